@@ -1,0 +1,10 @@
+#include "host/system/HostSystem.h"
+
+#include <cstdlib>
+
+void HostPoll() {}
+
+void HostExitProcess(int code)
+{
+    std::_Exit(code);
+}

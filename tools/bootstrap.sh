@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Sets a fresh Debian machine up for Drovmark, builds it, then runs the game ("run") or the tests ("test").
+#   tools/bootstrap.sh run [game options]    build and run the game on its built-in sample disc
+#   tools/bootstrap.sh test [ctest options]  build and run every test
+# BUILD_DIR (default build) and DROVMARK_SANITIZE=ON select another build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
+          liblua5.1-0-dev libode-dev libsdl2-dev libpng-dev)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+mode="${1:-test}"
+shift || true
+build="${BUILD_DIR:-build}"
+sanitize="${DROVMARK_SANITIZE:-OFF}"
+cmake -S . -B "$build" -G Ninja -DDROVMARK_SANITIZE="$sanitize" >/dev/null
+# BUILD_TARGETS (default all) builds only the named targets.
+# shellcheck disable=SC2086
+cmake --build "$build" --parallel "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
+
+case "$mode" in
+    run) exec "$build/main/game" "$@" ;;
+    test) cd "$build" && exec ctest --output-on-failure --parallel "$(nproc)" "$@" ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
