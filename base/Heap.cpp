@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mimalloc.h>
+#include <thread>
 
 #if defined(DROVMARK_SANITIZE)
 #include <sanitizer/asan_interface.h>
@@ -28,6 +29,11 @@ struct Arena
 // Zero: not set by SetArenaSize, so the environment or the default decides.
 std::atomic<size_t> gRequestedArenaSize{0};
 std::atomic<bool> gArenaCreated{false};
+// The main program is single-threaded: the thread that made the arena (the one that ran static initialisation)
+// allocates in it. The host's own threads (the I/O processor, graphics workers) allocate in an arena of their own,
+// so that none of them takes a 32 MiB segment of guest memory. Their blocks have no guest address; any thread may
+// free either kind.
+std::atomic<std::thread::id> gArenaThread{};
 // Sum of the usable sizes of the live blocks as mimalloc hands them out; mimalloc keeps no count per arena.
 std::atomic<size_t> gUsedBytes{0};
 
@@ -55,17 +61,11 @@ size_t ArenaSizeFromEnvironment(size_t fallback)
     return size_t(mib) << 20;
 }
 
-Arena CreateArena()
+// Reserved only: pages are committed as mimalloc fills them. Exclusive: only the heaps made for it allocate in it,
+// and they never fall back to other memory.
+Arena ReserveArena(size_t size)
 {
-    gArenaCreated.store(true);
-    size_t size = gRequestedArenaSize.load();
-    if (size == 0)
-    {
-        size = ArenaSizeFromEnvironment(Heap::kDefaultArenaSize);
-    }
     Arena arena{};
-    // Reserved only: pages are committed as mimalloc fills them. Exclusive: only the heaps made for it allocate in it,
-    // and they never fall back to other memory.
     if (mi_reserve_os_memory_ex(size, false, false, true, &arena.mId) != 0)
     {
         BaseReport("Heap: cannot reserve an arena of %zu MiB", size >> 20);
@@ -87,14 +87,42 @@ Arena CreateArena()
     return arena;
 }
 
+Arena CreateArena()
+{
+    gArenaCreated.store(true);
+    gArenaThread.store(std::this_thread::get_id());
+    size_t size = gRequestedArenaSize.load();
+    if (size == 0)
+    {
+        size = ArenaSizeFromEnvironment(Heap::kDefaultArenaSize);
+    }
+    Arena arena = ReserveArena(size);
+    return arena;
+}
+
 const Arena& GetArena()
 {
     static const Arena arena = CreateArena();
     return arena;
 }
 
-// One mimalloc heap per thread, all in the arena. mimalloc deletes a thread's heaps when the thread ends; their live
-// blocks stay valid and can be freed from any thread.
+// The host threads' arena: address space only, outside guest memory. mimalloc gives each thread's heap whole 32 MiB
+// segments, so it is large enough for many threads.
+constexpr size_t kHostArenaSize = size_t(4) << 30;
+
+const Arena& GetHostArena()
+{
+    static const Arena arena = ReserveArena(kHostArenaSize);
+    return arena;
+}
+
+bool InArena(const Arena& arena, const void* pointer)
+{
+    auto address = reinterpret_cast<uintptr_t>(pointer);
+    auto start = reinterpret_cast<uintptr_t>(arena.mStart);
+    return address >= start && address - start < arena.mSize;
+}
+
 thread_local mi_heap_t* tHeap = nullptr;
 
 mi_heap_t* GetThreadHeap()
@@ -104,10 +132,12 @@ mi_heap_t* GetThreadHeap()
     {
         return heap;
     }
-    heap = mi_heap_new_in_arena(GetArena().mId);
+    const Arena& arena = GetArena();
+    bool guest = std::this_thread::get_id() == gArenaThread.load();
+    heap = mi_heap_new_in_arena(guest ? arena.mId : GetHostArena().mId);
     if (!heap)
     {
-        BaseReport("Heap: cannot create a heap in the arena for this thread");
+        BaseReport("Heap: cannot create a heap in the %s arena", guest ? "guest" : "host");
         HostExitProcess(1);
     }
     tHeap = heap;
@@ -148,7 +178,7 @@ bool IsPowerOfTwo(size_t value)
 void* RawAllocate(size_t size, size_t alignment)
 {
     void* raw = mi_heap_malloc_aligned(GetThreadHeap(), size, alignment);
-    if (raw)
+    if (raw && Heap::Contains(raw))
     {
         gUsedBytes.fetch_add(mi_usable_size(raw), std::memory_order_relaxed);
     }
@@ -157,13 +187,16 @@ void* RawAllocate(size_t size, size_t alignment)
 
 void RawFree(void* raw)
 {
-    gUsedBytes.fetch_sub(mi_usable_size(raw), std::memory_order_relaxed);
+    if (Heap::Contains(raw))
+    {
+        gUsedBytes.fetch_sub(mi_usable_size(raw), std::memory_order_relaxed);
+    }
     mi_free(raw);
 }
 
 bool CheckBlock(const void* block, const char* operation)
 {
-    if (Heap::Contains(block))
+    if (Heap::Contains(block) || InArena(GetHostArena(), block))
     {
         return true;
     }
@@ -293,12 +326,12 @@ size_t BlockSize(const void* block)
 
 void* ReallocateBlock(void* block, size_t size)
 {
-    size_t oldUsable = mi_usable_size(block);
+    size_t oldUsable = Heap::Contains(block) ? mi_usable_size(block) : 0;
     // mimalloc moves the block to this thread's heap when it has to move it at all.
     void* fresh = mi_heap_realloc_aligned(GetThreadHeap(), block, size, kMinAlignment);
     if (fresh)
     {
-        gUsedBytes.fetch_add(mi_usable_size(fresh), std::memory_order_relaxed);
+        gUsedBytes.fetch_add(Heap::Contains(fresh) ? mi_usable_size(fresh) : 0, std::memory_order_relaxed);
         gUsedBytes.fetch_sub(oldUsable, std::memory_order_relaxed);
     }
     return fresh;
@@ -392,8 +425,5 @@ size_t Heap::GetArenaSize()
 
 bool Heap::Contains(const void* pointer)
 {
-    const Arena& arena = GetArena();
-    auto address = reinterpret_cast<uintptr_t>(pointer);
-    auto start = reinterpret_cast<uintptr_t>(arena.mStart);
-    return address >= start && address - start < arena.mSize;
+    return InArena(GetArena(), pointer);
 }

@@ -7,7 +7,9 @@
 // every engine object has a guest address (see GuestMemory.h).
 //
 // It is one arena of address space, reserved at the first allocation and committed as it fills, in which mimalloc
-// allocates with one heap per thread. A block may be freed on any thread. Blocks are aligned to 16 bytes at least.
+// allocates for the main program's thread (the one that made the first allocation). The host's other threads get
+// blocks from mimalloc's ordinary heap, without a guest address. A block may be freed on any thread. Blocks are
+// aligned to 16 bytes at least.
 //
 // In the sanitizer build every block lies between two poisoned red zones and stays poisoned from its release until it
 // is handed out again, so overruns and uses after free inside the arena are caught as they would be on the C

@@ -310,8 +310,12 @@ TEST(Heap, OperatorNewLandsInTheArena)
     EXPECT_TRUE(InArena(text.data()));
 }
 
-TEST(Heap, BlocksMayBeFreedOnAnotherThreadAndOutliveTheirThread)
+TEST(Heap, OtherThreadsAllocateOutsideTheArenaAndBlocksMayBeFreedOnAnyThread)
 {
+    void* mainBlock = Heap::Allocate(100);
+    ASSERT_TRUE(InArena(mainBlock));
+    std::thread([mainBlock] { Heap::Free(mainBlock); }).join();
+
     std::vector<void*> blocks(64);
     std::thread maker(
         [&blocks]
@@ -325,7 +329,7 @@ TEST(Heap, BlocksMayBeFreedOnAnotherThreadAndOutliveTheirThread)
     maker.join();
     for (size_t i = 0; i < blocks.size(); ++i)
     {
-        ASSERT_TRUE(InArena(blocks[i]));
+        ASSERT_FALSE(InArena(blocks[i]));
         EXPECT_EQ(static_cast<uint8_t*>(blocks[i])[15], uint8_t(i));
         if (i % 2)
         {
