@@ -78,9 +78,9 @@ TEST(Vu0, BoxClipCodes)
         {{-0.5f, 5, -0.5f}, {0.5f, 6, 0.5f}, 0, 0, 0},   // inside
         {{10, 5, -0.5f}, {11, 6, 0.5f}, 1, 1, 1},        // beyond the right plane
         {{-11, 5, -0.5f}, {-10, 6, 0.5f}, 2, 2, 2},      // beyond the left plane
-        {{-0.5f, 5, 7}, {0.5f, 6, 8}, 16, 16, 0},        // above; within a guard band of twice the view
+        {{-0.5f, 5, 7}, {0.5f, 6, 8}, 16, 16, 16},       // above: the guard band leaves clip z alone
         {{-0.5f, 5, -0.5f}, {6, 6, 0.5f}, 0, 1, 0},      // crosses the right plane, not the guard band
-        {{-0.5f, 5, -0.5f}, {0.5f, 200, 0.5f}, 0, 4, 4}, // crosses the far plane
+        {{-0.5f, 5, -0.5f}, {0.5f, 200, 0.5f}, 0, 4, 0}, // crosses the far plane, not the guard band
         {{-20, 5, -20}, {20, 6, 20}, 0, 1 | 2 | 16 | 32, 1 | 2 | 16 | 32},
     };
     for (const Case& c : cases)
