@@ -1,0 +1,3 @@
+#include "core/CameraView.h"
+
+#include <gtest/gtest.h>
