@@ -1,11 +1,13 @@
 #include "base/Matrix.h"
 
 #include "base/Quaternion.h"
+#include "base/String.h"
 
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -33,6 +35,107 @@ void InvertAffine(const Vector3& r0, const Vector3& r1, const Vector3& r2, const
         out[stride * r + 1] = rows[r]->y;
         out[stride * r + 2] = rows[r]->z;
     }
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool IsDigitOrPoint(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.';
+}
+
+// The text form: one bracketed group per column, holding that column's elements from row 0 down.
+void WriteColumns(String& text, const float* elements, int rowStride, int columns)
+{
+    text.Clear();
+    for (int c = 0; c < columns; ++c)
+    {
+        text += '[';
+        for (int r = 0; r < 4; ++r)
+        {
+            if (r > 0)
+            {
+                text += ' ';
+            }
+            text += String(elements[rowStride * r + c]);
+        }
+        text += ']';
+    }
+}
+
+// Reads the groups written by WriteColumns into a matrix already set to the identity. Elements read before a failure
+// stay stored.
+bool ReadColumns(const String& text, float* elements, int rowStride, int columns)
+{
+    const char* s = text.GetText();
+    int length = text.GetLength();
+    int i = 0;
+    for (int c = 0; c < columns; ++c)
+    {
+        while (i < length && (IsBlank(s[i]) || s[i] == '['))
+        {
+            ++i;
+        }
+        for (int r = 0; r < 4; ++r)
+        {
+            while (i < length && IsBlank(s[i]))
+            {
+                ++i;
+            }
+            if (i >= length)
+            {
+                return false;
+            }
+            elements[rowStride * r + c] = float(std::strtod(s + i, nullptr));
+            // The number's token: sign, digits and points, an exponent, then blanks.
+            int start = i;
+            if (s[i] == '+' || s[i] == '-')
+            {
+                if (++i >= length)
+                {
+                    return false;
+                }
+            }
+            while (i < length && IsDigitOrPoint(s[i]))
+            {
+                ++i;
+            }
+            if (i < length && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D'))
+            {
+                if (++i >= length)
+                {
+                    return false;
+                }
+                if (s[i] == '+' || s[i] == '-')
+                {
+                    if (++i >= length)
+                    {
+                        return false;
+                    }
+                }
+                while (i < length && s[i] >= '0' && s[i] <= '9')
+                {
+                    ++i;
+                }
+            }
+            if (i == start)
+            {
+                return false;
+            }
+            while (i < length && IsBlank(s[i]))
+            {
+                ++i;
+            }
+        }
+        while (i < length && (IsBlank(s[i]) || s[i] == ']'))
+        {
+            ++i;
+        }
+    }
+    return i == length;
 }
 
 void SetIdentity3x3(float* m)
@@ -339,6 +442,18 @@ void Matrix4x4::GetRowLengths(Vector3& lengths) const
     lengths = Vector3(GetRow3(0).Length(), GetRow3(1).Length(), GetRow3(2).Length());
 }
 
+bool Matrix4x4::ToString(String& text) const
+{
+    WriteColumns(text, mElements, 4, 4);
+    return true;
+}
+
+bool Matrix4x4::FromString(const String& text)
+{
+    *this = Identity;
+    return ReadColumns(text, mElements, 4, 4);
+}
+
 // ---------------------------------------------------------------------------------------------------------------------
 // Matrix4x3
 
@@ -442,6 +557,18 @@ void Matrix4x3::DecomposeQuaternion(Quaternion& rotation, Vector3& translation, 
     Matrix3x3 m;
     Decompose(m, translation, scale);
     rotation.FromMatrix3x3(m);
+}
+
+bool Matrix4x3::ToString(String& text) const
+{
+    WriteColumns(text, mElements, 3, 3);
+    return true;
+}
+
+bool Matrix4x3::FromString(const String& text)
+{
+    *this = Identity;
+    return ReadColumns(text, mElements, 3, 3);
 }
 
 // ---------------------------------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "base/Matrix.h"
 
 #include "base/Quaternion.h"
+#include "base/String.h"
 
 #include <cfloat>
 #include <cmath>
@@ -413,4 +414,68 @@ TEST(Matrix, DecomposeScaledRotationAndMirror)
     scaled.DecomposeQuaternion(q, translation, scale);
     EXPECT_NEAR(q.z, std::sin(0.25f), 1e-6f);
     EXPECT_NEAR(q.w, std::cos(0.25f), 1e-6f);
+}
+
+TEST(Matrix, TextForm)
+{
+    String text("old");
+    EXPECT_TRUE(Matrix4x4::Identity.ToString(text));
+    EXPECT_EQ(text, "[1 0 0 0][0 1 0 0][0 0 1 0][0 0 0 1]");
+
+    Matrix4x4 m = RotationZWithTranslation(0.3f, Vector3(0.1f, -2, 1e-7f));
+    m(0, 3) = 5.0f;
+    m.ToString(text);
+    Matrix4x4 back;
+    EXPECT_TRUE(back.FromString(text));
+    EXPECT_EQ(back, m);
+
+    Matrix4x3 packed;
+    packed.FromMatrix4x4(m);
+    packed.ToString(text);
+    Matrix4x3 packedBack;
+    EXPECT_TRUE(packedBack.FromString(text));
+    EXPECT_EQ(0, std::memcmp(packedBack.mElements, packed.mElements, sizeof(packed.mElements)));
+    Matrix4x3::Identity.ToString(text);
+    EXPECT_EQ(text, "[1 0 0 0][0 1 0 0][0 0 1 0]");
+}
+
+TEST(Matrix, ReadsTextForms)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        int row, column; // an element to check
+        float value;
+    };
+    const Case cases[] = {
+        {"[1 0 0 5][0 1 0 6][0 0 1 7][0 0 0 1]", true, 3, 2, 7},
+        {"[1 0 0 0][0 1 0 0][0 0 1 0][0 0 0 x]", false, 3, 3, 0},
+        {"[1 0 0 0][0 1 0 0][0 0 1 0][0 0 4 ", false, 2, 3, 4}, // the text ends inside a group
+        {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", true, 0, 0, 1},
+        {"[1,0,0,0][0 1 0 0][0 0 1 0][0 0 0 1]", false, 1, 0, 0},
+        {"[2 0 0 0][0 1 0 0][0 0 1 0][0 0 0 1] x", false, 0, 0, 2},
+        {"[1 0 0 0][0 1 0 0][0 0 1 0][0 0 0 -", false, 3, 3, 0},
+        {"[1 0 0 0][0 1 0 0][0 0 1 0][0 0 - 1]", true, 2, 3, 0}, // a lone sign reads as 0
+        {"[1 0 0 0][0 1 0 0][0 0 1 0][0 0 0 1e", false, 3, 3, 1},
+        {"[1 0 0 0][0 1 0 0][0 0 1 0][0 0 0 1e+", false, 3, 3, 1},
+        {"[1 0 0 0][0 1 0 0][0 0 1 0][0 0 0 2.5d+1]", true, 3, 3, 2.5f},
+        {"[1 0 0 0][0 1 0 0][0 0 1 0][0 0 0 -1.5E-1]", true, 3, 3, -0.15f},
+        {"", false, 1, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        Matrix4x4 m = Matrix4x4::Zero;
+        EXPECT_EQ(m.FromString(String(c.text)), c.ok) << c.text;
+        EXPECT_EQ(m(c.row, c.column), c.value) << c.text;
+    }
+
+    Matrix4x4 translation;
+    translation.FromString(String("[1 0 0 5][0 1 0 6][0 0 1 7][0 0 0 1]"));
+    EXPECT_EQ(translation.GetTranslation(), Vector3(5, 6, 7));
+
+    Matrix4x3 packed;
+    EXPECT_FALSE(packed.FromString(String("[1 0 0 5][0 1 0 6]")));
+    EXPECT_EQ(packed.GetRow(3), Vector3(5, 6, 0));
+    EXPECT_EQ(packed(2, 2), 1.0f);
 }

@@ -1,5 +1,8 @@
 #include "base/Vector.h"
 
+#include "base/String.h"
+
+#include <cstring>
 #include <gtest/gtest.h>
 
 TEST(Vector, NormaliseScalesToUnitLengthAndKeepsZero)
@@ -58,4 +61,65 @@ TEST(Vector, ConstantsAreQuadwordAligned)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(&Vector4::Zero) % 16, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(&Vector4::One) % 16, 0u);
     static_assert(sizeof(Vector3) == 12 && sizeof(Vector2) == 8 && sizeof(Vector4) == 16);
+}
+
+TEST(Vector, TextForm)
+{
+    struct Case
+    {
+        Vector3 v;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1, 0.5f, -2}, "(1 0.5 -2)"},
+        {{0.1f, 0, 1e20f}, "(0.100000001490116119384765625 0 100000002004087734272)"},
+        {{1e-7f, -0.0f, 3}, "(1.0000000116860974230803549289703e-07 -0 3)"},
+    };
+    for (const Case& c : cases)
+    {
+        String text("old contents");
+        EXPECT_TRUE(c.v.ToString(text));
+        EXPECT_EQ(text, c.text) << text.GetText();
+        Vector3 back(9, 9, 9);
+        EXPECT_TRUE(back.FromString(text));
+        EXPECT_EQ(std::memcmp(&back, &c.v, sizeof(back)), 0) << c.text;
+    }
+    String text;
+    EXPECT_TRUE(Vector2(1, 0.5f).ToString(text));
+    EXPECT_EQ(text, "(1 0.5)");
+    EXPECT_TRUE(Vector2(0.1f, 0).ToString(text));
+    EXPECT_EQ(text, "(0.100000001490116119384765625 0)");
+}
+
+TEST(Vector, ReadsTextForms)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        Vector2 result; // from (7, 8)
+    };
+    const Case cases2[] = {
+        {"(1 2)", true, {1, 2}},   {"1 2", true, {1, 2}},
+        {"( 1 2 )", true, {1, 2}}, {"(1\t2)", true, {1, 2}},
+        {"(1,2)", false, {1, 8}},  {"", false, {7, 8}},
+        {"(3", false, {3, 8}},     {"((( 4 5)))", true, {4, 5}},
+        {"4 5 6", false, {4, 5}},  {"(1e2 -.5)", true, {100, -0.5f}},
+    };
+    for (const Case& c : cases2)
+    {
+        Vector2 v(7, 8);
+        EXPECT_EQ(v.FromString(String(c.text)), c.ok) << c.text;
+        EXPECT_EQ(v, c.result) << c.text;
+    }
+
+    Vector3 v(7, 8, 9);
+    EXPECT_FALSE(v.FromString(String("(1 2 3) x")));
+    EXPECT_EQ(v, Vector3(1, 2, 3));
+    v = Vector3(7, 8, 9);
+    EXPECT_TRUE(v.FromString(String("(a b c)")));
+    EXPECT_EQ(v, Vector3(0, 0, 0));
+    v = Vector3(7, 8, 9);
+    EXPECT_FALSE(v.FromString(String("(1 2")));
+    EXPECT_EQ(v, Vector3(1, 2, 9));
 }
