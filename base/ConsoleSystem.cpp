@@ -1,5 +1,6 @@
 #include "base/ConsoleSystem.h"
 
+#include "host/system/HostConsoleSettings.h"
 #include "host/system/HostSystem.h"
 
 #include <cstdarg>

@@ -1,6 +1,6 @@
 #include "base/Report.h"
 
-#include "host/system/HostSystem.h"
+#include "host/system/HostDebugConsole.h"
 
 #include <cstring>
 

@@ -2,7 +2,8 @@
 
 #include "base/ConsoleSystem.h"
 #include "base/Report.h"
-#include "host/system/HostSystem.h"
+#include "host/system/HostDebugConsole.h"
+#include "host/system/HostDisplay.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "base/ConsoleSystem.h"
 
 #include "base/SystemServices.h"
-#include "host/system/HostSystem.h"
+#include "host/system/HostConsoleSettings.h"
 
 #include <cstdio>
 #include <cstring>

@@ -12,7 +12,7 @@ TEST(IntRect, ClampRectKeepsTheMinimumSizeInsideTheBounds)
     };
     const Case cases[] = {
         {{-5, 0, 3, 2}, {0, 0, 8, 8}},
-        {{3, 2, -5, 0}, {0, 0, 8, 8}},               // corners given in reverse
+        {{3, 2, -5, 0}, {0, 0, 8, 8}},                // corners given in reverse
         {{10, 20, 100, 200}, {10, 20, 100, 200}},     // inside: unchanged
         {{630, 440, 700, 500}, {630, 440, 640, 448}}, // over the far edges
         {{700, 10, 800, 20}, {632, 10, 640, 20}},     // wholly outside: pulled in, minimum width kept

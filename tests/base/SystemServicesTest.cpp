@@ -1,7 +1,7 @@
 #include "base/SystemServices.h"
 
 #include "base/ConsoleSystem.h"
-#include "host/system/HostSystem.h"
+#include "host/system/HostDisplay.h"
 
 #include <cmath>
 #include <cstdio>
