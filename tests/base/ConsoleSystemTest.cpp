@@ -73,22 +73,21 @@ int CountConsoleHandlers()
 }
 } // namespace
 
-TEST(ConsoleSystem, CreateAndDestroy)
+TEST_F(ConsoleSystemTest, CreateAndDestroy)
 {
-    ASSERT_EQ(gSystem, nullptr);
-    int handlers = CountConsoleHandlers();
-    CreateSystem();
     ASSERT_NE(gSystem, nullptr);
     EXPECT_EQ(gSystem->mActive, 1);
     EXPECT_EQ(gSystem->mMessageFunction, MessageBox);
     EXPECT_EQ(gSystem->GetDefaultMessageFunction(), MessageBox);
     EXPECT_EQ(gSystem->GetCommandLine().GetLength(), 0);
     EXPECT_EQ(gSystem->mHandlers.GetCount(), 0);
-    EXPECT_EQ(CountConsoleHandlers(), handlers + 1);
+    EXPECT_EQ(CountConsoleHandlers(), 1);
     DestroySystem();
     EXPECT_EQ(gSystem, nullptr);
-    EXPECT_EQ(CountConsoleHandlers(), handlers);
+    EXPECT_EQ(CountConsoleHandlers(), 0);
     DestroySystem();
+    CreateSystem();
+    EXPECT_EQ(CountConsoleHandlers(), 1);
 }
 
 TEST_F(ConsoleSystemTest, ReportGoesToTheConsoleOrToTheMessageFunction)
