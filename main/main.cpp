@@ -1,9 +1,13 @@
 #include "base/ConsoleSystem.h"
+#include "host/system/HostOptions.h"
 #include "main/GameStartup.h"
 
 int main(int argc, char** argv)
 {
     // The static constructors have run before main on the host.
+
+    // The host's own options stand in for the console's settings; the game never sees them.
+    argc = HostTakeOptions(argc, argv);
 
     // The console's platform initialisation (the link to the I/O processor, the disc, the vector units, the DMA
     // controller, the scratchpad and the performance counters) belongs here once the host's stand-ins exist.

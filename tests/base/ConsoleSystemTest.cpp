@@ -2,6 +2,7 @@
 
 #include "base/SystemServices.h"
 #include "host/system/HostConsoleSettings.h"
+#include "host/system/HostOptions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -320,6 +321,21 @@ TEST_F(ConsoleSystemTest, SystemLanguageFromTheConsoleSetting)
     }
     HostSetLanguageSetting(1);
     EXPECT_EQ(gSystem->GetSystemLanguage(), 2);
+}
+
+TEST_F(ConsoleSystemTest, SystemLanguageFromTheHostOption)
+{
+    char program[] = "game", french[] = "--language=french", map[] = "-map", klingon[] = "--language=klingon";
+    char* argv[] = {program, french, map, klingon, nullptr};
+    testing::internal::CaptureStdout();
+    int argc = HostTakeOptions(4, argv);
+    std::string warning = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(argc, 2);
+    EXPECT_STREQ(argv[1], "-map");
+    EXPECT_EQ(argv[2], nullptr);
+    EXPECT_EQ(gSystem->GetSystemLanguage(), 4);
+    EXPECT_NE(warning.find("klingon"), std::string::npos);
+    HostSetLanguageSetting(1);
 }
 
 TEST_F(ConsoleSystemTest, ExecuteOnHostRunsNothing)
