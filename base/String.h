@@ -158,6 +158,7 @@ private:
     void GrowBuffer(int needed, int wanted);
     void MakeUnique();
     void ShareEmpty();
+    bool IsShared() const;
     void FormatArgs(bool append, const char* format, va_list args);
     bool PointsInside(const char* text) const;
 
