@@ -7,8 +7,9 @@
 // objects, devices and main loop join here as they are built.
 void GameStartup()
 {
+    // The option is taken off a copy of the command line and otherwise ignored.
     String commandLine = gSystem->GetCommandLine();
-    (void)commandLine;
+    commandLine.HasOption("-init_cmd", true);
 
     SetReportLevel(1000, 2);
     SetReportLevel(2, 2);
