@@ -114,8 +114,10 @@ void SystemInterface::FatalErrorF(const char* format, ...)
     }
     FatalError(message);
     Exit(kFailureExitCode);
-    // Exit returns only when it is already running, from a handler: a fatal error there still ends the program.
-    HostExitProcess(kFailureExitCode);
+    // Exit returns only when it is already running and this comes from one of its handlers: the fatal error still
+    // ends the program, and with a failure. (The system object is gone before the C++ runtime's exit begins, so
+    // this never runs inside it.)
+    std::exit(kFailureExitCode);
 }
 
 void SystemInterface::RunAllHandlers()

@@ -261,6 +261,11 @@ void ExitAfterSetUp(int code)
     gSystem->Exit(code);
 }
 
+void FatalHandler(uintptr_t)
+{
+    gSystem->FatalErrorF("fatal while exiting");
+}
+
 void CheckSystemGone()
 {
     std::fputs(gSystem ? "system alive " : "system gone ", stderr);
@@ -277,6 +282,14 @@ TEST_F(ConsoleSystemTest, ExitRunsHandlersThenStaticDestructorsThenExitFunctions
             gSystem->Exit(0);
         },
         testing::ExitedWithCode(0), "^system gone $");
+    // A fatal error in a handler of a normal exit turns it into a failure, and the exit functions still run.
+    EXPECT_EXIT(
+        {
+            AddExitCallback(ExitFunctionA);
+            gSystem->AddHandler(FatalHandler, 0, false);
+            gSystem->Exit(0);
+        },
+        testing::ExitedWithCode(1), "^A $");
 }
 
 TEST_F(ConsoleSystemTest, SetArguments)
