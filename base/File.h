@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/FileDevice.h"
-#include "base/Stream.h"
 #include "base/PathString.h"
+#include "base/Stream.h"
 #include "base/String.h"
 
 #include <cstdint>

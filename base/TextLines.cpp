@@ -23,6 +23,17 @@ bool IsBreak(char c)
 
 } // namespace
 
+void TextLines::Refuse(const PathString& path, const char* error, const char* report)
+{
+    mLastError = error;
+    if (gSystem)
+    {
+        String text;
+        text.Format("%s: %s", path.GetText(), report);
+        gSystem->Report(text.GetText(), "TextLines");
+    }
+}
+
 bool TextLines::ReadLines(const PathString& path)
 {
     mLines.Clear(true);
@@ -50,24 +61,19 @@ bool TextLines::ReadLines(const PathString& path)
         int start = pending.GetCount();
         if (start > 0x7fffffff - static_cast<int>(chunk))
         {
-            mLastError = "Line too long";
-            gSystem->Report(PathString(path + ": a line is too long to be read").GetText(), "TextLines");
-            mLines.Clear(true);
+            Refuse(path, "Line too long", "a line is too long to be read");
             return false;
         }
         pending.SetCount(start + static_cast<int>(chunk));
         if (!file.Read(pending.GetData() + start, chunk))
         {
             mLastError = file.GetLastError();
-            mLines.Clear(true);
             return false;
         }
         remaining -= chunk;
         if (std::memchr(pending.GetData() + start, 0, chunk))
         {
-            mLastError = "File contains a NUL byte";
-            gSystem->Report(PathString(path + ": not a text file, it contains a NUL byte").GetText(), "TextLines");
-            mLines.Clear(true);
+            Refuse(path, "File contains a NUL byte", "not a text file, it contains a NUL byte");
             return false;
         }
 

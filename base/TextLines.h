@@ -28,6 +28,9 @@ public:
     const String& GetLastError() const { return mLastError; }
 
 private:
+    // Fails a read on bad input with an error text and a report.
+    void Refuse(const PathString& path, const char* error, const char* report);
+
     String mLastError;
     Array<String> mLines;
 };
