@@ -1,8 +1,11 @@
 #include "base/Box.h"
 
 #include "base/Matrix.h"
+#include "base/Stream.h"
+#include "base/String.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -207,6 +210,29 @@ void Box::ExtendByTransformed(const Box& other, const Matrix4x4& m)
             mMax[i] = t.mMax[i];
         }
     }
+}
+
+namespace
+{
+const char kBoxTextFormat[] = "(%f, %f, %f) - (%f, %f, %f)";
+} // namespace
+
+bool Box::ToText(String& out) const
+{
+    out.Format(kBoxTextFormat, static_cast<double>(mMin.x), static_cast<double>(mMin.y), static_cast<double>(mMin.z),
+               static_cast<double>(mMax.x), static_cast<double>(mMax.y), static_cast<double>(mMax.z));
+    return true;
+}
+
+bool Box::FromText(const String& text)
+{
+    return std::sscanf(text.GetText(), kBoxTextFormat, &mMin.x, &mMin.y, &mMin.z, &mMax.x, &mMax.y, &mMax.z) == 6;
+}
+
+Stream& Box::Read(Stream& s)
+{
+    return s.ReadFloat(mMin.x).ReadFloat(mMin.y).ReadFloat(mMin.z).ReadFloat(mMax.x).ReadFloat(mMax.y).ReadFloat(
+        mMax.z);
 }
 
 Sphere Sphere::FromTwoPoints(const Vector3& a, const Vector3& b)

@@ -9,6 +9,8 @@
 struct Matrix4x3;
 struct Matrix4x4;
 class SimplePolygon;
+class Stream;
+class String;
 
 // Bits of SegmentHit::mFlags: which fields a test has filled.
 enum SegmentHitFlags : uint32_t
@@ -120,6 +122,13 @@ struct Box
     void Transform(const Matrix4x4& m);
     void TransformByMatrix4x3(const Matrix4x3& m) { Transform(m); }
     void ExtendByTransformed(const Box& other, const Matrix4x4& m);
+
+    // "(min.x, min.y, min.z) - (max.x, max.y, max.z)", each number with six decimals. FromText is true only when all
+    // six numbers were read; those read before a failure are kept.
+    bool ToText(String& out) const;
+    bool FromText(const String& text);
+    // Six floats, min first.
+    Stream& Read(Stream& s);
 
     // Shape tests (ShapeTests.cpp). An invalid box is never hit.
     static bool OverlapsSegment(const Box& box, const Segment& segment);

@@ -2,6 +2,9 @@
 
 #include "base/Plane.h"
 #include "base/ShapeTests.h"
+#include "base/Stream.h"
+#include "base/String.h"
+#include "base/TextUtilities.h"
 
 #include <cfloat>
 #include <cmath>
@@ -93,6 +96,32 @@ int ClassifyMask(int mask)
 } // namespace
 
 constinit const SimplePolygon SimplePolygon::Default;
+
+Stream& ReadVector3Array(Stream& s, Array<Vector3>& out)
+{
+    uint32_t count = 0;
+    s.ReadU32(count);
+    out.Clear(false);
+    if (s.HasError() || count == 0)
+    {
+        return s;
+    }
+    // The count comes from the data: never allocate more points than the bytes that are really there.
+    uint64_t position = s.GetPos();
+    uint64_t length = s.GetLength();
+    uint64_t remaining = length > position ? length - position : 0;
+    if (s.HasError() || count > remaining / 12 || count > 0x7fffffffu / 12)
+    {
+        s.SetError();
+        return s;
+    }
+    out.Resize(static_cast<int>(count));
+    for (Vector3& p : out)
+    {
+        s.ReadFloat(p.x).ReadFloat(p.y).ReadFloat(p.z);
+    }
+    return s;
+}
 
 Vector3 PolygonAreaVector(const Array<Vector3>& points)
 {
@@ -363,6 +392,48 @@ bool SimplePolygon::IntersectRay(const Ray& ray, Vector3& point, int limit)
         }
     }
     return false;
+}
+
+Stream& SimplePolygon::Read(Stream& s, SimplePolygon& polygon)
+{
+    Array<Vector3> points;
+    ReadVector3Array(s, points);
+    polygon.mPlaneValid = 0;
+    polygon.mBoundsValid = 0;
+    polygon.mPoints = points;
+    return s;
+}
+
+bool SimplePolygon::FromText(const String& text)
+{
+    mPlaneValid = 0;
+    mBoundsValid = 0;
+    mPoints.Clear(false);
+    Array<String> pieces;
+    ::Split(text, pieces, ";", false, false, true);
+    for (const String& piece : pieces)
+    {
+        Vector3 p;
+        if (p.FromString(piece))
+        {
+            AddPoint(p);
+        }
+    }
+    return !mPoints.IsEmpty();
+}
+
+bool SimplePolygon::ToText(String& out) const
+{
+    out.Clear();
+    out.Reserve(12 * mPoints.GetCount());
+    String point;
+    for (const Vector3& p : mPoints)
+    {
+        p.ToString(point);
+        out += point;
+        out += ";";
+    }
+    return true;
 }
 
 bool Box::OverlapsPolygon(const Box& box, SimplePolygon& polygon)

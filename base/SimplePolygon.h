@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+class Stream;
+class String;
+
 // Results of SimplePolygon::Classify and SimplePolygon::Split.
 enum PolygonClassification
 {
@@ -14,6 +17,10 @@ enum PolygonClassification
     PolygonBehind = 2,
     PolygonSpanning = 3,
 };
+
+// A 32-bit count, then that many points of three floats each. A count larger than the stream still holds is refused:
+// the stream's error flag is set and the array left empty.
+Stream& ReadVector3Array(Stream& s, Array<Vector3>& out);
 
 // 0.5 times the sum of prev x cur over all edges: its length is the area, its direction the normal by the right-hand
 // rule.
@@ -46,6 +53,13 @@ public:
     bool ContainsPoint(const Vector3& p, float tol);
     // Callers pass -80 as `limit`.
     bool IntersectRay(const Ray& ray, Vector3& point, int limit);
+
+    // Replaces the points (and drops both caches).
+    static Stream& Read(Stream& s, SimplePolygon& polygon);
+    // The points' vector texts, each followed by ";". FromText takes every piece between ";" that reads as a vector
+    // and ignores the others; true when it read at least one point.
+    bool FromText(const String& text);
+    bool ToText(String& out) const;
 
     uint8_t mPlaneValid = 0;
     uint8_t mBoundsValid = 0;

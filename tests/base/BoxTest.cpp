@@ -1,11 +1,14 @@
 #include "base/Box.h"
 
 #include "base/Matrix.h"
+#include "base/MemoryBufferStream.h"
+#include "base/String.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -206,6 +209,46 @@ TEST(BoxTest, ExtendByTransformed)
     Box empty = Box::Empty;
     empty.ExtendByTransformed(Box::Unit, m);
     ExpectBox(empty, Box(Vector3(4, -1, -1), Vector3(6, 1, 1)));
+}
+
+TEST(BoxTest, Text)
+{
+    String text;
+    EXPECT_TRUE(Box::Unit.ToText(text));
+    EXPECT_STREQ(text.GetText(), "(-1.000000, -1.000000, -1.000000) - (1.000000, 1.000000, 1.000000)");
+
+    Box box = Box::Empty;
+    EXPECT_TRUE(box.FromText(text));
+    ExpectBox(box, Box::Unit);
+
+    Box odd(Vector3(0.25f, -1e6f, 3), Vector3(7.5f, 2, 1e-7f));
+    odd.ToText(text);
+    EXPECT_TRUE(box.FromText(text));
+    ExpectBox(box, Box(Vector3(0.25f, -1e6f, 3), Vector3(7.5f, 2, 0)));
+
+    // A single triple: the three numbers read are kept.
+    box = Box::Empty;
+    EXPECT_FALSE(box.FromText(String("(1, 2, 3)")));
+    ExpectBox(box, Box(Vector3(1, 2, 3), Box::Empty.mMax));
+    EXPECT_FALSE(box.FromText(String("")));
+    EXPECT_FALSE(box.FromText(String("1 2 3 4 5 6")));
+}
+
+TEST(BoxTest, Read)
+{
+    const float values[7] = {1, 2, 3, 4, 5, 6, 99};
+    uint8_t bytes[sizeof values];
+    std::memcpy(bytes, values, sizeof values);
+    MemoryBufferStream stream(false, bytes, sizeof bytes);
+    Box box;
+    EXPECT_EQ(&box.Read(stream), &stream);
+    EXPECT_FALSE(stream.HasError());
+    ExpectBox(box, Box(Vector3(1, 2, 3), Vector3(4, 5, 6)));
+    EXPECT_EQ(stream.GetPos(), 24u);
+
+    MemoryBufferStream truncated(false, bytes, 20);
+    box.Read(truncated);
+    EXPECT_TRUE(truncated.HasError());
 }
 
 TEST(SphereTest, FromPoints)

@@ -1,7 +1,11 @@
 #include "base/SimplePolygon.h"
 
+#include "base/MemoryBufferStream.h"
+#include "base/String.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -315,4 +319,71 @@ TEST(SimplePolygonTest, BoxOverlapsPolygon)
     }
     SimplePolygon square = Square();
     EXPECT_FALSE(Box::OverlapsPolygon(Box::Empty, square));
+}
+
+TEST(SimplePolygonTest, Text)
+{
+    SimplePolygon polygon = Make({Vector3(1, 2, 3)});
+    polygon.UpdatePlane();
+    polygon.UpdateBounds();
+    EXPECT_TRUE(polygon.FromText(String(";;(1 2 3);;(4 5 6)")));
+    EXPECT_EQ(Points(polygon), (std::vector<Vector3>{Vector3(1, 2, 3), Vector3(4, 5, 6)}));
+    EXPECT_EQ(polygon.mPlaneValid, 0);
+    EXPECT_EQ(polygon.mBoundsValid, 0);
+
+    EXPECT_TRUE(polygon.FromText(String("junk;(7 8 9) trailing;(0.5 0 0)")));
+    EXPECT_EQ(Points(polygon), std::vector<Vector3>{Vector3(0.5f, 0, 0)});
+    EXPECT_FALSE(polygon.FromText(String("")));
+    EXPECT_TRUE(polygon.mPoints.IsEmpty());
+    EXPECT_FALSE(polygon.FromText(String(";;;")));
+    EXPECT_FALSE(polygon.FromText(String("nothing here")));
+
+    String text("stale");
+    EXPECT_TRUE(SimplePolygon().ToText(text));
+    EXPECT_EQ(text.GetLength(), 0);
+
+    SimplePolygon triangle = Make({Vector3(0.1f, 0, -2), Vector3(1, 0.5f, 3), Vector3(-7, 8, 1e-3f)});
+    EXPECT_TRUE(triangle.ToText(text));
+    EXPECT_STREQ(text.GetText(),
+                 "(0.100000001490116119384765625 0 -2);(1 0.5 3);(-7 8 0.001000000047497451305389404296875);");
+    SimplePolygon back;
+    EXPECT_TRUE(back.FromText(text));
+    EXPECT_EQ(Points(back), Points(triangle));
+}
+
+TEST(SimplePolygonTest, Read)
+{
+    struct Record
+    {
+        uint32_t count;
+        float values[6];
+    };
+    Record record = {2, {1, 2, 3, 4, 5, 6}};
+    uint8_t bytes[sizeof record];
+    std::memcpy(bytes, &record, sizeof record);
+
+    SimplePolygon polygon = Square();
+    polygon.UpdatePlane();
+    MemoryBufferStream stream(false, bytes, sizeof bytes);
+    EXPECT_EQ(&SimplePolygon::Read(stream, polygon), &stream);
+    EXPECT_FALSE(stream.HasError());
+    EXPECT_EQ(Points(polygon), (std::vector<Vector3>{Vector3(1, 2, 3), Vector3(4, 5, 6)}));
+    EXPECT_EQ(polygon.mPlaneValid, 0);
+
+    // Counts larger than the data are refused without allocating for them.
+    for (uint32_t count : {3u, 0x10000000u, 0xFFFFFFFFu})
+    {
+        std::memcpy(bytes, &count, sizeof count);
+        MemoryBufferStream bad(false, bytes, sizeof bytes);
+        Array<Vector3> points;
+        points.Add(Vector3(9, 9, 9));
+        ReadVector3Array(bad, points);
+        EXPECT_TRUE(bad.HasError()) << count;
+        EXPECT_TRUE(points.IsEmpty()) << count;
+    }
+
+    MemoryBufferStream empty(false, bytes, 2);
+    SimplePolygon::Read(empty, polygon);
+    EXPECT_TRUE(empty.HasError());
+    EXPECT_TRUE(polygon.mPoints.IsEmpty());
 }
