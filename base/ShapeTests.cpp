@@ -231,7 +231,9 @@ bool Sphere::SweepSphere(const Sphere& a, const Vector3& displacement, const Sph
         }
         float q = qb < 0.0f ? -0.5f * (qb - std::sqrt(disc)) : -0.5f * (qb + std::sqrt(disc));
         t1 = q / qa;
-        t2 = c / q;
+        // q is 0 only for c = 0 and qb = 0: spheres touching at the start and sliding past each other, a double root
+        // at t = 0, where c / q would be 0 / 0.
+        t2 = q == 0.0f ? t1 : c / q;
     }
     if (t2 < t1)
     {

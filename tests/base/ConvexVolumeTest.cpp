@@ -406,3 +406,18 @@ TEST(ConvexVolumeTest, SharedVolumes)
     ConvexVolume::Share(first, nullptr);
     EXPECT_EQ(first, nullptr);
 }
+
+TEST(ConvexVolumeTest, NonFiniteInput)
+{
+    ConvexVolume volume = BoxVolume(Box::Unit);
+    volume.mPlanes.Add(Vector4(kNaN, 0, 0, 0));
+    Array<Vector3> out;
+    EXPECT_FALSE(volume.ClipPolygon(Polygon({Vector3(0, 0, 0), Vector3(0.5f, 0, 0), Vector3(0, 0.5f, 0)}), out, kAll));
+    EXPECT_FALSE(volume.ContainsPoint(Vector3(0, 0, 0), kAll));
+    ConvexVolume::ComputeVertices(volume.mPlanes, out);
+    Box box;
+    volume.GetBounds(box);
+    volume.IntersectsBox(Box::Unit);
+    const Vector3 polygon[] = {Vector3(kNaN, 1, 0), Vector3(1, 1, 0), Vector3(0, 1, 1)};
+    EXPECT_FALSE(volume.BuildFromPolygon(Vector3(0, 0, 0), polygon, 3, 0));
+}

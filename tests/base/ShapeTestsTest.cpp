@@ -133,6 +133,7 @@ TEST(ShapeTestsTest, SweepSphere)
         {kUnitSphere, Vector3(0, 0, 0), Sphere(Vector3(1.5f, 0, 0), 1), true, 0},  // overlapping
         {kUnitSphere, Vector3(0, 0, 0), Sphere(Vector3(5, 0, 0), 1), false, -1},   // not moving
         {kUnitSphere, Vector3(3, 0, 0), Sphere(Vector3(5, 0, 0), 1), true, 1},     // touching at the end
+        {kUnitSphere, Vector3(0, 4, 0), Sphere(Vector3(2, 0, 0), 1), true, 0},     // touching, sliding past
     };
     for (const Case& c : cases)
     {

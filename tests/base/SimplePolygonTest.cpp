@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -386,4 +387,35 @@ TEST(SimplePolygonTest, Read)
     SimplePolygon::Read(empty, polygon);
     EXPECT_TRUE(empty.HasError());
     EXPECT_TRUE(polygon.mPoints.IsEmpty());
+}
+
+// Degenerate and non-finite polygons give answers, never a crash or a read outside the points.
+TEST(SimplePolygonTest, DegeneratePolygons)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SimplePolygon polygons[] = {
+        SimplePolygon(),
+        Make({Vector3(1, 1, 1)}),
+        Make({Vector3(0, 0, 0), Vector3(1, 0, 0)}),
+        Make({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, 0, 0)}), // collinear
+        Make({Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 0, 0)}), // one point three times
+        Make({Vector3(0, 0, 0), Vector3(nan, 0, 0), Vector3(0, 1, 0)}),
+    };
+    for (SimplePolygon& polygon : polygons)
+    {
+        polygon.UpdatePlane();
+        SimplePolygon front;
+        SimplePolygon back;
+        int result = polygon.Split(Vector4(1, 0, 0, -0.5f), front, back, 0.001f);
+        EXPECT_GE(result, PolygonOnPlane);
+        EXPECT_LE(result, PolygonSpanning);
+        polygon.ContainsPoint(Vector3(0.5f, 0, 0), 0.01f);
+        Vector3 point;
+        bool finite = polygon.mPoints.Find(Vector3(nan, 0, 0)) < 0;
+        // NaN coordinates make NaN hits; only the finite degenerate ones must miss.
+        EXPECT_TRUE(!polygon.IntersectRay(Ray(Vector3(0.5f, 0.5f, 5), Vector3(0, 0, -1)), point, -80) || !finite);
+        Box::OverlapsPolygon(Box::Unit, polygon);
+        String text;
+        polygon.ToText(text);
+    }
 }
