@@ -1,5 +1,8 @@
 #include "base/ConsoleSystem.h"
 
+#include "base/BaseReport.h"
+#include "base/Heap.h"
+#include "base/Timer.h"
 #include "host/system/HostConsoleSettings.h"
 #include "host/system/HostSystem.h"
 
@@ -22,6 +25,15 @@ constexpr int kFailureExitCode = 1;
 const char* OrEmpty(const char* text)
 {
     return text ? text : "";
+}
+
+// The reports of the heap and the guest memory take the system object's report path while it exists.
+void ReportThroughSystem(const char* text)
+{
+    if (gSystem)
+    {
+        gSystem->Report(text, "Base");
+    }
 }
 } // namespace
 
@@ -251,14 +263,16 @@ void ConsoleSystem::Wait(int milliseconds)
     {
         return;
     }
-    // TODO: busy-wait on the start-up timer.
-    HostPoll();
+    uint64_t start = GetTimeMs();
+    while (GetTimeMs() - start < uint64_t(milliseconds))
+    {
+        HostPoll();
+    }
 }
 
 size_t ConsoleSystem::GetFreeMemory()
 {
-    // TODO: the heap's statistics.
-    return 0;
+    return Heap::GetFreeMemory();
 }
 
 void CreateSystem()
@@ -266,12 +280,14 @@ void CreateSystem()
     ConsoleSystem* system = new ConsoleSystem();
     AddReportHandler(ConsoleReportHandler, 0);
     gSystem = system;
+    SetBaseReportHook(ReportThroughSystem);
 }
 
 void DestroySystem()
 {
     if (gSystem)
     {
+        SetBaseReportHook(nullptr);
         delete gSystem;
         gSystem = nullptr;
     }

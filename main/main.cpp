@@ -1,5 +1,7 @@
 #include "base/ConsoleSystem.h"
+#include "base/Timer.h"
 #include "host/system/HostOptions.h"
+#include "host/system/HostSystem.h"
 #include "main/GameStartup.h"
 
 int main(int argc, char** argv)
@@ -8,11 +10,13 @@ int main(int argc, char** argv)
 
     // The host's own options stand in for the console's settings; the game never sees them.
     argc = HostTakeOptions(argc, argv);
+    // Headless runs are reproducible: their time passes only where the program waits.
+    HostSetTimeMode(HostIsHeadless() ? HostTimeMode::Virtual : HostTimeMode::Real);
 
     // The console's platform initialisation (the link to the I/O processor, the disc, the vector units, the DMA
     // controller, the scratchpad and the performance counters) belongs here once the host's stand-ins exist.
 
-    // TODO: rebase the tick counter so that the start-up timer reads 0 from here.
+    RebaseTicks();
 
     CreateSystem();
     gSystem->mReportToMessageBox = 0;

@@ -7,6 +7,8 @@
 
 namespace
 {
+bool sHeadless = false;
+
 // In the console's numbering of its language setting.
 const char* const kLanguageNames[] = {"japanese", "english", "french", "spanish",
                                       "german",   "italian", "dutch",  "portuguese"};
@@ -21,6 +23,11 @@ void Warn(const char* text, const char* value)
 // True when the argument is a host option (applied, or reported when its value is wrong).
 bool TakeOption(const char* argument)
 {
+    if (std::strcmp(argument, "--headless") == 0)
+    {
+        sHeadless = true;
+        return true;
+    }
     static const char kLanguage[] = "--language=";
     if (std::strncmp(argument, kLanguage, sizeof(kLanguage) - 1) == 0)
     {
@@ -57,4 +64,9 @@ int HostTakeOptions(int argc, char** argv)
     }
     argv[kept] = nullptr;
     return kept;
+}
+
+bool HostIsHeadless()
+{
+    return sHeadless;
 }

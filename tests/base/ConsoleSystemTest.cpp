@@ -1,8 +1,12 @@
 #include "base/ConsoleSystem.h"
 
+#include "base/BaseReport.h"
+#include "base/Heap.h"
 #include "base/SystemServices.h"
+#include "base/Timer.h"
 #include "host/system/HostConsoleSettings.h"
 #include "host/system/HostOptions.h"
+#include "host/system/HostSystem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -239,8 +243,12 @@ void ExitFunctionA()
     std::fputs("A ", stderr);
 }
 
+// Exit functions typically release buffers kept for the whole run.
+void* sKeptBlock = nullptr;
+
 void ExitFunctionB()
 {
+    Heap::Free(sKeptBlock);
     std::fputs("B ", stderr);
 }
 
@@ -254,6 +262,7 @@ void ExitHandler(uintptr_t)
 void ExitAfterSetUp(int code)
 {
     static StaticObject object;
+    sKeptBlock = Heap::Allocate(4096);
     AddExitCallback(ExitFunctionA);
     AddExitCallback(ExitFunctionB);
     gSystem->AddHandler(ExitHandler, 0, false);
@@ -364,4 +373,33 @@ TEST_F(ConsoleSystemTest, ExecuteOnHostRunsNothing)
 TEST_F(ConsoleSystemTest, UpdateKeepsRunning)
 {
     EXPECT_EQ(gSystem->Update(), 1);
+}
+
+TEST_F(ConsoleSystemTest, WaitPassesTheTimeOnTheStartupTimer)
+{
+    ASSERT_EQ(HostGetTimeMode(), HostTimeMode::Virtual);
+    uint64_t start = GetTimeMs();
+    gSystem->Wait(0);
+    gSystem->Wait(-3);
+    EXPECT_EQ(GetTimeMs(), start);
+    gSystem->Wait(5);
+    uint64_t waited = GetTimeMs() - start;
+    EXPECT_GE(waited, 5u);
+    EXPECT_LE(waited, 6u);
+}
+
+TEST_F(ConsoleSystemTest, FreeMemoryIsTheHeaps)
+{
+    size_t before = gSystem->GetFreeMemory();
+    EXPECT_EQ(before, Heap::GetFreeMemory());
+    void* block = Heap::Allocate(size_t(1) << 20);
+    EXPECT_LE(gSystem->GetFreeMemory(), before - (size_t(1) << 20));
+    Heap::Free(block);
+}
+
+TEST_F(ConsoleSystemTest, BaseReportsTakeTheSystemsReportPath)
+{
+    testing::internal::CaptureStdout();
+    BaseReport("Heap: %d", 7);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(Base) Heap: 7\n");
 }
