@@ -142,5 +142,9 @@ Stream& Stream::ReadString(String& value)
     Read(characters, length);
     characters[n] = 0;
     value.ReleaseBuffer(n);
+    if (mError)
+    {
+        value.Clear();
+    }
     return *this;
 }

@@ -36,7 +36,8 @@ public:
     Stream& ReadS32(int32_t& value);
     Stream& ReadFloat(float& value);
     // A 32-bit length, then that many characters without a terminator. A length larger than what the stream still
-    // holds is refused: the error flag is set, the string is left empty and nothing is read.
+    // holds is refused: the error flag is set, the string is left empty and nothing is read. A failed read also
+    // leaves it empty.
     Stream& ReadString(String& value);
 
     bool HasError() const { return mError != 0; }

@@ -116,12 +116,8 @@ TEST_F(FileSystemTest, PathQueriesReachTheDevice)
         bool directory;
     };
     const Case cases[] = {
-        {"mem:dir/a.bin", 5, true, false},
-        {"MEM:DIR/A.BIN", 5, true, false},
-        {"mem:dir/b.bin", -1, false, false},
-        {"mem:dir", -1, false, true},
-        {"mem:empty/", -1, false, true},
-        {"none:dir/a.bin", -1, false, false},
+        {"mem:dir/a.bin", 5, true, false}, {"MEM:DIR/A.BIN", 5, true, false}, {"mem:dir/b.bin", -1, false, false},
+        {"mem:dir", -1, false, true},      {"mem:empty/", -1, false, true},   {"none:dir/a.bin", -1, false, false},
         {"dir/a.bin", -1, false, false},
     };
     for (const Case& c : cases)

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-
 // Creates the system object and keeps every report it is given, as "(caption) text".
 class ReportCapture
 {
