@@ -343,7 +343,9 @@ TEST_F(ArrayOfCounted, GrowthInsertRemoveAssignClear)
         Array<Counted> copy(array);
         EXPECT_TRUE(copy == array);
         EXPECT_EQ(Counted::sLive, 64);
-        copy = copy;
+        Array<Counted>& self = copy;
+        copy = self;
+        EXPECT_EQ(Counted::sLive, 64);
         Array<Counted> small(3, Counted(5));
         copy = small;
         EXPECT_EQ(Values(copy), (std::vector<int>{5, 5, 5}));
