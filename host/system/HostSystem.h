@@ -5,7 +5,41 @@
 // The host's stand-in for the console's kernel services that everything else waits on.
 
 // Delivers pending interrupts and drives the host's stand-ins on the main thread. Every wait or spin loop calls it.
+// In virtual time it is also where time passes: each call advances the clock by kHostPollCycles (see below), so a
+// busy wait on the cycle counter ends after a fixed, reproducible number of polls.
 void HostPoll();
 
 // Ends the process with the given status, without running anything further.
 [[noreturn]] void HostExitProcess(int code);
+
+// The main processor's cycle counter: 32 bits at the processor clock of 294912 cycles per millisecond, wrapping about
+// every 14.5 seconds, exactly as on the console, so that the software extending it to 64 bits is exercised.
+constexpr uint32_t kHostCyclesPerMs = 294912;
+
+// What drives the cycle counter.
+// Real: the host's steady clock, scaled. Virtual: a counter that moves only when told to (HostAdvanceCycles) and at
+// the delivery point HostPoll, so that every run sees the same times.
+// The process starts in virtual time, so that test programs are reproducible without setting anything up; the
+// program's entry selects real time unless it runs headless.
+enum class HostTimeMode
+{
+    Real,
+    Virtual,
+};
+
+// Switching keeps the counter continuous: the new source starts where the old one stood.
+void HostSetTimeMode(HostTimeMode mode);
+HostTimeMode HostGetTimeMode();
+
+uint32_t HostReadCycleCounter();
+
+// Moves the counter forward by the given number of cycles (in real time, on top of the clock).
+void HostAdvanceCycles(uint64_t cycles);
+
+// Makes the counter read the given value now; it runs on from there. For tests.
+void HostSetCycleCounter(uint32_t value);
+
+// Virtual time passed by one HostPoll: 1/64 ms. Small enough that waits of a few milliseconds end within a few
+// hundred polls at the exact time asked, large enough that a wait of seconds stays cheap. Until the host has pending
+// events of its own to jump to, this is how busy waits make progress in virtual time.
+constexpr uint32_t kHostPollCycles = kHostCyclesPerMs / 64;
