@@ -1,4 +1,5 @@
 #include "base/HashMap.h"
+#include "base/String.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -161,6 +162,28 @@ TEST(HashMap, PoliciesMakeTheTag)
     integers.Insert(5, 3);
     EXPECT_EQ(integers.GetSlot(5), 15);
     EXPECT_EQ(integers.GetSlotEntry(15)->GetTag(), 0x8000000fu);
+}
+
+TEST(HashMap, StringKeysUseTheCachedHash)
+{
+    HashMap<String, int, HashKeyCached> names(2, 80);
+    const char* texts[] = {"cdrom0:", "appdir:", "source:", "cache:", "mc0:", "mc1:", "host0:"};
+    for (int i = 0; i < 7; ++i)
+    {
+        ASSERT_NE(names.Insert(String(texts[i]), i), nullptr);
+    }
+    for (int i = 0; i < 7; ++i)
+    {
+        String name(texts[i]);
+        int slot = names.GetSlot(name);
+        ASSERT_GE(slot, 0) << texts[i];
+        EXPECT_EQ(names.GetSlotEntry(slot)->GetTag(), static_cast<uint32_t>(name.GetHash()) | 0x80000000u);
+        EXPECT_EQ(*names.Find(name), i);
+    }
+    EXPECT_EQ(names.Find(String("CDROM0:")), nullptr); // the comparison is the key's own: case matters
+    ASSERT_TRUE(names.Remove(String("appdir:")));
+    EXPECT_EQ(names.Find(String("appdir:")), nullptr);
+    EXPECT_EQ(names.GetCount(), 6);
 }
 
 TEST(HashMap, KeysOfOneHomeSlotRunAcrossTheEndOfTheBlock)
