@@ -78,22 +78,22 @@ TEST(Md5, PaddingBoundaries)
     }
 }
 
-TEST(Md5, PiecesGiveTheSameDigestAsTheWhole)
+TEST(Md5, ChunksGiveTheSameDigestAsTheWhole)
 {
     std::string message = LongMessage();
     std::string whole = DigestOf(message);
-    for (int piece : {1, 63, 64, 65})
+    for (int chunk : {1, 63, 64, 65})
     {
         Md5Context context;
         Md5::Init(context);
-        for (size_t at = 0; at < message.size(); at += static_cast<size_t>(piece))
+        for (size_t at = 0; at < message.size(); at += static_cast<size_t>(chunk))
         {
-            int length = static_cast<int>(std::min(static_cast<size_t>(piece), message.size() - at));
+            int length = static_cast<int>(std::min(static_cast<size_t>(chunk), message.size() - at));
             Md5::Update(context, message.data() + at, length);
         }
         uint8_t digest[16];
         Md5::Final(digest, context);
-        EXPECT_EQ(ToHex(digest), whole) << "pieces of " << piece;
+        EXPECT_EQ(ToHex(digest), whole) << "chunks of " << chunk;
     }
 }
 
