@@ -598,6 +598,11 @@ void ConvertPixels(void* dst, int width, int height, int dstStride, PixelFormat 
     auto* in = static_cast<const uint8_t*>(src);
     if (dstFormat == srcFormat || IsRawPair(dstFormat, srcFormat))
     {
+        // The invalid format's rows hold no bytes.
+        if (dstRowBytes == 0)
+        {
+            return;
+        }
         for (int y = 0; y < height; ++y)
         {
             std::memmove(out, in, size_t(dstRowBytes));
