@@ -129,7 +129,8 @@ bool ReadPaletteColours(Array<Colour>& palette, StreamType& stream, int count, i
     const uint64_t position = stream.GetPos();
     const uint64_t length = stream.GetLength();
     const uint64_t remaining = length > position ? length - position : 0;
-    if (count < 0 || uint64_t(count) * uint64_t(entryBytes) > remaining)
+    const uint64_t total = count < 0 ? 0 : uint64_t(count) * uint64_t(entryBytes);
+    if (count < 0 || total > remaining || total > UINT32_MAX)
     {
         palette.SetCount(0);
         stream.SetError();
@@ -141,7 +142,7 @@ bool ReadPaletteColours(Array<Colour>& palette, StreamType& stream, int count, i
     {
         return true;
     }
-    const uint32_t bytes = uint32_t(count) * uint32_t(entryBytes);
+    const auto bytes = uint32_t(total);
     uint8_t* buffer = static_cast<uint8_t*>(Heap::Allocate(bytes));
     if (buffer == nullptr)
     {

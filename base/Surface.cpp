@@ -98,7 +98,7 @@ bool Surface::HoldsRect(int64_t x, int64_t y, int64_t width, int64_t height, con
         BaseReport("%s: the %d x %d surface has no pixels; nothing copied", caller, mWidth, mHeight);
         return false;
     }
-    if (PixelFormat::GetBitsPerPixel(mFormat) < 8 && (x & 1) != 0)
+    if (PixelFormat::GetBitsPerPixel(mFormat) == 4 && (x & 1) != 0)
     {
         BaseReport("%s: x %lld is odd in a 4-bit format; nothing copied", caller, static_cast<long long>(x));
         return false;
