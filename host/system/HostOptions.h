@@ -1,0 +1,13 @@
+#pragma once
+
+// Options of the host program itself, which the console took from its own settings. They are taken out of the
+// argument list before the game sees it.
+//   --headless        no window, sound or pads: the program runs in virtual time (see HostSystem.h)
+//   --language=NAME   the console's language setting: japanese, english, french, spanish, german, italian, dutch or
+//                     portuguese
+// Applies the options found and removes them from argv (as main receives it, null after the last); returns the new
+// argument count.
+int HostTakeOptions(int argc, char** argv);
+
+// True once --headless was taken.
+bool HostIsHeadless();
