@@ -8,17 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace
 {
 const char kRule[] = "===========================================\r\n";
-
-// The faults run in a child process whose debug console (standard output) is captured by the parent: the report is
-// read back in full once the child has ended.
-std::string sCallerLine;
 
 volatile int sOne = 1;
 volatile int sZero = 0;
@@ -62,14 +57,27 @@ volatile uintptr_t sStoreAddress = 0x20;
     (void)result;
 }
 
-std::string ValueOf(const std::string& text, const std::string& label)
+// The hexadecimal digits after "label : " (or "label   : "), or "" when the label is missing.
+std::string ValueAfter(const std::string& text, const std::string& label)
 {
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex(label + " *: ([0-9A-Fa-fx]+)")))
+    size_t at = text.find(label);
+    if (at == std::string::npos)
     {
         return "";
     }
-    return match[1];
+    at = text.find(": ", at + label.size());
+    if (at == std::string::npos)
+    {
+        return "";
+    }
+    at += 2;
+    size_t end = text.find_first_not_of("0123456789abcdefABCDEF", at);
+    return text.substr(at, end - at);
+}
+
+uint64_t HexValueAfter(const std::string& text, const std::string& label)
+{
+    return std::strtoull(ValueAfter(text, label).c_str(), nullptr, 16);
 }
 
 struct FaultCase
@@ -83,14 +91,11 @@ struct FaultCase
 };
 
 const FaultCase kFaults[] = {
-    {"load", LoadFromBadAddress, SIGSEGV, "Address error exception \\(load or instruction fetch\\)", 4 << 2,
-     "00000010"},
-    {"store", StoreToBadAddress, SIGSEGV, "Address error exception \\(store\\)", 5 << 2, "00000020"},
+    {"load", LoadFromBadAddress, SIGSEGV, "Address error exception (load or instruction fetch)", 4 << 2, "00000010"},
+    {"store", StoreToBadAddress, SIGSEGV, "Address error exception (store)", 5 << 2, "00000020"},
     {"illegal instruction", RunIllegalInstruction, SIGILL, "Reserved instruction exception", 10 << 2, ""},
-    {"division by zero", DivideByZero, SIGFPE, "\\(unknown\\)", 13 << 2, ""},
+    {"division by zero", DivideByZero, SIGFPE, "(unknown)", 13 << 2, ""},
 };
-
-void RecordText(const String& text, float x, float y);
 
 struct DrawnText
 {
@@ -106,6 +111,8 @@ void RecordText(const String& text, float x, float y)
 }
 } // namespace
 
+// The faults run in a child process whose debug console (standard output) is captured by the parent: the report is
+// read back in full once the child has ended.
 TEST(CrashScreen, AFaultEndsWithTheReportAndTraceAndAFailureStatus)
 {
     for (const FaultCase& c : kFaults)
@@ -120,30 +127,32 @@ TEST(CrashScreen, AFaultEndsWithTheReportAndTraceAndAFailureStatus)
             testing::ExitedWithCode(128 + c.signal), "");
         std::string report = testing::internal::GetCapturedStdout();
 
-        EXPECT_TRUE(std::regex_search(report, std::regex(std::string("\\(SetBorderColour\\) 0xFF00FF\n") + kRule +
-                                                         "Exception occured - CRASH!\r\n\r\nError      : " + c.name +
-                                                         "\r\nPC         : [0-9a-f]{8,}\r\n")))
-            << report;
+        std::string head = std::string("(SetBorderColour) 0xFF00FF\n") + kRule +
+                           "Exception occured - CRASH!\r\n\r\nError      : " + c.name + "\r\nPC         : ";
+        EXPECT_NE(report.find(head), std::string::npos) << report;
+        EXPECT_GE(ValueAfter(report, "\r\nPC").size(), 8u) << report;
         char cause[9];
         std::snprintf(cause, sizeof(cause), "%08x", c.cause);
-        EXPECT_EQ(ValueOf(report, "COP0 cause"), cause) << report;
+        EXPECT_EQ(ValueAfter(report, "COP0 cause"), cause) << report;
         if (c.bva[0])
         {
-            EXPECT_EQ(ValueOf(report, "BVA"), c.bva) << report;
+            EXPECT_EQ(ValueAfter(report, "BVA"), c.bva) << report;
         }
         // The interrupted stack pointer, in the slot of its encoding number.
-        EXPECT_TRUE(std::regex_search(report, std::regex("GPR 4      : [0-9a-f]{8,}")));
-        EXPECT_FALSE(std::regex_search(report, std::regex("GPR 4      : 00000000 ")));
+        EXPECT_GE(ValueAfter(report, "GPR 4 ").size(), 8u) << report;
+        EXPECT_NE(HexValueAfter(report, "GPR 4 "), 0u) << report;
 
         // The trace starts with the faulting function's caller and lists return addresses, numbered from 1.
-        std::smatch caller;
-        ASSERT_TRUE(std::regex_search(report, caller, std::regex("caller=([0-9a-f]+)\n"))) << report;
-        std::smatch first;
-        ASSERT_TRUE(std::regex_search(report, first, std::regex("\r\nStack trace : 0x([0-9A-F]{8,}) \\(1\\)\r\n")))
-            << report;
-        EXPECT_EQ(std::strtoull(first[1].str().c_str(), nullptr, 16),
-                  std::strtoull(caller[1].str().c_str(), nullptr, 16));
-        EXPECT_TRUE(std::regex_search(report, std::regex("\r\n              0x[0-9A-F]{8,} \\(2\\)\r\n"))) << report;
+        size_t callerAt = report.find("caller=");
+        ASSERT_NE(callerAt, std::string::npos) << report;
+        uint64_t caller = std::strtoull(report.c_str() + callerAt + 7, nullptr, 16);
+        const std::string traceHead = "\r\nStack trace : 0x";
+        size_t first = report.find(traceHead);
+        ASSERT_NE(first, std::string::npos) << report;
+        EXPECT_EQ(std::strtoull(report.c_str() + first + traceHead.size(), nullptr, 16), caller) << report;
+        EXPECT_NE(caller, 0u);
+        EXPECT_NE(report.find(" (1)\r\n              0x"), std::string::npos) << report;
+        EXPECT_NE(report.find(" (2)\r\n"), std::string::npos) << report;
         EXPECT_TRUE(report.ends_with(std::string("\r\n") + kRule)) << report;
     }
 }
@@ -159,10 +168,10 @@ TEST(CrashScreen, TheTextOnlyPrintersReportWithoutATraceInBlue)
         },
         testing::ExitedWithCode(128 + SIGSEGV), "");
     std::string report = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_search(report, std::regex(std::string("\\(SetBorderColour\\) 0xFF0000\n") + kRule +
-                                                     "Exception occured - CRASH!\r\n\r\nError      : Address error "
-                                                     "exception \\(store\\)\r\n")))
-        << report;
+    std::string head = std::string("(SetBorderColour) 0xFF0000\n") + kRule +
+                       "Exception occured - CRASH!\r\n\r\nError      : Address error exception (store)\r\n";
+    EXPECT_NE(report.find(head), std::string::npos) << report;
+    EXPECT_EQ(ValueAfter(report, "BVA"), "00000020") << report;
     EXPECT_EQ(report.find("Stack trace"), std::string::npos);
     EXPECT_TRUE(report.ends_with(std::string("    GPR 31 : 00000000\r\n") + kRule)) << report;
 }
