@@ -43,10 +43,9 @@ void AddExitCallback(ExitCallback function)
 {
     if (sExitCallbackCount >= kMaxExitCallbacks)
     {
-        static const char kMessage[] = "AddExitCallback: the table of %d exit functions is full";
         if (gSystem)
         {
-            gSystem->FatalErrorF(kMessage, kMaxExitCallbacks);
+            gSystem->FatalErrorF("AddExitCallback: the table of %d exit functions is full", kMaxExitCallbacks);
         }
         // Before the system object exists (a static constructor) or after it is gone.
         DebugConsolePrint("(FatalError) AddExitCallback: the table of exit functions is full\n");

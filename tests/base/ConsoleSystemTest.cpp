@@ -243,8 +243,12 @@ void ExitFunctionA()
     std::fputs("A ", stderr);
 }
 
+// Exit functions typically release buffers kept for the whole run.
+void* sKeptBlock = nullptr;
+
 void ExitFunctionB()
 {
+    Heap::Free(sKeptBlock);
     std::fputs("B ", stderr);
 }
 
@@ -258,6 +262,7 @@ void ExitHandler(uintptr_t)
 void ExitAfterSetUp(int code)
 {
     static StaticObject object;
+    sKeptBlock = Heap::Allocate(4096);
     AddExitCallback(ExitFunctionA);
     AddExitCallback(ExitFunctionB);
     gSystem->AddHandler(ExitHandler, 0, false);

@@ -1,0 +1,140 @@
+// Settings files from outside: the parser must take any bytes, and what it writes back must read back the same.
+
+#include "base/ConsoleSystem.h"
+#include "base/FileSystem.h"
+#include "base/IniFile.h"
+#include "tests/base/MemoryFileDevice.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+int Quiet(const char*, const char*, int, int, int)
+{
+    return 0;
+}
+
+MemoryFileDevice* gDevice = nullptr;
+
+void Setup()
+{
+    CreateSystem();
+    gSystem->mReportToMessageBox = 1;
+    gSystem->mMessageFunction = Quiet;
+    gDevice = new MemoryFileDevice("mem:");
+    FileSystem::Mount("mem:", gDevice, false);
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
+}
+
+std::string Text(const String& text)
+{
+    return std::string(text.GetText(), size_t(text.GetLength()));
+}
+
+std::vector<std::string> Lines(const IniFile& ini)
+{
+    std::vector<std::string> lines;
+    for (const String& line : ini.GetLines().GetLines())
+    {
+        lines.push_back(Text(line));
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+    {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!gDevice)
+    {
+        Setup();
+    }
+    gDevice->SetFile("in.ini", std::string(reinterpret_cast<const char*>(data), size));
+    IniFile ini;
+    if (!ini.Load("mem:in.ini"))
+    {
+        return 0;
+    }
+    std::vector<std::string> loaded = Lines(ini);
+
+    // Looking values up changes nothing: the file is written back byte for byte.
+    std::vector<std::string> sections;
+    for (const std::string& line : loaded)
+    {
+        size_t open = line.find('[');
+        size_t close = line.rfind(']');
+        if (open != std::string::npos && close != std::string::npos && close > open)
+        {
+            sections.push_back(line.substr(open + 1, close - open - 1));
+        }
+    }
+    sections.push_back("Missing");
+    for (const std::string& section : sections)
+    {
+        if (!ini.SetSection(section.c_str(), true))
+        {
+            continue;
+        }
+        Array<String> keys;
+        Check(ini.GetKeys(keys));
+        for (const String& key : keys)
+        {
+            ini.GetValue(key);
+            ini.GetInt(key, 0, false);
+            ini.GetFloat(key, 0, false);
+            ini.GetBool(key, false, false);
+        }
+    }
+    Check(ini.Save("mem:out.ini"));
+    Check(gDevice->GetFile("out.ini") == Joined(loaded));
+
+    // A value written back reads back as it was, and the saved file loads as the same lines.
+    for (const std::string& section : sections)
+    {
+        if (!ini.SetSection(section.c_str(), false))
+        {
+            continue;
+        }
+        Array<String> keys;
+        ini.GetKeys(keys);
+        for (const String& key : keys)
+        {
+            if (!ini.GetValue(key))
+            {
+                continue;
+            }
+            String value = ini.GetFoundValue();
+            ini.SetString(key, value);
+            Check(ini.GetValue(key));
+            Check(ini.GetFoundValue() == value);
+        }
+        ini.SetInt("Fuzz Added", 12, "comment");
+        Check(ini.GetInt("fuzz added", 0, false) == 12);
+    }
+    Check(ini.Save("mem:out.ini"));
+    IniFile again;
+    Check(again.Load("mem:out.ini"));
+    Check(Lines(again) == Lines(ini));
+    return 0;
+}
