@@ -1,5 +1,7 @@
 #include "base/ConsoleSystem.h"
+#include "base/CrashScreen.h"
 #include "base/Timer.h"
+#include "host/crash/HostCrash.h"
 #include "host/system/HostOptions.h"
 #include "host/system/HostSystem.h"
 #include "main/GameStartup.h"
@@ -22,7 +24,11 @@ int main(int argc, char** argv)
     gSystem->mReportToMessageBox = 0;
     gSystem->SetArguments(argc, argv);
 
-    // The file module and the crash handler follow here.
+    // The file module follows here.
+
+    // Crash reports trace the stack up to the start-up code's call of main.
+    HostSetBacktraceEnd(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+    InstallCrashHandler();
 
     GameStartup();
     gSystem->Exit(0);
