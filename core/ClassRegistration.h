@@ -110,7 +110,7 @@ private:
 // Lines of the registration function.
 
 // An interface part (a class with a type record) at its offset inside the class's objects.
-#define DROVMARK_BASE(Interface) descriptor.AddBase(&Interface::StaticRttiNode, BaseOffset<ThisClass, Interface>())
+#define DROVMARK_BASE(Interface) AddClassBase<ThisClass, Interface>(descriptor)
 
 #define DROVMARK_CLASS_FLAGS(Flags) descriptor.SetClassFlags(Flags)
 
@@ -170,6 +170,17 @@ void RunClassRegistration(ClassDescriptor::CreateFunction create)
     }
     Name::RegisterClassMembers(descriptor);
     ClassDescriptor::SetCurrentCategory(outerCategory);
+}
+
+template <typename C, typename Base>
+void AddClassBase(ClassDescriptor& descriptor)
+{
+    // A base that is a registered class itself gets its bases from its registration, which runs first.
+    if constexpr (requires { Base::EnsureClassRegistered(); })
+    {
+        Base::EnsureClassRegistered();
+    }
+    descriptor.AddBase(&Base::StaticRttiNode, BaseOffset<C, Base>());
 }
 
 template <typename C, typename M, auto Method>

@@ -65,8 +65,8 @@ private:
     Array<BaseEntry> mBases;
 };
 
-// Offsets of base parts, from the compiler's own conversion. The pointer is only converted, never read through, so
-// no object needs to exist; the storage gives it a valid, aligned address.
+// Offsets of base parts and members, from the compiler's own conversions. The pointer is only converted, never read
+// through, so no object needs to exist; the storage gives it a valid, aligned address.
 template <typename Derived>
 struct BaseOffsetProbe
 {
@@ -80,6 +80,16 @@ int32_t BaseOffset()
     unsigned char* whole = BaseOffsetProbe<Derived>::Storage;
     Base* part = static_cast<Base*>(reinterpret_cast<Derived*>(whole));
     return static_cast<int32_t>(reinterpret_cast<unsigned char*>(part) - whole);
+}
+
+// The byte offset of a data member (of the class or of one of its bases) inside an object of class C.
+template <typename C, typename T, typename Owner>
+int32_t MemberOffset(T Owner::*member)
+{
+    static_assert(std::is_base_of_v<Owner, C>, "not a member of the class");
+    unsigned char* whole = BaseOffsetProbe<C>::Storage;
+    C* object = reinterpret_cast<C*>(whole);
+    return static_cast<int32_t>(reinterpret_cast<unsigned char*>(&(object->*member)) - whole);
 }
 
 // A class with a type record: its static record and the virtual cast operations.
@@ -156,4 +166,15 @@ private:
                                             &Name::InitTypeRecord);                                                    \
     void Name::InitTypeRecord([[maybe_unused]] RttiNode* node)
 
-#define DROVMARK_TYPE_RECORD_BASE(Base) node->AddBase(&Base::StaticRttiNode, BaseOffset<ThisClass, Base>())
+#define DROVMARK_TYPE_RECORD_BASE(Base) AddTypeRecordBase<ThisClass, Base>(node)
+
+// A base whose class is registered with a descriptor gets its bases from its registration, which runs first.
+template <typename C, typename Base>
+void AddTypeRecordBase(RttiNode* node)
+{
+    if constexpr (requires { Base::EnsureClassRegistered(); })
+    {
+        Base::EnsureClassRegistered();
+    }
+    node->AddBase(&Base::StaticRttiNode, BaseOffset<C, Base>());
+}

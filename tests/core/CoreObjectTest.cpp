@@ -139,6 +139,17 @@ DROVMARK_DEFINE_CLASS(LateParent, CoreObject) {}
 
 DROVMARK_DEFINE_CLASS(LateChild, LateParent) {}
 
+// A class with a type record only, below a registered class.
+class LightDerived : public DispatchBase
+{
+    DROVMARK_DECLARE_DERIVED_TYPE_RECORD(LightDerived)
+};
+
+DROVMARK_DEFINE_TYPE_RECORD(LightDerived, false)
+{
+    DROVMARK_TYPE_RECORD_BASE(DispatchBase);
+}
+
 class Counted : public CoreObject
 {
     DROVMARK_DECLARE_CLASS(Counted)
@@ -287,6 +298,21 @@ TEST(CoreObject, CastsToAndFromInterfacePartsAdjustTheAddress)
     EXPECT_EQ(bases[1].mNode, &DispatchMixIn::StaticRttiNode);
     EXPECT_EQ(bases[1].mOffset, Address(mixIn) - Address(&mixed));
     EXPECT_TRUE(DispatchMixIn::StaticRttiNode.HasDerived());
+}
+
+TEST(CoreObject, ATypeRecordBelowARegisteredClassRegistersIt)
+{
+    LightDerived light;
+    CoreObject* core = &light;
+    EXPECT_EQ(core->GetRttiNode(), &LightDerived::StaticRttiNode);
+    EXPECT_EQ(core->Cast(&RuntimeTypeInfoObject::StaticRttiNode), static_cast<RuntimeTypeInfoObject*>(&light));
+    EXPECT_EQ(core->Cast(&LightDerived::StaticRttiNode), &light);
+    EXPECT_EQ(core->GetClassDescriptor(), &DispatchBase::StaticClassDescriptor);
+    EXPECT_TRUE(DispatchBase::StaticClassDescriptor.IsRegistrationStarted());
+    calls.clear();
+    MsgInput input;
+    EXPECT_TRUE(light.SendMessage(input));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Base.Input"}));
 }
 
 TEST(CoreObject, LookupCacheAlternatesAndNeverGoesStale)

@@ -157,4 +157,8 @@ TEST(RttiNode, BaseOffsetIsTheCompilersConversion)
     EXPECT_EQ((BaseOffset<Both, Second>()),
               reinterpret_cast<char*>(static_cast<Second*>(&both)) - reinterpret_cast<char*>(&both));
     EXPECT_NE((BaseOffset<Both, Second>()), 0);
+
+    EXPECT_EQ(MemberOffset<Both>(&Both::mC), reinterpret_cast<char*>(&both.mC) - reinterpret_cast<char*>(&both));
+    EXPECT_EQ(MemberOffset<Both>(&Second::mB), reinterpret_cast<char*>(&both.mB) - reinterpret_cast<char*>(&both));
+    EXPECT_EQ(MemberOffset<Both>(&First::mA), reinterpret_cast<char*>(&both.mA) - reinterpret_cast<char*>(&both));
 }
