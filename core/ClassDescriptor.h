@@ -83,8 +83,15 @@ public:
     bool IsKindOfName(const char* name) const;
     // The start value plus the parent steps from this class up to the ancestor; 0x7fffffff when it is no ancestor.
     int32_t GetInheritanceDepth(const ClassDescriptor* ancestor, int32_t start) const;
-    // A new object of the class, or null when the class cannot be created.
-    RuntimeTypeInfoObject* Create() const { return mCreate != nullptr ? mCreate() : nullptr; }
+    // A new object of the class (registering it first if needed), or null when the class cannot be created.
+    RuntimeTypeInfoObject* Create()
+    {
+        if (!IsRegistrationStarted())
+        {
+            EnsureRegistered();
+        }
+        return mCreate != nullptr ? mCreate() : nullptr;
+    }
 
     RttiNode* GetRttiNode() const { return mTypeRecord; }
     CreateFunction GetCreateFunction() const { return mCreate; }

@@ -160,6 +160,33 @@ DROVMARK_DEFINE_CLASS(AttributeChild, AttributeParent)
     descriptor.AddAttribute(new PlainRecord("General", "Age", &attributeDeletions));
 }
 
+// Registered by a static initialiser of this file, before main and before the static initialisers of other files
+// may have run: the records it uses are constant-initialised, so nothing constructs them again afterwards.
+class EarlyClass : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(EarlyClass)
+
+public:
+    void OnUpdate(MsgUpdate& message) { message.mCounter = 77; }
+};
+
+DROVMARK_DEFINE_CLASS(EarlyClass, CoreObject)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnUpdate);
+    DROVMARK_RELATION(MsgJoystick, Unrelated);
+}
+
+int SendEarly()
+{
+    RuntimeTypeInfoObject* object = EarlyClass::StaticClassDescriptor.Create();
+    MsgUpdate update;
+    static_cast<EarlyClass*>(object)->SendMessage(update);
+    delete object;
+    return update.mCounter;
+}
+
+const int earlyResult = SendEarly();
+
 std::vector<std::string> QualifiedNames(const SerializableClassDescriptor& descriptor)
 {
     std::vector<std::string> names;
@@ -219,6 +246,21 @@ TEST(ClassDescriptor, NameHashes)
     EXPECT_EQ(fresh.Create(), nullptr);
 }
 
+TEST(ClassDescriptor, RegistrationFromAStaticInitialiserLasts)
+{
+    EXPECT_EQ(earlyResult, 77);
+    const CoreClassDescriptor& early = EarlyClass::StaticClassDescriptor;
+    EXPECT_EQ(early.GetName(), "EarlyClass");
+    EXPECT_EQ(early.GetParent(), &CoreObject::StaticClassDescriptor);
+    EXPECT_EQ(early.GetMessageHandlers().GetCount(), 3);
+    EXPECT_EQ(CoreObject::StaticClassDescriptor.GetName(), "CoreObject");
+    Array<ClassDescriptor*> order;
+    ASSERT_TRUE(MessageOrderTable::GetInstance().GetOrder(&MsgJoystick::StaticClassDescriptor, order));
+    ASSERT_EQ(order.GetCount(), 2);
+    EXPECT_EQ(order[0], &Unrelated::StaticClassDescriptor);
+    EXPECT_EQ(order[1], &EarlyClass::StaticClassDescriptor);
+}
+
 TEST(ClassDescriptor, RegistrationRunsOnceParentFirst)
 {
     EXPECT_FALSE(OrderChild::StaticClassDescriptor.IsRegistrationStarted());
@@ -250,7 +292,7 @@ TEST(ClassDescriptor, RegistrationRunsOnceParentFirst)
     EXPECT_FALSE(OrderChild::StaticRttiNode.IsLazyInitPending());
 
     // Creation through the descriptor; abstract classes give null.
-    RuntimeTypeInfoObject* made = child.Create();
+    RuntimeTypeInfoObject* made = OrderChild::StaticClassDescriptor.Create();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetClassDescriptor(), &child);
     delete made;

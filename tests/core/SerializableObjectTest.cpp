@@ -11,8 +11,8 @@
 TEST(SerializableObject, RootClassesAndTheirRecords)
 {
     SerializableObject::StaticClassDescriptor.EnsureRegistered();
-    const SerializableClassDescriptor& serializable = SerializableObject::StaticClassDescriptor;
-    const ClassDescriptor& root = RuntimeTypeInfoObject::StaticClassDescriptor;
+    SerializableClassDescriptor& serializable = SerializableObject::StaticClassDescriptor;
+    ClassDescriptor& root = RuntimeTypeInfoObject::StaticClassDescriptor;
     EXPECT_EQ(root.GetName(), "RuntimeTypeInfoObject");
     EXPECT_EQ(root.GetParent(), nullptr);
     EXPECT_EQ(serializable.GetName(), "SerializableObject");
