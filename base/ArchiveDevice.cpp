@@ -626,7 +626,7 @@ bool ArchiveDevice::MakeDevicePath(const PathString& native, PathString& path)
 bool ArchiveDevice::FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner)
 {
     owner = nullptr;
-    if (mName.GetLength() == 0 || !StartsWithNoCase(path, mName))
+    if (!StartsWithNoCase(path, mName))
     {
         return false;
     }

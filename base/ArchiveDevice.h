@@ -103,7 +103,6 @@ public:
     const ArchiveEntry& GetEntry(int index) const { return mEntries[index]; }
     // Where the inner device was last sought to; the copy of a member nearest after it is opened.
     uint64_t GetInnerPosition() const { return mInnerPosition; }
-    void SetInnerPosition(uint64_t position) { mInnerPosition = position; }
 
 private:
     // The path of part i on the inner device: part 0 is the archive itself.
