@@ -41,7 +41,7 @@ void GameStartup()
     String commandLine = gSystem->GetCommandLine();
     commandLine.HasOption("-init_cmd", true);
 
-    // WIRING: FileSystem::MountDefaultDevices() takes the place of the stand-in once the disc device exists.
+    // WIRING (see main/DiscStandIn.h): FileSystem::MountDefaultDevices() takes the place of the stand-in.
     MountDiscStandIn();
     // From here on every "appdir:" path is a file in the disc archive.
     FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), true);
