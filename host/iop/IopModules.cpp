@@ -312,8 +312,8 @@ void IopModulesReset()
         UnloadLocked(lock, id);
     }
     s.mModules.clear();
+    // Ids keep counting, so that an id of an earlier run never names a module of this one.
     s.mLibraries.clear();
-    s.mNextModuleId = 1;
 }
 
 void IopRegisterBuiltinModule(const char* name, const char* alias, uint16_t version, IopModuleEntry entry)
