@@ -89,29 +89,30 @@ public:
 private:
     struct PathState
     {
-        // Quadwords or (REGLIST) 64-bit halves still owed to the current tag; 0 = expecting a tag.
-        uint32_t mLoopsLeft = 0;
-        uint32_t mRegIndex = 0;
+        // Inside a tag's data.
         bool mInTag = false;
         bool mEop = false;
         uint32_t mFlg = 0;
         uint32_t mNreg = 0;
         uint64_t mRegs = 0;
-        // REGLIST: the count of 64-bit values of the tag, and how many are done.
-        uint64_t mRegListLeft = 0;
-        bool mPacketEnded = true;
+        // Loops (PACKED, REGLIST) or quadwords (IMAGE) still owed to the current tag.
+        uint32_t mLoopsLeft = 0;
+        // Register of the current loop.
+        uint32_t mRegIndex = 0;
     };
 
-    // Feeds one quadword; returns true when it completed a packet (the end-of-packet tag's data is done).
+    // Feeds one quadword; true when it completed a packet (the end-of-packet tag's data is done).
     bool FeedQword(GifPath path, const Qword& q);
-    void StartTag(GifPath path, PathState& state, const Qword& q);
-    void WritePacked(GifPath path, uint32_t reg, const Qword& q);
-    void WriteRegister(GifPath path, uint32_t address, uint64_t value);
-    void Fault(GifPath path, const char* text);
     void WriteData(GifPath path, const Qword* data, size_t count);
+    void WritePacked(GifPath path, uint32_t descriptor, const Qword& q);
+    void WriteRegList(GifPath path, uint32_t descriptor, uint64_t value);
+    void WriteRegister(GifPath path, uint32_t address, uint64_t value);
+    void Fault(GifPath path, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     Gs& mGs;
     GifObserver* mObserver = nullptr;
     PathState mPaths[3];
+    // The Q that PACKED ST sets and PACKED RGBAQ takes (1.0 at every tag).
+    uint32_t mQ = 0x3F800000;
     uint32_t mErrorCount = 0;
 };
