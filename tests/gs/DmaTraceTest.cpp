@@ -25,6 +25,8 @@ void KickPrim(Vu1& vu)
 TEST(DmaTrace, TranscriptOfAList)
 {
     auto path = MakePath();
+    // The image has no transfer set up: the GS reports and drops it, which is no concern of the transcript.
+    ReportCapture reports;
     Vu1::RegisterHostCall(kKickCall, KickPrim);
     path->vu1.SetInstruction(0, VuHostCallWord(kKickCall), kVuUpperNop | kVuUpperEBit);
     path->vu1.SetInstruction(1, kVuLowerNop, kVuUpperNop);
@@ -54,10 +56,10 @@ TEST(DmaTrace, TranscriptOfAList)
                   "  VIF 00000000 - NOP\n"
                   "  VIF 50000001 - DIRECT,   SIZE=0001\n"
                   "    GIF PATH2 tag NLOOP=2 EOP PRE=0 PRIM=000 IMAGE NREG=16 REGS=0000000000000000\n"
-                  "      IMAGE 2 qwords\n"
                   "DMA %08X DMAref, ADDR=%08X, QWC=0002\n"
                   "  VIF 00000000 - NOP\n"
                   "  VIF 50000002 - DIRECT,   SIZE=0002\n"
+                  "      IMAGE 2 qwords\n"
                   "DMA %08X DMAcnt, QWC=0000\n"
                   "  VIF 03000000 - BASE,     BASE=0000 (0)\n"
                   "  VIF 14000000 - MSCAL,    ADDR=0000\n"
@@ -70,6 +72,8 @@ TEST(DmaTrace, TranscriptOfAList)
                   list.Address(128));
     EXPECT_STREQ(text.GetText(), expected);
     EXPECT_EQ(path->gif.GetErrorCount(), 0u);
+    EXPECT_EQ(path->vif1.GetErrorCount(), 0u);
+    EXPECT_EQ(path->dmac.GetErrorCount(), 0u);
 }
 
 // Faults are part of the transcript; the GIF channel's tags are marked.
