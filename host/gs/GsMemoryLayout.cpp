@@ -31,8 +31,12 @@ const GsPsmLayout* GsGetPsmLayout(uint32_t psm)
 
 int GsBlockCount(int width, int height, uint32_t psm)
 {
+    // Only the modes that textures, palettes and render targets are counted in; the depth modes' blocks do not end
+    // at the last block of their page, so the count does not apply to them.
+    bool counted = psm == kGsPsmCt32 || psm == kGsPsmCt24 || psm == kGsPsmCt16 || psm == kGsPsmCt16S ||
+                   psm == kGsPsmT8 || psm == kGsPsmT4;
     const GsPsmLayout* layout = GsGetPsmLayout(psm);
-    if (layout == nullptr || width <= 0 || height <= 0)
+    if (!counted || layout == nullptr || width <= 0 || height <= 0)
     {
         return 0;
     }

@@ -162,7 +162,8 @@ const GsPsmLayout* GsGetPsmLayout(uint32_t psm);
 // Number of 256-byte blocks that an image of width x height pixels (powers of two) spans from its first block:
 // (pw x ph - 1) x 32 + B[r][c] + 1 with pw, ph the whole pages across and down (at least 1), c, r the block column
 // and row of the image's last block in its page and B the mode's block table. 256 x 16 in PSMCT32 spans 120. An
-// image smaller than one block spans one. 0 for a mode without a layout.
+// image smaller than one block spans one. Counted for PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMT8 and PSMT4; 0 for
+// any other mode.
 int GsBlockCount(int width, int height, uint32_t psm);
 
 // The block number of pixel (x, y) of an image at block bp with buffer width bw (in 64-pixel units, as BITBLTBUF,
