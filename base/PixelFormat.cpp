@@ -1,5 +1,7 @@
 #include "base/PixelFormat.h"
 
+#include "base/Stream.h"
+
 #include "base/BaseReport.h"
 #include "base/Heap.h"
 
@@ -957,4 +959,59 @@ void GetPaletteColours(const Array<Colour>& palette, uint8_t* destination, int c
                 break;
         }
     }
+}
+
+bool ReadPaletteColours(Array<Colour>& palette, Stream& stream, int count, int layout)
+{
+    const int entryBytes = GetPaletteEntryBytes(layout);
+    const uint64_t position = stream.GetPos();
+    const uint64_t length = stream.GetLength();
+    const uint64_t remaining = length > position ? length - position : 0;
+    const uint64_t total = count < 0 ? 0 : uint64_t(count) * uint64_t(entryBytes);
+    if (count < 0 || total > remaining || total > UINT32_MAX)
+    {
+        palette.SetCount(0);
+        stream.SetError();
+        return false;
+    }
+    palette.Resize(0);
+    palette.Resize(count);
+    if (count == 0)
+    {
+        return true;
+    }
+    const auto bytes = uint32_t(total);
+    uint8_t* buffer = static_cast<uint8_t*>(Heap::Allocate(bytes));
+    if (buffer == nullptr)
+    {
+        return false;
+    }
+    const bool read = stream.Read(buffer, bytes);
+    if (read)
+    {
+        SetPaletteColours(palette, buffer, count, layout);
+    }
+    Heap::Free(buffer);
+    return read;
+}
+
+Stream& ReadPalette(Stream& stream, Array<Colour>& palette)
+{
+    uint32_t count = 0;
+    stream.ReadU32(count);
+    if (stream.HasError())
+    {
+        return stream;
+    }
+    if (count > uint32_t(INT32_MAX))
+    {
+        palette.SetCount(0);
+        stream.SetError();
+        return stream;
+    }
+    if (!ReadPaletteColours(palette, stream, int(count), kPaletteRgba))
+    {
+        stream.SetError();
+    }
+    return stream;
 }

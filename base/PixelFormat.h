@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+class Stream;
+
 // A pixel format: a 32-bit id into the constant table of formats. Ids that come from files may lie outside the table;
 // every query treats them as INVALID_PIXELFORMAT (no bits, no names of their own, nothing converts).
 class PixelFormat
@@ -121,61 +123,7 @@ void GetPaletteColours(const Array<Colour>& palette, uint8_t* destination, int c
 // Reads count entries of the layout from the stream. On success the palette holds them and the result is true. A
 // failed read leaves the palette at count entries of zero; a count the stream cannot hold (or a negative one) is
 // refused before anything is read or allocated: the palette is emptied and the stream's error flag set.
-// The stream is the engine's byte stream (Read, ReadU32, GetPos, GetLength, HasError, SetError).
-template <typename StreamType>
-bool ReadPaletteColours(Array<Colour>& palette, StreamType& stream, int count, int layout)
-{
-    const int entryBytes = GetPaletteEntryBytes(layout);
-    const uint64_t position = stream.GetPos();
-    const uint64_t length = stream.GetLength();
-    const uint64_t remaining = length > position ? length - position : 0;
-    const uint64_t total = count < 0 ? 0 : uint64_t(count) * uint64_t(entryBytes);
-    if (count < 0 || total > remaining || total > UINT32_MAX)
-    {
-        palette.SetCount(0);
-        stream.SetError();
-        return false;
-    }
-    palette.Resize(0);
-    palette.Resize(count);
-    if (count == 0)
-    {
-        return true;
-    }
-    const auto bytes = uint32_t(total);
-    uint8_t* buffer = static_cast<uint8_t*>(Heap::Allocate(bytes));
-    if (buffer == nullptr)
-    {
-        return false;
-    }
-    const bool read = stream.Read(buffer, bytes);
-    if (read)
-    {
-        SetPaletteColours(palette, buffer, count, layout);
-    }
-    Heap::Free(buffer);
-    return read;
-}
+bool ReadPaletteColours(Array<Colour>& palette, Stream& stream, int count, int layout);
 
 // A 32-bit count, then that many red, green, blue, alpha entries. Failures show in the stream's error flag.
-template <typename StreamType>
-StreamType& ReadPalette(StreamType& stream, Array<Colour>& palette)
-{
-    uint32_t count = 0;
-    stream.ReadU32(count);
-    if (stream.HasError())
-    {
-        return stream;
-    }
-    if (count > uint32_t(INT32_MAX))
-    {
-        palette.SetCount(0);
-        stream.SetError();
-        return stream;
-    }
-    if (!ReadPaletteColours(palette, stream, int(count), kPaletteRgba))
-    {
-        stream.SetError();
-    }
-    return stream;
-}
+Stream& ReadPalette(Stream& stream, Array<Colour>& palette);

@@ -1,5 +1,7 @@
 #include "base/Surface.h"
 
+#include "base/Stream.h"
+
 #include "base/BaseReport.h"
 #include "base/Heap.h"
 
@@ -41,7 +43,7 @@ Surface::~Surface()
 
 bool Surface::BlitTo(Surface* dstSurface)
 {
-    return Blit(SurfaceRect{0, 0, mWidth, mHeight}, dstSurface, SurfacePoint{0, 0});
+    return Blit(IntRect{0, 0, mWidth, mHeight}, dstSurface, SurfacePoint{0, 0});
 }
 
 bool Surface::SetPalette(const Array<Colour>& colours)
@@ -113,7 +115,7 @@ MemorySurface::~MemorySurface()
     Heap::Free(mPixels);
 }
 
-bool MemorySurface::Blit(const SurfaceRect& srcRect, Surface* dstSurface, const SurfacePoint& dstPoint)
+bool MemorySurface::Blit(const IntRect& srcRect, Surface* dstSurface, const SurfacePoint& dstPoint)
 {
     if (dstSurface == nullptr)
     {
@@ -144,7 +146,7 @@ bool MemorySurface::Blit(const SurfaceRect& srcRect, Surface* dstSurface, const 
     return inside;
 }
 
-bool MemorySurface::StretchBlit(const SurfaceRect& srcRect, Surface* dstSurface, const SurfaceRect& dstRect)
+bool MemorySurface::StretchBlit(const IntRect& srcRect, Surface* dstSurface, const IntRect& dstRect)
 {
     if (dstSurface == nullptr)
     {
@@ -198,7 +200,7 @@ bool MemorySurface::StretchBlit(const SurfaceRect& srcRect, Surface* dstSurface,
     from->Unlock();
     delete source.mSurface;
     source.mSurface = nullptr;
-    return to->Blit(SurfaceRect{0, 0, int32_t(dstWidth), int32_t(dstHeight)}, dstSurface,
+    return to->Blit(IntRect{0, 0, int32_t(dstWidth), int32_t(dstHeight)}, dstSurface,
                     SurfacePoint{dstRect.mX0, dstRect.mY0});
 }
 
@@ -282,4 +284,16 @@ MemorySurface* CreateMemorySurface(const SurfaceFormat& format)
         surface->Create(format.mWidth, format.mHeight, format.mFormat);
     }
     return surface;
+}
+
+Stream& SurfaceFormat::Read(Stream& stream)
+{
+    uint32_t value = 0;
+    int32_t* fields[] = {&mWidth, &mHeight, &mFormat, &mExtra};
+    for (int32_t* field : fields)
+    {
+        stream.ReadU32(value);
+        *field = int32_t(value);
+    }
+    return stream;
 }

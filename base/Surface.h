@@ -2,6 +2,7 @@
 
 #include "base/Array.h"
 #include "base/Colour.h"
+#include "base/IntRect.h"
 #include "base/PixelFormat.h"
 
 #include <cstdint>
@@ -16,19 +17,7 @@ struct SurfaceFormat
     int32_t mExtra = 0;
 
     // Width, height, format and extra as 32-bit words, in that order. Failures show in the stream's error flag.
-    // The stream is the engine's byte stream (ReadU32).
-    template <typename StreamType>
-    StreamType& Read(StreamType& stream)
-    {
-        uint32_t value = 0;
-        int32_t* fields[] = {&mWidth, &mHeight, &mFormat, &mExtra};
-        for (int32_t* field : fields)
-        {
-            stream.ReadU32(value);
-            *field = int32_t(value);
-        }
-        return stream;
-    }
+    Stream& Read(Stream& stream);
 
     // (width × height × bits) / 8, truncated: not the storage of a surface, whose rows are whole bytes. 0 when
     // width or height is negative.
@@ -36,15 +25,6 @@ struct SurfaceFormat
 };
 
 static_assert(sizeof(SurfaceFormat) == 16, "the description is four 32-bit words");
-
-// Rectangles span [x0, x1) × [y0, y1).
-struct SurfaceRect
-{
-    int32_t mX0;
-    int32_t mY0;
-    int32_t mX1;
-    int32_t mY1;
-};
 
 struct SurfacePoint
 {
@@ -54,6 +34,7 @@ struct SurfacePoint
 
 // An image with its description and, for the indexed formats, a palette. Its pixels may only be touched between
 // Lock and Unlock, through lockedPixels and lockedStride.
+// Rectangles (IntRect) span [x0, x1) × [y0, y1).
 class Surface
 {
 public:
@@ -64,9 +45,9 @@ public:
 
     // Copies a rectangle to a point of another surface (or of this one), converting to its format. Rectangles and
     // their images must lie inside both surfaces; the x of a 4-bit format must be even.
-    virtual bool Blit(const SurfaceRect& srcRect, Surface* dstSurface, const SurfacePoint& dstPoint) = 0;
+    virtual bool Blit(const IntRect& srcRect, Surface* dstSurface, const SurfacePoint& dstPoint) = 0;
     // Copies a rectangle into a rectangle of another size of another surface, smoothly stretched.
-    virtual bool StretchBlit(const SurfaceRect& srcRect, Surface* dstSurface, const SurfaceRect& dstRect) = 0;
+    virtual bool StretchBlit(const IntRect& srcRect, Surface* dstSurface, const IntRect& dstRect) = 0;
     // Blit of the whole surface to (0, 0) of the destination.
     virtual bool BlitTo(Surface* dstSurface);
     virtual bool Create(int width, int height, PixelFormat format) = 0;
@@ -116,10 +97,10 @@ public:
     // Refuses (false, nothing copied) a rectangle that is reversed, leaves either surface or, in a 4-bit format,
     // starts on an odd x; and a surface without pixels. A destination that cannot be locked copies nothing, and the
     // result is still true.
-    bool Blit(const SurfaceRect& srcRect, Surface* dstSurface, const SurfacePoint& dstPoint) override;
+    bool Blit(const IntRect& srcRect, Surface* dstSurface, const SurfacePoint& dstPoint) override;
     // Through two temporary RGBA_8888_REV surfaces of the two rectangles' sizes. Refuses rectangles as Blit does;
     // an empty destination rectangle copies nothing and succeeds; false when a temporary cannot be made.
-    bool StretchBlit(const SurfaceRect& srcRect, Surface* dstSurface, const SurfaceRect& dstRect) override;
+    bool StretchBlit(const IntRect& srcRect, Surface* dstSurface, const IntRect& dstRect) override;
     // New storage of zero bytes. False, with the surface unchanged, when width or height is below 1, the format is
     // not one of the 20 pixel formats, the storage would not fit in an int or cannot be allocated. A surface locked
     // meanwhile points at the new storage.

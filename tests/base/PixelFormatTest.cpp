@@ -1,7 +1,9 @@
 #include "base/PixelFormat.h"
+#include "base/Stream.h"
 
 #include "base/BaseReport.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -997,45 +999,38 @@ namespace
 {
 
 // A stream over bytes with the engine stream's reading interface and sticky error flag.
-class ByteStream
+// A reading stream over bytes that counts its reads and can claim a length other than what it holds, as a file that
+// shrank after it was measured.
+class ByteStream : public Stream
 {
 public:
     explicit ByteStream(Bytes bytes) : mBytes(std::move(bytes)) {}
 
-    bool Read(void* data, uint32_t count)
+    bool Write(const void*, uint32_t) override { return false; }
+    bool Read(void* data, uint32_t count) override
     {
         ++mReads;
-        if (mError || count > mBytes.size() - mPosition)
+        if (HasError() || count > mBytes.size() - mPosition)
         {
-            mError = true;
+            SetError();
             return false;
         }
         std::memcpy(data, mBytes.data() + mPosition, count);
         mPosition += count;
         return true;
     }
-    ByteStream& ReadU32(uint32_t& value)
-    {
-        uint8_t b[4] = {};
-        if (Read(b, 4))
-        {
-            value = ReadLittle(b, 4);
-        }
-        return *this;
-    }
-    uint64_t GetPos() const { return mPosition; }
-    uint64_t GetLength() const { return mLength >= 0 ? uint64_t(mLength) : mBytes.size(); }
-    bool HasError() const { return mError; }
-    void SetError() { mError = true; }
+    bool Skip(int64_t) override { return false; }
+    uint64_t Seek(uint64_t position) override { return mPosition = std::min<uint64_t>(position, mBytes.size()); }
+    uint64_t GetPos() override { return mPosition; }
+    uint64_t GetLength() override { return mLength >= 0 ? uint64_t(mLength) : mBytes.size(); }
+    bool IsEOF() override { return mPosition >= mBytes.size(); }
 
-    // A length that differs from the bytes held, as a file that shrank after it was measured.
     int64_t mLength = -1;
     int mReads = 0;
 
 private:
     Bytes mBytes;
     size_t mPosition = 0;
-    bool mError = false;
 };
 
 } // namespace

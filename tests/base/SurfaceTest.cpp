@@ -1,5 +1,7 @@
 #include "base/Surface.h"
 
+#include "base/MemoryBufferStream.h"
+
 #include "base/BaseReport.h"
 #include "base/Heap.h"
 
@@ -74,31 +76,6 @@ Bytes Sequence(size_t count, int start = 1)
     return bytes;
 }
 
-// Reads four little-endian words, as the engine's stream does.
-class WordStream
-{
-public:
-    explicit WordStream(std::vector<uint32_t> words) : mWords(std::move(words)) {}
-    WordStream& ReadU32(uint32_t& value)
-    {
-        if (mNext < mWords.size())
-        {
-            value = mWords[mNext++];
-        }
-        else
-        {
-            mError = true;
-        }
-        return *this;
-    }
-    bool HasError() const { return mError; }
-
-private:
-    std::vector<uint32_t> mWords;
-    size_t mNext = 0;
-    bool mError = false;
-};
-
 } // namespace
 
 TEST(SurfaceFormat, DefaultsReadAndByteSize)
@@ -110,7 +87,8 @@ TEST(SurfaceFormat, DefaultsReadAndByteSize)
     EXPECT_EQ(unset.mExtra, 0);
     EXPECT_EQ(unset.GetByteSize(), 0);
 
-    WordStream stream({64, 32, uint32_t(F::RGB_565), 0xFFFFFFFF});
+    uint32_t words[] = {64, 32, uint32_t(F::RGB_565), 0xFFFFFFFF};
+    MemoryBufferStream stream(false, words, sizeof(words));
     SurfaceFormat read;
     read.Read(stream);
     EXPECT_FALSE(stream.HasError());
@@ -299,7 +277,7 @@ TEST(Surface, BlitConvertsARectangleToAPoint)
     Fill(*src, Bytes{0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 255});
     SurfacePtr dst = MakeSurface(2, 3, F::RGB_565);
     Fill(*dst, Bytes(12, 0xA5));
-    EXPECT_TRUE(src->Blit(SurfaceRect{2, 0, 3, 2}, dst.get(), SurfacePoint{1, 1}));
+    EXPECT_TRUE(src->Blit(IntRect{2, 0, 3, 2}, dst.get(), SurfacePoint{1, 1}));
     EXPECT_EQ(Contents(*dst), (Bytes{0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0x1F, 0x00, 0xA5, 0xA5, 0xE0, 0x07}));
     EXPECT_EQ(src->GetLockCount(), 0);
     EXPECT_EQ(dst->GetLockCount(), 0);
@@ -325,7 +303,7 @@ TEST(Surface, BlitUsesTheSourcePalette)
 
     // From an even x of the 4-bit surface.
     SurfacePtr two = MakeSurface(2, 1, F::RGBA_8888);
-    EXPECT_TRUE(src->Blit(SurfaceRect{2, 0, 4, 1}, two.get(), SurfacePoint{0, 0}));
+    EXPECT_TRUE(src->Blit(IntRect{2, 0, 4, 1}, two.get(), SurfacePoint{0, 0}));
     EXPECT_EQ(Contents(*two), (Bytes{50, 60, 70, 80, 10, 20, 30, 40}));
 }
 
@@ -333,7 +311,7 @@ TEST(Surface, BlitWithinOneSurface)
 {
     SurfacePtr surface = MakeSurface(4, 1, F::RGBA_8888);
     Fill(*surface, Sequence(16));
-    EXPECT_TRUE(surface->Blit(SurfaceRect{0, 0, 2, 1}, surface.get(), SurfacePoint{2, 0}));
+    EXPECT_TRUE(surface->Blit(IntRect{0, 0, 2, 1}, surface.get(), SurfacePoint{2, 0}));
     EXPECT_EQ(Contents(*surface), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(surface->GetLockCount(), 0);
 }
@@ -345,7 +323,7 @@ TEST(Surface, BlitRefusesRectanglesOutsideTheSurfaces)
     struct Case
     {
         const char* what;
-        SurfaceRect rect;
+        IntRect rect;
         SurfacePoint point;
     };
     const Case cases[] = {
@@ -382,7 +360,7 @@ TEST(Surface, BlitRefusesRectanglesOutsideTheSurfaces)
     Fill(*small, Bytes(48, 9));
     EXPECT_FALSE(large->BlitTo(small.get()));
     EXPECT_EQ(Contents(*small), Bytes(48, 9));
-    EXPECT_FALSE(large->Blit(SurfaceRect{0, 0, 1, 1}, nullptr, SurfacePoint{0, 0}));
+    EXPECT_FALSE(large->Blit(IntRect{0, 0, 1, 1}, nullptr, SurfacePoint{0, 0}));
 }
 
 TEST(Surface, BlitRefusesOddColumnsOfFourBitFormatsAndMissingPixels)
@@ -391,21 +369,21 @@ TEST(Surface, BlitRefusesOddColumnsOfFourBitFormatsAndMissingPixels)
     SurfacePtr nibbles = MakeSurface(4, 1, F::INDEX_4);
     SurfacePtr bytes = MakeSurface(4, 1, F::INDEX_8);
     Fill(*bytes, Bytes(4, 7));
-    EXPECT_FALSE(nibbles->Blit(SurfaceRect{1, 0, 3, 1}, bytes.get(), SurfacePoint{0, 0}));
-    EXPECT_FALSE(bytes->Blit(SurfaceRect{0, 0, 2, 1}, nibbles.get(), SurfacePoint{1, 0}));
+    EXPECT_FALSE(nibbles->Blit(IntRect{1, 0, 3, 1}, bytes.get(), SurfacePoint{0, 0}));
+    EXPECT_FALSE(bytes->Blit(IntRect{0, 0, 2, 1}, nibbles.get(), SurfacePoint{1, 0}));
     EXPECT_EQ(Contents(*bytes), Bytes(4, 7));
     EXPECT_EQ(Contents(*nibbles), Bytes(2, 0));
 
     // A surface described but without storage has nothing to give or take.
     SurfacePtr hollow(CreateMemorySurface(SurfaceFormat{4, 1, 123, 0}));
-    EXPECT_FALSE(hollow->Blit(SurfaceRect{0, 0, 2, 1}, bytes.get(), SurfacePoint{0, 0}));
-    EXPECT_FALSE(bytes->Blit(SurfaceRect{0, 0, 2, 1}, hollow.get(), SurfacePoint{0, 0}));
+    EXPECT_FALSE(hollow->Blit(IntRect{0, 0, 2, 1}, bytes.get(), SurfacePoint{0, 0}));
+    EXPECT_FALSE(bytes->Blit(IntRect{0, 0, 2, 1}, hollow.get(), SurfacePoint{0, 0}));
     EXPECT_EQ(Contents(*bytes), Bytes(4, 7));
     EXPECT_EQ(ReportCapture::Reports().size(), 4u);
 
     // An empty rectangle inside the surfaces copies nothing and is no failure.
-    EXPECT_TRUE(hollow->Blit(SurfaceRect{1, 0, 1, 1}, bytes.get(), SurfacePoint{0, 0}));
-    EXPECT_TRUE(bytes->Blit(SurfaceRect{0, 0, 4, 0}, bytes.get(), SurfacePoint{0, 1}));
+    EXPECT_TRUE(hollow->Blit(IntRect{1, 0, 1, 1}, bytes.get(), SurfacePoint{0, 0}));
+    EXPECT_TRUE(bytes->Blit(IntRect{0, 0, 4, 0}, bytes.get(), SurfacePoint{0, 1}));
 }
 
 TEST(Surface, UnsupportedBlitLeavesTheDestination)
@@ -424,7 +402,7 @@ TEST(Surface, StretchBlitResamplesThroughRgba8888Rev)
     Fill(*src, Bytes{0, 100, 255, 7, 255, 0, 0, 7});
     SurfacePtr dst = MakeSurface(5, 2, F::RGB_888);
     Fill(*dst, Bytes(30, 0xA5));
-    EXPECT_TRUE(src->StretchBlit(SurfaceRect{0, 0, 2, 1}, dst.get(), SurfaceRect{1, 1, 5, 2}));
+    EXPECT_TRUE(src->StretchBlit(IntRect{0, 0, 2, 1}, dst.get(), IntRect{1, 1, 5, 2}));
     Bytes expected(30, 0xA5);
     const Bytes row = {0, 100, 255, 127, 50, 127, 255, 0, 0, 255, 0, 0};
     std::copy(row.begin(), row.end(), expected.begin() + 18);
@@ -434,7 +412,7 @@ TEST(Surface, StretchBlitResamplesThroughRgba8888Rev)
 
     // At the same size it is a plain blit.
     SurfacePtr same = MakeSurface(2, 1, F::RGBA_8888);
-    EXPECT_TRUE(src->StretchBlit(SurfaceRect{0, 0, 2, 1}, same.get(), SurfaceRect{0, 0, 2, 1}));
+    EXPECT_TRUE(src->StretchBlit(IntRect{0, 0, 2, 1}, same.get(), IntRect{0, 0, 2, 1}));
     EXPECT_EQ(Contents(*same), Contents(*src));
 }
 
@@ -443,8 +421,8 @@ TEST(Surface, StretchBlitRefusesRectanglesOutsideTheSurfaces)
     struct Case
     {
         const char* what;
-        SurfaceRect srcRect;
-        SurfaceRect dstRect;
+        IntRect srcRect;
+        IntRect dstRect;
     };
     const Case cases[] = {
         {"source rectangle outside", {0, 0, 3, 1}, {0, 0, 2, 2}},
@@ -468,6 +446,6 @@ TEST(Surface, StretchBlitRefusesRectanglesOutsideTheSurfaces)
     // An empty destination rectangle is done at once.
     SurfacePtr src = MakeSurface(2, 1, F::RGBA_8888);
     SurfacePtr dst = MakeSurface(4, 2, F::RGBA_8888);
-    EXPECT_TRUE(src->StretchBlit(SurfaceRect{0, 0, 2, 1}, dst.get(), SurfaceRect{1, 1, 1, 2}));
-    EXPECT_FALSE(src->StretchBlit(SurfaceRect{0, 0, 2, 1}, nullptr, SurfaceRect{0, 0, 1, 1}));
+    EXPECT_TRUE(src->StretchBlit(IntRect{0, 0, 2, 1}, dst.get(), IntRect{1, 1, 1, 2}));
+    EXPECT_FALSE(src->StretchBlit(IntRect{0, 0, 2, 1}, nullptr, IntRect{0, 0, 1, 1}));
 }
