@@ -3,7 +3,7 @@
 #include "base/BaseReport.h"
 #include "base/GuestMemory.h"
 #include "host/gs/Gif.h"
-#include "host/gs/HostGsRegisters.h"
+#include "host/gs/registers/HostGsRegisters.h"
 #include "host/gs/Vif1.h"
 #include "host/system/HostSystem.h"
 

@@ -1,7 +1,7 @@
 #include "host/gs/Vif1.h"
 
 #include "base/BaseReport.h"
-#include "host/gs/HostGsRegisters.h"
+#include "host/gs/registers/HostGsRegisters.h"
 #include "host/gs/Vu1.h"
 
 #include <cstring>
