@@ -53,7 +53,7 @@ std::string HostFakeMemoryCards::MakeRoot()
     return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
 }
 
-HostFakeMemoryCards::HostFakeMemoryCards() : HostFolderMemoryCards(MakeRoot()) {}
+HostFakeMemoryCards::HostFakeMemoryCards(int capacityBytes) : HostFolderMemoryCards(MakeRoot(), capacityBytes) {}
 
 HostFakeMemoryCards::~HostFakeMemoryCards()
 {

@@ -15,7 +15,7 @@
 class HostFakeMemoryCards : public HostFolderMemoryCards
 {
 public:
-    HostFakeMemoryCards();
+    explicit HostFakeMemoryCards(int capacityBytes = kDefaultCapacity);
     ~HostFakeMemoryCards() override;
 
     // Takes the card out (its folder and everything in it go).
