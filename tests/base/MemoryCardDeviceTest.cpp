@@ -4,7 +4,9 @@
 #include "base/DateTime.h"
 #include "base/File.h"
 #include "base/FileSystem.h"
+#include "base/GuestMemory.h"
 #include "base/IopModule.h"
+#include "host/iop/IopHost.h"
 #include "host/memcard/HostFakeMemoryCards.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,8 @@ protected:
     void SetUp() override
     {
         MountTableTest::SetUp();
+        // The card modules are the I/O processor's own, resident once it runs.
+        IopStart(HostPtr);
         mCards = std::make_unique<HostFakeMemoryCards>();
         HostSetMemoryCards(mCards.get());
         ASSERT_TRUE(mCards->InsertCard(0, 0, true));
@@ -69,6 +73,7 @@ protected:
         EXPECT_EQ(MemoryCardDevice::GetInstanceCount(), 0);
         HostSetMemoryCards(nullptr);
         mCards.reset();
+        IopStop();
         MountTableTest::TearDown();
     }
 

@@ -1,6 +1,8 @@
 #include "base/PadDevice.h"
 
+#include "base/GuestMemory.h"
 #include "base/IopModule.h"
+#include "host/iop/IopHost.h"
 #include "host/pad/HostFakePad.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +46,12 @@ std::string StepName(DualShockPad::Step step)
 class PadDeviceTest : public testing::Test
 {
 protected:
-    void SetUp() override { HostSetPads(&mPads); }
+    void SetUp() override
+    {
+        // The pad modules are the I/O processor's own, resident once it runs.
+        IopStart(HostPtr);
+        HostSetPads(&mPads);
+    }
 
     void TearDown() override
     {
@@ -55,6 +62,7 @@ protected:
         EXPECT_EQ(PadModules::GetRefCount(), 0);
         EXPECT_EQ(IopModule::Find("padman"), nullptr);
         HostSetPads(nullptr);
+        IopStop();
     }
 
     DualShockPad* OpenPad(int port)
@@ -450,6 +458,14 @@ TEST_F(PadDeviceTest, OpeningAndClosing)
     pad->Close();
     EXPECT_EQ(PadModules::GetRefCount(), 0);
     EXPECT_EQ(DualShockPad::GetOpenCount(0), 0);
+    EXPECT_EQ(pad->mSlot, -1);
+
+    // Modules that cannot be loaded: no pad, no reference, nothing left loaded.
+    mPads.GetPort(0).mRefuseOpen = false;
+    IopStop();
+    EXPECT_FALSE(pad->Open(0));
+    EXPECT_EQ(PadModules::GetRefCount(), 0);
+    EXPECT_EQ(IopModule::Find("sio2man"), nullptr);
     EXPECT_EQ(pad->mSlot, -1);
 }
 
