@@ -1,7 +1,9 @@
 #include "base/ConsoleSystem.h"
+#include "base/CrashScreen.h"
 #include "base/GuestMemory.h"
 #include "base/Timer.h"
 #include "host/cdvd/HostCdvd.h"
+#include "host/crash/HostCrash.h"
 #include "host/iop/IopHost.h"
 #include "host/system/HostHardware.h"
 #include "host/system/HostOptions.h"
@@ -47,7 +49,11 @@ int main(int argc, char** argv)
     gSystem->SetArguments(argc, argv);
 
     // The game's file module is loaded and bound here (FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1")), once its
-    // client exists; then the crash handler is installed.
+    // client exists.
+
+    // Crash reports trace the stack up to the start-up code's call of main.
+    HostSetBacktraceEnd(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+    InstallCrashHandler();
 
     GameStartup();
     gSystem->Exit(0);

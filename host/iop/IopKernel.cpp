@@ -285,13 +285,18 @@ void FireTimers(IopLock& lock)
             lock.unlock();
             uint32_t next = handler(common);
             lock.lock();
+            // The handler may have stopped, freed or changed its timer; then its answer has nothing to re-arm.
+            if (!timer.mAllocated || !timer.mCounting || timer.mHandler != handler)
+            {
+                break;
+            }
             if (next == 0)
             {
                 timer.mCounting = false;
             }
             else
             {
-                timer.mCompare = next;
+                timer.mCompare = timer.mSize == 16 ? (next & 0xFFFF) : next;
             }
         }
     }

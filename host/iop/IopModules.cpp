@@ -349,6 +349,16 @@ void IopRegisterBuiltinModule(const char* name, const char* alias, uint16_t vers
     }
 }
 
+void IopRemoveBuiltinModule(const char* name)
+{
+    IopState& s = Iop();
+    IopLock lock(s.mLock);
+    for (auto i = s.mBuiltins.begin(); i != s.mBuiltins.end();)
+    {
+        i = name && i->mName == name ? s.mBuiltins.erase(i) : std::next(i);
+    }
+}
+
 int IopSearchModuleByName(const char* name)
 {
     IopState& s = Iop();

@@ -309,3 +309,60 @@ TEST_F(IopModuleTest, StoppingTheProcessorUnloadsEveryModule)
     // The table still holds the name; forgetting it runs into nothing on the fresh processor.
     EXPECT_TRUE(IopModule::Unload("test"));
 }
+
+namespace
+{
+struct TestLibrary
+{
+    int (*mTwice)(int);
+};
+
+int Twice(int value)
+{
+    return 2 * value;
+}
+
+const TestLibrary kTestLibrary = {Twice};
+int gBuiltinStarts = 0;
+int gBuiltinThread = 0;
+
+int BuiltinEntry(int argc, char** argv, const IopKernel* kernel)
+{
+    ++gBuiltinStarts;
+    gBuiltinThread = kernel->GetThreadId();
+    IopTest::Log().push_back(std::string(argv[0]) + " " + std::to_string(argc));
+    kernel->RegisterLibraryEntries("testlib", &kTestLibrary);
+    return IOP_RESIDENT_END;
+}
+} // namespace
+
+TEST_F(IopModuleTest, ABuiltinModuleStartsOnAnIopThreadAndOffersItsLibrary)
+{
+    gBuiltinStarts = 0;
+    IopRegisterBuiltinModule("HostStandIn", "standin", 0x0100, BuiltinEntry);
+    // Registered on a running processor, it starts at once.
+    EXPECT_EQ(gBuiltinStarts, 1);
+    EXPECT_GT(gBuiltinThread, 0);
+    EXPECT_EQ(Joined(), "HostStandIn 1");
+    auto* library = static_cast<const TestLibrary*>(mKernel->QueryLibraryEntries("testlib"));
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->mTwice(21), 42);
+    EXPECT_EQ(mKernel->RegisterLibraryEntries("testlib", &kTestLibrary), IOP_ERROR_BUSY);
+    EXPECT_EQ(mKernel->QueryLibraryEntries("none"), nullptr);
+    int id = IopSearchModuleByName("standin");
+    EXPECT_GE(id, 0);
+    EXPECT_EQ(IopStopModule(id), IOP_ERROR_NOT_REMOVABLE);
+    EXPECT_EQ(IopUnloadModule(id), IOP_ERROR_NOT_REMOVABLE);
+
+    // Every start runs it again, until it is taken off the list.
+    IopStop();
+    IopStart(HostPtr);
+    EXPECT_EQ(gBuiltinStarts, 2);
+    EXPECT_NE(mKernel->QueryLibraryEntries("testlib"), nullptr);
+    IopRemoveBuiltinModule("HostStandIn");
+    IopStop();
+    IopStart(HostPtr);
+    EXPECT_EQ(gBuiltinStarts, 2);
+    EXPECT_LT(IopSearchModuleByName("HostStandIn"), 0);
+    EXPECT_EQ(mKernel->QueryLibraryEntries("testlib"), nullptr);
+}
