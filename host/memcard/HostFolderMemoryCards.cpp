@@ -381,7 +381,8 @@ int HostFolderMemoryCards::Init()
     {
         return 0;
     }
-    if (!HostAddPollHandler(PollAll))
+    // One poll hook serves every library.
+    if (ActiveLibraries().empty() && !HostAddPollHook(PollAll, nullptr))
     {
         return HostCardRefused;
     }
@@ -400,7 +401,7 @@ void HostFolderMemoryCards::End()
     active.erase(std::remove(active.begin(), active.end(), this), active.end());
     if (active.empty())
     {
-        HostRemovePollHandler(PollAll);
+        HostRemovePollHook(PollAll, nullptr);
     }
     mCommand = Command();
     for (OpenFile& file : mFiles)
@@ -413,7 +414,7 @@ void HostFolderMemoryCards::End()
     mInitialised = false;
 }
 
-void HostFolderMemoryCards::PollAll()
+void HostFolderMemoryCards::PollAll(void*)
 {
     for (HostFolderMemoryCards* library : ActiveLibraries())
     {

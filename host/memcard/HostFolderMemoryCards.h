@@ -111,7 +111,7 @@ private:
         std::map<std::string, HostCardDate> mCreation;
     };
 
-    static void PollAll();
+    static void PollAll(void* context);
     void OnPoll();
     int Start(int function, std::function<int()> run);
     bool ValidCard(int port, int slot) const;
