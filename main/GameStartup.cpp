@@ -1,6 +1,7 @@
 #include "main/GameStartup.h"
 
 #include "base/ConsoleSystem.h"
+#include "base/FileSystem.h"
 #include "base/Report.h"
 
 // For now only the steps of the start-up whose services exist: the command line and the report levels. The game's
@@ -11,8 +12,14 @@ void GameStartup()
     String commandLine = gSystem->GetCommandLine();
     commandLine.HasOption("-init_cmd", true);
 
+    // The devices: the disc and its aliases.
+    FileSystem::MountDefaultDevices();
+
     SetReportLevel(1000, 2);
     SetReportLevel(2, 2);
     SetReportLevel(3, 1);
     SetReportLevel(4, 1);
+
+    // The end of the game: every device is unmounted.
+    FileSystem::UnmountAll();
 }
