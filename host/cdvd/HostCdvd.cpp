@@ -14,7 +14,7 @@
 namespace
 {
 std::string sDiscFolder;
-int sMediaMode = kHostCdvdMediaDvd;
+HostCdvdMediaMode sMediaMode = HostCdvdMediaMode::Cd;
 
 std::string WithoutTrailingSlash(std::string folder)
 {
@@ -55,10 +55,7 @@ void HostCdvdSetDiscFolder(const char* folder)
     sDiscFolder = folder && *folder ? WithoutTrailingSlash(folder) : std::string();
 }
 
-bool HostCdvdInit()
-{
-    return true;
-}
+void HostCdvdInit() {}
 
 int HostCdvdGetDiscType()
 {
@@ -71,20 +68,17 @@ int HostCdvdGetDiscType()
     return kHostCdvdDiscTypeDvd;
 }
 
-void HostCdvdSetMediaMode(int mode)
+void HostCdvdSetMediaMode(HostCdvdMediaMode mode)
 {
     sMediaMode = mode;
 }
 
-int HostCdvdGetMediaMode()
+HostCdvdMediaMode HostCdvdGetMediaMode()
 {
     return sMediaMode;
 }
 
-bool HostCdvdIsReady()
-{
-    return true;
-}
+void HostCdvdWaitReady() {}
 
 int HostCdvdReadSystemConfig(char* buffer, int size)
 {

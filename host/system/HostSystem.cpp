@@ -13,6 +13,11 @@ std::atomic<uint64_t> gVirtualCycles{0};
 // Added to the scaled steady clock in real time (modulo 2^64), so the counter can be set and continued.
 std::atomic<uint64_t> gRealOffset{0};
 
+// Main thread only.
+constexpr int kMaxPollHandlers = 8;
+HostPollHandler gPollHandlers[kMaxPollHandlers] = {};
+int gPollHandlerCount = 0;
+
 // The steady clock in processor cycles: 294912 per ms is 4608 per 15625 ns. Split so nothing overflows.
 uint64_t SteadyCycles()
 {
@@ -50,6 +55,43 @@ void HostPoll()
     {
         gVirtualCycles.fetch_add(kHostPollCycles, std::memory_order_relaxed);
     }
+    for (int i = 0; i < gPollHandlerCount; ++i)
+    {
+        gPollHandlers[i]();
+    }
+}
+
+bool HostAddPollHandler(HostPollHandler handler)
+{
+    for (int i = 0; i < gPollHandlerCount; ++i)
+    {
+        if (gPollHandlers[i] == handler)
+        {
+            return true;
+        }
+    }
+    if (!handler || gPollHandlerCount == kMaxPollHandlers)
+    {
+        return false;
+    }
+    gPollHandlers[gPollHandlerCount++] = handler;
+    return true;
+}
+
+void HostRemovePollHandler(HostPollHandler handler)
+{
+    for (int i = 0; i < gPollHandlerCount; ++i)
+    {
+        if (gPollHandlers[i] == handler)
+        {
+            for (int j = i + 1; j < gPollHandlerCount; ++j)
+            {
+                gPollHandlers[j - 1] = gPollHandlers[j];
+            }
+            --gPollHandlerCount;
+            return;
+        }
+    }
 }
 
 void HostExitProcess(int code)
@@ -72,6 +114,11 @@ HostTimeMode HostGetTimeMode()
 uint32_t HostReadCycleCounter()
 {
     return static_cast<uint32_t>(ReadClock());
+}
+
+uint64_t HostReadCycles()
+{
+    return ReadClock();
 }
 
 void HostAdvanceCycles(uint64_t cycles)

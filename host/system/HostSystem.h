@@ -9,6 +9,14 @@
 // busy wait on the cycle counter ends after a fixed, reproducible number of polls.
 void HostPoll();
 
+// The host's stand-ins that run at delivery points (the I/O processor, devices that complete requests) register here,
+// so that this layer depends on none of them. HostPoll calls the handlers in order of registration, after moving
+// virtual time on. Handlers are registered and removed on the main thread, never from inside a handler. A handler
+// that is already registered is not added twice; false when the table (8 handlers) is full.
+using HostPollHandler = void (*)();
+bool HostAddPollHandler(HostPollHandler handler);
+void HostRemovePollHandler(HostPollHandler handler);
+
 // Ends the process with the given status, without running anything further.
 [[noreturn]] void HostExitProcess(int code);
 
@@ -32,6 +40,10 @@ void HostSetTimeMode(HostTimeMode mode);
 HostTimeMode HostGetTimeMode();
 
 uint32_t HostReadCycleCounter();
+
+// The clock behind the counter, all 64 bits of it: the counter is its low 32. Layers that schedule events of their own
+// (the I/O processor's timers) count on it, because it does not wrap.
+uint64_t HostReadCycles();
 
 // Moves the counter forward by the given number of cycles (in real time, on top of the clock).
 void HostAdvanceCycles(uint64_t cycles);

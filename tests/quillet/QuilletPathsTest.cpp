@@ -126,7 +126,6 @@ TEST_F(QuilletPathsTest, StatusAndListingsOfTheDisc)
 TEST_F(QuilletPathsTest, StartUpConfigurationComesFromTheDiscFolder)
 {
     EXPECT_EQ(HostCdvdGetDiscType(), kHostCdvdDiscTypeDvd);
-    EXPECT_TRUE(HostCdvdIsReady());
     char text[64];
     int length = HostCdvdReadSystemConfig(text, sizeof(text));
     ASSERT_EQ(length, 30);
