@@ -4,9 +4,14 @@
 #include "base/ConsoleSystem.h"
 #include "base/GuestMemory.h"
 #include "base/Heap.h"
+#include "base/IopModule.h"
 #include "base/PathString.h"
 #include "base/SystemServices.h"
 #include "base/Timer.h"
+#include "host/iop/IopHost.h"
+#include "host/iop/IopRpc.h"
+#include "host/quillet/HostIoFiles.h"
+#include "host/quillet/QuilletModule.h"
 #include "host/system/HostSystem.h"
 
 #include <cstring>
@@ -23,6 +28,10 @@ constexpr int kBindRetryTurns = 10000;
 constexpr uint32_t kOpenPayloadWords = 64;
 constexpr uint32_t kPathOffset = 20;
 constexpr uint32_t kTransferWords = 7;
+// The module's completions come as this user command: a header, then address A, address B, value A, value B.
+constexpr uint32_t kCompletionCommand = 0;
+constexpr uint32_t kCommandHeaderSize = 16;
+constexpr uint32_t kCompletionPacketSize = kCommandHeaderSize + 16;
 // Bits of a main-memory address that select the processor's views of it; the physical address has them clear.
 constexpr uint32_t kViewBits = 0x30000000;
 
@@ -177,13 +186,8 @@ bool FileModuleClient::Load(const char* path)
         if (version != kModuleVersion)
         {
             SetBorderColour(kRed);
-            static const char kFormat[] = "Error loading '%s': Wrong version!!! (expected:%x, got %x)";
-            if (gSystem)
-            {
-                gSystem->FatalErrorF(kFormat, "Quillet.irx", kModuleVersion, version);
-            }
-            BaseReport(kFormat, "Quillet.irx", kModuleVersion, version);
-            HostExitProcess(1);
+            // Ends the program.
+            IopModule::CheckVersion("Quillet.irx", kModuleVersion, version);
         }
     }
     // Under its base name: the file name without ";1" and without its extension.
@@ -433,36 +437,67 @@ void FileModuleClient::SendControl(uint32_t word)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// The platform's side of the channel. (Placeholder until the host I/O processor's interface is in.)
+// The platform's side of the channel: the host's I/O processor, on which the file module is a built-in.
 namespace
 {
-bool ChannelFileExists(const char*)
+IopRpcClient sClient;
+
+void CompletionCommand(const void* packet, uint32_t packetSize, void*)
 {
-    return false;
+    if (packetSize < kCompletionPacketSize)
+    {
+        BaseReport("(FileModuleClient) A completion packet of %u bytes ignored", packetSize);
+        return;
+    }
+    uint32_t words[4];
+    std::memcpy(words, static_cast<const uint8_t*>(packet) + kCommandHeaderSize, sizeof(words));
+    OnCompletion(words);
 }
-int32_t ChannelLoadModule(const char*)
+
+bool ChannelFileExists(const char* path)
 {
-    return -1;
+    HostIoStat status;
+    return HostIoGetStat(path, status) == 0 || QuilletIsModuleFile(path);
 }
-int ChannelBind(uint32_t)
+
+int32_t ChannelLoadModule(const char* path)
 {
-    return -1;
+    if (!QuilletIsModuleFile(path))
+    {
+        BaseReport("(FileModuleClient) The module file %s cannot be loaded on this host", path);
+        return -1;
+    }
+    QuilletRegisterModule();
+    return IopSearchModuleByName(kQuilletModuleName);
 }
+
+int ChannelBind(uint32_t serverId)
+{
+    return IopRpcBind(sClient, serverId);
+}
+
 bool ChannelIsBound()
 {
-    return false;
+    return sClient.mBound;
 }
+
 bool ChannelIsBusy()
 {
-    return false;
+    return IopRpcIsBusy(sClient);
 }
+
 void ChannelInstallCompletionHandler()
 {
-    (void)OnCompletion;
+    IopSetCommandHandler(kCompletionCommand, CompletionCommand, nullptr);
 }
-void ChannelCall(uint32_t, const void*, uint32_t, void*, uint32_t, bool) {}
-int32_t ChannelRegisterModule(const String&, const char*)
+
+void ChannelCall(uint32_t function, const void* send, uint32_t size, void* reply, uint32_t replySize, bool wait)
 {
-    return -1;
+    IopRpcCall(sClient, function, wait ? 0 : kIopRpcNoWait, send, size, reply, replySize);
+}
+
+int32_t ChannelRegisterModule(const String& name, const char* path)
+{
+    return IopModule::Load(name.GetText(), path, 0, nullptr);
 }
 } // namespace
