@@ -24,7 +24,6 @@ int32_t FileModuleClient::mModuleId = 0;
 namespace
 {
 constexpr uint32_t kRed = 255;
-constexpr int kBindRetryTurns = 10000;
 constexpr uint32_t kOpenPayloadWords = 64;
 constexpr uint32_t kPathOffset = 20;
 constexpr uint32_t kTransferWords = 7;
@@ -141,6 +140,11 @@ void FileModuleClient::WaitForPreviousCall()
 
 bool FileModuleClient::Load(const char* path)
 {
+    if (!path)
+    {
+        SetBorderColour(kRed);
+        return false;
+    }
     if (!mBound)
     {
         if (!sBuffers)
@@ -154,24 +158,23 @@ bool FileModuleClient::Load(const char* path)
             std::memset(sBuffers, 0, sizeof(ClientBuffers));
         }
         std::memset(sBuffers->mBatchReply, 0, sizeof(sBuffers->mBatchReply));
-        if (!path || !ChannelFileExists(path))
+        if (!ChannelFileExists(path))
         {
             SetBorderColour(kRed);
             return false;
         }
+        // A module that does not load would leave the bind below waiting for ever.
         mModuleId = ChannelLoadModule(path);
-        if (ChannelBind(kServerId) < 0)
+        if (mModuleId < 0 || ChannelBind(kServerId) < 0)
         {
             SetBorderColour(kRed);
             return false;
         }
+        // The server may not be registered yet: each try gives the I/O processor a delivery point first.
         CompletionWait wait("the file module's server");
         while (!ChannelIsBound())
         {
-            for (int turn = 0; turn < kBindRetryTurns && !ChannelIsBound(); turn += 1024)
-            {
-                wait.Poll();
-            }
+            wait.Poll();
             if (ChannelBind(kServerId) < 0)
             {
                 SetBorderColour(kRed);

@@ -1,7 +1,9 @@
 #include "host/quillet/QuilletPaths.h"
 #include "host/quillet/HostIoFiles.h"
+#include "host/system/HostOptions.h"
 #include "tests/quillet/QuilletTestSupport.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -139,4 +141,25 @@ TEST_F(QuilletPathsTest, StartUpConfigurationComesFromTheDiscFolder)
     EXPECT_EQ(HostCdvdReadSystemConfig(text, sizeof(text)), -1);
     HostCdvdSetDiscFolder((other.GetPath() + "/missing").c_str());
     EXPECT_EQ(HostCdvdGetDiscType(), kHostCdvdNoDisc);
+}
+
+TEST(HostCdvdTest, TheDiscFolderIsChosenBySettingThenOptionThenBuild)
+{
+    HostCdvdSetDiscFolder(nullptr);
+    if (!std::getenv("DROVMARK_DISC") && !HostGetDiscOption())
+    {
+        std::string folder = HostCdvdGetDiscFolder();
+        EXPECT_EQ(folder.substr(folder.size() - 5), "/disc");
+    }
+    char program[] = "game";
+    char disc[] = "--disc=/srv/drovmark//";
+    char other[] = "-x";
+    char* argv[] = {program, disc, other, nullptr};
+    EXPECT_EQ(HostTakeOptions(3, argv), 2);
+    EXPECT_STREQ(argv[1], "-x");
+    EXPECT_EQ(HostCdvdGetDiscFolder(), "/srv/drovmark");
+    HostCdvdSetDiscFolder("/tmp/elsewhere/");
+    EXPECT_EQ(HostCdvdGetDiscFolder(), "/tmp/elsewhere");
+    HostCdvdSetDiscFolder(nullptr);
+    EXPECT_EQ(HostCdvdGetDiscFolder(), "/srv/drovmark");
 }
