@@ -45,9 +45,14 @@ public:
           mData(std::exchange(other.mData, nullptr))
     {
     }
+    // Hands over the source's buffer. An empty source empties this array and keeps its buffer, as assignment does.
     Array& operator=(Array&& other) noexcept
     {
-        if (this != &other)
+        if (other.mCount == 0)
+        {
+            Clear(true);
+        }
+        else if (this != &other)
         {
             Clear(false);
             mCount = std::exchange(other.mCount, 0);

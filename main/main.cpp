@@ -1,8 +1,10 @@
 #include "base/ConsoleSystem.h"
+#include "base/CrashScreen.h"
 #include "base/FileModuleClient.h"
 #include "base/GuestMemory.h"
 #include "base/Timer.h"
 #include "host/cdvd/HostCdvd.h"
+#include "host/crash/HostCrash.h"
 #include "host/iop/IopHost.h"
 #include "host/system/HostHardware.h"
 #include "host/system/HostOptions.h"
@@ -49,7 +51,9 @@ int main(int argc, char** argv)
 
     FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1");
 
-    // The crash handler is installed here.
+    // Crash reports trace the stack up to the start-up code's call of main.
+    HostSetBacktraceEnd(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+    InstallCrashHandler();
 
     GameStartup();
     gSystem->Exit(0);

@@ -54,9 +54,13 @@ TEST_F(HostFolderDeviceTest, PathsLeavingTheRootAreRefusedAndReported)
 {
     ReportCapture capture;
     ASSERT_TRUE(mFolder.MakeSymbolicLink("/", "Escape"));
-    const char* paths[] = {"host:../x", "host:Data/../../x", "host:..", "host:data\\..\\top.bin", "host:Escape/etc"};
-    for (const char* path : paths)
+    // The escape target's name is the temporary folder's own plus a suffix, so nothing else can have made it.
+    std::string escape = mFolder.GetPath().substr(mFolder.GetPath().rfind('/') + 1) + "-escape";
+    std::string paths[] = {"host:../" + escape, "host:Data/../../" + escape, "host:..", "host:data\\..\\top.bin",
+                           "host:Escape/etc"};
+    for (const std::string& text : paths)
     {
+        const char* path = text.c_str();
         SCOPED_TRACE(path);
         ReportCapture::Reports().clear();
         File file;
@@ -70,8 +74,8 @@ TEST_F(HostFolderDeviceTest, PathsLeavingTheRootAreRefusedAndReported)
     }
     PathString native;
     FileDevice* device = nullptr;
-    EXPECT_FALSE(FileSystem::GetNativePath("host:../x", native, device));
-    EXPECT_FALSE(mFolder.Exists("../x"));
+    EXPECT_FALSE(FileSystem::GetNativePath(paths[0].c_str(), native, device));
+    EXPECT_FALSE(mFolder.Exists("../" + escape));
 }
 
 TEST_F(HostFolderDeviceTest, WritingReadingAndSeeking)

@@ -1,0 +1,3 @@
+#include "host/gs/HostGsRegisters.h"
+
+HostGsRegisters gHostGsRegisters = {};

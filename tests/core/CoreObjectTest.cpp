@@ -1,0 +1,439 @@
+#include "core/CoreObject.h"
+
+#include "core/MsgBase.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> calls;
+
+// An interface mixed into a receiver, with a handler of its own.
+class DispatchMixIn
+{
+    DROVMARK_DECLARE_TYPE_RECORD(DispatchMixIn)
+
+public:
+    virtual ~DispatchMixIn() = default;
+    void OnPreLoad(MsgPreLoad&)
+    {
+        calls.push_back("MixIn.PreLoad");
+        mSeenPart = this;
+    }
+
+    int mMixValue = 5;
+    const void* mSeenPart = nullptr;
+};
+
+// An interface with an interface base of its own, which its lazy init adds.
+class DispatchInner
+{
+    DROVMARK_DECLARE_TYPE_RECORD(DispatchInner)
+
+public:
+    virtual ~DispatchInner() = default;
+    double mInner = 0.0;
+};
+
+struct DispatchFiller
+{
+    virtual ~DispatchFiller() = default;
+    char mFill[24] = {};
+};
+
+class DispatchCompound : public DispatchFiller, public DispatchInner
+{
+    DROVMARK_DECLARE_DERIVED_TYPE_RECORD(DispatchCompound)
+};
+
+DROVMARK_DEFINE_TYPE_RECORD(DispatchMixIn, true) {}
+
+DROVMARK_DEFINE_TYPE_RECORD(DispatchInner, true) {}
+
+DROVMARK_DEFINE_TYPE_RECORD(DispatchCompound, true)
+{
+    DROVMARK_TYPE_RECORD_BASE(DispatchInner);
+}
+
+class DispatchBase : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(DispatchBase)
+
+public:
+    virtual void OnUpdate(MsgUpdate& message)
+    {
+        calls.push_back("Base.Update");
+        ++message.mCounter;
+    }
+    void OnAny(MsgBase&) { calls.push_back("Base.Any"); }
+    void OnInput(MsgInput&) { calls.push_back("Base.Input"); }
+};
+
+class DispatchDerived : public DispatchBase
+{
+    DROVMARK_DECLARE_CLASS(DispatchDerived)
+
+public:
+    void OnUpdate(MsgUpdate&) override { calls.push_back("Derived.Update"); }
+    void OnOwnInit(MsgInit&) { calls.push_back("Derived.Init"); }
+};
+
+class DispatchMixed : public DispatchBase, public DispatchMixIn, public DispatchCompound
+{
+    DROVMARK_DECLARE_CLASS(DispatchMixed)
+};
+
+class OnlyBase : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(OnlyBase)
+
+public:
+    void OnAny(MsgBase&) { calls.push_back("OnlyBase.Any"); }
+};
+
+DROVMARK_DEFINE_CLASS(DispatchBase, CoreObject)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgBase, OnAny);
+    DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnUpdate);
+    DROVMARK_MESSAGE_HANDLER(MsgInput, OnInput);
+}
+
+DROVMARK_DEFINE_CLASS(DispatchDerived, DispatchBase)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgInit, OnOwnInit);
+}
+
+DROVMARK_DEFINE_CLASS(DispatchMixed, DispatchBase)
+{
+    DROVMARK_BASE(DispatchMixIn);
+    DROVMARK_BASE(DispatchCompound);
+    DROVMARK_MESSAGE_HANDLER(MsgPreLoad, OnPreLoad);
+}
+
+DROVMARK_DEFINE_CLASS(OnlyBase, CoreObject)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgBase, OnAny);
+}
+
+// A parent that gains a handler at run time, before its child registers.
+class LateParent : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(LateParent)
+
+public:
+    void OnKeyboard(MsgKeyboard&) { calls.push_back("LateParent.Keyboard"); }
+};
+
+class LateChild : public LateParent
+{
+    DROVMARK_DECLARE_CLASS(LateChild)
+};
+
+DROVMARK_DEFINE_CLASS(LateParent, CoreObject) {}
+
+DROVMARK_DEFINE_CLASS(LateChild, LateParent) {}
+
+// A class with a type record only, below a registered class.
+class LightDerived : public DispatchBase
+{
+    DROVMARK_DECLARE_DERIVED_TYPE_RECORD(LightDerived)
+};
+
+DROVMARK_DEFINE_TYPE_RECORD(LightDerived, false)
+{
+    DROVMARK_TYPE_RECORD_BASE(DispatchBase);
+}
+
+class Counted : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(Counted)
+
+public:
+    explicit Counted(int* destroyed = nullptr) : mDestroyed(destroyed) {}
+    ~Counted() override
+    {
+        if (mDestroyed != nullptr)
+        {
+            ++*mDestroyed;
+        }
+    }
+
+    int* mDestroyed;
+};
+
+DROVMARK_DEFINE_CLASS(Counted, CoreObject) {}
+
+const unsigned char* Address(const void* pointer)
+{
+    return static_cast<const unsigned char*>(pointer);
+}
+
+template <int I>
+void Numbered(CoreObject*, MsgBase&)
+{
+}
+
+template <std::size_t... I>
+std::vector<MessageHandler> MakeHandlers(std::index_sequence<I...>)
+{
+    return {&Numbered<static_cast<int>(I)>...};
+}
+} // namespace
+
+TEST(CoreObject, SendMessageFindsTheExactClassOnly)
+{
+    DispatchBase base;
+    OnlyBase onlyBase;
+    calls.clear();
+
+    MsgEvent event;
+    EXPECT_FALSE(base.SendMessage(event));
+    MsgUpdate update;
+    EXPECT_FALSE(onlyBase.SendMessage(update));
+    MsgJoystick joystick;
+    EXPECT_FALSE(base.SendMessage(joystick)); // handles MsgInput, not the class derived from it
+    EXPECT_TRUE(calls.empty());
+
+    MsgBase plain;
+    EXPECT_TRUE(onlyBase.SendMessage(plain));
+    MsgInput input;
+    EXPECT_TRUE(base.SendMessage(input));
+    EXPECT_TRUE(base.SendMessage(update));
+    EXPECT_EQ(update.mCounter, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"OnlyBase.Any", "Base.Input", "Base.Update"}));
+    EXPECT_EQ(CoreObject::FindHandler(&onlyBase, update), nullptr);
+    EXPECT_NE(CoreObject::FindHandler(&onlyBase, plain), nullptr);
+}
+
+TEST(CoreObject, InheritedHandlersAndLocalOverrides)
+{
+    DispatchBase base;
+    DispatchDerived derived;
+    calls.clear();
+
+    // Both inherit CoreObject's MsgInit handler; the derived class registered its own in its table only.
+    MsgInit init;
+    EXPECT_TRUE(base.SendMessage(init));
+    EXPECT_TRUE(derived.SendMessage(init));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Derived.Init"}));
+    uint32_t initHash = MsgInit::StaticClassDescriptor.GetNameHash();
+    EXPECT_EQ(DispatchBase::StaticClassDescriptor.FindMessageHandler(initHash),
+              CoreObject::StaticClassDescriptor.FindMessageHandler(initHash));
+    EXPECT_NE(DispatchDerived::StaticClassDescriptor.FindMessageHandler(initHash),
+              CoreObject::StaticClassDescriptor.FindMessageHandler(initHash));
+    EXPECT_EQ(CoreObject::StaticClassDescriptor.GetMessageHandlers().GetCount(), 2);
+    EXPECT_EQ(DispatchBase::StaticClassDescriptor.GetMessageHandlers().GetCount(), 5);
+    EXPECT_EQ(DispatchDerived::StaticClassDescriptor.GetMessageHandlers().GetCount(), 5);
+
+    // The inherited MsgUpdate entry names a virtual member: each receiver gets its own override.
+    calls.clear();
+    MsgUpdate update;
+    EXPECT_TRUE(derived.SendMessage(update));
+    EXPECT_TRUE(base.SendMessage(update));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Derived.Update", "Base.Update"}));
+
+    // The table stays sorted by unsigned hash.
+    const Array<MessageHandlerEntry>& table = DispatchDerived::StaticClassDescriptor.GetMessageHandlers();
+    for (int i = 1; i < table.GetCount(); ++i)
+    {
+        EXPECT_LT(table[i - 1].mMessageHash, table[i].mMessageHash);
+    }
+}
+
+TEST(CoreObject, HandlerOfAMixInGetsItsPart)
+{
+    DispatchMixed mixed;
+    calls.clear();
+    MsgPreLoad preLoad;
+    EXPECT_TRUE(mixed.SendMessage(preLoad));
+    EXPECT_EQ(calls, (std::vector<std::string>{"MixIn.PreLoad"}));
+    EXPECT_EQ(mixed.mSeenPart, static_cast<DispatchMixIn*>(&mixed));
+    EXPECT_NE(Address(mixed.mSeenPart), Address(&mixed));
+
+    MsgInput input;
+    EXPECT_TRUE(mixed.SendMessage(input));
+    EXPECT_EQ(calls.back(), "Base.Input");
+}
+
+TEST(CoreObject, CastsToAndFromInterfacePartsAdjustTheAddress)
+{
+    DispatchMixed mixed;
+    DispatchMixIn* mixIn = &mixed;
+    DispatchInner* inner = &mixed;
+    CoreObject* core = &mixed;
+    ASSERT_NE(Address(mixIn), Address(&mixed));
+    ASSERT_NE(Address(inner), Address(&mixed));
+
+    EXPECT_EQ(mixed.Cast(&DispatchMixIn::StaticRttiNode), mixIn);
+    EXPECT_EQ(mixed.Cast(&DispatchCompound::StaticRttiNode), static_cast<DispatchCompound*>(&mixed));
+    EXPECT_EQ(mixed.Cast(&DispatchInner::StaticRttiNode), inner); // through the compound's own base
+    EXPECT_EQ(core->Cast(&DispatchMixed::StaticRttiNode), &mixed);
+    EXPECT_EQ(core->Cast(&RuntimeTypeInfoObject::StaticRttiNode), static_cast<RuntimeTypeInfoObject*>(&mixed));
+
+    // From a part, the operations work on the whole object.
+    EXPECT_EQ(mixIn->GetRttiNode(), &DispatchMixed::StaticRttiNode);
+    EXPECT_EQ(mixIn->Cast(&DispatchMixed::StaticRttiNode), &mixed);
+    EXPECT_EQ(mixIn->Cast(&DispatchBase::StaticRttiNode), static_cast<DispatchBase*>(&mixed));
+    EXPECT_EQ(mixIn->Cast(&DispatchInner::StaticRttiNode), inner);
+    EXPECT_EQ(inner->Cast(&DispatchMixIn::StaticRttiNode), mixIn);
+    const DispatchMixIn* constMixIn = mixIn;
+    EXPECT_EQ(constMixIn->CastConst(&CoreObject::StaticRttiNode), core);
+    EXPECT_EQ(RttiCast<DispatchMixed>(inner), &mixed);
+    EXPECT_EQ(RttiCast<const CoreObject>(constMixIn), core);
+
+    DispatchBase base;
+    EXPECT_EQ(base.Cast(&DispatchMixIn::StaticRttiNode), nullptr);
+    EXPECT_EQ(base.Cast(&DispatchMixed::StaticRttiNode), nullptr);
+    EXPECT_EQ(RttiCast<DispatchMixed>(static_cast<CoreObject*>(&base)), nullptr);
+    EXPECT_EQ(RttiCast<DispatchMixed>(static_cast<CoreObject*>(nullptr)), nullptr);
+
+    const Array<RttiNode::BaseEntry>& bases = DispatchMixed::StaticRttiNode.GetBases();
+    ASSERT_EQ(bases.GetCount(), 3);
+    EXPECT_EQ(bases[1].mNode, &DispatchMixIn::StaticRttiNode);
+    EXPECT_EQ(bases[1].mOffset, Address(mixIn) - Address(&mixed));
+    EXPECT_TRUE(DispatchMixIn::StaticRttiNode.HasDerived());
+}
+
+TEST(CoreObject, ATypeRecordBelowARegisteredClassRegistersIt)
+{
+    LightDerived light;
+    CoreObject* core = &light;
+    EXPECT_EQ(core->GetRttiNode(), &LightDerived::StaticRttiNode);
+    EXPECT_EQ(core->Cast(&RuntimeTypeInfoObject::StaticRttiNode), static_cast<RuntimeTypeInfoObject*>(&light));
+    EXPECT_EQ(core->Cast(&LightDerived::StaticRttiNode), &light);
+    EXPECT_EQ(core->GetClassDescriptor(), &DispatchBase::StaticClassDescriptor);
+    EXPECT_TRUE(DispatchBase::StaticClassDescriptor.IsRegistrationStarted());
+    calls.clear();
+    MsgInput input;
+    EXPECT_TRUE(light.SendMessage(input));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Base.Input"}));
+}
+
+TEST(CoreObject, LookupCacheAlternatesAndNeverGoesStale)
+{
+    DispatchBase base;
+    MsgUpdate update;
+    MsgInput input;
+    calls.clear();
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(base.SendMessage(update));
+        EXPECT_TRUE(base.SendMessage(input));
+    }
+    EXPECT_EQ(calls.size(), 6u);
+
+    CoreClassDescriptor table(&ClassDescriptor::EmptyInit);
+    MsgKeyboard::StaticClassDescriptor.EnsureRegistered();
+    uint32_t keyboard = MsgKeyboard::StaticClassDescriptor.GetNameHash();
+    uint32_t mouse =
+        (MsgMouse::StaticClassDescriptor.EnsureRegistered(), MsgMouse::StaticClassDescriptor.GetNameHash());
+    EXPECT_EQ(table.FindMessageHandler(keyboard), nullptr); // an empty table; the miss is cached
+    table.AddMessageHandler(&MsgKeyboard::StaticClassDescriptor, &Numbered<1>);
+    EXPECT_EQ(table.FindMessageHandler(keyboard), &Numbered<1>);
+    table.AddMessageHandler(&MsgKeyboard::StaticClassDescriptor, &Numbered<2>); // replaces
+    EXPECT_EQ(table.GetMessageHandlers().GetCount(), 1);
+    EXPECT_EQ(table.FindMessageHandler(keyboard), &Numbered<2>);
+    table.AddMessageHandler(&MsgMouse::StaticClassDescriptor, &Numbered<3>);
+    EXPECT_EQ(table.FindMessageHandler(mouse), &Numbered<3>);
+    EXPECT_EQ(table.FindMessageHandler(keyboard), &Numbered<2>);
+
+    // A change clears the cached handler together with its hash: a message of a class that never registered
+    // carries the empty name's hash and must find nothing.
+    table.RemoveMessageHandler(&MsgMouse::StaticClassDescriptor);
+    EXPECT_EQ(table.FindMessageHandler(kUnregisteredClassHash), nullptr);
+    EXPECT_EQ(table.FindMessageHandler(mouse), nullptr);
+
+    table.RemoveMessageHandler(&MsgMouse::StaticClassDescriptor); // absent: nothing changes
+    EXPECT_EQ(table.GetMessageHandlers().GetCount(), 1);
+    table.RemoveMessageHandler(&MsgKeyboard::StaticClassDescriptor);
+    EXPECT_EQ(table.GetMessageHandlers().GetCount(), 0);
+    EXPECT_EQ(table.GetMessageHandlers().GetCapacity(), 0);
+    EXPECT_EQ(table.FindMessageHandler(keyboard), nullptr);
+    EXPECT_EQ(table.FindMessageHandler(mouse), nullptr);
+}
+
+TEST(CoreObject, BisectionFindsEveryEntryOfEveryTableSize)
+{
+    constexpr int kClasses = 40;
+    std::vector<MessageHandler> handlers = MakeHandlers(std::make_index_sequence<kClasses>{});
+    std::vector<std::unique_ptr<RttiNode>> nodes;
+    std::vector<std::unique_ptr<ClassDescriptor>> messages;
+    std::vector<std::string> names;
+    for (int i = 0; i < kClasses + 10; ++i)
+    {
+        names.push_back("SyntheticMessage" + std::to_string(i));
+        nodes.push_back(std::make_unique<RttiNode>("SyntheticMessage", 16, false, nullptr));
+        messages.push_back(std::make_unique<ClassDescriptor>(&ClassDescriptor::EmptyInit));
+        messages.back()->SetCreateFunction(nullptr, nodes.back().get());
+        messages.back()->SetName(names.back().c_str(), 16);
+    }
+    for (int size = 0; size <= kClasses; ++size)
+    {
+        CoreClassDescriptor table(&ClassDescriptor::EmptyInit);
+        std::map<uint32_t, MessageHandler> reference;
+        // Added in an order unrelated to the hashes.
+        for (int k = 0; k < size; ++k)
+        {
+            int i = (k * 7) % kClasses;
+            while (reference.count(messages[static_cast<size_t>(i)]->GetNameHash()) != 0)
+            {
+                i = (i + 1) % kClasses;
+            }
+            table.AddMessageHandler(messages[static_cast<size_t>(i)].get(), handlers[static_cast<size_t>(i)]);
+            reference[messages[static_cast<size_t>(i)]->GetNameHash()] = handlers[static_cast<size_t>(i)];
+        }
+        ASSERT_EQ(table.GetMessageHandlers().GetCount(), size);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (const auto& message : messages)
+            {
+                uint32_t hash = message->GetNameHash();
+                auto expected = reference.find(hash);
+                EXPECT_EQ(table.FindMessageHandler(hash), expected == reference.end() ? nullptr : expected->second)
+                    << "table of " << size << ", " << message->GetName().GetText();
+            }
+        }
+        for (uint32_t miss : {0u, 0xffffffffu, 0x80000000u})
+        {
+            EXPECT_EQ(table.FindMessageHandler(miss), nullptr);
+        }
+    }
+}
+
+TEST(CoreObject, AClassRegisteredLateStartsFromItsParentsTableOfThatMoment)
+{
+    EXPECT_FALSE(LateChild::StaticClassDescriptor.IsRegistrationStarted());
+    LateParent::StaticClassDescriptor.EnsureRegistered();
+    LateParent::StaticClassDescriptor.AddMessageHandler(
+        &MsgKeyboard::StaticClassDescriptor, &InvokeMessageHandler<LateParent, MsgKeyboard, &LateParent::OnKeyboard>);
+
+    // Made directly, not through its descriptor: the first message registers the class.
+    LateChild child;
+    calls.clear();
+    MsgKeyboard keyboard;
+    EXPECT_TRUE(child.SendMessage(keyboard));
+    EXPECT_EQ(calls, (std::vector<std::string>{"LateParent.Keyboard"}));
+    EXPECT_TRUE(LateChild::StaticClassDescriptor.IsRegistrationStarted());
+    EXPECT_EQ(LateChild::StaticClassDescriptor.GetName(), "LateChild");
+    EXPECT_EQ(static_cast<CoreObject&>(child).Cast(&LateParent::StaticRttiNode), &child);
+}
+
+TEST(CoreObject, ReferenceCount)
+{
+    int destroyed = 0;
+    Counted* object = new Counted(&destroyed);
+    EXPECT_EQ(object->GetReferenceCount(), 0);
+    object->AddRef();
+    object->AddRef();
+    object->Release();
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(object->GetReferenceCount(), 1);
+    object->Release();
+    EXPECT_EQ(destroyed, 1);
+}
