@@ -52,6 +52,8 @@ void IopSetHangLimit(uint32_t milliseconds);
 // entry, when given, runs on an I/O processor thread at start (or at once when the processor already runs), like a
 // module loaded from a file. Built-in modules cannot be stopped or unloaded.
 void IopRegisterBuiltinModule(const char* name, const char* alias, uint16_t version, IopModuleEntry entry);
+// Takes a built-in module off the list for the next start; a running processor keeps it.
+void IopRemoveBuiltinModule(const char* name);
 
 // --- Memory (the I/O processor heap client) ---
 

@@ -72,6 +72,7 @@ struct IopThreadRecord
 
     // The host thread: running (created and not yet joined), told to end, and who gets the token when it ends so.
     pthread_t mHost{};
+    std::condition_variable mCv;
     bool mHostRunning = false;
     bool mHostFinished = false;
     bool mTerminate = false;
@@ -204,9 +205,11 @@ constexpr int kIopInterruptLines = 64;
 struct IopState
 {
     std::mutex mLock;
-    std::condition_variable mCv;
-    // Who holds the processor: 0 the main thread, otherwise a thread id.
-    int mHolder = 0;
+    // The main thread waits here for the processor; each thread on its own.
+    std::condition_variable mMainCv;
+    // Who holds the processor: 0 the main thread, otherwise a thread id. Written with the lock held; read without it
+    // by a waiter that spins a little before it sleeps.
+    std::atomic<int> mHolder{0};
 
     bool mStarted = false;
     bool mInPoll = false;

@@ -19,6 +19,8 @@ thread_local IopThreadRecord* tCurrentThread = nullptr;
 constexpr int kMaxSwitchesPerPoll = 1000;
 // Host stacks are larger than the console's: host code and the sanitizers need more.
 constexpr size_t kMinimumHostStack = size_t(1) << 20;
+// Spins of a waiter before it sleeps: some tens of microseconds.
+constexpr int kSpinsBeforeSleep = 4000;
 // The main processor's clock is eight times the I/O processor's system clock.
 constexpr uint64_t kCyclesPerClock = 8;
 
@@ -57,6 +59,51 @@ IopThreadRecord* PickReady(IopState& s)
     return best;
 }
 
+// Hands the processor to a holder: 0 the main thread, otherwise a thread.
+void HandOver(IopState& s, int holder)
+{
+    s.mHolder = holder;
+    if (holder == 0)
+    {
+        s.mMainCv.notify_one();
+    }
+    else if (IopThreadRecord* thread = FindThread(s, holder))
+    {
+        thread->mCv.notify_one();
+    }
+}
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// A handover usually comes within microseconds: the waiter looks for it a while before it sleeps, which saves the
+// host's wake-up latency on most switches.
+void SpinForProcessor(IopLock& lock, IopState& s, int holder)
+{
+    if (s.mHolder.load(std::memory_order_relaxed) == holder)
+    {
+        return;
+    }
+    lock.unlock();
+    for (int i = 0; i < kSpinsBeforeSleep && s.mHolder.load(std::memory_order_acquire) != holder; ++i)
+    {
+        CpuRelax();
+    }
+    lock.lock();
+}
+
+// Waits until the processor is handed to the holder.
+void WaitForProcessor(IopLock& lock, IopState& s, int holder)
+{
+    SpinForProcessor(lock, s, holder);
+    std::condition_variable& cv = holder == 0 ? s.mMainCv : FindThread(s, holder)->mCv;
+    cv.wait(lock, [&] { return s.mHolder == holder; });
+}
+
 bool InterruptDeliverable(IopState& s)
 {
     uint64_t pending = s.mPendingInterrupts.load(std::memory_order_relaxed);
@@ -78,9 +125,9 @@ bool InterruptDeliverable(IopState& s)
     self->mWait = IopWait::None;
     self->mHostFinished = true;
     s.mInterruptsSuspended = false;
-    s.mHolder = self->mReturnTo;
+    int next = self->mReturnTo;
     self->mReturnTo = 0;
-    s.mCv.notify_all();
+    HandOver(s, next);
     lock.unlock();
     tCurrentThread = nullptr;
     pthread_exit(nullptr);
@@ -92,9 +139,8 @@ void SwitchOut(IopLock& lock, IopThreadRecord* self, IopThreadStatus status)
     IopState& s = Iop();
     self->mStatus = status;
     s.mInterruptsSuspended = false;
-    s.mHolder = 0;
-    s.mCv.notify_all();
-    s.mCv.wait(lock, [&] { return s.mHolder == self->mId; });
+    HandOver(s, 0);
+    WaitForProcessor(lock, s, self->mId);
     if (self->mTerminate)
     {
         ExitHostThread(lock, self);
@@ -108,7 +154,7 @@ void* HostThreadMain(void* pointer)
     tCurrentThread = self;
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    s.mCv.wait(lock, [&] { return s.mHolder == self->mId; });
+    WaitForProcessor(lock, s, self->mId);
     if (self->mTerminate)
     {
         ExitHostThread(lock, self);
@@ -124,8 +170,7 @@ void* HostThreadMain(void* pointer)
     self->mWait = IopWait::None;
     self->mHostFinished = true;
     s.mInterruptsSuspended = false;
-    s.mHolder = 0;
-    s.mCv.notify_all();
+    HandOver(s, 0);
     tCurrentThread = nullptr;
     return nullptr;
 }
@@ -171,10 +216,10 @@ void RunThread(IopLock& lock, IopThreadRecord* thread)
 {
     IopState& s = Iop();
     thread->mStatus = IopThreadStatus::Running;
-    s.mHolder = thread->mId;
-    s.mCv.notify_all();
+    HandOver(s, thread->mId);
+    SpinForProcessor(lock, s, 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.mHangLimitMs);
-    if (!s.mCv.wait_until(lock, deadline, [&] { return s.mHolder == 0; }))
+    if (!s.mMainCv.wait_until(lock, deadline, [&] { return s.mHolder == 0; }))
     {
         char text[256];
         std::snprintf(text, sizeof(text), "thread %d (%s) has kept the processor for %u ms without a kernel call",
@@ -240,13 +285,18 @@ void FireTimers(IopLock& lock)
             lock.unlock();
             uint32_t next = handler(common);
             lock.lock();
+            // The handler may have stopped, freed or changed its timer; then its answer has nothing to re-arm.
+            if (!timer.mAllocated || !timer.mCounting || timer.mHandler != handler)
+            {
+                break;
+            }
             if (next == 0)
             {
                 timer.mCounting = false;
             }
             else
             {
-                timer.mCompare = next;
+                timer.mCompare = timer.mSize == 16 ? (next & 0xFFFF) : next;
             }
         }
     }
@@ -1259,9 +1309,8 @@ void IopTerminate(IopLock& lock, IopThreadRecord* thread)
         int self = s.mHolder;
         thread->mTerminate = true;
         thread->mReturnTo = self;
-        s.mHolder = thread->mId;
-        s.mCv.notify_all();
-        s.mCv.wait(lock, [&] { return s.mHolder == self; });
+        HandOver(s, thread->mId);
+        WaitForProcessor(lock, s, self);
     }
     IopJoinHostThread(lock, thread);
     thread->mTerminate = false;

@@ -312,8 +312,8 @@ void IopModulesReset()
         UnloadLocked(lock, id);
     }
     s.mModules.clear();
+    // Ids keep counting, so that an id of an earlier run never names a module of this one.
     s.mLibraries.clear();
-    s.mNextModuleId = 1;
 }
 
 void IopRegisterBuiltinModule(const char* name, const char* alias, uint16_t version, IopModuleEntry entry)
@@ -346,6 +346,16 @@ void IopRegisterBuiltinModule(const char* name, const char* alias, uint16_t vers
     if (start)
     {
         StartBuiltin(builtin);
+    }
+}
+
+void IopRemoveBuiltinModule(const char* name)
+{
+    IopState& s = Iop();
+    IopLock lock(s.mLock);
+    for (auto i = s.mBuiltins.begin(); i != s.mBuiltins.end();)
+    {
+        i = name && i->mName == name ? s.mBuiltins.erase(i) : std::next(i);
     }
 }
 
