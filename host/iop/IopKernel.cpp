@@ -352,7 +352,7 @@ void RunScheduler()
     }
 }
 
-void IopPollHandler()
+void IopPollHandler(void*)
 {
     IopState& s = Iop();
     if (!s.mStarted || s.mInPoll || tCurrentThread || !pthread_equal(pthread_self(), gMainThread))
@@ -1467,7 +1467,7 @@ void IopStart(IopMainMemoryFunction mainMemory)
         IopRpcReset();
         s.mStarted = true;
     }
-    HostAddPollHandler(IopPollHandler);
+    HostAddPollHook(IopPollHandler, nullptr);
     IopModulesStart();
 }
 
@@ -1494,7 +1494,7 @@ void IopStop()
         IopRpcReset();
     }
     IopModulesReset();
-    HostRemovePollHandler(IopPollHandler);
+    HostRemovePollHook(IopPollHandler, nullptr);
     IopLock lock(s.mLock);
     s.mStarted = false;
 }

@@ -13,11 +13,6 @@ std::atomic<uint64_t> gVirtualCycles{0};
 // Added to the scaled steady clock in real time (modulo 2^64), so the counter can be set and continued.
 std::atomic<uint64_t> gRealOffset{0};
 
-// Main thread only.
-constexpr int kMaxPollHandlers = 8;
-HostPollHandler gPollHandlers[kMaxPollHandlers] = {};
-int gPollHandlerCount = 0;
-
 // The steady clock in processor cycles: 294912 per ms is 4608 per 15625 ns. Split so nothing overflows.
 uint64_t SteadyCycles()
 {
@@ -47,6 +42,16 @@ void SetClock(uint64_t value)
         gVirtualCycles.store(value, std::memory_order_relaxed);
     }
 }
+
+// Main thread only, like HostPoll itself.
+struct PollHook
+{
+    HostPollHook mHook;
+    void* mContext;
+};
+PollHook gPollHooks[kHostPollHookCount];
+int gPollHookCount = 0;
+bool gRunningPollHooks = false;
 } // namespace
 
 void HostPoll()
@@ -55,40 +60,64 @@ void HostPoll()
     {
         gVirtualCycles.fetch_add(kHostPollCycles, std::memory_order_relaxed);
     }
-    for (int i = 0; i < gPollHandlerCount; ++i)
+    if (gRunningPollHooks)
     {
-        gPollHandlers[i]();
+        return;
     }
-}
-
-bool HostAddPollHandler(HostPollHandler handler)
-{
-    for (int i = 0; i < gPollHandlerCount; ++i)
+    gRunningPollHooks = true;
+    // A hook removed during the round is only marked (its owner may be gone) and the table is packed afterwards.
+    for (int i = 0; i < gPollHookCount; ++i)
     {
-        if (gPollHandlers[i] == handler)
+        if (gPollHooks[i].mHook)
         {
-            return true;
+            gPollHooks[i].mHook(gPollHooks[i].mContext);
         }
     }
-    if (!handler || gPollHandlerCount == kMaxPollHandlers)
+    gRunningPollHooks = false;
+    int kept = 0;
+    for (int i = 0; i < gPollHookCount; ++i)
+    {
+        if (gPollHooks[i].mHook)
+        {
+            gPollHooks[kept++] = gPollHooks[i];
+        }
+    }
+    gPollHookCount = kept;
+}
+
+bool HostAddPollHook(HostPollHook hook, void* context)
+{
+    if (!hook || gPollHookCount == kHostPollHookCount)
     {
         return false;
     }
-    gPollHandlers[gPollHandlerCount++] = handler;
+    for (int i = 0; i < gPollHookCount; ++i)
+    {
+        if (gPollHooks[i].mHook == hook && gPollHooks[i].mContext == context)
+        {
+            return false;
+        }
+    }
+    gPollHooks[gPollHookCount++] = {hook, context};
     return true;
 }
 
-void HostRemovePollHandler(HostPollHandler handler)
+void HostRemovePollHook(HostPollHook hook, void* context)
 {
-    for (int i = 0; i < gPollHandlerCount; ++i)
+    for (int i = 0; i < gPollHookCount; ++i)
     {
-        if (gPollHandlers[i] == handler)
+        if (gPollHooks[i].mHook == hook && gPollHooks[i].mContext == context)
         {
-            for (int j = i + 1; j < gPollHandlerCount; ++j)
+            if (gRunningPollHooks)
             {
-                gPollHandlers[j - 1] = gPollHandlers[j];
+                gPollHooks[i] = {};
+                return;
             }
-            --gPollHandlerCount;
+            for (int j = i + 1; j < gPollHookCount; ++j)
+            {
+                gPollHooks[j - 1] = gPollHooks[j];
+            }
+            --gPollHookCount;
             return;
         }
     }

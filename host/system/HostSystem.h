@@ -9,13 +9,16 @@
 // busy wait on the cycle counter ends after a fixed, reproducible number of polls.
 void HostPoll();
 
-// The host's stand-ins that run at delivery points (the I/O processor, devices that complete requests) register here,
-// so that this layer depends on none of them. HostPoll calls the handlers in order of registration, after moving
-// virtual time on. Handlers are registered and removed on the main thread, never from inside a handler. A handler
-// that is already registered is not added twice; false when the table (8 handlers) is full.
-using HostPollHandler = void (*)();
-bool HostAddPollHandler(HostPollHandler handler);
-void HostRemovePollHandler(HostPollHandler handler);
+// Work that the host's stand-ins for the console's hardware do at delivery points: they deliver their interrupts
+// there. Hooks run on the main thread at every HostPoll, in the order they were added. A HostPoll made while the hooks
+// run (a handler that waits) lets time pass but runs no hook: the console never nests these interrupts.
+using HostPollHook = void (*)(void* context);
+
+// False when the table of hooks is full (kHostPollHookCount) or the pair is there already.
+bool HostAddPollHook(HostPollHook hook, void* context);
+// Removes the pair when it is there.
+void HostRemovePollHook(HostPollHook hook, void* context);
+constexpr int kHostPollHookCount = 16;
 
 // Ends the process with the given status, without running anything further.
 [[noreturn]] void HostExitProcess(int code);
