@@ -47,6 +47,11 @@ void AttributeRecord::ReplaceReference(SerializableObject*, CoreObject*, CoreObj
 
 void AttributeRecord::CollectReferences(SerializableObject*, Array<CoreObject*>&) {}
 
+ReferenceAttribute* AttributeRecord::GetReferenceAttribute()
+{
+    return nullptr;
+}
+
 void* AttributeRecord::ConstructInBlock(SerializableObject* object)
 {
     void* address = GetMemberAddress(object);
@@ -87,7 +92,8 @@ String AttributeRecord::GetQualifiedName() const
 int AttributeRecord::CompareQualifiedName(const char* text) const
 {
     const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
-    auto comparePart = [&t](const char* part) -> int {
+    auto comparePart = [&t](const char* part) -> int
+    {
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(part); *p != 0; ++p, ++t)
         {
             if (*p != *t)

@@ -7,6 +7,7 @@
 
 class ClassDescriptor;
 class CoreObject;
+class ReferenceAttribute;
 class SerializableObject;
 
 // Why a value is written; setters receive it. Defaults, copies and object-file fix-ups write with 0; the re-apply
@@ -49,11 +50,11 @@ constexpr uint32_t kTypeCodeBox = MakeTypeCode("BBOX");
 constexpr uint32_t kTypeCodeMatrix = MakeTypeCode("MPRJ");
 constexpr uint32_t kTypeCodePolygon = MakeTypeCode("SPLG");
 constexpr uint32_t kTypeCodeCore = MakeTypeCode("CORE");
-constexpr uint32_t kTypeCodeObjectReference = kTypeCodeCore | kTypeCodeObjectReferenceBit;                      // 0x43CF5245
-constexpr uint32_t kTypeCodeResourceReference = kTypeCodeCore | kTypeCodeResourceReferenceBit;                  // 0x434FD245
-constexpr uint32_t kTypeCodeObjectReferenceList = kTypeCodeObjectReference | kTypeCodeListBit;                  // 0xC3CF5245
-constexpr uint32_t kTypeCodeResourceReferenceList = kTypeCodeResourceReference | kTypeCodeListBit;              // 0xC34FD245
-constexpr uint32_t kTypeCodeStructure = kTypeCodeCore | kTypeCodeStructureBit;                                  // 0x434F52C5
+constexpr uint32_t kTypeCodeObjectReference = kTypeCodeCore | kTypeCodeObjectReferenceBit;         // 0x43CF5245
+constexpr uint32_t kTypeCodeResourceReference = kTypeCodeCore | kTypeCodeResourceReferenceBit;     // 0x434FD245
+constexpr uint32_t kTypeCodeObjectReferenceList = kTypeCodeObjectReference | kTypeCodeListBit;     // 0xC3CF5245
+constexpr uint32_t kTypeCodeResourceReferenceList = kTypeCodeResourceReference | kTypeCodeListBit; // 0xC34FD245
+constexpr uint32_t kTypeCodeStructure = kTypeCodeCore | kTypeCodeStructureBit;                     // 0x434F52C5
 
 // The object-file form of values (GetBinaryForm): the element size in the top four bits, the bytes of one value in
 // the low bits; values stored as text have no binary form.
@@ -143,6 +144,8 @@ public:
     virtual void ConstructValue(void* address) const = 0;
     virtual void DestroyValue(void* address) const = 0;
     virtual const void* GetValueKey() const = 0;
+    // The record as a reference type (single or list), or null for the other types.
+    virtual ReferenceAttribute* GetReferenceAttribute();
 
     // Holders.
 

@@ -209,7 +209,8 @@ void SerializableClassDescriptor::AddBitFlagAttribute(int32_t location, uint32_t
                                                       BitFlagAttribute::PrintFunction print,
                                                       BitFlagAttribute::Setter setter, BitFlagAttribute::Getter getter)
 {
-    AddAttribute(new BitFlagAttribute(currentCategory, name, location, mask, defaultWord, parse, print, getter, setter));
+    AddAttribute(
+        new BitFlagAttribute(currentCategory, name, location, mask, defaultWord, parse, print, getter, setter));
 }
 
 int SerializableClassDescriptor::FindAttributeIndex(const char* qualifiedName) const

@@ -58,8 +58,7 @@ public:
     // Copies the object and, as the policies decide, what it references and its hierarchy children. The result holds
     // the copy of this object first, then the new objects in the order the policies made them. No reference is
     // taken on any of them. This object's class must be creatable.
-    virtual Array<CoreObject*> DeepClone(DeepClonePolicy referencePolicy, DeepClonePolicy childPolicy,
-                                         void* userData);
+    virtual Array<CoreObject*> DeepClone(DeepClonePolicy referencePolicy, DeepClonePolicy childPolicy, void* userData);
     // A new object of the same class with the same attribute values and flagged bit, after its MsgCreate; no MsgInit
     // and no reference. Null when the class cannot be created.
     virtual CoreObject* Clone();

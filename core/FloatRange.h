@@ -12,10 +12,7 @@ struct FloatRange
     constexpr FloatRange() = default;
     constexpr FloatRange(float minimum, float maximum) : mMinimum(minimum), mMaximum(maximum) {}
 
-    bool operator==(const FloatRange& other) const
-    {
-        return mMinimum == other.mMinimum && mMaximum == other.mMaximum;
-    }
+    bool operator==(const FloatRange& other) const { return mMinimum == other.mMinimum && mMaximum == other.mMaximum; }
     bool operator!=(const FloatRange& other) const { return !(*this == other); }
 };
 

@@ -6,7 +6,8 @@
 bool ReferenceAttribute::ResolveText(const String& text, CoreObject*& object, bool anyClass) const
 {
     object = nullptr;
-    bool found = anyClass ? ResolveCoreObjectReference(text, object) : ResolveObjectReference(text, object, mReferencedClass);
+    bool found =
+        anyClass ? ResolveCoreObjectReference(text, object) : ResolveObjectReference(text, object, mReferencedClass);
     if (!found)
     {
         object = nullptr;

@@ -22,6 +22,7 @@ class ReferenceAttribute : public AttributeRecord
 public:
     ClassDescriptor* GetReferencedClass() const override { return mReferencedClass; }
     uint32_t GetBinaryForm() const override { return MakeBinaryForm(4, 4); }
+    ReferenceAttribute* GetReferenceAttribute() override { return this; }
 
     // The references of the value, one by one, and the whole value replaced: what walks over object graphs use
     // without knowing T. A single reference has one entry (null or not).
@@ -58,8 +59,7 @@ public:
     using Setter = AttributeSetter<T*>;
 
     SingleReferenceAttribute(const char* category, const char* name, int32_t location, Getter getter, Setter setter)
-        : ReferenceAttribute(category, name, location, location == 0 && setter == nullptr,
-                             &T::StaticClassDescriptor),
+        : ReferenceAttribute(category, name, location, location == 0 && setter == nullptr, &T::StaticClassDescriptor),
           mGetter(getter), mSetter(setter)
     {
     }
@@ -92,7 +92,10 @@ public:
     {
         WriteObject(object, *static_cast<CoreObject* const*>(value), reason);
     }
-    void GetValue(SerializableObject* object, void* value) override { *static_cast<CoreObject**>(value) = Read(object); }
+    void GetValue(SerializableObject* object, void* value) override
+    {
+        *static_cast<CoreObject**>(value) = Read(object);
+    }
     void SetToDefault(SerializableObject* object, int reason) override { Write(object, nullptr, reason); }
     void CopyValue(SerializableObject* source, SerializableObject* target, int reason) override
     {
@@ -228,8 +231,7 @@ public:
     using Setter = AttributeSetter<List>;
 
     ReferenceListAttribute(const char* category, const char* name, int32_t location, Getter getter, Setter setter)
-        : ReferenceAttribute(category, name, location, location == 0 && setter == nullptr,
-                             &T::StaticClassDescriptor),
+        : ReferenceAttribute(category, name, location, location == 0 && setter == nullptr, &T::StaticClassDescriptor),
           mGetter(getter), mSetter(setter)
     {
     }
@@ -575,8 +577,7 @@ void SerializableClassDescriptor::AddObjectReferenceAttribute(int32_t location, 
 
 template <typename T>
 void SerializableClassDescriptor::AddResourceReferenceAttribute(int32_t location, const char* name,
-                                                                AttributeSetter<T*> setter,
-                                                                AttributeGetter<T*> getter)
+                                                                AttributeSetter<T*> setter, AttributeGetter<T*> getter)
 {
     AddAttribute(new ResourceReferenceAttribute<T>(GetCurrentCategory(), name, location, getter, setter));
 }

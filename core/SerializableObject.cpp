@@ -86,7 +86,7 @@ AttributeRecord* SerializableObject::FindAttributeOrReport(const char* qualified
 }
 
 AttributeRecord* SerializableObject::FindValueAttribute(const char* qualifiedName, uint32_t typeCode,
-                                                         const void* valueKey)
+                                                        const void* valueKey)
 {
     AttributeRecord* record = FindAttributeOrReport(qualifiedName, typeCode, true);
     if (record != nullptr && record->GetValueKey() != valueKey)
