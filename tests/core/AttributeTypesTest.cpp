@@ -296,3 +296,18 @@ TEST(AttributeTypes, QualifiedNamesCompareAsStrcmp)
     EXPECT_LT(bare.CompareQualifiedName("hidden"), 0);            // case counts
     EXPECT_EQ(bare.CompareQualifiedName("Hidden"), 0);
 }
+
+TEST(AttributeTypes, StructureValuesAreCoreStructs)
+{
+    AttrLink link(nullptr, 1.0f);
+    EXPECT_STREQ(CoreStruct::StaticRttiNode.GetName(), "CoreStruct");
+    EXPECT_TRUE(CoreStruct::StaticRttiNode.IsAbstract());
+    EXPECT_EQ(RttiCast<CoreStruct>(&link), static_cast<CoreStruct*>(&link));
+    CoreStruct* base = &link;
+    EXPECT_EQ(RttiCast<AttrLink>(base), &link);
+    EXPECT_EQ(RttiCast<const AttrLink>(static_cast<const CoreStruct*>(base)), &link);
+    EXPECT_EQ(base->GetRttiNode(), &AttrLink::StaticRttiNode);
+    // The base's reference operations do nothing; a copy copies the derived fields only.
+    AttrLink copy(link);
+    EXPECT_TRUE(copy == link);
+}
