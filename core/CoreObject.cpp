@@ -68,9 +68,17 @@ struct DeepCloneState
     }
 };
 
-// The references held in the copy's attributes, each put through the state's MapReference: structure values with
-// embedded references are rewired only where a replacement exists; single references and lists take the
-// replacement, null included.
+// A reference held in a copy: one to a copy made by this walk already (a child's copy names its parent's copy once
+// the hierarchy step has put it there) stays; taken for a source object, the copy would be copied again, and the
+// copies of copies after it. Any other goes through the state's MapReference.
+CoreObject* MapCopyReference(DeepCloneState& state, CoreObject* reference)
+{
+    return state.mResult.Contains(reference) ? reference : state.MapReference(reference);
+}
+
+// The references held in the copy's attributes, each put through MapCopyReference: structure values with embedded
+// references are rewired only where a replacement exists; single references and lists take the replacement, null
+// included.
 void MapAttributeReferences(DeepCloneState& state, CoreObject* copy)
 {
     const Array<AttributeRecord*>& attributes = copy->GetClassDescriptor()->GetAttributes();
@@ -84,7 +92,7 @@ void MapAttributeReferences(DeepCloneState& state, CoreObject* copy)
             attribute->CollectReferences(copy, references);
             for (CoreObject* reference : references)
             {
-                CoreObject* replacement = state.MapReference(reference);
+                CoreObject* replacement = MapCopyReference(state, reference);
                 if (replacement != nullptr)
                 {
                     attribute->ReplaceReference(copy, reference, replacement);
@@ -103,7 +111,7 @@ void MapAttributeReferences(DeepCloneState& state, CoreObject* copy)
             for (int j = 0; j < count; ++j)
             {
                 CoreObject* value = references->GetReferenceAt(copy, j);
-                values.Add(value != nullptr ? state.MapReference(value) : nullptr);
+                values.Add(value != nullptr ? MapCopyReference(state, value) : nullptr);
             }
             references->SetReferences(copy, values, kAttributeReasonDefault);
         }

@@ -344,8 +344,8 @@ TEST(ClassDescriptor, ScriptMethodsAreSortedOverwrittenAndInherited)
     const CoreClassDescriptor& parent = ScriptParent::StaticClassDescriptor;
     const CoreClassDescriptor& child = ScriptChild::StaticClassDescriptor;
 
-    // One name with two argument signatures keeps two records, ordered by name and then signature; CoreObject's own
-    // methods come first in the copy.
+    // One name with two argument signatures keeps two records, ordered by name and then signature; the two of
+    // CoreObject come with the parent.
     EXPECT_EQ(MethodKeys(parent), (std::vector<std::string>{"Describe(i)s", "Describe(s)s", "GetAttribute(s)s",
                                                             "GetSpeed()f", "SetAttribute(ss)", "SetSpeed(f)"}));
     // The child's SetSpeed replaces the inherited record in the child only.
