@@ -3,7 +3,7 @@
 #include "base/Array.h"
 #include "base/String.h"
 #include "core/AttributeTypes.h"
-#include "core/RttiNode.h"
+#include "base/RttiNode.h"
 #include "core/ScriptMethodRecord.h"
 
 #include <cstdint>
