@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/Array.h"
+#include "base/RttiNode.h"
 #include "base/String.h"
 #include "core/AttributeTypes.h"
-#include "base/RttiNode.h"
 #include "core/ScriptMethodRecord.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/String.h"
 #include "base/RttiNode.h"
+#include "base/String.h"
 
 #include <cstddef>
 #include <cstdint>
