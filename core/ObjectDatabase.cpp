@@ -32,8 +32,7 @@ bool BucketMatches(const ObjectManagerBucket& bucket, const ClassDescriptor* obj
     {
         return true;
     }
-    return hasDerived && !bucket.mObjects.IsEmpty() &&
-           bucket.mObjects[0]->GetClassDescriptor()->IsKindOf(objectClass);
+    return hasDerived && !bucket.mObjects.IsEmpty() && bucket.mObjects[0]->GetClassDescriptor()->IsKindOf(objectClass);
 }
 
 bool NameMatches(const CoreObject* object, const String& name, const String& file, bool exactName)
@@ -242,8 +241,7 @@ ObjectManager* ObjectDatabase::ResolveClassManager(ClassDescriptor* objectClass)
 {
     objectClass->EnsureRegistered();
     ObjectManager* manager = nullptr;
-    for (const ClassDescriptor* level = objectClass; level != nullptr && manager == nullptr;
-         level = level->GetParent())
+    for (const ClassDescriptor* level = objectClass; level != nullptr && manager == nullptr; level = level->GetParent())
     {
         for (ObjectManager* candidate : mManagers)
         {
@@ -269,7 +267,8 @@ ObjectManager* ObjectDatabase::ResolveClassManager(ClassDescriptor* objectClass)
 
     // The ancestors' lists name every manager that holds objects of their derived classes.
     for (ClassDescriptor* ancestor = objectClass->GetParent();
-         ancestor != nullptr && ancestor->IsKindOf(&CoreObject::StaticClassDescriptor); ancestor = ancestor->GetParent())
+         ancestor != nullptr && ancestor->IsKindOf(&CoreObject::StaticClassDescriptor);
+         ancestor = ancestor->GetParent())
     {
         if (!HasClassManager(ancestor))
         {

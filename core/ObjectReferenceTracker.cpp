@@ -41,8 +41,8 @@ uint32_t ObjectReferenceTracker::HashObject(const CoreObject* object)
 {
     // Engine objects have a guest address, the 32-bit address the hash is made for; anything else (objects on the
     // stack) is hashed by the low half of its host address.
-    uint32_t key = Heap::Contains(object) ? GuestAddr(object)
-                                          : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object));
+    uint32_t key =
+        Heap::Contains(object) ? GuestAddr(object) : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object));
     return HashObjectAddress(&key);
 }
 
