@@ -2,6 +2,7 @@
 
 #include "base/Heap.h"
 #include "core/CoreObject.h"
+#include "core/StateObject.h"
 
 #include <cstring>
 
@@ -55,8 +56,8 @@ void CheckpointStream::WriteObjectId(CoreObject* object)
     }
     if (index == mObjects.GetCount())
     {
-        // STATEOBJECT: RttiCast<StateObject>(object) once StateObject is in.
-        mObjects.Add(Entry{object, nullptr});
+        // State objects are told apart by their state part.
+        mObjects.Add(Entry{object, RttiCast<StateObject>(object)});
     }
     WriteWord(static_cast<uint32_t>(index) + 1);
 }

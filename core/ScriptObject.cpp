@@ -1,8 +1,12 @@
 #include "core/ScriptObject.h"
 
 #include "core/ClassDescriptor.h"
+#include "core/ClassRegistry.h"
 #include "core/CoreObject.h"
+#include "core/GlobalContext.h"
 #include "core/LiveObjectSet.h"
+#include "core/MsgBase.h"
+#include "core/ObjectDatabase.h"
 #include "core/ScriptContext.h"
 #include "core/ScriptMethodRecord.h"
 
@@ -155,7 +159,114 @@ int FindBadObjectArgument(lua_State* state, const ScriptMethodRecord& record, in
     }
     return 0;
 }
+// The copy of a script string (or number) argument.
+String StringArgument(lua_State* state, int position)
+{
+    lua_pushvalue(state, position);
+    size_t length = 0;
+    const char* text = lua_tolstring(state, -1, &length);
+    String copy(text, static_cast<int>(length));
+    lua_pop(state, 1);
+    return copy;
+}
+
+// The engine's side of the object functions, kept apart from the functions that may raise script errors, so that no
+// script error passes over the engine's own objects.
+CoreObject* CreateNamedObject(const String& className, bool named, const String& objectName)
+{
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    AddToDatabaseCallback callback(database);
+    CoreObject* object = ClassRegistry::CreateObjectByName(className, callback);
+    if (object == nullptr)
+    {
+        return nullptr;
+    }
+    if (named)
+    {
+        object->SetName(objectName);
+    }
+    MsgInit init(nullptr, database);
+    object->SendMessage(init);
+    return object;
+}
+
+CoreObject* FindNamedObject(const String& name)
+{
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    if (database == nullptr)
+    {
+        return nullptr;
+    }
+    Array<CoreObject*> found;
+    database->FindObjects(&CoreObject::StaticClassDescriptor, name, String::Empty, found, true);
+    return found.IsEmpty() ? nullptr : found[0];
+}
 } // namespace
+
+const luaL_Reg kScriptObjectLibrary[] = {{"ceCreateObject", ceCreateObject},
+                                         {"ceFindObject", ceFindObject},
+                                         {"ceDestroyObject", ceDestroyObject},
+                                         {"ceCheckArgs", ceCheckArgs},
+                                         {nullptr, nullptr}};
+
+int ceCreateObject(lua_State* state)
+{
+    if (lua_gettop(state) < 1 || !lua_isstring(state, 1))
+    {
+        return 0;
+    }
+    bool named = lua_gettop(state) >= 2 && lua_isstring(state, 2);
+    CoreObject* object =
+        CreateNamedObject(StringArgument(state, 1), named, named ? StringArgument(state, 2) : String::Empty);
+    return PushScriptObject(state, object);
+}
+
+int ceFindObject(lua_State* state)
+{
+    if (lua_gettop(state) < 1 || !lua_isstring(state, 1))
+    {
+        return 0;
+    }
+    CoreObject* object = FindNamedObject(StringArgument(state, 1));
+    return PushScriptObject(state, object);
+}
+
+int ceDestroyObject(lua_State* state)
+{
+    if (lua_type(state, 1) != LUA_TLIGHTUSERDATA)
+    {
+        return 0;
+    }
+    auto* object = static_cast<CoreObject*>(lua_touserdata(state, 1));
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    if (database != nullptr && LiveObjectSet::Contains(object))
+    {
+        database->RemoveObject(object);
+    }
+    return 0;
+}
+
+int ceCheckArgs(lua_State*)
+{
+    return 0;
+}
+
+int ceAssert(lua_State* state)
+{
+    lua_settop(state, 0);
+    return 0;
+}
+
+void OpenScriptObjectLibrary(lua_State* state)
+{
+    for (const luaL_Reg* entry = kScriptObjectLibrary; entry->name != nullptr; ++entry)
+    {
+        lua_pushcfunction(state, entry->func);
+        lua_setfield(state, LUA_GLOBALSINDEX, entry->name);
+    }
+    lua_pushcfunction(state, ceAssert);
+    lua_setfield(state, LUA_GLOBALSINDEX, "ceAssert");
+}
 
 CoreObject* GetScriptTableObject(lua_State* state, int index)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 struct lua_State;
+struct luaL_Reg;
 class CoreObject;
 
 // Engine objects inside scripts. A script sees an object as a table: key 0 holds a light userdata with the object's
@@ -40,3 +41,23 @@ CoreObject* GetScriptTableObject(lua_State* state, int index);
 
 // Whether the value at the index is an object table (a table holding a light userdata at key 0).
 bool IsScriptObjectTable(lua_State* state, int index);
+
+// The object functions of script objects' states (ceCreateObject, ceFindObject, ceDestroyObject, ceCheckArgs, in this
+// order, ended by a null pair), and the global ceAssert. They work on the current object database.
+//
+//   ceCreateObject(class name [, object name]): creates an object of the class into the current database (it receives
+//     MsgCreate), names it when a name is given, sends it MsgInit and returns its table; nothing for an unknown class.
+//   ceFindObject(name): the table of the first object of that exact name in the current database, or nothing.
+//   ceDestroyObject(userdata at key 0 of an object table): removes the object from the current database; any other
+//     argument (an object table included), or an object that no longer exists, does nothing.
+//   ceCheckArgs(...): does nothing.
+//   ceAssert(...): empties the stack and does nothing else.
+extern const luaL_Reg kScriptObjectLibrary[];
+int ceCreateObject(lua_State* state);
+int ceFindObject(lua_State* state);
+int ceDestroyObject(lua_State* state);
+int ceCheckArgs(lua_State* state);
+int ceAssert(lua_State* state);
+
+// Sets the object functions and ceAssert as globals of the state.
+void OpenScriptObjectLibrary(lua_State* state);
