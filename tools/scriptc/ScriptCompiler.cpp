@@ -36,7 +36,7 @@ public:
             return Fail("not a Lua 5.1 chunk of this machine");
         }
         Copy(kHeaderSize);
-        return Function() && (mPosition == mIn.size() || Fail("bytes after the chunk"));
+        return Function(true) && (mPosition == mIn.size() || Fail("bytes after the chunk"));
     }
 
 private:
@@ -108,14 +108,18 @@ private:
 
     void WriteZeroInt() { mOut.insert(mOut.end(), 4, 0); }
 
-    bool Function()
+    bool Function(bool main)
     {
-        // No source name: the loader names the function after the chunk.
-        if (!SkipString())
+        // The main function keeps its source name, "CoreScript", for the error texts; nested functions take theirs
+        // from it.
+        if (main ? !CopyString() : !SkipString())
         {
             return false;
         }
-        mOut.insert(mOut.end(), sizeof(size_t), 0);
+        if (!main)
+        {
+            mOut.insert(mOut.end(), sizeof(size_t), 0);
+        }
         int32_t count = 0;
         if (!Copy(4 + 4 + 4) || !ReadInt(count) || !Copy(4) || !Copy(uint64_t(count) * 4) || !ReadInt(count) ||
             !Copy(4))
@@ -157,7 +161,7 @@ private:
         }
         for (int32_t i = 0; i < count; ++i)
         {
-            if (!Function())
+            if (!Function(false))
             {
                 return false;
             }
