@@ -609,7 +609,10 @@ bool CallScript(ScriptContext* context, const char* name, char resultLetter, voi
     lua_pushstring(state, name);
     lua_rawget(state, LUA_GLOBALSINDEX);
     int pushedBefore = lua_gettop(state);
-    PushArguments(context, state, signature, arguments);
+    if (arguments != nullptr)
+    {
+        PushArguments(context, state, signature, arguments);
+    }
     int count = lua_gettop(state) - pushedBefore;
     if (lua_pcall(state, count, 1, top + 1) != 0)
     {
