@@ -18,6 +18,20 @@
 
 ScriptErrorCallbackFunction ScriptErrorCallback = nullptr;
 
+// Counts a call into the context's state while it is under way.
+class ScriptCallGuard
+{
+public:
+    explicit ScriptCallGuard(ScriptContext* context) : mContext(context) { ++mContext->mRunning; }
+    ~ScriptCallGuard() { --mContext->mRunning; }
+
+    ScriptCallGuard(const ScriptCallGuard&) = delete;
+    ScriptCallGuard& operator=(const ScriptCallGuard&) = delete;
+
+private:
+    ScriptContext* mContext;
+};
+
 namespace
 {
 constexpr const char* kChunkName = "=CoreScript";
@@ -324,11 +338,27 @@ ScriptContext::ScriptContext() = default;
 
 ScriptContext::~ScriptContext()
 {
+    if (mRunning > 0)
+    {
+        // The script's own frames are still on the state: going on would run them on freed memory.
+        if (gSystem)
+        {
+            gSystem->FatalErrorF("The script \"%s\" was destroyed while it ran", mName.GetText());
+        }
+        std::exit(1);
+    }
     Reset();
 }
 
-void ScriptContext::Reset()
+bool ScriptContext::Reset()
 {
+    if (mRunning > 0)
+    {
+        String text;
+        text.Format("The script \"%s\" cannot be reset while it runs", mName.GetText());
+        Report(text.GetText());
+        return false;
+    }
     if (mLuaState != nullptr)
     {
         lua_close(mLuaState);
@@ -338,11 +368,15 @@ void ScriptContext::Reset()
     mName.Clear();
     mState = kEmpty;
     mLastError.Clear();
+    return true;
 }
 
 void ScriptContext::SetSource(const String& text)
 {
-    Reset();
+    if (!Reset())
+    {
+        return;
+    }
     mSource = text;
     mState = kSourceOnly;
 }
@@ -377,6 +411,10 @@ void ScriptContext::OpenLibraries(lua_State* state)
 
 lua_State* ScriptContext::CreateState()
 {
+    if (mRunning > 0)
+    {
+        return nullptr;
+    }
     if (mLuaState != nullptr)
     {
         lua_close(mLuaState);
@@ -436,6 +474,7 @@ bool ScriptContext::Run()
     }
     lua_pushcfunction(state, CallErrorHandler);
     lua_insert(state, top);
+    ScriptCallGuard guard(this);
     int status = lua_pcall(state, 0, 0, top);
     lua_settop(state, top - 1);
     return status == 0;
@@ -490,7 +529,10 @@ bool ScriptContext::CallFunctionWithArgsAndResult(const char* name, char resultL
 
 bool ScriptContext::Load(Stream& stream)
 {
-    Reset();
+    if (!Reset())
+    {
+        return false;
+    }
     uint32_t state = 0;
     stream.ReadU32(state);
     if (stream.HasError())
@@ -614,6 +656,7 @@ bool CallScript(ScriptContext* context, const char* name, char resultLetter, voi
         PushArguments(context, state, signature, arguments);
     }
     int count = lua_gettop(state) - pushedBefore;
+    ScriptCallGuard guard(context);
     if (lua_pcall(state, count, 1, top + 1) != 0)
     {
         lua_settop(state, top);

@@ -40,8 +40,10 @@ public:
     ScriptContext(const ScriptContext&) = delete;
     ScriptContext& operator=(const ScriptContext&) = delete;
 
-    // Closes the Lua state, clears the source, the name and the last error, and returns to state 0.
-    void Reset();
+    // Closes the Lua state, clears the source, the name and the last error, and returns to state 0. While the script
+    // runs (an engine method it called resets its own script) the state cannot close: the reset is refused and
+    // reported, and false returned.
+    bool Reset();
 
     bool IsValid() const { return mState >= kSourceOnly && mState <= kRun; }
     bool HasSource() const { return mState == kSourceOnly; }
@@ -49,7 +51,7 @@ public:
     bool IsRun() const { return mState == kRun; }
     int32_t GetState() const { return mState; }
 
-    // Resets, then keeps the text as the source (state 1).
+    // Resets, then keeps the text as the source (state 1); nothing while the script runs.
     void SetSource(const String& text);
     const String& GetSource() const { return mSource; }
 
@@ -61,6 +63,9 @@ public:
     const String& GetLastError() const { return mLastError; }
 
     lua_State* GetLuaState() const { return mLuaState; }
+    int32_t GetStackSize() const { return mStackSize; }
+    // Whether a call into the script is under way.
+    bool IsRunning() const { return mRunning > 0; }
 
     // Opens Lua's base, string and table libraries, then the engine's script library, whose names replace same-named
     // base functions.
@@ -104,6 +109,10 @@ private:
     String mLastError;
     int32_t mStackSize = kDefaultStackSize;
     lua_State* mLuaState = nullptr;
+    // Calls into the state under way.
+    int32_t mRunning = 0;
+
+    friend class ScriptCallGuard;
 };
 
 // Calls the global function of the context's script with the arguments of the signature and, with a result letter,

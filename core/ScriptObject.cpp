@@ -3,6 +3,7 @@
 #include "core/ClassDescriptor.h"
 #include "core/ClassRegistry.h"
 #include "core/CoreObject.h"
+#include "core/CoreScript.h"
 #include "core/GlobalContext.h"
 #include "core/LiveObjectSet.h"
 #include "core/MsgBase.h"
@@ -239,10 +240,17 @@ int ceDestroyObject(lua_State* state)
     }
     auto* object = static_cast<CoreObject*>(lua_touserdata(state, 1));
     ObjectDatabase* database = gGlobalContext.mDatabase;
-    if (database != nullptr && LiveObjectSet::Contains(object))
+    if (database == nullptr || !LiveObjectSet::Contains(object))
     {
-        database->RemoveObject(object);
+        return 0;
     }
+    // A script object that is running (this one, or one whose call led here) would lose its state under its frames.
+    CoreScript* script = RttiCast<CoreScript>(object);
+    if (script != nullptr && script->GetContext().IsRunning())
+    {
+        return luaL_error(state, "a script object cannot be destroyed while it runs");
+    }
+    database->RemoveObject(object);
     return 0;
 }
 

@@ -49,7 +49,8 @@ bool IsScriptObjectTable(lua_State* state, int index);
 //     MsgCreate), names it when a name is given, sends it MsgInit and returns its table; nothing for an unknown class.
 //   ceFindObject(name): the table of the first object of that exact name in the current database, or nothing.
 //   ceDestroyObject(userdata at key 0 of an object table): removes the object from the current database; any other
-//     argument (an object table included), or an object that no longer exists, does nothing.
+//     argument (an object table included), or an object that no longer exists, does nothing. A script object whose
+//     script is running is not removed: that is a script error.
 //   ceCheckArgs(...): does nothing.
 //   ceAssert(...): empties the stack and does nothing else.
 extern const luaL_Reg kScriptObjectLibrary[];

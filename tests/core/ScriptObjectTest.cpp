@@ -283,3 +283,29 @@ TEST_F(ScriptObjectFixture, TheScriptAttributeIsTheSourceButMsgInitKeepsTheChunk
     EXPECT_TRUE(mScript.GetContext().HasSource());
     EXPECT_EQ(mScript.GetContext().GetLuaState(), nullptr);
 }
+
+TEST_F(ScriptObjectFixture, AScriptCannotResetOrDestroyItselfWhileItRuns)
+{
+    ScriptReportCapture reports;
+    ClassRegistry::RegisterClass(&CoreScript::StaticClassDescriptor);
+    AddToDatabaseCallback callback(mDatabase);
+    auto* script = static_cast<CoreScript*>(ClassRegistry::CreateObjectByName("CoreScript", callback));
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(LoadScriptSource(script->GetContext(), R"(
+        function reset() self:SetAttribute("General.Script", "x = 1") return "still here" end
+        function destroy() ceDestroyObject(self[0]) return "still here" end
+    )"));
+    script->SetGlobalObject("self", script);
+
+    const char* text = nullptr;
+    EXPECT_TRUE(script->GetContext().CallFunctionWithResult("reset", 's', &text));
+    EXPECT_STREQ(text, "still here");
+    EXPECT_TRUE(ScriptReportCapture::Has("cannot be reset while it runs"));
+    EXPECT_TRUE(script->GetContext().IsRun());
+
+    EXPECT_FALSE(script->GetContext().CallFunction("destroy"));
+    EXPECT_NE(std::string(script->GetContext().GetLastError().GetText()).find("cannot be destroyed while it runs"),
+              std::string::npos);
+    EXPECT_TRUE(mDatabase->Contains(script));
+    EXPECT_FALSE(script->GetContext().IsRunning());
+}
