@@ -4,7 +4,7 @@
 #include "base/Report.h"
 #include "base/SystemServices.h"
 #include "base/Timer.h"
-#include "host/gs/HostGsRegisters.h"
+#include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/HostSystem.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "core/AttributeTypes.h"
 #include "core/ClassDescriptor.h"
 #include "core/ReferenceAttributes.h"
-#include "core/RttiNode.h"
+#include "base/RttiNode.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -2,7 +2,7 @@
 
 #include "core/AttributeRegistration.h"
 #include "core/ClassDescriptor.h"
-#include "core/RttiNode.h"
+#include "base/RttiNode.h"
 #include "core/ScriptMethodRecord.h"
 
 #include <cstdint>

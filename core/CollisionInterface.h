@@ -4,7 +4,7 @@
 #include "base/Matrix.h"
 #include "base/Vector.h"
 #include "core/KdTreeObject.h"
-#include "core/RttiNode.h"
+#include "base/RttiNode.h"
 
 #include <cstdint>
 

@@ -38,7 +38,9 @@ struct DeepCloneState
     DeepClonePolicy mReferencePolicy;
     DeepClonePolicy mChildPolicy;
     void* mUserData;
-    // Source object -> the object used in its place (null when the policy gave none).
+    // Source object -> the object used in its place (null when the policy gave none). The copies made here map to
+    // themselves: a copy's references to other copies (above all its "Parent", which Clone and the hierarchy step
+    // point at the parent's copy) are rewired already, and no policy is asked about them.
     HashMap<CoreObject*, CoreObject*> mReplacements{16, 80};
     Array<CoreObject*> mPending;
     Array<CoreObject*> mResult;
@@ -62,10 +64,16 @@ struct DeepCloneState
             }
             if (isNew == 1)
             {
-                mResult.Add(replacement);
+                AddNew(replacement);
             }
         }
         return replacement;
+    }
+
+    void AddNew(CoreObject* copy)
+    {
+        mResult.Add(copy);
+        mReplacements.Insert(copy, copy);
     }
 };
 
@@ -277,7 +285,7 @@ Array<CoreObject*> CoreObject::DeepClone(DeepClonePolicy referencePolicy, DeepCl
     }
     state.mReplacements.Insert(this, root);
     state.mPending.Add(this);
-    state.mResult.Add(root);
+    state.AddNew(root);
 
     // The pending list grows while it is walked.
     for (int position = 0; position < state.mPending.GetCount(); ++position)
@@ -312,7 +320,7 @@ Array<CoreObject*> CoreObject::DeepClone(DeepClonePolicy referencePolicy, DeepCl
                 state.mPending.Add(child);
                 if (isNew == 1)
                 {
-                    state.mResult.Add(replacement);
+                    state.AddNew(replacement);
                 }
             }
             if (replacement != nullptr)

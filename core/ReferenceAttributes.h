@@ -5,7 +5,7 @@
 #include "core/AttributeRecord.h"
 #include "core/AttributeTypes.h"
 #include "core/ClassDescriptor.h"
-#include "core/RttiNode.h"
+#include "base/RttiNode.h"
 
 #include <new>
 #include <type_traits>

@@ -2,7 +2,7 @@
 
 #include "core/ClassDescriptor.h"
 #include "core/ClassRegistration.h"
-#include "core/RttiNode.h"
+#include "base/RttiNode.h"
 
 // The root of every registered class: an object that names its type record and class descriptor and casts itself.
 // Messages derive from it directly; SerializableObject, and through it CoreObject, derive from it.

@@ -2,7 +2,7 @@
 
 #include "base/ConsoleSystem.h"
 #include "base/Timer.h"
-#include "host/gs/HostGsRegisters.h"
+#include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/HostSystem.h"
 
 #include <cstdio>

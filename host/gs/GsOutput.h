@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Gs;
+
+// A picture as RGBA8, rows from the top.
+struct GsPicture
+{
+    int mWidth = 0;
+    int mHeight = 0;
+    std::vector<uint8_t> mRgba;
+};
+
+// Where composed pictures go: a window (GsWindow, SDL2) or nothing. Headless runs write PNG files instead.
+class GsPresenter
+{
+public:
+    virtual ~GsPresenter() = default;
+    // The picture and the background colour (BGCOLOR, 0x00BBGGRR) that borders it.
+    virtual void Present(const GsPicture& picture, uint32_t background) = 0;
+};
+
+// The display side of the GS: the privileged registers (PMODE, DISPFB1/2, DISPLAY1/2, BGCOLOR) select the buffer or
+// buffers shown, and the merge circuit blends the two read circuits as PMODE says (the system reads the same buffer
+// twice, one line apart, at fixed alpha 0x80: its flicker filter).
+class GsOutput
+{
+public:
+    explicit GsOutput(Gs& gs);
+
+    // Builds the shown picture. False (picture emptied) when no read circuit is on or a circuit's mode or size is
+    // not readable.
+    bool Compose(GsPicture& picture);
+
+    // Composes and hands the picture to the presenter and, when a dump folder is set, writes it as
+    // folder/frame_NNNNNN.png. Called once per vertical blank. False when composing or writing failed.
+    bool Present();
+
+    // Null removes the presenter.
+    void SetPresenter(GsPresenter* presenter) { mPresenter = presenter; }
+    // Empty stops dumping. Frames are numbered from 0.
+    void SetDumpFolder(const std::string& folder);
+
+    uint32_t GetPresentedCount() const { return mPresented; }
+
+private:
+    Gs& mGs;
+    GsPresenter* mPresenter = nullptr;
+    std::string mDumpFolder;
+    uint32_t mPresented = 0;
+    uint32_t mDumped = 0;
+    GsPicture mPicture;
+};
+
+// Writes an 8-bit RGBA PNG. False (reported) when the file cannot be written.
+bool GsWritePng(const char* path, int width, int height, const uint8_t* rgba);
+
+// Reads a PNG of any colour type as RGBA8. False when the file is missing or not a PNG.
+bool GsReadPng(const char* path, GsPicture& picture);

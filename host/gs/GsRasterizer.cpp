@@ -1,0 +1,1287 @@
+#include "host/gs/GsRasterizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace
+{
+constexpr uint32_t kPrimIip = 1u << 3;
+constexpr uint32_t kPrimTme = 1u << 4;
+constexpr uint32_t kPrimFge = 1u << 5;
+constexpr uint32_t kPrimAbe = 1u << 6;
+constexpr uint32_t kPrimFst = 1u << 8;
+
+constexpr uint32_t kKindTriangle = 0;
+constexpr uint32_t kKindSprite = 1;
+constexpr uint32_t kKindLine = 2;
+
+constexpr int kTileWidth = 64;
+constexpr int kTileHeight = 32;
+constexpr int kTilesAcross = 2048 / kTileWidth;
+constexpr uint32_t kMaxStates = 1024;
+constexpr size_t kMaxQueued = 65536;
+constexpr uint16_t kMixedMapping = 0xFFFF;
+
+// Ranges that keep every conversion to integers defined, far beyond anything a picture can use.
+constexpr double kAttrLimit = 1099511627776.0; // 2^40
+constexpr double kFloatLimit = 1e30;
+
+double Clamp(double v, double limit)
+{
+    if (!(v > -limit))
+    {
+        return -limit;
+    }
+    return v < limit ? v : limit;
+}
+
+int64_t ToFixed(double v)
+{
+    return static_cast<int64_t>(Clamp(v, kAttrLimit) * 65536.0);
+}
+
+float ToFloat(double v)
+{
+    return static_cast<float>(Clamp(v, kFloatLimit));
+}
+
+// Texel coordinates from S / Q, in 16.16, kept within the hardware's coordinate range.
+int32_t TexelFixed(float v)
+{
+    if (!(v > -32768.0f))
+    {
+        v = -32768.0f;
+    }
+    if (!(v < 32767.0f))
+    {
+        v = 32767.0f;
+    }
+    return static_cast<int32_t>(v * 65536.0f);
+}
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+    {
+        --q;
+    }
+    return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
+
+uint32_t Clamp8(int64_t v)
+{
+    return v < 0 ? 0u : (v > 255 ? 255u : static_cast<uint32_t>(v));
+}
+
+// log2(1 / |q|) from the float's exponent and mantissa, a piecewise-linear curve as level-of-detail units use.
+float InverseLog2(float q)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    int32_t exponent = static_cast<int32_t>((bits >> 23) & 0xFF) - 127;
+    float mantissa = static_cast<float>(bits & 0x7FFFFF) * (1.0f / 8388608.0f);
+    return -(static_cast<float>(exponent) + mantissa);
+}
+
+uint32_t FrameMask16(uint32_t fbmsk)
+{
+    return GsPack16(fbmsk);
+}
+
+struct SpanAttrs
+{
+    int64_t mR, mG, mB, mA, mDr, mDg, mDb, mDa;
+    int64_t mZ, mDz;
+    int64_t mF, mDf;
+    int64_t mU, mV, mDu, mDv;
+    float mS, mT, mQ, mDs, mDt, mDq;
+};
+
+struct SpanContext
+{
+    const GsDrawState* mState;
+    const GsRasterPrimitive* mPrim;
+    uint8_t* mMemory;
+    float mTexWidth;
+    float mTexHeight;
+};
+
+enum : uint32_t
+{
+    kSpanTex = 1,
+    kSpanBlend = 2,
+    kSpanZRead = 4,
+    kSpanZWrite = 8,
+    kSpanFog = 16,
+    kSpanPersp = 32,
+};
+
+// One texel of the primitive's texture at the pixel, filtered as TEX1 says.
+inline uint32_t SampleAt(const SpanContext& c, int32_t u16, int32_t v16, float q)
+{
+    const GsDrawState& st = *c.mState;
+    const GsTextureSetup& tex = st.mTexture;
+    uint32_t level = 0;
+    bool bilinear;
+    // LOD = log2(1 / |Q|) x 2^L + K, or K alone (LCM 1); at or below 0 the texture is magnified.
+    float lod = static_cast<float>(st.mK) * (1.0f / 16.0f);
+    if (!st.mLcm)
+    {
+        lod += InverseLog2(q) * static_cast<float>(1u << st.mL);
+    }
+    if (lod <= 0.0f)
+    {
+        bilinear = st.mMmag != 0;
+    }
+    else
+    {
+        // The trilinear modes (3, 5) are not used by the system; they sample the nearest level.
+        uint32_t mmin = st.mMmin;
+        bilinear = mmin == 1 || mmin >= 4;
+        if (mmin >= 2)
+        {
+            float rounded = std::floor(lod + 0.5f);
+            level = rounded >= static_cast<float>(st.mMxl) ? st.mMxl : static_cast<uint32_t>(rounded);
+        }
+    }
+    if (level >= tex.mLevelCount)
+    {
+        level = tex.mLevelCount - 1;
+    }
+    const GsTextureLevel& lv = tex.mLevels[level];
+    int32_t u = u16 >> level;
+    int32_t v = v16 >> level;
+    return bilinear ? GsSampleBilinear(c.mMemory, tex, lv, u, v) : GsSampleNearest(c.mMemory, tex, lv, u, v);
+}
+
+inline bool AlphaPasses(uint32_t atst, uint32_t a, uint32_t aref)
+{
+    switch (atst)
+    {
+        case 0:
+            return false;
+        case 1:
+            return true;
+        case 2:
+            return a < aref;
+        case 3:
+            return a <= aref;
+        case 4:
+            return a == aref;
+        case 5:
+            return a >= aref;
+        case 6:
+            return a > aref;
+        default:
+            return a != aref;
+    }
+}
+
+inline uint32_t ZMax(uint32_t zpsm)
+{
+    switch (zpsm & 0xF)
+    {
+        case 0:
+            return 0xFFFFFFFFu;
+        case 1:
+            return 0xFFFFFFu;
+        default:
+            return 0xFFFFu;
+    }
+}
+
+template <uint32_t kFlags>
+void DrawSpan(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at)
+{
+    const GsDrawState& st = *c.mState;
+    uint8_t* memory = c.mMemory;
+    uint32_t* words = reinterpret_cast<uint32_t*>(memory);
+    uint16_t* halves = reinterpret_cast<uint16_t*>(memory);
+    const GsPageOffsets& offsets = gGsPageOffsets;
+
+    // The span lies inside one 64 x 32 tile, so inside one page of every frame and depth mode.
+    uint32_t fpsm = st.mFpsm;
+    bool frame16 = (fpsm & 0xF) == 2 || (fpsm & 0xF) == 0xA;
+    uint32_t framePageHeight = frame16 ? 64 : 32;
+    uint32_t framePage =
+        (st.mFbp + (static_cast<uint32_t>(y) / framePageHeight) * st.mFbw + static_cast<uint32_t>(x0) / 64) %
+        kGsPageCount;
+    const uint16_t* frameRow;
+    if (!frame16)
+    {
+        frameRow = offsets.mCt32[y & 31];
+    }
+    else
+    {
+        frameRow = fpsm == kGsPsmCt16 ? offsets.mCt16[y & 63] : offsets.mCt16S[y & 63];
+    }
+    uint32_t frameBase = framePage * (frame16 ? 4096u : 2048u);
+
+    uint32_t zpsm = st.mZpsm;
+    bool z16 = (zpsm & 0xF) >= 2;
+    uint32_t zPage =
+        (st.mZbp + (static_cast<uint32_t>(y) / (z16 ? 64u : 32u)) * st.mFbw + static_cast<uint32_t>(x0) / 64) %
+        kGsPageCount;
+    const uint16_t* zRow;
+    if (!z16)
+    {
+        zRow = offsets.mZ32[y & 31];
+    }
+    else
+    {
+        zRow = (zpsm & 0xF) == 0xA ? offsets.mZ16S[y & 63] : offsets.mZ16[y & 63];
+    }
+    uint32_t zBase = zPage * (z16 ? 4096u : 2048u);
+    uint32_t zMax = ZMax(zpsm);
+
+    uint32_t fbmsk = st.mFbmsk;
+    uint32_t fbmsk16 = FrameMask16(fbmsk);
+    const uint32_t fogR = st.mFogcol & 0xFF;
+    const uint32_t fogG = (st.mFogcol >> 8) & 0xFF;
+    const uint32_t fogB = (st.mFogcol >> 16) & 0xFF;
+
+    for (int x = x0; x <= x1; ++x)
+    {
+        int64_t i = x - x0;
+        uint32_t frameAddress = frameBase + frameRow[x & 63];
+        uint32_t zAddress = zBase + zRow[x & 63];
+
+        int64_t zValue = (at.mZ + i * at.mDz) >> 16;
+        uint32_t z = zValue < 0 ? 0u : (zValue > static_cast<int64_t>(zMax) ? zMax : static_cast<uint32_t>(zValue));
+        if constexpr ((kFlags & kSpanZRead) != 0)
+        {
+            uint32_t stored = z16 ? halves[zAddress] : (words[zAddress] & zMax);
+            bool pass = st.mZtst == 2 ? z >= stored : z > stored;
+            if (!pass)
+            {
+                continue;
+            }
+        }
+
+        uint32_t r = Clamp8((at.mR + i * at.mDr) >> 16);
+        uint32_t g = Clamp8((at.mG + i * at.mDg) >> 16);
+        uint32_t b = Clamp8((at.mB + i * at.mDb) >> 16);
+        uint32_t a = Clamp8((at.mA + i * at.mDa) >> 16);
+
+        if constexpr ((kFlags & kSpanTex) != 0)
+        {
+            int32_t u16;
+            int32_t v16;
+            float q = at.mQ + static_cast<float>(i) * at.mDq;
+            if constexpr ((kFlags & kSpanPersp) != 0)
+            {
+                float s = at.mS + static_cast<float>(i) * at.mDs;
+                float t = at.mT + static_cast<float>(i) * at.mDt;
+                float inverse = 1.0f / q;
+                u16 = TexelFixed(s * inverse * c.mTexWidth);
+                v16 = TexelFixed(t * inverse * c.mTexHeight);
+            }
+            else
+            {
+                u16 = static_cast<int32_t>(at.mU + i * at.mDu);
+                v16 = static_cast<int32_t>(at.mV + i * at.mDv);
+            }
+            uint32_t texel = SampleAt(c, u16, v16, q);
+            uint32_t tr = texel & 0xFF;
+            uint32_t tg = (texel >> 8) & 0xFF;
+            uint32_t tb = (texel >> 16) & 0xFF;
+            uint32_t ta = texel >> 24;
+            switch (st.mTfx)
+            {
+                case 0:
+                    r = std::min(255u, (r * tr) >> 7);
+                    g = std::min(255u, (g * tg) >> 7);
+                    b = std::min(255u, (b * tb) >> 7);
+                    if (st.mTcc)
+                    {
+                        a = std::min(255u, (a * ta) >> 7);
+                    }
+                    break;
+                case 1:
+                    r = tr;
+                    g = tg;
+                    b = tb;
+                    if (st.mTcc)
+                    {
+                        a = ta;
+                    }
+                    break;
+                default:
+                    r = std::min(255u, ((r * tr) >> 7) + a);
+                    g = std::min(255u, ((g * tg) >> 7) + a);
+                    b = std::min(255u, ((b * tb) >> 7) + a);
+                    if (st.mTcc)
+                    {
+                        a = st.mTfx == 2 ? std::min(255u, a + ta) : ta;
+                    }
+                    break;
+            }
+        }
+
+        if constexpr ((kFlags & kSpanFog) != 0)
+        {
+            uint32_t f = Clamp8((at.mF + i * at.mDf) >> 16);
+            r = (f * r + (255 - f) * fogR) >> 8;
+            g = (f * g + (255 - f) * fogG) >> 8;
+            b = (f * b + (255 - f) * fogB) >> 8;
+        }
+
+        bool writeFrame = true;
+        bool writeZ = (kFlags & kSpanZWrite) != 0;
+        bool rgbOnly = false;
+        if (st.mAte && !AlphaPasses(st.mAtst, a, st.mAref))
+        {
+            switch (st.mAfail)
+            {
+                case 0:
+                    continue;
+                case 1:
+                    writeZ = false;
+                    break;
+                case 2:
+                    writeFrame = false;
+                    break;
+                default:
+                    writeZ = false;
+                    rgbOnly = true;
+                    break;
+            }
+        }
+
+        if (writeFrame)
+        {
+            uint32_t old = 0;
+            uint32_t mask32 = fbmsk | ((fpsm & 0xF) == 1 || rgbOnly ? 0xFF000000u : 0u);
+            if (frame16)
+            {
+                old = halves[frameAddress];
+            }
+            else if ((kFlags & kSpanBlend) != 0 || mask32 != 0)
+            {
+                old = words[frameAddress];
+            }
+            int32_t sr = static_cast<int32_t>(r);
+            int32_t sg = static_cast<int32_t>(g);
+            int32_t sb = static_cast<int32_t>(b);
+            if constexpr ((kFlags & kSpanBlend) != 0)
+            {
+                int32_t dr;
+                int32_t dg;
+                int32_t db;
+                int32_t da;
+                if (frame16)
+                {
+                    uint32_t d = GsExpand16(old, 0, 0x80, false);
+                    dr = static_cast<int32_t>(d & 0xFF);
+                    dg = static_cast<int32_t>((d >> 8) & 0xFF);
+                    db = static_cast<int32_t>((d >> 16) & 0xFF);
+                    da = static_cast<int32_t>(d >> 24);
+                }
+                else
+                {
+                    dr = static_cast<int32_t>(old & 0xFF);
+                    dg = static_cast<int32_t>((old >> 8) & 0xFF);
+                    db = static_cast<int32_t>((old >> 16) & 0xFF);
+                    da = (fpsm & 0xF) == 1 ? 0x80 : static_cast<int32_t>(old >> 24);
+                }
+                int32_t coefficient = st.mBlendC == 0   ? static_cast<int32_t>(a)
+                                      : st.mBlendC == 1 ? da
+                                      : st.mBlendC == 2 ? static_cast<int32_t>(st.mFix)
+                                                        : 0;
+                auto select = [](uint32_t selector, int32_t s, int32_t d) {
+                    return selector == 0 ? s : selector == 1 ? d : 0;
+                };
+                int32_t outR = (((select(st.mBlendA, sr, dr) - select(st.mBlendB, sr, dr)) * coefficient) >> 7) +
+                               select(st.mBlendD, sr, dr);
+                int32_t outG = (((select(st.mBlendA, sg, dg) - select(st.mBlendB, sg, dg)) * coefficient) >> 7) +
+                               select(st.mBlendD, sg, dg);
+                int32_t outB = (((select(st.mBlendA, sb, db) - select(st.mBlendB, sb, db)) * coefficient) >> 7) +
+                               select(st.mBlendD, sb, db);
+                if (st.mColclamp)
+                {
+                    sr = std::clamp(outR, 0, 255);
+                    sg = std::clamp(outG, 0, 255);
+                    sb = std::clamp(outB, 0, 255);
+                }
+                else
+                {
+                    sr = outR & 0xFF;
+                    sg = outG & 0xFF;
+                    sb = outB & 0xFF;
+                }
+            }
+            uint32_t outA = a | (st.mFba ? 0x80u : 0u);
+            uint32_t value = static_cast<uint32_t>(sr) | static_cast<uint32_t>(sg) << 8 |
+                             static_cast<uint32_t>(sb) << 16 | outA << 24;
+            if (frame16)
+            {
+                uint32_t mask = fbmsk16 | (rgbOnly ? 0x8000u : 0u);
+                halves[frameAddress] = static_cast<uint16_t>((old & mask) | (GsPack16(value) & ~mask));
+            }
+            else
+            {
+                words[frameAddress] = (old & mask32) | (value & ~mask32);
+            }
+        }
+        if (writeZ)
+        {
+            if (z16)
+            {
+                halves[zAddress] = static_cast<uint16_t>(z);
+            }
+            else if (zMax == 0xFFFFFFu)
+            {
+                words[zAddress] = (words[zAddress] & 0xFF000000u) | z;
+            }
+            else
+            {
+                words[zAddress] = z;
+            }
+        }
+    }
+}
+
+using SpanFunction = void (*)(const SpanContext&, int, int, int, const SpanAttrs&);
+
+template <uint32_t... kIndices>
+constexpr auto MakeSpanTable(std::integer_sequence<uint32_t, kIndices...>)
+{
+    return std::array<SpanFunction, sizeof...(kIndices)>{&DrawSpan<kIndices>...};
+}
+
+const auto kSpanFunctions = MakeSpanTable(std::make_integer_sequence<uint32_t, 64>{});
+
+uint32_t SpanFlags(const GsDrawState& st, const GsRasterPrimitive& p)
+{
+    uint32_t flags = 0;
+    if ((p.mPrim & kPrimTme) != 0)
+    {
+        flags |= kSpanTex;
+        if ((p.mPrim & kPrimFst) == 0)
+        {
+            flags |= kSpanPersp;
+        }
+    }
+    if ((p.mPrim & kPrimAbe) != 0)
+    {
+        flags |= kSpanBlend;
+    }
+    if (st.mZte && st.mZtst >= 2)
+    {
+        flags |= kSpanZRead;
+    }
+    if (st.mZte && !st.mZmsk)
+    {
+        flags |= kSpanZWrite;
+    }
+    if ((p.mPrim & kPrimFge) != 0)
+    {
+        flags |= kSpanFog;
+    }
+    return flags;
+}
+
+void SpanStart(const GsRasterPrimitive& p, double x, double y, SpanAttrs& at)
+{
+    auto value = [&](uint32_t attr) { return p.mPlane[attr][0] + p.mPlane[attr][1] * x + p.mPlane[attr][2] * y; };
+    at.mR = ToFixed(value(kGsAttrR));
+    at.mG = ToFixed(value(kGsAttrG));
+    at.mB = ToFixed(value(kGsAttrB));
+    at.mA = ToFixed(value(kGsAttrA));
+    at.mDr = ToFixed(p.mPlane[kGsAttrR][1]);
+    at.mDg = ToFixed(p.mPlane[kGsAttrG][1]);
+    at.mDb = ToFixed(p.mPlane[kGsAttrB][1]);
+    at.mDa = ToFixed(p.mPlane[kGsAttrA][1]);
+    at.mZ = ToFixed(value(kGsAttrZ));
+    at.mDz = ToFixed(p.mPlane[kGsAttrZ][1]);
+    at.mF = ToFixed(value(kGsAttrF));
+    at.mDf = ToFixed(p.mPlane[kGsAttrF][1]);
+    at.mU = ToFixed(value(kGsAttrU));
+    at.mV = ToFixed(value(kGsAttrV));
+    at.mDu = ToFixed(p.mPlane[kGsAttrU][1]);
+    at.mDv = ToFixed(p.mPlane[kGsAttrV][1]);
+    at.mS = ToFloat(value(kGsAttrS));
+    at.mT = ToFloat(value(kGsAttrT));
+    at.mQ = ToFloat(value(kGsAttrQ));
+    at.mDs = ToFloat(p.mPlane[kGsAttrS][1]);
+    at.mDt = ToFloat(p.mPlane[kGsAttrT][1]);
+    at.mDq = ToFloat(p.mPlane[kGsAttrQ][1]);
+}
+
+// Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.
+void DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0, int cx1, int cy1)
+{
+    if (st.mZte && st.mZtst == 0)
+    {
+        return;
+    }
+    SpanContext context{&st, &p, memory, static_cast<float>(st.mTexture.mLevels[0].mWidth),
+                        static_cast<float>(st.mTexture.mLevels[0].mHeight)};
+    SpanFunction span = kSpanFunctions[SpanFlags(st, p)];
+    SpanAttrs at;
+    if (p.mKind == kKindLine)
+    {
+        // Lines step along their major axis; every pixel is found from the line's own equation, so a tile sees the
+        // same pixels as any other split would.
+        int64_t ax0 = p.mLine[0];
+        int64_t ay0 = p.mLine[1];
+        int64_t ax1 = p.mLine[2];
+        int64_t ay1 = p.mLine[3];
+        bool xMajor = std::llabs(ax1 - ax0) >= std::llabs(ay1 - ay0);
+        int64_t a0 = xMajor ? ax0 : ay0;
+        int64_t a1 = xMajor ? ax1 : ay1;
+        int64_t b0 = xMajor ? ay0 : ax0;
+        int64_t b1 = xMajor ? ay1 : ax1;
+        int64_t first = CeilDiv(a0, 16);
+        int64_t last = CeilDiv(a1, 16) - 1;
+        int64_t lo = xMajor ? cx0 : cy0;
+        int64_t hi = xMajor ? cx1 : cy1;
+        first = std::max(first, lo);
+        last = std::min(last, hi);
+        for (int64_t m = first; m <= last; ++m)
+        {
+            double t = static_cast<double>(m * 16 - a0) / static_cast<double>(a1 - a0);
+            double minor = static_cast<double>(b0) + t * static_cast<double>(b1 - b0);
+            int64_t n = static_cast<int64_t>(std::floor(minor / 16.0 + 0.5));
+            int px = static_cast<int>(xMajor ? m : n);
+            int py = static_cast<int>(xMajor ? n : m);
+            if (px < cx0 || px > cx1 || py < cy0 || py > cy1)
+            {
+                continue;
+            }
+            SpanStart(p, t, 0.0, at);
+            span(context, py, px, px, at);
+        }
+        return;
+    }
+    for (int y = cy0; y <= cy1; ++y)
+    {
+        int64_t xs = cx0;
+        int64_t xe = cx1;
+        if (p.mKind == kKindTriangle)
+        {
+            int64_t yy = static_cast<int64_t>(y) * 16;
+            bool empty = false;
+            for (int e = 0; e < 3; ++e)
+            {
+                int64_t a = p.mEdge[e][0];
+                int64_t k = p.mEdge[e][1] * yy + p.mEdge[e][2];
+                if (a > 0)
+                {
+                    xs = std::max(xs, CeilDiv(-k, a * 16));
+                }
+                else if (a < 0)
+                {
+                    xe = std::min(xe, FloorDiv(k, -a * 16));
+                }
+                else if (k < 0)
+                {
+                    empty = true;
+                }
+            }
+            if (empty || xs > xe)
+            {
+                continue;
+            }
+        }
+        SpanStart(p, static_cast<double>(xs), static_cast<double>(y), at);
+        span(context, y, static_cast<int>(xs), static_cast<int>(xe), at);
+    }
+}
+} // namespace
+
+GsRasterizer::GsRasterizer(uint8_t* memory) : mMemory(memory), mStates(new GsDrawState[kMaxStates])
+{
+    mPrimitives.reserve(1024);
+}
+
+GsRasterizer::~GsRasterizer()
+{
+    SetThreadCount(1);
+}
+
+void GsRasterizer::SetThreadCount(int count)
+{
+    Flush();
+    count = std::clamp(count, 1, 64);
+    if (!mWorkers.empty())
+    {
+        mQuit.store(true);
+        mGeneration.fetch_add(1);
+        mGeneration.notify_all();
+        for (std::thread& worker : mWorkers)
+        {
+            worker.join();
+        }
+        mWorkers.clear();
+        mQuit.store(false);
+    }
+    mThreadCount = count;
+    for (int i = 1; i < count; ++i)
+    {
+        mWorkers.emplace_back([this] { WorkerLoop(); });
+    }
+}
+
+void GsRasterizer::WorkerLoop()
+{
+    uint32_t seen = mGeneration.load();
+    for (;;)
+    {
+        mGeneration.wait(seen);
+        seen = mGeneration.load();
+        if (mQuit.load())
+        {
+            return;
+        }
+        RunTiles();
+        if (mBusyWorkers.fetch_sub(1) == 1)
+        {
+            mBusyWorkers.notify_all();
+        }
+    }
+}
+
+void GsRasterizer::SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured)
+{
+    int64_t x0 = v[0].mX, y0 = v[0].mY, x1 = v[1].mX, y1 = v[1].mY, x2 = v[2].mX, y2 = v[2].mY;
+    int64_t area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (area == 0)
+    {
+        p.mMinX = 1;
+        p.mMaxX = 0;
+        return;
+    }
+    int64_t sign = area > 0 ? 1 : -1;
+    const int64_t xs[3] = {x0, x1, x2};
+    const int64_t ys[3] = {y0, y1, y2};
+    for (int e = 0; e < 3; ++e)
+    {
+        int64_t xa = xs[e], ya = ys[e], xb = xs[(e + 1) % 3], yb = ys[(e + 1) % 3];
+        int64_t a = -sign * (yb - ya);
+        int64_t b = sign * (xb - xa);
+        int64_t c = -a * xa - b * ya;
+        // Samples on an edge belong to the triangle when the edge is a left or a top edge.
+        bool topLeft = a > 0 || (a == 0 && b > 0);
+        p.mEdge[e][0] = a;
+        p.mEdge[e][1] = b;
+        p.mEdge[e][2] = topLeft ? c : c - 1;
+    }
+    p.mMinX = static_cast<int32_t>(CeilDiv(std::min({x0, x1, x2}), 16));
+    p.mMaxX = static_cast<int32_t>(FloorDiv(std::max({x0, x1, x2}), 16));
+    p.mMinY = static_cast<int32_t>(CeilDiv(std::min({y0, y1, y2}), 16));
+    p.mMaxY = static_cast<int32_t>(FloorDiv(std::max({y0, y1, y2}), 16));
+
+    double fx0 = static_cast<double>(x0) / 16.0, fy0 = static_cast<double>(y0) / 16.0;
+    double dx1 = static_cast<double>(x1 - x0) / 16.0, dy1 = static_cast<double>(y1 - y0) / 16.0;
+    double dx2 = static_cast<double>(x2 - x0) / 16.0, dy2 = static_cast<double>(y2 - y0) / 16.0;
+    double det = dx1 * dy2 - dx2 * dy1;
+    auto plane = [&](uint32_t attr, double p0, double p1, double p2)
+    {
+        double ddx = ((p1 - p0) * dy2 - (p2 - p0) * dy1) / det;
+        double ddy = ((p2 - p0) * dx1 - (p1 - p0) * dx2) / det;
+        p.mPlane[attr][0] = p0 - ddx * fx0 - ddy * fy0;
+        p.mPlane[attr][1] = ddx;
+        p.mPlane[attr][2] = ddy;
+    };
+    auto flat = [&](uint32_t attr, double value)
+    {
+        p.mPlane[attr][0] = value;
+        p.mPlane[attr][1] = 0.0;
+        p.mPlane[attr][2] = 0.0;
+    };
+    if (gouraud)
+    {
+        plane(kGsAttrR, v[0].mR, v[1].mR, v[2].mR);
+        plane(kGsAttrG, v[0].mG, v[1].mG, v[2].mG);
+        plane(kGsAttrB, v[0].mB, v[1].mB, v[2].mB);
+        plane(kGsAttrA, v[0].mA, v[1].mA, v[2].mA);
+    }
+    else
+    {
+        // Flat shading takes the colour of the vertex that completed the primitive.
+        flat(kGsAttrR, v[2].mR);
+        flat(kGsAttrG, v[2].mG);
+        flat(kGsAttrB, v[2].mB);
+        flat(kGsAttrA, v[2].mA);
+    }
+    plane(kGsAttrZ, v[0].mZ, v[1].mZ, v[2].mZ);
+    plane(kGsAttrF, v[0].mF, v[1].mF, v[2].mF);
+    if (textured)
+    {
+        plane(kGsAttrS, v[0].mS, v[1].mS, v[2].mS);
+        plane(kGsAttrT, v[0].mT, v[1].mT, v[2].mT);
+        plane(kGsAttrQ, v[0].mQ, v[1].mQ, v[2].mQ);
+        plane(kGsAttrU, v[0].mU, v[1].mU, v[2].mU);
+        plane(kGsAttrV, v[0].mV, v[1].mV, v[2].mV);
+    }
+}
+
+void GsRasterizer::SetupSprite(GsRasterPrimitive& p, const GsRasterVertex* v, bool textured)
+{
+    const GsRasterVertex& last = v[1];
+    int64_t xa = v[0].mX, xb = v[1].mX, ya = v[0].mY, yb = v[1].mY;
+    double ua = v[0].mU, ub = v[1].mU, va = v[0].mV, vb = v[1].mV;
+    if (xa > xb)
+    {
+        std::swap(xa, xb);
+        std::swap(ua, ub);
+    }
+    if (ya > yb)
+    {
+        std::swap(ya, yb);
+        std::swap(va, vb);
+    }
+    // Pixels whose sample point lies in [start, end) on both axes.
+    p.mMinX = static_cast<int32_t>(CeilDiv(xa, 16));
+    p.mMaxX = static_cast<int32_t>(CeilDiv(xb, 16) - 1);
+    p.mMinY = static_cast<int32_t>(CeilDiv(ya, 16));
+    p.mMaxY = static_cast<int32_t>(CeilDiv(yb, 16) - 1);
+    for (uint32_t attr = 0; attr < kGsAttrCount; ++attr)
+    {
+        p.mPlane[attr][0] = 0.0;
+        p.mPlane[attr][1] = 0.0;
+        p.mPlane[attr][2] = 0.0;
+    }
+    // Everything but the texture coordinates comes from the second vertex.
+    p.mPlane[kGsAttrR][0] = last.mR;
+    p.mPlane[kGsAttrG][0] = last.mG;
+    p.mPlane[kGsAttrB][0] = last.mB;
+    p.mPlane[kGsAttrA][0] = last.mA;
+    p.mPlane[kGsAttrZ][0] = last.mZ;
+    p.mPlane[kGsAttrF][0] = last.mF;
+    p.mPlane[kGsAttrQ][0] = last.mQ;
+    if (textured && xb > xa && yb > ya)
+    {
+        // Texture coordinates run linearly from edge to edge (u, v in texels; the caller has divided S and T by Q).
+        double du = (ub - ua) * 16.0 / static_cast<double>(xb - xa);
+        double dv = (vb - va) * 16.0 / static_cast<double>(yb - ya);
+        p.mPlane[kGsAttrU][0] = ua - du * static_cast<double>(xa) / 16.0;
+        p.mPlane[kGsAttrU][1] = du;
+        p.mPlane[kGsAttrV][0] = va - dv * static_cast<double>(ya) / 16.0;
+        p.mPlane[kGsAttrV][2] = dv;
+    }
+}
+
+void GsRasterizer::SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured)
+{
+    int64_t x0 = v[0].mX, y0 = v[0].mY, x1 = v[1].mX, y1 = v[1].mY;
+    if (x0 == x1 && y0 == y1)
+    {
+        p.mMinX = 1;
+        p.mMaxX = 0;
+        return;
+    }
+    bool xMajor = std::llabs(x1 - x0) >= std::llabs(y1 - y0);
+    // Walk the major axis upwards; t runs from the lower end to the upper end.
+    bool reversed = xMajor ? x1 < x0 : y1 < y0;
+    const GsRasterVertex& from = reversed ? v[1] : v[0];
+    const GsRasterVertex& to = reversed ? v[0] : v[1];
+    p.mLine[0] = from.mX;
+    p.mLine[1] = from.mY;
+    p.mLine[2] = to.mX;
+    p.mLine[3] = to.mY;
+    auto ramp = [&](uint32_t attr, double a, double b)
+    {
+        p.mPlane[attr][0] = a;
+        p.mPlane[attr][1] = b - a;
+        p.mPlane[attr][2] = 0.0;
+    };
+    if (gouraud)
+    {
+        ramp(kGsAttrR, from.mR, to.mR);
+        ramp(kGsAttrG, from.mG, to.mG);
+        ramp(kGsAttrB, from.mB, to.mB);
+        ramp(kGsAttrA, from.mA, to.mA);
+    }
+    else
+    {
+        ramp(kGsAttrR, v[1].mR, v[1].mR);
+        ramp(kGsAttrG, v[1].mG, v[1].mG);
+        ramp(kGsAttrB, v[1].mB, v[1].mB);
+        ramp(kGsAttrA, v[1].mA, v[1].mA);
+    }
+    ramp(kGsAttrZ, from.mZ, to.mZ);
+    ramp(kGsAttrF, from.mF, to.mF);
+    ramp(kGsAttrS, textured ? from.mS : 0.0, textured ? to.mS : 0.0);
+    ramp(kGsAttrT, textured ? from.mT : 0.0, textured ? to.mT : 0.0);
+    ramp(kGsAttrQ, textured ? from.mQ : 0.0, textured ? to.mQ : 0.0);
+    ramp(kGsAttrU, textured ? from.mU : 0.0, textured ? to.mU : 0.0);
+    ramp(kGsAttrV, textured ? from.mV : 0.0, textured ? to.mV : 0.0);
+    int64_t minX = std::min(x0, x1), maxX = std::max(x0, x1), minY = std::min(y0, y1), maxY = std::max(y0, y1);
+    p.mMinX = static_cast<int32_t>(FloorDiv(minX, 16) - 1);
+    p.mMaxX = static_cast<int32_t>(FloorDiv(maxX, 16) + 1);
+    p.mMinY = static_cast<int32_t>(FloorDiv(minY, 16) - 1);
+    p.mMaxY = static_cast<int32_t>(FloorDiv(maxY, 16) + 1);
+}
+
+uint16_t GsRasterizer::MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint32_t psm)
+{
+    uint64_t key =
+        static_cast<uint64_t>(kind) << 48 | static_cast<uint64_t>(psm) << 40 | static_cast<uint64_t>(bw) << 32 | base;
+    for (size_t i = 0; i < mMappings.size(); ++i)
+    {
+        if (mMappings[i] == key)
+        {
+            return static_cast<uint16_t>(i + 1);
+        }
+    }
+    mMappings.push_back(key);
+    return static_cast<uint16_t>(mMappings.size());
+}
+
+void GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
+                                     std::vector<uint16_t>& pages) const
+{
+    const GsPsmLayout* layout = GsGetPsmLayout(psm);
+    if (layout == nullptr)
+    {
+        return;
+    }
+    uint32_t pagesPerRow = bw * 64 / layout->mPageWidth;
+    for (int py = p.mMinY / layout->mPageHeight; py <= p.mMaxY / layout->mPageHeight; ++py)
+    {
+        for (int px = p.mMinX / layout->mPageWidth; px <= p.mMaxX / layout->mPageWidth; ++px)
+        {
+            pages.push_back(static_cast<uint16_t>(
+                (basePage + static_cast<uint32_t>(py) * pagesPerRow + static_cast<uint32_t>(px)) % kGsPageCount));
+        }
+    }
+}
+
+void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& st,
+                                       std::vector<uint16_t>& pages) const
+{
+    const GsTextureSetup& tex = st.mTexture;
+    const GsPsmLayout* layout = GsGetPsmLayout(tex.mPsm);
+    if (layout == nullptr)
+    {
+        return;
+    }
+    // The texel rectangle the primitive can reach at level 0, from its coordinates at the vertices (perspective
+    // interpolation stays between them when Q keeps its sign), then widened for filtering.
+    double minU = 0, maxU = 0, minV = 0, maxV = 0;
+    bool whole = false;
+    int32_t width = tex.mLevels[0].mWidth;
+    int32_t height = tex.mLevels[0].mHeight;
+    if (p.mKind == kKindTriangle || p.mKind == kKindSprite)
+    {
+        if (p.mKind == kKindSprite)
+        {
+            // The corners of the sprite's pixel box.
+            for (int i = 0; i < 4; ++i)
+            {
+                double x = (i & 1) ? p.mMaxX + 1 : p.mMinX;
+                double y = (i & 2) ? p.mMaxY + 1 : p.mMinY;
+                double u = p.mPlane[kGsAttrU][0] + p.mPlane[kGsAttrU][1] * x;
+                double v = p.mPlane[kGsAttrV][0] + p.mPlane[kGsAttrV][2] * y;
+                minU = i == 0 ? u : std::min(minU, u);
+                maxU = i == 0 ? u : std::max(maxU, u);
+                minV = i == 0 ? v : std::min(minV, v);
+                maxV = i == 0 ? v : std::max(maxV, v);
+            }
+        }
+        else
+        {
+            // Triangles: the box corners bound the plane values of a linear attribute inside the triangle.
+            double corners[4][2] = {{static_cast<double>(p.mMinX), static_cast<double>(p.mMinY)},
+                                    {static_cast<double>(p.mMaxX), static_cast<double>(p.mMinY)},
+                                    {static_cast<double>(p.mMinX), static_cast<double>(p.mMaxY)},
+                                    {static_cast<double>(p.mMaxX), static_cast<double>(p.mMaxY)}};
+            for (int i = 0; i < 4; ++i)
+            {
+                double x = corners[i][0], y = corners[i][1];
+                double u, v;
+                if ((p.mPrim & kPrimFst) != 0)
+                {
+                    u = p.mPlane[kGsAttrU][0] + p.mPlane[kGsAttrU][1] * x + p.mPlane[kGsAttrU][2] * y;
+                    v = p.mPlane[kGsAttrV][0] + p.mPlane[kGsAttrV][1] * x + p.mPlane[kGsAttrV][2] * y;
+                }
+                else
+                {
+                    double q = p.mPlane[kGsAttrQ][0] + p.mPlane[kGsAttrQ][1] * x + p.mPlane[kGsAttrQ][2] * y;
+                    if (!(std::fabs(q) > 1e-20))
+                    {
+                        whole = true;
+                        break;
+                    }
+                    u = (p.mPlane[kGsAttrS][0] + p.mPlane[kGsAttrS][1] * x + p.mPlane[kGsAttrS][2] * y) / q * width;
+                    v = (p.mPlane[kGsAttrT][0] + p.mPlane[kGsAttrT][1] * x + p.mPlane[kGsAttrT][2] * y) / q * height;
+                }
+                minU = i == 0 ? u : std::min(minU, u);
+                maxU = i == 0 ? u : std::max(maxU, u);
+                minV = i == 0 ? v : std::min(minV, v);
+                maxV = i == 0 ? v : std::max(maxV, v);
+            }
+            if (!whole && (p.mPrim & kPrimFst) == 0)
+            {
+                // Q changing sign inside the box makes S / Q unbounded.
+                double q0 = p.mPlane[kGsAttrQ][0] + p.mPlane[kGsAttrQ][1] * p.mMinX + p.mPlane[kGsAttrQ][2] * p.mMinY;
+                for (int i = 1; i < 4; ++i)
+                {
+                    double x = corners[i][0], y = corners[i][1];
+                    double q = p.mPlane[kGsAttrQ][0] + p.mPlane[kGsAttrQ][1] * x + p.mPlane[kGsAttrQ][2] * y;
+                    if ((q > 0) != (q0 > 0))
+                    {
+                        whole = true;
+                    }
+                }
+            }
+        }
+    }
+    else
+    {
+        whole = true;
+    }
+    if (!(std::fabs(minU) < 1e6 && std::fabs(maxU) < 1e6 && std::fabs(minV) < 1e6 && std::fabs(maxV) < 1e6))
+    {
+        whole = true;
+    }
+    auto range = [&](double lo, double hi, uint32_t mode, int32_t size, int32_t regionLo, int32_t regionHi,
+                     int32_t& first, int32_t& last)
+    {
+        first = 0;
+        last = size - 1;
+        if (mode == 2)
+        {
+            first = regionLo;
+            last = regionHi;
+        }
+        else if (mode == 3)
+        {
+            first = regionHi;
+            last = regionLo | regionHi;
+        }
+        if (whole || mode == 3)
+        {
+            return;
+        }
+        int32_t a = static_cast<int32_t>(std::floor(lo)) - 1;
+        int32_t b = static_cast<int32_t>(std::floor(hi)) + 1;
+        if (mode == 0)
+        {
+            if (a >= 0 && b < size)
+            {
+                first = a;
+                last = b;
+            }
+            else if (b - a < size)
+            {
+                // A run that crosses the texture's edge wraps round: keep the whole width.
+            }
+            return;
+        }
+        first = std::clamp(a, first, last);
+        last = std::clamp(b, first, last);
+    };
+    int32_t u0, u1, v0, v1;
+    range(minU, maxU, tex.mWms, width, tex.mLevels[0].mMinU, tex.mLevels[0].mMaxU, u0, u1);
+    range(minV, maxV, tex.mWmt, height, tex.mLevels[0].mMinV, tex.mLevels[0].mMaxV, v0, v1);
+    u0 = std::clamp(u0, 0, 2047);
+    u1 = std::clamp(u1, 0, 2047);
+    v0 = std::clamp(v0, 0, 2047);
+    v1 = std::clamp(v1, 0, 2047);
+    uint32_t levels = st.mMxl == 0 && !st.mLcm ? 1 : tex.mLevelCount;
+    if (st.mLcm || st.mMmin < 2)
+    {
+        levels = tex.mLevelCount;
+    }
+    for (uint32_t level = 0; level < levels; ++level)
+    {
+        const GsTextureLevel& lv = tex.mLevels[level];
+        uint32_t unitsPerBlock = 2048 / layout->mBitsPerPixel;
+        uint32_t bp = lv.mBase / unitsPerBlock;
+        int32_t lu0 = u0 >> level, lu1 = u1 >> level, lv0 = v0 >> level, lv1 = v1 >> level;
+        bool offset = bp % kGsBlocksPerPage != 0;
+        for (int py = lv0 / layout->mPageHeight; py <= lv1 / layout->mPageHeight; ++py)
+        {
+            for (int px = lu0 / layout->mPageWidth; px <= lu1 / layout->mPageWidth; ++px)
+            {
+                uint32_t page =
+                    bp / kGsBlocksPerPage + static_cast<uint32_t>(py) * lv.mPagesPerRow + static_cast<uint32_t>(px);
+                pages.push_back(static_cast<uint16_t>(page % kGsPageCount));
+                if (offset)
+                {
+                    pages.push_back(static_cast<uint16_t>((page + 1) % kGsPageCount));
+                }
+            }
+        }
+    }
+}
+
+bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& st, bool& alone)
+{
+    mScratchPages.clear();
+    mScratchTexturePages.clear();
+    bool zUsed = st.mZte && (st.mZtst >= 2 || !st.mZmsk);
+    CollectImagePages(st.mFbp, st.mFbw, st.mFpsm, p, mScratchPages);
+    size_t framePages = mScratchPages.size();
+    mScratchFramePages = framePages;
+    if (zUsed)
+    {
+        CollectImagePages(st.mZbp, st.mFbw, st.mZpsm | 0x30, p, mScratchPages);
+    }
+    if ((p.mPrim & kPrimTme) != 0)
+    {
+        CollectTexturePages(p, st, mScratchTexturePages);
+    }
+    uint64_t frameKey = static_cast<uint64_t>(0) << 48 | static_cast<uint64_t>(st.mFpsm) << 40 |
+                        static_cast<uint64_t>(st.mFbw) << 32 | st.mFbp;
+    uint64_t zKey = static_cast<uint64_t>(1) << 48 | static_cast<uint64_t>(st.mZpsm | 0x30) << 40 |
+                    static_cast<uint64_t>(st.mFbw) << 32 | st.mZbp;
+
+    // A primitive whose own accesses overlap through different arrangements must be drawn in one fixed order.
+    alone = false;
+    for (uint16_t t : mScratchTexturePages)
+    {
+        for (uint16_t w : mScratchPages)
+        {
+            alone = alone || t == w;
+        }
+    }
+    for (size_t i = 0; i < framePages && !alone; ++i)
+    {
+        for (size_t j = framePages; j < mScratchPages.size(); ++j)
+        {
+            alone = alone || mScratchPages[i] == mScratchPages[j];
+        }
+    }
+    if (mPrimitives.empty())
+    {
+        return false;
+    }
+    for (uint16_t t : mScratchTexturePages)
+    {
+        if (mPages[t].mMapping != 0)
+        {
+            return true;
+        }
+    }
+    for (size_t i = 0; i < mScratchPages.size(); ++i)
+    {
+        const PageAccess& access = mPages[mScratchPages[i]];
+        if (access.mTextureRead)
+        {
+            return true;
+        }
+        if (access.mMapping != 0)
+        {
+            uint64_t key = i < framePages ? frameKey : zKey;
+            if (access.mMapping == kMixedMapping || mMappings[access.mMapping - 1] != key)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void GsRasterizer::RecordAccesses(const GsDrawState& st)
+{
+    bool zUsed = st.mZte && (st.mZtst >= 2 || !st.mZmsk);
+    uint16_t frameId = MappingId(0, st.mFbp, st.mFbw, st.mFpsm);
+    uint16_t zId = zUsed ? MappingId(1, st.mZbp, st.mFbw, st.mZpsm | 0x30) : 0;
+    // CheckHazards left this primitive's page lists in the scratch vectors, frame pages first.
+    for (size_t i = 0; i < mScratchPages.size(); ++i)
+    {
+        PageAccess& access = mPages[mScratchPages[i]];
+        uint16_t id = i < mScratchFramePages ? frameId : zId;
+        access.mMapping = access.mMapping == 0 || access.mMapping == id ? id : kMixedMapping;
+    }
+    for (uint16_t t : mScratchTexturePages)
+    {
+        mPages[t].mTextureRead = true;
+    }
+}
+
+void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* vertices, const GsDrawState& state,
+                          bool stateChanged)
+{
+    GsRasterPrimitive p;
+    p.mKind = kind;
+    p.mPrim = prim;
+    bool textured = (prim & kPrimTme) != 0;
+    bool gouraud = (prim & kPrimIip) != 0;
+    if (kind == kKindTriangle)
+    {
+        SetupTriangle(p, vertices, gouraud, textured);
+    }
+    else if (kind == kKindSprite)
+    {
+        SetupSprite(p, vertices, textured);
+    }
+    else
+    {
+        SetupLine(p, vertices, gouraud, textured);
+    }
+    p.mMinX = std::max({p.mMinX, state.mScissor[0], 0});
+    p.mMaxX = std::min({p.mMaxX, state.mScissor[1], 2047});
+    p.mMinY = std::max({p.mMinY, state.mScissor[2], 0});
+    p.mMaxY = std::min({p.mMaxY, state.mScissor[3], 2047});
+    if (p.mMinX > p.mMaxX || p.mMinY > p.mMaxY)
+    {
+        return;
+    }
+    if (state.mZte && state.mZtst == 0)
+    {
+        return;
+    }
+
+    // Primitives that must be drawn in a fixed order gather in a serial batch, drawn primitive by primitive; any
+    // other primitive goes into a parallel batch, drawn tile by tile.
+    bool alone = false;
+    bool conflict = CheckHazards(p, state, alone);
+    if (!mPrimitives.empty() && (alone != mSerial || (!mSerial && conflict) || mStateCount == kMaxStates))
+    {
+        Flush();
+        CheckHazards(p, state, alone);
+    }
+    mSerial = alone;
+    if (stateChanged || !mHaveState)
+    {
+        GsDrawState& copy = mStates[mStateCount];
+        copy = state;
+        copy.mTexture.mClut = copy.mClut + (state.mTexture.mClut - state.mClut);
+        ++mStateCount;
+        mHaveState = true;
+    }
+    p.mState = mStateCount - 1;
+    RecordAccesses(state);
+
+    uint32_t index = static_cast<uint32_t>(mPrimitives.size());
+    mPrimitives.push_back(p);
+    for (int ty = p.mMinY / kTileHeight; ty <= p.mMaxY / kTileHeight; ++ty)
+    {
+        for (int tx = p.mMinX / kTileWidth; tx <= p.mMaxX / kTileWidth; ++tx)
+        {
+            uint32_t tile = static_cast<uint32_t>(ty * kTilesAcross + tx);
+            std::vector<uint32_t>& list = mTileLists[tile];
+            if (list.empty())
+            {
+                mActiveTiles.push_back(tile);
+            }
+            list.push_back(index);
+        }
+    }
+    if (mPrimitives.size() >= kMaxQueued)
+    {
+        Flush();
+    }
+}
+
+void GsRasterizer::PrepareMemoryAccess(uint32_t firstBlock, uint32_t count)
+{
+    if (mPrimitives.empty())
+    {
+        return;
+    }
+    uint32_t firstPage = firstBlock / kGsBlocksPerPage;
+    uint32_t lastPage = (firstBlock + (count == 0 ? 0 : count - 1)) / kGsBlocksPerPage;
+    for (uint32_t page = firstPage; page <= lastPage && page < firstPage + kGsPageCount; ++page)
+    {
+        const PageAccess& access = mPages[page % kGsPageCount];
+        if (access.mMapping != 0 || access.mTextureRead)
+        {
+            Flush();
+            return;
+        }
+    }
+}
+
+void GsRasterizer::Flush()
+{
+    if (!mPrimitives.empty())
+    {
+        Run(mSerial);
+    }
+}
+
+void GsRasterizer::Run(bool singleThread)
+{
+    if (singleThread || mWorkers.empty() || mActiveTiles.size() < 2)
+    {
+        if (singleThread)
+        {
+            // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
+            // accesses that cross tiles.
+            for (const GsRasterPrimitive& p : mPrimitives)
+            {
+                const GsDrawState& st = mStates[p.mState];
+                for (int ty = p.mMinY / kTileHeight; ty <= p.mMaxY / kTileHeight; ++ty)
+                {
+                    for (int tx = p.mMinX / kTileWidth; tx <= p.mMaxX / kTileWidth; ++tx)
+                    {
+                        int cx0 = std::max(p.mMinX, tx * kTileWidth);
+                        int cx1 = std::min(p.mMaxX, tx * kTileWidth + kTileWidth - 1);
+                        int cy0 = std::max(p.mMinY, ty * kTileHeight);
+                        int cy1 = std::min(p.mMaxY, ty * kTileHeight + kTileHeight - 1);
+                        DrawInRect(mMemory, st, p, cx0, cy0, cx1, cy1);
+                    }
+                }
+            }
+        }
+        else
+        {
+            for (uint32_t tile : mActiveTiles)
+            {
+                RunTile(tile);
+            }
+        }
+    }
+    else
+    {
+        mNextTile.store(0);
+        mBusyWorkers.store(static_cast<uint32_t>(mWorkers.size()));
+        mGeneration.fetch_add(1);
+        mGeneration.notify_all();
+        RunTiles();
+        for (uint32_t busy = mBusyWorkers.load(); busy != 0; busy = mBusyWorkers.load())
+        {
+            mBusyWorkers.wait(busy);
+        }
+    }
+
+    for (uint32_t tile : mActiveTiles)
+    {
+        mTileLists[tile].clear();
+    }
+    mActiveTiles.clear();
+    mPrimitives.clear();
+    mStateCount = 0;
+    mHaveState = false;
+    mSerial = false;
+    std::memset(mPages, 0, sizeof mPages);
+    mMappings.clear();
+}
+
+void GsRasterizer::RunTiles()
+{
+    for (uint32_t i = mNextTile.fetch_add(1); i < mActiveTiles.size(); i = mNextTile.fetch_add(1))
+    {
+        RunTile(mActiveTiles[i]);
+    }
+}
+
+void GsRasterizer::RunTile(uint32_t tile)
+{
+    int tx0 = static_cast<int>(tile % kTilesAcross) * kTileWidth;
+    int ty0 = static_cast<int>(tile / kTilesAcross) * kTileHeight;
+    for (uint32_t index : mTileLists[tile])
+    {
+        const GsRasterPrimitive& p = mPrimitives[index];
+        int cx0 = std::max(p.mMinX, tx0);
+        int cx1 = std::min(p.mMaxX, tx0 + kTileWidth - 1);
+        int cy0 = std::max(p.mMinY, ty0);
+        int cy1 = std::min(p.mMaxY, ty0 + kTileHeight - 1);
+        DrawInRect(mMemory, mStates[p.mState], p, cx0, cy0, cx1, cy1);
+    }
+}

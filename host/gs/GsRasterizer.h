@@ -1,0 +1,179 @@
+#pragma once
+
+#include "host/gs/GsTexture.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// The state a primitive is drawn with, taken from the context-1 registers when the primitive is kicked.
+struct GsDrawState
+{
+    // FRAME
+    uint32_t mFbp;
+    uint32_t mFbw;
+    uint32_t mFpsm;
+    uint32_t mFbmsk;
+    // ZBUF
+    uint32_t mZbp;
+    uint32_t mZpsm;
+    bool mZmsk;
+    // TEST
+    bool mAte;
+    uint32_t mAtst;
+    uint32_t mAref;
+    uint32_t mAfail;
+    bool mZte;
+    uint32_t mZtst;
+    // ALPHA, COLCLAMP, FBA
+    uint32_t mBlendA;
+    uint32_t mBlendB;
+    uint32_t mBlendC;
+    uint32_t mBlendD;
+    uint32_t mFix;
+    bool mColclamp;
+    bool mFba;
+    // TEX0, TEX1, CLAMP, MIPTBP1, TEXA
+    uint32_t mTfx;
+    bool mTcc;
+    bool mLcm;
+    uint32_t mMxl;
+    uint32_t mMmag;
+    uint32_t mMmin;
+    uint32_t mL;
+    // K in 1/16.
+    int32_t mK;
+    GsTextureSetup mTexture;
+    // FOGCOL as 0x00BBGGRR.
+    uint32_t mFogcol;
+    // SCISSOR: x0, x1, y0, y1 inclusive.
+    int32_t mScissor[4];
+    uint32_t mClut[256];
+};
+
+// A vertex after XYOFFSET: window position in 12.4 and its attributes.
+struct GsRasterVertex
+{
+    int32_t mX;
+    int32_t mY;
+    double mZ;
+    double mF;
+    double mR;
+    double mG;
+    double mB;
+    double mA;
+    double mS;
+    double mT;
+    double mQ;
+    // Texels (UV register / 16).
+    double mU;
+    double mV;
+};
+
+enum GsAttribute : uint32_t
+{
+    kGsAttrR,
+    kGsAttrG,
+    kGsAttrB,
+    kGsAttrA,
+    kGsAttrZ,
+    kGsAttrF,
+    kGsAttrS,
+    kGsAttrT,
+    kGsAttrQ,
+    kGsAttrU,
+    kGsAttrV,
+    kGsAttrCount,
+};
+
+struct GsRasterPrimitive
+{
+    uint32_t mKind;
+    // PRIM bits (IIP, TME, FGE, ABE, FST).
+    uint32_t mPrim;
+    uint32_t mState;
+    // Pixel box, inclusive, inside the scissor.
+    int32_t mMinX;
+    int32_t mMinY;
+    int32_t mMaxX;
+    int32_t mMaxY;
+    // Triangles: edge functions a X + b Y + c >= 0 inside, X and Y in 12.4, the fill rule folded into c.
+    int64_t mEdge[3][3];
+    // Attribute planes: value at pixel (x, y) = p[0] + p[1] x + p[2] y. Lines: value at t = p[0] + p[1] t.
+    double mPlane[kGsAttrCount][3];
+    // Lines: end points in 12.4 window coordinates.
+    int32_t mLine[4];
+};
+
+// Queues primitives, bins them into 64 x 32 pixel tiles (one CT32 page each) and draws them on flush, tile by tile,
+// on a pool of threads. A tile is drawn by one thread in primitive order, so every pixel sees the same sequence of
+// operations whatever the thread count. Primitives whose memory accesses could reach another tile's pixels (a
+// texture read of pages the queue writes, a frame and a depth buffer sharing pages) are separated by flushes; a
+// primitive that reads what it writes itself is drawn alone by one thread.
+class GsRasterizer
+{
+public:
+    explicit GsRasterizer(uint8_t* memory);
+    ~GsRasterizer();
+
+    void SetThreadCount(int count);
+    int GetThreadCount() const { return mThreadCount; }
+
+    // Queues a primitive (kind 0 triangle, 1 sprite, 2 line) with the given state; stateChanged tells that the state
+    // differs from the one given last.
+    void Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* vertices, const GsDrawState& state,
+                bool stateChanged);
+
+    // Makes sure nothing queued touches blocks [firstBlock, firstBlock + count) (wrapping at the end of memory)
+    // before the caller reads or writes them directly (transfers, CLUT loads).
+    void PrepareMemoryAccess(uint32_t firstBlock, uint32_t count);
+
+    void Flush();
+
+    uint32_t GetQueuedCount() const { return static_cast<uint32_t>(mPrimitives.size()); }
+
+private:
+    struct PageAccess
+    {
+        // Mapping (frame or depth image) that reads or writes the page, 0 for none; kMixed when several do.
+        uint16_t mMapping;
+        bool mTextureRead;
+    };
+
+    void SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
+    void SetupSprite(GsRasterPrimitive& p, const GsRasterVertex* v, bool textured);
+    void SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
+    bool CheckHazards(const GsRasterPrimitive& p, const GsDrawState& state, bool& alone);
+    void RecordAccesses(const GsDrawState& state);
+    void CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& state, std::vector<uint16_t>& pages) const;
+    void CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
+                           std::vector<uint16_t>& pages) const;
+    uint16_t MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint32_t psm);
+    void Run(bool singleThread);
+    void RunTiles();
+    void RunTile(uint32_t tile);
+    void WorkerLoop();
+
+    uint8_t* mMemory;
+    std::vector<GsRasterPrimitive> mPrimitives;
+    std::unique_ptr<GsDrawState[]> mStates;
+    uint32_t mStateCount = 0;
+    bool mHaveState = false;
+    std::vector<uint32_t> mTileLists[2048];
+    std::vector<uint32_t> mActiveTiles;
+    PageAccess mPages[kGsPageCount] = {};
+    std::vector<uint64_t> mMappings;
+    std::vector<uint16_t> mScratchPages;
+    std::vector<uint16_t> mScratchTexturePages;
+    size_t mScratchFramePages = 0;
+    bool mSerial = false;
+
+    int mThreadCount = 1;
+    std::vector<std::thread> mWorkers;
+    std::atomic<uint32_t> mGeneration{0};
+    std::atomic<uint32_t> mNextTile{0};
+    std::atomic<uint32_t> mBusyWorkers{0};
+    std::atomic<bool> mQuit{false};
+};

@@ -1,3 +1,0 @@
-#include "host/gs/HostGsRegisters.h"
-
-HostGsRegisters gHostGsRegisters = {};

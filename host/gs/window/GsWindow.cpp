@@ -1,0 +1,111 @@
+#include "host/gs/window/GsWindow.h"
+
+#include "base/BaseReport.h"
+
+#include <SDL2/SDL.h>
+
+namespace
+{
+// Border around the picture, in picture pixels.
+constexpr int kBorder = 16;
+} // namespace
+
+GsWindow::~GsWindow()
+{
+    Close();
+}
+
+bool GsWindow::Open(const char* title, int scale)
+{
+    Close();
+    mScale = scale < 1 ? 1 : scale;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        BaseReport("GS window: SDL cannot start its video: %s", SDL_GetError());
+        return false;
+    }
+    mWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, (640 + 2 * kBorder) * mScale,
+                               (448 + 2 * kBorder) * mScale, 0);
+    if (mWindow != nullptr)
+    {
+        mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (mWindow == nullptr || mRenderer == nullptr)
+    {
+        BaseReport("GS window: SDL cannot open the window: %s", SDL_GetError());
+        Close();
+        return false;
+    }
+    mQuit = false;
+    return true;
+}
+
+void GsWindow::Close()
+{
+    if (mTexture != nullptr)
+    {
+        SDL_DestroyTexture(mTexture);
+        mTexture = nullptr;
+    }
+    if (mRenderer != nullptr)
+    {
+        SDL_DestroyRenderer(mRenderer);
+        mRenderer = nullptr;
+    }
+    if (mWindow != nullptr)
+    {
+        SDL_DestroyWindow(mWindow);
+        mWindow = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    mTextureWidth = 0;
+    mTextureHeight = 0;
+}
+
+void GsWindow::Present(const GsPicture& picture, uint32_t background)
+{
+    if (mRenderer == nullptr || picture.mWidth <= 0 || picture.mHeight <= 0)
+    {
+        return;
+    }
+    if (mTexture == nullptr || mTextureWidth != picture.mWidth || mTextureHeight != picture.mHeight)
+    {
+        if (mTexture != nullptr)
+        {
+            SDL_DestroyTexture(mTexture);
+        }
+        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, picture.mWidth,
+                                     picture.mHeight);
+        if (mTexture == nullptr)
+        {
+            return;
+        }
+        mTextureWidth = picture.mWidth;
+        mTextureHeight = picture.mHeight;
+        SDL_SetWindowSize(mWindow, (picture.mWidth + 2 * kBorder) * mScale, (picture.mHeight + 2 * kBorder) * mScale);
+    }
+    SDL_UpdateTexture(mTexture, nullptr, picture.mRgba.data(), picture.mWidth * 4);
+    SDL_SetRenderDrawColor(mRenderer, static_cast<Uint8>(background), static_cast<Uint8>(background >> 8),
+                           static_cast<Uint8>(background >> 16), 255);
+    SDL_RenderClear(mRenderer);
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetRendererOutputSize(mRenderer, &windowWidth, &windowHeight);
+    SDL_Rect target = {(windowWidth - picture.mWidth * mScale) / 2, (windowHeight - picture.mHeight * mScale) / 2,
+                       picture.mWidth * mScale, picture.mHeight * mScale};
+    SDL_RenderCopy(mRenderer, mTexture, nullptr, &target);
+    SDL_RenderPresent(mRenderer);
+}
+
+bool GsWindow::PumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        if (event.type == SDL_QUIT)
+        {
+            mQuit = true;
+        }
+    }
+    return !mQuit;
+}
