@@ -3,6 +3,7 @@
 #include "base/FileSystem.h"
 #include "base/HashMap.h"
 #include "core/GlobalContext.h"
+#include "core/LiveObjectSet.h"
 #include "core/MsgBase.h"
 #include "core/ObjectDatabase.h"
 #include "core/ObjectReferenceTracker.h"
@@ -119,9 +120,20 @@ void MapAttributeReferences(DeepCloneState& state, CoreObject* copy)
 }
 } // namespace
 
+CoreObject::CoreObject()
+{
+    LiveObjectSet::Add(this);
+}
+
+CoreObject::CoreObject(const CoreObject& other) : SerializableObject(other), mReferenceWord(other.mReferenceWord)
+{
+    LiveObjectSet::Add(this);
+}
+
 CoreObject::~CoreObject()
 {
     ObjectReferenceTracker::Remove(this);
+    LiveObjectSet::Remove(this);
 }
 
 void CoreObject::Release()
