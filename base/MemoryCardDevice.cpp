@@ -2,7 +2,6 @@
 
 #include "base/ConsoleSystem.h"
 #include "base/DateTime.h"
-#include "base/File.h"
 #include "base/Heap.h"
 #include "base/IopModule.h"
 #include "host/memcard/HostMemoryCardLibrary.h"
@@ -629,31 +628,7 @@ bool MemoryCardDevice::RenameFile(const PathString& oldPath, const PathString& n
 
 bool MemoryCardDevice::CopyFile(const PathString& source, const PathString& destination)
 {
-    File from;
-    File to;
-    if (!from.Open(source, FileModeRead) || !to.Open(destination, FileModeCreate))
-    {
-        return false;
-    }
-    uint64_t length = from.GetLength();
-    uint32_t chunk = length < 65536 ? uint32_t(length) : 65536;
-    void* buffer = chunk ? Heap::Allocate(chunk) : nullptr;
-    if (chunk && !buffer)
-    {
-        return false;
-    }
-    // Unlike the disc, a failed read or write is not reported as a copy.
-    bool ok = !from.HasError() && !to.HasError();
-    for (uint64_t done = 0; ok && done < length;)
-    {
-        uint32_t count = length - done < chunk ? uint32_t(length - done) : chunk;
-        ok = from.Read(buffer, count) && to.Write(buffer, count);
-        done += count;
-    }
-    Heap::Free(buffer);
-    bool closed = from.Close();
-    closed = to.Close() && closed;
-    return ok && closed;
+    return CopyThroughFiles(source, destination);
 }
 
 int MemoryCardDevice::GetFileSize(const PathString& path)
