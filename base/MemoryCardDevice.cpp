@@ -256,14 +256,16 @@ FileResult MemoryCardDevice::Close(FileHandle handle)
     return GetOverlappedResult(handle, true, transferred, nullptr);
 }
 
-FileResult MemoryCardDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t, FileRequest)
+FileResult MemoryCardDevice::StartTransfer(FileHandle handle, int mode, const void* buffer, uint32_t count,
+                                           MemoryCardFile*& file)
 {
-    MemoryCardFile* file = FileOf(handle);
-    if (!file)
+    file = nullptr;
+    MemoryCardFile* found = FileOf(handle);
+    if (!found)
     {
         return FileResult::NotOpened;
     }
-    if (!(file->mMode & FileModeRead))
+    if (!(found->mMode & mode))
     {
         return FileResult::Failed;
     }
@@ -276,9 +278,21 @@ FileResult MemoryCardDevice::ReadNonBlocking(FileHandle handle, void* buffer, ui
         return FileResult::Failed;
     }
     WaitForPending();
-    if (file->mCardHandle == -1)
+    if (found->mCardHandle == -1)
     {
         return FileResult::NotOpened;
+    }
+    file = found;
+    return FileResult::Ok;
+}
+
+FileResult MemoryCardDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t, FileRequest)
+{
+    MemoryCardFile* file = nullptr;
+    FileResult result = StartTransfer(handle, FileModeRead, buffer, count, file);
+    if (!file)
+    {
+        return result;
     }
     if (HostGetMemoryCards().Read(file->mCardHandle, buffer, int(count)) < 0)
     {
@@ -304,27 +318,11 @@ FileResult MemoryCardDevice::Read(FileHandle handle, void* buffer, uint32_t coun
 FileResult MemoryCardDevice::WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t,
                                               FileRequest)
 {
-    MemoryCardFile* file = FileOf(handle);
+    MemoryCardFile* file = nullptr;
+    FileResult result = StartTransfer(handle, FileModeWrite, buffer, count, file);
     if (!file)
     {
-        return FileResult::NotOpened;
-    }
-    if (!(file->mMode & FileModeWrite))
-    {
-        return FileResult::Failed;
-    }
-    if (count == 0)
-    {
-        return FileResult::Ok;
-    }
-    if (!buffer || count > uint32_t(INT_MAX))
-    {
-        return FileResult::Failed;
-    }
-    WaitForPending();
-    if (file->mCardHandle == -1)
-    {
-        return FileResult::NotOpened;
+        return result;
     }
     if (HostGetMemoryCards().Write(file->mCardHandle, buffer, int(count)) < 0)
     {
