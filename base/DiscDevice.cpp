@@ -432,20 +432,22 @@ FileResult CdDvdDevice::CloseNonBlocking(FileHandle handle)
     return written != FileResult::Ok ? written : result;
 }
 
-FileResult CdDvdDevice::Read(FileHandle handle, void* buffer, uint32_t count)
+FileResult CdDvdDevice::StartTransfer(FileHandle handle, bool write, const void* buffer, uint32_t count,
+                                      CdDvdFile*& file)
 {
-    CdDvdFile* file = FileOf(handle);
-    if (!file)
+    file = nullptr;
+    CdDvdFile* found = FileOf(handle);
+    if (!found)
     {
         return FileResult::NotOpened;
     }
-    // Reads expect a completed open; one still in flight is awaited rather than read with handle 0.
-    WaitForOpen(file);
-    if (file->mNativeHandle < 0)
+    // Transfers expect a completed open; one still in flight is awaited rather than used with handle 0.
+    WaitForOpen(found);
+    if (found->mNativeHandle < 0)
     {
         return FileResult::CantOpen;
     }
-    if (!(file->mMode & FileModeRead))
+    if (write ? !IsWritable(found) : !(found->mMode & FileModeRead))
     {
         return FileResult::Failed;
     }
@@ -456,6 +458,18 @@ FileResult CdDvdDevice::Read(FileHandle handle, void* buffer, uint32_t count)
     if (!buffer)
     {
         return FileResult::Failed;
+    }
+    file = found;
+    return FileResult::Ok;
+}
+
+FileResult CdDvdDevice::Read(FileHandle handle, void* buffer, uint32_t count)
+{
+    CdDvdFile* file = nullptr;
+    FileResult checked = StartTransfer(handle, false, buffer, count, file);
+    if (!file)
+    {
+        return checked;
     }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     FileResult result = FileResult::Ok;
@@ -493,27 +507,11 @@ FileResult CdDvdDevice::Read(FileHandle handle, void* buffer, uint32_t count)
 
 FileResult CdDvdDevice::Write(FileHandle handle, const void* buffer, uint32_t count)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = nullptr;
+    FileResult checked = StartTransfer(handle, true, buffer, count, file);
     if (!file)
     {
-        return FileResult::NotOpened;
-    }
-    WaitForOpen(file);
-    if (file->mNativeHandle < 0)
-    {
-        return FileResult::CantOpen;
-    }
-    if (!IsWritable(file))
-    {
-        return FileResult::Failed;
-    }
-    if (count == 0)
-    {
-        return FileResult::Ok;
-    }
-    if (!buffer)
-    {
-        return FileResult::Failed;
+        return checked;
     }
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     uint32_t copied = 0;
@@ -553,27 +551,11 @@ FileResult CdDvdDevice::Flush(FileHandle handle)
 FileResult CdDvdDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
                                         FileRequest request)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = nullptr;
+    FileResult checked = StartTransfer(handle, false, buffer, count, file);
     if (!file)
     {
-        return FileResult::NotOpened;
-    }
-    WaitForOpen(file);
-    if (file->mNativeHandle < 0)
-    {
-        return FileResult::CantOpen;
-    }
-    if (!(file->mMode & FileModeRead))
-    {
-        return FileResult::Failed;
-    }
-    if (count == 0)
-    {
-        return FileResult::Ok;
-    }
-    if (!buffer)
-    {
-        return FileResult::Failed;
+        return checked;
     }
     uint32_t position = file->mBufferStart + file->mPosition;
     uint32_t alignment = (flags & kFlagAligned64) ? kAlignedPosition : uint32_t(kSectorSize);
