@@ -1,7 +1,10 @@
 #pragma once
 
+#include "base/Array.h"
 #include "base/BaseReport.h"
+#include "base/Vector.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,3 +29,19 @@ private:
     BaseReportHook mPrevious;
     static inline std::vector<std::string> sReports;
 };
+
+// A polygon's points as the engine takes them, and back as a vector for comparisons.
+inline Array<Vector3> Polygon(std::initializer_list<Vector3> points)
+{
+    Array<Vector3> result;
+    for (const Vector3& p : points)
+    {
+        result.Add(p);
+    }
+    return result;
+}
+
+inline std::vector<Vector3> Points(const Array<Vector3>& array)
+{
+    return std::vector<Vector3>(array.begin(), array.end());
+}
