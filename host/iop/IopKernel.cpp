@@ -370,6 +370,17 @@ void IopPollHandler(void*)
 template <typename Record>
 using IopObjectMap = std::map<int, Record>;
 
+// A new object under the next id, owned by the module of the calling thread.
+template <typename Record>
+Record& NewObjectLocked(IopState& s, IopObjectMap<Record>& objects, uint32_t attributes, int& id)
+{
+    id = s.mNextObjectId++;
+    Record& record = objects[id];
+    record.mAttributes = attributes;
+    record.mOwnerModule = IopCurrentModule();
+    return record;
+}
+
 template <typename Record>
 Record* FindObject(IopObjectMap<Record>& objects, int id)
 {
@@ -726,12 +737,10 @@ int KCreateSema(const IopSemaParam* param)
     }
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    int id = s.mNextObjectId++;
-    IopSemaRecord& sema = s.mSemas[id];
-    sema.mAttributes = param->attributes;
+    int id = 0;
+    IopSemaRecord& sema = NewObjectLocked(s, s.mSemas, param->attributes, id);
     sema.mCount = param->initial;
     sema.mMaximum = param->maximum;
-    sema.mOwnerModule = IopCurrentModule();
     return id;
 }
 
@@ -865,11 +874,9 @@ int KCreateEventFlag(const IopEventFlagParam* param)
     }
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    int id = s.mNextObjectId++;
-    IopEventFlagRecord& flag = s.mEventFlags[id];
-    flag.mAttributes = param->attributes;
+    int id = 0;
+    IopEventFlagRecord& flag = NewObjectLocked(s, s.mEventFlags, param->attributes, id);
     flag.mPattern = param->initialPattern;
-    flag.mOwnerModule = IopCurrentModule();
     return id;
 }
 
