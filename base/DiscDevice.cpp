@@ -1,7 +1,6 @@
 #include "base/DiscDevice.h"
 
 #include "base/DateTime.h"
-#include "base/File.h"
 #include "base/FileModuleClient.h"
 #include "base/GuestMemory.h"
 #include "base/Heap.h"
@@ -16,7 +15,6 @@ namespace
 constexpr uint32_t kAllBlocks = 0xffffffffu;
 constexpr int kSectorSize = 2048;
 constexpr uint32_t kAlignedPosition = 64;
-constexpr uint32_t kCopyChunk = 65536;
 constexpr uint32_t kDirectoryMode = 0x1ff;
 
 CdDvdFile* FileOf(FileHandle handle)
@@ -58,6 +56,39 @@ void FromDateTime(const DateTime& date, uint8_t bytes[8])
     bytes[5] = date.mMonth;
     bytes[6] = uint8_t(date.mYear & 0xff);
     bytes[7] = uint8_t(date.mYear >> 8);
+}
+
+// The I/O processor's status of a device path, and the path's native form for a change that follows.
+bool StatPath(FileDevice& device, const PathString& path, PathString& native, HostIoStat& status)
+{
+    return device.ResolvePath(path, native) && HostIoGetStat(native.GetText(), status) == 0;
+}
+
+int64_t GetStatTime(FileDevice& device, const PathString& path, uint8_t (HostIoStat::*field)[8])
+{
+    PathString native;
+    HostIoStat status;
+    if (!StatPath(device, path, native, status))
+    {
+        return -1;
+    }
+    return int64_t(DateToSeconds(ToDateTime(status.*field)));
+}
+
+// Only a writable file has its times changed.
+bool SetStatTime(FileDevice& device, const PathString& path, int64_t time, uint8_t (HostIoStat::*field)[8],
+                 uint32_t change)
+{
+    PathString native;
+    HostIoStat status;
+    if (!StatPath(device, path, native, status) || !(status.mMode & kHostIoModeOwnerWrite))
+    {
+        return false;
+    }
+    DateTime date = ToDateTime(status.*field);
+    SecondsToDate(uint64_t(time), date);
+    FromDateTime(date, status.*field);
+    return HostIoChangeStat(native.GetText(), status, change) == 0;
 }
 
 bool BeginsWithNoCase(const String& text, const String& prefix)
@@ -401,20 +432,22 @@ FileResult CdDvdDevice::CloseNonBlocking(FileHandle handle)
     return written != FileResult::Ok ? written : result;
 }
 
-FileResult CdDvdDevice::Read(FileHandle handle, void* buffer, uint32_t count)
+FileResult CdDvdDevice::StartTransfer(FileHandle handle, bool write, const void* buffer, uint32_t count,
+                                      CdDvdFile*& file)
 {
-    CdDvdFile* file = FileOf(handle);
-    if (!file)
+    file = nullptr;
+    CdDvdFile* found = FileOf(handle);
+    if (!found)
     {
         return FileResult::NotOpened;
     }
-    // Reads expect a completed open; one still in flight is awaited rather than read with handle 0.
-    WaitForOpen(file);
-    if (file->mNativeHandle < 0)
+    // Transfers expect a completed open; one still in flight is awaited rather than used with handle 0.
+    WaitForOpen(found);
+    if (found->mNativeHandle < 0)
     {
         return FileResult::CantOpen;
     }
-    if (!(file->mMode & FileModeRead))
+    if (write ? !IsWritable(found) : !(found->mMode & FileModeRead))
     {
         return FileResult::Failed;
     }
@@ -425,6 +458,18 @@ FileResult CdDvdDevice::Read(FileHandle handle, void* buffer, uint32_t count)
     if (!buffer)
     {
         return FileResult::Failed;
+    }
+    file = found;
+    return FileResult::Ok;
+}
+
+FileResult CdDvdDevice::Read(FileHandle handle, void* buffer, uint32_t count)
+{
+    CdDvdFile* file = nullptr;
+    FileResult checked = StartTransfer(handle, false, buffer, count, file);
+    if (!file)
+    {
+        return checked;
     }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     FileResult result = FileResult::Ok;
@@ -462,27 +507,11 @@ FileResult CdDvdDevice::Read(FileHandle handle, void* buffer, uint32_t count)
 
 FileResult CdDvdDevice::Write(FileHandle handle, const void* buffer, uint32_t count)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = nullptr;
+    FileResult checked = StartTransfer(handle, true, buffer, count, file);
     if (!file)
     {
-        return FileResult::NotOpened;
-    }
-    WaitForOpen(file);
-    if (file->mNativeHandle < 0)
-    {
-        return FileResult::CantOpen;
-    }
-    if (!IsWritable(file))
-    {
-        return FileResult::Failed;
-    }
-    if (count == 0)
-    {
-        return FileResult::Ok;
-    }
-    if (!buffer)
-    {
-        return FileResult::Failed;
+        return checked;
     }
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     uint32_t copied = 0;
@@ -522,27 +551,11 @@ FileResult CdDvdDevice::Flush(FileHandle handle)
 FileResult CdDvdDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
                                         FileRequest request)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = nullptr;
+    FileResult checked = StartTransfer(handle, false, buffer, count, file);
     if (!file)
     {
-        return FileResult::NotOpened;
-    }
-    WaitForOpen(file);
-    if (file->mNativeHandle < 0)
-    {
-        return FileResult::CantOpen;
-    }
-    if (!(file->mMode & FileModeRead))
-    {
-        return FileResult::Failed;
-    }
-    if (count == 0)
-    {
-        return FileResult::Ok;
-    }
-    if (!buffer)
-    {
-        return FileResult::Failed;
+        return checked;
     }
     uint32_t position = file->mBufferStart + file->mPosition;
     uint32_t alignment = (flags & kFlagAligned64) ? kAlignedPosition : uint32_t(kSectorSize);
@@ -809,8 +822,7 @@ bool CdDvdDevice::FileExists(const PathString& path)
 {
     PathString native;
     HostIoStat status;
-    return ResolvePath(path, native) && HostIoGetStat(native.GetText(), status) == 0 &&
-           (status.mMode & kHostIoModeFile) != 0;
+    return StatPath(*this, path, native, status) && (status.mMode & kHostIoModeFile) != 0;
 }
 
 bool CdDvdDevice::DeleteFile(const PathString& path)
@@ -826,38 +838,14 @@ bool CdDvdDevice::RenameFile(const PathString&, const PathString&)
 
 bool CdDvdDevice::CopyFile(const PathString& source, const PathString& destination)
 {
-    File in;
-    File out;
-    if (!in.Open(source, FileModeRead) || !out.Open(destination, FileModeCreate))
-    {
-        return false;
-    }
-    uint64_t length = in.GetLength();
-    size_t size = size_t(std::min<uint64_t>(std::max<uint64_t>(length, 1), kCopyChunk));
-    uint8_t* buffer = static_cast<uint8_t*>(Heap::Allocate(size));
-    if (!buffer)
-    {
-        return false;
-    }
-    // A copy that could not read or write everything is not a copy.
-    bool copied = true;
-    for (uint64_t done = 0; done < length && copied;)
-    {
-        uint32_t chunk = uint32_t(std::min<uint64_t>(size, length - done));
-        copied = in.Read(buffer, chunk) && out.Write(buffer, chunk);
-        done += chunk;
-    }
-    Heap::Free(buffer);
-    bool closed = in.Close();
-    closed = out.Close() && closed;
-    return copied && closed;
+    return CopyThroughFiles(source, destination);
 }
 
 int CdDvdDevice::GetFileSize(const PathString& path)
 {
     PathString native;
     HostIoStat status;
-    if (!ResolvePath(path, native) || HostIoGetStat(native.GetText(), status) != 0)
+    if (!StatPath(*this, path, native, status))
     {
         return 0;
     }
@@ -866,61 +854,29 @@ int CdDvdDevice::GetFileSize(const PathString& path)
 
 int64_t CdDvdDevice::GetCreationTime(const PathString& path)
 {
-    PathString native;
-    HostIoStat status;
-    if (mMedia == 1 || !ResolvePath(path, native) || HostIoGetStat(native.GetText(), status) != 0)
-    {
-        return -1;
-    }
-    return int64_t(DateToSeconds(ToDateTime(status.mCreation)));
+    return mMedia == 1 ? -1 : GetStatTime(*this, path, &HostIoStat::mCreation);
 }
 
 bool CdDvdDevice::SetCreationTime(const PathString& path, int64_t time)
 {
-    PathString native;
-    HostIoStat status;
-    if (!ResolvePath(path, native) || HostIoGetStat(native.GetText(), status) != 0 ||
-        !(status.mMode & kHostIoModeOwnerWrite))
-    {
-        return false;
-    }
-    DateTime date = ToDateTime(status.mCreation);
-    SecondsToDate(uint64_t(time), date);
-    FromDateTime(date, status.mCreation);
-    return HostIoChangeStat(native.GetText(), status, kHostIoChangeCreation) == 0;
+    return SetStatTime(*this, path, time, &HostIoStat::mCreation, kHostIoChangeCreation);
 }
 
 int64_t CdDvdDevice::GetModificationTime(const PathString& path)
 {
-    PathString native;
-    HostIoStat status;
-    if (!ResolvePath(path, native) || HostIoGetStat(native.GetText(), status) != 0)
-    {
-        return -1;
-    }
-    return int64_t(DateToSeconds(ToDateTime(status.mModification)));
+    return GetStatTime(*this, path, &HostIoStat::mModification);
 }
 
 bool CdDvdDevice::SetModificationTime(const PathString& path, int64_t time)
 {
-    PathString native;
-    HostIoStat status;
-    if (!ResolvePath(path, native) || HostIoGetStat(native.GetText(), status) != 0 ||
-        !(status.mMode & kHostIoModeOwnerWrite))
-    {
-        return false;
-    }
-    DateTime date = ToDateTime(status.mModification);
-    SecondsToDate(uint64_t(time), date);
-    FromDateTime(date, status.mModification);
-    return HostIoChangeStat(native.GetText(), status, kHostIoChangeModification) == 0;
+    return SetStatTime(*this, path, time, &HostIoStat::mModification, kHostIoChangeModification);
 }
 
 int CdDvdDevice::GetAttributes(const PathString& path)
 {
     PathString native;
     HostIoStat status;
-    if (!ResolvePath(path, native) || HostIoGetStat(native.GetText(), status) != 0)
+    if (!StatPath(*this, path, native, status))
     {
         return -1;
     }

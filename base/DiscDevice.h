@@ -112,6 +112,9 @@ private:
     // Waits for a non-blocking open still in flight.
     void WaitForOpen(CdDvdFile* file);
     uint8_t* BufferAt(CdDvdFile* file, int index) const;
+    // The checks a transfer makes before it starts, waiting for an open in flight: the file is set when the transfer
+    // is to start, null with the answer otherwise (Ok for nothing to move).
+    FileResult StartTransfer(FileHandle handle, bool write, const void* buffer, uint32_t count, CdDvdFile*& file);
 
     PathString mRoot;
     PathString mName;

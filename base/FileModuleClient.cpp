@@ -253,7 +253,8 @@ void FillTransfer(uint32_t* record, uint32_t command, int handle, int media, uin
 }
 } // namespace
 
-void FileModuleClient::Read(int handle, int media, uint32_t offset, uint32_t count, void* buffer, int32_t* counter)
+void FileModuleClient::Transfer(uint32_t command, int handle, int media, uint32_t offset, uint32_t count,
+                                const void* buffer, int32_t* counter)
 {
     if (!mBound)
     {
@@ -267,27 +268,19 @@ void FileModuleClient::Read(int handle, int media, uint32_t offset, uint32_t cou
     WaitForPreviousCall();
     uint32_t* send = sBuffers->mSend;
     std::memset(send, 0, 32);
-    FillTransfer(send, kCommandRead, handle, media, offset, count, buffer, counterAddress);
+    FillTransfer(send, command, handle, media, offset, count, buffer, counterAddress);
     ChannelCall(kFunctionTransfer, send, 32, nullptr, 0, false);
+}
+
+void FileModuleClient::Read(int handle, int media, uint32_t offset, uint32_t count, void* buffer, int32_t* counter)
+{
+    Transfer(kCommandRead, handle, media, offset, count, buffer, counter);
 }
 
 void FileModuleClient::Write(int handle, int media, uint32_t offset, uint32_t count, const void* buffer,
                              int32_t* counter)
 {
-    if (!mBound)
-    {
-        return;
-    }
-    uint32_t counterAddress = WordAddress(counter);
-    if (counter && counterAddress == 0)
-    {
-        return;
-    }
-    WaitForPreviousCall();
-    uint32_t* send = sBuffers->mSend;
-    std::memset(send, 0, 32);
-    FillTransfer(send, kCommandWrite, handle, media, offset, count, buffer, counterAddress);
-    ChannelCall(kFunctionTransfer, send, 32, nullptr, 0, false);
+    Transfer(kCommandWrite, handle, media, offset, count, buffer, counter);
 }
 
 void FileModuleClient::WriteThenRead(int handle, int media, uint32_t writeOffset, uint32_t readOffset,

@@ -78,6 +78,9 @@ public:
     static uint32_t ReadWord(const uint32_t& word) { return __atomic_load_n(&word, __ATOMIC_ACQUIRE); }
 
 private:
+    // One read or write (command kCommandRead or kCommandWrite), sent without waiting for its end.
+    static void Transfer(uint32_t command, int handle, int media, uint32_t offset, uint32_t count, const void* buffer,
+                         int32_t* counter);
     static bool QueueRecord(uint32_t function, const uint32_t* payload, int words);
     static void WaitForPreviousCall();
 

@@ -2,7 +2,6 @@
 
 #include "base/ConsoleSystem.h"
 #include "base/DateTime.h"
-#include "base/File.h"
 #include "base/Heap.h"
 #include "base/IopModule.h"
 #include "host/memcard/HostMemoryCardLibrary.h"
@@ -257,14 +256,16 @@ FileResult MemoryCardDevice::Close(FileHandle handle)
     return GetOverlappedResult(handle, true, transferred, nullptr);
 }
 
-FileResult MemoryCardDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t, FileRequest)
+FileResult MemoryCardDevice::StartTransfer(FileHandle handle, int mode, const void* buffer, uint32_t count,
+                                           MemoryCardFile*& file)
 {
-    MemoryCardFile* file = FileOf(handle);
-    if (!file)
+    file = nullptr;
+    MemoryCardFile* found = FileOf(handle);
+    if (!found)
     {
         return FileResult::NotOpened;
     }
-    if (!(file->mMode & FileModeRead))
+    if (!(found->mMode & mode))
     {
         return FileResult::Failed;
     }
@@ -277,9 +278,21 @@ FileResult MemoryCardDevice::ReadNonBlocking(FileHandle handle, void* buffer, ui
         return FileResult::Failed;
     }
     WaitForPending();
-    if (file->mCardHandle == -1)
+    if (found->mCardHandle == -1)
     {
         return FileResult::NotOpened;
+    }
+    file = found;
+    return FileResult::Ok;
+}
+
+FileResult MemoryCardDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t, FileRequest)
+{
+    MemoryCardFile* file = nullptr;
+    FileResult result = StartTransfer(handle, FileModeRead, buffer, count, file);
+    if (!file)
+    {
+        return result;
     }
     if (HostGetMemoryCards().Read(file->mCardHandle, buffer, int(count)) < 0)
     {
@@ -305,27 +318,11 @@ FileResult MemoryCardDevice::Read(FileHandle handle, void* buffer, uint32_t coun
 FileResult MemoryCardDevice::WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t,
                                               FileRequest)
 {
-    MemoryCardFile* file = FileOf(handle);
+    MemoryCardFile* file = nullptr;
+    FileResult result = StartTransfer(handle, FileModeWrite, buffer, count, file);
     if (!file)
     {
-        return FileResult::NotOpened;
-    }
-    if (!(file->mMode & FileModeWrite))
-    {
-        return FileResult::Failed;
-    }
-    if (count == 0)
-    {
-        return FileResult::Ok;
-    }
-    if (!buffer || count > uint32_t(INT_MAX))
-    {
-        return FileResult::Failed;
-    }
-    WaitForPending();
-    if (file->mCardHandle == -1)
-    {
-        return FileResult::NotOpened;
+        return result;
     }
     if (HostGetMemoryCards().Write(file->mCardHandle, buffer, int(count)) < 0)
     {
@@ -629,31 +626,7 @@ bool MemoryCardDevice::RenameFile(const PathString& oldPath, const PathString& n
 
 bool MemoryCardDevice::CopyFile(const PathString& source, const PathString& destination)
 {
-    File from;
-    File to;
-    if (!from.Open(source, FileModeRead) || !to.Open(destination, FileModeCreate))
-    {
-        return false;
-    }
-    uint64_t length = from.GetLength();
-    uint32_t chunk = length < 65536 ? uint32_t(length) : 65536;
-    void* buffer = chunk ? Heap::Allocate(chunk) : nullptr;
-    if (chunk && !buffer)
-    {
-        return false;
-    }
-    // Unlike the disc, a failed read or write is not reported as a copy.
-    bool ok = !from.HasError() && !to.HasError();
-    for (uint64_t done = 0; ok && done < length;)
-    {
-        uint32_t count = length - done < chunk ? uint32_t(length - done) : chunk;
-        ok = from.Read(buffer, count) && to.Write(buffer, count);
-        done += count;
-    }
-    Heap::Free(buffer);
-    bool closed = from.Close();
-    closed = to.Close() && closed;
-    return ok && closed;
+    return CopyThroughFiles(source, destination);
 }
 
 int MemoryCardDevice::GetFileSize(const PathString& path)

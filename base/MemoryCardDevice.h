@@ -104,6 +104,9 @@ private:
     int QueryEntry(const PathString& path, HostCardEntry& entry);
     bool OnThisDevice(const PathString& path) const;
     bool SetTime(const PathString& path, int64_t time, int flag);
+    // The checks a read or a write makes before it starts, waiting for the command in flight: the file is set when
+    // the transfer is to start, null with the answer otherwise (Ok for nothing to move).
+    FileResult StartTransfer(FileHandle handle, int mode, const void* buffer, uint32_t count, MemoryCardFile*& file);
 
     int mPort;
     int mSlot;

@@ -1,5 +1,6 @@
 #include "host/memcard/HostFolderMemoryCards.h"
 
+#include "host/system/HostFolderNames.h"
 #include "host/system/HostSystem.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -199,25 +199,6 @@ bool ParseDate(const std::string& text, HostCardDate& date)
     return true;
 }
 
-std::vector<std::string> ListNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* directory = opendir(folder.c_str()))
-    {
-        while (dirent* entry = readdir(directory))
-        {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-            {
-                names.push_back(name);
-            }
-        }
-        closedir(directory);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool RemoveTree(const std::string& path)
 {
     struct stat status;
@@ -228,7 +209,7 @@ bool RemoveTree(const std::string& path)
     if (S_ISDIR(status.st_mode))
     {
         bool ok = true;
-        for (const std::string& name : ListNames(path))
+        for (const std::string& name : HostListFolderNames(path))
         {
             ok = RemoveTree(path + "/" + name) && ok;
         }
@@ -278,6 +259,12 @@ ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset)
         done += size_t(n);
     }
     return ssize_t(done);
+}
+
+// A card entry is a file or a folder; anything else in the host folder (links, devices) is not on the card.
+bool StatEntry(const std::string& host, struct stat& status)
+{
+    return lstat(host.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
 }
 
 int64_t ClustersOf(int64_t bytes)
@@ -521,6 +508,17 @@ int HostFolderMemoryCards::CardStatus(int port, int slot) const
     return 0;
 }
 
+int HostFolderMemoryCards::ResolveEntry(int port, int slot, const std::string& name, std::vector<std::string>& elements,
+                                        std::string& host, struct stat& status) const
+{
+    int result = ResolveName(port, slot, name.c_str(), false, elements, host);
+    if (result != 0)
+    {
+        return result;
+    }
+    return elements.empty() || !StatEntry(host, status) ? int(HostCardNoEntry) : 0;
+}
+
 int HostFolderMemoryCards::ResolveName(int port, int slot, const char* name, bool wildcardLast,
                                        std::vector<std::string>& elements, std::string& host) const
 {
@@ -643,7 +641,7 @@ HostCardDate HostFolderMemoryCards::CreationOf(const Index& index, const std::st
 int64_t HostFolderMemoryCards::UsedClusters(const std::string& folder) const
 {
     int64_t used = 0;
-    for (const std::string& name : ListNames(folder))
+    for (const std::string& name : HostListFolderNames(folder))
     {
         if (!ValidElement(name, false))
         {
@@ -767,7 +765,7 @@ bool HostFolderMemoryCards::IsOpen(int port, int slot, const std::string& path, 
 void HostFolderMemoryCards::RemovePartialWrites(const std::string& folder) const
 {
     size_t prefixLength = std::strlen(kPartialWritePrefix);
-    for (const std::string& name : ListNames(folder))
+    for (const std::string& name : HostListFolderNames(folder))
     {
         std::string path = folder + "/" + name;
         struct stat status;
@@ -1295,8 +1293,7 @@ int HostFolderMemoryCards::RunGetDirectory(int port, int slot, const std::string
     if (!HasWildcard(last))
     {
         struct stat status;
-        if (maxEntries < 1 || lstat(host.c_str(), &status) != 0 ||
-            !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
+        if (maxEntries < 1 || !StatEntry(host, status))
         {
             return 0;
         }
@@ -1324,7 +1321,7 @@ int HostFolderMemoryCards::RunGetDirectory(int port, int slot, const std::string
             FillEntry(table[count++], "..", HostPathOf(folder, parentPath), index, parentPath);
         }
     }
-    for (const std::string& entryName : ListNames(directory))
+    for (const std::string& entryName : HostListFolderNames(directory))
     {
         if (count >= maxEntries)
         {
@@ -1335,7 +1332,7 @@ int HostFolderMemoryCards::RunGetDirectory(int port, int slot, const std::string
             continue;
         }
         std::string entryHost = directory + "/" + entryName;
-        if (lstat(entryHost.c_str(), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
+        if (!StatEntry(entryHost, status))
         {
             continue;
         }
@@ -1350,15 +1347,11 @@ int HostFolderMemoryCards::RunSetFileInfo(int port, int slot, const std::string&
 {
     std::vector<std::string> elements;
     std::string host;
-    int result = ResolveName(port, slot, name.c_str(), false, elements, host);
+    struct stat status;
+    int result = ResolveEntry(port, slot, name, elements, host, status);
     if (result != 0)
     {
         return result;
-    }
-    struct stat status;
-    if (elements.empty() || lstat(host.c_str(), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
-    {
-        return HostCardNoEntry;
     }
     time_t modification = 0;
     if ((flags & HostCardInfoModification) && !FromCardDate(info.mModification, modification))
@@ -1400,15 +1393,11 @@ int HostFolderMemoryCards::RunDelete(int port, int slot, const std::string& name
 {
     std::vector<std::string> elements;
     std::string host;
-    int result = ResolveName(port, slot, name.c_str(), false, elements, host);
+    struct stat status;
+    int result = ResolveEntry(port, slot, name, elements, host, status);
     if (result != 0)
     {
         return result;
-    }
-    struct stat status;
-    if (elements.empty() || lstat(host.c_str(), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
-    {
-        return HostCardNoEntry;
     }
     std::string path = Join(elements, elements.size());
     if (IsOpen(port, slot, path, true))
@@ -1462,7 +1451,7 @@ int HostFolderMemoryCards::RunFormat(int port, int slot)
                                                std::to_string(uint64_t(folderStatus.st_ino));
     }
     bool ok = true;
-    for (const std::string& name : ListNames(folder))
+    for (const std::string& name : HostListFolderNames(folder))
     {
         ok = RemoveTree(folder + "/" + name) && ok;
     }
@@ -1495,8 +1484,7 @@ int HostFolderMemoryCards::RunRename(int port, int slot, const std::string& oldN
         return result;
     }
     struct stat status;
-    if (from.empty() || to.empty() || lstat(fromHost.c_str(), &status) != 0 ||
-        !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
+    if (from.empty() || to.empty() || !StatEntry(fromHost, status))
     {
         return HostCardNoEntry;
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 // The memory-card library over host folders. The card in port p, slot s is the folder "<root>/mc<p><s>": no folder
 // is no card; a folder without the card's own index file is an unformatted card; with it, a formatted one. The index
 // file (a small text file of ours inside the card folder) names the card and keeps each entry's creation date, so
@@ -120,6 +122,10 @@ private:
     // Resolves a card path under a formatted card. lastMayBeMissing: the last element need not exist.
     int ResolveName(int port, int slot, const char* name, bool wildcardLast, std::vector<std::string>& elements,
                     std::string& host) const;
+    // Resolves the path of an existing entry (a file or a folder) of a formatted card: 0, HostCardNoEntry or the
+    // error of ResolveName.
+    int ResolveEntry(int port, int slot, const std::string& name, std::vector<std::string>& elements, std::string& host,
+                     struct stat& status) const;
     bool LoadIndex(int port, int slot, Index& index) const;
     bool SaveIndex(int port, int slot, const Index& index) const;
     HostCardDate CreationOf(const Index& index, const std::string& path, const std::string& host) const;
