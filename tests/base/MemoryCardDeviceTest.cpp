@@ -716,8 +716,6 @@ TEST_F(MemoryCardDeviceTest, LastDeviceEndsTheLibraryAndUnloadsTheModules)
     }
 }
 
-} // namespace
-
 // A card library that opens a file for reading when it is given no access at all.
 class LenientOpenCards : public HostFakeMemoryCards
 {
@@ -732,6 +730,12 @@ TEST_F(MemoryCardDeviceTest, OpenWithoutReadOrWriteIsRefusedBeforeTheCardIsAsked
 {
     LenientOpenCards cards;
     HostSetMemoryCards(&cards);
+    // The fixture's library is back before the device is torn down, whatever fails here.
+    struct Restore
+    {
+        HostMemoryCardLibrary* mLibrary;
+        ~Restore() { HostSetMemoryCards(mLibrary); }
+    } restore{mCards.get()};
     ASSERT_EQ(cards.Init(), 0);
     ASSERT_TRUE(cards.InsertCard(0, 0, true));
     FileHandle handle = kNoFileHandle;
@@ -744,5 +748,6 @@ TEST_F(MemoryCardDeviceTest, OpenWithoutReadOrWriteIsRefusedBeforeTheCardIsAsked
     EXPECT_EQ(MemoryCardDevice::GetPendingOp(), -1);
     EXPECT_TRUE(WriteCardFile("mc00:DATA", "abcd"));
     EXPECT_EQ(ReadCardFile("mc00:DATA"), "abcd");
-    HostSetMemoryCards(mCards.get());
 }
+
+} // namespace
