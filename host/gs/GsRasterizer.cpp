@@ -626,15 +626,16 @@ void GsRasterizer::SetThreadCount(int count)
         mQuit.store(false);
     }
     mThreadCount = count;
+    // A worker starts from the generation current now: a flush that comes before the thread runs is still its.
+    uint32_t generation = mGeneration.load();
     for (int i = 1; i < count; ++i)
     {
-        mWorkers.emplace_back([this] { WorkerLoop(); });
+        mWorkers.emplace_back([this, generation] { WorkerLoop(generation); });
     }
 }
 
-void GsRasterizer::WorkerLoop()
+void GsRasterizer::WorkerLoop(uint32_t seen)
 {
-    uint32_t seen = mGeneration.load();
     for (;;)
     {
         mGeneration.wait(seen);

@@ -154,7 +154,7 @@ private:
     void Run(bool singleThread);
     void RunTiles();
     void RunTile(uint32_t tile);
-    void WorkerLoop();
+    void WorkerLoop(uint32_t seen);
 
     uint8_t* mMemory;
     std::vector<GsRasterPrimitive> mPrimitives;
