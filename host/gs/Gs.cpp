@@ -485,6 +485,7 @@ void Gs::BuildDrawState()
     std::memcpy(s.mClut, mClut, sizeof mClut);
     uint32_t csa = t.mPsm == kGsPsmT4 ? Bits(tex0, 56, 5) & 15 : 0;
     t.mClut = s.mClut + csa * 16;
+    GsPrepareDrawState(s);
 }
 
 void Gs::DrawPrimitive(uint32_t count)

@@ -51,7 +51,18 @@ struct GsDrawState
     // SCISSOR: x0, x1, y0, y1 inclusive.
     int32_t mScissor[4];
     uint32_t mClut[256];
+    // Derived by GsPrepareDrawState.
+    int32_t mBlendSourceAB;
+    int32_t mBlendDestAB;
+    int32_t mBlendSourceD;
+    int32_t mBlendDestD;
+    bool mFixedSampling;
+    uint32_t mFixedLevel;
+    bool mFixedBilinear;
 };
+
+// Fills the derived fields of a state whose register fields are set.
+void GsPrepareDrawState(GsDrawState& state);
 
 // A vertex after XYOFFSET: window position in 12.4 and its attributes.
 struct GsRasterVertex

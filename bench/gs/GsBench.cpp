@@ -1,0 +1,181 @@
+#include "host/gs/Gif.h"
+#include "host/gs/Gs.h"
+#include "host/gs/GsMemoryLayout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+// Fill rate of the software GS: flat, textured, and textured + alpha-blended triangles and sprites, each with the
+// rasterizer on 1 thread and on several; and the frame the renderer must reach: 640 x 448 with four layers of
+// textured, blended overdraw.
+
+namespace
+{
+constexpr int kWidth = 640;
+constexpr int kHeight = 448;
+constexpr uint32_t kTme = 1 << 4;
+constexpr uint32_t kAbe = 1 << 6;
+constexpr uint32_t kIip = 1 << 3;
+constexpr uint32_t kFst = 1 << 8;
+
+enum class Kind
+{
+    Flat,
+    Textured,
+    TexturedBlended,
+};
+
+uint32_t FloatWord(float f)
+{
+    uint32_t w;
+    std::memcpy(&w, &f, sizeof w);
+    return w;
+}
+
+void Setup(Gs& gs, int threads, bool bilinear)
+{
+    gs.SetThreadCount(threads);
+    const uint32_t offset = (4096 - kWidth) / 2 * 16;
+    const uint32_t offsetY = (4096 - kHeight) / 2 * 16;
+    gs.WriteRegister(kGsFrame_1, 0 | 10 << 16);
+    gs.WriteRegister(kGsZbuf_1, 140 | 1ull << 24 | 1ull << 32);
+    gs.WriteRegister(kGsTest_1, 0x30000);
+    gs.WriteRegister(kGsXyoffset_1, offset | static_cast<uint64_t>(offsetY) << 32);
+    gs.WriteRegister(kGsScissor_1, (kWidth - 1) << 16 | static_cast<uint64_t>(kHeight - 1) << 48);
+    gs.WriteRegister(kGsAlpha_1, 0x44);
+    // A 256 x 256 CT32 texture at block 0x2000 with varied texels and alpha.
+    std::vector<uint32_t> texels(256 * 256);
+    for (uint32_t i = 0; i < texels.size(); ++i)
+    {
+        texels[i] = (i * 2654435761u) | 0x40000000u;
+    }
+    gs.WriteRegister(kGsBitbltbuf, 0x2000ull << 32 | 4ull << 48);
+    gs.WriteRegister(kGsTrxpos, 0);
+    gs.WriteRegister(kGsTrxreg, 256 | 256ull << 32);
+    gs.WriteRegister(kGsTrxdir, 0);
+    gs.WriteImage(reinterpret_cast<const Qword*>(texels.data()), texels.size() / 4);
+    gs.WriteRegister(kGsTex0_1, 0x2000 | 4 << 14 | 8ull << 26 | 8ull << 30 | 1ull << 34);
+    gs.WriteRegister(kGsTex1_1, bilinear ? 0x61 : 1);
+    gs.Flush();
+}
+
+uint32_t PrimFlags(Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::Flat:
+            return 0;
+        case Kind::Textured:
+            return kTme;
+        default:
+            return kTme | kAbe;
+    }
+}
+
+// A DRAW-style packet of a triangle strip covering the frame in bands: 2 triangles per band of 64 rows.
+std::vector<Qword> StripPacket(Kind kind, int layer)
+{
+    std::vector<Qword> packet;
+    const uint32_t offset = (4096 - kWidth) / 2 * 16;
+    const uint32_t offsetY = (4096 - kHeight) / 2 * 16;
+    for (int band = 0; band < kHeight / 64; ++band)
+    {
+        uint32_t prim = kGsPrimTriangleStrip | kIip | PrimFlags(kind);
+        Qword tag{{4 | 0x8000, 1u << 14 | prim << 15 | 3u << 28, 0x412, 0}};
+        packet.push_back(tag);
+        for (int v = 0; v < 4; ++v)
+        {
+            int x = (v & 1) != 0 ? kWidth : 0;
+            int y = band * 64 + ((v & 2) != 0 ? 64 : 0);
+            float s = static_cast<float>(x + layer * 13) / 256.0f;
+            float t = static_cast<float>(y + layer * 7) / 256.0f;
+            packet.push_back(Qword{{FloatWord(s), FloatWord(t), FloatWord(1.0f), 0}});
+            packet.push_back(Qword{{128, static_cast<uint32_t>(64 + v * 32), 128, 96}});
+            packet.push_back(
+                Qword{{offset + static_cast<uint32_t>(x) * 16, offsetY + static_cast<uint32_t>(y) * 16, 0, 0}});
+        }
+    }
+    return packet;
+}
+
+// Sprites in the blits' form: REGLIST UV, XYZF2, 32-pixel-wide strips over the frame.
+std::vector<Qword> SpritePacket(Kind kind, int layer)
+{
+    std::vector<Qword> packet;
+    const uint32_t offset = (4096 - kWidth) / 2 * 16;
+    const uint32_t offsetY = (4096 - kHeight) / 2 * 16;
+    uint32_t prim = kGsPrimSprite | kFst | PrimFlags(kind);
+    packet.push_back(Qword{{2, 1u << 28, 0xE, 0}});
+    packet.push_back(Qword{{prim, 0, kGsPrim, 0}});
+    packet.push_back(Qword{{0x60808080, 0x3F800000, kGsRgbaq, 0}});
+    const uint32_t strips = kWidth / 32;
+    packet.push_back(Qword{{(2 * strips) | 0x8000, 1u << 26 | 2u << 28, 0x43, 0}});
+    for (uint32_t i = 0; i < strips; ++i)
+    {
+        for (int v = 0; v < 2; ++v)
+        {
+            uint32_t x = i * 32 + static_cast<uint32_t>(v) * 32;
+            uint32_t y = static_cast<uint32_t>(v) * kHeight;
+            uint32_t u = (x + static_cast<uint32_t>(layer) * 13) * 16 % (1024 * 16);
+            uint32_t vv = (y + static_cast<uint32_t>(layer) * 7) * 16 % (1024 * 16);
+            packet.push_back(Qword{{u | vv << 16, 0, (offset + x * 16) | (offsetY + y * 16) << 16, 0}});
+        }
+    }
+    return packet;
+}
+
+void Run(benchmark::State& state, bool sprites, Kind kind, int layers, bool bilinear)
+{
+    Gs gs;
+    Setup(gs, static_cast<int>(state.range(0)), bilinear);
+    std::vector<std::vector<Qword>> packets;
+    for (int layer = 0; layer < layers; ++layer)
+    {
+        packets.push_back(sprites ? SpritePacket(kind, layer) : StripPacket(kind, layer));
+    }
+    for (auto _ : state)
+    {
+        for (const std::vector<Qword>& packet : packets)
+        {
+            gs.GetGif().WritePath2(packet.data(), packet.size());
+        }
+        gs.Flush();
+    }
+    double pixels = static_cast<double>(kWidth) * kHeight * layers;
+    state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Triangles(benchmark::State& state, Kind kind)
+{
+    Run(state, false, kind, 4, false);
+}
+
+void BM_Sprites(benchmark::State& state, Kind kind)
+{
+    Run(state, true, kind, 4, false);
+}
+
+// The target: 640 x 448, four layers of textured, blended, bilinear-filtered overdraw.
+void BM_Frame4LayersBilinear(benchmark::State& state)
+{
+    Run(state, true, Kind::TexturedBlended, 4, true);
+}
+
+void BM_Frame4LayersBilinearTriangles(benchmark::State& state)
+{
+    Run(state, false, Kind::TexturedBlended, 4, true);
+}
+} // namespace
+
+#define THREADS Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+BENCHMARK_CAPTURE(BM_Triangles, flat, Kind::Flat)->THREADS;
+BENCHMARK_CAPTURE(BM_Triangles, textured, Kind::Textured)->THREADS;
+BENCHMARK_CAPTURE(BM_Triangles, textured_blended, Kind::TexturedBlended)->THREADS;
+BENCHMARK_CAPTURE(BM_Sprites, flat, Kind::Flat)->THREADS;
+BENCHMARK_CAPTURE(BM_Sprites, textured, Kind::Textured)->THREADS;
+BENCHMARK_CAPTURE(BM_Sprites, textured_blended, Kind::TexturedBlended)->THREADS;
+BENCHMARK(BM_Frame4LayersBilinear)->THREADS;
+BENCHMARK(BM_Frame4LayersBilinearTriangles)->THREADS;
