@@ -45,18 +45,18 @@ void Setup(Gs& gs, int threads, bool bilinear)
     gs.WriteRegister(kGsXyoffset_1, offset | static_cast<uint64_t>(offsetY) << 32);
     gs.WriteRegister(kGsScissor_1, (kWidth - 1) << 16 | static_cast<uint64_t>(kHeight - 1) << 48);
     gs.WriteRegister(kGsAlpha_1, 0x44);
-    // A 256 x 256 CT32 texture at block 0x2000 with varied texels and alpha.
+    // A 256 x 256 CT32 texture at block 0x3000 (page 384, after the frame and depth buffers) with varied texels and alpha.
     std::vector<uint32_t> texels(256 * 256);
     for (uint32_t i = 0; i < texels.size(); ++i)
     {
         texels[i] = (i * 2654435761u) | 0x40000000u;
     }
-    gs.WriteRegister(kGsBitbltbuf, 0x2000ull << 32 | 4ull << 48);
+    gs.WriteRegister(kGsBitbltbuf, 0x3000ull << 32 | 4ull << 48);
     gs.WriteRegister(kGsTrxpos, 0);
     gs.WriteRegister(kGsTrxreg, 256 | 256ull << 32);
     gs.WriteRegister(kGsTrxdir, 0);
     gs.WriteImage(reinterpret_cast<const Qword*>(texels.data()), texels.size() / 4);
-    gs.WriteRegister(kGsTex0_1, 0x2000 | 4 << 14 | 8ull << 26 | 8ull << 30 | 1ull << 34);
+    gs.WriteRegister(kGsTex0_1, 0x3000 | 4 << 14 | 8ull << 26 | 8ull << 30 | 1ull << 34);
     gs.WriteRegister(kGsTex1_1, bilinear ? 0x61 : 1);
     gs.Flush();
 }
@@ -147,6 +147,68 @@ void Run(benchmark::State& state, bool sprites, Kind kind, int layers, bool bili
     state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A mesh of many small textured, Gouraud triangles (an object-heavy 3D frame): per-primitive cost.
+void BM_SmallTriangles(benchmark::State& state)
+{
+    Gs gs;
+    Setup(gs, static_cast<int>(state.range(0)), true);
+    gs.WriteRegister(kGsTest_1, 0x30000 | 2 << 17);
+    gs.WriteRegister(kGsZbuf_1, 140 | 1ull << 24);
+    std::vector<Qword> packet;
+    const uint32_t offset = (4096 - kWidth) / 2 * 16;
+    const uint32_t offsetY = (4096 - kHeight) / 2 * 16;
+    const int cell = 8;
+    int triangles = 0;
+    // Strips of 60 vertices, the renderer's batch size, over a grid of 8-pixel cells.
+    for (int row = 0; row + cell <= kHeight; row += cell)
+    {
+        for (int column = 0; column + 29 * cell <= kWidth; column += 29 * cell)
+        {
+            uint32_t prim = kGsPrimTriangleStrip | kIip | kTme;
+            packet.push_back(Qword{{60 | 0x8000, 1u << 14 | prim << 15 | 3u << 28, 0x412, 0}});
+            for (int v = 0; v < 60; ++v)
+            {
+                int x = column + (v / 2) * cell;
+                int y = row + (v % 2) * cell;
+                packet.push_back(Qword{{FloatWord(x / 256.0f), FloatWord(y / 256.0f), FloatWord(1.0f), 0}});
+                packet.push_back(Qword{{128, static_cast<uint32_t>(64 + v), 128, 128}});
+                packet.push_back(Qword{{offset + static_cast<uint32_t>(x) * 16, offsetY + static_cast<uint32_t>(y) * 16,
+                                        static_cast<uint32_t>(1000 + v) << 4, v < 2 ? 0x8000u : 0u}});
+            }
+            triangles += 58;
+        }
+    }
+    for (auto _ : state)
+    {
+        gs.GetGif().WritePath2(packet.data(), packet.size());
+        gs.Flush();
+    }
+    state.counters["Mtriangle/s"] = benchmark::Counter(triangles / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Host-to-local transfers: a 256 x 256 32-bit texture per iteration.
+void BM_Upload(benchmark::State& state)
+{
+    Gs gs;
+    std::vector<uint32_t> texels(256 * 256, 0x12345678);
+    std::vector<Qword> packet;
+    packet.push_back(Qword{{4, 1u << 28, 0xE, 0}});
+    packet.push_back(Qword{{0, 0x3000 | 4u << 16, kGsBitbltbuf, 0}});
+    packet.push_back(Qword{{0, 0, kGsTrxpos, 0}});
+    packet.push_back(Qword{{256, 256, kGsTrxreg, 0}});
+    packet.push_back(Qword{{0, 0, kGsTrxdir, 0}});
+    packet.push_back(Qword{{static_cast<uint32_t>(texels.size() / 4) | 0x8000, 2u << 26, 0, 0}});
+    for (size_t i = 0; i < texels.size(); i += 4)
+    {
+        packet.push_back(Qword{{texels[i], texels[i + 1], texels[i + 2], texels[i + 3]}});
+    }
+    for (auto _ : state)
+    {
+        gs.GetGif().WritePath3(packet.data(), packet.size());
+    }
+    state.counters["MB/s"] = benchmark::Counter(texels.size() * 4 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_Triangles(benchmark::State& state, Kind kind)
 {
     Run(state, false, kind, 4, false);
@@ -178,4 +240,6 @@ BENCHMARK_CAPTURE(BM_Sprites, flat, Kind::Flat)->THREADS;
 BENCHMARK_CAPTURE(BM_Sprites, textured, Kind::Textured)->THREADS;
 BENCHMARK_CAPTURE(BM_Sprites, textured_blended, Kind::TexturedBlended)->THREADS;
 BENCHMARK(BM_Frame4LayersBilinear)->THREADS;
+BENCHMARK(BM_SmallTriangles)->THREADS;
+BENCHMARK(BM_Upload)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame4LayersBilinearTriangles)->THREADS;

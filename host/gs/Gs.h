@@ -227,7 +227,9 @@ private:
     void DrawPrimitive(uint32_t count);
     void BuildDrawState();
     void StartTransfer(uint32_t direction);
-    void WriteTransferBytes(const uint8_t* bytes, size_t count);
+    // Returns the bytes taken; the rest lies past the end of the transfer.
+    size_t WriteTransferBytes(const uint8_t* bytes, size_t count);
+    size_t WriteTransferRuns(const uint8_t* bytes, size_t count);
     void EndTransferPixel();
     void LoadClut(uint64_t tex0);
 

@@ -632,22 +632,32 @@ uint32_t PixelFlags(const GsDrawState& st, const GsRasterPrimitive& p)
     return flags;
 }
 
-void SpanStart(const GsRasterPrimitive& p, bool textured, bool persp, double x, double y, SpanAttrs& at)
+// The attributes at the span's first pixel and their steps, as far as the pixel flags use them.
+void SpanStart(const GsRasterPrimitive& p, uint32_t flags, bool persp, double x, double y, SpanAttrs& at)
 {
     auto value = [&](uint32_t attr) { return p.mPlane[attr][0] + p.mPlane[attr][1] * x + p.mPlane[attr][2] * y; };
     at.mR = ToFixed(value(kGsAttrR));
     at.mG = ToFixed(value(kGsAttrG));
     at.mB = ToFixed(value(kGsAttrB));
     at.mA = ToFixed(value(kGsAttrA));
-    at.mDr = ToFixed(p.mPlane[kGsAttrR][1]);
-    at.mDg = ToFixed(p.mPlane[kGsAttrG][1]);
-    at.mDb = ToFixed(p.mPlane[kGsAttrB][1]);
-    at.mDa = ToFixed(p.mPlane[kGsAttrA][1]);
-    at.mZ = ToFixed(value(kGsAttrZ));
-    at.mDz = ToFixed(p.mPlane[kGsAttrZ][1]);
-    at.mF = ToFixed(value(kGsAttrF));
-    at.mDf = ToFixed(p.mPlane[kGsAttrF][1]);
-    if (!textured)
+    if ((flags & kSpanGouraud) != 0)
+    {
+        at.mDr = ToFixed(p.mPlane[kGsAttrR][1]);
+        at.mDg = ToFixed(p.mPlane[kGsAttrG][1]);
+        at.mDb = ToFixed(p.mPlane[kGsAttrB][1]);
+        at.mDa = ToFixed(p.mPlane[kGsAttrA][1]);
+    }
+    if ((flags & (kSpanZRead | kSpanZWrite)) != 0)
+    {
+        at.mZ = ToFixed(value(kGsAttrZ));
+        at.mDz = ToFixed(p.mPlane[kGsAttrZ][1]);
+    }
+    if ((flags & kSpanFog) != 0)
+    {
+        at.mF = ToFixed(value(kGsAttrF));
+        at.mDf = ToFixed(p.mPlane[kGsAttrF][1]);
+    }
+    if ((flags & kSpanTex) == 0)
     {
         return;
     }
@@ -714,7 +724,7 @@ void DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive&
             {
                 continue;
             }
-            SpanStart(p, textured, persp, t, 0.0, at);
+            SpanStart(p, flags, persp, t, 0.0, at);
             if (textured)
             {
                 SampleTexels(context, at, 1, persp, texels);
@@ -753,7 +763,7 @@ void DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive&
                 continue;
             }
         }
-        SpanStart(p, textured, persp, static_cast<double>(xs), static_cast<double>(y), at);
+        SpanStart(p, flags, persp, static_cast<double>(xs), static_cast<double>(y), at);
         if (textured)
         {
             SampleTexels(context, at, static_cast<int>(xe - xs + 1), persp, texels);
