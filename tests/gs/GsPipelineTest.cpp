@@ -1,5 +1,7 @@
 #include "GsTestSupport.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr uint32_t kIip = 1 << 3;
@@ -612,4 +614,94 @@ TEST(GsPipeline, PicturesDoNotDependOnTheThreadCount)
     EXPECT_EQ(draw(2), single);
     EXPECT_EQ(draw(7), single);
     EXPECT_EQ(draw(16), single);
+}
+
+// Lines step along their major axis from the first end's pixel up to, not including, the second end's; a line strip
+// therefore draws a shared vertex once. The minor coordinate rounds to the nearest pixel.
+TEST(GsPipeline, LinesAndLineStrips)
+{
+    Gs gs;
+    SetupTarget(gs, 16, 16);
+    gs.WriteRegister(kGsAlpha_1, 0x80ull << 32 | 0x68); // Cs + Cd: a pixel drawn twice shows it
+    gs.WriteRegister(kGsRgbaq, Rgbaq(10, 0, 0, 0));
+    gs.WriteRegister(kGsPrim, kGsPrimLineStrip | kAbe);
+    gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+    gs.WriteRegister(kGsXyz2, Xyz(8 * 16, 4 * 16, 0));
+    gs.WriteRegister(kGsXyz2, Xyz(8 * 16, 12 * 16, 0));
+    gs.WriteRegister(kGsPrim, kGsPrimLine | kAbe);
+    gs.WriteRegister(kGsXyz2, Xyz(15 * 16, 14 * 16, 0));
+    gs.WriteRegister(kGsXyz2, Xyz(10 * 16, 14 * 16, 0));
+    GsPicture p = ReadPicture(gs, 0, 1, kGsPsmCt32, 16, 16);
+    std::vector<std::pair<int, int>> expected = {{0, 0},  {1, 1},  {2, 1},   {3, 2},   {4, 2},   {5, 3},   {6, 3},
+                                                 {7, 4},  {8, 4},  {8, 5},   {8, 6},   {8, 7},   {8, 8},   {8, 9},
+                                                 {8, 10}, {8, 11}, {10, 14}, {11, 14}, {12, 14}, {13, 14}, {14, 14}};
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y)
+    {
+        for (int x = 0; x < 16; ++x)
+        {
+            uint32_t red = PixelAt(p, x, y) & 0xFF;
+            bool listed = std::find(expected.begin(), expected.end(), std::make_pair(x, y)) != expected.end();
+            EXPECT_EQ(red, listed ? 10u : 0u) << x << "," << y;
+            drawn += red != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(drawn, static_cast<int>(expected.size()));
+}
+
+// A fan keeps its first vertex: four triangles round a centre cover a square once.
+TEST(GsPipeline, TriangleFan)
+{
+    Gs gs;
+    SetupTarget(gs, 16, 16);
+    gs.WriteRegister(kGsAlpha_1, 0x80ull << 32 | 0x68);
+    gs.WriteRegister(kGsRgbaq, Rgbaq(10, 0, 0, 0));
+    gs.WriteRegister(kGsPrim, kGsPrimTriangleFan | kAbe);
+    const int points[6][2] = {{8, 8}, {4, 4}, {12, 4}, {12, 12}, {4, 12}, {4, 4}};
+    for (const auto& v : points)
+    {
+        gs.WriteRegister(kGsXyz2, Xyz(v[0] * 16, v[1] * 16, 0));
+    }
+    GsPicture p = ReadPicture(gs, 0, 1, kGsPsmCt32, 16, 16);
+    for (int y = 0; y < 16; ++y)
+    {
+        for (int x = 0; x < 16; ++x)
+        {
+            bool inside = x >= 4 && x < 12 && y >= 4 && y < 12;
+            EXPECT_EQ(PixelAt(p, x, y) & 0xFF, inside ? 10u : 0u) << x << "," << y;
+        }
+    }
+}
+
+// Without IIP a triangle takes the colour of the vertex that completed it; with IIP colours are interpolated.
+TEST(GsPipeline, FlatAndGouraudShading)
+{
+    Gs gs;
+    SetupTarget(gs, 32, 32);
+    const uint64_t colours[3] = {Rgbaq(255, 0, 0, 128), Rgbaq(0, 255, 0, 128), Rgbaq(0, 0, 255, 128)};
+    const int xy[3][2] = {{0, 0}, {32, 0}, {0, 32}};
+    for (uint32_t iip : {0u, kIip})
+    {
+        gs.WriteRegister(kGsPrim, kGsPrimTriangle | iip);
+        for (int i = 0; i < 3; ++i)
+        {
+            gs.WriteRegister(kGsRgbaq, colours[i]);
+            gs.WriteRegister(kGsXyz2, Xyz(xy[i][0] * 16, xy[i][1] * 16, 0));
+        }
+        GsPicture p = ReadPicture(gs, 0, 1, kGsPsmCt32, 32, 32);
+        if (iip == 0)
+        {
+            EXPECT_EQ(PixelAt(p, 1, 1), Colour(0, 0, 255, 128));
+            EXPECT_EQ(PixelAt(p, 20, 5), Colour(0, 0, 255, 128));
+        }
+        else
+        {
+            EXPECT_EQ(PixelAt(p, 0, 0), Colour(255, 0, 0, 128));
+            // At (16, 8): weights 1/4 red, 1/2 green, 1/4 blue.
+            uint32_t c = PixelAt(p, 16, 8);
+            EXPECT_NEAR(static_cast<int>(c & 0xFF), 63, 1);
+            EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 127, 1);
+            EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 63, 1);
+        }
+    }
 }
