@@ -45,7 +45,8 @@ void Setup(Gs& gs, int threads, bool bilinear)
     gs.WriteRegister(kGsXyoffset_1, offset | static_cast<uint64_t>(offsetY) << 32);
     gs.WriteRegister(kGsScissor_1, (kWidth - 1) << 16 | static_cast<uint64_t>(kHeight - 1) << 48);
     gs.WriteRegister(kGsAlpha_1, 0x44);
-    // A 256 x 256 CT32 texture at block 0x3000 (page 384, after the frame and depth buffers) with varied texels and alpha.
+    // A 256 x 256 CT32 texture at block 0x3000 (page 384, after the frame and depth buffers) with varied texels and
+    // alpha.
     std::vector<uint32_t> texels(256 * 256);
     for (uint32_t i = 0; i < texels.size(); ++i)
     {
@@ -186,6 +187,64 @@ void BM_SmallTriangles(benchmark::State& state)
     state.counters["Mtriangle/s"] = benchmark::Counter(triangles / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The screen effect's page pass: per page of a 512 x 448 frame, 96 sprites that read the page's alpha bytes as 8-bit
+// indices (PSMT8 over 32-bit memory, U in region repeat) and write the same page as 32-bit colour: each sprite reads
+// what its page's other sprites write, so they are drawn in order, one thread.
+void BM_ScreenEffectPages(benchmark::State& state)
+{
+    Gs gs;
+    gs.SetThreadCount(static_cast<int>(state.range(0)));
+    const uint32_t z = 140;
+    const uint32_t fbw = 8;
+    const uint32_t pages = fbw * 14;
+    std::vector<Qword> packet;
+    for (uint32_t page = 0; page < pages; ++page)
+    {
+        packet.push_back(Qword{{6 | 0x8000, 1u << 28, 0xE, 0}});
+        packet.push_back(Qword{{(z + page) | fbw << 16, 0x00FF0000, kGsFrame_1, 0}});
+        packet.push_back(Qword{{0, 0, kGsTexflush, 0}});
+        uint64_t tex0 = (z + page) * 32 | 2ull << 14 | static_cast<uint64_t>(kGsPsmT8) << 20 | 10ull << 26 |
+                        10ull << 30 | 1ull << 34 | 1ull << 35;
+        packet.push_back(Qword{{static_cast<uint32_t>(tex0), static_cast<uint32_t>(tex0 >> 32), kGsTex0_1, 0}});
+        packet.push_back(Qword{{0x80808080, 0x3F800000, kGsRgbaq, 0}});
+        packet.push_back(Qword{{0x156, 0, kGsPrim, 0}});
+        packet.push_back(Qword{{135027, 0, kGsClamp_1, 0}});
+        std::vector<uint64_t> pairs;
+        for (uint32_t k = 0; k < 16; ++k)
+        {
+            uint32_t sprites = k % 2 == 0 ? 4 : 8;
+            uint32_t width = 64 / sprites;
+            for (uint32_t j = 0; j < sprites; ++j)
+            {
+                double u0 = k % 2 == 0 ? 8.5 + 32 * j : 4.5 + 16 * j;
+                double u1 = u0 + (k % 2 == 0 ? 16 : 8);
+                auto uv = [](double u, double v)
+                { return static_cast<uint64_t>(u * 16) | static_cast<uint64_t>(v * 16) << 16; };
+                auto xy = [](uint32_t x, uint32_t y) { return static_cast<uint64_t>(x * 16) | (y * 16ull) << 16; };
+                pairs.push_back(uv(u0, 0.5 + 4 * k));
+                pairs.push_back(xy(width * j, 2 * k));
+                pairs.push_back(uv(u1, 2.5 + 4 * k));
+                pairs.push_back(xy(width * j + width, 2 * k + 2));
+            }
+        }
+        packet.push_back(Qword{{static_cast<uint32_t>(pairs.size() / 2) | 0x8000, 1u << 26 | 2u << 28, 0x43, 0}});
+        for (size_t i = 0; i < pairs.size(); i += 2)
+        {
+            packet.push_back(Qword{{static_cast<uint32_t>(pairs[i]), static_cast<uint32_t>(pairs[i] >> 32),
+                                    static_cast<uint32_t>(pairs[i + 1]), static_cast<uint32_t>(pairs[i + 1] >> 32)}});
+        }
+    }
+    gs.WriteRegister(kGsTest_1, 0x30000);
+    gs.WriteRegister(kGsZbuf_1, 1ull << 32);
+    gs.WriteRegister(kGsScissor_1, 0x7FF000007FF0000ull);
+    gs.WriteRegister(kGsAlpha_1, 0x80ull << 32 | 0x2A);
+    for (auto _ : state)
+    {
+        gs.GetGif().WritePath2(packet.data(), packet.size());
+        gs.Flush();
+    }
+}
+
 // Host-to-local transfers: a 256 x 256 32-bit texture per iteration.
 void BM_Upload(benchmark::State& state)
 {
@@ -241,5 +300,6 @@ BENCHMARK_CAPTURE(BM_Sprites, textured, Kind::Textured)->THREADS;
 BENCHMARK_CAPTURE(BM_Sprites, textured_blended, Kind::TexturedBlended)->THREADS;
 BENCHMARK(BM_Frame4LayersBilinear)->THREADS;
 BENCHMARK(BM_SmallTriangles)->THREADS;
+BENCHMARK(BM_ScreenEffectPages)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Upload)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame4LayersBilinearTriangles)->THREADS;

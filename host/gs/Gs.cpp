@@ -179,6 +179,17 @@ void Gs::Reset()
     mGif->Reset();
 }
 
+void Gs::ResetGraph(bool interlaced, bool ntsc, bool fieldMode)
+{
+    Reset();
+    mPmode = 0;
+    mDispfb[0] = mDispfb[1] = 0;
+    mDisplay[0] = mDisplay[1] = 0;
+    // SMODE2: INT (bit 0) interlaced, FFMD (bit 1) 1 = every line of a frame, 0 = fields.
+    mSmode2 = (interlaced ? 1u : 0u) | (fieldMode ? 0u : 2u);
+    mNtsc = ntsc;
+}
+
 void Gs::Flush()
 {
     mRasterizer->Flush();

@@ -173,6 +173,11 @@ public:
     // The GS reset: registers back to their defaults, the vertex queue and any transfer dropped. Memory is kept.
     void Reset();
 
+    // The graphics library's reset of the GS and the video output: Reset, display circuits off, SMODE2 interlace and
+    // field/frame reading as asked, the video standard remembered for the display's refresh.
+    void ResetGraph(bool interlaced, bool ntsc, bool fieldMode);
+    bool IsNtsc() const { return mNtsc; }
+
     // Runs every queued primitive.
     void Flush();
 
@@ -241,6 +246,7 @@ private:
     uint64_t mSmode2 = 0;
     uint64_t mDispfb[2] = {};
     uint64_t mDisplay[2] = {};
+    bool mNtsc = true;
     GsVertex mQueue[3] = {};
     uint32_t mQueueCount = 0;
     std::unique_ptr<GsDrawState> mDrawState;

@@ -131,3 +131,16 @@ TEST(GsOutput, PngRoundTripAndDump)
     EXPECT_FALSE(output.Present());
     rmdir(folder);
 }
+
+TEST(GsOutput, ResetGraphTurnsTheDisplayOff)
+{
+    Gs gs;
+    gs.WritePrivileged(kGsPmode, 0x8063);
+    gs.WriteRegister(kGsColclamp, 0);
+    gs.ResetGraph(true, false, true);
+    EXPECT_EQ(gs.ReadPrivileged(kGsPmode), 0u);
+    EXPECT_EQ(gs.ReadPrivileged(kGsSmode2), 1u);
+    EXPECT_FALSE(gs.IsNtsc());
+    EXPECT_EQ(gs.GetRegister(kGsColclamp), 1u);
+    EXPECT_EQ(gs.GetRegister(kGsTexa), 0x80ull << 32);
+}
