@@ -50,18 +50,27 @@ float ToFloat(double v)
     return static_cast<float>(Clamp(v, kFloatLimit));
 }
 
-// Texel coordinates from S / Q, in 16.16, kept within the hardware's coordinate range.
+// Texel coordinates in 16.16 are kept within +-16384 texels, far beyond any texture, so that the filter's
+// half-texel shift and the level shifts stay defined.
+constexpr int32_t kTexelLimit = 16383;
+
 int32_t TexelFixed(float v)
 {
-    if (!(v > -32768.0f))
+    if (!(v > -static_cast<float>(kTexelLimit)))
     {
-        v = -32768.0f;
+        v = -static_cast<float>(kTexelLimit);
     }
-    if (!(v < 32767.0f))
+    if (!(v < static_cast<float>(kTexelLimit)))
     {
-        v = 32767.0f;
+        v = static_cast<float>(kTexelLimit);
     }
     return static_cast<int32_t>(v * 65536.0f);
+}
+
+int32_t TexelFixed(int64_t v)
+{
+    constexpr int64_t limit = static_cast<int64_t>(kTexelLimit) << 16;
+    return static_cast<int32_t>(std::clamp(v, -limit, limit));
 }
 
 int64_t FloorDiv(int64_t a, int64_t b)
@@ -233,8 +242,8 @@ inline void SpanCoordinates(const SpanContext& c, const SpanAttrs& at, int i, in
     else
     {
         (void)c;
-        u16 = static_cast<int32_t>(at.mU + i * at.mDu);
-        v16 = static_cast<int32_t>(at.mV + i * at.mDv);
+        u16 = TexelFixed(at.mU + i * at.mDu);
+        v16 = TexelFixed(at.mV + i * at.mDv);
     }
 }
 
@@ -249,7 +258,7 @@ void SampleRowBilinearCt32(const SpanContext& c, const SpanAttrs& at, int count,
     const GsPageOffsets& o = gGsPageOffsets;
     const uint32_t* words = reinterpret_cast<const uint32_t*>(c.mMemory);
     constexpr uint32_t mask = kGsMemoryWords - 1;
-    int32_t vs = (static_cast<int32_t>(at.mV) >> level) - 0x8000;
+    int32_t vs = (TexelFixed(at.mV) >> level) - 0x8000;
     uint32_t fv = static_cast<uint32_t>(vs >> 12) & 15;
     uint32_t va = static_cast<uint32_t>(Wrap<kRepeat>(vs >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
     uint32_t vb = static_cast<uint32_t>(Wrap<kRepeat>((vs >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
@@ -258,7 +267,7 @@ void SampleRowBilinearCt32(const SpanContext& c, const SpanAttrs& at, int count,
     int64_t u = at.mU;
     for (int i = 0; i < count; ++i, u += at.mDu)
     {
-        int32_t us = (static_cast<int32_t>(u) >> level) - 0x8000;
+        int32_t us = (TexelFixed(u) >> level) - 0x8000;
         uint32_t fu = static_cast<uint32_t>(us >> 12) & 15;
         uint32_t a = static_cast<uint32_t>(Wrap<kRepeat>(us >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
         uint32_t b =
