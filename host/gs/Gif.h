@@ -74,7 +74,7 @@ public:
     // waiting for its next tag, which is not a fault.
     bool EndPath(GifPath path);
 
-    // True when the path is between packets.
+    // True when the path is not inside a tag's data: between packets, or after a tag without the end-of-packet bit.
     bool IsPathIdle(GifPath path) const;
 
     // Drops every path's packet state (GS reset).
