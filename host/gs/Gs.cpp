@@ -533,10 +533,10 @@ void Gs::DrawPrimitive(uint32_t count)
         ReportUnsupported(kGsPrim, prim);
         return;
     }
-    bool stateChanged = mStateDirty;
     if (mStateDirty)
     {
         BuildDrawState();
+        ++mStateGeneration;
         mStateDirty = false;
     }
     const GsDrawState& state = *mDrawState;
@@ -590,7 +590,7 @@ void Gs::DrawPrimitive(uint32_t count)
             kind = 0;
             break;
     }
-    mRasterizer->Submit(kind, rasterPrim, vertices, state, stateChanged);
+    mRasterizer->Submit(kind, rasterPrim, vertices, state, mStateGeneration);
 }
 
 void Gs::LoadClut(uint64_t tex0)

@@ -252,6 +252,8 @@ private:
     uint32_t mQueueCount = 0;
     std::unique_ptr<GsDrawState> mDrawState;
     bool mStateDirty = true;
+    // Counts the draw states built; the rasterizer takes a new copy when it changes.
+    uint64_t mStateGeneration = 0;
     Transfer mTransfer;
     uint32_t mClut[256] = {};
     uint64_t mClutCbp0 = ~0ull;

@@ -1304,7 +1304,7 @@ void GsRasterizer::RecordAccesses(const GsDrawState& st)
 }
 
 void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* vertices, const GsDrawState& state,
-                          bool stateChanged)
+                          uint64_t stateGeneration)
 {
     GsRasterPrimitive p;
     p.mKind = kind;
@@ -1346,8 +1346,9 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
         CheckHazards(p, state, alone);
     }
     mSerial = alone;
-    if (stateChanged || !mHaveState)
+    if (!mHaveState || stateGeneration != mStateGeneration)
     {
+        mStateGeneration = stateGeneration;
         GsDrawState& copy = mStates[mStateCount];
         copy = state;
         copy.mTexture.mClut = copy.mClut + (state.mTexture.mClut - state.mClut);

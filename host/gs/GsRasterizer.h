@@ -132,10 +132,10 @@ public:
     void SetThreadCount(int count);
     int GetThreadCount() const { return mThreadCount; }
 
-    // Queues a primitive (kind 0 triangle, 1 sprite, 2 line) with the given state; stateChanged tells that the state
-    // differs from the one given last.
+    // Queues a primitive (kind 0 triangle, 1 sprite, 2 line) with the given state; states with the same generation
+    // number are the same.
     void Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* vertices, const GsDrawState& state,
-                bool stateChanged);
+                uint64_t stateGeneration);
 
     // Makes sure nothing queued touches blocks [firstBlock, firstBlock + count) (wrapping at the end of memory)
     // before the caller reads or writes them directly (transfers, CLUT loads).
@@ -172,6 +172,7 @@ private:
     std::unique_ptr<GsDrawState[]> mStates;
     uint32_t mStateCount = 0;
     bool mHaveState = false;
+    uint64_t mStateGeneration = 0;
     std::vector<uint32_t> mTileLists[2048];
     std::vector<uint32_t> mActiveTiles;
     PageAccess mPages[kGsPageCount] = {};

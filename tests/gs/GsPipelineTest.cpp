@@ -705,3 +705,15 @@ TEST(GsPipeline, FlatAndGouraudShading)
         }
     }
 }
+
+// A register change before a primitive that draws nothing (outside the scissor) still holds for the next one.
+TEST(GsPipeline, StateChangesSurvivePrimitivesThatDrawNothing)
+{
+    Gs gs;
+    SetupTarget(gs, 8, 8);
+    Sprite(gs, 0, 0, 0, 8, 8, Rgbaq(10, 20, 30, 40));
+    gs.WriteRegister(kGsFrame_1, Frame(0, 1, kGsPsmCt32, 0xFFFFFFFF));
+    Sprite(gs, 0, 100, 100, 108, 108, Rgbaq(99, 99, 99, 99));
+    Sprite(gs, 0, 0, 0, 8, 8, Rgbaq(99, 99, 99, 99));
+    EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 1, kGsPsmCt32, 8, 8), 3, 3), Colour(10, 20, 30, 40));
+}
