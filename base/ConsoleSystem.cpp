@@ -1,8 +1,10 @@
 #include "base/ConsoleSystem.h"
 
 #include "base/BaseReport.h"
+#include "base/CrashScreen.h"
 #include "base/Heap.h"
 #include "base/Timer.h"
+#include "host/crash/HostCrash.h"
 #include "host/system/HostConsoleSettings.h"
 #include "host/system/HostSystem.h"
 
@@ -190,9 +192,26 @@ int ConsoleSystem::ExecuteOnHost(const char* program, const char* arguments)
     return 0;
 }
 
+namespace
+{
+// The kernel hands its debug handlers no exception code, so each code has an entry of its own.
+template <int Code>
+void PrintExceptionEntry(uint32_t status, uint32_t cause, uint64_t pc, uint64_t bva, uint64_t bpa,
+                         const uint64_t* registers)
+{
+    PrintException(Code, status, cause, pc, bva, bpa, registers);
+}
+} // namespace
+
 void ConsoleSystem::InstallExceptionPrinters()
 {
-    // The text-only exception printers belong to the crash report, which this host does not have yet.
+    HostSetDebugHandler(1, PrintExceptionEntry<1>);
+    HostSetDebugHandler(2, PrintExceptionEntry<2>);
+    HostSetDebugHandler(3, PrintExceptionEntry<3>);
+    HostSetDebugHandler(4, PrintExceptionEntry<4>);
+    HostSetDebugHandler(5, PrintExceptionEntry<5>);
+    HostSetDebugHandler(6, PrintExceptionEntry<6>);
+    HostSetDebugHandler(7, PrintExceptionEntry<7>);
 }
 
 int ConsoleSystem::GetSystemLanguage()

@@ -1,5 +1,7 @@
 #include "base/Vector.h"
 
+#include "base/Stream.h"
+
 #include "base/String.h"
 
 #include <cfloat>
@@ -117,4 +119,9 @@ bool Vector3::FromString(const String& text)
     y = components[1];
     z = components[2];
     return ok;
+}
+
+Stream& Vector3::Read(Stream& stream, Vector3& vector)
+{
+    return stream.ReadFloat(vector.x).ReadFloat(vector.y).ReadFloat(vector.z);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+class Stream;
 class String;
 
 // Plain float vectors. Points and directions are row vectors multiplied on the left of matrices; in camera space x
@@ -149,6 +150,8 @@ struct Vector3
 
     bool ToString(String& text) const;
     bool FromString(const String& text);
+    // x, y, z with the stream's float reader.
+    static Stream& Read(Stream& stream, Vector3& vector);
 };
 
 inline constexpr Vector3 Vector3::Zero{0.0f, 0.0f, 0.0f};

@@ -21,3 +21,23 @@ function(drovmark_test name)
     gtest_discover_tests(${name} TEST_PREFIX "${label}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 120 LABELS ${label})
 endfunction()
+
+# An I/O processor module: a shared object named as on the disc (FILE, e.g. TESTMOD.IRX), which the host's loader maps
+# from memory. It sees only host/iop/IopKernelApi.h and links against the C library alone: no C++ library (it is
+# linked as C), no symbol left for the main program to supply (--no-undefined), and only its entry and its
+# information record exported. Unwind tables stay, so that a thread of it can be ended while it waits.
+function(drovmark_iop_module name file)
+    add_library(${name} MODULE ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        SUFFIX ""
+        OUTPUT_NAME ${file}
+        LINKER_LANGUAGE C
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti> -fasynchronous-unwind-tables)
+    target_link_options(${name} PRIVATE LINKER:--no-undefined LINKER:-Bsymbolic LINKER:--exclude-libs,ALL)
+endfunction()

@@ -1,5 +1,12 @@
 #include "base/ConsoleSystem.h"
+#include "base/CrashScreen.h"
+#include "base/FileModuleClient.h"
+#include "base/GuestMemory.h"
 #include "base/Timer.h"
+#include "host/cdvd/HostCdvd.h"
+#include "host/crash/HostCrash.h"
+#include "host/iop/IopHost.h"
+#include "host/system/HostHardware.h"
 #include "host/system/HostOptions.h"
 #include "host/system/HostSystem.h"
 #include "main/GameStartup.h"
@@ -13,8 +20,28 @@ int main(int argc, char** argv)
     // Headless runs are reproducible: their time passes only where the program waits.
     HostSetTimeMode(HostIsHeadless() ? HostTimeMode::Virtual : HostTimeMode::Real);
 
-    // The console's platform initialisation (the link to the I/O processor, the disc, the vector units, the DMA
-    // controller, the scratchpad and the performance counters) belongs here once the host's stand-ins exist.
+    // The link to the I/O processor: here it is started, with the console's own modules resident.
+    IopStart(HostPtr);
+    IopResetClients();
+
+    HostCdvdInit();
+    HostCdvdSetMediaMode(HostCdvdGetDiscType() == kHostCdvdDiscTypeDvd ? HostCdvdMediaMode::Dvd
+                                                                       : HostCdvdMediaMode::Cd);
+    HostCdvdWaitReady();
+
+    IopHeapInit();
+
+    HostResetVif0();
+    HostResetVif1();
+    HostResetVu0();
+    HostResetVu1();
+    HostResetGsPaths();
+    HostResetDmaController();
+    HostEnableVuDBitStop();
+
+    // The scratchpad stack's top returns to the scratchpad's first byte here, once the stack exists.
+
+    HostClearPerformanceCounters();
 
     RebaseTicks();
 
@@ -22,7 +49,11 @@ int main(int argc, char** argv)
     gSystem->mReportToMessageBox = 0;
     gSystem->SetArguments(argc, argv);
 
-    // The file module and the crash handler follow here.
+    FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1");
+
+    // Crash reports trace the stack up to the start-up code's call of main.
+    HostSetBacktraceEnd(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+    InstallCrashHandler();
 
     GameStartup();
     gSystem->Exit(0);

@@ -42,6 +42,16 @@ void SetClock(uint64_t value)
         gVirtualCycles.store(value, std::memory_order_relaxed);
     }
 }
+
+// Main thread only, like HostPoll itself.
+struct PollHook
+{
+    HostPollHook mHook;
+    void* mContext;
+};
+PollHook gPollHooks[kHostPollHookCount];
+int gPollHookCount = 0;
+bool gRunningPollHooks = false;
 } // namespace
 
 void HostPoll()
@@ -49,6 +59,67 @@ void HostPoll()
     if (gTimeMode.load(std::memory_order_relaxed) == HostTimeMode::Virtual)
     {
         gVirtualCycles.fetch_add(kHostPollCycles, std::memory_order_relaxed);
+    }
+    if (gRunningPollHooks)
+    {
+        return;
+    }
+    gRunningPollHooks = true;
+    // A hook removed during the round is only marked (its owner may be gone) and the table is packed afterwards.
+    for (int i = 0; i < gPollHookCount; ++i)
+    {
+        if (gPollHooks[i].mHook)
+        {
+            gPollHooks[i].mHook(gPollHooks[i].mContext);
+        }
+    }
+    gRunningPollHooks = false;
+    int kept = 0;
+    for (int i = 0; i < gPollHookCount; ++i)
+    {
+        if (gPollHooks[i].mHook)
+        {
+            gPollHooks[kept++] = gPollHooks[i];
+        }
+    }
+    gPollHookCount = kept;
+}
+
+bool HostAddPollHook(HostPollHook hook, void* context)
+{
+    if (!hook || gPollHookCount == kHostPollHookCount)
+    {
+        return false;
+    }
+    for (int i = 0; i < gPollHookCount; ++i)
+    {
+        if (gPollHooks[i].mHook == hook && gPollHooks[i].mContext == context)
+        {
+            return false;
+        }
+    }
+    gPollHooks[gPollHookCount++] = {hook, context};
+    return true;
+}
+
+void HostRemovePollHook(HostPollHook hook, void* context)
+{
+    for (int i = 0; i < gPollHookCount; ++i)
+    {
+        if (gPollHooks[i].mHook == hook && gPollHooks[i].mContext == context)
+        {
+            if (gRunningPollHooks)
+            {
+                gPollHooks[i] = {};
+                return;
+            }
+            for (int j = i + 1; j < gPollHookCount; ++j)
+            {
+                gPollHooks[j - 1] = gPollHooks[j];
+            }
+            --gPollHookCount;
+            return;
+        }
     }
 }
 
@@ -72,6 +143,11 @@ HostTimeMode HostGetTimeMode()
 uint32_t HostReadCycleCounter()
 {
     return static_cast<uint32_t>(ReadClock());
+}
+
+uint64_t HostReadCycles()
+{
+    return ReadClock();
 }
 
 void HostAdvanceCycles(uint64_t cycles)

@@ -9,6 +9,17 @@
 // busy wait on the cycle counter ends after a fixed, reproducible number of polls.
 void HostPoll();
 
+// Work that the host's stand-ins for the console's hardware do at delivery points: they deliver their interrupts
+// there. Hooks run on the main thread at every HostPoll, in the order they were added. A HostPoll made while the hooks
+// run (a handler that waits) lets time pass but runs no hook: the console never nests these interrupts.
+using HostPollHook = void (*)(void* context);
+
+// False when the table of hooks is full (kHostPollHookCount) or the pair is there already.
+bool HostAddPollHook(HostPollHook hook, void* context);
+// Removes the pair when it is there.
+void HostRemovePollHook(HostPollHook hook, void* context);
+constexpr int kHostPollHookCount = 16;
+
 // Ends the process with the given status, without running anything further.
 [[noreturn]] void HostExitProcess(int code);
 
@@ -32,6 +43,10 @@ void HostSetTimeMode(HostTimeMode mode);
 HostTimeMode HostGetTimeMode();
 
 uint32_t HostReadCycleCounter();
+
+// The clock behind the counter, all 64 bits of it: the counter is its low 32. Layers that schedule events of their own
+// (the I/O processor's timers) count on it, because it does not wrap.
+uint64_t HostReadCycles();
 
 // Moves the counter forward by the given number of cycles (in real time, on top of the clock).
 void HostAdvanceCycles(uint64_t cycles);

@@ -1,5 +1,7 @@
 #include "base/Vector.h"
 
+#include "base/MemoryBufferStream.h"
+
 #include "base/String.h"
 
 #include <cstring>
@@ -122,4 +124,20 @@ TEST(Vector, ReadsTextForms)
     v = Vector3(7, 8, 9);
     EXPECT_FALSE(v.FromString(String("(1 2")));
     EXPECT_EQ(v, Vector3(1, 2, 9));
+}
+
+TEST(Vector, ReadTakesThreeFloatsInOrderAndStopsOnAShortStream)
+{
+    float floats[] = {1.5f, -2.0f, 0.25f};
+    MemoryBufferStream stream(false, floats, sizeof(floats));
+    Vector3 v;
+    Vector3::Read(stream, v);
+    EXPECT_FALSE(stream.HasError());
+    EXPECT_EQ(v.x, 1.5f);
+    EXPECT_EQ(v.y, -2.0f);
+    EXPECT_EQ(v.z, 0.25f);
+
+    MemoryBufferStream shortStream(false, floats, 8);
+    Vector3::Read(shortStream, v);
+    EXPECT_TRUE(shortStream.HasError());
 }

@@ -1,0 +1,3 @@
+#include "core/GlobalContext.h"
+
+constinit GlobalContext gGlobalContext;

@@ -1,0 +1,3 @@
+#include "host/gs/registers/HostGsRegisters.h"
+
+HostGsRegisters gHostGsRegisters = {};

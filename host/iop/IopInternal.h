@@ -1,0 +1,332 @@
+#pragma once
+
+// The I/O processor's state, shared by the files of host/iop and by nothing else.
+//
+// One mutex guards all of it. The processor is handed around as a token (mHolder): the main thread (0) or one
+// thread's id. A thread runs module code only while it holds the token; it gives the token back to the main thread
+// whenever it waits or is preempted, inside a kernel call, and then waits for the token on the condition variable.
+// So at most one of them touches the state or runs module code at any time, and every handover orders the memory.
+
+#include "host/iop/IopHost.h"
+#include "host/iop/IopKernelApi.h"
+#include "host/iop/IopRpc.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using IopLock = std::unique_lock<std::mutex>;
+
+enum class IopThreadStatus
+{
+    Dormant,
+    Ready,
+    Running,
+    Waiting,
+};
+
+enum class IopWait
+{
+    None,
+    Sleep,
+    Delay,
+    Semaphore,
+    EventFlag,
+    RpcRequest,
+    RpcReply,
+    ModuleDone,
+};
+
+struct IopThreadRecord
+{
+    int mId = 0;
+    std::string mName;
+    uint32_t mAttributes = 0;
+    IopThreadEntry mEntry = nullptr;
+    int mPriority = 0;
+    int mInitialPriority = 0;
+    uint32_t mStackSize = 0;
+    int mOwnerModule = 0;
+
+    IopThreadStatus mStatus = IopThreadStatus::Dormant;
+    void* mArgument = nullptr;
+    // The order of readiness among threads of one priority: a preempted thread keeps its place.
+    uint64_t mReadySequence = 0;
+    int mWakeupCount = 0;
+
+    IopWait mWait = IopWait::None;
+    int mWaitObject = 0;
+    uint64_t mWakeTime = 0;
+    uint32_t mWaitPattern = 0;
+    int mWaitMode = 0;
+    uint32_t mResultPattern = 0;
+    int mWaitResult = 0;
+
+    // The host thread: running (created and not yet joined), told to end, and who gets the token when it ends so.
+    pthread_t mHost{};
+    std::condition_variable mCv;
+    bool mHostRunning = false;
+    bool mHostFinished = false;
+    bool mTerminate = false;
+    int mReturnTo = 0;
+};
+
+struct IopSemaRecord
+{
+    uint32_t mAttributes = 0;
+    int mCount = 0;
+    int mMaximum = 0;
+    int mOwnerModule = 0;
+    std::deque<int> mWaiters;
+};
+
+struct IopEventFlagRecord
+{
+    uint32_t mAttributes = 0;
+    uint32_t mPattern = 0;
+    int mOwnerModule = 0;
+    std::deque<int> mWaiters;
+};
+
+struct IopTimerRecord
+{
+    bool mAllocated = false;
+    bool mCounting = false;
+    int mSize = 32;
+    int mPrescale = 1;
+    uint32_t mCompare = 0;
+    IopTimerHandler mHandler = nullptr;
+    void* mCommon = nullptr;
+    // The time (in main-processor cycles) at which the counter stood at 0.
+    uint64_t mBase = 0;
+    int mOwnerModule = 0;
+};
+
+struct IopInterruptRecord
+{
+    IopInterruptHandler mHandler = nullptr;
+    void* mArgument = nullptr;
+    bool mEnabled = false;
+    int mOwnerModule = 0;
+};
+
+struct IopMemoryBlock
+{
+    uint32_t mStart = 0;
+    uint32_t mSize = 0;
+    bool mUsed = false;
+};
+
+struct IopRpcServerRecord
+{
+    uint32_t mServerId = 0;
+    int mQueue = 0;
+    IopRpcFunction mFunction = nullptr;
+    void* mBuffer = nullptr;
+    uint32_t mBufferSize = 0;
+    int mOwnerModule = 0;
+};
+
+struct IopRpcRequest
+{
+    uint32_t mServerId = 0;
+    int mFunction = 0;
+    std::vector<uint8_t> mSend;
+    void* mReceive = nullptr;
+    uint32_t mReceiveSize = 0;
+    // Exactly one of them: the main program's client, or an I/O processor binding.
+    IopRpcClient* mMainClient = nullptr;
+    int mBinding = 0;
+};
+
+struct IopRpcQueueRecord
+{
+    int mThread = 0;
+    int mOwnerModule = 0;
+    std::deque<IopRpcRequest> mRequests;
+};
+
+struct IopRpcBindingRecord
+{
+    uint32_t mServerId = 0;
+    bool mBusy = false;
+    int mOwnerModule = 0;
+};
+
+// Something for the main program, delivered at the end of a delivery point in order of occurrence.
+struct IopMainEvent
+{
+    IopRpcClient* mClient = nullptr; // a completed call
+    uint32_t mCommand = 0;           // otherwise a command packet
+    std::vector<uint8_t> mPacket;
+};
+
+struct IopModuleRecord
+{
+    int mId = 0;
+    std::string mName;
+    std::string mAlias;
+    uint16_t mVersion = 0;
+    bool mBuiltin = false;
+    void* mHandle = nullptr;
+    IopModuleEntry mEntry = nullptr;
+    int mStartResult = IOP_RESIDENT_END;
+    bool mStopped = false;
+    std::vector<char> mArgumentBytes;
+    std::vector<char*> mArgv;
+};
+
+struct IopLibraryRecord
+{
+    std::string mName;
+    const void* mTable = nullptr;
+    int mOwnerModule = 0;
+};
+
+struct IopBuiltinModule
+{
+    std::string mName;
+    std::string mAlias;
+    uint16_t mVersion = 0;
+    IopModuleEntry mEntry = nullptr;
+};
+
+constexpr int kIopTimerCount = 4;
+constexpr int kIopInterruptLines = 64;
+
+struct IopState
+{
+    std::mutex mLock;
+    // The main thread waits here for the processor; each thread on its own.
+    std::condition_variable mMainCv;
+    // Who holds the processor: 0 the main thread, otherwise a thread id. Written with the lock held; read without it
+    // by a waiter that spins a little before it sleeps.
+    std::atomic<int> mHolder{0};
+
+    bool mStarted = false;
+    bool mInPoll = false;
+    IopMainMemoryFunction mMainMemory = nullptr;
+    IopConsoleFunction mConsole = nullptr;
+    uint32_t mHangLimitMs = 60000;
+
+    // The processor's time in main-processor cycles: it follows the host's clock at delivery points, never backwards.
+    uint64_t mNow = 0;
+    uint64_t mLastClock = 0;
+    uint64_t mStartTime = 0;
+
+    bool mInterruptsSuspended = false;
+    std::atomic<uint64_t> mPendingInterrupts{0};
+
+    uint64_t mReadySequence = 0;
+    int mNextThreadId = 1;
+    int mNextObjectId = 1;
+    std::map<int, std::unique_ptr<IopThreadRecord>> mThreads;
+    std::map<int, IopSemaRecord> mSemas;
+    std::map<int, IopEventFlagRecord> mEventFlags;
+    IopTimerRecord mTimers[kIopTimerCount];
+    IopInterruptRecord mInterrupts[kIopInterruptLines];
+
+    std::vector<IopMemoryBlock> mBlocks;
+
+    std::map<int, IopRpcQueueRecord> mQueues;
+    std::vector<IopRpcServerRecord> mServers;
+    std::map<int, IopRpcBindingRecord> mBindings;
+    std::deque<IopMainEvent> mMainEvents;
+    IopCommandHandler mCommandHandlers[kIopCommandCount] = {};
+    void* mCommandData[kIopCommandCount] = {};
+    uint32_t mNextDmaId = 1;
+
+    int mNextModuleId = 1;
+    std::map<int, std::unique_ptr<IopModuleRecord>> mModules;
+    std::vector<IopLibraryRecord> mLibraries;
+    std::vector<IopBuiltinModule> mBuiltins;
+};
+
+// The one state, never destroyed: threads parked in it may outlive the static destructors when the process ends.
+IopState& Iop();
+
+// The thread that runs this code; null on the main thread and on any host thread of other layers.
+IopThreadRecord* IopCurrentThread();
+// The module a new object belongs to: the current thread's module, 0 for the main program and built-in code.
+int IopCurrentModule();
+
+// Console output through the state's console function.
+void IopConsoleWrite(const char* text, size_t length);
+void IopConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Scheduling, with the lock held.
+void IopMakeReady(IopThreadRecord* thread, bool newSequence);
+// Gives the processor to a thread of higher priority (or to a pending interrupt), when the current thread may switch.
+void IopPreempt(IopLock& lock);
+// The current thread waits: its status and wait are set; returns when it holds the processor again.
+void IopBlock(IopLock& lock, IopThreadRecord* self);
+// Ends another thread wherever it waits and joins its host thread; it becomes dormant.
+void IopTerminate(IopLock& lock, IopThreadRecord* thread);
+// The lock is released while the host thread is joined.
+void IopJoinHostThread(IopLock& lock, IopThreadRecord* thread);
+// Deletes the threads, semaphores, event flags, timers and interrupt handlers of a module.
+void IopReleaseKernelObjects(IopLock& lock, int module);
+
+// Hangs end the process with a report.
+uint64_t IopHangLimitCycles();
+[[noreturn]] void IopReportHang(const char* what);
+
+// Kernel calls of the other files.
+int IopCreateThreadLocked(IopLock& lock, const IopThreadParam* param, int ownerModule);
+int IopStartThreadLocked(IopLock& lock, int id, void* argument);
+void IopDeleteThreadLocked(IopLock& lock, int id);
+
+// Memory (IopMemory.cpp).
+uint8_t* IopMemoryBase();
+void IopMemoryReset();
+uint32_t IopMemoryAllocate(int mode, uint32_t size, uint32_t address);
+bool IopMemoryFree(uint32_t address);
+uint32_t IopMemoryTotalFree();
+uint32_t IopMemoryMaxFree();
+
+// RPC (IopRpc.cpp), with the lock held.
+void IopRpcReset();
+void IopRpcReleaseModule(IopLock& lock, int module);
+// Main events, delivered with the lock released.
+void IopDeliverMainEvents();
+
+// Modules (IopModules.cpp), with the lock released: starting the built-in modules runs their entries.
+void IopModulesStart();
+void IopModulesReset();
+
+// The kernel table (IopKernel.cpp) and the calls of the other files in it.
+extern const IopKernel gIopKernel;
+
+void* IopKAllocSysMemory(int mode, uint32_t size, void* address);
+int IopKFreeSysMemory(void* block);
+uint32_t IopKQueryMaxFreeMemSize();
+uint32_t IopKQueryTotalFreeMemSize();
+uint32_t IopKIopAddress(const void* pointer);
+void* IopKIopPointer(uint32_t address, uint32_t size);
+int IopKSearchModuleByName(const char* name);
+int IopKRegisterLibraryEntries(const char* name, const void* table);
+int IopKReleaseLibraryEntries(const char* name);
+const void* IopKQueryLibraryEntries(const char* name);
+int IopKSifInitRpc();
+uint32_t IopKSifSetDma(const IopSifDmaTransfer* transfers, int count);
+int IopKSifDmaStat(uint32_t id);
+int IopKSifGetOtherData(void* destination, uint32_t source, uint32_t size);
+uint32_t IopKSifSendCmd(uint32_t command, void* packet, uint32_t packetSize, const void* source, uint32_t destination,
+                        uint32_t size);
+int IopKRpcCreateQueue();
+int IopKRpcRegisterServer(int queue, uint32_t serverId, IopRpcFunction function, void* buffer, uint32_t bufferSize);
+int IopKRpcRemoveServer(uint32_t serverId);
+int IopKRpcLoop(int queue);
+int IopKRpcBind(uint32_t serverId);
+int IopKRpcCall(int binding, int function, int mode, const void* send, uint32_t sendSize, void* receive,
+                uint32_t receiveSize);
+int IopKRpcIsBusy(int binding);
+int IopKRpcUnbind(int binding);

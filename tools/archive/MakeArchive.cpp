@@ -1,0 +1,158 @@
+// make_archive: builds the disc archive from a folder of files.
+//
+//   make_archive [--part-size BYTES] SOURCE_FOLDER ARCHIVE
+//
+// Every regular file below SOURCE_FOLDER becomes a member named by its path relative to the folder (lower case, '/'
+// separated). ARCHIVE is part 0 ("build/disc/FILES.DAT"); further parts are written beside it ("FILES01.DAT", ...)
+// when the members do not fit one part of BYTES (default: as much as 32-bit offsets allow).
+
+#include "tools/archive/ArchiveWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: make_archive [--part-size BYTES] SOURCE_FOLDER ARCHIVE\n");
+    return 2;
+}
+
+bool ReadHostFile(const std::filesystem::path& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool ParseSize(const char* text, uint64_t& size)
+{
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno != 0 || end == text || *end != 0 || text[0] == '-' || value == 0)
+    {
+        return false;
+    }
+    size = value;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    uint64_t partSize = 0;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string argument = argv[i];
+        if (argument == "--part-size")
+        {
+            if (i + 1 >= argc || !ParseSize(argv[i + 1], partSize))
+            {
+                return Usage();
+            }
+            ++i;
+        }
+        else if (argument.size() > 1 && argument[0] == '-')
+        {
+            return Usage();
+        }
+        else
+        {
+            positional.push_back(argument);
+        }
+    }
+    if (positional.size() != 2)
+    {
+        return Usage();
+    }
+    std::filesystem::path source = positional[0];
+    const std::string& archive = positional[1];
+
+    // Members by their stored name, so that the part files come out the same on every machine and two host files
+    // that would share one name are caught.
+    std::map<std::string, std::filesystem::path> files;
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator walk(source, error);
+    if (error)
+    {
+        std::fprintf(stderr, "make_archive: cannot read %s: %s\n", source.c_str(), error.message().c_str());
+        return 1;
+    }
+    for (; walk != std::filesystem::recursive_directory_iterator(); walk.increment(error))
+    {
+        if (error)
+        {
+            break;
+        }
+        if (!walk->is_regular_file())
+        {
+            continue;
+        }
+        std::string relative = std::filesystem::relative(walk->path(), source).generic_string();
+        std::string name = ArchiveWriter::NormaliseName(relative);
+        if (name.empty())
+        {
+            std::fprintf(stderr, "make_archive: cannot store the name %s\n", relative.c_str());
+            return 1;
+        }
+        auto [at, added] = files.emplace(name, walk->path());
+        if (!added)
+        {
+            std::fprintf(stderr, "make_archive: %s and %s have the same name in the archive\n", at->second.c_str(),
+                         walk->path().c_str());
+            return 1;
+        }
+    }
+    if (error)
+    {
+        std::fprintf(stderr, "make_archive: cannot read %s: %s\n", source.c_str(), error.message().c_str());
+        return 1;
+    }
+
+    ArchiveWriter writer(partSize);
+    for (const auto& [name, path] : files)
+    {
+        std::string bytes;
+        if (!ReadHostFile(path, bytes))
+        {
+            std::fprintf(stderr, "make_archive: cannot read %s\n", path.c_str());
+            return 1;
+        }
+        writer.AddFile(name, bytes);
+    }
+    std::vector<std::string> parts;
+    std::string reason;
+    if (!writer.Build(parts, reason) || !writer.Write(archive, reason))
+    {
+        std::fprintf(stderr, "make_archive: %s: %s\n", archive.c_str(), reason.c_str());
+        return 1;
+    }
+    // Part files of an earlier, larger build would only confuse a reader of the folder.
+    for (int part = int(parts.size()); part < ArchiveWriter::kMaxParts; ++part)
+    {
+        std::filesystem::path stale = ArchiveWriter::GetPartPath(archive, part);
+        if (!std::filesystem::remove(stale, error))
+        {
+            break;
+        }
+    }
+    std::printf("make_archive: %s: %zu files in %zu part file(s)\n", archive.c_str(), files.size(), parts.size());
+    return 0;
+}
