@@ -1,5 +1,7 @@
 #include "host/gs/GsPixelOps.h"
 
+#include "host/gs/GsTexture.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -78,6 +80,15 @@ void GsBlendSpanScalar(const GsBlendParams& p, const uint32_t* source, const uin
             result |= static_cast<uint32_t>(v) << shift;
         }
         out[i] = result;
+    }
+}
+
+void GsBilinearSpanScalar(const uint32_t* c00, const uint32_t* c10, const uint32_t* c01, const uint32_t* c11,
+                          const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = GsBilinearBlend(c00[i], c10[i], c01[i], c11[i], fu[i], fv[i]);
     }
 }
 
@@ -229,7 +240,60 @@ void GsBlendSpan(const GsBlendParams& p, const uint32_t* source, const uint32_t*
     }
 }
 
+void GsBilinearSpan(const uint32_t* c00, const uint32_t* c10, const uint32_t* c01, const uint32_t* c11,
+                    const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sixteen = _mm_set1_epi16(16);
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    int whole = count & ~3;
+    for (int i = 0; i < whole; i += 4)
+    {
+        // The four pixels' fractions as 16-bit lanes, each repeated over the two lanes of its 32-bit texel.
+        __m128i u = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(fu[i] | fu[i + 1] << 8 | fu[i + 2] << 16 |
+                                                                         static_cast<uint32_t>(fu[i + 3]) << 24)),
+                                      zero);
+        __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(fv[i] | fv[i + 1] << 8 | fv[i + 2] << 16 |
+                                                                         static_cast<uint32_t>(fv[i + 3]) << 24)),
+                                      zero);
+        u = _mm_unpacklo_epi16(u, u);
+        v = _mm_unpacklo_epi16(v, v);
+        __m128i iu = _mm_sub_epi16(sixteen, u);
+        __m128i iv = _mm_sub_epi16(sixteen, v);
+        __m128i w00 = _mm_mullo_epi16(iu, iv);
+        __m128i w10 = _mm_mullo_epi16(u, iv);
+        __m128i w01 = _mm_mullo_epi16(iu, v);
+        __m128i w11 = _mm_mullo_epi16(u, v);
+        __m128i t00 = Load4(c00 + i);
+        __m128i t10 = Load4(c10 + i);
+        __m128i t01 = Load4(c01 + i);
+        __m128i t11 = Load4(c11 + i);
+        // Red and blue, then green and alpha, in 16-bit lanes: products and their sum stay below 65536.
+        __m128i rb = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t00, lowBytes), w00),
+                                                 _mm_mullo_epi16(_mm_and_si128(t10, lowBytes), w10)),
+                                   _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t01, lowBytes), w01),
+                                                 _mm_mullo_epi16(_mm_and_si128(t11, lowBytes), w11)));
+        __m128i ga =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t00, 8), lowBytes), w00),
+                                        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t10, 8), lowBytes), w10)),
+                          _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t01, 8), lowBytes), w01),
+                                        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t11, 8), lowBytes), w11)));
+        Store4(out + i, _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_andnot_si128(lowBytes, ga)));
+    }
+    if (whole < count)
+    {
+        GsBilinearSpanScalar(c00 + whole, c10 + whole, c01 + whole, c11 + whole, fu + whole, fv + whole, count - whole,
+                             out + whole);
+    }
+}
+
 #else
+
+void GsBilinearSpan(const uint32_t* c00, const uint32_t* c10, const uint32_t* c01, const uint32_t* c11,
+                    const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out)
+{
+    GsBilinearSpanScalar(c00, c10, c01, c11, fu, fv, count, out);
+}
 
 void GsCombineSpan(const GsCombineParams& params, const uint32_t* vertex, const uint32_t* texels, const uint8_t* fog,
                    int count, uint32_t* out)

@@ -45,3 +45,10 @@ struct GsBlendParams
 void GsBlendSpan(const GsBlendParams& params, const uint32_t* source, const uint32_t* dest, int count, uint32_t* out);
 void GsBlendSpanScalar(const GsBlendParams& params, const uint32_t* source, const uint32_t* dest, int count,
                        uint32_t* out);
+
+// out[i] = the bilinear blend of the four texels c00[i], c10[i] (right), c01[i] (below), c11[i] with the fractions
+// fu[i], fv[i] (sixteenths, 0..15), as GsBilinearBlend computes it.
+void GsBilinearSpan(const uint32_t* c00, const uint32_t* c10, const uint32_t* c01, const uint32_t* c11,
+                    const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out);
+void GsBilinearSpanScalar(const uint32_t* c00, const uint32_t* c10, const uint32_t* c01, const uint32_t* c11,
+                          const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out);

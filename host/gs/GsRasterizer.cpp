@@ -264,19 +264,25 @@ void SampleRowBilinearCt32(const SpanContext& c, const SpanAttrs& at, int count,
     uint32_t vb = static_cast<uint32_t>(Wrap<kRepeat>((vs >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
     const uint32_t rowA = lv.mBase + (va >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[va & 31];
     const uint32_t rowB = lv.mBase + (vb >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[vb & 31];
+    uint32_t c00[kMaxSpan], c10[kMaxSpan], c01[kMaxSpan], c11[kMaxSpan];
+    uint8_t fus[kMaxSpan], fvs[kMaxSpan];
     int64_t u = at.mU;
     for (int i = 0; i < count; ++i, u += at.mDu)
     {
         int32_t us = (TexelFixed(u) >> level) - 0x8000;
-        uint32_t fu = static_cast<uint32_t>(us >> 12) & 15;
+        fus[i] = static_cast<uint8_t>((us >> 12) & 15);
+        fvs[i] = static_cast<uint8_t>(fv);
         uint32_t a = static_cast<uint32_t>(Wrap<kRepeat>(us >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
         uint32_t b =
             static_cast<uint32_t>(Wrap<kRepeat>((us >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
         uint32_t columnA = (a >> 6) * 2048 + o.mCt32X[a & 63];
         uint32_t columnB = (b >> 6) * 2048 + o.mCt32X[b & 63];
-        out[i] = GsBilinearBlend(words[(rowA + columnA) & mask], words[(rowA + columnB) & mask],
-                                 words[(rowB + columnA) & mask], words[(rowB + columnB) & mask], fu, fv);
+        c00[i] = words[(rowA + columnA) & mask];
+        c10[i] = words[(rowA + columnB) & mask];
+        c01[i] = words[(rowB + columnA) & mask];
+        c11[i] = words[(rowB + columnB) & mask];
     }
+    GsBilinearSpan(c00, c10, c01, c11, fus, fvs, count, out);
 }
 
 template <bool kCt32, bool kBilinear, bool kPersp, bool kRepeat>
@@ -293,15 +299,40 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
     const GsTextureSetup& tex = c.mState->mTexture;
     const GsTextureLevel lv = tex.mLevels[level];
     const uint8_t* memory = c.mMemory;
-    for (int i = 0; i < count; ++i)
+    if constexpr (kBilinear)
     {
-        int32_t u16;
-        int32_t v16;
-        SpanCoordinates<kPersp>(c, at, i, u16, v16);
-        u16 >>= level;
-        v16 >>= level;
-        out[i] = kBilinear ? SampleBilinear<kCt32, kRepeat>(memory, tex, lv, u16, v16)
-                           : SampleNearest<kCt32, kRepeat>(memory, tex, lv, u16, v16);
+        // The four texels of every pixel first, then the weighting for the whole span.
+        uint32_t c00[kMaxSpan], c10[kMaxSpan], c01[kMaxSpan], c11[kMaxSpan];
+        uint8_t fus[kMaxSpan], fvs[kMaxSpan];
+        for (int i = 0; i < count; ++i)
+        {
+            int32_t u16;
+            int32_t v16;
+            SpanCoordinates<kPersp>(c, at, i, u16, v16);
+            int32_t us = (u16 >> level) - 0x8000;
+            int32_t vs = (v16 >> level) - 0x8000;
+            fus[i] = static_cast<uint8_t>((us >> 12) & 15);
+            fvs[i] = static_cast<uint8_t>((vs >> 12) & 15);
+            int32_t ua = Wrap<kRepeat>(us >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+            int32_t ub = Wrap<kRepeat>((us >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+            int32_t va = Wrap<kRepeat>(vs >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+            int32_t vb = Wrap<kRepeat>((vs >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+            c00[i] = Fetch<kCt32>(memory, tex, lv, ua, va);
+            c10[i] = Fetch<kCt32>(memory, tex, lv, ub, va);
+            c01[i] = Fetch<kCt32>(memory, tex, lv, ua, vb);
+            c11[i] = Fetch<kCt32>(memory, tex, lv, ub, vb);
+        }
+        GsBilinearSpan(c00, c10, c01, c11, fus, fvs, count, out);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            int32_t u16;
+            int32_t v16;
+            SpanCoordinates<kPersp>(c, at, i, u16, v16);
+            out[i] = SampleNearest<kCt32, kRepeat>(memory, tex, lv, u16 >> level, v16 >> level);
+        }
     }
 }
 

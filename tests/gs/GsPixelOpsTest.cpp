@@ -75,3 +75,28 @@ TEST(GsPixelOps, BlendMatchesTheScalarForm)
         }
     }
 }
+
+TEST(GsPixelOps, BilinearMatchesTheScalarForm)
+{
+    uint32_t seed = 5;
+    std::vector<uint32_t> c00(kGsMaxSpanPixels), c10(kGsMaxSpanPixels), c01(kGsMaxSpanPixels), c11(kGsMaxSpanPixels);
+    std::vector<uint8_t> fu(kGsMaxSpanPixels), fv(kGsMaxSpanPixels);
+    for (int round = 0; round < 200; ++round)
+    {
+        for (int i = 0; i < kGsMaxSpanPixels; ++i)
+        {
+            c00[i] = Next(seed);
+            c10[i] = Next(seed);
+            c01[i] = Next(seed);
+            c11[i] = round % 7 == 0 ? 0xFFFFFFFF : Next(seed);
+            fu[i] = static_cast<uint8_t>(Next(seed) >> 28);
+            fv[i] = static_cast<uint8_t>(Next(seed) >> 28);
+        }
+        int count = 1 + static_cast<int>(Next(seed) % kGsMaxSpanPixels);
+        std::vector<uint32_t> fast(count), reference(count);
+        GsBilinearSpan(c00.data(), c10.data(), c01.data(), c11.data(), fu.data(), fv.data(), count, fast.data());
+        GsBilinearSpanScalar(c00.data(), c10.data(), c01.data(), c11.data(), fu.data(), fv.data(), count,
+                             reference.data());
+        ASSERT_EQ(fast, reference) << "count " << count;
+    }
+}
