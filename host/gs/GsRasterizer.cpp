@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr uint32_t kPrimIip = 1u << 3;
@@ -247,6 +251,43 @@ inline void SpanCoordinates(const SpanContext& c, const SpanAttrs& at, int i, in
     }
 }
 
+// The texture coordinates of a whole perspective span: S / Q and T / Q per pixel, four pixels per division on SSE2,
+// with the same single-precision operations in the same order as SpanCoordinates.
+void PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 q0 = _mm_set1_ps(at.mQ);
+    const __m128 dq = _mm_set1_ps(at.mDq);
+    const __m128 s0 = _mm_set1_ps(at.mS);
+    const __m128 ds = _mm_set1_ps(at.mDs);
+    const __m128 t0 = _mm_set1_ps(at.mT);
+    const __m128 dt = _mm_set1_ps(at.mDt);
+    const __m128 width = _mm_set1_ps(c.mTexWidth);
+    const __m128 height = _mm_set1_ps(c.mTexHeight);
+    const __m128 low = _mm_set1_ps(-static_cast<float>(kTexelLimit));
+    const __m128 high = _mm_set1_ps(static_cast<float>(kTexelLimit));
+    const __m128 scale = _mm_set1_ps(65536.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 fi = _mm_cvtepi32_ps(_mm_set_epi32(i + 3, i + 2, i + 1, i));
+        __m128 inverse = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(fi, dq)));
+        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(fi, ds)), inverse), width);
+        __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(t0, _mm_mul_ps(fi, dt)), inverse), height);
+        // max(x, low) gives low for NaN, as the scalar form does.
+        u = _mm_min_ps(_mm_max_ps(u, low), high);
+        v = _mm_min_ps(_mm_max_ps(v, low), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), _mm_cvttps_epi32(_mm_mul_ps(u, scale)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), _mm_cvttps_epi32(_mm_mul_ps(v, scale)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        SpanCoordinates<true>(c, at, i, us[i], vs[i]);
+    }
+}
+
 // The texels of a span at one level with one filter.
 // A bilinear span of a 32-bit texture along which V does not change (sprites, blits): the rows' addresses and
 // weight are found once.
@@ -299,6 +340,24 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
     const GsTextureSetup& tex = c.mState->mTexture;
     const GsTextureLevel lv = tex.mLevels[level];
     const uint8_t* memory = c.mMemory;
+    int32_t perspectiveU[kMaxSpan];
+    int32_t perspectiveV[kMaxSpan];
+    if constexpr (kPersp)
+    {
+        PerspectiveCoordinates(c, at, count, perspectiveU, perspectiveV);
+    }
+    auto coordinates = [&](int i, int32_t& u16, int32_t& v16)
+    {
+        if constexpr (kPersp)
+        {
+            u16 = perspectiveU[i];
+            v16 = perspectiveV[i];
+        }
+        else
+        {
+            SpanCoordinates<false>(c, at, i, u16, v16);
+        }
+    };
     if constexpr (kBilinear)
     {
         // The four texels of every pixel first, then the weighting for the whole span.
@@ -308,7 +367,7 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
         {
             int32_t u16;
             int32_t v16;
-            SpanCoordinates<kPersp>(c, at, i, u16, v16);
+            coordinates(i, u16, v16);
             int32_t us = (u16 >> level) - 0x8000;
             int32_t vs = (v16 >> level) - 0x8000;
             fus[i] = static_cast<uint8_t>((us >> 12) & 15);
@@ -330,7 +389,7 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
         {
             int32_t u16;
             int32_t v16;
-            SpanCoordinates<kPersp>(c, at, i, u16, v16);
+            coordinates(i, u16, v16);
             out[i] = SampleNearest<kCt32, kRepeat>(memory, tex, lv, u16 >> level, v16 >> level);
         }
     }
