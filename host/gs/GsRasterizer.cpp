@@ -116,6 +116,21 @@ struct SpanAttrs
     float mS, mT, mQ, mDs, mDt, mDq;
 };
 
+constexpr int kMaxSpan = kTileWidth;
+
+// Working arrays of one span's pixels, reused from span to span.
+struct SpanScratch
+{
+    uint32_t mVertex[kMaxSpan];
+    uint32_t mSource[kMaxSpan];
+    uint8_t mFog[kMaxSpan];
+    uint32_t mFrameAddress[kMaxSpan];
+    uint32_t mZAddress[kMaxSpan];
+    uint32_t mZValue[kMaxSpan];
+    uint32_t mDest[kMaxSpan];
+    uint8_t mWrites[kMaxSpan];
+};
+
 struct SpanContext
 {
     const GsDrawState* mState;
@@ -123,9 +138,8 @@ struct SpanContext
     uint8_t* mMemory;
     float mTexWidth;
     float mTexHeight;
+    SpanScratch* mScratch;
 };
-
-constexpr int kMaxSpan = kTileWidth;
 
 // ---- Level of detail: LOD = log2(1 / |Q|) x 2^L + K, or K alone (LCM 1); at or below 0 the texture is magnified.
 
@@ -538,9 +552,10 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
     const uint32_t zMax = ZMax(zpsm);
 
     // Source colours: the vertex colour, then the texture function and fog.
-    uint32_t vertex[kMaxSpan] = {};
-    uint32_t source[kMaxSpan];
-    uint8_t fog[kMaxSpan] = {};
+    SpanScratch& scratch = *c.mScratch;
+    uint32_t* vertex = scratch.mVertex;
+    uint32_t* source = scratch.mSource;
+    uint8_t* fog = scratch.mFog;
     if constexpr ((kFlags & kSpanGouraud) != 0)
     {
         int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
@@ -578,12 +593,12 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
     const bool alphaTest = st.mAte && st.mAtst != 1;
     const bool zGreaterEqual = st.mZtst == 2;
     const uint32_t fbmsk = st.mFbmsk;
-    uint32_t frameAddress[kMaxSpan];
-    uint32_t zAddress[kMaxSpan];
-    uint32_t zValue[kMaxSpan];
-    uint32_t dest[kMaxSpan];
+    uint32_t* frameAddress = scratch.mFrameAddress;
+    uint32_t* zAddress = scratch.mZAddress;
+    uint32_t* zValue = scratch.mZValue;
+    uint32_t* dest = scratch.mDest;
     // Bit 0: write the frame, bit 1: write depth, bit 2: colour only (alpha kept).
-    uint8_t writes[kMaxSpan];
+    uint8_t* writes = scratch.mWrites;
     bool readDest = (kFlags & kSpanBlend) != 0 || fbmsk != 0 || frame16 || frame24 || alphaTest;
     for (int i = 0; i < count; ++i)
     {
@@ -785,8 +800,13 @@ void DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive&
     {
         return;
     }
-    SpanContext context{&st, &p, memory, static_cast<float>(st.mTexture.mLevels[0].mWidth),
-                        static_cast<float>(st.mTexture.mLevels[0].mHeight)};
+    SpanScratch scratch;
+    SpanContext context{&st,
+                        &p,
+                        memory,
+                        static_cast<float>(st.mTexture.mLevels[0].mWidth),
+                        static_cast<float>(st.mTexture.mLevels[0].mHeight),
+                        &scratch};
     uint32_t flags = PixelFlags(st, p);
     PixelFunction pixels = kPixelFunctions[flags];
     bool textured = (flags & kSpanTex) != 0;
