@@ -30,7 +30,6 @@ void Gif::Reset()
     {
         state = PathState();
     }
-    mQ = 0x3F800000;
     mErrorCount = 0;
 }
 
@@ -65,6 +64,7 @@ void Gif::WriteRegister(GifPath path, uint32_t address, uint64_t value)
 
 void Gif::WritePacked(GifPath path, uint32_t descriptor, const Qword& q)
 {
+    uint32_t& pathQ = mPaths[static_cast<int>(path)].mQ;
     uint64_t low = static_cast<uint64_t>(q.w[1]) << 32 | q.w[0];
     switch (descriptor)
     {
@@ -74,10 +74,10 @@ void Gif::WritePacked(GifPath path, uint32_t descriptor, const Qword& q)
         case 0x1:
             WriteRegister(path, kGsRgbaq,
                           (q.w[0] & 0xFF) | (q.w[1] & 0xFF) << 8 | (q.w[2] & 0xFF) << 16 |
-                              static_cast<uint64_t>(q.w[3] & 0xFF) << 24 | static_cast<uint64_t>(mQ) << 32);
+                              static_cast<uint64_t>(q.w[3] & 0xFF) << 24 | static_cast<uint64_t>(pathQ) << 32);
             break;
         case 0x2:
-            mQ = q.w[2];
+            pathQ = q.w[2];
             WriteRegister(path, kGsSt, low);
             break;
         case 0x3:
@@ -143,7 +143,7 @@ bool Gif::FeedQword(GifPath path, const Qword& q)
         {
             mObserver->OnGifTag(path, tag);
         }
-        mQ = 0x3F800000;
+        s.mQ = 0x3F800000;
         if (tag.mPre && tag.mFlg == kFlgPacked)
         {
             WriteRegister(path, kGsPrim, tag.mPrim);

@@ -74,7 +74,7 @@ public:
     // waiting for its next tag, which is not a fault.
     bool EndPath(GifPath path);
 
-    // True when the path is between packets.
+    // True when the path is not inside a tag's data: between packets, or after a tag without the end-of-packet bit.
     bool IsPathIdle(GifPath path) const;
 
     // Drops every path's packet state (GS reset).
@@ -99,6 +99,9 @@ private:
         uint32_t mLoopsLeft = 0;
         // Register of the current loop.
         uint32_t mRegIndex = 0;
+        // The Q that PACKED ST sets and PACKED RGBAQ takes (1.0 at every tag). The hardware has one, but never
+        // interleaves two paths' packets; the host keeps one per path so that pieces may interleave.
+        uint32_t mQ = 0x3F800000;
     };
 
     // Feeds one quadword; true when it completed a packet (the end-of-packet tag's data is done).
@@ -112,7 +115,5 @@ private:
     Gs& mGs;
     GifObserver* mObserver = nullptr;
     PathState mPaths[3];
-    // The Q that PACKED ST sets and PACKED RGBAQ takes (1.0 at every tag).
-    uint32_t mQ = 0x3F800000;
     uint32_t mErrorCount = 0;
 };

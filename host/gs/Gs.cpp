@@ -2,6 +2,7 @@
 
 #include "base/BaseReport.h"
 #include "host/gs/GsRasterizer.h"
+#include "host/gs/GsTexture.h"
 #include "host/system/HostDisplay.h"
 
 #include <cmath>
@@ -178,6 +179,17 @@ void Gs::Reset()
     mGif->Reset();
 }
 
+void Gs::ResetGraph(bool interlaced, bool ntsc, bool fieldMode)
+{
+    Reset();
+    mPmode = 0;
+    mDispfb[0] = mDispfb[1] = 0;
+    mDisplay[0] = mDisplay[1] = 0;
+    // SMODE2: INT (bit 0) interlaced, FFMD (bit 1) 1 = every line of a frame, 0 = fields.
+    mSmode2 = (interlaced ? 1u : 0u) | (fieldMode ? 0u : 2u);
+    mNtsc = ntsc;
+}
+
 void Gs::Flush()
 {
     mRasterizer->Flush();
@@ -295,7 +307,10 @@ void Gs::WriteRegister(uint32_t address, uint64_t value)
                 Fault("HWREG data without an active transfer; dropped");
                 return;
             }
-            WriteTransferBytes(bytes, sizeof bytes);
+            if (WriteTransferBytes(bytes, sizeof bytes) < sizeof bytes)
+            {
+                Fault("HWREG data past the end of the transfer; dropped");
+            }
             return;
         }
         case kGsDthe:
@@ -485,6 +500,7 @@ void Gs::BuildDrawState()
     std::memcpy(s.mClut, mClut, sizeof mClut);
     uint32_t csa = t.mPsm == kGsPsmT4 ? Bits(tex0, 56, 5) & 15 : 0;
     t.mClut = s.mClut + csa * 16;
+    GsPrepareDrawState(s);
 }
 
 void Gs::DrawPrimitive(uint32_t count)
@@ -517,10 +533,10 @@ void Gs::DrawPrimitive(uint32_t count)
         ReportUnsupported(kGsPrim, prim);
         return;
     }
-    bool stateChanged = mStateDirty;
     if (mStateDirty)
     {
         BuildDrawState();
+        ++mStateGeneration;
         mStateDirty = false;
     }
     const GsDrawState& state = *mDrawState;
@@ -574,7 +590,7 @@ void Gs::DrawPrimitive(uint32_t count)
             kind = 0;
             break;
     }
-    mRasterizer->Submit(kind, rasterPrim, vertices, state, stateChanged);
+    mRasterizer->Submit(kind, rasterPrim, vertices, state, mStateGeneration);
 }
 
 void Gs::LoadClut(uint64_t tex0)
@@ -721,26 +737,25 @@ void Gs::WriteImage(const Qword* data, size_t count)
         }
         return;
     }
-    for (size_t i = 0; i < count && mTransfer.mActive; ++i)
+    size_t bytes = count * sizeof(Qword);
+    size_t used = WriteTransferBytes(reinterpret_cast<const uint8_t*>(data), bytes);
+    // The quadword in which the transfer ended is its own; whole quadwords after it are not.
+    size_t extra = (bytes - used) / sizeof(Qword);
+    if (extra != 0)
     {
-        uint8_t bytes[16];
-        std::memcpy(bytes, data[i].w, sizeof bytes);
-        WriteTransferBytes(bytes, sizeof bytes);
-        if (!mTransfer.mActive && i + 1 < count)
-        {
-            Fault("%zu quadwords of image data past the end of the transfer; dropped", count - i - 1);
-        }
+        Fault("%zu quadwords of image data past the end of the transfer; dropped", extra);
     }
 }
 
-void Gs::WriteTransferBytes(const uint8_t* bytes, size_t count)
+size_t Gs::WriteTransferBytes(const uint8_t* bytes, size_t count)
 {
     Transfer& t = mTransfer;
     const GsPsmLayout& layout = *GsGetPsmLayout(t.mPsm);
     bool write = !t.mDiscard;
     if (layout.mBitsPerPixel == 4 && layout.mPsm == kGsPsmT4)
     {
-        for (size_t i = 0; i < count && t.mActive; ++i)
+        size_t i = 0;
+        for (; i < count && t.mActive; ++i)
         {
             for (uint32_t half = 0; half < 2 && t.mActive; ++half)
             {
@@ -751,10 +766,18 @@ void Gs::WriteTransferBytes(const uint8_t* bytes, size_t count)
                 EndTransferPixel();
             }
         }
-        return;
+        return i;
     }
     uint32_t size = TransferBytesPerPixel(layout);
-    for (size_t i = 0; i < count && t.mActive; ++i)
+    size_t done = 0;
+    if (write && t.mCarryCount == 0)
+    {
+        done = WriteTransferRuns(bytes, count);
+        bytes += done;
+        count -= done;
+    }
+    size_t i = 0;
+    for (; i < count && t.mActive; ++i)
     {
         t.mCarry[t.mCarryCount++] = bytes[i];
         if (t.mCarryCount < size)
@@ -773,6 +796,90 @@ void Gs::WriteTransferBytes(const uint8_t* bytes, size_t count)
         }
         EndTransferPixel();
     }
+    return done + i;
+}
+
+size_t Gs::WriteTransferRuns(const uint8_t* bytes, size_t count)
+{
+    // Whole pixels of the 32-, 16- and 8-bit modes go straight to their page positions, a row run at a time.
+    Transfer& t = mTransfer;
+    const GsPageOffsets& o = gGsPageOffsets;
+    const uint16_t* table;
+    uint32_t pageWidth = 64;
+    uint32_t pageHeight = 32;
+    uint32_t size;
+    switch (t.mPsm)
+    {
+        case kGsPsmCt32:
+            table = &o.mCt32[0][0];
+            size = 4;
+            break;
+        case kGsPsmZ32:
+            table = &o.mZ32[0][0];
+            size = 4;
+            break;
+        case kGsPsmCt16:
+            table = &o.mCt16[0][0];
+            size = 2;
+            pageHeight = 64;
+            break;
+        case kGsPsmCt16S:
+            table = &o.mCt16S[0][0];
+            size = 2;
+            pageHeight = 64;
+            break;
+        case kGsPsmZ16:
+            table = &o.mZ16[0][0];
+            size = 2;
+            pageHeight = 64;
+            break;
+        case kGsPsmZ16S:
+            table = &o.mZ16S[0][0];
+            size = 2;
+            pageHeight = 64;
+            break;
+        case kGsPsmT8:
+            table = &o.mT8[0][0];
+            size = 1;
+            pageWidth = 128;
+            pageHeight = 64;
+            break;
+        default:
+            return 0;
+    }
+    const uint32_t unitsPerPage = kGsPageBytes / size;
+    const uint32_t unitMask = kGsMemoryBytes / size - 1;
+    const uint32_t base = t.mBp * (kGsBlockBytes / size);
+    const uint32_t pagesPerRow = t.mBw * 64 / pageWidth;
+    size_t done = 0;
+    while (t.mActive && count - done >= size)
+    {
+        uint32_t y = (t.mY0 + t.mY) & 2047;
+        const uint16_t* row = table + (y % pageHeight) * pageWidth;
+        uint32_t rowBase = base + (y / pageHeight) * pagesPerRow * unitsPerPage;
+        uint32_t run = t.mWidth - t.mX;
+        size_t available = (count - done) / size;
+        run = available < run ? static_cast<uint32_t>(available) : run;
+        const uint8_t* source = bytes + done;
+        for (uint32_t k = 0; k < run; ++k)
+        {
+            uint32_t x = (t.mX0 + t.mX + k) & 2047;
+            uint32_t address = (rowBase + (x / pageWidth) * unitsPerPage + row[x % pageWidth]) & unitMask;
+            std::memcpy(mMemory + static_cast<size_t>(address) * size, source + static_cast<size_t>(k) * size, size);
+        }
+        done += static_cast<size_t>(run) * size;
+        t.mX += run;
+        if (t.mX == t.mWidth)
+        {
+            t.mX = 0;
+            if (++t.mY >= t.mHeight)
+            {
+                t.mActive = false;
+                mStateDirty = true;
+            }
+        }
+    }
+    return done;
 }
 
 void Gs::EndTransferPixel()

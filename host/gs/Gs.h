@@ -145,7 +145,8 @@ public:
 // select what the display shows. Colours and alphas keep the hardware's scale: 128 is 1.0.
 //
 // Drawing is queued and run by the rasterizer on flush (a transfer or CLUT load that touches memory the queue uses,
-// a read-back, the display); the pictures do not depend on the number of threads.
+// a read-back, the display); the pictures do not depend on the number of threads. The GS and its GIF are fed by one
+// thread at a time; the rasterizer's own threads are invisible behind it.
 class Gs
 {
 public:
@@ -172,6 +173,11 @@ public:
 
     // The GS reset: registers back to their defaults, the vertex queue and any transfer dropped. Memory is kept.
     void Reset();
+
+    // The graphics library's reset of the GS and the video output: Reset, display circuits off, SMODE2 interlace and
+    // field/frame reading as asked, the video standard remembered for the display's refresh.
+    void ResetGraph(bool interlaced, bool ntsc, bool fieldMode);
+    bool IsNtsc() const { return mNtsc; }
 
     // Runs every queued primitive.
     void Flush();
@@ -227,7 +233,9 @@ private:
     void DrawPrimitive(uint32_t count);
     void BuildDrawState();
     void StartTransfer(uint32_t direction);
-    void WriteTransferBytes(const uint8_t* bytes, size_t count);
+    // Returns the bytes taken; the rest lies past the end of the transfer.
+    size_t WriteTransferBytes(const uint8_t* bytes, size_t count);
+    size_t WriteTransferRuns(const uint8_t* bytes, size_t count);
     void EndTransferPixel();
     void LoadClut(uint64_t tex0);
 
@@ -239,10 +247,13 @@ private:
     uint64_t mSmode2 = 0;
     uint64_t mDispfb[2] = {};
     uint64_t mDisplay[2] = {};
+    bool mNtsc = true;
     GsVertex mQueue[3] = {};
     uint32_t mQueueCount = 0;
     std::unique_ptr<GsDrawState> mDrawState;
     bool mStateDirty = true;
+    // Counts the draw states built; the rasterizer takes a new copy when it changes.
+    uint64_t mStateGeneration = 0;
     Transfer mTransfer;
     uint32_t mClut[256] = {};
     uint64_t mClutCbp0 = ~0ull;

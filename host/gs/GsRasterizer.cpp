@@ -1,10 +1,16 @@
 #include "host/gs/GsRasterizer.h"
 
+#include "host/gs/GsPixelOps.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -48,18 +54,27 @@ float ToFloat(double v)
     return static_cast<float>(Clamp(v, kFloatLimit));
 }
 
-// Texel coordinates from S / Q, in 16.16, kept within the hardware's coordinate range.
+// Texel coordinates in 16.16 are kept within +-16384 texels, far beyond any texture, so that the filter's
+// half-texel shift and the level shifts stay defined.
+constexpr int32_t kTexelLimit = 16383;
+
 int32_t TexelFixed(float v)
 {
-    if (!(v > -32768.0f))
+    if (!(v > -static_cast<float>(kTexelLimit)))
     {
-        v = -32768.0f;
+        v = -static_cast<float>(kTexelLimit);
     }
-    if (!(v < 32767.0f))
+    if (!(v < static_cast<float>(kTexelLimit)))
     {
-        v = 32767.0f;
+        v = static_cast<float>(kTexelLimit);
     }
     return static_cast<int32_t>(v * 65536.0f);
+}
+
+int32_t TexelFixed(int64_t v)
+{
+    constexpr int64_t limit = static_cast<int64_t>(kTexelLimit) << 16;
+    return static_cast<int32_t>(std::clamp(v, -limit, limit));
 }
 
 int64_t FloorDiv(int64_t a, int64_t b)
@@ -79,7 +94,7 @@ int64_t CeilDiv(int64_t a, int64_t b)
 
 uint32_t Clamp8(int64_t v)
 {
-    return v < 0 ? 0u : (v > 255 ? 255u : static_cast<uint32_t>(v));
+    return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255));
 }
 
 // log2(1 / |q|) from the float's exponent and mantissa, a piecewise-linear curve as level-of-detail units use.
@@ -92,11 +107,6 @@ float InverseLog2(float q)
     return -(static_cast<float>(exponent) + mantissa);
 }
 
-uint32_t FrameMask16(uint32_t fbmsk)
-{
-    return GsPack16(fbmsk);
-}
-
 struct SpanAttrs
 {
     int64_t mR, mG, mB, mA, mDr, mDg, mDb, mDa;
@@ -106,6 +116,21 @@ struct SpanAttrs
     float mS, mT, mQ, mDs, mDt, mDq;
 };
 
+constexpr int kMaxSpan = kTileWidth;
+
+// Working arrays of one span's pixels, reused from span to span.
+struct SpanScratch
+{
+    uint32_t mVertex[kMaxSpan];
+    uint32_t mSource[kMaxSpan];
+    uint8_t mFog[kMaxSpan];
+    uint32_t mFrameAddress[kMaxSpan];
+    uint32_t mZAddress[kMaxSpan];
+    uint32_t mZValue[kMaxSpan];
+    uint32_t mDest[kMaxSpan];
+    uint8_t mWrites[kMaxSpan];
+};
+
 struct SpanContext
 {
     const GsDrawState* mState;
@@ -113,55 +138,341 @@ struct SpanContext
     uint8_t* mMemory;
     float mTexWidth;
     float mTexHeight;
+    SpanScratch* mScratch;
 };
 
-enum : uint32_t
+// ---- Level of detail: LOD = log2(1 / |Q|) x 2^L + K, or K alone (LCM 1); at or below 0 the texture is magnified.
+
+struct LevelChoice
 {
-    kSpanTex = 1,
-    kSpanBlend = 2,
-    kSpanZRead = 4,
-    kSpanZWrite = 8,
-    kSpanFog = 16,
-    kSpanPersp = 32,
+    uint32_t mLevel;
+    bool mBilinear;
 };
 
-// One texel of the primitive's texture at the pixel, filtered as TEX1 says.
-inline uint32_t SampleAt(const SpanContext& c, int32_t u16, int32_t v16, float q)
+inline LevelChoice ChooseLevel(const GsDrawState& st, float q)
 {
-    const GsDrawState& st = *c.mState;
-    const GsTextureSetup& tex = st.mTexture;
-    uint32_t level = 0;
-    bool bilinear;
-    // LOD = log2(1 / |Q|) x 2^L + K, or K alone (LCM 1); at or below 0 the texture is magnified.
     float lod = static_cast<float>(st.mK) * (1.0f / 16.0f);
     if (!st.mLcm)
     {
         lod += InverseLog2(q) * static_cast<float>(1u << st.mL);
     }
+    LevelChoice choice{0, false};
     if (lod <= 0.0f)
     {
-        bilinear = st.mMmag != 0;
+        choice.mBilinear = st.mMmag != 0;
+        return choice;
+    }
+    // The trilinear modes (3, 5) are not used by the system; they sample the nearest level.
+    uint32_t mmin = st.mMmin;
+    choice.mBilinear = mmin == 1 || mmin >= 4;
+    if (mmin >= 2)
+    {
+        float rounded = std::floor(lod + 0.5f);
+        choice.mLevel = rounded >= static_cast<float>(st.mMxl) ? st.mMxl : static_cast<uint32_t>(rounded);
+    }
+    if (choice.mLevel >= st.mTexture.mLevelCount)
+    {
+        choice.mLevel = st.mTexture.mLevelCount - 1;
+    }
+    return choice;
+}
+
+// ---- Texel fetch and filtering
+
+inline uint32_t FetchCt32(const uint32_t* words, const GsTextureLevel& lv, uint32_t u, uint32_t v)
+{
+    u &= 2047;
+    v &= 2047;
+    uint32_t page = (v >> 5) * lv.mPagesPerRow + (u >> 6);
+    return words[(lv.mBase + page * 2048 + gGsPageOffsets.mCt32[v & 31][u & 63]) & (kGsMemoryWords - 1)];
+}
+
+template <bool kRepeat>
+inline int32_t Wrap(int32_t c, uint32_t mode, int32_t size, int32_t lo, int32_t hi)
+{
+    if constexpr (kRepeat)
+    {
+        (void)mode;
+        (void)lo;
+        (void)hi;
+        return c & (size - 1);
     }
     else
     {
-        // The trilinear modes (3, 5) are not used by the system; they sample the nearest level.
-        uint32_t mmin = st.mMmin;
-        bilinear = mmin == 1 || mmin >= 4;
-        if (mmin >= 2)
+        return GsWrapCoordinate(c, mode, size, lo, hi);
+    }
+}
+
+template <bool kCt32>
+inline uint32_t Fetch(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u, int32_t v)
+{
+    if constexpr (kCt32)
+    {
+        (void)tex;
+        return FetchCt32(reinterpret_cast<const uint32_t*>(memory), lv, static_cast<uint32_t>(u),
+                         static_cast<uint32_t>(v));
+    }
+    else
+    {
+        return GsFetchTexel(memory, tex, lv, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    }
+}
+
+template <bool kCt32, bool kRepeat>
+inline uint32_t SampleNearest(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u16,
+                              int32_t v16)
+{
+    int32_t u = Wrap<kRepeat>(u16 >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+    int32_t v = Wrap<kRepeat>(v16 >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+    return Fetch<kCt32>(memory, tex, lv, u, v);
+}
+
+template <bool kCt32, bool kRepeat>
+inline uint32_t SampleBilinear(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u16,
+                               int32_t v16)
+{
+    int32_t us = u16 - 0x8000;
+    int32_t vs = v16 - 0x8000;
+    int32_t u0 = us >> 16;
+    int32_t v0 = vs >> 16;
+    uint32_t fu = static_cast<uint32_t>(us >> 12) & 15;
+    uint32_t fv = static_cast<uint32_t>(vs >> 12) & 15;
+    int32_t ua = Wrap<kRepeat>(u0, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+    int32_t ub = Wrap<kRepeat>(u0 + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+    int32_t va = Wrap<kRepeat>(v0, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+    int32_t vb = Wrap<kRepeat>(v0 + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+    return GsBilinearBlend(Fetch<kCt32>(memory, tex, lv, ua, va), Fetch<kCt32>(memory, tex, lv, ub, va),
+                           Fetch<kCt32>(memory, tex, lv, ua, vb), Fetch<kCt32>(memory, tex, lv, ub, vb), fu, fv);
+}
+
+// Texture coordinates of span pixel i in 16.16 texels of level 0.
+template <bool kPersp>
+inline void SpanCoordinates(const SpanContext& c, const SpanAttrs& at, int i, int32_t& u16, int32_t& v16)
+{
+    if constexpr (kPersp)
+    {
+        float fi = static_cast<float>(i);
+        float q = at.mQ + fi * at.mDq;
+        float inverse = 1.0f / q;
+        u16 = TexelFixed((at.mS + fi * at.mDs) * inverse * c.mTexWidth);
+        v16 = TexelFixed((at.mT + fi * at.mDt) * inverse * c.mTexHeight);
+    }
+    else
+    {
+        (void)c;
+        u16 = TexelFixed(at.mU + i * at.mDu);
+        v16 = TexelFixed(at.mV + i * at.mDv);
+    }
+}
+
+// The texture coordinates of a whole perspective span: S / Q and T / Q per pixel, four pixels per division on SSE2,
+// with the same single-precision operations in the same order as SpanCoordinates.
+void PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 q0 = _mm_set1_ps(at.mQ);
+    const __m128 dq = _mm_set1_ps(at.mDq);
+    const __m128 s0 = _mm_set1_ps(at.mS);
+    const __m128 ds = _mm_set1_ps(at.mDs);
+    const __m128 t0 = _mm_set1_ps(at.mT);
+    const __m128 dt = _mm_set1_ps(at.mDt);
+    const __m128 width = _mm_set1_ps(c.mTexWidth);
+    const __m128 height = _mm_set1_ps(c.mTexHeight);
+    const __m128 low = _mm_set1_ps(-static_cast<float>(kTexelLimit));
+    const __m128 high = _mm_set1_ps(static_cast<float>(kTexelLimit));
+    const __m128 scale = _mm_set1_ps(65536.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 fi = _mm_cvtepi32_ps(_mm_set_epi32(i + 3, i + 2, i + 1, i));
+        __m128 inverse = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(fi, dq)));
+        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(fi, ds)), inverse), width);
+        __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(t0, _mm_mul_ps(fi, dt)), inverse), height);
+        // max(x, low) gives low for NaN, as the scalar form does.
+        u = _mm_min_ps(_mm_max_ps(u, low), high);
+        v = _mm_min_ps(_mm_max_ps(v, low), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), _mm_cvttps_epi32(_mm_mul_ps(u, scale)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), _mm_cvttps_epi32(_mm_mul_ps(v, scale)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        SpanCoordinates<true>(c, at, i, us[i], vs[i]);
+    }
+}
+
+// The texels of a span at one level with one filter.
+// A bilinear span of a 32-bit texture along which V does not change (sprites, blits): the rows' addresses and
+// weight are found once.
+template <bool kRepeat>
+void SampleRowBilinearCt32(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
+{
+    const GsTextureSetup& tex = c.mState->mTexture;
+    const GsTextureLevel lv = tex.mLevels[level];
+    const GsPageOffsets& o = gGsPageOffsets;
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(c.mMemory);
+    constexpr uint32_t mask = kGsMemoryWords - 1;
+    int32_t vs = (TexelFixed(at.mV) >> level) - 0x8000;
+    uint32_t fv = static_cast<uint32_t>(vs >> 12) & 15;
+    uint32_t va = static_cast<uint32_t>(Wrap<kRepeat>(vs >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
+    uint32_t vb = static_cast<uint32_t>(Wrap<kRepeat>((vs >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
+    const uint32_t rowA = lv.mBase + (va >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[va & 31];
+    const uint32_t rowB = lv.mBase + (vb >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[vb & 31];
+    uint32_t c00[kMaxSpan], c10[kMaxSpan], c01[kMaxSpan], c11[kMaxSpan];
+    uint8_t fus[kMaxSpan], fvs[kMaxSpan];
+    int64_t u = at.mU;
+    for (int i = 0; i < count; ++i, u += at.mDu)
+    {
+        int32_t us = (TexelFixed(u) >> level) - 0x8000;
+        fus[i] = static_cast<uint8_t>((us >> 12) & 15);
+        fvs[i] = static_cast<uint8_t>(fv);
+        uint32_t a = static_cast<uint32_t>(Wrap<kRepeat>(us >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
+        uint32_t b =
+            static_cast<uint32_t>(Wrap<kRepeat>((us >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
+        uint32_t columnA = (a >> 6) * 2048 + o.mCt32X[a & 63];
+        uint32_t columnB = (b >> 6) * 2048 + o.mCt32X[b & 63];
+        c00[i] = words[(rowA + columnA) & mask];
+        c10[i] = words[(rowA + columnB) & mask];
+        c01[i] = words[(rowB + columnA) & mask];
+        c11[i] = words[(rowB + columnB) & mask];
+    }
+    GsBilinearSpan(c00, c10, c01, c11, fus, fvs, count, out);
+}
+
+template <bool kCt32, bool kBilinear, bool kPersp, bool kRepeat>
+void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
+{
+    if constexpr (kCt32 && kBilinear && !kPersp)
+    {
+        if (at.mDv == 0)
         {
-            float rounded = std::floor(lod + 0.5f);
-            level = rounded >= static_cast<float>(st.mMxl) ? st.mMxl : static_cast<uint32_t>(rounded);
+            SampleRowBilinearCt32<kRepeat>(c, at, count, level, out);
+            return;
         }
     }
-    if (level >= tex.mLevelCount)
+    const GsTextureSetup& tex = c.mState->mTexture;
+    const GsTextureLevel lv = tex.mLevels[level];
+    const uint8_t* memory = c.mMemory;
+    int32_t perspectiveU[kMaxSpan];
+    int32_t perspectiveV[kMaxSpan];
+    if constexpr (kPersp)
     {
-        level = tex.mLevelCount - 1;
+        PerspectiveCoordinates(c, at, count, perspectiveU, perspectiveV);
     }
-    const GsTextureLevel& lv = tex.mLevels[level];
-    int32_t u = u16 >> level;
-    int32_t v = v16 >> level;
-    return bilinear ? GsSampleBilinear(c.mMemory, tex, lv, u, v) : GsSampleNearest(c.mMemory, tex, lv, u, v);
+    auto coordinates = [&](int i, int32_t& u16, int32_t& v16)
+    {
+        if constexpr (kPersp)
+        {
+            u16 = perspectiveU[i];
+            v16 = perspectiveV[i];
+        }
+        else
+        {
+            SpanCoordinates<false>(c, at, i, u16, v16);
+        }
+    };
+    if constexpr (kBilinear)
+    {
+        // The four texels of every pixel first, then the weighting for the whole span.
+        uint32_t c00[kMaxSpan], c10[kMaxSpan], c01[kMaxSpan], c11[kMaxSpan];
+        uint8_t fus[kMaxSpan], fvs[kMaxSpan];
+        for (int i = 0; i < count; ++i)
+        {
+            int32_t u16;
+            int32_t v16;
+            coordinates(i, u16, v16);
+            int32_t us = (u16 >> level) - 0x8000;
+            int32_t vs = (v16 >> level) - 0x8000;
+            fus[i] = static_cast<uint8_t>((us >> 12) & 15);
+            fvs[i] = static_cast<uint8_t>((vs >> 12) & 15);
+            int32_t ua = Wrap<kRepeat>(us >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+            int32_t ub = Wrap<kRepeat>((us >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+            int32_t va = Wrap<kRepeat>(vs >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+            int32_t vb = Wrap<kRepeat>((vs >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+            c00[i] = Fetch<kCt32>(memory, tex, lv, ua, va);
+            c10[i] = Fetch<kCt32>(memory, tex, lv, ub, va);
+            c01[i] = Fetch<kCt32>(memory, tex, lv, ua, vb);
+            c11[i] = Fetch<kCt32>(memory, tex, lv, ub, vb);
+        }
+        GsBilinearSpan(c00, c10, c01, c11, fus, fvs, count, out);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            int32_t u16;
+            int32_t v16;
+            coordinates(i, u16, v16);
+            out[i] = SampleNearest<kCt32, kRepeat>(memory, tex, lv, u16 >> level, v16 >> level);
+        }
+    }
 }
+
+// The texels of a span whose level or filter changes along it.
+template <bool kPersp>
+void SampleSpanPerPixel(const SpanContext& c, const SpanAttrs& at, int count, uint32_t, uint32_t* out)
+{
+    const GsDrawState& st = *c.mState;
+    const GsTextureSetup& tex = st.mTexture;
+    for (int i = 0; i < count; ++i)
+    {
+        int32_t u16;
+        int32_t v16;
+        SpanCoordinates<kPersp>(c, at, i, u16, v16);
+        LevelChoice choice = ChooseLevel(st, at.mQ + static_cast<float>(i) * at.mDq);
+        const GsTextureLevel& lv = tex.mLevels[choice.mLevel];
+        u16 >>= choice.mLevel;
+        v16 >>= choice.mLevel;
+        out[i] = choice.mBilinear ? SampleBilinear<false, false>(c.mMemory, tex, lv, u16, v16)
+                                  : SampleNearest<false, false>(c.mMemory, tex, lv, u16, v16);
+    }
+}
+
+using SampleFunction = void (*)(const SpanContext&, const SpanAttrs&, int, uint32_t, uint32_t*);
+
+template <uint32_t kIndex>
+constexpr SampleFunction SamplerAt()
+{
+    return &SampleSpan<(kIndex & 1) != 0, (kIndex & 2) != 0, (kIndex & 4) != 0, (kIndex & 8) != 0>;
+}
+
+template <uint32_t... kIndices>
+constexpr auto MakeSamplerTable(std::integer_sequence<uint32_t, kIndices...>)
+{
+    return std::array<SampleFunction, sizeof...(kIndices)>{SamplerAt<kIndices>()...};
+}
+
+const auto kSamplers = MakeSamplerTable(std::make_integer_sequence<uint32_t, 16>{});
+
+void SampleTexels(const SpanContext& c, const SpanAttrs& at, int count, bool persp, uint32_t* out)
+{
+    const GsDrawState& st = *c.mState;
+    LevelChoice first;
+    bool fixed = st.mFixedSampling;
+    if (fixed)
+    {
+        first = LevelChoice{st.mFixedLevel, st.mFixedBilinear};
+    }
+    else
+    {
+        // Q is linear along a span, so the level of detail is monotonic: equal choices at both ends hold between.
+        first = ChooseLevel(st, at.mQ);
+        LevelChoice last = ChooseLevel(st, at.mQ + static_cast<float>(count - 1) * at.mDq);
+        fixed = first.mLevel == last.mLevel && first.mBilinear == last.mBilinear;
+    }
+    if (!fixed)
+    {
+        (persp ? &SampleSpanPerPixel<true> : &SampleSpanPerPixel<false>)(c, at, count, 0, out);
+        return;
+    }
+    bool ct32 = st.mTexture.mPsm == kGsPsmCt32;
+    bool repeat = st.mTexture.mWms == 0 && st.mTexture.mWmt == 0;
+    uint32_t index = (ct32 ? 1u : 0u) | (first.mBilinear ? 2u : 0u) | (persp ? 4u : 0u) | (repeat ? 8u : 0u);
+    kSamplers[index](c, at, count, first.mLevel, out);
+}
+
+// ---- Pixel operations after texturing
 
 inline bool AlphaPasses(uint32_t atst, uint32_t a, uint32_t aref)
 {
@@ -199,277 +510,217 @@ inline uint32_t ZMax(uint32_t zpsm)
     }
 }
 
+enum : uint32_t
+{
+    kSpanTex = 1,
+    kSpanBlend = 2,
+    kSpanZRead = 4,
+    kSpanZWrite = 8,
+    kSpanFog = 16,
+    kSpanGouraud = 32,
+};
+
 template <uint32_t kFlags>
-void DrawSpan(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at)
+void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at, const uint32_t* texels)
 {
     const GsDrawState& st = *c.mState;
     uint8_t* memory = c.mMemory;
     uint32_t* words = reinterpret_cast<uint32_t*>(memory);
     uint16_t* halves = reinterpret_cast<uint16_t*>(memory);
     const GsPageOffsets& offsets = gGsPageOffsets;
+    const int count = x1 - x0 + 1;
 
     // The span lies inside one 64 x 32 tile, so inside one page of every frame and depth mode.
-    uint32_t fpsm = st.mFpsm;
-    bool frame16 = (fpsm & 0xF) == 2 || (fpsm & 0xF) == 0xA;
-    uint32_t framePageHeight = frame16 ? 64 : 32;
-    uint32_t framePage =
-        (st.mFbp + (static_cast<uint32_t>(y) / framePageHeight) * st.mFbw + static_cast<uint32_t>(x0) / 64) %
+    const uint32_t fpsm = st.mFpsm;
+    const bool frame16 = (fpsm & 0xF) == 2 || (fpsm & 0xF) == 0xA;
+    const bool frame24 = (fpsm & 0xF) == 1;
+    const uint32_t framePage =
+        (st.mFbp + (static_cast<uint32_t>(y) / (frame16 ? 64u : 32u)) * st.mFbw + static_cast<uint32_t>(x0) / 64) %
         kGsPageCount;
-    const uint16_t* frameRow;
-    if (!frame16)
-    {
-        frameRow = offsets.mCt32[y & 31];
-    }
-    else
-    {
-        frameRow = fpsm == kGsPsmCt16 ? offsets.mCt16[y & 63] : offsets.mCt16S[y & 63];
-    }
-    uint32_t frameBase = framePage * (frame16 ? 4096u : 2048u);
+    const uint16_t* frameRow =
+        !frame16 ? offsets.mCt32[y & 31] : (fpsm == kGsPsmCt16 ? offsets.mCt16[y & 63] : offsets.mCt16S[y & 63]);
+    const uint32_t frameBase = framePage * (frame16 ? 4096u : 2048u);
 
-    uint32_t zpsm = st.mZpsm;
-    bool z16 = (zpsm & 0xF) >= 2;
-    uint32_t zPage =
+    const uint32_t zpsm = st.mZpsm;
+    const bool z16 = (zpsm & 0xF) >= 2;
+    const uint32_t zPage =
         (st.mZbp + (static_cast<uint32_t>(y) / (z16 ? 64u : 32u)) * st.mFbw + static_cast<uint32_t>(x0) / 64) %
         kGsPageCount;
-    const uint16_t* zRow;
-    if (!z16)
+    const uint16_t* zRow =
+        !z16 ? offsets.mZ32[y & 31] : ((zpsm & 0xF) == 0xA ? offsets.mZ16S[y & 63] : offsets.mZ16[y & 63]);
+    const uint32_t zBase = zPage * (z16 ? 4096u : 2048u);
+    const uint32_t zMax = ZMax(zpsm);
+
+    // Source colours: the vertex colour, then the texture function and fog.
+    SpanScratch& scratch = *c.mScratch;
+    uint32_t* vertex = scratch.mVertex;
+    uint32_t* source = scratch.mSource;
+    uint8_t* fog = scratch.mFog;
+    if constexpr ((kFlags & kSpanGouraud) != 0)
     {
-        zRow = offsets.mZ32[y & 31];
+        int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
+        for (int i = 0; i < count; ++i)
+        {
+            vertex[i] = Clamp8(r >> 16) | Clamp8(g >> 16) << 8 | Clamp8(b >> 16) << 16 | Clamp8(a >> 16) << 24;
+            r += at.mDr;
+            g += at.mDg;
+            b += at.mDb;
+            a += at.mDa;
+        }
     }
     else
     {
-        zRow = (zpsm & 0xF) == 0xA ? offsets.mZ16S[y & 63] : offsets.mZ16[y & 63];
+        uint32_t flat =
+            Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
+        std::fill_n(vertex, count, flat);
     }
-    uint32_t zBase = zPage * (z16 ? 4096u : 2048u);
-    uint32_t zMax = ZMax(zpsm);
-
-    uint32_t fbmsk = st.mFbmsk;
-    uint32_t fbmsk16 = FrameMask16(fbmsk);
-    const uint32_t fogR = st.mFogcol & 0xFF;
-    const uint32_t fogG = (st.mFogcol >> 8) & 0xFF;
-    const uint32_t fogB = (st.mFogcol >> 16) & 0xFF;
-
-    for (int x = x0; x <= x1; ++x)
+    const uint32_t* colours = vertex;
+    if constexpr ((kFlags & (kSpanTex | kSpanFog)) != 0)
     {
-        int64_t i = x - x0;
-        uint32_t frameAddress = frameBase + frameRow[x & 63];
-        uint32_t zAddress = zBase + zRow[x & 63];
-
-        int64_t zValue = (at.mZ + i * at.mDz) >> 16;
-        uint32_t z = zValue < 0 ? 0u : (zValue > static_cast<int64_t>(zMax) ? zMax : static_cast<uint32_t>(zValue));
-        if constexpr ((kFlags & kSpanZRead) != 0)
-        {
-            uint32_t stored = z16 ? halves[zAddress] : (words[zAddress] & zMax);
-            bool pass = st.mZtst == 2 ? z >= stored : z > stored;
-            if (!pass)
-            {
-                continue;
-            }
-        }
-
-        uint32_t r = Clamp8((at.mR + i * at.mDr) >> 16);
-        uint32_t g = Clamp8((at.mG + i * at.mDg) >> 16);
-        uint32_t b = Clamp8((at.mB + i * at.mDb) >> 16);
-        uint32_t a = Clamp8((at.mA + i * at.mDa) >> 16);
-
-        if constexpr ((kFlags & kSpanTex) != 0)
-        {
-            int32_t u16;
-            int32_t v16;
-            float q = at.mQ + static_cast<float>(i) * at.mDq;
-            if constexpr ((kFlags & kSpanPersp) != 0)
-            {
-                float s = at.mS + static_cast<float>(i) * at.mDs;
-                float t = at.mT + static_cast<float>(i) * at.mDt;
-                float inverse = 1.0f / q;
-                u16 = TexelFixed(s * inverse * c.mTexWidth);
-                v16 = TexelFixed(t * inverse * c.mTexHeight);
-            }
-            else
-            {
-                u16 = static_cast<int32_t>(at.mU + i * at.mDu);
-                v16 = static_cast<int32_t>(at.mV + i * at.mDv);
-            }
-            uint32_t texel = SampleAt(c, u16, v16, q);
-            uint32_t tr = texel & 0xFF;
-            uint32_t tg = (texel >> 8) & 0xFF;
-            uint32_t tb = (texel >> 16) & 0xFF;
-            uint32_t ta = texel >> 24;
-            switch (st.mTfx)
-            {
-                case 0:
-                    r = std::min(255u, (r * tr) >> 7);
-                    g = std::min(255u, (g * tg) >> 7);
-                    b = std::min(255u, (b * tb) >> 7);
-                    if (st.mTcc)
-                    {
-                        a = std::min(255u, (a * ta) >> 7);
-                    }
-                    break;
-                case 1:
-                    r = tr;
-                    g = tg;
-                    b = tb;
-                    if (st.mTcc)
-                    {
-                        a = ta;
-                    }
-                    break;
-                default:
-                    r = std::min(255u, ((r * tr) >> 7) + a);
-                    g = std::min(255u, ((g * tg) >> 7) + a);
-                    b = std::min(255u, ((b * tb) >> 7) + a);
-                    if (st.mTcc)
-                    {
-                        a = st.mTfx == 2 ? std::min(255u, a + ta) : ta;
-                    }
-                    break;
-            }
-        }
-
         if constexpr ((kFlags & kSpanFog) != 0)
         {
-            uint32_t f = Clamp8((at.mF + i * at.mDf) >> 16);
-            r = (f * r + (255 - f) * fogR) >> 8;
-            g = (f * g + (255 - f) * fogG) >> 8;
-            b = (f * b + (255 - f) * fogB) >> 8;
+            for (int i = 0; i < count; ++i)
+            {
+                fog[i] = static_cast<uint8_t>(Clamp8((at.mF + i * at.mDf) >> 16));
+            }
         }
+        GsCombineParams combine{(kFlags & kSpanTex) != 0, st.mTfx, st.mTcc, (kFlags & kSpanFog) != 0, st.mFogcol};
+        GsCombineSpan(combine, vertex, texels, fog, count, source);
+        colours = source;
+    }
 
-        bool writeFrame = true;
-        bool writeZ = (kFlags & kSpanZWrite) != 0;
-        bool rgbOnly = false;
-        if (st.mAte && !AlphaPasses(st.mAtst, a, st.mAref))
+    // Tests, per pixel: what is written where.
+    const bool alphaTest = st.mAte && st.mAtst != 1;
+    const bool zGreaterEqual = st.mZtst == 2;
+    const uint32_t fbmsk = st.mFbmsk;
+    uint32_t* frameAddress = scratch.mFrameAddress;
+    uint32_t* zAddress = scratch.mZAddress;
+    uint32_t* zValue = scratch.mZValue;
+    uint32_t* dest = scratch.mDest;
+    // Bit 0: write the frame, bit 1: write depth, bit 2: colour only (alpha kept).
+    uint8_t* writes = scratch.mWrites;
+    bool readDest = (kFlags & kSpanBlend) != 0 || fbmsk != 0 || frame16 || frame24 || alphaTest;
+    for (int i = 0; i < count; ++i)
+    {
+        int x = x0 + i;
+        frameAddress[i] = frameBase + frameRow[x & 63];
+        uint8_t write = (kFlags & kSpanZWrite) != 0 ? 3 : 1;
+        if constexpr ((kFlags & (kSpanZRead | kSpanZWrite)) != 0)
+        {
+            zAddress[i] = zBase + zRow[x & 63];
+            int64_t z = (at.mZ + i * at.mDz) >> 16;
+            zValue[i] = z < 0 ? 0u : (z > static_cast<int64_t>(zMax) ? zMax : static_cast<uint32_t>(z));
+        }
+        if constexpr ((kFlags & kSpanZRead) != 0)
+        {
+            uint32_t stored = z16 ? halves[zAddress[i]] : (words[zAddress[i]] & zMax);
+            if (zGreaterEqual ? zValue[i] < stored : zValue[i] <= stored)
+            {
+                write = 0;
+            }
+        }
+        if (alphaTest && write != 0 && !AlphaPasses(st.mAtst, colours[i] >> 24, st.mAref))
         {
             switch (st.mAfail)
             {
                 case 0:
-                    continue;
+                    write = 0;
+                    break;
                 case 1:
-                    writeZ = false;
+                    write = 1;
                     break;
                 case 2:
-                    writeFrame = false;
+                    write &= 2;
                     break;
                 default:
-                    writeZ = false;
-                    rgbOnly = true;
+                    write = 1 | 4;
                     break;
             }
         }
-
-        if (writeFrame)
+        writes[i] = write;
+        if (readDest)
         {
-            uint32_t old = 0;
-            uint32_t mask32 = fbmsk | ((fpsm & 0xF) == 1 || rgbOnly ? 0xFF000000u : 0u);
-            if (frame16)
+            dest[i] = frame16 ? GsExpand16(halves[frameAddress[i]], 0, 0x80, false) : words[frameAddress[i]];
+        }
+    }
+
+    if constexpr ((kFlags & kSpanBlend) != 0)
+    {
+        GsBlendParams blend{st.mBlendSourceAB, st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD,
+                            st.mBlendC,        st.mFix,         st.mColclamp,     frame24};
+        GsBlendSpan(blend, colours, dest, count, source);
+        colours = source;
+    }
+
+    const uint32_t fba = st.mFba ? 0x80000000u : 0u;
+    if (!frame16)
+    {
+        uint32_t mask = fbmsk | (frame24 ? 0xFF000000u : 0u);
+        for (int i = 0; i < count; ++i)
+        {
+            uint8_t write = writes[i];
+            if ((write & 1) != 0)
             {
-                old = halves[frameAddress];
-            }
-            else if ((kFlags & kSpanBlend) != 0 || mask32 != 0)
-            {
-                old = words[frameAddress];
-            }
-            int32_t sr = static_cast<int32_t>(r);
-            int32_t sg = static_cast<int32_t>(g);
-            int32_t sb = static_cast<int32_t>(b);
-            if constexpr ((kFlags & kSpanBlend) != 0)
-            {
-                int32_t dr;
-                int32_t dg;
-                int32_t db;
-                int32_t da;
-                if (frame16)
-                {
-                    uint32_t d = GsExpand16(old, 0, 0x80, false);
-                    dr = static_cast<int32_t>(d & 0xFF);
-                    dg = static_cast<int32_t>((d >> 8) & 0xFF);
-                    db = static_cast<int32_t>((d >> 16) & 0xFF);
-                    da = static_cast<int32_t>(d >> 24);
-                }
-                else
-                {
-                    dr = static_cast<int32_t>(old & 0xFF);
-                    dg = static_cast<int32_t>((old >> 8) & 0xFF);
-                    db = static_cast<int32_t>((old >> 16) & 0xFF);
-                    da = (fpsm & 0xF) == 1 ? 0x80 : static_cast<int32_t>(old >> 24);
-                }
-                int32_t coefficient = st.mBlendC == 0   ? static_cast<int32_t>(a)
-                                      : st.mBlendC == 1 ? da
-                                      : st.mBlendC == 2 ? static_cast<int32_t>(st.mFix)
-                                                        : 0;
-                auto select = [](uint32_t selector, int32_t s, int32_t d) {
-                    return selector == 0 ? s : selector == 1 ? d : 0;
-                };
-                int32_t outR = (((select(st.mBlendA, sr, dr) - select(st.mBlendB, sr, dr)) * coefficient) >> 7) +
-                               select(st.mBlendD, sr, dr);
-                int32_t outG = (((select(st.mBlendA, sg, dg) - select(st.mBlendB, sg, dg)) * coefficient) >> 7) +
-                               select(st.mBlendD, sg, dg);
-                int32_t outB = (((select(st.mBlendA, sb, db) - select(st.mBlendB, sb, db)) * coefficient) >> 7) +
-                               select(st.mBlendD, sb, db);
-                if (st.mColclamp)
-                {
-                    sr = std::clamp(outR, 0, 255);
-                    sg = std::clamp(outG, 0, 255);
-                    sb = std::clamp(outB, 0, 255);
-                }
-                else
-                {
-                    sr = outR & 0xFF;
-                    sg = outG & 0xFF;
-                    sb = outB & 0xFF;
-                }
-            }
-            uint32_t outA = a | (st.mFba ? 0x80u : 0u);
-            uint32_t value = static_cast<uint32_t>(sr) | static_cast<uint32_t>(sg) << 8 |
-                             static_cast<uint32_t>(sb) << 16 | outA << 24;
-            if (frame16)
-            {
-                uint32_t mask = fbmsk16 | (rgbOnly ? 0x8000u : 0u);
-                halves[frameAddress] = static_cast<uint16_t>((old & mask) | (GsPack16(value) & ~mask));
-            }
-            else
-            {
-                words[frameAddress] = (old & mask32) | (value & ~mask32);
+                uint32_t m = mask | ((write & 4) != 0 ? 0xFF000000u : 0u);
+                uint32_t value = colours[i] | fba;
+                words[frameAddress[i]] = m == 0 ? value : ((dest[i] & m) | (value & ~m));
             }
         }
-        if (writeZ)
+    }
+    else
+    {
+        uint32_t mask = GsPack16(fbmsk);
+        for (int i = 0; i < count; ++i)
         {
+            uint8_t write = writes[i];
+            if ((write & 1) != 0)
+            {
+                uint32_t m = mask | ((write & 4) != 0 ? 0x8000u : 0u);
+                uint32_t old = halves[frameAddress[i]];
+                halves[frameAddress[i]] = static_cast<uint16_t>((old & m) | (GsPack16(colours[i] | fba) & ~m));
+            }
+        }
+    }
+    if constexpr ((kFlags & kSpanZWrite) != 0)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if ((writes[i] & 2) == 0)
+            {
+                continue;
+            }
             if (z16)
             {
-                halves[zAddress] = static_cast<uint16_t>(z);
+                halves[zAddress[i]] = static_cast<uint16_t>(zValue[i]);
             }
             else if (zMax == 0xFFFFFFu)
             {
-                words[zAddress] = (words[zAddress] & 0xFF000000u) | z;
+                words[zAddress[i]] = (words[zAddress[i]] & 0xFF000000u) | zValue[i];
             }
             else
             {
-                words[zAddress] = z;
+                words[zAddress[i]] = zValue[i];
             }
         }
     }
 }
 
-using SpanFunction = void (*)(const SpanContext&, int, int, int, const SpanAttrs&);
+using PixelFunction = void (*)(const SpanContext&, int, int, int, const SpanAttrs&, const uint32_t*);
 
 template <uint32_t... kIndices>
-constexpr auto MakeSpanTable(std::integer_sequence<uint32_t, kIndices...>)
+constexpr auto MakePixelTable(std::integer_sequence<uint32_t, kIndices...>)
 {
-    return std::array<SpanFunction, sizeof...(kIndices)>{&DrawSpan<kIndices>...};
+    return std::array<PixelFunction, sizeof...(kIndices)>{&DrawPixels<kIndices>...};
 }
 
-const auto kSpanFunctions = MakeSpanTable(std::make_integer_sequence<uint32_t, 64>{});
+const auto kPixelFunctions = MakePixelTable(std::make_integer_sequence<uint32_t, 64>{});
 
-uint32_t SpanFlags(const GsDrawState& st, const GsRasterPrimitive& p)
+uint32_t PixelFlags(const GsDrawState& st, const GsRasterPrimitive& p)
 {
     uint32_t flags = 0;
     if ((p.mPrim & kPrimTme) != 0)
     {
         flags |= kSpanTex;
-        if ((p.mPrim & kPrimFst) == 0)
-        {
-            flags |= kSpanPersp;
-        }
     }
     if ((p.mPrim & kPrimAbe) != 0)
     {
@@ -487,34 +738,59 @@ uint32_t SpanFlags(const GsDrawState& st, const GsRasterPrimitive& p)
     {
         flags |= kSpanFog;
     }
+    if (p.mPlane[kGsAttrR][1] != 0.0 || p.mPlane[kGsAttrG][1] != 0.0 || p.mPlane[kGsAttrB][1] != 0.0 ||
+        p.mPlane[kGsAttrA][1] != 0.0 || p.mKind == kKindLine)
+    {
+        flags |= kSpanGouraud;
+    }
     return flags;
 }
 
-void SpanStart(const GsRasterPrimitive& p, double x, double y, SpanAttrs& at)
+// The attributes at the span's first pixel and their steps, as far as the pixel flags use them.
+void SpanStart(const GsRasterPrimitive& p, uint32_t flags, bool persp, double x, double y, SpanAttrs& at)
 {
     auto value = [&](uint32_t attr) { return p.mPlane[attr][0] + p.mPlane[attr][1] * x + p.mPlane[attr][2] * y; };
     at.mR = ToFixed(value(kGsAttrR));
     at.mG = ToFixed(value(kGsAttrG));
     at.mB = ToFixed(value(kGsAttrB));
     at.mA = ToFixed(value(kGsAttrA));
-    at.mDr = ToFixed(p.mPlane[kGsAttrR][1]);
-    at.mDg = ToFixed(p.mPlane[kGsAttrG][1]);
-    at.mDb = ToFixed(p.mPlane[kGsAttrB][1]);
-    at.mDa = ToFixed(p.mPlane[kGsAttrA][1]);
-    at.mZ = ToFixed(value(kGsAttrZ));
-    at.mDz = ToFixed(p.mPlane[kGsAttrZ][1]);
-    at.mF = ToFixed(value(kGsAttrF));
-    at.mDf = ToFixed(p.mPlane[kGsAttrF][1]);
-    at.mU = ToFixed(value(kGsAttrU));
-    at.mV = ToFixed(value(kGsAttrV));
-    at.mDu = ToFixed(p.mPlane[kGsAttrU][1]);
-    at.mDv = ToFixed(p.mPlane[kGsAttrV][1]);
-    at.mS = ToFloat(value(kGsAttrS));
-    at.mT = ToFloat(value(kGsAttrT));
+    if ((flags & kSpanGouraud) != 0)
+    {
+        at.mDr = ToFixed(p.mPlane[kGsAttrR][1]);
+        at.mDg = ToFixed(p.mPlane[kGsAttrG][1]);
+        at.mDb = ToFixed(p.mPlane[kGsAttrB][1]);
+        at.mDa = ToFixed(p.mPlane[kGsAttrA][1]);
+    }
+    if ((flags & (kSpanZRead | kSpanZWrite)) != 0)
+    {
+        at.mZ = ToFixed(value(kGsAttrZ));
+        at.mDz = ToFixed(p.mPlane[kGsAttrZ][1]);
+    }
+    if ((flags & kSpanFog) != 0)
+    {
+        at.mF = ToFixed(value(kGsAttrF));
+        at.mDf = ToFixed(p.mPlane[kGsAttrF][1]);
+    }
+    if ((flags & kSpanTex) == 0)
+    {
+        return;
+    }
     at.mQ = ToFloat(value(kGsAttrQ));
-    at.mDs = ToFloat(p.mPlane[kGsAttrS][1]);
-    at.mDt = ToFloat(p.mPlane[kGsAttrT][1]);
     at.mDq = ToFloat(p.mPlane[kGsAttrQ][1]);
+    if (persp)
+    {
+        at.mS = ToFloat(value(kGsAttrS));
+        at.mT = ToFloat(value(kGsAttrT));
+        at.mDs = ToFloat(p.mPlane[kGsAttrS][1]);
+        at.mDt = ToFloat(p.mPlane[kGsAttrT][1]);
+    }
+    else
+    {
+        at.mU = ToFixed(value(kGsAttrU));
+        at.mV = ToFixed(value(kGsAttrV));
+        at.mDu = ToFixed(p.mPlane[kGsAttrU][1]);
+        at.mDv = ToFixed(p.mPlane[kGsAttrV][1]);
+    }
 }
 
 // Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.
@@ -524,10 +800,19 @@ void DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive&
     {
         return;
     }
-    SpanContext context{&st, &p, memory, static_cast<float>(st.mTexture.mLevels[0].mWidth),
-                        static_cast<float>(st.mTexture.mLevels[0].mHeight)};
-    SpanFunction span = kSpanFunctions[SpanFlags(st, p)];
-    SpanAttrs at;
+    SpanScratch scratch;
+    SpanContext context{&st,
+                        &p,
+                        memory,
+                        static_cast<float>(st.mTexture.mLevels[0].mWidth),
+                        static_cast<float>(st.mTexture.mLevels[0].mHeight),
+                        &scratch};
+    uint32_t flags = PixelFlags(st, p);
+    PixelFunction pixels = kPixelFunctions[flags];
+    bool textured = (flags & kSpanTex) != 0;
+    bool persp = (p.mPrim & kPrimFst) == 0;
+    uint32_t texels[kMaxSpan];
+    SpanAttrs at = {};
     if (p.mKind == kKindLine)
     {
         // Lines step along their major axis; every pixel is found from the line's own equation, so a tile sees the
@@ -558,8 +843,12 @@ void DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive&
             {
                 continue;
             }
-            SpanStart(p, t, 0.0, at);
-            span(context, py, px, px, at);
+            SpanStart(p, flags, persp, t, 0.0, at);
+            if (textured)
+            {
+                SampleTexels(context, at, 1, persp, texels);
+            }
+            pixels(context, py, px, px, at, texels);
         }
         return;
     }
@@ -593,11 +882,31 @@ void DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive&
                 continue;
             }
         }
-        SpanStart(p, static_cast<double>(xs), static_cast<double>(y), at);
-        span(context, y, static_cast<int>(xs), static_cast<int>(xe), at);
+        SpanStart(p, flags, persp, static_cast<double>(xs), static_cast<double>(y), at);
+        if (textured)
+        {
+            SampleTexels(context, at, static_cast<int>(xe - xs + 1), persp, texels);
+        }
+        pixels(context, y, static_cast<int>(xs), static_cast<int>(xe), at, texels);
     }
 }
 } // namespace
+
+void GsPrepareDrawState(GsDrawState& st)
+{
+    // Blend selectors as coefficients: A - B = sourceAB Cs + destAB Cd, D = sourceD Cs + destD Cd.
+    st.mBlendSourceAB = (st.mBlendA == 0 ? 1 : 0) - (st.mBlendB == 0 ? 1 : 0);
+    st.mBlendDestAB = (st.mBlendA == 1 ? 1 : 0) - (st.mBlendB == 1 ? 1 : 0);
+    st.mBlendSourceD = st.mBlendD == 0 ? 1 : 0;
+    st.mBlendDestD = st.mBlendD == 1 ? 1 : 0;
+    // The level and filter are the same for every pixel when the level of detail is K alone, or when there is one
+    // level and magnification and minification filter alike.
+    bool minBilinear = st.mMmin == 1 || st.mMmin >= 4;
+    st.mFixedSampling = st.mLcm || (st.mMxl == 0 && minBilinear == (st.mMmag != 0));
+    LevelChoice choice = ChooseLevel(st, 1.0f);
+    st.mFixedLevel = choice.mLevel;
+    st.mFixedBilinear = choice.mBilinear;
+}
 
 GsRasterizer::GsRasterizer(uint8_t* memory) : mMemory(memory), mStates(new GsDrawState[kMaxStates])
 {
@@ -626,15 +935,16 @@ void GsRasterizer::SetThreadCount(int count)
         mQuit.store(false);
     }
     mThreadCount = count;
+    // A worker starts from the generation current now: a flush that comes before the thread runs is still its.
+    uint32_t generation = mGeneration.load();
     for (int i = 1; i < count; ++i)
     {
-        mWorkers.emplace_back([this] { WorkerLoop(); });
+        mWorkers.emplace_back([this, generation] { WorkerLoop(generation); });
     }
 }
 
-void GsRasterizer::WorkerLoop()
+void GsRasterizer::WorkerLoop(uint32_t seen)
 {
-    uint32_t seen = mGeneration.load();
     for (;;)
     {
         mGeneration.wait(seen);
@@ -1104,7 +1414,7 @@ void GsRasterizer::RecordAccesses(const GsDrawState& st)
 }
 
 void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* vertices, const GsDrawState& state,
-                          bool stateChanged)
+                          uint64_t stateGeneration)
 {
     GsRasterPrimitive p;
     p.mKind = kind;
@@ -1146,8 +1456,9 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
         CheckHazards(p, state, alone);
     }
     mSerial = alone;
-    if (stateChanged || !mHaveState)
+    if (!mHaveState || stateGeneration != mStateGeneration)
     {
+        mStateGeneration = stateGeneration;
         GsDrawState& copy = mStates[mStateCount];
         copy = state;
         copy.mTexture.mClut = copy.mClut + (state.mTexture.mClut - state.mClut);

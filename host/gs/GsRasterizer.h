@@ -51,7 +51,18 @@ struct GsDrawState
     // SCISSOR: x0, x1, y0, y1 inclusive.
     int32_t mScissor[4];
     uint32_t mClut[256];
+    // Derived by GsPrepareDrawState.
+    int32_t mBlendSourceAB;
+    int32_t mBlendDestAB;
+    int32_t mBlendSourceD;
+    int32_t mBlendDestD;
+    bool mFixedSampling;
+    uint32_t mFixedLevel;
+    bool mFixedBilinear;
 };
+
+// Fills the derived fields of a state whose register fields are set.
+void GsPrepareDrawState(GsDrawState& state);
 
 // A vertex after XYOFFSET: window position in 12.4 and its attributes.
 struct GsRasterVertex
@@ -121,10 +132,10 @@ public:
     void SetThreadCount(int count);
     int GetThreadCount() const { return mThreadCount; }
 
-    // Queues a primitive (kind 0 triangle, 1 sprite, 2 line) with the given state; stateChanged tells that the state
-    // differs from the one given last.
+    // Queues a primitive (kind 0 triangle, 1 sprite, 2 line) with the given state; states with the same generation
+    // number are the same.
     void Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* vertices, const GsDrawState& state,
-                bool stateChanged);
+                uint64_t stateGeneration);
 
     // Makes sure nothing queued touches blocks [firstBlock, firstBlock + count) (wrapping at the end of memory)
     // before the caller reads or writes them directly (transfers, CLUT loads).
@@ -154,13 +165,14 @@ private:
     void Run(bool singleThread);
     void RunTiles();
     void RunTile(uint32_t tile);
-    void WorkerLoop();
+    void WorkerLoop(uint32_t seen);
 
     uint8_t* mMemory;
     std::vector<GsRasterPrimitive> mPrimitives;
     std::unique_ptr<GsDrawState[]> mStates;
     uint32_t mStateCount = 0;
     bool mHaveState = false;
+    uint64_t mStateGeneration = 0;
     std::vector<uint32_t> mTileLists[2048];
     std::vector<uint32_t> mActiveTiles;
     PageAccess mPages[kGsPageCount] = {};

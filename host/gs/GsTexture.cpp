@@ -14,6 +14,14 @@ constexpr GsPageOffsets BuildPageOffsets()
             o.mZ32[y][x] = static_cast<uint16_t>(kGsBlockTable32Z[y >> 3][x >> 3] * 64 + column);
         }
     }
+    for (uint32_t x = 0; x < 64; ++x)
+    {
+        o.mCt32X[x] = static_cast<uint16_t>(kGsBlockTable32[0][x >> 3] * 64 + kGsColumnTable32[0][x & 7]);
+    }
+    for (uint32_t y = 0; y < 32; ++y)
+    {
+        o.mCt32Y[y] = static_cast<uint16_t>(kGsBlockTable32[y >> 3][0] * 64 + kGsColumnTable32[y & 7][0]);
+    }
     for (uint32_t y = 0; y < 64; ++y)
     {
         for (uint32_t x = 0; x < 64; ++x)

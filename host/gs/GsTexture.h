@@ -19,6 +19,9 @@ struct GsPageOffsets
     uint16_t mZ16S[64][64];
     uint16_t mT8[64][128];
     uint16_t mT4[128][128];
+    // The 32-bit arrangement is separable: mCt32[y][x] = mCt32X[x] + mCt32Y[y].
+    uint16_t mCt32X[64];
+    uint16_t mCt32Y[32];
 };
 
 // Constant-initialised, so that it is ready before any static constructor runs.
@@ -141,6 +144,21 @@ inline uint32_t GsFetchTexel(const uint8_t* memory, const GsTextureSetup& tex, c
     }
 }
 
+// The four texels weighted by the fractions fu, fv (0..15, sixteenths): per channel the sum of texel x weight with
+// the weights summing to 256, shifted down by 8. Red and blue, then green and alpha, are computed two at a time in
+// 16-bit lanes, which the largest sum (255 x 256) never overflows.
+inline uint32_t GsBilinearBlend(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fu, uint32_t fv)
+{
+    uint32_t w00 = (16 - fu) * (16 - fv);
+    uint32_t w10 = fu * (16 - fv);
+    uint32_t w01 = (16 - fu) * fv;
+    uint32_t w11 = fu * fv;
+    uint32_t rb = (c00 & 0xFF00FF) * w00 + (c10 & 0xFF00FF) * w10 + (c01 & 0xFF00FF) * w01 + (c11 & 0xFF00FF) * w11;
+    uint32_t ga = ((c00 >> 8) & 0xFF00FF) * w00 + ((c10 >> 8) & 0xFF00FF) * w10 + ((c01 >> 8) & 0xFF00FF) * w01 +
+                  ((c11 >> 8) & 0xFF00FF) * w11;
+    return ((rb >> 8) & 0xFF00FF) | (ga & 0xFF00FF00u);
+}
+
 // Nearest sample at 16.16 texel coordinates of the level.
 inline uint32_t GsSampleNearest(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& level,
                                 int32_t u16, int32_t v16)
@@ -165,20 +183,9 @@ inline uint32_t GsSampleBilinear(const uint8_t* memory, const GsTextureSetup& te
     int32_t ub = GsWrapCoordinate(u0 + 1, tex.mWms, level.mWidth, level.mMinU, level.mMaxU);
     int32_t va = GsWrapCoordinate(v0, tex.mWmt, level.mHeight, level.mMinV, level.mMaxV);
     int32_t vb = GsWrapCoordinate(v0 + 1, tex.mWmt, level.mHeight, level.mMinV, level.mMaxV);
-    uint32_t c00 = GsFetchTexel(memory, tex, level, static_cast<uint32_t>(ua), static_cast<uint32_t>(va));
-    uint32_t c10 = GsFetchTexel(memory, tex, level, static_cast<uint32_t>(ub), static_cast<uint32_t>(va));
-    uint32_t c01 = GsFetchTexel(memory, tex, level, static_cast<uint32_t>(ua), static_cast<uint32_t>(vb));
-    uint32_t c11 = GsFetchTexel(memory, tex, level, static_cast<uint32_t>(ub), static_cast<uint32_t>(vb));
-    uint32_t w00 = (16 - fu) * (16 - fv);
-    uint32_t w10 = fu * (16 - fv);
-    uint32_t w01 = (16 - fu) * fv;
-    uint32_t w11 = fu * fv;
-    uint32_t result = 0;
-    for (uint32_t shift = 0; shift < 32; shift += 8)
-    {
-        uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 + ((c01 >> shift) & 0xFF) * w01 +
-                     ((c11 >> shift) & 0xFF) * w11;
-        result |= (c >> 8) << shift;
-    }
-    return result;
+    return GsBilinearBlend(GsFetchTexel(memory, tex, level, static_cast<uint32_t>(ua), static_cast<uint32_t>(va)),
+                           GsFetchTexel(memory, tex, level, static_cast<uint32_t>(ub), static_cast<uint32_t>(va)),
+                           GsFetchTexel(memory, tex, level, static_cast<uint32_t>(ua), static_cast<uint32_t>(vb)),
+                           GsFetchTexel(memory, tex, level, static_cast<uint32_t>(ub), static_cast<uint32_t>(vb)), fu,
+                           fv);
 }

@@ -1,4 +1,5 @@
 #include "host/gs/GsMemoryLayout.h"
+#include "host/gs/GsTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -152,4 +153,16 @@ TEST(GsMemoryLayout, PixelAddressesWrapAtTheEndOfMemory)
     EXPECT_EQ(GsPixelAddress(ct32, 511 * 32, 1, 0, 32), 0u);
     EXPECT_EQ(GsPixelAddress(ct32, 0, 1, 1, 0), 1u);
     EXPECT_EQ(GsPixelAddress(ct32, 0, 1, 8, 0), 64u); // block 1
+}
+
+// The sampler relies on the 32-bit page arrangement splitting into a column part and a row part.
+TEST(GsMemoryLayout, Ct32PageOffsetsAreSeparable)
+{
+    for (int y = 0; y < 32; ++y)
+    {
+        for (int x = 0; x < 64; ++x)
+        {
+            ASSERT_EQ(gGsPageOffsets.mCt32[y][x], gGsPageOffsets.mCt32X[x] + gGsPageOffsets.mCt32Y[y]) << x << "," << y;
+        }
+    }
 }
