@@ -1,15 +1,108 @@
 #include "core/CoreObject.h"
 
+#include "base/FileSystem.h"
+#include "base/HashMap.h"
+#include "core/GlobalContext.h"
 #include "core/MsgBase.h"
+#include "core/ObjectDatabase.h"
+#include "core/ObjectReferenceTracker.h"
+
+#include <utility>
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(CoreObject, SerializableObject)
 {
     DROVMARK_ATTRIBUTE_CATEGORY("General");
+    // ATTRIBUTES: "Name" (string: GetNameAttribute / SetNameAttribute), "Name is identifier" (bool on bit 30:
+    // IsNameIdentifier / SetNameIsIdentifier) and "Parent" (object reference to CoreObject: GetHierarchyParent /
+    // SetHierarchyParent, applied only to objects with hierarchy links) are registered here once the attribute
+    // adders exist.
     DROVMARK_MESSAGE_HANDLER(MsgCreate, InitAttributes);
     DROVMARK_MESSAGE_HANDLER(MsgInit, ApplyAttributes);
+    DROVMARK_NAMED_SCRIPT_METHOD("GetAttribute", ScriptGetAttribute, "s", "s");
+    DROVMARK_NAMED_SCRIPT_METHOD("SetAttribute", ScriptSetAttribute, "ss", "");
 }
 
-CoreObject::~CoreObject() = default;
+namespace
+{
+// ATTRIBUTES: the attribute system's operations that this file uses. Until it lands they do nothing; each is replaced
+// by the call named beside it.
+
+// SerializableObject::CopyAttributes (source, target, reason 0).
+void CopyAttributeValues(CoreObject*, CoreObject*) {}
+
+// SerializableObject::GetAttributeText (object, name, out text).
+bool GetAttributeTextByName(CoreObject*, const char*, String&)
+{
+    return false;
+}
+
+// SerializableObject::SetAttributeText (object, name, text), reason 2.
+bool SetAttributeTextByName(CoreObject*, const char*, const char*)
+{
+    return false;
+}
+
+// The replace operation of every attribute of the object's class, in list order.
+void ReplaceAttributeReferences(CoreObject*, CoreObject*, CoreObject*) {}
+
+// The collect operation of every attribute of the object's class, in list order.
+void CollectAttributeReferences(CoreObject*, Array<CoreObject*>&) {}
+
+// What DeepClone keeps while it walks the graph.
+struct DeepCloneState
+{
+    DeepCloneState(DeepClonePolicy referencePolicy, DeepClonePolicy childPolicy, void* userData)
+        : mReferencePolicy(referencePolicy), mChildPolicy(childPolicy), mUserData(userData)
+    {
+    }
+
+    DeepClonePolicy mReferencePolicy;
+    DeepClonePolicy mChildPolicy;
+    void* mUserData;
+    // Source object -> the object used in its place (null when the policy gave none).
+    HashMap<CoreObject*, CoreObject*> mReplacements{16, 80};
+    Array<CoreObject*> mPending;
+    Array<CoreObject*> mResult;
+
+    // The replacement of a referenced object: the one recorded for it, else the reference policy's answer, which is
+    // recorded; a new answer is walked in turn.
+    CoreObject* MapReference(CoreObject* reference)
+    {
+        if (CoreObject** known = mReplacements.Find(reference))
+        {
+            return *known;
+        }
+        uint8_t isNew = 1;
+        CoreObject* replacement = mReferencePolicy(mUserData, reference, &isNew);
+        mReplacements.Insert(reference, replacement);
+        if (replacement != nullptr)
+        {
+            if (replacement != reference)
+            {
+                mPending.Add(reference);
+            }
+            if (isNew == 1)
+            {
+                mResult.Add(replacement);
+            }
+        }
+        return replacement;
+    }
+};
+
+// The references held in the copy's attributes, each put through the state's MapReference: structure values with
+// embedded references are rewired only where a replacement exists; single references and lists take the
+// replacement, null included.
+void MapAttributeReferences(DeepCloneState&, CoreObject*)
+{
+    // ATTRIBUTES: walks the copy's attribute list once the attribute types exist.
+}
+} // namespace
+
+CoreObject::~CoreObject()
+{
+    ObjectReferenceTracker::Remove(this);
+}
 
 void CoreObject::Release()
 {
@@ -39,3 +132,368 @@ bool CoreObject::SendMessage(MsgBase& message)
 void CoreObject::InitAttributes(MsgCreate&) {}
 
 void CoreObject::ApplyAttributes(MsgInit&) {}
+
+// Names and flags.
+
+String CoreObject::GetName() const
+{
+    return GetClassDescriptor()->GetName();
+}
+
+bool CoreObject::SetName(const String&)
+{
+    return false;
+}
+
+bool CoreObject::HasOwnName() const
+{
+    return false;
+}
+
+bool CoreObject::IsFlagged() const
+{
+    return (mReferenceWord & kFlaggedBit) != 0;
+}
+
+void CoreObject::SetFlagged(bool flagged)
+{
+    mReferenceWord = flagged ? (mReferenceWord | kFlaggedBit) : (mReferenceWord & ~kFlaggedBit);
+}
+
+void CoreObject::SetNameIsIdentifier(bool on)
+{
+    mReferenceWord = on ? (mReferenceWord | kNameIsIdentifierBit) : (mReferenceWord & ~kNameIsIdentifierBit);
+}
+
+String CoreObject::GetNameAttribute() const
+{
+    return HasOwnName() ? GetName() : String::Empty;
+}
+
+void CoreObject::SetNameAttribute(const String& name)
+{
+    SetName(name);
+}
+
+// Attributes by name, references.
+
+const char* CoreObject::ScriptGetAttribute(const char* name)
+{
+    // One text for all calls, made on first use and freed at exit; a name the class lacks leaves it as it was.
+    static String text;
+    GetAttributeTextByName(this, name, text);
+    return text.GetText();
+}
+
+void CoreObject::ScriptSetAttribute(const char* name, const char* text)
+{
+    SetAttributeTextByName(this, name, text);
+}
+
+void CoreObject::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
+{
+    ReplaceAttributeReferences(this, oldObject, newObject);
+}
+
+void CoreObject::CollectReferences(Array<CoreObject*>& objects)
+{
+    CollectAttributeReferences(this, objects);
+}
+
+HierarchyLinks* CoreObject::GetHierarchyLinks()
+{
+    return nullptr;
+}
+
+void CoreObject::OnAddedToDatabase(ObjectDatabase*) {}
+
+void CoreObject::OnRemovedFromDatabase(ObjectDatabase*) {}
+
+// Copies.
+
+CoreObject* CoreObject::Clone()
+{
+    RuntimeTypeInfoObject* created = GetClassDescriptor()->Create();
+    if (created == nullptr)
+    {
+        return nullptr;
+    }
+    // The create function of this object's class makes an object of this object's class.
+    CoreObject* clone = static_cast<CoreObject*>(created);
+    MsgCreate create;
+    clone->SendMessage(create);
+    CopyAttributeValues(this, clone);
+    clone->SetFlagged(IsFlagged());
+    return clone;
+}
+
+Array<CoreObject*> CoreObject::DeepClone(DeepClonePolicy referencePolicy, DeepClonePolicy childPolicy, void* userData)
+{
+    DeepCloneState state(referencePolicy, childPolicy, userData);
+    CoreObject* root = Clone();
+    if (root == nullptr)
+    {
+        // Not allowed for callers; an empty result rather than a crash.
+        return Array<CoreObject*>();
+    }
+    state.mReplacements.Insert(this, root);
+    state.mPending.Add(this);
+    state.mResult.Add(root);
+
+    // The pending list grows while it is walked.
+    for (int position = 0; position < state.mPending.GetCount(); ++position)
+    {
+        CoreObject* source = state.mPending[position];
+        CoreObject* copy = *state.mReplacements.Find(source);
+        MapAttributeReferences(state, copy);
+
+        // The source's children are listed first: putting a child (or the child itself) under the copy changes the
+        // sibling chain being walked.
+        Array<CoreObject*> children;
+        for (CoreObject* child = source->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        {
+            children.Add(child);
+        }
+        for (CoreObject* child : children)
+        {
+            CoreObject* replacement;
+            if (CoreObject** known = state.mReplacements.Find(child))
+            {
+                replacement = *known;
+            }
+            else
+            {
+                uint8_t isNew = 1;
+                replacement = childPolicy(userData, child, &isNew);
+                state.mReplacements.Insert(child, replacement);
+                if (replacement == nullptr)
+                {
+                    continue;
+                }
+                state.mPending.Add(child);
+                if (isNew == 1)
+                {
+                    state.mResult.Add(replacement);
+                }
+            }
+            if (replacement != nullptr)
+            {
+                replacement->SetHierarchyParent(copy);
+            }
+        }
+    }
+    return std::move(state.mResult);
+}
+
+// Hierarchy.
+
+CoreObject* CoreObject::GetHierarchyParent()
+{
+    HierarchyLinks* links = GetHierarchyLinks();
+    return links != nullptr ? links->mParent : nullptr;
+}
+
+CoreObject* CoreObject::GetFirstChild()
+{
+    HierarchyLinks* links = GetHierarchyLinks();
+    return links != nullptr ? links->mFirstChild : nullptr;
+}
+
+CoreObject* CoreObject::GetNextSibling()
+{
+    HierarchyLinks* links = GetHierarchyLinks();
+    return links != nullptr ? links->mNextSibling : nullptr;
+}
+
+bool CoreObject::SetHierarchyParent(CoreObject* parent)
+{
+    HierarchyLinks* links = GetHierarchyLinks();
+    if (links == nullptr || parent == this)
+    {
+        return false;
+    }
+    HierarchyLinks* parentLinks = nullptr;
+    if (parent != nullptr)
+    {
+        parentLinks = parent->GetHierarchyLinks();
+        if (parentLinks == nullptr)
+        {
+            return false;
+        }
+        // A descendant as parent would close the chain into a loop, and every walk up or down it would never end.
+        for (CoreObject* above = parentLinks->mParent; above != nullptr; above = above->GetHierarchyParent())
+        {
+            if (above == this)
+            {
+                return false;
+            }
+        }
+    }
+
+    if (links->mParent != nullptr)
+    {
+        HierarchyLinks* oldLinks = links->mParent->GetHierarchyLinks();
+        CoreObject* previous = nullptr;
+        CoreObject* child = oldLinks != nullptr ? oldLinks->mFirstChild : nullptr;
+        while (child != nullptr && child != this)
+        {
+            previous = child;
+            child = child->GetNextSibling();
+        }
+        if (child == nullptr)
+        {
+            return false;
+        }
+        if (previous != nullptr)
+        {
+            previous->GetHierarchyLinks()->mNextSibling = links->mNextSibling;
+        }
+        else
+        {
+            oldLinks->mFirstChild = links->mNextSibling;
+        }
+        links->mParent = nullptr;
+        links->mNextSibling = nullptr;
+    }
+
+    if (parent != nullptr)
+    {
+        links->mNextSibling = parentLinks->mFirstChild;
+        parentLinks->mFirstChild = this;
+        links->mParent = parent;
+    }
+    return true;
+}
+
+void CoreObject::DetachFromHierarchy()
+{
+    HierarchyLinks* links = GetHierarchyLinks();
+    if (links == nullptr)
+    {
+        return;
+    }
+    if (links->mParent != nullptr)
+    {
+        SetHierarchyParent(nullptr);
+    }
+    CoreObject* child = links->mFirstChild;
+    while (child != nullptr)
+    {
+        HierarchyLinks* childLinks = child->GetHierarchyLinks();
+        CoreObject* next = childLinks->mNextSibling;
+        childLinks->mParent = nullptr;
+        childLinks->mNextSibling = nullptr;
+        child = next;
+    }
+    links->mFirstChild = nullptr;
+}
+
+// Reference texts.
+
+bool GetObjectPathName(const CoreObject* object, String& out)
+{
+    if (object == nullptr)
+    {
+        out.Clear();
+        return true;
+    }
+    if (ObjectReferenceTracker::Lookup(object).GetLength() > 0)
+    {
+        out = GetQualifiedReferenceName(object, true);
+        return true;
+    }
+    out = object->GetName();
+    return true;
+}
+
+String GetQualifiedReferenceName(const CoreObject* object, bool useFile)
+{
+    if (object == nullptr || !object->HasOwnName())
+    {
+        return String();
+    }
+    String text;
+    if (useFile)
+    {
+        String file = ObjectReferenceTracker::Lookup(object);
+        String name = object->GetName();
+        if (file.GetLength() == 0)
+        {
+            text.Format("#%s", name.GetText());
+        }
+        else
+        {
+            text.Format("#%s:%s", file.GetText(), name.GetText());
+        }
+        return text;
+    }
+    return MakeUniqueObjectName(object);
+}
+
+String MakeObjectReferenceName(const CoreObject* object)
+{
+    return GetQualifiedReferenceName(object, object != nullptr && object->IsFlagged());
+}
+
+void SplitObjectPath(const String& text, String& file, String& name)
+{
+    String path = text;
+    if (path.GetLength() > 0 && path.GetText()[0] == '#')
+    {
+        path.Delete(0, 1);
+    }
+    path.ReplaceChar('\\', '/');
+    int colon = path.ReverseFind(':');
+    int slash = path.ReverseFind('/');
+    int last = colon > slash ? colon : slash;
+
+    bool wholePath = false;
+    if (colon >= 0 && FileSystem::FindDevice(path.Left(colon + 1)) != nullptr)
+    {
+        wholePath = true;
+    }
+    else if (colon < 0 && slash > 0)
+    {
+        wholePath = true;
+    }
+    else if (colon > 0 && colon < slash)
+    {
+        wholePath = true;
+    }
+
+    if (wholePath)
+    {
+        name = path.Mid(last + 1);
+        name.MakeLower();
+        file = path;
+    }
+    else if (last < 1)
+    {
+        file.Clear();
+        name = path;
+    }
+    else
+    {
+        file = path.Left(last);
+        name = path.Mid(last + 1);
+    }
+}
+
+bool ResolveObjectReference(const String& text, CoreObject*& object, ClassDescriptor* objectClass)
+{
+    if (text.GetLength() == 0)
+    {
+        return false;
+    }
+    String file;
+    String name;
+    SplitObjectPath(text, file, name);
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    object = database != nullptr ? database->FindOrLoadObject(objectClass, name, file, false, true) : nullptr;
+    return object != nullptr;
+}
+
+bool ResolveCoreObjectReference(const String& text, CoreObject*& object)
+{
+    return ResolveObjectReference(text, object, &CoreObject::StaticClassDescriptor);
+}

@@ -334,12 +334,14 @@ TEST(ClassDescriptor, ScriptMethodsAreSortedOverwrittenAndInherited)
     const CoreClassDescriptor& parent = ScriptParent::StaticClassDescriptor;
     const CoreClassDescriptor& child = ScriptChild::StaticClassDescriptor;
 
-    // One name with two argument signatures keeps two records, ordered by name and then signature.
-    EXPECT_EQ(MethodKeys(parent),
-              (std::vector<std::string>{"Describe(i)s", "Describe(s)s", "GetSpeed()f", "SetSpeed(f)"}));
+    // One name with two argument signatures keeps two records, ordered by name and then signature; the two of
+    // CoreObject come with the parent.
+    EXPECT_EQ(MethodKeys(parent), (std::vector<std::string>{"Describe(i)s", "Describe(s)s", "GetAttribute(s)s",
+                                                            "GetSpeed()f", "SetAttribute(ss)", "SetSpeed(f)"}));
     // The child's SetSpeed replaces the inherited record in the child only.
-    EXPECT_EQ(MethodKeys(child), (std::vector<std::string>{"Describe(i)s", "Describe(s)s", "GetSpeed()f",
-                                                           "SetDoubleSpeed(f)", "SetSpeed(f)"}));
+    EXPECT_EQ(MethodKeys(child),
+              (std::vector<std::string>{"Describe(i)s", "Describe(s)s", "GetAttribute(s)s", "GetSpeed()f",
+                                        "SetAttribute(ss)", "SetDoubleSpeed(f)", "SetSpeed(f)"}));
     EXPECT_NE(FindMethod(parent, "SetSpeed", "f")->mMethod, FindMethod(child, "SetSpeed", "f")->mMethod);
     EXPECT_EQ(FindMethod(parent, "GetSpeed", "")->mMethod, FindMethod(child, "GetSpeed", "")->mMethod);
 

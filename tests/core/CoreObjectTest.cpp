@@ -1,6 +1,12 @@
 #include "core/CoreObject.h"
 
+#include "ObjectTestClasses.h"
+#include "base/AliasDevice.h"
+#include "base/FileSystem.h"
+#include "core/GlobalContext.h"
 #include "core/MsgBase.h"
+#include "core/ObjectDatabase.h"
+#include "core/ObjectReferenceTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -436,4 +442,387 @@ TEST(CoreObject, ReferenceCount)
     EXPECT_EQ(object->GetReferenceCount(), 1);
     object->Release();
     EXPECT_EQ(destroyed, 1);
+}
+
+// Names, flags, copies, hierarchy and reference texts.
+
+namespace
+{
+class CoreObjectFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mSaved = gGlobalContext;
+        ObjectReferenceTracker::Reset();
+        FxLog().clear();
+    }
+    void TearDown() override
+    {
+        gGlobalContext.Assign(mSaved);
+        ObjectReferenceTracker::Reset();
+    }
+
+    GlobalContext mSaved;
+};
+
+// Heap objects of a test, released at its end.
+class Owned
+{
+public:
+    ~Owned()
+    {
+        for (CoreObject* object : mObjects)
+        {
+            object->Release();
+        }
+    }
+    template <typename T>
+    T* Keep(T* object)
+    {
+        object->AddRef();
+        mObjects.push_back(object);
+        return object;
+    }
+    void Keep(const Array<CoreObject*>& objects)
+    {
+        for (CoreObject* object : objects)
+        {
+            Keep(object);
+        }
+    }
+
+private:
+    std::vector<CoreObject*> mObjects;
+};
+
+std::vector<CoreObject*> Children(CoreObject* parent)
+{
+    std::vector<CoreObject*> children;
+    for (CoreObject* child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+    {
+        children.push_back(child);
+    }
+    return children;
+}
+
+std::string NameOf(const CoreObject* object)
+{
+    return object != nullptr ? object->GetName().GetText() : "(none)";
+}
+
+struct PolicyLog
+{
+    std::vector<std::string> calls;
+    bool clone = false;    // answer with a clone of the source, else with null
+    bool keepSelf = false; // answer with the source itself, not new
+};
+
+CoreObject* LoggingPolicy(void* userData, CoreObject* source, uint8_t* isNew)
+{
+    auto* log = static_cast<PolicyLog*>(userData);
+    log->calls.push_back(NameOf(source) + (*isNew == 1 ? "" : "?"));
+    if (log->keepSelf)
+    {
+        *isNew = 0;
+        return source;
+    }
+    return log->clone ? source->Clone() : nullptr;
+}
+} // namespace
+
+TEST_F(CoreObjectFixture, FlagBitsNeverTouchTheCount)
+{
+    FxPlain object;
+    object.AddRef();
+    object.AddRef();
+    struct Step
+    {
+        bool flagged;
+        bool identifier;
+        uint32_t word;
+    };
+    for (Step step : {Step{true, false, 0x80000002u}, Step{true, true, 0xC0000002u}, Step{false, true, 0x40000002u},
+                      Step{false, false, 0x00000002u}})
+    {
+        object.SetFlagged(step.flagged);
+        object.SetNameIsIdentifier(step.identifier);
+        EXPECT_EQ(object.GetReferenceWord(), step.word);
+        EXPECT_EQ(object.IsFlagged(), step.flagged);
+        EXPECT_EQ(object.IsNameIdentifier(), step.identifier);
+        EXPECT_EQ(object.GetReferenceCount(), 2);
+    }
+
+    // The last release destroys, whatever the flags.
+    int before = FxDestroyed();
+    FxPlain* flagged = new FxPlain();
+    flagged->SetFlagged(true);
+    flagged->SetNameIsIdentifier(true);
+    flagged->AddRef();
+    flagged->AddRef();
+    flagged->Release();
+    EXPECT_EQ(FxDestroyed(), before);
+    flagged->Release();
+    EXPECT_EQ(FxDestroyed(), before + 1);
+}
+
+TEST_F(CoreObjectFixture, PlainObjectsAreNamedByTheirClass)
+{
+    FxPlain plain;
+    EXPECT_EQ(plain.GetName(), "FxPlain");
+    EXPECT_FALSE(plain.HasOwnName());
+    EXPECT_FALSE(plain.SetName("Other"));
+    EXPECT_EQ(plain.GetName(), "FxPlain");
+    EXPECT_EQ(plain.GetNameAttribute(), "");
+    EXPECT_EQ(plain.GetHierarchyLinks(), nullptr);
+
+    FxItem item("Door01");
+    EXPECT_TRUE(item.HasOwnName());
+    EXPECT_EQ(item.GetNameAttribute(), "Door01");
+    item.SetNameAttribute("Door02");
+    EXPECT_EQ(item.GetName(), "Door02");
+}
+
+TEST_F(CoreObjectFixture, CloneMakesAFreshObjectOfTheClassWithTheFlag)
+{
+    FxAbstract abstract;
+    EXPECT_EQ(abstract.Clone(), nullptr);
+
+    FxItem source("Door01");
+    source.SetFlagged(true);
+    source.AddRef();
+    Owned owned;
+    CoreObject* clone = source.Clone();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetReferenceCount(), 0); // no reference taken
+    owned.Keep(clone);
+    EXPECT_EQ(clone->GetClassDescriptor(), &FxItem::StaticClassDescriptor);
+    EXPECT_TRUE(clone->IsFlagged());
+    FxPlain unflagged;
+    CoreObject* plainClone = owned.Keep(unflagged.Clone());
+    EXPECT_FALSE(plainClone->IsFlagged());
+
+    // MsgCreate, never MsgInit.
+    FxLifecycle lifecycle;
+    FxLog().clear();
+    owned.Keep(lifecycle.Clone());
+    EXPECT_EQ(FxLog(), (std::vector<std::string>{"Create"}));
+}
+
+TEST_F(CoreObjectFixture, DeepCloneWithNullPoliciesCopiesTheRootAlone)
+{
+    FxItem root("Root");
+    FxItem a("A");
+    FxItem b("B");
+    ASSERT_TRUE(a.SetHierarchyParent(&root));
+    ASSERT_TRUE(b.SetHierarchyParent(&root));
+
+    PolicyLog references;
+    PolicyLog children;
+    Array<CoreObject*> result = root.DeepClone(&LoggingPolicy, &LoggingPolicy, &children);
+    Owned owned;
+    owned.Keep(result);
+    ASSERT_EQ(result.GetCount(), 1);
+    EXPECT_EQ(result[0]->GetClassDescriptor(), &FxItem::StaticClassDescriptor);
+    EXPECT_EQ(result[0]->GetFirstChild(), nullptr);
+    EXPECT_EQ(children.calls, (std::vector<std::string>{"B", "A"})); // each child asked once, newest first
+    EXPECT_EQ(Children(&root), (std::vector<CoreObject*>{&b, &a}));
+}
+
+TEST_F(CoreObjectFixture, DeepCloneCopiesTheHierarchyAsThePolicyDecides)
+{
+    FxItem root("Root");
+    FxItem a("A");
+    FxItem b("B");
+    FxItem c("C");
+    a.SetHierarchyParent(&root);
+    b.SetHierarchyParent(&root); // root: B, A
+    c.SetHierarchyParent(&a);
+
+    PolicyLog children;
+    children.clone = true;
+    Array<CoreObject*> result = root.DeepClone(&LoggingPolicy, &LoggingPolicy, &children);
+    Owned owned;
+    owned.Keep(result);
+    // The root's copy first, then the new objects as the policy made them.
+    ASSERT_EQ(result.GetCount(), 4);
+    EXPECT_EQ(children.calls, (std::vector<std::string>{"B", "A", "C"}));
+    CoreObject* rootCopy = result[0];
+    CoreObject* bCopy = result[1];
+    CoreObject* aCopy = result[2];
+    CoreObject* cCopy = result[3];
+    // Each copy became its parent's first child, so the copies' sibling order is reversed.
+    EXPECT_EQ(Children(rootCopy), (std::vector<CoreObject*>{aCopy, bCopy}));
+    EXPECT_EQ(Children(aCopy), (std::vector<CoreObject*>{cCopy}));
+    EXPECT_EQ(cCopy->GetHierarchyParent(), aCopy);
+    // The sources keep their hierarchy.
+    EXPECT_EQ(Children(&root), (std::vector<CoreObject*>{&b, &a}));
+    EXPECT_EQ(Children(&a), (std::vector<CoreObject*>{&c}));
+}
+
+TEST_F(CoreObjectFixture, DeepCloneThatKeepsTheChildrenMovesEveryOneOfThem)
+{
+    FxItem root("Root");
+    FxItem a("A");
+    FxItem b("B");
+    FxItem c("C");
+    a.SetHierarchyParent(&root);
+    b.SetHierarchyParent(&root);
+    c.SetHierarchyParent(&root); // root: C, B, A
+
+    PolicyLog children;
+    children.keepSelf = true;
+    Array<CoreObject*> result = root.DeepClone(&LoggingPolicy, &LoggingPolicy, &children);
+    Owned owned;
+    owned.Keep(result);
+    // Not new: only the root's copy is listed; every child was asked once and now hangs below the copy.
+    ASSERT_EQ(result.GetCount(), 1);
+    EXPECT_EQ(children.calls, (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(Children(result[0]), (std::vector<CoreObject*>{&a, &b, &c}));
+    EXPECT_EQ(root.GetFirstChild(), nullptr);
+}
+
+TEST_F(CoreObjectFixture, HierarchyLinksAndTheirRefusals)
+{
+    FxItem a("A");
+    FxItem b("B");
+    FxItem child("Child");
+    FxItem grandChild("GrandChild");
+    FxPlain plain;
+
+    EXPECT_FALSE(child.SetHierarchyParent(&child));
+    EXPECT_FALSE(child.SetHierarchyParent(&plain)); // a parent without links
+    EXPECT_FALSE(plain.SetHierarchyParent(&a));     // an object without links
+    EXPECT_EQ(plain.GetHierarchyParent(), nullptr);
+    EXPECT_EQ(plain.GetFirstChild(), nullptr);
+    EXPECT_EQ(plain.GetNextSibling(), nullptr);
+
+    FxItem other("Other");
+    ASSERT_TRUE(other.SetHierarchyParent(&a));
+    ASSERT_TRUE(child.SetHierarchyParent(&a));
+    EXPECT_EQ(Children(&a), (std::vector<CoreObject*>{&child, &other}));
+    // Moving to another parent takes the object out of the old chain.
+    ASSERT_TRUE(child.SetHierarchyParent(&b));
+    EXPECT_EQ(Children(&a), (std::vector<CoreObject*>{&other}));
+    EXPECT_EQ(Children(&b), (std::vector<CoreObject*>{&child}));
+    EXPECT_EQ(child.GetHierarchyParent(), &b);
+    ASSERT_TRUE(grandChild.SetHierarchyParent(&child));
+
+    // A descendant as parent would make a loop: refused, nothing changes.
+    EXPECT_FALSE(b.SetHierarchyParent(&child));
+    EXPECT_FALSE(b.SetHierarchyParent(&grandChild));
+    EXPECT_EQ(b.GetHierarchyParent(), nullptr);
+    EXPECT_EQ(Children(&b), (std::vector<CoreObject*>{&child}));
+    EXPECT_EQ(Children(&child), (std::vector<CoreObject*>{&grandChild}));
+    // An ancestor's sibling branch is fine.
+    EXPECT_TRUE(b.SetHierarchyParent(&a));
+    EXPECT_EQ(Children(&a), (std::vector<CoreObject*>{&b, &other}));
+
+    // Null leaves the parent.
+    ASSERT_TRUE(other.SetHierarchyParent(nullptr));
+    EXPECT_EQ(other.GetHierarchyParent(), nullptr);
+    EXPECT_EQ(other.GetNextSibling(), nullptr);
+    EXPECT_EQ(Children(&a), (std::vector<CoreObject*>{&b}));
+
+    // An object missing from its parent's chain cannot leave it.
+    other.mLinks.mParent = &a;
+    EXPECT_FALSE(other.SetHierarchyParent(&b));
+    EXPECT_EQ(Children(&b), (std::vector<CoreObject*>{&child}));
+    other.mLinks.mParent = nullptr;
+
+    // Detaching leaves the parent and lets the children go.
+    child.DetachFromHierarchy();
+    EXPECT_EQ(child.GetHierarchyParent(), nullptr);
+    EXPECT_EQ(child.GetFirstChild(), nullptr);
+    EXPECT_EQ(grandChild.GetHierarchyParent(), nullptr);
+    EXPECT_EQ(b.GetFirstChild(), nullptr);
+}
+
+TEST_F(CoreObjectFixture, SplitObjectPath)
+{
+    ASSERT_TRUE(FileSystem::Mount("fxdev:", new AliasDevice("nowhere:", "fxdev:", false), true));
+    struct Case
+    {
+        const char* text;
+        const char* file;
+        const char* name;
+    };
+    for (Case c : {
+             Case{"#levels/l1:Door01", "levels/l1", "Door01"},
+             Case{"Door01", "", "Door01"},
+             Case{"#Door01", "", "Door01"},
+             Case{"#levels\\l1:Door01", "levels/l1", "Door01"},
+             Case{"levels\\Town\\Door", "levels/Town/Door", "door"},        // a path without device
+             Case{"fxdev:Levels/Door", "fxdev:Levels/Door", "door"},        // on a mounted device
+             Case{"FXDEV:Door", "FXDEV:Door", "door"},                      // device names ignore case
+             Case{"x:levels/Door", "x:levels/Door", "door"},                // colon before the last slash
+             Case{"unknown:levels/a:Door01", "unknown:levels/a", "Door01"}, // not a device: file and name
+             Case{"/Door", "", "/Door"},
+             Case{"", "", ""},
+         })
+    {
+        String file("stale");
+        String name("stale");
+        SplitObjectPath(c.text, file, name);
+        EXPECT_EQ(file, c.file) << c.text;
+        EXPECT_EQ(name, c.name) << c.text;
+    }
+    FileSystem::Unmount("fxdev:");
+}
+
+TEST_F(CoreObjectFixture, ReferenceTexts)
+{
+    FxItem named("Door01");
+    FxItem unfiled("Lamp");
+    FxPlain plain;
+    ObjectReferenceTracker::SetFile(&named, "levels/l1");
+    ObjectReferenceTracker::SetFile(&plain, "levels/l1");
+
+    struct Case
+    {
+        const CoreObject* object;
+        const char* pathName;
+        const char* withFile;
+    };
+    for (Case c : {Case{nullptr, "", ""}, Case{&named, "#levels/l1:Door01", "#levels/l1:Door01"},
+                   Case{&unfiled, "Lamp", "#Lamp"}, Case{&plain, "", ""}})
+    {
+        String text("stale");
+        EXPECT_TRUE(GetObjectPathName(c.object, text));
+        EXPECT_EQ(text, c.pathName) << NameOf(c.object);
+        EXPECT_EQ(GetQualifiedReferenceName(c.object, true), c.withFile) << NameOf(c.object);
+    }
+
+    // Unflagged objects get a generated name: hexadecimal time, then the address.
+    EXPECT_EQ(MakeObjectReferenceName(&plain), "");
+    String generated = MakeObjectReferenceName(&named);
+    EXPECT_EQ(generated, MakeUniqueObjectName(&named).GetText()) << "same millisecond, or a new one";
+    named.SetFlagged(true);
+    EXPECT_EQ(MakeObjectReferenceName(&named), "#levels/l1:Door01");
+    EXPECT_EQ(MakeObjectReferenceName(nullptr), "");
+}
+
+TEST_F(CoreObjectFixture, ResolveObjectReferenceSearchesTheCurrentDatabase)
+{
+    ObjectDatabase database;
+    gGlobalContext.mDatabase = &database;
+    FxItem* door = new FxItem("Door01");
+    database.AddObject(door);
+    ObjectReferenceTracker::SetFile(door, "levels/l1");
+
+    CoreObject* found = reinterpret_cast<CoreObject*>(0x10);
+    EXPECT_FALSE(ResolveCoreObjectReference("", found));
+    EXPECT_EQ(found, reinterpret_cast<CoreObject*>(0x10)); // untouched
+
+    EXPECT_TRUE(ResolveObjectReference("#levels/l1:Door01", found, &FxItem::StaticClassDescriptor));
+    EXPECT_EQ(found, door);
+    EXPECT_TRUE(ResolveCoreObjectReference("#LEVELS/L1:Door01", found)); // file case ignored
+    EXPECT_EQ(found, door);
+    EXPECT_FALSE(ResolveCoreObjectReference("#levels/l1:door01", found)); // name case kept
+    EXPECT_EQ(found, nullptr);
+    EXPECT_FALSE(ResolveCoreObjectReference("#levels/l2:Door01", found));
+    EXPECT_FALSE(ResolveObjectReference("Door01", found, &FxPlain::StaticClassDescriptor));
+
+    gGlobalContext.mDatabase = nullptr;
+    EXPECT_FALSE(ResolveCoreObjectReference("Door01", found));
 }
