@@ -1,6 +1,7 @@
 #include "core/ClassDescriptor.h"
 
 #include "base/HashBytes.h"
+#include "base/Heap.h"
 #include "core/AttributeRecord.h"
 #include "core/CoreObject.h"
 #include "core/MessageOrderTable.h"
@@ -14,6 +15,9 @@ namespace
 constinit const char* currentCategory = nullptr;
 
 constexpr int32_t kNotAncestor = 0x7fffffff;
+
+// Enough for every value type the block holds (matrices).
+constexpr size_t kExtraBlockAlignment = 16;
 
 // strcmp order of two texts.
 int CompareText(const char* a, const char* b)
@@ -172,7 +176,7 @@ void SerializableClassDescriptor::AddAttribute(AttributeRecord* record)
     while (low < high)
     {
         int middle = low + (high - low) / 2;
-        if (CompareText(mAttributes[middle]->GetQualifiedName().GetText(), name.GetText()) < 0)
+        if (mAttributes[middle]->CompareQualifiedName(name.GetText()) < 0)
         {
             low = middle + 1;
         }
@@ -183,6 +187,208 @@ void SerializableClassDescriptor::AddAttribute(AttributeRecord* record)
     }
     record->AddRef();
     mAttributes.Insert(low, record);
+}
+
+void SerializableClassDescriptor::AddFloatAttribute(int32_t location, const char* name, float defaultValue)
+{
+    AddAttribute(new FloatAttribute(currentCategory, name, location, defaultValue));
+}
+
+void SerializableClassDescriptor::AddIntAttribute(int32_t location, const char* name, int32_t defaultValue)
+{
+    AddAttribute(new IntAttribute(currentCategory, name, location, defaultValue));
+}
+
+void SerializableClassDescriptor::AddBoolAttribute(int32_t location, const char* name, bool defaultValue)
+{
+    AddAttribute(new BoolAttribute(currentCategory, name, location, defaultValue));
+}
+
+void SerializableClassDescriptor::AddBitFlagAttribute(int32_t location, uint32_t mask, uint32_t defaultWord,
+                                                      const char* name, BitFlagAttribute::ParseFunction parse,
+                                                      BitFlagAttribute::PrintFunction print,
+                                                      BitFlagAttribute::Setter setter, BitFlagAttribute::Getter getter)
+{
+    AddAttribute(
+        new BitFlagAttribute(currentCategory, name, location, mask, defaultWord, parse, print, getter, setter));
+}
+
+int SerializableClassDescriptor::FindAttributeIndex(const char* qualifiedName) const
+{
+    if (qualifiedName == nullptr)
+    {
+        return -1;
+    }
+    int low = 0;
+    int high = mAttributes.GetCount();
+    while (low < high)
+    {
+        int middle = low + (high - low) / 2;
+        if (mAttributes[middle]->CompareQualifiedName(qualifiedName) < 0)
+        {
+            low = middle + 1;
+        }
+        else
+        {
+            high = middle;
+        }
+    }
+    if (low < mAttributes.GetCount() && mAttributes[low]->CompareQualifiedName(qualifiedName) == 0)
+    {
+        return low;
+    }
+    return -1;
+}
+
+AttributeRecord* SerializableClassDescriptor::FindAttribute(const char* qualifiedName) const
+{
+    int index = FindAttributeIndex(qualifiedName);
+    return index >= 0 ? mAttributes[index] : nullptr;
+}
+
+int SerializableClassDescriptor::SetAttributeDefault(const char* qualifiedName, const void* value)
+{
+    int index = FindAttributeIndex(qualifiedName);
+    if (index < 0)
+    {
+        ReportAttributeError("SetAttributeDefault: class %s has no attribute '%s'", GetName().GetText(),
+                             qualifiedName != nullptr ? qualifiedName : "");
+        return -1;
+    }
+    AttributeRecord* record = mAttributes[index];
+    if (record->GetHolderCount() >= 2)
+    {
+        // Shared with the parent: this class changes a copy of its own.
+        AttributeRecord* copy = record->Clone();
+        copy->AddRef();
+        mAttributes[index] = copy;
+        record->Release();
+        record = copy;
+    }
+    record->SetDefaultValue(value);
+    return index;
+}
+
+void SerializableClassDescriptor::ReportWrongDefaultType(const char* qualifiedName) const
+{
+    ReportAttributeError("SetAttributeDefault: the default given for '%s' of class %s is not of the attribute's type",
+                         qualifiedName, GetName().GetText());
+}
+
+void SerializableClassDescriptor::ComputeBlockLayout()
+{
+    if (mExtraBlockSize >= 0)
+    {
+        return;
+    }
+    SerializableClassDescriptor* parent = nullptr;
+    ClassDescriptor* parentClass = GetParent();
+    if (parentClass != nullptr && parentClass != &SerializableObject::StaticClassDescriptor &&
+        parentClass->IsKindOf(&SerializableObject::StaticClassDescriptor))
+    {
+        parent = static_cast<SerializableClassDescriptor*>(parentClass);
+    }
+
+    int32_t size = 0;
+    if (parent != nullptr)
+    {
+        parent->ComputeBlockLayout();
+        // Block values of the parent that this class lacks (added to the parent after this class copied its list).
+        for (AttributeRecord* record : parent->mAttributes)
+        {
+            if (record->IsInBlock() && FindAttributeIndex(record->GetQualifiedName().GetText()) < 0)
+            {
+                AddAttribute(record);
+            }
+        }
+        size = parent->mExtraBlockSize;
+    }
+
+    for (AttributeRecord* record : mAttributes)
+    {
+        if (!record->IsInBlock())
+        {
+            continue;
+        }
+        if (parent != nullptr)
+        {
+            AttributeRecord* inherited = parent->FindAttribute(record->GetQualifiedName().GetText());
+            if (inherited != nullptr && inherited->IsInBlock())
+            {
+                record->SetLocation(inherited->GetLocation());
+                continue;
+            }
+        }
+        int32_t blockSize = record->GetBlockSize();
+        // Values of 2, 4 and 8 bytes go to multiples of their size; every value also goes to a multiple of its
+        // type's alignment, which a list after a bool, or a text after a short, needs in memory.
+        int32_t alignment = blockSize == 2 || blockSize == 4 || blockSize == 8 ? blockSize : 1;
+        if (record->GetBlockAlignment() > alignment)
+        {
+            alignment = record->GetBlockAlignment();
+        }
+        size = (size + alignment - 1) / alignment * alignment;
+        record->SetLocation(size);
+        size += blockSize;
+    }
+    mExtraBlockSize = size;
+}
+
+void SerializableClassDescriptor::AllocateExtraBlock(SerializableObject* object)
+{
+    void** block = object->GetExtraBlock();
+    if (block == nullptr)
+    {
+        return;
+    }
+    ComputeBlockLayout();
+    if (mExtraBlockSize < 1 || *block != nullptr)
+    {
+        return;
+    }
+    *block = Heap::AllocateAligned(static_cast<size_t>(mExtraBlockSize), kExtraBlockAlignment);
+    std::memset(*block, 0, static_cast<size_t>(mExtraBlockSize));
+    for (AttributeRecord* record : mAttributes)
+    {
+        if (record->IsInBlock())
+        {
+            record->ConstructInBlock(object);
+        }
+    }
+}
+
+void SerializableClassDescriptor::FreeExtraBlock(SerializableObject* object)
+{
+    void** block = object->GetExtraBlock();
+    if (block == nullptr || *block == nullptr)
+    {
+        return;
+    }
+    for (AttributeRecord* record : mAttributes)
+    {
+        if (record->IsInBlock())
+        {
+            record->DestroyInBlock(object);
+        }
+    }
+    Heap::Free(*block);
+    *block = nullptr;
+}
+
+void SerializableClassDescriptor::ApplyDefaults(SerializableObject* object, int reason)
+{
+    for (int i = 0; i < mAttributes.GetCount(); ++i)
+    {
+        mAttributes[i]->SetToDefault(object, reason);
+    }
+}
+
+void SerializableClassDescriptor::CopyAttributes(SerializableObject* source, SerializableObject* target, int reason)
+{
+    for (int i = 0; i < mAttributes.GetCount(); ++i)
+    {
+        mAttributes[i]->CopyValue(source, target, reason);
+    }
 }
 
 void CoreClassDescriptor::SetParent(ClassDescriptor* parent, int32_t offset)

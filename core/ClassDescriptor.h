@@ -2,6 +2,7 @@
 
 #include "base/Array.h"
 #include "base/String.h"
+#include "core/AttributeTypes.h"
 #include "core/RttiNode.h"
 #include "core/ScriptMethodRecord.h"
 
@@ -9,6 +10,7 @@
 
 class AttributeRecord;
 class CoreObject;
+class SerializableObject;
 class MsgBase;
 class RuntimeTypeInfoObject;
 
@@ -120,11 +122,10 @@ private:
     int32_t mObjectSize = 0;
 };
 
-// The descriptor of SerializableObject classes: class flags and the class's attribute list, sorted by qualified name,
-// each entry holding one reference on its record. A class shares its parent's records until it changes one.
-//
-// The attribute types extend this class: the typed adders (AddFloatAttribute, ...), SetAttributeDefault, the lookups
-// by qualified name and the extra block layout go here beside AddAttribute.
+// The descriptor of SerializableObject classes: class flags and the class's attribute list, sorted by qualified name
+// (strcmp order), each entry holding one reference on its record. A class shares its parent's records until it
+// changes the default of one, which then gets a copy of its own. Attribute values without a member and without a
+// setter live in a block of the object's, laid out by the class.
 class SerializableClassDescriptor : public ClassDescriptor
 {
 public:
@@ -137,11 +138,66 @@ public:
     void SetClassFlags(uint32_t flags) { mClassFlags = flags; }
     uint32_t GetClassFlags() const { return mClassFlags; }
 
+    // Attribute adders. A location is the member's offset plus 1 (AttributeLocation), or 0 for none; each record
+    // takes the current category.
+
     // Inserts the record at its sorted place and takes a reference on it. A record whose qualified name is listed
     // already is listed twice.
     void AddAttribute(AttributeRecord* record);
+    // Members of the types FLOA, "INT " and the byte BOOL, without accessors.
+    void AddFloatAttribute(int32_t location, const char* name, float defaultValue);
+    void AddIntAttribute(int32_t location, const char* name, int32_t defaultValue);
+    void AddBoolAttribute(int32_t location, const char* name, bool defaultValue);
+    // The bits of the mask in a 32-bit word (location), or behind accessors; text functions may be null.
+    void AddBitFlagAttribute(int32_t location, uint32_t mask, uint32_t defaultWord, const char* name,
+                             BitFlagAttribute::ParseFunction parse, BitFlagAttribute::PrintFunction print,
+                             BitFlagAttribute::Setter setter, BitFlagAttribute::Getter getter);
+    // References to objects of class T (ReferenceAttributes.h).
+    template <typename T>
+    void AddObjectReferenceAttribute(int32_t location, const char* name, AttributeSetter<T*> setter,
+                                     AttributeGetter<T*> getter);
+    template <typename T>
+    void AddResourceReferenceAttribute(int32_t location, const char* name, AttributeSetter<T*> setter,
+                                       AttributeGetter<T*> getter);
+    template <typename T>
+    void AddObjectReferenceListAttribute(int32_t location, const char* name, AttributeSetter<Array<T*>> setter,
+                                         AttributeGetter<Array<T*>*> getter);
+    template <typename T>
+    void AddResourceReferenceListAttribute(int32_t location, const char* name, AttributeSetter<Array<T*>> setter,
+                                           AttributeGetter<Array<T*>*> getter);
+
+    // Gives the attribute a new default, first replacing a record shared with the parent by a copy of this class's
+    // own. The value must be of the attribute's value type. -1 when the class has no such attribute, else its index.
+    int SetAttributeDefault(const char* qualifiedName, const void* value);
+    // The same, refused (-1, reported) when the value is not of the attribute's value type.
+    template <typename V>
+    int SetAttributeDefault(const char* qualifiedName, const V* value)
+    {
+        AttributeRecord* record = FindAttribute(qualifiedName);
+        if (record != nullptr && record->GetValueKey() != AttributeValueKey<V>())
+        {
+            ReportWrongDefaultType(qualifiedName);
+            return -1;
+        }
+        return SetAttributeDefault(qualifiedName, static_cast<const void*>(value));
+    }
+
+    // Lookups by qualified name ("Category.Name"): the first entry of that name, or -1 and null.
+    int FindAttributeIndex(const char* qualifiedName) const;
+    AttributeRecord* FindAttribute(const char* qualifiedName) const;
     const Array<AttributeRecord*>& GetAttributes() const { return mAttributes; }
+
+    // The extra block: places every block value of the class (once; inherited values keep the parent's places) and
+    // gives objects their block, or takes it back. Objects of classes without a block pointer are left alone.
+    void ComputeBlockLayout();
+    void AllocateExtraBlock(SerializableObject* object);
+    void FreeExtraBlock(SerializableObject* object);
+    // -1 until the layout is computed.
     int32_t GetExtraBlockSize() const { return mExtraBlockSize; }
+
+    // Every attribute of the object, in list order: set to its default, or copied from the source.
+    void ApplyDefaults(SerializableObject* object, int reason);
+    void CopyAttributes(SerializableObject* source, SerializableObject* target, int reason);
 
 protected:
     void ReleaseAttributes();
@@ -149,6 +205,9 @@ protected:
     uint32_t mClassFlags = 0;
     Array<AttributeRecord*> mAttributes;
     int32_t mExtraBlockSize = -1; // not computed yet
+
+private:
+    void ReportWrongDefaultType(const char* qualifiedName) const;
 };
 
 // The descriptor of CoreObject classes: the message-handler table (sorted by message hash, unsigned, unique), a

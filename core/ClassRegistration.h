@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AttributeRegistration.h"
 #include "core/ClassDescriptor.h"
 #include "core/RttiNode.h"
 #include "core/ScriptMethodRecord.h"
@@ -27,7 +28,8 @@
 //         DROVMARK_BASE(StateObject);
 //         DROVMARK_CLASS_FLAGS(0x1);
 //         DROVMARK_ATTRIBUTE_CATEGORY("General");
-//         ... attribute lines ...
+//         DROVMARK_FLOAT_ATTRIBUTE("Radius", mRadius, 1.0f);
+//         ... attribute lines (below) ...
 //         DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
 //         DROVMARK_SCRIPT_METHOD(GetHealth, "", "f");
 //         DROVMARK_NAMED_SCRIPT_METHOD("SetTarget", SetTargetObject, "o{Actor}", "");
@@ -116,6 +118,80 @@ private:
 
 // The category of the attributes that follow.
 #define DROVMARK_ATTRIBUTE_CATEGORY(Category) ClassDescriptor::SetCurrentCategory(Category)
+
+// Attributes, one line each, in the current category. Names are the property names ("Radius"); the class's list
+// sorts them by qualified name ("General.Radius").
+//
+// Members of the three plain kinds, without accessors:
+//
+//     DROVMARK_FLOAT_ATTRIBUTE("Radius", mRadius, 1.0f);
+//     DROVMARK_INT_ATTRIBUTE("Count", mCount, 0);
+//     DROVMARK_BOOL_ATTRIBUTE("No streaming", mNoStreaming, false);
+//
+// Every other attribute names where its value is stored: DROVMARK_MEMBER(mMember); DROVMARK_ACCESSORS(Get, Set),
+// DROVMARK_GETTER(Get) or DROVMARK_SETTER(Set), member functions (see AttributeRegistration.h for their forms; a
+// setter takes the value and the reason); DROVMARK_MEMBER_SETTER(mMember, Set), read from the member and written
+// through the setter; or DROVMARK_IN_BLOCK, the object's extra block. A value type (AttributeTypes.h) with its default:
+//
+//     DROVMARK_ATTRIBUTE(ColourAttribute, "Color", DROVMARK_MEMBER(mColour), Colour(255, 255, 255));
+//     DROVMARK_ATTRIBUTE(FloatAttribute, "Angle", DROVMARK_ACCESSORS(GetAngleDegrees, SetAngleDegrees), 0.0f);
+//     DROVMARK_ATTRIBUTE(StringAttribute, "Comment", DROVMARK_IN_BLOCK, String());
+//
+// A bit flag (the bits of the mask in a uint32_t word), optionally with its own text functions; an enumeration (an
+// int32_t) with its four-letter code and its class's text functions; references to objects of a class, single or
+// lists (T* or Array<T*>), uncounted for objects, counted for resources:
+//
+//     DROVMARK_BIT_FLAG_ATTRIBUTE("Visible", DROVMARK_MEMBER(mFlags), 0x1, 0x1);
+//     DROVMARK_BIT_FLAG_TEXT_ATTRIBUTE("Mode", DROVMARK_MEMBER(mFlags), 0x30, 0x0, ParseMode, PrintMode);
+//     DROVMARK_ENUM_ATTRIBUTE("SortMode", DROVMARK_MEMBER(mSortMode), "SRTM", 0, ParseSortMode, PrintSortMode);
+//     DROVMARK_OBJECT_REFERENCE_ATTRIBUTE("Target", WorldNode, DROVMARK_MEMBER(mTarget));
+//     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Font", Font, DROVMARK_MEMBER(mFont));
+//     DROVMARK_OBJECT_REFERENCE_LIST_ATTRIBUTE("Event Receivers", CoreObject, DROVMARK_MEMBER(mReceivers));
+//     DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Styles", TypefaceStyle, DROVMARK_ACCESSORS(GetStyles, SetStyles));
+//
+// A new default for an inherited attribute, by qualified name, of the attribute's value type exactly:
+//
+//     DROVMARK_ATTRIBUTE_DEFAULT("General.Radius", 2.0f);
+#define DROVMARK_FLOAT_ATTRIBUTE(Name, Member, Default)                                                                \
+    descriptor.AddFloatAttribute(AttributeStorage<&ThisClass::Member, nullptr, nullptr>::Location<ThisClass, float>(), \
+                                 Name, Default)
+#define DROVMARK_INT_ATTRIBUTE(Name, Member, Default)                                                                  \
+    descriptor.AddIntAttribute(AttributeStorage<&ThisClass::Member, nullptr, nullptr>::Location<ThisClass, int32_t>(), \
+                               Name, Default)
+#define DROVMARK_BOOL_ATTRIBUTE(Name, Member, Default)                                                                 \
+    descriptor.AddBoolAttribute(AttributeStorage<&ThisClass::Member, nullptr, nullptr>::Location<ThisClass, bool>(),   \
+                                Name, Default)
+
+#define DROVMARK_MEMBER(Member) AttributeStorage<&ThisClass::Member, nullptr, nullptr>()
+#define DROVMARK_ACCESSORS(Getter, Setter) AttributeStorage<nullptr, &ThisClass::Getter, &ThisClass::Setter>()
+#define DROVMARK_GETTER(Getter) AttributeStorage<nullptr, &ThisClass::Getter, nullptr>()
+#define DROVMARK_SETTER(Setter) AttributeStorage<nullptr, nullptr, &ThisClass::Setter>()
+#define DROVMARK_MEMBER_SETTER(Member, Setter) AttributeStorage<&ThisClass::Member, nullptr, &ThisClass::Setter>()
+#define DROVMARK_IN_BLOCK AttributeStorage<nullptr, nullptr, nullptr>()
+
+#define DROVMARK_ATTRIBUTE(Type, Name, Storage, Default)                                                               \
+    AddValueAttribute<ThisClass, Type>(descriptor, Name, Storage, Default)
+#define DROVMARK_ENUM_ATTRIBUTE(Name, Storage, TypeCode, Default, Parse, Print)                                        \
+    AddEnumerationAttribute<ThisClass>(descriptor, Name, Storage, MakeTypeCode(TypeCode), Default, Parse, Print)
+#define DROVMARK_BIT_FLAG_ATTRIBUTE(Name, Storage, Mask, DefaultWord)                                                  \
+    AddBitFlagAttribute<ThisClass>(descriptor, Name, Storage, Mask, DefaultWord, nullptr, nullptr)
+#define DROVMARK_BIT_FLAG_TEXT_ATTRIBUTE(Name, Storage, Mask, DefaultWord, Parse, Print)                               \
+    AddBitFlagAttribute<ThisClass>(descriptor, Name, Storage, Mask, DefaultWord, Parse, Print)
+#define DROVMARK_OBJECT_REFERENCE_ATTRIBUTE(Name, Class, Storage)                                                      \
+    AddReferenceAttribute<ThisClass, Class, ReferenceKind::Object>(descriptor, Name, Storage)
+#define DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE(Name, Class, Storage)                                                    \
+    AddReferenceAttribute<ThisClass, Class, ReferenceKind::Resource>(descriptor, Name, Storage)
+#define DROVMARK_OBJECT_REFERENCE_LIST_ATTRIBUTE(Name, Class, Storage)                                                 \
+    AddReferenceAttribute<ThisClass, Class, ReferenceKind::ObjectList>(descriptor, Name, Storage)
+#define DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE(Name, Class, Storage)                                               \
+    AddReferenceAttribute<ThisClass, Class, ReferenceKind::ResourceList>(descriptor, Name, Storage)
+
+#define DROVMARK_ATTRIBUTE_DEFAULT(QualifiedName, Value)                                                               \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        const auto drovmarkDefault = (Value);                                                                          \
+        descriptor.SetAttributeDefault(QualifiedName, &drovmarkDefault);                                               \
+    } while (false)
 
 // The member function that handles messages of exactly that class; it takes the message by reference (to that class
 // or one of its bases).

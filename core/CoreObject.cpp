@@ -12,10 +12,12 @@
 DROVMARK_DEFINE_ABSTRACT_CLASS(CoreObject, SerializableObject)
 {
     DROVMARK_ATTRIBUTE_CATEGORY("General");
-    // ATTRIBUTES: "Name" (string: GetNameAttribute / SetNameAttribute), "Name is identifier" (bool on bit 30:
-    // IsNameIdentifier / SetNameIsIdentifier) and "Parent" (object reference to CoreObject: GetHierarchyParent /
-    // SetHierarchyParent, applied only to objects with hierarchy links) are registered here once the attribute
-    // adders exist.
+    DROVMARK_ATTRIBUTE(StringAttribute, "Name", DROVMARK_ACCESSORS(GetNameAttribute, SetNameAttribute), String());
+    DROVMARK_ATTRIBUTE(BoolAttribute, "Name is identifier", DROVMARK_ACCESSORS(IsNameIdentifier, SetNameIsIdentifier),
+                       false);
+    // Objects without hierarchy links refuse a parent.
+    DROVMARK_OBJECT_REFERENCE_ATTRIBUTE("Parent", CoreObject,
+                                        DROVMARK_ACCESSORS(GetHierarchyParent, SetHierarchyParent));
     DROVMARK_MESSAGE_HANDLER(MsgCreate, InitAttributes);
     DROVMARK_MESSAGE_HANDLER(MsgInit, ApplyAttributes);
     DROVMARK_NAMED_SCRIPT_METHOD("GetAttribute", ScriptGetAttribute, "s", "s");
@@ -24,30 +26,6 @@ DROVMARK_DEFINE_ABSTRACT_CLASS(CoreObject, SerializableObject)
 
 namespace
 {
-// ATTRIBUTES: the attribute system's operations that this file uses. Until it lands they do nothing; each is replaced
-// by the call named beside it.
-
-// SerializableObject::CopyAttributes (source, target, reason 0).
-void CopyAttributeValues(CoreObject*, CoreObject*) {}
-
-// SerializableObject::GetAttributeText (object, name, out text).
-bool GetAttributeTextByName(CoreObject*, const char*, String&)
-{
-    return false;
-}
-
-// SerializableObject::SetAttributeText (object, name, text), reason 2.
-bool SetAttributeTextByName(CoreObject*, const char*, const char*)
-{
-    return false;
-}
-
-// The replace operation of every attribute of the object's class, in list order.
-void ReplaceAttributeReferences(CoreObject*, CoreObject*, CoreObject*) {}
-
-// The collect operation of every attribute of the object's class, in list order.
-void CollectAttributeReferences(CoreObject*, Array<CoreObject*>&) {}
-
 // What DeepClone keeps while it walks the graph.
 struct DeepCloneState
 {
@@ -93,9 +71,43 @@ struct DeepCloneState
 // The references held in the copy's attributes, each put through the state's MapReference: structure values with
 // embedded references are rewired only where a replacement exists; single references and lists take the
 // replacement, null included.
-void MapAttributeReferences(DeepCloneState&, CoreObject*)
+void MapAttributeReferences(DeepCloneState& state, CoreObject* copy)
 {
-    // ATTRIBUTES: walks the copy's attribute list once the attribute types exist.
+    const Array<AttributeRecord*>& attributes = copy->GetClassDescriptor()->GetAttributes();
+    for (int i = 0; i < attributes.GetCount(); ++i)
+    {
+        AttributeRecord* attribute = attributes[i];
+        uint32_t typeCode = attribute->GetTypeCode();
+        if ((typeCode & kTypeCodeStructureBit) != 0)
+        {
+            Array<CoreObject*> references;
+            attribute->CollectReferences(copy, references);
+            for (CoreObject* reference : references)
+            {
+                CoreObject* replacement = state.MapReference(reference);
+                if (replacement != nullptr)
+                {
+                    attribute->ReplaceReference(copy, reference, replacement);
+                }
+            }
+        }
+        else if ((typeCode & kTypeCodeReferenceKindMask) != 0)
+        {
+            ReferenceAttribute* references = attribute->GetReferenceAttribute();
+            if (references == nullptr)
+            {
+                continue;
+            }
+            Array<CoreObject*> values;
+            int count = references->GetReferenceCount(copy);
+            for (int j = 0; j < count; ++j)
+            {
+                CoreObject* value = references->GetReferenceAt(copy, j);
+                values.Add(value != nullptr ? state.MapReference(value) : nullptr);
+            }
+            references->SetReferences(copy, values, kAttributeReasonDefault);
+        }
+    }
 }
 } // namespace
 
@@ -129,9 +141,16 @@ bool CoreObject::SendMessage(MsgBase& message)
     return true;
 }
 
-void CoreObject::InitAttributes(MsgCreate&) {}
+void CoreObject::InitAttributes(MsgCreate&)
+{
+    GetClassDescriptor()->AllocateExtraBlock(this);
+    ApplyDefaults(kAttributeReasonDefault);
+}
 
-void CoreObject::ApplyAttributes(MsgInit&) {}
+void CoreObject::ApplyAttributes(MsgInit&)
+{
+    ReapplyAttributes();
+}
 
 // Names and flags.
 
@@ -181,23 +200,31 @@ const char* CoreObject::ScriptGetAttribute(const char* name)
 {
     // One text for all calls, made on first use and freed at exit; a name the class lacks leaves it as it was.
     static String text;
-    GetAttributeTextByName(this, name, text);
+    GetAttributeText(name, text);
     return text.GetText();
 }
 
 void CoreObject::ScriptSetAttribute(const char* name, const char* text)
 {
-    SetAttributeTextByName(this, name, text);
+    SetAttributeText(name, text);
 }
 
 void CoreObject::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
 {
-    ReplaceAttributeReferences(this, oldObject, newObject);
+    const Array<AttributeRecord*>& attributes = GetClassDescriptor()->GetAttributes();
+    for (int i = 0; i < attributes.GetCount(); ++i)
+    {
+        attributes[i]->ReplaceReference(this, oldObject, newObject);
+    }
 }
 
 void CoreObject::CollectReferences(Array<CoreObject*>& objects)
 {
-    CollectAttributeReferences(this, objects);
+    const Array<AttributeRecord*>& attributes = GetClassDescriptor()->GetAttributes();
+    for (int i = 0; i < attributes.GetCount(); ++i)
+    {
+        attributes[i]->CollectReferences(this, objects);
+    }
 }
 
 HierarchyLinks* CoreObject::GetHierarchyLinks()
@@ -222,7 +249,7 @@ CoreObject* CoreObject::Clone()
     CoreObject* clone = static_cast<CoreObject*>(created);
     MsgCreate create;
     clone->SendMessage(create);
-    CopyAttributeValues(this, clone);
+    CopyAttributes(this, clone, kAttributeReasonDefault);
     clone->SetFlagged(IsFlagged());
     return clone;
 }

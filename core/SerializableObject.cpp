@@ -3,6 +3,7 @@
 #include "base/GuestMemory.h"
 #include "base/Heap.h"
 #include "base/Timer.h"
+#include "core/ClassDescriptor.h"
 
 #include <cinttypes>
 
@@ -20,6 +21,120 @@ void SerializableObject::ReadBinary(CoreStreamReader&) {}
 void** SerializableObject::GetExtraBlock()
 {
     return nullptr;
+}
+
+void SerializableObject::ApplyDefaults(int reason)
+{
+    GetClassDescriptor()->ApplyDefaults(this, reason);
+}
+
+void SerializableObject::CopyAttributes(SerializableObject* source, SerializableObject* target, int reason)
+{
+    SerializableClassDescriptor* descriptor = source->GetClassDescriptor();
+    // The records place values by the source's class: a target of another class would be written at wrong places.
+    if (target->GetClassDescriptor() != descriptor)
+    {
+        ReportAttributeError("CopyAttributes: %s cannot take the attributes of %s",
+                             target->GetClassDescriptor()->GetName().GetText(), descriptor->GetName().GetText());
+        return;
+    }
+    descriptor->CopyAttributes(source, target, reason);
+}
+
+bool SerializableObject::ReapplyAttributes()
+{
+    const Array<AttributeRecord*>& attributes = GetClassDescriptor()->GetAttributes();
+    for (int i = 0; i < attributes.GetCount(); ++i)
+    {
+        attributes[i]->Reapply(this);
+    }
+    return !attributes.IsEmpty();
+}
+
+AttributeRecord* SerializableObject::FindAttribute(const char* qualifiedName)
+{
+    return GetClassDescriptor()->FindAttribute(qualifiedName);
+}
+
+AttributeRecord* SerializableObject::FindTypedAttribute(const char* qualifiedName, uint32_t typeCode)
+{
+    AttributeRecord* record = FindAttribute(qualifiedName);
+    if (record == nullptr ||
+        (record->GetTypeCode() | kTypeCodeReferenceKindMask) != (typeCode | kTypeCodeReferenceKindMask))
+    {
+        return nullptr;
+    }
+    return record;
+}
+
+AttributeRecord* SerializableObject::FindAttributeOrReport(const char* qualifiedName, uint32_t typeCode, bool typed)
+{
+    const char* name = qualifiedName != nullptr ? qualifiedName : "";
+    AttributeRecord* record = FindAttribute(name);
+    if (record == nullptr)
+    {
+        ReportAttributeError("%s has no attribute '%s'", GetClassDescriptor()->GetName().GetText(), name);
+        return nullptr;
+    }
+    if (typed && (record->GetTypeCode() | kTypeCodeReferenceKindMask) != (typeCode | kTypeCodeReferenceKindMask))
+    {
+        ReportAttributeError("Attribute '%s' of %s has the type 0x%08X, not 0x%08X", name,
+                             GetClassDescriptor()->GetName().GetText(), record->GetTypeCode(), typeCode);
+        return nullptr;
+    }
+    return record;
+}
+
+AttributeRecord* SerializableObject::FindValueAttribute(const char* qualifiedName, uint32_t typeCode,
+                                                        const void* valueKey)
+{
+    AttributeRecord* record = FindAttributeOrReport(qualifiedName, typeCode, true);
+    if (record != nullptr && record->GetValueKey() != valueKey)
+    {
+        ReportAttributeError("Attribute '%s' of %s: the value given is not of its value type", qualifiedName,
+                             GetClassDescriptor()->GetName().GetText());
+        return nullptr;
+    }
+    return record;
+}
+
+bool SerializableObject::GetAttributeText(const char* qualifiedName, String& text)
+{
+    AttributeRecord* record = FindAttributeOrReport(qualifiedName, 0, false);
+    if (record == nullptr)
+    {
+        return false;
+    }
+    record->ToText(this, text);
+    return true;
+}
+
+bool SerializableObject::SetAttributeText(const char* qualifiedName, const String& text)
+{
+    AttributeRecord* record = FindAttributeOrReport(qualifiedName, 0, false);
+    return record != nullptr && record->FromText(this, text, kAttributeReasonChange);
+}
+
+bool SerializableObject::GetAttributeValue(const char* qualifiedName, void* value, uint32_t typeCode)
+{
+    AttributeRecord* record = FindAttributeOrReport(qualifiedName, typeCode, true);
+    if (record == nullptr)
+    {
+        return false;
+    }
+    record->GetValue(this, value);
+    return true;
+}
+
+bool SerializableObject::SetAttributeValue(const char* qualifiedName, const void* value, uint32_t typeCode)
+{
+    AttributeRecord* record = FindAttributeOrReport(qualifiedName, typeCode, true);
+    if (record == nullptr)
+    {
+        return false;
+    }
+    record->SetValue(this, value, kAttributeReasonChange);
+    return true;
 }
 
 String MakeUniqueObjectName(const void* object)

@@ -121,17 +121,27 @@ DROVMARK_DEFINE_CLASS(CategoryOuter, CoreObject)
     categoryAfterNested = ClassDescriptor::GetCurrentCategory();
 }
 
-// A record type for the attribute list: only the common part.
-class PlainRecord : public AttributeRecord
+// A record type for the attribute list that counts its deletions. Its value has no storage: writes go to a setter
+// that drops them.
+class PlainRecord : public ValueAttribute<int32_t>
 {
 public:
-    PlainRecord(const char* category, const char* name, int* deletions)
-        : AttributeRecord(category, name, 0, false), mDeletions(deletions)
+    PlainRecord(const char* category, const char* name, int* deletions, int32_t location = 0)
+        : ValueAttribute<int32_t>(category, name, location, 0, nullptr, location == 0 ? &DropValue : nullptr),
+          mDeletions(deletions)
     {
     }
     ~PlainRecord() override { ++*mDeletions; }
 
+    AttributeRecord* Clone() const override { return new PlainRecord(mCategory, mName, mDeletions); }
+    uint32_t GetTypeCode() const override { return kTypeCodeInt; }
+    uint32_t GetBinaryForm() const override { return MakeBinaryForm(4, 4); }
+
 private:
+    static void DropValue(SerializableObject*, const int32_t&, int) {}
+    bool ParseValue(const String&, int32_t&) const override { return false; }
+    bool PrintValue(const int32_t&, String&) const override { return false; }
+
     int* mDeletions;
 };
 
@@ -334,8 +344,8 @@ TEST(ClassDescriptor, ScriptMethodsAreSortedOverwrittenAndInherited)
     const CoreClassDescriptor& parent = ScriptParent::StaticClassDescriptor;
     const CoreClassDescriptor& child = ScriptChild::StaticClassDescriptor;
 
-    // One name with two argument signatures keeps two records, ordered by name and then signature; the two of
-    // CoreObject come with the parent.
+    // One name with two argument signatures keeps two records, ordered by name and then signature; CoreObject's own
+    // methods come first in the copy.
     EXPECT_EQ(MethodKeys(parent), (std::vector<std::string>{"Describe(i)s", "Describe(s)s", "GetAttribute(s)s",
                                                             "GetSpeed()f", "SetAttribute(ss)", "SetSpeed(f)"}));
     // The child's SetSpeed replaces the inherited record in the child only.
@@ -409,9 +419,13 @@ TEST(ClassDescriptor, AttributeListIsSortedSharedWithTheChildAndReleased)
     AttributeChild::StaticClassDescriptor.EnsureRegistered();
     const CoreClassDescriptor& parent = AttributeParent::StaticClassDescriptor;
     const CoreClassDescriptor& child = AttributeChild::StaticClassDescriptor;
-    EXPECT_EQ(QualifiedNames(parent), (std::vector<std::string>{"General.Color", "Hidden", "Material.Alpha"}));
+    // CoreObject's own attributes come with the copy of the parent's list.
+    EXPECT_EQ(QualifiedNames(parent),
+              (std::vector<std::string>{"General.Color", "General.Name", "General.Name is identifier", "General.Parent",
+                                        "Hidden", "Material.Alpha"}));
     EXPECT_EQ(QualifiedNames(child),
-              (std::vector<std::string>{"General.Age", "General.Color", "Hidden", "Material.Alpha"}));
+              (std::vector<std::string>{"General.Age", "General.Color", "General.Name", "General.Name is identifier",
+                                        "General.Parent", "Hidden", "Material.Alpha"}));
     EXPECT_EQ(child.GetAttributes()[1], parent.GetAttributes()[0]);
     EXPECT_EQ(parent.GetAttributes()[0]->GetHolderCount(), 2);
     EXPECT_EQ(child.GetAttributes()[0]->GetHolderCount(), 1);
@@ -420,6 +434,8 @@ TEST(ClassDescriptor, AttributeListIsSortedSharedWithTheChildAndReleased)
 
     // A descriptor that takes a parent drops the records it held and shares the parent's.
     int deletions = 0;
+    AttributeRecord* hidden = parent.FindAttribute("Hidden");
+    ASSERT_NE(hidden, nullptr);
     {
         CoreClassDescriptor other(&ClassDescriptor::EmptyInit);
         RttiNode node("Other", 8, false, nullptr);
@@ -429,20 +445,29 @@ TEST(ClassDescriptor, AttributeListIsSortedSharedWithTheChildAndReleased)
         other.SetParent(const_cast<CoreClassDescriptor*>(&parent));
         EXPECT_EQ(deletions, 1);
         EXPECT_EQ(QualifiedNames(other), QualifiedNames(parent));
-        EXPECT_EQ(parent.GetAttributes()[2]->GetHolderCount(), 3);
+        EXPECT_EQ(hidden->GetHolderCount(), 3);
     }
-    EXPECT_EQ(parent.GetAttributes()[2]->GetHolderCount(), 2);
+    EXPECT_EQ(hidden->GetHolderCount(), 2);
     EXPECT_EQ(attributeDeletions, 0);
 }
 
 TEST(AttributeRecord, HolderCountKeepsTheBlockBit)
 {
     int deletions = 0;
-    class BlockRecord : public AttributeRecord
+    // Neither a member nor a setter: the value lives in the block.
+    class BlockRecord : public ValueAttribute<int32_t>
     {
     public:
-        explicit BlockRecord(int* deletions) : AttributeRecord("General", "Block", 13, true), mDeletions(deletions) {}
+        explicit BlockRecord(int* deletions)
+            : ValueAttribute<int32_t>("General", "Block", 0, 0, nullptr, nullptr), mDeletions(deletions)
+        {
+        }
         ~BlockRecord() override { ++*mDeletions; }
+        AttributeRecord* Clone() const override { return nullptr; }
+        uint32_t GetTypeCode() const override { return kTypeCodeInt; }
+        uint32_t GetBinaryForm() const override { return MakeBinaryForm(4, 4); }
+        bool ParseValue(const String&, int32_t&) const override { return false; }
+        bool PrintValue(const int32_t&, String&) const override { return false; }
         int* mDeletions;
     };
     BlockRecord* record = new BlockRecord(&deletions);
