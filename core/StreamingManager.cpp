@@ -405,15 +405,19 @@ void StreamingManager::UnloadResource(Resource* resource)
     mPrestreamQueue.Clear(true);
     ClearRequestRecords();
 
-    // The data of a resident resource stays with the resource, but the class no longer counts it.
-    int node = resource->mStreamNode;
-    int classIndex = GetNodeClass(resource);
-    const StreamLocation* location = mLocations.Find(resource);
-    if (node >= 0 && classIndex >= 0 && location && (mGraph->GetFlags(node) & StreamingGraph::NodeResident))
+    // Resident data is unloaded while the resource can still give its blocks back through its class; data it
+    // refuses to let go stays with it, and the class stops counting it either way.
+    if (resource->mStreamNode >= 0 && (mGraph->GetFlags(resource->mStreamNode) & StreamingGraph::NodeResident))
     {
-        uint32_t& used = mClasses[classIndex].mUsedBytes;
-        uint32_t aligned = Align(location->mSize);
-        used = used > aligned ? used - aligned : 0;
+        UnloadNode(resource);
+        const StreamLocation* location = mLocations.Find(resource);
+        int classIndex = GetNodeClass(resource);
+        if (IsUnloadRefused(resource) && location && classIndex >= 0)
+        {
+            uint32_t& used = mClasses[classIndex].mUsedBytes;
+            uint32_t aligned = Align(location->mSize);
+            used = used > aligned ? used - aligned : 0;
+        }
     }
 
     mGraph->RemoveNode(resource);
