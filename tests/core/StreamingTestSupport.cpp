@@ -252,6 +252,8 @@ FileResult DelayedFolderDevice::GetOverlappedResult(FileHandle handle, bool wait
 
 void DelayedFolderDevice::CompleteAll()
 {
+    mReadPolls = 0;
+    mOpenPolls = 0;
     for (auto& entry : mTransfers)
     {
         entry.second.mPolls = 0;
@@ -381,15 +383,25 @@ void StreamingFixture::Locate(Resource* resource, const std::string& file, uint3
 void StreamingFixture::Pass(const std::vector<std::pair<Resource*, uint16_t>>& requests, uint16_t importance,
                             uint32_t dtMs)
 {
+    std::vector<Request> each;
+    for (const auto& request : requests)
+    {
+        each.push_back({request.first, request.second, importance});
+    }
+    PassEach(each, dtMs);
+}
+
+void StreamingFixture::PassEach(const std::vector<Request>& requests, uint32_t dtMs)
+{
     for (int i = 0; i < 1000 && !mManager->CanBeginRequests(); ++i)
     {
         mManager->Advance(dtMs);
     }
     ASSERT_TRUE(mManager->CanBeginRequests());
     mManager->BeginRequests();
-    for (const auto& request : requests)
+    for (const Request& request : requests)
     {
-        mManager->AddRequest(request.first, request.second, importance);
+        mManager->AddRequest(request.mResource, request.mPriority, request.mImportance);
     }
     mManager->EndRequests();
     while (mManager->GetState() >= StreamingManager::StatePropagateImportance &&

@@ -109,7 +109,7 @@ public:
     int GetNativeHandle(FileHandle handle) override;
     int GetNativeOffset(FileHandle handle) override;
 
-    // Lets every read in flight complete at its next poll.
+    // Lets every read and open in flight complete at its next poll, and those started later at once.
     void CompleteAll();
 
     int mReadPolls = 0;
@@ -185,6 +185,13 @@ protected:
     // has run the scheduler.
     void Pass(const std::vector<std::pair<Resource*, uint16_t>>& requests, uint16_t importance = 0x8000,
               uint32_t dtMs = 10);
+    struct Request
+    {
+        Resource* mResource;
+        uint16_t mPriority;
+        uint16_t mImportance;
+    };
+    void PassEach(const std::vector<Request>& requests, uint32_t dtMs = 10);
     // Advance until no job is active and the manager is idle.
     void Settle(uint32_t dtMs = 10, int limit = 1000);
     // Counters of the class that test resources fall under.
