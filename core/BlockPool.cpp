@@ -5,26 +5,8 @@
 #include "core/RendererFrameCounter.h"
 #include "core/Resource.h"
 
+#include <algorithm>
 #include <cstring>
-
-namespace
-{
-// Where an allocation of size bytes may begin at or after start: inside one block when it fits a block, else at a
-// block boundary.
-uint64_t Fit(uint64_t start, uint64_t size)
-{
-    const uint64_t block = BlockPool::kBlockSize;
-    if (size <= block)
-    {
-        if (start % block + size > block)
-        {
-            start = (start + block - 1) / block * block;
-        }
-        return start;
-    }
-    return (start + block - 1) / block * block;
-}
-} // namespace
 
 BlockPool::~BlockPool()
 {
@@ -46,6 +28,7 @@ void BlockPool::Initialize(uint32_t poolSize)
         return;
     }
     mPoolSize = size;
+    mBlockUsed.Resize(static_cast<int>(size / kBlockSize));
     mFrame = gRendererFrameCounter;
 }
 
@@ -59,9 +42,11 @@ void BlockPool::Shutdown()
     mMemory = nullptr;
     mPoolSize = 0;
     mAllocations.Clear(false);
+    mBlockUsed.Clear(false);
+    mDelayedCount = 0;
+    mTried.Clear(false);
     mChanged = false;
     mCompacting = false;
-    mCompactBlock = 0;
 }
 
 bool BlockPool::Owns(const void* address)
@@ -95,30 +80,85 @@ int BlockPool::FindAllocation(uint32_t offset) const
     return index < mAllocations.GetCount() && mAllocations[index].mOffset == offset ? index : -1;
 }
 
-bool BlockPool::FindPlace(uint32_t size, uint32_t limit, uint32_t& offset) const
+void BlockPool::Account(uint32_t offset, uint32_t size, bool add)
 {
-    uint64_t previousEnd = 0;
-    int count = mAllocations.GetCount();
-    for (int i = 0; i <= count; ++i)
+    uint32_t end = offset + size;
+    for (uint32_t block = offset / kBlockSize; block * kBlockSize < end; ++block)
     {
-        uint64_t gapEnd = i < count ? mAllocations[i].mOffset : mPoolSize;
-        if (gapEnd > limit)
+        uint32_t from = std::max(offset, block * kBlockSize);
+        uint32_t to = std::min(end, (block + 1) * kBlockSize);
+        uint32_t& used = mBlockUsed[static_cast<int>(block)];
+        used = add ? used + (to - from) : used - (to - from);
+    }
+}
+
+bool BlockPool::FindPlaceInBlock(uint32_t block, uint32_t size, uint32_t& offset) const
+{
+    uint32_t blockStart = block * kBlockSize;
+    uint32_t blockEnd = blockStart + kBlockSize;
+    int index = LowerBound(blockStart);
+    uint32_t previousEnd = blockStart;
+    // An allocation of several blocks may reach into this one.
+    if (index > 0)
+    {
+        const Allocation& before = mAllocations[index - 1];
+        previousEnd = std::max(previousEnd, before.mOffset + before.mSize);
+    }
+    for (;; ++index)
+    {
+        bool last = index == mAllocations.GetCount() || mAllocations[index].mOffset >= blockEnd;
+        uint32_t gapEnd = last ? blockEnd : mAllocations[index].mOffset;
+        if (previousEnd + size <= gapEnd)
         {
-            gapEnd = limit;
-        }
-        uint64_t start = Fit(previousEnd, size);
-        if (start + size <= gapEnd)
-        {
-            offset = static_cast<uint32_t>(start);
+            offset = previousEnd;
             return true;
         }
-        if (i < count)
+        if (last)
         {
-            previousEnd = uint64_t(mAllocations[i].mOffset) + mAllocations[i].mSize;
+            return false;
         }
-        if (previousEnd >= limit)
+        previousEnd = mAllocations[index].mOffset + mAllocations[index].mSize;
+    }
+}
+
+bool BlockPool::FindPlace(uint32_t size, int skipBlock, uint32_t& offset) const
+{
+    uint32_t blocks = mPoolSize / kBlockSize;
+    if (size <= kBlockSize)
+    {
+        for (uint32_t block = 0; block < blocks; ++block)
         {
-            break;
+            if (static_cast<int>(block) != skipBlock && kBlockSize - mBlockUsed[static_cast<int>(block)] >= size &&
+                FindPlaceInBlock(block, size, offset))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Larger pieces begin at a block boundary: whole free blocks, then the start of one more.
+    uint32_t whole = (size - 1) / kBlockSize;
+    uint32_t rest = size - whole * kBlockSize;
+    for (uint32_t block = 0; block + whole < blocks; ++block)
+    {
+        uint32_t free = 0;
+        while (free < whole && mBlockUsed[static_cast<int>(block + free)] == 0)
+        {
+            ++free;
+        }
+        if (free < whole)
+        {
+            block += free;
+            continue;
+        }
+        uint32_t last = block + whole;
+        uint32_t lastStart = last * kBlockSize;
+        int index = LowerBound(lastStart);
+        if (mBlockUsed[static_cast<int>(last)] == 0 || index == mAllocations.GetCount() ||
+            mAllocations[index].mOffset >= lastStart + rest)
+        {
+            offset = block * kBlockSize;
+            return true;
         }
     }
     return false;
@@ -127,6 +167,15 @@ bool BlockPool::FindPlace(uint32_t size, uint32_t limit, uint32_t& offset) const
 void BlockPool::Insert(const Allocation& allocation)
 {
     mAllocations.Insert(LowerBound(allocation.mOffset), allocation);
+    Account(allocation.mOffset, allocation.mSize, true);
+}
+
+void BlockPool::RemoveAt(int index)
+{
+    const Allocation& allocation = mAllocations[index];
+    Account(allocation.mOffset, allocation.mSize, false);
+    mDelayedCount -= allocation.mDelayed ? 1 : 0;
+    mAllocations.RemoveAt(index);
 }
 
 void* BlockPool::Allocate(Resource* owner, uint32_t size)
@@ -137,7 +186,7 @@ void* BlockPool::Allocate(Resource* owner, uint32_t size)
     }
     uint32_t rounded = (size + kAlignment - 1) & ~(kAlignment - 1);
     uint32_t offset = 0;
-    if (rounded < size || !FindPlace(rounded, mPoolSize, offset))
+    if (rounded < size || !FindPlace(rounded, -1, offset))
     {
         return nullptr;
     }
@@ -160,11 +209,12 @@ void BlockPool::Free(void* block, int delayFrames)
     }
     if (delayFrames < 1)
     {
-        mAllocations.RemoveAt(index);
+        RemoveAt(index);
         mChanged = true;
         return;
     }
     Allocation& allocation = mAllocations[index];
+    ++mDelayedCount;
     allocation.mDelayed = true;
     allocation.mOwner = nullptr;
     allocation.mReleaseFrame = mFrame + static_cast<uint32_t>(delayFrames);
@@ -172,12 +222,12 @@ void BlockPool::Free(void* block, int delayFrames)
 
 void BlockPool::RunDelayedFrees()
 {
-    for (int i = mAllocations.GetCount() - 1; i >= 0; --i)
+    for (int i = mAllocations.GetCount() - 1; i >= 0 && mDelayedCount > 0; --i)
     {
         const Allocation& allocation = mAllocations[i];
         if (allocation.mDelayed && static_cast<int32_t>(mFrame - allocation.mReleaseFrame) >= 0)
         {
-            mAllocations.RemoveAt(i);
+            RemoveAt(i);
             mChanged = true;
         }
     }
@@ -185,53 +235,88 @@ void BlockPool::RunDelayedFrees()
 
 bool BlockPool::IsFragmented() const
 {
-    int last = -1;
-    for (int i = mAllocations.GetCount() - 1; i >= 0; --i)
+    uint64_t free = 0;
+    for (uint32_t used : mBlockUsed)
     {
-        if (!mAllocations[i].mDelayed && mAllocations[i].mOwner)
+        if (used == 0)
         {
-            last = i;
-            break;
+            return false;
         }
+        free += kBlockSize - used;
     }
-    uint32_t previousEnd = 0;
-    for (int i = 0; i <= last; ++i)
-    {
-        if (mAllocations[i].mOffset >= previousEnd + kAlignment)
-        {
-            return true;
-        }
-        previousEnd = mAllocations[i].mOffset + mAllocations[i].mSize;
-    }
-    return false;
+    return free >= kBlockSize;
 }
 
-void BlockPool::CompactBlock(uint32_t block)
+int BlockPool::FindBlockToEmpty() const
+{
+    int best = -1;
+    for (int block = 0; block < mBlockUsed.GetCount(); ++block)
+    {
+        uint32_t used = mBlockUsed[block];
+        if (used != 0 && !mTried[block] && (best < 0 || used < mBlockUsed[best]))
+        {
+            best = block;
+        }
+    }
+    return best;
+}
+
+bool BlockPool::EmptyBlock(uint32_t block)
 {
     uint32_t blockStart = block * kBlockSize;
     uint32_t blockEnd = blockStart + kBlockSize;
+    int first = LowerBound(blockStart);
+    if (first > 0 && mAllocations[first - 1].mOffset + mAllocations[first - 1].mSize > blockStart)
+    {
+        return false;
+    }
+    // Every owner must agree before anything moves, or data would only go round between blocks.
+    uint32_t free = 0;
+    for (uint32_t used : mBlockUsed)
+    {
+        free += kBlockSize - used;
+    }
+    if (free - (kBlockSize - mBlockUsed[static_cast<int>(block)]) < mBlockUsed[static_cast<int>(block)])
+    {
+        return false;
+    }
+    for (int i = first; i < mAllocations.GetCount() && mAllocations[i].mOffset < blockEnd; ++i)
+    {
+        const Allocation& allocation = mAllocations[i];
+        if (allocation.mDelayed)
+        {
+            continue;
+        }
+        MemoryMove query;
+        query.mOldStart = mMemory + allocation.mOffset;
+        if (!allocation.mOwner || allocation.mSize > kBlockSize || allocation.mOwner->Relocate(query) == 0)
+        {
+            return false;
+        }
+    }
+
+    bool emptied = true;
     uint32_t cursor = blockStart;
     while (true)
     {
         int index = LowerBound(cursor);
         if (index >= mAllocations.GetCount() || mAllocations[index].mOffset >= blockEnd)
         {
-            return;
+            return emptied;
         }
         Allocation allocation = mAllocations[index];
         cursor = allocation.mOffset + allocation.mSize;
         uint32_t target = 0;
-        if (allocation.mDelayed || !allocation.mOwner || !FindPlace(allocation.mSize, allocation.mOffset, target))
+        if (allocation.mDelayed)
         {
+            continue;
+        }
+        if (!FindPlace(allocation.mSize, int(block), target))
+        {
+            emptied = false;
             continue;
         }
         uint8_t* oldStart = mMemory + allocation.mOffset;
-        MemoryMove query;
-        query.mOldStart = oldStart;
-        if (allocation.mOwner->Relocate(query) == 0)
-        {
-            continue;
-        }
         std::memcpy(mMemory + target, oldStart, allocation.mSize);
         Insert({target, allocation.mSize, allocation.mOwner, 0, false});
         MemoryMove move;
@@ -243,10 +328,11 @@ void BlockPool::CompactBlock(uint32_t block)
         int old = FindAllocation(allocation.mOffset);
         if (frames < 1)
         {
-            mAllocations.RemoveAt(old);
+            RemoveAt(old);
         }
         else
         {
+            ++mDelayedCount;
             mAllocations[old].mDelayed = true;
             mAllocations[old].mOwner = nullptr;
             mAllocations[old].mReleaseFrame = mFrame + static_cast<uint32_t>(frames);
@@ -274,17 +360,15 @@ bool BlockPool::Update(int frame)
             return true;
         }
         mCompacting = true;
-        mCompactBlock = 0;
+        mTried.Resize(0);
+        mTried.Resize(mBlockUsed.GetCount());
         return false;
     }
-    // Blocks without allocations are passed over at once.
-    int next = LowerBound(mCompactBlock * kBlockSize);
-    if (next < mAllocations.GetCount())
+    int block = IsFragmented() ? FindBlockToEmpty() : -1;
+    if (block >= 0)
     {
-        mCompactBlock = mAllocations[next].mOffset / kBlockSize;
-        CompactBlock(mCompactBlock);
-        ++mCompactBlock;
-        if (LowerBound(mCompactBlock * kBlockSize) < mAllocations.GetCount())
+        mTried[block] = 1;
+        if (!EmptyBlock(static_cast<uint32_t>(block)) && FindBlockToEmpty() >= 0)
         {
             return false;
         }
@@ -311,9 +395,4 @@ int BlockPool::GetAllocationCount() const
         count += allocation.mDelayed ? 0 : 1;
     }
     return count;
-}
-
-int BlockPool::GetDelayedFreeCount() const
-{
-    return mAllocations.GetCount() - GetAllocationCount();
 }

@@ -89,6 +89,19 @@ TEST_F(BlockPoolTest, AllocationsKeepToTheirBlocks)
     void* tail = owner->Take(mPool, kBlock - 64 - 64 - 128, 5);
     EXPECT_EQ(Offset(tail), 192u);
     EXPECT_EQ(mPool.GetAllocationCount(), 5);
+    // A free block between two taken ones holds a block's worth, but not more.
+    mPool.Free(crossing, 0);
+    EXPECT_EQ(mPool.Allocate(owner, kBlock + 64), nullptr);
+    void* whole = mPool.Allocate(owner, kBlock);
+    EXPECT_EQ(Offset(whole), kBlock);
+    mPool.Free(whole, 0);
+    for (int i = 0; i < owner->mBlocks.GetCount(); ++i)
+    {
+        if (owner->mBlocks[i].mDestination == crossing)
+        {
+            owner->mBlocks.RemoveAt(i);
+        }
+    }
     for (const ReadChunk& block : owner->mBlocks)
     {
         mPool.Free(block.mDestination, 0);
@@ -125,65 +138,65 @@ TEST_F(BlockPoolTest, DelayedFreesWaitForTheirFrames)
     owner->mBlocks.Clear(false);
 }
 
-TEST_F(BlockPoolTest, CompactionAsksOwnersAndMovesTheirData)
+TEST_F(BlockPoolTest, CompactionEmptiesABlockAskingTheOwners)
 {
-    Owner* a = MakeOwner();
-    Owner* b = MakeOwner();
+    // Block 0 with two small allocations, blocks 1 and 2 full, block 3 partly: 42 KB free, but no free block.
+    Owner* fixed = MakeOwner();
+    fixed->mRefuseMove = true;
+    Owner* mover = MakeOwner();
     Owner* stays = MakeOwner();
-    void* first = a->Take(mPool, 4000, 0xA1);
-    mBase = first;
-    void* moving = b->Take(mPool, 2000, 0xB2);
-    void* fixed = stays->Take(mPool, 1000, 0xC3);
-    ASSERT_EQ(Offset(moving), 4032u);
+    void* moving = mover->Take(mPool, 2000, 0xB2);
+    mBase = moving;
+    void* small = stays->Take(mPool, 1000, 0xC3);
+    void* rest = fixed->Take(mPool, kBlock - 3072, 1);
+    fixed->Take(mPool, kBlock, 2);
+    fixed->Take(mPool, kBlock, 3);
+    fixed->Take(mPool, 20000, 4);
+    ASSERT_EQ(Offset(small), 2048u);
+    EXPECT_TRUE(mPool.Update(10)) << "nothing to compact while the pool is full";
+    mPool.Free(rest, 0);
+    fixed->mBlocks.RemoveAt(0);
     stays->mRefuseMove = true;
-    b->mMoveDelayFrames = 2;
-    ASSERT_TRUE(mPool.Update(10));
-    mPool.Free(first, 0);
-    a->mBlocks.Clear(false);
 
-    // The first call after a change starts a pass; the next compacts the first block, which ends the pass.
+    // The first call after a change starts a pass; each further call tries the emptiest block left. No block can
+    // be emptied: in each one some owner refuses, so nothing moves at all.
     EXPECT_FALSE(mPool.Update(11));
     EXPECT_TRUE(mPool.IsCompacting());
-    EXPECT_TRUE(mPool.Update(12));
+    int calls = 0;
+    while (!mPool.Update(12) && ++calls < 10)
+    {
+    }
+    EXPECT_EQ(calls, 3);
     EXPECT_FALSE(mPool.IsCompacting());
-    EXPECT_EQ(b->mMoveQueries, 1);
-    EXPECT_EQ(b->mMoves, 1);
-    ASSERT_EQ(b->mBlocks.GetCount(), 1);
-    void* moved = b->mBlocks[0].mDestination;
-    EXPECT_EQ(Offset(moved), 0u);
+    EXPECT_EQ(mover->mMoveQueries, 1);
+    EXPECT_EQ(stays->mMoveQueries, 1);
+    EXPECT_EQ(mPool.GetMoveCount(), 0u);
+    EXPECT_TRUE(mPool.Update(13)) << "no new pass without a change";
+
+    // When every owner in the block agrees, its data goes to the first places in other blocks.
+    stays->mRefuseMove = false;
+    mover->mMoveDelayFrames = 2;
+    mPool.Free(mPool.Allocate(nullptr, 64), 0);
+    EXPECT_FALSE(mPool.Update(14));
+    EXPECT_TRUE(mPool.Update(15));
+    EXPECT_EQ(mover->mMoves, 1);
+    EXPECT_EQ(stays->mMoves, 1);
+    void* moved = mover->mBlocks[0].mDestination;
+    EXPECT_EQ(Offset(moved), 3 * kBlock + 20032);
+    EXPECT_EQ(Offset(stays->mBlocks[0].mDestination), 3 * kBlock + 22080);
     EXPECT_EQ(static_cast<uint8_t*>(moved)[0], 0xB2);
     EXPECT_EQ(static_cast<uint8_t*>(moved)[1999], 0xB2);
-    // Asked, refused, left where it was.
-    EXPECT_EQ(stays->mMoveQueries, 1);
-    EXPECT_EQ(stays->mMoves, 0);
-    EXPECT_EQ(stays->mBlocks[0].mDestination, fixed);
-    EXPECT_EQ(mPool.GetMoveCount(), 1u);
+    EXPECT_EQ(static_cast<uint8_t*>(stays->mBlocks[0].mDestination)[999], 0xC3);
 
-    // The old copy stays untouched for the frames the owner asked for.
+    // The mover's old copy stays untouched for the frames it asked for; then the block is free.
     EXPECT_EQ(mPool.GetDelayedFreeCount(), 1);
     EXPECT_EQ(static_cast<uint8_t*>(moving)[0], 0xB2);
-    mPool.Update(13);
-    EXPECT_EQ(mPool.GetDelayedFreeCount(), 1);
-    mPool.Update(14);
+    EXPECT_EQ(mPool.Allocate(nullptr, kBlock), nullptr);
+    mPool.Update(17);
     EXPECT_EQ(mPool.GetDelayedFreeCount(), 0);
-
-    // A pass that can move nothing ends, and none starts again until something changes.
-    for (int frame = 15; frame < 40; ++frame)
-    {
-        mPool.Update(frame);
-    }
-    EXPECT_EQ(stays->mMoves, 0);
-    EXPECT_FALSE(mPool.IsCompacting());
-    EXPECT_TRUE(mPool.Update(40));
-    for (Owner* owner : {b, stays})
-    {
-        for (const ReadChunk& block : owner->mBlocks)
-        {
-            mPool.Free(block.mDestination, 0);
-        }
-        owner->mBlocks.Clear(false);
-    }
-    EXPECT_EQ(mPool.GetAllocatedBytes(), 0u);
+    void* whole = mPool.Allocate(nullptr, kBlock);
+    EXPECT_EQ(whole, moving);
+    mPool.Free(whole, 0);
 }
 
 TEST_F(BlockPoolTest, NothingToCompactFinishesAtOnce)
