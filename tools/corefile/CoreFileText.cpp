@@ -219,6 +219,16 @@ bool ParseHexBytes(const std::string& text, std::string& out)
     return true;
 }
 
+uint32_t CodeOf(const char* text)
+{
+    uint32_t code = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        code = code << 8 | static_cast<uint8_t>(text[i]);
+    }
+    return code;
+}
+
 // A type code: four characters, or a number.
 bool ParseTypeCode(const Token& token, uint32_t& code)
 {
@@ -697,6 +707,12 @@ bool Parser::ParseSet(const std::vector<Token>& tokens, std::string& error)
     }
     uint32_t code = entry.mSizeWord >> 28;
     uint32_t elementSize = code == 1 || code == 2 || code == 8 ? code : 4;
+    // The value types made of floats take every number as a float.
+    bool floats = false;
+    for (const char* name : {"FLOA", "FVC2", "FVC3", "FRNG", "BBOX", "MPRJ"})
+    {
+        floats = floats || entry.mTypeCode == CodeOf(name);
+    }
     std::string bytes;
     for (size_t i = 2; i < tokens.size(); ++i)
     {
@@ -710,7 +726,7 @@ bool Parser::ParseSet(const std::vector<Token>& tokens, std::string& error)
             }
             continue;
         }
-        if ((elementSize == 4 || elementSize == 8) && LooksLikeFloat(text))
+        if ((elementSize == 4 || elementSize == 8) && (floats || LooksLikeFloat(text)))
         {
             double number = 0;
             if (!ParseDouble(text, number))
