@@ -59,11 +59,9 @@ void WriteAlphaBeta(CoreFileWriter& writer)
         .Set("General.Visible", CoreFileValue::Words({0xFFFFFFFF}))
         .Set("General.Target", CoreFileValue::References({CoreFileReference::Local(2)}))
         .Set("General.Style", CoreFileValue::References({CoreFileReference::Local(2)}))
-        .Set("General.Items",
-             CoreFileValue::References({CoreFileReference::Local(2), CoreFileReference::None(),
-                                        CoreFileReference::Local(1)}))
-        .Set("General.Pair",
-             CoreFileValue::Structs({CoreFileData().F32(0.25f).Reference(CoreFileReference::Local(2))}))
+        .Set("General.Items", CoreFileValue::References({CoreFileReference::Local(2), CoreFileReference::None(),
+                                                         CoreFileReference::Local(1)}))
+        .Set("General.Pair", CoreFileValue::Structs({CoreFileData().F32(0.25f).Reference(CoreFileReference::Local(2))}))
         .Set("General.Block", CoreFileValue::Floats({9.5f}));
     alpha.OwnData().U32(77).String("own text").Reference(CoreFileReference::Local(2));
     CoreFileWriter::Object& beta = record.AddObject(2);
@@ -87,8 +85,10 @@ TEST(CoreFileWriter, MinimalFileMatchesTheGoldenBytesFromBothForms)
     ASSERT_EQ(golden.size(), 132u);
 
     CoreFileWriter writer;
-    writer.AddRecord("TestObj").AddEntry("General.Value", Code("FLOA"), SizeWord(4, 4)).AddObject(1).Set(
-        "General.Value", CoreFileValue::Floats({1.0f}));
+    writer.AddRecord("TestObj")
+        .AddEntry("General.Value", Code("FLOA"), SizeWord(4, 4))
+        .AddObject(1)
+        .Set("General.Value", CoreFileValue::Floats({1.0f}));
     std::string bytes;
     std::string error;
     ASSERT_TRUE(writer.Build(bytes, error)) << error;
@@ -191,10 +191,10 @@ set "General.Name" "Beta"
         .Set("General.Position", CoreFileValue::Floats({1, 2, 3}))
         .Set("General.Mode", CoreFileValue::Bytes({1, 0, 0, 0}))
         .Set("General.Layer", CoreFileValue::Text("MUL2X"))
-        .Set("General.Items",
-             CoreFileValue::References({CoreFileReference::Local(2), CoreFileReference::None(),
-                                        CoreFileReference::External("levels/other", "Far")}))
-        .Set("General.Pair", CoreFileValue::Structs({CoreFileData().F32(0.25f).Reference(CoreFileReference::Local(2))}));
+        .Set("General.Items", CoreFileValue::References({CoreFileReference::Local(2), CoreFileReference::None(),
+                                                         CoreFileReference::External("levels/other", "Far")}))
+        .Set("General.Pair",
+             CoreFileValue::Structs({CoreFileData().F32(0.25f).Reference(CoreFileReference::Local(2))}));
     alpha.OwnData().U32(77).String("own text").Reference(CoreFileReference::None());
     record.AddObject(2).Set("General.Name", CoreFileValue::Text("Beta"));
     std::string directBytes;
@@ -206,11 +206,11 @@ set "General.Name" "Beta"
         const char* text;
         const char* reason;
     };
-    for (const BadText& bad : {BadText{"object 1", "line 1: objects belong to a record"},
-                               BadText{"record \"A\"\nentry \"x\" nosuch", "line 2: unknown type"},
-                               BadText{"record \"A\"\nentry \"x\" u8\nobject 1\nset \"x\" 256", "line 4"},
-                               BadText{"record \"A\"\nobject 1\nset \"y\" 1", "no entry"},
-                               BadText{"string \"open", "unterminated"}})
+    for (const BadText& bad :
+         {BadText{"object 1", "line 1: objects belong to a record"},
+          BadText{"record \"A\"\nentry \"x\" nosuch", "line 2: unknown type"},
+          BadText{"record \"A\"\nentry \"x\" u8\nobject 1\nset \"x\" 256", "line 4"},
+          BadText{"record \"A\"\nobject 1\nset \"y\" 1", "no entry"}, BadText{"string \"open", "unterminated"}})
     {
         CoreFileWriter writer;
         error.clear();
@@ -244,8 +244,8 @@ TEST_F(ObjectFileTest, LostAttributesAreSkippedInStepAndGainedOnesKeepTheirDefau
         .Set("Old.Text", CoreFileValue::Text("gone"))
         .Set("Old.Double", CoreFileValue::Raw(std::string(8, '\x55')))
         .Set("General.Int", CoreFileValue::Ints({99}))
-        .Set("Old.Links", CoreFileValue::References({CoreFileReference::Local(1),
-                                                     CoreFileReference::External("levels/none", "Nobody")}))
+        .Set("Old.Links", CoreFileValue::References(
+                              {CoreFileReference::Local(1), CoreFileReference::External("levels/none", "Nobody")}))
         .Set("Old.Link", CoreFileValue::References({CoreFileReference::Local(7)}))
         .Set("General.Items", CoreFileValue::References({CoreFileReference::Local(1)}))
         .Set("Old.Bytes", CoreFileValue::Bytes({1, 2, 3, 4, 5, 6}))
@@ -347,16 +347,18 @@ TEST_F(ObjectFileTest, ExternalFilesLoadOncePerLoadAndTheirObjectsAreFlagged)
     // A link to an object the named file does not hold loads that file once and fails.
     CoreFileWriter missing;
     CoreFileWriter::Record& missingRecord = missing.AddRecord("OfAll");
-    missingRecord.AddEntry("General.Name", Code("STR "), kText).AddEntry("General.Items", kObjectReferenceList,
-                                                                          SizeWord(4, 4));
+    missingRecord.AddEntry("General.Name", Code("STR "), kText)
+        .AddEntry("General.Items", kObjectReferenceList, SizeWord(4, 4));
     missingRecord.AddObject(1)
         .Set("General.Name", CoreFileValue::Text("Seeker"))
         .Set("General.Items", CoreFileValue::References({CoreFileReference::External("levels/third", "Nobody"),
                                                          CoreFileReference::External("levels/third", "Nobody2")}));
     WriteCore(missing, "levels/seeker");
     CoreFileWriter third;
-    third.AddRecord("OfAll").AddEntry("General.Name", Code("STR "), kText).AddObject(1).Set(
-        "General.Name", CoreFileValue::Text("Somebody"));
+    third.AddRecord("OfAll")
+        .AddEntry("General.Name", Code("STR "), kText)
+        .AddObject(1)
+        .Set("General.Name", CoreFileValue::Text("Somebody"));
     WriteCore(third, "levels/third");
     EXPECT_FALSE(Load("levels/seeker"));
     EXPECT_EQ(CountObjects(&OfAll::StaticClassDescriptor), 5) << "the third file once, and the seeker";
@@ -369,8 +371,8 @@ TEST_F(ObjectFileTest, FilesLinkingToEachOtherDoNotLoadEachOtherForEver)
     {
         CoreFileWriter writer;
         CoreFileWriter::Record& record = writer.AddRecord("OfAll");
-        record.AddEntry("General.Name", Code("STR "), kText).AddEntry("General.Target", kObjectReference,
-                                                                       SizeWord(4, 4));
+        record.AddEntry("General.Name", Code("STR "), kText)
+            .AddEntry("General.Target", kObjectReference, SizeWord(4, 4));
         record.AddObject(1)
             .Set("General.Name", CoreFileValue::Text(name))
             .Set("General.Target",
@@ -397,8 +399,8 @@ TEST_F(ObjectFileTest, IdentifiersMakeASecondLoadFindTheFirstLoadsObjects)
     CoreFileWriter second;
     CoreFileWriter::Record& secondRecord = second.AddRecord("OfAll");
     secondRecord.SetHasIdentifiers(true);
-    secondRecord.AddEntry("General.Name", Code("STR "), kText).AddEntry("General.Target", kObjectReference,
-                                                                         SizeWord(4, 4));
+    secondRecord.AddEntry("General.Name", Code("STR "), kText)
+        .AddEntry("General.Target", kObjectReference, SizeWord(4, 4));
     secondRecord.AddObject(10).SetIdentifier(5, 6, 7, 8).Set("General.Name", CoreFileValue::Text("TwoAgain"));
     secondRecord.AddObject(11)
         .SetIdentifier(9, 9, 9, 9)
@@ -430,8 +432,10 @@ TEST_F(ObjectFileTest, IdentifiersMakeASecondLoadFindTheFirstLoadsObjects)
 TEST_F(ObjectFileTest, PostLoadFollowsTheClassesHandlingOrderAfterPreLoad)
 {
     CoreFileWriter existing;
-    existing.AddRecord("OfAll").AddEntry("General.Name", Code("STR "), kText).AddObject(1).Set(
-        "General.Name", CoreFileValue::Text("Resident"));
+    existing.AddRecord("OfAll")
+        .AddEntry("General.Name", Code("STR "), kText)
+        .AddObject(1)
+        .Set("General.Name", CoreFileValue::Text("Resident"));
     WriteCore(existing, "resident");
     ASSERT_TRUE(Load("resident"));
     OfLog().clear();
@@ -548,9 +552,9 @@ TEST_F(ObjectFileTest, StreamLocationsAreRegisteredAndExcludedObjectsSeeTheFlagC
     EXPECT_NE(word("Streamed") & ObjectFlagStreamed, 0u);
     EXPECT_EQ(word("Empty") & ObjectFlagStreamed, 0u) << "size 0 is not streamed";
     EXPECT_EQ(word("Excluded") & ObjectFlagStreamed, 0u);
-    EXPECT_EQ(OfLog(), (std::vector<std::string>{"read Plain flags 4", "resource Streamed flags 4",
-                                                 "resource Empty flags 4", "resource Excluded flags 0",
-                                                 "resource After flags 4", "postload Plain"}));
+    EXPECT_EQ(OfLog(),
+              (std::vector<std::string>{"read Plain flags 4", "resource Streamed flags 4", "resource Empty flags 4",
+                                        "resource Excluded flags 0", "resource After flags 4", "postload Plain"}));
 }
 
 TEST_F(ObjectFileTest, FaultyFilesFailWithAReportAndLeaveNothingBehind)

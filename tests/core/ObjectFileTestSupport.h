@@ -126,8 +126,8 @@ protected:
     // Builds the file and writes it as "<name>.Core" into the folder.
     void WriteCore(CoreFileWriter& writer, const std::string& name);
     void WriteBytes(const std::string& bytes, const std::string& name);
-    bool Load(const std::string& name, Array<CoreObject*>* loaded = nullptr, ObjectIdentifierTable* identifiers = nullptr,
-              Array<CoreObject*>* existing = nullptr);
+    bool Load(const std::string& name, Array<CoreObject*>* loaded = nullptr,
+              ObjectIdentifierTable* identifiers = nullptr, Array<CoreObject*>* existing = nullptr);
     // Objects of the class in the database.
     int CountObjects(ClassDescriptor* objectClass);
     OfAll* FindAll(const char* name);
