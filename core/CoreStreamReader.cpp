@@ -417,9 +417,25 @@ bool CoreStreamReader::ReadRecord(LoadProgress* progress)
         return false;
     }
 
+    // Every object's data begins with the count words: a total that no object's data can hold is refused before
+    // anything is allocated for it.
+    uint32_t largest = 0;
+    for (const ObjectEntry& entry : entries)
+    {
+        largest = entry.mDataSize > largest ? entry.mDataSize : largest;
+    }
+    uint64_t position = mSource->GetPos();
+    uint64_t size = mSource->GetLength();
+    uint64_t left = position < size ? size - position : 0;
+    if (!entries.IsEmpty() && layout.mCountSlots > (largest < left ? largest : left) / 4)
+    {
+        Fail("record of \"%s\" claims %u count words, more than its objects' data holds", className.GetText(),
+             layout.mCountSlots);
+        return false;
+    }
     RecordConversionProgram program;
     Array<uint32_t> counts;
-    counts.SetCount(static_cast<int>(layout.mCountSlots < 0x10000000u ? layout.mCountSlots : 0));
+    counts.SetCount(entries.IsEmpty() ? 0 : static_cast<int>(layout.mCountSlots));
     for (int i = 0; i < entries.GetCount(); ++i)
     {
         const ObjectEntry& entry = entries[i];

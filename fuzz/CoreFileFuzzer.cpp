@@ -133,6 +133,8 @@ DROVMARK_DEFINE_CLASS(FuzzNode, WorldNode)
 }
 
 MemoryFileDevice* gDevice = nullptr;
+// An exit in the middle of a load (a fatal error) is a finding: it aborts, so libFuzzer keeps the input.
+bool gInLoad = false;
 
 int Quiet(const char*, const char*, int, int, int)
 {
@@ -182,6 +184,14 @@ void Setup()
     ClassRegistry::RegisterClass(&FuzzNode::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&WorldNode::StaticClassDescriptor);
     ObjectReferenceTracker::Create();
+    std::atexit(
+        []
+        {
+            if (gInLoad)
+            {
+                std::abort();
+            }
+        });
 }
 
 } // namespace
@@ -198,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ObjectIdentifierTable identifiers;
     Array<CoreObject*> loaded;
     Array<CoreObject*> existing;
+    gInLoad = true;
     bool ok = LoadBinaryFile("level", database, &identifiers, &loaded, &existing, nullptr);
     // A second load with the same identifiers finds what the first one made.
     if (ok && identifiers.GetCount() > 0)
@@ -214,5 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     gGlobalContext.mDatabase = nullptr;
     delete database;
+    gInLoad = false;
+
     return 0;
 }

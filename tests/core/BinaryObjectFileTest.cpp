@@ -586,6 +586,7 @@ TEST_F(ObjectFileTest, FaultyFilesFailWithAReportAndLeaveNothingBehind)
         {"layout entries past the header", header + 12, 0x10000000},
         {"layout name index past the table", header + 16, 0x7fffffff},
         {"count slot the total lacks", header + 8, 0},
+        {"count slot total past the objects' data", header + 8, 0x0fffffff},
         {"lost structure attribute", header + 16 + 15 * 16, 0},
         {"structure of another width", header + 16 + 15 * 16 + 8, 0x10000010},
         {"object data past the file", entry0, 0x7ffffff0},
