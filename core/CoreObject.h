@@ -44,8 +44,10 @@ public:
     static constexpr uint32_t kNameIsIdentifierBit = 0x40000000u;
     static constexpr uint32_t kFlaggedBit = 0x80000000u;
 
-    CoreObject() = default;
-    // Takes the object's entry out of the reference tracker.
+    // An object is in the set of live objects (LiveObjectSet) from its construction to its destruction.
+    CoreObject();
+    CoreObject(const CoreObject& other);
+    // Takes the object's entry out of the reference tracker and out of the live objects.
     ~CoreObject() override;
 
     // Objects come out of construction with count 0; the first owner takes the first reference.
