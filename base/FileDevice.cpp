@@ -1,5 +1,8 @@
 #include "base/FileDevice.h"
 
+#include "base/File.h"
+#include "base/Heap.h"
+
 const char* GetFileResultText(FileResult result)
 {
     switch (result)
@@ -65,3 +68,31 @@ bool FileDevice::GetExtraFlag()
 void FileDevice::OnDeviceMounted(const String&, FileDevice*) {}
 
 void FileDevice::OnDeviceUnmounted(const String&, FileDevice*, bool) {}
+
+bool FileDevice::CopyThroughFiles(const PathString& source, const PathString& destination)
+{
+    File from;
+    File to;
+    if (!from.Open(source, FileModeRead) || !to.Open(destination, FileModeCreate))
+    {
+        return false;
+    }
+    uint64_t length = from.GetLength();
+    uint32_t chunk = length < 65536 ? uint32_t(length) : 65536;
+    void* buffer = chunk ? Heap::Allocate(chunk) : nullptr;
+    if (chunk && !buffer)
+    {
+        return false;
+    }
+    bool ok = !from.HasError() && !to.HasError();
+    for (uint64_t done = 0; ok && done < length;)
+    {
+        uint32_t count = length - done < chunk ? uint32_t(length - done) : chunk;
+        ok = from.Read(buffer, count) && to.Write(buffer, count);
+        done += count;
+    }
+    Heap::Free(buffer);
+    bool closed = from.Close();
+    closed = to.Close() && closed;
+    return ok && closed;
+}

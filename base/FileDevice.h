@@ -135,6 +135,9 @@ public:
 
 protected:
     void SetPrimary(bool primary);
+    // CopyFile of a device with no copy of its own: through two Files (the paths are full, with their device names),
+    // 64 KB at a time. A copy that could not read or write everything is not a copy.
+    static bool CopyThroughFiles(const PathString& source, const PathString& destination);
 
 private:
     static constexpr uint32_t kCountMask = 0x00ffffffu;

@@ -1,5 +1,8 @@
 #include "base/FileSystem.h"
 
+#include "base/AliasDevice.h"
+#include "base/DiscDevice.h"
+
 namespace
 {
 
@@ -297,5 +300,16 @@ void FileSystem::ListTreeNames(const PathString& directory, Array<String>& names
     for (const FileInfo& info : entries)
     {
         names.Add(info.mPath);
+    }
+}
+
+void FileSystem::MountDefaultDevices()
+{
+    Mount("cdrom0:", new CdDvdDevice("cdrom0:\\", "cdrom0:"), false);
+    Mount("appdir:", new AliasDevice("cdrom0:", "appdir:", false), false);
+    Mount("curdir:", new AliasDevice("cdrom0:", "curdir:", false), false);
+    if (!FindDevice("binaries:"))
+    {
+        Mount("iop-modules:", new CdDvdDevice("binaries:", "iop-modules:"), false);
     }
 }

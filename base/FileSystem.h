@@ -44,4 +44,8 @@ public:
     // Every file below a directory (which ends with a separator), its own files first, then each subdirectory's.
     static void ListTree(const PathString& directory, Array<FileInfo>& entries, ListTreeCallback callback);
     static void ListTreeNames(const PathString& directory, Array<String>& names, ListTreeCallback callback);
+
+    // The disc "cdrom0:" with its aliases "appdir:" and "curdir:", and "iop-modules:" (rooted at "binaries:") when
+    // nothing is mounted as "binaries:". Names in use are left as they are.
+    static void MountDefaultDevices();
 };

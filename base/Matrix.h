@@ -14,6 +14,24 @@ struct Matrix4x3;
 // the identity. Products and sums are evaluated left to right in single precision: results are reproduced to the
 // bit, so the order of the operations must not change.
 
+// Shared by the matrix types: the first three floats of a stored row, and v.M for the 3x3 part of a matrix stored
+// three floats a row.
+inline Vector3 LoadMatrixRow3(const float* row)
+{
+    return Vector3(row[0], row[1], row[2]);
+}
+inline void StoreMatrixRow3(float* row, const Vector3& v)
+{
+    row[0] = v.x;
+    row[1] = v.y;
+    row[2] = v.z;
+}
+inline Vector3 TransformMatrixRows3(const float* m, const Vector3& v)
+{
+    return Vector3(v.x * m[0] + v.y * m[3] + v.z * m[6], v.x * m[1] + v.y * m[4] + v.z * m[7],
+                   v.x * m[2] + v.y * m[5] + v.z * m[8]);
+}
+
 // 16 floats, element (r, c) at 4r + c. An affine matrix has column 3 = (0, 0, 0, 1).
 struct alignas(16) Matrix4x4
 {
@@ -48,18 +66,8 @@ struct alignas(16) Matrix4x4
         p[3] = v.w;
     }
     // The first three elements of a row.
-    Vector3 GetRow3(int r) const
-    {
-        const float* p = &mElements[4 * r];
-        return Vector3(p[0], p[1], p[2]);
-    }
-    void SetRow3(int r, const Vector3& v)
-    {
-        float* p = &mElements[4 * r];
-        p[0] = v.x;
-        p[1] = v.y;
-        p[2] = v.z;
-    }
+    Vector3 GetRow3(int r) const { return LoadMatrixRow3(&mElements[4 * r]); }
+    void SetRow3(int r, const Vector3& v) { StoreMatrixRow3(&mElements[4 * r], v); }
     Vector3 GetTranslation() const { return GetRow3(3); }
 
     // A.B: row i of the result is A(i,0).B0 + A(i,1).B1 + A(i,2).B2 + A(i,3).B3.
@@ -185,18 +193,8 @@ struct alignas(16) Matrix4x3
     float& operator[](int i) { return mElements[i]; }
     float operator[](int i) const { return mElements[i]; }
 
-    Vector3 GetRow(int r) const
-    {
-        const float* p = &mElements[3 * r];
-        return Vector3(p[0], p[1], p[2]);
-    }
-    void SetRow(int r, const Vector3& v)
-    {
-        float* p = &mElements[3 * r];
-        p[0] = v.x;
-        p[1] = v.y;
-        p[2] = v.z;
-    }
+    Vector3 GetRow(int r) const { return LoadMatrixRow3(&mElements[3 * r]); }
+    void SetRow(int r, const Vector3& v) { StoreMatrixRow3(&mElements[3 * r], v); }
     Vector3 GetTranslation() const { return GetRow(3); }
 
     Vector3 TransformPoint(const Vector3& p) const
@@ -205,12 +203,7 @@ struct alignas(16) Matrix4x3
         return Vector3(p.x * m[0] + p.y * m[3] + p.z * m[6] + m[9], p.x * m[1] + p.y * m[4] + p.z * m[7] + m[10],
                        p.x * m[2] + p.y * m[5] + p.z * m[8] + m[11]);
     }
-    Vector3 TransformDirection(const Vector3& d) const
-    {
-        const float* m = mElements;
-        return Vector3(d.x * m[0] + d.y * m[3] + d.z * m[6], d.x * m[1] + d.y * m[4] + d.z * m[7],
-                       d.x * m[2] + d.y * m[5] + d.z * m[8]);
-    }
+    Vector3 TransformDirection(const Vector3& d) const { return TransformMatrixRows3(mElements, d); }
 
     // B.A (B applied first): row i = b_i.x a0 + b_i.y a1 + b_i.z a2, translation = tb.x a0 + tb.y a1 + tb.z a2 + ta.
     static Matrix4x3 MultiplyPacked(const Matrix4x3& a, const Matrix4x3& b);
@@ -260,18 +253,8 @@ struct Matrix3x3
     float& operator[](int i) { return mElements[i]; }
     float operator[](int i) const { return mElements[i]; }
 
-    Vector3 GetRow(int r) const
-    {
-        const float* p = &mElements[3 * r];
-        return Vector3(p[0], p[1], p[2]);
-    }
-    void SetRow(int r, const Vector3& v)
-    {
-        float* p = &mElements[3 * r];
-        p[0] = v.x;
-        p[1] = v.y;
-        p[2] = v.z;
-    }
+    Vector3 GetRow(int r) const { return LoadMatrixRow3(&mElements[3 * r]); }
+    void SetRow(int r, const Vector3& v) { StoreMatrixRow3(&mElements[3 * r], v); }
 
     static Matrix3x3 Multiply(const Matrix3x3& a, const Matrix3x3& b)
     {
@@ -287,12 +270,7 @@ struct Matrix3x3
         }
         return c;
     }
-    Vector3 Transform(const Vector3& v) const
-    {
-        const float* m = mElements;
-        return Vector3(v.x * m[0] + v.y * m[3] + v.z * m[6], v.x * m[1] + v.y * m[4] + v.z * m[7],
-                       v.x * m[2] + v.y * m[5] + v.z * m[8]);
-    }
+    Vector3 Transform(const Vector3& v) const { return TransformMatrixRows3(mElements, v); }
 
     void FromMatrix4x4(const Matrix4x4& m);
     void SetRotationX(float angle);

@@ -528,6 +528,27 @@ struct ResampleColumn
     int32_t mFraction;
 };
 
+// The packed row size of each side of a transfer, and its stride where the caller gave 0 (rows packed tight). False
+// where a format has no row size.
+bool GetRowLayout(int width, PixelFormat dstFormat, int& dstStride, int& dstRowBytes, PixelFormat srcFormat,
+                  int& srcStride, int& srcRowBytes)
+{
+    dstRowBytes = PixelFormat::GetRowBytes(width, dstFormat);
+    srcRowBytes = PixelFormat::GetRowBytes(width, srcFormat);
+    if (dstRowBytes < 0 || srcRowBytes < 0)
+    {
+        return false;
+    }
+    if (dstStride == 0)
+    {
+        dstStride = dstRowBytes;
+    }
+    if (srcStride == 0)
+    {
+        srcStride = srcRowBytes;
+    }
+    return true;
+}
 } // namespace
 
 // -------------------------------------------------------------------------------------------------------------------
@@ -581,19 +602,11 @@ void ConvertPixels(void* dst, int width, int height, int dstStride, PixelFormat 
     {
         return;
     }
-    const int dstRowBytes = PixelFormat::GetRowBytes(width, dstFormat);
-    const int srcRowBytes = PixelFormat::GetRowBytes(width, srcFormat);
-    if (dstRowBytes < 0 || srcRowBytes < 0)
+    int dstRowBytes = 0;
+    int srcRowBytes = 0;
+    if (!GetRowLayout(width, dstFormat, dstStride, dstRowBytes, srcFormat, srcStride, srcRowBytes))
     {
         return;
-    }
-    if (dstStride == 0)
-    {
-        dstStride = dstRowBytes;
-    }
-    if (srcStride == 0)
-    {
-        srcStride = srcRowBytes;
     }
 
     auto* out = static_cast<uint8_t*>(dst);
@@ -831,19 +844,11 @@ void BlendPixels(void* dst, int width, int height, int dstStride, PixelFormat ds
     {
         return;
     }
-    const int dstRowBytes = PixelFormat::GetRowBytes(width, dstFormat);
-    const int srcRowBytes = PixelFormat::GetRowBytes(width, srcFormat);
-    if (dstRowBytes < 0 || srcRowBytes < 0)
+    int dstRowBytes = 0;
+    int srcRowBytes = 0;
+    if (!GetRowLayout(width, dstFormat, dstStride, dstRowBytes, srcFormat, srcStride, srcRowBytes))
     {
         return;
-    }
-    if (dstStride == 0)
-    {
-        dstStride = dstRowBytes;
-    }
-    if (srcStride == 0)
-    {
-        srcStride = srcRowBytes;
     }
     const BlendRow blend = kBlendRows[size_t(int32_t(dstFormat))];
     auto* out = static_cast<uint8_t*>(dst);

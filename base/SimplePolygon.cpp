@@ -96,6 +96,8 @@ int ClassifyMask(int mask)
 } // namespace
 
 constinit const SimplePolygon SimplePolygon::Default;
+constinit RttiNode SimplePolygon::StaticRttiNode("SimplePolygon", sizeof(SimplePolygon), false,
+                                                 RttiNode::EmptyLazyInit);
 
 Stream& ReadVector3Array(Stream& s, Array<Vector3>& out)
 {

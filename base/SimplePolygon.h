@@ -2,6 +2,7 @@
 
 #include "base/Array.h"
 #include "base/Box.h"
+#include "base/RttiNode.h"
 #include "base/Vector.h"
 
 #include <cstdint>
@@ -37,6 +38,8 @@ public:
 
     // The default value of polygon-typed attributes.
     static const SimplePolygon Default;
+    // Names the polygon among the engine's value types.
+    static RttiNode StaticRttiNode;
 
     // Needs three points that are not collinear; with fewer the plane is a zero normal with distance 0.
     void UpdatePlane();

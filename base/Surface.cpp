@@ -286,6 +286,9 @@ MemorySurface* CreateMemorySurface(const SurfaceFormat& format)
     return surface;
 }
 
+constinit RttiNode SurfaceFormat::StaticRttiNode("SurfaceFormat", sizeof(SurfaceFormat), false,
+                                                 RttiNode::EmptyLazyInit);
+
 Stream& SurfaceFormat::Read(Stream& stream)
 {
     uint32_t value = 0;

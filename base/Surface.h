@@ -4,6 +4,7 @@
 #include "base/Colour.h"
 #include "base/IntRect.h"
 #include "base/PixelFormat.h"
+#include "base/RttiNode.h"
 
 #include <cstdint>
 
@@ -22,6 +23,8 @@ struct SurfaceFormat
     // (width × height × bits) / 8, truncated: not the storage of a surface, whose rows are whole bytes. 0 when
     // width or height is negative.
     int64_t GetByteSize() const;
+
+    static RttiNode StaticRttiNode;
 };
 
 static_assert(sizeof(SurfaceFormat) == 16, "the description is four 32-bit words");

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/RttiNode.h"
 #include "core/AttributeTypes.h"
 #include "core/ClassDescriptor.h"
 #include "core/ReferenceAttributes.h"
-#include "core/RttiNode.h"
 
 #include <cstdint>
 #include <type_traits>

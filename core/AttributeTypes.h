@@ -82,22 +82,22 @@ public:
 
     bool ValuesEqual(SerializableObject* a, SerializableObject* b) override
     {
-        V valueA;
-        V valueB;
+        V valueA{};
+        V valueB{};
         Read(a, valueA);
         Read(b, valueB);
         return AttributeValuesEqual(valueA, valueB);
     }
     bool IsDefaultValue(SerializableObject* object) override
     {
-        V value;
+        V value{};
         Read(object, value);
         return AttributeValuesEqual(value, mDefault);
     }
     bool FromText(SerializableObject* object, const String& text, int reason) override
     {
         // Parsers that fill a value piece by piece start from the current one; nothing is written on failure.
-        V value;
+        V value{};
         Read(object, value);
         if (!ParseValue(text, value))
         {
@@ -112,7 +112,7 @@ public:
         {
             return PrintValue(mDefault, text);
         }
-        V value;
+        V value{};
         Read(object, value);
         return PrintValue(value, text);
     }
@@ -125,7 +125,7 @@ public:
     void SetToDefault(SerializableObject* object, int reason) override { Write(object, mDefault, reason); }
     void CopyValue(SerializableObject* source, SerializableObject* target, int reason) override
     {
-        V value;
+        V value{};
         Read(source, value);
         Write(target, value, reason);
     }
@@ -139,7 +139,7 @@ public:
     {
         if (mSetter != nullptr)
         {
-            V value;
+            V value{};
             Read(object, value);
             mSetter(object, value, kAttributeReasonReapply);
         }
@@ -151,7 +151,7 @@ public:
         {
             if ((GetTypeCode() & kTypeCodeStructureBit) != 0)
             {
-                V value;
+                V value{};
                 Read(object, value);
                 value.ReplaceReferences(oldObject, newObject);
                 Write(object, value, kAttributeReasonChange);
@@ -164,7 +164,7 @@ public:
         {
             if ((GetTypeCode() & kTypeCodeStructureBit) != 0)
             {
-                V value;
+                V value{};
                 Read(object, value);
                 value.CollectReferences(list);
             }

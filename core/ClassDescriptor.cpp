@@ -16,8 +16,9 @@ constinit const char* currentCategory = nullptr;
 
 constexpr int32_t kNotAncestor = 0x7fffffff;
 
-// Enough for every value type the block holds (matrices).
+// Enough for every value type the block holds (matrices); the header keeps the values at that alignment.
 constexpr size_t kExtraBlockAlignment = 16;
+constexpr size_t kExtraBlockHeaderSize = 16;
 
 // strcmp order of two texts.
 int CompareText(const char* a, const char* b)
@@ -346,7 +347,12 @@ void SerializableClassDescriptor::AllocateExtraBlock(SerializableObject* object)
     {
         return;
     }
-    *block = Heap::AllocateAligned(static_cast<size_t>(mExtraBlockSize), kExtraBlockAlignment);
+    // The block remembers the class that laid it out in a header before the values: the class whose destructor
+    // frees it may be a base that knows only some of the values.
+    auto* header = static_cast<unsigned char*>(
+        Heap::AllocateAligned(kExtraBlockHeaderSize + static_cast<size_t>(mExtraBlockSize), kExtraBlockAlignment));
+    *reinterpret_cast<SerializableClassDescriptor**>(header) = this;
+    *block = header + kExtraBlockHeaderSize;
     std::memset(*block, 0, static_cast<size_t>(mExtraBlockSize));
     for (AttributeRecord* record : mAttributes)
     {
@@ -364,14 +370,16 @@ void SerializableClassDescriptor::FreeExtraBlock(SerializableObject* object)
     {
         return;
     }
-    for (AttributeRecord* record : mAttributes)
+    unsigned char* header = static_cast<unsigned char*>(*block) - kExtraBlockHeaderSize;
+    SerializableClassDescriptor* owner = *reinterpret_cast<SerializableClassDescriptor**>(header);
+    for (AttributeRecord* record : owner->mAttributes)
     {
         if (record->IsInBlock())
         {
             record->DestroyInBlock(object);
         }
     }
-    Heap::Free(*block);
+    Heap::Free(header);
     *block = nullptr;
 }
 

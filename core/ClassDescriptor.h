@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/Array.h"
+#include "base/RttiNode.h"
 #include "base/String.h"
 #include "core/AttributeTypes.h"
-#include "core/RttiNode.h"
 #include "core/ScriptMethodRecord.h"
 
 #include <cstdint>
@@ -188,7 +188,8 @@ public:
     const Array<AttributeRecord*>& GetAttributes() const { return mAttributes; }
 
     // The extra block: places every block value of the class (once; inherited values keep the parent's places) and
-    // gives objects their block, or takes it back. Objects of classes without a block pointer are left alone.
+    // gives objects their block, or takes it back, destroying the values of the class that allocated it (whichever
+    // class's descriptor frees it). Objects of classes without a block pointer are left alone.
     void ComputeBlockLayout();
     void AllocateExtraBlock(SerializableObject* object);
     void FreeExtraBlock(SerializableObject* object);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/RttiNode.h"
 #include "core/AttributeRegistration.h"
 #include "core/ClassDescriptor.h"
-#include "core/RttiNode.h"
 #include "core/ScriptMethodRecord.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "base/Array.h"
 #include "base/Matrix.h"
+#include "base/RttiNode.h"
 #include "base/Vector.h"
 #include "core/KdTreeObject.h"
-#include "core/RttiNode.h"
 
 #include <cstdint>
 

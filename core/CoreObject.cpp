@@ -3,6 +3,7 @@
 #include "base/FileSystem.h"
 #include "base/HashMap.h"
 #include "core/GlobalContext.h"
+#include "core/LiveObjectSet.h"
 #include "core/MsgBase.h"
 #include "core/ObjectDatabase.h"
 #include "core/ObjectReferenceTracker.h"
@@ -37,7 +38,9 @@ struct DeepCloneState
     DeepClonePolicy mReferencePolicy;
     DeepClonePolicy mChildPolicy;
     void* mUserData;
-    // Source object -> the object used in its place (null when the policy gave none).
+    // Source object -> the object used in its place (null when the policy gave none). The copies made here map to
+    // themselves: a copy's references to other copies (above all its "Parent", which Clone and the hierarchy step
+    // point at the parent's copy) are rewired already, and no policy is asked about them.
     HashMap<CoreObject*, CoreObject*> mReplacements{16, 80};
     Array<CoreObject*> mPending;
     Array<CoreObject*> mResult;
@@ -61,10 +64,16 @@ struct DeepCloneState
             }
             if (isNew == 1)
             {
-                mResult.Add(replacement);
+                AddNew(replacement);
             }
         }
         return replacement;
+    }
+
+    void AddNew(CoreObject* copy)
+    {
+        mResult.Add(copy);
+        mReplacements.Insert(copy, copy);
     }
 };
 
@@ -111,9 +120,20 @@ void MapAttributeReferences(DeepCloneState& state, CoreObject* copy)
 }
 } // namespace
 
+CoreObject::CoreObject()
+{
+    LiveObjectSet::Add(this);
+}
+
+CoreObject::CoreObject(const CoreObject& other) : SerializableObject(other), mReferenceWord(other.mReferenceWord)
+{
+    LiveObjectSet::Add(this);
+}
+
 CoreObject::~CoreObject()
 {
     ObjectReferenceTracker::Remove(this);
+    LiveObjectSet::Remove(this);
 }
 
 void CoreObject::Release()
@@ -265,7 +285,7 @@ Array<CoreObject*> CoreObject::DeepClone(DeepClonePolicy referencePolicy, DeepCl
     }
     state.mReplacements.Insert(this, root);
     state.mPending.Add(this);
-    state.mResult.Add(root);
+    state.AddNew(root);
 
     // The pending list grows while it is walked.
     for (int position = 0; position < state.mPending.GetCount(); ++position)
@@ -300,7 +320,7 @@ Array<CoreObject*> CoreObject::DeepClone(DeepClonePolicy referencePolicy, DeepCl
                 state.mPending.Add(child);
                 if (isNew == 1)
                 {
-                    state.mResult.Add(replacement);
+                    state.AddNew(replacement);
                 }
             }
             if (replacement != nullptr)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Array.h"
-#include "core/RttiNode.h"
+#include "base/RttiNode.h"
 
 class CoreObject;
 class CoreStreamReader;

@@ -48,8 +48,8 @@ private:
 
     const ClassDescriptor* mFilterClass = nullptr;
     const Array<ObjectManagerBucket>* mBuckets = nullptr;
-    int mBucket;
-    int mSlot;
+    int mBucket = 0;
+    int mSlot = 0;
 };
 
 // The container of an object database's objects of the classes it manages: it holds one reference on each object,

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "base/Array.h"
+#include "base/RttiNode.h"
 #include "base/String.h"
 #include "core/AttributeRecord.h"
 #include "core/AttributeTypes.h"
 #include "core/ClassDescriptor.h"
-#include "core/RttiNode.h"
 
 #include <new>
 #include <type_traits>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/RttiNode.h"
 #include "core/ClassDescriptor.h"
 #include "core/ClassRegistration.h"
-#include "core/RttiNode.h"
 
 // The root of every registered class: an object that names its type record and class descriptor and casts itself.
 // Messages derive from it directly; SerializableObject, and through it CoreObject, derive from it.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/RttiNode.h"
 #include "base/String.h"
-#include "core/RttiNode.h"
 
 #include <cstddef>
 #include <cstdint>

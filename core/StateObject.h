@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RttiNode.h"
+#include "base/RttiNode.h"
 
 class CheckpointStream;
 

@@ -27,7 +27,7 @@ void StreamingGraph::Reset()
     {
         if (resource)
         {
-            resource->mStreamNode = -1;
+            resource->SetStreamNode(-1);
         }
     }
     mResources.Clear(false);
@@ -122,11 +122,11 @@ int StreamingGraph::BuildNode(Resource* resource, StreamVisitedSet& visited)
     {
         return -1;
     }
-    if (resource->mStreamNode >= 0)
+    if (resource->GetStreamNode() >= 0)
     {
-        return resource->mStreamNode;
+        return resource->GetStreamNode();
     }
-    if (resource->mStreamNode != -1)
+    if (resource->GetStreamNode() != -1)
     {
         return -1;
     }
@@ -138,8 +138,8 @@ int StreamingGraph::BuildNode(Resource* resource, StreamVisitedSet& visited)
     Array<CoreObject*> references;
     resource->CollectReferences(references);
     bool streamable = resource->IsStreamable();
-    bool mayStream = streamable && resource->HasResourceFlag(ObjectFlagStreamed) &&
-                     !resource->HasResourceFlag(ObjectFlagNoStreaming);
+    uint32_t word = resource->GetReferenceWord();
+    bool mayStream = streamable && (word & ObjectFlagStreamed) && !(word & ObjectFlagNoStreaming);
 
     Array<int> children;
     for (CoreObject* object : references)
@@ -158,7 +158,7 @@ int StreamingGraph::BuildNode(Resource* resource, StreamVisitedSet& visited)
 
     if (!mayStream && children.IsEmpty())
     {
-        resource->mStreamNode = -2;
+        resource->SetStreamNode(-2);
         return -1;
     }
     int classIndex = FindNearestClass(resource->GetClassDescriptor());
@@ -204,7 +204,7 @@ int StreamingGraph::BuildNode(Resource* resource, StreamVisitedSet& visited)
         mClasses[classIndex].mNodes.Add(static_cast<uint16_t>(node / 8));
     }
     ++mNodeCount;
-    resource->mStreamNode = node;
+    resource->SetStreamNode(node);
     return node;
 }
 
@@ -295,11 +295,11 @@ bool StreamingGraph::IsExclusive(int node)
 
 void StreamingGraph::RemoveNode(Resource* resource)
 {
-    if (!resource || resource->mStreamNode < 0)
+    if (!resource || resource->GetStreamNode() < 0)
     {
         return;
     }
-    int node = resource->mStreamNode;
+    int node = resource->GetStreamNode();
     uint16_t id = static_cast<uint16_t>(node / 8);
     int classIndex = GetClassIndex(node);
     if (classIndex < mClasses.GetCount())
@@ -315,7 +315,7 @@ void StreamingGraph::RemoveNode(Resource* resource)
             }
         }
     }
-    resource->mStreamNode = -1;
+    resource->SetStreamNode(-1);
 
     // The parent marks are counted again over the nodes that keep a resource; this node still counts.
     for (int walk = 0; walk < GetBlockSize(); walk = GetNextNode(walk))

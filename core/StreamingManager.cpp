@@ -3,6 +3,7 @@
 #include "base/BaseReport.h"
 #include "base/ConsoleSystem.h"
 #include "base/Timer.h"
+#include "core/BinaryObjectFile.h"
 #include "core/ClassDescriptor.h"
 #include "core/LoadProgress.h"
 #include "core/QuickSort.h"
@@ -62,6 +63,17 @@ void WaitSince(uint64_t start, uint32_t ms)
     while (GetTimeMs() - start < ms)
     {
         HostPoll();
+    }
+}
+
+// The object-file reader's registration of stream locations: only resources have data to stream.
+void RegisterObjectLocation(StreamingManager* manager, CoreObject* object, const String& streamPath, uint32_t offset,
+                            uint32_t size)
+{
+    Resource* resource = object ? RttiCast<Resource>(object) : nullptr;
+    if (manager && resource)
+    {
+        manager->RegisterLocation(resource, PathString(streamPath), offset, size);
     }
 }
 
@@ -127,6 +139,7 @@ void PopHeap(ScratchArray<T>& heap, Order order)
 
 StreamingManager::StreamingManager() : mLocations(2, 80), mPending(2, 80)
 {
+    SetRegisterStreamLocationFunction(&RegisterObjectLocation);
     mGraph = new StreamingGraph();
     Reset();
 }
@@ -295,11 +308,11 @@ void StreamingManager::RegisterLocation(Resource* resource, const PathString& fi
 
 int StreamingManager::GetNodeClass(Resource* resource) const
 {
-    if (!resource || resource->mStreamNode < 0)
+    if (!resource || resource->GetStreamNode() < 0)
     {
         return -1;
     }
-    int index = mGraph->GetClassIndex(resource->mStreamNode);
+    int index = mGraph->GetClassIndex(resource->GetStreamNode());
     return index < mClasses.GetCount() ? index : -1;
 }
 
@@ -340,7 +353,7 @@ bool StreamingManager::IsResident(Resource* resource)
     {
         return false;
     }
-    if (resource->mStreamNode == -1)
+    if (resource->GetStreamNode() == -1)
     {
         if (mGraph->BuildNode(resource) < 0)
         {
@@ -348,19 +361,19 @@ bool StreamingManager::IsResident(Resource* resource)
         }
         mNodeStateValid = false;
     }
-    if (resource->mStreamNode < 0)
+    if (resource->GetStreamNode() < 0)
     {
         return true;
     }
     RefreshIfNeeded();
-    return (mGraph->GetFlags(resource->mStreamNode) & StreamingGraph::NodeReady) != 0;
+    return (mGraph->GetFlags(resource->GetStreamNode()) & StreamingGraph::NodeReady) != 0;
 }
 
 void StreamingManager::Touch(Resource* resource)
 {
-    if (resource && resource->mStreamNode >= 0)
+    if (resource && resource->GetStreamNode() >= 0)
     {
-        mGraph->SetNodeStateInSubtree(resource->mStreamNode, 0, 0, mPassStart);
+        mGraph->SetNodeStateInSubtree(resource->GetStreamNode(), 0, 0, mPassStart);
     }
 }
 
@@ -407,7 +420,7 @@ void StreamingManager::UnloadResource(Resource* resource)
 
     // Resident data is unloaded while the resource can still give its blocks back through its class; data it
     // refuses to let go stays with it, and the class stops counting it either way.
-    if (resource->mStreamNode >= 0 && (mGraph->GetFlags(resource->mStreamNode) & StreamingGraph::NodeResident))
+    if (resource->GetStreamNode() >= 0 && (mGraph->GetFlags(resource->GetStreamNode()) & StreamingGraph::NodeResident))
     {
         UnloadNode(resource);
         const StreamLocation* location = mLocations.Find(resource);
@@ -530,7 +543,7 @@ void StreamingManager::AddRequest(Resource* resource, uint16_t priority, uint16_
     {
         return;
     }
-    if (resource->mStreamNode == -1)
+    if (resource->GetStreamNode() == -1)
     {
         if (mGraph->BuildNode(resource) < 0)
         {
@@ -538,11 +551,11 @@ void StreamingManager::AddRequest(Resource* resource, uint16_t priority, uint16_
         }
         mNodeStateValid = false;
     }
-    if (resource->mStreamNode < 0)
+    if (resource->GetStreamNode() < 0)
     {
         return;
     }
-    int node = resource->mStreamNode;
+    int node = resource->GetStreamNode();
     uint32_t word = mGraph->GetWorkWord(node);
     // A word left from elsewhere (a marker, a record of another resource) is not this resource's record.
     if (word != 0 && word < static_cast<uint32_t>(mRequests.GetCount()) && mRequests[int(word)].mResource == resource)
@@ -565,9 +578,9 @@ void StreamingManager::ClearRequestRecords()
     for (int i = 1; i < mRequests.GetCount(); ++i)
     {
         Resource* resource = mRequests[i].mResource;
-        if (resource && resource->mStreamNode >= 0)
+        if (resource && resource->GetStreamNode() >= 0)
         {
-            mGraph->SetWorkWord(resource->mStreamNode, 0);
+            mGraph->SetWorkWord(resource->GetStreamNode(), 0);
         }
     }
     mRequests.Clear(true);
@@ -604,9 +617,9 @@ void StreamingManager::PropagateImportance()
     for (int i = 1; i < mRequests.GetCount(); ++i)
     {
         const StreamRequestRecord& record = mRequests[i];
-        if (record.mResource && record.mResource->mStreamNode >= 0)
+        if (record.mResource && record.mResource->GetStreamNode() >= 0)
         {
-            items.Add({record.mResource->mStreamNode, record.mImportance});
+            items.Add({record.mResource->GetStreamNode(), record.mImportance});
         }
     }
     int firstChild = items.GetCount();
@@ -659,11 +672,11 @@ void StreamingManager::PropagatePriorities()
         for (int r = begin; r < end; ++r)
         {
             StreamRequestRecord record = mRequests[r];
-            if (!record.mResource || record.mResource->mStreamNode < 0)
+            if (!record.mResource || record.mResource->GetStreamNode() < 0)
             {
                 continue;
             }
-            int node = record.mResource->mStreamNode;
+            int node = record.mResource->GetStreamNode();
             if (graph.GetTime(node) == mPassStart)
             {
                 continue;
@@ -717,11 +730,11 @@ void StreamingManager::BuildPendingReads()
     {
         const StreamRequestRecord& record = mRequests[r];
         Resource* resource = record.mResource;
-        if (!resource || resource->mStreamNode < 0)
+        if (!resource || resource->GetStreamNode() < 0)
         {
             continue;
         }
-        int node = resource->mStreamNode;
+        int node = resource->GetStreamNode();
         if ((graph.GetWorkWord(node) & kWorkHandled) || !resource->IsStreamable())
         {
             continue;
@@ -934,7 +947,7 @@ int StreamingManager::StartQueuedRead(const QueuedRead& read)
     job.mImportance = read.mImportance;
     job.mClassIndex = classIndex;
     record.mQueuedBytes += aligned;
-    int node = read.mResource->mStreamNode;
+    int node = read.mResource->GetStreamNode();
     mGraph->SetFlags(node, static_cast<uint16_t>((mGraph->GetFlags(node) & ~StreamingGraph::NodeLoadStateMask) |
                                                  StreamingGraph::NodeQueued));
     return 0;
@@ -1041,9 +1054,9 @@ int StreamingManager::PollJob(int index)
         return 0;
     }
     mNodeStateValid = false;
-    if (completed.mResource && completed.mResource->mStreamNode >= 0)
+    if (completed.mResource && completed.mResource->GetStreamNode() >= 0)
     {
-        int node = completed.mResource->mStreamNode;
+        int node = completed.mResource->GetStreamNode();
         mGraph->SetNodeState(node, StreamingGraph::NodeResident, 0, mPassStart);
         if (mGraph->GetFlags(node) & StreamingGraph::NodeStreamable)
         {
@@ -1085,9 +1098,9 @@ void StreamingManager::ReleaseJobRequests(StreamJob& job)
 
 void StreamingManager::ClearJobNodeState(const StreamJob& job)
 {
-    if (job.mResource && job.mResource->mStreamNode >= 0)
+    if (job.mResource && job.mResource->GetStreamNode() >= 0)
     {
-        int node = job.mResource->mStreamNode;
+        int node = job.mResource->GetStreamNode();
         mGraph->SetFlags(node, static_cast<uint16_t>(mGraph->GetFlags(node) & ~StreamingGraph::NodeLoadStateMask));
     }
 }
@@ -1257,7 +1270,7 @@ bool StreamingManager::ServiceIO()
             if (result == 0)
             {
                 Resource* resource = mJobs[index].mResource;
-                int node = resource->mStreamNode;
+                int node = resource->GetStreamNode();
                 mGraph->SetFlags(node,
                                  static_cast<uint16_t>((mGraph->GetFlags(node) & ~StreamingGraph::NodeLoadStateMask) |
                                                        StreamingGraph::NodeReading));
@@ -1358,11 +1371,11 @@ int StreamingManager::LoadBlocking(Resource* resource)
     {
         return LoadDone;
     }
-    if (resource->mStreamNode == -1 && mGraph->BuildNode(resource) >= 0)
+    if (resource->GetStreamNode() == -1 && mGraph->BuildNode(resource) >= 0)
     {
         mNodeStateValid = false;
     }
-    int node = resource->mStreamNode;
+    int node = resource->GetStreamNode();
     if (node < 0)
     {
         return LoadDone;
@@ -1403,7 +1416,7 @@ int StreamingManager::LoadBlocking(Resource* resource)
     }
     auto setLoadState = [this, resource](uint16_t state)
     {
-        int at = resource->mStreamNode;
+        int at = resource->GetStreamNode();
         if (at >= 0)
         {
             mGraph->SetFlags(
@@ -1436,9 +1449,9 @@ int StreamingManager::LoadBlocking(Resource* resource)
     }
     mClasses[classIndex].mUsedBytes += size;
     mNodeStateValid = false;
-    if (resource->mStreamNode >= 0)
+    if (resource->GetStreamNode() >= 0)
     {
-        mGraph->SetNodeState(resource->mStreamNode, StreamingGraph::NodeResident, 0, mPassStart);
+        mGraph->SetNodeState(resource->GetStreamNode(), StreamingGraph::NodeResident, 0, mPassStart);
     }
     mPending.Remove(resource);
     return LoadDone;
@@ -1450,11 +1463,11 @@ int StreamingManager::LoadNow(Resource* resource)
     {
         return LoadFailed;
     }
-    if (resource->mStreamNode == -1 && mGraph->BuildNode(resource) >= 0)
+    if (resource->GetStreamNode() == -1 && mGraph->BuildNode(resource) >= 0)
     {
         mNodeStateValid = false;
     }
-    if (resource->mStreamNode < 0)
+    if (resource->GetStreamNode() < 0)
     {
         return LoadNoLocation;
     }
@@ -1474,7 +1487,7 @@ int StreamingManager::LoadNow(Resource* resource)
             return result;
         }
         beingRead = beingRead || result == LoadBeingRead;
-        int node = entry->mStreamNode;
+        int node = entry->GetStreamNode();
         if (node >= 0)
         {
             int count = mGraph->GetChildCount(node);
@@ -1491,7 +1504,7 @@ int StreamingManager::LoadNow(Resource* resource)
 
 uint32_t StreamingManager::UnloadNode(Resource* resource)
 {
-    if (!resource || resource->mStreamNode < 0)
+    if (!resource || resource->GetStreamNode() < 0)
     {
         return 0;
     }
@@ -1500,7 +1513,7 @@ uint32_t StreamingManager::UnloadNode(Resource* resource)
     {
         return 0;
     }
-    int node = resource->mStreamNode;
+    int node = resource->GetStreamNode();
     mGraph->SetFlags(node, static_cast<uint16_t>(mGraph->GetFlags(node) &
                                                  ~(StreamingGraph::NodeResident | StreamingGraph::NodeLoadStateMask)));
     mNodeStateValid = false;
@@ -1519,7 +1532,8 @@ uint32_t StreamingManager::UnloadNode(Resource* resource)
 
 bool StreamingManager::IsUnloadRefused(Resource* resource) const
 {
-    return resource->mStreamNode >= 0 && (mGraph->GetFlags(resource->mStreamNode) & StreamingGraph::NodeResident);
+    return resource->GetStreamNode() >= 0 &&
+           (mGraph->GetFlags(resource->GetStreamNode()) & StreamingGraph::NodeResident);
 }
 
 void StreamingManager::RetryDeferredUnloads()
@@ -1532,9 +1546,9 @@ void StreamingManager::RetryDeferredUnloads()
         {
             continue;
         }
-        if (resource->mStreamNode >= 0)
+        if (resource->GetStreamNode() >= 0)
         {
-            int node = resource->mStreamNode;
+            int node = resource->GetStreamNode();
             mGraph->SetFlags(node, static_cast<uint16_t>(mGraph->GetFlags(node) & ~StreamingGraph::NodeLoadStateMask));
         }
         mDeferredUnloads[i] = mDeferredUnloads.GetLast();
@@ -1589,7 +1603,7 @@ uint32_t StreamingManager::EvictFromHeap(ScratchArray<EvictionCandidate>& heap, 
         }
         else
         {
-            int node = top.mResource->mStreamNode;
+            int node = top.mResource->GetStreamNode();
             mGraph->SetFlags(node, static_cast<uint16_t>(mGraph->GetFlags(node) | StreamingGraph::NodeUnloadPending));
             if (!mDeferredUnloads.Contains(top.mResource))
             {

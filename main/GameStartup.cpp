@@ -6,7 +6,6 @@
 #include "base/FileSystem.h"
 #include "base/IniFile.h"
 #include "base/Report.h"
-#include "main/DiscStandIn.h"
 
 namespace
 {
@@ -41,8 +40,8 @@ void GameStartup()
     String commandLine = gSystem->GetCommandLine();
     commandLine.HasOption("-init_cmd", true);
 
-    // WIRING (see main/DiscStandIn.h): FileSystem::MountDefaultDevices() takes the place of the stand-in.
-    MountDiscStandIn();
+    // The disc and its aliases.
+    FileSystem::MountDefaultDevices();
     // From here on every "appdir:" path is a file in the disc archive.
     FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), true);
 

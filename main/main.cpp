@@ -1,5 +1,6 @@
 #include "base/ConsoleSystem.h"
 #include "base/CrashScreen.h"
+#include "base/FileModuleClient.h"
 #include "base/GuestMemory.h"
 #include "base/Timer.h"
 #include "host/cdvd/HostCdvd.h"
@@ -48,8 +49,7 @@ int main(int argc, char** argv)
     gSystem->mReportToMessageBox = 0;
     gSystem->SetArguments(argc, argv);
 
-    // The game's file module is loaded and bound here (FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1")), once its
-    // client exists.
+    FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1");
 
     // Crash reports trace the stack up to the start-up code's call of main.
     HostSetBacktraceEnd(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));

@@ -106,7 +106,7 @@ class BenchResource : public Resource
     DROVMARK_DECLARE_CLASS(BenchResource)
 
 public:
-    uint32_t GetMemorySize() const override { return mSize; }
+    uint32_t GetMemorySize() override { return mSize; }
     void CollectReferences(Array<CoreObject*>& objects) override
     {
         for (CoreObject* child : mChildren)
@@ -213,7 +213,7 @@ struct World
             resource->mManager = &mManager;
             resource->mSize = size;
             resource->mPosition = position;
-            resource->SetResourceFlag(ObjectFlagStreamed, true);
+            resource->SetReferenceFlags(ObjectFlagStreamed, true);
             mManager.RegisterLocation(resource.get(), "bench:level.CoreStream", offset, size);
             offset += (size + 63) & ~63u;
             mTotal += (size + 63) & ~63u;

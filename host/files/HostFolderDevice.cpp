@@ -2,6 +2,7 @@
 
 #include "base/ConsoleSystem.h"
 #include "base/DateTime.h"
+#include "host/system/HostFolderNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -55,25 +55,6 @@ bool EqualNoCase(const std::string& a, const std::string& b)
     return true;
 }
 
-std::vector<std::string> ListNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* directory = opendir(folder.c_str()))
-    {
-        while (dirent* entry = readdir(directory))
-        {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-            {
-                names.push_back(name);
-            }
-        }
-        closedir(directory);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 int64_t ToSeconds(time_t time)
 {
     tm parts{};
@@ -99,6 +80,32 @@ void ReportRefusal(const PathString& path, const char* why)
         text.Format("Refused path \"%s\": %s", path.GetText(), why);
         gSystem->Report(text.GetText(), "HostFolderDevice");
     }
+}
+
+// The checks a read or a write makes first: the file is set when the transfer is to go ahead, null with the answer
+// otherwise (Ok for nothing to move).
+FileResult StartTransfer(FileHandle handle, int mode, const void* buffer, uint32_t count, HostFile*& file)
+{
+    file = nullptr;
+    HostFile* found = FileOf(handle);
+    if (!found)
+    {
+        return FileResult::NotOpened;
+    }
+    if (!(found->mMode & mode))
+    {
+        return FileResult::Failed;
+    }
+    if (count == 0)
+    {
+        return FileResult::Ok;
+    }
+    if (!buffer)
+    {
+        return FileResult::Failed;
+    }
+    file = found;
+    return FileResult::Ok;
 }
 
 bool ReadAll(int descriptor, void* buffer, uint32_t count, uint32_t& done)
@@ -133,7 +140,7 @@ bool RemoveTree(const std::string& path)
     }
     if (S_ISDIR(status.st_mode))
     {
-        for (const std::string& name : ListNames(path))
+        for (const std::string& name : HostListFolderNames(path))
         {
             RemoveTree(path + "/" + name);
         }
@@ -195,7 +202,7 @@ bool HostFolderDevice::Resolve(const PathString& path, bool lastMayBeMissing, st
         }
         else
         {
-            for (const std::string& name : ListNames(host))
+            for (const std::string& name : HostListFolderNames(host))
             {
                 if (EqualNoCase(name, wanted))
                 {
@@ -280,22 +287,11 @@ FileResult HostFolderDevice::Close(FileHandle handle)
 
 FileResult HostFolderDevice::Read(FileHandle handle, void* buffer, uint32_t count)
 {
-    HostFile* file = FileOf(handle);
+    HostFile* file = nullptr;
+    FileResult checked = StartTransfer(handle, FileModeRead, buffer, count, file);
     if (!file)
     {
-        return FileResult::NotOpened;
-    }
-    if (!(file->mMode & FileModeRead))
-    {
-        return FileResult::Failed;
-    }
-    if (count == 0)
-    {
-        return FileResult::Ok;
-    }
-    if (!buffer)
-    {
-        return FileResult::Failed;
+        return checked;
     }
     uint32_t done = 0;
     if (!ReadAll(file->mDescriptor, buffer, count, done))
@@ -307,22 +303,11 @@ FileResult HostFolderDevice::Read(FileHandle handle, void* buffer, uint32_t coun
 
 FileResult HostFolderDevice::Write(FileHandle handle, const void* buffer, uint32_t count)
 {
-    HostFile* file = FileOf(handle);
+    HostFile* file = nullptr;
+    FileResult checked = StartTransfer(handle, FileModeWrite, buffer, count, file);
     if (!file)
     {
-        return FileResult::NotOpened;
-    }
-    if (!(file->mMode & FileModeWrite))
-    {
-        return FileResult::Failed;
-    }
-    if (count == 0)
-    {
-        return FileResult::Ok;
-    }
-    if (!buffer)
-    {
-        return FileResult::Failed;
+        return checked;
     }
     uint32_t done = 0;
     while (done < count)
@@ -363,22 +348,11 @@ FileResult HostFolderDevice::CloseNonBlocking(FileHandle handle)
 FileResult HostFolderDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t,
                                              FileRequest request)
 {
-    HostFile* file = FileOf(handle);
+    HostFile* file = nullptr;
+    FileResult checked = StartTransfer(handle, FileModeRead, buffer, count, file);
     if (!file)
     {
-        return FileResult::NotOpened;
-    }
-    if (!(file->mMode & FileModeRead))
-    {
-        return FileResult::Failed;
-    }
-    if (count == 0)
-    {
-        return FileResult::Ok;
-    }
-    if (!buffer)
-    {
-        return FileResult::Failed;
+        return checked;
     }
     Request& target = request ? *static_cast<Request*>(request) : file->mDefaultRequest;
     uint32_t done = 0;
@@ -754,7 +728,7 @@ void HostFolderDevice::ListDirectory(const PathString& pattern, Array<FileInfo>*
     {
         return;
     }
-    for (const std::string& name : ListNames(host))
+    for (const std::string& name : HostListFolderNames(host))
     {
         if (extension != "*")
         {

@@ -3,8 +3,8 @@
 #include "base/BaseReport.h"
 #include "base/GuestMemory.h"
 #include "host/gs/Gif.h"
-#include "host/gs/registers/HostGsRegisters.h"
 #include "host/gs/Vif1.h"
+#include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/HostSystem.h"
 
 #include <cstdarg>

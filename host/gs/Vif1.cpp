@@ -1,8 +1,8 @@
 #include "host/gs/Vif1.h"
 
 #include "base/BaseReport.h"
-#include "host/gs/registers/HostGsRegisters.h"
 #include "host/gs/Vu1.h"
+#include "host/gs/registers/HostGsRegisters.h"
 
 #include <cstring>
 

@@ -365,6 +365,84 @@ void IopPollHandler(void*)
     s.mInPoll = false;
 }
 
+// --- Kernel objects (semaphores, event flags): a map from id to a record with mWaiters and mOwnerModule ---
+
+template <typename Record>
+using IopObjectMap = std::map<int, Record>;
+
+// A new object under the next id, owned by the module of the calling thread.
+template <typename Record>
+Record& NewObjectLocked(IopState& s, IopObjectMap<Record>& objects, uint32_t attributes, int& id)
+{
+    id = s.mNextObjectId++;
+    Record& record = objects[id];
+    record.mAttributes = attributes;
+    record.mOwnerModule = IopCurrentModule();
+    return record;
+}
+
+template <typename Record>
+Record* FindObject(IopObjectMap<Record>& objects, int id)
+{
+    auto found = objects.find(id);
+    return found == objects.end() ? nullptr : &found->second;
+}
+
+template <typename Record>
+void RemoveWaiter(IopObjectMap<Record>& objects, IopThreadRecord* thread)
+{
+    if (Record* object = FindObject(objects, thread->mWaitObject))
+    {
+        auto& waiters = object->mWaiters;
+        waiters.erase(std::remove(waiters.begin(), waiters.end(), thread->mId), waiters.end());
+    }
+}
+
+// Every waiter of a deleted object wakes with the deletion error.
+template <typename Record>
+void DeleteObjectLocked(IopState& s, IopObjectMap<Record>& objects, typename IopObjectMap<Record>::iterator found)
+{
+    for (int waiter : found->second.mWaiters)
+    {
+        if (IopThreadRecord* thread = FindThread(s, waiter))
+        {
+            thread->mWaitResult = IOP_ERROR_WAIT_DELETED;
+            IopMakeReady(thread, true);
+        }
+    }
+    objects.erase(found);
+}
+
+template <typename Record>
+int DeleteObject(IopObjectMap<Record> IopState::*member, int id)
+{
+    IopState& s = Iop();
+    IopLock lock(s.mLock);
+    IopObjectMap<Record>& objects = s.*member;
+    auto found = objects.find(id);
+    if (found == objects.end())
+    {
+        return IOP_ERROR_NOT_FOUND;
+    }
+    DeleteObjectLocked(s, objects, found);
+    IopPreempt(lock);
+    return 0;
+}
+
+template <typename Record>
+void DeleteOwnedObjectsLocked(IopState& s, IopObjectMap<Record>& objects, int module)
+{
+    for (auto i = objects.begin(); i != objects.end();)
+    {
+        auto next = std::next(i);
+        if (i->second.mOwnerModule == module)
+        {
+            DeleteObjectLocked(s, objects, i);
+        }
+        i = next;
+    }
+}
+
 void RemoveFromWaitList(IopState& s, IopThreadRecord* thread)
 {
     if (thread->mStatus != IopThreadStatus::Waiting)
@@ -373,21 +451,11 @@ void RemoveFromWaitList(IopState& s, IopThreadRecord* thread)
     }
     if (thread->mWait == IopWait::Semaphore)
     {
-        auto found = s.mSemas.find(thread->mWaitObject);
-        if (found != s.mSemas.end())
-        {
-            auto& waiters = found->second.mWaiters;
-            waiters.erase(std::remove(waiters.begin(), waiters.end(), thread->mId), waiters.end());
-        }
+        RemoveWaiter(s.mSemas, thread);
     }
     else if (thread->mWait == IopWait::EventFlag)
     {
-        auto found = s.mEventFlags.find(thread->mWaitObject);
-        if (found != s.mEventFlags.end())
-        {
-            auto& waiters = found->second.mWaiters;
-            waiters.erase(std::remove(waiters.begin(), waiters.end(), thread->mId), waiters.end());
-        }
+        RemoveWaiter(s.mEventFlags, thread);
     }
 }
 
@@ -669,58 +737,33 @@ int KCreateSema(const IopSemaParam* param)
     }
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    int id = s.mNextObjectId++;
-    IopSemaRecord& sema = s.mSemas[id];
-    sema.mAttributes = param->attributes;
+    int id = 0;
+    IopSemaRecord& sema = NewObjectLocked(s, s.mSemas, param->attributes, id);
     sema.mCount = param->initial;
     sema.mMaximum = param->maximum;
-    sema.mOwnerModule = IopCurrentModule();
     return id;
-}
-
-void DeleteSemaLocked(IopState& s, std::map<int, IopSemaRecord>::iterator found)
-{
-    for (int waiter : found->second.mWaiters)
-    {
-        if (IopThreadRecord* thread = FindThread(s, waiter))
-        {
-            thread->mWaitResult = IOP_ERROR_WAIT_DELETED;
-            IopMakeReady(thread, true);
-        }
-    }
-    s.mSemas.erase(found);
 }
 
 int KDeleteSema(int id)
 {
-    IopState& s = Iop();
-    IopLock lock(s.mLock);
-    auto found = s.mSemas.find(id);
-    if (found == s.mSemas.end())
-    {
-        return IOP_ERROR_NOT_FOUND;
-    }
-    DeleteSemaLocked(s, found);
-    IopPreempt(lock);
-    return 0;
+    return DeleteObject(&IopState::mSemas, id);
 }
 
 int KSignalSema(int id)
 {
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    auto found = s.mSemas.find(id);
-    if (found == s.mSemas.end())
+    IopSemaRecord* sema = FindObject(s.mSemas, id);
+    if (!sema)
     {
         return IOP_ERROR_NOT_FOUND;
     }
-    IopSemaRecord& sema = found->second;
-    if (!sema.mWaiters.empty())
+    if (!sema->mWaiters.empty())
     {
-        auto next = sema.mWaiters.begin();
-        if (sema.mAttributes & IOP_SEMA_PRIORITY_ORDER)
+        auto next = sema->mWaiters.begin();
+        if (sema->mAttributes & IOP_SEMA_PRIORITY_ORDER)
         {
-            for (auto i = sema.mWaiters.begin(); i != sema.mWaiters.end(); ++i)
+            for (auto i = sema->mWaiters.begin(); i != sema->mWaiters.end(); ++i)
             {
                 if (FindThread(s, *i)->mPriority < FindThread(s, *next)->mPriority)
                 {
@@ -729,17 +772,17 @@ int KSignalSema(int id)
             }
         }
         IopThreadRecord* thread = FindThread(s, *next);
-        sema.mWaiters.erase(next);
+        sema->mWaiters.erase(next);
         thread->mWaitResult = 0;
         IopMakeReady(thread, true);
         IopPreempt(lock);
         return 0;
     }
-    if (sema.mCount >= sema.mMaximum)
+    if (sema->mCount >= sema->mMaximum)
     {
         return IOP_ERROR_SEMA_OVERFLOW;
     }
-    ++sema.mCount;
+    ++sema->mCount;
     return 0;
 }
 
@@ -752,17 +795,17 @@ int KWaitSema(int id)
     {
         return error;
     }
-    auto found = s.mSemas.find(id);
-    if (found == s.mSemas.end())
+    IopSemaRecord* sema = FindObject(s.mSemas, id);
+    if (!sema)
     {
         return IOP_ERROR_NOT_FOUND;
     }
-    if (found->second.mCount > 0)
+    if (sema->mCount > 0)
     {
-        --found->second.mCount;
+        --sema->mCount;
         return 0;
     }
-    found->second.mWaiters.push_back(self->mId);
+    sema->mWaiters.push_back(self->mId);
     self->mWait = IopWait::Semaphore;
     self->mWaitObject = id;
     IopBlock(lock, self);
@@ -773,16 +816,16 @@ int KPollSema(int id)
 {
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    auto found = s.mSemas.find(id);
-    if (found == s.mSemas.end())
+    IopSemaRecord* sema = FindObject(s.mSemas, id);
+    if (!sema)
     {
         return IOP_ERROR_NOT_FOUND;
     }
-    if (found->second.mCount == 0)
+    if (sema->mCount == 0)
     {
         return IOP_ERROR_SEMA_ZERO;
     }
-    --found->second.mCount;
+    --sema->mCount;
     return 0;
 }
 
@@ -790,8 +833,8 @@ int KReferSemaCount(int id)
 {
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    auto found = s.mSemas.find(id);
-    return found == s.mSemas.end() ? IOP_ERROR_NOT_FOUND : found->second.mCount;
+    IopSemaRecord* sema = FindObject(s.mSemas, id);
+    return sema ? sema->mCount : IOP_ERROR_NOT_FOUND;
 }
 
 // --- Event flags ---
@@ -813,6 +856,16 @@ void EventConsume(IopEventFlagRecord& flag, uint32_t bits, int mode)
     }
 }
 
+// The condition holds now: the caller gets the pattern and the flag loses the bits the mode clears.
+void EventSatisfy(IopEventFlagRecord& flag, uint32_t bits, int mode, uint32_t* result)
+{
+    if (result)
+    {
+        *result = flag.mPattern;
+    }
+    EventConsume(flag, bits, mode);
+}
+
 int KCreateEventFlag(const IopEventFlagParam* param)
 {
     if (!param)
@@ -821,63 +874,37 @@ int KCreateEventFlag(const IopEventFlagParam* param)
     }
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    int id = s.mNextObjectId++;
-    IopEventFlagRecord& flag = s.mEventFlags[id];
-    flag.mAttributes = param->attributes;
+    int id = 0;
+    IopEventFlagRecord& flag = NewObjectLocked(s, s.mEventFlags, param->attributes, id);
     flag.mPattern = param->initialPattern;
-    flag.mOwnerModule = IopCurrentModule();
     return id;
-}
-
-void DeleteEventFlagLocked(IopState& s, std::map<int, IopEventFlagRecord>::iterator found)
-{
-    for (int waiter : found->second.mWaiters)
-    {
-        if (IopThreadRecord* thread = FindThread(s, waiter))
-        {
-            thread->mWaitResult = IOP_ERROR_WAIT_DELETED;
-            IopMakeReady(thread, true);
-        }
-    }
-    s.mEventFlags.erase(found);
 }
 
 int KDeleteEventFlag(int id)
 {
-    IopState& s = Iop();
-    IopLock lock(s.mLock);
-    auto found = s.mEventFlags.find(id);
-    if (found == s.mEventFlags.end())
-    {
-        return IOP_ERROR_NOT_FOUND;
-    }
-    DeleteEventFlagLocked(s, found);
-    IopPreempt(lock);
-    return 0;
+    return DeleteObject(&IopState::mEventFlags, id);
 }
 
 int KSetEventFlag(int id, uint32_t bits)
 {
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    auto found = s.mEventFlags.find(id);
-    if (found == s.mEventFlags.end())
+    IopEventFlagRecord* flag = FindObject(s.mEventFlags, id);
+    if (!flag)
     {
         return IOP_ERROR_NOT_FOUND;
     }
-    IopEventFlagRecord& flag = found->second;
-    flag.mPattern |= bits;
+    flag->mPattern |= bits;
     // Waiters in order of arrival; each one served may clear bits the next one waits for.
-    for (auto i = flag.mWaiters.begin(); i != flag.mWaiters.end();)
+    for (auto i = flag->mWaiters.begin(); i != flag->mWaiters.end();)
     {
         IopThreadRecord* thread = FindThread(s, *i);
-        if (EventCondition(flag.mPattern, thread->mWaitPattern, thread->mWaitMode))
+        if (EventCondition(flag->mPattern, thread->mWaitPattern, thread->mWaitMode))
         {
-            thread->mResultPattern = flag.mPattern;
-            EventConsume(flag, thread->mWaitPattern, thread->mWaitMode);
+            EventSatisfy(*flag, thread->mWaitPattern, thread->mWaitMode, &thread->mResultPattern);
             thread->mWaitResult = 0;
             IopMakeReady(thread, true);
-            i = flag.mWaiters.erase(i);
+            i = flag->mWaiters.erase(i);
         }
         else
         {
@@ -892,12 +919,12 @@ int KClearEventFlag(int id, uint32_t keep)
 {
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    auto found = s.mEventFlags.find(id);
-    if (found == s.mEventFlags.end())
+    IopEventFlagRecord* flag = FindObject(s.mEventFlags, id);
+    if (!flag)
     {
         return IOP_ERROR_NOT_FOUND;
     }
-    found->second.mPattern &= keep;
+    flag->mPattern &= keep;
     return 0;
 }
 
@@ -910,8 +937,8 @@ int KWaitEventFlag(int id, uint32_t bits, int mode, uint32_t* result)
     {
         return error;
     }
-    auto found = s.mEventFlags.find(id);
-    if (found == s.mEventFlags.end())
+    IopEventFlagRecord* flag = FindObject(s.mEventFlags, id);
+    if (!flag)
     {
         return IOP_ERROR_NOT_FOUND;
     }
@@ -919,21 +946,16 @@ int KWaitEventFlag(int id, uint32_t bits, int mode, uint32_t* result)
     {
         return IOP_ERROR_ILLEGAL_ARGUMENT;
     }
-    IopEventFlagRecord& flag = found->second;
-    if (!flag.mWaiters.empty() && !(flag.mAttributes & IOP_EVENT_MULTIPLE_WAITERS))
+    if (!flag->mWaiters.empty() && !(flag->mAttributes & IOP_EVENT_MULTIPLE_WAITERS))
     {
         return IOP_ERROR_EVENT_MULTI;
     }
-    if (EventCondition(flag.mPattern, bits, mode))
+    if (EventCondition(flag->mPattern, bits, mode))
     {
-        if (result)
-        {
-            *result = flag.mPattern;
-        }
-        EventConsume(flag, bits, mode);
+        EventSatisfy(*flag, bits, mode, result);
         return 0;
     }
-    flag.mWaiters.push_back(self->mId);
+    flag->mWaiters.push_back(self->mId);
     self->mWait = IopWait::EventFlag;
     self->mWaitObject = id;
     self->mWaitPattern = bits;
@@ -950,8 +972,8 @@ int KPollEventFlag(int id, uint32_t bits, int mode, uint32_t* result)
 {
     IopState& s = Iop();
     IopLock lock(s.mLock);
-    auto found = s.mEventFlags.find(id);
-    if (found == s.mEventFlags.end())
+    IopEventFlagRecord* flag = FindObject(s.mEventFlags, id);
+    if (!flag)
     {
         return IOP_ERROR_NOT_FOUND;
     }
@@ -959,16 +981,11 @@ int KPollEventFlag(int id, uint32_t bits, int mode, uint32_t* result)
     {
         return IOP_ERROR_ILLEGAL_ARGUMENT;
     }
-    IopEventFlagRecord& flag = found->second;
-    if (!EventCondition(flag.mPattern, bits, mode))
+    if (!EventCondition(flag->mPattern, bits, mode))
     {
         return IOP_ERROR_EVENT_CONDITION;
     }
-    if (result)
-    {
-        *result = flag.mPattern;
-    }
-    EventConsume(flag, bits, mode);
+    EventSatisfy(*flag, bits, mode, result);
     return 0;
 }
 
@@ -1401,24 +1418,8 @@ void IopReleaseKernelObjects(IopLock& lock, int module)
     {
         IopDeleteThreadLocked(lock, id);
     }
-    for (auto i = s.mSemas.begin(); i != s.mSemas.end();)
-    {
-        auto next = std::next(i);
-        if (i->second.mOwnerModule == module)
-        {
-            DeleteSemaLocked(s, i);
-        }
-        i = next;
-    }
-    for (auto i = s.mEventFlags.begin(); i != s.mEventFlags.end();)
-    {
-        auto next = std::next(i);
-        if (i->second.mOwnerModule == module)
-        {
-            DeleteEventFlagLocked(s, i);
-        }
-        i = next;
-    }
+    DeleteOwnedObjectsLocked(s, s.mSemas, module);
+    DeleteOwnedObjectsLocked(s, s.mEventFlags, module);
     for (IopTimerRecord& timer : s.mTimers)
     {
         if (timer.mAllocated && timer.mOwnerModule == module)

@@ -310,16 +310,12 @@ bool IopFreeMemory(IopAddr address)
 
 uint32_t IopQueryTotalFreeMemory()
 {
-    IopState& s = Iop();
-    IopLock lock(s.mLock);
-    return IopMemoryTotalFree();
+    return IopKQueryTotalFreeMemSize();
 }
 
 uint32_t IopQueryMaxFreeMemory()
 {
-    IopState& s = Iop();
-    IopLock lock(s.mLock);
-    return IopMemoryMaxFree();
+    return IopKQueryMaxFreeMemSize();
 }
 
 void* IopMemoryPointer(IopAddr address, uint32_t size)

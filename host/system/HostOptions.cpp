@@ -8,6 +8,8 @@
 namespace
 {
 bool sHeadless = false;
+// Points into the argument list, which lives as long as the process.
+const char* sDiscFolder = nullptr;
 
 // In the console's numbering of its language setting.
 const char* const kLanguageNames[] = {"japanese", "english", "french", "spanish",
@@ -26,6 +28,18 @@ bool TakeOption(const char* argument)
     if (std::strcmp(argument, "--headless") == 0)
     {
         sHeadless = true;
+        return true;
+    }
+    static const char kDisc[] = "--disc=";
+    if (std::strncmp(argument, kDisc, sizeof(kDisc) - 1) == 0)
+    {
+        const char* folder = argument + sizeof(kDisc) - 1;
+        if (*folder == 0)
+        {
+            Warn("(HostOptions) Warning: --disc needs a folder, the disc is unchanged", "");
+            return true;
+        }
+        sDiscFolder = folder;
         return true;
     }
     static const char kLanguage[] = "--language=";
@@ -69,4 +83,9 @@ int HostTakeOptions(int argc, char** argv)
 bool HostIsHeadless()
 {
     return sHeadless;
+}
+
+const char* HostGetDiscOption()
+{
+    return sDiscFolder;
 }

@@ -5,9 +5,13 @@
 //   --headless        no window, sound or pads: the program runs in virtual time (see HostSystem.h)
 //   --language=NAME   the console's language setting: japanese, english, french, spanish, german, italian, dutch or
 //                     portuguese
+//   --disc=PATH       the host folder that stands for the disc in the drive (see host/cdvd/HostCdvd.h)
 // Applies the options found and removes them from argv (as main receives it, null after the last); returns the new
 // argument count.
 int HostTakeOptions(int argc, char** argv);
 
 // True once --headless was taken.
 bool HostIsHeadless();
+
+// The folder given with --disc=PATH; null when the option was not given.
+const char* HostGetDiscOption();

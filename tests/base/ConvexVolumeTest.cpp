@@ -1,4 +1,5 @@
 #include "base/ConvexVolume.h"
+#include "tests/base/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,6 @@ namespace
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const uint32_t kAll = 0xFFFFFFFFu;
-
-Array<Vector3> Polygon(std::initializer_list<Vector3> points)
-{
-    Array<Vector3> result;
-    for (const Vector3& p : points)
-    {
-        result.Add(p);
-    }
-    return result;
-}
-
-std::vector<Vector3> Points(const Array<Vector3>& array)
-{
-    return std::vector<Vector3>(array.begin(), array.end());
-}
 
 // The six inward planes of a box: y >= min.y in the near slot, y <= max.y in the far slot, then the x and z sides.
 Array<Vector4> BoxPlanes(const Box& box)

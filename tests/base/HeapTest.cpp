@@ -1,6 +1,6 @@
 #include "base/Heap.h"
-#include "base/BaseReport.h"
 #include "base/GuestMemory.h"
+#include "tests/base/TestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -11,25 +11,6 @@
 
 namespace
 {
-// Collects base reports for the test's lifetime instead of printing them.
-class ReportCapture
-{
-public:
-    ReportCapture() { mPrevious = SetBaseReportHook(Capture); }
-    ~ReportCapture()
-    {
-        SetBaseReportHook(mPrevious);
-        sReports.clear();
-    }
-    static const std::vector<std::string>& Reports() { return sReports; }
-
-private:
-    static void Capture(const char* text) { sReports.emplace_back(text); }
-
-    BaseReportHook mPrevious;
-    static inline std::vector<std::string> sReports;
-};
-
 bool InArena(const void* pointer)
 {
     auto address = reinterpret_cast<uintptr_t>(pointer);
@@ -120,16 +101,16 @@ TEST(Heap, HostPtrRefusesAddressesAndRangesOutsideGuestMemory)
     };
     for (const Case& c : refused)
     {
-        ReportCapture capture;
+        BaseReportCapture capture;
         EXPECT_EQ(HostPtr(c.address, c.size), nullptr) << std::hex << c.address << " + " << c.size;
-        EXPECT_EQ(ReportCapture::Reports().size(), 1u) << std::hex << c.address;
+        EXPECT_EQ(BaseReportCapture::Reports().size(), 1u) << std::hex << c.address;
     }
 
-    ReportCapture capture;
+    BaseReportCapture capture;
     int onStack = 0;
     EXPECT_EQ(GuestAddr(&onStack), 0u);
     EXPECT_EQ(GuestAddr(arenaEnd + 1), 0u);
-    EXPECT_EQ(ReportCapture::Reports().size(), 2u);
+    EXPECT_EQ(BaseReportCapture::Reports().size(), 2u);
 }
 
 TEST(Heap, DmaAddressesOfArenaAndScratchpad)
@@ -145,12 +126,12 @@ TEST(Heap, DmaAddressesOfArenaAndScratchpad)
     EXPECT_EQ(DmaAddr(scratchpad + 0x3F0), 0x800003F0u);
     EXPECT_EQ(DmaHostPtr(0x800003F0u, 16), scratchpad + 0x3F0);
 
-    ReportCapture capture;
+    BaseReportCapture capture;
     EXPECT_EQ(DmaHostPtr(0x80003FF8u, 16), nullptr);
     EXPECT_EQ(DmaHostPtr(0x80100000u, 4), nullptr);
     int onStack = 0;
     EXPECT_EQ(SprDmaAddr(&onStack), 0u);
-    EXPECT_EQ(ReportCapture::Reports().size(), 3u);
+    EXPECT_EQ(BaseReportCapture::Reports().size(), 3u);
 }
 
 TEST(Heap, AlignedAllocationUpTo4096)
@@ -218,9 +199,9 @@ TEST(Heap, FailureHandlersLetRequestsFailWithNull)
         FailingHandlers failing;
         EXPECT_EQ(Heap::Allocate(Heap::GetArenaSize() + 1), nullptr);
         EXPECT_EQ(Heap::AllocateAligned(size_t(-1) - 8, 64), nullptr);
-        ReportCapture capture;
+        BaseReportCapture capture;
         EXPECT_EQ(Heap::AllocateAligned(64, 48), nullptr);
-        EXPECT_EQ(ReportCapture::Reports().size(), 1u);
+        EXPECT_EQ(BaseReportCapture::Reports().size(), 1u);
 
         // A failed reallocation leaves the block alone.
         auto* block = static_cast<uint8_t*>(Heap::Allocate(16));
@@ -275,12 +256,12 @@ TEST(Heap, NeverGoesBeyondTheArena)
 
 TEST(Heap, RefusesToFreeWhatItDidNotAllocate)
 {
-    ReportCapture capture;
+    BaseReportCapture capture;
     int onStack = 0;
     Heap::Free(&onStack);
     EXPECT_EQ(Heap::GetUsableSize(&onStack), 0u);
     EXPECT_EQ(Heap::Reallocate(&onStack, 8), nullptr);
-    EXPECT_EQ(ReportCapture::Reports().size(), 3u);
+    EXPECT_EQ(BaseReportCapture::Reports().size(), 3u);
 }
 
 TEST(Heap, OperatorNewLandsInTheArena)

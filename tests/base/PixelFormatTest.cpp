@@ -1,7 +1,7 @@
 #include "base/PixelFormat.h"
 #include "base/Stream.h"
 
-#include "base/BaseReport.h"
+#include "tests/base/TestSupport.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,25 +15,6 @@ namespace
 
 using F = PixelFormat;
 using Bytes = std::vector<uint8_t>;
-
-// Collects base reports for the test's lifetime instead of printing them.
-class ReportCapture
-{
-public:
-    ReportCapture() { mPrevious = SetBaseReportHook(Capture); }
-    ~ReportCapture()
-    {
-        SetBaseReportHook(mPrevious);
-        sReports.clear();
-    }
-    static const std::vector<std::string>& Reports() { return sReports; }
-
-private:
-    static void Capture(const char* text) { sReports.emplace_back(text); }
-
-    BaseReportHook mPrevious;
-    static inline std::vector<std::string> sReports;
-};
 
 // Reproducible pseudo-random bytes.
 Bytes Pattern(size_t count, uint32_t seed)
@@ -986,13 +967,13 @@ TEST(PixelFormat, PaletteLayoutsReadAndWrite)
 
 TEST(PixelFormat, PaletteWritesBeyondItsEntriesAreZeroAndReported)
 {
-    ReportCapture reports;
+    BaseReportCapture reports;
     Array<Colour> palette;
     palette.Add(Colour(1, 2, 3, 4));
     Bytes out(9, 0xA5);
     GetPaletteColours(palette, out.data(), 3, kPaletteRgb);
     EXPECT_EQ(out, (Bytes{1, 2, 3, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(ReportCapture::Reports().size(), 1u);
+    EXPECT_EQ(BaseReportCapture::Reports().size(), 1u);
 }
 
 namespace

@@ -2,6 +2,7 @@
 
 #include "base/Box.h"
 #include "base/Matrix.h"
+#include "tests/base/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +29,6 @@ void ExpectPlane(const Vector4& actual, const Vector4& expected, float tolerance
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
     EXPECT_NEAR(actual.w, expected.w, tolerance);
-}
-
-Array<Vector3> Polygon(std::initializer_list<Vector3> points)
-{
-    Array<Vector3> result;
-    for (const Vector3& p : points)
-    {
-        result.Add(p);
-    }
-    return result;
-}
-
-std::vector<Vector3> Points(const Array<Vector3>& array)
-{
-    return std::vector<Vector3>(array.begin(), array.end());
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "base/MemoryBufferStream.h"
 
-#include "base/BaseReport.h"
 #include "base/Heap.h"
+#include "tests/base/TestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -16,24 +16,6 @@ namespace
 
 using F = PixelFormat;
 using Bytes = std::vector<uint8_t>;
-
-class ReportCapture
-{
-public:
-    ReportCapture() { mPrevious = SetBaseReportHook(Capture); }
-    ~ReportCapture()
-    {
-        SetBaseReportHook(mPrevious);
-        sReports.clear();
-    }
-    static const std::vector<std::string>& Reports() { return sReports; }
-
-private:
-    static void Capture(const char* text) { sReports.emplace_back(text); }
-
-    BaseReportHook mPrevious;
-    static inline std::vector<std::string> sReports;
-};
 
 struct Deleter
 {
@@ -134,10 +116,10 @@ TEST(Surface, LocksNestByCount)
     EXPECT_EQ(surface->GetLockedStride(), 0);
 
     // An unlock too many is reported and does not count below zero.
-    ReportCapture reports;
+    BaseReportCapture reports;
     EXPECT_TRUE(surface->Unlock());
     EXPECT_EQ(surface->GetLockCount(), 0);
-    EXPECT_EQ(ReportCapture::Reports().size(), 1u);
+    EXPECT_EQ(BaseReportCapture::Reports().size(), 1u);
     surface->Lock();
     EXPECT_NE(surface->GetLockedPixels(), nullptr);
     surface->Unlock();
@@ -342,19 +324,19 @@ TEST(Surface, BlitRefusesRectanglesOutsideTheSurfaces)
     };
     for (const Case& c : cases)
     {
-        ReportCapture reports;
+        BaseReportCapture reports;
         SurfacePtr src = MakeSurface(4, 4, F::RGBA_8888);
         Fill(*src, Bytes(64, 1));
         SurfacePtr dst = MakeSurface(3, 2, F::RGBA_8888);
         EXPECT_FALSE(src->Blit(c.rect, dst.get(), c.point)) << c.what;
         EXPECT_EQ(Contents(*dst), Bytes(24, 0)) << c.what;
-        EXPECT_EQ(ReportCapture::Reports().size(), 1u) << c.what;
+        EXPECT_EQ(BaseReportCapture::Reports().size(), 1u) << c.what;
         EXPECT_EQ(src->GetLockCount(), 0) << c.what;
         EXPECT_EQ(dst->GetLockCount(), 0) << c.what;
     }
 
     // The whole of a larger surface does not fit a smaller one.
-    ReportCapture reports;
+    BaseReportCapture reports;
     SurfacePtr large = MakeSurface(4, 4, F::RGBA_8888);
     SurfacePtr small = MakeSurface(3, 4, F::RGBA_8888);
     Fill(*small, Bytes(48, 9));
@@ -365,7 +347,7 @@ TEST(Surface, BlitRefusesRectanglesOutsideTheSurfaces)
 
 TEST(Surface, BlitRefusesOddColumnsOfFourBitFormatsAndMissingPixels)
 {
-    ReportCapture reports;
+    BaseReportCapture reports;
     SurfacePtr nibbles = MakeSurface(4, 1, F::INDEX_4);
     SurfacePtr bytes = MakeSurface(4, 1, F::INDEX_8);
     Fill(*bytes, Bytes(4, 7));
@@ -379,7 +361,7 @@ TEST(Surface, BlitRefusesOddColumnsOfFourBitFormatsAndMissingPixels)
     EXPECT_FALSE(hollow->Blit(IntRect{0, 0, 2, 1}, bytes.get(), SurfacePoint{0, 0}));
     EXPECT_FALSE(bytes->Blit(IntRect{0, 0, 2, 1}, hollow.get(), SurfacePoint{0, 0}));
     EXPECT_EQ(Contents(*bytes), Bytes(4, 7));
-    EXPECT_EQ(ReportCapture::Reports().size(), 4u);
+    EXPECT_EQ(BaseReportCapture::Reports().size(), 4u);
 
     // An empty rectangle inside the surfaces copies nothing and is no failure.
     EXPECT_TRUE(hollow->Blit(IntRect{1, 0, 1, 1}, bytes.get(), SurfacePoint{0, 0}));
@@ -434,13 +416,13 @@ TEST(Surface, StretchBlitRefusesRectanglesOutsideTheSurfaces)
     };
     for (const Case& c : cases)
     {
-        ReportCapture reports;
+        BaseReportCapture reports;
         SurfacePtr src = MakeSurface(2, 1, F::RGBA_8888);
         Fill(*src, Bytes(8, 1));
         SurfacePtr dst = MakeSurface(4, 2, F::RGBA_8888);
         EXPECT_FALSE(src->StretchBlit(c.srcRect, dst.get(), c.dstRect)) << c.what;
         EXPECT_EQ(Contents(*dst), Bytes(32, 0)) << c.what;
-        EXPECT_EQ(ReportCapture::Reports().size(), 1u) << c.what;
+        EXPECT_EQ(BaseReportCapture::Reports().size(), 1u) << c.what;
     }
 
     // An empty destination rectangle is done at once.

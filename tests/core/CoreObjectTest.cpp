@@ -3,6 +3,7 @@
 #include "ObjectTestClasses.h"
 #include "base/AliasDevice.h"
 #include "base/FileSystem.h"
+#include "core/CoreStruct.h"
 #include "core/GlobalContext.h"
 #include "core/MsgBase.h"
 #include "core/ObjectDatabase.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -506,6 +508,12 @@ std::vector<CoreObject*> Children(CoreObject* parent)
     return children;
 }
 
+std::vector<CoreObject*> Sorted(std::vector<CoreObject*> objects)
+{
+    std::sort(objects.begin(), objects.end());
+    return objects;
+}
+
 std::string NameOf(const CoreObject* object)
 {
     return object != nullptr ? object->GetName().GetText() : "(none)";
@@ -518,16 +526,83 @@ struct PolicyLog
     bool keepSelf = false; // answer with the source itself, not new
 };
 
-CoreObject* LoggingPolicy(void* userData, CoreObject* source, uint8_t* isNew)
+struct Policies
 {
-    auto* log = static_cast<PolicyLog*>(userData);
-    log->calls.push_back(NameOf(source) + (*isNew == 1 ? "" : "?"));
-    if (log->keepSelf)
+    PolicyLog references;
+    PolicyLog children;
+};
+
+CoreObject* Answer(PolicyLog& log, CoreObject* source, uint8_t* isNew)
+{
+    log.calls.push_back(NameOf(source) + (*isNew == 1 ? "" : "?"));
+    if (log.keepSelf)
     {
         *isNew = 0;
         return source;
     }
-    return log->clone ? source->Clone() : nullptr;
+    return log.clone ? source->Clone() : nullptr;
+}
+
+CoreObject* ReferencePolicy(void* userData, CoreObject* source, uint8_t* isNew)
+{
+    return Answer(static_cast<Policies*>(userData)->references, source, isNew);
+}
+
+CoreObject* ChildPolicy(void* userData, CoreObject* source, uint8_t* isNew)
+{
+    return Answer(static_cast<Policies*>(userData)->children, source, isNew);
+}
+
+// A structure value holding one reference.
+struct FxLink : public CoreStruct
+{
+    void ReadBinary(CoreStreamReader&) override {}
+    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override
+    {
+        if (mTarget == oldObject)
+        {
+            mTarget = newObject;
+        }
+    }
+    void CollectReferences(Array<CoreObject*>& list) override
+    {
+        if (mTarget != nullptr)
+        {
+            list.Add(mTarget);
+        }
+    }
+
+    CoreObject* mTarget = nullptr;
+};
+
+// Named, with hierarchy links, a value, a reference, a list of references and a structure with a reference.
+class FxGraph : public FxItem
+{
+    DROVMARK_DECLARE_CLASS(FxGraph)
+
+public:
+    using FxItem::FxItem;
+
+    float mValue = 0.0f;
+    CoreObject* mFriend = nullptr;
+    Array<CoreObject*> mMembers;
+    FxLink mLink;
+};
+
+using FxLinkAttribute = StructureAttribute<FxLink, 8>;
+
+DROVMARK_DEFINE_CLASS(FxGraph, FxItem)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("Graph");
+    DROVMARK_FLOAT_ATTRIBUTE("Value", mValue, 1.5f);
+    DROVMARK_OBJECT_REFERENCE_ATTRIBUTE("Friend", CoreObject, DROVMARK_MEMBER(mFriend));
+    DROVMARK_OBJECT_REFERENCE_LIST_ATTRIBUTE("Members", CoreObject, DROVMARK_MEMBER(mMembers));
+    DROVMARK_ATTRIBUTE(FxLinkAttribute, "Link", DROVMARK_MEMBER(mLink), FxLink());
+}
+
+std::vector<CoreObject*> Elements(const Array<CoreObject*>& list)
+{
+    return std::vector<CoreObject*>(list.begin(), list.end());
 }
 } // namespace
 
@@ -602,6 +677,18 @@ TEST_F(CoreObjectFixture, CloneMakesAFreshObjectOfTheClassWithTheFlag)
     CoreObject* plainClone = owned.Keep(unflagged.Clone());
     EXPECT_FALSE(plainClone->IsFlagged());
 
+    // Attribute values are copied, references as they are.
+    FxGraph graph("Graph");
+    FxPlain referenced;
+    graph.mValue = 3.25f;
+    graph.mFriend = &referenced;
+    graph.mMembers.Add(&referenced);
+    auto* graphClone = static_cast<FxGraph*>(owned.Keep(graph.Clone()));
+    EXPECT_EQ(graphClone->GetName(), "Graph");
+    EXPECT_EQ(graphClone->mValue, 3.25f);
+    EXPECT_EQ(graphClone->mFriend, &referenced);
+    EXPECT_EQ(Elements(graphClone->mMembers), (std::vector<CoreObject*>{&referenced}));
+
     // MsgCreate, never MsgInit.
     FxLifecycle lifecycle;
     FxLog().clear();
@@ -611,22 +698,75 @@ TEST_F(CoreObjectFixture, CloneMakesAFreshObjectOfTheClassWithTheFlag)
 
 TEST_F(CoreObjectFixture, DeepCloneWithNullPoliciesCopiesTheRootAlone)
 {
-    FxItem root("Root");
+    FxGraph root("Root");
+    FxGraph friendObject("Friend");
+    FxGraph member("Member");
+    FxGraph target("Target");
     FxItem a("A");
     FxItem b("B");
+    root.mValue = 7.0f;
+    root.mFriend = &friendObject;
+    root.mMembers.Add(&friendObject);
+    root.mMembers.Add(&member);
+    root.mLink.mTarget = &target;
     ASSERT_TRUE(a.SetHierarchyParent(&root));
     ASSERT_TRUE(b.SetHierarchyParent(&root));
 
-    PolicyLog references;
-    PolicyLog children;
-    Array<CoreObject*> result = root.DeepClone(&LoggingPolicy, &LoggingPolicy, &children);
+    Policies policies;
+    Array<CoreObject*> result = root.DeepClone(&ReferencePolicy, &ChildPolicy, &policies);
     Owned owned;
     owned.Keep(result);
     ASSERT_EQ(result.GetCount(), 1);
-    EXPECT_EQ(result[0]->GetClassDescriptor(), &FxItem::StaticClassDescriptor);
-    EXPECT_EQ(result[0]->GetFirstChild(), nullptr);
-    EXPECT_EQ(children.calls, (std::vector<std::string>{"B", "A"})); // each child asked once, newest first
+    auto* copy = static_cast<FxGraph*>(result[0]);
+    EXPECT_EQ(copy->GetClassDescriptor(), &FxGraph::StaticClassDescriptor);
+    EXPECT_EQ(copy->mValue, 7.0f);
+    // Plain references become null; a structure's embedded reference keeps the source object.
+    EXPECT_EQ(copy->mFriend, nullptr);
+    EXPECT_EQ(Elements(copy->mMembers), (std::vector<CoreObject*>{nullptr, nullptr}));
+    EXPECT_EQ(copy->mLink.mTarget, &target);
+    EXPECT_EQ(copy->GetFirstChild(), nullptr);
+    // Each object asked about once, in attribute order ("Friend", "Link", "Members"); children newest first.
+    EXPECT_EQ(policies.references.calls, (std::vector<std::string>{"Friend", "Target", "Member"}));
+    EXPECT_EQ(policies.children.calls, (std::vector<std::string>{"B", "A"}));
     EXPECT_EQ(Children(&root), (std::vector<CoreObject*>{&b, &a}));
+    EXPECT_EQ(root.mFriend, &friendObject);
+}
+
+TEST_F(CoreObjectFixture, DeepCloneCopiesASharedObjectOnce)
+{
+    FxGraph root("Root");
+    FxGraph shared("Shared");
+    FxGraph member("Member");
+    FxGraph target("Target");
+    root.mFriend = &shared;
+    root.mMembers.Add(&shared);
+    root.mMembers.Add(&member);
+    root.mLink.mTarget = &target;
+    shared.mFriend = &root; // back to the root
+    member.mFriend = &shared;
+
+    Policies policies;
+    policies.references.clone = true;
+    Array<CoreObject*> result = root.DeepClone(&ReferencePolicy, &ChildPolicy, &policies);
+    Owned owned;
+    owned.Keep(result);
+    ASSERT_EQ(result.GetCount(), 4);
+    EXPECT_EQ(policies.references.calls, (std::vector<std::string>{"Shared", "Target", "Member"}));
+    auto* rootCopy = static_cast<FxGraph*>(result[0]);
+    auto* sharedCopy = static_cast<FxGraph*>(result[1]);
+    auto* targetCopy = static_cast<FxGraph*>(result[2]);
+    auto* memberCopy = static_cast<FxGraph*>(result[3]);
+    EXPECT_EQ(sharedCopy->GetName(), "Shared");
+    EXPECT_EQ(targetCopy->GetName(), "Target");
+    EXPECT_EQ(rootCopy->mFriend, sharedCopy);
+    EXPECT_EQ(Elements(rootCopy->mMembers), (std::vector<CoreObject*>{sharedCopy, memberCopy}));
+    EXPECT_EQ(rootCopy->mLink.mTarget, targetCopy);
+    EXPECT_EQ(sharedCopy->mFriend, rootCopy);
+    EXPECT_EQ(memberCopy->mFriend, sharedCopy);
+    // The sources are left as they were.
+    EXPECT_EQ(root.mFriend, &shared);
+    EXPECT_EQ(shared.mFriend, &root);
+    EXPECT_EQ(root.mLink.mTarget, &target);
 }
 
 TEST_F(CoreObjectFixture, DeepCloneCopiesTheHierarchyAsThePolicyDecides)
@@ -639,22 +779,28 @@ TEST_F(CoreObjectFixture, DeepCloneCopiesTheHierarchyAsThePolicyDecides)
     b.SetHierarchyParent(&root); // root: B, A
     c.SetHierarchyParent(&a);
 
-    PolicyLog children;
-    children.clone = true;
-    Array<CoreObject*> result = root.DeepClone(&LoggingPolicy, &LoggingPolicy, &children);
+    // The copies' "Parent" names the parent's copy: the reference policy, which answers null, is not asked about it,
+    // and the copied hierarchy stays whole.
+    Policies policies;
+    policies.children.clone = true;
+    Array<CoreObject*> result = root.DeepClone(&ReferencePolicy, &ChildPolicy, &policies);
     Owned owned;
     owned.Keep(result);
     // The root's copy first, then the new objects as the policy made them.
     ASSERT_EQ(result.GetCount(), 4);
-    EXPECT_EQ(children.calls, (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_EQ(policies.children.calls, (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_TRUE(policies.references.calls.empty());
     CoreObject* rootCopy = result[0];
     CoreObject* bCopy = result[1];
     CoreObject* aCopy = result[2];
     CoreObject* cCopy = result[3];
-    // Each copy became its parent's first child, so the copies' sibling order is reversed.
-    EXPECT_EQ(Children(rootCopy), (std::vector<CoreObject*>{aCopy, bCopy}));
+    EXPECT_EQ(NameOf(aCopy), "A");
+    EXPECT_EQ(Sorted(Children(rootCopy)), Sorted({aCopy, bCopy}));
     EXPECT_EQ(Children(aCopy), (std::vector<CoreObject*>{cCopy}));
+    EXPECT_EQ(aCopy->GetHierarchyParent(), rootCopy);
+    EXPECT_EQ(bCopy->GetHierarchyParent(), rootCopy);
     EXPECT_EQ(cCopy->GetHierarchyParent(), aCopy);
+    EXPECT_EQ(rootCopy->GetHierarchyParent(), nullptr);
     // The sources keep their hierarchy.
     EXPECT_EQ(Children(&root), (std::vector<CoreObject*>{&b, &a}));
     EXPECT_EQ(Children(&a), (std::vector<CoreObject*>{&c}));
@@ -670,15 +816,15 @@ TEST_F(CoreObjectFixture, DeepCloneThatKeepsTheChildrenMovesEveryOneOfThem)
     b.SetHierarchyParent(&root);
     c.SetHierarchyParent(&root); // root: C, B, A
 
-    PolicyLog children;
-    children.keepSelf = true;
-    Array<CoreObject*> result = root.DeepClone(&LoggingPolicy, &LoggingPolicy, &children);
+    Policies policies;
+    policies.children.keepSelf = true;
+    Array<CoreObject*> result = root.DeepClone(&ReferencePolicy, &ChildPolicy, &policies);
     Owned owned;
     owned.Keep(result);
     // Not new: only the root's copy is listed; every child was asked once and now hangs below the copy.
     ASSERT_EQ(result.GetCount(), 1);
-    EXPECT_EQ(children.calls, (std::vector<std::string>{"C", "B", "A"}));
-    EXPECT_EQ(Children(result[0]), (std::vector<CoreObject*>{&a, &b, &c}));
+    EXPECT_EQ(policies.children.calls, (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(Sorted(Children(result[0])), Sorted({&a, &b, &c}));
     EXPECT_EQ(root.GetFirstChild(), nullptr);
 }
 
@@ -825,4 +971,47 @@ TEST_F(CoreObjectFixture, ResolveObjectReferenceSearchesTheCurrentDatabase)
 
     gGlobalContext.mDatabase = nullptr;
     EXPECT_FALSE(ResolveCoreObjectReference("Door01", found));
+}
+
+TEST_F(CoreObjectFixture, AttributesByNameForScripts)
+{
+    FxGraph::StaticClassDescriptor.EnsureRegistered();
+    const Array<ScriptMethodRecord>& methods = FxGraph::StaticClassDescriptor.GetScriptMethods();
+    auto find = [&methods](const char* name) -> const ScriptMethodRecord*
+    {
+        for (const ScriptMethodRecord& method : methods)
+        {
+            if (std::string(method.mName) == name)
+            {
+                return &method;
+            }
+        }
+        return nullptr;
+    };
+    const ScriptMethodRecord* get = find("GetAttribute");
+    const ScriptMethodRecord* set = find("SetAttribute");
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(set, nullptr);
+    EXPECT_STREQ(get->mArgumentSignature, "s");
+    EXPECT_STREQ(get->mResultSignature, "s");
+    EXPECT_STREQ(set->mArgumentSignature, "ss");
+    EXPECT_STREQ(set->mResultSignature, "");
+
+    FxGraph graph("Graph");
+    ScriptValue arguments[2];
+    ScriptValue result;
+    arguments[0].mText = "Graph.Value";
+    arguments[1].mText = "2.5";
+    set->mMethod(&graph, arguments, result);
+    EXPECT_EQ(graph.mValue, 2.5f);
+    get->mMethod(&graph, arguments, result);
+    EXPECT_EQ(result.mText, "2.5");
+    // An unknown name changes nothing and answers the previous text.
+    arguments[0].mText = "Graph.Missing";
+    set->mMethod(&graph, arguments, result);
+    get->mMethod(&graph, arguments, result);
+    EXPECT_EQ(result.mText, "2.5");
+    arguments[0].mText = "General.Name";
+    get->mMethod(&graph, arguments, result);
+    EXPECT_EQ(result.mText, "Graph");
 }

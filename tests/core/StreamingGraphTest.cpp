@@ -31,7 +31,7 @@ protected:
     StreamTestResource* Streamed(std::vector<CoreObject*> references = {})
     {
         StreamTestResource* resource = Plain(std::move(references));
-        resource->SetResourceFlag(ObjectFlagStreamed, true);
+        resource->SetReferenceFlags(ObjectFlagStreamed, true);
         return resource;
     }
 
@@ -49,9 +49,9 @@ protected:
     std::vector<int> Children(Resource* resource)
     {
         std::vector<int> children;
-        for (int i = 0; i < mGraph.GetChildCount(resource->mStreamNode); ++i)
+        for (int i = 0; i < mGraph.GetChildCount(resource->GetStreamNode()); ++i)
         {
-            children.push_back(mGraph.GetChild(resource->mStreamNode, i));
+            children.push_back(mGraph.GetChild(resource->GetStreamNode(), i));
         }
         return children;
     }
@@ -85,11 +85,11 @@ TEST_F(StreamingGraphTest, ReferenceCyclesEndAtTheSecondVisit)
     a->mReferences = {b};
     int nodeA = mGraph.BuildNode(a);
     ASSERT_GE(nodeA, 0);
-    ASSERT_GE(b->mStreamNode, 0);
+    ASSERT_GE(b->GetStreamNode(), 0);
     // b was built inside a's build, met a again and left it out; children always lie before their parents.
     EXPECT_TRUE(Children(b).empty());
-    EXPECT_EQ(Children(a), std::vector<int>{b->mStreamNode});
-    EXPECT_LT(b->mStreamNode, nodeA);
+    EXPECT_EQ(Children(a), std::vector<int>{b->GetStreamNode()});
+    EXPECT_LT(b->GetStreamNode(), nodeA);
     EXPECT_EQ(mGraph.GetNodeCount(), 3);
 }
 
@@ -98,8 +98,8 @@ TEST_F(StreamingGraphTest, ADuplicateReferenceIsOneChild)
     StreamTestResource* texture = Streamed();
     StreamTestResource* material = Streamed({texture, nullptr, texture});
     ASSERT_GE(mGraph.BuildNode(material), 0);
-    EXPECT_EQ(Children(material), std::vector<int>{texture->mStreamNode});
-    EXPECT_EQ(mGraph.GetFlags(texture->mStreamNode) & G::NodeParentMask, G::NodeOneParent);
+    EXPECT_EQ(Children(material), std::vector<int>{texture->GetStreamNode()});
+    EXPECT_EQ(mGraph.GetFlags(texture->GetStreamNode()) & G::NodeParentMask, G::NodeOneParent);
 }
 
 TEST_F(StreamingGraphTest, ContainersAndKeptOutResources)
@@ -131,13 +131,13 @@ TEST_F(StreamingGraphTest, ContainersAndKeptOutResources)
             references.push_back(texture);
         }
         StreamTestResource* resource = Plain(references, c.streamable);
-        resource->SetResourceFlag(ObjectFlagStreamed, true);
-        resource->SetResourceFlag(ObjectFlagNoStreaming, c.noStreaming);
+        resource->SetReferenceFlags(ObjectFlagStreamed, true);
+        resource->SetReferenceFlags(ObjectFlagNoStreaming, c.noStreaming);
         int node = mGraph.BuildNode(resource);
         if (c.streamNode == -2)
         {
             EXPECT_EQ(node, -1);
-            EXPECT_EQ(resource->mStreamNode, -2);
+            EXPECT_EQ(resource->GetStreamNode(), -2);
             // Examined once: the next build answers at once.
             EXPECT_EQ(mGraph.BuildNode(resource), -1);
             continue;
@@ -160,13 +160,13 @@ TEST_F(StreamingGraphTest, ASharedTextureMakesNeitherParentExclusive)
     {
         ASSERT_GE(mGraph.BuildNode(resource), 0);
     }
-    EXPECT_EQ(mGraph.GetFlags(shared->mStreamNode) & G::NodeParentMask, G::NodeManyParents);
+    EXPECT_EQ(mGraph.GetFlags(shared->GetStreamNode()) & G::NodeParentMask, G::NodeManyParents);
     EXPECT_TRUE(mGraph.AreMarksDirty());
-    EXPECT_FALSE(mGraph.IsExclusive(first->mStreamNode));
-    EXPECT_FALSE(mGraph.IsExclusive(second->mStreamNode));
+    EXPECT_FALSE(mGraph.IsExclusive(first->GetStreamNode()));
+    EXPECT_FALSE(mGraph.IsExclusive(second->GetStreamNode()));
     EXPECT_FALSE(mGraph.AreMarksDirty());
-    EXPECT_TRUE(mGraph.IsExclusive(alone->mStreamNode));
-    EXPECT_TRUE(mGraph.IsExclusive(own->mStreamNode));
+    EXPECT_TRUE(mGraph.IsExclusive(alone->GetStreamNode()));
+    EXPECT_TRUE(mGraph.IsExclusive(own->GetStreamNode()));
 }
 
 TEST_F(StreamingGraphTest, RemovalKeepsTheWalkAndRecountsParents)
@@ -188,28 +188,28 @@ TEST_F(StreamingGraphTest, RemovalKeepsTheWalkAndRecountsParents)
         ASSERT_GE(mGraph.BuildNode(resource), 0);
     }
     std::vector<int> before = Walk();
-    int node = material->mStreamNode;
+    int node = material->GetStreamNode();
     ASSERT_EQ(mGraph.GetNodeSize(node), 32);
     mGraph.SetFlags(node, mGraph.GetFlags(node) | G::NodeResident);
-    EXPECT_EQ(mGraph.GetFlags(textures[0]->mStreamNode) & G::NodeParentMask, G::NodeManyParents);
+    EXPECT_EQ(mGraph.GetFlags(textures[0]->GetStreamNode()) & G::NodeParentMask, G::NodeManyParents);
 
     mGraph.RemoveNode(material);
-    EXPECT_EQ(material->mStreamNode, -1);
+    EXPECT_EQ(material->GetStreamNode(), -1);
     EXPECT_EQ(Walk(), before);
     EXPECT_EQ(mGraph.GetResource(node), nullptr);
     EXPECT_EQ(mGraph.GetFlags(node), G::NodeStreamable);
     EXPECT_EQ(mGraph.GetTime(node), 0u);
     EXPECT_FALSE(mGraph.GetClass(0).mNodes.Contains(uint16_t(node / 8)));
-    EXPECT_EQ(mGraph.GetResource(after->mStreamNode), after);
+    EXPECT_EQ(mGraph.GetResource(after->GetStreamNode()), after);
     // The parents are counted while the node being removed still has its resource: it counts once more.
-    EXPECT_EQ(mGraph.GetFlags(textures[0]->mStreamNode) & G::NodeParentMask, G::NodeManyParents);
-    EXPECT_EQ(mGraph.GetFlags(textures[1]->mStreamNode) & G::NodeParentMask, G::NodeOneParent);
+    EXPECT_EQ(mGraph.GetFlags(textures[0]->GetStreamNode()) & G::NodeParentMask, G::NodeManyParents);
+    EXPECT_EQ(mGraph.GetFlags(textures[1]->GetStreamNode()) & G::NodeParentMask, G::NodeOneParent);
     // At the next removal it no longer does.
     mGraph.RemoveNode(after);
     EXPECT_EQ(Walk(), before);
-    EXPECT_EQ(mGraph.GetFlags(textures[0]->mStreamNode) & G::NodeParentMask, G::NodeOneParent);
-    EXPECT_EQ(mGraph.GetFlags(textures[1]->mStreamNode) & G::NodeParentMask, 0);
-    EXPECT_TRUE(mGraph.IsExclusive(second->mStreamNode));
+    EXPECT_EQ(mGraph.GetFlags(textures[0]->GetStreamNode()) & G::NodeParentMask, G::NodeOneParent);
+    EXPECT_EQ(mGraph.GetFlags(textures[1]->GetStreamNode()) & G::NodeParentMask, 0);
+    EXPECT_TRUE(mGraph.IsExclusive(second->GetStreamNode()));
 }
 
 TEST_F(StreamingGraphTest, AtMostSixteenClassesAndTheNearestOneWins)
@@ -236,11 +236,11 @@ TEST_F(StreamingGraphTest, AtMostSixteenClassesAndTheNearestOneWins)
 
     auto* texture = new StreamTestTexture();
     mResources.push_back(texture);
-    texture->SetResourceFlag(ObjectFlagStreamed, true);
+    texture->SetReferenceFlags(ObjectFlagStreamed, true);
     StreamTestResource* material = Streamed({texture});
     ASSERT_GE(mGraph.BuildNode(material), 0);
-    EXPECT_EQ(mGraph.GetClassIndex(texture->mStreamNode), 1);
-    EXPECT_EQ(mGraph.GetClassIndex(material->mStreamNode), 0);
+    EXPECT_EQ(mGraph.GetClassIndex(texture->GetStreamNode()), 1);
+    EXPECT_EQ(mGraph.GetClassIndex(material->GetStreamNode()), 0);
     EXPECT_EQ(mGraph.GetClass(1).mNodes.GetCount(), 1);
 }
 
@@ -251,11 +251,11 @@ TEST_F(StreamingGraphTest, AResourceOfNoRegisteredClassIsExaminedAgainLater)
     graph.AddClass(&StreamTestTexture::StaticClassDescriptor);
     StreamTestResource* material = Streamed();
     EXPECT_EQ(graph.BuildNode(material), -1);
-    EXPECT_EQ(material->mStreamNode, -1);
+    EXPECT_EQ(material->GetStreamNode(), -1);
     graph.AddClass(&Resource::StaticClassDescriptor);
     EXPECT_GE(graph.BuildNode(material), 0);
     graph.Reset();
-    EXPECT_EQ(material->mStreamNode, -1);
+    EXPECT_EQ(material->GetStreamNode(), -1);
 }
 
 TEST_F(StreamingGraphTest, ReadyBitsFollowChildrenAndTheReadyCheck)
@@ -267,24 +267,24 @@ TEST_F(StreamingGraphTest, ReadyBitsFollowChildrenAndTheReadyCheck)
     StreamTestResource* material = Streamed({texture});
     ASSERT_GE(mGraph.BuildNode(checked), 0);
     ASSERT_GE(mGraph.BuildNode(material), 0);
-    EXPECT_TRUE(mGraph.GetFlags(checked->mStreamNode) & G::NodeHasReadyCheck);
-    auto flags = [&](Resource* r) { return mGraph.GetFlags(r->mStreamNode) & (G::NodeReady | G::NodeComplete); };
+    EXPECT_TRUE(mGraph.GetFlags(checked->GetStreamNode()) & G::NodeHasReadyCheck);
+    auto flags = [&](Resource* r) { return mGraph.GetFlags(r->GetStreamNode()) & (G::NodeReady | G::NodeComplete); };
 
-    mGraph.SetNodeState(checked->mStreamNode, G::NodeResident, 0, 0);
-    mGraph.SetNodeState(material->mStreamNode, G::NodeResident, 0, 0);
+    mGraph.SetNodeState(checked->GetStreamNode(), G::NodeResident, 0, 0);
+    mGraph.SetNodeState(material->GetStreamNode(), G::NodeResident, 0, 0);
     mGraph.RefreshNodeStates(nullptr);
     EXPECT_EQ(flags(texture), 0);
     EXPECT_EQ(flags(material), 0);
     EXPECT_EQ(flags(checked), 0);
 
-    mGraph.SetNodeState(texture->mStreamNode, G::NodeResident, 0, 0);
+    mGraph.SetNodeState(texture->GetStreamNode(), G::NodeResident, 0, 0);
     mGraph.RefreshNodeStates(nullptr);
     EXPECT_EQ(flags(texture), G::NodeReady | G::NodeComplete);
     EXPECT_EQ(flags(material), G::NodeReady | G::NodeComplete);
     // Complete through its children, ready only by its own answer.
     EXPECT_EQ(flags(checked), G::NodeComplete);
     checked->mReady = true;
-    mGraph.SetNodeState(texture->mStreamNode, 0, G::NodeResident, 0);
+    mGraph.SetNodeState(texture->GetStreamNode(), 0, G::NodeResident, 0);
     mGraph.RefreshNodeStates(nullptr);
     EXPECT_EQ(flags(checked), G::NodeReady);
     EXPECT_EQ(flags(material), 0);
@@ -301,10 +301,10 @@ TEST_F(StreamingGraphTest, TheBlockStopsAt512Kilobytes)
         ASSERT_GE(mGraph.BuildNode(leaves.back()), 0) << i;
     }
     EXPECT_GE(mGraph.GetBlockSize(), G::kMaxBlockBytes);
-    EXPECT_EQ(mGraph.GetClass(0).mNodes.GetLast(), uint16_t(leaves.back()->mStreamNode / 8));
+    EXPECT_EQ(mGraph.GetClass(0).mNodes.GetLast(), uint16_t(leaves.back()->GetStreamNode() / 8));
     StreamTestResource* late = Streamed();
     EXPECT_EQ(mGraph.BuildNode(late), -1);
-    EXPECT_EQ(late->mStreamNode, -1);
+    EXPECT_EQ(late->GetStreamNode(), -1);
 }
 
 TEST_F(StreamingGraphTest, BuildAllTakesEveryResourceOfTheDatabaseAndReportsProgress)
@@ -319,8 +319,8 @@ TEST_F(StreamingGraphTest, BuildAllTakesEveryResourceOfTheDatabaseAndReportsProg
     database.AddObject(texture);
     mGraph.BuildAll(&database);
     EXPECT_EQ(calls, 2);
-    EXPECT_GE(texture->mStreamNode, 0);
-    EXPECT_GT(material->mStreamNode, texture->mStreamNode);
+    EXPECT_GE(texture->GetStreamNode(), 0);
+    EXPECT_GT(material->GetStreamNode(), texture->GetStreamNode());
     mGraph.Reset();
     database.RemoveAllObjects();
     mResources.erase(std::remove(mResources.begin(), mResources.end(), texture), mResources.end());

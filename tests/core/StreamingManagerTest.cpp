@@ -2,9 +2,13 @@
 
 #include "StreamingTestSupport.h"
 #include "base/Box.h"
+#include "core/BinaryObjectFile.h"
+#include "core/ClassRegistry.h"
+#include "core/ObjectDatabase.h"
 #include "core/RendererFrameCounter.h"
 #include "core/SoundPool.h"
 #include "core/StreamingRequest.h"
+#include "tools/corefile/CoreFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -107,22 +111,22 @@ TEST_F(StreamingManagerTest, ResidenceOfResourcesOutsideStreaming)
 {
     EXPECT_FALSE(mManager->IsResident(nullptr));
     StreamTestResource* kept = Make();
-    kept->SetResourceFlag(ObjectFlagStreamed, true);
-    kept->SetResourceFlag(ObjectFlagNoStreaming, true);
+    kept->SetReferenceFlags(ObjectFlagStreamed, true);
+    kept->SetReferenceFlags(ObjectFlagNoStreaming, true);
     EXPECT_TRUE(mManager->IsResident(kept));
-    EXPECT_EQ(kept->mStreamNode, -2);
+    EXPECT_EQ(kept->GetStreamNode(), -2);
 
     // No class takes the resource yet: no node, counted as present, examined again later.
     M manager;
     manager.SetClassProvider(&SoundResource::StaticClassDescriptor, nullptr, 0);
     StreamTestResource* unclassed = Make();
-    unclassed->SetResourceFlag(ObjectFlagStreamed, true);
+    unclassed->SetReferenceFlags(ObjectFlagStreamed, true);
     EXPECT_TRUE(manager.IsResident(unclassed));
-    EXPECT_EQ(unclassed->mStreamNode, -1);
+    EXPECT_EQ(unclassed->GetStreamNode(), -1);
 
     StreamTestResource* streamed = MakeStreamed(100);
     EXPECT_FALSE(mManager->IsResident(streamed));
-    EXPECT_GE(streamed->mStreamNode, 0);
+    EXPECT_GE(streamed->GetStreamNode(), 0);
 }
 
 TEST_F(StreamingManagerTest, ResetForgetsEverything)
@@ -135,8 +139,8 @@ TEST_F(StreamingManagerTest, ResetForgetsEverything)
     ASSERT_TRUE(mManager->IsResident(material));
     mManager->Reset();
     EXPECT_EQ(mManager->GetClassCount(), 0);
-    EXPECT_EQ(texture->mStreamNode, -1);
-    EXPECT_EQ(material->mStreamNode, -1);
+    EXPECT_EQ(texture->GetStreamNode(), -1);
+    EXPECT_EQ(material->GetStreamNode(), -1);
     EXPECT_FALSE(texture->mLoaded);
     EXPECT_EQ(mManager->FindLocation(texture), nullptr);
     EXPECT_EQ(mManager->GetFiles().GetCount(), 0);
@@ -184,7 +188,7 @@ TEST_F(StreamingManagerTest, ARequestedTreeStreamsToResidence)
         EXPECT_TRUE(resource->mLoaded);
         EXPECT_TRUE(resource->HasValidData());
         EXPECT_EQ(Flags(resource) & (G::NodeResident | G::NodeLoadStateMask), G::NodeResident);
-        EXPECT_EQ(mManager->GetGraph().GetImportance(resource->mStreamNode), 0x8000);
+        EXPECT_EQ(mManager->GetGraph().GetImportance(resource->GetStreamNode()), 0x8000);
     }
     EXPECT_TRUE(mManager->IsResident(material));
     EXPECT_EQ(Counters().mUsedBytes, total);
@@ -240,9 +244,9 @@ TEST_F(StreamingManagerTest, RequestsMergeAndSkipWhatCannotStream)
     mManager->AddRequest(resource, 200, 0x4001);
     mManager->AddRequest(nullptr, 0, 0x8000);
     StreamTestResource* kept = Make();
-    kept->SetResourceFlag(ObjectFlagNoStreaming, true);
+    kept->SetReferenceFlags(ObjectFlagNoStreaming, true);
     mManager->AddRequest(kept, 0, 0x8000);
-    EXPECT_EQ(kept->mStreamNode, -2);
+    EXPECT_EQ(kept->GetStreamNode(), -2);
 
     StreamingRequest request;
     request.mManager = mManager.get();
@@ -299,7 +303,7 @@ TEST_F(StreamingManagerTest, AContainerPassesItsRequestOn)
     Settle();
     EXPECT_TRUE(texture->mLoaded);
     // The read's importance became the node's.
-    EXPECT_EQ(mManager->GetGraph().GetImportance(texture->mStreamNode), 0x8002);
+    EXPECT_EQ(mManager->GetGraph().GetImportance(texture->GetStreamNode()), 0x8002);
     EXPECT_TRUE(mManager->IsResident(container));
 }
 
@@ -316,9 +320,9 @@ TEST_F(StreamingManagerTest, ImportanceSpreadsOverSharedChildren)
     mManager->AddRequest(high, 0, 0x8005);
     mManager->EndRequests();
     mManager->Advance(0);
-    EXPECT_EQ(mManager->GetGraph().GetImportance(shared->mStreamNode), 0x8005);
-    EXPECT_EQ(mManager->GetGraph().GetImportance(low->mStreamNode), 0x4000);
-    EXPECT_EQ(mManager->GetGraph().GetWorkWord(shared->mStreamNode), 0u);
+    EXPECT_EQ(mManager->GetGraph().GetImportance(shared->GetStreamNode()), 0x8005);
+    EXPECT_EQ(mManager->GetGraph().GetImportance(low->GetStreamNode()), 0x4000);
+    EXPECT_EQ(mManager->GetGraph().GetWorkWord(shared->GetStreamNode()), 0u);
     mManager->Advance(0);
     mManager->Advance(0);
     const PendingRead* read = mManager->FindPendingRead(shared);
@@ -343,10 +347,10 @@ TEST_F(StreamingManagerTest, UnloadResourceTakesAResourceOutOfStreaming)
     mManager->UnloadResource(reading);
     EXPECT_EQ(mManager->GetActiveJobCount(), 0);
     EXPECT_EQ(reading->mAborts, 1);
-    EXPECT_EQ(reading->mStreamNode, -1);
+    EXPECT_EQ(reading->GetStreamNode(), -1);
     EXPECT_EQ(mManager->FindLocation(reading), nullptr);
     mManager->UnloadResource(resident);
-    EXPECT_EQ(resident->mStreamNode, -1);
+    EXPECT_EQ(resident->GetStreamNode(), -1);
     EXPECT_EQ(resident->mUnloads, 1);
     EXPECT_FALSE(resident->mLoaded);
     ExpectBalanced();
@@ -363,6 +367,62 @@ TEST_F(StreamingManagerTest, UnloadResourceTakesAResourceOutOfStreaming)
     EXPECT_TRUE(mPool.Owns(stubborn->mBlocks[0].mDestination));
     mPool.Free(stubborn->mBlocks[0].mDestination, 0);
     stubborn->mBlocks.Clear(false);
+}
+
+TEST_F(StreamingManagerTest, AnObjectFileRegistersItsResourcesForStreaming)
+{
+    using namespace CoreFileType;
+    ClassRegistry::RegisterClass(&StreamTestResource::StaticClassDescriptor);
+    CoreFileWriter writer;
+    writer.SetFlags(CoreStreamReader::kFlagStreamFile);
+    CoreFileWriter::Record& record = writer.AddRecord("StreamTestResource");
+    record.SetHasStreamLocations(true);
+    record.AddEntry("General.Name", Code("STR "), kText);
+    const uint32_t sizes[] = {40000, 700, 5000};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        uint32_t offset = mDisc->AddData("level.CoreStream", 100 + i, sizes[i]);
+        CoreFileWriter::Object& object = record.AddObject(i + 1);
+        object.SetStreamLocation(offset, sizes[i]).Set("General.Name", CoreFileValue::Text("r" + std::to_string(i)));
+        object.OwnData().U32(100 + i).U32(sizes[i]);
+    }
+    mDisc->Write();
+    std::string bytes;
+    std::string error;
+    ASSERT_TRUE(writer.Build(bytes, error)) << error;
+    ASSERT_TRUE(mDisc->mFolder.WriteFile("level.Core", bytes));
+
+    ObjectDatabase database;
+    GlobalContext saved = gGlobalContext;
+    gGlobalContext.mStreamingManager = mManager.get();
+    bool read = ReadBinaryFile("disc:level.Core", &database, nullptr, nullptr, nullptr, nullptr);
+    mManager->BuildGraph(&database);
+    Array<CoreObject*> objects;
+    database.FindAllObjectsOfClass(&StreamTestResource::StaticClassDescriptor, objects);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(objects.GetCount(), 3);
+    std::vector<std::pair<Resource*, uint16_t>> requests;
+    for (CoreObject* object : objects)
+    {
+        auto* resource = static_cast<StreamTestResource*>(object);
+        const StreamLocation* location = mManager->FindLocation(resource);
+        ASSERT_NE(location, nullptr);
+        EXPECT_EQ(location->mSize, resource->mDataSize);
+        EXPECT_EQ(mManager->GetFiles()[location->mFileIndex].mName, String("disc:level.CoreStream"));
+        EXPECT_GE(resource->GetStreamNode(), 0);
+        requests.emplace_back(resource, 0);
+    }
+    Pass(requests);
+    Settle();
+    for (CoreObject* object : objects)
+    {
+        auto* resource = static_cast<StreamTestResource*>(object);
+        EXPECT_TRUE(resource->mLoaded);
+        EXPECT_TRUE(resource->HasValidData());
+    }
+    mManager->Reset();
+    gGlobalContext.Assign(saved);
+    database.RemoveAllObjects();
 }
 
 TEST(StreamingRequestTest, PrioritiesFromDistances)

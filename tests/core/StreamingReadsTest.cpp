@@ -237,9 +237,9 @@ TEST_F(StreamingReadsTest, LoadBlockingResults)
     EXPECT_EQ(mManager->LoadBlocking(plain), M::LoadDone);
     StreamTestResource* kept = Make();
     EXPECT_EQ(mManager->LoadBlocking(kept), M::LoadDone);
-    EXPECT_EQ(kept->mStreamNode, -2);
+    EXPECT_EQ(kept->GetStreamNode(), -2);
     StreamTestResource* unlocated = Make();
-    unlocated->SetResourceFlag(ObjectFlagStreamed, true);
+    unlocated->SetReferenceFlags(ObjectFlagStreamed, true);
     EXPECT_EQ(mManager->LoadBlocking(unlocated), M::LoadNoLocation);
 
     EXPECT_EQ(mManager->LoadBlocking(loaded), M::LoadDone);
@@ -311,7 +311,7 @@ TEST_F(StreamingReadsTest, LoadNowWalksTheTree)
     EXPECT_EQ(mDisc->mDevice->mOpenCount, opens);
 
     StreamTestResource* lost = Make();
-    lost->SetResourceFlag(ObjectFlagStreamed, true);
+    lost->SetReferenceFlags(ObjectFlagStreamed, true);
     StreamTestResource* holder = MakeStreamed(100);
     holder->mReferences = {lost};
     EXPECT_EQ(mManager->LoadNow(holder), M::LoadNoLocation);

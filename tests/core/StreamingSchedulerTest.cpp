@@ -201,7 +201,7 @@ TEST_F(StreamingSchedulerTest, SoundsHaveAPoolOfTheirOwn)
     for (int i = 0; i < 3; ++i)
     {
         StreamTestSound* sound = Make<StreamTestSound>();
-        sound->SetResourceFlag(ObjectFlagStreamed, true);
+        sound->SetReferenceFlags(ObjectFlagStreamed, true);
         Locate(sound, "sound.CoreStream", mDisc->AddData("sound.CoreStream", 9, 0x10000), 0x10000);
         voices.push_back(sound);
     }
@@ -256,7 +256,7 @@ TEST_F(StreamingSchedulerTest, FinishPreStreamsEverythingWantedInDiscOrder)
     }
     mManager->AddRequest(material, 9000, 0x8000);
     mManager->EndRequests();
-    LoadProgress progress;
+    LoadProgress progress("Pre-streaming");
     EXPECT_TRUE(mManager->Finish(0, &progress));
     EXPECT_EQ(mManager->GetState(), M::StateIdle);
     for (StreamTestResource* resource : wanted)
@@ -270,7 +270,8 @@ TEST_F(StreamingSchedulerTest, FinishPreStreamsEverythingWantedInDiscOrder)
     {
         EXPECT_LT(reads[i - 1].second, reads[i].second);
     }
-    EXPECT_EQ(progress.mTotal, 7.0f);
+    // Every queued read was started: the whole stage is done.
+    EXPECT_FLOAT_EQ(progress.GetCurrent(), 100.0f);
     EXPECT_TRUE(mManager->CanBeginRequests());
 }
 

@@ -25,11 +25,17 @@ void StreamTestResource::CollectReferences(Array<CoreObject*>& objects)
     }
 }
 
+void StreamTestResource::ReadBinary(CoreStreamReader& reader)
+{
+    reader.ReadWord(mSeed);
+    reader.ReadWord(mDataSize);
+}
+
 void StreamTestResource::GiveBlocksBack(int delayFrames)
 {
     for (const ReadChunk& block : mBlocks)
     {
-        mManager->NotifyResource(this, block.mDestination, delayFrames);
+        Manager()->NotifyResource(this, block.mDestination, delayFrames);
     }
     mBlocks.Clear(false);
 }
@@ -44,7 +50,7 @@ bool StreamTestResource::StreamStep(int phase, Array<ReadChunk>* chunks, uint32_
             for (uint32_t done = 0; done < size;)
             {
                 uint32_t piece = std::min(size - done, mChunkLimit);
-                void* block = mManager->QueryResource(this, piece);
+                void* block = Manager()->QueryResource(this, piece);
                 if (!block)
                 {
                     GiveBlocksBack(0);
@@ -368,7 +374,7 @@ StreamTestResource* StreamingFixture::MakeStreamed(uint32_t size, const std::str
     StreamTestResource* resource = Make();
     resource->mSeed = mNextSeed++;
     resource->mDataSize = size;
-    resource->SetResourceFlag(ObjectFlagStreamed, true);
+    resource->SetReferenceFlags(ObjectFlagStreamed, true);
     uint32_t offset = mDisc->AddData(file, resource->mSeed, size);
     mDisc->Write();
     Locate(resource, file, offset, size);

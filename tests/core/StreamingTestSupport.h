@@ -2,6 +2,8 @@
 
 #include "base/ScratchpadStack.h"
 #include "core/BlockPool.h"
+#include "core/CoreStreamReader.h"
+#include "core/GlobalContext.h"
 #include "core/SoundResource.h"
 #include "core/StreamingManager.h"
 #include "host/files/HostFolderDevice.h"
@@ -26,8 +28,10 @@ public:
 
     static uint8_t PatternByte(uint32_t seed, uint32_t index) { return uint8_t(seed * 31u + index * 7u + 1u); }
 
-    uint32_t GetMemorySize() const override { return mDataSize; }
+    uint32_t GetMemorySize() override { return mDataSize; }
     void CollectReferences(Array<CoreObject*>& objects) override;
+    // Own data in object files: the seed and the size of the streamed data.
+    void ReadBinary(CoreStreamReader& reader) override;
 
     bool IsStreamable() override { return mStreamable; }
     bool IsDataLoaded() override { return mDataLoaded; }
@@ -39,6 +43,7 @@ public:
     // The data arrived whole and matches the pattern.
     bool HasValidData() const;
 
+    // The current world's manager when not set.
     StreamingManager* mManager = nullptr;
     std::vector<CoreObject*> mReferences;
     bool mStreamable = true;
@@ -67,6 +72,7 @@ public:
     Array<ReadChunk> mBlocks;
 
 private:
+    StreamingManager* Manager() const { return mManager ? mManager : gGlobalContext.mStreamingManager; }
     void GiveBlocksBack(int delayFrames);
 };
 
@@ -83,7 +89,7 @@ class StreamTestSound : public SoundResource
     DROVMARK_DECLARE_CLASS(StreamTestSound)
 
 public:
-    uint32_t GetMemorySize() const override { return 0; }
+    uint32_t GetMemorySize() override { return 0; }
     bool IsStreamable() override { return true; }
     bool StreamStep(int phase, Array<ReadChunk>* chunks, uint32_t size) override;
     ~StreamTestSound() override;
@@ -197,7 +203,7 @@ protected:
     // Counters of the class that test resources fall under.
     const StreamClass& Counters(int index = 0) const { return mManager->GetClass(index); }
     void ExpectBalanced(int index = 0) const;
-    uint16_t Flags(Resource* resource) { return mManager->GetGraph().GetFlags(resource->mStreamNode); }
+    uint16_t Flags(Resource* resource) { return mManager->GetGraph().GetFlags(resource->GetStreamNode()); }
 
     ReportCapture mReports;
     std::unique_ptr<StreamTestDisc> mDisc;

@@ -6,9 +6,9 @@
 #include "host/gs/Dmac.h"
 #include "host/gs/Gif.h"
 #include "host/gs/Gs.h"
-#include "host/gs/registers/HostGsRegisters.h"
 #include "host/gs/Vif1.h"
 #include "host/gs/Vu1.h"
+#include "host/gs/registers/HostGsRegisters.h"
 
 #include <cstdint>
 #include <cstring>

@@ -21,9 +21,9 @@
 #include "host/gs/Gs.h"
 #include "host/gs/GsMemoryLayout.h"
 #include "host/gs/GsOutput.h"
-#include "host/gs/registers/HostGsRegisters.h"
 #include "host/gs/Vif1.h"
 #include "host/gs/Vu1.h"
+#include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/HostSystem.h"
 
 #include <cstdio>

@@ -1,4 +1,6 @@
-#include "core/RttiNode.h"
+#include "base/RttiNode.h"
+#include "base/SimplePolygon.h"
+#include "base/Surface.h"
 
 #include <gtest/gtest.h>
 
@@ -161,4 +163,22 @@ TEST(RttiNode, BaseOffsetIsTheCompilersConversion)
     EXPECT_EQ(MemberOffset<Both>(&Both::mC), reinterpret_cast<char*>(&both.mC) - reinterpret_cast<char*>(&both));
     EXPECT_EQ(MemberOffset<Both>(&Second::mB), reinterpret_cast<char*>(&both.mB) - reinterpret_cast<char*>(&both));
     EXPECT_EQ(MemberOffset<Both>(&First::mA), reinterpret_cast<char*>(&both.mA) - reinterpret_cast<char*>(&both));
+}
+
+TEST(RttiNode, ValueTypesOfTheBaseLibraryHaveTypeRecords)
+{
+    struct Case
+    {
+        const RttiNode& node;
+        const char* name;
+        int32_t size;
+    };
+    for (const Case& c : {Case{SimplePolygon::StaticRttiNode, "SimplePolygon", int32_t(sizeof(SimplePolygon))},
+                          Case{SurfaceFormat::StaticRttiNode, "SurfaceFormat", 16}})
+    {
+        EXPECT_STREQ(c.node.GetName(), c.name);
+        EXPECT_EQ(c.node.GetObjectSize(), c.size);
+        EXPECT_FALSE(c.node.IsAbstract());
+        EXPECT_EQ(c.node.GetBases().GetCount(), 0);
+    }
 }

@@ -1,4 +1,4 @@
-#include "core/RttiNode.h"
+#include "base/RttiNode.h"
 
 void RttiNode::EmptyLazyInit(RttiNode*) {}
 

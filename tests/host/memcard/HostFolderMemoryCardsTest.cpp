@@ -1,0 +1,243 @@
+#include "host/memcard/HostFakeMemoryCards.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+class HostFolderMemoryCardsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(mCards.Init(), 0);
+        ASSERT_TRUE(mCards.InsertCard(0, 0, true));
+    }
+
+    // Starts a command and waits for it: its result, or the refusal.
+    int Run(int started)
+    {
+        if (started < 0)
+        {
+            return started;
+        }
+        int function = 0;
+        int result = 0;
+        EXPECT_EQ(mCards.Sync(true, function, result), 1);
+        return result;
+    }
+
+    std::string Folder() const { return mCards.GetCardFolder(0, 0); }
+
+    void HostWrite(const std::string& relative, const std::string& bytes) const
+    {
+        std::ofstream(Folder() + "/" + relative, std::ios::binary) << bytes;
+    }
+
+    std::set<std::string> List(const char* pattern)
+    {
+        std::vector<HostCardEntry> table(64);
+        int count = Run(mCards.GetDirectory(0, 0, pattern, int(table.size()), table.data()));
+        std::set<std::string> names;
+        for (int i = 0; i < count; ++i)
+        {
+            names.insert(table[size_t(i)].mName);
+        }
+        return names;
+    }
+
+    int WriteFile(const char* name, const std::string& bytes)
+    {
+        int fd = Run(mCards.Open(0, 0, name, HostCardOpenWrite | HostCardOpenCreate));
+        if (fd < 0)
+        {
+            return fd;
+        }
+        int written = Run(mCards.Write(fd, bytes.data(), int(bytes.size())));
+        int closed = Run(mCards.Close(fd));
+        return written < 0 ? written : closed;
+    }
+
+    HostFakeMemoryCards mCards;
+};
+
+TEST_F(HostFolderMemoryCardsTest, OneCommandAtATimeFinishedAtPolls)
+{
+    int function = 0;
+    int result = 0;
+    EXPECT_EQ(mCards.Sync(false, function, result), -1);
+    mCards.SetDelay(HostCardMakeDirectory, 2);
+    ASSERT_EQ(mCards.MakeDirectory(0, 0, "SAVE"), 0);
+    EXPECT_EQ(mCards.MakeDirectory(0, 0, "OTHER"), HostCardRefused);
+    EXPECT_EQ(mCards.Sync(false, function, result), 0);
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "/SAVE"));
+    EXPECT_EQ(mCards.Sync(true, function, result), 1);
+    EXPECT_EQ(function, HostCardMakeDirectory);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(Folder() + "/SAVE"));
+    EXPECT_EQ(mCards.Sync(true, function, result), -1);
+
+    mCards.End();
+    EXPECT_EQ(mCards.MakeDirectory(0, 0, "OTHER"), HostCardRefused);
+    EXPECT_EQ(mCards.Init(), 0);
+    EXPECT_EQ(mCards.MakeDirectory(2, 0, "OTHER"), HostCardRefused);
+    EXPECT_EQ(mCards.Read(0, nullptr, 4), HostCardRefused);
+}
+
+TEST_F(HostFolderMemoryCardsTest, DirectoryQueries)
+{
+    ASSERT_EQ(Run(mCards.MakeDirectory(0, 0, "SAVE")), 0);
+    ASSERT_EQ(Run(mCards.MakeDirectory(0, 0, "SAVE/SUB")), 0);
+    EXPECT_EQ(Run(mCards.MakeDirectory(0, 0, "SAVE")), HostCardExists);
+    EXPECT_EQ(Run(mCards.MakeDirectory(0, 0, "NONE/SUB")), HostCardNoEntry);
+    ASSERT_EQ(WriteFile("SAVE/A1", "x"), 0);
+    ASSERT_EQ(WriteFile("SAVE/A22", "xy"), 0);
+    ASSERT_EQ(WriteFile("SAVE/B1", "xyz"), 0);
+
+    EXPECT_EQ(List("SAVE/*"), (std::set<std::string>{".", "..", "A1", "A22", "B1", "SUB"}));
+    EXPECT_EQ(List("SAVE/A?"), (std::set<std::string>{"A1"}));
+    EXPECT_EQ(List("SAVE/A*"), (std::set<std::string>{"A1", "A22"}));
+    EXPECT_EQ(List("SAVE/*1"), (std::set<std::string>{"A1", "B1"}));
+    // The top has no "." or "..".
+    EXPECT_EQ(List("*"), (std::set<std::string>{"SAVE"}));
+    EXPECT_EQ(List("/*"), (std::set<std::string>{"SAVE"}));
+    EXPECT_EQ(List("SAVE"), (std::set<std::string>{"SAVE"}));
+    EXPECT_EQ(List("SAVE/B1"), (std::set<std::string>{"B1"}));
+    EXPECT_EQ(List("SAVE/C"), (std::set<std::string>{}));
+    EXPECT_EQ(List(""), (std::set<std::string>{}));
+
+    HostCardEntry entries[2];
+    EXPECT_EQ(Run(mCards.GetDirectory(0, 0, "SAVE/*", 2, entries)), 2);
+    HostCardEntry entry;
+    ASSERT_EQ(Run(mCards.GetDirectory(0, 0, "SAVE/B1", 1, &entry)), 1);
+    EXPECT_EQ(entry.mSize, 3u);
+    EXPECT_EQ(entry.mAttributes & (HostCardWritable | HostCardFileEntry | HostCardDirectoryEntry),
+              HostCardWritable | HostCardFileEntry);
+    ASSERT_EQ(Run(mCards.GetDirectory(0, 0, "SAVE/SUB", 1, &entry)), 1);
+    EXPECT_TRUE(entry.mAttributes & HostCardDirectoryEntry);
+}
+
+TEST_F(HostFolderMemoryCardsTest, LinksAreNotFollowed)
+{
+    std::filesystem::path outside = std::filesystem::path(mCards.GetRoot()) / "outside";
+    std::filesystem::create_directory(outside);
+    std::ofstream(outside / "SECRET") << "not on the card";
+    std::filesystem::create_directory_symlink(outside, Folder() + "/LINKDIR");
+    std::filesystem::create_symlink(outside / "SECRET", Folder() + "/LINKFILE");
+
+    EXPECT_EQ(List("*"), (std::set<std::string>{}));
+    EXPECT_EQ(Run(mCards.Open(0, 0, "LINKFILE", HostCardOpenRead)), HostCardNoEntry);
+    EXPECT_EQ(Run(mCards.Open(0, 0, "LINKDIR/SECRET", HostCardOpenRead)), HostCardNoEntry);
+    EXPECT_EQ(WriteFile("LINKDIR/NEW", "x"), HostCardNoEntry);
+    EXPECT_EQ(Run(mCards.Delete(0, 0, "LINKFILE")), HostCardNoEntry);
+    EXPECT_FALSE(std::filesystem::exists(outside / "NEW"));
+    EXPECT_TRUE(std::filesystem::exists(outside / "SECRET"));
+}
+
+TEST_F(HostFolderMemoryCardsTest, BadNamesAreRefused)
+{
+    const char* const names[] = {
+        "..", "../X", "A/../X", "./X", "A//B", "A/", "A\\B", "X\x01", "A*", "A?", "12345678901234567890123456789012",
+        "",   "/",
+    };
+    for (const char* name : names)
+    {
+        int result = Run(mCards.Open(0, 0, name, HostCardOpenWrite | HostCardOpenCreate));
+        EXPECT_TRUE(result == HostCardBadName || result == HostCardNoEntry) << name << " " << result;
+        EXPECT_LT(Run(mCards.MakeDirectory(0, 0, name)), 0) << name;
+    }
+    EXPECT_EQ(List("*"), (std::set<std::string>{}));
+    EXPECT_EQ(WriteFile("1234567890123456789012345678901", "x"), 0);
+}
+
+TEST_F(HostFolderMemoryCardsTest, OpenFilesAreKeptFromHarm)
+{
+    ASSERT_EQ(Run(mCards.MakeDirectory(0, 0, "DIR")), 0);
+    ASSERT_EQ(WriteFile("DIR/FILE", "data"), 0);
+    int fd = Run(mCards.Open(0, 0, "DIR/FILE", HostCardOpenRead));
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Run(mCards.Delete(0, 0, "DIR/FILE")), HostCardDenied);
+    EXPECT_EQ(Run(mCards.Rename(0, 0, "DIR", "DIR2")), HostCardDenied);
+    EXPECT_EQ(Run(mCards.Delete(0, 0, "DIR")), HostCardDenied);
+    EXPECT_EQ(Run(mCards.Open(0, 0, "DIR", HostCardOpenRead)), HostCardDenied);
+    EXPECT_EQ(Run(mCards.Seek(fd, -1, HostCardSeekSet)), HostCardBadArgument);
+    EXPECT_EQ(Run(mCards.Seek(fd, -1, HostCardSeekEnd)), 3);
+    char byte = 0;
+    EXPECT_EQ(Run(mCards.Read(fd, &byte, 1)), 1);
+    EXPECT_EQ(byte, 'a');
+    EXPECT_EQ(Run(mCards.Write(fd, "x", 1)), HostCardDenied);
+    EXPECT_EQ(Run(mCards.Close(fd)), 0);
+    EXPECT_EQ(Run(mCards.Close(fd)), HostCardBadHandle);
+    EXPECT_EQ(Run(mCards.Delete(0, 0, "DIR")), HostCardNotEmpty);
+
+    std::vector<int> open;
+    for (int i = 0; i < HostFolderMemoryCards::kMaxOpenFiles; ++i)
+    {
+        open.push_back(Run(mCards.Open(0, 0, "DIR/FILE", HostCardOpenRead)));
+        ASSERT_GE(open.back(), 0);
+    }
+    EXPECT_EQ(Run(mCards.Open(0, 0, "DIR/FILE", HostCardOpenRead)), HostCardTooManyOpen);
+    for (int fd : open)
+    {
+        EXPECT_EQ(Run(mCards.Close(fd)), 0);
+    }
+}
+
+TEST_F(HostFolderMemoryCardsTest, DatesMoveWithRenamesAndSurviveABrokenIndex)
+{
+    mCards.SetNow(1500000000);
+    ASSERT_EQ(Run(mCards.MakeDirectory(0, 0, "DIR")), 0);
+    ASSERT_EQ(WriteFile("DIR/FILE", "data"), 0);
+    mCards.SetNow(1600000000);
+    ASSERT_EQ(Run(mCards.Rename(0, 0, "DIR", "MOVED")), 0);
+    EXPECT_EQ(Run(mCards.Rename(0, 0, "MOVED", "MOVED")), HostCardExists);
+    HostCardEntry entry;
+    ASSERT_EQ(Run(mCards.GetDirectory(0, 0, "MOVED/FILE", 1, &entry)), 1);
+    EXPECT_EQ(entry.mCreation.mYear, 2017);
+    EXPECT_EQ(entry.mCreation.mMonth, 7);
+    EXPECT_EQ(entry.mCreation.mDay, 14);
+
+    // Garbage in the index loses nothing else.
+    std::string index = Folder() + "/" + HostFolderMemoryCards::kIndexFileName;
+    std::ofstream(index, std::ios::app) << "not a date\tX\n2020-01-01 00:00:00\t../ESCAPE\n\n2020-13";
+    ASSERT_EQ(Run(mCards.GetDirectory(0, 0, "MOVED/FILE", 1, &entry)), 1);
+    EXPECT_EQ(entry.mCreation.mYear, 2017);
+    int type = 0;
+    int free = 0;
+    int formatted = 0;
+    EXPECT_EQ(Run(mCards.GetInfo(0, 0, &type, &free, &formatted)), HostCardNewFormatted);
+    EXPECT_EQ(formatted, 1);
+    EXPECT_EQ(type, 2);
+    // One directory and a file of 4 bytes.
+    EXPECT_EQ(free, HostFolderMemoryCards::kDefaultCapacity / 1024 - 2);
+}
+
+TEST_F(HostFolderMemoryCardsTest, AnotherCardIsReportedOnce)
+{
+    int type = 0;
+    int free = 0;
+    int formatted = 0;
+    EXPECT_EQ(Run(mCards.GetInfo(0, 0, &type, &free, &formatted)), HostCardNewFormatted);
+    EXPECT_EQ(Run(mCards.GetInfo(0, 0, &type, &free, &formatted)), 0);
+    ASSERT_TRUE(mCards.RemoveCard(0, 0));
+    ASSERT_TRUE(mCards.InsertCard(0, 0, true));
+    // A card taken out and put in again without being looked at in between is still another card: it has a new
+    // identity.
+    EXPECT_EQ(Run(mCards.GetInfo(0, 0, &type, &free, &formatted)), HostCardNewFormatted);
+    EXPECT_EQ(Run(mCards.GetInfo(0, 0, &type, &free, &formatted)), 0);
+    EXPECT_EQ(Run(mCards.GetInfo(1, 0, &type, &free, &formatted)), HostCardNoCard);
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(formatted, 0);
+    EXPECT_EQ(Run(mCards.Format(1, 0)), HostCardNoCard);
+    EXPECT_FALSE(std::filesystem::exists(mCards.GetCardFolder(1, 0)));
+}
+
+} // namespace
