@@ -16,10 +16,8 @@ StreamingGraph::StreamingGraph()
     mResources.Add(nullptr);
 }
 
-StreamingGraph::~StreamingGraph()
-{
-    Reset();
-}
+// The resources may be gone by now: the owner resets the graph while they live.
+StreamingGraph::~StreamingGraph() = default;
 
 void StreamingGraph::Reset()
 {

@@ -2,6 +2,7 @@
 
 #include "base/BaseReport.h"
 #include "base/ConsoleSystem.h"
+#include "base/FileModuleClient.h"
 #include "base/Timer.h"
 #include "core/BinaryObjectFile.h"
 #include "core/ClassDescriptor.h"
@@ -51,11 +52,6 @@ void Report(const char* format, ...)
         BaseReport("%s", text);
     }
 }
-
-// STAND-IN until the I/O processor's file module client is merged: the devices on hand complete every request
-// without batches, so there is nothing to send.
-void SendFileModuleBatch(bool) {}
-void SendFileModuleControl(uint32_t) {}
 
 // Spins, delivering the host's events, until ms milliseconds have passed since start.
 void WaitSince(uint64_t start, uint32_t ms)
@@ -1331,7 +1327,7 @@ void StreamingManager::Flush()
     {
         uint64_t start = GetTimeMs();
         mBusy = ServiceIO();
-        SendFileModuleBatch(false);
+        FileModuleClient::SendBatch(false);
         if (!mBusy)
         {
             break;
@@ -1971,7 +1967,7 @@ bool StreamingManager::Finish(uint32_t timeoutMs, LoadProgress* progress)
         mState = StatePrestreaming;
         mPrestreamTotal = mPrestreamQueue.GetCount();
     }
-    SendFileModuleControl(1);
+    FileModuleClient::SendControl(1);
     uint64_t remaining = timeoutMs;
     while (true)
     {
@@ -1980,7 +1976,7 @@ bool StreamingManager::Finish(uint32_t timeoutMs, LoadProgress* progress)
         if (mPrestreamQueue.IsEmpty() && mActiveJobs.IsEmpty() && !mBusy)
         {
             mState = StateIdle;
-            SendFileModuleBatch(true);
+            FileModuleClient::SendBatch(true);
             break;
         }
         WaitSince(start, kFlushStepMs);
@@ -2005,6 +2001,6 @@ bool StreamingManager::Finish(uint32_t timeoutMs, LoadProgress* progress)
         mClock = static_cast<uint32_t>(GetTimeMs());
         mState = StateIdle;
     }
-    SendFileModuleControl(0);
+    FileModuleClient::SendControl(0);
     return result;
 }
