@@ -3,6 +3,7 @@
 #include "base/BaseReport.h"
 #include "base/CrashScreen.h"
 #include "base/Heap.h"
+#include "base/PathString.h"
 #include "base/Timer.h"
 #include "host/crash/HostCrash.h"
 #include "host/system/HostConsoleSettings.h"
@@ -36,6 +37,12 @@ void ReportThroughSystem(const char* text)
     {
         gSystem->Report(text, "Base");
     }
+}
+
+// Paths without a device are taken relative to the system object's current directory while it exists.
+String CurrentDirectoryOfSystem()
+{
+    return gSystem ? gSystem->GetCurrentDirectory() : String("appdir:");
 }
 } // namespace
 
@@ -300,6 +307,7 @@ void CreateSystem()
     AddReportHandler(ConsoleReportHandler, 0);
     gSystem = system;
     SetBaseReportHook(ReportThroughSystem);
+    PathString::SetCurrentDirectoryFunction(CurrentDirectoryOfSystem);
 }
 
 void DestroySystem()
@@ -307,6 +315,7 @@ void DestroySystem()
     if (gSystem)
     {
         SetBaseReportHook(nullptr);
+        PathString::SetCurrentDirectoryFunction(nullptr);
         delete gSystem;
         gSystem = nullptr;
     }

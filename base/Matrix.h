@@ -281,6 +281,8 @@ struct Matrix3x3
     void Inverse(const Matrix3x3& source);
     // The rotation turning unit vector a into unit vector b.
     void SetRotationFromTo(const Vector3& a, const Vector3& b);
+    // The same rotation under the name the renderer uses.
+    void FromRotationBetween(const Vector3& from, const Vector3& to) { SetRotationFromTo(from, to); }
 
     // Euler angles (Quaternion.cpp). The fixed convention is M = Rx(x).Ry(y).Rz(z); the orders 0-5 are those of
     // FromEulerOrder, and an order outside 0-5 writes nothing.

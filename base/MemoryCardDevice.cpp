@@ -173,6 +173,12 @@ FileResult MemoryCardDevice::OpenNonBlocking(const PathString& path, int mode, F
     {
         mode |= FileModeWrite;
     }
+    // A file opened neither to read nor to write counts as not open when its open is waited for, so the command
+    // would stay in flight naming a handle its caller drops; such an open is refused before it starts.
+    if (!(mode & (FileModeRead | FileModeWrite)))
+    {
+        return FileResult::Failed;
+    }
     PathString native;
     if (!ResolvePath(path, native))
     {

@@ -1,21 +1,9 @@
 #pragma once
 
+#include "base/PadReading.h"
 #include "base/String.h"
 
 #include <cstdint>
-
-// One frame's reading of a controller.
-struct PadReading
-{
-    // Left X, left Y, right X, right Y in -1..1; 0 inside the dead zone.
-    float mStick[4];
-    // Always -1 for a pad.
-    float mSpare;
-    // Right, left, up, down, triangle, circle, cross, square, L1, R1, L2, R2: 0..255.
-    uint8_t mPressure[12];
-    // Select, start, L3, R3: 0 or 255.
-    uint8_t mDigital[4];
-};
 
 // The base of the game's controllers.
 class ControllerDevice

@@ -4,6 +4,7 @@
 
 class Stream;
 class String;
+struct Vector4;
 
 // Plain float vectors. Points and directions are row vectors multiplied on the left of matrices; in camera space x
 // points right, y forward (the depth axis) and z up.
@@ -152,6 +153,8 @@ struct Vector3
     bool FromString(const String& text);
     // x, y, z with the stream's float reader.
     static Stream& Read(Stream& stream, Vector3& vector);
+    // The quadword {x, y, z, 0} of a vector that need not be 16-byte aligned.
+    static void LoadToQuadword(Vector4& destination, const Vector3& source);
 };
 
 inline constexpr Vector3 Vector3::Zero{0.0f, 0.0f, 0.0f};
@@ -249,6 +252,11 @@ struct Vector4
 // The constants are read by code that moves them as whole quadwords.
 alignas(16) inline constexpr Vector4 Vector4::Zero{0.0f, 0.0f, 0.0f, 0.0f};
 alignas(16) inline constexpr Vector4 Vector4::One{1.0f, 1.0f, 1.0f, 1.0f};
+
+inline void Vector3::LoadToQuadword(Vector4& destination, const Vector3& source)
+{
+    destination = Vector4(source, 0.0f);
+}
 
 inline Vector4 operator+(const Vector4& a, const Vector4& b)
 {

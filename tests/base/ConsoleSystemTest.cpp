@@ -2,6 +2,7 @@
 
 #include "base/BaseReport.h"
 #include "base/Heap.h"
+#include "base/PathString.h"
 #include "base/SystemServices.h"
 #include "base/Timer.h"
 #include "host/system/HostConsoleSettings.h"
@@ -368,6 +369,34 @@ TEST_F(ConsoleSystemTest, ExecuteOnHostRunsNothing)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "(ExecuteOnHost) not run: host0:EXEC:c:/tool x; touch /tmp/never\n"
               "(ExecuteOnHost) not run: host0:EXEC:ab y\n");
+}
+
+namespace
+{
+class SystemInCache : public ConsoleSystem
+{
+public:
+    String GetCurrentDirectory() override { return String("cache:levels/one"); }
+};
+} // namespace
+
+TEST_F(ConsoleSystemTest, PathsWithoutADeviceAreTakenRelativeToTheSystemsCurrentDirectory)
+{
+    EXPECT_EQ(std::string(PathString::MakeAbsolutePath(String("data/x")).GetText()), "appdir:data/x");
+    {
+        SystemInCache other;
+        ConsoleSystem* system = gSystem;
+        gSystem = &other;
+        EXPECT_EQ(std::string(PathString::MakeAbsolutePath(String("data/x")).GetText()), "cache:levels/data/x");
+        EXPECT_EQ(std::string(PathString::MakeAbsolutePath(String("cdrom0:x")).GetText()), "cdrom0:x");
+        gSystem = system;
+    }
+    // The stand-in's destructor took the console handler off the list.
+    AddReportHandler(ConsoleReportHandler, 0);
+    DestroySystem();
+    PathString::SetCurrentDirectoryFunction([]() { return String("host:elsewhere/"); });
+    CreateSystem();
+    EXPECT_EQ(std::string(PathString::MakeAbsolutePath(String("data/x")).GetText()), "appdir:data/x");
 }
 
 TEST_F(ConsoleSystemTest, UpdateKeepsRunning)

@@ -21,7 +21,7 @@ TEST(HashBytes, KnownClassNames)
     }
 }
 
-TEST(HashBytes, SameAtAnOddAddressAndChainsAsOneBlock)
+TEST(HashBytes, SameAtAnOddAddressAndEveryLengthAndInitialValueCounts)
 {
     alignas(16) char buffer[64] = {};
     const char* text = "a longer text of more than twelve bytes";

@@ -370,6 +370,13 @@ TEST(Matrix, RotationFromTo)
         // A rotation: determinant 1.
         Vector3 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2);
         EXPECT_NEAR(Vector3::Dot(Vector3::Cross(r0, r1), r2), 1.0f, 1e-5f);
+        // The renderer's name for the same builder gives the same bits.
+        Matrix3x3 between;
+        between.FromRotationBetween(c.a, c.b);
+        for (int i = 0; i < 9; ++i)
+        {
+            EXPECT_EQ(between[i], m[i]) << i;
+        }
     }
 }
 

@@ -716,4 +716,38 @@ TEST_F(MemoryCardDeviceTest, LastDeviceEndsTheLibraryAndUnloadsTheModules)
     }
 }
 
+// A card library that opens a file for reading when it is given no access at all.
+class LenientOpenCards : public HostFakeMemoryCards
+{
+public:
+    int Open(int port, int slot, const char* name, int flags) override
+    {
+        return HostFakeMemoryCards::Open(port, slot, name, flags ? flags : HostCardOpenRead);
+    }
+};
+
+TEST_F(MemoryCardDeviceTest, OpenWithoutReadOrWriteIsRefusedBeforeTheCardIsAsked)
+{
+    LenientOpenCards cards;
+    HostSetMemoryCards(&cards);
+    // The fixture's library is back before the device is torn down, whatever fails here.
+    struct Restore
+    {
+        HostMemoryCardLibrary* mLibrary;
+        ~Restore() { HostSetMemoryCards(mLibrary); }
+    } restore{mCards.get()};
+    ASSERT_EQ(cards.Init(), 0);
+    ASSERT_TRUE(cards.InsertCard(0, 0, true));
+    FileHandle handle = kNoFileHandle;
+    // Such a file could never be waited for (its handle has no mode), so its open must not start.
+    EXPECT_EQ(mDevice->Open("mc00:DATA", 0, handle), FileResult::Failed);
+    EXPECT_EQ(handle, kNoFileHandle);
+    EXPECT_EQ(mDevice->OpenNonBlocking("mc00:DATA", 8, handle), FileResult::Failed);
+    EXPECT_EQ(handle, kNoFileHandle);
+    EXPECT_EQ(cards.CountStarted(HostCardOpen), 0);
+    EXPECT_EQ(MemoryCardDevice::GetPendingOp(), -1);
+    EXPECT_TRUE(WriteCardFile("mc00:DATA", "abcd"));
+    EXPECT_EQ(ReadCardFile("mc00:DATA"), "abcd");
+}
+
 } // namespace

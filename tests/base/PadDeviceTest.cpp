@@ -1,4 +1,6 @@
 #include "base/PadDevice.h"
+// The reading has one definition, whichever of the two headers a caller includes.
+#include "base/PadReading.h"
 
 #include "base/GuestMemory.h"
 #include "base/IopModule.h"

@@ -58,6 +58,16 @@ TEST(Vector, FromVector3ClearsW)
     EXPECT_EQ(v, Vector4(1.0f, 2.0f, 3.0f, 0.0f));
 }
 
+TEST(Vector, LoadToQuadwordClearsW)
+{
+    // The source sits at an odd float offset, as a Vector3 inside a packed array does.
+    const float packed[5] = {7.0f, 1.0f, -2.0f, 3.5f, 9.0f};
+    Vector3 source(packed[1], packed[2], packed[3]);
+    alignas(16) Vector4 destination(9.0f, 9.0f, 9.0f, 9.0f);
+    Vector3::LoadToQuadword(destination, source);
+    EXPECT_EQ(destination, Vector4(1.0f, -2.0f, 3.5f, 0.0f));
+}
+
 TEST(Vector, ConstantsAreQuadwordAligned)
 {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(&Vector4::Zero) % 16, 0u);

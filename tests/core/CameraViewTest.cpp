@@ -118,6 +118,27 @@ TEST(CameraViewTest, MatricesUndoEachOther)
     }
 }
 
+TEST(CameraViewTest, ProductsApplyTheViewFirst)
+{
+    // The undo test above cannot tell A . B from B . A when both products are swapped alike.
+    ViewFrustum f = Frustum(Vector3(10, -4, 3), Vector3(0.6f, 0.8f, 0), Vector3(0, 0, 1), ViewPerspective, 60, 1.5f);
+    CameraView view;
+    CameraView::Set(view, f);
+    Matrix4x4 wide;
+    wide.FromMatrix4x3(view.mView);
+    ExpectSameMatrix(view.mViewProjection, Matrix4x4::Multiply(wide, view.mProjection));
+    wide.FromMatrix4x3(view.mInverseView);
+    ExpectSameMatrix(view.mInverseViewProjection, Matrix4x4::Multiply(view.mInverseProjection, wide));
+
+    // A world point straight ahead lands in the middle of the clip space, at w = its depth.
+    Vector4 clip = view.mViewProjection.Transform(Vector4(f.mPosition + f.mForward * 50.0f, 1.0f));
+    EXPECT_NEAR(clip.x / clip.w, 0.0f, 1e-5f);
+    EXPECT_NEAR(clip.z / clip.w, 0.0f, 1e-5f);
+    EXPECT_NEAR(clip.w, 50.0f, 1e-4f);
+    Vector4 back = view.mInverseViewProjection.Transform(clip);
+    ExpectVector(Vector3(back.x / back.w, back.y / back.w, back.z / back.w), f.mPosition + f.mForward * 50.0f, 1e-3f);
+}
+
 TEST(CameraViewTest, SettingAgainLeavesNoTrace)
 {
     ViewFrustum first =

@@ -201,7 +201,8 @@ TEST(FileModuleClientDeathTest, AWrongVersionEndsTheProgram)
                 "\\(FatalError\\) Error loading 'Quillet.irx': Wrong version!!! \\(expected:5052004, got 12345678\\)");
 }
 
-TEST(FileModuleClientUnboundTest, RequestsFailWhileTheModuleIsNotBound)
+// The suite's name puts it before every other suite of the program, so it runs while nothing has bound the module.
+TEST(FileModuleClientUnboundDeathTest, RequestsFailWhileTheModuleIsNotBound)
 {
     if (FileModuleClient::IsBound())
     {
