@@ -50,6 +50,13 @@ public:
 
     bool IsOpen() const { return mHandle != kNoFileHandle; }
     const String& GetLastError() const { return mLastError; }
+    // Forgets the last failure (the error flag and text), for callers that keep one File across many requests and
+    // judge each request by itself.
+    void ClearError()
+    {
+        mError = 0;
+        mLastError.Clear();
+    }
     const PathString& GetName() const { return mName; }
     int GetMode() const { return mMode; }
     FileDevice* GetDevice() const { return mDevice; }

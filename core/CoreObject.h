@@ -56,6 +56,12 @@ public:
     void Release();
     int32_t GetReferenceCount() const { return static_cast<int32_t>(mReferenceWord & kReferenceCountMask); }
     uint32_t GetReferenceWord() const { return mReferenceWord; }
+    // Sets or clears flag bits of the reference word; only bits 24-29 (the derived classes' and the loader's) change.
+    void SetReferenceFlags(uint32_t mask, bool on)
+    {
+        mask &= 0x3f000000u;
+        mReferenceWord = on ? (mReferenceWord | mask) : (mReferenceWord & ~mask);
+    }
 
     // Copies the object and, as the policies decide, what it references and its hierarchy children. The result holds
     // the copy of this object first, then the new objects in the order the policies made them. No reference is
@@ -128,6 +134,11 @@ private:
     // Creation holds a temporary reference that it drops without destroying.
     friend class ClassRegistry;
 };
+
+// Flags of the reference word that the object-file loader and the streaming manager read: the object has a
+// registered stream location; the object is kept out of streaming ("No streaming").
+constexpr uint32_t ObjectFlagStreamed = 0x10000000u;
+constexpr uint32_t ObjectFlagNoStreaming = 0x20000000u;
 
 // The text naming an object in a reference: "#file:name" for an object whose file is known, the object's name
 // otherwise, the empty text for none. Always true.

@@ -1,0 +1,145 @@
+// Loading a binary object file of 10,000 objects with 10 attributes each (numbers, a vector, texts, a reference and a
+// reference list) into a fresh object database. The rate is objects per second.
+
+#include "base/ConsoleSystem.h"
+#include "base/FileSystem.h"
+#include "core/AttributeTypes.h"
+#include "core/BinaryObjectFile.h"
+#include "core/ClassRegistration.h"
+#include "core/ClassRegistry.h"
+#include "core/CoreObject.h"
+#include "core/GlobalContext.h"
+#include "core/ObjectDatabase.h"
+#include "core/ObjectReferenceTracker.h"
+#include "core/ResourceLocator.h"
+#include "host/files/HostFolderDevice.h"
+#include "tools/corefile/CoreFileWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+constexpr int kObjects = 10000;
+
+class BenchObject : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(BenchObject)
+
+public:
+    String GetName() const override { return mName; }
+    bool SetName(const String& name) override
+    {
+        mName = name;
+        return true;
+    }
+    bool HasOwnName() const override { return true; }
+
+    String mName;
+    float mSpeed = 0.0f;
+    float mRadius = 0.0f;
+    int32_t mCount = 0;
+    uint16_t mGroup = 0;
+    bool mActive = false;
+    Vector3 mPosition;
+    String mLabel;
+    BenchObject* mNext = nullptr;
+    Array<BenchObject*> mLinks;
+};
+
+DROVMARK_DEFINE_CLASS(BenchObject, CoreObject)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_FLOAT_ATTRIBUTE("Speed", mSpeed, 1.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Radius", mRadius, 1.0f);
+    DROVMARK_INT_ATTRIBUTE("Count", mCount, 0);
+    DROVMARK_ATTRIBUTE(UInt16Attribute, "Group", DROVMARK_MEMBER(mGroup), uint16_t(0));
+    DROVMARK_BOOL_ATTRIBUTE("Active", mActive, false);
+    DROVMARK_ATTRIBUTE(Vector3Attribute, "Position", DROVMARK_MEMBER(mPosition), Vector3());
+    DROVMARK_ATTRIBUTE(StringAttribute, "Label", DROVMARK_MEMBER(mLabel), String());
+    DROVMARK_OBJECT_REFERENCE_ATTRIBUTE("Next", BenchObject, DROVMARK_MEMBER(mNext));
+    DROVMARK_OBJECT_REFERENCE_LIST_ATTRIBUTE("Links", BenchObject, DROVMARK_MEMBER(mLinks));
+}
+
+std::string BuildFile()
+{
+    using namespace CoreFileType;
+    CoreFileWriter writer;
+    CoreFileWriter::Record& record = writer.AddRecord("BenchObject");
+    record.AddEntry("General.Name", Code("STR "), kText)
+        .AddEntry("General.Speed", Code("FLOA"), SizeWord(4, 4))
+        .AddEntry("General.Radius", Code("FLOA"), SizeWord(4, 4))
+        .AddEntry("General.Count", Code("INT "), SizeWord(4, 4))
+        .AddEntry("General.Group", Code("UNT2"), SizeWord(2, 2))
+        .AddEntry("General.Active", Code("BOOL"), SizeWord(1, 1))
+        .AddEntry("General.Position", Code("FVC3"), SizeWord(4, 12))
+        .AddEntry("General.Label", Code("STR "), kText)
+        .AddEntry("General.Next", kObjectReference, SizeWord(4, 4))
+        .AddEntry("General.Links", kObjectReferenceList, SizeWord(4, 4));
+    for (int i = 0; i < kObjects; ++i)
+    {
+        uint32_t index = static_cast<uint32_t>(i + 1);
+        record.AddObject(index)
+            .Set("General.Name", CoreFileValue::Text("Object" + std::to_string(i)))
+            .Set("General.Speed", CoreFileValue::Floats({float(i) * 0.5f}))
+            .Set("General.Radius", CoreFileValue::Floats({2.0f}))
+            .Set("General.Count", CoreFileValue::Ints({i}))
+            .Set("General.Group", CoreFileValue::Halves({uint16_t(i & 0xff)}))
+            .Set("General.Active", CoreFileValue::Bytes({uint8_t(i & 1)}))
+            .Set("General.Position", CoreFileValue::Floats({float(i), 1.0f, 2.0f}))
+            .Set("General.Label", CoreFileValue::Text(i % 2 == 0 ? "even" : "odd"))
+            .Set("General.Next", CoreFileValue::References({CoreFileReference::Local(index % kObjects + 1)}))
+            .Set("General.Links", CoreFileValue::References({CoreFileReference::Local((index + 7) % kObjects + 1),
+                                                             CoreFileReference::Local((index + 13) % kObjects + 1)}));
+    }
+    std::string bytes;
+    std::string error;
+    if (!writer.Build(bytes, error))
+    {
+        std::fprintf(stderr, "bench_objectfile: %s\n", error.c_str());
+    }
+    return bytes;
+}
+
+int Quiet(const char*, const char*, int, int, int)
+{
+    return 0;
+}
+
+void LoadObjectFile(benchmark::State& state)
+{
+    CreateSystem();
+    gSystem->mReportToMessageBox = 1;
+    gSystem->mMessageFunction = Quiet;
+    HostTemporaryFolder folder;
+    folder.WriteFile("level.core", BuildFile());
+    FileSystem::Mount("bench:", new HostFolderDevice(folder.GetPath(), "bench:"), false);
+    ResourceLocator::GetGlobal().SetCacheRoot("bench:");
+    ClassRegistry::RegisterClass(&BenchObject::StaticClassDescriptor);
+    ObjectReferenceTracker::Reset();
+
+    for (auto _ : state)
+    {
+        ObjectDatabase* database = new ObjectDatabase();
+        gGlobalContext.mDatabase = database;
+        if (!LoadBinaryFile("level", database, nullptr, nullptr, nullptr, nullptr))
+        {
+            state.SkipWithError("the file did not load");
+        }
+        state.PauseTiming();
+        gGlobalContext.mDatabase = nullptr;
+        delete database;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+    FileSystem::UnmountAll();
+    DestroySystem();
+}
+
+} // namespace
+
+BENCHMARK(LoadObjectFile)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
