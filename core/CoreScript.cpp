@@ -1,9 +1,11 @@
 #include "core/CoreScript.h"
 
 #include "base/ConsoleSystem.h"
+#include "base/MemoryBufferStream.h"
 #include "base/Stream.h"
 #include "core/AttributeRegistration.h"
 #include "core/ClassRegistry.h"
+#include "core/CoreStreamReader.h"
 #include "core/MsgBase.h"
 #include "core/ScriptGlobals.h"
 #include "core/ScriptMessage.h"
@@ -80,6 +82,28 @@ void CoreScript::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
     {
         ReplaceScriptObjectReferences(state, oldObject, newObject);
     }
+}
+
+void CoreScript::ReadBinary(CoreStreamReader& reader)
+{
+    CoreObject::ReadBinary(reader);
+    MemoryBufferStream& block = reader.GetBlockStream();
+    uint64_t start = block.GetPos();
+    uint64_t length = block.GetLength();
+    // The script reads the same bytes through a stream of its own: a fault of the script then stays the script's,
+    // instead of marking the reader's block as overrun, which would abandon the whole file. Its alignments count from
+    // the start of the object's block, as the reader's do.
+    MemoryBufferStream script(false, block.GetBegin(), static_cast<uint32_t>(length));
+    script.Seek(start);
+    if (ReadScriptBlock(script, reader.GetStrings()) && !script.HasError())
+    {
+        block.Seek(script.GetPos());
+        return;
+    }
+    mContext.Reset();
+    ReportObjectFileError("Object file '%s': the script of \"%s\" is refused; the object has no script",
+                          reader.GetPath().GetText(), GetName().GetText());
+    block.Seek(length);
 }
 
 bool CoreScript::ReadScriptBlock(Stream& block, const Array<String>& strings)

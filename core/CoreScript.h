@@ -6,6 +6,7 @@
 #include "core/ScriptContext.h"
 
 class CheckpointStream;
+class CoreStreamReader;
 class MsgInit;
 class Stream;
 
@@ -40,12 +41,15 @@ public:
     // from them becomes one of the new object (or is removed, for null).
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
 
+    // The script block of the object's record, read by ReadScriptBlock with the reader's string table. A spoilt block
+    // or a refused chunk costs only the script: it is reported, the context is left empty (every call into it fails)
+    // and the rest of the file loads. The reader's position is then at the end of the object's block, since where the
+    // script block ended cannot be known.
+    void ReadBinary(CoreStreamReader& reader) override;
+
     // Reads the class's own block of an object record from the block stream, with the file's string table: the
     // context block (ScriptContext::Load), then, aligned to 4, the index of the context's name in the string table,
     // aligned to 4. False, with a report, when the block is spoilt or its chunk refused.
-    //
-    // OBJECTFILES: ReadBinary (CoreStreamReader) is the SerializableObject step followed by this with the reader's
-    // block stream and string table, once the object-file reader exists.
     bool ReadScriptBlock(Stream& block, const Array<String>& strings);
 
     // Sets the global to the object's table, or to nil for null.

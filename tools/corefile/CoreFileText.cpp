@@ -1,9 +1,13 @@
 #include "tools/corefile/CoreFileText.h"
 
+#include "tools/corefile/CoreFileScript.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -244,10 +248,19 @@ bool ParseTypeCode(const Token& token, uint32_t& code)
     return !token.mQuoted && ParseWord(token.mText, code);
 }
 
+// The script's name: the file's name without its folder and its extension.
+std::string ScriptName(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 class Parser
 {
 public:
-    Parser(CoreFileWriter& writer) : mWriter(writer) {}
+    Parser(CoreFileWriter& writer, const std::string& baseDirectory) : mWriter(writer), mBaseDirectory(baseDirectory) {}
 
     bool ParseLine(const std::vector<Token>& tokens, std::string& error);
 
@@ -255,12 +268,14 @@ private:
     bool ParseEntry(const std::vector<Token>& tokens, std::string& error);
     bool ParseObject(const std::vector<Token>& tokens, std::string& error);
     bool ParseSet(const std::vector<Token>& tokens, std::string& error);
+    bool ParseScript(const std::vector<Token>& tokens, std::string& error);
     // Items of own data or of one structure, from tokens[at] up to `end` (exclusive).
     bool ParseItems(const std::vector<Token>& tokens, size_t at, size_t end, CoreFileData& data, std::string& error);
     bool ParseReference(const std::vector<Token>& tokens, size_t& at, size_t end, CoreFileReference& reference,
                         std::string& error);
 
     CoreFileWriter& mWriter;
+    std::string mBaseDirectory;
     CoreFileWriter::Record* mRecord = nullptr;
     CoreFileWriter::Object* mObject = nullptr;
     std::map<std::string, CoreFileLayoutEntry> mEntries;
@@ -343,6 +358,10 @@ bool Parser::ParseLine(const std::vector<Token>& tokens, std::string& error)
             return false;
         }
         return ParseItems(tokens, 1, tokens.size(), mObject->OwnData(), error);
+    }
+    if (keyword == "script")
+    {
+        return ParseScript(tokens, error);
     }
     error = "unknown keyword \"" + keyword + "\"";
     return false;
@@ -759,11 +778,47 @@ bool Parser::ParseSet(const std::vector<Token>& tokens, std::string& error)
     return true;
 }
 
+bool Parser::ParseScript(const std::vector<Token>& tokens, std::string& error)
+{
+    if (mObject == nullptr)
+    {
+        error = "a script belongs to an object";
+        return false;
+    }
+    if (tokens.size() != 2 || !tokens[1].mQuoted || tokens[1].mText.empty())
+    {
+        error = "script takes the quoted name of a script file";
+        return false;
+    }
+    const std::string& file = tokens[1].mText;
+    std::string path = file[0] == '/' || mBaseDirectory.empty() ? file : mBaseDirectory + "/" + file;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = "cannot read the script file \"" + path + "\"";
+        return false;
+    }
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+    {
+        error = "cannot read the script file \"" + path + "\"";
+        return false;
+    }
+    std::string reason;
+    if (!AppendCompiledScript(mObject->OwnData(), ScriptName(file), source, reason))
+    {
+        error = "the script \"" + file + "\" does not compile: " + reason;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool ParseCoreFileText(const std::string& text, CoreFileWriter& writer, std::string& error)
+bool ParseCoreFileText(const std::string& text, CoreFileWriter& writer, std::string& error,
+                       const std::string& baseDirectory)
 {
-    Parser parser(writer);
+    Parser parser(writer, baseDirectory);
     size_t start = 0;
     int lineNumber = 0;
     while (start <= text.size())

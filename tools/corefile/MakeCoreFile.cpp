@@ -26,7 +26,11 @@ int main(int argc, char** argv)
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CoreFileWriter writer;
     std::string error;
-    if (!ParseCoreFileText(text, writer, error))
+    // Script files named in the description lie beside it.
+    std::string description = argv[1];
+    size_t slash = description.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : description.substr(0, slash == 0 ? 1 : slash);
+    if (!ParseCoreFileText(text, writer, error, folder))
     {
         std::fprintf(stderr, "make_core_file: %s: %s\n", argv[1], error.c_str());
         return 1;
