@@ -2,6 +2,7 @@
 #include "base/CrashScreen.h"
 #include "base/FileModuleClient.h"
 #include "base/GuestMemory.h"
+#include "base/ScratchpadStack.h"
 #include "base/Timer.h"
 #include "host/cdvd/HostCdvd.h"
 #include "host/crash/HostCrash.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
     HostResetDmaController();
     HostEnableVuDBitStop();
 
-    // The scratchpad stack's top returns to the scratchpad's first byte here, once the stack exists.
+    ScratchpadStack::Reset();
 
     HostClearPerformanceCounters();
 
