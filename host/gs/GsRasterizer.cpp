@@ -927,7 +927,31 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
             SpanCoordinates<false>(c, at, i, us[i], vs[i]);
         }
     }
-    if (fp.mGouraud)
+    auto small = [](int64_t start, int64_t step)
+    { return start > -(int64_t{1} << 30) && start < (int64_t{1} << 30) && step > -(1 << 23) && step < (1 << 23); };
+    if (fp.mGouraud && small(at.mR, at.mDr) && small(at.mG, at.mDg) && small(at.mB, at.mDb) && small(at.mA, at.mDa))
+    {
+        // Every value of the span fits 32 bits: four pixels at a time, the saturating packs clamping to 0..255.
+        const __m128i steps = _mm_set_epi32(3, 2, 1, 0);
+        auto channel = [&](int64_t start, int64_t step, int i)
+        {
+            __m128i first = _mm_set1_epi32(static_cast<int32_t>(start + i * step));
+            __m128i offsets = MulLo32(steps, _mm_set1_epi32(static_cast<int32_t>(step)));
+            return _mm_srai_epi32(_mm_add_epi32(first, offsets), 16);
+        };
+        for (int i = 0; i < count; i += 4)
+        {
+            __m128i rg = _mm_packs_epi32(channel(at.mR, at.mDr, i), channel(at.mG, at.mDg, i));
+            __m128i ba = _mm_packs_epi32(channel(at.mB, at.mDb, i), channel(at.mA, at.mDa, i));
+            // Bytes R0..R3 G0..G3 B0..B3 A0..A3, transposed to a pixel per 32 bits.
+            __m128i planar = _mm_packus_epi16(rg, ba);
+            __m128i high = _mm_srli_si128(planar, 8);
+            __m128i redGreen = _mm_unpacklo_epi8(planar, _mm_srli_si128(planar, 4));
+            __m128i blueAlpha = _mm_unpacklo_epi8(high, _mm_srli_si128(high, 4));
+            Store4(vertex + i, _mm_unpacklo_epi16(redGreen, blueAlpha));
+        }
+    }
+    else if (fp.mGouraud)
     {
         int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
         for (int i = 0; i < count; ++i)
