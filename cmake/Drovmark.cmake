@@ -1,21 +1,75 @@
-# One library target per source folder. The sources are the folder's own .cpp files, so adding a file needs no
-# edit here.
+# How a folder becomes a target, and what it may include.
+#
+# Every target has an include scope of its own: the build links the target's own headers into
+# build/scopes/<target>/<their path in the tree>, and only that folder goes on include paths (PUBLIC for libraries,
+# so that it reaches the targets that link them). The repository root is on no include path. A file therefore
+# includes a header only when its target links the header's target, directly or through a PUBLIC link: an include
+# across the layering, or of a layer linked PRIVATE further down, fails to build.
+#
+# A folder's files are its own and those of its subfolders, except a subfolder with a CMakeLists.txt of its own,
+# which is another target.
+
+# The files below folder that match pattern (a glob), relative to folder, leaving out nested targets' subfolders.
+function(drovmark_folder_files out folder pattern)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${folder} ${folder}/${pattern})
+    file(GLOB_RECURSE nested CONFIGURE_DEPENDS RELATIVE ${folder} ${folder}/*/CMakeLists.txt)
+    foreach(list ${nested})
+        get_filename_component(subfolder ${list} DIRECTORY)
+        list(FILTER files EXCLUDE REGEX "^${subfolder}/")
+    endforeach()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Links each header (a path relative to the repository root) into the target's scope.
+function(drovmark_scope_add target)
+    foreach(header ${ARGN})
+        set(link ${CMAKE_BINARY_DIR}/scopes/${target}/${header})
+        get_filename_component(folder ${link} DIRECTORY)
+        file(MAKE_DIRECTORY ${folder})
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${header} ${link} SYMBOLIC)
+    endforeach()
+endfunction()
+
+# Gives the target the scope of the current folder's headers, with the visibility given (PUBLIC, PRIVATE).
+function(drovmark_scope target visibility)
+    set(scope ${CMAKE_BINARY_DIR}/scopes/${target})
+    # Made afresh at each configure, so a header that was removed or moved leaves no link behind.
+    file(REMOVE_RECURSE ${scope})
+    file(MAKE_DIRECTORY ${scope})
+    file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    drovmark_folder_files(headers ${CMAKE_CURRENT_SOURCE_DIR} "*.h")
+    list(TRANSFORM headers PREPEND "${here}/")
+    drovmark_scope_add(${target} ${headers})
+    target_include_directories(${target} ${visibility} ${scope})
+endfunction()
+
+# One library target per source folder. The sources are the folder's .cpp files, so adding a file needs no edit
+# here. DEPENDS are linked PUBLIC (the library's headers include theirs), PRIVATE_DEPENDS privately.
 function(drovmark_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    drovmark_folder_files(sources ${CMAKE_CURRENT_SOURCE_DIR} "*.cpp")
+    list(TRANSFORM sources PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    drovmark_scope(${name} PUBLIC)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# One GoogleTest program per test folder, registered with CTest test by test.
+# A program of one folder (the game, a tool, a benchmark): its .cpp files, its headers in a private scope.
+function(drovmark_program name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    drovmark_folder_files(sources ${CMAKE_CURRENT_SOURCE_DIR} "*.cpp")
+    list(TRANSFORM sources PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+    add_executable(${name} ${sources})
+    drovmark_scope(${name} PRIVATE)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+endfunction()
+
+# One GoogleTest program per test folder, its subfolders included, registered with CTest test by test.
 function(drovmark_test name)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+    drovmark_program(${name} DEPENDS ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE DROVMARK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-    # Tests are named and labelled after their folder (tests/ai/agents -> ai_agents.Suite.Test, label ai_agents).
+    # Tests are named and labelled after their folder (tests/host/gs -> host_gs.Suite.Test, label host_gs).
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" label "${folder}")
     gtest_discover_tests(${name} TEST_PREFIX "${label}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -36,7 +90,8 @@ function(drovmark_iop_module name file)
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    drovmark_scope(${name} PRIVATE)
+    drovmark_scope_add(${name} host/iop/IopKernelApi.h)
     target_compile_options(${name} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti> -fasynchronous-unwind-tables)
     target_link_options(${name} PRIVATE LINKER:--no-undefined LINKER:-Bsymbolic LINKER:--exclude-libs,ALL)

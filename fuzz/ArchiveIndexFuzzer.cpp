@@ -1,11 +1,11 @@
 // Archive indexes from outside: the archive device must take any bytes as "FILES.DAT", refuse what does not fit
 // without reading outside the data, and serve what it takes exactly within the part files.
 
-#include "base/ArchiveDevice.h"
-#include "base/ConsoleSystem.h"
-#include "base/File.h"
-#include "base/FileSystem.h"
-#include "tests/base/MemoryFileDevice.h"
+#include "base/files/ArchiveDevice.h"
+#include "base/files/File.h"
+#include "base/files/FileSystem.h"
+#include "base/system/ConsoleSystem.h"
+#include "tests/support/MemoryFileDevice.h"
 
 #include <cstdint>
 #include <cstdlib>

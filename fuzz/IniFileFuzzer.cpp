@@ -1,9 +1,9 @@
 // Settings files from outside: the parser must take any bytes, and what it writes back must read back the same.
 
-#include "base/ConsoleSystem.h"
-#include "base/FileSystem.h"
-#include "base/IniFile.h"
-#include "tests/base/MemoryFileDevice.h"
+#include "base/files/FileSystem.h"
+#include "base/files/IniFile.h"
+#include "base/system/ConsoleSystem.h"
+#include "tests/support/MemoryFileDevice.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // loading is fuzzed; compiled chunks come from the game's own data, and running a chunk is the script library's
 // business.
 
-#include "base/ConsoleSystem.h"
-#include "base/MemoryBufferStream.h"
-#include "core/ScriptContext.h"
+#include "base/files/MemoryBufferStream.h"
+#include "base/system/ConsoleSystem.h"
+#include "core/script/ScriptContext.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 #include "main/GameStartup.h"
 
-#include "base/ApplicationVersion.h"
-#include "base/ArchiveDevice.h"
-#include "base/ConsoleSystem.h"
-#include "base/FileSystem.h"
-#include "base/IniFile.h"
-#include "base/Report.h"
+#include "base/files/ArchiveDevice.h"
+#include "base/files/FileSystem.h"
+#include "base/files/IniFile.h"
+#include "base/system/ApplicationVersion.h"
+#include "base/system/ConsoleSystem.h"
+#include "base/system/Report.h"
 
 namespace
 {

@@ -1,18 +1,18 @@
 // Loading a binary object file of 10,000 objects with 10 attributes each (numbers, a vector, texts, a reference and a
 // reference list) into a fresh object database. The rate is objects per second.
 
-#include "base/ConsoleSystem.h"
-#include "base/FileSystem.h"
-#include "core/AttributeTypes.h"
-#include "core/BinaryObjectFile.h"
-#include "core/ClassRegistration.h"
-#include "core/ClassRegistry.h"
-#include "core/CoreObject.h"
-#include "core/GlobalContext.h"
-#include "core/ObjectDatabase.h"
-#include "core/ObjectReferenceTracker.h"
-#include "core/ResourceLocator.h"
-#include "host/files/HostFolderDevice.h"
+#include "base/files/FileSystem.h"
+#include "base/system/ConsoleSystem.h"
+#include "core/object/AttributeTypes.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/CoreObject.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "core/objectfile/BinaryObjectFile.h"
+#include "core/streaming/ResourceLocator.h"
+#include "host/adapters/HostFolderDevice.h"
 #include "tools/corefile/CoreFileWriter.h"
 
 #include <benchmark/benchmark.h>

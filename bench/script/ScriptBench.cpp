@@ -1,9 +1,9 @@
 // Calls between scripts and the engine: a script calling an engine method, and the engine calling a script function,
 // 1,000,000 times each per iteration. The rates are the items per second.
 
-#include "base/MemoryBufferStream.h"
-#include "core/CoreObject.h"
-#include "core/CoreScript.h"
+#include "base/files/MemoryBufferStream.h"
+#include "core/object/CoreObject.h"
+#include "core/script/CoreScript.h"
 #include "tools/scriptc/ScriptCompiler.h"
 
 #include <benchmark/benchmark.h>

@@ -8,13 +8,13 @@
 // (refused/frame: its free bytes were scattered over partly used blocks; the read is dropped until the next pass), and
 // the share of the materials inside the radius that were wholly in memory at the last frame.
 
-#include "base/Box.h"
-#include "base/FileSystem.h"
-#include "core/BlockPool.h"
-#include "core/RendererFrameCounter.h"
-#include "core/StreamingManager.h"
-#include "core/StreamingRequest.h"
-#include "host/files/HostFolderDevice.h"
+#include "base/files/FileSystem.h"
+#include "base/math/Box.h"
+#include "core/streaming/BlockPool.h"
+#include "core/streaming/StreamingManager.h"
+#include "core/streaming/StreamingRequest.h"
+#include "core/world/RendererFrameCounter.h"
+#include "host/adapters/HostFolderDevice.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

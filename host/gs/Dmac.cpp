@@ -1,10 +1,10 @@
 #include "host/gs/Dmac.h"
 
-#include "base/BaseReport.h"
-#include "base/GuestMemory.h"
 #include "host/gs/Gif.h"
 #include "host/gs/Vif1.h"
 #include "host/gs/registers/HostGsRegisters.h"
+#include "host/system/GuestMemory.h"
+#include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
 
 #include <cstdarg>
@@ -196,7 +196,7 @@ bool Dmac::Fault(DmaChannel channel, const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
     ++mErrorCount;
-    BaseReport("DMA %s: %s; the transfer is stopped", ChannelName(channel), text);
+    HostReport("DMA %s: %s; the transfer is stopped", ChannelName(channel), text);
     if (mObserver)
     {
         mObserver->OnDmaFault(channel, text);

@@ -1,7 +1,7 @@
 #include "host/gs/Gif.h"
 
-#include "base/BaseReport.h"
 #include "host/gs/Gs.h"
+#include "host/system/HostReport.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -46,7 +46,7 @@ void Gif::Fault(GifPath path, const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     ++mErrorCount;
-    BaseReport("GIF PATH%d: %s", PathNumber(path), text);
+    HostReport("GIF PATH%d: %s", PathNumber(path), text);
     if (mObserver != nullptr)
     {
         mObserver->OnGifError(path, text);

@@ -51,7 +51,7 @@ public:
 // transfers. Each path keeps its own packet state, so a packet may arrive in several pieces (a DIRECT command's data,
 // one DMA tag's data) and goes on where the previous piece stopped.
 //
-// Faults are reported (BaseReport) and stop the packet, never the process: a path whose data ends inside a tag's
+// Faults are reported (HostReport) and stop the packet, never the process: a path whose data ends inside a tag's
 // counts, a PATH1 packet that runs round the whole VU memory without ending.
 class Gif
 {

@@ -1,9 +1,9 @@
 #include "host/gs/Gs.h"
 
-#include "base/BaseReport.h"
 #include "host/gs/GsRasterizer.h"
 #include "host/gs/GsTexture.h"
 #include "host/system/HostDisplay.h"
+#include "host/system/HostReport.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -125,7 +125,7 @@ Gs::Gs()
     mMemory = static_cast<uint8_t*>(std::aligned_alloc(64, kGsMemoryBytes));
     if (mMemory == nullptr)
     {
-        BaseReport("GS: no memory for the 4 MiB of local memory");
+        HostReport("GS: no memory for the 4 MiB of local memory");
         std::abort();
     }
     std::memset(mMemory, 0, kGsMemoryBytes);
@@ -149,7 +149,7 @@ void Gs::Fault(const char* format, ...)
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     ++mErrorCount;
-    BaseReport("GS: %s", text);
+    HostReport("GS: %s", text);
 }
 
 void Gs::ReportUnsupported(uint32_t address, uint64_t value)

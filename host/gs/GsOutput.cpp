@@ -1,8 +1,8 @@
 #include "host/gs/GsOutput.h"
 
-#include "base/BaseReport.h"
 #include "host/gs/Gs.h"
 #include "host/gs/GsMemoryLayout.h"
+#include "host/system/HostReport.h"
 
 #include <png.h>
 
@@ -168,7 +168,7 @@ bool GsWritePng(const char* path, int width, int height, const uint8_t* rgba)
     image.format = PNG_FORMAT_RGBA;
     if (png_image_write_to_file(&image, path, 0, rgba, 0, nullptr) == 0)
     {
-        BaseReport("GS: cannot write the picture \"%s\": %s", path, image.message);
+        HostReport("GS: cannot write the picture \"%s\": %s", path, image.message);
         png_image_free(&image);
         return false;
     }

@@ -1,8 +1,8 @@
 #include "host/gs/Vif1.h"
 
-#include "base/BaseReport.h"
 #include "host/gs/Vu1.h"
 #include "host/gs/registers/HostGsRegisters.h"
+#include "host/system/HostReport.h"
 
 #include <cstring>
 
@@ -97,7 +97,7 @@ void Vif1::UpdateStatus()
 bool Vif1::Fault(const char* text, uint32_t code)
 {
     ++mErrorCount;
-    BaseReport("VIF1: %s (code %08X); the transfer is stopped", text, code);
+    HostReport("VIF1: %s (code %08X); the transfer is stopped", text, code);
     mCommand = kIdle;
     mWordsLeft = 0;
     mPartialWords = 0;
@@ -141,7 +141,7 @@ bool Vif1::EndTransfer()
     if (mCommand != kIdle)
     {
         ++mErrorCount;
-        BaseReport("VIF1: the transfer ended inside the command %08X, %u data words short; the command is dropped",
+        HostReport("VIF1: the transfer ended inside the command %08X, %u data words short; the command is dropped",
                    mCode, mWordsLeft);
         mCommand = kIdle;
         mWordsLeft = 0;

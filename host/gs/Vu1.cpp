@@ -1,6 +1,6 @@
 #include "host/gs/Vu1.h"
 
-#include "base/BaseReport.h"
+#include "host/system/HostReport.h"
 
 #include <cstring>
 
@@ -111,7 +111,7 @@ void Vu1::Xgkick(uint32_t address)
 bool Vu1::Fault(uint32_t pc, const char* what, uint32_t word)
 {
     ++mErrorCount;
-    BaseReport("VU1: %s %08X at instruction 0x%03X; the program is stopped", what, word, pc);
+    HostReport("VU1: %s %08X at instruction 0x%03X; the program is stopped", what, word, pc);
     return false;
 }
 
@@ -213,7 +213,7 @@ bool Vu1::Start(uint32_t address, uint32_t top, uint32_t itop)
         }
     }
     ++mErrorCount;
-    BaseReport("VU1: the program started at 0x%03X ran %u instructions without ending; it is stopped",
+    HostReport("VU1: the program started at 0x%03X ran %u instructions without ending; it is stopped",
                address & kAddressMask, kVu1MaxSteps);
     return false;
 }

@@ -1,11 +1,11 @@
-#include "ObjectFileTestSupport.h"
+#include "tests/core/ObjectFileTestSupport.h"
 
-#include "core/AttributeTypes.h"
-#include "core/ClassRegistry.h"
-#include "core/CoreStreamReader.h"
-#include "core/ObjectReferenceTracker.h"
-#include "core/Resource.h"
-#include "core/ResourceLocator.h"
+#include "core/object/AttributeTypes.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "core/objectfile/CoreStreamReader.h"
+#include "core/streaming/Resource.h"
+#include "core/streaming/ResourceLocator.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "ObjectTestClasses.h"
+#include "tests/core/ObjectTestClasses.h"
 
-#include "core/ObjectDatabase.h"
+#include "core/object/ObjectDatabase.h"
 
 std::vector<std::string>& FxLog()
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/CoreObject.h"
-#include "core/MsgBase.h"
-#include "core/ObjectManager.h"
-#include "core/StateObject.h"
+#include "core/object/CoreObject.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectManager.h"
+#include "core/object/StateObject.h"
 
 #include <string>
 #include <vector>

@@ -13,9 +13,7 @@
 //
 // Exit status 0 when everything ran without a fault (and matched), 1 otherwise.
 
-#include "base/BaseReport.h"
-#include "base/GuestMemory.h"
-#include "base/Heap.h"
+#include "base/system/Heap.h"
 #include "host/gs/Dmac.h"
 #include "host/gs/Gif.h"
 #include "host/gs/Gs.h"
@@ -24,6 +22,8 @@
 #include "host/gs/Vif1.h"
 #include "host/gs/Vu1.h"
 #include "host/gs/registers/HostGsRegisters.h"
+#include "host/system/GuestMemory.h"
+#include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "host/gs/window/GsWindow.h"
 
-#include "base/BaseReport.h"
+#include "host/system/HostReport.h"
 
 #include <SDL2/SDL.h>
 
@@ -21,7 +21,7 @@ bool GsWindow::Open(const char* title, int scale)
     mScale = scale < 1 ? 1 : scale;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
-        BaseReport("GS window: SDL cannot start its video: %s", SDL_GetError());
+        HostReport("GS window: SDL cannot start its video: %s", SDL_GetError());
         return false;
     }
     mWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, (640 + 2 * kBorder) * mScale,
@@ -32,7 +32,7 @@ bool GsWindow::Open(const char* title, int scale)
     }
     if (mWindow == nullptr || mRenderer == nullptr)
     {
-        BaseReport("GS window: SDL cannot open the window: %s", SDL_GetError());
+        HostReport("GS window: SDL cannot open the window: %s", SDL_GetError());
         Close();
         return false;
     }

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/PathString.h"
+#include "base/containers/String.h"
+
+#include <cstdint>
+
+// The result of every device operation on an open file. File turns codes 1 to 8 into their error texts; 9 means
+// the previous request is still running and is not an error by itself.
+enum class FileResult : int
+{
+    Ok = 0,
+    Failed = 1,
+    AccessDenied = 2,
+    CantOpen = 3,
+    NotOpened = 4,
+    CantRead = 5,
+    CantWrite = 6,
+    PastEnd = 7,
+    IncompleteWrite = 8,
+    Busy = 9,
+};
+
+// The error text of a failure code; null for Ok, Busy and codes nobody defined.
+const char* GetFileResultText(FileResult result);
+
+// A device's per-file handle: opaque, pointer-sized; kNoFileHandle when none.
+using FileHandle = intptr_t;
+constexpr FileHandle kNoFileHandle = -1;
+
+// A device's record of one overlapped transfer; null stands for the handle's own default request.
+using FileRequest = void*;
+
+// Open mode flags. Create implies write.
+enum FileMode : int
+{
+    FileModeRead = 1,
+    FileModeWrite = 2,
+    FileModeCreate = 4,
+};
+
+// Device capability flags.
+enum FileCapability : int
+{
+    FileCapabilityRead = 1,
+    FileCapabilityWrite = 2,
+};
+
+// One directory entry. Copies share the path text.
+struct FileInfo
+{
+    PathString mPath;
+    uint64_t mSize = 0;
+    uint64_t mCreationTime = 0;
+    uint64_t mModificationTime = 0;
+    // The fourth byte is the read-only flag; the others are always 0.
+    uint8_t mFlags[5] = {};
+};
+
+// The base of every mounted device. Devices are reference-counted: the mount table holds one reference to each
+// mounted device, an open File holds one, an alias holds one on its target. The last release destroys the device.
+class FileDevice
+{
+public:
+    FileDevice() = default;
+    FileDevice(const FileDevice&) = delete;
+    FileDevice& operator=(const FileDevice&) = delete;
+    virtual ~FileDevice();
+
+    void AddRef();
+    // Destroys the device when this was the last reference.
+    void Release();
+    int GetRefCount() const { return static_cast<int>(mReferences & kCountMask); }
+
+    // Handle operations.
+    virtual FileResult Open(const PathString& path, int mode, FileHandle& handle) = 0;
+    virtual FileResult Close(FileHandle handle) = 0;
+    virtual FileResult Read(FileHandle handle, void* buffer, uint32_t count) = 0;
+    virtual FileResult Write(FileHandle handle, const void* buffer, uint32_t count) = 0;
+    virtual FileResult Flush(FileHandle handle) = 0;
+    virtual FileResult OpenNonBlocking(const PathString& path, int mode, FileHandle& handle) = 0;
+    virtual FileResult CloseNonBlocking(FileHandle handle) = 0;
+    virtual FileResult ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
+                                       FileRequest request) = 0;
+    virtual FileResult WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t flags,
+                                        FileRequest request) = 0;
+    virtual FileResult CreateOverlappedRequest(FileHandle handle, FileRequest& request) = 0;
+    virtual FileResult FreeOverlappedRequest(FileHandle handle, FileRequest request) = 0;
+    virtual FileResult GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred,
+                                           FileRequest request) = 0;
+    virtual FileResult Seek(FileHandle handle, uint64_t position, uint64_t& newPosition) = 0;
+    virtual FileResult GetPos(FileHandle handle, uint64_t& position) = 0;
+    virtual FileResult GetLength(FileHandle handle, uint64_t& length) = 0;
+    virtual FileResult SetEndOfFile(FileHandle handle) = 0;
+
+    // Paths.
+    virtual bool ResolvePath(const PathString& path, PathString& native) = 0;
+    virtual bool MakeDevicePath(const PathString& native, PathString& path) = 0;
+    virtual bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) = 0;
+    virtual bool CanMount(FileDevice* device);
+    virtual bool IsPrimary();
+
+    // The medium.
+    virtual int GetMediaType() = 0;
+    virtual int GetNativeHandle(FileHandle handle) = 0;
+    virtual int GetNativeOffset(FileHandle handle) = 0;
+    virtual bool IsAvailable() = 0;
+    virtual int GetCapabilities() = 0;
+    virtual int GetSectorSize() = 0;
+    virtual bool GetExtraFlag();
+
+    // Path queries. Times are in the system's seconds format; -1 when unknown.
+    virtual bool FileExists(const PathString& path) = 0;
+    virtual bool DeleteFile(const PathString& path) = 0;
+    virtual bool RenameFile(const PathString& oldPath, const PathString& newPath) = 0;
+    virtual bool CopyFile(const PathString& source, const PathString& destination) = 0;
+    virtual int GetFileSize(const PathString& path) = 0;
+    virtual int64_t GetCreationTime(const PathString& path) = 0;
+    virtual bool SetCreationTime(const PathString& path, int64_t time) = 0;
+    virtual int64_t GetModificationTime(const PathString& path) = 0;
+    virtual bool SetModificationTime(const PathString& path, int64_t time) = 0;
+    virtual int GetAttributes(const PathString& path) = 0;
+    virtual bool SetAttributes(const PathString& path, int attributes) = 0;
+    virtual bool CreateDirectory(const PathString& path) = 0;
+    virtual bool RemoveDirectory(const PathString& path) = 0;
+    virtual bool DirectoryExists(const PathString& path) = 0;
+    // Appends one entry per file and per directory; either output may be null.
+    virtual void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories) = 0;
+
+    // Told before another device is mounted.
+    virtual void OnDeviceMounted(const String& name, FileDevice* device);
+    // Told after a device was unmounted, or after its mount was refused (failedMount true).
+    virtual void OnDeviceUnmounted(const String& name, FileDevice* device, bool failedMount);
+
+protected:
+    void SetPrimary(bool primary);
+    // CopyFile of a device with no copy of its own: through two Files (the paths are full, with their device names),
+    // 64 KB at a time. A copy that could not read or write everything is not a copy.
+    static bool CopyThroughFiles(const PathString& source, const PathString& destination);
+
+private:
+    static constexpr uint32_t kCountMask = 0x00ffffffu;
+    static constexpr uint32_t kPrimaryFlag = 0x80000000u;
+
+    uint32_t mReferences = 0;
+};

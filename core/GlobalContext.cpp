@@ -1,3 +1,0 @@
-#include "core/GlobalContext.h"
-
-constinit GlobalContext gGlobalContext;

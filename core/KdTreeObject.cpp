@@ -1,5 +1,0 @@
-#include "core/KdTreeObject.h"
-
-DROVMARK_DEFINE_TYPE_RECORD(KdTreeObject, false) {}
-
-KdTreeObject::~KdTreeObject() = default;

@@ -1,3 +1,0 @@
-#include "core/RendererFrameCounter.h"
-
-uint32_t gRendererFrameCounter = 0;

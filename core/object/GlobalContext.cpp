@@ -1,0 +1,3 @@
+#include "core/object/GlobalContext.h"
+
+constinit GlobalContext gGlobalContext;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "base/containers/HashMap.h"
+#include "base/containers/String.h"
+
+#include <cstdint>
+
+class CoreObject;
+
+// Remembers, for objects loaded from object files, the file each came from: lookups by name and file, the text form
+// of references and the search for companion files beside an object's file ask it. The loader enters every object it
+// reads; an object's destruction takes its entry out. There is one tracker for the whole program, reached through
+// the static functions, which do nothing (or answer the empty name) while no tracker exists.
+class ObjectReferenceTracker
+{
+public:
+    ObjectReferenceTracker(const ObjectReferenceTracker&) = delete;
+    ObjectReferenceTracker& operator=(const ObjectReferenceTracker&) = delete;
+
+    // Makes an empty tracker the program's tracker (one left from before is destroyed first).
+    static void Create();
+    // Destroys the tracker and every file name it holds.
+    static void Destroy();
+    // Destroy, then Create: at start-up and whenever a world of its own begins (a level, the menus).
+    static void Reset();
+    static ObjectReferenceTracker* GetInstance();
+
+    // Enters the object when it is not there yet and sets its file name, replacing an earlier one.
+    static void SetFile(const CoreObject* object, const String& file);
+    // The object's file name; the empty string when it is not entered or no tracker exists.
+    static String Lookup(const CoreObject* object);
+    static void Remove(const CoreObject* object);
+
+    int GetCount() const { return mFiles.GetCount(); }
+
+    // The key hash: the integer hash of the object's 32-bit address.
+    static uint32_t HashObject(const CoreObject* object);
+
+private:
+    ObjectReferenceTracker();
+    ~ObjectReferenceTracker();
+
+    HashMap<const CoreObject*, String, HashKeyFunction<&ObjectReferenceTracker::HashObject>> mFiles;
+};

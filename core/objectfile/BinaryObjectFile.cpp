@@ -1,0 +1,181 @@
+#include "core/objectfile/BinaryObjectFile.h"
+
+#include "base/files/File.h"
+#include "core/object/CoreObject.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "core/objectfile/LoadProgress.h"
+#include "core/objectfile/ReferenceFixups.h"
+#include "core/streaming/ResourceLocator.h"
+
+namespace
+{
+
+RegisterStreamLocationFunction gRegisterStreamLocation = nullptr;
+
+// The files being read, outermost first: an external link back into one of them is not followed again, so files
+// that name each other cannot load each other for ever.
+Array<String>& FilesBeingRead()
+{
+    static Array<String> files;
+    return files;
+}
+
+bool IsBeingRead(const String& path)
+{
+    for (const String& file : FilesBeingRead())
+    {
+        if (file.EqualsNoCase(path))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ReleaseAll(Array<CoreObject*>& objects, int from)
+{
+    for (int i = objects.GetCount() - 1; i >= from; --i)
+    {
+        CoreObject* object = objects[i];
+        objects.RemoveAt(i);
+        object->Release();
+    }
+}
+
+} // namespace
+
+RegisterStreamLocationFunction SetRegisterStreamLocationFunction(RegisterStreamLocationFunction function)
+{
+    RegisterStreamLocationFunction previous = gRegisterStreamLocation;
+    gRegisterStreamLocation = function;
+    return previous;
+}
+
+void RegisterStreamLocation(StreamingManager* manager, CoreObject* object, const String& streamPath, uint32_t offset,
+                            uint32_t size)
+{
+    if (gRegisterStreamLocation != nullptr)
+    {
+        gRegisterStreamLocation(manager, object, streamPath, offset, size);
+    }
+}
+
+bool LoadBinaryFile(const PathString& name, ObjectDatabase* database, ObjectIdentifierTable* identifiers,
+                    Array<CoreObject*>* loaded, Array<CoreObject*>* existing, LoadProgress* progress)
+{
+    ResourceLocator* locator = database != nullptr && database->GetLocator() != nullptr ? database->GetLocator()
+                                                                                        : &ResourceLocator::GetGlobal();
+    PathString path = locator->MakeFullPath(name);
+    path += locator->GetExtension(nullptr);
+    if (progress != nullptr)
+    {
+        progress->PushStage("Loading Binary file", 0.5f);
+    }
+    bool result = ReadBinaryFile(path, database, identifiers, loaded, existing, progress);
+    if (progress != nullptr)
+    {
+        progress->PopStage();
+    }
+    return result;
+}
+
+bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifierTable* identifiers,
+                    Array<CoreObject*>* loaded, Array<CoreObject*>* existing, LoadProgress* progress)
+{
+    if (database == nullptr)
+    {
+        ReportObjectFileError("Object file '%s': no object database to load into", path.GetText());
+        return false;
+    }
+    if (IsBeingRead(path))
+    {
+        ReportObjectFileError("Object file '%s' is being read already: a link back into it is not followed",
+                              path.GetText());
+        return false;
+    }
+    File file;
+    if (!file.Open(path, 1))
+    {
+        ReportObjectFileError("Object file '%s' cannot be opened: %s", path.GetText(), file.GetLastError().GetText());
+        return false;
+    }
+
+    ReferenceFixups fixups;
+    Array<CoreObject*> created;
+    CoreStreamReader* reader = new CoreStreamReader(database, &fixups, identifiers, &created, existing, path);
+    if (!reader->ReadHeader(&file))
+    {
+        delete reader;
+        file.Close();
+        return false;
+    }
+
+    MsgPreLoad preLoad(nullptr, database);
+    database->BroadcastMessage(preLoad);
+
+    FilesBeingRead().Add(path);
+    int existingStart = existing != nullptr ? existing->GetCount() : 0;
+    if (!reader->ReadObjects(progress))
+    {
+        // Nothing of a faulty file stays: its objects never entered the database, and the identifiers and found
+        // objects it handed out are taken back.
+        reader->ForgetIdentifiers();
+        delete reader;
+        fixups.Clear();
+        ReleaseAll(created, 0);
+        if (existing != nullptr)
+        {
+            ReleaseAll(*existing, existingStart);
+        }
+        FilesBeingRead().RemoveAt(FilesBeingRead().GetCount() - 1);
+        file.Close();
+        return false;
+    }
+
+    PathString fileName = PathString::GetWithoutExtension(path);
+    ResourceLocator* locator =
+        database->GetLocator() != nullptr ? database->GetLocator() : &ResourceLocator::GetGlobal();
+    locator->StripRoot(fileName);
+    for (CoreObject* object : created)
+    {
+        ObjectReferenceTracker::SetFile(object, fileName);
+    }
+    delete reader;
+
+    bool result = fixups.Resolve(database, identifiers, loaded, path);
+    FilesBeingRead().RemoveAt(FilesBeingRead().GetCount() - 1);
+
+    for (CoreObject* object : created)
+    {
+        object->ReapplyAttributes();
+    }
+
+    {
+        MsgPostLoad postLoad(nullptr, database);
+        Array<CoreObject*> ordered(created);
+        database->OrderByHandlingClass(ordered, postLoad);
+        for (CoreObject* object : ordered)
+        {
+            object->SendMessage(postLoad);
+        }
+        if (loaded != nullptr)
+        {
+            for (CoreObject* object : created)
+            {
+                object->AddRef();
+                loaded->Add(object);
+            }
+            for (CoreObject* object : postLoad.mObjects)
+            {
+                object->AddRef();
+                loaded->Add(object);
+            }
+        }
+    }
+
+    ReleaseAll(created, 0);
+    file.Close();
+    return result;
+}

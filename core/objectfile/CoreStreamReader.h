@@ -1,0 +1,140 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/HashMap.h"
+#include "base/containers/String.h"
+#include "base/files/MemoryBufferStream.h"
+
+#include <cstdint>
+
+class ClassDescriptor;
+class CoreObject;
+class LoadProgress;
+class ObjectDatabase;
+class ReferenceFixups;
+class Stream;
+struct AttributeLayout;
+
+// The 16-byte identity that object files may give objects, so that a second load finds them instead of making new
+// ones. Compared as four words; a table keyed by it hashes it by its first word.
+struct ObjectIdentifier
+{
+    uint32_t mWords[4] = {};
+
+    bool operator==(const ObjectIdentifier& other) const
+    {
+        return mWords[0] == other.mWords[0] && mWords[1] == other.mWords[1] && mWords[2] == other.mWords[2] &&
+               mWords[3] == other.mWords[3];
+    }
+    static uint32_t Hash(const ObjectIdentifier& identifier) { return identifier.mWords[0]; }
+};
+
+// Identifier to object, for loads that should find the objects of earlier loads. Holds no references.
+using ObjectIdentifierTable = HashMap<ObjectIdentifier, CoreObject*, HashKeyFunction<&ObjectIdentifier::Hash>>;
+
+// Reports a fault of an object file through the system's report path.
+void ReportObjectFileError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads one binary object file: its header, the string table and the records of objects. Objects reading their own
+// data (ReadBinary) and structure values reading their fields use the block stream and the typed reads below; every
+// read is bounded by the block it lies in. A read that runs past its block, an index past the string table or any
+// other fault of the file fails the reader: the fault is reported once, reads from then on give nothing, and the load
+// is abandoned.
+class CoreStreamReader
+{
+public:
+    static constexpr uint8_t kFlagStreamFile = 0x4;
+    static constexpr uint32_t kEndOfFile = 0xffffffffu;
+
+    CoreStreamReader(ObjectDatabase* database, ReferenceFixups* fixups, ObjectIdentifierTable* identifiers,
+                     Array<CoreObject*>* created, Array<CoreObject*>* existing, const String& path);
+    ~CoreStreamReader();
+
+    CoreStreamReader(const CoreStreamReader&) = delete;
+    CoreStreamReader& operator=(const CoreStreamReader&) = delete;
+
+    // The magic and the flags byte; false for a short read or another magic.
+    bool ReadHeader(Stream* file);
+    // The next `length` bytes of the file into the block stream; false when the file has fewer.
+    bool ReadBlock(uint32_t length, LoadProgress* progress);
+    // The string table, then every record; the created objects are added to the database when all went well.
+    bool ReadObjects(LoadProgress* progress);
+    // One record; false at the end of the file (or of what can be read) and on failure.
+    bool ReadRecord(LoadProgress* progress);
+
+    // Reads for ReadBinary implementations.
+
+    // An aligned string index; the table's string, or the empty string after a fault.
+    bool ReadStringReference(String& out);
+    // An aligned reference: none leaves the destination as it is; others are queued and stored once the whole file
+    // has been read. Aligned to 4 afterwards.
+    void ReadObjectReference(void** destination, const ClassDescriptor* referencedClass, CoreObject* owner,
+                             bool counted);
+    // `count` words as they lie, to destinations `stride` bytes apart.
+    void ReadArray(void* destination, uint32_t count, int stride);
+    // A word as it lies; false (and 0) past the block.
+    bool ReadWord(uint32_t& value);
+    bool ReadAlignedWord(uint32_t& value);
+    // Moves the block position to a multiple of the alignment counted from the block's start.
+    void AlignBlock(uint32_t alignment);
+    // Skips bytes of the block; false past its end.
+    bool SkipBytes(uint64_t count);
+    // Copies bytes of the block; false past its end.
+    bool ReadBytes(void* destination, uint64_t count);
+    // Bytes left in the block.
+    uint64_t GetRemaining();
+
+    MemoryBufferStream& GetBlockStream() { return mBlock; }
+    // The file's flags byte; bit 2 is cleared while an object excluded from streaming reads its data.
+    uint8_t GetFlags() const { return mFlags; }
+    const Array<String>& GetStrings() const { return mStrings; }
+    const String& GetStreamPath() const { return mStreamPath; }
+    const String& GetPath() const { return mPath; }
+    ObjectDatabase* GetDatabase() const { return mDatabase; }
+    ReferenceFixups* GetFixups() const { return mFixups; }
+
+    // The first fault is reported (with the file's name); later ones only keep the reader failed.
+    void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Also true once a read through the block stream itself ran past the block (reported then).
+    bool HasFailed();
+    // Takes the identifiers this reader entered into the identifier table out again (a failed load leaves none).
+    void ForgetIdentifiers();
+
+private:
+    // A block stream whose error flag can be cleared for the next block.
+    class BlockStream : public MemoryBufferStream
+    {
+    public:
+        BlockStream() : MemoryBufferStream(false) {}
+        void ClearError() { mError = 0; }
+    };
+
+    struct ObjectEntry
+    {
+        uint32_t mDataSize = 0;
+        uint32_t mFileIndex = 0;
+        ObjectIdentifier mIdentifier;
+        uint32_t mStreamOffset = 0;
+        uint32_t mStreamSize = 0;
+    };
+
+    // Skips the data of the entries from `first` on in the file.
+    bool SkipObjectData(const Array<ObjectEntry>& entries, int first);
+    bool SkipFileBytes(uint64_t count);
+
+    ObjectIdentifierTable* mIdentifiers;
+    BlockStream mBlock;
+    uint8_t* mBuffer = nullptr;
+    uint32_t mBufferSize = 0;
+    Stream* mSource = nullptr;
+    ReferenceFixups* mFixups;
+    Array<CoreObject*>* mCreated;
+    Array<CoreObject*>* mExisting;
+    ObjectDatabase* mDatabase;
+    Array<String> mStrings;
+    uint8_t mFlags = 0;
+    String mStreamPath;
+    String mPath;
+    bool mFailed = false;
+    Array<ObjectIdentifier> mEnteredIdentifiers;
+};

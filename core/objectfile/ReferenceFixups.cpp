@@ -1,0 +1,166 @@
+#include "core/objectfile/ReferenceFixups.h"
+
+#include "core/object/AttributeRecord.h"
+#include "core/object/ClassDescriptor.h"
+#include "core/object/CoreObject.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/object/SerializableObject.h"
+#include "core/objectfile/BinaryObjectFile.h"
+
+ReferenceFixups::ReferenceFixups() : mIndexMap(2, 80) {}
+
+ReferenceFixups::~ReferenceFixups() = default;
+
+uint32_t ReferenceFixups::HashIndex(uint32_t fileIndex)
+{
+    return HashObjectAddress(&fileIndex);
+}
+
+void ReferenceFixups::MapIndex(uint32_t fileIndex, CoreObject* object)
+{
+    mIndexMap.FindOrInsert(fileIndex, object);
+}
+
+CoreObject* ReferenceFixups::FindIndex(uint32_t fileIndex) const
+{
+    CoreObject* const* found = mIndexMap.Find(fileIndex);
+    return found != nullptr ? *found : nullptr;
+}
+
+void ReferenceFixups::Clear()
+{
+    mLocalFixups.Clear(false);
+    mExternalFixups.Clear(false);
+}
+
+void ReferenceFixups::Store(CoreObject* owner, const ClassDescriptor* referencedClass, AttributeRecord* attribute,
+                            int32_t elementIndex, void** destination, bool counted, CoreObject* target)
+{
+    if (attribute != nullptr)
+    {
+        attribute->StoreReference(owner, target, elementIndex, -1);
+        return;
+    }
+    if (destination == nullptr)
+    {
+        return;
+    }
+    // A raw destination holds a pointer of the referenced class: an object of another class is not stored there.
+    if (target != nullptr && referencedClass != nullptr && !target->GetClassDescriptor()->IsKindOf(referencedClass))
+    {
+        ReportObjectFileError("A reference of %s to %s is not of class %s; it stays empty", owner->GetName().GetText(),
+                              target->GetName().GetText(), referencedClass->GetName().GetText());
+        return;
+    }
+    if (!counted)
+    {
+        *destination = target;
+        return;
+    }
+    CoreObject* old = static_cast<CoreObject*>(*destination);
+    if (old == target)
+    {
+        return;
+    }
+    if (old != nullptr)
+    {
+        old->Release();
+    }
+    *destination = target;
+    if (target != nullptr)
+    {
+        target->AddRef();
+    }
+}
+
+bool ReferenceFixups::ResolveLocal()
+{
+    bool result = true;
+    for (LocalReferenceFixup& fixup : mLocalFixups)
+    {
+        CoreObject* target = FindIndex(fixup.mFileIndex);
+        if (target == nullptr)
+        {
+            ReportObjectFileError("A reference of %s names object %u, which the file does not hold",
+                                  fixup.mOwner != nullptr ? fixup.mOwner->GetName().GetText() : "(none)",
+                                  fixup.mFileIndex);
+            result = false;
+            continue;
+        }
+        void** destination = fixup.mDestination;
+        if (fixup.mDestinationArray != nullptr)
+        {
+            // The array may have grown since the fix-up was queued: its element is taken now.
+            if (fixup.mArrayIndex < 0 || fixup.mArrayIndex >= fixup.mDestinationArray->GetCount())
+            {
+                continue;
+            }
+            destination = reinterpret_cast<void**>(&(*fixup.mDestinationArray)[fixup.mArrayIndex]);
+        }
+        Store(fixup.mOwner, fixup.mReferencedClass, fixup.mAttribute, fixup.mElementIndex, destination,
+              fixup.mCounted != 0, target);
+    }
+    mLocalFixups.Clear(false);
+    return result;
+}
+
+bool ReferenceFixups::Resolve(ObjectDatabase* database, ObjectIdentifierTable* identifiers, Array<CoreObject*>* loaded,
+                              const String& path)
+{
+    bool result = ResolveLocal();
+    while (!mExternalFixups.IsEmpty())
+    {
+        ExternalReferenceFixup& fixup = mExternalFixups[0];
+        ClassDescriptor* objectClass = const_cast<ClassDescriptor*>(fixup.mReferencedClass);
+        CoreObject* found = database->FindObject(objectClass, fixup.mObjectName, fixup.mFileName, true);
+        if (found == nullptr)
+        {
+            bool loadedAlready = false;
+            for (const String& file : mLoadedFiles)
+            {
+                loadedAlready = loadedAlready || file.EqualsNoCase(fixup.mFileName);
+            }
+            if (!loadedAlready)
+            {
+                mLoadedFiles.Add(fixup.mFileName);
+                Array<CoreObject*> objects;
+                bool ok = LoadBinaryFile(fixup.mFileName, database, identifiers, &objects, nullptr, nullptr);
+                for (CoreObject* object : objects)
+                {
+                    object->SetFlagged(true);
+                    if (loaded != nullptr)
+                    {
+                        loaded->Add(object);
+                    }
+                    else
+                    {
+                        object->Release();
+                    }
+                }
+                if (ok)
+                {
+                    found = database->FindObject(objectClass, fixup.mObjectName, fixup.mFileName, true);
+                }
+            }
+        }
+        if (found != nullptr)
+        {
+            Store(fixup.mOwner, fixup.mReferencedClass, fixup.mAttribute, fixup.mElementIndex, fixup.mDestination,
+                  fixup.mCounted != 0, found);
+        }
+        else
+        {
+            ReportObjectFileError("Error resolving external link. (%s: object \"%s\" of file \"%s\")", path.GetText(),
+                                  fixup.mObjectName.GetText(), fixup.mFileName.GetText());
+            result = false;
+        }
+        // The last fix-up takes this one's place and is examined next.
+        int last = mExternalFixups.GetCount() - 1;
+        if (last > 0)
+        {
+            mExternalFixups[0] = mExternalFixups[last];
+        }
+        mExternalFixups.RemoveAt(last);
+    }
+    return result;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/HashMap.h"
+#include "base/containers/String.h"
+#include "core/objectfile/CoreStreamReader.h"
+
+#include <cstdint>
+
+class AttributeRecord;
+class ClassDescriptor;
+class CoreObject;
+class ObjectDatabase;
+
+// A reference to an object of the same file, stored once the whole file has been read.
+struct LocalReferenceFixup
+{
+    CoreObject* mOwner = nullptr;
+    const ClassDescriptor* mReferencedClass = nullptr;
+    // Through the attribute's StoreReference when there is one, else into the destination.
+    AttributeRecord* mAttribute = nullptr;
+    int32_t mElementIndex = -1;
+    void** mDestination = nullptr;
+    // When given, the destination is the array's element at the index, taken when the fix-up is resolved.
+    Array<CoreObject*>* mDestinationArray = nullptr;
+    int32_t mArrayIndex = -1;
+    uint8_t mCounted = 0;
+    uint32_t mFileIndex = 0;
+};
+
+// A reference to an object of another file, by file and object name.
+struct ExternalReferenceFixup
+{
+    CoreObject* mOwner = nullptr;
+    const ClassDescriptor* mReferencedClass = nullptr;
+    AttributeRecord* mAttribute = nullptr;
+    int32_t mElementIndex = -1;
+    void** mDestination = nullptr;
+    uint8_t mCounted = 0;
+    String mObjectName;
+    String mFileName;
+};
+
+// The references of one load, resolved after all of its objects have been read: the local ones through the file
+// indexes of the objects, the external ones in the database, loading the files they name (each once per load).
+class ReferenceFixups
+{
+public:
+    ReferenceFixups();
+    ~ReferenceFixups();
+
+    ReferenceFixups(const ReferenceFixups&) = delete;
+    ReferenceFixups& operator=(const ReferenceFixups&) = delete;
+
+    // An index mapped already keeps its first object.
+    void MapIndex(uint32_t fileIndex, CoreObject* object);
+    CoreObject* FindIndex(uint32_t fileIndex) const;
+    void AddLocal(const LocalReferenceFixup& fixup) { mLocalFixups.Add(fixup); }
+    void AddExternal(const ExternalReferenceFixup& fixup) { mExternalFixups.Add(fixup); }
+
+    // The local fix-ups, then the external ones; true when every reference found its object.
+    bool Resolve(ObjectDatabase* database, ObjectIdentifierTable* identifiers, Array<CoreObject*>* loaded,
+                 const String& path);
+    // Every local fix-up in order, also after one that finds nothing; the list is empty afterwards.
+    bool ResolveLocal();
+    // Drops every fix-up without storing anything.
+    void Clear();
+
+    const Array<LocalReferenceFixup>& GetLocalFixups() const { return mLocalFixups; }
+    const Array<ExternalReferenceFixup>& GetExternalFixups() const { return mExternalFixups; }
+    const Array<String>& GetLoadedFiles() const { return mLoadedFiles; }
+
+    static uint32_t HashIndex(uint32_t fileIndex);
+
+private:
+    // Stores the target into the fix-up's attribute or destination.
+    static void Store(CoreObject* owner, const ClassDescriptor* referencedClass, AttributeRecord* attribute,
+                      int32_t elementIndex, void** destination, bool counted, CoreObject* target);
+
+    Array<LocalReferenceFixup> mLocalFixups;
+    Array<ExternalReferenceFixup> mExternalFixups;
+    Array<String> mLoadedFiles;
+    HashMap<uint32_t, CoreObject*, HashKeyFunction<&ReferenceFixups::HashIndex>> mIndexMap;
+};

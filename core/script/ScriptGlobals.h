@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/String.h"
+
+struct lua_State;
+class CheckpointStream;
+class CoreObject;
+
+// Work on a script's globals as data: copying values from one state to another, rewiring the object tables that
+// refer to an object, and writing the data globals into a checkpoint. Object tables (a light userdata at key 0) are
+// recognised as objects and never walked into.
+//
+// The globals hold themselves ("_G") and the libraries' tables, and script tables may refer to each other. The walks
+// therefore leave out the libraries' tables (remembered when the state is made) and never follow a table twice, and
+// stop below a nesting depth of kMaxScriptTableDepth.
+
+constexpr int kMaxScriptTableDepth = 200;
+
+// Remembers every table that the globals hold now (the globals themselves, string, table, coroutine, ...) as the
+// libraries' tables. Called once the libraries are open.
+void RememberScriptLibraryTables(lua_State* state);
+// Whether the table at the index is one of the libraries' tables.
+bool IsScriptLibraryTable(lua_State* state, int index);
+
+// Pushes onto the destination's stack a copy of the source's value at the index and returns true, or pushes nothing
+// and returns false when the value cannot be copied (functions, coroutines, userdata blocks). Numbers, strings,
+// booleans, nil and light userdata copy as they are; an object table becomes a new object table of the destination
+// (nil when its object no longer exists); any other table becomes a new table with a copy of each entry whose key and
+// value can be copied. A table met twice is copied once, so shared tables stay shared and cycles stay cycles.
+bool CopyScriptValue(lua_State* destination, lua_State* source, int index);
+
+// Every entry of the globals, and of the tables reachable from them, whose value is an object table of the old object
+// becomes an object table of the new one, or is removed when the new one is null.
+void ReplaceScriptObjectReferences(lua_State* state, CoreObject* oldObject, CoreObject* newObject);
+
+// Writes the globals into the checkpoint: per entry whose key is a number or a string and whose key text is not in
+// the exclusions, the key (1 and a float, or 2 and a string index) and the value (1 and a float, 2 and a string
+// index, 3 and an object identifier for an object table, 5 and the table's entries for any other table), then the
+// end byte 3. Entries of other values are not written, nor tables met before, nor objects that no longer exist.
+void SaveScriptGlobals(lua_State* state, CheckpointStream& stream, const Array<String>& exclusions);

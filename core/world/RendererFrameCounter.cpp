@@ -1,0 +1,3 @@
+#include "core/world/RendererFrameCounter.h"
+
+uint32_t gRendererFrameCounter = 0;

@@ -1,0 +1,116 @@
+#include "base/system/Report.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+std::string ConsoleLine(const char* text)
+{
+    testing::internal::CaptureStdout();
+    ConsoleReportHandler(0, text);
+    return testing::internal::GetCapturedStdout();
+}
+
+int CountCategory(int category)
+{
+    int n = 0;
+    for (const ReportLevelRecord& record : *GetReportLevels())
+    {
+        n += record.mCategory == category;
+    }
+    return n;
+}
+
+void HandlerA(uintptr_t, const char*) {}
+void HandlerB(uintptr_t, const char*) {}
+} // namespace
+
+TEST(Report, SetReportLevelUpdatesTheCategoryOrAppendsIt)
+{
+    SetReportLevel(5, 1);
+    SetReportLevel(5, 3);
+    SetReportLevel(77, 4);
+    const Array<ReportLevelRecord>& levels = *GetReportLevels();
+    ASSERT_GE(levels.GetCount(), 3);
+    EXPECT_EQ(levels[0].mCategory, 0);
+    EXPECT_EQ(levels[0].mLevel, 0);
+    EXPECT_EQ(CountCategory(5), 1);
+    EXPECT_EQ(CountCategory(77), 1);
+    EXPECT_EQ(levels.GetLast().mCategory, 77);
+    EXPECT_EQ(levels.GetLast().mLevel, 4);
+    for (const ReportLevelRecord& record : levels)
+    {
+        if (record.mCategory == 5)
+        {
+            EXPECT_EQ(record.mLevel, 3);
+        }
+    }
+    // Category 0 is an ordinary record too.
+    SetReportLevel(0, 9);
+    EXPECT_EQ(CountCategory(0), 1);
+    EXPECT_EQ((*GetReportLevels())[0].mLevel, 9);
+    SetReportLevel(0, 0);
+}
+
+TEST(Report, ConsoleHandlerColoursErrorsAndWarnings)
+{
+    auto error = [](std::string text) { return "\x1b\x1f" + text + "\x1b\x1e\r\n"; };
+    auto warning = [](std::string text) { return "\x1b#" + text + "\x1b\x1e\r\n"; };
+    struct Case
+    {
+        const char* text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"Fatal ERROR here", error("Fatal ERROR here")},
+        {"FIXME later", error("FIXME later")},
+        {"an Error", error("an Error")},
+        {"Warning: x", warning("Warning: x")},
+        {"a warning and an error", error("a warning and an error")},
+        {"ok", "ok\r\n"},
+        {"err or warn", "err or warn\r\n"},
+        {"", " \r\n"},
+        {nullptr, " \r\n"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ConsoleLine(c.text), c.bytes) << (c.text ? c.text : "(null)");
+    }
+}
+
+TEST(Report, RemoveReportHandlerRemovesTheFirstMatchingPairOnly)
+{
+    int before = GetReportHandlers().GetCount();
+    AddReportHandler(HandlerA, 1);
+    AddReportHandler(HandlerB, 1);
+    AddReportHandler(HandlerA, 1);
+    EXPECT_FALSE(RemoveReportHandler(HandlerA, 2));
+    EXPECT_FALSE(RemoveReportHandler(HandlerB, 2));
+    EXPECT_EQ(GetReportHandlers().GetCount(), before + 3);
+
+    EXPECT_TRUE(RemoveReportHandler(HandlerA, 1));
+    ASSERT_EQ(GetReportHandlers().GetCount(), before + 2);
+    EXPECT_EQ(GetReportHandlers()[before].mFunction, HandlerB);
+    EXPECT_EQ(GetReportHandlers()[before + 1].mFunction, HandlerA);
+    EXPECT_TRUE(RemoveReportHandler(HandlerA, 1));
+    EXPECT_TRUE(RemoveReportHandler(HandlerB, 1));
+    EXPECT_FALSE(RemoveReportHandler(HandlerB, 1));
+    EXPECT_EQ(GetReportHandlers().GetCount(), before);
+    if (before == 0)
+    {
+        EXPECT_EQ(GetReportHandlers().GetCapacity(), 0);
+    }
+}
+
+TEST(Report, MessageBoxAnswersWithTheDefaultButton)
+{
+    const int answers[][2] = {{0, 5}, {1, 0}, {2, 0}, {3, 2}, {4, 3}, {5, 3}, {6, -1}, {-1, -1}, {100, -1}};
+    testing::internal::CaptureStdout();
+    for (const auto& a : answers)
+    {
+        EXPECT_EQ(MessageBox("text", "caption", 0, 3, a[0]), a[1]) << a[0];
+    }
+    std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shown.substr(0, 15), "(caption) text\n");
+}

@@ -1,0 +1,146 @@
+#include "tests/host/gs/GsTestSupport.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+// DISPFB: page, width in 64-pixel units, mode, DBX, DBY. DISPLAY: the renderer's values for w x h.
+uint64_t Dispfb(uint32_t fbp, uint32_t fbw, uint32_t psm, uint32_t dby)
+{
+    return fbp | fbw << 9 | psm << 15 | static_cast<uint64_t>(dby) << 43;
+}
+uint64_t Display(uint32_t w, uint32_t h)
+{
+    uint32_t magh = 2560 / w - 1;
+    return 636 | 50 << 12 | static_cast<uint64_t>(magh) << 23 | static_cast<uint64_t>((magh + 1) * w - 1) << 32 |
+           static_cast<uint64_t>(h - 1) << 44;
+}
+
+class CollectingPresenter : public GsPresenter
+{
+public:
+    void Present(const GsPicture& picture, uint32_t background) override
+    {
+        mPicture = picture;
+        mBackground = background;
+        ++mCount;
+    }
+    GsPicture mPicture;
+    uint32_t mBackground = 0;
+    int mCount = 0;
+};
+} // namespace
+
+// The renderer's display set-up: both read circuits on the same buffer, the second one line lower, merged at the
+// fixed alpha 0x80 (the flicker filter); BGCOLOR borders it.
+TEST(GsOutput, ShowsTheSelectedBufferThroughTheMergeCircuit)
+{
+    Gs gs;
+    const int w = 512;
+    const int h = 8;
+    std::vector<uint32_t> rows(w * h);
+    for (int y = 0; y < h; ++y)
+    {
+        for (int x = 0; x < w; ++x)
+        {
+            rows[y * w + x] = static_cast<uint32_t>(y * 20) | static_cast<uint32_t>(x % 64 * 4) << 8 | 0x80u << 24;
+        }
+    }
+    Upload(gs, 3 * 32, 8, kGsPsmCt32, w, h, rows.data(), rows.size() * 4);
+    gs.WritePrivileged(kGsPmode, 0x8063);
+    gs.WritePrivileged(kGsSmode2, 1);
+    gs.WritePrivileged(kGsDispfb1, Dispfb(3, 8, kGsPsmCt32, 0));
+    gs.WritePrivileged(kGsDispfb2, Dispfb(3, 8, kGsPsmCt32, 1));
+    gs.WritePrivileged(kGsDisplay1, Display(w, h));
+    gs.WritePrivileged(kGsDisplay2, Display(w, h - 1));
+    gs.WritePrivileged(kGsBgcolor, 0x00FFFF);
+    EXPECT_EQ(gs.ReadPrivileged(kGsBgcolor), 0x00FFFFu);
+
+    GsOutput output(gs);
+    CollectingPresenter presenter;
+    output.SetPresenter(&presenter);
+    ASSERT_TRUE(output.Present());
+    ASSERT_EQ(presenter.mCount, 1);
+    EXPECT_EQ(presenter.mBackground, 0x00FFFFu);
+    const GsPicture& p = presenter.mPicture;
+    ASSERT_EQ(p.mWidth, w);
+    ASSERT_EQ(p.mHeight, h);
+    // Line y blends with line y + 1: red (20y x 128 + 20(y + 1) x 127 + 127) / 255.
+    for (int y = 0; y < h - 1; ++y)
+    {
+        uint32_t red = (20 * y * 128 + 20 * (y + 1) * 127 + 127) / 255;
+        EXPECT_EQ(PixelAt(p, 10, y) & 0xFF, red) << y;
+        EXPECT_EQ((PixelAt(p, 10, y) >> 8) & 0xFF, 40u) << y;
+    }
+    // The last line has no second-circuit pixel: the background takes its place.
+    EXPECT_EQ(PixelAt(p, 10, h - 1) & 0xFF, (140u * 128 + 255 * 127 + 127) / 255);
+
+    // One circuit alone shows its buffer as it is.
+    gs.WritePrivileged(kGsPmode, 0x8001);
+    GsPicture single;
+    ASSERT_TRUE(output.Compose(single));
+    EXPECT_EQ(PixelAt(single, 5, 6), (120u | 20u << 8 | 0xFFu << 24));
+    // No circuit: nothing to show.
+    gs.WritePrivileged(kGsPmode, 0);
+    EXPECT_FALSE(output.Compose(single));
+}
+
+TEST(GsOutput, PngRoundTripAndDump)
+{
+    char folder[] = "/tmp/gs_output_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    GsPicture picture;
+    picture.mWidth = 5;
+    picture.mHeight = 3;
+    for (int i = 0; i < 15; ++i)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            picture.mRgba.push_back(static_cast<uint8_t>(i * 17 + c * 3));
+        }
+    }
+    std::string path = std::string(folder) + "/p.png";
+    ASSERT_TRUE(GsWritePng(path.c_str(), 5, 3, picture.mRgba.data()));
+    GsPicture back;
+    ASSERT_TRUE(GsReadPng(path.c_str(), back));
+    EXPECT_EQ(back.mWidth, 5);
+    EXPECT_EQ(back.mHeight, 3);
+    EXPECT_EQ(back.mRgba, picture.mRgba);
+    EXPECT_FALSE(GsReadPng((std::string(folder) + "/missing.png").c_str(), back));
+    std::remove(path.c_str());
+
+    // Headless presentation writes one numbered picture per frame.
+    Gs gs;
+    gs.WritePrivileged(kGsPmode, 0x8001);
+    gs.WritePrivileged(kGsDispfb1, Dispfb(0, 1, kGsPsmCt32, 0));
+    gs.WritePrivileged(kGsDisplay1, Display(640, 4));
+    GsOutput output(gs);
+    output.SetDumpFolder(folder);
+    ASSERT_TRUE(output.Present());
+    ASSERT_TRUE(output.Present());
+    for (const char* name : {"/frame_000000.png", "/frame_000001.png"})
+    {
+        std::string frame = std::string(folder) + name;
+        EXPECT_TRUE(GsReadPng(frame.c_str(), back)) << frame;
+        EXPECT_EQ(back.mWidth, 640);
+        std::remove(frame.c_str());
+    }
+    // A folder that cannot be written is reported, not a crash.
+    output.SetDumpFolder("/nonexistent-folder/x");
+    EXPECT_FALSE(output.Present());
+    rmdir(folder);
+}
+
+TEST(GsOutput, ResetGraphTurnsTheDisplayOff)
+{
+    Gs gs;
+    gs.WritePrivileged(kGsPmode, 0x8063);
+    gs.WriteRegister(kGsColclamp, 0);
+    gs.ResetGraph(true, false, true);
+    EXPECT_EQ(gs.ReadPrivileged(kGsPmode), 0u);
+    EXPECT_EQ(gs.ReadPrivileged(kGsSmode2), 1u);
+    EXPECT_FALSE(gs.IsNtsc());
+    EXPECT_EQ(gs.GetRegister(kGsColclamp), 1u);
+    EXPECT_EQ(gs.GetRegister(kGsTexa), 0x80ull << 32);
+}

@@ -1,0 +1,217 @@
+#include "host/quillet/QuilletServer.h"
+#include "tests/support/QuilletTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Main memory as the server sees it: one range of guest addresses.
+class FakePort : public QuilletPort
+{
+public:
+    static constexpr uint32_t kBase = 0x00100000;
+
+    FakePort() : mMemory(0x40000, 0xEE) {}
+
+    bool CopyToMain(uint32_t address, const void* data, uint32_t size) override
+    {
+        if (!Inside(address, size))
+        {
+            return false;
+        }
+        std::memcpy(&mMemory[address - kBase], data, size);
+        return true;
+    }
+    bool CopyFromMain(uint32_t address, void* data, uint32_t size) override
+    {
+        if (!Inside(address, size))
+        {
+            return false;
+        }
+        std::memcpy(data, &mMemory[address - kBase], size);
+        return true;
+    }
+    void SendCompletion(uint32_t addressA, uint32_t addressB, uint32_t valueA, uint32_t valueB) override
+    {
+        mCompletions.push_back({addressA, addressB, valueA, valueB});
+    }
+
+    std::string Bytes(uint32_t address, uint32_t size) const
+    {
+        return std::string(reinterpret_cast<const char*>(&mMemory[address - kBase]), size);
+    }
+
+    std::vector<uint8_t> mMemory;
+    std::vector<std::vector<uint32_t>> mCompletions;
+
+private:
+    bool Inside(uint32_t address, uint32_t size) const
+    {
+        return address >= kBase && uint64_t(address) + size <= uint64_t(kBase) + mMemory.size();
+    }
+};
+
+class QuilletServerTest : public DiscFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        DiscFolderTest::SetUp();
+        ASSERT_TRUE(mDisc.MakeDirectory("Data"));
+        ASSERT_TRUE(mDisc.WriteFile("Data/File.bin", Pattern(5000)));
+    }
+
+    std::vector<uint32_t> Call(uint32_t function, const std::vector<uint32_t>& words, uint32_t size = 0)
+    {
+        std::vector<uint32_t> reply(16, 0xffffffff);
+        mServer.Call(function, words.data(), size ? size : uint32_t(words.size() * 4), reply.data(), 64);
+        return reply;
+    }
+
+    static std::vector<uint32_t> OpenRecord(const char* path, uint32_t media, uint32_t mode)
+    {
+        std::vector<uint32_t> record(64, 0);
+        record[1] = media;
+        record[2] = mode;
+        std::memcpy(reinterpret_cast<char*>(record.data()) + 20, path, std::strlen(path) + 1);
+        return record;
+    }
+
+    int32_t OpenDiscFile()
+    {
+        std::vector<uint32_t> reply = Call(kQuilletOpenCall, OpenRecord("\\DATA\\FILE.BIN;1", 1, 1));
+        EXPECT_EQ(reply[1], 5000u);
+        return int32_t(reply[0]);
+    }
+
+    FakePort mPort;
+    QuilletServer mServer{mPort};
+};
+
+} // namespace
+
+TEST_F(QuilletServerTest, BlockingRequestsAnswerAtOnce)
+{
+    EXPECT_EQ(Call(kQuilletVersionCall, {})[0], kQuilletVersion);
+    int32_t handle = OpenDiscFile();
+    EXPECT_GE(handle, 1);
+    EXPECT_EQ(mServer.GetOpenFileCount(), 1);
+    EXPECT_EQ(Call(kQuilletCloseCall, {0, 1, uint32_t(handle), 0})[0], 0u);
+    EXPECT_EQ(int32_t(Call(kQuilletCloseCall, {0, 1, uint32_t(handle), 0})[0]), kQuilletFailed);
+    EXPECT_EQ(mServer.GetOpenFileCount(), 0);
+
+    Call(kQuilletControlCall, {1});
+    EXPECT_EQ(mServer.GetControlWord(), 1u);
+    EXPECT_TRUE(mPort.mCompletions.empty());
+}
+
+TEST_F(QuilletServerTest, OpensThatCannotBeHadGiveNegativeHandles)
+{
+    ConsoleCapture console;
+    EXPECT_LT(int32_t(Call(kQuilletOpenCall, OpenRecord("\\DATA\\NONE.BIN;1", 1, 1))[0]), 0);
+    EXPECT_LT(int32_t(Call(kQuilletOpenCall, OpenRecord("\\DATA\\FILE.BIN;1", 1, 2))[0]), 0);
+    EXPECT_LT(int32_t(Call(kQuilletOpenCall, OpenRecord("\\..\\DATA\\FILE.BIN;1", 1, 1))[0]), 0);
+    // A record whose name has no end: the server never reads past the record.
+    std::vector<uint32_t> unterminated(64, 0x41414141);
+    unterminated[1] = 1;
+    unterminated[2] = 1;
+    EXPECT_LT(int32_t(Call(kQuilletOpenCall, unterminated)[0]), 0);
+    std::string report = console.Take();
+    EXPECT_NE(report.find("the disc cannot be written"), std::string::npos) << report;
+    EXPECT_NE(report.find("it leaves the disc folder"), std::string::npos) << report;
+    EXPECT_NE(report.find("has no end within 235 characters"), std::string::npos) << report;
+    EXPECT_EQ(mServer.GetOpenFileCount(), 0);
+}
+
+TEST_F(QuilletServerTest, TransfersCompleteInOrderWithTheirCodes)
+{
+    int32_t handle = OpenDiscFile();
+    const uint32_t buffer = FakePort::kBase + 0x100;
+    const uint32_t counter = FakePort::kBase + 0x10;
+    auto read = [&](uint32_t offset, uint32_t count, uint32_t target) {
+        Call(kQuilletTransferCall, {kQuilletCommandRead, 1, uint32_t(handle), offset, count, target, counter, 0});
+    };
+    mServer.SetDelay(2);
+    read(0, 1000, buffer);
+    EXPECT_TRUE(mServer.Work());
+    EXPECT_TRUE(mServer.Work());
+    EXPECT_TRUE(mPort.mCompletions.empty());
+    EXPECT_FALSE(mServer.Work());
+    ASSERT_EQ(mPort.mCompletions.size(), 1u);
+    EXPECT_EQ(mPort.mCompletions[0], (std::vector<uint32_t>{counter, 0, 0, 0}));
+    EXPECT_EQ(mPort.Bytes(buffer, 1000), Pattern(1000));
+
+    mServer.SetDelay(0);
+    mPort.mCompletions.clear();
+    ConsoleCapture console;
+    read(4990, 100, buffer); // the 10 bytes there are, then past the end
+    read(0, 10, 0x00010000); // not main memory
+    Call(kQuilletTransferCall, {kQuilletCommandWrite, 1, uint32_t(handle), 0, 10, buffer, counter, 0});
+    Call(kQuilletTransferCall, {kQuilletCommandRead, 1, 77, 0, 10, buffer, counter, 0});
+    mServer.Work();
+    EXPECT_EQ(mPort.Bytes(buffer, 10), Pattern(5000).substr(4990));
+    // The next transfer carried out fails as told.
+    mServer.FailTransfers(kQuilletCantRead, 1);
+    read(0, 10, buffer);
+    mServer.Work();
+    std::string report = console.Take();
+    EXPECT_NE(report.find("not main memory"), std::string::npos) << report;
+    std::vector<int32_t> codes;
+    for (const std::vector<uint32_t>& completion : mPort.mCompletions)
+    {
+        codes.push_back(int32_t(completion[2]));
+    }
+    EXPECT_EQ(codes, (std::vector<int32_t>{kQuilletPastEnd, kQuilletFailed, kQuilletCantWrite, kQuilletFailed,
+                                           kQuilletCantRead}));
+}
+
+TEST_F(QuilletServerTest, BatchesCarryOpensReadsAndCloses)
+{
+    const uint32_t handleWord = FakePort::kBase + 0x20;
+    const uint32_t lengthWord = FakePort::kBase + 0x24;
+    const uint32_t counter = FakePort::kBase + 0x28;
+    const uint32_t buffer = FakePort::kBase + 0x1000;
+    std::vector<uint32_t> batch;
+    std::vector<uint32_t> open = OpenRecord("\\DATA\\FILE.BIN;1", 1, 1);
+    open[0] = kQuilletCommandOpen;
+    open[3] = handleWord;
+    open[4] = lengthWord;
+    batch.push_back(kQuilletBatchOpen);
+    batch.insert(batch.end(), open.begin(), open.end());
+    // The open's handle is 1: the first free one.
+    batch.insert(batch.end(), {kQuilletTransferCall, 0x08100000, 1, 1, 2048, 2000, buffer, counter});
+    batch.insert(batch.end(), {kQuilletBatchClose, kQuilletCommandClose, 1, 1});
+    batch.push_back(0);
+    batch.resize((batch.size() + 3) & ~size_t(3), 0xdeadbeef);
+    EXPECT_EQ(Call(kQuilletBatchCall, batch)[0], 3u);
+    mServer.Work();
+    ASSERT_EQ(mPort.mCompletions.size(), 2u);
+    EXPECT_EQ(mPort.mCompletions[0], (std::vector<uint32_t>{handleWord, lengthWord, 1, 5000}));
+    EXPECT_EQ(mPort.mCompletions[1], (std::vector<uint32_t>{counter, 0, 0, 0}));
+    EXPECT_EQ(mPort.Bytes(buffer, 2000), Pattern(5000).substr(2048, 2000));
+    EXPECT_EQ(mServer.GetOpenFileCount(), 0);
+    const std::vector<QuilletLogEntry>& log = mServer.GetLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].mPath, "\\DATA\\FILE.BIN;1");
+    EXPECT_EQ(log[1].mCommand, 0x08100000u);
+    EXPECT_EQ(log[1].mCount, 2000u);
+    EXPECT_TRUE(log[2].mBatched);
+}
+
+TEST_F(QuilletServerTest, MalformedBatchesKeepWhatCameBefore)
+{
+    ConsoleCapture console;
+    // A close, then an unknown record.
+    EXPECT_EQ(Call(kQuilletBatchCall, {kQuilletBatchClose, kQuilletCommandClose, 1, 9, 0x777, 1, 2, 3})[0], 1u);
+    // A read record cut off by the end of what was sent.
+    EXPECT_EQ(Call(kQuilletBatchCall, {kQuilletTransferCall, 0, 1, 1, 0}, 16)[0], 0u);
+    std::string report = console.Take();
+    EXPECT_NE(report.find("Batch record 0x777 at word 4 is unknown"), std::string::npos) << report;
+    EXPECT_NE(report.find("Batch record 0x320 at word 0 is cut off"), std::string::npos) << report;
+    mServer.Work();
+    EXPECT_TRUE(mPort.mCompletions.empty());
+}

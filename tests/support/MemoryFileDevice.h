@@ -1,0 +1,128 @@
+#pragma once
+
+#include "base/files/FileDevice.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// A device whose files live in memory, for tests. It keeps the device contract: result codes 0 to 9, reads and seeks
+// past the end deliver what is there and answer 7, overlapped requests stay busy (9) for a scripted number of
+// polls, and any operation can be scripted to fail with any code.
+//
+// Paths are "name:dir/file"; the text after the device is the file's key, compared without regard to case. With a
+// native root ("mem0:\\") the device also converts paths to native names and back, like the disc.
+class MemoryFileDevice : public FileDevice
+{
+public:
+    explicit MemoryFileDevice(const char* name, const char* nativeRoot = "", bool primary = false,
+                              int capabilities = FileCapabilityRead | FileCapabilityWrite);
+    ~MemoryFileDevice() override;
+
+    // Fixture data.
+    void SetFile(const std::string& key, const std::string& bytes);
+    bool HasFile(const std::string& key) const;
+    std::string GetFile(const std::string& key) const;
+    void AddDirectory(const std::string& key);
+
+    // Scripting. An operation named here ("Open", "Read", "Seek", "GetOverlappedResult", ...) answers the code
+    // instead of doing its work until the script is cleared.
+    void FailOperation(const std::string& operation, FileResult code) { mFailures[operation] = code; }
+    void ClearFailures() { mFailures.clear(); }
+    // Overlapped transfers started from now on stay busy for this many polls (calls without waiting, or rounds of
+    // a waiting call).
+    void SetBusyPolls(int polls) { mBusyPolls = polls; }
+    int GetOpenCount() const { return mOpenCount; }
+    // Set on destruction, so tests can see when the last reference went.
+    bool* mDestroyedFlag = nullptr;
+
+    FileResult Open(const PathString& path, int mode, FileHandle& handle) override;
+    FileResult Close(FileHandle handle) override;
+    FileResult Read(FileHandle handle, void* buffer, uint32_t count) override;
+    FileResult Write(FileHandle handle, const void* buffer, uint32_t count) override;
+    FileResult Flush(FileHandle handle) override;
+    FileResult OpenNonBlocking(const PathString& path, int mode, FileHandle& handle) override;
+    FileResult CloseNonBlocking(FileHandle handle) override;
+    FileResult ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
+                               FileRequest request) override;
+    FileResult WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t flags,
+                                FileRequest request) override;
+    FileResult CreateOverlappedRequest(FileHandle handle, FileRequest& request) override;
+    FileResult FreeOverlappedRequest(FileHandle handle, FileRequest request) override;
+    FileResult GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred, FileRequest request) override;
+    FileResult Seek(FileHandle handle, uint64_t position, uint64_t& newPosition) override;
+    FileResult GetPos(FileHandle handle, uint64_t& position) override;
+    FileResult GetLength(FileHandle handle, uint64_t& length) override;
+    FileResult SetEndOfFile(FileHandle handle) override;
+
+    bool ResolvePath(const PathString& path, PathString& native) override;
+    bool MakeDevicePath(const PathString& native, PathString& path) override;
+    bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) override;
+
+    int GetMediaType() override { return 0; }
+    int GetNativeHandle(FileHandle handle) override;
+    int GetNativeOffset(FileHandle) override { return 0; }
+    bool IsAvailable() override { return true; }
+    int GetCapabilities() override { return mCapabilities; }
+    int GetSectorSize() override { return 1; }
+
+    bool FileExists(const PathString& path) override;
+    bool DeleteFile(const PathString& path) override;
+    bool RenameFile(const PathString& oldPath, const PathString& newPath) override;
+    bool CopyFile(const PathString& source, const PathString& destination) override;
+    int GetFileSize(const PathString& path) override;
+    int64_t GetCreationTime(const PathString&) override { return -1; }
+    bool SetCreationTime(const PathString&, int64_t) override { return false; }
+    int64_t GetModificationTime(const PathString&) override { return -1; }
+    bool SetModificationTime(const PathString&, int64_t) override { return false; }
+    int GetAttributes(const PathString& path) override;
+    bool SetAttributes(const PathString&, int) override { return false; }
+    bool CreateDirectory(const PathString& path) override;
+    bool RemoveDirectory(const PathString& path) override;
+    bool DirectoryExists(const PathString& path) override;
+    void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories) override;
+
+    // What the device was told, in order: "mounted name", "unmounted name", "refused name".
+    std::string mNotifications;
+    void OnDeviceMounted(const String& name, FileDevice* device) override;
+    void OnDeviceUnmounted(const String& name, FileDevice* device, bool failedMount) override;
+
+private:
+    struct Request
+    {
+        bool mInFlight = false;
+        int mPolls = 0;
+        uint8_t* mBuffer = nullptr;
+        std::string mData;
+        uint32_t mRequested = 0;
+        FileResult mResult = FileResult::Ok;
+    };
+    struct OpenFile
+    {
+        std::string mKey;
+        uint64_t mPosition = 0;
+        int mMode = 0;
+        Request mDefaultRequest;
+    };
+
+    // The key of a path on this device: lower case, '/' separated, without leading '/'.
+    std::string KeyOf(const PathString& path) const;
+    bool Scripted(const char* operation, FileResult& code) const;
+    OpenFile* FileOf(FileHandle handle) const;
+    bool Poll(Request& request);
+
+    std::string mName;
+    std::string mNativeRoot;
+    int mCapabilities;
+    struct Entry
+    {
+        std::string mName; // as first given, for listings
+        std::string mData;
+    };
+    // By lower-case key.
+    std::map<std::string, Entry> mFiles;
+    std::map<std::string, std::string> mDirectories;
+    std::map<std::string, FileResult> mFailures;
+    int mBusyPolls = 0;
+    int mOpenCount = 0;
+};
