@@ -12,7 +12,7 @@ namespace
 
 void StartupReport(const char* text)
 {
-    gSystem->Report(text, "GameStartup");
+    ReportUnder("GameStartup", "%s", text);
 }
 
 // Reads a settings file of the disc archive, saying whether it could.

@@ -1,5 +1,6 @@
 #include "base/containers/String.h"
 
+#include "base/containers/Characters.h"
 #include "base/containers/HashBytes.h"
 #include "base/system/Heap.h"
 
@@ -73,34 +74,9 @@ int Clamp(int value, int low, int high)
     return value < low ? low : (value > high ? high : value);
 }
 
-char ToLowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-char ToUpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 bool InSet(char c, const char* set)
 {
     return c != 0 && std::strchr(set, c) != nullptr;
-}
-
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // Parses with the base taken from the prefix, keeping the 32-bit pattern of anything that fits in 32 bits, signed or

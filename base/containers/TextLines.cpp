@@ -1,5 +1,6 @@
 #include "base/containers/TextLines.h"
 
+#include "base/containers/Characters.h"
 #include "base/files/File.h"
 #include "base/system/ConsoleSystem.h"
 
@@ -11,11 +12,6 @@ namespace
 // Bytes asked of the file at a time.
 constexpr uint32_t kChunkSize = 16383;
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 bool IsBreak(char c)
 {
     return c == '\n' || c == '\r';
@@ -26,12 +22,7 @@ bool IsBreak(char c)
 void TextLines::Refuse(const PathString& path, const char* error, const char* report)
 {
     mLastError = error;
-    if (gSystem)
-    {
-        String text;
-        text.Format("%s: %s", path.GetText(), report);
-        gSystem->Report(text.GetText(), "TextLines");
-    }
+    ReportUnder("TextLines", "%s: %s", path.GetText(), report);
 }
 
 bool TextLines::ReadLines(const PathString& path)

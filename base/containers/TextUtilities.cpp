@@ -623,3 +623,8 @@ bool ColourToText(Colour colour, String& text)
     text.Format("#%02X%02X%02X%02X", colour.GetRed(), colour.GetGreen(), colour.GetBlue(), colour.GetAlpha());
     return true;
 }
+
+bool StartsWithNoCase(const String& text, const String& prefix)
+{
+    return prefix.GetLength() <= text.GetLength() && text.CompareNoCase(prefix, prefix.GetLength()) == 0;
+}

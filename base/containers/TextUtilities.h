@@ -19,6 +19,8 @@ void ExpandTabs(String& out, const String& text, int tabWidth);
 // Columns the text occupies once its tabs are expanded; a line break counts as one column.
 int DisplayWidth(const String& text, int tabWidth);
 String RemoveBlanks(const String& text);
+// True when text begins with prefix, compared without regard to ASCII case.
+bool StartsWithNoCase(const String& text, const String& prefix);
 
 // Escapes.
 

@@ -1,30 +1,10 @@
 #include "base/files/AliasDevice.h"
 
+#include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"
 
 namespace
 {
-
-bool StartsWithNoCase(const String& text, const String& prefix)
-{
-    int n = prefix.GetLength();
-    if (text.GetLength() < n)
-    {
-        return false;
-    }
-    const char* a = text.GetText();
-    const char* b = prefix.GetText();
-    for (int i = 0; i < n; ++i)
-    {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-        if (x != y)
-        {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "base/files/ArchiveDevice.h"
 
+#include "base/containers/Characters.h"
 #include "base/containers/String.h"
+#include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 
@@ -19,30 +21,6 @@ ArchiveFile* FileOf(FileHandle handle)
 uint32_t GetU32(const uint8_t* bytes)
 {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-}
-
-bool StartsWithNoCase(const String& text, const String& prefix)
-{
-    int n = prefix.GetLength();
-    if (text.GetLength() < n)
-    {
-        return false;
-    }
-    const char* a = text.GetText();
-    const char* b = prefix.GetText();
-    for (int i = 0; i < n; ++i)
-    {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-        {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -81,17 +59,12 @@ ArchiveDevice::~ArchiveDevice()
 
 bool ArchiveDevice::Refuse(const char* format, ...)
 {
-    if (gSystem)
-    {
-        String reason;
-        va_list arguments;
-        va_start(arguments, format);
-        reason.FormatV(format, arguments);
-        va_end(arguments);
-        String text;
-        text.Format("Archive \"%s\" refused: %s", mArchivePath.GetText(), reason.GetText());
-        gSystem->Report(text.GetText(), "ArchiveDevice");
-    }
+    String reason;
+    va_list arguments;
+    va_start(arguments, format);
+    reason.FormatV(format, arguments);
+    va_end(arguments);
+    ReportUnder("ArchiveDevice", "Archive \"%s\" refused: %s", mArchivePath.GetText(), reason.GetText());
     return false;
 }
 
@@ -291,7 +264,7 @@ int ArchiveDevice::FindEntries(const PathString& path, int& first)
         {
             return 0;
         }
-        name[i] = c == '\\' ? '/' : LowerAscii(c);
+        name[i] = c == '\\' ? '/' : ToLowerAscii(c);
     }
     name[length] = 0;
 

@@ -1,16 +1,12 @@
 #include "base/files/IniFile.h"
 
+#include "base/containers/Characters.h"
 #include "base/containers/TextUtilities.h"
 
 #include <cstdarg>
 
 namespace
 {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 char FoldCase(char c)
 {

@@ -743,11 +743,9 @@ void MemoryCardDevice::ListDirectory(const PathString& pattern, Array<FileInfo>*
         return;
     }
     int count = RunCommand(HostGetMemoryCards().GetDirectory(mPort, mSlot, native.GetText(), kListEntries, table));
-    if (count >= kListEntries && gSystem)
+    if (count >= kListEntries)
     {
-        String text;
-        text.Format("Listing of %s stopped at %d entries", pattern.GetText(), kListEntries);
-        gSystem->Report(text.GetText(), "MemoryCardDevice");
+        ReportUnder("MemoryCardDevice", "Listing of %s stopped at %d entries", pattern.GetText(), kListEntries);
     }
     PathString directory = PathString::GetDirectory(pattern);
     for (int i = 0; i < count && i < kListEntries; ++i)

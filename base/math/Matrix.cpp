@@ -1,5 +1,6 @@
 #include "base/math/Matrix.h"
 
+#include "base/containers/Characters.h"
 #include "base/containers/String.h"
 #include "base/math/Quaternion.h"
 
@@ -35,11 +36,6 @@ void InvertAffine(const Vector3& r0, const Vector3& r1, const Vector3& r2, const
         out[stride * r + 1] = rows[r]->y;
         out[stride * r + 2] = rows[r]->z;
     }
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 bool IsDigitOrPoint(char c)

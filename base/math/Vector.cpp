@@ -1,5 +1,6 @@
 #include "base/math/Vector.h"
 
+#include "base/containers/Characters.h"
 #include "base/files/Stream.h"
 
 #include "base/containers/String.h"
@@ -13,11 +14,6 @@ namespace
 float ReciprocalSqrt(float s)
 {
     return s == 0.0f ? FLT_MAX : 1.0f / std::sqrt(s);
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 // Reads n components from the text form "(x y ...)". Components read before a failure stay stored.

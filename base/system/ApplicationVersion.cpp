@@ -39,10 +39,7 @@ constexpr int32_t kEnglish = 2;
 
 void ReportConfig(const char* text)
 {
-    if (gSystem)
-    {
-        gSystem->Report(text, "ApplicationVersion");
-    }
+    ReportUnder("ApplicationVersion", "%s", text);
 }
 
 // The product code of a BOOT2 line's value: "cdrom0:\ABCD_123.45;1" -> "ABCD-12345".

@@ -31,19 +31,10 @@ void ReportProblem(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 void ReportProblem(const char* format, ...)
 {
-    char text[512];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
+    ReportUnderV("IopModule", format, arguments);
     va_end(arguments);
-    if (gSystem)
-    {
-        gSystem->Report(text, "IopModule");
-    }
-    else
-    {
-        HostReport("%s", text);
-    }
 }
 
 int FindIndex(const String& name)

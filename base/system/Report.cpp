@@ -1,7 +1,11 @@
 #include "base/system/Report.h"
 
+#include "base/containers/Characters.h"
+#include "base/system/ConsoleSystem.h"
 #include "host/system/HostDebugConsole.h"
+#include "host/system/HostReport.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -10,18 +14,13 @@ namespace
 constinit Array<ReportHandlerRecord> sReportHandlers;
 Array<ReportLevelRecord>* sReportLevels = nullptr;
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 // word is lower case.
 bool ContainsNoCase(const char* text, const char* word)
 {
     for (; *text; ++text)
     {
         int i = 0;
-        while (word[i] && LowerAscii(text[i]) == word[i])
+        while (word[i] && ToLowerAscii(text[i]) == word[i])
         {
             ++i;
         }
@@ -147,5 +146,30 @@ int MessageBox(const char* text, const char* caption, int, int, int buttons)
             return 3;
         default:
             return -1;
+    }
+}
+
+void ReportUnder(const char* category, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    ReportUnderV(category, format, arguments);
+    va_end(arguments);
+}
+
+void ReportUnderV(const char* category, const char* format, va_list arguments)
+{
+    char text[kReportTextSize];
+    if (std::vsnprintf(text, sizeof(text), format ? format : "", arguments) < 0)
+    {
+        text[0] = 0;
+    }
+    if (gSystem)
+    {
+        gSystem->Report(text, category);
+    }
+    else
+    {
+        HostReport("(%s) %s", category, text);
     }
 }

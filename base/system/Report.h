@@ -2,6 +2,7 @@
 
 #include "base/containers/Array.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 // Reports: the global list of report handlers, the report levels per category, the debug console's line colours and
@@ -45,3 +46,10 @@ using MessageFunction = int (*)(const char* text, const char* caption, int reser
 // The console's message box: it answers with the default button of the set. On the host it writes "(caption) text"
 // to the debug console.
 int MessageBox(const char* text, const char* caption, int reserved, int icon, int buttons);
+
+// The one way engine code reports a problem: the text is formatted into a bounded buffer (longer texts are cut at
+// kReportTextSize - 1 bytes) and reported under the category through the system object's report path, or, before
+// the system object exists or after it is gone, to the host's report sink as "(category) text".
+constexpr int kReportTextSize = 1024;
+void ReportUnder(const char* category, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ReportUnderV(const char* category, const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));

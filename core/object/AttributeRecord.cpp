@@ -150,17 +150,8 @@ void AttributeRecord::ReportRefusal(SerializableObject* object, const char* reas
 
 void ReportAttributeError(const char* format, ...)
 {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    ReportUnderV("Attributes", format, args);
     va_end(args);
-    if (gSystem)
-    {
-        gSystem->Report(text, "Attributes");
-    }
-    else
-    {
-        HostReport("%s", text);
-    }
 }

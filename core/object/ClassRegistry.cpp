@@ -15,14 +15,7 @@ void ReportProblem(const char* format, const char* argument)
 {
     String text;
     text.Format(format, argument);
-    if (gSystem != nullptr)
-    {
-        gSystem->Report(text.GetText(), "ClassRegistry");
-    }
-    else
-    {
-        HostReport("(ClassRegistry) %s", text.GetText());
-    }
+    ReportUnder("ClassRegistry", "%s", text.GetText());
 }
 
 bool IsManagerClass(const ClassDescriptor* descriptor)

@@ -35,19 +35,10 @@ bool AlignFile(Stream* file)
 
 void ReportObjectFileError(const char* format, ...)
 {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    ReportUnderV("ObjectFile", format, args);
     va_end(args);
-    if (gSystem)
-    {
-        gSystem->Report(text, "ObjectFile");
-    }
-    else
-    {
-        HostReport("%s", text);
-    }
 }
 
 CoreStreamReader::CoreStreamReader(ObjectDatabase* database, ReferenceFixups* fixups,

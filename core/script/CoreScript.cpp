@@ -25,10 +25,7 @@ namespace
 {
 void Report(const char* text)
 {
-    if (gSystem)
-    {
-        gSystem->Report(text, "CoreScript");
-    }
+    ReportUnder("CoreScript", "%s", text);
 }
 
 void IgnoreScriptError(lua_State*, const String&) {}

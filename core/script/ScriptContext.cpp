@@ -50,10 +50,7 @@ bool CallScript(ScriptContext* context, const char* name, char resultLetter, voi
 
 void Report(const char* text)
 {
-    if (gSystem)
-    {
-        gSystem->Report(text, "ScriptContext");
-    }
+    ReportUnder("ScriptContext", "%s", text);
 }
 
 // Script states take their memory from the engine's heap.

@@ -22,12 +22,8 @@ constexpr uint8_t kEnd = 3;
 
 void ReportTooDeep(const char* walk)
 {
-    if (gSystem)
-    {
-        String text;
-        text.Format("%s: script tables nested deeper than %d levels are left out", walk, kMaxScriptTableDepth);
-        gSystem->Report(text.GetText(), "ScriptGlobals");
-    }
+    ReportUnder("ScriptGlobals", "%s: script tables nested deeper than %d levels are left out", walk,
+                kMaxScriptTableDepth);
 }
 
 int Absolute(lua_State* state, int index)

@@ -1,15 +1,12 @@
 #include "core/streaming/ResourceLocator.h"
 
+#include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"
 #include "core/object/ClassDescriptor.h"
 
 namespace
 {
 // Case is ignored; an empty root is at the front of every path.
-bool StartsWithNoCase(const String& path, const String& root)
-{
-    return root.GetLength() <= path.GetLength() && path.CompareNoCase(root, root.GetLength()) == 0;
-}
 
 PathString MakeRoot(const String& root)
 {

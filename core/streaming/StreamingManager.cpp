@@ -38,19 +38,10 @@ uint32_t Align(uint32_t size)
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Report(const char* format, ...)
 {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    ReportUnderV("StreamingManager", format, args);
     va_end(args);
-    if (gSystem)
-    {
-        gSystem->Report(text, "StreamingManager");
-    }
-    else
-    {
-        HostReport("%s", text);
-    }
 }
 
 // Spins, delivering the host's events, until ms milliseconds have passed since start.

@@ -74,12 +74,7 @@ int64_t ToSeconds(time_t time)
 
 void ReportRefusal(const PathString& path, const char* why)
 {
-    if (gSystem)
-    {
-        String text;
-        text.Format("Refused path \"%s\": %s", path.GetText(), why);
-        gSystem->Report(text.GetText(), "HostFolderDevice");
-    }
+    ReportUnder("HostFolderDevice", "Refused path \"%s\": %s", path.GetText(), why);
 }
 
 // The checks a read or a write makes first: the file is set when the transfer is to go ahead, null with the answer
@@ -129,24 +124,6 @@ bool ReadAll(int descriptor, void* buffer, uint32_t count, uint32_t& done)
         done += uint32_t(n);
     }
     return true;
-}
-
-bool RemoveTree(const std::string& path)
-{
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0)
-    {
-        return false;
-    }
-    if (S_ISDIR(status.st_mode))
-    {
-        for (const std::string& name : HostListFolderNames(path))
-        {
-            RemoveTree(path + "/" + name);
-        }
-        return rmdir(path.c_str()) == 0;
-    }
-    return unlink(path.c_str()) == 0;
 }
 
 } // namespace
@@ -774,7 +751,7 @@ HostTemporaryFolder::~HostTemporaryFolder()
 {
     if (!mPath.empty())
     {
-        RemoveTree(mPath);
+        HostRemoveTree(mPath);
     }
 }
 

@@ -1,48 +1,12 @@
 #include "host/memcard/HostFakeMemoryCards.h"
 
+#include "host/system/HostFolderNames.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-namespace
-{
-
-void RemoveTree(const std::string& path)
-{
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0)
-    {
-        return;
-    }
-    if (S_ISDIR(status.st_mode))
-    {
-        std::vector<std::string> names;
-        if (DIR* directory = opendir(path.c_str()))
-        {
-            while (dirent* entry = readdir(directory))
-            {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                {
-                    names.push_back(name);
-                }
-            }
-            closedir(directory);
-        }
-        for (const std::string& name : names)
-        {
-            RemoveTree(path + "/" + name);
-        }
-        rmdir(path.c_str());
-        return;
-    }
-    unlink(path.c_str());
-}
-
-} // namespace
 
 std::string HostFakeMemoryCards::MakeRoot()
 {
@@ -60,7 +24,7 @@ HostFakeMemoryCards::~HostFakeMemoryCards()
     End();
     if (!GetRoot().empty())
     {
-        RemoveTree(GetRoot());
+        HostRemoveTree(GetRoot());
     }
 }
 
@@ -72,7 +36,7 @@ bool HostFakeMemoryCards::RemoveCard(int port, int slot)
     {
         return false;
     }
-    RemoveTree(folder);
+    HostRemoveTree(folder);
     return true;
 }
 

@@ -199,25 +199,6 @@ bool ParseDate(const std::string& text, HostCardDate& date)
     return true;
 }
 
-bool RemoveTree(const std::string& path)
-{
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0)
-    {
-        return false;
-    }
-    if (S_ISDIR(status.st_mode))
-    {
-        bool ok = true;
-        for (const std::string& name : HostListFolderNames(path))
-        {
-            ok = RemoveTree(path + "/" + name) && ok;
-        }
-        return rmdir(path.c_str()) == 0 && ok;
-    }
-    return unlink(path.c_str()) == 0;
-}
-
 bool WriteAll(int fd, const void* data, size_t size, off_t offset)
 {
     size_t done = 0;
@@ -1453,7 +1434,7 @@ int HostFolderMemoryCards::RunFormat(int port, int slot)
     bool ok = true;
     for (const std::string& name : HostListFolderNames(folder))
     {
-        ok = RemoveTree(folder + "/" + name) && ok;
+        ok = HostRemoveTree(folder + "/" + name) && ok;
     }
     Index index;
     index.mCardId = NewCardId();

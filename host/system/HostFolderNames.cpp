@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::vector<std::string> HostListFolderNames(const std::string& folder)
 {
@@ -20,4 +22,23 @@ std::vector<std::string> HostListFolderNames(const std::string& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool HostRemoveTree(const std::string& path)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+    {
+        return false;
+    }
+    if (S_ISDIR(status.st_mode))
+    {
+        bool ok = true;
+        for (const std::string& name : HostListFolderNames(path))
+        {
+            ok = HostRemoveTree(path + "/" + name) && ok;
+        }
+        return rmdir(path.c_str()) == 0 && ok;
+    }
+    return unlink(path.c_str()) == 0;
 }

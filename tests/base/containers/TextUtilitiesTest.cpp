@@ -158,6 +158,25 @@ TEST(TextUtilities, RemoveBlanks)
     EXPECT_EQ(Bytes(RemoveBlanks(String())), "");
 }
 
+TEST(TextUtilities, StartsWithNoCase)
+{
+    struct Case
+    {
+        const char* text;
+        const char* prefix;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"cdrom0:\\DATA", "CDROM0:", true}, {"cdrom0:", "cdrom0:", true},  {"abc", "", true},     {"", "", true},
+        {"cd", "cdrom0:", false},           {"Xdrom0:", "cdrom0:", false}, {"@bc", "`BC", false}, {"[x", "{X", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.prefix);
+        EXPECT_EQ(StartsWithNoCase(String(c.text), String(c.prefix)), c.expected);
+    }
+}
+
 TEST(TextUtilities, HexDigitsAndValues)
 {
     for (int n = 0; n < 16; ++n)

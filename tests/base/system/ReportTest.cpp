@@ -1,5 +1,8 @@
 #include "base/system/Report.h"
 
+#include "base/system/ConsoleSystem.h"
+#include "tests/support/ReportCapture.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -113,4 +116,31 @@ TEST(Report, MessageBoxAnswersWithTheDefaultButton)
     }
     std::string shown = testing::internal::GetCapturedStdout();
     EXPECT_EQ(shown.substr(0, 15), "(caption) text\n");
+}
+
+TEST(Report, ReportUnderGoesThroughTheSystemObjectWhileItExists)
+{
+    CreateSystem();
+    testing::internal::CaptureStdout();
+    gSystem->mReportToMessageBox = 0;
+    ReportUnder("Category", "value %d of %s", 7, "eight");
+    std::string shown = testing::internal::GetCapturedStdout();
+    DestroySystem();
+    EXPECT_EQ(shown, "(Category) value 7 of eight\n");
+}
+
+TEST(Report, ReportUnderFallsBackToTheHostSinkAndCutsLongTexts)
+{
+    ASSERT_EQ(gSystem, nullptr);
+    HostReportCapture capture;
+    ReportUnder("Category", "short");
+    std::string longText(3 * kReportTextSize, 'x');
+    ReportUnder("Long", "%s", longText.c_str());
+    ASSERT_EQ(HostReportCapture::Reports().size(), 2u);
+    EXPECT_EQ(HostReportCapture::Reports()[0], "(Category) short");
+    // Cut once by the report's own buffer and once more by the sink's, which adds the category in front.
+    const std::string& cut = HostReportCapture::Reports()[1];
+    EXPECT_EQ(cut, ("(Long) " + std::string(kReportTextSize - 1, 'x')).substr(0, cut.size()));
+    EXPECT_LT(cut.size(), size_t(kReportTextSize));
+    EXPECT_GT(cut.size(), size_t(kReportTextSize) - 16);
 }

@@ -1,0 +1,63 @@
+#include "host/system/HostFolderNames.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+class HostFolderNamesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/names-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back(0);
+        ASSERT_NE(mkdtemp(buffer.data()), nullptr);
+        mRoot = buffer.data();
+    }
+    void TearDown() override { HostRemoveTree(mRoot); }
+
+    void MakeFile(const std::string& path) { std::ofstream(mRoot + "/" + path) << "x"; }
+    bool Exists(const std::string& path)
+    {
+        struct stat status;
+        return lstat(path.c_str(), &status) == 0;
+    }
+
+    std::string mRoot;
+};
+} // namespace
+
+TEST_F(HostFolderNamesTest, NamesComeSortedWithoutTheDotEntries)
+{
+    MakeFile("b");
+    MakeFile("a");
+    ASSERT_EQ(mkdir((mRoot + "/C").c_str(), 0755), 0);
+    EXPECT_EQ(HostListFolderNames(mRoot), (std::vector<std::string>{"C", "a", "b"}));
+    EXPECT_TRUE(HostListFolderNames(mRoot + "/missing").empty());
+}
+
+TEST_F(HostFolderNamesTest, RemoveTreeTakesEverythingAndNeverFollowsALink)
+{
+    // A folder outside the tree that a link inside it points at: removing the tree must leave it and its file alone.
+    std::string outside = mRoot + "/outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    MakeFile("outside/kept");
+    std::string tree = mRoot + "/tree";
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((tree + "/sub").c_str(), 0755), 0);
+    MakeFile("tree/sub/file");
+    MakeFile("tree/top");
+    ASSERT_EQ(symlink(outside.c_str(), (tree + "/link").c_str()), 0);
+
+    EXPECT_TRUE(HostRemoveTree(tree));
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_TRUE(Exists(outside + "/kept"));
+    EXPECT_FALSE(HostRemoveTree(tree));
+}
