@@ -201,6 +201,8 @@ struct IopBuiltinModule
 
 constexpr int kIopTimerCount = 4;
 constexpr int kIopInterruptLines = 64;
+// The main processor's clock is eight times the I/O processor's system clock.
+constexpr uint64_t kIopCyclesPerClock = 8;
 
 struct IopState
 {
@@ -262,7 +264,8 @@ int IopCurrentModule();
 void IopConsoleWrite(const char* text, size_t length);
 void IopConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Scheduling, with the lock held.
+// Threads and scheduling (IopScheduler.cpp), with the lock held.
+IopThreadRecord* IopFindThread(IopState& s, int id);
 void IopMakeReady(IopThreadRecord* thread, bool newSequence);
 // Gives the processor to a thread of higher priority (or to a pending interrupt), when the current thread may switch.
 void IopPreempt(IopLock& lock);
@@ -272,8 +275,25 @@ void IopBlock(IopLock& lock, IopThreadRecord* self);
 void IopTerminate(IopLock& lock, IopThreadRecord* thread);
 // The lock is released while the host thread is joined.
 void IopJoinHostThread(IopLock& lock, IopThreadRecord* thread);
+// Checks that the caller is a thread that may wait now; 0 or the error.
+int IopCanWait(IopState& s, IopThreadRecord* self);
+// The delivery point's work: events are delivered and ready threads run until every one waits or a bounded number
+// of switches has passed. Takes the lock.
+void IopRunScheduler();
 // Deletes the threads, semaphores, event flags, timers and interrupt handlers of a module.
 void IopReleaseKernelObjects(IopLock& lock, int module);
+
+// Semaphores and event flags (IopSyncObjects.cpp), with the lock held.
+// Takes a waiting thread off the waiter list of the object it waits on.
+void IopRemoveFromWaitList(IopState& s, IopThreadRecord* thread);
+// Deletes a module's semaphores and event flags; their waiters wake with the deletion error.
+void IopDeleteOwnedSyncObjects(IopState& s, int module);
+
+// Interrupts and timers (IopInterrupts.cpp), with the lock held; handlers run with it released.
+// An interrupt is pending on an enabled line with a handler.
+bool IopInterruptDeliverable(IopState& s);
+void IopFireTimers(IopLock& lock);
+void IopDeliverInterrupts(IopLock& lock);
 
 // Hangs end the process with a report.
 uint64_t IopHangLimitCycles();
@@ -304,6 +324,47 @@ void IopModulesReset();
 
 // The kernel table (IopKernel.cpp) and the calls of the other files in it.
 extern const IopKernel gIopKernel;
+
+int IopKCreateThread(const IopThreadParam* param);
+int IopKDeleteThread(int id);
+int IopKStartThread(int id, void* argument);
+void IopKExitThread();
+int IopKTerminateThread(int id);
+int IopKGetThreadId();
+int IopKChangeThreadPriority(int id, int priority);
+int IopKRotateThreadReadyQueue(int priority);
+int IopKSleepThread();
+int IopKWakeupThread(int id);
+int IopKiWakeupThread(int id);
+int IopKDelayThread(uint32_t microseconds);
+uint64_t IopKGetSystemTime();
+uint32_t IopKMicrosecondsToClocks(uint32_t microseconds);
+uint32_t IopKClocksToMicroseconds(uint32_t clocks);
+int IopKCreateSema(const IopSemaParam* param);
+int IopKDeleteSema(int id);
+int IopKSignalSema(int id);
+int IopKWaitSema(int id);
+int IopKPollSema(int id);
+int IopKReferSemaCount(int id);
+int IopKCreateEventFlag(const IopEventFlagParam* param);
+int IopKDeleteEventFlag(int id);
+int IopKSetEventFlag(int id, uint32_t bits);
+int IopKClearEventFlag(int id, uint32_t keep);
+int IopKWaitEventFlag(int id, uint32_t bits, int mode, uint32_t* result);
+int IopKPollEventFlag(int id, uint32_t bits, int mode, uint32_t* result);
+int IopKCpuSuspendIntr(int* state);
+int IopKCpuResumeIntr(int state);
+int IopKRegisterIntrHandler(int line, int mode, IopInterruptHandler handler, void* argument);
+int IopKReleaseIntrHandler(int line);
+int IopKEnableIntr(int line);
+int IopKDisableIntr(int line, int* wasEnabled);
+int IopKAllocHardTimer(int source, int size, int prescale);
+int IopKFreeHardTimer(int id);
+int IopKSetTimerHandler(int id, uint32_t compare, IopTimerHandler handler, void* common);
+int IopKSetupHardTimer(int id, int source, int mode, int prescale);
+int IopKStartHardTimer(int id);
+int IopKStopHardTimer(int id);
+uint32_t IopKGetTimerCounter(int id);
 
 void* IopKAllocSysMemory(int mode, uint32_t size, void* address);
 int IopKFreeSysMemory(void* block);

@@ -19,12 +19,6 @@ IopRpcServerRecord* FindServer(IopState& s, uint32_t serverId)
     return nullptr;
 }
 
-IopThreadRecord* FindThread(IopState& s, int id)
-{
-    auto found = s.mThreads.find(id);
-    return found == s.mThreads.end() ? nullptr : found->second.get();
-}
-
 // A request whose server is gone, or that has been served: the caller learns that its call has ended.
 void Complete(IopState& s, IopRpcRequest& request)
 {
@@ -74,7 +68,7 @@ int Queue(IopState& s, IopRpcRequest&& request)
     }
     int queueId = queue->first;
     queue->second.mRequests.push_back(std::move(request));
-    IopThreadRecord* thread = FindThread(s, queue->second.mThread);
+    IopThreadRecord* thread = IopFindThread(s, queue->second.mThread);
     if (thread && thread->mStatus == IopThreadStatus::Waiting && thread->mWait == IopWait::RpcRequest &&
         thread->mWaitObject == queueId)
     {

@@ -1,0 +1,418 @@
+// The fused span: the common case in passes over the whole span, a bilinear 32-bit texture under MODULATE,
+// optionally blended, into a 32-bit frame with no mask, no alpha test, no depth and no fog, on SSE2. Texels and
+// frame pixels are read for four pixels before those four are written, so it serves only primitives whose texture
+// shares no page with the frame: DrawInRect is told so, and serial batches never use it.
+//
+// What must stay true: every pixel gets the bits that SampleTexels and the pixel operations would give it. The
+// arithmetic is that of GsBilinearSpan, GsCombineSpan and GsBlendSpan, the texture coordinates come from
+// SpanCoordinates and PerspectiveCoordinates, and the vertex colours clamp as the pixel operations' do.
+
+#include "host/gs/GsRasterizerInternal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+using namespace GsRaster;
+
+namespace
+{
+// A pixel's position inside its 32-bit page is its coordinates' bits interleaved: x0 y0 x1 x2 y1 y2 x3 y3 x4 y4 x5
+// from the lowest bit up.
+constexpr uint32_t Ct32ColumnBits(uint32_t x)
+{
+    return (x & 1) | (x & 6) << 1 | (x & 8) << 3 | (x & 16) << 4 | (x & 32) << 5;
+}
+
+constexpr uint32_t Ct32RowBits(uint32_t y)
+{
+    return (y & 1) << 1 | (y & 6) << 3 | (y & 8) << 4 | (y & 16) << 5;
+}
+
+constexpr bool Ct32BitsMatchTables()
+{
+    for (uint32_t y = 0; y < 32; ++y)
+    {
+        for (uint32_t x = 0; x < 64; ++x)
+        {
+            uint32_t table = kGsBlockTable32[y >> 3][x >> 3] * 64u + kGsColumnTable32[y & 7][x & 7];
+            if (table != (Ct32ColumnBits(x) | Ct32RowBits(y)))
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(Ct32BitsMatchTables());
+
+inline __m128i ColumnOffsets(__m128i x)
+{
+    // (x >> 6) x 2048 pages plus the column bits of x & 63.
+    __m128i page = _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(~63)), 5);
+    __m128i bits =
+        _mm_or_si128(_mm_and_si128(x, _mm_set1_epi32(1)), _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(6)), 1));
+    bits = _mm_or_si128(bits, _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(8)), 3));
+    bits = _mm_or_si128(bits, _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(16)), 4));
+    bits = _mm_or_si128(bits, _mm_slli_epi32(_mm_and_si128(x, _mm_set1_epi32(32)), 5));
+    return _mm_add_epi32(page, bits);
+}
+
+inline __m128i MulLo32(__m128i a, __m128i b)
+{
+    __m128i even = _mm_mul_epu32(a, b);
+    __m128i odd = _mm_mul_epu32(_mm_srli_si128(a, 4), _mm_srli_si128(b, 4));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+}
+
+inline __m128i RowOffsets(__m128i y, __m128i base, __m128i pagesPerRow)
+{
+    // Base plus (y >> 5) x pages per row x 2048 plus the row bits of y & 31.
+    __m128i page = _mm_slli_epi32(MulLo32(_mm_srli_epi32(y, 5), pagesPerRow), 11);
+    __m128i bits = _mm_slli_epi32(_mm_and_si128(y, _mm_set1_epi32(1)), 1);
+    bits = _mm_or_si128(bits, _mm_slli_epi32(_mm_and_si128(y, _mm_set1_epi32(6)), 3));
+    bits = _mm_or_si128(bits, _mm_slli_epi32(_mm_and_si128(y, _mm_set1_epi32(8)), 4));
+    bits = _mm_or_si128(bits, _mm_slli_epi32(_mm_and_si128(y, _mm_set1_epi32(16)), 5));
+    return _mm_add_epi32(_mm_add_epi32(base, page), bits);
+}
+
+// Copies lane 3 (alpha) of each pixel's four 16-bit lanes over all four.
+inline __m128i BroadcastAlpha(__m128i x)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+inline __m128i Load4(const void* p)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store4(void* p, __m128i x)
+{
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), x);
+}
+
+// kBlend: 0 none, 1 (Cs - Cd) x C + Cd, 2 any other selection of A, B and D. kC: the blend's C (0 source alpha,
+// 1 destination alpha, 2 FIX, 3 zero).
+template <bool kRepeat, uint32_t kBlend, uint32_t kC>
+void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, int count, uint32_t level,
+                   const SpanAttrs& at)
+{
+    const GsDrawState& st = *c.mState;
+    const GsTextureSetup& tex = st.mTexture;
+    const GsTextureLevel lv = tex.mLevels[level];
+    const GsPageOffsets& o = gGsPageOffsets;
+    uint32_t* words = reinterpret_cast<uint32_t*>(c.mMemory);
+    constexpr uint32_t mask = kGsMemoryWords - 1;
+    // Whole groups of four: the pixels past the span's end repeat its last one and are not written.
+    const int padded = (count + 3) & ~3;
+
+    // The span lies inside one 64 x 32 tile, so inside one page of the frame.
+    const uint32_t framePage =
+        (st.mFbp + (static_cast<uint32_t>(y) / 32u) * st.mFbw + static_cast<uint32_t>(x0) / 64) % kGsPageCount;
+    uint32_t* frame = words + framePage * 2048u;
+    const uint16_t* frameRow = o.mCt32[y & 31] + (x0 & 63);
+
+    // Texture coordinates of every pixel in 16.16 texels of level 0, and the vertex colours.
+    alignas(16) int32_t us[kMaxSpan];
+    alignas(16) int32_t vs[kMaxSpan];
+    alignas(16) uint32_t vertex[kMaxSpan];
+    const bool rowFixed = !fp.mPersp && at.mDv == 0;
+    if (fp.mPersp)
+    {
+        PerspectiveCoordinates(c, at, count, us, vs);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            SpanCoordinates<false>(c, at, i, us[i], vs[i]);
+        }
+    }
+    auto small = [](int64_t start, int64_t step)
+    { return start > -(int64_t{1} << 30) && start < (int64_t{1} << 30) && step > -(1 << 23) && step < (1 << 23); };
+    if (fp.mGouraud && small(at.mR, at.mDr) && small(at.mG, at.mDg) && small(at.mB, at.mDb) && small(at.mA, at.mDa))
+    {
+        // Every value of the span fits 32 bits: four pixels at a time, the saturating packs clamping to 0..255.
+        const __m128i steps = _mm_set_epi32(3, 2, 1, 0);
+        auto channel = [&](int64_t start, int64_t step, int i)
+        {
+            __m128i first = _mm_set1_epi32(static_cast<int32_t>(start + i * step));
+            __m128i offsets = MulLo32(steps, _mm_set1_epi32(static_cast<int32_t>(step)));
+            return _mm_srai_epi32(_mm_add_epi32(first, offsets), 16);
+        };
+        for (int i = 0; i < count; i += 4)
+        {
+            __m128i rg = _mm_packs_epi32(channel(at.mR, at.mDr, i), channel(at.mG, at.mDg, i));
+            __m128i ba = _mm_packs_epi32(channel(at.mB, at.mDb, i), channel(at.mA, at.mDa, i));
+            // Bytes R0..R3 G0..G3 B0..B3 A0..A3, transposed to a pixel per 32 bits.
+            __m128i planar = _mm_packus_epi16(rg, ba);
+            __m128i high = _mm_srli_si128(planar, 8);
+            __m128i redGreen = _mm_unpacklo_epi8(planar, _mm_srli_si128(planar, 4));
+            __m128i blueAlpha = _mm_unpacklo_epi8(high, _mm_srli_si128(high, 4));
+            Store4(vertex + i, _mm_unpacklo_epi16(redGreen, blueAlpha));
+        }
+    }
+    else if (fp.mGouraud)
+    {
+        int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
+        for (int i = 0; i < count; ++i)
+        {
+            vertex[i] = Clamp8(r >> 16) | Clamp8(g >> 16) << 8 | Clamp8(b >> 16) << 16 | Clamp8(a >> 16) << 24;
+            r += at.mDr;
+            g += at.mDg;
+            b += at.mDb;
+            a += at.mDa;
+        }
+    }
+    else
+    {
+        uint32_t flat =
+            Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
+        std::fill_n(vertex, count, flat);
+    }
+    for (int i = count; i < padded; ++i)
+    {
+        us[i] = us[count - 1];
+        vs[i] = vs[count - 1];
+        vertex[i] = vertex[count - 1];
+    }
+
+    // Pass 1: the four texels' addresses and the fractions of every pixel.
+    alignas(16) uint32_t rowA[kMaxSpan], rowB[kMaxSpan], columnA[kMaxSpan], columnB[kMaxSpan];
+    alignas(16) uint32_t fus[kMaxSpan], fvs[kMaxSpan];
+    if constexpr (kRepeat)
+    {
+        const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(level));
+        const __m128i half = _mm_set1_epi32(0x8000);
+        const __m128i fifteen = _mm_set1_epi32(15);
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i maskU = _mm_set1_epi32((lv.mWidth - 1) & 2047);
+        const __m128i maskV = _mm_set1_epi32((lv.mHeight - 1) & 2047);
+        const __m128i base = _mm_set1_epi32(static_cast<int>(lv.mBase));
+        const __m128i pagesPerRow = _mm_set1_epi32(static_cast<int>(lv.mPagesPerRow));
+        for (int i = 0; i < padded; i += 4)
+        {
+            __m128i su = _mm_sub_epi32(_mm_sra_epi32(Load4(us + i), shift), half);
+            Store4(fus + i, _mm_and_si128(_mm_srai_epi32(su, 12), fifteen));
+            __m128i u0 = _mm_srai_epi32(su, 16);
+            Store4(columnA + i, ColumnOffsets(_mm_and_si128(u0, maskU)));
+            Store4(columnB + i, ColumnOffsets(_mm_and_si128(_mm_add_epi32(u0, one), maskU)));
+            if (!rowFixed || i == 0)
+            {
+                __m128i sv = _mm_sub_epi32(_mm_sra_epi32(Load4(vs + i), shift), half);
+                Store4(fvs + i, _mm_and_si128(_mm_srai_epi32(sv, 12), fifteen));
+                __m128i v0 = _mm_srai_epi32(sv, 16);
+                Store4(rowA + i, RowOffsets(_mm_and_si128(v0, maskV), base, pagesPerRow));
+                Store4(rowB + i, RowOffsets(_mm_and_si128(_mm_add_epi32(v0, one), maskV), base, pagesPerRow));
+            }
+            else
+            {
+                Store4(fvs + i, Load4(fvs));
+                Store4(rowA + i, Load4(rowA));
+                Store4(rowB + i, Load4(rowB));
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < padded; ++i)
+        {
+            int32_t su = (us[i] >> level) - 0x8000;
+            int32_t sv = (vs[i] >> level) - 0x8000;
+            fus[i] = static_cast<uint32_t>(su >> 12) & 15;
+            fvs[i] = static_cast<uint32_t>(sv >> 12) & 15;
+            uint32_t ua = static_cast<uint32_t>(GsWrapCoordinate(su >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU));
+            uint32_t ub =
+                static_cast<uint32_t>(GsWrapCoordinate((su >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU));
+            uint32_t va = static_cast<uint32_t>(GsWrapCoordinate(sv >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV));
+            uint32_t vb =
+                static_cast<uint32_t>(GsWrapCoordinate((sv >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV));
+            ua &= 2047;
+            ub &= 2047;
+            va &= 2047;
+            vb &= 2047;
+            columnA[i] = (ua >> 6) * 2048 + o.mCt32X[ua & 63];
+            columnB[i] = (ub >> 6) * 2048 + o.mCt32X[ub & 63];
+            rowA[i] = lv.mBase + (va >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[va & 31];
+            rowB[i] = lv.mBase + (vb >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[vb & 31];
+        }
+    }
+
+    // Pass 2: the texels, and the frame's pixels under the span.
+    alignas(16) uint32_t t00[kMaxSpan], t10[kMaxSpan], t01[kMaxSpan], t11[kMaxSpan], dest[kMaxSpan];
+    for (int i = 0; i < padded; ++i)
+    {
+        t00[i] = words[(rowA[i] + columnA[i]) & mask];
+        t10[i] = words[(rowA[i] + columnB[i]) & mask];
+        t01[i] = words[(rowB[i] + columnA[i]) & mask];
+        t11[i] = words[(rowB[i] + columnB[i]) & mask];
+    }
+    if constexpr (kBlend != 0)
+    {
+        for (int i = 0; i < padded; ++i)
+        {
+            dest[i] = frame[frameRow[std::min(i, count - 1)]];
+        }
+    }
+
+    // Pass 3: filter, texture function, blend, and the frame writes.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sixteen = _mm_set1_epi16(16);
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    // MODULATE keeps the vertex alpha without TCC.
+    const __m128i productLanes = fp.mTcc ? _mm_set1_epi16(-1) : colourLanes;
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i sourceAB = _mm_set1_epi16(static_cast<int16_t>(fp.mBlendSourceAB));
+    const __m128i destAB = _mm_set1_epi16(static_cast<int16_t>(fp.mBlendDestAB));
+    const __m128i sourceD = _mm_set1_epi16(static_cast<int16_t>(fp.mBlendSourceD));
+    const __m128i destD = _mm_set1_epi16(static_cast<int16_t>(fp.mBlendDestD));
+    const __m128i fix = _mm_set1_epi16(static_cast<int16_t>(fp.mFix << 2));
+    // Without COLCLAMP the colour wraps to its low byte before the pack.
+    const __m128i clampMask = fp.mColclamp ? _mm_set1_epi16(-1) : c255;
+    const __m128i fba = _mm_set1_epi32(static_cast<int>(fp.mFba));
+    for (int i = 0; i < padded; i += 4)
+    {
+        // Each pixel's fractions over the two 16-bit lanes of its 32-bit texel.
+        __m128i u = Load4(fus + i);
+        __m128i v = Load4(fvs + i);
+        u = _mm_or_si128(u, _mm_slli_epi32(u, 16));
+        v = _mm_or_si128(v, _mm_slli_epi32(v, 16));
+        __m128i iu = _mm_sub_epi16(sixteen, u);
+        __m128i iv = _mm_sub_epi16(sixteen, v);
+        __m128i w00 = _mm_mullo_epi16(iu, iv);
+        __m128i w10 = _mm_mullo_epi16(u, iv);
+        __m128i w01 = _mm_mullo_epi16(iu, v);
+        __m128i w11 = _mm_mullo_epi16(u, v);
+        __m128i a00 = Load4(t00 + i);
+        __m128i a10 = Load4(t10 + i);
+        __m128i a01 = Load4(t01 + i);
+        __m128i a11 = Load4(t11 + i);
+        __m128i rb = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a00, lowBytes), w00),
+                                                 _mm_mullo_epi16(_mm_and_si128(a10, lowBytes), w10)),
+                                   _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a01, lowBytes), w01),
+                                                 _mm_mullo_epi16(_mm_and_si128(a11, lowBytes), w11)));
+        __m128i ga =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(a00, 8), lowBytes), w00),
+                                        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(a10, 8), lowBytes), w10)),
+                          _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(a01, 8), lowBytes), w01),
+                                        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(a11, 8), lowBytes), w11)));
+        __m128i texels = _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_andnot_si128(lowBytes, ga));
+
+        __m128i c4 = Load4(vertex + i);
+        __m128i source[2] = {_mm_unpacklo_epi8(c4, zero), _mm_unpackhi_epi8(c4, zero)};
+        __m128i textures[2] = {_mm_unpacklo_epi8(texels, zero), _mm_unpackhi_epi8(texels, zero)};
+        for (int h = 0; h < 2; ++h)
+        {
+            __m128i product = _mm_srli_epi16(_mm_mullo_epi16(source[h], textures[h]), 7);
+            __m128i result =
+                _mm_or_si128(_mm_and_si128(product, productLanes), _mm_andnot_si128(productLanes, source[h]));
+            source[h] = _mm_min_epi16(result, c255);
+        }
+
+        __m128i out;
+        if constexpr (kBlend == 0)
+        {
+            (void)sourceAB;
+            (void)destAB;
+            (void)sourceD;
+            (void)destD;
+            (void)fix;
+            (void)clampMask;
+            (void)alphaLanes;
+            out = _mm_packus_epi16(source[0], source[1]);
+        }
+        else
+        {
+            // The alpha stays the source's.
+            __m128i d4 = Load4(dest + i);
+            __m128i d[2] = {_mm_unpacklo_epi8(d4, zero), _mm_unpackhi_epi8(d4, zero)};
+            __m128i results[2];
+            for (int h = 0; h < 2; ++h)
+            {
+                __m128i coefficient;
+                if constexpr (kC == 0)
+                {
+                    coefficient = _mm_slli_epi16(BroadcastAlpha(source[h]), 2);
+                }
+                else if constexpr (kC == 1)
+                {
+                    coefficient = _mm_slli_epi16(BroadcastAlpha(d[h]), 2);
+                }
+                else if constexpr (kC == 2)
+                {
+                    coefficient = fix;
+                }
+                else
+                {
+                    coefficient = zero;
+                }
+                __m128i ab;
+                __m128i base;
+                if constexpr (kBlend == 1)
+                {
+                    ab = _mm_sub_epi16(source[h], d[h]);
+                    base = d[h];
+                }
+                else
+                {
+                    ab = _mm_add_epi16(_mm_mullo_epi16(source[h], sourceAB), _mm_mullo_epi16(d[h], destAB));
+                    base = _mm_add_epi16(_mm_mullo_epi16(source[h], sourceD), _mm_mullo_epi16(d[h], destD));
+                }
+                __m128i scaled = _mm_mulhi_epi16(_mm_slli_epi16(ab, 7), coefficient);
+                __m128i colour = _mm_and_si128(_mm_add_epi16(scaled, base), clampMask);
+                results[h] = _mm_or_si128(_mm_and_si128(colour, colourLanes), _mm_and_si128(source[h], alphaLanes));
+            }
+            out = _mm_packus_epi16(results[0], results[1]);
+        }
+        Store4(dest + i, _mm_or_si128(out, fba));
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        frame[frameRow[i]] = dest[i];
+    }
+}
+
+// Index: C (2 bits), blend kind (2 bits), repeat.
+template <uint32_t kIndex>
+constexpr FusedFunction FusedAt()
+{
+    return &DrawSpanFused<(kIndex & 16) != 0, ((kIndex >> 2) & 3) % 3, kIndex & 3>;
+}
+
+template <uint32_t... kIndices>
+constexpr auto MakeFusedTable(std::integer_sequence<uint32_t, kIndices...>)
+{
+    return std::array<FusedFunction, sizeof...(kIndices)>{FusedAt<kIndices>()...};
+}
+
+const auto kFusedFunctions = MakeFusedTable(std::make_integer_sequence<uint32_t, 32>{});
+} // namespace
+
+FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPrimitive& p, uint32_t flags, bool persp,
+                                        FusedParams& params)
+{
+    if (p.mKind != kKindLine && (flags & (kSpanTex | kSpanZRead | kSpanZWrite | kSpanFog)) == kSpanTex &&
+        st.mFpsm == kGsPsmCt32 && st.mFbmsk == 0 && !(st.mAte && st.mAtst != 1) && st.mTexture.mPsm == kGsPsmCt32 &&
+        st.mTfx == 0)
+    {
+        uint32_t blend = 0;
+        if ((flags & kSpanBlend) != 0)
+        {
+            bool lerp = st.mBlendSourceAB == 1 && st.mBlendDestAB == -1 && st.mBlendSourceD == 0 && st.mBlendDestD == 1;
+            blend = lerp ? 1 : 2;
+        }
+        bool repeat = st.mTexture.mWms == 0 && st.mTexture.mWmt == 0;
+        params = FusedParams{
+            (flags & kSpanGouraud) != 0, persp,           st.mTcc,          st.mColclamp,   st.mFba ? 0x80000000u : 0u,
+            st.mBlendSourceAB,           st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD, st.mFix};
+        return kFusedFunctions[(st.mBlendC & 3) | blend << 2 | (repeat ? 16u : 0u)];
+    }
+    return nullptr;
+}
+#endif

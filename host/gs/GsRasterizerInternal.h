@@ -1,0 +1,241 @@
+#pragma once
+
+// How the stages of the one rasterizer behind GsRasterizer.h fit together; nothing outside these files includes it.
+//
+// A primitive goes through setup (GsRasterizerSetup.cpp: edge equations and attribute planes, then the walk over the
+// spans of a tile), texel sampling (GsRasterizerSampling.cpp), the pixel operations (GsRasterizerPixels.cpp) or, for
+// the common case it serves, the fused span (GsRasterizerFused.cpp); GsRasterizer.cpp queues primitives, keeps
+// their page hazards apart and schedules the tiles.
+//
+// What must stay true across them: a pixel's value depends only on its primitive, its state and the memory it
+// reads, never on the tile split or the thread count, and the fused span gives the bits the general path gives. The
+// helpers both paths use to turn attributes into texels and colours are defined here, inline, so that every stage
+// computes them alike and the compiler can still inline them into the span loops.
+
+#include "host/gs/GsRasterizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace GsRaster
+{
+inline constexpr uint32_t kPrimIip = 1u << 3;
+inline constexpr uint32_t kPrimTme = 1u << 4;
+inline constexpr uint32_t kPrimFge = 1u << 5;
+inline constexpr uint32_t kPrimAbe = 1u << 6;
+inline constexpr uint32_t kPrimFst = 1u << 8;
+
+inline constexpr uint32_t kKindTriangle = 0;
+inline constexpr uint32_t kKindSprite = 1;
+inline constexpr uint32_t kKindLine = 2;
+
+inline constexpr int kTileWidth = 64;
+inline constexpr int kTileHeight = 32;
+inline constexpr int kTilesAcross = 2048 / kTileWidth;
+
+// Texel coordinates in 16.16 are kept within +-16384 texels, far beyond any texture, so that the filter's
+// half-texel shift and the level shifts stay defined.
+inline constexpr int32_t kTexelLimit = 16383;
+
+inline int32_t TexelFixed(float v)
+{
+    if (!(v > -static_cast<float>(kTexelLimit)))
+    {
+        v = -static_cast<float>(kTexelLimit);
+    }
+    if (!(v < static_cast<float>(kTexelLimit)))
+    {
+        v = static_cast<float>(kTexelLimit);
+    }
+    return static_cast<int32_t>(v * 65536.0f);
+}
+
+inline int32_t TexelFixed(int64_t v)
+{
+    constexpr int64_t limit = static_cast<int64_t>(kTexelLimit) << 16;
+    return static_cast<int32_t>(std::clamp(v, -limit, limit));
+}
+
+inline uint32_t Clamp8(int64_t v)
+{
+    return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255));
+}
+
+// log2(1 / |q|) from the float's exponent and mantissa, a piecewise-linear curve as level-of-detail units use.
+inline float InverseLog2(float q)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    int32_t exponent = static_cast<int32_t>((bits >> 23) & 0xFF) - 127;
+    float mantissa = static_cast<float>(bits & 0x7FFFFF) * (1.0f / 8388608.0f);
+    return -(static_cast<float>(exponent) + mantissa);
+}
+
+struct SpanAttrs
+{
+    int64_t mR, mG, mB, mA, mDr, mDg, mDb, mDa;
+    int64_t mZ, mDz;
+    int64_t mF, mDf;
+    int64_t mU, mV, mDu, mDv;
+    float mS, mT, mQ, mDs, mDt, mDq;
+};
+
+inline constexpr int kMaxSpan = kTileWidth;
+
+// Working arrays of one span's pixels, reused from span to span.
+struct SpanScratch
+{
+    uint32_t mVertex[kMaxSpan];
+    uint32_t mSource[kMaxSpan];
+    uint8_t mFog[kMaxSpan];
+    uint32_t mFrameAddress[kMaxSpan];
+    uint32_t mZAddress[kMaxSpan];
+    uint32_t mZValue[kMaxSpan];
+    uint32_t mDest[kMaxSpan];
+    uint8_t mWrites[kMaxSpan];
+};
+
+struct SpanContext
+{
+    const GsDrawState* mState;
+    const GsRasterPrimitive* mPrim;
+    uint8_t* mMemory;
+    float mTexWidth;
+    float mTexHeight;
+    SpanScratch* mScratch;
+};
+
+// ---- Level of detail: LOD = log2(1 / |Q|) x 2^L + K, or K alone (LCM 1); at or below 0 the texture is magnified.
+
+struct LevelChoice
+{
+    uint32_t mLevel;
+    bool mBilinear;
+};
+
+inline LevelChoice ChooseLevel(const GsDrawState& st, float q)
+{
+    float lod = static_cast<float>(st.mK) * (1.0f / 16.0f);
+    if (!st.mLcm)
+    {
+        lod += InverseLog2(q) * static_cast<float>(1u << st.mL);
+    }
+    LevelChoice choice{0, false};
+    if (lod <= 0.0f)
+    {
+        choice.mBilinear = st.mMmag != 0;
+        return choice;
+    }
+    // The trilinear modes (3, 5) are not used by the system; they sample the nearest level.
+    uint32_t mmin = st.mMmin;
+    choice.mBilinear = mmin == 1 || mmin >= 4;
+    if (mmin >= 2)
+    {
+        float rounded = std::floor(lod + 0.5f);
+        choice.mLevel = rounded >= static_cast<float>(st.mMxl) ? st.mMxl : static_cast<uint32_t>(rounded);
+    }
+    if (choice.mLevel >= st.mTexture.mLevelCount)
+    {
+        choice.mLevel = st.mTexture.mLevelCount - 1;
+    }
+    return choice;
+}
+
+// ---- Texture coordinates and texels (GsRasterizerSampling.cpp)
+
+// Texture coordinates of span pixel i in 16.16 texels of level 0.
+template <bool kPersp>
+inline void SpanCoordinates(const SpanContext& c, const SpanAttrs& at, int i, int32_t& u16, int32_t& v16)
+{
+    if constexpr (kPersp)
+    {
+        float fi = static_cast<float>(i);
+        float q = at.mQ + fi * at.mDq;
+        float inverse = 1.0f / q;
+        u16 = TexelFixed((at.mS + fi * at.mDs) * inverse * c.mTexWidth);
+        v16 = TexelFixed((at.mT + fi * at.mDt) * inverse * c.mTexHeight);
+    }
+    else
+    {
+        (void)c;
+        u16 = TexelFixed(at.mU + i * at.mDu);
+        v16 = TexelFixed(at.mV + i * at.mDv);
+    }
+}
+
+// The texture coordinates of a whole perspective span, as SpanCoordinates<true> gives them pixel by pixel.
+void PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs);
+
+// The level and filter of a whole span; false when they change along it.
+inline bool SpanLevel(const GsDrawState& st, const SpanAttrs& at, int count, LevelChoice& first)
+{
+    if (st.mFixedSampling)
+    {
+        first = LevelChoice{st.mFixedLevel, st.mFixedBilinear};
+        return true;
+    }
+    // Q is linear along a span, so the level of detail is monotonic: equal choices at both ends hold between.
+    first = ChooseLevel(st, at.mQ);
+    LevelChoice last = ChooseLevel(st, at.mQ + static_cast<float>(count - 1) * at.mDq);
+    return first.mLevel == last.mLevel && first.mBilinear == last.mBilinear;
+}
+
+// The texels of a span at the level and with the filter its state and Q choose.
+void SampleTexels(const SpanContext& c, const SpanAttrs& at, int count, bool persp, uint32_t* out);
+
+// ---- Pixel operations (GsRasterizerPixels.cpp)
+
+// What a span's pixels need; one variant of the pixel operations serves each combination.
+enum : uint32_t
+{
+    kSpanTex = 1,
+    kSpanBlend = 2,
+    kSpanZRead = 4,
+    kSpanZWrite = 8,
+    kSpanFog = 16,
+    kSpanGouraud = 32,
+};
+
+inline constexpr uint32_t kSpanFlagCombinations = 64;
+
+uint32_t PixelFlags(const GsDrawState& st, const GsRasterPrimitive& p);
+
+// Draws the pixels x0 to x1 of row y, inside one tile, from the span's attributes and its texels.
+using PixelFunction = void (*)(const SpanContext&, int, int, int, const SpanAttrs&, const uint32_t*);
+extern const std::array<PixelFunction, kSpanFlagCombinations> kPixelFunctions;
+
+#if defined(__SSE2__)
+// ---- The fused span (GsRasterizerFused.cpp)
+
+struct FusedParams
+{
+    bool mGouraud;
+    bool mPersp;
+    bool mTcc;
+    bool mColclamp;
+    uint32_t mFba;
+    int32_t mBlendSourceAB;
+    int32_t mBlendDestAB;
+    int32_t mBlendSourceD;
+    int32_t mBlendDestD;
+    uint32_t mFix;
+};
+
+using FusedFunction = void (*)(const SpanContext&, const FusedParams&, int, int, int, uint32_t, const SpanAttrs&);
+
+// The fused span that serves a primitive's bilinear spans, with its parameters; null when the primitive needs
+// anything it does not do.
+FusedFunction ChooseFusedSpan(const GsDrawState& st, const GsRasterPrimitive& p, uint32_t flags, bool persp,
+                              FusedParams& params);
+#endif
+
+// ---- The walk over a primitive's spans (GsRasterizerSetup.cpp)
+
+// Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.
+// Fused: the primitive's texture shares no page with its frame, so the fused span may serve it.
+void DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0, int cx1, int cy1,
+                bool fused);
+} // namespace GsRaster

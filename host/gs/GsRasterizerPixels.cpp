@@ -1,0 +1,280 @@
+// The pixel operations of a span after texturing, in the order the hardware applies them: the vertex colour, the
+// texture function and fog, the alpha and depth tests, the blend, then the frame and depth writes under their
+// masks. GsPixelOps does the colour arithmetic.
+//
+// What must stay true: a pixel's result depends only on its own values and on what memory holds under it, and a
+// span lies inside one 64 x 32 tile, so inside one page of every frame and depth arrangement; tiles may therefore be
+// drawn in any order, on any thread.
+
+#include "host/gs/GsPixelOps.h"
+#include "host/gs/GsRasterizerInternal.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+using namespace GsRaster;
+
+namespace
+{
+inline bool AlphaPasses(uint32_t atst, uint32_t a, uint32_t aref)
+{
+    switch (atst)
+    {
+        case 0:
+            return false;
+        case 1:
+            return true;
+        case 2:
+            return a < aref;
+        case 3:
+            return a <= aref;
+        case 4:
+            return a == aref;
+        case 5:
+            return a >= aref;
+        case 6:
+            return a > aref;
+        default:
+            return a != aref;
+    }
+}
+
+inline uint32_t ZMax(uint32_t zpsm)
+{
+    switch (zpsm & 0xF)
+    {
+        case 0:
+            return 0xFFFFFFFFu;
+        case 1:
+            return 0xFFFFFFu;
+        default:
+            return 0xFFFFu;
+    }
+}
+
+template <uint32_t kFlags>
+void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at, const uint32_t* texels)
+{
+    const GsDrawState& st = *c.mState;
+    uint8_t* memory = c.mMemory;
+    uint32_t* words = reinterpret_cast<uint32_t*>(memory);
+    uint16_t* halves = reinterpret_cast<uint16_t*>(memory);
+    const GsPageOffsets& offsets = gGsPageOffsets;
+    const int count = x1 - x0 + 1;
+
+    // The span lies inside one 64 x 32 tile, so inside one page of every frame and depth mode.
+    const uint32_t fpsm = st.mFpsm;
+    const bool frame16 = (fpsm & 0xF) == 2 || (fpsm & 0xF) == 0xA;
+    const bool frame24 = (fpsm & 0xF) == 1;
+    const uint32_t framePage =
+        (st.mFbp + (static_cast<uint32_t>(y) / (frame16 ? 64u : 32u)) * st.mFbw + static_cast<uint32_t>(x0) / 64) %
+        kGsPageCount;
+    const uint16_t* frameRow =
+        !frame16 ? offsets.mCt32[y & 31] : (fpsm == kGsPsmCt16 ? offsets.mCt16[y & 63] : offsets.mCt16S[y & 63]);
+    const uint32_t frameBase = framePage * (frame16 ? 4096u : 2048u);
+
+    const uint32_t zpsm = st.mZpsm;
+    const bool z16 = (zpsm & 0xF) >= 2;
+    const uint32_t zPage =
+        (st.mZbp + (static_cast<uint32_t>(y) / (z16 ? 64u : 32u)) * st.mFbw + static_cast<uint32_t>(x0) / 64) %
+        kGsPageCount;
+    const uint16_t* zRow =
+        !z16 ? offsets.mZ32[y & 31] : ((zpsm & 0xF) == 0xA ? offsets.mZ16S[y & 63] : offsets.mZ16[y & 63]);
+    const uint32_t zBase = zPage * (z16 ? 4096u : 2048u);
+    const uint32_t zMax = ZMax(zpsm);
+
+    // Source colours: the vertex colour, then the texture function and fog.
+    SpanScratch& scratch = *c.mScratch;
+    uint32_t* vertex = scratch.mVertex;
+    uint32_t* source = scratch.mSource;
+    uint8_t* fog = scratch.mFog;
+    if constexpr ((kFlags & kSpanGouraud) != 0)
+    {
+        int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
+        for (int i = 0; i < count; ++i)
+        {
+            vertex[i] = Clamp8(r >> 16) | Clamp8(g >> 16) << 8 | Clamp8(b >> 16) << 16 | Clamp8(a >> 16) << 24;
+            r += at.mDr;
+            g += at.mDg;
+            b += at.mDb;
+            a += at.mDa;
+        }
+    }
+    else
+    {
+        uint32_t flat =
+            Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
+        std::fill_n(vertex, count, flat);
+    }
+    const uint32_t* colours = vertex;
+    if constexpr ((kFlags & (kSpanTex | kSpanFog)) != 0)
+    {
+        if constexpr ((kFlags & kSpanFog) != 0)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                fog[i] = static_cast<uint8_t>(Clamp8((at.mF + i * at.mDf) >> 16));
+            }
+        }
+        GsCombineParams combine{(kFlags & kSpanTex) != 0, st.mTfx, st.mTcc, (kFlags & kSpanFog) != 0, st.mFogcol};
+        GsCombineSpan(combine, vertex, texels, fog, count, source);
+        colours = source;
+    }
+
+    // Tests, per pixel: what is written where.
+    const bool alphaTest = st.mAte && st.mAtst != 1;
+    const bool zGreaterEqual = st.mZtst == 2;
+    const uint32_t fbmsk = st.mFbmsk;
+    uint32_t* frameAddress = scratch.mFrameAddress;
+    uint32_t* zAddress = scratch.mZAddress;
+    uint32_t* zValue = scratch.mZValue;
+    uint32_t* dest = scratch.mDest;
+    // Bit 0: write the frame, bit 1: write depth, bit 2: colour only (alpha kept).
+    uint8_t* writes = scratch.mWrites;
+    bool readDest = (kFlags & kSpanBlend) != 0 || fbmsk != 0 || frame16 || frame24 || alphaTest;
+    for (int i = 0; i < count; ++i)
+    {
+        int x = x0 + i;
+        frameAddress[i] = frameBase + frameRow[x & 63];
+        uint8_t write = (kFlags & kSpanZWrite) != 0 ? 3 : 1;
+        if constexpr ((kFlags & (kSpanZRead | kSpanZWrite)) != 0)
+        {
+            zAddress[i] = zBase + zRow[x & 63];
+            int64_t z = (at.mZ + i * at.mDz) >> 16;
+            zValue[i] = z < 0 ? 0u : (z > static_cast<int64_t>(zMax) ? zMax : static_cast<uint32_t>(z));
+        }
+        if constexpr ((kFlags & kSpanZRead) != 0)
+        {
+            uint32_t stored = z16 ? halves[zAddress[i]] : (words[zAddress[i]] & zMax);
+            if (zGreaterEqual ? zValue[i] < stored : zValue[i] <= stored)
+            {
+                write = 0;
+            }
+        }
+        if (alphaTest && write != 0 && !AlphaPasses(st.mAtst, colours[i] >> 24, st.mAref))
+        {
+            switch (st.mAfail)
+            {
+                case 0:
+                    write = 0;
+                    break;
+                case 1:
+                    write = 1;
+                    break;
+                case 2:
+                    write &= 2;
+                    break;
+                default:
+                    write = 1 | 4;
+                    break;
+            }
+        }
+        writes[i] = write;
+        if (readDest)
+        {
+            dest[i] = frame16 ? GsExpand16(halves[frameAddress[i]], 0, 0x80, false) : words[frameAddress[i]];
+        }
+    }
+
+    if constexpr ((kFlags & kSpanBlend) != 0)
+    {
+        GsBlendParams blend{st.mBlendSourceAB, st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD,
+                            st.mBlendC,        st.mFix,         st.mColclamp,     frame24};
+        GsBlendSpan(blend, colours, dest, count, source);
+        colours = source;
+    }
+
+    const uint32_t fba = st.mFba ? 0x80000000u : 0u;
+    if (!frame16)
+    {
+        uint32_t mask = fbmsk | (frame24 ? 0xFF000000u : 0u);
+        for (int i = 0; i < count; ++i)
+        {
+            uint8_t write = writes[i];
+            if ((write & 1) != 0)
+            {
+                uint32_t m = mask | ((write & 4) != 0 ? 0xFF000000u : 0u);
+                uint32_t value = colours[i] | fba;
+                words[frameAddress[i]] = m == 0 ? value : ((dest[i] & m) | (value & ~m));
+            }
+        }
+    }
+    else
+    {
+        uint32_t mask = GsPack16(fbmsk);
+        for (int i = 0; i < count; ++i)
+        {
+            uint8_t write = writes[i];
+            if ((write & 1) != 0)
+            {
+                uint32_t m = mask | ((write & 4) != 0 ? 0x8000u : 0u);
+                uint32_t old = halves[frameAddress[i]];
+                halves[frameAddress[i]] = static_cast<uint16_t>((old & m) | (GsPack16(colours[i] | fba) & ~m));
+            }
+        }
+    }
+    if constexpr ((kFlags & kSpanZWrite) != 0)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if ((writes[i] & 2) == 0)
+            {
+                continue;
+            }
+            if (z16)
+            {
+                halves[zAddress[i]] = static_cast<uint16_t>(zValue[i]);
+            }
+            else if (zMax == 0xFFFFFFu)
+            {
+                words[zAddress[i]] = (words[zAddress[i]] & 0xFF000000u) | zValue[i];
+            }
+            else
+            {
+                words[zAddress[i]] = zValue[i];
+            }
+        }
+    }
+}
+
+template <uint32_t... kIndices>
+constexpr auto MakePixelTable(std::integer_sequence<uint32_t, kIndices...>)
+{
+    return std::array<PixelFunction, sizeof...(kIndices)>{&DrawPixels<kIndices>...};
+}
+} // namespace
+
+const std::array<PixelFunction, kSpanFlagCombinations> GsRaster::kPixelFunctions =
+    MakePixelTable(std::make_integer_sequence<uint32_t, kSpanFlagCombinations>{});
+
+uint32_t GsRaster::PixelFlags(const GsDrawState& st, const GsRasterPrimitive& p)
+{
+    uint32_t flags = 0;
+    if ((p.mPrim & kPrimTme) != 0)
+    {
+        flags |= kSpanTex;
+    }
+    if ((p.mPrim & kPrimAbe) != 0)
+    {
+        flags |= kSpanBlend;
+    }
+    if (st.mZte && st.mZtst >= 2)
+    {
+        flags |= kSpanZRead;
+    }
+    if (st.mZte && !st.mZmsk)
+    {
+        flags |= kSpanZWrite;
+    }
+    if ((p.mPrim & kPrimFge) != 0)
+    {
+        flags |= kSpanFog;
+    }
+    if (p.mPlane[kGsAttrR][1] != 0.0 || p.mPlane[kGsAttrG][1] != 0.0 || p.mPlane[kGsAttrB][1] != 0.0 ||
+        p.mPlane[kGsAttrA][1] != 0.0 || p.mKind == kKindLine)
+    {
+        flags |= kSpanGouraud;
+    }
+    return flags;
+}

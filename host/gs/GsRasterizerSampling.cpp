@@ -1,0 +1,284 @@
+// Texel sampling, between a span's attributes and its pixel operations: texture coordinates from S, T and Q (or U
+// and V), the level of detail and the filter, and the texels of a whole span at once.
+//
+// What must stay true: a span sampled at one level gives the texels the per-pixel choice would (it takes one level
+// only when both ends of the span choose it), and the SSE2 forms repeat the scalar single-precision operations in
+// the same order, so that the picture does not depend on the host's vector width.
+
+#include "host/gs/GsPixelOps.h"
+#include "host/gs/GsRasterizerInternal.h"
+
+#include <array>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+using namespace GsRaster;
+
+namespace
+{
+// ---- Texel fetch and filtering
+
+inline uint32_t FetchCt32(const uint32_t* words, const GsTextureLevel& lv, uint32_t u, uint32_t v)
+{
+    u &= 2047;
+    v &= 2047;
+    uint32_t page = (v >> 5) * lv.mPagesPerRow + (u >> 6);
+    return words[(lv.mBase + page * 2048 + gGsPageOffsets.mCt32[v & 31][u & 63]) & (kGsMemoryWords - 1)];
+}
+
+template <bool kRepeat>
+inline int32_t Wrap(int32_t c, uint32_t mode, int32_t size, int32_t lo, int32_t hi)
+{
+    if constexpr (kRepeat)
+    {
+        (void)mode;
+        (void)lo;
+        (void)hi;
+        return c & (size - 1);
+    }
+    else
+    {
+        return GsWrapCoordinate(c, mode, size, lo, hi);
+    }
+}
+
+template <bool kCt32>
+inline uint32_t Fetch(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u, int32_t v)
+{
+    if constexpr (kCt32)
+    {
+        (void)tex;
+        return FetchCt32(reinterpret_cast<const uint32_t*>(memory), lv, static_cast<uint32_t>(u),
+                         static_cast<uint32_t>(v));
+    }
+    else
+    {
+        return GsFetchTexel(memory, tex, lv, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    }
+}
+
+template <bool kCt32, bool kRepeat>
+inline uint32_t SampleNearest(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u16,
+                              int32_t v16)
+{
+    int32_t u = Wrap<kRepeat>(u16 >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+    int32_t v = Wrap<kRepeat>(v16 >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+    return Fetch<kCt32>(memory, tex, lv, u, v);
+}
+
+template <bool kCt32, bool kRepeat>
+inline uint32_t SampleBilinear(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u16,
+                               int32_t v16)
+{
+    int32_t us = u16 - 0x8000;
+    int32_t vs = v16 - 0x8000;
+    int32_t u0 = us >> 16;
+    int32_t v0 = vs >> 16;
+    uint32_t fu = static_cast<uint32_t>(us >> 12) & 15;
+    uint32_t fv = static_cast<uint32_t>(vs >> 12) & 15;
+    int32_t ua = Wrap<kRepeat>(u0, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+    int32_t ub = Wrap<kRepeat>(u0 + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+    int32_t va = Wrap<kRepeat>(v0, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+    int32_t vb = Wrap<kRepeat>(v0 + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+    return GsBilinearBlend(Fetch<kCt32>(memory, tex, lv, ua, va), Fetch<kCt32>(memory, tex, lv, ub, va),
+                           Fetch<kCt32>(memory, tex, lv, ua, vb), Fetch<kCt32>(memory, tex, lv, ub, vb), fu, fv);
+}
+
+// The texels of a span at one level with one filter.
+// A bilinear span of a 32-bit texture along which V does not change (sprites, blits): the rows' addresses and
+// weight are found once.
+template <bool kRepeat>
+void SampleRowBilinearCt32(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
+{
+    const GsTextureSetup& tex = c.mState->mTexture;
+    const GsTextureLevel lv = tex.mLevels[level];
+    const GsPageOffsets& o = gGsPageOffsets;
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(c.mMemory);
+    constexpr uint32_t mask = kGsMemoryWords - 1;
+    int32_t vs = (TexelFixed(at.mV) >> level) - 0x8000;
+    uint32_t fv = static_cast<uint32_t>(vs >> 12) & 15;
+    uint32_t va = static_cast<uint32_t>(Wrap<kRepeat>(vs >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
+    uint32_t vb = static_cast<uint32_t>(Wrap<kRepeat>((vs >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
+    const uint32_t rowA = lv.mBase + (va >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[va & 31];
+    const uint32_t rowB = lv.mBase + (vb >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[vb & 31];
+    uint32_t c00[kMaxSpan], c10[kMaxSpan], c01[kMaxSpan], c11[kMaxSpan];
+    uint8_t fus[kMaxSpan], fvs[kMaxSpan];
+    int64_t u = at.mU;
+    for (int i = 0; i < count; ++i, u += at.mDu)
+    {
+        int32_t us = (TexelFixed(u) >> level) - 0x8000;
+        fus[i] = static_cast<uint8_t>((us >> 12) & 15);
+        fvs[i] = static_cast<uint8_t>(fv);
+        uint32_t a = static_cast<uint32_t>(Wrap<kRepeat>(us >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
+        uint32_t b =
+            static_cast<uint32_t>(Wrap<kRepeat>((us >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
+        uint32_t columnA = (a >> 6) * 2048 + o.mCt32X[a & 63];
+        uint32_t columnB = (b >> 6) * 2048 + o.mCt32X[b & 63];
+        c00[i] = words[(rowA + columnA) & mask];
+        c10[i] = words[(rowA + columnB) & mask];
+        c01[i] = words[(rowB + columnA) & mask];
+        c11[i] = words[(rowB + columnB) & mask];
+    }
+    GsBilinearSpan(c00, c10, c01, c11, fus, fvs, count, out);
+}
+
+template <bool kCt32, bool kBilinear, bool kPersp, bool kRepeat>
+void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
+{
+    if constexpr (kCt32 && kBilinear && !kPersp)
+    {
+        if (at.mDv == 0)
+        {
+            SampleRowBilinearCt32<kRepeat>(c, at, count, level, out);
+            return;
+        }
+    }
+    const GsTextureSetup& tex = c.mState->mTexture;
+    const GsTextureLevel lv = tex.mLevels[level];
+    const uint8_t* memory = c.mMemory;
+    int32_t perspectiveU[kMaxSpan];
+    int32_t perspectiveV[kMaxSpan];
+    if constexpr (kPersp)
+    {
+        PerspectiveCoordinates(c, at, count, perspectiveU, perspectiveV);
+    }
+    auto coordinates = [&](int i, int32_t& u16, int32_t& v16)
+    {
+        if constexpr (kPersp)
+        {
+            u16 = perspectiveU[i];
+            v16 = perspectiveV[i];
+        }
+        else
+        {
+            SpanCoordinates<false>(c, at, i, u16, v16);
+        }
+    };
+    if constexpr (kBilinear)
+    {
+        // The four texels of every pixel first, then the weighting for the whole span.
+        uint32_t c00[kMaxSpan], c10[kMaxSpan], c01[kMaxSpan], c11[kMaxSpan];
+        uint8_t fus[kMaxSpan], fvs[kMaxSpan];
+        for (int i = 0; i < count; ++i)
+        {
+            int32_t u16;
+            int32_t v16;
+            coordinates(i, u16, v16);
+            int32_t us = (u16 >> level) - 0x8000;
+            int32_t vs = (v16 >> level) - 0x8000;
+            fus[i] = static_cast<uint8_t>((us >> 12) & 15);
+            fvs[i] = static_cast<uint8_t>((vs >> 12) & 15);
+            int32_t ua = Wrap<kRepeat>(us >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+            int32_t ub = Wrap<kRepeat>((us >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+            int32_t va = Wrap<kRepeat>(vs >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+            int32_t vb = Wrap<kRepeat>((vs >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
+            c00[i] = Fetch<kCt32>(memory, tex, lv, ua, va);
+            c10[i] = Fetch<kCt32>(memory, tex, lv, ub, va);
+            c01[i] = Fetch<kCt32>(memory, tex, lv, ua, vb);
+            c11[i] = Fetch<kCt32>(memory, tex, lv, ub, vb);
+        }
+        GsBilinearSpan(c00, c10, c01, c11, fus, fvs, count, out);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            int32_t u16;
+            int32_t v16;
+            coordinates(i, u16, v16);
+            out[i] = SampleNearest<kCt32, kRepeat>(memory, tex, lv, u16 >> level, v16 >> level);
+        }
+    }
+}
+
+// The texels of a span whose level or filter changes along it.
+template <bool kPersp>
+void SampleSpanPerPixel(const SpanContext& c, const SpanAttrs& at, int count, uint32_t, uint32_t* out)
+{
+    const GsDrawState& st = *c.mState;
+    const GsTextureSetup& tex = st.mTexture;
+    for (int i = 0; i < count; ++i)
+    {
+        int32_t u16;
+        int32_t v16;
+        SpanCoordinates<kPersp>(c, at, i, u16, v16);
+        LevelChoice choice = ChooseLevel(st, at.mQ + static_cast<float>(i) * at.mDq);
+        const GsTextureLevel& lv = tex.mLevels[choice.mLevel];
+        u16 >>= choice.mLevel;
+        v16 >>= choice.mLevel;
+        out[i] = choice.mBilinear ? SampleBilinear<false, false>(c.mMemory, tex, lv, u16, v16)
+                                  : SampleNearest<false, false>(c.mMemory, tex, lv, u16, v16);
+    }
+}
+
+using SampleFunction = void (*)(const SpanContext&, const SpanAttrs&, int, uint32_t, uint32_t*);
+
+template <uint32_t kIndex>
+constexpr SampleFunction SamplerAt()
+{
+    return &SampleSpan<(kIndex & 1) != 0, (kIndex & 2) != 0, (kIndex & 4) != 0, (kIndex & 8) != 0>;
+}
+
+template <uint32_t... kIndices>
+constexpr auto MakeSamplerTable(std::integer_sequence<uint32_t, kIndices...>)
+{
+    return std::array<SampleFunction, sizeof...(kIndices)>{SamplerAt<kIndices>()...};
+}
+
+const auto kSamplers = MakeSamplerTable(std::make_integer_sequence<uint32_t, 16>{});
+} // namespace
+
+// The texture coordinates of a whole perspective span: S / Q and T / Q per pixel, four pixels per division on SSE2,
+// with the same single-precision operations in the same order as SpanCoordinates.
+void GsRaster::PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 q0 = _mm_set1_ps(at.mQ);
+    const __m128 dq = _mm_set1_ps(at.mDq);
+    const __m128 s0 = _mm_set1_ps(at.mS);
+    const __m128 ds = _mm_set1_ps(at.mDs);
+    const __m128 t0 = _mm_set1_ps(at.mT);
+    const __m128 dt = _mm_set1_ps(at.mDt);
+    const __m128 width = _mm_set1_ps(c.mTexWidth);
+    const __m128 height = _mm_set1_ps(c.mTexHeight);
+    const __m128 low = _mm_set1_ps(-static_cast<float>(kTexelLimit));
+    const __m128 high = _mm_set1_ps(static_cast<float>(kTexelLimit));
+    const __m128 scale = _mm_set1_ps(65536.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 fi = _mm_cvtepi32_ps(_mm_set_epi32(i + 3, i + 2, i + 1, i));
+        __m128 inverse = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(fi, dq)));
+        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(fi, ds)), inverse), width);
+        __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(t0, _mm_mul_ps(fi, dt)), inverse), height);
+        // max(x, low) gives low for NaN, as the scalar form does.
+        u = _mm_min_ps(_mm_max_ps(u, low), high);
+        v = _mm_min_ps(_mm_max_ps(v, low), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), _mm_cvttps_epi32(_mm_mul_ps(u, scale)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), _mm_cvttps_epi32(_mm_mul_ps(v, scale)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        SpanCoordinates<true>(c, at, i, us[i], vs[i]);
+    }
+}
+
+void GsRaster::SampleTexels(const SpanContext& c, const SpanAttrs& at, int count, bool persp, uint32_t* out)
+{
+    const GsDrawState& st = *c.mState;
+    LevelChoice first;
+    if (!SpanLevel(st, at, count, first))
+    {
+        (persp ? &SampleSpanPerPixel<true> : &SampleSpanPerPixel<false>)(c, at, count, 0, out);
+        return;
+    }
+    bool ct32 = st.mTexture.mPsm == kGsPsmCt32;
+    bool repeat = st.mTexture.mWms == 0 && st.mTexture.mWmt == 0;
+    uint32_t index = (ct32 ? 1u : 0u) | (first.mBilinear ? 2u : 0u) | (persp ? 4u : 0u) | (repeat ? 8u : 0u);
+    kSamplers[index](c, at, count, first.mLevel, out);
+}

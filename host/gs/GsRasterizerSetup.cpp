@@ -1,0 +1,409 @@
+// Primitive setup and the walk over spans. At submission a primitive's vertices become edge equations, with the fill
+// rule folded in, and attribute planes; in a tile, DrawInRect finds each row's span from those equations and hands
+// it to sampling and the pixel operations, or to the fused span.
+//
+// What must stay true: a pixel's coverage and attributes come from the primitive's own equations at that pixel,
+// never from a walk that started somewhere else, so that any split into tiles draws the same pixels with the same
+// values.
+
+#include "host/gs/GsRasterizerInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+using namespace GsRaster;
+
+namespace
+{
+// Ranges that keep every conversion to integers defined, far beyond anything a picture can use.
+constexpr double kAttrLimit = 1099511627776.0; // 2^40
+constexpr double kFloatLimit = 1e30;
+
+double Clamp(double v, double limit)
+{
+    if (!(v > -limit))
+    {
+        return -limit;
+    }
+    return v < limit ? v : limit;
+}
+
+int64_t ToFixed(double v)
+{
+    return static_cast<int64_t>(Clamp(v, kAttrLimit) * 65536.0);
+}
+
+float ToFloat(double v)
+{
+    return static_cast<float>(Clamp(v, kFloatLimit));
+}
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+    {
+        --q;
+    }
+    return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
+
+// The attributes at the span's first pixel and their steps, as far as the pixel flags use them.
+void SpanStart(const GsRasterPrimitive& p, uint32_t flags, bool persp, double x, double y, SpanAttrs& at)
+{
+    auto value = [&](uint32_t attr) { return p.mPlane[attr][0] + p.mPlane[attr][1] * x + p.mPlane[attr][2] * y; };
+    at.mR = ToFixed(value(kGsAttrR));
+    at.mG = ToFixed(value(kGsAttrG));
+    at.mB = ToFixed(value(kGsAttrB));
+    at.mA = ToFixed(value(kGsAttrA));
+    if ((flags & kSpanGouraud) != 0)
+    {
+        at.mDr = ToFixed(p.mPlane[kGsAttrR][1]);
+        at.mDg = ToFixed(p.mPlane[kGsAttrG][1]);
+        at.mDb = ToFixed(p.mPlane[kGsAttrB][1]);
+        at.mDa = ToFixed(p.mPlane[kGsAttrA][1]);
+    }
+    if ((flags & (kSpanZRead | kSpanZWrite)) != 0)
+    {
+        at.mZ = ToFixed(value(kGsAttrZ));
+        at.mDz = ToFixed(p.mPlane[kGsAttrZ][1]);
+    }
+    if ((flags & kSpanFog) != 0)
+    {
+        at.mF = ToFixed(value(kGsAttrF));
+        at.mDf = ToFixed(p.mPlane[kGsAttrF][1]);
+    }
+    if ((flags & kSpanTex) == 0)
+    {
+        return;
+    }
+    at.mQ = ToFloat(value(kGsAttrQ));
+    at.mDq = ToFloat(p.mPlane[kGsAttrQ][1]);
+    if (persp)
+    {
+        at.mS = ToFloat(value(kGsAttrS));
+        at.mT = ToFloat(value(kGsAttrT));
+        at.mDs = ToFloat(p.mPlane[kGsAttrS][1]);
+        at.mDt = ToFloat(p.mPlane[kGsAttrT][1]);
+    }
+    else
+    {
+        at.mU = ToFixed(value(kGsAttrU));
+        at.mV = ToFixed(value(kGsAttrV));
+        at.mDu = ToFixed(p.mPlane[kGsAttrU][1]);
+        at.mDv = ToFixed(p.mPlane[kGsAttrV][1]);
+    }
+}
+} // namespace
+
+void GsPrepareDrawState(GsDrawState& st)
+{
+    // Blend selectors as coefficients: A - B = sourceAB Cs + destAB Cd, D = sourceD Cs + destD Cd.
+    st.mBlendSourceAB = (st.mBlendA == 0 ? 1 : 0) - (st.mBlendB == 0 ? 1 : 0);
+    st.mBlendDestAB = (st.mBlendA == 1 ? 1 : 0) - (st.mBlendB == 1 ? 1 : 0);
+    st.mBlendSourceD = st.mBlendD == 0 ? 1 : 0;
+    st.mBlendDestD = st.mBlendD == 1 ? 1 : 0;
+    // The level and filter are the same for every pixel when the level of detail is K alone, or when there is one
+    // level and magnification and minification filter alike.
+    bool minBilinear = st.mMmin == 1 || st.mMmin >= 4;
+    st.mFixedSampling = st.mLcm || (st.mMxl == 0 && minBilinear == (st.mMmag != 0));
+    LevelChoice choice = ChooseLevel(st, 1.0f);
+    st.mFixedLevel = choice.mLevel;
+    st.mFixedBilinear = choice.mBilinear;
+}
+
+void GsRasterizer::SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured)
+{
+    int64_t x0 = v[0].mX, y0 = v[0].mY, x1 = v[1].mX, y1 = v[1].mY, x2 = v[2].mX, y2 = v[2].mY;
+    int64_t area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (area == 0)
+    {
+        p.mMinX = 1;
+        p.mMaxX = 0;
+        return;
+    }
+    int64_t sign = area > 0 ? 1 : -1;
+    const int64_t xs[3] = {x0, x1, x2};
+    const int64_t ys[3] = {y0, y1, y2};
+    for (int e = 0; e < 3; ++e)
+    {
+        int64_t xa = xs[e], ya = ys[e], xb = xs[(e + 1) % 3], yb = ys[(e + 1) % 3];
+        int64_t a = -sign * (yb - ya);
+        int64_t b = sign * (xb - xa);
+        int64_t c = -a * xa - b * ya;
+        // Samples on an edge belong to the triangle when the edge is a left or a top edge.
+        bool topLeft = a > 0 || (a == 0 && b > 0);
+        p.mEdge[e][0] = a;
+        p.mEdge[e][1] = b;
+        p.mEdge[e][2] = topLeft ? c : c - 1;
+    }
+    p.mMinX = static_cast<int32_t>(CeilDiv(std::min({x0, x1, x2}), 16));
+    p.mMaxX = static_cast<int32_t>(FloorDiv(std::max({x0, x1, x2}), 16));
+    p.mMinY = static_cast<int32_t>(CeilDiv(std::min({y0, y1, y2}), 16));
+    p.mMaxY = static_cast<int32_t>(FloorDiv(std::max({y0, y1, y2}), 16));
+
+    double fx0 = static_cast<double>(x0) / 16.0, fy0 = static_cast<double>(y0) / 16.0;
+    double dx1 = static_cast<double>(x1 - x0) / 16.0, dy1 = static_cast<double>(y1 - y0) / 16.0;
+    double dx2 = static_cast<double>(x2 - x0) / 16.0, dy2 = static_cast<double>(y2 - y0) / 16.0;
+    double det = dx1 * dy2 - dx2 * dy1;
+    auto plane = [&](uint32_t attr, double p0, double p1, double p2)
+    {
+        double ddx = ((p1 - p0) * dy2 - (p2 - p0) * dy1) / det;
+        double ddy = ((p2 - p0) * dx1 - (p1 - p0) * dx2) / det;
+        p.mPlane[attr][0] = p0 - ddx * fx0 - ddy * fy0;
+        p.mPlane[attr][1] = ddx;
+        p.mPlane[attr][2] = ddy;
+    };
+    auto flat = [&](uint32_t attr, double value)
+    {
+        p.mPlane[attr][0] = value;
+        p.mPlane[attr][1] = 0.0;
+        p.mPlane[attr][2] = 0.0;
+    };
+    if (gouraud)
+    {
+        plane(kGsAttrR, v[0].mR, v[1].mR, v[2].mR);
+        plane(kGsAttrG, v[0].mG, v[1].mG, v[2].mG);
+        plane(kGsAttrB, v[0].mB, v[1].mB, v[2].mB);
+        plane(kGsAttrA, v[0].mA, v[1].mA, v[2].mA);
+    }
+    else
+    {
+        // Flat shading takes the colour of the vertex that completed the primitive.
+        flat(kGsAttrR, v[2].mR);
+        flat(kGsAttrG, v[2].mG);
+        flat(kGsAttrB, v[2].mB);
+        flat(kGsAttrA, v[2].mA);
+    }
+    plane(kGsAttrZ, v[0].mZ, v[1].mZ, v[2].mZ);
+    plane(kGsAttrF, v[0].mF, v[1].mF, v[2].mF);
+    if (textured)
+    {
+        plane(kGsAttrS, v[0].mS, v[1].mS, v[2].mS);
+        plane(kGsAttrT, v[0].mT, v[1].mT, v[2].mT);
+        plane(kGsAttrQ, v[0].mQ, v[1].mQ, v[2].mQ);
+        plane(kGsAttrU, v[0].mU, v[1].mU, v[2].mU);
+        plane(kGsAttrV, v[0].mV, v[1].mV, v[2].mV);
+    }
+}
+
+void GsRasterizer::SetupSprite(GsRasterPrimitive& p, const GsRasterVertex* v, bool textured)
+{
+    const GsRasterVertex& last = v[1];
+    int64_t xa = v[0].mX, xb = v[1].mX, ya = v[0].mY, yb = v[1].mY;
+    double ua = v[0].mU, ub = v[1].mU, va = v[0].mV, vb = v[1].mV;
+    if (xa > xb)
+    {
+        std::swap(xa, xb);
+        std::swap(ua, ub);
+    }
+    if (ya > yb)
+    {
+        std::swap(ya, yb);
+        std::swap(va, vb);
+    }
+    // Pixels whose sample point lies in [start, end) on both axes.
+    p.mMinX = static_cast<int32_t>(CeilDiv(xa, 16));
+    p.mMaxX = static_cast<int32_t>(CeilDiv(xb, 16) - 1);
+    p.mMinY = static_cast<int32_t>(CeilDiv(ya, 16));
+    p.mMaxY = static_cast<int32_t>(CeilDiv(yb, 16) - 1);
+    for (uint32_t attr = 0; attr < kGsAttrCount; ++attr)
+    {
+        p.mPlane[attr][0] = 0.0;
+        p.mPlane[attr][1] = 0.0;
+        p.mPlane[attr][2] = 0.0;
+    }
+    // Everything but the texture coordinates comes from the second vertex.
+    p.mPlane[kGsAttrR][0] = last.mR;
+    p.mPlane[kGsAttrG][0] = last.mG;
+    p.mPlane[kGsAttrB][0] = last.mB;
+    p.mPlane[kGsAttrA][0] = last.mA;
+    p.mPlane[kGsAttrZ][0] = last.mZ;
+    p.mPlane[kGsAttrF][0] = last.mF;
+    p.mPlane[kGsAttrQ][0] = last.mQ;
+    if (textured && xb > xa && yb > ya)
+    {
+        // Texture coordinates run linearly from edge to edge (u, v in texels; the caller has divided S and T by Q).
+        double du = (ub - ua) * 16.0 / static_cast<double>(xb - xa);
+        double dv = (vb - va) * 16.0 / static_cast<double>(yb - ya);
+        p.mPlane[kGsAttrU][0] = ua - du * static_cast<double>(xa) / 16.0;
+        p.mPlane[kGsAttrU][1] = du;
+        p.mPlane[kGsAttrV][0] = va - dv * static_cast<double>(ya) / 16.0;
+        p.mPlane[kGsAttrV][2] = dv;
+    }
+}
+
+void GsRasterizer::SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured)
+{
+    int64_t x0 = v[0].mX, y0 = v[0].mY, x1 = v[1].mX, y1 = v[1].mY;
+    if (x0 == x1 && y0 == y1)
+    {
+        p.mMinX = 1;
+        p.mMaxX = 0;
+        return;
+    }
+    bool xMajor = std::llabs(x1 - x0) >= std::llabs(y1 - y0);
+    // Walk the major axis upwards; t runs from the lower end to the upper end.
+    bool reversed = xMajor ? x1 < x0 : y1 < y0;
+    const GsRasterVertex& from = reversed ? v[1] : v[0];
+    const GsRasterVertex& to = reversed ? v[0] : v[1];
+    p.mLine[0] = from.mX;
+    p.mLine[1] = from.mY;
+    p.mLine[2] = to.mX;
+    p.mLine[3] = to.mY;
+    auto ramp = [&](uint32_t attr, double a, double b)
+    {
+        p.mPlane[attr][0] = a;
+        p.mPlane[attr][1] = b - a;
+        p.mPlane[attr][2] = 0.0;
+    };
+    if (gouraud)
+    {
+        ramp(kGsAttrR, from.mR, to.mR);
+        ramp(kGsAttrG, from.mG, to.mG);
+        ramp(kGsAttrB, from.mB, to.mB);
+        ramp(kGsAttrA, from.mA, to.mA);
+    }
+    else
+    {
+        ramp(kGsAttrR, v[1].mR, v[1].mR);
+        ramp(kGsAttrG, v[1].mG, v[1].mG);
+        ramp(kGsAttrB, v[1].mB, v[1].mB);
+        ramp(kGsAttrA, v[1].mA, v[1].mA);
+    }
+    ramp(kGsAttrZ, from.mZ, to.mZ);
+    ramp(kGsAttrF, from.mF, to.mF);
+    ramp(kGsAttrS, textured ? from.mS : 0.0, textured ? to.mS : 0.0);
+    ramp(kGsAttrT, textured ? from.mT : 0.0, textured ? to.mT : 0.0);
+    ramp(kGsAttrQ, textured ? from.mQ : 0.0, textured ? to.mQ : 0.0);
+    ramp(kGsAttrU, textured ? from.mU : 0.0, textured ? to.mU : 0.0);
+    ramp(kGsAttrV, textured ? from.mV : 0.0, textured ? to.mV : 0.0);
+    int64_t minX = std::min(x0, x1), maxX = std::max(x0, x1), minY = std::min(y0, y1), maxY = std::max(y0, y1);
+    p.mMinX = static_cast<int32_t>(FloorDiv(minX, 16) - 1);
+    p.mMaxX = static_cast<int32_t>(FloorDiv(maxX, 16) + 1);
+    p.mMinY = static_cast<int32_t>(FloorDiv(minY, 16) - 1);
+    p.mMaxY = static_cast<int32_t>(FloorDiv(maxY, 16) + 1);
+}
+
+void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0, int cx1,
+                          int cy1, bool fused)
+{
+    if (st.mZte && st.mZtst == 0)
+    {
+        return;
+    }
+    SpanScratch scratch;
+    SpanContext context{&st,
+                        &p,
+                        memory,
+                        static_cast<float>(st.mTexture.mLevels[0].mWidth),
+                        static_cast<float>(st.mTexture.mLevels[0].mHeight),
+                        &scratch};
+    uint32_t flags = PixelFlags(st, p);
+    PixelFunction pixels = kPixelFunctions[flags];
+    bool textured = (flags & kSpanTex) != 0;
+    bool persp = (p.mPrim & kPrimFst) == 0;
+    uint32_t texels[kMaxSpan];
+    SpanAttrs at = {};
+#if defined(__SSE2__)
+    FusedParams fusedParams{};
+    FusedFunction fusedSpan = fused ? ChooseFusedSpan(st, p, flags, persp, fusedParams) : nullptr;
+#else
+    (void)fused;
+#endif
+    if (p.mKind == kKindLine)
+    {
+        // Lines step along their major axis; every pixel is found from the line's own equation, so a tile sees the
+        // same pixels as any other split would.
+        int64_t ax0 = p.mLine[0];
+        int64_t ay0 = p.mLine[1];
+        int64_t ax1 = p.mLine[2];
+        int64_t ay1 = p.mLine[3];
+        bool xMajor = std::llabs(ax1 - ax0) >= std::llabs(ay1 - ay0);
+        int64_t a0 = xMajor ? ax0 : ay0;
+        int64_t a1 = xMajor ? ax1 : ay1;
+        int64_t b0 = xMajor ? ay0 : ax0;
+        int64_t b1 = xMajor ? ay1 : ax1;
+        int64_t first = CeilDiv(a0, 16);
+        int64_t last = CeilDiv(a1, 16) - 1;
+        int64_t lo = xMajor ? cx0 : cy0;
+        int64_t hi = xMajor ? cx1 : cy1;
+        first = std::max(first, lo);
+        last = std::min(last, hi);
+        for (int64_t m = first; m <= last; ++m)
+        {
+            double t = static_cast<double>(m * 16 - a0) / static_cast<double>(a1 - a0);
+            double minor = static_cast<double>(b0) + t * static_cast<double>(b1 - b0);
+            int64_t n = static_cast<int64_t>(std::floor(minor / 16.0 + 0.5));
+            int px = static_cast<int>(xMajor ? m : n);
+            int py = static_cast<int>(xMajor ? n : m);
+            if (px < cx0 || px > cx1 || py < cy0 || py > cy1)
+            {
+                continue;
+            }
+            SpanStart(p, flags, persp, t, 0.0, at);
+            if (textured)
+            {
+                SampleTexels(context, at, 1, persp, texels);
+            }
+            pixels(context, py, px, px, at, texels);
+        }
+        return;
+    }
+    for (int y = cy0; y <= cy1; ++y)
+    {
+        int64_t xs = cx0;
+        int64_t xe = cx1;
+        if (p.mKind == kKindTriangle)
+        {
+            int64_t yy = static_cast<int64_t>(y) * 16;
+            bool empty = false;
+            for (int e = 0; e < 3; ++e)
+            {
+                int64_t a = p.mEdge[e][0];
+                int64_t k = p.mEdge[e][1] * yy + p.mEdge[e][2];
+                if (a > 0)
+                {
+                    xs = std::max(xs, CeilDiv(-k, a * 16));
+                }
+                else if (a < 0)
+                {
+                    xe = std::min(xe, FloorDiv(k, -a * 16));
+                }
+                else if (k < 0)
+                {
+                    empty = true;
+                }
+            }
+            if (empty || xs > xe)
+            {
+                continue;
+            }
+        }
+        SpanStart(p, flags, persp, static_cast<double>(xs), static_cast<double>(y), at);
+#if defined(__SSE2__)
+        if (fusedSpan != nullptr)
+        {
+            LevelChoice choice;
+            int count = static_cast<int>(xe - xs + 1);
+            if (SpanLevel(st, at, count, choice) && choice.mBilinear)
+            {
+                fusedSpan(context, fusedParams, y, static_cast<int>(xs), count, choice.mLevel, at);
+                continue;
+            }
+        }
+#endif
+        if (textured)
+        {
+            SampleTexels(context, at, static_cast<int>(xe - xs + 1), persp, texels);
+        }
+        pixels(context, y, static_cast<int>(xs), static_cast<int>(xe), at, texels);
+    }
+}
