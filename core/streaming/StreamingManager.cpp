@@ -1724,16 +1724,7 @@ int StreamingManager::Schedule()
     ScratchArray<QueuedRead> candidates(mPending.GetCount());
     for (auto& entry : mPending)
     {
-        const PendingRead& pending = entry.GetValue();
-        QueuedRead read;
-        read.mPriority = pending.mPriority;
-        read.mImportance = pending.mImportance;
-        read.mFileIndex = pending.mFileIndex;
-        read.mOffset = pending.mOffset;
-        read.mSize = pending.mSize;
-        read.mTime = pending.mTime;
-        read.mResource = entry.GetKey();
-        candidates.Add(read);
+        candidates.Add(QueuedRead{entry.GetValue(), entry.GetKey()});
     }
     ScheduleHeapOrder order{&mFiles};
     std::make_heap(candidates.begin(), candidates.end(), order);
@@ -1804,16 +1795,7 @@ void StreamingManager::BuildPrestreamQueue()
     ScratchArray<QueuedRead> candidates(mPending.GetCount());
     for (auto& entry : mPending)
     {
-        const PendingRead& pending = entry.GetValue();
-        QueuedRead read;
-        read.mPriority = pending.mPriority;
-        read.mImportance = pending.mImportance;
-        read.mFileIndex = pending.mFileIndex;
-        read.mOffset = pending.mOffset;
-        read.mSize = pending.mSize;
-        read.mTime = pending.mTime;
-        read.mResource = entry.GetKey();
-        candidates.Add(read);
+        candidates.Add(QueuedRead{entry.GetValue(), entry.GetKey()});
     }
     PrestreamHeapOrder order;
     std::make_heap(candidates.begin(), candidates.end(), order);

@@ -70,15 +70,9 @@ struct PendingRead
     uint32_t mTime = 0;
 };
 
-// A read chosen for starting.
-struct QueuedRead
+// A read chosen for starting: the pending read with the resource it is kept for.
+struct QueuedRead : PendingRead
 {
-    uint16_t mPriority = 0;
-    uint16_t mImportance = 0;
-    uint32_t mFileIndex = 0;
-    uint32_t mOffset = 0;
-    uint32_t mSize = 0;
-    uint32_t mTime = 0;
     Resource* mResource = nullptr;
 };
 
