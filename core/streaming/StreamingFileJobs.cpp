@@ -10,6 +10,18 @@ namespace
 {
 // Read failures are the manager's to the game, which knows no parts.
 constexpr const char* kReportCategory = "StreamingManager";
+
+// Gives the request back to the file and forgets it; false while the file still holds it.
+bool FreeRequest(File& file, FileRequest& request)
+{
+    file.ClearError();
+    if (!file.FreeOverlappedRequest(request))
+    {
+        return false;
+    }
+    request = nullptr;
+    return true;
+}
 } // namespace
 
 StreamingFileJobs::StreamingFileJobs(StreamingTables& tables) : mTables(tables) {}
@@ -356,17 +368,9 @@ void StreamingFileJobs::ReleaseJobRequests(StreamJob& job)
     bool all = true;
     for (FileRequest& request : job.mRequests)
     {
-        if (request)
+        if (request && !FreeRequest(file, request))
         {
-            file.ClearError();
-            if (file.FreeOverlappedRequest(request))
-            {
-                request = nullptr;
-            }
-            else
-            {
-                all = false;
-            }
+            all = false;
         }
     }
     if (all)
@@ -421,12 +425,7 @@ bool StreamingFileJobs::CancelJob(int index)
                 pending = true;
                 continue;
             }
-            file.ClearError();
-            if (file.FreeOverlappedRequest(request))
-            {
-                request = nullptr;
-            }
-            else
+            if (!FreeRequest(file, request))
             {
                 pending = true;
             }
