@@ -341,7 +341,64 @@ bool CoreStreamReader::SkipFileBytes(uint64_t total)
     return true;
 }
 
+// The fields of a record's header, read in full before any object's data replaces the header in the block.
+struct CoreStreamReader::RecordHeader
+{
+    String mClassName;
+    uint32_t mObjectCount = 0;
+    AttributeLayout mLayout;
+    uint32_t mHasIdentifiers = 0;
+    uint32_t mHasStreamLocations = 0;
+};
+
 bool CoreStreamReader::ReadRecord(LoadProgress* progress)
+{
+    RecordHeader header;
+    Array<ObjectEntry> entries;
+    if (!ReadRecordHeader(header, progress) || !ReadObjectEntries(header, entries) || !CheckCountWords(header, entries))
+    {
+        return false;
+    }
+    RecordConversionProgram program;
+    Array<uint32_t> counts;
+    counts.SetCount(entries.IsEmpty() ? 0 : static_cast<int>(header.mLayout.mCountSlots));
+    for (int i = 0; i < entries.GetCount(); ++i)
+    {
+        const ObjectEntry& entry = entries[i];
+        bool found = false;
+        if (!TakeExistingObject(header, entry, found))
+        {
+            return false;
+        }
+        if (found)
+        {
+            continue;
+        }
+        if (!ReadBlock(entry.mDataSize, progress))
+        {
+            return false;
+        }
+        CoreObject* object = CreateObject(header, entries.GetCount() - i);
+        if (object == nullptr)
+        {
+            // The record's remaining objects are not made; their data is stepped over so the next record is found.
+            return SkipObjectData(entries, i + 1);
+        }
+        if (!AdoptObject(header, entry, object, program) || !ReadCountWords(header, entry, counts) ||
+            !ReadAttributeValues(program, object, counts))
+        {
+            return false;
+        }
+        RegisterStreamedData(header, entry, object);
+        if (!ReadOwnData(header, object))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CoreStreamReader::ReadRecordHeader(RecordHeader& header, LoadProgress* progress)
 {
     if (mFailed)
     {
@@ -361,55 +418,52 @@ bool CoreStreamReader::ReadRecord(LoadProgress* progress)
     {
         return false;
     }
-
-    // The header, walked in full before any object's data replaces it in the block.
-    String className;
-    uint32_t objectCount = 0;
-    AttributeLayout layout;
-    uint32_t hasIdentifiers = 0;
-    uint32_t hasStreamLocations = 0;
-    if (!ReadStringReference(className) || !ReadAlignedWord(objectCount) || !ReadAttributeLayout(layout, *this) ||
-        !ReadAlignedWord(hasIdentifiers) || !ReadAlignedWord(hasStreamLocations))
+    if (!ReadStringReference(header.mClassName) || !ReadAlignedWord(header.mObjectCount) ||
+        !ReadAttributeLayout(header.mLayout, *this) || !ReadAlignedWord(header.mHasIdentifiers) ||
+        !ReadAlignedWord(header.mHasStreamLocations))
     {
         HasFailed();
         return false;
     }
-    uint64_t entrySize = 8 + (hasIdentifiers != 0 ? 16 : 0) + (hasStreamLocations != 0 ? 8 : 0);
-    if (objectCount > GetRemaining() / entrySize)
+    uint64_t entrySize = 8 + (header.mHasIdentifiers != 0 ? 16 : 0) + (header.mHasStreamLocations != 0 ? 8 : 0);
+    if (header.mObjectCount > GetRemaining() / entrySize)
     {
-        Fail("record of \"%s\" claims %u objects, more than its header holds", className.GetText(), objectCount);
+        Fail("record of \"%s\" claims %u objects, more than its header holds", header.mClassName.GetText(),
+             header.mObjectCount);
         return false;
     }
-    if (hasStreamLocations != 0 && gGlobalContext.mStreamingManager == nullptr)
+    if (header.mHasStreamLocations != 0 && gGlobalContext.mStreamingManager == nullptr)
     {
         // Without a streaming manager nothing of this record or the ones after it is read.
         return false;
     }
-    Array<ObjectEntry> entries;
-    entries.Reserve(static_cast<int>(objectCount));
-    for (uint32_t i = 0; i < objectCount; ++i)
+    return true;
+}
+
+bool CoreStreamReader::ReadObjectEntries(const RecordHeader& header, Array<ObjectEntry>& entries)
+{
+    entries.Reserve(static_cast<int>(header.mObjectCount));
+    for (uint32_t i = 0; i < header.mObjectCount; ++i)
     {
         ObjectEntry entry;
         ReadWord(entry.mDataSize);
         ReadWord(entry.mFileIndex);
-        if (hasIdentifiers != 0)
+        if (header.mHasIdentifiers != 0)
         {
             ReadArray(entry.mIdentifier.mWords, 4, 4);
         }
-        if (hasStreamLocations != 0)
+        if (header.mHasStreamLocations != 0)
         {
             ReadWord(entry.mStreamOffset);
             ReadWord(entry.mStreamSize);
         }
         entries.Add(entry);
     }
-    if (HasFailed())
-    {
-        return false;
-    }
+    return !HasFailed();
+}
 
-    // Every object's data begins with the count words: a total that no object's data can hold is refused before
-    // anything is allocated for it.
+bool CoreStreamReader::CheckCountWords(const RecordHeader& header, const Array<ObjectEntry>& entries)
+{
     uint32_t largest = 0;
     for (const ObjectEntry& entry : entries)
     {
@@ -418,102 +472,126 @@ bool CoreStreamReader::ReadRecord(LoadProgress* progress)
     uint64_t position = mSource->GetPos();
     uint64_t size = mSource->GetLength();
     uint64_t left = position < size ? size - position : 0;
-    if (!entries.IsEmpty() && layout.mCountSlots > (largest < left ? largest : left) / 4)
+    if (!entries.IsEmpty() && header.mLayout.mCountSlots > (largest < left ? largest : left) / 4)
     {
-        Fail("record of \"%s\" claims %u count words, more than its objects' data holds", className.GetText(),
-             layout.mCountSlots);
+        Fail("record of \"%s\" claims %u count words, more than its objects' data holds", header.mClassName.GetText(),
+             header.mLayout.mCountSlots);
         return false;
     }
-    RecordConversionProgram program;
-    Array<uint32_t> counts;
-    counts.SetCount(entries.IsEmpty() ? 0 : static_cast<int>(layout.mCountSlots));
-    for (int i = 0; i < entries.GetCount(); ++i)
+    return true;
+}
+
+bool CoreStreamReader::TakeExistingObject(const RecordHeader& header, const ObjectEntry& entry, bool& found)
+{
+    found = false;
+    if (header.mHasIdentifiers == 0 || mIdentifiers == nullptr)
     {
-        const ObjectEntry& entry = entries[i];
-        if (hasIdentifiers != 0 && mIdentifiers != nullptr)
-        {
-            if (CoreObject** found = mIdentifiers->Find(entry.mIdentifier))
-            {
-                CoreObject* object = *found;
-                if (mExisting != nullptr)
-                {
-                    object->AddRef();
-                    mExisting->Add(object);
-                }
-                if (!SkipFileBytes(entry.mDataSize))
-                {
-                    return false;
-                }
-                mFixups->MapIndex(entry.mFileIndex, object);
-                continue;
-            }
-        }
-        if (!ReadBlock(entry.mDataSize, progress))
-        {
-            return false;
-        }
-        SendCreateCallback callback(mDatabase);
-        CoreObject* object = ClassRegistry::CreateObjectByName(className, callback);
-        if (object == nullptr)
-        {
-            // The record's remaining objects are not made; their data is stepped over so the next record is found.
-            ReportObjectFileError("Object file '%s': no object of class \"%s\" can be created; %d objects skipped",
-                                  mPath.GetText(), className.GetText(), entries.GetCount() - i);
-            return SkipObjectData(entries, i + 1);
-        }
+        return true;
+    }
+    CoreObject** existing = mIdentifiers->Find(entry.mIdentifier);
+    if (existing == nullptr)
+    {
+        return true;
+    }
+    found = true;
+    CoreObject* object = *existing;
+    if (mExisting != nullptr)
+    {
         object->AddRef();
-        if (mCreated != nullptr)
-        {
-            mCreated->Add(object);
-        }
-        if (program.mBuilt == 0 && !BuildConversionProgram(program, layout, object, *this))
-        {
-            return false;
-        }
-        mFixups->MapIndex(entry.mFileIndex, object);
-        if (hasIdentifiers != 0 && mIdentifiers != nullptr && !mIdentifiers->Contains(entry.mIdentifier))
-        {
-            mIdentifiers->Insert(entry.mIdentifier, object);
-            mEnteredIdentifiers.Add(entry.mIdentifier);
-        }
-        if (static_cast<uint64_t>(layout.mCountSlots) * 4 > GetRemaining())
-        {
-            Fail("object %u of \"%s\" is shorter than its %u count words", entry.mFileIndex, className.GetText(),
-                 layout.mCountSlots);
-            return false;
-        }
-        ReadArray(counts.GetData(), layout.mCountSlots, 4);
-        if (!RunConversionProgram(program, *this, object, counts, *mFixups))
-        {
-            HasFailed();
-            return false;
-        }
-        if (hasStreamLocations != 0)
-        {
-            if ((object->GetReferenceWord() & ObjectFlagNoStreaming) != 0)
-            {
-                mFlags &= static_cast<uint8_t>(~kFlagStreamFile);
-            }
-            else if (gGlobalContext.mStreamingManager != nullptr && entry.mStreamSize != 0)
-            {
-                RegisterStreamLocation(gGlobalContext.mStreamingManager, object, mStreamPath, entry.mStreamOffset,
-                                       entry.mStreamSize);
-                object->SetReferenceFlags(ObjectFlagStreamed, true);
-            }
-        }
-        mBlock.Align(16);
-        object->ReadBinary(*this);
-        mBlock.Align(16);
-        if (hasStreamLocations != 0)
-        {
-            mFlags |= kFlagStreamFile;
-        }
-        if (HasFailed())
-        {
-            return false;
-        }
+        mExisting->Add(object);
+    }
+    if (!SkipFileBytes(entry.mDataSize))
+    {
+        return false;
+    }
+    mFixups->MapIndex(entry.mFileIndex, object);
+    return true;
+}
+
+CoreObject* CoreStreamReader::CreateObject(const RecordHeader& header, int objectsLeft)
+{
+    SendCreateCallback callback(mDatabase);
+    CoreObject* object = ClassRegistry::CreateObjectByName(header.mClassName, callback);
+    if (object == nullptr)
+    {
+        ReportObjectFileError("Object file '%s': no object of class \"%s\" can be created; %d objects skipped",
+                              mPath.GetText(), header.mClassName.GetText(), objectsLeft);
+    }
+    return object;
+}
+
+bool CoreStreamReader::AdoptObject(const RecordHeader& header, const ObjectEntry& entry, CoreObject* object,
+                                   RecordConversionProgram& program)
+{
+    object->AddRef();
+    if (mCreated != nullptr)
+    {
+        mCreated->Add(object);
+    }
+    if (program.mBuilt == 0 && !BuildConversionProgram(program, header.mLayout, object, *this))
+    {
+        return false;
+    }
+    mFixups->MapIndex(entry.mFileIndex, object);
+    if (header.mHasIdentifiers != 0 && mIdentifiers != nullptr && !mIdentifiers->Contains(entry.mIdentifier))
+    {
+        mIdentifiers->Insert(entry.mIdentifier, object);
+        mEnteredIdentifiers.Add(entry.mIdentifier);
     }
     return true;
+}
+
+bool CoreStreamReader::ReadCountWords(const RecordHeader& header, const ObjectEntry& entry, Array<uint32_t>& counts)
+{
+    if (static_cast<uint64_t>(header.mLayout.mCountSlots) * 4 > GetRemaining())
+    {
+        Fail("object %u of \"%s\" is shorter than its %u count words", entry.mFileIndex, header.mClassName.GetText(),
+             header.mLayout.mCountSlots);
+        return false;
+    }
+    ReadArray(counts.GetData(), header.mLayout.mCountSlots, 4);
+    return true;
+}
+
+bool CoreStreamReader::ReadAttributeValues(RecordConversionProgram& program, CoreObject* object,
+                                           const Array<uint32_t>& counts)
+{
+    if (!RunConversionProgram(program, *this, object, counts, *mFixups))
+    {
+        HasFailed();
+        return false;
+    }
+    return true;
+}
+
+void CoreStreamReader::RegisterStreamedData(const RecordHeader& header, const ObjectEntry& entry, CoreObject* object)
+{
+    if (header.mHasStreamLocations == 0)
+    {
+        return;
+    }
+    if ((object->GetReferenceWord() & ObjectFlagNoStreaming) != 0)
+    {
+        mFlags &= static_cast<uint8_t>(~kFlagStreamFile);
+    }
+    else if (gGlobalContext.mStreamingManager != nullptr && entry.mStreamSize != 0)
+    {
+        RegisterStreamLocation(gGlobalContext.mStreamingManager, object, mStreamPath, entry.mStreamOffset,
+                               entry.mStreamSize);
+        object->SetReferenceFlags(ObjectFlagStreamed, true);
+    }
+}
+
+bool CoreStreamReader::ReadOwnData(const RecordHeader& header, CoreObject* object)
+{
+    mBlock.Align(16);
+    object->ReadBinary(*this);
+    mBlock.Align(16);
+    if (header.mHasStreamLocations != 0)
+    {
+        mFlags |= kFlagStreamFile;
+    }
+    return !HasFailed();
 }
 
 void CoreStreamReader::ForgetIdentifiers()

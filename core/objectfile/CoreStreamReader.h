@@ -14,6 +14,7 @@ class ObjectDatabase;
 class ReferenceFixups;
 class Stream;
 struct AttributeLayout;
+struct RecordConversionProgram;
 
 // The 16-byte identity that object files may give objects, so that a second load finds them instead of making new
 // ones. Compared as four words; a table keyed by it hashes it by its first word.
@@ -117,6 +118,42 @@ private:
         uint32_t mStreamOffset = 0;
         uint32_t mStreamSize = 0;
     };
+
+    struct RecordHeader;
+
+    // The steps of ReadRecord, in their order. Each returns false when reading records ends there; whether that is a
+    // fault, the reader's failed state says.
+
+    // The record's length word (the end marker ends the file), its block, and the header fields: the class name, the
+    // object count, the attribute layout and the two entry flags. Refuses an object count whose entries the header
+    // cannot hold, and stops before a record with stream locations when there is no streaming manager.
+    bool ReadRecordHeader(RecordHeader& header, LoadProgress* progress);
+    // Every object's entry; fails when the entries run past the header.
+    bool ReadObjectEntries(const RecordHeader& header, Array<ObjectEntry>& entries);
+    // Refuses a count-word total that no object's data, or the rest of the file, can hold, before anything is
+    // allocated for it.
+    bool CheckCountWords(const RecordHeader& header, const Array<ObjectEntry>& entries);
+    // An object an earlier load entered under the entry's identifier is kept (found) and its data stepped over;
+    // fails when that data runs past the file.
+    bool TakeExistingObject(const RecordHeader& header, const ObjectEntry& entry, bool& found);
+    // A new object of the record's class; null, reported with the number of objects left, when the class cannot
+    // make one.
+    CoreObject* CreateObject(const RecordHeader& header, int objectsLeft);
+    // The reader holds the new object and lists it as created; the record's first object builds the conversion
+    // program, which fails when the file's layout cannot be read into the class (a structure attribute it lost, a
+    // count slot the total lacks). Then the file index and the identifier lead to the object.
+    bool AdoptObject(const RecordHeader& header, const ObjectEntry& entry, CoreObject* object,
+                     RecordConversionProgram& program);
+    // The list counts at the start of the object's data; fails when the data is shorter than they are.
+    bool ReadCountWords(const RecordHeader& header, const ObjectEntry& entry, Array<uint32_t>& counts);
+    // The attribute values through the conversion program; fails when the object's data runs out before they do.
+    bool ReadAttributeValues(RecordConversionProgram& program, CoreObject* object, const Array<uint32_t>& counts);
+    // Where the object's bulk data lies goes to the streaming manager, unless the object is excluded from streaming,
+    // which clears the stream-file flag for its own read.
+    void RegisterStreamedData(const RecordHeader& header, const ObjectEntry& entry, CoreObject* object);
+    // The object's own read of its data, 16-aligned on both sides, after which a record with stream locations sets
+    // the stream-file flag again; fails when the read left the reader failed.
+    bool ReadOwnData(const RecordHeader& header, CoreObject* object);
 
     // Skips the data of the entries from `first` on in the file.
     bool SkipObjectData(const Array<ObjectEntry>& entries, int first);
