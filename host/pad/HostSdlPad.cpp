@@ -1,5 +1,7 @@
 #include "host/pad/HostSdlPad.h"
 
+#include "host/sdl/HostSdl.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -57,10 +59,15 @@ bool HostSdlPad::Init()
     }
     // Controllers keep working while the window is not in front (and when there is no window at all).
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    if (!HostSdlStart(HostSdlSubsystem::Controllers))
     {
         return false;
     }
+    // A joystick arrives or leaves as such; one SDL learns a mapping for later arrives as a controller only.
+    HostSdlAddListener({SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED}, OnDeviceEvent, this);
+    HostSdlAddListener({SDL_CONTROLLERDEVICEADDED, SDL_CONTROLLERDEVICEREMAPPED}, OnDeviceEvent, this);
+    // Devices already there announced themselves before this listened.
+    mRosterChanged = true;
     mInitialised = true;
     return true;
 }
@@ -80,7 +87,8 @@ void HostSdlPad::End()
         }
         controller = Controller();
     }
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    HostSdlRemoveListener(OnDeviceEvent, this);
+    HostSdlStop(HostSdlSubsystem::Controllers);
     mInitialised = false;
 }
 
@@ -121,28 +129,52 @@ bool HostSdlPad::Connected(int port) const
     return mControllers[port].mHandle || (port == 0 && SDL_WasInit(SDL_INIT_VIDEO));
 }
 
+void HostSdlPad::OnDeviceEvent(const SDL_Event&, void* self)
+{
+    static_cast<HostSdlPad*>(self)->mRosterChanged = true;
+}
+
 void HostSdlPad::Refresh()
 {
     if (!mInitialised)
     {
         return;
     }
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-    {
-        SDL_PumpEvents();
-    }
     SDL_GameControllerUpdate();
+    // Brings the device events (and, with a display, the keyboard's state) up to date.
+    HostSdlDispatchEvents();
     for (Controller& controller : mControllers)
     {
+        // Checked every time rather than trusted to an event, so a port never reads a controller that is gone.
         if (controller.mHandle && !SDL_GameControllerGetAttached(HandleOf(controller.mHandle)))
         {
             SDL_GameControllerClose(HandleOf(controller.mHandle));
             controller = Controller();
+            mRosterChanged = true;
         }
     }
-    for (int port = 0; port < kPorts; ++port)
+    if (mRosterChanged)
     {
-        Controller& controller = mControllers[port];
+        mRosterChanged = false;
+        FindControllers();
+    }
+    uint32_t now = SDL_GetTicks();
+    for (Controller& controller : mControllers)
+    {
+        if (controller.mHandle && (controller.mSmall || controller.mLarge) &&
+            now - controller.mRumbleSent >= kRumbleMilliseconds / 2)
+        {
+            Rumble(controller);
+        }
+    }
+}
+
+// Gives each free port the first game controller no port holds. A controller that fails to open is tried again at
+// the next arrival or departure.
+void HostSdlPad::FindControllers()
+{
+    for (Controller& controller : mControllers)
+    {
         for (int index = 0; !controller.mHandle && index < SDL_NumJoysticks(); ++index)
         {
             if (!SDL_IsGameController(index))
@@ -164,12 +196,6 @@ void HostSdlPad::Refresh()
                 controller.mHandle = handle;
                 controller.mInstance = instance;
             }
-        }
-        uint32_t now = SDL_GetTicks();
-        if (controller.mHandle && (controller.mSmall || controller.mLarge) &&
-            now - controller.mRumbleSent >= kRumbleMilliseconds / 2)
-        {
-            Rumble(controller);
         }
     }
 }

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
+union SDL_Event;
+
 // The pad library over SDL2: port 0 is the first game controller SDL knows a mapping for, merged with the keyboard;
 // port 1 the second controller. Either shows as a DualShock 2 in analog mode that offers two motors and pressure-
-// sensitive buttons; requests complete at once. Controllers may come and go at any time; the motor commands become
-// rumble on the controller (large motor: low-frequency rumble at its strength; small motor: high-frequency rumble,
-// full or off), renewed while it lasts.
+// sensitive buttons; requests complete at once. Controllers may come and go at any time: the host's SDL owner
+// (host/sdl) tells of devices arriving and leaving, and each state query has it hand out what is pending, so a port
+// follows the devices without waiting for HostPoll. The motor commands become rumble on the controller (large motor:
+// low-frequency rumble at its strength; small motor: high-frequency rumble, full or off), renewed while it lasts.
 //
 // The keyboard (while SDL's video is up, whoever made the window): arrow keys the directional buttons, W A S D the
 // left stick, I J K L the right stick, Space cross, E circle, Q square, R triangle, Left Shift L1, Left Ctrl L2,
@@ -22,6 +25,9 @@ public:
 
     HostSdlPad();
     ~HostSdlPad() override;
+    // Listens to the SDL owner under its own address.
+    HostSdlPad(const HostSdlPad&) = delete;
+    HostSdlPad& operator=(const HostSdlPad&) = delete;
 
     bool Init() override;
     void End() override;
@@ -61,10 +67,14 @@ private:
     bool ValidPort(int port, int slot) const { return port >= 0 && port < kPorts && slot == 0; }
     bool Connected(int port) const;
     void Refresh();
+    void FindControllers();
+    static void OnDeviceEvent(const SDL_Event& event, void* self);
     void Rumble(Controller& controller);
     HostPadInput ReadInput(int port) const;
 
     bool mInitialised = false;
+    // Set by a device arriving or leaving (and at Init): only then are the joysticks searched for free ports.
+    bool mRosterChanged = false;
     Controller mControllers[kPorts];
     bool mOpen[kPorts] = {};
     bool mPressure[kPorts] = {};

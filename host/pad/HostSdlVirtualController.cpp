@@ -1,6 +1,7 @@
 #include "host/pad/HostSdlVirtualController.h"
 
 #include "host/pad/HostSdlPad.h"
+#include "host/sdl/HostSdl.h"
 
 #include <SDL.h>
 
@@ -9,7 +10,7 @@
 
 HostSdlVirtualController::HostSdlVirtualController()
 {
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+    if (!HostSdlStart(HostSdlSubsystem::Controllers))
     {
         return;
     }
@@ -26,7 +27,7 @@ HostSdlVirtualController::HostSdlVirtualController()
     mDeviceIndex = SDL_JoystickAttachVirtualEx(&description);
     if (mDeviceIndex < 0)
     {
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        HostSdlStop(HostSdlSubsystem::Controllers);
         return;
     }
     mJoystick = SDL_JoystickOpen(mDeviceIndex);
@@ -53,7 +54,7 @@ HostSdlVirtualController::~HostSdlVirtualController()
             break;
         }
     }
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    HostSdlStop(HostSdlSubsystem::Controllers);
 }
 
 void HostSdlVirtualController::SetAxis(int axis, int16_t value)
@@ -84,12 +85,12 @@ int HostSdlVirtualController::Rumble(void* self, uint16_t low, uint16_t high)
 bool HostSdlVirtualController::StartDummyVideo()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return HostSdlStart(HostSdlSubsystem::Video);
 }
 
 void HostSdlVirtualController::StopVideo()
 {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    HostSdlStop(HostSdlSubsystem::Video);
 }
 
 HostPadInput HostSdlVirtualController::KeyboardInput(std::initializer_list<const char*> keys)

@@ -1,5 +1,6 @@
 #include "host/gs/window/GsWindow.h"
 
+#include "host/sdl/HostSdl.h"
 #include "host/system/HostReport.h"
 
 #include <SDL2/SDL.h>
@@ -19,11 +20,12 @@ bool GsWindow::Open(const char* title, int scale)
 {
     Close();
     mScale = scale < 1 ? 1 : scale;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!HostSdlStart(HostSdlSubsystem::Video))
     {
         HostReport("GS window: SDL cannot start its video: %s", SDL_GetError());
         return false;
     }
+    mVideo = true;
     mWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, (640 + 2 * kBorder) * mScale,
                                (448 + 2 * kBorder) * mScale, 0);
     if (mWindow != nullptr)
@@ -37,11 +39,14 @@ bool GsWindow::Open(const char* title, int scale)
         return false;
     }
     mQuit = false;
+    HostSdlAddListener({SDL_QUIT, SDL_QUIT}, OnEvent, this);
+    HostSdlAddListener({SDL_WINDOWEVENT, SDL_WINDOWEVENT}, OnEvent, this);
     return true;
 }
 
 void GsWindow::Close()
 {
+    HostSdlRemoveListener(OnEvent, this);
     if (mTexture != nullptr)
     {
         SDL_DestroyTexture(mTexture);
@@ -56,7 +61,11 @@ void GsWindow::Close()
     {
         SDL_DestroyWindow(mWindow);
         mWindow = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (mVideo)
+    {
+        HostSdlStop(HostSdlSubsystem::Video);
+        mVideo = false;
     }
     mTextureWidth = 0;
     mTextureHeight = 0;
@@ -97,15 +106,20 @@ void GsWindow::Present(const GsPicture& picture, uint32_t background)
     SDL_RenderPresent(mRenderer);
 }
 
+void GsWindow::OnEvent(const SDL_Event& event, void* self)
+{
+    GsWindow* window = static_cast<GsWindow*>(self);
+    // SDL sends quit itself when the last window closes; with more windows (a movie's), only this one's close counts.
+    bool closed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                  window->mWindow != nullptr && event.window.windowID == SDL_GetWindowID(window->mWindow);
+    if (event.type == SDL_QUIT || closed)
+    {
+        window->mQuit = true;
+    }
+}
+
 bool GsWindow::PumpEvents()
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
-    {
-        if (event.type == SDL_QUIT)
-        {
-            mQuit = true;
-        }
-    }
+    HostSdlDispatchEvents();
     return !mQuit;
 }
