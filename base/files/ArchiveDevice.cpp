@@ -346,11 +346,6 @@ FileResult ArchiveDevice::Open(const PathString& path, int mode, FileHandle& han
     return FileResult::Ok;
 }
 
-FileResult ArchiveDevice::OpenNonBlocking(const PathString& path, int mode, FileHandle& handle)
-{
-    return Open(path, mode, handle);
-}
-
 FileResult ArchiveDevice::Close(FileHandle handle)
 {
     ArchiveFile* file = FileOf(handle);
@@ -367,11 +362,6 @@ FileResult ArchiveDevice::Close(FileHandle handle)
     }
     delete file;
     return FileResult::Ok;
-}
-
-FileResult ArchiveDevice::CloseNonBlocking(FileHandle handle)
-{
-    return Close(handle);
 }
 
 FileResult ArchiveDevice::Read(FileHandle handle, void* buffer, uint32_t count)
@@ -462,26 +452,6 @@ FileResult ArchiveDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint3
     }
     file->mPosition += count;
     return FileResult::Ok;
-}
-
-FileResult ArchiveDevice::Write(FileHandle, const void*, uint32_t)
-{
-    return FileResult::Failed;
-}
-
-FileResult ArchiveDevice::WriteNonBlocking(FileHandle, const void*, uint32_t, uint32_t, FileRequest)
-{
-    return FileResult::Failed;
-}
-
-FileResult ArchiveDevice::Flush(FileHandle)
-{
-    return FileResult::Failed;
-}
-
-FileResult ArchiveDevice::SetEndOfFile(FileHandle)
-{
-    return FileResult::Failed;
 }
 
 FileResult ArchiveDevice::CreateOverlappedRequest(FileHandle handle, FileRequest& request)
@@ -638,11 +608,6 @@ int ArchiveDevice::GetNativeOffset(FileHandle handle)
     return int(int64_t(mInner->GetNativeOffset(mPartHandles[file->mPart])) + int64_t(file->mStart));
 }
 
-bool ArchiveDevice::IsAvailable()
-{
-    return true;
-}
-
 int ArchiveDevice::GetCapabilities()
 {
     return FileCapabilityRead;
@@ -669,55 +634,3 @@ int64_t ArchiveDevice::GetModificationTime(const PathString& path)
 {
     return FileExists(path) ? mTimeStamp : -1;
 }
-
-int ArchiveDevice::GetAttributes(const PathString&)
-{
-    return -1;
-}
-
-bool ArchiveDevice::DeleteFile(const PathString&)
-{
-    return false;
-}
-
-bool ArchiveDevice::RenameFile(const PathString&, const PathString&)
-{
-    return false;
-}
-
-bool ArchiveDevice::CopyFile(const PathString&, const PathString&)
-{
-    return false;
-}
-
-bool ArchiveDevice::SetCreationTime(const PathString&, int64_t)
-{
-    return false;
-}
-
-bool ArchiveDevice::SetModificationTime(const PathString&, int64_t)
-{
-    return false;
-}
-
-bool ArchiveDevice::SetAttributes(const PathString&, int)
-{
-    return false;
-}
-
-bool ArchiveDevice::CreateDirectory(const PathString&)
-{
-    return false;
-}
-
-bool ArchiveDevice::RemoveDirectory(const PathString&)
-{
-    return false;
-}
-
-bool ArchiveDevice::DirectoryExists(const PathString&)
-{
-    return false;
-}
-
-void ArchiveDevice::ListDirectory(const PathString&, Array<FileInfo>*, Array<FileInfo>*) {}

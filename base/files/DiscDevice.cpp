@@ -597,11 +597,6 @@ FileResult CdDvdDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_
     return result;
 }
 
-FileResult CdDvdDevice::WriteNonBlocking(FileHandle, const void*, uint32_t, uint32_t, FileRequest)
-{
-    return FileResult::Failed;
-}
-
 FileResult CdDvdDevice::CreateOverlappedRequest(FileHandle, FileRequest& request)
 {
     CdDvdRequest* made = new CdDvdRequest;
@@ -725,11 +720,6 @@ FileResult CdDvdDevice::GetLength(FileHandle handle, uint64_t& length)
     return FileResult::Ok;
 }
 
-FileResult CdDvdDevice::SetEndOfFile(FileHandle)
-{
-    return FileResult::Failed;
-}
-
 bool CdDvdDevice::ResolvePath(const PathString& path, PathString& native)
 {
     if (!BeginsWithNoCase(path, mName))
@@ -798,16 +788,6 @@ int CdDvdDevice::GetNativeHandle(FileHandle handle)
     return FileModuleClient::ReadWord(file->mNativeHandle);
 }
 
-int CdDvdDevice::GetNativeOffset(FileHandle)
-{
-    return 0;
-}
-
-bool CdDvdDevice::IsAvailable()
-{
-    return true;
-}
-
 int CdDvdDevice::GetCapabilities()
 {
     return mCapabilities;
@@ -829,11 +809,6 @@ bool CdDvdDevice::DeleteFile(const PathString& path)
 {
     PathString native;
     return ResolvePath(path, native) && HostIoRemove(native.GetText()) == 0;
-}
-
-bool CdDvdDevice::RenameFile(const PathString&, const PathString&)
-{
-    return false;
 }
 
 bool CdDvdDevice::CopyFile(const PathString& source, const PathString& destination)
@@ -886,11 +861,6 @@ int CdDvdDevice::GetAttributes(const PathString& path)
         attributes += 1;
     }
     return attributes;
-}
-
-bool CdDvdDevice::SetAttributes(const PathString&, int)
-{
-    return false;
 }
 
 bool CdDvdDevice::CreateDirectory(const PathString& path)

@@ -62,15 +62,12 @@ public:
     FileResult CloseNonBlocking(FileHandle handle) override;
     FileResult ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
                                FileRequest request) override;
-    FileResult WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t flags,
-                                FileRequest request) override;
     FileResult CreateOverlappedRequest(FileHandle handle, FileRequest& request) override;
     FileResult FreeOverlappedRequest(FileHandle handle, FileRequest request) override;
     FileResult GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred, FileRequest request) override;
     FileResult Seek(FileHandle handle, uint64_t position, uint64_t& newPosition) override;
     FileResult GetPos(FileHandle handle, uint64_t& position) override;
     FileResult GetLength(FileHandle handle, uint64_t& length) override;
-    FileResult SetEndOfFile(FileHandle handle) override;
 
     // On the disc "cdrom0:data/a.bin" becomes "\\DATA\\A.BIN;1"; elsewhere the root followed by the normalised path.
     bool ResolvePath(const PathString& path, PathString& native) override;
@@ -79,14 +76,11 @@ public:
 
     int GetMediaType() override;
     int GetNativeHandle(FileHandle handle) override;
-    int GetNativeOffset(FileHandle handle) override;
-    bool IsAvailable() override;
     int GetCapabilities() override;
     int GetSectorSize() override;
 
     bool FileExists(const PathString& path) override;
     bool DeleteFile(const PathString& path) override;
-    bool RenameFile(const PathString& oldPath, const PathString& newPath) override;
     bool CopyFile(const PathString& source, const PathString& destination) override;
     int GetFileSize(const PathString& path) override;
     int64_t GetCreationTime(const PathString& path) override;
@@ -94,7 +88,6 @@ public:
     int64_t GetModificationTime(const PathString& path) override;
     bool SetModificationTime(const PathString& path, int64_t time) override;
     int GetAttributes(const PathString& path) override;
-    bool SetAttributes(const PathString& path, int attributes) override;
     bool CreateDirectory(const PathString& path) override;
     bool RemoveDirectory(const PathString& path) override;
     bool DirectoryExists(const PathString& path) override;

@@ -499,11 +499,6 @@ FileResult MemoryCardDevice::GetLength(FileHandle handle, uint64_t& length)
     return FileResult::Ok;
 }
 
-FileResult MemoryCardDevice::SetEndOfFile(FileHandle)
-{
-    return FileResult::Failed;
-}
-
 bool MemoryCardDevice::ResolvePath(const PathString& path, PathString& native)
 {
     if (!OnThisDevice(path))
@@ -556,11 +551,6 @@ int MemoryCardDevice::GetNativeHandle(FileHandle handle)
 {
     MemoryCardFile* file = FileOf(handle);
     return file ? file->mCardHandle : -1;
-}
-
-int MemoryCardDevice::GetNativeOffset(FileHandle)
-{
-    return 0;
 }
 
 bool MemoryCardDevice::IsAvailable()
@@ -699,11 +689,6 @@ int MemoryCardDevice::GetAttributes(const PathString& path)
         attributes += 2;
     }
     return attributes;
-}
-
-bool MemoryCardDevice::SetAttributes(const PathString&, int)
-{
-    return false;
 }
 
 bool MemoryCardDevice::CreateDirectory(const PathString& path)

@@ -312,16 +312,6 @@ FileResult HostFolderDevice::Flush(FileHandle handle)
     return FileOf(handle) ? FileResult::Ok : FileResult::NotOpened;
 }
 
-FileResult HostFolderDevice::OpenNonBlocking(const PathString& path, int mode, FileHandle& handle)
-{
-    return Open(path, mode, handle);
-}
-
-FileResult HostFolderDevice::CloseNonBlocking(FileHandle handle)
-{
-    return Close(handle);
-}
-
 FileResult HostFolderDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t,
                                              FileRequest request)
 {
@@ -500,35 +490,9 @@ bool HostFolderDevice::FindOwner(const PathString& path, PathString& ownerPath, 
     return true;
 }
 
-int HostFolderDevice::GetMediaType()
-{
-    return 0;
-}
-
-int HostFolderDevice::GetNativeHandle(FileHandle)
-{
-    // No file-module handle stands behind these files.
-    return 0;
-}
-
-int HostFolderDevice::GetNativeOffset(FileHandle)
-{
-    return 0;
-}
-
-bool HostFolderDevice::IsAvailable()
-{
-    return true;
-}
-
 int HostFolderDevice::GetCapabilities()
 {
     return FileCapabilityRead | FileCapabilityWrite;
-}
-
-int HostFolderDevice::GetSectorSize()
-{
-    return 1;
 }
 
 bool HostFolderDevice::FileExists(const PathString& path)
@@ -597,16 +561,6 @@ int HostFolderDevice::GetFileSize(const PathString& path)
         return -1;
     }
     return status.st_size > INT_MAX ? INT_MAX : int(status.st_size);
-}
-
-int64_t HostFolderDevice::GetCreationTime(const PathString&)
-{
-    return -1;
-}
-
-bool HostFolderDevice::SetCreationTime(const PathString&, int64_t)
-{
-    return false;
 }
 
 int64_t HostFolderDevice::GetModificationTime(const PathString& path)

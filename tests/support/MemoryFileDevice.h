@@ -59,24 +59,15 @@ public:
     bool MakeDevicePath(const PathString& native, PathString& path) override;
     bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) override;
 
-    int GetMediaType() override { return 0; }
     int GetNativeHandle(FileHandle handle) override;
-    int GetNativeOffset(FileHandle) override { return 0; }
-    bool IsAvailable() override { return true; }
     int GetCapabilities() override { return mCapabilities; }
-    int GetSectorSize() override { return 1; }
 
     bool FileExists(const PathString& path) override;
     bool DeleteFile(const PathString& path) override;
     bool RenameFile(const PathString& oldPath, const PathString& newPath) override;
     bool CopyFile(const PathString& source, const PathString& destination) override;
     int GetFileSize(const PathString& path) override;
-    int64_t GetCreationTime(const PathString&) override { return -1; }
-    bool SetCreationTime(const PathString&, int64_t) override { return false; }
-    int64_t GetModificationTime(const PathString&) override { return -1; }
-    bool SetModificationTime(const PathString&, int64_t) override { return false; }
     int GetAttributes(const PathString& path) override;
-    bool SetAttributes(const PathString&, int) override { return false; }
     bool CreateDirectory(const PathString& path) override;
     bool RemoveDirectory(const PathString& path) override;
     bool DirectoryExists(const PathString& path) override;
