@@ -9,14 +9,10 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 
 namespace
 {
-
-ArchiveFile* FileOf(FileHandle handle)
-{
-    return handle == kNoFileHandle || handle == 0 ? nullptr : reinterpret_cast<ArchiveFile*>(handle);
-}
 
 uint32_t GetU32(const uint8_t* bytes)
 {
@@ -338,17 +334,17 @@ FileResult ArchiveDevice::Open(const PathString& path, int mode, FileHandle& han
         }
     }
     const ArchiveEntry& entry = mEntries[chosen];
-    ArchiveFile* file = new ArchiveFile;
+    auto file = std::make_unique<ArchiveFile>();
     file->mPart = entry.mPart;
     file->mStart = entry.mOffset;
     file->mSize = entry.mSize;
-    handle = reinterpret_cast<FileHandle>(file);
-    return FileResult::Ok;
+    handle = mFiles.Add(std::move(file));
+    return handle == kNoFileHandle ? FileResult::CantOpen : FileResult::Ok;
 }
 
 FileResult ArchiveDevice::Close(FileHandle handle)
 {
-    ArchiveFile* file = FileOf(handle);
+    std::unique_ptr<ArchiveFile> file = mFiles.Remove(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -360,13 +356,12 @@ FileResult ArchiveDevice::Close(FileHandle handle)
         mInner->GetOverlappedResult(part, true, transferred, file->mRequest);
         mInner->FreeOverlappedRequest(part, file->mRequest);
     }
-    delete file;
     return FileResult::Ok;
 }
 
 FileResult ArchiveDevice::Read(FileHandle handle, void* buffer, uint32_t count)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return FileResult::NotOpened;
@@ -403,7 +398,7 @@ FileResult ArchiveDevice::Read(FileHandle handle, void* buffer, uint32_t count)
 FileResult ArchiveDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
                                           FileRequest request)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return FileResult::NotOpened;
@@ -456,7 +451,7 @@ FileResult ArchiveDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint3
 
 FileResult ArchiveDevice::CreateOverlappedRequest(FileHandle handle, FileRequest& request)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return FileResult::NotOpened;
@@ -466,7 +461,7 @@ FileResult ArchiveDevice::CreateOverlappedRequest(FileHandle handle, FileRequest
 
 FileResult ArchiveDevice::FreeOverlappedRequest(FileHandle handle, FileRequest request)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return FileResult::NotOpened;
@@ -476,7 +471,7 @@ FileResult ArchiveDevice::FreeOverlappedRequest(FileHandle handle, FileRequest r
 
 FileResult ArchiveDevice::GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred, FileRequest request)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return FileResult::NotOpened;
@@ -503,7 +498,7 @@ FileResult ArchiveDevice::GetOverlappedResult(FileHandle handle, bool wait, uint
 
 FileResult ArchiveDevice::Seek(FileHandle handle, uint64_t position, uint64_t& newPosition)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -516,7 +511,7 @@ FileResult ArchiveDevice::Seek(FileHandle handle, uint64_t position, uint64_t& n
 
 FileResult ArchiveDevice::GetPos(FileHandle handle, uint64_t& position)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -527,7 +522,7 @@ FileResult ArchiveDevice::GetPos(FileHandle handle, uint64_t& position)
 
 FileResult ArchiveDevice::GetLength(FileHandle handle, uint64_t& length)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -590,7 +585,7 @@ int ArchiveDevice::GetSectorSize()
 
 int ArchiveDevice::GetNativeHandle(FileHandle handle)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return 0;
@@ -600,7 +595,7 @@ int ArchiveDevice::GetNativeHandle(FileHandle handle)
 
 int ArchiveDevice::GetNativeOffset(FileHandle handle)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return 0;

@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/PathString.h"
 #include "base/files/FileDevice.h"
+#include "base/files/FileHandleTable.h"
 
 #include <cstdint>
 
@@ -114,4 +115,5 @@ private:
     Array<char> mDirectory;
     int mMaxNameLength = 0;
     Array<char> mNameBuffer;
+    FileHandleTable<ArchiveFile> mFiles{"ArchiveDevice"};
 };

@@ -2,6 +2,7 @@
 
 #include "base/containers/PathString.h"
 #include "base/files/FileDevice.h"
+#include "base/files/FileHandleTable.h"
 
 #include <cstdint>
 
@@ -12,11 +13,16 @@ struct CdDvdRequest
     int32_t mRequested = 0;
 };
 
-// One open file of a CdDvdDevice; the device's handle points to it. Its completion words (counters, and the handle
-// and length a non-blocking open fills) are written by the file module, so it lives in guest memory.
+// One open file of a CdDvdDevice, named by the device's handle. Its completion words (counters, and the handle and
+// length a non-blocking open fills) are written by the file module, so it lives in guest memory. It owns its buffers.
 struct CdDvdFile
 {
     static constexpr uint32_t kNoBlock = 0xffffffffu;
+
+    CdDvdFile() = default;
+    CdDvdFile(const CdDvdFile&) = delete;
+    CdDvdFile& operator=(const CdDvdFile&) = delete;
+    ~CdDvdFile();
 
     // Two buffers of mBufferSize in one block aligned to 64 bytes, allocated on the first transfer.
     uint8_t* mBuffers = nullptr;
@@ -96,6 +102,9 @@ public:
     // A counter value as a result: > 0 busy (9), 0 done, -1 to -5 the failures 1, 5, 6, 7, 8, below -5 failed (1).
     static FileResult DecodeCounter(int32_t value);
 
+    // The record of an open file, or null (reported as any lookup); for tests that watch its completion words.
+    const CdDvdFile* GetFile(FileHandle handle) const { return mFiles.Find(handle); }
+
 private:
     bool IsWritable(const CdDvdFile* file) const;
     // Makes the current buffer hold the block at mBufferStart, starting the read-ahead of the block after it.
@@ -103,7 +112,7 @@ private:
     FileResult WaitForTransfers(CdDvdFile* file);
     FileResult WriteBack(CdDvdFile* file);
     // Waits for a non-blocking open still in flight.
-    void WaitForOpen(CdDvdFile* file);
+    void WaitForOpen(FileHandle handle, CdDvdFile* file);
     uint8_t* BufferAt(CdDvdFile* file, int index) const;
     // The checks a transfer makes before it starts, waiting for an open in flight: the file is set when the transfer
     // is to start, null with the answer otherwise (Ok for nothing to move).
@@ -113,4 +122,5 @@ private:
     PathString mName;
     int mCapabilities;
     int mMedia;
+    FileHandleTable<CdDvdFile> mFiles{"CdDvdDevice"};
 };

@@ -7,7 +7,7 @@
 
 struct HostCardEntry;
 
-// The handle of a file on a memory card.
+// The record of an open file on a memory card.
 struct MemoryCardFile
 {
     // The card library's file; -1 until the open has completed.

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "base/files/FileDevice.h"
+#include "base/files/FileHandleTable.h"
 
 #include <string>
+
+// The record of a file open on a HostFolderDevice, defined with the device.
+struct HostFolderFile;
 
 // A device over a folder of the host, for tests that need real files. Names resolve without regard to case, as on
 // the disc; a path that would leave the folder ('..') or pass through a symbolic link is refused with the device's
@@ -60,6 +64,7 @@ private:
 
     std::string mRoot;
     PathString mName;
+    FileHandleTable<HostFolderFile> mFiles;
 };
 
 // A fresh folder under the host's temporary directory, removed with everything in it on destruction.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/files/FileDevice.h"
+#include "base/files/FileHandleTable.h"
 
 #include <cstdint>
 #include <map>
@@ -32,7 +33,7 @@ public:
     // Overlapped transfers started from now on stay busy for this many polls (calls without waiting, or rounds of
     // a waiting call).
     void SetBusyPolls(int polls) { mBusyPolls = polls; }
-    int GetOpenCount() const { return mOpenCount; }
+    int GetOpenCount() const { return mOpenFiles.GetCount(); }
     // Set on destruction, so tests can see when the last reference went.
     bool* mDestroyedFlag = nullptr;
 
@@ -95,11 +96,11 @@ private:
         int mMode = 0;
         Request mDefaultRequest;
     };
+    FileHandleTable<OpenFile> mOpenFiles;
 
     // The key of a path on this device: lower case, '/' separated, without leading '/'.
     std::string KeyOf(const PathString& path) const;
     bool Scripted(const char* operation, FileResult& code) const;
-    OpenFile* FileOf(FileHandle handle) const;
     bool Poll(Request& request);
 
     std::string mName;
@@ -115,5 +116,4 @@ private:
     std::map<std::string, std::string> mDirectories;
     std::map<std::string, FileResult> mFailures;
     int mBusyPolls = 0;
-    int mOpenCount = 0;
 };

@@ -23,7 +23,10 @@ protected:
         ASSERT_TRUE(mDisc.WriteFile("Data/Pattern.bin", Pattern(kLength)));
     }
 
-    static CdDvdFile* FileRecord(const File& file) { return reinterpret_cast<CdDvdFile*>(file.GetHandle()); }
+    const CdDvdFile* FileRecord(const File& file) const
+    {
+        return static_cast<CdDvdDevice*>(mDevice)->GetFile(file.GetHandle());
+    }
 };
 
 } // namespace
@@ -177,7 +180,7 @@ TEST_F(DiscDeviceTest, NonBlockingOpensCompleteWhenAwaited)
 {
     File file;
     ASSERT_TRUE(file.OpenNonBlocking("cdrom0:data/pattern.bin", FileModeRead));
-    CdDvdFile* record = FileRecord(file);
+    const CdDvdFile* record = FileRecord(file);
     EXPECT_EQ(record->mNativeHandle, 0);
     EXPECT_EQ(file.GetLength(), kLength);
     EXPECT_GT(record->mNativeHandle, 0);
