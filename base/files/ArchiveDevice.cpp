@@ -68,9 +68,10 @@ void ArchiveDevice::Shutdown()
 {
     if (mInner)
     {
+        // The parts were only read, and the archive is going: a part that does not close loses nothing.
         for (FileHandle handle : mPartHandles)
         {
-            mInner->Close(handle);
+            (void)mInner->Close(handle);
         }
         mInner->Release();
         mInner = nullptr;
@@ -351,10 +352,12 @@ FileResult ArchiveDevice::Close(FileHandle handle)
     }
     if (file->mRequest && mInner)
     {
+        // The read the file started on its own request only has to be over before the request goes; how it ended is
+        // nobody's concern once the file is closed.
         FileHandle part = mPartHandles[file->mPart];
         uint32_t transferred = 0;
-        mInner->GetOverlappedResult(part, true, transferred, file->mRequest);
-        mInner->FreeOverlappedRequest(part, file->mRequest);
+        (void)mInner->GetOverlappedResult(part, true, transferred, file->mRequest);
+        (void)mInner->FreeOverlappedRequest(part, file->mRequest);
     }
     return FileResult::Ok;
 }
@@ -427,9 +430,10 @@ FileResult ArchiveDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint3
     {
         if (file->mRequest)
         {
+            // A new read on the file's own request replaces the one before, whose answer its caller did not collect.
             uint32_t transferred = 0;
-            mInner->GetOverlappedResult(part, true, transferred, file->mRequest);
-            mInner->FreeOverlappedRequest(part, file->mRequest);
+            (void)mInner->GetOverlappedResult(part, true, transferred, file->mRequest);
+            (void)mInner->FreeOverlappedRequest(part, file->mRequest);
             file->mRequest = nullptr;
         }
         result = mInner->CreateOverlappedRequest(part, file->mRequest);
@@ -491,7 +495,8 @@ FileResult ArchiveDevice::GetOverlappedResult(FileHandle handle, bool wait, uint
     {
         return result;
     }
-    mInner->FreeOverlappedRequest(part, file->mRequest);
+    // The transfer is over (awaited, or done): the answer is the transfer's, and its spent request only goes.
+    (void)mInner->FreeOverlappedRequest(part, file->mRequest);
     file->mRequest = nullptr;
     return result;
 }

@@ -119,7 +119,7 @@ CdDvdDevice::~CdDvdDevice()
     mFiles.GetHandles(open);
     for (FileHandle handle : open)
     {
-        Close(handle);
+        (void)Close(handle);
     }
 }
 
@@ -182,8 +182,9 @@ void CdDvdDevice::WaitForOpen(FileHandle handle, CdDvdFile* file)
 {
     if (FileModuleClient::ReadWord(file->mNativeHandle) == 0)
     {
+        // How the open went is in the handle word, which every caller reads next.
         uint32_t transferred = 0;
-        GetOverlappedResult(handle, true, transferred, nullptr);
+        (void)GetOverlappedResult(handle, true, transferred, nullptr);
     }
 }
 
@@ -399,9 +400,10 @@ FileResult CdDvdDevice::Close(FileHandle handle)
         return FileResult::NotOpened;
     }
     // An open or an overlapped read still in flight would fill the words of a freed record: they are awaited (and
-    // the handle of such an open is closed).
+    // the handle of such an open is closed). What they brought is of no use to a file being closed; a failed open
+    // shows in the handle word.
     uint32_t transferred = 0;
-    GetOverlappedResult(handle, true, transferred, nullptr);
+    (void)GetOverlappedResult(handle, true, transferred, nullptr);
     CompletionWait wait("the transfers of a closing file");
     while (FileModuleClient::ReadWord(file->mReadCounter) > 0 || FileModuleClient::ReadWord(file->mWriteCounter) > 0)
     {
@@ -431,8 +433,9 @@ FileResult CdDvdDevice::CloseNonBlocking(FileHandle handle)
     {
         wait.Poll();
     }
+    // Awaited as in Close, for the same reason.
     uint32_t transferred = 0;
-    GetOverlappedResult(handle, true, transferred, nullptr);
+    (void)GetOverlappedResult(handle, true, transferred, nullptr);
     FileResult written = WriteBack(file);
     FileResult result = file->mMode == 0 ? FileResult::NotOpened : FileResult::Ok;
     int nativeHandle = FileModuleClient::ReadWord(file->mNativeHandle);

@@ -8,7 +8,10 @@
 
 // The result of every device operation on an open file. File turns codes 1 to 8 into their error texts; 9 means
 // the previous request is still running and is not an error by itself.
-enum class FileResult : int
+// Dropping one would lose a failure: a caller that means to says so with a cast to void. (The formatter cannot lay
+// out an enum with an attribute, hence the switch.)
+// clang-format off
+enum class [[nodiscard]] FileResult : int
 {
     Ok = 0,
     Failed = 1,
@@ -21,6 +24,7 @@ enum class FileResult : int
     IncompleteWrite = 8,
     Busy = 9,
 };
+// clang-format on
 
 // The error text of a failure code; null for Ok, Busy and codes nobody defined.
 const char* GetFileResultText(FileResult result);

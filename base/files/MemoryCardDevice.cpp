@@ -150,8 +150,10 @@ int MemoryCardDevice::GetInstanceCount()
 
 void MemoryCardDevice::WaitForPending()
 {
+    // The command's answer was for whoever started it and did not collect it; only its effects (an open file's card
+    // handle, a card state) are kept.
     uint32_t transferred = 0;
-    GetOverlappedResult(gPendingFile, true, transferred, nullptr);
+    (void)GetOverlappedResult(gPendingFile, true, transferred, nullptr);
 }
 
 int MemoryCardDevice::RunCommand(int started)

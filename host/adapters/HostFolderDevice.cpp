@@ -532,9 +532,10 @@ bool HostFolderDevice::CopyFile(const PathString& source, const PathString& dest
     {
         return false;
     }
+    // The source is only read: its close cannot lose anything, so only the destination's close counts.
     if (Open(destination, FileModeCreate, to) != FileResult::Ok)
     {
-        Close(from);
+        (void)Close(from);
         return false;
     }
     bool ok = true;
@@ -557,7 +558,7 @@ bool HostFolderDevice::CopyFile(const PathString& source, const PathString& dest
             break;
         }
     }
-    Close(from);
+    (void)Close(from);
     return Close(to) == FileResult::Ok && ok;
 }
 

@@ -237,15 +237,17 @@ FileResult MemoryFileDevice::CloseNonBlocking(FileHandle handle)
     FileResult code;
     if (Scripted("CloseNonBlocking", code))
     {
-        Close(handle);
+        // The handle goes whatever the answer; the scripted code is the answer.
+        (void)Close(handle);
         return code;
     }
     if (!mOpenFiles.Find(handle))
     {
         return FileResult::NotOpened;
     }
+    // A transfer still in flight lands before the file goes; its answer was its caller's to collect.
     uint32_t transferred = 0;
-    GetOverlappedResult(handle, true, transferred, nullptr);
+    (void)GetOverlappedResult(handle, true, transferred, nullptr);
     return Close(handle);
 }
 
