@@ -29,7 +29,7 @@ enum class [[nodiscard]] FileResult : int
 // The error text of a failure code; null for Ok, Busy and codes nobody defined.
 const char* GetFileResultText(FileResult result);
 
-// A device's per-file handle: opaque, pointer-sized; kNoFileHandle when none.
+// A device's per-file handle: opaque, pointer-sized, never 0; kNoFileHandle when none.
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFileHandle = -1;
 
@@ -81,6 +81,9 @@ public:
     // Handle operations. Open and Close are every device's own; any other operation that a device leaves alone
     // refuses. An operation on a handle then answers Failed: whatever the file, the device cannot do that. The
     // non-blocking open and close default to the blocking ones, for a device whose opens and closes end at once.
+    // A handle that names no open file of the device (closed, stale, another device's, made up) is answered
+    // NotOpened (no native file, by the native queries) by every operation the device does, and is reported:
+    // devices keep their files in a FileHandleTable.
     virtual FileResult Open(const PathString& path, int mode, FileHandle& handle) = 0;
     virtual FileResult Close(FileHandle handle) = 0;
     virtual FileResult Read(FileHandle handle, void* buffer, uint32_t count);

@@ -78,7 +78,6 @@ class FileHandleTable : public FileHandleTableBase
 public:
     // category: the device's report category ("ArchiveDevice").
     explicit FileHandleTable(const char* category) : FileHandleTableBase(category, &Destroy) {}
-    ~FileHandleTable() = default;
 
     // Takes the record in; its handle, or kNoFileHandle when the table is full.
     FileHandle Add(std::unique_ptr<T> record) { return Insert(record.release()); }
