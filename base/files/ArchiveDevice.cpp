@@ -9,14 +9,10 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 
 namespace
 {
-
-ArchiveFile* FileOf(FileHandle handle)
-{
-    return handle == kNoFileHandle || handle == 0 ? nullptr : reinterpret_cast<ArchiveFile*>(handle);
-}
 
 uint32_t GetU32(const uint8_t* bytes)
 {
@@ -72,9 +68,10 @@ void ArchiveDevice::Shutdown()
 {
     if (mInner)
     {
+        // The parts were only read, and the archive is going: a part that does not close loses nothing.
         for (FileHandle handle : mPartHandles)
         {
-            mInner->Close(handle);
+            (void)mInner->Close(handle);
         }
         mInner->Release();
         mInner = nullptr;
@@ -338,45 +335,36 @@ FileResult ArchiveDevice::Open(const PathString& path, int mode, FileHandle& han
         }
     }
     const ArchiveEntry& entry = mEntries[chosen];
-    ArchiveFile* file = new ArchiveFile;
+    auto file = std::make_unique<ArchiveFile>();
     file->mPart = entry.mPart;
     file->mStart = entry.mOffset;
     file->mSize = entry.mSize;
-    handle = reinterpret_cast<FileHandle>(file);
-    return FileResult::Ok;
-}
-
-FileResult ArchiveDevice::OpenNonBlocking(const PathString& path, int mode, FileHandle& handle)
-{
-    return Open(path, mode, handle);
+    handle = mFiles.Add(std::move(file));
+    return handle == kNoFileHandle ? FileResult::CantOpen : FileResult::Ok;
 }
 
 FileResult ArchiveDevice::Close(FileHandle handle)
 {
-    ArchiveFile* file = FileOf(handle);
+    std::unique_ptr<ArchiveFile> file = mFiles.Remove(handle);
     if (!file)
     {
         return FileResult::NotOpened;
     }
     if (file->mRequest && mInner)
     {
+        // The read the file started on its own request only has to be over before the request goes; how it ended is
+        // nobody's concern once the file is closed.
         FileHandle part = mPartHandles[file->mPart];
         uint32_t transferred = 0;
-        mInner->GetOverlappedResult(part, true, transferred, file->mRequest);
-        mInner->FreeOverlappedRequest(part, file->mRequest);
+        (void)mInner->GetOverlappedResult(part, true, transferred, file->mRequest);
+        (void)mInner->FreeOverlappedRequest(part, file->mRequest);
     }
-    delete file;
     return FileResult::Ok;
-}
-
-FileResult ArchiveDevice::CloseNonBlocking(FileHandle handle)
-{
-    return Close(handle);
 }
 
 FileResult ArchiveDevice::Read(FileHandle handle, void* buffer, uint32_t count)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return FileResult::NotOpened;
@@ -413,7 +401,7 @@ FileResult ArchiveDevice::Read(FileHandle handle, void* buffer, uint32_t count)
 FileResult ArchiveDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
                                           FileRequest request)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return FileResult::NotOpened;
@@ -442,9 +430,10 @@ FileResult ArchiveDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint3
     {
         if (file->mRequest)
         {
+            // A new read on the file's own request replaces the one before, whose answer its caller did not collect.
             uint32_t transferred = 0;
-            mInner->GetOverlappedResult(part, true, transferred, file->mRequest);
-            mInner->FreeOverlappedRequest(part, file->mRequest);
+            (void)mInner->GetOverlappedResult(part, true, transferred, file->mRequest);
+            (void)mInner->FreeOverlappedRequest(part, file->mRequest);
             file->mRequest = nullptr;
         }
         result = mInner->CreateOverlappedRequest(part, file->mRequest);
@@ -464,29 +453,9 @@ FileResult ArchiveDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint3
     return FileResult::Ok;
 }
 
-FileResult ArchiveDevice::Write(FileHandle, const void*, uint32_t)
-{
-    return FileResult::Failed;
-}
-
-FileResult ArchiveDevice::WriteNonBlocking(FileHandle, const void*, uint32_t, uint32_t, FileRequest)
-{
-    return FileResult::Failed;
-}
-
-FileResult ArchiveDevice::Flush(FileHandle)
-{
-    return FileResult::Failed;
-}
-
-FileResult ArchiveDevice::SetEndOfFile(FileHandle)
-{
-    return FileResult::Failed;
-}
-
 FileResult ArchiveDevice::CreateOverlappedRequest(FileHandle handle, FileRequest& request)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return FileResult::NotOpened;
@@ -496,7 +465,7 @@ FileResult ArchiveDevice::CreateOverlappedRequest(FileHandle handle, FileRequest
 
 FileResult ArchiveDevice::FreeOverlappedRequest(FileHandle handle, FileRequest request)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return FileResult::NotOpened;
@@ -506,7 +475,7 @@ FileResult ArchiveDevice::FreeOverlappedRequest(FileHandle handle, FileRequest r
 
 FileResult ArchiveDevice::GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred, FileRequest request)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return FileResult::NotOpened;
@@ -526,14 +495,15 @@ FileResult ArchiveDevice::GetOverlappedResult(FileHandle handle, bool wait, uint
     {
         return result;
     }
-    mInner->FreeOverlappedRequest(part, file->mRequest);
+    // The transfer is over (awaited, or done): the answer is the transfer's, and its spent request only goes.
+    (void)mInner->FreeOverlappedRequest(part, file->mRequest);
     file->mRequest = nullptr;
     return result;
 }
 
 FileResult ArchiveDevice::Seek(FileHandle handle, uint64_t position, uint64_t& newPosition)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -546,7 +516,7 @@ FileResult ArchiveDevice::Seek(FileHandle handle, uint64_t position, uint64_t& n
 
 FileResult ArchiveDevice::GetPos(FileHandle handle, uint64_t& position)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -557,7 +527,7 @@ FileResult ArchiveDevice::GetPos(FileHandle handle, uint64_t& position)
 
 FileResult ArchiveDevice::GetLength(FileHandle handle, uint64_t& length)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -620,7 +590,7 @@ int ArchiveDevice::GetSectorSize()
 
 int ArchiveDevice::GetNativeHandle(FileHandle handle)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return 0;
@@ -630,17 +600,12 @@ int ArchiveDevice::GetNativeHandle(FileHandle handle)
 
 int ArchiveDevice::GetNativeOffset(FileHandle handle)
 {
-    ArchiveFile* file = FileOf(handle);
+    ArchiveFile* file = mFiles.Find(handle);
     if (!file || !mInner)
     {
         return 0;
     }
     return int(int64_t(mInner->GetNativeOffset(mPartHandles[file->mPart])) + int64_t(file->mStart));
-}
-
-bool ArchiveDevice::IsAvailable()
-{
-    return true;
 }
 
 int ArchiveDevice::GetCapabilities()
@@ -669,55 +634,3 @@ int64_t ArchiveDevice::GetModificationTime(const PathString& path)
 {
     return FileExists(path) ? mTimeStamp : -1;
 }
-
-int ArchiveDevice::GetAttributes(const PathString&)
-{
-    return -1;
-}
-
-bool ArchiveDevice::DeleteFile(const PathString&)
-{
-    return false;
-}
-
-bool ArchiveDevice::RenameFile(const PathString&, const PathString&)
-{
-    return false;
-}
-
-bool ArchiveDevice::CopyFile(const PathString&, const PathString&)
-{
-    return false;
-}
-
-bool ArchiveDevice::SetCreationTime(const PathString&, int64_t)
-{
-    return false;
-}
-
-bool ArchiveDevice::SetModificationTime(const PathString&, int64_t)
-{
-    return false;
-}
-
-bool ArchiveDevice::SetAttributes(const PathString&, int)
-{
-    return false;
-}
-
-bool ArchiveDevice::CreateDirectory(const PathString&)
-{
-    return false;
-}
-
-bool ArchiveDevice::RemoveDirectory(const PathString&)
-{
-    return false;
-}
-
-bool ArchiveDevice::DirectoryExists(const PathString&)
-{
-    return false;
-}
-
-void ArchiveDevice::ListDirectory(const PathString&, Array<FileInfo>*, Array<FileInfo>*) {}

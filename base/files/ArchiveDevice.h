@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/PathString.h"
 #include "base/files/FileDevice.h"
+#include "base/files/FileHandleTable.h"
 
 #include <cstdint>
 
@@ -37,6 +38,8 @@ struct ArchiveEntry
 // every part index must name a part file, every member must lie inside its part file, the entries must fit the
 // directory and the directory the archive, and the names must be sorted. An archive that fails any of this is refused
 // with a report and the device serves nothing.
+//
+// The archive is read-only and has no directories of its own: writes, changes and listings refuse.
 class ArchiveDevice : public FileDevice
 {
 public:
@@ -49,21 +52,14 @@ public:
     FileResult Open(const PathString& path, int mode, FileHandle& handle) override;
     FileResult Close(FileHandle handle) override;
     FileResult Read(FileHandle handle, void* buffer, uint32_t count) override;
-    FileResult Write(FileHandle handle, const void* buffer, uint32_t count) override;
-    FileResult Flush(FileHandle handle) override;
-    FileResult OpenNonBlocking(const PathString& path, int mode, FileHandle& handle) override;
-    FileResult CloseNonBlocking(FileHandle handle) override;
     FileResult ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
                                FileRequest request) override;
-    FileResult WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t flags,
-                                FileRequest request) override;
     FileResult CreateOverlappedRequest(FileHandle handle, FileRequest& request) override;
     FileResult FreeOverlappedRequest(FileHandle handle, FileRequest request) override;
     FileResult GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred, FileRequest request) override;
     FileResult Seek(FileHandle handle, uint64_t position, uint64_t& newPosition) override;
     FileResult GetPos(FileHandle handle, uint64_t& position) override;
     FileResult GetLength(FileHandle handle, uint64_t& length) override;
-    FileResult SetEndOfFile(FileHandle handle) override;
 
     // A member's native name is the archive's path, '/' and the member's name.
     bool ResolvePath(const PathString& path, PathString& native) override;
@@ -73,27 +69,14 @@ public:
     int GetMediaType() override;
     int GetNativeHandle(FileHandle handle) override;
     int GetNativeOffset(FileHandle handle) override;
-    bool IsAvailable() override;
     int GetCapabilities() override;
     int GetSectorSize() override;
 
     bool FileExists(const PathString& path) override;
-    bool DeleteFile(const PathString& path) override;
-    bool RenameFile(const PathString& oldPath, const PathString& newPath) override;
-    bool CopyFile(const PathString& source, const PathString& destination) override;
     int GetFileSize(const PathString& path) override;
     // The archive's own creation time for every member.
     int64_t GetCreationTime(const PathString& path) override;
-    bool SetCreationTime(const PathString& path, int64_t time) override;
     int64_t GetModificationTime(const PathString& path) override;
-    bool SetModificationTime(const PathString& path, int64_t time) override;
-    int GetAttributes(const PathString& path) override;
-    bool SetAttributes(const PathString& path, int attributes) override;
-    bool CreateDirectory(const PathString& path) override;
-    bool RemoveDirectory(const PathString& path) override;
-    bool DirectoryExists(const PathString& path) override;
-    // Lists nothing.
-    void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories) override;
 
     const PathString& GetArchivePath() const { return mArchivePath; }
     const PathString& GetName() const { return mName; }
@@ -132,4 +115,5 @@ private:
     Array<char> mDirectory;
     int mMaxNameLength = 0;
     Array<char> mNameBuffer;
+    FileHandleTable<ArchiveFile> mFiles{"ArchiveDevice"};
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -16,11 +17,6 @@ constexpr uint32_t kAllBlocks = 0xffffffffu;
 constexpr int kSectorSize = 2048;
 constexpr uint32_t kAlignedPosition = 64;
 constexpr uint32_t kDirectoryMode = 0x1ff;
-
-CdDvdFile* FileOf(FileHandle handle)
-{
-    return handle == kNoFileHandle || handle == 0 ? nullptr : reinterpret_cast<CdDvdFile*>(handle);
-}
 
 // min(size, length - offset), 0 at or past the end.
 uint32_t BlockBytes(uint32_t offset, uint32_t length, uint32_t size)
@@ -95,16 +91,15 @@ bool BeginsWithNoCase(const String& text, const String& prefix)
 {
     return text.GetLength() >= prefix.GetLength() && text.CompareNoCase(prefix, prefix.GetLength()) == 0;
 }
-
-void FreeFile(CdDvdFile* file)
-{
-    if (file->mBuffers)
-    {
-        Heap::Free(file->mBuffers);
-    }
-    delete file;
-}
 } // namespace
+
+CdDvdFile::~CdDvdFile()
+{
+    if (mBuffers)
+    {
+        Heap::Free(mBuffers);
+    }
+}
 
 CdDvdDevice::CdDvdDevice(const PathString& root, const PathString& name) : mRoot(root)
 {
@@ -116,7 +111,17 @@ CdDvdDevice::CdDvdDevice(const PathString& root, const PathString& name) : mRoot
     SetPrimary(true);
 }
 
-CdDvdDevice::~CdDvdDevice() = default;
+CdDvdDevice::~CdDvdDevice()
+{
+    // The module writes into the record of a file with a transfer in flight: a file still open is closed as Close
+    // would, so that nothing lands in freed memory and its native handle is given back.
+    Array<FileHandle> open;
+    mFiles.GetHandles(open);
+    for (FileHandle handle : open)
+    {
+        (void)Close(handle);
+    }
+}
 
 FileResult CdDvdDevice::DecodeCounter(int32_t value)
 {
@@ -173,12 +178,13 @@ FileResult CdDvdDevice::WaitForTransfers(CdDvdFile* file)
     return FileResult::Ok;
 }
 
-void CdDvdDevice::WaitForOpen(CdDvdFile* file)
+void CdDvdDevice::WaitForOpen(FileHandle handle, CdDvdFile* file)
 {
     if (FileModuleClient::ReadWord(file->mNativeHandle) == 0)
     {
+        // How the open went is in the handle word, which every caller reads next.
         uint32_t transferred = 0;
-        GetOverlappedResult(reinterpret_cast<FileHandle>(file), true, transferred, nullptr);
+        (void)GetOverlappedResult(handle, true, transferred, nullptr);
     }
 }
 
@@ -343,12 +349,17 @@ FileResult CdDvdDevice::Open(const PathString& path, int mode, FileHandle& handl
     {
         return FileResult::CantOpen;
     }
-    CdDvdFile* file = new CdDvdFile;
+    auto file = std::make_unique<CdDvdFile>();
     file->mPath = native;
     file->mMode = uint16_t(mode);
     file->mNativeHandle = nativeHandle;
     file->mLength = length;
-    handle = reinterpret_cast<FileHandle>(file);
+    handle = mFiles.Add(std::move(file));
+    if (handle == kNoFileHandle)
+    {
+        FileModuleClient::Close(nativeHandle, mMedia);
+        return FileResult::CantOpen;
+    }
     return FileResult::Ok;
 }
 
@@ -364,32 +375,35 @@ FileResult CdDvdDevice::OpenNonBlocking(const PathString& path, int mode, FileHa
     {
         return FileResult::CantOpen;
     }
-    CdDvdFile* file = new CdDvdFile;
-    if (!file)
-    {
-        return FileResult::Failed;
-    }
+    auto made = std::make_unique<CdDvdFile>();
+    CdDvdFile* file = made.get();
     file->mPath = native;
     file->mMode = uint16_t(mode);
     file->mNativeHandle = 0;
     file->mLength = 0;
+    // In the table before the module is told of it: the module's answer lands in the record.
+    handle = mFiles.Add(std::move(made));
+    if (handle == kNoFileHandle)
+    {
+        return FileResult::CantOpen;
+    }
     // A refused record sets the handle word to -1, which later operations meet as a failed open.
     FileModuleClient::OpenBatched(native.GetText(), mMedia, mode, &file->mNativeHandle, &file->mLength);
-    handle = reinterpret_cast<FileHandle>(file);
     return FileResult::Ok;
 }
 
 FileResult CdDvdDevice::Close(FileHandle handle)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
     }
     // An open or an overlapped read still in flight would fill the words of a freed record: they are awaited (and
-    // the handle of such an open is closed).
+    // the handle of such an open is closed). What they brought is of no use to a file being closed; a failed open
+    // shows in the handle word.
     uint32_t transferred = 0;
-    GetOverlappedResult(handle, true, transferred, nullptr);
+    (void)GetOverlappedResult(handle, true, transferred, nullptr);
     CompletionWait wait("the transfers of a closing file");
     while (FileModuleClient::ReadWord(file->mReadCounter) > 0 || FileModuleClient::ReadWord(file->mWriteCounter) > 0)
     {
@@ -398,7 +412,7 @@ FileResult CdDvdDevice::Close(FileHandle handle)
     FileResult written = WriteBack(file);
     int nativeHandle = FileModuleClient::ReadWord(file->mNativeHandle);
     FileResult result = (file->mMode == 0 || nativeHandle < 1) ? FileResult::NotOpened : FileResult::Ok;
-    FreeFile(file);
+    mFiles.Remove(handle);
     if (result == FileResult::Ok && FileModuleClient::Close(nativeHandle, mMedia) < 0)
     {
         result = FileResult::Failed;
@@ -409,7 +423,7 @@ FileResult CdDvdDevice::Close(FileHandle handle)
 
 FileResult CdDvdDevice::CloseNonBlocking(FileHandle handle)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -419,12 +433,13 @@ FileResult CdDvdDevice::CloseNonBlocking(FileHandle handle)
     {
         wait.Poll();
     }
+    // Awaited as in Close, for the same reason.
     uint32_t transferred = 0;
-    GetOverlappedResult(handle, true, transferred, nullptr);
+    (void)GetOverlappedResult(handle, true, transferred, nullptr);
     FileResult written = WriteBack(file);
     FileResult result = file->mMode == 0 ? FileResult::NotOpened : FileResult::Ok;
     int nativeHandle = FileModuleClient::ReadWord(file->mNativeHandle);
-    FreeFile(file);
+    mFiles.Remove(handle);
     if (nativeHandle > 0 && !FileModuleClient::CloseBatched(nativeHandle, mMedia))
     {
         result = FileResult::Failed;
@@ -436,13 +451,13 @@ FileResult CdDvdDevice::StartTransfer(FileHandle handle, bool write, const void*
                                       CdDvdFile*& file)
 {
     file = nullptr;
-    CdDvdFile* found = FileOf(handle);
+    CdDvdFile* found = mFiles.Find(handle);
     if (!found)
     {
         return FileResult::NotOpened;
     }
     // Transfers expect a completed open; one still in flight is awaited rather than used with handle 0.
-    WaitForOpen(found);
+    WaitForOpen(handle, found);
     if (found->mNativeHandle < 0)
     {
         return FileResult::CantOpen;
@@ -540,7 +555,7 @@ FileResult CdDvdDevice::Write(FileHandle handle, const void* buffer, uint32_t co
 
 FileResult CdDvdDevice::Flush(FileHandle handle)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -597,20 +612,23 @@ FileResult CdDvdDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_
     return result;
 }
 
-FileResult CdDvdDevice::WriteNonBlocking(FileHandle, const void*, uint32_t, uint32_t, FileRequest)
+FileResult CdDvdDevice::CreateOverlappedRequest(FileHandle handle, FileRequest& request)
 {
-    return FileResult::Failed;
-}
-
-FileResult CdDvdDevice::CreateOverlappedRequest(FileHandle, FileRequest& request)
-{
+    if (!mFiles.Find(handle))
+    {
+        return FileResult::NotOpened;
+    }
     CdDvdRequest* made = new CdDvdRequest;
     request = made;
     return made ? FileResult::Ok : FileResult::Failed;
 }
 
-FileResult CdDvdDevice::FreeOverlappedRequest(FileHandle, FileRequest request)
+FileResult CdDvdDevice::FreeOverlappedRequest(FileHandle handle, FileRequest request)
 {
+    if (!mFiles.Find(handle))
+    {
+        return FileResult::NotOpened;
+    }
     CdDvdRequest* counter = static_cast<CdDvdRequest*>(request);
     if (!counter)
     {
@@ -627,7 +645,7 @@ FileResult CdDvdDevice::FreeOverlappedRequest(FileHandle, FileRequest request)
 FileResult CdDvdDevice::GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred, FileRequest request)
 {
     transferred = 0;
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = mFiles.Find(handle);
     if (!file || file->mMode == 0)
     {
         return FileResult::NotOpened;
@@ -663,12 +681,12 @@ FileResult CdDvdDevice::GetOverlappedResult(FileHandle handle, bool wait, uint32
 
 FileResult CdDvdDevice::Seek(FileHandle handle, uint64_t position, uint64_t& newPosition)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
     }
-    WaitForOpen(file);
+    WaitForOpen(handle, file);
     if (file->mNativeHandle < 0)
     {
         return FileResult::CantOpen;
@@ -700,7 +718,7 @@ FileResult CdDvdDevice::Seek(FileHandle handle, uint64_t position, uint64_t& new
 
 FileResult CdDvdDevice::GetPos(FileHandle handle, uint64_t& position)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -711,23 +729,18 @@ FileResult CdDvdDevice::GetPos(FileHandle handle, uint64_t& position)
 
 FileResult CdDvdDevice::GetLength(FileHandle handle, uint64_t& length)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
     }
-    WaitForOpen(file);
+    WaitForOpen(handle, file);
     if (file->mNativeHandle < 0)
     {
         return FileResult::CantOpen;
     }
     length = file->mLength;
     return FileResult::Ok;
-}
-
-FileResult CdDvdDevice::SetEndOfFile(FileHandle)
-{
-    return FileResult::Failed;
 }
 
 bool CdDvdDevice::ResolvePath(const PathString& path, PathString& native)
@@ -789,23 +802,13 @@ int CdDvdDevice::GetMediaType()
 
 int CdDvdDevice::GetNativeHandle(FileHandle handle)
 {
-    CdDvdFile* file = FileOf(handle);
+    CdDvdFile* file = mFiles.Find(handle);
     if (!file)
     {
         return -1;
     }
-    WaitForOpen(file);
+    WaitForOpen(handle, file);
     return FileModuleClient::ReadWord(file->mNativeHandle);
-}
-
-int CdDvdDevice::GetNativeOffset(FileHandle)
-{
-    return 0;
-}
-
-bool CdDvdDevice::IsAvailable()
-{
-    return true;
 }
 
 int CdDvdDevice::GetCapabilities()
@@ -829,11 +832,6 @@ bool CdDvdDevice::DeleteFile(const PathString& path)
 {
     PathString native;
     return ResolvePath(path, native) && HostIoRemove(native.GetText()) == 0;
-}
-
-bool CdDvdDevice::RenameFile(const PathString&, const PathString&)
-{
-    return false;
 }
 
 bool CdDvdDevice::CopyFile(const PathString& source, const PathString& destination)
@@ -886,11 +884,6 @@ int CdDvdDevice::GetAttributes(const PathString& path)
         attributes += 1;
     }
     return attributes;
-}
-
-bool CdDvdDevice::SetAttributes(const PathString&, int)
-{
-    return false;
 }
 
 bool CdDvdDevice::CreateDirectory(const PathString& path)

@@ -2,6 +2,7 @@
 
 #include "base/containers/PathString.h"
 #include "base/files/FileDevice.h"
+#include "base/files/FileHandleTable.h"
 
 #include <cstdint>
 
@@ -12,11 +13,16 @@ struct CdDvdRequest
     int32_t mRequested = 0;
 };
 
-// One open file of a CdDvdDevice; the device's handle points to it. Its completion words (counters, and the handle
-// and length a non-blocking open fills) are written by the file module, so it lives in guest memory.
+// One open file of a CdDvdDevice, named by the device's handle. Its completion words (counters, and the handle and
+// length a non-blocking open fills) are written by the file module, so it lives in guest memory. It owns its buffers.
 struct CdDvdFile
 {
     static constexpr uint32_t kNoBlock = 0xffffffffu;
+
+    CdDvdFile() = default;
+    CdDvdFile(const CdDvdFile&) = delete;
+    CdDvdFile& operator=(const CdDvdFile&) = delete;
+    ~CdDvdFile();
 
     // Two buffers of mBufferSize in one block aligned to 64 bytes, allocated on the first transfer.
     uint8_t* mBuffers = nullptr;
@@ -62,15 +68,12 @@ public:
     FileResult CloseNonBlocking(FileHandle handle) override;
     FileResult ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
                                FileRequest request) override;
-    FileResult WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t flags,
-                                FileRequest request) override;
     FileResult CreateOverlappedRequest(FileHandle handle, FileRequest& request) override;
     FileResult FreeOverlappedRequest(FileHandle handle, FileRequest request) override;
     FileResult GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred, FileRequest request) override;
     FileResult Seek(FileHandle handle, uint64_t position, uint64_t& newPosition) override;
     FileResult GetPos(FileHandle handle, uint64_t& position) override;
     FileResult GetLength(FileHandle handle, uint64_t& length) override;
-    FileResult SetEndOfFile(FileHandle handle) override;
 
     // On the disc "cdrom0:data/a.bin" becomes "\\DATA\\A.BIN;1"; elsewhere the root followed by the normalised path.
     bool ResolvePath(const PathString& path, PathString& native) override;
@@ -79,14 +82,11 @@ public:
 
     int GetMediaType() override;
     int GetNativeHandle(FileHandle handle) override;
-    int GetNativeOffset(FileHandle handle) override;
-    bool IsAvailable() override;
     int GetCapabilities() override;
     int GetSectorSize() override;
 
     bool FileExists(const PathString& path) override;
     bool DeleteFile(const PathString& path) override;
-    bool RenameFile(const PathString& oldPath, const PathString& newPath) override;
     bool CopyFile(const PathString& source, const PathString& destination) override;
     int GetFileSize(const PathString& path) override;
     int64_t GetCreationTime(const PathString& path) override;
@@ -94,7 +94,6 @@ public:
     int64_t GetModificationTime(const PathString& path) override;
     bool SetModificationTime(const PathString& path, int64_t time) override;
     int GetAttributes(const PathString& path) override;
-    bool SetAttributes(const PathString& path, int attributes) override;
     bool CreateDirectory(const PathString& path) override;
     bool RemoveDirectory(const PathString& path) override;
     bool DirectoryExists(const PathString& path) override;
@@ -103,6 +102,9 @@ public:
     // A counter value as a result: > 0 busy (9), 0 done, -1 to -5 the failures 1, 5, 6, 7, 8, below -5 failed (1).
     static FileResult DecodeCounter(int32_t value);
 
+    // The record of an open file, or null (reported as any lookup); for tests that watch its completion words.
+    const CdDvdFile* GetFile(FileHandle handle) const { return mFiles.Find(handle); }
+
 private:
     bool IsWritable(const CdDvdFile* file) const;
     // Makes the current buffer hold the block at mBufferStart, starting the read-ahead of the block after it.
@@ -110,7 +112,7 @@ private:
     FileResult WaitForTransfers(CdDvdFile* file);
     FileResult WriteBack(CdDvdFile* file);
     // Waits for a non-blocking open still in flight.
-    void WaitForOpen(CdDvdFile* file);
+    void WaitForOpen(FileHandle handle, CdDvdFile* file);
     uint8_t* BufferAt(CdDvdFile* file, int index) const;
     // The checks a transfer makes before it starts, waiting for an open in flight: the file is set when the transfer
     // is to start, null with the answer otherwise (Ok for nothing to move).
@@ -120,4 +122,5 @@ private:
     PathString mName;
     int mCapabilities;
     int mMedia;
+    FileHandleTable<CdDvdFile> mFiles{"CdDvdDevice"};
 };

@@ -50,6 +50,92 @@ void FileDevice::SetPrimary(bool primary)
     mReferences = primary ? (mReferences | kPrimaryFlag) : (mReferences & ~kPrimaryFlag);
 }
 
+FileResult FileDevice::Read(FileHandle, void*, uint32_t)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::Write(FileHandle, const void*, uint32_t)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::Flush(FileHandle)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::OpenNonBlocking(const PathString& path, int mode, FileHandle& handle)
+{
+    return Open(path, mode, handle);
+}
+
+FileResult FileDevice::CloseNonBlocking(FileHandle handle)
+{
+    return Close(handle);
+}
+
+FileResult FileDevice::ReadNonBlocking(FileHandle, void*, uint32_t, uint32_t, FileRequest)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::WriteNonBlocking(FileHandle, const void*, uint32_t, uint32_t, FileRequest)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::CreateOverlappedRequest(FileHandle, FileRequest&)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::FreeOverlappedRequest(FileHandle, FileRequest)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::GetOverlappedResult(FileHandle, bool, uint32_t&, FileRequest)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::Seek(FileHandle, uint64_t, uint64_t&)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::GetPos(FileHandle, uint64_t&)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::GetLength(FileHandle, uint64_t&)
+{
+    return FileResult::Failed;
+}
+
+FileResult FileDevice::SetEndOfFile(FileHandle)
+{
+    return FileResult::Failed;
+}
+
+bool FileDevice::ResolvePath(const PathString&, PathString&)
+{
+    return false;
+}
+
+bool FileDevice::MakeDevicePath(const PathString&, PathString&)
+{
+    return false;
+}
+
+bool FileDevice::FindOwner(const PathString&, PathString&, FileDevice*& owner)
+{
+    owner = nullptr;
+    return false;
+}
+
 bool FileDevice::CanMount(FileDevice*)
 {
     return true;
@@ -60,10 +146,112 @@ bool FileDevice::IsPrimary()
     return (mReferences & kPrimaryFlag) != 0;
 }
 
+int FileDevice::GetMediaType()
+{
+    return 0;
+}
+
+int FileDevice::GetNativeHandle(FileHandle)
+{
+    return 0;
+}
+
+int FileDevice::GetNativeOffset(FileHandle)
+{
+    return 0;
+}
+
+bool FileDevice::IsAvailable()
+{
+    return true;
+}
+
+int FileDevice::GetCapabilities()
+{
+    return 0;
+}
+
+int FileDevice::GetSectorSize()
+{
+    return 1;
+}
+
 bool FileDevice::GetExtraFlag()
 {
     return false;
 }
+
+bool FileDevice::FileExists(const PathString&)
+{
+    return false;
+}
+
+bool FileDevice::DeleteFile(const PathString&)
+{
+    return false;
+}
+
+bool FileDevice::RenameFile(const PathString&, const PathString&)
+{
+    return false;
+}
+
+bool FileDevice::CopyFile(const PathString&, const PathString&)
+{
+    return false;
+}
+
+int FileDevice::GetFileSize(const PathString&)
+{
+    return -1;
+}
+
+int64_t FileDevice::GetCreationTime(const PathString&)
+{
+    return -1;
+}
+
+bool FileDevice::SetCreationTime(const PathString&, int64_t)
+{
+    return false;
+}
+
+int64_t FileDevice::GetModificationTime(const PathString&)
+{
+    return -1;
+}
+
+bool FileDevice::SetModificationTime(const PathString&, int64_t)
+{
+    return false;
+}
+
+int FileDevice::GetAttributes(const PathString&)
+{
+    return -1;
+}
+
+bool FileDevice::SetAttributes(const PathString&, int)
+{
+    return false;
+}
+
+bool FileDevice::CreateDirectory(const PathString&)
+{
+    return false;
+}
+
+bool FileDevice::RemoveDirectory(const PathString&)
+{
+    return false;
+}
+
+bool FileDevice::DirectoryExists(const PathString&)
+{
+    return false;
+}
+
+void FileDevice::ListDirectory(const PathString&, Array<FileInfo>*, Array<FileInfo>*) {}
 
 void FileDevice::OnDeviceMounted(const String&, FileDevice*) {}
 

@@ -8,7 +8,10 @@
 
 // The result of every device operation on an open file. File turns codes 1 to 8 into their error texts; 9 means
 // the previous request is still running and is not an error by itself.
-enum class FileResult : int
+// Dropping one would lose a failure: a caller that means to says so with a cast to void. (The formatter cannot lay
+// out an enum with an attribute, hence the switch.)
+// clang-format off
+enum class [[nodiscard]] FileResult : int
 {
     Ok = 0,
     Failed = 1,
@@ -21,11 +24,12 @@ enum class FileResult : int
     IncompleteWrite = 8,
     Busy = 9,
 };
+// clang-format on
 
 // The error text of a failure code; null for Ok, Busy and codes nobody defined.
 const char* GetFileResultText(FileResult result);
 
-// A device's per-file handle: opaque, pointer-sized; kNoFileHandle when none.
+// A device's per-file handle: opaque, pointer-sized, never 0; kNoFileHandle when none.
 using FileHandle = intptr_t;
 constexpr FileHandle kNoFileHandle = -1;
 
@@ -60,6 +64,7 @@ struct FileInfo
 
 // The base of every mounted device. Devices are reference-counted: the mount table holds one reference to each
 // mounted device, an open File holds one, an alias holds one on its target. The last release destroys the device.
+// A device overrides only what it really does; every other operation refuses, with the answers given below.
 class FileDevice
 {
 public:
@@ -73,60 +78,66 @@ public:
     void Release();
     int GetRefCount() const { return static_cast<int>(mReferences & kCountMask); }
 
-    // Handle operations.
+    // Handle operations. Open and Close are every device's own; any other operation that a device leaves alone
+    // refuses. An operation on a handle then answers Failed: whatever the file, the device cannot do that. The
+    // non-blocking open and close default to the blocking ones, for a device whose opens and closes end at once.
+    // A handle that names no open file of the device (closed, stale, another device's, made up) is answered
+    // NotOpened (no native file, by the native queries) by every operation the device does, and is reported:
+    // devices keep their files in a FileHandleTable.
     virtual FileResult Open(const PathString& path, int mode, FileHandle& handle) = 0;
     virtual FileResult Close(FileHandle handle) = 0;
-    virtual FileResult Read(FileHandle handle, void* buffer, uint32_t count) = 0;
-    virtual FileResult Write(FileHandle handle, const void* buffer, uint32_t count) = 0;
-    virtual FileResult Flush(FileHandle handle) = 0;
-    virtual FileResult OpenNonBlocking(const PathString& path, int mode, FileHandle& handle) = 0;
-    virtual FileResult CloseNonBlocking(FileHandle handle) = 0;
+    virtual FileResult Read(FileHandle handle, void* buffer, uint32_t count);
+    virtual FileResult Write(FileHandle handle, const void* buffer, uint32_t count);
+    virtual FileResult Flush(FileHandle handle);
+    virtual FileResult OpenNonBlocking(const PathString& path, int mode, FileHandle& handle);
+    virtual FileResult CloseNonBlocking(FileHandle handle);
     virtual FileResult ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
-                                       FileRequest request) = 0;
+                                       FileRequest request);
     virtual FileResult WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t flags,
-                                        FileRequest request) = 0;
-    virtual FileResult CreateOverlappedRequest(FileHandle handle, FileRequest& request) = 0;
-    virtual FileResult FreeOverlappedRequest(FileHandle handle, FileRequest request) = 0;
-    virtual FileResult GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred,
-                                           FileRequest request) = 0;
-    virtual FileResult Seek(FileHandle handle, uint64_t position, uint64_t& newPosition) = 0;
-    virtual FileResult GetPos(FileHandle handle, uint64_t& position) = 0;
-    virtual FileResult GetLength(FileHandle handle, uint64_t& length) = 0;
-    virtual FileResult SetEndOfFile(FileHandle handle) = 0;
+                                        FileRequest request);
+    virtual FileResult CreateOverlappedRequest(FileHandle handle, FileRequest& request);
+    virtual FileResult FreeOverlappedRequest(FileHandle handle, FileRequest request);
+    virtual FileResult GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred, FileRequest request);
+    virtual FileResult Seek(FileHandle handle, uint64_t position, uint64_t& newPosition);
+    virtual FileResult GetPos(FileHandle handle, uint64_t& position);
+    virtual FileResult GetLength(FileHandle handle, uint64_t& length);
+    virtual FileResult SetEndOfFile(FileHandle handle);
 
-    // Paths.
-    virtual bool ResolvePath(const PathString& path, PathString& native) = 0;
-    virtual bool MakeDevicePath(const PathString& native, PathString& path) = 0;
-    virtual bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) = 0;
+    // Paths. By default a device has no native names and owns no path.
+    virtual bool ResolvePath(const PathString& path, PathString& native);
+    virtual bool MakeDevicePath(const PathString& native, PathString& path);
+    virtual bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner);
     virtual bool CanMount(FileDevice* device);
     virtual bool IsPrimary();
 
-    // The medium.
-    virtual int GetMediaType() = 0;
-    virtual int GetNativeHandle(FileHandle handle) = 0;
-    virtual int GetNativeOffset(FileHandle handle) = 0;
-    virtual bool IsAvailable() = 0;
-    virtual int GetCapabilities() = 0;
-    virtual int GetSectorSize() = 0;
+    // The medium. By default: media type 0, always there, neither readable nor writable, addressed byte by byte, no
+    // native file behind a handle (native handle and offset 0).
+    virtual int GetMediaType();
+    virtual int GetNativeHandle(FileHandle handle);
+    virtual int GetNativeOffset(FileHandle handle);
+    virtual bool IsAvailable();
+    virtual int GetCapabilities();
+    virtual int GetSectorSize();
     virtual bool GetExtraFlag();
 
-    // Path queries. Times are in the system's seconds format; -1 when unknown.
-    virtual bool FileExists(const PathString& path) = 0;
-    virtual bool DeleteFile(const PathString& path) = 0;
-    virtual bool RenameFile(const PathString& oldPath, const PathString& newPath) = 0;
-    virtual bool CopyFile(const PathString& source, const PathString& destination) = 0;
-    virtual int GetFileSize(const PathString& path) = 0;
-    virtual int64_t GetCreationTime(const PathString& path) = 0;
-    virtual bool SetCreationTime(const PathString& path, int64_t time) = 0;
-    virtual int64_t GetModificationTime(const PathString& path) = 0;
-    virtual bool SetModificationTime(const PathString& path, int64_t time) = 0;
-    virtual int GetAttributes(const PathString& path) = 0;
-    virtual bool SetAttributes(const PathString& path, int attributes) = 0;
-    virtual bool CreateDirectory(const PathString& path) = 0;
-    virtual bool RemoveDirectory(const PathString& path) = 0;
-    virtual bool DirectoryExists(const PathString& path) = 0;
+    // Path queries. Times are in the system's seconds format; -1 when unknown. By default nothing exists: queries
+    // answer false, sizes and times -1, attributes -1, changes false, and a listing adds nothing.
+    virtual bool FileExists(const PathString& path);
+    virtual bool DeleteFile(const PathString& path);
+    virtual bool RenameFile(const PathString& oldPath, const PathString& newPath);
+    virtual bool CopyFile(const PathString& source, const PathString& destination);
+    virtual int GetFileSize(const PathString& path);
+    virtual int64_t GetCreationTime(const PathString& path);
+    virtual bool SetCreationTime(const PathString& path, int64_t time);
+    virtual int64_t GetModificationTime(const PathString& path);
+    virtual bool SetModificationTime(const PathString& path, int64_t time);
+    virtual int GetAttributes(const PathString& path);
+    virtual bool SetAttributes(const PathString& path, int attributes);
+    virtual bool CreateDirectory(const PathString& path);
+    virtual bool RemoveDirectory(const PathString& path);
+    virtual bool DirectoryExists(const PathString& path);
     // Appends one entry per file and per directory; either output may be null.
-    virtual void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories) = 0;
+    virtual void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories);
 
     // Told before another device is mounted.
     virtual void OnDeviceMounted(const String& name, FileDevice* device);

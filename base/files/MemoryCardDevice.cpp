@@ -1,5 +1,6 @@
 #include "base/files/MemoryCardDevice.h"
 
+#include "base/files/FileHandleTable.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/DateTime.h"
 #include "base/system/Heap.h"
@@ -8,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -26,9 +28,13 @@ constexpr int kListEntries = 256;
 
 const char* const kModules[] = {"sio2man", "padman", "mcman", "mcserv"};
 
+// The files of every card device in one table: the one command in flight names its file by handle, whichever device
+// started it, and any device may be the one to collect it. Made with the first card device, gone with the last.
+std::unique_ptr<FileHandleTable<MemoryCardFile>> gFiles;
+
 MemoryCardFile* FileOf(FileHandle handle)
 {
-    return handle == kNoFileHandle ? nullptr : reinterpret_cast<MemoryCardFile*>(handle);
+    return gFiles->Find(handle);
 }
 
 void SetPending(int op, FileHandle file, MemoryCardFile* owner, MemoryCardDevice* device)
@@ -87,6 +93,7 @@ MemoryCardDevice::MemoryCardDevice(int port, int slot, const PathString& name) :
     SetPrimary(true);
     if (gInstanceCount++ == 0)
     {
+        gFiles = std::make_unique<FileHandleTable<MemoryCardFile>>("MemoryCardDevice");
         for (const char* module : kModules)
         {
             IopModule::Load(module, module, 0, nullptr);
@@ -106,6 +113,7 @@ MemoryCardDevice::~MemoryCardDevice()
     {
         HostGetMemoryCards().End();
         SetPending(-1, kNoFileHandle, nullptr, nullptr);
+        gFiles.reset();
         for (int i = int(sizeof(kModules) / sizeof(kModules[0])) - 1; i >= 0; --i)
         {
             IopModule::Unload(kModules[i]);
@@ -142,8 +150,10 @@ int MemoryCardDevice::GetInstanceCount()
 
 void MemoryCardDevice::WaitForPending()
 {
+    // The command's answer was for whoever started it and did not collect it; only its effects (an open file's card
+    // handle, a card state) are kept.
     uint32_t transferred = 0;
-    GetOverlappedResult(gPendingFile, true, transferred, nullptr);
+    (void)GetOverlappedResult(gPendingFile, true, transferred, nullptr);
 }
 
 int MemoryCardDevice::RunCommand(int started)
@@ -198,13 +208,20 @@ FileResult MemoryCardDevice::OpenNonBlocking(const PathString& path, int mode, F
     {
         flags |= HostCardOpenCreate;
     }
-    if (HostGetMemoryCards().Open(mPort, mSlot, native.GetText(), flags) < 0)
+    auto made = std::make_unique<MemoryCardFile>();
+    MemoryCardFile* file = made.get();
+    file->mMode = mode;
+    FileHandle added = gFiles->Add(std::move(made));
+    if (added == kNoFileHandle)
     {
         return FileResult::Failed;
     }
-    MemoryCardFile* file = new MemoryCardFile;
-    file->mMode = mode;
-    handle = reinterpret_cast<FileHandle>(file);
+    if (HostGetMemoryCards().Open(mPort, mSlot, native.GetText(), flags) < 0)
+    {
+        gFiles->Remove(added);
+        return FileResult::Failed;
+    }
+    handle = added;
     SetPending(2, handle, file, this);
     return FileResult::Ok;
 }
@@ -221,7 +238,7 @@ FileResult MemoryCardDevice::Open(const PathString& path, int mode, FileHandle& 
     if (result != FileResult::Ok)
     {
         // The caller gets no handle for a failed open, so it could never give this one back.
-        delete FileOf(handle);
+        gFiles->Remove(handle);
         handle = kNoFileHandle;
     }
     return result;
@@ -237,7 +254,7 @@ FileResult MemoryCardDevice::CloseNonBlocking(FileHandle handle)
     WaitForPending();
     int cardHandle = file->mCardHandle;
     // The caller forgets the handle whatever the answer, so it is freed on every path.
-    delete file;
+    gFiles->Remove(handle);
     if (cardHandle == -1)
     {
         return FileResult::NotOpened;
@@ -361,22 +378,27 @@ FileResult MemoryCardDevice::Flush(FileHandle handle)
     return RunCommand(HostGetMemoryCards().Flush(file->mCardHandle)) == 0 ? FileResult::Ok : FileResult::Failed;
 }
 
-FileResult MemoryCardDevice::CreateOverlappedRequest(FileHandle, FileRequest& request)
+FileResult MemoryCardDevice::CreateOverlappedRequest(FileHandle handle, FileRequest& request)
 {
+    if (!FileOf(handle))
+    {
+        return FileResult::NotOpened;
+    }
     // Requests are tracked through the one pending command; the request is a dummy.
     request = reinterpret_cast<FileRequest>(intptr_t(-1));
     return FileResult::Ok;
 }
 
-FileResult MemoryCardDevice::FreeOverlappedRequest(FileHandle, FileRequest)
+FileResult MemoryCardDevice::FreeOverlappedRequest(FileHandle handle, FileRequest)
 {
-    return FileResult::Ok;
+    return FileOf(handle) ? FileResult::Ok : FileResult::NotOpened;
 }
 
 FileResult MemoryCardDevice::GetOverlappedResult(FileHandle handle, bool wait, uint32_t& transferred, FileRequest)
 {
-    // A closed handle is gone; only its value is compared.
-    if (handle != kNoFileHandle && gPendingOp != kOpClose && FileOf(handle)->mMode == 0)
+    // The handle of a close in flight is gone already; only its value is compared.
+    bool closing = gPendingOp == kOpClose && handle == gPendingFile;
+    if (handle != kNoFileHandle && !closing && !FileOf(handle))
     {
         return FileResult::NotOpened;
     }
@@ -483,12 +505,16 @@ FileResult MemoryCardDevice::GetPos(FileHandle handle, uint64_t& position)
 
 FileResult MemoryCardDevice::GetLength(FileHandle handle, uint64_t& length)
 {
+    MemoryCardFile* file = FileOf(handle);
+    if (!file)
+    {
+        return FileResult::NotOpened;
+    }
     uint64_t position = 0;
     if (GetPos(handle, position) != FileResult::Ok)
     {
         return FileResult::Failed;
     }
-    MemoryCardFile* file = FileOf(handle);
     int end = RunCommand(HostGetMemoryCards().Seek(file->mCardHandle, 0, HostCardSeekEnd));
     int back = RunCommand(HostGetMemoryCards().Seek(file->mCardHandle, int(position), HostCardSeekSet));
     if (end < 0 || back < 0)
@@ -497,11 +523,6 @@ FileResult MemoryCardDevice::GetLength(FileHandle handle, uint64_t& length)
     }
     length = uint64_t(end);
     return FileResult::Ok;
-}
-
-FileResult MemoryCardDevice::SetEndOfFile(FileHandle)
-{
-    return FileResult::Failed;
 }
 
 bool MemoryCardDevice::ResolvePath(const PathString& path, PathString& native)
@@ -556,11 +577,6 @@ int MemoryCardDevice::GetNativeHandle(FileHandle handle)
 {
     MemoryCardFile* file = FileOf(handle);
     return file ? file->mCardHandle : -1;
-}
-
-int MemoryCardDevice::GetNativeOffset(FileHandle)
-{
-    return 0;
 }
 
 bool MemoryCardDevice::IsAvailable()
@@ -699,11 +715,6 @@ int MemoryCardDevice::GetAttributes(const PathString& path)
         attributes += 2;
     }
     return attributes;
-}
-
-bool MemoryCardDevice::SetAttributes(const PathString&, int)
-{
-    return false;
 }
 
 bool MemoryCardDevice::CreateDirectory(const PathString& path)

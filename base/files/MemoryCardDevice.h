@@ -7,7 +7,7 @@
 
 struct HostCardEntry;
 
-// The handle of a file on a memory card.
+// The record of an open file on a memory card.
 struct MemoryCardFile
 {
     // The card library's file; -1 until the open has completed.
@@ -45,7 +45,6 @@ public:
     FileResult Seek(FileHandle handle, uint64_t position, uint64_t& newPosition) override;
     FileResult GetPos(FileHandle handle, uint64_t& position) override;
     FileResult GetLength(FileHandle handle, uint64_t& length) override;
-    FileResult SetEndOfFile(FileHandle handle) override;
 
     // Native names are the card's own paths ("SAVE/PROFILE"); a native name of this card's port ("mc0:SAVE/X")
     // is taken back as a device path.
@@ -55,7 +54,6 @@ public:
 
     int GetMediaType() override;
     int GetNativeHandle(FileHandle handle) override;
-    int GetNativeOffset(FileHandle handle) override;
     bool IsAvailable() override;
     int GetCapabilities() override;
     int GetSectorSize() override;
@@ -70,7 +68,6 @@ public:
     int64_t GetModificationTime(const PathString& path) override;
     bool SetModificationTime(const PathString& path, int64_t time) override;
     int GetAttributes(const PathString& path) override;
-    bool SetAttributes(const PathString& path, int attributes) override;
     bool CreateDirectory(const PathString& path) override;
     bool RemoveDirectory(const PathString& path) override;
     bool DirectoryExists(const PathString& path) override;

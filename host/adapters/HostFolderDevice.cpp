@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -25,17 +26,17 @@ struct Request
     FileResult mResult = FileResult::Ok;
 };
 
-struct HostFile
+} // namespace
+
+struct HostFolderFile
 {
     int mDescriptor = -1;
     int mMode = 0;
     Request mDefaultRequest;
 };
 
-HostFile* FileOf(FileHandle handle)
+namespace
 {
-    return handle == kNoFileHandle ? nullptr : reinterpret_cast<HostFile*>(handle);
-}
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
@@ -77,12 +78,11 @@ void ReportRefusal(const PathString& path, const char* why)
     ReportUnder("HostFolderDevice", "Refused path \"%s\": %s", path.GetText(), why);
 }
 
-// The checks a read or a write makes first: the file is set when the transfer is to go ahead, null with the answer
-// otherwise (Ok for nothing to move).
-FileResult StartTransfer(FileHandle handle, int mode, const void* buffer, uint32_t count, HostFile*& file)
+// The checks a read or a write makes on the file its handle found: the file is set when the transfer is to go ahead,
+// null with the answer otherwise (Ok for nothing to move).
+FileResult StartTransfer(HostFolderFile* found, int mode, const void* buffer, uint32_t count, HostFolderFile*& file)
 {
     file = nullptr;
-    HostFile* found = FileOf(handle);
     if (!found)
     {
         return FileResult::NotOpened;
@@ -128,7 +128,8 @@ bool ReadAll(int descriptor, void* buffer, uint32_t count, uint32_t& done)
 
 } // namespace
 
-HostFolderDevice::HostFolderDevice(const std::string& root, const PathString& name) : mRoot(root), mName(name)
+HostFolderDevice::HostFolderDevice(const std::string& root, const PathString& name)
+    : mRoot(root), mName(name), mFiles("HostFolderDevice")
 {
     while (mRoot.size() > 1 && mRoot.back() == '/')
     {
@@ -243,29 +244,33 @@ FileResult HostFolderDevice::Open(const PathString& path, int mode, FileHandle& 
         close(descriptor);
         return FileResult::CantOpen;
     }
-    HostFile* file = new HostFile;
+    auto file = std::make_unique<HostFolderFile>();
     file->mDescriptor = descriptor;
     file->mMode = mode;
-    handle = reinterpret_cast<FileHandle>(file);
+    handle = mFiles.Add(std::move(file));
+    if (handle == kNoFileHandle)
+    {
+        close(descriptor);
+        return FileResult::CantOpen;
+    }
     return FileResult::Ok;
 }
 
 FileResult HostFolderDevice::Close(FileHandle handle)
 {
-    HostFile* file = FileOf(handle);
+    std::unique_ptr<HostFolderFile> file = mFiles.Remove(handle);
     if (!file)
     {
         return FileResult::NotOpened;
     }
     int result = close(file->mDescriptor);
-    delete file;
     return result == 0 ? FileResult::Ok : FileResult::Failed;
 }
 
 FileResult HostFolderDevice::Read(FileHandle handle, void* buffer, uint32_t count)
 {
-    HostFile* file = nullptr;
-    FileResult checked = StartTransfer(handle, FileModeRead, buffer, count, file);
+    HostFolderFile* file = nullptr;
+    FileResult checked = StartTransfer(mFiles.Find(handle), FileModeRead, buffer, count, file);
     if (!file)
     {
         return checked;
@@ -280,8 +285,8 @@ FileResult HostFolderDevice::Read(FileHandle handle, void* buffer, uint32_t coun
 
 FileResult HostFolderDevice::Write(FileHandle handle, const void* buffer, uint32_t count)
 {
-    HostFile* file = nullptr;
-    FileResult checked = StartTransfer(handle, FileModeWrite, buffer, count, file);
+    HostFolderFile* file = nullptr;
+    FileResult checked = StartTransfer(mFiles.Find(handle), FileModeWrite, buffer, count, file);
     if (!file)
     {
         return checked;
@@ -309,24 +314,14 @@ FileResult HostFolderDevice::Write(FileHandle handle, const void* buffer, uint32
 
 FileResult HostFolderDevice::Flush(FileHandle handle)
 {
-    return FileOf(handle) ? FileResult::Ok : FileResult::NotOpened;
-}
-
-FileResult HostFolderDevice::OpenNonBlocking(const PathString& path, int mode, FileHandle& handle)
-{
-    return Open(path, mode, handle);
-}
-
-FileResult HostFolderDevice::CloseNonBlocking(FileHandle handle)
-{
-    return Close(handle);
+    return mFiles.Find(handle) ? FileResult::Ok : FileResult::NotOpened;
 }
 
 FileResult HostFolderDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t,
                                              FileRequest request)
 {
-    HostFile* file = nullptr;
-    FileResult checked = StartTransfer(handle, FileModeRead, buffer, count, file);
+    HostFolderFile* file = nullptr;
+    FileResult checked = StartTransfer(mFiles.Find(handle), FileModeRead, buffer, count, file);
     if (!file)
     {
         return checked;
@@ -347,7 +342,7 @@ FileResult HostFolderDevice::ReadNonBlocking(FileHandle handle, void* buffer, ui
 FileResult HostFolderDevice::WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t,
                                               FileRequest request)
 {
-    HostFile* file = FileOf(handle);
+    HostFolderFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -361,7 +356,7 @@ FileResult HostFolderDevice::WriteNonBlocking(FileHandle handle, const void* buf
 
 FileResult HostFolderDevice::CreateOverlappedRequest(FileHandle handle, FileRequest& request)
 {
-    if (!FileOf(handle))
+    if (!mFiles.Find(handle))
     {
         return FileResult::NotOpened;
     }
@@ -371,7 +366,11 @@ FileResult HostFolderDevice::CreateOverlappedRequest(FileHandle handle, FileRequ
 
 FileResult HostFolderDevice::FreeOverlappedRequest(FileHandle handle, FileRequest request)
 {
-    if (!FileOf(handle) || !request)
+    if (!mFiles.Find(handle))
+    {
+        return FileResult::NotOpened;
+    }
+    if (!request)
     {
         return FileResult::Failed;
     }
@@ -381,7 +380,7 @@ FileResult HostFolderDevice::FreeOverlappedRequest(FileHandle handle, FileReques
 
 FileResult HostFolderDevice::GetOverlappedResult(FileHandle handle, bool, uint32_t& transferred, FileRequest request)
 {
-    HostFile* file = FileOf(handle);
+    HostFolderFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -393,7 +392,7 @@ FileResult HostFolderDevice::GetOverlappedResult(FileHandle handle, bool, uint32
 
 FileResult HostFolderDevice::Seek(FileHandle handle, uint64_t position, uint64_t& newPosition)
 {
-    HostFile* file = FileOf(handle);
+    HostFolderFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -420,7 +419,7 @@ FileResult HostFolderDevice::Seek(FileHandle handle, uint64_t position, uint64_t
 
 FileResult HostFolderDevice::GetPos(FileHandle handle, uint64_t& position)
 {
-    HostFile* file = FileOf(handle);
+    HostFolderFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -436,7 +435,7 @@ FileResult HostFolderDevice::GetPos(FileHandle handle, uint64_t& position)
 
 FileResult HostFolderDevice::GetLength(FileHandle handle, uint64_t& length)
 {
-    HostFile* file = FileOf(handle);
+    HostFolderFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -452,7 +451,7 @@ FileResult HostFolderDevice::GetLength(FileHandle handle, uint64_t& length)
 
 FileResult HostFolderDevice::SetEndOfFile(FileHandle handle)
 {
-    HostFile* file = FileOf(handle);
+    HostFolderFile* file = mFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -500,35 +499,9 @@ bool HostFolderDevice::FindOwner(const PathString& path, PathString& ownerPath, 
     return true;
 }
 
-int HostFolderDevice::GetMediaType()
-{
-    return 0;
-}
-
-int HostFolderDevice::GetNativeHandle(FileHandle)
-{
-    // No file-module handle stands behind these files.
-    return 0;
-}
-
-int HostFolderDevice::GetNativeOffset(FileHandle)
-{
-    return 0;
-}
-
-bool HostFolderDevice::IsAvailable()
-{
-    return true;
-}
-
 int HostFolderDevice::GetCapabilities()
 {
     return FileCapabilityRead | FileCapabilityWrite;
-}
-
-int HostFolderDevice::GetSectorSize()
-{
-    return 1;
 }
 
 bool HostFolderDevice::FileExists(const PathString& path)
@@ -559,9 +532,10 @@ bool HostFolderDevice::CopyFile(const PathString& source, const PathString& dest
     {
         return false;
     }
+    // The source is only read: its close cannot lose anything, so only the destination's close counts.
     if (Open(destination, FileModeCreate, to) != FileResult::Ok)
     {
-        Close(from);
+        (void)Close(from);
         return false;
     }
     bool ok = true;
@@ -569,7 +543,7 @@ bool HostFolderDevice::CopyFile(const PathString& source, const PathString& dest
     for (;;)
     {
         uint32_t done = 0;
-        if (!ReadAll(FileOf(from)->mDescriptor, buffer.data(), uint32_t(buffer.size()), done))
+        if (!ReadAll(mFiles.Find(from)->mDescriptor, buffer.data(), uint32_t(buffer.size()), done))
         {
             ok = false;
             break;
@@ -584,7 +558,7 @@ bool HostFolderDevice::CopyFile(const PathString& source, const PathString& dest
             break;
         }
     }
-    Close(from);
+    (void)Close(from);
     return Close(to) == FileResult::Ok && ok;
 }
 
@@ -597,16 +571,6 @@ int HostFolderDevice::GetFileSize(const PathString& path)
         return -1;
     }
     return status.st_size > INT_MAX ? INT_MAX : int(status.st_size);
-}
-
-int64_t HostFolderDevice::GetCreationTime(const PathString&)
-{
-    return -1;
-}
-
-bool HostFolderDevice::SetCreationTime(const PathString&, int64_t)
-{
-    return false;
 }
 
 int64_t HostFolderDevice::GetModificationTime(const PathString& path)

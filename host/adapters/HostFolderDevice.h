@@ -1,12 +1,17 @@
 #pragma once
 
 #include "base/files/FileDevice.h"
+#include "base/files/FileHandleTable.h"
 
 #include <string>
 
+// The record of a file open on a HostFolderDevice, defined with the device.
+struct HostFolderFile;
+
 // A device over a folder of the host, for tests that need real files. Names resolve without regard to case, as on
 // the disc; a path that would leave the folder ('..') or pass through a symbolic link is refused with the device's
-// failure result and a report. Transfers complete at once, so non-blocking and overlapped requests are never busy.
+// failure result and a report. Transfers complete at once, so non-blocking and overlapped requests are never busy. The
+// host keeps no creation time (-1), and no file-module handle stands behind these files (native handle 0).
 class HostFolderDevice : public FileDevice
 {
 public:
@@ -19,8 +24,6 @@ public:
     FileResult Read(FileHandle handle, void* buffer, uint32_t count) override;
     FileResult Write(FileHandle handle, const void* buffer, uint32_t count) override;
     FileResult Flush(FileHandle handle) override;
-    FileResult OpenNonBlocking(const PathString& path, int mode, FileHandle& handle) override;
-    FileResult CloseNonBlocking(FileHandle handle) override;
     FileResult ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
                                FileRequest request) override;
     FileResult WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t flags,
@@ -38,21 +41,13 @@ public:
     bool MakeDevicePath(const PathString& native, PathString& path) override;
     bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) override;
 
-    int GetMediaType() override;
-    int GetNativeHandle(FileHandle handle) override;
-    int GetNativeOffset(FileHandle handle) override;
-    bool IsAvailable() override;
     int GetCapabilities() override;
-    int GetSectorSize() override;
 
     bool FileExists(const PathString& path) override;
     bool DeleteFile(const PathString& path) override;
     bool RenameFile(const PathString& oldPath, const PathString& newPath) override;
     bool CopyFile(const PathString& source, const PathString& destination) override;
     int GetFileSize(const PathString& path) override;
-    // The host keeps no creation time: -1.
-    int64_t GetCreationTime(const PathString& path) override;
-    bool SetCreationTime(const PathString& path, int64_t time) override;
     int64_t GetModificationTime(const PathString& path) override;
     bool SetModificationTime(const PathString& path, int64_t time) override;
     int GetAttributes(const PathString& path) override;
@@ -69,6 +64,7 @@ private:
 
     std::string mRoot;
     PathString mName;
+    FileHandleTable<HostFolderFile> mFiles;
 };
 
 // A fresh folder under the host's temporary directory, removed with everything in it on destruction.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -39,7 +40,7 @@ std::string ParentOf(const std::string& key)
 } // namespace
 
 MemoryFileDevice::MemoryFileDevice(const char* name, const char* nativeRoot, bool primary, int capabilities)
-    : mName(name), mNativeRoot(nativeRoot), mCapabilities(capabilities)
+    : mOpenFiles("MemoryFileDevice"), mName(name), mNativeRoot(nativeRoot), mCapabilities(capabilities)
 {
     SetPrimary(primary);
 }
@@ -102,11 +103,6 @@ bool MemoryFileDevice::Scripted(const char* operation, FileResult& code) const
     return true;
 }
 
-MemoryFileDevice::OpenFile* MemoryFileDevice::FileOf(FileHandle handle) const
-{
-    return handle == kNoFileHandle ? nullptr : reinterpret_cast<OpenFile*>(handle);
-}
-
 FileResult MemoryFileDevice::Open(const PathString& path, int mode, FileHandle& handle)
 {
     handle = kNoFileHandle;
@@ -137,25 +133,21 @@ FileResult MemoryFileDevice::Open(const PathString& path, int mode, FileHandle& 
     {
         found->second.mData.clear();
     }
-    OpenFile* file = new OpenFile;
+    auto file = std::make_unique<OpenFile>();
     file->mKey = key;
     file->mMode = mode;
-    handle = reinterpret_cast<FileHandle>(file);
-    ++mOpenCount;
-    return FileResult::Ok;
+    handle = mOpenFiles.Add(std::move(file));
+    return handle == kNoFileHandle ? FileResult::CantOpen : FileResult::Ok;
 }
 
 FileResult MemoryFileDevice::Close(FileHandle handle)
 {
     FileResult code;
-    OpenFile* file = FileOf(handle);
-    if (!file)
+    // The handle goes away whatever the answer, as the disc's does.
+    if (!mOpenFiles.Remove(handle))
     {
         return FileResult::NotOpened;
     }
-    // The handle goes away whatever the answer, as the disc's does.
-    delete file;
-    --mOpenCount;
     if (Scripted("Close", code))
     {
         return code;
@@ -170,7 +162,7 @@ FileResult MemoryFileDevice::Read(FileHandle handle, void* buffer, uint32_t coun
     {
         return code;
     }
-    OpenFile* file = FileOf(handle);
+    OpenFile* file = mOpenFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -197,7 +189,7 @@ FileResult MemoryFileDevice::Write(FileHandle handle, const void* buffer, uint32
     {
         return code;
     }
-    OpenFile* file = FileOf(handle);
+    OpenFile* file = mOpenFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -226,7 +218,7 @@ FileResult MemoryFileDevice::Flush(FileHandle handle)
     {
         return code;
     }
-    return FileOf(handle) ? FileResult::Ok : FileResult::NotOpened;
+    return mOpenFiles.Find(handle) ? FileResult::Ok : FileResult::NotOpened;
 }
 
 FileResult MemoryFileDevice::OpenNonBlocking(const PathString& path, int mode, FileHandle& handle)
@@ -245,15 +237,17 @@ FileResult MemoryFileDevice::CloseNonBlocking(FileHandle handle)
     FileResult code;
     if (Scripted("CloseNonBlocking", code))
     {
-        Close(handle);
+        // The handle goes whatever the answer; the scripted code is the answer.
+        (void)Close(handle);
         return code;
     }
-    OpenFile* file = FileOf(handle);
-    if (file)
+    if (!mOpenFiles.Find(handle))
     {
-        uint32_t transferred = 0;
-        GetOverlappedResult(handle, true, transferred, nullptr);
+        return FileResult::NotOpened;
     }
+    // A transfer still in flight lands before the file goes; its answer was its caller's to collect.
+    uint32_t transferred = 0;
+    (void)GetOverlappedResult(handle, true, transferred, nullptr);
     return Close(handle);
 }
 
@@ -285,7 +279,7 @@ FileResult MemoryFileDevice::ReadNonBlocking(FileHandle handle, void* buffer, ui
     {
         return code;
     }
-    OpenFile* file = FileOf(handle);
+    OpenFile* file = mOpenFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -320,7 +314,7 @@ FileResult MemoryFileDevice::WriteNonBlocking(FileHandle handle, const void* buf
     {
         return code;
     }
-    OpenFile* file = FileOf(handle);
+    OpenFile* file = mOpenFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -350,7 +344,7 @@ FileResult MemoryFileDevice::CreateOverlappedRequest(FileHandle handle, FileRequ
     {
         return code;
     }
-    if (!FileOf(handle))
+    if (!mOpenFiles.Find(handle))
     {
         return FileResult::NotOpened;
     }
@@ -365,7 +359,11 @@ FileResult MemoryFileDevice::FreeOverlappedRequest(FileHandle handle, FileReques
     {
         return code;
     }
-    if (!FileOf(handle) || !request)
+    if (!mOpenFiles.Find(handle))
+    {
+        return FileResult::NotOpened;
+    }
+    if (!request)
     {
         return FileResult::Failed;
     }
@@ -386,7 +384,7 @@ FileResult MemoryFileDevice::GetOverlappedResult(FileHandle handle, bool wait, u
     {
         return code;
     }
-    OpenFile* file = FileOf(handle);
+    OpenFile* file = mOpenFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -412,7 +410,7 @@ FileResult MemoryFileDevice::Seek(FileHandle handle, uint64_t position, uint64_t
     {
         return code;
     }
-    OpenFile* file = FileOf(handle);
+    OpenFile* file = mOpenFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -436,7 +434,7 @@ FileResult MemoryFileDevice::GetPos(FileHandle handle, uint64_t& position)
     {
         return code;
     }
-    OpenFile* file = FileOf(handle);
+    OpenFile* file = mOpenFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -452,7 +450,7 @@ FileResult MemoryFileDevice::GetLength(FileHandle handle, uint64_t& length)
     {
         return code;
     }
-    OpenFile* file = FileOf(handle);
+    OpenFile* file = mOpenFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -468,7 +466,7 @@ FileResult MemoryFileDevice::SetEndOfFile(FileHandle handle)
     {
         return code;
     }
-    OpenFile* file = FileOf(handle);
+    OpenFile* file = mOpenFiles.Find(handle);
     if (!file)
     {
         return FileResult::NotOpened;
@@ -516,7 +514,7 @@ bool MemoryFileDevice::FindOwner(const PathString& path, PathString& ownerPath, 
 
 int MemoryFileDevice::GetNativeHandle(FileHandle handle)
 {
-    OpenFile* file = FileOf(handle);
+    OpenFile* file = mOpenFiles.Find(handle);
     return file ? 100 : 0;
 }
 

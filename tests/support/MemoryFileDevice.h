@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/files/FileDevice.h"
+#include "base/files/FileHandleTable.h"
 
 #include <cstdint>
 #include <map>
@@ -32,7 +33,7 @@ public:
     // Overlapped transfers started from now on stay busy for this many polls (calls without waiting, or rounds of
     // a waiting call).
     void SetBusyPolls(int polls) { mBusyPolls = polls; }
-    int GetOpenCount() const { return mOpenCount; }
+    int GetOpenCount() const { return mOpenFiles.GetCount(); }
     // Set on destruction, so tests can see when the last reference went.
     bool* mDestroyedFlag = nullptr;
 
@@ -59,24 +60,15 @@ public:
     bool MakeDevicePath(const PathString& native, PathString& path) override;
     bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) override;
 
-    int GetMediaType() override { return 0; }
     int GetNativeHandle(FileHandle handle) override;
-    int GetNativeOffset(FileHandle) override { return 0; }
-    bool IsAvailable() override { return true; }
     int GetCapabilities() override { return mCapabilities; }
-    int GetSectorSize() override { return 1; }
 
     bool FileExists(const PathString& path) override;
     bool DeleteFile(const PathString& path) override;
     bool RenameFile(const PathString& oldPath, const PathString& newPath) override;
     bool CopyFile(const PathString& source, const PathString& destination) override;
     int GetFileSize(const PathString& path) override;
-    int64_t GetCreationTime(const PathString&) override { return -1; }
-    bool SetCreationTime(const PathString&, int64_t) override { return false; }
-    int64_t GetModificationTime(const PathString&) override { return -1; }
-    bool SetModificationTime(const PathString&, int64_t) override { return false; }
     int GetAttributes(const PathString& path) override;
-    bool SetAttributes(const PathString&, int) override { return false; }
     bool CreateDirectory(const PathString& path) override;
     bool RemoveDirectory(const PathString& path) override;
     bool DirectoryExists(const PathString& path) override;
@@ -104,11 +96,11 @@ private:
         int mMode = 0;
         Request mDefaultRequest;
     };
+    FileHandleTable<OpenFile> mOpenFiles;
 
     // The key of a path on this device: lower case, '/' separated, without leading '/'.
     std::string KeyOf(const PathString& path) const;
     bool Scripted(const char* operation, FileResult& code) const;
-    OpenFile* FileOf(FileHandle handle) const;
     bool Poll(Request& request);
 
     std::string mName;
@@ -124,5 +116,4 @@ private:
     std::map<std::string, std::string> mDirectories;
     std::map<std::string, FileResult> mFailures;
     int mBusyPolls = 0;
-    int mOpenCount = 0;
 };

@@ -204,7 +204,7 @@ TEST_F(ArchiveDeviceTest, MembersReadAsFilesOfTheirOwn)
     uint64_t position = 0;
     ASSERT_EQ(mArchive->Seek(handle, 2990, position), FileResult::Ok);
     EXPECT_EQ(mArchive->Read(handle, chunk, 11), FileResult::PastEnd);
-    mArchive->GetPos(handle, position);
+    ASSERT_EQ(mArchive->GetPos(handle, position), FileResult::Ok);
     EXPECT_EQ(position, 2990u);
     EXPECT_EQ(mArchive->Read(handle, chunk, 10), FileResult::Ok);
     EXPECT_EQ(std::string(chunk, 10), text.substr(2990));

@@ -23,7 +23,10 @@ protected:
         ASSERT_TRUE(mDisc.WriteFile("Data/Pattern.bin", Pattern(kLength)));
     }
 
-    static CdDvdFile* FileRecord(const File& file) { return reinterpret_cast<CdDvdFile*>(file.GetHandle()); }
+    const CdDvdFile* FileRecord(const File& file) const
+    {
+        return static_cast<CdDvdDevice*>(mDevice)->GetFile(file.GetHandle());
+    }
 };
 
 } // namespace
@@ -93,7 +96,7 @@ TEST_F(DiscDeviceTest, UnevenPiecesAndOverlappedReadsGiveTheFileBytes)
     {
         SCOPED_TRACE(step.mPosition);
         uint64_t position = 0;
-        mDevice->Seek(file.GetHandle(), step.mPosition, position);
+        ASSERT_EQ(mDevice->Seek(file.GetHandle(), step.mPosition, position), FileResult::Ok);
         std::fill(buffer.begin(), buffer.end(), 0);
         EXPECT_EQ(mDevice->ReadNonBlocking(file.GetHandle(), buffer.data(), step.mCount, 0, nullptr), step.mResult);
         uint32_t transferred = 0;
@@ -103,7 +106,7 @@ TEST_F(DiscDeviceTest, UnevenPiecesAndOverlappedReadsGiveTheFileBytes)
         EXPECT_EQ(std::string(buffer.data(), moved), expected.substr(step.mPosition, moved));
     }
     uint64_t position = 0;
-    mDevice->Seek(file.GetHandle(), 2048, position);
+    ASSERT_EQ(mDevice->Seek(file.GetHandle(), 2048, position), FileResult::Ok);
     ASSERT_EQ(mDevice->ReadNonBlocking(file.GetHandle(), buffer.data(), 4096, 0, nullptr), FileResult::Ok);
     ASSERT_TRUE(file.Read(buffer.data() + 4096, 1000));
     EXPECT_EQ(std::string(buffer.data() + 4096, 1000), expected.substr(6144, 1000));
@@ -141,11 +144,11 @@ TEST_F(DiscDeviceTest, NonBlockingReadsAreBusyUntilTheirBatchHasGone)
     std::vector<char> buffer(4096);
     uint64_t position = 0;
     // File positions: whole sectors, or 64 bytes with the flag.
-    mDevice->Seek(handle, 100, position);
+    ASSERT_EQ(mDevice->Seek(handle, 100, position), FileResult::Ok);
     EXPECT_EQ(mDevice->ReadNonBlocking(handle, buffer.data(), 4096, 0, request), FileResult::Failed);
-    mDevice->Seek(handle, 64, position);
+    ASSERT_EQ(mDevice->Seek(handle, 64, position), FileResult::Ok);
     EXPECT_EQ(mDevice->ReadNonBlocking(handle, buffer.data(), 4096, 0, request), FileResult::Failed);
-    mDevice->Seek(handle, 2048, position);
+    ASSERT_EQ(mDevice->Seek(handle, 2048, position), FileResult::Ok);
     ASSERT_TRUE(file.ReadNonBlocking(buffer.data(), 4096, 0, request));
 
     bool done = true;
@@ -165,7 +168,7 @@ TEST_F(DiscDeviceTest, NonBlockingReadsAreBusyUntilTheirBatchHasGone)
     EXPECT_TRUE(mServer->GetLog().back().mBatched);
 
     // The request is still usable; with the flag, 64-byte positions do.
-    mDevice->Seek(handle, 64, position);
+    ASSERT_EQ(mDevice->Seek(handle, 64, position), FileResult::Ok);
     EXPECT_EQ(mDevice->ReadNonBlocking(handle, buffer.data(), 100, CdDvdDevice::kFlagAligned64, request),
               FileResult::Ok);
     EXPECT_TRUE(file.GetOverlappedResult(true, done, transferred, request));
@@ -177,7 +180,7 @@ TEST_F(DiscDeviceTest, NonBlockingOpensCompleteWhenAwaited)
 {
     File file;
     ASSERT_TRUE(file.OpenNonBlocking("cdrom0:data/pattern.bin", FileModeRead));
-    CdDvdFile* record = FileRecord(file);
+    const CdDvdFile* record = FileRecord(file);
     EXPECT_EQ(record->mNativeHandle, 0);
     EXPECT_EQ(file.GetLength(), kLength);
     EXPECT_GT(record->mNativeHandle, 0);

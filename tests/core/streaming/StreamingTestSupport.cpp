@@ -185,8 +185,9 @@ FileResult DelayedFolderDevice::Close(FileHandle handle)
 FileResult DelayedFolderDevice::ReadNonBlocking(FileHandle handle, void* buffer, uint32_t count, uint32_t flags,
                                                 FileRequest request)
 {
+    // A handle that is not open logs position 0; the read below answers for it.
     uint64_t position = 0;
-    GetPos(handle, position);
+    (void)GetPos(handle, position);
     mReads.emplace_back(mNames[handle], position);
     FileResult result = HostFolderDevice::ReadNonBlocking(handle, buffer, count, flags, request);
     ++mReadCount;
