@@ -160,7 +160,7 @@ void ReportUnder(const char* category, const char* format, ...)
 void ReportUnderV(const char* category, const char* format, va_list arguments)
 {
     char text[kReportTextSize];
-    if (std::vsnprintf(text, sizeof(text), format ? format : "", arguments) < 0)
+    if (!format || std::vsnprintf(text, sizeof(text), format, arguments) < 0)
     {
         text[0] = 0;
     }
