@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/system/Assert.h"
 #include "base/system/Heap.h"
 
 #include <cstdint>
@@ -64,8 +65,16 @@ public:
     bool IsEmpty() const { return mCount == 0; }
     T* GetData() { return mData; }
     const T* GetData() const { return mData; }
-    T& operator[](int index) { return mData[index]; }
-    const T& operator[](int index) const { return mData[index]; }
+    T& operator[](int index)
+    {
+        DROVMARK_ASSERT(index >= 0 && index < mCount);
+        return mData[index];
+    }
+    const T& operator[](int index) const
+    {
+        DROVMARK_ASSERT(index >= 0 && index < mCount);
+        return mData[index];
+    }
     T* begin() { return mData; }
     T* end() { return mData + mCount; }
 
@@ -94,12 +103,14 @@ public:
     // Drops the element, the last one taking its place.
     void RemoveSwap(int index)
     {
+        DROVMARK_ASSERT(index >= 0 && index < mCount);
         mData[index] = mData[mCount - 1];
         --mCount;
     }
 
     void SetCount(int count)
     {
+        DROVMARK_ASSERT(count >= 0);
         Reserve(count);
         mCount = count;
     }

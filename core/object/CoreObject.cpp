@@ -138,6 +138,8 @@ CoreObject::~CoreObject()
 
 void CoreObject::Release()
 {
+    // Without a reference the count would borrow from the flag bits and the object would outlive its last holder.
+    DROVMARK_ASSERT(GetReferenceCount() > 0);
     --mReferenceWord;
     if ((mReferenceWord & kReferenceCountMask) == 0)
     {

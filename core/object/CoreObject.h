@@ -2,6 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/containers/String.h"
+#include "base/system/Assert.h"
 #include "core/object/ClassDescriptor.h"
 #include "core/object/SerializableObject.h"
 
@@ -51,7 +52,12 @@ public:
     ~CoreObject() override;
 
     // Objects come out of construction with count 0; the first owner takes the first reference.
-    void AddRef() { ++mReferenceWord; }
+    void AddRef()
+    {
+        // A count past its 24 bits would carry into the flag bits.
+        DROVMARK_ASSERT(GetReferenceCount() < static_cast<int32_t>(kReferenceCountMask));
+        ++mReferenceWord;
+    }
     // Drops one reference; the last one destroys the object. Only a holder of a reference may release.
     void Release();
     int32_t GetReferenceCount() const { return static_cast<int32_t>(mReferenceWord & kReferenceCountMask); }

@@ -446,6 +446,20 @@ TEST(CoreObject, ReferenceCount)
     EXPECT_EQ(destroyed, 1);
 }
 
+TEST(CoreObjectDeathTest, AReleaseWithoutAReferenceIsCaught)
+{
+    if (!kAssertsEnabled)
+    {
+        GTEST_SKIP() << "this build does not check";
+    }
+    EXPECT_DEATH(
+        {
+            Counted object;
+            object.Release();
+        },
+        "assertion failed: GetReferenceCount\\(\\) > 0");
+}
+
 // Names, flags, copies, hierarchy and reference texts.
 
 namespace
