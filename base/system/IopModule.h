@@ -48,6 +48,10 @@ public:
     static const PathString& GetBinariesDevice();
     static int GetCount();
 
+    // Forgets every record without touching the I/O processor, and makes "binaries:" the binaries device again: the
+    // table's starting state, for tests, once the processor has been stopped (which unloads the modules themselves).
+    static void Reset();
+
     // The check every client of a module makes on the version its server answers: a mismatch ends the program with
     // "Error loading '<moduleName>': Wrong version!!! (expected:<expected>, got <received>)" (hexadecimal numbers).
     static void CheckVersion(const char* moduleName, uint32_t expected, uint32_t received);

@@ -54,6 +54,9 @@ void IopSetHangLimit(uint32_t milliseconds);
 void IopRegisterBuiltinModule(const char* name, const char* alias, uint16_t version, IopModuleEntry entry);
 // Takes a built-in module off the list for the next start; a running processor keeps it.
 void IopRemoveBuiltinModule(const char* name);
+// Takes every registered built-in module off the list, leaving the console's own: the starting state, for tests (a
+// running processor keeps what it started).
+void IopResetBuiltinModules();
 
 // --- Memory (the I/O processor heap client) ---
 

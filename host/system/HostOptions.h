@@ -15,3 +15,7 @@ bool HostIsHeadless();
 
 // The folder given with --disc=PATH; null when the option was not given.
 const char* HostGetDiscOption();
+
+// Forgets --headless and --disc (a language taken stays in HostConsoleSettings): the starting state, for tests, whose
+// argument lists do not live as long as the process.
+void HostResetOptions();
