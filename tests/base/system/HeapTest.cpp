@@ -1,6 +1,6 @@
 #include "base/system/Heap.h"
 #include "host/system/GuestMemory.h"
-#include "tests/support/ReportCapture.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
+#include "tests/core/CoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,7 @@ ObjectDatabase* FakeDatabase(uintptr_t value)
 class MsgBaseTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { mSaved = gGlobalContext; }
-    void TearDown() override { gGlobalContext.Assign(mSaved); }
-
-    GlobalContext mSaved;
+    WorldStateGuard mWorld;
 };
 } // namespace
 
