@@ -499,7 +499,9 @@ void ChannelInstallCompletionHandler()
 
 void ChannelCall(uint32_t function, const void* send, uint32_t size, void* reply, uint32_t replySize, bool wait)
 {
-    IopRpcCall(sClient, function, wait ? 0 : kIopRpcNoWait, send, size, reply, replySize);
+    // A refused call is reported where it is refused; the request that waited for its reply or completion gives up
+    // at its time limit, with a report of its own.
+    (void)IopRpcCall(sClient, function, wait ? 0 : kIopRpcNoWait, send, size, reply, replySize);
 }
 
 int32_t ChannelRegisterModule(const String& name, const char* path)

@@ -24,11 +24,11 @@ public:
     static void Reset();
 
     // A block of at least size bytes, from the stack when it fits, else from the heap. Null for size 0.
-    static void* Allocate(uint32_t size);
+    [[nodiscard]] static void* Allocate(uint32_t size);
     // Makes the block hold newSize bytes, keeping its first oldSize bytes. The topmost scratchpad block grows in place
     // while it fits below the limit; otherwise it moves to the heap and its stack space is given back. A heap block is
     // reallocated. A null block allocates.
-    static void* Grow(void* block, uint32_t oldSize, uint32_t newSize);
+    [[nodiscard]] static void* Grow(void* block, uint32_t oldSize, uint32_t newSize);
     // Gives the block back: a scratchpad block lowers the top by its rounded size, a heap block is freed.
     static void Free(void* block, uint32_t size);
 

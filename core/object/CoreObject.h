@@ -160,5 +160,5 @@ String MakeObjectReferenceName(const CoreObject* object);
 void SplitObjectPath(const String& text, String& file, String& name);
 // Finds the object that a reference text names in the current object database, loading its file when needed. False
 // when nothing is found; an empty text leaves the output untouched.
-bool ResolveObjectReference(const String& text, CoreObject*& object, ClassDescriptor* objectClass);
-bool ResolveCoreObjectReference(const String& text, CoreObject*& object);
+[[nodiscard]] bool ResolveObjectReference(const String& text, CoreObject*& object, ClassDescriptor* objectClass);
+[[nodiscard]] bool ResolveCoreObjectReference(const String& text, CoreObject*& object);

@@ -63,7 +63,7 @@ void IopResetBuiltinModules();
 // Waits until the I/O processor answers its heap client; false when it is not started.
 bool IopHeapInit();
 // 0 when there is no room.
-IopAddr IopAllocMemory(uint32_t size);
+[[nodiscard]] IopAddr IopAllocMemory(uint32_t size);
 bool IopFreeMemory(IopAddr address);
 uint32_t IopQueryTotalFreeMemory();
 uint32_t IopQueryMaxFreeMemory();
@@ -74,8 +74,8 @@ void* IopMemoryPointer(IopAddr address, uint32_t size);
 
 // Copies between main memory (host pointers of the caller's buffers) and I/O processor memory; false, with a report,
 // when the range leaves the I/O processor's memory or touches its reserved low part.
-bool IopSifDmaToIop(IopAddr destination, const void* source, uint32_t size);
-bool IopSifDmaFromIop(void* destination, IopAddr source, uint32_t size);
+[[nodiscard]] bool IopSifDmaToIop(IopAddr destination, const void* source, uint32_t size);
+[[nodiscard]] bool IopSifDmaFromIop(void* destination, IopAddr source, uint32_t size);
 
 // --- Modules ---
 
@@ -88,7 +88,8 @@ int IopSearchModuleByName(const char* name);
 // bytes of NUL-terminated texts). The module's id, with the entry's answer in *startResult; negative, with a report on
 // the I/O processor's console, when the bytes are not a module of this host. A module that answers
 // IOP_NO_RESIDENT_END is unloaded again at once; its id is still returned, as the console's loader does.
-int IopLoadModuleFromMemory(IopAddr address, uint32_t size, uint32_t argLength, const char* args, int* startResult);
+[[nodiscard]] int IopLoadModuleFromMemory(IopAddr address, uint32_t size, uint32_t argLength, const char* args,
+                                          int* startResult);
 // Stops a module that stayed removable (its entry runs with argc -1) and answers the entry's result; negative when it
 // cannot be stopped.
 int IopStopModule(int moduleId);

@@ -8,7 +8,7 @@
 //   --disc=PATH       the host folder that stands for the disc in the drive (see host/cdvd/HostCdvd.h)
 // Applies the options found and removes them from argv (as main receives it, null after the last); returns the new
 // argument count.
-int HostTakeOptions(int argc, char** argv);
+[[nodiscard]] int HostTakeOptions(int argc, char** argv);
 
 // True once --headless was taken.
 bool HostIsHeadless();

@@ -244,7 +244,8 @@ TEST(AttributeList, ABlockValueWithoutABlockReadsItsDefaultAndIgnoresWrites)
     EXPECT_EQ(lost->GetMemberAddress(object.get()), nullptr);
     EXPECT_FALSE(object->SetAttributeText("Block.Nothing", String("x")));
     EXPECT_TRUE(SystemReportCapture::Contains("Block.Nothing"));
-    object->SetAttributeText("Block.Lost", String("changed"));
+    // The text parses; there is no block to keep it in.
+    EXPECT_TRUE(object->SetAttributeText("Block.Lost", String("changed")));
     String text;
     EXPECT_TRUE(object->GetAttributeText("Block.Lost", text));
     EXPECT_EQ(text, "default");
