@@ -14,7 +14,7 @@
 // before anything of the test that uses the state: members and locals are destroyed in reverse.
 //
 // The process-wide state of the layers below the game, and how it returns to its starting state:
-//   system object (gSystem), report hook, report handlers   SystemObjectGuard; CreateSystem adds a console handler
+//   system object (gSystem) and what it installs            SystemObjectGuard
 //   report handlers and levels                              ReportStateGuard; ResetReports
 //   host report hook                                        HostSetReportHook, which answers the previous one
 //   mount table                                             MountTableGuard; FileSystem::UnmountAll
@@ -22,19 +22,25 @@
 //   host poll hooks                                         removed by their owners; HostGetPollHookCount
 //   language setting, border colour, host options, disc     HostSettingsGuard; HostResetOptions
 //   scratchpad stack                                        ScratchpadStack::Reset
-//   I/O processor, its built-in modules                     IopStart / IopStop (IopTest); IopRemoveBuiltinModule
+//   I/O processor, its built-in modules                     IopStart / IopStop (IopTest); IopResetBuiltinModules
 //   module table, file module client                        IopModule::Reset, FileModuleClient::Reset (after IopStop)
 //   file module's mapped folders, version answer            QuilletUnmapFolders, QuilletSetVersionAnswer(0)
 //   pad and memory-card libraries                           HostSetPads(nullptr), HostSetMemoryCards(nullptr)
+//   open pads, their module's references                    closed and released by their users
 //   heap failure handlers, tick re-entry hook, current dir  their setters, which answer the previous one
 //   exit functions                                          ResetExitCallbacks
-//   current world, reference tracker (core)                 WorldStateGuard (tests/core/CoreTestSupport.h)
-//   class registrations, message orders (core)              ClassDescriptor::ResetRegistration,
+//   random generator                                        SetRandomSeed
+//   application version, screen modes, display size         assigning a default-made record
+//   current world, class registry, reference tracker (core) WorldStateGuard (tests/core/CoreTestSupport.h)
+//   class registrations, handler caches, message orders     ClassDescriptor::ResetRegistration,
 //                                                           MessageOrderTable::RemoveMessage
-// The live-object set needs no reset: it is what exists, and a test deletes what it made.
+//   script error callback, stream-location registration     assigning the saved one; SetRegisterStreamLocationFunction
+//   resource locator roots, renderer frame counter          their setters; assigning the saved value
+// Left as they are: the heap's arena (made once per process), the live-object set (it is what exists; a test deletes
+// what it made) and the graphics synthesizer's tables (constant).
 
-// Makes the system object for the guard's lifetime and leaves no trace of it afterwards: the report handler that
-// CreateSystem adds goes, and the host report hook in place before comes back (DestroySystem alone would install the
+// Makes the system object for the guard's lifetime and leaves no trace of it afterwards: the report handlers are as
+// the guard found them, and the host report hook in place before comes back (DestroySystem alone would install the
 // default one).
 class SystemObjectGuard
 {
