@@ -213,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A second load with the same identifiers finds what the first one made.
     if (ok && identifiers.GetCount() > 0)
     {
-        LoadBinaryFile("level", database, &identifiers, &loaded, &existing, nullptr);
+        // Whether it succeeds matters less than that it neither crashes nor leaks.
+        (void)LoadBinaryFile("level", database, &identifiers, &loaded, &existing, nullptr);
     }
     for (CoreObject* object : loaded)
     {

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(block, data, size);
     MemoryBufferStream stream(false, block, uint32_t(size));
     ScriptContext context;
-    context.Load(stream);
+    // A refused block is the common case; only a crash or a read past the bytes is a finding.
+    (void)context.Load(stream);
     if (stream.GetPos() > size)
     {
         std::abort();

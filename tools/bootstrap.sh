@@ -2,7 +2,8 @@
 # Sets a fresh Debian machine up for Drovmark, builds it, then runs the game ("run") or the tests ("test").
 #   tools/bootstrap.sh run [game options]    build and run the game on its built-in sample disc
 #   tools/bootstrap.sh test [ctest options]  build and run every test
-# BUILD_DIR (default build) and DROVMARK_SANITIZE=ON select another build.
+# BUILD_DIR (default build) and DROVMARK_SANITIZE=ON select another build; DROVMARK_WERROR=ON makes every compiler
+# warning an error (CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +24,8 @@ mode="${1:-test}"
 shift || true
 build="${BUILD_DIR:-build}"
 sanitize="${DROVMARK_SANITIZE:-OFF}"
-cmake -S . -B "$build" -G Ninja -DDROVMARK_SANITIZE="$sanitize" >/dev/null
+werror="${DROVMARK_WERROR:-OFF}"
+cmake -S . -B "$build" -G Ninja -DDROVMARK_SANITIZE="$sanitize" -DDROVMARK_WERROR="$werror" >/dev/null
 # BUILD_TARGETS (default all) builds only the named targets.
 # shellcheck disable=SC2086
 cmake --build "$build" --parallel "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}

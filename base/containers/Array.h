@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/system/Assert.h"
 #include "base/system/Heap.h"
 
 #include <cstdint>
@@ -14,6 +15,9 @@
 // Plain element types (pointers, numbers, small records) are moved and compared as raw bytes. Element types with
 // constructors (String) are constructed when they come into use and destroyed when they leave it, so that no
 // reference is ever lost or counted twice.
+//
+// Indexes, counts and ranges are the caller's to keep inside the array; the checking builds assert them (Assert.h).
+// A pointer just past the last element is GetData() + GetCount() or end(), never &array[GetCount()].
 template <typename T>
 class Array
 {
@@ -25,6 +29,7 @@ public:
 
     Array(int count, const T& fill)
     {
+        DROVMARK_ASSERT(count >= 0);
         Reserve(count);
         for (int i = 0; i < count; ++i)
         {
@@ -74,10 +79,26 @@ public:
     T* GetData() { return mData; }
     const T* GetData() const { return mData; }
 
-    T& operator[](int index) { return mData[index]; }
-    const T& operator[](int index) const { return mData[index]; }
-    T& GetLast() { return mData[mCount - 1]; }
-    const T& GetLast() const { return mData[mCount - 1]; }
+    T& operator[](int index)
+    {
+        DROVMARK_ASSERT(index >= 0 && index < mCount);
+        return mData[index];
+    }
+    const T& operator[](int index) const
+    {
+        DROVMARK_ASSERT(index >= 0 && index < mCount);
+        return mData[index];
+    }
+    T& GetLast()
+    {
+        DROVMARK_ASSERT(mCount > 0);
+        return mData[mCount - 1];
+    }
+    const T& GetLast() const
+    {
+        DROVMARK_ASSERT(mCount > 0);
+        return mData[mCount - 1];
+    }
 
     T* begin() { return mData; }
     T* end() { return mData + mCount; }
@@ -87,6 +108,7 @@ public:
     // Reallocates to exactly n slots. Elements beyond n are destroyed first.
     void SetCapacity(int n)
     {
+        DROVMARK_ASSERT(n >= 0);
         if (n < mCount)
         {
             DestroyRange(n, mCount);
@@ -130,6 +152,7 @@ public:
     // elements of other types are default-constructed.
     void SetCount(int n)
     {
+        DROVMARK_ASSERT(n >= 0);
         if (mCapacity < n)
         {
             SetCapacity(n + n / 8 + 2);
@@ -148,6 +171,7 @@ public:
     // As SetCount, but exact and with new slots zeroed.
     void Resize(int n)
     {
+        DROVMARK_ASSERT(n >= 0);
         if (n > mCount)
         {
             Reserve(n);
@@ -204,6 +228,7 @@ public:
     // Index equal to the count appends.
     void Insert(int index, const T& value)
     {
+        DROVMARK_ASSERT(index >= 0 && index <= mCount);
         T copy(value);
         Grow(mCount + 1);
         if constexpr (kPlain)
@@ -235,6 +260,7 @@ public:
 
     int RemoveRange(int index, int n)
     {
+        DROVMARK_ASSERT(index >= 0 && n >= 0 && n <= mCount - index);
         if constexpr (kPlain)
         {
             std::memmove(static_cast<void*>(mData + index), mData + index + n,

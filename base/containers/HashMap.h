@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/HashBytes.h"
+#include "base/system/Assert.h"
 #include "base/system/Heap.h"
 
 #include <cstdint>
@@ -315,6 +316,7 @@ private:
             }
         }
         // Only a full block gets here, and the load limit never lets one be probed.
+        DROVMARK_ASSERT_MSG(false, "a full hash block was probed");
         return slot;
     }
 
@@ -340,6 +342,8 @@ private:
         {
             return;
         }
+        // The search for a free slot below would never end.
+        DROVMARK_ASSERT(static_cast<uint32_t>(mCount) <= mMask);
         uint32_t free = (slot + 1) & mMask;
         while (mEntries[free].IsUsed())
         {
@@ -367,6 +371,8 @@ private:
     void Grow()
     {
         uint32_t oldCapacity = mMask + 1;
+        // GetCapacity's int and the doubling below both overflow past this.
+        DROVMARK_ASSERT(oldCapacity <= 0x40000000u);
         uint32_t oldMask = mMask;
         uint32_t capacity = oldCapacity * 2;
         if constexpr (kPlain)

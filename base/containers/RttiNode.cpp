@@ -33,6 +33,12 @@ const void* RttiNode::CastConst(const void* object, const RttiNode* target) cons
     return Cast(const_cast<void*>(object), target);
 }
 
+void RttiNode::ResetBases(LazyInitFunction lazyInit)
+{
+    mBases.Clear(false);
+    mLazyInit = lazyInit;
+}
+
 void RttiNode::RunLazyInit()
 {
     if (mLazyInit == nullptr)

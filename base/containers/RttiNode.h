@@ -48,6 +48,9 @@ public:
 
     // Runs the lazy init once, then that of every base (also those the init added).
     void RunLazyInit();
+    // For tests that run a class's registration again: drops the bases and makes the lazy init pending again. The
+    // bases keep their "has derived" flag.
+    void ResetBases(LazyInitFunction lazyInit);
     bool IsLazyInitPending() const { return mLazyInit != nullptr; }
 
     const char* GetName() const { return mName; }

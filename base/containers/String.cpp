@@ -2,6 +2,7 @@
 
 #include "base/containers/Characters.h"
 #include "base/containers/HashBytes.h"
+#include "base/system/Assert.h"
 #include "base/system/Heap.h"
 
 #include <climits>
@@ -49,6 +50,8 @@ StringRep* NewRep(int n)
 
 void Release(StringRep* rep)
 {
+    // A release without a reference would free a block other strings still read.
+    DROVMARK_ASSERT(rep->mRefCount > 0);
     if (--rep->mRefCount < 1 && rep != &String::EmptyRep)
     {
         Heap::Free(rep);
@@ -1297,6 +1300,7 @@ void String::GrowBuffer(int needed, int wanted)
         mRep->GetCharacters()[keep] = 0;
         Release(old);
     }
+    DROVMARK_ASSERT(mRep != &EmptyRep && mRep->mRefCount == 1 && mRep->mCapacity >= needed);
     mRep->mHash = -1;
 }
 
@@ -1310,5 +1314,7 @@ void String::MakeUnique()
         std::memcpy(mRep->GetCharacters(), old->GetCharacters(), size_t(old->mLength) + 1);
         Release(old);
     }
+    // Every caller writes next: a write into a shared block would change every string that shares it.
+    DROVMARK_ASSERT(mRep != &EmptyRep && mRep->mRefCount == 1);
     mRep->mHash = -1;
 }

@@ -10,9 +10,9 @@ class TextLines
 {
 public:
     // Lines of any length are read whole. A file holding a NUL byte is not text: it is refused and reported.
-    bool ReadLines(const PathString& path);
+    [[nodiscard]] bool ReadLines(const PathString& path);
     // Creates or truncates the file.
-    bool WriteLines(const PathString& path);
+    [[nodiscard]] bool WriteLines(const PathString& path);
     // Appends the pieces of text cut at '\n' (a '\r' right after a '\n' is skipped); a final piece without '\n' is
     // appended when not empty. Returns the number of lines added.
     int InsertLines(const String& text);

@@ -37,16 +37,16 @@ void ToShiftJis(const String& text, String& out);
 
 // Attribute values as text. Each parse returns true when it wrote the value; each conversion to text returns true.
 
-bool ParseBool(const String& text, bool& value);
+[[nodiscard]] bool ParseBool(const String& text, bool& value);
 bool BoolToText(bool value, String& text);
-bool ParseChar(const String& text, char& value);
+[[nodiscard]] bool ParseChar(const String& text, char& value);
 bool CharToText(char value, String& text);
-bool ParseFloat(const String& text, float& value);
-bool ParseInt(const String& text, int& value);
-bool ParseUInt(const String& text, unsigned int& value);
+[[nodiscard]] bool ParseFloat(const String& text, float& value);
+[[nodiscard]] bool ParseInt(const String& text, int& value);
+[[nodiscard]] bool ParseUInt(const String& text, unsigned int& value);
 bool FloatToText(float value, String& text);
 bool IntToText(int value, String& text);
 bool UIntToText(unsigned int value, String& text);
 // "#RRGGBB", "#RRGGBBAA", "r g b [a]" with floats 0..1, or "h° s% v% [a%]"; parentheses may surround the numbers.
-bool ParseColour(const String& text, Colour& colour);
+[[nodiscard]] bool ParseColour(const String& text, Colour& colour);
 bool ColourToText(Colour colour, String& text);

@@ -108,6 +108,7 @@ bool ChannelIsBusy();
 void ChannelInstallCompletionHandler();
 void ChannelCall(uint32_t function, const void* send, uint32_t size, void* reply, uint32_t replySize, bool wait);
 int32_t ChannelRegisterModule(const String& name, const char* path);
+void ChannelReset();
 } // namespace
 
 CompletionWait::CompletionWait(const char* what) : mWhat(what), mStart(GetTimeMs()) {}
@@ -136,6 +137,15 @@ void FileModuleClient::WaitForPreviousCall()
     {
         wait.Poll();
     }
+}
+
+void FileModuleClient::Reset()
+{
+    mBound = 0;
+    mBatchBase = 0;
+    mBatchCount = 0;
+    mModuleId = 0;
+    ChannelReset();
 }
 
 bool FileModuleClient::Load(const char* path)
@@ -489,11 +499,18 @@ void ChannelInstallCompletionHandler()
 
 void ChannelCall(uint32_t function, const void* send, uint32_t size, void* reply, uint32_t replySize, bool wait)
 {
-    IopRpcCall(sClient, function, wait ? 0 : kIopRpcNoWait, send, size, reply, replySize);
+    // A refused call is reported where it is refused; the request that waited for its reply or completion gives up
+    // at its time limit, with a report of its own.
+    (void)IopRpcCall(sClient, function, wait ? 0 : kIopRpcNoWait, send, size, reply, replySize);
 }
 
 int32_t ChannelRegisterModule(const String& name, const char* path)
 {
     return IopModule::Load(name.GetText(), path, 0, nullptr);
+}
+
+void ChannelReset()
+{
+    sClient = IopRpcClient();
 }
 } // namespace

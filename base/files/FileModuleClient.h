@@ -69,6 +69,9 @@ public:
     static void SendControl(uint32_t word);
 
     static bool IsBound() { return mBound != 0; }
+    // Forgets the binding, the batch and the module id, so that the next Load binds afresh: the client's starting
+    // state, for tests, once the I/O processor has been stopped.
+    static void Reset();
     static uint16_t GetBatchBase() { return mBatchBase; }
     static uint16_t GetBatchCount() { return mBatchCount; }
     static int32_t GetModuleId() { return mModuleId; }

@@ -36,8 +36,8 @@ public:
     static int64_t GetCreationTime(const PathString& path);
     static bool FileExists(const PathString& path);
     // Only on a writable device.
-    static bool CreateDirectory(const PathString& path);
-    static bool RemoveDirectory(const PathString& path);
+    [[nodiscard]] static bool CreateDirectory(const PathString& path);
+    [[nodiscard]] static bool RemoveDirectory(const PathString& path);
     static bool DirectoryExists(const PathString& path);
     static void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories);
     static void ListFiles(const PathString& pattern, Array<String>* files, Array<String>* directories);

@@ -33,8 +33,8 @@ struct IniLineParts
 class IniFile
 {
 public:
-    bool Load(const PathString& path);
-    bool Save(const PathString& path);
+    [[nodiscard]] bool Load(const PathString& path);
+    [[nodiscard]] bool Save(const PathString& path);
 
     // Selects a section (the name compared without regard to case). A missing one is added at the file's end unless
     // mustExist is set; then the answer is false and the current section stays.

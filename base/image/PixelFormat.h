@@ -123,7 +123,7 @@ void GetPaletteColours(const Array<Colour>& palette, uint8_t* destination, int c
 // Reads count entries of the layout from the stream. On success the palette holds them and the result is true. A
 // failed read leaves the palette at count entries of zero; a count the stream cannot hold (or a negative one) is
 // refused before anything is read or allocated: the palette is emptied and the stream's error flag set.
-bool ReadPaletteColours(Array<Colour>& palette, Stream& stream, int count, int layout);
+[[nodiscard]] bool ReadPaletteColours(Array<Colour>& palette, Stream& stream, int count, int layout);
 
 // A 32-bit count, then that many red, green, blue, alpha entries. Failures show in the stream's error flag.
 Stream& ReadPalette(Stream& stream, Array<Colour>& palette);

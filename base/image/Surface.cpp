@@ -281,7 +281,8 @@ MemorySurface* CreateMemorySurface(const SurfaceFormat& format)
     surface->mExtra = format.mExtra;
     if (format.mWidth >= 1 && format.mHeight >= 1 && format.mFormat != PixelFormat::INVALID_PIXELFORMAT)
     {
-        surface->Create(format.mWidth, format.mHeight, format.mFormat);
+        // Without storage, the surface is the answer to a description whose storage cannot be had.
+        (void)surface->Create(format.mWidth, format.mHeight, format.mFormat);
     }
     return surface;
 }

@@ -53,7 +53,7 @@ public:
     virtual bool StretchBlit(const IntRect& srcRect, Surface* dstSurface, const IntRect& dstRect) = 0;
     // Blit of the whole surface to (0, 0) of the destination.
     virtual bool BlitTo(Surface* dstSurface);
-    virtual bool Create(int width, int height, PixelFormat format) = 0;
+    [[nodiscard]] virtual bool Create(int width, int height, PixelFormat format) = 0;
     // Only surfaces of INDEX_4 or INDEX_8 take a palette (false otherwise); the colours are copied.
     virtual bool SetPalette(const Array<Colour>& colours);
     virtual const char* GetTypeName() const = 0;
@@ -107,7 +107,7 @@ public:
     // New storage of zero bytes. False, with the surface unchanged, when width or height is below 1, the format is
     // not one of the 20 pixel formats, the storage would not fit in an int or cannot be allocated. A surface locked
     // meanwhile points at the new storage.
-    bool Create(int width, int height, PixelFormat format) override;
+    [[nodiscard]] bool Create(int width, int height, PixelFormat format) override;
     const char* GetTypeName() const override;
     // Both nest by count and always succeed; an Unlock without a Lock is reported and changes nothing.
     bool Lock() override;

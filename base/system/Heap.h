@@ -33,12 +33,12 @@ public:
     static constexpr size_t kMaxArenaSize = size_t(224) << 20;
     static constexpr size_t kDefaultArenaSize = size_t(224) << 20;
 
-    static void* Allocate(size_t size);
+    [[nodiscard]] static void* Allocate(size_t size);
     // Alignment: a power of two; up to 16 costs nothing extra, above it over-allocates.
-    static void* AllocateAligned(size_t size, size_t alignment);
+    [[nodiscard]] static void* AllocateAligned(size_t size, size_t alignment);
     // A null block allocates. On failure the old block is left as it was. The new block is aligned to 16 bytes,
     // whatever the old one was.
-    static void* Reallocate(void* block, size_t size);
+    [[nodiscard]] static void* Reallocate(void* block, size_t size);
     // Null does nothing.
     static void Free(void* block);
     // Bytes the block can really hold (at least what was asked).
@@ -51,7 +51,7 @@ public:
     // The size of the arena to reserve: a multiple of kArenaGranule up to kMaxArenaSize. Only possible before the
     // first allocation; false (and nothing changes) otherwise. Without it, the environment variable DROVMARK_HEAP_MIB
     // (in MiB) decides, so that a size can be chosen before static initialisation allocates; then kDefaultArenaSize.
-    static bool SetArenaSize(size_t bytes);
+    [[nodiscard]] static bool SetArenaSize(size_t bytes);
 
     // The arena (created on the first call of anything here).
     static uint8_t* GetArenaStart();

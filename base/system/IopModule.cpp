@@ -229,6 +229,16 @@ int IopModule::GetCount()
     return gModuleTable.GetCount();
 }
 
+void IopModule::Reset()
+{
+    for (IopModuleRecord* record : gModuleTable)
+    {
+        delete record;
+    }
+    gModuleTable.Clear(false);
+    BinariesDevice() = "binaries:";
+}
+
 void IopModule::CheckVersion(const char* moduleName, uint32_t expected, uint32_t received)
 {
     if (expected == received)

@@ -27,15 +27,15 @@ public:
     static int Adopt(const char* name);
     // Loads a module from a copy of its file in main memory, with argLength bytes of args as its argument block. The
     // module's id; negative on failure, leaving the table as it was.
-    static int LoadFromMemory(const char* name, const void* buffer, uint32_t size, uint32_t argLength,
-                              const char* args);
+    [[nodiscard]] static int LoadFromMemory(const char* name, const void* buffer, uint32_t size, uint32_t argLength,
+                                            const char* args);
     // Reads the module file (fileName with ".irx" appended, on the binaries device unless fileName names a device)
     // and loads it. -1, with a report, when the file cannot be read.
     static int Load(const char* name, const char* fileName, uint32_t argLength, const char* args);
     // The argument block is the text with its NUL.
-    static int LoadWithArg(const char* name, const char* fileName, const char* text);
+    [[nodiscard]] static int LoadWithArg(const char* name, const char* fileName, const char* text);
     // The argument block is text1, NUL, text2, NUL; -1, with a report, when it does not fit its 576 bytes.
-    static int LoadWithArgs(const char* name, const char* fileName, const char* text1, const char* text2);
+    [[nodiscard]] static int LoadWithArgs(const char* name, const char* fileName, const char* text1, const char* text2);
     // Counts the named record down; when it falls below 1 the record goes and its module id is returned, otherwise
     // -1.
     static int Release(const String& name);
@@ -47,6 +47,10 @@ public:
     static void SetBinariesDevice(const PathString& device);
     static const PathString& GetBinariesDevice();
     static int GetCount();
+
+    // Forgets every record without touching the I/O processor, and makes "binaries:" the binaries device again: the
+    // table's starting state, for tests, once the processor has been stopped (which unloads the modules themselves).
+    static void Reset();
 
     // The check every client of a module makes on the version its server answers: a mismatch ends the program with
     // "Error loading '<moduleName>': Wrong version!!! (expected:<expected>, got <received>)" (hexadecimal numbers).

@@ -88,6 +88,13 @@ const Array<ReportLevelRecord>* GetReportLevels()
     return sReportLevels;
 }
 
+void ResetReports()
+{
+    sReportHandlers.Clear(false);
+    delete sReportLevels;
+    sReportLevels = nullptr;
+}
+
 void ConsoleReportHandler(uintptr_t, const char* text)
 {
     if (!text || !*text)

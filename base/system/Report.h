@@ -34,6 +34,9 @@ void SetReportLevel(int category, int level);
 // Null until the first SetReportLevel.
 const Array<ReportLevelRecord>* GetReportLevels();
 
+// Empties the handler list and forgets the levels (GetReportLevels is null again): the starting state, for tests.
+void ResetReports();
+
 // Writes one line to the debug console, coloured as an error when the text holds "error" or "fixme", as a warning
 // when it holds "warning" (both without regard to case).
 void ConsoleReportHandler(uintptr_t context, const char* text);

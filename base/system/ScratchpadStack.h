@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/system/Assert.h"
 #include "base/system/Heap.h"
 
 #include <cstdint>
@@ -23,11 +24,11 @@ public:
     static void Reset();
 
     // A block of at least size bytes, from the stack when it fits, else from the heap. Null for size 0.
-    static void* Allocate(uint32_t size);
+    [[nodiscard]] static void* Allocate(uint32_t size);
     // Makes the block hold newSize bytes, keeping its first oldSize bytes. The topmost scratchpad block grows in place
     // while it fits below the limit; otherwise it moves to the heap and its stack space is given back. A heap block is
     // reallocated. A null block allocates.
-    static void* Grow(void* block, uint32_t oldSize, uint32_t newSize);
+    [[nodiscard]] static void* Grow(void* block, uint32_t oldSize, uint32_t newSize);
     // Gives the block back: a scratchpad block lowers the top by its rounded size, a heap block is freed.
     static void Free(void* block, uint32_t size);
 
@@ -64,8 +65,16 @@ public:
     bool IsEmpty() const { return mCount == 0; }
     T* GetData() { return mData; }
     const T* GetData() const { return mData; }
-    T& operator[](int index) { return mData[index]; }
-    const T& operator[](int index) const { return mData[index]; }
+    T& operator[](int index)
+    {
+        DROVMARK_ASSERT(index >= 0 && index < mCount);
+        return mData[index];
+    }
+    const T& operator[](int index) const
+    {
+        DROVMARK_ASSERT(index >= 0 && index < mCount);
+        return mData[index];
+    }
     T* begin() { return mData; }
     T* end() { return mData + mCount; }
 
@@ -94,12 +103,14 @@ public:
     // Drops the element, the last one taking its place.
     void RemoveSwap(int index)
     {
+        DROVMARK_ASSERT(index >= 0 && index < mCount);
         mData[index] = mData[mCount - 1];
         --mCount;
     }
 
     void SetCount(int count)
     {
+        DROVMARK_ASSERT(count >= 0);
         Reserve(count);
         mCount = count;
     }

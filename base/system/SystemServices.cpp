@@ -59,6 +59,11 @@ int GetExitCallbackCount()
     return sExitCallbackCount;
 }
 
+void ResetExitCallbacks()
+{
+    sExitCallbackCount = 0;
+}
+
 void FlushCache(int) {}
 
 void SyncDataCache(const void*, const void*) {}

@@ -14,6 +14,8 @@ constexpr int kMaxExitCallbacks = 64;
 // Registers a function to run when the program ends, after the static destructors; the last registered runs first.
 void AddExitCallback(ExitCallback function);
 int GetExitCallbackCount();
+// Forgets the registered functions without running them: the starting state, for tests.
+void ResetExitCallbacks();
 
 // Writes back (and for FlushCache invalidates) the processor's caches so that transfers see current data. The host
 // has no caches that need it.

@@ -185,7 +185,7 @@ public:
 protected:
     ValueAttribute(const ValueAttribute& other) = default;
 
-    virtual bool ParseValue(const String& text, V& value) const = 0;
+    [[nodiscard]] virtual bool ParseValue(const String& text, V& value) const = 0;
     virtual bool PrintValue(const V& value, String& text) const = 0;
 
     void Read(SerializableObject* object, V& value) const
@@ -240,7 +240,10 @@ public:
 private:
     TypedAttribute(const TypedAttribute& other) = default;
 
-    bool ParseValue(const String& text, ValueType& value) const override { return Traits::Parse(text, value); }
+    [[nodiscard]] bool ParseValue(const String& text, ValueType& value) const override
+    {
+        return Traits::Parse(text, value);
+    }
     bool PrintValue(const ValueType& value, String& text) const override { return Traits::Print(value, text); }
 };
 
@@ -251,7 +254,7 @@ struct FloatAttributeTraits
     using ValueType = float;
     static constexpr uint32_t kTypeCode = kTypeCodeFloat;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(4, 4);
-    static bool Parse(const String& text, float& value);
+    [[nodiscard]] static bool Parse(const String& text, float& value);
     static bool Print(const float& value, String& text);
 };
 
@@ -260,7 +263,7 @@ struct IntAttributeTraits
     using ValueType = int32_t;
     static constexpr uint32_t kTypeCode = kTypeCodeInt;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(4, 4);
-    static bool Parse(const String& text, int32_t& value);
+    [[nodiscard]] static bool Parse(const String& text, int32_t& value);
     static bool Print(const int32_t& value, String& text);
 };
 
@@ -269,7 +272,7 @@ struct UIntAttributeTraits
     using ValueType = uint32_t;
     static constexpr uint32_t kTypeCode = kTypeCodeUInt;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(4, 4);
-    static bool Parse(const String& text, uint32_t& value);
+    [[nodiscard]] static bool Parse(const String& text, uint32_t& value);
     static bool Print(const uint32_t& value, String& text);
 };
 
@@ -279,7 +282,7 @@ struct UInt16AttributeTraits
     using ValueType = uint16_t;
     static constexpr uint32_t kTypeCode = kTypeCodeUInt16;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(2, 2);
-    static bool Parse(const String& text, uint16_t& value);
+    [[nodiscard]] static bool Parse(const String& text, uint16_t& value);
     static bool Print(const uint16_t& value, String& text);
 };
 
@@ -288,7 +291,7 @@ struct UInt8AttributeTraits
     using ValueType = uint8_t;
     static constexpr uint32_t kTypeCode = kTypeCodeUInt8;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(1, 1);
-    static bool Parse(const String& text, uint8_t& value);
+    [[nodiscard]] static bool Parse(const String& text, uint8_t& value);
     static bool Print(const uint8_t& value, String& text);
 };
 
@@ -297,7 +300,7 @@ struct BoolAttributeTraits
     using ValueType = bool;
     static constexpr uint32_t kTypeCode = kTypeCodeBool;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(1, 1);
-    static bool Parse(const String& text, bool& value);
+    [[nodiscard]] static bool Parse(const String& text, bool& value);
     static bool Print(const bool& value, String& text);
 };
 
@@ -306,7 +309,7 @@ struct CharAttributeTraits
     using ValueType = char;
     static constexpr uint32_t kTypeCode = kTypeCodeChar;
     static constexpr uint32_t kBinaryForm = kBinaryFormText;
-    static bool Parse(const String& text, char& value);
+    [[nodiscard]] static bool Parse(const String& text, char& value);
     static bool Print(const char& value, String& text);
 };
 
@@ -315,7 +318,7 @@ struct StringAttributeTraits
     using ValueType = String;
     static constexpr uint32_t kTypeCode = kTypeCodeString;
     static constexpr uint32_t kBinaryForm = kBinaryFormText;
-    static bool Parse(const String& text, String& value);
+    [[nodiscard]] static bool Parse(const String& text, String& value);
     static bool Print(const String& value, String& text);
 };
 
@@ -324,7 +327,7 @@ struct PathAttributeTraits
     using ValueType = PathString;
     static constexpr uint32_t kTypeCode = kTypeCodePath;
     static constexpr uint32_t kBinaryForm = kBinaryFormText;
-    static bool Parse(const String& text, PathString& value);
+    [[nodiscard]] static bool Parse(const String& text, PathString& value);
     static bool Print(const PathString& value, String& text);
 };
 
@@ -333,7 +336,7 @@ struct ColourAttributeTraits
     using ValueType = Colour;
     static constexpr uint32_t kTypeCode = kTypeCodeColour;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(4, 4);
-    static bool Parse(const String& text, Colour& value);
+    [[nodiscard]] static bool Parse(const String& text, Colour& value);
     static bool Print(const Colour& value, String& text);
 };
 
@@ -342,7 +345,7 @@ struct Vector2AttributeTraits
     using ValueType = Vector2;
     static constexpr uint32_t kTypeCode = kTypeCodeVector2;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(4, 8);
-    static bool Parse(const String& text, Vector2& value);
+    [[nodiscard]] static bool Parse(const String& text, Vector2& value);
     static bool Print(const Vector2& value, String& text);
 };
 
@@ -351,7 +354,7 @@ struct Vector3AttributeTraits
     using ValueType = Vector3;
     static constexpr uint32_t kTypeCode = kTypeCodeVector3;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(4, 12);
-    static bool Parse(const String& text, Vector3& value);
+    [[nodiscard]] static bool Parse(const String& text, Vector3& value);
     static bool Print(const Vector3& value, String& text);
 };
 
@@ -360,7 +363,7 @@ struct FloatRangeAttributeTraits
     using ValueType = FloatRange;
     static constexpr uint32_t kTypeCode = kTypeCodeFloatRange;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(4, 8);
-    static bool Parse(const String& text, FloatRange& value);
+    [[nodiscard]] static bool Parse(const String& text, FloatRange& value);
     static bool Print(const FloatRange& value, String& text);
 };
 
@@ -369,7 +372,7 @@ struct BoxAttributeTraits
     using ValueType = Box;
     static constexpr uint32_t kTypeCode = kTypeCodeBox;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(4, 24);
-    static bool Parse(const String& text, Box& value);
+    [[nodiscard]] static bool Parse(const String& text, Box& value);
     static bool Print(const Box& value, String& text);
 };
 
@@ -378,7 +381,7 @@ struct MatrixAttributeTraits
     using ValueType = Matrix4x4;
     static constexpr uint32_t kTypeCode = kTypeCodeMatrix;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(4, 64);
-    static bool Parse(const String& text, Matrix4x4& value);
+    [[nodiscard]] static bool Parse(const String& text, Matrix4x4& value);
     static bool Print(const Matrix4x4& value, String& text);
 };
 
@@ -387,7 +390,7 @@ struct PolygonAttributeTraits
     using ValueType = SimplePolygon;
     static constexpr uint32_t kTypeCode = kTypeCodePolygon;
     static constexpr uint32_t kBinaryForm = kBinaryFormText;
-    static bool Parse(const String& text, SimplePolygon& value);
+    [[nodiscard]] static bool Parse(const String& text, SimplePolygon& value);
     static bool Print(const SimplePolygon& value, String& text);
 };
 
@@ -418,7 +421,7 @@ struct StructureAttributeTraits
     using ValueType = V;
     static constexpr uint32_t kTypeCode = kTypeCodeStructure;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(1, FileWidth);
-    static bool Parse(const String& text, V& value)
+    [[nodiscard]] static bool Parse(const String& text, V& value)
     {
         if constexpr (requires { value.FromText(text); })
         {
@@ -467,7 +470,7 @@ public:
 private:
     EnumerationAttribute(const EnumerationAttribute& other) = default;
 
-    bool ParseValue(const String& text, int32_t& value) const override;
+    [[nodiscard]] bool ParseValue(const String& text, int32_t& value) const override;
     bool PrintValue(const int32_t& value, String& text) const override;
 
     uint32_t mTypeCode;

@@ -37,6 +37,26 @@ ClassDescriptor::~ClassDescriptor()
 
 void ClassDescriptor::EmptyInit() {}
 
+void ClassDescriptor::ResetRegistration()
+{
+    if (mTypeRecord != nullptr)
+    {
+        // Every registered class's record starts with the empty lazy init; registration adds its bases.
+        mTypeRecord->ResetBases(&RttiNode::EmptyLazyInit);
+    }
+    if (mNamed)
+    {
+        mName.mText.~String();
+        mNamed = false;
+    }
+    mTypeRecord = nullptr;
+    mInit = mClassInit;
+    mCreate = nullptr;
+    mParent = nullptr;
+    mNameHash = kUnregisteredClassHash;
+    mObjectSize = 0;
+}
+
 RuntimeTypeInfoObject* ClassDescriptor::CreateNothing()
 {
     return nullptr;
@@ -143,6 +163,14 @@ int32_t ClassDescriptor::GetInheritanceDepth(const ClassDescriptor* ancestor, in
 SerializableClassDescriptor::~SerializableClassDescriptor()
 {
     ReleaseAttributes();
+}
+
+void SerializableClassDescriptor::ResetRegistration()
+{
+    ReleaseAttributes();
+    mClassFlags = 0;
+    mExtraBlockSize = -1;
+    ClassDescriptor::ResetRegistration();
 }
 
 void SerializableClassDescriptor::ReleaseAttributes()
@@ -460,6 +488,14 @@ void CoreClassDescriptor::RemoveMessageHandler(ClassDescriptor* messageClass)
         }
     }
     ResetLookupCache();
+}
+
+void CoreClassDescriptor::ResetRegistration()
+{
+    mMessageHandlers.Clear(false);
+    mScriptMethods.Clear(false);
+    ResetLookupCache();
+    SerializableClassDescriptor::ResetRegistration();
 }
 
 void CoreClassDescriptor::ResetLookupCache()

@@ -42,7 +42,7 @@ public:
     using InitFunction = void (*)();
     using CreateFunction = RuntimeTypeInfoObject* (*)();
 
-    constexpr explicit ClassDescriptor(InitFunction init) : mInit(init) {}
+    constexpr explicit ClassDescriptor(InitFunction init) : mInit(init), mClassInit(init) {}
     ~ClassDescriptor();
 
     ClassDescriptor(const ClassDescriptor&) = delete;
@@ -77,6 +77,10 @@ public:
     // Runs the init, then completes the type record.
     void EnsureRegistered();
     bool IsRegistrationStarted() const { return mTypeRecord != nullptr; }
+    // For tests of registration itself: puts the descriptor and its type record back as they were constant-
+    // initialised, so that the next use registers the class again. Only for a class no registry lists and no object
+    // of which exists; its parents stay registered.
+    void ResetRegistration();
 
     // Queries.
 
@@ -114,6 +118,7 @@ private:
 
     RttiNode* mTypeRecord = nullptr;
     InitFunction mInit;
+    InitFunction mClassInit; // the class's own init, which mInit holds until registration begins
     CreateFunction mCreate = nullptr;
     NameStorage mName;
     bool mNamed = false;
@@ -136,6 +141,8 @@ public:
     void SetParent(ClassDescriptor* parent, int32_t offset = 0);
 
     void SetClassFlags(uint32_t flags) { mClassFlags = flags; }
+    // As ClassDescriptor::ResetRegistration; the attribute list and the block layout go too.
+    void ResetRegistration();
     uint32_t GetClassFlags() const { return mClassFlags; }
 
     // Attribute adders. A location is the member's offset plus 1 (AttributeLocation), or 0 for none; each record
@@ -233,6 +240,8 @@ public:
         return messageHash == mCacheHash ? mCacheHandler : LookUpMessageHandler(messageHash);
     }
     void ResetLookupCache();
+    // As ClassDescriptor::ResetRegistration; the handler and script-method tables go too.
+    void ResetRegistration();
 
     // Adds a method, or replaces the one with the same name and argument signature.
     void AddScriptMethod(ScriptMethodInvoker method, const char* name, const char* argumentSignature,

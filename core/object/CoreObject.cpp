@@ -138,6 +138,8 @@ CoreObject::~CoreObject()
 
 void CoreObject::Release()
 {
+    // Without a reference the count would borrow from the flag bits and the object would outlive its last holder.
+    DROVMARK_ASSERT(GetReferenceCount() > 0);
     --mReferenceWord;
     if ((mReferenceWord & kReferenceCountMask) == 0)
     {
@@ -226,7 +228,9 @@ const char* CoreObject::ScriptGetAttribute(const char* name)
 
 void CoreObject::ScriptSetAttribute(const char* name, const char* text)
 {
-    SetAttributeText(name, text);
+    // The script method answers nothing: an unknown name is reported by the lookup, a text that does not parse
+    // leaves the value as it was.
+    (void)SetAttributeText(name, text);
 }
 
 void CoreObject::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)

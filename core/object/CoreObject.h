@@ -2,6 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/containers/String.h"
+#include "base/system/Assert.h"
 #include "core/object/ClassDescriptor.h"
 #include "core/object/SerializableObject.h"
 
@@ -51,7 +52,12 @@ public:
     ~CoreObject() override;
 
     // Objects come out of construction with count 0; the first owner takes the first reference.
-    void AddRef() { ++mReferenceWord; }
+    void AddRef()
+    {
+        // A count past its 24 bits would carry into the flag bits.
+        DROVMARK_ASSERT(GetReferenceCount() < static_cast<int32_t>(kReferenceCountMask));
+        ++mReferenceWord;
+    }
     // Drops one reference; the last one destroys the object. Only a holder of a reference may release.
     void Release();
     int32_t GetReferenceCount() const { return static_cast<int32_t>(mReferenceWord & kReferenceCountMask); }
@@ -154,5 +160,5 @@ String MakeObjectReferenceName(const CoreObject* object);
 void SplitObjectPath(const String& text, String& file, String& name);
 // Finds the object that a reference text names in the current object database, loading its file when needed. False
 // when nothing is found; an empty text leaves the output untouched.
-bool ResolveObjectReference(const String& text, CoreObject*& object, ClassDescriptor* objectClass);
-bool ResolveCoreObjectReference(const String& text, CoreObject*& object);
+[[nodiscard]] bool ResolveObjectReference(const String& text, CoreObject*& object, ClassDescriptor* objectClass);
+[[nodiscard]] bool ResolveCoreObjectReference(const String& text, CoreObject*& object);

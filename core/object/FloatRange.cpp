@@ -11,8 +11,9 @@ float ReadEnd(const String& text)
 {
     String end = text;
     end.Trim(kBlanks);
+    // An end that is no number reads 0: the range takes numbers as ParseFloat reads them.
     float value = 0.0f;
-    ParseFloat(end, value);
+    (void)ParseFloat(end, value);
     return value;
 }
 } // namespace
@@ -34,7 +35,7 @@ bool ParseFloatRange(const String& text, FloatRange& range)
         return true;
     }
     float value = 0.0f;
-    ParseFloat(text, value);
+    (void)ParseFloat(text, value);
     range.mMinimum = value;
     range.mMaximum = value;
     return true;

@@ -18,6 +18,6 @@ struct FloatRange
 
 // "[min, max]" reads both ends; any other text is one number that becomes both. Only a bracketed text without a comma
 // fails (and leaves the range unchanged): numbers are read as ParseFloat reads them.
-bool ParseFloatRange(const String& text, FloatRange& range);
+[[nodiscard]] bool ParseFloatRange(const String& text, FloatRange& range);
 // "[min, max]" when the ends differ, else the one number; each number as FloatToText writes it.
 bool FloatRangeToText(const FloatRange& range, String& text);

@@ -28,6 +28,14 @@ void MessageOrderTable::AddMessage(ClassDescriptor* messageClass)
     GetRecord(messageClass);
 }
 
+void MessageOrderTable::RemoveMessage(const ClassDescriptor* messageClass)
+{
+    if (mRecords.Remove(messageClass->GetNameHash()))
+    {
+        ++mChangeCount;
+    }
+}
+
 void MessageOrderTable::AddClass(ClassDescriptor* classDescriptor)
 {
     classDescriptor->EnsureRegistered();

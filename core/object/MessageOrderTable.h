@@ -50,6 +50,9 @@ public:
     bool HasMessage(const ClassDescriptor* messageClass) const;
     // An empty record for the message, when it has none.
     void AddMessage(ClassDescriptor* messageClass);
+    // Forgets the message's declarations and raises the change count; the classes stay listed. For tests that
+    // declare orders of their own and must find the message as it was before them.
+    void RemoveMessage(const ClassDescriptor* messageClass);
     uint32_t GetChangeCount() const { return mChangeCount; }
 
 private:

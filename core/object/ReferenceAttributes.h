@@ -40,7 +40,7 @@ protected:
 
     // The object named by a reference text, of the referenced class (or any class); false and null when the text is
     // empty or names nothing.
-    bool ResolveText(const String& text, CoreObject*& object, bool anyClass) const;
+    [[nodiscard]] bool ResolveText(const String& text, CoreObject*& object, bool anyClass) const;
     // The name of the object as references write it (empty for null).
     static void AppendPathName(CoreObject* object, String& text);
     static void AddReferenceTo(CoreObject* object);

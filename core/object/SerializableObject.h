@@ -47,7 +47,7 @@ public:
     // The value's text into `text`, which is left as it was when the name is unknown.
     bool GetAttributeText(const char* qualifiedName, String& text);
     // Parses the text into the value (reason 2); false when the name is unknown or the text does not parse.
-    bool SetAttributeText(const char* qualifiedName, const String& text);
+    [[nodiscard]] bool SetAttributeText(const char* qualifiedName, const String& text);
     // The value through its type's GetValue and SetValue (reason 2), at an address the caller vouches for: the
     // attribute's value type, GetValueSize bytes.
     bool GetAttributeValue(const char* qualifiedName, void* value, uint32_t typeCode);

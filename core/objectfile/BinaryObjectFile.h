@@ -14,8 +14,8 @@ class StreamingManager;
 
 // Loads the object file of a resource name: the locator's full path of the name with the extension ".Core". With a
 // progress, the load is a stage "Loading Binary file" of half the enclosing one.
-bool LoadBinaryFile(const PathString& name, ObjectDatabase* database, ObjectIdentifierTable* identifiers,
-                    Array<CoreObject*>* loaded, Array<CoreObject*>* existing, LoadProgress* progress);
+[[nodiscard]] bool LoadBinaryFile(const PathString& name, ObjectDatabase* database, ObjectIdentifierTable* identifiers,
+                                  Array<CoreObject*>* loaded, Array<CoreObject*>* existing, LoadProgress* progress);
 
 // Reads an object file into the database: every object is created, given its stored attribute values and its own
 // data, added to the database, its references resolved (loading the files that external links name, once per load),
@@ -23,8 +23,8 @@ bool LoadBinaryFile(const PathString& name, ObjectDatabase* database, ObjectIden
 // objects and the ones the MsgPostLoad handlers add; `existing` the objects found already present through their
 // identifiers (each with a reference). False when the file cannot be read, when a reference stays unresolved, or when
 // the file is faulty; a faulty file is reported and leaves nothing of itself behind.
-bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifierTable* identifiers,
-                    Array<CoreObject*>* loaded, Array<CoreObject*>* existing, LoadProgress* progress);
+[[nodiscard]] bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifierTable* identifiers,
+                                  Array<CoreObject*>* loaded, Array<CoreObject*>* existing, LoadProgress* progress);
 
 // The streaming manager's part of a load: where an object's bulk data lies in the file's ".CoreStream" companion.
 // The streaming manager installs its registration here; until then nothing is registered.

@@ -59,10 +59,10 @@ public:
     void AddExternal(const ExternalReferenceFixup& fixup) { mExternalFixups.Add(fixup); }
 
     // The local fix-ups, then the external ones; true when every reference found its object.
-    bool Resolve(ObjectDatabase* database, ObjectIdentifierTable* identifiers, Array<CoreObject*>* loaded,
-                 const String& path);
+    [[nodiscard]] bool Resolve(ObjectDatabase* database, ObjectIdentifierTable* identifiers, Array<CoreObject*>* loaded,
+                               const String& path);
     // Every local fix-up in order, also after one that finds nothing; the list is empty afterwards.
-    bool ResolveLocal();
+    [[nodiscard]] bool ResolveLocal();
     // Drops every fix-up without storing anything.
     void Clear();
 

@@ -50,7 +50,7 @@ public:
     // Reads the class's own block of an object record from the block stream, with the file's string table: the
     // context block (ScriptContext::Load), then, aligned to 4, the index of the context's name in the string table,
     // aligned to 4. False, with a report, when the block is spoilt or its chunk refused.
-    bool ReadScriptBlock(Stream& block, const Array<String>& strings);
+    [[nodiscard]] bool ReadScriptBlock(Stream& block, const Array<String>& strings);
 
     // Sets the global to the object's table, or to nil for null.
     void SetGlobalObject(const String& name, CoreObject* object);

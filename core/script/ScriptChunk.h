@@ -21,7 +21,7 @@ void GetScriptChunkHeader(uint8_t header[kScriptChunkHeaderSize]);
 
 // Reads exactly one chunk from the stream into `chunk` (its previous contents are replaced). On failure returns false
 // with the reason in `error`; the stream's position is then somewhere inside the chunk.
-bool ReadScriptChunk(Stream& stream, Array<uint8_t>& chunk, String& error);
+[[nodiscard]] bool ReadScriptChunk(Stream& stream, Array<uint8_t>& chunk, String& error);
 
 // The length of the chunk at the start of a block of memory, by the same walk; false with the reason when the block
 // does not hold a whole chunk.

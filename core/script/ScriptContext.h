@@ -93,7 +93,7 @@ public:
     // aligned to 4; for states 2 and 3 a new Lua state and the compiled chunk, aligned to 4. A state 3 block is
     // treated as state 2: its chunk runs on the first call. A chunk that cannot be loaded is reported and refused:
     // the context keeps its state but has nothing to run. False when the block is spoilt or its chunk was refused.
-    bool Load(Stream& stream);
+    [[nodiscard]] bool Load(Stream& stream);
 
     // Lua 5.1 keeps the debug information of loaded functions and offers no way to drop it; compiled chunks come
     // stripped from the script compiler instead, so this does nothing.
@@ -101,7 +101,7 @@ public:
 
 private:
     // The reader of compiled chunks sees the lengths and stops where the chunk ends.
-    bool LoadChunk(Stream& stream);
+    [[nodiscard]] bool LoadChunk(Stream& stream);
 
     String mName;
     String mSource;

@@ -1,5 +1,6 @@
 #include "core/streaming/BlockPool.h"
 
+#include "base/system/Assert.h"
 #include "base/system/Heap.h"
 #include "core/streaming/Resource.h"
 #include "core/world/RendererFrameCounter.h"
@@ -88,6 +89,8 @@ void BlockPool::Account(uint32_t offset, uint32_t size, bool add)
         uint32_t from = std::max(offset, block * kBlockSize);
         uint32_t to = std::min(end, (block + 1) * kBlockSize);
         uint32_t& used = mBlockUsed[static_cast<int>(block)];
+        // A count gone below zero would make compaction empty a block that holds data.
+        DROVMARK_ASSERT(add || used >= to - from);
         used = add ? used + (to - from) : used - (to - from);
     }
 }

@@ -32,7 +32,7 @@ public:
     bool Owns(const void* address) override;
     uint32_t GetPoolSize() override { return mPoolSize; }
     // Null for 0 bytes, for more than the pool and when no place fits.
-    void* Allocate(Resource* owner, uint32_t size) override;
+    [[nodiscard]] void* Allocate(Resource* owner, uint32_t size) override;
     // A block the pool did not hand out, or one given back already, is reported and left alone.
     void Free(void* block, int delayFrames) override;
     // True when no compaction pass is in progress after this call: there was nothing to compact, or a pass ended.

@@ -24,7 +24,7 @@ public:
     // The provider's total size in bytes.
     virtual uint32_t GetPoolSize();
     // A block of at least size bytes for the owner's data, or null.
-    virtual void* Allocate(Resource* owner, uint32_t size);
+    [[nodiscard]] virtual void* Allocate(Resource* owner, uint32_t size);
     // Gives a block back at once (delayFrames below 1) or after that many frames.
     virtual void Free(void* block, int delayFrames);
     // Once per manager step, with the renderer's frame counter; true when the provider has nothing left in progress.

@@ -35,4 +35,4 @@ void HostCdvdWaitReady();
 // Reads the disc's start-up configuration "SYSTEM.CNF" from the root of the disc (the name compared without regard
 // to case), at most size bytes. The number of bytes read, or -1 when the disc has none, it cannot be read or it is a
 // link that leads out of the disc folder.
-int HostCdvdReadSystemConfig(char* buffer, int size);
+[[nodiscard]] int HostCdvdReadSystemConfig(char* buffer, int size);

@@ -195,9 +195,10 @@ public:
     // colours (16-bit channels widened by << 3; CT24 and 16-bit without alpha give 255 for a set bit or no alpha);
     // PSMT8, PSMT8H and PSMT4 give the index in all four bytes; depth modes give the depth value's bytes, low first.
     // False (and nothing written) for an unknown mode or a rectangle outside 0..2047.
-    bool ReadImage(uint32_t fbp, uint32_t fbw, uint32_t psm, int x, int y, int w, int h, uint8_t* rgba);
+    [[nodiscard]] bool ReadImage(uint32_t fbp, uint32_t fbw, uint32_t psm, int x, int y, int w, int h, uint8_t* rgba);
     // The same at a block address (texture and CLUT units).
-    bool ReadImageAtBlock(uint32_t bp, uint32_t bw, uint32_t psm, int x, int y, int w, int h, uint8_t* rgba);
+    [[nodiscard]] bool ReadImageAtBlock(uint32_t bp, uint32_t bw, uint32_t psm, int x, int y, int w, int h,
+                                        uint8_t* rgba);
 
     void SetObserver(GsObserver* observer) { mObserver = observer; }
 

@@ -56,7 +56,7 @@ private:
 };
 
 // Writes an 8-bit RGBA PNG. False (reported) when the file cannot be written.
-bool GsWritePng(const char* path, int width, int height, const uint8_t* rgba);
+[[nodiscard]] bool GsWritePng(const char* path, int width, int height, const uint8_t* rgba);
 
 // Reads a PNG of any colour type as RGBA8. False when the file is missing or not a PNG.
-bool GsReadPng(const char* path, GsPicture& picture);
+[[nodiscard]] bool GsReadPng(const char* path, GsPicture& picture);

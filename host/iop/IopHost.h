@@ -54,13 +54,16 @@ void IopSetHangLimit(uint32_t milliseconds);
 void IopRegisterBuiltinModule(const char* name, const char* alias, uint16_t version, IopModuleEntry entry);
 // Takes a built-in module off the list for the next start; a running processor keeps it.
 void IopRemoveBuiltinModule(const char* name);
+// Takes every registered built-in module off the list, leaving the console's own: the starting state, for tests (a
+// running processor keeps what it started).
+void IopResetBuiltinModules();
 
 // --- Memory (the I/O processor heap client) ---
 
 // Waits until the I/O processor answers its heap client; false when it is not started.
 bool IopHeapInit();
 // 0 when there is no room.
-IopAddr IopAllocMemory(uint32_t size);
+[[nodiscard]] IopAddr IopAllocMemory(uint32_t size);
 bool IopFreeMemory(IopAddr address);
 uint32_t IopQueryTotalFreeMemory();
 uint32_t IopQueryMaxFreeMemory();
@@ -71,8 +74,8 @@ void* IopMemoryPointer(IopAddr address, uint32_t size);
 
 // Copies between main memory (host pointers of the caller's buffers) and I/O processor memory; false, with a report,
 // when the range leaves the I/O processor's memory or touches its reserved low part.
-bool IopSifDmaToIop(IopAddr destination, const void* source, uint32_t size);
-bool IopSifDmaFromIop(void* destination, IopAddr source, uint32_t size);
+[[nodiscard]] bool IopSifDmaToIop(IopAddr destination, const void* source, uint32_t size);
+[[nodiscard]] bool IopSifDmaFromIop(void* destination, IopAddr source, uint32_t size);
 
 // --- Modules ---
 
@@ -85,7 +88,8 @@ int IopSearchModuleByName(const char* name);
 // bytes of NUL-terminated texts). The module's id, with the entry's answer in *startResult; negative, with a report on
 // the I/O processor's console, when the bytes are not a module of this host. A module that answers
 // IOP_NO_RESIDENT_END is unloaded again at once; its id is still returned, as the console's loader does.
-int IopLoadModuleFromMemory(IopAddr address, uint32_t size, uint32_t argLength, const char* args, int* startResult);
+[[nodiscard]] int IopLoadModuleFromMemory(IopAddr address, uint32_t size, uint32_t argLength, const char* args,
+                                          int* startResult);
 // Stops a module that stayed removable (its entry runs with argc -1) and answers the entry's result; negative when it
 // cannot be stopped.
 int IopStopModule(int moduleId);

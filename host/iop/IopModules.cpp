@@ -359,6 +359,15 @@ void IopRemoveBuiltinModule(const char* name)
     }
 }
 
+void IopResetBuiltinModules()
+{
+    IopState& s = Iop();
+    IopLock lock(s.mLock);
+    // The console's own are listed again at the next use.
+    s.mBuiltins.clear();
+    gConsoleModulesListed = false;
+}
+
 int IopSearchModuleByName(const char* name)
 {
     IopState& s = Iop();

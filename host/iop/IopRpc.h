@@ -23,16 +23,16 @@ constexpr uint32_t kIopRpcNoWait = 1;
 // Binds the client to a server: gives the I/O processor a delivery point, then looks the server up. 0 when asked
 // (mBound tells whether the server was there: a caller that finds it unbound waits and binds again); negative when
 // the I/O processor is not started.
-int IopRpcBind(IopRpcClient& client, uint32_t serverId);
+[[nodiscard]] int IopRpcBind(IopRpcClient& client, uint32_t serverId);
 
 // Calls a function of the bound server: sendSize bytes of send go to the server's receive buffer (they are copied
 // at once), and receiveSize bytes of its reply come back into receive. Without kIopRpcNoWait the call polls
 // (HostPoll) until the reply is there; with it, it returns at once and mBusy stays set until the delivery point
 // where the reply arrives (the end function runs there). 0 when made; negative, with a report, when the client is
 // unbound or busy, the server is gone or its receive buffer is too small for the send size.
-int IopRpcCall(IopRpcClient& client, uint32_t function, uint32_t mode, const void* send, uint32_t sendSize,
-               void* receive, uint32_t receiveSize, IopRpcEndFunction endFunction = nullptr,
-               void* endParameter = nullptr);
+[[nodiscard]] int IopRpcCall(IopRpcClient& client, uint32_t function, uint32_t mode, const void* send,
+                             uint32_t sendSize, void* receive, uint32_t receiveSize,
+                             IopRpcEndFunction endFunction = nullptr, void* endParameter = nullptr);
 
 // True while a call of the client is in flight.
 bool IopRpcIsBusy(const IopRpcClient& client);

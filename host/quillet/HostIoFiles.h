@@ -40,6 +40,6 @@ int HostIoMakeDirectory(const char* native, uint32_t mode);
 int HostIoRemoveDirectory(const char* native);
 
 // A directory is read entry by entry: HostIoReadDirectory gives 1 with an entry, 0 at the end.
-int HostIoOpenDirectory(const char* native);
-int HostIoReadDirectory(int descriptor, HostIoDirectoryEntry& entry);
+[[nodiscard]] int HostIoOpenDirectory(const char* native);
+[[nodiscard]] int HostIoReadDirectory(int descriptor, HostIoDirectoryEntry& entry);
 int HostIoCloseDirectory(int descriptor);

@@ -34,7 +34,8 @@ struct QuilletHostPath
 
 // media: the record's medium (1 the disc, 0 others). With lastMayBeMissing, a missing last element is no failure
 // (a file or directory about to be made); its parent must exist.
-QuilletPathResult QuilletResolvePath(const char* native, int media, bool lastMayBeMissing, QuilletHostPath& out);
+[[nodiscard]] QuilletPathResult QuilletResolvePath(const char* native, int media, bool lastMayBeMissing,
+                                                   QuilletHostPath& out);
 
 // Maps a native device ("host0:") to a writable host folder; a null or empty folder removes the mapping. "cdrom0:"
 // cannot be mapped: it is always the disc.

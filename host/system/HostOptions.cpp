@@ -89,3 +89,9 @@ const char* HostGetDiscOption()
 {
     return sDiscFolder;
 }
+
+void HostResetOptions()
+{
+    sHeadless = false;
+    sDiscFolder = nullptr;
+}

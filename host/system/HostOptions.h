@@ -8,10 +8,14 @@
 //   --disc=PATH       the host folder that stands for the disc in the drive (see host/cdvd/HostCdvd.h)
 // Applies the options found and removes them from argv (as main receives it, null after the last); returns the new
 // argument count.
-int HostTakeOptions(int argc, char** argv);
+[[nodiscard]] int HostTakeOptions(int argc, char** argv);
 
 // True once --headless was taken.
 bool HostIsHeadless();
 
 // The folder given with --disc=PATH; null when the option was not given.
 const char* HostGetDiscOption();
+
+// Forgets --headless and --disc (a language taken stays in HostConsoleSettings): the starting state, for tests, whose
+// argument lists do not live as long as the process.
+void HostResetOptions();

@@ -123,6 +123,16 @@ void HostRemovePollHook(HostPollHook hook, void* context)
     }
 }
 
+int HostGetPollHookCount()
+{
+    int count = 0;
+    for (int i = 0; i < gPollHookCount; ++i)
+    {
+        count += gPollHooks[i].mHook ? 1 : 0;
+    }
+    return count;
+}
+
 void HostExitProcess(int code)
 {
     std::_Exit(code);
@@ -165,4 +175,9 @@ void HostAdvanceCycles(uint64_t cycles)
 void HostSetCycleCounter(uint32_t value)
 {
     SetClock(value);
+}
+
+void HostSetCycles(uint64_t cycles)
+{
+    SetClock(cycles);
 }

@@ -18,6 +18,8 @@ using HostPollHook = void (*)(void* context);
 bool HostAddPollHook(HostPollHook hook, void* context);
 // Removes the pair when it is there.
 void HostRemovePollHook(HostPollHook hook, void* context);
+// The hooks added and not removed yet. Nothing is polled between tests: a test that leaves one behind shows here.
+int HostGetPollHookCount();
 constexpr int kHostPollHookCount = 16;
 
 // Ends the process with the given status, without running anything further.
@@ -53,6 +55,8 @@ void HostAdvanceCycles(uint64_t cycles);
 
 // Makes the counter read the given value now; it runs on from there. For tests.
 void HostSetCycleCounter(uint32_t value);
+// The same for the whole 64-bit clock: tests put the clock back where they found it with it.
+void HostSetCycles(uint64_t cycles);
 
 // Virtual time passed by one HostPoll: 1/64 ms. Small enough that waits of a few milliseconds end within a few
 // hundred polls at the exact time asked, large enough that a wait of seconds stays cheap. Until the host has pending

@@ -203,14 +203,12 @@ void ObjectFileTest::SetUp()
     ClassRegistry::RegisterClass(&OfResource::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&OfInstance::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&LodOfResource::StaticClassDescriptor);
-    ObjectReferenceTracker::Reset();
     ASSERT_TRUE(FileSystem::Mount("objtest:", new HostFolderDevice(mFolder.GetPath(), "objtest:"), false));
     ResourceLocator& locator = ResourceLocator::GetGlobal();
     mSavedCacheRoot = locator.GetCacheRoot();
     mSavedSourceRoot = locator.GetSourceRoot();
     locator.SetCacheRoot("objtest:");
     locator.SetSourceRoot("");
-    mSavedContext = gGlobalContext;
     mDatabase = new ObjectDatabase();
     mDatabase->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
     gGlobalContext.mDatabase = mDatabase;
@@ -226,11 +224,9 @@ void ObjectFileTest::TearDown()
         }
     }
     delete mDatabase;
-    gGlobalContext.Assign(mSavedContext);
     ResourceLocator& locator = ResourceLocator::GetGlobal();
     locator.SetCacheRoot(mSavedCacheRoot);
     locator.SetSourceRoot(mSavedSourceRoot);
-    ObjectReferenceTracker::Reset();
     MountTableTest::TearDown();
 }
 

@@ -12,6 +12,7 @@
 #include "core/objectfile/BinaryObjectFile.h"
 #include "core/streaming/Resource.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "tests/core/CoreTestSupport.h"
 #include "tests/support/FileTestSupport.h"
 #include "tools/corefile/CoreFileWriter.h"
 
@@ -135,9 +136,9 @@ protected:
     bool ReportsContain(const std::string& text) const;
 
     ReportCapture mReports;
+    WorldStateGuard mWorld;
     HostTemporaryFolder mFolder;
     ObjectDatabase* mDatabase = nullptr;
-    GlobalContext mSavedContext;
     String mSavedCacheRoot;
     String mSavedSourceRoot;
 };

@@ -2,39 +2,18 @@
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-// Creates the system object and keeps every report it is given, as "(caption) text".
-class ReportCapture
-{
-public:
-    ReportCapture()
-    {
-        CreateSystem();
-        gSystem->mReportToMessageBox = 1;
-        gSystem->mMessageFunction = Record;
-        Reports().clear();
-    }
-    ~ReportCapture() { DestroySystem(); }
+// The file tests' name for the system-object report capture: "(caption) text" records.
+using ReportCapture = SystemReportCapture;
 
-    static std::vector<std::string>& Reports()
-    {
-        static std::vector<std::string> reports;
-        return reports;
-    }
-
-private:
-    static int Record(const char* text, const char* caption, int, int, int)
-    {
-        Reports().push_back(std::string("(") + (caption ? caption : "") + ") " + (text ? text : ""));
-        return 0;
-    }
-};
-
-// The mount table is global: every test starts and ends with it empty.
+// The mount table is global: every test starts and ends with it empty. (Fixtures whose own tear-down must come after
+// the unmounting call TearDown first; a plain test uses MountTableGuard.)
 class MountTableTest : public testing::Test
 {
 protected:

@@ -4,13 +4,15 @@
 #include "host/iop/IopKernelApi.h"
 #include "host/system/GuestMemory.h"
 #include "host/system/HostSystem.h"
+#include "tests/support/GlobalStateGuards.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-// Every test starts with a fresh I/O processor in virtual time and keeps its console output; the processor is stopped
-// at the end, whatever the test left running.
+// Every test starts with a fresh I/O processor in virtual time, with no built-in modules but the console's own, and
+// keeps its console output; the processor is stopped at the end, whatever the test left running, and the time is put
+// back as it was.
 class IopTest : public testing::Test
 {
 public:
@@ -30,10 +32,10 @@ public:
 protected:
     void SetUp() override
     {
-        HostSetTimeMode(HostTimeMode::Virtual);
         Console().clear();
         Log().clear();
         IopSetConsoleOutput(Capture);
+        IopResetBuiltinModules();
         IopStart(HostPtr);
         mKernel = IopGetKernel();
     }
@@ -41,6 +43,7 @@ protected:
     void TearDown() override
     {
         IopStop();
+        IopResetBuiltinModules();
         IopSetConsoleOutput(nullptr);
         IopSetHangLimit(60000);
     }
@@ -76,5 +79,7 @@ protected:
     const IopKernel* mKernel = nullptr;
 
 private:
+    TimeGuard mTime;
+
     static void Capture(const char* text, size_t length) { Console().append(text, length); }
 };

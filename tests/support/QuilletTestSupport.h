@@ -1,11 +1,25 @@
 #pragma once
 
+#include "base/files/DiscDevice.h"
+#include "base/files/FileModuleClient.h"
+#include "base/files/FileSystem.h"
+#include "base/system/IopModule.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/cdvd/HostCdvd.h"
+#include "host/iop/IopHost.h"
+#include "host/quillet/QuilletModule.h"
 #include "host/quillet/QuilletPaths.h"
+#include "host/quillet/QuilletServer.h"
+#include "host/system/GuestMemory.h"
+#include "host/system/HostSystem.h"
+#include "tests/support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
+
+// Fixtures of the file module's tests: a disc folder, the module bound over the I/O processor. (The debug-console
+// capture that some of them use comes with them.)
 
 // A temporary folder that stands for the disc while the test runs.
 class DiscFolderTest : public testing::Test
@@ -36,37 +50,6 @@ protected:
     HostTemporaryFolder mDisc;
 };
 
-// What the code under test writes to the debug console.
-class ConsoleCapture
-{
-public:
-    ConsoleCapture() { testing::internal::CaptureStdout(); }
-    ~ConsoleCapture()
-    {
-        if (!mTaken)
-        {
-            testing::internal::GetCapturedStdout();
-        }
-    }
-    std::string Take()
-    {
-        mTaken = true;
-        return testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool mTaken = false;
-};
-
-#include "base/files/DiscDevice.h"
-#include "base/files/FileModuleClient.h"
-#include "base/files/FileSystem.h"
-#include "host/iop/IopHost.h"
-#include "host/quillet/QuilletModule.h"
-#include "host/quillet/QuilletServer.h"
-#include "host/system/GuestMemory.h"
-#include "host/system/HostSystem.h"
-
 // The file module bound over the host's I/O processor, and "cdrom0:" mounted on the disc folder.
 class QuilletLinkTest : public DiscFolderTest
 {
@@ -75,6 +58,16 @@ protected:
     {
         IopStart(HostPtr);
         ASSERT_TRUE(FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1"));
+    }
+
+    // The next suite finds the processor stopped without the file module among its built-ins, the client unbound and
+    // the module table empty.
+    static void TearDownTestSuite()
+    {
+        IopStop();
+        IopRemoveBuiltinModule(kQuilletModuleName);
+        FileModuleClient::Reset();
+        IopModule::Reset();
     }
 
     void SetUp() override

@@ -1,5 +1,6 @@
 #include "base/containers/Array.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -378,4 +379,57 @@ TEST_F(ArrayOfCounted, MovedArrayHandsOverItsElements)
     target = std::move(moved);
     EXPECT_EQ(Counted::sLive, 5);
     EXPECT_EQ(Values(target), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(ArrayDeathTest, IndexesAndRangesOutsideTheArrayAreCaught)
+{
+    if (!kAssertsEnabled)
+    {
+        GTEST_SKIP() << "this build does not check";
+    }
+    struct Case
+    {
+        const char* name;
+        std::function<void(Array<int>&)> misuse;
+    };
+    const Case cases[] = {
+        {"index below zero", [](Array<int>& a) { a[-1] = 0; }},
+        {"index at the count", [](Array<int>& a) { a[a.GetCount()] = 0; }},
+        {"read through a const view", [](Array<int>& a) { (void)static_cast<const Array<int>&>(a)[3]; }},
+        {"last of an empty array",
+         [](Array<int>& a)
+         {
+             a.Clear(true);
+             (void)a.GetLast();
+         }},
+        {"insert past the end", [](Array<int>& a) { a.Insert(a.GetCount() + 1, 0); }},
+        {"remove at the count", [](Array<int>& a) { a.RemoveAt(a.GetCount()); }},
+        {"range running past the end", [](Array<int>& a) { a.RemoveRange(1, a.GetCount()); }},
+        {"negative count", [](Array<int>& a) { a.SetCount(-1); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                Array<int> array(3, 7);
+                c.misuse(array);
+            },
+            "Array\\.h:[0-9]+: assertion failed");
+    }
+}
+
+TEST(Array, EveryInRangeEdgeIsAllowed)
+{
+    // The edges just inside the checks above: none of them may fire.
+    Array<int> array(3, 7);
+    array[0] = 1;
+    array[2] = 3;
+    array.Insert(array.GetCount(), 4);
+    array.Insert(0, 0);
+    EXPECT_EQ(array.GetLast(), 4);
+    EXPECT_EQ(array.RemoveRange(1, 4), 1);
+    array.RemoveRange(1, 0);
+    array.SetCount(0);
+    EXPECT_EQ(array.begin(), array.end());
 }

@@ -16,18 +16,16 @@ void LogInit(RttiNode* node)
     lazyInitLog.push_back(node->GetName());
 }
 
-constinit RttiNode lazyLeaf("Leaf", 4, true, &LogInit);
-constinit RttiNode lazyAdded("Added", 4, true, &LogInit);
-constinit RttiNode lazyMiddle("Middle", 8, true, &LogInit);
+// The base that AddInInit adds; the test that runs the inits makes its nodes afresh, so a second run of it (or of
+// the whole program) starts from nodes whose inits are still pending.
+RttiNode* addedInInit = nullptr;
 
 // Adds a base of its own before its bases are completed.
 void AddInInit(RttiNode* node)
 {
     LogInit(node);
-    node->AddBase(&lazyAdded, 4);
+    node->AddBase(addedInInit, 4);
 }
-
-constinit RttiNode lazyTop("Top", 16, false, &AddInInit);
 
 unsigned char* At(unsigned char* object, int offset)
 {
@@ -116,6 +114,11 @@ TEST(RttiNode, AddBaseMarksTheBaseAndGrowsLikeAnArray)
 
 TEST(RttiNode, RunLazyInitRunsOnceThenCompletesTheBases)
 {
+    RttiNode lazyLeaf("Leaf", 4, true, &LogInit);
+    RttiNode lazyAdded("Added", 4, true, &LogInit);
+    RttiNode lazyMiddle("Middle", 8, true, &LogInit);
+    RttiNode lazyTop("Top", 16, false, &AddInInit);
+    addedInInit = &lazyAdded;
     lazyMiddle.AddBase(&lazyLeaf, 0);
     lazyTop.AddBase(&lazyMiddle, 0);
     lazyInitLog.clear();

@@ -440,7 +440,7 @@ TEST(TextUtilities, FloatTextReadsBackToTheSameBits)
         String text;
         FloatToText(value, text);
         float back = 12345.0f;
-        ParseFloat(text, back);
+        EXPECT_TRUE(ParseFloat(text, back)) << text.GetText();
         uint32_t a;
         uint32_t b;
         std::memcpy(&a, &value, 4);
@@ -450,7 +450,7 @@ TEST(TextUtilities, FloatTextReadsBackToTheSameBits)
     String text;
     FloatToText(std::numeric_limits<float>::quiet_NaN(), text);
     float back = 0.0f;
-    ParseFloat(text, back);
+    EXPECT_TRUE(ParseFloat(text, back)) << text.GetText();
     EXPECT_TRUE(std::isnan(back));
 }
 

@@ -1,7 +1,7 @@
 #include "base/image/PixelFormat.h"
 #include "base/files/Stream.h"
 
-#include "tests/support/ReportCapture.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <algorithm>
 #include <bit>

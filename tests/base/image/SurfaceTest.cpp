@@ -3,7 +3,7 @@
 #include "base/files/MemoryBufferStream.h"
 
 #include "base/system/Heap.h"
-#include "tests/support/ReportCapture.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

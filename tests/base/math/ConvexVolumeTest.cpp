@@ -1,5 +1,5 @@
 #include "base/math/ConvexVolume.h"
-#include "tests/support/ReportCapture.h"
+#include "tests/base/math/PolygonTestSupport.h"
 
 #include <gtest/gtest.h>
 

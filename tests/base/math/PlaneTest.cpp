@@ -2,7 +2,7 @@
 
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
-#include "tests/support/ReportCapture.h"
+#include "tests/base/math/PolygonTestSupport.h"
 
 #include <gtest/gtest.h>
 

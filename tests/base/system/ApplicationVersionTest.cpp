@@ -27,12 +27,7 @@ protected:
         mDisc = new MemoryFileDevice("cdrom0:", "cdrom0:\\", true);
         ASSERT_TRUE(FileSystem::Mount("cdrom0:", mDisc, false));
     }
-    void TearDown() override
-    {
-        HostSetLanguageSetting(kEnglish);
-        MountTableTest::TearDown();
-    }
-
+    HostSettingsGuard mSettings;
     ReportCapture mReports;
     MemoryFileDevice* mDisc = nullptr;
 };
@@ -173,5 +168,7 @@ TEST(ApplyScreenMode, TheCurrentScreenModeBecomesTheDisplaySize)
     EXPECT_EQ(gDisplaySize.mWidth, 640);
     EXPECT_EQ(gDisplaySize.mHeight, 480);
     ApplyDisplaySettings();
-    gScreenModes.mSizes.Clear(false);
+    // Both tables as the program starts.
+    gScreenModes = ScreenModeTable();
+    gDisplaySize = DisplaySize();
 }

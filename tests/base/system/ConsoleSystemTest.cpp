@@ -8,6 +8,8 @@
 #include "host/system/HostOptions.h"
 #include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/GlobalStateGuards.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,13 +61,15 @@ class ConsoleSystemTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CreateSystem();
         gSystem->mReportToMessageBox = 0;
         sLog.clear();
         sAnswer = 0;
         sLastMessage = {};
     }
-    void TearDown() override { DestroySystem(); }
+
+    HostSettingsGuard mSettings;
+    TimeGuard mTime;
+    SystemObjectGuard mSystem;
 };
 
 int CountConsoleHandlers()
@@ -98,16 +102,15 @@ TEST_F(ConsoleSystemTest, CreateAndDestroy)
 
 TEST_F(ConsoleSystemTest, ReportGoesToTheConsoleOrToTheMessageFunction)
 {
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     gSystem->Report("the text", "Caption");
     gSystem->Report(nullptr, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(Caption) the text\n() \n");
+    EXPECT_EQ(console.Take(), "(Caption) the text\n() \n");
 
     gSystem->mReportToMessageBox = 1;
     gSystem->mMessageFunction = RecordMessage;
-    testing::internal::CaptureStdout();
     gSystem->Report("boxed", "Cap");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(console.Take(), "");
     EXPECT_EQ(sLastMessage.text, "boxed");
     EXPECT_EQ(sLastMessage.caption, "Cap");
     EXPECT_EQ(sLastMessage.reserved, 0);
@@ -117,9 +120,11 @@ TEST_F(ConsoleSystemTest, ReportGoesToTheConsoleOrToTheMessageFunction)
 
 TEST_F(ConsoleSystemTest, ErrorMessageReturnsTheAnswerAndExitsOnOne)
 {
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(gSystem->ErrorMessage("bad", "Error"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(Error) bad\n");
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(gSystem->ErrorMessage("bad", "Error"), 0);
+        EXPECT_EQ(console.Take(), "(Error) bad\n");
+    }
 
     gSystem->mMessageFunction = RecordMessage;
     sAnswer = 7;
@@ -350,25 +355,23 @@ TEST_F(ConsoleSystemTest, SystemLanguageFromTheHostOption)
 {
     char program[] = "game", french[] = "--language=french", map[] = "-map", klingon[] = "--language=klingon";
     char* argv[] = {program, french, map, klingon, nullptr};
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     int argc = HostTakeOptions(4, argv);
-    std::string warning = testing::internal::GetCapturedStdout();
+    std::string warning = console.Take();
     ASSERT_EQ(argc, 2);
     EXPECT_STREQ(argv[1], "-map");
     EXPECT_EQ(argv[2], nullptr);
     EXPECT_EQ(gSystem->GetSystemLanguage(), 4);
     EXPECT_NE(warning.find("klingon"), std::string::npos);
-    HostSetLanguageSetting(1);
 }
 
 TEST_F(ConsoleSystemTest, ExecuteOnHostRunsNothing)
 {
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_EQ(gSystem->ExecuteOnHost("c:tool", "x; touch /tmp/never"), 0);
     EXPECT_EQ(gSystem->ExecuteOnHost("ab", "y"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "(ExecuteOnHost) not run: host0:EXEC:c:/tool x; touch /tmp/never\n"
-              "(ExecuteOnHost) not run: host0:EXEC:ab y\n");
+    EXPECT_EQ(console.Take(), "(ExecuteOnHost) not run: host0:EXEC:c:/tool x; touch /tmp/never\n"
+                              "(ExecuteOnHost) not run: host0:EXEC:ab y\n");
 }
 
 namespace
@@ -428,7 +431,7 @@ TEST_F(ConsoleSystemTest, FreeMemoryIsTheHeaps)
 
 TEST_F(ConsoleSystemTest, HostReportsTakeTheSystemsReportPath)
 {
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     HostReport("Heap: %d", 7);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(Base) Heap: 7\n");
+    EXPECT_EQ(console.Take(), "(Base) Heap: 7\n");
 }

@@ -2,6 +2,7 @@
 
 #include "base/system/ConsoleSystem.h"
 #include "host/crash/HostCrash.h"
+#include "tests/support/ConsoleCapture.h"
 
 #include <csignal>
 #include <cstdio>
@@ -118,14 +119,14 @@ TEST(CrashScreen, AFaultEndsWithTheReportAndTraceAndAFailureStatus)
     for (const FaultCase& c : kFaults)
     {
         SCOPED_TRACE(c.what);
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         EXPECT_EXIT(
             {
                 InstallCrashHandler();
                 c.fault();
             },
             testing::ExitedWithCode(128 + c.signal), "");
-        std::string report = testing::internal::GetCapturedStdout();
+        std::string report = console.Take();
 
         std::string head = std::string("(SetBorderColour) 0xFF00FF\n") + kRule +
                            "Exception occured - CRASH!\r\n\r\nError      : " + c.name + "\r\nPC         : ";
@@ -159,7 +160,7 @@ TEST(CrashScreen, AFaultEndsWithTheReportAndTraceAndAFailureStatus)
 
 TEST(CrashScreen, TheTextOnlyPrintersReportWithoutATraceInBlue)
 {
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_EXIT(
         {
             CreateSystem();
@@ -167,7 +168,7 @@ TEST(CrashScreen, TheTextOnlyPrintersReportWithoutATraceInBlue)
             StoreToBadAddress();
         },
         testing::ExitedWithCode(128 + SIGSEGV), "");
-    std::string report = testing::internal::GetCapturedStdout();
+    std::string report = console.Take();
     std::string head = std::string("(SetBorderColour) 0xFF0000\n") + kRule +
                        "Exception occured - CRASH!\r\n\r\nError      : Address error exception (store)\r\n";
     EXPECT_NE(report.find(head), std::string::npos) << report;

@@ -4,6 +4,8 @@
 #include "base/system/Timer.h"
 #include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/HostSystem.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/GlobalStateGuards.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -16,18 +18,16 @@ class DmaWaitTest : public testing::Test
 protected:
     void SetUp() override
     {
-        mMode = HostGetTimeMode();
-        HostSetTimeMode(HostTimeMode::Virtual);
         gHostGsRegisters = {};
         Vif1TransferDone = 0;
     }
     void TearDown() override
     {
         gHostGsRegisters = {};
-        HostSetTimeMode(mMode);
+        Vif1TransferDone = 0;
     }
 
-    HostTimeMode mMode{};
+    TimeGuard mTime;
 };
 
 uint64_t sWaitStart = 0;
@@ -72,7 +72,7 @@ TEST_F(DmaWaitTest, AWaitThatOutlastsItsLimitReportsTheUnitAndFails)
     for (const TimeoutCase& c : kTimeouts)
     {
         SCOPED_TRACE(c.what);
-        testing::internal::CaptureStdout();
+        ConsoleCapture console;
         EXPECT_EXIT(
             {
                 gHostGsRegisters.mGifTag[0] = 1;
@@ -83,13 +83,13 @@ TEST_F(DmaWaitTest, AWaitThatOutlastsItsLimitReportsTheUnitAndFails)
                 c.wait();
             },
             testing::ExitedWithCode(1), "");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.report);
+        EXPECT_EQ(console.Take(), c.report);
     }
 }
 
 TEST_F(DmaWaitTest, TheTimeoutGoesThroughTheSystemReportWhenThereIsOne)
 {
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_EXIT(
         {
             CreateSystem();
@@ -98,7 +98,7 @@ TEST_F(DmaWaitTest, TheTimeoutGoesThroughTheSystemReportWhenThereIsOne)
             WaitVif1DmaIdle();
         },
         testing::ExitedWithCode(1), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(console.Take(),
               "(SetBorderColour) 0x00FF00\n(HaltOnHardwareTimeout) VIF1 did not become idle within a second (GIF tag "
               "00000000 00000000 00000000 00000000)\n");
 }
@@ -106,7 +106,7 @@ TEST_F(DmaWaitTest, TheTimeoutGoesThroughTheSystemReportWhenThereIsOne)
 TEST_F(DmaWaitTest, TheTimeLimitIsOneSecondOnTheTickCounter)
 {
     // The report, sent to a message function, tells how long the wait lasted. The cycle counter wraps meanwhile.
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_EXIT(
         {
             CreateSystem();
@@ -118,7 +118,7 @@ TEST_F(DmaWaitTest, TheTimeLimitIsOneSecondOnTheTickCounter)
             WaitGifDmaIdle();
         },
         testing::ExitedWithCode(1), "");
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = console.Take();
     size_t at = output.find("waited ");
     ASSERT_NE(at, std::string::npos) << output;
     uint64_t waited = std::stoull(output.substr(at + 7));

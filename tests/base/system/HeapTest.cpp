@@ -1,6 +1,6 @@
 #include "base/system/Heap.h"
 #include "host/system/GuestMemory.h"
-#include "tests/support/ReportCapture.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -221,7 +221,8 @@ TEST(Heap, FailureHandlersLetRequestsFailWithNull)
 
 TEST(HeapDeathTest, ExhaustionEndsTheProgramByDefault)
 {
-    EXPECT_EXIT(Heap::Allocate(Heap::GetArenaSize() + 1), testing::ExitedWithCode(1), "out of memory");
+    EXPECT_EXIT(static_cast<void>(Heap::Allocate(Heap::GetArenaSize() + 1)), testing::ExitedWithCode(1),
+                "out of memory");
     char* volatile kept = nullptr;
     EXPECT_EXIT(kept = new char[Heap::GetArenaSize() + 1], testing::ExitedWithCode(1), "out of memory");
     delete[] kept;

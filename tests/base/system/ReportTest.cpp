@@ -1,7 +1,9 @@
 #include "base/system/Report.h"
 
 #include "base/system/ConsoleSystem.h"
-#include "tests/support/ReportCapture.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -10,9 +12,9 @@ namespace
 {
 std::string ConsoleLine(const char* text)
 {
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     ConsoleReportHandler(0, text);
-    return testing::internal::GetCapturedStdout();
+    return console.Take();
 }
 
 int CountCategory(int category)
@@ -27,15 +29,26 @@ int CountCategory(int category)
 
 void HandlerA(uintptr_t, const char*) {}
 void HandlerB(uintptr_t, const char*) {}
+
+// Each test starts from no handlers and no levels and leaves the lists as it found them.
+class ReportTest : public testing::Test
+{
+protected:
+    void SetUp() override { ResetReports(); }
+
+private:
+    ReportStateGuard mReports;
+};
 } // namespace
 
-TEST(Report, SetReportLevelUpdatesTheCategoryOrAppendsIt)
+TEST_F(ReportTest, SetReportLevelUpdatesTheCategoryOrAppendsIt)
 {
+    EXPECT_EQ(GetReportLevels(), nullptr);
     SetReportLevel(5, 1);
     SetReportLevel(5, 3);
     SetReportLevel(77, 4);
     const Array<ReportLevelRecord>& levels = *GetReportLevels();
-    ASSERT_GE(levels.GetCount(), 3);
+    ASSERT_EQ(levels.GetCount(), 3);
     EXPECT_EQ(levels[0].mCategory, 0);
     EXPECT_EQ(levels[0].mLevel, 0);
     EXPECT_EQ(CountCategory(5), 1);
@@ -53,7 +66,47 @@ TEST(Report, SetReportLevelUpdatesTheCategoryOrAppendsIt)
     SetReportLevel(0, 9);
     EXPECT_EQ(CountCategory(0), 1);
     EXPECT_EQ((*GetReportLevels())[0].mLevel, 9);
-    SetReportLevel(0, 0);
+}
+
+TEST_F(ReportTest, ResetForgetsHandlersAndLevels)
+{
+    AddReportHandler(HandlerA, 1);
+    SetReportLevel(5, 1);
+    ResetReports();
+    EXPECT_TRUE(GetReportHandlers().IsEmpty());
+    EXPECT_EQ(GetReportHandlers().GetCapacity(), 0);
+    EXPECT_EQ(GetReportLevels(), nullptr);
+    // The table starts over with its {0, 0} record.
+    SetReportLevel(5, 2);
+    ASSERT_EQ(GetReportLevels()->GetCount(), 2);
+    EXPECT_EQ((*GetReportLevels())[0].mCategory, 0);
+}
+
+TEST(Report, TheStateGuardPutsHandlersAndLevelsBack)
+{
+    ReportStateGuard outer;
+    ResetReports();
+    AddReportHandler(HandlerB, 2);
+    SetReportLevel(3, 4);
+    {
+        ReportStateGuard inner;
+        RemoveReportHandler(HandlerB, 2);
+        AddReportHandler(HandlerA, 1);
+        SetReportLevel(3, 9);
+        SetReportLevel(8, 1);
+    }
+    ASSERT_EQ(GetReportHandlers().GetCount(), 1);
+    EXPECT_EQ(GetReportHandlers()[0].mFunction, HandlerB);
+    EXPECT_EQ(GetReportHandlers()[0].mContext, 2u);
+    ASSERT_NE(GetReportLevels(), nullptr);
+    ASSERT_EQ(GetReportLevels()->GetCount(), 2);
+    EXPECT_EQ((*GetReportLevels())[1].mCategory, 3);
+    EXPECT_EQ((*GetReportLevels())[1].mLevel, 4);
+    {
+        ReportStateGuard none;
+        ResetReports();
+    }
+    EXPECT_EQ(GetReportLevels()->GetCount(), 2);
 }
 
 TEST(Report, ConsoleHandlerColoursErrorsAndWarnings)
@@ -82,51 +135,45 @@ TEST(Report, ConsoleHandlerColoursErrorsAndWarnings)
     }
 }
 
-TEST(Report, RemoveReportHandlerRemovesTheFirstMatchingPairOnly)
+TEST_F(ReportTest, RemoveReportHandlerRemovesTheFirstMatchingPairOnly)
 {
-    int before = GetReportHandlers().GetCount();
     AddReportHandler(HandlerA, 1);
     AddReportHandler(HandlerB, 1);
     AddReportHandler(HandlerA, 1);
     EXPECT_FALSE(RemoveReportHandler(HandlerA, 2));
     EXPECT_FALSE(RemoveReportHandler(HandlerB, 2));
-    EXPECT_EQ(GetReportHandlers().GetCount(), before + 3);
+    EXPECT_EQ(GetReportHandlers().GetCount(), 3);
 
     EXPECT_TRUE(RemoveReportHandler(HandlerA, 1));
-    ASSERT_EQ(GetReportHandlers().GetCount(), before + 2);
-    EXPECT_EQ(GetReportHandlers()[before].mFunction, HandlerB);
-    EXPECT_EQ(GetReportHandlers()[before + 1].mFunction, HandlerA);
+    ASSERT_EQ(GetReportHandlers().GetCount(), 2);
+    EXPECT_EQ(GetReportHandlers()[0].mFunction, HandlerB);
+    EXPECT_EQ(GetReportHandlers()[1].mFunction, HandlerA);
     EXPECT_TRUE(RemoveReportHandler(HandlerA, 1));
     EXPECT_TRUE(RemoveReportHandler(HandlerB, 1));
     EXPECT_FALSE(RemoveReportHandler(HandlerB, 1));
-    EXPECT_EQ(GetReportHandlers().GetCount(), before);
-    if (before == 0)
-    {
-        EXPECT_EQ(GetReportHandlers().GetCapacity(), 0);
-    }
+    EXPECT_EQ(GetReportHandlers().GetCount(), 0);
+    EXPECT_EQ(GetReportHandlers().GetCapacity(), 0);
 }
 
 TEST(Report, MessageBoxAnswersWithTheDefaultButton)
 {
     const int answers[][2] = {{0, 5}, {1, 0}, {2, 0}, {3, 2}, {4, 3}, {5, 3}, {6, -1}, {-1, -1}, {100, -1}};
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     for (const auto& a : answers)
     {
         EXPECT_EQ(MessageBox("text", "caption", 0, 3, a[0]), a[1]) << a[0];
     }
-    std::string shown = testing::internal::GetCapturedStdout();
+    std::string shown = console.Take();
     EXPECT_EQ(shown.substr(0, 15), "(caption) text\n");
 }
 
 TEST(Report, ReportUnderGoesThroughTheSystemObjectWhileItExists)
 {
-    CreateSystem();
-    testing::internal::CaptureStdout();
+    SystemObjectGuard system;
+    ConsoleCapture console;
     gSystem->mReportToMessageBox = 0;
     ReportUnder("Category", "value %d of %s", 7, "eight");
-    std::string shown = testing::internal::GetCapturedStdout();
-    DestroySystem();
-    EXPECT_EQ(shown, "(Category) value 7 of eight\n");
+    EXPECT_EQ(console.Take(), "(Category) value 7 of eight\n");
 }
 
 TEST(Report, ReportUnderFallsBackToTheHostSinkAndCutsLongTexts)

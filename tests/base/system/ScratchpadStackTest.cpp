@@ -82,3 +82,24 @@ TEST_F(ScratchpadStackTest, ScratchArraysReleaseInReverseOrder)
     }
     EXPECT_EQ(ScratchpadStack::GetUsed(), 0u);
 }
+
+TEST_F(ScratchpadStackTest, ScratchArrayIndexesOutsideTheCountAreCaught)
+{
+    if (!kAssertsEnabled)
+    {
+        GTEST_SKIP() << "this build does not check";
+    }
+    EXPECT_DEATH(
+        {
+            ScratchArray<uint32_t> list(8);
+            list.Add(1);
+            list[1] = 2;
+        },
+        "assertion failed: index >= 0 && index < mCount");
+    EXPECT_DEATH(
+        {
+            ScratchArray<uint32_t> list(8);
+            list.RemoveSwap(0);
+        },
+        "assertion failed: index >= 0 && index < mCount");
+}

@@ -2,6 +2,8 @@
 
 #include "base/system/ConsoleSystem.h"
 #include "host/system/HostDisplay.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/GlobalStateGuards.h"
 
 #include <cmath>
 #include <cstdio>
@@ -49,13 +51,13 @@ TEST(SystemServices, AFullExitTableRefusesTheNextFunction)
 
 TEST(SystemServices, SetBorderColourStoresAndReportsTheColour)
 {
-    testing::internal::CaptureStdout();
+    HostSettingsGuard settings;
+    ConsoleCapture console;
     SetBorderColour(255);
     EXPECT_EQ(HostGetBorderColour(), 255u);
     SetBorderColour(0xAB12FF00u);
     EXPECT_EQ(HostGetBorderColour(), 0x12FF00u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "(SetBorderColour) 0x0000FF\n(SetBorderColour) 0x12FF00\n");
-    SetBorderColour(0);
+    EXPECT_EQ(console.Take(), "(SetBorderColour) 0x0000FF\n(SetBorderColour) 0x12FF00\n");
 }
 
 TEST(SystemServices, SquareRoot)

@@ -1,22 +1,17 @@
 #include "base/system/Timer.h"
 #include "host/system/HostSystem.h"
+#include "tests/support/GlobalStateGuards.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Every test runs in virtual time, so the counter moves only when the test moves it.
+// Every test runs in virtual time, so the counter moves only when the test moves it, and leaves the clock, the tick
+// counter and the start-up timer as it found them.
 class TimerTest : public testing::Test
 {
-protected:
-    void SetUp() override
-    {
-        mMode = HostGetTimeMode();
-        HostSetTimeMode(HostTimeMode::Virtual);
-    }
-    void TearDown() override { HostSetTimeMode(mMode); }
-
-    HostTimeMode mMode{};
+private:
+    TimeGuard mTime;
 };
 
 int gReentries = 0;
@@ -85,7 +80,8 @@ TEST_F(TimerTest, RebaseMakesTheStartupTimerReadZero)
 
 TEST_F(TimerTest, PollingPassesVirtualTime)
 {
-    // A busy wait on the start-up timer ends after a fixed number of polls.
+    // A busy wait on the start-up timer ends after a fixed number of polls, counted from a whole millisecond.
+    RebaseTicks();
     uint64_t start = GetTimeMs();
     int polls = 0;
     while (GetTimeMs() - start < 2)

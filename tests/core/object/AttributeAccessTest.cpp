@@ -2,6 +2,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ReferenceAttributes.h"
 #include "tests/core/object/AttributeTestClasses.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(AttributeAccess, ChangesByNameReachTheSetterWithReasonTwo)
 
 TEST(AttributeAccess, TypedAccessChecksTheTypeCode)
 {
-    AttributeReports reports;
+    SystemReportCapture reports;
     std::unique_ptr<AttrBase, ObjectRelease> object(CreateWithDefaults<AttrBase>());
     AttrTarget* target = CreateWithDefaults<AttrTarget>();
     target->AddRef();
@@ -84,13 +85,13 @@ TEST(AttributeAccess, TypedAccessChecksTheTypeCode)
     float radius = 4.0f;
     EXPECT_FALSE(object->SetAttributeValue("General.Count", &radius, kTypeCodeFloat));
     EXPECT_EQ(object->mCount, 3);
-    EXPECT_TRUE(AttributeReports::Contains("General.Count"));
+    EXPECT_TRUE(SystemReportCapture::Contains("General.Count"));
     EXPECT_EQ(object->FindTypedAttribute("General.Count", kTypeCodeFloat), nullptr);
     // So is a value of another C++ type under the right code.
-    AttributeReports::Reports().clear();
+    SystemReportCapture::Reports().clear();
     EXPECT_FALSE(object->SetAttributeValue("General.Count", &radius, kTypeCodeInt));
     EXPECT_EQ(object->mCount, 3);
-    EXPECT_FALSE(AttributeReports::Reports().empty());
+    EXPECT_FALSE(SystemReportCapture::Reports().empty());
     bool flag = false;
     EXPECT_FALSE(object->SetAttributeValue("General.Visible", &flag, kTypeCodeBool));
     EXPECT_EQ(object->mFlags, 0x21u);
@@ -102,7 +103,7 @@ TEST(AttributeAccess, TypedAccessChecksTheTypeCode)
     EXPECT_EQ(count, 0);
     // An unknown name.
     EXPECT_FALSE(object->SetAttributeValue("General.Missing", &radius, kTypeCodeFloat));
-    EXPECT_TRUE(AttributeReports::Contains("General.Missing"));
+    EXPECT_TRUE(SystemReportCapture::Contains("General.Missing"));
 
     object.reset();
     EXPECT_EQ(target->GetReferenceCount(), 1);
@@ -111,14 +112,14 @@ TEST(AttributeAccess, TypedAccessChecksTheTypeCode)
 
 TEST(AttributeAccess, TextOfAnUnknownNameLeavesTheOutput)
 {
-    AttributeReports reports;
+    SystemReportCapture reports;
     std::unique_ptr<AttrBase, ObjectRelease> object(CreateWithDefaults<AttrBase>());
     String text("kept");
     EXPECT_FALSE(object->GetAttributeText("General.Nothing", text));
     EXPECT_EQ(text, "kept");
     EXPECT_FALSE(object->GetAttributeText("Radius", text)); // a bare name is not the qualified one
     EXPECT_FALSE(object->SetAttributeText("General.Nothing", String("1")));
-    EXPECT_EQ(AttributeReports::Reports().size(), 3u);
+    EXPECT_EQ(SystemReportCapture::Reports().size(), 3u);
     EXPECT_EQ(object->FindAttribute("General.Nothing"), nullptr);
 
     // The script methods: the text of the last known name stays.
@@ -155,7 +156,7 @@ TEST(AttributeAccess, CoreObjectAttributes)
 
 TEST(AttributeAccess, ReapplyAndCopyNeedAttributesOfTheSameClass)
 {
-    AttributeReports reports;
+    SystemReportCapture reports;
     std::unique_ptr<SerializableObject, ObjectRelease> bare(
         static_cast<SerializableObject*>(SerializableObject::StaticClassDescriptor.Create()));
     EXPECT_FALSE(bare->ReapplyAttributes());
@@ -165,7 +166,7 @@ TEST(AttributeAccess, ReapplyAndCopyNeedAttributesOfTheSameClass)
     std::unique_ptr<AttrTarget, ObjectRelease> other(CreateWithDefaults<AttrTarget>());
     base->mRadius = 5.0f;
     SerializableObject::CopyAttributes(base.get(), other.get(), kAttributeReasonDefault);
-    EXPECT_TRUE(AttributeReports::Contains("CopyAttributes"));
+    EXPECT_TRUE(SystemReportCapture::Contains("CopyAttributes"));
     std::unique_ptr<AttrBase, ObjectRelease> same(CreateWithDefaults<AttrBase>());
     SerializableObject::CopyAttributes(base.get(), same.get(), kAttributeReasonDefault);
     EXPECT_EQ(same->mRadius, 5.0f);

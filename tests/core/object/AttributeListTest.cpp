@@ -1,6 +1,7 @@
 #include "core/object/ClassDescriptor.h"
 #include "core/object/ReferenceAttributes.h"
 #include "tests/core/object/AttributeTestClasses.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -106,12 +107,12 @@ TEST(AttributeList, InheritedRecordsAreSharedUntilADefaultChanges)
 
 TEST(AttributeList, SetAttributeDefaultOfAnUnknownNameChangesNothing)
 {
-    AttributeReports reports;
+    SystemReportCapture reports;
     HandDescriptor hand;
     hand.descriptor.AddIntAttribute(0, "Count", 1);
     int32_t value = 5;
     EXPECT_EQ(hand.descriptor.SetAttributeDefault("General.Count", &value), -1);
-    EXPECT_TRUE(AttributeReports::Contains("General.Count"));
+    EXPECT_TRUE(SystemReportCapture::Contains("General.Count"));
     // A value of another type than the attribute's is refused as well.
     float wrong = 2.0f;
     EXPECT_EQ(hand.descriptor.SetAttributeDefault("Count", &wrong), -1);
@@ -236,14 +237,15 @@ TEST(AttributeList, BlockValuesLiveAndDieWithTheBlock)
 
 TEST(AttributeList, ABlockValueWithoutABlockReadsItsDefaultAndIgnoresWrites)
 {
-    AttributeReports reports;
+    SystemReportCapture reports;
     std::unique_ptr<AttrNoBlock, ObjectRelease> object(CreateWithDefaults<AttrNoBlock>());
     AttributeRecord* lost = object->FindAttribute("Block.Lost");
     ASSERT_TRUE(lost->IsInBlock());
     EXPECT_EQ(lost->GetMemberAddress(object.get()), nullptr);
     EXPECT_FALSE(object->SetAttributeText("Block.Nothing", String("x")));
-    EXPECT_TRUE(AttributeReports::Contains("Block.Nothing"));
-    object->SetAttributeText("Block.Lost", String("changed"));
+    EXPECT_TRUE(SystemReportCapture::Contains("Block.Nothing"));
+    // The text parses; there is no block to keep it in.
+    EXPECT_TRUE(object->SetAttributeText("Block.Lost", String("changed")));
     String text;
     EXPECT_TRUE(object->GetAttributeText("Block.Lost", text));
     EXPECT_EQ(text, "default");

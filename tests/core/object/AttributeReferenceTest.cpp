@@ -3,7 +3,9 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ReferenceAttributes.h"
+#include "tests/core/CoreTestSupport.h"
 #include "tests/core/object/AttributeTestClasses.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,6 @@ class ReferenceWorld : public testing::Test
 protected:
     void SetUp() override
     {
-        mSaved = gGlobalContext;
         gGlobalContext.mDatabase = &mDatabase;
         mAlpha = MakeTarget("Alpha");
         mBeta = MakeTarget("Beta");
@@ -32,11 +33,7 @@ protected:
         mStranger->SetName(String("Stranger"));
         mDatabase.AddObject(mStranger);
     }
-    void TearDown() override
-    {
-        mDatabase.RemoveAllObjects();
-        gGlobalContext = mSaved;
-    }
+    void TearDown() override { mDatabase.RemoveAllObjects(); }
 
     AttrTarget* MakeTarget(const char* name)
     {
@@ -46,8 +43,8 @@ protected:
         return target;
     }
 
-    AttributeReports mReports;
-    GlobalContext mSaved;
+    SystemReportCapture mReports;
+    WorldStateGuard mWorld;
     ObjectDatabase mDatabase;
     AttrTarget* mAlpha = nullptr;
     AttrTarget* mBeta = nullptr;
@@ -191,7 +188,7 @@ TEST_F(ReferenceWorld, ObjectsOfAnotherClassAreRefused)
     CoreObject* stranger = mStranger;
     EXPECT_TRUE(object->SetAttributeValue("Links.Target", &stranger, kTypeCodeObjectReference));
     EXPECT_EQ(object->mTarget, mAlpha);
-    EXPECT_TRUE(AttributeReports::Contains("AttrStranger is not a AttrTarget"));
+    EXPECT_TRUE(SystemReportCapture::Contains("AttrStranger is not a AttrTarget"));
     // Through a text, an object file's fix-up and a replacement alike.
     EXPECT_FALSE(object->SetAttributeText("Links.Target", String("Stranger")));
     EXPECT_EQ(object->mTarget, nullptr);

@@ -67,11 +67,6 @@ void ReleaseAll(Array<AttrTarget*>& list)
     list.Clear(false);
 }
 
-int RecordReport(const char* text, const char*, int, int, int)
-{
-    AttributeReports::Reports().push_back(text != nullptr ? text : "");
-    return 0;
-}
 } // namespace
 
 DROVMARK_DEFINE_CLASS(AttrTarget, CoreObject) {}
@@ -189,35 +184,4 @@ DROVMARK_DEFINE_CLASS(AttrNoBlock, CoreObject)
 {
     DROVMARK_ATTRIBUTE_CATEGORY("Block");
     DROVMARK_ATTRIBUTE(StringAttribute, "Lost", DROVMARK_IN_BLOCK, String("default"));
-}
-
-AttributeReports::AttributeReports()
-{
-    CreateSystem();
-    gSystem->mReportToMessageBox = 1;
-    gSystem->mMessageFunction = RecordReport;
-    Reports().clear();
-}
-
-AttributeReports::~AttributeReports()
-{
-    DestroySystem();
-}
-
-std::vector<std::string>& AttributeReports::Reports()
-{
-    static std::vector<std::string> reports;
-    return reports;
-}
-
-bool AttributeReports::Contains(const char* text)
-{
-    for (const std::string& report : Reports())
-    {
-        if (report.find(text) != std::string::npos)
-        {
-            return true;
-        }
-    }
-    return false;
 }

@@ -193,15 +193,3 @@ T* CreateWithDefaults()
     object->SendMessage(create);
     return object;
 }
-
-// Creates the system object and keeps every report it is given.
-class AttributeReports
-{
-public:
-    AttributeReports();
-    ~AttributeReports();
-
-    static std::vector<std::string>& Reports();
-    // True when a report contains the text.
-    static bool Contains(const char* text);
-};

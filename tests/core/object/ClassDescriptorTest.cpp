@@ -273,6 +273,12 @@ TEST(ClassDescriptor, RegistrationFromAStaticInitialiserLasts)
 
 TEST(ClassDescriptor, RegistrationRunsOnceParentFirst)
 {
+    // A run of this test registers the chain; a later run (a repeat in the same process) starts it afresh.
+    for (CoreClassDescriptor* descriptor : {&OrderChild::StaticClassDescriptor, &OrderParent::StaticClassDescriptor,
+                                            &OrderGrandParent::StaticClassDescriptor})
+    {
+        descriptor->ResetRegistration();
+    }
     EXPECT_FALSE(OrderChild::StaticClassDescriptor.IsRegistrationStarted());
     EXPECT_EQ(OrderChild::StaticClassDescriptor.GetNameHash(), kUnregisteredClassHash);
     registrationLog.clear();
@@ -308,6 +314,24 @@ TEST(ClassDescriptor, RegistrationRunsOnceParentFirst)
     delete made;
     EXPECT_EQ(OrderGrandParent::StaticClassDescriptor.Create(), nullptr);
     EXPECT_EQ(CoreObject::StaticClassDescriptor.Create(), nullptr);
+}
+
+TEST(ClassDescriptor, AResetClassRegistersAgainUnderItsRegisteredParent)
+{
+    OrderChild::StaticClassDescriptor.EnsureRegistered();
+    OrderChild::StaticClassDescriptor.ResetRegistration();
+    EXPECT_FALSE(OrderChild::StaticClassDescriptor.IsRegistrationStarted());
+    EXPECT_EQ(OrderChild::StaticClassDescriptor.GetNameHash(), kUnregisteredClassHash);
+    EXPECT_EQ(OrderChild::StaticClassDescriptor.GetParent(), nullptr);
+    EXPECT_TRUE(OrderChild::StaticRttiNode.IsLazyInitPending());
+    EXPECT_TRUE(OrderChild::StaticRttiNode.GetBases().IsEmpty());
+
+    registrationLog.clear();
+    OrderChild::StaticClassDescriptor.EnsureRegistered();
+    EXPECT_EQ(registrationLog, std::vector<std::string>{"OrderChild"});
+    EXPECT_EQ(OrderChild::StaticClassDescriptor.GetName(), "OrderChild");
+    ASSERT_EQ(OrderChild::StaticRttiNode.GetBases().GetCount(), 1);
+    EXPECT_EQ(OrderChild::StaticRttiNode.GetBases()[0].mNode, &OrderParent::StaticRttiNode);
 }
 
 TEST(ClassDescriptor, KindsAndInheritanceDepth)

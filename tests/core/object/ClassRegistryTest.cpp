@@ -3,7 +3,9 @@
 #include "base/system/ConsoleSystem.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
+#include "tests/core/CoreTestSupport.h"
 #include "tests/core/ObjectTestClasses.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,31 +40,13 @@ FX_NUMBERED_CLASS(FxNumbered4)
 FX_NUMBERED_CLASS(FxNumbered5)
 FX_NUMBERED_CLASS(FxNumbered6)
 
-std::string sReport;
-
-int RecordReport(const char* text, const char* caption, int, int, int)
-{
-    sReport = std::string("(") + caption + ") " + text;
-    return 0;
-}
-
 // Every test starts from an empty registry and leaves one.
 class ClassRegistryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ClassRegistry::Destroy();
-        FxLog().clear();
-        mSaved = gGlobalContext;
-    }
-    void TearDown() override
-    {
-        ClassRegistry::Destroy();
-        gGlobalContext.Assign(mSaved);
-    }
+    void SetUp() override { FxLog().clear(); }
 
-    GlobalContext mSaved;
+    WorldStateGuard mWorld;
 };
 
 std::vector<std::string> ManagerClassNames(const ObjectDatabase& database)
@@ -194,17 +178,15 @@ TEST_F(ClassRegistryTest, AReferenceTakenAndDroppedWhileCreatingDestroysNothing)
 
 TEST_F(ClassRegistryTest, UnknownOrAbstractClassesMakeNothing)
 {
-    CreateSystem();
-    gSystem->mReportToMessageBox = 1;
-    gSystem->mMessageFunction = RecordReport;
-    sReport.clear();
+    SystemReportCapture reports;
     ClassDescriptor* list[] = {&FxAbstract::StaticClassDescriptor, nullptr};
     ClassRegistry::RegisterClasses(list);
     ObjectDatabase database;
     AddToDatabaseInitCallback callback(&database);
 
     EXPECT_EQ(ClassRegistry::CreateObjectByName("FxMissing", callback), nullptr);
-    EXPECT_EQ(sReport, "(ClassRegistry) Unknown class 'FxMissing'; no object is created");
+    EXPECT_EQ(SystemReportCapture::Reports(),
+              std::vector<std::string>{"(ClassRegistry) Unknown class 'FxMissing'; no object is created"});
     EXPECT_EQ(ClassRegistry::CreateObjectByName("FxAbstract", callback), nullptr);
     EXPECT_EQ(ClassRegistry::CreateObject(&FxAbstract::StaticClassDescriptor, callback), nullptr);
     Array<CoreObject*> all;
@@ -212,10 +194,10 @@ TEST_F(ClassRegistryTest, UnknownOrAbstractClassesMakeNothing)
     EXPECT_EQ(all.GetCount(), 0);
 
     // Not a CoreObject class: refused, nothing leaks.
-    sReport.clear();
+    SystemReportCapture::Clear();
     EXPECT_EQ(ClassRegistry::CreateObject(&FxBroadcast::StaticClassDescriptor, callback), nullptr);
-    EXPECT_EQ(sReport, "(ClassRegistry) 'FxBroadcast' is not a CoreObject class; nothing is created");
-    DestroySystem();
+    EXPECT_EQ(SystemReportCapture::Reports(),
+              std::vector<std::string>{"(ClassRegistry) 'FxBroadcast' is not a CoreObject class; nothing is created"});
 }
 
 TEST_F(ClassRegistryTest, DerivedClassesAndTableGrowth)

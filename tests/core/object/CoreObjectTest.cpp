@@ -7,6 +7,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "tests/core/CoreTestSupport.h"
 #include "tests/core/ObjectTestClasses.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +417,9 @@ TEST(CoreObject, BisectionFindsEveryEntryOfEveryTableSize)
 
 TEST(CoreObject, AClassRegisteredLateStartsFromItsParentsTableOfThatMoment)
 {
+    // Neither class is registered before this test, also when it runs again in the same process.
+    LateChild::StaticClassDescriptor.ResetRegistration();
+    LateParent::StaticClassDescriptor.ResetRegistration();
     EXPECT_FALSE(LateChild::StaticClassDescriptor.IsRegistrationStarted());
     LateParent::StaticClassDescriptor.EnsureRegistered();
     LateParent::StaticClassDescriptor.AddMessageHandler(
@@ -446,6 +450,20 @@ TEST(CoreObject, ReferenceCount)
     EXPECT_EQ(destroyed, 1);
 }
 
+TEST(CoreObjectDeathTest, AReleaseWithoutAReferenceIsCaught)
+{
+    if (!kAssertsEnabled)
+    {
+        GTEST_SKIP() << "this build does not check";
+    }
+    EXPECT_DEATH(
+        {
+            Counted object;
+            object.Release();
+        },
+        "assertion failed: GetReferenceCount\\(\\) > 0");
+}
+
 // Names, flags, copies, hierarchy and reference texts.
 
 namespace
@@ -453,19 +471,9 @@ namespace
 class CoreObjectFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        mSaved = gGlobalContext;
-        ObjectReferenceTracker::Reset();
-        FxLog().clear();
-    }
-    void TearDown() override
-    {
-        gGlobalContext.Assign(mSaved);
-        ObjectReferenceTracker::Reset();
-    }
+    void SetUp() override { FxLog().clear(); }
 
-    GlobalContext mSaved;
+    WorldStateGuard mWorld;
 };
 
 // Heap objects of a test, released at its end.

@@ -2,6 +2,7 @@
 
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
+#include "tests/core/CoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,7 @@ ObjectDatabase* FakeDatabase(uintptr_t value)
 class MsgBaseTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { mSaved = gGlobalContext; }
-    void TearDown() override { gGlobalContext.Assign(mSaved); }
-
-    GlobalContext mSaved;
+    WorldStateGuard mWorld;
 };
 } // namespace
 
@@ -63,23 +61,33 @@ TEST_F(MsgBaseTest, TargetDatabaseIsTheCurrentOneAtConstruction)
 
 TEST_F(MsgBaseTest, GlobalContextIsSavedAndRestoredWhole)
 {
-    gGlobalContext.Clear();
-    gGlobalContext.mDatabase = FakeDatabase(0x1000);
-    gGlobalContext.mTime = 12.5f;
-    gGlobalContext.mStreamingManager = reinterpret_cast<StreamingManager*>(0x5000);
+    // Distinct fake addresses: the words are only stored and compared, never followed.
+    GlobalContext world;
+    world.mDatabase = FakeDatabase(0x1000);
+    world.mTime = 12.5f;
+    world.mVisibilitySystem = reinterpret_cast<VisibilitySystem*>(0x2000);
+    world.mRenderQueue = reinterpret_cast<RenderQueue*>(0x3000);
+    world.mCollisionInterface = reinterpret_cast<CollisionInterface*>(0x4000);
+    world.mStreamingManager = reinterpret_cast<StreamingManager*>(0x5000);
+    gGlobalContext.Assign(world);
 
     GlobalContext saved(gGlobalContext);
     gGlobalContext.Clear();
     EXPECT_EQ(gGlobalContext.mDatabase, nullptr);
     EXPECT_EQ(gGlobalContext.mTime, 0.0f);
+    EXPECT_EQ(gGlobalContext.mVisibilitySystem, nullptr);
+    EXPECT_EQ(gGlobalContext.mRenderQueue, nullptr);
+    EXPECT_EQ(gGlobalContext.mCollisionInterface, nullptr);
     EXPECT_EQ(gGlobalContext.mStreamingManager, nullptr);
-    gGlobalContext.mDatabase = FakeDatabase(0x2000);
+    gGlobalContext.mDatabase = FakeDatabase(0x6000);
     gGlobalContext.mTime = 1.0f;
     gGlobalContext.Assign(saved);
-    EXPECT_EQ(gGlobalContext.mDatabase, FakeDatabase(0x1000));
-    EXPECT_EQ(gGlobalContext.mTime, 12.5f);
-    EXPECT_EQ(gGlobalContext.mStreamingManager, reinterpret_cast<StreamingManager*>(0x5000));
-    EXPECT_EQ(gGlobalContext.mLightLookupTable, nullptr);
+    EXPECT_EQ(gGlobalContext.mDatabase, world.mDatabase);
+    EXPECT_EQ(gGlobalContext.mTime, world.mTime);
+    EXPECT_EQ(gGlobalContext.mVisibilitySystem, world.mVisibilitySystem);
+    EXPECT_EQ(gGlobalContext.mRenderQueue, world.mRenderQueue);
+    EXPECT_EQ(gGlobalContext.mCollisionInterface, world.mCollisionInterface);
+    EXPECT_EQ(gGlobalContext.mStreamingManager, world.mStreamingManager);
 }
 
 TEST_F(MsgBaseTest, PostLoadReleasesItsObjects)

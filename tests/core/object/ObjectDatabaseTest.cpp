@@ -4,6 +4,7 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MessageOrderTable.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "tests/core/CoreTestSupport.h"
 #include "tests/core/ObjectTestClasses.h"
 
 #include <gtest/gtest.h>
@@ -168,16 +169,9 @@ protected:
     {
         FxLog().clear();
         Listened().events.clear();
-        ObjectReferenceTracker::Reset();
-        mSaved = gGlobalContext;
-    }
-    void TearDown() override
-    {
-        gGlobalContext.Assign(mSaved);
-        ObjectReferenceTracker::Reset();
     }
 
-    GlobalContext mSaved;
+    WorldStateGuard mWorld;
 };
 
 std::vector<std::string> Names(const Array<CoreObject*>& objects)
@@ -436,6 +430,13 @@ TEST_F(ObjectDatabaseTest, ABroadcastReachesNoObjectAddedDuringIt)
 
 TEST_F(ObjectDatabaseTest, BroadcastsFollowTheDeclaredOrder)
 {
+    // The declarations below are the message's only ones, also when the test runs again in the same process.
+    struct ForgetOrders
+    {
+        ForgetOrders() { Forget(); }
+        ~ForgetOrders() { Forget(); }
+        static void Forget() { MessageOrderTable::GetInstance().RemoveMessage(&OrdMessage::StaticClassDescriptor); }
+    } forgetOrders;
     ObjectDatabase database;
     // OrdA and OrdC go to the OrdManager, the other classes to the plain manager.
     ASSERT_NE(database.AddManagerOfClass(&OrdManager::StaticClassDescriptor), nullptr);

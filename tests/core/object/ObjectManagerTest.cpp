@@ -1,6 +1,7 @@
 #include "core/object/ObjectManager.h"
 
 #include "core/object/ObjectReferenceTracker.h"
+#include "tests/core/CoreTestSupport.h"
 #include "tests/core/ObjectTestClasses.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,9 @@ protected:
     {
         Calls().clear();
         FxLog().clear();
-        ObjectReferenceTracker::Reset();
     }
-    void TearDown() override { ObjectReferenceTracker::Reset(); }
+
+    WorldStateGuard mWorld;
 };
 
 std::vector<uint32_t> BucketHashes(const ObjectManager& manager)

@@ -1,5 +1,6 @@
 #include "core/object/ObjectReferenceTracker.h"
 
+#include "tests/core/CoreTestSupport.h"
 #include "tests/core/ObjectTestClasses.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,7 @@ namespace
 class ObjectReferenceTrackerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ObjectReferenceTracker::Reset(); }
-    void TearDown() override { ObjectReferenceTracker::Reset(); }
+    WorldStateGuard mWorld;
 };
 
 // The tracker never reads through its keys: any address will do.

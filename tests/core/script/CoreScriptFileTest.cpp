@@ -21,8 +21,16 @@ protected:
     void SetUp() override
     {
         ObjectFileTest::SetUp();
+        mSavedErrorCallback = ScriptErrorCallback;
         RegisterScriptClasses();
         ClassRegistry::RegisterClass(&ScriptProbe::StaticClassDescriptor);
+    }
+
+    // The start-up's registration installs the error callback too.
+    void TearDown() override
+    {
+        ScriptErrorCallback = mSavedErrorCallback;
+        ObjectFileTest::TearDown();
     }
 
     CoreScript* FindScript(const char* name)
@@ -34,6 +42,8 @@ protected:
     {
         return static_cast<ScriptProbe*>(mDatabase->FindObject(&ScriptProbe::StaticClassDescriptor, name, "", true));
     }
+
+    ScriptErrorCallbackFunction mSavedErrorCallback = nullptr;
 };
 
 const char* const kLevelSource = R"(

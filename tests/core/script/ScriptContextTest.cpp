@@ -299,7 +299,7 @@ TEST(ScriptContext, TheStateHasOnlyItsLibraries)
 
 TEST(ScriptContext, RefusedChunksAreReportedAndCannotRun)
 {
-    ScriptReportCapture reports;
+    SystemReportCapture reports;
     const std::string source = "function f() return 1 end";
     const std::vector<uint8_t> good = CompileForTest(source);
     // The first instruction of the main function: header, source name, line numbers and four bytes, code count.
@@ -330,14 +330,14 @@ TEST(ScriptContext, RefusedChunksAreReportedAndCannotRun)
 
     for (const Case& c : cases)
     {
-        ScriptReportCapture::Reports().clear();
+        SystemReportCapture::Reports().clear();
         std::vector<uint8_t> block = MakeContextBlock(2, "Broken", source, c.mChunk);
         block.resize(block.size() - c.mCut);
         MemoryBufferStream stream(false, block.data(), uint32_t(block.size()));
         ScriptContext context;
         EXPECT_FALSE(context.Load(stream)) << c.mName;
-        EXPECT_TRUE(ScriptReportCapture::Has("refused")) << c.mName;
-        EXPECT_TRUE(ScriptReportCapture::Has(c.mReport)) << c.mName;
+        EXPECT_TRUE(SystemReportCapture::Contains("refused")) << c.mName;
+        EXPECT_TRUE(SystemReportCapture::Contains(c.mReport)) << c.mName;
         EXPECT_FALSE(context.Run()) << c.mName;
         EXPECT_FALSE(context.HasFunction("f")) << c.mName;
         EXPECT_FALSE(context.CallFunction("f")) << c.mName;
@@ -351,7 +351,7 @@ TEST(ScriptContext, RefusedChunksAreReportedAndCannotRun)
 
 TEST(ScriptContext, SpoiltBlocksAreRefused)
 {
-    ScriptReportCapture reports;
+    SystemReportCapture reports;
     std::vector<uint8_t> unknownState;
     AppendWord(unknownState, 4);
     std::vector<uint8_t> longName;
@@ -364,7 +364,7 @@ TEST(ScriptContext, SpoiltBlocksAreRefused)
         EXPECT_FALSE(context.Load(stream));
         EXPECT_FALSE(context.IsValid());
     }
-    EXPECT_EQ(ScriptReportCapture::Reports().size(), 2u);
+    EXPECT_EQ(SystemReportCapture::Reports().size(), 2u);
 }
 
 TEST(ScriptContext, ResetClosesTheState)

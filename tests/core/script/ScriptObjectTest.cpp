@@ -236,7 +236,7 @@ TEST_F(ScriptObjectFixture, ObjectFunctionsCreateFindAndDestroy)
         function useDestroyed() return made:Echo("x") end
         function others() return show(count(ceCheckArgs(1, 2)), count(ceAssert(1, 2)), count(ceAssert())) end
     )");
-    ScriptReportCapture reports;
+    SystemReportCapture reports;
     EXPECT_EQ(Text("create"), "[true,0,0,0]");
     CoreObject* made = mDatabase->FindObject(&ScriptProbe::StaticClassDescriptor, "Made", String::Empty, true);
     ASSERT_NE(made, nullptr);
@@ -286,7 +286,7 @@ TEST_F(ScriptObjectFixture, TheScriptAttributeIsTheSourceButMsgInitKeepsTheChunk
 
 TEST_F(ScriptObjectFixture, AScriptCannotResetOrDestroyItselfWhileItRuns)
 {
-    ScriptReportCapture reports;
+    SystemReportCapture reports;
     ClassRegistry::RegisterClass(&CoreScript::StaticClassDescriptor);
     AddToDatabaseCallback callback(mDatabase);
     auto* script = static_cast<CoreScript*>(ClassRegistry::CreateObjectByName("CoreScript", callback));
@@ -300,7 +300,7 @@ TEST_F(ScriptObjectFixture, AScriptCannotResetOrDestroyItselfWhileItRuns)
     const char* text = nullptr;
     EXPECT_TRUE(script->GetContext().CallFunctionWithResult("reset", 's', &text));
     EXPECT_STREQ(text, "still here");
-    EXPECT_TRUE(ScriptReportCapture::Has("cannot be reset while it runs"));
+    EXPECT_TRUE(SystemReportCapture::Contains("cannot be reset while it runs"));
     EXPECT_TRUE(script->GetContext().IsRun());
 
     EXPECT_FALSE(script->GetContext().CallFunction("destroy"));

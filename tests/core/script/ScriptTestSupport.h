@@ -3,51 +3,13 @@
 #include "base/files/MemoryBufferStream.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/script/ScriptContext.h"
+#include "tests/support/SystemReportCapture.h"
 #include "tools/scriptc/ScriptCompiler.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-// Creates the system object for a test and keeps every report it is given, as "(caption) text".
-class ScriptReportCapture
-{
-public:
-    ScriptReportCapture()
-    {
-        CreateSystem();
-        gSystem->mReportToMessageBox = 1;
-        gSystem->mMessageFunction = Record;
-        Reports().clear();
-    }
-    ~ScriptReportCapture() { DestroySystem(); }
-
-    static std::vector<std::string>& Reports()
-    {
-        static std::vector<std::string> reports;
-        return reports;
-    }
-
-    static bool Has(const std::string& phrase)
-    {
-        for (const std::string& report : Reports())
-        {
-            if (report.find(phrase) != std::string::npos)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    static int Record(const char* text, const char* caption, int, int, int)
-    {
-        Reports().push_back(std::string("(") + (caption ? caption : "") + ") " + (text ? text : ""));
-        return 0;
-    }
-};
 
 inline std::vector<uint8_t> CompileForTest(const std::string& source, bool keepDebugInfo = false)
 {

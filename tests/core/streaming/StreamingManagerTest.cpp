@@ -7,6 +7,7 @@
 #include "core/streaming/SoundPool.h"
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/RendererFrameCounter.h"
+#include "tests/core/CoreTestSupport.h"
 #include "tests/core/streaming/StreamingTestSupport.h"
 #include "tools/corefile/CoreFileWriter.h"
 
@@ -372,6 +373,7 @@ TEST_F(StreamingManagerTest, UnloadResourceTakesAResourceOutOfStreaming)
 TEST_F(StreamingManagerTest, AnObjectFileRegistersItsResourcesForStreaming)
 {
     using namespace CoreFileType;
+    WorldStateGuard world;
     ClassRegistry::RegisterClass(&StreamTestResource::StaticClassDescriptor);
     CoreFileWriter writer;
     writer.SetFlags(CoreStreamReader::kFlagStreamFile);
@@ -393,7 +395,6 @@ TEST_F(StreamingManagerTest, AnObjectFileRegistersItsResourcesForStreaming)
     ASSERT_TRUE(mDisc->mFolder.WriteFile("level.Core", bytes));
 
     ObjectDatabase database;
-    GlobalContext saved = gGlobalContext;
     gGlobalContext.mStreamingManager = mManager.get();
     bool read = ReadBinaryFile("disc:level.Core", &database, nullptr, nullptr, nullptr, nullptr);
     mManager->BuildGraph(&database);
@@ -421,7 +422,6 @@ TEST_F(StreamingManagerTest, AnObjectFileRegistersItsResourcesForStreaming)
         EXPECT_TRUE(resource->HasValidData());
     }
     mManager->Reset();
-    gGlobalContext.Assign(saved);
     database.RemoveAllObjects();
 }
 

@@ -346,6 +346,7 @@ void StreamingFixture::SetUp()
 {
     MountTableTest::SetUp();
     ScratchpadStack::Reset();
+    mSavedFrameCounter = gRendererFrameCounter;
     mDisc = std::make_unique<StreamTestDisc>();
     mManager = std::make_unique<StreamingManager>();
     mPool.Initialize(kPoolSize);
@@ -367,6 +368,7 @@ void StreamingFixture::TearDown()
     mPool.Shutdown();
     EXPECT_EQ(ScratchpadStack::GetUsed(), 0u);
     mDisc.reset();
+    gRendererFrameCounter = mSavedFrameCounter;
     MountTableTest::TearDown();
 }
 

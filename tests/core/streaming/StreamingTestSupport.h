@@ -211,4 +211,5 @@ protected:
     BlockPool mPool;
     std::vector<CoreObject*> mResources;
     uint32_t mNextSeed = 1;
+    uint32_t mSavedFrameCounter = 0;
 };

@@ -8,7 +8,7 @@
 #include "host/gs/Vu1.h"
 #include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/GuestMemory.h"
-#include "host/system/HostReport.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <cstdint>
 #include <cstring>
@@ -60,26 +60,8 @@ public:
     std::vector<GifRecord> mRecords;
 };
 
-// Collects the reports of the lowest layer while it lives.
-class ReportCapture
-{
-public:
-    ReportCapture() { mPrevious = HostSetReportHook(Capture); }
-    ~ReportCapture() { HostSetReportHook(mPrevious); }
-    static std::string& Text()
-    {
-        static std::string text;
-        return text;
-    }
-
-private:
-    static void Capture(const char* text)
-    {
-        Text() += text;
-        Text() += "\n";
-    }
-    HostReportHook mPrevious;
-};
+// The reports of the lowest layer while it lives; the graphics tests read them as one text (Text()).
+using ReportCapture = HostReportCapture;
 
 struct Path
 {
@@ -95,7 +77,7 @@ struct Path
 
 inline std::unique_ptr<Path> MakePath()
 {
-    ReportCapture::Text().clear();
+    ReportCapture::Clear();
     return std::make_unique<Path>();
 }
 

@@ -1,6 +1,6 @@
 #include "tests/host/gs/GsTestSupport.h"
 
-#include "host/system/HostReport.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <limits>
 
@@ -13,8 +13,6 @@ uint32_t Next(uint32_t& seed)
     seed ^= seed << 5;
     return seed;
 }
-
-void Quiet(const char*) {}
 } // namespace
 
 // Random data on every path and random register values (addresses of every kind, NaN and huge Q, any storage mode,
@@ -22,7 +20,8 @@ void Quiet(const char*) {}
 // local memory. The scissor is kept small so that random primitives stay cheap.
 TEST(GsRobustness, RandomDataOnEveryPath)
 {
-    HostReportHook previous = HostSetReportHook(&Quiet);
+    // Thousands of reports of faults: kept, not printed.
+    HostReportCapture reports;
     Gs gs;
     gs.SetThreadCount(3);
     uint32_t seed = 0x9E3779B9u;
@@ -89,5 +88,4 @@ TEST(GsRobustness, RandomDataOnEveryPath)
     std::vector<uint8_t> picture(32 * 32 * 4);
     EXPECT_TRUE(gs.ReadImage(0, 1, kGsPsmCt32, 0, 0, 32, 32, picture.data()));
     EXPECT_GT(gs.GetErrorCount() + gs.GetGif().GetErrorCount(), 0u);
-    HostSetReportHook(previous);
 }
