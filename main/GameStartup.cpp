@@ -43,7 +43,10 @@ void GameStartup()
     // The disc and its aliases.
     FileSystem::MountDefaultDevices();
     // From here on every "appdir:" path is a file in the disc archive.
-    FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), true);
+    if (!FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), true))
+    {
+        StartupReport("The disc archive cdrom0:FILES.DAT could not be mounted as appdir:");
+    }
 
     IniFile mainSettings;
     LoadSettings(mainSettings, "appdir:DrovmarkPS2.ini");

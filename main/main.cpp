@@ -1,6 +1,7 @@
 #include "base/files/FileModuleClient.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/CrashScreen.h"
+#include "base/system/Report.h"
 #include "base/system/ScratchpadStack.h"
 #include "base/system/Timer.h"
 #include "host/cdvd/HostCdvd.h"
@@ -9,6 +10,7 @@
 #include "host/system/GuestMemory.h"
 #include "host/system/HostHardware.h"
 #include "host/system/HostOptions.h"
+#include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
 #include "main/GameStartup.h"
 
@@ -30,7 +32,11 @@ int main(int argc, char** argv)
                                                                        : HostCdvdMediaMode::Cd);
     HostCdvdWaitReady();
 
-    IopHeapInit();
+    if (!IopHeapInit())
+    {
+        HostReport("The I/O processor did not start; nothing can be loaded");
+        HostExitProcess(1);
+    }
 
     HostResetVif0();
     HostResetVif1();
@@ -50,7 +56,10 @@ int main(int argc, char** argv)
     gSystem->mReportToMessageBox = 0;
     gSystem->SetArguments(argc, argv);
 
-    FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1");
+    if (!FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1"))
+    {
+        ReportUnder("Startup", "The file module is not loaded; the disc cannot be read");
+    }
 
     // Crash reports trace the stack up to the start-up code's call of main.
     HostSetBacktraceEnd(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));

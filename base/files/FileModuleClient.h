@@ -38,7 +38,7 @@ public:
 
     // Loads the module file ("cdrom0:\\QUILLET.IRX;1"), binds its server and checks its version; a wrong version ends
     // the program. False (and a red border) when the file or the server cannot be had.
-    static bool Load(const char* path);
+    [[nodiscard]] static bool Load(const char* path);
 
     // Blocking open: handle -1 when not bound or the path has more than kMaxPathLength characters; negative when the
     // module cannot open it.

@@ -2,6 +2,7 @@
 
 #include "base/files/AliasDevice.h"
 #include "base/files/DiscDevice.h"
+#include "base/system/Report.h"
 
 namespace
 {
@@ -305,11 +306,20 @@ void FileSystem::ListTreeNames(const PathString& directory, Array<String>& names
 
 void FileSystem::MountDefaultDevices()
 {
-    Mount("cdrom0:", new CdDvdDevice("cdrom0:\\", "cdrom0:"), false);
-    Mount("appdir:", new AliasDevice("cdrom0:", "appdir:", false), false);
-    Mount("curdir:", new AliasDevice("cdrom0:", "curdir:", false), false);
+    // A name already taken keeps its device; the refused one is released by Mount. Said, because every path under
+    // that name then reaches another device than the program expects.
+    auto mount = [](const char* name, FileDevice* device)
+    {
+        if (!Mount(name, device, false))
+        {
+            ReportUnder("FileSystem", "The default device %s was not mounted: the name is taken or refused", name);
+        }
+    };
+    mount("cdrom0:", new CdDvdDevice("cdrom0:\\", "cdrom0:"));
+    mount("appdir:", new AliasDevice("cdrom0:", "appdir:", false));
+    mount("curdir:", new AliasDevice("cdrom0:", "curdir:", false));
     if (!FindDevice("binaries:"))
     {
-        Mount("iop-modules:", new CdDvdDevice("binaries:", "iop-modules:"), false);
+        mount("iop-modules:", new CdDvdDevice("binaries:", "iop-modules:"));
     }
 }

@@ -19,7 +19,7 @@ public:
     // Mounts a device under a name. A name in use is refused unless replace is set, in which case the old device is
     // unmounted first. The mounted devices are told before the new one is asked whether it may be mounted (an alias
     // chain that leads back to it may not); a refused device that nobody else holds is destroyed.
-    static bool Mount(const String& name, FileDevice* device, bool replace);
+    [[nodiscard]] static bool Mount(const String& name, FileDevice* device, bool replace);
     static bool Unmount(const String& name);
     static void UnmountAll();
     // The device mounted under the name, or null; the caller gets no reference.

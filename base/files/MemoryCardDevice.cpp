@@ -5,6 +5,7 @@
 #include "base/system/DateTime.h"
 #include "base/system/Heap.h"
 #include "base/system/IopModule.h"
+#include "base/system/Report.h"
 #include "host/memcard/HostMemoryCardLibrary.h"
 
 #include <climits>
@@ -96,7 +97,11 @@ MemoryCardDevice::MemoryCardDevice(int port, int slot, const PathString& name) :
         gFiles = std::make_unique<FileHandleTable<MemoryCardFile>>("MemoryCardDevice");
         for (const char* module : kModules)
         {
-            IopModule::Load(module, module, 0, nullptr);
+            // Load reports a module file it cannot read; the cards then answer as absent.
+            if (IopModule::Load(module, module, 0, nullptr) < 0)
+            {
+                ReportUnder("MemoryCardDevice", "The module %s is not loaded; memory cards cannot be used", module);
+            }
         }
         HostGetMemoryCards().Init();
     }

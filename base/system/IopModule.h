@@ -31,7 +31,7 @@ public:
                                             const char* args);
     // Reads the module file (fileName with ".irx" appended, on the binaries device unless fileName names a device)
     // and loads it. -1, with a report, when the file cannot be read.
-    static int Load(const char* name, const char* fileName, uint32_t argLength, const char* args);
+    [[nodiscard]] static int Load(const char* name, const char* fileName, uint32_t argLength, const char* args);
     // The argument block is the text with its NUL.
     [[nodiscard]] static int LoadWithArg(const char* name, const char* fileName, const char* text);
     // The argument block is text1, NUL, text2, NUL; -1, with a report, when it does not fit its 576 bytes.

@@ -61,7 +61,7 @@ void IopResetBuiltinModules();
 // --- Memory (the I/O processor heap client) ---
 
 // Waits until the I/O processor answers its heap client; false when it is not started.
-bool IopHeapInit();
+[[nodiscard]] bool IopHeapInit();
 // 0 when there is no room.
 [[nodiscard]] IopAddr IopAllocMemory(uint32_t size);
 bool IopFreeMemory(IopAddr address);

@@ -19,7 +19,7 @@ TEST_F(AliasDeviceTest, ForwardsWithTheMappedPath)
     MemoryFileDevice* disc = new MemoryFileDevice("cdrom0:", "cdrom0:\\", true);
     disc->SetFile("DATA/A.BIN", "alpha");
     disc->SetFile("DATA/SUB/B.BIN", "beta");
-    FileSystem::Mount("cdrom0:", disc, false);
+    ASSERT_TRUE(FileSystem::Mount("cdrom0:", disc, false));
     AliasDevice* alias = new AliasDevice("cdrom0:DATA/", "x:", false);
     ASSERT_TRUE(FileSystem::Mount("x:", alias, false));
     EXPECT_EQ(alias->GetTarget(), disc);
@@ -58,8 +58,8 @@ TEST_F(AliasDeviceTest, ListsUnderItsOwnName)
     MemoryFileDevice* disc = new MemoryFileDevice("cdrom0:");
     disc->SetFile("DATA/A.BIN", "a");
     disc->SetFile("DATA/SUB/B.BIN", "b");
-    FileSystem::Mount("cdrom0:", disc, false);
-    FileSystem::Mount("x:", new AliasDevice("cdrom0:DATA/", "x:", false), false);
+    ASSERT_TRUE(FileSystem::Mount("cdrom0:", disc, false));
+    ASSERT_TRUE(FileSystem::Mount("x:", new AliasDevice("cdrom0:DATA/", "x:", false), false));
     Array<FileInfo> files;
     Array<FileInfo> directories;
     FileSystem::ListDirectory("x:*.*", &files, &directories);
@@ -125,9 +125,9 @@ TEST_F(AliasDeviceTest, ChainsEndAtTheDeviceThatHoldsTheFile)
 {
     MemoryFileDevice* disc = new MemoryFileDevice("cdrom0:");
     disc->SetFile("App/Binaries/m.irx", "m");
-    FileSystem::Mount("cdrom0:", disc, false);
-    FileSystem::Mount("appdir:", new AliasDevice("cdrom0:App/", "appdir:", false), false);
-    FileSystem::Mount("binaries:", new AliasDevice("appdir:Binaries/", "binaries:", true), false);
+    ASSERT_TRUE(FileSystem::Mount("cdrom0:", disc, false));
+    ASSERT_TRUE(FileSystem::Mount("appdir:", new AliasDevice("cdrom0:App/", "appdir:", false), false));
+    ASSERT_TRUE(FileSystem::Mount("binaries:", new AliasDevice("appdir:Binaries/", "binaries:", true), false));
     PathString owner;
     FileDevice* device = nullptr;
     ASSERT_TRUE(FileSystem::FindDeviceForPath("binaries:m.irx", owner, device));
@@ -142,9 +142,9 @@ TEST_F(AliasDeviceTest, KeepsItsTargetWhenNothingElseCoversIt)
     bool discGone = false;
     disc->mDestroyedFlag = &discGone;
     disc->SetFile("f", "1");
-    FileSystem::Mount("cdrom0:", disc, false);
+    ASSERT_TRUE(FileSystem::Mount("cdrom0:", disc, false));
     AliasDevice* alias = new AliasDevice("cdrom0:", "appdir:", false);
-    FileSystem::Mount("appdir:", alias, false);
+    ASSERT_TRUE(FileSystem::Mount("appdir:", alias, false));
     FileSystem::Unmount("cdrom0:");
     EXPECT_FALSE(discGone);
     EXPECT_EQ(alias->GetTarget(), disc);
@@ -159,11 +159,11 @@ TEST_F(AliasDeviceTest, FollowsItsTargetPathToTheDeviceThatCoversItNow)
     // takes over.
     MemoryFileDevice* host = new MemoryFileDevice("host0:", "host0:\\", true);
     host->SetFile("GAME/f", "1");
-    FileSystem::Mount("host0:", host, false);
+    ASSERT_TRUE(FileSystem::Mount("host0:", host, false));
     MemoryFileDevice* old = new MemoryFileDevice("game:", "host0:\\GAME\\", true);
-    FileSystem::Mount("game:", old, false);
+    ASSERT_TRUE(FileSystem::Mount("game:", old, false));
     AliasDevice* alias = new AliasDevice("game:", "g:", false);
-    FileSystem::Mount("g:", alias, false);
+    ASSERT_TRUE(FileSystem::Mount("g:", alias, false));
     FileSystem::Unmount("game:");
     EXPECT_EQ(alias->GetTarget(), host);
     EXPECT_EQ(alias->GetTargetPath(), "host0:GAME/");
@@ -172,8 +172,8 @@ TEST_F(AliasDeviceTest, FollowsItsTargetPathToTheDeviceThatCoversItNow)
 TEST_F(AliasDeviceTest, MakesItsTargetDirectoryFirst)
 {
     MemoryFileDevice* card = new MemoryFileDevice("mc0:");
-    FileSystem::Mount("mc0:", card, false);
-    FileSystem::Mount("save:", new AliasDevice("mc0:Game/Data/", "save:", false), false);
+    ASSERT_TRUE(FileSystem::Mount("mc0:", card, false));
+    ASSERT_TRUE(FileSystem::Mount("save:", new AliasDevice("mc0:Game/Data/", "save:", false), false));
     EXPECT_TRUE(FileSystem::CreateDirectory("save:Slot1"));
     EXPECT_TRUE(card->DirectoryExists("mc0:Game"));
     EXPECT_TRUE(card->DirectoryExists("mc0:Game/Data"));

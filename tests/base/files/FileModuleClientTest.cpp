@@ -187,7 +187,8 @@ void LoadAWrongVersion()
     IopStart(HostPtr);
     CreateSystem();
     gSystem->mMessageFunction = ToStandardError;
-    FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1");
+    // A wrong version ends the program inside the load; what it would answer is never seen.
+    (void)FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1");
     std::fprintf(stderr, "went on\n");
     std::exit(0);
 }
@@ -201,13 +202,15 @@ TEST(FileModuleClientDeathTest, AWrongVersionEndsTheProgram)
                 "\\(FatalError\\) Error loading 'Quillet.irx': Wrong version!!! \\(expected:5052004, got 12345678\\)");
 }
 
-// The suite's name puts it before every other suite of the program, so it runs while nothing has bound the module.
+// Needs a process in which nothing has bound the module yet: CTest runs it alone; in a whole-program run it is
+// skipped when an earlier test bound the module.
 TEST(FileModuleClientUnboundDeathTest, RequestsFailWhileTheModuleIsNotBound)
 {
     if (FileModuleClient::IsBound())
     {
         GTEST_SKIP() << "bound by an earlier test of this process";
     }
+    uint32_t border = HostGetBorderColour();
     int handle = 0;
     uint32_t length = 0;
     FileModuleClient::Open("\\X;1", 1, 1, handle, length);
@@ -222,4 +225,5 @@ TEST(FileModuleClientUnboundDeathTest, RequestsFailWhileTheModuleIsNotBound)
     HostSetBorderColour(0);
     EXPECT_FALSE(FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1"));
     EXPECT_EQ(HostGetBorderColour(), 255u);
+    HostSetBorderColour(border);
 }

@@ -90,8 +90,8 @@ TEST_F(FileSystemTest, UnmountAllDestroysWhatNobodyElseHolds)
     MemoryFileDevice* b = new MemoryFileDevice("b:");
     a->mDestroyedFlag = &aGone;
     b->mDestroyedFlag = &bGone;
-    FileSystem::Mount("a:", a, false);
-    FileSystem::Mount("b:", b, false);
+    ASSERT_TRUE(FileSystem::Mount("a:", a, false));
+    ASSERT_TRUE(FileSystem::Mount("b:", b, false));
     b->AddRef();
     FileSystem::UnmountAll();
     EXPECT_TRUE(MountedNames().empty());
@@ -106,7 +106,7 @@ TEST_F(FileSystemTest, PathQueriesReachTheDevice)
     MemoryFileDevice* device = new MemoryFileDevice("mem:");
     device->SetFile("dir/a.bin", "12345");
     device->AddDirectory("empty");
-    FileSystem::Mount("mem:", device, false);
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
 
     struct Case
     {
@@ -147,7 +147,7 @@ TEST_F(FileSystemTest, ReadOnlyDevicesAreNotAskedToMakeDirectories)
 {
     MemoryFileDevice* device = new MemoryFileDevice("ro:", "", false, FileCapabilityRead);
     device->AddDirectory("old");
-    FileSystem::Mount("ro:", device, false);
+    ASSERT_TRUE(FileSystem::Mount("ro:", device, false));
     EXPECT_FALSE(FileSystem::CreateDirectory("ro:new"));
     EXPECT_FALSE(FileSystem::DirectoryExists("ro:new"));
     EXPECT_FALSE(FileSystem::RemoveDirectory("ro:old"));
@@ -157,7 +157,7 @@ TEST_F(FileSystemTest, ReadOnlyDevicesAreNotAskedToMakeDirectories)
 TEST_F(FileSystemTest, NativeAndDevicePaths)
 {
     MemoryFileDevice* disc = new MemoryFileDevice("cdrom0:", "cdrom0:\\", true);
-    FileSystem::Mount("cdrom0:", disc, false);
+    ASSERT_TRUE(FileSystem::Mount("cdrom0:", disc, false));
 
     PathString native;
     FileDevice* device = nullptr;
@@ -191,7 +191,7 @@ TEST_F(FileSystemTest, NativeAndDevicePaths)
     }
 
     // A primary alias covering part of the disc rewrites the disc's answer into its own path.
-    FileSystem::Mount("data:", new AliasDevice("cdrom0:DATA/", "data:", true), false);
+    ASSERT_TRUE(FileSystem::Mount("data:", new AliasDevice("cdrom0:DATA/", "data:", true), false));
     PathString path;
     EXPECT_TRUE(FileSystem::GetDevicePath("cdrom0:\\DATA\\A.BIN", path, nullptr));
     EXPECT_EQ(path, "data:A.BIN");
@@ -208,7 +208,7 @@ TEST_F(FileSystemTest, ListingsAndTrees)
     device->SetFile("top/a.txt", "aa");
     device->SetFile("top/b.bin", "bbb");
     device->SetFile("top/sub/c.txt", "c");
-    FileSystem::Mount("mem:", device, false);
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
 
     Array<String> files;
     Array<String> directories;

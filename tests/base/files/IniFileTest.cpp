@@ -294,7 +294,7 @@ TEST_F(IniFileTest, LoadAndSaveFailures)
     EXPECT_EQ(ini.GetLastError(), "Invalid device name");
 
     MemoryFileDevice* readOnly = new MemoryFileDevice("ro:", "", false, FileCapabilityRead);
-    FileSystem::Mount("ro:", readOnly, false);
+    ASSERT_TRUE(FileSystem::Mount("ro:", readOnly, false));
     ini.SetSection("S", false);
     EXPECT_FALSE(ini.Save("ro:s.ini"));
     EXPECT_EQ(ini.GetLastError(), "Access Denied");

@@ -143,7 +143,7 @@ TEST_F(IopModuleTest, ReleaseCountsDownAndGivesTheIdOnlyAtTheLast)
 {
     int id = IopModule::Load("test", "cdrom0:DISCMOD", 0, nullptr);
     ASSERT_GE(id, 0);
-    IopModule::Load("test", "cdrom0:DISCMOD", 0, nullptr);
+    EXPECT_GE(IopModule::Load("test", "cdrom0:DISCMOD", 0, nullptr), 0);
     EXPECT_EQ(IopModule::Release("test"), -1);
     EXPECT_EQ(IopModule::Release("test"), id);
     EXPECT_EQ(IopModule::Release("test"), -1);

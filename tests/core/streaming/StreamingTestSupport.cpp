@@ -305,7 +305,7 @@ int DelayedFolderDevice::GetNativeOffset(FileHandle handle)
 StreamTestDisc::StreamTestDisc()
 {
     mDevice = new DelayedFolderDevice(mFolder.GetPath(), "disc:");
-    FileSystem::Mount("disc:", mDevice, false);
+    EXPECT_TRUE(FileSystem::Mount("disc:", mDevice, false));
 }
 
 StreamTestDisc::~StreamTestDisc()
