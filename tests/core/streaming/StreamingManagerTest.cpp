@@ -383,12 +383,12 @@ TEST_F(StreamingManagerTest, AnObjectFileRegistersItsResourcesForStreaming)
     const uint32_t sizes[] = {40000, 700, 5000};
     for (uint32_t i = 0; i < 3; ++i)
     {
-        uint32_t offset = mDisc->AddData("level.CoreStream", 100 + i, sizes[i]);
+        uint32_t offset = mDisc->mData.AddData("level.CoreStream", 100 + i, sizes[i]);
         CoreFileWriter::Object& object = record.AddObject(i + 1);
         object.SetStreamLocation(offset, sizes[i]).Set("General.Name", CoreFileValue::Text("r" + std::to_string(i)));
         object.OwnData().U32(100 + i).U32(sizes[i]);
     }
-    mDisc->Write();
+    mDisc->mData.Write();
     std::string bytes;
     std::string error;
     ASSERT_TRUE(writer.Build(bytes, error)) << error;

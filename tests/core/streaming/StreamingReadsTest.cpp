@@ -171,7 +171,7 @@ TEST_F(StreamingReadsTest, BadStreamDataLeavesTheResourceUnloadedAndTheBudgetsBa
     const Case cases[] = {
         {"file shorter than the data", "could not be read",
          [](StreamingReadsTest& test, StreamTestResource*, const std::string& file)
-         { test.mDisc->Truncate(file, 40000 - 100); }},
+         { test.mDisc->mData.Truncate(file, 40000 - 100); }},
         {"transfer cut short", "shorter than the resource's data",
          [](StreamingReadsTest& test, StreamTestResource*, const std::string&)
          { test.mDisc->mDevice->mShortRead = test.mDisc->mDevice->mReadCount + 2; }},
@@ -183,7 +183,7 @@ TEST_F(StreamingReadsTest, BadStreamDataLeavesTheResourceUnloadedAndTheBudgetsBa
         {"missing stream file", "cannot be opened",
          [](StreamingReadsTest& test, StreamTestResource*, const std::string& file)
          {
-             test.mDisc->mFiles.erase(file);
+             test.mDisc->mData.mFiles.erase(file);
              std::remove((test.mDisc->mFolder.GetPath() + "/" + file).c_str());
          }},
         {"offset past the end", "could not be read",
@@ -266,11 +266,11 @@ TEST_F(StreamingReadsTest, LoadBlockingResults)
 TEST_F(StreamingReadsTest, LoadBlockingOfBadData)
 {
     StreamTestResource* shortFile = MakeStreamed(40000, "short.CoreStream");
-    mDisc->Truncate("short.CoreStream", 30000);
+    mDisc->mData.Truncate("short.CoreStream", 30000);
     StreamTestResource* bad = MakeStreamed(3000);
     bad->mSeed += 7;
     StreamTestResource* missing = MakeStreamed(300, "gone.CoreStream");
-    mDisc->mFiles.erase("gone.CoreStream");
+    mDisc->mData.mFiles.erase("gone.CoreStream");
     std::remove((mDisc->mFolder.GetPath() + "/gone.CoreStream").c_str());
 
     EXPECT_EQ(mManager->LoadBlocking(shortFile), M::LoadFailed);

@@ -202,10 +202,10 @@ TEST_F(StreamingSchedulerTest, SoundsHaveAPoolOfTheirOwn)
     {
         StreamTestSound* sound = Make<StreamTestSound>();
         sound->SetReferenceFlags(ObjectFlagStreamed, true);
-        Locate(sound, "sound.CoreStream", mDisc->AddData("sound.CoreStream", 9, 0x10000), 0x10000);
+        Locate(sound, "sound.CoreStream", mDisc->mData.AddData("sound.CoreStream", 9, 0x10000), 0x10000);
         voices.push_back(sound);
     }
-    mDisc->Write();
+    mDisc->mData.Write();
     StreamTestResource* texture = MakeStreamed(0x10000);
     Pass({{voices[0], 0}, {texture, 0}});
     Settle();

@@ -302,18 +302,7 @@ int DelayedFolderDevice::GetNativeOffset(FileHandle handle)
 
 // The disc.
 
-StreamTestDisc::StreamTestDisc()
-{
-    mDevice = new DelayedFolderDevice(mFolder.GetPath(), "disc:");
-    EXPECT_TRUE(FileSystem::Mount("disc:", mDevice, false));
-}
-
-StreamTestDisc::~StreamTestDisc()
-{
-    FileSystem::Unmount("disc:");
-}
-
-uint32_t StreamTestDisc::AddData(const std::string& file, uint32_t seed, uint32_t size)
+uint32_t StreamDataFiles::AddData(const std::string& file, uint32_t seed, uint32_t size)
 {
     std::string& bytes = mFiles[file];
     uint32_t offset = static_cast<uint32_t>(bytes.size());
@@ -325,7 +314,7 @@ uint32_t StreamTestDisc::AddData(const std::string& file, uint32_t seed, uint32_
     return offset;
 }
 
-void StreamTestDisc::Write()
+void StreamDataFiles::Write()
 {
     for (const auto& entry : mFiles)
     {
@@ -333,27 +322,38 @@ void StreamTestDisc::Write()
     }
 }
 
-void StreamTestDisc::Truncate(const std::string& file, uint32_t length)
+void StreamDataFiles::Truncate(const std::string& file, uint32_t length)
 {
     std::string& bytes = mFiles[file];
     bytes.resize(length);
     mFolder.WriteFile(file, bytes);
 }
 
-// The fixture.
-
-void StreamingFixture::SetUp()
+StreamTestDisc::StreamTestDisc()
 {
-    MountTableTest::SetUp();
+    mDevice = new DelayedFolderDevice(mFolder.GetPath(), "disc:");
+    EXPECT_TRUE(FileSystem::Mount("disc:", mDevice, false));
+}
+
+StreamTestDisc::~StreamTestDisc()
+{
+    FileSystem::Unmount("disc:");
+}
+
+// The rig.
+
+void StreamingRig::StartRig(StreamDataFiles& files, const std::string& device)
+{
+    mStreamFiles = &files;
+    mDeviceName = device;
     ScratchpadStack::Reset();
     mSavedFrameCounter = gRendererFrameCounter;
-    mDisc = std::make_unique<StreamTestDisc>();
     mManager = std::make_unique<StreamingManager>();
     mPool.Initialize(kPoolSize);
     mManager->SetClassProvider(&Resource::StaticClassDescriptor, &mPool, 0);
 }
 
-void StreamingFixture::TearDown()
+void StreamingRig::StopRig()
 {
     mManager->Reset();
     for (CoreObject* object : mResources)
@@ -367,30 +367,27 @@ void StreamingFixture::TearDown()
     EXPECT_EQ(mPool.GetAllocationCount(), 0);
     mPool.Shutdown();
     EXPECT_EQ(ScratchpadStack::GetUsed(), 0u);
-    mDisc.reset();
     gRendererFrameCounter = mSavedFrameCounter;
-    MountTableTest::TearDown();
 }
 
-StreamTestResource* StreamingFixture::MakeStreamed(uint32_t size, const std::string& file)
+StreamTestResource* StreamingRig::MakeStreamed(uint32_t size, const std::string& file)
 {
     StreamTestResource* resource = Make();
     resource->mSeed = mNextSeed++;
     resource->mDataSize = size;
     resource->SetReferenceFlags(ObjectFlagStreamed, true);
-    uint32_t offset = mDisc->AddData(file, resource->mSeed, size);
-    mDisc->Write();
+    uint32_t offset = mStreamFiles->AddData(file, resource->mSeed, size);
+    mStreamFiles->Write();
     Locate(resource, file, offset, size);
     return resource;
 }
 
-void StreamingFixture::Locate(Resource* resource, const std::string& file, uint32_t offset, uint32_t size)
+void StreamingRig::Locate(Resource* resource, const std::string& file, uint32_t offset, uint32_t size)
 {
-    mManager->RegisterLocation(resource, PathString(("disc:" + file).c_str()), offset, size);
+    mManager->RegisterLocation(resource, PathString((mDeviceName + file).c_str()), offset, size);
 }
 
-void StreamingFixture::Pass(const std::vector<std::pair<Resource*, uint16_t>>& requests, uint16_t importance,
-                            uint32_t dtMs)
+void StreamingRig::Pass(const std::vector<std::pair<Resource*, uint16_t>>& requests, uint16_t importance, uint32_t dtMs)
 {
     std::vector<Request> each;
     for (const auto& request : requests)
@@ -400,11 +397,11 @@ void StreamingFixture::Pass(const std::vector<std::pair<Resource*, uint16_t>>& r
     PassEach(each, dtMs);
 }
 
-void StreamingFixture::PassEach(const std::vector<Request>& requests, uint32_t dtMs)
+void StreamingRig::PassEach(const std::vector<Request>& requests, uint32_t dtMs)
 {
     for (int i = 0; i < 1000 && !mManager->CanBeginRequests(); ++i)
     {
-        mManager->Advance(dtMs);
+        Frame(dtMs);
     }
     ASSERT_TRUE(mManager->CanBeginRequests());
     mManager->BeginRequests();
@@ -416,26 +413,48 @@ void StreamingFixture::PassEach(const std::vector<Request>& requests, uint32_t d
     while (mManager->GetState() >= StreamingManager::StatePropagateImportance &&
            mManager->GetState() <= StreamingManager::StateBuildPendingReads)
     {
-        mManager->Advance(dtMs);
+        Frame(dtMs);
     }
     ASSERT_EQ(mManager->GetState(), StreamingManager::StateSchedule);
-    mManager->Advance(dtMs);
+    Frame(dtMs);
 }
 
-void StreamingFixture::Settle(uint32_t dtMs, int limit)
+void StreamingRig::Frame(uint32_t dtMs)
+{
+    mManager->Advance(dtMs);
+    EndFrame();
+}
+
+void StreamingRig::Settle(uint32_t dtMs, int limit)
 {
     for (int i = 0; i < limit && (mManager->GetActiveJobCount() > 0 || mManager->IsBusy() ||
                                   mManager->GetState() != StreamingManager::StateIdle);
          ++i)
     {
-        mManager->Advance(dtMs);
+        Frame(dtMs);
     }
 }
 
-void StreamingFixture::ExpectBalanced(int index) const
+void StreamingRig::ExpectBalanced(int index) const
 {
     EXPECT_EQ(Counters(index).mUsedBytes, 0u);
     EXPECT_EQ(Counters(index).mQueuedBytes, 0u);
     EXPECT_EQ(Counters(index).mInFlightBytes, 0u);
     EXPECT_EQ(mPool.GetAllocationCount(), 0);
+}
+
+// The fixture.
+
+void StreamingFixture::SetUp()
+{
+    MountTableTest::SetUp();
+    mDisc = std::make_unique<StreamTestDisc>();
+    StartRig(mDisc->mData, "disc:");
+}
+
+void StreamingFixture::TearDown()
+{
+    StopRig();
+    mDisc.reset();
+    MountTableTest::TearDown();
 }

@@ -142,13 +142,12 @@ private:
     std::map<FileHandle, std::string> mNames;
 };
 
-// The test disc: a temporary folder mounted as "disc:" with ".CoreStream" files whose data blocks are placed at
-// 64-byte aligned offsets, each file padded to a multiple of 64 bytes.
-class StreamTestDisc
+// Stream files made in a folder: each resource's pattern data at a 64-byte aligned offset, every file padded to a
+// multiple of 64 bytes.
+class StreamDataFiles
 {
 public:
-    StreamTestDisc();
-    ~StreamTestDisc();
+    explicit StreamDataFiles(const HostTemporaryFolder& folder) : mFolder(folder) {}
 
     // Appends the resource's pattern data to the file and returns its offset.
     uint32_t AddData(const std::string& file, uint32_t seed, uint32_t size);
@@ -157,20 +156,39 @@ public:
     // Cuts a written file to the given length.
     void Truncate(const std::string& file, uint32_t length);
 
-    HostTemporaryFolder mFolder;
-    DelayedFolderDevice* mDevice = nullptr;
     std::map<std::string, std::string> mFiles;
+
+private:
+    const HostTemporaryFolder& mFolder;
 };
 
-// A manager with a block pool for Resource (reserve 0) on the test disc, and helpers to make resources and to run
-// the per-frame interface. Every resource made here is deleted at the end; the scratchpad stack must be empty then.
-class StreamingFixture : public MountTableTest
+// The test disc: a temporary folder mounted as "disc:" through a device whose transfers take the time tests give them.
+class StreamTestDisc
+{
+public:
+    StreamTestDisc();
+    ~StreamTestDisc();
+
+    HostTemporaryFolder mFolder;
+    DelayedFolderDevice* mDevice = nullptr;
+    StreamDataFiles mData{mFolder};
+};
+
+// A manager with a block pool for Resource (reserve 0) over stream files on a mounted device, and helpers to make
+// resources and to run the per-frame interface. Every resource made here is deleted at the end; the scratchpad stack
+// must be empty then. A fixture starts it once its device is mounted and stops it before unmounting.
+class StreamingRig
 {
 protected:
     static constexpr uint32_t kPoolSize = 16 * BlockPool::kBlockSize;
 
-    void SetUp() override;
-    void TearDown() override;
+    virtual ~StreamingRig() = default;
+
+    // files: where the stream data goes; device: the device name under which the manager finds it ("disc:").
+    void StartRig(StreamDataFiles& files, const std::string& device);
+    void StopRig();
+    // What the game does after advancing the manager each frame, beyond it.
+    virtual void EndFrame() {}
 
     // A streamable resource with data of the given size in the given stream file, its location registered.
     StreamTestResource* MakeStreamed(uint32_t size, const std::string& file = "level.CoreStream");
@@ -187,7 +205,7 @@ protected:
     }
     void Locate(Resource* resource, const std::string& file, uint32_t offset, uint32_t size);
 
-    // Advance until a pass may begin; BeginRequests, the requests, EndRequests, then Advance until the state machine
+    // Frames until a pass may begin; BeginRequests, the requests, EndRequests, then frames until the state machine
     // has run the scheduler.
     void Pass(const std::vector<std::pair<Resource*, uint16_t>>& requests, uint16_t importance = 0x8000,
               uint32_t dtMs = 10);
@@ -198,7 +216,9 @@ protected:
         uint16_t mImportance;
     };
     void PassEach(const std::vector<Request>& requests, uint32_t dtMs = 10);
-    // Advance until no job is active and the manager is idle.
+    // One frame: Advance, then the end of the frame.
+    void Frame(uint32_t dtMs);
+    // Frames until no job is active and the manager is idle.
     void Settle(uint32_t dtMs = 10, int limit = 1000);
     // Counters of the class that test resources fall under.
     const StreamClass& Counters(int index = 0) const { return mManager->GetClass(index); }
@@ -206,10 +226,23 @@ protected:
     uint16_t Flags(Resource* resource) { return mManager->GetGraph().GetFlags(resource->GetStreamNode()); }
 
     ReportCapture mReports;
-    std::unique_ptr<StreamTestDisc> mDisc;
     std::unique_ptr<StreamingManager> mManager;
     BlockPool mPool;
     std::vector<CoreObject*> mResources;
     uint32_t mNextSeed = 1;
+
+private:
+    StreamDataFiles* mStreamFiles = nullptr;
+    std::string mDeviceName;
     uint32_t mSavedFrameCounter = 0;
+};
+
+// The rig on the test disc.
+class StreamingFixture : public MountTableTest, public StreamingRig
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<StreamTestDisc> mDisc;
 };
