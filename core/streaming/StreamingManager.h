@@ -79,8 +79,13 @@ public:
     void SetClassProvider(const ClassDescriptor* cls, StreamingClient* provider, uint32_t reserve);
     int GetClassCount() const { return mTables.mClasses.GetCount(); }
     const StreamClass& GetClass(int index) const { return mTables.mClasses[index]; }
+    // Called with 1 for every resource that graph building examines: a long level load keeps the network alive
+    // through it, which is why the game system knows it as the keep-alive callback.
     void SetProgressCallback(void (*callback)(int));
+    void SetKeepAliveCallback(void (*callback)(int)) { SetProgressCallback(callback); }
+    // Gives the manager the level's database once its objects are loaded: the nodes of every resource in it.
     void BuildGraph(ObjectDatabase* database);
+    void SetDatabase(ObjectDatabase* database) { BuildGraph(database); }
     // Where the resource's data lies; the object-file reader calls it for every object with a stream location.
     void RegisterLocation(Resource* resource, const PathString& file, uint32_t offset, uint32_t size);
     // The provider of the resource's class allocates for it; null when the resource has no node.
@@ -99,6 +104,12 @@ public:
     bool CanBeginRequests() const;
     void BeginRequests();
     void EndRequests();
+    // The game system's names for the same pass. Idle means a pass may begin, which it also may while the reads of
+    // the last one run with room in the queue; once the requests are in, the manager waits for the frames that work
+    // them out.
+    bool IsIdle() const { return CanBeginRequests(); }
+    void BeginPrestream() { BeginRequests(); }
+    void SetWaiting() { EndRequests(); }
     void AddRequest(Resource* resource, uint16_t priority, uint16_t importance);
 
     // Reads.

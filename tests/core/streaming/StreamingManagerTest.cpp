@@ -425,6 +425,51 @@ TEST_F(StreamingManagerTest, AnObjectFileRegistersItsResourcesForStreaming)
     database.RemoveAllObjects();
 }
 
+TEST_F(StreamingManagerTest, ALevelStartsThroughTheGameSystemsNames)
+{
+    // The level's database once loaded: a material that does not stream by itself, over a streamed texture.
+    StreamTestResource* texture = MakeStreamed(100);
+    StreamTestResource* material = Make();
+    material->mStreamable = false;
+    material->mReferences = {texture};
+    ObjectDatabase database;
+    for (StreamTestResource* resource : {material, texture})
+    {
+        // The rig deletes them; the database only holds them.
+        resource->AddRef();
+        database.AddObject(resource);
+    }
+    static int keptAlive;
+    keptAlive = 0;
+    mManager->SetKeepAliveCallback([](int step) { keptAlive += step; });
+    mManager->SetDatabase(&database);
+    // A long load keeps the network alive once for every resource it examines.
+    EXPECT_EQ(keptAlive, 2);
+    EXPECT_GE(texture->GetStreamNode(), 0);
+    EXPECT_GT(material->GetStreamNode(), texture->GetStreamNode());
+
+    mDisc->mDevice->mReadPolls = 3;
+    ASSERT_TRUE(mManager->IsIdle());
+    mManager->BeginPrestream();
+    EXPECT_FALSE(mManager->IsIdle());
+    mManager->AddRequest(material, 0, 0x8000);
+    mManager->SetWaiting();
+    EXPECT_EQ(mManager->GetState(), M::StatePropagateImportance);
+    EXPECT_FALSE(mManager->IsIdle());
+    for (int state = M::StatePropagateImportance; state <= M::StateSchedule; ++state)
+    {
+        mManager->Advance(10);
+    }
+    // Idle is not the idle state: the next pass may begin while the reads of this one run.
+    ASSERT_EQ(mManager->GetState(), M::StateWaiting);
+    ASSERT_EQ(mManager->GetActiveJobCount(), 1);
+    EXPECT_TRUE(mManager->IsIdle());
+    Settle();
+    EXPECT_TRUE(mManager->IsResident(material));
+    mManager->Reset();
+    database.RemoveAllObjects();
+}
+
 TEST(StreamingRequestTest, PrioritiesFromDistances)
 {
     Vector3 viewer(0.0f, 0.0f, 0.0f);
