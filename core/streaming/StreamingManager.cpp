@@ -527,10 +527,16 @@ bool StreamingManager::Finish(uint32_t timeoutMs, LoadProgress* progress)
     {
         uint64_t start = GetTimeMs();
         Advance(0);
-        if (GetPrestreamQueue().IsEmpty() && GetActiveJobCount() == 0 && !mBusy)
+        bool done = GetPrestreamQueue().IsEmpty() && GetActiveJobCount() == 0 && !mBusy;
+        if (done)
         {
             mState = StateIdle;
-            FileModuleClient::SendBatch(true);
+        }
+        // No frame ends while the game waits here: the opens, reads and closes this pass queued would never leave
+        // the batch, and the loop would wait for them until its time ran out.
+        FileModuleClient::SendBatch(true);
+        if (done)
+        {
             break;
         }
         WaitSince(start, kFlushStepMs);

@@ -99,7 +99,9 @@ public:
     void UnloadResource(Resource* resource);
     uint32_t GetAlignment() const { return kAlignment; }
 
-    // The frame.
+    // The frame. On the disc, the opens and reads that Advance starts wait in the file module client's batch until
+    // someone sends it: the game system's end of frame does, every frame, without waiting; Flush and Finish send it
+    // in their own loops. Advance never does, so that a frame sends one batch however often it advances the manager.
     void Advance(uint32_t dtMs);
     bool CanBeginRequests() const;
     void BeginRequests();

@@ -1,5 +1,6 @@
 #include "core/streaming/StreamingManager.h"
 
+#include "base/files/FileModuleClient.h"
 #include "base/math/Box.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
@@ -9,9 +10,12 @@
 #include "core/world/RendererFrameCounter.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/core/streaming/StreamingTestSupport.h"
+#include "tests/support/QuilletTestSupport.h"
 #include "tools/corefile/CoreFileWriter.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -35,6 +39,82 @@ public:
         return true;
     }
     std::vector<int> mFrames;
+};
+
+// The manager on the disc: its stream files are read through the disc device and the file module, whose opens,
+// reads and closes travel in the file module client's batches.
+class StreamingDiscTest : public QuilletLinkTest, public StreamingRig
+{
+protected:
+    using StreamingRig::Settle;
+
+    void SetUp() override
+    {
+        QuilletLinkTest::SetUp();
+        StartRig(mStreamData, "cdrom0:");
+    }
+
+    void TearDown() override
+    {
+        StopRig();
+        // The files' closes wait in the batch.
+        FileModuleClient::SendBatch(true);
+        QuilletLinkTest::Settle();
+        EXPECT_EQ(mServer->GetOpenFileCount(), 0);
+        QuilletLinkTest::TearDown();
+    }
+
+    // The game's end of frame sends the batch without waiting; the module works at the frame's delivery points.
+    void EndFrame() override
+    {
+        FileModuleClient::SendBatch(false);
+        HostPoll();
+    }
+
+    // The transfers that reached the module, in any order.
+    std::vector<std::string> SortedTransfers() const
+    {
+        std::vector<std::string> transfers = Transfers();
+        std::sort(transfers.begin(), transfers.end());
+        return transfers;
+    }
+
+    // The entries of the module's log with that function.
+    std::vector<QuilletLogEntry> Logged(uint32_t function) const
+    {
+        std::vector<QuilletLogEntry> entries;
+        for (const QuilletLogEntry& entry : mServer->GetLog())
+        {
+            if (entry.mFunction == function)
+            {
+                entries.push_back(entry);
+            }
+        }
+        return entries;
+    }
+
+    // A level's wait: Finish with a time limit of 100 ms, again and again; the number of calls it took.
+    int FinishAsTheGameDoes(int limit = 30)
+    {
+        int calls = 1;
+        while (calls < limit && !mManager->Finish(100, nullptr))
+        {
+            ++calls;
+        }
+        return calls;
+    }
+
+    void RequestAll(const std::vector<StreamTestResource*>& resources)
+    {
+        mManager->BeginRequests();
+        for (StreamTestResource* resource : resources)
+        {
+            mManager->AddRequest(resource, 0, 0x8000);
+        }
+        mManager->EndRequests();
+    }
+
+    StreamDataFiles mStreamData{mDisc};
 };
 
 } // namespace
@@ -468,6 +548,105 @@ TEST_F(StreamingManagerTest, ALevelStartsThroughTheGameSystemsNames)
     EXPECT_TRUE(mManager->IsResident(material));
     mManager->Reset();
     database.RemoveAllObjects();
+}
+
+TEST_F(StreamingDiscTest, FinishSendsTheBatchOnEveryPass)
+{
+    std::vector<StreamTestResource*> wanted = {MakeStreamed(40000), MakeStreamed(100),
+                                               MakeStreamed(5000, "other.CoreStream")};
+    // Registering the locations opened each file once, blocking.
+    mServer->ClearLog();
+    RequestAll(wanted);
+    EXPECT_LT(FinishAsTheGameDoes(), 30);
+    EXPECT_EQ(mManager->GetState(), M::StateIdle);
+    for (StreamTestResource* resource : wanted)
+    {
+        EXPECT_TRUE(resource->mLoaded);
+        EXPECT_TRUE(mManager->IsResident(resource));
+    }
+    // Each file opened once through the batch, each block of data read once into its resource's memory.
+    EXPECT_EQ(Logged(kQuilletBatchOpen).size(), 2u);
+    EXPECT_EQ(SortedTransfers(), (std::vector<std::string>{"0+32768", "0+5056", "32768+7232", "40000+128"}));
+    for (const QuilletLogEntry& read : Logged(kQuilletTransferCall))
+    {
+        EXPECT_TRUE(read.mBatched);
+        EXPECT_EQ(read.mCommand, M::kReadCommand);
+    }
+    // The module streams only while the game waits in Finish.
+    std::vector<QuilletLogEntry> control = Logged(kQuilletControlCall);
+    ASSERT_FALSE(control.empty());
+    EXPECT_EQ(control.front().mCommand, 1u);
+    EXPECT_EQ(control.back().mCommand, 0u);
+}
+
+TEST_F(StreamingDiscTest, AMissingStreamFileEndsTheWaitAndIsReported)
+{
+    StreamTestResource* present = MakeStreamed(3000);
+    StreamTestResource* lost = Make();
+    lost->mSeed = 99;
+    lost->mDataSize = 3000;
+    lost->SetReferenceFlags(ObjectFlagStreamed, true);
+    Locate(lost, "missing.CoreStream", 0, 3000);
+    RequestAll({present, lost});
+    // The open fails only once the module has seen it.
+    EXPECT_LT(FinishAsTheGameDoes(), 30);
+    EXPECT_TRUE(present->mLoaded);
+    EXPECT_FALSE(lost->mLoaded);
+    EXPECT_FALSE(mManager->IsResident(lost));
+    EXPECT_EQ(mManager->GetActiveJobCount(), 0);
+    bool reported = false;
+    for (const std::string& report : ReportCapture::Reports())
+    {
+        reported = reported || (report.find("(StreamingManager)") == 0 &&
+                                report.find("cdrom0:missing.CoreStream") != std::string::npos);
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(Counters().mUsedBytes, AlignStreamSize(3000));
+    EXPECT_EQ(Counters().mQueuedBytes, 0u);
+    EXPECT_EQ(Counters().mInFlightBytes, 0u);
+}
+
+TEST_F(StreamingDiscTest, FramesStreamOnceTheGameSendsTheBatchAtTheirEnd)
+{
+    // Transfers take a few delivery points, so that opens and reads run over several frames.
+    mServer->SetDelay(3);
+    StreamTestResource* large = MakeStreamed(70000);
+    StreamTestResource* small = MakeStreamed(3000, "other.CoreStream");
+    mServer->ClearLog();
+    // The game's frame: advance, make a pass whenever one may begin, end the frame. A read whose file was still
+    // opening when its pass was scheduled is taken up by a later pass.
+    int frames = 0;
+    for (; frames < 100 && !(large->mLoaded && small->mLoaded); ++frames)
+    {
+        mManager->Advance(10);
+        if (mManager->IsIdle())
+        {
+            mManager->BeginPrestream();
+            mManager->AddRequest(large, 0, 0x8000);
+            mManager->AddRequest(small, 0, 0x8000);
+            mManager->SetWaiting();
+        }
+        EndFrame();
+    }
+    EXPECT_LT(frames, 100);
+    EXPECT_TRUE(large->mLoaded && small->mLoaded);
+    EXPECT_EQ(SortedTransfers(), (std::vector<std::string>{"0+3008", "0+32768", "32768+32768", "65536+4480"}));
+    // The stream files stay open for the next reads; the reset closes them.
+    EXPECT_EQ(mServer->GetOpenFileCount(), 2);
+    mManager->Reset();
+    EXPECT_FALSE(large->mLoaded || small->mLoaded);
+}
+
+TEST_F(StreamingDiscTest, ABlockingLoadReadsThroughTheDiscBuffers)
+{
+    StreamTestResource* texture = MakeStreamed(70000);
+    StreamTestResource* other = MakeStreamed(5000);
+    StreamTestResource* material = Make();
+    material->mStreamable = false;
+    material->mReferences = {other, texture};
+    EXPECT_EQ(mManager->LoadNow(material), M::LoadDone);
+    EXPECT_TRUE(texture->mLoaded && other->mLoaded);
+    EXPECT_TRUE(mManager->IsResident(material));
 }
 
 TEST(StreamingRequestTest, PrioritiesFromDistances)
