@@ -5,6 +5,7 @@
 #include "tests/core/streaming/StreamingTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,26 @@ protected:
             reads.emplace_back(path.substr(path.find_last_of(":/") + 1), mDisc->mDevice->mReads[i].second);
         }
         return reads;
+    }
+
+    // The resources in the order their reads started, each once: every read since the mark is matched to the
+    // resource whose data it falls in (all in one stream file).
+    std::vector<Resource*> ReadOrder(size_t mark, const std::vector<Resource*>& resources)
+    {
+        std::vector<Resource*> order;
+        for (const auto& read : ReadsSince(mark))
+        {
+            for (Resource* resource : resources)
+            {
+                const StreamLocation* location = mManager->FindLocation(resource);
+                if (read.second >= location->mOffsets[0] && read.second < location->mOffsets[0] + location->mSize &&
+                    (order.empty() || order.back() != resource))
+                {
+                    order.push_back(resource);
+                }
+            }
+        }
+        return order;
     }
 
     std::vector<StreamTestResource*> mFill;
@@ -92,6 +113,20 @@ TEST_F(StreamingSchedulerTest, ReadsStartByImportanceThenSlackThenDiscPosition)
                                        {"b.corestream", 256}}));
 }
 
+TEST_F(StreamingSchedulerTest, SlackIsThePriorityLessTheTimeTheReadTakes)
+{
+    // Equal importance, in disc order b, a, c; at 2 MB per second a takes 40 ms of its 50 and c 61 ms of its 60.
+    StreamTestResource* b = MakeStreamed(100);
+    StreamTestResource* a = MakeStreamed(84000);
+    StreamTestResource* c = MakeStreamed(130000);
+    size_t mark = mDisc->mDevice->mReads.size();
+    PassEach({{b, 20, 0x8000}, {a, 50, 0x8000}, {c, 60, 0x8000}}, 0);
+    Settle();
+    // Slack 0 (a read later than its priority has none left, not a wrapped-round lot), then 10, then 20.
+    EXPECT_EQ(ReadOrder(mark, {a, b, c}), (std::vector<Resource*>{c, a, b}));
+    EXPECT_TRUE(a->mLoaded && b->mLoaded && c->mLoaded);
+}
+
 TEST_F(StreamingSchedulerTest, EvictionTakesTheOldestUnusedFirstAndSparesWhatIsInUse)
 {
     FillPool();
@@ -119,7 +154,7 @@ TEST_F(StreamingSchedulerTest, EvictionTakesTheOldestUnusedFirstAndSparesWhatIsI
     EXPECT_FALSE(x->mLoaded);
     EXPECT_TRUE(mFill[1]->mLoaded && mFill[2]->mLoaded && mFill[3]->mLoaded);
 
-    // Among resources in use, only those less important than the read go, the least important first.
+    // A request of importance 16384 or less does not count as use: that resource goes before those in use.
     StreamTestResource* z = MakeStreamed(BlockPool::kBlockSize);
     PassEach({{mFill[1], 0, 0x4000}, {mFill[2], 0, 0x4001}, {mFill[3], 0, 0x8000}, {y, 0, 0x8000}, {z, 0, 0x8000}});
     Settle();
@@ -135,6 +170,84 @@ TEST_F(StreamingSchedulerTest, EvictionTakesTheOldestUnusedFirstAndSparesWhatIsI
     EXPECT_TRUE(mFill[2]->mLoaded && mFill[3]->mLoaded && y->mLoaded && z->mLoaded);
     EXPECT_EQ(Counters().mUsedBytes, 4 * BlockPool::kBlockSize);
 }
+
+namespace
+{
+
+// Four resident resources alike in age or all in use, and a pass whose two reads each need one of their blocks.
+struct EvictionTie
+{
+    const char* mName;
+    // Their importance when they came in, in one pass (their last use the same) or each in a pass of its own.
+    uint16_t mLoaded[4];
+    bool mLoadedTogether;
+    // Their importance in the evicting pass; 0 when not requested.
+    uint16_t mRequested[4];
+    // The two that make room.
+    int mEvicted[2];
+};
+
+void PrintTo(const EvictionTie& tie, std::ostream* out)
+{
+    *out << tie.mName;
+}
+
+class EvictionTieTest : public StreamingSchedulerTest, public testing::WithParamInterface<EvictionTie>
+{
+};
+
+const EvictionTie kEvictionTies[] = {
+    {"EquallyOld", {0x9000, 0x8800, 0x8000, 0x8400}, true, {0, 0, 0, 0}, {2, 3}},
+    // Two are less important than the reads; a resource as important as the reads stays.
+    {"InUse", {0x8000, 0x8000, 0x8000, 0x8000}, false, {0x9000, 0x5000, 0x4800, 0x8000}, {1, 2}},
+};
+
+} // namespace
+
+TEST_P(EvictionTieTest, TheLessImportantGoFirst)
+{
+    const EvictionTie& tie = GetParam();
+    mPool.Initialize(4 * BlockPool::kBlockSize);
+    std::vector<StreamTestResource*> fill;
+    std::vector<Request> loading;
+    for (int i = 0; i < 4; ++i)
+    {
+        fill.push_back(MakeStreamed(BlockPool::kBlockSize));
+        loading.push_back({fill[i], 0, tie.mLoaded[i]});
+        if (!tie.mLoadedTogether)
+        {
+            PassEach({loading.back()});
+            Settle();
+        }
+    }
+    if (tie.mLoadedTogether)
+    {
+        PassEach(loading);
+        Settle();
+    }
+    ASSERT_EQ(Counters().mUsedBytes, 4 * BlockPool::kBlockSize);
+
+    StreamTestResource* x = MakeStreamed(BlockPool::kBlockSize);
+    StreamTestResource* y = MakeStreamed(BlockPool::kBlockSize);
+    std::vector<Request> evicting = {{x, 0, 0x8000}, {y, 0, 0x8000}};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (tie.mRequested[i] != 0)
+        {
+            evicting.push_back({fill[i], 0, tie.mRequested[i]});
+        }
+    }
+    PassEach(evicting);
+    Settle();
+    EXPECT_TRUE(x->mLoaded && y->mLoaded);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(fill[i]->mLoaded, i != tie.mEvicted[0] && i != tie.mEvicted[1]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ties, EvictionTieTest, testing::ValuesIn(kEvictionTies),
+                         [](const testing::TestParamInfo<EvictionTie>& info) { return info.param.mName; });
 
 TEST_F(StreamingSchedulerTest, ARefusedUnloadIsDeferredAndRetried)
 {
