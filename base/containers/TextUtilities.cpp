@@ -113,21 +113,10 @@ bool ParseHsv(const Array<String>& tokens, Colour& colour)
     return true;
 }
 
-struct BoolWords
-{
-    String one{"1"};
-    String zero{"0"};
-    String trueWords[3] = {String("on"), String("yes"), String("true")};
-    String falseWords[3] = {String("off"), String("no"), String("false")};
-    String trueText{"True"};
-    String falseText{"False"};
-};
-
-const BoolWords& GetBoolWords()
-{
-    static const BoolWords words;
-    return words;
-}
+// Plain constant tables: no constructor and no destructor, so they are there for the exit functions too, which run
+// after the destructors of static objects.
+constexpr const char* kTrueWords[] = {"on", "yes", "true"};
+constexpr const char* kFalseWords[] = {"off", "no", "false"};
 
 } // namespace
 
@@ -482,18 +471,17 @@ void ToShiftJis(const String& text, String& out)
 
 bool ParseBool(const String& text, bool& value)
 {
-    const BoolWords& words = GetBoolWords();
-    if (text == words.one)
+    if (text == "1")
     {
         value = true;
         return true;
     }
-    if (text == words.zero)
+    if (text == "0")
     {
         value = false;
         return true;
     }
-    for (const String& word : words.trueWords)
+    for (const char* word : kTrueWords)
     {
         if (text.EqualsNoCase(word))
         {
@@ -501,7 +489,7 @@ bool ParseBool(const String& text, bool& value)
             return true;
         }
     }
-    for (const String& word : words.falseWords)
+    for (const char* word : kFalseWords)
     {
         if (text.EqualsNoCase(word))
         {
@@ -514,8 +502,7 @@ bool ParseBool(const String& text, bool& value)
 
 bool BoolToText(bool value, String& text)
 {
-    const BoolWords& words = GetBoolWords();
-    text = value ? words.trueText : words.falseText;
+    text = value ? "True" : "False";
     return true;
 }
 
