@@ -338,6 +338,11 @@ int HexValue(char c)
 
 void EscapePercent(const String& text, String& out)
 {
+    EscapePercentWhere(text, out, [](unsigned char c, int) { return c < 32 || c > 127 || c == '"' || c == '%'; });
+}
+
+void EscapePercentWhere(const String& text, String& out, bool (*mustEscape)(unsigned char c, int index))
+{
     // Keeps the text alive should it be out itself.
     const String source(text);
     const char* s = source.GetText();
@@ -348,7 +353,7 @@ void EscapePercent(const String& text, String& out)
     for (int i = 0; i < length; ++i)
     {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 32 || c > 127 || c == '"' || c == '%')
+        if (mustEscape(c, i))
         {
             if (i > run)
             {
