@@ -11,10 +11,44 @@ namespace
 
 // Bytes asked of the file at a time.
 constexpr uint32_t kChunkSize = 16383;
+// The longest line a String holds.
+constexpr uint64_t kLongestLine = 0x7fffffff - 64;
 
 bool IsBreak(char c)
 {
     return c == '\n' || c == '\r';
+}
+
+// Index of the first line break in text[from, count), or count.
+int FindBreak(const char* text, int from, int count)
+{
+    while (from < count && !IsBreak(text[from]))
+    {
+        ++from;
+    }
+    return from;
+}
+
+// Index after the break at text[i] and its partner, a '\r' after a '\n' or the reverse. When the break is the last
+// byte read, its partner may still follow: openBreak keeps it for the next read.
+int SkipBreak(const char* text, int i, int count, char& openBreak)
+{
+    const char c = text[i++];
+    if (i == count)
+    {
+        openBreak = c;
+    }
+    else if (IsBreak(text[i]) && text[i] != c)
+    {
+        ++i;
+    }
+    return i;
+}
+
+// Bytes to read at the position: one chunk, or what remains of the file.
+int ChunkAt(uint64_t position, uint64_t length)
+{
+    return int(length - position < kChunkSize ? length - position : kChunkSize);
 }
 
 } // namespace
@@ -25,79 +59,144 @@ void TextLines::Refuse(const PathString& path, const char* error, const char* re
     ReportUnder("TextLines", "%s: %s", path.GetText(), report);
 }
 
+bool TextLines::ReadChunk(File& file, const PathString& path, char* text, int count)
+{
+    if (!file.Read(text, uint32_t(count)))
+    {
+        mLastError = file.GetLastError();
+        return false;
+    }
+    if (std::memchr(text, 0, size_t(count)))
+    {
+        Refuse(path, "File contains a NUL byte", "not a text file, it contains a NUL byte");
+        return false;
+    }
+    return true;
+}
+
+bool TextLines::ReadLongLine(File& file, const PathString& path, char* text, uint64_t begin, uint64_t& position,
+                             uint64_t length, char& openBreak)
+{
+    // First the line's end, then the line itself, read straight into a string of its size: a line carried along in a
+    // growing buffer would be copied at every growth, and would need room for the old and the new buffer at once.
+    uint64_t end = length;
+    uint64_t next = length;
+    while (position < length)
+    {
+        const int count = ChunkAt(position, length);
+        if (!ReadChunk(file, path, text, count))
+        {
+            return false;
+        }
+        const int i = FindBreak(text, 0, count);
+        if (i < count)
+        {
+            end = position + uint64_t(i);
+            next = position + uint64_t(SkipBreak(text, i, count, openBreak));
+            mReadWork.mScannedBytes += next - position;
+            break;
+        }
+        mReadWork.mScannedBytes += uint64_t(count);
+        position += uint64_t(count);
+    }
+    const uint64_t size = end - begin;
+    if (size > kLongestLine)
+    {
+        Refuse(path, "Line too long", "a line is too long to be read");
+        return false;
+    }
+    file.Seek(begin);
+    String line;
+    if (file.HasError() || !file.Read(line.GetBuffer(int(size)), uint32_t(size)))
+    {
+        mLastError = file.GetLastError();
+        return false;
+    }
+    line.ReleaseBuffer(int(size));
+    mReadWork.mCopiedBytes += size;
+    mLines.Add(line);
+    position = next;
+    file.Seek(next);
+    if (file.HasError())
+    {
+        mLastError = file.GetLastError();
+        return false;
+    }
+    return true;
+}
+
 bool TextLines::ReadLines(const PathString& path)
 {
     mLines.Clear(true);
+    mReadWork = TextReadWork();
     File file;
     if (!file.Open(path, FileModeRead))
     {
         mLastError = file.GetLastError();
         return false;
     }
-    uint64_t length = file.GetLength();
+    const uint64_t length = file.GetLength();
     uint64_t position = file.GetPos();
-    uint64_t remaining = length > position ? length - position : 0;
     if (file.HasError())
     {
         mLastError = file.GetLastError();
         return false;
     }
 
-    // The text not yet cut into lines: the unfinished line carried over from the chunks before, then the new chunk.
-    // It grows as far as a line needs, so a long line is never cut or dropped.
-    Array<char> pending;
-    while (remaining > 0)
+    Array<char> buffer;
+    buffer.SetCount(int(kChunkSize));
+    char* text = buffer.GetData();
+    // The start of the unfinished line, shorter than one read.
+    String carried;
+    // The break that ended the last read: its partner, when it comes first in the next read, belongs to it.
+    char openBreak = '\0';
+    while (position < length)
     {
-        uint32_t chunk = remaining < kChunkSize ? static_cast<uint32_t>(remaining) : kChunkSize;
-        int start = pending.GetCount();
-        if (start > 0x7fffffff - static_cast<int>(chunk))
+        const int count = ChunkAt(position, length);
+        if (!ReadChunk(file, path, text, count))
         {
-            Refuse(path, "Line too long", "a line is too long to be read");
             return false;
         }
-        pending.SetCount(start + static_cast<int>(chunk));
-        if (!file.Read(pending.GetData() + start, chunk))
+        position += uint64_t(count);
+        mReadWork.mScannedBytes += uint64_t(count);
+
+        int i = openBreak != '\0' && IsBreak(text[0]) && text[0] != openBreak ? 1 : 0;
+        openBreak = '\0';
+        int lineStart = i;
+        while ((i = FindBreak(text, i, count)) < count)
         {
-            mLastError = file.GetLastError();
-            return false;
-        }
-        remaining -= chunk;
-        if (std::memchr(pending.GetData() + start, 0, chunk))
-        {
-            Refuse(path, "File contains a NUL byte", "not a text file, it contains a NUL byte");
-            return false;
+            mReadWork.mCopiedBytes += uint64_t(i - lineStart);
+            if (carried.GetLength() == 0)
+            {
+                mLines.Add(String(text + lineStart, i - lineStart));
+            }
+            else
+            {
+                carried.Append(text + lineStart, i - lineStart);
+                mLines.Add(carried);
+                carried.Clear();
+            }
+            i = SkipBreak(text, i, count, openBreak);
+            lineStart = i;
         }
 
-        const char* text = pending.GetData();
-        int count = pending.GetCount();
-        int lineStart = 0;
-        for (int i = 0; i < count; ++i)
+        const int tail = count - lineStart;
+        if (carried.GetLength() + tail < int(kChunkSize))
         {
-            char c = text[i];
-            if (!IsBreak(c))
-            {
-                continue;
-            }
-            // The second half of a pair may still be in the file: cut here with the next chunk.
-            if (i == count - 1 && remaining > 0)
-            {
-                break;
-            }
-            mLines.Add(String(text + lineStart, i - lineStart));
-            if (i + 1 < count && IsBreak(text[i + 1]) && text[i + 1] != c)
-            {
-                ++i;
-            }
-            lineStart = i + 1;
+            carried.Append(text + lineStart, tail);
+            mReadWork.mCopiedBytes += uint64_t(tail);
+            continue;
         }
-        if (lineStart > 0)
+        const uint64_t begin = position - uint64_t(tail) - uint64_t(carried.GetLength());
+        carried.Clear();
+        if (!ReadLongLine(file, path, text, begin, position, length, openBreak))
         {
-            pending.RemoveRange(0, lineStart);
+            return false;
         }
     }
-    if (pending.GetCount() > 0)
+    if (carried.GetLength() > 0)
     {
-        mLines.Add(String(pending.GetData(), pending.GetCount()));
+        mLines.Add(carried);
     }
     return true;
 }

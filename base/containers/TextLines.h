@@ -4,12 +4,27 @@
 #include "base/containers/PathString.h"
 #include "base/containers/String.h"
 
+#include <cstdint>
+
+class File;
+
+// What one ReadLines did, so that tests can check that reading stays linear in the file's size without timing it.
+struct TextReadWork
+{
+    // Bytes looked at for line breaks.
+    uint64_t mScannedBytes = 0;
+    // Bytes copied on their way into the lines.
+    uint64_t mCopiedBytes = 0;
+};
+
 // A text file as a list of lines without their line breaks. A break is '\n', '\r', "\r\n" or "\n\r"; written files
 // end every line, the last one included, with "\r\n".
 class TextLines
 {
 public:
-    // Lines of any length are read whole. A file holding a NUL byte is not text: it is refused and reported.
+    // Lines of any length are read whole, each byte of the file looked at once and copied at most twice; a line
+    // longer than one read is read a second time, straight into its string. A file holding a NUL byte is not text:
+    // it is refused and reported.
     [[nodiscard]] bool ReadLines(const PathString& path);
     // Creates or truncates the file.
     [[nodiscard]] bool WriteLines(const PathString& path);
@@ -26,13 +41,22 @@ public:
     Array<String>& GetLines() { return mLines; }
     const Array<String>& GetLines() const { return mLines; }
     const String& GetLastError() const { return mLastError; }
+    const TextReadWork& GetReadWork() const { return mReadWork; }
 
 private:
     // Fails a read on bad input with an error text and a report.
     void Refuse(const PathString& path, const char* error, const char* report);
+    // Reads count bytes into text; false (with the error text) on a read failure or a NUL byte.
+    bool ReadChunk(File& file, const PathString& path, char* text, int count);
+    // Reads the line that begins at `begin` and goes on past `position`, where the reading stands, and moves the
+    // reading to the start of the next line. openBreak is set when the line's break is the last byte read, so that
+    // its partner may still follow.
+    bool ReadLongLine(File& file, const PathString& path, char* text, uint64_t begin, uint64_t& position,
+                      uint64_t length, char& openBreak);
 
     String mLastError;
     Array<String> mLines;
+    TextReadWork mReadWork;
 };
 
 // A position in a TextLines restricted to a range of lines, passing over the lines that do not interest its user:

@@ -113,21 +113,10 @@ bool ParseHsv(const Array<String>& tokens, Colour& colour)
     return true;
 }
 
-struct BoolWords
-{
-    String one{"1"};
-    String zero{"0"};
-    String trueWords[3] = {String("on"), String("yes"), String("true")};
-    String falseWords[3] = {String("off"), String("no"), String("false")};
-    String trueText{"True"};
-    String falseText{"False"};
-};
-
-const BoolWords& GetBoolWords()
-{
-    static const BoolWords words;
-    return words;
-}
+// Plain constant tables: no constructor and no destructor, so they are there for the exit functions too, which run
+// after the destructors of static objects.
+constexpr const char* kTrueWords[] = {"on", "yes", "true"};
+constexpr const char* kFalseWords[] = {"off", "no", "false"};
 
 } // namespace
 
@@ -349,6 +338,11 @@ int HexValue(char c)
 
 void EscapePercent(const String& text, String& out)
 {
+    EscapePercentWhere(text, out, [](unsigned char c, int) { return c < 32 || c > 127 || c == '"' || c == '%'; });
+}
+
+void EscapePercentWhere(const String& text, String& out, bool (*mustEscape)(unsigned char c, int index))
+{
     // Keeps the text alive should it be out itself.
     const String source(text);
     const char* s = source.GetText();
@@ -359,7 +353,7 @@ void EscapePercent(const String& text, String& out)
     for (int i = 0; i < length; ++i)
     {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 32 || c > 127 || c == '"' || c == '%')
+        if (mustEscape(c, i))
         {
             if (i > run)
             {
@@ -482,18 +476,17 @@ void ToShiftJis(const String& text, String& out)
 
 bool ParseBool(const String& text, bool& value)
 {
-    const BoolWords& words = GetBoolWords();
-    if (text == words.one)
+    if (text == "1")
     {
         value = true;
         return true;
     }
-    if (text == words.zero)
+    if (text == "0")
     {
         value = false;
         return true;
     }
-    for (const String& word : words.trueWords)
+    for (const char* word : kTrueWords)
     {
         if (text.EqualsNoCase(word))
         {
@@ -501,7 +494,7 @@ bool ParseBool(const String& text, bool& value)
             return true;
         }
     }
-    for (const String& word : words.falseWords)
+    for (const char* word : kFalseWords)
     {
         if (text.EqualsNoCase(word))
         {
@@ -514,8 +507,7 @@ bool ParseBool(const String& text, bool& value)
 
 bool BoolToText(bool value, String& text)
 {
-    const BoolWords& words = GetBoolWords();
-    text = value ? words.trueText : words.falseText;
+    text = value ? "True" : "False";
     return true;
 }
 

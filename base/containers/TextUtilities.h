@@ -29,6 +29,9 @@ char HexDigit(int n);
 int HexValue(char c);
 // Control characters, bytes above 127, the double quote and '%' become '%' and two upper-case hexadecimal digits.
 void EscapePercent(const String& text, String& out);
+// The same escape for the bytes that mustEscape picks (it sees each byte and its index), for formats that escape a
+// set of their own.
+void EscapePercentWhere(const String& text, String& out, bool (*mustEscape)(unsigned char c, int index));
 void UnescapePercent(const String& text, String& out);
 // Entities for '&', '<', '>' and the double quote; every line break becomes "<br>\r\n".
 void EscapeMarkup(const String& text, String& out);

@@ -41,18 +41,20 @@ int FindComment(const String& text)
     return text.Find(';', from);
 }
 
-// The value as stored: percent-encoded, and between double quotes when it ends with a blank (reading trims blanks
-// outside quotes). A ';' would start a comment and a leading blank would be trimmed away when the value is read
-// back, so both are percent-encoded as well.
+// Settings files escape only what their own syntax needs, so other tools read every other byte (UTF-8 text above
+// all) as it is: control characters, the double quote and '%'. A ';' would start a comment and a leading blank would
+// be trimmed away when the value is read back, so both are escaped as well.
+bool IsEscapedInSettings(unsigned char c, int index)
+{
+    return c < 32 || c == '"' || c == '%' || c == ';' || (index == 0 && c == ' ');
+}
+
+// The value as stored: escaped, and between double quotes when it ends with a blank (reading trims blanks outside
+// quotes).
 String EncodeValue(const String& value)
 {
     String escaped;
-    EscapePercent(value, escaped);
-    escaped.ReplaceAll(String(";"), String("%3B"));
-    if (escaped.GetLength() > 0 && escaped.GetText()[0] == ' ')
-    {
-        escaped.Replace(0, 1, String("%20"));
-    }
+    EscapePercentWhere(value, escaped, IsEscapedInSettings);
     if (escaped.GetLength() > 0 && escaped.GetText()[escaped.GetLength() - 1] == ' ')
     {
         return "\"" + escaped + "\"";

@@ -3,6 +3,7 @@
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/MemoryFileDevice.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -71,12 +72,16 @@ TEST_F(TextLinesTest, EveryKindOfLineBreak)
 
 TEST_F(TextLinesTest, LongLinesAreReadWhole)
 {
-    // Lines around the size of one read, and a break pair split between two reads.
-    for (size_t length : {16381u, 16382u, 16383u, 16384u, 40000u})
+    // Lines around the size of one read and of two, a break pair split between two reads after a line that took
+    // both, and lines of several mebibytes.
+    for (size_t length : {16381u, 16382u, 16383u, 16384u, 32765u, 32766u, 40000u, 3u << 20})
     {
         SCOPED_TRACE(length);
-        std::string line(length, 'x');
-        line[length - 1] = 'y';
+        std::string line;
+        for (size_t i = 0; i < length; ++i)
+        {
+            line += char('a' + i % 26);
+        }
         EXPECT_EQ(Read("[S]\r\n" + line + "\r\nafter\r\nlast"), (Lines{"[S]", line, "after", "last"}));
         EXPECT_EQ(Read(line + "\n\rafter"), (Lines{line, "after"}));
         EXPECT_EQ(Read(line), (Lines{line}));
@@ -85,15 +90,59 @@ TEST_F(TextLinesTest, LongLinesAreReadWhole)
     EXPECT_EQ(Read(std::string(16382, 'x') + "\r\rb"), (Lines{std::string(16382, 'x'), "", "b"}));
 }
 
+TEST_F(TextLinesTest, ReadingIsLinearInTheFilesSize)
+{
+    // A line of 16 MiB took seconds when every read rescanned the unfinished line; now each byte is looked at once and
+    // copied at most twice. The time bound is loose enough for a loaded machine and the sanitizer build.
+    const size_t length = size_t(16) << 20;
+    std::string line(length, 'x');
+    for (size_t i = 0; i < length; i += 4093)
+    {
+        line[i] = char('a' + i % 26);
+    }
+    const std::string bytes = line + "\r\nend\r\n";
+    mDevice->SetFile("long.txt", bytes);
+    TextLines lines;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(lines.ReadLines("mem:long.txt"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(lines.GetCount(), 2);
+    EXPECT_TRUE(lines[0] == line.c_str());
+    EXPECT_EQ(lines[1], "end");
+    EXPECT_EQ(lines.GetReadWork().mScannedBytes, bytes.size());
+    EXPECT_LE(lines.GetReadWork().mCopiedBytes, 2 * bytes.size());
+    EXPECT_LT(seconds, 5.0);
+
+    // Many short lines are copied once, but for the few that straddle two reads.
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+    {
+        many += "key" + std::to_string(i) + " = value\r\n";
+    }
+    mDevice->SetFile("many.txt", many);
+    ASSERT_TRUE(lines.ReadLines("mem:many.txt"));
+    EXPECT_EQ(lines.GetCount(), 100000);
+    EXPECT_EQ(lines[99999], "key99999 = value");
+    EXPECT_EQ(lines.GetReadWork().mScannedBytes, many.size());
+    EXPECT_GE(lines.GetReadWork().mCopiedBytes, many.size() - 2 * 100000);
+    EXPECT_LE(lines.GetReadWork().mCopiedBytes, many.size() + many.size() / 100);
+}
+
 TEST_F(TextLinesTest, ANulByteIsRefusedAndReported)
 {
-    ReportCapture capture;
-    mDevice->SetFile("bad.txt", std::string("a\r\nb\0c\r\n", 8));
-    TextLines lines;
-    EXPECT_FALSE(lines.ReadLines("mem:bad.txt"));
-    EXPECT_EQ(lines.GetLastError(), "File contains a NUL byte");
-    ASSERT_EQ(ReportCapture::Reports().size(), 1u);
-    EXPECT_NE(ReportCapture::Reports()[0].find("mem:bad.txt"), std::string::npos);
+    // In a short line, and far inside a line longer than one read.
+    const std::string files[] = {std::string("a\r\nb\0c\r\n", 8), std::string(40000, 'x') + '\0' + "\r\n"};
+    for (const std::string& bytes : files)
+    {
+        SCOPED_TRACE(bytes.size());
+        ReportCapture capture;
+        mDevice->SetFile("bad.txt", bytes);
+        TextLines lines;
+        EXPECT_FALSE(lines.ReadLines("mem:bad.txt"));
+        EXPECT_EQ(lines.GetLastError(), "File contains a NUL byte");
+        ASSERT_EQ(ReportCapture::Reports().size(), 1u);
+        EXPECT_NE(ReportCapture::Reports()[0].find("mem:bad.txt"), std::string::npos);
+    }
 }
 
 TEST_F(TextLinesTest, FailuresKeepTheFilesText)
@@ -105,6 +154,12 @@ TEST_F(TextLinesTest, FailuresKeepTheFilesText)
     mDevice->FailOperation("Read", FileResult::CantRead);
     EXPECT_FALSE(lines.ReadLines("mem:t.txt"));
     EXPECT_EQ(lines.GetLastError(), "Cant read from file");
+    mDevice->ClearFailures();
+    // A line longer than one read is read again from its start.
+    mDevice->SetFile("long.txt", std::string(40000, 'x') + "\r\nb");
+    mDevice->FailOperation("Seek", FileResult::Failed);
+    EXPECT_FALSE(lines.ReadLines("mem:long.txt"));
+    EXPECT_EQ(lines.GetLastError(), "Failed");
     mDevice->ClearFailures();
     mDevice->FailOperation("Write", FileResult::IncompleteWrite);
     lines.Append("x");

@@ -1,7 +1,11 @@
 #include "base/containers/TextUtilities.h"
 
+#include "base/system/SystemServices.h"
+
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
@@ -347,6 +351,46 @@ TEST(TextUtilities, ParseBool)
     EXPECT_EQ(Bytes(text), "True");
     EXPECT_TRUE(BoolToText(false, text));
     EXPECT_EQ(Bytes(text), "False");
+}
+
+namespace
+{
+// Exit functions run after the destructors of static objects, so everything ParseBool and BoolToText read must still
+// be there. The texts carry cached hashes, so a comparison with a destroyed word would trust that word's hash too.
+void ConvertBooleansAtExit()
+{
+    const char* const words[] = {"1", "on", "YES", "true", "0", "off", "No", "FALSE"};
+    const bool expected[] = {true, true, true, true, false, false, false, false};
+    bool allRight = true;
+    for (int i = 0; i < 8; ++i)
+    {
+        String text(words[i]);
+        text.GetHash();
+        bool value = !expected[i];
+        allRight = allRight && ParseBool(text, value) && value == expected[i];
+    }
+    for (int round = 0; round < 3; ++round)
+    {
+        String yes;
+        String no;
+        allRight = allRight && BoolToText(true, yes) && BoolToText(false, no) && yes == "True" && no == "False";
+    }
+    std::fputs(allRight ? "booleans right at exit\n" : "booleans wrong at exit\n", stderr);
+}
+} // namespace
+
+TEST(TextUtilities, BooleansConvertInsideExitFunctions)
+{
+    EXPECT_EXIT(
+        {
+            bool value = false;
+            (void)ParseBool(String("yes"), value);
+            String text;
+            BoolToText(value, text);
+            AddExitCallback(ConvertBooleansAtExit);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^booleans right at exit\n$");
 }
 
 TEST(TextUtilities, CharConversions)

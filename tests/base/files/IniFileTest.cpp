@@ -211,8 +211,10 @@ TEST_F(IniFileTest, ASimilarKeyIsLeftAlone)
     EXPECT_EQ(Line(2), "Key = 3");
 }
 
-TEST_F(IniFileTest, StringValuesSurviveTheRoundTrip)
+TEST_F(IniFileTest, StringValuesAreStoredWithTheSettingsEscapes)
 {
+    // Only control characters, '"' and '%' are escaped, plus the ';' and the leading blank that reading would
+    // otherwise lose; every other byte, UTF-8 text above all, is stored as it is.
     struct Case
     {
         const char* value;
@@ -223,23 +225,56 @@ TEST_F(IniFileTest, StringValuesSurviveTheRoundTrip)
         {"x ", "\"x \""},
         {"say \"hi\"", "say %22hi%22"},
         {"tab\there", "tab%09here"},
+        {"two\r\nlines", "two%0D%0Alines"},
         {"a;b", "a%3Bb"},
         {" lead", "%20lead"},
+        {" ", "%20"},
         {"  both  ", "\"%20 both  \""},
+        {"mid dle", "mid dle"},
         {"", ""},
-        {"caf\xc3\xa9", "caf%C3%A9"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"\x7f\x80\xa0\xff", "\x7f\x80\xa0\xff"},
+        {"100% \xe2\x82\xac;", "100%25 \xe2\x82\xac%3B"},
+        {"%41", "%2541"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.value);
         Load("[S]\r\nk = old\r\n");
         mIni.SetString("k", c.value);
-        EXPECT_EQ(Line(1), std::string("k = ") + c.stored);
+        EXPECT_EQ(Saved(), std::string("[S]\r\nk = ") + c.stored + "\r\n");
+        IniFile again;
+        ASSERT_TRUE(again.Load("mem:out.ini"));
+        ASSERT_TRUE(again.SetSection("s", true));
+        EXPECT_EQ(again.GetString("k", "missing", false), c.value);
+    }
+}
+
+TEST_F(IniFileTest, EveryByteValueSurvivesTheRoundTrip)
+{
+    // Each byte at the start, inside and at the end of a value, where the blank and quote rules differ; then all of
+    // them in one value.
+    std::vector<std::string> values;
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+    {
+        const std::string one(1, char(byte));
+        values.push_back(one + "x" + one);
+        all += one;
+    }
+    values.push_back(all);
+    for (const std::string& value : values)
+    {
+        SCOPED_TRACE(testing::Message() << "first byte " << int(static_cast<unsigned char>(value[0])));
+        Load("[S]\r\nk = old\r\nnext = 1\r\n");
+        mIni.SetString("k", value.c_str());
         ASSERT_TRUE(mIni.Save("mem:round.ini"));
         IniFile again;
         ASSERT_TRUE(again.Load("mem:round.ini"));
         ASSERT_TRUE(again.SetSection("s", true));
-        EXPECT_EQ(again.GetString("k", "missing", false), c.value);
+        EXPECT_EQ(again.GetLines().GetCount(), 3);
+        EXPECT_EQ(again.GetString("k", "missing", false), value.c_str());
+        EXPECT_EQ(again.GetInt("next", 0, false), 1);
     }
 }
 
