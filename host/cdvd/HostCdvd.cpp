@@ -1,6 +1,8 @@
 #include "host/cdvd/HostCdvd.h"
 
+#include "host/system/HostFolderNames.h"
 #include "host/system/HostOptions.h"
+#include "host/system/HostReport.h"
 
 #include <cerrno>
 #include <climits>
@@ -117,15 +119,14 @@ int HostCdvdReadSystemConfig(char* buffer, int size)
     {
         return -1;
     }
-    int descriptor = open(resolvedFile, O_RDONLY | O_CLOEXEC);
+    bool notRegular = false;
+    int descriptor = HostOpenRegularFile(resolvedFile, O_RDONLY | O_CLOEXEC, 0, notRegular);
     if (descriptor < 0)
     {
-        return -1;
-    }
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        close(descriptor);
+        if (notRegular)
+        {
+            HostReport("CDVD: the disc's SYSTEM.CNF is not a regular file; it is not read");
+        }
         return -1;
     }
     int done = 0;

@@ -34,5 +34,6 @@ void HostCdvdWaitReady();
 
 // Reads the disc's start-up configuration "SYSTEM.CNF" from the root of the disc (the name compared without regard
 // to case), at most size bytes. The number of bytes read, or -1 when the disc has none, it cannot be read or it is a
-// link that leads out of the disc folder.
+// link that leads out of the disc folder. One that is not a regular file (a FIFO would wait for a writer for ever)
+// is refused with a report.
 [[nodiscard]] int HostCdvdReadSystemConfig(char* buffer, int size);

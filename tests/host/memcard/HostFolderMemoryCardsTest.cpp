@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -218,6 +219,23 @@ TEST_F(HostFolderMemoryCardsTest, DatesMoveWithRenamesAndSurviveABrokenIndex)
     EXPECT_EQ(type, 2);
     // One directory and a file of 4 bytes.
     EXPECT_EQ(free, HostFolderMemoryCards::kDefaultCapacity / 1024 - 2);
+}
+
+TEST_F(HostFolderMemoryCardsTest, AnIndexThatIsNoRegularFileIsFormattedAwayWithoutWaiting)
+{
+    // Opening a FIFO that nobody writes would wait for ever.
+    std::string index = Folder() + "/" + HostFolderMemoryCards::kIndexFileName;
+    ASSERT_EQ(unlink(index.c_str()), 0);
+    ASSERT_EQ(mkfifo(index.c_str(), 0666), 0);
+    int type = 0;
+    int free = 0;
+    int formatted = 1;
+    EXPECT_EQ(Run(mCards.GetInfo(0, 0, &type, &free, &formatted)), HostCardNewUnformatted);
+    EXPECT_EQ(formatted, 0);
+    EXPECT_EQ(Run(mCards.Format(0, 0)), 0);
+    EXPECT_EQ(Run(mCards.GetInfo(0, 0, &type, &free, &formatted)), 0);
+    EXPECT_EQ(formatted, 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(index));
 }
 
 TEST_F(HostFolderMemoryCardsTest, AnotherCardIsReportedOnce)
