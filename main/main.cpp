@@ -1,3 +1,4 @@
+#include "base/containers/TextUtilities.h"
 #include "base/files/FileModuleClient.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/CrashScreen.h"
@@ -14,12 +15,21 @@
 #include "host/system/HostSystem.h"
 #include "main/GameStartup.h"
 
+namespace
+{
+// The arguments may hold anything, so they are printed made safe.
+void WarnAboutOption(const char* argument, const std::string& why)
+{
+    ReportUnder("Startup", "Warning: option \"%s\": %s", PrintableText(String(argument)).GetText(), why.c_str());
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     // The static constructors have run before main on the host.
 
     // The host's own options stand in for the console's settings; the game never sees them.
-    argc = HostTakeOptions(argc, argv);
+    argc = HostTakeOptions(argc, argv, WarnAboutOption);
     // Headless runs are reproducible: their time passes only where the program waits.
     HostSetTimeMode(HostIsHeadless() ? HostTimeMode::Virtual : HostTimeMode::Real);
 

@@ -73,7 +73,7 @@ TEST(HostCdvdFolderTest, TheDiscFolderIsChosenBySettingThenOptionThenBuild)
     char disc[] = "--disc=/srv/drovmark//";
     char other[] = "-init_cmd";
     char* argv[] = {program, disc, other, nullptr};
-    EXPECT_EQ(HostTakeOptions(3, argv), 2);
+    EXPECT_EQ(HostTakeOptions(3, argv, nullptr), 2);
     EXPECT_STREQ(argv[1], "-init_cmd");
     EXPECT_EQ(HostCdvdGetDiscFolder(), "/srv/drovmark");
     HostCdvdSetDiscFolder("/tmp/elsewhere/");
