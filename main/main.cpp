@@ -38,14 +38,21 @@ int main(int argc, char** argv)
     IopResetClients();
 
     HostCdvdInit();
-    HostCdvdSetMediaMode(HostCdvdGetDiscType() == kHostCdvdDiscTypeDvd ? HostCdvdMediaMode::Dvd
-                                                                       : HostCdvdMediaMode::Cd);
+    int discType = HostCdvdGetDiscType();
+    HostCdvdSetMediaMode(discType == kHostCdvdDiscTypeDvd ? HostCdvdMediaMode::Dvd : HostCdvdMediaMode::Cd);
+    // The console's drive would wait for a disc for ever; without one there is nothing to start.
+    if (discType == kHostCdvdNoDisc)
+    {
+        ReportUnder("Startup", "No disc found at the folder \"%s\": %s",
+                    PrintableText(String(HostCdvdGetDiscFolder().c_str())).GetText(), HostCdvdWhyNoDisc().c_str());
+        HostExitProcess(kExitStatusFailure);
+    }
     HostCdvdWaitReady();
 
     if (!IopHeapInit())
     {
         HostReport("The I/O processor did not start; nothing can be loaded");
-        HostExitProcess(1);
+        HostExitProcess(kExitStatusFailure);
     }
 
     HostResetVif0();
@@ -75,7 +82,7 @@ int main(int argc, char** argv)
     HostSetBacktraceEnd(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
     InstallCrashHandler();
 
-    GameStartup();
-    gSystem->Exit(0);
-    return 0;
+    int status = GameStartup();
+    gSystem->Exit(status);
+    return status;
 }

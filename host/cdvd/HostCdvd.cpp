@@ -61,13 +61,32 @@ void HostCdvdInit() {}
 
 int HostCdvdGetDiscType()
 {
-    struct stat status;
+    return HostCdvdWhyNoDisc().empty() ? kHostCdvdDiscTypeDvd : kHostCdvdNoDisc;
+}
+
+std::string HostCdvdWhyNoDisc()
+{
     std::string folder = HostCdvdGetDiscFolder();
-    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0)
     {
-        return kHostCdvdNoDisc;
+        return errno == ENOENT ? "it does not exist" : std::string("it cannot be reached: ") + std::strerror(errno);
     }
-    return kHostCdvdDiscTypeDvd;
+    if (!S_ISDIR(status.st_mode))
+    {
+        return "it is not a folder";
+    }
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+    {
+        return std::string("it cannot be read: ") + std::strerror(errno);
+    }
+    closedir(directory);
+    if (HostListFolderNames(folder).empty())
+    {
+        return "it is empty";
+    }
+    return std::string();
 }
 
 void HostCdvdSetMediaMode(HostCdvdMediaMode mode)

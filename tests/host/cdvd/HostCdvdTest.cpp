@@ -60,6 +60,30 @@ TEST_F(HostCdvdTest, AStartUpConfigurationThatIsNotARegularFileIsRefusedWithoutW
     }
 }
 
+TEST_F(HostCdvdTest, TheDriveSaysWhyItHoldsNoDisc)
+{
+    ASSERT_TRUE(mDisc.MakeDirectory("Empty"));
+    struct Case
+    {
+        std::string mFolder;
+        const char* mWhy;
+    };
+    const Case cases[] = {
+        {mDisc.GetPath(), ""},
+        {mDisc.GetPath() + "/missing", "it does not exist"},
+        {mDisc.GetPath() + "/SYSTEM.CNF", "it is not a folder"},
+        {mDisc.GetPath() + "/SYSTEM.CNF/x", "it cannot be reached: Not a directory"},
+        {mDisc.GetPath() + "/Empty", "it is empty"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mFolder);
+        HostCdvdSetDiscFolder(c.mFolder.c_str());
+        EXPECT_EQ(HostCdvdWhyNoDisc(), c.mWhy);
+        EXPECT_EQ(HostCdvdGetDiscType(), *c.mWhy ? kHostCdvdNoDisc : kHostCdvdDiscTypeDvd);
+    }
+}
+
 TEST(HostCdvdFolderTest, TheDiscFolderIsChosenBySettingThenOptionThenBuild)
 {
     HostSettingsGuard settings;
