@@ -1,5 +1,5 @@
 #include "host/memcard/HostFakeMemoryCards.h"
-#include "host/system/HostReport.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -259,29 +259,12 @@ TEST_F(HostFolderMemoryCardsTest, AnotherCardIsReportedOnce)
     EXPECT_FALSE(std::filesystem::exists(mCards.GetCardFolder(1, 0)));
 }
 
-// What the host layers report, kept while the capture lives.
-class ReportCapture
-{
-public:
-    ReportCapture() : mPrevious(HostSetReportHook(Record)) { Reports().clear(); }
-    ~ReportCapture() { HostSetReportHook(mPrevious); }
-    static std::vector<std::string>& Reports()
-    {
-        static std::vector<std::string> reports;
-        return reports;
-    }
-
-private:
-    static void Record(const char* text) { Reports().push_back(text); }
-    HostReportHook mPrevious;
-};
-
 TEST_F(HostFolderMemoryCardsTest, AFolderThatCannotBeMadeIsReportedNotJustShownAsNoCard)
 {
     // A regular file where a folder is wanted: the host refuses the folder whoever runs the test.
     std::string root = mCards.GetRoot();
     std::ofstream(root + "/file") << "x";
-    ReportCapture capture;
+    HostReportCapture capture;
     struct Case
     {
         std::string mRoot;
@@ -296,25 +279,25 @@ TEST_F(HostFolderMemoryCardsTest, AFolderThatCannotBeMadeIsReportedNotJustShownA
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mRoot);
-        ReportCapture::Reports().clear();
+        HostReportCapture::Clear();
         HostFolderMemoryCards cards(c.mRoot);
         EXPECT_FALSE(cards.SetUpRoot());
-        EXPECT_EQ(ReportCapture::Reports(), std::vector<std::string>{c.mReport});
-        ReportCapture::Reports().clear();
+        EXPECT_EQ(HostReportCapture::Reports(), std::vector<std::string>{c.mReport});
+        HostReportCapture::Clear();
         EXPECT_FALSE(cards.InsertCard(1, 0, true));
-        ASSERT_EQ(ReportCapture::Reports().size(), 1u);
-        EXPECT_EQ(
-            ReportCapture::Reports()[0].find("Memory cards: the card folder \"" + c.mRoot + "/mc10\" cannot be made ("),
-            0u)
-            << ReportCapture::Reports()[0];
+        ASSERT_EQ(HostReportCapture::Reports().size(), 1u);
+        EXPECT_EQ(HostReportCapture::Reports()[0].find("Memory cards: the card folder \"" + c.mRoot +
+                                                       "/mc10\" cannot be made ("),
+                  0u)
+            << HostReportCapture::Reports()[0];
     }
 
     // A card folder taken by a file is said to be in the way; one that is a card already is no news.
-    ReportCapture::Reports().clear();
+    HostReportCapture::Clear();
     std::ofstream(mCards.GetCardFolder(1, 0)) << "x";
     EXPECT_FALSE(mCards.InsertCard(1, 0, true));
     EXPECT_FALSE(mCards.InsertCard(0, 0, true));
-    EXPECT_EQ(ReportCapture::Reports(),
+    EXPECT_EQ(HostReportCapture::Reports(),
               std::vector<std::string>{"Memory cards: \"" + mCards.GetCardFolder(1, 0) +
                                        "\" is in the way of the card folder; the card is missing"});
 }
@@ -322,7 +305,7 @@ TEST_F(HostFolderMemoryCardsTest, AFolderThatCannotBeMadeIsReportedNotJustShownA
 TEST_F(HostFolderMemoryCardsTest, AConsoleSetUpForTheFirstTimeHasAFormattedCardInPortZero)
 {
     std::string root = mCards.GetRoot() + "/new/memory-cards";
-    ReportCapture capture;
+    HostReportCapture capture;
     {
         HostFolderMemoryCards cards(root);
         EXPECT_TRUE(cards.SetUpRoot());
@@ -342,7 +325,7 @@ TEST_F(HostFolderMemoryCardsTest, AConsoleSetUpForTheFirstTimeHasAFormattedCardI
     HostFolderMemoryCards again(root);
     EXPECT_TRUE(again.SetUpRoot());
     EXPECT_FALSE(std::filesystem::exists(root + "/mc00"));
-    EXPECT_TRUE(ReportCapture::Reports().empty());
+    EXPECT_TRUE(HostReportCapture::Reports().empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "host/memcard/HostMemoryCardLibrary.h"
 
-#include "host/system/HostReport.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +56,6 @@ private:
     std::optional<std::string> mValue;
 };
 
-std::vector<std::string> gReports;
-
-void Record(const char* text)
-{
-    gReports.push_back(text);
-}
-
 } // namespace
 
 TEST(HostMemoryCardFolder, ComesFromTheEnvironmentAndSaysWhereWhenItFallsBack)
@@ -88,13 +81,13 @@ TEST(HostMemoryCardFolder, ComesFromTheEnvironmentAndSaysWhereWhenItFallsBack)
         {"", "", fallback, true},
         {"data", "home", fallback, true},
     };
-    HostReportHook previous = HostSetReportHook(Record);
+    HostReportCapture capture;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mFolder + " from " + (c.mData ? c.mData : "(unset)") + ", " + (c.mHome ? c.mHome : "(unset)"));
         data.Set(c.mData);
         home.Set(c.mHome);
-        gReports.clear();
+        HostReportCapture::Clear();
         EXPECT_EQ(HostGetMemoryCardFolder(), c.mFolder);
         std::vector<std::string> reports;
         if (c.mReported)
@@ -102,7 +95,6 @@ TEST(HostMemoryCardFolder, ComesFromTheEnvironmentAndSaysWhereWhenItFallsBack)
             reports.push_back("Memory cards: neither XDG_DATA_HOME nor HOME names a folder; the cards are kept in \"" +
                               fallback + "\"");
         }
-        EXPECT_EQ(gReports, reports);
+        EXPECT_EQ(HostReportCapture::Reports(), reports);
     }
-    HostSetReportHook(previous);
 }
