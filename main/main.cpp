@@ -1,3 +1,4 @@
+#include "base/containers/TextUtilities.h"
 #include "base/files/FileModuleClient.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/CrashScreen.h"
@@ -14,12 +15,21 @@
 #include "host/system/HostSystem.h"
 #include "main/GameStartup.h"
 
+namespace
+{
+// The arguments may hold anything, so they are printed made safe.
+void WarnAboutOption(const char* argument, const std::string& why)
+{
+    ReportUnder("Startup", "Warning: option \"%s\": %s", PrintableText(String(argument)).GetText(), why.c_str());
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     // The static constructors have run before main on the host.
 
     // The host's own options stand in for the console's settings; the game never sees them.
-    argc = HostTakeOptions(argc, argv);
+    argc = HostTakeOptions(argc, argv, WarnAboutOption);
     // Headless runs are reproducible: their time passes only where the program waits.
     HostSetTimeMode(HostIsHeadless() ? HostTimeMode::Virtual : HostTimeMode::Real);
 
@@ -28,14 +38,21 @@ int main(int argc, char** argv)
     IopResetClients();
 
     HostCdvdInit();
-    HostCdvdSetMediaMode(HostCdvdGetDiscType() == kHostCdvdDiscTypeDvd ? HostCdvdMediaMode::Dvd
-                                                                       : HostCdvdMediaMode::Cd);
+    int discType = HostCdvdGetDiscType();
+    HostCdvdSetMediaMode(discType == kHostCdvdDiscTypeDvd ? HostCdvdMediaMode::Dvd : HostCdvdMediaMode::Cd);
+    // The console's drive would wait for a disc for ever; without one there is nothing to start.
+    if (discType == kHostCdvdNoDisc)
+    {
+        ReportUnder("Startup", "No disc found at the folder \"%s\": %s",
+                    PrintableText(String(HostCdvdGetDiscFolder().c_str())).GetText(), HostCdvdWhyNoDisc().c_str());
+        HostExitProcess(kExitStatusFailure);
+    }
     HostCdvdWaitReady();
 
     if (!IopHeapInit())
     {
         HostReport("The I/O processor did not start; nothing can be loaded");
-        HostExitProcess(1);
+        HostExitProcess(kExitStatusFailure);
     }
 
     HostResetVif0();
@@ -65,7 +82,7 @@ int main(int argc, char** argv)
     HostSetBacktraceEnd(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
     InstallCrashHandler();
 
-    GameStartup();
-    gSystem->Exit(0);
-    return 0;
+    int status = GameStartup();
+    gSystem->Exit(status);
+    return status;
 }

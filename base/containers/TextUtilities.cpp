@@ -620,3 +620,18 @@ bool StartsWithNoCase(const String& text, const String& prefix)
 {
     return prefix.GetLength() <= text.GetLength() && text.CompareNoCase(prefix, prefix.GetLength()) == 0;
 }
+
+String PrintableText(const String& text)
+{
+    const bool cut = text.GetLength() > kPrintableTextLength;
+    String printable;
+    // Cut before escaping, so that no escape is cut in half.
+    EscapePercent(cut ? text.Left(kPrintableTextLength) : text, printable);
+    // The percent escape leaves DEL as it is; a console takes it for a control byte.
+    printable.ReplaceAll('\x7F', String("%7F"));
+    if (cut)
+    {
+        printable += "...";
+    }
+    return printable;
+}

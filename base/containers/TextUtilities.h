@@ -53,3 +53,9 @@ bool UIntToText(unsigned int value, String& text);
 // "#RRGGBB", "#RRGGBBAA", "r g b [a]" with floats 0..1, or "h° s% v% [a%]"; parentheses may surround the numbers.
 [[nodiscard]] bool ParseColour(const String& text, Colour& colour);
 bool ColourToText(Colour colour, String& text);
+
+// Text from outside the program (the command line, a file's contents or names) made safe to print in a report: cut
+// after kPrintableTextLength characters, with "..." to show the cut, and escaped as EscapePercent does, so that no
+// control byte reaches the console and no quote ends the quoted value early.
+constexpr int kPrintableTextLength = 160;
+String PrintableText(const String& text);

@@ -112,7 +112,9 @@ bool ArchiveDevice::OpenParts(uint32_t& directorySize, uint32_t& entryCount)
     result = mInner->GetLength(handle, length);
     if (result != FileResult::Ok)
     {
-        return Refuse("its length cannot be read (%s)", GetFileResultText(result));
+        // A disc device opens without waiting, so a missing file shows only now.
+        return mInner->FileExists(mArchivePath) ? Refuse("its length cannot be read (%s)", GetFileResultText(result))
+                                                : Refuse("it is missing");
     }
     mPartLengths.Add(length);
     if (length < kHeaderSize)
@@ -143,6 +145,10 @@ bool ArchiveDevice::OpenParts(uint32_t& directorySize, uint32_t& entryCount)
         result = mInner->GetLength(handle, length);
         if (result != FileResult::Ok)
         {
+            if (!mInner->FileExists(path))
+            {
+                return Refuse("its part file \"%s\" is missing", path.GetText());
+            }
             return Refuse("the length of its part file \"%s\" cannot be read (%s)", path.GetText(),
                           GetFileResultText(result));
         }

@@ -2,6 +2,7 @@
 
 #include "base/containers/PathString.h"
 #include "base/containers/TextLines.h"
+#include "base/containers/TextUtilities.h"
 #include "base/system/ConsoleSystem.h"
 
 #include <cstdlib>
@@ -35,11 +36,46 @@ constexpr ProductRecord kProducts[] = {
 constexpr const char* kLanguageNames[] = {"English", "English_US", "French", "Spanish",
                                           "German",  "Italian",    "Dutch",  "Portuguese"};
 constexpr int32_t kFirstNamedLanguage = 2;
+constexpr int32_t kJapanese = 1;
 constexpr int32_t kEnglish = 2;
+constexpr int32_t kAmericanEnglish = 3;
 
 void ReportConfig(const char* text)
 {
     ReportUnder("ApplicationVersion", "%s", text);
+}
+
+bool IsNamedLanguage(int32_t language)
+{
+    return language >= kFirstNamedLanguage &&
+           language < kFirstNamedLanguage + int32_t(sizeof(kLanguageNames) / sizeof(kLanguageNames[0]));
+}
+
+// The console's language setting was asked for; when the edition gives another, the player is told which and why.
+void ReportLanguageChoice(int32_t console, int32_t chosen, const char* chosenName)
+{
+    if (console == chosen || (console == kEnglish && chosen == kAmericanEnglish))
+    {
+        return;
+    }
+    String text;
+    if (console == kJapanese)
+    {
+        text.Format("The console's language is Japanese, which this edition has no texts in; %s is used instead",
+                    chosenName);
+    }
+    else if (!IsNamedLanguage(console))
+    {
+        text.Format("The console's language setting (%d) is not one the game knows; %s is used instead", console,
+                    chosenName);
+    }
+    else
+    {
+        // Only the American editions override a language they have, with their own.
+        text.Format("The console's language is %s, but this edition has its texts in %s only; %s is used",
+                    kLanguageNames[console - kFirstNamedLanguage], chosenName, chosenName);
+    }
+    ReportConfig(text.GetText());
 }
 
 // The product code of a BOOT2 line's value: "cdrom0:\ABCD_123.45;1" -> "ABCD-12345".
@@ -101,7 +137,8 @@ void ApplicationVersion::ReadSystemConfig()
 
 void ApplicationVersion::SetConfiguration()
 {
-    mLanguage = gSystem ? gSystem->GetSystemLanguage() : 0;
+    const int32_t consoleLanguage = gSystem ? gSystem->GetSystemLanguage() : 0;
+    mLanguage = consoleLanguage;
     const ProductRecord* product = nullptr;
     for (const ProductRecord& record : kProducts)
     {
@@ -118,7 +155,9 @@ void ApplicationVersion::SetConfiguration()
             // Nothing can report it; the program must not go on as an unknown product either.
             std::abort();
         }
-        gSystem->FatalErrorF("ApplicationVersion::SetConfiguration, unknown product code : %s", mProductCode.GetText());
+        // The code comes from the disc: printed made safe.
+        gSystem->FatalErrorF("ApplicationVersion::SetConfiguration, unknown product code : %s",
+                             PrintableText(mProductCode).GetText());
     }
     mRegion = product->mRegion;
     mRegionLetter = product->mRegionLetter;
@@ -127,12 +166,12 @@ void ApplicationVersion::SetConfiguration()
     {
         mLanguage = product->mLanguage;
     }
-    int32_t last = kFirstNamedLanguage + int32_t(sizeof(kLanguageNames) / sizeof(kLanguageNames[0])) - 1;
-    if (mLanguage < kFirstNamedLanguage || mLanguage > last)
+    if (!IsNamedLanguage(mLanguage))
     {
         mLanguage = kEnglish;
     }
     mLanguageName = kLanguageNames[mLanguage - kFirstNamedLanguage];
+    ReportLanguageChoice(consoleLanguage, mLanguage, mLanguageName.GetText());
 }
 
 void ApplyScreenMode()

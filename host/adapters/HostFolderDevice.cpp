@@ -1,5 +1,6 @@
 #include "host/adapters/HostFolderDevice.h"
 
+#include "base/containers/TextUtilities.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/DateTime.h"
 #include "host/system/HostFolderNames.h"
@@ -75,7 +76,7 @@ int64_t ToSeconds(time_t time)
 
 void ReportRefusal(const PathString& path, const char* why)
 {
-    ReportUnder("HostFolderDevice", "Refused path \"%s\": %s", path.GetText(), why);
+    ReportUnder("HostFolderDevice", "Refused path \"%s\": %s", PrintableText(path).GetText(), why);
 }
 
 // The checks a read or a write makes on the file its handle found: the file is set when the transfer is to go ahead,
@@ -233,16 +234,16 @@ FileResult HostFolderDevice::Open(const PathString& path, int mode, FileHandle& 
     {
         flags |= O_CREAT | O_TRUNC;
     }
-    int descriptor = open(host.c_str(), flags, 0666);
+    bool notRegular = false;
+    int descriptor = HostOpenRegularFile(host, flags, 0666, notRegular);
     if (descriptor < 0)
     {
+        if (notRegular)
+        {
+            ReportRefusal(path, "it is not a regular file");
+            return FileResult::CantOpen;
+        }
         return errno == EACCES ? FileResult::AccessDenied : FileResult::CantOpen;
-    }
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        close(descriptor);
-        return FileResult::CantOpen;
     }
     auto file = std::make_unique<HostFolderFile>();
     file->mDescriptor = descriptor;
@@ -679,8 +680,9 @@ void HostFolderDevice::ListDirectory(const PathString& pattern, Array<FileInfo>*
                 continue;
             }
         }
+        // Links are not followed, and what is neither a file nor a folder (a FIFO, a device) cannot be opened.
         struct stat status;
-        if (lstat((host + "/" + name).c_str(), &status) != 0 || S_ISLNK(status.st_mode))
+        if (lstat((host + "/" + name).c_str(), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
         {
             continue;
         }
@@ -775,6 +777,11 @@ bool HostTemporaryFolder::MakeDirectory(const std::string& relative) const
 bool HostTemporaryFolder::MakeSymbolicLink(const std::string& target, const std::string& relative) const
 {
     return symlink(target.c_str(), (mPath + "/" + relative).c_str()) == 0;
+}
+
+bool HostTemporaryFolder::MakeFifo(const std::string& relative) const
+{
+    return mkfifo((mPath + "/" + relative).c_str(), 0666) == 0;
 }
 
 bool HostTemporaryFolder::Exists(const std::string& relative) const

@@ -82,6 +82,8 @@ public:
     bool ReadFile(const std::string& relative, std::string& bytes) const;
     bool MakeDirectory(const std::string& relative) const;
     bool MakeSymbolicLink(const std::string& target, const std::string& relative) const;
+    // A FIFO: opening it for reading waits for a writer.
+    bool MakeFifo(const std::string& relative) const;
     bool Exists(const std::string& relative) const;
 
 private:

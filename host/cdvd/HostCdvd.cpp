@@ -1,6 +1,8 @@
 #include "host/cdvd/HostCdvd.h"
 
+#include "host/system/HostFolderNames.h"
 #include "host/system/HostOptions.h"
+#include "host/system/HostReport.h"
 
 #include <cerrno>
 #include <climits>
@@ -59,13 +61,32 @@ void HostCdvdInit() {}
 
 int HostCdvdGetDiscType()
 {
-    struct stat status;
+    return HostCdvdWhyNoDisc().empty() ? kHostCdvdDiscTypeDvd : kHostCdvdNoDisc;
+}
+
+std::string HostCdvdWhyNoDisc()
+{
     std::string folder = HostCdvdGetDiscFolder();
-    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0)
     {
-        return kHostCdvdNoDisc;
+        return errno == ENOENT ? "it does not exist" : std::string("it cannot be reached: ") + std::strerror(errno);
     }
-    return kHostCdvdDiscTypeDvd;
+    if (!S_ISDIR(status.st_mode))
+    {
+        return "it is not a folder";
+    }
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+    {
+        return std::string("it cannot be read: ") + std::strerror(errno);
+    }
+    closedir(directory);
+    if (HostListFolderNames(folder).empty())
+    {
+        return "it is empty";
+    }
+    return std::string();
 }
 
 void HostCdvdSetMediaMode(HostCdvdMediaMode mode)
@@ -117,15 +138,14 @@ int HostCdvdReadSystemConfig(char* buffer, int size)
     {
         return -1;
     }
-    int descriptor = open(resolvedFile, O_RDONLY | O_CLOEXEC);
+    bool notRegular = false;
+    int descriptor = HostOpenRegularFile(resolvedFile, O_RDONLY | O_CLOEXEC, 0, notRegular);
     if (descriptor < 0)
     {
-        return -1;
-    }
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        close(descriptor);
+        if (notRegular)
+        {
+            HostReport("CDVD: the disc's SYSTEM.CNF is not a regular file; it is not read");
+        }
         return -1;
     }
     int done = 0;

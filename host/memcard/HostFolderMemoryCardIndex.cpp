@@ -118,14 +118,17 @@ bool HostFolderMemoryCards::LoadIndex(int port, int slot, Index& index) const
 {
     index = Index();
     std::string path = GetCardFolder(port, slot) + "/" + kIndexFileName;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // An index that is no regular file is no index (the card reads as unformatted), and is never opened: a FIFO
+    // would hold a blocking open for ever.
+    bool notRegular = false;
+    int fd = HostOpenRegularFile(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0, notRegular);
     if (fd < 0)
     {
         return false;
     }
     index.mPresent = true;
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxIndexSize)
+    if (fstat(fd, &status) != 0 || status.st_size > kMaxIndexSize)
     {
         close(fd);
         return true;

@@ -5,9 +5,12 @@
 // is looked at and changed only when the command runs, at a HostPoll, one command at a time.
 
 #include "host/memcard/HostFolderMemoryCardsInternal.h"
+#include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 const char* const HostFolderMemoryCards::kIndexFileName = ".drovmark-memory-card-creation-dates";
 const char* const HostFolderMemoryCards::kPartialWritePrefix = ".drovmark-memory-card-partial-write-";
@@ -53,8 +56,20 @@ bool HostFolderMemoryCards::InsertCard(int port, int slot, bool formatted)
         return false;
     }
     mkdir(mRoot.c_str(), 0777);
-    if (mkdir(GetCardFolder(port, slot).c_str(), 0777) != 0)
+    std::string folder = GetCardFolder(port, slot);
+    if (mkdir(folder.c_str(), 0777) != 0)
     {
+        int error = errno;
+        struct stat status;
+        if (error != EEXIST)
+        {
+            HostReport("Memory cards: the card folder \"%s\" cannot be made (%s); the card is missing", folder.c_str(),
+                       std::strerror(error));
+        }
+        else if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        {
+            HostReport("Memory cards: \"%s\" is in the way of the card folder; the card is missing", folder.c_str());
+        }
         return false;
     }
     if (!formatted)
@@ -64,6 +79,37 @@ bool HostFolderMemoryCards::InsertCard(int port, int slot, bool formatted)
     Index index;
     index.mCardId = NewCardId();
     return SaveIndex(port, slot, index);
+}
+
+bool HostFolderMemoryCards::SetUpRoot()
+{
+    struct stat status;
+    if (stat(mRoot.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        return true;
+    }
+    // Every folder of the path, the root last; those there already are passed over.
+    size_t end = 0;
+    do
+    {
+        end = mRoot.find('/', end + 1);
+        std::string folder = mRoot.substr(0, end);
+        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        {
+            HostReport("Memory cards: the folder \"%s\" cannot be made (\"%s\": %s); every port shows no card",
+                       mRoot.c_str(), folder.c_str(), std::strerror(errno));
+            return false;
+        }
+    } while (end != std::string::npos);
+    if (stat(mRoot.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    {
+        HostReport("Memory cards: the folder \"%s\" cannot be made (something else is in its place); every port "
+                   "shows no card",
+                   mRoot.c_str());
+        return false;
+    }
+    // A console that is set up for the first time has a formatted card in the first port.
+    return InsertCard(0, 0, true);
 }
 
 int HostFolderMemoryCards::Init()

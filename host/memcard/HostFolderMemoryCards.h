@@ -43,8 +43,13 @@ public:
 
     const std::string& GetRoot() const { return mRoot; }
     std::string GetCardFolder(int port, int slot) const;
-    // Makes the card's folder (formatted: with an empty index). False when it exists already or cannot be made.
+    // Makes the card's folder (formatted: with an empty index). False when it exists already or cannot be made; a
+    // folder that cannot be made would only show as no card, so the path and the host's error are reported.
     bool InsertCard(int port, int slot, bool formatted);
+    // Makes the root folder with every folder missing above it; a root made now is a console set up for the first
+    // time, which has a formatted card in port 0. A root that cannot be made is reported with the host's error (every
+    // port then shows no card): false.
+    bool SetUpRoot();
 
     int Init() override;
     void End() override;

@@ -2,12 +2,17 @@
 
 #include "host/memcard/HostFolderMemoryCards.h"
 
+#include "host/system/HostReport.h"
+
+#include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <sys/types.h>
+#include <unistd.h>
 
 namespace
 {
+
+// Below the current folder, when the environment names no place for the host's data.
+constexpr const char* kFallbackFolder = "drovmark-memory-cards";
 
 HostMemoryCardLibrary* gInstalled = nullptr;
 // Made on first use and kept to the end of the process: card devices may outlive any static object.
@@ -17,16 +22,6 @@ std::string& FolderSetting()
 {
     static std::string folder;
     return folder;
-}
-
-// Makes every missing folder of the path.
-void MakeFolders(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-    {
-        mkdir(path.substr(0, slash).c_str(), 0777);
-    }
-    mkdir(path.c_str(), 0777);
 }
 
 } // namespace
@@ -39,16 +34,8 @@ HostMemoryCardLibrary& HostGetMemoryCards()
     }
     if (!gDefault)
     {
-        std::string folder = HostGetMemoryCardFolder();
-        struct stat status;
-        bool fresh = stat(folder.c_str(), &status) != 0;
-        MakeFolders(folder);
-        gDefault = new HostFolderMemoryCards(folder);
-        // A console that is set up for the first time has a formatted card in the first port.
-        if (fresh)
-        {
-            gDefault->InsertCard(0, 0, true);
-        }
+        gDefault = new HostFolderMemoryCards(HostGetMemoryCardFolder());
+        gDefault->SetUpRoot();
     }
     return *gDefault;
 }
@@ -79,5 +66,10 @@ std::string HostGetMemoryCardFolder()
     {
         return std::string(home) + "/.local/share/drovmark/memory-cards";
     }
-    return "drovmark-memory-cards";
+    // Cards kept where nobody would look for them are easily lost: the player is told where they are.
+    char here[PATH_MAX];
+    std::string folder = std::string(getcwd(here, sizeof(here)) ? here : ".") + "/" + kFallbackFolder;
+    HostReport("Memory cards: neither XDG_DATA_HOME nor HOME names a folder; the cards are kept in \"%s\"",
+               folder.c_str());
+    return folder;
 }

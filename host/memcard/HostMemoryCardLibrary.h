@@ -164,6 +164,7 @@ HostMemoryCardLibrary& HostGetMemoryCards();
 // Installs a library (null restores the default); the caller keeps ownership.
 void HostSetMemoryCards(HostMemoryCardLibrary* library);
 // The folder that holds the default library's cards; settable until the default library is first used. Without a
-// setting: $XDG_DATA_HOME/drovmark/memory-cards, else ~/.local/share/drovmark/memory-cards.
+// setting: $XDG_DATA_HOME/drovmark/memory-cards, else ~/.local/share/drovmark/memory-cards, else (neither variable
+// names a folder) drovmark-memory-cards in the current folder, with a report that says where.
 void HostSetMemoryCardFolder(const std::string& folder);
 std::string HostGetMemoryCardFolder();

@@ -29,35 +29,17 @@ std::vector<MappedFolder>& Mapped()
 }
 
 const char kDiscDevice[] = "cdrom0:";
+// Names in reports are cut after this many characters of the report.
+constexpr size_t kPrintableLength = 300;
 
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
 }
 
-std::string Printable(const char* native)
-{
-    std::string text;
-    for (const char* c = native; *c && text.size() < 300; ++c)
-    {
-        unsigned char u = static_cast<unsigned char>(*c);
-        if (u < 32 || u == 127)
-        {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\x%02X", u);
-            text += escaped;
-        }
-        else
-        {
-            text += *c;
-        }
-    }
-    return text;
-}
-
 QuilletPathResult Refuse(const char* native, const char* why, const std::string& where)
 {
-    QuilletReport("Refused path \"%s\": %s%s", Printable(native).c_str(), why, where.c_str());
+    QuilletReport("Refused path \"%s\": %s%s", QuilletPrintable(native).c_str(), why, where.c_str());
     return QuilletPathResult::Refused;
 }
 
@@ -111,6 +93,26 @@ void QuilletReport(const char* format, ...)
     va_end(args);
     std::string line = std::string("(Quillet) ") + text + "\n";
     HostDebugConsoleWrite(line.data(), line.size());
+}
+
+std::string QuilletPrintable(const char* native)
+{
+    std::string text;
+    for (const char* c = native; *c && text.size() < kPrintableLength; ++c)
+    {
+        unsigned char u = static_cast<unsigned char>(*c);
+        if (u < 32 || u == 127)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02X", u);
+            text += escaped;
+        }
+        else
+        {
+            text += *c;
+        }
+    }
+    return text;
 }
 
 void QuilletMapFolder(const char* device, const char* folder)

@@ -45,5 +45,9 @@ void QuilletUnmapFolders();
 // True when the host path is the folder or lies below it (both without links).
 bool QuilletIsInside(const std::string& path, const std::string& folder);
 
+// A name as reports show it: control bytes as \xNN, cut when long. (The host layers lie below the engine's own
+// PrintableText, so the file module keeps this one.)
+std::string QuilletPrintable(const char* native);
+
 // Writes "(Quillet) <text>\n" to the debug console.
 void QuilletReport(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,6 +1,7 @@
 #include "host/quillet/QuilletServer.h"
 
 #include "host/quillet/QuilletPaths.h"
+#include "host/system/HostFolderNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -111,8 +112,8 @@ int32_t QuilletServer::OpenFile(const std::string& path, bool pathValid, uint32_
     length = 0;
     if (!pathValid)
     {
-        QuilletReport("Refused open: the name \"%s...\" has no end within %d characters", path.c_str(),
-                      kQuilletMaxPath);
+        QuilletReport("Refused open: the name \"%s...\" has no end within %d characters",
+                      QuilletPrintable(path.c_str()).c_str(), kQuilletMaxPath);
         return kQuilletFailed;
     }
     bool writing = (mode & (kModeWrite | kModeCreate)) != 0;
@@ -125,13 +126,15 @@ int32_t QuilletServer::OpenFile(const std::string& path, bool pathValid, uint32_
     }
     if (writing && !host.mWritable)
     {
-        QuilletReport("Refused open of \"%s\" for writing: the disc cannot be written", path.c_str());
+        QuilletReport("Refused open of \"%s\" for writing: the disc cannot be written",
+                      QuilletPrintable(path.c_str()).c_str());
         return kQuilletFailed;
     }
     auto slot = std::find_if(mFiles.begin(), mFiles.end(), [](const FileEntry& f) { return f.mDescriptor < 0; });
     if (slot == mFiles.end())
     {
-        QuilletReport("Refused open of \"%s\": %d files are open already", path.c_str(), kQuilletMaxOpenFiles);
+        QuilletReport("Refused open of \"%s\": %d files are open already", QuilletPrintable(path.c_str()).c_str(),
+                      kQuilletMaxOpenFiles);
         return kQuilletFailed;
     }
     // The name is resolved down to its last element: a link planted there since is not followed.
@@ -140,13 +143,18 @@ int32_t QuilletServer::OpenFile(const std::string& path, bool pathValid, uint32_
     {
         flags |= O_CREAT | O_TRUNC;
     }
-    int descriptor = open(host.mPath.c_str(), flags, 0666);
+    bool notRegular = false;
+    int descriptor = HostOpenRegularFile(host.mPath, flags, 0666, notRegular);
     if (descriptor < 0)
     {
+        if (notRegular)
+        {
+            QuilletReport("Refused open of \"%s\": it is not a regular file", QuilletPrintable(path.c_str()).c_str());
+        }
         return kQuilletFailed;
     }
     struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || uint64_t(status.st_size) > 0xffffffffu)
+    if (fstat(descriptor, &status) != 0 || uint64_t(status.st_size) > 0xffffffffu)
     {
         close(descriptor);
         return kQuilletFailed;

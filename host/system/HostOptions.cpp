@@ -1,9 +1,9 @@
 #include "host/system/HostOptions.h"
 
 #include "host/system/HostConsoleSettings.h"
-#include "host/system/HostDebugConsole.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace
 {
@@ -14,54 +14,118 @@ const char* sDiscFolder = nullptr;
 // In the console's numbering of its language setting.
 const char* const kLanguageNames[] = {"japanese", "english", "french", "spanish",
                                       "german",   "italian", "dutch",  "portuguese"};
+constexpr int kLanguageCount = int(sizeof(kLanguageNames) / sizeof(kLanguageNames[0]));
 
-void Warn(const char* text, const char* value)
+bool ApplyHeadless(const char*, std::string&)
 {
-    HostDebugConsoleWrite(text, std::strlen(text));
-    HostDebugConsoleWrite(value, std::strlen(value));
-    HostDebugConsoleWrite("\n", 1);
+    sHeadless = true;
+    return true;
 }
 
-// True when the argument is a host option (applied, or reported when its value is wrong).
-bool TakeOption(const char* argument)
+bool ApplyDisc(const char* folder, std::string& why)
 {
-    if (std::strcmp(argument, "--headless") == 0)
+    if (*folder == 0)
     {
-        sHeadless = true;
-        return true;
+        why = "a folder is needed; the disc is unchanged";
+        return false;
     }
-    static const char kDisc[] = "--disc=";
-    if (std::strncmp(argument, kDisc, sizeof(kDisc) - 1) == 0)
+    sDiscFolder = folder;
+    return true;
+}
+
+bool ApplyLanguage(const char* name, std::string& why)
+{
+    for (int i = 0; i < kLanguageCount; ++i)
     {
-        const char* folder = argument + sizeof(kDisc) - 1;
-        if (*folder == 0)
+        if (strcasecmp(name, kLanguageNames[i]) == 0)
         {
-            Warn("(HostOptions) Warning: --disc needs a folder, the disc is unchanged", "");
+            HostSetLanguageSetting(i);
             return true;
         }
-        sDiscFolder = folder;
-        return true;
     }
-    static const char kLanguage[] = "--language=";
-    if (std::strncmp(argument, kLanguage, sizeof(kLanguage) - 1) == 0)
+    int setting = HostGetLanguageSetting();
+    why = "unknown language; the language stays ";
+    why += setting >= 0 && setting < kLanguageCount ? kLanguageNames[setting] : "as it was";
+    why += " (the languages:";
+    for (int i = 0; i < kLanguageCount; ++i)
     {
-        const char* name = argument + sizeof(kLanguage) - 1;
-        for (int i = 0; i < int(sizeof(kLanguageNames) / sizeof(kLanguageNames[0])); ++i)
+        why += i == 0 ? " " : ", ";
+        why += kLanguageNames[i];
+    }
+    why += ")";
+    return false;
+}
+
+struct KnownOption
+{
+    const char* mName;
+    // What the value stands for, for an option written name=VALUE; null for one written as the name alone.
+    const char* mValue;
+    // Applies a host option's value, or says why it is refused. Null for the game's options, which stay in the
+    // argument list.
+    bool (*mApply)(const char* value, std::string& why);
+};
+
+// Every option the program knows. A later subsystem that reads an option from the game's command line adds it here,
+// so that it is not warned about.
+constexpr KnownOption kKnownOptions[] = {
+    {"--headless", nullptr, ApplyHeadless},
+    {"--language", "NAME", ApplyLanguage},
+    {"--disc", "FOLDER", ApplyDisc},
+    // Read by the game's start-up, which takes it off its command line and does nothing else with it.
+    {"-init_cmd", nullptr, nullptr},
+    // Read by the game system's start-up: the local cache folder.
+    {"-localcache", "FOLDER", nullptr},
+};
+
+void Warn(HostOptionWarning warn, const char* argument, const std::string& why)
+{
+    if (warn)
+    {
+        warn(argument, why);
+    }
+}
+
+// True when the argument is a host option: applied, or warned about when written wrongly; either way it is taken.
+bool TakeOption(const char* argument, HostOptionWarning warn)
+{
+    if (argument[0] != '-' && argument[0] != '/')
+    {
+        return false;
+    }
+    const char* equals = std::strchr(argument, '=');
+    size_t nameLength = equals ? size_t(equals - argument) : std::strlen(argument);
+    for (const KnownOption& option : kKnownOptions)
+    {
+        if (std::strlen(option.mName) != nameLength || std::strncmp(argument, option.mName, nameLength) != 0)
         {
-            if (std::strcmp(name, kLanguageNames[i]) == 0)
-            {
-                HostSetLanguageSetting(i);
-                return true;
-            }
+            continue;
         }
-        Warn("(HostOptions) Warning: unknown language, the setting is unchanged: ", name);
+        if ((option.mValue != nullptr) != (equals != nullptr))
+        {
+            Warn(warn, argument,
+                 option.mValue
+                     ? std::string("a value is needed, written ") + option.mName + "=" + option.mValue + "; ignored"
+                     : "it takes no value; ignored");
+            return option.mApply != nullptr;
+        }
+        if (!option.mApply)
+        {
+            return false;
+        }
+        std::string why;
+        if (!option.mApply(equals ? equals + 1 : nullptr, why))
+        {
+            Warn(warn, argument, why);
+        }
         return true;
     }
+    Warn(warn, argument, "unknown option; ignored");
     return false;
 }
 } // namespace
 
-int HostTakeOptions(int argc, char** argv)
+int HostTakeOptions(int argc, char** argv, HostOptionWarning warn)
 {
     if (argc < 1 || !argv)
     {
@@ -70,7 +134,7 @@ int HostTakeOptions(int argc, char** argv)
     int kept = 1;
     for (int i = 1; i < argc; ++i)
     {
-        if (argv[i] && TakeOption(argv[i]))
+        if (argv[i] && TakeOption(argv[i], warn))
         {
             continue;
         }

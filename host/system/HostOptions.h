@@ -1,14 +1,25 @@
 #pragma once
 
-// Options of the host program itself, which the console took from its own settings. They are taken out of the
-// argument list before the game sees it.
-//   --headless        no window, sound or pads: the program runs in virtual time (see HostSystem.h)
-//   --language=NAME   the console's language setting: japanese, english, french, spanish, german, italian, dutch or
-//                     portuguese
-//   --disc=PATH       the host folder that stands for the disc in the drive (see host/cdvd/HostCdvd.h)
-// Applies the options found and removes them from argv (as main receives it, null after the last); returns the new
-// argument count.
-[[nodiscard]] int HostTakeOptions(int argc, char** argv);
+#include <string>
+
+// The options of the program's command line, all in one table: the host's own, which stand in for the console's
+// settings and are taken out of the argument list before the game sees it, and the game's, which are left in it for
+// the game to read from its command line.
+//   --headless         no window, sound or pads: the program runs in virtual time (see HostSystem.h)
+//   --language=NAME    the console's language setting: japanese, english, french, spanish, german, italian, dutch
+//                      or portuguese, in any case
+//   --disc=PATH        the host folder that stands for the disc in the drive (see host/cdvd/HostCdvd.h)
+//   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
+//   -localcache=NAME   the game's: the folder of the local cache in the disc archive
+// Anything else that is written as an option (it begins with '-' or '/') is unknown: the game ignores it, and it is
+// warned about, as is a known option written wrongly (a value missing or not wanted) or a value refused.
+
+// Told of each argument warned about: the argument as given (not made printable: it may hold anything) and why.
+using HostOptionWarning = void (*)(const char* argument, const std::string& why);
+
+// Applies the host's options found and removes them from argv (as main receives it, null after the last), warning
+// through warn (which may be null); returns the new argument count.
+[[nodiscard]] int HostTakeOptions(int argc, char** argv, HostOptionWarning warn);
 
 // True once --headless was taken.
 bool HostIsHeadless();

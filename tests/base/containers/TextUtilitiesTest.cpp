@@ -584,3 +584,30 @@ TEST(TextUtilities, ColourToTextReadsBack)
         EXPECT_EQ(back.GetValue(), value);
     }
 }
+
+TEST(TextUtilities, PrintableTextEscapesControlBytesAndCutsLongValues)
+{
+    const std::string longest(size_t(kPrintableTextLength), 'x');
+    struct Case
+    {
+        std::string text;
+        std::string printable;
+    };
+    const Case cases[] = {
+        {"--language=french", "--language=french"},
+        {"", ""},
+        // Terminal escapes, line breaks, tabs and DEL cannot reach the console; a quote cannot end a quoted value.
+        {"-a\x1B[2J\r\n\t\x7F", "-a%1B[2J%0D%0A%09%7F"},
+        {"say \"hi\" 100%", "say %22hi%22 100%25"},
+        {longest, longest},
+        {longest + "y", longest + "..."},
+        // The cut counts characters of the text, not of its escapes, and never splits an escape.
+        {std::string(size_t(kPrintableTextLength) - 1, 'x') + "\x1B\x1B",
+         std::string(size_t(kPrintableTextLength) - 1, 'x') + "%1B..."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Bytes(PrintableText(String(c.text.c_str()))), c.printable);
+    }
+}

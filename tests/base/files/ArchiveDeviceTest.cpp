@@ -6,11 +6,13 @@
 #include "host/adapters/HostFolderDevice.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/QuilletTestSupport.h"
 #include "tools/archive/ArchiveWriter.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -313,7 +315,7 @@ TEST_F(ArchiveDeviceTest, RefusesAnIndexThatDoesNotFitItsData)
     // a.bin at 2048 and b.bin at 4096 of part 0, c.bin at 0 of part 1.
     ArchiveWriter writer(8192);
     writer.AddFile("a.bin", Pattern(1000, 1));
-    writer.AddFile("b.bin", Pattern(3000, 2));
+    writer.AddFile("b.bin", ::Pattern(3000, 2));
     writer.AddFile("c.bin", Pattern(10, 3));
     const std::vector<std::string> good = Build(writer);
     ASSERT_EQ(good.size(), 2u);
@@ -514,4 +516,66 @@ TEST(ArchiveDeviceOnHostFolder, ReadsSettingsFromAWrittenArchive)
     EXPECT_EQ(ReadAll("appdir:levels/big.bin"), Pattern(10000, 1));
     EXPECT_TRUE(reports.Reports().empty());
     FileSystem::UnmountAll();
+}
+
+namespace
+{
+// The archive on the disc as the game has it: part files on the disc folder, read through the file module. The disc
+// device opens without waiting, so a file that is not there shows only when its length is asked for.
+class ArchiveDeviceOnTheDiscTest : public QuilletLinkTest
+{
+protected:
+    void SetUp() override
+    {
+        QuilletLinkTest::SetUp();
+        ArchiveWriter writer(4096);
+        writer.AddFile("a.bin", ::Pattern(3000, 1));
+        writer.AddFile("b.bin", ::Pattern(3000, 2));
+        std::string error;
+        ASSERT_TRUE(writer.Write(mDisc.GetPath() + "/FILES.DAT", error)) << error;
+        ASSERT_TRUE(mDisc.Exists("FILES01.DAT"));
+    }
+
+    ReportCapture mReports;
+};
+} // namespace
+
+TEST_F(ArchiveDeviceOnTheDiscTest, AFileThatIsNotOnTheDiscIsSaidToBeMissing)
+{
+    struct Case
+    {
+        const char* mName;
+        const char* mRemove;
+        bool mFifo;
+        const char* mReport;
+    };
+    const Case cases[] = {
+        {"part file", "FILES01.DAT", false, "its part file \"cdrom0:FILES01.DAT\" is missing"},
+        {"archive", "FILES.DAT", false, "it is missing"},
+        {"archive that is a FIFO", "FILES.DAT", true, "it is missing"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        std::string kept;
+        ASSERT_TRUE(mDisc.ReadFile(c.mRemove, kept));
+        ASSERT_EQ(unlink((mDisc.GetPath() + "/" + c.mRemove).c_str()), 0);
+        ASSERT_TRUE(!c.mFifo || mDisc.MakeFifo(c.mRemove));
+        ReportCapture::Reports().clear();
+        ConsoleCapture console;
+        ArchiveDevice* archive = new ArchiveDevice("cdrom0:FILES.DAT", "appdir:");
+        ASSERT_TRUE(FileSystem::Mount("appdir:", archive, true));
+        EXPECT_EQ(archive->GetInner(), nullptr);
+        EXPECT_EQ(ReportCapture::Reports(),
+                  std::vector<std::string>{"(ArchiveDevice) Archive \"cdrom0:FILES.DAT\" refused: " +
+                                           std::string(c.mReport)});
+        EXPECT_EQ(console.Take(),
+                  c.mFifo ? "(Quillet) Refused open of \"\\FILES.DAT;1\": it is not a regular file\n" : "");
+        ASSERT_TRUE(FileSystem::Unmount("appdir:"));
+        if (c.mFifo)
+        {
+            ASSERT_EQ(unlink((mDisc.GetPath() + "/" + c.mRemove).c_str()), 0);
+        }
+        ASSERT_TRUE(mDisc.WriteFile(c.mRemove, kept));
+    }
 }

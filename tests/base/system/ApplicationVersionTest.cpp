@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -17,6 +18,8 @@ constexpr int kEnglish = 1;
 constexpr int kFrench = 2;
 constexpr int kGerman = 4;
 constexpr int kPortuguese = 7;
+// Beyond the console's list: the system knows no language for it.
+constexpr int kUnknownSetting = 8;
 
 class ApplicationVersionTest : public MountTableTest
 {
@@ -62,24 +65,33 @@ TEST_F(ApplicationVersionTest, TheProductCodeGivesRegionEditionAndLanguage)
         int mEdition;
         int mLanguage;
         const char* mLanguageName;
+        // Said when the edition does not give the console's language.
+        const char* mReport;
     };
     const Case cases[] = {
-        {"BOOT2 = cdrom0:\\GQWT_618.30;1\r\nVER = 1.00\r\n", kJapanese, "GQWT-61830", 1, 'E', 1, 2, "English"},
-        {"BOOT2=cdrom0:\\HQWT_618.30;1\n", kFrench, "HQWT-61830", 1, 'E', 2, 4, "French"},
-        {"BOOT2 = cdrom0:\\GQWT_618.30;1", kGerman, "GQWT-61830", 1, 'E', 1, 6, "German"},
-        {"BOOT2 = cdrom0:\\GQWT_618.30;1", kPortuguese, "GQWT-61830", 1, 'E', 1, 9, "Portuguese"},
-        {"BOOT2 = cdrom0:\\MPVR_729.15;1", kFrench, "MPVR-72915", 2, 'A', 1, 3, "English_US"},
-        {"BOOT2\t=\t cdrom0:\\MPVR_729.46;1 \t", kEnglish, "MPVR-72946", 2, 'A', 2, 3, "English_US"},
+        {"BOOT2 = cdrom0:\\GQWT_618.30;1\r\nVER = 1.00\r\n", kJapanese, "GQWT-61830", 1, 'E', 1, 2, "English",
+         "The console's language is Japanese, which this edition has no texts in; English is used instead"},
+        {"BOOT2=cdrom0:\\HQWT_618.30;1\n", kFrench, "HQWT-61830", 1, 'E', 2, 4, "French", nullptr},
+        {"BOOT2 = cdrom0:\\GQWT_618.30;1", kGerman, "GQWT-61830", 1, 'E', 1, 6, "German", nullptr},
+        {"BOOT2 = cdrom0:\\GQWT_618.30;1", kPortuguese, "GQWT-61830", 1, 'E', 1, 9, "Portuguese", nullptr},
+        {"BOOT2 = cdrom0:\\GQWT_618.30;1", kUnknownSetting, "GQWT-61830", 1, 'E', 1, 2, "English",
+         "The console's language setting (0) is not one the game knows; English is used instead"},
+        {"BOOT2 = cdrom0:\\MPVR_729.15;1", kFrench, "MPVR-72915", 2, 'A', 1, 3, "English_US",
+         "The console's language is French, but this edition has its texts in English_US only; English_US is used"},
+        {"BOOT2 = cdrom0:\\MPVR_729.15;1", kJapanese, "MPVR-72915", 2, 'A', 1, 3, "English_US",
+         "The console's language is Japanese, which this edition has no texts in; English_US is used instead"},
+        {"BOOT2\t=\t cdrom0:\\MPVR_729.46;1 \t", kEnglish, "MPVR-72946", 2, 'A', 2, 3, "English_US", nullptr},
         // Only lines that begin with BOOT2, in that case, count; a later one wins.
         {"boot2 = cdrom0:\\ABCD_000.00;1\n VMODE = NTSC\nBOOT2 = cdrom0:\\GQWT_618.30;1\n"
          "BOOT2 = cdrom0:\\MPVR_729.15;1\n",
-         kEnglish, "MPVR-72915", 2, 'A', 1, 3, "English_US"},
+         kEnglish, "MPVR-72915", 2, 'A', 1, 3, "English_US", nullptr},
         // Only the file name counts, whatever separates the directories.
-        {"BOOT2 = cdrom0:/DIR/HQWT_618.30;1", kEnglish, "HQWT-61830", 1, 'E', 2, 2, "English"},
+        {"BOOT2 = cdrom0:/DIR/HQWT_618.30;1", kEnglish, "HQWT-61830", 1, 'E', 2, 2, "English", nullptr},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mConfig);
+        ReportCapture::Reports().clear();
         mDisc->SetFile("SYSTEM.CNF", c.mConfig);
         HostSetLanguageSetting(c.mConsoleLanguage);
         ApplicationVersion version;
@@ -90,8 +102,13 @@ TEST_F(ApplicationVersionTest, TheProductCodeGivesRegionEditionAndLanguage)
         EXPECT_EQ(version.mEdition, c.mEdition);
         EXPECT_EQ(version.mLanguage, c.mLanguage);
         EXPECT_EQ(version.mLanguageName, c.mLanguageName);
+        std::vector<std::string> reports;
+        if (c.mReport)
+        {
+            reports.push_back("(ApplicationVersion) " + std::string(c.mReport));
+        }
+        EXPECT_EQ(ReportCapture::Reports(), reports);
     }
-    EXPECT_TRUE(ReportCapture::Reports().empty());
 }
 
 TEST_F(ApplicationVersionTest, WithoutAReadableConfigurationNothingChanges)
@@ -141,6 +158,11 @@ TEST_F(ApplicationVersionTest, AnUnknownProductCodeIsFatal)
     ApplicationVersion version;
     EXPECT_EXIT(version.ReadSystemConfig(), testing::ExitedWithCode(1),
                 "^\\(FatalError\\) ApplicationVersion::SetConfiguration, unknown product code : ABCD-12345\n$");
+    // The code comes from the disc: control bytes in it do not reach the console.
+    mDisc->SetFile("SYSTEM.CNF", "BOOT2 = cdrom0:\\AB\x1B[2JCD_123.45;1\n");
+    EXPECT_EXIT(version.ReadSystemConfig(), testing::ExitedWithCode(1),
+                "^\\(FatalError\\) ApplicationVersion::SetConfiguration, unknown product code : "
+                "AB%1B\\[2JCD-12345\n$");
 }
 
 TEST(ApplyScreenMode, TheCurrentScreenModeBecomesTheDisplaySize)

@@ -353,16 +353,16 @@ TEST_F(ConsoleSystemTest, SystemLanguageFromTheConsoleSetting)
 
 TEST_F(ConsoleSystemTest, SystemLanguageFromTheHostOption)
 {
-    char program[] = "game", french[] = "--language=french", map[] = "-map", klingon[] = "--language=klingon";
+    char program[] = "game", french[] = "--language=french", map[] = "-init_cmd", klingon[] = "--language=klingon";
     char* argv[] = {program, french, map, klingon, nullptr};
-    ConsoleCapture console;
-    int argc = HostTakeOptions(4, argv);
-    std::string warning = console.Take();
+    static std::string warned;
+    warned.clear();
+    int argc = HostTakeOptions(4, argv, [](const char* argument, const std::string&) { warned += argument; });
     ASSERT_EQ(argc, 2);
-    EXPECT_STREQ(argv[1], "-map");
+    EXPECT_STREQ(argv[1], "-init_cmd");
     EXPECT_EQ(argv[2], nullptr);
     EXPECT_EQ(gSystem->GetSystemLanguage(), 4);
-    EXPECT_NE(warning.find("klingon"), std::string::npos);
+    EXPECT_EQ(warned, "--language=klingon");
 }
 
 TEST_F(ConsoleSystemTest, ExecuteOnHostRunsNothing)

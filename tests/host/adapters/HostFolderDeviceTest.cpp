@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -76,6 +77,56 @@ TEST_F(HostFolderDeviceTest, PathsLeavingTheRootAreRefusedAndReported)
     FileDevice* device = nullptr;
     EXPECT_FALSE(FileSystem::GetNativePath(paths[0].c_str(), native, device));
     EXPECT_FALSE(mFolder.Exists("../" + escape));
+}
+
+TEST_F(HostFolderDeviceTest, WhatIsNeitherAFileNorAFolderIsRefusedWithoutWaiting)
+{
+    // Opening a FIFO that nobody writes (or, to write, that nobody reads) would wait for ever.
+    ASSERT_TRUE(mFolder.MakeFifo("Data/Pipe.ini"));
+    ReportCapture capture;
+    struct Case
+    {
+        const char* mPath;
+        int mMode;
+    };
+    const Case cases[] = {
+        {"host:data/pipe.ini", FileModeRead},
+        {"host:data/pipe.ini", FileModeWrite},
+        {"host:data/pipe.ini", FileModeCreate},
+        {"host:data", FileModeRead},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mPath) + " mode " + std::to_string(c.mMode));
+        ReportCapture::Reports().clear();
+        File file;
+        EXPECT_FALSE(file.Open(c.mPath, c.mMode));
+        EXPECT_EQ(file.GetLastError(), "Can't open File");
+        EXPECT_EQ(ReportCapture::Reports(),
+                  std::vector<std::string>{"(HostFolderDevice) Refused path \"" + std::string(c.mPath) +
+                                           "\": it is not a regular file"});
+    }
+    IniFile settings;
+    EXPECT_FALSE(settings.Load("host:data/pipe.ini"));
+    EXPECT_FALSE(FileSystem::FileExists("host:data/pipe.ini"));
+    EXPECT_FALSE(mDevice->CopyFile("host:data/pipe.ini", "host:data/copy.ini"));
+    // Nor is it listed.
+    Array<String> files;
+    Array<String> directories;
+    FileSystem::ListFiles("host:data/*.*", &files, &directories);
+    ASSERT_EQ(files.GetCount(), 1);
+    EXPECT_EQ(files[0], "host:data/File.TXT");
+    EXPECT_EQ(directories.GetCount(), 0);
+}
+
+TEST_F(HostFolderDeviceTest, RefusedPathsArePrintedSafely)
+{
+    ReportCapture capture;
+    File file;
+    EXPECT_FALSE(file.Open("host:../\x1B[2J\n", FileModeRead));
+    ASSERT_EQ(ReportCapture::Reports().size(), 1u);
+    EXPECT_EQ(ReportCapture::Reports()[0],
+              "(HostFolderDevice) Refused path \"host:../%1B[2J%0A\": it leaves the device's root");
 }
 
 TEST_F(HostFolderDeviceTest, WritingReadingAndSeeking)

@@ -1,4 +1,5 @@
 #include "host/memcard/HostFakeMemoryCards.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -220,6 +222,23 @@ TEST_F(HostFolderMemoryCardsTest, DatesMoveWithRenamesAndSurviveABrokenIndex)
     EXPECT_EQ(free, HostFolderMemoryCards::kDefaultCapacity / 1024 - 2);
 }
 
+TEST_F(HostFolderMemoryCardsTest, AnIndexThatIsNoRegularFileIsFormattedAwayWithoutWaiting)
+{
+    // Opening a FIFO that nobody writes would wait for ever.
+    std::string index = Folder() + "/" + HostFolderMemoryCards::kIndexFileName;
+    ASSERT_EQ(unlink(index.c_str()), 0);
+    ASSERT_EQ(mkfifo(index.c_str(), 0666), 0);
+    int type = 0;
+    int free = 0;
+    int formatted = 1;
+    EXPECT_EQ(Run(mCards.GetInfo(0, 0, &type, &free, &formatted)), HostCardNewUnformatted);
+    EXPECT_EQ(formatted, 0);
+    EXPECT_EQ(Run(mCards.Format(0, 0)), 0);
+    EXPECT_EQ(Run(mCards.GetInfo(0, 0, &type, &free, &formatted)), 0);
+    EXPECT_EQ(formatted, 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(index));
+}
+
 TEST_F(HostFolderMemoryCardsTest, AnotherCardIsReportedOnce)
 {
     int type = 0;
@@ -238,6 +257,75 @@ TEST_F(HostFolderMemoryCardsTest, AnotherCardIsReportedOnce)
     EXPECT_EQ(formatted, 0);
     EXPECT_EQ(Run(mCards.Format(1, 0)), HostCardNoCard);
     EXPECT_FALSE(std::filesystem::exists(mCards.GetCardFolder(1, 0)));
+}
+
+TEST_F(HostFolderMemoryCardsTest, AFolderThatCannotBeMadeIsReportedNotJustShownAsNoCard)
+{
+    // A regular file where a folder is wanted: the host refuses the folder whoever runs the test.
+    std::string root = mCards.GetRoot();
+    std::ofstream(root + "/file") << "x";
+    HostReportCapture capture;
+    struct Case
+    {
+        std::string mRoot;
+        std::string mReport;
+    };
+    const Case cases[] = {
+        {root + "/file/cards", "Memory cards: the folder \"" + root + "/file/cards\" cannot be made (\"" + root +
+                                   "/file/cards\": Not a directory); every port shows no card"},
+        {root + "/file", "Memory cards: the folder \"" + root +
+                             "/file\" cannot be made (something else is in its place); every port shows no card"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mRoot);
+        HostReportCapture::Clear();
+        HostFolderMemoryCards cards(c.mRoot);
+        EXPECT_FALSE(cards.SetUpRoot());
+        EXPECT_EQ(HostReportCapture::Reports(), std::vector<std::string>{c.mReport});
+        HostReportCapture::Clear();
+        EXPECT_FALSE(cards.InsertCard(1, 0, true));
+        ASSERT_EQ(HostReportCapture::Reports().size(), 1u);
+        EXPECT_EQ(HostReportCapture::Reports()[0].find("Memory cards: the card folder \"" + c.mRoot +
+                                                       "/mc10\" cannot be made ("),
+                  0u)
+            << HostReportCapture::Reports()[0];
+    }
+
+    // A card folder taken by a file is said to be in the way; one that is a card already is no news.
+    HostReportCapture::Clear();
+    std::ofstream(mCards.GetCardFolder(1, 0)) << "x";
+    EXPECT_FALSE(mCards.InsertCard(1, 0, true));
+    EXPECT_FALSE(mCards.InsertCard(0, 0, true));
+    EXPECT_EQ(HostReportCapture::Reports(),
+              std::vector<std::string>{"Memory cards: \"" + mCards.GetCardFolder(1, 0) +
+                                       "\" is in the way of the card folder; the card is missing"});
+}
+
+TEST_F(HostFolderMemoryCardsTest, AConsoleSetUpForTheFirstTimeHasAFormattedCardInPortZero)
+{
+    std::string root = mCards.GetRoot() + "/new/memory-cards";
+    HostReportCapture capture;
+    {
+        HostFolderMemoryCards cards(root);
+        EXPECT_TRUE(cards.SetUpRoot());
+        ASSERT_EQ(cards.Init(), 0);
+        int type = 0;
+        int free = 0;
+        int formatted = 0;
+        ASSERT_EQ(cards.GetInfo(0, 0, &type, &free, &formatted), 0);
+        int function = 0;
+        int result = 0;
+        ASSERT_EQ(cards.Sync(true, function, result), 1);
+        EXPECT_EQ(result, HostCardNewFormatted);
+        EXPECT_EQ(formatted, 1);
+    }
+    // A console set up before keeps what its folder holds: no card is put in again.
+    ASSERT_TRUE(std::filesystem::remove_all(root + "/mc00") > 0);
+    HostFolderMemoryCards again(root);
+    EXPECT_TRUE(again.SetUpRoot());
+    EXPECT_FALSE(std::filesystem::exists(root + "/mc00"));
+    EXPECT_TRUE(HostReportCapture::Reports().empty());
 }
 
 } // namespace

@@ -1,9 +1,7 @@
 #include "host/quillet/QuilletPaths.h"
 #include "host/quillet/HostIoFiles.h"
-#include "host/system/HostOptions.h"
 #include "tests/support/QuilletTestSupport.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -123,43 +121,4 @@ TEST_F(QuilletPathsTest, StatusAndListingsOfTheDisc)
     }
     EXPECT_EQ(HostIoCloseDirectory(directory), 0);
     EXPECT_EQ(names, "Inside,Maps,SYSTEM.CNF,");
-}
-
-TEST_F(QuilletPathsTest, StartUpConfigurationComesFromTheDiscFolder)
-{
-    EXPECT_EQ(HostCdvdGetDiscType(), kHostCdvdDiscTypeDvd);
-    char text[64];
-    int length = HostCdvdReadSystemConfig(text, sizeof(text));
-    ASSERT_EQ(length, 30);
-    EXPECT_EQ(std::string(text, size_t(length)), "BOOT2 = cdrom0:\\GQWT_618.30;1\n");
-    // Cut to the buffer, never past it.
-    EXPECT_EQ(HostCdvdReadSystemConfig(text, 5), 5);
-
-    HostTemporaryFolder other;
-    ASSERT_TRUE(other.MakeSymbolicLink(mOutside.GetPath() + "/secret.txt", "system.cnf"));
-    HostCdvdSetDiscFolder(other.GetPath().c_str());
-    EXPECT_EQ(HostCdvdReadSystemConfig(text, sizeof(text)), -1);
-    HostCdvdSetDiscFolder((other.GetPath() + "/missing").c_str());
-    EXPECT_EQ(HostCdvdGetDiscType(), kHostCdvdNoDisc);
-}
-
-TEST(HostCdvdTest, TheDiscFolderIsChosenBySettingThenOptionThenBuild)
-{
-    HostCdvdSetDiscFolder(nullptr);
-    if (!std::getenv("DROVMARK_DISC") && !HostGetDiscOption())
-    {
-        std::string folder = HostCdvdGetDiscFolder();
-        EXPECT_EQ(folder.substr(folder.size() - 5), "/disc");
-    }
-    char program[] = "game";
-    char disc[] = "--disc=/srv/drovmark//";
-    char other[] = "-x";
-    char* argv[] = {program, disc, other, nullptr};
-    EXPECT_EQ(HostTakeOptions(3, argv), 2);
-    EXPECT_STREQ(argv[1], "-x");
-    EXPECT_EQ(HostCdvdGetDiscFolder(), "/srv/drovmark");
-    HostCdvdSetDiscFolder("/tmp/elsewhere/");
-    EXPECT_EQ(HostCdvdGetDiscFolder(), "/tmp/elsewhere");
-    HostCdvdSetDiscFolder(nullptr);
-    EXPECT_EQ(HostCdvdGetDiscFolder(), "/srv/drovmark");
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -125,6 +126,37 @@ TEST_F(QuilletServerTest, OpensThatCannotBeHadGiveNegativeHandles)
     EXPECT_NE(report.find("it leaves the disc folder"), std::string::npos) << report;
     EXPECT_NE(report.find("has no end within 235 characters"), std::string::npos) << report;
     EXPECT_EQ(mServer.GetOpenFileCount(), 0);
+}
+
+TEST_F(QuilletServerTest, WhatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    // Opening a FIFO that nobody writes would wait for ever; a folder is no file either.
+    HostTemporaryFolder writable;
+    ASSERT_TRUE(mDisc.MakeFifo("FILES.DAT"));
+    ASSERT_TRUE(writable.MakeFifo("pipe"));
+    QuilletMapFolder("host0:", writable.GetPath().c_str());
+    struct Case
+    {
+        const char* mPath;
+        uint32_t mMedia;
+        uint32_t mMode;
+    };
+    const Case cases[] = {
+        {"\\FILES.DAT;1", 1, 1}, {"\\DATA;1", 1, 1}, {"host0:pipe", 0, 1}, {"host0:pipe", 0, 2}, {"host0:pipe", 0, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mPath) + " mode " + std::to_string(c.mMode));
+        ConsoleCapture console;
+        EXPECT_EQ(int32_t(Call(kQuilletOpenCall, OpenRecord(c.mPath, c.mMedia, c.mMode))[0]), kQuilletFailed);
+        EXPECT_EQ(console.Take(),
+                  "(Quillet) Refused open of \"" + std::string(c.mPath) + "\": it is not a regular file\n");
+    }
+    EXPECT_EQ(mServer.GetOpenFileCount(), 0);
+    // The FIFO is left as it was.
+    struct stat status;
+    ASSERT_EQ(lstat((writable.GetPath() + "/pipe").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(QuilletServerTest, TransfersCompleteInOrderWithTheirCodes)

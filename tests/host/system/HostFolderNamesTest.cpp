@@ -1,6 +1,8 @@
 #include "host/system/HostFolderNames.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -60,4 +62,45 @@ TEST_F(HostFolderNamesTest, RemoveTreeTakesEverythingAndNeverFollowsALink)
     EXPECT_FALSE(Exists(tree));
     EXPECT_TRUE(Exists(outside + "/kept"));
     EXPECT_FALSE(HostRemoveTree(tree));
+}
+
+TEST_F(HostFolderNamesTest, OnlyRegularFilesOpenAndNothingElseBlocks)
+{
+    MakeFile("file");
+    ASSERT_EQ(mkfifo((mRoot + "/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((mRoot + "/folder").c_str(), 0755), 0);
+
+    bool notRegular = true;
+    int descriptor = HostOpenRegularFile(mRoot + "/file", O_RDONLY | O_CLOEXEC, 0, notRegular);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_FALSE(notRegular);
+    // Reads wait for their data as usual once the file is known to be regular.
+    EXPECT_EQ(fcntl(descriptor, F_GETFL) & O_NONBLOCK, 0);
+    char byte = 0;
+    EXPECT_EQ(read(descriptor, &byte, 1), 1);
+    EXPECT_EQ(byte, 'x');
+    close(descriptor);
+
+    struct Case
+    {
+        const char* mName;
+        int mFlags;
+        bool mNotRegular;
+    };
+    // A FIFO without a writer (or, for writing, without a reader) would hold a blocking open for ever.
+    const Case refused[] = {
+        {"fifo", O_RDONLY, true},   {"fifo", O_RDWR, true},       {"fifo", O_WRONLY, true},
+        {"folder", O_RDONLY, true}, {"missing", O_RDONLY, false},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(std::string(c.mName) + " " + std::to_string(c.mFlags));
+        errno = 0;
+        EXPECT_EQ(HostOpenRegularFile(mRoot + "/" + c.mName, c.mFlags | O_CLOEXEC, 0, notRegular), -1);
+        EXPECT_EQ(notRegular, c.mNotRegular);
+        if (!c.mNotRegular)
+        {
+            EXPECT_EQ(errno, ENOENT);
+        }
+    }
 }

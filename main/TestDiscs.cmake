@@ -1,0 +1,49 @@
+# Makes the discs that the game's start-up tests run on, each a folder below OUTPUT, from the sample disc:
+#   cmake -DSAMPLE_DISC=folder -DSOURCES=folder -DMAKE_ARCHIVE=program -DOUTPUT=folder -P TestDiscs.cmake
+#   empty/              a folder with nothing in it
+#   fifo-archive/       FILES.DAT is a FIFO that nobody writes
+#   fifo-config/        SYSTEM.CNF is a FIFO that nobody writes
+#   missing-part/       FILES.DAT without its part file FILES01.DAT
+#   no-config/          no SYSTEM.CNF
+#   no-user-settings/   an archive without DrovMarkUserSettings.ini
+#   bad-settings/       an archive whose DrovmarkPS2.ini holds a NUL byte, so it is no text file
+# Made afresh each time, so that a run never finds what an earlier one left.
+file(REMOVE_RECURSE ${OUTPUT})
+
+function(make_disc name)
+    cmake_parse_arguments(ARG "" "" "COPY;FIFO" ${ARGN})
+    file(MAKE_DIRECTORY ${OUTPUT}/${name})
+    foreach(file ${ARG_COPY})
+        file(COPY ${SAMPLE_DISC}/${file} DESTINATION ${OUTPUT}/${name})
+    endforeach()
+    foreach(file ${ARG_FIFO})
+        execute_process(COMMAND mkfifo ${OUTPUT}/${name}/${file} RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "mkfifo ${OUTPUT}/${name}/${file} failed: ${status}")
+        endif()
+    endforeach()
+endfunction()
+
+# An archive of the given settings folder, with the sample disc's start-up configuration.
+function(make_archive_disc name folder)
+    file(MAKE_DIRECTORY ${OUTPUT}/${name})
+    execute_process(COMMAND ${MAKE_ARCHIVE} ${folder} ${OUTPUT}/${name}/FILES.DAT RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "make_archive ${folder} failed: ${status}")
+    endif()
+    file(COPY ${SAMPLE_DISC}/SYSTEM.CNF DESTINATION ${OUTPUT}/${name})
+endfunction()
+
+make_disc(empty)
+make_disc(fifo-archive COPY SYSTEM.CNF FIFO FILES.DAT)
+make_disc(fifo-config COPY FILES.DAT FILES01.DAT FIFO SYSTEM.CNF)
+make_disc(missing-part COPY FILES.DAT SYSTEM.CNF)
+make_disc(no-config COPY FILES.DAT FILES01.DAT)
+
+set(sources ${OUTPUT}/sources)
+file(MAKE_DIRECTORY ${sources}/main-only ${sources}/bad)
+file(COPY ${SOURCES}/DrovmarkPS2.ini DESTINATION ${sources}/main-only)
+make_archive_disc(no-user-settings ${sources}/main-only)
+execute_process(COMMAND printf "[Paths]\\000\\n" OUTPUT_FILE ${sources}/bad/DrovmarkPS2.ini)
+file(COPY ${SOURCES}/DrovMarkUserSettings.ini DESTINATION ${sources}/bad)
+make_archive_disc(bad-settings ${sources}/bad)

@@ -1,0 +1,133 @@
+#include "host/system/HostOptions.h"
+
+#include "host/system/HostConsoleSettings.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The options and the language setting as the process starts, whatever a test takes.
+class HostOptionsTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        HostResetOptions();
+        HostSetLanguageSetting(mLanguage);
+    }
+
+    static void Record(const char* argument, const std::string& why) { sWarnings.push_back(argument + (": " + why)); }
+
+    // Takes the options out of the arguments (the program's name first) and gives back what is left.
+    std::vector<std::string> Take(std::vector<std::string> arguments)
+    {
+        sWarnings.clear();
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+        {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        int argc = HostTakeOptions(int(arguments.size()), argv.data(), Record);
+        EXPECT_EQ(argv[size_t(argc)], nullptr);
+        // The disc folder points into the arguments, which go with this call.
+        if (const char* disc = HostGetDiscOption())
+        {
+            mDisc = disc;
+        }
+        return std::vector<std::string>(argv.begin(), argv.begin() + argc);
+    }
+
+    int mLanguage = HostGetLanguageSetting();
+    std::string mDisc;
+    static std::vector<std::string> sWarnings;
+};
+
+std::vector<std::string> HostOptionsTest::sWarnings;
+
+constexpr int kJapanese = 0;
+constexpr int kEnglish = 1;
+constexpr int kFrench = 2;
+constexpr int kPortuguese = 7;
+
+} // namespace
+
+TEST_F(HostOptionsTest, HostOptionsAreAppliedAndTakenOutAndTheGamesAreLeft)
+{
+    std::vector<std::string> left =
+        Take({"game", "--headless", "-init_cmd", "x", "--disc=/srv/disc", "-localcache=Mine", "--language=french"});
+    EXPECT_EQ(left, (std::vector<std::string>{"game", "-init_cmd", "x", "-localcache=Mine"}));
+    EXPECT_TRUE(sWarnings.empty());
+    EXPECT_TRUE(HostIsHeadless());
+    EXPECT_EQ(mDisc, "/srv/disc");
+    EXPECT_EQ(HostGetLanguageSetting(), kFrench);
+}
+
+TEST_F(HostOptionsTest, TheLanguageIsTakenInAnyCase)
+{
+    struct Case
+    {
+        const char* mArgument;
+        int mSetting;
+    };
+    const Case cases[] = {
+        {"--language=FRENCH", kFrench},
+        {"--language=Portuguese", kPortuguese},
+        {"--language=japanese", kJapanese},
+        {"--language=English", kEnglish},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mArgument);
+        HostSetLanguageSetting(-1);
+        EXPECT_EQ(Take({"game", c.mArgument}), std::vector<std::string>{"game"});
+        EXPECT_TRUE(sWarnings.empty());
+        EXPECT_EQ(HostGetLanguageSetting(), c.mSetting);
+    }
+}
+
+TEST_F(HostOptionsTest, WhatIsNotKnownOrWrittenWronglyIsWarnedAbout)
+{
+    struct Case
+    {
+        std::vector<std::string> mArguments;
+        std::vector<std::string> mLeft;
+        const char* mWarning;
+    };
+    const Case cases[] = {
+        {{"game", "-bogus"}, {"game", "-bogus"}, "-bogus: unknown option; ignored"},
+        {{"game", "--headles"}, {"game", "--headles"}, "--headles: unknown option; ignored"},
+        {{"game", "/map"}, {"game", "/map"}, "/map: unknown option; ignored"},
+        // Names are compared exactly, as the game finds its options.
+        {{"game", "--Headless"}, {"game", "--Headless"}, "--Headless: unknown option; ignored"},
+        {{"game", "-INIT_CMD"}, {"game", "-INIT_CMD"}, "-INIT_CMD: unknown option; ignored"},
+        {{"game", "--language=klingon"},
+         {"game"},
+         "--language=klingon: unknown language; the language stays french (the languages: japanese, english, french, "
+         "spanish, german, italian, dutch, portuguese)"},
+        {{"game", "--language"}, {"game"}, "--language: a value is needed, written --language=NAME; ignored"},
+        {{"game", "--disc"}, {"game"}, "--disc: a value is needed, written --disc=FOLDER; ignored"},
+        {{"game", "--disc="}, {"game"}, "--disc=: a folder is needed; the disc is unchanged"},
+        {{"game", "--headless=yes"}, {"game"}, "--headless=yes: it takes no value; ignored"},
+        {{"game", "-init_cmd=1"}, {"game", "-init_cmd=1"}, "-init_cmd=1: it takes no value; ignored"},
+        {{"game", "-localcache"},
+         {"game", "-localcache"},
+         "-localcache: a value is needed, written -localcache=FOLDER; ignored"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mArguments.back());
+        HostSetLanguageSetting(kFrench);
+        EXPECT_EQ(Take(c.mArguments), c.mLeft);
+        EXPECT_EQ(sWarnings, std::vector<std::string>{c.mWarning});
+        EXPECT_FALSE(HostIsHeadless());
+        EXPECT_EQ(HostGetDiscOption(), nullptr);
+        EXPECT_EQ(HostGetLanguageSetting(), kFrench);
+    }
+    // Words that are no options are the game's, the empty one too; nothing is said about them.
+    EXPECT_EQ(Take({"game", "x", "", "a b"}), (std::vector<std::string>{"game", "x", "", "a b"}));
+    EXPECT_TRUE(sWarnings.empty());
+}
