@@ -177,6 +177,12 @@ void CoreScript::SaveGlobals(CheckpointStream& stream)
     }
 }
 
+bool CoreScript::LoadGlobals(const CheckpointStream& stream, int& position)
+{
+    lua_State* state = mContext.GetLuaState();
+    return state != nullptr && LoadScriptGlobals(state, stream, position);
+}
+
 String CoreScript::GetScriptSource() const
 {
     return mContext.GetSource();

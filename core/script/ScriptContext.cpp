@@ -45,9 +45,6 @@ constexpr uint32_t kDebugContextTag = 1;
 // Tables nested deeper than this are not written out by ScriptValueToString.
 constexpr int kMaxTextDepth = 64;
 
-bool CallScript(ScriptContext* context, const char* name, char resultLetter, void* result, const char* signature,
-                va_list* arguments);
-
 void Report(const char* text)
 {
     ReportUnder("ScriptContext", "%s", text);
@@ -298,37 +295,6 @@ bool StoreResult(lua_State* state, char letter, void* result)
 }
 } // namespace
 
-int32_t ScriptNumberToInt(double number)
-{
-    if (!(number == number))
-    {
-        return 0;
-    }
-    if (number >= 2147483647.0)
-    {
-        return INT32_MAX;
-    }
-    if (number <= -2147483648.0)
-    {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(number);
-}
-
-float ScriptNumberToFloat(double number)
-{
-    constexpr double kLargest = 3.4028234663852886e38;
-    if (number > kLargest)
-    {
-        return __builtin_huge_valf();
-    }
-    if (number < -kLargest)
-    {
-        return -__builtin_huge_valf();
-    }
-    return static_cast<float>(number);
-}
-
 // ScriptContext
 
 ScriptContext::ScriptContext() = default;
@@ -361,6 +327,7 @@ bool ScriptContext::Reset()
         lua_close(mLuaState);
         mLuaState = nullptr;
     }
+    ForgetFunctionNames();
     mSource.Clear();
     mName.Clear();
     mState = kEmpty;
@@ -417,12 +384,22 @@ lua_State* ScriptContext::CreateState()
         lua_close(mLuaState);
         mLuaState = nullptr;
     }
+    ForgetFunctionNames();
     lua_State* state = lua_newstate(AllocateForScript, nullptr);
     if (state == nullptr)
     {
         return nullptr;
     }
     lua_atpanic(state, ScriptPanic);
+    // The references every call reads are made first, so that they are the registry's smallest integer keys, which
+    // it keeps in its array part once the libraries' names make it grow.
+    lua_pushcfunction(state, CallErrorHandler);
+    mErrorHandlerReference = luaL_ref(state, LUA_REGISTRYINDEX);
+    for (FunctionName& slot : mFunctionNames)
+    {
+        lua_pushboolean(state, 0);
+        slot.mReference = luaL_ref(state, LUA_REGISTRYINDEX);
+    }
     OpenLibraries(state);
     RememberScriptLibraryTables(state);
 
@@ -469,7 +446,7 @@ bool ScriptContext::Run()
         SetError("the script has no compiled chunk to run");
         return false;
     }
-    lua_pushcfunction(state, CallErrorHandler);
+    PushErrorHandler();
     lua_insert(state, top);
     ScriptCallGuard guard(this);
     int status = lua_pcall(state, 0, 0, top);
@@ -497,21 +474,21 @@ bool ScriptContext::HasFunction(const char* name)
 
 bool ScriptContext::CallFunction(const char* name)
 {
-    return CallScript(this, name, 0, nullptr, nullptr, nullptr);
+    return CallScript(name, 0, nullptr, nullptr, nullptr);
 }
 
 bool ScriptContext::CallFunctionWithArgs(const char* name, const char* signature, ...)
 {
     va_list arguments;
     va_start(arguments, signature);
-    bool ok = CallScript(this, name, 0, nullptr, signature, &arguments);
+    bool ok = CallScript(name, 0, nullptr, signature, &arguments);
     va_end(arguments);
     return ok;
 }
 
 bool ScriptContext::CallFunctionWithResult(const char* name, char resultLetter, void* result)
 {
-    return CallScript(this, name, resultLetter, result, nullptr, nullptr);
+    return CallScript(name, resultLetter, result, nullptr, nullptr);
 }
 
 bool ScriptContext::CallFunctionWithArgsAndResult(const char* name, char resultLetter, void* result,
@@ -519,7 +496,7 @@ bool ScriptContext::CallFunctionWithArgsAndResult(const char* name, char resultL
 {
     va_list arguments;
     va_start(arguments, signature);
-    bool ok = CallScript(this, name, resultLetter, result, signature, &arguments);
+    bool ok = CallScript(name, resultLetter, result, signature, &arguments);
     va_end(arguments);
     return ok;
 }
@@ -611,25 +588,23 @@ bool CallScriptFunction(ScriptContext* context, const char* name, char resultLet
 {
     va_list copy;
     va_copy(copy, arguments);
-    bool ok = CallScript(context, name, resultLetter, result, signature, &copy);
+    bool ok = context != nullptr && context->CallScript(name, resultLetter, result, signature, &copy);
     va_end(copy);
     return ok;
 }
 
-namespace
+bool ScriptContext::CallScript(const char* name, char resultLetter, void* result, const char* signature,
+                               va_list* arguments)
 {
-bool CallScript(ScriptContext* context, const char* name, char resultLetter, void* result, const char* signature,
-                va_list* arguments)
-{
-    if (context == nullptr || !context->IsValid())
+    if (!IsValid())
     {
         return false;
     }
-    if (!context->IsRun() && !context->Run())
+    if (!IsRun() && !Run())
     {
         return false;
     }
-    lua_State* state = context->GetLuaState();
+    lua_State* state = mLuaState;
     if (state == nullptr)
     {
         return false;
@@ -641,19 +616,19 @@ bool CallScript(ScriptContext* context, const char* name, char resultLetter, voi
     int top = lua_gettop(state);
     if (!lua_checkstack(state, static_cast<int>(std::strlen(signature)) + 4))
     {
-        context->SetError("too many arguments for the script's stack");
+        SetError("too many arguments for the script's stack");
         return false;
     }
-    lua_pushcfunction(state, CallErrorHandler);
-    lua_pushstring(state, name);
+    PushErrorHandler();
+    PushFunctionName(name);
     lua_rawget(state, LUA_GLOBALSINDEX);
     int pushedBefore = lua_gettop(state);
     if (arguments != nullptr)
     {
-        PushArguments(context, state, signature, arguments);
+        PushArguments(this, state, signature, arguments);
     }
     int count = lua_gettop(state) - pushedBefore;
-    ScriptCallGuard guard(context);
+    ScriptCallGuard guard(this);
     if (lua_pcall(state, count, 1, top + 1) != 0)
     {
         lua_settop(state, top);
@@ -669,7 +644,52 @@ bool CallScript(ScriptContext* context, const char* name, char resultLetter, voi
     lua_settop(state, top);
     return stored;
 }
-} // namespace
+
+void ScriptContext::SetFunctionNameCache(bool enabled)
+{
+    mFunctionNameCache = enabled;
+    ForgetFunctionNames();
+}
+
+void ScriptContext::ForgetFunctionNames()
+{
+    for (FunctionName& slot : mFunctionNames)
+    {
+        slot.mName = nullptr;
+        slot.mText = nullptr;
+        slot.mLength = 0;
+    }
+}
+
+void ScriptContext::PushFunctionName(const char* name)
+{
+    lua_State* state = mLuaState;
+    if (!mFunctionNameCache || name == nullptr)
+    {
+        lua_pushstring(state, name);
+        return;
+    }
+    auto address = reinterpret_cast<uintptr_t>(name);
+    FunctionName& slot = mFunctionNames[((address >> 3) ^ (address >> 9)) % kFunctionNameSlots];
+    // The address alone proves nothing: the caller's buffer may hold another name now. The comparison stops at the
+    // first difference, so it never reads past the end of a shorter name.
+    if (slot.mName == name && std::strncmp(name, slot.mText, slot.mLength + 1) == 0)
+    {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, slot.mReference);
+        return;
+    }
+    lua_pushstring(state, name);
+    lua_pushvalue(state, -1);
+    lua_rawseti(state, LUA_REGISTRYINDEX, slot.mReference);
+    slot.mName = name;
+    slot.mText = lua_tolstring(state, -1, &slot.mLength);
+}
+
+void ScriptContext::PushErrorHandler()
+{
+    // Made once per state: a closure pushed for every call would be garbage to collect after every call.
+    lua_rawgeti(mLuaState, LUA_REGISTRYINDEX, mErrorHandlerReference);
+}
 
 // The error hook
 

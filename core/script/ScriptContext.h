@@ -95,6 +95,12 @@ public:
     // the context keeps its state but has nothing to run. False when the block is spoilt or its chunk was refused.
     [[nodiscard]] bool Load(Stream& stream);
 
+    // Calls look up the global function by name, and the name must become a script string first, which costs as much
+    // as a short call. The context keeps the script strings of the names it was given last, found again by the
+    // name's address and checked against the text there. On by default; off, every call makes its string afresh.
+    void SetFunctionNameCache(bool enabled);
+    bool HasFunctionNameCache() const { return mFunctionNameCache; }
+
     // Lua 5.1 keeps the debug information of loaded functions and offers no way to drop it; compiled chunks come
     // stripped from the script compiler instead, so this does nothing.
     void StripDebugInfo();
@@ -102,6 +108,22 @@ public:
 private:
     // The reader of compiled chunks sees the lengths and stops where the chunk ends.
     [[nodiscard]] bool LoadChunk(Stream& stream);
+    bool CallScript(const char* name, char resultLetter, void* result, const char* signature, va_list* arguments);
+    // Pushes the message handler of the engine's protected calls.
+    void PushErrorHandler();
+    // Pushes the script string of a function name.
+    void PushFunctionName(const char* name);
+    void ForgetFunctionNames();
+
+    // A name the engine called a function by, and its script string, held by a reference in the registry.
+    struct FunctionName
+    {
+        const char* mName = nullptr;
+        const char* mText = nullptr; // the script string's own bytes
+        size_t mLength = 0;
+        int32_t mReference = 0;
+    };
+    static constexpr int kFunctionNameSlots = 16;
 
     String mName;
     String mSource;
@@ -109,10 +131,16 @@ private:
     String mLastError;
     int32_t mStackSize = kDefaultStackSize;
     lua_State* mLuaState = nullptr;
+    // The registry reference of the state's message handler.
+    int32_t mErrorHandlerReference = 0;
+    bool mFunctionNameCache = true;
+    FunctionName mFunctionNames[kFunctionNameSlots];
     // Calls into the state under way.
     int32_t mRunning = 0;
 
     friend class ScriptCallGuard;
+    friend bool CallScriptFunction(ScriptContext* context, const char* name, char resultLetter, void* result,
+                                   const char* signature, va_list arguments);
 };
 
 // Calls the global function of the context's script with the arguments of the signature and, with a result letter,
@@ -145,6 +173,34 @@ ScriptContext* GetScriptDebugContext(lua_State* state);
 uint32_t GetScriptUserdataTag(lua_State* state, int index);
 
 // Script numbers are doubles; the engine takes them as int (truncated toward zero, clamped to the int range, 0 for
-// not-a-number) or as float (out of the float range: an infinity).
-int32_t ScriptNumberToInt(double number);
-float ScriptNumberToFloat(double number);
+// not-a-number) or as float (out of the float range: an infinity). Inline, since every number of a call passes here.
+inline int32_t ScriptNumberToInt(double number)
+{
+    if (!(number == number))
+    {
+        return 0;
+    }
+    if (number >= 2147483647.0)
+    {
+        return INT32_MAX;
+    }
+    if (number <= -2147483648.0)
+    {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(number);
+}
+
+inline float ScriptNumberToFloat(double number)
+{
+    constexpr double kLargest = 3.4028234663852886e38;
+    if (number > kLargest)
+    {
+        return __builtin_huge_valf();
+    }
+    if (number < -kLargest)
+    {
+        return -__builtin_huge_valf();
+    }
+    return static_cast<float>(number);
+}

@@ -6,6 +6,7 @@
 #include "core/script/ScriptContext.h"
 #include "core/script/ScriptObject.h"
 
+#include <cstring>
 #include <lua.hpp>
 
 namespace
@@ -13,12 +14,22 @@ namespace
 // The registry's set of the libraries' tables.
 constexpr const char* kLibraryTablesKey = "CoreScriptLibraryTables";
 
-// Bytes of the checkpoint form of script globals.
+// Bytes of the checkpoint form of script globals. The form predates booleans; they take the one value code it left
+// free, 4, followed by one byte, 0 for false and 1 for true. Keys and every other code stay as they were, so a
+// checkpoint without booleans is written byte for byte as before, and an older checkpoint reads unchanged. (A
+// boolean stored as the number 0 or 1 would have needed no new code, but would come back as a number, and 0 is true
+// to a script.)
 constexpr uint8_t kNumber = 1;
 constexpr uint8_t kString = 2;
 constexpr uint8_t kObject = 3;
+constexpr uint8_t kBoolean = 4;
 constexpr uint8_t kTable = 5;
 constexpr uint8_t kEnd = 3;
+constexpr uint8_t kFalse = 0;
+constexpr uint8_t kTrue = 1;
+
+// Its address marks, while a checkpoint's globals are gathered, a global to be cleared.
+char sClearedGlobal = 0;
 
 void ReportTooDeep(const char* walk)
 {
@@ -252,10 +263,17 @@ struct SaveWalk
             int keyType = lua_type(mState, key);
             int valueType = lua_type(mState, value);
             bool written = (keyType == LUA_TNUMBER || keyType == LUA_TSTRING) &&
-                           (valueType == LUA_TNUMBER || valueType == LUA_TSTRING || valueType == LUA_TTABLE);
+                           (valueType == LUA_TNUMBER || valueType == LUA_TSTRING || valueType == LUA_TBOOLEAN ||
+                            valueType == LUA_TTABLE);
             if (written && !IsExcluded(ScriptValueToString(mState, key)))
             {
-                if (valueType != LUA_TTABLE)
+                if (valueType == LUA_TBOOLEAN)
+                {
+                    WriteNumberOrString(key);
+                    WriteByte(kBoolean);
+                    WriteByte(lua_toboolean(mState, value) ? kTrue : kFalse);
+                }
+                else if (valueType != LUA_TTABLE)
                 {
                     WriteNumberOrString(key);
                     WriteNumberOrString(value);
@@ -287,6 +305,191 @@ struct SaveWalk
             lua_pop(mState, 1);
         }
         WriteByte(kEnd);
+    }
+};
+
+// Reads the checkpoint form back into a table, checking every byte, count and index before it is used: a checkpoint
+// may have been kept on a memory card.
+struct LoadWalk
+{
+    lua_State* mState;
+    const CheckpointStream& mStream;
+    int mPosition;
+    const char* mFailure = nullptr;
+    int mFailurePosition = 0;
+
+    bool Fail(const char* what)
+    {
+        mFailure = what;
+        mFailurePosition = mPosition;
+        return false;
+    }
+
+    bool ReadByte(uint8_t& byte)
+    {
+        if (mPosition >= mStream.GetSize())
+        {
+            return Fail("the globals end early");
+        }
+        byte = mStream.GetBytes()[mPosition++];
+        return true;
+    }
+
+    bool ReadWord(uint32_t& word)
+    {
+        word = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            uint8_t byte = 0;
+            if (!ReadByte(byte))
+            {
+                return false;
+            }
+            word |= uint32_t(byte) << shift;
+        }
+        return true;
+    }
+
+    bool PushNumber(bool isKey)
+    {
+        uint32_t bits = 0;
+        if (!ReadWord(bits))
+        {
+            return false;
+        }
+        float number = 0.0f;
+        std::memcpy(&number, &bits, sizeof number);
+        // No table holds a key that is not a number, so no checkpoint written from one does.
+        if (isKey && number != number)
+        {
+            return Fail("a key is not a number");
+        }
+        lua_pushnumber(mState, number);
+        return true;
+    }
+
+    bool PushString()
+    {
+        uint32_t index = 0;
+        if (!ReadWord(index))
+        {
+            return false;
+        }
+        const Array<String>& strings = mStream.GetStrings();
+        if (index >= uint32_t(strings.GetCount()))
+        {
+            return Fail("a string index lies outside the string table");
+        }
+        const String& text = strings[int(index)];
+        lua_pushlstring(mState, text.GetText(), size_t(text.GetLength()));
+        return true;
+    }
+
+    // An object that no longer exists reads as nil.
+    bool PushObject()
+    {
+        uint32_t id = 0;
+        if (!ReadWord(id))
+        {
+            return false;
+        }
+        if (id == CheckpointStream::kNoObject || id > uint32_t(mStream.GetObjectCount()))
+        {
+            return Fail("an object identifier lies outside the object table");
+        }
+        CoreObject* object = mStream.GetObject(int(id - 1));
+        if (!LiveObjectSet::Contains(object) || PushScriptObject(mState, object) == 0)
+        {
+            lua_pushnil(mState);
+        }
+        return true;
+    }
+
+    bool PushBoolean()
+    {
+        uint8_t byte = 0;
+        if (!ReadByte(byte))
+        {
+            return false;
+        }
+        if (byte != kFalse && byte != kTrue)
+        {
+            return Fail("a boolean is neither 0 nor 1");
+        }
+        lua_pushboolean(mState, byte == kTrue);
+        return true;
+    }
+
+    bool PushValue(uint8_t code, int depth)
+    {
+        switch (code)
+        {
+            case kNumber:
+                return PushNumber(false);
+            case kString:
+                return PushString();
+            case kObject:
+                return PushObject();
+            case kBoolean:
+                return PushBoolean();
+            case kTable:
+                if (depth + 1 >= kMaxScriptTableDepth || !lua_checkstack(mState, 4))
+                {
+                    return Fail("tables are nested too deeply");
+                }
+                lua_newtable(mState);
+                return ReadEntries(lua_gettop(mState), depth + 1);
+            default:
+                return Fail("a value has an unknown type code");
+        }
+    }
+
+    // The entries up to the end byte into the table at the (absolute) index. On failure the stack keeps what was
+    // pushed; the caller drops it.
+    bool ReadEntries(int table, int depth)
+    {
+        for (;;)
+        {
+            uint8_t code = 0;
+            if (!ReadByte(code))
+            {
+                return false;
+            }
+            if (code == kEnd)
+            {
+                return true;
+            }
+            bool keyRead = false;
+            if (code == kNumber)
+            {
+                keyRead = PushNumber(true);
+            }
+            else if (code == kString)
+            {
+                keyRead = PushString();
+            }
+            else
+            {
+                keyRead = Fail("a key is neither a number nor a string");
+            }
+            if (!keyRead)
+            {
+                return false;
+            }
+            uint8_t valueCode = 0;
+            if (!ReadByte(valueCode) || !PushValue(valueCode, depth))
+            {
+                return false;
+            }
+            // A global of an object that is gone is cleared, not left as it is now; the gathering table keeps a mark
+            // for it, since a nil would leave no entry.
+            if (depth == 0 && lua_isnil(mState, -1))
+            {
+                lua_pop(mState, 1);
+                lua_pushlightuserdata(mState, &sClearedGlobal);
+            }
+            lua_rawset(mState, table);
+        }
     }
 };
 } // namespace
@@ -386,4 +589,44 @@ void SaveScriptGlobals(lua_State* state, CheckpointStream& stream, const Array<S
     {
         ReportTooDeep("SaveGlobals");
     }
+}
+
+bool LoadScriptGlobals(lua_State* state, const CheckpointStream& stream, int& position)
+{
+    if (state == nullptr || !lua_checkstack(state, 8))
+    {
+        return false;
+    }
+    if (position < 0 || position > stream.GetSize())
+    {
+        ReportUnder("ScriptGlobals", "The script globals of the checkpoint would start at byte %d of %d", position,
+                    stream.GetSize());
+        return false;
+    }
+    int base = lua_gettop(state);
+    lua_newtable(state);
+    LoadWalk walk{state, stream, position};
+    if (!walk.ReadEntries(base + 1, 0))
+    {
+        lua_settop(state, base);
+        ReportUnder("ScriptGlobals", "The script globals of the checkpoint are refused at byte %d: %s",
+                    walk.mFailurePosition, walk.mFailure);
+        return false;
+    }
+    // Only globals read whole are set: a refused checkpoint leaves the script as it was.
+    lua_pushnil(state);
+    while (lua_next(state, base + 1) != 0)
+    {
+        if (lua_touserdata(state, -1) == &sClearedGlobal)
+        {
+            lua_pop(state, 1);
+            lua_pushnil(state);
+        }
+        lua_pushvalue(state, -2);
+        lua_insert(state, -2);
+        lua_rawset(state, LUA_GLOBALSINDEX);
+    }
+    lua_settop(state, base);
+    position = walk.mPosition;
+    return true;
 }

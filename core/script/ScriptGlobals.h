@@ -8,8 +8,8 @@ class CheckpointStream;
 class CoreObject;
 
 // Work on a script's globals as data: copying values from one state to another, rewiring the object tables that
-// refer to an object, and writing the data globals into a checkpoint. Object tables (a light userdata at key 0) are
-// recognised as objects and never walked into.
+// refer to an object, and writing the data globals into a checkpoint and reading them back. Object tables (a light
+// userdata at key 0) are recognised as objects and never walked into.
 //
 // The globals hold themselves ("_G") and the libraries' tables, and script tables may refer to each other. The walks
 // therefore leave out the libraries' tables (remembered when the state is made) and never follow a table twice, and
@@ -36,6 +36,15 @@ void ReplaceScriptObjectReferences(lua_State* state, CoreObject* oldObject, Core
 
 // Writes the globals into the checkpoint: per entry whose key is a number or a string and whose key text is not in
 // the exclusions, the key (1 and a float, or 2 and a string index) and the value (1 and a float, 2 and a string
-// index, 3 and an object identifier for an object table, 5 and the table's entries for any other table), then the
-// end byte 3. Entries of other values are not written, nor tables met before, nor objects that no longer exist.
+// index, 3 and an object identifier for an object table, 4 and a byte 0 or 1 for false or true, 5 and the table's
+// entries for any other table), then the end byte 3. Entries of other values are not written, nor tables met before,
+// nor objects that no longer exist. Code 4 was added to the form later: older checkpoints hold no booleans.
 void SaveScriptGlobals(lua_State* state, CheckpointStream& stream, const Array<String>& exclusions);
+
+// Reads globals written by SaveScriptGlobals from the checkpoint's bytes at the position, sets them, and moves the
+// position past them. Each table comes back as a new table (one held in two places was written in the first place
+// only), and an object that no longer exists comes back as nil: its global is cleared, its entry in a table left
+// out. Globals that the checkpoint does not hold are left as they are. A checkpoint that is cut short or holds a
+// code, string index or object identifier it cannot have is reported and refused whole: false, the globals and the
+// position unchanged.
+[[nodiscard]] bool LoadScriptGlobals(lua_State* state, const CheckpointStream& stream, int& position);

@@ -1,5 +1,6 @@
 #include "core/script/ScriptObject.h"
 
+#include "base/system/Assert.h"
 #include "core/object/ClassDescriptor.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <lua.hpp>
+#include <new>
 
 namespace
 {
@@ -24,65 +26,77 @@ const char* SkipClassName(const char* letter)
     return next != nullptr ? next - 1 : letter + std::strlen(letter) - 1;
 }
 
-// Converts the script's arguments (positions 2 .. 1 + count) by the signature into the values, calls the method and
-// pushes its result. The arguments were checked before: nothing here raises a script error, so the values' strings
-// are always destroyed.
-int InvokeMethod(lua_State* state, CoreObject* object, const ScriptMethodRecord& record, int count)
+// Copies a script string (or number) argument into the text. A number is converted on a copy, so the script's own
+// argument stays a number.
+void CopyStringArgument(lua_State* state, int position, String& text)
 {
-    ScriptValue values[kMaxScriptMethodArguments];
-    int valueCount = 0;
-    int position = 2;
-    for (const char* letter = record.mArgumentSignature; *letter != 0 && position <= count + 1; ++letter)
+    lua_pushvalue(state, position);
+    size_t length = 0;
+    const char* characters = lua_tolstring(state, -1, &length);
+    text.Assign(characters, static_cast<int>(length));
+    lua_pop(state, 1);
+}
+
+// The argument values of one call, made one by one as the signature is read, each starting as the value of a
+// left-out argument. Making every value a method could take would cost more than the rest of a short call.
+class ArgumentValues
+{
+public:
+    ArgumentValues() = default;
+    ~ArgumentValues()
     {
-        if (!ScriptSignature::IsValueLetter(*letter))
+        ScriptValue* values = Get();
+        for (int i = 0; i < mCount; ++i)
         {
-            continue;
+            values[i].~ScriptValue();
         }
-        ScriptValue& value = values[valueCount++];
-        switch (*letter)
-        {
-            case 'f':
-                value.mFloat = ScriptNumberToFloat(lua_tonumber(state, position));
-                break;
-            case 'i':
-                value.mInt = ScriptNumberToInt(lua_tonumber(state, position));
-                break;
-            case 'b':
-                value.mBool = lua_toboolean(state, position) != 0;
-                break;
-            case 's':
-                if (lua_type(state, position) == LUA_TSTRING || lua_type(state, position) == LUA_TNUMBER)
-                {
-                    // A number is converted on a copy, so the script's own argument stays a number.
-                    lua_pushvalue(state, position);
-                    size_t length = 0;
-                    const char* text = lua_tolstring(state, -1, &length);
-                    value.mText.Assign(text, static_cast<int>(length));
-                    lua_pop(state, 1);
-                }
-                break;
-            case 'o':
-                if (lua_type(state, position) == LUA_TTABLE)
-                {
-                    value.mObject = GetScriptTableObject(state, position);
-                }
-                else if (lua_type(state, position) == LUA_TLIGHTUSERDATA)
-                {
-                    value.mObject = static_cast<CoreObject*>(lua_touserdata(state, position));
-                }
-                letter = SkipClassName(letter);
-                break;
-            case 'p':
-                value.mPointer = lua_touserdata(state, position);
-                break;
-        }
-        ++position;
     }
 
-    ScriptValue result;
-    record.mMethod(object, values, result);
+    ArgumentValues(const ArgumentValues&) = delete;
+    ArgumentValues& operator=(const ArgumentValues&) = delete;
 
-    switch (record.mResultSignature[0])
+    bool IsFull() const { return mCount == kMaxScriptMethodArguments; }
+    ScriptValue& Add()
+    {
+        DROVMARK_ASSERT(!IsFull());
+        return *new (&mSlots[mCount++]) ScriptValue();
+    }
+    ScriptValue* Get() { return std::launder(reinterpret_cast<ScriptValue*>(mSlots)); }
+
+private:
+    struct alignas(ScriptValue) Slot
+    {
+        unsigned char mBytes[sizeof(ScriptValue)];
+    };
+    Slot mSlots[kMaxScriptMethodArguments];
+    int mCount = 0;
+};
+
+// The object an o argument names: key 0's userdata for an object table, the light userdata itself, null for any
+// other value. False for an object that no longer exists, and for a userdata block, which names none.
+bool ReadObjectArgument(lua_State* state, int position, CoreObject*& object)
+{
+    switch (lua_type(state, position))
+    {
+        case LUA_TTABLE:
+            object = GetScriptTableObject(state, position);
+            break;
+        case LUA_TLIGHTUSERDATA:
+            object = static_cast<CoreObject*>(lua_touserdata(state, position));
+            break;
+        case LUA_TUSERDATA:
+            return false;
+        default:
+            object = nullptr;
+            return true;
+    }
+    return object == nullptr || LiveObjectSet::Contains(object);
+}
+
+// Pushes the result by the first letter of the result signature; the number of values pushed.
+int PushResult(lua_State* state, char letter, const ScriptValue& result)
+{
+    switch (letter)
     {
         case 'f':
             lua_pushnumber(state, result.mFloat);
@@ -113,61 +127,82 @@ int InvokeMethod(lua_State* state, CoreObject* object, const ScriptMethodRecord&
     }
 }
 
-// Checks the object arguments: every one that names an object must name one that exists. Returns the script
-// position of the first bad argument, or 0; sets whether the signature holds more values than a method can take.
-int FindBadObjectArgument(lua_State* state, const ScriptMethodRecord& record, int count, bool& tooLong)
+// Why the arguments of a call were refused: kArgumentsFit, kTooManyArguments, or the script position of an o argument
+// that names no object that exists.
+constexpr int kArgumentsFit = 0;
+constexpr int kTooManyArguments = -1;
+
+// Converts the script's arguments (positions 2 .. last) by the signature, calls the method and pushes its result;
+// the number of values pushed. Arguments that cannot be converted leave `refusal` set and call nothing. Script
+// errors are the caller's to raise once the values are gone: one raised here would skip their destructors.
+[[gnu::always_inline]] inline int InvokeMethod(lua_State* state, CoreObject* object, const ScriptMethodRecord& record,
+                                               int last, int& refusal)
 {
-    int values = 0;
+    ArgumentValues arguments;
     int position = 2;
-    tooLong = false;
     for (const char* letter = record.mArgumentSignature; *letter != 0; ++letter)
     {
         if (!ScriptSignature::IsValueLetter(*letter))
         {
             continue;
         }
-        if (++values > kMaxScriptMethodArguments)
+        if (arguments.IsFull())
         {
-            tooLong = true;
+            refusal = kTooManyArguments;
             return 0;
         }
-        if (*letter == 'o')
+        ScriptValue& value = arguments.Add();
+        if (position > last)
         {
-            letter = SkipClassName(letter);
-            if (position <= count + 1)
+            // Left out by the script: the value stays as made.
+            if (*letter == 'o')
             {
-                int type = lua_type(state, position);
-                CoreObject* object = nullptr;
-                if (type == LUA_TTABLE)
-                {
-                    object = GetScriptTableObject(state, position);
-                }
-                else if (type == LUA_TLIGHTUSERDATA)
-                {
-                    object = static_cast<CoreObject*>(lua_touserdata(state, position));
-                }
-                else if (type == LUA_TUSERDATA)
-                {
-                    return position;
-                }
-                if (object != nullptr && !LiveObjectSet::Contains(object))
-                {
-                    return position;
-                }
+                letter = SkipClassName(letter);
             }
+            continue;
+        }
+        switch (*letter)
+        {
+            case 'f':
+                value.mFloat = ScriptNumberToFloat(lua_tonumber(state, position));
+                break;
+            case 'i':
+                value.mInt = ScriptNumberToInt(lua_tonumber(state, position));
+                break;
+            case 'b':
+                value.mBool = lua_toboolean(state, position) != 0;
+                break;
+            case 's':
+                if (lua_type(state, position) == LUA_TSTRING || lua_type(state, position) == LUA_TNUMBER)
+                {
+                    CopyStringArgument(state, position, value.mText);
+                }
+                break;
+            case 'o':
+                if (!ReadObjectArgument(state, position, value.mObject))
+                {
+                    refusal = position;
+                    return 0;
+                }
+                letter = SkipClassName(letter);
+                break;
+            default:
+                value.mPointer = lua_touserdata(state, position);
+                break;
         }
         ++position;
     }
-    return 0;
+
+    ScriptValue result;
+    record.mMethod(object, arguments.Get(), result);
+    return PushResult(state, record.mResultSignature[0], result);
 }
+
 // The copy of a script string (or number) argument.
 String StringArgument(lua_State* state, int position)
 {
-    lua_pushvalue(state, position);
-    size_t length = 0;
-    const char* text = lua_tolstring(state, -1, &length);
-    String copy(text, static_cast<int>(length));
-    lua_pop(state, 1);
+    String copy;
+    CopyStringArgument(state, position, copy);
     return copy;
 }
 
@@ -328,25 +363,29 @@ int CallScriptMethod(lua_State* state)
 {
     // The closure knows its method by index in the table of the class it was made for.
     auto* descriptor = static_cast<CoreClassDescriptor*>(lua_touserdata(state, lua_upvalueindex(2)));
-    int index = ScriptNumberToInt(lua_tonumber(state, lua_upvalueindex(1)));
-    if (descriptor == nullptr || index < 0 || index >= descriptor->GetScriptMethods().GetCount())
+    lua_Number index = lua_tonumber(state, lua_upvalueindex(1));
+    if (descriptor == nullptr || !(index >= 0 && index < descriptor->GetScriptMethods().GetCount()))
     {
         return luaL_error(state, "a script method closure has lost its method");
     }
-    const ScriptMethodRecord& record = descriptor->GetScriptMethods()[index];
+    const ScriptMethodRecord& record = descriptor->GetScriptMethods()[static_cast<int>(index)];
     const char* name = record.mName;
 
+    int last = lua_gettop(state);
     if (lua_type(state, 1) != LUA_TTABLE)
     {
         return luaL_error(state, "method '%s' needs its object: call it as object:%s(...)", name, name);
     }
-    CoreObject* object = GetScriptTableObject(state, 1);
-    if (object == nullptr)
-    {
-        return luaL_error(state, "method '%s' is called on a table that holds no object", name);
-    }
+    // Key 0 stays above the arguments: the results are pushed above it, and only they are returned. A userdata block
+    // there is never a live object's address, so its kind is asked only to tell the failures apart.
+    lua_rawgeti(state, 1, 0);
+    auto* object = static_cast<CoreObject*>(lua_touserdata(state, -1));
     if (!LiveObjectSet::Contains(object))
     {
+        if (lua_type(state, -1) != LUA_TLIGHTUSERDATA || object == nullptr)
+        {
+            return luaL_error(state, "method '%s' is called on a table that holds no object", name);
+        }
         return luaL_error(state, "method '%s' is called on an object that no longer exists", name);
     }
     if (object->GetClassDescriptor() != descriptor)
@@ -354,16 +393,16 @@ int CallScriptMethod(lua_State* state)
         return luaL_error(state, "method '%s' of class %s is called on an object of class %s", name,
                           descriptor->GetName().GetText(), object->GetClassDescriptor()->GetName().GetText());
     }
-    int count = lua_gettop(state) - 1;
-    bool tooLong = false;
-    int bad = FindBadObjectArgument(state, record, count, tooLong);
-    if (tooLong)
+
+    int refusal = kArgumentsFit;
+    int results = InvokeMethod(state, object, record, last, refusal);
+    if (refusal == kTooManyArguments)
     {
         return luaL_error(state, "method '%s' has more arguments than a method can take", name);
     }
-    if (bad != 0)
+    if (refusal != kArgumentsFit)
     {
-        return luaL_error(state, "argument %d of method '%s' is not an object that exists", bad - 1, name);
+        return luaL_error(state, "argument %d of method '%s' is not an object that exists", refusal - 1, name);
     }
-    return InvokeMethod(state, object, record, count);
+    return results;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <lua.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,98 @@ TEST(ScriptContext, ResetClosesTheState)
     EXPECT_EQ(context.GetName().GetLength(), 0);
     EXPECT_EQ(context.GetSource().GetLength(), 0);
     EXPECT_EQ(context.GetLastError().GetLength(), 0);
+}
+
+TEST(ScriptContext, AFunctionNameIsReadAgainWhenItsTextChanges)
+{
+    ScriptContext context;
+    ASSERT_TRUE(LoadScriptSource(context, R"(
+        function first() return 1 end
+        function second() return 2 end
+        function swap() first = function() return 10 end end
+    )"));
+    ASSERT_TRUE(context.HasFunctionNameCache());
+    // One buffer, several names: the cache is found by the address, so the text must decide.
+    char name[16];
+    struct Case
+    {
+        const char* mName;
+        bool mCalled;
+        int32_t mResult;
+    };
+    for (const Case& c : {Case{"first", true, 1}, Case{"second", true, 2}, Case{"firs", false, 0},
+                          Case{"firstly", false, 0}, Case{"first", true, 1}})
+    {
+        SCOPED_TRACE(c.mName);
+        std::strcpy(name, c.mName);
+        int32_t result = 0;
+        EXPECT_EQ(context.CallFunctionWithResult(name, 'i', &result), c.mCalled);
+        EXPECT_EQ(result, c.mResult);
+    }
+
+    // The name stands for the global, not for the function it held when it was first called.
+    EXPECT_TRUE(context.CallFunction("swap"));
+    int32_t result = 0;
+    EXPECT_TRUE(context.CallFunctionWithResult(name, 'i', &result));
+    EXPECT_EQ(result, 10);
+
+    // A new state knows none of the names of the old one.
+    ASSERT_TRUE(LoadScriptSource(context, "function first() return 5 end"));
+    EXPECT_TRUE(context.CallFunctionWithResult(name, 'i', &result));
+    EXPECT_EQ(result, 5);
+    EXPECT_FALSE(context.CallFunction("second"));
+    EXPECT_EQ(lua_gettop(context.GetLuaState()), 0);
+}
+
+TEST(ScriptContext, CallsGiveTheSameResultsWithAndWithoutTheNameCache)
+{
+    // f1 .. f12 (names that are prefixes of others), and functions that replace them.
+    std::string source = "function replace(n) _G['f' .. n] = function() return 100 + n end end\n";
+    for (int i = 1; i <= 12; ++i)
+    {
+        source += "function f" + std::to_string(i) + "() return " + std::to_string(i) + " end\n";
+    }
+    ScriptContext cached;
+    ScriptContext uncached;
+    ASSERT_TRUE(LoadScriptSource(cached, source));
+    ASSERT_TRUE(LoadScriptSource(uncached, source));
+    uncached.SetFunctionNameCache(false);
+
+    static const char* const kLiterals[] = {"f1", "f2", "f10", "f12", "g1", "replace", "f", ""};
+    char buffer[8];
+    std::mt19937 random(20240611);
+    for (int step = 0; step < 3000; ++step)
+    {
+        SCOPED_TRACE(step);
+        std::string made = "f" + std::to_string(random() % 14);
+        const char* name = nullptr;
+        switch (random() % 3)
+        {
+            case 0:
+                name = kLiterals[random() % (sizeof kLiterals / sizeof kLiterals[0])];
+                break;
+            case 1:
+                std::snprintf(buffer, sizeof buffer, "%s", made.c_str());
+                name = buffer;
+                break;
+            default:
+                name = made.c_str();
+                break;
+        }
+        if (random() % 20 == 0)
+        {
+            int which = int(random() % 12) + 1;
+            ASSERT_TRUE(cached.CallFunctionWithArgs("replace", "i", which));
+            ASSERT_TRUE(uncached.CallFunctionWithArgs("replace", "i", which));
+        }
+        int32_t fromCached = -1;
+        int32_t fromUncached = -1;
+        bool calledCached = cached.CallFunctionWithResult(name, 'i', &fromCached);
+        bool calledUncached = uncached.CallFunctionWithResult(name, 'i', &fromUncached);
+        ASSERT_EQ(calledCached, calledUncached) << name;
+        ASSERT_EQ(fromCached, fromUncached) << name;
+    }
+    EXPECT_EQ(lua_gettop(cached.GetLuaState()), 0);
 }
 
 TEST(ScriptValueToString, ValuesOfEveryKind)

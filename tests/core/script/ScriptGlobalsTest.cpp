@@ -39,7 +39,7 @@ protected:
 };
 
 // Reads the checkpoint form of script globals back into a text with the keys of each table in sorted order:
-// {key=value,...}, numbers with "%g", strings in quotes, objects as #identifier.
+// {key=value,...}, numbers with "%g", strings in quotes, objects as #identifier, booleans as true and false.
 class GlobalsReader
 {
 public:
@@ -112,6 +112,11 @@ private:
             if (valueKind == 3)
             {
                 value = "#" + std::to_string(Word());
+            }
+            else if (valueKind == 4)
+            {
+                uint8_t flag = Byte();
+                value = flag == 1 ? "true" : flag == 0 ? "false" : "?";
             }
             else if (valueKind == 5)
             {
@@ -275,10 +280,209 @@ TEST_F(ScriptGlobalsFixture, SavingWritesDataTablesObjectsAndLeavesTheRestOut)
     int probeId = stream.GetObject(0) == &mProbe ? 1 : 2;
     int otherId = 3 - probeId;
     std::string expected = "{'count'=3,'data'={'inner'={'other'=#" + std::to_string(otherId) + "},'label'='l','obj'=#" +
-                           std::to_string(probeId) + ",1=1.5},'loop'={},'name'='hero'," + "'other'=#" +
+                           std::to_string(probeId) + ",1=1.5},'flag'=true,'loop'={},'name'='hero'," + "'other'=#" +
                            std::to_string(otherId) + ",'probe'=#" + std::to_string(probeId) + ",7='seven'}";
     EXPECT_EQ(text, expected);
     EXPECT_EQ(lua_gettop(state), 0);
+}
+
+TEST_F(ScriptGlobalsFixture, SavingBooleansWritesTheirCodeAndOneByte)
+{
+    struct Case
+    {
+        const char* mSource;
+        std::vector<uint8_t> mBytes;
+    };
+    const Case cases[] = {
+        {"b = true", {0x02, 0, 0, 0, 0, 0x04, 0x01, 0x03}},
+        {"b = false", {0x02, 0, 0, 0, 0, 0x04, 0x00, 0x03}},
+        // b = {[1] = false}: the key 1 as the float 1.0.
+        {"b = {false}", {0x02, 0, 0, 0, 0, 0x05, 0x01, 0x00, 0x00, 0x80, 0x3F, 0x04, 0x00, 0x03, 0x03}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mSource);
+        CoreScript script;
+        Load(script, c.mSource);
+        script.SetGlobalObject("probe", nullptr);
+        script.SetGlobalObject("other", nullptr);
+        CheckpointStream stream;
+        script.SaveGlobals(stream);
+        EXPECT_EQ(std::vector<uint8_t>(stream.GetBytes(), stream.GetBytes() + stream.GetSize()), c.mBytes);
+    }
+}
+
+TEST_F(ScriptGlobalsFixture, GlobalsSurviveACheckpointBooleansIncluded)
+{
+    auto* doomed = new ScriptProbe("Doomed");
+    CoreScript saved;
+    Load(saved, R"(
+        flag = true
+        off = false
+        count = 3
+        name = "hero"
+        data = {yes = true, no = false, [2] = false, inner = {deep = true, obj = probe}}
+    )");
+    saved.SetGlobalObject("doomed", doomed);
+    CheckpointStream stream;
+    stream.WriteBytes("head", 4);
+    saved.SaveGlobals(stream);
+    int end = stream.GetSize();
+    delete doomed;
+
+    CoreScript restored;
+    Load(restored, R"(
+        off = "before"
+        doomed = "before"
+        untouched = "before"
+        function check()
+            return table.concat({type(flag), tostring(flag), type(off), tostring(off), tostring(count), name,
+                                 tostring(data.yes), type(data.no), tostring(data.no), tostring(data[2]),
+                                 tostring(data.inner.deep), data.inner.obj:Echo("again"), tostring(doomed),
+                                 untouched}, " ")
+        end
+    )");
+    int position = 4;
+    ASSERT_TRUE(restored.LoadGlobals(stream, position));
+    EXPECT_EQ(position, end);
+    EXPECT_EQ(Text(restored, "check"),
+              "boolean true boolean false 3 hero true boolean false false true again! nil before");
+    EXPECT_EQ(lua_gettop(restored.GetContext().GetLuaState()), 0);
+}
+
+// Writes the checkpoint form of script globals by hand, as any version of the program wrote it.
+class CheckpointBytes
+{
+public:
+    explicit CheckpointBytes(CheckpointStream& stream) : mStream(stream) {}
+
+    CheckpointBytes& Byte(uint8_t byte)
+    {
+        mStream.WriteBytes(&byte, 1);
+        return *this;
+    }
+    CheckpointBytes& Word(uint32_t word)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            Byte(uint8_t(word >> (8 * i)));
+        }
+        return *this;
+    }
+    CheckpointBytes& Number(float number)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &number, 4);
+        return Byte(1).Word(bits);
+    }
+    CheckpointBytes& Text(const char* text)
+    {
+        Byte(2);
+        mStream.WriteString(text);
+        return *this;
+    }
+    CheckpointBytes& Object(CoreObject* object)
+    {
+        Byte(3);
+        mStream.WriteObjectId(object);
+        return *this;
+    }
+
+private:
+    CheckpointStream& mStream;
+};
+
+TEST_F(ScriptGlobalsFixture, ACheckpointWithoutBooleansStillReads)
+{
+    // x = 2, name = "hero", data = {1.5, obj = probe, inner = {}}, then bytes of whatever the checkpoint holds next.
+    CheckpointStream stream;
+    CheckpointBytes bytes(stream);
+    bytes.Text("x").Number(2.0f);
+    bytes.Text("name").Text("hero");
+    bytes.Text("data").Byte(5);
+    bytes.Number(1.0f).Number(1.5f);
+    bytes.Text("obj").Object(&mProbe);
+    bytes.Text("inner").Byte(5).Byte(3);
+    bytes.Byte(3);
+    bytes.Byte(3);
+    int end = stream.GetSize();
+    bytes.Word(0xDDCCBBAA);
+
+    CoreScript script;
+    Load(script, R"(
+        function check()
+            return table.concat({tostring(x), name, tostring(data[1]), data.obj:Echo("old"), type(data.inner)}, " ")
+        end
+    )");
+    int position = 0;
+    ASSERT_TRUE(script.LoadGlobals(stream, position));
+    EXPECT_EQ(position, end);
+    EXPECT_EQ(Text(script, "check"), "2 hero 1.5 old! table");
+}
+
+TEST_F(ScriptGlobalsFixture, SpoiltCheckpointsAreRefusedWhole)
+{
+    struct Case
+    {
+        const char* mName;
+        void (*mWrite)(CheckpointBytes& bytes, CoreObject* object);
+        const char* mPhrase;
+    };
+    // Each begins with a good entry, x = 1, which must not be set.
+    const Case cases[] = {
+        {"no end byte", [](CheckpointBytes&, CoreObject*) {}, "end early"},
+        {"cut after a key", [](CheckpointBytes& b, CoreObject*) { b.Text("y"); }, "end early"},
+        {"cut inside a number", [](CheckpointBytes& b, CoreObject*) { b.Text("y").Byte(1).Byte(0); }, "end early"},
+        {"table without its end", [](CheckpointBytes& b, CoreObject*) { b.Text("t").Byte(5).Byte(3); }, "end early"},
+        {"unknown key code", [](CheckpointBytes& b, CoreObject*) { b.Byte(7); }, "neither a number nor a string"},
+        {"unknown value code", [](CheckpointBytes& b, CoreObject*) { b.Text("y").Byte(6).Byte(3); }, "unknown type"},
+        {"string index", [](CheckpointBytes& b, CoreObject*) { b.Byte(2).Word(40).Byte(3); }, "string table"},
+        {"object 0", [](CheckpointBytes& b, CoreObject*) { b.Text("y").Byte(3).Word(0).Byte(3); }, "object table"},
+        {"object past the table",
+         [](CheckpointBytes& b, CoreObject* o) { b.Text("y").Object(o).Text("z").Byte(3).Word(2).Byte(3); },
+         "object table"},
+        {"boolean 2", [](CheckpointBytes& b, CoreObject*) { b.Text("y").Byte(4).Byte(2).Byte(3); }, "neither 0 nor 1"},
+        {"key not a number", [](CheckpointBytes& b, CoreObject*) { b.Byte(1).Word(0x7FC00000).Number(1).Byte(3); },
+         "not a number"},
+        {"tables too deep",
+         [](CheckpointBytes& b, CoreObject*)
+         {
+             for (int i = 0; i < kMaxScriptTableDepth; ++i)
+             {
+                 b.Text("t").Byte(5);
+             }
+         },
+         "too deeply"},
+    };
+    CoreScript script;
+    Load(script, "x = 'kept' function check() return tostring(x) .. ' ' .. tostring(y) .. ' ' .. tostring(t) end");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        SystemReportCapture reports;
+        CheckpointStream stream;
+        CheckpointBytes bytes(stream);
+        bytes.Text("x").Number(1.0f);
+        c.mWrite(bytes, &mProbe);
+        int position = 0;
+        EXPECT_FALSE(script.LoadGlobals(stream, position));
+        EXPECT_EQ(position, 0);
+        EXPECT_TRUE(SystemReportCapture::Contains(c.mPhrase));
+        EXPECT_EQ(Text(script, "check"), "kept nil nil");
+        EXPECT_EQ(lua_gettop(script.GetContext().GetLuaState()), 0);
+    }
+
+    // A position outside the bytes, and a script without a state.
+    SystemReportCapture reports;
+    CheckpointStream stream;
+    CheckpointBytes(stream).Byte(3);
+    for (int position : {-1, 2})
+    {
+        EXPECT_FALSE(script.LoadGlobals(stream, position));
+    }
+    CoreScript empty;
+    int position = 0;
+    EXPECT_FALSE(empty.LoadGlobals(stream, position));
 }
 
 TEST(CheckpointStream, BytesStringsAndObjects)

@@ -193,6 +193,10 @@ TEST_F(ScriptObjectFixture, BadCallsAreScriptErrors)
         function destroyedArgument() return probe:Pick(doomed) end
         function blockArgument() return probe:Pick(_VUSKScriptDebugContext) end
         function strayPointer() return probe:Any(stray) end
+        function blockAtZero() local f = probe.Echo return f({[0] = _VUSKScriptDebugContext}, "x") end
+        function numberAtZero() local f = probe.Echo return f({[0] = 5}, "x") end
+        function destroyedAfterText() return probe:Mix(0.25, 2, 0.5, 1, "text", doomed, 0.125) end
+        function tooMany() return probe:TooMany(1, 2) end
         function fine() return probe:Echo("ok") end
     )");
     mScript.SetGlobalObject("doomed", doomed);
@@ -210,6 +214,12 @@ TEST_F(ScriptObjectFixture, BadCallsAreScriptErrors)
     ExpectError("destroyedArgument", "argument 1 of method 'Pick'");
     ExpectError("blockArgument", "argument 1 of method 'Pick'");
     ExpectError("strayPointer", "argument 1 of method 'Any'");
+    ExpectError("blockAtZero", "holds no object");
+    ExpectError("numberAtZero", "holds no object");
+    // Arguments before the refused one were converted already; the method is still not called.
+    ExpectError("destroyedAfterText", "argument 6 of method 'Mix'");
+    ExpectError("tooMany", "more arguments than a method can take");
+    EXPECT_EQ(mProbe.mCalls, 0);
     EXPECT_EQ(mProbe.mLastObject, nullptr);
     // The program goes on.
     EXPECT_EQ(Text("fine"), "ok!");

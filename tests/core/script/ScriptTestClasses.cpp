@@ -18,6 +18,8 @@ DROVMARK_DEFINE_CLASS(ScriptProbe, CoreObject)
     DROVMARK_NAMED_SCRIPT_METHOD("Over", OverText, "s", "s");
     DROVMARK_SCRIPT_METHOD(Null, "", "o");
     DROVMARK_SCRIPT_METHOD(Mix, "fifbsof", "f");
+    // Written out by hand: the registration macro would refuse a signature longer than any method can take.
+    descriptor.AddScriptMethod(&InvokeScriptMethod<ScriptProbe, &ScriptProbe::Nothing>, "TooMany", "iiiiiiiiiiii", "");
 }
 
 DROVMARK_DEFINE_CLASS(ScriptOther, CoreObject)
