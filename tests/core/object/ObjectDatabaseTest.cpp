@@ -157,7 +157,7 @@ ListenerLog& Listened()
     return log;
 }
 
-void Listen(CoreObject* object, int event, uint32_t)
+void Listen(CoreObject* object, int event, void*)
 {
     Listened().events.push_back((event == 0 ? "+" : "-") + std::string(object->GetName().GetText()));
 }
@@ -232,7 +232,7 @@ TEST_F(ObjectDatabaseTest, ChangesWithinABatchWait)
 {
     ObjectDatabase database;
     ObjectManager* plain = database.GetManagers()[0];
-    ASSERT_TRUE(plain->AddListener(&Listen, 0));
+    ASSERT_TRUE(plain->AddListener(&Listen, nullptr));
     FxItem* resident = new FxItem("Resident");
     database.AddObject(resident);
     Listened().events.clear();
