@@ -408,6 +408,10 @@ bool Parser::ParseEntry(const std::vector<Token>& tokens, std::string& error)
         {"resref", kResourceReference, SizeWord(4, 4)},
         {"objlist", kObjectReferenceList, SizeWord(4, 4)},
         {"reslist", kResourceReferenceList, SizeWord(4, 4)},
+        {"floatlist", Code("FLOA") | kListBit, SizeWord(4, 4)},
+        {"intlist", Code("INT ") | kListBit, SizeWord(4, 4)},
+        {"vec2list", Code("FVC2") | kListBit, SizeWord(4, 8)},
+        {"matrixlist", Code("MPRJ") | kListBit, SizeWord(4, 64)},
     };
     const std::string& type = tokens[2].mText;
     CoreFileLayoutEntry entry{tokens[1].mText, 0, 0, 0};
@@ -726,11 +730,11 @@ bool Parser::ParseSet(const std::vector<Token>& tokens, std::string& error)
     }
     uint32_t code = entry.mSizeWord >> 28;
     uint32_t elementSize = code == 1 || code == 2 || code == 8 ? code : 4;
-    // The value types made of floats take every number as a float.
+    // The value types made of floats, and their lists, take every number as a float.
     bool floats = false;
     for (const char* name : {"FLOA", "FVC2", "FVC3", "FRNG", "BBOX", "MPRJ"})
     {
-        floats = floats || entry.mTypeCode == CodeOf(name);
+        floats = floats || (entry.mTypeCode & ~kListBit) == CodeOf(name);
     }
     std::string bytes;
     for (size_t i = 2; i < tokens.size(); ++i)

@@ -4,6 +4,7 @@
 #include "core/object/ListAttributes.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "tests/core/ObjectFileTestSupport.h"
+#include "tools/corefile/CoreFileText.h"
 
 #include <cstring>
 #include <string>
@@ -428,4 +429,43 @@ TEST_F(ListFileTest, AStructureBehindAccessorsTakesValuesButCannotKeepReferences
             EXPECT_EQ(hidden->mHidden.mWeight, 1.5f);
         }
     }
+}
+
+TEST_F(ListFileTest, TheTextDescriptionWritesListsOfEveryKind)
+{
+    const char* text = R"(record "OfLists"
+entry "General.Name" string
+entry "General.LOD Info" floatlist
+entry "General.Flags" intlist
+entry "General.Points" vec2list
+entry "General.Poses" matrixlist
+entry "General.Links" structlist 12
+entry "General.Block Floats" floatlist
+entry "General.Block Link" struct 8
+entry "General.Tail" int
+object 1
+set "General.Name" "Alpha"
+set "General.LOD Info" 10 25.5
+set "General.Flags" 1 -2 3
+set "General.Points" 0 0 1 0 1 1
+set "General.Poses" 1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1
+set "General.Links" { f32 0.5 ref 2 } { f32 2 ref none } { f32 3 ref extern "levels/far" "Far" }
+set "General.Block Floats" 7
+set "General.Block Link" { f32 0.25 ref 2 }
+set "General.Tail" 42
+object 2
+set "General.Name" "Beta"
+set "General.Block Link" { f32 0 ref none }
+set "General.Tail" 43
+)";
+    CoreFileWriter fromText;
+    std::string error;
+    ASSERT_TRUE(ParseCoreFileText(text, fromText, error)) << error;
+    std::string textBytes;
+    ASSERT_TRUE(fromText.Build(textBytes, error)) << error;
+    CoreFileWriter direct;
+    WriteAlphaBeta(direct);
+    std::string directBytes;
+    ASSERT_TRUE(direct.Build(directBytes, error)) << error;
+    EXPECT_EQ(textBytes, directBytes);
 }
