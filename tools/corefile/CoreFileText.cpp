@@ -408,10 +408,10 @@ bool Parser::ParseEntry(const std::vector<Token>& tokens, std::string& error)
         {"resref", kResourceReference, SizeWord(4, 4)},
         {"objlist", kObjectReferenceList, SizeWord(4, 4)},
         {"reslist", kResourceReferenceList, SizeWord(4, 4)},
-        {"floatlist", Code("FLOA") | kListBit, SizeWord(4, 4)},
-        {"intlist", Code("INT ") | kListBit, SizeWord(4, 4)},
-        {"vec2list", Code("FVC2") | kListBit, SizeWord(4, 8)},
-        {"matrixlist", Code("MPRJ") | kListBit, SizeWord(4, 64)},
+        {"floatlist", kFloatList, SizeWord(4, 4)},
+        {"intlist", kIntList, SizeWord(4, 4)},
+        {"vec2list", kVector2List, SizeWord(4, 8)},
+        {"matrixlist", kMatrixList, SizeWord(4, 64)},
     };
     const std::string& type = tokens[2].mText;
     CoreFileLayoutEntry entry{tokens[1].mText, 0, 0, 0};
@@ -445,7 +445,7 @@ bool Parser::ParseEntry(const std::vector<Token>& tokens, std::string& error)
             error = type + " takes the structure's width";
             return false;
         }
-        entry.mTypeCode = kStructure | (type == "structlist" ? kListBit : 0);
+        entry.mTypeCode = type == "structlist" ? kRecordArray : kStructure;
         entry.mSizeWord = SizeWord(1, width);
         next = 4;
         found = true;

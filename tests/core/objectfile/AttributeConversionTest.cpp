@@ -142,12 +142,6 @@ DROVMARK_DEFINE_CLASS(OfLists, CoreObject)
     DROVMARK_INT_ATTRIBUTE("Tail", mTail, -1);
 }
 
-constexpr uint32_t kFloatList = 0xC64C4F41u;
-constexpr uint32_t kIntList = 0xC94E5420u;
-constexpr uint32_t kVector2List = 0xC6564332u;
-constexpr uint32_t kMatrixList = 0xCD50524Au;
-constexpr uint32_t kRecordArray = 0xC34F52C5u;
-
 void AddListsLayout(CoreFileWriter::Record& record)
 {
     record.AddEntry("General.Name", Code("STR "), kText)
