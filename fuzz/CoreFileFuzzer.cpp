@@ -8,6 +8,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/CoreStruct.h"
 #include "core/object/GlobalContext.h"
+#include "core/object/ListAttributes.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/objectfile/BinaryObjectFile.h"
@@ -48,7 +49,8 @@ bool PrintMode(int32_t value, String& text)
     return true;
 }
 
-// A world node with every kind of attribute value and own data of its own after the node's flags.
+// A world node with every kind of attribute value (lists of plain values and of records included) and own data of its
+// own after the node's flags.
 class FuzzNode : public WorldNode
 {
     DROVMARK_DECLARE_CLASS(FuzzNode)
@@ -97,6 +99,10 @@ public:
     FuzzNode* mStyle = nullptr;
     Array<FuzzNode*> mItems;
     FuzzPair mPair;
+    Array<float> mLod;
+    Array<Vector2> mPoints;
+    Array<Matrix4x4> mPoses;
+    Array<FuzzPair> mPairs;
     String mOwnText;
     FuzzNode* mOwnTarget = nullptr;
 };
@@ -128,6 +134,12 @@ DROVMARK_DEFINE_CLASS(FuzzNode, WorldNode)
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Style", FuzzNode, DROVMARK_MEMBER(mStyle));
     DROVMARK_OBJECT_REFERENCE_LIST_ATTRIBUTE("Items", FuzzNode, DROVMARK_MEMBER(mItems));
     DROVMARK_ATTRIBUTE(FuzzPairAttribute, "Pair", DROVMARK_MEMBER(mPair), FuzzPair());
+    DROVMARK_LIST_ATTRIBUTE(FloatListAttribute, "LOD Info", DROVMARK_MEMBER(mLod));
+    DROVMARK_LIST_ATTRIBUTE(Vector2ListAttribute, "Points", DROVMARK_MEMBER(mPoints));
+    DROVMARK_LIST_ATTRIBUTE(MatrixListAttribute, "Poses", DROVMARK_MEMBER(mPoses));
+    DROVMARK_RECORD_ARRAY_ATTRIBUTE("Pairs", FuzzPair, 8, DROVMARK_MEMBER(mPairs));
+    DROVMARK_LIST_ATTRIBUTE(IntListAttribute, "Block Ints", DROVMARK_IN_BLOCK);
+    DROVMARK_RECORD_ARRAY_ATTRIBUTE("Block Pairs", FuzzPair, 8, DROVMARK_IN_BLOCK);
     DROVMARK_ATTRIBUTE(FloatAttribute, "Block", DROVMARK_IN_BLOCK, 7.0f);
     DROVMARK_ATTRIBUTE(StringAttribute, "Note", DROVMARK_IN_BLOCK, String());
 }

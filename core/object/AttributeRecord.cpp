@@ -41,6 +41,21 @@ bool AttributeRecord::GetDefaultValue(void*) const
 
 void AttributeRecord::ResizeList(SerializableObject*, int) {}
 
+void* AttributeRecord::GetElementAddress(SerializableObject*, int)
+{
+    return nullptr;
+}
+
+void* AttributeRecord::SetElement(SerializableObject*, int, const void*)
+{
+    return nullptr;
+}
+
+bool AttributeRecord::SetElementFromText(SerializableObject*, int, const String&)
+{
+    return false;
+}
+
 void AttributeRecord::StoreReference(SerializableObject*, CoreObject*, int, int) {}
 
 void AttributeRecord::ReplaceReference(SerializableObject*, CoreObject*, CoreObject*) {}

@@ -55,6 +55,12 @@ constexpr uint32_t kTypeCodeResourceReference = kTypeCodeCore | kTypeCodeResourc
 constexpr uint32_t kTypeCodeObjectReferenceList = kTypeCodeObjectReference | kTypeCodeListBit;     // 0xC3CF5245
 constexpr uint32_t kTypeCodeResourceReferenceList = kTypeCodeResourceReference | kTypeCodeListBit; // 0xC34FD245
 constexpr uint32_t kTypeCodeStructure = kTypeCodeCore | kTypeCodeStructureBit;                     // 0x434F52C5
+// Lists held by value carry their element type's code with the list bit.
+constexpr uint32_t kTypeCodeRecordArray = kTypeCodeStructure | kTypeCodeListBit; // 0xC34F52C5
+constexpr uint32_t kTypeCodeFloatList = kTypeCodeFloat | kTypeCodeListBit;       // 0xC64C4F41
+constexpr uint32_t kTypeCodeIntList = kTypeCodeInt | kTypeCodeListBit;           // 0xC94E5420
+constexpr uint32_t kTypeCodeVector2List = kTypeCodeVector2 | kTypeCodeListBit;   // 0xC6564332
+constexpr uint32_t kTypeCodeMatrixList = kTypeCodeMatrix | kTypeCodeListBit;     // 0xCD50524A
 
 // The object-file form of values (GetBinaryForm): the element size in the top four bits, the bytes of one value in
 // the low bits; values stored as text have no binary form.
@@ -62,6 +68,28 @@ constexpr uint32_t kBinaryFormText = 0xffffffffu;
 constexpr uint32_t MakeBinaryForm(uint32_t elementSize, uint32_t width)
 {
     return elementSize << 28 | width;
+}
+
+// Calls visit(line) for every non-empty line of the text, in order; lines end at line feeds, and whatever else they
+// hold (blanks, carriage returns) stays part of them.
+template <typename Visit>
+void ForEachNonEmptyLine(const String& text, Visit&& visit)
+{
+    int start = 0;
+    int length = text.GetLength();
+    while (start < length)
+    {
+        int end = text.Find('\n', start);
+        if (end < 0)
+        {
+            end = length;
+        }
+        if (end > start)
+        {
+            visit(text.Mid(start, end - start));
+        }
+        start = end + 1;
+    }
 }
 
 // A key per value type, so that typed access can tell whether a caller's value is of the record's value type.
@@ -121,8 +149,17 @@ public:
     virtual bool GetDefaultValue(void* value) const;
     // The value's form in object files; see MakeBinaryForm.
     virtual uint32_t GetBinaryForm() const = 0;
-    // Lists of references resize the object's list; new entries are null.
+    // Lists resize the object's list; new entries are null, zero or default-constructed.
     virtual void ResizeList(SerializableObject* object, int count);
+    // The elements of a list held by value, one by one: the address of the element at the index (null past the end,
+    // and for the other types); the element at the index set from a value of the element type, or from its text, the
+    // list growing (by the Array rule) to hold it. SetElement gives the element's address, null when it stored
+    // nothing; SetElementFromText whether the text converted. Both write the list directly, never through a setter.
+    // The object-file reader relies on plain elements lying one after the other in the form their size word gives
+    // (records read themselves).
+    virtual void* GetElementAddress(SerializableObject* object, int index);
+    virtual void* SetElement(SerializableObject* object, int index, const void* element);
+    virtual bool SetElementFromText(SerializableObject* object, int index, const String& text);
     // The object-file reader's fix-ups: a single reference is written (reason 0); a list is resized to `count` when
     // it is not negative, and the entry at `index` is set when that is not negative.
     virtual void StoreReference(SerializableObject* object, CoreObject* reference, int index, int count);

@@ -3,6 +3,7 @@
 #include "base/containers/RttiNode.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassDescriptor.h"
+#include "core/object/ListAttributes.h"
 #include "core/object/ReferenceAttributes.h"
 
 #include <cstdint>
@@ -195,4 +196,14 @@ void AddReferenceAttribute(SerializableClassDescriptor& descriptor, const char* 
             descriptor.AddResourceReferenceListAttribute<T>(location, name, setter, getter);
         }
     }
+}
+
+// A list held by value (ListAttributes.h): the member is the Array of its elements.
+template <typename C, typename Attribute, typename Storage>
+void AddListAttribute(SerializableClassDescriptor& descriptor, const char* name, Storage)
+{
+    using List = typename Attribute::List;
+    descriptor.AddAttribute(
+        new Attribute(ClassDescriptor::GetCurrentCategory(), name, Storage::template Location<C, List>(),
+                      Storage::template GetGetter<C, List*>(), Storage::template GetSetter<C, List>()));
 }

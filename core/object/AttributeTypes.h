@@ -413,7 +413,7 @@ using PolygonAttribute = TypedAttribute<PolygonAttributeTraits>;
 
 // Structure values that hold object references (code "CORE" with bit 0x80 on the E): a CoreStruct whose
 // ReplaceReferences and CollectReferences the attribute calls. FileWidth is the structure's width in object files.
-// The text form is the structure's own FromText and ToText when it has them.
+// The text form is the structure's own.
 template <typename V, uint32_t FileWidth>
 struct StructureAttributeTraits
 {
@@ -421,28 +421,11 @@ struct StructureAttributeTraits
     using ValueType = V;
     static constexpr uint32_t kTypeCode = kTypeCodeStructure;
     static constexpr uint32_t kBinaryForm = MakeBinaryForm(1, FileWidth);
-    [[nodiscard]] static bool Parse(const String& text, V& value)
-    {
-        if constexpr (requires { value.FromText(text); })
-        {
-            return value.FromText(text);
-        }
-        else
-        {
-            return false;
-        }
-    }
+    [[nodiscard]] static bool Parse(const String& text, V& value) { return value.FromText(text); }
     static bool Print(const V& value, String& text)
     {
-        if constexpr (requires { value.ToText(text); })
-        {
-            return value.ToText(text);
-        }
-        else
-        {
-            text.Clear();
-            return false;
-        }
+        text.Clear();
+        return value.ToText(text);
     }
 };
 

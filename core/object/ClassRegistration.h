@@ -149,6 +149,12 @@ private:
 //     DROVMARK_OBJECT_REFERENCE_LIST_ATTRIBUTE("Event Receivers", CoreObject, DROVMARK_MEMBER(mReceivers));
 //     DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Styles", TypefaceStyle, DROVMARK_ACCESSORS(GetStyles, SetStyles));
 //
+// A list held by value (an Array<E>, ListAttributes.h): of plain values, by its type; of records, by the record class
+// (a CoreStruct) and the record's width in object files:
+//
+//     DROVMARK_LIST_ATTRIBUTE(FloatListAttribute, "LOD Info", DROVMARK_MEMBER(mLodInfo));
+//     DROVMARK_RECORD_ARRAY_ATTRIBUTE("Instances", Instance, 96, DROVMARK_MEMBER(mInstances));
+//
 // A new default for an inherited attribute, by qualified name, of the attribute's value type exactly:
 //
 //     DROVMARK_ATTRIBUTE_DEFAULT("General.Radius", 2.0f);
@@ -185,6 +191,9 @@ private:
     AddReferenceAttribute<ThisClass, Class, ReferenceKind::ObjectList>(descriptor, Name, Storage)
 #define DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE(Name, Class, Storage)                                               \
     AddReferenceAttribute<ThisClass, Class, ReferenceKind::ResourceList>(descriptor, Name, Storage)
+#define DROVMARK_LIST_ATTRIBUTE(Type, Name, Storage) AddListAttribute<ThisClass, Type>(descriptor, Name, Storage)
+#define DROVMARK_RECORD_ARRAY_ATTRIBUTE(Name, Record, FileWidth, Storage)                                              \
+    AddListAttribute<ThisClass, RecordArrayAttribute<Record, FileWidth>>(descriptor, Name, Storage)
 
 #define DROVMARK_ATTRIBUTE_DEFAULT(QualifiedName, Value)                                                               \
     do                                                                                                                 \

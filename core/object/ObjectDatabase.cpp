@@ -288,6 +288,18 @@ ObjectManager* ObjectDatabase::ResolveClassManager(ClassDescriptor* objectClass)
 
 // Objects.
 
+bool ObjectDatabase::IsPendingRemoval(const CoreObject* object) const
+{
+    for (const PendingObject& removal : mPendingRemovals)
+    {
+        if (removal.mObject == object)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 int ObjectDatabase::FindPendingAddition(const CoreObject* object) const
 {
     for (int i = 0; i < mPendingAdditions.GetCount(); ++i)
@@ -380,12 +392,9 @@ bool ObjectDatabase::Contains(CoreObject* object)
     {
         return false;
     }
-    for (const PendingObject& removal : mPendingRemovals)
+    if (IsPendingRemoval(object))
     {
-        if (removal.mObject == object)
-        {
-            return false;
-        }
+        return false;
     }
     // Only a bound class can have objects in a manager; asking does not bind it.
     ObjectManager* const* manager = mClassManagers.Find(objectClass->GetNameHash());
@@ -481,6 +490,36 @@ CoreObject* ObjectDatabase::FindFirstObjectOfClass(ClassDescriptor* objectClass)
     for (const PendingObject& addition : mPendingAdditions)
     {
         if (ClassMatches(addition.mObject->GetClassDescriptor(), objectClass, hasDerived))
+        {
+            return addition.mObject;
+        }
+    }
+    return nullptr;
+}
+
+CoreObject* ObjectDatabase::LookupIdEntry(const ClassDescriptor* objectClass) const
+{
+    if (objectClass == nullptr)
+    {
+        return nullptr;
+    }
+    uint32_t hash = objectClass->GetNameHash();
+    if (ObjectManager* const* manager = mClassManagers.Find(hash))
+    {
+        if (const ObjectManagerBucket* bucket = (*manager)->FindClassBucket(objectClass))
+        {
+            for (CoreObject* object : bucket->mObjects)
+            {
+                if (!IsPendingRemoval(object))
+                {
+                    return object;
+                }
+            }
+        }
+    }
+    for (const PendingObject& addition : mPendingAdditions)
+    {
+        if (addition.mObject->GetClassDescriptor()->GetNameHash() == hash)
         {
             return addition.mObject;
         }

@@ -99,6 +99,10 @@ public:
     void FindObjects(ClassDescriptor* objectClass, const String& name, const String& file, Array<CoreObject*>& out,
                      bool exactName);
     void FindAllObjectsOfClass(ClassDescriptor* objectClass, Array<CoreObject*>& out);
+    // The object the database keeps under the class's key: its first object of exactly that class (a batch's waiting
+    // additions after the managers' objects; an object waiting for its removal is not kept any more). How a world
+    // finds the one object of a class it has (the physics world). Asking binds no class.
+    CoreObject* LookupIdEntry(const ClassDescriptor* objectClass) const;
     // FindObject, else the class's manager loads it.
     CoreObject* FindOrLoadObject(ClassDescriptor* objectClass, const String& name, const String& file, bool sendInit,
                                  bool exactName);
@@ -139,6 +143,7 @@ private:
     void BuildDispatchList(DispatchList& list, ClassDescriptor* messageClass, ClassDescriptor* targetClass);
     void ClearDispatchCache();
     int FindPendingAddition(const CoreObject* object) const;
+    bool IsPendingRemoval(const CoreObject* object) const;
     void ReleasePending();
 
     ResourceLocator* mLocator;

@@ -290,7 +290,7 @@ void ObjectManager::GetObjectLists(Array<Array<CoreObject*>*>& lists)
     }
 }
 
-bool ObjectManager::AddListener(ObjectManagerListenerFunction function, uint32_t userData)
+bool ObjectManager::AddListener(ObjectManagerListenerFunction function, void* userData)
 {
     for (const ObjectManagerListener& listener : mListeners)
     {

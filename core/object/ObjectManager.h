@@ -15,13 +15,14 @@ struct ObjectManagerBucket
     Array<CoreObject*> mObjects;
 };
 
-// Told of every object a manager takes (event 0) and gives up (event 1).
-using ObjectManagerListenerFunction = void (*)(CoreObject* object, int event, uint32_t userData);
+// Told of every object a manager takes (event 0) and gives up (event 1), with the data it was registered with: a
+// pointer, since what listens is usually an object.
+using ObjectManagerListenerFunction = void (*)(CoreObject* object, int event, void* userData);
 
 struct ObjectManagerListener
 {
     ObjectManagerListenerFunction mFunction;
-    uint32_t mUserData;
+    void* mUserData;
 };
 
 // Walks the objects of a manager's buckets that pass a class filter: with no filter every bucket, with a class that
@@ -97,7 +98,7 @@ public:
     void GetObjectLists(Array<Array<CoreObject*>*>& lists);
     ObjectManagerBucket* FindClassBucket(const ClassDescriptor* objectClass);
     // False when the function is registered already (whatever its user data).
-    bool AddListener(ObjectManagerListenerFunction function, uint32_t userData);
+    bool AddListener(ObjectManagerListenerFunction function, void* userData);
 
     ClassDescriptor* GetManagedClass() const { return mManagedClass; }
     uint32_t GetChangeCount() const { return mChangeCount; }

@@ -6,6 +6,7 @@
 #include "core/object/AttributeRecord.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassDescriptor.h"
+#include "core/object/ListAttributes.h"
 
 #include <new>
 #include <type_traits>
@@ -222,79 +223,50 @@ private:
 };
 
 template <typename T, bool Counted>
-class ReferenceListAttribute final : public ReferenceAttribute
+class ReferenceListAttribute final : public ArrayAttribute<ReferenceAttribute, T*>
 {
+    using Base = ArrayAttribute<ReferenceAttribute, T*>;
+
 public:
-    using List = Array<T*>;
-    // The getter yields the address of the object's list; the setter receives a list.
-    using Getter = AttributeGetter<List*>;
-    using Setter = AttributeSetter<List>;
+    using typename Base::Getter;
+    using typename Base::List;
+    using typename Base::Setter;
 
     ReferenceListAttribute(const char* category, const char* name, int32_t location, Getter getter, Setter setter)
-        : ReferenceAttribute(category, name, location, location == 0 && setter == nullptr, &T::StaticClassDescriptor),
-          mGetter(getter), mSetter(setter)
+        : Base(getter, setter, category, name, location, &T::StaticClassDescriptor)
     {
     }
 
     AttributeRecord* Clone() const override { return new ReferenceListAttribute(*this); }
-    bool ValuesEqual(SerializableObject* a, SerializableObject* b) override
-    {
-        const List* listA = ListOf(a);
-        const List* listB = ListOf(b);
-        int countA = listA != nullptr ? listA->GetCount() : 0;
-        int countB = listB != nullptr ? listB->GetCount() : 0;
-        if (countA != countB)
-        {
-            return false;
-        }
-        for (int i = 0; i < countA; ++i)
-        {
-            if ((*listA)[i] != (*listB)[i])
-            {
-                return false;
-            }
-        }
-        return true;
-    }
     // One reference text per line; every non-empty line is resolved into an entry (null when it names nothing or an
     // object of another class). The new list replaces the old one; true when every line resolved.
     bool FromText(SerializableObject* object, const String& text, int reason) override
     {
         List list;
         bool resolvedAll = true;
-        int start = 0;
-        int length = text.GetLength();
-        while (start < length)
-        {
-            int end = text.Find('\n', start);
-            if (end < 0)
-            {
-                end = length;
-            }
-            if (end > start)
-            {
-                list.Add(nullptr);
-                CoreObject* found = nullptr;
-                // Object lists resolve against any class; resource lists against the referenced class.
-                bool resolved = ResolveText(text.Mid(start, end - start), found, !Counted);
-                T* typed = resolved ? RttiCast<T>(found) : nullptr;
-                if (resolved && typed == nullptr)
-                {
-                    ReportWrongClass(object, found);
-                }
-                list.GetLast() = typed;
-                resolvedAll = resolvedAll && typed != nullptr;
-            }
-            start = end + 1;
-        }
-        Write(object, list, reason);
+        ForEachNonEmptyLine(text,
+                            [&](const String& line)
+                            {
+                                CoreObject* found = nullptr;
+                                // Object lists resolve against any class; resource lists against the referenced
+                                // class.
+                                bool resolved = this->ResolveText(line, found, !Counted);
+                                T* typed = resolved ? RttiCast<T>(found) : nullptr;
+                                if (resolved && typed == nullptr)
+                                {
+                                    this->ReportWrongClass(object, found);
+                                }
+                                list.Add(typed);
+                                resolvedAll = resolvedAll && typed != nullptr;
+                            });
+        this->WriteList(object, list, reason);
         return resolvedAll;
     }
     // Every entry's reference text followed by a line feed.
     bool ToText(SerializableObject* object, String& text) override
     {
         text.Clear();
-        const List* list = ListOf(object);
+        const List* list = this->ListOf(object);
         if (list == nullptr)
         {
             return true;
@@ -302,93 +274,47 @@ public:
         text.Reserve(10 * list->GetCount());
         for (T* entry : *list)
         {
-            AppendPathName(entry, text);
+            ReferenceAttribute::AppendPathName(entry, text);
             text += '\n';
         }
         return true;
-    }
-    int32_t GetValueSize() const override { return static_cast<int32_t>(sizeof(List*)); }
-    void SetValue(SerializableObject* object, const void* value, int reason) override
-    {
-        const List* list = *static_cast<const List* const*>(value);
-        Write(object, list != nullptr ? *list : List(), reason);
-    }
-    void GetValue(SerializableObject* object, void* value) override { *static_cast<List**>(value) = ListOf(object); }
-    void SetToDefault(SerializableObject* object, int reason) override { Write(object, List(), reason); }
-    void CopyValue(SerializableObject* source, SerializableObject* target, int reason) override
-    {
-        const List* list = ListOf(source);
-        Write(target, list != nullptr ? *list : List(), reason);
     }
     uint32_t GetTypeCode() const override
     {
         return Counted ? kTypeCodeResourceReferenceList : kTypeCodeObjectReferenceList;
     }
-    void ResizeList(SerializableObject* object, int count) override
-    {
-        List* list = ListOf(object);
-        if (list == nullptr)
-        {
-            return;
-        }
-        if (count < 0)
-        {
-            ReportRefusal(object, "a list cannot have a negative length");
-            return;
-        }
-        if constexpr (Counted)
-        {
-            for (int i = count; i < list->GetCount(); ++i)
-            {
-                ReleaseReferenceTo((*list)[i]);
-            }
-        }
-        list->Resize(count);
-    }
     void StoreReference(SerializableObject* object, CoreObject* reference, int index, int count) override
     {
         if (count >= 0)
         {
-            ResizeList(object, count);
+            this->ResizeList(object, count);
         }
         if (index < 0)
         {
             return;
         }
-        List* list = ListOf(object);
+        List* list = this->ListOf(object);
         if (list == nullptr)
         {
             return;
         }
         if (index >= list->GetCount())
         {
-            ReportRefusal(object, "a reference beyond the end of the list");
+            this->ReportRefusal(object, "a reference beyond the end of the list");
             return;
         }
         T* typed = RttiCast<T>(reference);
         if (reference != nullptr && typed == nullptr)
         {
-            ReportWrongClass(object, reference);
+            this->ReportWrongClass(object, reference);
             return;
         }
         Store((*list)[index], typed);
     }
-    void Reapply(SerializableObject* object) override
-    {
-        if (mSetter != nullptr)
-        {
-            if (const List* list = ListOf(object))
-            {
-                // The setter gets a copy: it may well empty the object's list before filling it.
-                List copy(*list);
-                mSetter(object, copy, kAttributeReasonReapply);
-            }
-        }
-    }
     // Every entry equal to the old object becomes the new one; the setter then hears of the changed list once.
     void ReplaceReference(SerializableObject* object, CoreObject* oldObject, CoreObject* newObject) override
     {
-        List* list = ListOf(object);
+        List* list = this->ListOf(object);
         if (list == nullptr)
         {
             return;
@@ -400,7 +326,7 @@ public:
             {
                 if (static_cast<CoreObject*>(entry) == oldObject)
                 {
-                    ReportWrongClass(object, newObject);
+                    this->ReportWrongClass(object, newObject);
                     break;
                 }
             }
@@ -415,15 +341,15 @@ public:
                 changed = true;
             }
         }
-        if (changed && mSetter != nullptr)
+        if (changed && this->mSetter != nullptr)
         {
             List copy(*list);
-            mSetter(object, copy, kAttributeReasonReapply);
+            this->mSetter(object, copy, kAttributeReasonReapply);
         }
     }
     void CollectReferences(SerializableObject* object, Array<CoreObject*>& list) override
     {
-        if (const List* entries = ListOf(object))
+        if (const List* entries = this->ListOf(object))
         {
             for (T* entry : *entries)
             {
@@ -434,43 +360,15 @@ public:
             }
         }
     }
-    int32_t GetBlockSize() const override { return static_cast<int32_t>(sizeof(List)); }
-    int32_t GetBlockAlignment() const override { return static_cast<int32_t>(alignof(List)); }
-    void* ConstructInBlock(SerializableObject* object) override
-    {
-        void* address = GetMemberAddress(object);
-        if (address != nullptr)
-        {
-            new (address) List();
-        }
-        return address;
-    }
-    void DestroyInBlock(SerializableObject* object) override
-    {
-        if (List* list = static_cast<List*>(GetMemberAddress(object)))
-        {
-            if constexpr (Counted)
-            {
-                for (T* entry : *list)
-                {
-                    ReleaseReferenceTo(entry);
-                }
-            }
-            list->~List();
-        }
-    }
-    void ConstructValue(void* address) const override { new (address) List*(nullptr); }
-    void DestroyValue(void*) const override {}
-    const void* GetValueKey() const override { return AttributeValueKey<List*>(); }
 
     int GetReferenceCount(SerializableObject* object) override
     {
-        const List* list = ListOf(object);
+        const List* list = this->ListOf(object);
         return list != nullptr ? list->GetCount() : 0;
     }
     CoreObject* GetReferenceAt(SerializableObject* object, int index) override
     {
-        const List* list = ListOf(object);
+        const List* list = this->ListOf(object);
         return list != nullptr && index >= 0 && index < list->GetCount() ? (*list)[index] : nullptr;
     }
     void SetReferences(SerializableObject* object, const Array<CoreObject*>& references, int reason) override
@@ -482,79 +380,62 @@ public:
             T* typed = RttiCast<T>(reference);
             if (reference != nullptr && typed == nullptr)
             {
-                ReportWrongClass(object, reference);
+                this->ReportWrongClass(object, reference);
                 return;
             }
             list.Add(typed);
         }
-        Write(object, list, reason);
+        this->WriteList(object, list, reason);
     }
-
-    Getter GetGetter() const { return mGetter; }
-    Setter GetSetter() const { return mSetter; }
-    void SetSetter(Setter setter) { mSetter = setter; }
 
 private:
     ReferenceListAttribute(const ReferenceListAttribute& other) = default;
 
-    // The object's list: the getter's, else the storage's.
-    List* ListOf(SerializableObject* object) const
+    // Counted entries give their references back when they are dropped (a shorter list, the block's end).
+    void ReleaseEntries(List& list, int from) const override
     {
-        if (mGetter != nullptr && object != nullptr)
+        if constexpr (Counted)
         {
-            List* list = nullptr;
-            mGetter(object, list);
-            return list;
+            for (int i = from; i < list.GetCount(); ++i)
+            {
+                ReferenceAttribute::ReleaseReferenceTo(list[i]);
+            }
         }
-        return static_cast<List*>(GetMemberAddress(object));
     }
     static void Store(T*& entry, T* value)
     {
         if constexpr (Counted)
         {
             T* old = entry;
-            AddReferenceTo(value);
+            ReferenceAttribute::AddReferenceTo(value);
             entry = value;
-            ReleaseReferenceTo(old);
+            ReferenceAttribute::ReleaseReferenceTo(old);
         }
         else
         {
             entry = value;
         }
     }
-    void Write(SerializableObject* object, const List& list, int reason) const
+    void StoreList(List& stored, const List& list) const override
     {
-        if (mSetter != nullptr && object != nullptr)
-        {
-            mSetter(object, list, reason);
-            return;
-        }
-        List* stored = static_cast<List*>(GetMemberAddress(object));
-        if (stored == nullptr || stored == &list)
-        {
-            return;
-        }
         if constexpr (Counted)
         {
             for (T* entry : list)
             {
-                AddReferenceTo(entry);
+                ReferenceAttribute::AddReferenceTo(entry);
             }
-            List old(std::move(*stored));
-            *stored = list;
+            List old(std::move(stored));
+            stored = list;
             for (T* entry : old)
             {
-                ReleaseReferenceTo(entry);
+                ReferenceAttribute::ReleaseReferenceTo(entry);
             }
         }
         else
         {
-            *stored = list;
+            stored = list;
         }
     }
-
-    Getter mGetter;
-    Setter mSetter;
 };
 
 template <typename T>

@@ -10,10 +10,17 @@
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/objectfile/ReferenceFixups.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace
 {
+
+// The fewest bytes from one list element's start to the next: a reference is a word at least; a structure starts at
+// a multiple of 8 and reads something.
+constexpr int32_t kReferenceStride = 4;
+constexpr int32_t kStructureStride = 8;
+constexpr uint32_t kStructureAlignment = 8;
 
 bool IsList(uint32_t typeCode, uint32_t sizeWord)
 {
@@ -121,6 +128,140 @@ bool ReadReference(CoreStreamReader& reader, ReferenceFixups* fixups, CoreObject
     return true;
 }
 
+// One plain value: into its member, or through the attribute's value (a block value, accessors). A value wider than
+// the class's is stepped over.
+void CopyValue(RecordConversionProgram& program, CoreStreamReader& reader, const ConversionStep& step,
+               SerializableObject* target, uint64_t bytes)
+{
+    AttributeRecord* attribute = step.mAttribute;
+    void* member = step.mMemberOffset >= 0 ? attribute->GetMemberAddress(target) : nullptr;
+    if (bytes > static_cast<uint64_t>(attribute->GetValueSize()))
+    {
+        reader.SkipBytes(bytes);
+    }
+    else if (member != nullptr)
+    {
+        reader.ReadBytes(member, bytes);
+    }
+    else
+    {
+        ScratchValue value(program, attribute, target);
+        reader.ReadBytes(value.GetAddress(), bytes);
+        value.WriteBack(target);
+    }
+}
+
+// The elements of a plain list, resized to `count` by the step before, as they lie in the file: into the list's
+// element storage, wherever the list lives (member, block, getter). A list without storage skips them.
+bool CopyListElements(CoreStreamReader& reader, const ConversionStep& step, SerializableObject* target, uint32_t count,
+                      uint64_t bytes)
+{
+    AttributeRecord* attribute = step.mAttribute;
+    if (count == 0)
+    {
+        return true;
+    }
+    uint8_t* first = static_cast<uint8_t*>(attribute->GetElementAddress(target, 0));
+    if (first == nullptr)
+    {
+        reader.SkipBytes(bytes);
+        return true;
+    }
+    // The elements must lie one after the other, each as wide as in the file, or the copy would run past them.
+    uint64_t width = bytes / count;
+    uint8_t* last = static_cast<uint8_t*>(attribute->GetElementAddress(target, static_cast<int>(count - 1)));
+    if (last == nullptr || static_cast<uint64_t>(last - first) != (count - 1) * width)
+    {
+        reader.Fail("attribute [%s]: the list does not hold %u elements of %llu bytes",
+                    attribute->GetQualifiedName().GetText(), count, static_cast<unsigned long long>(width));
+        return false;
+    }
+    return reader.ReadBytes(first, bytes);
+}
+
+// The records of a list, resized by the step before, each reading itself at a multiple of 8 in place: the references
+// they queue point into the list's elements, which stay where they are until the references are resolved.
+bool ReadListStructures(CoreStreamReader& reader, AttributeRecord* attribute, SerializableObject* target,
+                        uint64_t count)
+{
+    for (uint64_t j = 0; j < count; ++j)
+    {
+        reader.AlignBlock(kStructureAlignment);
+        // Structure values derive from CoreStruct alone, so the structure part is at the element's address.
+        void* element = attribute->GetElementAddress(target, static_cast<int>(j));
+        if (element == nullptr)
+        {
+            reader.Fail("attribute [%s] has no list to read its records into", attribute->GetQualifiedName().GetText());
+            return false;
+        }
+        static_cast<CoreStruct*>(element)->ReadBinary(reader);
+        if (reader.HasFailed())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a fix-up queued from the given one on stores into the bytes [begin, begin + size).
+bool FixupsStoreInto(const ReferenceFixups& fixups, int firstLocal, int firstExternal, const void* begin, uint32_t size)
+{
+    const uint8_t* low = static_cast<const uint8_t*>(begin);
+    auto inside = [low, size](void** destination)
+    {
+        const uint8_t* address = reinterpret_cast<const uint8_t*>(destination);
+        return address >= low && address < low + size;
+    };
+    const Array<LocalReferenceFixup>& locals = fixups.GetLocalFixups();
+    for (int i = firstLocal; i < locals.GetCount(); ++i)
+    {
+        if (inside(locals[i].mDestination))
+        {
+            return true;
+        }
+    }
+    const Array<ExternalReferenceFixup>& externals = fixups.GetExternalFixups();
+    for (int i = firstExternal; i < externals.GetCount(); ++i)
+    {
+        if (inside(externals[i].mDestination))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One structure value, at a multiple of 8: in place where it has storage (member or block), so the references it
+// queues are stored there once resolved; otherwise (accessors) into a scratch value written back through the setter.
+// A scratch value is gone by the time references are resolved: one that queued references into itself fails the load.
+bool ReadStructure(RecordConversionProgram& program, CoreStreamReader& reader, AttributeRecord* attribute,
+                   SerializableObject* target, ReferenceFixups& fixups)
+{
+    reader.AlignBlock(kStructureAlignment);
+    // Structure values derive from CoreStruct alone, so the structure part is at the value's address.
+    if (void* stored = attribute->GetMemberAddress(target))
+    {
+        static_cast<CoreStruct*>(stored)->ReadBinary(reader);
+        return !reader.HasFailed();
+    }
+    int firstLocal = fixups.GetLocalFixups().GetCount();
+    int firstExternal = fixups.GetExternalFixups().GetCount();
+    ScratchValue value(program, attribute, target);
+    static_cast<CoreStruct*>(value.GetAddress())->ReadBinary(reader);
+    if (reader.HasFailed())
+    {
+        return false;
+    }
+    if (FixupsStoreInto(fixups, firstLocal, firstExternal, value.GetAddress(), value.GetSize()))
+    {
+        reader.Fail("attribute [%s] is reached through accessors: the references of its structure have nowhere to go",
+                    attribute->GetQualifiedName().GetText());
+        return false;
+    }
+    value.WriteBack(target);
+    return true;
+}
+
 } // namespace
 
 uint32_t GetElementSize(uint32_t sizeWord)
@@ -198,6 +339,7 @@ bool BuildConversionProgram(RecordConversionProgram& program, const AttributeLay
     program.mSteps.Clear(true);
 
     uint32_t slot = 0;
+    Array<const AttributeLayoutEntry*> recordLists;
     for (const AttributeLayoutEntry& file : fileLayout.mEntries)
     {
         const AttributeLayoutEntry* match = nullptr;
@@ -208,6 +350,17 @@ bool BuildConversionProgram(RecordConversionProgram& program, const AttributeLay
                 match = &entry;
                 break;
             }
+        }
+        // The records of a list hold the references read into them until the file has been read; a second value of
+        // the list would move or drop them under those references.
+        if (match != nullptr && IsStructure(match->mTypeCode) && (match->mTypeCode & kTypeCodeListBit) != 0)
+        {
+            if (recordLists.Contains(match))
+            {
+                reader.Fail("attribute [%s] is given twice", file.mName.GetText());
+                return false;
+            }
+            recordLists.Add(match);
         }
         bool list = IsList(file.mTypeCode, file.mSizeWord);
         if (list && slot >= fileLayout.mCountSlots)
@@ -237,7 +390,7 @@ bool BuildConversionProgram(RecordConversionProgram& program, const AttributeLay
             {
                 if (list)
                 {
-                    Append(program, StepResize, match->mAttribute, 0, 0, countSlot, -1);
+                    Append(program, StepResize, match->mAttribute, 0, kReferenceStride, countSlot, -1);
                 }
                 Append(program, StepReferences, match->mAttribute, 4, count, countSlot, match->mMemberOffset);
             }
@@ -251,19 +404,28 @@ bool BuildConversionProgram(RecordConversionProgram& program, const AttributeLay
         {
             // A structure reads its own fields, so one the class does not have (or has in another form) cannot be
             // stepped over.
-            if (!sameForm || list)
+            if (!sameForm)
             {
                 reader.Fail("Error in file format, attribute [%s] of corestructs is incompatible with this version of "
                             "Core. Please reconvert your .Core files",
                             file.mName.GetText());
                 return false;
             }
-            Append(program, StepStructs, match->mAttribute, elementSize, count, -1, match->mMemberOffset);
+            if (list)
+            {
+                Append(program, StepResize, match->mAttribute, 0, kStructureStride, countSlot, -1);
+            }
+            Append(program, StepStructs, match->mAttribute, elementSize, 1, countSlot, match->mMemberOffset);
             continue;
         }
-        if (sameForm && !list)
+        if (sameForm)
         {
-            Append(program, StepCopy, match->mAttribute, elementSize, count, -1, match->mMemberOffset);
+            if (list)
+            {
+                Append(program, StepResize, match->mAttribute, 0, count * static_cast<int32_t>(elementSize), countSlot,
+                       -1);
+            }
+            Append(program, StepCopy, match->mAttribute, elementSize, count, countSlot, match->mMemberOffset);
         }
         else
         {
@@ -308,22 +470,17 @@ bool RunConversionProgram(RecordConversionProgram& program, CoreStreamReader& re
                 if (step.mOperation == StepSkip)
                 {
                     reader.SkipBytes(bytes);
-                    break;
                 }
-                void* member = step.mMemberOffset >= 0 ? attribute->GetMemberAddress(target) : nullptr;
-                if (bytes > static_cast<uint64_t>(attribute->GetValueSize()))
+                else if (step.mCountSlot >= 0)
                 {
-                    reader.SkipBytes(bytes);
-                }
-                else if (member != nullptr)
-                {
-                    reader.ReadBytes(member, bytes);
+                    if (!CopyListElements(reader, step, target, counts[step.mCountSlot], bytes))
+                    {
+                        return false;
+                    }
                 }
                 else
                 {
-                    ScratchValue value(program, attribute, target);
-                    reader.ReadBytes(value.GetAddress(), bytes);
-                    value.WriteBack(target);
+                    CopyValue(program, reader, step, target, bytes);
                 }
                 break;
             }
@@ -363,10 +520,12 @@ bool RunConversionProgram(RecordConversionProgram& program, CoreStreamReader& re
             }
             case StepResize:
             {
-                uint32_t count = counts[step.mCountSlot];
-                if (count > reader.GetRemaining() / 4)
+                uint64_t count = counts[step.mCountSlot];
+                uint64_t stride = step.mCount > 0 ? static_cast<uint64_t>(step.mCount) : 1;
+                if (count > 0 && ((count - 1) * stride + 1 > reader.GetRemaining() || count > INT32_MAX))
                 {
-                    reader.Fail("a list of %u elements runs past the end of its object's data", count);
+                    reader.Fail("a list of %llu elements runs past the end of its object's data",
+                                static_cast<unsigned long long>(count));
                     return false;
                 }
                 attribute->ResizeList(target, static_cast<int>(count));
@@ -397,23 +556,9 @@ bool RunConversionProgram(RecordConversionProgram& program, CoreStreamReader& re
             }
             case StepStructs:
             {
-                // Structure values derive from CoreStruct alone, so the structure part is at the value's address.
-                reader.AlignBlock(8);
-                void* member = step.mMemberOffset >= 0 ? attribute->GetMemberAddress(target) : nullptr;
-                if (member != nullptr)
-                {
-                    static_cast<CoreStruct*>(member)->ReadBinary(reader);
-                }
-                else
-                {
-                    ScratchValue value(program, attribute, target);
-                    static_cast<CoreStruct*>(value.GetAddress())->ReadBinary(reader);
-                    if (!reader.HasFailed())
-                    {
-                        value.WriteBack(target);
-                    }
-                }
-                if (reader.HasFailed())
+                bool read = step.mCountSlot >= 0 ? ReadListStructures(reader, attribute, target, n)
+                                                 : ReadStructure(program, reader, attribute, target, fixups);
+                if (!read)
                 {
                     return false;
                 }

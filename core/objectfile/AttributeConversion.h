@@ -44,7 +44,10 @@ struct ConversionStep
     uint8_t mOperation = 0;
     AttributeRecord* mAttribute = nullptr;
     uint8_t mElementSize = 0;
-    int32_t mCount = 0; // for structures of a list, the stride in memory
+    // Values of the step per element count word (of a list), or in all. StepStructs: 1, a structure per element.
+    // StepResize: the fewest bytes from one element's start to the next in the object's data, so that a count the
+    // data cannot hold is refused before the list grows.
+    int32_t mCount = 0;
     int32_t mCountSlot = -1;
     int32_t mMemberOffset = -1;
 };

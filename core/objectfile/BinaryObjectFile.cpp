@@ -44,6 +44,60 @@ void ReleaseAll(Array<CoreObject*>& objects, int from)
     }
 }
 
+using ObjectSet = HashMap<const CoreObject*, uint8_t, HashKeyFunction<&ObjectReferenceTracker::HashObject>>;
+
+// Takes out of the identifier table every entry that leads to one of the objects.
+void ForgetIdentifiersOf(ObjectIdentifierTable* identifiers, const ObjectSet& objects)
+{
+    if (identifiers == nullptr || objects.GetCount() == 0)
+    {
+        return;
+    }
+    Array<ObjectIdentifier> forgotten;
+    for (const auto& entry : *identifiers)
+    {
+        if (objects.Contains(entry.GetValue()))
+        {
+            forgotten.Add(entry.GetKey());
+        }
+    }
+    for (const ObjectIdentifier& identifier : forgotten)
+    {
+        identifiers->Remove(identifier);
+    }
+}
+
+// A load whose references did not all resolve takes back what it put into the database: its own objects, and those
+// of the files its external links loaded (they came only for this load, and may refer back to its objects). They leave
+// the database (told as any removed object is), their identifiers leave the table, and the load's references on them
+// are given back, which destroys them unless something else holds them.
+void TakeBack(ObjectDatabase* database, ObjectIdentifierTable* identifiers, Array<CoreObject*>& created,
+              Array<CoreObject*>& linked)
+{
+    ObjectSet leaving(created.GetCount() + linked.GetCount(), 80);
+    for (const Array<CoreObject*>* objects : {&created, &linked})
+    {
+        for (CoreObject* object : *objects)
+        {
+            leaving.FindOrInsert(object, 1);
+        }
+    }
+    ForgetIdentifiersOf(identifiers, leaving);
+    for (const Array<CoreObject*>* objects : {&created, &linked})
+    {
+        for (CoreObject* object : *objects)
+        {
+            // What a MsgPostLoad handler made may never have entered the database; nothing is told of a removal then.
+            if (database->Contains(object))
+            {
+                database->RemoveObject(object);
+            }
+        }
+    }
+    ReleaseAll(linked, 0);
+    ReleaseAll(created, 0);
+}
+
 } // namespace
 
 RegisterStreamLocationFunction SetRegisterStreamLocationFunction(RegisterStreamLocationFunction function)
@@ -144,8 +198,23 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
     }
     delete reader;
 
-    bool result = fixups.Resolve(database, identifiers, loaded, path);
+    // The objects of the files that external links load are the load's own until it has succeeded.
+    Array<CoreObject*> linked;
+    bool resolved = fixups.Resolve(database, identifiers, &linked, path);
     FilesBeingRead().RemoveAt(FilesBeingRead().GetCount() - 1);
+    if (!resolved)
+    {
+        ReportObjectFileError("Object file '%s' is not loaded: %d objects of it and %d of the files it links to leave "
+                              "the database again",
+                              path.GetText(), created.GetCount(), linked.GetCount());
+        TakeBack(database, identifiers, created, linked);
+        if (existing != nullptr)
+        {
+            ReleaseAll(*existing, existingStart);
+        }
+        file.Close();
+        return false;
+    }
 
     for (CoreObject* object : created)
     {
@@ -162,6 +231,9 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
         }
         if (loaded != nullptr)
         {
+            // The linked files' objects hand their references over.
+            loaded->Append(linked);
+            linked.Clear(false);
             for (CoreObject* object : created)
             {
                 object->AddRef();
@@ -175,7 +247,8 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
         }
     }
 
+    ReleaseAll(linked, 0);
     ReleaseAll(created, 0);
     file.Close();
-    return result;
+    return true;
 }

@@ -21,8 +21,11 @@ class StreamingManager;
 // data, added to the database, its references resolved (loading the files that external links name, once per load),
 // its attributes applied again, and sent MsgPostLoad in its class's handling order. `loaded` receives the created
 // objects and the ones the MsgPostLoad handlers add; `existing` the objects found already present through their
-// identifiers (each with a reference). False when the file cannot be read, when a reference stays unresolved, or when
-// the file is faulty; a faulty file is reported and leaves nothing of itself behind.
+// identifiers (each with a reference). False when the file cannot be read, when the file is faulty, or when a reference
+// stays unresolved; each is reported. A load that fails leaves the database, the identifier table and the two lists as
+// it found them: a faulty file's objects never enter the database, and the objects of a file whose references do not
+// all resolve leave it again, together with those of the files its external links loaded (none of them gets
+// MsgPostLoad from this load).
 [[nodiscard]] bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifierTable* identifiers,
                                   Array<CoreObject*>* loaded, Array<CoreObject*>* existing, LoadProgress* progress);
 

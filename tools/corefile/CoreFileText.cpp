@@ -408,6 +408,10 @@ bool Parser::ParseEntry(const std::vector<Token>& tokens, std::string& error)
         {"resref", kResourceReference, SizeWord(4, 4)},
         {"objlist", kObjectReferenceList, SizeWord(4, 4)},
         {"reslist", kResourceReferenceList, SizeWord(4, 4)},
+        {"floatlist", kFloatList, SizeWord(4, 4)},
+        {"intlist", kIntList, SizeWord(4, 4)},
+        {"vec2list", kVector2List, SizeWord(4, 8)},
+        {"matrixlist", kMatrixList, SizeWord(4, 64)},
     };
     const std::string& type = tokens[2].mText;
     CoreFileLayoutEntry entry{tokens[1].mText, 0, 0, 0};
@@ -441,7 +445,7 @@ bool Parser::ParseEntry(const std::vector<Token>& tokens, std::string& error)
             error = type + " takes the structure's width";
             return false;
         }
-        entry.mTypeCode = kStructure | (type == "structlist" ? kListBit : 0);
+        entry.mTypeCode = type == "structlist" ? kRecordArray : kStructure;
         entry.mSizeWord = SizeWord(1, width);
         next = 4;
         found = true;
@@ -726,11 +730,11 @@ bool Parser::ParseSet(const std::vector<Token>& tokens, std::string& error)
     }
     uint32_t code = entry.mSizeWord >> 28;
     uint32_t elementSize = code == 1 || code == 2 || code == 8 ? code : 4;
-    // The value types made of floats take every number as a float.
+    // The value types made of floats, and their lists, take every number as a float.
     bool floats = false;
     for (const char* name : {"FLOA", "FVC2", "FVC3", "FRNG", "BBOX", "MPRJ"})
     {
-        floats = floats || entry.mTypeCode == CodeOf(name);
+        floats = floats || (entry.mTypeCode & ~kListBit) == CodeOf(name);
     }
     std::string bytes;
     for (size_t i = 2; i < tokens.size(); ++i)

@@ -144,6 +144,12 @@ constexpr uint32_t kResourceReference = 0x434FD245u;
 constexpr uint32_t kObjectReferenceList = 0xC3CF5245u;
 constexpr uint32_t kResourceReferenceList = 0xC34FD245u;
 constexpr uint32_t kStructure = 0x434F52C5u;
+// Lists held by value: the element type's code with the list bit.
+constexpr uint32_t kRecordArray = kStructure | kListBit;   // 0xC34F52C5
+constexpr uint32_t kFloatList = Code("FLOA") | kListBit;   // 0xC64C4F41
+constexpr uint32_t kIntList = Code("INT ") | kListBit;     // 0xC94E5420
+constexpr uint32_t kVector2List = Code("FVC2") | kListBit; // 0xC6564332
+constexpr uint32_t kMatrixList = Code("MPRJ") | kListBit;  // 0xCD50524A
 constexpr uint32_t SizeWord(uint32_t elementSize, uint32_t width)
 {
     return elementSize << 28 | width;

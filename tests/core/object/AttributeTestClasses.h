@@ -70,8 +70,8 @@ public:
     }
     bool operator==(const AttrLink& other) const { return mTarget == other.mTarget && mWeight == other.mWeight; }
     // The text is the weight.
-    bool ToText(String& text) const;
-    bool FromText(const String& text);
+    bool ToText(String& text) const override;
+    bool FromText(const String& text) override;
 
     CoreObject* mTarget = nullptr;
     float mWeight = 0.0f;

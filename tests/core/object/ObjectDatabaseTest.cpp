@@ -157,7 +157,7 @@ ListenerLog& Listened()
     return log;
 }
 
-void Listen(CoreObject* object, int event, uint32_t)
+void Listen(CoreObject* object, int event, void*)
 {
     Listened().events.push_back((event == 0 ? "+" : "-") + std::string(object->GetName().GetText()));
 }
@@ -232,7 +232,7 @@ TEST_F(ObjectDatabaseTest, ChangesWithinABatchWait)
 {
     ObjectDatabase database;
     ObjectManager* plain = database.GetManagers()[0];
-    ASSERT_TRUE(plain->AddListener(&Listen, 0));
+    ASSERT_TRUE(plain->AddListener(&Listen, nullptr));
     FxItem* resident = new FxItem("Resident");
     database.AddObject(resident);
     Listened().events.clear();
@@ -346,6 +346,38 @@ TEST_F(ObjectDatabaseTest, PendingAdditionsAreFoundButNotWalked)
     }
     EXPECT_EQ(walked, (std::vector<std::string>{"Settled"}));
     EXPECT_TRUE(database.EndBatch());
+}
+
+TEST_F(ObjectDatabaseTest, TheObjectKeptUnderAClassIsItsFirstObjectOfExactlyThatClass)
+{
+    ObjectDatabase database;
+    EXPECT_EQ(database.LookupIdEntry(nullptr), nullptr);
+    EXPECT_EQ(database.LookupIdEntry(&FxPlain::StaticClassDescriptor), nullptr);
+    EXPECT_FALSE(database.HasClassManager(&FxPlain::StaticClassDescriptor)) << "asking binds nothing";
+
+    FxSpecialItem* special = new FxSpecialItem("Special");
+    FxItem* first = new FxItem("First");
+    FxItem* second = new FxItem("Second");
+    database.AddObject(special);
+    database.AddObject(first);
+    database.AddObject(second);
+    // Exactly the class: a derived class's object is kept under its own class.
+    EXPECT_EQ(database.LookupIdEntry(&FxItem::StaticClassDescriptor), first);
+    EXPECT_EQ(database.LookupIdEntry(&FxSpecialItem::StaticClassDescriptor), special);
+    EXPECT_EQ(database.LookupIdEntry(&CoreObject::StaticClassDescriptor), nullptr);
+
+    // Within a batch an object waiting for its removal is no longer kept; one waiting to be added is, after the
+    // managers' objects.
+    database.BeginBatch();
+    database.RemoveObject(first);
+    EXPECT_EQ(database.LookupIdEntry(&FxItem::StaticClassDescriptor), second);
+    database.RemoveObject(second);
+    EXPECT_EQ(database.LookupIdEntry(&FxItem::StaticClassDescriptor), nullptr);
+    FxItem* third = new FxItem("Third");
+    database.AddObject(third);
+    EXPECT_EQ(database.LookupIdEntry(&FxItem::StaticClassDescriptor), third);
+    EXPECT_TRUE(database.EndBatch());
+    EXPECT_EQ(database.LookupIdEntry(&FxItem::StaticClassDescriptor), third);
 }
 
 TEST_F(ObjectDatabaseTest, IterationVisitsEveryManager)

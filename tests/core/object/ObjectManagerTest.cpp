@@ -16,7 +16,7 @@ struct ListenerCall
 {
     CoreObject* object;
     int event;
-    uint32_t userData;
+    void* userData;
     int count; // the object's reference count when told
 };
 
@@ -26,12 +26,12 @@ std::vector<ListenerCall>& Calls()
     return calls;
 }
 
-void Listen(CoreObject* object, int event, uint32_t userData)
+void Listen(CoreObject* object, int event, void* userData)
 {
     Calls().push_back(ListenerCall{object, event, userData, object->GetReferenceCount()});
 }
 
-void ListenToo(CoreObject*, int, uint32_t) {}
+void ListenToo(CoreObject*, int, void*) {}
 
 class ObjectManagerTest : public ::testing::Test
 {
@@ -87,7 +87,10 @@ TEST_F(ObjectManagerTest, BucketsAreSortedByClassHashAndExistWhileFilled)
     EXPECT_EQ(manager.GetChangeCount(), 3u);
 
     // Removing the only object of a class takes its bucket away; a second removal finds nothing and tells nobody.
-    ASSERT_TRUE(manager.AddListener(&Listen, 7));
+    // The listener's data comes back whole: a pointer to something of the listener's (here on the stack, far above
+    // what 32 bits can name).
+    int listenerState = 0;
+    ASSERT_TRUE(manager.AddListener(&Listen, &listenerState));
     CoreObject* plain = objects[2];
     plain->AddRef();
     EXPECT_TRUE(manager.RemoveObject(plain));
@@ -95,7 +98,7 @@ TEST_F(ObjectManagerTest, BucketsAreSortedByClassHashAndExistWhileFilled)
     EXPECT_EQ(manager.FindClassBucket(&FxPlain::StaticClassDescriptor), nullptr);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].event, 1);
-    EXPECT_EQ(Calls()[0].userData, 7u);
+    EXPECT_EQ(Calls()[0].userData, &listenerState);
     EXPECT_EQ(Calls()[0].count, 2); // told before the manager let go
     EXPECT_FALSE(manager.RemoveObject(plain));
     EXPECT_EQ(Calls().size(), 1u);
@@ -126,16 +129,19 @@ TEST_F(ObjectManagerTest, RemovalMovesTheLastObjectIntoTheGap)
 TEST_F(ObjectManagerTest, ListenersAndDuplicates)
 {
     ObjectManager manager;
-    EXPECT_TRUE(manager.AddListener(&Listen, 1));
-    EXPECT_FALSE(manager.AddListener(&Listen, 2)); // the function is what counts
-    EXPECT_TRUE(manager.AddListener(&ListenToo, 1));
+    int first = 0;
+    int second = 0;
+    EXPECT_TRUE(manager.AddListener(&Listen, &first));
+    EXPECT_FALSE(manager.AddListener(&Listen, &second)); // the function is what counts
+    EXPECT_TRUE(manager.AddListener(&ListenToo, &first));
     FxItem* item = new FxItem("A");
     manager.AddObject(item);
     manager.AddObject(item); // no duplicate check: listed twice
     EXPECT_EQ(item->GetReferenceCount(), 2);
     ASSERT_EQ(Calls().size(), 2u);
     EXPECT_EQ(Calls()[0].event, 0);
-    EXPECT_EQ(Calls()[0].count, 1); // told after the reference was taken
+    EXPECT_EQ(Calls()[0].userData, &first); // the refused registration changed nothing
+    EXPECT_EQ(Calls()[0].count, 1);         // told after the reference was taken
     EXPECT_EQ(Walk(manager, nullptr), (std::vector<std::string>{"A", "A"}));
     EXPECT_TRUE(manager.RemoveObject(item));
     EXPECT_TRUE(manager.RemoveObject(item));
@@ -172,7 +178,7 @@ TEST_F(ObjectManagerTest, IteratorFilters)
 TEST_F(ObjectManagerTest, RemoveAllKeepsEmptyBucketsForReuse)
 {
     ObjectManager manager;
-    ASSERT_TRUE(manager.AddListener(&Listen, 0));
+    ASSERT_TRUE(manager.AddListener(&Listen, nullptr));
     FxItem* kept = new FxItem("Kept");
     kept->AddRef();
     manager.AddObject(kept);

@@ -1,5 +1,6 @@
 #include "core/objectfile/BinaryObjectFile.h"
 
+#include "core/object/LiveObjectSet.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/objectfile/LoadProgress.h"
@@ -278,33 +279,106 @@ TEST_F(ObjectFileTest, AnEmptyFileLoadsAndCreatesNothing)
     EXPECT_EQ(loaded.GetCount(), 0);
 }
 
-TEST_F(ObjectFileTest, AnUnresolvedLocalReferenceFailsTheLoadButLaterOnesAreStillStored)
+TEST_F(ObjectFileTest, AnUnresolvedReferenceFailsTheLoadAndTakesBackEverythingItAdded)
 {
+    auto writeOne = [this](const char* file, const char* name, uint32_t identifier)
+    {
+        CoreFileWriter one;
+        CoreFileWriter::Record& record = one.AddRecord("OfAll");
+        record.SetHasIdentifiers(true);
+        record.AddEntry("General.Name", Code("STR "), kText);
+        record.AddObject(1)
+            .SetIdentifier(identifier, identifier, identifier, identifier)
+            .Set("General.Name", CoreFileValue::Text(name));
+        WriteCore(one, file);
+    };
+    // A resident object that the broken file finds through its identifier, and that must survive the failure.
+    writeOne("resident", "Resident", 7);
+    // A file that the broken one links to: loaded for it, and taken back with it.
+    writeOne("linked", "Linked", 8);
+
     CoreFileWriter writer;
     CoreFileWriter::Record& record = writer.AddRecord("OfAll");
+    record.SetHasIdentifiers(true);
     record.AddEntry("General.Name", Code("STR "), kText)
         .AddEntry("General.Target", kObjectReference, SizeWord(4, 4))
+        .AddEntry("General.Style", kResourceReference, SizeWord(4, 4))
         .AddEntry("General.Items", kObjectReferenceList, SizeWord(4, 4));
     // The list refers to an object of a later record: resolution waits for the whole file.
     record.AddObject(1)
+        .SetIdentifier(1, 2, 3, 4)
         .Set("General.Name", CoreFileValue::Text("Broken"))
         .Set("General.Target", CoreFileValue::References({CoreFileReference::Local(99)}))
+        .Set("General.Style", CoreFileValue::References({CoreFileReference::External("linked", "Linked")}))
         .Set("General.Items", CoreFileValue::References({CoreFileReference::Local(3), CoreFileReference::Local(1)}));
+    record.AddObject(2).SetIdentifier(7, 7, 7, 7).Set("General.Name", CoreFileValue::Text("ResidentAgain"));
     CoreFileWriter::Record& later = writer.AddRecord("OfAll");
     later.AddEntry("General.Name", Code("STR "), kText);
     later.AddObject(3).Set("General.Name", CoreFileValue::Text("Later"));
     WriteCore(writer, "broken");
 
-    EXPECT_FALSE(Load("broken"));
-    OfAll* broken = FindAll("Broken");
-    OfAll* laterObject = FindAll("Later");
-    ASSERT_NE(broken, nullptr);
-    ASSERT_NE(laterObject, nullptr);
-    EXPECT_EQ(broken->mTarget, nullptr);
-    ASSERT_EQ(broken->mItems.GetCount(), 2);
-    EXPECT_EQ(broken->mItems[0], laterObject);
-    EXPECT_EQ(broken->mItems[1], broken);
+    ObjectIdentifierTable identifiers;
+    ASSERT_TRUE(Load("resident", nullptr, &identifiers));
+    CoreObject* residentObject = FindAll("Resident");
+    int liveBefore = LiveObjectSet::GetCount();
+    OfLog().clear();
+    Array<CoreObject*> loaded;
+    Array<CoreObject*> existing;
+
+    EXPECT_FALSE(Load("broken", &loaded, &identifiers, &existing));
     EXPECT_TRUE(ReportsContain("names object 99"));
+    EXPECT_TRUE(ReportsContain("'objtest:broken.Core' is not loaded"));
+    // Nothing of the broken file, nor of the file it linked to, is left: not in the database, not in the lists, not
+    // in the identifier table, not alive (they held the only references to one another).
+    EXPECT_EQ(CountObjects(&CoreObject::StaticClassDescriptor), 1);
+    EXPECT_EQ(FindAll("Resident"), residentObject);
+    EXPECT_EQ(loaded.GetCount(), 0);
+    EXPECT_EQ(existing.GetCount(), 0);
+    EXPECT_EQ(identifiers.GetCount(), 1);
+    EXPECT_EQ(LiveObjectSet::GetCount(), liveBefore);
+    EXPECT_EQ(residentObject->GetReferenceCount(), 1) << "the database's alone";
+    // The linked file was read for the broken one; nobody got MsgPostLoad from the failed load.
+    EXPECT_EQ(std::count(OfLog().begin(), OfLog().end(), "read Linked flags 0"), 1);
+    EXPECT_EQ(std::count(OfLog().begin(), OfLog().end(), "postload Broken"), 0);
+
+    // The files load once the link is mended; the linked file's objects go to the caller too.
+    ReportCapture::Reports().clear();
+    record.AddObject(99).SetIdentifier(9, 9, 9, 9).Set("General.Name", CoreFileValue::Text("Mended"));
+    WriteCore(writer, "broken");
+    ASSERT_TRUE(Load("broken", &loaded, &identifiers, &existing));
+    EXPECT_EQ(loaded.GetCount(), 4) << "Linked, Broken, Mended, Later";
+    EXPECT_EQ(existing.GetCount(), 1);
+    OfAll* broken = FindAll("Broken");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->mTarget, FindAll("Mended"));
+    EXPECT_EQ(broken->mStyle, FindAll("Linked"));
+    ReleaseAll(loaded);
+    ReleaseAll(existing);
+}
+
+TEST(ReferenceFixups, LocalResolutionGoesOnPastAMissingObject)
+{
+    WorldStateGuard world;
+    OfAll* target = new OfAll();
+    target->AddRef();
+    ReferenceFixups fixups;
+    fixups.MapIndex(1, target);
+    fixups.MapIndex(1, nullptr); // an index mapped already keeps its first object
+    void* missing = &fixups;
+    void* found = nullptr;
+    LocalReferenceFixup fixup;
+    fixup.mFileIndex = 99;
+    fixup.mDestination = &missing;
+    fixups.AddLocal(fixup);
+    fixup.mFileIndex = 1;
+    fixup.mDestination = &found;
+    fixups.AddLocal(fixup);
+
+    EXPECT_FALSE(fixups.ResolveLocal());
+    EXPECT_EQ(missing, &fixups) << "a reference to nothing leaves its destination as it was";
+    EXPECT_EQ(found, target);
+    EXPECT_TRUE(fixups.GetLocalFixups().IsEmpty());
+    target->Release();
 }
 
 TEST_F(ObjectFileTest, ExternalFilesLoadOncePerLoadAndTheirObjectsAreFlagged)
@@ -360,8 +434,10 @@ TEST_F(ObjectFileTest, ExternalFilesLoadOncePerLoadAndTheirObjectsAreFlagged)
         .AddObject(1)
         .Set("General.Name", CoreFileValue::Text("Somebody"));
     WriteCore(third, "levels/third");
+    OfLog().clear();
     EXPECT_FALSE(Load("levels/seeker"));
-    EXPECT_EQ(CountObjects(&OfAll::StaticClassDescriptor), 5) << "the third file once, and the seeker";
+    EXPECT_EQ(std::count(OfLog().begin(), OfLog().end(), "read Somebody flags 0"), 1) << "the third file once";
+    EXPECT_EQ(CountObjects(&OfAll::StaticClassDescriptor), 3) << "the seeker and the third file leave again";
     EXPECT_TRUE(ReportsContain("Error resolving external link."));
 }
 
@@ -379,8 +455,10 @@ TEST_F(ObjectFileTest, FilesLinkingToEachOtherDoNotLoadEachOtherForEver)
                  CoreFileValue::References({CoreFileReference::External(name[1] == 'i' ? "pong" : "ping", "None")}));
         WriteCore(writer, name);
     }
+    // Each link back fails, so both loads fail and take their objects back.
     EXPECT_FALSE(Load("ping"));
-    EXPECT_EQ(CountObjects(&OfAll::StaticClassDescriptor), 2);
+    EXPECT_TRUE(ReportsContain("'objtest:ping.Core' is being read already"));
+    EXPECT_EQ(CountObjects(&OfAll::StaticClassDescriptor), 0);
 }
 
 TEST_F(ObjectFileTest, IdentifiersMakeASecondLoadFindTheFirstLoadsObjects)
