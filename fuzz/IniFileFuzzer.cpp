@@ -3,6 +3,7 @@
 #include "base/files/FileSystem.h"
 #include "base/files/IniFile.h"
 #include "base/system/ConsoleSystem.h"
+#include "fuzz/FuzzHeapLeaks.h"
 #include "tests/support/MemoryFileDevice.h"
 
 #include <cstdint>
@@ -18,6 +19,14 @@ int Quiet(const char*, const char*, int, int, int)
     return 0;
 }
 
+void Check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
+}
+
 MemoryFileDevice* gDevice = nullptr;
 
 void Setup()
@@ -26,15 +35,7 @@ void Setup()
     gSystem->mReportToMessageBox = 1;
     gSystem->mMessageFunction = Quiet;
     gDevice = new MemoryFileDevice("mem:");
-    FileSystem::Mount("mem:", gDevice, false);
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
+    Check(FileSystem::Mount("mem:", gDevice, false));
 }
 
 std::string Text(const String& text)
@@ -62,14 +63,8 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int RunInput(const uint8_t* data, size_t size)
 {
-    if (!gDevice)
-    {
-        Setup();
-    }
     gDevice->SetFile("in.ini", std::string(reinterpret_cast<const char*>(data), size));
     IniFile ini;
     if (!ini.Load("mem:in.ini"))
@@ -137,4 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(again.Load("mem:out.ini"));
     Check(Lines(again) == Lines(ini));
     return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!gDevice)
+    {
+        Setup();
+    }
+    return RunCheckingHeapLeaks([&] { return RunInput(data, size); });
 }
