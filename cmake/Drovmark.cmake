@@ -69,6 +69,10 @@ function(drovmark_test name)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     drovmark_program(${name} DEPENDS ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE DROVMARK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    # Test programs on the engine's heap check every test for blocks it left there (tests/support/HeapLeakListener.h).
+    if("test_support" IN_LIST ARG_DEPENDS)
+        target_link_options(${name} PRIVATE "LINKER:--undefined=DrovmarkLinkHeapLeakListener")
+    endif()
     # Tests are named and labelled after their folder (tests/host/gs -> host_gs.Suite.Test, label host_gs).
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" label "${folder}")

@@ -5,6 +5,7 @@
 #include "base/files/File.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
+#include "fuzz/FuzzHeapLeaks.h"
 #include "tests/support/MemoryFileDevice.h"
 
 #include <cstdint>
@@ -18,6 +19,14 @@ namespace
 int Quiet(const char*, const char*, int, int, int)
 {
     return 0;
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
 }
 
 MemoryFileDevice* gDisc = nullptr;
@@ -35,27 +44,13 @@ void Setup()
     gSystem->mReportToMessageBox = 1;
     gSystem->mMessageFunction = Quiet;
     gDisc = new MemoryFileDevice("cdrom0:");
-    FileSystem::Mount("cdrom0:", gDisc, false);
+    Check(FileSystem::Mount("cdrom0:", gDisc, false));
     gDisc->SetFile("FILES01.DAT", PartFile(1));
     gDisc->SetFile("FILES02.DAT", PartFile(2));
 }
 
-void Check(bool condition)
+int RunInput(const uint8_t* data, size_t size)
 {
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (!gDisc)
-    {
-        Setup();
-    }
     std::string archive(reinterpret_cast<const char*>(data), size);
     gDisc->SetFile("FILES.DAT", archive);
     ArchiveDevice* device = new ArchiveDevice("cdrom0:FILES.DAT", "appdir:");
@@ -72,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Taken: every member lies inside its part file and reads back as the bytes there.
-    FileSystem::Mount("appdir:", device, true);
+    Check(FileSystem::Mount("appdir:", device, true));
     for (int i = 0; i < device->GetEntryCount(); ++i)
     {
         const ArchiveEntry& entry = device->GetEntry(i);
@@ -115,4 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FileSystem::Unmount("appdir:");
     device->Release();
     return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!gDisc)
+    {
+        Setup();
+    }
+    return RunCheckingHeapLeaks([&] { return RunInput(data, size); });
 }

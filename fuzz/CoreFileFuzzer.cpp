@@ -16,6 +16,7 @@
 #include "core/streaming/Resource.h"
 #include "core/streaming/ResourceLocator.h"
 #include "core/world/WorldNode.h"
+#include "fuzz/FuzzHeapLeaks.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileWriter.h"
 
@@ -190,7 +191,10 @@ void Setup()
     gSystem->mReportToMessageBox = 1;
     gSystem->mMessageFunction = Quiet;
     gDevice = new MemoryFileDevice("fuzz:");
-    FileSystem::Mount("fuzz:", gDevice, false);
+    if (!FileSystem::Mount("fuzz:", gDevice, false))
+    {
+        std::abort();
+    }
     gDevice->SetFile("other.core", MakeOtherFile());
     ResourceLocator::GetGlobal().SetCacheRoot("fuzz:");
     ClassRegistry::RegisterClass(&FuzzNode::StaticClassDescriptor);
@@ -206,14 +210,8 @@ void Setup()
         });
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int RunInput(const uint8_t* data, size_t size)
 {
-    if (gDevice == nullptr)
-    {
-        Setup();
-    }
     gDevice->SetFile("level.core", std::string(reinterpret_cast<const char*>(data), size));
     ObjectDatabase* database = new ObjectDatabase();
     gGlobalContext.mDatabase = database;
@@ -241,4 +239,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gInLoad = false;
 
     return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (gDevice == nullptr)
+    {
+        Setup();
+    }
+    return RunCheckingHeapLeaks([&] { return RunInput(data, size); });
 }

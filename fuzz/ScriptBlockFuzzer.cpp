@@ -6,6 +6,7 @@
 #include "base/files/MemoryBufferStream.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/script/ScriptContext.h"
+#include "fuzz/FuzzHeapLeaks.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,18 +18,9 @@ int Quiet(const char*, const char*, int, int, int)
 {
     return 0;
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int RunInput(const uint8_t* data, size_t size)
 {
-    static bool ready = false;
-    if (!ready)
-    {
-        CreateSystem();
-        gSystem->mReportToMessageBox = 1;
-        gSystem->mMessageFunction = Quiet;
-        ready = true;
-    }
     if (size > 0x100000)
     {
         return 0;
@@ -46,4 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::free(block);
     return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = false;
+    if (!ready)
+    {
+        CreateSystem();
+        gSystem->mReportToMessageBox = 1;
+        gSystem->mMessageFunction = Quiet;
+        ready = true;
+    }
+    return RunCheckingHeapLeaks([&] { return RunInput(data, size); });
 }

@@ -9,6 +9,7 @@
 #include "core/object/CheckpointStream.h"
 #include "core/script/CoreScript.h"
 #include "core/script/ScriptGlobals.h"
+#include "fuzz/FuzzHeapLeaks.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,19 +24,12 @@ int Quiet(const char*, const char*, int, int, int)
 {
     return 0;
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+CoreScript* gScript = nullptr;
+
+int RunInput(const uint8_t* data, size_t size)
 {
-    static CoreScript* script = nullptr;
-    if (script == nullptr)
-    {
-        CreateSystem();
-        gSystem->mReportToMessageBox = 1;
-        gSystem->mMessageFunction = Quiet;
-        script = new CoreScript();
-        script->AddRef();
-    }
+    CoreScript* script = gScript;
     if (size < 2 || size > kLargestInput)
     {
         return 0;
@@ -70,4 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (gScript == nullptr)
+    {
+        CreateSystem();
+        gSystem->mReportToMessageBox = 1;
+        gSystem->mMessageFunction = Quiet;
+        gScript = new CoreScript();
+        gScript->AddRef();
+    }
+    return RunCheckingHeapLeaks([&] { return RunInput(data, size); });
 }

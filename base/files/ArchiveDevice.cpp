@@ -80,8 +80,8 @@ void ArchiveDevice::Shutdown()
     mPartLengths.Clear(false);
     mArchivePath.Clear();
     mName.Clear();
-    mEntries.Clear(false);
-    mDirectory.Clear(false);
+    mEntries.reset();
+    mDirectory.reset();
     mNameBuffer.Clear(false);
     mEntryCount = 0;
     mMaxNameLength = 0;
@@ -174,13 +174,27 @@ bool ArchiveDevice::ReadDirectory(uint32_t directorySize, uint32_t entryCount)
         return Refuse("its directory of %u bytes is too large", directorySize);
     }
 
+    // Both sizes come from the header: what the heap cannot give refuses the archive rather than ending the program.
+    mDirectory.reset(static_cast<char*>(Heap::TryAllocate(directorySize)));
+    if (!mDirectory)
+    {
+        return Refuse("its directory of %u bytes is more than the heap can give (%zu bytes at most)", directorySize,
+                      Heap::GetLargestFreeBlock());
+    }
+    size_t entryBytes = size_t(entryCount) * sizeof(ArchiveEntry);
+    mEntries.reset(static_cast<ArchiveEntry*>(Heap::TryAllocate(entryBytes)));
+    if (!mEntries)
+    {
+        return Refuse("its %u entries need %zu bytes, more than the heap can give (%zu bytes at most)", entryCount,
+                      entryBytes, Heap::GetLargestFreeBlock());
+    }
+
     FileHandle handle = mPartHandles[0];
     uint64_t position = 0;
     FileResult result = mInner->Seek(handle, kHeaderSize, position);
     if (result == FileResult::Ok && directorySize > 0)
     {
-        mDirectory.SetCount(int(directorySize));
-        result = mInner->Read(handle, mDirectory.GetData(), directorySize);
+        result = mInner->Read(handle, mDirectory.get(), directorySize);
     }
     if (result != FileResult::Ok)
     {
@@ -188,27 +202,26 @@ bool ArchiveDevice::ReadDirectory(uint32_t directorySize, uint32_t entryCount)
     }
 
     mEntryCount = int(entryCount);
-    mEntries.SetCount(mEntryCount);
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(mDirectory.GetData());
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(mDirectory.get());
     for (int i = 0; i < mEntryCount; ++i)
     {
         const uint8_t* record = bytes + size_t(i) * kEntrySize;
-        ArchiveEntry& entry = mEntries[i];
+        ArchiveEntry& entry = *new (&mEntries[i]) ArchiveEntry;
         entry.mSize = GetU32(record);
         entry.mOffset = GetU32(record + 4);
         uint32_t nameOffset = GetU32(record + 8);
         // A single-part archive leaves the part byte unused.
         entry.mPart = mPartCount >= 2 ? record[12] : 0;
-        const char* end = nameOffset < directorySize
-                              ? static_cast<const char*>(
-                                    std::memchr(mDirectory.GetData() + nameOffset, 0, directorySize - nameOffset))
-                              : nullptr;
+        const char* end =
+            nameOffset < directorySize
+                ? static_cast<const char*>(std::memchr(mDirectory.get() + nameOffset, 0, directorySize - nameOffset))
+                : nullptr;
         if (!end)
         {
             return Refuse("the name of entry %d (at %u) does not end inside its directory of %u bytes", i, nameOffset,
                           directorySize);
         }
-        entry.mName = mDirectory.GetData() + nameOffset;
+        entry.mName = mDirectory.get() + nameOffset;
         int nameLength = int(end - entry.mName);
         if (nameLength > mMaxNameLength)
         {

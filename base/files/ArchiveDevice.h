@@ -4,8 +4,11 @@
 #include "base/containers/PathString.h"
 #include "base/files/FileDevice.h"
 #include "base/files/FileHandleTable.h"
+#include "base/system/Assert.h"
+#include "base/system/Heap.h"
 
 #include <cstdint>
+#include <memory>
 
 // One open member of an archive.
 struct ArchiveFile
@@ -36,8 +39,9 @@ struct ArchiveEntry
 //
 // The directory comes from the disc, so it is checked before it is used: every name must end inside the directory,
 // every part index must name a part file, every member must lie inside its part file, the entries must fit the
-// directory and the directory the archive, and the names must be sorted. An archive that fails any of this is refused
-// with a report and the device serves nothing.
+// directory and the directory the archive, and the names must be sorted. The archive holds its members too, so a
+// directory that fits it may still be more than the heap can hold: its memory is asked for in a way that may fail.
+// An archive that fails any of this is refused with a report and the device serves nothing.
 //
 // The archive is read-only and has no directories of its own: writes, changes and listings refuse.
 class ArchiveDevice : public FileDevice
@@ -83,7 +87,11 @@ public:
     FileDevice* GetInner() const { return mInner; }
     int GetPartCount() const { return mPartHandles.GetCount(); }
     int GetEntryCount() const { return mEntryCount; }
-    const ArchiveEntry& GetEntry(int index) const { return mEntries[index]; }
+    const ArchiveEntry& GetEntry(int index) const
+    {
+        DROVMARK_ASSERT(index >= 0 && index < mEntryCount);
+        return mEntries[index];
+    }
     // Where the inner device was last sought to; the copy of a member nearest after it is opened.
     uint64_t GetInnerPosition() const { return mInnerPosition; }
 
@@ -110,9 +118,9 @@ private:
     uint64_t mInnerPosition = 0;
     uint8_t mPartCount = 0;
     int mEntryCount = 0;
-    Array<ArchiveEntry> mEntries;
+    std::unique_ptr<ArchiveEntry[], HeapBlockDeleter> mEntries;
     // The directory as read: entries, then names.
-    Array<char> mDirectory;
+    std::unique_ptr<char[], HeapBlockDeleter> mDirectory;
     int mMaxNameLength = 0;
     Array<char> mNameBuffer;
     FileHandleTable<ArchiveFile> mFiles{"ArchiveDevice"};

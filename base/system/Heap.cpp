@@ -6,14 +6,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mimalloc.h>
-#include <thread>
+#include <mutex>
 
 #if defined(DROVMARK_SANITIZE)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) static_cast<void>(0)
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) static_cast<void>(0)
 #endif
 
 namespace
@@ -33,8 +37,10 @@ std::atomic<bool> gArenaCreated{false};
 // The main program is single-threaded: the thread that made the arena (the one that ran static initialisation)
 // allocates in it. The host's own threads (the I/O processor, graphics workers) allocate in an arena of their own,
 // so that none of them takes a 32 MiB segment of guest memory. Their blocks have no guest address; any thread may
-// free either kind.
-std::atomic<std::thread::id> gArenaThread{};
+// free either kind. The thread that makes the arena marks itself; the mark is constant-initialised, so that static
+// initialisation of this file cannot reset it after another file's made the arena (a std::thread::id held here was
+// reset so, and the main program's thread then looked like a host thread).
+constinit thread_local bool tMadeTheArena = false;
 // Sum of the usable sizes of the live blocks as mimalloc hands them out; mimalloc keeps no count per arena.
 std::atomic<size_t> gUsedBytes{0};
 
@@ -91,7 +97,7 @@ Arena ReserveArena(size_t size)
 Arena CreateArena()
 {
     gArenaCreated.store(true);
-    gArenaThread.store(std::this_thread::get_id());
+    tMadeTheArena = true;
     size_t size = gRequestedArenaSize.load();
     if (size == 0)
     {
@@ -127,6 +133,13 @@ bool InArena(const Arena& arena, const void* pointer)
 
 thread_local mi_heap_t* tHeap = nullptr;
 
+// The arena the calling thread allocates in.
+const Arena& GetThreadArena()
+{
+    const Arena& arena = GetArena();
+    return tMadeTheArena ? arena : GetHostArena();
+}
+
 mi_heap_t* GetThreadHeap()
 {
     mi_heap_t* heap = tHeap;
@@ -134,9 +147,9 @@ mi_heap_t* GetThreadHeap()
     {
         return heap;
     }
-    const Arena& arena = GetArena();
-    bool guest = std::this_thread::get_id() == gArenaThread.load();
-    heap = mi_heap_new_in_arena(guest ? arena.mId : GetHostArena().mId);
+    const Arena& arena = GetThreadArena();
+    bool guest = &arena == &GetArena();
+    heap = mi_heap_new_in_arena(arena.mId);
     if (!heap)
     {
         HostReport("Heap: cannot create a heap in the %s arena", guest ? "guest" : "host");
@@ -146,16 +159,33 @@ mi_heap_t* GetThreadHeap()
     return heap;
 }
 
+// What a report of a request that could not be met says about the heap; formatted on the stack, since the heap has
+// nothing left to give.
+struct ShortageText
+{
+    char mText[256];
+};
+
+ShortageText DescribeShortage(size_t size)
+{
+    ShortageText text;
+    std::snprintf(
+        text.mText, sizeof(text.mText),
+        "out of memory: %zu bytes asked for; the largest free block has %zu bytes, and %zu of the arena's %zu "
+        "bytes are in use",
+        size, Heap::GetLargestFreeBlock(), Heap::GetUsedMemory(), Heap::GetArenaSize());
+    return text;
+}
+
 int DefaultOutOfMemoryHandler(size_t size)
 {
-    HostReport("Heap: out of memory: %zu bytes asked for, %zu bytes free", size, Heap::GetFreeMemory());
+    HostReport("Heap: %s", DescribeShortage(size).mText);
     return 1;
 }
 
 int DefaultAllocationFailureHandler(size_t size)
 {
-    HostReport("Heap: allocation of %zu bytes failed; the program ends", size);
-    HostExitProcess(1);
+    Heap::EndOutOfMemory("Heap", size);
 }
 
 std::atomic<HeapFailureHandler> gOutOfMemoryHandler{DefaultOutOfMemoryHandler};
@@ -180,6 +210,7 @@ bool IsPowerOfTwo(size_t value)
 void* RawAllocate(size_t size, size_t alignment)
 {
     void* raw = mi_heap_malloc_aligned(GetThreadHeap(), size, alignment);
+
     if (raw && Heap::Contains(raw))
     {
         gUsedBytes.fetch_add(mi_usable_size(raw), std::memory_order_relaxed);
@@ -206,82 +237,167 @@ bool CheckBlock(const void* block, const char* operation)
     return false;
 }
 
-#if defined(DROVMARK_SANITIZE)
-// Block layout: [front red zone, ending in the header][the caller's bytes][back red zone, at least kRedZone bytes up to
-// the end of the raw block]. All but the caller's bytes are poisoned. The header sits right before the caller's bytes,
-// where it is found for any alignment, and clear of the raw block's first word, which mimalloc uses once it is free.
-constexpr size_t kRedZone = 32;
+#if defined(DROVMARK_SANITIZE) || defined(DROVMARK_FUZZ)
+// Block layout: [front red zone, ending in the header][the caller's bytes][back red zone, at least kBackRedZone bytes
+// up to the end of the raw block]. In the sanitizer build all but the caller's bytes are poisoned. The header sits
+// right before the caller's bytes, where it is found for any alignment, and clear of the raw block's first word, which
+// mimalloc uses once it is free.
 constexpr uint32_t kLiveMagic = 0x4C697665;
 constexpr uint32_t kFreedMagic = 0x46726565;
 // Freed blocks larger than this are unpoisoned: mimalloc gives each its own run of segments, and the header of a
 // later segment may start inside it and be written by mimalloc through the (checked) C library functions.
 constexpr size_t kLargestPoisonedFreeBlock = size_t(8) << 20;
 
+// Live blocks are linked in the order they were handed out, so that the ones made since a mark are found from the
+// end without walking the rest.
 struct BlockHeader
 {
     size_t mSize;
+    uint64_t mSerial;
+    BlockHeader* mPrevious;
+    BlockHeader* mNext;
     uint32_t mFront;
     uint32_t mMagic;
 };
-static_assert(sizeof(BlockHeader) + sizeof(void*) <= kRedZone);
+constexpr size_t kFrontRedZone = 48;
+constexpr size_t kBackRedZone = 32;
+static_assert(sizeof(BlockHeader) + sizeof(void*) <= kFrontRedZone && kFrontRedZone % kMinAlignment == 0);
 
-// The header lies in the poisoned front red zone.
-__attribute__((no_sanitize("address"))) BlockHeader ReadHeader(const void* block)
+// The list's anchor: the oldest live block follows it, the newest precedes it. Any thread may free, so the list, the
+// count and the numbering are under one lock.
+constinit BlockHeader gLiveBlocks{0, 0, &gLiveBlocks, &gLiveBlocks, 0, 0};
+constinit std::mutex gLiveBlocksLock;
+size_t gLiveBlockCount = 0;
+uint64_t gNextSerial = 1;
+
+BlockHeader* HeaderOf(const void* block)
 {
-    const BlockHeader* header = static_cast<const BlockHeader*>(block) - 1;
-    BlockHeader copy;
-    copy.mSize = header->mSize;
-    copy.mFront = header->mFront;
-    copy.mMagic = header->mMagic;
-    return copy;
+    return const_cast<BlockHeader*>(static_cast<const BlockHeader*>(block)) - 1;
 }
 
-__attribute__((no_sanitize("address"))) void WriteHeader(void* block, const BlockHeader& value)
+const void* BlockOf(const BlockHeader* header)
 {
-    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
-    header->mSize = value.mSize;
-    header->mFront = value.mFront;
-    header->mMagic = value.mMagic;
+    return header + 1;
+}
+
+// Headers lie in the poisoned front red zones.
+__attribute__((no_sanitize("address"))) void LinkBlock(BlockHeader* header, size_t size, uint32_t front)
+{
+    std::lock_guard<std::mutex> lock(gLiveBlocksLock);
+    header->mSize = size;
+    header->mSerial = gNextSerial++;
+    header->mFront = front;
+    header->mMagic = kLiveMagic;
+    header->mNext = &gLiveBlocks;
+    header->mPrevious = gLiveBlocks.mPrevious;
+    gLiveBlocks.mPrevious->mNext = header;
+    gLiveBlocks.mPrevious = header;
+    ++gLiveBlockCount;
+}
+
+__attribute__((no_sanitize("address"))) void UnlinkBlock(BlockHeader* header)
+{
+    std::lock_guard<std::mutex> lock(gLiveBlocksLock);
+    header->mMagic = kFreedMagic;
+    header->mPrevious->mNext = header->mNext;
+    header->mNext->mPrevious = header->mPrevious;
+    header->mPrevious = nullptr;
+    header->mNext = nullptr;
+    --gLiveBlockCount;
+}
+
+__attribute__((no_sanitize("address"))) uint32_t ReadMagic(const BlockHeader* header)
+{
+    return header->mMagic;
+}
+
+__attribute__((no_sanitize("address"))) size_t ReadSize(const BlockHeader* header)
+{
+    return header->mSize;
+}
+
+__attribute__((no_sanitize("address"))) uint32_t ReadFront(const BlockHeader* header)
+{
+    return header->mFront;
 }
 
 // Returns the header of a live block, or ends the program the way the sanitizer would on a bad free.
-BlockHeader LiveHeader(const void* block, const char* operation)
+BlockHeader* LiveHeader(const void* block, const char* operation)
 {
-    BlockHeader header = ReadHeader(block);
-    if (header.mMagic != kLiveMagic)
+    BlockHeader* header = HeaderOf(block);
+    uint32_t magic = ReadMagic(header);
+    if (magic != kLiveMagic)
     {
         HostReport("Heap::%s: %p is not a live heap block (%s)", operation, block,
-                   header.mMagic == kFreedMagic ? "freed before" : "no block header");
+                   magic == kFreedMagic ? "freed before" : "no block header");
         std::abort();
     }
     return header;
 }
 
+size_t AlignUp(size_t value, size_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+
+// For a raw block larger than kLargestPoisonedFreeBlock mimalloc sets up segments of its own, and for one larger than
+// a segment the segment's own records run past its first 64 KiB, over memory where smaller blocks of an earlier
+// segment may have lain, poisoned since their release; mimalloc clears them through the C library, which the sanitizer
+// checks. So before such a request the guest arena is unpoisoned, but for the red zones of its live blocks: blocks
+// released before it lose their poison, and a use after their release goes unseen. Such requests are rare (an
+// archive's directory, the trials of GetLargestFreeBlock); the host's threads make none and are left alone.
+__attribute__((no_sanitize("address"))) void PrepareForLargeRequest(size_t rawSize)
+{
+#if defined(DROVMARK_SANITIZE)
+    const Arena& arena = GetArena();
+    if (rawSize <= kLargestPoisonedFreeBlock || &GetThreadArena() != &arena)
+    {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(gLiveBlocksLock);
+    ASAN_UNPOISON_MEMORY_REGION(arena.mStart, arena.mSize);
+    for (BlockHeader* header = gLiveBlocks.mNext; header != &gLiveBlocks; header = header->mNext)
+    {
+        auto* block = reinterpret_cast<uint8_t*>(header + 1);
+        if (!InArena(arena, block))
+        {
+            continue;
+        }
+        uint8_t* raw = block - header->mFront;
+        ASAN_POISON_MEMORY_REGION(raw, header->mFront);
+        ASAN_POISON_MEMORY_REGION(block + header->mSize, mi_usable_size(raw) - header->mFront - header->mSize);
+    }
+#else
+    static_cast<void>(rawSize);
+#endif
+}
+
 void* AllocateBlock(size_t size, size_t alignment)
 {
-    size_t front = std::max(kRedZone, alignment);
-    if (size > SIZE_MAX - front - kRedZone)
+    size_t front = AlignUp(kFrontRedZone, alignment);
+    if (size > SIZE_MAX - front - kBackRedZone)
     {
         return nullptr;
     }
-    auto* raw = static_cast<uint8_t*>(RawAllocate(front + size + kRedZone, alignment));
+    PrepareForLargeRequest(front + size + kBackRedZone);
+    auto* raw = static_cast<uint8_t*>(RawAllocate(front + size + kBackRedZone, alignment));
     if (!raw)
     {
         return nullptr;
     }
     uint8_t* block = raw + front;
     ASAN_POISON_MEMORY_REGION(raw, mi_usable_size(raw));
-    WriteHeader(block, BlockHeader{size, uint32_t(front), kLiveMagic});
+    LinkBlock(HeaderOf(block), size, uint32_t(front));
     ASAN_UNPOISON_MEMORY_REGION(block, size);
     return block;
 }
 
 void FreeBlock(void* block)
 {
-    BlockHeader header = LiveHeader(block, "Free");
-    uint8_t* raw = static_cast<uint8_t*>(block) - header.mFront;
-    header.mMagic = kFreedMagic;
-    WriteHeader(block, header);
+    BlockHeader* header = LiveHeader(block, "Free");
+    size_t size = ReadSize(header);
+    uint8_t* raw = static_cast<uint8_t*>(block) - ReadFront(header);
+    UnlinkBlock(header);
     size_t rawSize = mi_usable_size(raw);
     if (rawSize > kLargestPoisonedFreeBlock)
     {
@@ -289,19 +405,19 @@ void FreeBlock(void* block)
     }
     else
     {
-        ASAN_POISON_MEMORY_REGION(block, header.mSize);
+        ASAN_POISON_MEMORY_REGION(block, size);
     }
     RawFree(raw);
 }
 
 size_t BlockSize(const void* block)
 {
-    return LiveHeader(block, "GetUsableSize").mSize;
+    return ReadSize(LiveHeader(block, "GetUsableSize"));
 }
 
 void* ReallocateBlock(void* block, size_t size)
 {
-    size_t oldSize = LiveHeader(block, "Reallocate").mSize;
+    size_t oldSize = ReadSize(LiveHeader(block, "Reallocate"));
     void* fresh = AllocateBlock(size, kMinAlignment);
     if (fresh)
     {
@@ -309,6 +425,45 @@ void* ReallocateBlock(void* block, size_t size)
         FreeBlock(block);
     }
     return fresh;
+}
+
+// What the caller can use of a raw block of that size.
+size_t UsableOfRaw(size_t rawSize)
+{
+    size_t overhead = kFrontRedZone + kBackRedZone;
+    return rawSize > overhead ? rawSize - overhead : 0;
+}
+
+size_t CountLiveBlocks()
+{
+    std::lock_guard<std::mutex> lock(gLiveBlocksLock);
+    return gLiveBlockCount;
+}
+
+uint64_t PeekNextSerial()
+{
+    std::lock_guard<std::mutex> lock(gLiveBlocksLock);
+    return gNextSerial;
+}
+
+__attribute__((no_sanitize("address"))) size_t ListLiveBlocksSince(uint64_t serial, Heap::BlockRecord* records,
+                                                                   size_t capacity)
+{
+    std::lock_guard<std::mutex> lock(gLiveBlocksLock);
+    // Ends as the oldest block numbered serial or later, or as the anchor when there is none.
+    const BlockHeader* first = &gLiveBlocks;
+    size_t count = 0;
+    while (first->mPrevious != &gLiveBlocks && first->mPrevious->mSerial >= serial)
+    {
+        first = first->mPrevious;
+        ++count;
+    }
+    size_t copied = 0;
+    for (const BlockHeader* header = first; header != &gLiveBlocks && copied < capacity; header = header->mNext)
+    {
+        records[copied++] = Heap::BlockRecord{BlockOf(header), header->mSize, header->mSerial};
+    }
+    return count;
 }
 #else
 void* AllocateBlock(size_t size, size_t alignment)
@@ -338,7 +493,32 @@ void* ReallocateBlock(void* block, size_t size)
     }
     return fresh;
 }
+
+void PrepareForLargeRequest(size_t) {}
+
+size_t UsableOfRaw(size_t rawSize)
+{
+    return rawSize;
+}
+
+size_t CountLiveBlocks()
+{
+    return 0;
+}
+
+uint64_t PeekNextSerial()
+{
+    return 0;
+}
+
+size_t ListLiveBlocksSince(uint64_t, Heap::BlockRecord*, size_t)
+{
+    return 0;
+}
 #endif
+
+// Sizes found by trying are exact to this many bytes.
+constexpr size_t kProbeStep = kMinAlignment;
 } // namespace
 
 HeapFailureHandler SetOutOfMemoryHandler(HeapFailureHandler handler)
@@ -354,6 +534,11 @@ HeapFailureHandler SetAllocationFailureHandler(HeapFailureHandler handler)
 void* Heap::Allocate(size_t size)
 {
     return AllocateAligned(size, kMinAlignment);
+}
+
+void* Heap::TryAllocate(size_t size)
+{
+    return AllocateBlock(size, kMinAlignment);
 }
 
 void* Heap::AllocateAligned(size_t size, size_t alignment)
@@ -401,8 +586,63 @@ size_t Heap::GetUsableSize(const void* block)
 size_t Heap::GetFreeMemory()
 {
     size_t size = GetArena().mSize;
-    size_t used = gUsedBytes.load(std::memory_order_relaxed);
+    size_t used = GetUsedMemory();
     return used < size ? size - used : 0;
+}
+
+size_t Heap::GetUsedMemory()
+{
+    return gUsedBytes.load(std::memory_order_relaxed);
+}
+
+size_t Heap::GetLargestFreeBlock()
+{
+    // Raw blocks straight from mimalloc: nothing is counted, poisoned or linked, and each goes back at once. Between
+    // the bounds: low can be had (nothing can), high cannot (no block is larger than its arena).
+    mi_heap_t* heap = GetThreadHeap();
+    size_t low = 0;
+    size_t high = GetThreadArena().mSize + 1;
+    PrepareForLargeRequest(high);
+    while (high - low > kProbeStep)
+    {
+        size_t middle = low + (high - low) / 2;
+        void* raw = mi_heap_malloc_aligned(heap, middle, kMinAlignment);
+        if (raw)
+        {
+            mi_free(raw);
+            low = middle;
+        }
+        else
+        {
+            high = middle;
+        }
+    }
+    return UsableOfRaw(low);
+}
+
+void Heap::EndOutOfMemory(const char* requester, size_t size)
+{
+    HostReportToStandardError("%s: %s; the program ends", requester, DescribeShortage(size).mText);
+#if defined(DROVMARK_FUZZ)
+    std::abort();
+#else
+    HostExitProcess(1);
+#endif
+}
+
+size_t Heap::GetLiveBlockCount()
+{
+    return CountLiveBlocks();
+}
+
+uint64_t Heap::GetNextBlockSerial()
+{
+    return PeekNextSerial();
+}
+
+size_t Heap::GetLiveBlocksSince(uint64_t serial, BlockRecord* records, size_t capacity)
+{
+    return ListLiveBlocksSince(serial, records, capacity);
 }
 
 bool Heap::SetArenaSize(size_t bytes)

@@ -16,9 +16,9 @@
 // library's heap.
 
 // Called when a request cannot be met, with the size asked for. Two of them run in turn: the out-of-memory handler
-// first (the default reports the failure and returns 1); a handler that returns 0 makes the request return null at
-// once. Otherwise the allocation-failure handler runs (the default ends the program with status 1); should a
-// replacement return, the request returns null.
+// first (the default reports the failure and the heap's state through the host's report sink and returns 1); a
+// handler that returns 0 makes the request return null at once. Otherwise the allocation-failure handler runs (the
+// default ends the program through Heap::EndOutOfMemory); should a replacement return, the request returns null.
 using HeapFailureHandler = int (*)(size_t size);
 
 // Each installs a handler (null restores the default) and returns the previous one.
@@ -34,6 +34,9 @@ public:
     static constexpr size_t kDefaultArenaSize = size_t(224) << 20;
 
     [[nodiscard]] static void* Allocate(size_t size);
+    // For sizes that come from outside (a count in a file's header): null when the request cannot be met, without
+    // the failure handlers, so that nothing is reported and the program goes on; the caller refuses what needed it.
+    [[nodiscard]] static void* TryAllocate(size_t size);
     // Alignment: a power of two; up to 16 costs nothing extra, above it over-allocates.
     [[nodiscard]] static void* AllocateAligned(size_t size, size_t alignment);
     // A null block allocates. On failure the old block is left as it was. The new block is aligned to 16 bytes,
@@ -48,6 +51,41 @@ public:
     // space is taken in 32 MiB segments and fragments.
     static size_t GetFreeMemory();
 
+    // The largest block the calling thread could be given now (the main program's thread from the arena, the host's
+    // threads from theirs). mimalloc keeps no such figure, so it is found by trying sizes: for reports, not for
+    // deciding what to allocate.
+    static size_t GetLargestFreeBlock();
+    // Bytes held by live blocks of the arena.
+    static size_t GetUsedMemory();
+
+    // Ends the program after a request for size bytes that could not be met, with a report of the heap's state that
+    // goes to the standard error stream whatever report hook is installed: the program's last words must not be lost
+    // to a hook that keeps them where nobody looks. The status is 1; fuzzer builds abort instead, so that the fuzzer
+    // keeps the input that ran the heap out.
+    [[noreturn]] static void EndOutOfMemory(const char* requester, size_t size);
+
+    // Leak checks. The sanitizer's leak checker scans the arenas as roots and never sees a block inside them, so in
+    // sanitizer and fuzzer builds the heap itself keeps its live blocks (both arenas') in a list, each numbered in the
+    // order it was handed out; tests/support/HeapLeakCheck.h compares two moments. Elsewhere nothing is kept: the count
+    // and the numbers stay 0 and no block is listed.
+#if defined(DROVMARK_SANITIZE) || defined(DROVMARK_FUZZ)
+    static constexpr bool kTracksBlocks = true;
+#else
+    static constexpr bool kTracksBlocks = false;
+#endif
+    struct BlockRecord
+    {
+        const void* mBlock;
+        size_t mSize;
+        uint64_t mSerial;
+    };
+    static size_t GetLiveBlockCount();
+    // The number the next block will get.
+    static uint64_t GetNextBlockSerial();
+    // Copies the records of the live blocks numbered serial or later, oldest first, up to capacity of them; answers
+    // how many there are.
+    static size_t GetLiveBlocksSince(uint64_t serial, BlockRecord* records, size_t capacity);
+
     // The size of the arena to reserve: a multiple of kArenaGranule up to kMaxArenaSize. Only possible before the
     // first allocation; false (and nothing changes) otherwise. Without it, the environment variable DROVMARK_HEAP_MIB
     // (in MiB) decides, so that a size can be chosen before static initialisation allocates; then kDefaultArenaSize.
@@ -58,4 +96,10 @@ public:
     static size_t GetArenaSize();
     // True when the address lies in the arena.
     static bool Contains(const void* pointer);
+};
+
+// Gives a block back to the heap: the deleter of a std::unique_ptr that owns one.
+struct HeapBlockDeleter
+{
+    void operator()(void* block) const { Heap::Free(block); }
 };

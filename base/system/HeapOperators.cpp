@@ -3,8 +3,6 @@
 // options pull this file into every program that links base, whether or not anything else of it is used.
 
 #include "base/system/Heap.h"
-#include "host/system/HostReport.h"
-#include "host/system/HostSystem.h"
 
 #include <new>
 
@@ -20,8 +18,7 @@ void* NewBlock(size_t size, size_t alignment)
     void* block = Heap::AllocateAligned(size, alignment);
     if (!block)
     {
-        HostReport("operator new: no memory for %zu bytes; the program ends", size);
-        HostExitProcess(1);
+        Heap::EndOutOfMemory("operator new", size);
     }
     return block;
 }

@@ -12,3 +12,7 @@ HostReportHook HostSetReportHook(HostReportHook hook);
 
 // printf-style; texts longer than 1 KiB are cut.
 void HostReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The same, but always to the standard error stream, passing the hook by: for the last words of a process that is
+// about to end, which a hook may keep where nobody will see them (a silenced message function, a test's capture).
+void HostReportToStandardError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -36,8 +36,9 @@
 //                                                           MessageOrderTable::RemoveMessage
 //   script error callback, stream-location registration     assigning the saved one; SetRegisterStreamLocationFunction
 //   resource locator roots, renderer frame counter          their setters; assigning the saved value
-// Left as they are: the heap's arena (made once per process), the live-object set (it is what exists; a test deletes
-// what it made) and the graphics synthesizer's tables (constant).
+// Left as they are: the heap's arena (made once per process) and its list of live blocks (it is what exists; every test
+// is checked for blocks it leaked, tests/support/HeapLeakListener.h), the live-object set (a test deletes what it made)
+// and the graphics synthesizer's tables (constant).
 
 // Makes the system object for the guard's lifetime and leaves no trace of it afterwards: the report handlers are as
 // the guard found them, and the host report hook in place before comes back (DestroySystem alone would install the

@@ -649,12 +649,24 @@ void MemoryFileDevice::ListDirectory(const PathString& pattern, Array<FileInfo>*
     }
 }
 
+void MemoryFileDevice::RecordNotifications()
+{
+    mRecordingNotifications = true;
+    mNotifications.clear();
+}
+
 void MemoryFileDevice::OnDeviceMounted(const String& name, FileDevice*)
 {
-    mNotifications += std::string("mounted ") + name.GetText() + " ";
+    if (mRecordingNotifications)
+    {
+        mNotifications += std::string("mounted ") + name.GetText() + " ";
+    }
 }
 
 void MemoryFileDevice::OnDeviceUnmounted(const String& name, FileDevice*, bool failedMount)
 {
-    mNotifications += std::string(failedMount ? "refused " : "unmounted ") + name.GetText() + " ";
+    if (mRecordingNotifications)
+    {
+        mNotifications += std::string(failedMount ? "refused " : "unmounted ") + name.GetText() + " ";
+    }
 }

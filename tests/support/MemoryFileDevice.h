@@ -74,8 +74,11 @@ public:
     bool DirectoryExists(const PathString& path) override;
     void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories) override;
 
-    // What the device was told, in order: "mounted name", "unmounted name", "refused name".
-    std::string mNotifications;
+    // What the device is told of other devices from now on, in order: "mounted name ", "unmounted name ", "refused
+    // name ". Only while asked: a device that stays mounted through every input of a fuzzer is told of millions of
+    // mounts.
+    void RecordNotifications();
+    const std::string& GetNotifications() const { return mNotifications; }
     void OnDeviceMounted(const String& name, FileDevice* device) override;
     void OnDeviceUnmounted(const String& name, FileDevice* device, bool failedMount) override;
 
@@ -116,4 +119,6 @@ private:
     std::map<std::string, std::string> mDirectories;
     std::map<std::string, FileResult> mFailures;
     int mBusyPolls = 0;
+    bool mRecordingNotifications = false;
+    std::string mNotifications;
 };

@@ -3,12 +3,14 @@
 #include "base/files/AliasDevice.h"
 #include "base/files/File.h"
 #include "base/files/IniFile.h"
+#include "base/system/Heap.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/QuilletTestSupport.h"
 #include "tools/archive/ArchiveWriter.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -578,4 +580,51 @@ TEST_F(ArchiveDeviceOnTheDiscTest, AFileThatIsNotOnTheDiscIsSaidToBeMissing)
         }
         ASSERT_TRUE(mDisc.WriteFile(c.mRemove, kept));
     }
+}
+
+// The archive holds its members too, so a directory within it may still be more than the heap can give: the archive is
+// refused with a report and the program goes on. The files are sparse: only their headers take room.
+TEST(ArchiveDeviceOnHostFolder, AnIndexTheHeapCannotHoldIsRefused)
+{
+    ReportCapture reports;
+    FileSystem::UnmountAll();
+    HostTemporaryFolder folder;
+    ASSERT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(folder.GetPath(), "cdrom0:"), false));
+
+    // A directory larger than the arena; one that the heap can give, but whose entries it then cannot.
+    const uint32_t tooLarge = uint32_t(Heap::GetArenaSize() + (16 << 20));
+    const uint32_t largest = uint32_t(Heap::GetLargestFreeBlock() & ~size_t(15));
+    struct Case
+    {
+        const char* mName;
+        uint32_t mDirectorySize;
+        std::string mReport;
+    };
+    const Case cases[] = {
+        {"directory", tooLarge,
+         "its directory of " + std::to_string(tooLarge) + " bytes is more than the heap can give ("},
+        {"entries", largest,
+         "its " + std::to_string(largest / 16) + " entries need " + std::to_string(size_t(largest / 16) * 24) +
+             " bytes, more than the heap can give ("},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        std::string header(ArchiveDevice::kHeaderSize, '\0');
+        PutU32(header, 0, c.mDirectorySize);
+        PutU32(header, 4, c.mDirectorySize / ArchiveDevice::kEntrySize);
+        header[8] = 1;
+        ASSERT_TRUE(folder.WriteFile("FILES.DAT", header));
+        std::filesystem::resize_file(folder.GetPath() + "/FILES.DAT", ArchiveDevice::kHeaderSize + c.mDirectorySize);
+
+        ReportCapture::Reports().clear();
+        auto* archive = new ArchiveDevice("cdrom0:FILES.DAT", "appdir:");
+        ASSERT_TRUE(FileSystem::Mount("appdir:", archive, true));
+        EXPECT_TRUE(ReportedWith(c.mReport)) << (reports.Reports().empty() ? "no report" : reports.Reports().back());
+        EXPECT_EQ(archive->GetInner(), nullptr);
+        EXPECT_EQ(archive->GetEntryCount(), 0);
+        // The directory is zeros: every entry would be named "".
+        EXPECT_FALSE(FileSystem::FileExists("appdir:"));
+    }
+    FileSystem::UnmountAll();
 }

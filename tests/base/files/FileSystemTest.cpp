@@ -67,19 +67,34 @@ TEST_F(FileSystemTest, MountingANameInUse)
     EXPECT_FALSE(firstGone);
 
     // With replace the first is unmounted (the others are told) and destroyed, and the new one mounted.
-    watcher->mNotifications.clear();
+    watcher->RecordNotifications();
     MemoryFileDevice* second = new MemoryFileDevice("appdir:");
     second->mDestroyedFlag = &replacedGone;
     EXPECT_TRUE(FileSystem::Mount("appdir:", second, true));
     EXPECT_TRUE(firstGone);
     EXPECT_EQ(FileSystem::FindDevice("appdir:"), second);
-    EXPECT_EQ(watcher->mNotifications, "unmounted appdir: mounted appdir: ");
+    EXPECT_EQ(watcher->GetNotifications(), "unmounted appdir: mounted appdir: ");
     EXPECT_EQ(MountedNames(), (std::vector<std::string>{"w:", "appdir:"}));
 
     EXPECT_TRUE(FileSystem::Unmount("AppDir:"));
     EXPECT_TRUE(replacedGone);
     EXPECT_FALSE(FileSystem::Unmount("appdir:"));
     EXPECT_EQ(MountedNames(), (std::vector<std::string>{"w:"}));
+}
+
+// A fuzzer mounts a device for every input beside one that stays: what the staying one is told must not pile up.
+TEST_F(FileSystemTest, AMemoryDeviceKeepsWhatItIsToldOnlyWhileAsked)
+{
+    MemoryFileDevice* watcher = new MemoryFileDevice("w:");
+    ASSERT_TRUE(FileSystem::Mount("w:", watcher, false));
+    ASSERT_TRUE(FileSystem::Mount("x:", new MemoryFileDevice("x:"), false));
+    EXPECT_TRUE(FileSystem::Unmount("x:"));
+    EXPECT_EQ(watcher->GetNotifications(), "");
+
+    watcher->RecordNotifications();
+    ASSERT_TRUE(FileSystem::Mount("x:", new MemoryFileDevice("x:"), false));
+    EXPECT_TRUE(FileSystem::Unmount("x:"));
+    EXPECT_EQ(watcher->GetNotifications(), "mounted x: unmounted x: ");
 }
 
 TEST_F(FileSystemTest, UnmountAllDestroysWhatNobodyElseHolds)

@@ -1,7 +1,9 @@
 #include "base/system/Heap.h"
 #include "host/system/GuestMemory.h"
+#include "host/system/HostReport.h"
 #include "tests/support/HostReportCapture.h"
 
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -41,6 +43,15 @@ private:
     HeapFailureHandler mOutOfMemory;
     HeapFailureHandler mAllocationFailure;
 };
+
+// How the heap ends a program: fuzzer builds abort, so that the fuzzer keeps the input.
+#if defined(DROVMARK_FUZZ)
+const auto kEndedForLackOfMemory = testing::KilledBySignal(SIGABRT);
+#else
+const auto kEndedForLackOfMemory = testing::ExitedWithCode(1);
+#endif
+
+void DropReport(const char*) {}
 } // namespace
 
 TEST(Heap, ArenaIsAWholeNumberOfSegmentsAndItsAddressesStayBelowTheAliasBits)
@@ -219,13 +230,82 @@ TEST(Heap, FailureHandlersLetRequestsFailWithNull)
     EXPECT_EQ(SetAllocationFailureHandler(nullptr), original);
 }
 
-TEST(HeapDeathTest, ExhaustionEndsTheProgramByDefault)
+TEST(HeapDeathTest, ExhaustionEndsTheProgramWithTheSizeAskedAndTheHeapsState)
 {
-    EXPECT_EXIT(static_cast<void>(Heap::Allocate(Heap::GetArenaSize() + 1)), testing::ExitedWithCode(1),
-                "out of memory");
+    // The program's last words reach the standard error stream even where the report path has been silenced.
+    const std::string arena = std::to_string(Heap::GetArenaSize());
+    const std::string asked = std::to_string(Heap::GetArenaSize() + 1);
+    const std::string state = "out of memory: " + asked +
+                              " bytes asked for; the largest free block has [0-9]+ bytes, and [0-9]+ of the arena's " +
+                              arena + " bytes are in use; the program ends";
+    EXPECT_EXIT(
+        {
+            HostSetReportHook(DropReport);
+            static_cast<void>(Heap::Allocate(Heap::GetArenaSize() + 1));
+        },
+        kEndedForLackOfMemory, "Heap: " + state);
     char* volatile kept = nullptr;
-    EXPECT_EXIT(kept = new char[Heap::GetArenaSize() + 1], testing::ExitedWithCode(1), "out of memory");
+    EXPECT_EXIT(
+        {
+            HostSetReportHook(DropReport);
+            kept = new char[Heap::GetArenaSize() + 1];
+        },
+        kEndedForLackOfMemory, "Heap: " + state);
     delete[] kept;
+    // A new-expression that a replaced handler let fail cannot return null either.
+    EXPECT_EXIT(
+        {
+            SetOutOfMemoryHandler(FailQuietly);
+            kept = new char[Heap::GetArenaSize() + 1];
+        },
+        kEndedForLackOfMemory, "operator new: " + state);
+}
+
+TEST(Heap, AFailedRequestIsReportedWithTheLargestBlockThatCouldBeHad)
+{
+    // Every other 1 MiB block of a full arena freed: half the arena is free, but in pieces too small for the request.
+    std::vector<void*> blocks;
+    {
+        FailingHandlers failing;
+        for (void* block = Heap::Allocate(1 << 20); block; block = Heap::Allocate(1 << 20))
+        {
+            blocks.push_back(block);
+        }
+    }
+    for (size_t i = 0; i < blocks.size(); i += 2)
+    {
+        Heap::Free(blocks[i]);
+        blocks[i] = nullptr;
+    }
+    const size_t asked = size_t(8) << 20;
+    ASSERT_GT(Heap::GetFreeMemory(), asked);
+
+    HeapFailureHandler previous = SetAllocationFailureHandler(FailQuietly);
+    size_t largest = 0;
+    {
+        HostReportCapture capture;
+        EXPECT_EQ(Heap::Allocate(asked), nullptr);
+        ASSERT_EQ(HostReportCapture::Reports().size(), 1u);
+        const std::string& report = HostReportCapture::Reports()[0];
+        const std::string prefix =
+            "Heap: out of memory: " + std::to_string(asked) + " bytes asked for; the largest free block has ";
+        ASSERT_EQ(report.compare(0, prefix.size(), prefix), 0) << report;
+        largest = std::stoull(report.substr(prefix.size()));
+        EXPECT_NE(report.find(" of the arena's " + std::to_string(Heap::GetArenaSize()) + " bytes are in use"),
+                  std::string::npos)
+            << report;
+    }
+    SetAllocationFailureHandler(previous);
+    // The figure is the truth: a block of that size can be had, and it is smaller than what was asked.
+    EXPECT_LT(largest, asked);
+    EXPECT_GE(largest, size_t(1) << 20);
+    void* block = Heap::Allocate(largest);
+    EXPECT_NE(block, nullptr);
+    Heap::Free(block);
+    for (void* kept : blocks)
+    {
+        Heap::Free(kept);
+    }
 }
 
 TEST(Heap, NeverGoesBeyondTheArena)
@@ -369,3 +449,31 @@ TEST(HeapDeathTest, UseAfterFreeIsCaught)
         "not a live heap block \\(freed before\\)");
 }
 #endif
+
+TEST(Heap, ABlockLargerThanASegmentMayLieWhereReleasedBlocksLay)
+{
+    // Larger than a segment, so that mimalloc's records of it run past the segment's first 64 KiB.
+    const size_t large = size_t(64) << 20;
+    if (Heap::GetArenaSize() < 2 * large)
+    {
+        GTEST_SKIP() << "the arena is too small";
+    }
+    // Every part of the arena once held a small block, poisoned since its release in the sanitizer build.
+    std::vector<void*> blocks;
+    {
+        FailingHandlers failing;
+        for (void* block = Heap::Allocate(60000); block; block = Heap::Allocate(60000))
+        {
+            blocks.push_back(block);
+        }
+    }
+    for (void* block : blocks)
+    {
+        Heap::Free(block);
+    }
+    auto* block = static_cast<uint8_t*>(Heap::Allocate(large));
+    ASSERT_NE(block, nullptr);
+    block[0] = 1;
+    block[large - 1] = 2;
+    Heap::Free(block);
+}
