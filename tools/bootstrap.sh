@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Sets a fresh Debian machine up for Drovmark, builds it, then runs the game ("run") or the tests ("test").
 #   tools/bootstrap.sh run [game options]    build and run the game on its built-in sample disc
-#   tools/bootstrap.sh test [ctest options]  build and run every test
+#   tools/bootstrap.sh test [ctest options]  build and run every test (also with no argument)
 # BUILD_DIR (default build) and DROVMARK_SANITIZE=ON select another build; DROVMARK_WERROR=ON makes every compiler
 # warning an error (CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+mode="${1:-test}"
+shift || true
+# A mistyped mode is told before anything is installed or built.
+case "$mode" in
+    run | test) ;;
+    *) echo "usage: $0 run [game options] | test [ctest options]" >&2; exit 2 ;;
+esac
 
 packages=(cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
           liblua5.1-0-dev libode-dev libsdl2-dev libpng-dev)
@@ -20,8 +28,6 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
 
-mode="${1:-test}"
-shift || true
 build="${BUILD_DIR:-build}"
 sanitize="${DROVMARK_SANITIZE:-OFF}"
 werror="${DROVMARK_WERROR:-OFF}"
@@ -33,5 +39,4 @@ cmake --build "$build" --parallel "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TA
 case "$mode" in
     run) exec "$build/main/game" "$@" ;;
     test) cd "$build" && exec ctest --output-on-failure --parallel "$(nproc)" "$@" ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
