@@ -1,13 +1,11 @@
 #pragma once
 
 #include "host/gs/Gif.h"
+#include "host/gs/GsRasterizer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-class GsRasterizer;
-struct GsDrawState;
 
 // General register addresses (A+D addresses). The system draws with context 1 only.
 enum GsRegister : uint32_t
@@ -185,6 +183,14 @@ public:
     // Rasterizer threads (1 = the calling thread only). Pictures are the same for every count.
     void SetThreadCount(int count);
     int GetThreadCount() const;
+
+    // The rasterizer's fast paths (all on by default). Pictures are the same with any of them off; what is queued is
+    // drawn first.
+    void SetRasterPaths(const GsRasterPaths& paths);
+    GsRasterPaths GetRasterPaths() const;
+    // Spans drawn, and by which path, since construction or ResetRasterCounts (what is queued is drawn first).
+    GsRasterCounts GetRasterCounts();
+    void ResetRasterCounts();
 
     // Local memory (flushed first, so that it holds everything drawn).
     const uint8_t* GetMemory();

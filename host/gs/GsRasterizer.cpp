@@ -55,6 +55,23 @@ void GsRasterizer::SetThreadCount(int count)
     }
 }
 
+void GsRasterizer::SetPaths(const GsRasterPaths& paths)
+{
+    Flush();
+    mPaths = paths;
+}
+
+GsRasterCounts GsRasterizer::GetCounts() const
+{
+    return GsRasterCounts{mSpans.load(std::memory_order_relaxed), mFusedSpans.load(std::memory_order_relaxed)};
+}
+
+void GsRasterizer::ResetCounts()
+{
+    mSpans.store(0, std::memory_order_relaxed);
+    mFusedSpans.store(0, std::memory_order_relaxed);
+}
+
 void GsRasterizer::WorkerLoop(uint32_t seen)
 {
     for (;;)
@@ -463,6 +480,8 @@ void GsRasterizer::Run(bool singleThread)
         {
             // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
             // accesses that cross tiles.
+            const DrawPaths paths{false, mPaths.mVector};
+            DrawCounts counts{0, 0};
             for (const GsRasterPrimitive& p : mPrimitives)
             {
                 const GsDrawState& st = mStates[p.mState];
@@ -474,10 +493,11 @@ void GsRasterizer::Run(bool singleThread)
                         int cx1 = std::min(p.mMaxX, tx * kTileWidth + kTileWidth - 1);
                         int cy0 = std::max(p.mMinY, ty * kTileHeight);
                         int cy1 = std::min(p.mMaxY, ty * kTileHeight + kTileHeight - 1);
-                        DrawInRect(mMemory, st, p, cx0, cy0, cx1, cy1, false);
+                        counts.mSpans += DrawInRect(mMemory, st, p, cx0, cy0, cx1, cy1, paths).mSpans;
                     }
                 }
             }
+            mSpans.fetch_add(counts.mSpans, std::memory_order_relaxed);
         }
         else
         {
@@ -543,6 +563,9 @@ void GsRasterizer::RunTile(uint32_t tile)
             }
         }
     }
+    // A parallel batch holds no primitive whose texture shares a page with what it draws.
+    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mVector};
+    DrawCounts counts{0, 0};
     for (uint32_t index : list)
     {
         const GsRasterPrimitive& p = mPrimitives[index];
@@ -550,7 +573,10 @@ void GsRasterizer::RunTile(uint32_t tile)
         int cx1 = std::min(p.mMaxX, tx0 + kTileWidth - 1);
         int cy0 = std::max(p.mMinY, ty0);
         int cy1 = std::min(p.mMaxY, ty0 + kTileHeight - 1);
-        // A parallel batch holds no primitive whose texture shares a page with what it draws.
-        DrawInRect(mMemory, mStates[p.mState], p, cx0, cy0, cx1, cy1, true);
+        DrawCounts drawn = DrawInRect(mMemory, mStates[p.mState], p, cx0, cy0, cx1, cy1, paths);
+        counts.mSpans += drawn.mSpans;
+        counts.mFusedSpans += drawn.mFusedSpans;
     }
+    mSpans.fetch_add(counts.mSpans, std::memory_order_relaxed);
+    mFusedSpans.fetch_add(counts.mFusedSpans, std::memory_order_relaxed);
 }

@@ -118,11 +118,32 @@ struct GsRasterPrimitive
     int32_t mLine[4];
 };
 
+// The 2048 x 2048 pixel drawing space in 64 x 32 tiles.
+inline constexpr uint32_t kGsTileCount = (2048 / 64) * (2048 / 32);
+
+// The fast forms the rasterizer may use. Each gives the bits of the general path it stands for; turning one off is for
+// the tests that compare them, and for telling which one is at fault.
+struct GsRasterPaths
+{
+    // The fused span for the common textured case. It is written in the vector forms, so it runs only with mVector.
+    bool mFusedSpan = true;
+    // The SSE2 forms of the span arithmetic; off selects the scalar forms, which define the results.
+    bool mVector = true;
+};
+
+// What the rasterizer drew since it was made or its counts were reset: spans in all, and those the fused span drew.
+struct GsRasterCounts
+{
+    uint64_t mSpans = 0;
+    uint64_t mFusedSpans = 0;
+};
+
 // Queues primitives, bins them into 64 x 32 pixel tiles (one CT32 page each) and draws them on flush, tile by tile,
 // on a pool of threads. A tile is drawn by one thread in primitive order, so every pixel sees the same sequence of
 // operations whatever the thread count. Primitives whose memory accesses could reach another tile's pixels (a
 // texture read of pages the queue writes, a frame and a depth buffer sharing pages) are separated by flushes; a
 // primitive that reads what it writes itself is drawn alone by one thread.
+
 class GsRasterizer
 {
 public:
@@ -131,6 +152,13 @@ public:
 
     void SetThreadCount(int count);
     int GetThreadCount() const { return mThreadCount; }
+
+    // Draws what is queued with the paths it was queued under, then takes the new ones.
+    void SetPaths(const GsRasterPaths& paths);
+    const GsRasterPaths& GetPaths() const { return mPaths; }
+
+    GsRasterCounts GetCounts() const;
+    void ResetCounts();
 
     // Queues a primitive (kind 0 triangle, 1 sprite, 2 line) with the given state; states with the same generation
     // number are the same.
@@ -168,12 +196,13 @@ private:
     void WorkerLoop(uint32_t seen);
 
     uint8_t* mMemory;
+    GsRasterPaths mPaths;
     std::vector<GsRasterPrimitive> mPrimitives;
     std::unique_ptr<GsDrawState[]> mStates;
     uint32_t mStateCount = 0;
     bool mHaveState = false;
     uint64_t mStateGeneration = 0;
-    std::vector<uint32_t> mTileLists[2048];
+    std::vector<uint32_t> mTileLists[kGsTileCount];
     std::vector<uint32_t> mActiveTiles;
     PageAccess mPages[kGsPageCount] = {};
     std::vector<uint64_t> mMappings;
@@ -188,4 +217,6 @@ private:
     std::atomic<uint32_t> mNextTile{0};
     std::atomic<uint32_t> mBusyWorkers{0};
     std::atomic<bool> mQuit{false};
+    std::atomic<uint64_t> mSpans{0};
+    std::atomic<uint64_t> mFusedSpans{0};
 };

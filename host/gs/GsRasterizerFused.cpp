@@ -9,15 +9,17 @@
 
 #include "host/gs/GsRasterizerInternal.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace GsRaster;
 
+#if defined(__SSE2__)
 namespace
 {
 // A pixel's position inside its 32-bit page is its coordinates' bits interleaved: x0 y0 x1 x2 y1 y2 x3 y3 x4 y4 x5
@@ -393,10 +395,12 @@ constexpr auto MakeFusedTable(std::integer_sequence<uint32_t, kIndices...>)
 
 const auto kFusedFunctions = MakeFusedTable(std::make_integer_sequence<uint32_t, 32>{});
 } // namespace
+#endif
 
 FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPrimitive& p, uint32_t flags, bool persp,
                                         FusedParams& params)
 {
+#if defined(__SSE2__)
     if (p.mKind != kKindLine && (flags & (kSpanTex | kSpanZRead | kSpanZWrite | kSpanFog)) == kSpanTex &&
         st.mFpsm == kGsPsmCt32 && st.mFbmsk == 0 && !(st.mAte && st.mAtst != 1) && st.mTexture.mPsm == kGsPsmCt32 &&
         st.mTfx == 0)
@@ -413,6 +417,12 @@ FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPri
             st.mBlendSourceAB,           st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD, st.mFix};
         return kFusedFunctions[(st.mBlendC & 3) | blend << 2 | (repeat ? 16u : 0u)];
     }
+#else
+    (void)st;
+    (void)p;
+    (void)flags;
+    (void)persp;
+    (void)params;
+#endif
     return nullptr;
 }
-#endif

@@ -292,12 +292,13 @@ void GsRasterizer::SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool
     p.mMaxY = static_cast<int32_t>(FloorDiv(maxY, 16) + 1);
 }
 
-void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0, int cx1,
-                          int cy1, bool fused)
+DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0,
+                                int cx1, int cy1, DrawPaths paths)
 {
+    DrawCounts counts{0, 0};
     if (st.mZte && st.mZtst == 0)
     {
-        return;
+        return counts;
     }
     SpanScratch scratch;
     SpanContext context{&st,
@@ -305,19 +306,17 @@ void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRaster
                         memory,
                         static_cast<float>(st.mTexture.mLevels[0].mWidth),
                         static_cast<float>(st.mTexture.mLevels[0].mHeight),
-                        &scratch};
+                        &scratch,
+                        paths.mVector};
     uint32_t flags = PixelFlags(st, p);
     PixelFunction pixels = kPixelFunctions[flags];
     bool textured = (flags & kSpanTex) != 0;
     bool persp = (p.mPrim & kPrimFst) == 0;
     uint32_t texels[kMaxSpan];
     SpanAttrs at = {};
-#if defined(__SSE2__)
     FusedParams fusedParams{};
-    FusedFunction fusedSpan = fused ? ChooseFusedSpan(st, p, flags, persp, fusedParams) : nullptr;
-#else
-    (void)fused;
-#endif
+    FusedFunction fusedSpan =
+        paths.mFused && paths.mVector ? ChooseFusedSpan(st, p, flags, persp, fusedParams) : nullptr;
     if (p.mKind == kKindLine)
     {
         // Lines step along their major axis; every pixel is found from the line's own equation, so a tile sees the
@@ -354,8 +353,9 @@ void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRaster
                 SampleTexels(context, at, 1, persp, texels);
             }
             pixels(context, py, px, px, at, texels);
+            ++counts.mSpans;
         }
-        return;
+        return counts;
     }
     for (int y = cy0; y <= cy1; ++y)
     {
@@ -388,7 +388,7 @@ void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRaster
             }
         }
         SpanStart(p, flags, persp, static_cast<double>(xs), static_cast<double>(y), at);
-#if defined(__SSE2__)
+        ++counts.mSpans;
         if (fusedSpan != nullptr)
         {
             LevelChoice choice;
@@ -396,14 +396,15 @@ void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRaster
             if (SpanLevel(st, at, count, choice) && choice.mBilinear)
             {
                 fusedSpan(context, fusedParams, y, static_cast<int>(xs), count, choice.mLevel, at);
+                ++counts.mFusedSpans;
                 continue;
             }
         }
-#endif
         if (textured)
         {
             SampleTexels(context, at, static_cast<int>(xe - xs + 1), persp, texels);
         }
         pixels(context, y, static_cast<int>(xs), static_cast<int>(xe), at, texels);
     }
+    return counts;
 }
