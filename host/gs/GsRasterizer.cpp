@@ -9,6 +9,7 @@
 #include "host/gs/GsRasterizerInternal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 using namespace GsRaster;
@@ -18,6 +19,50 @@ namespace
 constexpr uint32_t kMaxStates = 1024;
 constexpr size_t kMaxQueued = 65536;
 constexpr uint16_t kMixedMapping = 0xFFFF;
+// A primitive costs a tile this many pixels' worth besides its pixels: set-up, clipping, the first span.
+constexpr uint32_t kPrimitiveCost = 64;
+// How long a thread looks for what it waits on before it sleeps. Waking a sleeping thread takes tens of
+// microseconds, more on a virtual machine; spinning this long bridges the gaps between the flushes of one frame and
+// the last tiles of a batch, and still gives an idle core back soon.
+constexpr std::chrono::microseconds kSpinBeforeSleep{100};
+constexpr uint32_t kSpinsPerClockRead = 64;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Returns once word no longer holds old.
+void SpinThenWait(const std::atomic<uint32_t>& word, uint32_t old)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t spins = 1; word.load(std::memory_order_acquire) == old; ++spins)
+    {
+        if (spins % kSpinsPerClockRead == 0 && std::chrono::steady_clock::now() - start > kSpinBeforeSleep)
+        {
+            word.wait(old, std::memory_order_acquire);
+            return;
+        }
+        CpuRelax();
+    }
+}
+
+constexpr uint64_t PackRange(uint32_t next, uint32_t end)
+{
+    return static_cast<uint64_t>(end) << 32 | next;
+}
+
+constexpr uint32_t RangeNext(uint64_t range)
+{
+    return static_cast<uint32_t>(range);
+}
+
+constexpr uint32_t RangeEnd(uint64_t range)
+{
+    return static_cast<uint32_t>(range >> 32);
+}
 } // namespace
 
 GsRasterizer::GsRasterizer(uint8_t* memory) : mMemory(memory), mStates(new GsDrawState[kMaxStates])
@@ -36,8 +81,8 @@ void GsRasterizer::SetThreadCount(int count)
     count = std::clamp(count, 1, 64);
     if (!mWorkers.empty())
     {
-        mQuit.store(true);
-        mGeneration.fetch_add(1);
+        mQuit.store(true, std::memory_order_release);
+        mGeneration.fetch_add(1, std::memory_order_release);
         mGeneration.notify_all();
         for (std::thread& worker : mWorkers)
         {
@@ -47,11 +92,12 @@ void GsRasterizer::SetThreadCount(int count)
         mQuit.store(false);
     }
     mThreadCount = count;
+    mShares = std::make_unique<TileShare[]>(static_cast<size_t>(count));
     // A worker starts from the generation current now: a flush that comes before the thread runs is still its.
     uint32_t generation = mGeneration.load();
     for (int i = 1; i < count; ++i)
     {
-        mWorkers.emplace_back([this, generation] { WorkerLoop(generation); });
+        mWorkers.emplace_back([this, i, generation] { WorkerLoop(static_cast<uint32_t>(i), generation); });
     }
 }
 
@@ -72,21 +118,17 @@ void GsRasterizer::ResetCounts()
     mFusedSpans.store(0, std::memory_order_relaxed);
 }
 
-void GsRasterizer::WorkerLoop(uint32_t seen)
+void GsRasterizer::WorkerLoop(uint32_t thread, uint32_t seen)
 {
     for (;;)
     {
-        mGeneration.wait(seen);
-        seen = mGeneration.load();
-        if (mQuit.load())
+        SpinThenWait(mGeneration, seen);
+        seen = mGeneration.load(std::memory_order_acquire);
+        if (mQuit.load(std::memory_order_acquire))
         {
             return;
         }
-        RunTiles();
-        if (mBusyWorkers.fetch_sub(1) == 1)
-        {
-            mBusyWorkers.notify_all();
-        }
+        DrawTiles(thread);
     }
 }
 
@@ -437,6 +479,10 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
                 mActiveTiles.push_back(tile);
             }
             list.push_back(index);
+            int width = std::min(p.mMaxX, tx * kTileWidth + kTileWidth - 1) - std::max(p.mMinX, tx * kTileWidth) + 1;
+            int height =
+                std::min(p.mMaxY, ty * kTileHeight + kTileHeight - 1) - std::max(p.mMinY, ty * kTileHeight) + 1;
+            mTileCosts[tile] += static_cast<uint32_t>(width * height) + kPrimitiveCost;
         }
     }
     if (mPrimitives.size() >= kMaxQueued)
@@ -509,20 +555,23 @@ void GsRasterizer::Run(bool singleThread)
     }
     else
     {
-        mNextTile.store(0);
-        mBusyWorkers.store(static_cast<uint32_t>(mWorkers.size()));
-        mGeneration.fetch_add(1);
+        uint32_t threads = static_cast<uint32_t>(mWorkers.size() + 1);
+        mTilesLeft.store(static_cast<uint32_t>(mActiveTiles.size()), std::memory_order_relaxed);
+        ShareTiles(threads);
+        mGeneration.fetch_add(1, std::memory_order_release);
         mGeneration.notify_all();
-        RunTiles();
-        for (uint32_t busy = mBusyWorkers.load(); busy != 0; busy = mBusyWorkers.load())
+        DrawTiles(0);
+        for (uint32_t left = mTilesLeft.load(std::memory_order_acquire); left != 0;
+             left = mTilesLeft.load(std::memory_order_acquire))
         {
-            mBusyWorkers.wait(busy);
+            SpinThenWait(mTilesLeft, left);
         }
     }
 
     for (uint32_t tile : mActiveTiles)
     {
         mTileLists[tile].clear();
+        mTileCosts[tile] = 0;
     }
     mActiveTiles.clear();
     mPrimitives.clear();
@@ -533,11 +582,86 @@ void GsRasterizer::Run(bool singleThread)
     mMappings.clear();
 }
 
-void GsRasterizer::RunTiles()
+void GsRasterizer::ShareTiles(uint32_t threads)
 {
-    for (uint32_t i = mNextTile.fetch_add(1); i < mActiveTiles.size(); i = mNextTile.fetch_add(1))
+    // Runs of the tiles in the order they were first drawn to, cut where the cost so far passes each thread's part.
+    uint64_t total = 0;
+    for (uint32_t tile : mActiveTiles)
     {
-        RunTile(mActiveTiles[i]);
+        total += mTileCosts[tile];
+    }
+    uint32_t next = 0;
+    uint64_t cost = 0;
+    for (uint32_t thread = 0; thread < threads; ++thread)
+    {
+        uint32_t end = next;
+        uint64_t limit = total * (thread + 1) / threads;
+        while (end < mActiveTiles.size() && (thread + 1 == threads || cost + mTileCosts[mActiveTiles[end]] / 2 < limit))
+        {
+            cost += mTileCosts[mActiveTiles[end]];
+            ++end;
+        }
+        // Released with the batch's lists: a thread that takes from it sees them.
+        mShares[thread].mRange.store(PackRange(next, end), std::memory_order_release);
+        next = end;
+    }
+}
+
+bool GsRasterizer::TakeTile(uint32_t thread, uint32_t& tile)
+{
+    std::atomic<uint64_t>& own = mShares[thread].mRange;
+    uint64_t range = own.load(std::memory_order_acquire);
+    while (RangeNext(range) < RangeEnd(range))
+    {
+        if (own.compare_exchange_weak(range, PackRange(RangeNext(range) + 1, RangeEnd(range)),
+                                      std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            tile = mActiveTiles[RangeNext(range)];
+            return true;
+        }
+    }
+    // From the end of the run with the most tiles left, whose owner will reach it last.
+    const uint32_t threads = static_cast<uint32_t>(mThreadCount);
+    for (;;)
+    {
+        uint32_t victim = 0;
+        uint32_t most = 0;
+        for (uint32_t other = 0; other < threads; ++other)
+        {
+            uint64_t r = mShares[other].mRange.load(std::memory_order_relaxed);
+            uint32_t left = RangeNext(r) < RangeEnd(r) ? RangeEnd(r) - RangeNext(r) : 0;
+            if (left > most)
+            {
+                most = left;
+                victim = other;
+            }
+        }
+        if (most == 0)
+        {
+            return false;
+        }
+        std::atomic<uint64_t>& share = mShares[victim].mRange;
+        range = share.load(std::memory_order_acquire);
+        if (RangeNext(range) < RangeEnd(range) &&
+            share.compare_exchange_strong(range, PackRange(RangeNext(range), RangeEnd(range) - 1),
+                                          std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            tile = mActiveTiles[RangeEnd(range) - 1];
+            return true;
+        }
+    }
+}
+
+void GsRasterizer::DrawTiles(uint32_t thread)
+{
+    uint32_t tile;
+    while (TakeTile(thread, tile))
+    {
+        RunTile(tile);
+        if (mTilesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            mTilesLeft.notify_all();
+        }
     }
 }
 

@@ -191,9 +191,11 @@ private:
                            std::vector<uint16_t>& pages) const;
     uint16_t MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint32_t psm);
     void Run(bool singleThread);
-    void RunTiles();
+    void ShareTiles(uint32_t threads);
+    bool TakeTile(uint32_t thread, uint32_t& tile);
+    void DrawTiles(uint32_t thread);
     void RunTile(uint32_t tile);
-    void WorkerLoop(uint32_t seen);
+    void WorkerLoop(uint32_t thread, uint32_t seen);
 
     uint8_t* mMemory;
     GsRasterPaths mPaths;
@@ -203,6 +205,9 @@ private:
     bool mHaveState = false;
     uint64_t mStateGeneration = 0;
     std::vector<uint32_t> mTileLists[kGsTileCount];
+    // What a tile costs to draw, as far as its primitives' boxes tell: the pixels they cover in it, and a setup cost
+    // for each.
+    uint32_t mTileCosts[kGsTileCount] = {};
     std::vector<uint32_t> mActiveTiles;
     PageAccess mPages[kGsPageCount] = {};
     std::vector<uint64_t> mMappings;
@@ -211,12 +216,22 @@ private:
     size_t mScratchFramePages = 0;
     bool mSerial = false;
 
+    // The tiles a drawing thread (the caller's first) was given and nobody has begun: [next, end) in mActiveTiles,
+    // packed in one word so that its owner, from the front, and the others, from the back, take them with one
+    // compare-and-swap. Each on a cache line of its own.
+    struct alignas(64) TileShare
+    {
+        std::atomic<uint64_t> mRange{0};
+    };
+
     int mThreadCount = 1;
     std::vector<std::thread> mWorkers;
-    std::atomic<uint32_t> mGeneration{0};
-    std::atomic<uint32_t> mNextTile{0};
-    std::atomic<uint32_t> mBusyWorkers{0};
+    std::unique_ptr<TileShare[]> mShares;
+    // What idle workers watch: written once a batch.
+    alignas(64) std::atomic<uint32_t> mGeneration{0};
     std::atomic<bool> mQuit{false};
-    std::atomic<uint64_t> mSpans{0};
+    // Tiles of the batch not yet drawn to the end: what the caller waits on.
+    alignas(64) std::atomic<uint32_t> mTilesLeft{0};
+    alignas(64) std::atomic<uint64_t> mSpans{0};
     std::atomic<uint64_t> mFusedSpans{0};
 };
