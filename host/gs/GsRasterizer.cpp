@@ -261,15 +261,16 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
         last = size - 1;
         if (mode == 2)
         {
-            first = regionLo;
-            last = regionHi;
+            // Below MIN gives MIN, above MAX gives MAX: with MIN above MAX, both and nothing between.
+            first = std::min(regionLo, regionHi);
+            last = std::max(regionLo, regionHi);
         }
         else if (mode == 3)
         {
             first = regionHi;
             last = regionLo | regionHi;
         }
-        if (whole || mode == 3)
+        if (whole || mode == 3 || (mode == 2 && regionLo > regionHi))
         {
             return;
         }
@@ -308,7 +309,10 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
         const GsTextureLevel& lv = tex.mLevels[level];
         uint32_t unitsPerBlock = 2048 / layout->mBitsPerPixel;
         uint32_t bp = lv.mBase / unitsPerBlock;
-        int32_t lu0 = u0 >> level, lu1 = u1 >> level, lv0 = v0 >> level, lv1 = v1 >> level;
+        // Region repeat works on each level's coordinates as they are; the other modes' ranges halve with the level.
+        uint32_t uShift = tex.mWms == 3 ? 0 : level;
+        uint32_t vShift = tex.mWmt == 3 ? 0 : level;
+        int32_t lu0 = u0 >> uShift, lu1 = u1 >> uShift, lv0 = v0 >> vShift, lv1 = v1 >> vShift;
         bool offset = bp % kGsBlocksPerPage != 0;
         for (int py = lv0 / layout->mPageHeight; py <= lv1 / layout->mPageHeight; ++py)
         {

@@ -301,3 +301,57 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
     EXPECT_GT(fusedSpans * 5, spans) << fusedSpans << " of " << spans << " spans";
 #endif
 }
+
+// A texture read of pages that an earlier primitive of the queue writes waits for it, whichever texels the wrap
+// modes reach. The second sprite is drawn into the first tile and samples another tile's page, which the first sprite
+// wrote; drawn tile by tile in one batch, the first tile would come first and see that page unwritten.
+TEST(GsRasterizer, TextureReadsWaitForEarlierWritesToTheirPages)
+{
+    struct Case
+    {
+        const char* mName;
+        uint64_t mClamp;
+        uint64_t mTex1;
+        bool mLevelOne;
+        // The U range of the sampling sprite; the tile its left pixels reach.
+        int mU0;
+        int mU1;
+        int mTile;
+    };
+    const uint64_t levelOne = 1 | 1 << 2 | 2 << 6 | 16ull << 32; // LCM, MXL 1, nearest level, K = 1
+    const Case cases[] = {
+        // Region clamp with MINU above MAXU: a U below MINU gives MINU (130), any other MAXU (70).
+        {"region clamp, MINU above MAXU", 2 | 1 << 2 | 130ull << 4 | 70ull << 14, 0, false, 120, 140, 2},
+        // Region repeat works on a level's own coordinates: (u & 0) | 200 on level 1 too.
+        {"region repeat on level 1", 3 | 1 << 2 | 0ull << 4 | 200ull << 14, levelOne, true, 0, 8, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Gs gs;
+        gs.WriteRegister(kGsFrame_1, Frame(0, 4, kGsPsmCt32));
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 255, 0, 31));
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite);
+        gs.WriteRegister(kGsRgbaq, Rgbaq(1, 2, 3, 4));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(64 * 16, 32 * 16, 0));
+        const uint64_t written = Rgbaq(200, 10, 20, 128);
+        gs.WriteRegister(kGsRgbaq, written);
+        gs.WriteRegister(kGsXyz2, Xyz(c.mTile * 64 * 16, 0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz((c.mTile + 1) * 64 * 16, 32 * 16, 0));
+        // The frame as a 256 x 32 texture, or as level 1 of a 512 x 64 one; DECAL with the texture's alpha.
+        gs.WriteRegister(kGsTex0_1, c.mLevelOne ? Tex0(0x2000, 8, kGsPsmCt32, 9, 6, true, 1)
+                                                : Tex0(0, 4, kGsPsmCt32, 8, 5, true, 1));
+        gs.WriteRegister(kGsMiptbp1_1, 0 | 4ull << 14);
+        gs.WriteRegister(kGsClamp_1, c.mClamp);
+        gs.WriteRegister(kGsTex1_1, c.mTex1);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x100);
+        gs.WriteRegister(kGsUv, Uv(c.mU0 * 16, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsUv, Uv(c.mU1 * 16, 4 * 16));
+        gs.WriteRegister(kGsXyz2, Xyz(8 * 16, 8 * 16, 0));
+        EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 4, kGsPsmCt32, 8, 8), 1, 3), written & 0xFFFFFFFF);
+    }
+}
