@@ -9,6 +9,7 @@
 #include "host/gs/GsRasterizerInternal.h"
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cstring>
 
@@ -352,20 +353,24 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
                     static_cast<uint64_t>(st.mFbw) << 32 | st.mZbp;
 
     // A primitive whose own accesses overlap through different arrangements must be drawn in one fixed order.
+    std::bitset<kGsPageCount> framePageSet;
+    for (size_t i = 0; i < framePages; ++i)
+    {
+        framePageSet.set(mScratchPages[i]);
+    }
     alone = false;
+    for (size_t i = framePages; i < mScratchPages.size(); ++i)
+    {
+        alone = alone || framePageSet.test(mScratchPages[i]);
+    }
+    std::bitset<kGsPageCount> written = framePageSet;
+    for (size_t i = framePages; i < mScratchPages.size(); ++i)
+    {
+        written.set(mScratchPages[i]);
+    }
     for (uint16_t t : mScratchTexturePages)
     {
-        for (uint16_t w : mScratchPages)
-        {
-            alone = alone || t == w;
-        }
-    }
-    for (size_t i = 0; i < framePages && !alone; ++i)
-    {
-        for (size_t j = framePages; j < mScratchPages.size(); ++j)
-        {
-            alone = alone || mScratchPages[i] == mScratchPages[j];
-        }
+        alone = alone || written.test(t);
     }
     if (mPrimitives.empty())
     {
