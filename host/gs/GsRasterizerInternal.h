@@ -168,8 +168,9 @@ inline void SpanCoordinates(const SpanContext& c, const SpanAttrs& at, int i, in
     }
 }
 
-// The texture coordinates of a whole perspective span, as SpanCoordinates<true> gives them pixel by pixel.
+// The texture coordinates of a whole span, as SpanCoordinates gives them pixel by pixel.
 void PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs);
+void LinearCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs);
 
 // The level and filter of a whole span; false when they change along it.
 inline bool SpanLevel(const GsDrawState& st, const SpanAttrs& at, int count, LevelChoice& first)

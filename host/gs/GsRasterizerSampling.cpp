@@ -139,23 +139,20 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
     const GsTextureSetup& tex = c.mState->mTexture;
     const GsTextureLevel lv = tex.mLevels[level];
     const uint8_t* memory = c.mMemory;
-    int32_t perspectiveU[kMaxSpan];
-    int32_t perspectiveV[kMaxSpan];
+    int32_t spanU[kMaxSpan];
+    int32_t spanV[kMaxSpan];
     if constexpr (kPersp)
     {
-        PerspectiveCoordinates(c, at, count, perspectiveU, perspectiveV);
+        PerspectiveCoordinates(c, at, count, spanU, spanV);
+    }
+    else
+    {
+        LinearCoordinates(c, at, count, spanU, spanV);
     }
     auto coordinates = [&](int i, int32_t& u16, int32_t& v16)
     {
-        if constexpr (kPersp)
-        {
-            u16 = perspectiveU[i];
-            v16 = perspectiveV[i];
-        }
-        else
-        {
-            SpanCoordinates<false>(c, at, i, u16, v16);
-        }
+        u16 = spanU[i];
+        v16 = spanV[i];
     };
     if constexpr (kBilinear)
     {
@@ -268,6 +265,53 @@ void GsRaster::PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at,
     for (; i < count; ++i)
     {
         SpanCoordinates<true>(c, at, i, us[i], vs[i]);
+    }
+}
+
+namespace
+{
+// A linear attribute in 16.16 stays inside the texel limits over a span when both of its ends do.
+bool SpanInsideTexelLimits(int64_t start, int64_t step, int count)
+{
+    constexpr int64_t limit = static_cast<int64_t>(kTexelLimit) << 16;
+    int64_t last = start + static_cast<int64_t>(count - 1) * step;
+    return start >= -limit && start <= limit && last >= -limit && last <= limit;
+}
+} // namespace
+
+// U and V per pixel. Inside the texel limits no value is clamped, and every value, each a 32-bit one, is the first
+// plus a whole number of steps: 32-bit sums that wrap give them exactly, four pixels per addition in the vector
+// form.
+void GsRaster::LinearCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (c.mVector && count >= 4 && SpanInsideTexelLimits(at.mU, at.mDu, count) &&
+        SpanInsideTexelLimits(at.mV, at.mDv, count))
+    {
+        auto ramp = [](int64_t start, int64_t step)
+        {
+            uint32_t first = static_cast<uint32_t>(start);
+            uint32_t delta = static_cast<uint32_t>(step);
+            return _mm_set_epi32(static_cast<int32_t>(first + 3 * delta), static_cast<int32_t>(first + 2 * delta),
+                                 static_cast<int32_t>(first + delta), static_cast<int32_t>(first));
+        };
+        __m128i u = ramp(at.mU, at.mDu);
+        __m128i v = ramp(at.mV, at.mDv);
+        const __m128i du = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mDu) * 4));
+        const __m128i dv = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mDv) * 4));
+        for (; i + 4 <= count; i += 4)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), u);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), v);
+            u = _mm_add_epi32(u, du);
+            v = _mm_add_epi32(v, dv);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        SpanCoordinates<false>(c, at, i, us[i], vs[i]);
     }
 }
 

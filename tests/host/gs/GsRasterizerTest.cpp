@@ -193,7 +193,9 @@ void DrawRandomPrimitive(Gs& gs, SceneRandom& random)
         }
         else
         {
-            gs.WriteRegister(kGsSt, St(random.Float(-1.5f, 2.5f) * q, random.Float(-1.5f, 2.5f) * q));
+            // Now and then coordinates far outside the texture, where they are clamped to the texel limits.
+            float reachST = random.Chance(10) ? 3000.0f : 2.0f;
+            gs.WriteRegister(kGsSt, St(random.Float(-reachST, reachST) * q, random.Float(-reachST, reachST) * q));
         }
         int x16 = std::clamp(cx * 16 + random.Between(-reach * 16, reach * 16), 0, 0xFFFF);
         int y16 = std::clamp(cy * 16 + random.Between(-reach * 16, reach * 16), 0, 0xFFFF);
