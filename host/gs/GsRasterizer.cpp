@@ -148,23 +148,28 @@ uint16_t GsRasterizer::MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint
     return static_cast<uint16_t>(mMappings.size());
 }
 
-void GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
+bool GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
                                      std::vector<uint16_t>& pages) const
 {
     const GsPsmLayout* layout = GsGetPsmLayout(psm);
     if (layout == nullptr)
     {
-        return;
+        return false;
     }
     uint32_t pagesPerRow = bw * 64 / layout->mPageWidth;
-    for (int py = p.mMinY / layout->mPageHeight; py <= p.mMaxY / layout->mPageHeight; ++py)
+    uint32_t firstColumn = static_cast<uint32_t>(p.mMinX) / layout->mPageWidth;
+    uint32_t lastColumn = static_cast<uint32_t>(p.mMaxX) / layout->mPageWidth;
+    uint32_t firstRow = static_cast<uint32_t>(p.mMinY) / layout->mPageHeight;
+    uint32_t lastRow = static_cast<uint32_t>(p.mMaxY) / layout->mPageHeight;
+    for (uint32_t py = firstRow; py <= lastRow; ++py)
     {
-        for (int px = p.mMinX / layout->mPageWidth; px <= p.mMaxX / layout->mPageWidth; ++px)
+        for (uint32_t px = firstColumn; px <= lastColumn; ++px)
         {
-            pages.push_back(static_cast<uint16_t>(
-                (basePage + static_cast<uint32_t>(py) * pagesPerRow + static_cast<uint32_t>(px)) % kGsPageCount));
+            pages.push_back(static_cast<uint16_t>((basePage + py * pagesPerRow + px) % kGsPageCount));
         }
     }
+    // Past the buffer's width a row of pages runs into the next one, and past the last page memory wraps.
+    return lastColumn >= pagesPerRow || (lastRow - firstRow) * pagesPerRow + (lastColumn - firstColumn) >= kGsPageCount;
 }
 
 void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& st,
@@ -336,12 +341,13 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
     mScratchPages.clear();
     mScratchTexturePages.clear();
     bool zUsed = st.mZte && (st.mZtst >= 2 || !st.mZmsk);
-    CollectImagePages(st.mFbp, st.mFbw, st.mFpsm, p, mScratchPages);
+    // An image whose box reaches the same memory from two pages has tiles that share pixels' words.
+    bool overlapsItself = CollectImagePages(st.mFbp, st.mFbw, st.mFpsm, p, mScratchPages);
     size_t framePages = mScratchPages.size();
     mScratchFramePages = framePages;
     if (zUsed)
     {
-        CollectImagePages(st.mZbp, st.mFbw, st.mZpsm | 0x30, p, mScratchPages);
+        overlapsItself = CollectImagePages(st.mZbp, st.mFbw, st.mZpsm | 0x30, p, mScratchPages) || overlapsItself;
     }
     if ((p.mPrim & kPrimTme) != 0)
     {
@@ -358,7 +364,7 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
     {
         framePageSet.set(mScratchPages[i]);
     }
-    alone = false;
+    alone = overlapsItself;
     for (size_t i = framePages; i < mScratchPages.size(); ++i)
     {
         alone = alone || framePageSet.test(mScratchPages[i]);

@@ -187,7 +187,8 @@ private:
     bool CheckHazards(const GsRasterPrimitive& p, const GsDrawState& state, bool& alone);
     void RecordAccesses(const GsDrawState& state);
     void CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& state, std::vector<uint16_t>& pages) const;
-    void CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
+    // True when the box reaches some memory from two of its pages.
+    bool CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
                            std::vector<uint16_t>& pages) const;
     uint16_t MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint32_t psm);
     void Run(bool singleThread);

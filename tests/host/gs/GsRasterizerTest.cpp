@@ -357,3 +357,29 @@ TEST(GsRasterizer, TextureReadsWaitForEarlierWritesToTheirPages)
         EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 4, kGsPsmCt32, 8, 8), 1, 3), written & 0xFFFFFFFF);
     }
 }
+
+// A frame drawn past its buffer width reaches the next rows' pages: tiles that share memory keep the order in which
+// primitives were drawn, whatever the thread count. With a buffer 64 pixels wide, pixel (64 + x, y) and pixel
+// (x, 32 + y) are the same word.
+TEST(GsRasterizer, TilesThatShareMemoryKeepTheDrawingOrder)
+{
+    for (int threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        Gs gs;
+        gs.SetThreadCount(threads);
+        gs.WriteRegister(kGsFrame_1, Frame(0, 1, kGsPsmCt32));
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 127, 0, 63));
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite);
+        const int boxes[3][2] = {{64, 0}, {0, 32}, {64, 0}};
+        for (int i = 0; i < 3; ++i)
+        {
+            gs.WriteRegister(kGsRgbaq, Rgbaq(10 * (i + 1), 0, 0, 0));
+            gs.WriteRegister(kGsXyz2, Xyz(boxes[i][0] * 16, boxes[i][1] * 16, 0));
+            gs.WriteRegister(kGsXyz2, Xyz((boxes[i][0] + 64) * 16, (boxes[i][1] + 32) * 16, 0));
+        }
+        EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 1, kGsPsmCt32, 8, 40), 5, 37), Rgbaq(30, 0, 0, 0) & 0xFFFFFFFF);
+    }
+}
