@@ -172,8 +172,7 @@ bool GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t ps
     return lastColumn >= pagesPerRow || (lastRow - firstRow) * pagesPerRow + (lastColumn - firstColumn) >= kGsPageCount;
 }
 
-void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& st,
-                                       std::vector<uint16_t>& pages) const
+void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& st, PageSet& pages) const
 {
     const GsTextureSetup& tex = st.mTexture;
     const GsPsmLayout* layout = GsGetPsmLayout(tex.mPsm);
@@ -326,10 +325,10 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
             {
                 uint32_t page =
                     bp / kGsBlocksPerPage + static_cast<uint32_t>(py) * lv.mPagesPerRow + static_cast<uint32_t>(px);
-                pages.push_back(static_cast<uint16_t>(page % kGsPageCount));
+                pages.set(page % kGsPageCount);
                 if (offset)
                 {
-                    pages.push_back(static_cast<uint16_t>((page + 1) % kGsPageCount));
+                    pages.set((page + 1) % kGsPageCount);
                 }
             }
         }
@@ -339,7 +338,7 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
 bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& st, bool& alone)
 {
     mScratchPages.clear();
-    mScratchTexturePages.clear();
+    mScratchTexturePages.reset();
     bool zUsed = st.mZte && (st.mZtst >= 2 || !st.mZmsk);
     // An image whose box reaches the same memory from two pages has tiles that share pixels' words.
     bool overlapsItself = CollectImagePages(st.mFbp, st.mFbw, st.mFpsm, p, mScratchPages);
@@ -359,47 +358,41 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
                     static_cast<uint64_t>(st.mFbw) << 32 | st.mZbp;
 
     // A primitive whose own accesses overlap through different arrangements must be drawn in one fixed order.
-    std::bitset<kGsPageCount> framePageSet;
+    PageSet written;
     for (size_t i = 0; i < framePages; ++i)
     {
-        framePageSet.set(mScratchPages[i]);
+        written.set(mScratchPages[i]);
     }
     alone = overlapsItself;
     for (size_t i = framePages; i < mScratchPages.size(); ++i)
     {
-        alone = alone || framePageSet.test(mScratchPages[i]);
+        alone = alone || written.test(mScratchPages[i]);
     }
-    std::bitset<kGsPageCount> written = framePageSet;
     for (size_t i = framePages; i < mScratchPages.size(); ++i)
     {
         written.set(mScratchPages[i]);
     }
-    for (uint16_t t : mScratchTexturePages)
-    {
-        alone = alone || written.test(t);
-    }
+    alone = alone || (mScratchTexturePages & written).any();
     if (mPrimitives.empty())
     {
         return false;
     }
-    for (uint16_t t : mScratchTexturePages)
+    if ((mScratchTexturePages & mQueuedImagePages).any())
     {
-        if (mPages[t].mMapping != 0)
-        {
-            return true;
-        }
+        return true;
     }
     for (size_t i = 0; i < mScratchPages.size(); ++i)
     {
-        const PageAccess& access = mPages[mScratchPages[i]];
-        if (access.mTextureRead)
+        uint16_t page = mScratchPages[i];
+        if (mQueuedTexturePages.test(page))
         {
             return true;
         }
-        if (access.mMapping != 0)
+        uint16_t mapping = mPageMappings[page];
+        if (mapping != 0)
         {
             uint64_t key = i < framePages ? frameKey : zKey;
-            if (access.mMapping == kMixedMapping || mMappings[access.mMapping - 1] != key)
+            if (mapping == kMixedMapping || mMappings[mapping - 1] != key)
             {
                 return true;
             }
@@ -413,17 +406,16 @@ void GsRasterizer::RecordAccesses(const GsDrawState& st)
     bool zUsed = st.mZte && (st.mZtst >= 2 || !st.mZmsk);
     uint16_t frameId = MappingId(0, st.mFbp, st.mFbw, st.mFpsm);
     uint16_t zId = zUsed ? MappingId(1, st.mZbp, st.mFbw, st.mZpsm | 0x30) : 0;
-    // CheckHazards left this primitive's page lists in the scratch vectors, frame pages first.
+    // CheckHazards left this primitive's pages in the scratch members, frame pages first.
     for (size_t i = 0; i < mScratchPages.size(); ++i)
     {
-        PageAccess& access = mPages[mScratchPages[i]];
+        uint16_t page = mScratchPages[i];
+        uint16_t& mapping = mPageMappings[page];
         uint16_t id = i < mScratchFramePages ? frameId : zId;
-        access.mMapping = access.mMapping == 0 || access.mMapping == id ? id : kMixedMapping;
+        mapping = mapping == 0 || mapping == id ? id : kMixedMapping;
+        mQueuedImagePages.set(page);
     }
-    for (uint16_t t : mScratchTexturePages)
-    {
-        mPages[t].mTextureRead = true;
-    }
+    mQueuedTexturePages |= mScratchTexturePages;
 }
 
 void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* vertices, const GsDrawState& state,
@@ -483,9 +475,11 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
 
     uint32_t index = static_cast<uint32_t>(mPrimitives.size());
     mPrimitives.push_back(p);
-    for (int ty = p.mMinY / kTileHeight; ty <= p.mMaxY / kTileHeight; ++ty)
+    const int minX = p.mMinX, maxX = p.mMaxX, minY = p.mMinY, maxY = p.mMaxY;
+    for (int ty = minY / kTileHeight; ty <= maxY / kTileHeight; ++ty)
     {
-        for (int tx = p.mMinX / kTileWidth; tx <= p.mMaxX / kTileWidth; ++tx)
+        int height = std::min(maxY, ty * kTileHeight + kTileHeight - 1) - std::max(minY, ty * kTileHeight) + 1;
+        for (int tx = minX / kTileWidth; tx <= maxX / kTileWidth; ++tx)
         {
             uint32_t tile = static_cast<uint32_t>(ty * kTilesAcross + tx);
             std::vector<uint32_t>& list = mTileLists[tile];
@@ -494,9 +488,7 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
                 mActiveTiles.push_back(tile);
             }
             list.push_back(index);
-            int width = std::min(p.mMaxX, tx * kTileWidth + kTileWidth - 1) - std::max(p.mMinX, tx * kTileWidth) + 1;
-            int height =
-                std::min(p.mMaxY, ty * kTileHeight + kTileHeight - 1) - std::max(p.mMinY, ty * kTileHeight) + 1;
+            int width = std::min(maxX, tx * kTileWidth + kTileWidth - 1) - std::max(minX, tx * kTileWidth) + 1;
             mTileCosts[tile] += static_cast<uint32_t>(width * height) + kPrimitiveCost;
         }
     }
@@ -516,8 +508,7 @@ void GsRasterizer::PrepareMemoryAccess(uint32_t firstBlock, uint32_t count)
     uint32_t lastPage = (firstBlock + (count == 0 ? 0 : count - 1)) / kGsBlocksPerPage;
     for (uint32_t page = firstPage; page <= lastPage && page < firstPage + kGsPageCount; ++page)
     {
-        const PageAccess& access = mPages[page % kGsPageCount];
-        if (access.mMapping != 0 || access.mTextureRead)
+        if (mQueuedImagePages.test(page % kGsPageCount) || mQueuedTexturePages.test(page % kGsPageCount))
         {
             Flush();
             return;
@@ -593,7 +584,9 @@ void GsRasterizer::Run(bool singleThread)
     mStateCount = 0;
     mHaveState = false;
     mSerial = false;
-    std::memset(mPages, 0, sizeof mPages);
+    std::memset(mPageMappings, 0, sizeof mPageMappings);
+    mQueuedImagePages.reset();
+    mQueuedTexturePages.reset();
     mMappings.clear();
 }
 

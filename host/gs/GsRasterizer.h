@@ -3,6 +3,7 @@
 #include "host/gs/GsTexture.h"
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -174,19 +175,14 @@ public:
     uint32_t GetQueuedCount() const { return static_cast<uint32_t>(mPrimitives.size()); }
 
 private:
-    struct PageAccess
-    {
-        // Mapping (frame or depth image) that reads or writes the page, 0 for none; kMixed when several do.
-        uint16_t mMapping;
-        bool mTextureRead;
-    };
+    using PageSet = std::bitset<kGsPageCount>;
 
     void SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
     void SetupSprite(GsRasterPrimitive& p, const GsRasterVertex* v, bool textured);
     void SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
     bool CheckHazards(const GsRasterPrimitive& p, const GsDrawState& state, bool& alone);
     void RecordAccesses(const GsDrawState& state);
-    void CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& state, std::vector<uint16_t>& pages) const;
+    void CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& state, PageSet& pages) const;
     // True when the box reaches some memory from two of its pages.
     bool CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
                            std::vector<uint16_t>& pages) const;
@@ -210,10 +206,14 @@ private:
     // for each.
     uint32_t mTileCosts[kGsTileCount] = {};
     std::vector<uint32_t> mActiveTiles;
-    PageAccess mPages[kGsPageCount] = {};
+    // The mapping (frame or depth image) through which the queue reads or writes each page, 0 for none; kMixed
+    // when several do.
+    uint16_t mPageMappings[kGsPageCount] = {};
+    PageSet mQueuedImagePages;
+    PageSet mQueuedTexturePages;
     std::vector<uint64_t> mMappings;
     std::vector<uint16_t> mScratchPages;
-    std::vector<uint16_t> mScratchTexturePages;
+    PageSet mScratchTexturePages;
     size_t mScratchFramePages = 0;
     bool mSerial = false;
 
