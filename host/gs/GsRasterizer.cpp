@@ -22,6 +22,10 @@ constexpr size_t kMaxQueued = 65536;
 constexpr uint16_t kMixedMapping = 0xFFFF;
 // A primitive costs a tile this many pixels' worth besides its pixels: set-up, clipping, the first span.
 constexpr uint32_t kPrimitiveCost = 64;
+// A batch is drawn in strips of a tile's rows, as many as give each thread about this many, up to the most that keep
+// a strip to whole cache lines of the frame's pages (8 rows).
+constexpr uint32_t kStripsPerThread = 32;
+constexpr uint32_t kMaxStripsPerTile = 4;
 // How long a thread looks for what it waits on before it sleeps. Waking a sleeping thread takes tens of
 // microseconds, more on a virtual machine; spinning this long bridges the gaps between the flushes of one frame and
 // the last tiles of a batch, and still gives an idle core back soon.
@@ -129,7 +133,7 @@ void GsRasterizer::WorkerLoop(uint32_t thread, uint32_t seen)
         {
             return;
         }
-        DrawTiles(thread);
+        DrawStrips(thread);
     }
 }
 
@@ -555,22 +559,29 @@ void GsRasterizer::Run(bool singleThread)
         {
             for (uint32_t tile : mActiveTiles)
             {
-                RunTile(tile);
+                RunTile(tile, 0, 1);
             }
         }
     }
     else
     {
+        // Enough strips for each thread to end its share within a small part of the batch's time.
         uint32_t threads = static_cast<uint32_t>(mWorkers.size() + 1);
-        mTilesLeft.store(static_cast<uint32_t>(mActiveTiles.size()), std::memory_order_relaxed);
-        ShareTiles(threads);
+        uint32_t tiles = static_cast<uint32_t>(mActiveTiles.size());
+        mStripsPerTile = 1;
+        while (mStripsPerTile < kMaxStripsPerTile && tiles * mStripsPerTile < kStripsPerThread * threads)
+        {
+            mStripsPerTile *= 2;
+        }
+        mStripsLeft.store(tiles * mStripsPerTile, std::memory_order_relaxed);
+        ShareStrips(threads);
         mGeneration.fetch_add(1, std::memory_order_release);
         mGeneration.notify_all();
-        DrawTiles(0);
-        for (uint32_t left = mTilesLeft.load(std::memory_order_acquire); left != 0;
-             left = mTilesLeft.load(std::memory_order_acquire))
+        DrawStrips(0);
+        for (uint32_t left = mStripsLeft.load(std::memory_order_acquire); left != 0;
+             left = mStripsLeft.load(std::memory_order_acquire))
         {
-            SpinThenWait(mTilesLeft, left);
+            SpinThenWait(mStripsLeft, left);
         }
     }
 
@@ -590,23 +601,27 @@ void GsRasterizer::Run(bool singleThread)
     mMappings.clear();
 }
 
-void GsRasterizer::ShareTiles(uint32_t threads)
+void GsRasterizer::ShareStrips(uint32_t threads)
 {
-    // Runs of the tiles in the order they were first drawn to, cut where the cost so far passes each thread's part.
+    // Runs of the strips in the order their tiles were first drawn to, cut where the cost so far passes each
+    // thread's part. The strips of a tile cost alike.
+    const uint32_t strips = static_cast<uint32_t>(mActiveTiles.size()) * mStripsPerTile;
+    auto cost = [this](uint32_t strip) { return mTileCosts[mActiveTiles[strip / mStripsPerTile]]; };
     uint64_t total = 0;
     for (uint32_t tile : mActiveTiles)
     {
         total += mTileCosts[tile];
     }
+    total *= mStripsPerTile;
     uint32_t next = 0;
-    uint64_t cost = 0;
+    uint64_t sum = 0;
     for (uint32_t thread = 0; thread < threads; ++thread)
     {
         uint32_t end = next;
         uint64_t limit = total * (thread + 1) / threads;
-        while (end < mActiveTiles.size() && (thread + 1 == threads || cost + mTileCosts[mActiveTiles[end]] / 2 < limit))
+        while (end < strips && (thread + 1 == threads || sum + cost(end) / 2 < limit))
         {
-            cost += mTileCosts[mActiveTiles[end]];
+            sum += cost(end);
             ++end;
         }
         // Released with the batch's lists: a thread that takes from it sees them.
@@ -615,7 +630,7 @@ void GsRasterizer::ShareTiles(uint32_t threads)
     }
 }
 
-bool GsRasterizer::TakeTile(uint32_t thread, uint32_t& tile)
+bool GsRasterizer::TakeStrip(uint32_t thread, uint32_t& strip)
 {
     std::atomic<uint64_t>& own = mShares[thread].mRange;
     uint64_t range = own.load(std::memory_order_acquire);
@@ -624,11 +639,11 @@ bool GsRasterizer::TakeTile(uint32_t thread, uint32_t& tile)
         if (own.compare_exchange_weak(range, PackRange(RangeNext(range) + 1, RangeEnd(range)),
                                       std::memory_order_acq_rel, std::memory_order_acquire))
         {
-            tile = mActiveTiles[RangeNext(range)];
+            strip = RangeNext(range);
             return true;
         }
     }
-    // From the end of the run with the most tiles left, whose owner will reach it last.
+    // From the end of the run with the most strips left, whose owner will reach it last.
     const uint32_t threads = static_cast<uint32_t>(mThreadCount);
     for (;;)
     {
@@ -654,44 +669,51 @@ bool GsRasterizer::TakeTile(uint32_t thread, uint32_t& tile)
             share.compare_exchange_strong(range, PackRange(RangeNext(range), RangeEnd(range) - 1),
                                           std::memory_order_acq_rel, std::memory_order_acquire))
         {
-            tile = mActiveTiles[RangeEnd(range) - 1];
+            strip = RangeEnd(range) - 1;
             return true;
         }
     }
 }
 
-void GsRasterizer::DrawTiles(uint32_t thread)
+void GsRasterizer::DrawStrips(uint32_t thread)
 {
-    uint32_t tile;
-    while (TakeTile(thread, tile))
+    uint32_t strip;
+    while (TakeStrip(thread, strip))
     {
-        RunTile(tile);
-        if (mTilesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        // Taking the strip acquired the batch it belongs to, whose strip count this is.
+        uint32_t strips = mStripsPerTile;
+        RunTile(mActiveTiles[strip / strips], strip % strips, strips);
+        if (mStripsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
         {
-            mTilesLeft.notify_all();
+            mStripsLeft.notify_all();
         }
     }
 }
 
-void GsRasterizer::RunTile(uint32_t tile)
+void GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32_t strips)
 {
+    const int stripHeight = kTileHeight / static_cast<int>(strips);
     int tx0 = static_cast<int>(tile % kTilesAcross) * kTileWidth;
     int ty0 = static_cast<int>(tile / kTilesAcross) * kTileHeight;
+    int sy0 = ty0 + static_cast<int>(strip) * stripHeight;
     const std::vector<uint32_t>& list = mTileLists[tile];
     if (!list.empty())
     {
         // A tile of a 32-bit frame is one whole page, whose lines the swizzled accesses reach in no order a
-        // prefetcher can follow: ask for all of them at once.
+        // prefetcher can follow: ask for the strip's at once (a line holds 8 x 2 pixels).
         const GsDrawState& st = mStates[mPrimitives[list[0]].mState];
         if ((st.mFpsm & 0xF) <= 1)
         {
             uint32_t page = (st.mFbp + static_cast<uint32_t>(ty0 / kTileHeight) * st.mFbw +
                              static_cast<uint32_t>(tx0 / kTileWidth)) %
                             kGsPageCount;
-            const uint8_t* base = mMemory + static_cast<size_t>(page) * kGsPageBytes;
-            for (uint32_t offset = 0; offset < kGsPageBytes; offset += 64)
+            const uint32_t* base = reinterpret_cast<const uint32_t*>(mMemory) + static_cast<size_t>(page) * 2048;
+            for (int y = sy0 & (kTileHeight - 1); y < (sy0 & (kTileHeight - 1)) + stripHeight; y += 2)
             {
-                __builtin_prefetch(base + offset, 1);
+                for (int x = 0; x < kTileWidth; x += 8)
+                {
+                    __builtin_prefetch(base + gGsPageOffsets.mCt32[y][x], 1);
+                }
             }
         }
     }
@@ -703,8 +725,12 @@ void GsRasterizer::RunTile(uint32_t tile)
         const GsRasterPrimitive& p = mPrimitives[index];
         int cx0 = std::max(p.mMinX, tx0);
         int cx1 = std::min(p.mMaxX, tx0 + kTileWidth - 1);
-        int cy0 = std::max(p.mMinY, ty0);
-        int cy1 = std::min(p.mMaxY, ty0 + kTileHeight - 1);
+        int cy0 = std::max(p.mMinY, sy0);
+        int cy1 = std::min(p.mMaxY, sy0 + stripHeight - 1);
+        if (cy0 > cy1)
+        {
+            continue;
+        }
         DrawCounts drawn = DrawInRect(mMemory, mStates[p.mState], p, cx0, cy0, cx1, cy1, paths);
         counts.mSpans += drawn.mSpans;
         counts.mFusedSpans += drawn.mFusedSpans;

@@ -144,7 +144,11 @@ struct GsRasterCounts
 // operations whatever the thread count. Primitives whose memory accesses could reach another tile's pixels (a
 // texture read of pages the queue writes, a frame and a depth buffer sharing pages) are separated by flushes; a
 // primitive that reads what it writes itself is drawn alone by one thread.
-
+//
+// A batch is drawn in strips of its tiles' rows (disjoint pixels, so any thread may draw any strip). Each thread
+// starts on a run of strips of about equal cost, the same run flush after flush while the scene stays alike, so that
+// a tile's pages stay in one core's caches; a thread done with its run takes strips from the end of the others'
+// runs. Called from one thread at a time; the pool's threads are its own.
 class GsRasterizer
 {
 public:
@@ -188,10 +192,10 @@ private:
                            std::vector<uint16_t>& pages) const;
     uint16_t MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint32_t psm);
     void Run(bool singleThread);
-    void ShareTiles(uint32_t threads);
-    bool TakeTile(uint32_t thread, uint32_t& tile);
-    void DrawTiles(uint32_t thread);
-    void RunTile(uint32_t tile);
+    void ShareStrips(uint32_t threads);
+    bool TakeStrip(uint32_t thread, uint32_t& strip);
+    void DrawStrips(uint32_t thread);
+    void RunTile(uint32_t tile, uint32_t strip, uint32_t strips);
     void WorkerLoop(uint32_t thread, uint32_t seen);
 
     uint8_t* mMemory;
@@ -217,9 +221,10 @@ private:
     size_t mScratchFramePages = 0;
     bool mSerial = false;
 
-    // The tiles a drawing thread (the caller's first) was given and nobody has begun: [next, end) in mActiveTiles,
-    // packed in one word so that its owner, from the front, and the others, from the back, take them with one
-    // compare-and-swap. Each on a cache line of its own.
+    // The strips a drawing thread (the caller's first) was given and nobody has begun: [next, end), strip s being
+    // strip s % mStripsPerTile of tile mActiveTiles[s / mStripsPerTile], packed in one word so that its owner, from
+    // the front, and the others, from the back, take them with one compare-and-swap. Each on a cache line of its
+    // own.
     struct alignas(64) TileShare
     {
         std::atomic<uint64_t> mRange{0};
@@ -231,8 +236,9 @@ private:
     // What idle workers watch: written once a batch.
     alignas(64) std::atomic<uint32_t> mGeneration{0};
     std::atomic<bool> mQuit{false};
-    // Tiles of the batch not yet drawn to the end: what the caller waits on.
-    alignas(64) std::atomic<uint32_t> mTilesLeft{0};
+    uint32_t mStripsPerTile = 1;
+    // Strips of the batch not yet drawn to the end: what the caller waits on.
+    alignas(64) std::atomic<uint32_t> mStripsLeft{0};
     alignas(64) std::atomic<uint64_t> mSpans{0};
     std::atomic<uint64_t> mFusedSpans{0};
 };
