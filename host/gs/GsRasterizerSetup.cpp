@@ -55,14 +55,90 @@ int64_t CeilDiv(int64_t a, int64_t b)
     return -FloorDiv(-a, b);
 }
 
-// The attributes at the span's first pixel and their steps, as far as the pixel flags use them.
-void SpanStart(const GsRasterPrimitive& p, uint32_t flags, bool persp, double x, double y, SpanAttrs& at)
+// What the spans of a primitive share: the steps along a row, and the attributes whose value is the same at every
+// pixel, found once for all its spans.
+struct SpanPlan
 {
+    SpanAttrs mStart;
+    // Bit 1 << attribute: each span finds its value at its first pixel.
+    uint32_t mVarying;
+};
+
+constexpr uint32_t AttrBit(uint32_t attr)
+{
+    return 1u << attr;
+}
+
+// The attributes at pixel (x, y), as far as the plan says they vary.
+void StartSpan(const SpanPlan& plan, const GsRasterPrimitive& p, double x, double y, SpanAttrs& at)
+{
+    at = plan.mStart;
+    const uint32_t varying = plan.mVarying;
     auto value = [&](uint32_t attr) { return p.mPlane[attr][0] + p.mPlane[attr][1] * x + p.mPlane[attr][2] * y; };
-    at.mR = ToFixed(value(kGsAttrR));
-    at.mG = ToFixed(value(kGsAttrG));
-    at.mB = ToFixed(value(kGsAttrB));
-    at.mA = ToFixed(value(kGsAttrA));
+    if ((varying & AttrBit(kGsAttrR)) != 0)
+    {
+        at.mR = ToFixed(value(kGsAttrR));
+    }
+    if ((varying & AttrBit(kGsAttrG)) != 0)
+    {
+        at.mG = ToFixed(value(kGsAttrG));
+    }
+    if ((varying & AttrBit(kGsAttrB)) != 0)
+    {
+        at.mB = ToFixed(value(kGsAttrB));
+    }
+    if ((varying & AttrBit(kGsAttrA)) != 0)
+    {
+        at.mA = ToFixed(value(kGsAttrA));
+    }
+    if ((varying & AttrBit(kGsAttrZ)) != 0)
+    {
+        at.mZ = ToFixed(value(kGsAttrZ));
+    }
+    if ((varying & AttrBit(kGsAttrF)) != 0)
+    {
+        at.mF = ToFixed(value(kGsAttrF));
+    }
+    if ((varying & AttrBit(kGsAttrQ)) != 0)
+    {
+        at.mQ = ToFloat(value(kGsAttrQ));
+    }
+    if ((varying & AttrBit(kGsAttrS)) != 0)
+    {
+        at.mS = ToFloat(value(kGsAttrS));
+    }
+    if ((varying & AttrBit(kGsAttrT)) != 0)
+    {
+        at.mT = ToFloat(value(kGsAttrT));
+    }
+    if ((varying & AttrBit(kGsAttrU)) != 0)
+    {
+        at.mU = ToFixed(value(kGsAttrU));
+    }
+    if ((varying & AttrBit(kGsAttrV)) != 0)
+    {
+        at.mV = ToFixed(value(kGsAttrV));
+    }
+}
+
+// The steps of the attributes the pixel flags use, and which of them each span must find. A fixed-point attribute
+// with no slope has its constant's value at every pixel (the products with the slope are zeros, and a zero's sign is
+// lost in the conversion); the floats, where a zero's sign counts, are found at each span.
+SpanPlan PlanSpans(const GsRasterPrimitive& p, uint32_t flags, bool persp)
+{
+    SpanPlan plan{};
+    auto sloped = [&](uint32_t attr) { return p.mPlane[attr][1] != 0.0 || p.mPlane[attr][2] != 0.0; };
+    auto useFixed = [&](uint32_t attr, int64_t& start)
+    {
+        start = ToFixed(p.mPlane[attr][0]);
+        plan.mVarying |= sloped(attr) ? AttrBit(attr) : 0;
+    };
+    auto findAtEachSpan = [&](uint32_t attr) { plan.mVarying |= AttrBit(attr); };
+    SpanAttrs& at = plan.mStart;
+    useFixed(kGsAttrR, at.mR);
+    useFixed(kGsAttrG, at.mG);
+    useFixed(kGsAttrB, at.mB);
+    useFixed(kGsAttrA, at.mA);
     if ((flags & kSpanGouraud) != 0)
     {
         at.mDr = ToFixed(p.mPlane[kGsAttrR][1]);
@@ -72,34 +148,35 @@ void SpanStart(const GsRasterPrimitive& p, uint32_t flags, bool persp, double x,
     }
     if ((flags & (kSpanZRead | kSpanZWrite)) != 0)
     {
-        at.mZ = ToFixed(value(kGsAttrZ));
+        useFixed(kGsAttrZ, at.mZ);
         at.mDz = ToFixed(p.mPlane[kGsAttrZ][1]);
     }
     if ((flags & kSpanFog) != 0)
     {
-        at.mF = ToFixed(value(kGsAttrF));
+        useFixed(kGsAttrF, at.mF);
         at.mDf = ToFixed(p.mPlane[kGsAttrF][1]);
     }
     if ((flags & kSpanTex) == 0)
     {
-        return;
+        return plan;
     }
-    at.mQ = ToFloat(value(kGsAttrQ));
+    findAtEachSpan(kGsAttrQ);
     at.mDq = ToFloat(p.mPlane[kGsAttrQ][1]);
     if (persp)
     {
-        at.mS = ToFloat(value(kGsAttrS));
-        at.mT = ToFloat(value(kGsAttrT));
+        findAtEachSpan(kGsAttrS);
+        findAtEachSpan(kGsAttrT);
         at.mDs = ToFloat(p.mPlane[kGsAttrS][1]);
         at.mDt = ToFloat(p.mPlane[kGsAttrT][1]);
     }
     else
     {
-        at.mU = ToFixed(value(kGsAttrU));
-        at.mV = ToFixed(value(kGsAttrV));
+        useFixed(kGsAttrU, at.mU);
+        useFixed(kGsAttrV, at.mV);
         at.mDu = ToFixed(p.mPlane[kGsAttrU][1]);
         at.mDv = ToFixed(p.mPlane[kGsAttrV][1]);
     }
+    return plan;
 }
 } // namespace
 
@@ -314,6 +391,7 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
     bool persp = (p.mPrim & kPrimFst) == 0;
     uint32_t texels[kMaxSpan];
     SpanAttrs at = {};
+    const SpanPlan plan = PlanSpans(p, flags, persp);
     FusedParams fusedParams{};
     FusedFunction fusedSpan =
         paths.mFused && paths.mVector ? ChooseFusedSpan(st, p, flags, persp, fusedParams) : nullptr;
@@ -347,7 +425,7 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
             {
                 continue;
             }
-            SpanStart(p, flags, persp, t, 0.0, at);
+            StartSpan(plan, p, t, 0.0, at);
             if (textured)
             {
                 SampleTexels(context, at, 1, persp, texels);
@@ -387,7 +465,7 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
                 continue;
             }
         }
-        SpanStart(p, flags, persp, static_cast<double>(xs), static_cast<double>(y), at);
+        StartSpan(plan, p, static_cast<double>(xs), static_cast<double>(y), at);
         ++counts.mSpans;
         if (fusedSpan != nullptr)
         {

@@ -1,6 +1,8 @@
 #include "tests/host/gs/GsTestSupport.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 // The rasterizer's fast paths against its general path, on random scenes: every switch and thread count leaves the
 // same bits in local memory.
@@ -160,10 +162,10 @@ uint64_t RandomColour(SceneRandom& random, float q)
 
 float RandomQ(SceneRandom& random)
 {
-    if (random.Chance(4))
+    if (random.Chance(8))
     {
-        const float odd[] = {0.0f, -0.5f, 1e-7f, 3e5f};
-        return odd[random.Below(4)];
+        const float odd[] = {0.0f, -0.0f, -0.5f, 1e-7f, 3e5f};
+        return odd[random.Below(5)];
     }
     return random.Float(0.2f, 2.0f);
 }
@@ -183,9 +185,11 @@ void DrawRandomPrimitive(Gs& gs, SceneRandom& random)
     int cx = random.Between(-16, kFrameWidth + 16);
     int cy = random.Between(-16, kFrameHeight + 16);
     int reach = small ? 24 : 200;
+    // Some primitives keep one Q (a flat plane, found once for all spans).
+    const float sharedQ = random.Chance(25) ? RandomQ(random) : std::numeric_limits<float>::quiet_NaN();
     for (uint32_t v = 0; v < vertices; ++v)
     {
-        float q = RandomQ(random);
+        float q = std::isnan(sharedQ) ? RandomQ(random) : sharedQ;
         gs.WriteRegister(kGsRgbaq, RandomColour(random, q));
         if (fst)
         {
