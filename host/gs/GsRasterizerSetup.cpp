@@ -69,55 +69,48 @@ constexpr uint32_t AttrBit(uint32_t attr)
     return 1u << attr;
 }
 
+// Where each attribute's value at a span's first pixel goes.
+struct FixedAttr
+{
+    uint32_t mAttr;
+    int64_t SpanAttrs::*mValue;
+};
+
+struct FloatAttr
+{
+    uint32_t mAttr;
+    float SpanAttrs::*mValue;
+};
+
+constexpr FixedAttr kFixedAttrs[] = {
+    {kGsAttrR, &SpanAttrs::mR}, {kGsAttrG, &SpanAttrs::mG}, {kGsAttrB, &SpanAttrs::mB}, {kGsAttrA, &SpanAttrs::mA},
+    {kGsAttrZ, &SpanAttrs::mZ}, {kGsAttrF, &SpanAttrs::mF}, {kGsAttrU, &SpanAttrs::mU}, {kGsAttrV, &SpanAttrs::mV},
+};
+
+constexpr FloatAttr kFloatAttrs[] = {
+    {kGsAttrQ, &SpanAttrs::mQ},
+    {kGsAttrS, &SpanAttrs::mS},
+    {kGsAttrT, &SpanAttrs::mT},
+};
+
 // The attributes at pixel (x, y), as far as the plan says they vary.
 void StartSpan(const SpanPlan& plan, const GsRasterPrimitive& p, double x, double y, SpanAttrs& at)
 {
     at = plan.mStart;
-    const uint32_t varying = plan.mVarying;
     auto value = [&](uint32_t attr) { return p.mPlane[attr][0] + p.mPlane[attr][1] * x + p.mPlane[attr][2] * y; };
-    if ((varying & AttrBit(kGsAttrR)) != 0)
+    for (const FixedAttr& fixed : kFixedAttrs)
     {
-        at.mR = ToFixed(value(kGsAttrR));
+        if ((plan.mVarying & AttrBit(fixed.mAttr)) != 0)
+        {
+            at.*fixed.mValue = ToFixed(value(fixed.mAttr));
+        }
     }
-    if ((varying & AttrBit(kGsAttrG)) != 0)
+    for (const FloatAttr& single : kFloatAttrs)
     {
-        at.mG = ToFixed(value(kGsAttrG));
-    }
-    if ((varying & AttrBit(kGsAttrB)) != 0)
-    {
-        at.mB = ToFixed(value(kGsAttrB));
-    }
-    if ((varying & AttrBit(kGsAttrA)) != 0)
-    {
-        at.mA = ToFixed(value(kGsAttrA));
-    }
-    if ((varying & AttrBit(kGsAttrZ)) != 0)
-    {
-        at.mZ = ToFixed(value(kGsAttrZ));
-    }
-    if ((varying & AttrBit(kGsAttrF)) != 0)
-    {
-        at.mF = ToFixed(value(kGsAttrF));
-    }
-    if ((varying & AttrBit(kGsAttrQ)) != 0)
-    {
-        at.mQ = ToFloat(value(kGsAttrQ));
-    }
-    if ((varying & AttrBit(kGsAttrS)) != 0)
-    {
-        at.mS = ToFloat(value(kGsAttrS));
-    }
-    if ((varying & AttrBit(kGsAttrT)) != 0)
-    {
-        at.mT = ToFloat(value(kGsAttrT));
-    }
-    if ((varying & AttrBit(kGsAttrU)) != 0)
-    {
-        at.mU = ToFixed(value(kGsAttrU));
-    }
-    if ((varying & AttrBit(kGsAttrV)) != 0)
-    {
-        at.mV = ToFixed(value(kGsAttrV));
+        if ((plan.mVarying & AttrBit(single.mAttr)) != 0)
+        {
+            at.*single.mValue = ToFloat(value(single.mAttr));
+        }
     }
 }
 
