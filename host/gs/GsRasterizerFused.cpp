@@ -9,6 +9,7 @@
 // arithmetic is that of GsBilinearSpan, GsCombineSpan and GsBlendSpan, the texture coordinates come from
 // LinearCoordinates and PerspectiveCoordinates, and the vertex colours clamp as the pixel operations' do.
 
+#include "host/gs/GsPixelOps.h"
 #include "host/gs/GsRasterizerInternal.h"
 
 #include <algorithm>
@@ -282,8 +283,6 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
 
     // Pass 3: filter, texture function, blend, and the frame writes.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i sixteen = _mm_set1_epi16(16);
-    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     // MODULATE keeps the vertex alpha without TCC.
@@ -306,27 +305,9 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         // Each pixel's fractions over the two 16-bit lanes of its 32-bit texel.
         __m128i u = Load4(fus + i);
         __m128i v = Load4(fvs + i);
-        u = _mm_or_si128(u, _mm_slli_epi32(u, 16));
-        v = _mm_or_si128(v, _mm_slli_epi32(v, 16));
-        __m128i iu = _mm_sub_epi16(sixteen, u);
-        __m128i iv = _mm_sub_epi16(sixteen, v);
-        __m128i w00 = _mm_mullo_epi16(iu, iv);
-        __m128i w10 = _mm_mullo_epi16(u, iv);
-        __m128i w01 = _mm_mullo_epi16(iu, v);
-        __m128i w11 = _mm_mullo_epi16(u, v);
-        __m128i c00 = Load4(t00 + i);
-        __m128i c10 = Load4(t10 + i);
-        __m128i c01 = Load4(t01 + i);
-        __m128i c11 = Load4(t11 + i);
-        // Red and blue, then green and alpha (the shift leaves each 16-bit lane's high byte clear).
-        __m128i rb = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(c00, lowBytes), w00),
-                                                 _mm_mullo_epi16(_mm_and_si128(c10, lowBytes), w10)),
-                                   _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(c01, lowBytes), w01),
-                                                 _mm_mullo_epi16(_mm_and_si128(c11, lowBytes), w11)));
-        __m128i ga = _mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(c00, 8), w00), _mm_mullo_epi16(_mm_srli_epi16(c10, 8), w10)),
-            _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(c01, 8), w01), _mm_mullo_epi16(_mm_srli_epi16(c11, 8), w11)));
-        __m128i texels = _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_andnot_si128(lowBytes, ga));
+        __m128i texels =
+            GsBilinearBlend4(Load4(t00 + i), Load4(t10 + i), Load4(t01 + i), Load4(t11 + i),
+                             _mm_or_si128(u, _mm_slli_epi32(u, 16)), _mm_or_si128(v, _mm_slli_epi32(v, 16)));
 
         __m128i c4 = Load4(vertex + i);
         __m128i source[2] = {_mm_unpacklo_epi8(c4, zero), _mm_unpackhi_epi8(c4, zero)};
