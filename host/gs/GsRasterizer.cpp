@@ -28,8 +28,10 @@ constexpr uint32_t kStripsPerThread = 32;
 constexpr uint32_t kMaxStripsPerTile = 4;
 // How long a thread looks for what it waits on before it sleeps. Waking a sleeping thread takes tens of
 // microseconds, more on a virtual machine; spinning this long bridges the gaps between the flushes of one frame and
-// the last tiles of a batch, and still gives an idle core back soon.
+// the last strips of a batch, and still gives an idle core back soon. Past the first few microseconds the spinning
+// thread offers its core to any other that is ready to run: on a loaded machine the thread it waits for may be one.
 constexpr std::chrono::microseconds kSpinBeforeSleep{100};
+constexpr std::chrono::microseconds kSpinBeforeYield{5};
 constexpr uint32_t kSpinsPerClockRead = 64;
 
 inline void CpuRelax()
@@ -43,14 +45,27 @@ inline void CpuRelax()
 void SpinThenWait(const std::atomic<uint32_t>& word, uint32_t old)
 {
     const auto start = std::chrono::steady_clock::now();
+    bool yielding = false;
     for (uint32_t spins = 1; word.load(std::memory_order_acquire) == old; ++spins)
     {
-        if (spins % kSpinsPerClockRead == 0 && std::chrono::steady_clock::now() - start > kSpinBeforeSleep)
+        if (yielding)
         {
-            word.wait(old, std::memory_order_acquire);
-            return;
+            std::this_thread::yield();
         }
-        CpuRelax();
+        else
+        {
+            CpuRelax();
+        }
+        if (spins % kSpinsPerClockRead == 0 || yielding)
+        {
+            auto spent = std::chrono::steady_clock::now() - start;
+            if (spent > kSpinBeforeSleep)
+            {
+                word.wait(old, std::memory_order_acquire);
+                return;
+            }
+            yielding = spent > kSpinBeforeYield;
+        }
     }
 }
 
