@@ -111,6 +111,7 @@ void GsRasterizer::SetThreadCount(int count)
         mWorkers.clear();
         mQuit.store(false);
     }
+    mCounts = GetCounts();
     mThreadCount = count;
     mShares = std::make_unique<TileShare[]>(static_cast<size_t>(count));
     // A worker starts from the generation current now: a flush that comes before the thread runs is still its.
@@ -129,13 +130,29 @@ void GsRasterizer::SetPaths(const GsRasterPaths& paths)
 
 GsRasterCounts GsRasterizer::GetCounts() const
 {
-    return GsRasterCounts{mSpans.load(std::memory_order_relaxed), mFusedSpans.load(std::memory_order_relaxed)};
+    // Between batches: each thread's counts came before its last strip's release.
+    GsRasterCounts counts = mCounts;
+    for (int thread = 0; mShares != nullptr && thread < mThreadCount; ++thread)
+    {
+        counts.mSpans += mShares[thread].mCounts.mSpans;
+        counts.mFusedSpans += mShares[thread].mCounts.mFusedSpans;
+    }
+    return counts;
 }
 
 void GsRasterizer::ResetCounts()
 {
-    mSpans.store(0, std::memory_order_relaxed);
-    mFusedSpans.store(0, std::memory_order_relaxed);
+    mCounts = GsRasterCounts{};
+    for (int thread = 0; mShares != nullptr && thread < mThreadCount; ++thread)
+    {
+        mShares[thread].mCounts = GsRasterCounts{};
+    }
+}
+
+void GsRasterizer::AddCounts(GsRasterCounts& counts, const DrawCounts& drawn)
+{
+    counts.mSpans += drawn.mSpans;
+    counts.mFusedSpans += drawn.mFusedSpans;
 }
 
 void GsRasterizer::WorkerLoop(uint32_t thread, uint32_t seen)
@@ -552,7 +569,6 @@ void GsRasterizer::Run(bool singleThread)
             // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
             // accesses that cross tiles.
             const DrawPaths paths{false, mPaths.mVector};
-            DrawCounts counts{0, 0};
             for (const GsRasterPrimitive& p : mPrimitives)
             {
                 const GsDrawState& st = mStates[p.mState];
@@ -564,17 +580,16 @@ void GsRasterizer::Run(bool singleThread)
                         int cx1 = std::min(p.mMaxX, tx * kTileWidth + kTileWidth - 1);
                         int cy0 = std::max(p.mMinY, ty * kTileHeight);
                         int cy1 = std::min(p.mMaxY, ty * kTileHeight + kTileHeight - 1);
-                        counts.mSpans += DrawInRect(mMemory, st, p, cx0, cy0, cx1, cy1, paths).mSpans;
+                        AddCounts(mCounts, DrawInRect(mMemory, st, p, cx0, cy0, cx1, cy1, paths));
                     }
                 }
             }
-            mSpans.fetch_add(counts.mSpans, std::memory_order_relaxed);
         }
         else
         {
             for (uint32_t tile : mActiveTiles)
             {
-                RunTile(tile, 0, 1);
+                AddCounts(mCounts, RunTile(tile, 0, 1));
             }
         }
     }
@@ -697,7 +712,7 @@ void GsRasterizer::DrawStrips(uint32_t thread)
     {
         // Taking the strip acquired the batch it belongs to, whose strip count this is.
         uint32_t strips = mStripsPerTile;
-        RunTile(mActiveTiles[strip / strips], strip % strips, strips);
+        AddCounts(mShares[thread].mCounts, RunTile(mActiveTiles[strip / strips], strip % strips, strips));
         if (mStripsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
         {
             mStripsLeft.notify_all();
@@ -705,7 +720,7 @@ void GsRasterizer::DrawStrips(uint32_t thread)
     }
 }
 
-void GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32_t strips)
+GsRaster::DrawCounts GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32_t strips)
 {
     const int stripHeight = kTileHeight / static_cast<int>(strips);
     int tx0 = static_cast<int>(tile % kTilesAcross) * kTileWidth;
@@ -750,6 +765,5 @@ void GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32_t strips)
         counts.mSpans += drawn.mSpans;
         counts.mFusedSpans += drawn.mFusedSpans;
     }
-    mSpans.fetch_add(counts.mSpans, std::memory_order_relaxed);
-    mFusedSpans.fetch_add(counts.mFusedSpans, std::memory_order_relaxed);
+    return counts;
 }

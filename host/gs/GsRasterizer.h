@@ -119,6 +119,11 @@ struct GsRasterPrimitive
     int32_t mLine[4];
 };
 
+namespace GsRaster
+{
+struct DrawCounts;
+}
+
 // The 2048 x 2048 pixel drawing space in 64 x 32 tiles.
 inline constexpr uint32_t kGsTileCount = (2048 / 64) * (2048 / 32);
 
@@ -195,7 +200,8 @@ private:
     void ShareStrips(uint32_t threads);
     bool TakeStrip(uint32_t thread, uint32_t& strip);
     void DrawStrips(uint32_t thread);
-    void RunTile(uint32_t tile, uint32_t strip, uint32_t strips);
+    GsRaster::DrawCounts RunTile(uint32_t tile, uint32_t strip, uint32_t strips);
+    static void AddCounts(GsRasterCounts& counts, const GsRaster::DrawCounts& drawn);
     void WorkerLoop(uint32_t thread, uint32_t seen);
 
     uint8_t* mMemory;
@@ -228,6 +234,8 @@ private:
     struct alignas(64) TileShare
     {
         std::atomic<uint64_t> mRange{0};
+        // What the thread drew, written by it alone.
+        GsRasterCounts mCounts;
     };
 
     int mThreadCount = 1;
@@ -239,6 +247,6 @@ private:
     uint32_t mStripsPerTile = 1;
     // Strips of the batch not yet drawn to the end: what the caller waits on.
     alignas(64) std::atomic<uint32_t> mStripsLeft{0};
-    alignas(64) std::atomic<uint64_t> mSpans{0};
-    std::atomic<uint64_t> mFusedSpans{0};
+    // What the caller's thread drew outside the shared batches, and what retired threads drew.
+    GsRasterCounts mCounts;
 };
