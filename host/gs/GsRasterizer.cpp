@@ -1,10 +1,11 @@
 // The rasterizer's queue, its page hazards and its tiles: primitives are binned into 64 x 32 pixel tiles and drawn
-// on flush, tile by tile, on a pool of threads.
+// on flush, in strips of a tile's rows, on a pool of threads.
 //
-// What must stay true: the memory after a flush is the same for any thread count. A tile is drawn by one thread in
-// primitive order; primitives whose accesses could reach another tile's pixels (a texture read of pages the queue
+// What must stay true: the memory after a flush is the same for any thread count. A strip is drawn by one thread in
+// primitive order; primitives whose accesses could reach another strip's pixels (a texture read of pages the queue
 // writes, a frame and a depth buffer sharing pages) are kept apart by flushes; a primitive that reads what it writes
-// itself goes into a serial batch, drawn primitive by primitive in the hardware's order and never by the fused span.
+// itself, or whose frame or depth box reaches the same memory from two of its tiles, goes into a serial batch, drawn
+// primitive by primitive in the hardware's order and never by the fused span.
 
 #include "host/gs/GsRasterizerInternal.h"
 
@@ -113,7 +114,7 @@ void GsRasterizer::SetThreadCount(int count)
     }
     mCounts = GetCounts();
     mThreadCount = count;
-    mShares = std::make_unique<TileShare[]>(static_cast<size_t>(count));
+    mShares = std::make_unique<StripShare[]>(static_cast<size_t>(count));
     // A worker starts from the generation current now: a flush that comes before the thread runs is still its.
     uint32_t generation = mGeneration.load();
     for (int i = 1; i < count; ++i)

@@ -144,16 +144,16 @@ struct GsRasterCounts
     uint64_t mFusedSpans = 0;
 };
 
-// Queues primitives, bins them into 64 x 32 pixel tiles (one CT32 page each) and draws them on flush, tile by tile,
-// on a pool of threads. A tile is drawn by one thread in primitive order, so every pixel sees the same sequence of
-// operations whatever the thread count. Primitives whose memory accesses could reach another tile's pixels (a
-// texture read of pages the queue writes, a frame and a depth buffer sharing pages) are separated by flushes; a
-// primitive that reads what it writes itself is drawn alone by one thread.
+// Queues primitives, bins them into 64 x 32 pixel tiles (one CT32 page each) and draws them on flush, in strips of a
+// tile's rows, on a pool of threads. A strip is drawn by one thread in primitive order, so every pixel sees the same
+// sequence of operations whatever the thread count. Primitives whose memory accesses could reach another strip's
+// pixels (a texture read of pages the queue writes, a frame and a depth buffer sharing pages) are separated by
+// flushes; a primitive that reads what it writes itself, or whose frame or depth box reaches the same memory from
+// two of its tiles, is drawn alone by one thread.
 //
-// A batch is drawn in strips of its tiles' rows (disjoint pixels, so any thread may draw any strip). Each thread
-// starts on a run of strips of about equal cost, the same run flush after flush while the scene stays alike, so that
-// a tile's pages stay in one core's caches; a thread done with its run takes strips from the end of the others'
-// runs. Called from one thread at a time; the pool's threads are its own.
+// Each thread starts a batch on a run of strips of about equal cost, the same run flush after flush while the scene
+// stays alike, so that a tile's pages stay in one core's caches; a thread done with its run takes strips from the end
+// of the others' runs. Called from one thread at a time; the pool's threads are its own.
 class GsRasterizer
 {
 public:
@@ -231,7 +231,7 @@ private:
     // strip s % mStripsPerTile of tile mActiveTiles[s / mStripsPerTile], packed in one word so that its owner, from
     // the front, and the others, from the back, take them with one compare-and-swap. Each on a cache line of its
     // own.
-    struct alignas(64) TileShare
+    struct alignas(64) StripShare
     {
         std::atomic<uint64_t> mRange{0};
         // What the thread drew, written by it alone.
@@ -240,11 +240,11 @@ private:
 
     int mThreadCount = 1;
     std::vector<std::thread> mWorkers;
-    std::unique_ptr<TileShare[]> mShares;
+    std::unique_ptr<StripShare[]> mShares;
+    uint32_t mStripsPerTile = 1;
     // What idle workers watch: written once a batch.
     alignas(64) std::atomic<uint32_t> mGeneration{0};
     std::atomic<bool> mQuit{false};
-    uint32_t mStripsPerTile = 1;
     // Strips of the batch not yet drawn to the end: what the caller waits on.
     alignas(64) std::atomic<uint32_t> mStripsLeft{0};
     // What the caller's thread drew outside the shared batches, and what retired threads drew.
