@@ -1,11 +1,16 @@
 #pragma once
 
 #include "host/gs/Gif.h"
-#include "host/gs/GsRasterizer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+class GsRasterizer;
+struct GsDrawState;
+// In host/gs/GsRasterizer.h, which callers of the rasterizer settings include.
+struct GsRasterPaths;
+struct GsRasterCounts;
 
 // General register addresses (A+D addresses). The system draws with context 1 only.
 enum GsRegister : uint32_t

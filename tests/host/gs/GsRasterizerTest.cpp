@@ -1,3 +1,4 @@
+#include "host/gs/GsRasterizer.h"
 #include "tests/host/gs/GsTestSupport.h"
 
 #include <array>
