@@ -42,8 +42,8 @@ inline void CpuRelax()
 #endif
 }
 
-// Returns once word no longer holds old.
-void SpinThenWait(const std::atomic<uint32_t>& word, uint32_t old)
+// Spins until word no longer holds old, for up to kSpinBeforeSleep; false when it still does.
+bool SpinUntilChanged(const std::atomic<uint32_t>& word, uint32_t old)
 {
     const auto start = std::chrono::steady_clock::now();
     bool yielding = false;
@@ -62,12 +62,12 @@ void SpinThenWait(const std::atomic<uint32_t>& word, uint32_t old)
             auto spent = std::chrono::steady_clock::now() - start;
             if (spent > kSpinBeforeSleep)
             {
-                word.wait(old, std::memory_order_acquire);
-                return;
+                return false;
             }
             yielding = spent > kSpinBeforeYield;
         }
     }
+    return true;
 }
 
 constexpr uint64_t PackRange(uint32_t next, uint32_t end)
@@ -104,7 +104,7 @@ void GsRasterizer::SetThreadCount(int count)
     {
         mQuit.store(true, std::memory_order_release);
         mGeneration.fetch_add(1, std::memory_order_release);
-        mGeneration.notify_all();
+        CallWorkers();
         for (std::thread& worker : mWorkers)
         {
             worker.join();
@@ -156,11 +156,27 @@ void GsRasterizer::AddCounts(GsRasterCounts& counts, const DrawCounts& drawn)
     counts.mFusedSpans += drawn.mFusedSpans;
 }
 
+void GsRasterizer::CallWorkers()
+{
+    mCalls.fetch_add(1, std::memory_order_release);
+    mCalls.notify_all();
+}
+
 void GsRasterizer::WorkerLoop(uint32_t thread, uint32_t seen)
 {
     for (;;)
     {
-        SpinThenWait(mGeneration, seen);
+        while (!SpinUntilChanged(mGeneration, seen))
+        {
+            // Asleep until a batch comes or the caller starts to queue one; the call is read before the last look
+            // at the generation, so that a batch published in between is not missed.
+            uint32_t calls = mCalls.load(std::memory_order_acquire);
+            if (mGeneration.load(std::memory_order_acquire) != seen)
+            {
+                break;
+            }
+            mCalls.wait(calls, std::memory_order_acquire);
+        }
         seen = mGeneration.load(std::memory_order_acquire);
         if (mQuit.load(std::memory_order_acquire))
         {
@@ -510,6 +526,11 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
     p.mState = mStateCount - 1;
     RecordAccesses(state);
 
+    if (mPrimitives.empty() && !mWorkers.empty())
+    {
+        // The workers may have gone to sleep since the last batch: they get up while the batch is queued.
+        CallWorkers();
+    }
     uint32_t index = static_cast<uint32_t>(mPrimitives.size());
     mPrimitives.push_back(p);
     const int minX = p.mMinX, maxX = p.mMaxX, minY = p.mMinY, maxY = p.mMaxY;
@@ -607,12 +628,15 @@ void GsRasterizer::Run(bool singleThread)
         mStripsLeft.store(tiles * mStripsPerTile, std::memory_order_relaxed);
         ShareStrips(threads);
         mGeneration.fetch_add(1, std::memory_order_release);
-        mGeneration.notify_all();
+        CallWorkers();
         DrawStrips(0);
         for (uint32_t left = mStripsLeft.load(std::memory_order_acquire); left != 0;
              left = mStripsLeft.load(std::memory_order_acquire))
         {
-            SpinThenWait(mStripsLeft, left);
+            if (!SpinUntilChanged(mStripsLeft, left))
+            {
+                mStripsLeft.wait(left, std::memory_order_acquire);
+            }
         }
     }
 

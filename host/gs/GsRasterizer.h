@@ -203,6 +203,7 @@ private:
     GsRaster::DrawCounts RunTile(uint32_t tile, uint32_t strip, uint32_t strips);
     static void AddCounts(GsRasterCounts& counts, const GsRaster::DrawCounts& drawn);
     void WorkerLoop(uint32_t thread, uint32_t seen);
+    void CallWorkers();
 
     uint8_t* mMemory;
     GsRasterPaths mPaths;
@@ -245,6 +246,8 @@ private:
     // What idle workers watch: written once a batch.
     alignas(64) std::atomic<uint32_t> mGeneration{0};
     std::atomic<bool> mQuit{false};
+    // What sleeping workers wait on: changed for each batch, and when the caller starts to queue one.
+    std::atomic<uint32_t> mCalls{0};
     // Strips of the batch not yet drawn to the end: what the caller waits on.
     alignas(64) std::atomic<uint32_t> mStripsLeft{0};
     // What the caller's thread drew outside the shared batches, and what retired threads drew.

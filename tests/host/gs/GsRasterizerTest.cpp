@@ -2,8 +2,10 @@
 #include "tests/host/gs/GsTestSupport.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 // The rasterizer's fast paths against its general path, on random scenes: every switch and thread count leaves the
 // same bits in local memory.
@@ -386,5 +388,36 @@ TEST(GsRasterizer, TilesThatShareMemoryKeepTheDrawingOrder)
             gs.WriteRegister(kGsXyz2, Xyz((boxes[i][0] + 64) * 16, (boxes[i][1] + 32) * 16, 0));
         }
         EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 1, kGsPsmCt32, 8, 40), 5, 37), Rgbaq(30, 0, 0, 0) & 0xFFFFFFFF);
+    }
+}
+
+// Drawing threads that went to sleep between batches (a frame's idle time) draw the next batch: after a pause both
+// before the next primitive and between it and the flush, every batch is drawn whole.
+TEST(GsRasterizer, ThreadsThatSleptDrawTheNextBatch)
+{
+    Gs gs;
+    gs.SetThreadCount(4);
+    gs.WriteRegister(kGsFrame_1, Frame(0, 4, kGsPsmCt32));
+    gs.WriteRegister(kGsTest_1, 0);
+    gs.WriteRegister(kGsScissor_1, Scissor(0, 255, 0, 127));
+    gs.WriteRegister(kGsXyoffset_1, 0);
+    gs.WriteRegister(kGsPrim, kGsPrimSprite);
+    for (uint32_t batch = 1; batch <= 3; ++batch)
+    {
+        SCOPED_TRACE(batch);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        gs.WriteRegister(kGsRgbaq, Rgbaq(batch, 2 * batch, 3 * batch, 4 * batch));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(256 * 16, 128 * 16, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        GsPicture picture = ReadPicture(gs, 0, 4, kGsPsmCt32, 256, 128);
+        for (int y = 0; y < 128; y += 31)
+        {
+            for (int x = 0; x < 256; x += 63)
+            {
+                ASSERT_EQ(PixelAt(picture, x, y), Rgbaq(batch, 2 * batch, 3 * batch, 4 * batch) & 0xFFFFFFFF)
+                    << x << "," << y;
+            }
+        }
     }
 }
