@@ -2,8 +2,8 @@
 // optionally blended, into a 32-bit frame with no mask, no alpha test, no depth and no fog, on SSE2. Texels are read
 // for the whole span before any pixel is written, and the frame is read and written in groups of four pixels from a
 // multiple of four (the pixels of a group outside the span are written back as they were read), so it serves only
-// primitives whose texture shares no page with the frame, drawn by the one thread that owns the tile: DrawInRect is
-// told so, and serial batches never use it.
+// primitives whose texture shares no page with the frame, each row drawn by one thread: DrawInRect is told so, and
+// serial batches never use it.
 //
 // What must stay true: every pixel gets the bits that SampleTexels and the pixel operations would give it. The
 // arithmetic is that of GsBilinearSpan, GsCombineSpan and GsBlendSpan, the texture coordinates come from
@@ -123,7 +123,7 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
 
     // Pixel i of the span is slot lead + i of the groups. The slots before and after the span repeat its first and
     // last pixel; their frame pixels are read and written back as they were, which is safe as the span lies inside
-    // one 64 x 32 tile (one page of the frame) and the tile is this thread's alone.
+    // one 64 x 32 tile (one page of the frame) and its row is drawn by this thread alone.
     const int lead = x0 & 3;
     const int end = lead + count;
     const int padded = (end + 3) & ~3;
