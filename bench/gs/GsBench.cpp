@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 // Fill rate of the software GS: flat, textured, and textured + alpha-blended triangles and sprites, each with the
@@ -127,6 +128,14 @@ std::vector<Qword> SpritePacket(Kind kind, int layer)
     return packet;
 }
 
+// CPU time of the whole process (every drawing thread), in milliseconds.
+double ProcessCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 void Run(benchmark::State& state, bool sprites, Kind kind, int layers, bool bilinear)
 {
     Gs gs;
@@ -136,6 +145,7 @@ void Run(benchmark::State& state, bool sprites, Kind kind, int layers, bool bili
     {
         packets.push_back(sprites ? SpritePacket(kind, layer) : StripPacket(kind, layer));
     }
+    double cpuStart = ProcessCpuMilliseconds();
     for (auto _ : state)
     {
         for (const std::vector<Qword>& packet : packets)
@@ -146,6 +156,9 @@ void Run(benchmark::State& state, bool sprites, Kind kind, int layers, bool bili
     }
     double pixels = static_cast<double>(kWidth) * kHeight * layers;
     state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    // What all threads together spend on a frame: more than the one-thread time is what the split costs.
+    state.counters["cpu_ms/frame"] =
+        benchmark::Counter(ProcessCpuMilliseconds() - cpuStart, benchmark::Counter::kAvgIterations);
 }
 
 // A mesh of many small textured, Gouraud triangles (an object-heavy 3D frame): per-primitive cost.

@@ -205,6 +205,28 @@ int Gs::GetThreadCount() const
     return mRasterizer->GetThreadCount();
 }
 
+void Gs::SetRasterPaths(const GsRasterPaths& paths)
+{
+    mRasterizer->SetPaths(paths);
+}
+
+GsRasterPaths Gs::GetRasterPaths() const
+{
+    return mRasterizer->GetPaths();
+}
+
+GsRasterCounts Gs::GetRasterCounts()
+{
+    mRasterizer->Flush();
+    return mRasterizer->GetCounts();
+}
+
+void Gs::ResetRasterCounts()
+{
+    mRasterizer->Flush();
+    mRasterizer->ResetCounts();
+}
+
 const uint8_t* Gs::GetMemory()
 {
     mRasterizer->Flush();

@@ -8,6 +8,9 @@
 
 class GsRasterizer;
 struct GsDrawState;
+// In host/gs/GsRasterizer.h, which callers of the rasterizer settings include.
+struct GsRasterPaths;
+struct GsRasterCounts;
 
 // General register addresses (A+D addresses). The system draws with context 1 only.
 enum GsRegister : uint32_t
@@ -185,6 +188,14 @@ public:
     // Rasterizer threads (1 = the calling thread only). Pictures are the same for every count.
     void SetThreadCount(int count);
     int GetThreadCount() const;
+
+    // The rasterizer's fast paths (all on by default). Pictures are the same with any of them off; what is queued is
+    // drawn first.
+    void SetRasterPaths(const GsRasterPaths& paths);
+    GsRasterPaths GetRasterPaths() const;
+    // Spans drawn, and by which path, since construction or ResetRasterCounts (what is queued is drawn first).
+    GsRasterCounts GetRasterCounts();
+    void ResetRasterCounts();
 
     // Local memory (flushed first, so that it holds everything drawn).
     const uint8_t* GetMemory();

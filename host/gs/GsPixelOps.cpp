@@ -244,8 +244,6 @@ void GsBilinearSpan(const uint32_t* c00, const uint32_t* c10, const uint32_t* c0
                     const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i sixteen = _mm_set1_epi16(16);
-    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
     int whole = count & ~3;
     for (int i = 0; i < whole; i += 4)
     {
@@ -256,29 +254,8 @@ void GsBilinearSpan(const uint32_t* c00, const uint32_t* c10, const uint32_t* c0
         __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(fv[i] | fv[i + 1] << 8 | fv[i + 2] << 16 |
                                                                          static_cast<uint32_t>(fv[i + 3]) << 24)),
                                       zero);
-        u = _mm_unpacklo_epi16(u, u);
-        v = _mm_unpacklo_epi16(v, v);
-        __m128i iu = _mm_sub_epi16(sixteen, u);
-        __m128i iv = _mm_sub_epi16(sixteen, v);
-        __m128i w00 = _mm_mullo_epi16(iu, iv);
-        __m128i w10 = _mm_mullo_epi16(u, iv);
-        __m128i w01 = _mm_mullo_epi16(iu, v);
-        __m128i w11 = _mm_mullo_epi16(u, v);
-        __m128i t00 = Load4(c00 + i);
-        __m128i t10 = Load4(c10 + i);
-        __m128i t01 = Load4(c01 + i);
-        __m128i t11 = Load4(c11 + i);
-        // Red and blue, then green and alpha, in 16-bit lanes: products and their sum stay below 65536.
-        __m128i rb = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t00, lowBytes), w00),
-                                                 _mm_mullo_epi16(_mm_and_si128(t10, lowBytes), w10)),
-                                   _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t01, lowBytes), w01),
-                                                 _mm_mullo_epi16(_mm_and_si128(t11, lowBytes), w11)));
-        __m128i ga =
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t00, 8), lowBytes), w00),
-                                        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t10, 8), lowBytes), w10)),
-                          _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t01, 8), lowBytes), w01),
-                                        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t11, 8), lowBytes), w11)));
-        Store4(out + i, _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_andnot_si128(lowBytes, ga)));
+        Store4(out + i, GsBilinearBlend4(Load4(c00 + i), Load4(c10 + i), Load4(c01 + i), Load4(c11 + i),
+                                         _mm_unpacklo_epi16(u, u), _mm_unpacklo_epi16(v, v)));
     }
     if (whole < count)
     {

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The per-pixel colour arithmetic of the GS on whole spans (up to 64 pixels, colours as 0xAABBGGRR): the texture
 // function with fog, and the blend. Each has a scalar form, which defines the results, and on x86-64 a form on
 // SSE2 (part of every x86-64 processor) that gives the same results four pixels at a time.
@@ -52,3 +56,29 @@ void GsBilinearSpan(const uint32_t* c00, const uint32_t* c10, const uint32_t* c0
                     const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out);
 void GsBilinearSpanScalar(const uint32_t* c00, const uint32_t* c10, const uint32_t* c01, const uint32_t* c11,
                           const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out);
+
+#if defined(__SSE2__)
+// GsBilinearBlend of four pixels: their texels as 0xAABBGGRR in 32-bit lanes, their fractions (0..15) each in both
+// 16-bit lanes of its pixel. Red and blue, then green and alpha, in 16-bit lanes: products and their sums stay below
+// 65536.
+inline __m128i GsBilinearBlend4(__m128i c00, __m128i c10, __m128i c01, __m128i c11, __m128i fu, __m128i fv)
+{
+    const __m128i sixteen = _mm_set1_epi16(16);
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    __m128i iu = _mm_sub_epi16(sixteen, fu);
+    __m128i iv = _mm_sub_epi16(sixteen, fv);
+    __m128i w00 = _mm_mullo_epi16(iu, iv);
+    __m128i w10 = _mm_mullo_epi16(fu, iv);
+    __m128i w01 = _mm_mullo_epi16(iu, fv);
+    __m128i w11 = _mm_mullo_epi16(fu, fv);
+    __m128i rb = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(c00, lowBytes), w00),
+                                             _mm_mullo_epi16(_mm_and_si128(c10, lowBytes), w10)),
+                               _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(c01, lowBytes), w01),
+                                             _mm_mullo_epi16(_mm_and_si128(c11, lowBytes), w11)));
+    // The shift leaves each 16-bit lane's high byte clear.
+    __m128i ga = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(c00, 8), w00), _mm_mullo_epi16(_mm_srli_epi16(c10, 8), w10)),
+        _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(c01, 8), w01), _mm_mullo_epi16(_mm_srli_epi16(c11, 8), w11)));
+    return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_andnot_si128(lowBytes, ga));
+}
+#endif

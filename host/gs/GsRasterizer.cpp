@@ -1,14 +1,17 @@
 // The rasterizer's queue, its page hazards and its tiles: primitives are binned into 64 x 32 pixel tiles and drawn
-// on flush, tile by tile, on a pool of threads.
+// on flush, in strips of a tile's rows, on a pool of threads.
 //
-// What must stay true: the memory after a flush is the same for any thread count. A tile is drawn by one thread in
-// primitive order; primitives whose accesses could reach another tile's pixels (a texture read of pages the queue
+// What must stay true: the memory after a flush is the same for any thread count. A strip is drawn by one thread in
+// primitive order; primitives whose accesses could reach another strip's pixels (a texture read of pages the queue
 // writes, a frame and a depth buffer sharing pages) are kept apart by flushes; a primitive that reads what it writes
-// itself goes into a serial batch, drawn primitive by primitive in the hardware's order and never by the fused span.
+// itself, or whose frame or depth box reaches the same memory from two of its tiles, goes into a serial batch, drawn
+// primitive by primitive in the hardware's order and never by the fused span.
 
 #include "host/gs/GsRasterizerInternal.h"
 
 #include <algorithm>
+#include <bitset>
+#include <chrono>
 #include <cstring>
 
 using namespace GsRaster;
@@ -18,6 +21,69 @@ namespace
 constexpr uint32_t kMaxStates = 1024;
 constexpr size_t kMaxQueued = 65536;
 constexpr uint16_t kMixedMapping = 0xFFFF;
+// A primitive costs a tile this many pixels' worth besides its pixels: set-up, clipping, the first span.
+constexpr uint32_t kPrimitiveCost = 64;
+// A batch is drawn in strips of a tile's rows, as many as give each thread about this many, up to the most that keep
+// a strip to whole cache lines of the frame's pages (8 rows).
+constexpr uint32_t kStripsPerThread = 32;
+constexpr uint32_t kMaxStripsPerTile = 4;
+// How long a thread looks for what it waits on before it sleeps. Waking a sleeping thread takes tens of
+// microseconds, more on a virtual machine; spinning this long bridges the gaps between the flushes of one frame and
+// the last strips of a batch, and still gives an idle core back soon. Past the first few microseconds the spinning
+// thread offers its core to any other that is ready to run: on a loaded machine the thread it waits for may be one.
+constexpr std::chrono::microseconds kSpinBeforeSleep{100};
+constexpr std::chrono::microseconds kSpinBeforeYield{5};
+constexpr uint32_t kSpinsPerClockRead = 64;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until word no longer holds old, for up to kSpinBeforeSleep; false when it still does.
+bool SpinUntilChanged(const std::atomic<uint32_t>& word, uint32_t old)
+{
+    const auto start = std::chrono::steady_clock::now();
+    bool yielding = false;
+    for (uint32_t spins = 1; word.load(std::memory_order_acquire) == old; ++spins)
+    {
+        if (yielding)
+        {
+            std::this_thread::yield();
+        }
+        else
+        {
+            CpuRelax();
+        }
+        if (spins % kSpinsPerClockRead == 0 || yielding)
+        {
+            auto spent = std::chrono::steady_clock::now() - start;
+            if (spent > kSpinBeforeSleep)
+            {
+                return false;
+            }
+            yielding = spent > kSpinBeforeYield;
+        }
+    }
+    return true;
+}
+
+constexpr uint64_t PackRange(uint32_t next, uint32_t end)
+{
+    return static_cast<uint64_t>(end) << 32 | next;
+}
+
+constexpr uint32_t RangeNext(uint64_t range)
+{
+    return static_cast<uint32_t>(range);
+}
+
+constexpr uint32_t RangeEnd(uint64_t range)
+{
+    return static_cast<uint32_t>(range >> 32);
+}
 } // namespace
 
 GsRasterizer::GsRasterizer(uint8_t* memory) : mMemory(memory), mStates(new GsDrawState[kMaxStates])
@@ -36,9 +102,9 @@ void GsRasterizer::SetThreadCount(int count)
     count = std::clamp(count, 1, 64);
     if (!mWorkers.empty())
     {
-        mQuit.store(true);
-        mGeneration.fetch_add(1);
-        mGeneration.notify_all();
+        mQuit.store(true, std::memory_order_release);
+        mGeneration.fetch_add(1, std::memory_order_release);
+        CallWorkers();
         for (std::thread& worker : mWorkers)
         {
             worker.join();
@@ -46,30 +112,77 @@ void GsRasterizer::SetThreadCount(int count)
         mWorkers.clear();
         mQuit.store(false);
     }
+    mCounts = GetCounts();
     mThreadCount = count;
+    mShares = std::make_unique<StripShare[]>(static_cast<size_t>(count));
     // A worker starts from the generation current now: a flush that comes before the thread runs is still its.
     uint32_t generation = mGeneration.load();
     for (int i = 1; i < count; ++i)
     {
-        mWorkers.emplace_back([this, generation] { WorkerLoop(generation); });
+        mWorkers.emplace_back([this, i, generation] { WorkerLoop(static_cast<uint32_t>(i), generation); });
     }
 }
 
-void GsRasterizer::WorkerLoop(uint32_t seen)
+void GsRasterizer::SetPaths(const GsRasterPaths& paths)
+{
+    Flush();
+    mPaths = paths;
+}
+
+GsRasterCounts GsRasterizer::GetCounts() const
+{
+    // Between batches: each thread's counts came before its last strip's release.
+    GsRasterCounts counts = mCounts;
+    for (int thread = 0; mShares != nullptr && thread < mThreadCount; ++thread)
+    {
+        counts.mSpans += mShares[thread].mCounts.mSpans;
+        counts.mFusedSpans += mShares[thread].mCounts.mFusedSpans;
+    }
+    return counts;
+}
+
+void GsRasterizer::ResetCounts()
+{
+    mCounts = GsRasterCounts{};
+    for (int thread = 0; mShares != nullptr && thread < mThreadCount; ++thread)
+    {
+        mShares[thread].mCounts = GsRasterCounts{};
+    }
+}
+
+void GsRasterizer::AddCounts(GsRasterCounts& counts, const DrawCounts& drawn)
+{
+    counts.mSpans += drawn.mSpans;
+    counts.mFusedSpans += drawn.mFusedSpans;
+}
+
+void GsRasterizer::CallWorkers()
+{
+    mCalls.fetch_add(1, std::memory_order_release);
+    mCalls.notify_all();
+}
+
+void GsRasterizer::WorkerLoop(uint32_t thread, uint32_t seen)
 {
     for (;;)
     {
-        mGeneration.wait(seen);
-        seen = mGeneration.load();
-        if (mQuit.load())
+        while (!SpinUntilChanged(mGeneration, seen))
+        {
+            // Asleep until a batch comes or the caller starts to queue one; the call is read before the last look
+            // at the generation, so that a batch published in between is not missed.
+            uint32_t calls = mCalls.load(std::memory_order_acquire);
+            if (mGeneration.load(std::memory_order_acquire) != seen)
+            {
+                break;
+            }
+            mCalls.wait(calls, std::memory_order_acquire);
+        }
+        seen = mGeneration.load(std::memory_order_acquire);
+        if (mQuit.load(std::memory_order_acquire))
         {
             return;
         }
-        RunTiles();
-        if (mBusyWorkers.fetch_sub(1) == 1)
-        {
-            mBusyWorkers.notify_all();
-        }
+        DrawStrips(thread);
     }
 }
 
@@ -88,27 +201,31 @@ uint16_t GsRasterizer::MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint
     return static_cast<uint16_t>(mMappings.size());
 }
 
-void GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
+bool GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
                                      std::vector<uint16_t>& pages) const
 {
     const GsPsmLayout* layout = GsGetPsmLayout(psm);
     if (layout == nullptr)
     {
-        return;
+        return false;
     }
     uint32_t pagesPerRow = bw * 64 / layout->mPageWidth;
-    for (int py = p.mMinY / layout->mPageHeight; py <= p.mMaxY / layout->mPageHeight; ++py)
+    uint32_t firstColumn = static_cast<uint32_t>(p.mMinX) / layout->mPageWidth;
+    uint32_t lastColumn = static_cast<uint32_t>(p.mMaxX) / layout->mPageWidth;
+    uint32_t firstRow = static_cast<uint32_t>(p.mMinY) / layout->mPageHeight;
+    uint32_t lastRow = static_cast<uint32_t>(p.mMaxY) / layout->mPageHeight;
+    for (uint32_t py = firstRow; py <= lastRow; ++py)
     {
-        for (int px = p.mMinX / layout->mPageWidth; px <= p.mMaxX / layout->mPageWidth; ++px)
+        for (uint32_t px = firstColumn; px <= lastColumn; ++px)
         {
-            pages.push_back(static_cast<uint16_t>(
-                (basePage + static_cast<uint32_t>(py) * pagesPerRow + static_cast<uint32_t>(px)) % kGsPageCount));
+            pages.push_back(static_cast<uint16_t>((basePage + py * pagesPerRow + px) % kGsPageCount));
         }
     }
+    // Past the buffer's width a row of pages runs into the next one, and past the last page memory wraps.
+    return lastColumn >= pagesPerRow || (lastRow - firstRow) * pagesPerRow + (lastColumn - firstColumn) >= kGsPageCount;
 }
 
-void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& st,
-                                       std::vector<uint16_t>& pages) const
+void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& st, PageSet& pages) const
 {
     const GsTextureSetup& tex = st.mTexture;
     const GsPsmLayout* layout = GsGetPsmLayout(tex.mPsm);
@@ -202,15 +319,16 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
         last = size - 1;
         if (mode == 2)
         {
-            first = regionLo;
-            last = regionHi;
+            // Below MIN gives MIN, above MAX gives MAX: with MIN above MAX, both and nothing between.
+            first = std::min(regionLo, regionHi);
+            last = std::max(regionLo, regionHi);
         }
         else if (mode == 3)
         {
             first = regionHi;
             last = regionLo | regionHi;
         }
-        if (whole || mode == 3)
+        if (whole || mode == 3 || (mode == 2 && regionLo > regionHi))
         {
             return;
         }
@@ -249,7 +367,10 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
         const GsTextureLevel& lv = tex.mLevels[level];
         uint32_t unitsPerBlock = 2048 / layout->mBitsPerPixel;
         uint32_t bp = lv.mBase / unitsPerBlock;
-        int32_t lu0 = u0 >> level, lu1 = u1 >> level, lv0 = v0 >> level, lv1 = v1 >> level;
+        // Region repeat works on each level's coordinates as they are; the other modes' ranges halve with the level.
+        uint32_t uShift = tex.mWms == 3 ? 0 : level;
+        uint32_t vShift = tex.mWmt == 3 ? 0 : level;
+        int32_t lu0 = u0 >> uShift, lu1 = u1 >> uShift, lv0 = v0 >> vShift, lv1 = v1 >> vShift;
         bool offset = bp % kGsBlocksPerPage != 0;
         for (int py = lv0 / layout->mPageHeight; py <= lv1 / layout->mPageHeight; ++py)
         {
@@ -257,10 +378,10 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
             {
                 uint32_t page =
                     bp / kGsBlocksPerPage + static_cast<uint32_t>(py) * lv.mPagesPerRow + static_cast<uint32_t>(px);
-                pages.push_back(static_cast<uint16_t>(page % kGsPageCount));
+                pages.set(page % kGsPageCount);
                 if (offset)
                 {
-                    pages.push_back(static_cast<uint16_t>((page + 1) % kGsPageCount));
+                    pages.set((page + 1) % kGsPageCount);
                 }
             }
         }
@@ -270,14 +391,15 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
 bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& st, bool& alone)
 {
     mScratchPages.clear();
-    mScratchTexturePages.clear();
+    mScratchTexturePages.reset();
     bool zUsed = st.mZte && (st.mZtst >= 2 || !st.mZmsk);
-    CollectImagePages(st.mFbp, st.mFbw, st.mFpsm, p, mScratchPages);
+    // An image whose box reaches the same memory from two pages has tiles that share pixels' words.
+    bool overlapsItself = CollectImagePages(st.mFbp, st.mFbw, st.mFpsm, p, mScratchPages);
     size_t framePages = mScratchPages.size();
     mScratchFramePages = framePages;
     if (zUsed)
     {
-        CollectImagePages(st.mZbp, st.mFbw, st.mZpsm | 0x30, p, mScratchPages);
+        overlapsItself = CollectImagePages(st.mZbp, st.mFbw, st.mZpsm | 0x30, p, mScratchPages) || overlapsItself;
     }
     if ((p.mPrim & kPrimTme) != 0)
     {
@@ -289,43 +411,41 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
                     static_cast<uint64_t>(st.mFbw) << 32 | st.mZbp;
 
     // A primitive whose own accesses overlap through different arrangements must be drawn in one fixed order.
-    alone = false;
-    for (uint16_t t : mScratchTexturePages)
+    PageSet written;
+    for (size_t i = 0; i < framePages; ++i)
     {
-        for (uint16_t w : mScratchPages)
-        {
-            alone = alone || t == w;
-        }
+        written.set(mScratchPages[i]);
     }
-    for (size_t i = 0; i < framePages && !alone; ++i)
+    alone = overlapsItself;
+    for (size_t i = framePages; i < mScratchPages.size(); ++i)
     {
-        for (size_t j = framePages; j < mScratchPages.size(); ++j)
-        {
-            alone = alone || mScratchPages[i] == mScratchPages[j];
-        }
+        alone = alone || written.test(mScratchPages[i]);
     }
+    for (size_t i = framePages; i < mScratchPages.size(); ++i)
+    {
+        written.set(mScratchPages[i]);
+    }
+    alone = alone || (mScratchTexturePages & written).any();
     if (mPrimitives.empty())
     {
         return false;
     }
-    for (uint16_t t : mScratchTexturePages)
+    if ((mScratchTexturePages & mQueuedImagePages).any())
     {
-        if (mPages[t].mMapping != 0)
-        {
-            return true;
-        }
+        return true;
     }
     for (size_t i = 0; i < mScratchPages.size(); ++i)
     {
-        const PageAccess& access = mPages[mScratchPages[i]];
-        if (access.mTextureRead)
+        uint16_t page = mScratchPages[i];
+        if (mQueuedTexturePages.test(page))
         {
             return true;
         }
-        if (access.mMapping != 0)
+        uint16_t mapping = mPageMappings[page];
+        if (mapping != 0)
         {
             uint64_t key = i < framePages ? frameKey : zKey;
-            if (access.mMapping == kMixedMapping || mMappings[access.mMapping - 1] != key)
+            if (mapping == kMixedMapping || mMappings[mapping - 1] != key)
             {
                 return true;
             }
@@ -339,17 +459,16 @@ void GsRasterizer::RecordAccesses(const GsDrawState& st)
     bool zUsed = st.mZte && (st.mZtst >= 2 || !st.mZmsk);
     uint16_t frameId = MappingId(0, st.mFbp, st.mFbw, st.mFpsm);
     uint16_t zId = zUsed ? MappingId(1, st.mZbp, st.mFbw, st.mZpsm | 0x30) : 0;
-    // CheckHazards left this primitive's page lists in the scratch vectors, frame pages first.
+    // CheckHazards left this primitive's pages in the scratch members, frame pages first.
     for (size_t i = 0; i < mScratchPages.size(); ++i)
     {
-        PageAccess& access = mPages[mScratchPages[i]];
+        uint16_t page = mScratchPages[i];
+        uint16_t& mapping = mPageMappings[page];
         uint16_t id = i < mScratchFramePages ? frameId : zId;
-        access.mMapping = access.mMapping == 0 || access.mMapping == id ? id : kMixedMapping;
+        mapping = mapping == 0 || mapping == id ? id : kMixedMapping;
+        mQueuedImagePages.set(page);
     }
-    for (uint16_t t : mScratchTexturePages)
-    {
-        mPages[t].mTextureRead = true;
-    }
+    mQueuedTexturePages |= mScratchTexturePages;
 }
 
 void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* vertices, const GsDrawState& state,
@@ -407,11 +526,18 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
     p.mState = mStateCount - 1;
     RecordAccesses(state);
 
+    if (mPrimitives.empty() && !mWorkers.empty())
+    {
+        // The workers may have gone to sleep since the last batch: they get up while the batch is queued.
+        CallWorkers();
+    }
     uint32_t index = static_cast<uint32_t>(mPrimitives.size());
     mPrimitives.push_back(p);
-    for (int ty = p.mMinY / kTileHeight; ty <= p.mMaxY / kTileHeight; ++ty)
+    const int minX = p.mMinX, maxX = p.mMaxX, minY = p.mMinY, maxY = p.mMaxY;
+    for (int ty = minY / kTileHeight; ty <= maxY / kTileHeight; ++ty)
     {
-        for (int tx = p.mMinX / kTileWidth; tx <= p.mMaxX / kTileWidth; ++tx)
+        int height = std::min(maxY, ty * kTileHeight + kTileHeight - 1) - std::max(minY, ty * kTileHeight) + 1;
+        for (int tx = minX / kTileWidth; tx <= maxX / kTileWidth; ++tx)
         {
             uint32_t tile = static_cast<uint32_t>(ty * kTilesAcross + tx);
             std::vector<uint32_t>& list = mTileLists[tile];
@@ -420,6 +546,8 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
                 mActiveTiles.push_back(tile);
             }
             list.push_back(index);
+            int width = std::min(maxX, tx * kTileWidth + kTileWidth - 1) - std::max(minX, tx * kTileWidth) + 1;
+            mTileCosts[tile] += static_cast<uint32_t>(width * height) + kPrimitiveCost;
         }
     }
     if (mPrimitives.size() >= kMaxQueued)
@@ -438,8 +566,7 @@ void GsRasterizer::PrepareMemoryAccess(uint32_t firstBlock, uint32_t count)
     uint32_t lastPage = (firstBlock + (count == 0 ? 0 : count - 1)) / kGsBlocksPerPage;
     for (uint32_t page = firstPage; page <= lastPage && page < firstPage + kGsPageCount; ++page)
     {
-        const PageAccess& access = mPages[page % kGsPageCount];
-        if (access.mMapping != 0 || access.mTextureRead)
+        if (mQueuedImagePages.test(page % kGsPageCount) || mQueuedTexturePages.test(page % kGsPageCount))
         {
             Flush();
             return;
@@ -463,6 +590,7 @@ void GsRasterizer::Run(bool singleThread)
         {
             // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
             // accesses that cross tiles.
+            const DrawPaths paths{false, mPaths.mVector};
             for (const GsRasterPrimitive& p : mPrimitives)
             {
                 const GsDrawState& st = mStates[p.mState];
@@ -474,7 +602,7 @@ void GsRasterizer::Run(bool singleThread)
                         int cx1 = std::min(p.mMaxX, tx * kTileWidth + kTileWidth - 1);
                         int cy0 = std::max(p.mMinY, ty * kTileHeight);
                         int cy1 = std::min(p.mMaxY, ty * kTileHeight + kTileHeight - 1);
-                        DrawInRect(mMemory, st, p, cx0, cy0, cx1, cy1, false);
+                        AddCounts(mCounts, DrawInRect(mMemory, st, p, cx0, cy0, cx1, cy1, paths));
                     }
                 }
             }
@@ -483,74 +611,184 @@ void GsRasterizer::Run(bool singleThread)
         {
             for (uint32_t tile : mActiveTiles)
             {
-                RunTile(tile);
+                AddCounts(mCounts, RunTile(tile, 0, 1));
             }
         }
     }
     else
     {
-        mNextTile.store(0);
-        mBusyWorkers.store(static_cast<uint32_t>(mWorkers.size()));
-        mGeneration.fetch_add(1);
-        mGeneration.notify_all();
-        RunTiles();
-        for (uint32_t busy = mBusyWorkers.load(); busy != 0; busy = mBusyWorkers.load())
+        // Enough strips for each thread to end its share within a small part of the batch's time.
+        uint32_t threads = static_cast<uint32_t>(mWorkers.size() + 1);
+        uint32_t tiles = static_cast<uint32_t>(mActiveTiles.size());
+        mStripsPerTile = 1;
+        while (mStripsPerTile < kMaxStripsPerTile && tiles * mStripsPerTile < kStripsPerThread * threads)
         {
-            mBusyWorkers.wait(busy);
+            mStripsPerTile *= 2;
+        }
+        mStripsLeft.store(tiles * mStripsPerTile, std::memory_order_relaxed);
+        ShareStrips(threads);
+        mGeneration.fetch_add(1, std::memory_order_release);
+        CallWorkers();
+        DrawStrips(0);
+        for (uint32_t left = mStripsLeft.load(std::memory_order_acquire); left != 0;
+             left = mStripsLeft.load(std::memory_order_acquire))
+        {
+            if (!SpinUntilChanged(mStripsLeft, left))
+            {
+                mStripsLeft.wait(left, std::memory_order_acquire);
+            }
         }
     }
 
     for (uint32_t tile : mActiveTiles)
     {
         mTileLists[tile].clear();
+        mTileCosts[tile] = 0;
     }
     mActiveTiles.clear();
     mPrimitives.clear();
     mStateCount = 0;
     mHaveState = false;
     mSerial = false;
-    std::memset(mPages, 0, sizeof mPages);
+    std::memset(mPageMappings, 0, sizeof mPageMappings);
+    mQueuedImagePages.reset();
+    mQueuedTexturePages.reset();
     mMappings.clear();
 }
 
-void GsRasterizer::RunTiles()
+void GsRasterizer::ShareStrips(uint32_t threads)
 {
-    for (uint32_t i = mNextTile.fetch_add(1); i < mActiveTiles.size(); i = mNextTile.fetch_add(1))
+    // Runs of the strips in the order their tiles were first drawn to, cut where the cost so far passes each
+    // thread's part. The strips of a tile cost alike.
+    const uint32_t strips = static_cast<uint32_t>(mActiveTiles.size()) * mStripsPerTile;
+    auto cost = [this](uint32_t strip) { return mTileCosts[mActiveTiles[strip / mStripsPerTile]]; };
+    uint64_t total = 0;
+    for (uint32_t tile : mActiveTiles)
     {
-        RunTile(mActiveTiles[i]);
+        total += mTileCosts[tile];
+    }
+    total *= mStripsPerTile;
+    uint32_t next = 0;
+    uint64_t sum = 0;
+    for (uint32_t thread = 0; thread < threads; ++thread)
+    {
+        uint32_t end = next;
+        uint64_t limit = total * (thread + 1) / threads;
+        while (end < strips && (thread + 1 == threads || sum + cost(end) / 2 < limit))
+        {
+            sum += cost(end);
+            ++end;
+        }
+        // Released with the batch's lists: a thread that takes from it sees them.
+        mShares[thread].mRange.store(PackRange(next, end), std::memory_order_release);
+        next = end;
     }
 }
 
-void GsRasterizer::RunTile(uint32_t tile)
+bool GsRasterizer::TakeStrip(uint32_t thread, uint32_t& strip)
 {
+    std::atomic<uint64_t>& own = mShares[thread].mRange;
+    uint64_t range = own.load(std::memory_order_acquire);
+    while (RangeNext(range) < RangeEnd(range))
+    {
+        if (own.compare_exchange_weak(range, PackRange(RangeNext(range) + 1, RangeEnd(range)),
+                                      std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            strip = RangeNext(range);
+            return true;
+        }
+    }
+    // From the end of the run with the most strips left, whose owner will reach it last.
+    const uint32_t threads = static_cast<uint32_t>(mThreadCount);
+    for (;;)
+    {
+        uint32_t victim = 0;
+        uint32_t most = 0;
+        for (uint32_t other = 0; other < threads; ++other)
+        {
+            uint64_t r = mShares[other].mRange.load(std::memory_order_relaxed);
+            uint32_t left = RangeNext(r) < RangeEnd(r) ? RangeEnd(r) - RangeNext(r) : 0;
+            if (left > most)
+            {
+                most = left;
+                victim = other;
+            }
+        }
+        if (most == 0)
+        {
+            return false;
+        }
+        std::atomic<uint64_t>& share = mShares[victim].mRange;
+        range = share.load(std::memory_order_acquire);
+        if (RangeNext(range) < RangeEnd(range) &&
+            share.compare_exchange_strong(range, PackRange(RangeNext(range), RangeEnd(range) - 1),
+                                          std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            strip = RangeEnd(range) - 1;
+            return true;
+        }
+    }
+}
+
+void GsRasterizer::DrawStrips(uint32_t thread)
+{
+    uint32_t strip;
+    while (TakeStrip(thread, strip))
+    {
+        // Taking the strip acquired the batch it belongs to, whose strip count this is.
+        uint32_t strips = mStripsPerTile;
+        AddCounts(mShares[thread].mCounts, RunTile(mActiveTiles[strip / strips], strip % strips, strips));
+        if (mStripsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            mStripsLeft.notify_all();
+        }
+    }
+}
+
+GsRaster::DrawCounts GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32_t strips)
+{
+    const int stripHeight = kTileHeight / static_cast<int>(strips);
     int tx0 = static_cast<int>(tile % kTilesAcross) * kTileWidth;
     int ty0 = static_cast<int>(tile / kTilesAcross) * kTileHeight;
+    int sy0 = ty0 + static_cast<int>(strip) * stripHeight;
     const std::vector<uint32_t>& list = mTileLists[tile];
     if (!list.empty())
     {
         // A tile of a 32-bit frame is one whole page, whose lines the swizzled accesses reach in no order a
-        // prefetcher can follow: ask for all of them at once.
+        // prefetcher can follow: ask for the strip's at once (a line holds 8 x 2 pixels).
         const GsDrawState& st = mStates[mPrimitives[list[0]].mState];
         if ((st.mFpsm & 0xF) <= 1)
         {
             uint32_t page = (st.mFbp + static_cast<uint32_t>(ty0 / kTileHeight) * st.mFbw +
                              static_cast<uint32_t>(tx0 / kTileWidth)) %
                             kGsPageCount;
-            const uint8_t* base = mMemory + static_cast<size_t>(page) * kGsPageBytes;
-            for (uint32_t offset = 0; offset < kGsPageBytes; offset += 64)
+            const uint32_t* base = reinterpret_cast<const uint32_t*>(mMemory) + static_cast<size_t>(page) * 2048;
+            for (int y = sy0 & (kTileHeight - 1); y < (sy0 & (kTileHeight - 1)) + stripHeight; y += 2)
             {
-                __builtin_prefetch(base + offset, 1);
+                for (int x = 0; x < kTileWidth; x += 8)
+                {
+                    __builtin_prefetch(base + gGsPageOffsets.mCt32[y][x], 1);
+                }
             }
         }
     }
+    // A parallel batch holds no primitive whose texture shares a page with what it draws.
+    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mVector};
+    DrawCounts counts{0, 0};
     for (uint32_t index : list)
     {
         const GsRasterPrimitive& p = mPrimitives[index];
         int cx0 = std::max(p.mMinX, tx0);
         int cx1 = std::min(p.mMaxX, tx0 + kTileWidth - 1);
-        int cy0 = std::max(p.mMinY, ty0);
-        int cy1 = std::min(p.mMaxY, ty0 + kTileHeight - 1);
-        // A parallel batch holds no primitive whose texture shares a page with what it draws.
-        DrawInRect(mMemory, mStates[p.mState], p, cx0, cy0, cx1, cy1, true);
+        int cy0 = std::max(p.mMinY, sy0);
+        int cy1 = std::min(p.mMaxY, sy0 + stripHeight - 1);
+        if (cy0 > cy1)
+        {
+            continue;
+        }
+        DrawCounts drawn = DrawInRect(mMemory, mStates[p.mState], p, cx0, cy0, cx1, cy1, paths);
+        counts.mSpans += drawn.mSpans;
+        counts.mFusedSpans += drawn.mFusedSpans;
     }
+    return counts;
 }

@@ -3,6 +3,7 @@
 #include "host/gs/GsTexture.h"
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -118,11 +119,41 @@ struct GsRasterPrimitive
     int32_t mLine[4];
 };
 
-// Queues primitives, bins them into 64 x 32 pixel tiles (one CT32 page each) and draws them on flush, tile by tile,
-// on a pool of threads. A tile is drawn by one thread in primitive order, so every pixel sees the same sequence of
-// operations whatever the thread count. Primitives whose memory accesses could reach another tile's pixels (a
-// texture read of pages the queue writes, a frame and a depth buffer sharing pages) are separated by flushes; a
-// primitive that reads what it writes itself is drawn alone by one thread.
+namespace GsRaster
+{
+struct DrawCounts;
+}
+
+// The 2048 x 2048 pixel drawing space in 64 x 32 tiles.
+inline constexpr uint32_t kGsTileCount = (2048 / 64) * (2048 / 32);
+
+// The fast forms the rasterizer may use. Each gives the bits of the general path it stands for; turning one off is for
+// the tests that compare them, and for telling which one is at fault.
+struct GsRasterPaths
+{
+    // The fused span for the common textured case. It is written in the vector forms, so it runs only with mVector.
+    bool mFusedSpan = true;
+    // The SSE2 forms of the span arithmetic; off selects the scalar forms, which define the results.
+    bool mVector = true;
+};
+
+// What the rasterizer drew since it was made or its counts were reset: spans in all, and those the fused span drew.
+struct GsRasterCounts
+{
+    uint64_t mSpans = 0;
+    uint64_t mFusedSpans = 0;
+};
+
+// Queues primitives, bins them into 64 x 32 pixel tiles (one CT32 page each) and draws them on flush, in strips of a
+// tile's rows, on a pool of threads. A strip is drawn by one thread in primitive order, so every pixel sees the same
+// sequence of operations whatever the thread count. Primitives whose memory accesses could reach another strip's
+// pixels (a texture read of pages the queue writes, a frame and a depth buffer sharing pages) are separated by
+// flushes; a primitive that reads what it writes itself, or whose frame or depth box reaches the same memory from
+// two of its tiles, is drawn alone by one thread.
+//
+// Each thread starts a batch on a run of strips of about equal cost, the same run flush after flush while the scene
+// stays alike, so that a tile's pages stay in one core's caches; a thread done with its run takes strips from the end
+// of the others' runs. Called from one thread at a time; the pool's threads are its own.
 class GsRasterizer
 {
 public:
@@ -131,6 +162,13 @@ public:
 
     void SetThreadCount(int count);
     int GetThreadCount() const { return mThreadCount; }
+
+    // Draws what is queued with the paths it was queued under, then takes the new ones.
+    void SetPaths(const GsRasterPaths& paths);
+    const GsRasterPaths& GetPaths() const { return mPaths; }
+
+    GsRasterCounts GetCounts() const;
+    void ResetCounts();
 
     // Queues a primitive (kind 0 triangle, 1 sprite, 2 line) with the given state; states with the same generation
     // number are the same.
@@ -146,46 +184,72 @@ public:
     uint32_t GetQueuedCount() const { return static_cast<uint32_t>(mPrimitives.size()); }
 
 private:
-    struct PageAccess
-    {
-        // Mapping (frame or depth image) that reads or writes the page, 0 for none; kMixed when several do.
-        uint16_t mMapping;
-        bool mTextureRead;
-    };
+    using PageSet = std::bitset<kGsPageCount>;
 
     void SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
     void SetupSprite(GsRasterPrimitive& p, const GsRasterVertex* v, bool textured);
     void SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
     bool CheckHazards(const GsRasterPrimitive& p, const GsDrawState& state, bool& alone);
     void RecordAccesses(const GsDrawState& state);
-    void CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& state, std::vector<uint16_t>& pages) const;
-    void CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
+    void CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& state, PageSet& pages) const;
+    // True when the box reaches some memory from two of its pages.
+    bool CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
                            std::vector<uint16_t>& pages) const;
     uint16_t MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint32_t psm);
     void Run(bool singleThread);
-    void RunTiles();
-    void RunTile(uint32_t tile);
-    void WorkerLoop(uint32_t seen);
+    void ShareStrips(uint32_t threads);
+    bool TakeStrip(uint32_t thread, uint32_t& strip);
+    void DrawStrips(uint32_t thread);
+    GsRaster::DrawCounts RunTile(uint32_t tile, uint32_t strip, uint32_t strips);
+    static void AddCounts(GsRasterCounts& counts, const GsRaster::DrawCounts& drawn);
+    void WorkerLoop(uint32_t thread, uint32_t seen);
+    void CallWorkers();
 
     uint8_t* mMemory;
+    GsRasterPaths mPaths;
     std::vector<GsRasterPrimitive> mPrimitives;
     std::unique_ptr<GsDrawState[]> mStates;
     uint32_t mStateCount = 0;
     bool mHaveState = false;
     uint64_t mStateGeneration = 0;
-    std::vector<uint32_t> mTileLists[2048];
+    std::vector<uint32_t> mTileLists[kGsTileCount];
+    // What a tile costs to draw, as far as its primitives' boxes tell: the pixels they cover in it, and a setup cost
+    // for each.
+    uint32_t mTileCosts[kGsTileCount] = {};
     std::vector<uint32_t> mActiveTiles;
-    PageAccess mPages[kGsPageCount] = {};
+    // The mapping (frame or depth image) through which the queue reads or writes each page, 0 for none; kMixed
+    // when several do.
+    uint16_t mPageMappings[kGsPageCount] = {};
+    PageSet mQueuedImagePages;
+    PageSet mQueuedTexturePages;
     std::vector<uint64_t> mMappings;
     std::vector<uint16_t> mScratchPages;
-    std::vector<uint16_t> mScratchTexturePages;
+    PageSet mScratchTexturePages;
     size_t mScratchFramePages = 0;
     bool mSerial = false;
 
+    // The strips a drawing thread (the caller's first) was given and nobody has begun: [next, end), strip s being
+    // strip s % mStripsPerTile of tile mActiveTiles[s / mStripsPerTile], packed in one word so that its owner, from
+    // the front, and the others, from the back, take them with one compare-and-swap. Each on a cache line of its
+    // own.
+    struct alignas(64) StripShare
+    {
+        std::atomic<uint64_t> mRange{0};
+        // What the thread drew, written by it alone.
+        GsRasterCounts mCounts;
+    };
+
     int mThreadCount = 1;
     std::vector<std::thread> mWorkers;
-    std::atomic<uint32_t> mGeneration{0};
-    std::atomic<uint32_t> mNextTile{0};
-    std::atomic<uint32_t> mBusyWorkers{0};
+    std::unique_ptr<StripShare[]> mShares;
+    uint32_t mStripsPerTile = 1;
+    // What idle workers watch: written once a batch.
+    alignas(64) std::atomic<uint32_t> mGeneration{0};
     std::atomic<bool> mQuit{false};
+    // What sleeping workers wait on: changed for each batch, and when the caller starts to queue one.
+    std::atomic<uint32_t> mCalls{0};
+    // Strips of the batch not yet drawn to the end: what the caller waits on.
+    alignas(64) std::atomic<uint32_t> mStripsLeft{0};
+    // What the caller's thread drew outside the shared batches, and what retired threads drew.
+    GsRasterCounts mCounts;
 };

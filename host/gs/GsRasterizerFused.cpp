@@ -1,23 +1,28 @@
 // The fused span: the common case in passes over the whole span, a bilinear 32-bit texture under MODULATE,
-// optionally blended, into a 32-bit frame with no mask, no alpha test, no depth and no fog, on SSE2. Texels and
-// frame pixels are read for four pixels before those four are written, so it serves only primitives whose texture
-// shares no page with the frame: DrawInRect is told so, and serial batches never use it.
+// optionally blended, into a 32-bit frame with no mask, no alpha test, no depth and no fog, on SSE2. Texels are read
+// for the whole span before any pixel is written, and the frame is read and written in groups of four pixels from a
+// multiple of four (the pixels of a group outside the span are written back as they were read), so it serves only
+// primitives whose texture shares no page with the frame, each row drawn by one thread: DrawInRect is told so, and
+// serial batches never use it.
 //
 // What must stay true: every pixel gets the bits that SampleTexels and the pixel operations would give it. The
 // arithmetic is that of GsBilinearSpan, GsCombineSpan and GsBlendSpan, the texture coordinates come from
-// SpanCoordinates and PerspectiveCoordinates, and the vertex colours clamp as the pixel operations' do.
+// LinearCoordinates and PerspectiveCoordinates, and the vertex colours clamp as the pixel operations' do.
 
+#include "host/gs/GsPixelOps.h"
 #include "host/gs/GsRasterizerInternal.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace GsRaster;
 
+#if defined(__SSE2__)
 namespace
 {
 // A pixel's position inside its 32-bit page is its coordinates' bits interleaved: x0 y0 x1 x2 y1 y2 x3 y3 x4 y4 x5
@@ -95,6 +100,14 @@ inline void Store4(void* p, __m128i x)
     _mm_store_si128(reinterpret_cast<__m128i*>(p), x);
 }
 
+// The bits of a 32-bit page offset that a column never sets (a row's): an increment carried across them steps a
+// column offset to the next column's.
+constexpr uint32_t kCt32RowBitMask = Ct32RowBits(31);
+static_assert((kCt32RowBitMask & Ct32ColumnBits(63)) == 0 && (kCt32RowBitMask | Ct32ColumnBits(63)) == 2047);
+
+// A span in groups of four pixels from a multiple of four: the frame words of a group lie in two pairs.
+constexpr int kGroupedSpan = kMaxSpan + 8;
+
 // kBlend: 0 none, 1 (Cs - Cd) x C + Cd, 2 any other selection of A, B and D. kC: the blend's C (0 source alpha,
 // 1 destination alpha, 2 FIX, 3 zero).
 template <bool kRepeat, uint32_t kBlend, uint32_t kC>
@@ -107,30 +120,30 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
     const GsPageOffsets& o = gGsPageOffsets;
     uint32_t* words = reinterpret_cast<uint32_t*>(c.mMemory);
     constexpr uint32_t mask = kGsMemoryWords - 1;
-    // Whole groups of four: the pixels past the span's end repeat its last one and are not written.
-    const int padded = (count + 3) & ~3;
 
-    // The span lies inside one 64 x 32 tile, so inside one page of the frame.
+    // Pixel i of the span is slot lead + i of the groups. The slots before and after the span repeat its first and
+    // last pixel; their frame pixels are read and written back as they were, which is safe as the span lies inside
+    // one 64 x 32 tile (one page of the frame) and its row is drawn by this thread alone.
+    const int lead = x0 & 3;
+    const int end = lead + count;
+    const int padded = (end + 3) & ~3;
     const uint32_t framePage =
         (st.mFbp + (static_cast<uint32_t>(y) / 32u) * st.mFbw + static_cast<uint32_t>(x0) / 64) % kGsPageCount;
     uint32_t* frame = words + framePage * 2048u;
-    const uint16_t* frameRow = o.mCt32[y & 31] + (x0 & 63);
+    const uint16_t* frameRow = o.mCt32[y & 31] + ((x0 & 63) - lead);
 
     // Texture coordinates of every pixel in 16.16 texels of level 0, and the vertex colours.
-    alignas(16) int32_t us[kMaxSpan];
-    alignas(16) int32_t vs[kMaxSpan];
-    alignas(16) uint32_t vertex[kMaxSpan];
+    alignas(16) int32_t us[kGroupedSpan];
+    alignas(16) int32_t vs[kGroupedSpan];
+    alignas(16) uint32_t vertex[kGroupedSpan];
     const bool rowFixed = !fp.mPersp && at.mDv == 0;
     if (fp.mPersp)
     {
-        PerspectiveCoordinates(c, at, count, us, vs);
+        PerspectiveCoordinates(c, at, count, us + lead, vs + lead);
     }
     else
     {
-        for (int i = 0; i < count; ++i)
-        {
-            SpanCoordinates<false>(c, at, i, us[i], vs[i]);
-        }
+        LinearCoordinates(c, at, count, us + lead, vs + lead);
     }
     auto small = [](int64_t start, int64_t step)
     { return start > -(int64_t{1} << 30) && start < (int64_t{1} << 30) && step > -(1 << 23) && step < (1 << 23); };
@@ -153,7 +166,7 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
             __m128i high = _mm_srli_si128(planar, 8);
             __m128i redGreen = _mm_unpacklo_epi8(planar, _mm_srli_si128(planar, 4));
             __m128i blueAlpha = _mm_unpacklo_epi8(high, _mm_srli_si128(high, 4));
-            Store4(vertex + i, _mm_unpacklo_epi16(redGreen, blueAlpha));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(vertex + lead + i), _mm_unpacklo_epi16(redGreen, blueAlpha));
         }
     }
     else if (fp.mGouraud)
@@ -161,7 +174,7 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
         for (int i = 0; i < count; ++i)
         {
-            vertex[i] = Clamp8(r >> 16) | Clamp8(g >> 16) << 8 | Clamp8(b >> 16) << 16 | Clamp8(a >> 16) << 24;
+            vertex[lead + i] = Clamp8(r >> 16) | Clamp8(g >> 16) << 8 | Clamp8(b >> 16) << 16 | Clamp8(a >> 16) << 24;
             r += at.mDr;
             g += at.mDg;
             b += at.mDb;
@@ -172,18 +185,24 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
     {
         uint32_t flat =
             Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
-        std::fill_n(vertex, count, flat);
+        std::fill_n(vertex + lead, count, flat);
     }
-    for (int i = count; i < padded; ++i)
+    for (int i = 0; i < lead; ++i)
     {
-        us[i] = us[count - 1];
-        vs[i] = vs[count - 1];
-        vertex[i] = vertex[count - 1];
+        us[i] = us[lead];
+        vs[i] = vs[lead];
+        vertex[i] = vertex[lead];
+    }
+    for (int i = end; i < padded; ++i)
+    {
+        us[i] = us[end - 1];
+        vs[i] = vs[end - 1];
+        vertex[i] = vertex[end - 1];
     }
 
     // Pass 1: the four texels' addresses and the fractions of every pixel.
-    alignas(16) uint32_t rowA[kMaxSpan], rowB[kMaxSpan], columnA[kMaxSpan], columnB[kMaxSpan];
-    alignas(16) uint32_t fus[kMaxSpan], fvs[kMaxSpan];
+    alignas(16) uint32_t a00[kGroupedSpan], a10[kGroupedSpan], a01[kGroupedSpan], a11[kGroupedSpan];
+    alignas(16) uint32_t fus[kGroupedSpan], fvs[kGroupedSpan];
     if constexpr (kRepeat)
     {
         const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(level));
@@ -194,27 +213,33 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         const __m128i maskV = _mm_set1_epi32((lv.mHeight - 1) & 2047);
         const __m128i base = _mm_set1_epi32(static_cast<int>(lv.mBase));
         const __m128i pagesPerRow = _mm_set1_epi32(static_cast<int>(lv.mPagesPerRow));
+        const __m128i rowBits = _mm_set1_epi32(static_cast<int>(kCt32RowBitMask));
+        const __m128i memoryMask = _mm_set1_epi32(static_cast<int>(mask));
+        __m128i fv = _mm_setzero_si128();
+        __m128i rowA = _mm_setzero_si128();
+        __m128i rowB = _mm_setzero_si128();
         for (int i = 0; i < padded; i += 4)
         {
             __m128i su = _mm_sub_epi32(_mm_sra_epi32(Load4(us + i), shift), half);
             Store4(fus + i, _mm_and_si128(_mm_srai_epi32(su, 12), fifteen));
-            __m128i u0 = _mm_srai_epi32(su, 16);
-            Store4(columnA + i, ColumnOffsets(_mm_and_si128(u0, maskU)));
-            Store4(columnB + i, ColumnOffsets(_mm_and_si128(_mm_add_epi32(u0, one), maskU)));
+            __m128i ua = _mm_and_si128(_mm_srai_epi32(su, 16), maskU);
+            __m128i columnA = ColumnOffsets(ua);
+            // The next column, or the first one after the last.
+            __m128i next = _mm_andnot_si128(rowBits, _mm_add_epi32(_mm_or_si128(columnA, rowBits), one));
+            __m128i columnB = _mm_andnot_si128(_mm_cmpeq_epi32(ua, maskU), next);
             if (!rowFixed || i == 0)
             {
                 __m128i sv = _mm_sub_epi32(_mm_sra_epi32(Load4(vs + i), shift), half);
-                Store4(fvs + i, _mm_and_si128(_mm_srai_epi32(sv, 12), fifteen));
+                fv = _mm_and_si128(_mm_srai_epi32(sv, 12), fifteen);
                 __m128i v0 = _mm_srai_epi32(sv, 16);
-                Store4(rowA + i, RowOffsets(_mm_and_si128(v0, maskV), base, pagesPerRow));
-                Store4(rowB + i, RowOffsets(_mm_and_si128(_mm_add_epi32(v0, one), maskV), base, pagesPerRow));
+                rowA = RowOffsets(_mm_and_si128(v0, maskV), base, pagesPerRow);
+                rowB = RowOffsets(_mm_and_si128(_mm_add_epi32(v0, one), maskV), base, pagesPerRow);
             }
-            else
-            {
-                Store4(fvs + i, Load4(fvs));
-                Store4(rowA + i, Load4(rowA));
-                Store4(rowB + i, Load4(rowB));
-            }
+            Store4(fvs + i, fv);
+            Store4(a00 + i, _mm_and_si128(_mm_add_epi32(rowA, columnA), memoryMask));
+            Store4(a10 + i, _mm_and_si128(_mm_add_epi32(rowA, columnB), memoryMask));
+            Store4(a01 + i, _mm_and_si128(_mm_add_epi32(rowB, columnA), memoryMask));
+            Store4(a11 + i, _mm_and_si128(_mm_add_epi32(rowB, columnB), memoryMask));
         }
     }
     else
@@ -235,34 +260,29 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
             ub &= 2047;
             va &= 2047;
             vb &= 2047;
-            columnA[i] = (ua >> 6) * 2048 + o.mCt32X[ua & 63];
-            columnB[i] = (ub >> 6) * 2048 + o.mCt32X[ub & 63];
-            rowA[i] = lv.mBase + (va >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[va & 31];
-            rowB[i] = lv.mBase + (vb >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[vb & 31];
+            uint32_t columnA = (ua >> 6) * 2048 + o.mCt32X[ua & 63];
+            uint32_t columnB = (ub >> 6) * 2048 + o.mCt32X[ub & 63];
+            uint32_t rowA = lv.mBase + (va >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[va & 31];
+            uint32_t rowB = lv.mBase + (vb >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[vb & 31];
+            a00[i] = (rowA + columnA) & mask;
+            a10[i] = (rowA + columnB) & mask;
+            a01[i] = (rowB + columnA) & mask;
+            a11[i] = (rowB + columnB) & mask;
         }
     }
 
-    // Pass 2: the texels, and the frame's pixels under the span.
-    alignas(16) uint32_t t00[kMaxSpan], t10[kMaxSpan], t01[kMaxSpan], t11[kMaxSpan], dest[kMaxSpan];
+    // Pass 2: the texels.
+    alignas(16) uint32_t t00[kGroupedSpan], t10[kGroupedSpan], t01[kGroupedSpan], t11[kGroupedSpan];
     for (int i = 0; i < padded; ++i)
     {
-        t00[i] = words[(rowA[i] + columnA[i]) & mask];
-        t10[i] = words[(rowA[i] + columnB[i]) & mask];
-        t01[i] = words[(rowB[i] + columnA[i]) & mask];
-        t11[i] = words[(rowB[i] + columnB[i]) & mask];
-    }
-    if constexpr (kBlend != 0)
-    {
-        for (int i = 0; i < padded; ++i)
-        {
-            dest[i] = frame[frameRow[std::min(i, count - 1)]];
-        }
+        t00[i] = words[a00[i]];
+        t10[i] = words[a10[i]];
+        t01[i] = words[a01[i]];
+        t11[i] = words[a11[i]];
     }
 
     // Pass 3: filter, texture function, blend, and the frame writes.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i sixteen = _mm_set1_epi16(16);
-    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     // MODULATE keeps the vertex alpha without TCC.
@@ -276,33 +296,18 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
     // Without COLCLAMP the colour wraps to its low byte before the pack.
     const __m128i clampMask = fp.mColclamp ? _mm_set1_epi16(-1) : c255;
     const __m128i fba = _mm_set1_epi32(static_cast<int>(fp.mFba));
-    for (int i = 0; i < padded; i += 4)
+    const __m128i firstSlot = _mm_set1_epi32(lead - 1);
+    const __m128i endSlot = _mm_set1_epi32(end);
+    __m128i slots = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i four = _mm_set1_epi32(4);
+    for (int i = 0; i < padded; i += 4, slots = _mm_add_epi32(slots, four))
     {
         // Each pixel's fractions over the two 16-bit lanes of its 32-bit texel.
         __m128i u = Load4(fus + i);
         __m128i v = Load4(fvs + i);
-        u = _mm_or_si128(u, _mm_slli_epi32(u, 16));
-        v = _mm_or_si128(v, _mm_slli_epi32(v, 16));
-        __m128i iu = _mm_sub_epi16(sixteen, u);
-        __m128i iv = _mm_sub_epi16(sixteen, v);
-        __m128i w00 = _mm_mullo_epi16(iu, iv);
-        __m128i w10 = _mm_mullo_epi16(u, iv);
-        __m128i w01 = _mm_mullo_epi16(iu, v);
-        __m128i w11 = _mm_mullo_epi16(u, v);
-        __m128i a00 = Load4(t00 + i);
-        __m128i a10 = Load4(t10 + i);
-        __m128i a01 = Load4(t01 + i);
-        __m128i a11 = Load4(t11 + i);
-        __m128i rb = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a00, lowBytes), w00),
-                                                 _mm_mullo_epi16(_mm_and_si128(a10, lowBytes), w10)),
-                                   _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a01, lowBytes), w01),
-                                                 _mm_mullo_epi16(_mm_and_si128(a11, lowBytes), w11)));
-        __m128i ga =
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(a00, 8), lowBytes), w00),
-                                        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(a10, 8), lowBytes), w10)),
-                          _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(a01, 8), lowBytes), w01),
-                                        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(a11, 8), lowBytes), w11)));
-        __m128i texels = _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_andnot_si128(lowBytes, ga));
+        __m128i texels =
+            GsBilinearBlend4(Load4(t00 + i), Load4(t10 + i), Load4(t01 + i), Load4(t11 + i),
+                             _mm_or_si128(u, _mm_slli_epi32(u, 16)), _mm_or_si128(v, _mm_slli_epi32(v, 16)));
 
         __m128i c4 = Load4(vertex + i);
         __m128i source[2] = {_mm_unpacklo_epi8(c4, zero), _mm_unpackhi_epi8(c4, zero)};
@@ -315,6 +320,10 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
             source[h] = _mm_min_epi16(result, c255);
         }
 
+        uint32_t* pairA = frame + frameRow[i];
+        uint32_t* pairB = frame + frameRow[i + 2];
+        __m128i d4 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairA)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairB)));
         __m128i out;
         if constexpr (kBlend == 0)
         {
@@ -330,7 +339,6 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         else
         {
             // The alpha stays the source's.
-            __m128i d4 = Load4(dest + i);
             __m128i d[2] = {_mm_unpacklo_epi8(d4, zero), _mm_unpackhi_epi8(d4, zero)};
             __m128i results[2];
             for (int h = 0; h < 2; ++h)
@@ -370,11 +378,11 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
             }
             out = _mm_packus_epi16(results[0], results[1]);
         }
-        Store4(dest + i, _mm_or_si128(out, fba));
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        frame[frameRow[i]] = dest[i];
+        out = _mm_or_si128(out, fba);
+        __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(slots, firstSlot), _mm_cmplt_epi32(slots, endSlot));
+        out = _mm_or_si128(_mm_and_si128(inside, out), _mm_andnot_si128(inside, d4));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pairA), out);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pairB), _mm_unpackhi_epi64(out, out));
     }
 }
 
@@ -393,10 +401,12 @@ constexpr auto MakeFusedTable(std::integer_sequence<uint32_t, kIndices...>)
 
 const auto kFusedFunctions = MakeFusedTable(std::make_integer_sequence<uint32_t, 32>{});
 } // namespace
+#endif
 
 FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPrimitive& p, uint32_t flags, bool persp,
                                         FusedParams& params)
 {
+#if defined(__SSE2__)
     if (p.mKind != kKindLine && (flags & (kSpanTex | kSpanZRead | kSpanZWrite | kSpanFog)) == kSpanTex &&
         st.mFpsm == kGsPsmCt32 && st.mFbmsk == 0 && !(st.mAte && st.mAtst != 1) && st.mTexture.mPsm == kGsPsmCt32 &&
         st.mTfx == 0)
@@ -413,6 +423,12 @@ FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPri
             st.mBlendSourceAB,           st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD, st.mFix};
         return kFusedFunctions[(st.mBlendC & 3) | blend << 2 | (repeat ? 16u : 0u)];
     }
+#else
+    (void)st;
+    (void)p;
+    (void)flags;
+    (void)persp;
+    (void)params;
+#endif
     return nullptr;
 }
-#endif

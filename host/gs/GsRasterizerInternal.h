@@ -106,6 +106,8 @@ struct SpanContext
     float mTexWidth;
     float mTexHeight;
     SpanScratch* mScratch;
+    // The SSE2 forms of the arithmetic, else the scalar ones.
+    bool mVector;
 };
 
 // ---- Level of detail: LOD = log2(1 / |Q|) x 2^L + K, or K alone (LCM 1); at or below 0 the texture is magnified.
@@ -166,8 +168,9 @@ inline void SpanCoordinates(const SpanContext& c, const SpanAttrs& at, int i, in
     }
 }
 
-// The texture coordinates of a whole perspective span, as SpanCoordinates<true> gives them pixel by pixel.
+// The texture coordinates of a whole span, as SpanCoordinates gives them pixel by pixel.
 void PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs);
+void LinearCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs);
 
 // The level and filter of a whole span; false when they change along it.
 inline bool SpanLevel(const GsDrawState& st, const SpanAttrs& at, int count, LevelChoice& first)
@@ -207,7 +210,6 @@ uint32_t PixelFlags(const GsDrawState& st, const GsRasterPrimitive& p);
 using PixelFunction = void (*)(const SpanContext&, int, int, int, const SpanAttrs&, const uint32_t*);
 extern const std::array<PixelFunction, kSpanFlagCombinations> kPixelFunctions;
 
-#if defined(__SSE2__)
 // ---- The fused span (GsRasterizerFused.cpp)
 
 struct FusedParams
@@ -227,15 +229,26 @@ struct FusedParams
 using FusedFunction = void (*)(const SpanContext&, const FusedParams&, int, int, int, uint32_t, const SpanAttrs&);
 
 // The fused span that serves a primitive's bilinear spans, with its parameters; null when the primitive needs
-// anything it does not do.
+// anything it does not do, or the host has no SSE2.
 FusedFunction ChooseFusedSpan(const GsDrawState& st, const GsRasterPrimitive& p, uint32_t flags, bool persp,
                               FusedParams& params);
-#endif
 
 // ---- The walk over a primitive's spans (GsRasterizerSetup.cpp)
 
+struct DrawPaths
+{
+    // The primitive's texture shares no page with its frame, and the fused span may serve it.
+    bool mFused;
+    bool mVector;
+};
+
+struct DrawCounts
+{
+    uint32_t mSpans;
+    uint32_t mFusedSpans;
+};
+
 // Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.
-// Fused: the primitive's texture shares no page with its frame, so the fused span may serve it.
-void DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0, int cx1, int cy1,
-                bool fused);
+DrawCounts DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0, int cx1,
+                      int cy1, DrawPaths paths);
 } // namespace GsRaster

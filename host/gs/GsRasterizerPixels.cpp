@@ -118,7 +118,7 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
             }
         }
         GsCombineParams combine{(kFlags & kSpanTex) != 0, st.mTfx, st.mTcc, (kFlags & kSpanFog) != 0, st.mFogcol};
-        GsCombineSpan(combine, vertex, texels, fog, count, source);
+        (c.mVector ? GsCombineSpan : GsCombineSpanScalar)(combine, vertex, texels, fog, count, source);
         colours = source;
     }
 
@@ -181,7 +181,7 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
     {
         GsBlendParams blend{st.mBlendSourceAB, st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD,
                             st.mBlendC,        st.mFix,         st.mColclamp,     frame24};
-        GsBlendSpan(blend, colours, dest, count, source);
+        (c.mVector ? GsBlendSpan : GsBlendSpanScalar)(blend, colours, dest, count, source);
         colours = source;
     }
 

@@ -122,7 +122,7 @@ void SampleRowBilinearCt32(const SpanContext& c, const SpanAttrs& at, int count,
         c01[i] = words[(rowB + columnA) & mask];
         c11[i] = words[(rowB + columnB) & mask];
     }
-    GsBilinearSpan(c00, c10, c01, c11, fus, fvs, count, out);
+    (c.mVector ? GsBilinearSpan : GsBilinearSpanScalar)(c00, c10, c01, c11, fus, fvs, count, out);
 }
 
 template <bool kCt32, bool kBilinear, bool kPersp, bool kRepeat>
@@ -139,23 +139,20 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
     const GsTextureSetup& tex = c.mState->mTexture;
     const GsTextureLevel lv = tex.mLevels[level];
     const uint8_t* memory = c.mMemory;
-    int32_t perspectiveU[kMaxSpan];
-    int32_t perspectiveV[kMaxSpan];
+    int32_t spanU[kMaxSpan];
+    int32_t spanV[kMaxSpan];
     if constexpr (kPersp)
     {
-        PerspectiveCoordinates(c, at, count, perspectiveU, perspectiveV);
+        PerspectiveCoordinates(c, at, count, spanU, spanV);
+    }
+    else
+    {
+        LinearCoordinates(c, at, count, spanU, spanV);
     }
     auto coordinates = [&](int i, int32_t& u16, int32_t& v16)
     {
-        if constexpr (kPersp)
-        {
-            u16 = perspectiveU[i];
-            v16 = perspectiveV[i];
-        }
-        else
-        {
-            SpanCoordinates<false>(c, at, i, u16, v16);
-        }
+        u16 = spanU[i];
+        v16 = spanV[i];
     };
     if constexpr (kBilinear)
     {
@@ -180,7 +177,7 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
             c01[i] = Fetch<kCt32>(memory, tex, lv, ua, vb);
             c11[i] = Fetch<kCt32>(memory, tex, lv, ub, vb);
         }
-        GsBilinearSpan(c00, c10, c01, c11, fus, fvs, count, out);
+        (c.mVector ? GsBilinearSpan : GsBilinearSpanScalar)(c00, c10, c01, c11, fus, fvs, count, out);
     }
     else
     {
@@ -231,40 +228,90 @@ constexpr auto MakeSamplerTable(std::integer_sequence<uint32_t, kIndices...>)
 const auto kSamplers = MakeSamplerTable(std::make_integer_sequence<uint32_t, 16>{});
 } // namespace
 
-// The texture coordinates of a whole perspective span: S / Q and T / Q per pixel, four pixels per division on SSE2,
-// with the same single-precision operations in the same order as SpanCoordinates.
+// S / Q and T / Q per pixel, four pixels per division in the vector form, with the same single-precision operations
+// in the same order as SpanCoordinates.
 void GsRaster::PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs)
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128 q0 = _mm_set1_ps(at.mQ);
-    const __m128 dq = _mm_set1_ps(at.mDq);
-    const __m128 s0 = _mm_set1_ps(at.mS);
-    const __m128 ds = _mm_set1_ps(at.mDs);
-    const __m128 t0 = _mm_set1_ps(at.mT);
-    const __m128 dt = _mm_set1_ps(at.mDt);
-    const __m128 width = _mm_set1_ps(c.mTexWidth);
-    const __m128 height = _mm_set1_ps(c.mTexHeight);
-    const __m128 low = _mm_set1_ps(-static_cast<float>(kTexelLimit));
-    const __m128 high = _mm_set1_ps(static_cast<float>(kTexelLimit));
-    const __m128 scale = _mm_set1_ps(65536.0f);
-    const __m128 one = _mm_set1_ps(1.0f);
-    for (; i + 4 <= count; i += 4)
+    if (c.mVector)
     {
-        __m128 fi = _mm_cvtepi32_ps(_mm_set_epi32(i + 3, i + 2, i + 1, i));
-        __m128 inverse = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(fi, dq)));
-        __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(fi, ds)), inverse), width);
-        __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(t0, _mm_mul_ps(fi, dt)), inverse), height);
-        // max(x, low) gives low for NaN, as the scalar form does.
-        u = _mm_min_ps(_mm_max_ps(u, low), high);
-        v = _mm_min_ps(_mm_max_ps(v, low), high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), _mm_cvttps_epi32(_mm_mul_ps(u, scale)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), _mm_cvttps_epi32(_mm_mul_ps(v, scale)));
+        const __m128 q0 = _mm_set1_ps(at.mQ);
+        const __m128 dq = _mm_set1_ps(at.mDq);
+        const __m128 s0 = _mm_set1_ps(at.mS);
+        const __m128 ds = _mm_set1_ps(at.mDs);
+        const __m128 t0 = _mm_set1_ps(at.mT);
+        const __m128 dt = _mm_set1_ps(at.mDt);
+        const __m128 width = _mm_set1_ps(c.mTexWidth);
+        const __m128 height = _mm_set1_ps(c.mTexHeight);
+        const __m128 low = _mm_set1_ps(-static_cast<float>(kTexelLimit));
+        const __m128 high = _mm_set1_ps(static_cast<float>(kTexelLimit));
+        const __m128 scale = _mm_set1_ps(65536.0f);
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (; i + 4 <= count; i += 4)
+        {
+            __m128 fi = _mm_cvtepi32_ps(_mm_set_epi32(i + 3, i + 2, i + 1, i));
+            __m128 inverse = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(fi, dq)));
+            __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(fi, ds)), inverse), width);
+            __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(t0, _mm_mul_ps(fi, dt)), inverse), height);
+            // max(x, low) gives low for NaN, as the scalar form does.
+            u = _mm_min_ps(_mm_max_ps(u, low), high);
+            v = _mm_min_ps(_mm_max_ps(v, low), high);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), _mm_cvttps_epi32(_mm_mul_ps(u, scale)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), _mm_cvttps_epi32(_mm_mul_ps(v, scale)));
+        }
     }
 #endif
     for (; i < count; ++i)
     {
         SpanCoordinates<true>(c, at, i, us[i], vs[i]);
+    }
+}
+
+namespace
+{
+// A linear attribute in 16.16 stays inside the texel limits over a span when both of its ends do.
+bool SpanInsideTexelLimits(int64_t start, int64_t step, int count)
+{
+    constexpr int64_t limit = static_cast<int64_t>(kTexelLimit) << 16;
+    int64_t last = start + static_cast<int64_t>(count - 1) * step;
+    return start >= -limit && start <= limit && last >= -limit && last <= limit;
+}
+} // namespace
+
+// U and V per pixel. Inside the texel limits no value is clamped, and every value, each a 32-bit one, is the first
+// plus a whole number of steps: 32-bit sums that wrap give them exactly, four pixels per addition in the vector
+// form.
+void GsRaster::LinearCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (c.mVector && count >= 4 && SpanInsideTexelLimits(at.mU, at.mDu, count) &&
+        SpanInsideTexelLimits(at.mV, at.mDv, count))
+    {
+        auto ramp = [](int64_t start, int64_t step)
+        {
+            uint32_t first = static_cast<uint32_t>(start);
+            uint32_t delta = static_cast<uint32_t>(step);
+            return _mm_set_epi32(static_cast<int32_t>(first + 3 * delta), static_cast<int32_t>(first + 2 * delta),
+                                 static_cast<int32_t>(first + delta), static_cast<int32_t>(first));
+        };
+        __m128i u = ramp(at.mU, at.mDu);
+        __m128i v = ramp(at.mV, at.mDv);
+        const __m128i du = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mDu) * 4));
+        const __m128i dv = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mDv) * 4));
+        for (; i + 4 <= count; i += 4)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(us + i), u);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(vs + i), v);
+            u = _mm_add_epi32(u, du);
+            v = _mm_add_epi32(v, dv);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        SpanCoordinates<false>(c, at, i, us[i], vs[i]);
     }
 }
 

@@ -55,14 +55,83 @@ int64_t CeilDiv(int64_t a, int64_t b)
     return -FloorDiv(-a, b);
 }
 
-// The attributes at the span's first pixel and their steps, as far as the pixel flags use them.
-void SpanStart(const GsRasterPrimitive& p, uint32_t flags, bool persp, double x, double y, SpanAttrs& at)
+// What the spans of a primitive share: the steps along a row, and the attributes whose value is the same at every
+// pixel, found once for all its spans.
+struct SpanPlan
 {
+    SpanAttrs mStart;
+    // Bit 1 << attribute: each span finds its value at its first pixel.
+    uint32_t mVarying;
+};
+
+constexpr uint32_t AttrBit(uint32_t attr)
+{
+    return 1u << attr;
+}
+
+// Where each attribute's value at a span's first pixel goes.
+struct FixedAttr
+{
+    uint32_t mAttr;
+    int64_t SpanAttrs::*mValue;
+};
+
+struct FloatAttr
+{
+    uint32_t mAttr;
+    float SpanAttrs::*mValue;
+};
+
+constexpr FixedAttr kFixedAttrs[] = {
+    {kGsAttrR, &SpanAttrs::mR}, {kGsAttrG, &SpanAttrs::mG}, {kGsAttrB, &SpanAttrs::mB}, {kGsAttrA, &SpanAttrs::mA},
+    {kGsAttrZ, &SpanAttrs::mZ}, {kGsAttrF, &SpanAttrs::mF}, {kGsAttrU, &SpanAttrs::mU}, {kGsAttrV, &SpanAttrs::mV},
+};
+
+constexpr FloatAttr kFloatAttrs[] = {
+    {kGsAttrQ, &SpanAttrs::mQ},
+    {kGsAttrS, &SpanAttrs::mS},
+    {kGsAttrT, &SpanAttrs::mT},
+};
+
+// The attributes at pixel (x, y), as far as the plan says they vary.
+void StartSpan(const SpanPlan& plan, const GsRasterPrimitive& p, double x, double y, SpanAttrs& at)
+{
+    at = plan.mStart;
     auto value = [&](uint32_t attr) { return p.mPlane[attr][0] + p.mPlane[attr][1] * x + p.mPlane[attr][2] * y; };
-    at.mR = ToFixed(value(kGsAttrR));
-    at.mG = ToFixed(value(kGsAttrG));
-    at.mB = ToFixed(value(kGsAttrB));
-    at.mA = ToFixed(value(kGsAttrA));
+    for (const FixedAttr& fixed : kFixedAttrs)
+    {
+        if ((plan.mVarying & AttrBit(fixed.mAttr)) != 0)
+        {
+            at.*fixed.mValue = ToFixed(value(fixed.mAttr));
+        }
+    }
+    for (const FloatAttr& single : kFloatAttrs)
+    {
+        if ((plan.mVarying & AttrBit(single.mAttr)) != 0)
+        {
+            at.*single.mValue = ToFloat(value(single.mAttr));
+        }
+    }
+}
+
+// The steps of the attributes the pixel flags use, and which of them each span must find. A fixed-point attribute
+// with no slope has its constant's value at every pixel (the products with the slope are zeros, and a zero's sign is
+// lost in the conversion); the floats, where a zero's sign counts, are found at each span.
+SpanPlan PlanSpans(const GsRasterPrimitive& p, uint32_t flags, bool persp)
+{
+    SpanPlan plan{};
+    auto sloped = [&](uint32_t attr) { return p.mPlane[attr][1] != 0.0 || p.mPlane[attr][2] != 0.0; };
+    auto useFixed = [&](uint32_t attr, int64_t& start)
+    {
+        start = ToFixed(p.mPlane[attr][0]);
+        plan.mVarying |= sloped(attr) ? AttrBit(attr) : 0;
+    };
+    auto findAtEachSpan = [&](uint32_t attr) { plan.mVarying |= AttrBit(attr); };
+    SpanAttrs& at = plan.mStart;
+    useFixed(kGsAttrR, at.mR);
+    useFixed(kGsAttrG, at.mG);
+    useFixed(kGsAttrB, at.mB);
+    useFixed(kGsAttrA, at.mA);
     if ((flags & kSpanGouraud) != 0)
     {
         at.mDr = ToFixed(p.mPlane[kGsAttrR][1]);
@@ -72,34 +141,35 @@ void SpanStart(const GsRasterPrimitive& p, uint32_t flags, bool persp, double x,
     }
     if ((flags & (kSpanZRead | kSpanZWrite)) != 0)
     {
-        at.mZ = ToFixed(value(kGsAttrZ));
+        useFixed(kGsAttrZ, at.mZ);
         at.mDz = ToFixed(p.mPlane[kGsAttrZ][1]);
     }
     if ((flags & kSpanFog) != 0)
     {
-        at.mF = ToFixed(value(kGsAttrF));
+        useFixed(kGsAttrF, at.mF);
         at.mDf = ToFixed(p.mPlane[kGsAttrF][1]);
     }
     if ((flags & kSpanTex) == 0)
     {
-        return;
+        return plan;
     }
-    at.mQ = ToFloat(value(kGsAttrQ));
+    findAtEachSpan(kGsAttrQ);
     at.mDq = ToFloat(p.mPlane[kGsAttrQ][1]);
     if (persp)
     {
-        at.mS = ToFloat(value(kGsAttrS));
-        at.mT = ToFloat(value(kGsAttrT));
+        findAtEachSpan(kGsAttrS);
+        findAtEachSpan(kGsAttrT);
         at.mDs = ToFloat(p.mPlane[kGsAttrS][1]);
         at.mDt = ToFloat(p.mPlane[kGsAttrT][1]);
     }
     else
     {
-        at.mU = ToFixed(value(kGsAttrU));
-        at.mV = ToFixed(value(kGsAttrV));
+        useFixed(kGsAttrU, at.mU);
+        useFixed(kGsAttrV, at.mV);
         at.mDu = ToFixed(p.mPlane[kGsAttrU][1]);
         at.mDv = ToFixed(p.mPlane[kGsAttrV][1]);
     }
+    return plan;
 }
 } // namespace
 
@@ -292,12 +362,13 @@ void GsRasterizer::SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool
     p.mMaxY = static_cast<int32_t>(FloorDiv(maxY, 16) + 1);
 }
 
-void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0, int cx1,
-                          int cy1, bool fused)
+DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0,
+                                int cx1, int cy1, DrawPaths paths)
 {
+    DrawCounts counts{0, 0};
     if (st.mZte && st.mZtst == 0)
     {
-        return;
+        return counts;
     }
     SpanScratch scratch;
     SpanContext context{&st,
@@ -305,19 +376,18 @@ void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRaster
                         memory,
                         static_cast<float>(st.mTexture.mLevels[0].mWidth),
                         static_cast<float>(st.mTexture.mLevels[0].mHeight),
-                        &scratch};
+                        &scratch,
+                        paths.mVector};
     uint32_t flags = PixelFlags(st, p);
     PixelFunction pixels = kPixelFunctions[flags];
     bool textured = (flags & kSpanTex) != 0;
     bool persp = (p.mPrim & kPrimFst) == 0;
     uint32_t texels[kMaxSpan];
     SpanAttrs at = {};
-#if defined(__SSE2__)
+    const SpanPlan plan = PlanSpans(p, flags, persp);
     FusedParams fusedParams{};
-    FusedFunction fusedSpan = fused ? ChooseFusedSpan(st, p, flags, persp, fusedParams) : nullptr;
-#else
-    (void)fused;
-#endif
+    FusedFunction fusedSpan =
+        paths.mFused && paths.mVector ? ChooseFusedSpan(st, p, flags, persp, fusedParams) : nullptr;
     if (p.mKind == kKindLine)
     {
         // Lines step along their major axis; every pixel is found from the line's own equation, so a tile sees the
@@ -348,14 +418,15 @@ void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRaster
             {
                 continue;
             }
-            SpanStart(p, flags, persp, t, 0.0, at);
+            StartSpan(plan, p, t, 0.0, at);
             if (textured)
             {
                 SampleTexels(context, at, 1, persp, texels);
             }
             pixels(context, py, px, px, at, texels);
+            ++counts.mSpans;
         }
-        return;
+        return counts;
     }
     for (int y = cy0; y <= cy1; ++y)
     {
@@ -387,8 +458,8 @@ void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRaster
                 continue;
             }
         }
-        SpanStart(p, flags, persp, static_cast<double>(xs), static_cast<double>(y), at);
-#if defined(__SSE2__)
+        StartSpan(plan, p, static_cast<double>(xs), static_cast<double>(y), at);
+        ++counts.mSpans;
         if (fusedSpan != nullptr)
         {
             LevelChoice choice;
@@ -396,14 +467,15 @@ void GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRaster
             if (SpanLevel(st, at, count, choice) && choice.mBilinear)
             {
                 fusedSpan(context, fusedParams, y, static_cast<int>(xs), count, choice.mLevel, at);
+                ++counts.mFusedSpans;
                 continue;
             }
         }
-#endif
         if (textured)
         {
             SampleTexels(context, at, static_cast<int>(xe - xs + 1), persp, texels);
         }
         pixels(context, y, static_cast<int>(xs), static_cast<int>(xe), at, texels);
     }
+    return counts;
 }

@@ -1,0 +1,423 @@
+#include "host/gs/GsRasterizer.h"
+#include "tests/host/gs/GsTestSupport.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+// The rasterizer's fast paths against its general path, on random scenes: every switch and thread count leaves the
+// same bits in local memory.
+
+namespace
+{
+constexpr int kFrameWidth = 256;
+constexpr int kFrameHeight = 128;
+constexpr uint32_t kFrameWidthUnits = kFrameWidth / 64;
+constexpr uint32_t kDepthPage = 16;
+
+// A 64 x 64 CT32 texture with three smaller levels after it, a 256 x 256 one, a 64 x 64 PSMT8 one with its CLUT and
+// a 64 x 64 CT16 one, in blocks (64 x 32 CT32 pixels per 32 blocks).
+constexpr uint32_t kMipBlocks[4] = {64 * 32, 68 * 32, 69 * 32, 70 * 32};
+constexpr uint32_t kLargeBlock = 96 * 32;
+constexpr uint32_t kIndexedBlock = 160 * 32;
+constexpr uint32_t kClutBlock = 170 * 32;
+constexpr uint32_t kCt16Block = 200 * 32;
+
+class SceneRandom
+{
+public:
+    explicit SceneRandom(uint32_t seed) : mState(seed == 0 ? 1 : seed) {}
+
+    uint32_t Next()
+    {
+        mState ^= mState << 13;
+        mState ^= mState >> 17;
+        mState ^= mState << 5;
+        return mState;
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+    bool Chance(uint32_t percent) { return Below(100) < percent; }
+    int Between(int lo, int hi) { return lo + static_cast<int>(Below(static_cast<uint32_t>(hi - lo + 1))); }
+    float Float(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(Next() >> 8) / 16777216.0f; }
+
+private:
+    uint32_t mState;
+};
+
+void UploadTextures(Gs& gs, SceneRandom& random)
+{
+    auto fill = [&random](std::vector<uint32_t>& texels)
+    {
+        for (uint32_t& t : texels)
+        {
+            t = random.Next();
+        }
+    };
+    for (uint32_t level = 0; level < 4; ++level)
+    {
+        int size = 64 >> level;
+        std::vector<uint32_t> texels(static_cast<size_t>(size) * size);
+        fill(texels);
+        Upload(gs, kMipBlocks[level], 1, kGsPsmCt32, size, size, texels.data(), texels.size() * 4);
+    }
+    std::vector<uint32_t> large(256 * 256);
+    fill(large);
+    Upload(gs, kLargeBlock, 4, kGsPsmCt32, 256, 256, large.data(), large.size() * 4);
+    std::vector<uint32_t> indices(64 * 64 / 4);
+    fill(indices);
+    Upload(gs, kIndexedBlock, 1, kGsPsmT8, 64, 64, indices.data(), indices.size() * 4);
+    std::vector<uint32_t> clut(256);
+    fill(clut);
+    Upload(gs, kClutBlock, 1, kGsPsmCt32, 16, 16, clut.data(), clut.size() * 4);
+    std::vector<uint32_t> ct16(64 * 64 / 2);
+    fill(ct16);
+    Upload(gs, kCt16Block, 1, kGsPsmCt16, 64, 64, ct16.data(), ct16.size() * 4);
+}
+
+// The registers of one primitive. Most states are ones the fused span serves (32-bit frame and texture, MODULATE,
+// no depth, fog or alpha test), with every filter, level, wrap, blend and colour choice; the rest are anything.
+void WriteRandomState(Gs& gs, SceneRandom& random)
+{
+    const bool common = random.Chance(75);
+    uint32_t fpsm = kGsPsmCt32;
+    uint32_t fbmsk = 0;
+    if (!common && random.Chance(50))
+    {
+        const uint32_t modes[] = {kGsPsmCt24, kGsPsmCt16, kGsPsmCt16S};
+        fpsm = modes[random.Below(3)];
+    }
+    if (!common && random.Chance(30))
+    {
+        fbmsk = random.Next() & random.Next();
+    }
+    gs.WriteRegister(kGsFrame_1, Frame(0, kFrameWidthUnits, fpsm, fbmsk));
+    const uint32_t zpsm = random.Below(3);
+    bool zmsk = common || random.Chance(30);
+    gs.WriteRegister(kGsZbuf_1, kDepthPage | static_cast<uint64_t>(zpsm) << 24 | static_cast<uint64_t>(zmsk) << 32);
+
+    // TEST: ATE, ATST, AREF, AFAIL; ZTE, ZTST (never 0: such primitives draw nothing).
+    uint64_t ate = common ? (random.Chance(30) ? 1 : 0) : random.Below(2);
+    uint64_t atst = common ? 1 : random.Below(8);
+    uint64_t zte = common ? random.Below(2) : 1;
+    uint64_t ztst = common ? 1 : 1 + random.Below(3);
+    gs.WriteRegister(kGsTest_1, ate | atst << 1 | static_cast<uint64_t>(random.Below(256)) << 4 |
+                                    static_cast<uint64_t>(random.Below(4)) << 12 | zte << 16 | ztst << 17);
+    gs.WriteRegister(kGsAlpha_1, (random.Next() & 0xFF) | static_cast<uint64_t>(random.Below(256)) << 32);
+    gs.WriteRegister(kGsColclamp, random.Below(2));
+    gs.WriteRegister(kGsFba_1, random.Chance(20) ? 1 : 0);
+    gs.WriteRegister(kGsFogcol, random.Next() & 0xFFFFFF);
+
+    // The texture: mostly one of the 32-bit ones, sometimes the frame itself (drawn alone, in the hardware's order).
+    bool tcc = random.Chance(50);
+    uint32_t tfx = common ? 0 : random.Below(4);
+    uint32_t choice = common ? random.Below(3) : random.Below(5);
+    uint64_t tex0;
+    switch (choice)
+    {
+        case 0:
+            tex0 = Tex0(kMipBlocks[0], 1, kGsPsmCt32, 6, 6, tcc, tfx);
+            break;
+        case 1:
+            tex0 = Tex0(kLargeBlock, 4, kGsPsmCt32, 8, 8, tcc, tfx);
+            break;
+        case 2:
+            tex0 = random.Chance(90) ? Tex0(kMipBlocks[0], 1, kGsPsmCt32, 5, 6, tcc, tfx)
+                                     : Tex0(0, kFrameWidthUnits, kGsPsmCt32, 8, 7, tcc, tfx);
+            break;
+        case 3:
+            tex0 = Tex0(kIndexedBlock, 1, kGsPsmT8, 6, 6, tcc, tfx, kClutBlock, 1);
+            break;
+        default:
+            tex0 = Tex0(kCt16Block, 1, kGsPsmCt16, 6, 6, tcc, tfx);
+            break;
+    }
+    gs.WriteRegister(kGsTex0_1, tex0);
+    gs.WriteRegister(kGsMiptbp1_1, kMipBlocks[1] | 1ull << 14 | static_cast<uint64_t>(kMipBlocks[2]) << 20 |
+                                       1ull << 34 | static_cast<uint64_t>(kMipBlocks[3]) << 40 | 1ull << 54);
+    // TEX1: LCM, MXL, MMAG, MMIN, L, K (signed, in sixteenths).
+    uint64_t k = static_cast<uint64_t>(random.Between(-40, 60)) & 0xFFF;
+    // The fused span draws bilinear spans only: mostly those.
+    const uint64_t bilinearMin[] = {1, 4, 5};
+    uint64_t mmag = random.Chance(common ? 80 : 50) ? 1 : 0;
+    uint64_t mmin = random.Chance(common ? 70 : 30) ? bilinearMin[random.Below(3)] : random.Below(6);
+    gs.WriteRegister(kGsTex1_1, random.Below(2) | static_cast<uint64_t>(random.Below(4)) << 2 | mmag << 5 | mmin << 6 |
+                                    static_cast<uint64_t>(random.Below(4)) << 19 | k << 32);
+    // CLAMP: repeat most often (the fused span's fastest form), else any mode with any region.
+    uint64_t wms = random.Chance(50) ? 0 : random.Below(4);
+    uint64_t wmt = random.Chance(50) ? 0 : random.Below(4);
+    gs.WriteRegister(kGsClamp_1, wms | wmt << 2 | static_cast<uint64_t>(random.Below(64)) << 4 |
+                                     static_cast<uint64_t>(random.Below(64)) << 14 |
+                                     static_cast<uint64_t>(random.Below(64)) << 24 |
+                                     static_cast<uint64_t>(random.Below(64)) << 34);
+}
+
+uint64_t RandomColour(SceneRandom& random, float q)
+{
+    auto channel = [&random] { return random.Chance(30) ? 128u : random.Below(256); };
+    uint32_t r = channel();
+    uint32_t g = channel();
+    uint32_t b = channel();
+    uint32_t a = channel();
+    return Rgbaq(r, g, b, a, q);
+}
+
+float RandomQ(SceneRandom& random)
+{
+    if (random.Chance(8))
+    {
+        const float odd[] = {0.0f, -0.0f, -0.5f, 1e-7f, 3e5f};
+        return odd[random.Below(5)];
+    }
+    return random.Float(0.2f, 2.0f);
+}
+
+void DrawRandomPrimitive(Gs& gs, SceneRandom& random)
+{
+    const uint32_t types[] = {kGsPrimTriangle, kGsPrimTriangleStrip, kGsPrimTriangleFan, kGsPrimSprite,
+                              kGsPrimSprite,   kGsPrimTriangle,      kGsPrimLine};
+    uint32_t type = types[random.Below(7)];
+    bool fst = random.Chance(50);
+    uint32_t prim = type | (random.Chance(50) ? 0x08u : 0u) | (random.Chance(92) ? 0x10u : 0u) |
+                    (random.Chance(8) ? 0x20u : 0u) | (random.Chance(60) ? 0x40u : 0u) | (fst ? 0x100u : 0u);
+    gs.WriteRegister(kGsPrim, prim);
+    uint32_t vertices = type == kGsPrimSprite || type == kGsPrimLine ? 2 : 3 + random.Below(3);
+    // Small primitives inside one tile, large ones across many, some reaching past the frame.
+    bool small = random.Chance(40);
+    int cx = random.Between(-16, kFrameWidth + 16);
+    int cy = random.Between(-16, kFrameHeight + 16);
+    int reach = small ? 24 : 200;
+    // Some primitives keep one Q (a flat plane, found once for all spans).
+    const float sharedQ = random.Chance(25) ? RandomQ(random) : std::numeric_limits<float>::quiet_NaN();
+    for (uint32_t v = 0; v < vertices; ++v)
+    {
+        float q = std::isnan(sharedQ) ? RandomQ(random) : sharedQ;
+        gs.WriteRegister(kGsRgbaq, RandomColour(random, q));
+        if (fst)
+        {
+            gs.WriteRegister(kGsUv, Uv(random.Between(0, 300 * 16), random.Between(0, 300 * 16)));
+        }
+        else
+        {
+            // Now and then coordinates far outside the texture, where they are clamped to the texel limits.
+            float reachST = random.Chance(10) ? 3000.0f : 2.0f;
+            gs.WriteRegister(kGsSt, St(random.Float(-reachST, reachST) * q, random.Float(-reachST, reachST) * q));
+        }
+        int x16 = std::clamp(cx * 16 + random.Between(-reach * 16, reach * 16), 0, 0xFFFF);
+        int y16 = std::clamp(cy * 16 + random.Between(-reach * 16, reach * 16), 0, 0xFFFF);
+        gs.WriteRegister(kGsXyzf2, Xyzf(x16, y16, random.Next() & 0xFFFFFF, random.Below(256)));
+    }
+}
+
+struct SceneResult
+{
+    std::vector<uint8_t> mMemory;
+    GsRasterCounts mCounts;
+};
+
+SceneResult DrawRandomScene(uint32_t seed, const GsRasterPaths& paths, int threads)
+{
+    Gs gs;
+    gs.SetThreadCount(threads);
+    gs.SetRasterPaths(paths);
+    SceneRandom random(seed);
+    UploadTextures(gs, random);
+    gs.WriteRegister(kGsXyoffset_1, 0);
+    gs.WriteRegister(kGsScissor_1, Scissor(0, kFrameWidth - 1, 0, kFrameHeight - 1));
+    // A background with varied alpha, so that blends and alpha tests see every value.
+    {
+        std::vector<uint32_t> background(kFrameWidth * kFrameHeight);
+        for (uint32_t& pixel : background)
+        {
+            pixel = random.Next();
+        }
+        Upload(gs, 0, kFrameWidthUnits, kGsPsmCt32, kFrameWidth, kFrameHeight, background.data(),
+               background.size() * 4);
+    }
+    gs.ResetRasterCounts();
+    for (int primitive = 0; primitive < 160; ++primitive)
+    {
+        if (primitive % 8 == 0)
+        {
+            WriteRandomState(gs, random);
+        }
+        DrawRandomPrimitive(gs, random);
+    }
+    SceneResult result;
+    result.mCounts = gs.GetRasterCounts();
+    result.mMemory.assign(gs.GetMemory(), gs.GetMemory() + kGsMemoryBytes);
+    return result;
+}
+
+// The first byte that differs, as a readable place; empty when the memories are the same.
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    {
+        if (a[i] != b[i])
+        {
+            return "byte " + std::to_string(i) + " (page " + std::to_string(i / kGsPageBytes) +
+                   "): " + std::to_string(a[i]) + " against " + std::to_string(b[i]);
+        }
+    }
+    return a.size() == b.size() ? std::string() : "sizes differ";
+}
+} // namespace
+
+// The fused span and the SSE2 forms give, on random scenes, the bits of the scalar general path; the scenes do reach
+// the fused span, and turning it off keeps every span from it.
+TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
+{
+    struct Variant
+    {
+        const char* mName;
+        GsRasterPaths mPaths;
+        int mThreads;
+    };
+    const Variant variants[] = {
+        {"vector forms", {false, true}, 1},
+        {"fused span", {true, true}, 1},
+        {"fused span, 5 threads", {true, true}, 5},
+        {"scalar forms, 3 threads", {true, false}, 3},
+    };
+    uint64_t fusedSpans = 0;
+    uint64_t spans = 0;
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SceneResult reference = DrawRandomScene(seed, GsRasterPaths{false, false}, 1);
+        EXPECT_EQ(reference.mCounts.mFusedSpans, 0u);
+        for (const Variant& variant : variants)
+        {
+            SCOPED_TRACE(variant.mName);
+            SceneResult result = DrawRandomScene(seed, variant.mPaths, variant.mThreads);
+            EXPECT_EQ(FirstDifference(result.mMemory, reference.mMemory), "");
+            EXPECT_EQ(result.mCounts.mSpans, reference.mCounts.mSpans);
+            if (!variant.mPaths.mFusedSpan || !variant.mPaths.mVector)
+            {
+                EXPECT_EQ(result.mCounts.mFusedSpans, 0u);
+            }
+            else if (variant.mThreads == 1)
+            {
+                fusedSpans += result.mCounts.mFusedSpans;
+                spans += result.mCounts.mSpans;
+            }
+        }
+    }
+#if defined(__SSE2__)
+    // A good share of the spans, or the comparison says little about the fused span.
+    EXPECT_GT(fusedSpans * 5, spans) << fusedSpans << " of " << spans << " spans";
+#endif
+}
+
+// A texture read of pages that an earlier primitive of the queue writes waits for it, whichever texels the wrap
+// modes reach. The second sprite is drawn into the first tile and samples another tile's page, which the first sprite
+// wrote; drawn tile by tile in one batch, the first tile would come first and see that page unwritten.
+TEST(GsRasterizer, TextureReadsWaitForEarlierWritesToTheirPages)
+{
+    struct Case
+    {
+        const char* mName;
+        uint64_t mClamp;
+        uint64_t mTex1;
+        bool mLevelOne;
+        // The U range of the sampling sprite; the tile its left pixels reach.
+        int mU0;
+        int mU1;
+        int mTile;
+    };
+    const uint64_t levelOne = 1 | 1 << 2 | 2 << 6 | 16ull << 32; // LCM, MXL 1, nearest level, K = 1
+    const Case cases[] = {
+        // Region clamp with MINU above MAXU: a U below MINU gives MINU (130), any other MAXU (70).
+        {"region clamp, MINU above MAXU", 2 | 1 << 2 | 130ull << 4 | 70ull << 14, 0, false, 120, 140, 2},
+        // Region repeat works on a level's own coordinates: (u & 0) | 200 on level 1 too.
+        {"region repeat on level 1", 3 | 1 << 2 | 0ull << 4 | 200ull << 14, levelOne, true, 0, 8, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Gs gs;
+        gs.WriteRegister(kGsFrame_1, Frame(0, 4, kGsPsmCt32));
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 255, 0, 31));
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite);
+        gs.WriteRegister(kGsRgbaq, Rgbaq(1, 2, 3, 4));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(64 * 16, 32 * 16, 0));
+        const uint64_t written = Rgbaq(200, 10, 20, 128);
+        gs.WriteRegister(kGsRgbaq, written);
+        gs.WriteRegister(kGsXyz2, Xyz(c.mTile * 64 * 16, 0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz((c.mTile + 1) * 64 * 16, 32 * 16, 0));
+        // The frame as a 256 x 32 texture, or as level 1 of a 512 x 64 one; DECAL with the texture's alpha.
+        gs.WriteRegister(kGsTex0_1, c.mLevelOne ? Tex0(0x2000, 8, kGsPsmCt32, 9, 6, true, 1)
+                                                : Tex0(0, 4, kGsPsmCt32, 8, 5, true, 1));
+        gs.WriteRegister(kGsMiptbp1_1, 0 | 4ull << 14);
+        gs.WriteRegister(kGsClamp_1, c.mClamp);
+        gs.WriteRegister(kGsTex1_1, c.mTex1);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x100);
+        gs.WriteRegister(kGsUv, Uv(c.mU0 * 16, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsUv, Uv(c.mU1 * 16, 4 * 16));
+        gs.WriteRegister(kGsXyz2, Xyz(8 * 16, 8 * 16, 0));
+        EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 4, kGsPsmCt32, 8, 8), 1, 3), written & 0xFFFFFFFF);
+    }
+}
+
+// A frame drawn past its buffer width reaches the next rows' pages: tiles that share memory keep the order in which
+// primitives were drawn, whatever the thread count. With a buffer 64 pixels wide, pixel (64 + x, y) and pixel
+// (x, 32 + y) are the same word.
+TEST(GsRasterizer, TilesThatShareMemoryKeepTheDrawingOrder)
+{
+    for (int threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        Gs gs;
+        gs.SetThreadCount(threads);
+        gs.WriteRegister(kGsFrame_1, Frame(0, 1, kGsPsmCt32));
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 127, 0, 63));
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite);
+        const int boxes[3][2] = {{64, 0}, {0, 32}, {64, 0}};
+        for (int i = 0; i < 3; ++i)
+        {
+            gs.WriteRegister(kGsRgbaq, Rgbaq(10 * (i + 1), 0, 0, 0));
+            gs.WriteRegister(kGsXyz2, Xyz(boxes[i][0] * 16, boxes[i][1] * 16, 0));
+            gs.WriteRegister(kGsXyz2, Xyz((boxes[i][0] + 64) * 16, (boxes[i][1] + 32) * 16, 0));
+        }
+        EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 1, kGsPsmCt32, 8, 40), 5, 37), Rgbaq(30, 0, 0, 0) & 0xFFFFFFFF);
+    }
+}
+
+// Drawing threads that went to sleep between batches (a frame's idle time) draw the next batch: after a pause both
+// before the next primitive and between it and the flush, every batch is drawn whole.
+TEST(GsRasterizer, ThreadsThatSleptDrawTheNextBatch)
+{
+    Gs gs;
+    gs.SetThreadCount(4);
+    gs.WriteRegister(kGsFrame_1, Frame(0, 4, kGsPsmCt32));
+    gs.WriteRegister(kGsTest_1, 0);
+    gs.WriteRegister(kGsScissor_1, Scissor(0, 255, 0, 127));
+    gs.WriteRegister(kGsXyoffset_1, 0);
+    gs.WriteRegister(kGsPrim, kGsPrimSprite);
+    for (uint32_t batch = 1; batch <= 3; ++batch)
+    {
+        SCOPED_TRACE(batch);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        gs.WriteRegister(kGsRgbaq, Rgbaq(batch, 2 * batch, 3 * batch, 4 * batch));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(256 * 16, 128 * 16, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        GsPicture picture = ReadPicture(gs, 0, 4, kGsPsmCt32, 256, 128);
+        for (int y = 0; y < 128; y += 31)
+        {
+            for (int x = 0; x < 256; x += 63)
+            {
+                ASSERT_EQ(PixelAt(picture, x, y), Rgbaq(batch, 2 * batch, 3 * batch, 4 * batch) & 0xFFFFFFFF)
+                    << x << "," << y;
+            }
+        }
+    }
+}
