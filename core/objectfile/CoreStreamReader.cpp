@@ -317,6 +317,12 @@ bool CoreStreamReader::ReadRecord(LoadProgress* progress)
     {
         return false;
     }
+    if (mCreated != nullptr && mCreated->GetCapacity() - mCreated->GetCount() < entries.GetCount())
+    {
+        // A file of many records grows the list by doubling, not by a copy per record.
+        int needed = mCreated->GetCount() + entries.GetCount();
+        mCreated->Reserve(needed > 2 * mCreated->GetCapacity() ? needed : 2 * mCreated->GetCapacity());
+    }
     RecordConversionProgram program;
     Array<uint32_t> counts;
     counts.SetCount(entries.IsEmpty() ? 0 : static_cast<int>(header.mLayout.mCountSlots));

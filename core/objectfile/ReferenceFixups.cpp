@@ -1,5 +1,6 @@
 #include "core/objectfile/ReferenceFixups.h"
 
+#include "base/system/Assert.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassDescriptor.h"
 #include "core/object/CoreObject.h"
@@ -7,7 +8,7 @@
 #include "core/object/SerializableObject.h"
 #include "core/objectfile/BinaryObjectFile.h"
 
-ReferenceFixups::ReferenceFixups() : mIndexMap(2, 80) {}
+ReferenceFixups::ReferenceFixups(bool denseIndexes) : mDenseIndexes(denseIndexes), mIndexMap(2, 80) {}
 
 ReferenceFixups::~ReferenceFixups() = default;
 
@@ -18,11 +19,44 @@ uint32_t ReferenceFixups::HashIndex(uint32_t fileIndex)
 
 void ReferenceFixups::MapIndex(uint32_t fileIndex, CoreObject* object)
 {
-    mIndexMap.FindOrInsert(fileIndex, object);
+    // A null slot of the dense array is an index not mapped.
+    DROVMARK_ASSERT(object != nullptr);
+    uint64_t bound = 2 * static_cast<uint64_t>(mMappedCount) + kDenseSlack;
+    if (!mDenseIndexes || fileIndex >= bound)
+    {
+        bool inserted = false;
+        mIndexMap.FindOrInsert(fileIndex, object, &inserted);
+        mMappedCount += inserted ? 1 : 0;
+        return;
+    }
+    // The bound only grows, so a dense index was dense when it was mapped; one mapped while it lay beyond the bound
+    // is in the hash map.
+    if (fileIndex >= static_cast<uint32_t>(mDenseIndex.GetCount()))
+    {
+        uint64_t doubled = 2 * static_cast<uint64_t>(mDenseIndex.GetCount());
+        uint64_t count = fileIndex + uint64_t(1) > doubled ? fileIndex + uint64_t(1) : doubled;
+        mDenseIndex.Resize(static_cast<int>(count < bound ? count : bound));
+    }
+    CoreObject*& slot = mDenseIndex[static_cast<int>(fileIndex)];
+    if (slot != nullptr || (mIndexMap.GetCount() > 0 && mIndexMap.Contains(fileIndex)))
+    {
+        return;
+    }
+    slot = object;
+    ++mMappedCount;
 }
 
 CoreObject* ReferenceFixups::FindIndex(uint32_t fileIndex) const
 {
+    if (fileIndex < static_cast<uint32_t>(mDenseIndex.GetCount()) &&
+        mDenseIndex[static_cast<int>(fileIndex)] != nullptr)
+    {
+        return mDenseIndex[static_cast<int>(fileIndex)];
+    }
+    if (mIndexMap.GetCount() == 0)
+    {
+        return nullptr;
+    }
     CoreObject* const* found = mIndexMap.Find(fileIndex);
     return found != nullptr ? *found : nullptr;
 }

@@ -43,10 +43,14 @@ struct ExternalReferenceFixup
 
 // The references of one load, resolved after all of its objects have been read: the local ones through the file
 // indexes of the objects, the external ones in the database, loading the files they name (each once per load).
+//
+// Writers number a file's objects from 1 up, so most indexes are dense: those below a bound that grows with the
+// number of objects mapped are kept in a plain array, the others in a hash map. Constructed without the dense array,
+// every index goes to the hash map, the general form that the array must answer as.
 class ReferenceFixups
 {
 public:
-    ReferenceFixups();
+    explicit ReferenceFixups(bool denseIndexes = true);
     ~ReferenceFixups();
 
     ReferenceFixups(const ReferenceFixups&) = delete;
@@ -55,7 +59,15 @@ public:
     // An index mapped already keeps its first object.
     void MapIndex(uint32_t fileIndex, CoreObject* object);
     CoreObject* FindIndex(uint32_t fileIndex) const;
-    void AddLocal(const LocalReferenceFixup& fixup) { mLocalFixups.Add(fixup); }
+    void AddLocal(const LocalReferenceFixup& fixup)
+    {
+        // A load queues a few references per object: the list doubles, instead of growing by an eighth.
+        if (mLocalFixups.GetCount() == mLocalFixups.GetCapacity())
+        {
+            mLocalFixups.Reserve(2 * mLocalFixups.GetCount() + kFirstCapacity);
+        }
+        mLocalFixups.Add(fixup);
+    }
     void AddExternal(const ExternalReferenceFixup& fixup) { mExternalFixups.Add(fixup); }
 
     // The local fix-ups, then the external ones; true when every reference found its object.
@@ -73,6 +85,11 @@ public:
     static uint32_t HashIndex(uint32_t fileIndex);
 
 private:
+    static constexpr int kFirstCapacity = 64;
+    // Indexes below twice the objects mapped, plus this, are dense: the array stays within a few words per object
+    // whatever indexes a file names.
+    static constexpr uint32_t kDenseSlack = 1024;
+
     // Stores the target into the fix-up's attribute or destination.
     static void Store(CoreObject* owner, const ClassDescriptor* referencedClass, AttributeRecord* attribute,
                       int32_t elementIndex, void** destination, bool counted, CoreObject* target);
@@ -80,5 +97,9 @@ private:
     Array<LocalReferenceFixup> mLocalFixups;
     Array<ExternalReferenceFixup> mExternalFixups;
     Array<String> mLoadedFiles;
+    bool mDenseIndexes;
+    uint32_t mMappedCount = 0;
+    // The object of each dense index, null where none is mapped.
+    Array<CoreObject*> mDenseIndex;
     HashMap<uint32_t, CoreObject*, HashKeyFunction<&ReferenceFixups::HashIndex>> mIndexMap;
 };
