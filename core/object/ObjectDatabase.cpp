@@ -15,6 +15,8 @@ namespace
 {
 constexpr int32_t kNotAncestor = 0x7fffffff;
 
+bool sEqualOrderShortcut = true;
+
 bool HasDerivedClasses(const ClassDescriptor* objectClass)
 {
     const RttiNode* node = objectClass->GetRttiNode();
@@ -746,6 +748,13 @@ void ObjectDatabase::BuildDispatchList(DispatchList& list, ClassDescriptor* mess
     }
 }
 
+bool ObjectDatabase::SetEqualOrderShortcut(bool on)
+{
+    bool previous = sEqualOrderShortcut;
+    sEqualOrderShortcut = on;
+    return previous;
+}
+
 void ObjectDatabase::OrderByHandlingClass(Array<CoreObject*>& objects, MsgBase& message)
 {
     if (objects.GetCount() < 2)
@@ -773,6 +782,7 @@ void ObjectDatabase::OrderByHandlingClass(Array<CoreObject*>& objects, MsgBase& 
     placed.SetCount(objects.GetCount());
     uint32_t lastClass = 0;
     int lastPosition = kUnnamed;
+    bool onePosition = true;
     for (int i = 0; i < objects.GetCount(); ++i)
     {
         // Objects of one class usually come together: their class is looked up once.
@@ -783,7 +793,13 @@ void ObjectDatabase::OrderByHandlingClass(Array<CoreObject*>& objects, MsgBase& 
             lastClass = objectClass;
             lastPosition = position != nullptr ? *position : kUnnamed;
         }
+        onePosition = onePosition && (i == 0 || lastPosition == placed[i - 1].mPosition);
         placed[i] = Placed{lastPosition, objects[i]};
+    }
+    if (onePosition && sEqualOrderShortcut)
+    {
+        QuickSortEqual(objects.GetData(), 0, objects.GetCount() - 1);
+        return;
     }
     QuickSort(placed.GetData(), 0, placed.GetCount() - 1,
               [](const Placed& a, const Placed& b) { return a.mPosition < b.mPosition; });

@@ -586,13 +586,20 @@ TEST_F(ObjectDatabaseTest, OrderingForDeliveryMatchesTheComparisonSortOnRandomMi
         state = state * 1103515245u + 12345u;
         return (state >> 8) % range;
     };
-    for (int round = 0; round < 300; ++round)
+    struct ShortcutGuard
+    {
+        ~ShortcutGuard() { ObjectDatabase::SetEqualOrderShortcut(mSaved); }
+        bool mSaved = ObjectDatabase::SetEqualOrderShortcut(true);
+    } shortcutGuard;
+    for (int round = 0; round < 600; ++round)
     {
         SCOPED_TRACE(round);
+        // Half of the rounds without the shortcut for objects of one place.
+        ObjectDatabase::SetEqualOrderShortcut(round % 2 == 0);
         // Some rounds hold one class only, the usual case of a loaded file.
         bool oneClass = round % 5 == 0;
         uint32_t only = next(7);
-        int count = static_cast<int>(next(round < 290 ? 64 : 2000));
+        int count = static_cast<int>(next(round < 580 ? 64 : 2000));
         Array<CoreObject*> objects;
         for (int i = 0; i < count; ++i)
         {
