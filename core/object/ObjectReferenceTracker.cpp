@@ -83,15 +83,10 @@ void ObjectReferenceTracker::ReleaseName(uint32_t index)
     mFreeNames.Add(index);
 }
 
-void ObjectReferenceTracker::SetFile(const CoreObject* object, const String& file)
+void ObjectReferenceTracker::Enter(const CoreObject* object, uint32_t name)
 {
-    if (gTracker == nullptr)
-    {
-        return;
-    }
-    uint32_t name = gTracker->FindName(file);
     bool inserted = false;
-    uint32_t* entry = gTracker->mFiles.FindOrInsert(object, name, &inserted);
+    uint32_t* entry = mFiles.FindOrInsert(object, name, &inserted);
     if (!inserted)
     {
         if (*entry == name)
@@ -100,9 +95,30 @@ void ObjectReferenceTracker::SetFile(const CoreObject* object, const String& fil
         }
         uint32_t old = *entry;
         *entry = name;
-        gTracker->ReleaseName(old);
+        ReleaseName(old);
     }
-    ++gTracker->mNameUses[static_cast<int>(name)];
+    ++mNameUses[static_cast<int>(name)];
+}
+
+void ObjectReferenceTracker::SetFile(const CoreObject* object, const String& file)
+{
+    if (gTracker != nullptr)
+    {
+        gTracker->Enter(object, gTracker->FindName(file));
+    }
+}
+
+void ObjectReferenceTracker::SetFiles(CoreObject* const* objects, int count, const String& file)
+{
+    if (gTracker == nullptr || count <= 0)
+    {
+        return;
+    }
+    uint32_t name = gTracker->FindName(file);
+    for (int i = 0; i < count; ++i)
+    {
+        gTracker->Enter(objects[i], name);
+    }
 }
 
 String ObjectReferenceTracker::Lookup(const CoreObject* object)

@@ -28,6 +28,8 @@ public:
 
     // Enters the object when it is not there yet and sets its file name, replacing an earlier one.
     static void SetFile(const CoreObject* object, const String& file);
+    // SetFile for each of the objects of a load, which share one file name: the name is looked up once.
+    static void SetFiles(CoreObject* const* objects, int count, const String& file);
     // The object's file name; the empty string when it is not entered or no tracker exists.
     static String Lookup(const CoreObject* object);
     static void Remove(const CoreObject* object);
@@ -41,6 +43,8 @@ private:
     ObjectReferenceTracker();
     ~ObjectReferenceTracker();
 
+    // Enters the object (or changes its entry) with the name of that index.
+    void Enter(const CoreObject* object, uint32_t name);
     // The index of a file name in the name table, entered with no users when it is new.
     uint32_t FindName(const String& file);
     // One entry fewer uses the name; the last one releases it.

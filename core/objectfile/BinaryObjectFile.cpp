@@ -138,10 +138,7 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
     ResourceLocator* locator =
         database->GetLocator() != nullptr ? database->GetLocator() : &ResourceLocator::GetGlobal();
     locator->StripRoot(fileName);
-    for (CoreObject* object : created)
-    {
-        ObjectReferenceTracker::SetFile(object, fileName);
-    }
+    ObjectReferenceTracker::SetFiles(created.GetData(), created.GetCount(), fileName);
     delete reader;
 
     bool result = fixups.Resolve(database, identifiers, loaded, path);
