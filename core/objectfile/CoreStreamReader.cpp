@@ -69,15 +69,6 @@ bool CoreStreamReader::FailPastBlock()
     return false;
 }
 
-bool CoreStreamReader::HasFailed()
-{
-    if (!mFailed && mBlock.HasError())
-    {
-        Fail("a read runs past the end of its block");
-    }
-    return mFailed;
-}
-
 bool CoreStreamReader::ReadHeader(Stream* file)
 {
     if (!mFile.ReadRestOf(*file))

@@ -139,7 +139,14 @@ public:
     // The first fault is reported (with the file's name); later ones only keep the reader failed.
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Also true once a read through the block stream itself ran past the block (reported then).
-    bool HasFailed();
+    bool HasFailed()
+    {
+        if (!mFailed && mBlock.HasError())
+        {
+            FailPastBlock();
+        }
+        return mFailed;
+    }
     // Takes the identifiers this reader entered into the identifier table out again (a failed load leaves none).
     void ForgetIdentifiers();
 

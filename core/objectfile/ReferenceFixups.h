@@ -12,20 +12,21 @@ class ClassDescriptor;
 class CoreObject;
 class ObjectDatabase;
 
-// A reference to an object of the same file, stored once the whole file has been read.
+// A reference to an object of the same file, stored once the whole file has been read. A large load queues hundreds
+// of thousands: the words come before the narrower fields, so that no padding lies between them.
 struct LocalReferenceFixup
 {
     CoreObject* mOwner = nullptr;
     const ClassDescriptor* mReferencedClass = nullptr;
     // Through the attribute's StoreReference when there is one, else into the destination.
     AttributeRecord* mAttribute = nullptr;
-    int32_t mElementIndex = -1;
     void** mDestination = nullptr;
     // When given, the destination is the array's element at the index, taken when the fix-up is resolved.
     Array<CoreObject*>* mDestinationArray = nullptr;
+    int32_t mElementIndex = -1;
     int32_t mArrayIndex = -1;
-    uint8_t mCounted = 0;
     uint32_t mFileIndex = 0;
+    uint8_t mCounted = 0;
 };
 
 // A reference to an object of another file, by file and object name.
