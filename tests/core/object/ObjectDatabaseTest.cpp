@@ -127,6 +127,15 @@ DROVMARK_DEFINE_CLASS(OrdManager, ObjectManager)
     DROVMARK_MESSAGE_HANDLER(OrdMessage, OnMessage);
 }
 
+// Takes OrdMessage's order declarations away on both sides of a test, so that a test's declarations are the only ones,
+// also when it runs again in the same process.
+struct OrdOrdersForgotten
+{
+    OrdOrdersForgotten() { Forget(); }
+    ~OrdOrdersForgotten() { Forget(); }
+    static void Forget() { MessageOrderTable::GetInstance().RemoveMessage(&OrdMessage::StaticClassDescriptor); }
+};
+
 // Adds a new FxItem to the message's database from inside a delivery.
 class FxSpawner : public FxItem
 {
@@ -431,13 +440,7 @@ TEST_F(ObjectDatabaseTest, ABroadcastReachesNoObjectAddedDuringIt)
 
 TEST_F(ObjectDatabaseTest, BroadcastsFollowTheDeclaredOrder)
 {
-    // The declarations below are the message's only ones, also when the test runs again in the same process.
-    struct ForgetOrders
-    {
-        ForgetOrders() { Forget(); }
-        ~ForgetOrders() { Forget(); }
-        static void Forget() { MessageOrderTable::GetInstance().RemoveMessage(&OrdMessage::StaticClassDescriptor); }
-    } forgetOrders;
+    OrdOrdersForgotten forgetOrders;
     ObjectDatabase database;
     // OrdA and OrdC go to the OrdManager, the other classes to the plain manager.
     ASSERT_NE(database.AddManagerOfClass(&OrdManager::StaticClassDescriptor), nullptr);
@@ -553,12 +556,7 @@ void OrderByComparisons(ObjectDatabase& database, Array<CoreObject*>& objects, M
 
 TEST_F(ObjectDatabaseTest, OrderingForDeliveryMatchesTheComparisonSortOnRandomMixes)
 {
-    struct ForgetOrders
-    {
-        ForgetOrders() { Forget(); }
-        ~ForgetOrders() { Forget(); }
-        static void Forget() { MessageOrderTable::GetInstance().RemoveMessage(&OrdMessage::StaticClassDescriptor); }
-    } forgetOrders;
+    OrdOrdersForgotten forgetOrders;
     ObjectDatabase database;
     ASSERT_NE(database.AddManagerOfClass(&OrdManager::StaticClassDescriptor), nullptr);
     ASSERT_TRUE(MessageOrderTable::GetInstance().AddOrder(&OrdMessage::StaticClassDescriptor,
