@@ -339,6 +339,7 @@ bool CoreStreamReader::ReadRecord(LoadProgress* progress)
             // The record's remaining objects are not made; their data is stepped over so the next record is found.
             return SkipObjectData(entries, i + 1);
         }
+        mFixups->BeginObject();
         if (!AdoptObject(header, entry, object, program) || !ReadCountWords(header, entry, counts) ||
             !ReadAttributeValues(program, object, counts))
         {

@@ -8,7 +8,10 @@
 #include "core/object/SerializableObject.h"
 #include "core/objectfile/BinaryObjectFile.h"
 
-ReferenceFixups::ReferenceFixups(bool denseIndexes) : mDenseIndexes(denseIndexes), mIndexMap(2, 80) {}
+ReferenceFixups::ReferenceFixups(bool denseIndexes) : mDenseIndexes(denseIndexes), mIndexMap(2, 80)
+{
+    mLocalBlocks.SetCount(1);
+}
 
 ReferenceFixups::~ReferenceFixups() = default;
 
@@ -61,9 +64,35 @@ CoreObject* ReferenceFixups::FindIndex(uint32_t fileIndex) const
     return found != nullptr ? *found : nullptr;
 }
 
+void ReferenceFixups::BeginObject()
+{
+    // Room for the fix-ups of a usual object is made now, so that its fix-ups are not what fills the block: one that
+    // queues more grows it, a copy this avoids for the others.
+    Array<LocalReferenceFixup>& block = mLocalBlocks.GetLast();
+    if (block.GetCapacity() - block.GetCount() >= kObjectRoom)
+    {
+        return;
+    }
+    if (block.GetCount() + kObjectRoom > kLocalBlockSize)
+    {
+        mLocalBlocks.Add(Array<LocalReferenceFixup>());
+        mLocalBlocks.GetLast().Reserve(kLocalBlockSize);
+        return;
+    }
+    int grown = 2 * block.GetCapacity() + kObjectRoom;
+    block.Reserve(grown < kLocalBlockSize ? grown : kLocalBlockSize);
+}
+
+void ReferenceFixups::ClearLocal()
+{
+    mLocalBlocks.SetCount(1);
+    mLocalBlocks[0].Clear(false);
+    mLocalCount = 0;
+}
+
 void ReferenceFixups::Clear()
 {
-    mLocalFixups.Clear(false);
+    ClearLocal();
     mExternalFixups.Clear(false);
 }
 
@@ -110,32 +139,39 @@ void ReferenceFixups::Store(CoreObject* owner, const ClassDescriptor* referenced
 bool ReferenceFixups::ResolveLocal()
 {
     bool result = true;
-    for (LocalReferenceFixup& fixup : mLocalFixups)
+    for (const Array<LocalReferenceFixup>& block : mLocalBlocks)
     {
-        CoreObject* target = FindIndex(fixup.mFileIndex);
-        if (target == nullptr)
+        for (const LocalReferenceFixup& fixup : block)
         {
-            ReportObjectFileError("A reference of %s names object %u, which the file does not hold",
-                                  fixup.mOwner != nullptr ? fixup.mOwner->GetName().GetText() : "(none)",
-                                  fixup.mFileIndex);
-            result = false;
-            continue;
+            result = ResolveOne(fixup) && result;
         }
-        void** destination = fixup.mDestination;
-        if (fixup.mDestinationArray != nullptr)
-        {
-            // The array may have grown since the fix-up was queued: its element is taken now.
-            if (fixup.mArrayIndex < 0 || fixup.mArrayIndex >= fixup.mDestinationArray->GetCount())
-            {
-                continue;
-            }
-            destination = reinterpret_cast<void**>(&(*fixup.mDestinationArray)[fixup.mArrayIndex]);
-        }
-        Store(fixup.mOwner, fixup.mReferencedClass, fixup.mAttribute, fixup.mElementIndex, destination,
-              fixup.mCounted != 0, target);
     }
-    mLocalFixups.Clear(false);
+    ClearLocal();
     return result;
+}
+
+bool ReferenceFixups::ResolveOne(const LocalReferenceFixup& fixup)
+{
+    CoreObject* target = FindIndex(fixup.mFileIndex);
+    if (target == nullptr)
+    {
+        ReportObjectFileError("A reference of %s names object %u, which the file does not hold",
+                              fixup.mOwner != nullptr ? fixup.mOwner->GetName().GetText() : "(none)", fixup.mFileIndex);
+        return false;
+    }
+    void** destination = fixup.mDestination;
+    if (fixup.mDestinationArray != nullptr)
+    {
+        // The array may have grown since the fix-up was queued: its element is taken now.
+        if (fixup.mArrayIndex < 0 || fixup.mArrayIndex >= fixup.mDestinationArray->GetCount())
+        {
+            return true;
+        }
+        destination = reinterpret_cast<void**>(&(*fixup.mDestinationArray)[fixup.mArrayIndex]);
+    }
+    Store(fixup.mOwner, fixup.mReferencedClass, fixup.mAttribute, fixup.mElementIndex, destination, fixup.mCounted != 0,
+          target);
+    return true;
 }
 
 bool ReferenceFixups::Resolve(ObjectDatabase* database, ObjectIdentifierTable* identifiers, Array<CoreObject*>* loaded,

@@ -62,13 +62,19 @@ public:
     CoreObject* FindIndex(uint32_t fileIndex) const;
     void AddLocal(const LocalReferenceFixup& fixup)
     {
-        // A load queues a few references per object: the list doubles, instead of growing by an eighth.
-        if (mLocalFixups.GetCount() == mLocalFixups.GetCapacity())
+        Array<LocalReferenceFixup>& block = mLocalBlocks.GetLast();
+        if (block.GetCount() == block.GetCapacity())
         {
-            mLocalFixups.Reserve(2 * mLocalFixups.GetCount() + kFirstCapacity);
+            block.Reserve(2 * block.GetCount() + kFirstCapacity);
         }
-        mLocalFixups.Add(fixup);
+        block.Add(fixup);
+        ++mLocalCount;
     }
+    // Said by the reader before each object's values: once the block taking local fix-ups is full, the next object's
+    // go to a new one. A large load queues a few hundred thousand; in blocks they are never copied, where one growing
+    // list would be copied again and again, and held twice while it moves.
+    void BeginObject();
+    int GetLocalCount() const { return mLocalCount; }
     void AddExternal(const ExternalReferenceFixup& fixup) { mExternalFixups.Add(fixup); }
 
     // The local fix-ups, then the external ones; true when every reference found its object.
@@ -79,7 +85,9 @@ public:
     // Drops every fix-up without storing anything.
     void Clear();
 
-    const Array<LocalReferenceFixup>& GetLocalFixups() const { return mLocalFixups; }
+    // The block that takes the local fix-ups queued now. Blocks begin only between objects, so it holds every fix-up
+    // queued since the object being read began, in order, behind the ones it held then.
+    const Array<LocalReferenceFixup>& GetLocalFixups() const { return mLocalBlocks.GetLast(); }
     const Array<ExternalReferenceFixup>& GetExternalFixups() const { return mExternalFixups; }
     const Array<String>& GetLoadedFiles() const { return mLoadedFiles; }
 
@@ -87,6 +95,8 @@ public:
 
 private:
     static constexpr int kFirstCapacity = 64;
+    static constexpr int kLocalBlockSize = 4096;
+    static constexpr int kObjectRoom = 256;
     // Indexes below twice the objects mapped, plus this, are dense: the array stays within a few words per object
     // whatever indexes a file names.
     static constexpr uint32_t kDenseSlack = 1024;
@@ -95,7 +105,14 @@ private:
     static void Store(CoreObject* owner, const ClassDescriptor* referencedClass, AttributeRecord* attribute,
                       int32_t elementIndex, void** destination, bool counted, CoreObject* target);
 
-    Array<LocalReferenceFixup> mLocalFixups;
+    // Stores one local fix-up's target; false when its file index names no object.
+    bool ResolveOne(const LocalReferenceFixup& fixup);
+    // Back to one empty block.
+    void ClearLocal();
+
+    // Never empty: the last block takes what is queued.
+    Array<Array<LocalReferenceFixup>> mLocalBlocks;
+    int mLocalCount = 0;
     Array<ExternalReferenceFixup> mExternalFixups;
     Array<String> mLoadedFiles;
     bool mDenseIndexes;

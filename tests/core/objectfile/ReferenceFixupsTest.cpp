@@ -2,6 +2,7 @@
 
 #include "core/object/CoreObject.h"
 #include "tests/core/ObjectFileTestSupport.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 TEST(ReferenceFixups, DenseIndexesAnswerAsTheHashMapOnRandomMappings)
@@ -69,6 +71,69 @@ TEST(ReferenceFixups, DenseIndexesAnswerAsTheHashMapOnRandomMappings)
         }
     }
     for (CoreObject* object : pool)
+    {
+        object->Release();
+    }
+}
+
+TEST(ReferenceFixups, LocalFixupsOfManyObjectsResolveInTheirOrder)
+{
+    // Objects queue fix-ups of their own: those queued since an object began stay the tail of the list the fix-ups
+    // go to, whatever came before. Many fix-ups write to few destinations, so the last one queued for each is the
+    // one that stays; some name an index no object has, which fails the resolution without stopping it.
+    SystemReportCapture reports;
+    std::vector<CoreObject*> objects;
+    ReferenceFixups fixups;
+    for (uint32_t index = 1; index <= 7; ++index)
+    {
+        objects.push_back(new OfFirst());
+        objects.back()->AddRef();
+        fixups.MapIndex(index, objects.back());
+    }
+    constexpr int kDestinations = 100;
+    void* destinations[kDestinations] = {};
+    std::mt19937 random(9);
+    int queued = 0;
+    int missing = 0;
+    std::vector<std::pair<int, uint32_t>> last(kDestinations, {-1, 0});
+    for (int object = 0; object < 300; ++object)
+    {
+        fixups.BeginObject();
+        int first = fixups.GetLocalFixups().GetCount();
+        // Now and then an object with more than a usual object's room.
+        int count = static_cast<int>(random() % 10 == 0 ? 300 + random() % 400 : random() % 200);
+        for (int i = 0; i < count; ++i, ++queued)
+        {
+            LocalReferenceFixup fixup;
+            int destination = static_cast<int>(random() % kDestinations);
+            fixup.mDestination = &destinations[destination];
+            fixup.mFileIndex = random() % 50 == 0 ? 99 : static_cast<uint32_t>(random() % 7 + 1);
+            fixups.AddLocal(fixup);
+            if (fixup.mFileIndex == 99)
+            {
+                ++missing;
+            }
+            else
+            {
+                last[static_cast<size_t>(destination)] = {queued, fixup.mFileIndex};
+            }
+            const Array<LocalReferenceFixup>& list = fixups.GetLocalFixups();
+            ASSERT_EQ(list.GetCount() - first, i + 1);
+            ASSERT_EQ(list.GetLast().mFileIndex, fixup.mFileIndex);
+        }
+    }
+    EXPECT_EQ(fixups.GetLocalCount(), queued);
+    EXPECT_EQ(fixups.ResolveLocal(), missing == 0);
+    EXPECT_EQ(fixups.GetLocalCount(), 0);
+    EXPECT_TRUE(fixups.GetLocalFixups().IsEmpty());
+    EXPECT_EQ(SystemReportCapture::Reports().size(), static_cast<size_t>(missing));
+    for (int d = 0; d < kDestinations; ++d)
+    {
+        void* expected =
+            last[static_cast<size_t>(d)].first < 0 ? nullptr : objects[last[static_cast<size_t>(d)].second - 1];
+        EXPECT_EQ(destinations[d], expected) << d;
+    }
+    for (CoreObject* object : objects)
     {
         object->Release();
     }
