@@ -1,6 +1,5 @@
 #include "core/objectfile/ReferenceFixups.h"
 
-#include "base/system/Assert.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassDescriptor.h"
 #include "core/object/CoreObject.h"
@@ -22,8 +21,11 @@ uint32_t ReferenceFixups::HashIndex(uint32_t fileIndex)
 
 void ReferenceFixups::MapIndex(uint32_t fileIndex, CoreObject* object)
 {
-    // A null slot of the dense array is an index not mapped.
-    DROVMARK_ASSERT(object != nullptr);
+    // No object maps nothing: a null slot of the dense array stands for an index not mapped.
+    if (object == nullptr)
+    {
+        return;
+    }
     uint64_t bound = 2 * static_cast<uint64_t>(mMappedCount) + kDenseSlack;
     if (!mDenseIndexes || fileIndex >= bound)
     {

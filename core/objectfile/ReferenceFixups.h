@@ -57,7 +57,7 @@ public:
     ReferenceFixups(const ReferenceFixups&) = delete;
     ReferenceFixups& operator=(const ReferenceFixups&) = delete;
 
-    // An index mapped already keeps its first object.
+    // An index mapped already keeps its first object; a null object maps nothing.
     void MapIndex(uint32_t fileIndex, CoreObject* object);
     CoreObject* FindIndex(uint32_t fileIndex) const;
     void AddLocal(const LocalReferenceFixup& fixup)

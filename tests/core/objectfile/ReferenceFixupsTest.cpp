@@ -57,10 +57,14 @@ TEST(ReferenceFixups, DenseIndexesAnswerAsTheHashMapOnRandomMappings)
             for (uint32_t step = 0; step < count; ++step)
             {
                 uint32_t index = pattern.next(random, step, count);
-                CoreObject* object = pool[random() % pool.size()];
+                // Now and then no object, which maps nothing.
+                CoreObject* object = random() % 20 == 0 ? nullptr : pool[random() % pool.size()];
                 dense.MapIndex(index, object);
                 general.MapIndex(index, object);
-                model.emplace(index, object);
+                if (object != nullptr)
+                {
+                    model.emplace(index, object);
+                }
                 check(index);
                 check(below(random, 16 * count));
             }
