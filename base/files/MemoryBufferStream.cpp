@@ -65,6 +65,33 @@ void* MemoryBufferStream::SetBuffer(void* data, uint32_t size)
     return mEnd;
 }
 
+bool MemoryBufferStream::ReadRestOf(Stream& source)
+{
+    uint64_t position = source.GetPos();
+    uint64_t length = source.GetLength();
+    uint64_t rest = position < length ? length - position : 0;
+    bool fits = rest <= kMaxBlockSize && rest <= Heap::GetFreeMemory();
+    if (source.HasError() || !fits)
+    {
+        mCurrent = mEnd = mBegin;
+        return false;
+    }
+    if (!mHeapBlock || Heap::GetUsableSize(mBegin) < rest)
+    {
+        // A caller's block is left alone, as Write leaves it; the new block needs no zeroing, the read fills it.
+        mBegin = static_cast<uint8_t*>(Heap::Reallocate(mHeapBlock ? mBegin : nullptr, rest > 0 ? rest : 1));
+        mHeapBlock = true;
+    }
+    mCurrent = mBegin;
+    mEnd = mBegin + rest;
+    if (rest > 0 && (!source.Read(mBegin, static_cast<uint32_t>(rest)) || source.HasError()))
+    {
+        mEnd = mBegin;
+        return false;
+    }
+    return true;
+}
+
 void MemoryBufferStream::Grow(uint64_t size)
 {
     uint64_t length = static_cast<uint64_t>(mEnd - mBegin);

@@ -13,6 +13,9 @@
 class MemoryBufferStream : public Stream
 {
 public:
+    // Blocks are addressed with 32-bit sizes.
+    static constexpr uint64_t kMaxBlockSize = 0xffffffffu;
+
     explicit MemoryBufferStream(bool writing);
     MemoryBufferStream(bool writing, void* data, uint32_t size);
     ~MemoryBufferStream() override;
@@ -21,6 +24,12 @@ public:
     void Reserve(uint32_t size);
     // Streams over the given block from its start; returns the address just past it.
     void* SetBuffer(void* data, uint32_t size);
+    // Reads everything from the source's position to its end, with one request, into a heap block of this stream
+    // (its own block is reused when it is large enough) and streams over it from its start: a loader reads a whole
+    // file so, then parses it from memory. False when the source fails (its error flag is set) and when it holds
+    // more than a block can address or the heap has free; the stream is then empty. The block is the owner's to free,
+    // as any block this stream allocated.
+    bool ReadRestOf(Stream& source);
 
     bool Write(const void* data, uint32_t count) override;
     // Copies what is there; a short read sets the error flag but still answers true.
@@ -46,9 +55,14 @@ private:
     // Moves to a position: clamped to the block when reading, growing the block when writing.
     void MoveTo(uint64_t position);
 
+protected:
+    // A parser that walks the block itself (the object-file reader, for every field of every object) moves these
+    // without a virtual call. It keeps mBegin <= mCurrent <= mEnd, as every operation here does.
     uint8_t* mBegin = nullptr;
     uint8_t* mCurrent = nullptr;
     uint8_t* mEnd = nullptr;
+
+private:
     // The block was allocated by this stream and may be reallocated in place.
     bool mHeapBlock = false;
 };

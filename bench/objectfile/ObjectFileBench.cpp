@@ -1,5 +1,6 @@
-// Loading a binary object file of 10,000 objects with 10 attributes each (numbers, a vector, texts, a reference and a
-// reference list) into a fresh object database. The rate is objects per second.
+// Loading a binary object file of 10,000 or 100,000 objects with 10 attributes each (numbers, a vector, texts, a
+// reference and a reference list) into a fresh object database, and building such a file with the writer. The rates
+// are objects per second; the same rate at both sizes shows that the cost per object does not grow with the file.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -16,13 +17,14 @@
 #include "tools/corefile/CoreFileWriter.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <thread>
 
 namespace
 {
-
-constexpr int kObjects = 10000;
 
 class BenchObject : public CoreObject
 {
@@ -63,10 +65,9 @@ DROVMARK_DEFINE_CLASS(BenchObject, CoreObject)
     DROVMARK_OBJECT_REFERENCE_LIST_ATTRIBUTE("Links", BenchObject, DROVMARK_MEMBER(mLinks));
 }
 
-std::string BuildFile()
+void DescribeFile(CoreFileWriter& writer, int objects)
 {
     using namespace CoreFileType;
-    CoreFileWriter writer;
     CoreFileWriter::Record& record = writer.AddRecord("BenchObject");
     record.AddEntry("General.Name", Code("STR "), kText)
         .AddEntry("General.Speed", Code("FLOA"), SizeWord(4, 4))
@@ -78,7 +79,8 @@ std::string BuildFile()
         .AddEntry("General.Label", Code("STR "), kText)
         .AddEntry("General.Next", kObjectReference, SizeWord(4, 4))
         .AddEntry("General.Links", kObjectReferenceList, SizeWord(4, 4));
-    for (int i = 0; i < kObjects; ++i)
+    uint32_t count = static_cast<uint32_t>(objects);
+    for (int i = 0; i < objects; ++i)
     {
         uint32_t index = static_cast<uint32_t>(i + 1);
         record.AddObject(index)
@@ -90,10 +92,14 @@ std::string BuildFile()
             .Set("General.Active", CoreFileValue::Bytes({uint8_t(i & 1)}))
             .Set("General.Position", CoreFileValue::Floats({float(i), 1.0f, 2.0f}))
             .Set("General.Label", CoreFileValue::Text(i % 2 == 0 ? "even" : "odd"))
-            .Set("General.Next", CoreFileValue::References({CoreFileReference::Local(index % kObjects + 1)}))
-            .Set("General.Links", CoreFileValue::References({CoreFileReference::Local((index + 7) % kObjects + 1),
-                                                             CoreFileReference::Local((index + 13) % kObjects + 1)}));
+            .Set("General.Next", CoreFileValue::References({CoreFileReference::Local(index % count + 1)}))
+            .Set("General.Links", CoreFileValue::References({CoreFileReference::Local((index + 7) % count + 1),
+                                                             CoreFileReference::Local((index + 13) % count + 1)}));
     }
+}
+
+std::string Build(CoreFileWriter& writer)
+{
     std::string bytes;
     std::string error;
     if (!writer.Build(bytes, error))
@@ -103,6 +109,39 @@ std::string BuildFile()
     return bytes;
 }
 
+// The writer's description of 100,000 objects outgrows the engine's heap arena. The heap serves only the main
+// program's thread, so the description lives and is built on a thread of its own, which allocates from the host.
+std::string BuildOnHostThread(int objects, double* seconds = nullptr)
+{
+    std::string bytes;
+    std::thread builder(
+        [&]
+        {
+            CoreFileWriter writer;
+            DescribeFile(writer, objects);
+            auto start = std::chrono::steady_clock::now();
+            bytes = Build(writer);
+            if (seconds != nullptr)
+            {
+                *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+        });
+    builder.join();
+    return bytes;
+}
+
+// Each size is built once: the benchmark's set-up runs again for every round of iterations.
+const std::string& GetFile(int objects)
+{
+    static std::map<int, std::string> files;
+    auto found = files.find(objects);
+    if (found == files.end())
+    {
+        found = files.emplace(objects, BuildOnHostThread(objects)).first;
+    }
+    return found->second;
+}
+
 int Quiet(const char*, const char*, int, int, int)
 {
     return 0;
@@ -110,12 +149,18 @@ int Quiet(const char*, const char*, int, int, int)
 
 void LoadObjectFile(benchmark::State& state)
 {
+    int objects = static_cast<int>(state.range(0));
     CreateSystem();
     gSystem->mReportToMessageBox = 1;
     gSystem->mMessageFunction = Quiet;
     HostTemporaryFolder folder;
-    folder.WriteFile("level.core", BuildFile());
-    FileSystem::Mount("bench:", new HostFolderDevice(folder.GetPath(), "bench:"), false);
+    folder.WriteFile("level.core", GetFile(objects));
+    if (!FileSystem::Mount("bench:", new HostFolderDevice(folder.GetPath(), "bench:"), false))
+    {
+        state.SkipWithError("the folder could not be mounted");
+        DestroySystem();
+        return;
+    }
     ResourceLocator::GetGlobal().SetCacheRoot("bench:");
     ClassRegistry::RegisterClass(&BenchObject::StaticClassDescriptor);
     ObjectReferenceTracker::Reset();
@@ -133,13 +178,27 @@ void LoadObjectFile(benchmark::State& state)
         delete database;
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetItemsProcessed(state.iterations() * objects);
     FileSystem::UnmountAll();
     DestroySystem();
 }
 
+// The writer alone: describing the objects is set-up, building the bytes is timed.
+void BuildObjectFile(benchmark::State& state)
+{
+    int objects = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        double seconds = 0.0;
+        benchmark::DoNotOptimize(BuildOnHostThread(objects, &seconds).size());
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * objects);
+}
+
 } // namespace
 
-BENCHMARK(LoadObjectFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadObjectFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildObjectFile)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

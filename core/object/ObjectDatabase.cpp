@@ -8,11 +8,14 @@
 #include "core/object/QuickSort.h"
 #include "core/streaming/ResourceLocator.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace
 {
 constexpr int32_t kNotAncestor = 0x7fffffff;
+
+bool sEqualOrderShortcut = true;
 
 bool HasDerivedClasses(const ClassDescriptor* objectClass)
 {
@@ -784,6 +787,13 @@ void ObjectDatabase::BuildDispatchList(DispatchList& list, ClassDescriptor* mess
     }
 }
 
+bool ObjectDatabase::SetEqualOrderShortcut(bool on)
+{
+    bool previous = sEqualOrderShortcut;
+    sEqualOrderShortcut = on;
+    return previous;
+}
+
 void ObjectDatabase::OrderByHandlingClass(Array<CoreObject*>& objects, MsgBase& message)
 {
     if (objects.GetCount() < 2)
@@ -797,19 +807,45 @@ void ObjectDatabase::OrderByHandlingClass(Array<CoreObject*>& objects, MsgBase& 
     {
         positions.Insert(list->mRecords[r].mClass->GetNameHash(), r);
     }
-    auto before = [&positions](CoreObject* a, CoreObject* b)
+    // An object goes before another when its class is named by an earlier record, or named while the other's is not;
+    // objects of one class, and of two classes that no record names, compare equal. That is the order of the records'
+    // positions when an unnamed class takes a position past all of them, so each object's position is looked up once
+    // and the sort compares numbers: the comparisons, and so the quicksort's steps and its result, stay the same.
+    struct Placed
     {
-        uint32_t classA = a->GetClassDescriptor()->GetNameHash();
-        uint32_t classB = b->GetClassDescriptor()->GetNameHash();
-        if (classA == classB)
-        {
-            return false;
-        }
-        const int* positionA = positions.Find(classA);
-        const int* positionB = positions.Find(classB);
-        return positionA != nullptr && (positionB == nullptr || *positionA < *positionB);
+        int mPosition;
+        CoreObject* mObject;
     };
-    QuickSort(objects.GetData(), 0, objects.GetCount() - 1, before);
+    constexpr int kUnnamed = INT32_MAX;
+    Array<Placed> placed;
+    placed.SetCount(objects.GetCount());
+    uint32_t lastClass = 0;
+    int lastPosition = kUnnamed;
+    bool onePosition = true;
+    for (int i = 0; i < objects.GetCount(); ++i)
+    {
+        // Objects of one class usually come together: their class is looked up once.
+        uint32_t objectClass = objects[i]->GetClassDescriptor()->GetNameHash();
+        if (i == 0 || objectClass != lastClass)
+        {
+            const int* position = positions.Find(objectClass);
+            lastClass = objectClass;
+            lastPosition = position != nullptr ? *position : kUnnamed;
+        }
+        onePosition = onePosition && (i == 0 || lastPosition == placed[i - 1].mPosition);
+        placed[i] = Placed{lastPosition, objects[i]};
+    }
+    if (onePosition && sEqualOrderShortcut)
+    {
+        QuickSortEqual(objects.GetData(), 0, objects.GetCount() - 1);
+        return;
+    }
+    QuickSort(placed.GetData(), 0, placed.GetCount() - 1,
+              [](const Placed& a, const Placed& b) { return a.mPosition < b.mPosition; });
+    for (int i = 0; i < placed.GetCount(); ++i)
+    {
+        objects[i] = placed[i].mObject;
+    }
 }
 
 // Iteration.

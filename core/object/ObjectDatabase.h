@@ -116,6 +116,9 @@ public:
     DispatchList* GetDispatchList(ClassDescriptor* messageClass, ClassDescriptor* targetClass);
     // Orders the objects by the delivery order of the message's classes, for delivering it one by one.
     void OrderByHandlingClass(Array<CoreObject*>& objects, MsgBase& message);
+    // Objects that all take one place in that order (one class, the common case of a loaded file) are ordered by the
+    // quicksort's steps alone, without comparing them, unless this is switched off. Answers the previous setting.
+    static bool SetEqualOrderShortcut(bool on);
 
     ResourceLocator* GetLocator() const { return mLocator; }
 

@@ -1,5 +1,6 @@
 #include "core/object/ObjectReferenceTracker.h"
 
+#include "base/system/Assert.h"
 #include "base/system/Heap.h"
 #include "core/object/SerializableObject.h"
 #include "host/system/GuestMemory.h"
@@ -9,7 +10,7 @@ namespace
 constinit ObjectReferenceTracker* gTracker = nullptr;
 } // namespace
 
-ObjectReferenceTracker::ObjectReferenceTracker() : mFiles(2, 80) {}
+ObjectReferenceTracker::ObjectReferenceTracker() : mFiles(2, 80), mNameIndexes(8, 80) {}
 
 ObjectReferenceTracker::~ObjectReferenceTracker() = default;
 
@@ -46,13 +47,78 @@ uint32_t ObjectReferenceTracker::HashObject(const CoreObject* object)
     return HashObjectAddress(&key);
 }
 
-void ObjectReferenceTracker::SetFile(const CoreObject* object, const String& file)
+uint32_t ObjectReferenceTracker::FindName(const String& file)
 {
-    if (gTracker == nullptr)
+    if (const uint32_t* found = mNameIndexes.Find(file))
+    {
+        return *found;
+    }
+    uint32_t index;
+    if (!mFreeNames.IsEmpty())
+    {
+        index = mFreeNames.GetLast();
+        mFreeNames.RemoveAt(mFreeNames.GetCount() - 1);
+        mNames[static_cast<int>(index)] = file;
+    }
+    else
+    {
+        index = static_cast<uint32_t>(mNames.GetCount());
+        mNames.Add(file);
+        mNameUses.Add(0);
+    }
+    mNameIndexes.Insert(file, index);
+    return index;
+}
+
+void ObjectReferenceTracker::ReleaseName(uint32_t index)
+{
+    int i = static_cast<int>(index);
+    DROVMARK_ASSERT(mNameUses[i] > 0);
+    if (--mNameUses[i] > 0)
     {
         return;
     }
-    *gTracker->mFiles.FindOrInsert(object, String()) = file;
+    mNameIndexes.Remove(mNames[i]);
+    mNames[i] = String();
+    mFreeNames.Add(index);
+}
+
+void ObjectReferenceTracker::Enter(const CoreObject* object, uint32_t name)
+{
+    bool inserted = false;
+    uint32_t* entry = mFiles.FindOrInsert(object, name, &inserted);
+    if (!inserted)
+    {
+        if (*entry == name)
+        {
+            return;
+        }
+        uint32_t old = *entry;
+        *entry = name;
+        ReleaseName(old);
+    }
+    ++mNameUses[static_cast<int>(name)];
+}
+
+void ObjectReferenceTracker::SetFile(const CoreObject* object, const String& file)
+{
+    if (gTracker != nullptr)
+    {
+        gTracker->Enter(object, gTracker->FindName(file));
+    }
+}
+
+void ObjectReferenceTracker::SetFiles(CoreObject* const* objects, int count, const String& file)
+{
+    if (gTracker == nullptr || count <= 0)
+    {
+        return;
+    }
+    uint32_t name = gTracker->FindName(file);
+    for (int i = 0; i < count; ++i)
+    {
+        gTracker->Enter(objects[i], name);
+    }
 }
 
 String ObjectReferenceTracker::Lookup(const CoreObject* object)
@@ -61,14 +127,22 @@ String ObjectReferenceTracker::Lookup(const CoreObject* object)
     {
         return String::Empty;
     }
-    const String* file = gTracker->mFiles.Find(object);
-    return file != nullptr ? *file : String::Empty;
+    const uint32_t* name = gTracker->mFiles.Find(object);
+    return name != nullptr ? gTracker->mNames[static_cast<int>(*name)] : String::Empty;
 }
 
 void ObjectReferenceTracker::Remove(const CoreObject* object)
 {
-    if (gTracker != nullptr)
+    if (gTracker == nullptr)
     {
-        gTracker->mFiles.Remove(object);
+        return;
     }
+    const uint32_t* entry = gTracker->mFiles.Find(object);
+    if (entry == nullptr)
+    {
+        return;
+    }
+    uint32_t name = *entry;
+    gTracker->mFiles.Remove(object);
+    gTracker->ReleaseName(name);
 }

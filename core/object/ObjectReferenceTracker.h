@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Array.h"
 #include "base/containers/HashMap.h"
 #include "base/containers/String.h"
 
@@ -27,6 +28,8 @@ public:
 
     // Enters the object when it is not there yet and sets its file name, replacing an earlier one.
     static void SetFile(const CoreObject* object, const String& file);
+    // SetFile for each of the objects of a load, which share one file name: the name is looked up once.
+    static void SetFiles(CoreObject* const* objects, int count, const String& file);
     // The object's file name; the empty string when it is not entered or no tracker exists.
     static String Lookup(const CoreObject* object);
     static void Remove(const CoreObject* object);
@@ -40,5 +43,19 @@ private:
     ObjectReferenceTracker();
     ~ObjectReferenceTracker();
 
-    HashMap<const CoreObject*, String, HashKeyFunction<&ObjectReferenceTracker::HashObject>> mFiles;
+    // Enters the object (or changes its entry) with the name of that index.
+    void Enter(const CoreObject* object, uint32_t name);
+    // The index of a file name in the name table, entered with no users when it is new.
+    uint32_t FindName(const String& file);
+    // One entry fewer uses the name; the last one releases it.
+    void ReleaseName(uint32_t index);
+
+    // The objects of a load share one file name, so an entry holds the index of its name in a table of the names in
+    // use: entries are then plain words, which the table moves without touching reference counts when it grows.
+    HashMap<const CoreObject*, uint32_t, HashKeyFunction<&ObjectReferenceTracker::HashObject>> mFiles;
+    Array<String> mNames;
+    // Entries using each name; a name without users is released and its index used again.
+    Array<int> mNameUses;
+    Array<uint32_t> mFreeNames;
+    HashMap<String, uint32_t, HashKeyCached> mNameIndexes;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -58,4 +59,32 @@ void QuickSort(T* elements, int first, int last, Less less)
 {
     uint32_t state = 0;
     QuickSortRange(elements, first, last, less, state);
+}
+
+// The steps QuickSortRange takes when the comparison is false for every pair (every element equal to every other),
+// taken without calling it: the same pivots from the same generator state and the same swaps, so the same order. With
+// no comparison to stop them, the two indexes of a partition step towards each other one by one and swap as they go,
+// which reverses the range below the pivot; they meet in its middle, where the pivot goes.
+template <typename T>
+void QuickSortEqualRange(T* elements, int first, int last, uint32_t& state)
+{
+    while (last - first >= 1)
+    {
+        state = state * 1664525u + 1013904223u;
+        uint32_t span = static_cast<uint32_t>(last - first);
+        std::swap(elements[first], elements[first + static_cast<int>((state >> 8) % span)]);
+        std::reverse(elements + first, elements + last);
+        int middle = first + static_cast<int>(span / 2);
+        std::swap(elements[last], elements[middle]);
+        QuickSortEqualRange(elements, first, middle - 1, state);
+        first = middle + 1;
+    }
+}
+
+// QuickSort of a range whose elements all compare equal.
+template <typename T>
+void QuickSortEqual(T* elements, int first, int last)
+{
+    uint32_t state = 0;
+    QuickSortEqualRange(elements, first, last, state);
 }

@@ -192,10 +192,7 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
     ResourceLocator* locator =
         database->GetLocator() != nullptr ? database->GetLocator() : &ResourceLocator::GetGlobal();
     locator->StripRoot(fileName);
-    for (CoreObject* object : created)
-    {
-        ObjectReferenceTracker::SetFile(object, fileName);
-    }
+    ObjectReferenceTracker::SetFiles(created.GetData(), created.GetCount(), fileName);
     delete reader;
 
     // The objects of the files that external links load are the load's own until it has succeeded.

@@ -22,14 +22,7 @@ namespace
 {
 
 constexpr char kMagic[16] = {'C', 'o', 'r', 'e', '<', '1', '.', '7', '7', '>', '<', 'P', 'S', 'X', '2', '>'};
-
-// Aligns the file position to 4 from the file's start.
-bool AlignFile(Stream* file)
-{
-    uint64_t position = file->GetPos();
-    uint64_t pad = (4 - (position & 3)) & 3;
-    return pad == 0 || file->Skip(static_cast<int64_t>(pad));
-}
+constexpr uint32_t kChunkAlignment = 4;
 
 } // namespace
 
@@ -52,6 +45,7 @@ CoreStreamReader::CoreStreamReader(ObjectDatabase* database, ReferenceFixups* fi
 CoreStreamReader::~CoreStreamReader()
 {
     Heap::Free(mBuffer);
+    Heap::Free(mFile.GetBegin());
 }
 
 void CoreStreamReader::Fail(const char* format, ...)
@@ -69,28 +63,35 @@ void CoreStreamReader::Fail(const char* format, ...)
     ReportObjectFileError("Error in object file '%s': %s", mPath.GetText(), text);
 }
 
-bool CoreStreamReader::HasFailed()
+bool CoreStreamReader::FailPastBlock()
 {
-    if (!mFailed && mBlock.HasError())
-    {
-        Fail("a read runs past the end of its block");
-    }
-    return mFailed;
+    Fail("a read runs past the end of its block");
+    return false;
 }
 
 bool CoreStreamReader::ReadHeader(Stream* file)
 {
-    mSource = file;
-    char magic[16];
-    uint8_t flags = 0;
-    if (file->GetLength() < sizeof(magic) + 1 || !file->Read(magic, sizeof(magic)) || file->HasError() ||
-        std::memcmp(magic, kMagic, sizeof(magic)) != 0 || !file->Read(&flags, 1) || file->HasError())
+    if (!mFile.ReadRestOf(*file))
+    {
+        if (file->HasError())
+        {
+            Fail("the file cannot be read");
+        }
+        else
+        {
+            Fail("the file of %llu bytes does not fit into memory", static_cast<unsigned long long>(file->GetLength()));
+        }
+        return false;
+    }
+    if (mFile.GetRemaining() < sizeof(kMagic) + 1 || std::memcmp(mFile.GetCurrent(), kMagic, sizeof(kMagic)) != 0)
     {
         Fail("not an object file (the header is not \"Core<1.77><PSX2>\")");
         return false;
     }
-    mFlags = flags;
-    if ((flags & kFlagStreamFile) != 0)
+    mFile.Advance(sizeof(kMagic));
+    mFlags = *mFile.GetCurrent();
+    mFile.Advance(1);
+    if ((mFlags & kFlagStreamFile) != 0)
     {
         mStreamPath = PathString::GetWithoutExtension(mPath);
         mStreamPath += ".CoreStream";
@@ -98,15 +99,26 @@ bool CoreStreamReader::ReadHeader(Stream* file)
     return true;
 }
 
+bool CoreStreamReader::ReadChunkLength(uint32_t& length)
+{
+    // Chunks are aligned from the file's start; a file that ends inside the padding has no chunk.
+    mFile.AlignTo(kChunkAlignment);
+    if (mFile.GetOffset() % kChunkAlignment != 0 || mFile.GetRemaining() < sizeof(length))
+    {
+        return false;
+    }
+    std::memcpy(&length, mFile.GetCurrent(), sizeof(length));
+    mFile.Advance(sizeof(length));
+    return true;
+}
+
 bool CoreStreamReader::ReadBlock(uint32_t length, LoadProgress* progress)
 {
-    uint64_t position = mSource->GetPos();
-    uint64_t size = mSource->GetLength();
     // The length comes from the file: nothing is allocated for more than the file still holds.
-    if (position > size || length > size - position)
+    if (length > mFile.GetRemaining())
     {
         Fail("a block of %u bytes at offset %llu runs past the end of the file (%llu bytes)", length,
-             static_cast<unsigned long long>(position), static_cast<unsigned long long>(size));
+             static_cast<unsigned long long>(mFile.GetOffset()), static_cast<unsigned long long>(mFile.GetSize()));
         return false;
     }
     if (mBufferSize < length)
@@ -117,72 +129,16 @@ bool CoreStreamReader::ReadBlock(uint32_t length, LoadProgress* progress)
     }
     mBlock.SetBuffer(mBuffer, length);
     mBlock.ClearError();
-    if (length > 0 && (!mSource->Read(mBuffer, length) || mSource->HasError()))
+    if (length > 0)
     {
-        Fail("cannot read %u bytes at offset %llu", length, static_cast<unsigned long long>(position));
-        return false;
+        std::memcpy(mBuffer, mFile.GetCurrent(), length);
+        mFile.Advance(length);
     }
     if (progress != nullptr)
     {
-        progress->Update(static_cast<float>(mSource->GetPos()), static_cast<float>(size));
+        progress->Update(static_cast<float>(mFile.GetOffset()), static_cast<float>(mFile.GetSize()));
     }
     return true;
-}
-
-uint64_t CoreStreamReader::GetRemaining()
-{
-    uint64_t position = mBlock.GetPos();
-    uint64_t length = mBlock.GetLength();
-    return position < length ? length - position : 0;
-}
-
-void CoreStreamReader::AlignBlock(uint32_t alignment)
-{
-    mBlock.Align(alignment);
-}
-
-bool CoreStreamReader::SkipBytes(uint64_t count)
-{
-    if (mFailed || count > GetRemaining())
-    {
-        Fail("a read runs past the end of its block");
-        return false;
-    }
-    mBlock.Seek(mBlock.GetPos() + count);
-    return true;
-}
-
-bool CoreStreamReader::ReadBytes(void* destination, uint64_t count)
-{
-    if (mFailed || count > GetRemaining())
-    {
-        Fail("a read runs past the end of its block");
-        return false;
-    }
-    if (count > 0)
-    {
-        std::memcpy(destination, mBlock.GetBegin() + mBlock.GetPos(), count);
-        mBlock.Seek(mBlock.GetPos() + count);
-    }
-    return true;
-}
-
-bool CoreStreamReader::ReadWord(uint32_t& value)
-{
-    uint8_t bytes[4] = {};
-    if (!ReadBytes(bytes, 4))
-    {
-        value = 0;
-        return false;
-    }
-    value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    return true;
-}
-
-bool CoreStreamReader::ReadAlignedWord(uint32_t& value)
-{
-    mBlock.Align(4);
-    return ReadWord(value);
 }
 
 bool CoreStreamReader::ReadStringReference(String& out)
@@ -234,7 +190,7 @@ void CoreStreamReader::ReadObjectReference(void** destination, const ClassDescri
         fixup.mFileIndex = value;
         mFixups->AddLocal(fixup);
     }
-    mBlock.Align(4);
+    mBlock.AlignTo(4);
 }
 
 void CoreStreamReader::ReadArray(void* destination, uint32_t count, int stride)
@@ -260,7 +216,7 @@ void CoreStreamReader::ReadArray(void* destination, uint32_t count, int stride)
 bool CoreStreamReader::ReadObjects(LoadProgress* progress)
 {
     uint32_t length = 0;
-    if (!AlignFile(mSource) || !mSource->Read(&length, 4) || mSource->HasError())
+    if (!ReadChunkLength(length))
     {
         Fail("the file ends before its string table");
         return false;
@@ -294,7 +250,7 @@ bool CoreStreamReader::ReadObjects(LoadProgress* progress)
             Fail("string %u of %u bytes runs past the end of the string table", i, size);
             return false;
         }
-        String text(reinterpret_cast<const char*>(mBlock.GetBegin() + mBlock.GetPos()), static_cast<int>(size));
+        String text(reinterpret_cast<const char*>(mBlock.GetCurrent()), static_cast<int>(size));
         SkipBytes(size);
         text.GetHash();
         mStrings.Add(text);
@@ -325,19 +281,12 @@ bool CoreStreamReader::SkipObjectData(const Array<ObjectEntry>& entries, int fir
 
 bool CoreStreamReader::SkipFileBytes(uint64_t total)
 {
-    uint64_t position = mSource->GetPos();
-    uint64_t size = mSource->GetLength();
-    if (position > size || total > size - position)
+    if (total > mFile.GetRemaining())
     {
         Fail("the objects of a record run past the end of the file");
         return false;
     }
-    if (total != 0 && (!mSource->Skip(static_cast<int64_t>(total)) || mSource->HasError()))
-    {
-        Fail("cannot skip %llu bytes at offset %llu", static_cast<unsigned long long>(total),
-             static_cast<unsigned long long>(position));
-        return false;
-    }
+    mFile.Advance(total);
     return true;
 }
 
@@ -358,6 +307,12 @@ bool CoreStreamReader::ReadRecord(LoadProgress* progress)
     if (!ReadRecordHeader(header, progress) || !ReadObjectEntries(header, entries) || !CheckCountWords(header, entries))
     {
         return false;
+    }
+    if (mCreated != nullptr && mCreated->GetCapacity() - mCreated->GetCount() < entries.GetCount())
+    {
+        // A file of many records grows the list by doubling, not by a copy per record.
+        int needed = mCreated->GetCount() + entries.GetCount();
+        mCreated->Reserve(needed > 2 * mCreated->GetCapacity() ? needed : 2 * mCreated->GetCapacity());
     }
     RecordConversionProgram program;
     Array<uint32_t> counts;
@@ -384,6 +339,7 @@ bool CoreStreamReader::ReadRecord(LoadProgress* progress)
             // The record's remaining objects are not made; their data is stepped over so the next record is found.
             return SkipObjectData(entries, i + 1);
         }
+        mFixups->BeginObject();
         if (!AdoptObject(header, entry, object, program) || !ReadCountWords(header, entry, counts) ||
             !ReadAttributeValues(program, object, counts))
         {
@@ -405,7 +361,7 @@ bool CoreStreamReader::ReadRecordHeader(RecordHeader& header, LoadProgress* prog
         return false;
     }
     uint32_t length = 0;
-    if (!AlignFile(mSource) || !mSource->Read(&length, 4) || mSource->HasError())
+    if (!ReadChunkLength(length))
     {
         Fail("the file ends without its end marker");
         return false;
@@ -469,9 +425,7 @@ bool CoreStreamReader::CheckCountWords(const RecordHeader& header, const Array<O
     {
         largest = entry.mDataSize > largest ? entry.mDataSize : largest;
     }
-    uint64_t position = mSource->GetPos();
-    uint64_t size = mSource->GetLength();
-    uint64_t left = position < size ? size - position : 0;
+    uint64_t left = mFile.GetRemaining();
     if (!entries.IsEmpty() && header.mLayout.mCountSlots > (largest < left ? largest : left) / 4)
     {
         Fail("record of \"%s\" claims %u count words, more than its objects' data holds", header.mClassName.GetText(),
@@ -584,9 +538,9 @@ void CoreStreamReader::RegisterStreamedData(const RecordHeader& header, const Ob
 
 bool CoreStreamReader::ReadOwnData(const RecordHeader& header, CoreObject* object)
 {
-    mBlock.Align(16);
+    mBlock.AlignTo(16);
     object->ReadBinary(*this);
-    mBlock.Align(16);
+    mBlock.AlignTo(16);
     if (header.mHasStreamLocations != 0)
     {
         mFlags |= kFlagStreamFile;

@@ -6,6 +6,7 @@
 #include "base/files/MemoryBufferStream.h"
 
 #include <cstdint>
+#include <cstring>
 
 class ClassDescriptor;
 class CoreObject;
@@ -41,6 +42,11 @@ void ReportObjectFileError(const char* format, ...) __attribute__((format(printf
 // read is bounded by the block it lies in. A read that runs past its block, an index past the string table or any
 // other fault of the file fails the reader: the fault is reported once, reads from then on give nothing, and the load
 // is abandoned.
+//
+// The file is read from its device whole, with one request, when its header is read; the chunks are then taken from
+// memory. Each chunk is copied into a block of its own, which starts on a 16-byte boundary, so that the alignments
+// counted from a block's start are alignments in memory too. The typed reads are inline: the attribute values of
+// every object pass through them.
 class CoreStreamReader
 {
 public:
@@ -54,7 +60,8 @@ public:
     CoreStreamReader(const CoreStreamReader&) = delete;
     CoreStreamReader& operator=(const CoreStreamReader&) = delete;
 
-    // The magic and the flags byte; false for a short read or another magic.
+    // Reads the file from its position to its end into memory, then the magic and the flags byte; false when the file
+    // cannot be read, is too short or has another magic.
     bool ReadHeader(Stream* file);
     // The next `length` bytes of the file into the block stream; false when the file has fewer.
     bool ReadBlock(uint32_t length, LoadProgress* progress);
@@ -73,17 +80,52 @@ public:
                              bool counted);
     // `count` words as they lie, to destinations `stride` bytes apart.
     void ReadArray(void* destination, uint32_t count, int stride);
-    // A word as it lies; false (and 0) past the block.
-    bool ReadWord(uint32_t& value);
-    bool ReadAlignedWord(uint32_t& value);
+    // A little-endian word; false (and 0) past the block.
+    bool ReadWord(uint32_t& value)
+    {
+        if (mFailed || mBlock.GetRemaining() < sizeof(value))
+        {
+            value = 0;
+            return FailPastBlock();
+        }
+        const uint8_t* bytes = mBlock.GetCurrent();
+        value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+        mBlock.Advance(sizeof(value));
+        return true;
+    }
+    bool ReadAlignedWord(uint32_t& value)
+    {
+        mBlock.AlignTo(4);
+        return ReadWord(value);
+    }
     // Moves the block position to a multiple of the alignment counted from the block's start.
-    void AlignBlock(uint32_t alignment);
+    void AlignBlock(uint32_t alignment) { mBlock.AlignTo(alignment); }
     // Skips bytes of the block; false past its end.
-    bool SkipBytes(uint64_t count);
+    bool SkipBytes(uint64_t count)
+    {
+        if (mFailed || count > mBlock.GetRemaining())
+        {
+            return FailPastBlock();
+        }
+        mBlock.Advance(count);
+        return true;
+    }
     // Copies bytes of the block; false past its end.
-    bool ReadBytes(void* destination, uint64_t count);
+    bool ReadBytes(void* destination, uint64_t count)
+    {
+        if (mFailed || count > mBlock.GetRemaining())
+        {
+            return FailPastBlock();
+        }
+        if (count > 0)
+        {
+            std::memcpy(destination, mBlock.GetCurrent(), count);
+            mBlock.Advance(count);
+        }
+        return true;
+    }
     // Bytes left in the block.
-    uint64_t GetRemaining();
+    uint64_t GetRemaining() const { return mBlock.GetRemaining(); }
 
     MemoryBufferStream& GetBlockStream() { return mBlock; }
     // The file's flags byte; bit 2 is cleared while an object excluded from streaming reads its data.
@@ -97,17 +139,43 @@ public:
     // The first fault is reported (with the file's name); later ones only keep the reader failed.
     void Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Also true once a read through the block stream itself ran past the block (reported then).
-    bool HasFailed();
+    bool HasFailed()
+    {
+        if (!mFailed && mBlock.HasError())
+        {
+            FailPastBlock();
+        }
+        return mFailed;
+    }
     // Takes the identifiers this reader entered into the identifier table out again (a failed load leaves none).
     void ForgetIdentifiers();
 
 private:
-    // A block stream whose error flag can be cleared for the next block.
-    class BlockStream : public MemoryBufferStream
+    // A reading memory stream that the reader also moves through inline, without its virtual operations: the block
+    // of the chunk being read, and the whole file. Its error flag can be cleared for the next block.
+    class BlockStream final : public MemoryBufferStream
     {
     public:
         BlockStream() : MemoryBufferStream(false) {}
         void ClearError() { mError = 0; }
+
+        uint8_t* GetCurrent() const { return mCurrent; }
+        uint64_t GetOffset() const { return static_cast<uint64_t>(mCurrent - mBegin); }
+        uint64_t GetSize() const { return static_cast<uint64_t>(mEnd - mBegin); }
+        uint64_t GetRemaining() const { return static_cast<uint64_t>(mEnd - mCurrent); }
+        // By no more than GetRemaining().
+        void Advance(uint64_t count) { mCurrent += count; }
+        // As Align: to the next multiple of a power of two counted from the start, stopping at the end.
+        void AlignTo(uint32_t alignment)
+        {
+            if (alignment <= 1)
+            {
+                return;
+            }
+            uint64_t mask = alignment - 1u;
+            uint64_t aligned = (GetOffset() + mask) & ~mask;
+            mCurrent = mBegin + (aligned < GetSize() ? aligned : GetSize());
+        }
     };
 
     struct ObjectEntry
@@ -158,12 +226,18 @@ private:
     // Skips the data of the entries from `first` on in the file.
     bool SkipObjectData(const Array<ObjectEntry>& entries, int first);
     bool SkipFileBytes(uint64_t count);
+    // Aligns the file position to 4 and reads the word there; false when the file ends first.
+    bool ReadChunkLength(uint32_t& length);
+
+    // Reports a read past the end of the block (once, as Fail does); false.
+    bool FailPastBlock();
 
     ObjectIdentifierTable* mIdentifiers;
     BlockStream mBlock;
     uint8_t* mBuffer = nullptr;
     uint32_t mBufferSize = 0;
-    Stream* mSource = nullptr;
+    // The whole file, read by ReadHeader; its block is the reader's and freed with it.
+    BlockStream mFile;
     ReferenceFixups* mFixups;
     Array<CoreObject*>* mCreated;
     Array<CoreObject*>* mExisting;

@@ -7,7 +7,10 @@
 #include "core/object/SerializableObject.h"
 #include "core/objectfile/BinaryObjectFile.h"
 
-ReferenceFixups::ReferenceFixups() : mIndexMap(2, 80) {}
+ReferenceFixups::ReferenceFixups(bool denseIndexes) : mDenseIndexes(denseIndexes), mIndexMap(2, 80)
+{
+    mLocalBlocks.SetCount(1);
+}
 
 ReferenceFixups::~ReferenceFixups() = default;
 
@@ -18,18 +21,80 @@ uint32_t ReferenceFixups::HashIndex(uint32_t fileIndex)
 
 void ReferenceFixups::MapIndex(uint32_t fileIndex, CoreObject* object)
 {
-    mIndexMap.FindOrInsert(fileIndex, object);
+    // No object maps nothing: a null slot of the dense array stands for an index not mapped.
+    if (object == nullptr)
+    {
+        return;
+    }
+    uint64_t bound = 2 * static_cast<uint64_t>(mMappedCount) + kDenseSlack;
+    if (!mDenseIndexes || fileIndex >= bound)
+    {
+        bool inserted = false;
+        mIndexMap.FindOrInsert(fileIndex, object, &inserted);
+        mMappedCount += inserted ? 1 : 0;
+        return;
+    }
+    // The bound only grows, so a dense index was dense when it was mapped; one mapped while it lay beyond the bound
+    // is in the hash map.
+    if (fileIndex >= static_cast<uint32_t>(mDenseIndex.GetCount()))
+    {
+        uint64_t doubled = 2 * static_cast<uint64_t>(mDenseIndex.GetCount());
+        uint64_t count = fileIndex + uint64_t(1) > doubled ? fileIndex + uint64_t(1) : doubled;
+        mDenseIndex.Resize(static_cast<int>(count < bound ? count : bound));
+    }
+    CoreObject*& slot = mDenseIndex[static_cast<int>(fileIndex)];
+    if (slot != nullptr || (mIndexMap.GetCount() > 0 && mIndexMap.Contains(fileIndex)))
+    {
+        return;
+    }
+    slot = object;
+    ++mMappedCount;
 }
 
 CoreObject* ReferenceFixups::FindIndex(uint32_t fileIndex) const
 {
+    if (fileIndex < static_cast<uint32_t>(mDenseIndex.GetCount()) &&
+        mDenseIndex[static_cast<int>(fileIndex)] != nullptr)
+    {
+        return mDenseIndex[static_cast<int>(fileIndex)];
+    }
+    if (mIndexMap.GetCount() == 0)
+    {
+        return nullptr;
+    }
     CoreObject* const* found = mIndexMap.Find(fileIndex);
     return found != nullptr ? *found : nullptr;
 }
 
+void ReferenceFixups::BeginObject()
+{
+    // Room for the fix-ups of a usual object is made now, so that its fix-ups are not what fills the block: one that
+    // queues more grows it, a copy this avoids for the others.
+    Array<LocalReferenceFixup>& block = mLocalBlocks.GetLast();
+    if (block.GetCapacity() - block.GetCount() >= kObjectRoom)
+    {
+        return;
+    }
+    if (block.GetCount() + kObjectRoom > kLocalBlockSize)
+    {
+        mLocalBlocks.Add(Array<LocalReferenceFixup>());
+        mLocalBlocks.GetLast().Reserve(kLocalBlockSize);
+        return;
+    }
+    int grown = 2 * block.GetCapacity() + kObjectRoom;
+    block.Reserve(grown < kLocalBlockSize ? grown : kLocalBlockSize);
+}
+
+void ReferenceFixups::ClearLocal()
+{
+    mLocalBlocks.SetCount(1);
+    mLocalBlocks[0].Clear(false);
+    mLocalCount = 0;
+}
+
 void ReferenceFixups::Clear()
 {
-    mLocalFixups.Clear(false);
+    ClearLocal();
     mExternalFixups.Clear(false);
 }
 
@@ -76,32 +141,39 @@ void ReferenceFixups::Store(CoreObject* owner, const ClassDescriptor* referenced
 bool ReferenceFixups::ResolveLocal()
 {
     bool result = true;
-    for (LocalReferenceFixup& fixup : mLocalFixups)
+    for (const Array<LocalReferenceFixup>& block : mLocalBlocks)
     {
-        CoreObject* target = FindIndex(fixup.mFileIndex);
-        if (target == nullptr)
+        for (const LocalReferenceFixup& fixup : block)
         {
-            ReportObjectFileError("A reference of %s names object %u, which the file does not hold",
-                                  fixup.mOwner != nullptr ? fixup.mOwner->GetName().GetText() : "(none)",
-                                  fixup.mFileIndex);
-            result = false;
-            continue;
+            result = ResolveOne(fixup) && result;
         }
-        void** destination = fixup.mDestination;
-        if (fixup.mDestinationArray != nullptr)
-        {
-            // The array may have grown since the fix-up was queued: its element is taken now.
-            if (fixup.mArrayIndex < 0 || fixup.mArrayIndex >= fixup.mDestinationArray->GetCount())
-            {
-                continue;
-            }
-            destination = reinterpret_cast<void**>(&(*fixup.mDestinationArray)[fixup.mArrayIndex]);
-        }
-        Store(fixup.mOwner, fixup.mReferencedClass, fixup.mAttribute, fixup.mElementIndex, destination,
-              fixup.mCounted != 0, target);
     }
-    mLocalFixups.Clear(false);
+    ClearLocal();
     return result;
+}
+
+bool ReferenceFixups::ResolveOne(const LocalReferenceFixup& fixup)
+{
+    CoreObject* target = FindIndex(fixup.mFileIndex);
+    if (target == nullptr)
+    {
+        ReportObjectFileError("A reference of %s names object %u, which the file does not hold",
+                              fixup.mOwner != nullptr ? fixup.mOwner->GetName().GetText() : "(none)", fixup.mFileIndex);
+        return false;
+    }
+    void** destination = fixup.mDestination;
+    if (fixup.mDestinationArray != nullptr)
+    {
+        // The array may have grown since the fix-up was queued: its element is taken now.
+        if (fixup.mArrayIndex < 0 || fixup.mArrayIndex >= fixup.mDestinationArray->GetCount())
+        {
+            return true;
+        }
+        destination = reinterpret_cast<void**>(&(*fixup.mDestinationArray)[fixup.mArrayIndex]);
+    }
+    Store(fixup.mOwner, fixup.mReferencedClass, fixup.mAttribute, fixup.mElementIndex, destination, fixup.mCounted != 0,
+          target);
+    return true;
 }
 
 bool ReferenceFixups::Resolve(ObjectDatabase* database, ObjectIdentifierTable* identifiers, Array<CoreObject*>* loaded,

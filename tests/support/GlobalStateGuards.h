@@ -34,6 +34,7 @@
 //   current world, class registry, reference tracker (core) WorldStateGuard (tests/core/CoreTestSupport.h)
 //   class registrations, handler caches, message orders     ClassDescriptor::ResetRegistration,
 //                                                           MessageOrderTable::RemoveMessage
+//   live-object bitmap, one-place delivery order (switches) their setters, which answer the previous one
 //   script error callback, stream-location registration     assigning the saved one; SetRegisterStreamLocationFunction
 //   resource locator roots, renderer frame counter          their setters; assigning the saved value
 // Left as they are: the heap's arena (made once per process) and its list of live blocks (it is what exists; every test

@@ -219,15 +219,12 @@ CoreFileWriter::Object& CoreFileWriter::Record::AddObject(uint32_t fileIndex)
 
 uint32_t CoreFileWriter::AddString(const std::string& text)
 {
-    for (size_t i = 0; i < mStrings.size(); ++i)
+    auto [place, added] = mStringIndexes.try_emplace(text, static_cast<uint32_t>(mStrings.size()));
+    if (added)
     {
-        if (mStrings[i] == text)
-        {
-            return static_cast<uint32_t>(i);
-        }
+        mStrings.push_back(text);
     }
-    mStrings.push_back(text);
-    return static_cast<uint32_t>(mStrings.size() - 1);
+    return place->second;
 }
 
 CoreFileWriter::Record& CoreFileWriter::AddRecord(const std::string& className)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Builds binary object files (".Core") from a description of records, attribute layouts and objects.
@@ -245,5 +246,8 @@ private:
 
     uint8_t mFlags = 0;
     std::vector<std::string> mStrings;
+    // Each string's index in mStrings: a file of many objects names many strings, and a search of the table for
+    // each one would make the writer quadratic in them.
+    std::unordered_map<std::string, uint32_t> mStringIndexes;
     std::vector<std::unique_ptr<Record>> mRecords;
 };

@@ -255,3 +255,95 @@ TEST(MemoryBufferStream, EdgesOfTheInterface)
     EXPECT_TRUE(writing.IsWriting());
     EXPECT_TRUE(writing.Flush());
 }
+
+namespace
+{
+
+// A source that claims a length and fails or succeeds its one read, counting the reads.
+class ClaimingStream : public Stream
+{
+public:
+    ClaimingStream(uint64_t length, bool readFails) : mLength(length), mReadFails(readFails) {}
+    bool Write(const void*, uint32_t) override { return false; }
+    bool Read(void* data, uint32_t count) override
+    {
+        ++mReads;
+        if (mReadFails)
+        {
+            SetError();
+            return false;
+        }
+        std::memset(data, 'x', count);
+        return true;
+    }
+    bool Skip(int64_t) override { return false; }
+    uint64_t Seek(uint64_t) override { return 0; }
+    uint64_t GetPos() override { return 0; }
+    uint64_t GetLength() override { return mLength; }
+    bool IsEOF() override { return false; }
+
+    int mReads = 0;
+
+private:
+    uint64_t mLength;
+    bool mReadFails;
+};
+
+} // namespace
+
+TEST(MemoryBufferStream, ReadRestOfTakesTheSourceFromItsPositionInOneRead)
+{
+    std::vector<uint8_t> data = Bytes({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'});
+    MemoryBufferStream source(false, data.data(), uint32_t(data.size()));
+    source.Seek(3);
+    MemoryBufferStream whole(false);
+    ASSERT_TRUE(whole.ReadRestOf(source));
+    EXPECT_EQ(whole.GetPos(), 0u);
+    EXPECT_EQ(whole.GetLength(), 5u);
+    EXPECT_EQ(std::memcmp(whole.GetBegin(), "defgh", 5), 0);
+    EXPECT_TRUE(source.IsEOF());
+
+    // Its own block is used again when it holds the next source; a caller's block is never written.
+    uint8_t* block = whole.GetBegin();
+    std::vector<uint8_t> shorter = Bytes({'x', 'y'});
+    MemoryBufferStream second(false, shorter.data(), uint32_t(shorter.size()));
+    ASSERT_TRUE(whole.ReadRestOf(second));
+    EXPECT_EQ(whole.GetBegin(), block);
+    EXPECT_EQ(whole.GetLength(), 2u);
+    Heap::Free(whole.GetBegin());
+
+    uint8_t fixed[4] = {1, 2, 3, 4};
+    MemoryBufferStream onFixed(false, fixed, sizeof(fixed));
+    MemoryBufferStream third(false, data.data(), uint32_t(data.size()));
+    ASSERT_TRUE(onFixed.ReadRestOf(third));
+    EXPECT_NE(onFixed.GetBegin(), fixed);
+    EXPECT_EQ(std::vector<uint8_t>(fixed, fixed + 4), Bytes({1, 2, 3, 4}));
+    Heap::Free(onFixed.GetBegin());
+}
+
+TEST(MemoryBufferStream, ReadRestOfRefusesWhatItCannotHold)
+{
+    struct Case
+    {
+        const char* name;
+        uint64_t length;
+        bool readFails;
+        int reads;
+    };
+    const Case cases[] = {
+        {"the read fails", 64, true, 1},
+        {"longer than a block can address", MemoryBufferStream::kMaxBlockSize + 1, false, 0},
+        {"larger than the heap has free", Heap::GetFreeMemory() + (uint64_t(1) << 20), false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClaimingStream source(c.length, c.readFails);
+        MemoryBufferStream whole(false);
+        EXPECT_FALSE(whole.ReadRestOf(source));
+        EXPECT_EQ(source.mReads, c.reads);
+        EXPECT_EQ(whole.GetLength(), 0u);
+        EXPECT_TRUE(whole.IsEOF());
+        Heap::Free(whole.GetBegin());
+    }
+}

@@ -4,6 +4,7 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MessageOrderTable.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/object/QuickSort.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/core/ObjectTestClasses.h"
 
@@ -125,6 +126,15 @@ DROVMARK_DEFINE_CLASS(OrdManager, ObjectManager)
 {
     DROVMARK_MESSAGE_HANDLER(OrdMessage, OnMessage);
 }
+
+// Takes OrdMessage's order declarations away on both sides of a test, so that a test's declarations are the only ones,
+// also when it runs again in the same process.
+struct OrdOrdersForgotten
+{
+    OrdOrdersForgotten() { Forget(); }
+    ~OrdOrdersForgotten() { Forget(); }
+    static void Forget() { MessageOrderTable::GetInstance().RemoveMessage(&OrdMessage::StaticClassDescriptor); }
+};
 
 // Adds a new FxItem to the message's database from inside a delivery.
 class FxSpawner : public FxItem
@@ -462,13 +472,7 @@ TEST_F(ObjectDatabaseTest, ABroadcastReachesNoObjectAddedDuringIt)
 
 TEST_F(ObjectDatabaseTest, BroadcastsFollowTheDeclaredOrder)
 {
-    // The declarations below are the message's only ones, also when the test runs again in the same process.
-    struct ForgetOrders
-    {
-        ForgetOrders() { Forget(); }
-        ~ForgetOrders() { Forget(); }
-        static void Forget() { MessageOrderTable::GetInstance().RemoveMessage(&OrdMessage::StaticClassDescriptor); }
-    } forgetOrders;
+    OrdOrdersForgotten forgetOrders;
     ObjectDatabase database;
     // OrdA and OrdC go to the OrdManager, the other classes to the plain manager.
     ASSERT_NE(database.AddManagerOfClass(&OrdManager::StaticClassDescriptor), nullptr);
@@ -541,6 +545,103 @@ TEST_F(ObjectDatabaseTest, BroadcastsFollowTheDeclaredOrder)
     database.OrderByHandlingClass(objects, message);
     EXPECT_EQ(Names(objects), (std::vector<std::string>{"c1", "b1", "a1", "a3", "a2", "p3", "p2", "p1"}));
     for (CoreObject* object : made)
+    {
+        object->Release();
+    }
+}
+
+namespace
+{
+
+// The delivery order as the comparison alone gives it: every comparison looks both classes up in the plan.
+void OrderByComparisons(ObjectDatabase& database, Array<CoreObject*>& objects, MsgBase& message)
+{
+    DispatchList* list = database.GetDispatchList(message.GetClassDescriptor(), &CoreObject::StaticClassDescriptor);
+    auto position = [list](const CoreObject* object)
+    {
+        for (int r = 0; r < list->mRecords.GetCount(); ++r)
+        {
+            if (list->mRecords[r].mClass->GetNameHash() == object->GetClassDescriptor()->GetNameHash())
+            {
+                return r;
+            }
+        }
+        return -1;
+    };
+    auto before = [&position](CoreObject* a, CoreObject* b)
+    {
+        if (a->GetClassDescriptor()->GetNameHash() == b->GetClassDescriptor()->GetNameHash())
+        {
+            return false;
+        }
+        int positionA = position(a);
+        int positionB = position(b);
+        return positionA >= 0 && (positionB < 0 || positionA < positionB);
+    };
+    if (objects.GetCount() > 1)
+    {
+        QuickSort(objects.GetData(), 0, objects.GetCount() - 1, before);
+    }
+}
+
+} // namespace
+
+TEST_F(ObjectDatabaseTest, OrderingForDeliveryMatchesTheComparisonSortOnRandomMixes)
+{
+    OrdOrdersForgotten forgetOrders;
+    ObjectDatabase database;
+    ASSERT_NE(database.AddManagerOfClass(&OrdManager::StaticClassDescriptor), nullptr);
+    ASSERT_TRUE(MessageOrderTable::GetInstance().AddOrder(&OrdMessage::StaticClassDescriptor,
+                                                          &OrdB::StaticClassDescriptor, &OrdA::StaticClassDescriptor));
+    // Named classes (declared, inherited, handled) and classes the plan leaves out, one object of each to bind them.
+    std::vector<CoreObject*> pool;
+    for (int i = 0; i < 8; ++i)
+    {
+        for (CoreObject* object : std::initializer_list<CoreObject*>{new OrdA(), new OrdB(), new OrdC(), new OrdItem(),
+                                                                     new OrdLoose(), new OrdPlain(), new FxPlain()})
+        {
+            object->AddRef();
+            pool.push_back(object);
+            if (i == 0)
+            {
+                database.AddObject(object);
+            }
+        }
+    }
+    OrdMessage message(nullptr, &database);
+
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t range)
+    {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % range;
+    };
+    struct ShortcutGuard
+    {
+        ~ShortcutGuard() { ObjectDatabase::SetEqualOrderShortcut(mSaved); }
+        bool mSaved = ObjectDatabase::SetEqualOrderShortcut(true);
+    } shortcutGuard;
+    for (int round = 0; round < 600; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Half of the rounds without the shortcut for objects of one place.
+        ObjectDatabase::SetEqualOrderShortcut(round % 2 == 0);
+        // Some rounds hold one class only, the usual case of a loaded file.
+        bool oneClass = round % 5 == 0;
+        uint32_t only = next(7);
+        int count = static_cast<int>(next(round < 580 ? 64 : 2000));
+        Array<CoreObject*> objects;
+        for (int i = 0; i < count; ++i)
+        {
+            uint32_t kind = oneClass ? only : next(7);
+            objects.Add(pool[7 * next(8) + kind]);
+        }
+        Array<CoreObject*> expected(objects);
+        OrderByComparisons(database, expected, message);
+        database.OrderByHandlingClass(objects, message);
+        ASSERT_TRUE(objects == expected);
+    }
+    for (CoreObject* object : pool)
     {
         object->Release();
     }

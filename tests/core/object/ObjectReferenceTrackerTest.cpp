@@ -137,3 +137,35 @@ TEST_F(ObjectReferenceTrackerTest, EntriesOfOneHomeSlotStayFindableWhenTheFirstG
     EXPECT_EQ(ObjectReferenceTracker::Lookup(FakeObject(addresses[1])), "1");
     EXPECT_EQ(ObjectReferenceTracker::Lookup(FakeObject(addresses[2])), "2");
 }
+
+TEST_F(ObjectReferenceTrackerTest, EachEntryKeepsItsFileNameThroughRandomChanges)
+{
+    // Entries share names, change them and go, so names fall out of use and come back.
+    const char* names[] = {"levels/a", "levels/b", "LEVELS/A", "menus/main", ""};
+    std::map<uintptr_t, std::string> reference;
+    std::mt19937 random(3);
+    for (int step = 0; step < 5000; ++step)
+    {
+        SCOPED_TRACE(step);
+        uintptr_t address = 0x20000 + static_cast<uintptr_t>(random() % 64) * 16;
+        if (random() % 3 == 0)
+        {
+            ObjectReferenceTracker::Remove(FakeObject(address));
+            reference.erase(address);
+        }
+        else
+        {
+            const char* name = names[random() % std::size(names)];
+            ObjectReferenceTracker::SetFile(FakeObject(address), name);
+            reference[address] = name;
+        }
+        ASSERT_EQ(ObjectReferenceTracker::GetInstance()->GetCount(), static_cast<int>(reference.size()));
+        for (uintptr_t other = 0x20000; other < 0x20000 + 64 * 16; other += 16)
+        {
+            auto found = reference.find(other);
+            ASSERT_EQ(ObjectReferenceTracker::Lookup(FakeObject(other)),
+                      found != reference.end() ? found->second.c_str() : "")
+                << std::hex << other;
+        }
+    }
+}

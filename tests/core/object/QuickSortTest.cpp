@@ -49,3 +49,35 @@ TEST(QuickSort, LargeRangesOfEqualElementsStayShallow)
     EXPECT_EQ(values[0], 1);
     EXPECT_EQ(values.back(), 4);
 }
+
+TEST(QuickSort, EqualRangesTakeTheStepsOfTheComparingSort)
+{
+    // Elements are told apart by their values, but the comparison calls every pair equal: the order that results is
+    // that of the pivots and swaps alone.
+    auto never = [](int, int) { return false; };
+    for (int count = 0; count <= 300; ++count)
+    {
+        SCOPED_TRACE(count);
+        std::vector<int> compared(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            compared[static_cast<size_t>(i)] = (i * 7919) % (count + 1);
+        }
+        std::vector<int> equal = compared;
+        if (count > 0)
+        {
+            QuickSort(compared.data(), 0, count - 1, never);
+            QuickSortEqual(equal.data(), 0, count - 1);
+        }
+        ASSERT_EQ(equal, compared);
+    }
+    std::vector<int> large(20000);
+    for (size_t i = 0; i < large.size(); ++i)
+    {
+        large[i] = static_cast<int>(i);
+    }
+    std::vector<int> equal = large;
+    QuickSort(large.data(), 0, static_cast<int>(large.size()) - 1, never);
+    QuickSortEqual(equal.data(), 0, static_cast<int>(equal.size()) - 1);
+    EXPECT_EQ(equal, large);
+}

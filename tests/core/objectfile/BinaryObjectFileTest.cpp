@@ -6,6 +6,7 @@
 #include "core/objectfile/LoadProgress.h"
 #include "core/objectfile/ReferenceFixups.h"
 #include "tests/core/ObjectFileTestSupport.h"
+#include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileText.h"
 
 #include <algorithm>
@@ -533,6 +534,58 @@ TEST_F(ObjectFileTest, PostLoadFollowsTheClassesHandlingOrderAfterPreLoad)
     std::vector<std::string> rest(OfLog().begin() + 4, OfLog().end());
     std::sort(rest.begin(), rest.end());
     EXPECT_EQ(rest, (std::vector<std::string>{"postload A1", "postload A2"}));
+}
+
+namespace
+{
+
+// Counts the requests that reach the device.
+class CountingDevice : public MemoryFileDevice
+{
+public:
+    using MemoryFileDevice::MemoryFileDevice;
+    FileResult Read(FileHandle handle, void* buffer, uint32_t count) override
+    {
+        ++mReads;
+        return MemoryFileDevice::Read(handle, buffer, count);
+    }
+    FileResult Seek(FileHandle handle, uint64_t position, uint64_t& newPosition) override
+    {
+        ++mSeeks;
+        return MemoryFileDevice::Seek(handle, position, newPosition);
+    }
+
+    int mReads = 0;
+    int mSeeks = 0;
+};
+
+} // namespace
+
+TEST_F(ObjectFileTest, AFileIsReadFromItsDeviceWithOneRequest)
+{
+    CoreFileWriter writer;
+    WriteAlphaBeta(writer);
+    CoreFileWriter::Record& more = writer.AddRecord("OfAll");
+    more.AddEntry("General.Name", Code("STR "), kText);
+    more.AddObject(3).Set("General.Name", CoreFileValue::Text("Gamma"));
+    std::string bytes;
+    std::string error;
+    ASSERT_TRUE(writer.Build(bytes, error)) << error;
+    CountingDevice* device = new CountingDevice("counted:");
+    device->SetFile("level.core", bytes);
+    ASSERT_TRUE(FileSystem::Mount("counted:", device, false));
+
+    ASSERT_TRUE(ReadBinaryFile("counted:level.core", mDatabase, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(device->mReads, 1);
+    EXPECT_EQ(device->mSeeks, 0);
+    EXPECT_NE(FindAll("Gamma"), nullptr);
+
+    // A file the device cannot deliver fails the load with a report and makes nothing.
+    int objects = CountObjects(&CoreObject::StaticClassDescriptor);
+    device->FailOperation("Read", FileResult::CantRead);
+    EXPECT_FALSE(ReadBinaryFile("counted:level.core", mDatabase, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(CountObjects(&CoreObject::StaticClassDescriptor), objects);
+    EXPECT_TRUE(ReportsContain("Error in object file 'counted:level.core': the file cannot be read"));
 }
 
 TEST_F(ObjectFileTest, LoadProgressCoversTheFileInAStage)
