@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/gs/Vu1.h"
 #include "render/core/Vu1Memory.h"
 
 #include <cmath>
@@ -9,15 +10,7 @@
 
 // Arithmetic as the VU1 modules do it. The unit has no infinities and no denormals and converts floats to integers
 // by truncation, saturating; C++ conversions of out-of-range floats are undefined, so every conversion goes through
-// these.
-
-struct Vu1Vec
-{
-    float x;
-    float y;
-    float z;
-    float w;
-};
+// these. Only the module routines include this header (it needs the host's VU1).
 
 // Float to integer with truncation toward zero, saturated to the 32-bit range; NaN gives 0.
 inline int32_t VuFtoi0(float value)
@@ -60,7 +53,7 @@ inline float VuDivide(float numerator, float denominator)
 }
 
 // (x, y, z, 1) times the matrix of four rows: row vectors, translation in row 3.
-inline Vu1Vec VuTransformPoint(float x, float y, float z, const Vu1Vec rows[4])
+inline VuVector VuTransformPoint(float x, float y, float z, const VuVector rows[4])
 {
     return {x * rows[0].x + y * rows[1].x + z * rows[2].x + rows[3].x,
             x * rows[0].y + y * rows[1].y + z * rows[2].y + rows[3].y,
@@ -70,7 +63,7 @@ inline Vu1Vec VuTransformPoint(float x, float y, float z, const Vu1Vec rows[4])
 
 // The CLIP flags of a clip-space point against |w|: bit 0 x > |w|, 1 x < -|w|, 2 y > |w|, 3 y < -|w|, 4 z > |w|
 // (far), 5 z < -|w| (near).
-inline uint32_t VuClipFlags(const Vu1Vec& c)
+inline uint32_t VuClipFlags(const VuVector& c)
 {
     float w = std::fabs(c.w);
     uint32_t flags = 0;
