@@ -1,0 +1,109 @@
+#pragma once
+
+#include "host/gs/Gif.h"
+#include "host/gs/Gs.h"
+#include "host/gs/Vu1.h"
+#include "render/core/Vu1Memory.h"
+#include "render/core/Vu1ModuleMath.h"
+#include "render/core/VuModuleId.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// VU1 with a GS behind it, for running module routines one at a time on a batch laid out by hand, and what their
+// kicks sent: every GIF tag and register write of PATH1, in order.
+namespace vu1test
+{
+struct GifLine
+{
+    // 't' tag (mValue = NLOOP, mAddress = the tag's register count NREG, mEop), 'r' register write.
+    char mKind;
+    uint64_t mValue;
+    uint32_t mAddress;
+    bool mEop;
+    uint32_t mPrim;
+};
+
+class GifLines : public GifObserver
+{
+public:
+    void OnGifTag(GifPath, const GifTagInfo& tag) override
+    {
+        mLines.push_back({'t', tag.mNloop, tag.mNreg, tag.mEop, tag.mPrim});
+    }
+    void OnGifRegister(GifPath, uint32_t address, uint64_t value) override
+    {
+        mLines.push_back({'r', value, address, false, 0});
+    }
+    void OnGifImage(GifPath, uint32_t) override {}
+    void OnGifError(GifPath, const char*) override { ++mErrors; }
+
+    std::vector<GifLine> mLines;
+    int mErrors = 0;
+};
+
+class Vu1ModuleHarness
+{
+public:
+    Vu1ModuleHarness()
+    {
+        mGs = std::make_unique<Gs>();
+        mVu = std::make_unique<Vu1>(mGs->GetGif());
+        mGs->GetGif().SetObserver(&mGif);
+        SetTops(0);
+    }
+    ~Vu1ModuleHarness() { mGs->GetGif().SetObserver(nullptr); }
+
+    Vu1& Vu() { return *mVu; }
+    Gs& GetGs() { return *mGs; }
+    const std::vector<GifLine>& Kicked() const { return mGif.mLines; }
+    int GifErrors() const { return mGif.mErrors; }
+
+    // The half the batch lies in; vi03 follows, as INIT would set it.
+    void SetTops(uint32_t tops)
+    {
+        mTops = tops;
+        mVu->SetVi(kVuRegTops, tops);
+    }
+    uint32_t Tops() const { return mTops; }
+
+    // TOPS-relative quadwords.
+    Qword& At(uint32_t offset) { return mVu->Data(mTops + offset); }
+    void SetFloats(uint32_t offset, VuVector value) { mVu->SetVector(mTops + offset, value); }
+    void SetInts(uint32_t offset, int32_t x, int32_t y, int32_t z, int32_t w)
+    {
+        At(offset) = {{uint32_t(x), uint32_t(y), uint32_t(z), uint32_t(w)}};
+    }
+    // qN of the constant block.
+    void SetConstant(uint32_t n, VuVector value) { SetFloats(kVu1Constants + n, value); }
+    VuVector Constant(uint32_t n) const { return mVu->GetVector(mTops + kVu1Constants + n); }
+
+    // The output buffer named by the output base word, and a vertex's quadwords in it.
+    uint32_t OutputBase() const { return mVu->Data(kVu1OutputBaseWordAddress).w[3]; }
+    const Qword& OutputQword(uint32_t base, uint32_t vertex, uint32_t which) const
+    {
+        return mVu->Data(base + kVu1OutputVertexQwords * vertex + which);
+    }
+    uint32_t Marks(uint32_t base, uint32_t vertex) const
+    {
+        return OutputQword(base, vertex, kVu1OutputXyzf).w[3] & 0xFFFF;
+    }
+
+    // Runs a module's routine as its host call would.
+    void Run(VuModuleId id)
+    {
+        Vu1HostCall routine = Vu1::GetHostCall(VuModuleHostCall(id));
+        ASSERT_NE(routine, nullptr) << "no routine for module " << static_cast<int>(id);
+        routine(*mVu);
+    }
+
+private:
+    std::unique_ptr<Gs> mGs;
+    std::unique_ptr<Vu1> mVu;
+    GifLines mGif;
+    uint32_t mTops = 0;
+};
+} // namespace vu1test
