@@ -1,0 +1,998 @@
+#include "render/core/HwRenderer.h"
+
+#include "base/system/DmaWait.h"
+#include "base/system/Heap.h"
+#include "base/system/Report.h"
+#include "base/system/ScratchpadStack.h"
+#include "base/system/SystemServices.h"
+#include "core/world/RendererFrameCounter.h"
+#include "host/system/GuestMemory.h"
+#include "host/system/HostSystem.h"
+#include "render/core/DisplayListBuilder.h"
+#include "render/core/GsMemoryPages.h"
+#include "render/core/MicroprogramCache.h"
+#include "render/core/RenderHardware.h"
+#include "render/core/RendererScratchpad.h"
+#include "render/core/Vu1ModuleRoutines.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+namespace
+{
+constexpr uint32_t kListAlignment = 256;
+// Writers of a frame stop this far before the list's end, so that the frame's end always has room for the GS set-up
+// kick (its program upload included) and the tail.
+constexpr uint32_t kFrameEndReserve = 1024;
+// The head: one CNT tag with 16 NOPs (four quadwords of data).
+constexpr uint32_t kListHeadNops = 16;
+constexpr uint32_t kListHeadBytes = 80;
+// The tail: 67 NOPs (two of them in the END tag), FLUSH, FLUSHA, FLUSHE and three NOPs.
+constexpr uint32_t kListTailNops = 67 - 2;
+constexpr uint32_t kListTailEndNops = 3;
+
+constexpr uint64_t kTicksPerSecond = 1000 * kTicksPerMs;
+constexpr uint32_t kWhiteBorder = 0xFFFFFF;
+constexpr float kPalFieldPeriod = 0.02f;
+constexpr float kNtscFieldPeriod = 0.016683351f;
+constexpr int32_t kPalRefreshRate = 50;
+constexpr int32_t kVblankSamples = 9;
+constexpr int kWaitedVsyncs = 4;
+
+// GS registers and values of the frame cycle.
+constexpr uint64_t kTestDepthAlways = 0x30000;
+constexpr uint64_t kZbufNoWrite = uint64_t(1) << 32;
+constexpr uint64_t kPrimSprite = 6;
+constexpr uint32_t kGsPrimitiveSpace = 4096;
+constexpr uint32_t kCoordinateShift = 4; // 12.4 fixed point
+constexpr uint32_t kStripPixels = 32;
+constexpr uint32_t kStripUnits = kStripPixels << kCoordinateShift;
+constexpr uint32_t kRegPrim = 0x00;
+constexpr uint32_t kRegRgbaq = 0x01;
+constexpr uint32_t kRegXyz2 = 0x05;
+constexpr uint32_t kRegXyoffset1 = 0x18;
+constexpr uint32_t kRegScissor1 = 0x40;
+constexpr uint32_t kRegTest1 = 0x47;
+constexpr uint32_t kRegFba1 = 0x4A;
+constexpr uint32_t kRegColclamp = 0x46;
+constexpr uint32_t kRegDthe = 0x45;
+constexpr uint32_t kRegFrame1 = 0x4C;
+constexpr uint32_t kRegZbuf1 = 0x4E;
+constexpr uint32_t kRegTrxpos = 0x51;
+constexpr uint32_t kRegTrxdir = 0x53;
+constexpr uint64_t kGifTagEop = 0x8000;
+constexpr uint64_t kGifNreg1 = uint64_t(1) << 60;
+constexpr uint64_t kGifRegListFlag = uint64_t(1) << 58;
+constexpr uint64_t kGifAd = 0xE;
+// Privileged registers.
+constexpr uint32_t kGsPmode = 0x12000000;
+constexpr uint32_t kGsSmode2 = 0x12000020;
+constexpr uint32_t kGsDispfb1 = 0x12000070;
+constexpr uint32_t kGsDisplay1 = 0x12000080;
+constexpr uint32_t kGsDispfb2 = 0x12000090;
+constexpr uint32_t kGsDisplay2 = 0x120000A0;
+constexpr uint32_t kGsBgcolor = 0x120000E0;
+constexpr uint64_t kPmodeBothCircuitsHalf = 0x8063;
+constexpr uint64_t kSmode2InterlacedField = 1;
+constexpr uint64_t kDispfbSecondLine = uint64_t(1) << 43;
+constexpr uint32_t kDisplayX = 636;
+constexpr uint32_t kDisplayY = 50;
+// The display's width in the video clock's units, and the 4-bit MAGH field's largest value.
+constexpr uint32_t kDisplayClocks = 2560;
+constexpr uint32_t kMaxMagh = 15;
+// GS storage formats.
+constexpr uint32_t kPsmCt32 = 0x00;
+constexpr uint32_t kPsmCt24 = 0x01;
+constexpr uint32_t kPsmCt16 = 0x02;
+constexpr uint32_t kPsmZ = 0x30;
+// The renderer's colour-write masks, in the FRAME register's 32-bit FBMSK form, which the GS also applies to 16-bit
+// frames by their packed bits (alpha bit 31, colour bits 3-7, 11-15, 19-23).
+constexpr uint64_t kMaskColourOnly = uint64_t(0xFF000000) << 32;
+constexpr uint64_t kMaskAlphaOnly = uint64_t(0x00FFFFFF) << 32;
+constexpr uint64_t kMaskNothing = uint64_t(0xFFFFFFFF) << 32;
+constexpr uint32_t kTex1Reset = 312;
+
+// The set-up packet: a GIF tag without end-of-packet, eight A+D writes, then an empty tag that ends the packet.
+constexpr uint32_t kSetupRegisters = 8;
+constexpr uint32_t kSetupQwords = 1 + kSetupRegisters + 1;
+
+struct FrameGlobals
+{
+    FrameState mState;
+    FrameGeometry mGeometry;
+    RenderTarget mFrames[2];
+    RenderTarget mDepth;
+    alignas(16) uint64_t mGsSetup[2 * kSetupQwords];
+    // XYOFFSET_1 and SCISSOR_1 of the current target, for screen-space passes.
+    uint64_t mScreenXyoffset;
+    uint64_t mScreenScissor;
+    uint8_t* mLists[2];
+    uint8_t* mListEnds[2];
+    int mVblankHandler;
+    int mVblankEndHandler;
+};
+FrameGlobals gFrame;
+// What the current target is set to before the first SetRenderTarget, so that it never equals the one asked for.
+RenderTarget gInvalidTarget;
+
+// Constructed at static initialisation, as the console's program constructs it.
+struct ConstructAtStart
+{
+    ConstructAtStart()
+    {
+        new (GetScratchpadRenderer()) HwRenderer();
+        std::memset(&GetScratchpadFrameBuilder(), 0, sizeof(DisplayListBuilder));
+        GetScratchpadFrameBuilder().mTagKind = kListTagCnt;
+        std::memset(&GetRenderStateBlock(), 0, sizeof(RenderStateBlock));
+    }
+} gConstructAtStart;
+
+uint32_t RoundUp(uint32_t value, uint32_t unit)
+{
+    return (value + unit - 1) / unit * unit;
+}
+
+uint32_t Log2Ceiling(uint32_t value)
+{
+    uint32_t log = 0;
+    while ((1u << log) < value)
+    {
+        ++log;
+    }
+    return log;
+}
+
+uint64_t FrameRegister(const RenderTarget& target, uint64_t mask)
+{
+    return target.GetPage() | uint64_t(target.mBufferWidth) << 16 | uint64_t(target.mPixelFormat) << 24 | mask;
+}
+
+uint64_t ZbufRegister(bool write)
+{
+    return gFrame.mDepth.GetPage() | uint64_t(gFrame.mGeometry.mDepthFormat) << 24 | (write ? 0 : kZbufNoWrite);
+}
+
+uint64_t XyoffsetRegister(int32_t width, int32_t height)
+{
+    return uint64_t((kGsPrimitiveSpace - uint32_t(width)) / 2) << kCoordinateShift |
+           uint64_t((kGsPrimitiveSpace - uint32_t(height)) / 2) << (32 + kCoordinateShift);
+}
+
+uint64_t ScissorRegister(int32_t width, int32_t height)
+{
+    return uint64_t(uint32_t(width - 1)) << 16 | uint64_t(uint32_t(height - 1)) << 48;
+}
+
+// Waits, polling, until the flag reads 0; a second without it is a hang.
+void WaitForFlagClear(const volatile uint8_t& flag, const char* unit)
+{
+    uint64_t start = UpdateTicks();
+    while (flag != 0)
+    {
+        HostPoll();
+        if (UpdateTicks() - start > kTicksPerSecond)
+        {
+            HaltOnHardwareTimeout(unit);
+        }
+    }
+}
+
+volatile uint8_t gTemporaryVblank = 0;
+int SetTemporaryVblank(int, void*)
+{
+    gTemporaryVblank = 0;
+    return 0;
+}
+
+// Waits for the next vertical blank through a handler of its own (before the renderer's is installed).
+void WaitNextVblank()
+{
+    gTemporaryVblank = 1;
+    int id = AddVblankStartHandler(SetTemporaryVblank, nullptr);
+    WaitForFlagClear(gTemporaryVblank, "VBLANK");
+    RemoveVblankStartHandler(id);
+}
+
+int VerticalBlankHandler(int, void* context)
+{
+    static_cast<HwRenderer*>(context)->OnVerticalBlank();
+    return 0;
+}
+
+void DmaCompleteHandler(void* context)
+{
+    static_cast<HwRenderer*>(context)->OnDmaComplete();
+}
+
+uint8_t gVblankSamples[kVblankSamples];
+volatile int32_t gVblankSampleIndex = kVblankSamples;
+int SampleVblankLength(int, void*)
+{
+    if (gVblankSampleIndex < kVblankSamples)
+    {
+        gVblankSamples[gVblankSampleIndex] = uint8_t(ReadLineTimer());
+        gVblankSampleIndex = gVblankSampleIndex + 1;
+    }
+    return 0;
+}
+
+void AllocateDisplayLists(uint32_t size)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        uint8_t* block = static_cast<uint8_t*>(Heap::AllocateAligned(size, kListAlignment));
+        gFrame.mLists[i] = UncachedPtr(block);
+        gFrame.mListEnds[i] = gFrame.mLists[i] + (size & ~3u);
+    }
+    FlushCache(0);
+}
+
+void FreeDisplayLists()
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        Heap::Free(gFrame.mLists[i]);
+        gFrame.mLists[i] = nullptr;
+        gFrame.mListEnds[i] = nullptr;
+    }
+    GetScratchpadFrameBuilder().mStart = nullptr;
+}
+
+// A GIF packet on the GIF channel from the scratchpad: one CNT tag holding a GIF tag and A+D writes, an END tag.
+void SendGifRegisters(const uint64_t (*writes)[2], uint32_t count)
+{
+    uint32_t qwords = 2 + count + 1;
+    uint64_t* packet = static_cast<uint64_t*>(ScratchpadStack::Allocate(qwords * 16));
+    packet[0] = uint64_t(kListTagCnt) << kListTagIdShift | (count + 1);
+    packet[1] = 0;
+    packet[2] = count | kGifTagEop | kGifNreg1;
+    packet[3] = kGifAd;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        packet[4 + 2 * i] = writes[i][1];
+        packet[5 + 2 * i] = writes[i][0];
+    }
+    packet[2 * (count + 2)] = uint64_t(kListTagEnd) << kListTagIdShift;
+    packet[2 * (count + 2) + 1] = 0;
+    StartGifChain(packet);
+    WaitGifDmaIdle();
+    WaitVif1AndGifIdle();
+    ScratchpadStack::Free(packet, qwords * 16);
+}
+} // namespace
+
+HwRenderer* HwRenderer::Create()
+{
+    HwRenderer* renderer = GetScratchpadRenderer();
+    renderer->~HwRenderer();
+    return new (renderer) HwRenderer();
+}
+
+HwRenderer* HwRenderer::Get()
+{
+    return GetScratchpadRenderer();
+}
+
+DisplayListBuilder& HwRenderer::GetFrameBuilder()
+{
+    return GetScratchpadFrameBuilder();
+}
+
+uint32_t HwRenderer::GetFoggedPassMask()
+{
+    return GetScratchpadRenderer()->mFoggedPassMask;
+}
+
+FrameState& HwRenderer::GetFrameState()
+{
+    return gFrame.mState;
+}
+
+FrameGeometry& HwRenderer::GetFrameGeometry()
+{
+    return gFrame.mGeometry;
+}
+
+const uint64_t* HwRenderer::GetGsSetupPacket()
+{
+    return gFrame.mGsSetup;
+}
+
+HwRenderer::HwRenderer()
+    : mFlag(0), mViewport{}, mInitialised(0), mInFrame(0), mFrameTime(0), mPreviousFrameTime(0), mCameraMode(1),
+      mProjection(Matrix4x4::Identity), mView(Matrix4x4::Identity), mWorld(Matrix4x4::Identity),
+      mWorldInverse(Matrix4x4::Identity), mWorldView(Matrix4x4::Identity),
+      mViewProjection(Matrix4x4::Identity), mBoundsMin{0, 0, 0}, mBoundsMax{0, 0, 0}, mRenderTarget(nullptr),
+      mDistanceScale(1.0f), mReserved{}, mColourWriteMasks{}, mFogMode(0), mFogChanged(0), mFogSuppressed(0),
+      mFogColour(0), mFogStart(0), mFogEnd(0), mFoggedPassMask(0),
+      mLightCount(0), mGsViewport{}, mScissor{}, mDisplayOffset{}, mFogActive(0), mFogByColour(0), mDoubleColour(0),
+      mColourOnly(0), mHighlight(0), mDestinationAlpha(0)
+{
+}
+
+HwRenderer::~HwRenderer() = default;
+
+int HwRenderer::Init(const DisplaySettings& settings)
+{
+    RenderStateBlock& state = GetRenderStateBlock();
+    state.mTex0 = 0;
+    state.mTex1 = kTex1Reset;
+    mInitialised = 1;
+    gRendererFrameCounter = 0;
+    std::memset(gFrame.mFrames, 0, sizeof(gFrame.mFrames));
+    std::memset(&gFrame.mDepth, 0, sizeof(gFrame.mDepth));
+    std::memset(&gFrame.mGeometry, 0, sizeof(gFrame.mGeometry));
+    FreeDisplayLists();
+    AllocateDisplayLists(settings.mDisplayListSize);
+    RegisterVu1ModuleRoutines();
+    MicroprogramCache::UploadResidentModules();
+    StartDisplay(settings);
+    gFrame.mState.mVblankPending = 1;
+    WaitForFlagClear(gFrame.mState.mVblankPending, "VBLANK");
+    FinishInit();
+    return 1;
+}
+
+void HwRenderer::StartDisplay(const DisplaySettings& settings)
+{
+    FrameState& frame = gFrame.mState;
+    WaitVif1DmaIdle();
+    WaitVif1AndGifIdle();
+    if (gFrame.mVblankHandler > 0)
+    {
+        RemoveVblankStartHandler(gFrame.mVblankHandler);
+        gFrame.mVblankHandler = 0;
+    }
+    if (HasVif1DmaHandler())
+    {
+        (void)DisableVif1DmaInterrupt();
+        SetVif1DmaHandler(nullptr, nullptr);
+    }
+
+    frame.mDrawIndex = 0;
+    frame.mDmaIndex = 1;
+    frame.mListState[0] = ListState::Free;
+    frame.mListState[1] = ListState::Free;
+    mSettings = settings;
+    BeginFrame();
+
+    // All of GS memory to 0: a 1024 x 1024 32-bit frame at page 0, drawn with one sprite, right after a blank.
+    const uint64_t clearMemory[][2] = {
+        {kRegTest1, kTestDepthAlways},
+        {kRegFrame1, uint64_t(1024 / 64) << 16},
+        {kRegZbuf1, kZbufNoWrite},
+        {kRegRgbaq, 0},
+        {kRegPrim, kPrimSprite},
+        {kRegXyoffset1, 0},
+        {kRegScissor1, uint64_t(1023) << 16 | uint64_t(1023) << 48},
+        {kRegXyz2, 0},
+        {kRegXyz2, uint64_t(1024 << kCoordinateShift) | uint64_t(1024 << kCoordinateShift) << 16},
+    };
+    WaitNextVblank();
+    SendGifRegisters(clearMemory, std::size(clearMemory));
+
+    WaitNextVblank();
+    ResetGsDisplay(mSettings.mVideoMode != 0);
+    frame.mFieldPeriod = mSettings.mRefreshRate == kPalRefreshRate ? kPalFieldPeriod : kNtscFieldPeriod;
+    const uint64_t transferReset[][2] = {{kRegTrxpos, 0}, {kRegTrxdir, 0}};
+    SendGifRegisters(transferReset, std::size(transferReset));
+
+    // VIF1's double buffering and masks, and a zero quadword at VU1 address 0 (the first output base word).
+    constexpr uint32_t kInitChainBytes = 8 * 16;
+    void* chain = ScratchpadStack::Allocate(kInitChainBytes);
+    DisplayListBuilder init;
+    std::memset(&init, 0, sizeof(init));
+    init.Begin(chain, kInitChainBytes);
+    init.OpenTag(kListTagCnt);
+    init.AppendWord(kVifItop0);
+    init.AppendWord(kVifBase0);
+    init.AppendWord(kVifOffsetSecondBuffer);
+    init.AppendWord(kVifStmask);
+    init.AppendWord(0);
+    init.AppendWord(kVifStmod0);
+    init.AppendDataCode(VifUnpackV4_32(1, kVifUnpackUnsigned));
+    const ParameterQword zero = {};
+    init.AppendQword(&zero);
+    init.CloseTag();
+    init.OpenTag(kListTagEnd);
+    init.AppendWord(kVifFlusha);
+    init.CloseTag();
+    WaitVif1DmaIdle();
+    Vif1TransferDone = 0;
+    GetFrameBuilder().mVu1Buffer = 0;
+    WriteGsPrivileged(kGsBgcolor, 0);
+    ClearVif1DmaStatus();
+    if (init.Kick("VIF1 start-up"))
+    {
+        WaitVif1DmaIdle();
+    }
+    ScratchpadStack::Free(chain, kInitChainBytes);
+    if (!HasVif1DmaHandler())
+    {
+        SetVif1DmaHandler(DmaCompleteHandler, this);
+    }
+    (void)EnableVif1DmaInterrupt();
+
+    if (mSettings.mDepthBits == 32)
+    {
+        mSettings.mDepthBits = 24;
+    }
+    frame.mMaxDepth = uint32_t(double(uint64_t(1) << mSettings.mDepthBits) * 0.9999);
+    SetupFrameRecords();
+
+    mRenderTarget = &gInvalidTarget;
+    SetRenderTarget(nullptr);
+    // Orthographic (-1..1, -1..1, near 0.1, far 1); view and world identity.
+    constexpr float kNear = 0.1f;
+    constexpr float kFar = 1.0f;
+    mProjection = Matrix4x4::Identity;
+    mProjection(2, 2) = 1.0f / (kFar - kNear);
+    mProjection(3, 2) = -kNear / (kFar - kNear);
+    mView = Matrix4x4::Identity;
+    mWorld = Matrix4x4::Identity;
+
+    BuildClearPacket();
+    bool sixteen = gFrame.mGeometry.mColourFormat == 2;
+    bool thirtyTwo = gFrame.mGeometry.mColourFormat == 0;
+    mColourWriteMasks[uint32_t(ColourWrite::All)] = 0;
+    mColourWriteMasks[uint32_t(ColourWrite::ColourOnly)] = thirtyTwo || sixteen ? kMaskColourOnly : 0;
+    mColourWriteMasks[uint32_t(ColourWrite::AlphaOnly)] = thirtyTwo || sixteen ? kMaskAlphaOnly : 0;
+
+    SetGsMemoryFirstFreePage(gFrame.mDepth.GetPage() + gFrame.mDepth.mOwnedPages);
+    RenderStateBlock& state = GetRenderStateBlock();
+    state.mFrame = FrameRegister(gFrame.mFrames[0], 0);
+    uint64_t zbuf = ZbufRegister(true);
+    state.mZbufLow = uint32_t(zbuf);
+    state.mZbufHigh = uint32_t(zbuf >> 32);
+
+    frame.mShownIndex = 0;
+    gFrame.mVblankHandler = AddVblankStartHandler(VerticalBlankHandler, this);
+    EndFrame();
+    MeasureVblankLength();
+}
+
+void HwRenderer::SetupFrameRecords()
+{
+    FrameGeometry& geometry = gFrame.mGeometry;
+    std::memset(gFrame.mFrames, 0, sizeof(gFrame.mFrames));
+    std::memset(&gFrame.mDepth, 0, sizeof(gFrame.mDepth));
+    std::memset(&geometry, 0, sizeof(geometry));
+    int32_t width = mSettings.mWidth;
+    int32_t height = mSettings.mHeight;
+    int32_t colour = mSettings.mColourBits;
+    int32_t depth = mSettings.mDepthBits;
+    geometry.mColourFormat = colour == 32 ? 0 : colour == 24 ? 1 : 2;
+    geometry.mDepthFormat = depth == 32 ? 0 : depth == 24 ? 1 : 10;
+    uint32_t colourPsm = geometry.mColourFormat == 0 ? kPsmCt32 : geometry.mColourFormat == 1 ? kPsmCt24 : kPsmCt16;
+    uint32_t colourPages = GsPagesForBuffer(uint32_t(width), uint32_t(height), colourPsm);
+    uint32_t depthPsm = kPsmZ | geometry.mDepthFormat;
+    uint32_t depthPages = GsPagesForBuffer(uint32_t(width), uint32_t(height), depthPsm);
+    uint32_t log2Width = Log2Ceiling(uint32_t(width));
+    uint32_t log2Height = Log2Ceiling(uint32_t(height));
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        gFrame.mFrames[i] = {i * colourPages * kGsBlocksPerPageCount,
+                             RoundUp(uint32_t(width), 64) / 64,
+                             colourPsm,
+                             log2Width,
+                             log2Height,
+                             colourPages,
+                             width,
+                             height};
+    }
+    // A 24-bit depth buffer is described with the 32-bit format, as it is stored.
+    uint32_t depthRecordPsm = geometry.mDepthFormat == 1 ? kPsmZ : depthPsm;
+    gFrame.mDepth = {2 * colourPages * kGsBlocksPerPageCount,
+                     RoundUp(uint32_t(width), 64) / 64,
+                     depthRecordPsm,
+                     log2Width,
+                     log2Height,
+                     depthPages,
+                     width,
+                     height};
+    geometry.mVideoMode = uint32_t(mSettings.mVideoMode);
+    geometry.mTargetWidth = width;
+    geometry.mTargetHeight = height;
+    geometry.mDisplayWidth = width;
+    geometry.mDisplayHeight = height;
+    geometry.mDisplayFormat = colourPsm;
+}
+
+void HwRenderer::BuildClearPacket()
+{
+    FrameState& frame = gFrame.mState;
+    Heap::Free(frame.mClearPacket);
+    int32_t width = mSettings.mWidth;
+    int32_t height = mSettings.mHeight;
+    uint32_t strips = uint32_t(width) / kStripPixels;
+    uint32_t size = 112 + 16 * strips;
+    uint64_t* packet = static_cast<uint64_t*>(Heap::AllocateAligned(size, 16));
+    std::memset(packet, 0, size);
+    packet[0] = 5 | kGifNreg1;
+    packet[1] = kGifAd;
+    const uint32_t registers[5] = {kRegTest1, kRegFrame1, kRegZbuf1, kRegRgbaq, kRegPrim};
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        packet[2 + 2 * i] = 0;
+        packet[3 + 2 * i] = registers[i];
+    }
+    packet[2] = kTestDepthAlways;
+    packet[10] = kPrimSprite;
+    packet[12] = uint64_t(2 * strips) | kGifTagEop | kGifRegListFlag | kGifNreg1;
+    packet[13] = kRegXyz2;
+    uint32_t x0 = (kGsPrimitiveSpace - uint32_t(width)) / 2 << kCoordinateShift;
+    uint32_t y0 = (kGsPrimitiveSpace - uint32_t(height)) / 2 << kCoordinateShift;
+    uint32_t y1 = y0 + (uint32_t(height) << kCoordinateShift);
+    for (uint32_t i = 0; i < strips; ++i)
+    {
+        uint32_t left = x0 + kStripUnits * i;
+        packet[14 + 2 * i] = left | uint64_t(y0) << 16;
+        packet[15 + 2 * i] = (left + kStripUnits - 1) | uint64_t(y1) << 16;
+    }
+    frame.mClearPacket = reinterpret_cast<uint8_t*>(packet);
+    frame.mClearPacketSize = size;
+    frame.mClearStrips = strips;
+    frame.mClearedDepth = -1.0f;
+}
+
+void HwRenderer::MeasureVblankLength()
+{
+    int id = AddVblankEndHandler(SampleVblankLength, nullptr);
+    StartLineTimer();
+    gVblankSampleIndex = kVblankSamples;
+    WaitForVblank();
+    gVblankSampleIndex = 0;
+    uint64_t start = UpdateTicks();
+    while (gVblankSampleIndex < kVblankSamples)
+    {
+        HostPoll();
+        if (UpdateTicks() - start > kTicksPerSecond)
+        {
+            HaltOnHardwareTimeout("VBLANK");
+        }
+    }
+    RemoveVblankEndHandler(id);
+    std::sort(gVblankSamples, gVblankSamples + kVblankSamples);
+    gFrame.mState.mVblankLength = gVblankSamples[kVblankSamples / 2];
+}
+
+void HwRenderer::WaitForVblank()
+{
+    gFrame.mState.mVblankPending = 1;
+    WaitForFlagClear(gFrame.mState.mVblankPending, "VBLANK");
+}
+
+void HwRenderer::FinishInit()
+{
+    ResetLights();
+    int32_t rect[4];
+    GetRenderTargetRect(rect);
+    SetViewport(rect[0], rect[1], rect[2], rect[3]);
+    ApplyDefaultLayer();
+    if (mSettings.mClearAtStart)
+    {
+        constexpr uint32_t kOpaqueBlack = 0xFF000000;
+        for (int i = 0; i < 3; ++i)
+        {
+            BeginFrame();
+            Clear(1, kOpaqueBlack, 1, 1.0f);
+            EndFrame();
+            StampFrameTime();
+        }
+    }
+    mView = Matrix4x4::Identity;
+    mWorld = Matrix4x4::Identity;
+}
+
+int HwRenderer::BeginFrame()
+{
+    FrameState& frame = gFrame.mState;
+    mInFrame = 1;
+    uint64_t start = UpdateTicks();
+    while (frame.mListState[frame.mDrawIndex] != ListState::Free)
+    {
+        HostPoll();
+        uint64_t waited = UpdateTicks() - start;
+        if (waited > kTicksPerSecond && EnableVif1DmaInterrupt() != 1)
+        {
+            WaitVif1TransferDone();
+        }
+        if (waited > 2 * kTicksPerSecond && frame.mListState[frame.mDrawIndex] != ListState::Free)
+        {
+            HaltOnHardwareTimeout("VIF1");
+        }
+    }
+    uint32_t index = frame.mDrawIndex;
+    DisplayListBuilder& builder = GetFrameBuilder();
+    uint32_t size = uint32_t(gFrame.mListEnds[index] - gFrame.mLists[index]);
+    builder.Begin(gFrame.mLists[index], size > kFrameEndReserve ? size - kFrameEndReserve : 0);
+    builder.OpenTag(kListTagCnt);
+    for (uint32_t i = 0; i < kListHeadNops; ++i)
+    {
+        builder.AppendWord(kVifNop);
+    }
+    builder.CloseTag();
+    if (gFrame.mGeometry.mDisplayWidth != 0)
+    {
+        SetScissorBounds(0, 0, gFrame.mGeometry.mTargetWidth, gFrame.mGeometry.mTargetHeight);
+    }
+    return 1;
+}
+
+void HwRenderer::WriteGsSetup(const RenderTarget& target, uint64_t frameMask)
+{
+    uint64_t* packet = gFrame.mGsSetup;
+    uint64_t xyoffset = XyoffsetRegister(target.mWidth, target.mHeight);
+    uint64_t scissor = ScissorRegister(target.mWidth, target.mHeight);
+    uint64_t frameRegister = FrameRegister(target, frameMask);
+    uint64_t zbuf = ZbufRegister((uint64_t(GetRenderStateBlock().mZbufHigh) & 1) == 0);
+    const uint64_t writes[kSetupRegisters][2] = {
+        {kRegFrame1, frameRegister},   {kRegZbuf1, zbuf}, {kRegXyoffset1, xyoffset}, {kRegScissor1, scissor},
+        {kRegTest1, kTestDepthAlways}, {kRegFba1, 0},     {kRegColclamp, 1},         {kRegDthe, 0},
+    };
+    packet[0] = kSetupRegisters | kGifNreg1;
+    packet[1] = kGifAd;
+    for (uint32_t i = 0; i < kSetupRegisters; ++i)
+    {
+        packet[2 + 2 * i] = writes[i][1];
+        packet[3 + 2 * i] = writes[i][0];
+    }
+    packet[2 * (kSetupQwords - 1)] = kGifTagEop;
+    packet[2 * (kSetupQwords - 1) + 1] = 0;
+    gFrame.mScreenXyoffset = xyoffset;
+    gFrame.mScreenScissor = scissor;
+    RenderStateBlock& state = GetRenderStateBlock();
+    state.mFrame = frameRegister;
+    state.mZbufLow = uint32_t(zbuf);
+}
+
+void HwRenderer::SendGsSetup()
+{
+    MicroprogramCache::KickProgram(GetFrameBuilder(), gFrame.mGsSetup, kSetupQwords);
+}
+
+void HwRenderer::EndFrame()
+{
+    FrameState& frame = gFrame.mState;
+    DisplayListBuilder& builder = GetFrameBuilder();
+    mInFrame = 0;
+    uint32_t index = frame.mDrawIndex;
+    uint64_t mask = GetRenderStateBlock().mFrame & kMaskNothing;
+    WriteGsSetup(gFrame.mFrames[index ^ 1], mask);
+
+    // A list that overflowed is cut back to its head, so that what is sent is a whole list: the frame shows
+    // nothing new, and the border and the report say why.
+    bool overflowed = builder.HasOverflowed();
+    if (overflowed)
+    {
+        builder.mWrite = builder.mStart + kListHeadBytes;
+        builder.mOpenTag = nullptr;
+        builder.mOverflow = false;
+    }
+    builder.mLimit = gFrame.mListEnds[index];
+    SendGsSetup();
+    builder.CloseTag();
+    builder.OpenTag(kListTagEnd);
+    for (uint32_t i = 0; i < kListTailNops; ++i)
+    {
+        builder.AppendWord(kVifNop);
+    }
+    builder.AppendWord(kVifFlush);
+    builder.AppendWord(kVifFlusha);
+    builder.AppendWord(kVifFlushe);
+    for (uint32_t i = 0; i < kListTailEndNops; ++i)
+    {
+        builder.AppendWord(kVifNop);
+    }
+    builder.CloseTag();
+    FlushCache(0);
+    if (overflowed || builder.HasOverflowed())
+    {
+        SetBorderColour(kWhiteBorder);
+        ReportUnder("Renderer", "Overwrite display list memory -> CRASH!");
+    }
+
+    frame.mListState[index] = ListState::Queued;
+    builder.Reset();
+    if (ReadLineTimer() <= frame.mVblankLength && Vif1TransferDone)
+    {
+        ShowFrame();
+        StartDmaTransfer();
+    }
+    MicroprogramCache::EvictUnused(mSettings.mMicroprogramBudget);
+    frame.mDrawIndex = index ^ 1;
+    gRendererFrameCounter = gRendererFrameCounter + 1 == 0 ? 1 : gRendererFrameCounter + 1;
+}
+
+bool HwRenderer::StartDmaTransfer()
+{
+    FrameState& frame = gFrame.mState;
+    if (IsVif1DmaBusy())
+    {
+        // Started twice, the channel would walk the new list from the middle of the old one: the list stays queued
+        // and the vertical-blank handler starts it once the channel is free.
+        ReportUnder("Renderer", "Attempting to start a new DMA transfer while the old one is still in progress!");
+        return false;
+    }
+    bool enabled = DisableInterrupts();
+    frame.mDmaIndex ^= 1;
+    frame.mListState[frame.mDmaIndex] = ListState::Sending;
+    Vif1TransferDone = 0;
+    ClearVif1DmaStatus();
+    StartVif1Chain(gFrame.mLists[frame.mDmaIndex]);
+    if (enabled)
+    {
+        EnableInterrupts();
+    }
+    return true;
+}
+
+void HwRenderer::OnVerticalBlank()
+{
+    FrameState& frame = gFrame.mState;
+    ResetLineTimer();
+    ShowFrame();
+    frame.mVblankPending = 0;
+    frame.mFieldCounter = frame.mFieldCounter + 1;
+    if (Vif1TransferDone && frame.mListState[frame.mDmaIndex ^ 1] == ListState::Queued)
+    {
+        StartDmaTransfer();
+    }
+}
+
+void HwRenderer::OnDmaComplete()
+{
+    FrameState& frame = gFrame.mState;
+    CancelVif1Stall();
+    frame.mListState[frame.mDmaIndex] = ListState::Free;
+    frame.mShownIndex = frame.mDmaIndex;
+    Vif1TransferDone = 1;
+}
+
+void HwRenderer::ShowFrame()
+{
+    const FrameGeometry& geometry = gFrame.mGeometry;
+    const RenderTarget& buffer = gFrame.mFrames[gFrame.mState.mShownIndex & 1];
+    uint32_t width = uint32_t(std::max(geometry.mDisplayWidth, 1));
+    uint32_t height = uint32_t(std::max(geometry.mDisplayHeight, 2));
+    uint64_t dispfb =
+        buffer.GetPage() | uint64_t(RoundUp(width, 64) / 64) << 9 | uint64_t(geometry.mDisplayFormat) << 15;
+    // The magnification field has four bits: narrow displays take the largest, with the width it gives.
+    uint32_t magh = std::min(kDisplayClocks / width - 1, kMaxMagh);
+    uint64_t display = uint64_t(kDisplayX + uint32_t(mDisplayOffset[0])) |
+                       uint64_t(kDisplayY + uint32_t(mDisplayOffset[1])) << 12 | uint64_t(magh) << 23 |
+                       uint64_t((magh + 1) * width - 1) << 32;
+    WriteGsPrivileged(kGsPmode, kPmodeBothCircuitsHalf);
+    WriteGsPrivileged(kGsSmode2, kSmode2InterlacedField);
+    WriteGsPrivileged(kGsDispfb1, dispfb);
+    WriteGsPrivileged(kGsDispfb2, dispfb | kDispfbSecondLine);
+    WriteGsPrivileged(kGsDisplay1, display | uint64_t(height - 1) << 44);
+    WriteGsPrivileged(kGsDisplay2, display | uint64_t(height - 2) << 44);
+}
+
+void HwRenderer::Clear(int writeColour, uint32_t colour, int writeDepth, float depth)
+{
+    FrameState& frame = gFrame.mState;
+    uint64_t* packet = reinterpret_cast<uint64_t*>(frame.mClearPacket);
+    if (!packet)
+    {
+        return;
+    }
+    if (writeDepth == 1 && depth != frame.mClearedDepth)
+    {
+        uint64_t z = uint32_t(double(frame.mMaxDepth) * (1.0 - double(depth)));
+        for (uint32_t i = 0; i < 2 * frame.mClearStrips; ++i)
+        {
+            packet[14 + i] = (packet[14 + i] & 0xFFFFFFFF) | z << 32;
+        }
+        frame.mClearedDepth = depth;
+    }
+    const RenderTarget& target = mRenderTarget ? *mRenderTarget : *GetFrameBuffer(0);
+    packet[4] = FrameRegister(target, writeColour ? 0 : kMaskNothing);
+    packet[6] = ZbufRegister(writeDepth == 1);
+    packet[8] = (colour >> 16 & 0xFF) | (colour >> 8 & 0xFF) << 8 | uint64_t(colour & 0xFF) << 16;
+    MicroprogramCache::KickProgram(GetFrameBuilder(), packet, frame.mClearPacketSize / 16);
+}
+
+void HwRenderer::ResetRenderState()
+{
+    mBoundsMin = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    mBoundsMax = {FLT_MAX, FLT_MAX, FLT_MAX};
+    SetCamera(0);
+    ResetLights();
+    ApplyDefaultLayer();
+}
+
+void HwRenderer::StampFrameTime()
+{
+    mPreviousFrameTime = mFrameTime;
+    mFrameTime = mFrameTimer.GetElapsedMs();
+}
+
+void HwRenderer::WaitForVSyncs()
+{
+    for (int i = 0; i < kWaitedVsyncs; ++i)
+    {
+        WaitForVblank();
+        WaitVif1DmaIdle();
+        WaitVif1AndGifIdle();
+        gRendererFrameCounter = gRendererFrameCounter + 1 == 0 ? 1 : gRendererFrameCounter + 1;
+    }
+}
+
+RenderTarget* HwRenderer::GetFrameBuffer(int which)
+{
+    uint32_t draw = gFrame.mState.mDrawIndex & 1;
+    switch (which)
+    {
+        case 0:
+            return &gFrame.mFrames[draw];
+        case 1:
+            return &gFrame.mFrames[draw ^ 1];
+        case 2:
+            return &gFrame.mDepth;
+        default:
+            return nullptr;
+    }
+}
+
+RenderTarget* HwRenderer::CreateRenderTarget(const RenderTargetDescription& description)
+{
+    uint32_t psm;
+    switch (description.mSurfaceFormat)
+    {
+        case 5:
+        case 6:
+            psm = kPsmCt32;
+            break;
+        case 13:
+        case 14:
+            psm = kPsmCt24;
+            break;
+        case 7:
+        case 17:
+            psm = kPsmCt16;
+            break;
+        default:
+            return nullptr;
+    }
+    if (description.mWidth <= 0 || description.mHeight <= 0 || description.mWidth > 2048 || description.mHeight > 2048)
+    {
+        return nullptr;
+    }
+    uint32_t width = RoundUp(uint32_t(description.mWidth), 64);
+    uint32_t height = RoundUp(uint32_t(description.mHeight), 32);
+    uint32_t pages = GsPagesForBuffer(width, height, psm);
+    int32_t page = AllocateGsPages(pages);
+    if (page < 0)
+    {
+        return nullptr;
+    }
+    RenderTarget* target = new RenderTarget();
+    *target = {uint32_t(page) * kGsBlocksPerPageCount,
+               width / 64,
+               psm,
+               Log2Ceiling(width),
+               Log2Ceiling(height),
+               pages,
+               int32_t(width),
+               int32_t(height)};
+    return target;
+}
+
+void HwRenderer::DestroyRenderTarget(RenderTarget* target, int flags)
+{
+    if (!target)
+    {
+        return;
+    }
+    if (target->mOwnedPages)
+    {
+        FreeGsPages(target->GetPage(), target->mOwnedPages);
+        target->mOwnedPages = 0;
+    }
+    if (flags & 1)
+    {
+        delete target;
+    }
+}
+
+int HwRenderer::SetRenderTarget(RenderTarget* target)
+{
+    if (target == mRenderTarget)
+    {
+        return 1;
+    }
+    mRenderTarget = target;
+    const RenderTarget& selected = target ? *target : *GetFrameBuffer(0);
+    gFrame.mGeometry.mTargetWidth = selected.mWidth;
+    gFrame.mGeometry.mTargetHeight = selected.mHeight;
+    WriteGsSetup(selected, GetRenderStateBlock().mFrame & kMaskNothing);
+    DisplayListBuilder& builder = GetFrameBuilder();
+    if (builder.mStart)
+    {
+        SendGsSetup();
+        builder.EnsureCnt();
+        builder.AppendWord(kVifFlusha);
+    }
+    SetViewport(0, 0, selected.mWidth, selected.mHeight);
+    int32_t mode = mCameraMode;
+    mCameraMode = 255;
+    SetCamera(mode);
+    return 1;
+}
+
+void HwRenderer::GetRenderTargetRect(int32_t rect[4]) const
+{
+    rect[0] = 0;
+    rect[1] = 0;
+    if (mRenderTarget && mRenderTarget != &gInvalidTarget)
+    {
+        rect[2] = mRenderTarget->mWidth;
+        rect[3] = mRenderTarget->mHeight;
+        return;
+    }
+    rect[2] = mSettings.mWidth;
+    rect[3] = mSettings.mHeight;
+}
+
+void HwRenderer::Shutdown()
+{
+    WaitVif1DmaIdle();
+    if (gFrame.mVblankHandler > 0)
+    {
+        RemoveVblankStartHandler(gFrame.mVblankHandler);
+        gFrame.mVblankHandler = 0;
+    }
+    if (HasVif1DmaHandler())
+    {
+        (void)DisableVif1DmaInterrupt();
+        SetVif1DmaHandler(nullptr, nullptr);
+    }
+    FreeDisplayLists();
+    GetFrameBuilder().Reset();
+    MicroprogramCache::EvictUnused(0);
+    Heap::Free(gFrame.mState.mClearPacket);
+    gFrame.mState.mClearPacket = nullptr;
+    mInitialised = 0;
+}
+
+// Transform, light and blend state: the least the frame cycle needs until that code arrives.
+void HwRenderer::SetCamera(int32_t mode)
+{
+    mCameraMode = mode;
+}
+
+void HwRenderer::SetScissorBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    mScissor[0] = x0;
+    mScissor[1] = y0;
+    mScissor[2] = x1;
+    mScissor[3] = y1;
+}
+
+void HwRenderer::SetViewport(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    mViewport[0] = x0;
+    mViewport[1] = y0;
+    mViewport[2] = x1;
+    mViewport[3] = y1;
+}
+
+void HwRenderer::ResetLights()
+{
+    mLightCount = 0;
+}
+
+void HwRenderer::ApplyDefaultLayer()
+{
+    mFogActive = 0;
+    mFogByColour = 0;
+    mDoubleColour = 0;
+    mColourOnly = 0;
+    mHighlight = 0;
+    mDestinationAlpha = 0;
+}

@@ -1,0 +1,242 @@
+#pragma once
+
+#include "base/containers/String.h"
+#include "base/math/Matrix.h"
+#include "base/math/Vector.h"
+#include "base/system/Timer.h"
+
+#include <cstdint>
+
+struct DisplayListBuilder;
+
+// The one renderer context of the program. It programs the graphics path at start-up, lays the frame buffers and the
+// depth buffer out in GS memory and runs the frame cycle: every frame's drawing is appended to one of two display
+// lists, sent to VIF1 by DMA while the next frame is built. The vertical-blank handler shows the newest finished frame
+// and starts a queued list; the DMA-completion handler frees a list. Both handlers run on the main thread at the
+// host's delivery points (the interrupt model of the host), so the frame state they share needs no lock; every wait
+// polls.
+//
+// The renderer object, the VU1 constant block, the render-state block and the frame's display-list builder live in
+// the scratchpad after its packet area, in that order (RendererScratchpad); their sizes follow the host's pointer
+// size, and nothing depends on them beyond fitting.
+//
+// Transform, blend and light state (the projection, viewport, scissor, camera mode and layer fields) is kept here as
+// plain fields set by the frame cycle; the operations that turn it into VU1 constants and GS register values come
+// with the render-state and transform code.
+
+// Filled by the game's start-up; the renderer copies it.
+struct DisplaySettings
+{
+    int32_t mReserved0 = -1;
+    int32_t mReserved1 = -1;
+    int32_t mWidth = 640;
+    int32_t mHeight = 480;
+    int32_t mColourBits = 16;
+    int32_t mDepthBits = 16;
+    int32_t mReserved2 = 0;
+    // 0 PAL, anything else NTSC.
+    int32_t mVideoMode = 2;
+    // 50 selects the PAL field period.
+    int32_t mRefreshRate = 0;
+    uint8_t mFlags[3] = {1, 1, 1};
+    String mName;
+    int32_t mReserved3[3] = {0, 1, 0};
+    // FinishInit shows three cleared frames.
+    uint8_t mClearAtStart = 1;
+    uint32_t mDisplayListSize = 1048576;
+    uint32_t mMicroprogramBudget = 786432;
+};
+
+// A region of GS memory drawn into or read as a texture: the frame buffers, the depth buffer, off-screen targets.
+// The texture description around it comes with texture residency; the frame cycle reads the block, buffer width and
+// storage format.
+struct RenderTarget
+{
+    // GS block address (256-byte blocks; a page is 32 blocks), buffer width in 64-pixel units, GS storage format.
+    uint32_t mGsBlock;
+    uint32_t mBufferWidth;
+    uint32_t mPixelFormat;
+    // log2 of the texture size (the next power of two of the width and height).
+    uint32_t mLog2Width;
+    uint32_t mLog2Height;
+    // Pages of GS memory the target owns (0: none of its own).
+    uint32_t mOwnedPages;
+    int32_t mWidth;
+    int32_t mHeight;
+
+    uint32_t GetPage() const { return mGsBlock / 32; }
+};
+
+// What a new off-screen target is made of.
+struct RenderTargetDescription
+{
+    int32_t mWidth;
+    int32_t mHeight;
+    // Surface format (Surface.h): 5 or 6 32-bit, 13 or 14 24-bit, 7 or 17 16-bit.
+    int32_t mSurfaceFormat;
+    uint8_t mTexture[16];
+};
+
+struct FrameGeometry
+{
+    // 0 32-bit, 1 24-bit, 2 16-bit.
+    uint32_t mColourFormat;
+    // 0 32-bit, 1 24-bit, 10 16-bit ("S"): the low nibble of the GS depth storage mode.
+    uint32_t mDepthFormat;
+    uint32_t mVideoMode;
+    int32_t mTargetWidth;
+    int32_t mTargetHeight;
+    int32_t mDisplayWidth;
+    int32_t mDisplayHeight;
+    uint32_t mDisplayFormat;
+};
+
+enum class ListState : uint8_t
+{
+    Free = 0,
+    Sending = 1,
+    Queued = 2,
+};
+
+// Shared by the main thread and the two handlers. The DMA-done flag is the base library's Vif1TransferDone and the
+// frame counter core's gRendererFrameCounter.
+struct FrameState
+{
+    uint32_t mDrawIndex;
+    uint32_t mDmaIndex;
+    uint32_t mShownIndex;
+    volatile ListState mListState[2];
+    volatile uint8_t mVblankPending;
+    volatile uint32_t mFieldCounter;
+    float mFieldPeriod;
+    uint32_t mVblankLength;
+    uint32_t mMaxDepth;
+    uint8_t* mClearPacket;
+    uint32_t mClearPacketSize;
+    uint32_t mClearStrips;
+    // The depth whose words the clear packet holds; negative before the first clear.
+    float mClearedDepth;
+};
+
+// Which of the renderer's colour-write masks (the FRAME register's FBMSK half).
+enum class ColourWrite : uint8_t
+{
+    All = 0,
+    ColourOnly = 1,
+    AlphaOnly = 2,
+};
+
+class alignas(16) HwRenderer
+{
+public:
+    // Constructs the singleton in place in the scratchpad (again on every call) and returns it.
+    static HwRenderer* Create();
+    // The singleton, constructed at static initialisation.
+    static HwRenderer* Get();
+    static DisplayListBuilder& GetFrameBuilder();
+    // The renderer's fogged-pass mask, read by the microprogram builder.
+    static uint32_t GetFoggedPassMask();
+
+    HwRenderer();
+    ~HwRenderer();
+    HwRenderer(const HwRenderer&) = delete;
+    HwRenderer& operator=(const HwRenderer&) = delete;
+
+    // Starts everything: display lists, resident VU1 code, display, the first frames. 1.
+    int Init(const DisplaySettings& settings);
+    void StartDisplay(const DisplaySettings& settings);
+    void FinishInit();
+    int BeginFrame();
+    void EndFrame();
+    void StampFrameTime();
+    // writeDepth counts only when 1; colour is 0xAARRGGBB; depth in [0, 1], 1 the far plane.
+    void Clear(int writeColour, uint32_t colour, int writeDepth, float depth);
+    void ResetRenderState();
+    // Lets four vertical blanks pass.
+    void WaitForVSyncs();
+    // 0 the frame being drawn, 1 the other one, 2 the depth buffer; null otherwise.
+    RenderTarget* GetFrameBuffer(int which);
+    RenderTarget* CreateRenderTarget(const RenderTargetDescription& description);
+    // Frees its GS memory; flag bit 0 also frees the record.
+    static void DestroyRenderTarget(RenderTarget* target, int flags);
+    int SetRenderTarget(RenderTarget* target);
+    void GetRenderTargetRect(int32_t rect[4]) const;
+    void Shutdown();
+
+    // The handlers (run at delivery points) and the transfer start they share.
+    void OnVerticalBlank();
+    void OnDmaComplete();
+    void ShowFrame();
+    // Starts the next queued list; false, reported and left queued, when the channel is still busy.
+    bool StartDmaTransfer();
+
+    uint64_t GetColourWriteMask(ColourWrite which) const { return mColourWriteMasks[uint32_t(which)]; }
+    const DisplaySettings& GetSettings() const { return mSettings; }
+    int32_t GetCameraMode() const { return mCameraMode; }
+    bool IsInitialised() const { return mInitialised != 0; }
+    bool IsInFrame() const { return mInFrame != 0; }
+    uint64_t GetFrameTime() const { return mFrameTime; }
+    uint64_t GetPreviousFrameTime() const { return mPreviousFrameTime; }
+    float GetDistanceScale() const { return mDistanceScale; }
+    void SetDistanceScale(float scale) { mDistanceScale = scale; }
+
+    // The frame-cycle globals, for the other renderer Parts and tests.
+    static FrameState& GetFrameState();
+    static FrameGeometry& GetFrameGeometry();
+    // The GS packet of the next frame's FRAME, ZBUF, XYOFFSET and SCISSOR (and the registers every frame resets).
+    static const uint64_t* GetGsSetupPacket();
+
+private:
+    void SetCamera(int32_t mode);
+    void SetScissorBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void SetViewport(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void ResetLights();
+    void ApplyDefaultLayer();
+    void SetupFrameRecords();
+    void BuildClearPacket();
+    void WriteGsSetup(const RenderTarget& target, uint64_t frameMask);
+    void SendGsSetup();
+    void MeasureVblankLength();
+    void WaitForVblank();
+
+    uint8_t mFlag;
+    int32_t mViewport[4];
+    Timer mFrameTimer;
+    uint8_t mInitialised;
+    uint8_t mInFrame;
+    uint64_t mFrameTime;
+    uint64_t mPreviousFrameTime;
+    DisplaySettings mSettings;
+    // 0 screen space, anything else 3D.
+    int32_t mCameraMode;
+    Matrix4x4 mProjection;
+    Matrix4x4 mView;
+    Matrix4x4 mWorld;
+    Matrix4x4 mWorldInverse;
+    Matrix4x4 mWorldView;
+    Matrix4x4 mViewProjection;
+    Vector3 mBoundsMin;
+    Vector3 mBoundsMax;
+    RenderTarget* mRenderTarget;
+    float mDistanceScale;
+    uint8_t mReserved[24];
+    String mNames[2];
+    uint64_t mColourWriteMasks[3];
+    int32_t mFogMode;
+    uint8_t mFogChanged;
+    uint8_t mFogSuppressed;
+    uint32_t mFogColour;
+    float mFogStart;
+    float mFogEnd;
+    uint32_t mFoggedPassMask;
+    int32_t mLightCount;
+    int32_t mGsViewport[4];
+    int32_t mScissor[4];
+    int32_t mDisplayOffset[2];
+    uint8_t mFogActive;
+    uint8_t mFogByColour;
+    uint8_t mDoubleColour;
+    uint8_t mColourOnly;
+    uint8_t mHighlight;
+    uint8_t mDestinationAlpha;
+};

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "render/core/VuModuleId.h"
+
+#include <cstdint>
+
+struct DisplayListBuilder;
+
+// The VU1 microprograms of the renderer: each is composed from a list of module references, built once per distinct
+// list (and options word) and cached; composed programs are uploaded into a ring of VU1 micro memory on demand,
+// behind the modules that stay resident from start-up. Main thread only; the cache, the module table and the ring
+// are global state without locks.
+//
+// Every module's code is part of one block of VU1 code built at start-up: pair 0 of a module is the host call of its
+// routine, the rest NOP pairs, so sizes and addresses stay those of the module table. Two spare instructions
+// (JR vi15 and its delay slot) follow every module, so that a resident module called with JALR returns to its caller,
+// and a NOP pair pads odd-sized modules: every module starts on a quadword, and the quadword an odd-sized upload
+// rounds up to ends in VIF NOPs.
+//
+// A program larger than the ring (kVuRingInstructions) can never be uploaded without overwriting the resident
+// modules: it is reported once when it is built and refused (MakeResident gives kVuNotResident and writes nothing;
+// its callers draw nothing with it).
+
+// One 128-bit parameter, as it goes to VU1 data memory.
+struct alignas(16) ParameterQword
+{
+    uint32_t mWords[4];
+};
+
+constexpr uint32_t kModuleRefMaxComponents = 7;
+constexpr uint32_t kModuleRefMaxParameters = 8;
+// The link of a reference while a program is built: a plain copy, the first copy of a shared module, or (>= 0) the
+// reference whose copy is called.
+constexpr int16_t kModuleLinkPlain = -2;
+constexpr int16_t kModuleLinkShared = -1;
+
+// Parameter kinds the builder itself reads or writes (the others are the batch writers').
+constexpr uint8_t kParameterKindNone = 0;
+constexpr uint8_t kParameterKindCopy = 1;
+constexpr uint8_t kParameterKindDrawUntextured = 13;
+constexpr uint8_t kParameterKindDrawTextured = 14;
+constexpr uint8_t kParameterKindEnd = 15;
+
+// One module of a module list: the components it reads, the module, its argument, its parameters.
+struct alignas(16) ModuleRef
+{
+    uint8_t mComponents[kModuleRefMaxComponents];
+    uint8_t mComponentCount;
+    uint8_t mModule;
+    uint8_t mArgument;
+    uint8_t mParameterKind;
+    uint8_t mParameterCount;
+    uint8_t mReserved[4];
+    ParameterQword mParameters[kModuleRefMaxParameters];
+    int16_t mLink;
+
+    static ModuleRef Make(VuModuleId module, uint8_t argument = 0);
+    VuModuleId GetModule() const { return static_cast<VuModuleId>(mModule); }
+};
+static_assert(sizeof(ModuleRef) == 160, "a module reference is ten quadwords");
+
+using ModuleList = Array<ModuleRef>;
+
+// The most a module list may hold: the serialised key's buffers and the VU1 parameter area.
+constexpr int kModuleListMaxReferences = 128;
+constexpr int kModuleListMaxParameterQwords = 42;
+constexpr uint32_t kProgramMaxComponents = 15;
+
+// Micro memory: the resident modules below the ring base, the ring of composed programs above it.
+constexpr uint32_t kVuMicroInstructionCount = 2048;
+constexpr uint32_t kVuResidentLimit = 1024;
+constexpr uint32_t kVuRingBase = 999;
+constexpr uint32_t kVuRingInstructions = kVuMicroInstructionCount - kVuRingBase;
+constexpr uint32_t kVuNotResident = 0xFFFFFFFF;
+// Where the block's screen-effect program lies, before the first module.
+constexpr uint32_t kVuScreenEffectInstructions = 28;
+
+// A composed program.
+struct ComposedProgram
+{
+    // Code in guest memory (16-byte aligned), instructions (even).
+    uint32_t* mCode;
+    uint32_t mSize;
+    uint8_t mBuildFlags;
+    uint8_t mPermanent;
+    // Larger than the ring: never uploaded.
+    uint8_t mRefused;
+    uint32_t mLastUseFrame;
+    // The ring counter at its last upload (counter - 2048 when built: absent).
+    uint32_t mResidentPosition;
+    // Instruction offsets of the second entry (INIT_PROJECTORS + 24) and the third (INIT_MULTI3PLUS + 4); 0 none.
+    uint32_t mSecondEntry;
+    uint32_t mThirdEntry;
+    // The vertex components the references read, in ascending sort key.
+    uint8_t mComponents[kProgramMaxComponents];
+    uint8_t mComponentCount;
+    // The parameter description: templates, then kind words, in one block.
+    ParameterQword* mParameterBlock;
+    uint16_t mTemplateCount;
+    uint16_t mParameterQwords;
+    uint16_t mSecondPartTemplate;
+    uint16_t mSecondPartKind;
+
+    // The block's kind words (after the templates).
+    const uint32_t* GetKindWords() const;
+};
+
+class MicroprogramCache
+{
+public:
+    // Builds the module code block and fills the code addresses of the module table. Idempotent.
+    static void RegisterModules();
+    // The cached program of the list and options, or a new one (the list is changed in place: combination, DRAW
+    // tags). Null, reported, when the list is larger than a key can hold or names a module outside the table.
+    static ComposedProgram* FindOrBuild(ModuleList& list, uint8_t buildFlags, uint32_t drawMode, uint64_t options);
+    // Replaces module sequences by the combined modules that stand for them.
+    static void CombineModules(ModuleList& list);
+    // The DRAW references' parameter quadwords, from the renderer's fogged-pass mask or the one given.
+    static void SetupDrawTags(ModuleList& list, uint32_t drawMode);
+    static void SetupDrawTags(ModuleList& list, uint32_t drawMode, uint32_t foggedPassMask);
+    static void BuildParameterDescription(const ModuleList& list, ComposedProgram& program);
+    // Composes the code; false (reported) when a reference names a module outside the table.
+    [[nodiscard]] static bool BuildProgram(ModuleList& list, ComposedProgram& program);
+
+    // Start-up: the resident modules through a packet in the scratchpad, then the direct-kick program.
+    static void UploadResidentModules();
+    // The program's VU1 address, uploading it first (into the frame's list, or the builder given) when absent;
+    // kVuNotResident, with nothing written, for a refused program.
+    static uint32_t MakeResident(ComposedProgram& program);
+    static uint32_t MakeResident(ComposedProgram& program, DisplayListBuilder& builder);
+    // Runs the direct-kick program on count quadwords (a GS packet).
+    static void KickProgram(const void* qwords, uint32_t count);
+    static void KickProgram(DisplayListBuilder& builder, const void* qwords, uint32_t count);
+    // Frees old programs while the cache holds more code bytes than the budget; 0 frees every one not permanent and
+    // unused for four frames.
+    static void EvictUnused(uint32_t budget);
+
+    static ComposedProgram* GetDirectKickProgram();
+    // The module's resident VU1 address, or -1 (after UploadResidentModules; before, 0 for candidates).
+    static int32_t GetResidentSlot(VuModuleId module);
+    // The module's code in the block; null for an id outside the table.
+    static const uint32_t* GetModuleCode(uint32_t module);
+    static const uint32_t* GetScreenEffectCode();
+    static uint32_t GetRingPosition();
+    static uint32_t GetCacheBytes();
+    static int GetProgramCount();
+
+    // Frees every program, the table and the block, and puts the ring back: the state before start-up.
+    static void Reset();
+};

@@ -1,0 +1,130 @@
+#include "render/core/RenderHardware.h"
+
+#include "host/gs/Dmac.h"
+#include "host/gs/GraphicsPath.h"
+#include "host/gs/registers/HostGsRegisters.h"
+#include "host/system/HostInterrupts.h"
+
+namespace
+{
+// Timer 0 counting horizontal blanks, counting on.
+constexpr uint32_t kTimerCountLines = 0x83;
+constexpr uint32_t kDmaStatVif1 = 1u << uint32_t(DmaChannel::Vif1);
+
+void (*gVif1Handler)(void*) = nullptr;
+void* gVif1Context = nullptr;
+
+void RunVif1Handler(DmaChannel, void*)
+{
+    if (gVif1Handler)
+    {
+        gVif1Handler(gVif1Context);
+    }
+}
+
+Dmac& GetDmac()
+{
+    return GraphicsPath::Get().GetDmac();
+}
+} // namespace
+
+bool IsVif1DmaBusy()
+{
+    return (gHostGsRegisters.mD1Chcr & kDmaChcrStart) != 0;
+}
+
+int EnableVif1DmaInterrupt()
+{
+    bool was = (GetDmac().ReadStat() >> (kDmaStatMaskShift + uint32_t(DmaChannel::Vif1)) & 1) != 0;
+    GetDmac().SetInterruptEnabled(DmaChannel::Vif1, true);
+    return was ? 0 : 1;
+}
+
+int DisableVif1DmaInterrupt()
+{
+    bool was = (GetDmac().ReadStat() >> (kDmaStatMaskShift + uint32_t(DmaChannel::Vif1)) & 1) != 0;
+    GetDmac().SetInterruptEnabled(DmaChannel::Vif1, false);
+    return was ? 1 : 0;
+}
+
+void SetVif1DmaHandler(void (*handler)(void* context), void* context)
+{
+    gVif1Handler = handler;
+    gVif1Context = context;
+    GetDmac().SetCompletionHandler(DmaChannel::Vif1, handler ? RunVif1Handler : nullptr, nullptr);
+}
+
+bool HasVif1DmaHandler()
+{
+    return gVif1Handler != nullptr;
+}
+
+void ClearVif1DmaStatus()
+{
+    GetDmac().WriteStat(kDmaStatVif1);
+}
+
+void CancelVif1Stall()
+{
+    // The host's VIF1 never stalls on an interrupt bit: nothing to cancel until the reset register exists.
+}
+
+int AddVblankStartHandler(RenderInterruptHandler handler, void* context)
+{
+    int id = HostAddIntcHandler(HostIntcCause::VblankStart, handler, context);
+    HostEnableIntc(HostIntcCause::VblankStart);
+    return id;
+}
+
+int AddVblankEndHandler(RenderInterruptHandler handler, void* context)
+{
+    int id = HostAddIntcHandler(HostIntcCause::VblankEnd, handler, context);
+    HostEnableIntc(HostIntcCause::VblankEnd);
+    return id;
+}
+
+void RemoveVblankStartHandler(int id)
+{
+    HostRemoveIntcHandler(HostIntcCause::VblankStart, id);
+}
+
+void RemoveVblankEndHandler(int id)
+{
+    HostRemoveIntcHandler(HostIntcCause::VblankEnd, id);
+}
+
+bool DisableInterrupts()
+{
+    return HostDisableInterrupts();
+}
+
+void EnableInterrupts()
+{
+    HostEnableInterrupts();
+}
+
+void StartLineTimer()
+{
+    HostWriteTimer0Mode(kTimerCountLines);
+    HostWriteTimer0Count(0);
+}
+
+void ResetLineTimer()
+{
+    HostWriteTimer0Count(0);
+}
+
+uint32_t ReadLineTimer()
+{
+    return HostReadTimer0Count();
+}
+
+void WriteGsPrivileged(uint32_t address, uint64_t value)
+{
+    GraphicsPath::Get().GetGs().WritePrivileged(address, value);
+}
+
+void ResetGsDisplay(bool ntsc)
+{
+    GraphicsPath::Get().GetGs().ResetGraph(true, ntsc, true);
+}
