@@ -31,7 +31,7 @@ constexpr uint32_t kFrameEndReserve = 1024;
 constexpr uint32_t kListHeadNops = 16;
 constexpr uint32_t kListHeadBytes = 80;
 // The tail: 67 NOPs (two of them in the END tag), FLUSH, FLUSHA, FLUSHE and three NOPs.
-constexpr uint32_t kListTailNops = 67 - 2;
+constexpr uint32_t kListTailNops = 67;
 constexpr uint32_t kListTailEndNops = 3;
 
 constexpr uint64_t kTicksPerSecond = 1000 * kTicksPerMs;
