@@ -1,5 +1,6 @@
 #include "tests/render/core/RendererTestSupport.h"
 
+#include "base/system/Heap.h"
 #include "host/gs/GsMemoryLayout.h"
 #include "host/system/HostDisplay.h"
 #include "render/core/DisplayListBuilder.h"
@@ -259,7 +260,9 @@ TEST_F(RendererTest, BusyChannelLeavesTheListQueued)
     FrameState& frame = HwRenderer::GetFrameState();
     uint32_t list = frame.mDrawIndex;
     // Something else keeps the channel busy: a one-tag chain started and not yet ended.
-    alignas(16) static uint64_t chain[2] = {uint64_t(7) << 28, 0};
+    uint64_t* chain = static_cast<uint64_t*>(Heap::AllocateAligned(16, 16));
+    chain[0] = uint64_t(kListTagEnd) << kListTagIdShift;
+    chain[1] = 0;
     StartVif1Chain(chain);
     renderer->EndFrame();
     ASSERT_TRUE(frame.mListState[list] == ListState::Queued);
@@ -270,6 +273,7 @@ TEST_F(RendererTest, BusyChannelLeavesTheListQueued)
     EXPECT_TRUE(SystemReportCapture::Contains("Attempting to start a new DMA transfer"));
     SettleFrames();
     EXPECT_TRUE(frame.mListState[list] == ListState::Free);
+    Heap::Free(chain);
 }
 
 // On a 16-bit frame the colour-only mask keeps the alpha bit and the alpha-only mask the colour bits.
