@@ -6,6 +6,7 @@
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/Report.h"
+#include "render/core/RasterizerStartup.h"
 
 namespace
 {
@@ -60,6 +61,7 @@ void ReportEdition(const ApplicationVersion& version)
 // Gives back what the start-up mounted and says how the program ends.
 int EndStartup(bool failed)
 {
+    StopRasterizer();
     FileSystem::UnmountAll();
     return failed ? kExitStatusFailure : 0;
 }
@@ -95,6 +97,13 @@ int GameStartup()
 
     gApplicationVersion.ReadSystemConfig();
     ReportEdition(gApplicationVersion);
+
+    // The display standard follows the sales region: Europe's editions are PAL.
+    constexpr int32_t kRegionEurope = 1;
+    if (!StartRasterizer(gApplicationVersion.mRegion == kRegionEurope))
+    {
+        return EndStartup(true);
+    }
 
     IniFile userSettings;
     if (!LoadSettings(userSettings, "appdir:DrovMarkUserSettings.ini"))
