@@ -1,0 +1,202 @@
+// rendersmoke: starts the renderer and shows cleared frames.
+//
+//   rendersmoke [--headless] [--frames N] [--clear 0xAARRGGBB] [--dump-frames DIR] [--check]
+//
+// Each frame is begun, cleared to the colour, ended and shown; headless runs (virtual time) read the shown frame
+// buffer after each frame (the buffer itself, not the display's blend of two lines, whose last line mixes with what
+// lies below the buffer) and, with --dump-frames, write it as DIR/frame_NNNN.png; --check reads every written
+// picture back and requires each pixel to be the clear colour. Without --headless the frames are shown in a window
+// in real time (N = 0 runs until the window is closed).
+//
+// Exit status 0 when everything ran (and checked), 1 otherwise.
+
+#include "host/gs/GraphicsPath.h"
+#include "host/gs/GsOutput.h"
+#include "host/gs/window/GsWindow.h"
+#include "host/system/HostSystem.h"
+#include "render/core/HwRenderer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+constexpr int kWidth = 256;
+constexpr int kHeight = 224;
+constexpr int kWindowScale = 2;
+
+struct Options
+{
+    bool mHeadless = false;
+    int mFrames = 3;
+    uint32_t mColour = 0xFF204080;
+    std::string mDumpFolder;
+    bool mCheck = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string argument = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (argument == "--headless")
+        {
+            options.mHeadless = true;
+        }
+        else if (argument == "--check")
+        {
+            options.mCheck = true;
+        }
+        else if (argument == "--frames" && hasValue)
+        {
+            options.mFrames = std::atoi(argv[++i]);
+        }
+        else if (argument == "--clear" && hasValue)
+        {
+            options.mColour = uint32_t(std::strtoul(argv[++i], nullptr, 0));
+        }
+        else if (argument == "--dump-frames" && hasValue)
+        {
+            options.mDumpFolder = argv[++i];
+        }
+        else
+        {
+            std::fprintf(stderr, "rendersmoke: unknown option \"%s\"\n", argv[i]);
+            return false;
+        }
+    }
+    if (options.mFrames < 0 || (options.mHeadless && options.mFrames == 0))
+    {
+        std::fprintf(stderr, "rendersmoke: --frames must be positive when headless\n");
+        return false;
+    }
+    return true;
+}
+
+// True when every pixel is the colour's red, green and blue.
+bool IsUniform(const GsPicture& picture, uint32_t colour)
+{
+    if (picture.mWidth <= 0 || picture.mHeight <= 0)
+    {
+        return false;
+    }
+    uint8_t red = uint8_t(colour >> 16);
+    uint8_t green = uint8_t(colour >> 8);
+    uint8_t blue = uint8_t(colour);
+    for (size_t i = 0; i < picture.mRgba.size(); i += 4)
+    {
+        if (picture.mRgba[i] != red || picture.mRgba[i + 1] != green || picture.mRgba[i + 2] != blue)
+        {
+            std::fprintf(stderr, "rendersmoke: pixel %zu is %02X %02X %02X\n", i / 4, picture.mRgba[i],
+                         picture.mRgba[i + 1], picture.mRgba[i + 2]);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The frame buffer as RGBA8, opaque: the display does not read the frame's alpha.
+bool ReadShownFrame(Gs& gs, const RenderTarget& buffer, GsPicture& picture)
+{
+    picture.mWidth = buffer.mWidth;
+    picture.mHeight = buffer.mHeight;
+    picture.mRgba.assign(size_t(buffer.mWidth) * size_t(buffer.mHeight) * 4, 0);
+    if (!gs.ReadImageAtBlock(buffer.mGsBlock, buffer.mBufferWidth, buffer.mPixelFormat, 0, 0, buffer.mWidth,
+                             buffer.mHeight, picture.mRgba.data()))
+    {
+        return false;
+    }
+    for (size_t i = 3; i < picture.mRgba.size(); i += 4)
+    {
+        picture.mRgba[i] = 0xFF;
+    }
+    return true;
+}
+
+bool WriteAndCheck(const Options& options, int frame, const GsPicture& picture)
+{
+    if (options.mDumpFolder.empty())
+    {
+        return !options.mCheck || IsUniform(picture, options.mColour);
+    }
+    char path[4096];
+    std::snprintf(path, sizeof(path), "%s/frame_%04d.png", options.mDumpFolder.c_str(), frame);
+    if (!GsWritePng(path, picture.mWidth, picture.mHeight, picture.mRgba.data()))
+    {
+        return false;
+    }
+    if (!options.mCheck)
+    {
+        return true;
+    }
+    GsPicture read;
+    return GsReadPng(path, read) && read.mWidth == kWidth && read.mHeight == kHeight &&
+           IsUniform(read, options.mColour);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+    {
+        return 1;
+    }
+    if (!options.mDumpFolder.empty())
+    {
+        mkdir(options.mDumpFolder.c_str(), 0755);
+    }
+    HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
+    GraphicsPath& path = GraphicsPath::Get();
+    GsWindow window;
+    if (!options.mHeadless)
+    {
+        if (!window.Open("rendersmoke", kWindowScale))
+        {
+            return 1;
+        }
+        path.GetOutput().SetPresenter(&window);
+    }
+
+    DisplaySettings settings;
+    settings.mWidth = kWidth;
+    settings.mHeight = kHeight;
+    settings.mColourBits = 32;
+    settings.mDepthBits = 24;
+    settings.mVideoMode = 1;
+    settings.mDisplayListSize = 128 * 1024;
+    HwRenderer* renderer = HwRenderer::Create();
+    renderer->Init(settings);
+
+    bool ok = true;
+    for (int frame = 0; options.mFrames == 0 || frame < options.mFrames; ++frame)
+    {
+        renderer->BeginFrame();
+        renderer->Clear(1, options.mColour, 1, 1.0f);
+        renderer->EndFrame();
+        renderer->StampFrameTime();
+        // Sent, completed and shown.
+        renderer->WaitForVSyncs();
+        if (!options.mHeadless && !window.PumpEvents())
+        {
+            break;
+        }
+        if (options.mHeadless)
+        {
+            GsPicture picture;
+            if (!ReadShownFrame(path.GetGs(), *renderer->GetFrameBuffer(1), picture) ||
+                !WriteAndCheck(options, frame, picture))
+            {
+                std::fprintf(stderr, "rendersmoke: frame %d is not right\n", frame);
+                ok = false;
+            }
+        }
+    }
+    renderer->Shutdown();
+    path.GetOutput().SetPresenter(nullptr);
+    return ok ? 0 : 1;
+}
