@@ -231,17 +231,17 @@ TEST_F(RendererTest, OverflowingFrameIsReportedAndSentWhole)
     SystemReportCapture::Clear();
     renderer->BeginFrame();
     DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
+    // Past the list's end lies the heap's red zone: the sanitizer build catches any write there.
     uint8_t* end = builder.mStart + renderer->GetSettings().mDisplayListSize;
-    std::vector<uint8_t> after(end, end + 64);
     builder.EnsureCnt();
     for (int i = 0; i < 20000; ++i)
     {
         builder.AppendWord(kVifNop);
     }
     EXPECT_TRUE(builder.HasOverflowed());
+    EXPECT_LE(builder.mWrite, end);
     renderer->EndFrame();
     SettleFrames();
-    EXPECT_EQ(std::vector<uint8_t>(end, end + 64), after);
     EXPECT_EQ(HostGetBorderColour(), 0xFFFFFFu);
     EXPECT_TRUE(SystemReportCapture::Contains("Overwrite display list memory -> CRASH!"));
     EXPECT_EQ(GraphicsPath::Get().GetVif1().GetErrorCount(), 0u);
