@@ -76,6 +76,17 @@ void DisplayListBuilder::PadToQword()
     mWrite = aligned;
 }
 
+bool DisplayListBuilder::StartTagQword()
+{
+    CloseTag();
+    if (mOverflow)
+    {
+        return false;
+    }
+    PadToQword();
+    return Fits(kQwordBytes);
+}
+
 void DisplayListBuilder::OpenTag(uint32_t kind)
 {
     OpenTag(kind, ListTagWord(kind));
@@ -87,13 +98,7 @@ void DisplayListBuilder::OpenTag(uint32_t kind, uint64_t tagWord)
     {
         return;
     }
-    CloseTag();
-    if (mOverflow)
-    {
-        return;
-    }
-    PadToQword();
-    if (!Fits(kQwordBytes))
+    if (!StartTagQword())
     {
         return;
     }
@@ -105,13 +110,7 @@ void DisplayListBuilder::OpenTag(uint32_t kind, uint64_t tagWord)
 
 void DisplayListBuilder::AppendReference(uint32_t dmaAddress, uint32_t qwords, uint32_t code0, uint32_t code1)
 {
-    CloseTag();
-    if (mOverflow)
-    {
-        return;
-    }
-    PadToQword();
-    if (!Fits(kQwordBytes))
+    if (!StartTagQword())
     {
         return;
     }

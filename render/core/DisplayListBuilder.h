@@ -117,6 +117,8 @@ struct DisplayListBuilder
 
 private:
     bool Fits(uint32_t bytes);
+    // Closes the open tag and makes room for a tag quadword on a boundary; false when it does not fit.
+    bool StartTagQword();
     void PadToQword();
 };
 
