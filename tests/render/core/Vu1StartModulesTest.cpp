@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace
@@ -575,6 +576,40 @@ TEST_F(Vu1StartModules, LoopsStopAtTheEndOfTheOutputBuffer)
         // The last vertex of the buffer was written.
         const uint32_t last = kVu1OutputBufferQwords - kVu1OutputVertexQwords;
         EXPECT_NE(0, std::memcmp(&before[last], &run.Vu().Data(last), kVu1OutputVertexQwords * sizeof(Qword)));
+    }
+}
+
+// Batches come from mesh files and the display list: on any memory and registers every routine ends, touching only
+// VU1 memory (the sanitizer build checks the conversions and shifts on the way).
+TEST_F(Vu1StartModules, EveryRoutineEndsOnArbitraryMemory)
+{
+    std::mt19937 random(7);
+    for (uint32_t round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        Vu1ModuleHarness run;
+        run.StartProgramIn(random());
+        for (uint32_t q = 0; q < kVu1DataQwords; ++q)
+        {
+            // Half the words small integers (counts and addresses in range), half any bit pattern (NaN included).
+            for (uint32_t& word : run.Vu().Data(q).w)
+            {
+                word = random() % 2 ? random() % 600 : uint32_t(random());
+            }
+        }
+        for (uint32_t r = 0; r < 32; ++r)
+        {
+            run.Vu().SetVf(r, {VuWordToFloat(random()), VuWordToFloat(random()), VuWordToFloat(random()),
+                               VuWordToFloat(random())});
+        }
+        run.Vu().SetVi(kVuRegParameters, random());
+        for (uint32_t call = kVuModuleHostCallBase; call <= kVuHostCallInitProjectorsSecondEntry; ++call)
+        {
+            if (Vu1HostCall routine = Vu1::GetHostCall(call))
+            {
+                routine(run.Vu());
+            }
+        }
     }
 }
 } // namespace
