@@ -51,6 +51,12 @@ inline float VuWordItof(uint32_t word)
     return static_cast<float>(VuWordInt(word));
 }
 
+// ITOF0 of a quadword's four integer words.
+inline VuVector VuQwordItof(const Qword& q)
+{
+    return {VuWordItof(q.w[0]), VuWordItof(q.w[1]), VuWordItof(q.w[2]), VuWordItof(q.w[3])};
+}
+
 // An integer result stored as a data word (two's complement).
 inline uint32_t VuIntWord(int32_t value)
 {

@@ -208,18 +208,14 @@ void RunInitSkinned(Vu1& vu)
         {
             const Qword position = batch.At(record);
             const Qword normal = batch.At(record + 1);
-            float qx = VuWordItof(position.w[0]);
-            float qy = VuWordItof(position.w[1]);
-            float qz = VuWordItof(position.w[2]);
-            float nx = VuWordItof(normal.w[0]);
-            float ny = VuWordItof(normal.w[1]);
-            float nz = VuWordItof(normal.w[2]);
-            VuVector m = {bone[3].x + qx * bone[0].x + qy * bone[1].x + qz * bone[2].x,
-                          bone[3].y + qx * bone[0].y + qy * bone[1].y + qz * bone[2].y,
-                          bone[3].z + qx * bone[0].z + qy * bone[1].z + qz * bone[2].z, 0.0f};
-            VuVector nm = {nx * bone[4].x + ny * bone[5].x + nz * bone[6].x,
-                           nx * bone[4].y + ny * bone[5].y + nz * bone[6].y,
-                           nx * bone[4].z + ny * bone[5].z + nz * bone[6].z, 0.0f};
+            VuVector q = VuQwordItof(position);
+            VuVector n = VuQwordItof(normal);
+            VuVector m = {bone[3].x + q.x * bone[0].x + q.y * bone[1].x + q.z * bone[2].x,
+                          bone[3].y + q.x * bone[0].y + q.y * bone[1].y + q.z * bone[2].y,
+                          bone[3].z + q.x * bone[0].z + q.y * bone[1].z + q.z * bone[2].z, 0.0f};
+            VuVector nm = {n.x * bone[4].x + n.y * bone[5].x + n.z * bone[6].x,
+                           n.x * bone[4].y + n.y * bone[5].y + n.z * bone[6].y,
+                           n.x * bone[4].z + n.y * bone[5].z + n.z * bone[6].z, 0.0f};
             Projected s = Project(screen, m.x, m.y, m.z);
             for (uint32_t slot : {position.w[3], normal.w[3]})
             {
@@ -409,19 +405,15 @@ void VuStaticDequantiser::Vertex(const Vu1ModuleBatch& batch, uint32_t vertex) c
 {
     Qword& position = batch.PositionQword(vertex);
     Qword& normal = batch.NormalQword(vertex);
-    float ix = VuWordItof(position.w[0]);
-    float iy = VuWordItof(position.w[1]);
-    float iz = VuWordItof(position.w[2]);
-    float nx = VuWordItof(normal.w[0]);
-    float ny = VuWordItof(normal.w[1]);
-    float nz = VuWordItof(normal.w[2]);
-    float cut = VuWordItof(normal.w[3]) + kStaticCutBias;
+    VuVector i = VuQwordItof(position);
+    VuVector n = VuQwordItof(normal);
+    float cut = n.w + kStaticCutBias;
 
-    Projected s = Project(mMatrix, ix, iy, iz);
+    Projected s = Project(mMatrix, i.x, i.y, i.z);
     // Later modules and later runs over this half (TRANS_STATIC) read floats.
-    VuSetQwordXyz(position, mOrigin.x + ix * mScale.x, mOrigin.y + iy * mScale.y, mOrigin.z + iz * mScale.z);
-    VuSetQwordXyz(normal, nx * kStaticNormalScale - 1.0f, ny * kStaticNormalScale - 1.0f,
-                  nz * kStaticNormalScale - 1.0f);
+    VuSetQwordXyz(position, mOrigin.x + i.x * mScale.x, mOrigin.y + i.y * mScale.y, mOrigin.z + i.z * mScale.z);
+    VuSetQwordXyz(normal, n.x * kStaticNormalScale - 1.0f, n.y * kStaticNormalScale - 1.0f,
+                  n.z * kStaticNormalScale - 1.0f);
     WriteXyzf(batch.Output(vertex, kVu1OutputXyzf), s, VuFloatToWord(cut));
     batch.Output(vertex, kVu1OutputStq).w[3] = VuFloatToWord(s.q);
 }

@@ -454,21 +454,29 @@ TEST_F(Vu1StartModules, CopiesTakeTheirWordsFromTheOtherBuffer)
                         before[at].w[k] = (before[at].w[k] & ~mask) | (before[other + 3 * i + which].w[k] & mask);
                     }
                 };
-                uint32_t all = 0xFFFFFFFF;
-                if (c.words & StqXyz)
-                    take(kVu1OutputStq, 0, 3, all);
-                if (c.words & StqW)
-                    take(kVu1OutputStq, 3, 4, all);
-                if (c.words & RgbaXyz)
-                    take(kVu1OutputRgba, 0, 3, all);
-                if (c.words & RgbaW)
-                    take(kVu1OutputRgba, 3, 4, all);
-                if (c.words & XyzfXyz)
-                    take(kVu1OutputXyzf, 0, 3, all);
-                if (c.words & XyzfW)
-                    take(kVu1OutputXyzf, 3, 4, all);
-                if (c.words & Culling)
-                    take(kVu1OutputXyzf, 3, 4, kVuMarkCullBits);
+                const struct
+                {
+                    uint32_t flag;
+                    uint32_t which;
+                    uint32_t from;
+                    uint32_t to;
+                    uint32_t mask;
+                } parts[] = {
+                    {StqXyz, kVu1OutputStq, 0, 3, ~0u},
+                    {StqW, kVu1OutputStq, 3, 4, ~0u},
+                    {RgbaXyz, kVu1OutputRgba, 0, 3, ~0u},
+                    {RgbaW, kVu1OutputRgba, 3, 4, ~0u},
+                    {XyzfXyz, kVu1OutputXyzf, 0, 3, ~0u},
+                    {XyzfW, kVu1OutputXyzf, 3, 4, ~0u},
+                    {Culling, kVu1OutputXyzf, 3, 4, kVuMarkCullBits},
+                };
+                for (const auto& part : parts)
+                {
+                    if (c.words & part.flag)
+                    {
+                        take(part.which, part.from, part.to, part.mask);
+                    }
+                }
             }
             for (uint32_t q = 0; q < kVu1DataQwords; ++q)
             {
