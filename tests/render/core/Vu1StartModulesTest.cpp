@@ -2,6 +2,7 @@
 
 #include "render/core/Vu1ModuleRoutines.h"
 #include "tests/render/core/Vu1ModuleHarness.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -591,6 +592,8 @@ TEST_F(Vu1StartModules, LoopsStopAtTheEndOfTheOutputBuffer)
 // VU1 memory (the sanitizer build checks the conversions and shifts on the way).
 TEST_F(Vu1StartModules, EveryRoutineEndsOnArbitraryMemory)
 {
+    // The kicks of garbage packets are reported by the GIF and GS, not by the routines.
+    HostReportCapture reports;
     std::mt19937 random(7);
     for (uint32_t round = 0; round < 20; ++round)
     {
