@@ -216,25 +216,28 @@ struct SceneResult
     GsRasterCounts mCounts;
 };
 
+// The textures, the frame's scissor, and a background with varied alpha, so that blends and alpha tests see every
+// value.
+void StartScene(Gs& gs, SceneRandom& random)
+{
+    UploadTextures(gs, random);
+    gs.WriteRegister(kGsXyoffset_1, 0);
+    gs.WriteRegister(kGsScissor_1, Scissor(0, kFrameWidth - 1, 0, kFrameHeight - 1));
+    std::vector<uint32_t> background(kFrameWidth * kFrameHeight);
+    for (uint32_t& pixel : background)
+    {
+        pixel = random.Next();
+    }
+    Upload(gs, 0, kFrameWidthUnits, kGsPsmCt32, kFrameWidth, kFrameHeight, background.data(), background.size() * 4);
+}
+
 SceneResult DrawRandomScene(uint32_t seed, const GsRasterPaths& paths, int threads)
 {
     Gs gs;
     gs.SetThreadCount(threads);
     gs.SetRasterPaths(paths);
     SceneRandom random(seed);
-    UploadTextures(gs, random);
-    gs.WriteRegister(kGsXyoffset_1, 0);
-    gs.WriteRegister(kGsScissor_1, Scissor(0, kFrameWidth - 1, 0, kFrameHeight - 1));
-    // A background with varied alpha, so that blends and alpha tests see every value.
-    {
-        std::vector<uint32_t> background(kFrameWidth * kFrameHeight);
-        for (uint32_t& pixel : background)
-        {
-            pixel = random.Next();
-        }
-        Upload(gs, 0, kFrameWidthUnits, kGsPsmCt32, kFrameWidth, kFrameHeight, background.data(),
-               background.size() * 4);
-    }
+    StartScene(gs, random);
     gs.ResetRasterCounts();
     for (int primitive = 0; primitive < 160; ++primitive)
     {
@@ -260,15 +263,7 @@ std::vector<uint8_t> DrawMipLevelsOverFrameScene(uint32_t seed, int threads, boo
     Gs gs;
     gs.SetThreadCount(threads);
     SceneRandom random(seed);
-    UploadTextures(gs, random);
-    gs.WriteRegister(kGsXyoffset_1, 0);
-    gs.WriteRegister(kGsScissor_1, Scissor(0, kFrameWidth - 1, 0, kFrameHeight - 1));
-    std::vector<uint32_t> background(kFrameWidth * kFrameHeight);
-    for (uint32_t& pixel : background)
-    {
-        pixel = random.Next();
-    }
-    Upload(gs, 0, kFrameWidthUnits, kGsPsmCt32, kFrameWidth, kFrameHeight, background.data(), background.size() * 4);
+    StartScene(gs, random);
     constexpr uint32_t kFramePages = kFrameWidth / 64 * (kFrameHeight / 32);
     for (int primitive = 0; primitive < 96; ++primitive)
     {
