@@ -4,6 +4,7 @@
 #include "core/object/CoreObject.h"
 
 #include <cmath>
+#include <utility>
 
 DROVMARK_DEFINE_TYPE_RECORD(CollisionInterface, true) {}
 
@@ -32,9 +33,8 @@ DROVMARK_DEFINE_TYPE_RECORD(HitResultSweptObject, false)
 
 constinit CollisionFilter gDefaultCollisionFilter(CollisionInterface::kDefaultGroup);
 
-CollisionInterface::~CollisionInterface() = default;
-
-CollidableObject::~CollidableObject() = default;
+// ---------------------------------------------------------------------------------------------------------------------
+// Hit records
 
 BaseHitResult::~BaseHitResult() = default;
 
@@ -56,6 +56,70 @@ void HitResultSweptObject::Transform(const Matrix4x4& pointMatrix, const Matrix4
 {
     BaseHitResult::Transform(pointMatrix, normalMatrix);
     mPosition = pointMatrix.TransformPoint(mPosition);
+}
+
+namespace
+{
+
+// The pivot generator of the hit sort: a 32-bit linear congruential sequence from 0 at every sort.
+constexpr uint32_t kSortMultiplier = 1664525u;
+constexpr uint32_t kSortIncrement = 1013904223u;
+constexpr int kSortPivotShift = 8;
+
+// Sorts [first, last], both included. Recurses into the smaller side and loops on the larger, so that equal keys
+// (which all fall on one side) cost no deep recursion.
+void SortRange(HitResultLine* records, int first, int last, const Vector3& direction, uint32_t& state)
+{
+    while (first < last)
+    {
+        state = state * kSortMultiplier + kSortIncrement;
+        // The last record of the range is never the pivot.
+        uint32_t span = static_cast<uint32_t>(last - first);
+        int pivot = first + static_cast<int>((state >> kSortPivotShift) % span);
+        std::swap(records[first], records[pivot]);
+        Vector3 pivotPoint = records[first].mPoint;
+        int store = first;
+        for (int i = first + 1; i <= last; ++i)
+        {
+            if (Vector3::Dot(records[i].mPoint - pivotPoint, direction) < 0.0f)
+            {
+                ++store;
+                std::swap(records[store], records[i]);
+            }
+        }
+        std::swap(records[first], records[store]);
+        if (store - first < last - store)
+        {
+            SortRange(records, first, store - 1, direction, state);
+            first = store + 1;
+        }
+        else
+        {
+            SortRange(records, store + 1, last, direction, state);
+            last = store - 1;
+        }
+    }
+}
+
+} // namespace
+
+void SortHitsAlongDirection(HitResultLine* first, HitResultLine* last, const Vector3& direction)
+{
+    if (first == nullptr || last <= first)
+    {
+        return;
+    }
+    uint32_t state = 0;
+    SortRange(first, 0, static_cast<int>(last - first), direction, state);
+}
+
+void HitResultLine::SortAlongDirection(HitResultLine* first, HitResultLine* end, const Vector3& direction)
+{
+    if (first == nullptr || end <= first)
+    {
+        return;
+    }
+    SortHitsAlongDirection(first, end - 1, direction);
 }
 
 void TransformPolygonHit(Vector4& plane, Array<Vector2>& points, const Matrix4x4& pointMatrix,
@@ -84,13 +148,158 @@ void TransformPolygonHit(Vector4& plane, Array<Vector2>& points, const Matrix4x4
     plane = newPlane;
 }
 
+// ---------------------------------------------------------------------------------------------------------------------
+// Candidate stream
+
+void CollisionCandidateStream::Reset()
+{
+    mPosition = 0;
+    mWords.Clear(false);
+}
+
+void CollisionCandidateStream::Append(Word word)
+{
+    mWords.Add(word);
+    mPosition = mWords.GetCount();
+}
+
+int CollisionCandidateStream::OpenBlock()
+{
+    int index = mWords.GetCount();
+    Append(0);
+    return index;
+}
+
+void CollisionCandidateStream::CloseBlock(int index)
+{
+    DROVMARK_ASSERT(index >= 0 && index < mWords.GetCount());
+    mWords[index] = static_cast<Word>(mWords.GetCount() - index);
+}
+
+void CollisionCandidateStream::CutBack(int index)
+{
+    DROVMARK_ASSERT(index >= 0 && index <= mWords.GetCount());
+    mWords.SetCount(index);
+    mPosition = index;
+}
+
+bool CollisionCandidateStream::GatherObject(CollisionInterface* object, const Box& box, const CollisionFilter& filter)
+{
+    int start = mWords.GetCount();
+    AppendObject(object);
+    int length = OpenBlock();
+    if (object->GatherCandidates(box, *this, filter))
+    {
+        CloseBlock(length);
+        return true;
+    }
+    CutBack(start);
+    return false;
+}
+
+CollisionCandidateStream::Word CollisionCandidateStream::Read()
+{
+    if (mPosition < 0 || mPosition >= mWords.GetCount())
+    {
+        mPosition = mWords.GetCount();
+        return 0;
+    }
+    return mWords[mPosition++];
+}
+
+void CollisionCandidateStream::EnterBlock()
+{
+    if (mPosition < mWords.GetCount())
+    {
+        ++mPosition;
+    }
+}
+
+void CollisionCandidateStream::SkipBlock()
+{
+    int count = mWords.GetCount();
+    if (mPosition < 0 || mPosition >= count)
+    {
+        mPosition = count;
+        return;
+    }
+    Word length = mWords[mPosition];
+    // A length of 0 would never move on; one past the words ends the walk.
+    if (length == 0 || length > static_cast<Word>(count - mPosition))
+    {
+        mPosition = count;
+        return;
+    }
+    mPosition += static_cast<int>(length);
+}
+
+CollisionInterface* CollisionCandidateStream::NextAccepted(const CollisionFilter& filter)
+{
+    for (;;)
+    {
+        auto* object = reinterpret_cast<CollisionInterface*>(Read());
+        if (object == nullptr)
+        {
+            return nullptr;
+        }
+        if (filter.Accept(object))
+        {
+            EnterBlock();
+            return object;
+        }
+        SkipBlock();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Interface
+
+CollisionInterface::~CollisionInterface() = default;
+
+void CollisionInterface::SetGroupFlag(bool on)
+{
+    mGroup = on ? (mGroup | kGroupFlag) : (mGroup & ~kGroupFlag);
+}
+
+bool CollisionInterface::GatherCandidates(const Box&, CollisionCandidateStream&, const CollisionFilter&)
+{
+    return true;
+}
+
+int CollisionInterface::QueryGatheredSphere(CollisionCandidateStream&, const Sphere& sphere, HitResultObject* hits,
+                                            int maxHits, const CollisionFilter& filter)
+{
+    return QuerySphere(sphere, hits, maxHits, filter);
+}
+
+bool CollisionInterface::SweepGatheredSphere(CollisionCandidateStream&, const Vector3& start, const Vector3& end,
+                                             HitResultSweptObject* hit, const CollisionFilter& filter, float radius)
+{
+    return SweepSphere(start, end, hit, filter, radius);
+}
+
+CollidableObject::~CollidableObject() = default;
+
+// ---------------------------------------------------------------------------------------------------------------------
+// Filters
+
 CollisionFilter::~CollisionFilter() = default;
 
-bool CollisionFilter::Matches(const CollisionInterface* object) const
+bool CollisionFilter::Accept(const CollisionInterface* object) const
 {
     if (object == nullptr)
     {
         return false;
     }
     return (static_cast<uint64_t>(object->mGroup) & mMask) != 0;
+}
+
+bool CollisionGroupFilter::Accept(const CollisionInterface* object) const
+{
+    if (object == nullptr)
+    {
+        return false;
+    }
+    uint64_t group = object->mGroup;
+    return (group & mMask) != 0 && (group & mExclude) == 0;
 }

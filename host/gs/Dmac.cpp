@@ -143,6 +143,33 @@ void Dmac::SetInterruptEnabled(DmaChannel channel, bool enabled)
     mRegisters.mDStat = enabled ? mRegisters.mDStat | bit : mRegisters.mDStat & ~bit;
 }
 
+int Dmac::EnableInterrupt(DmaChannel channel)
+{
+    bool was = (mRegisters.mDStat & (ChannelBit(channel) << kDmaStatMaskShift)) != 0;
+    SetInterruptEnabled(channel, true);
+    return was ? 0 : 1;
+}
+
+int Dmac::DisableInterrupt(DmaChannel channel)
+{
+    bool was = (mRegisters.mDStat & (ChannelBit(channel) << kDmaStatMaskShift)) != 0;
+    SetInterruptEnabled(channel, false);
+    return was ? 1 : 0;
+}
+
+void Dmac::Reset()
+{
+    mRegisters = HostGsRegisters{};
+    mPendingEnds = 0;
+    for (uint32_t channel = 0; channel < kChannelCount; ++channel)
+    {
+        mHandlers[channel] = nullptr;
+        mContexts[channel] = nullptr;
+    }
+    mObserver = nullptr;
+    mErrorCount = 0;
+}
+
 uint32_t Dmac::ReadChcr(DmaChannel channel) const
 {
     return *GetRegisters(channel).mChcr;

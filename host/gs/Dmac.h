@@ -85,6 +85,12 @@ public:
     void WriteStat(uint32_t value);
     // The kernel's enabling and disabling of a channel's interrupt: sets or clears its enable bit in D_STAT.
     void SetInterruptEnabled(DmaChannel channel, bool enabled);
+    // The same as the kernel's calls answer: 1 when the call changed the state, 0 when it was so already.
+    int EnableInterrupt(DmaChannel channel);
+    int DisableInterrupt(DmaChannel channel);
+
+    // Registers cleared, no transfer pending, handlers and observer removed; stays attached to HostPoll.
+    void Reset();
 
     uint32_t ReadChcr(DmaChannel channel) const;
     uint32_t ReadStat() const;

@@ -77,6 +77,15 @@ void GsOutput::SetDumpFolder(const std::string& folder)
     mDumped = 0;
 }
 
+void GsOutput::Reset()
+{
+    mPresenter = nullptr;
+    mDumpFolder.clear();
+    mPresented = 0;
+    mDumped = 0;
+    mPicture = GsPicture();
+}
+
 bool GsOutput::Compose(GsPicture& picture)
 {
     uint64_t pmode = mGs.ReadPrivileged(kGsPmode);

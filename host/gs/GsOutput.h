@@ -46,6 +46,9 @@ public:
 
     uint32_t GetPresentedCount() const { return mPresented; }
 
+    // No presenter, no dump folder, counts from 0.
+    void Reset();
+
 private:
     Gs& mGs;
     GsPresenter* mPresenter = nullptr;

@@ -312,8 +312,11 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
     {
         whole = true;
     }
-    auto range = [&](double lo, double hi, uint32_t mode, int32_t size, int32_t regionLo, int32_t regionHi,
-                     int32_t& first, int32_t& last)
+    // The texels a level's sampling can reach along one axis, from the level-0 coordinate range [lo, hi]: the
+    // level's coordinates are those halved once per level, and a bilinear sample reads from half a texel below, which
+    // at a level's own scale is a whole texel either side of the range.
+    auto range = [&](double lo, double hi, uint32_t level, uint32_t mode, int32_t size, int32_t regionLo,
+                     int32_t regionHi, int32_t& first, int32_t& last)
     {
         first = 0;
         last = size - 1;
@@ -325,6 +328,7 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
         }
         else if (mode == 3)
         {
+            // Region repeat works on each level's coordinates as they are: (c & MIN) | MAX lies in [MAX, MIN | MAX].
             first = regionHi;
             last = regionLo | regionHi;
         }
@@ -332,8 +336,9 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
         {
             return;
         }
-        int32_t a = static_cast<int32_t>(std::floor(lo)) - 1;
-        int32_t b = static_cast<int32_t>(std::floor(hi)) + 1;
+        double scale = std::ldexp(1.0, -static_cast<int>(level));
+        int32_t a = static_cast<int32_t>(std::floor(lo * scale)) - 1;
+        int32_t b = static_cast<int32_t>(std::floor(hi * scale)) + 1;
         if (mode == 0)
         {
             if (a >= 0 && b < size)
@@ -341,36 +346,31 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
                 first = a;
                 last = b;
             }
-            else if (b - a < size)
-            {
-                // A run that crosses the texture's edge wraps round: keep the whole width.
-            }
+            // A run that crosses the texture's edge wraps round: keep the whole width.
             return;
         }
         first = std::clamp(a, first, last);
         last = std::clamp(b, first, last);
     };
-    int32_t u0, u1, v0, v1;
-    range(minU, maxU, tex.mWms, width, tex.mLevels[0].mMinU, tex.mLevels[0].mMaxU, u0, u1);
-    range(minV, maxV, tex.mWmt, height, tex.mLevels[0].mMinV, tex.mLevels[0].mMaxV, v0, v1);
-    u0 = std::clamp(u0, 0, 2047);
-    u1 = std::clamp(u1, 0, 2047);
-    v0 = std::clamp(v0, 0, 2047);
-    v1 = std::clamp(v1, 0, 2047);
     uint32_t levels = st.mMxl == 0 && !st.mLcm ? 1 : tex.mLevelCount;
     if (st.mLcm || st.mMmin < 2)
     {
         levels = tex.mLevelCount;
     }
+    // Base addresses are in the mode's units; PSMCT24 counts whole words.
+    uint32_t unitsPerBlock = 2048 / (layout->mBitsPerPixel == 24 ? 32 : layout->mBitsPerPixel);
     for (uint32_t level = 0; level < levels; ++level)
     {
         const GsTextureLevel& lv = tex.mLevels[level];
-        uint32_t unitsPerBlock = 2048 / layout->mBitsPerPixel;
+        int32_t lu0, lu1, lv0, lv1;
+        range(minU, maxU, level, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU, lu0, lu1);
+        range(minV, maxV, level, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV, lv0, lv1);
+        // The sampler keeps coordinates inside the hardware's 2048.
+        lu0 = std::clamp(lu0, 0, 2047);
+        lu1 = std::clamp(lu1, 0, 2047);
+        lv0 = std::clamp(lv0, 0, 2047);
+        lv1 = std::clamp(lv1, 0, 2047);
         uint32_t bp = lv.mBase / unitsPerBlock;
-        // Region repeat works on each level's coordinates as they are; the other modes' ranges halve with the level.
-        uint32_t uShift = tex.mWms == 3 ? 0 : level;
-        uint32_t vShift = tex.mWmt == 3 ? 0 : level;
-        int32_t lu0 = u0 >> uShift, lu1 = u1 >> uShift, lv0 = v0 >> vShift, lv1 = v1 >> vShift;
         bool offset = bp % kGsBlocksPerPage != 0;
         for (int py = lv0 / layout->mPageHeight; py <= lv1 / layout->mPageHeight; ++py)
         {

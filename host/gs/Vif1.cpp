@@ -33,6 +33,11 @@ constexpr uint32_t kAddressMask = kVu1DataQwords - 1;
 constexpr uint32_t kStatWaitingForData = 0x1;
 constexpr uint32_t kStatMark = 0x40;
 constexpr uint32_t kStatDbf = 0x80;
+constexpr uint32_t kStatVifCodeError = 0x2000; // ER1
+
+// FBRST bits.
+constexpr uint32_t kFbrstReset = 0x1;
+constexpr uint32_t kFbrstStallCancel = 0x8;
 
 uint32_t Widen(uint32_t value, uint32_t bits, bool isUnsigned)
 {
@@ -67,6 +72,7 @@ void Vif1::Reset()
     mItop = 0;
     mMark = 0;
     mMarked = false;
+    mStalled = false;
     mCommand = kIdle;
     mCode = 0;
     mWordsLeft = 0;
@@ -74,6 +80,20 @@ void Vif1::Reset()
     mPartialWords = 0;
     mUnpack = {};
     UpdateStatus();
+}
+
+void Vif1::WriteFbrst(uint32_t value)
+{
+    if (value & kFbrstReset)
+    {
+        Reset();
+        return;
+    }
+    if (value & kFbrstStallCancel)
+    {
+        mStalled = false;
+        UpdateStatus();
+    }
 }
 
 void Vif1::UpdateStatus()
@@ -91,6 +111,10 @@ void Vif1::UpdateStatus()
     {
         stat |= kStatDbf;
     }
+    if (mStalled)
+    {
+        stat |= kStatVifCodeError;
+    }
     mRegisters.mVif1Stat = stat;
 }
 
@@ -98,6 +122,7 @@ bool Vif1::Fault(const char* text, uint32_t code)
 {
     ++mErrorCount;
     HostReport("VIF1: %s (code %08X); the transfer is stopped", text, code);
+    mStalled = true;
     mCommand = kIdle;
     mWordsLeft = 0;
     mPartialWords = 0;

@@ -51,6 +51,12 @@ public:
     // Registers to their reset values, the command in progress dropped.
     void Reset();
 
+    // FBRST: bit 0 resets VIF1 (Reset); bit 3 (stall cancel) clears a stall, the error a fault left in the status.
+    // Force break (bit 1) and stop (bit 2) find nothing to stop: a transfer runs to its end when it is started.
+    void WriteFbrst(uint32_t value);
+    // True from a fault that stopped the stream until stall cancel or a reset. The next transfer is taken anyway.
+    bool IsStalled() const { return mStalled; }
+
     void SetObserver(Vif1Observer* observer) { mObserver = observer; }
 
     uint32_t GetTops() const { return mTops; }
@@ -109,6 +115,7 @@ private:
     uint32_t mItop = 0;
     uint32_t mMark = 0;
     bool mMarked = false;
+    bool mStalled = false;
 
     // The command in progress: its code's command byte (kIdle between commands), its code, and the data words it
     // still takes.

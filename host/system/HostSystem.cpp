@@ -1,5 +1,8 @@
 #include "host/system/HostSystem.h"
 
+#include "host/system/HostDisplayClock.h"
+#include "host/system/HostInterrupts.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -73,6 +76,10 @@ void HostPoll()
             gPollHooks[i].mHook(gPollHooks[i].mContext);
         }
     }
+    // The display's events of this poll, then every pending interrupt; what a vertical-blank handler set up is shown.
+    HostTickDisplayClock();
+    HostDeliverInterrupts();
+    HostNotifyFieldStart();
     gRunningPollHooks = false;
     int kept = 0;
     for (int i = 0; i < gPollHookCount; ++i)

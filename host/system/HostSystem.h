@@ -5,6 +5,8 @@
 // The host's stand-in for the console's kernel services that everything else waits on.
 
 // Delivers pending interrupts and drives the host's stand-ins on the main thread. Every wait or spin loop calls it.
+// Each call runs the poll hooks (below), ticks the display clock (HostDisplayClock.h), delivers pending interrupts
+// (HostInterrupts.h) and, when a field started, tells the display's presenter.
 // In virtual time it is also where time passes: each call advances the clock by kHostPollCycles (see below), so a
 // busy wait on the cycle counter ends after a fixed, reproducible number of polls.
 void HostPoll();

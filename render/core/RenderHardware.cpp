@@ -2,14 +2,17 @@
 
 #include "host/gs/Dmac.h"
 #include "host/gs/GraphicsPath.h"
+#include "host/gs/Vif1.h"
 #include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/HostInterrupts.h"
+#include "host/system/HostTimers.h"
 
 namespace
 {
 // Timer 0 counting horizontal blanks, counting on.
 constexpr uint32_t kTimerCountLines = 0x83;
 constexpr uint32_t kDmaStatVif1 = 1u << uint32_t(DmaChannel::Vif1);
+constexpr uint32_t kVif1FbrstStallCancel = 0x8;
 
 void (*gVif1Handler)(void*) = nullptr;
 void* gVif1Context = nullptr;
@@ -35,16 +38,12 @@ bool IsVif1DmaBusy()
 
 int EnableVif1DmaInterrupt()
 {
-    bool was = (GetDmac().ReadStat() >> (kDmaStatMaskShift + uint32_t(DmaChannel::Vif1)) & 1) != 0;
-    GetDmac().SetInterruptEnabled(DmaChannel::Vif1, true);
-    return was ? 0 : 1;
+    return GetDmac().EnableInterrupt(DmaChannel::Vif1);
 }
 
 int DisableVif1DmaInterrupt()
 {
-    bool was = (GetDmac().ReadStat() >> (kDmaStatMaskShift + uint32_t(DmaChannel::Vif1)) & 1) != 0;
-    GetDmac().SetInterruptEnabled(DmaChannel::Vif1, false);
-    return was ? 1 : 0;
+    return GetDmac().DisableInterrupt(DmaChannel::Vif1);
 }
 
 void SetVif1DmaHandler(void (*handler)(void* context), void* context)
@@ -66,7 +65,7 @@ void ClearVif1DmaStatus()
 
 void CancelVif1Stall()
 {
-    // The host's VIF1 never stalls on an interrupt bit: nothing to cancel until the reset register exists.
+    GraphicsPath::Get().GetVif1().WriteFbrst(kVif1FbrstStallCancel);
 }
 
 int AddVblankStartHandler(RenderInterruptHandler handler, void* context)

@@ -4,7 +4,10 @@
 #include "base/system/ConsoleSystem.h"
 #include "host/system/HostConsoleSettings.h"
 #include "host/system/HostDisplay.h"
+#include "host/system/HostDisplayClock.h"
+#include "host/system/HostInterrupts.h"
 #include "host/system/HostOptions.h"
+#include "host/system/HostTimers.h"
 
 namespace
 {
@@ -83,6 +86,26 @@ TimeGuard::~TimeGuard()
     HostSetCycles(mCycles);
     gTickCounter = mTicks;
     gStartupTimer = mStartupTimer;
+}
+
+namespace
+{
+void ResetInterruptState()
+{
+    HostStopDisplayClock();
+    HostResetInterrupts();
+    HostResetTimers();
+}
+} // namespace
+
+InterruptStateGuard::InterruptStateGuard()
+{
+    ResetInterruptState();
+}
+
+InterruptStateGuard::~InterruptStateGuard()
+{
+    ResetInterruptState();
 }
 
 HostSettingsGuard::HostSettingsGuard()

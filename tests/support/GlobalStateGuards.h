@@ -20,6 +20,9 @@
 //   mount table                                             MountTableGuard; FileSystem::UnmountAll
 //   time mode, cycle counter, tick counter, start-up timer  TimeGuard; HostSetTimeMode, HostSetCycles, RebaseTicks
 //   host poll hooks                                         removed by their owners; HostGetPollHookCount
+//   interrupt handlers, display clock, timer 0              InterruptStateGuard; HostResetInterrupts,
+//                                                           HostStopDisplayClock, HostResetTimers
+//   the graphics path (GraphicsPath::Get)                   GraphicsPath::Reset, at the start and end of a test
 //   language setting, border colour, host options, disc     HostSettingsGuard; HostResetOptions
 //   scratchpad stack                                        ScratchpadStack::Reset
 //   I/O processor, its built-in modules                     IopStart / IopStop (IopTest); IopResetBuiltinModules
@@ -96,6 +99,18 @@ private:
     uint64_t mCycles;
     TickCounter mTicks;
     Timer mStartupTimer;
+};
+
+// The interrupt controller, the display clock and timer 0 in their starting state while the guard lives (no
+// handlers, causes disabled, the clock stopped) and again afterwards. The clock's field-start callback belongs to the
+// graphics path, which its Reset installs again.
+class InterruptStateGuard
+{
+public:
+    InterruptStateGuard();
+    ~InterruptStateGuard();
+    InterruptStateGuard(const InterruptStateGuard&) = delete;
+    InterruptStateGuard& operator=(const InterruptStateGuard&) = delete;
 };
 
 // The console's settings as the host keeps them: the language setting, the border colour and the disc's media mode

@@ -1,4 +1,5 @@
-// gsdemo: draws a small scene through the whole graphics path, from a DMA chain in guest memory to a PNG.
+// gsdemo: draws a small scene through the program's graphics path (GraphicsPath), from a DMA chain in guest memory
+// to a PNG.
 //
 //   gsdemo OUTPUT.png [--golden GOLDEN.png]
 //
@@ -14,14 +15,8 @@
 // Exit status 0 when everything ran without a fault (and matched), 1 otherwise.
 
 #include "base/system/Heap.h"
-#include "host/gs/Dmac.h"
-#include "host/gs/Gif.h"
-#include "host/gs/Gs.h"
+#include "host/gs/GraphicsPath.h"
 #include "host/gs/GsMemoryLayout.h"
-#include "host/gs/GsOutput.h"
-#include "host/gs/Vif1.h"
-#include "host/gs/Vu1.h"
-#include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/GuestMemory.h"
 #include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
@@ -252,13 +247,12 @@ int Run(const char* output, const char* golden)
     Vu1::RegisterHostCall(kInitCall, DemoInit);
     Vu1::RegisterHostCall(kEmitCall, DemoEmit);
 
-    HostGsRegisters& registers = gHostGsRegisters;
-    Gs gs;
-    Gif& gif = gs.GetGif();
-    Vu1 vu1(gif);
-    Vif1 vif1(vu1, gif, registers);
-    Dmac dmac(registers, vif1, gif);
-    dmac.AttachToHostPoll();
+    GraphicsPath& path = GraphicsPath::Get();
+    Gs& gs = path.GetGs();
+    Gif& gif = path.GetGif();
+    Vu1& vu1 = path.GetVu1();
+    Vif1& vif1 = path.GetVif1();
+    Dmac& dmac = path.GetDmac();
     dmac.SetCompletionHandler(DmaChannel::Vif1, OnVif1Done, nullptr);
     dmac.SetInterruptEnabled(DmaChannel::Vif1, true);
 

@@ -5,13 +5,49 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
+// A collidable that answers every query with no hit, except that its sphere queries count their calls.
+class QuietCollidable : public CollidableObject
+{
+public:
+    Box GetBounds() const override { return Box::Empty; }
+    int QueryLine(const Segment&, HitResultLine*, int, const CollisionFilter&) override { return 0; }
+    bool TestLine(CollisionBlockerCache&, const Segment&, const CollisionFilter&) override { return false; }
+    int QuerySphere(const Sphere&, HitResultObject*, int, const CollisionFilter&) override
+    {
+        ++mSphereQueries;
+        return 0;
+    }
+    bool SweepSphere(const Vector3&, const Vector3&, HitResultSweptObject*, const CollisionFilter&, float) override
+    {
+        ++mSphereSweeps;
+        return false;
+    }
+    int QueryEllipsoid(const Matrix4x3&, HitResultObject*, int, const CollisionFilter&) override { return 0; }
+    bool SweepEllipsoid(const Vector3&, const Vector3&, const Matrix3x3&, HitResultSweptObject*,
+                        const CollisionFilter&) override
+    {
+        return false;
+    }
+    int QueryOrientedBox(const OrientedBox&, HitResultObject*, int, const CollisionFilter&) override { return 0; }
+    int QueryObject(const Matrix4x4&, CollisionInterface&, HitResultObject*, int, const CollisionFilter&) override
+    {
+        return 0;
+    }
+    int QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&) override { return 0; }
+
+    int mSphereQueries = 0;
+    int mSphereSweeps = 0;
+};
+
 // An engine object that answers collision queries.
-class FxCollidable : public CoreObject, public CollidableObject
+class FxCollidable : public CoreObject, public QuietCollidable
 {
     DROVMARK_DECLARE_CLASS(FxCollidable)
 };
@@ -22,7 +58,7 @@ DROVMARK_DEFINE_CLASS(FxCollidable, CoreObject)
 }
 
 // A collidable that is no engine object.
-class BareCollidable : public CollidableObject
+class BareCollidable : public QuietCollidable
 {
 };
 
@@ -168,12 +204,273 @@ TEST(CollisionInterface, FiltersAcceptByGroupBits)
         BareCollidable object;
         object.mGroup = c.group;
         CollisionFilter filter(c.mask);
-        EXPECT_EQ(filter.Matches(&object), c.accepted) << std::hex << c.mask << " " << c.group;
+        EXPECT_EQ(filter.Accept(&object), c.accepted) << std::hex << c.mask << " " << c.group;
         if (c.mask == 0x1c000000u)
         {
-            EXPECT_EQ(gDefaultCollisionFilter.Matches(&object), c.accepted) << std::hex << c.group;
+            EXPECT_EQ(gDefaultCollisionFilter.Accept(&object), c.accepted) << std::hex << c.group;
         }
     }
     EXPECT_EQ(gDefaultCollisionFilter.mMask, 0x1c000000u);
-    EXPECT_FALSE(gDefaultCollisionFilter.Matches(nullptr));
+    EXPECT_FALSE(gDefaultCollisionFilter.Accept(nullptr));
+}
+
+TEST(CollisionInterface, GroupFiltersRejectExcludedBits)
+{
+    struct Case
+    {
+        uint64_t mask;
+        uint64_t exclude;
+        uint32_t group;
+        bool accepted;
+    };
+    for (Case c : {Case{0x1c000000u, 0x0u, 0x04000000u, true}, Case{0x1c000000u, 0x04000000u, 0x0c000000u, false},
+                   Case{0x1c000000u, 0x20000000u, 0x0c000000u, true}, Case{0x0u, 0x0u, 0xffffffffu, false},
+                   Case{0x1c000000u, 0xffffffff00000000u, 0x1c000000u, true}})
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mask << " " << c.exclude << " " << c.group);
+        BareCollidable object;
+        object.mGroup = c.group;
+        CollisionGroupFilter filter(c.mask, c.exclude);
+        EXPECT_EQ(filter.Accept(&object), c.accepted);
+        const CollisionFilter& base = filter;
+        EXPECT_EQ(base.Accept(&object), c.accepted);
+    }
+}
+
+TEST(CollisionInterface, TheGroupFlagIsBitThirty)
+{
+    BareCollidable object;
+    object.SetGroupFlag(true);
+    EXPECT_EQ(object.mGroup, 0x5c000000u);
+    object.SetGroupFlag(true);
+    EXPECT_EQ(object.mGroup, 0x5c000000u);
+    object.SetGroupFlag(false);
+    EXPECT_EQ(object.mGroup, 0x1c000000u);
+}
+
+TEST(CollisionInterface, AUniformlyScaledHitKeepsAUnitNormal)
+{
+    for (float scale : {2.0f, 0.25f, 7.5f})
+    {
+        SCOPED_TRACE(scale);
+        Matrix4x4 m = Placement();
+        Matrix4x4 s = Matrix4x4::Identity;
+        s.SetScale(Vector3(scale, scale, scale));
+        m = s * m;
+        Matrix4x4 n;
+        n.InverseAffine(m);
+        HitResultObject hit;
+        hit.mPoint = Vector3(0.5f, -1.0f, 2.0f);
+        hit.mNormal = Vector3(0.0f, 0.6f, 0.8f);
+        hit.Transform(m, n);
+        EXPECT_NEAR(hit.mNormal.Length(), 1.0f, 1e-6f);
+        ExpectNear(hit.mNormal, Placement().TransformDirection(Vector3(0.0f, 0.6f, 0.8f)), "normal");
+        ExpectNear(hit.mPoint, m.TransformPoint(Vector3(0.5f, -1.0f, 2.0f)), "point");
+    }
+}
+
+TEST(CollisionInterface, ThreeDefaultCollidablesGatherEmptyBlocksAndAnswerThroughTheirSphereQueries)
+{
+    BareCollidable objects[3];
+    CollisionCandidateStream stream;
+    for (BareCollidable& object : objects)
+    {
+        EXPECT_TRUE(stream.GatherObject(&object, Box::Unit, gDefaultCollisionFilter));
+    }
+    stream.Finish();
+    std::vector<uintptr_t> expected;
+    for (BareCollidable& object : objects)
+    {
+        expected.push_back(reinterpret_cast<uintptr_t>(static_cast<CollisionInterface*>(&object)));
+        expected.push_back(1);
+    }
+    expected.push_back(0);
+    std::vector<uintptr_t> words;
+    for (int i = 0; i < stream.GetCount(); ++i)
+    {
+        words.push_back(stream.GetWord(i));
+    }
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(stream.GetPosition(), 7);
+
+    // Read back as the world reads: each accepted object answers its gathered query at its payload.
+    stream.Rewind();
+    int answered = 0;
+    while (CollisionInterface* object = stream.NextAccepted(gDefaultCollisionFilter))
+    {
+        EXPECT_EQ(object->QueryGatheredSphere(stream, Sphere(Vector3::Zero, 1.0f), nullptr, 0, gDefaultCollisionFilter),
+                  0);
+        EXPECT_FALSE(
+            object->SweepGatheredSphere(stream, Vector3::Zero, Vector3::UnitX, nullptr, gDefaultCollisionFilter, 1.0f));
+        ++answered;
+    }
+    EXPECT_EQ(answered, 3);
+    for (BareCollidable& object : objects)
+    {
+        EXPECT_EQ(object.mSphereQueries, 1);
+        EXPECT_EQ(object.mSphereSweeps, 1);
+    }
+}
+
+namespace
+{
+// Gathers a payload of its own (two words and a nested block of one), or refuses to gather.
+class PayloadCollidable : public QuietCollidable
+{
+public:
+    bool GatherCandidates(const Box&, CollisionCandidateStream& stream, const CollisionFilter&) override
+    {
+        if (!mGathers)
+        {
+            stream.Append(99);
+            return false;
+        }
+        stream.Append(7);
+        stream.Append(8);
+        int nested = stream.OpenBlock();
+        stream.Append(9);
+        stream.CloseBlock(nested);
+        return true;
+    }
+
+    bool mGathers = true;
+};
+} // namespace
+
+TEST(CollisionInterface, ReadersSkipRejectedBlocksAndRefusedGathersLeaveNoTrace)
+{
+    PayloadCollidable first;
+    PayloadCollidable refused;
+    refused.mGathers = false;
+    BareCollidable last;
+    first.mGroup = 0x04000000u;
+    last.mGroup = 0x08000000u;
+    CollisionCandidateStream stream;
+    EXPECT_TRUE(stream.GatherObject(&first, Box::Unit, gDefaultCollisionFilter));
+    EXPECT_FALSE(stream.GatherObject(&refused, Box::Unit, gDefaultCollisionFilter));
+    EXPECT_EQ(stream.GetCount(), 6);
+    EXPECT_TRUE(stream.GatherObject(&last, Box::Unit, gDefaultCollisionFilter));
+    stream.Finish();
+    // [first, 5, 7, 8, 2, 9, last, 1, 0]: the length counts from the length word to the block's end.
+    ASSERT_EQ(stream.GetCount(), 9);
+    EXPECT_EQ(stream.GetWord(1), 5u);
+    EXPECT_EQ(stream.GetWord(4), 2u);
+
+    // A filter that rejects the first object skips its whole block, nested block included.
+    stream.Rewind();
+    CollisionFilter onlyLast(0x08000000u);
+    EXPECT_EQ(stream.NextAccepted(onlyLast), static_cast<CollisionInterface*>(&last));
+    EXPECT_EQ(stream.GetPosition(), 8);
+    EXPECT_EQ(stream.NextAccepted(onlyLast), nullptr);
+
+    // An accepted object reads its own payload, nested block included.
+    stream.Rewind();
+    EXPECT_EQ(stream.NextAccepted(gDefaultCollisionFilter), static_cast<CollisionInterface*>(&first));
+    EXPECT_EQ(stream.Read(), 7u);
+    EXPECT_EQ(stream.Read(), 8u);
+    stream.EnterBlock();
+    EXPECT_EQ(stream.Read(), 9u);
+    EXPECT_EQ(stream.NextAccepted(gDefaultCollisionFilter), static_cast<CollisionInterface*>(&last));
+}
+
+TEST(CollisionInterface, AStreamWithBadLengthsEndsTheWalkInsteadOfLeavingItsWords)
+{
+    BareCollidable object;
+    auto word = reinterpret_cast<uintptr_t>(static_cast<CollisionInterface*>(&object));
+    struct Case
+    {
+        const char* what;
+        std::vector<uintptr_t> words;
+    };
+    for (const Case& c : {Case{"a length past the end", {word, 50, 0}}, Case{"a zero length", {word, 0, word, 0}},
+                          Case{"no end word", {word, 1}}, Case{"an object without its length", {word}},
+                          Case{"a huge length", {word, ~uintptr_t(0), 0}}})
+    {
+        SCOPED_TRACE(c.what);
+        CollisionCandidateStream stream;
+        for (uintptr_t w : c.words)
+        {
+            stream.Append(w);
+        }
+        stream.Rewind();
+        CollisionFilter rejectAll(0);
+        EXPECT_EQ(stream.NextAccepted(rejectAll), nullptr);
+        EXPECT_LE(stream.GetPosition(), stream.GetCount());
+        EXPECT_EQ(stream.Read(), 0u);
+    }
+}
+
+namespace
+{
+HitResultLine LineHit(float x, float y, float z, uint16_t material)
+{
+    HitResultLine hit;
+    hit.mPoint = Vector3(x, y, z);
+    hit.mMaterial = material;
+    return hit;
+}
+
+std::vector<uint16_t> Materials(const std::vector<HitResultLine>& hits)
+{
+    std::vector<uint16_t> out;
+    for (const HitResultLine& hit : hits)
+    {
+        out.push_back(hit.mMaterial);
+    }
+    return out;
+}
+} // namespace
+
+TEST(CollisionInterface, LineHitsSortAlongTheDirection)
+{
+    std::vector<HitResultLine> hits = {LineHit(0, 0, 5, 5), LineHit(0, 0, 1, 1)};
+    SortHitsAlongDirection(&hits[0], &hits[1], Vector3::UnitZ);
+    EXPECT_EQ(Materials(hits), (std::vector<uint16_t>{1, 5}));
+    SortHitsAlongDirection(&hits[0], &hits[1], Vector3(0, 0, -1));
+    EXPECT_EQ(Materials(hits), (std::vector<uint16_t>{5, 1}));
+
+    // Random keys against a reference sort; every field travels with its record.
+    uint32_t seed = 12345;
+    for (int count : {0, 1, 2, 3, 17, 300})
+    {
+        SCOPED_TRACE(count);
+        std::vector<HitResultLine> random;
+        for (int i = 0; i < count; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            HitResultLine hit = LineHit(float(seed % 1000) * 0.1f, float(i), 0.0f, uint16_t(i));
+            hit.mPartIndex = uint16_t(i + 1000);
+            random.push_back(hit);
+        }
+        std::vector<HitResultLine> sorted = random;
+        HitResultLine::SortAlongDirection(sorted.data(), sorted.data() + sorted.size(), Vector3(2.0f, 0.0f, 0.0f));
+        std::vector<HitResultLine> reference = random;
+        std::stable_sort(reference.begin(), reference.end(),
+                         [](const HitResultLine& a, const HitResultLine& b) { return a.mPoint.x < b.mPoint.x; });
+        ASSERT_EQ(sorted.size(), reference.size());
+        for (size_t i = 0; i < sorted.size(); ++i)
+        {
+            EXPECT_EQ(sorted[i].mPoint.x, reference[i].mPoint.x) << i;
+            EXPECT_EQ(sorted[i].mPartIndex, sorted[i].mMaterial + 1000) << i;
+        }
+    }
+}
+
+TEST(CollisionInterface, SortingEqualKeysKeepsEveryRecord)
+{
+    for (Vector3 direction : {Vector3::UnitX, Vector3::Zero})
+    {
+        std::vector<HitResultLine> hits;
+        for (int i = 0; i < 2000; ++i)
+        {
+            hits.push_back(LineHit(3.0f, direction == Vector3::Zero ? float(i) : 0.0f, 0.0f, uint16_t(i)));
+        }
+        SortHitsAlongDirection(&hits.front(), &hits.back(), direction);
+        std::vector<uint16_t> materials = Materials(hits);
+        std::sort(materials.begin(), materials.end());
+        for (int i = 0; i < 2000; ++i)
+        {
+            ASSERT_EQ(materials[size_t(i)], i);
+        }
+    }
 }

@@ -416,6 +416,35 @@ TEST_F(DmacTest, CompletionInterruptOnlyAtHostPoll)
     EXPECT_TRUE(dmac.IsBusy(DmaChannel::Vif1));
 }
 
+// The kernel's enable and disable of a channel's interrupt answer 1 only when they changed it (the renderer's frame
+// watchdog tells by it whether it was the one to enable the interrupt); the channels are apart.
+TEST_F(DmacTest, InterruptEnableAnswersWhetherItChangedTheState)
+{
+    struct Step
+    {
+        const char* mName;
+        DmaChannel mChannel;
+        bool mEnable;
+        int mResult;
+    };
+    const Step steps[] = {
+        {"disable while disabled", DmaChannel::Vif1, false, 0},
+        {"enable", DmaChannel::Vif1, true, 1},
+        {"enable again", DmaChannel::Vif1, true, 0},
+        {"other channel", DmaChannel::Gif, true, 1},
+        {"disable", DmaChannel::Vif1, false, 1},
+        {"disable again", DmaChannel::Vif1, false, 0},
+    };
+    Dmac& dmac = GetDmac();
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.mName);
+        EXPECT_EQ(step.mEnable ? dmac.EnableInterrupt(step.mChannel) : dmac.DisableInterrupt(step.mChannel),
+                  step.mResult);
+        EXPECT_EQ((dmac.ReadStat() >> (kDmaStatMaskShift + uint32_t(step.mChannel))) & 1, step.mEnable ? 1u : 0u);
+    }
+}
+
 // The GIF channel: a chain without tag transfer feeds PATH3 (the start-up packets come this way, from the
 // scratchpad); normal mode too.
 TEST_F(DmacTest, GifChannelFeedsPath3)
@@ -460,6 +489,17 @@ TEST_F(DmacTest, GifChannelFeedsPath3)
     ASSERT_EQ(registers.size(), 2u);
     EXPECT_EQ(registers[1], (std::pair<uint32_t, uint64_t>(0x51, 0x77)));
     EXPECT_TRUE(mPath->recorder.Registers(GifPath::Path2).empty());
+
+    // Normal mode from the scratchpad, at the address the guest-memory helper gives.
+    const uint32_t words[] = {0x00008001, 0x10000000, 0xE, 0, 0x99, 0, 0x51, 0};
+    std::memcpy(spr + 0x200, words, sizeof(words));
+    dmac.WriteMadr(DmaChannel::Gif, SprDmaAddr(spr + 0x200));
+    dmac.WriteQwc(DmaChannel::Gif, 2);
+    dmac.WriteChcr(DmaChannel::Gif, 0x100);
+    registers = mPath->recorder.Registers(GifPath::Path3);
+    ASSERT_EQ(registers.size(), 3u);
+    EXPECT_EQ(registers[2], (std::pair<uint32_t, uint64_t>(0x51, 0x99)));
+    EXPECT_EQ(dmac.GetErrorCount(), 0u);
 }
 
 // The copy to the scratchpad: QWC quadwords from MADR to the scratchpad offset SADR; copies that would leave the

@@ -1,5 +1,6 @@
 #include "tests/host/gs/GsTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -12,7 +13,8 @@ uint64_t Dispfb(uint32_t fbp, uint32_t fbw, uint32_t psm, uint32_t dby)
 }
 uint64_t Display(uint32_t w, uint32_t h)
 {
-    uint32_t magh = 2560 / w - 1;
+    // MAGH is 4 bits: below 171 pixels 2560 / w - 1 would spill into MAGV.
+    uint32_t magh = std::min(2560 / w - 1, 15u);
     return 636 | 50 << 12 | static_cast<uint64_t>(magh) << 23 | static_cast<uint64_t>((magh + 1) * w - 1) << 32 |
            static_cast<uint64_t>(h - 1) << 44;
 }
@@ -143,4 +145,33 @@ TEST(GsOutput, ResetGraphTurnsTheDisplayOff)
     EXPECT_FALSE(gs.IsNtsc());
     EXPECT_EQ(gs.GetRegister(kGsColclamp), 1u);
     EXPECT_EQ(gs.GetRegister(kGsTexa), 0x80ull << 32);
+}
+
+// The shown width is (DW + 1) / (MAGH + 1) with the 4-bit MAGH: the renderer's 640-wide display (MAGH 3, DW 2559)
+// and a 128-wide one (MAGH 15, DW 2047) compose at their widths.
+TEST(GsOutput, ShownWidthComesFromDwAndTheFourBitMagh)
+{
+    struct Case
+    {
+        uint32_t mWidth;
+        uint32_t mMagh;
+        uint32_t mDw;
+    };
+    const Case cases[] = {{640, 3, 2559}, {512, 4, 2559}, {128, 15, 2047}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWidth);
+        uint64_t display = Display(c.mWidth, 4);
+        EXPECT_EQ((display >> 23) & 0xF, c.mMagh);
+        EXPECT_EQ((display >> 32) & 0xFFF, c.mDw);
+        Gs gs;
+        gs.WritePrivileged(kGsPmode, 0x1);
+        gs.WritePrivileged(kGsDispfb1, Dispfb(0, 10, kGsPsmCt32, 0));
+        gs.WritePrivileged(kGsDisplay1, display);
+        GsOutput output(gs);
+        GsPicture picture;
+        ASSERT_TRUE(output.Compose(picture));
+        EXPECT_EQ(picture.mWidth, static_cast<int>(c.mWidth));
+        EXPECT_EQ(picture.mHeight, 4);
+    }
 }

@@ -216,25 +216,28 @@ struct SceneResult
     GsRasterCounts mCounts;
 };
 
+// The textures, the frame's scissor, and a background with varied alpha, so that blends and alpha tests see every
+// value.
+void StartScene(Gs& gs, SceneRandom& random)
+{
+    UploadTextures(gs, random);
+    gs.WriteRegister(kGsXyoffset_1, 0);
+    gs.WriteRegister(kGsScissor_1, Scissor(0, kFrameWidth - 1, 0, kFrameHeight - 1));
+    std::vector<uint32_t> background(kFrameWidth * kFrameHeight);
+    for (uint32_t& pixel : background)
+    {
+        pixel = random.Next();
+    }
+    Upload(gs, 0, kFrameWidthUnits, kGsPsmCt32, kFrameWidth, kFrameHeight, background.data(), background.size() * 4);
+}
+
 SceneResult DrawRandomScene(uint32_t seed, const GsRasterPaths& paths, int threads)
 {
     Gs gs;
     gs.SetThreadCount(threads);
     gs.SetRasterPaths(paths);
     SceneRandom random(seed);
-    UploadTextures(gs, random);
-    gs.WriteRegister(kGsXyoffset_1, 0);
-    gs.WriteRegister(kGsScissor_1, Scissor(0, kFrameWidth - 1, 0, kFrameHeight - 1));
-    // A background with varied alpha, so that blends and alpha tests see every value.
-    {
-        std::vector<uint32_t> background(kFrameWidth * kFrameHeight);
-        for (uint32_t& pixel : background)
-        {
-            pixel = random.Next();
-        }
-        Upload(gs, 0, kFrameWidthUnits, kGsPsmCt32, kFrameWidth, kFrameHeight, background.data(),
-               background.size() * 4);
-    }
+    StartScene(gs, random);
     gs.ResetRasterCounts();
     for (int primitive = 0; primitive < 160; ++primitive)
     {
@@ -248,6 +251,116 @@ SceneResult DrawRandomScene(uint32_t seed, const GsRasterPaths& paths, int threa
     result.mCounts = gs.GetRasterCounts();
     result.mMemory.assign(gs.GetMemory(), gs.GetMemory() + kGsMemoryBytes);
     return result;
+}
+
+// A scene whose texture levels 1-3 lie over the frame it draws (anywhere in its pages, at any buffer width), in any
+// texture mode and wrap mode, sampled at levels the level-of-detail settings reach, near page edges: textured
+// primitives read pages that flat sprites just before them, and they themselves, write. With flushEach, the scene is
+// flushed before and after every textured primitive: the hardware's order between primitives, whatever the hazard
+// analysis says.
+std::vector<uint8_t> DrawMipLevelsOverFrameScene(uint32_t seed, int threads, bool flushEach)
+{
+    Gs gs;
+    gs.SetThreadCount(threads);
+    SceneRandom random(seed);
+    StartScene(gs, random);
+    constexpr uint32_t kFramePages = kFrameWidth / 64 * (kFrameHeight / 32);
+    for (int primitive = 0; primitive < 96; ++primitive)
+    {
+        if (primitive % 4 == 0)
+        {
+            WriteRandomState(gs, random);
+            gs.WriteRegister(kGsTest_1, 0);
+            const uint32_t modes[] = {kGsPsmCt32, kGsPsmCt32, kGsPsmCt24, kGsPsmCt16, kGsPsmT8, kGsPsmT4};
+            uint32_t psm = modes[random.Below(6)];
+            // Up to 512 x 512, so that the levels span several pages.
+            uint32_t tw = 6 + random.Below(4);
+            uint32_t th = 6 + random.Below(4);
+            gs.WriteRegister(kGsTex0_1,
+                             Tex0(kLargeBlock, 4, psm, tw, th, random.Chance(50), random.Below(4), kClutBlock, 1));
+            uint64_t miptbp = 0;
+            for (uint32_t level = 0; level < 3; ++level)
+            {
+                // Any block of the frame's pages, not only a page's first; often laid out as the frame is.
+                uint64_t block = random.Below(kFramePages) * kGsBlocksPerPage +
+                                 (random.Chance(50) ? 0 : random.Below(kGsBlocksPerPage));
+                uint64_t width = random.Chance(50) ? kFrameWidthUnits : 1 + random.Below(kFrameWidthUnits);
+                miptbp |= (block | width << 14) << (20 * level);
+            }
+            gs.WriteRegister(kGsMiptbp1_1, miptbp);
+            // Levels 1-3, nearest or bilinear, chosen by a fixed K (LCM 1) or by Q.
+            uint64_t lcm = random.Below(2);
+            uint64_t mxl = 1 + random.Below(3);
+            uint64_t mmin = 2 + random.Below(4);
+            uint64_t k = static_cast<uint64_t>(lcm ? random.Between(8, 60) : random.Between(-16, 48)) & 0xFFF;
+            gs.WriteRegister(kGsTex1_1, lcm | mxl << 2 | random.Below(2) << 5 | mmin << 6 |
+                                            static_cast<uint64_t>(random.Below(4)) << 19 | k << 32);
+            // Region repeat on one axis or both, half the time.
+            uint64_t wms = random.Chance(50) ? 3 : random.Below(4);
+            uint64_t wmt = random.Chance(50) ? 3 : random.Below(4);
+            gs.WriteRegister(kGsClamp_1, wms | wmt << 2 | static_cast<uint64_t>(random.Below(256)) << 4 |
+                                             static_cast<uint64_t>(random.Below(256)) << 14 |
+                                             static_cast<uint64_t>(random.Below(128)) << 24 |
+                                             static_cast<uint64_t>(random.Below(128)) << 34);
+        }
+        int cx = 0;
+        int cy = 0;
+        // Two flat sprites first, each over a tile: the tile the textured primitive will start in, and one whose
+        // pages it may read. Drawn tile by tile in one batch, the first tile would come first.
+        gs.WriteRegister(kGsPrim, kGsPrimSprite);
+        for (int i = 0; i < 2; ++i)
+        {
+            int tx = random.Between(0, kFrameWidth / 64 - 1);
+            int ty = random.Between(0, kFrameHeight / 32 - 1);
+            gs.WriteRegister(kGsRgbaq, RandomColour(random, 1.0f));
+            gs.WriteRegister(kGsXyz2, Xyz(tx * 64 * 16, ty * 32 * 16, 0));
+            gs.WriteRegister(kGsXyz2, Xyz((tx + 1) * 64 * 16, (ty + 1) * 32 * 16, 0));
+            if (i == 0)
+            {
+                cx = tx * 64 + 8;
+                cy = ty * 32 + 8;
+            }
+        }
+        if (flushEach)
+        {
+            gs.Flush();
+        }
+        bool sprite = random.Chance(50);
+        bool fst = random.Chance(50);
+        gs.WriteRegister(kGsPrim, (sprite ? kGsPrimSprite : kGsPrimTriangle) | 0x10u |
+                                      (random.Chance(50) ? 0x40u : 0u) | (fst ? 0x100u : 0u));
+        // Mostly small primitives over a few texels, whose pages are few: a page the hazard analysis misses is not
+        // covered by another one it found.
+        bool small = random.Chance(80);
+        int reach = small ? 20 : 160;
+        // Near the texel edges of pages at some level, where a filter's reach decides which page is read.
+        float u = static_cast<float>(64 * random.Between(1, 8)) + random.Float(-6.0f, 6.0f);
+        float v = static_cast<float>(32 * random.Between(1, 8)) + random.Float(-6.0f, 6.0f);
+        for (int vertex = 0; vertex < (sprite ? 2 : 3); ++vertex)
+        {
+            float q = random.Float(0.1f, 2.0f);
+            gs.WriteRegister(kGsRgbaq, RandomColour(random, q));
+            float du = random.Float(-1.0f, 1.0f) * static_cast<float>(small ? 4 : 300);
+            float dv = random.Float(-1.0f, 1.0f) * static_cast<float>(small ? 4 : 300);
+            if (fst)
+            {
+                gs.WriteRegister(kGsUv, Uv(static_cast<int>(std::clamp(u + du, 0.0f, 1023.0f) * 16.0f),
+                                           static_cast<int>(std::clamp(v + dv, 0.0f, 1023.0f) * 16.0f)));
+            }
+            else
+            {
+                gs.WriteRegister(kGsSt, St((u + du) / 512.0f * q, (v + dv) / 512.0f * q));
+            }
+            int x16 = std::clamp((cx + random.Between(-reach, reach)) * 16, 0, 0xFFFF);
+            int y16 = std::clamp((cy + random.Between(-reach, reach)) * 16, 0, 0xFFFF);
+            gs.WriteRegister(kGsXyz2, Xyz(x16, y16, 0));
+        }
+        if (flushEach)
+        {
+            gs.Flush();
+        }
+    }
+    return std::vector<uint8_t>(gs.GetMemory(), gs.GetMemory() + kGsMemoryBytes);
 }
 
 // The first byte that differs, as a readable place; empty when the memories are the same.
@@ -419,5 +532,105 @@ TEST(GsRasterizer, ThreadsThatSleptDrawTheNextBatch)
                     << x << "," << y;
             }
         }
+    }
+}
+
+// Texture levels over the frame being drawn, under every wrap mode (region repeat above all) and texture mode: a
+// primitive whose texels lie in pages the batch writes is kept apart from those writes, so one thread draws what the
+// primitive-by-primitive order draws, and more threads draw it too, run after run.
+TEST(GsRasterizer, MipLevelsOverTheFrameDrawTheSameWithAnyThreadCount)
+{
+    for (uint32_t seed = 1; seed <= 16; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<uint8_t> reference = DrawMipLevelsOverFrameScene(seed, 1, true);
+        for (int threads : {1, 2, 3, 4, 2, 4})
+        {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            ASSERT_EQ(FirstDifference(DrawMipLevelsOverFrameScene(seed, threads, false), reference), "");
+        }
+    }
+}
+
+// A texture level that lies in the frame is read after what earlier primitives of the batch wrote to it, at the
+// texels the level's own sampling reaches. A sprite covers the sampling tile first and another one writes the tile
+// the level's texels lie in; the sampling sprite then draws into the first tile. Drawn tile by tile in one batch the
+// first tile would come first and read the level unwritten: the picture must be the one drawn with a flush before
+// the sampling sprite.
+TEST(GsRasterizer, TextureLevelsInTheFrameAreReadAfterTheirWrites)
+{
+    struct Case
+    {
+        const char* mName;
+        uint64_t mTex0;
+        uint64_t mMiptbp1;
+        uint64_t mTex1;
+        // U range of the sampling sprite (level-0 texels), the tile it draws into and the tile (column, row) of
+        // the 256 x 64 frame it reads.
+        int mU0;
+        int mU1;
+        int mSamplingTile;
+        int mWrittenTile[2];
+    };
+    // LCM 1, MXL 2, bilinear in the level (MMIN 4), K selecting level 1 or 2.
+    const uint64_t level1 = 1 | 2 << 2 | 1 << 5 | 4 << 6 | 16ull << 32;
+    const uint64_t level2 = 1 | 2 << 2 | 1 << 5 | 4 << 6 | 32ull << 32;
+    const Case cases[] = {
+        // A 1024-wide texture whose level 2 is the frame: U 257 is 64.25 there, whose bilinear pair is texels 63
+        // and 64, one on each side of a page edge.
+        {"bilinear on level 2 across a page edge",
+         Tex0(0x2000, 16, kGsPsmCt32, 10, 7, true, 1),
+         0x3000 | 8ull << 14 | 0ull << 20 | 4ull << 34,
+         level2,
+         257,
+         265,
+         2,
+         {0, 0}},
+        // PSMCT24 levels are addressed in words like PSMCT32: level 1 at page 4 is read from page 4, the frame's
+        // second row.
+        {"PSMCT24 level in the frame",
+         Tex0(0x2000, 16, kGsPsmCt24, 9, 6, true, 1),
+         4 * 32 | 4ull << 14,
+         level1,
+         8,
+         24,
+         2,
+         {0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        GsPicture pictures[2];
+        for (bool flushFirst : {true, false})
+        {
+            Gs gs;
+            gs.WriteRegister(kGsFrame_1, Frame(0, 4, kGsPsmCt32));
+            gs.WriteRegister(kGsTest_1, 0);
+            gs.WriteRegister(kGsScissor_1, Scissor(0, 255, 0, 63));
+            gs.WriteRegister(kGsXyoffset_1, 0);
+            gs.WriteRegister(kGsPrim, kGsPrimSprite);
+            gs.WriteRegister(kGsRgbaq, Rgbaq(1, 2, 3, 4));
+            gs.WriteRegister(kGsXyz2, Xyz(c.mSamplingTile * 64 * 16, 0, 0));
+            gs.WriteRegister(kGsXyz2, Xyz((c.mSamplingTile + 1) * 64 * 16, 32 * 16, 0));
+            gs.WriteRegister(kGsRgbaq, Rgbaq(200, 10, 20, 128));
+            gs.WriteRegister(kGsXyz2, Xyz(c.mWrittenTile[0] * 64 * 16, c.mWrittenTile[1] * 32 * 16, 0));
+            gs.WriteRegister(kGsXyz2, Xyz((c.mWrittenTile[0] + 1) * 64 * 16, (c.mWrittenTile[1] + 1) * 32 * 16, 0));
+            if (flushFirst)
+            {
+                gs.Flush();
+            }
+            gs.WriteRegister(kGsTex0_1, c.mTex0);
+            gs.WriteRegister(kGsMiptbp1_1, c.mMiptbp1);
+            gs.WriteRegister(kGsClamp_1, 1 | 1 << 2);
+            gs.WriteRegister(kGsTex1_1, c.mTex1);
+            gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x100);
+            int x0 = c.mSamplingTile * 64;
+            gs.WriteRegister(kGsUv, Uv(c.mU0 * 16, 8 * 16));
+            gs.WriteRegister(kGsXyz2, Xyz(x0 * 16, 0, 0));
+            gs.WriteRegister(kGsUv, Uv(c.mU1 * 16, 16 * 16));
+            gs.WriteRegister(kGsXyz2, Xyz((x0 + 8) * 16, 8 * 16, 0));
+            pictures[flushFirst ? 0 : 1] = ReadPicture(gs, 0, 4, kGsPsmCt32, 256, 64);
+        }
+        EXPECT_EQ(pictures[1].mRgba, pictures[0].mRgba);
     }
 }

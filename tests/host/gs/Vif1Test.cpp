@@ -431,3 +431,35 @@ TEST_F(Vif1Test, TransferEndingInsideACommand)
     ASSERT_TRUE(Feed(*mPath, {0x07000004}));
     EXPECT_EQ(mPath->vif1.GetMark(), 4u);
 }
+
+// FBRST: stall cancel (bit 3) clears the stall a fault left (the error bit of the status) and nothing else; reset
+// (bit 0) puts every register back; force break and stop find nothing running. The next transfer is taken after a
+// fault either way.
+TEST_F(Vif1Test, FbrstCancelsAStallAndResets)
+{
+    constexpr uint32_t kErrorBit = 0x2000;
+    ASSERT_TRUE(Feed(*mPath, {0x03000010, 0x02000020, 0x07000005}));
+    EXPECT_FALSE(Feed(*mPath, {0x3F000000}));
+    EXPECT_TRUE(mPath->vif1.IsStalled());
+    EXPECT_EQ(mPath->registers.mVif1Stat & kErrorBit, kErrorBit);
+    struct Step
+    {
+        const char* mName;
+        uint32_t mValue;
+        bool mStalled;
+        uint32_t mBase;
+    };
+    const Step steps[] = {
+        {"force break and stop", 0x6, true, 0x10}, {"stall cancel", 0x8, false, 0x10}, {"reset", 0x1, false, 0}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.mName);
+        mPath->vif1.WriteFbrst(step.mValue);
+        EXPECT_EQ(mPath->vif1.IsStalled(), step.mStalled);
+        EXPECT_EQ(mPath->registers.mVif1Stat & kErrorBit, step.mStalled ? kErrorBit : 0u);
+        EXPECT_EQ(mPath->vif1.GetBase(), step.mBase);
+        EXPECT_EQ(mPath->vif1.GetMark(), step.mBase == 0 ? 0u : 5u);
+    }
+    EXPECT_TRUE(Feed(*mPath, {0x07000009}));
+    EXPECT_EQ(mPath->vif1.GetMark(), 9u);
+}

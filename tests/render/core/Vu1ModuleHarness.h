@@ -45,6 +45,15 @@ public:
     int mErrors = 0;
 };
 
+// Every primitive the GS draws, in order.
+class GsPrimitives : public GsObserver
+{
+public:
+    void OnGsPrimitive(const GsRecordedPrimitive& primitive) override { mPrimitives.push_back(primitive); }
+
+    std::vector<GsRecordedPrimitive> mPrimitives;
+};
+
 class Vu1ModuleHarness
 {
 public:
@@ -53,9 +62,14 @@ public:
         mGs = std::make_unique<Gs>();
         mVu = std::make_unique<Vu1>(mGs->GetGif());
         mGs->GetGif().SetObserver(&mGif);
+        mGs->SetObserver(&mGsPrimitives);
         SetTops(0);
     }
-    ~Vu1ModuleHarness() { mGs->GetGif().SetObserver(nullptr); }
+    ~Vu1ModuleHarness()
+    {
+        mGs->SetObserver(nullptr);
+        mGs->GetGif().SetObserver(nullptr);
+    }
 
     Vu1& Vu() { return *mVu; }
     Gs& GetGs() { return *mGs; }
@@ -100,10 +114,47 @@ public:
         routine(*mVu);
     }
 
+    // A program start in the half at tops (XTOP), as MSCAL gives it to INIT and the later entries; the program is
+    // one instruction that ends at once, at the top of micro memory.
+    void StartProgramIn(uint32_t tops)
+    {
+        constexpr uint32_t kStop = kVu1MicroInstructions - 2;
+        mVu->SetInstruction(kStop, kVuLowerNop, kVuUpperNop | kVuUpperEBit);
+        mVu->SetInstruction(kStop + 1, kVuLowerNop, kVuUpperNop);
+        ASSERT_TRUE(mVu->Start(kStop, tops, 0));
+        SetTops(tops);
+    }
+
+    // Header words of the batch: H0 = {n, 3n, 3 x ((n + 3) rounded down to 4), w}, and H1's addresses.
+    void SetHeader(uint32_t n, uint32_t h0w, uint32_t positions, uint32_t normals, uint32_t diffuse, uint32_t coords)
+    {
+        At(kVu1Header0) = {{n, 3 * n, 3 * ((n + 3) & ~3u), h0w}};
+        At(kVu1Header1) = {{positions, normals, diffuse, coords}};
+    }
+
+    // A constant block whose object-to-clip matrix is the identity, so that INIT's screen matrix maps p to
+    // (centre x + p.x half width, centre y + p.y half height, depth offset + p.z depth scale) with clip w 1.
+    void SetIdentityScreen(VuVector viewport, float halfWidth, float halfHeight)
+    {
+        SetConstant(kVuQViewport, viewport);
+        SetConstant(kVuQViewportSize, {1.0f / 8.0f, 1.0f / 8.0f, halfWidth, halfHeight});
+        SetConstant(kVuQClipMatrix + 0, {1, 0, 0, 0});
+        SetConstant(kVuQClipMatrix + 1, {0, 1, 0, 0});
+        SetConstant(kVuQClipMatrix + 2, {0, 0, 1, 0});
+        SetConstant(kVuQClipMatrix + 3, {0, 0, 0, 1});
+    }
+
+    // The output base word (the buffer the next pass writes).
+    void SetOutputBase(uint32_t base) { mVu->Data(kVu1OutputBaseWordAddress).w[3] = base; }
+
+    // Primitives the GS drew, with their vertices.
+    const std::vector<GsRecordedPrimitive>& Primitives() const { return mGsPrimitives.mPrimitives; }
+
 private:
     std::unique_ptr<Gs> mGs;
     std::unique_ptr<Vu1> mVu;
     GifLines mGif;
+    GsPrimitives mGsPrimitives;
     uint32_t mTops = 0;
 };
 } // namespace vu1test
