@@ -1,9 +1,13 @@
 #include "render/core/Vu1ClipModules.h"
 
 #include "tests/render/core/Vu1ClipScene.h"
+#include "tests/support/HostReportCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
 using vu1test::ClipScene;
@@ -170,11 +174,15 @@ TEST(Vu1FacingCull, CullFlipAndClearCompose)
     constexpr uint32_t kViewClipped = kVuMarkAdc | kVuMarkViewClip | kFog;
     const std::vector<uint32_t> kept = {kCut, kCut, kFog, kCut, kFog, kViewClipped};
     const std::vector<uint32_t> culled = {kCut, kCut, kFacing | kFog, kCut, kFacing | kFog, kFacing | kViewClipped};
+    // Seen edge-on (d = 0 everywhere) a triangle counts as d >= 0: kept on even indices under CULL_CW, culled on odd.
+    const std::vector<uint32_t> edgeOnCw = {kCut, kCut, kFog, kCut, kFog, kFacing | kViewClipped};
+    const std::vector<uint32_t> edgeOnCcw = {kCut, kCut, kFacing | kFog, kCut, kFacing | kFog, kViewClipped};
     struct Case
     {
         const char* name;
         std::vector<VuModuleId> modules;
         std::vector<uint32_t> marks;
+        float cameraZ = -5.0f;
     } cases[] = {
         {"CULL_CW keeps the front", {VuModuleId::CullCw}, kept},
         {"CULL_CCW culls the front", {VuModuleId::CullCcw}, culled},
@@ -182,12 +190,14 @@ TEST(Vu1FacingCull, CullFlipAndClearCompose)
         {"CULL_FLIP twice", {VuModuleId::CullCw, VuModuleId::CullFlip, VuModuleId::CullFlip}, kept},
         {"CULL_CLEAR after CULL_CCW", {VuModuleId::CullCcw, VuModuleId::CullClear}, kept},
         {"CULL_CLEAR after CULL_FLIP", {VuModuleId::CullCw, VuModuleId::CullFlip, VuModuleId::CullClear}, kept},
+        {"CULL_CW edge-on", {VuModuleId::CullCw}, edgeOnCw, 0.0f},
+        {"CULL_CCW edge-on", {VuModuleId::CullCcw}, edgeOnCcw, 0.0f},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ClipScene scene;
-        scene.H().SetConstant(kVuQCamera, {0.5f, 0.5f, -5.0f, 0});
+        scene.H().SetConstant(kVuQCamera, {0.5f, 0.5f, c.cameraZ, 0});
         scene.SetVertices({At(0, 0, 0, kCut), At(0, 1, 0, kCut), At(1, 0, 0, kFog), At(1, 1, 0, kCut),
                            At(2, 0, 0, kFog), At(2, 1, 0, kViewClipped)});
         for (VuModuleId module : c.modules)
@@ -207,11 +217,9 @@ TEST(Vu1FacingCull, FlipAndClearDropTheProjectorCulledBitAndKeepClipMarks)
         uint32_t before;
         uint32_t after;
     } cases[] = {
-        {VuModuleId::CullFlip, 0xA000 | kFog, 0xB000 | kFog},
-        {VuModuleId::CullFlip, 0xC001 | kFog, 0xD000 | kFog},
-        {VuModuleId::CullClear, 0xB000 | kFog, 0xA000 | kFog},
-        {VuModuleId::CullClear, 0x9000 | kFog, kFog},
-        {VuModuleId::CullClear, 0x8001, 0x8001}, // a plain cut
+        {VuModuleId::CullFlip, 0xA000 | kFog, 0xB000 | kFog},  {VuModuleId::CullFlip, 0xC001 | kFog, 0xD000 | kFog},
+        {VuModuleId::CullClear, 0xB000 | kFog, 0xA000 | kFog}, {VuModuleId::CullClear, 0xC001 | kFog, 0xC000 | kFog},
+        {VuModuleId::CullClear, 0x9000 | kFog, kFog},          {VuModuleId::CullClear, 0x8001, 0x8001}, // a plain cut
     };
     for (const Case& c : cases)
     {
@@ -246,12 +254,14 @@ TEST(Vu1ProjectorMarks, CullMarkProjectorTakesTheRequestAndCullsTrianglesOutside
 {
     ClipScene scene;
     // Triangles as lists: (0-2) inside the projector, (3-5) right of it, (6-8) beyond its far side (not used), (9-11)
-    // right of it but facing-culled, (12-14) right of it and view-clipped.
+    // right of it but facing-culled, (12-14) right of it and view-clipped, (15-17) with only its last two vertices
+    // right of it.
     scene.SetVertices({At(0.1f, 0.1f, 0.5f, kCut), At(0.9f, 0.1f, 0.5f, kCut), At(0.5f, 0.9f, 0.5f, kFog),
                        At(2, 0.1f, 0.5f, kCut), At(3, 0.1f, 0.5f, kCut), At(2, 0.9f, 0.5f, kFog),
                        At(0.1f, 0.1f, 2, kCut), At(0.9f, 0.1f, 2, kCut), At(0.5f, 0.9f, 2, kFog),
                        At(2, 0.1f, 0.5f, kCut), At(3, 0.1f, 0.5f, kCut), At(2, 0.9f, 0.5f, 0x9000 | kFog),
-                       At(2, 0.1f, 0.5f, kCut), At(3, 0.1f, 0.5f, kCut), At(2, 0.9f, 0.5f, 0xC000 | kFog)});
+                       At(2, 0.1f, 0.5f, kCut), At(3, 0.1f, 0.5f, kCut), At(2, 0.9f, 0.5f, 0xC000 | kFog),
+                       At(0.5f, 0.1f, 0.5f, kCut), At(3, 0.1f, 0.5f, kCut), At(2, 0.9f, 0.5f, kFog)});
     scene.H().SetInts(kVu1ProjectorSave, 0x6F, 6, 6, 0x200);
     SetProjectorParameters(scene, kVuClipWordRequest);
     uint32_t parameter = scene.Vu().GetVi(kVuRegParameters);
@@ -273,8 +283,9 @@ TEST(Vu1ProjectorMarks, CullMarkProjectorTakesTheRequestAndCullsTrianglesOutside
         EXPECT_EQ(m.z, expected[row].z) << row;
         EXPECT_EQ(m.w, expected[row].w) << row;
     }
-    EXPECT_EQ(AllMarks(scene, 15), (std::vector<uint32_t>{kCut, kCut, kFog, kCut, kCut, 0x8001 | kFog, kCut, kCut, kFog,
-                                                          kCut, kCut, 0x9000 | kFog, kCut, kCut, 0xC001 | kFog}));
+    EXPECT_EQ(AllMarks(scene, 18),
+              (std::vector<uint32_t>{kCut, kCut, kFog, kCut, kCut, 0x8001 | kFog, kCut, kCut, kFog, kCut, kCut,
+                                     0x9000 | kFog, kCut, kCut, 0xC001 | kFog, kCut, kCut, kFog}));
 }
 
 TEST(Vu1ProjectorMarks, CullMarkProjectorWithoutRequestOnlyRestoresTheClipWord)
@@ -364,4 +375,102 @@ TEST(Vu1ProjectorMarks, ClipMarkProjectorMarksDrawnTrianglesCrossingTheProjector
         EXPECT_EQ(scene.Q10().w[2], marked ? 3 * c.last : 0u);
         EXPECT_EQ(scene.Q10().w[3], marked ? vu1test::kScenePositions + c.first + 3 : kVuNoClippedVertex);
     }
+}
+
+namespace
+{
+// Where the cull, mark and clip modules may write: the current output buffer, the projector area and clip buffers
+// of the batch's half, the other half's clip buffer, and q8 and q10 of the constant block.
+bool MayWrite(uint32_t address, uint32_t tops, uint32_t base)
+{
+    uint32_t other = (tops + kVu1HalfQwords) % kVu1MemoryQwords;
+    auto inside = [address](uint32_t first, uint32_t count) { return (address - first) % kVu1MemoryQwords < count; };
+    return inside(base, kVu1OutputBufferQwords) ||
+           inside(tops + kVu1ProjectorSave, kVu1Parameters - kVu1ProjectorSave) ||
+           inside(other + kVu1ClipBuffer, kVu1ClipBufferQwords) || address == tops + kVu1Constants + kVuQCamera ||
+           address == tops + kVu1Constants + kVuQClipWord;
+}
+} // namespace
+
+// Whatever the batch holds (headers, clip ranges, marks, matrices, NaN and infinite floats), every module keeps its
+// writes inside its buffers; the sanitizer build also checks that nothing it computes is undefined.
+TEST(Vu1ClipModules, NoInputMakesAModuleWriteOutsideItsBuffers)
+{
+    RegisterVu1ModuleRoutines();
+    const VuModuleId modules[] = {
+        VuModuleId::CullMarkTristrip,  VuModuleId::CullMarkLine,
+        VuModuleId::CullMarkProjector, VuModuleId::CullMarkProjectorClear,
+        VuModuleId::ClipMarkTristrip,  VuModuleId::ClipMarkLine,
+        VuModuleId::ClipMarkProjector, VuModuleId::ClipTristrip,
+        VuModuleId::ClipLine,          VuModuleId::CullCw,
+        VuModuleId::CullCcw,           VuModuleId::CullFlip,
+        VuModuleId::CullClear,
+    };
+    const uint32_t specials[] = {0x7F800000, 0xFF800000, 0x7FC00000, 0x00000000, 0x80000000, 0x3F800000,
+                                 0xBF800000, 0x00000400, 0x00003F6F, 0xFFFFFFFF, 0x0000C000, 0x7F7FFFFF};
+    // Random tags make the GS complain; that is not what is tested here.
+    HostReportCapture reports;
+    std::mt19937 random(20240917);
+    int roundsThatSent = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        vu1test::Vu1ModuleHarness h;
+        uint32_t tops = (round & 1) != 0 ? kVu1HalfQwords : 0;
+        h.SetTops(tops);
+        for (uint32_t q = 0; q < kVu1MemoryQwords; ++q)
+        {
+            for (uint32_t& word : h.Vu().Data(q).w)
+            {
+                uint32_t pick = random();
+                word = (pick & 3) == 0   ? specials[(pick >> 2) % std::size(specials)]
+                       : (pick & 3) == 1 ? (pick >> 2) % 2048
+                       : (pick & 3) == 2 ? VuFloatToWord(float(int32_t(pick >> 8) % 8192) / 256.0f)
+                                         : pick;
+            }
+        }
+        if (round % 4 >= 2)
+        {
+            // A plausible header, clip range and marks, so that the clipping modules get to work on the noise.
+            const uint32_t marks[] = {0xC000, 0xE000, 0xA000, 0x8000, 0x0000, 0xD000};
+            uint32_t count = random() % (kVu1MaxBatchVertices + 1);
+            uint32_t positions = kVu1Components + random() % 0x100;
+            uint32_t first = random() % 20;
+            h.SetInts(kVu1Header0, int32_t(count), int32_t(3 * count), 0, 0);
+            h.SetInts(kVu1Header1, int32_t(positions), 0, 0, 0);
+            Qword& q10 = h.At(kVu1Constants + kVuQClipWord);
+            q10.w[1] = 3 * first;
+            q10.w[2] = 3 * (first + random() % 40);
+            q10.w[3] = positions + first + 3;
+            uint32_t base = h.Vu().Data(kVu1OutputBaseWordAddress).w[3] & kVu1OutputBuffer1;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                h.SetMarks(base, i, marks[random() % std::size(marks)] | (random() & 0x0FFF));
+            }
+        }
+        for (uint32_t row = 0; row < 4; ++row)
+        {
+            VuVector screen{float(random() % 512), float(random() % 512), float(random() % 512), 1.0f};
+            h.Vu().SetVf(kVuRegScreenMatrix + row, screen);
+        }
+        h.Vu().SetVi(kVuRegParameters, tops + kVu1Parameters + random() % kVu1ParameterQwords);
+        h.Vu().SetVi(kVuRegLink, random());
+        VuModuleId module = modules[random() % std::size(modules)];
+        SCOPED_TRACE(testing::Message() << "round " << round << " module " << int(module));
+
+        std::vector<Qword> before(h.Vu().GetDataMemory(), h.Vu().GetDataMemory() + kVu1MemoryQwords);
+        uint32_t base = h.Vu().Data(kVu1OutputBaseWordAddress).w[3] & kVu1OutputBuffer1;
+        uint32_t link = h.Vu().GetVi(kVuRegLink);
+        h.Run(module);
+        uint32_t q = 0;
+        while (q < kVu1MemoryQwords &&
+               (std::memcmp(&before[q], &h.Vu().Data(q), sizeof(Qword)) == 0 || MayWrite(q, tops, base)))
+        {
+            ++q;
+        }
+        ASSERT_EQ(q, kVu1MemoryQwords) << "wrote quadword " << q;
+        ASSERT_EQ(h.Vu().GetVi(kVuRegLink), link);
+        roundsThatSent += h.Kicked().empty() ? 0 : 1;
+    }
+    // The clipping modules did build and send polygons from the noise.
+    EXPECT_GT(roundsThatSent, 20);
 }

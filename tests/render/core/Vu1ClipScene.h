@@ -33,9 +33,11 @@ struct SentVertex
 
     float S() const { return VuWordToFloat(static_cast<uint32_t>(mSt)); }
     float T() const { return VuWordToFloat(static_cast<uint32_t>(mSt >> 32)); }
+    float Q() const { return VuWordToFloat(static_cast<uint32_t>(mRgbaq >> 32)); }
     uint32_t Channel(int i) const { return static_cast<uint32_t>(mRgbaq >> (8 * i)) & 0xFF; }
     uint32_t X() const { return static_cast<uint32_t>(mXyzf) & 0xFFFF; }
     uint32_t Y() const { return static_cast<uint32_t>(mXyzf >> 16) & 0xFFFF; }
+    // The 24-bit depth the GS takes (the 12.4 value without its fraction).
     uint32_t Z() const { return static_cast<uint32_t>(mXyzf >> 32) & 0xFFFFFF; }
     uint32_t F() const { return static_cast<uint32_t>(mXyzf >> 56) & 0xFF; }
 };
@@ -53,8 +55,9 @@ struct SentPacket
 // line) with Gouraud shading and texturing, PRE, NREG 4 (3), registers ST, RGBAQ, XYZF2, NOP.
 constexpr uint32_t kSceneFlags = 0x18;
 constexpr uint32_t kSceneFanPrim = 5 + kSceneFlags;
-constexpr uint32_t kSceneLinePrim = 1 + kSceneFlags;
+constexpr uint32_t kSceneLinePrim = 1 + 0x08;
 constexpr uint32_t kSceneRegs = 0xF412;
+constexpr uint32_t kSceneLineRegs = 0xF41F; // lines are untextured: NOP, RGBAQ, XYZF2
 
 // Positions lie after the two quantisation quadwords, as a static batch's do.
 constexpr uint32_t kScenePositions = kVu1Components + 2;
@@ -106,7 +109,8 @@ public:
         uint32_t clipPrim = line ? kSceneLinePrim : kSceneFanPrim;
         uint32_t clipNreg = line ? 3 : 4;
         uint32_t upper = 1u << 14 | clipPrim << 15 | clipNreg << 28;
-        mHarness.At(kSceneDrawParameter) = {{0x8000, 1u << 14 | (4 + kSceneFlags) << 15 | 3u << 28, kSceneRegs, upper}};
+        mHarness.At(kSceneDrawParameter) = {
+            {0x8000, 1u << 14 | (4 + kSceneFlags) << 15 | 3u << 28, line ? kSceneLineRegs : kSceneRegs, upper}};
     }
 
     Vu1ModuleHarness& H() { return mHarness; }
