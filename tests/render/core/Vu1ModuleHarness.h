@@ -106,6 +106,24 @@ public:
         return OutputQword(base, vertex, kVu1OutputXyzf).w[3] & 0xFFFF;
     }
 
+    void SetMarks(uint32_t base, uint32_t vertex, uint32_t marks)
+    {
+        mVu->Data(base + kVu1OutputVertexQwords * vertex + kVu1OutputXyzf).w[3] = marks;
+    }
+
+    // vf28-vf31 as INIT leaves them: the screen matrix from the viewport (q0, q1) and the clip matrix (q4-q7).
+    void SetScreenMatrixFromConstants()
+    {
+        VuVector q0 = Constant(kVuQViewport);
+        VuVector q1 = Constant(kVuQViewportSize);
+        for (uint32_t row = 0; row < 4; ++row)
+        {
+            VuVector c = Constant(kVuQClipMatrix + row);
+            mVu->SetVf(kVuRegScreenMatrix + row,
+                       {c.x * q1.z + q0.x * c.w, c.y * q1.w + q0.y * c.w, c.z * q0.w + q0.z * c.w, c.w});
+        }
+    }
+
     // Runs a module's routine as its host call would.
     void Run(VuModuleId id)
     {
