@@ -1,9 +1,15 @@
 #include "collision/world/CollisionInstance.h"
 
+#include "base/files/FileSystem.h"
 #include "collision/spatial/OrientedBox.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "core/objectfile/BinaryObjectFile.h"
+#include "core/streaming/Resource.h"
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/MemoryFileDevice.h"
+#include "tools/corefile/CoreFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +204,96 @@ TEST_F(CollisionInstanceTest, InitialisationComputesTheBoxAndTheWorldRebuildsAft
     EXPECT_EQ(instance->GetWorldBox().mMin, Vector3(4.0f, -1.0f, -1.0f));
     EXPECT_EQ(mWorld->QueryLine(segment, nullptr, 0, gDefaultCollisionFilter), 1);
     mDatabase->RemoveObject(instance.Get());
+}
+
+namespace
+{
+using namespace CoreFileType;
+
+// A level file with a box and a sphere resource and two instances placing them, written with the designer attributes
+// the classes register.
+std::string CollisionLevelFile()
+{
+    CoreFileWriter writer;
+    CoreFileWriter::Record& boxes = writer.AddRecord("CollisionResourceBox");
+    boxes.AddEntry("General.LocalBounds", Code("BBOX"), SizeWord(4, 24))
+        .AddEntry("General.CollisionGroup", Code("UINT"), SizeWord(4, 4))
+        .AddEntry("General.MaterialType", Code("UNT2"), SizeWord(2, 2));
+    boxes.AddObject(1)
+        .Set("General.LocalBounds", CoreFileValue::Floats({-1, -2, -3, 1, 2, 3}))
+        .Set("General.CollisionGroup", CoreFileValue::Words({0x04000000u}))
+        .Set("General.MaterialType", CoreFileValue::Halves({12}));
+    CoreFileWriter::Record& spheres = writer.AddRecord("CollisionResourceSphere");
+    spheres.AddEntry("General.LocalBounds", Code("BBOX"), SizeWord(4, 24))
+        .AddEntry("General.Radius", Code("FLOA"), SizeWord(4, 4))
+        .AddEntry("General.MaterialType", Code("UNT2"), SizeWord(2, 2));
+    spheres.AddObject(2)
+        .Set("General.LocalBounds", CoreFileValue::Floats({-2, -2, -2, 2, 2, 2}))
+        .Set("General.Radius", CoreFileValue::Floats({2.0f}))
+        .Set("General.MaterialType", CoreFileValue::Halves({5}));
+    CoreFileWriter::Record& instances = writer.AddRecord("CollisionInstance");
+    instances.AddEntry("General.Orientation", Code("MPRJ"), SizeWord(4, 64))
+        .AddEntry("Collision.Enabled", Code("BOOL"), SizeWord(1, 1))
+        .AddEntry("Collision.CollisionGroup", Code("UINT"), SizeWord(4, 4))
+        .AddEntry("Collision.CollisionResource", kResourceReference, SizeWord(4, 4));
+    auto place = [&](uint32_t index, float x, uint8_t enabled, uint32_t group, uint32_t resource)
+    {
+        CoreFileWriter::Object& object = instances.AddObject(index);
+        object.Set("General.Orientation", CoreFileValue::Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, 0, 1}))
+            .Set("Collision.Enabled", CoreFileValue::Bytes({enabled}))
+            .Set("Collision.CollisionGroup", CoreFileValue::Words({group}))
+            .Set("Collision.CollisionResource", CoreFileValue::References({CoreFileReference::Local(resource)}));
+        object.OwnData().U32(WorldNode::kFlagVisible);
+    };
+    place(3, 10.0f, 1, 0x04000000u, 1);
+    place(4, 20.0f, 0, 0x10000000u, 2);
+    std::string bytes;
+    std::string error;
+    EXPECT_TRUE(writer.Build(bytes, error)) << error;
+    return bytes;
+}
+} // namespace
+
+TEST_F(CollisionInstanceTest, DesignerAttributesComeFromTheObjectFile)
+{
+    MountTableGuard mounts;
+    ClassRegistry::RegisterClass(&CollisionResourceBox::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&CollisionResourceSphere::StaticClassDescriptor);
+    mDatabase->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
+    MemoryFileDevice* device = new MemoryFileDevice("mem:");
+    device->SetFile("level.core", CollisionLevelFile());
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
+    Array<CoreObject*> loaded;
+    ASSERT_TRUE(ReadBinaryFile("mem:level.core", mDatabase, nullptr, &loaded, nullptr, nullptr));
+    ASSERT_EQ(loaded.GetCount(), 4);
+    MsgInit init(nullptr, mDatabase);
+    mDatabase->BroadcastMessage(init);
+
+    auto* box = RttiCast<CollisionResourceBox>(loaded[0]);
+    auto* ball = RttiCast<CollisionResourceSphere>(loaded[1]);
+    auto* crate = RttiCast<CollisionInstance>(loaded[2]);
+    auto* hidden = RttiCast<CollisionInstance>(loaded[3]);
+    ASSERT_TRUE(box != nullptr && ball != nullptr && crate != nullptr && hidden != nullptr);
+    EXPECT_EQ(box->GetLocalBounds().mMax, Vector3(1, 2, 3));
+    EXPECT_EQ(box->mGroup, 0x04000000u);
+    EXPECT_EQ(box->GetMaterialType(), 12);
+    EXPECT_FLOAT_EQ(ball->GetRadius(), 2.0f);
+    EXPECT_EQ(ball->GetMaterialType(), 5);
+    EXPECT_EQ(ball->mGroup, CollisionInterface::kDefaultGroup);
+    EXPECT_EQ(crate->GetResource(), box);
+    EXPECT_TRUE(crate->GetEnabled());
+    EXPECT_EQ(crate->mGroup, 0x04000000u);
+    EXPECT_EQ(hidden->GetResource(), ball);
+    EXPECT_FALSE(hidden->GetEnabled());
+
+    // Both entered the world; the disabled one answers nothing.
+    EXPECT_EQ(mWorld->GetObjectCount(), 2);
+    Segment along(Vector3(0, 0, 0), Vector3(30, 0, 0));
+    HitResultLine hits[4];
+    ASSERT_EQ(mWorld->QueryLine(along, hits, 4, CollisionFilter(0x14000000u)), 2);
+    EXPECT_EQ(hits[0].mCollidable, static_cast<CollisionInterface*>(crate));
+    EXPECT_FLOAT_EQ(hits[0].mPoint.x, 9.0f);
+    EXPECT_EQ(hits[0].mMaterial, 12);
+    EXPECT_FLOAT_EQ(hits[1].mPoint.x, 11.0f);
+    mDatabase->RemoveAllObjects();
 }
