@@ -1,6 +1,7 @@
 #include "collision/world/CollisionWorld.h"
 
 #include "collision/spatial/OrientedBox.h"
+#include "collision/world/CollisionRegistration.h"
 #include "tests/collision/CollisionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -416,4 +417,24 @@ TEST_F(CollisionWorldTest, AnObjectAddedAfterTheRebuildIsFoundAndRefiledByTheNex
     HitResultObject hits[2];
     ASSERT_EQ(mWorld->QuerySphere(Sphere(Vector3(50.5f, 5.5f, 0.5f), 0.2f), hits, 2, gDefaultCollisionFilter), 1);
     EXPECT_EQ(hits[0].mCollidable, static_cast<CollisionInterface*>(row[0].Get()));
+}
+
+TEST(CollisionRegistration, EveryConcreteCollisionClassIsCreatedByName)
+{
+    CollisionWorldStateGuard guard;
+    ClassRegistry::RegisterClasses(kCollisionClasses);
+    const char* const concrete[] = {"CollisionInstance", "CollisionResourceBox", "CollisionResourceSphere",
+                                    "CollisionWorld"};
+    for (const char* name : concrete)
+    {
+        SCOPED_TRACE(name);
+        SendCreateCallback create(nullptr);
+        CoreObject* object = ClassRegistry::CreateObjectByName(name, create);
+        ASSERT_NE(object, nullptr);
+        EXPECT_STREQ(object->GetClassDescriptor()->GetName().GetText(), name);
+        EXPECT_NE(RttiCast<CollisionInterface>(object), nullptr);
+        object->AddRef();
+        object->Release();
+    }
+    EXPECT_EQ(CollisionResource::StaticClassDescriptor.GetClassFlags(), CollisionResource::kClassFlags);
 }
