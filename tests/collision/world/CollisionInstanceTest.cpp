@@ -296,4 +296,9 @@ TEST_F(CollisionInstanceTest, DesignerAttributesComeFromTheObjectFile)
     EXPECT_EQ(hits[0].mMaterial, 12);
     EXPECT_FLOAT_EQ(hits[1].mPoint.x, 11.0f);
     mDatabase->RemoveAllObjects();
+    // The load's list holds a reference on each object it names.
+    for (CoreObject* object : loaded)
+    {
+        object->Release();
+    }
 }
