@@ -26,33 +26,42 @@ float CollisionTransformObject::RadiusScale(const Matrix4x4& inverse)
     return inverse.GetRow3(2).Length();
 }
 
-template <typename Hit>
-void CollisionTransformObject::ToWorld(Hit* hits, int count, const Matrix4x4& world, const Matrix4x4& inverse)
+Sphere CollisionTransformObject::ToLocal(const Sphere& sphere, const Matrix4x4& inverse)
 {
-    for (int i = 0; i < count; ++i)
-    {
-        hits[i].mCollidable = this;
-        hits[i].Transform(world, inverse);
-    }
+    return Sphere(inverse.TransformPoint(sphere.mCentre), sphere.mRadius * RadiusScale(inverse));
 }
 
-int CollisionTransformObject::QueryLine(const Segment& segment, HitResultLine* hits, int maxHits,
-                                        const CollisionFilter& filter)
+template <typename Hit, typename Ask>
+int CollisionTransformObject::Forward(Hit* hits, int maxHits, const CollisionFilter& filter, Ask ask)
 {
     CollisionResource* resource = GetAcceptedResource(filter);
     if (resource == nullptr)
     {
         return 0;
     }
-    Matrix4x4 world = GetWorldTransform();
     Matrix4x4 inverse = GetInverseWorldTransform();
-    Segment local(inverse.TransformPoint(segment.mStart), inverse.TransformPoint(segment.mEnd));
-    int count = resource->QueryLine(local, hits, maxHits, filter);
+    int count = ask(*resource, inverse);
     if (hits != nullptr && maxHits >= 1 && count > 0)
     {
-        ToWorld(hits, count, world, inverse);
+        Matrix4x4 world = GetWorldTransform();
+        for (int i = 0; i < count; ++i)
+        {
+            hits[i].mCollidable = this;
+            hits[i].Transform(world, inverse);
+        }
     }
     return count;
+}
+
+int CollisionTransformObject::QueryLine(const Segment& segment, HitResultLine* hits, int maxHits,
+                                        const CollisionFilter& filter)
+{
+    return Forward(hits, maxHits, filter,
+                   [&](CollisionResource& resource, const Matrix4x4& inverse)
+                   {
+                       Segment local(inverse.TransformPoint(segment.mStart), inverse.TransformPoint(segment.mEnd));
+                       return resource.QueryLine(local, hits, maxHits, filter);
+                   });
 }
 
 bool CollisionTransformObject::TestLine(CollisionBlockerCache& cache, const Segment& segment,
@@ -76,104 +85,65 @@ bool CollisionTransformObject::TestLine(CollisionBlockerCache& cache, const Segm
 int CollisionTransformObject::QuerySphere(const Sphere& sphere, HitResultObject* hits, int maxHits,
                                           const CollisionFilter& filter)
 {
-    CollisionResource* resource = GetAcceptedResource(filter);
-    if (resource == nullptr)
-    {
-        return 0;
-    }
-    Matrix4x4 world = GetWorldTransform();
-    Matrix4x4 inverse = GetInverseWorldTransform();
-    Sphere local(inverse.TransformPoint(sphere.mCentre), sphere.mRadius * RadiusScale(inverse));
-    int count = resource->QuerySphere(local, hits, maxHits, filter);
-    if (hits != nullptr && maxHits >= 1 && count > 0)
-    {
-        ToWorld(hits, count, world, inverse);
-    }
-    return count;
+    return Forward(hits, maxHits, filter,
+                   [&](CollisionResource& resource, const Matrix4x4& inverse)
+                   { return resource.QuerySphere(ToLocal(sphere, inverse), hits, maxHits, filter); });
 }
 
 bool CollisionTransformObject::SweepSphere(const Vector3& start, const Vector3& end, HitResultSweptObject* hit,
                                            const CollisionFilter& filter, float radius)
 {
-    CollisionResource* resource = GetAcceptedResource(filter);
-    if (resource == nullptr)
-    {
-        return false;
-    }
-    Matrix4x4 world = GetWorldTransform();
-    Matrix4x4 inverse = GetInverseWorldTransform();
-    bool found = resource->SweepSphere(inverse.TransformPoint(start), inverse.TransformPoint(end), hit, filter,
-                                       radius * RadiusScale(inverse));
-    if (hit != nullptr && found)
-    {
-        ToWorld(hit, 1, world, inverse);
-    }
-    return found;
+    return Forward(hit, 1, filter,
+                   [&](CollisionResource& resource, const Matrix4x4& inverse)
+                   {
+                       return resource.SweepSphere(inverse.TransformPoint(start), inverse.TransformPoint(end), hit,
+                                                   filter, radius * RadiusScale(inverse))
+                                  ? 1
+                                  : 0;
+                   }) != 0;
 }
 
 int CollisionTransformObject::QueryEllipsoid(const Matrix4x3& ellipsoid, HitResultObject* hits, int maxHits,
                                              const CollisionFilter& filter)
 {
-    CollisionResource* resource = GetAcceptedResource(filter);
-    if (resource == nullptr)
-    {
-        return 0;
-    }
-    Matrix4x4 world = GetWorldTransform();
-    Matrix4x4 inverse = GetInverseWorldTransform();
-    Matrix4x4 shape;
-    shape.FromMatrix4x3(ellipsoid);
-    Matrix4x3 local;
-    local.FromMatrix4x4(shape * inverse);
-    int count = resource->QueryEllipsoid(local, hits, maxHits, filter);
-    if (hits != nullptr && maxHits >= 1 && count > 0)
-    {
-        ToWorld(hits, count, world, inverse);
-    }
-    return count;
+    return Forward(hits, maxHits, filter,
+                   [&](CollisionResource& resource, const Matrix4x4& inverse)
+                   {
+                       Matrix4x4 shape;
+                       shape.FromMatrix4x3(ellipsoid);
+                       Matrix4x3 local;
+                       local.FromMatrix4x4(shape * inverse);
+                       return resource.QueryEllipsoid(local, hits, maxHits, filter);
+                   });
 }
 
 bool CollisionTransformObject::SweepEllipsoid(const Vector3& start, const Vector3& end, const Matrix3x3& axes,
                                               HitResultSweptObject* hit, const CollisionFilter& filter)
 {
-    CollisionResource* resource = GetAcceptedResource(filter);
-    if (resource == nullptr)
-    {
-        return false;
-    }
-    Matrix4x4 world = GetWorldTransform();
-    Matrix4x4 inverse = GetInverseWorldTransform();
-    Matrix3x3 rotation;
-    rotation.FromMatrix4x4(inverse);
-    bool found = resource->SweepEllipsoid(inverse.TransformPoint(start), inverse.TransformPoint(end), axes * rotation,
-                                          hit, filter);
-    if (hit != nullptr && found)
-    {
-        ToWorld(hit, 1, world, inverse);
-    }
-    return found;
+    return Forward(hit, 1, filter,
+                   [&](CollisionResource& resource, const Matrix4x4& inverse)
+                   {
+                       Matrix3x3 rotation;
+                       rotation.FromMatrix4x4(inverse);
+                       return resource.SweepEllipsoid(inverse.TransformPoint(start), inverse.TransformPoint(end),
+                                                      axes * rotation, hit, filter)
+                                  ? 1
+                                  : 0;
+                   }) != 0;
 }
 
 int CollisionTransformObject::QueryOrientedBox(const OrientedBox& box, HitResultObject* hits, int maxHits,
                                                const CollisionFilter& filter)
 {
-    CollisionResource* resource = GetAcceptedResource(filter);
-    if (resource == nullptr)
-    {
-        return 0;
-    }
-    Matrix4x4 world = GetWorldTransform();
-    Matrix4x4 inverse = GetInverseWorldTransform();
-    Matrix4x3 toLocal;
-    toLocal.FromMatrix4x4(inverse);
-    OrientedBox local;
-    OrientedBox::Transform(local, box, toLocal);
-    int count = resource->QueryOrientedBox(local, hits, maxHits, filter);
-    if (hits != nullptr && maxHits >= 1 && count > 0)
-    {
-        ToWorld(hits, count, world, inverse);
-    }
-    return count;
+    return Forward(hits, maxHits, filter,
+                   [&](CollisionResource& resource, const Matrix4x4& inverse)
+                   {
+                       Matrix4x3 toLocal;
+                       toLocal.FromMatrix4x4(inverse);
+                       OrientedBox local;
+                       OrientedBox::Transform(local, box, toLocal);
+                       return resource.QueryOrientedBox(local, hits, maxHits, filter);
+                   });
 }
 
 int CollisionTransformObject::QueryObject(const Matrix4x4& placement, CollisionInterface& other, HitResultObject* hits,
@@ -190,21 +160,13 @@ int CollisionTransformObject::QueryObject(const Matrix4x4& placement, CollisionI
 int CollisionTransformObject::QueryPolygons(const Box& box, PolygonHitResult* polygons, int maxPolygons,
                                             const CollisionFilter& filter)
 {
-    CollisionResource* resource = GetAcceptedResource(filter);
-    if (resource == nullptr)
-    {
-        return 0;
-    }
-    Matrix4x4 world = GetWorldTransform();
-    Matrix4x4 inverse = GetInverseWorldTransform();
-    Box local = box;
-    local.Transform(inverse);
-    int count = resource->QueryPolygons(local, polygons, maxPolygons, filter);
-    if (polygons != nullptr && maxPolygons >= 1 && count > 0)
-    {
-        ToWorld(polygons, count, world, inverse);
-    }
-    return count;
+    return Forward(polygons, maxPolygons, filter,
+                   [&](CollisionResource& resource, const Matrix4x4& inverse)
+                   {
+                       Box local = box;
+                       local.Transform(inverse);
+                       return resource.QueryPolygons(local, polygons, maxPolygons, filter);
+                   });
 }
 
 bool CollisionTransformObject::GatherCandidates(const Box& box, CollisionCandidateStream& stream,
@@ -227,45 +189,44 @@ bool CollisionTransformObject::GatherCandidates(const Box& box, CollisionCandida
     return true;
 }
 
+bool CollisionTransformObject::EnterResourceBlock(CollisionCandidateStream& stream, const CollisionFilter& filter)
+{
+    if (GetAcceptedResource(filter) == nullptr)
+    {
+        stream.SkipBlock();
+        return false;
+    }
+    stream.EnterBlock();
+    return true;
+}
+
 int CollisionTransformObject::QueryGatheredSphere(CollisionCandidateStream& stream, const Sphere& sphere,
                                                   HitResultObject* hits, int maxHits, const CollisionFilter& filter)
 {
-    CollisionResource* resource = GetAcceptedResource(filter);
-    if (resource == nullptr)
+    if (!EnterResourceBlock(stream, filter))
     {
-        stream.SkipBlock();
         return 0;
     }
-    stream.EnterBlock();
-    Matrix4x4 world = GetWorldTransform();
-    Matrix4x4 inverse = GetInverseWorldTransform();
-    Sphere local(inverse.TransformPoint(sphere.mCentre), sphere.mRadius * RadiusScale(inverse));
-    int count = resource->QueryGatheredSphere(stream, local, hits, maxHits, filter);
-    if (hits != nullptr && maxHits >= 1 && count > 0)
-    {
-        ToWorld(hits, count, world, inverse);
-    }
-    return count;
+    return Forward(hits, maxHits, filter,
+                   [&](CollisionResource& resource, const Matrix4x4& inverse)
+                   { return resource.QueryGatheredSphere(stream, ToLocal(sphere, inverse), hits, maxHits, filter); });
 }
 
 bool CollisionTransformObject::SweepGatheredSphere(CollisionCandidateStream& stream, const Vector3& start,
                                                    const Vector3& end, HitResultSweptObject* hit,
                                                    const CollisionFilter& filter, float radius)
 {
-    CollisionResource* resource = GetAcceptedResource(filter);
-    if (resource == nullptr)
+    if (!EnterResourceBlock(stream, filter))
     {
-        stream.SkipBlock();
         return false;
     }
-    stream.EnterBlock();
-    Matrix4x4 world = GetWorldTransform();
-    Matrix4x4 inverse = GetInverseWorldTransform();
-    bool found = resource->SweepGatheredSphere(stream, inverse.TransformPoint(start), inverse.TransformPoint(end), hit,
-                                               filter, radius * RadiusScale(inverse));
-    if (hit != nullptr && found)
-    {
-        ToWorld(hit, 1, world, inverse);
-    }
-    return found;
+    return Forward(hit, 1, filter,
+                   [&](CollisionResource& resource, const Matrix4x4& inverse)
+                   {
+                       return resource.SweepGatheredSphere(stream, inverse.TransformPoint(start),
+                                                           inverse.TransformPoint(end), hit, filter,
+                                                           radius * RadiusScale(inverse))
+                                  ? 1
+                                  : 0;
+                   }) != 0;
 }

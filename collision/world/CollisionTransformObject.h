@@ -54,7 +54,14 @@ private:
     CollisionResource* GetAcceptedResource(const CollisionFilter& filter);
     // The factor that carries a world-space radius into local space: the length of the inverse's third row.
     static float RadiusScale(const Matrix4x4& inverse);
-    // Names this collidable in the records and carries them into world space.
-    template <typename Hit>
-    void ToWorld(Hit* hits, int count, const Matrix4x4& world, const Matrix4x4& inverse);
+    // A sphere in world space carried into local space.
+    static Sphere ToLocal(const Sphere& sphere, const Matrix4x4& inverse);
+    // The common steps of a query: ask(resource, inverse world transform) puts the query to the accepted resource in
+    // its local space (0 without one); the records it wrote then name this collidable and are carried into world
+    // space.
+    template <typename Hit, typename Ask>
+    int Forward(Hit* hits, int maxHits, const CollisionFilter& filter, Ask ask);
+    // With the cursor on the nested block of the resource's payload: steps into it when the resource takes part,
+    // otherwise over it.
+    bool EnterResourceBlock(CollisionCandidateStream& stream, const CollisionFilter& filter);
 };
