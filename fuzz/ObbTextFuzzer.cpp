@@ -26,9 +26,19 @@ int RunInput(const uint8_t* data, size_t size)
             std::abort();
         }
     }
-    if (read)
+    bool finite = true;
+    for (const float value : box.GetMatrix().mElements)
     {
-        // What was read writes back and reads again.
+        finite = finite && std::isfinite(value);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        finite = finite && std::isfinite(box.mHalfExtents[i]);
+    }
+    // What was read writes back and reads again; the text of an infinite or undefined number is the matrix text's own
+    // business.
+    if (read && finite)
+    {
         String again;
         OrientedBox::WriteText(box, again);
         OrientedBox back;

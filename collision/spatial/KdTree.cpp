@@ -158,11 +158,24 @@ struct Visit
 // and the occluders still in play at the top of the list.
 struct VolumeWalk
 {
+    VolumeWalk(KdTreeResultBuffer& resultBuffer, const KdTreeNode* treeNodes, const Array<ConvexVolume>* occluderList)
+        : buffer(&resultBuffer), nodes(treeNodes)
+    {
+        if (occluderList != nullptr)
+        {
+            occluders.Reserve(occluderList->GetCount());
+            for (const ConvexVolume& occluder : *occluderList)
+            {
+                occluders.Add(&occluder);
+            }
+        }
+    }
+
     ConvexVolume volume;
     Box region = kWholeRegion;
     Array<const ConvexVolume*> occluders;
-    KdTreeResultBuffer* buffer = nullptr;
-    const KdTreeNode* nodes = nullptr;
+    KdTreeResultBuffer* buffer;
+    const KdTreeNode* nodes;
 };
 
 void TakeRecords(const KdTreeNode& node, VolumeWalk& walk, int state)
@@ -329,15 +342,6 @@ void WalkBoxOccluded(VolumeWalk& walk, int index, const Box& query, int count)
         walk.region.mMin[axis] = node.mSplit;
         WalkBoxOccluded(walk, node.mUpper, query, count);
         walk.region.mMin[axis] = saved;
-    }
-}
-
-void ListOccluders(const Array<ConvexVolume>& occluders, Array<const ConvexVolume*>& list)
-{
-    list.Reserve(occluders.GetCount());
-    for (const ConvexVolume& occluder : occluders)
-    {
-        list.Add(&occluder);
     }
 }
 
@@ -819,10 +823,8 @@ void KdTree::QueryVolume(const ConvexVolume& volume, Array<KdTreeObject*>& out)
 {
     out.Clear(true);
     KdTreeResultBuffer buffer(&out);
-    VolumeWalk walk;
+    VolumeWalk walk(buffer, mNodes, nullptr);
     walk.volume = volume;
-    walk.buffer = &buffer;
-    walk.nodes = mNodes;
     WalkVolume(walk, 0, VolumeIntersecting);
 }
 
@@ -836,11 +838,8 @@ void KdTree::QueryVolumeOccluded(const ConvexVolume& volume, const Array<ConvexV
     }
     out.Clear(true);
     KdTreeResultBuffer buffer(&out);
-    VolumeWalk walk;
+    VolumeWalk walk(buffer, mNodes, &occluders);
     walk.volume = volume;
-    walk.buffer = &buffer;
-    walk.nodes = mNodes;
-    ListOccluders(occluders, walk.occluders);
     WalkVolumeOccluded(walk, 0, VolumeIntersecting, walk.occluders.GetCount());
 }
 
@@ -853,9 +852,6 @@ void KdTree::QueryBoxOccluded(const Box& box, const Array<ConvexVolume>& occlude
     }
     out.Clear(true);
     KdTreeResultBuffer buffer(&out);
-    VolumeWalk walk;
-    walk.buffer = &buffer;
-    walk.nodes = mNodes;
-    ListOccluders(occluders, walk.occluders);
+    VolumeWalk walk(buffer, mNodes, &occluders);
     WalkBoxOccluded(walk, 0, box, walk.occluders.GetCount());
 }
