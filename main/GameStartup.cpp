@@ -6,6 +6,7 @@
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/Report.h"
+#include "main/StartupTable.h"
 #include "render/core/RasterizerStartup.h"
 
 namespace
@@ -75,6 +76,8 @@ int GameStartup()
     // The option is taken off a copy of the command line and otherwise ignored.
     String commandLine = gSystem->GetCommandLine();
     commandLine.HasOption("-init_cmd", true);
+
+    RunStartupTable();
 
     // The disc and its aliases.
     FileSystem::MountDefaultDevices();

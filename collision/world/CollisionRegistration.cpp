@@ -1,0 +1,13 @@
+#include "collision/world/CollisionRegistration.h"
+
+#include "collision/resources/CollisionResourceBox.h"
+#include "collision/resources/CollisionResourceSphere.h"
+#include "collision/world/CollisionInstance.h"
+#include "collision/world/CollisionResource.h"
+#include "collision/world/CollisionWorld.h"
+
+ClassDescriptor* const kCollisionClasses[] = {
+    &CollisionInstance::StaticClassDescriptor,    &CollisionResource::StaticClassDescriptor,
+    &CollisionResourceBox::StaticClassDescriptor, &CollisionResourceSphere::StaticClassDescriptor,
+    &CollisionWorld::StaticClassDescriptor,       nullptr,
+};

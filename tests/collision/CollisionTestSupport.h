@@ -1,0 +1,147 @@
+#pragma once
+
+#include "base/math/Box.h"
+#include "base/math/Matrix.h"
+#include "collision/resources/CollisionResourceBox.h"
+#include "collision/resources/CollisionResourceSphere.h"
+#include "collision/world/CollisionInstance.h"
+#include "collision/world/CollisionWorld.h"
+#include "core/object/AttributeRecord.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectReferenceTracker.h"
+
+#include <gtest/gtest.h>
+
+// Fixtures of the collision world and instance tests: objects made in code, each holding one reference of the test's,
+// and a guard for the current world.
+
+// The current-world record as the guard found it, and the class registry and the reference tracker empty at both ends.
+class CollisionWorldStateGuard
+{
+public:
+    CollisionWorldStateGuard() : mSaved(gGlobalContext)
+    {
+        ClassRegistry::Destroy();
+        ObjectReferenceTracker::Reset();
+    }
+    ~CollisionWorldStateGuard()
+    {
+        ObjectReferenceTracker::Destroy();
+        ClassRegistry::Destroy();
+        gGlobalContext.Assign(mSaved);
+    }
+    CollisionWorldStateGuard(const CollisionWorldStateGuard&) = delete;
+    CollisionWorldStateGuard& operator=(const CollisionWorldStateGuard&) = delete;
+
+private:
+    GlobalContext mSaved;
+};
+
+// A reference the test holds on an engine object, given back at the end.
+template <typename T>
+class Held
+{
+public:
+    explicit Held(T* object = nullptr) : mObject(object)
+    {
+        if (mObject != nullptr)
+        {
+            mObject->AddRef();
+        }
+    }
+    ~Held()
+    {
+        if (mObject != nullptr)
+        {
+            mObject->Release();
+        }
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Held(Held&& other) noexcept : mObject(other.mObject) { other.mObject = nullptr; }
+
+    T* operator->() const { return mObject; }
+    T* Get() const { return mObject; }
+
+private:
+    T* mObject;
+};
+
+inline Held<CollisionResourceBox> MakeBoxResource(const Box& bounds, uint16_t material = 0)
+{
+    Held<CollisionResourceBox> box(new CollisionResourceBox());
+    box->SetLocalBounds(bounds);
+    box->SetMaterialType(material);
+    return box;
+}
+
+inline Held<CollisionResourceSphere> MakeSphereResource(float radius)
+{
+    Held<CollisionResourceSphere> sphere(new CollisionResourceSphere());
+    sphere->SetRadius(radius, kAttributeReasonChange);
+    return sphere;
+}
+
+// An instance of the resource placed by the matrix, its world box computed (SetChanged).
+inline Held<CollisionInstance> MakeInstance(CollisionResource* resource, const Matrix4x4& placement)
+{
+    Held<CollisionInstance> instance(new CollisionInstance());
+    instance->SetResource(resource, kAttributeReasonDefault);
+    instance->SetLocalTransform(placement);
+    instance->SetChanged();
+    return instance;
+}
+
+inline Matrix4x4 Translation(float x, float y, float z)
+{
+    Matrix4x4 m = Matrix4x4::Identity;
+    m.SetTranslation(Vector3(x, y, z));
+    return m;
+}
+
+inline void ExpectVectorNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+inline Vector3 UnitLength(const Vector3& v)
+{
+    float length = v.Length();
+    return Vector3(v.x / length, v.y / length, v.z / length);
+}
+
+// A collision interface that records the oriented box and the sphere it was last asked about and answers one hit.
+class ShapeRecorder : public CollisionInterface
+{
+public:
+    Box GetBounds() const override { return Box::Unit; }
+    int QueryLine(const Segment&, HitResultLine*, int, const CollisionFilter&) override { return 0; }
+    bool TestLine(CollisionBlockerCache&, const Segment&, const CollisionFilter&) override { return false; }
+    int QuerySphere(const Sphere& sphere, HitResultObject*, int, const CollisionFilter&) override
+    {
+        mSphere = sphere;
+        return 1;
+    }
+    bool SweepSphere(const Vector3&, const Vector3&, HitResultSweptObject*, const CollisionFilter&, float) override
+    {
+        return false;
+    }
+    int QueryEllipsoid(const Matrix4x3&, HitResultObject*, int, const CollisionFilter&) override { return 0; }
+    bool SweepEllipsoid(const Vector3&, const Vector3&, const Matrix3x3&, HitResultSweptObject*,
+                        const CollisionFilter&) override
+    {
+        return false;
+    }
+    int QueryOrientedBox(const OrientedBox& box, HitResultObject*, int, const CollisionFilter&) override;
+    int QueryObject(const Matrix4x4&, CollisionInterface&, HitResultObject*, int, const CollisionFilter&) override
+    {
+        return 0;
+    }
+    int QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&) override { return 0; }
+
+    Sphere mSphere;
+    float mBox[15] = {}; // axes, centre, half extents
+};
