@@ -13,9 +13,10 @@
 // and the other one, the batch header, the component streams, the constant block, the parameter pointer (vi02) and
 // the screen matrix (vf28-vf31). Used only by the module routines, inside one routine call.
 //
-// The header words come from the display list and from mesh files, so nothing here trusts them: every address is
-// taken modulo the data memory, and every loop end is bounded by the 60 vertices an output buffer holds, so a
-// routine stays inside VU1 memory and its own buffer and always ends, whatever the header says.
+// The header words and the output base word come from the display list and from mesh files, so nothing here trusts
+// them: every address is taken modulo the data memory, the output base is held to one of the two buffers (0 or 512),
+// and every loop end is bounded by the 60 vertices an output buffer holds, so a routine stays inside VU1 memory and
+// its own buffer and always ends, whatever the batch says.
 
 // Colours and alphas on the GS scale: 128 is full intensity and full opacity.
 constexpr int32_t kVuFullAlpha = 128;
@@ -79,8 +80,10 @@ inline uint32_t VuLoopVertices(uint32_t bound)
 class Vu1ModuleBatch
 {
 public:
+    // The base word's other bits are dropped: the modules that flip it only ever write 0 or 512, and a corrupt word
+    // must not move the buffer over the batch data of either half.
     explicit Vu1ModuleBatch(Vu1& vu)
-        : mVu(vu), mTops(vu.GetVi(kVuRegTops)), mBase(vu.Data(kVu1OutputBaseWordAddress).w[3])
+        : mVu(vu), mTops(vu.GetVi(kVuRegTops)), mBase(vu.Data(kVu1OutputBaseWordAddress).w[3] & kVu1OutputBuffer1)
     {
         for (uint32_t row = 0; row < 4; ++row)
         {
