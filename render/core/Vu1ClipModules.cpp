@@ -1,10 +1,9 @@
 #include "render/core/Vu1ClipModules.h"
 
-#include "base/system/Assert.h"
 #include "host/gs/Vu1.h"
-#include "render/core/Vu1BatchView.h"
 #include "render/core/Vu1Clipper.h"
 #include "render/core/Vu1Memory.h"
+#include "render/core/Vu1ModuleBatch.h"
 #include "render/core/Vu1ModuleMath.h"
 #include "render/core/VuModuleId.h"
 
@@ -32,7 +31,7 @@ struct FlagHistory
 // ADC on triangles wholly outside one frustum plane and on those that reach beyond far.
 void CullMarkTristrip(Vu1& vu)
 {
-    Vu1BatchView batch(vu);
+    Vu1ModuleBatch batch(vu);
     if ((batch.ClipWord() & kVuClipWordCrossesFrustum) == 0)
     {
         return;
@@ -43,14 +42,14 @@ void CullMarkTristrip(Vu1& vu)
     // (vertices 0 and 1 are cuts anyway).
     FlagHistory outside{kVuClipAllPlanes, kVuClipAllPlanes};
     FlagHistory reached{0, 0};
-    for (uint32_t j = 0; j < batch.Count(); ++j)
+    for (uint32_t j = 0, end = batch.SingleStepEnd(); j < end; ++j)
     {
         uint32_t flags = VuClipFlags(VuTransform(batch.Position(j), clip));
         bool whollyOutside = (outside.mOlder & outside.mOld & flags) != 0;
         bool beyondFar = ((reached.mOlder | reached.mOld | flags) & kVuClipFar) != 0;
         if (whollyOutside || beyondFar)
         {
-            batch.MarkWord(j) |= kVuMarkAdc;
+            batch.Marks(j) |= kVuMarkAdc;
         }
         outside.Push(flags);
         reached.Push(flags);
@@ -60,7 +59,7 @@ void CullMarkTristrip(Vu1& vu)
 // ADC on segments wholly outside one frustum plane, far included.
 void CullMarkLine(Vu1& vu)
 {
-    Vu1BatchView batch(vu);
+    Vu1ModuleBatch batch(vu);
     if ((batch.ClipWord() & kVuClipWordCrossesFrustum) == 0)
     {
         return;
@@ -68,12 +67,12 @@ void CullMarkLine(Vu1& vu)
     VuVector clip[4];
     batch.LoadRows(kVu1Constants + kVuQClipMatrix, clip);
     uint32_t previous = 0;
-    for (uint32_t j = 0; j < batch.Count(); ++j)
+    for (uint32_t j = 0, end = batch.SingleStepEnd(); j < end; ++j)
     {
         uint32_t flags = VuClipFlags(VuTransform(batch.Position(j), clip));
         if ((previous & flags) != 0)
         {
-            batch.MarkWord(j) |= kVuMarkAdc;
+            batch.Marks(j) |= kVuMarkAdc;
         }
         previous = flags;
     }
@@ -82,7 +81,7 @@ void CullMarkLine(Vu1& vu)
 // View-clip marks on drawn primitives (the last `span` + 1 vertices) that leave the guard band or cross near.
 void ClipMarkView(Vu1& vu, uint32_t span)
 {
-    Vu1BatchView batch(vu);
+    Vu1ModuleBatch batch(vu);
     if ((batch.ClipWord() & kVuClipWordPlanes) == 0)
     {
         return;
@@ -90,18 +89,18 @@ void ClipMarkView(Vu1& vu, uint32_t span)
     // A vertex inside the guard-band matrix's clip volume has GS coordinates inside the 4096-pixel range.
     VuVector guard[4];
     batch.LoadRows(kVu1Constants + kVuQClipMatrix, guard);
-    VuVector displayScale = batch.ConstantVector(kVuQViewportSize);
+    VuVector displayScale = batch.Constant(kVuQViewportSize);
     for (VuVector& row : guard)
     {
         row.x *= displayScale.x;
         row.y *= displayScale.y;
     }
     FlagHistory history{0, 0};
-    for (uint32_t j = 0; j < batch.Count(); ++j)
+    for (uint32_t j = 0, end = batch.SingleStepEnd(); j < end; ++j)
     {
         uint32_t flags = VuClipFlags(VuTransform(batch.Position(j), guard)) & kVuClipMendable;
         uint32_t any = flags | history.mOld | (span == 2 ? history.mOlder : 0);
-        uint32_t& word = batch.MarkWord(j);
+        uint32_t& word = batch.Marks(j);
         if (any != 0 && (word & kVuMarkAdc) == 0)
         {
             word |= kVuMarkAdc | kVuMarkViewClip;
@@ -125,20 +124,20 @@ void ClipMarkLine(Vu1& vu)
 // of d faces away.
 void CullFacing(Vu1& vu, bool clockwise)
 {
-    Vu1BatchView batch(vu);
-    VuVector camera = batch.ConstantVector(kVuQCamera);
-    for (uint32_t j = 2; j < batch.Count(); ++j)
+    Vu1ModuleBatch batch(vu);
+    VuVector camera = batch.Constant(kVuQCamera);
+    for (uint32_t j = 2, end = batch.SingleStepEnd(); j < end; ++j)
     {
         VuVector a = batch.Position(j - 2);
         VuVector b = batch.Position(j - 1);
         VuVector e = batch.Position(j);
-        VuVector ea{e.x - a.x, e.y - a.y, e.z - a.z, 0.0f};
-        VuVector eb{e.x - b.x, e.y - b.y, e.z - b.z, 0.0f};
+        VuVector ea = VuSub3(e, a);
+        VuVector eb = VuSub3(e, b);
         VuVector normal{ea.y * eb.z - ea.z * eb.y, ea.z * eb.x - ea.x * eb.z, ea.x * eb.y - ea.y * eb.x, 0.0f};
-        float d = (camera.x - e.x) * normal.x + (camera.y - e.y) * normal.y + (camera.z - e.z) * normal.z;
+        float d = VuDot3(VuSub3(camera, e), normal);
         bool even = (j & 1) == 0;
         bool culled = clockwise ? (even ? d < 0.0f : d >= 0.0f) : (even ? d >= 0.0f : d < 0.0f);
-        uint32_t& word = batch.MarkWord(j);
+        uint32_t& word = batch.Marks(j);
         if (culled && !VuIsPlainCut(word))
         {
             word |= kVuMarkAdc | kVuMarkFacingCull;
@@ -158,10 +157,10 @@ void CullCcw(Vu1& vu)
 
 void CullFlip(Vu1& vu)
 {
-    Vu1BatchView batch(vu);
-    for (uint32_t j = 0; j < batch.Count(); ++j)
+    Vu1ModuleBatch batch(vu);
+    for (uint32_t j = 0, end = batch.SingleStepEnd(); j < end; ++j)
     {
-        uint32_t& word = batch.MarkWord(j);
+        uint32_t& word = batch.Marks(j);
         if (VuIsPlainCut(word))
         {
             continue;
@@ -177,10 +176,10 @@ void CullFlip(Vu1& vu)
 
 void CullClear(Vu1& vu)
 {
-    Vu1BatchView batch(vu);
-    for (uint32_t j = 0; j < batch.Count(); ++j)
+    Vu1ModuleBatch batch(vu);
+    for (uint32_t j = 0, end = batch.SingleStepEnd(); j < end; ++j)
     {
-        uint32_t& word = batch.MarkWord(j);
+        uint32_t& word = batch.Marks(j);
         if (VuIsPlainCut(word))
         {
             continue;
@@ -194,20 +193,20 @@ void CullClear(Vu1& vu)
 }
 
 // q10 from the projector save area, with the extra clip-word bits.
-void RestoreClipWord(Vu1BatchView& batch, uint32_t extraBits)
+void RestoreClipWord(const Vu1ModuleBatch& batch, uint32_t extraBits)
 {
-    Qword& q10 = batch.Constant(kVuQClipWord);
+    Qword& q10 = batch.ConstantQword(kVuQClipWord);
     q10 = batch.At(kVu1ProjectorSave);
-    q10.w[0] |= extraBits;
+    q10.w[kVuClipWordField] |= extraBits;
 }
 
 void CullMarkProjector(Vu1& vu)
 {
-    Vu1BatchView batch(vu);
+    Vu1ModuleBatch batch(vu);
     uint32_t parameter = vu.GetVi(kVuRegParameters);
-    VuVector mapping = vu.GetVector(parameter);
-    uint32_t request = vu.Data(parameter).w[3];
-    vu.SetVi(kVuRegParameters, parameter + 1);
+    Qword taken = batch.TakeParameter();
+    VuVector mapping = VuQwordVector(taken);
+    uint32_t request = taken.w[3];
     RestoreClipWord(batch, request);
     if ((request & kVuClipWordRequest) == 0)
     {
@@ -224,10 +223,10 @@ void CullMarkProjector(Vu1& vu)
         vu.SetVector(batch.Tops() + kVu1ProjectorMatrix + row, projector[row]);
     }
     FlagHistory history{0, 0};
-    for (uint32_t j = 0; j < batch.Count(); ++j)
+    for (uint32_t j = 0, end = batch.SingleStepEnd(); j < end; ++j)
     {
         uint32_t flags = VuClipFlags(VuTransform(batch.Position(j), projector)) & kVuClipMendable;
-        uint32_t& word = batch.MarkWord(j);
+        uint32_t& word = batch.Marks(j);
         if ((word & kProjectorKeepMask) != kVuMarkAdc && (history.mOlder & history.mOld & flags) != 0)
         {
             word |= kVuMarkAdc | kVuMarkProjectorCulled;
@@ -238,11 +237,11 @@ void CullMarkProjector(Vu1& vu)
 
 void CullMarkProjectorClear(Vu1& vu)
 {
-    Vu1BatchView batch(vu);
+    Vu1ModuleBatch batch(vu);
     RestoreClipWord(batch, 0);
-    for (uint32_t j = 0; j < batch.Count(); ++j)
+    for (uint32_t j = 0, end = batch.SingleStepEnd(); j < end; ++j)
     {
-        uint32_t& word = batch.MarkWord(j);
+        uint32_t& word = batch.Marks(j);
         if ((word & kProjectorKeepMask) == kVuMarkAdc)
         {
             continue;
@@ -255,7 +254,7 @@ void CullMarkProjectorClear(Vu1& vu)
 
 void ClipMarkProjector(Vu1& vu)
 {
-    Vu1BatchView batch(vu);
+    Vu1ModuleBatch batch(vu);
     if ((batch.ClipWord() & kVuClipWordRequest) == 0)
     {
         return;
@@ -263,10 +262,10 @@ void ClipMarkProjector(Vu1& vu)
     VuVector projector[4];
     batch.LoadRows(kVu1ProjectorMatrix, projector);
     FlagHistory history{0, 0};
-    for (uint32_t j = 0; j < batch.Count(); ++j)
+    for (uint32_t j = 0, end = batch.SingleStepEnd(); j < end; ++j)
     {
         uint32_t flags = VuClipFlags(VuTransform(batch.Position(j), projector)) & kVuClipMendable;
-        uint32_t& word = batch.MarkWord(j);
+        uint32_t& word = batch.Marks(j);
         bool notDrawn = (word & (kVuMarkAdc | kVuMarkViewClip)) == kVuMarkAdc;
         if ((flags | history.mOld | history.mOlder) != 0 && !notDrawn)
         {
@@ -280,12 +279,7 @@ void ClipMarkProjector(Vu1& vu)
 
 void RegisterVu1ClipModuleRoutines()
 {
-    struct Entry
-    {
-        VuModuleId mId;
-        Vu1HostCall mRoutine;
-    };
-    static const Entry kRoutines[] = {
+    static const Vu1ModuleRoutine kRoutines[] = {
         {VuModuleId::CullMarkTristrip, CullMarkTristrip},
         {VuModuleId::CullMarkLine, CullMarkLine},
         {VuModuleId::CullMarkProjector, CullMarkProjector},
@@ -300,10 +294,5 @@ void RegisterVu1ClipModuleRoutines()
         {VuModuleId::CullFlip, CullFlip},
         {VuModuleId::CullClear, CullClear},
     };
-    for (const Entry& entry : kRoutines)
-    {
-        bool registered = Vu1::RegisterHostCall(VuModuleHostCall(entry.mId), entry.mRoutine);
-        DROVMARK_ASSERT(registered);
-        static_cast<void>(registered);
-    }
+    RegisterVu1Routines(kRoutines);
 }

@@ -1,22 +1,14 @@
 #include "render/core/Vu1Clipper.h"
 
-#include "render/core/Vu1BatchView.h"
 #include "render/core/Vu1ClipModules.h"
 #include "render/core/Vu1Memory.h"
+#include "render/core/Vu1ModuleBatch.h"
 #include "render/core/Vu1ModuleMath.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace
 {
-// The GIF tag's end-of-packet bit, in its NLOOP word.
-constexpr uint32_t kGifTagEop = 0x8000;
-
-// The fog-state word (q8.w): 1 while a fog layer recomputes alpha from distance, 2 while F comes from distance. Only
-// the distance-fog state outlives the pass.
-constexpr uint32_t kFogStateLayerAlpha = 1;
-constexpr uint32_t kFogStateKeptAfterPass = 2;
-
 constexpr float kFogMax = 255.0f;
 constexpr float kFogAlphaMax = 128.0f;
 
@@ -135,23 +127,19 @@ struct ClipSetup
     Qword mDraw;            // DRAW's parameter quadword: z the register list, w the clipped primitives' upper tag word
 };
 
-ClipSetup ReadSetup(Vu1BatchView& batch)
+ClipSetup ReadSetup(const Vu1ModuleBatch& batch)
 {
-    Vu1& vu = batch.Vu();
     ClipSetup setup;
     batch.LoadRows(kVu1Constants + kVuQClipMatrix, setup.mView);
     batch.LoadRows(kVu1ProjectorMatrix, setup.mProjector);
-    for (uint32_t row = 0; row < 4; ++row)
-    {
-        setup.mScreen[row] = vu.GetVf(kVuRegScreenMatrix + row);
-    }
-    setup.mCamera = batch.ConstantVector(kVuQCamera);
-    setup.mRowLengths = batch.ConstantVector(kVuQRowLengths);
-    setup.mFogRamp = batch.ConstantVector(kVuQFogRamp);
-    setup.mFogState = batch.Constant(kVuQCamera).w[3];
+    std::copy(batch.ScreenMatrix(), batch.ScreenMatrix() + 4, setup.mScreen);
+    setup.mCamera = batch.Constant(kVuQCamera);
+    setup.mRowLengths = batch.Constant(kVuQRowLengths);
+    setup.mFogRamp = batch.Constant(kVuQFogRamp);
+    setup.mFogState = batch.FogState();
     uint32_t clipWord = batch.ClipWord();
     setup.mPlanes = (clipWord | clipWord >> kVuClipWordRequestShift) & kVuClipAllPlanes;
-    setup.mDraw = vu.Data(vu.GetVi(kVuRegParameters));
+    setup.mDraw = batch.Parameter();
     return setup;
 }
 
@@ -164,18 +152,20 @@ struct MarkedRange
     uint32_t mPositions;
 };
 
-MarkedRange ReadMarkedRange(Vu1BatchView& batch, uint32_t firstPossible)
+MarkedRange ReadMarkedRange(const Vu1ModuleBatch& batch, uint32_t firstPossible)
 {
-    const Qword& q10 = batch.Constant(kVuQClipWord);
+    const Qword& q10 = batch.ConstantQword(kVuQClipWord);
     constexpr int32_t kSlot = static_cast<int32_t>(kVu1OutputVertexQwords);
-    int32_t low = static_cast<int32_t>(q10.w[1]) / kSlot;
-    int32_t high = static_cast<int32_t>(q10.w[2]) / kSlot;
+    int32_t low = static_cast<int32_t>(q10.w[kVuClipRangeFirstField]) / kSlot;
+    int32_t high = static_cast<int32_t>(q10.w[kVuClipRangeLastField]) / kSlot;
+    uint32_t count = batch.SingleStepEnd();
     MarkedRange range;
     // q10.w is the first marked vertex's XYZ_OBJ offset + its index + 3.
-    range.mPositions = q10.w[3] - Vu1BatchView::kClipRangePositionBias - static_cast<uint32_t>(low);
+    range.mPositions =
+        q10.w[kVuClipRangePositionsField] - Vu1ModuleBatch::kClipRangePositionBias - static_cast<uint32_t>(low);
     range.mFirst = low > static_cast<int32_t>(firstPossible) ? static_cast<uint32_t>(low) : firstPossible;
-    range.mEnd = high >= 0 && static_cast<uint32_t>(high) < batch.Count() ? static_cast<uint32_t>(high) + 1
-                                                                          : (high < 0 ? 0 : batch.Count());
+    range.mEnd =
+        high >= 0 && static_cast<uint32_t>(high) < count ? static_cast<uint32_t>(high) + 1 : (high < 0 ? 0 : count);
     return range;
 }
 
@@ -187,12 +177,9 @@ void RecomputeFog(ClipVertex& vertex, const ClipSetup& setup)
     {
         return;
     }
-    float dx = (vertex.mPosition.x - setup.mCamera.x) * setup.mRowLengths.x;
-    float dy = (vertex.mPosition.y - setup.mCamera.y) * setup.mRowLengths.y;
-    float dz = (vertex.mPosition.z - setup.mCamera.z) * setup.mRowLengths.z;
-    float r = std::sqrt(dx * dx + dy * dy + dz * dz);
+    float r = VuViewDistance(vertex.mPosition, setup.mCamera, setup.mRowLengths);
     vertex.mPosition.w = Clamp(setup.mFogRamp.z * r + setup.mFogRamp.w, 0.0f, kFogMax);
-    if (setup.mFogState == kFogStateLayerAlpha)
+    if (setup.mFogState == kVuFogStateLayer)
     {
         vertex.mRgba[3] = VuFtoi0(Clamp(setup.mFogRamp.x * r + setup.mFogRamp.y, 0.0f, kFogAlphaMax));
     }
@@ -277,16 +264,16 @@ ClipVertex Intersect(const ClipVertex& a, const ClipVertex& b, float t, const Vu
 }
 
 // The position, colour and F of output vertex i (its texture coordinates are the caller's).
-ClipVertex LoadVertex(Vu1BatchView& batch, uint32_t positions, uint32_t vertex)
+ClipVertex LoadVertex(const Vu1ModuleBatch& batch, uint32_t positions, uint32_t vertex)
 {
     ClipVertex loaded;
-    VuVector p = batch.PositionFrom(positions, vertex);
+    VuVector p = batch.PositionAt(positions, vertex);
     const Qword& rgba = batch.Output(vertex, kVu1OutputRgba);
     for (int i = 0; i < 4; ++i)
     {
         loaded.mRgba[i] = static_cast<int32_t>(rgba.w[i]);
     }
-    uint32_t fog = (batch.MarkWord(vertex) & kVuMarkFogMask) >> kVuMarkFogShift;
+    uint32_t fog = (batch.Marks(vertex) & kVuMarkFogMask) >> kVuMarkFogShift;
     loaded.mPosition = {p.x, p.y, p.z, static_cast<float>(fog)};
     loaded.mStq = {0.0f, 0.0f, 0.0f, 0.0f};
     loaded.mClip = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -302,7 +289,7 @@ Qword ScreenQword(const VuVector& s, float q, float fog)
 
 Qword ClipTag(uint32_t vertices, const Qword& draw)
 {
-    return {{vertices | kGifTagEop, draw.w[3], draw.w[2], draw.w[3]}};
+    return {{vertices | kVuGifTagEop, draw.w[3], draw.w[2], draw.w[3]}};
 }
 
 void SendPolygon(Vu1& vu, uint32_t address, const ClipPolygon& polygon, const ClipSetup& setup, bool projector)
@@ -327,9 +314,9 @@ void SendPolygon(Vu1& vu, uint32_t address, const ClipPolygon& polygon, const Cl
     vu.Xgkick(address);
 }
 
-void ClipMarkedTriangles(Vu1BatchView& batch)
+void ClipMarkedTriangles(const Vu1ModuleBatch& batch)
 {
-    Vu1& vu = batch.Vu();
+    Vu1& vu = batch.GetVu();
     const ClipSetup setup = ReadSetup(batch);
     bool projector = (batch.ClipWord() & kVuClipWordRequest) != 0;
     uint32_t capacity = projector ? kVuProjectorClipMaxVertices : kVuViewClipMaxVertices;
@@ -349,7 +336,7 @@ void ClipMarkedTriangles(Vu1BatchView& batch)
     ClipPolygon scratch;
     for (uint32_t j = range.mFirst; j < range.mEnd; ++j)
     {
-        uint32_t& word = batch.MarkWord(j);
+        uint32_t& word = batch.Marks(j);
         uint32_t marks = word & kMarkBits;
         bool viewRound = (marks & kViewClipTest) == kVuMarkViewClip;
         bool projectorRound = false;
@@ -378,7 +365,7 @@ void ClipMarkedTriangles(Vu1BatchView& batch)
             ClipVertex& loaded = polygon.mVertices[v];
             loaded = LoadVertex(batch, range.mPositions, vertex);
             float clipW = VuTransform(loaded.mPosition, setup.mView).w;
-            VuVector stq = vu.GetVector(batch.Base() + kVu1OutputVertexQwords * vertex + kVu1OutputStq);
+            VuVector stq = VuQwordVector(batch.Output(vertex, kVu1OutputStq));
             loaded.mStq = {stq.x * clipW, stq.y * clipW, stq.z * clipW, stq.w * clipW};
         }
         if (viewRound && !ClipRound(polygon, scratch, setup.mView, setup))
@@ -398,9 +385,9 @@ void ClipMarkedTriangles(Vu1BatchView& batch)
     }
 }
 
-void ClipMarkedSegments(Vu1BatchView& batch)
+void ClipMarkedSegments(const Vu1ModuleBatch& batch)
 {
-    Vu1& vu = batch.Vu();
+    Vu1& vu = batch.GetVu();
     const ClipSetup setup = ReadSetup(batch);
     uint32_t address = batch.Tops() + kVu1ClipBuffer;
     constexpr uint32_t kSegmentSpan = 1;
@@ -408,7 +395,7 @@ void ClipMarkedSegments(Vu1BatchView& batch)
     MarkedRange range = ReadMarkedRange(batch, kSegmentSpan);
     for (uint32_t j = range.mFirst; j < range.mEnd; ++j)
     {
-        if ((batch.MarkWord(j) & kVuMarkViewClip) == 0)
+        if ((batch.Marks(j) & kVuMarkViewClip) == 0)
         {
             continue;
         }
@@ -459,23 +446,24 @@ void VuClipTristrip(Vu1& vu)
 {
     // The clipping code's own subroutine calls use the link register; the module's caller gets its link back.
     uint32_t link = vu.GetVi(kVuRegLink);
-    Vu1BatchView batch(vu);
-    const Qword& q10 = batch.Constant(kVuQClipWord);
-    if ((q10.w[0] & (kVuClipWordPlanes | kVuClipWordRequest)) != 0 && q10.w[1] != kVuNoClippedVertex)
+    Vu1ModuleBatch batch(vu);
+    const Qword& q10 = batch.ConstantQword(kVuQClipWord);
+    if ((q10.w[kVuClipWordField] & (kVuClipWordPlanes | kVuClipWordRequest)) != 0 &&
+        q10.w[kVuClipRangeFirstField] != kVuNoClippedVertex)
     {
         ClipMarkedTriangles(batch);
     }
     // The fog-layer alpha state ends with the pass.
-    batch.Constant(kVuQCamera).w[3] &= kFogStateKeptAfterPass;
+    batch.FogState() &= kVuFogStateRange;
     vu.SetVi(kVuRegLink, link);
 }
 
 void VuClipLine(Vu1& vu)
 {
     uint32_t link = vu.GetVi(kVuRegLink);
-    Vu1BatchView batch(vu);
-    const Qword& q10 = batch.Constant(kVuQClipWord);
-    if (q10.w[0] != 0 && q10.w[1] != kVuNoClippedVertex)
+    Vu1ModuleBatch batch(vu);
+    const Qword& q10 = batch.ConstantQword(kVuQClipWord);
+    if (q10.w[kVuClipWordField] != 0 && q10.w[kVuClipRangeFirstField] != kVuNoClippedVertex)
     {
         ClipMarkedSegments(batch);
     }

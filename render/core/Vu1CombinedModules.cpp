@@ -29,11 +29,6 @@ void RunSequence(Vu1& vu, std::initializer_list<VuModuleId> sequence)
     }
 }
 
-void SetAlpha(const Vu1ModuleBatch& batch, uint32_t vertex, int32_t alpha)
-{
-    batch.Output(vertex, kVu1OutputRgba).w[3] = VuIntWord(alpha);
-}
-
 void RunTriangleStripPrelit(Vu1& vu)
 {
     if (!gFused)
@@ -119,7 +114,7 @@ void RunCopyRgbAlphaNone(Vu1& vu)
                    [](const Vu1ModuleBatch& batch, uint32_t i)
                    {
                        VuCopyRgbVertex(batch, i);
-                       SetAlpha(batch, i, kVuFullAlpha);
+                       VuSetAlpha(batch, i, kVuFullAlpha);
                    });
 }
 
@@ -143,7 +138,8 @@ void RunAlphaNoneAlphaDiv2(Vu1& vu)
     {
         return RunSequence(vu, {VuModuleId::AlphaNone, VuModuleId::AlphaDiv2});
     }
-    VuWalkVertices(vu, VuSteps::Four, [](const Vu1ModuleBatch& batch, uint32_t i) { SetAlpha(batch, i, kHalfAlpha); });
+    VuWalkVertices(vu, VuSteps::Four,
+                   [](const Vu1ModuleBatch& batch, uint32_t i) { VuSetAlpha(batch, i, kHalfAlpha); });
 }
 
 // Module 88: RGBA = truncate(max(0, (R f, G f, B f, 255 f))) with f the distance fade.
@@ -200,7 +196,7 @@ void RunLightPrelitAlphaNoneAlphaDiv2(Vu1& vu)
                    [](const Vu1ModuleBatch& batch, uint32_t i)
                    {
                        VuLightPrelitVertex(batch, i);
-                       SetAlpha(batch, i, kHalfAlpha);
+                       VuSetAlpha(batch, i, kHalfAlpha);
                    });
 }
 

@@ -51,8 +51,22 @@ constexpr uint32_t kVuQWorldRows = 17;      // q17-q19
 constexpr uint32_t kVuQLightColours = 20;   // q20-q23
 constexpr uint32_t kVuQLightPositions = 24; // q24-q27
 
-// The empty clip range: q10.y = q10.w = 1024, q10.z = 0.
+// q10's words: the clip word, then the clip range: the smallest and the largest 3j of the vertices j marked for
+// clipping, and the smallest XYZ_OBJ offset + j + 3 among them. The empty clip range: y = w = 1024, z = 0.
+constexpr uint32_t kVuClipWordField = 0;
+constexpr uint32_t kVuClipRangeFirstField = 1;
+constexpr uint32_t kVuClipRangeLastField = 2;
+constexpr uint32_t kVuClipRangePositionsField = 3;
 constexpr uint32_t kVuNoClippedVertex = 1024;
+
+// q8.w, the fog-state word: 0 without distance fog, kVuFogStateLayer while a fog layer recomputes alpha from the
+// distance, kVuFogStateRange while F comes from the distance. Only the distance-fog state outlives the pass.
+constexpr uint32_t kVuFogStateField = 3;
+constexpr uint32_t kVuFogStateLayer = 1;
+constexpr uint32_t kVuFogStateRange = 2;
+
+// The GIF tag's end-of-packet bit, in its NLOOP word.
+constexpr uint32_t kVuGifTagEop = 0x8000;
 
 // Mark bits: the low 16 bits of an output vertex's XYZF w word.
 constexpr uint32_t kVuMarkAdc = 0x8000;           // the GS draws no primitive ending here

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/system/Assert.h"
 #include "host/gs/Vu1.h"
 #include "render/core/Vu1Memory.h"
 #include "render/core/Vu1ModuleMath.h"
@@ -10,13 +11,14 @@
 #include <cstdint>
 
 // What a module routine sees of the batch it runs on: TOPS (vi03), the output buffer named by the output base word
-// and the other one, the batch header, the component streams, the constant block, the parameter pointer (vi02) and
-// the screen matrix (vf28-vf31). Used only by the module routines, inside one routine call.
+// and the other one, the batch header, the component streams, the constant block with the clip word, clip range and
+// fog state, the parameter pointer (vi02) and the screen matrix (vf28-vf31). Every module routine (start, shade,
+// combined, cull, mark and clip) uses it, inside one routine call on the main thread.
 //
-// The header words and the output base word come from the display list and from mesh files, so nothing here trusts
-// them: every address is taken modulo the data memory, the output base is held to one of the two buffers (0 or 512),
-// and every loop end is bounded by the 60 vertices an output buffer holds, so a routine stays inside VU1 memory and
-// its own buffer and always ends, whatever the batch says.
+// The header words, the output base word and the clip range come from the display list and from mesh files, so
+// nothing here trusts them: every address is taken modulo the data memory, the output base is held to one of the two
+// buffers (0 or 512), and every loop end is bounded by the 60 vertices an output buffer holds, so a routine stays
+// inside VU1 memory and its own buffer and always ends, whatever the batch says.
 
 // Colours and alphas on the GS scale: 128 is full intensity and full opacity.
 constexpr int32_t kVuFullAlpha = 128;
@@ -93,12 +95,20 @@ public:
 
     Vu1& GetVu() const { return mVu; }
     uint32_t Tops() const { return mTops; }
-    // B, the output buffer this pass writes; B' = B + 512, the one the previous pass wrote.
+    // B, the output buffer this pass writes; B', the one the previous pass wrote.
     uint32_t Base() const { return mBase; }
-    uint32_t OtherBase() const { return mBase + kVu1HalfQwords; }
+    uint32_t OtherBase() const { return mBase ^ kVu1OutputBuffer1; }
 
     // TOPS-relative quadwords.
     Qword& At(uint32_t offset) const { return mVu.Data(mTops + offset); }
+    // Four TOPS-relative quadwords as the rows of a matrix.
+    void LoadRows(uint32_t offset, VuVector rows[4]) const
+    {
+        for (uint32_t row = 0; row < 4; ++row)
+        {
+            rows[row] = mVu.GetVector(mTops + offset + row);
+        }
+    }
     uint32_t Header0(int field) const { return At(kVu1Header0).w[field & 3]; }
     uint32_t Header1(int field) const { return At(kVu1Header1).w[field & 3]; }
     VuVector Constant(uint32_t n) const { return mVu.GetVector(mTops + kVu1Constants + n); }
@@ -120,7 +130,8 @@ public:
     }
     // The vertex's STQ w word: q, 1 / clip w.
     float VertexQ(uint32_t vertex) const { return VuQwordFloat(Output(vertex, kVu1OutputStq), 3); }
-    uint32_t Marks(uint32_t vertex) const { return Output(vertex, kVu1OutputXyzf).w[3]; }
+    // The vertex's XYZF w word: the mark bits and F.
+    uint32_t& Marks(uint32_t vertex) const { return Output(vertex, kVu1OutputXyzf).w[3]; }
 
     // Component streams: vertex i of the component whose address H1 names (x XYZ_OBJ, y NORMAL, z DIFFUSE, w the
     // first texture-coordinate pair).
@@ -128,10 +139,46 @@ public:
     Qword& PositionQword(uint32_t vertex) const { return Component(0, vertex); }
     Qword& NormalQword(uint32_t vertex) const { return Component(1, vertex); }
     Qword& DiffuseQword(uint32_t vertex) const { return Component(2, vertex); }
-    VuVector Position(uint32_t vertex) const { return VuQwordVector(PositionQword(vertex)); }
+    // Vertex i's XYZ_OBJ position as a point (w 1), from H1.x or from another start of the stream.
+    VuVector Position(uint32_t vertex) const { return PositionAt(Header1(0), vertex); }
+    VuVector PositionAt(uint32_t positions, uint32_t vertex) const
+    {
+        VuVector p = VuQwordVector(At(positions + vertex));
+        p.w = 1.0f;
+        return p;
+    }
     VuVector Normal(uint32_t vertex) const { return VuQwordVector(NormalQword(vertex)); }
 
-    // The parameter quadword at vi02; vi02 moves past it.
+    // q10.x, and the clip range over the vertices marked for clipping.
+    uint32_t ClipWord() const { return ConstantQword(kVuQClipWord).w[kVuClipWordField]; }
+    void ResetClipRange() const
+    {
+        Qword& range = ConstantQword(kVuQClipWord);
+        range.w[kVuClipRangeFirstField] = kVuNoClippedVertex;
+        range.w[kVuClipRangeLastField] = 0;
+        range.w[kVuClipRangePositionsField] = kVuNoClippedVertex;
+    }
+    // Takes vertex j into the clip range; the clip modules find the first marked vertex's position from its w.
+    void WidenClipRange(uint32_t vertex) const
+    {
+        Qword& range = ConstantQword(kVuQClipWord);
+        int32_t slot = static_cast<int32_t>(kVu1OutputVertexQwords * vertex);
+        int32_t position = static_cast<int32_t>(Header1(0) + vertex + kClipRangePositionBias);
+        uint32_t& first = range.w[kVuClipRangeFirstField];
+        uint32_t& last = range.w[kVuClipRangeLastField];
+        uint32_t& positions = range.w[kVuClipRangePositionsField];
+        first = static_cast<uint32_t>(std::min(static_cast<int32_t>(first), slot));
+        last = static_cast<uint32_t>(std::max(static_cast<int32_t>(last), slot));
+        positions = static_cast<uint32_t>(std::min(static_cast<int32_t>(positions), position));
+    }
+    // How far the clip range's w is ahead of the first marked vertex's XYZ_OBJ offset.
+    static constexpr uint32_t kClipRangePositionBias = 3;
+
+    // q8.w, the fog-state word.
+    uint32_t& FogState() const { return ConstantQword(kVuQCamera).w[kVuFogStateField]; }
+
+    // The parameter quadword at vi02; Take moves vi02 past it.
+    Qword Parameter() const { return mVu.Data(mVu.GetVi(kVuRegParameters)); }
     Qword TakeParameter() const
     {
         uint32_t pointer = mVu.GetVi(kVuRegParameters);
@@ -181,6 +228,8 @@ void RegisterVu1Routines(const Vu1ModuleRoutine (&routines)[kCount])
 {
     for (const Vu1ModuleRoutine& routine : routines)
     {
-        Vu1::RegisterHostCall(VuModuleHostCall(routine.mId), routine.mRoutine);
+        bool registered = Vu1::RegisterHostCall(VuModuleHostCall(routine.mId), routine.mRoutine);
+        DROVMARK_ASSERT(registered);
+        static_cast<void>(registered);
     }
 }

@@ -61,6 +61,37 @@ inline VuVector VuTransformPoint(float x, float y, float z, const VuVector rows[
             x * rows[0].w + y * rows[1].w + z * rows[2].w + rows[3].w};
 }
 
+// p times the matrix, p's w taken as 1.
+inline VuVector VuTransform(const VuVector& p, const VuVector rows[4])
+{
+    return VuTransformPoint(p.x, p.y, p.z, rows);
+}
+
+// Three-component vector arithmetic; w is ignored and comes out 0.
+inline float VuDot3(const VuVector& a, const VuVector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline VuVector VuSub3(const VuVector& a, const VuVector& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+}
+
+// |v|, as the unit's square root takes it (of the absolute value).
+inline float VuLength3(const VuVector& v)
+{
+    return std::sqrt(std::fabs(VuDot3(v, v)));
+}
+
+// The distance from an object-space point to the camera in view units: the offset scaled by the world-view row
+// lengths (q8 and q9), as the fog ramps take it.
+inline float VuViewDistance(const VuVector& p, const VuVector& camera, const VuVector& rowLengths)
+{
+    VuVector d = VuSub3(p, camera);
+    return VuLength3({d.x * rowLengths.x, d.y * rowLengths.y, d.z * rowLengths.z, 0.0f});
+}
+
 // The CLIP flags of a clip-space point against |w|: bit 0 x > |w|, 1 x < -|w|, 2 y > |w|, 3 y < -|w|, 4 z > |w|
 // (far), 5 z < -|w| (near).
 inline uint32_t VuClipFlags(const VuVector& c)

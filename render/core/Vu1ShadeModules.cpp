@@ -21,31 +21,10 @@ constexpr uint32_t kFogField = 0xFF;
 constexpr float kIntensityRed = 0.1543f;
 constexpr float kIntensityGreen = 0.3047f;
 constexpr float kIntensityBlue = 0.041f;
-// The fog-state words the range-based fog modules leave in q8.w.
-constexpr uint32_t kFogStateLayerRange = 1;
-constexpr uint32_t kFogStateRange = 2;
-constexpr int kFogStateField = 3;
-
-float Dot3(const VuVector& a, const VuVector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-VuVector Sub3(const VuVector& a, const VuVector& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
-}
-
-// |v|, as the unit's square root takes it (of the absolute value).
-float Length3(const VuVector& v)
-{
-    return std::sqrt(std::fabs(Dot3(v, v)));
-}
-
 // v / |v|; a zero vector stays zero.
 VuVector Normalised(const VuVector& v)
 {
-    float inverse = VuDivide(1.0f, Length3(v));
+    float inverse = VuDivide(1.0f, VuLength3(v));
     return {v.x * inverse, v.y * inverse, v.z * inverse, 0.0f};
 }
 
@@ -84,11 +63,6 @@ void SetCoords(const Vu1ModuleBatch& batch, uint32_t vertex, uint32_t set, float
 int32_t Alpha(const Vu1ModuleBatch& batch, uint32_t vertex)
 {
     return VuWordInt(batch.Output(vertex, kVu1OutputRgba).w[3]);
-}
-
-void SetAlpha(const Vu1ModuleBatch& batch, uint32_t vertex, int32_t alpha)
-{
-    batch.Output(vertex, kVu1OutputRgba).w[3] = VuIntWord(alpha);
 }
 
 void SetRgba(const Vu1ModuleBatch& batch, uint32_t vertex, int32_t r, int32_t g, int32_t b, int32_t a)
@@ -146,19 +120,16 @@ VuVector PointLights(const Vu1ModuleBatch& batch, const VuVector& at, uint32_t s
     {
         VuVector colour = batch.Constant(kVuQLightColours + i);
         VuVector position = batch.Constant(kVuQLightPositions + i);
-        VuVector d = Sub3(position, at);
-        float fade = 1.0f - std::min(Dot3(d, d), colour.w) * position.w;
+        VuVector d = VuSub3(position, at);
+        float fade = 1.0f - std::min(VuDot3(d, d), colour.w) * position.w;
         AddScaled(sum, colour, fade);
     }
     return sum;
 }
 
-// The distance to the camera in view units: the object-space offset scaled by the world-view row lengths.
 float ViewDistance(const Vu1ModuleBatch& batch, const VuVector& p)
 {
-    VuVector d = Sub3(p, Camera(batch));
-    VuVector scale = batch.Constant(kVuQRowLengths);
-    return Length3({d.x * scale.x, d.y * scale.y, d.z * scale.z, 0.0f});
+    return VuViewDistance(p, Camera(batch), batch.Constant(kVuQRowLengths));
 }
 
 // The screen depth before the division.
@@ -169,14 +140,9 @@ float ScreenDepth(const Vu1ModuleBatch& batch, const VuVector& p)
 
 void SetFog(const Vu1ModuleBatch& batch, uint32_t vertex, float f)
 {
-    uint32_t& marks = batch.Output(vertex, kVu1OutputXyzf).w[3];
+    uint32_t& marks = batch.Marks(vertex);
     uint32_t fog = static_cast<uint32_t>(VuFtoi0(VuClamp(f, 0.0f, kMaxFog)));
     marks = (marks & kVuMarkCullBits) | fog << kVuMarkFogShift;
-}
-
-void SetFogState(const Vu1ModuleBatch& batch, uint32_t state)
-{
-    batch.ConstantQword(kVuQCamera).w[kFogStateField] = state;
 }
 
 template <uint32_t kSet>
@@ -241,8 +207,8 @@ void RunStqReflection(Vu1& vu)
 // |v . N| / |v| with v from the vertex to the camera: the cosine of the viewing angle for a unit normal.
 float ViewingCosine(const Vu1ModuleBatch& batch, uint32_t vertex)
 {
-    VuVector v = Sub3(Camera(batch), batch.Position(vertex));
-    return VuDivide(std::fabs(Dot3(v, batch.Normal(vertex))), Length3(v));
+    VuVector v = VuSub3(Camera(batch), batch.Position(vertex));
+    return VuDivide(std::fabs(VuDot3(v, batch.Normal(vertex))), VuLength3(v));
 }
 
 void RunStqAngular1D(Vu1& vu)
@@ -256,7 +222,7 @@ void RunStqDirectional1D(Vu1& vu)
     VuVector d = Vu1ModuleBatch(vu).TakeFloatParameter();
     VuWalkVertices(vu, VuSteps::Four,
                    [&](const Vu1ModuleBatch& batch, uint32_t i)
-                   { WriteStq(batch, i, Dot3(d, batch.Normal(i)), 0.0f); });
+                   { WriteStq(batch, i, VuDot3(d, batch.Normal(i)), 0.0f); });
 }
 
 // The projector matrix R' (R with its z column replaced by its w column) from four parameter quadwords.
@@ -297,11 +263,11 @@ void RunStqProjectionBacktestAlpha(Vu1& vu)
                    [&](const Vu1ModuleBatch& batch, uint32_t i)
                    {
                        ProjectCoords(batch, i, rows);
-                       VuVector l = Normalised(Sub3(projector, batch.Position(i)));
-                       float c = Dot3(batch.Normal(i), l);
+                       VuVector l = Normalised(VuSub3(projector, batch.Position(i)));
+                       float c = VuDot3(batch.Normal(i), l);
                        // Faces turned from the projector fade out; those facing it within 75 degrees keep a x alpha.
                        float factor = std::min(4.0f * a * std::max(c, 0.0f), a);
-                       SetAlpha(batch, i, VuFtoi0(static_cast<float>(Alpha(batch, i)) * factor));
+                       VuSetAlpha(batch, i, VuFtoi0(static_cast<float>(Alpha(batch, i)) * factor));
                    });
 }
 
@@ -445,7 +411,7 @@ void RunFogRangeBased(Vu1& vu)
                        VuVector ramp = batch.Constant(kVuQFogRamp);
                        SetFog(batch, i, ramp.z * ViewDistance(batch, batch.Position(i)) + ramp.w);
                    });
-    SetFogState(Vu1ModuleBatch(vu), kFogStateRange);
+    Vu1ModuleBatch(vu).FogState() = kVuFogStateRange;
 }
 
 // The fog layer: the fog colour of the parameter, alpha rising from 0 at the fog start to 128 at its end.
@@ -471,19 +437,19 @@ void RunFogLayerDepthBased(Vu1& vu)
 void RunFogLayerRangeBased(Vu1& vu)
 {
     RunFogLayer<ViewDistance>(vu);
-    SetFogState(Vu1ModuleBatch(vu), kFogStateLayerRange);
+    Vu1ModuleBatch(vu).FogState() = kVuFogStateLayer;
 }
 
 void RunAlphaNone(Vu1& vu)
 {
     VuWalkVertices(vu, VuSteps::Four,
-                   [](const Vu1ModuleBatch& batch, uint32_t i) { SetAlpha(batch, i, kVuFullAlpha); });
+                   [](const Vu1ModuleBatch& batch, uint32_t i) { VuSetAlpha(batch, i, kVuFullAlpha); });
 }
 
 void RunAlphaFixed(Vu1& vu)
 {
     int32_t alpha = VuWordInt(Vu1ModuleBatch(vu).TakeParameter().w[3]);
-    VuWalkVertices(vu, VuSteps::Four, [=](const Vu1ModuleBatch& batch, uint32_t i) { SetAlpha(batch, i, alpha); });
+    VuWalkVertices(vu, VuSteps::Four, [=](const Vu1ModuleBatch& batch, uint32_t i) { VuSetAlpha(batch, i, alpha); });
 }
 
 void RunAlphaVtxColor(Vu1& vu)
@@ -511,7 +477,7 @@ void RunAlphaAngular1D(Vu1& vu)
                    [&](const Vu1ModuleBatch& batch, uint32_t i)
                    {
                        float cosine = std::min(ViewingCosine(batch, i), 1.0f);
-                       SetAlpha(batch, i, VuFtoi0(kFullAlphaFloat * p.w + kFullAlphaFloat * p.x * cosine));
+                       VuSetAlpha(batch, i, VuFtoi0(kFullAlphaFloat * p.w + kFullAlphaFloat * p.x * cosine));
                    });
 }
 
@@ -526,7 +492,7 @@ void ScaleAlpha(Vu1& vu, VuSteps steps, Factor factor)
 {
     VuWalkVertices(vu, steps,
                    [&](const Vu1ModuleBatch& batch, uint32_t i)
-                   { SetAlpha(batch, i, VuFtoi0(static_cast<float>(Alpha(batch, i)) * factor(batch, i))); });
+                   { VuSetAlpha(batch, i, VuFtoi0(static_cast<float>(Alpha(batch, i)) * factor(batch, i))); });
 }
 
 void RunAlphaDiv2(Vu1& vu)
@@ -552,7 +518,7 @@ void RunAlphaFadeRange(Vu1& vu)
                    [&](const Vu1ModuleBatch& batch, uint32_t i)
                    {
                        float alpha = static_cast<float>(Alpha(batch, i)) * VuFadeFactor(batch, i, parameter);
-                       SetAlpha(batch, i, VuFtoi0(std::max(alpha, 0.0f)));
+                       VuSetAlpha(batch, i, VuFtoi0(std::max(alpha, 0.0f)));
                    });
 }
 
@@ -614,6 +580,11 @@ const Vu1ModuleRoutine kRoutines[] = {
 };
 } // namespace
 
+void VuSetAlpha(const Vu1ModuleBatch& batch, uint32_t vertex, int32_t alpha)
+{
+    batch.Output(vertex, kVu1OutputRgba).w[3] = VuIntWord(alpha);
+}
+
 void VuSetRgb(Qword& rgba, const VuVector& colour)
 {
     rgba.w[0] = VuIntWord(VuFtoi0(colour.x));
@@ -632,9 +603,9 @@ void VuStqFromSetVertex(const Vu1ModuleBatch& batch, uint32_t vertex, uint32_t s
 void VuStqReflectionVertex(const Vu1ModuleBatch& batch, uint32_t vertex, const VuVector& p0, const VuVector& p1)
 {
     VuVector n = batch.Normal(vertex);
-    VuVector e = Normalised(Sub3(batch.Position(vertex), Camera(batch)));
+    VuVector e = Normalised(VuSub3(batch.Position(vertex), Camera(batch)));
     // The normal is used as stored: a mesh's normals are unit length already.
-    float twice = 2.0f * Dot3(e, n);
+    float twice = 2.0f * VuDot3(e, n);
     VuVector r = {e.x - twice * n.x, e.y - twice * n.y, e.z - twice * n.z, 0.0f};
     float s;
     float t;

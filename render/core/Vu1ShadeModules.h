@@ -25,5 +25,7 @@ void VuAlphaIntensityVertex(const Vu1ModuleBatch& batch, uint32_t vertex);
 // ALPHA_FADE_RANGE's factor f for the parameter quadword.
 float VuFadeFactor(const Vu1ModuleBatch& batch, uint32_t vertex, const VuVector& parameter);
 
+// ALPHA_NONE, ALPHA_FIXED and the alpha scalings: the vertex's alpha word.
+void VuSetAlpha(const Vu1ModuleBatch& batch, uint32_t vertex, int32_t alpha);
 // RGBA words of a colour on the GS scale: each channel truncated.
 void VuSetRgb(Qword& rgba, const VuVector& colour);

@@ -12,12 +12,6 @@ namespace
 constexpr uint32_t kVuRegSavedClipWord = 26;
 constexpr uint32_t kVuRegSavedFogState = 27;
 
-// The word of q8 that holds the fog-state word, and the clip range words of q10.
-constexpr int kFogStateField = 3;
-constexpr int kClipRangeFirstField = 1;
-constexpr int kClipRangeLastField = 2;
-constexpr int kClipRangeAddressField = 3;
-
 // The render-state packet: a GIF tag of ten A+D writes, at TOPS + 919, the other half's clip buffer area.
 constexpr uint32_t kRenderStatePacketOffset = 919;
 constexpr uint32_t kRenderStateTagLow = 0x800A;      // NLOOP 10, EOP
@@ -34,8 +28,6 @@ constexpr uint32_t kGsTest1 = 0x47;
 constexpr uint32_t kGsMiptbp1 = 0x34;
 constexpr uint32_t kGsZbuf1 = 0x4E;
 constexpr uint32_t kRenderStateQwords = 3;
-
-constexpr uint32_t kGifTagEop = 0x8000;
 
 // A skinned batch's bone table: seven quadwords a bone in the component area; vertex records of two quadwords.
 constexpr uint32_t kBoneQwords = 7;
@@ -92,11 +84,8 @@ void RunInit(Vu1& vu)
         vu.SetVf(kVuRegScreenMatrix + row, {c.x * size.z + viewport.x * c.w, c.y * size.w + viewport.y * c.w,
                                             c.z * viewport.w + viewport.z * c.w, c.w});
     }
-    Qword& clip = batch.ConstantQword(kVuQClipWord);
-    clip.w[kClipRangeFirstField] = kVuNoClippedVertex;
-    clip.w[kClipRangeLastField] = 0;
-    clip.w[kClipRangeAddressField] = kVuNoClippedVertex;
-    batch.ConstantQword(kVuQCamera).w[kFogStateField] = 0;
+    batch.ResetClipRange();
+    batch.FogState() = 0;
 }
 
 // INIT_MULTI3PLUS: the stop is the module's code; there is nothing to compute.
@@ -275,7 +264,7 @@ void RunInitProjectors(Vu1& vu)
 
     const Qword& clip = batch.ConstantQword(kVuQClipWord);
     vu.SetVf(kVuRegSavedClipWord, VuQwordVector(clip));
-    float fog = VuWordToFloat(batch.ConstantQword(kVuQCamera).w[kFogStateField]);
+    float fog = VuWordToFloat(batch.FogState());
     vu.SetVf(kVuRegSavedFogState, {fog, 0.0f, 0.0f, 0.0f});
 }
 
@@ -285,7 +274,7 @@ void RunInitProjectorsSecondEntry(Vu1& vu)
     Vu1ModuleBatch batch(vu);
     VuVector clip = vu.GetVf(kVuRegSavedClipWord);
     vu.SetVector(batch.Tops() + kVu1ProjectorSave, clip);
-    batch.ConstantQword(kVuQCamera).w[kFogStateField] = VuFloatToWord(vu.GetVf(kVuRegSavedFogState).x);
+    batch.FogState() = VuFloatToWord(vu.GetVf(kVuRegSavedFogState).x);
 }
 
 template <void (*kCopy)(const Vu1ModuleBatch&, uint32_t)>
@@ -306,7 +295,7 @@ void CopyRgbaVertex(const Vu1ModuleBatch& batch, uint32_t vertex)
 
 void CopyFoggingVertex(const Vu1ModuleBatch& batch, uint32_t vertex)
 {
-    batch.Output(vertex, kVu1OutputXyzf).w[3] = batch.OtherOutput(vertex, kVu1OutputXyzf).w[3];
+    batch.Marks(vertex) = batch.OtherOutput(vertex, kVu1OutputXyzf).w[3];
 }
 
 void RunCopyCulling(Vu1& vu)
@@ -315,7 +304,7 @@ void RunCopyCulling(Vu1& vu)
     uint32_t end = batch.SingleStepEnd();
     for (uint32_t i = 0; i < end; ++i)
     {
-        uint32_t& marks = batch.Output(i, kVu1OutputXyzf).w[3];
+        uint32_t& marks = batch.Marks(i);
         uint32_t from = batch.OtherOutput(i, kVu1OutputXyzf).w[3];
         marks = (marks & ~kVuMarkCullBits) | (from & kVuMarkCullBits);
     }
@@ -357,9 +346,9 @@ void RunDraw(Vu1& vu)
     Vu1ModuleBatch batch(vu);
     Qword parameter = batch.TakeParameter();
     uint32_t base = batch.Base();
-    vu.Data(base) = {{batch.VertexCount() | kGifTagEop, parameter.w[1], parameter.w[2], parameter.w[3]}};
+    vu.Data(base) = {{batch.VertexCount() | kVuGifTagEop, parameter.w[1], parameter.w[2], parameter.w[3]}};
     vu.Xgkick(base);
-    vu.Data(kVu1OutputBaseWordAddress).w[3] = (base + kVu1HalfQwords) & kVu1HalfQwords;
+    vu.Data(kVu1OutputBaseWordAddress).w[3] = batch.OtherBase();
 }
 
 const Vu1ModuleRoutine kRoutines[] = {
