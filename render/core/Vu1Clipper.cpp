@@ -1,5 +1,6 @@
 #include "render/core/Vu1Clipper.h"
 
+#include "render/core/GsRegisters.h"
 #include "render/core/Vu1ClipModules.h"
 #include "render/core/Vu1Memory.h"
 #include "render/core/Vu1ModuleBatch.h"
@@ -289,7 +290,7 @@ Qword ScreenQword(const VuVector& s, float q, float fog)
 
 Qword ClipTag(uint32_t vertices, const Qword& draw)
 {
-    return {{vertices | kVuGifTagEop, draw.w[3], draw.w[2], draw.w[3]}};
+    return {{vertices | uint32_t(kGifTagEop), draw.w[3], draw.w[2], draw.w[3]}};
 }
 
 void SendPolygon(Vu1& vu, uint32_t address, const ClipPolygon& polygon, const ClipSetup& setup, bool projector)

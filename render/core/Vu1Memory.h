@@ -65,9 +65,6 @@ constexpr uint32_t kVuFogStateField = 3;
 constexpr uint32_t kVuFogStateLayer = 1;
 constexpr uint32_t kVuFogStateRange = 2;
 
-// The GIF tag's end-of-packet bit, in its NLOOP word.
-constexpr uint32_t kVuGifTagEop = 0x8000;
-
 // Mark bits: the low 16 bits of an output vertex's XYZF w word.
 constexpr uint32_t kVuMarkAdc = 0x8000;           // the GS draws no primitive ending here
 constexpr uint32_t kVuMarkViewClip = 0x4000;      // drawn by the clipping module instead of DRAW
