@@ -2,6 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "render/core/VuModuleId.h"
+#include "render/vertex/ModuleRef.h"
 
 #include <cstdint>
 
@@ -21,46 +22,6 @@ struct DisplayListBuilder;
 // A program larger than the ring (kVuRingInstructions) can never be uploaded without overwriting the resident
 // modules: it is reported once when it is built and refused (MakeResident gives kVuNotResident and writes nothing;
 // its callers draw nothing with it).
-
-// One 128-bit parameter, as it goes to VU1 data memory.
-struct alignas(16) ParameterQword
-{
-    uint32_t mWords[4];
-};
-
-constexpr uint32_t kModuleRefMaxComponents = 7;
-constexpr uint32_t kModuleRefMaxParameters = 8;
-// The link of a reference while a program is built: a plain copy, the first copy of a shared module, or (>= 0) the
-// reference whose copy is called.
-constexpr int16_t kModuleLinkPlain = -2;
-constexpr int16_t kModuleLinkShared = -1;
-
-// Parameter kinds the builder itself reads or writes (the others are the batch writers').
-constexpr uint8_t kParameterKindNone = 0;
-constexpr uint8_t kParameterKindCopy = 1;
-constexpr uint8_t kParameterKindDrawUntextured = 13;
-constexpr uint8_t kParameterKindDrawTextured = 14;
-constexpr uint8_t kParameterKindEnd = 15;
-
-// One module of a module list: the components it reads, the module, its argument, its parameters.
-struct alignas(16) ModuleRef
-{
-    uint8_t mComponents[kModuleRefMaxComponents];
-    uint8_t mComponentCount;
-    uint8_t mModule;
-    uint8_t mArgument;
-    uint8_t mParameterKind;
-    uint8_t mParameterCount;
-    uint8_t mReserved[4];
-    ParameterQword mParameters[kModuleRefMaxParameters];
-    int16_t mLink;
-
-    static ModuleRef Make(VuModuleId module, uint8_t argument = 0);
-    VuModuleId GetModule() const { return static_cast<VuModuleId>(mModule); }
-};
-static_assert(sizeof(ModuleRef) == 160, "a module reference is ten quadwords");
-
-using ModuleList = Array<ModuleRef>;
 
 // The most a module list may hold: the serialised key's buffers and the VU1 parameter area.
 constexpr int kModuleListMaxReferences = 128;
