@@ -11,6 +11,7 @@
 #include "render/core/MicroprogramCacheState.h"
 #include "render/core/Vu1Memory.h"
 #include "render/core/VuModuleTable.h"
+#include "render/vertex/ProgramReferenceList.h"
 #include "render/vertex/VertexComponent.h"
 
 #include <cstring>
@@ -595,6 +596,7 @@ void RemovePrograms(ComposedProgram* const* victims, int count)
     {
         return;
     }
+    ProgramReferenceList::PurgePrograms(victims, count);
     // Keys own their bytes: collect the entries first, since removal moves the table's entries.
     Array<ProgramKey> keys;
     for (auto& entry : *gPrograms)
