@@ -6,10 +6,12 @@
 #include "base/system/ScratchpadStack.h"
 #include "base/system/SystemServices.h"
 #include "core/world/RendererFrameCounter.h"
+#include "host/gs/GsMemoryLayout.h"
 #include "host/system/GuestMemory.h"
 #include "host/system/HostSystem.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/GsMemoryPages.h"
+#include "render/core/GsRegisters.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/core/RenderHardware.h"
 #include "render/core/RendererScratchpad.h"
@@ -42,58 +44,10 @@ constexpr int32_t kPalRefreshRate = 50;
 constexpr int32_t kVblankSamples = 9;
 constexpr int kWaitedVsyncs = 4;
 
-// GS registers and values of the frame cycle.
-constexpr uint64_t kTestDepthAlways = 0x30000;
-constexpr uint64_t kZbufNoWrite = uint64_t(1) << 32;
-constexpr uint64_t kPrimSprite = 6;
-constexpr uint32_t kGsPrimitiveSpace = 4096;
-constexpr uint32_t kCoordinateShift = 4; // 12.4 fixed point
 constexpr uint32_t kStripPixels = 32;
-constexpr uint32_t kStripUnits = kStripPixels << kCoordinateShift;
-constexpr uint32_t kRegPrim = 0x00;
-constexpr uint32_t kRegRgbaq = 0x01;
-constexpr uint32_t kRegXyz2 = 0x05;
-constexpr uint32_t kRegXyoffset1 = 0x18;
-constexpr uint32_t kRegScissor1 = 0x40;
-constexpr uint32_t kRegTest1 = 0x47;
-constexpr uint32_t kRegFba1 = 0x4A;
-constexpr uint32_t kRegColclamp = 0x46;
-constexpr uint32_t kRegDthe = 0x45;
-constexpr uint32_t kRegFrame1 = 0x4C;
-constexpr uint32_t kRegZbuf1 = 0x4E;
-constexpr uint32_t kRegTrxpos = 0x51;
-constexpr uint32_t kRegTrxdir = 0x53;
-constexpr uint64_t kGifTagEop = 0x8000;
-constexpr uint64_t kGifNreg1 = uint64_t(1) << 60;
-constexpr uint64_t kGifRegListFlag = uint64_t(1) << 58;
-constexpr uint64_t kGifAd = 0xE;
-// Privileged registers.
-constexpr uint32_t kGsPmode = 0x12000000;
-constexpr uint32_t kGsSmode2 = 0x12000020;
-constexpr uint32_t kGsDispfb1 = 0x12000070;
-constexpr uint32_t kGsDisplay1 = 0x12000080;
-constexpr uint32_t kGsDispfb2 = 0x12000090;
-constexpr uint32_t kGsDisplay2 = 0x120000A0;
-constexpr uint32_t kGsBgcolor = 0x120000E0;
-constexpr uint64_t kPmodeBothCircuitsHalf = 0x8063;
-constexpr uint64_t kSmode2InterlacedField = 1;
-constexpr uint64_t kDispfbSecondLine = uint64_t(1) << 43;
-constexpr uint32_t kDisplayX = 636;
-constexpr uint32_t kDisplayY = 50;
-// The display's width in the video clock's units, and the 4-bit MAGH field's largest value.
-constexpr uint32_t kDisplayClocks = 2560;
-constexpr uint32_t kMaxMagh = 15;
-// GS storage formats.
-constexpr uint32_t kPsmCt32 = 0x00;
-constexpr uint32_t kPsmCt24 = 0x01;
-constexpr uint32_t kPsmCt16 = 0x02;
-constexpr uint32_t kPsmZ = 0x30;
-// The renderer's colour-write masks, in the FRAME register's 32-bit FBMSK form, which the GS also applies to 16-bit
-// frames by their packed bits (alpha bit 31, colour bits 3-7, 11-15, 19-23).
-constexpr uint64_t kMaskColourOnly = uint64_t(0xFF000000) << 32;
-constexpr uint64_t kMaskAlphaOnly = uint64_t(0x00FFFFFF) << 32;
-constexpr uint64_t kMaskNothing = uint64_t(0xFFFFFFFF) << 32;
-constexpr uint32_t kTex1Reset = 312;
+constexpr uint32_t kStripUnits = kStripPixels << kGsCoordinateShift;
+// GS memory is cleared as one 1024 x 1024 32-bit frame.
+constexpr uint32_t kClearedSide = 1024;
 
 // The set-up packet: a GIF tag without end-of-packet, eight A+D writes, then an empty tag that ends the packet.
 constexpr uint32_t kSetupRegisters = 8;
@@ -147,23 +101,25 @@ uint32_t Log2Ceiling(uint32_t value)
 
 uint64_t FrameRegister(const RenderTarget& target, uint64_t mask)
 {
-    return target.GetPage() | uint64_t(target.mBufferWidth) << 16 | uint64_t(target.mPixelFormat) << 24 | mask;
+    return target.GetPage() | uint64_t(target.mBufferWidth) << kGsFrameWidthShift |
+           uint64_t(target.mPixelFormat) << kGsFrameFormatShift | mask;
 }
 
 uint64_t ZbufRegister(bool write)
 {
-    return gFrame.mDepth.GetPage() | uint64_t(gFrame.mGeometry.mDepthFormat) << 24 | (write ? 0 : kZbufNoWrite);
+    return gFrame.mDepth.GetPage() | uint64_t(gFrame.mGeometry.mDepthFormat) << kGsZbufFormatShift |
+           (write ? 0 : kGsZbufNoWrite);
 }
 
 uint64_t XyoffsetRegister(int32_t width, int32_t height)
 {
-    return uint64_t((kGsPrimitiveSpace - uint32_t(width)) / 2) << kCoordinateShift |
-           uint64_t((kGsPrimitiveSpace - uint32_t(height)) / 2) << (32 + kCoordinateShift);
+    return uint64_t((kGsPrimitiveSpace - uint32_t(width)) / 2) << kGsCoordinateShift |
+           uint64_t((kGsPrimitiveSpace - uint32_t(height)) / 2) << (32 + kGsCoordinateShift);
 }
 
 uint64_t ScissorRegister(int32_t width, int32_t height)
 {
-    return uint64_t(uint32_t(width - 1)) << 16 | uint64_t(uint32_t(height - 1)) << 48;
+    return GsScissor(0, width - 1, 0, height - 1);
 }
 
 // Waits, polling, until the flag reads 0; a second without it is a hang.
@@ -248,8 +204,8 @@ void SendGifRegisters(const uint64_t (*writes)[2], uint32_t count)
     uint64_t* packet = static_cast<uint64_t*>(ScratchpadStack::Allocate(qwords * 16));
     packet[0] = uint64_t(kListTagCnt) << kListTagIdShift | (count + 1);
     packet[1] = 0;
-    packet[2] = count | kGifTagEop | kGifNreg1;
-    packet[3] = kGifAd;
+    packet[2] = GifTag(count, 1, true);
+    packet[3] = kGifRegAd;
     for (uint32_t i = 0; i < count; ++i)
     {
         packet[4 + 2 * i] = writes[i][1];
@@ -302,14 +258,14 @@ const uint64_t* HwRenderer::GetGsSetupPacket()
 }
 
 HwRenderer::HwRenderer()
-    : mFlag(0), mViewport{}, mInitialised(0), mInFrame(0), mFrameTime(0), mPreviousFrameTime(0), mCameraMode(1),
+    : mFlag(0), mViewport{}, mInitialised(0), mInFrame(0), mFrameTime(0), mPreviousFrameTime(0), mCameraMode(kCamera3D),
       mProjection(Matrix4x4::Identity), mView(Matrix4x4::Identity), mWorld(Matrix4x4::Identity),
-      mWorldInverse(Matrix4x4::Identity), mWorldView(Matrix4x4::Identity),
-      mViewProjection(Matrix4x4::Identity), mBoundsMin{0, 0, 0}, mBoundsMax{0, 0, 0}, mRenderTarget(nullptr),
+      mWorldInverse(Matrix4x4::Identity), mWorldView(Matrix4x4::Identity), mViewProjection(Matrix4x4::Identity),
+      mObjectBounds(Vector3(0, 0, 0), Vector3(0, 0, 0)), mRenderTarget(nullptr),
       mDistanceScale(1.0f), mReserved{}, mColourWriteMasks{}, mFogMode(0), mFogChanged(0), mFogSuppressed(0),
       mFogColour(0), mFogStart(0), mFogEnd(0), mFoggedPassMask(0),
       mLightCount(0), mGsViewport{}, mScissor{}, mDisplayOffset{}, mFogActive(0), mFogByColour(0), mDoubleColour(0),
-      mColourOnly(0), mHighlight(0), mDestinationAlpha(0)
+      mColourOnly(0), mHighlight(0), mDestinationAlpha(0), mDepthBiasMode(0), mDepthBiasSaved(0), mDepthBiasApplied(0)
 {
 }
 
@@ -319,7 +275,7 @@ int HwRenderer::Init(const DisplaySettings& settings)
 {
     RenderStateBlock& state = GetRenderStateBlock();
     state.mTex0 = 0;
-    state.mTex1 = kTex1Reset;
+    ResetRenderStateBlock();
     mInitialised = 1;
     gRendererFrameCounter = 0;
     std::memset(gFrame.mFrames, 0, sizeof(gFrame.mFrames));
@@ -359,17 +315,18 @@ void HwRenderer::StartDisplay(const DisplaySettings& settings)
     mSettings = settings;
     BeginFrame();
 
-    // All of GS memory to 0: a 1024 x 1024 32-bit frame at page 0, drawn with one sprite, right after a blank.
+    // All of GS memory to 0: one 32-bit frame at page 0, drawn with one sprite, right after a blank.
+    constexpr uint64_t kClearedCorner = kClearedSide << kGsCoordinateShift;
     const uint64_t clearMemory[][2] = {
-        {kRegTest1, kTestDepthAlways},
-        {kRegFrame1, uint64_t(1024 / 64) << 16},
-        {kRegZbuf1, kZbufNoWrite},
-        {kRegRgbaq, 0},
-        {kRegPrim, kPrimSprite},
-        {kRegXyoffset1, 0},
-        {kRegScissor1, uint64_t(1023) << 16 | uint64_t(1023) << 48},
-        {kRegXyz2, 0},
-        {kRegXyz2, uint64_t(1024 << kCoordinateShift) | uint64_t(1024 << kCoordinateShift) << 16},
+        {kGsRegTest, kGsTestDepthAlways},
+        {kGsRegFrame, uint64_t(kClearedSide / 64) << kGsFrameWidthShift},
+        {kGsRegZbuf, kGsZbufNoWrite},
+        {kGsRegRgbaq, 0},
+        {kGsRegPrim, kGsPrimitiveSprite},
+        {kGsRegXyoffset, 0},
+        {kGsRegScissor, GsScissor(0, kClearedSide - 1, 0, kClearedSide - 1)},
+        {kGsRegXyz2, 0},
+        {kGsRegXyz2, kClearedCorner | kClearedCorner << 16},
     };
     WaitNextVblank();
     SendGifRegisters(clearMemory, std::size(clearMemory));
@@ -377,7 +334,7 @@ void HwRenderer::StartDisplay(const DisplaySettings& settings)
     WaitNextVblank();
     ResetGsDisplay(mSettings.mVideoMode != 0);
     frame.mFieldPeriod = mSettings.mRefreshRate == kPalRefreshRate ? kPalFieldPeriod : kNtscFieldPeriod;
-    const uint64_t transferReset[][2] = {{kRegTrxpos, 0}, {kRegTrxdir, 0}};
+    const uint64_t transferReset[][2] = {{kGsRegTrxpos, 0}, {kGsRegTrxdir, 0}};
     SendGifRegisters(transferReset, std::size(transferReset));
 
     // VIF1's double buffering and masks, and a zero quadword at VU1 address 0 (the first output base word).
@@ -403,7 +360,7 @@ void HwRenderer::StartDisplay(const DisplaySettings& settings)
     WaitVif1DmaIdle();
     Vif1TransferDone = 0;
     GetFrameBuilder().mVu1Buffer = 0;
-    WriteGsPrivileged(kGsBgcolor, 0);
+    WriteGsPrivileged(kGsPrivBgcolor, 0);
     ClearVif1DmaStatus();
     if (init.Kick("VIF1 start-up"))
     {
@@ -425,21 +382,17 @@ void HwRenderer::StartDisplay(const DisplaySettings& settings)
 
     mRenderTarget = &gInvalidTarget;
     SetRenderTarget(nullptr);
-    // Orthographic (-1..1, -1..1, near 0.1, far 1); view and world identity.
     constexpr float kNear = 0.1f;
     constexpr float kFar = 1.0f;
-    mProjection = Matrix4x4::Identity;
-    mProjection(2, 2) = 1.0f / (kFar - kNear);
-    mProjection(3, 2) = -kNear / (kFar - kNear);
-    mView = Matrix4x4::Identity;
-    mWorld = Matrix4x4::Identity;
+    mProjection.SetOrthographic(-1.0f, 1.0f, -1.0f, 1.0f, kNear, kFar);
+    ResetViewAndWorld();
 
     BuildClearPacket();
     bool sixteen = gFrame.mGeometry.mColourFormat == 2;
     bool thirtyTwo = gFrame.mGeometry.mColourFormat == 0;
     mColourWriteMasks[uint32_t(ColourWrite::All)] = 0;
-    mColourWriteMasks[uint32_t(ColourWrite::ColourOnly)] = thirtyTwo || sixteen ? kMaskColourOnly : 0;
-    mColourWriteMasks[uint32_t(ColourWrite::AlphaOnly)] = thirtyTwo || sixteen ? kMaskAlphaOnly : 0;
+    mColourWriteMasks[uint32_t(ColourWrite::ColourOnly)] = thirtyTwo || sixteen ? kGsFrameWriteColourOnly : 0;
+    mColourWriteMasks[uint32_t(ColourWrite::AlphaOnly)] = thirtyTwo || sixteen ? kGsFrameWriteAlphaOnly : 0;
 
     SetGsMemoryFirstFreePage(gFrame.mDepth.GetPage() + gFrame.mDepth.mOwnedPages);
     RenderStateBlock& state = GetRenderStateBlock();
@@ -466,9 +419,11 @@ void HwRenderer::SetupFrameRecords()
     int32_t depth = mSettings.mDepthBits;
     geometry.mColourFormat = colour == 32 ? 0 : colour == 24 ? 1 : 2;
     geometry.mDepthFormat = depth == 32 ? 0 : depth == 24 ? 1 : 10;
-    uint32_t colourPsm = geometry.mColourFormat == 0 ? kPsmCt32 : geometry.mColourFormat == 1 ? kPsmCt24 : kPsmCt16;
+    uint32_t colourPsm = geometry.mColourFormat == 0   ? kGsPsmCt32
+                         : geometry.mColourFormat == 1 ? kGsPsmCt24
+                                                       : kGsPsmCt16;
     uint32_t colourPages = GsPagesForBuffer(uint32_t(width), uint32_t(height), colourPsm);
-    uint32_t depthPsm = kPsmZ | geometry.mDepthFormat;
+    uint32_t depthPsm = kGsPsmZ32 | geometry.mDepthFormat;
     uint32_t depthPages = GsPagesForBuffer(uint32_t(width), uint32_t(height), depthPsm);
     uint32_t log2Width = Log2Ceiling(uint32_t(width));
     uint32_t log2Height = Log2Ceiling(uint32_t(height));
@@ -484,7 +439,7 @@ void HwRenderer::SetupFrameRecords()
                              height};
     }
     // A 24-bit depth buffer is described with the 32-bit format, as it is stored.
-    uint32_t depthRecordPsm = geometry.mDepthFormat == 1 ? kPsmZ : depthPsm;
+    uint32_t depthRecordPsm = geometry.mDepthFormat == 1 ? kGsPsmZ32 : depthPsm;
     gFrame.mDepth = {2 * colourPages * kGsBlocksPerPageCount,
                      RoundUp(uint32_t(width), 64) / 64,
                      depthRecordPsm,
@@ -511,21 +466,21 @@ void HwRenderer::BuildClearPacket()
     uint32_t size = 112 + 16 * strips;
     uint64_t* packet = static_cast<uint64_t*>(Heap::AllocateAligned(size, 16));
     std::memset(packet, 0, size);
-    packet[0] = 5 | kGifNreg1;
-    packet[1] = kGifAd;
-    const uint32_t registers[5] = {kRegTest1, kRegFrame1, kRegZbuf1, kRegRgbaq, kRegPrim};
+    packet[0] = GifTag(5, 1, false);
+    packet[1] = kGifRegAd;
+    const uint32_t registers[5] = {kGsRegTest, kGsRegFrame, kGsRegZbuf, kGsRegRgbaq, kGsRegPrim};
     for (uint32_t i = 0; i < 5; ++i)
     {
         packet[2 + 2 * i] = 0;
         packet[3 + 2 * i] = registers[i];
     }
-    packet[2] = kTestDepthAlways;
-    packet[10] = kPrimSprite;
-    packet[12] = uint64_t(2 * strips) | kGifTagEop | kGifRegListFlag | kGifNreg1;
-    packet[13] = kRegXyz2;
-    uint32_t x0 = (kGsPrimitiveSpace - uint32_t(width)) / 2 << kCoordinateShift;
-    uint32_t y0 = (kGsPrimitiveSpace - uint32_t(height)) / 2 << kCoordinateShift;
-    uint32_t y1 = y0 + (uint32_t(height) << kCoordinateShift);
+    packet[2] = kGsTestDepthAlways;
+    packet[10] = kGsPrimitiveSprite;
+    packet[12] = GifTag(2 * strips, 1, true) | kGifTagRegList;
+    packet[13] = kGsRegXyz2;
+    uint32_t x0 = (kGsPrimitiveSpace - uint32_t(width)) / 2 << kGsCoordinateShift;
+    uint32_t y0 = (kGsPrimitiveSpace - uint32_t(height)) / 2 << kGsCoordinateShift;
+    uint32_t y1 = y0 + (uint32_t(height) << kGsCoordinateShift);
     for (uint32_t i = 0; i < strips; ++i)
     {
         uint32_t left = x0 + kStripUnits * i;
@@ -568,10 +523,9 @@ void HwRenderer::WaitForVblank()
 void HwRenderer::FinishInit()
 {
     ResetLights();
-    int32_t rect[4];
-    GetRenderTargetRect(rect);
-    SetViewport(rect[0], rect[1], rect[2], rect[3]);
-    ApplyDefaultLayer();
+    SetViewport(GetRenderTargetRect());
+    SetDepthBias(0);
+    ApplyBlendMode(HwLayer::GetDefault());
     if (mSettings.mClearAtStart)
     {
         constexpr uint32_t kOpaqueBlack = 0xFF000000;
@@ -583,8 +537,7 @@ void HwRenderer::FinishInit()
             StampFrameTime();
         }
     }
-    mView = Matrix4x4::Identity;
-    mWorld = Matrix4x4::Identity;
+    ResetViewAndWorld();
 }
 
 int HwRenderer::BeginFrame()
@@ -628,19 +581,19 @@ void HwRenderer::WriteGsSetup(const RenderTarget& target, uint64_t frameMask)
     uint64_t xyoffset = XyoffsetRegister(target.mWidth, target.mHeight);
     uint64_t scissor = ScissorRegister(target.mWidth, target.mHeight);
     uint64_t frameRegister = FrameRegister(target, frameMask);
-    uint64_t zbuf = ZbufRegister((uint64_t(GetRenderStateBlock().mZbufHigh) & 1) == 0);
+    uint64_t zbuf = ZbufRegister((GetRenderStateBlock().mZbufHigh & kRenderStateZbufNoWrite) == 0);
     const uint64_t writes[kSetupRegisters][2] = {
-        {kRegFrame1, frameRegister},   {kRegZbuf1, zbuf}, {kRegXyoffset1, xyoffset}, {kRegScissor1, scissor},
-        {kRegTest1, kTestDepthAlways}, {kRegFba1, 0},     {kRegColclamp, 1},         {kRegDthe, 0},
+        {kGsRegFrame, frameRegister},     {kGsRegZbuf, zbuf}, {kGsRegXyoffset, xyoffset}, {kGsRegScissor, scissor},
+        {kGsRegTest, kGsTestDepthAlways}, {kGsRegFba, 0},     {kGsRegColclamp, 1},        {kGsRegDthe, 0},
     };
-    packet[0] = kSetupRegisters | kGifNreg1;
-    packet[1] = kGifAd;
+    packet[0] = GifTag(kSetupRegisters, 1, false);
+    packet[1] = kGifRegAd;
     for (uint32_t i = 0; i < kSetupRegisters; ++i)
     {
         packet[2 + 2 * i] = writes[i][1];
         packet[3 + 2 * i] = writes[i][0];
     }
-    packet[2 * (kSetupQwords - 1)] = kGifTagEop;
+    packet[2 * (kSetupQwords - 1)] = GifTag(0, 0, true);
     packet[2 * (kSetupQwords - 1) + 1] = 0;
     gFrame.mScreenXyoffset = xyoffset;
     gFrame.mScreenScissor = scissor;
@@ -660,7 +613,7 @@ void HwRenderer::EndFrame()
     DisplayListBuilder& builder = GetFrameBuilder();
     mInFrame = 0;
     uint32_t index = frame.mDrawIndex;
-    uint64_t mask = GetRenderStateBlock().mFrame & kMaskNothing;
+    uint64_t mask = GetRenderStateBlock().mFrame & kGsFrameWriteNothing;
     WriteGsSetup(gFrame.mFrames[index ^ 1], mask);
 
     // A list that overflowed is cut back to its head, so that what is sent is a whole list: the frame shows
@@ -758,19 +711,19 @@ void HwRenderer::ShowFrame()
     const RenderTarget& buffer = gFrame.mFrames[gFrame.mState.mShownIndex & 1];
     uint32_t width = uint32_t(std::max(geometry.mDisplayWidth, 1));
     uint32_t height = uint32_t(std::max(geometry.mDisplayHeight, 2));
-    uint64_t dispfb =
-        buffer.GetPage() | uint64_t(RoundUp(width, 64) / 64) << 9 | uint64_t(geometry.mDisplayFormat) << 15;
+    uint64_t dispfb = buffer.GetPage() | uint64_t(RoundUp(width, 64) / 64) << kGsDispfbWidthShift |
+                      uint64_t(geometry.mDisplayFormat) << kGsDispfbFormatShift;
     // The magnification field has four bits: narrow displays take the largest, with the width it gives.
-    uint32_t magh = std::min(kDisplayClocks / width - 1, kMaxMagh);
-    uint64_t display = uint64_t(kDisplayX + uint32_t(mDisplayOffset[0])) |
-                       uint64_t(kDisplayY + uint32_t(mDisplayOffset[1])) << 12 | uint64_t(magh) << 23 |
-                       uint64_t((magh + 1) * width - 1) << 32;
-    WriteGsPrivileged(kGsPmode, kPmodeBothCircuitsHalf);
-    WriteGsPrivileged(kGsSmode2, kSmode2InterlacedField);
-    WriteGsPrivileged(kGsDispfb1, dispfb);
-    WriteGsPrivileged(kGsDispfb2, dispfb | kDispfbSecondLine);
-    WriteGsPrivileged(kGsDisplay1, display | uint64_t(height - 1) << 44);
-    WriteGsPrivileged(kGsDisplay2, display | uint64_t(height - 2) << 44);
+    uint32_t magh = std::min(kGsDisplayClocks / width - 1, kGsDisplayMaxMagh);
+    uint64_t display = uint64_t(kGsDisplayX + uint32_t(mDisplayOffset[0])) |
+                       uint64_t(kGsDisplayY + uint32_t(mDisplayOffset[1])) << kGsDisplayYShift |
+                       uint64_t(magh) << kGsDisplayMaghShift | uint64_t((magh + 1) * width - 1) << kGsDisplayWidthShift;
+    WriteGsPrivileged(kGsPrivPmode, kGsPmodeBothCircuitsHalf);
+    WriteGsPrivileged(kGsPrivSmode2, kGsSmode2InterlacedField);
+    WriteGsPrivileged(kGsPrivDispfb1, dispfb);
+    WriteGsPrivileged(kGsPrivDispfb2, dispfb | kGsDispfbSecondLine);
+    WriteGsPrivileged(kGsPrivDisplay1, display | uint64_t(height - 1) << kGsDisplayHeightShift);
+    WriteGsPrivileged(kGsPrivDisplay2, display | uint64_t(height - 2) << kGsDisplayHeightShift);
 }
 
 void HwRenderer::Clear(int writeColour, uint32_t colour, int writeDepth, float depth)
@@ -791,7 +744,7 @@ void HwRenderer::Clear(int writeColour, uint32_t colour, int writeDepth, float d
         frame.mClearedDepth = depth;
     }
     const RenderTarget& target = mRenderTarget ? *mRenderTarget : *GetFrameBuffer(0);
-    packet[4] = FrameRegister(target, writeColour ? 0 : kMaskNothing);
+    packet[4] = FrameRegister(target, writeColour ? 0 : kGsFrameWriteNothing);
     packet[6] = ZbufRegister(writeDepth == 1);
     packet[8] = (colour >> 16 & 0xFF) | (colour >> 8 & 0xFF) << 8 | uint64_t(colour & 0xFF) << 16;
     MicroprogramCache::KickProgram(GetFrameBuilder(), packet, frame.mClearPacketSize / 16);
@@ -799,11 +752,11 @@ void HwRenderer::Clear(int writeColour, uint32_t colour, int writeDepth, float d
 
 void HwRenderer::ResetRenderState()
 {
-    mBoundsMin = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    mBoundsMax = {FLT_MAX, FLT_MAX, FLT_MAX};
-    SetCamera(0);
+    mObjectBounds = Box(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
+    SetCamera(kCameraScreen);
+    SetDepthBias(0);
     ResetLights();
-    ApplyDefaultLayer();
+    ApplyBlendMode(HwLayer::GetScreenSpaceDefault());
 }
 
 void HwRenderer::StampFrameTime()
@@ -846,15 +799,15 @@ RenderTarget* HwRenderer::CreateRenderTarget(const RenderTargetDescription& desc
     {
         case 5:
         case 6:
-            psm = kPsmCt32;
+            psm = kGsPsmCt32;
             break;
         case 13:
         case 14:
-            psm = kPsmCt24;
+            psm = kGsPsmCt24;
             break;
         case 7:
         case 17:
-            psm = kPsmCt16;
+            psm = kGsPsmCt16;
             break;
         default:
             return nullptr;
@@ -910,7 +863,7 @@ int HwRenderer::SetRenderTarget(RenderTarget* target)
     const RenderTarget& selected = target ? *target : *GetFrameBuffer(0);
     gFrame.mGeometry.mTargetWidth = selected.mWidth;
     gFrame.mGeometry.mTargetHeight = selected.mHeight;
-    WriteGsSetup(selected, GetRenderStateBlock().mFrame & kMaskNothing);
+    WriteGsSetup(selected, GetRenderStateBlock().mFrame & kGsFrameWriteNothing);
     DisplayListBuilder& builder = GetFrameBuilder();
     if (builder.mStart)
     {
@@ -918,25 +871,20 @@ int HwRenderer::SetRenderTarget(RenderTarget* target)
         builder.EnsureCnt();
         builder.AppendWord(kVifFlusha);
     }
-    SetViewport(0, 0, selected.mWidth, selected.mHeight);
+    SetViewportBounds(0, 0, selected.mWidth, selected.mHeight);
     int32_t mode = mCameraMode;
-    mCameraMode = 255;
+    mCameraMode = kCameraRefresh;
     SetCamera(mode);
     return 1;
 }
 
-void HwRenderer::GetRenderTargetRect(int32_t rect[4]) const
+IntRect HwRenderer::GetRenderTargetRect() const
 {
-    rect[0] = 0;
-    rect[1] = 0;
     if (mRenderTarget && mRenderTarget != &gInvalidTarget)
     {
-        rect[2] = mRenderTarget->mWidth;
-        rect[3] = mRenderTarget->mHeight;
-        return;
+        return {0, 0, mRenderTarget->mWidth, mRenderTarget->mHeight};
     }
-    rect[2] = mSettings.mWidth;
-    rect[3] = mSettings.mHeight;
+    return {0, 0, mSettings.mWidth, mSettings.mHeight};
 }
 
 void HwRenderer::Shutdown()
@@ -958,41 +906,4 @@ void HwRenderer::Shutdown()
     Heap::Free(gFrame.mState.mClearPacket);
     gFrame.mState.mClearPacket = nullptr;
     mInitialised = 0;
-}
-
-// Transform, light and blend state: the least the frame cycle needs until that code arrives.
-void HwRenderer::SetCamera(int32_t mode)
-{
-    mCameraMode = mode;
-}
-
-void HwRenderer::SetScissorBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    mScissor[0] = x0;
-    mScissor[1] = y0;
-    mScissor[2] = x1;
-    mScissor[3] = y1;
-}
-
-void HwRenderer::SetViewport(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    mViewport[0] = x0;
-    mViewport[1] = y0;
-    mViewport[2] = x1;
-    mViewport[3] = y1;
-}
-
-void HwRenderer::ResetLights()
-{
-    mLightCount = 0;
-}
-
-void HwRenderer::ApplyDefaultLayer()
-{
-    mFogActive = 0;
-    mFogByColour = 0;
-    mDoubleColour = 0;
-    mColourOnly = 0;
-    mHighlight = 0;
-    mDestinationAlpha = 0;
 }

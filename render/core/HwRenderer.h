@@ -1,9 +1,13 @@
 #pragma once
 
+#include "base/containers/Array.h"
 #include "base/containers/String.h"
+#include "base/math/Box.h"
+#include "base/math/IntRect.h"
 #include "base/math/Matrix.h"
 #include "base/math/Vector.h"
 #include "base/system/Timer.h"
+#include "render/core/HwLayer.h"
 
 #include <cstdint>
 
@@ -20,9 +24,10 @@ struct DisplayListBuilder;
 // the scratchpad after its packet area, in that order (RendererScratchpad); their sizes follow the host's pointer
 // size, and nothing depends on them beyond fitting.
 //
-// Transform, blend and light state (the projection, viewport, scissor, camera mode and layer fields) is kept here as
-// plain fields set by the frame cycle; the operations that turn it into VU1 constants and GS register values come
-// with the render-state and transform code.
+// The drawing state of the current pass lives here too: the current layer and the render-state block it becomes
+// (ApplyBlendMode, RenderState.cpp); the matrices, camera mode, viewport, scissor, box test and depth bias behind the
+// VU1 constant block (HwRendererTransforms.cpp); fog and the object lights (HwRendererLights.cpp). Setters compare
+// first and skip all work when nothing changes. Main thread only.
 
 // Filled by the game's start-up; the renderer copies it.
 struct DisplaySettings
@@ -118,6 +123,22 @@ struct FrameState
     float mClearedDepth;
 };
 
+// A light of the renderer's light table, set by index by the lighting code: colour 0..1, position in world space,
+// range.
+struct HwLightRecord
+{
+    float mColour[4];
+    Vector3 mPosition;
+    float mRange;
+};
+static_assert(sizeof(HwLightRecord) == 32, "a light record is two quadwords");
+
+// Camera modes: screen space (pixels of the target, no clipping), 3D (the projection, view and world matrices).
+constexpr int32_t kCameraScreen = 0;
+constexpr int32_t kCamera3D = 1;
+// Never a mode a caller sets: stored to make the next SetCamera apply its mode afresh.
+constexpr int32_t kCameraRefresh = 255;
+
 // Which of the renderer's colour-write masks (the FRAME register's FBMSK half).
 enum class ColourWrite : uint8_t
 {
@@ -160,7 +181,8 @@ public:
     // Frees its GS memory; flag bit 0 also frees the record.
     static void DestroyRenderTarget(RenderTarget* target, int flags);
     int SetRenderTarget(RenderTarget* target);
-    void GetRenderTargetRect(int32_t rect[4]) const;
+    // {0, 0, width, height} of the current target (the display's size when none is set).
+    IntRect GetRenderTargetRect() const;
     void Shutdown();
 
     // The handlers (run at delivery points) and the transfer start they share.
@@ -169,6 +191,86 @@ public:
     void ShowFrame();
     // Starts the next queued list; false, reported and left queued, when the channel is still busy.
     bool StartDmaTransfer();
+
+    // Render state (RenderState.cpp). ApplyBlendMode copies the layer into the current layer and recomputes the
+    // render-state block and the six flags from it.
+    void ApplyBlendMode(const HwLayer& layer);
+    // TEX1's low word to its reset value; of ZBUF's high word only ZMSK stays.
+    static void ResetRenderStateBlock();
+    // The module selection changes the current layer's lighting mode and vertex alpha source in place.
+    HwLayer& GetCurrentLayer() { return mLayer; }
+    bool IsFogActive() const { return mFogActive != 0; }
+    bool IsFogByColour() const { return mFogByColour != 0; }
+    bool IsDoubleColour() const { return mDoubleColour != 0; }
+    bool IsColourOnly() const { return mColourOnly != 0; }
+    // Line passes draw the vertex colour alone.
+    void SetColourOnly(bool colourOnly) { mColourOnly = colourOnly ? 1 : 0; }
+    bool IsHighlight() const { return mHighlight != 0; }
+    bool IsDestinationAlpha() const { return mDestinationAlpha != 0; }
+    void SetFoggedPassMask(uint32_t mask) { mFoggedPassMask = mask; }
+
+    // Transforms, viewport, scissor and clipping (HwRendererTransforms.cpp). The view and world setters change
+    // nothing in screen space, so callers set the camera mode first.
+    void SetCamera(int32_t mode);
+    void SetProjectionMatrix(const Matrix4x4& matrix);
+    void SetViewMatrix(const Matrix4x4& matrix);
+    // The world matrix and its inverse.
+    void SetWorldMatrixScaled(const Matrix4x4& matrix);
+    // The world matrix alone, unconditionally; its inverse stays as it was.
+    void LoadWorldMatrix(const Matrix4x4& matrix);
+    void ResetWorldMatrix();
+    // World-view, the camera in object space, the row lengths and the object-to-clip matrix, from W, V and P.
+    void UpdateTransforms();
+    // In target pixels; the VU1 viewport mapping follows.
+    void SetViewport(const IntRect& rect);
+    void SetViewportBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // In target pixels, the right and bottom edges excluded; sent to the GS in the open frame's list.
+    void SetScissor(const IntRect& rect);
+    void SetScissorBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // A world-space box against the view: kVuClipWordCulled when wholly outside one plane, else the clip word.
+    static int32_t ClassifyBox(const Vector3& minimum, const Vector3& maximum);
+    // Keeps the box and sets the clip word from it (3D) or to 0 (screen space). 1.
+    int SetObjectBounds(const Box& box);
+    // The clip word flags | 0x40, or 0 for no flags; returned as stored.
+    int32_t SetClipFlags(int32_t flags);
+    // 1 pulls the depth range slightly toward the viewer (decals over their surface), 0 puts it back. 3D only.
+    void SetDepthBias(int32_t mode);
+    float ProjectZ(float value) const;
+    const Matrix4x4& GetProjection() const { return mProjection; }
+    const Matrix4x4& GetView() const { return mView; }
+    const Matrix4x4& GetWorld() const { return mWorld; }
+    const Matrix4x4& GetWorldInverse() const { return mWorldInverse; }
+    const Matrix4x4& GetWorldView() const { return mWorldView; }
+    // V x P, its rows in VU order.
+    const Matrix4x4& GetViewProjection() const { return mViewProjection; }
+    const IntRect& GetViewport() const { return mViewport; }
+    const IntRect& GetGsViewport() const { return mGsViewport; }
+    const IntRect& GetScissor() const { return mScissor; }
+    const Box& GetObjectBounds() const { return mObjectBounds; }
+    int32_t GetDepthBiasMode() const { return mDepthBiasMode; }
+
+    // Fog and object lights (HwRendererLights.cpp). Only the low byte of the fog mode counts (callers pass 257 for
+    // on); the colour is 0xAARRGGBB.
+    void SetFog(int32_t mode, uint32_t colour, float start, float end);
+    void ComputeFogConstants();
+    int32_t GetFogMode() const { return mFogMode; }
+    bool IsFogChanged() const { return mFogChanged != 0; }
+    bool IsFogSuppressed() const { return mFogSuppressed != 0; }
+    void SetFogSuppressed(bool suppressed) { mFogSuppressed = suppressed ? 1 : 0; }
+    // Red and blue exchanged.
+    uint32_t GetFogColour() const { return mFogColour; }
+    float GetFogStart() const { return mFogStart; }
+    float GetFogEnd() const { return mFogEnd; }
+    // The ambient cube (six 0xAARRGGBB colours, -x, +x, -y, +y, -z, +z), the object's world box and up to four
+    // indices of the light table, read until the byte 255. On the renderer singleton.
+    static void SetObjectLights(const uint32_t ambient[6], const Box& box, const uint8_t* lights, bool useLights,
+                                bool writeAmbient);
+    // The ambient cube as colour x scale + offset (0xAARRGGBB colours, bytes as 0..1).
+    static void SetObjectLightColors(const uint32_t ambient[6], uint32_t scale, uint32_t offset);
+    void ResetLights();
+    void SetLight(int index, const HwLightRecord& record);
+    int32_t GetLightCount() const { return mLightCount; }
+    const Array<HwLightRecord>& GetLights() const { return mLights; }
 
     uint64_t GetColourWriteMask(ColourWrite which) const { return mColourWriteMasks[uint32_t(which)]; }
     const DisplaySettings& GetSettings() const { return mSettings; }
@@ -187,11 +289,8 @@ public:
     static const uint64_t* GetGsSetupPacket();
 
 private:
-    void SetCamera(int32_t mode);
-    void SetScissorBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    void SetViewport(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    void ResetLights();
-    void ApplyDefaultLayer();
+    // View, world and its inverse to the identity, and what follows from them.
+    void ResetViewAndWorld();
     void SetupFrameRecords();
     void BuildClearPacket();
     void WriteGsSetup(const RenderTarget& target, uint64_t frameMask);
@@ -200,7 +299,7 @@ private:
     void WaitForVblank();
 
     uint8_t mFlag;
-    int32_t mViewport[4];
+    IntRect mViewport;
     Timer mFrameTimer;
     uint8_t mInitialised;
     uint8_t mInFrame;
@@ -215,13 +314,14 @@ private:
     Matrix4x4 mWorldInverse;
     Matrix4x4 mWorldView;
     Matrix4x4 mViewProjection;
-    Vector3 mBoundsMin;
-    Vector3 mBoundsMax;
+    Box mObjectBounds;
     RenderTarget* mRenderTarget;
     float mDistanceScale;
+    Array<HwLightRecord> mLights;
     uint8_t mReserved[24];
     String mNames[2];
     uint64_t mColourWriteMasks[3];
+    HwLayer mLayer;
     int32_t mFogMode;
     uint8_t mFogChanged;
     uint8_t mFogSuppressed;
@@ -230,8 +330,8 @@ private:
     float mFogEnd;
     uint32_t mFoggedPassMask;
     int32_t mLightCount;
-    int32_t mGsViewport[4];
-    int32_t mScissor[4];
+    IntRect mGsViewport;
+    IntRect mScissor;
     int32_t mDisplayOffset[2];
     uint8_t mFogActive;
     uint8_t mFogByColour;
@@ -239,4 +339,8 @@ private:
     uint8_t mColourOnly;
     uint8_t mHighlight;
     uint8_t mDestinationAlpha;
+    // The depth-bias mode, and the projection's depth-scale element before and after the bias.
+    int32_t mDepthBiasMode;
+    float mDepthBiasSaved;
+    float mDepthBiasApplied;
 };

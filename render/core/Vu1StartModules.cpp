@@ -1,5 +1,6 @@
 #include "render/core/Vu1StartModules.h"
 
+#include "render/core/GsRegisters.h"
 #include "render/core/VuModuleId.h"
 
 #include <algorithm>
@@ -20,22 +21,9 @@ constexpr int kClipRangeAddressField = 3;
 
 // The render-state packet: a GIF tag of ten A+D writes, at TOPS + 919, the other half's clip buffer area.
 constexpr uint32_t kRenderStatePacketOffset = 919;
-constexpr uint32_t kRenderStateTagLow = 0x800A;      // NLOOP 10, EOP
-constexpr uint32_t kRenderStateTagHigh = 0x10000000; // NREG 1, PACKED
-constexpr uint32_t kGifRegsAd = 0xE;
-constexpr uint32_t kGsAlpha1 = 0x42;
-constexpr uint32_t kGsClamp1 = 0x08;
-constexpr uint32_t kGsTexclut = 0x1C;
-constexpr uint32_t kGsFogcol = 0x3D;
-constexpr uint32_t kGsFrame1 = 0x4C;
-constexpr uint32_t kGsTex0 = 0x06;
-constexpr uint32_t kGsTex1 = 0x14;
-constexpr uint32_t kGsTest1 = 0x47;
-constexpr uint32_t kGsMiptbp1 = 0x34;
-constexpr uint32_t kGsZbuf1 = 0x4E;
+constexpr uint32_t kRenderStateRegisters = 10;
+constexpr uint64_t kRenderStateTag = GifTag(kRenderStateRegisters, 1, true);
 constexpr uint32_t kRenderStateQwords = 3;
-
-constexpr uint32_t kGifTagEop = 0x8000;
 
 // A skinned batch's bone table: seven quadwords a bone in the component area; vertex records of two quadwords.
 constexpr uint32_t kBoneQwords = 7;
@@ -332,17 +320,17 @@ void RunRenderState(Vu1& vu)
     }
     // The upper data word of a register whose fields in use are all in the lower word is written as 0.
     const Qword packet[] = {
-        {{kRenderStateTagLow, kRenderStateTagHigh, kGifRegsAd, 0}},
-        {{w[0], w[0] >> 8, kGsAlpha1, 0}},
-        {{w[0] >> 16, 0, kGsClamp1, 0}},
-        {{w[0] >> 24, 0, kGsTexclut, 0}},
-        {{w[1], 0, kGsFogcol, 0}},
-        {{w[2], w[3], kGsFrame1, 0}},
-        {{w[4], w[5], kGsTex0, 0}},
-        {{w[6], w[11] >> 4, kGsTex1, 0}},
-        {{w[7], 0, kGsTest1, 0}},
-        {{w[8], w[9], kGsMiptbp1, 0}},
-        {{w[10], w[11], kGsZbuf1, 0}},
+        {{uint32_t(kRenderStateTag), uint32_t(kRenderStateTag >> 32), uint32_t(kGifRegAd), 0}},
+        {{w[0], w[0] >> 8, kGsRegAlpha, 0}},
+        {{w[0] >> 16, 0, kGsRegClamp, 0}},
+        {{w[0] >> 24, 0, kGsRegTexclut, 0}},
+        {{w[1], 0, kGsRegFogcol, 0}},
+        {{w[2], w[3], kGsRegFrame, 0}},
+        {{w[4], w[5], kGsRegTex0, 0}},
+        {{w[6], w[11] >> 4, kGsRegTex1, 0}},
+        {{w[7], 0, kGsRegTest, 0}},
+        {{w[8], w[9], kGsRegMiptbp1, 0}},
+        {{w[10], w[11], kGsRegZbuf, 0}},
     };
     uint32_t at = batch.Tops() + kRenderStatePacketOffset;
     for (uint32_t k = 0; k < std::size(packet); ++k)
@@ -357,7 +345,7 @@ void RunDraw(Vu1& vu)
     Vu1ModuleBatch batch(vu);
     Qword parameter = batch.TakeParameter();
     uint32_t base = batch.Base();
-    vu.Data(base) = {{batch.VertexCount() | kGifTagEop, parameter.w[1], parameter.w[2], parameter.w[3]}};
+    vu.Data(base) = {{batch.VertexCount() | uint32_t(kGifTagEop), parameter.w[1], parameter.w[2], parameter.w[3]}};
     vu.Xgkick(base);
     vu.Data(kVu1OutputBaseWordAddress).w[3] = (base + kVu1HalfQwords) & kVu1HalfQwords;
 }

@@ -44,9 +44,9 @@ TEST_F(RendererTest, ClearedFrameHoldsTheClearColour)
     }
 }
 
-// A frame with no drawing: the head, the next frame's GS set-up through the direct-kick program (resident from the
-// frames of the start-up), the tail.
-TEST_F(RendererTest, EmptyFrameListIsHeadSetupAndTail)
+// A frame with no drawing: the head, the scissor of the whole target and the next frame's GS set-up through the
+// direct-kick program (resident from the frames of the start-up), the tail.
+TEST_F(RendererTest, EmptyFrameListIsHeadScissorSetupAndTail)
 {
     HwRenderer* renderer = HwRenderer::Get();
     ASSERT_EQ(renderer->Init(SmallDisplay()), 1);
@@ -61,6 +61,13 @@ TEST_F(RendererTest, EmptyFrameListIsHeadSetupAndTail)
     // The list's address depends on the heap: compare from the first tag's text on.
     std::string expected = R"(DMAcnt, QWC=0004
   VIF 00000000 - NOP  (x18)
+DMA ........ DMAcnt, QWC=0004
+  VIF 01000404 - STCYCL,   CL=4 WL=4
+  VIF 6C03C0B5 - UNPACK, Usigned, Unmasked, ADDR=TOPS+0B5, SIZE=03, FORMAT=V4-32
+  VIF 140003E7 - MSCAL,    ADDR=03E7
+    GIF PATH1 tag NLOOP=1 EOP PRE=0 PRIM=000 PACKED NREG=1 REGS=E
+      SCISSOR_1 (40) = 003F0000007F0000
+  VIF 00000000 - NOP  (x3)
 DMA ........ DMAcnt, QWC=000C
   VIF 01000404 - STCYCL,   CL=4 WL=4
   VIF 6C0BC0B5 - UNPACK, Usigned, Unmasked, ADDR=TOPS+0B5, SIZE=0B, FORMAT=V4-32
@@ -156,9 +163,7 @@ TEST_F(RendererTest, SettingTheCurrentTargetDoesNothingAndNullSelectsTheDrawnFra
     uint32_t written = builder.GetBytesWritten();
     EXPECT_EQ(renderer->SetRenderTarget(target), 1);
     EXPECT_EQ(builder.GetBytesWritten(), written);
-    int32_t rect[4];
-    renderer->GetRenderTargetRect(rect);
-    EXPECT_EQ(rect[2], 128);
+    EXPECT_EQ(renderer->GetRenderTargetRect().mX1, 128);
     EXPECT_EQ(HwRenderer::GetFrameGeometry().mTargetHeight, 64);
     // The set-up packet's FRAME_1 names the target's page.
     EXPECT_EQ(HwRenderer::GetGsSetupPacket()[2] & 0x1FF, target->GetPage());
@@ -166,9 +171,9 @@ TEST_F(RendererTest, SettingTheCurrentTargetDoesNothingAndNullSelectsTheDrawnFra
     EXPECT_EQ(renderer->SetRenderTarget(nullptr), 1);
     EXPECT_GT(builder.GetBytesWritten(), written);
     EXPECT_EQ(HwRenderer::GetGsSetupPacket()[2] & 0x1FF, renderer->GetFrameBuffer(0)->GetPage());
-    renderer->GetRenderTargetRect(rect);
-    EXPECT_EQ(rect[2], 128);
-    EXPECT_EQ(rect[3], 64);
+    IntRect rect = renderer->GetRenderTargetRect();
+    EXPECT_EQ(rect.mX1, 128);
+    EXPECT_EQ(rect.mY1, 64);
     renderer->EndFrame();
     HwRenderer::DestroyRenderTarget(target, 1);
 }
