@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+class HwLayer;
 struct DisplayListBuilder;
+struct DrawPair;
 
 // The VU1 microprograms of the renderer: each is composed from a list of module references, built once per distinct
 // list (and options word) and cached; composed programs are uploaded into a ring of VU1 micro memory on demand,
@@ -65,6 +67,20 @@ struct ComposedProgram
 
     // The block's kind words (after the templates).
     const uint32_t* GetKindWords() const;
+
+    // The draw's parameter quadwords into output (render/vertex/ProgramParameters.cpp), count receiving their number:
+    // the kinds of the first part from the layer records (layer base + record index x stride), the renderer's state
+    // and the texture list's entries. False, reported, when they would take more than capacity quadwords.
+    [[nodiscard]] static bool WriteParameters(const ComposedProgram& program, ParameterQword* output, uint32_t capacity,
+                                              const HwLayer* layerBase, uint32_t layerStride, const DrawPair* textures,
+                                              uint32_t textureCount, uint32_t& count, float fadeFactor);
+    // The static-mesh form: the second part of the description, with the caller's projector records and one
+    // quadword of the caller's per projector.
+    [[nodiscard]] static bool WriteStaticMeshParameters(const ComposedProgram& program, ParameterQword* output,
+                                                        uint32_t capacity, const HwLayer* const* projectors,
+                                                        const ParameterQword* projectorQwords, uint32_t projectorCount,
+                                                        const DrawPair* textures, uint32_t textureCount,
+                                                        uint32_t& count);
 };
 
 class MicroprogramCache

@@ -1,0 +1,398 @@
+#include "tests/render/vertex/BatchTestSupport.h"
+
+#include "render/core/DisplayListBuilder.h"
+#include "render/core/MicroprogramCache.h"
+#include "render/core/RendererScratchpad.h"
+#include "render/vertex/IndexArray.h"
+
+#include <array>
+#include <memory>
+
+TEST(PrimitiveBatch, TypesCutDrawsByTheirOwnRules)
+{
+    struct Case
+    {
+        int32_t mType;
+        uint32_t mMaximum;
+        PrimitiveTypeRow mRow;
+    };
+    const Case cases[] = {
+        {kPrimitiveLineList, 57, {56, 56, 1, 4}},
+        {kPrimitiveLineStrip, 60, {60, 59, 2, 3}},
+        {kPrimitiveTriangleList, 56, {54, 54, 3, 6}},
+        {kPrimitiveTriangleStrip, 60, {60, 58, 4, 5}},
+        {kPrimitiveTriangleFan, 60, {0, 0, 4, 0}},
+        {kPrimitiveQuadList, 58, {56, 56, 4, 7}},
+        {kPrimitiveQuadStrip, 45, {44, 44, 4, 7}},
+        {0, 60, {0, 0, 4, 0}},
+        {9, 60, {0, 0, 4, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mType);
+        PrimitiveTypeRow row = GetPrimitiveTypeRow(c.mType, c.mMaximum);
+        EXPECT_EQ(row.mBatchLimit, c.mRow.mBatchLimit);
+        EXPECT_EQ(row.mStep, c.mRow.mStep);
+        EXPECT_EQ(row.mInitKind, c.mRow.mInitKind);
+        EXPECT_EQ(row.mSelector, c.mRow.mSelector);
+    }
+    // 226 component quadwords, at most 60 vertices.
+    EXPECT_EQ(GetBatchMaximum(3), 60u);
+    EXPECT_EQ(GetBatchMaximum(4), 56u);
+    EXPECT_EQ(GetBatchMaximum(5), 45u);
+    EXPECT_EQ(GetBatchMaximum(0), 60u);
+}
+
+TEST_F(BatchTest, LongDrawsOverlapTheirBatchesByTheStep)
+{
+    struct Case
+    {
+        int32_t mType;
+        int mVertices;
+        std::vector<std::vector<int>> mBatches;
+    };
+    const Case cases[] = {
+        {kPrimitiveTriangleStrip, 100, {Range(0, 59), Range(58, 99)}},
+        {kPrimitiveLineStrip, 61, {Range(0, 59), Range(59, 60)}},
+        {kPrimitiveTriangleList, 10, {Range(0, 9)}},
+        {kPrimitiveTriangleList, 130, {Range(0, 59), Range(60, 119), Range(120, 129)}},
+        {kPrimitiveLineList, 62, {Range(0, 59), Range(60, 61)}},
+        {kPrimitiveTriangleFan, 10, {}},
+    };
+    StartRenderer();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.mType << ", " << c.mVertices << " vertices");
+        std::unique_ptr<VertexArray> array(MakeVertexArray(0xa0, NumberedVertices(c.mVertices)));
+        BeginDrawing();
+        HwRenderer::Get()->ApplyBlendMode(PlainLayer());
+        BatchRecorder recorder;
+        HwRenderer::Get()->DrawArray(c.mType, array.get(), 0, 0);
+        EndDrawing();
+        ASSERT_EQ(recorder.mBatches.size(), c.mBatches.size());
+        for (size_t b = 0; b < c.mBatches.size(); ++b)
+        {
+            EXPECT_EQ(VertexNumbers(recorder.mBatches[b]), c.mBatches[b]) << "batch " << b;
+        }
+    }
+    ExpectCleanRun();
+}
+
+namespace
+{
+// One vertex array of colour and one texture set, with the given colours and coordinates.
+VertexArray* MakeTexturedArray(const std::vector<TestVertex>& vertices, const std::vector<std::array<float, 2>>& uv)
+{
+    VertexArray* array = MakeVertexArray(0xa1, vertices);
+    array->Lock(kVertexLockWrite);
+    std::memcpy(array->GetMappedStream(kVertexStreamTexCoord0), uv.data(), uv.size() * 8);
+    array->Unlock(kVertexLockWrite);
+    return array;
+}
+
+HwLayer TexturedLayer()
+{
+    HwLayer layer = PlainLayer();
+    layer.mTextured = 1;
+    return layer;
+}
+
+} // namespace
+
+// The GS reads 128 as full intensity: colours of a textured pass and every alpha are halved on the way.
+TEST_F(BatchTest, ColoursBecomeRgbaOnTheGsScale)
+{
+    StartRenderer();
+    std::vector<TestVertex> vertices(3, TestVertex{{0, 0, 0}, {255, 0, 128, 255}});
+    std::unique_ptr<VertexArray> array(MakeTexturedArray(vertices, {{0.5f, -0.25f}, {0, 0}, {1, 1}}));
+    struct Case
+    {
+        HwLayer mLayer;
+        Qword mDiffuse;
+    };
+    const Case cases[] = {{PlainLayer(), {{128, 0, 255, 127}}}, {TexturedLayer(), {{64, 0, 127, 127}}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.mLayer.mTextured));
+        std::vector<RecordedBatch> batches = DrawAndRecord(c.mLayer, kPrimitiveTriangleStrip, array.get());
+        ASSERT_EQ(batches.size(), 1u);
+        ASSERT_EQ(batches[0].mComponents[2].size(), 3u);
+        EXPECT_EQ(batches[0].mComponents[2][0], c.mDiffuse);
+    }
+    ExpectCleanRun();
+}
+
+// u and v go as 4.12 fixed point in 16 bits each and arrive sign-extended.
+TEST_F(BatchTest, TextureCoordinatesGoAsSixteenBitFixedPoint)
+{
+    StartRenderer();
+    std::vector<TestVertex> vertices(3, TestVertex{{0, 0, 0}, {255, 255, 255, 255}});
+    std::unique_ptr<VertexArray> array(MakeTexturedArray(vertices, {{0.5f, -0.25f}, {-2.0f, 7.99f}, {1, 1}}));
+    std::vector<RecordedBatch> batches = DrawAndRecord(TexturedLayer(), kPrimitiveTriangleStrip, array.get());
+    ASSERT_EQ(batches.size(), 1u);
+    const std::vector<Qword>& stq = batches[0].mComponents[3];
+    ASSERT_EQ(stq.size(), 3u);
+    EXPECT_EQ(int32_t(stq[0].w[0]), 2048);
+    EXPECT_EQ(int32_t(stq[0].w[1]), -1024);
+    EXPECT_EQ(int32_t(stq[1].w[0]), -8192);
+    EXPECT_EQ(int32_t(stq[1].w[1]), 32727);
+    ExpectCleanRun();
+}
+
+// XYZ_OBJ, DIFFUSE and STQ0: 60 vertices a batch, each component n quadwords after the one before.
+TEST_F(BatchTest, TheHeaderNamesEachComponentsPlaceAndTheCounts)
+{
+    StartRenderer();
+    std::vector<std::array<float, 2>> uv(70, std::array<float, 2>{0, 0});
+    std::unique_ptr<VertexArray> array(MakeTexturedArray(NumberedVertices(70), uv));
+    std::vector<RecordedBatch> batches = DrawAndRecord(TexturedLayer(), kPrimitiveTriangleStrip, array.get());
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].mHeader[0], (Qword{{60, 180, 180, 0}}));
+    EXPECT_EQ(batches[0].mHeader[1], (Qword{{0x0B5, 0, 0x0F1, 0x12D}}));
+    // The second batch: 12 vertices (58-69).
+    EXPECT_EQ(batches[1].mHeader[0], (Qword{{12, 36, 36, 0}}));
+    EXPECT_EQ(batches[1].mHeader[1], (Qword{{0x0B5, 0, 0x0C1, 0x0CD}}));
+    ExpectCleanRun();
+}
+
+// Parameters and constants are sent with the first batch, by reference with the second (for the other half) and
+// not again: every batch still finds them in its half.
+TEST_F(BatchTest, EveryBatchFindsTheParametersAndConstantsInItsHalf)
+{
+    StartRenderer();
+    std::unique_ptr<VertexArray> array(MakeVertexArray(0xa0, NumberedVertices(200)));
+    std::vector<RecordedBatch> batches = DrawAndRecord(PlainLayer(), kPrimitiveTriangleStrip, array.get());
+    ASSERT_EQ(batches.size(), 4u);
+    EXPECT_NE(batches[0].mTops, batches[1].mTops);
+    EXPECT_EQ(batches[0].mTops, batches[2].mTops);
+    // The render-state parameters (ALPHA of an opaque WRITE first), then DRAW's GIF tag of an untextured pass.
+    EXPECT_EQ(batches[0].mParameters[0].w[0] & 0xFFFF, 0x80A8u);
+    EXPECT_EQ(batches[0].mParameters[3].w[2], 0xF41Fu);
+    for (size_t b = 1; b < batches.size(); ++b)
+    {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(batches[b].mParameters, batches[0].mParameters);
+        // The modules rewrite q8.w and q10's clip range while they run; the rest stays as uploaded.
+        for (uint32_t q = 0; q < kBatchConstantQwords; ++q)
+        {
+            if (q != kVuQCamera && q != kVuQClipWord)
+            {
+                EXPECT_EQ(batches[b].mConstants[q], batches[0].mConstants[q]) << "q" << q;
+            }
+        }
+    }
+    ExpectCleanRun();
+}
+
+TEST_F(BatchTest, QuadListsExchangeTheLastTwoCornersOfEachQuad)
+{
+    StartRenderer();
+    std::unique_ptr<VertexArray> array(MakeVertexArray(0xa0, NumberedVertices(8)));
+    std::vector<RecordedBatch> list = DrawAndRecord(PlainLayer(), kPrimitiveQuadList, array.get());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(VertexNumbers(list[0]), (std::vector<int>{0, 1, 3, 2, 4, 5, 7, 6}));
+    std::vector<RecordedBatch> strip = DrawAndRecord(PlainLayer(), kPrimitiveQuadStrip, array.get());
+    ASSERT_EQ(strip.size(), 1u);
+    EXPECT_EQ(VertexNumbers(strip[0]), Range(0, 7));
+    ExpectCleanRun();
+}
+
+TEST_F(BatchTest, IndexedDrawsReadTheVerticesTheIndicesName)
+{
+    StartRenderer();
+    std::unique_ptr<VertexArray> array(MakeVertexArray(0xa0, NumberedVertices(6)));
+    std::unique_ptr<IndexArray> indices(IndexArray::Create(5, 3));
+    const uint16_t values[] = {5, 3, 1, 0, 4};
+    std::memcpy(indices->GetIndices(), values, sizeof(values));
+    std::vector<RecordedBatch> whole = DrawAndRecord(PlainLayer(), kPrimitiveTriangleStrip, array.get(), indices.get());
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(VertexNumbers(whole[0]), (std::vector<int>{5, 3, 1, 0, 4}));
+    std::vector<RecordedBatch> range =
+        DrawAndRecord(PlainLayer(), kPrimitiveTriangleStrip, array.get(), indices.get(), 1, 3);
+    ASSERT_EQ(range.size(), 1u);
+    EXPECT_EQ(VertexNumbers(range[0]), (std::vector<int>{3, 1, 0}));
+    ExpectCleanRun();
+}
+
+// Lit layers take the ambient cube and world rows along, and the lights when there are any.
+TEST_F(BatchTest, LightingModesTakeTheLargerConstantBlock)
+{
+    StartRenderer();
+    std::unique_ptr<VertexArray> array(MakeVertexArray(0xe0, NumberedVertices(3)));
+    struct Case
+    {
+        int32_t mLightingMode;
+        bool mLights;
+        uint32_t mConstants;
+    };
+    const Case cases[] = {{0, false, 11}, {1, true, 11}, {2, false, 20}, {4, false, 20},
+                          {5, false, 20}, {2, true, 28}, {6, true, 11}};
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->SetLight(0, HwLightRecord{{1, 1, 1, 1}, Vector3(0, 0, 0), 10.0f});
+    const uint32_t ambient[6] = {};
+    const uint8_t lights[] = {0, 255};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mLightingMode << (c.mLights ? " with lights" : ""));
+        renderer->BeginFrame();
+        renderer->ResetRenderState();
+        renderer->ApplyBlendMode(PlainLayer(c.mLightingMode));
+        HwRenderer::SetObjectLights(ambient, Box(Vector3(0, 0, 0), Vector3(1, 1, 1)), lights, c.mLights, true);
+        renderer->DrawArray(kPrimitiveTriangleStrip, array.get(), 0, 0);
+        EXPECT_EQ(GetPrimitiveBatchState().mConstantQwords, c.mConstants);
+        renderer->EndFrame();
+        SettleFrames();
+    }
+    ExpectCleanRun();
+}
+
+// A draw stops where the list keeps 51,200 bytes or fewer: with too little room for the first batch nothing is
+// written; with room for one batch the rest is dropped. The frame ends normally either way.
+TEST_F(BatchTest, DrawsStopWhereTheListRunsShort)
+{
+    struct Case
+    {
+        uint32_t mListBytes;
+        size_t mBatches;
+    };
+    // A list's writers keep 1,024 bytes for its end and its head takes 80.
+    const Case cases[] = {{51200 + 1024 + 80, 0}, {51200 + 1024 + 80 + 1200, 1}, {51200 + 1024 + 80 + 20000, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mListBytes);
+        StartRenderer(c.mListBytes);
+        std::unique_ptr<VertexArray> array(MakeVertexArray(0xa0, NumberedVertices(170)));
+        uint8_t* before = nullptr;
+        BatchRecorder recorder;
+        HwRenderer* renderer = HwRenderer::Get();
+        renderer->BeginFrame();
+        renderer->ResetRenderState();
+        renderer->ApplyBlendMode(PlainLayer());
+        before = HwRenderer::GetFrameBuilder().mWrite;
+        renderer->DrawArray(kPrimitiveTriangleStrip, array.get(), 0, 0);
+        if (c.mBatches == 0)
+        {
+            EXPECT_EQ(HwRenderer::GetFrameBuilder().mWrite, before);
+        }
+        renderer->EndFrame();
+        SettleFrames();
+        EXPECT_EQ(recorder.mBatches.size(), c.mBatches);
+        ExpectCleanRun();
+        // Each case on a renderer and graphics path of its own, as the fixture starts them.
+        renderer->Shutdown();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        ScratchpadStack::Reset();
+    }
+}
+
+// Every vertex a draw reads lies inside its arrays: a range or an index outside them, or a component the vertex array
+// has no stream for, refuses the draw with one report instead of reading past the data.
+TEST_F(BatchTest, DrawsThatWouldReadOutsideTheirArraysAreRefused)
+{
+    StartRenderer();
+    std::unique_ptr<VertexArray> colours(MakeVertexArray(0xa0, NumberedVertices(6)));
+    std::unique_ptr<IndexArray> indices(IndexArray::Create(4, 3));
+    const uint16_t values[] = {0, 1, 6, 2};
+    std::memcpy(indices->GetIndices(), values, sizeof(values));
+    struct Case
+    {
+        const char* mName;
+        HwLayer mLayer;
+        IndexArray* mIndices;
+        int32_t mFirst;
+        int32_t mCount;
+    };
+    const Case cases[] = {
+        {"an index past the vertices", PlainLayer(), indices.get(), 0, 4},
+        {"a range past the indices", PlainLayer(), indices.get(), 1, 4},
+        {"a range past the vertices", PlainLayer(), nullptr, 4, 3},
+        {"texture coordinates the array lacks", TexturedLayer(), nullptr, 0, 6},
+        {"normals the array lacks", PlainLayer(2), nullptr, 0, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        SystemReportCapture::Clear();
+        std::vector<RecordedBatch> batches =
+            DrawAndRecord(c.mLayer, kPrimitiveTriangleStrip, colours.get(), c.mIndices, c.mFirst, c.mCount);
+        EXPECT_TRUE(batches.empty());
+        EXPECT_EQ(SystemReportCapture::Reports().size(), 1u);
+    }
+    // The first three indices are good.
+    SystemReportCapture::Clear();
+    EXPECT_EQ(DrawAndRecord(PlainLayer(), kPrimitiveTriangleStrip, colours.get(), indices.get(), 0, 2).size(), 1u);
+    ExpectCleanRun();
+}
+
+// A set of one float has no v, and sets of three or four floats are read element by element: the coordinates of
+// vertex i are those of element i, never bytes of the next element or of the stream after the set.
+TEST_F(BatchTest, TextureSetsOfEveryWidthAreReadElementByElement)
+{
+    StartRenderer();
+    struct Case
+    {
+        uint32_t mDimensionCode;
+        uint32_t mFloats;
+    };
+    for (Case c : {Case{1, 1}, Case{2, 3}, Case{3, 4}, Case{0, 2}})
+    {
+        SCOPED_TRACE(c.mDimensionCode);
+        uint32_t format = 0xa1 | c.mDimensionCode << kVertexFormatDimensionShift;
+        std::vector<TestVertex> vertices = NumberedVertices(5);
+        VertexArray* made = VertexArray::Create(5, format, 2);
+        std::unique_ptr<VertexArray> array(made);
+        array->Lock(kVertexLockWrite);
+        float* uv = reinterpret_cast<float*>(array->GetMappedStream(kVertexStreamTexCoord0));
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            std::memcpy(array->GetMappedStream(kVertexStreamPosition) + 12 * i, vertices[i].mPosition, 12);
+            for (uint32_t f = 0; f < c.mFloats; ++f)
+            {
+                uv[i * c.mFloats + f] = f == 0 ? 0.125f * float(i) : (f == 1 ? 1.0f : 9.0f);
+            }
+        }
+        array->Unlock(kVertexLockWrite);
+        std::vector<RecordedBatch> batches = DrawAndRecord(TexturedLayer(), kPrimitiveTriangleStrip, array.get());
+        ASSERT_EQ(batches.size(), 1u);
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(int32_t(batches[0].mComponents[3][i].w[0]), int32_t(512 * i)) << "vertex " << i;
+            EXPECT_EQ(int32_t(batches[0].mComponents[3][i].w[1]), c.mFloats > 1 ? 4096 : 0) << "vertex " << i;
+        }
+    }
+    ExpectCleanRun();
+}
+
+// The parameter area holds 42 quadwords: a program whose parameters take more is not drawn, and nothing of it is
+// written over the batch header and constants that follow the area.
+TEST_F(BatchTest, ProgramsWhoseParametersOverflowTheAreaAreNotDrawn)
+{
+    StartRenderer();
+    ModuleList list;
+    list.Add(ModuleRef::Make(VuModuleId::Init));
+    list.Add(ModuleRef::Make(VuModuleId::InitLegacyTriangleStrip));
+    for (int i = 0; i < 11; ++i)
+    {
+        ModuleRef projection = ModuleRef::Make(VuModuleId::StqProjection);
+        projection.mParameterKind = kParameterKindProjection;
+        list.Add(projection);
+    }
+    list.Add(ModuleRef::Make(VuModuleId::Draw));
+    ComposedProgram* program = MicroprogramCache::FindOrBuild(list, 0, 4, 0);
+    ASSERT_NE(program, nullptr);
+    std::unique_ptr<VertexArray> array(MakeVertexArray(0xa0, NumberedVertices(3)));
+    BatchRecorder recorder;
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->BeginFrame();
+    renderer->ResetRenderState();
+    HwLayer layer = PlainLayer();
+    ASSERT_TRUE(renderer->PreparePrimitive(kPrimitiveTriangleStrip, 0xa0, &layer, 0, program, nullptr, 0, 0.0f));
+    uint8_t* before = HwRenderer::GetFrameBuilder().mWrite;
+    renderer->EmitPrimitiveBatches(kPrimitiveTriangleStrip, array.get(), nullptr, 0, 3);
+    EXPECT_EQ(HwRenderer::GetFrameBuilder().mWrite, before);
+    EndDrawing();
+    EXPECT_TRUE(recorder.mBatches.empty());
+    EXPECT_TRUE(SystemReportCapture::Contains("parameter area"));
+}
