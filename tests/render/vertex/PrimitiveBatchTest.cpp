@@ -4,9 +4,11 @@
 #include "render/core/MicroprogramCache.h"
 #include "render/core/RendererScratchpad.h"
 #include "render/vertex/IndexArray.h"
+#include "tests/support/DmaTrace.h"
 
 #include <array>
 #include <memory>
+#include <string>
 
 TEST(PrimitiveBatch, TypesCutDrawsByTheirOwnRules)
 {
@@ -395,4 +397,87 @@ TEST_F(BatchTest, ProgramsWhoseParametersOverflowTheAreaAreNotDrawn)
     EndDrawing();
     EXPECT_TRUE(recorder.mBatches.empty());
     EXPECT_TRUE(SystemReportCapture::Contains("parameter area"));
+}
+
+// The packets of a two-batch draw: the first batch brings the parameters, the constants and the program upload; the
+// second sends the same parameters and constants again by reference (for the other half) and only its own header
+// and vertices. (The frame starts with the scissor's GS packet and ends with the next frame's set-up.)
+TEST_F(BatchTest, TwoBatchDrawListTranscript)
+{
+    StartRenderer();
+    std::unique_ptr<VertexArray> array(MakeVertexArray(0xa0, NumberedVertices(62)));
+    GraphicsPath& path = GraphicsPath::Get();
+    DmaTrace trace;
+    trace.Attach(path.GetDmac(), path.GetVif1(), path.GetGif());
+    // The GS register lines of the microprograms' output are not this test's.
+    path.GetGif().SetObserver(nullptr);
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->BeginFrame();
+    renderer->ResetRenderState();
+    renderer->ApplyBlendMode(PlainLayer());
+    renderer->DrawArray(kPrimitiveTriangleStrip, array.get(), 0, 0);
+    renderer->EndFrame();
+    SettleFrames();
+    std::string text = trace.GetText().GetText();
+    // Guest addresses depend on the heap: each "DMA xxxxxxxx" and "ADDR=xxxxxxxx" becomes dots.
+    for (const char* field : {"DMA ", "ADDR="})
+    {
+        for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + 1))
+        {
+            size_t digits = at + std::strlen(field);
+            if (text.size() >= digits + 8 && text.find_first_not_of("0123456789ABCDEF", digits) == digits + 8)
+            {
+                text.replace(digits, 8, "........");
+            }
+        }
+    }
+    const char* expected = R"(DMA ........ DMAcnt, QWC=0004
+  VIF 00000000 - NOP  (x18)
+DMA ........ DMAcnt, QWC=0004
+  VIF 01000404 - STCYCL,   CL=4 WL=4
+  VIF 6C03C0B5 - UNPACK, Usigned, Unmasked, ADDR=TOPS+0B5, SIZE=03, FORMAT=V4-32
+  VIF 140003E7 - MSCAL,    ADDR=03E7
+  VIF 00000000 - NOP  (x3)
+DMA ........ DMAcnt, QWC=0050
+  VIF 01000404 - STCYCL,   CL=4 WL=4
+  VIF 6C04C1B8 - UNPACK, Usigned, Unmasked, ADDR=TOPS+1B8, SIZE=04, FORMAT=V4-32
+  VIF 00000000 - NOP  (x3)
+  VIF 6C0BC1E4 - UNPACK, Usigned, Unmasked, ADDR=TOPS+1E4, SIZE=0B, FORMAT=V4-32
+  VIF 00000000 - NOP  (x3)
+  VIF 6C02C1E2 - UNPACK, Usigned, Unmasked, ADDR=TOPS+1E2, SIZE=02, FORMAT=V4-32
+  VIF 683CC0B5 - UNPACK, Usigned, Unmasked, ADDR=TOPS+0B5, SIZE=3C, FORMAT=V3-32
+  VIF 6E3CC0F1 - UNPACK, Usigned, Unmasked, ADDR=TOPS+0F1, SIZE=3C, FORMAT=V4-8
+  VIF 00000000 - NOP  (x2)
+DMA ........ DMAref, ADDR=........, QWC=0015
+  VIF 10000000 - FLUSHE
+  VIF 4A2A03ED - MPG,      ADDR=03ED, SIZE=2A (42)
+DMA ........ DMAcnt, QWC=0000
+  VIF 140003ED - MSCAL,    ADDR=03ED
+  VIF 00000000 - NOP
+DMA ........ DMAref, ADDR=........, QWC=0004
+  VIF 00000000 - NOP
+  VIF 6C04C1B8 - UNPACK, Usigned, Unmasked, ADDR=TOPS+1B8, SIZE=04, FORMAT=V4-32
+DMA ........ DMAref, ADDR=........, QWC=000B
+  VIF 00000000 - NOP
+  VIF 6C0BC1E4 - UNPACK, Usigned, Unmasked, ADDR=TOPS+1E4, SIZE=0B, FORMAT=V4-32
+DMA ........ DMAcnt, QWC=0014
+  VIF 01000404 - STCYCL,   CL=4 WL=4
+  VIF 6C02C1E2 - UNPACK, Usigned, Unmasked, ADDR=TOPS+1E2, SIZE=02, FORMAT=V4-32
+  VIF 6804C0B5 - UNPACK, Usigned, Unmasked, ADDR=TOPS+0B5, SIZE=04, FORMAT=V3-32
+  VIF 6E04C0B9 - UNPACK, Usigned, Unmasked, ADDR=TOPS+0B9, SIZE=04, FORMAT=V4-8
+  VIF 140003ED - MSCAL,    ADDR=03ED
+  VIF 01000404 - STCYCL,   CL=4 WL=4
+  VIF 00000000 - NOP  (x3)
+  VIF 6C0BC0B5 - UNPACK, Usigned, Unmasked, ADDR=TOPS+0B5, SIZE=0B, FORMAT=V4-32
+  VIF 140003E7 - MSCAL,    ADDR=03E7
+  VIF 00000000 - NOP  (x3)
+DMA ........ DMAend, QWC=0012
+  VIF 00000000 - NOP  (x67)
+  VIF 11000000 - FLUSH
+  VIF 13000000 - FLUSHA
+  VIF 10000000 - FLUSHE
+  VIF 00000000 - NOP  (x4)
+)";
+    EXPECT_EQ(text, expected);
+    ExpectCleanRun();
 }
