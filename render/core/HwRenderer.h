@@ -12,6 +12,8 @@
 #include <cstdint>
 
 class IndexArray;
+struct CompositionInputs;
+struct PrimitiveTypeRow;
 class VertexArray;
 struct BatchDestinations;
 struct ComposedProgram;
@@ -323,6 +325,11 @@ public:
     static const uint64_t* GetGsSetupPacket();
 
 private:
+    // The program of an array draw (render/vertex/PrimitiveBatch.cpp).
+    ComposedProgram* ComposeArrayProgram(const PrimitiveTypeRow& row, bool lights, bool vertexColour,
+                                         bool needsClipping);
+    void GatherCompositionInputs(CompositionInputs& inputs, const PrimitiveTypeRow& row, bool lights, bool vertexColour,
+                                 bool needsClipping) const;
     // View, world and its inverse to the identity, and what follows from them.
     void ResetViewAndWorld();
     void SetupFrameRecords();

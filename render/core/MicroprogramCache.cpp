@@ -174,6 +174,16 @@ private:
 } // namespace
 
 MicroprogramCacheState gMicroprogramCache;
+namespace
+{
+// Outside the state, which Reset puts back: the count must never repeat.
+uint32_t gRemovalCount = 0;
+} // namespace
+
+uint32_t MicroprogramCache::GetRemovalCount()
+{
+    return gRemovalCount;
+}
 
 const uint32_t* ComposedProgram::GetKindWords() const
 {
@@ -596,6 +606,7 @@ void RemovePrograms(ComposedProgram* const* victims, int count)
     {
         return;
     }
+    ++gRemovalCount;
     ProgramReferenceList::PurgePrograms(victims, count);
     // Keys own their bytes: collect the entries first, since removal moves the table's entries.
     Array<ProgramKey> keys;

@@ -122,6 +122,9 @@ public:
     static uint32_t GetRingPosition();
     static uint32_t GetCacheBytes();
     static int GetProgramCount();
+    // How many times programs were freed (never put back): a program kept since the count was read still exists
+    // while the count is unchanged.
+    static uint32_t GetRemovalCount();
 
     // Frees every program, the table and the block, and puts the ring back: the state before start-up.
     static void Reset();

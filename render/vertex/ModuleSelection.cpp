@@ -80,7 +80,8 @@ public:
     ModuleRef& Add(VuModuleId module) { return Add(module, mArgument); }
     ModuleRef& Add(VuModuleId module, uint8_t argument)
     {
-        mList.Add(ModuleRef::Make(module, argument));
+        mList.SetCount(mList.GetCount() + 1);
+        ModuleRef::Init(mList.GetLast(), module, argument);
         return mList.GetLast();
     }
     ModuleRef& Add(VuModuleId module, std::initializer_list<VertexComponent> components)

@@ -13,9 +13,41 @@
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/VertexArray.h"
 #include "render/vertex/VertexComponent.h"
+#include "render/vertex/VuBufferState.h"
 
 #include <algorithm>
 #include <cstring>
+
+// Everything the layer-pass composer reads for an array draw, laid out without gaps' contents mattering: the record is
+// cleared before it is filled and compared byte by byte.
+struct CompositionInputs
+{
+    int32_t mBlendMode;
+    int32_t mCullMode;
+    int32_t mLightingMode;
+    int32_t mVertexAlphaSource;
+    int32_t mDistanceFade;
+    int32_t mTexCoordSource;
+    float mCoordinateParameters[3];
+    uint8_t mTextured;
+    uint8_t mFixedAlpha;
+    uint8_t mAlphaValue;
+    uint8_t mNoFog;
+    uint8_t mDoubleSidedLighting;
+    uint8_t mHasTextureMatrix;
+    uint8_t mHasCoordinateTransform;
+    Matrix4x4 mTextureMatrix;
+    float mCoordinateTransform[6];
+    RenderStateBlock mRenderState;
+    uint64_t mAlphaOnlyMask;
+    int32_t mFogMode;
+    uint8_t mFlags[10];
+    int32_t mSelector;
+    uint32_t mInitKind;
+    uint8_t mLights;
+    uint8_t mVertexColour;
+    uint8_t mNeedsClipping;
+};
 
 namespace
 {
@@ -53,39 +85,97 @@ uint32_t PackTexCoord(const float* uv, uint32_t floats)
     return (uint32_t(u) & 0xFFFF) | uint32_t(v) << 16;
 }
 
-// The element of vertex i of the draw: through the indices or direct.
+// Whole runs of positions and normals of a draw without indices go with one copy.
+bool gBulkCopy = true;
+// An array draw whose composition would read what the one before read takes that one's program.
+bool gProgramReuse = true;
+
+// What the composition of those inputs left: the program and the state it changed.
+struct CompositionResult
+{
+    ComposedProgram* mProgram;
+    uint8_t mLights;
+    uint8_t mLargerConstants;
+    int32_t mLightingMode;
+    int32_t mVertexAlphaSource;
+    uint8_t mColourOnly;
+    uint32_t mFoggedPassMask;
+    VuBufferState mCurrent;
+    VuBufferState mPrevious;
+};
+
+struct ReusedComposition
+{
+    bool mValid = false;
+    // The cache's removal count when the program was found: a changed count may mean the program was freed.
+    uint32_t mRemovals = 0;
+    CompositionInputs mInputs;
+    CompositionResult mResult;
+};
+ReusedComposition gReuse;
+
+// Where a batch's vertices come from: the indices from first on, or the elements from first on.
 struct VertexSource
 {
     const uint16_t* mIndices;
     int32_t mFirst;
-
-    uint32_t operator()(uint32_t i) const { return mIndices ? mIndices[uint32_t(mFirst) + i] : uint32_t(mFirst) + i; }
 };
 
-void ConvertFloats3(uint8_t* out, const VertexArray& array, int stream, const VertexSource& source, uint32_t n)
+// Calls step(i, element) for the n vertices of the batch; the loop is made once for each form of the source.
+template <typename Step>
+void ForEachVertex(const VertexSource& source, uint32_t n, Step step)
 {
-    const uint8_t* data = array.GetStream(stream);
-    uint32_t size = array.GetElementSize(stream);
-    for (uint32_t i = 0; i < n; ++i)
+    if (source.mIndices)
     {
-        std::memcpy(out + 12 * i, data + size_t(source(i)) * size, 12);
+        const uint16_t* indices = source.mIndices + source.mFirst;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            step(i, uint32_t(indices[i]));
+        }
+    }
+    else
+    {
+        uint32_t first = uint32_t(source.mFirst);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            step(i, first + i);
+        }
     }
 }
 
-// B, G, R, A bytes to R, G, B, A on the GS scale: alpha halved always, the
-// colour halved for a textured pass (the texture function doubles it back).
+void ConvertFloats3(uint8_t* out, const VertexArray& array, int stream, const VertexSource& source, uint32_t n)
+{
+    constexpr uint32_t kBytes = 12;
+    const uint8_t* data = array.GetStream(stream);
+    uint32_t size = array.GetElementSize(stream);
+    if (gBulkCopy && !source.mIndices && size == kBytes)
+    {
+        std::memcpy(out, data + size_t(source.mFirst) * kBytes, size_t(n) * kBytes);
+        return;
+    }
+    ForEachVertex(source, n,
+                  [&](uint32_t i, uint32_t element)
+                  { std::memcpy(out + kBytes * i, data + size_t(element) * size, kBytes); });
+}
+
+// B, G, R, A bytes to R, G, B, A on the GS scale: alpha halved always, the colour halved for a textured pass (the
+// texture function doubles it back).
 void ConvertDiffuse(uint8_t* out, const VertexArray& array, const VertexSource& source, uint32_t n, bool textured)
 {
     const uint8_t* data = array.GetStream(kVertexStreamDiffuse);
-    uint32_t shift = textured ? 1 : 0;
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        const uint8_t* bgra = data + size_t(source(i)) * 4;
-        out[4 * i + 0] = uint8_t(bgra[2] >> shift);
-        out[4 * i + 1] = uint8_t(bgra[1] >> shift);
-        out[4 * i + 2] = uint8_t(bgra[0] >> shift);
-        out[4 * i + 3] = uint8_t(bgra[3] >> 1);
-    }
+    ForEachVertex(source, n,
+                  [&](uint32_t i, uint32_t element)
+                  {
+                      uint32_t bgra;
+                      std::memcpy(&bgra, data + size_t(element) * 4, 4);
+                      uint32_t rgb = (bgra >> 16 & 0xFF) | (bgra & 0xFF00) | (bgra & 0xFF) << 16;
+                      if (textured)
+                      {
+                          rgb = rgb >> 1 & 0x7F7F7F;
+                      }
+                      uint32_t rgba = rgb | (bgra >> 25) << 24;
+                      std::memcpy(out + 4 * i, &rgba, 4);
+                  });
 }
 
 // One texture-coordinate set (or a pair of sets) as packed 16-bit u, v per set.
@@ -98,13 +188,15 @@ void ConvertTexCoords(uint8_t* out, const VertexArray& array, int firstSet, uint
         const uint8_t* data = array.GetStream(stream);
         uint32_t size = array.GetElementSize(stream);
         uint32_t floats = size / sizeof(float);
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            float uv[2] = {};
-            std::memcpy(uv, data + size_t(source(i)) * size, std::min<uint32_t>(size, sizeof(uv)));
-            uint32_t packed = PackTexCoord(uv, floats);
-            std::memcpy(out + (sets * i + s) * 4, &packed, 4);
-        }
+        uint32_t copied = std::min<uint32_t>(size, sizeof(float[2]));
+        ForEachVertex(source, n,
+                      [&](uint32_t i, uint32_t element)
+                      {
+                          float uv[2] = {};
+                          std::memcpy(uv, data + size_t(element) * size, copied);
+                          uint32_t packed = PackTexCoord(uv, floats);
+                          std::memcpy(out + (sets * i + s) * 4, &packed, 4);
+                      });
     }
 }
 
@@ -209,6 +301,118 @@ PrimitiveBatchState& GetPrimitiveBatchState()
     return gBatch;
 }
 
+bool SetPrimitiveBatchProgramReuse(bool enabled)
+{
+    bool previous = gProgramReuse;
+    gProgramReuse = enabled;
+    gReuse.mValid = false;
+    return previous;
+}
+
+// The composer's inputs are the renderer's state: the current layer, the render-state block and the flags.
+void HwRenderer::GatherCompositionInputs(CompositionInputs& inputs, const PrimitiveTypeRow& row, bool lights,
+                                         bool vertexColour, bool needsClipping) const
+{
+    // Cleared byte by byte, the gaps between fields included: the records are compared so.
+    std::memset(static_cast<void*>(&inputs), 0, sizeof(inputs));
+    const HwLayer& layer = mLayer;
+    inputs.mBlendMode = layer.mBlendMode;
+    inputs.mCullMode = layer.mCullMode;
+    inputs.mLightingMode = layer.mLightingMode;
+    inputs.mVertexAlphaSource = layer.mVertexAlphaSource;
+    inputs.mDistanceFade = layer.mDistanceFade;
+    inputs.mTexCoordSource = layer.mTexCoordSource;
+    std::memcpy(inputs.mCoordinateParameters, layer.mCoordinateParameters, sizeof(inputs.mCoordinateParameters));
+    inputs.mTextured = layer.mTextured;
+    inputs.mFixedAlpha = layer.mFixedAlpha;
+    inputs.mAlphaValue = layer.mAlphaValue;
+    inputs.mNoFog = layer.mNoFog;
+    inputs.mDoubleSidedLighting = layer.mDoubleSidedLighting;
+    if (const SharedTextureMatrix* matrix = layer.GetTextureMatrix())
+    {
+        inputs.mHasTextureMatrix = 1;
+        inputs.mTextureMatrix = matrix->mMatrix;
+    }
+    if (const SharedCoordinateTransform* transform = layer.GetCoordinateTransform())
+    {
+        inputs.mHasCoordinateTransform = 1;
+        std::memcpy(inputs.mCoordinateTransform, transform->mValues, sizeof(inputs.mCoordinateTransform));
+    }
+    inputs.mRenderState = GetRenderStateBlock();
+    inputs.mAlphaOnlyMask = GetColourWriteMask(ColourWrite::AlphaOnly);
+    inputs.mFogMode = mFogMode;
+    const uint8_t flags[] = {uint8_t(mCameraMode != kCameraScreen),
+                             mFogActive,
+                             mFogByColour,
+                             mDoubleColour,
+                             mColourOnly,
+                             mHighlight,
+                             mDestinationAlpha,
+                             mFogChanged,
+                             mFogSuppressed};
+    static_assert(sizeof(flags) <= sizeof(inputs.mFlags), "the flags fit the record");
+    std::memcpy(inputs.mFlags, flags, sizeof(flags));
+    inputs.mSelector = row.mSelector;
+    inputs.mInitKind = row.mInitKind;
+    inputs.mLights = lights;
+    inputs.mVertexColour = vertexColour;
+    inputs.mNeedsClipping = needsClipping;
+}
+
+// The one-pass program of an array draw for the current layer. Composition changes the state it reads only so that
+// composing again from the changed state gives the same program: the inputs gathered after it find its result.
+ComposedProgram* HwRenderer::ComposeArrayProgram(const PrimitiveTypeRow& row, bool lights, bool vertexColour,
+                                                 bool needsClipping)
+{
+    PrimitiveBatchState& batch = gBatch;
+    CompositionInputs inputs;
+    if (gProgramReuse && gReuse.mValid && gReuse.mRemovals == MicroprogramCache::GetRemovalCount())
+    {
+        GatherCompositionInputs(inputs, row, lights, vertexColour, needsClipping);
+        if (std::memcmp(&inputs, &gReuse.mInputs, sizeof(inputs)) == 0)
+        {
+            const CompositionResult& result = gReuse.mResult;
+            mLayer.mLightingMode = result.mLightingMode;
+            mLayer.mVertexAlphaSource = result.mVertexAlphaSource;
+            mColourOnly = result.mColourOnly;
+            mFoggedPassMask = result.mFoggedPassMask;
+            VuBufferState::Current() = result.mCurrent;
+            VuBufferState::Previous() = result.mPrevious;
+            batch.mLights = result.mLights;
+            batch.mLargerConstants = result.mLargerConstants;
+            return result.mProgram;
+        }
+    }
+    ModuleList list;
+    ComposeLayerPass(list, lights, vertexColour, 0, row.mSelector, false, needsClipping, false, 0, 0);
+    ComposedProgram* program = MicroprogramCache::FindOrBuild(list, 0, row.mInitKind, 0);
+    gReuse.mValid = false;
+    if (!program)
+    {
+        return nullptr;
+    }
+    uint32_t mode = uint32_t(mLayer.mLightingMode);
+    batch.mLights = lights ? 1 : 0;
+    batch.mLargerConstants = mode >= kLightingModeFirstLarger && mode <= kLightingModeLastLarger ? 1 : 0;
+    if (gProgramReuse)
+    {
+        GatherCompositionInputs(gReuse.mInputs, row, lights, vertexColour, needsClipping);
+        gReuse.mResult = {
+            program,     batch.mLights,   batch.mLargerConstants,   mLayer.mLightingMode,     mLayer.mVertexAlphaSource,
+            mColourOnly, mFoggedPassMask, VuBufferState::Current(), VuBufferState::Previous()};
+        gReuse.mRemovals = MicroprogramCache::GetRemovalCount();
+        gReuse.mValid = true;
+    }
+    return program;
+}
+
+bool SetPrimitiveBatchBulkCopy(bool enabled)
+{
+    bool previous = gBulkCopy;
+    gBulkCopy = enabled;
+    return previous;
+}
+
 uint32_t GetBatchMaximum(uint32_t components)
 {
     return std::min(kComponentQwords / std::max(components, 1u), kMaxBatchVertices);
@@ -308,17 +512,12 @@ bool HwRenderer::PreparePrimitive(int32_t type, uint32_t vertexFormat, const HwL
         }
         bool needsClipping = mCameraMode != kCameraScreen && (*clipWord & kClipPlaneBits) != 0;
         bool lights = mLightCount != 0;
-        ModuleList list;
-        ComposeLayerPass(list, lights, (vertexFormat & kVertexFormatDiffuse) != 0, 0, row.mSelector, false,
-                         needsClipping, false, 0, 0);
-        program = MicroprogramCache::FindOrBuild(list, 0, row.mInitKind, 0);
+        bool vertexColour = (vertexFormat & kVertexFormatDiffuse) != 0;
+        program = ComposeArrayProgram(row, lights, vertexColour, needsClipping);
         if (!program)
         {
             return false;
         }
-        batch.mLights = lights ? 1 : 0;
-        uint32_t mode = uint32_t(mLayer.mLightingMode);
-        batch.mLargerConstants = mode >= kLightingModeFirstLarger && mode <= kLightingModeLastLarger ? 1 : 0;
     }
     // A program too large for micro memory is never drawn (its building reported
     // it).

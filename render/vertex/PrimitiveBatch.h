@@ -82,6 +82,15 @@ struct PrimitiveBatchState
 };
 PrimitiveBatchState& GetPrimitiveBatchState();
 
+// Draws without indices copy their positions and normals into the list in one piece per batch; off, they go vertex by
+// vertex as indexed draws do (the same bytes). Returns the setting before.
+bool SetPrimitiveBatchBulkCopy(bool enabled);
+// Array draws take the program of the array draw before when everything its composition reads is unchanged (the
+// current layer, the render-state block, the renderer's flags, the primitive type, lights, colour and clipping); off,
+// every draw composes its program and looks it up. The programs and the state left behind are the same. Returns the
+// setting before.
+bool SetPrimitiveBatchProgramReuse(bool enabled);
+
 // The display list must keep this much free for a draw (or a batch) to start.
 constexpr uint32_t kDrawListReserve = 51200;
 

@@ -1,13 +1,16 @@
 #include "tests/render/vertex/BatchTestSupport.h"
 
+#include "core/world/RendererFrameCounter.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/core/RendererScratchpad.h"
 #include "render/vertex/IndexArray.h"
+#include "render/vertex/VuBufferState.h"
 #include "tests/support/DmaTrace.h"
 
 #include <array>
 #include <memory>
+#include <random>
 #include <string>
 
 TEST(PrimitiveBatch, TypesCutDrawsByTheirOwnRules)
@@ -480,4 +483,322 @@ DMA ........ DMAend, QWC=0012
 )";
     EXPECT_EQ(text, expected);
     ExpectCleanRun();
+}
+
+// Draws without indices copy positions and normals in one piece; with the copy off they go vertex by vertex. Random
+// arrays, ranges and primitive types give the same list bytes both ways.
+TEST_F(BatchTest, BulkCopiesWriteTheSameListAsVertexByVertex)
+{
+    StartRenderer(1024 * 1024);
+    std::mt19937 random(20241217);
+    const uint32_t formats[] = {0xa0, 0xe0, 0xe1, 0xc0};
+    const int32_t types[] = {kPrimitiveTriangleStrip, kPrimitiveTriangleList, kPrimitiveLineStrip, kPrimitiveQuadList};
+    HwRenderer* renderer = HwRenderer::Get();
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE(round);
+        uint32_t format = formats[random() % std::size(formats)];
+        int32_t type = types[random() % std::size(types)];
+        int32_t count = 3 + int32_t(random() % 200);
+        std::unique_ptr<VertexArray> array(VertexArray::Create(count, format, 2));
+        array->Lock(kVertexLockWrite);
+        for (int s = 0; s < kVertexStreamCount; ++s)
+        {
+            uint8_t* stream = array->GetMappedStream(s);
+            for (uint32_t b = 0; stream && b < array->GetElementSize(s) * uint32_t(count); ++b)
+            {
+                stream[b] = uint8_t(random());
+            }
+        }
+        array->Unlock(kVertexLockWrite);
+        int32_t first = int32_t(random() % uint32_t(count));
+        int32_t drawn = 1 + int32_t(random() % uint32_t(count - first));
+        // Lighting modes 2 and 4 read normals.
+        const int32_t withoutNormals[] = {0, 1, 3, 5};
+        int32_t lighting = (format & 0x40) ? int32_t(random() % 6) : withoutNormals[random() % 4];
+        HwLayer layer = PlainLayer(lighting);
+        layer.mTextured = (format & 0xF) != 0 && random() % 2 == 0;
+        // A frame that is sent makes the program resident; the next frame draws the range twice from the same place
+        // in its list, once each way.
+        DrawAndRecord(layer, type, array.get(), nullptr, first, drawn);
+        renderer->BeginFrame();
+        renderer->ResetRenderState();
+        renderer->ApplyBlendMode(layer);
+        DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
+        ASSERT_EQ(builder.mOpenTag, nullptr);
+        uint8_t* start = builder.mWrite;
+        std::vector<uint8_t> lists[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            builder.mWrite = start;
+            builder.mOpenTag = nullptr;
+            bool previous = SetPrimitiveBatchBulkCopy(way == 0);
+            renderer->DrawArray(type, array.get(), first, drawn);
+            SetPrimitiveBatchBulkCopy(previous);
+            lists[way].assign(start, builder.mWrite);
+        }
+        renderer->EndFrame();
+        SettleFrames();
+        ASSERT_FALSE(lists[0].empty());
+        EXPECT_EQ(lists[0], lists[1]);
+    }
+    ExpectCleanRun();
+}
+
+namespace
+{
+// What an array draw's preparation chose and left: its program (by content: programs may be freed and built again)
+// and the state the composition changes.
+struct PreparedDraw
+{
+    bool mPrepared;
+    std::vector<uint32_t> mProgram;
+    uint8_t mLights;
+    uint8_t mLargerConstants;
+    int32_t mLightingMode;
+    int32_t mVertexAlphaSource;
+    bool mColourOnly;
+    uint32_t mFoggedPassMask;
+    uint64_t mBuffers[4];
+
+    bool operator==(const PreparedDraw&) const = default;
+};
+
+std::vector<uint32_t> ProgramContent(const ComposedProgram* program)
+{
+    std::vector<uint32_t> content;
+    if (!program)
+    {
+        return content;
+    }
+    content.assign(program->mCode, program->mCode + 2 * program->mSize);
+    const uint32_t* kinds = program->GetKindWords();
+    content.insert(content.end(), kinds, kinds + 4 * (program->mParameterQwords - program->mTemplateCount));
+    content.insert(content.end(), program->mComponents, program->mComponents + program->mComponentCount);
+    return content;
+}
+
+// Prepares an array draw with the current layer and captures what it chose and left.
+PreparedDraw PrepareAndCapture(int32_t type, uint32_t format)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    PreparedDraw draw = {};
+    draw.mPrepared =
+        renderer->PreparePrimitive(type, format, &renderer->GetCurrentLayer(), 0, nullptr, nullptr, 0, 0.0f);
+    const PrimitiveBatchState& batch = GetPrimitiveBatchState();
+    draw.mProgram = ProgramContent(batch.mProgram);
+    draw.mLights = batch.mLights;
+    draw.mLargerConstants = batch.mLargerConstants;
+    draw.mLightingMode = renderer->GetCurrentLayer().mLightingMode;
+    draw.mVertexAlphaSource = renderer->GetCurrentLayer().mVertexAlphaSource;
+    draw.mColourOnly = renderer->IsColourOnly();
+    draw.mFoggedPassMask = HwRenderer::GetFoggedPassMask();
+    draw.mBuffers[0] = VuBufferState::Current().mState;
+    draw.mBuffers[1] = VuBufferState::Current().mCoordinates;
+    draw.mBuffers[2] = VuBufferState::Previous().mState;
+    draw.mBuffers[3] = VuBufferState::Previous().mCoordinates;
+    return draw;
+}
+
+// A random walk over the state an array draw's composition reads, in a frame begun for it (the caller ends it): each
+// step changes one thing (the layer is applied at once, as callers do, or the renderer's state is changed behind it)
+// and prepares a draw, mostly of the same type and format, so that a draw often differs from the one before in that
+// one thing only.
+std::vector<PreparedDraw> PrepareRandomDraws(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->BeginFrame();
+    renderer->ResetRenderState();
+    // Every walk starts from the same state, whatever the walk before left.
+    renderer->SetFog(0, 0, 0, 0);
+    renderer->SetFogSuppressed(false);
+    renderer->SetCamera(kCamera3D);
+    renderer->SetClipFlags(0);
+    renderer->SetLight(0, HwLightRecord{{1, 1, 1, 1}, Vector3(0, 0, 0), 10.0f});
+    const uint32_t ambient[6] = {};
+    const uint8_t noLights[] = {255};
+    HwRenderer::SetObjectLights(ambient, Box(Vector3(0, 0, 0), Vector3(1, 1, 1)), noLights, false, true);
+    HwLayer layer = PlainLayer();
+    renderer->ApplyBlendMode(layer);
+    Matrix4x4 matrices[2] = {Matrix4x4::Identity, Matrix4x4::Identity};
+    matrices[1](3, 0) = 2.0f;
+    const uint32_t formats[] = {0xa0, 0xe0, 0xe1, 0xc1, 0x80};
+    auto pick = [&random](std::initializer_list<int32_t> values) { return values.begin()[random() % values.size()]; };
+    std::vector<PreparedDraw> draws;
+    for (int step = 0; step < 300; ++step)
+    {
+        bool layerChanged = true;
+        switch (random() % 16)
+        {
+            case 0:
+                // The modes that fog by colour, write alpha only or draw shadows, and others.
+                layer.mBlendMode = pick({0, 3, 5, 6, 7, 11, 17, 18, 19, 23});
+                break;
+            case 1:
+                layer.mTextured = uint8_t(random() % 2);
+                break;
+            case 2:
+                layer.mTexCoordSource = pick({0, 2, 8, 11, 13, 14});
+                break;
+            case 3:
+                layer.ShareTextureMatrix(HwLayer::CreateTextureMatrix(matrices[random() % 2]));
+                break;
+            case 4:
+                layer.mLightingMode = pick({0, 1, 2, 3, 4, 5});
+                break;
+            case 5:
+                layer.mVertexAlphaSource = pick({0, 1, 2, 4, 8});
+                break;
+            case 6:
+                layer.mAlphaValue = uint8_t(pick({255, 128, 64}));
+                break;
+            case 7:
+                layer.mDistanceFade = pick({0, 1, 3});
+                break;
+            case 8:
+                layer.mAlphaWrite = uint8_t(random() % 2);
+                break;
+            case 9:
+                layer.mCoordinateParameters[0] = float(pick({1, 2}));
+                break;
+            default:
+                layerChanged = false;
+                break;
+        }
+        if (layerChanged)
+        {
+            renderer->ApplyBlendMode(layer);
+        }
+        switch (random() % 16)
+        {
+            case 10:
+                renderer->SetFog(random() % 2 ? 257 : 0, 0xFF808080, 1.0f, 10.0f);
+                break;
+            case 11:
+                renderer->SetCamera(random() % 2 ? kCamera3D : kCameraScreen);
+                break;
+            case 12:
+                renderer->SetClipFlags(random() % 2 ? 0 : 5);
+                break;
+            case 13:
+            {
+                const uint8_t lights[] = {0, 255};
+                HwRenderer::SetObjectLights(ambient, Box(Vector3(0, 0, 0), Vector3(1, 1, 1)), lights, random() % 2 == 0,
+                                            true);
+                break;
+            }
+            case 14:
+                renderer->SetColourOnly(random() % 2 == 0);
+                renderer->SetFogSuppressed(random() % 4 == 0);
+                break;
+            case 15:
+                // Programs unused for four frames go: a program kept for reuse must not be one of them.
+                gRendererFrameCounter += 5;
+                MicroprogramCache::EvictUnused(0);
+                break;
+            default:
+                break;
+        }
+        int32_t type = random() % 4 == 0 ? 1 + int32_t(random() % 7) : kPrimitiveTriangleStrip;
+        uint32_t format = random() % 4 == 0 ? formats[random() % std::size(formats)] : 0xe0;
+        draws.push_back(PrepareAndCapture(type, format));
+    }
+    return draws;
+}
+} // namespace
+
+// Reusing the program of the draw before is only a shortcut: random walks over what composition reads (layer, fog,
+// camera, clipping, lights, evictions) choose the same programs and leave the same state with it off and on.
+TEST_F(BatchTest, ReusedProgramsAreThoseComposedAfresh)
+{
+    StartRenderer();
+    for (uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        bool previous = SetPrimitiveBatchProgramReuse(false);
+        std::vector<PreparedDraw> fresh = PrepareRandomDraws(seed);
+        EndDrawing();
+        SetPrimitiveBatchProgramReuse(true);
+        std::vector<PreparedDraw> reused = PrepareRandomDraws(seed);
+        EndDrawing();
+        SetPrimitiveBatchProgramReuse(previous);
+        ASSERT_EQ(fresh.size(), reused.size());
+        for (size_t i = 0; i < fresh.size(); ++i)
+        {
+            ASSERT_TRUE(fresh[i] == reused[i]) << "draw " << i;
+        }
+    }
+}
+
+// A draw that differs from the draw before in one thing only, or that follows a composition of another program,
+// finds what composing afresh finds.
+TEST_F(BatchTest, DrawsChangedInOneThingSinceTheDrawBeforeAreComposedAfresh)
+{
+    StartRenderer();
+    HwRenderer* renderer = HwRenderer::Get();
+    HwLayer fogged = PlainLayer();
+    fogged.mNoFog = 0;
+    HwLayer alphaMul = fogged;
+    alphaMul.mBlendMode = kBlendAlphaMul;
+    HwLayer textured = fogged;
+    textured.mTextured = 1;
+    struct Case
+    {
+        const char* mName;
+        HwLayer mLayer;
+        void (*mChange)(HwRenderer*);
+        // Composed afresh, the draw after the change differs from the one before it.
+        bool mChangesTheDraw = true;
+    };
+    const Case cases[] = {
+        // The layer fogs by colour; fog goes off without the layer being applied again.
+        {"fog off", alphaMul, [](HwRenderer* r) { r->SetFog(0, 0, 0, 0); }},
+        {"fog suppressed", fogged, [](HwRenderer* r) { r->SetFogSuppressed(true); }},
+        {"colour only", textured, [](HwRenderer* r) { r->SetColourOnly(true); }},
+        {"screen space", fogged, [](HwRenderer* r) { r->SetCamera(kCameraScreen); }},
+        {"clipping", fogged, [](HwRenderer* r) { r->SetClipFlags(5); }},
+        // A material's two passes of another layer composed in between leave the buffer records and the fogged-pass
+        // mask of theirs; the layer is applied again after them.
+        {"passes composed in between", fogged,
+         [](HwRenderer* r)
+         {
+             HwLayer other = r->GetCurrentLayer();
+             HwLayer second = other;
+             second.mTextured = 1;
+             second.mLightingMode = 0;
+             r->ApplyBlendMode(second);
+             ModuleList list;
+             r->ComposeLayerPass(list, false, true, 0, 1, false, false, false, 0, 0);
+             r->ComposeLayerPass(list, false, true, 0, 1, false, false, false, 1, 1);
+             r->ApplyBlendMode(other);
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        PreparedDraw last[2];
+        for (int reuse = 0; reuse < 2; ++reuse)
+        {
+            bool previous = SetPrimitiveBatchProgramReuse(reuse == 1);
+            renderer->BeginFrame();
+            renderer->ResetRenderState();
+            renderer->SetCamera(kCamera3D);
+            renderer->SetClipFlags(0);
+            renderer->SetFogSuppressed(false);
+            renderer->SetFog(257, 0xFF808080, 1.0f, 10.0f);
+            renderer->ApplyBlendMode(c.mLayer);
+            PreparedDraw first = PrepareAndCapture(kPrimitiveTriangleStrip, 0xe1);
+            c.mChange(renderer);
+            last[reuse] = PrepareAndCapture(kPrimitiveTriangleStrip, 0xe1);
+            EndDrawing();
+            SetPrimitiveBatchProgramReuse(previous);
+            if (reuse == 0 && c.mChangesTheDraw)
+            {
+                EXPECT_FALSE(first == last[0]);
+            }
+        }
+        EXPECT_TRUE(last[0] == last[1]);
+    }
 }
