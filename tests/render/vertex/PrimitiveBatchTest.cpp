@@ -127,6 +127,51 @@ TEST_F(BatchTest, ColoursBecomeRgbaOnTheGsScale)
     ExpectCleanRun();
 }
 
+namespace
+{
+// The colours the GS is given by the microprograms (RGBAQ on PATH1).
+class RgbaqRecorder : public GifObserver
+{
+public:
+    RgbaqRecorder() { GraphicsPath::Get().GetGif().SetObserver(this); }
+    ~RgbaqRecorder() override { GraphicsPath::Get().GetGif().SetObserver(nullptr); }
+    void OnGifTag(GifPath, const GifTagInfo&) override {}
+    void OnGifRegister(GifPath path, uint32_t address, uint64_t value) override
+    {
+        constexpr uint32_t kRgbaq = 0x01;
+        if (path == GifPath::Path1 && address == kRgbaq)
+        {
+            mColours.push_back(uint32_t(value));
+        }
+    }
+    void OnGifImage(GifPath, uint32_t) override {}
+    void OnGifError(GifPath, const char*) override {}
+    std::vector<uint32_t> mColours;
+};
+} // namespace
+
+// A textured pass that doubles the texture colour (MUL2X) and reads the vertex colour's alpha scales no alpha: the
+// vertex colour reaches the GS as it was converted.
+TEST_F(BatchTest, TexturedVertexColoursReachTheGsHalved)
+{
+    StartRenderer();
+    std::vector<TestVertex> vertices(3, TestVertex{{10, 10, 0}, {255, 0, 128, 255}});
+    vertices[1].mPosition[1] = 50;
+    vertices[2].mPosition[0] = 60;
+    std::unique_ptr<VertexArray> array(MakeTexturedArray(vertices, {{0, 0}, {0, 1}, {1, 0}}));
+    HwLayer layer = TexturedLayer();
+    layer.mBlendMode = kBlendMul2x;
+    RgbaqRecorder recorder;
+    std::vector<RecordedBatch> batches = DrawAndRecord(layer, kPrimitiveTriangleStrip, array.get());
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(recorder.mColours.size(), 3u);
+    for (uint32_t colour : recorder.mColours)
+    {
+        EXPECT_EQ(colour, 64u | 0u << 8 | 127u << 16 | 127u << 24);
+    }
+    ExpectCleanRun();
+}
+
 // u and v go as 4.12 fixed point in 16 bits each and arrive sign-extended.
 TEST_F(BatchTest, TextureCoordinatesGoAsSixteenBitFixedPoint)
 {
