@@ -325,6 +325,8 @@ public:
     static const uint64_t* GetGsSetupPacket();
 
 private:
+    void DrawCallRange(int32_t type, VertexArray* array, IndexArray* indices, int32_t first, int32_t count,
+                       int32_t whole);
     // The program of an array draw (render/vertex/PrimitiveBatch.cpp).
     ComposedProgram* ComposeArrayProgram(const PrimitiveTypeRow& row, bool lights, bool vertexColour,
                                          bool needsClipping);

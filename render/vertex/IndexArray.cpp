@@ -10,8 +10,7 @@
 
 DROVMARK_DEFINE_TYPE_RECORD(IndexArray, true) {}
 
-IndexArray::IndexArray(uint32_t indexKind)
-    : mIndexKind(indexKind), mIndexCount(-1), mIndices(nullptr), mLockFlags(0), mReadLocks(0), mWriteLocks(0)
+IndexArray::IndexArray(uint32_t indexKind) : mIndexKind(indexKind), mIndexCount(-1), mIndices(nullptr), mLock{0, 0, 0}
 {
 }
 
@@ -26,23 +25,17 @@ IndexArray* IndexArray::Create(int32_t indexCount, uint32_t indexKind)
 
 void IndexArray::Lock(uint32_t flags)
 {
-    if ((mLockFlags & kVertexLockBoth) == 0)
+    if (mLock.Lock(flags))
     {
         Map(flags);
     }
-    mReadLocks += (flags & kVertexLockRead) ? 1 : 0;
-    mWriteLocks += (flags & kVertexLockWrite) ? 1 : 0;
-    mLockFlags |= flags;
 }
 
 void IndexArray::Unlock(uint32_t flags)
 {
-    mReadLocks -= (flags & kVertexLockRead) ? 1 : 0;
-    mWriteLocks -= (flags & kVertexLockWrite) ? 1 : 0;
-    if (mReadLocks == 0 && mWriteLocks == 0)
+    if (mLock.Unlock(flags))
     {
         Unmap(flags);
-        mLockFlags &= ~kVertexLockBoth;
     }
 }
 
@@ -63,7 +56,7 @@ void IndexArray::CopyFrom(const UtilIndexArray& list)
 
 MemoryIndexArray::MemoryIndexArray(uint32_t indexKind) : IndexArray(indexKind)
 {
-    mLockFlags = kVertexLockInitial;
+    mLock.mFlags = kVertexLockInitial;
 }
 
 MemoryIndexArray::~MemoryIndexArray()

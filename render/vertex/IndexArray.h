@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/RttiNode.h"
+#include "render/vertex/ArrayLock.h"
 
 #include <cstdint>
 
@@ -41,15 +42,13 @@ public:
     int32_t GetIndexCount() const { return mIndexCount; }
     const uint16_t* GetIndices() const { return mIndices; }
     uint16_t* GetIndices() { return mIndices; }
-    uint32_t GetLockFlags() const { return mLockFlags; }
+    uint32_t GetLockFlags() const { return mLock.mFlags; }
 
 protected:
     uint32_t mIndexKind;
     int32_t mIndexCount;
     uint16_t* mIndices;
-    uint32_t mLockFlags;
-    int32_t mReadLocks;
-    int32_t mWriteLocks;
+    ArrayLock mLock;
 };
 
 // The indices in a heap block of its own; mapping costs nothing.

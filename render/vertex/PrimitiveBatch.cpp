@@ -449,34 +449,26 @@ PrimitiveTypeRow GetPrimitiveTypeRow(int32_t type, uint32_t maximum)
 
 void HwRenderer::DrawArray(int32_t type, VertexArray* array, int32_t first, int32_t count)
 {
-    if (!array)
+    if (array)
     {
-        return;
-    }
-    if (first >= 0 && count > 0)
-    {
-        DrawPrimitive(type, array, nullptr, first, count);
-    }
-    else
-    {
-        DrawPrimitive(type, array, nullptr, 0, array->GetVertexCount());
+        DrawCallRange(type, array, nullptr, first, count, array->GetVertexCount());
     }
 }
 
 void HwRenderer::DrawIndexedArray(int32_t type, VertexArray* array, IndexArray* indices, int32_t first, int32_t count)
 {
-    if (!array || !indices)
+    if (array && indices)
     {
-        return;
+        DrawCallRange(type, array, indices, first, count, indices->GetIndexCount());
     }
-    if (first >= 0 && count > 0)
-    {
-        DrawPrimitive(type, array, indices, first, count);
-    }
-    else
-    {
-        DrawPrimitive(type, array, indices, 0, indices->GetIndexCount());
-    }
+}
+
+// The range a draw call names, or all of it (whole) when first is below 0 or count is 0 or less.
+void HwRenderer::DrawCallRange(int32_t type, VertexArray* array, IndexArray* indices, int32_t first, int32_t count,
+                               int32_t whole)
+{
+    bool ranged = first >= 0 && count > 0;
+    DrawPrimitive(type, array, indices, ranged ? first : 0, ranged ? count : whole);
 }
 
 void HwRenderer::DrawPrimitive(int32_t type, VertexArray* array, IndexArray* indices, int32_t first, int32_t count)

@@ -44,8 +44,8 @@ uint32_t VertexArray::TexCoordElementSize(uint32_t dimensionCode)
 }
 
 VertexArray::VertexArray(int32_t vertexCount, uint32_t format, uint32_t usage)
-    : mFormat(format), mUsage(usage), mVertexCount(0), mMappedData(nullptr), mDataSize(-1), mElementSizes{},
-      mLockFlags(0), mReadLocks(0), mWriteLocks(0), mAlignedData(nullptr), mDataBlock(nullptr)
+    : mFormat(format), mUsage(usage), mVertexCount(0), mMappedData(nullptr),
+      mDataSize(-1), mElementSizes{}, mLock{0, 0, 0}, mAlignedData(nullptr), mDataBlock(nullptr)
 {
     std::fill(std::begin(mStreamOffsets), std::end(mStreamOffsets), -1);
     auto select = [this](int stream, uint32_t size)
@@ -96,7 +96,7 @@ VertexArray::VertexArray(int32_t vertexCount, uint32_t format, uint32_t usage)
         uint32_t code = format >> (kVertexFormatDimensionShift + kDimensionCodeBits * i);
         select(kVertexStreamTexCoord0 + int(i), TexCoordElementSize(code));
     }
-    mLockFlags = kVertexLockInitial;
+    mLock.mFlags = kVertexLockInitial;
     Resize(vertexCount);
 }
 
@@ -156,23 +156,17 @@ void VertexArray::Resize(int32_t vertexCount)
 
 void VertexArray::Lock(uint32_t flags)
 {
-    if ((mLockFlags & kVertexLockBoth) == 0)
+    if (mLock.Lock(flags))
     {
         Map();
     }
-    mReadLocks += (flags & kVertexLockRead) ? 1 : 0;
-    mWriteLocks += (flags & kVertexLockWrite) ? 1 : 0;
-    mLockFlags |= flags;
 }
 
 void VertexArray::Unlock(uint32_t flags)
 {
-    mReadLocks -= (flags & kVertexLockRead) ? 1 : 0;
-    mWriteLocks -= (flags & kVertexLockWrite) ? 1 : 0;
-    if (mReadLocks == 0 && mWriteLocks == 0)
+    if (mLock.Unlock(flags))
     {
         Unmap();
-        mLockFlags &= ~kVertexLockBoth;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/RttiNode.h"
+#include "render/vertex/ArrayLock.h"
 
 #include <cstdint>
 
@@ -40,9 +41,10 @@ constexpr uint32_t kVertexPositionKindFourFloats = 2;
 constexpr uint32_t kVertexPositionKindFirstWeighted = 3;
 
 // Lock flags.
-constexpr uint32_t kVertexLockRead = 1;
-constexpr uint32_t kVertexLockWrite = 2;
-constexpr uint32_t kVertexLockBoth = 3;
+constexpr uint32_t kVertexLockRead = ArrayLock::kRead;
+constexpr uint32_t kVertexLockWrite = ArrayLock::kWrite;
+constexpr uint32_t kVertexLockBoth = ArrayLock::kBoth;
+// What construction stores in the lock flags (bit 4, which the arrays never look at).
 constexpr uint32_t kVertexLockInitial = 16;
 
 // The most vertices (and indices) an array holds: a 16-bit index names every one of them.
@@ -76,7 +78,7 @@ public:
     uint32_t GetUsage() const { return mUsage; }
     int32_t GetVertexCount() const { return mVertexCount; }
     int32_t GetDataSize() const { return mDataSize; }
-    uint32_t GetLockFlags() const { return mLockFlags; }
+    uint32_t GetLockFlags() const { return mLock.mFlags; }
     uint8_t* GetMappedData() const { return mMappedData; }
     uint8_t* GetAlignedData() const { return mAlignedData; }
     bool HasStream(int stream) const { return mStreamOffsets[stream] >= 0; }
@@ -99,9 +101,7 @@ private:
     int32_t mStreamOffsets[kVertexStreamCount];
     int32_t mDataSize;
     uint8_t mElementSizes[kVertexStreamCount];
-    uint32_t mLockFlags;
-    int32_t mReadLocks;
-    int32_t mWriteLocks;
+    ArrayLock mLock;
     uint8_t* mAlignedData;
     uint8_t* mDataBlock;
 };
