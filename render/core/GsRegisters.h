@@ -70,6 +70,12 @@ constexpr uint64_t GifTag(uint32_t nloop, uint32_t nreg, bool endOfPacket)
     return uint64_t(nloop) | (endOfPacket ? kGifTagEop : 0) | uint64_t(nreg & 0xF) << kGifTagNregShift;
 }
 
+// A PACKED tag that also sets PRIM (PRE).
+constexpr uint64_t GifTagWithPrim(uint32_t nloop, uint32_t nreg, bool endOfPacket, uint32_t prim)
+{
+    return GifTag(nloop, nreg, endOfPacket) | uint64_t(1) << kGifTagPreShift | uint64_t(prim) << kGifTagPrimShift;
+}
+
 // PRIM: the primitive type and its shading, texture, fog and blending flags.
 constexpr uint64_t kGsPrimitiveLine = 1;
 constexpr uint64_t kGsPrimitiveLineStrip = 2;

@@ -1,4 +1,5 @@
 #include "render/core/HwRenderer.h"
+#include "render/core/HwRendererFrame.h"
 
 #include "base/system/DmaWait.h"
 #include "base/system/Heap.h"
@@ -49,29 +50,13 @@ constexpr uint32_t kStripUnits = kStripPixels << kGsCoordinateShift;
 // GS memory is cleared as one 1024 x 1024 32-bit frame.
 constexpr uint32_t kClearedSide = 1024;
 
-// The set-up packet: a GIF tag without end-of-packet, eight A+D writes, then an empty tag that ends the packet.
-constexpr uint32_t kSetupRegisters = 8;
-constexpr uint32_t kSetupQwords = 1 + kSetupRegisters + 1;
+} // namespace
 
-struct FrameGlobals
-{
-    FrameState mState;
-    FrameGeometry mGeometry;
-    RenderTarget mFrames[2];
-    RenderTarget mDepth;
-    alignas(16) uint64_t mGsSetup[2 * kSetupQwords];
-    // XYOFFSET_1 and SCISSOR_1 of the current target, for screen-space passes.
-    uint64_t mScreenXyoffset;
-    uint64_t mScreenScissor;
-    uint8_t* mLists[2];
-    uint8_t* mListEnds[2];
-    int mVblankHandler;
-    int mVblankEndHandler;
-};
 FrameGlobals gFrame;
-// What the current target is set to before the first SetRenderTarget, so that it never equals the one asked for.
 RenderTarget gInvalidTarget;
 
+namespace
+{
 // Constructed at static initialisation, as the console's program constructs it.
 struct ConstructAtStart
 {
@@ -83,21 +68,6 @@ struct ConstructAtStart
         std::memset(&GetRenderStateBlock(), 0, sizeof(RenderStateBlock));
     }
 } gConstructAtStart;
-
-uint32_t RoundUp(uint32_t value, uint32_t unit)
-{
-    return (value + unit - 1) / unit * unit;
-}
-
-uint32_t Log2Ceiling(uint32_t value)
-{
-    uint32_t log = 0;
-    while ((1u << log) < value)
-    {
-        ++log;
-    }
-    return log;
-}
 
 uint64_t FrameRegister(const RenderTarget& target, uint64_t mask)
 {
@@ -405,55 +375,6 @@ void HwRenderer::StartDisplay(const DisplaySettings& settings)
     gFrame.mVblankHandler = AddVblankStartHandler(VerticalBlankHandler, this);
     EndFrame();
     MeasureVblankLength();
-}
-
-void HwRenderer::SetupFrameRecords()
-{
-    FrameGeometry& geometry = gFrame.mGeometry;
-    std::memset(gFrame.mFrames, 0, sizeof(gFrame.mFrames));
-    std::memset(&gFrame.mDepth, 0, sizeof(gFrame.mDepth));
-    std::memset(&geometry, 0, sizeof(geometry));
-    int32_t width = mSettings.mWidth;
-    int32_t height = mSettings.mHeight;
-    int32_t colour = mSettings.mColourBits;
-    int32_t depth = mSettings.mDepthBits;
-    geometry.mColourFormat = colour == 32 ? 0 : colour == 24 ? 1 : 2;
-    geometry.mDepthFormat = depth == 32 ? 0 : depth == 24 ? 1 : 10;
-    uint32_t colourPsm = geometry.mColourFormat == 0   ? kGsPsmCt32
-                         : geometry.mColourFormat == 1 ? kGsPsmCt24
-                                                       : kGsPsmCt16;
-    uint32_t colourPages = GsPagesForBuffer(uint32_t(width), uint32_t(height), colourPsm);
-    uint32_t depthPsm = kGsPsmZ32 | geometry.mDepthFormat;
-    uint32_t depthPages = GsPagesForBuffer(uint32_t(width), uint32_t(height), depthPsm);
-    uint32_t log2Width = Log2Ceiling(uint32_t(width));
-    uint32_t log2Height = Log2Ceiling(uint32_t(height));
-    for (uint32_t i = 0; i < 2; ++i)
-    {
-        gFrame.mFrames[i] = {i * colourPages * kGsBlocksPerPageCount,
-                             RoundUp(uint32_t(width), 64) / 64,
-                             colourPsm,
-                             log2Width,
-                             log2Height,
-                             colourPages,
-                             width,
-                             height};
-    }
-    // A 24-bit depth buffer is described with the 32-bit format, as it is stored.
-    uint32_t depthRecordPsm = geometry.mDepthFormat == 1 ? kGsPsmZ32 : depthPsm;
-    gFrame.mDepth = {2 * colourPages * kGsBlocksPerPageCount,
-                     RoundUp(uint32_t(width), 64) / 64,
-                     depthRecordPsm,
-                     log2Width,
-                     log2Height,
-                     depthPages,
-                     width,
-                     height};
-    geometry.mVideoMode = uint32_t(mSettings.mVideoMode);
-    geometry.mTargetWidth = width;
-    geometry.mTargetHeight = height;
-    geometry.mDisplayWidth = width;
-    geometry.mDisplayHeight = height;
-    geometry.mDisplayFormat = colourPsm;
 }
 
 void HwRenderer::BuildClearPacket()
@@ -774,117 +695,6 @@ void HwRenderer::WaitForVSyncs()
         WaitVif1AndGifIdle();
         gRendererFrameCounter = gRendererFrameCounter + 1 == 0 ? 1 : gRendererFrameCounter + 1;
     }
-}
-
-RenderTarget* HwRenderer::GetFrameBuffer(int which)
-{
-    uint32_t draw = gFrame.mState.mDrawIndex & 1;
-    switch (which)
-    {
-        case 0:
-            return &gFrame.mFrames[draw];
-        case 1:
-            return &gFrame.mFrames[draw ^ 1];
-        case 2:
-            return &gFrame.mDepth;
-        default:
-            return nullptr;
-    }
-}
-
-RenderTarget* HwRenderer::CreateRenderTarget(const RenderTargetDescription& description)
-{
-    uint32_t psm;
-    switch (description.mSurfaceFormat)
-    {
-        case 5:
-        case 6:
-            psm = kGsPsmCt32;
-            break;
-        case 13:
-        case 14:
-            psm = kGsPsmCt24;
-            break;
-        case 7:
-        case 17:
-            psm = kGsPsmCt16;
-            break;
-        default:
-            return nullptr;
-    }
-    if (description.mWidth <= 0 || description.mHeight <= 0 || description.mWidth > 2048 || description.mHeight > 2048)
-    {
-        return nullptr;
-    }
-    uint32_t width = RoundUp(uint32_t(description.mWidth), 64);
-    uint32_t height = RoundUp(uint32_t(description.mHeight), 32);
-    uint32_t pages = GsPagesForBuffer(width, height, psm);
-    int32_t page = AllocateGsPages(pages);
-    if (page < 0)
-    {
-        return nullptr;
-    }
-    RenderTarget* target = new RenderTarget();
-    *target = {uint32_t(page) * kGsBlocksPerPageCount,
-               width / 64,
-               psm,
-               Log2Ceiling(width),
-               Log2Ceiling(height),
-               pages,
-               int32_t(width),
-               int32_t(height)};
-    return target;
-}
-
-void HwRenderer::DestroyRenderTarget(RenderTarget* target, int flags)
-{
-    if (!target)
-    {
-        return;
-    }
-    if (target->mOwnedPages)
-    {
-        FreeGsPages(target->GetPage(), target->mOwnedPages);
-        target->mOwnedPages = 0;
-    }
-    if (flags & 1)
-    {
-        delete target;
-    }
-}
-
-int HwRenderer::SetRenderTarget(RenderTarget* target)
-{
-    if (target == mRenderTarget)
-    {
-        return 1;
-    }
-    mRenderTarget = target;
-    const RenderTarget& selected = target ? *target : *GetFrameBuffer(0);
-    gFrame.mGeometry.mTargetWidth = selected.mWidth;
-    gFrame.mGeometry.mTargetHeight = selected.mHeight;
-    WriteGsSetup(selected, GetRenderStateBlock().mFrame & kGsFrameWriteNothing);
-    DisplayListBuilder& builder = GetFrameBuilder();
-    if (builder.mStart)
-    {
-        SendGsSetup();
-        builder.EnsureCnt();
-        builder.AppendWord(kVifFlusha);
-    }
-    SetViewportBounds(0, 0, selected.mWidth, selected.mHeight);
-    int32_t mode = mCameraMode;
-    mCameraMode = kCameraRefresh;
-    SetCamera(mode);
-    return 1;
-}
-
-IntRect HwRenderer::GetRenderTargetRect() const
-{
-    if (mRenderTarget && mRenderTarget != &gInvalidTarget)
-    {
-        return {0, 0, mRenderTarget->mWidth, mRenderTarget->mHeight};
-    }
-    return {0, 0, mSettings.mWidth, mSettings.mHeight};
 }
 
 void HwRenderer::Shutdown()

@@ -32,6 +32,16 @@ Vector4 ColourChannels(uint32_t colour)
     return Vector4(bytes.x / 255.0f, bytes.y / 255.0f, bytes.z / 255.0f, bytes.w / 255.0f);
 }
 
+// Slots from the first one given to the last: colour and position all zero.
+void EmptyLightSlots(VuConstantBlock& block, int first)
+{
+    for (int slot = first; slot < kObjectLightSlots; ++slot)
+    {
+        block.SetVector(kVuQLightColours + uint32_t(slot), Vector4());
+        block.SetVector(kVuQLightPositions + uint32_t(slot), Vector4());
+    }
+}
+
 uint32_t ExchangeRedAndBlue(uint32_t colour)
 {
     return (colour & 0xFF00FF00) | (colour >> 16 & 0xFF) | (colour & 0xFF) << 16;
@@ -115,11 +125,7 @@ void HwRenderer::SetObjectLights(const uint32_t ambient[6], const Box& box, cons
         ++count;
     }
     block.mWords[kVuQRowLengths][3] = uint32_t(count);
-    for (int slot = count; slot < kObjectLightSlots; ++slot)
-    {
-        block.SetVector(kVuQLightColours + uint32_t(slot), Vector4());
-        block.SetVector(kVuQLightPositions + uint32_t(slot), Vector4());
-    }
+    EmptyLightSlots(block, count);
     renderer->mLightCount = count;
 }
 
@@ -140,12 +146,7 @@ void HwRenderer::SetObjectLightColors(const uint32_t ambient[6], uint32_t scale,
 void HwRenderer::ResetLights()
 {
     mLightCount = 0;
-    VuConstantBlock& block = GetVuConstantBlock();
-    for (int slot = 0; slot < kObjectLightSlots; ++slot)
-    {
-        block.SetVector(kVuQLightColours + uint32_t(slot), Vector4());
-        block.SetVector(kVuQLightPositions + uint32_t(slot), Vector4());
-    }
+    EmptyLightSlots(GetVuConstantBlock(), 0);
 }
 
 // Lights between the old end of the table and the index start out dark, never as what the memory held.

@@ -250,10 +250,11 @@ void HwRenderer::SetDepthBias(int32_t mode)
     SetProjectionMatrix(projection);
 }
 
+// The value is a view distance: the point (0, 0, value) in VU order, which lies on the engine's depth axis.
 float HwRenderer::ProjectZ(float value) const
 {
     const VuConstantBlock& block = GetVuConstantBlock();
-    Vector4 q = ToVuOrder(mProjection).Transform(Vector4(0.0f, 0.0f, value, 1.0f));
+    Vector4 q = ToVuOrder(mProjection).Transform(Vector4(0.0f, value, 0.0f, 1.0f));
     return (q.z * block.GetFloat(kVuQViewportSize, 3) + block.GetFloat(kVuQViewportSize, 2)) / q.w;
 }
 

@@ -7,6 +7,7 @@
 #include "base/system/Report.h"
 #include "base/system/SystemServices.h"
 #include "host/gs/Vu1.h"
+#include "render/core/GsRegisters.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCacheState.h"
 #include "render/core/Vu1Memory.h"
@@ -32,18 +33,7 @@ constexpr uint32_t kInitMulti3PlusThirdEntry = 4;
 // The VU1 integer register a resident call jumps through.
 constexpr uint32_t kVuRegCall = 1;
 
-// DRAW's GIF tag (its parameter quadword).
-constexpr uint32_t kGifTagEop = 0x8000;
-constexpr uint32_t kGifTagPre = 1u << 14; // bit 46 of the tag, in its upper word
-constexpr uint32_t kGifTagPrimShift = 15; // bits 47-57
-constexpr uint32_t kGifTagNregShift = 28; // bits 60-63
-constexpr uint32_t kPrimIip = 0x08;
-constexpr uint32_t kPrimTme = 0x10;
-constexpr uint32_t kPrimFge = 0x20;
-constexpr uint32_t kPrimAbe = 0x40;
-constexpr uint32_t kPrimLine = 1;
-constexpr uint32_t kPrimLineStrip = 2;
-constexpr uint32_t kPrimTriangleFan = 5;
+// DRAW's GIF tag (its parameter quadword): the tag, its registers, and the upper word of the clipping modules' tag.
 constexpr uint32_t kDrawRegsTextured = 0xF412;   // ST, RGBAQ, XYZF2, NOP
 constexpr uint32_t kDrawRegsUntextured = 0xF41F; // NOP, RGBAQ, XYZF2, NOP
 constexpr uint32_t kDrawNreg = 3;
@@ -317,8 +307,8 @@ void MicroprogramCache::SetupDrawTags(ModuleList& list, uint32_t drawMode)
 
 void MicroprogramCache::SetupDrawTags(ModuleList& list, uint32_t drawMode, uint32_t foggedPassMask)
 {
-    bool lines = drawMode == kPrimLine || drawMode == kPrimLineStrip;
-    uint32_t clipBase = lines ? kPrimLine : kPrimTriangleFan;
+    bool lines = drawMode == kGsPrimitiveLine || drawMode == kGsPrimitiveLineStrip;
+    uint32_t clipBase = uint32_t(lines ? kGsPrimitiveLine : kGsPrimitiveTriangleFan);
     uint32_t clipNreg = lines ? kClipNregLine : kClipNregFan;
     uint32_t draw = 0;
     for (ModuleRef& reference : list)
@@ -333,14 +323,14 @@ void MicroprogramCache::SetupDrawTags(ModuleList& list, uint32_t drawMode, uint3
         }
         bool textured = reference.mParameterKind == kParameterKindDrawTextured;
         bool fogged = draw < 32 && (foggedPassMask >> draw & 1) != 0;
-        uint32_t flags = kPrimIip | (textured ? kPrimTme : 0) | kPrimAbe | (fogged ? kPrimFge : 0);
-        uint32_t prim = drawMode + flags;
-        uint32_t clipPrim = clipBase + flags;
+        uint32_t flags = uint32_t(kGsPrimIip | (textured ? kGsPrimTme : 0) | kGsPrimAbe | (fogged ? kGsPrimFge : 0));
+        uint64_t drawTag = GifTagWithPrim(0, kDrawNreg, true, drawMode + flags);
+        uint64_t clipTag = GifTagWithPrim(0, clipNreg, false, clipBase + flags);
         ParameterQword& tag = reference.mParameters[0];
-        tag.mWords[0] = kGifTagEop;
-        tag.mWords[1] = kGifTagPre | prim << kGifTagPrimShift | kDrawNreg << kGifTagNregShift;
+        tag.mWords[0] = uint32_t(drawTag);
+        tag.mWords[1] = uint32_t(drawTag >> 32);
         tag.mWords[2] = textured ? kDrawRegsTextured : kDrawRegsUntextured;
-        tag.mWords[3] = kGifTagPre | clipPrim << kGifTagPrimShift | clipNreg << kGifTagNregShift;
+        tag.mWords[3] = uint32_t(clipTag >> 32);
         reference.mParameterKind = kParameterKindCopy;
         reference.mParameterCount = 1;
         ++draw;

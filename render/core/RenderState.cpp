@@ -38,6 +38,20 @@ constexpr uint32_t kFogToWhite = 0xFFFFFFFF;
 constexpr uint32_t kFogToOne2x = 0xFF808080;
 constexpr uint32_t kFogToBlack = 0xFF000000;
 
+// The ALPHA word of a blend mode, and the flags it sets, for a layer that is (translucent) or is not.
+struct BlendModeState
+{
+    uint16_t mAlpha;
+    // The texture's alpha is ignored when the layer's alpha compare is "always" (modes 0, 3, 4 and those outside the
+    // table, translucent only).
+    bool mColourOnlyWhenAlwaysPasses;
+    bool mDoubleColour;
+    bool mHighlight;
+    bool mDestinationAlpha;
+    // Only the frame's alpha is written.
+    bool mAlphaOnly;
+};
+
 // The GS alpha test of a layer's alpha compare; anything unknown always passes.
 uint32_t AlphaTestOf(int32_t compare)
 {
@@ -146,8 +160,6 @@ void ApplyModeFog(int32_t mode, bool& fog, bool& fogByColour, uint32_t& fogColou
             break;
     }
 }
-} // namespace
-
 BlendModeState GetBlendModeState(int32_t blendMode, bool translucent, bool fogByColour)
 {
     BlendModeState state = {};
@@ -223,6 +235,7 @@ BlendModeState GetBlendModeState(int32_t blendMode, bool translucent, bool fogBy
     }
     return state;
 }
+} // namespace
 
 void HwRenderer::ResetRenderStateBlock()
 {

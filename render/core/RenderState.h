@@ -37,18 +37,3 @@ constexpr uint8_t kRenderStateClampV = 0x04;
 constexpr uint32_t kRenderStateZbufNoWrite = 0x1;
 // TEX1 after a reset: MXL 6, MMAG linear, MMIN linear with nearest mip.
 constexpr uint32_t kRenderStateTex1Reset = 312;
-
-// The ALPHA word of a blend mode, and the flags it sets, for a layer that is (translucent) or is not.
-struct BlendModeState
-{
-    uint16_t mAlpha;
-    // The texture's alpha is ignored when the layer's alpha compare is "always" (modes 0, 3, 4 and those outside the
-    // table, translucent only).
-    bool mColourOnlyWhenAlwaysPasses;
-    bool mDoubleColour;
-    bool mHighlight;
-    bool mDestinationAlpha;
-    // Only the frame's alpha is written.
-    bool mAlphaOnly;
-};
-BlendModeState GetBlendModeState(int32_t blendMode, bool translucent, bool fogByColour);

@@ -1,5 +1,6 @@
 #include "render/core/Vu1Clipper.h"
 
+#include "render/core/GsRegisters.h"
 #include "render/core/Vu1BatchView.h"
 #include "render/core/Vu1ClipModules.h"
 #include "render/core/Vu1Memory.h"
@@ -9,9 +10,6 @@
 
 namespace
 {
-// The GIF tag's end-of-packet bit, in its NLOOP word.
-constexpr uint32_t kGifTagEop = 0x8000;
-
 // The fog-state word (q8.w): 1 while a fog layer recomputes alpha from distance, 2 while F comes from distance. Only
 // the distance-fog state outlives the pass.
 constexpr uint32_t kFogStateLayerAlpha = 1;
@@ -302,7 +300,7 @@ Qword ScreenQword(const VuVector& s, float q, float fog)
 
 Qword ClipTag(uint32_t vertices, const Qword& draw)
 {
-    return {{vertices | kGifTagEop, draw.w[3], draw.w[2], draw.w[3]}};
+    return {{vertices | uint32_t(kGifTagEop), draw.w[3], draw.w[2], draw.w[3]}};
 }
 
 void SendPolygon(Vu1& vu, uint32_t address, const ClipPolygon& polygon, const ClipSetup& setup, bool projector)
