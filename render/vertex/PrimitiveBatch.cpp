@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <cstring>
 
-// Everything the layer-pass composer reads for an array draw, laid out without gaps' contents mattering: the record is
-// cleared before it is filled and compared byte by byte.
+// Everything the layer-pass composer reads for an array draw. A record is cleared byte by byte before it is filled,
+// gaps included, so that two records compare byte by byte.
 struct CompositionInputs
 {
     int32_t mBlendMode;
@@ -54,8 +54,7 @@ namespace
 constexpr uint32_t kQwordBytes = 16;
 constexpr uint32_t kMaxBatchVertices = kVu1MaxBatchVertices;
 constexpr uint32_t kComponentQwords = kVu1ComponentQwords;
-// Lines are always clipped against the frustum and the four sides and near
-// plane of the guard band.
+// Lines are always clipped against the frustum and the four sides and near plane of the guard band.
 constexpr int32_t kLineClipWord = 0x6F;
 constexpr uint32_t kClipPlaneBits = 0x3F;
 constexpr uint32_t kClipWordQword = kVuQClipWord;
