@@ -1,12 +1,18 @@
 // The renderer's frame cost: the display-list build of an empty frame and of a frame of 1,000 small draws (each a
-// sprite sent through the direct-kick program), alone and with the graphics path running the list.
+// sprite sent through the direct-kick program), alone and with the graphics path running the list; and a frame of
+// 1,000 lit 100-vertex triangle strips drawn from a vertex array (two batches each), its list built on the main
+// thread alone and the whole frame with the GS rasterizing on 16 threads.
 
+#include "base/math/Box.h"
 #include "base/system/Heap.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/system/HostSystem.h"
 #include "render/core/DisplayListBuilder.h"
+#include "render/core/HwLayer.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/vertex/PrimitiveBatch.h"
+#include "render/vertex/VertexArray.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +24,11 @@ constexpr int kDraws = 1000;
 constexpr int kWidth = 512;
 constexpr int kHeight = 448;
 constexpr uint32_t kListBytes = 786432;
+// The strip frame: 1,000 draws of about 3.5 KB each in the list.
+constexpr int kStripDraws = 1000;
+constexpr int kStripVertices = 100;
+constexpr uint32_t kStripListBytes = 5 * 1024 * 1024;
+constexpr int kGsThreads = 16;
 
 // A 16 x 16 sprite at (x, y): GIF tag with PRIM, RGBAQ and two XYZ2 (A+D).
 struct alignas(16) SpritePacket
@@ -34,11 +45,20 @@ SpritePacket MakeSprite(int index)
     return packet;
 }
 
-HwRenderer* StartRenderer()
+HwRenderer* StartRenderer(uint32_t listBytes = kListBytes)
 {
     static HwRenderer* renderer = nullptr;
+    static uint32_t started = 0;
+    if (renderer && started != listBytes)
+    {
+        renderer->Shutdown();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        renderer = nullptr;
+    }
     if (!renderer)
     {
+        started = listBytes;
         HostSetTimeMode(HostTimeMode::Virtual);
         renderer = HwRenderer::Create();
         DisplaySettings settings;
@@ -47,7 +67,7 @@ HwRenderer* StartRenderer()
         settings.mColourBits = 32;
         settings.mDepthBits = 24;
         settings.mVideoMode = 1;
-        settings.mDisplayListSize = kListBytes;
+        settings.mDisplayListSize = listBytes;
         settings.mMicroprogramBudget = 262144;
         renderer->Init(settings);
     }
@@ -126,6 +146,130 @@ void WholeFrame(benchmark::State& state, int draws)
     GraphicsPath::Get().GetGs().Flush();
 }
 
+// 100 vertices with positions, normals and colours: a strip of 50 columns, one per draw, spread over the screen.
+VertexArray* MakeLitStrip(int index)
+{
+    VertexArray* array = VertexArray::Create(kStripVertices, 0xe0, 2);
+    array->Lock(kVertexLockWrite);
+    float* positions = reinterpret_cast<float*>(array->GetMappedStream(kVertexStreamPosition));
+    float* normals = reinterpret_cast<float*>(array->GetMappedStream(kVertexStreamNormal));
+    uint8_t* colours = array->GetMappedStream(kVertexStreamDiffuse);
+    float x0 = float(index % 40) * 0.2f - 4.0f;
+    float z0 = float(index / 40) * 0.12f - 1.5f;
+    for (int v = 0; v < kStripVertices; ++v)
+    {
+        float position[3] = {x0 + float(v / 2) * 0.004f, 6.0f, z0 + float(v % 2) * 0.1f};
+        float normal[3] = {0.0f, -1.0f, 0.0f};
+        std::memcpy(positions + 3 * v, position, sizeof(position));
+        std::memcpy(normals + 3 * v, normal, sizeof(normal));
+        const uint8_t bgra[4] = {uint8_t(index), uint8_t(v * 2), 200, 255};
+        std::memcpy(colours + 4 * v, bgra, sizeof(bgra));
+    }
+    array->Unlock(kVertexLockWrite);
+    return array;
+}
+
+// A 3D camera, two object lights and a layer lit by the ambient cube and the vertex colour.
+void SetLitStripState(HwRenderer* renderer)
+{
+    renderer->ResetRenderState();
+    renderer->SetCamera(kCamera3D);
+    Matrix4x4 projection;
+    projection.SetPerspectiveFov(60.0f, float(kWidth) / float(kHeight), 0.5f, 100.0f);
+    renderer->SetProjectionMatrix(projection);
+    renderer->SetViewMatrix(Matrix4x4::Identity);
+    renderer->SetClipFlags(0);
+    renderer->SetLight(0, HwLightRecord{{1.0f, 0.5f, 0.2f, 1.0f}, Vector3(-2.0f, 5.0f, 0.0f), 5.0f});
+    renderer->SetLight(1, HwLightRecord{{0.2f, 0.5f, 1.0f, 1.0f}, Vector3(2.0f, 5.0f, 0.0f), 5.0f});
+    const uint32_t ambient[6] = {0xFF404040, 0xFF404040, 0xFF606060, 0xFF202020, 0xFF505050, 0xFF303030};
+    const uint8_t lights[] = {0, 1, 255};
+    HwRenderer::SetObjectLights(ambient, Box(Vector3(-4, 5, -2), Vector3(4, 7, 2)), lights, true, true);
+    HwLayer layer(kBlendWrite, 0, 1, kCompareLessEqual, nullptr, 0, 0, 0);
+    layer.mLightingMode = 4;
+    renderer->ApplyBlendMode(layer);
+}
+
+struct LitStrips
+{
+    LitStrips()
+    {
+        for (int i = 0; i < kStripDraws; ++i)
+        {
+            mArrays[i] = MakeLitStrip(i);
+        }
+    }
+    ~LitStrips()
+    {
+        for (VertexArray* array : mArrays)
+        {
+            delete array;
+        }
+    }
+    void Draw(HwRenderer* renderer) const
+    {
+        for (VertexArray* array : mArrays)
+        {
+            renderer->DrawArray(kPrimitiveTriangleStrip, array, 0, 0);
+        }
+    }
+    VertexArray* mArrays[kStripDraws];
+};
+
+// The strips' list alone: the frame is begun again on the same list each time, never sent. Argument 0 turns the
+// batches' shortcuts off (every draw composes its program; vertices go one by one), 1 leaves them on.
+void BM_BuildLitStripFrameList(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    bool shortcuts = state.range(0) != 0;
+    bool reuse = SetPrimitiveBatchProgramReuse(shortcuts);
+    bool bulk = SetPrimitiveBatchBulkCopy(shortcuts);
+    LitStrips strips;
+    // One frame sent first makes the program resident: the frames built after it (and the last, which is sent) only
+    // call it.
+    renderer->BeginFrame();
+    SetLitStripState(renderer);
+    strips.Draw(renderer);
+    renderer->EndFrame();
+    renderer->WaitForVSyncs();
+    for (auto _ : state)
+    {
+        renderer->BeginFrame();
+        renderer->Clear(1, 0xFF000000, 1, 1.0f);
+        SetLitStripState(renderer);
+        strips.Draw(renderer);
+        benchmark::DoNotOptimize(HwRenderer::GetFrameBuilder().mWrite);
+    }
+    state.counters["list_bytes"] = double(HwRenderer::GetFrameBuilder().GetBytesWritten());
+    renderer->EndFrame();
+    renderer->WaitForVSyncs();
+    SetPrimitiveBatchProgramReuse(reuse);
+    SetPrimitiveBatchBulkCopy(bulk);
+}
+
+// The whole frame: built, sent, run through VIF1 and the VU1 modules and rasterized on 16 GS threads.
+void BM_LitStripFrameThroughGraphicsPath(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
+    LitStrips strips;
+    FrameState& frame = HwRenderer::GetFrameState();
+    for (auto _ : state)
+    {
+        renderer->BeginFrame();
+        renderer->Clear(1, 0xFF000000, 1, 1.0f);
+        SetLitStripState(renderer);
+        strips.Draw(renderer);
+        uint32_t list = frame.mDrawIndex;
+        renderer->EndFrame();
+        while (frame.mListState[list] != ListState::Free)
+        {
+            HostPoll();
+        }
+    }
+    GraphicsPath::Get().GetGs().Flush();
+    GraphicsPath::Get().GetGs().SetThreadCount(1);
+}
+
 void BM_BuildEmptyFrameList(benchmark::State& state)
 {
     BuildOnly(state, 0);
@@ -148,3 +292,5 @@ BENCHMARK(BM_BuildEmptyFrameList);
 BENCHMARK(BM_BuildThousandDrawFrameList);
 BENCHMARK(BM_EmptyFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThousandDrawFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LitStripFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);

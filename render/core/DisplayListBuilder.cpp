@@ -170,6 +170,17 @@ void DisplayListBuilder::AppendDataCode(uint32_t code)
     AppendWord(code);
 }
 
+uint8_t* DisplayListBuilder::Reserve(uint32_t bytes)
+{
+    if (!Fits(bytes))
+    {
+        return nullptr;
+    }
+    uint8_t* at = mWrite;
+    mWrite += bytes;
+    return at;
+}
+
 void DisplayListBuilder::AppendMark()
 {
     AppendWord(kVifMark | (mMarkCounter++ & 0xFFFF));

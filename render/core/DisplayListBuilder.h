@@ -106,6 +106,8 @@ struct DisplayListBuilder
     void AppendDataCode(uint32_t code);
     // MARK with the next counter value.
     void AppendMark();
+    // Room for bytes (a multiple of 4) at the write position, for the caller to fill; null when it does not fit.
+    uint8_t* Reserve(uint32_t bytes);
 
     bool HasOverflowed() const { return mOverflow; }
     uint32_t GetBytesLeft() const { return mWrite && mLimit > mWrite ? uint32_t(mLimit - mWrite) : 0; }

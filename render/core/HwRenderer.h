@@ -11,7 +11,15 @@
 
 #include <cstdint>
 
+class IndexArray;
+struct CompositionInputs;
+struct PrimitiveTypeRow;
+class VertexArray;
+struct BatchDestinations;
+struct ComposedProgram;
 struct DisplayListBuilder;
+struct DrawPair;
+struct ModuleRef;
 
 // The one renderer context of the program. It programs the graphics path at start-up, lays the frame buffers and the
 // depth buffer out in GS memory and runs the frame cycle: every frame's drawing is appended to one of two display
@@ -272,6 +280,34 @@ public:
     int32_t GetLightCount() const { return mLightCount; }
     const Array<HwLightRecord>& GetLights() const { return mLights; }
 
+    // Drawing vertex arrays (render/vertex/PrimitiveBatch.cpp). Types are PrimitiveType values; a range with first
+    // below 0 or count 0 or less draws the whole array. The array form composes a one-pass program for the current
+    // layer; material drawing calls PreparePrimitive with its own program, layers and textures and then
+    // EmitPrimitiveBatches.
+    void DrawArray(int32_t type, VertexArray* array, int32_t first, int32_t count);
+    void DrawIndexedArray(int32_t type, VertexArray* array, IndexArray* indices, int32_t first, int32_t count);
+    void DrawPrimitive(int32_t type, VertexArray* array, IndexArray* indices, int32_t first, int32_t count);
+    // False, with nothing to draw, when the list is nearly full or no program can be had.
+    bool PreparePrimitive(int32_t type, uint32_t vertexFormat, const HwLayer* layerBase, uint32_t layerStride,
+                          ComposedProgram* program, const DrawPair* textureList, uint32_t textureCount,
+                          float fadeFactor);
+    void EmitPrimitiveBatches(int32_t type, VertexArray* array, IndexArray* indices, int32_t first, int32_t count);
+    // Starts a batch of n vertices in the frame's list; the destinations of its component data (all null when it
+    // cannot be started).
+    BatchDestinations BeginPrimitiveBatch(uint32_t n);
+    // A batch that holds fewer vertices than it was started with.
+    void SetBatchVertexCount(uint32_t n);
+
+    // Module selection (render/vertex/ModuleSelection.cpp): append the modules of one pass to the list, reusing what
+    // the output buffers hold from the passes composed before (VuBufferState). Calls for one program come in order:
+    // layer passes 0, 1, ..., then projector passes, then the fog pass.
+    void ComposeLayerPass(Array<ModuleRef>& list, bool lightsPresent, bool vertexColour, uint8_t animatedTransform,
+                          int selector, bool cullingLayers, bool needsClipping, bool multiPass, uint8_t layerIndex,
+                          int pass);
+    void ComposeProjectorPass(Array<ModuleRef>& list, bool needsClipping, int projector, uint8_t argument);
+    void ComposeFogPass(Array<ModuleRef>& list, bool needsClipping, bool uniformCulling, int selector,
+                        uint8_t argument);
+
     uint64_t GetColourWriteMask(ColourWrite which) const { return mColourWriteMasks[uint32_t(which)]; }
     const DisplaySettings& GetSettings() const { return mSettings; }
     int32_t GetCameraMode() const { return mCameraMode; }
@@ -289,6 +325,13 @@ public:
     static const uint64_t* GetGsSetupPacket();
 
 private:
+    void DrawCallRange(int32_t type, VertexArray* array, IndexArray* indices, int32_t first, int32_t count,
+                       int32_t whole);
+    // The program of an array draw (render/vertex/PrimitiveBatch.cpp).
+    ComposedProgram* ComposeArrayProgram(const PrimitiveTypeRow& row, bool lights, bool vertexColour,
+                                         bool needsClipping);
+    void GatherCompositionInputs(CompositionInputs& inputs, const PrimitiveTypeRow& row, bool lights, bool vertexColour,
+                                 bool needsClipping) const;
     // View, world and its inverse to the identity, and what follows from them.
     void ResetViewAndWorld();
     void SetupFrameRecords();

@@ -12,6 +12,8 @@
 #include "render/core/MicroprogramCacheState.h"
 #include "render/core/Vu1Memory.h"
 #include "render/core/VuModuleTable.h"
+#include "render/vertex/ProgramReferenceList.h"
+#include "render/vertex/VertexComponent.h"
 
 #include <cstring>
 #include <iterator>
@@ -37,9 +39,6 @@ constexpr uint32_t kDrawRegsUntextured = 0xF41F; // NOP, RGBAQ, XYZF2, NOP
 constexpr uint32_t kDrawNreg = 3;
 constexpr uint32_t kClipNregLine = 3;
 constexpr uint32_t kClipNregFan = 4;
-
-// The order of vertex components in a program's list (the components' sort keys; 0 is no component).
-constexpr uint8_t kComponentSortKeys[] = {255, 0, 1, 2, 3, 4, 5, 6, 3, 4, 7, 8, 9, 10};
 
 // A serialised module list with its options word: the program cache's key. The table keeps its own copy of the
 // bytes; a lookup's key points at a buffer of the caller's.
@@ -117,36 +116,6 @@ uint16_t HashKey(const uint8_t* list, uint32_t qwords, uint64_t options)
     return uint16_t(HashBytes(list, int(qwords * kQwordBytes), seed));
 }
 
-void AddComponent(ComposedProgram& program, uint8_t component)
-{
-    if (component == 0 || component >= std::size(kComponentSortKeys))
-    {
-        return;
-    }
-    uint32_t count = program.mComponentCount;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (program.mComponents[i] == component)
-        {
-            return;
-        }
-    }
-    if (count == kProgramMaxComponents)
-    {
-        ReportUnder("Renderer", "A program reads more than %u vertex components; component %u is left out",
-                    kProgramMaxComponents, component);
-        return;
-    }
-    uint32_t at = count;
-    while (at > 0 && kComponentSortKeys[program.mComponents[at - 1]] > kComponentSortKeys[component])
-    {
-        program.mComponents[at] = program.mComponents[at - 1];
-        --at;
-    }
-    program.mComponents[at] = component;
-    program.mComponentCount = uint8_t(count + 1);
-}
-
 void DestroyProgram(ComposedProgram* program)
 {
     Heap::Free(program->mCode);
@@ -195,20 +164,20 @@ private:
 } // namespace
 
 MicroprogramCacheState gMicroprogramCache;
+namespace
+{
+// Outside the state, which Reset puts back: the count must never repeat.
+uint32_t gRemovalCount = 0;
+} // namespace
+
+uint32_t MicroprogramCache::GetRemovalCount()
+{
+    return gRemovalCount;
+}
 
 const uint32_t* ComposedProgram::GetKindWords() const
 {
     return mParameterBlock ? reinterpret_cast<const uint32_t*>(mParameterBlock + mTemplateCount) : nullptr;
-}
-
-ModuleRef ModuleRef::Make(VuModuleId module, uint8_t argument)
-{
-    ModuleRef reference;
-    std::memset(&reference, 0, sizeof(reference));
-    reference.mModule = uint8_t(module);
-    reference.mArgument = argument;
-    reference.mLink = kModuleLinkPlain;
-    return reference;
 }
 
 void MicroprogramCache::RegisterModules()
@@ -316,18 +285,7 @@ void MicroprogramCache::CombineModules(ModuleList& list)
         for (uint32_t i = 0; i < bestLength; ++i)
         {
             const ModuleRef& part = list[bestStart + int(i)];
-            for (uint32_t c = 0; c < part.mComponentCount && c < kModuleRefMaxComponents; ++c)
-            {
-                bool known = false;
-                for (uint32_t k = 0; k < combined.mComponentCount; ++k)
-                {
-                    known = known || combined.mComponents[k] == part.mComponents[c];
-                }
-                if (!known && combined.mComponentCount < kModuleRefMaxComponents)
-                {
-                    combined.mComponents[combined.mComponentCount++] = part.mComponents[c];
-                }
-            }
+            ModuleRef::MergeComponents(combined, part);
             for (uint32_t q = 0; q < part.mParameterCount && combined.mParameterCount < kModuleRefMaxParameters; ++q)
             {
                 combined.mParameters[combined.mParameterCount++] = part.mParameters[q];
@@ -576,7 +534,12 @@ ComposedProgram* MicroprogramCache::FindOrBuild(ModuleList& list, uint8_t buildF
     {
         for (uint32_t c = 0; c < reference.mComponentCount && c < kModuleRefMaxComponents; ++c)
         {
-            AddComponent(*program, reference.mComponents[c]);
+            if (!VertexComponentList::Insert(program->mComponents, program->mComponentCount, kProgramMaxComponents,
+                                             reference.mComponents[c]))
+            {
+                ReportUnder("Renderer", "A program reads more than %u vertex components; component %u is left out",
+                            kProgramMaxComponents, reference.mComponents[c]);
+            }
         }
     }
     SetupDrawTags(list, drawMode);
@@ -633,6 +596,8 @@ void RemovePrograms(ComposedProgram* const* victims, int count)
     {
         return;
     }
+    ++gRemovalCount;
+    ProgramReferenceList::PurgePrograms(victims, count);
     // Keys own their bytes: collect the entries first, since removal moves the table's entries.
     Array<ProgramKey> keys;
     for (auto& entry : *gPrograms)

@@ -2,10 +2,13 @@
 
 #include "base/containers/Array.h"
 #include "render/core/VuModuleId.h"
+#include "render/vertex/ModuleRef.h"
 
 #include <cstdint>
 
+class HwLayer;
 struct DisplayListBuilder;
+struct DrawPair;
 
 // The VU1 microprograms of the renderer: each is composed from a list of module references, built once per distinct
 // list (and options word) and cached; composed programs are uploaded into a ring of VU1 micro memory on demand,
@@ -21,46 +24,6 @@ struct DisplayListBuilder;
 // A program larger than the ring (kVuRingInstructions) can never be uploaded without overwriting the resident
 // modules: it is reported once when it is built and refused (MakeResident gives kVuNotResident and writes nothing;
 // its callers draw nothing with it).
-
-// One 128-bit parameter, as it goes to VU1 data memory.
-struct alignas(16) ParameterQword
-{
-    uint32_t mWords[4];
-};
-
-constexpr uint32_t kModuleRefMaxComponents = 7;
-constexpr uint32_t kModuleRefMaxParameters = 8;
-// The link of a reference while a program is built: a plain copy, the first copy of a shared module, or (>= 0) the
-// reference whose copy is called.
-constexpr int16_t kModuleLinkPlain = -2;
-constexpr int16_t kModuleLinkShared = -1;
-
-// Parameter kinds the builder itself reads or writes (the others are the batch writers').
-constexpr uint8_t kParameterKindNone = 0;
-constexpr uint8_t kParameterKindCopy = 1;
-constexpr uint8_t kParameterKindDrawUntextured = 13;
-constexpr uint8_t kParameterKindDrawTextured = 14;
-constexpr uint8_t kParameterKindEnd = 15;
-
-// One module of a module list: the components it reads, the module, its argument, its parameters.
-struct alignas(16) ModuleRef
-{
-    uint8_t mComponents[kModuleRefMaxComponents];
-    uint8_t mComponentCount;
-    uint8_t mModule;
-    uint8_t mArgument;
-    uint8_t mParameterKind;
-    uint8_t mParameterCount;
-    uint8_t mReserved[4];
-    ParameterQword mParameters[kModuleRefMaxParameters];
-    int16_t mLink;
-
-    static ModuleRef Make(VuModuleId module, uint8_t argument = 0);
-    VuModuleId GetModule() const { return static_cast<VuModuleId>(mModule); }
-};
-static_assert(sizeof(ModuleRef) == 160, "a module reference is ten quadwords");
-
-using ModuleList = Array<ModuleRef>;
 
 // The most a module list may hold: the serialised key's buffers and the VU1 parameter area.
 constexpr int kModuleListMaxReferences = 128;
@@ -104,6 +67,20 @@ struct ComposedProgram
 
     // The block's kind words (after the templates).
     const uint32_t* GetKindWords() const;
+
+    // The draw's parameter quadwords into output (render/vertex/ProgramParameters.cpp), count receiving their number:
+    // the kinds of the first part from the layer records (layer base + record index x stride), the renderer's state
+    // and the texture list's entries. False, reported, when they would take more than capacity quadwords.
+    [[nodiscard]] static bool WriteParameters(const ComposedProgram& program, ParameterQword* output, uint32_t capacity,
+                                              const HwLayer* layerBase, uint32_t layerStride, const DrawPair* textures,
+                                              uint32_t textureCount, uint32_t& count, float fadeFactor);
+    // The static-mesh form: the second part of the description, with the caller's projector records and one
+    // quadword of the caller's per projector.
+    [[nodiscard]] static bool WriteStaticMeshParameters(const ComposedProgram& program, ParameterQword* output,
+                                                        uint32_t capacity, const HwLayer* const* projectors,
+                                                        const ParameterQword* projectorQwords, uint32_t projectorCount,
+                                                        const DrawPair* textures, uint32_t textureCount,
+                                                        uint32_t& count);
 };
 
 class MicroprogramCache
@@ -145,6 +122,9 @@ public:
     static uint32_t GetRingPosition();
     static uint32_t GetCacheBytes();
     static int GetProgramCount();
+    // How many times programs were freed (never put back): a program kept since the count was read still exists
+    // while the count is unchanged.
+    static uint32_t GetRemovalCount();
 
     // Frees every program, the table and the block, and puts the ring back: the state before start-up.
     static void Reset();

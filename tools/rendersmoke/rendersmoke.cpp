@@ -1,12 +1,14 @@
-// rendersmoke: starts the renderer and shows cleared frames.
+// rendersmoke: starts the renderer and shows cleared frames, or a lit, turning 3D shape.
 //
-//   rendersmoke [--headless] [--frames N] [--clear 0xAARRGGBB] [--dump-frames DIR] [--check]
+//   rendersmoke [--headless] [--frames N] [--clear 0xAARRGGBB] [--scene] [--dump-frames DIR] [--check]
 //
-// Each frame is begun, cleared to the colour, ended and shown; headless runs (virtual time) read the shown frame
-// buffer after each frame (the buffer itself, not the display's blend of two lines, whose last line mixes with what
-// lies below the buffer) and, with --dump-frames, write it as DIR/frame_NNNN.png; --check reads every written
-// picture back and requires each pixel to be the clear colour. Without --headless the frames are shown in a window
-// in real time (N = 0 runs until the window is closed).
+// Each frame is begun, cleared to the colour, ended and shown; with --scene a torus is drawn over the clear, turned a
+// little further each frame (RotatingShape). Headless runs (virtual time) read the shown frame buffer after each
+// frame (the buffer itself, not the display's blend of two lines, whose last line mixes with what lies below the
+// buffer) and, with --dump-frames, write it as DIR/frame_NNNN.png; --check reads every written picture back and
+// requires each pixel to be the clear colour, or with --scene a tenth of the picture or more to be drawn over and
+// every frame to differ from the one before. Without --headless the frames are shown in a window in real time
+// (N = 0 runs until the window is closed).
 //
 // Exit status 0 when everything ran (and checked), 1 otherwise.
 
@@ -15,10 +17,12 @@
 #include "host/gs/window/GsWindow.h"
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
+#include "tools/rendersmoke/RotatingShape.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -35,6 +39,7 @@ struct Options
     uint32_t mColour = 0xFF204080;
     std::string mDumpFolder;
     bool mCheck = false;
+    bool mScene = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -50,6 +55,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
         else if (argument == "--check")
         {
             options.mCheck = true;
+        }
+        else if (argument == "--scene")
+        {
+            options.mScene = true;
         }
         else if (argument == "--frames" && hasValue)
         {
@@ -117,11 +126,39 @@ bool ReadShownFrame(Gs& gs, const RenderTarget& buffer, GsPicture& picture)
     return true;
 }
 
-bool WriteAndCheck(const Options& options, int frame, const GsPicture& picture)
+// A scene frame: a tenth of the pixels or more are not the clear colour, and the picture is not the one before.
+bool IsDrawnAndMoving(const GsPicture& picture, uint32_t colour, const GsPicture& before)
+{
+    uint8_t clear[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+    size_t drawn = 0;
+    for (size_t i = 0; i < picture.mRgba.size(); i += 4)
+    {
+        drawn += std::memcmp(&picture.mRgba[i], clear, 3) != 0 ? 1 : 0;
+    }
+    size_t pixels = picture.mRgba.size() / 4;
+    if (drawn * 10 < pixels)
+    {
+        std::fprintf(stderr, "rendersmoke: only %zu of %zu pixels are drawn\n", drawn, pixels);
+        return false;
+    }
+    if (picture.mRgba == before.mRgba)
+    {
+        std::fprintf(stderr, "rendersmoke: the picture did not change\n");
+        return false;
+    }
+    return true;
+}
+
+bool CheckPicture(const Options& options, const GsPicture& picture, const GsPicture& before)
+{
+    return options.mScene ? IsDrawnAndMoving(picture, options.mColour, before) : IsUniform(picture, options.mColour);
+}
+
+bool WriteAndCheck(const Options& options, int frame, const GsPicture& picture, const GsPicture& before)
 {
     if (options.mDumpFolder.empty())
     {
-        return !options.mCheck || IsUniform(picture, options.mColour);
+        return !options.mCheck || CheckPicture(options, picture, before);
     }
     char path[4096];
     std::snprintf(path, sizeof(path), "%s/frame_%04d.png", options.mDumpFolder.c_str(), frame);
@@ -135,7 +172,7 @@ bool WriteAndCheck(const Options& options, int frame, const GsPicture& picture)
     }
     GsPicture read;
     return GsReadPng(path, read) && read.mWidth == kWidth && read.mHeight == kHeight &&
-           IsUniform(read, options.mColour);
+           CheckPicture(options, read, before);
 }
 } // namespace
 
@@ -168,15 +205,27 @@ int main(int argc, char** argv)
     settings.mColourBits = 32;
     settings.mDepthBits = 24;
     settings.mVideoMode = 1;
-    settings.mDisplayListSize = 128 * 1024;
+    // Draws stop where less than 51,200 bytes of the list are left: the scene needs room beyond that.
+    settings.mDisplayListSize = 256 * 1024;
     HwRenderer* renderer = HwRenderer::Create();
     renderer->Init(settings);
 
     bool ok = true;
+    std::unique_ptr<RotatingShape> shape;
+    if (options.mScene)
+    {
+        shape = std::make_unique<RotatingShape>();
+    }
+    GsPicture before;
     for (int frame = 0; options.mFrames == 0 || frame < options.mFrames; ++frame)
     {
         renderer->BeginFrame();
         renderer->Clear(1, options.mColour, 1, 1.0f);
+        if (shape)
+        {
+            renderer->ResetRenderState();
+            shape->Draw(frame, kWidth, kHeight);
+        }
         renderer->EndFrame();
         renderer->StampFrameTime();
         // Sent, completed and shown.
@@ -189,13 +238,15 @@ int main(int argc, char** argv)
         {
             GsPicture picture;
             if (!ReadShownFrame(path.GetGs(), *renderer->GetFrameBuffer(1), picture) ||
-                !WriteAndCheck(options, frame, picture))
+                !WriteAndCheck(options, frame, picture, before))
             {
                 std::fprintf(stderr, "rendersmoke: frame %d is not right\n", frame);
                 ok = false;
             }
+            before = picture;
         }
     }
+    shape.reset();
     renderer->Shutdown();
     path.GetOutput().SetPresenter(nullptr);
     return ok ? 0 : 1;

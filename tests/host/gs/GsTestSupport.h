@@ -4,6 +4,7 @@
 #include "host/gs/Gs.h"
 #include "host/gs/GsMemoryLayout.h"
 #include "host/gs/GsOutput.h"
+#include "tests/support/GoldenPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -145,37 +146,4 @@ inline uint32_t PixelAt(const GsPicture& p, int x, int y)
 {
     const uint8_t* c = p.mRgba.data() + (static_cast<size_t>(y) * p.mWidth + x) * 4;
     return c[0] | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
-}
-
-// Compares with tests/data/golden/<name>.png. tolerance: the largest difference of a channel that still counts as
-// equal; maxFraction: the share of pixels allowed beyond it. DROVMARK_UPDATE_GOLDENS=1 rewrites the golden instead.
-inline void ExpectGolden(const char* name, const GsPicture& picture, int tolerance = 0, double maxFraction = 0.0)
-{
-    std::string path = std::string(DROVMARK_TEST_DATA) + "/golden/" + name + ".png";
-    const char* update = std::getenv("DROVMARK_UPDATE_GOLDENS");
-    if (update != nullptr && std::strcmp(update, "1") == 0)
-    {
-        ASSERT_TRUE(GsWritePng(path.c_str(), picture.mWidth, picture.mHeight, picture.mRgba.data()));
-        return;
-    }
-    GsPicture golden;
-    ASSERT_TRUE(GsReadPng(path.c_str(), golden)) << path << " is missing; DROVMARK_UPDATE_GOLDENS=1 writes it";
-    ASSERT_EQ(golden.mWidth, picture.mWidth);
-    ASSERT_EQ(golden.mHeight, picture.mHeight);
-    size_t differing = 0;
-    int worst = 0;
-    for (size_t i = 0; i < picture.mRgba.size(); i += 4)
-    {
-        int largest = 0;
-        for (size_t c = 0; c < 4; ++c)
-        {
-            int d = std::abs(static_cast<int>(picture.mRgba[i + c]) - static_cast<int>(golden.mRgba[i + c]));
-            largest = d > largest ? d : largest;
-        }
-        worst = largest > worst ? largest : worst;
-        differing += largest > tolerance ? 1 : 0;
-    }
-    double fraction = static_cast<double>(differing) / static_cast<double>(picture.mRgba.size() / 4);
-    EXPECT_LE(fraction, maxFraction) << name << ": " << differing << " pixels differ (worst channel difference "
-                                     << worst << ")";
 }
