@@ -303,9 +303,21 @@ Candidate Make(int form, Bytes& bytes, float error)
     return c;
 }
 
-// The smallest candidate within tolerance, else the most precise; a forced form is taken as it is.
-bool Choose(const std::vector<Candidate>& candidates, float tolerance, int forced, Candidate& chosen,
-            std::string& error, const char* channel)
+// The encodings that hold one value for every key.
+constexpr int kSingleRotationForms[] = {kRotationNone, kRotationQuantised, kRotationPacked};
+constexpr int kSingleTranslationForms[] = {kTranslationNone, kTranslationPacked, kTranslationWord};
+constexpr int kSingleScaleForms[] = {kScaleNone, kScalePacked, kScaleUnit};
+constexpr int kSingleFloatForms[] = {kFloatValue, kFloatZero};
+
+bool IsSingleForm(int form, const int* singles, int count)
+{
+    return std::find(singles, singles + count, form) != singles + count;
+}
+
+// The smallest candidate within tolerance, else the most precise. A forced form is taken as it is, except a
+// single-value form for keys that move.
+bool Choose(const std::vector<Candidate>& candidates, float tolerance, int forced, const int* singles, int singleCount,
+            Candidate& chosen, std::string& error, const char* channel)
 {
     const Candidate* best = nullptr;
     const Candidate* closest = nullptr;
@@ -319,6 +331,12 @@ bool Choose(const std::vector<Candidate>& candidates, float tolerance, int force
         {
             if (c.mForm == forced)
             {
+                if (IsSingleForm(forced, singles, singleCount) && c.mError > tolerance)
+                {
+                    error = std::string("the ") + channel + " keys move: encoding " + std::to_string(forced) +
+                            " holds one value";
+                    return false;
+                }
                 chosen = c;
                 return true;
             }
@@ -350,16 +368,6 @@ bool Choose(const std::vector<Candidate>& candidates, float tolerance, int force
     chosen = *best;
     return true;
 }
-
-bool IsSingleForm(int form, const int* singles, int count)
-{
-    return std::find(singles, singles + count, form) != singles + count;
-}
-
-constexpr int kSingleRotationForms[] = {kRotationNone, kRotationQuantised, kRotationPacked};
-constexpr int kSingleTranslationForms[] = {kTranslationNone, kTranslationPacked, kTranslationWord};
-constexpr int kSingleScaleForms[] = {kScaleNone, kScalePacked, kScaleUnit};
-constexpr int kSingleFloatForms[] = {kFloatValue, kFloatZero};
 
 // --- Rotations.
 
@@ -1182,7 +1190,8 @@ bool WriteTransformTrack(const TransformKeys& keys, const Tolerance& tolerance, 
     {
         std::vector<Candidate> candidates;
         RotationCandidates(keys.mRotations, tolerance, forms, singleOnly, candidates);
-        if (!Choose(candidates, tolerance.mRotation, forms.mRotation, rotation, error, "rotation"))
+        if (!Choose(candidates, tolerance.mRotation, forms.mRotation, kSingleRotationForms, 3, rotation, error,
+                    "rotation"))
         {
             return false;
         }
@@ -1196,7 +1205,8 @@ bool WriteTransformTrack(const TransformKeys& keys, const Tolerance& tolerance, 
     {
         std::vector<Candidate> candidates;
         TranslationCandidates(keys.mTranslations, tolerance, forms, singleOnly, candidates);
-        if (!Choose(candidates, tolerance.mTranslation, forms.mTranslation, translation, error, "translation"))
+        if (!Choose(candidates, tolerance.mTranslation, forms.mTranslation, kSingleTranslationForms, 3, translation,
+                    error, "translation"))
         {
             return false;
         }
@@ -1210,7 +1220,7 @@ bool WriteTransformTrack(const TransformKeys& keys, const Tolerance& tolerance, 
     {
         std::vector<Candidate> candidates;
         ScaleCandidates(keys.mScales, singleOnly, candidates);
-        if (!Choose(candidates, tolerance.mScale, forms.mScale, scale, error, "scale"))
+        if (!Choose(candidates, tolerance.mScale, forms.mScale, kSingleScaleForms, 3, scale, error, "scale"))
         {
             return false;
         }
@@ -1274,7 +1284,7 @@ bool WriteFloatTrack(const FloatKeys& keys, const Tolerance& tolerance, const Fo
     std::vector<Candidate> candidates;
     FloatCandidates(keys.mValues, keys.mTimes.size() == 1, candidates);
     Candidate value;
-    if (!Choose(candidates, tolerance.mFloat, forms.mFloat, value, error, "float"))
+    if (!Choose(candidates, tolerance.mFloat, forms.mFloat, kSingleFloatForms, 2, value, error, "float"))
     {
         return false;
     }

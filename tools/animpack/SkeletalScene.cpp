@@ -16,8 +16,17 @@ namespace animpack
 namespace
 {
 
-// glTF's +Y up onto the engine's +Z up: a quarter turn about +X (y becomes z, z becomes -y).
+// glTF's +Y up onto the engine's +Z up: a quarter turn about +X (y becomes z, z becomes -y). It changes the basis of
+// every transform (C T C^-1), not only the roots', so that a bone standing on glTF's +Y stands on +Z with its own
+// axes turned alike: rest rotations stay what they were.
 const aiMatrix4x4 kYUpToZUp(1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1);
+const aiMatrix4x4 kZUpToYUp(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+const Quat kYUpToZUpTurn{0.70710678f, 0.0f, 0.0f, 0.70710678f};
+
+aiMatrix4x4 ToZUp(const aiMatrix4x4& m)
+{
+    return kYUpToZUp * m * kZUpToYUp;
+}
 
 // glTF files without a rate give assimp's default.
 constexpr double kDefaultTicksPerSecond = 25.0;
@@ -48,6 +57,23 @@ Quat Multiply(const Quat& a, const Quat& b)
 {
     return Quat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
                 a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+// A key of glTF's frame in the engine's.
+Quat RotationToZUp(const Quat& q)
+{
+    Quat back{-kYUpToZUpTurn.x, -kYUpToZUpTurn.y, -kYUpToZUpTurn.z, kYUpToZUpTurn.w};
+    return Multiply(Multiply(kYUpToZUpTurn, q), back);
+}
+
+Vec3 PointToZUp(const Vec3& v)
+{
+    return Vec3{v.x, -v.z, v.y};
+}
+
+Vec3 ScaleToZUp(const Vec3& s)
+{
+    return Vec3{s.x, s.z, s.y};
 }
 
 // A transform folded into a bone from the nodes above it: point' = mMatrix x point (column vectors), rotation' =
@@ -108,8 +134,8 @@ struct Walk
     std::map<std::string, std::string> mLowerNames;
     std::string mError;
 
-    // above: the transform of the nodes between the nearest bone ancestor (or the scene, turned to +Z up) and this
-    // node; parentGlobal: the model-space rest of that ancestor (identity for none).
+    // above: the transform of the nodes between the nearest bone ancestor (or the scene) and this node; parentGlobal:
+    // the model-space rest of that ancestor (identity for none). Both in glTF's frame.
     bool Visit(const aiNode* node, int parent, const aiMatrix4x4& above, const aiMatrix4x4& parentGlobal)
     {
         std::string name = node->mName.C_Str();
@@ -136,7 +162,7 @@ struct Walk
                 return false;
             }
             Fold fold;
-            if (!MakeFold(above, name, fold, mError))
+            if (!MakeFold(ToZUp(above), name, fold, mError))
             {
                 return false;
             }
@@ -146,12 +172,12 @@ struct Walk
             aiVector3D scaling;
             aiQuaternion rotation;
             aiVector3D position;
-            below.Decompose(scaling, rotation, position);
+            ToZUp(below).Decompose(scaling, rotation, position);
             bone.mTranslation = ToVec3(position);
             bone.mRotation = ToQuat(rotation);
             bone.mScale = ToVec3(scaling);
             global = parentGlobal * below;
-            bone.mRestMatrix = ToRowMatrix(global);
+            bone.mRestMatrix = ToRowMatrix(ToZUp(global));
             self = static_cast<int>(mBones->size());
             mIndexByName[name] = self;
             mLowerNames[lower] = name;
@@ -197,7 +223,7 @@ void FindMeshNodes(const aiNode* node, std::map<unsigned, const aiNode*>& out)
 void ComputeBoxes(const aiScene* scene, Walk& walk)
 {
     std::map<const aiNode*, aiMatrix4x4> globals;
-    CollectNodeGlobals(scene->mRootNode, kYUpToZUp, globals);
+    CollectNodeGlobals(scene->mRootNode, aiMatrix4x4(), globals);
     std::map<unsigned, const aiNode*> meshNodes;
     FindMeshNodes(scene->mRootNode, meshNodes);
     std::vector<SceneBone>& bones = *walk.mBones;
@@ -205,7 +231,7 @@ void ComputeBoxes(const aiScene* scene, Walk& walk)
     {
         const aiMesh* mesh = scene->mMeshes[m];
         auto placed = meshNodes.find(m);
-        aiMatrix4x4 meshGlobal = placed != meshNodes.end() ? globals[placed->second] : kYUpToZUp;
+        aiMatrix4x4 meshGlobal = placed != meshNodes.end() ? globals[placed->second] : aiMatrix4x4();
         for (unsigned b = 0; b < mesh->mNumBones; ++b)
         {
             const aiBone* meshBone = mesh->mBones[b];
@@ -217,7 +243,7 @@ void ComputeBoxes(const aiScene* scene, Walk& walk)
             SceneBone& bone = bones[found->second];
             aiMatrix4x4 toBone = walk.mGlobals[found->second];
             toBone.Inverse();
-            aiMatrix4x4 vertexToBone = toBone * meshGlobal;
+            aiMatrix4x4 vertexToBone = kYUpToZUp * toBone * meshGlobal;
             for (unsigned w = 0; w < meshBone->mNumWeights; ++w)
             {
                 const aiVertexWeight& weight = meshBone->mWeights[w];
@@ -260,17 +286,17 @@ bool ReadAnimation(const aiAnimation* source, const Walk& walk, SceneAnimation& 
         for (unsigned k = 0; k < channel->mNumRotationKeys; ++k)
         {
             keys.mRotationTimes.push_back(static_cast<float>(channel->mRotationKeys[k].mTime / rate));
-            keys.mRotations.push_back(fold.Turn(ToQuat(channel->mRotationKeys[k].mValue)));
+            keys.mRotations.push_back(fold.Turn(RotationToZUp(ToQuat(channel->mRotationKeys[k].mValue))));
         }
         for (unsigned k = 0; k < channel->mNumPositionKeys; ++k)
         {
             keys.mTranslationTimes.push_back(static_cast<float>(channel->mPositionKeys[k].mTime / rate));
-            keys.mTranslations.push_back(fold.Point(ToVec3(channel->mPositionKeys[k].mValue)));
+            keys.mTranslations.push_back(fold.Point(PointToZUp(ToVec3(channel->mPositionKeys[k].mValue))));
         }
         for (unsigned k = 0; k < channel->mNumScalingKeys; ++k)
         {
             keys.mScaleTimes.push_back(static_cast<float>(channel->mScalingKeys[k].mTime / rate));
-            keys.mScales.push_back(fold.Scale(ToVec3(channel->mScalingKeys[k].mValue)));
+            keys.mScales.push_back(fold.Scale(ScaleToZUp(ToVec3(channel->mScalingKeys[k].mValue))));
         }
     }
     return true;
@@ -387,7 +413,7 @@ bool ReadSkeletalScene(const std::string& path, SkeletalScene& scene, std::strin
     Walk walk;
     walk.mBoneNames = &boneNames;
     walk.mBones = &scene.mBones;
-    if (!walk.Visit(source->mRootNode, -1, kYUpToZUp, aiMatrix4x4()))
+    if (!walk.Visit(source->mRootNode, -1, aiMatrix4x4(), aiMatrix4x4()))
     {
         error = "\"" + path + "\": " + walk.mError;
         return false;

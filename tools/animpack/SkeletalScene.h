@@ -6,8 +6,8 @@
 #include <vector>
 
 // The skeleton and the skeletal animations of a glTF 2.0 file, read with the Open Asset Import Library, in the
-// engine's conventions: +Z up (glTF's +Y up is turned onto +Z at the roots), row-vector matrices, quaternions x, y, z,
-// w with the same meaning as glTF's.
+// engine's conventions: +Z up (every transform is carried from glTF's +Y-up frame into it, so a bone's axes turn
+// with the figure), row-vector matrices, quaternions x, y, z, w with the same meaning as glTF's.
 //
 // The bones are the joints of the file's skins and every animated node, in a depth-first walk of the node tree, so a
 // parent always comes before its children. A bone's parent is its nearest ancestor that is a bone; the transforms of
