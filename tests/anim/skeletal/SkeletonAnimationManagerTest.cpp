@@ -61,7 +61,7 @@ const uint8_t* Share(SkeletonAnimationManager& manager, const std::string& recor
 class SkeletonAnimationManagerTest : public ::testing::Test
 {
 protected:
-    AnimWorldStateGuard mWorld;
+    AnimObjectStateGuard mWorld;
     Held<SkeletonAnimationManager> mManager{new SkeletonAnimationManager()};
 };
 } // namespace
