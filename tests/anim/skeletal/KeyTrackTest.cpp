@@ -1,5 +1,7 @@
 #include "anim/skeletal/KeyTrack.h"
 
+#include "tests/anim/skeletal/SkeletalTestSupport.h"
+
 #include <bit>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -63,21 +65,6 @@ uint32_t Angle16(float a)
 
 // Axis (0, 0, +1) as an axis word: x = 32767 / 32767 - 1, y = 16383 / 16383 - 1.
 constexpr uint32_t kAxisZ = 16383u << 16 | 32767u;
-
-void ExpectNear(const Quaternion& q, const Quaternion& expected, float tolerance)
-{
-    EXPECT_NEAR(q.x, expected.x, tolerance);
-    EXPECT_NEAR(q.y, expected.y, tolerance);
-    EXPECT_NEAR(q.z, expected.z, tolerance);
-    EXPECT_NEAR(q.w, expected.w, tolerance);
-}
-
-void ExpectNear(const Vector3& v, const Vector3& expected, float tolerance)
-{
-    EXPECT_NEAR(v.x, expected.x, tolerance);
-    EXPECT_NEAR(v.y, expected.y, tolerance);
-    EXPECT_NEAR(v.z, expected.z, tolerance);
-}
 
 const Quaternion kUnwrittenRotation(9, 9, 9, 9);
 const Vector3 kUnwrittenVector(9, 9, 9);

@@ -23,28 +23,13 @@ public:
     ScratchpadGuard& operator=(const ScratchpadGuard&) = delete;
 };
 
-void ExpectNear(const Quaternion& q, const Quaternion& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(q.x, expected.x, tolerance);
-    EXPECT_NEAR(q.y, expected.y, tolerance);
-    EXPECT_NEAR(q.z, expected.z, tolerance);
-    EXPECT_NEAR(q.w, expected.w, tolerance);
-}
-
-void ExpectNear(const Vector3& v, const Vector3& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(v.x, expected.x, tolerance);
-    EXPECT_NEAR(v.y, expected.y, tolerance);
-    EXPECT_NEAR(v.z, expected.z, tolerance);
-}
-
 Quaternion AboutZ(float angle)
 {
     return Quaternion(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
 }
 
 // Root (Full) - Spine (Rot) - Arm (RotTrans) - Finger (Axis): set 0 is the upper body, set 1 the root.
-Held<Skeleton> MixedSkeleton()
+Skeleton* MixedSkeleton()
 {
     return MakeSkeleton({{"Root", "", kBoneFull},
                          {"Spine", "Root", kBoneRot, Vector3(0, 0, 1)},
@@ -84,20 +69,35 @@ BoneValues Get(const Pose& pose, int bone)
                        : 0.0f;
     return values;
 }
+// Two heap poses of the mixed skeleton.
+class PoseCombineTest : public ::testing::Test
+{
+protected:
+    PoseCombineTest()
+    {
+        a.SetSkeleton(mSkeleton.Get(), true);
+        b.SetSkeleton(mSkeleton.Get(), true);
+    }
+
+    AnimObjectStateGuard mGuard;
+    Held<Skeleton> mSkeleton{MixedSkeleton()};
+    Pose a;
+    Pose b;
+};
 } // namespace
 
 TEST(Pose, ChannelBlockHoldsTheSectionsBackToBack)
 {
-    AnimWorldStateGuard world;
+    AnimObjectStateGuard world;
     ScratchpadGuard scratchpad;
-    Held<Skeleton> skeleton = MakeSkeleton({{"a0", "", kBoneAxis},
-                                            {"r0", "", kBoneRot},
-                                            {"a1", "", kBoneAxis},
-                                            {"f0", "", kBoneFull},
-                                            {"r1", "", kBoneRot},
-                                            {"a2", "", kBoneAxis},
-                                            {"r2", "", kBoneRot},
-                                            {"a3", "", kBoneAxis}});
+    Held<Skeleton> skeleton(MakeSkeleton({{"a0", "", kBoneAxis},
+                                          {"r0", "", kBoneRot},
+                                          {"a1", "", kBoneAxis},
+                                          {"f0", "", kBoneFull},
+                                          {"r1", "", kBoneRot},
+                                          {"a2", "", kBoneAxis},
+                                          {"r2", "", kBoneRot},
+                                          {"a3", "", kBoneAxis}}));
     for (bool heapOnly : {true, false})
     {
         SCOPED_TRACE(heapOnly);
@@ -118,9 +118,9 @@ TEST(Pose, ChannelBlockHoldsTheSectionsBackToBack)
 
 TEST(Pose, SettingTheSameSkeletonKeepsTheBlock)
 {
-    AnimWorldStateGuard world;
+    AnimObjectStateGuard world;
     ScratchpadGuard scratchpad;
-    Held<Skeleton> skeleton = MixedSkeleton();
+    Held<Skeleton> skeleton(MixedSkeleton());
     Pose pose;
     pose.SetSkeleton(skeleton.Get(), false);
     pose.Reset();
@@ -139,8 +139,8 @@ TEST(Pose, SettingTheSameSkeletonKeepsTheBlock)
 
 TEST(Pose, ResetsAndTheRootRecord)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MixedSkeleton();
+    AnimObjectStateGuard world;
+    Held<Skeleton> skeleton(MixedSkeleton());
     Pose pose;
     pose.SetSkeleton(skeleton.Get(), true);
     SetAll(pose, 0.7f, AboutZ(1.0f), Vector3(1, 2, 3), Vector3(2, 2, 2));
@@ -163,7 +163,7 @@ TEST(Pose, ResetsAndTheRootRecord)
 
     ASSERT_NE(pose.GetRootRecord(), nullptr);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(pose.GetRootRecord()), pose.GetChannels().GetSectionBegin(kBoneFull));
-    Held<Skeleton> rotRoot = MakeSkeleton({{"a", "", kBoneRot}});
+    Held<Skeleton> rotRoot(MakeSkeleton({{"a", "", kBoneRot}}));
     Pose other;
     EXPECT_EQ(other.ResetMasked(1), -1) << "nothing without a skeleton";
     other.SetSkeleton(rotRoot.Get(), true);
@@ -172,8 +172,8 @@ TEST(Pose, ResetsAndTheRootRecord)
 
 TEST(Pose, BoneTransformsByKind)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MixedSkeleton();
+    AnimObjectStateGuard world;
+    Held<Skeleton> skeleton(MixedSkeleton());
     Pose pose;
     pose.SetSkeleton(skeleton.Get(), true);
     pose.Reset();
@@ -198,14 +198,8 @@ TEST(Pose, BoneTransformsByKind)
     EXPECT_EQ(finger.translation, Vector3(0, 1, 0));
 }
 
-TEST(Pose, CombiningOperationsPerRecord)
+TEST_F(PoseCombineTest, CombiningOperationsPerRecord)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MixedSkeleton();
-    Pose a;
-    Pose b;
-    a.SetSkeleton(skeleton.Get(), true);
-    b.SetSkeleton(skeleton.Get(), true);
     const Quaternion qa = AboutZ(0.4f);
     const Quaternion qb = AboutZ(1.2f);
     auto fill = [&]()
@@ -248,14 +242,8 @@ TEST(Pose, CombiningOperationsPerRecord)
     ExpectNear(Get(a, kSpine).rotation, qa, 0.0f);
 }
 
-TEST(Pose, MasksChooseTheRecords)
+TEST_F(PoseCombineTest, MasksChooseTheRecords)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MixedSkeleton();
-    Pose a;
-    Pose b;
-    a.SetSkeleton(skeleton.Get(), true);
-    b.SetSkeleton(skeleton.Get(), true);
     struct Case
     {
         const char* name;
@@ -282,14 +270,8 @@ TEST(Pose, MasksChooseTheRecords)
     }
 }
 
-TEST(Pose, BlendEndsAndOppositeRotations)
+TEST_F(PoseCombineTest, BlendEndsAndOppositeRotations)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MixedSkeleton();
-    Pose a;
-    Pose b;
-    a.SetSkeleton(skeleton.Get(), true);
-    b.SetSkeleton(skeleton.Get(), true);
     SetAll(a, 0.5f, AboutZ(0.3f), Vector3(1, 1, 1), Vector3::One);
     SetAll(b, 1.0f, AboutZ(2.0f), Vector3(2, 2, 2), Vector3::One);
     a.Blend(b, 0.0f);
@@ -306,14 +288,8 @@ TEST(Pose, BlendEndsAndOppositeRotations)
     ExpectNear(Get(a, kSpine).rotation, q, 1e-6f);
 }
 
-TEST(Pose, SubtractingAPoseFromItselfGivesIdentity)
+TEST_F(PoseCombineTest, SubtractingAPoseFromItselfGivesIdentity)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MixedSkeleton();
-    Pose a;
-    Pose b;
-    a.SetSkeleton(skeleton.Get(), true);
-    b.SetSkeleton(skeleton.Get(), true);
     SetAll(a, 1.25f, AboutZ(0.9f), Vector3(4, -5, 6), Vector3(2, 0.5f, 3));
     b.CopyFrom(a);
     a.Subtract(b, 0);
@@ -333,8 +309,8 @@ TEST(Pose, SubtractingAPoseFromItselfGivesIdentity)
 
 TEST(Pose, MatricesFromTheRecords)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MixedSkeleton();
+    AnimObjectStateGuard world;
+    Held<Skeleton> skeleton(MixedSkeleton());
     Pose pose;
     pose.SetSkeleton(skeleton.Get(), true);
     pose.Reset();
@@ -369,8 +345,8 @@ TEST(Pose, MatricesFromTheRecords)
 
 TEST(Pose, RotationRowsCorrectTheQuaternionsLength)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MakeSkeleton({{"rot", "", kBoneRot}, {"full", "", kBoneFull}});
+    AnimObjectStateGuard world;
+    Held<Skeleton> skeleton(MakeSkeleton({{"rot", "", kBoneRot}, {"full", "", kBoneFull}}));
     Pose pose;
     pose.SetSkeleton(skeleton.Get(), true);
     pose.Reset();
@@ -391,8 +367,8 @@ TEST(Pose, RotationRowsCorrectTheQuaternionsLength)
 
 TEST(Pose, BoundsTakeEachBonesBox)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MakeSkeleton({{"a", "", kBoneRotTrans}, {"b", "a", kBoneRotTrans}, {"c", "a", kBoneRot}});
+    AnimObjectStateGuard world;
+    Held<Skeleton> skeleton(MakeSkeleton({{"a", "", kBoneRotTrans}, {"b", "a", kBoneRotTrans}, {"c", "a", kBoneRot}}));
     skeleton->SetBoxCount(2); // the third bone has none
     skeleton->GetBoxes()[0] = BoneBox{Vector3(-1, -1, -1), Vector3(1, 1, 1)};
     skeleton->GetBoxes()[1] = BoneBox{Vector3(0, 0, 0), Vector3(2, 1, 1)};
@@ -416,9 +392,9 @@ TEST(Pose, BoundsTakeEachBonesBox)
 
 TEST(Pose, CopyTakesRecordsMatricesAndRootMotion)
 {
-    AnimWorldStateGuard world;
+    AnimObjectStateGuard world;
     ScratchpadGuard scratchpad;
-    Held<Skeleton> skeleton = MixedSkeleton();
+    Held<Skeleton> skeleton(MixedSkeleton());
     skeleton->SetBoxCount(4);
     Pose a;
     a.SetSkeleton(skeleton.Get(), true);
@@ -453,9 +429,9 @@ TEST(Pose, CopyTakesRecordsMatricesAndRootMotion)
 // and the same operations agree to the bit.
 TEST(Pose, ScratchpadAndHeapBlocksGiveTheSameResults)
 {
-    AnimWorldStateGuard world;
+    AnimObjectStateGuard world;
     ScratchpadGuard scratchpad;
-    Held<Skeleton> skeleton = MixedSkeleton();
+    Held<Skeleton> skeleton(MixedSkeleton());
     std::mt19937 random(77);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
     for (int trial = 0; trial < 50; ++trial)
@@ -519,13 +495,13 @@ protected:
         mPose.SetState(Pose::kStateEvaluated);
     }
 
-    AnimWorldStateGuard mWorld;
+    AnimObjectStateGuard mWorld;
     Held<CollisionResourceBox> mBox{new CollisionResourceBox()};
     Held<CollisionResourceSphere> mSphere{new CollisionResourceSphere()};
-    Held<Skeleton> mSkeleton = MakeSkeleton({{"root", "", kBoneRot},
-                                             {"box", "", kBoneRotTrans},
-                                             {"empty", "", kBoneRotTrans},
-                                             {"ball", "", kBoneRotTrans}});
+    Held<Skeleton> mSkeleton{MakeSkeleton({{"root", "", kBoneRot},
+                                           {"box", "", kBoneRotTrans},
+                                           {"empty", "", kBoneRotTrans},
+                                           {"ball", "", kBoneRotTrans}})};
     Pose mPose;
 };
 } // namespace

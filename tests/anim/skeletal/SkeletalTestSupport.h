@@ -1,66 +1,27 @@
 #pragma once
 
 #include "anim/skeletal/Skeleton.h"
-#include "core/object/ClassRegistry.h"
-#include "core/object/GlobalContext.h"
-#include "core/object/ObjectReferenceTracker.h"
+#include "tests/anim/AnimTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <initializer_list>
 
-// Fixtures of the skeleton and pose tests: skeletons made in code, references the test holds, and a guard for the
-// current world.
+// Skeletons made in code, and comparisons, for the skeletal tests.
 
-// The current-world record as the guard found it, and the class registry and the reference tracker empty at both ends.
-class AnimWorldStateGuard
+inline void ExpectNear(const Quaternion& q, const Quaternion& expected, float tolerance = 1e-5f)
 {
-public:
-    AnimWorldStateGuard() : mSaved(gGlobalContext)
-    {
-        ClassRegistry::Destroy();
-        ObjectReferenceTracker::Reset();
-    }
-    ~AnimWorldStateGuard()
-    {
-        ObjectReferenceTracker::Destroy();
-        ClassRegistry::Destroy();
-        gGlobalContext.Assign(mSaved);
-    }
-    AnimWorldStateGuard(const AnimWorldStateGuard&) = delete;
-    AnimWorldStateGuard& operator=(const AnimWorldStateGuard&) = delete;
+    EXPECT_NEAR(q.x, expected.x, tolerance);
+    EXPECT_NEAR(q.y, expected.y, tolerance);
+    EXPECT_NEAR(q.z, expected.z, tolerance);
+    EXPECT_NEAR(q.w, expected.w, tolerance);
+}
 
-private:
-    GlobalContext mSaved;
-};
-
-// A reference the test holds on an engine object, given back at the end.
-template <typename T>
-class Held
+inline void ExpectNear(const Vector3& v, const Vector3& expected, float tolerance = 1e-5f)
 {
-public:
-    explicit Held(T* object = nullptr) : mObject(object)
-    {
-        if (mObject != nullptr)
-        {
-            mObject->AddRef();
-        }
-    }
-    ~Held()
-    {
-        if (mObject != nullptr)
-        {
-            mObject->Release();
-        }
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    Held(Held&& other) noexcept : mObject(other.mObject) { other.mObject = nullptr; }
-
-    T* operator->() const { return mObject; }
-    T* Get() const { return mObject; }
-
-private:
-    T* mObject;
-};
+    EXPECT_NEAR(v.x, expected.x, tolerance);
+    EXPECT_NEAR(v.y, expected.y, tolerance);
+    EXPECT_NEAR(v.z, expected.z, tolerance);
+}
 
 // One bone of a skeleton made in code.
 struct BoneSpec
@@ -71,10 +32,10 @@ struct BoneSpec
     Vector3 mRestTranslation = Vector3();
 };
 
-// A skeleton with the bones and bone sets given, its tables built as a load would build them.
-inline Held<Skeleton> MakeSkeleton(std::initializer_list<BoneSpec> bones, std::initializer_list<const char*> sets = {})
+// A new skeleton (no reference taken) with the bones and bone sets given, its tables built as a load would build them.
+inline Skeleton* MakeSkeleton(std::initializer_list<BoneSpec> bones, std::initializer_list<const char*> sets = {})
 {
-    Held<Skeleton> skeleton(new Skeleton());
+    Skeleton* skeleton = new Skeleton();
     for (const BoneSpec& spec : bones)
     {
         StaticBone bone;

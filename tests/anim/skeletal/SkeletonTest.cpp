@@ -1,15 +1,10 @@
 #include "anim/skeletal/Skeleton.h"
 
-#include "base/files/FileSystem.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
-#include "core/objectfile/BinaryObjectFile.h"
 #include "tests/anim/skeletal/SkeletalTestSupport.h"
-#include "tests/support/GlobalStateGuards.h"
-#include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"
-#include "tools/corefile/CoreFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -37,10 +32,10 @@ void SendPostLoad(Skeleton* skeleton, uint32_t pass, ObjectDatabase* database = 
 
 TEST(Skeleton, BonesAreStoredBySectionInKindOrder)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton =
+    AnimObjectStateGuard world;
+    Held<Skeleton> skeleton(
         MakeSkeleton({{"a", "", kBoneFull}, {"b", "a", kBoneRot}, {"c", "b", kBoneRotTrans}, {"d", "b", kBoneRot}},
-                     {"Odd = a c", "Even = b d"});
+                     {"Odd = a c", "Even = b d"}));
     ASSERT_EQ(skeleton->GetBoneCount(), 4);
     int starts[4];
     int counts[4];
@@ -60,14 +55,14 @@ TEST(Skeleton, BonesAreStoredBySectionInKindOrder)
 
 TEST(Skeleton, ParentsAreFoundByNameInAnyOrder)
 {
-    AnimWorldStateGuard world;
+    AnimObjectStateGuard world;
     SystemReportCapture reports;
     // "Hand" names its parent after it and in another case; "Ghost" names no bone; "Hips" has two children.
-    Held<Skeleton> skeleton = MakeSkeleton({{"Hips", "", kBoneFull},
-                                            {"Hand", "ARM", kBoneRot},
-                                            {"Arm", "hips", kBoneRot},
-                                            {"Leg", "Hips", kBoneRot},
-                                            {"Ghost", "Nobody", kBoneAxis}});
+    Held<Skeleton> skeleton(MakeSkeleton({{"Hips", "", kBoneFull},
+                                          {"Hand", "ARM", kBoneRot},
+                                          {"Arm", "hips", kBoneRot},
+                                          {"Leg", "Hips", kBoneRot},
+                                          {"Ghost", "Nobody", kBoneAxis}}));
     EXPECT_EQ(Bytes(skeleton->GetParentIndices()), (std::vector<int>{255, 2, 0, 0, 255}));
     const Array<StaticBone>& bones = skeleton->GetBones();
     uint32_t tree = StaticBone::kFlagRoot | StaticBone::kFlagHasChild | StaticBone::kFlagHasChildren;
@@ -81,7 +76,7 @@ TEST(Skeleton, ParentsAreFoundByNameInAnyOrder)
 
 TEST(Skeleton, BoneSetMasks)
 {
-    AnimWorldStateGuard world;
+    AnimObjectStateGuard world;
     struct Case
     {
         const char* name;
@@ -104,10 +99,10 @@ TEST(Skeleton, BoneSetMasks)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Held<Skeleton> skeleton = MakeSkeleton({{"Spine", "", kBoneRot},
-                                                {"Neck", "Spine", kBoneRot},
-                                                {"Head", "Neck", kBoneRot},
-                                                {"LThigh", "", kBoneRot}});
+        Held<Skeleton> skeleton(MakeSkeleton({{"Spine", "", kBoneRot},
+                                              {"Neck", "Spine", kBoneRot},
+                                              {"Head", "Neck", kBoneRot},
+                                              {"LThigh", "", kBoneRot}}));
         for (const char* set : c.sets)
         {
             skeleton->GetBoneSets().Add(String(set));
@@ -119,8 +114,8 @@ TEST(Skeleton, BoneSetMasks)
 
 TEST(Skeleton, TheThirtyThirdSetSharesBitZero)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MakeSkeleton({{"A", "", kBoneRot}, {"B", "", kBoneRot}, {"C", "", kBoneRot}});
+    AnimObjectStateGuard world;
+    Held<Skeleton> skeleton(MakeSkeleton({{"A", "", kBoneRot}, {"B", "", kBoneRot}, {"C", "", kBoneRot}}));
     for (int j = 0; j < 32; ++j)
     {
         String set;
@@ -135,8 +130,8 @@ TEST(Skeleton, TheThirtyThirdSetSharesBitZero)
 
 TEST(Skeleton, BoneSetNames)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MakeSkeleton({{"A", "", kBoneRot}}, {"Legs =A", "\tArms\t=", "no equals"});
+    AnimObjectStateGuard world;
+    Held<Skeleton> skeleton(MakeSkeleton({{"A", "", kBoneRot}}, {"Legs =A", "\tArms\t=", "no equals"}));
     EXPECT_EQ(skeleton->GetBoneSetName(0), "Legs");
     EXPECT_EQ(skeleton->GetBoneSetName(1), "Arms");
     EXPECT_EQ(skeleton->GetBoneSetName(2), "");
@@ -146,8 +141,8 @@ TEST(Skeleton, BoneSetNames)
 
 TEST(Skeleton, BoneSetsFileLiesBesideTheSkeletonsFile)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MakeSkeleton({});
+    AnimObjectStateGuard world;
+    Held<Skeleton> skeleton(MakeSkeleton({}));
     struct Case
     {
         const char* tracked;
@@ -167,7 +162,7 @@ TEST(Skeleton, BoneSetsFileLiesBesideTheSkeletonsFile)
 
 TEST(Skeleton, SkeletonsThatCannotBePosedAreRefused)
 {
-    AnimWorldStateGuard world;
+    AnimObjectStateGuard world;
     SystemReportCapture reports;
     Held<Skeleton> big(new Skeleton());
     for (int i = 0; i < 256; ++i)
@@ -186,7 +181,7 @@ TEST(Skeleton, SkeletonsThatCannotBePosedAreRefused)
     EXPECT_TRUE(big->BuildBoneTables()) << "255 bones still have byte indices";
     EXPECT_EQ(big->GetBoneCount(), 255);
 
-    Held<Skeleton> odd = MakeSkeleton({{"a", "", kBoneRot}, {"b", "a", 7}});
+    Held<Skeleton> odd(MakeSkeleton({{"a", "", kBoneRot}, {"b", "a", 7}}));
     EXPECT_EQ(odd->GetBoneCount(), 0);
     EXPECT_EQ(odd->GetSection(kBoneRot).mCount, 0);
     EXPECT_TRUE(SystemReportCapture::Contains("channel kind 7"));
@@ -194,8 +189,8 @@ TEST(Skeleton, SkeletonsThatCannotBePosedAreRefused)
 
 TEST(Skeleton, HitBoneShapeNamesInBoneOrder)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = MakeSkeleton({{"a", "", kBoneRot}, {"b", "a", kBoneRot}, {"c", "a", kBoneRot}});
+    AnimObjectStateGuard world;
+    Held<Skeleton> skeleton(MakeSkeleton({{"a", "", kBoneRot}, {"b", "a", kBoneRot}, {"c", "a", kBoneRot}}));
     Array<StaticBone>& bones = skeleton->GetBones();
     bones[0].mShapeName = "head";
     bones[0].mFlags |= StaticBone::kFlagHitBone;
@@ -212,7 +207,7 @@ TEST(Skeleton, HitBoneShapeNamesInBoneOrder)
 
 namespace
 {
-class SkeletonFileTest : public ::testing::Test
+class SkeletonFileTest : public AnimObjectFileTest
 {
 protected:
     SkeletonFileTest()
@@ -220,17 +215,6 @@ protected:
         ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&CollisionResourceBox::StaticClassDescriptor);
         mDatabase->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
-        gGlobalContext.mDatabase = mDatabase;
-        EXPECT_TRUE(FileSystem::Mount("mem:", mDevice, false));
-    }
-    ~SkeletonFileTest() override
-    {
-        mDatabase->RemoveAllObjects();
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
-        delete mDatabase;
     }
 
     // A box resource and a skeleton of three bones (the middle one a hit bone with the box as its shape), two
@@ -310,12 +294,7 @@ protected:
         return nullptr;
     }
 
-    AnimWorldStateGuard mWorld;
-    MountTableGuard mMounts;
     SystemReportCapture mReports;
-    ObjectDatabase* mDatabase = new ObjectDatabase();
-    MemoryFileDevice* mDevice = new MemoryFileDevice("mem:");
-    Array<CoreObject*> mLoaded;
 };
 } // namespace
 
