@@ -1,6 +1,6 @@
 #include "anim/skeletal/SkeletonAnimationBoneMap.h"
 
-#include "tests/anim/skeletal/SkeletalTestSupport.h"
+#include "tests/anim/skeletal/SkeletalAnimationTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +11,6 @@ namespace
 {
 
 constexpr uint32_t kAll = 0xffffffffu;
-
-Held<SkeletonAnimationBoneMap> MakeBoneMap(std::initializer_list<const char*> names)
-{
-    Held<SkeletonAnimationBoneMap> map(new SkeletonAnimationBoneMap());
-    for (const char* name : names)
-    {
-        map->GetNames().Add(String(name));
-    }
-    return map;
-}
 
 // The pairs of a list up to its fourth end pair.
 std::vector<int> Pairs(const uint8_t* list)
@@ -39,7 +29,7 @@ std::vector<int> Pairs(const uint8_t* list)
 const std::vector<int> kFourEnds = {255, 255, 255, 255, 255, 255, 255, 255};
 
 // Hips (Full, slot 0), two Rot bones, Spine (Rot, slot 2); the upper body and the legs as bone sets.
-Held<Skeleton> HipsAndSpine()
+Skeleton* HipsAndSpine()
 {
     return MakeSkeleton({{"Hips", "", kBoneFull},
                          {"LThigh", "Hips", kBoneRot},
@@ -52,24 +42,24 @@ Held<Skeleton> HipsAndSpine()
 
 TEST(SkeletonAnimationBoneMap, SectionsListTheirTracksInBoneMapOrder)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = HipsAndSpine();
-    Held<SkeletonAnimationBoneMap> map = MakeBoneMap({"Hips", "Spine", "Gun"});
+    AnimObjectStateGuard guard;
+    Held<Skeleton> skeleton(HipsAndSpine());
+    Held<SkeletonAnimationBoneMap> map(MakeNamedMap({"Hips", "Spine", "Gun"}));
     // Axis: none; Rot: Spine (slot 2) is track 1; RotTrans: none; Full: Hips (slot 0) is track 0; Gun matches nothing.
     EXPECT_EQ(Pairs(map->GetBoneMap(skeleton.Get(), 0, kAll)),
               (std::vector<int>{255, 255, 2, 1, 255, 255, 255, 255, 0, 0, 255, 255}));
 
     // Within a section the pairs follow the map, not the slots; names are matched without regard to case.
-    Held<SkeletonAnimationBoneMap> reversed = MakeBoneMap({"rthigh", "SPINE", "lthigh"});
+    Held<SkeletonAnimationBoneMap> reversed(MakeNamedMap({"rthigh", "SPINE", "lthigh"}));
     EXPECT_EQ(Pairs(reversed->GetBoneMap(skeleton.Get(), 0, kAll)),
               (std::vector<int>{255, 255, 1, 0, 2, 1, 0, 2, 255, 255, 255, 255, 255, 255}));
 }
 
 TEST(SkeletonAnimationBoneMap, MasksChooseTheBones)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = HipsAndSpine();
-    Held<SkeletonAnimationBoneMap> map = MakeBoneMap({"Hips", "Spine", "LThigh"});
+    AnimObjectStateGuard guard;
+    Held<Skeleton> skeleton(HipsAndSpine());
+    Held<SkeletonAnimationBoneMap> map(MakeNamedMap({"Hips", "Spine", "LThigh"}));
     struct Case
     {
         const char* mName;
@@ -94,10 +84,10 @@ TEST(SkeletonAnimationBoneMap, MasksChooseTheBones)
 
 TEST(SkeletonAnimationBoneMap, EachSkeletonAndMaskPairIsBuiltOnce)
 {
-    AnimWorldStateGuard world;
-    Held<Skeleton> skeleton = HipsAndSpine();
-    Held<Skeleton> other = HipsAndSpine();
-    Held<SkeletonAnimationBoneMap> map = MakeBoneMap({"Hips", "Spine"});
+    AnimObjectStateGuard guard;
+    Held<Skeleton> skeleton(HipsAndSpine());
+    Held<Skeleton> other(HipsAndSpine());
+    Held<SkeletonAnimationBoneMap> map(MakeNamedMap({"Hips", "Spine"}));
     const uint8_t* first = map->GetBoneMap(skeleton.Get(), 0, kAll);
     EXPECT_EQ(map->GetBoneMap(skeleton.Get(), 0, kAll), first);
     EXPECT_EQ(map->GetCachedListCount(), 1);
@@ -117,11 +107,11 @@ TEST(SkeletonAnimationBoneMap, EachSkeletonAndMaskPairIsBuiltOnce)
 
 TEST(SkeletonAnimationBoneMap, ACachedListKeepsItsSkeletonAlive)
 {
-    AnimWorldStateGuard world;
-    Held<SkeletonAnimationBoneMap> map = MakeBoneMap({"Hips", "Spine"});
+    AnimObjectStateGuard guard;
+    Held<SkeletonAnimationBoneMap> map(MakeNamedMap({"Hips", "Spine"}));
     Skeleton* cached = nullptr;
     {
-        Held<Skeleton> skeleton = HipsAndSpine();
+        Held<Skeleton> skeleton(HipsAndSpine());
         cached = skeleton.Get();
         map->GetBoneMap(cached, 0, kAll);
         // Were the cache keyed by the address alone, a skeleton made later at this address would be served this
@@ -134,9 +124,9 @@ TEST(SkeletonAnimationBoneMap, ACachedListKeepsItsSkeletonAlive)
 
 TEST(SkeletonAnimationBoneMap, TracksPastTheByteRangeAreLeftOut)
 {
-    AnimWorldStateGuard world;
+    AnimObjectStateGuard guard;
     SystemReportCapture reports;
-    Held<Skeleton> skeleton = MakeSkeleton({{"T0", "", kBoneRot}, {"T300", "T0", kBoneRot}});
+    Held<Skeleton> skeleton(MakeSkeleton({{"T0", "", kBoneRot}, {"T300", "T0", kBoneRot}}));
     Held<SkeletonAnimationBoneMap> map(new SkeletonAnimationBoneMap());
     for (int i = 0; i <= 300; ++i)
     {
