@@ -801,31 +801,33 @@ bool CompactAxis(const std::vector<Vec3>& keys, int c, float tolerance, int forc
             }
         }
     }
-    if (a >= -1.0f && b < 1.0f - kCompactStep)
+    // A range on the 1/4096 grid around an offset: mode 1 in [-1, 1) with 13-bit codes, mode 2 in [-8, 8) with 16-bit
+    // ones; the bounds taken outwards, so the keys lie within them.
+    for (int mode : {1, 2})
     {
-        StreamAxis small;
-        small.mMode = 1;
-        uint32_t loCode = Clamp<int>(static_cast<int>(std::floor((double(a) + 1.0) * 4096.0)), 0, 8191);
-        uint32_t hiCode = Clamp<int>(static_cast<int>(std::ceil((double(b) + 1.0) * 4096.0)), 0, 8191);
-        small.mMinimum = static_cast<float>(loCode) * kCompactStep - 1.0f;
-        small.mMaximum = static_cast<float>(hiCode) * kCompactStep - 1.0f;
-        ChooseAxisBits(keys, c, tolerance, forcedBits, small);
-        small.mRecord.U32LE(uint32_t(small.mBits) | loCode << 6 | hiCode << 19);
-        axis = small;
-        return true;
-    }
-    if (a >= -8.0f && b < 8.0f - kCompactStep)
-    {
-        StreamAxis wide;
-        wide.mMode = 2;
-        uint32_t loCode = Clamp<int>(static_cast<int>(std::floor((double(a) + 8.0) * 4096.0)), 0, 65535);
-        uint32_t hiCode = Clamp<int>(static_cast<int>(std::ceil((double(b) + 8.0) * 4096.0)), 0, 65535);
-        wide.mMinimum = static_cast<float>(loCode) * kCompactStep - 8.0f;
-        wide.mMaximum = static_cast<float>(hiCode) * kCompactStep - 8.0f;
-        ChooseAxisBits(keys, c, tolerance, forcedBits, wide);
-        wide.mRecord.U32LE(loCode | hiCode << 16);
-        wide.mRecord.U8(uint32_t(wide.mBits));
-        axis = wide;
+        float offset = mode == 1 ? 1.0f : 8.0f;
+        int maxCode = mode == 1 ? 8191 : 65535;
+        if (a < -offset || b >= offset - kCompactStep)
+        {
+            continue;
+        }
+        StreamAxis ranged;
+        ranged.mMode = mode;
+        uint32_t loCode = Clamp<int>(static_cast<int>(std::floor((double(a) + offset) * 4096.0)), 0, maxCode);
+        uint32_t hiCode = Clamp<int>(static_cast<int>(std::ceil((double(b) + offset) * 4096.0)), 0, maxCode);
+        ranged.mMinimum = static_cast<float>(loCode) * kCompactStep - offset;
+        ranged.mMaximum = static_cast<float>(hiCode) * kCompactStep - offset;
+        ChooseAxisBits(keys, c, tolerance, forcedBits, ranged);
+        if (mode == 1)
+        {
+            ranged.mRecord.U32LE(uint32_t(ranged.mBits) | loCode << 6 | hiCode << 19);
+        }
+        else
+        {
+            ranged.mRecord.U32LE(loCode | hiCode << 16);
+            ranged.mRecord.U8(uint32_t(ranged.mBits));
+        }
+        axis = ranged;
         return true;
     }
     return false;
