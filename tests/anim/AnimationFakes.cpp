@@ -6,6 +6,36 @@
 
 DROVMARK_DEFINE_CLASS(FakeStateManager, CoreObject) {}
 
+DROVMARK_DEFINE_CLASS(FakeSound, Resource) {}
+
+DROVMARK_DEFINE_CLASS(FakeAnimation, AnimationResource) {}
+
+AnimationInstance* FakeAnimation::CreateInstance(const AnimationStateContext*)
+{
+    AnimationInstance* instance = new AnimationInstance(this);
+    instance->SetLoopMode(mLoopMode);
+    return instance;
+}
+
+void FakeAnimation::AddEvent(float time, const char* text, const char* condition)
+{
+    AnimationEvent event;
+    event.mTime = time;
+    event.mText = text;
+    event.mCondition.SetSource(condition);
+    mEvents.Add(event);
+}
+
+void FakeAnimation::AddSound(float time, Resource* sound, const char* condition, int32_t slot)
+{
+    AnimationSoundEvent event;
+    event.mTime = time;
+    event.SetSound(sound);
+    event.mSlot = slot;
+    event.mCondition.SetSource(condition);
+    mSounds.Add(event);
+}
+
 std::string RecordingOwner::NameOf(const void* object) const
 {
     if (object == nullptr)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "anim/statemachine/AnimationInstance.h"
 #include "anim/statemachine/AnimationMessages.h"
+#include "anim/statemachine/AnimationResource.h"
 #include "anim/statemachine/AnimationStateContext.h"
 #include "anim/statemachine/AnimationStateInterface.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
 #include "core/object/MsgBase.h"
+#include "core/streaming/Resource.h"
 
 #include <map>
 #include <string>
@@ -19,6 +22,30 @@
 class FakeStateManager : public CoreObject
 {
     DROVMARK_DECLARE_CLASS(FakeStateManager)
+};
+
+// A sound to hand to sound events.
+class FakeSound : public Resource
+{
+    DROVMARK_DECLARE_CLASS(FakeSound)
+
+public:
+    uint32_t GetMemorySize() override { return sizeof(*this); }
+};
+
+// An animation kind of a set length whose instances are the base instance.
+class FakeAnimation : public AnimationResource
+{
+    DROVMARK_DECLARE_CLASS(FakeAnimation)
+
+public:
+    float GetLength() const override { return mLength; }
+    AnimationInstance* CreateInstance(const AnimationStateContext* owner) override;
+
+    void AddEvent(float time, const char* text, const char* condition = "");
+    void AddSound(float time, Resource* sound, const char* condition = "", int32_t slot = -1);
+
+    float mLength = 1.0f;
 };
 
 // Each message as one line: "Event <text> from <sender>", "Sound <sound> at <delay>", "Ask <name> #<index> switch
