@@ -1,5 +1,6 @@
 #include "anim/statemachine/AnimationMessages.h"
 
+#include "anim/statemachine/CountedReference.h"
 #include "core/streaming/Resource.h"
 
 DROVMARK_DEFINE_CLASS(MsgDoExpression, MsgBase) {}
@@ -25,13 +26,5 @@ MsgStartSound::~MsgStartSound()
 
 void MsgStartSound::SetSound(Resource* sound)
 {
-    if (sound != nullptr)
-    {
-        sound->AddRef();
-    }
-    if (mSound != nullptr)
-    {
-        mSound->Release();
-    }
-    mSound = sound;
+    AssignCounted(mSound, sound);
 }

@@ -1,8 +1,12 @@
 #include "anim/statemachine/AnimationRegistration.h"
 
+#include "anim/statemachine/AnimationCollectionResource.h"
 #include "anim/statemachine/AnimationMessages.h"
+#include "anim/statemachine/AnimationResource.h"
 
 ClassDescriptor* const kAnimationClasses[] = {
+    &AnimationResource::StaticClassDescriptor,
+    &AnimationCollectionResource::StaticClassDescriptor,
     &MsgDoExpression::StaticClassDescriptor,
     &MsgStartAnimation::StaticClassDescriptor,
     &MsgStopAnimation::StaticClassDescriptor,

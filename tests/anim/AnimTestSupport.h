@@ -1,5 +1,6 @@
 #pragma once
 
+#include "anim/statemachine/AnimationSoundTable.h"
 #include "base/files/FileSystem.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
@@ -37,6 +38,16 @@ public:
 
 private:
     GlobalContext mSaved;
+};
+
+// The shared sound table empty while the guard lives and again afterwards, its sounds given back.
+class AnimationSoundTableGuard
+{
+public:
+    AnimationSoundTableGuard() { AnimationSoundTable::Reset(); }
+    ~AnimationSoundTableGuard() { AnimationSoundTable::Reset(); }
+    AnimationSoundTableGuard(const AnimationSoundTableGuard&) = delete;
+    AnimationSoundTableGuard& operator=(const AnimationSoundTableGuard&) = delete;
 };
 
 // One reference the test holds on a counted object (an engine object or an animation instance), given back at the

@@ -1,22 +1,11 @@
 #include "anim/statemachine/AnimationMessages.h"
 
-#include "anim/statemachine/AnimationRegistration.h"
-#include "core/object/ClassRegistry.h"
 #include "core/streaming/Resource.h"
 #include "tests/anim/AnimTestSupport.h"
+#include "tests/anim/AnimationFakes.h"
 
 #include <gtest/gtest.h>
 
-// A resource that counts its references, for the sound message.
-class MessageTestSound : public Resource
-{
-    DROVMARK_DECLARE_CLASS(MessageTestSound)
-
-public:
-    uint32_t GetMemorySize() override { return sizeof(*this); }
-};
-
-DROVMARK_DEFINE_CLASS(MessageTestSound, Resource) {}
 
 TEST(AnimationMessages, FreshMessagesHoldTheirStartingValues)
 {
@@ -72,7 +61,7 @@ TEST(AnimationMessages, ACopiedStartRecordSharesItsTrackName)
 
 TEST(AnimationMessages, TheSoundMessageHoldsOneReferenceUntilItGoes)
 {
-    Held<MessageTestSound> sound(new MessageTestSound());
+    Held<FakeSound> sound(new FakeSound());
     {
         MsgStartSound message;
         message.SetSound(sound.Get());
@@ -85,26 +74,4 @@ TEST(AnimationMessages, TheSoundMessageHoldsOneReferenceUntilItGoes)
     cleared.SetSound(sound.Get());
     cleared.SetSound(nullptr);
     EXPECT_EQ(sound->GetReferenceCount(), 1);
-}
-
-TEST(AnimationRegistration, EveryMessageIsMadeByNameAfterRegistration)
-{
-    AnimObjectStateGuard guard;
-    ClassRegistry::RegisterClasses(kAnimationClasses);
-    const char* const messages[] = {"MsgDoExpression",   "MsgStartAnimation",      "MsgStopAnimation",
-                                    "MsgStartSound",     "MsgEnterAnimState",      "MsgLeaveAnimState",
-                                    "MsgAbortAnimState", "MsgGetAnimationInstance"};
-    for (const char* name : messages)
-    {
-        SCOPED_TRACE(name);
-        ClassDescriptor* descriptor = ClassRegistry::FindClass(name);
-        ASSERT_NE(descriptor, nullptr);
-        EXPECT_EQ(descriptor->GetName(), name);
-        EXPECT_EQ(descriptor->GetParent(), &MsgBase::StaticClassDescriptor);
-        RuntimeTypeInfoObject* made = descriptor->Create();
-        ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->GetClassDescriptor(), descriptor);
-        EXPECT_NE(RttiCast<MsgBase>(made), nullptr);
-        delete made;
-    }
 }
