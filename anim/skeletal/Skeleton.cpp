@@ -318,6 +318,12 @@ bool Skeleton::BuildBoneTables()
         }
     }
 
+    // The tree flags are derived here; ones left from an earlier build (or stored) would mark a one-child parent as
+    // having two.
+    for (StaticBone& bone : mBones)
+    {
+        bone.mFlags &= ~(StaticBone::kFlagRoot | StaticBone::kFlagHasChild | StaticBone::kFlagHasChildren);
+    }
     mSlots.SetCount(n);
     mSectionList.SetCount(n);
     mParentIndices.SetCount(n);

@@ -312,6 +312,37 @@ TEST(KeyTrack, BitFieldsReadMostSignificantFirstAcrossWords)
     EXPECT_EQ(ReadBitField(words.Data(), 0, 5), 0u);
 }
 
+// Fields of every width packed bit by bit, most significant first, into little-endian words, then read back.
+TEST(KeyTrack, BitFieldsOfEveryWidthReadBackWhatWasPacked)
+{
+    std::mt19937_64 random(99);
+    for (int width = 1; width <= 64; ++width)
+    {
+        SCOPED_TRACE(width);
+        const int count = 37;
+        std::vector<uint64_t> fields(count);
+        std::vector<uint8_t> stream((width * count + 63) / 64 * 8 + 8);
+        uint64_t bit = 0;
+        for (uint64_t& field : fields)
+        {
+            field = width == 64 ? random() : random() & ((uint64_t(1) << width) - 1);
+            for (int b = width - 1; b >= 0; --b, ++bit)
+            {
+                if ((field >> b) & 1)
+                {
+                    // Stream bit j is bit 63 - j % 64 of word j / 64, stored low byte first.
+                    uint64_t position = 63 - bit % 64;
+                    stream[bit / 64 * 8 + position / 8] |= static_cast<uint8_t>(1u << (position % 8));
+                }
+            }
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            ASSERT_EQ(ReadBitField(stream.data(), width, static_cast<uint64_t>(i)), fields[i]) << i;
+        }
+    }
+}
+
 TEST(KeyTrack, RotationStreamRangesAndBitCounts)
 {
     // Sign bit, x range with no bits (only its minimum stored), y flag clear with 3 bits, z range with 4 bits.

@@ -72,6 +72,12 @@ TEST(Skeleton, ParentsAreFoundByNameInAnyOrder)
     EXPECT_EQ(bones[4].mFlags & tree, StaticBone::kFlagRoot) << "an unknown parent makes a root";
     EXPECT_TRUE(SystemReportCapture::Contains("does not come after its parent"))
         << "a bone before its parent cannot be posed right";
+
+    // Built again (a second MsgPostLoad), the tree flags stay as they were.
+    skeleton->GetBones()[2].mFlags |= StaticBone::kFlagHasChildren;
+    ASSERT_TRUE(skeleton->BuildBoneTables());
+    EXPECT_EQ(bones[2].mFlags & tree, StaticBone::kFlagHasChild);
+    EXPECT_EQ(bones[0].mFlags & tree, StaticBone::kFlagRoot | StaticBone::kFlagHasChild | StaticBone::kFlagHasChildren);
 }
 
 TEST(Skeleton, BoneSetMasks)
