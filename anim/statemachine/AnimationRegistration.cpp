@@ -1,5 +1,7 @@
 #include "anim/statemachine/AnimationRegistration.h"
 
+#include "anim/skeletal/SkeletonAnimationBoneMap.h"
+#include "anim/skeletal/SkeletonAnimationResource.h"
 #include "anim/statemachine/AnimationCollectionResource.h"
 #include "anim/statemachine/AnimationMessages.h"
 #include "anim/statemachine/AnimationResource.h"
@@ -7,6 +9,9 @@
 ClassDescriptor* const kAnimationClasses[] = {
     &AnimationResource::StaticClassDescriptor,
     &AnimationCollectionResource::StaticClassDescriptor,
+    &SkeletonBaseAnimationResource::StaticClassDescriptor,
+    &SkeletonAnimationResource::StaticClassDescriptor,
+    &SkeletonAnimationBoneMap::StaticClassDescriptor,
     &MsgDoExpression::StaticClassDescriptor,
     &MsgStartAnimation::StaticClassDescriptor,
     &MsgStopAnimation::StaticClassDescriptor,

@@ -2,6 +2,7 @@
 
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 #include "anim/skeletal/SkeletonAnimationManager.h"
+#include "anim/statemachine/AnimationRegistration.h"
 #include "tests/anim/skeletal/SkeletalAnimationTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileWriter.h"
@@ -179,4 +180,39 @@ TEST_F(SkeletonAnimationResourceTest, ACorruptTrackBlockFailsTheLoadWithAReport)
     cut[8 + 2] = 100;
     EXPECT_FALSE(LoadAnimations(0, TrackData({track}), cut));
     EXPECT_TRUE(SystemReportCapture::Contains("anim3")) << testing::PrintToString(SystemReportCapture::Reports());
+}
+
+TEST(SkeletonAnimationRegistration, TheKeyedKindAndTheBoneMapAreMadeByName)
+{
+    AnimObjectStateGuard guard;
+    ClassRegistry::RegisterClasses(kAnimationClasses);
+    SendCreateCallback create(nullptr);
+    EXPECT_EQ(ClassRegistry::CreateObjectByName("SkeletonBaseAnimationResource", create), nullptr);
+    struct Case
+    {
+        const char* mName;
+        uint32_t mFlags;
+        std::vector<const char*> mAttributes;
+    };
+    const Case cases[] = {
+        {"SkeletonAnimationResource",
+         SkeletonAnimationResource::kClassFlags,
+         {"General.Duration", "General.Bone Map", "Alignment.Compensate Root", "Alignment.Total Distance",
+          "Animation.Loop Mode"}},
+        {"SkeletonAnimationBoneMap", SkeletonAnimationBoneMap::kClassFlags, {"General.Bone Map"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        CoreObject* made = ClassRegistry::CreateObjectByName(c.mName, create);
+        ASSERT_NE(made, nullptr);
+        made->AddRef();
+        auto* descriptor = static_cast<SerializableClassDescriptor*>(made->GetClassDescriptor());
+        EXPECT_EQ(descriptor->GetClassFlags(), c.mFlags);
+        for (const char* attribute : c.mAttributes)
+        {
+            EXPECT_NE(descriptor->FindAttribute(attribute), nullptr) << attribute;
+        }
+        made->Release();
+    }
 }
