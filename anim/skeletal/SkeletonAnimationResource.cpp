@@ -4,6 +4,7 @@
 #include "anim/skeletal/SkeletonAnimationBoneMap.h"
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 #include "anim/skeletal/SkeletonAnimationManager.h"
+#include "anim/statemachine/CountedReference.h"
 #include "base/system/Heap.h"
 #include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
@@ -58,19 +59,7 @@ SkeletonAnimationResource::~SkeletonAnimationResource()
 
 void SkeletonAnimationResource::SetBoneMap(SkeletonAnimationBoneMap* const& map, int)
 {
-    if (map == mBoneMap)
-    {
-        return;
-    }
-    if (map != nullptr)
-    {
-        map->AddRef();
-    }
-    if (mBoneMap != nullptr)
-    {
-        mBoneMap->Release();
-    }
-    mBoneMap = map;
+    AssignCounted(mBoneMap, map);
 }
 
 float SkeletonAnimationResource::GetLengthFor(const AnimationStateContext*) const
