@@ -3,6 +3,10 @@
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 #include "anim/skeletal/SkeletonAnimationManager.h"
 #include "anim/statemachine/AnimationRegistration.h"
+#include "base/containers/PathString.h"
+#include "core/streaming/BlockPool.h"
+#include "core/streaming/StreamingManager.h"
+#include "core/world/RendererFrameCounter.h"
 #include "tests/anim/skeletal/SkeletalAnimationTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileWriter.h"
@@ -215,4 +219,92 @@ TEST(SkeletonAnimationRegistration, TheKeyedKindAndTheBoneMapAreMadeByName)
         }
         made->Release();
     }
+}
+
+namespace
+{
+// A streaming manager with a block pool for every resource class, current for the test.
+class StreamingSetup
+{
+public:
+    StreamingSetup()
+    {
+        mPool.Initialize(kPoolSize);
+        mManager.SetClassProvider(&Resource::StaticClassDescriptor, &mPool, 0);
+        gGlobalContext.mStreamingManager = &mManager;
+    }
+    ~StreamingSetup()
+    {
+        mManager.Reset();
+        // Blocks given back are freed some frames later.
+        mPool.Update(static_cast<int>(gRendererFrameCounter + kLateFrames));
+        EXPECT_EQ(mPool.GetAllocationCount(), 0);
+        mPool.Shutdown();
+    }
+    StreamingSetup(const StreamingSetup&) = delete;
+    StreamingSetup& operator=(const StreamingSetup&) = delete;
+
+    StreamingManager mManager;
+    BlockPool mPool;
+
+private:
+    static constexpr uint32_t kPoolSize = 4 * BlockPool::kBlockSize;
+    static constexpr uint32_t kLateFrames = 1000;
+};
+} // namespace
+
+TEST_F(SkeletonAnimationResourceTest, StreamedTracksArriveInTheirBlockAndLeaveWithIt)
+{
+    SystemReportCapture reports;
+    StreamingSetup streaming;
+    std::string first = TransformTrack({{0.0f, 0.5f}, {kTurn, keytrack::Quat{}}, {}, {}});
+    std::string second = TransformTrack({{0.0f}, {kTurn}, {}, {}});
+    std::string good = TrackData({first, second});
+    std::string bad = TrackData({first, second});
+    bad[8 + 2] = 100;
+    // Stream files keep each resource's data on the streaming granule, as the manager reads it.
+    auto padded = [](std::string data) { return data.append((64 - data.size() % 64) % 64, '\0'); };
+    ASSERT_LE(good.size(), 64u);
+    mDevice->SetFile("anims.CoreStream", padded(good) + padded(bad));
+    Held<SkeletonAnimationResource> animation(new SkeletonAnimationResource());
+    Held<SkeletonAnimationResource> spoilt(new SkeletonAnimationResource());
+    // As the object-file reader leaves resources whose data lies in a stream file.
+    animation->SetReferenceFlags(ObjectFlagStreamed, true);
+    spoilt->SetReferenceFlags(ObjectFlagStreamed, true);
+    streaming.mManager.RegisterLocation(animation.Get(), PathString("mem:anims.CoreStream"), 0,
+                                        static_cast<uint32_t>(good.size()));
+    streaming.mManager.RegisterLocation(spoilt.Get(), PathString("mem:anims.CoreStream"), 64,
+                                        static_cast<uint32_t>(bad.size()));
+    EXPECT_FALSE(animation->IsDataLoaded());
+
+    ASSERT_EQ(streaming.mManager.LoadBlocking(animation.Get()), StreamingManager::LoadDone);
+    ASSERT_EQ(animation->GetTrackCount(), 2);
+    // The records stay inside the streamed block, one after the other.
+    const uint8_t* block = static_cast<const uint8_t*>(animation->GetTrackBlock());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(animation->GetTrack(0), block + SkeletonAnimationResource::kTrackDataHeader);
+    EXPECT_EQ(animation->GetTrack(1), animation->GetTrack(0) + first.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(animation->GetTrack(1)), second.size()), second);
+    EXPECT_EQ(streaming.mPool.GetAllocationCount(), 1);
+
+    // The pool's question before a move, then the move itself.
+    uint8_t* moved = const_cast<uint8_t*>(block) + 0x100;
+    EXPECT_EQ(animation->Relocate(MemoryMove{const_cast<uint8_t*>(block), const_cast<uint8_t*>(block) + 64, nullptr}),
+              1);
+    const uint8_t* track = animation->GetTrack(1);
+    EXPECT_EQ(animation->Relocate(MemoryMove{const_cast<uint8_t*>(block), const_cast<uint8_t*>(block) + 64, moved}), 0);
+    EXPECT_EQ(animation->GetTrack(1), track + 0x100);
+    EXPECT_EQ(animation->GetTrackBlock(), moved);
+    EXPECT_EQ(animation->Relocate(MemoryMove{moved, moved + 64, const_cast<uint8_t*>(block)}), 0);
+
+    streaming.mManager.UnloadResource(animation.Get());
+    EXPECT_EQ(animation->GetTrackCount(), 0);
+    EXPECT_EQ(animation->GetTrackBlock(), nullptr);
+
+    // A spoilt block is refused and given back (the manager's load ends either way).
+    streaming.mManager.LoadBlocking(spoilt.Get());
+    EXPECT_FALSE(spoilt->IsDataLoaded());
+    EXPECT_EQ(spoilt->GetTrackBlock(), nullptr);
+    EXPECT_TRUE(SystemReportCapture::Contains("streamed tracks are refused"))
+        << testing::PrintToString(SystemReportCapture::Reports());
 }
