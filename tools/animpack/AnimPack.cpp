@@ -8,7 +8,7 @@
 // others hold at their end. --verbose prints each animation's record sizes and largest errors.
 
 #include "tools/animpack/AnimationPacker.h"
-#include "tools/animpack/SkeletalScene.h"
+#include "tools/animpack/GltfSkeleton.h"
 #include "tools/corefile/CoreFileWriter.h"
 
 #include <algorithm>

@@ -10,10 +10,9 @@
 namespace
 {
 
-constexpr int kBones = 5;
-const char* const kBoneNames[kBones] = {"Hips", "Spine", "Chest", "Neck", "Head"};
-// Each bone's offset from its parent along +Y (the hips from the ground).
-constexpr float kBoneOffsets[kBones] = {1.0f, 0.2f, 0.25f, 0.25f, 0.1f};
+constexpr int kBones = kBoneChainBones;
+const char* const* const kBoneNames = kBoneChainNames;
+const float* const kBoneOffsets = kBoneChainOffsets;
 constexpr float kBoneLengths[kBones] = {0.2f, 0.25f, 0.25f, 0.1f, 0.25f};
 constexpr float kHalfWidth = 0.12f;
 constexpr float kRate = 24.0f;
@@ -142,16 +141,12 @@ struct Channel
 };
 
 // Keys at 24 per second over the seconds; per key, the rotation of each bone (and the hips' translation).
-struct Motion
-{
-    std::vector<float> mTimes;
-    std::vector<float> mRotations[kBones];
-    std::vector<float> mHips;
-};
+using Motion = BoneChainMotion;
 
 Motion Idle()
 {
     Motion m;
+    m.mName = "idle";
     int keys = static_cast<int>(kIdleSeconds * kRate) + 1;
     for (int k = 0; k < keys; ++k)
     {
@@ -182,6 +177,7 @@ Motion Idle()
 Motion Walk()
 {
     Motion m;
+    m.mName = "walk";
     int keys = static_cast<int>(kWalkSeconds * kRate) + 1;
     for (int k = 0; k < keys; ++k)
     {
@@ -206,7 +202,7 @@ Motion Walk()
     return m;
 }
 
-std::string AddAnimation(Document& doc, const char* name, const Motion& m)
+std::string AddAnimation(Document& doc, const Motion& m)
 {
     float duration = m.mTimes.back();
     int input = doc.Accessor(m.mTimes.data(), m.mTimes.size() * 4, kFloat, "SCALAR", m.mTimes.size(),
@@ -229,10 +225,18 @@ std::string AddAnimation(Document& doc, const char* name, const Motion& m)
                 ",\"target\":{\"node\":" + std::to_string(channels[i].mNode) + ",\"path\":\"" + channels[i].mPath +
                 "\"}}";
     }
-    return std::string("{\"name\":\"") + name + "\",\"samplers\":[" + samplers + "],\"channels\":[" + list + "]}";
+    return std::string("{\"name\":\"") + m.mName + "\",\"samplers\":[" + samplers + "],\"channels\":[" + list + "]}";
 }
 
 } // namespace
+
+const char* const kBoneChainNames[kBoneChainBones] = {"Hips", "Spine", "Chest", "Neck", "Head"};
+const float kBoneChainOffsets[kBoneChainBones] = {1.0f, 0.2f, 0.25f, 0.25f, 0.1f};
+
+std::vector<BoneChainMotion> BoneChainMotions()
+{
+    return {Idle(), Walk()};
+}
 
 std::string MakeBoneChainFigure()
 {
@@ -290,8 +294,9 @@ std::string MakeBoneChainFigure()
     }
     int bind = doc.Accessor(inverseBind.data(), inverseBind.size() * 4, kFloat, "MAT4", kBones);
 
-    std::string idle = AddAnimation(doc, "idle", Idle());
-    std::string walk = AddAnimation(doc, "walk", Walk());
+    std::vector<Motion> motions = BoneChainMotions();
+    std::string idle = AddAnimation(doc, motions[0]);
+    std::string walk = AddAnimation(doc, motions[1]);
 
     std::string nodes;
     for (int b = 0; b < kBones; ++b)

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-// The skeleton and the skeletal animations of a glTF 2.0 file, read with the Open Asset Import Library, in the
-// engine's conventions: +Z up (every transform is carried from glTF's +Y-up frame into it, so a bone's axes turn
-// with the figure), row-vector matrices, quaternions x, y, z, w with the same meaning as glTF's.
+// The skeleton and the skeletal animations of a glTF 2.0 file (read by GltfSkeleton.h), in the engine's conventions: +Z
+// up (every transform is carried from glTF's +Y-up frame into it, so a bone's axes turn with the figure), row-vector
+// matrices, quaternions x, y, z, w with the same meaning as glTF's.
 //
 // The bones are the joints of the file's skins and every animated node, in a depth-first walk of the node tree, so a
 // parent always comes before its children. A bone's parent is its nearest ancestor that is a bone; the transforms of
@@ -66,13 +66,6 @@ struct SkeletalScene
     std::vector<SceneBone> mBones;
     std::vector<SceneAnimation> mAnimations;
 };
-
-// At most this many bones: bone indices are bytes and 255 names no bone.
-constexpr int kMaxBones = 254;
-
-// False, with a reason, when the file cannot be read, holds no bone, has too many bones, two bones whose names differ
-// only in case, or a node between bones that scales unevenly.
-bool ReadSkeletalScene(const std::string& path, SkeletalScene& scene, std::string& error);
 
 // A channel's value at time t in seconds: the keys interpolated (slerp for rotations, linear otherwise), the first
 // key before the first time and the last after the last; the bone's rest value for an empty channel.

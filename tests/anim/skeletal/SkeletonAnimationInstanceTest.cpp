@@ -2,16 +2,15 @@
 
 #include "anim/skeletal/Pose.h"
 #include "base/system/ScratchpadStack.h"
-#include "host/adapters/HostFolderDevice.h"
 #include "tests/anim/skeletal/SkeletalAnimationTestSupport.h"
-#include "tools/animpack/AnimationPacker.h"
 #include "tools/animpack/BoneChainFigure.h"
 #include "tools/animpack/SkeletalScene.h"
-#include "tools/corefile/CoreFileWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -261,7 +260,58 @@ TEST_F(SkeletonAnimationInstanceTest, RootMotionGoesToTheOwnerOrStaysInTheRoot)
 namespace
 {
 
-// A scene's animation keys against the packed animations loaded through the engine's object-file reader.
+// glTF's +Y-up frame carried into the engine's +Z up: a quarter turn about +X changes the basis of every transform.
+keytrack::Quat ToZUp(const keytrack::Quat& q)
+{
+    const float h = 0.70710678f;
+    // c q c^-1 with c = (h, 0, 0, h).
+    keytrack::Quat c{h, 0, 0, h};
+    keytrack::Quat inverse{-h, 0, 0, h};
+    auto multiply = [](const keytrack::Quat& a, const keytrack::Quat& b)
+    {
+        return keytrack::Quat{
+            a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    };
+    return multiply(multiply(c, q), inverse);
+}
+
+Vector3 ToZUp(float x, float y, float z)
+{
+    return Vector3(x, -z, y);
+}
+
+// The figure's key at time t: keys interpolated as glTF's linear samplers are (slerp for rotations).
+keytrack::Quat SourceRotation(const BoneChainMotion& motion, int bone, float t)
+{
+    const std::vector<float>& times = motion.mTimes;
+    const float* keys = motion.mRotations[bone].data();
+    size_t j = std::upper_bound(times.begin(), times.end(), t) - times.begin();
+    size_t i = j == 0 ? 0 : j - 1;
+    j = std::min(j, times.size() - 1);
+    float f = j > i ? (t - times[i]) / (times[j] - times[i]) : 0.0f;
+    keytrack::Quat a{keys[4 * i], keys[4 * i + 1], keys[4 * i + 2], keys[4 * i + 3]};
+    keytrack::Quat b{keys[4 * j], keys[4 * j + 1], keys[4 * j + 2], keys[4 * j + 3]};
+    return ToZUp(animpack::Slerp(a, b, f));
+}
+
+Vector3 SourceHips(const BoneChainMotion& motion, float t)
+{
+    const std::vector<float>& times = motion.mTimes;
+    const float* keys = motion.mHips.data();
+    size_t j = std::upper_bound(times.begin(), times.end(), t) - times.begin();
+    size_t i = j == 0 ? 0 : j - 1;
+    j = std::min(j, times.size() - 1);
+    float f = j > i ? (t - times[i]) / (times[j] - times[i]) : 0.0f;
+    float v[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        v[c] = keys[3 * i + c] + (keys[3 * j + c] - keys[3 * i + c]) * f;
+    }
+    return ToZUp(v[0], v[1], v[2]);
+}
+
+// The sample disc's figure as the data build packed it: make_bone_chain's glTF file through animpack.
 class PackedFigureTest : public SkeletonAnimationInstanceTest
 {
 protected:
@@ -273,13 +323,13 @@ protected:
         mDatabase->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
     }
 
-    // Packs the scene as animpack does and loads the file.
-    void PackAndLoad(const animpack::SkeletalScene& scene, const animpack::PackOptions& options)
+    void LoadFigure()
     {
-        ASSERT_TRUE(animpack::PackScene(scene, options, mPacked, mError)) << mError;
-        CoreFileWriter writer;
-        animpack::AddPackedScene(mPacked, writer);
-        ASSERT_TRUE(Load(writer));
+        std::ifstream file(DROVMARK_PACKED_FIGURE, std::ios::binary);
+        ASSERT_TRUE(file) << DROVMARK_PACKED_FIGURE;
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        mDevice->SetFile("figure.core", bytes);
+        ASSERT_TRUE(ReadBinaryFile("mem:figure.core", mDatabase, nullptr, &mLoaded, nullptr, nullptr));
         for (CoreObject* object : mLoaded)
         {
             if (Skeleton* skeleton = RttiCast<Skeleton>(object))
@@ -293,40 +343,35 @@ protected:
         }
     }
 
-    animpack::PackedScene mPacked;
     Skeleton* mSkeleton = nullptr;
     std::vector<SkeletonAnimationResource*> mAnimations;
-    std::string mError;
 };
 
 } // namespace
 
 TEST_F(PackedFigureTest, PackedAnimationsSampleToTheSourceKeysWithinTheStatedPrecision)
 {
-    HostTemporaryFolder folder;
-    ASSERT_TRUE(folder.WriteFile("figure.gltf", MakeBoneChainFigure()));
-    animpack::SkeletalScene scene;
-    ASSERT_TRUE(animpack::ReadSkeletalScene(folder.GetPath() + "/figure.gltf", scene, mError)) << mError;
-    animpack::PackOptions options;
-    options.mSkeletonName = "figure";
-    options.mLooping = {"walk"};
-    PackAndLoad(scene, options);
+    LoadFigure();
     ASSERT_NE(mSkeleton, nullptr);
-    ASSERT_EQ(mSkeleton->GetBoneCount(), 5);
-    ASSERT_EQ(mAnimations.size(), 2u);
+    ASSERT_EQ(mSkeleton->GetBoneCount(), kBoneChainBones);
+    std::vector<BoneChainMotion> motions = BoneChainMotions();
+    ASSERT_EQ(mAnimations.size(), motions.size());
 
-    keytrack::Tolerance precision = options.mTolerance;
-    // Between keys the engine's slerp is a polynomial one; its deviation from the exact arc, and float rounding.
+    // The packer's default precision (the data build keeps it), and between keys the deviation of the engine's
+    // polynomial slerp from the exact arc with float rounding.
+    keytrack::Tolerance precision;
     const float kSlerpSlack = 2e-5f;
     const int kSamples = 100;
-    for (size_t a = 0; a < mAnimations.size(); ++a)
+    for (size_t a = 0; a < motions.size(); ++a)
     {
-        const animpack::SceneAnimation& source = scene.mAnimations[a];
+        const BoneChainMotion& source = motions[a];
         SkeletonAnimationResource* animation = mAnimations[a];
         SCOPED_TRACE(source.mName);
+        float duration = source.mTimes.back();
         EXPECT_EQ(animation->GetName(), String(source.mName.c_str()));
-        EXPECT_FLOAT_EQ(animation->GetDuration(), source.mDuration);
-        EXPECT_EQ(animation->GetLoopMode(), source.mName == "walk" ? kLoopModeOn : kLoopModeHold);
+        EXPECT_FLOAT_EQ(animation->GetDuration(), duration);
+        // The data build makes both loop.
+        EXPECT_EQ(animation->GetLoopMode(), kLoopModeOn);
         Held<SkeletonAnimationInstance> instance(AsSkeletal(animation->CreateInstance(nullptr)));
         // The root motion goes back into the root, so the pose should be the source's.
         instance->SetCompensateRoot(false);
@@ -334,23 +379,21 @@ TEST_F(PackedFigureTest, PackedAnimationsSampleToTheSourceKeysWithinTheStatedPre
         pose.SetSkeleton(mSkeleton, true);
         for (int s = 0; s < kSamples; ++s)
         {
-            float t = source.mDuration * static_cast<float>(s) / (kSamples - 1);
+            float t = duration * static_cast<float>(s) / (kSamples - 1);
             SCOPED_TRACE("t = " + std::to_string(t));
-            instance->SetTimeFraction(t / source.mDuration);
+            instance->SetTimeFraction(t / duration);
             pose.Reset();
             ASSERT_EQ(instance->Evaluate(pose, 0), kAll);
-            for (int b = 0; b < mSkeleton->GetBoneCount(); ++b)
+            for (int b = 0; b < kBoneChainBones; ++b)
             {
-                const animpack::SceneBone& bone = scene.mBones[b];
-                const animpack::SceneChannel& channel = source.mChannels[b];
+                SCOPED_TRACE(kBoneChainNames[b]);
                 Quaternion rotation;
                 Vector3 scale;
                 Vector3 translation;
                 Pose::GetBoneTransform(*mSkeleton, pose.GetChannels(), b, rotation, scale, translation);
-                ExpectRotation(rotation, animpack::SampleRotation(channel, bone, t), precision.mRotation + kSlerpSlack);
-                animpack::Vec3 expected = animpack::SampleTranslation(channel, bone, t);
-                ExpectVector(translation, Vector3(expected.x, expected.y, expected.z),
-                             precision.mTranslation + kSlerpSlack);
+                ExpectRotation(rotation, SourceRotation(source, b, t), precision.mRotation + kSlerpSlack);
+                Vector3 expected = b == 0 ? SourceHips(source, t) : ToZUp(0.0f, kBoneChainOffsets[b], 0.0f);
+                ExpectVector(translation, expected, precision.mTranslation + kSlerpSlack);
             }
         }
     }

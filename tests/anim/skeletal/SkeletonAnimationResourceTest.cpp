@@ -240,6 +240,7 @@ public:
         mPool.Update(static_cast<int>(gRendererFrameCounter + kLateFrames));
         EXPECT_EQ(mPool.GetAllocationCount(), 0);
         mPool.Shutdown();
+        gGlobalContext.mStreamingManager = nullptr;
     }
     StreamingSetup(const StreamingSetup&) = delete;
     StreamingSetup& operator=(const StreamingSetup&) = delete;
@@ -256,6 +257,9 @@ private:
 TEST_F(SkeletonAnimationResourceTest, StreamedTracksArriveInTheirBlockAndLeaveWithIt)
 {
     SystemReportCapture reports;
+    // The resources outlive the manager's reset, as a level's do.
+    Held<SkeletonAnimationResource> animation(new SkeletonAnimationResource());
+    Held<SkeletonAnimationResource> spoilt(new SkeletonAnimationResource());
     StreamingSetup streaming;
     std::string first = TransformTrack({{0.0f, 0.5f}, {kTurn, keytrack::Quat{}}, {}, {}});
     std::string second = TransformTrack({{0.0f}, {kTurn}, {}, {}});
@@ -266,8 +270,6 @@ TEST_F(SkeletonAnimationResourceTest, StreamedTracksArriveInTheirBlockAndLeaveWi
     auto padded = [](std::string data) { return data.append((64 - data.size() % 64) % 64, '\0'); };
     ASSERT_LE(good.size(), 64u);
     mDevice->SetFile("anims.CoreStream", padded(good) + padded(bad));
-    Held<SkeletonAnimationResource> animation(new SkeletonAnimationResource());
-    Held<SkeletonAnimationResource> spoilt(new SkeletonAnimationResource());
     // As the object-file reader leaves resources whose data lies in a stream file.
     animation->SetReferenceFlags(ObjectFlagStreamed, true);
     spoilt->SetReferenceFlags(ObjectFlagStreamed, true);

@@ -1,4 +1,4 @@
-#include "tools/animpack/SkeletalScene.h"
+#include "tools/animpack/GltfSkeleton.h"
 
 #include "host/adapters/HostFolderDevice.h"
 #include "tools/animpack/AnimationPacker.h"
@@ -61,7 +61,7 @@ std::string TwoNodeFile(const std::string& parentName, const std::string& parent
            R"({"bufferView":1,"componentType":5126,"count":2,"type":"VEC4"}]})";
 }
 
-class SkeletalSceneTest : public ::testing::Test
+class GltfSkeletonTest : public ::testing::Test
 {
 protected:
     std::string Write(const std::string& name, const std::string& text)
@@ -75,7 +75,7 @@ protected:
 
 } // namespace
 
-TEST_F(SkeletalSceneTest, TheFigureStandsOnZWithItsChainAndBoxes)
+TEST_F(GltfSkeletonTest, TheFigureStandsOnZWithItsChainAndBoxes)
 {
     animpack::SkeletalScene scene;
     std::string error;
@@ -111,7 +111,7 @@ TEST_F(SkeletalSceneTest, TheFigureStandsOnZWithItsChainAndBoxes)
     ExpectVec3(end, 0.0f, -0.8f, 1.03f, 1e-4f);
 }
 
-TEST_F(SkeletalSceneTest, NodesAboveABoneFoldIntoIt)
+TEST_F(GltfSkeletonTest, NodesAboveABoneFoldIntoIt)
 {
     animpack::SkeletalScene scene;
     std::string error;
@@ -127,7 +127,7 @@ TEST_F(SkeletalSceneTest, NodesAboveABoneFoldIntoIt)
     EXPECT_LT(keytrack::RotationDistance(turned, Quat{0.0f, 0.0f, 0.70710677f, 0.70710677f}), 1e-5f);
 }
 
-TEST_F(SkeletalSceneTest, FilesTheSkeletonCannotTakeAreRefused)
+TEST_F(GltfSkeletonTest, FilesTheSkeletonCannotTakeAreRefused)
 {
     struct Case
     {
@@ -149,7 +149,7 @@ TEST_F(SkeletalSceneTest, FilesTheSkeletonCannotTakeAreRefused)
     }
 }
 
-TEST_F(SkeletalSceneTest, PackingTakesTheRootMotionOutAndChoosesKinds)
+TEST_F(GltfSkeletonTest, PackingTakesTheRootMotionOutAndChoosesKinds)
 {
     animpack::SkeletalScene scene;
     std::string error;
