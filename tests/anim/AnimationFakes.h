@@ -84,7 +84,7 @@ public:
     float GetVariable(int index) const override
     {
         return index >= 0 && index < static_cast<int>(mVariables.size()) ? mVariables[static_cast<size_t>(index)]
-                                                                          : 0.0f;
+                                                                         : 0.0f;
     }
 
     void SetVariableNames(std::initializer_list<const char*> names);

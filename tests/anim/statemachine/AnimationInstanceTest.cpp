@@ -297,8 +297,8 @@ TEST_F(AnimationInstanceTest, AConditionDecidesAloneAndItsOffsetPlacesTheSound)
     mAnimation->AddEvent(0.45f, "untimed");
     AnimationInstance* instance = Play(kLoopModeHold, 1, 0.4f);
     instance->Advance(&mContext, 0.2f);
-    EXPECT_EQ(TakeLog(), (Log{"Event at twelve from manager", "Event untimed from manager",
-                              "Sound bell at 0.1000 from none"}));
+    EXPECT_EQ(TakeLog(),
+              (Log{"Event at twelve from manager", "Event untimed from manager", "Sound bell at 0.1000 from none"}));
     ASSERT_EQ(mOwner.mSoundDelays.size(), 1u);
     EXPECT_NEAR(mOwner.mSoundDelays[0], 0.1f, 1e-6f);
     instance->Advance(&mContext, 0.2f);
