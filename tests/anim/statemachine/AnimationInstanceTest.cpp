@@ -347,3 +347,17 @@ TEST_F(AnimationInstanceTest, APingPongStepIsOnePassOfItsUnclampedWindow)
     instance->Advance(&mContext, 0.2f);
     EXPECT_EQ(TakeLog(), (Log{"Event late from manager", "Event end from manager"}));
 }
+
+TEST_F(AnimationInstanceTest, AHandlerThatReplacesTheResourceLeavesTheEventsToTheEndOfTheStep)
+{
+    // The instance holds the only reference on its resource, which the owner's handler takes away.
+    FakeAnimation* doomed = new FakeAnimation();
+    doomed->AddEvent(0.1f, "first");
+    doomed->AddEvent(0.2f, "second");
+    AnimationInstance* instance = doomed->CreateInstance(&mContext);
+    Held<AnimationInstance> hold(instance);
+    mOwner.mOnEvent = [&] { instance->ReplaceReference(doomed, mAnimation.Get()); };
+    instance->Advance(&mContext, 0.5f);
+    EXPECT_EQ(TakeLog(), (Log{"Event first from manager", "Event second from manager"}));
+    EXPECT_EQ(instance->GetResource(), mAnimation.Get());
+}
