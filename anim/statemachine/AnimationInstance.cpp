@@ -204,6 +204,10 @@ void AnimationInstance::FireWindow(const AnimationStateContext* context, float l
     }
     AnimationStateInterface* owner = context->GetStateInterface();
     CoreObject* manager = context->GetStateManager();
+    // The owner's handlers run in the middle: the events' resource stays alive until the walk is over, whatever they
+    // do to the instance's reference.
+    AnimationResource* resource = mResource;
+    resource->AddRef();
     float passStart = low;
     for (int pass = 0; pass < kMaxEventPasses; ++pass)
     {
@@ -212,7 +216,7 @@ void AnimationInstance::FireWindow(const AnimationStateContext* context, float l
         bool lastPass = !(passEnd < high);
         bool inclusive = inclusiveEnd && lastPass;
         // The arrays are read afresh for each event: an owner's handler may add to them.
-        const Array<AnimationEvent>& events = mResource->GetEvents();
+        const Array<AnimationEvent>& events = resource->GetEvents();
         for (int i = 0; i < events.GetCount(); ++i)
         {
             const AnimationEvent& event = events[i];
@@ -235,7 +239,7 @@ void AnimationInstance::FireWindow(const AnimationStateContext* context, float l
                 owner->HandleEvent(message);
             }
         }
-        const Array<AnimationSoundEvent>& sounds = mResource->GetSounds();
+        const Array<AnimationSoundEvent>& sounds = resource->GetSounds();
         for (int i = 0; i < sounds.GetCount(); ++i)
         {
             const AnimationSoundEvent& sound = sounds[i];
@@ -267,4 +271,5 @@ void AnimationInstance::FireWindow(const AnimationStateContext* context, float l
         }
         passStart = passEnd;
     }
+    resource->Release();
 }

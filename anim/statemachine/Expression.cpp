@@ -41,8 +41,15 @@ private:
     // An argument of a time keyword, in seconds.
     float PopSeconds() { return Pop() / mUnitScale; }
     void PushTruth(bool value) { Push(value ? 1.0f : 0.0f); }
-    // A true keyword keeps the earliest offset.
-    void KeepEarliest(float offset) { mOffset = std::min(mOffset, offset); }
+    // A keyword's answer: a true one keeps the earliest offset, a false one records nothing.
+    void Answer(bool holds, float offset)
+    {
+        if (holds)
+        {
+            mOffset = std::min(mOffset, offset);
+        }
+        PushTruth(holds);
+    }
 
     void RunKeyword(int32_t keyword);
     void Each();
@@ -212,53 +219,32 @@ void ExpressionEvaluation::Each()
 {
     float period = Pop();
     float p = period / mUnitScale;
-    if (period > 0.0f)
-    {
-        float first = std::ceil(mPreviousTime / p);
-        if (first != std::ceil(mCurrentTime / p))
-        {
-            KeepEarliest(p * first - mPreviousTime);
-            PushTruth(true);
-            return;
-        }
-    }
-    PushTruth(false);
+    float first = std::ceil(mPreviousTime / p);
+    Answer(period > 0.0f && first != std::ceil(mCurrentTime / p), p * first - mPreviousTime);
 }
 
 void ExpressionEvaluation::After()
 {
     float x = PopSeconds();
-    if (mCurrentTime > x)
-    {
-        KeepEarliest(mPreviousTime < x ? x - mPreviousTime : 0.0f);
-        PushTruth(true);
-        return;
-    }
-    PushTruth(false);
+    Answer(mCurrentTime > x, mPreviousTime < x ? x - mPreviousTime : 0.0f);
 }
 
+// A true "before" puts the offset at the step's start, whatever was recorded.
 void ExpressionEvaluation::Before()
 {
     float x = PopSeconds();
-    if (x >= mPreviousTime)
+    bool holds = x >= mPreviousTime;
+    if (holds)
     {
         mOffset = 0.0f;
-        PushTruth(true);
-        return;
     }
-    PushTruth(false);
+    PushTruth(holds);
 }
 
 void ExpressionEvaluation::At()
 {
     float x = PopSeconds();
-    if (mPreviousTime <= x && x < mCurrentTime)
-    {
-        KeepEarliest(x - mPreviousTime);
-        PushTruth(true);
-        return;
-    }
-    PushTruth(false);
+    Answer(mPreviousTime <= x && x < mCurrentTime, x - mPreviousTime);
 }
 
 // The step's times wrapped into the loop, unrolled when the step wrapped, against the interval [a, b]. Without a
@@ -278,13 +264,7 @@ void ExpressionEvaluation::Between()
             v += mLoopLength;
         }
     }
-    if (a <= v && b >= u)
-    {
-        KeepEarliest(u < a ? a - u : 0.0f);
-        PushTruth(true);
-        return;
-    }
-    PushTruth(false);
+    Answer(a <= v && b >= u, u < a ? a - u : 0.0f);
 }
 
 // "each" counted from a shift, and only once the current time is past the shift.
@@ -293,29 +273,15 @@ void ExpressionEvaluation::EachOfs()
     float shift = PopSeconds();
     float period = Pop();
     float p = period / mUnitScale;
-    if (period > 0.0f && mCurrentTime > shift)
-    {
-        float first = std::ceil((mPreviousTime - shift) / p);
-        if (first != std::ceil((mCurrentTime - shift) / p))
-        {
-            KeepEarliest(p * first + shift - mPreviousTime);
-            PushTruth(true);
-            return;
-        }
-    }
-    PushTruth(false);
+    float first = std::ceil((mPreviousTime - shift) / p);
+    Answer(period > 0.0f && mCurrentTime > shift && first != std::ceil((mCurrentTime - shift) / p),
+           p * first + shift - mPreviousTime);
 }
 
 // The loop length is in seconds already: it is not scaled.
 void ExpressionEvaluation::Finished()
 {
-    if (mCurrentTime > mLoopLength)
-    {
-        KeepEarliest(mPreviousTime < mLoopLength ? mLoopLength - mPreviousTime : 0.0f);
-        PushTruth(true);
-        return;
-    }
-    PushTruth(false);
+    Answer(mCurrentTime > mLoopLength, mPreviousTime < mLoopLength ? mLoopLength - mPreviousTime : 0.0f);
 }
 
 void ExpressionEvaluation::PushVariable(int32_t index)

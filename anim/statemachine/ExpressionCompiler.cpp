@@ -3,8 +3,10 @@
 #include "anim/statemachine/AnimationStateContext.h"
 #include "base/containers/Characters.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -141,7 +143,8 @@ bool ExpressionCompiler::ReadNumber()
     char digits[kMaxTextLength + 1];
     std::memcpy(digits, mText + mPosition, static_cast<size_t>(length));
     digits[length] = '\0';
-    mNumber = static_cast<float>(std::atof(digits));
+    // Digits alone make no negative number; one beyond the float range is held to its edge.
+    mNumber = static_cast<float>(std::min(std::atof(digits), static_cast<double>(std::numeric_limits<float>::max())));
     mToken = kExpressionNumber;
     mPosition = end;
     return true;

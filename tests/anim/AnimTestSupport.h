@@ -8,14 +8,15 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "tests/support/GlobalStateGuards.h"
+#include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
-// Fixtures shared by the animation tests: the object model's process-wide state put back after a test, references a
-// test holds, and object files read from memory.
+// Fixtures shared by the animation tests: the object model's process-wide state put back after a test, the sound
+// table emptied, and object files read from memory.
 
 // The current database and the other global-context words as the guard found them, and the class registry and the
 // reference tracker empty at both ends.
@@ -48,36 +49,6 @@ public:
     ~AnimationSoundTableGuard() { AnimationSoundTable::Reset(); }
     AnimationSoundTableGuard(const AnimationSoundTableGuard&) = delete;
     AnimationSoundTableGuard& operator=(const AnimationSoundTableGuard&) = delete;
-};
-
-// One reference the test holds on a counted object (an engine object or an animation instance), given back at the
-// end.
-template <typename T>
-class Held
-{
-public:
-    explicit Held(T* object = nullptr) : mObject(object)
-    {
-        if (mObject != nullptr)
-        {
-            mObject->AddRef();
-        }
-    }
-    ~Held()
-    {
-        if (mObject != nullptr)
-        {
-            mObject->Release();
-        }
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-    T* operator->() const { return mObject; }
-    T* Get() const { return mObject; }
-
-private:
-    T* mObject;
 };
 
 // A database of the test's own as the current one, and object files read into it from a memory device "mem:".

@@ -98,6 +98,10 @@ void RecordingOwner::GetAnimationInstance(MsgGetAnimationInstance& message)
 void RecordingOwner::HandleEvent(MsgEvent& message)
 {
     mLog.push_back("Event " + std::string(message.mText.GetText()) + " from " + NameOf(message.mSender));
+    if (mOnEvent)
+    {
+        mOnEvent();
+    }
 }
 
 void FakeStateContext::SetVariableNames(std::initializer_list<const char*> names)

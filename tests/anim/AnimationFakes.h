@@ -10,6 +10,7 @@
 #include "core/object/MsgBase.h"
 #include "core/streaming/Resource.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ public:
     // Names the tests give objects in the log; others show as "?", null as "none".
     std::string NameOf(const void* object) const;
 
+    // Runs after each text event is written down.
+    std::function<void()> mOnEvent;
     std::map<std::string, bool> mAnswers;
     std::map<const void*, std::string> mNames;
     std::vector<std::string> mLog;
@@ -84,7 +87,7 @@ public:
     float GetVariable(int index) const override
     {
         return index >= 0 && index < static_cast<int>(mVariables.size()) ? mVariables[static_cast<size_t>(index)]
-                                                                          : 0.0f;
+                                                                         : 0.0f;
     }
 
     void SetVariableNames(std::initializer_list<const char*> names);

@@ -297,8 +297,8 @@ TEST_F(AnimationInstanceTest, AConditionDecidesAloneAndItsOffsetPlacesTheSound)
     mAnimation->AddEvent(0.45f, "untimed");
     AnimationInstance* instance = Play(kLoopModeHold, 1, 0.4f);
     instance->Advance(&mContext, 0.2f);
-    EXPECT_EQ(TakeLog(), (Log{"Event at twelve from manager", "Event untimed from manager",
-                              "Sound bell at 0.1000 from none"}));
+    EXPECT_EQ(TakeLog(),
+              (Log{"Event at twelve from manager", "Event untimed from manager", "Sound bell at 0.1000 from none"}));
     ASSERT_EQ(mOwner.mSoundDelays.size(), 1u);
     EXPECT_NEAR(mOwner.mSoundDelays[0], 0.1f, 1e-6f);
     instance->Advance(&mContext, 0.2f);
@@ -346,4 +346,18 @@ TEST_F(AnimationInstanceTest, APingPongStepIsOnePassOfItsUnclampedWindow)
     AnimationInstance* instance = Play(kLoopModePingPong, 1, 0.9f);
     instance->Advance(&mContext, 0.2f);
     EXPECT_EQ(TakeLog(), (Log{"Event late from manager", "Event end from manager"}));
+}
+
+TEST_F(AnimationInstanceTest, AHandlerThatReplacesTheResourceLeavesTheEventsToTheEndOfTheStep)
+{
+    // The instance holds the only reference on its resource, which the owner's handler takes away.
+    FakeAnimation* doomed = new FakeAnimation();
+    doomed->AddEvent(0.1f, "first");
+    doomed->AddEvent(0.2f, "second");
+    AnimationInstance* instance = doomed->CreateInstance(&mContext);
+    Held<AnimationInstance> hold(instance);
+    mOwner.mOnEvent = [&] { instance->ReplaceReference(doomed, mAnimation.Get()); };
+    instance->Advance(&mContext, 0.5f);
+    EXPECT_EQ(TakeLog(), (Log{"Event first from manager", "Event second from manager"}));
+    EXPECT_EQ(instance->GetResource(), mAnimation.Get());
 }

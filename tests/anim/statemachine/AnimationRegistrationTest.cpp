@@ -21,8 +21,8 @@ TEST(AnimationRegistration, EveryConcreteClassAndMessageIsMadeByName)
         collection->AddRef();
         collection->Release();
     }
-    const char* const messages[] = {"MsgDoExpression",   "MsgStartAnimation", "MsgStopAnimation",
-                                    "MsgStartSound",     "MsgEnterAnimState", "MsgLeaveAnimState",
+    const char* const messages[] = {"MsgDoExpression",   "MsgStartAnimation",      "MsgStopAnimation",
+                                    "MsgStartSound",     "MsgEnterAnimState",      "MsgLeaveAnimState",
                                     "MsgAbortAnimState", "MsgGetAnimationInstance"};
     for (const char* name : messages)
     {

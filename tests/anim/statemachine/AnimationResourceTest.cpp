@@ -47,9 +47,8 @@ TEST_F(AnimationResourceTest, LoopModeEventsAndSoundsComeFromTheObjectFile)
     CoreFileWriter::Record& animations = AddAnimations(writer);
     animations.AddObject(2)
         .Set("Animation.Loop Mode", CoreFileValue::Ints({kLoopModePingPong}))
-        .Set("Actions.Events",
-             CoreFileValue::Structs({CoreFileData().String("footstep").F32(0.25f).String(""),
-                                     CoreFileData().String("hit").F32(0.5f).String("at 12")}))
+        .Set("Actions.Events", CoreFileValue::Structs({CoreFileData().String("footstep").F32(0.25f).String(""),
+                                                       CoreFileData().String("hit").F32(0.5f).String("at 12")}))
         .Set("Actions.Sounds",
              CoreFileValue::Structs({CoreFileData().Reference(CoreFileReference::Local(1)).F32(0.1f).String(""),
                                      CoreFileData().Reference(CoreFileReference::None()).F32(0.3f).String("each 6")}));
@@ -124,8 +123,8 @@ TEST_F(AnimationResourceTest, ACollectionHoldsItsAnimationsAndCountsOneReference
     animations.AddObject(3);
     CoreFileWriter::Record& collections = writer.AddRecord("AnimationCollectionResource");
     collections.AddEntry("General.Animations", kResourceReferenceList, SizeWord(4, 4));
-    collections.AddObject(2).Set("General.Animations", CoreFileValue::References({CoreFileReference::Local(1),
-                                                                                  CoreFileReference::Local(1)}));
+    collections.AddObject(2).Set("General.Animations",
+                                 CoreFileValue::References({CoreFileReference::Local(1), CoreFileReference::Local(1)}));
     ASSERT_TRUE(Load(writer));
     FakeAnimation* animation = Loaded<FakeAnimation>(0);
     FakeAnimation* unlisted = Loaded<FakeAnimation>(1);

@@ -52,7 +52,10 @@ protected:
         return std::vector<uint32_t>(expression.GetProgram().begin(), expression.GetProgram().end());
     }
 
-    static uint32_t Word(ExpressionCode code, int32_t operand = 0) { return Expression::MakeInstruction(code, operand); }
+    static uint32_t Word(ExpressionCode code, int32_t operand = 0)
+    {
+        return Expression::MakeInstruction(code, operand);
+    }
     static uint32_t Literal(float value) { return Word(kExpressionNumber, Expression::EncodeLiteral(value)); }
 
     RecordingOwner mOwner;
@@ -69,59 +72,19 @@ struct EvaluationCase
     float result;
     float offset;
 };
-} // namespace
 
-TEST_F(ExpressionTest, TimeKeywordsAnswerForTheStepAndSayWhereInItTheyBecameTrue)
+// Each text gives the result and the offset (kNoOffset exactly, others to a float's rounding) against the machine.
+void ExpectEvaluations(const AnimationStateContext& context, std::initializer_list<EvaluationCase> cases)
 {
-    const EvaluationCase cases[] = {
-        // "at" is inclusive at the previous time and exclusive at the current one.
-        {"at 12", 0.4f, 0.6f, 1.0f, 1.0f, 0.1f},
-        {"at(12)", 0.4f, 0.6f, 1.0f, 1.0f, 0.1f},
-        {"at 12", 0.5f, 0.6f, 1.0f, 1.0f, 0.0f},
-        {"at 12", 0.3f, 0.5f, 1.0f, 0.0f, kNoOffset},
-        {"AT 12", 0.4f, 0.6f, 1.0f, 1.0f, 0.1f},
-        {"each 12", 0.4f, 0.6f, 1.0f, 1.0f, 0.1f},
-        {"each 12", 0.5f, 0.6f, 1.0f, 1.0f, 0.0f},
-        {"each 12", 0.55f, 0.9f, 1.0f, 0.0f, kNoOffset},
-        {"each 0", 0.4f, 0.6f, 1.0f, 0.0f, kNoOffset},
-        // Backwards across a multiple.
-        {"each 12", 0.6f, 0.4f, 1.0f, 1.0f, 0.4f},
-        {"finished", 1.9f, 2.0f, 2.0f, 0.0f, kNoOffset},
-        {"finished", 1.9f, 2.01f, 2.0f, 1.0f, 0.1f},
-        {"Finished", 2.5f, 2.6f, 2.0f, 1.0f, 0.0f},
-        {"between(12, 18)", 0.4f, 0.6f, 1.0f, 1.0f, 0.1f},
-        {"between(12, 18)", 1.4f, 1.6f, 1.0f, 1.0f, 0.1f},
-        {"between(12, 18)", 0.55f, 0.6f, 1.0f, 1.0f, 0.0f},
-        {"between(0, 6)", 0.9f, 1.1f, 1.0f, 0.0f, kNoOffset},
-        // Without a loop length the step is taken unwrapped.
-        {"between(12, 18)", 0.4f, 0.6f, 0.0f, 1.0f, 0.1f},
-        {"between(12, 18)", 1.4f, 1.6f, 0.0f, 0.0f, kNoOffset},
-        {"after 6", 0.2f, 0.3f, 1.0f, 1.0f, 0.05f},
-        {"after 6", 0.3f, 0.4f, 1.0f, 1.0f, 0.0f},
-        {"after 6", 0.1f, 0.25f, 1.0f, 0.0f, kNoOffset},
-        {"before 12", 0.5f, 0.6f, 1.0f, 1.0f, 0.0f},
-        {"before 12", 0.51f, 0.6f, 1.0f, 0.0f, kNoOffset},
-        {"eachofs(12, 24)", 0.1f, 1.2f, 2.0f, 1.0f, 0.4f},
-        {"eachofs(12, 24)", 0.1f, 0.9f, 2.0f, 0.0f, kNoOffset},
-        {"eachofs(12, 24)", 1.1f, 1.4f, 2.0f, 0.0f, kNoOffset},
-        {"eachofs(12, 24)", 1.4f, 1.6f, 2.0f, 1.0f, 0.1f},
-        // The offsets of a true "&&" are kept, the earliest one winning; a false one forgets them.
-        {"after 6 && before 12", 0.3f, 0.4f, 1.0f, 1.0f, 0.0f},
-        {"at 6 && at 100", 0.2f, 0.3f, 1.0f, 0.0f, kNoOffset},
-        {"at 8 || at 7", 0.2f, 0.4f, 1.0f, 1.0f, 7.0f / 24.0f - 0.2f},
-        {"at 100 || at 200", 0.2f, 0.4f, 1.0f, 0.0f, kNoOffset},
-        {"!at 100", 0.2f, 0.4f, 1.0f, 1.0f, 0.0f},
-        {"duration", 0.0f, 0.0f, 1.5f, 36.0f, 0.0f},
-        {"Duration", 0.0f, 0.0f, 1.5f, 36.0f, 0.0f},
-        {"duration > 24", 0.0f, 0.0f, 1.5f, 1.0f, 0.0f},
-    };
     for (const EvaluationCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.text << " from " << c.previous << " to " << c.current);
         Expression expression;
         expression.SetSource(c.text);
+        String error;
+        EXPECT_TRUE(expression.Compile(&context, &error)) << error.GetText();
         float offset = -1.0f;
-        EXPECT_FLOAT_EQ(expression.Evaluate(&mContext, offset, c.previous, c.current, c.loopLength, kFps), c.result);
+        EXPECT_FLOAT_EQ(expression.Evaluate(&context, offset, c.previous, c.current, c.loopLength, kFps), c.result);
         if (c.offset == kNoOffset)
         {
             EXPECT_EQ(offset, kNoOffset);
@@ -132,60 +95,90 @@ TEST_F(ExpressionTest, TimeKeywordsAnswerForTheStepAndSayWhereInItTheyBecameTrue
         }
     }
 }
+} // namespace
+
+TEST_F(ExpressionTest, TimeKeywordsAnswerForTheStepAndSayWhereInItTheyBecameTrue)
+{
+    ExpectEvaluations(mContext,
+                      {
+                          // "at" is inclusive at the previous time and exclusive at the current one.
+                          {"at 12", 0.4f, 0.6f, 1.0f, 1.0f, 0.1f},
+                          {"at(12)", 0.4f, 0.6f, 1.0f, 1.0f, 0.1f},
+                          {"at 12", 0.5f, 0.6f, 1.0f, 1.0f, 0.0f},
+                          {"at 12", 0.3f, 0.5f, 1.0f, 0.0f, kNoOffset},
+                          {"AT 12", 0.4f, 0.6f, 1.0f, 1.0f, 0.1f},
+                          {"each 12", 0.4f, 0.6f, 1.0f, 1.0f, 0.1f},
+                          {"each 12", 0.5f, 0.6f, 1.0f, 1.0f, 0.0f},
+                          {"each 12", 0.55f, 0.9f, 1.0f, 0.0f, kNoOffset},
+                          {"each 0", 0.4f, 0.6f, 1.0f, 0.0f, kNoOffset},
+                          // Backwards across a multiple.
+                          {"each 12", 0.6f, 0.4f, 1.0f, 1.0f, 0.4f},
+                          {"finished", 1.9f, 2.0f, 2.0f, 0.0f, kNoOffset},
+                          {"finished", 1.9f, 2.01f, 2.0f, 1.0f, 0.1f},
+                          {"Finished", 2.5f, 2.6f, 2.0f, 1.0f, 0.0f},
+                          {"between(12, 18)", 0.4f, 0.6f, 1.0f, 1.0f, 0.1f},
+                          {"between(12, 18)", 1.4f, 1.6f, 1.0f, 1.0f, 0.1f},
+                          {"between(12, 18)", 0.55f, 0.6f, 1.0f, 1.0f, 0.0f},
+                          {"between(0, 6)", 0.9f, 1.1f, 1.0f, 0.0f, kNoOffset},
+                          // Without a loop length the step is taken unwrapped.
+                          {"between(12, 18)", 0.4f, 0.6f, 0.0f, 1.0f, 0.1f},
+                          {"between(12, 18)", 1.4f, 1.6f, 0.0f, 0.0f, kNoOffset},
+                          {"after 6", 0.2f, 0.3f, 1.0f, 1.0f, 0.05f},
+                          {"after 6", 0.3f, 0.4f, 1.0f, 1.0f, 0.0f},
+                          {"after 6", 0.1f, 0.25f, 1.0f, 0.0f, kNoOffset},
+                          {"before 12", 0.5f, 0.6f, 1.0f, 1.0f, 0.0f},
+                          {"before 12", 0.51f, 0.6f, 1.0f, 0.0f, kNoOffset},
+                          {"eachofs(12, 24)", 0.1f, 1.2f, 2.0f, 1.0f, 0.4f},
+                          {"eachofs(12, 24)", 0.1f, 0.9f, 2.0f, 0.0f, kNoOffset},
+                          {"eachofs(12, 24)", 1.1f, 1.4f, 2.0f, 0.0f, kNoOffset},
+                          {"eachofs(12, 24)", 1.4f, 1.6f, 2.0f, 1.0f, 0.1f},
+                          // The offsets of a true "&&" are kept, the earliest one winning; a false one forgets them.
+                          {"after 6 && before 12", 0.3f, 0.4f, 1.0f, 1.0f, 0.0f},
+                          {"at 6 && at 100", 0.2f, 0.3f, 1.0f, 0.0f, kNoOffset},
+                          {"at 8 || at 7", 0.2f, 0.4f, 1.0f, 1.0f, 7.0f / 24.0f - 0.2f},
+                          {"at 100 || at 200", 0.2f, 0.4f, 1.0f, 0.0f, kNoOffset},
+                          {"!at 100", 0.2f, 0.4f, 1.0f, 1.0f, 0.0f},
+                          {"duration", 0.0f, 0.0f, 1.5f, 36.0f, 0.0f},
+                          {"Duration", 0.0f, 0.0f, 1.5f, 36.0f, 0.0f},
+                          {"duration > 24", 0.0f, 0.0f, 1.5f, 1.0f, 0.0f},
+                      });
+}
 
 TEST_F(ExpressionTest, ArithmeticFollowsThePrecedenceTable)
 {
-    const EvaluationCase cases[] = {
-        {"1 + 2 * 3", 0, 0, 1, 7.0f, 0.0f},
-        {"2 - 1 - 1", 0, 0, 1, 0.0f, kNoOffset},
-        {"1, 2", 0, 0, 1, 1.0f, 0.0f},
-        {"!0", 0, 0, 1, 1.0f, 0.0f},
-        {"!3", 0, 0, 1, 0.0f, kNoOffset},
-        {"-(2)", 0, 0, 1, -2.0f, 0.0f},
-        {"-2 * 3", 0, 0, 1, -6.0f, 0.0f},
-        // A unary plus takes the whole rest of the expression.
-        {"2 * +3 - 1", 0, 0, 1, 4.0f, 0.0f},
-        {"7 % 4", 0, 0, 1, 3.0f, 0.0f},
-        {"6 / 4", 0, 0, 1, 1.5f, 0.0f},
-        {"1 < 2 == 1", 0, 0, 1, 1.0f, 0.0f},
-        {"2 >= 3 || 4 <= 4", 0, 0, 1, 1.0f, 0.0f},
-        {"1 != 1 && 1", 0, 0, 1, 0.0f, kNoOffset},
-        {"1 > 0 && 2 > 1", 0, 0, 1, 1.0f, 0.0f},
-        // Whatever follows a complete expression is ignored.
-        {"1 2", 0, 0, 1, 1.0f, 0.0f},
-        // A "!" where an operator belongs leaves both values: the result is the bottom one.
-        {"0 ! 5", 0, 0, 1, 0.0f, kNoOffset},
-        {"4 ! 0", 0, 0, 1, 4.0f, 0.0f},
-        // "finished" takes the primary after it as an argument, which stays on the stack.
-        {"finished 5", 0, 0, 1, 5.0f, 0.0f},
-        {"5.", 0, 0, 1, 5.0f, 0.0f},
-        {"1.5 * 2", 0, 0, 1, 3.0f, 0.0f},
-        {"speed > 0.5", 0, 0, 1, 1.0f, 0.0f},
-        {"a + b * c", 0, 0, 1, 7.0f, 0.0f},
-        {"x", 0, 0, 1, 0.0f, kNoOffset},
-        {"crouching", 0, 0, 1, 1.0f, 0.0f},
-        {"armed", 0, 0, 1, 0.0f, kNoOffset},
-        {"\"Two Words\"", 0, 0, 1, 1.0f, 0.0f},
-        {"crouching && at 12", 0.4f, 0.6f, 1, 1.0f, 0.1f},
-    };
-    for (const EvaluationCase& c : cases)
-    {
-        SCOPED_TRACE(c.text);
-        Expression expression;
-        expression.SetSource(c.text);
-        String error;
-        EXPECT_TRUE(expression.Compile(&mContext, &error)) << error.GetText();
-        float offset = -1.0f;
-        EXPECT_FLOAT_EQ(expression.Evaluate(&mContext, offset, c.previous, c.current, c.loopLength, kFps), c.result);
-        if (c.offset == kNoOffset)
-        {
-            EXPECT_EQ(offset, kNoOffset);
-        }
-        else
-        {
-            EXPECT_NEAR(offset, c.offset, 1e-6f);
-        }
-    }
+    ExpectEvaluations(mContext, {
+                                    {"1 + 2 * 3", 0, 0, 1, 7.0f, 0.0f},
+                                    {"2 - 1 - 1", 0, 0, 1, 0.0f, kNoOffset},
+                                    {"1, 2", 0, 0, 1, 1.0f, 0.0f},
+                                    {"!0", 0, 0, 1, 1.0f, 0.0f},
+                                    {"!3", 0, 0, 1, 0.0f, kNoOffset},
+                                    {"-(2)", 0, 0, 1, -2.0f, 0.0f},
+                                    {"-2 * 3", 0, 0, 1, -6.0f, 0.0f},
+                                    // A unary plus takes the whole rest of the expression.
+                                    {"2 * +3 - 1", 0, 0, 1, 4.0f, 0.0f},
+                                    {"7 % 4", 0, 0, 1, 3.0f, 0.0f},
+                                    {"6 / 4", 0, 0, 1, 1.5f, 0.0f},
+                                    {"1 < 2 == 1", 0, 0, 1, 1.0f, 0.0f},
+                                    {"2 >= 3 || 4 <= 4", 0, 0, 1, 1.0f, 0.0f},
+                                    {"1 != 1 && 1", 0, 0, 1, 0.0f, kNoOffset},
+                                    {"1 > 0 && 2 > 1", 0, 0, 1, 1.0f, 0.0f},
+                                    // Whatever follows a complete expression is ignored.
+                                    {"1 2", 0, 0, 1, 1.0f, 0.0f},
+                                    // A "!" where an operator belongs leaves both values: the result is the bottom one.
+                                    {"0 ! 5", 0, 0, 1, 0.0f, kNoOffset},
+                                    {"4 ! 0", 0, 0, 1, 4.0f, 0.0f},
+                                    // "finished" takes the primary after it as an argument, which stays on the stack.
+                                    {"finished 5", 0, 0, 1, 5.0f, 0.0f},
+                                    {"5.", 0, 0, 1, 5.0f, 0.0f},
+                                    {"1.5 * 2", 0, 0, 1, 3.0f, 0.0f},
+                                    {"speed > 0.5", 0, 0, 1, 1.0f, 0.0f},
+                                    {"a + b * c", 0, 0, 1, 7.0f, 0.0f},
+                                    {"x", 0, 0, 1, 0.0f, kNoOffset},
+                                    {"crouching", 0, 0, 1, 1.0f, 0.0f},
+                                    {"armed", 0, 0, 1, 0.0f, kNoOffset},
+                                    {"\"Two Words\"", 0, 0, 1, 1.0f, 0.0f},
+                                    {"crouching && at 12", 0.4f, 0.6f, 1, 1.0f, 0.1f},
+                                });
 }
 
 TEST_F(ExpressionTest, CompilationKeepsTheFirstErrorText)
@@ -252,8 +245,8 @@ TEST_F(ExpressionTest, AskingTheOwnerNamesTheQuestionItsIndexAndTheManager)
     expression.SetSource("armed || crouching");
     float offset = 0.0f;
     EXPECT_EQ(expression.Evaluate(&mContext, offset, 0.0f, 0.1f, 1.0f, kFps), 1.0f);
-    EXPECT_EQ(mOwner.mLog,
-              (std::vector<std::string>{"Ask armed #1 switch -1 from manager", "Ask crouching #0 switch -1 from manager"}));
+    EXPECT_EQ(mOwner.mLog, (std::vector<std::string>{"Ask armed #1 switch -1 from manager",
+                                                     "Ask crouching #0 switch -1 from manager"}));
     // Evaluated without the machine, a bound name asks nobody and gives 0.
     mOwner.mLog.clear();
     EXPECT_EQ(expression.Evaluate(nullptr, offset, 0.0f, 0.1f, 1.0f, kFps), 0.0f);
@@ -272,10 +265,9 @@ TEST_F(ExpressionTest, AskingTheOwnerNamesTheQuestionItsIndexAndTheManager)
 TEST_F(ExpressionTest, ProgramsArePostfixWithLiteralsInTheOperand)
 {
     EXPECT_EQ(Program("1 + 2 * 3"), (std::vector<uint32_t>{Literal(1), Literal(2), Literal(3),
-                                                            Word(kExpressionMultiply), Word(kExpressionAdd)}));
-    EXPECT_EQ(Program("between(0, 12)"),
-              (std::vector<uint32_t>{Literal(0), Literal(12), Word(kExpressionComma),
-                                     Word(kExpressionKeyword, kKeywordBetween)}));
+                                                           Word(kExpressionMultiply), Word(kExpressionAdd)}));
+    EXPECT_EQ(Program("between(0, 12)"), (std::vector<uint32_t>{Literal(0), Literal(12), Word(kExpressionComma),
+                                                                Word(kExpressionKeyword, kKeywordBetween)}));
     EXPECT_EQ(Program("a ! b"), (std::vector<uint32_t>{Word(kExpressionVariable, 1), Word(kExpressionVariable, 2),
                                                        Word(kExpressionNot)}));
     EXPECT_EQ(Program("-a"), (std::vector<uint32_t>{Word(kExpressionVariable, 1), Word(kExpressionNegate)}));
@@ -516,7 +508,7 @@ private:
         int precedence;
     };
     static constexpr Operator kOperators[] = {
-        {"*", 12}, {"/", 12}, {"%", 12},  {"+", 11}, {"-", 11}, {"<", 9},  {">", 9},
+        {"*", 12}, {"/", 12}, {"%", 12}, {"+", 11}, {"-", 11}, {"<", 9},  {">", 9},
         {"<=", 9}, {">=", 9}, {"==", 8}, {"!=", 8}, {"&&", 4}, {"||", 3},
     };
     static constexpr int kOperatorCount = sizeof(kOperators) / sizeof(kOperators[0]);
@@ -528,32 +520,32 @@ private:
     {
         switch (op)
         {
-        case 0:
-            return a * b;
-        case 1:
-            return a / b;
-        case 2:
-            return std::fmod(a, b);
-        case 3:
-            return a + b;
-        case 4:
-            return a - b;
-        case 5:
-            return Truth(a < b);
-        case 6:
-            return Truth(a > b);
-        case 7:
-            return Truth(a <= b);
-        case 8:
-            return Truth(a >= b);
-        case 9:
-            return Truth(a == b);
-        case 10:
-            return Truth(a != b);
-        case 11:
-            return Truth(a != 0.0f && b != 0.0f);
-        default:
-            return Truth(a != 0.0f || b != 0.0f);
+            case 0:
+                return a * b;
+            case 1:
+                return a / b;
+            case 2:
+                return std::fmod(a, b);
+            case 3:
+                return a + b;
+            case 4:
+                return a - b;
+            case 5:
+                return Truth(a < b);
+            case 6:
+                return Truth(a > b);
+            case 7:
+                return Truth(a <= b);
+            case 8:
+                return Truth(a >= b);
+            case 9:
+                return Truth(a == b);
+            case 10:
+                return Truth(a != b);
+            case 11:
+                return Truth(a != 0.0f && b != 0.0f);
+            default:
+                return Truth(a != 0.0f || b != 0.0f);
         }
     }
 
