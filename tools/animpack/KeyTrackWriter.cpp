@@ -371,14 +371,22 @@ bool Choose(const std::vector<Candidate>& candidates, float tolerance, int force
 
 // --- Rotations.
 
-float MaxRotationError(const std::vector<Quat>& keys, const std::function<Quat(size_t)>& decoded)
+// The largest distance between a key and its decoded value.
+template <typename T>
+float MaxError(const std::vector<T>& keys, const std::function<T(size_t)>& decoded,
+               float (*distance)(const T&, const T&))
 {
     float worst = 0.0f;
     for (size_t i = 0; i < keys.size(); ++i)
     {
-        worst = std::max(worst, RotationDistance(keys[i], decoded(i)));
+        worst = std::max(worst, distance(keys[i], decoded(i)));
     }
     return worst;
+}
+
+float MaxRotationError(const std::vector<Quat>& keys, const std::function<Quat(size_t)>& decoded)
+{
+    return MaxError<Quat>(keys, decoded, RotationDistance);
 }
 
 // The axis shared by every key, or false when the keys turn about different axes.
@@ -709,12 +717,7 @@ bool RotationCandidates(const std::vector<Quat>& keys, const Tolerance& toleranc
 
 float MaxVectorError(const std::vector<Vec3>& keys, const std::function<Vec3(size_t)>& decoded)
 {
-    float worst = 0.0f;
-    for (size_t i = 0; i < keys.size(); ++i)
-    {
-        worst = std::max(worst, VectorError(keys[i], decoded(i)));
-    }
-    return worst;
+    return MaxError<Vec3>(keys, decoded, VectorError);
 }
 
 void Bounds(const std::vector<Vec3>& keys, Vec3& lo, Vec3& hi)
