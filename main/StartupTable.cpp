@@ -1,9 +1,11 @@
 #include "main/StartupTable.h"
 
+#include "anim/statemachine/AnimationRegistration.h"
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
 
 void RunStartupTable()
 {
     ClassRegistry::RegisterClasses(kCollisionClasses);
+    ClassRegistry::RegisterClasses(kAnimationClasses);
 }

@@ -69,6 +69,9 @@ public:
     // Access and buffer control.
     const char* GetText() const { return mRep->GetCharacters(); }
     int GetLength() const { return mRep->mLength; }
+    // The characters the representation has room for, and the strings sharing it (memory accounting).
+    int GetCapacity() const { return mRep->mCapacity; }
+    int GetShareCount() const { return mRep->mRefCount; }
     int GetHash() const;
     void SetAt(int index, char c);
     void SetLength(int n);

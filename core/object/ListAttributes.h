@@ -13,9 +13,10 @@
 
 // The attribute types whose value is a list held by value in an Array<E> of the object: lists of plain values (code
 // of the element type with the list bit, the element's object-file form as size word: FloatListAttribute,
-// IntListAttribute, Vector2ListAttribute, MatrixListAttribute) and lists of records (RecordArrayAttribute: structures
-// that read their own fields from object files and may hold object references; code 0xC34F52C5, size word 0x10000000
-// plus the record's width in files).
+// IntListAttribute, UIntListAttribute, UInt8ListAttribute, Vector2ListAttribute, MatrixListAttribute), lists of texts
+// (StringListAttribute, kept in files as one text) and lists of records (RecordArrayAttribute: structures that read
+// their own fields from object files and may hold object references; code 0xC34F52C5, size word 0x10000000 plus the
+// record's width in files).
 //
 // Values pass as for the reference lists: GetValue gives the address of the object's list (an Array<E>*), SetValue
 // takes the address of such an address; a getter yields the address of the object's list, a setter receives a list
@@ -384,6 +385,28 @@ using FloatListAttribute = ListAttribute<ListTraits<FloatAttributeTraits>>;
 using IntListAttribute = ListAttribute<ListTraits<IntAttributeTraits>>;
 using Vector2ListAttribute = ListAttribute<ListTraits<Vector2AttributeTraits>>;
 using MatrixListAttribute = ListAttribute<ListTraits<MatrixAttributeTraits>>;
+using UIntListAttribute = ListAttribute<ListTraits<UIntAttributeTraits>>;
+using UInt8ListAttribute = ListAttribute<ListTraits<UInt8AttributeTraits>>;
+
+// Lists of texts have no plain element form: object files keep such a list as one text, its text form (an element
+// per line), so an empty element does not survive a load.
+struct StringListTraits
+{
+    using ElementType = String;
+    static constexpr uint32_t kTypeCode = kTypeCodeString | kTypeCodeListBit;
+    static constexpr uint32_t kBinaryForm = kBinaryFormText;
+    [[nodiscard]] static bool Parse(const String& text, String& element)
+    {
+        element = text;
+        return true;
+    }
+    static bool Print(const String& element, String& text)
+    {
+        text = element;
+        return true;
+    }
+};
+using StringListAttribute = ListAttribute<StringListTraits>;
 // FileWidth is the record's width in object files, which need not be its size here.
 template <typename Record, uint32_t FileWidth>
 using RecordArrayAttribute = ListAttribute<ListTraits<StructureAttributeTraits<Record, FileWidth>>>;

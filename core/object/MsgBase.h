@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/String.h"
 #include "base/system/PadReading.h"
 #include "core/object/RuntimeTypeInfoObject.h"
 
@@ -96,7 +97,7 @@ public:
     Array<CoreObject*> mObjects;
 };
 
-// Sent by nobody in the engine; cannot be created by class.
+// An event's text (the animation subsystem hands its text events to their owner with it); cannot be created by class.
 class MsgEvent : public MsgBase
 {
     DROVMARK_DECLARE_CLASS(MsgEvent)
@@ -106,6 +107,7 @@ public:
     using MsgBase::MsgBase;
 
     uint32_t mWord = 0;
+    String mText;
 };
 
 // The base of the input messages.

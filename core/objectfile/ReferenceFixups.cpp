@@ -113,8 +113,10 @@ void ReferenceFixups::Store(CoreObject* owner, const ClassDescriptor* referenced
     // A raw destination holds a pointer of the referenced class: an object of another class is not stored there.
     if (target != nullptr && referencedClass != nullptr && !target->GetClassDescriptor()->IsKindOf(referencedClass))
     {
-        ReportObjectFileError("A reference of %s to %s is not of class %s; it stays empty", owner->GetName().GetText(),
-                              target->GetName().GetText(), referencedClass->GetName().GetText());
+        // A structure value's reference (inside a list of records) names no owner.
+        ReportObjectFileError("A reference of %s to %s is not of class %s; it stays empty",
+                              owner != nullptr ? owner->GetName().GetText() : "a record", target->GetName().GetText(),
+                              referencedClass->GetName().GetText());
         return;
     }
     if (!counted)

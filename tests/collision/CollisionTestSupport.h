@@ -10,11 +10,12 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "tests/support/Held.h"
 
 #include <gtest/gtest.h>
 
-// Fixtures of the collision world and instance tests: objects made in code, each holding one reference of the test's,
-// and a guard for the current world.
+// Fixtures of the collision world and instance tests: objects made in code, each holding one reference of the test's
+// (Held), and a guard for the current world.
 
 // The current-world record as the guard found it, and the class registry and the reference tracker empty at both ends.
 class CollisionWorldStateGuard
@@ -36,36 +37,6 @@ public:
 
 private:
     GlobalContext mSaved;
-};
-
-// A reference the test holds on an engine object, given back at the end.
-template <typename T>
-class Held
-{
-public:
-    explicit Held(T* object = nullptr) : mObject(object)
-    {
-        if (mObject != nullptr)
-        {
-            mObject->AddRef();
-        }
-    }
-    ~Held()
-    {
-        if (mObject != nullptr)
-        {
-            mObject->Release();
-        }
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    Held(Held&& other) noexcept : mObject(other.mObject) { other.mObject = nullptr; }
-
-    T* operator->() const { return mObject; }
-    T* Get() const { return mObject; }
-
-private:
-    T* mObject;
 };
 
 inline Held<CollisionResourceBox> MakeBoxResource(const Box& bounds, uint16_t material = 0)

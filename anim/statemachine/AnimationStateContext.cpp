@@ -1,0 +1,3 @@
+#include "anim/statemachine/AnimationStateContext.h"
+
+AnimationStateContext::~AnimationStateContext() = default;

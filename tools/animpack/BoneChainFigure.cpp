@@ -1,0 +1,335 @@
+#include "tools/animpack/BoneChainFigure.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kBones = kBoneChainBones;
+const char* const* const kBoneNames = kBoneChainNames;
+const float* const kBoneOffsets = kBoneChainOffsets;
+constexpr float kBoneLengths[kBones] = {0.2f, 0.25f, 0.25f, 0.1f, 0.25f};
+constexpr float kHalfWidth = 0.12f;
+constexpr float kRate = 24.0f;
+constexpr float kIdleSeconds = 2.0f;
+constexpr float kWalkSeconds = 1.0f;
+constexpr float kStride = 0.8f;
+constexpr float kPi = 3.14159265f;
+
+// The buffer and the accessors into it.
+class Buffer
+{
+public:
+    // Appends the bytes aligned to 4 and returns the offset.
+    size_t Add(const void* data, size_t size)
+    {
+        while (mBytes.size() % 4 != 0)
+        {
+            mBytes.push_back(0);
+        }
+        size_t at = mBytes.size();
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        mBytes.insert(mBytes.end(), p, p + size);
+        return at;
+    }
+    const std::vector<uint8_t>& Bytes() const { return mBytes; }
+
+private:
+    std::vector<uint8_t> mBytes;
+};
+
+struct Document
+{
+    Buffer mBuffer;
+    std::vector<std::string> mViews;
+    std::vector<std::string> mAccessors;
+
+    // A buffer view and an accessor over it; min and max are given for the accessors glTF requires them of.
+    int Accessor(const void* data, size_t size, int componentType, const char* type, size_t count,
+                 const std::string& bounds = std::string(), int target = 0)
+    {
+        size_t offset = mBuffer.Add(data, size);
+        std::string view =
+            "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) + ",\"byteLength\":" + std::to_string(size);
+        if (target != 0)
+        {
+            view += ",\"target\":" + std::to_string(target);
+        }
+        mViews.push_back(view + "}");
+        std::string accessor = "{\"bufferView\":" + std::to_string(mViews.size() - 1) +
+                               ",\"componentType\":" + std::to_string(componentType) +
+                               ",\"count\":" + std::to_string(count) + ",\"type\":\"" + type + "\"" + bounds + "}";
+        mAccessors.push_back(accessor);
+        return static_cast<int>(mAccessors.size() - 1);
+    }
+};
+
+constexpr int kFloat = 5126;
+constexpr int kUnsignedShort = 5123;
+constexpr int kUnsignedByte = 5121;
+constexpr int kArrayBuffer = 34962;
+constexpr int kElementArrayBuffer = 34963;
+
+std::string Number(float v)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(v));
+    return text;
+}
+
+std::string Bounds(const std::vector<float>& lo, const std::vector<float>& hi)
+{
+    std::string out = ",\"min\":[";
+    for (size_t i = 0; i < lo.size(); ++i)
+    {
+        out += (i ? "," : "") + Number(lo[i]);
+    }
+    out += "],\"max\":[";
+    for (size_t i = 0; i < hi.size(); ++i)
+    {
+        out += (i ? "," : "") + Number(hi[i]);
+    }
+    return out + "]";
+}
+
+std::string Base64(const std::vector<uint8_t>& bytes)
+{
+    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3)
+    {
+        uint32_t v = uint32_t(bytes[i]) << 16;
+        v |= i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0;
+        v |= i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0;
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+    }
+    return out;
+}
+
+// A quaternion (x, y, z, w) turning by angle about a unit axis.
+void AxisAngle(float ax, float ay, float az, float angle, float* q)
+{
+    float s = std::sin(angle * 0.5f);
+    q[0] = ax * s;
+    q[1] = ay * s;
+    q[2] = az * s;
+    q[3] = std::cos(angle * 0.5f);
+}
+
+void Multiply(const float* a, const float* b, float* out)
+{
+    float r[4] = {
+        a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+        a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+    std::memcpy(out, r, sizeof(r));
+}
+
+struct Channel
+{
+    int mNode;
+    const char* mPath;
+    int mInput;
+    int mOutput;
+};
+
+// Keys at 24 per second over the seconds; per key, the rotation of each bone (and the hips' translation).
+using Motion = BoneChainMotion;
+
+Motion Idle()
+{
+    Motion m;
+    m.mName = "idle";
+    int keys = static_cast<int>(kIdleSeconds * kRate) + 1;
+    for (int k = 0; k < keys; ++k)
+    {
+        float t = static_cast<float>(k) / kRate;
+        float phase = 2.0f * kPi * t / kIdleSeconds;
+        m.mTimes.push_back(t);
+        float angles[kBones] = {0.02f * std::sin(phase), 0.03f * std::sin(phase), 0.05f * std::sin(phase + 0.5f),
+                                0.1f * std::sin(phase), 0.3f * std::sin(phase)};
+        for (int b = 0; b < kBones; ++b)
+        {
+            float q[4];
+            // The head looks about (turns about +Y); the rest breathes (bends about +X).
+            if (b == kBones - 1)
+            {
+                AxisAngle(0.0f, 1.0f, 0.0f, angles[b], q);
+            }
+            else
+            {
+                AxisAngle(1.0f, 0.0f, 0.0f, angles[b], q);
+            }
+            m.mRotations[b].insert(m.mRotations[b].end(), q, q + 4);
+        }
+        m.mHips.insert(m.mHips.end(), {0.0f, kBoneOffsets[0] - 0.01f * (1.0f - std::cos(phase)), 0.0f});
+    }
+    return m;
+}
+
+Motion Walk()
+{
+    Motion m;
+    m.mName = "walk";
+    int keys = static_cast<int>(kWalkSeconds * kRate) + 1;
+    for (int k = 0; k < keys; ++k)
+    {
+        float t = static_cast<float>(k) / kRate;
+        float phase = 2.0f * kPi * t / kWalkSeconds;
+        m.mTimes.push_back(t);
+        for (int b = 0; b < kBones; ++b)
+        {
+            float sway[4];
+            float lean[4];
+            float q[4];
+            // The hips sway about +Y, the chain turns back against them; everything leans forward a little.
+            float turn = b == 0 ? 0.25f * std::sin(phase) : -0.1f * std::sin(phase);
+            AxisAngle(0.0f, 1.0f, 0.0f, turn, sway);
+            AxisAngle(1.0f, 0.0f, 0.0f, b == 1 ? 0.15f : 0.02f * std::cos(2.0f * phase), lean);
+            Multiply(sway, lean, q);
+            m.mRotations[b].insert(m.mRotations[b].end(), q, q + 4);
+        }
+        float bob = 0.03f * std::cos(2.0f * phase);
+        m.mHips.insert(m.mHips.end(), {0.05f * std::sin(phase), kBoneOffsets[0] + bob, kStride * t / kWalkSeconds});
+    }
+    return m;
+}
+
+std::string AddAnimation(Document& doc, const Motion& m)
+{
+    float duration = m.mTimes.back();
+    int input = doc.Accessor(m.mTimes.data(), m.mTimes.size() * 4, kFloat, "SCALAR", m.mTimes.size(),
+                             Bounds({0.0f}, {duration}));
+    std::vector<Channel> channels;
+    for (int b = 0; b < kBones; ++b)
+    {
+        int output = doc.Accessor(m.mRotations[b].data(), m.mRotations[b].size() * 4, kFloat, "VEC4", m.mTimes.size());
+        channels.push_back(Channel{b, "rotation", input, output});
+    }
+    int hips = doc.Accessor(m.mHips.data(), m.mHips.size() * 4, kFloat, "VEC3", m.mTimes.size());
+    channels.push_back(Channel{0, "translation", input, hips});
+    std::string samplers;
+    std::string list;
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        samplers += std::string(i ? "," : "") + "{\"input\":" + std::to_string(channels[i].mInput) +
+                    ",\"output\":" + std::to_string(channels[i].mOutput) + ",\"interpolation\":\"LINEAR\"}";
+        list += std::string(i ? "," : "") + "{\"sampler\":" + std::to_string(i) +
+                ",\"target\":{\"node\":" + std::to_string(channels[i].mNode) + ",\"path\":\"" + channels[i].mPath +
+                "\"}}";
+    }
+    return std::string("{\"name\":\"") + m.mName + "\",\"samplers\":[" + samplers + "],\"channels\":[" + list + "]}";
+}
+
+} // namespace
+
+const char* const kBoneChainNames[kBoneChainBones] = {"Hips", "Spine", "Chest", "Neck", "Head"};
+const float kBoneChainOffsets[kBoneChainBones] = {1.0f, 0.2f, 0.25f, 0.25f, 0.1f};
+
+std::vector<BoneChainMotion> BoneChainMotions()
+{
+    return {Idle(), Walk()};
+}
+
+std::string MakeBoneChainFigure()
+{
+    Document doc;
+    // The boxes: 8 corners per bone, in the figure's rest pose (the bones stand on +Y).
+    std::vector<float> positions;
+    std::vector<uint8_t> joints;
+    std::vector<float> weights;
+    std::vector<uint16_t> indices;
+    static const int kFaces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                      {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    float base = 0.0f;
+    float lo[3] = {1e9f, 1e9f, 1e9f};
+    float hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (int b = 0; b < kBones; ++b)
+    {
+        base += kBoneOffsets[b];
+        uint16_t first = static_cast<uint16_t>(positions.size() / 3);
+        for (int c = 0; c < 8; ++c)
+        {
+            float p[3] = {(c & 1) ? kHalfWidth : -kHalfWidth, base + ((c & 4) ? kBoneLengths[b] : 0.0f),
+                          (c & 2) ? kHalfWidth : -kHalfWidth};
+            for (int a = 0; a < 3; ++a)
+            {
+                positions.push_back(p[a]);
+                lo[a] = std::fmin(lo[a], p[a]);
+                hi[a] = std::fmax(hi[a], p[a]);
+            }
+            joints.insert(joints.end(), {static_cast<uint8_t>(b), 0, 0, 0});
+            weights.insert(weights.end(), {1.0f, 0.0f, 0.0f, 0.0f});
+        }
+        for (const auto& face : kFaces)
+        {
+            for (int corner : face)
+            {
+                indices.push_back(static_cast<uint16_t>(first + corner));
+            }
+        }
+    }
+    size_t vertices = positions.size() / 3;
+    int position = doc.Accessor(positions.data(), positions.size() * 4, kFloat, "VEC3", vertices,
+                                Bounds({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}), kArrayBuffer);
+    int joint = doc.Accessor(joints.data(), joints.size(), kUnsignedByte, "VEC4", vertices, "", kArrayBuffer);
+    int weight = doc.Accessor(weights.data(), weights.size() * 4, kFloat, "VEC4", vertices, "", kArrayBuffer);
+    int index = doc.Accessor(indices.data(), indices.size() * 2, kUnsignedShort, "SCALAR", indices.size(), "",
+                             kElementArrayBuffer);
+    // Inverse bind matrices (column-major): the bones carry no rotation at rest, so each undoes its height.
+    std::vector<float> inverseBind;
+    float height = 0.0f;
+    for (int b = 0; b < kBones; ++b)
+    {
+        height += kBoneOffsets[b];
+        float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -height, 0, 1};
+        inverseBind.insert(inverseBind.end(), m, m + 16);
+    }
+    int bind = doc.Accessor(inverseBind.data(), inverseBind.size() * 4, kFloat, "MAT4", kBones);
+
+    std::vector<Motion> motions = BoneChainMotions();
+    std::string idle = AddAnimation(doc, motions[0]);
+    std::string walk = AddAnimation(doc, motions[1]);
+
+    std::string nodes;
+    for (int b = 0; b < kBones; ++b)
+    {
+        nodes += std::string(b ? "," : "") + "{\"name\":\"" + kBoneNames[b] + "\",\"translation\":[0," +
+                 Number(kBoneOffsets[b]) + ",0]";
+        if (b + 1 < kBones)
+        {
+            nodes += ",\"children\":[" + std::to_string(b + 1) + "]";
+        }
+        nodes += "}";
+    }
+    nodes += ",{\"name\":\"Figure\",\"mesh\":0,\"skin\":0}";
+
+    std::string views;
+    for (size_t i = 0; i < doc.mViews.size(); ++i)
+    {
+        views += (i ? "," : "") + doc.mViews[i];
+    }
+    std::string accessors;
+    for (size_t i = 0; i < doc.mAccessors.size(); ++i)
+    {
+        accessors += (i ? "," : "") + doc.mAccessors[i];
+    }
+    std::string jointList = "0,1,2,3,4";
+    return "{\"asset\":{\"version\":\"2.0\",\"generator\":\"make_bone_chain\"},\"scene\":0,\"scenes\":[{\"nodes\":[0," +
+           std::to_string(kBones) + "]}],\"nodes\":[" + nodes + "],\"skins\":[{\"joints\":[" + jointList +
+           "],\"skeleton\":0,\"inverseBindMatrices\":" + std::to_string(bind) +
+           "}],\"meshes\":[{\"name\":\"Figure\",\"primitives\":[{\"attributes\":{\"POSITION\":" +
+           std::to_string(position) + ",\"JOINTS_0\":" + std::to_string(joint) +
+           ",\"WEIGHTS_0\":" + std::to_string(weight) + "},\"indices\":" + std::to_string(index) +
+           "}]}],\"animations\":[" + idle + "," + walk +
+           "],\"buffers\":[{\"byteLength\":" + std::to_string(doc.mBuffer.Bytes().size()) +
+           ",\"uri\":\"data:application/octet-stream;base64," + Base64(doc.mBuffer.Bytes()) + "\"}],\"bufferViews\":[" +
+           views + "],\"accessors\":[" + accessors + "]}\n";
+}
