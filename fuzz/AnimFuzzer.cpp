@@ -12,6 +12,7 @@
 #include "core/object/CoreObject.h"
 #include "core/object/MsgBase.h"
 #include "fuzz/FuzzHeapLeaks.h"
+#include "fuzz/KeyTrackFuzz.h"
 
 #include <cmath>
 #include <cstdint>
@@ -189,7 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 0:
             return RunCheckingHeapLeaks([&] { return FuzzExpression(rest, restSize); });
         default:
-            // The key-track records' half.
-            return 0;
+            return RunCheckingHeapLeaks([&] { return FuzzKeyTracks(rest, restSize); });
     }
 }
