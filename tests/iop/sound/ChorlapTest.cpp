@@ -1,0 +1,184 @@
+#include "tests/support/ChorlapRig.h"
+#include "tests/support/GlobalStateGuards.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace SoundProtocol;
+
+namespace
+{
+class ChorlapTest : public testing::Test
+{
+protected:
+    TimeGuard mTime;
+};
+
+bool Has(const std::string& text, const std::string& phrase)
+{
+    return text.find(phrase) != std::string::npos;
+}
+
+IopSpuEffect Core1Effect()
+{
+    HostSpuAccess spu;
+    IopSpuEffect effect = {};
+    spu->GetEffect(1, effect);
+    return effect;
+}
+
+int Core1Register(int reg)
+{
+    HostSpuAccess spu;
+    return spu->GetCore(1, reg);
+}
+} // namespace
+
+TEST_F(ChorlapTest, TheModuleLoadsPrintsItsVersionAndAnswersItOnlyOnceInitialised)
+{
+    ChorlapRig::Options options;
+    options.mInitialise = false;
+    ChorlapRig rig(options);
+    ASSERT_TRUE(rig.IsReady());
+    EXPECT_EQ(rig.TakeConsole(), "SoundPS2 driver version 0x22072004\n") << "printed at load, before any call";
+
+    // A batch before the initialise call: empty lists, no voice touched.
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::PlaySample, PlaySamplePayload{1, 1}));
+    SoundReply early = rig.Flush();
+    EXPECT_EQ(early.CountResourceEvents(), 0u);
+    EXPECT_EQ(early.CountInstanceEvents(), 0u);
+    EXPECT_EQ(early.GetFreeVoicesCore0(), 0);
+
+    EXPECT_EQ(rig.CallWord(SoundCall::Initialize), kDriverVersion);
+    std::string console = rig.TakeConsole();
+    for (const char* name : {"SPU", "DMA", "sRequestQueue", "SPUMemory", "UpdateADPCM", "Send"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Has(console, std::string("SoundPS2: ") + name + "Sema handle: ")) << console;
+    }
+    SoundReply reply = rig.Flush();
+    EXPECT_EQ(reply.GetFreeVoicesCore0(), 24);
+    EXPECT_EQ(reply.GetFreeVoicesCore1(), 24);
+    EXPECT_EQ(reply.GetLargestFreeSound(), 2027376u);
+    EXPECT_EQ(reply.GetTotalFreeSound(), 2027376u);
+    EXPECT_GT(reply.GetLargestFreeIop(), 0u);
+    EXPECT_GE(reply.GetTotalFreeIop(), reply.GetLargestFreeIop());
+    EXPECT_EQ(rig.CallWord(SoundCall::QueryA), kQueryAnswer);
+    EXPECT_EQ(rig.CallWord(SoundCall::QueryB), kQueryAnswer);
+}
+
+TEST_F(ChorlapTest, ShutdownSilencesAndAnotherInitialiseStartsOver)
+{
+    ChorlapRig rig;
+    ASSERT_TRUE(rig.IsReady());
+    rig.TakeConsole();
+    rig.CallNoWait(SoundCall::Shutdown, std::vector<uint8_t>(16, 0).data(), 16);
+    std::string console = rig.TakeConsole();
+    // The stream area went back before the table was printed: one free block.
+    EXPECT_TRUE(Has(console, "-------------------------------------------------------\nSPUMem: Address:5010, "
+                             "size:2076528, Actual size:0, Used:0\n"))
+        << console;
+    {
+        HostSpuAccess spu;
+        EXPECT_EQ(spu->GetCore(0, IOP_SPU_CORE_MASTER_VOLUME_LEFT), 0);
+        EXPECT_EQ(spu->GetCore(1, IOP_SPU_CORE_MASTER_VOLUME_RIGHT), 0);
+    }
+    SoundReply after = rig.Flush();
+    EXPECT_EQ(after.GetLargestFreeSound(), 0u) << "a shut-down module reports nothing";
+
+    EXPECT_EQ(rig.CallWord(SoundCall::Initialize), kDriverVersion);
+    SoundReply reply = rig.Flush();
+    EXPECT_EQ(reply.GetFreeVoicesCore0(), 24);
+    EXPECT_EQ(reply.GetLargestFreeSound(), 2027376u);
+    EXPECT_FALSE(Has(rig.TakeConsole(), "SPUSema")) << "the semaphores stay from the first initialisation";
+    // Initialising twice starts over as well.
+    EXPECT_EQ(rig.CallWord(SoundCall::Initialize), kDriverVersion);
+    EXPECT_EQ(rig.Flush().GetLargestFreeSound(), 2027376u);
+}
+
+TEST_F(ChorlapTest, ReverbSetsCoreOneAndRepeatingTheTypeChangesOnlyItsParameters)
+{
+    ChorlapRig rig;
+    ASSERT_TRUE(rig.IsReady());
+    rig.TakeConsole();
+    struct Case
+    {
+        SetReverbPayload mPayload;
+        const char* mLine;
+        int mMode;
+        int mReturn;
+    };
+    const Case cases[] = {
+        {{5, 50, 3, 4}, "Setting reverb type: 5 (50, 3, 4)\n", 5, 0x1fff},
+        {{5, 100, 9, 2}, "Setting reverb params only (100, 9, 2)\n", 5, 0x3fff},
+        {{10, 20, 0, 0}, "Setting reverb type: 10 (20, 0, 0)\n", 7, 0xccc},
+        // The stored type is 10, not the hardware's 7.
+        {{10, 30, 1, 1}, "Setting reverb params only (30, 1, 1)\n", 7, 0x1332},
+        {{7, 30, 1, 1}, "Setting reverb type: 7 (30, 1, 1)\n", 7, 0x1332},
+        {{0, 0, 0, 0}, "Setting reverb type: 0 (0, 0, 0)\n", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mLine);
+        ASSERT_TRUE(rig.Batch().Append(SoundCommand::SetReverb, c.mPayload));
+        rig.Flush();
+        EXPECT_EQ(rig.TakeConsole(), c.mLine);
+        IopSpuEffect effect = Core1Effect();
+        EXPECT_EQ(effect.mode, c.mMode);
+        EXPECT_EQ(effect.delay, int32_t(c.mPayload.delay));
+        EXPECT_EQ(effect.feedback, int32_t(c.mPayload.feedback));
+        EXPECT_EQ(Core1Register(IOP_SPU_CORE_EFFECT_RETURN_LEFT), c.mReturn);
+        EXPECT_EQ(Core1Register(IOP_SPU_CORE_EFFECT_RETURN_RIGHT), c.mReturn);
+    }
+}
+
+TEST_F(ChorlapTest, AnUnknownWordEndsBothPassesOfItsBatch)
+{
+    ChorlapRig rig;
+    ASSERT_TRUE(rig.IsReady());
+    std::vector<uint8_t> data = EncodeTestAdpcm(std::vector<int16_t>(280, 100));
+    uint32_t address = rig.PutInMainMemory(data);
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::LoadSample, LoadPayload{1, 0, address, 160, 48000, 1, 1}));
+    // The batch writer refuses words that are no command: a free is put in and its word changed below.
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::FreeSample, HandlePayload{0}));
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::LoadSample, LoadPayload{2, 0, address, 160, 48000, 1, 1}));
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::StopInstance, HandlePayload{5}));
+    uint32_t size = 0;
+    std::vector<uint8_t> batch;
+    {
+        const uint8_t* bytes = rig.Batch().Close(size);
+        batch.assign(bytes, bytes + size);
+        rig.Batch().Swap();
+    }
+    // The free (word 0x520 at offset 20) becomes a word without an entry.
+    Put32(batch.data(), 20, 0x999);
+    SoundReply reply = rig.SendBatchBytes(batch.data(), uint32_t(batch.size()));
+    ASSERT_EQ(reply.CountResourceEvents(), 1u);
+    EXPECT_EQ(reply.GetResourceEvent(0).handle, 1) << "only the load before the unknown word ran";
+    EXPECT_EQ(reply.GetResourceEvent(0).type, kResourceMemory);
+    EXPECT_EQ(reply.CountInstanceEvents(), 0u) << "the stop after it did not run in the first pass";
+}
+
+TEST_F(ChorlapTest, CallsWithHandlesOutOfRangeAreRefusedWithTheirHandlersMessage)
+{
+    ChorlapRig rig;
+    ASSERT_TRUE(rig.IsReady());
+    rig.TakeConsole();
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::LoadSample, LoadPayload{2048, 0, 0x100000, 64, 48000, 1, 1}));
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::PlaySample, PlaySamplePayload{1, 1024}));
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::PlaySample, PlaySamplePayload{0, 3}));
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::FreeSample, HandlePayload{0}));
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::SetSampleParams, SetSampleParamsPayload{0, 0, 0, 0}));
+    SoundReply reply = rig.Flush();
+    std::string console = rig.TakeConsole();
+    EXPECT_TRUE(Has(console, "gPS2LoadSampleFromEE: Error: Illegal resource handle:2048\n")) << console;
+    EXPECT_TRUE(Has(console, "gPS2PlaySample: Error: Illegal instance handle:1024\n")) << console;
+    EXPECT_TRUE(Has(console, "gPS2PlaySample: Error: Illegal resource handle:0\n")) << console;
+    EXPECT_TRUE(Has(console, "gPS2FreeSample: Error: Illegal resource handle supplied!! (0, max=2048)")) << console;
+    EXPECT_TRUE(Has(console, "gPS2SetActiveSample: Error: sanity check failed. instance:0\n")) << console;
+    // The instance that was about to play is reported stopped, so that the main program frees it.
+    ASSERT_EQ(reply.CountInstanceEvents(), 1u);
+    EXPECT_EQ(reply.GetInstanceEvent(0).handle, 3);
+    EXPECT_EQ(reply.GetInstanceEvent(0).type, kInstanceStopped);
+}
