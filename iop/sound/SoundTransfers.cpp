@@ -229,7 +229,7 @@ uint32_t StreamDestination(uint32_t buffer, bool secondHalf)
 void Start(PipelineBuffer& buffer)
 {
     Stage* stage = buffer.stage;
-    if (!stage || buffer.ready == stage->sent)
+    if (!stage || !stage->request || buffer.ready == stage->sent)
     {
         return;
     }
@@ -319,6 +319,16 @@ void Finish(PipelineBuffer& buffer)
     if (sCurrentStage == stage)
     {
         sCurrentStage = nullptr;
+    }
+    // A request that ends early (failed or cancelled) may still have pieces in the other buffers: they go with it, so
+    // that no buffer acts on the stage once it holds another request.
+    for (PipelineBuffer& other : sBuffers)
+    {
+        if (other.stage == stage)
+        {
+            other.stage = nullptr;
+            other.ready = 0;
+        }
     }
     *stage = {};
 }
