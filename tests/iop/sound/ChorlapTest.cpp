@@ -1,3 +1,13 @@
+#include "base/files/AliasDevice.h"
+#include "base/files/ArchiveDevice.h"
+#include "base/files/FileModuleClient.h"
+#include "base/files/FileSystem.h"
+#include "base/system/IopModule.h"
+#include "host/cdvd/HostCdvd.h"
+#include "host/iop/IopHost.h"
+#include "host/quillet/QuilletPaths.h"
+#include "host/system/GuestMemory.h"
+#include "host/system/HostSystem.h"
 #include "tests/support/ChorlapRig.h"
 #include "tests/support/GlobalStateGuards.h"
 
@@ -181,4 +191,50 @@ TEST_F(ChorlapTest, CallsWithHandlesOutOfRangeAreRefusedWithTheirHandlersMessage
     ASSERT_EQ(reply.CountInstanceEvents(), 1u);
     EXPECT_EQ(reply.GetInstanceEvent(0).handle, 3);
     EXPECT_EQ(reply.GetInstanceEvent(0).type, kInstanceStopped);
+}
+
+// The module as the game finds it: CHORLAP.IRX in the sample disc's archive, under the binaries device.
+class ChorlapDisc : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        FileSystem::UnmountAll();
+        IopStop();
+        IopResetBuiltinModules();
+        FileModuleClient::Reset();
+        IopModule::Reset();
+        HostSpuStop();
+        HostCdvdSetDiscFolder(nullptr);
+        QuilletUnmapFolders();
+    }
+
+    TimeGuard mTime;
+    MountTableGuard mMounts;
+};
+
+TEST_F(ChorlapDisc, TheModuleLoadsFromTheSampleDiscAndAnswersItsVersion)
+{
+    HostCdvdSetDiscFolder(DROVMARK_DISC_DIR);
+    ASSERT_TRUE(HostSpuStart(HostSpuSettings{}));
+    IopResetBuiltinModules();
+    IopStart(HostPtr);
+    ASSERT_TRUE(FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1"));
+    FileSystem::MountDefaultDevices();
+    ASSERT_TRUE(FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), true));
+    ASSERT_TRUE(FileSystem::Mount("binaries:", new AliasDevice("appdir:Binaries/", "binaries:", false), false));
+
+    int id = IopModule::Load("Chorlap", "Chorlap", 0, nullptr);
+    EXPECT_GT(id, 0);
+    IopRpcClient client;
+    for (int i = 0; i < 100 && !client.mBound; ++i)
+    {
+        ASSERT_EQ(IopRpcBind(client, kServerId), 0);
+        HostPoll();
+    }
+    ASSERT_TRUE(client.mBound);
+    uint8_t send[kCallBytes] = {};
+    uint8_t answer[kCallBytes] = {};
+    ASSERT_EQ(IopRpcCall(client, uint32_t(SoundCall::Initialize), 0, send, sizeof(send), answer, sizeof(answer)), 0);
+    EXPECT_EQ(Get32(answer, 0), kDriverVersion);
 }
