@@ -231,8 +231,13 @@ void Initialise()
 void Shutdown()
 {
     StopTimer();
+    gModule.running = false;
     if (gModule.updateThread > 0)
     {
+        // The update thread is ended only while this thread holds both of its locks: ended inside one of them, it would
+        // keep it taken for ever.
+        SemaLock streams(gModule.updateAdpcmSema);
+        SemaLock spu(gModule.spuSema);
         Kernel()->TerminateThread(gModule.updateThread);
         Kernel()->DeleteThread(gModule.updateThread);
         gModule.updateThread = 0;

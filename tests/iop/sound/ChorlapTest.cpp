@@ -238,3 +238,24 @@ TEST_F(ChorlapDisc, TheModuleLoadsFromTheSampleDiscAndAnswersItsVersion)
     ASSERT_EQ(IopRpcCall(client, uint32_t(SoundCall::Initialize), 0, send, sizeof(send), answer, sizeof(answer)), 0);
     EXPECT_EQ(Get32(answer, 0), kDriverVersion);
 }
+
+// The update thread used to be ended wherever it was: caught inside the voice tick, it kept the sound processor's
+// lock for ever, and the next call that needed it never answered. Initialising again runs a shutdown; here it comes
+// at every moment of the tick in turn.
+TEST_F(ChorlapTest, ShuttingDownAtAnyMomentOfTheTickLeavesNoLockTaken)
+{
+    ChorlapRig rig;
+    ASSERT_TRUE(rig.IsReady());
+    IopSetHangLimit(2000);
+    // Each initialisation starts the timer afresh, so the same wait before the next call lands at the same moment of
+    // the tick; the waits step through the tick's first moments.
+    for (uint64_t wait = 16500; wait < 16800; wait += 4)
+    {
+        SCOPED_TRACE(wait);
+        ASSERT_EQ(rig.CallWord(SoundCall::Initialize), kDriverVersion);
+        rig.Advance(wait);
+        ASSERT_EQ(rig.CallWord(SoundCall::Initialize), kDriverVersion);
+        ASSERT_EQ(rig.Flush().GetFreeVoicesCore0(), 24);
+    }
+    IopSetHangLimit(60000);
+}
