@@ -17,7 +17,6 @@ using namespace SoundProtocol;
 namespace
 {
 constexpr const char* kModuleName = "Chorlap";
-constexpr uint64_t kStepMicroseconds = 500;
 // Polls a call may take before the rig gives up on it.
 constexpr int kCallPolls = 100000;
 constexpr int kBindPolls = 1000;
@@ -199,7 +198,7 @@ void ChorlapRig::Advance(uint64_t microseconds)
 {
     while (microseconds > 0)
     {
-        uint64_t step = std::min(microseconds, kStepMicroseconds);
+        uint64_t step = std::min(microseconds, mStepMicroseconds);
         uint64_t cycles = Cycles(step);
         if (cycles > kHostPollCycles)
         {

@@ -36,6 +36,9 @@ public:
         bool mInitialise = true;
         // A built-in module only: every voice transfer the module starts is logged (TransferLog).
         bool mLogTransfers = false;
+        // Advance lets time pass in delivery points this far apart: short enough for every timer and transfer of the
+        // tests; a benchmark may take the game's pace instead.
+        uint64_t mStepMicroseconds = 500;
     };
 
     struct Transfer
@@ -83,6 +86,7 @@ private:
     void WaitWhileBusy();
 
     bool mReady = false;
+    uint64_t mStepMicroseconds = 500;
     IopRpcClient mClient;
     std::unique_ptr<SoundBatch> mBatch;
     std::vector<uint8_t> mReply;
