@@ -23,6 +23,7 @@ constexpr uint32_t kMainBytes = 0x10000;
 // streams also reach real data, not only addresses that are refused.
 constexpr uint32_t kMainTag = 0xaa000000;
 constexpr uint32_t kMainTagMask = 0xff000000;
+constexpr uint32_t kOutsideMainMemory = 0xf0000000;
 
 ChorlapRig* sRig = nullptr;
 uint32_t sMainBlock = 0;
@@ -30,12 +31,24 @@ uint32_t sMainBlock = 0;
 void Quiet(const char*) {}
 void QuietConsole(const char*, size_t) {}
 
-uint32_t MapAddress(uint32_t address)
+// A tagged address names the fuzzer's block, and its size is cut to the block's end; any other address is moved out
+// of main memory (0 stays 0), so it tests the refusal. Main memory outside the block is the heap's, whose unused parts
+// the sanitizer keeps poisoned: a read there would be the harness's fault, not the module's.
+void MapRange(uint8_t* payload, uint32_t addressAt, uint32_t sizeAt)
 {
-    return (address & kMainTagMask) == kMainTag ? sMainBlock + (address & (kMainBytes - 1)) : address;
+    uint32_t address = Get32(payload, addressAt);
+    if ((address & kMainTagMask) == kMainTag)
+    {
+        uint32_t offset = address & (kMainBytes - 1);
+        Put32(payload, addressAt, sMainBlock + offset);
+        Put32(payload, sizeAt, std::min(Get32(payload, sizeAt), kMainBytes - offset));
+    }
+    else if (address != 0)
+    {
+        Put32(payload, addressAt, address | kOutsideMainMemory);
+    }
 }
 
-// Points tagged addresses of loads and stream starts at the main-memory block.
 void MapAddresses(std::vector<uint8_t>& batch)
 {
     uint32_t at = 0;
@@ -50,11 +63,15 @@ void MapAddresses(std::vector<uint8_t>& batch)
         uint8_t* p = batch.data() + at + 4;
         if (word == uint32_t(SoundCommand::LoadSample))
         {
-            Put32(p, 4, MapAddress(Get32(p, 4)));
+            MapRange(p, 4, 8);
         }
         else if (word == uint32_t(SoundCommand::StartStream))
         {
-            Put32(p, 64, MapAddress(Get32(p, 64)));
+            MapRange(p, 64, 68);
+        }
+        else if (word == uint32_t(SoundCommand::PrebufferStream))
+        {
+            MapRange(p, 20, 24);
         }
         at += 4 + uint32_t(payload);
     }
@@ -109,6 +126,10 @@ int RunInput(const uint8_t* data, size_t size)
             if (!bytes.empty())
             {
                 std::memcpy(send.data(), bytes.data(), std::min(bytes.size(), send.size()));
+            }
+            if (call == SoundCall::PrebufferStream)
+            {
+                MapRange(send.data(), 20, 24);
             }
             (void)sRig->Call(call, send.data(), call == SoundCall::PrebufferStream ? kPrebufferCallBytes : kCallBytes);
         }
