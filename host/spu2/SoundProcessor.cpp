@@ -420,41 +420,77 @@ void SoundProcessor::EndBlock(Core& core, int index)
     }
 }
 
-void SoundProcessor::Advance(Core& core, int index)
+void SoundProcessor::NextBlock(Core& core, int index)
 {
     Voice& voice = core.mVoices[index];
-    voice.mPrevious = voice.mNext;
-    if (++voice.mIndex == kSpuBlockSamples)
-    {
-        EndBlock(core, index);
-        BeginBlock(voice);
-        voice.mIndex = 0;
-    }
-    if (voice.mSounding)
-    {
-        voice.mNext = voice.mSamples[voice.mIndex];
-    }
-    else
-    {
-        // Silenced (an end without repeat): nothing more is heard, not even the way down from the last sample.
-        voice.mPrevious = 0;
-        voice.mNext = 0;
-    }
+    EndBlock(core, index);
+    BeginBlock(voice);
+    voice.mIndex = 0;
 }
 
-void SoundProcessor::RunVoice(Core& core, int index, int32_t* samples, int frames)
+void SoundProcessor::RunVoice(Core& core, int index, int16_t* samples, int frames)
 {
     Voice& voice = core.mVoices[index];
-    for (int f = 0; f < frames; ++f)
+    // First the samples the slice passes, in a row: run[0] and run[1] are the two the voice plays between now, run[k]
+    // and run[k + 1] the two after k steps. Then each frame interpolates at its position in the row, without a branch.
+    uint64_t end = uint64_t(voice.mFraction) + uint64_t(voice.mPitch) * uint64_t(frames);
+    uint32_t steps = uint32_t(end >> kPitchShift);
+    int16_t* run = mRun;
+    run[0] = int16_t(voice.mPrevious);
+    run[1] = int16_t(voice.mNext);
+    uint32_t filled = 1;
+    while (filled <= steps)
     {
-        samples[f] = voice.mPrevious + (((voice.mNext - voice.mPrevious) * int32_t(voice.mFraction)) >> kPitchShift);
-        voice.mFraction += voice.mPitch;
-        while (voice.mFraction >= kPitchOne)
+        if (!voice.mSounding)
         {
-            voice.mFraction -= kPitchOne;
-            Advance(core, index);
+            // Silenced (an end without repeat, or never heard): nothing from the step that found it on, not even the
+            // way down from the last sample.
+            run[filled - 1] = 0;
+            std::fill(run + filled, run + steps + 2, int16_t(0));
+            break;
+        }
+        if (voice.mIndex == kSpuBlockSamples - 1)
+        {
+            NextBlock(core, index);
+            run[++filled] = voice.mSounding ? voice.mSamples[0] : int16_t(0);
+            continue;
+        }
+        // The rest of the block, or as much of it as the slice reaches.
+        uint32_t count = std::min<uint32_t>(uint32_t(kSpuBlockSamples - 1 - voice.mIndex), steps + 1 - filled);
+        std::memcpy(run + filled + 1, voice.mSamples + voice.mIndex + 1, count * sizeof(int16_t));
+        voice.mIndex += int(count);
+        filled += count;
+    }
+    if (!voice.mSounding && filled <= steps)
+    {
+        // Silenced on a step inside the slice: the rest of the steps still move the voice on, silently.
+        uint32_t rest = steps + 1 - filled;
+        while (rest > 0)
+        {
+            uint32_t inBlock = uint32_t(kSpuBlockSamples - 1 - voice.mIndex);
+            if (rest <= inBlock)
+            {
+                voice.mIndex += int(rest);
+                break;
+            }
+            rest -= inBlock + 1;
+            NextBlock(core, index);
         }
     }
+    uint32_t position = voice.mFraction;
+    const uint32_t pitch = voice.mPitch;
+    for (int f = 0; f < frames; ++f)
+    {
+        uint32_t k = position >> kPitchShift;
+        int32_t fraction = int32_t(position & (kPitchOne - 1));
+        int32_t from = run[k];
+        // Between two 16-bit samples: 16 bits again.
+        samples[f] = int16_t(from + (((run[k + 1] - from) * fraction) >> kPitchShift));
+        position += pitch;
+    }
+    voice.mPrevious = run[steps];
+    voice.mNext = run[steps + 1];
+    voice.mFraction = uint32_t(end & (kPitchOne - 1));
 }
 
 void SoundProcessor::StepSilentVoice(Core& core, int index, int frames)
@@ -473,9 +509,7 @@ void SoundProcessor::StepSilentVoice(Core& core, int index, int frames)
             break;
         }
         steps -= inBlock + 1;
-        EndBlock(core, index);
-        BeginBlock(voice);
-        voice.mIndex = 0;
+        NextBlock(core, index);
     }
     voice.mPrevious = 0;
     voice.mNext = 0;
@@ -607,17 +641,25 @@ void SoundProcessor::RenderSlice(int16_t* out, int frames)
                 mTap->insert(mTap->end(), mVoiceSamples, mVoiceSamples + frames);
             }
             int32_t volume[2] = {FifteenBit(voice.mVolume[0]), FifteenBit(voice.mVolume[1])};
-            for (int b = 0; b < 4; ++b)
+            // Dry, then effect: each pair of buses in one pass, a side that is not switched on getting volume 0.
+            for (int pair = 0; pair < 4; pair += 2)
             {
-                if (!(core.mSwitch[b] & (1u << i)))
+                bool left = core.mSwitch[pair] & (1u << i);
+                bool right = core.mSwitch[pair + 1] & (1u << i);
+                if (!left && !right)
                 {
                     continue;
                 }
-                int32_t v = volume[b & 1];
-                int32_t* target = mBus[c][b];
+                // Sixteen bits by fifteen: the compiler can multiply these eight at a time.
+                int16_t leftVolume = int16_t(left ? volume[0] : 0);
+                int16_t rightVolume = int16_t(right ? volume[1] : 0);
+                int32_t* __restrict leftBus = mBus[c][pair];
+                int32_t* __restrict rightBus = mBus[c][pair + 1];
+                const int16_t* __restrict voiceSamples = mVoiceSamples;
                 for (int f = 0; f < frames; ++f)
                 {
-                    target[f] += (mVoiceSamples[f] * v) >> kVoiceVolumeShift;
+                    leftBus[f] += (int32_t(voiceSamples[f]) * leftVolume) >> kVoiceVolumeShift;
+                    rightBus[f] += (int32_t(voiceSamples[f]) * rightVolume) >> kVoiceVolumeShift;
                 }
             }
         }

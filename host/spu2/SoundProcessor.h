@@ -136,11 +136,11 @@ private:
     void BeginBlock(Voice& voice);
     void EndBlock(Core& core, int index);
     // Plays a voice for frames, its samples (before volume) into samples.
-    void RunVoice(Core& core, int index, int32_t* samples, int frames);
+    void RunVoice(Core& core, int index, int16_t* samples, int frames);
     // Moves a voice that is not heard on by frames, block by block.
     void StepSilentVoice(Core& core, int index, int frames);
-    // The next sample of the voice's data becomes the one it plays towards.
-    void Advance(Core& core, int index);
+    // The block after the voice's current one: its end's flags, then the next block's start.
+    void NextBlock(Core& core, int index);
     void RenderSlice(int16_t* out, int frames);
     void MixCore(int c, const int32_t* otherLeft, const int32_t* otherRight, int frames);
     void ReadBlockInput(Core& core, int frames);
@@ -155,7 +155,11 @@ private:
 
     // Scratch of one slice.
     static constexpr int kSlice = 256;
-    int32_t mVoiceSamples[kSlice];
+    int16_t mVoiceSamples[kSlice];
+    // The samples one voice passes in a slice: at most the slice's length at the highest pitch, and the two it starts
+    // between.
+    static constexpr int kMaxRun = (kSlice * 0x3FFF + 0xFFF) / 0x1000 + 2;
+    int16_t mRun[kMaxRun];
     int32_t mBus[kCores][4][kSlice];    // per core: dry left, dry right, effect left, effect right
     int32_t mInput[2][kSlice];          // the block input of the core being mixed
     int32_t mOutput[kCores][2][kSlice]; // per core: left, right

@@ -143,7 +143,7 @@ int32_t SpuReverb::RunSide(int side, int32_t input)
     {
         int32_t delayed = comb.mSamples[comb.mAt];
         // A one-pole low pass in the loop: high frequencies die away sooner, as in a room.
-        comb.mDamped = Scale(delayed, kUnity - mDamping) + Scale(comb.mDamped, mDamping);
+        comb.mDamped = delayed + Scale(comb.mDamped - delayed, mDamping);
         comb.mSamples[comb.mAt] = input + Scale(comb.mDamped, mFeedback);
         if (++comb.mAt == comb.mSamples.size())
         {
