@@ -464,18 +464,7 @@ void SoundProcessor::RunVoice(Core& core, int index, int16_t* samples, int frame
     if (!voice.mSounding && filled <= steps)
     {
         // Silenced on a step inside the slice: the rest of the steps still move the voice on, silently.
-        uint32_t rest = steps + 1 - filled;
-        while (rest > 0)
-        {
-            uint32_t inBlock = uint32_t(kSpuBlockSamples - 1 - voice.mIndex);
-            if (rest <= inBlock)
-            {
-                voice.mIndex += int(rest);
-                break;
-            }
-            rest -= inBlock + 1;
-            NextBlock(core, index);
-        }
+        SkipSamples(core, index, steps + 1 - filled);
     }
     uint32_t position = voice.mFraction;
     const uint32_t pitch = voice.mPitch;
@@ -493,12 +482,9 @@ void SoundProcessor::RunVoice(Core& core, int index, int16_t* samples, int frame
     voice.mFraction = uint32_t(end & (kPitchOne - 1));
 }
 
-void SoundProcessor::StepSilentVoice(Core& core, int index, int frames)
+void SoundProcessor::SkipSamples(Core& core, int index, uint64_t steps)
 {
     Voice& voice = core.mVoices[index];
-    uint64_t total = uint64_t(voice.mFraction) + uint64_t(voice.mPitch) * uint64_t(frames);
-    uint64_t steps = total >> kPitchShift;
-    voice.mFraction = uint32_t(total & (kPitchOne - 1));
     // Whole blocks at a time: only their flags matter to a voice that is not heard.
     while (steps > 0)
     {
@@ -511,6 +497,14 @@ void SoundProcessor::StepSilentVoice(Core& core, int index, int frames)
         steps -= inBlock + 1;
         NextBlock(core, index);
     }
+}
+
+void SoundProcessor::StepSilentVoice(Core& core, int index, int frames)
+{
+    Voice& voice = core.mVoices[index];
+    uint64_t total = uint64_t(voice.mFraction) + uint64_t(voice.mPitch) * uint64_t(frames);
+    voice.mFraction = uint32_t(total & (kPitchOne - 1));
+    SkipSamples(core, index, total >> kPitchShift);
     voice.mPrevious = 0;
     voice.mNext = 0;
 }

@@ -139,6 +139,8 @@ private:
     void RunVoice(Core& core, int index, int16_t* samples, int frames);
     // Moves a voice that is not heard on by frames, block by block.
     void StepSilentVoice(Core& core, int index, int frames);
+    // Moves a voice that is not heard on by steps of its data.
+    void SkipSamples(Core& core, int index, uint64_t steps);
     // The block after the voice's current one: its end's flags, then the next block's start.
     void NextBlock(Core& core, int index);
     void RenderSlice(int16_t* out, int frames);
