@@ -19,9 +19,13 @@ inline int32_t Decode(uint32_t nibble, int shift, int32_t newerWeight, int32_t o
     // Straight to the top of a 32-bit word, then down: the same as through a 16-bit word, in two instructions.
     int32_t value = int32_t(nibble << (kNibbleToTop + 16)) >> (16 + shift);
     value += (newer * newerWeight + older * olderWeight + kPredictionRounding) >> kPredictionShift;
-    // Conditional moves rather than std::clamp's branches: these compare data that goes either way.
-    int32_t sample = value < INT16_MIN ? INT16_MIN : value;
-    sample = sample > INT16_MAX ? INT16_MAX : sample;
+    // One test that is almost never true: the branch stays off the chain from sample to sample, where two
+    // conditional moves would lengthen it.
+    int32_t sample = value;
+    if (uint32_t(value - INT16_MIN) > uint32_t(INT16_MAX - INT16_MIN)) [[unlikely]]
+    {
+        sample = value < 0 ? INT16_MIN : INT16_MAX;
+    }
     older = newer;
     newer = sample;
     return sample;
