@@ -66,12 +66,12 @@ void MixLocked(State& s, uint64_t frames)
     }
 }
 
-// The clock-driven outputs catch up with the clock; answers the clock. With the lock held.
-uint64_t CatchUpLocked(State& s, uint64_t now)
+// The clock-driven outputs catch up with the clock, when at least that many frames are due. With the lock held.
+void CatchUpLocked(State& s, uint64_t now, uint64_t atLeast = 0)
 {
     if (!s.mStarted || s.mOutput == HostSpuOutput::Sdl)
     {
-        return now;
+        return;
     }
     // A restarted I/O processor begins its clock again: the mix goes on from there.
     if (s.mHaveClock && now > s.mLastClock)
@@ -81,14 +81,22 @@ uint64_t CatchUpLocked(State& s, uint64_t now)
     s.mHaveClock = true;
     s.mLastClock = now;
     uint64_t frames = s.mPendingClocks / kClocksPerFrame;
+    if (frames == 0 || frames < atLeast)
+    {
+        return;
+    }
     s.mPendingClocks %= kClocksPerFrame;
     MixLocked(s, frames);
-    return now;
 }
 
+// Delivery points come far more often than frames; nobody looks at the voices between them but through the kernel's
+// calls, which catch up themselves, so a delivery point mixes only once a whole slice is due.
 void PollHook(void*)
 {
-    HostSpuCatchUp();
+    State& s = S();
+    uint64_t now = IopClock();
+    std::lock_guard<std::mutex> lock(s.mLock);
+    CatchUpLocked(s, now, kSliceFrames);
 }
 
 void SdlCallback(void*, Uint8* stream, int length)
@@ -299,9 +307,7 @@ void HostSpuCatchUp()
 
 uint64_t HostSpuGetFramesMixed()
 {
-    State& s = S();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    return s.mFrames;
+    return AtPresent([](SoundProcessor&, uint64_t) { return S().mFrames; });
 }
 
 bool HostSpuStartBlockInput(int core, IopAddr buffer, uint32_t size)
