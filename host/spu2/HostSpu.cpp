@@ -263,12 +263,17 @@ bool HostSpuStart(const HostSpuSettings& settings)
         return false;
     }
     {
+        // The clock first: the kernel's lock is never taken inside this one.
+        uint64_t now = IopClock();
         std::lock_guard<std::mutex> lock(s.mLock);
         s.mStarted = true;
-        CatchUpLocked(s, IopClock());
+        CatchUpLocked(s, now);
     }
     IopInstallSoundProcessor(&kKernelCalls);
-    HostAddPollHook(PollHook, nullptr);
+    if (!HostAddPollHook(PollHook, nullptr))
+    {
+        HostReport("Sound: no room among the poll hooks; the sound is mixed only when the sound processor is used");
+    }
     if (s.mDevice != 0)
     {
         SDL_PauseAudioDevice(s.mDevice, 0);
