@@ -599,62 +599,114 @@ void SoundProcessor::MixCore(int c, const int32_t* otherLeft, const int32_t* oth
     }
 }
 
+void SoundProcessor::FindTwins()
+{
+    // A cheap key first (where each voice is in its data, and how fast it moves), the whole playback only for voices
+    // whose keys match: most voices differ in their place.
+    uint64_t keys[kVoices];
+    for (int v = 0; v < kVoices; ++v)
+    {
+        mTwinOf[v] = -1;
+        const Core& core = mCores[v / kVoicesPerCore];
+        const Voice& voice = core.mVoices[v % kVoicesPerCore];
+        keys[v] = 0;
+        if (!mTwinVoices || !voice.mSounding)
+        {
+            continue;
+        }
+        keys[v] = uint64_t(voice.mCurrent) << 32 | uint64_t(voice.mIndex) << 26 | uint64_t(voice.mFraction) << 14 |
+                  voice.mPitch;
+        bool ended = (core.mEnded >> (v % kVoicesPerCore)) & 1;
+        // The first earlier voice alike: a voice alike with an earlier one is its twin too, so the first one plays.
+        for (int u = 0; u < v; ++u)
+        {
+            if (keys[u] != keys[v] || mTwinOf[u] >= 0)
+            {
+                continue;
+            }
+            const Core& other = mCores[u / kVoicesPerCore];
+            const Voice& candidate = other.mVoices[u % kVoicesPerCore];
+            if (static_cast<const Playback&>(candidate) == static_cast<const Playback&>(voice) &&
+                bool((other.mEnded >> (u % kVoicesPerCore)) & 1) == ended)
+            {
+                mTwinOf[v] = u;
+                break;
+            }
+        }
+    }
+}
+
 void SoundProcessor::RenderSlice(int16_t* out, int frames)
 {
+    FindTwins();
     for (int c = 0; c < kCores; ++c)
     {
-        Core& core = mCores[c];
         for (int b = 0; b < 4; ++b)
         {
             std::fill(mBus[c][b], mBus[c][b] + frames, 0);
         }
-        for (int i = 0; i < kVoicesPerCore; ++i)
+    }
+    for (int v = 0; v < kVoices; ++v)
+    {
+        int c = v / kVoicesPerCore;
+        int i = v % kVoicesPerCore;
+        Core& core = mCores[c];
+        Voice& voice = core.mVoices[i];
+        int16_t* samples = mVoiceSamples[v];
+        bool tapped = mTap && c == mTapCore && i == mTapVoice;
+        if (!voice.mSounding)
         {
-            Voice& voice = core.mVoices[i];
-            bool tapped = mTap && c == mTapCore && i == mTapVoice;
-            if (!voice.mSounding)
+            if (voice.mPitch != 0 && mSilentShortcut)
             {
-                if (voice.mPitch != 0 && mSilentShortcut)
-                {
-                    StepSilentVoice(core, i, frames);
-                }
-                else if (voice.mPitch != 0)
-                {
-                    RunVoice(core, i, mVoiceSamples, frames);
-                }
-                if (tapped)
-                {
-                    mTap->insert(mTap->end(), size_t(frames), int16_t(0));
-                }
-                continue;
+                StepSilentVoice(core, i, frames);
             }
-            // A voice silenced during the slice (an end without repeat) gives zeros from then on.
-            RunVoice(core, i, mVoiceSamples, frames);
+            else if (voice.mPitch != 0)
+            {
+                RunVoice(core, i, samples, frames);
+            }
             if (tapped)
             {
-                mTap->insert(mTap->end(), mVoiceSamples, mVoiceSamples + frames);
+                mTap->insert(mTap->end(), size_t(frames), int16_t(0));
             }
-            int32_t volume[2] = {FifteenBit(voice.mVolume[0]), FifteenBit(voice.mVolume[1])};
-            // Dry, then effect: each pair of buses in one pass, a side that is not switched on getting volume 0.
-            for (int pair = 0; pair < 4; pair += 2)
+            continue;
+        }
+        if (int twin = mTwinOf[v]; twin >= 0)
+        {
+            // Its twin has played the slice already: the same samples, and where they leave it.
+            const Core& twinCore = mCores[twin / kVoicesPerCore];
+            std::copy(mVoiceSamples[twin], mVoiceSamples[twin] + frames, samples);
+            static_cast<Playback&>(voice) = twinCore.mVoices[twin % kVoicesPerCore];
+            core.mEnded |= ((twinCore.mEnded >> (twin % kVoicesPerCore)) & 1) << i;
+        }
+        else
+        {
+            // A voice silenced during the slice (an end without repeat) gives zeros from then on.
+            RunVoice(core, i, samples, frames);
+        }
+        if (tapped)
+        {
+            mTap->insert(mTap->end(), samples, samples + frames);
+        }
+        int32_t volume[2] = {FifteenBit(voice.mVolume[0]), FifteenBit(voice.mVolume[1])};
+        // Dry, then effect: each pair of buses in one pass, a side that is not switched on getting volume 0.
+        for (int pair = 0; pair < 4; pair += 2)
+        {
+            bool left = core.mSwitch[pair] & (1u << i);
+            bool right = core.mSwitch[pair + 1] & (1u << i);
+            if (!left && !right)
             {
-                bool left = core.mSwitch[pair] & (1u << i);
-                bool right = core.mSwitch[pair + 1] & (1u << i);
-                if (!left && !right)
-                {
-                    continue;
-                }
-                // Sixteen bits by fifteen: the compiler can multiply these eight at a time.
-                int16_t leftVolume = int16_t(left ? volume[0] : 0);
-                int16_t rightVolume = int16_t(right ? volume[1] : 0);
-                int32_t* __restrict leftBus = mBus[c][pair];
-                int32_t* __restrict rightBus = mBus[c][pair + 1];
-                const int16_t* __restrict voiceSamples = mVoiceSamples;
-                for (int f = 0; f < frames; ++f)
-                {
-                    leftBus[f] += (int32_t(voiceSamples[f]) * leftVolume) >> kVoiceVolumeShift;
-                    rightBus[f] += (int32_t(voiceSamples[f]) * rightVolume) >> kVoiceVolumeShift;
-                }
+                continue;
+            }
+            // Sixteen bits by fifteen: the compiler can multiply these eight at a time.
+            int16_t leftVolume = int16_t(left ? volume[0] : 0);
+            int16_t rightVolume = int16_t(right ? volume[1] : 0);
+            int32_t* __restrict leftBus = mBus[c][pair];
+            int32_t* __restrict rightBus = mBus[c][pair + 1];
+            const int16_t* __restrict voiceSamples = samples;
+            for (int f = 0; f < frames; ++f)
+            {
+                leftBus[f] += (int32_t(voiceSamples[f]) * leftVolume) >> kVoiceVolumeShift;
+                rightBus[f] += (int32_t(voiceSamples[f]) * rightVolume) >> kVoiceVolumeShift;
             }
         }
     }

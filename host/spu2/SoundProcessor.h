@@ -78,21 +78,23 @@ public:
     // frame: the same addresses and end switches, far cheaper. Off: every voice takes the frame-by-frame loop, for
     // the differential test.
     void SetSilentVoiceShortcut(bool enabled) { mSilentShortcut = enabled; }
+    // A voice that plays exactly as one before it (an effect voice keyed on beside its dry voice, with the same data
+    // and pitch) takes that voice's samples and state instead of playing its own: the same, at half the cost. Off:
+    // every voice plays its own, for the differential test.
+    void SetTwinVoices(bool enabled) { mTwinVoices = enabled; }
 
 private:
-    struct Voice
+    // Everything that decides what a voice plays from here on (with sound memory): two voices whose playback is the
+    // same play the same samples until a register of one of them changes.
+    struct Playback
     {
-        // Registers.
-        uint16_t mVolume[2] = {};
         uint16_t mPitch = 0;
-        uint16_t mEnvelopeWord[2] = {};
-        uint32_t mStart = 0;
         uint32_t mLoop = 0;
         uint32_t mCurrent = 0;
         bool mLoopWritten = false;
         bool mSounding = false;
-        // Playback: the decoded block, the sample being passed, the fraction of the step to the next one, and the two
-        // samples that the output interpolates between.
+        // The decoded block, the sample being passed, the fraction of the step to the next one, and the two samples
+        // that the output interpolates between.
         SpuAdpcmHistory mHistory;
         int16_t mSamples[kSpuBlockSamples] = {};
         uint8_t mFlags = 0;
@@ -100,6 +102,16 @@ private:
         uint32_t mFraction = 0;
         int32_t mPrevious = 0;
         int32_t mNext = 0;
+
+        bool operator==(const Playback&) const = default;
+    };
+
+    struct Voice : Playback
+    {
+        // The registers that shape only what is heard of it, or its next key-on.
+        uint16_t mVolume[2] = {};
+        uint16_t mEnvelopeWord[2] = {};
+        uint32_t mStart = 0;
     };
 
     struct Core
@@ -154,10 +166,16 @@ private:
     int mTapCore = 0;
     int mTapVoice = 0;
     bool mSilentShortcut = true;
+    bool mTwinVoices = true;
+
+    // For each voice (core x 24 + voice) of a slice, the earlier voice it plays exactly as, or -1.
+    void FindTwins();
 
     // Scratch of one slice.
     static constexpr int kSlice = 256;
-    int16_t mVoiceSamples[kSlice];
+    static constexpr int kVoices = kCores * kVoicesPerCore;
+    int mTwinOf[kVoices];
+    int16_t mVoiceSamples[kVoices][kSlice];
     // The samples one voice passes in a slice: at most the slice's length at the highest pitch, and the two it starts
     // between.
     static constexpr int kMaxRun = (kSlice * 0x3FFF + 0xFFF) / 0x1000 + 2;
