@@ -493,6 +493,56 @@ TEST_F(SoundProcessorTest, TheBlockInputPlaysLeftThenRightHalvesOfEachUnitInALoo
     EXPECT_EQ(Spu().GetBlockInputPosition(1), 0u);
 }
 
+namespace
+{
+// The area of random data of the differential tests.
+constexpr uint32_t kArea = 0x8000;
+constexpr uint32_t kAreaSize = 0x4000;
+
+// The same random data in both processors, in the area: plainOutOf16 of 16 blocks without flags, the others with random
+// loop marks, so that voices wander, loop and end. Then the sound module's routing.
+void FillAlike(std::mt19937& random, uint32_t plainOutOf16, SoundProcessor& a, SoundProcessor& b)
+{
+    for (uint32_t at = 0; at < kAreaSize; at += 16)
+    {
+        SpuBlock block;
+        for (uint8_t& byte : block)
+        {
+            byte = uint8_t(random());
+        }
+        uint32_t roll = random() % 16;
+        block[1] = roll < plainOutOf16 ? 0 : uint8_t(roll & 7);
+        std::copy(block.begin(), block.end(), a.GetMemory() + kArea + at);
+    }
+    std::copy(a.GetMemory(), a.GetMemory() + IOP_SPU_MEMORY_SIZE, b.GetMemory());
+    ModuleRouting(a);
+    ModuleRouting(b);
+}
+
+// Every voice of both where the other has it, and the end switches alike.
+testing::AssertionResult SameVoices(const SoundProcessor& a, const SoundProcessor& b)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        if (a.GetCore(c, IOP_SPU_CORE_END) != b.GetCore(c, IOP_SPU_CORE_END))
+        {
+            return testing::AssertionFailure() << "the end switches of core " << c;
+        }
+        for (int v = 0; v < 24; ++v)
+        {
+            for (int reg : {IOP_SPU_VOICE_CURRENT, IOP_SPU_VOICE_LOOP, IOP_SPU_VOICE_ENVELOPE_LEVEL})
+            {
+                if (a.GetVoice(c, v, reg) != b.GetVoice(c, v, reg))
+                {
+                    return testing::AssertionFailure() << "register " << reg << " of voice " << v << " of core " << c;
+                }
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+} // namespace
+
 TEST_F(SoundProcessorTest, SilentVoicesTakeTheSameWayBlockByBlockAsFrameByFrame)
 {
     // Random data with random flags, random voices keyed on and off between mixes of random length: the shortcut for
@@ -501,23 +551,7 @@ TEST_F(SoundProcessorTest, SilentVoicesTakeTheSameWayBlockByBlockAsFrameByFrame)
     auto shortcut = std::make_unique<SoundProcessor>();
     auto general = std::make_unique<SoundProcessor>();
     general->SetSilentVoiceShortcut(false);
-    constexpr uint32_t kArea = 0x8000;
-    constexpr uint32_t kAreaSize = 0x4000;
-    for (uint32_t at = 0; at < kAreaSize; at += 16)
-    {
-        SpuBlock block;
-        for (uint8_t& byte : block)
-        {
-            byte = uint8_t(random());
-        }
-        // Mostly plain blocks, some loop marks: voices wander, loop and end.
-        uint32_t roll = random() % 16;
-        block[1] = roll < 10 ? 0 : uint8_t(roll & 7);
-        std::copy(block.begin(), block.end(), shortcut->GetMemory() + kArea + at);
-    }
-    std::copy(shortcut->GetMemory(), shortcut->GetMemory() + IOP_SPU_MEMORY_SIZE, general->GetMemory());
-    ModuleRouting(*shortcut);
-    ModuleRouting(*general);
+    FillAlike(random, 10, *shortcut, *general);
     for (int step = 0; step < 300; ++step)
     {
         SCOPED_TRACE(step);
@@ -549,17 +583,7 @@ TEST_F(SoundProcessorTest, SilentVoicesTakeTheSameWayBlockByBlockAsFrameByFrame)
         std::vector<int16_t> a = Mix(*shortcut, frames);
         std::vector<int16_t> b = Mix(*general, frames);
         ASSERT_EQ(a, b);
-        for (int c = 0; c < 2; ++c)
-        {
-            ASSERT_EQ(shortcut->GetCore(c, IOP_SPU_CORE_END), general->GetCore(c, IOP_SPU_CORE_END));
-            for (int v = 0; v < 24; ++v)
-            {
-                ASSERT_EQ(shortcut->GetVoice(c, v, IOP_SPU_VOICE_CURRENT),
-                          general->GetVoice(c, v, IOP_SPU_VOICE_CURRENT))
-                    << c << " " << v;
-                ASSERT_EQ(shortcut->GetVoice(c, v, IOP_SPU_VOICE_LOOP), general->GetVoice(c, v, IOP_SPU_VOICE_LOOP));
-            }
-        }
+        ASSERT_TRUE(SameVoices(*shortcut, *general));
     }
 }
 
@@ -572,23 +596,9 @@ TEST_F(SoundProcessorTest, TwinVoicesSoundExactlyAsEachPlayingItsOwn)
     auto twins = std::make_unique<SoundProcessor>();
     auto separate = std::make_unique<SoundProcessor>();
     separate->SetTwinVoices(false);
-    constexpr uint32_t kArea = 0x8000;
-    constexpr uint32_t kAreaSize = 0x4000;
-    for (uint32_t at = 0; at < kAreaSize; at += 16)
-    {
-        SpuBlock block;
-        for (uint8_t& byte : block)
-        {
-            byte = uint8_t(random());
-        }
-        uint32_t roll = random() % 16;
-        block[1] = roll < 12 ? 0 : uint8_t(roll & 7);
-        std::copy(block.begin(), block.end(), twins->GetMemory() + kArea + at);
-    }
-    std::copy(twins->GetMemory(), twins->GetMemory() + IOP_SPU_MEMORY_SIZE, separate->GetMemory());
+    FillAlike(random, 12, *twins, *separate);
     for (SoundProcessor* spu : {twins.get(), separate.get()})
     {
-        ModuleRouting(*spu);
         spu->SetCore(1, IOP_SPU_CORE_EFFECT_LEFT, 0xFFFFFF);
         spu->SetCore(1, IOP_SPU_CORE_EFFECT_RIGHT, 0xFFFFFF);
         IopSpuEffect hall = {IOP_SPU_EFFECT_HALL, 0, 0, 0, 0};
@@ -642,16 +652,6 @@ TEST_F(SoundProcessorTest, TwinVoicesSoundExactlyAsEachPlayingItsOwn)
         }
         int frames = int(random() % 700);
         ASSERT_EQ(Mix(*twins, frames), Mix(*separate, frames));
-        for (int c = 0; c < 2; ++c)
-        {
-            ASSERT_EQ(twins->GetCore(c, IOP_SPU_CORE_END), separate->GetCore(c, IOP_SPU_CORE_END));
-            for (int v = 0; v < 24; ++v)
-            {
-                for (int reg : {IOP_SPU_VOICE_CURRENT, IOP_SPU_VOICE_LOOP, IOP_SPU_VOICE_ENVELOPE_LEVEL})
-                {
-                    ASSERT_EQ(twins->GetVoice(c, v, reg), separate->GetVoice(c, v, reg)) << c << " " << v << " " << reg;
-                }
-            }
-        }
+        ASSERT_TRUE(SameVoices(*twins, *separate));
     }
 }
