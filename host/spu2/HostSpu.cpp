@@ -66,12 +66,12 @@ void MixLocked(State& s, uint64_t frames)
     }
 }
 
-// The clock-driven outputs catch up with the clock; answers the clock. With the lock held.
-uint64_t CatchUpLocked(State& s, uint64_t now)
+// The clock-driven outputs catch up with the clock, when at least that many frames are due. With the lock held.
+void CatchUpLocked(State& s, uint64_t now, uint64_t atLeast = 0)
 {
     if (!s.mStarted || s.mOutput == HostSpuOutput::Sdl)
     {
-        return now;
+        return;
     }
     // A restarted I/O processor begins its clock again: the mix goes on from there.
     if (s.mHaveClock && now > s.mLastClock)
@@ -81,14 +81,22 @@ uint64_t CatchUpLocked(State& s, uint64_t now)
     s.mHaveClock = true;
     s.mLastClock = now;
     uint64_t frames = s.mPendingClocks / kClocksPerFrame;
+    if (frames == 0 || frames < atLeast)
+    {
+        return;
+    }
     s.mPendingClocks %= kClocksPerFrame;
     MixLocked(s, frames);
-    return now;
 }
 
+// Delivery points come far more often than frames; nobody looks at the voices between them but through the kernel's
+// calls, which catch up themselves, so a delivery point mixes only once a whole slice is due.
 void PollHook(void*)
 {
-    HostSpuCatchUp();
+    State& s = S();
+    uint64_t now = IopClock();
+    std::lock_guard<std::mutex> lock(s.mLock);
+    CatchUpLocked(s, now, kSliceFrames);
 }
 
 void SdlCallback(void*, Uint8* stream, int length)
@@ -148,93 +156,73 @@ void CloseSdl(State& s)
 
 // --- The kernel's calls ---
 
-int KInit()
+// A call on the processor at the clock's present time: the mix catches up first, so that the call sees the voices
+// where that time puts them.
+template <typename Call>
+auto AtPresent(Call call)
 {
     State& s = S();
     uint64_t now = IopClock();
     std::lock_guard<std::mutex> lock(s.mLock);
     CatchUpLocked(s, now);
-    s.mProcessor.Reset();
-    return 0;
+    return call(s.mProcessor, now);
+}
+
+int KInit()
+{
+    return AtPresent(
+        [](SoundProcessor& spu, uint64_t)
+        {
+            spu.Reset();
+            return 0;
+        });
 }
 
 int KSetVoice(int core, int voice, int reg, uint32_t value)
 {
-    State& s = S();
-    uint64_t now = IopClock();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    CatchUpLocked(s, now);
-    return s.mProcessor.SetVoice(core, voice, reg, value);
+    return AtPresent([&](SoundProcessor& spu, uint64_t) { return spu.SetVoice(core, voice, reg, value); });
 }
 
 int KGetVoice(int core, int voice, int reg)
 {
-    State& s = S();
-    uint64_t now = IopClock();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    CatchUpLocked(s, now);
-    return s.mProcessor.GetVoice(core, voice, reg);
+    return AtPresent([&](SoundProcessor& spu, uint64_t) { return spu.GetVoice(core, voice, reg); });
 }
 
 int KSetCore(int core, int reg, uint32_t value)
 {
-    State& s = S();
-    uint64_t now = IopClock();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    CatchUpLocked(s, now);
-    return s.mProcessor.SetCore(core, reg, value);
+    return AtPresent([&](SoundProcessor& spu, uint64_t) { return spu.SetCore(core, reg, value); });
 }
 
 int KGetCore(int core, int reg)
 {
-    State& s = S();
-    uint64_t now = IopClock();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    CatchUpLocked(s, now);
-    return s.mProcessor.GetCore(core, reg);
+    return AtPresent([&](SoundProcessor& spu, uint64_t) { return spu.GetCore(core, reg); });
 }
 
 int KSetEffect(int core, const IopSpuEffect* effect)
 {
-    State& s = S();
-    uint64_t now = IopClock();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    CatchUpLocked(s, now);
-    return s.mProcessor.SetEffect(core, *effect);
+    return AtPresent([&](SoundProcessor& spu, uint64_t) { return spu.SetEffect(core, *effect); });
 }
 
 int KGetEffect(int core, IopSpuEffect* effect)
 {
-    State& s = S();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    return s.mProcessor.GetEffect(core, *effect);
+    return AtPresent([&](SoundProcessor& spu, uint64_t) { return spu.GetEffect(core, *effect); });
 }
 
 int KClearEffect(int core)
 {
-    State& s = S();
-    uint64_t now = IopClock();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    CatchUpLocked(s, now);
-    return s.mProcessor.ClearEffect(core);
+    return AtPresent([&](SoundProcessor& spu, uint64_t) { return spu.ClearEffect(core); });
 }
 
 int KTransfer(int channel, IopAddr source, uint32_t address, uint32_t size)
 {
-    State& s = S();
-    uint64_t now = IopClock();
     const auto* bytes = static_cast<const uint8_t*>(IopMemoryPointer(source, size));
-    std::lock_guard<std::mutex> lock(s.mLock);
-    CatchUpLocked(s, now);
-    return s.mProcessor.Transfer(channel, bytes, address, size, now);
+    return AtPresent([&](SoundProcessor& spu, uint64_t now)
+                     { return spu.Transfer(channel, bytes, address, size, now); });
 }
 
 int KTransferTimeLeft(int channel)
 {
-    State& s = S();
-    uint64_t now = IopClock();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    return s.mProcessor.TransferTimeLeft(channel, now);
+    return AtPresent([&](SoundProcessor& spu, uint64_t now) { return spu.TransferTimeLeft(channel, now); });
 }
 
 const IopSoundProcessor kKernelCalls = {
@@ -275,12 +263,17 @@ bool HostSpuStart(const HostSpuSettings& settings)
         return false;
     }
     {
+        // The clock first: the kernel's lock is never taken inside this one.
+        uint64_t now = IopClock();
         std::lock_guard<std::mutex> lock(s.mLock);
         s.mStarted = true;
-        CatchUpLocked(s, IopClock());
+        CatchUpLocked(s, now);
     }
     IopInstallSoundProcessor(&kKernelCalls);
-    HostAddPollHook(PollHook, nullptr);
+    if (!HostAddPollHook(PollHook, nullptr))
+    {
+        HostReport("Sound: no room among the poll hooks; the sound is mixed only when the sound processor is used");
+    }
     if (s.mDevice != 0)
     {
         SDL_PauseAudioDevice(s.mDevice, 0);
@@ -319,36 +312,28 @@ void HostSpuCatchUp()
 
 uint64_t HostSpuGetFramesMixed()
 {
-    State& s = S();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    return s.mFrames;
+    return AtPresent([](SoundProcessor&, uint64_t) { return S().mFrames; });
 }
 
 bool HostSpuStartBlockInput(int core, IopAddr buffer, uint32_t size)
 {
-    State& s = S();
-    uint64_t now = IopClock();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    CatchUpLocked(s, now);
-    return s.mStarted && s.mProcessor.StartBlockInput(core, buffer, size, ReadIop);
+    return S().mStarted &&
+           AtPresent([&](SoundProcessor& spu, uint64_t) { return spu.StartBlockInput(core, buffer, size, ReadIop); });
 }
 
 void HostSpuStopBlockInput(int core)
 {
-    State& s = S();
-    uint64_t now = IopClock();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    CatchUpLocked(s, now);
-    s.mProcessor.StopBlockInput(core);
+    AtPresent(
+        [&](SoundProcessor& spu, uint64_t)
+        {
+            spu.StopBlockInput(core);
+            return 0;
+        });
 }
 
 IopAddr HostSpuGetBlockInputPosition(int core)
 {
-    State& s = S();
-    uint64_t now = IopClock();
-    std::lock_guard<std::mutex> lock(s.mLock);
-    CatchUpLocked(s, now);
-    return s.mProcessor.GetBlockInputPosition(core);
+    return AtPresent([&](SoundProcessor& spu, uint64_t) { return spu.GetBlockInputPosition(core); });
 }
 
 HostSpuAccess::HostSpuAccess() : mProcessor(&S().mProcessor)

@@ -43,9 +43,10 @@ struct HostSpuSettings
 void HostSpuStop();
 bool HostSpuIsStarted();
 
-// The clock-driven outputs mix up to the I/O processor's present time; nothing for Sdl.
+// The clock-driven outputs mix up to the I/O processor's present time; nothing for Sdl. (A delivery point mixes only
+// once a whole slice is due: the kernel's calls and the calls here catch up to the frame.)
 void HostSpuCatchUp();
-// Frames mixed since the start.
+// Frames mixed since the start, the clock caught up with.
 uint64_t HostSpuGetFramesMixed();
 
 // A core's block input (movie sound): a loop over I/O processor memory, see SoundProcessor. False when not started

@@ -420,49 +420,71 @@ void SoundProcessor::EndBlock(Core& core, int index)
     }
 }
 
-void SoundProcessor::Advance(Core& core, int index)
+void SoundProcessor::NextBlock(Core& core, int index)
 {
     Voice& voice = core.mVoices[index];
-    voice.mPrevious = voice.mNext;
-    if (++voice.mIndex == kSpuBlockSamples)
-    {
-        EndBlock(core, index);
-        BeginBlock(voice);
-        voice.mIndex = 0;
-    }
-    if (voice.mSounding)
-    {
-        voice.mNext = voice.mSamples[voice.mIndex];
-    }
-    else
-    {
-        // Silenced (an end without repeat): nothing more is heard, not even the way down from the last sample.
-        voice.mPrevious = 0;
-        voice.mNext = 0;
-    }
+    EndBlock(core, index);
+    BeginBlock(voice);
+    voice.mIndex = 0;
 }
 
-void SoundProcessor::RunVoice(Core& core, int index, int32_t* samples, int frames)
+void SoundProcessor::RunVoice(Core& core, int index, int16_t* samples, int frames)
 {
     Voice& voice = core.mVoices[index];
+    // First the samples the slice passes, in a row: run[0] and run[1] are the two the voice plays between now, run[k]
+    // and run[k + 1] the two after k steps. Then each frame interpolates at its position in the row, without a branch.
+    uint64_t end = uint64_t(voice.mFraction) + uint64_t(voice.mPitch) * uint64_t(frames);
+    uint32_t steps = uint32_t(end >> kPitchShift);
+    int16_t* run = mRun;
+    run[0] = int16_t(voice.mPrevious);
+    run[1] = int16_t(voice.mNext);
+    uint32_t filled = 1;
+    while (filled <= steps)
+    {
+        if (!voice.mSounding)
+        {
+            // Silenced (an end without repeat, or never heard): nothing from the step that found it on, not even the
+            // way down from the last sample.
+            run[filled - 1] = 0;
+            std::fill(run + filled, run + steps + 2, int16_t(0));
+            break;
+        }
+        if (voice.mIndex == kSpuBlockSamples - 1)
+        {
+            NextBlock(core, index);
+            run[++filled] = voice.mSounding ? voice.mSamples[0] : int16_t(0);
+            continue;
+        }
+        // The rest of the block, or as much of it as the slice reaches.
+        uint32_t count = std::min<uint32_t>(uint32_t(kSpuBlockSamples - 1 - voice.mIndex), steps + 1 - filled);
+        std::memcpy(run + filled + 1, voice.mSamples + voice.mIndex + 1, count * sizeof(int16_t));
+        voice.mIndex += int(count);
+        filled += count;
+    }
+    if (!voice.mSounding && filled <= steps)
+    {
+        // Silenced on a step inside the slice: the rest of the steps still move the voice on, silently.
+        SkipSamples(core, index, steps + 1 - filled);
+    }
+    uint32_t position = voice.mFraction;
+    const uint32_t pitch = voice.mPitch;
     for (int f = 0; f < frames; ++f)
     {
-        samples[f] = voice.mPrevious + (((voice.mNext - voice.mPrevious) * int32_t(voice.mFraction)) >> kPitchShift);
-        voice.mFraction += voice.mPitch;
-        while (voice.mFraction >= kPitchOne)
-        {
-            voice.mFraction -= kPitchOne;
-            Advance(core, index);
-        }
+        uint32_t k = position >> kPitchShift;
+        int32_t fraction = int32_t(position & (kPitchOne - 1));
+        int32_t from = run[k];
+        // Between two 16-bit samples: 16 bits again.
+        samples[f] = int16_t(from + (((run[k + 1] - from) * fraction) >> kPitchShift));
+        position += pitch;
     }
+    voice.mPrevious = run[steps];
+    voice.mNext = run[steps + 1];
+    voice.mFraction = uint32_t(end & (kPitchOne - 1));
 }
 
-void SoundProcessor::StepSilentVoice(Core& core, int index, int frames)
+void SoundProcessor::SkipSamples(Core& core, int index, uint64_t steps)
 {
     Voice& voice = core.mVoices[index];
-    uint64_t total = uint64_t(voice.mFraction) + uint64_t(voice.mPitch) * uint64_t(frames);
-    uint64_t steps = total >> kPitchShift;
-    voice.mFraction = uint32_t(total & (kPitchOne - 1));
     // Whole blocks at a time: only their flags matter to a voice that is not heard.
     while (steps > 0)
     {
@@ -473,10 +495,16 @@ void SoundProcessor::StepSilentVoice(Core& core, int index, int frames)
             break;
         }
         steps -= inBlock + 1;
-        EndBlock(core, index);
-        BeginBlock(voice);
-        voice.mIndex = 0;
+        NextBlock(core, index);
     }
+}
+
+void SoundProcessor::StepSilentVoice(Core& core, int index, int frames)
+{
+    Voice& voice = core.mVoices[index];
+    uint64_t total = uint64_t(voice.mFraction) + uint64_t(voice.mPitch) * uint64_t(frames);
+    voice.mFraction = uint32_t(total & (kPitchOne - 1));
+    SkipSamples(core, index, total >> kPitchShift);
     voice.mPrevious = 0;
     voice.mNext = 0;
 }
@@ -571,54 +599,114 @@ void SoundProcessor::MixCore(int c, const int32_t* otherLeft, const int32_t* oth
     }
 }
 
+void SoundProcessor::FindTwins()
+{
+    // A cheap key first (where each voice is in its data, and how fast it moves), the whole playback only for voices
+    // whose keys match: most voices differ in their place.
+    uint64_t keys[kVoices];
+    for (int v = 0; v < kVoices; ++v)
+    {
+        mTwinOf[v] = -1;
+        const Core& core = mCores[v / kVoicesPerCore];
+        const Voice& voice = core.mVoices[v % kVoicesPerCore];
+        keys[v] = 0;
+        if (!mTwinVoices || !voice.mSounding)
+        {
+            continue;
+        }
+        keys[v] = uint64_t(voice.mCurrent) << 32 | uint64_t(voice.mIndex) << 26 | uint64_t(voice.mFraction) << 14 |
+                  voice.mPitch;
+        bool ended = (core.mEnded >> (v % kVoicesPerCore)) & 1;
+        // The first earlier voice alike: a voice alike with an earlier one is its twin too, so the first one plays.
+        for (int u = 0; u < v; ++u)
+        {
+            if (keys[u] != keys[v] || mTwinOf[u] >= 0)
+            {
+                continue;
+            }
+            const Core& other = mCores[u / kVoicesPerCore];
+            const Voice& candidate = other.mVoices[u % kVoicesPerCore];
+            if (static_cast<const Playback&>(candidate) == static_cast<const Playback&>(voice) &&
+                bool((other.mEnded >> (u % kVoicesPerCore)) & 1) == ended)
+            {
+                mTwinOf[v] = u;
+                break;
+            }
+        }
+    }
+}
+
 void SoundProcessor::RenderSlice(int16_t* out, int frames)
 {
+    FindTwins();
     for (int c = 0; c < kCores; ++c)
     {
-        Core& core = mCores[c];
         for (int b = 0; b < 4; ++b)
         {
             std::fill(mBus[c][b], mBus[c][b] + frames, 0);
         }
-        for (int i = 0; i < kVoicesPerCore; ++i)
+    }
+    for (int v = 0; v < kVoices; ++v)
+    {
+        int c = v / kVoicesPerCore;
+        int i = v % kVoicesPerCore;
+        Core& core = mCores[c];
+        Voice& voice = core.mVoices[i];
+        int16_t* samples = mVoiceSamples[v];
+        bool tapped = mTap && c == mTapCore && i == mTapVoice;
+        if (!voice.mSounding)
         {
-            Voice& voice = core.mVoices[i];
-            bool tapped = mTap && c == mTapCore && i == mTapVoice;
-            if (!voice.mSounding)
+            if (voice.mPitch != 0 && mSilentShortcut)
             {
-                if (voice.mPitch != 0 && mSilentShortcut)
-                {
-                    StepSilentVoice(core, i, frames);
-                }
-                else if (voice.mPitch != 0)
-                {
-                    RunVoice(core, i, mVoiceSamples, frames);
-                }
-                if (tapped)
-                {
-                    mTap->insert(mTap->end(), size_t(frames), int16_t(0));
-                }
-                continue;
+                StepSilentVoice(core, i, frames);
             }
-            // A voice silenced during the slice (an end without repeat) gives zeros from then on.
-            RunVoice(core, i, mVoiceSamples, frames);
+            else if (voice.mPitch != 0)
+            {
+                RunVoice(core, i, samples, frames);
+            }
             if (tapped)
             {
-                mTap->insert(mTap->end(), mVoiceSamples, mVoiceSamples + frames);
+                mTap->insert(mTap->end(), size_t(frames), int16_t(0));
             }
-            int32_t volume[2] = {FifteenBit(voice.mVolume[0]), FifteenBit(voice.mVolume[1])};
-            for (int b = 0; b < 4; ++b)
+            continue;
+        }
+        if (int twin = mTwinOf[v]; twin >= 0)
+        {
+            // Its twin has played the slice already: the same samples, and where they leave it.
+            const Core& twinCore = mCores[twin / kVoicesPerCore];
+            std::copy(mVoiceSamples[twin], mVoiceSamples[twin] + frames, samples);
+            static_cast<Playback&>(voice) = twinCore.mVoices[twin % kVoicesPerCore];
+            core.mEnded |= ((twinCore.mEnded >> (twin % kVoicesPerCore)) & 1) << i;
+        }
+        else
+        {
+            // A voice silenced during the slice (an end without repeat) gives zeros from then on.
+            RunVoice(core, i, samples, frames);
+        }
+        if (tapped)
+        {
+            mTap->insert(mTap->end(), samples, samples + frames);
+        }
+        int32_t volume[2] = {FifteenBit(voice.mVolume[0]), FifteenBit(voice.mVolume[1])};
+        // Dry, then effect: each pair of buses in one pass, a side that is not switched on getting volume 0.
+        for (int pair = 0; pair < 4; pair += 2)
+        {
+            bool left = core.mSwitch[pair] & (1u << i);
+            bool right = core.mSwitch[pair + 1] & (1u << i);
+            if (!left && !right)
             {
-                if (!(core.mSwitch[b] & (1u << i)))
-                {
-                    continue;
-                }
-                int32_t v = volume[b & 1];
-                int32_t* target = mBus[c][b];
-                for (int f = 0; f < frames; ++f)
-                {
-                    target[f] += (mVoiceSamples[f] * v) >> kVoiceVolumeShift;
-                }
+                continue;
+            }
+            // Sixteen bits by fifteen: the compiler can multiply these eight at a time.
+            int16_t leftVolume = int16_t(left ? volume[0] : 0);
+            int16_t rightVolume = int16_t(right ? volume[1] : 0);
+            int32_t* __restrict leftBus = mBus[c][pair];
+            int32_t* __restrict rightBus = mBus[c][pair + 1];
+            const int16_t* __restrict voiceSamples = samples;
+            for (int f = 0; f < frames; ++f)
+            {
+                leftBus[f] += (int32_t(voiceSamples[f]) * leftVolume) >> kVoiceVolumeShift;
+                rightBus[f] += (int32_t(voiceSamples[f]) * rightVolume) >> kVoiceVolumeShift;
             }
         }
     }

@@ -78,21 +78,23 @@ public:
     // frame: the same addresses and end switches, far cheaper. Off: every voice takes the frame-by-frame loop, for
     // the differential test.
     void SetSilentVoiceShortcut(bool enabled) { mSilentShortcut = enabled; }
+    // A voice that plays exactly as one before it (an effect voice keyed on beside its dry voice, with the same data
+    // and pitch) takes that voice's samples and state instead of playing its own: the same, at half the cost. Off:
+    // every voice plays its own, for the differential test.
+    void SetTwinVoices(bool enabled) { mTwinVoices = enabled; }
 
 private:
-    struct Voice
+    // Everything that decides what a voice plays from here on (with sound memory): two voices whose playback is the
+    // same play the same samples until a register of one of them changes.
+    struct Playback
     {
-        // Registers.
-        uint16_t mVolume[2] = {};
         uint16_t mPitch = 0;
-        uint16_t mEnvelopeWord[2] = {};
-        uint32_t mStart = 0;
         uint32_t mLoop = 0;
         uint32_t mCurrent = 0;
         bool mLoopWritten = false;
         bool mSounding = false;
-        // Playback: the decoded block, the sample being passed, the fraction of the step to the next one, and the two
-        // samples that the output interpolates between.
+        // The decoded block, the sample being passed, the fraction of the step to the next one, and the two samples
+        // that the output interpolates between.
         SpuAdpcmHistory mHistory;
         int16_t mSamples[kSpuBlockSamples] = {};
         uint8_t mFlags = 0;
@@ -100,6 +102,16 @@ private:
         uint32_t mFraction = 0;
         int32_t mPrevious = 0;
         int32_t mNext = 0;
+
+        bool operator==(const Playback&) const = default;
+    };
+
+    struct Voice : Playback
+    {
+        // The registers that shape only what is heard of it, or its next key-on.
+        uint16_t mVolume[2] = {};
+        uint16_t mEnvelopeWord[2] = {};
+        uint32_t mStart = 0;
     };
 
     struct Core
@@ -136,11 +148,13 @@ private:
     void BeginBlock(Voice& voice);
     void EndBlock(Core& core, int index);
     // Plays a voice for frames, its samples (before volume) into samples.
-    void RunVoice(Core& core, int index, int32_t* samples, int frames);
+    void RunVoice(Core& core, int index, int16_t* samples, int frames);
     // Moves a voice that is not heard on by frames, block by block.
     void StepSilentVoice(Core& core, int index, int frames);
-    // The next sample of the voice's data becomes the one it plays towards.
-    void Advance(Core& core, int index);
+    // Moves a voice that is not heard on by steps of its data.
+    void SkipSamples(Core& core, int index, uint64_t steps);
+    // The block after the voice's current one: its end's flags, then the next block's start.
+    void NextBlock(Core& core, int index);
     void RenderSlice(int16_t* out, int frames);
     void MixCore(int c, const int32_t* otherLeft, const int32_t* otherRight, int frames);
     void ReadBlockInput(Core& core, int frames);
@@ -152,10 +166,20 @@ private:
     int mTapCore = 0;
     int mTapVoice = 0;
     bool mSilentShortcut = true;
+    bool mTwinVoices = true;
+
+    // For each voice (core x 24 + voice) of a slice, the earlier voice it plays exactly as, or -1.
+    void FindTwins();
 
     // Scratch of one slice.
     static constexpr int kSlice = 256;
-    int32_t mVoiceSamples[kSlice];
+    static constexpr int kVoices = kCores * kVoicesPerCore;
+    int mTwinOf[kVoices];
+    int16_t mVoiceSamples[kVoices][kSlice];
+    // The samples one voice passes in a slice: at most the slice's length at the highest pitch, and the two it starts
+    // between.
+    static constexpr int kMaxRun = (kSlice * 0x3FFF + 0xFFF) / 0x1000 + 2;
+    int16_t mRun[kMaxRun];
     int32_t mBus[kCores][4][kSlice];    // per core: dry left, dry right, effect left, effect right
     int32_t mInput[2][kSlice];          // the block input of the core being mixed
     int32_t mOutput[kCores][2][kSlice]; // per core: left, right

@@ -19,6 +19,8 @@ struct SpuAdpcmHistory
 {
     int32_t mOlder = 0;
     int32_t mNewer = 0;
+
+    bool operator==(const SpuAdpcmHistory&) const = default;
 };
 
 // Decodes one block into 28 samples and carries the history on.

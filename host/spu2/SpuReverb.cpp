@@ -9,11 +9,12 @@ namespace
 constexpr int kGainShift = 15;
 constexpr int32_t kUnity = 1 << kGainShift;
 
-// The room types' comb and all-pass lengths at scale 1 (in frames at 48 kHz); the right side's lines are a little
-// longer, so that the two sides do not ring alike.
-constexpr uint32_t kCombLength[4] = {1601, 1709, 1867, 1999};
-constexpr uint32_t kAllPassLength[2] = {557, 443};
-constexpr uint32_t kRightSpread = 23;
+// The rooms run at half the rate, on the mean of each pair of frames, and each result is heard for a pair: a tail
+// this dark loses nothing above 12 kHz, and it costs half. Their comb and all-pass lengths at scale 1 (in 24 kHz
+// frames); the right side's lines are a little longer, so that the two sides do not ring alike.
+constexpr uint32_t kCombLength[4] = {800, 854, 933, 999};
+constexpr uint32_t kAllPassLength[2] = {278, 221};
+constexpr uint32_t kRightSpread = 11;
 // The room input is scaled down before the combs, which together gain up to 1 / (1 - feedback) each.
 constexpr int kRoomInputShift = 3;
 constexpr int32_t kAllPassGain = kUnity / 2;
@@ -117,7 +118,10 @@ void SpuReverb::Clear()
             empty(line);
         }
         empty(mEcho[side]);
+        mPairInput[side] = 0;
+        mPairOutput[side] = 0;
     }
+    mFirstOfPair = true;
 }
 
 void SpuReverb::Process(const int32_t* inLeft, const int32_t* inRight, int32_t* outLeft, int32_t* outRight, int frames)
@@ -143,7 +147,7 @@ int32_t SpuReverb::RunSide(int side, int32_t input)
     {
         int32_t delayed = comb.mSamples[comb.mAt];
         // A one-pole low pass in the loop: high frequencies die away sooner, as in a room.
-        comb.mDamped = Scale(delayed, kUnity - mDamping) + Scale(comb.mDamped, mDamping);
+        comb.mDamped = delayed + Scale(comb.mDamped - delayed, mDamping);
         comb.mSamples[comb.mAt] = input + Scale(comb.mDamped, mFeedback);
         if (++comb.mAt == comb.mSamples.size())
         {
@@ -169,8 +173,20 @@ void SpuReverb::ProcessRoom(const int32_t* inLeft, const int32_t* inRight, int32
 {
     for (int f = 0; f < frames; ++f)
     {
-        outLeft[f] += RunSide(0, inLeft[f] >> kRoomInputShift);
-        outRight[f] += RunSide(1, inRight[f] >> kRoomInputShift);
+        if (mFirstOfPair)
+        {
+            mPairInput[0] = inLeft[f];
+            mPairInput[1] = inRight[f];
+        }
+        else
+        {
+            // The pair's mean (its halves added before the shift, so that no rounding is lost twice).
+            mPairOutput[0] = RunSide(0, (mPairInput[0] + inLeft[f]) >> (kRoomInputShift + 1));
+            mPairOutput[1] = RunSide(1, (mPairInput[1] + inRight[f]) >> (kRoomInputShift + 1));
+        }
+        mFirstOfPair = !mFirstOfPair;
+        outLeft[f] += mPairOutput[0];
+        outRight[f] += mPairOutput[1];
     }
 }
 

@@ -4,7 +4,8 @@
 #include <vector>
 
 // A core's reverb: a design of our own, not the console's. The room types (room, the three studios, hall, space,
-// pipe) run four damped feedback combs into two all-pass stages per side, with lengths and decay by type; echo feeds
+// pipe) run four damped feedback combs into two all-pass stages per side, with lengths and decay by type, at half the
+// output rate; echo feeds
 // one delay line back on itself per side, delay feeds each side's line into the other's. The echo and delay types
 // take their length from the delay parameter (0 to 127: 1/128 s steps up to one second) and their feedback from the
 // feedback parameter (0 to 127 of 128). Integer arithmetic throughout, so the output is the same on every host. The
@@ -47,4 +48,8 @@ private:
     Line mCombs[2][kCombs];
     Line mAllPasses[2][kAllPasses];
     Line mEcho[2];
+    // The rooms' half rate: the first frame of a pair waits for the second; each result is heard for a pair.
+    bool mFirstOfPair = true;
+    int32_t mPairInput[2] = {};
+    int32_t mPairOutput[2] = {};
 };

@@ -239,6 +239,31 @@ TEST_F(HostSpuTest, TheWavOutputHoldsTheMixAt48kHzStereoAndIsTheSameEveryRun)
     EXPECT_EQ(bytes[0], bytes[1]);
 }
 
+TEST_F(HostSpuTest, TheMixDoesNotDependOnHowOftenTheClockIsLookedAt)
+{
+    // The same scene, its time passing in steps of a millisecond or of a 64th of one: the same bytes.
+    HostTemporaryFolder folder;
+    std::string bytes[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        std::string name = "run" + std::to_string(run) + ".wav";
+        ASSERT_TRUE(HostSpuStart(WavSettings(folder.GetPath() + "/" + name)));
+        PlayTone();
+        if (run == 0)
+        {
+            RunMilliseconds(200);
+        }
+        else
+        {
+            Poll(200 * 64);
+        }
+        HostSpuStop();
+        ASSERT_TRUE(folder.ReadFile(name, bytes[run]));
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
+}
+
 TEST_F(HostSpuTest, AWavThatCannotBeWrittenIsReportedAndNothingStarts)
 {
     HostReportCapture reports;

@@ -493,6 +493,56 @@ TEST_F(SoundProcessorTest, TheBlockInputPlaysLeftThenRightHalvesOfEachUnitInALoo
     EXPECT_EQ(Spu().GetBlockInputPosition(1), 0u);
 }
 
+namespace
+{
+// The area of random data of the differential tests.
+constexpr uint32_t kArea = 0x8000;
+constexpr uint32_t kAreaSize = 0x4000;
+
+// The same random data in both processors, in the area: plainOutOf16 of 16 blocks without flags, the others with random
+// loop marks, so that voices wander, loop and end. Then the sound module's routing.
+void FillAlike(std::mt19937& random, uint32_t plainOutOf16, SoundProcessor& a, SoundProcessor& b)
+{
+    for (uint32_t at = 0; at < kAreaSize; at += 16)
+    {
+        SpuBlock block;
+        for (uint8_t& byte : block)
+        {
+            byte = uint8_t(random());
+        }
+        uint32_t roll = random() % 16;
+        block[1] = roll < plainOutOf16 ? 0 : uint8_t(roll & 7);
+        std::copy(block.begin(), block.end(), a.GetMemory() + kArea + at);
+    }
+    std::copy(a.GetMemory(), a.GetMemory() + IOP_SPU_MEMORY_SIZE, b.GetMemory());
+    ModuleRouting(a);
+    ModuleRouting(b);
+}
+
+// Every voice of both where the other has it, and the end switches alike.
+testing::AssertionResult SameVoices(const SoundProcessor& a, const SoundProcessor& b)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        if (a.GetCore(c, IOP_SPU_CORE_END) != b.GetCore(c, IOP_SPU_CORE_END))
+        {
+            return testing::AssertionFailure() << "the end switches of core " << c;
+        }
+        for (int v = 0; v < 24; ++v)
+        {
+            for (int reg : {IOP_SPU_VOICE_CURRENT, IOP_SPU_VOICE_LOOP, IOP_SPU_VOICE_ENVELOPE_LEVEL})
+            {
+                if (a.GetVoice(c, v, reg) != b.GetVoice(c, v, reg))
+                {
+                    return testing::AssertionFailure() << "register " << reg << " of voice " << v << " of core " << c;
+                }
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+} // namespace
+
 TEST_F(SoundProcessorTest, SilentVoicesTakeTheSameWayBlockByBlockAsFrameByFrame)
 {
     // Random data with random flags, random voices keyed on and off between mixes of random length: the shortcut for
@@ -501,23 +551,7 @@ TEST_F(SoundProcessorTest, SilentVoicesTakeTheSameWayBlockByBlockAsFrameByFrame)
     auto shortcut = std::make_unique<SoundProcessor>();
     auto general = std::make_unique<SoundProcessor>();
     general->SetSilentVoiceShortcut(false);
-    constexpr uint32_t kArea = 0x8000;
-    constexpr uint32_t kAreaSize = 0x4000;
-    for (uint32_t at = 0; at < kAreaSize; at += 16)
-    {
-        SpuBlock block;
-        for (uint8_t& byte : block)
-        {
-            byte = uint8_t(random());
-        }
-        // Mostly plain blocks, some loop marks: voices wander, loop and end.
-        uint32_t roll = random() % 16;
-        block[1] = roll < 10 ? 0 : uint8_t(roll & 7);
-        std::copy(block.begin(), block.end(), shortcut->GetMemory() + kArea + at);
-    }
-    std::copy(shortcut->GetMemory(), shortcut->GetMemory() + IOP_SPU_MEMORY_SIZE, general->GetMemory());
-    ModuleRouting(*shortcut);
-    ModuleRouting(*general);
+    FillAlike(random, 10, *shortcut, *general);
     for (int step = 0; step < 300; ++step)
     {
         SCOPED_TRACE(step);
@@ -549,16 +583,75 @@ TEST_F(SoundProcessorTest, SilentVoicesTakeTheSameWayBlockByBlockAsFrameByFrame)
         std::vector<int16_t> a = Mix(*shortcut, frames);
         std::vector<int16_t> b = Mix(*general, frames);
         ASSERT_EQ(a, b);
-        for (int c = 0; c < 2; ++c)
+        ASSERT_TRUE(SameVoices(*shortcut, *general));
+    }
+}
+
+TEST_F(SoundProcessorTest, TwinVoicesSoundExactlyAsEachPlayingItsOwn)
+{
+    // Voices keyed on in pairs with the same data and pitch (a dry voice and its effect voice), on either core, with
+    // their own volumes and routes; then one of a pair changed now and then (its pitch, its loop, a key-off or a new
+    // key-on): taking a twin's samples must give the very mix and voices that playing each one gives.
+    std::mt19937 random(20240612);
+    auto twins = std::make_unique<SoundProcessor>();
+    auto separate = std::make_unique<SoundProcessor>();
+    separate->SetTwinVoices(false);
+    FillAlike(random, 12, *twins, *separate);
+    for (SoundProcessor* spu : {twins.get(), separate.get()})
+    {
+        spu->SetCore(1, IOP_SPU_CORE_EFFECT_LEFT, 0xFFFFFF);
+        spu->SetCore(1, IOP_SPU_CORE_EFFECT_RIGHT, 0xFFFFFF);
+        IopSpuEffect hall = {IOP_SPU_EFFECT_HALL, 0, 0, 0, 0};
+        spu->SetEffect(1, hall);
+        spu->SetCore(1, IOP_SPU_CORE_EFFECT_ENABLE, 1);
+        spu->SetCore(1, IOP_SPU_CORE_EFFECT_RETURN_LEFT, 0x4000);
+        spu->SetCore(1, IOP_SPU_CORE_EFFECT_RETURN_RIGHT, 0x4000);
+    }
+    for (int step = 0; step < 300; ++step)
+    {
+        SCOPED_TRACE(step);
+        int coreA = int(random() % 2);
+        int voiceA = int(random() % 24);
+        int voiceB = int(random() % 24);
+        uint32_t action = random() % 8;
+        uint32_t value = random();
+        for (SoundProcessor* spu : {twins.get(), separate.get()})
         {
-            ASSERT_EQ(shortcut->GetCore(c, IOP_SPU_CORE_END), general->GetCore(c, IOP_SPU_CORE_END));
-            for (int v = 0; v < 24; ++v)
+            switch (action)
             {
-                ASSERT_EQ(shortcut->GetVoice(c, v, IOP_SPU_VOICE_CURRENT),
-                          general->GetVoice(c, v, IOP_SPU_VOICE_CURRENT))
-                    << c << " " << v;
-                ASSERT_EQ(shortcut->GetVoice(c, v, IOP_SPU_VOICE_LOOP), general->GetVoice(c, v, IOP_SPU_VOICE_LOOP));
+                case 0:
+                case 1:
+                case 2:
+                    // A pair: one on either core, or both on core 1.
+                    for (auto [core, voice] : {std::pair{coreA, voiceA}, std::pair{1, voiceB}})
+                    {
+                        spu->SetVoice(core, voice, IOP_SPU_VOICE_START, kArea + value % kAreaSize);
+                        spu->SetVoice(core, voice, IOP_SPU_VOICE_PITCH, 0x400 + (value >> 20));
+                        spu->SetVoice(core, voice, IOP_SPU_VOICE_VOLUME_LEFT, (value >> 8) & 0x3FFF);
+                        spu->SetVoice(core, voice, IOP_SPU_VOICE_VOLUME_RIGHT, voice * 0x100);
+                        spu->SetVoice(core, voice, IOP_SPU_VOICE_LOOP, kArea + value % kAreaSize);
+                        spu->SetCore(core, IOP_SPU_CORE_KEY_ON, 1u << voice);
+                        spu->SetVoice(core, voice, IOP_SPU_VOICE_LOOP, kArea + value % kAreaSize);
+                    }
+                    break;
+                case 3:
+                    spu->SetVoice(coreA, voiceA, IOP_SPU_VOICE_PITCH, value >> 18);
+                    break;
+                case 4:
+                    spu->SetVoice(coreA, voiceA, IOP_SPU_VOICE_LOOP, kArea + value % kAreaSize);
+                    break;
+                case 5:
+                    spu->SetCore(coreA, IOP_SPU_CORE_KEY_OFF, 1u << voiceA);
+                    break;
+                case 6:
+                    spu->SetCore(coreA, IOP_SPU_CORE_KEY_ON, 1u << voiceA);
+                    break;
+                default:
+                    break;
             }
         }
+        int frames = int(random() % 700);
+        ASSERT_EQ(Mix(*twins, frames), Mix(*separate, frames));
+        ASSERT_TRUE(SameVoices(*twins, *separate));
     }
 }
