@@ -12,12 +12,24 @@ namespace
 {
 bool sOpen = false;
 
-// The library's warnings go to the program's report; its errors end the process there, as they would have anyway.
+// The library numbers its messages below this; others share the last slot.
+constexpr int kMessageKinds = 8;
+bool sMessageShown[kMessageKinds] = {};
+
+// The library's warnings go to the program's report, the first of each kind only: its solver repeats the same warning
+// about a nearly singular set of contacts every sub-step a pile stays that way.
 void ReportOdeMessage(int number, const char* format, va_list arguments)
 {
+    const int kind = number >= 0 && number < kMessageKinds ? number : kMessageKinds - 1;
+    if (sMessageShown[kind])
+    {
+        return;
+    }
+    sMessageShown[kind] = true;
     char text[512];
     std::vsnprintf(text, sizeof(text), format, arguments);
-    ReportUnder("Physics", "The rigid-body library says (%d): %s", number, text);
+    ReportUnder("Physics", "The rigid-body library says (%d): %s; further messages of this kind are not shown", number,
+                text);
 }
 
 void CloseOde()
