@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -325,4 +326,66 @@ TEST(PhysicsRegistration, ThePhysicsClassesAreCreatedByNameWithTheirDefaults)
         object->AddRef();
         object->Release();
     }
+}
+
+TEST(PhysicsWorld, OnlySolidThingsThatTakePartInPhysicsStopABody)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t floorGroup;
+        bool stopped;
+    } cases[] = {
+        {"the default group", CollisionInterface::kDefaultGroup, true},
+        {"bit 26 alone", 0x04000000u, true},
+        {"left out of physics (bit 29)", CollisionInterface::kDefaultGroup | 0x20000000u, false},
+        {"not solid (no bit 26)", 0x18000000u, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PhysicsScene scene;
+        scene.mFloor->mGroup = c.floorGroup;
+        Held<PhysicsInstance> box = scene.DropUnitBox(Vector3(0.0f, 0.0f, 1.0f));
+        scene.Step(120);
+        EXPECT_EQ(box->GetLocalTransform().GetTranslation().z > 0.4f, c.stopped);
+    }
+}
+
+TEST(PhysicsWorld, AContactBouncesWithTheBodysBounceOrTheMeanOfBothBodies)
+{
+    // A ball (its contact lies under its centre, so that no bounce turns into spin), just touching what it lands on at
+    // 2 per second, gravity off; its speed after the first sub-step. The contacts are a little soft, so a bounce b
+    // gives back less than b of the speed, but the answer is linear in b.
+    auto rebound = [](float bounce, float lowerBounce, bool onABody)
+    {
+        PhysicsScene scene;
+        scene.mPhysics->SetGravity(Vector3::Zero);
+        Held<CollisionResourceSphere> ball = MakeSphereResource(0.5f);
+        std::vector<Held<PhysicsInstance>> lower;
+        float top = 0.0f;
+        if (onABody)
+        {
+            lower.push_back(scene.DropUnitBox(Vector3(0.0f, 0.0f, 0.5f), 1000.0f));
+            lower.back()->SetBouncyness(lowerBounce, kAttributeReasonChange);
+            top = 1.0f;
+        }
+        Held<PhysicsInstance> body = scene.Drop(ball.Get(), Translation(0.0f, 0.0f, top + 0.499f));
+        body->SetBouncyness(bounce, kAttributeReasonChange);
+        body->SetLinearVelocity(Vector3(0.0f, 0.0f, -2.0f));
+        scene.Step(1);
+        return body->GetLinearVelocity().z;
+    };
+    const float none = rebound(0.0f, 0.0f, false);
+    const float full = rebound(1.0f, 0.0f, false);
+    EXPECT_LT(none, 0.5f);
+    EXPECT_GT(full, none + 1.0f) << "on the floor, the body's own bounce";
+
+    // Between two bodies both contacts (one from each body's query) bounce with the mean of the two.
+    const float noneOnBody = rebound(0.0f, 0.0f, true);
+    const float fullOnBody = rebound(1.0f, 1.0f, true);
+    EXPECT_GT(fullOnBody, noneOnBody + 1.0f);
+    const float half = (noneOnBody + fullOnBody) * 0.5f;
+    EXPECT_NEAR(rebound(1.0f, 0.0f, true), half, 0.05f);
+    EXPECT_NEAR(rebound(0.0f, 1.0f, true), half, 0.05f);
 }
