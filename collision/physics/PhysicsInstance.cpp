@@ -88,14 +88,7 @@ void PhysicsInstance::SetActive(bool active)
     mGroup = active ? (mGroup | kGroupActive) : (mGroup & ~kGroupActive);
     if (mBody != nullptr)
     {
-        if (active)
-        {
-            dBodyEnable(mBody);
-        }
-        else
-        {
-            dBodyDisable(mBody);
-        }
+        EnableBodyAsActive();
     }
     ResetAccumulators();
 }
@@ -107,6 +100,12 @@ void PhysicsInstance::SetupBody()
     dMassSetZero(&mass);
     dMassSetBox(&mass, mMass, kUnitBoxSide, kUnitBoxSide, kUnitBoxSide);
     dBodySetMass(mBody, &mass);
+    EnableBodyAsActive();
+    PushTransformToBody();
+}
+
+void PhysicsInstance::EnableBodyAsActive()
+{
     if (IsActive())
     {
         dBodyEnable(mBody);
@@ -115,7 +114,6 @@ void PhysicsInstance::SetupBody()
     {
         dBodyDisable(mBody);
     }
-    PushTransformToBody();
 }
 
 void PhysicsInstance::PushTransformToBody()

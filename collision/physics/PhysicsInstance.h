@@ -81,6 +81,8 @@ private:
     friend class PhysicsWorld;
 
     void ResetAccumulators();
+    // The body enabled while the active bit is set, else disabled.
+    void EnableBodyAsActive();
     // The report of a refused vector; false then.
     bool CheckFinite(const Vector3& v, const char* what) const;
 
