@@ -1,11 +1,13 @@
 #include "main/StartupTable.h"
 
 #include "anim/statemachine/AnimationRegistration.h"
+#include "collision/physics/PhysicsRegistration.h"
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
 
 void RunStartupTable()
 {
     ClassRegistry::RegisterClasses(kCollisionClasses);
+    ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
 }
