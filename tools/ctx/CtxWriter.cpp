@@ -115,6 +115,22 @@ bool IsSide(uint32_t value)
 }
 } // namespace
 
+Image DrawImage(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t x, uint32_t y)>& colour)
+{
+    Image image;
+    image.mWidth = width;
+    image.mHeight = height;
+    image.mPixels.reserve(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            image.mPixels.push_back(colour(x, y));
+        }
+    }
+    return image;
+}
+
 uint32_t AutomaticLevels(uint32_t width, uint32_t height)
 {
     uint32_t levels = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct Options
     // Levels to write, the full-size one included; 0 writes every level down to 8 pixels (at most 4).
     uint32_t mLevels = 1;
 };
+
+// An image whose pixel (x, y) is colour(x, y): fixtures and sample images drawn by arithmetic.
+Image DrawImage(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t x, uint32_t y)>& colour);
 
 // The levels an image of the size gets when none are asked for: halving while both sides stay at least 8, at most 4.
 uint32_t AutomaticLevels(uint32_t width, uint32_t height);

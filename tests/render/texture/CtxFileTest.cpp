@@ -26,40 +26,27 @@ struct Fixture
     uint32_t mFormat;
 };
 
-ctx::Image Drawn(uint32_t width, uint32_t height, uint32_t (*colour)(uint32_t x, uint32_t y))
-{
-    ctx::Image image;
-    image.mWidth = width;
-    image.mHeight = height;
-    for (uint32_t y = 0; y < height; ++y)
-    {
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            image.mPixels.push_back(colour(x, y));
-        }
-    }
-    return image;
-}
-
 // checker8.ctx: RGBA_8888 8 x 8; ramp16_i8.ctx: INDEX_8 16 x 16 whose texel (x, y) is index 16y + x, each index its
 // own colour; i4_32.ctx: INDEX_4 32 x 32 with all 16 indices in diagonal bands.
 std::vector<Fixture> Fixtures()
 {
     return {
-        {"checker8.ctx", Drawn(8, 8, [](uint32_t x, uint32_t y) { return (x + y) & 1 ? 0xFF2060A0u : 0xFFE0C010u; }),
+        {"checker8.ctx",
+         ctx::DrawImage(8, 8, [](uint32_t x, uint32_t y) { return (x + y) & 1 ? 0xFF2060A0u : 0xFFE0C010u; }),
          ctx::kRgba8888},
         {"ramp16_i8.ctx",
-         Drawn(16, 16,
-               [](uint32_t x, uint32_t y)
-               {
-                   uint32_t i = 16 * y + x;
-                   return 0xFF000000u | i | (255 - i) << 8 | ((i * 7) & 0xFF) << 16;
-               }),
+         ctx::DrawImage(16, 16,
+                        [](uint32_t x, uint32_t y)
+                        {
+                            uint32_t i = 16 * y + x;
+                            return 0xFF000000u | i | (255 - i) << 8 | ((i * 7) & 0xFF) << 16;
+                        }),
          ctx::kIndex8},
         {"i4_32.ctx",
-         Drawn(32, 32, [](uint32_t x, uint32_t y) { return 0xFF000000u | ((x + 2 * y) % 16) * 0x0F0B11u; }),
+         ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return 0xFF000000u | ((x + 2 * y) % 16) * 0x0F0B11u; }),
          ctx::kIndex4},
-        {"rgba16_16.ctx", Drawn(16, 16, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 3 | (y << 3) << 8; }),
+        {"rgba16_16.ctx",
+         ctx::DrawImage(16, 16, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 3 | (y << 3) << 8; }),
          ctx::kRgba5551},
     };
 }
@@ -264,7 +251,8 @@ TEST_F(CtxDrawTest, LevelsLargerThanTheMaximumAreDroppedWhileTwoRemain)
 
 TEST_F(CtxDrawTest, ReversedFilesLoadWithRedAndBlueExchanged)
 {
-    ctx::Image image = Drawn(4, 4, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 4 | y << 12 | 0x330000; });
+    ctx::Image image =
+        ctx::DrawImage(4, 4, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 4 | y << 12 | 0x330000; });
     std::vector<uint8_t> bytes = Encode(image, ctx::kRgba8888Rev);
     std::unique_ptr<HwTexture> texture(Read(bytes));
     ASSERT_TRUE(texture);
