@@ -169,8 +169,9 @@ TEST_F(GsMemoryTest, LargeChunksAreSentInPiecesByReference)
 {
     DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
     constexpr uint32_t kQwords = 0x7FF0 + 16;
-    std::vector<uint8_t> pixels(size_t(kQwords) * 16 + 16);
-    UploadChunk chunk = {pixels.data(), kQwords};
+    // The texels must outlive the frame's transfer, which runs after the test body.
+    mPixels.assign(size_t(kQwords) * 16, 0);
+    UploadChunk chunk = {mPixels.data(), kQwords};
     uint8_t* before = builder.mWrite;
     uint32_t uploads = GsMemory::GetUploadCount();
     bool flush = true;

@@ -105,9 +105,10 @@ TEST_F(TextureTest, CheckerTextureAlternatesItsTwoColours)
 
 TEST_F(TextureTest, StreamedPiecesBecomeTheLevelsChunksAndThePaletteLiesInTheBlock)
 {
+    // The block outlives the texture that points into it.
+    AlignedBlock block(kBlockBytes);
     Texture texture;
     SetStreamedIndexed(texture);
-    AlignedBlock block(kBlockBytes);
     ASSERT_TRUE(texture.BuildFromPieces(block.mData, kBlockBytes));
     HwTexture* built = texture.GetHwTexture();
     ASSERT_NE(built, nullptr);
@@ -163,10 +164,10 @@ TEST_F(TextureTest, PiecesOutsideTheirBlockOrShortOfTheLevelsAreRefused)
 // may still read the old place.
 TEST_F(TextureTest, RelocationRebasesEveryPointerIntoTheBlock)
 {
-    Texture texture;
-    SetStreamedIndexed(texture);
     AlignedBlock first(kBlockBytes);
     AlignedBlock second(kBlockBytes);
+    Texture texture;
+    SetStreamedIndexed(texture);
     ASSERT_TRUE(texture.BuildFromPieces(first.mData, kBlockBytes));
     std::memcpy(second.mData, first.mData, kBlockBytes);
     gRendererFrameCounter = 100;
