@@ -1,13 +1,19 @@
 #include "render/texture/Texture.h"
 
+#include "base/files/FileSystem.h"
 #include "base/image/PixelFormat.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/streaming/ResourceLocator.h"
 #include "core/world/RendererFrameCounter.h"
 #include "render/texture/HwPalette.h"
 #include "render/texture/TextureRegistration.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"
+#include "tools/ctx/CtxWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -202,4 +208,65 @@ TEST_F(TextureTest, SizesFollowTheDescription)
     EXPECT_EQ(texture.GetPixelSize(), 256u * 4 / 3);
     EXPECT_EQ(texture.GetPaletteSize(), 1040u);
     EXPECT_EQ(texture.GetMemorySize(), 256u + 96);
+}
+
+// The ".ctx" file of "TextureFile" under the cache root, read with the level manager's maximum size; a missing or
+// spoilt file leaves the texture without one, with a report.
+TEST_F(TextureTest, FileTexturesLoadWithTheManagersMaximumSize)
+{
+    MountTableGuard mounts;
+    ResourceLocator& locator = ResourceLocator::GetGlobal();
+    PathString savedCache = locator.GetCacheRoot();
+    PathString savedSource = locator.GetSourceRoot();
+    locator.SetCacheRoot("mem:");
+    locator.SetSourceRoot("");
+    MemoryFileDevice* device = new MemoryFileDevice("mem:");
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
+    std::vector<std::vector<uint8_t>> levels;
+    for (uint32_t side = 64; side >= 16; side /= 2)
+    {
+        levels.emplace_back(size_t(side) * side * 4, uint8_t(side));
+    }
+    std::vector<uint8_t> bytes = ctx::WriteCtxRaw(64, 64, ctx::kRgba8888, 3, {}, levels);
+    device->SetFile("walls/brick.ctx", std::string(bytes.begin(), bytes.end()));
+    device->SetFile("walls/short.ctx", std::string(bytes.begin(), bytes.end() - 1));
+
+    ObjectDatabase* database = new ObjectDatabase();
+    gGlobalContext.mDatabase = database;
+    auto* manager = static_cast<TextureManager*>(database->AddManagerOfClass(&TextureManager::StaticClassDescriptor));
+    ASSERT_NE(manager, nullptr);
+    manager->SetMaximumSize(32);
+    {
+        Texture texture;
+        texture.SetTextureFile("walls/brick");
+        texture.SetMipDistance(0.5f);
+        ASSERT_TRUE(texture.Load());
+        HwTexture* loaded = texture.GetHwTexture();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetWidth(), 32);
+        EXPECT_EQ(loaded->GetLevelCount(), 2);
+        EXPECT_EQ(loaded->GetLevelPixels(0)[0], 32);
+        EXPECT_FLOAT_EQ(loaded->GetMipDistance(), 0.5f);
+        EXPECT_EQ(texture.GetSurfaceInfo().mWidth, 32);
+        EXPECT_EQ(texture.GetLevelCount(), 2);
+        texture.FreeCache();
+        EXPECT_EQ(texture.GetHwTexture(), nullptr);
+        texture.Precache();
+        EXPECT_NE(texture.GetHwTexture(), nullptr);
+    }
+    for (const char* name : {"walls/short", "walls/none"})
+    {
+        SCOPED_TRACE(name);
+        SystemReportCapture::Clear();
+        Texture texture;
+        texture.SetTextureFile(name);
+        EXPECT_FALSE(texture.Load());
+        EXPECT_EQ(texture.GetHwTexture(), nullptr);
+        EXPECT_FALSE(SystemReportCapture::Reports().empty());
+    }
+    gGlobalContext.mDatabase = nullptr;
+    database->RemoveAllObjects();
+    delete database;
+    locator.SetCacheRoot(savedCache);
+    locator.SetSourceRoot(savedSource);
 }
