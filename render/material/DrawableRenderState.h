@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class Material;
 class Texture;
 
 // How a drawable takes part in drawing: its sort order and mode in the render queue, whether it is prelit, how it
@@ -46,6 +47,19 @@ struct DrawableRenderState
     bool SetReceivesDynamicShadows(bool on) { return SetBit(kReceivesDynamicShadows, on); }
     bool SetMaterialUnusable(bool on) { return SetBit(kMaterialUnusable, on); }
     bool SetBit(uint32_t bit, bool on);
+
+    // The texture slots from a list of textures (nulls are not expected; repeats are): at most four distinct ones,
+    // the largest in graphics memory first, of two the same size the one at the higher address first; null after
+    // them. The list itself is not changed.
+    using TextureSizeFunction = uint32_t (*)(const Texture* texture);
+    static void SetTextures(Texture* const* textures, int count, DrawableRenderState& state);
+    static void SetTextures(Texture* const* textures, int count, DrawableRenderState& state, TextureSizeFunction size);
+    // The slots from the textures of the material's layers, and the unusable bit set exactly when no layer has a mode
+    // of 2 to 5; a null material empties the slots and leaves the bit.
+    static void SetFromMaterial(Material* material, DrawableRenderState& state);
+    // The slots from the textures of every material of the list; the unusable bit set when the list is empty or none
+    // of its materials has a layer of mode 2 to 5.
+    static void SetFromMaterials(Material* const* materials, int count, DrawableRenderState& state);
 
     uint32_t mFlags = kDefaultSortOrder << kSortOrderShift;
     Texture* mTextures[kTextureSlots] = {};
