@@ -3,9 +3,11 @@
 #include "anim/statemachine/AnimationRegistration.h"
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
+#include "render/material/MaterialRegistration.h"
 
 void RunStartupTable()
 {
     ClassRegistry::RegisterClasses(kCollisionClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
+    ClassRegistry::RegisterClasses(kMaterialClasses);
 }
