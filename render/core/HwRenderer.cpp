@@ -17,6 +17,9 @@
 #include "render/core/RenderHardware.h"
 #include "render/core/RendererScratchpad.h"
 #include "render/core/Vu1ModuleRoutines.h"
+#include "render/texture/GsMemory.h"
+#include "render/texture/HwPalette.h"
+#include "render/texture/HwTexture.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -364,7 +367,9 @@ void HwRenderer::StartDisplay(const DisplaySettings& settings)
     mColourWriteMasks[uint32_t(ColourWrite::ColourOnly)] = thirtyTwo || sixteen ? kGsFrameWriteColourOnly : 0;
     mColourWriteMasks[uint32_t(ColourWrite::AlphaOnly)] = thirtyTwo || sixteen ? kGsFrameWriteAlphaOnly : 0;
 
-    SetGsMemoryFirstFreePage(gFrame.mDepth.GetPage() + gFrame.mDepth.mOwnedPages);
+    GsMemory::Init(gFrame.mDepth.GetPage() + gFrame.mDepth.mOwnedPages);
+    CreateStandardPalettes();
+    InstallTextureBinding();
     RenderStateBlock& state = GetRenderStateBlock();
     state.mFrame = FrameRegister(gFrame.mFrames[0], 0);
     uint64_t zbuf = ZbufRegister(true);
@@ -579,6 +584,7 @@ void HwRenderer::EndFrame()
     MicroprogramCache::EvictUnused(mSettings.mMicroprogramBudget);
     frame.mDrawIndex = index ^ 1;
     gRendererFrameCounter = gRendererFrameCounter + 1 == 0 ? 1 : gRendererFrameCounter + 1;
+    GsMemory::RankFrameTextures();
 }
 
 bool HwRenderer::StartDmaTransfer()
@@ -715,5 +721,7 @@ void HwRenderer::Shutdown()
     MicroprogramCache::EvictUnused(0);
     Heap::Free(gFrame.mState.mClearPacket);
     gFrame.mState.mClearPacket = nullptr;
+    ReleaseStandardPalettes();
+    GsMemory::Reset();
     mInitialised = 0;
 }

@@ -1,10 +1,12 @@
 #include "render/core/HwRendererFrame.h"
 
+#include "base/system/Report.h"
 #include "host/gs/GsMemoryLayout.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/GsMemoryPages.h"
 #include "render/core/GsRegisters.h"
 #include "render/core/RendererScratchpad.h"
+#include "render/texture/GsMemory.h"
 
 #include <cstring>
 
@@ -99,14 +101,14 @@ RenderTarget* HwRenderer::CreateRenderTarget(const RenderTargetDescription& desc
     }
     uint32_t width = RoundUp(uint32_t(description.mWidth), 64);
     uint32_t height = RoundUp(uint32_t(description.mHeight), 32);
-    uint32_t pages = GsPagesForBuffer(width, height, psm);
-    int32_t page = AllocateGsPages(pages);
-    if (page < 0)
+    uint32_t start = GsMemory::AllocateRenderTarget(int(width), int(height), psm);
+    if (start == kGsRenderTargetRefused)
     {
         return nullptr;
     }
+    uint32_t pages = GsPagesForBuffer(width, height, psm);
     RenderTarget* target = new RenderTarget();
-    *target = {uint32_t(page) * kGsBlocksPerPageCount,
+    *target = {start / kGsHeapAddressPerPage * kGsBlocksPerPageCount,
                width / 64,
                psm,
                Log2Ceiling(width),
@@ -125,7 +127,19 @@ void HwRenderer::DestroyRenderTarget(RenderTarget* target, int flags)
     }
     if (target->mOwnedPages)
     {
-        FreeGsPages(target->GetPage(), target->mOwnedPages);
+        // Targets stack in GS memory; one freed out of order stays stacked (its pages are lost until the targets
+        // above it go) rather than letting the texture heaps grow over a live target.
+        const GsHeap& targets = GsMemory::GetHeap(kGsHeapTargets);
+        uint32_t end = (target->GetPage() + target->mOwnedPages) * kGsHeapAddressPerPage;
+        if (targets.mLimit == end)
+        {
+            GsMemory::FreeRenderTarget(target->mWidth, target->mHeight, target->mPixelFormat);
+        }
+        else
+        {
+            ReportUnder("Renderer", "A render target at page %u was freed before the targets above it",
+                        target->GetPage());
+        }
         target->mOwnedPages = 0;
     }
     if (flags & 1)

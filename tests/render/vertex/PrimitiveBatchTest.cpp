@@ -449,7 +449,8 @@ TEST_F(BatchTest, ProgramsWhoseParametersOverflowTheAreaAreNotDrawn)
 
 // The packets of a two-batch draw: the first batch brings the parameters, the constants and the program upload; the
 // second sends the same parameters and constants again by reference (for the other half) and only its own header
-// and vertices. (The frame starts with the scissor's GS packet and ends with the next frame's set-up.)
+// and vertices. (The frame starts with the scissor's GS packet and ends with the next frame's set-up; the untextured
+// draw first uploads the white palette and flushes the texture cache.)
 TEST_F(BatchTest, TwoBatchDrawListTranscript)
 {
     StartRenderer();
@@ -486,8 +487,22 @@ DMA ........ DMAcnt, QWC=0004
   VIF 6C03C0B5 - UNPACK, Usigned, Unmasked, ADDR=TOPS+0B5, SIZE=03, FORMAT=V4-32
   VIF 140003E7 - MSCAL,    ADDR=03E7
   VIF 00000000 - NOP  (x3)
-DMA ........ DMAcnt, QWC=0050
+DMA ........ DMAcnt, QWC=0006
+  VIF 11000000 - FLUSH
+  VIF 07000000 - MARK,     MARK=0000
+  VIF 00000000 - NOP  (x3)
+  VIF 50000005 - DIRECT,   SIZE=0005
+DMA ........ DMAref, ADDR=........, QWC=0004
+  VIF 07000001 - MARK,     MARK=0001
+  VIF 50000004 - DIRECT,   SIZE=0004
+DMA ........ DMAcnt, QWC=0054
+  VIF 00000000 - NOP
+  VIF 07000002 - MARK,     MARK=0002
+  VIF 00000000 - NOP  (x3)
+  VIF 50000002 - DIRECT,   SIZE=0002
+  VIF 11000000 - FLUSH
   VIF 01000404 - STCYCL,   CL=4 WL=4
+  VIF 00000000 - NOP
   VIF 6C04C1B8 - UNPACK, Usigned, Unmasked, ADDR=TOPS+1B8, SIZE=04, FORMAT=V4-32
   VIF 00000000 - NOP  (x3)
   VIF 6C0BC1E4 - UNPACK, Usigned, Unmasked, ADDR=TOPS+1E4, SIZE=0B, FORMAT=V4-32

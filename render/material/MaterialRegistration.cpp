@@ -1,0 +1,11 @@
+#include "render/material/MaterialRegistration.h"
+
+#include "render/material/Material.h"
+#include "render/material/RenderZone.h"
+#include "render/material/Shape2DExtrusion.h"
+
+ClassDescriptor* const kMaterialClasses[] = {
+    &Material::StaticClassDescriptor,          &MaterialManager::StaticClassDescriptor,
+    &Shape2DExtrusion::StaticClassDescriptor,  &RenderZone::StaticClassDescriptor,
+    &RenderZoneManager::StaticClassDescriptor, nullptr,
+};

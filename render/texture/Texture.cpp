@@ -1,0 +1,5 @@
+#include "render/texture/Texture.h"
+
+DROVMARK_DEFINE_CLASS(Texture, Resource) {}
+
+Texture::~Texture() = default;
