@@ -4,6 +4,8 @@
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "render/material/Material.h"
+#include "render/material/MaterialPasses.h"
 #include "render/material/MaterialRegistration.h"
 
 void RunStartupTable()
@@ -12,4 +14,5 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kAnimationClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
+    Material::SetLayeredDraw(&DrawMaterialPasses);
 }

@@ -17,7 +17,10 @@ class MaterialPrimitiveInfo;
 class MsgInit;
 class ObjectDatabase;
 class Texture;
+struct DrawPair;
 struct LightingRecord;
+struct ModuleRef;
+struct ProjectorTable;
 
 // A material: the ordered draw passes ("Layers", one Material::Layer each, first drawn first) that meshes name for
 // their surfaces, two colours for lit passes, and a summary of its layers (first fading layer, first lit layer,
@@ -136,6 +139,23 @@ public:
              const LightingRecord* lights);
     // The plain form of the layered draw: each layer of the mask applied and drawn as a pass of its own. 0.
     int DrawLayerPasses(const MaterialPrimitiveInfo& primitive, const Box& bounds);
+
+    // The projected material passes (MaterialPasses.h). DrawPrimitive draws the primitive with the active layers,
+    // a pass per projector slot of the record and the closing pass, as one cached program; the scratchpad bytes its
+    // texture word list took. SetupPasses does all but sending the primitive: non-zero when it is to be drawn.
+    int DrawPrimitive(const MaterialPrimitiveInfo& primitive, const Box& objectBox, const ProjectorTable* projectors,
+                      const LightingRecord* lights);
+    int SetupPasses(int32_t primitiveType, uint32_t vertexFormat, const Box& objectBox,
+                    const ProjectorTable* projectors, const LightingRecord& lights, bool vertexColour, DrawPair* words,
+                    int projectorSlots);
+    bool NeedsClosingPass(uint32_t mask) const;
+    // The module list of the mask's passes; the number of layer passes.
+    int ComposeProgram(uint32_t mask, Array<ModuleRef>& list, bool& closingPass, bool lights, bool vertexColour,
+                       bool needsClipping, int passKind, const LightingRecord& record, const ProjectorTable* projectors,
+                       int reserved);
+    // One texture word per layer, then one per projector slot; false when an active layer's texture is not ready.
+    bool PrepareLayerTextures(uint32_t mask, DrawPair* words, const ProjectorTable* projectors,
+                              const LightingRecord& record, bool programClosing) const;
 
     void OnInit(MsgInit& message);
 
