@@ -1,9 +1,53 @@
 #include "render/material/DrawableRenderState.h"
 
 #include "base/containers/Array.h"
+#include "render/material/Material.h"
+#include "render/texture/HwPalette.h"
+#include "render/texture/HwTexture.h"
+#include "render/texture/Texture.h"
 
 #include <algorithm>
 #include <functional>
+
+namespace
+{
+// A palette takes its entries and one header quadword of graphics memory.
+constexpr uint32_t kPaletteHeaderBytes = 16;
+constexpr uint32_t kPaletteEntryBytes = 4;
+
+// The graphics memory the texture takes while resident: level 0's texels (a third more with mip levels) and the
+// palette. A texture without a hardware texture yet counts as empty.
+uint32_t GraphicsMemorySize(const Texture* texture)
+{
+    const HwTexture* hardware = const_cast<Texture*>(texture)->GetHwTexture();
+    if (hardware == nullptr)
+    {
+        return 0;
+    }
+    uint32_t bytes = hardware->GetLevelBytes(0);
+    if (hardware->GetLevelCount() > 1)
+    {
+        bytes = bytes * 4 / 3;
+    }
+    if (const HwPalette* palette = hardware->GetPalette())
+    {
+        bytes += kPaletteHeaderBytes + kPaletteEntryBytes * uint32_t(palette->GetEntryCount());
+    }
+    return bytes;
+}
+
+// Appends the textures of the material's layers, in layer order.
+void CollectTextures(const Material& material, Array<Texture*>& textures)
+{
+    for (const Material::Layer& layer : material.GetLayers())
+    {
+        if (layer.GetTexture() != nullptr)
+        {
+            textures.Add(layer.GetTexture());
+        }
+    }
+}
+} // namespace
 
 const DrawableRenderState& DrawableRenderState::GetDefault()
 {
@@ -66,4 +110,44 @@ void DrawableRenderState::SetTextures(Texture* const* textures, int count, Drawa
     {
         state.mTextures[slot] = slot < count ? list[slot] : nullptr;
     }
+}
+
+void DrawableRenderState::SetTextures(Texture* const* textures, int count, DrawableRenderState& state)
+{
+    SetTextures(textures, count, state, GraphicsMemorySize);
+}
+
+void DrawableRenderState::SetFromMaterial(Material* material, DrawableRenderState& state)
+{
+    Array<Texture*> textures;
+    if (material != nullptr)
+    {
+        CollectTextures(*material, textures);
+        material->UpdateLayerSummary();
+        state.SetMaterialUnusable(material->mFirstLitLayer == Material::kNoLayer);
+    }
+    SetTextures(textures.GetData(), textures.GetCount(), state);
+}
+
+void DrawableRenderState::SetFromMaterials(Material* const* materials, int count, DrawableRenderState& state)
+{
+    Array<Texture*> textures;
+    bool usable = false;
+    for (int i = 0; i < count; ++i)
+    {
+        Material* material = materials[i];
+        if (material == nullptr)
+        {
+            continue;
+        }
+        CollectTextures(*material, textures);
+        // Once one material is found usable, the later ones keep their summaries as they are.
+        if (!usable)
+        {
+            material->UpdateLayerSummary();
+            usable = material->mFirstLitLayer != Material::kNoLayer;
+        }
+    }
+    state.SetMaterialUnusable(!usable);
+    SetTextures(textures.GetData(), textures.GetCount(), state);
 }

@@ -1,5 +1,9 @@
 #include "render/material/DrawableRenderState.h"
 
+#include "render/material/Material.h"
+#include "render/texture/Texture.h"
+#include "tests/support/Held.h"
+
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <vector>
@@ -106,4 +110,121 @@ TEST(DrawableRenderState, RecordSettersKeepTheBitsTheyDoNotOwn)
     EXPECT_EQ(state.mFlags, 0xfffff800u | 0x3c0u | (1u << 2) | 2u);
     EXPECT_EQ(state.GetSortOrder(), 1u);
     EXPECT_EQ(state.GetSortMode(), 2u);
+}
+
+namespace
+{
+// Materials made by hand from layers of a lighting mode and an optional texture.
+class MaterialTextureListTest : public ::testing::Test
+{
+protected:
+    static constexpr int32_t kUnlitMode = 1;
+    static constexpr int32_t kCubicMode = 2;
+
+    Material* MakeMaterial(std::initializer_list<std::pair<int32_t, Texture*>> layers)
+    {
+        Material* material = new Material();
+        mMaterials.emplace_back(material);
+        for (const auto& [mode, texture] : layers)
+        {
+            Material::Layer layer;
+            layer.mState.mLightingMode = mode;
+            layer.SetTexture(texture);
+            EXPECT_TRUE(material->InsertLayer(material->GetLayerCount(), layer));
+        }
+        return material;
+    }
+
+    Held<Texture> mA{new Texture()};
+    Held<Texture> mB{new Texture()};
+    Held<Texture> mC{new Texture()};
+    std::vector<Held<Material>> mMaterials;
+};
+} // namespace
+
+TEST_F(MaterialTextureListTest, OneMaterialGivesItsTexturesOnceAndItsUsability)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> modes;
+        std::vector<int> textures; // 0 none, 1 A, 2 B
+        bool unusable;
+        int distinct;
+    };
+    const Case cases[] = {
+        {"no texture, no lit layer", {kUnlitMode, kUnlitMode}, {0, 0}, true, 0},
+        {"no texture, a lit layer", {kUnlitMode, kCubicMode}, {0, 0}, false, 0},
+        {"one texture on three layers", {kCubicMode, kUnlitMode, kUnlitMode}, {1, 1, 1}, false, 1},
+        {"two textures", {kUnlitMode, kUnlitMode}, {2, 1}, true, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Material* material = new Material();
+        Held<Material> held(material);
+        for (size_t i = 0; i < c.modes.size(); ++i)
+        {
+            Material::Layer layer;
+            layer.mState.mLightingMode = c.modes[i];
+            layer.SetTexture(c.textures[i] == 1 ? mA.Get() : c.textures[i] == 2 ? mB.Get() : nullptr);
+            ASSERT_TRUE(material->InsertLayer(int(i), layer));
+        }
+        DrawableRenderState state;
+        state.SetMaterialUnusable(!c.unusable);
+        DrawableRenderState::SetFromMaterial(material, state);
+        EXPECT_EQ(state.IsSet(DrawableRenderState::kMaterialUnusable), c.unusable);
+        int distinct = 0;
+        for (Texture* texture : state.mTextures)
+        {
+            distinct += texture != nullptr ? 1 : 0;
+        }
+        EXPECT_EQ(distinct, c.distinct);
+        EXPECT_EQ(state.GetSortOrder(), 7u) << "the rest of the flag word stays";
+    }
+}
+
+TEST_F(MaterialTextureListTest, ANullMaterialEmptiesTheSlotsAndLeavesTheBit)
+{
+    DrawableRenderState state;
+    state.mTextures[0] = mA.Get();
+    state.SetMaterialUnusable(true);
+    DrawableRenderState::SetFromMaterial(nullptr, state);
+    EXPECT_TRUE(state.IsSet(DrawableRenderState::kMaterialUnusable));
+    EXPECT_EQ(state.mTextures[0], nullptr);
+}
+
+TEST_F(MaterialTextureListTest, AListIsUsableWhenAnyOfItsMaterialsIs)
+{
+    Material* unlit = MakeMaterial({{kUnlitMode, mA.Get()}});
+    Material* lit = MakeMaterial({{kCubicMode, mB.Get()}, {kUnlitMode, mC.Get()}});
+    struct Case
+    {
+        const char* name;
+        std::vector<Material*> list;
+        bool unusable;
+        int textures;
+    };
+    const Case cases[] = {
+        {"empty", {}, true, 0},
+        {"only null entries", {nullptr, nullptr}, true, 0},
+        {"unlit, then lit", {unlit, nullptr, lit}, false, 3},
+        {"unlit alone", {unlit}, true, 1},
+        {"the same material twice", {lit, lit}, false, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawableRenderState state;
+        state.SetMaterialUnusable(!c.unusable);
+        state.mTextures[3] = mA.Get();
+        DrawableRenderState::SetFromMaterials(c.list.data(), int(c.list.size()), state);
+        EXPECT_EQ(state.IsSet(DrawableRenderState::kMaterialUnusable), c.unusable);
+        int textures = 0;
+        for (Texture* texture : state.mTextures)
+        {
+            textures += texture != nullptr ? 1 : 0;
+        }
+        EXPECT_EQ(textures, c.textures);
+    }
 }
