@@ -2,6 +2,7 @@
 
 #include "mesh/drawable/DrawableRegistry.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/material/Material.h"
 
 #include <cfloat>
 #include <cstring>
@@ -10,6 +11,8 @@ DROVMARK_DEFINE_ABSTRACT_CLASS(GeometryObject, WorldNode)
 {
     DROVMARK_BASE(DrawableObject);
     DROVMARK_MESSAGE_HANDLER(MsgInit, Refresh);
+    // Materials are set up before the geometry that draws with them.
+    DROVMARK_RELATION(MsgInit, Material);
 }
 
 GeometryObject::GeometryObject()

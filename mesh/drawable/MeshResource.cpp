@@ -1,5 +1,8 @@
 #include "mesh/drawable/MeshResource.h"
 
+#include "core/object/MsgBase.h"
+#include "render/material/Material.h"
+
 DROVMARK_DEFINE_ABSTRACT_CLASS(MeshResource, Resource)
 {
     DROVMARK_BASE(DrawableObjectResource);
@@ -22,6 +25,10 @@ DROVMARK_DEFINE_ABSTRACT_CLASS(MeshResource, Resource)
     DROVMARK_FLOAT_ATTRIBUTE("Lightmap Density Factor", mLightmapDensityFactor, 1.0f);
     DROVMARK_ATTRIBUTE_CATEGORY("Visibility");
     DROVMARK_FLOAT_ATTRIBUTE("Maximum visible distance", mMaximumVisibleDistance, kUnlimitedDistance);
+    // Meshes take their loading and set-up before the materials they name (the material layer sits below this one,
+    // so the order is entered from here).
+    DROVMARK_RELATION_BEFORE(MsgPostLoad, Material);
+    DROVMARK_RELATION_BEFORE(MsgInit, Material);
 }
 
 MeshResource::~MeshResource() = default;

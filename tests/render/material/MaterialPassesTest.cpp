@@ -3,6 +3,7 @@
 #include "render/core/LightingRecord.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
+#include "render/texture/Texture.h"
 #include "render/vertex/ModuleRef.h"
 #include "render/vertex/TextureBinding.h"
 #include "tests/render/vertex/BatchTestSupport.h"
@@ -13,8 +14,10 @@
 
 namespace
 {
-// Positions, normals (projectors that test back faces read them) and colours.
-constexpr uint32_t kPositionNormalColour = 0xa0 | kVertexFormatNormal;
+// Positions, normals (projectors that test back faces read them), colours and one coordinate set (textured layers
+// read it).
+constexpr uint32_t kPositionNormalColour = 0xa0 | kVertexFormatNormal | 1;
+constexpr int kCoordinateStream = 8;
 
 // Stand-ins for hardware textures of projectors: distinct addresses, never read (the binding operations below never
 // look inside them).
@@ -51,6 +54,14 @@ TextureBindingOperations RecordingBinding()
     operations.mWriteTextureRegisters = [](const DrawPair&, uint8_t*) {};
     return operations;
 }
+
+// A texture resource whose hardware texture is given by the test: null while it is not ready.
+class FakeTexture : public Texture
+{
+public:
+    HwTexture* GetHwTexture() override { return mHardware; }
+    HwTexture* mHardware = nullptr;
+};
 
 Material::Layer MakeLayer(int32_t blendMode, int32_t cullMode = 1)
 {
@@ -102,6 +113,7 @@ protected:
             normals[3 * i + 1] = -1.0f;
             normals[3 * i + 2] = 0.0f;
         }
+        std::memset(mQuad->GetMappedStream(kCoordinateStream), 0, 6 * 2 * sizeof(float));
         mQuad->Unlock(kVertexLockWrite);
         mPrimitive.mVertexArray = mQuad.get();
         mPrimitive.mVertexArrayBorrowed = 1;
@@ -375,4 +387,73 @@ TEST_F(MaterialPassesTest, ProjectorsTakeTheAlternatePaletteByTheirModeAndFog)
         EXPECT_EQ(gPrepared[0].mAlternate, c.alternate);
         renderer->SetFog(0, 0, 0.0f, 0.0f);
     }
+}
+
+TEST_F(MaterialPassesTest, ALayerTextureThatIsNotReadySkipsThePrimitive)
+{
+    Held<FakeTexture> texture(new FakeTexture());
+    mMaterial->GetLayer(1).SetTexture(texture.Get());
+    mMaterial->GetLayer(1).mState.mTextured = 1;
+    {
+        BatchRecorder recorder;
+        Draw(Slots({0, 255}));
+        EXPECT_TRUE(recorder.mBatches.empty());
+        EXPECT_TRUE(gResident.empty()) << "nothing is made resident for a skipped draw";
+    }
+    // Once it is resident, the same draw goes through with the texture's word in the layer's place.
+    texture->mHardware = Hw(2);
+    BatchRecorder recorder;
+    Draw(Slots({0, 255}));
+    EXPECT_FALSE(recorder.mBatches.empty());
+    ASSERT_EQ(gResident.size(), 1u);
+    ASSERT_EQ(gResident[0].size(), 3u);
+    EXPECT_EQ(gResident[0][1].mTexture, Hw(2));
+    mMaterial->GetLayer(1).SetTexture(nullptr);
+    ExpectCleanRun();
+}
+
+TEST_F(MaterialPassesTest, LayersTakeTheAlternatePaletteUnlessOpaqueAndUnfogged)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t blendMode;
+        int32_t fade;
+        uint8_t alpha;
+        bool fog;
+        uint8_t noFog;
+        bool programClosing;
+        bool alternate;
+    };
+    const Case cases[] = {
+        {"LightMapIntensity, opaque, no fog", kBlendLightMapIntensity, 0, 255, false, 0, false, false},
+        {"LightMapIntensity, opaque, fogged", kBlendLightMapIntensity, 0, 255, true, 0, false, true},
+        {"fogged, but the program has its closing pass", kBlendLightMapIntensity, 0, 255, true, 0, true, false},
+        {"fogged, but the layer refuses the closing pass", kBlendAlphaMul, 0, 255, true, 1, false, false},
+        {"AlphaMul with a distance test", kBlendAlphaMul, 2, 255, false, 0, false, true},
+        {"AlphaMul, translucent", kBlendAlphaMul, 0, 200, false, 0, false, true},
+        {"AlphaBlend, translucent and fogged", kBlendAlphaBlend, 0, 100, true, 0, false, false},
+    };
+    Held<FakeTexture> texture(new FakeTexture());
+    texture->mHardware = Hw(1);
+    HwRenderer* renderer = HwRenderer::Get();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HwLayer& state = mMaterial->GetLayer(0).mState;
+        mMaterial->GetLayer(0).SetTexture(texture.Get());
+        state.mBlendMode = c.blendMode;
+        state.mDistanceFade = c.fade;
+        state.mAlphaValue = c.alpha;
+        state.mNoFog = c.noFog;
+        renderer->SetFog(c.fog ? 0x101 : 0, 0xff808080u, 1.0f, 100.0f);
+        gPrepared.clear();
+        DrawPair words[2];
+        EXPECT_TRUE(mMaterial->PrepareLayerTextures(0x3, words, &mProjectors, LightingRecord(), c.programClosing));
+        ASSERT_EQ(gPrepared.size(), 1u);
+        EXPECT_EQ(gPrepared[0].mTexture, Hw(1));
+        EXPECT_EQ(gPrepared[0].mAlternate, c.alternate);
+    }
+    renderer->SetFog(0, 0, 0.0f, 0.0f);
+    mMaterial->GetLayer(0).SetTexture(nullptr);
 }
