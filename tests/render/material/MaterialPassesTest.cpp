@@ -352,6 +352,19 @@ TEST_F(MaterialPassesTest, AFoggedDrawComposesAClosingPassAndReadsOnlyRecordsItH
     EndDrawing();
     ASSERT_EQ(material->GetProgramCache().GetCount(), 1);
     EXPECT_NE(material->GetProgramCache()[0].mKey & (uint64_t(0x40) << 16), 0u);
+    // The closing pass's parameters name the record after the layer pass: one the material itself does not have.
+    const ComposedProgram& program = *material->GetProgramCache()[0].mProgram;
+    uint32_t highest = 0;
+    const uint32_t* kinds = program.GetKindWords();
+    for (uint32_t i = 0; kinds && i < (uint32_t(program.mParameterQwords) - program.mTemplateCount) * 4; ++i)
+    {
+        if ((kinds[i] & 0xff) == kParameterKindEnd)
+        {
+            break;
+        }
+        highest = std::max(highest, kinds[i] >> kParameterRecordShift & kParameterRecordMask);
+    }
+    EXPECT_EQ(highest, 2u);
     ExpectCleanRun();
 }
 
