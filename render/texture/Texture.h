@@ -23,4 +23,7 @@ public:
     virtual HwTexture* GetHwTexture() { return nullptr; }
     // Makes the texture the checkerboard that marks missing textures.
     void MakeCheckerTexture() {}
+
+    // "TextureFile": where the texture's picture comes from.
+    String mTextureFile;
 };
