@@ -1,8 +1,10 @@
 // The renderer's frame cost: the display-list build of an empty frame and of a frame of 1,000 small draws (each a
 // sprite sent through the direct-kick program), alone and with the graphics path running the list; and a frame of
 // 1,000 lit 100-vertex triangle strips drawn from a vertex array (two batches each), its list built on the main
-// thread alone and the whole frame with the GS rasterizing on 16 threads.
+// thread alone and the whole frame with the GS rasterizing on 16 threads; and a frame of 500 textured quads drawn with
+// a two-layer material (alpha blend over write), built alone and through the graphics path.
 
+#include "base/image/PixelFormat.h"
 #include "base/math/Box.h"
 #include "base/system/Heap.h"
 #include "host/gs/GraphicsPath.h"
@@ -11,6 +13,9 @@
 #include "render/core/HwLayer.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/material/Material.h"
+#include "render/material/MaterialPrimitiveInfo.h"
+#include "render/texture/HwTexture.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
 
@@ -270,6 +275,125 @@ void BM_LitStripFrameThroughGraphicsPath(benchmark::State& state)
     GraphicsPath::Get().GetGs().SetThreadCount(1);
 }
 
+// 500 quads of 20 x 16 pixels in screen space, each its own binding, all drawn with one two-layer material whose
+// layers sample two 32 x 32 textures.
+constexpr int kMaterialDraws = 500;
+constexpr int kMaterialColumns = 25;
+constexpr int kQuadWidth = 20;
+constexpr int kQuadHeight = 16;
+constexpr int kTextureSize = 32;
+constexpr uint32_t kQuadFormat = 0xa1;
+
+struct MaterialQuads
+{
+    MaterialQuads()
+    {
+        for (HwTexture*& texture : mTextures)
+        {
+            texture = HwTexture::CreateTexture({kTextureSize, kTextureSize, PixelFormat::RGBA_8888, 0}, 0);
+            texture->SetLevelData(0, kLevelWritten);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            Material::Layer layer;
+            layer.mState.mBlendMode = i == 0 ? kBlendWrite : kBlendAlphaBlend;
+            layer.mState.mCullMode = 0;
+            layer.mState.mDepthCompare = kCompareAlways;
+            layer.mState.mAlphaValue = i == 0 ? 255 : 128;
+            layer.mState.mTexture = mTextures[i];
+            layer.mState.mTextured = 1;
+            mMaterial.InsertLayer(i, layer);
+        }
+        for (int q = 0; q < kMaterialDraws; ++q)
+        {
+            float x = float(q % kMaterialColumns * kQuadWidth);
+            float y = float(q / kMaterialColumns * kQuadHeight);
+            VertexArray* array = VertexArray::Create(4, kQuadFormat, 0);
+            array->Lock(kVertexLockWrite);
+            float* positions = reinterpret_cast<float*>(array->GetMappedStream(kVertexStreamPosition));
+            float* uvs = reinterpret_cast<float*>(array->GetMappedStream(kVertexStreamTexCoord0));
+            uint8_t* colours = array->GetMappedStream(kVertexStreamDiffuse);
+            for (int v = 0; v < 4; ++v)
+            {
+                float u = float(v / 2);
+                float t = float(v % 2);
+                float position[3] = {x + u * kQuadWidth, y + t * kQuadHeight, 0.5f};
+                std::memcpy(positions + 3 * v, position, sizeof(position));
+                uvs[2 * v] = u;
+                uvs[2 * v + 1] = t;
+                std::memset(colours + 4 * v, 0xFF, 4);
+            }
+            array->Unlock(kVertexLockWrite);
+            mPrimitives[q].mVertexArray = array;
+            mPrimitives[q].mPrimitiveType = kPrimitiveTriangleStrip;
+        }
+    }
+    ~MaterialQuads()
+    {
+        for (HwTexture* texture : mTextures)
+        {
+            delete texture;
+        }
+    }
+    void Draw() const
+    {
+        for (const MaterialPrimitiveInfo& primitive : mPrimitives)
+        {
+            const_cast<Material&>(mMaterial).Draw(primitive, Box(), nullptr, nullptr);
+        }
+    }
+    HwTexture* mTextures[2];
+    Material mMaterial;
+    MaterialPrimitiveInfo mPrimitives[kMaterialDraws];
+};
+
+// The material frame's list alone, begun again on the same list each time and never sent.
+void BM_BuildMaterialFrameList(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    MaterialQuads quads;
+    renderer->BeginFrame();
+    renderer->ResetRenderState();
+    quads.Draw();
+    renderer->EndFrame();
+    renderer->WaitForVSyncs();
+    for (auto _ : state)
+    {
+        renderer->BeginFrame();
+        renderer->Clear(1, 0xFF000000, 1, 1.0f);
+        renderer->ResetRenderState();
+        quads.Draw();
+        benchmark::DoNotOptimize(HwRenderer::GetFrameBuilder().mWrite);
+    }
+    state.counters["list_bytes"] = double(HwRenderer::GetFrameBuilder().GetBytesWritten());
+    renderer->EndFrame();
+    renderer->WaitForVSyncs();
+}
+
+// The whole material frame: built, sent, run through VIF1 and the VU1 modules and rasterized on 16 GS threads.
+void BM_MaterialFrameThroughGraphicsPath(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
+    MaterialQuads quads;
+    FrameState& frame = HwRenderer::GetFrameState();
+    for (auto _ : state)
+    {
+        renderer->BeginFrame();
+        renderer->Clear(1, 0xFF000000, 1, 1.0f);
+        renderer->ResetRenderState();
+        quads.Draw();
+        uint32_t list = frame.mDrawIndex;
+        renderer->EndFrame();
+        while (frame.mListState[list] != ListState::Free)
+        {
+            HostPoll();
+        }
+    }
+    GraphicsPath::Get().GetGs().Flush();
+    GraphicsPath::Get().GetGs().SetThreadCount(1);
+}
+
 void BM_BuildEmptyFrameList(benchmark::State& state)
 {
     BuildOnly(state, 0);
@@ -294,3 +418,5 @@ BENCHMARK(BM_EmptyFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThousandDrawFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LitStripFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildMaterialFrameList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MaterialFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
