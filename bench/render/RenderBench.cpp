@@ -222,48 +222,38 @@ struct LitStrips
 
 // The strips' list alone: the frame is begun again on the same list each time, never sent. Argument 0 turns the
 // batches' shortcuts off (every draw composes its program; vertices go one by one), 1 leaves them on.
-void BM_BuildLitStripFrameList(benchmark::State& state)
+// Frames of one content, begun again on the same list each time and never sent. One frame sent first makes the
+// programs resident: the frames built after it (and the last, which is sent) only call them.
+template <typename DrawFrame>
+void BuildFramesOnly(benchmark::State& state, HwRenderer* renderer, const DrawFrame& draw)
 {
-    HwRenderer* renderer = StartRenderer(kStripListBytes);
-    bool shortcuts = state.range(0) != 0;
-    bool reuse = SetPrimitiveBatchProgramReuse(shortcuts);
-    bool bulk = SetPrimitiveBatchBulkCopy(shortcuts);
-    LitStrips strips;
-    // One frame sent first makes the program resident: the frames built after it (and the last, which is sent) only
-    // call it.
     renderer->BeginFrame();
-    SetLitStripState(renderer);
-    strips.Draw(renderer);
+    draw();
     renderer->EndFrame();
     renderer->WaitForVSyncs();
     for (auto _ : state)
     {
         renderer->BeginFrame();
         renderer->Clear(1, 0xFF000000, 1, 1.0f);
-        SetLitStripState(renderer);
-        strips.Draw(renderer);
+        draw();
         benchmark::DoNotOptimize(HwRenderer::GetFrameBuilder().mWrite);
     }
     state.counters["list_bytes"] = double(HwRenderer::GetFrameBuilder().GetBytesWritten());
     renderer->EndFrame();
     renderer->WaitForVSyncs();
-    SetPrimitiveBatchProgramReuse(reuse);
-    SetPrimitiveBatchBulkCopy(bulk);
 }
 
-// The whole frame: built, sent, run through VIF1 and the VU1 modules and rasterized on 16 GS threads.
-void BM_LitStripFrameThroughGraphicsPath(benchmark::State& state)
+// Whole frames of one content: built, sent, run through VIF1 and the VU1 modules and rasterized on 16 GS threads.
+template <typename DrawFrame>
+void RunWholeFrames(benchmark::State& state, HwRenderer* renderer, const DrawFrame& draw)
 {
-    HwRenderer* renderer = StartRenderer(kStripListBytes);
     GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
-    LitStrips strips;
     FrameState& frame = HwRenderer::GetFrameState();
     for (auto _ : state)
     {
         renderer->BeginFrame();
         renderer->Clear(1, 0xFF000000, 1, 1.0f);
-        SetLitStripState(renderer);
-        strips.Draw(renderer);
+        draw();
         uint32_t list = frame.mDrawIndex;
         renderer->EndFrame();
         while (frame.mListState[list] != ListState::Free)
@@ -273,6 +263,37 @@ void BM_LitStripFrameThroughGraphicsPath(benchmark::State& state)
     }
     GraphicsPath::Get().GetGs().Flush();
     GraphicsPath::Get().GetGs().SetThreadCount(1);
+}
+
+// The strips' list alone. Argument 0 turns the batches' shortcuts off (every draw composes its program; vertices go
+// one by one), 1 leaves them on.
+void BM_BuildLitStripFrameList(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    bool shortcuts = state.range(0) != 0;
+    bool reuse = SetPrimitiveBatchProgramReuse(shortcuts);
+    bool bulk = SetPrimitiveBatchBulkCopy(shortcuts);
+    LitStrips strips;
+    BuildFramesOnly(state, renderer,
+                    [&]
+                    {
+                        SetLitStripState(renderer);
+                        strips.Draw(renderer);
+                    });
+    SetPrimitiveBatchProgramReuse(reuse);
+    SetPrimitiveBatchBulkCopy(bulk);
+}
+
+void BM_LitStripFrameThroughGraphicsPath(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    LitStrips strips;
+    RunWholeFrames(state, renderer,
+                   [&]
+                   {
+                       SetLitStripState(renderer);
+                       strips.Draw(renderer);
+                   });
 }
 
 // 500 quads of 20 x 16 pixels in screen space, each its own binding, all drawn with one two-layer material whose
@@ -347,51 +368,28 @@ struct MaterialQuads
     MaterialPrimitiveInfo mPrimitives[kMaterialDraws];
 };
 
-// The material frame's list alone, begun again on the same list each time and never sent.
 void BM_BuildMaterialFrameList(benchmark::State& state)
 {
     HwRenderer* renderer = StartRenderer(kStripListBytes);
     MaterialQuads quads;
-    renderer->BeginFrame();
-    renderer->ResetRenderState();
-    quads.Draw();
-    renderer->EndFrame();
-    renderer->WaitForVSyncs();
-    for (auto _ : state)
-    {
-        renderer->BeginFrame();
-        renderer->Clear(1, 0xFF000000, 1, 1.0f);
-        renderer->ResetRenderState();
-        quads.Draw();
-        benchmark::DoNotOptimize(HwRenderer::GetFrameBuilder().mWrite);
-    }
-    state.counters["list_bytes"] = double(HwRenderer::GetFrameBuilder().GetBytesWritten());
-    renderer->EndFrame();
-    renderer->WaitForVSyncs();
+    BuildFramesOnly(state, renderer,
+                    [&]
+                    {
+                        renderer->ResetRenderState();
+                        quads.Draw();
+                    });
 }
 
-// The whole material frame: built, sent, run through VIF1 and the VU1 modules and rasterized on 16 GS threads.
 void BM_MaterialFrameThroughGraphicsPath(benchmark::State& state)
 {
     HwRenderer* renderer = StartRenderer(kStripListBytes);
-    GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
     MaterialQuads quads;
-    FrameState& frame = HwRenderer::GetFrameState();
-    for (auto _ : state)
-    {
-        renderer->BeginFrame();
-        renderer->Clear(1, 0xFF000000, 1, 1.0f);
-        renderer->ResetRenderState();
-        quads.Draw();
-        uint32_t list = frame.mDrawIndex;
-        renderer->EndFrame();
-        while (frame.mListState[list] != ListState::Free)
-        {
-            HostPoll();
-        }
-    }
-    GraphicsPath::Get().GetGs().Flush();
-    GraphicsPath::Get().GetGs().SetThreadCount(1);
+    RunWholeFrames(state, renderer,
+                   [&]
+                   {
+                       renderer->ResetRenderState();
+                       quads.Draw();
+                   });
 }
 
 void BM_BuildEmptyFrameList(benchmark::State& state)
