@@ -4,10 +4,12 @@
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
 #include "render/material/MaterialRegistration.h"
+#include "render/texture/TextureRegistration.h"
 
 void RunStartupTable()
 {
     ClassRegistry::RegisterClasses(kCollisionClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
+    ClassRegistry::RegisterClasses(kTextureClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
 }

@@ -1,8 +1,10 @@
 // The renderer's frame cost: the display-list build of an empty frame and of a frame of 1,000 small draws (each a
 // sprite sent through the direct-kick program), alone and with the graphics path running the list; and a frame of
 // 1,000 lit 100-vertex triangle strips drawn from a vertex array (two batches each), its list built on the main
-// thread alone and the whole frame with the GS rasterizing on 16 threads; and a frame of 500 textured quads drawn with
-// a two-layer material (alpha blend over write), built alone and through the graphics path.
+// thread alone and the whole frame with the GS rasterizing on 16 threads; a frame of 500 textured quads drawn with a
+// two-layer material (alpha blend over write), built alone and through the graphics path. Texture uploads: a frame's
+// worth of textures made resident again (the heaps invalidated first), as list building alone and through the
+// graphics path, in bytes of texels per second.
 
 #include "base/image/PixelFormat.h"
 #include "base/math/Box.h"
@@ -15,6 +17,7 @@
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
+#include "render/texture/GsMemory.h"
 #include "render/texture/HwTexture.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
@@ -22,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -392,6 +397,78 @@ void BM_MaterialFrameThroughGraphicsPath(benchmark::State& state)
                    });
 }
 
+// Six 128 x 128 32-bit textures and eight 128 x 128 8-bit ones, each with its level written: 512 KB in 2048 blocks,
+// which the texture heap holds together.
+struct UploadTextures
+{
+    static constexpr int kCount = 14;
+    static constexpr int kDirect = 6;
+    static constexpr int kSide = 128;
+
+    UploadTextures()
+    {
+        for (int i = 0; i < kCount; ++i)
+        {
+            int format = i < kDirect ? 5 : 1;
+            mTextures.emplace_back(HwTexture::CreateTexture({kSide, kSide, format, 0}, 0));
+            HwTexture& texture = *mTextures.back();
+            std::memset(texture.GetLevelPixels(0), i * 17, texture.GetLevelBytes(0));
+            (void)texture.SetLevelData(0, kLevelWritten);
+            mBytes += texture.GetLevelBytes(0);
+        }
+    }
+    // Everything uploaded again: a render target's allocation does the same to the heaps.
+    void MakeResident()
+    {
+        GsMemory::InvalidateTextureHeaps();
+        DrawPair pairs[kCount];
+        for (int i = 0; i < kCount; ++i)
+        {
+            pairs[i] = {mTextures[size_t(i)].get(), nullptr};
+        }
+        benchmark::DoNotOptimize(HwTexture::MakeResident(pairs, kCount));
+    }
+
+    std::vector<std::unique_ptr<HwTexture>> mTextures;
+    int64_t mBytes = 0;
+};
+
+// The upload packets alone: the frame is begun again on the same list each time, never sent.
+void BM_BuildTextureUploadList(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer();
+    UploadTextures textures;
+    for (auto _ : state)
+    {
+        renderer->BeginFrame();
+        textures.MakeResident();
+    }
+    state.SetBytesProcessed(state.iterations() * textures.mBytes);
+    renderer->EndFrame();
+    renderer->WaitForVSyncs();
+}
+
+// The uploads sent: DMA references to the texels, VIF1 DIRECT, GIF IMAGE and the GS's host-to-local transfer.
+void BM_TextureUploadThroughGraphicsPath(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer();
+    UploadTextures textures;
+    FrameState& frame = HwRenderer::GetFrameState();
+    for (auto _ : state)
+    {
+        renderer->BeginFrame();
+        textures.MakeResident();
+        uint32_t list = frame.mDrawIndex;
+        renderer->EndFrame();
+        while (frame.mListState[list] != ListState::Free)
+        {
+            HostPoll();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * textures.mBytes);
+    GraphicsPath::Get().GetGs().Flush();
+}
+
 void BM_BuildEmptyFrameList(benchmark::State& state)
 {
     BuildOnly(state, 0);
@@ -418,3 +495,5 @@ BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_LitStripFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildMaterialFrameList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MaterialFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildTextureUploadList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextureUploadThroughGraphicsPath)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include "core/object/AttributeTypes.h"
 #include "core/object/CoreObject.h"
+#include "core/object/GlobalContext.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -123,7 +124,7 @@ bool AnimatedTexture::BuildFrameList(ObjectDatabase* database)
     if (mFrames.GetCount() == 0)
     {
         Array<String> entries;
-        String text = mTextureFile;
+        String text = GetTextureFile();
         int start = 0;
         while (start <= text.GetLength())
         {
@@ -225,8 +226,14 @@ HwTexture* AnimatedTexture::GetHwTexture()
     return texture != nullptr ? texture->GetHwTexture() : nullptr;
 }
 
+bool AnimatedTexture::Load()
+{
+    return BuildFrameList(gGlobalContext.mDatabase);
+}
+
 void AnimatedTexture::OnPostLoad(MsgPostLoad& message)
 {
+    Texture::OnPostLoad(message);
     if (message.mWord == kPostLoadBuildMode)
     {
         BuildFrameList(message.mTargetDatabase);
@@ -235,7 +242,8 @@ void AnimatedTexture::OnPostLoad(MsgPostLoad& message)
 
 void AnimatedTexture::OnInit(MsgInit& message)
 {
-    ApplyAttributes(message);
+    // Having no hardware texture of its own, the texture part loads: the frames are built there first.
+    Texture::OnInit(message);
     BuildFrameList(message.mTargetDatabase);
     mCurrentFrame = -1;
     mChosenAt = -1.0f;

@@ -61,6 +61,8 @@ public:
 
     uint32_t GetMemorySize() override;
     bool IsStreamable() override { return false; }
+    // Builds the frames (in the current database).
+    bool Load() override;
     // The hardware texture of the frame current at the clock; null without one.
     HwTexture* GetHwTexture() override;
 

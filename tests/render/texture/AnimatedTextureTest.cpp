@@ -61,7 +61,7 @@ TEST_F(AnimatedTextureTest, FrameTextNamesFilesAndDurations)
     {
         SCOPED_TRACE(c.mText);
         AnimatedTexture animated;
-        animated.mTextureFile = String(c.mText);
+        animated.SetTextureFile(String(c.mText));
         EXPECT_EQ(animated.BuildFrameList(mDatabase), c.mComplete);
         ASSERT_EQ(animated.GetFrames().GetCount(), int(c.mTextures.size()));
         float total = 0.0f;
@@ -80,7 +80,7 @@ TEST_F(AnimatedTextureTest, FrameTextNamesFilesAndDurations)
     // A list of frames, once there, is used as it is and the text is ignored.
     AnimatedTexture listed;
     AddFrames(listed, {0.25f});
-    listed.mTextureFile = String("fx/fire01?fire02");
+    listed.SetTextureFile(String("fx/fire01?fire02"));
     EXPECT_TRUE(listed.BuildFrameList(mDatabase));
     EXPECT_EQ(listed.GetFrames().GetCount(), 1);
     EXPECT_FLOAT_EQ(listed.GetTotalDuration(), 0.25f);
@@ -141,7 +141,7 @@ TEST_F(AnimatedTextureTest, AZeroTotalSelectsTheFirstFrame)
     EXPECT_TRUE(empty.BuildFrameList(mDatabase));
     EXPECT_EQ(empty.GetHwTexture(), nullptr);
     AnimatedTexture gap;
-    gap.mTextureFile = String("nothing");
+    gap.SetTextureFile(String("nothing"));
     EXPECT_FALSE(gap.BuildFrameList(mDatabase));
     EXPECT_EQ(gap.GetHwTexture(), nullptr);
 }
@@ -149,7 +149,7 @@ TEST_F(AnimatedTextureTest, AZeroTotalSelectsTheFirstFrame)
 TEST_F(AnimatedTextureTest, UpdatesAdvanceTheClockBySpeedAndInitRestartsIt)
 {
     AnimatedTexture* animated = new AnimatedTexture();
-    animated->mTextureFile = String("frame0(0.5)?frame1");
+    animated->SetTextureFile(String("frame0(0.5)?frame1"));
     AddTexture("frame0", "frame0", Hw(0));
     AddTexture("frame1", "frame1", Hw(1));
     mDatabase->AddObject(animated);
