@@ -7,11 +7,13 @@
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialRegistration.h"
+#include "render/texture/TextureRegistration.h"
 
 void RunStartupTable()
 {
     ClassRegistry::RegisterClasses(kCollisionClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
+    ClassRegistry::RegisterClasses(kTextureClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);

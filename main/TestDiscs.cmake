@@ -34,11 +34,14 @@ function(make_archive_disc name folder)
     file(COPY ${SAMPLE_DISC}/SYSTEM.CNF DESTINATION ${OUTPUT}/${name})
 endfunction()
 
+# The archive's part files, however many the sample disc's data takes.
+file(GLOB parts RELATIVE ${SAMPLE_DISC} ${SAMPLE_DISC}/FILES[0-9][0-9].DAT)
+
 make_disc(empty)
 make_disc(fifo-archive COPY SYSTEM.CNF FIFO FILES.DAT)
-make_disc(fifo-config COPY FILES.DAT FILES01.DAT FIFO SYSTEM.CNF)
+make_disc(fifo-config COPY FILES.DAT ${parts} FIFO SYSTEM.CNF)
 make_disc(missing-part COPY FILES.DAT SYSTEM.CNF)
-make_disc(no-config COPY FILES.DAT FILES01.DAT)
+make_disc(no-config COPY FILES.DAT ${parts})
 
 set(sources ${OUTPUT}/sources)
 file(MAKE_DIRECTORY ${sources}/main-only ${sources}/bad)

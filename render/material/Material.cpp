@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 namespace
 {
@@ -60,6 +61,7 @@ constexpr float kIdentityTransform[6] = {1, 0, 0, 1, 0, 0};
 const char kDefaultMaterialName[] = "Default material";
 const char kDefaultTextureName[] = "Default texture";
 const char kDefaultTextureLocation[] = "Default texture location";
+const Colour kCheckerOddColour(0, 0, 0, 255);
 
 bool gMirroredView = false;
 Material::LayeredDraw gLayeredDraw = nullptr;
@@ -574,7 +576,8 @@ Material* Material::GetDefaultMaterial(ObjectDatabase* database)
     }
     material->SetName(String(kDefaultMaterialName));
     texture->SetName(String(kDefaultTextureName));
-    texture->MakeCheckerTexture();
+    // The checker's colour follows the texture object's identity: its address.
+    MakeCheckerTexture(texture, CheckerColourOf(uint32_t(reinterpret_cast<uintptr_t>(texture))), kCheckerOddColour);
     ObjectReferenceTracker::SetFile(texture, String(kDefaultTextureLocation));
 
     Layer layer;

@@ -30,12 +30,6 @@ void SwapClutOrder(uint32_t* entries)
     }
 }
 
-// Colour keeps blue in its low byte; the GS wants red there.
-uint32_t SwapRedBlue(uint32_t entry)
-{
-    return (entry & 0xFF00FF00) | (entry & 0xFF) << 16 | (entry >> 16 & 0xFF);
-}
-
 HwPalette* gStandard[size_t(StandardPalette::Count)] = {};
 } // namespace
 
@@ -146,7 +140,7 @@ void HwPalette::SetColours(const Array<Colour>& colours)
     }
     for (int i = 0; i < mEntryCount; ++i)
     {
-        entries[i] = SwapRedBlue(entries[i]);
+        entries[i] = SwapRedAndBlue(entries[i]);
     }
     Unlock(kPaletteLockWrite);
 }
@@ -158,7 +152,7 @@ void HwPalette::GetColours(Array<Colour>& colours)
     const uint32_t* entries = GetEntries();
     for (int i = 0; i < mEntryCount; ++i)
     {
-        colours[i] = Colour(SwapRedBlue(entries[i]));
+        colours[i] = Colour(SwapRedAndBlue(entries[i]));
     }
     Unlock(kPaletteLockRead);
 }

@@ -12,6 +12,13 @@
 // itself in the same allocation, its inverted-alpha twin. The renderer's shared palettes (white, alpha ramps, glow)
 // are created at start-up and never freed by the textures that hold them. Main thread only.
 
+// A 32-bit colour word with its first and third bytes exchanged: Colour's blue-first order to the GS's red-first
+// order, and back.
+constexpr uint32_t SwapRedAndBlue(uint32_t word)
+{
+    return (word & 0xFF00FF00) | (word & 0xFF) << 16 | (word >> 16 & 0xFF);
+}
+
 constexpr int kPaletteLockRead = 1;
 constexpr int kPaletteLockWrite = 2;
 constexpr int kPaletteLockKeepOrder = 4;

@@ -67,6 +67,8 @@ public:
     // Releases the previous palette (HwPalette::Release).
     void SetPalette(HwPalette* palette);
     HwPalette* GetPalette() const { return mPalette; }
+    // Forgets the palette without releasing it (its memory moved with a streamed block).
+    void DetachPalette() { mPalette = nullptr; }
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }

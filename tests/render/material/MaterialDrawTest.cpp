@@ -5,9 +5,27 @@
 #include "tests/render/material/MaterialTestSupport.h"
 #include "tests/support/GoldenPicture.h"
 
+#include <cstring>
+
 namespace
 {
-// A quad of vertex colours (red to blue left to right, green below) in screen space.
+// A quad of vertex colours (red to blue left to right, green below) in screen space, its texture coordinates
+// spanning the texture once.
+VertexArray* MakeTexturedQuad()
+{
+    VertexArray* array = MakeVertexArray(0xa1, {
+                                                   {{16, 8, 0.5f}, {0, 0, 255, 255}},
+                                                   {{16, 56, 0.5f}, {0, 255, 0, 255}},
+                                                   {{112, 8, 0.5f}, {255, 0, 0, 255}},
+                                                   {{112, 56, 0.5f}, {0, 255, 255, 255}},
+                                               });
+    const float uvs[8] = {0, 0, 0, 1, 1, 0, 1, 1};
+    array->Lock(kVertexLockWrite);
+    std::memcpy(array->GetMappedStream(kVertexStreamTexCoord0), uvs, sizeof(uvs));
+    array->Unlock(kVertexLockWrite);
+    return array;
+}
+
 VertexArray* MakeQuad()
 {
     return MakeVertexArray(0xa0, {
@@ -18,7 +36,7 @@ VertexArray* MakeQuad()
                                  });
 }
 
-// Layer 0 writes the vertex colours; layer 1 blends an unlit pass at half alpha over them.
+// One pass of the quad: no culling, no depth test, nearest sampling.
 Material::Layer QuadLayer(int32_t blend, int32_t lighting, uint8_t alphaValue)
 {
     Material::Layer layer;
@@ -31,13 +49,22 @@ Material::Layer QuadLayer(int32_t blend, int32_t lighting, uint8_t alphaValue)
     return layer;
 }
 
+// Layer 0 writes an 8 x 8 checkerboard (red and white) unlit; layer 1 blends the vertex colours over it at half
+// alpha.
 TEST_F(MaterialObjectTest, TwoLayerMaterialDrawsAlphaBlendOverWrite)
 {
+    Texture* checker = new Texture();
+    checker->SetName(String("checker"));
+    MakeCheckerTexture(checker, Colour(255, 0, 0, 255), Colour(255, 255, 255, 255));
+    mDatabase->AddObject(checker);
     Material material;
-    ASSERT_TRUE(material.InsertLayer(0, QuadLayer(kBlendWrite, 1, 255)));
-    ASSERT_TRUE(material.InsertLayer(1, QuadLayer(kBlendAlphaBlend, 0, 128)));
+    Material::Layer base = QuadLayer(kBlendWrite, 0, 255);
+    base.SetTexture(checker);
+    ASSERT_NE(base.mState.mTexture, nullptr);
+    ASSERT_TRUE(material.InsertLayer(0, base));
+    ASSERT_TRUE(material.InsertLayer(1, QuadLayer(kBlendAlphaBlend, 1, 128)));
     MaterialPrimitiveInfo primitive;
-    primitive.mVertexArray = MakeQuad();
+    primitive.mVertexArray = MakeTexturedQuad();
     primitive.mPrimitiveType = kPrimitiveTriangleStrip;
     primitive.SetRange(-1, 0);
 

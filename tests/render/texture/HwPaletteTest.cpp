@@ -20,8 +20,7 @@ Array<Colour> Colours(int count, uint8_t alpha)
 // Stored entries read as GS words: red in the low byte.
 uint32_t GsWord(const Colour& colour)
 {
-    uint32_t value = colour.GetValue();
-    return (value & 0xFF00FF00) | (value & 0xFF) << 16 | (value >> 16 & 0xFF);
+    return SwapRedAndBlue(colour.GetValue());
 }
 
 struct PaletteDeleter
