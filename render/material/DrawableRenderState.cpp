@@ -2,8 +2,6 @@
 
 #include "base/containers/Array.h"
 #include "render/material/Material.h"
-#include "render/texture/HwPalette.h"
-#include "render/texture/HwTexture.h"
 #include "render/texture/Texture.h"
 
 #include <algorithm>
@@ -11,29 +9,10 @@
 
 namespace
 {
-// A palette takes its entries and one header quadword of graphics memory.
-constexpr uint32_t kPaletteHeaderBytes = 16;
-constexpr uint32_t kPaletteEntryBytes = 4;
-
-// The graphics memory the texture takes while resident: level 0's texels (a third more with mip levels) and the
-// palette. A texture without a hardware texture yet counts as empty.
+// The graphics memory the texture takes while resident: its texels (a third more with mip levels) and its palette.
 uint32_t GraphicsMemorySize(const Texture* texture)
 {
-    const HwTexture* hardware = const_cast<Texture*>(texture)->GetHwTexture();
-    if (hardware == nullptr)
-    {
-        return 0;
-    }
-    uint32_t bytes = hardware->GetLevelBytes(0);
-    if (hardware->GetLevelCount() > 1)
-    {
-        bytes = bytes * 4 / 3;
-    }
-    if (const HwPalette* palette = hardware->GetPalette())
-    {
-        bytes += kPaletteHeaderBytes + kPaletteEntryBytes * uint32_t(palette->GetEntryCount());
-    }
-    return bytes;
+    return texture->GetPixelSize() + texture->GetPaletteSize();
 }
 
 // Appends the textures of the material's layers, in layer order.

@@ -1,6 +1,8 @@
 #include "render/material/DrawableRenderState.h"
 
+#include "base/image/PixelFormat.h"
 #include "render/material/Material.h"
+#include "render/texture/HwTexture.h"
 #include "render/texture/Texture.h"
 #include "tests/support/Held.h"
 
@@ -227,4 +229,38 @@ TEST_F(MaterialTextureListTest, AListIsUsableWhenAnyOfItsMaterialsIs)
         }
         EXPECT_EQ(textures, c.textures);
     }
+}
+
+TEST_F(MaterialTextureListTest, FiveTexturesOfAMaterialLeaveTheSmallestOut)
+{
+    // Sizes in graphics memory: 32-bit 8x8 (256), 8-bit 32x32 with its palette (1024 + 1040), 32-bit 16x16 with
+    // levels (1024 x 4 / 3), 32-bit 4x4 (64), 32-bit 32x16 (2048).
+    struct Form
+    {
+        int32_t width;
+        int32_t height;
+        int32_t format;
+        int32_t levels;
+    };
+    const Form forms[] = {{8, 8, PixelFormat::RGBA_8888, 1},
+                          {32, 32, PixelFormat::INDEX_8, 1},
+                          {16, 16, PixelFormat::RGBA_8888, 2},
+                          {4, 4, PixelFormat::RGBA_8888, 1},
+                          {32, 16, PixelFormat::RGBA_8888, 1}};
+    std::vector<Held<Texture>> textures;
+    Material* material = new Material();
+    Held<Material> held(material);
+    for (const Form& form : forms)
+    {
+        textures.emplace_back(new Texture());
+        textures.back()->SetStreamedForm(SurfaceInfo{form.width, form.height, form.format, 0}, form.levels,
+                                         TexturePiece{}, Array<TexturePiece>());
+        Material::Layer layer;
+        layer.SetTexture(textures.back().Get());
+        ASSERT_TRUE(material->InsertLayer(material->GetLayerCount(), layer));
+    }
+    DrawableRenderState state;
+    DrawableRenderState::SetFromMaterial(material, state);
+    EXPECT_EQ(Slots(state),
+              (std::vector<Texture*>{textures[1].Get(), textures[4].Get(), textures[2].Get(), textures[0].Get()}));
 }
