@@ -3,6 +3,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "mesh/drawable/DrawableRegistry.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/material/Material.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/Held.h"
 
@@ -34,6 +35,27 @@ public:
 };
 
 DROVMARK_DEFINE_CLASS(TestGeometry, GeometryObject) {}
+
+// Notes, when MsgInit reaches it, what the material's layer summary says: a material set up first has recomputed it.
+class InitProbe : public TestGeometry
+{
+    DROVMARK_DECLARE_CLASS(InitProbe)
+
+public:
+    void OnInitProbe(MsgInit& message)
+    {
+        mSeenFirstLitLayer = mMaterial->mFirstLitLayer;
+        Refresh(message);
+    }
+
+    Material* mMaterial = nullptr;
+    int mSeenFirstLitLayer = -1;
+};
+
+DROVMARK_DEFINE_CLASS(InitProbe, TestGeometry)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgInit, OnInitProbe);
+}
 
 // What reached the registry hooks, in order.
 struct RegistryEvent
@@ -215,4 +237,26 @@ TEST_F(GeometryObjectTest, TheVisibilitySystemHearsOfArrivalMovesAndDeparture)
         EXPECT_EQ(gEvents[i].kind, expected[i]) << i;
         EXPECT_EQ(gEvents[i].drawable, drawable) << i;
     }
+}
+
+TEST_F(GeometryObjectTest, MaterialsAreSetUpBeforeTheGeometry)
+{
+    ClassRegistry::RegisterClass(&Material::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&InitProbe::StaticClassDescriptor);
+    Held<InitProbe> probe(new InitProbe());
+    Held<Material> material(new Material());
+    Material::Layer layer;
+    ASSERT_TRUE(material->InsertLayer(0, layer));
+    // Lit only after the summary was made: the summary is stale until the material's MsgInit.
+    material->GetLayer(0).mState.mLightingMode = 2;
+    ASSERT_EQ(material->mFirstLitLayer, Material::kNoLayer);
+    probe->mMaterial = material.Get();
+    // Left to themselves, the two would be served in the other order (the last added first).
+    mDatabase->AddObject(material.Get());
+    mDatabase->AddObject(probe.Get());
+    MsgInit init;
+    mDatabase->BroadcastMessage(init);
+    EXPECT_EQ(probe->mSeenFirstLitLayer, 0);
+    mDatabase->RemoveObject(probe.Get());
+    mDatabase->RemoveObject(material.Get());
 }
