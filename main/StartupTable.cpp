@@ -4,6 +4,10 @@
 #include "collision/physics/PhysicsRegistration.h"
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
+#include "mesh/drawable/MeshRegistration.h"
+#include "render/material/Material.h"
+#include "render/material/MaterialPasses.h"
+#include "render/material/MaterialRegistration.h"
 #include "render/texture/TextureRegistration.h"
 
 void RunStartupTable()
@@ -12,4 +16,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
     ClassRegistry::RegisterClasses(kTextureClasses);
+    ClassRegistry::RegisterClasses(kMaterialClasses);
+    ClassRegistry::RegisterClasses(kMeshClasses);
+    Material::SetLayeredDraw(&DrawMaterialPasses);
 }

@@ -1,10 +1,12 @@
 // The renderer's frame cost: the display-list build of an empty frame and of a frame of 1,000 small draws (each a
 // sprite sent through the direct-kick program), alone and with the graphics path running the list; and a frame of
 // 1,000 lit 100-vertex triangle strips drawn from a vertex array (two batches each), its list built on the main
-// thread alone and the whole frame with the GS rasterizing on 16 threads. Texture uploads: a frame's worth of
-// textures made resident again (the heaps invalidated first), as list building alone and through the graphics path,
-// in bytes of texels per second.
+// thread alone and the whole frame with the GS rasterizing on 16 threads; a frame of 500 textured quads drawn with a
+// two-layer material (alpha blend over write), built alone and through the graphics path. Texture uploads: a frame's
+// worth of textures made resident again (the heaps invalidated first), as list building alone and through the
+// graphics path, in bytes of texels per second.
 
+#include "base/image/PixelFormat.h"
 #include "base/math/Box.h"
 #include "base/system/Heap.h"
 #include "host/gs/GraphicsPath.h"
@@ -13,6 +15,8 @@
 #include "render/core/HwLayer.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/material/Material.h"
+#include "render/material/MaterialPrimitiveInfo.h"
 #include "render/texture/GsMemory.h"
 #include "render/texture/HwTexture.h"
 #include "render/vertex/PrimitiveBatch.h"
@@ -223,48 +227,38 @@ struct LitStrips
 
 // The strips' list alone: the frame is begun again on the same list each time, never sent. Argument 0 turns the
 // batches' shortcuts off (every draw composes its program; vertices go one by one), 1 leaves them on.
-void BM_BuildLitStripFrameList(benchmark::State& state)
+// Frames of one content, begun again on the same list each time and never sent. One frame sent first makes the
+// programs resident: the frames built after it (and the last, which is sent) only call them.
+template <typename DrawFrame>
+void BuildFramesOnly(benchmark::State& state, HwRenderer* renderer, const DrawFrame& draw)
 {
-    HwRenderer* renderer = StartRenderer(kStripListBytes);
-    bool shortcuts = state.range(0) != 0;
-    bool reuse = SetPrimitiveBatchProgramReuse(shortcuts);
-    bool bulk = SetPrimitiveBatchBulkCopy(shortcuts);
-    LitStrips strips;
-    // One frame sent first makes the program resident: the frames built after it (and the last, which is sent) only
-    // call it.
     renderer->BeginFrame();
-    SetLitStripState(renderer);
-    strips.Draw(renderer);
+    draw();
     renderer->EndFrame();
     renderer->WaitForVSyncs();
     for (auto _ : state)
     {
         renderer->BeginFrame();
         renderer->Clear(1, 0xFF000000, 1, 1.0f);
-        SetLitStripState(renderer);
-        strips.Draw(renderer);
+        draw();
         benchmark::DoNotOptimize(HwRenderer::GetFrameBuilder().mWrite);
     }
     state.counters["list_bytes"] = double(HwRenderer::GetFrameBuilder().GetBytesWritten());
     renderer->EndFrame();
     renderer->WaitForVSyncs();
-    SetPrimitiveBatchProgramReuse(reuse);
-    SetPrimitiveBatchBulkCopy(bulk);
 }
 
-// The whole frame: built, sent, run through VIF1 and the VU1 modules and rasterized on 16 GS threads.
-void BM_LitStripFrameThroughGraphicsPath(benchmark::State& state)
+// Whole frames of one content: built, sent, run through VIF1 and the VU1 modules and rasterized on 16 GS threads.
+template <typename DrawFrame>
+void RunWholeFrames(benchmark::State& state, HwRenderer* renderer, const DrawFrame& draw)
 {
-    HwRenderer* renderer = StartRenderer(kStripListBytes);
     GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
-    LitStrips strips;
     FrameState& frame = HwRenderer::GetFrameState();
     for (auto _ : state)
     {
         renderer->BeginFrame();
         renderer->Clear(1, 0xFF000000, 1, 1.0f);
-        SetLitStripState(renderer);
-        strips.Draw(renderer);
+        draw();
         uint32_t list = frame.mDrawIndex;
         renderer->EndFrame();
         while (frame.mListState[list] != ListState::Free)
@@ -274,6 +268,133 @@ void BM_LitStripFrameThroughGraphicsPath(benchmark::State& state)
     }
     GraphicsPath::Get().GetGs().Flush();
     GraphicsPath::Get().GetGs().SetThreadCount(1);
+}
+
+// The strips' list alone. Argument 0 turns the batches' shortcuts off (every draw composes its program; vertices go
+// one by one), 1 leaves them on.
+void BM_BuildLitStripFrameList(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    bool shortcuts = state.range(0) != 0;
+    bool reuse = SetPrimitiveBatchProgramReuse(shortcuts);
+    bool bulk = SetPrimitiveBatchBulkCopy(shortcuts);
+    LitStrips strips;
+    BuildFramesOnly(state, renderer,
+                    [&]
+                    {
+                        SetLitStripState(renderer);
+                        strips.Draw(renderer);
+                    });
+    SetPrimitiveBatchProgramReuse(reuse);
+    SetPrimitiveBatchBulkCopy(bulk);
+}
+
+void BM_LitStripFrameThroughGraphicsPath(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    LitStrips strips;
+    RunWholeFrames(state, renderer,
+                   [&]
+                   {
+                       SetLitStripState(renderer);
+                       strips.Draw(renderer);
+                   });
+}
+
+// 500 quads of 20 x 16 pixels in screen space, each its own binding, all drawn with one two-layer material whose
+// layers sample two 32 x 32 textures.
+constexpr int kMaterialDraws = 500;
+constexpr int kMaterialColumns = 25;
+constexpr int kQuadWidth = 20;
+constexpr int kQuadHeight = 16;
+constexpr int kTextureSize = 32;
+constexpr uint32_t kQuadFormat = 0xa1;
+
+struct MaterialQuads
+{
+    MaterialQuads()
+    {
+        for (HwTexture*& texture : mTextures)
+        {
+            texture = HwTexture::CreateTexture({kTextureSize, kTextureSize, PixelFormat::RGBA_8888, 0}, 0);
+            texture->SetLevelData(0, kLevelWritten);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            Material::Layer layer;
+            layer.mState.mBlendMode = i == 0 ? kBlendWrite : kBlendAlphaBlend;
+            layer.mState.mCullMode = 0;
+            layer.mState.mDepthCompare = kCompareAlways;
+            layer.mState.mAlphaValue = i == 0 ? 255 : 128;
+            layer.mState.mTexture = mTextures[i];
+            layer.mState.mTextured = 1;
+            mMaterial.InsertLayer(i, layer);
+        }
+        for (int q = 0; q < kMaterialDraws; ++q)
+        {
+            float x = float(q % kMaterialColumns * kQuadWidth);
+            float y = float(q / kMaterialColumns * kQuadHeight);
+            VertexArray* array = VertexArray::Create(4, kQuadFormat, 0);
+            array->Lock(kVertexLockWrite);
+            float* positions = reinterpret_cast<float*>(array->GetMappedStream(kVertexStreamPosition));
+            float* uvs = reinterpret_cast<float*>(array->GetMappedStream(kVertexStreamTexCoord0));
+            uint8_t* colours = array->GetMappedStream(kVertexStreamDiffuse);
+            for (int v = 0; v < 4; ++v)
+            {
+                float u = float(v / 2);
+                float t = float(v % 2);
+                float position[3] = {x + u * kQuadWidth, y + t * kQuadHeight, 0.5f};
+                std::memcpy(positions + 3 * v, position, sizeof(position));
+                uvs[2 * v] = u;
+                uvs[2 * v + 1] = t;
+                std::memset(colours + 4 * v, 0xFF, 4);
+            }
+            array->Unlock(kVertexLockWrite);
+            mPrimitives[q].mVertexArray = array;
+            mPrimitives[q].mPrimitiveType = kPrimitiveTriangleStrip;
+        }
+    }
+    ~MaterialQuads()
+    {
+        for (HwTexture* texture : mTextures)
+        {
+            delete texture;
+        }
+    }
+    void Draw() const
+    {
+        for (const MaterialPrimitiveInfo& primitive : mPrimitives)
+        {
+            const_cast<Material&>(mMaterial).Draw(primitive, Box(), nullptr, nullptr);
+        }
+    }
+    HwTexture* mTextures[2];
+    Material mMaterial;
+    MaterialPrimitiveInfo mPrimitives[kMaterialDraws];
+};
+
+void BM_BuildMaterialFrameList(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    MaterialQuads quads;
+    BuildFramesOnly(state, renderer,
+                    [&]
+                    {
+                        renderer->ResetRenderState();
+                        quads.Draw();
+                    });
+}
+
+void BM_MaterialFrameThroughGraphicsPath(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    MaterialQuads quads;
+    RunWholeFrames(state, renderer,
+                   [&]
+                   {
+                       renderer->ResetRenderState();
+                       quads.Draw();
+                   });
 }
 
 // Six 128 x 128 32-bit textures and eight 128 x 128 8-bit ones, each with its level written: 512 KB in 2048 blocks,
@@ -372,5 +493,7 @@ BENCHMARK(BM_EmptyFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThousandDrawFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LitStripFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildMaterialFrameList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MaterialFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildTextureUploadList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextureUploadThroughGraphicsPath)->Unit(benchmark::kMicrosecond);

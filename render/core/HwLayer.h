@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <type_traits>
 
+class Stream;
+class String;
+
 class HwTexture;
 
 // The state of one draw pass: blend mode, depth and alpha tests, texture and its sampling, lighting and alpha sources,
@@ -16,8 +19,9 @@ class HwTexture;
 // the clip volume. A copy adds a holder, destruction or replacement removes one, and the record is freed with its
 // last holder. The hardware texture is never owned.
 //
-// This is the part of the layer the renderer core reads; reading layers from object files, comparing them and the
-// material layers around them come with the materials.
+// Layers are read from object files as a packed 52-byte record (Read) that leaves the texture and the shared records
+// alone, and compare field by field (operator==), the shared records by content. The blend modes have text names
+// (ParseBlendMode, GetBlendModeName) for the attributes that hold one.
 
 // The values of the blend-mode field. 10 and 24 have no name; every value outside 0..23 is drawn as kWrite, and 25
 // is the stencil shadow pass, which has no GS state of its own.
@@ -63,6 +67,12 @@ enum LayerCompare : int32_t
     kCompareGreaterEqual = 6,
     kCompareAlways = 7,
 };
+
+// The blend mode a text names (case-insensitive; the upper-case names of the modes); any other text gives kBlendWrite
+// and false.
+[[nodiscard]] bool ParseBlendMode(const String& text, int& out);
+// The display name of a blend mode; values without one give "Invalid" and false.
+[[nodiscard]] bool GetBlendModeName(int value, String& out);
 
 // Lighting mode 3: the vertex colour plus the object lights; the only mode that keeps the highlight function.
 constexpr int32_t kLightingFastOmniPrelit = 3;
@@ -141,6 +151,17 @@ public:
     void ShareTextureMatrix(SharedTextureMatrix* record) { mTextureMatrix.Set(record); }
     void ShareCoordinateTransform(SharedCoordinateTransform* record) { mCoordinateTransform.Set(record); }
     void ShareClipVolume(ConvexVolume* volume) { mClipVolume.Set(volume); }
+
+    // Bytes of the packed record Read takes.
+    static constexpr uint32_t kStoredSize = 52;
+    // Clears the whole layer (every field zero, no texture, no shared record), then reads the packed record: sixteen
+    // bytes, each the low byte of its field, the fade distances, the normal request, the spare float, the coordinate
+    // source, the coordinate parameters, the no-fog and double-sided bytes. False when the stream fails.
+    [[nodiscard]] bool Read(Stream& stream);
+    // Every field; the shared records by content (the same record or none on both sides is equal, one on one side
+    // only is not).
+    bool operator==(const HwLayer& other) const;
+    bool operator!=(const HwLayer& other) const { return !(*this == other); }
 
     const SharedTextureMatrix* GetTextureMatrix() const { return mTextureMatrix.Get(); }
     const SharedCoordinateTransform* GetCoordinateTransform() const { return mCoordinateTransform.Get(); }

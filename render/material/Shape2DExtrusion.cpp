@@ -1,0 +1,102 @@
+#include "render/material/Shape2DExtrusion.h"
+
+#include "core/object/AttributeTypes.h"
+#include "core/object/ListAttributes.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+DROVMARK_DEFINE_CLASS(Shape2DExtrusion, CoreObject)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_LIST_ATTRIBUTE(Vector2ListAttribute, "Points", DROVMARK_MEMBER(mPoints));
+    DROVMARK_ATTRIBUTE(FloatAttribute, "Height", DROVMARK_MEMBER(mHeight), Shape2DExtrusion::kDefaultHeight);
+}
+
+namespace
+{
+constexpr float kOutside = -1.0f;
+
+// Which side of the edge from a along e the point d (relative to a) lies: negative on the right (outside).
+float Side(const Vector2& e, const Vector2& d)
+{
+    return e.x * d.y - e.y * d.x;
+}
+} // namespace
+
+Shape2DExtrusion::~Shape2DExtrusion() = default;
+
+void Shape2DExtrusion::SetWorldMatrix(const Matrix4x4& world)
+{
+    mWorld = world;
+    mWorldToLocal.Inverse(world);
+}
+
+bool Shape2DExtrusion::Contains(const Vector3& point) const
+{
+    Vector3 local = mWorldToLocal.TransformPoint(point);
+    if (!(local.z >= 0.0f && local.z <= mHeight))
+    {
+        return false;
+    }
+    int n = mPoints.GetCount();
+    for (int i = 0; i < n; ++i)
+    {
+        const Vector2& a = mPoints[i];
+        const Vector2& b = mPoints[(i + 1) % n];
+        if (Side(Vector2(b.x - a.x, b.y - a.y), Vector2(local.x - a.x, local.y - a.y)) < 0.0f)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+float Shape2DExtrusion::GetInsideDistance(const Vector3& point) const
+{
+    Vector3 local = mWorldToLocal.TransformPoint(point);
+    if (!(local.z >= 0.0f && local.z <= mHeight))
+    {
+        return kOutside;
+    }
+    int n = mPoints.GetCount();
+    float best = FLT_MAX;
+    bool haveSide = false;
+    Vector2 nearest;
+    for (int i = 0; i < n; ++i)
+    {
+        const Vector2& from = mPoints[i == 0 ? n - 1 : i - 1];
+        const Vector2& to = mPoints[i];
+        Vector2 e(to.x - from.x, to.y - from.y);
+        Vector2 d(local.x - from.x, local.y - from.y);
+        if (Side(e, d) < 0.0f)
+        {
+            return kOutside;
+        }
+        Vector2 q = from;
+        float lengthSquared = e.x * e.x + e.y * e.y;
+        if (lengthSquared > 0.0f)
+        {
+            float t = (e.x * d.x + e.y * d.y) / lengthSquared;
+            q = Vector2(from.x + e.x * t, from.y + e.y * t);
+        }
+        float dx = q.x - local.x;
+        float dy = q.y - local.y;
+        float distance = dx * dx + dy * dy;
+        if (distance < best)
+        {
+            best = distance;
+            nearest = q;
+            haveSide = true;
+        }
+    }
+    float result = FLT_MAX;
+    if (haveSide)
+    {
+        result = (mWorld.TransformPoint(Vector3(nearest.x, nearest.y, local.z)) - point).LengthSquared();
+    }
+    float capZ = local.z >= 0.5f * mHeight ? mHeight : 0.0f;
+    float cap = (mWorld.TransformPoint(Vector3(local.x, local.y, capZ)) - point).LengthSquared();
+    return std::sqrt(std::min(result, cap));
+}
