@@ -6,6 +6,7 @@
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/collision/trees/TreeFixtures.h"
 #include "tests/support/SystemReportCapture.h"
+#include "tools/collpack/MeshImport.h"
 
 #include <gtest/gtest.h>
 
@@ -619,4 +620,46 @@ TEST_F(AABBTreeTest, StreamingStepsLoadAndClearTheImage)
     EXPECT_FALSE(tree->IsDataLoaded());
     EXPECT_EQ(tree->QuerySphere(Sphere(Vector3(0.5f, 0.5f, 0), 1.0f), nullptr, 0), 0);
     EXPECT_FALSE(tree->StreamStep(7, &chunks, size));
+}
+
+TEST_F(AABBTreeTest, SampleRoomCollisionHoldsItsSurfaces)
+{
+    // As the data build packs it.
+    collpack::ImportOptions options;
+    options.mMaterialIds = {{"floor", 1}, {"wall", 2}, {"ceiling", 3}, {"ramp", 4}, {"pillar", 5}};
+    std::vector<collpack::MeshPolygon> room;
+    std::string message;
+    ASSERT_TRUE(collpack::ImportMesh(DROVMARK_TEST_DATA "/../../data/collision/room.obj", options, room, message))
+        << message;
+    Held<AABBTree> tree(new AABBTree());
+    ASSERT_TRUE(ReadImage(*tree.Get(), collpack::BuildAABBTreeImage(room, collpack::TreeOptions())));
+    struct Case
+    {
+        const char* name;
+        Segment segment;
+        Vector3 point;
+        Vector3 normal;
+        uint16_t material;
+    };
+    const float slope = 1.0f / std::sqrt(10.0f);
+    const Case cases[] = {
+        {"floor", Segment(Vector3(0, 0, 2), Vector3(0, 0, -1)), Vector3(0, 0, 0), Vector3(0, 0, 1), 1},
+        {"ceiling", Segment(Vector3(0, 0, 2), Vector3(0, 0, 4)), Vector3(0, 0, 3), Vector3(0, 0, -1), 3},
+        {"east wall", Segment(Vector3(0, 0, 1), Vector3(5, 0, 1)), Vector3(4, 0, 1), Vector3(-1, 0, 0), 2},
+        {"ramp", Segment(Vector3(2.5f, -2, 2), Vector3(2.5f, -2, -1)), Vector3(2.5f, -2, 0.5f),
+         Vector3(-slope, 0, 3 * slope), 4},
+        {"pillar", Segment(Vector3(0, 1, 1), Vector3(-3, 1, 1)), Vector3(-1.5f, 1, 1), Vector3(1, 0, 0), 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HitResultLine hit;
+        ASSERT_EQ(tree->QuerySegment(c.segment, &hit, 1), 1);
+        ExpectVectorNear(hit.mPoint, c.point, 1e-4f);
+        ExpectVectorNear(hit.mNormal, c.normal, 1e-4f);
+        EXPECT_EQ(hit.mMaterial, c.material);
+    }
+    HitResultSweptObject landing;
+    ASSERT_TRUE(tree->SweepSphere(Vector3(0, 0, 2), Vector3(0, 0, -1), &landing, 0.5f));
+    ExpectVectorNear(landing.mPosition, Vector3(0, 0, 0.5f), 1e-4f);
 }
