@@ -54,6 +54,7 @@ void DecodeChildren(const uint8_t* node, const Box& parent, Box& first, Box& sec
 class PolygonView
 {
 public:
+    // The header and the plane only: enough to turn most polygons away.
     void Load(const uint32_t* record)
     {
         mRecord = record;
@@ -62,6 +63,16 @@ public:
         mMaterial = uint16_t(header >> kMaterialShift);
         mNormal = AABBTree::DecodePackedNormal(record[1]);
         mDistance = std::bit_cast<float>(record[2]);
+        mPrepared = false;
+    }
+    // The plane's basis and the outline, for the polygons that get that far.
+    void Prepare()
+    {
+        if (mPrepared)
+        {
+            return;
+        }
+        mPrepared = true;
         MakeTangentBasis(mNormal, mU, mV);
         if (mCount > kInlineVertices)
         {
@@ -72,7 +83,12 @@ public:
         {
             mOutline = mInline;
         }
-        std::memcpy(static_cast<void*>(mOutline), record + kRecordHeaderWords, sizeof(Vector2) * size_t(mCount));
+        std::memcpy(static_cast<void*>(mOutline), mRecord + kRecordHeaderWords, sizeof(Vector2) * size_t(mCount));
+    }
+    void LoadPrepared(const uint32_t* record)
+    {
+        Load(record);
+        Prepare();
     }
 
     const Vector2* begin() const { return mOutline; }
@@ -92,6 +108,7 @@ public:
 private:
     static constexpr int kInlineVertices = 16;
     int mCount = 0;
+    bool mPrepared = false;
     Vector2* mOutline = mInline;
     Vector2 mInline[kInlineVertices];
     Array<Vector2> mSpill;
