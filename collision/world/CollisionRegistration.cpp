@@ -2,12 +2,17 @@
 
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/resources/CollisionResourceSphere.h"
+#include "collision/trees/MeshBSP.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionResource.h"
 #include "collision/world/CollisionWorld.h"
 
 ClassDescriptor* const kCollisionClasses[] = {
-    &CollisionInstance::StaticClassDescriptor,    &CollisionResource::StaticClassDescriptor,
-    &CollisionResourceBox::StaticClassDescriptor, &CollisionResourceSphere::StaticClassDescriptor,
-    &CollisionWorld::StaticClassDescriptor,       nullptr,
+    &CollisionInstance::StaticClassDescriptor,
+    &CollisionResource::StaticClassDescriptor,
+    &CollisionResourceBox::StaticClassDescriptor,
+    &CollisionResourceSphere::StaticClassDescriptor,
+    &CollisionWorld::StaticClassDescriptor,
+    &MeshBSP::StaticClassDescriptor,
+    nullptr,
 };
