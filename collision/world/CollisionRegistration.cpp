@@ -2,12 +2,14 @@
 
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/resources/CollisionResourceSphere.h"
+#include "collision/trees/AABBTree.h"
 #include "collision/trees/MeshBSP.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionResource.h"
 #include "collision/world/CollisionWorld.h"
 
 ClassDescriptor* const kCollisionClasses[] = {
+    &AABBTree::StaticClassDescriptor,
     &CollisionInstance::StaticClassDescriptor,
     &CollisionResource::StaticClassDescriptor,
     &CollisionResourceBox::StaticClassDescriptor,

@@ -3,7 +3,6 @@
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/collision/trees/TreeTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
-#include "tools/bspbuild/MeshBSPBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +48,7 @@ void SetWord(std::vector<uint8_t>& record, size_t index, uint32_t value)
 
 TEST_F(MeshBSPTest, MalformedRecordsAreRefusedWithAReportAndLeaveTheTreeEmpty)
 {
-    const std::vector<uint8_t> quad = BuildMeshBSPRecord(QuadTriangles(0.0f, false));
+    const std::vector<uint8_t> quad = BspRecord(QuadTriangles(0.0f, false));
     ASSERT_EQ(quad.size(), kQuadWords * 4);
     struct Case
     {
@@ -142,7 +141,7 @@ TEST_F(MeshBSPTest, ChainsDeeperThanTheRecursionAllowsAreRefused)
 
 TEST_F(MeshBSPTest, SegmentThroughStackedQuadsReportsHitsNearToFar)
 {
-    Held<MeshBSP> tree = Load(BuildMeshBSPRecord(StackedQuads(5)));
+    Held<MeshBSP> tree = Load(BspRecord(StackedTriangleQuads(5)));
     struct Case
     {
         const char* name;
@@ -183,7 +182,7 @@ TEST_F(MeshBSPTest, SegmentThroughStackedQuadsReportsHitsNearToFar)
 
 TEST_F(MeshBSPTest, SegmentInAPlaneIsTestedOnlyAtItsEnds)
 {
-    Held<MeshBSP> tree = Load(BuildMeshBSPRecord(QuadTriangles(0.0f, false)));
+    Held<MeshBSP> tree = Load(BspRecord(QuadTriangles(0.0f, false)));
     HitResultLine lines[2];
     EXPECT_EQ(tree->QuerySegment(Segment(Vector3(-1, 0.5f, 0), Vector3(2, 0.5f, 0)), lines, 2), 0);
     ASSERT_EQ(tree->QuerySegment(Segment(Vector3(-1, 0.5f, 0), Vector3(0.25f, 0.5f, 0)), lines, 2), 1);
@@ -193,20 +192,16 @@ TEST_F(MeshBSPTest, SegmentInAPlaneIsTestedOnlyAtItsEnds)
 TEST_F(MeshBSPTest, SphereQueriesReportTheClosestPolygonOfEachNode)
 {
     // Two quads side by side in one plane, and one above.
-    std::vector<BspTriangle> triangles = QuadTriangles(0.0f, false);
-    for (BspTriangle t : QuadTriangles(0.0f, false))
-    {
-        for (BspVector& corner : t.mCorners)
-        {
-            corner.x += 1.5f;
-        }
-        triangles.push_back(t);
-    }
-    for (const BspTriangle& t : QuadTriangles(2.0f, true))
+    std::vector<collpack::MeshPolygon> triangles = QuadTriangles(0.0f, false);
+    for (const collpack::MeshPolygon& t : QuadTriangles(0.0f, false, 1.5f))
     {
         triangles.push_back(t);
     }
-    Held<MeshBSP> tree = Load(BuildMeshBSPRecord(triangles));
+    for (const collpack::MeshPolygon& t : QuadTriangles(2.0f, true))
+    {
+        triangles.push_back(t);
+    }
+    Held<MeshBSP> tree = Load(BspRecord(triangles));
     struct Case
     {
         const char* name;
@@ -248,7 +243,7 @@ TEST_F(MeshBSPTest, SphereQueriesReportTheClosestPolygonOfEachNode)
 
 TEST_F(MeshBSPTest, SweptSphereStopsOnTheFirstContact)
 {
-    Held<MeshBSP> tree = Load(BuildMeshBSPRecord(StackedQuads(1)));
+    Held<MeshBSP> tree = Load(BspRecord(StackedTriangleQuads(1)));
     HitResultSweptObject swept;
     ASSERT_TRUE(tree->SweepSphere(Vector3(0.5f, 0.5f, 2), Vector3(0.5f, 0.5f, -2), &swept, 0.5f));
     ExpectVectorNear(swept.mPosition, Vector3(0.5f, 0.5f, 0.5f));
@@ -289,7 +284,7 @@ TEST_F(MeshBSPTest, SweptSphereStopsOnTheFirstContact)
 
 TEST_F(MeshBSPTest, CountsEveryPolygonUnderMaterialZero)
 {
-    Held<MeshBSP> tree = Load(BuildMeshBSPRecord(StackedQuads(3)));
+    Held<MeshBSP> tree = Load(BspRecord(StackedTriangleQuads(3)));
     Array<uint32_t> histogram(4, 1);
     tree->CountMaterials(histogram);
     EXPECT_EQ(histogram[0], 7u);
@@ -298,38 +293,54 @@ TEST_F(MeshBSPTest, CountsEveryPolygonUnderMaterialZero)
     tree->CountMaterials(none);
 }
 
-// Random soups: the tree's answers agree with a brute-force test of every triangle wherever the brute force is clear
-// of rounding (cases within a small margin of an edge are not counted).
-TEST_F(MeshBSPTest, AgreesWithBruteForceOnRandomSoups)
+// The same random soup packed as a mesh BSP and as an AABB tree: both agree with each other on hit or no hit for
+// random segments and spheres, and with a brute-force test of every triangle wherever that is clear of rounding
+// (cases within a small margin of an edge are not counted).
+TEST_F(MeshBSPTest, AgreesWithTheAABBTreeAndBruteForceOnARandomSoup)
 {
-    std::mt19937 random(0x5eed);
-    std::vector<BspTriangle> soup = RandomSoup(random, 300, 10.0f);
-    Held<MeshBSP> tree = Load(BuildMeshBSPRecord(soup));
+    std::vector<collpack::MeshPolygon> soup = RandomSoup(1000, 0x5eed);
+    Held<MeshBSP> bsp = Load(BspRecord(soup));
+    Held<AABBTree> tree = MakeTree(soup, 4);
+    std::mt19937 random(0xacce);
+    constexpr int kQueries = 10000;
     int decided = 0;
-    for (int i = 0; i < 10000; ++i)
+    int hits = 0;
+    for (int i = 0; i < kQueries; ++i)
     {
-        Vector3 from = RandomPoint(random, 10.0f);
-        Vector3 to = from + RandomPoint(random, 2.0f) - Vector3(1, 1, 1);
         SCOPED_TRACE(i);
-        Verdict segment = BruteForceSegment(soup, from, to);
-        if (segment != Verdict::Unclear)
+        Vector3 from = RandomPoint(random, 12.0f);
+        Segment segment(from, from + RandomPoint(random, 4.0f));
+        bool bspHit = bsp->QuerySegment(segment, nullptr, 0) != 0;
+        HitResultLine lines[4];
+        ASSERT_EQ(bsp->QuerySegment(segment, lines, 4) != 0, bspHit);
+        ASSERT_EQ(tree->QuerySegment(segment, nullptr, 0) != 0, bspHit);
+        Verdict expected = BruteForceSegment(soup, segment.mStart, segment.mEnd);
+        if (expected != Verdict::Unclear)
         {
             ++decided;
-            ASSERT_EQ(tree->QuerySegment(Segment(from, to), nullptr, 0) != 0, segment == Verdict::Hit);
-            HitResultLine lines[4];
-            ASSERT_EQ(tree->QuerySegment(Segment(from, to), lines, 4) != 0, segment == Verdict::Hit);
-        }
-        Sphere sphere(from, 0.05f + 0.5f * UnitRandom(random));
-        Verdict overlap = BruteForceSphere(soup, sphere);
-        if (overlap != Verdict::Unclear)
-        {
-            ++decided;
-            ASSERT_EQ(tree->QuerySphere(sphere, nullptr, 0) != 0, overlap == Verdict::Hit);
-            HitResultObject objects[4];
-            ASSERT_EQ(tree->QuerySphere(sphere, objects, 4) != 0, overlap == Verdict::Hit);
+            hits += bspHit ? 1 : 0;
+            ASSERT_EQ(bspHit, expected == Verdict::Hit);
         }
     }
-    EXPECT_GT(decided, 18000);
+    for (int i = 0; i < kQueries; ++i)
+    {
+        SCOPED_TRACE(i);
+        Sphere sphere(RandomPoint(random, 12.0f), 0.05f + 2.0f * UnitRandom(random));
+        Verdict expected = BruteForceSphere(soup, sphere);
+        if (expected == Verdict::Unclear)
+        {
+            continue;
+        }
+        ++decided;
+        bool bspHit = bsp->QuerySphere(sphere, nullptr, 0) != 0;
+        hits += bspHit ? 1 : 0;
+        HitResultObject objects[4];
+        ASSERT_EQ(bsp->QuerySphere(sphere, objects, 4) != 0, bspHit);
+        ASSERT_EQ(tree->QuerySphere(sphere, nullptr, 0) != 0, bspHit);
+        ASSERT_EQ(bspHit, expected == Verdict::Hit);
+    }
+    EXPECT_GT(decided, 2 * kQueries * 9 / 10);
+    EXPECT_GT(hits, kQueries / 10);
 }
 
 // A swept sphere stops where it first touches: at the reported fraction a slightly larger sphere touches the soup and
@@ -338,14 +349,14 @@ TEST_F(MeshBSPTest, SweptSphereContactMatchesTheSphereQuery)
 {
     std::mt19937 random(0xb5b);
     // Each triangle both ways round: the swept query is one-sided.
-    std::vector<BspTriangle> soup = DoubleSided(RandomSoup(random, 200, 10.0f));
-    Held<MeshBSP> tree = Load(BuildMeshBSPRecord(soup));
+    std::vector<collpack::MeshPolygon> soup = DoubleSided(RandomSoup(300, 0xb5b));
+    Held<MeshBSP> tree = Load(BspRecord(soup));
     int contacts = 0;
     for (int i = 0; i < 1000; ++i)
     {
         SCOPED_TRACE(i);
         Vector3 from = RandomPoint(random, 10.0f);
-        Vector3 to = from + RandomPoint(random, 4.0f) - Vector3(2, 2, 2);
+        Vector3 to = from + RandomPoint(random, 2.0f);
         float radius = 0.1f + 0.4f * UnitRandom(random);
         if (BruteForceSphere(soup, Sphere(from, radius + 0.01f)) != Verdict::Miss)
         {

@@ -2,37 +2,48 @@
 
 #include "base/math/Box.h"
 #include "base/math/Vector.h"
-#include "tools/bspbuild/MeshBSPBuilder.h"
+#include "tests/collision/trees/TreeFixtures.h"
+#include "tools/collpack/CollisionPacker.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
-// Fixtures of the collision tree tests: small meshes as triangle lists for the record builders, random soups, and
-// brute-force answers to compare the trees with.
+// Fixtures of the mesh BSP tests: records built by the collision packer, small meshes, and brute-force answers over
+// every triangle to compare the trees with.
+
+// The packer's record as the bytes of an object file's block.
+inline std::vector<uint8_t> BspRecord(const std::vector<collpack::MeshPolygon>& polygons)
+{
+    std::vector<uint32_t> words = collpack::BuildMeshBSPRecord(polygons);
+    std::vector<uint8_t> bytes(words.size() * sizeof(uint32_t));
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
 
 // The unit square [0, 1] x [0, 1] at the height, as two triangles facing up (or down).
-inline std::vector<BspTriangle> QuadTriangles(float z, bool facingDown)
+inline std::vector<collpack::MeshPolygon> QuadTriangles(float z, bool facingDown, float x = 0.0f)
 {
-    BspVector a{0, 0, z};
-    BspVector b{1, 0, z};
-    BspVector c{1, 1, z};
-    BspVector d{0, 1, z};
+    collpack::Vec3 a = P(x, 0, z);
+    collpack::Vec3 b = P(x + 1, 0, z);
+    collpack::Vec3 c = P(x + 1, 1, z);
+    collpack::Vec3 d = P(x, 1, z);
     if (facingDown)
     {
-        return {BspTriangle{{a, c, b}}, BspTriangle{{a, d, c}}};
+        return {collpack::MakeTriangle(a, c, b), collpack::MakeTriangle(a, d, c)};
     }
-    return {BspTriangle{{a, b, c}}, BspTriangle{{a, c, d}}};
+    return {collpack::MakeTriangle(a, b, c), collpack::MakeTriangle(a, c, d)};
 }
 
 // Unit squares at heights 0 to count - 1; the odd ones face down.
-inline std::vector<BspTriangle> StackedQuads(int count)
+inline std::vector<collpack::MeshPolygon> StackedTriangleQuads(int count)
 {
-    std::vector<BspTriangle> triangles;
+    std::vector<collpack::MeshPolygon> triangles;
     for (int i = 0; i < count; ++i)
     {
-        for (const BspTriangle& t : QuadTriangles(float(i), i % 2 == 1))
+        for (const collpack::MeshPolygon& t : QuadTriangles(float(i), i % 2 == 1))
         {
             triangles.push_back(t);
         }
@@ -45,39 +56,21 @@ inline float UnitRandom(std::mt19937& random)
     return std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
 }
 
-// A point in [0, size) on every axis.
+// A point in [-size, size) on every axis.
 inline Vector3 RandomPoint(std::mt19937& random, float size)
 {
-    float x = UnitRandom(random) * size;
-    float y = UnitRandom(random) * size;
-    return Vector3(x, y, UnitRandom(random) * size);
-}
-
-// Triangles around random points of the cube [0, size)^3, each corner within 1 of its triangle's point.
-inline std::vector<BspTriangle> RandomSoup(std::mt19937& random, int count, float size)
-{
-    std::vector<BspTriangle> soup;
-    for (int i = 0; i < count; ++i)
-    {
-        Vector3 centre = RandomPoint(random, size);
-        BspTriangle t;
-        for (BspVector& corner : t.mCorners)
-        {
-            Vector3 p = centre + RandomPoint(random, 2.0f) - Vector3(1, 1, 1);
-            corner = BspVector{p.x, p.y, p.z};
-        }
-        soup.push_back(t);
-    }
-    return soup;
+    float x = (UnitRandom(random) * 2.0f - 1.0f) * size;
+    float y = (UnitRandom(random) * 2.0f - 1.0f) * size;
+    return Vector3(x, y, (UnitRandom(random) * 2.0f - 1.0f) * size);
 }
 
 // Every triangle, and every triangle turned round.
-inline std::vector<BspTriangle> DoubleSided(const std::vector<BspTriangle>& triangles)
+inline std::vector<collpack::MeshPolygon> DoubleSided(const std::vector<collpack::MeshPolygon>& triangles)
 {
-    std::vector<BspTriangle> both = triangles;
-    for (const BspTriangle& t : triangles)
+    std::vector<collpack::MeshPolygon> both = triangles;
+    for (const collpack::MeshPolygon& t : triangles)
     {
-        both.push_back(BspTriangle{{t.mCorners[0], t.mCorners[2], t.mCorners[1]}});
+        both.push_back(collpack::MakeTriangle(t.mPoints[0], t.mPoints[2], t.mPoints[1]));
     }
     return both;
 }
@@ -105,7 +98,7 @@ struct BruteVector
     }
 };
 
-inline BruteVector ToBrute(const BspVector& v)
+inline BruteVector ToBrute(const collpack::Vec3& v)
 {
     return {v.x, v.y, v.z};
 }
@@ -115,11 +108,11 @@ inline BruteVector ToBrute(const Vector3& v)
 }
 
 // The segment against one triangle: the crossing's distances inside the edges and along the segment decide.
-inline Verdict BruteForceSegmentTriangle(const BspTriangle& t, const BruteVector& p, const BruteVector& q)
+inline Verdict BruteForceSegmentTriangle(const collpack::MeshPolygon& t, const BruteVector& p, const BruteVector& q)
 {
-    BruteVector a = ToBrute(t.mCorners[0]);
-    BruteVector b = ToBrute(t.mCorners[1]);
-    BruteVector c = ToBrute(t.mCorners[2]);
+    BruteVector a = ToBrute(t.mPoints[0]);
+    BruteVector b = ToBrute(t.mPoints[1]);
+    BruteVector c = ToBrute(t.mPoints[2]);
     BruteVector n = BruteVector::Cross(b - a, c - a);
     double length = std::sqrt(BruteVector::Dot(n, n));
     if (length < 1e-6)
@@ -155,11 +148,11 @@ inline Verdict BruteForceSegmentTriangle(const BspTriangle& t, const BruteVector
     return inside < -kBruteMargin ? Verdict::Miss : Verdict::Unclear;
 }
 
-inline Verdict Combine(const std::vector<BspTriangle>& triangles, Verdict (*test)(const BspTriangle&, const void*),
-                       const void* query)
+inline Verdict Combine(const std::vector<collpack::MeshPolygon>& triangles,
+                       Verdict (*test)(const collpack::MeshPolygon&, const void*), const void* query)
 {
     Verdict result = Verdict::Miss;
-    for (const BspTriangle& t : triangles)
+    for (const collpack::MeshPolygon& t : triangles)
     {
         Verdict v = test(t, query);
         if (v == Verdict::Hit)
@@ -174,12 +167,13 @@ inline Verdict Combine(const std::vector<BspTriangle>& triangles, Verdict (*test
     return result;
 }
 
-inline Verdict BruteForceSegment(const std::vector<BspTriangle>& triangles, const Vector3& from, const Vector3& to)
+inline Verdict BruteForceSegment(const std::vector<collpack::MeshPolygon>& triangles, const Vector3& from,
+                                 const Vector3& to)
 {
     const BruteVector ends[2] = {ToBrute(from), ToBrute(to)};
     return Combine(
         triangles,
-        [](const BspTriangle& t, const void* q)
+        [](const collpack::MeshPolygon& t, const void* q)
         {
             const BruteVector* e = static_cast<const BruteVector*>(q);
             return BruteForceSegmentTriangle(t, e[0], e[1]);
@@ -188,11 +182,11 @@ inline Verdict BruteForceSegment(const std::vector<BspTriangle>& triangles, cons
 }
 
 // The distance from the point to the triangle (by the region of the triangle's plane it projects into).
-inline double BruteDistanceToTriangle(const BspTriangle& t, const BruteVector& p)
+inline double BruteDistanceToTriangle(const collpack::MeshPolygon& t, const BruteVector& p)
 {
-    BruteVector a = ToBrute(t.mCorners[0]);
-    BruteVector b = ToBrute(t.mCorners[1]);
-    BruteVector c = ToBrute(t.mCorners[2]);
+    BruteVector a = ToBrute(t.mPoints[0]);
+    BruteVector b = ToBrute(t.mPoints[1]);
+    BruteVector c = ToBrute(t.mPoints[2]);
     auto dist = [&p](const BruteVector& x) { return std::sqrt(BruteVector::Dot(p - x, p - x)); };
     BruteVector ab = b - a;
     BruteVector ac = c - a;
@@ -236,7 +230,7 @@ inline double BruteDistanceToTriangle(const BspTriangle& t, const BruteVector& p
     return dist(a + ab * (vb * denom) + ac * (vc * denom));
 }
 
-inline Verdict BruteForceSphere(const std::vector<BspTriangle>& triangles, const Sphere& sphere)
+inline Verdict BruteForceSphere(const std::vector<collpack::MeshPolygon>& triangles, const Sphere& sphere)
 {
     struct Query
     {
@@ -245,7 +239,7 @@ inline Verdict BruteForceSphere(const std::vector<BspTriangle>& triangles, const
     } query{ToBrute(sphere.mCentre), sphere.mRadius};
     return Combine(
         triangles,
-        [](const BspTriangle& t, const void* q)
+        [](const collpack::MeshPolygon& t, const void* q)
         {
             const Query* s = static_cast<const Query*>(q);
             double d = BruteDistanceToTriangle(t, s->centre);

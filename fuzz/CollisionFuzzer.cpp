@@ -1,0 +1,128 @@
+// Collision trees from outside: whatever the bytes hold, the reader takes them or refuses them with a report, and a
+// tree that was taken answers a few queries of every kind without leaving its arrays, looping or leaking. The first
+// byte chooses the reader; the last bytes, read as floats, place the query shapes (NaN and infinities included).
+
+#include "base/files/MemoryBufferStream.h"
+#include "base/math/Box.h"
+#include "base/math/Matrix.h"
+#include "collision/spatial/OrientedBox.h"
+#include "collision/trees/AABBTree.h"
+#include "fuzz/FuzzHeapLeaks.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr size_t kLargestInput = 0x10000;
+// The shape floats taken from the input's end.
+constexpr int kShapeFloats = 8;
+constexpr int kRecords = 8;
+
+enum Reader : uint8_t
+{
+    kReaderAABBTree = 0,
+    // The mesh BSP record reader takes the next value when it joins the collision layer.
+    kReaderCount = 1,
+};
+
+struct Shapes
+{
+    Vector3 mA;
+    Vector3 mB;
+    float mRadius = 0.5f;
+};
+
+Shapes ReadShapes(const uint8_t* data, size_t size, const Box& bounds)
+{
+    Shapes shapes;
+    shapes.mA = bounds.mMin;
+    shapes.mB = bounds.mMax;
+    if (size >= sizeof(float) * kShapeFloats)
+    {
+        float f[kShapeFloats];
+        std::memcpy(f, data + size - sizeof(f), sizeof(f));
+        shapes.mA = Vector3(f[0], f[1], f[2]);
+        shapes.mB = Vector3(f[3], f[4], f[5]);
+        shapes.mRadius = f[6];
+    }
+    return shapes;
+}
+
+void QueryTree(AABBTree& tree, const Shapes& shapes)
+{
+    HitResultLine lines[kRecords];
+    HitResultObject objects[kRecords];
+    HitResultSweptObject swept;
+    PolygonHitResult polygons[2];
+    Segment segment(shapes.mA, shapes.mB);
+    (void)tree.QuerySegment(segment, lines, kRecords);
+    (void)tree.QuerySegment(segment, nullptr, 0);
+    CollisionBlockerCache cache;
+    (void)tree.TestSegmentCached(cache, segment);
+    (void)tree.TestSegmentCached(cache, segment);
+    Sphere sphere(shapes.mA, shapes.mRadius);
+    (void)tree.QuerySphere(sphere, objects, kRecords);
+    (void)tree.SweepSphere(shapes.mA, shapes.mB, &swept, shapes.mRadius);
+    (void)tree.SweepSphere(shapes.mA, shapes.mB, nullptr, shapes.mRadius);
+    Matrix3x3 axes(shapes.mRadius, 0, 0, 0, 1, 0, 0, 0.5f, 2);
+    (void)tree.SweepEllipsoid(shapes.mA, shapes.mB, axes, &swept);
+    Matrix4x3 ellipsoid(shapes.mRadius, 0, 0, 0, 1, 0, 0, 0.5f, 2, shapes.mA.x, shapes.mA.y, shapes.mA.z);
+    (void)tree.QueryEllipsoid(ellipsoid, objects, kRecords);
+    OrientedBox box;
+    box.mCentre = shapes.mA;
+    box.mHalfExtents = Vector3(1, 2, shapes.mRadius);
+    (void)tree.QueryOrientedBox(box, objects, kRecords);
+    Box around(shapes.mA - Vector3(1, 1, 1), shapes.mA + Vector3(1, 1, 1));
+    (void)tree.QueryPolygonsInBox(around, polygons, 2);
+    CollisionCandidateStream stream;
+    if (tree.GatherPolygons(around, stream))
+    {
+        stream.Rewind();
+        (void)tree.QuerySphereGathered(stream, sphere, objects, kRecords);
+        stream.Rewind();
+        (void)tree.SweepSphereGathered(stream, shapes.mA, shapes.mB, &swept, shapes.mRadius);
+    }
+    uint32_t histogram[4] = {};
+    tree.CountMaterials(histogram, 4);
+}
+
+int RunInput(AABBTree& tree, const uint8_t* data, size_t size)
+{
+    if (size < 1)
+    {
+        return 0;
+    }
+    switch (data[0] % kReaderCount)
+    {
+        case kReaderAABBTree:
+        {
+            // The image is copied so that the stream has a block of its own, as a load block would be.
+            std::vector<uint8_t> image(data + 1, data + size);
+            MemoryBufferStream stream(false, image.data(), uint32_t(image.size()));
+            if (tree.Read(stream))
+            {
+                QueryTree(tree, ReadShapes(data, size, tree.GetBounds()));
+            }
+            tree.Clear();
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > kLargestInput)
+    {
+        return 0;
+    }
+    // Made once, outside the leak check: the class's own registration lives for the whole run.
+    static AABBTree* tree = new AABBTree();
+    return RunCheckingHeapLeaks([&] { return RunInput(*tree, data, size); });
+}
