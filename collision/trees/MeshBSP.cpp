@@ -3,9 +3,11 @@
 #include "base/math/Plane.h"
 #include "base/math/Polygon2D.h"
 #include "base/system/Report.h"
+#include "collision/spatial/OrientedBox.h"
 #include "core/objectfile/CoreStreamReader.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 
 DROVMARK_DEFINE_CLASS(MeshBSP, CoreObject)
@@ -34,6 +36,13 @@ constexpr float kSweepStart = 1.0001f;
 constexpr float kSweepPad = 0.0001f;
 // The part of the movement's length under which a movement counts as along a plane (for the facing choice).
 constexpr float kSkinPerLength = 0.01f;
+
+// An ellipsoid's unit sphere, padded like a swept radius.
+constexpr float kUnitReach = 1.0001f;
+// Volume planes more nearly parallel to a polygon's plane than this do not bound its depth.
+constexpr float kFacingLimit = -0.0001f;
+// An ellipsoid whose axes span less than this part of the cube of their lengths is flat: it has no inverse.
+constexpr float kFlatVolume = 1e-6f;
 
 // Reads little-endian words from a byte range; every read past the range fails and leaves 0.
 class WordReader
@@ -90,6 +99,80 @@ struct PlaneBasis
     Vector3 mU;
     Vector3 mV;
 };
+
+float LargestRowLength(const Matrix4x4& m)
+{
+    float largest = 0.0f;
+    for (int r = 0; r < 3; ++r)
+    {
+        float length = m.GetRow3(r).Length();
+        largest = length > largest ? length : largest;
+    }
+    return largest;
+}
+
+bool IsFlat(const Matrix4x4& m)
+{
+    Vector3 a = m.GetRow3(0);
+    Vector3 b = m.GetRow3(1);
+    Vector3 c = m.GetRow3(2);
+    float volume = std::fabs(Vector3::Dot(Vector3::Cross(a, b), c));
+    float scale = a.Length() * b.Length() * c.Length();
+    return !(volume > scale * kFlatVolume);
+}
+
+// A node's plane carried into the space of the unit sphere that the matrix maps onto an ellipsoid: the plane there,
+// its frame, and the 2x2 map of outlines from the node plane's basis into the frame's coordinates less the offset.
+class CarriedPlane
+{
+public:
+    bool Carry(const Vector4& plane, const Matrix4x4& m, const Matrix4x4& inverse)
+    {
+        Vector3 n = plane.GetVector3();
+        Vector3 carried(Vector3::Dot(n, m.GetRow3(0)), Vector3::Dot(n, m.GetRow3(1)), Vector3::Dot(n, m.GetRow3(2)));
+        float length = carried.Length();
+        if (!(length > 0.0f))
+        {
+            return false;
+        }
+        float scale = 1.0f / length;
+        mPlane = Vector4(carried * scale, (Vector3::Dot(n, m.GetRow3(3)) + plane.w) * scale);
+        Matrix4x4 frame;
+        PlaneToMatrix(plane, frame);
+        PlaneToMatrix(mPlane, mFrame);
+        mFrameInverse.InverseAffine(mFrame);
+        Matrix4x4 map = Matrix4x4::Multiply(Matrix4x4::Multiply(frame, inverse), mFrameInverse);
+        mOffset = Vector2(map(3, 0), map(3, 1));
+        mLinear[0] = map(0, 0);
+        mLinear[1] = map(1, 0);
+        mLinear[2] = map(0, 1);
+        mLinear[3] = map(1, 1);
+        return true;
+    }
+
+    Vector2 Project(const Vector3& p) const
+    {
+        return Vector2(Vector3::Dot(mFrame.GetRow3(0), p), Vector3::Dot(mFrame.GetRow3(1), p)) - mOffset;
+    }
+    Vector2 ProjectDirection(const Vector3& d) const
+    {
+        return Vector2(Vector3::Dot(mFrame.GetRow3(0), d), Vector3::Dot(mFrame.GetRow3(1), d));
+    }
+    Vector3 Unproject(const Vector2& q) const
+    {
+        return mFrame.TransformPoint(Vector3(q.x + mOffset.x, q.y + mOffset.y, 0.0f));
+    }
+
+    Vector4 mPlane;
+    Matrix4x4 mFrame;
+    Matrix4x4 mFrameInverse;
+    Vector2 mOffset;
+    float mLinear[4] = {};
+};
+
+// The queries are not reentrant: carried outlines and clipped polygons go to these lists.
+Array<Vector2> gScratchOutline;
+Array<Vector2> gScratchClip;
 
 Vector3 PolygonNormal(const Vector4& plane, bool reversed)
 {
@@ -153,6 +236,40 @@ struct MeshBSP::SweepQuery
     float mBest = kSweepStart;
     float mSkin = 0.0f;
     HitResultSweptObject* mRecord = nullptr;
+    // An ellipsoid moves as the unit sphere in the space of its axes.
+    bool mEllipsoid = false;
+    Matrix4x4 mAxes;
+    Matrix4x4 mAxesInverse;
+    Vector3 mUnitFrom;
+    Vector3 mUnitDelta;
+};
+
+struct MeshBSP::EllipsoidQuery
+{
+    Matrix4x4 mMatrix;
+    Matrix4x4 mInverse;
+    Vector3 mCentre;
+    float mReach = 0.0f;
+    HitResultObject* mObjects = nullptr;
+    int mCapacity = 0;
+    int mCount = 0;
+    bool mFound = false;
+    bool IsTest() const { return mObjects == nullptr; }
+    bool IsOver() const { return mFound && (IsTest() || mCapacity == 0); }
+};
+
+struct MeshBSP::VolumeQuery
+{
+    Vector4 mPlanes[6];
+    Vector3 mCorners[8];
+    Vector3 mCentre;
+    float mReach = 0.0f;
+    HitResultObject* mObjects = nullptr;
+    int mCapacity = 0;
+    int mCount = 0;
+    bool mFound = false;
+    bool IsTest() const { return mObjects == nullptr; }
+    bool IsOver() const { return mFound && (IsTest() || mCapacity == 0); }
 };
 
 MeshBSP::~MeshBSP() = default;
@@ -369,9 +486,9 @@ const Vector2* MeshBSP::PolygonEnd(uint32_t polygon) const
     return mVertices.GetData() + (mPolygonEnds[int(polygon)] & kEndIndexMask);
 }
 
-void MeshBSP::CountMaterials(Array<uint32_t>& histogram) const
+void MeshBSP::CountMaterials(uint32_t* histogram, int count) const
 {
-    if (!histogram.IsEmpty())
+    if (histogram != nullptr && count > 0)
     {
         histogram[0] += uint32_t(mPolygonEnds.GetCount());
     }
@@ -635,6 +752,23 @@ bool MeshBSP::WalkSweep(SweepQuery& query, int32_t index) const
     {
         return WalkSweep(query, node.mFront);
     }
+    if (query.mEllipsoid)
+    {
+        CarriedPlane carried;
+        if (carried.Carry(plane, query.mAxes, query.mAxesInverse))
+        {
+            float uf = Distance(carried.mPlane, query.mUnitFrom);
+            float ut = Distance(carried.mPlane, query.mUnitFrom + query.mUnitDelta);
+            if (uf < -kUnitReach && ut < -kUnitReach)
+            {
+                return WalkSweep(query, node.mBack);
+            }
+            if (uf > kUnitReach && ut > kUnitReach)
+            {
+                return WalkSweep(query, node.mFront);
+            }
+        }
+    }
     float nd = Vector3::Dot(plane.GetVector3(), query.mDelta);
     bool towardsBack = nd < query.mSkin;
     if (WalkSweep(query, towardsBack ? node.mBack : node.mFront))
@@ -658,25 +792,49 @@ bool MeshBSP::WalkSweep(SweepQuery& query, int32_t index) const
 bool MeshBSP::SweepNode(SweepQuery& query, const MeshBSPNode& node) const
 {
     const Vector4& plane = PlaneOf(node);
+    PlaneBasis basis(plane);
+    CarriedPlane carried;
+    // The space the circle moves in: the world for a sphere, the unit sphere's for an ellipsoid.
+    const Vector4* slab = &plane;
+    Vector3 from = query.mFrom;
+    Vector3 delta = query.mDelta;
+    float radius = query.mRadius;
+    if (query.mEllipsoid)
+    {
+        if (!carried.Carry(plane, query.mAxes, query.mAxesInverse))
+        {
+            return false;
+        }
+        slab = &carried.mPlane;
+        from = query.mUnitFrom;
+        delta = query.mUnitDelta;
+        radius = 1.0f;
+    }
     float t0 = 0.0f;
     float t1 = 0.0f;
-    if (!ClipRangeToSlab(plane, query.mFrom, query.mDelta, t0, t1, query.mRadius, 0.0f, query.mBest))
+    if (!ClipRangeToSlab(*slab, from, delta, t0, t1, radius, 0.0f, query.mBest))
     {
         return false;
     }
-    float df = Distance(plane, query.mFrom);
-    float nd = Vector3::Dot(plane.GetVector3(), query.mDelta);
-    bool towardsBack = nd < query.mSkin;
-    bool awayFromBack = nd > -query.mSkin;
-    PlaneBasis basis(plane);
-    Vector2 origin = basis.Project(query.mFrom);
-    Vector2 direction = basis.ProjectDirection(query.mDelta);
+    if (query.mEllipsoid)
+    {
+        t0 = std::max(0.0f, t0 - kSweepPad);
+        t1 += kSweepPad;
+    }
+    float df = Distance(*slab, from);
+    float sd = Vector3::Dot(slab->GetVector3(), delta);
+    float worldNd = Vector3::Dot(plane.GetVector3(), query.mDelta);
+    bool towardsBack = worldNd < query.mSkin;
+    bool awayFromBack = worldNd > -query.mSkin;
+    Vector2 origin = query.mEllipsoid ? carried.Project(from) : basis.Project(from);
+    Vector2 direction = query.mEllipsoid ? carried.ProjectDirection(delta) : basis.ProjectDirection(delta);
     // The cross-section circle's squared radius as a quadratic in t.
-    float ka = -nd * nd;
-    float kb = -2.0f * df * nd;
-    float kc = query.mRadiusSquared - df * df;
-    float startDistance = df + t0 * nd;
-    float startRadiusSquared = query.mRadiusSquared - startDistance * startDistance;
+    float radiusSquared = radius * radius;
+    float ka = -sd * sd;
+    float kb = -2.0f * df * sd;
+    float kc = radiusSquared - df * df;
+    float startDistance = df + t0 * sd;
+    float startRadiusSquared = radiusSquared - startDistance * startDistance;
     Vector2 startCentre = origin + direction * t0;
 
     bool found = false;
@@ -691,8 +849,15 @@ bool MeshBSP::SweepNode(SweepQuery& query, const MeshBSPNode& node) const
         }
         const Vector2* begin = PolygonBegin(polygon);
         const Vector2* end = PolygonEnd(polygon);
+        if (query.mEllipsoid)
+        {
+            TransformPoints2D(begin, end, carried.mLinear, gScratchOutline);
+            begin = gScratchOutline.begin();
+            end = gScratchOutline.end();
+        }
         Vector2 point;
-        if (ConvexPolygon2DClosestPoint(begin, end, startCentre, point, startRadiusSquared))
+        if (startRadiusSquared >= 0.0f &&
+            ConvexPolygon2DClosestPoint(begin, end, startCentre, point, startRadiusSquared))
         {
             query.mBest = t0;
             contact = point;
@@ -717,6 +882,327 @@ bool MeshBSP::SweepNode(SweepQuery& query, const MeshBSPNode& node) const
     {
         return true;
     }
-    LabelRecord(*query.mRecord, basis.Lift(contact), PolygonNormal(plane, reversedHit));
+    Vector3 point = query.mEllipsoid ? query.mAxes.TransformPoint(carried.Unproject(contact)) : basis.Lift(contact);
+    LabelRecord(*query.mRecord, point, PolygonNormal(plane, reversedHit));
     return query.mBest <= 0.0f;
+}
+
+bool MeshBSP::SweepEllipsoid(const Vector3& from, const Vector3& to, const Matrix3x3& axes,
+                             HitResultSweptObject* swept) const
+{
+    if (mNodes.IsEmpty())
+    {
+        return false;
+    }
+    SweepQuery query;
+    query.mEllipsoid = true;
+    query.mAxes.FromMatrix3x3(axes);
+    if (IsFlat(query.mAxes))
+    {
+        return false;
+    }
+    query.mAxesInverse.InverseAffine(query.mAxes);
+    query.mFrom = from;
+    query.mTo = to;
+    query.mDelta = to - from;
+    query.mDeltaSquared = query.mDelta.LengthSquared();
+    query.mUnitFrom = query.mAxesInverse.TransformPoint(from);
+    query.mUnitDelta = query.mAxesInverse.TransformPoint(to) - query.mUnitFrom;
+    query.mRadius = LargestRowLength(query.mAxes);
+    query.mPaddedRadius = query.mRadius + kSweepPad;
+    query.mSkin = std::sqrt(query.mDeltaSquared) * kSkinPerLength + kSweepPad;
+    query.mRecord = swept;
+    bool ended = WalkSweep(query, 0);
+    if (swept == nullptr)
+    {
+        return ended;
+    }
+    if (query.mBest <= 1.0f)
+    {
+        swept->mPosition = from + query.mDelta * query.mBest;
+        return true;
+    }
+    return false;
+}
+
+// ---- ellipsoids
+
+int MeshBSP::QueryEllipsoid(const Matrix4x3& ellipsoid, HitResultObject* objects, int capacity) const
+{
+    if (mNodes.IsEmpty())
+    {
+        return 0;
+    }
+    EllipsoidQuery query;
+    query.mMatrix.FromMatrix4x3(ellipsoid);
+    if (IsFlat(query.mMatrix))
+    {
+        return 0;
+    }
+    query.mInverse.InverseAffine(query.mMatrix);
+    query.mCentre = query.mMatrix.GetTranslation();
+    query.mReach = LargestRowLength(query.mMatrix);
+    if (objects != nullptr && capacity >= 1)
+    {
+        query.mObjects = objects;
+        query.mCapacity = capacity;
+    }
+    WalkEllipsoid(query, 0);
+    if (!query.mFound)
+    {
+        return 0;
+    }
+    return query.mCount > 0 ? query.mCount : 1;
+}
+
+void MeshBSP::WalkEllipsoid(EllipsoidQuery& query, int32_t index) const
+{
+    if (index == MeshBSPNode::kNoChild)
+    {
+        return;
+    }
+    const MeshBSPNode& node = mNodes[index];
+    const Vector4& plane = PlaneOf(node);
+    float dist = Distance(plane, query.mCentre);
+    if (dist > query.mReach)
+    {
+        WalkEllipsoid(query, node.mFront);
+        return;
+    }
+    if (dist < -query.mReach)
+    {
+        WalkEllipsoid(query, node.mBack);
+        return;
+    }
+    CarriedPlane carried;
+    if (!carried.Carry(plane, query.mMatrix, query.mInverse))
+    {
+        return;
+    }
+    // The unit sphere's centre is the origin: its carried distance is the plane's offset.
+    float unitDistance = carried.mPlane.w;
+    if (unitDistance > 1.0f)
+    {
+        WalkEllipsoid(query, node.mFront);
+        return;
+    }
+    if (unitDistance < -1.0f)
+    {
+        WalkEllipsoid(query, node.mBack);
+        return;
+    }
+    float reach = node.mRadius + query.mReach;
+    if (!node.mPolygons.IsEmpty() && (node.mCentre - query.mCentre).LengthSquared() < reach * reach)
+    {
+        float rho2 = 1.0f - unitDistance * unitDistance;
+        Vector2 centre2 = Vector2(carried.mFrameInverse(3, 0), carried.mFrameInverse(3, 1)) - carried.mOffset;
+        float best = rho2;
+        bool found = false;
+        bool reversed = false;
+        Vector2 closest;
+        for (uint32_t polygon : node.mPolygons)
+        {
+            TransformPoints2D(PolygonBegin(polygon), PolygonEnd(polygon), carried.mLinear, gScratchOutline);
+            const Vector2* begin = gScratchOutline.begin();
+            const Vector2* end = gScratchOutline.end();
+            if (query.IsTest())
+            {
+                if (ConvexPolygon2DOverlapsCircle(begin, end, centre2, rho2))
+                {
+                    query.mFound = true;
+                    return;
+                }
+                continue;
+            }
+            Vector2 candidate;
+            if (ConvexPolygon2DClosestPoint(begin, end, centre2, candidate, best))
+            {
+                float distanceSquared = (candidate - centre2).LengthSquared();
+                if (!found || distanceSquared < best)
+                {
+                    best = distanceSquared;
+                    closest = candidate;
+                    reversed = IsReversed(polygon);
+                    found = true;
+                }
+            }
+        }
+        if (found)
+        {
+            HitResultObject& record = query.mObjects[query.mCount];
+            LabelRecord(record, query.mMatrix.TransformPoint(carried.Unproject(closest)),
+                        PolygonNormal(plane, reversed));
+            record.mDepth = 0.0f;
+            ++query.mCount;
+            --query.mCapacity;
+            query.mFound = true;
+            if (query.IsOver())
+            {
+                return;
+            }
+        }
+    }
+    WalkEllipsoid(query, node.mBack);
+    if (query.IsOver())
+    {
+        return;
+    }
+    WalkEllipsoid(query, node.mFront);
+}
+
+// ---- oriented boxes
+
+int MeshBSP::QueryOrientedBox(const OrientedBox& box, HitResultObject* objects, int capacity) const
+{
+    if (mNodes.IsEmpty())
+    {
+        return 0;
+    }
+    VolumeQuery query;
+    for (int i = 0; i < 3; ++i)
+    {
+        const Vector3& a = box.mAxes[i];
+        float e = box.mHalfExtents[i];
+        query.mPlanes[2 * i] = Vector4(a, -Vector3::Dot(a, box.mCentre + a * e));
+        query.mPlanes[2 * i + 1] = Vector4(-a, Vector3::Dot(a, box.mCentre - a * e));
+    }
+    OrientedBox::GetCorners(box, query.mCorners);
+    query.mCentre = box.mCentre;
+    query.mReach = box.mHalfExtents.Length();
+    if (objects != nullptr && capacity >= 1)
+    {
+        query.mObjects = objects;
+        query.mCapacity = capacity;
+    }
+    WalkVolume(query, 0);
+    if (!query.mFound)
+    {
+        return 0;
+    }
+    return query.mCount > 0 ? query.mCount : 1;
+}
+
+// The polygon's outline clipped to the volume, into gScratchClip; false when fewer than three points are left.
+bool MeshBSP::ClipToVolume(const VolumeQuery& query, const Vector4& plane, uint32_t polygon) const
+{
+    PlaneBasis basis(plane);
+    Vector3 n = plane.GetVector3();
+    gScratchClip.Clear(true);
+    for (const Vector2* p = PolygonBegin(polygon); p != PolygonEnd(polygon); ++p)
+    {
+        gScratchClip.Add(*p);
+    }
+    for (const Vector4& side : query.mPlanes)
+    {
+        Vector3 m = side.GetVector3();
+        Vector3 x;
+        Vector3 direction;
+        if (!IntersectPlanes(plane, side, x, direction))
+        {
+            // Parallel: the whole plane is inside this side or outside it.
+            if (Vector3::Dot(m, n * -plane.w) + side.w > 0.0f)
+            {
+                return false;
+            }
+            continue;
+        }
+        Vector2 normal = basis.ProjectDirection(m);
+        normal *= 1.0f / std::sqrt(normal.LengthSquared());
+        ClipPolygon2DByLine(gScratchClip, normal, gScratchOutline, -Vector2::Dot(normal, basis.Project(x)));
+        if (gScratchOutline.GetCount() < kMinPolygonVertices)
+        {
+            return false;
+        }
+        gScratchClip.Assign(gScratchOutline);
+    }
+    return true;
+}
+
+void MeshBSP::WalkVolume(VolumeQuery& query, int32_t index) const
+{
+    if (index == MeshBSPNode::kNoChild)
+    {
+        return;
+    }
+    const MeshBSPNode& node = mNodes[index];
+    const Vector4& plane = PlaneOf(node);
+    float dist = Distance(plane, query.mCentre);
+    if (dist > query.mReach)
+    {
+        WalkVolume(query, node.mFront);
+        return;
+    }
+    if (dist < -query.mReach)
+    {
+        WalkVolume(query, node.mBack);
+        return;
+    }
+    float reach = node.mRadius + query.mReach;
+    if (!node.mPolygons.IsEmpty() && (node.mCentre - query.mCentre).LengthSquared() < reach * reach)
+    {
+        PlaneBasis basis(plane);
+        Vector3 n = plane.GetVector3();
+        for (uint32_t polygon : node.mPolygons)
+        {
+            if (!ClipToVolume(query, plane, polygon))
+            {
+                continue;
+            }
+            query.mFound = true;
+            if (query.IsTest())
+            {
+                return;
+            }
+            bool reversed = IsReversed(polygon);
+            // The deepest corner of the volume behind the polygon's face, over the clipped outline ...
+            float depth = 0.0f;
+            for (const Vector3& corner : query.mCorners)
+            {
+                float side = Distance(plane, corner);
+                float below = reversed ? side : -side;
+                if (below > depth &&
+                    PointInConvexPolygon2D(gScratchClip.begin(), gScratchClip.end(), basis.Project(corner)))
+                {
+                    depth = below;
+                }
+            }
+            // ... or the furthest any clipped point lies from the volume's exit along the plane normal.
+            for (const Vector2& q : gScratchClip)
+            {
+                Vector3 point = basis.Lift(q);
+                float exit = FLT_MAX;
+                for (const Vector4& side : query.mPlanes)
+                {
+                    float facing = Vector3::Dot(side.GetVector3(), n);
+                    if (facing < kFacingLimit)
+                    {
+                        float along = Distance(side, point) / facing;
+                        exit = along < exit ? along : exit;
+                    }
+                }
+                if (exit != FLT_MAX && exit > depth)
+                {
+                    depth = exit;
+                }
+            }
+            Vector3 normal = PolygonNormal(plane, reversed);
+            for (const Vector2& q : gScratchClip)
+            {
+                HitResultObject& record = query.mObjects[query.mCount];
+                LabelRecord(record, basis.Lift(q), normal);
+                record.mDepth = depth;
+                ++query.mCount;
+                if (--query.mCapacity == 0)
+                {
+                    return;
+                }
+            }
+        }
+    }
+    WalkVolume(query, node.mBack);
+    if (query.IsOver())
+    {
+        return;
+    }
+    WalkVolume(query, node.mFront);
 }

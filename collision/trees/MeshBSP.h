@@ -71,8 +71,17 @@ public:
     int QuerySphere(const Sphere& sphere, HitResultObject* objects, int capacity) const;
     // The first contact of the moving sphere, fraction in [0, 1]; without a record only whether there is one.
     bool SweepSphere(const Vector3& from, const Vector3& to, HitResultSweptObject* swept, float radius) const;
-    // Adds the polygon count to histogram[0] (every polygon of this tree has material 0).
-    void CountMaterials(Array<uint32_t>& histogram) const;
+    // The unit sphere carried by the matrix (rows 0 to 2 the semi-axes, row 3 the centre): at most one record per
+    // node, the closest point of its polygons, depth 0. A flat ellipsoid (no inverse) touches nothing.
+    int QueryEllipsoid(const Matrix4x3& ellipsoid, HitResultObject* objects, int capacity) const;
+    // The ellipsoid with these semi-axis rows moving its centre from `from` to `to`; as SweepSphere.
+    bool SweepEllipsoid(const Vector3& from, const Vector3& to, const Matrix3x3& axes,
+                        HitResultSweptObject* swept) const;
+    // One record per corner of each polygon clipped to the box, all with the polygon's deepest penetration.
+    int QueryOrientedBox(const OrientedBox& box, HitResultObject* objects, int capacity) const;
+    // Adds the polygon count to histogram[0] when the histogram has a counter (every polygon of this tree has material
+    // 0).
+    void CountMaterials(uint32_t* histogram, int count) const;
 
     const Array<MeshBSPNode>& GetNodes() const { return mNodes; }
     const Array<Vector4>& GetPlanes() const { return mPlanes; }
@@ -87,6 +96,8 @@ private:
     struct SegmentQuery;
     struct SphereQuery;
     struct SweepQuery;
+    struct EllipsoidQuery;
+    struct VolumeQuery;
 
     void Clear();
     bool Validate(const char*& fault) const;
@@ -103,6 +114,9 @@ private:
     void WalkSphere(SphereQuery& query, int32_t index) const;
     bool WalkSweep(SweepQuery& query, int32_t index) const;
     bool SweepNode(SweepQuery& query, const MeshBSPNode& node) const;
+    void WalkEllipsoid(EllipsoidQuery& query, int32_t index) const;
+    void WalkVolume(VolumeQuery& query, int32_t index) const;
+    bool ClipToVolume(const VolumeQuery& query, const Vector4& plane, uint32_t polygon) const;
 
     Array<MeshBSPNode> mNodes;
     Array<Vector4> mPlanes;

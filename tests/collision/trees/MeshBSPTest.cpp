@@ -285,12 +285,13 @@ TEST_F(MeshBSPTest, SweptSphereStopsOnTheFirstContact)
 TEST_F(MeshBSPTest, CountsEveryPolygonUnderMaterialZero)
 {
     Held<MeshBSP> tree = Load(BspRecord(StackedTriangleQuads(3)));
-    Array<uint32_t> histogram(4, 1);
-    tree->CountMaterials(histogram);
+    uint32_t histogram[2] = {1, 1};
+    tree->CountMaterials(histogram, 2);
     EXPECT_EQ(histogram[0], 7u);
     EXPECT_EQ(histogram[1], 1u);
-    Array<uint32_t> none;
-    tree->CountMaterials(none);
+    tree->CountMaterials(histogram, 0);
+    EXPECT_EQ(histogram[0], 7u);
+    tree->CountMaterials(nullptr, 0);
 }
 
 // The same random soup packed as a mesh BSP and as an AABB tree: both agree with each other on hit or no hit for
