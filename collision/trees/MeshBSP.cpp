@@ -834,7 +834,9 @@ bool MeshBSP::SweepNode(SweepQuery& query, const MeshBSPNode& node) const
     float kb = -2.0f * df * sd;
     float kc = radiusSquared - df * df;
     float startDistance = df + t0 * sd;
-    float startRadiusSquared = radiusSquared - startDistance * startDistance;
+    // At t0 the sphere just touches the plane: rounding may leave the squared radius a little below 0, and the centre
+    // inside an outline must still count.
+    float startRadiusSquared = std::max(0.0f, radiusSquared - startDistance * startDistance);
     Vector2 startCentre = origin + direction * t0;
 
     bool found = false;
