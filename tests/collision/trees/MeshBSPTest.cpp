@@ -1,5 +1,7 @@
 #include "collision/trees/MeshBSP.h"
 
+#include "collision/spatial/OrientedBox.h"
+
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/collision/trees/TreeTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
@@ -377,4 +379,112 @@ TEST_F(MeshBSPTest, SweptSphereContactMatchesTheSphereQuery)
         EXPECT_NE(BruteForceSphere(soup, Sphere(swept.mPosition, radius - 0.01f)), Verdict::Hit);
     }
     EXPECT_GT(contacts, 100);
+}
+
+// An ellipsoid with equal axes is a sphere: the ellipsoid queries give what the sphere queries give, on random soups.
+TEST_F(MeshBSPTest, RoundEllipsoidsAnswerAsSpheres)
+{
+    std::vector<collpack::MeshPolygon> soup = DoubleSided(RandomSoup(300, 0xe11));
+    Held<MeshBSP> tree = Load(BspRecord(soup));
+    std::mt19937 random(0xe12);
+    int hits = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+        SCOPED_TRACE(i);
+        Vector3 centre = RandomPoint(random, 10.0f);
+        float r = 0.1f + UnitRandom(random);
+        Matrix4x3 ellipsoid(r, 0, 0, 0, r, 0, 0, 0, r, centre.x, centre.y, centre.z);
+        bool sphereHit = tree->QuerySphere(Sphere(centre, r), nullptr, 0) != 0;
+        ASSERT_EQ(tree->QueryEllipsoid(ellipsoid, nullptr, 0) != 0, sphereHit);
+        HitResultObject a[8];
+        HitResultObject b[8];
+        int count = tree->QuerySphere(Sphere(centre, r), a, 8);
+        ASSERT_EQ(tree->QueryEllipsoid(ellipsoid, b, 8), count);
+        for (int k = 0; k < count; ++k)
+        {
+            ExpectVectorNear(b[k].mPoint, a[k].mPoint, 1e-3f);
+            ExpectVectorNear(b[k].mNormal, a[k].mNormal);
+            EXPECT_EQ(b[k].mDepth, 0.0f);
+        }
+        hits += sphereHit ? 1 : 0;
+
+        Vector3 to = centre + RandomPoint(random, 2.0f);
+        Matrix3x3 axes(r, 0, 0, 0, r, 0, 0, 0, r);
+        HitResultSweptObject sphereSweep;
+        HitResultSweptObject ellipsoidSweep;
+        bool swept = tree->SweepSphere(centre, to, &sphereSweep, r);
+        ASSERT_EQ(tree->SweepEllipsoid(centre, to, axes, &ellipsoidSweep), swept);
+        EXPECT_EQ(tree->SweepEllipsoid(centre, to, axes, nullptr), swept);
+        if (swept)
+        {
+            ExpectVectorNear(ellipsoidSweep.mPosition, sphereSweep.mPosition, 2e-3f);
+        }
+    }
+    EXPECT_GT(hits, 100);
+}
+
+TEST_F(MeshBSPTest, FlatEllipsoidsTouchTheFloorOnlyWithinTheirShortAxis)
+{
+    Held<MeshBSP> tree = Load(BspRecord({FloorQuad(-4, -4, 4, 4, 0)}));
+    // Wide and low: 2 across, 0.5 up.
+    struct Case
+    {
+        const char* name;
+        float height;
+        int count;
+    };
+    const Case cases[] = {{"resting into the floor", 0.4f, 1}, {"just above", 0.6f, 0}, {"across it", 0.0f, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Matrix4x3 ellipsoid(2, 0, 0, 0, 2, 0, 0, 0, 0.5f, 1, 1, c.height);
+        HitResultObject objects[2];
+        ASSERT_EQ(tree->QueryEllipsoid(ellipsoid, objects, 2), c.count);
+        if (c.count == 1)
+        {
+            ExpectVectorNear(objects[0].mPoint, Vector3(1, 1, 0), 1e-4f);
+            ExpectVectorNear(objects[0].mNormal, Vector3(0, 0, 1));
+        }
+    }
+    HitResultSweptObject swept;
+    Matrix3x3 axes(2, 0, 0, 0, 2, 0, 0, 0, 0.5f);
+    ASSERT_TRUE(tree->SweepEllipsoid(Vector3(1, 1, 2), Vector3(1, 1, -2), axes, &swept));
+    ExpectVectorNear(swept.mPosition, Vector3(1, 1, 0.5f), 1e-3f);
+    ExpectVectorNear(swept.mPoint, Vector3(1, 1, 0), 1e-3f);
+    // A flat ellipsoid has no inside: it touches nothing.
+    Matrix4x3 flat(2, 0, 0, 0, 2, 0, 0, 0, 0, 1, 1, 0);
+    EXPECT_EQ(tree->QueryEllipsoid(flat, nullptr, 0), 0);
+    EXPECT_FALSE(
+        tree->SweepEllipsoid(Vector3(1, 1, 2), Vector3(1, 1, -2), Matrix3x3(1, 0, 0, 0, 1, 0, 0, 0, 0), nullptr));
+}
+
+TEST_F(MeshBSPTest, BoxRestingOnAQuadGivesOneRecordPerFootprintCorner)
+{
+    Held<MeshBSP> tree = Load(BspRecord({FloorQuad(0, 0, 1, 1, 0), FloorQuad(0, 0, 1, 1, 3)}));
+    OrientedBox box;
+    box.mCentre = Vector3(0.5f, 0.5f, 0.2f);
+    box.mHalfExtents = Vector3(0.25f, 0.25f, 0.25f);
+    HitResultObject objects[8];
+    ASSERT_EQ(tree->QueryOrientedBox(box, objects, 8), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(objects[i].mPoint.z, 0.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(objects[i].mPoint.x - 0.5f), 0.25f, 1e-5f);
+        EXPECT_NEAR(std::fabs(objects[i].mPoint.y - 0.5f), 0.25f, 1e-5f);
+        ExpectVectorNear(objects[i].mNormal, Vector3(0, 0, 1));
+        EXPECT_NEAR(objects[i].mDepth, 0.05f, 1e-5f);
+    }
+    EXPECT_EQ(tree->QueryOrientedBox(box, objects, 2), 2);
+    EXPECT_EQ(tree->QueryOrientedBox(box, nullptr, 0), 1);
+    // Overhanging the edge: the footprint is clipped to the quad.
+    box.mCentre = Vector3(1.0f, 0.5f, 0.2f);
+    ASSERT_EQ(tree->QueryOrientedBox(box, objects, 8), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_LE(objects[i].mPoint.x, 1.0f + 1e-5f);
+    }
+    box.mCentre = Vector3(0.5f, 0.5f, 1.5f);
+    EXPECT_EQ(tree->QueryOrientedBox(box, objects, 8), 0);
+    EXPECT_EQ(tree->QueryOrientedBox(box, nullptr, 0), 0);
 }
