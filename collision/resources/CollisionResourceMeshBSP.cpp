@@ -1,14 +1,8 @@
 #include "collision/resources/CollisionResourceMeshBSP.h"
 
-#include "collision/resources/TreeBlockerRecord.h"
+#include "collision/resources/TreeResourceSupport.h"
 
 DROVMARK_DEFINE_CLASS(CollisionResourceMeshBSP, CollisionResource) {}
-
-namespace
-{
-// The answer of a resource that cannot take part in object queries.
-constexpr int kNotSupported = -1;
-} // namespace
 
 CollisionResourceMeshBSP::CollisionResourceMeshBSP() : mTree(new MeshBSP())
 {
@@ -78,7 +72,7 @@ int CollisionResourceMeshBSP::QueryOrientedBox(const OrientedBox& box, HitResult
 int CollisionResourceMeshBSP::QueryObject(const Matrix4x4&, CollisionInterface&, HitResultObject*, int,
                                           const CollisionFilter&)
 {
-    return kNotSupported;
+    return kTreeQueryNotSupported;
 }
 
 int CollisionResourceMeshBSP::QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&)

@@ -1,6 +1,8 @@
 #include "collision/world/CollisionRegistration.h"
 
+#include "collision/resources/CollisionResourceAABBTree.h"
 #include "collision/resources/CollisionResourceBox.h"
+#include "collision/resources/CollisionResourceMeshBSP.h"
 #include "collision/resources/CollisionResourceSphere.h"
 #include "collision/trees/AABBTree.h"
 #include "collision/trees/MeshBSP.h"
@@ -12,7 +14,10 @@ ClassDescriptor* const kCollisionClasses[] = {
     &AABBTree::StaticClassDescriptor,
     &CollisionInstance::StaticClassDescriptor,
     &CollisionResource::StaticClassDescriptor,
+    &CollisionResourceAABBTree::StaticClassDescriptor,
     &CollisionResourceBox::StaticClassDescriptor,
+    &CollisionResourceMeshBSP::StaticClassDescriptor,
+    &CollisionResourcePolySoup::StaticClassDescriptor,
     &CollisionResourceSphere::StaticClassDescriptor,
     &CollisionWorld::StaticClassDescriptor,
     &MeshBSP::StaticClassDescriptor,

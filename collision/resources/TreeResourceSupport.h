@@ -2,6 +2,11 @@
 
 #include "core/world/CollisionInterface.h"
 
+// What the resources that wrap a tree share.
+
+// Their answer to object queries: a tree cannot be placed into another shape's question.
+constexpr int kTreeQueryNotSupported = -1;
+
 // The line test of a resource that wraps a tree, with the caller's blocker cache. When the cache's last blocker was
 // this resource (its collidable word set, and this resource in its resource or member word) the tree tests with the
 // cache itself, so it can try its last blocking polygon first. Otherwise the tree tests with a fresh zeroed record,
