@@ -170,10 +170,6 @@ public:
     float mLinear[4] = {};
 };
 
-// The queries are not reentrant: carried outlines and clipped polygons go to these lists.
-Array<Vector2> gScratchOutline;
-Array<Vector2> gScratchClip;
-
 Vector3 PolygonNormal(const Vector4& plane, bool reversed)
 {
     return reversed ? -plane.GetVector3() : plane.GetVector3();
@@ -242,10 +238,12 @@ struct MeshBSP::SweepQuery
     Matrix4x4 mAxesInverse;
     Vector3 mUnitFrom;
     Vector3 mUnitDelta;
+    Array<Vector2> mOutline; // a carried outline, reused from node to node
 };
 
 struct MeshBSP::EllipsoidQuery
 {
+    Array<Vector2> mOutline; // a carried outline, reused from node to node
     Matrix4x4 mMatrix;
     Matrix4x4 mInverse;
     Vector3 mCentre;
@@ -260,6 +258,9 @@ struct MeshBSP::EllipsoidQuery
 
 struct MeshBSP::VolumeQuery
 {
+    // A polygon being clipped, and the clip's output; reused from polygon to polygon.
+    Array<Vector2> mClip;
+    Array<Vector2> mSpare;
     Vector4 mPlanes[6];
     Vector3 mCorners[8];
     Vector3 mCentre;
@@ -853,9 +854,9 @@ bool MeshBSP::SweepNode(SweepQuery& query, const MeshBSPNode& node) const
         const Vector2* end = PolygonEnd(polygon);
         if (query.mEllipsoid)
         {
-            TransformPoints2D(begin, end, carried.mLinear, gScratchOutline);
-            begin = gScratchOutline.begin();
-            end = gScratchOutline.end();
+            TransformPoints2D(begin, end, carried.mLinear, query.mOutline);
+            begin = query.mOutline.begin();
+            end = query.mOutline.end();
         }
         Vector2 point;
         if (startRadiusSquared >= 0.0f &&
@@ -1004,9 +1005,9 @@ void MeshBSP::WalkEllipsoid(EllipsoidQuery& query, int32_t index) const
         Vector2 closest;
         for (uint32_t polygon : node.mPolygons)
         {
-            TransformPoints2D(PolygonBegin(polygon), PolygonEnd(polygon), carried.mLinear, gScratchOutline);
-            const Vector2* begin = gScratchOutline.begin();
-            const Vector2* end = gScratchOutline.end();
+            TransformPoints2D(PolygonBegin(polygon), PolygonEnd(polygon), carried.mLinear, query.mOutline);
+            const Vector2* begin = query.mOutline.begin();
+            const Vector2* end = query.mOutline.end();
             if (query.IsTest())
             {
                 if (ConvexPolygon2DOverlapsCircle(begin, end, centre2, rho2))
@@ -1084,15 +1085,15 @@ int MeshBSP::QueryOrientedBox(const OrientedBox& box, HitResultObject* objects, 
     return query.mCount > 0 ? query.mCount : 1;
 }
 
-// The polygon's outline clipped to the volume, into gScratchClip; false when fewer than three points are left.
-bool MeshBSP::ClipToVolume(const VolumeQuery& query, const Vector4& plane, uint32_t polygon) const
+// The polygon's outline clipped to the volume, into the query's clip list; false when fewer than three points are left.
+bool MeshBSP::ClipToVolume(VolumeQuery& query, const Vector4& plane, uint32_t polygon) const
 {
     PlaneBasis basis(plane);
     Vector3 n = plane.GetVector3();
-    gScratchClip.Clear(true);
+    query.mClip.Clear(true);
     for (const Vector2* p = PolygonBegin(polygon); p != PolygonEnd(polygon); ++p)
     {
-        gScratchClip.Add(*p);
+        query.mClip.Add(*p);
     }
     for (const Vector4& side : query.mPlanes)
     {
@@ -1110,12 +1111,12 @@ bool MeshBSP::ClipToVolume(const VolumeQuery& query, const Vector4& plane, uint3
         }
         Vector2 normal = basis.ProjectDirection(m);
         normal *= 1.0f / std::sqrt(normal.LengthSquared());
-        ClipPolygon2DByLine(gScratchClip, normal, gScratchOutline, -Vector2::Dot(normal, basis.Project(x)));
-        if (gScratchOutline.GetCount() < kMinPolygonVertices)
+        ClipPolygon2DByLine(query.mClip, normal, query.mSpare, -Vector2::Dot(normal, basis.Project(x)));
+        if (query.mSpare.GetCount() < kMinPolygonVertices)
         {
             return false;
         }
-        gScratchClip.Assign(gScratchOutline);
+        query.mClip.Assign(query.mSpare);
     }
     return true;
 }
@@ -1163,13 +1164,13 @@ void MeshBSP::WalkVolume(VolumeQuery& query, int32_t index) const
                 float side = Distance(plane, corner);
                 float below = reversed ? side : -side;
                 if (below > depth &&
-                    PointInConvexPolygon2D(gScratchClip.begin(), gScratchClip.end(), basis.Project(corner)))
+                    PointInConvexPolygon2D(query.mClip.begin(), query.mClip.end(), basis.Project(corner)))
                 {
                     depth = below;
                 }
             }
             // ... or the furthest any clipped point lies from the volume's exit along the plane normal.
-            for (const Vector2& q : gScratchClip)
+            for (const Vector2& q : query.mClip)
             {
                 Vector3 point = basis.Lift(q);
                 float exit = FLT_MAX;
@@ -1188,7 +1189,7 @@ void MeshBSP::WalkVolume(VolumeQuery& query, int32_t index) const
                 }
             }
             Vector3 normal = PolygonNormal(plane, reversed);
-            for (const Vector2& q : gScratchClip)
+            for (const Vector2& q : query.mClip)
             {
                 HitResultObject& record = query.mObjects[query.mCount];
                 LabelRecord(record, basis.Lift(q), normal);

@@ -43,7 +43,7 @@ struct MeshBSPNode
 // query can leave the arrays or loop. A refused record leaves the tree empty, and an empty tree answers every query
 // with 0 or false.
 //
-// Main thread only: the queries share two scratch lists and are not reentrant.
+// Main thread only.
 class MeshBSP : public CoreObject
 {
     DROVMARK_DECLARE_CLASS(MeshBSP)
@@ -61,6 +61,8 @@ public:
     // 32-bit words. On success the byte count read is in `consumed`. On failure the fault is reported and the tree is
     // left empty.
     [[nodiscard]] bool ReadRecord(const uint8_t* data, size_t size, size_t& consumed);
+    // Empties the tree and frees its arrays.
+    void Clear();
 
     // Hits along the segment from its start to its end; test mode (no records or capacity below 1) answers 1 at the
     // first hit.
@@ -99,7 +101,6 @@ private:
     struct EllipsoidQuery;
     struct VolumeQuery;
 
-    void Clear();
     bool Validate(const char*& fault) const;
     const Vector4& PlaneOf(const MeshBSPNode& node) const
     {
@@ -116,7 +117,7 @@ private:
     bool SweepNode(SweepQuery& query, const MeshBSPNode& node) const;
     void WalkEllipsoid(EllipsoidQuery& query, int32_t index) const;
     void WalkVolume(VolumeQuery& query, int32_t index) const;
-    bool ClipToVolume(const VolumeQuery& query, const Vector4& plane, uint32_t polygon) const;
+    bool ClipToVolume(VolumeQuery& query, const Vector4& plane, uint32_t polygon) const;
 
     Array<MeshBSPNode> mNodes;
     Array<Vector4> mPlanes;
