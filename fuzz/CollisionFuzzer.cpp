@@ -8,6 +8,7 @@
 #include "base/system/ConsoleSystem.h"
 #include "collision/spatial/OrientedBox.h"
 #include "collision/trees/AABBTree.h"
+#include "collision/trees/MeshBSP.h"
 #include "fuzz/FuzzHeapLeaks.h"
 
 #include <cstdint>
@@ -30,8 +31,8 @@ constexpr int kRecords = 8;
 enum Reader : uint8_t
 {
     kReaderAABBTree = 0,
-    // The mesh BSP record reader takes the next value when it joins the collision layer.
-    kReaderCount = 1,
+    kReaderMeshBSP = 1,
+    kReaderCount = 2,
 };
 
 struct Shapes
@@ -95,7 +96,36 @@ void QueryTree(AABBTree& tree, const Shapes& shapes)
     tree.CountMaterials(histogram, 4);
 }
 
-int RunInput(AABBTree& tree, const uint8_t* data, size_t size)
+void QueryBSP(const MeshBSP& bsp, const Shapes& shapes)
+{
+    HitResultLine lines[kRecords];
+    HitResultObject objects[kRecords];
+    HitResultSweptObject swept;
+    Segment segment(shapes.mA, shapes.mB);
+    (void)bsp.QuerySegment(segment, lines, kRecords);
+    (void)bsp.QuerySegment(segment, nullptr, 0);
+    CollisionBlockerCache cache;
+    (void)bsp.TestSegment(cache, segment);
+    Sphere sphere(shapes.mA, shapes.mRadius);
+    (void)bsp.QuerySphere(sphere, objects, kRecords);
+    (void)bsp.QuerySphere(sphere, nullptr, 0);
+    (void)bsp.SweepSphere(shapes.mA, shapes.mB, &swept, shapes.mRadius);
+    (void)bsp.SweepSphere(shapes.mA, shapes.mB, nullptr, shapes.mRadius);
+    Matrix3x3 axes(shapes.mRadius, 0, 0, 0, 1, 0, 0, 0.5f, 2);
+    (void)bsp.SweepEllipsoid(shapes.mA, shapes.mB, axes, &swept);
+    Matrix4x3 ellipsoid(shapes.mRadius, 0, 0, 0, 1, 0, 0, 0.5f, 2, shapes.mA.x, shapes.mA.y, shapes.mA.z);
+    (void)bsp.QueryEllipsoid(ellipsoid, objects, kRecords);
+    (void)bsp.QueryEllipsoid(ellipsoid, nullptr, 0);
+    OrientedBox box;
+    box.mCentre = shapes.mA;
+    box.mHalfExtents = Vector3(1, 2, shapes.mRadius);
+    (void)bsp.QueryOrientedBox(box, objects, kRecords);
+    (void)bsp.QueryOrientedBox(box, nullptr, 0);
+    uint32_t histogram[4] = {};
+    bsp.CountMaterials(histogram, 4);
+}
+
+int RunInput(AABBTree& tree, MeshBSP& bsp, const uint8_t* data, size_t size)
 {
     if (size < 1)
     {
@@ -115,6 +145,24 @@ int RunInput(AABBTree& tree, const uint8_t* data, size_t size)
             tree.Clear();
             break;
         }
+        case kReaderMeshBSP:
+        {
+            size_t consumed = 0;
+            if (bsp.ReadRecord(data + 1, size - 1, consumed))
+            {
+                // Shapes from the end of the input, or around the first node's sphere.
+                Box around = Box::Empty;
+                if (!bsp.GetNodes().IsEmpty())
+                {
+                    const MeshBSPNode& root = bsp.GetNodes()[0];
+                    Vector3 reach(root.mRadius, root.mRadius, root.mRadius);
+                    around = Box(root.mCentre - reach, root.mCentre + reach);
+                }
+                QueryBSP(bsp, ReadShapes(data, size, around));
+            }
+            bsp.Clear();
+            break;
+        }
         default:
             break;
     }
@@ -128,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
-    // Made once, outside the leak check: the system object and the class's own registration live for the whole run.
-    // Refusals are reported through the system object, which keeps them quiet.
+    // Made once, outside the leak check: the system object and the classes' own registrations live for the whole
+    // run. Refusals are reported through the system object, which keeps them quiet.
     static AABBTree* tree = []
     {
         CreateSystem();
@@ -137,5 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gSystem->mMessageFunction = Quiet;
         return new AABBTree();
     }();
-    return RunCheckingHeapLeaks([&] { return RunInput(*tree, data, size); });
+    static MeshBSP* bsp = new MeshBSP();
+    return RunCheckingHeapLeaks([&] { return RunInput(*tree, *bsp, data, size); });
 }
