@@ -158,17 +158,17 @@ void AABBTree::Traverse(const NodeTest& accept, Visitor& visit)
         Box mBox;
         uint32_t mLink;
     };
-    // Each level pushes two entries and pops one: the checked depth bounds the stack.
+    // Each level pushes at most two entries and pops one: the checked depth bounds the stack. Boxes are tested before
+    // they are pushed, so the stack holds only entries to enter.
     ScratchArray<Entry> stack(mDepth + 2);
-    stack.Add(Entry{mBounds, 0});
+    if (accept(mBounds))
+    {
+        stack.Add(Entry{mBounds, 0});
+    }
     while (!stack.IsEmpty())
     {
         Entry entry = stack[stack.GetCount() - 1];
         stack.SetCount(stack.GetCount() - 1);
-        if (!accept(entry.mBox))
-        {
-            continue;
-        }
         uint32_t index = entry.mLink & aabbtree::kLinkIndexMask;
         if (entry.mLink & aabbtree::kLinkLeaf)
         {
@@ -182,7 +182,13 @@ void AABBTree::Traverse(const NodeTest& accept, Visitor& visit)
         Box first;
         Box second;
         aabbtree::DecodeChildren(node, entry.mBox, first, second);
-        stack.Add(Entry{second, aabbtree::ReadLink(node + 9)});
-        stack.Add(Entry{first, aabbtree::ReadLink(node + 6)});
+        if (accept(second))
+        {
+            stack.Add(Entry{second, aabbtree::ReadLink(node + 9)});
+        }
+        if (accept(first))
+        {
+            stack.Add(Entry{first, aabbtree::ReadLink(node + 6)});
+        }
     }
 }
