@@ -1,0 +1,24 @@
+#pragma once
+
+#include "tools/collpack/CollisionPacker.h"
+
+#include <string>
+#include <vector>
+
+// Triangle meshes read with the Open Asset Import Library (OBJ, glTF 2.0 and the other formats it knows): every mesh
+// of the scene placed by its node, triangulated, one polygon per triangle with the material of its mesh. The only
+// part of collpack that loads the library.
+namespace collpack
+{
+struct ImportOptions
+{
+    // Carries +Y up (glTF's axes) to the engine's +Z up.
+    bool mYUp = false;
+    // Materials by the source's material name; a name not listed gets the material's index in the source.
+    std::vector<std::pair<std::string, uint16_t>> mMaterialIds;
+};
+
+// False with a message when the file cannot be read.
+bool ImportMesh(const std::string& path, const ImportOptions& options, std::vector<MeshPolygon>& polygons,
+                std::string& message);
+} // namespace collpack
