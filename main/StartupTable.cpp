@@ -1,5 +1,6 @@
 #include "main/StartupTable.h"
 
+#include "anim/ragdoll/RagdollRegistration.h"
 #include "anim/statemachine/AnimationRegistration.h"
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
@@ -8,4 +9,5 @@ void RunStartupTable()
 {
     ClassRegistry::RegisterClasses(kCollisionClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
+    ClassRegistry::RegisterClasses(kRagdollClasses);
 }
