@@ -28,15 +28,6 @@ Matrix4x4 FromRows(const Vector3& x, const Vector3& y, const Vector3& z)
     m.SetRow3(2, z);
     return m;
 }
-
-Matrix4x4 RotationAbout(const Vector3& axis, float angle)
-{
-    Quaternion q;
-    q.FromAxisAngle(axis, angle);
-    Matrix4x4 m;
-    m.SetRotationFromQuaternion(q);
-    return m;
-}
 } // namespace
 
 float AcosClamped(float x)
@@ -76,6 +67,15 @@ Matrix4x4 FrameFromForwardSide(const Vector3& hint, const Vector3& forward, cons
     return frame;
 }
 
+Matrix4x4 RotationAboutAxis(const Vector3& axis, float angle)
+{
+    Quaternion q;
+    q.FromAxisAngle(axis, angle);
+    Matrix4x4 m;
+    m.SetRotationFromQuaternion(q);
+    return m;
+}
+
 Matrix4x4 LimitSwing(Matrix4x4& rotation, float swingLimit)
 {
     Vector3 z = rotation.GetRow3(2);
@@ -87,10 +87,10 @@ Matrix4x4 LimitSwing(Matrix4x4& rotation, float swingLimit)
     float across = std::sqrt(z.x * z.x + z.y * z.y);
     // Z opposite to (0, 0, 1) leaves (0, 0, 1) x Z without a direction: any axis in the XY plane undoes the swing.
     Vector3 axis = across > 0.0f ? Vector3(-z.y / across, z.x / across, 0.0f) : Vector3(1.0f, 0.0f, 0.0f);
-    Matrix4x4 twist = rotation * RotationAbout(axis, -swing);
+    Matrix4x4 twist = rotation * RotationAboutAxis(axis, -swing);
     if (swing > swingLimit)
     {
-        rotation = rotation * RotationAbout(axis, swingLimit - swing);
+        rotation = rotation * RotationAboutAxis(axis, swingLimit - swing);
     }
     return twist;
 }

@@ -21,6 +21,9 @@ Matrix4x4 BasisFromForwardSide(const Vector3& hint, const Vector3& forward);
 // BasisFromForwardSide with the origin row set.
 Matrix4x4 FrameFromForwardSide(const Vector3& hint, const Vector3& forward, const Vector3& origin);
 
+// The rotation by the angle about the axis (made from a quaternion); the identity for an axis of no length.
+Matrix4x4 RotationAboutAxis(const Vector3& axis, float angle);
+
 // The swing of a rotation (rows X, Y, Z) is the angle between its Z row and (0, 0, 1). Brings the swing down to the
 // limit when it is above it, turning about the axis (0, 0, 1) x Z, and answers the rotation with its swing taken
 // out entirely (a twist about Z only). A rotation turned by exactly pi swings about the X axis.

@@ -1,6 +1,6 @@
 #include "anim/ragdoll/RagdollFrame.h"
 
-#include "tests/anim/skeletal/SkeletalTestSupport.h"
+#include "tests/anim/ragdoll/RagdollTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
-
-float Radians(float degrees)
-{
-    return degrees * kPi / 180.0f;
-}
 
 void ExpectOrthonormalRightHanded(const Matrix4x4& m)
 {
@@ -26,15 +20,6 @@ void ExpectOrthonormalRightHanded(const Matrix4x4& m)
     EXPECT_NEAR(Vector3::Dot(y, z), 0.0f, 1e-5f);
     EXPECT_NEAR(Vector3::Dot(x, z), 0.0f, 1e-5f);
     ExpectNear(Vector3::Cross(x, y), z);
-}
-
-Matrix4x4 AboutAxis(const Vector3& axis, float angle)
-{
-    Quaternion q;
-    q.FromAxisAngle(axis, angle);
-    Matrix4x4 m;
-    m.SetRotationFromQuaternion(q);
-    return m;
 }
 
 float SwingOf(const Matrix4x4& m)
@@ -138,7 +123,7 @@ TEST(RagdollFrame, SwingAboveTheLimitComesBackToItAboutTheSameAxis)
         // A twist about Z first, then the swing: the swing-free part must be that twist.
         Matrix4x4 twist;
         twist.SetRotationZ(Radians(25));
-        Matrix4x4 rotation = twist * AboutAxis(axis, Radians(c.swingDegrees));
+        Matrix4x4 rotation = twist * RotationAboutAxis(axis, Radians(c.swingDegrees));
         Vector3 swungZ = rotation.GetRow3(2);
         Matrix4x4 swingFree = LimitSwing(rotation, Radians(c.limitDegrees));
         EXPECT_NEAR(SwingOf(rotation), Radians(c.expectedDegrees), 1e-4f);

@@ -1,7 +1,7 @@
 #include "anim/ragdoll/RagdollPart.h"
 
 #include "anim/ragdoll/RagdollFrame.h"
-#include "tests/anim/skeletal/SkeletalTestSupport.h"
+#include "tests/anim/ragdoll/RagdollTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
-
-float Radians(float degrees)
-{
-    return degrees * kPi / 180.0f;
-}
 
 // A parent part at the origin (a plain part: no solve, its world stays identity) with one joint hung from it; the
 // joint basis is the identity (forward Z, hint Y), so joint-basis coordinates are the parent's.
@@ -73,23 +67,6 @@ public:
     std::vector<RagdollParticle> mParticles;
 };
 
-Matrix4x4 AboutAxis(const Vector3& axis, float angle)
-{
-    Quaternion q;
-    q.FromAxisAngle(axis, angle);
-    Matrix4x4 m;
-    m.SetRotationFromQuaternion(q);
-    return m;
-}
-
-void ExpectMatrixNear(const Matrix4x4& actual, const Matrix4x4& expected, float tolerance = 1e-5f)
-{
-    for (int i = 0; i < 16; ++i)
-    {
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "entry " << i;
-    }
-}
-
 // The hinge angle of a rotation about Z.
 float HingeAngle(const Matrix4x4& rotation)
 {
@@ -107,11 +84,13 @@ TEST(RagdollPart, PairJointBentFortyDegreesWithAThirtyDegreeLimitComesOutAtThirt
     ExpectMatrixNear(fixture.Rotation(), Matrix4x4::Identity);
 
     const Vector3 axis = Vector3(1.0f, 1.0f, 0.0f) * (1.0f / std::sqrt(2.0f));
-    fixture.TurnParticlesAndSolve(AboutAxis(axis, Radians(40)));
-    ExpectMatrixNear(fixture.Rotation(), AboutAxis(axis, Radians(30)));
+    fixture.TurnParticlesAndSolve(RotationAboutAxis(axis, Radians(40)));
+    ExpectMatrixNear(fixture.Rotation(), RotationAboutAxis(axis, Radians(30)));
     // The particles are placed back where the clamped joint holds them.
-    ExpectNear(fixture.mParticles[0].mCurrent, AboutAxis(axis, Radians(30)).TransformPoint(Vector3(-0.2f, 0, -1)));
-    ExpectNear(fixture.mParticles[1].mCurrent, AboutAxis(axis, Radians(30)).TransformPoint(Vector3(0.2f, 0, -1)));
+    ExpectNear(fixture.mParticles[0].mCurrent,
+               RotationAboutAxis(axis, Radians(30)).TransformPoint(Vector3(-0.2f, 0, -1)));
+    ExpectNear(fixture.mParticles[1].mCurrent,
+               RotationAboutAxis(axis, Radians(30)).TransformPoint(Vector3(0.2f, 0, -1)));
 }
 
 TEST(RagdollPart, PairJointTwistIsClampedToItsTwistLimit)
@@ -195,9 +174,9 @@ TEST(RagdollPart, SwivelPointsAtItsParticleAndFollowsItsTwistParticle)
         Matrix4x4 turn;
         Matrix4x4 expected;
     };
-    Matrix4x4 swing60 = AboutAxis(Vector3(1, 0, 0), Radians(60));
-    Matrix4x4 swing100 = AboutAxis(Vector3(1, 0, 0), Radians(100));
-    Matrix4x4 swing80 = AboutAxis(Vector3(1, 0, 0), Radians(80));
+    Matrix4x4 swing60 = RotationAboutAxis(Vector3(1, 0, 0), Radians(60));
+    Matrix4x4 swing100 = RotationAboutAxis(Vector3(1, 0, 0), Radians(100));
+    Matrix4x4 swing80 = RotationAboutAxis(Vector3(1, 0, 0), Radians(80));
     Matrix4x4 twist20, twist70, twist40;
     twist20.SetRotationZ(Radians(20));
     twist70.SetRotationZ(Radians(70));

@@ -14,13 +14,6 @@
 
 namespace
 {
-void ExpectMatrixNear(const Matrix4x4& actual, const Matrix4x4& expected, float tolerance = 1e-5f)
-{
-    for (int i = 0; i < 16; ++i)
-    {
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "entry " << i;
-    }
-}
 
 Vector3 BonePosition(const char* name)
 {

@@ -16,6 +16,21 @@
 // origin, facing +Y with its left along -X, feet at z = 0; a ragdoll resource built from it; and a collision world
 // with a floor.
 
+constexpr float kPi = 3.14159265f;
+
+inline float Radians(float degrees)
+{
+    return degrees * kPi / 180.0f;
+}
+
+inline void ExpectMatrixNear(const Matrix4x4& actual, const Matrix4x4& expected, float tolerance = 1e-5f)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << "entry " << i;
+    }
+}
+
 struct HumanoidBone
 {
     const char* mName;
