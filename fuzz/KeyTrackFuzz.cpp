@@ -14,7 +14,6 @@
 namespace
 {
 constexpr int kSampleTimes = 4;
-constexpr uint32_t kAllBoneSets = 0xffffffffu;
 
 // One bone of each channel kind, twice, so that every track index the map names lands on some section.
 Skeleton* MakeSkeleton()

@@ -3,7 +3,7 @@
 #   empty/              a folder with nothing in it
 #   fifo-archive/       FILES.DAT is a FIFO that nobody writes
 #   fifo-config/        SYSTEM.CNF is a FIFO that nobody writes
-#   missing-part/       FILES.DAT without its part file FILES01.DAT
+#   missing-part/       FILES.DAT without its part files
 #   no-config/          no SYSTEM.CNF
 #   no-user-settings/   an archive without DrovMarkUserSettings.ini
 #   bad-settings/       an archive whose DrovmarkPS2.ini holds a NUL byte, so it is no text file
@@ -34,11 +34,14 @@ function(make_archive_disc name folder)
     file(COPY ${SAMPLE_DISC}/SYSTEM.CNF DESTINATION ${OUTPUT}/${name})
 endfunction()
 
+# The archive's part files: as many as the sample disc's contents need.
+file(GLOB parts RELATIVE ${SAMPLE_DISC} ${SAMPLE_DISC}/FILES[0-9][0-9].DAT)
+
 make_disc(empty)
 make_disc(fifo-archive COPY SYSTEM.CNF FIFO FILES.DAT)
-make_disc(fifo-config COPY FILES.DAT FILES01.DAT FIFO SYSTEM.CNF)
+make_disc(fifo-config COPY FILES.DAT ${parts} FIFO SYSTEM.CNF)
 make_disc(missing-part COPY FILES.DAT SYSTEM.CNF)
-make_disc(no-config COPY FILES.DAT FILES01.DAT)
+make_disc(no-config COPY FILES.DAT ${parts})
 
 set(sources ${OUTPUT}/sources)
 file(MAKE_DIRECTORY ${sources}/main-only ${sources}/bad)

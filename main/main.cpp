@@ -8,12 +8,15 @@
 #include "host/cdvd/HostCdvd.h"
 #include "host/crash/HostCrash.h"
 #include "host/iop/IopHost.h"
+#include "host/spu2/HostSpu.h"
 #include "host/system/GuestMemory.h"
 #include "host/system/HostHardware.h"
 #include "host/system/HostOptions.h"
 #include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
 #include "main/GameStartup.h"
+
+#include <cstdlib>
 
 namespace
 {
@@ -36,6 +39,24 @@ int main(int argc, char** argv)
     // The link to the I/O processor: here it is started, with the console's own modules resident.
     IopStart(HostPtr);
     IopResetClients();
+
+    // Its sound processor: heard in real time, written to a file when asked, otherwise mixed for nobody. An output that
+    // cannot be opened is reported and the sound goes nowhere; the file is completed as the program ends.
+    HostSpuSettings sound;
+    if (const char* wav = HostGetWavOption())
+    {
+        sound.mOutput = HostSpuOutput::Wav;
+        sound.mWavPath = wav;
+    }
+    else if (!HostIsHeadless())
+    {
+        sound.mOutput = HostSpuOutput::Sdl;
+    }
+    if (!HostSpuStart(sound))
+    {
+        (void)HostSpuStart(HostSpuSettings{});
+    }
+    std::atexit(HostSpuStop);
 
     HostCdvdInit();
     int discType = HostCdvdGetDiscType();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The I/O processor as the main program sees it: starting it, its memory, transfers into it, and its modules.
 //
@@ -42,6 +43,14 @@ void IopRaiseInterrupt(int line);
 // any added line break.
 using IopConsoleFunction = void (*)(const char* text, size_t length);
 void IopSetConsoleOutput(IopConsoleFunction function);
+
+// Keeps what the named module prints (from its threads and from the handlers it registered), beside passing it to the
+// console, until the capture is stopped: tests check a module's exact lines. The module need not be loaded yet.
+void IopCaptureModuleConsole(const char* moduleName);
+// What the module printed since its capture began or since the last take; empty when it is not captured.
+std::string IopTakeModuleConsole(const char* moduleName);
+// Stops every capture and drops what was not taken.
+void IopStopModuleConsoleCaptures();
 
 // A thread that keeps the processor this long without a kernel call, a module start that does not return and a
 // blocking call from the main program without an answer within this much time (real time for the first; the cycle
@@ -95,3 +104,27 @@ int IopSearchModuleByName(const char* name);
 int IopStopModule(int moduleId);
 // Unloads a stopped (or never resident) module: its threads end, its servers, handlers, timers and libraries go.
 int IopUnloadModule(int moduleId);
+
+// --- The sound processor ---
+
+// The kernel's sound-processor calls (IopKernelApi.h) go to the processor installed here; host/spu2 installs its own.
+// Each call comes without the kernel's lock held, on whatever thread made it. Addresses of I/O processor memory are
+// checked by the kernel before they get here.
+struct IopSoundProcessor
+{
+    int (*mInit)();
+    int (*mSetVoice)(int core, int voice, int reg, uint32_t value);
+    int (*mGetVoice)(int core, int voice, int reg);
+    int (*mSetCore)(int core, int reg, uint32_t value);
+    int (*mGetCore)(int core, int reg);
+    int (*mSetEffect)(int core, const IopSpuEffect* effect);
+    int (*mGetEffect)(int core, IopSpuEffect* effect);
+    int (*mClearEffect)(int core);
+    // The source is a range of I/O processor memory, checked.
+    int (*mTransfer)(int channel, IopAddr source, uint32_t address, uint32_t size);
+    // 0 when the channel's transfer has ended, otherwise the microseconds it still runs (or an error, negative).
+    int (*mTransferTimeLeft)(int channel);
+};
+
+// Null takes it out: the calls then answer IOP_ERROR_NOT_FOUND. The processor survives IopStop and IopStart.
+void IopInstallSoundProcessor(const IopSoundProcessor* processor);

@@ -217,6 +217,10 @@ struct IopState
     bool mInPoll = false;
     IopMainMemoryFunction mMainMemory = nullptr;
     IopConsoleFunction mConsole = nullptr;
+    // Module console captures by module name: what each printed and nobody has taken yet. Guarded by their own lock,
+    // since Printf is allowed in any context.
+    std::mutex mCaptureLock;
+    std::map<std::string, std::string> mCaptures;
     uint32_t mHangLimitMs = 60000;
 
     // The processor's time in main-processor cycles: it follows the host's clock at delivery points, never backwards.
@@ -257,8 +261,11 @@ IopState& Iop();
 
 // The thread that runs this code; null on the main thread and on any host thread of other layers.
 IopThreadRecord* IopCurrentThread();
-// The module a new object belongs to: the current thread's module, 0 for the main program and built-in code.
+// The module a new object belongs to (and whose console output this is): the current thread's module, or while a
+// handler runs the module that registered it; 0 for the main program.
 int IopCurrentModule();
+// Set around a handler's call on the main thread: the module that registered it (0 after the call).
+void IopSetHandlerModule(int module);
 
 // Console output through the state's console function.
 void IopConsoleWrite(const char* text, size_t length);
@@ -391,3 +398,13 @@ int IopKRpcCall(int binding, int function, int mode, const void* send, uint32_t 
                 uint32_t receiveSize);
 int IopKRpcIsBusy(int binding);
 int IopKRpcUnbind(int binding);
+int IopKSpuInit();
+int IopKSpuSetVoice(int core, int voice, int reg, uint32_t value);
+int IopKSpuGetVoice(int core, int voice, int reg);
+int IopKSpuSetCore(int core, int reg, uint32_t value);
+int IopKSpuGetCore(int core, int reg);
+int IopKSpuSetEffect(int core, const IopSpuEffect* effect);
+int IopKSpuGetEffect(int core, IopSpuEffect* effect);
+int IopKSpuClearEffect(int core);
+int IopKSpuTransfer(int channel, const void* source, uint32_t address, uint32_t size);
+int IopKSpuTransferStatus(int channel, int wait);

@@ -64,9 +64,11 @@ void IopFireTimers(IopLock& lock)
             timer.mBase = TimerDue(timer);
             IopTimerHandler handler = timer.mHandler;
             void* common = timer.mCommon;
+            IopSetHandlerModule(timer.mOwnerModule);
             lock.unlock();
             uint32_t next = handler(common);
             lock.lock();
+            IopSetHandlerModule(0);
             // The handler may have stopped, freed or changed its timer; then its answer has nothing to re-arm.
             if (!timer.mAllocated || !timer.mCounting || timer.mHandler != handler)
             {
@@ -102,9 +104,11 @@ void IopDeliverInterrupts(IopLock& lock)
         s.mPendingInterrupts.fetch_and(~bit, std::memory_order_relaxed);
         IopInterruptHandler handler = record.mHandler;
         void* argument = record.mArgument;
+        IopSetHandlerModule(record.mOwnerModule);
         lock.unlock();
         handler(argument);
         lock.lock();
+        IopSetHandlerModule(0);
     }
 }
 

@@ -31,6 +31,33 @@ void IopPollHandler(void*)
 
 // --- Console ---
 
+// Keeps a module's text when its output is captured.
+void CaptureModuleText(const char* text, size_t length)
+{
+    IopState& s = Iop();
+    int module = IopCurrentModule();
+    if (module == 0)
+    {
+        return;
+    }
+    std::string name;
+    {
+        IopLock lock(s.mLock);
+        auto found = s.mModules.find(module);
+        if (found == s.mModules.end())
+        {
+            return;
+        }
+        name = found->second->mName;
+    }
+    std::lock_guard<std::mutex> capture(s.mCaptureLock);
+    auto found = s.mCaptures.find(name);
+    if (found != s.mCaptures.end())
+    {
+        found->second.append(text, length);
+    }
+}
+
 int KPrintf(const char* format, ...)
 {
     char text[1024];
@@ -42,7 +69,9 @@ int KPrintf(const char* format, ...)
     {
         return length;
     }
-    IopConsoleWrite(text, std::min(size_t(length), sizeof(text) - 1));
+    size_t kept = std::min(size_t(length), sizeof(text) - 1);
+    CaptureModuleText(text, kept);
+    IopConsoleWrite(text, kept);
     return length;
 }
 } // namespace
@@ -187,6 +216,38 @@ void IopSetConsoleOutput(IopConsoleFunction function)
     Iop().mConsole = function;
 }
 
+void IopCaptureModuleConsole(const char* moduleName)
+{
+    if (!moduleName)
+    {
+        return;
+    }
+    IopState& s = Iop();
+    std::lock_guard<std::mutex> capture(s.mCaptureLock);
+    s.mCaptures.emplace(moduleName, std::string());
+}
+
+std::string IopTakeModuleConsole(const char* moduleName)
+{
+    IopState& s = Iop();
+    std::lock_guard<std::mutex> capture(s.mCaptureLock);
+    auto found = moduleName ? s.mCaptures.find(moduleName) : s.mCaptures.end();
+    if (found == s.mCaptures.end())
+    {
+        return std::string();
+    }
+    std::string text;
+    text.swap(found->second);
+    return text;
+}
+
+void IopStopModuleConsoleCaptures()
+{
+    IopState& s = Iop();
+    std::lock_guard<std::mutex> capture(s.mCaptureLock);
+    s.mCaptures.clear();
+}
+
 void IopSetHangLimit(uint32_t milliseconds)
 {
     Iop().mHangLimitMs = milliseconds;
@@ -271,4 +332,14 @@ const IopKernel gIopKernel = {
     IopKRpcCall,
     IopKRpcIsBusy,
     IopKRpcUnbind,
+    IopKSpuInit,
+    IopKSpuSetVoice,
+    IopKSpuGetVoice,
+    IopKSpuSetCore,
+    IopKSpuGetCore,
+    IopKSpuSetEffect,
+    IopKSpuGetEffect,
+    IopKSpuClearEffect,
+    IopKSpuTransfer,
+    IopKSpuTransferStatus,
 };

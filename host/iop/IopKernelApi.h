@@ -21,7 +21,7 @@ extern "C"
 {
 #endif
 
-#define IOP_KERNEL_VERSION 1u
+#define IOP_KERNEL_VERSION 2u
 
 // What a module's entry answers.
 #define IOP_RESIDENT_END 0           // stays, cannot be stopped
@@ -73,6 +73,116 @@ extern "C"
 #define IOP_RPC_WAIT 0
 #define IOP_RPC_NO_WAIT 1
 
+// --- The sound processor ---
+// Two cores of 24 voices and 2 MiB of sound memory holding ADPCM data in blocks of 16 bytes: a shift and filter byte,
+// a flag byte, then 28 four-bit samples, low nibble first. A voice is named by its core and its number in the core;
+// a switch register holds one bit per voice of its core (bit n = voice n). The processor mixes 48000 stereo frames a
+// second while the I/O processor's clock runs.
+#define IOP_SPU_MEMORY_SIZE 0x200000u
+#define IOP_SPU_CORE_COUNT 2
+#define IOP_SPU_VOICES_PER_CORE 24
+#define IOP_SPU_BLOCK_SIZE 16u
+#define IOP_SPU_SAMPLES_PER_BLOCK 28u
+#define IOP_SPU_SAMPLE_RATE 48000u
+// After SpuInit every voice has ended and rests with its start, loop and current addresses here. Nothing is
+// written there: the user puts a block that loops on itself at this address before it relies on it.
+#define IOP_SPU_REST_ADDRESS 0x5000u
+
+// The flag byte of a block. At the start of a block with LOOP_START, the voice's loop address becomes the block's,
+// unless the loop address was written since the voice was keyed on. At the end of a block with LOOP_END the voice's
+// end switch is set and it goes on at its loop address; without REPEAT it falls silent there.
+#define IOP_SPU_BLOCK_LOOP_END 0x01u
+#define IOP_SPU_BLOCK_REPEAT 0x02u
+#define IOP_SPU_BLOCK_LOOP_START 0x04u
+
+// Voice registers. Volumes are 15-bit two's complement (0x3fff is full scale, a negative value inverts the phase).
+// The pitch is the step through the data per output frame in 1/4096 (0x1000 plays the data at 48 kHz; at most
+// 0x3fff). The envelope attacks at once on key-on, sustains at full level and releases at once on key-off: the two
+// envelope words are kept but shape nothing. Addresses are byte addresses in sound memory, aligned down to 16.
+#define IOP_SPU_VOICE_VOLUME_LEFT 0
+#define IOP_SPU_VOICE_VOLUME_RIGHT 1
+#define IOP_SPU_VOICE_PITCH 2
+#define IOP_SPU_VOICE_ENVELOPE_1 3
+#define IOP_SPU_VOICE_ENVELOPE_2 4
+#define IOP_SPU_VOICE_ENVELOPE_LEVEL 5 // read only: 0 or 0x7fff
+#define IOP_SPU_VOICE_START 6
+#define IOP_SPU_VOICE_LOOP 7
+#define IOP_SPU_VOICE_CURRENT 8 // read only: the block the voice plays
+
+// Core registers. KEY_ON starts the voices of its bits at once (current address = start, end switch cleared, full
+// level), KEY_OFF silences them at once; both read back 0. END (read only) has the bits of the voices that passed a
+// block with LOOP_END since they were keyed on. The voice switches route each voice to the core's dry mix and to its
+// effect (reverb) input, left and right. Master volumes are 15-bit like voice volumes; the input volume (of the
+// core's block input) and the effect return volume are 16-bit two's complement (0x7fff is full scale).
+#define IOP_SPU_CORE_KEY_ON 0
+#define IOP_SPU_CORE_KEY_OFF 1
+#define IOP_SPU_CORE_END 2
+#define IOP_SPU_CORE_DRY_LEFT 3
+#define IOP_SPU_CORE_DRY_RIGHT 4
+#define IOP_SPU_CORE_EFFECT_LEFT 5
+#define IOP_SPU_CORE_EFFECT_RIGHT 6
+#define IOP_SPU_CORE_NOISE 7 // kept; no noise is made
+#define IOP_SPU_CORE_MASTER_VOLUME_LEFT 8
+#define IOP_SPU_CORE_MASTER_VOLUME_RIGHT 9
+#define IOP_SPU_CORE_INPUT_VOLUME_LEFT 10
+#define IOP_SPU_CORE_INPUT_VOLUME_RIGHT 11
+#define IOP_SPU_CORE_EFFECT_RETURN_LEFT 12
+#define IOP_SPU_CORE_EFFECT_RETURN_RIGHT 13
+#define IOP_SPU_CORE_MIXER 14         // the IOP_SPU_MIX_ bits
+#define IOP_SPU_CORE_EFFECT_END 15    // kept: the reverb's state lives outside sound memory
+#define IOP_SPU_CORE_EFFECT_ENABLE 16 // 1: the core's reverb runs
+#define IOP_SPU_CORE_DIGITAL_OUTPUT 17
+
+// The mixer switches of a core: what reaches its dry output and its effect input. The core's sources are its voices,
+// its block input and the other core's output (core 1 takes core 0's output; core 0 has no such input).
+#define IOP_SPU_MIX_INPUT_EFFECT_RIGHT 0x001u
+#define IOP_SPU_MIX_INPUT_EFFECT_LEFT 0x002u
+#define IOP_SPU_MIX_INPUT_DRY_RIGHT 0x004u
+#define IOP_SPU_MIX_INPUT_DRY_LEFT 0x008u
+#define IOP_SPU_MIX_CORE_EFFECT_RIGHT 0x010u
+#define IOP_SPU_MIX_CORE_EFFECT_LEFT 0x020u
+#define IOP_SPU_MIX_CORE_DRY_RIGHT 0x040u
+#define IOP_SPU_MIX_CORE_DRY_LEFT 0x080u
+#define IOP_SPU_MIX_VOICES_EFFECT_RIGHT 0x100u
+#define IOP_SPU_MIX_VOICES_EFFECT_LEFT 0x200u
+#define IOP_SPU_MIX_VOICES_DRY_RIGHT 0x400u
+#define IOP_SPU_MIX_VOICES_DRY_LEFT 0x800u
+
+// Digital output: PCM, or a bitstream carried by the block input (the block input is then not heard).
+#define IOP_SPU_DIGITAL_OUTPUT_PCM 0x800u
+#define IOP_SPU_DIGITAL_OUTPUT_BITSTREAM 0x801u
+
+// Reverb types of a core's effect.
+#define IOP_SPU_EFFECT_OFF 0
+#define IOP_SPU_EFFECT_ROOM 1
+#define IOP_SPU_EFFECT_STUDIO_A 2
+#define IOP_SPU_EFFECT_STUDIO_B 3
+#define IOP_SPU_EFFECT_STUDIO_C 4
+#define IOP_SPU_EFFECT_HALL 5
+#define IOP_SPU_EFFECT_SPACE 6
+#define IOP_SPU_EFFECT_ECHO 7
+#define IOP_SPU_EFFECT_DELAY 8
+#define IOP_SPU_EFFECT_PIPE 9
+#define IOP_SPU_EFFECT_MODES 10
+
+// The DMA channels that write sound memory: one per core, each moving one transfer at a time.
+#define IOP_SPU_DMA_CHANNELS 2
+
+// --- The file module's library ---
+// The host's file module offers a table of functions under this name (QueryLibraryEntries), indexed by export
+// number; the other entries are null.
+#define IOP_QUILLET_LIBRARY "Quillet"
+#define IOP_QUILLET_EXPORT_READ 5
+#define IOP_QUILLET_EXPORT_ALLOCATE 6
+#define IOP_QUILLET_EXPORT_FREE 7
+#define IOP_QUILLET_EXPORT_COUNT 8
+// The high half of a read's control word: where the destination lies. The low half is the deadline in milliseconds.
+#define IOP_QUILLET_READ_TO_IOP 0x1880u
+#define IOP_QUILLET_READ_TO_MAIN 0x2880u
+// What export 6 allocates.
+#define IOP_QUILLET_ALLOCATE_RECORD 0
+#define IOP_QUILLET_ALLOCATE_BUFFER 1
+
     typedef void (*IopThreadEntry)(void* argument);
 
     typedef struct IopThreadParam
@@ -117,6 +227,40 @@ extern "C"
         uint32_t size;
         uint32_t attributes;
     } IopSifDmaTransfer;
+
+    // A core's reverb: its type (IOP_SPU_EFFECT_), its depth left and right (kept; the effect return volume sets
+    // the level heard), and the delay and feedback (0 to 127) that the echo and delay types use.
+    typedef struct IopSpuEffect
+    {
+        int32_t mode;
+        int16_t depthLeft;
+        int16_t depthRight;
+        int32_t delay;
+        int32_t feedback;
+    } IopSpuEffect;
+
+    // A read of the file module (export 5): the file named by the three words its client was given when it opened
+    // the file (file, media, the byte offset within it), into I/O processor or main memory as the control word says.
+    // completion is the I/O processor address of a 32-bit word that the module sets to 0 when the read has ended, or
+    // to a negative value when it failed; it writes nothing else there.
+    typedef struct IopQuilletRead
+    {
+        uint32_t control;
+        uint32_t media;
+        uint32_t file;
+        uint32_t offset;
+        uint32_t count;
+        uint32_t destination;
+        uint32_t completion;
+    } IopQuilletRead;
+
+    // Export 5: the request is copied; nonzero when it was accepted (the read follows later, in order of arrival).
+    typedef int (*IopQuilletReadFunction)(const IopQuilletRead* request);
+    // Export 6: I/O processor memory of the given size and kind (IOP_QUILLET_ALLOCATE_); null when there is none. The
+    // last three arguments are 0.
+    typedef void* (*IopQuilletAllocateFunction)(uint32_t size, int kind, int, int, int);
+    // Export 7: gives a block of export 6 back; 0, or negative when it is not one. The last two arguments are 0.
+    typedef int (*IopQuilletFreeFunction)(void* block, int, int);
 
     typedef struct IopKernel IopKernel;
 
@@ -252,6 +396,28 @@ extern "C"
                        uint32_t receiveSize);
         int (*RpcIsBusy)(int binding);
         int (*RpcUnbind)(int binding);
+
+        // The sound processor (any context, except a transfer status that waits). Without a sound processor on the
+        // host every call answers IOP_ERROR_NOT_FOUND. SpuInit puts every register in its starting state: every voice
+        // ended and resting at IOP_SPU_REST_ADDRESS with pitch, volumes and switches 0, no reverb, no transfer; sound
+        // memory keeps what it holds. Getters answer the value (never negative) or an error.
+        int (*SpuInit)(void);
+        int (*SpuSetVoice)(int core, int voice, int reg, uint32_t value);
+        int (*SpuGetVoice)(int core, int voice, int reg);
+        int (*SpuSetCore)(int core, int reg, uint32_t value);
+        int (*SpuGetCore)(int core, int reg);
+        // A different type starts the reverb afresh; the same type changes only its parameters.
+        int (*SpuSetEffect)(int core, const IopSpuEffect* effect);
+        int (*SpuGetEffect)(int core, IopSpuEffect* effect);
+        // Empties the reverb's delay lines (the work area).
+        int (*SpuClearEffect)(int core);
+        // Writes size bytes of I/O processor memory (a host pointer into it) to sound memory on a DMA channel. The
+        // bytes are taken at once; the channel stays busy for the transfer's time on the I/O processor's clock (a
+        // few microseconds per 100 bytes). IOP_ERROR_BUSY while the channel's last transfer runs.
+        int (*SpuTransfer)(int channel, const void* source, uint32_t address, uint32_t size);
+        // 1 while the channel's transfer runs, 0 when it has ended. With wait nonzero (a thread only) it waits for the
+        // end and answers 0.
+        int (*SpuTransferStatus)(int channel, int wait);
     };
 
 #ifdef __cplusplus

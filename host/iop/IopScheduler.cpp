@@ -17,6 +17,7 @@
 namespace
 {
 thread_local IopThreadRecord* tCurrentThread = nullptr;
+thread_local int tHandlerModule = 0;
 
 // A delivery point hands the processor around at most this often; a pair of threads that keep waking each other
 // cannot hold the main program up for longer.
@@ -264,7 +265,12 @@ IopThreadRecord* IopCurrentThread()
 
 int IopCurrentModule()
 {
-    return tCurrentThread ? tCurrentThread->mOwnerModule : 0;
+    return tCurrentThread ? tCurrentThread->mOwnerModule : tHandlerModule;
+}
+
+void IopSetHandlerModule(int module)
+{
+    tHandlerModule = module;
 }
 
 void IopMakeReady(IopThreadRecord* thread, bool newSequence)

@@ -45,6 +45,8 @@ public:
         payload[3] = valueB;
         mKernel->SifSendCmd(kCompletionCommand, packet, kCompletionPacketSize, nullptr, 0, 0);
     }
+    void* IopRange(uint32_t address, uint32_t size) override { return mKernel->IopPointer(address, size); }
+    uint64_t NowMicroseconds() override { return mKernel->GetSystemTime() * 1000 / (IOP_SYSTEM_CLOCK_HZ / 1000); }
 
 private:
     const IopKernel* mKernel;
@@ -61,6 +63,39 @@ struct Module
 };
 
 Module sModule;
+
+// The library's exports, called on other modules' threads (one at a time, as every thread of the processor).
+int ExportRead(const IopQuilletRead* request)
+{
+    Module& m = sModule;
+    if (!request || !m.mServer || !m.mServer->Read(*request))
+    {
+        return 0;
+    }
+    m.mKernel->SignalSema(m.mWorkSema);
+    return 1;
+}
+
+void* ExportAllocate(uint32_t size, int, int, int, int)
+{
+    return sModule.mKernel->AllocSysMemory(0, size, nullptr);
+}
+
+int ExportFree(void* block, int, int)
+{
+    return sModule.mKernel->FreeSysMemory(block);
+}
+
+const void* const kLibrary[IOP_QUILLET_EXPORT_COUNT] = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    reinterpret_cast<const void*>(ExportRead),
+    reinterpret_cast<const void*>(ExportAllocate),
+    reinterpret_cast<const void*>(ExportFree),
+};
 
 void* Serve(int function, void* buffer, int size)
 {
@@ -131,6 +166,7 @@ int Start(int argc, char**, const IopKernel* kernel)
     }
     m.mPort = new SifPort(kernel);
     m.mServer = new QuilletServer(*m.mPort);
+    kernel->RegisterLibraryEntries(IOP_QUILLET_LIBRARY, kLibrary);
     kernel->StartThread(serverThread, nullptr);
     kernel->StartThread(workerThread, nullptr);
     return IOP_RESIDENT_END;

@@ -78,6 +78,12 @@ void QuilletServer::FailTransfers(int32_t code, int count)
     mFailCount = count;
 }
 
+void QuilletServer::FailReads(int32_t code, int count)
+{
+    mReadFailCode = code;
+    mReadFailCount = count;
+}
+
 int QuilletServer::GetOpenFileCount() const
 {
     return int(std::count_if(mFiles.begin(), mFiles.end(), [](const FileEntry& f) { return f.mDescriptor >= 0; }));
@@ -345,6 +351,86 @@ uint32_t QuilletServer::TakeBatch(const uint32_t* words, uint32_t count)
     return taken;
 }
 
+bool QuilletServer::Read(const IopQuilletRead& request)
+{
+    uint32_t kind = request.control >> 16;
+    if (kind != IOP_QUILLET_READ_TO_IOP && kind != IOP_QUILLET_READ_TO_MAIN)
+    {
+        QuilletReport("Refused read of %u bytes: destination kind 0x%x is unknown", request.count, kind);
+        return false;
+    }
+    if (request.completion % 4 != 0 || !mPort.IopRange(request.completion, 4))
+    {
+        QuilletReport("Refused read of %u bytes: its completion word 0x%08x is no word of the I/O processor's memory",
+                      request.count, request.completion);
+        return false;
+    }
+    Task task;
+    task.mFunction = kQuilletExportRead;
+    task.mCommand = request.control;
+    task.mMedia = request.media;
+    task.mHandle = int32_t(request.file);
+    task.mOffset = request.offset;
+    task.mCount = request.count;
+    Log(task, false);
+    mReads.push_back({request, mPort.NowMicroseconds() + mReadDelay});
+    return true;
+}
+
+int32_t QuilletServer::RunRead(const IopQuilletRead& request)
+{
+    if (mReadFailCount > 0)
+    {
+        --mReadFailCount;
+        return mReadFailCode;
+    }
+    FileEntry* file = FindFile(int32_t(request.file));
+    if (!file)
+    {
+        QuilletReport("Read of %u bytes failed: file %d is not open", request.count, int32_t(request.file));
+        return kQuilletFailed;
+    }
+    bool toIop = (request.control >> 16) == IOP_QUILLET_READ_TO_IOP;
+    uint8_t* iop = nullptr;
+    if (toIop && !(iop = static_cast<uint8_t*>(mPort.IopRange(request.destination, request.count))))
+    {
+        QuilletReport("Read of %u bytes into 0x%08x failed: not I/O processor memory", request.count,
+                      request.destination);
+        return kQuilletFailed;
+    }
+    std::vector<uint8_t> chunk(std::min(request.count, kChunkSize));
+    uint64_t done = 0;
+    while (done < request.count)
+    {
+        uint32_t piece = uint32_t(std::min<uint64_t>(kChunkSize, request.count - done));
+        ssize_t n = pread(file->mDescriptor, chunk.data(), piece, off_t(uint64_t(request.offset) + done));
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n < 0)
+        {
+            return kQuilletCantRead;
+        }
+        if (toIop)
+        {
+            std::memcpy(iop + done, chunk.data(), size_t(n));
+        }
+        else if (n > 0 && !mPort.CopyToMain(uint32_t(request.destination + done), chunk.data(), uint32_t(n)))
+        {
+            QuilletReport("Read into 0x%08x (%zd bytes) failed: not main memory", uint32_t(request.destination + done),
+                          n);
+            return kQuilletFailed;
+        }
+        done += uint64_t(n);
+        if (uint32_t(n) < piece)
+        {
+            return kQuilletPastEnd;
+        }
+    }
+    return 0;
+}
+
 bool QuilletServer::Work()
 {
     for (Task& task : mQueue)
@@ -357,7 +443,19 @@ bool QuilletServer::Work()
         mQueue.pop_front();
         RunTask(task);
     }
-    return !mQueue.empty();
+    uint64_t now = mPort.NowMicroseconds();
+    while (!mReads.empty() && !mHoldReads && mReads.front().mDue <= now)
+    {
+        IopQuilletRead request = mReads.front().mRequest;
+        mReads.pop_front();
+        int32_t result = RunRead(request);
+        // Checked when the read was accepted; the module writes nothing else there.
+        if (auto* word = static_cast<uint8_t*>(mPort.IopRange(request.completion, 4)))
+        {
+            std::memcpy(word, &result, 4);
+        }
+    }
+    return HasWork();
 }
 
 void QuilletServer::RunTask(const Task& task)

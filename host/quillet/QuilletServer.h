@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/iop/IopKernelApi.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -55,7 +57,21 @@ public:
     // The completion packet: the main processor stores value A at address A and value B at address B, skipping a
     // zero address.
     virtual void SendCompletion(uint32_t addressA, uint32_t addressB, uint32_t valueA, uint32_t valueB) = 0;
+
+    // For the reads of the library's export 5, into the I/O processor's own memory: the host pointer of a range of it,
+    // null when the range is not wholly its memory; and its clock in microseconds. Without an I/O processor behind the
+    // port, nothing is its memory.
+    virtual void* IopRange(uint32_t address, uint32_t size)
+    {
+        (void)address;
+        (void)size;
+        return nullptr;
+    }
+    virtual uint64_t NowMicroseconds() { return 0; }
 };
+
+// The library's export 5 as a log entry's function.
+constexpr uint32_t kQuilletExportRead = IOP_QUILLET_EXPORT_READ;
 
 // One request as it reached the server, for tests and traces.
 struct QuilletLogEntry
@@ -83,15 +99,28 @@ public:
     // One remote call: the bytes sent, and the reply buffer to fill (its unused part is cleared).
     void Call(uint32_t function, const void* send, uint32_t size, void* reply, uint32_t replySize);
 
+    // Export 5 of the library (IopKernelApi.h): a read into I/O processor or main memory whose end is told by a word
+    // in I/O processor memory. Refused (false, reported) when the destination kind is unknown or the completion word
+    // is not an aligned word of I/O processor memory; a destination or file found wrong when the read runs ends it
+    // with a negative completion. The file is the handle that the open call answered. These reads queue apart from
+    // the remote calls' transfers and run in order of arrival.
+    [[nodiscard]] bool Read(const IopQuilletRead& request);
+
     // Carries out the queued work whose time has come, in order; true when work remains.
     bool Work();
-    bool HasWork() const { return !mQueue.empty(); }
+    bool HasWork() const { return !mQueue.empty() || !mReads.empty(); }
 
     // Test knobs. A transfer or batched record is carried out at the polls'th Work call after it arrived (0: the
     // first).
     void SetDelay(int polls) { mDelay = polls < 0 ? 0 : polls; }
     // The next count transfers fail with the code (-1 to -5) instead of moving data.
     void FailTransfers(int32_t code, int count);
+    // Knobs of the export reads. The next count reads fail with the code. Held reads wait, in flight, until the hold
+    // ends. A read runs no earlier than this many microseconds of the I/O processor's clock after it arrived.
+    void FailReads(int32_t code, int count);
+    void HoldReads(bool hold) { mHoldReads = hold; }
+    void SetReadDelay(uint32_t microseconds) { mReadDelay = microseconds; }
+    int GetReadsInFlight() const { return int(mReads.size()); }
 
     const std::vector<QuilletLogEntry>& GetLog() const { return mLog; }
     void ClearLog() { mLog.clear(); }
@@ -125,7 +154,15 @@ private:
         int mAge = 0;
     };
 
+    struct ExportRead
+    {
+        IopQuilletRead mRequest;
+        uint64_t mDue = 0;
+    };
+
     void Log(const Task& task, bool batched);
+    // A read of export 5: 0, or the failure code its completion word gets.
+    int32_t RunRead(const IopQuilletRead& request);
     // Opens a native name; the handle (negative on failure) and the length.
     int32_t OpenFile(const std::string& path, bool pathValid, uint32_t media, uint32_t mode, uint32_t& length);
     int32_t CloseFile(int32_t handle);
@@ -144,4 +181,9 @@ private:
     int mDelay = 0;
     int32_t mFailCode = 0;
     int mFailCount = 0;
+    std::deque<ExportRead> mReads;
+    int32_t mReadFailCode = 0;
+    int mReadFailCount = 0;
+    bool mHoldReads = false;
+    uint32_t mReadDelay = 0;
 };

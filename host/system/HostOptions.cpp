@@ -8,8 +8,9 @@
 namespace
 {
 bool sHeadless = false;
-// Points into the argument list, which lives as long as the process.
+// Point into the argument list, which lives as long as the process.
 const char* sDiscFolder = nullptr;
+const char* sWavFile = nullptr;
 
 // In the console's numbering of its language setting.
 const char* const kLanguageNames[] = {"japanese", "english", "french", "spanish",
@@ -30,6 +31,17 @@ bool ApplyDisc(const char* folder, std::string& why)
         return false;
     }
     sDiscFolder = folder;
+    return true;
+}
+
+bool ApplyWav(const char* file, std::string& why)
+{
+    if (*file == 0)
+    {
+        why = "a file is needed; the sound is played";
+        return false;
+    }
+    sWavFile = file;
     return true;
 }
 
@@ -72,6 +84,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"--headless", nullptr, ApplyHeadless},
     {"--language", "NAME", ApplyLanguage},
     {"--disc", "FOLDER", ApplyDisc},
+    {"--wav", "FILE", ApplyWav},
     // Read by the game's start-up, which takes it off its command line and does nothing else with it.
     {"-init_cmd", nullptr, nullptr},
     // Read by the game system's start-up: the local cache folder.
@@ -154,8 +167,14 @@ const char* HostGetDiscOption()
     return sDiscFolder;
 }
 
+const char* HostGetWavOption()
+{
+    return sWavFile;
+}
+
 void HostResetOptions()
 {
     sHeadless = false;
     sDiscFolder = nullptr;
+    sWavFile = nullptr;
 }

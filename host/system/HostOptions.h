@@ -9,6 +9,7 @@
 //   --language=NAME    the console's language setting: japanese, english, french, spanish, german, italian, dutch
 //                      or portuguese, in any case
 //   --disc=PATH        the host folder that stands for the disc in the drive (see host/cdvd/HostCdvd.h)
+//   --wav=PATH         the sound is written to this WAV file instead of played (see host/spu2/HostSpu.h)
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
 // Anything else that is written as an option (it begins with '-' or '/') is unknown: the game ignores it, and it is
@@ -27,6 +28,9 @@ bool HostIsHeadless();
 // The folder given with --disc=PATH; null when the option was not given.
 const char* HostGetDiscOption();
 
-// Forgets --headless and --disc (a language taken stays in HostConsoleSettings): the starting state, for tests, whose
-// argument lists do not live as long as the process.
+// The file given with --wav=PATH; null when the option was not given.
+const char* HostGetWavOption();
+
+// Forgets --headless, --disc and --wav (a language taken stays in HostConsoleSettings): the starting state, for tests,
+// whose argument lists do not live as long as the process.
 void HostResetOptions();

@@ -26,6 +26,9 @@
 //   language setting, border colour, host options, disc     HostSettingsGuard; HostResetOptions
 //   scratchpad stack                                        ScratchpadStack::Reset
 //   I/O processor, its built-in modules                     IopStart / IopStop (IopTest); IopResetBuiltinModules
+//   module console captures                                 IopStopModuleConsoleCaptures
+//   sound processor (installed in the I/O processor)        HostSpuStop
+//   file module's read knobs (hold, delay, failures)        on the running server; gone with IopStop
 //   module table, file module client                        IopModule::Reset, FileModuleClient::Reset (after IopStop)
 //   file module's mapped folders, version answer            QuilletUnmapFolders, QuilletSetVersionAnswer(0)
 //   pad and memory-card libraries                           HostSetPads(nullptr), HostSetMemoryCards(nullptr)

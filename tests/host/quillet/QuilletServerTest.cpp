@@ -40,6 +40,31 @@ public:
     {
         mCompletions.push_back({addressA, addressB, valueA, valueB});
     }
+    // I/O processor memory: addresses from kIopBase, so that 0 stays outside.
+    void* IopRange(uint32_t address, uint32_t size) override
+    {
+        if (address < kIopBase || uint64_t(address) + size > uint64_t(kIopBase) + mIop.size())
+        {
+            return nullptr;
+        }
+        return &mIop[address - kIopBase];
+    }
+    uint64_t NowMicroseconds() override { return mNow; }
+
+    static constexpr uint32_t kIopBase = 0x1000;
+    std::vector<uint8_t> mIop = std::vector<uint8_t>(0x8000, 0xEE);
+    uint64_t mNow = 0;
+
+    int32_t IopWord(uint32_t address) const
+    {
+        int32_t value;
+        std::memcpy(&value, &mIop[address - kIopBase], 4);
+        return value;
+    }
+    std::string IopBytes(uint32_t address, uint32_t size) const
+    {
+        return std::string(reinterpret_cast<const char*>(&mIop[address - kIopBase]), size);
+    }
 
     std::string Bytes(uint32_t address, uint32_t size) const
     {
@@ -246,4 +271,141 @@ TEST_F(QuilletServerTest, MalformedBatchesKeepWhatCameBefore)
     EXPECT_NE(report.find("Batch record 0x320 at word 0 is cut off"), std::string::npos) << report;
     mServer.Work();
     EXPECT_TRUE(mPort.mCompletions.empty());
+}
+
+namespace
+{
+constexpr uint32_t kToIop = IOP_QUILLET_READ_TO_IOP << 16;
+constexpr uint32_t kToMain = IOP_QUILLET_READ_TO_MAIN << 16;
+
+IopQuilletRead ExportRead(uint32_t control, int32_t file, uint32_t offset, uint32_t count, uint32_t destination,
+                          uint32_t completion)
+{
+    return {control, 1, uint32_t(file), offset, count, destination, completion};
+}
+} // namespace
+
+TEST_F(QuilletServerTest, ExportReadsLandInIopOrMainMemoryAndClearTheirCompletionWordsInOrder)
+{
+    int32_t handle = OpenDiscFile();
+    const uint32_t doneA = FakePort::kIopBase + 0x10;
+    const uint32_t doneB = FakePort::kIopBase + 0x14;
+    const uint32_t iopBuffer = FakePort::kIopBase + 0x100;
+    const uint32_t mainBuffer = FakePort::kBase + 0x200;
+    // The deadline in the control word's low half changes nothing here.
+    ASSERT_TRUE(mServer.Read(ExportRead(kToIop | 40, handle, 100, 3000, iopBuffer, doneA)));
+    ASSERT_TRUE(mServer.Read(ExportRead(kToMain, handle, 4000, 1000, mainBuffer, doneB)));
+    EXPECT_EQ(mServer.GetReadsInFlight(), 2);
+    EXPECT_EQ(mPort.IopWord(doneA), int32_t(0xEEEEEEEE));
+    EXPECT_FALSE(mServer.Work());
+    EXPECT_EQ(mPort.IopWord(doneA), 0);
+    EXPECT_EQ(mPort.IopWord(doneB), 0);
+    EXPECT_EQ(mPort.IopBytes(iopBuffer, 3000), Pattern(5000).substr(100, 3000));
+    // Not a byte beyond the count.
+    EXPECT_EQ(mPort.IopBytes(iopBuffer + 3000, 1), "\xEE");
+    EXPECT_EQ(mPort.Bytes(mainBuffer, 1000), Pattern(5000).substr(4000, 1000));
+    // Nothing goes to the main program: the completions are the words alone.
+    EXPECT_TRUE(mPort.mCompletions.empty());
+    const QuilletLogEntry& entry = mServer.GetLog().back();
+    EXPECT_EQ(entry.mFunction, kQuilletExportRead);
+    EXPECT_EQ(entry.mOffset, 4000u);
+    EXPECT_EQ(entry.mCount, 1000u);
+    EXPECT_EQ(entry.mHandle, handle);
+}
+
+TEST_F(QuilletServerTest, ExportReadsWithoutAWordToTellTheirEndAreRefused)
+{
+    int32_t handle = OpenDiscFile();
+    ConsoleCapture console;
+    struct Case
+    {
+        uint32_t mControl;
+        uint32_t mCompletion;
+        const char* mReport;
+    };
+    const Case cases[] = {
+        {0x18810000, FakePort::kIopBase, "destination kind 0x1881 is unknown"},
+        {kToIop, FakePort::kIopBase + 2, "no word of the I/O processor's memory"},
+        {kToIop, 0, "no word of the I/O processor's memory"},
+        {kToIop, FakePort::kIopBase + 0x8000, "no word of the I/O processor's memory"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mReport);
+        EXPECT_FALSE(mServer.Read(ExportRead(c.mControl, handle, 0, 16, FakePort::kIopBase + 0x100, c.mCompletion)));
+        EXPECT_NE(console.Take().find(c.mReport), std::string::npos);
+    }
+    EXPECT_EQ(mServer.GetReadsInFlight(), 0);
+    EXPECT_FALSE(mServer.HasWork());
+}
+
+TEST_F(QuilletServerTest, ExportReadsThatGoWrongEndWithANegativeCompletion)
+{
+    int32_t handle = OpenDiscFile();
+    ConsoleCapture console;
+    struct Case
+    {
+        const char* mName;
+        IopQuilletRead mRead;
+        int32_t mCompletion;
+    };
+    const uint32_t done = FakePort::kIopBase + 0x20;
+    const uint32_t buffer = FakePort::kIopBase + 0x100;
+    const Case cases[] = {
+        {"failure injected", ExportRead(kToIop, handle, 0, 16, buffer, done), kQuilletCantRead},
+        {"after the injected one", ExportRead(kToIop, handle, 0, 16, buffer, done), 0},
+        {"a file not open", ExportRead(kToIop, 33, 0, 16, buffer, done), kQuilletFailed},
+        {"past the end", ExportRead(kToIop, handle, 4990, 16, buffer, done), kQuilletPastEnd},
+        {"outside I/O processor memory", ExportRead(kToIop, handle, 0, 16, FakePort::kIopBase + 0x7FF8, done),
+         kQuilletFailed},
+        {"outside main memory", ExportRead(kToMain, handle, 0, 16, 0x10, done), kQuilletFailed},
+    };
+    mServer.FailReads(kQuilletCantRead, 1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        ASSERT_TRUE(mServer.Read(c.mRead));
+        mServer.Work();
+        EXPECT_EQ(mPort.IopWord(done), c.mCompletion);
+    }
+    std::string report = console.Take();
+    EXPECT_NE(report.find("file 33 is not open"), std::string::npos) << report;
+    EXPECT_NE(report.find("not I/O processor memory"), std::string::npos) << report;
+    EXPECT_NE(report.find("not main memory"), std::string::npos) << report;
+}
+
+TEST_F(QuilletServerTest, HeldAndDelayedExportReadsStayInFlight)
+{
+    int32_t handle = OpenDiscFile();
+    const uint32_t doneA = FakePort::kIopBase + 0x10;
+    const uint32_t doneB = FakePort::kIopBase + 0x14;
+    const uint32_t buffer = FakePort::kIopBase + 0x100;
+    mServer.HoldReads(true);
+    ASSERT_TRUE(mServer.Read(ExportRead(kToIop, handle, 0, 16, buffer, doneA)));
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_TRUE(mServer.Work());
+    }
+    EXPECT_EQ(mPort.IopWord(doneA), int32_t(0xEEEEEEEE));
+    mServer.HoldReads(false);
+    EXPECT_FALSE(mServer.Work());
+    EXPECT_EQ(mPort.IopWord(doneA), 0);
+
+    // A delay counts on the I/O processor's clock from each read's arrival; a later read waits behind an earlier one.
+    mServer.SetReadDelay(500);
+    mPort.mNow = 1000;
+    ASSERT_TRUE(mServer.Read(ExportRead(kToIop, handle, 0, 16, buffer, doneA)));
+    mPort.mNow = 1200;
+    ASSERT_TRUE(mServer.Read(ExportRead(kToIop, handle, 16, 16, buffer + 16, doneB)));
+    mPort.mNow = 1499;
+    EXPECT_TRUE(mServer.Work());
+    EXPECT_EQ(mServer.GetReadsInFlight(), 2);
+    mPort.mNow = 1500;
+    EXPECT_TRUE(mServer.Work());
+    EXPECT_EQ(mPort.IopWord(doneA), 0);
+    EXPECT_EQ(mServer.GetReadsInFlight(), 1);
+    mPort.mNow = 1700;
+    EXPECT_FALSE(mServer.Work());
+    EXPECT_EQ(mPort.IopWord(doneB), 0);
+    EXPECT_EQ(mPort.IopBytes(buffer, 32), Pattern(32));
 }

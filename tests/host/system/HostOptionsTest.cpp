@@ -38,11 +38,16 @@ protected:
         {
             mDisc = disc;
         }
+        if (const char* wav = HostGetWavOption())
+        {
+            mWav = wav;
+        }
         return std::vector<std::string>(argv.begin(), argv.begin() + argc);
     }
 
     int mLanguage = HostGetLanguageSetting();
     std::string mDisc;
+    std::string mWav;
     static std::vector<std::string> sWarnings;
 };
 
@@ -57,12 +62,13 @@ constexpr int kPortuguese = 7;
 
 TEST_F(HostOptionsTest, HostOptionsAreAppliedAndTakenOutAndTheGamesAreLeft)
 {
-    std::vector<std::string> left =
-        Take({"game", "--headless", "-init_cmd", "x", "--disc=/srv/disc", "-localcache=Mine", "--language=french"});
+    std::vector<std::string> left = Take({"game", "--headless", "-init_cmd", "x", "--disc=/srv/disc",
+                                          "-localcache=Mine", "--language=french", "--wav=/tmp/sound.wav"});
     EXPECT_EQ(left, (std::vector<std::string>{"game", "-init_cmd", "x", "-localcache=Mine"}));
     EXPECT_TRUE(sWarnings.empty());
     EXPECT_TRUE(HostIsHeadless());
     EXPECT_EQ(mDisc, "/srv/disc");
+    EXPECT_EQ(mWav, "/tmp/sound.wav");
     EXPECT_EQ(HostGetLanguageSetting(), kFrench);
 }
 
@@ -111,6 +117,7 @@ TEST_F(HostOptionsTest, WhatIsNotKnownOrWrittenWronglyIsWarnedAbout)
         {{"game", "--language"}, {"game"}, "--language: a value is needed, written --language=NAME; ignored"},
         {{"game", "--disc"}, {"game"}, "--disc: a value is needed, written --disc=FOLDER; ignored"},
         {{"game", "--disc="}, {"game"}, "--disc=: a folder is needed; the disc is unchanged"},
+        {{"game", "--wav="}, {"game"}, "--wav=: a file is needed; the sound is played"},
         {{"game", "--headless=yes"}, {"game"}, "--headless=yes: it takes no value; ignored"},
         {{"game", "-init_cmd=1"}, {"game", "-init_cmd=1"}, "-init_cmd=1: it takes no value; ignored"},
         {{"game", "-localcache"},

@@ -1,0 +1,89 @@
+#include "host/spu2/SpuWavFile.h"
+
+#include <sndfile.h>
+
+bool SpuReadWav(const char* path, SpuWavData& data, std::string& error)
+{
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    if (!file)
+    {
+        error = sf_strerror(nullptr);
+        return false;
+    }
+    if (info.channels <= 0 || info.frames < 0)
+    {
+        sf_close(file);
+        error = "the file holds no channel";
+        return false;
+    }
+    data.mChannels = info.channels;
+    data.mRate = info.samplerate;
+    data.mSamples.assign(size_t(info.frames) * size_t(info.channels), 0);
+    sf_count_t read = sf_readf_short(file, data.mSamples.data(), info.frames);
+    sf_close(file);
+    data.mSamples.resize(size_t(read < 0 ? 0 : read) * size_t(info.channels));
+    return true;
+}
+
+bool SpuWriteWav(const char* path, const SpuWavData& data, std::string& error)
+{
+    SpuWavWriter writer;
+    if (!writer.Open(path, data.mChannels, data.mRate, error))
+    {
+        return false;
+    }
+    if (!writer.Write(data.mSamples.data(), data.GetFrames()))
+    {
+        error = "the samples could not all be written";
+        return false;
+    }
+    writer.Close();
+    return true;
+}
+
+SpuWavWriter::~SpuWavWriter()
+{
+    Close();
+}
+
+bool SpuWavWriter::Open(const char* path, int channels, int rate, std::string& error)
+{
+    Close();
+    SF_INFO info = {};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    if (channels <= 0 || rate <= 0 || !sf_format_check(&info))
+    {
+        error = "16-bit WAV cannot hold this many channels at this rate";
+        return false;
+    }
+    SNDFILE* file = sf_open(path, SFM_WRITE, &info);
+    if (!file)
+    {
+        error = sf_strerror(nullptr);
+        return false;
+    }
+    mFile = file;
+    mChannels = channels;
+    return true;
+}
+
+bool SpuWavWriter::Write(const int16_t* samples, size_t frames)
+{
+    if (!mFile)
+    {
+        return false;
+    }
+    return sf_writef_short(static_cast<SNDFILE*>(mFile), samples, sf_count_t(frames)) == sf_count_t(frames);
+}
+
+void SpuWavWriter::Close()
+{
+    if (mFile)
+    {
+        sf_close(static_cast<SNDFILE*>(mFile));
+        mFile = nullptr;
+    }
+}
