@@ -1,5 +1,6 @@
 #include "main/StartupTable.h"
 
+#include "anim/ragdoll/RagdollRegistration.h"
 #include "anim/statemachine/AnimationRegistration.h"
 #include "collision/physics/PhysicsRegistration.h"
 #include "collision/world/CollisionRegistration.h"
@@ -18,5 +19,6 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kTextureClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
+    ClassRegistry::RegisterClasses(kRagdollClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
 }
