@@ -72,6 +72,9 @@ size_t ArenaSizeFromEnvironment(size_t fallback)
 // and they never fall back to other memory.
 Arena ReserveArena(size_t size)
 {
+    // The first request can come from a shared library's static constructor, before mimalloc's own has run: it must
+    // be set up first (a second call does nothing).
+    mi_process_init();
     Arena arena{};
     if (mi_reserve_os_memory_ex(size, false, false, true, &arena.mId) != 0)
     {
