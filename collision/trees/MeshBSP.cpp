@@ -9,6 +9,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 DROVMARK_DEFINE_CLASS(MeshBSP, CoreObject)
 {
@@ -23,8 +24,6 @@ constexpr const char* kReportCategory = "MeshBSP";
 // word, two children, a polygon count, a centre and a radius.
 constexpr size_t kWordBytes = 4;
 constexpr size_t kMinNodeBytes = 8 * kWordBytes;
-constexpr size_t kPlaneBytes = 4 * kWordBytes;
-constexpr size_t kVertexBytes = 2 * kWordBytes;
 constexpr int kMinPolygonVertices = 3;
 // Deeper trees are refused: the queries recurse once per level. A balanced tree over a million polygons is some tens
 // of levels deep.
@@ -81,6 +80,30 @@ private:
     size_t mSize;
     size_t mOffset = 0;
 };
+
+// A count, then that many items made of little-endian words (floats or u32), each copied in as it lies.
+template <typename T>
+bool ReadWordArray(WordReader& in, Array<T>& out)
+{
+    static_assert(sizeof(T) % kWordBytes == 0, "items are whole words");
+    constexpr size_t kItemWords = sizeof(T) / kWordBytes;
+    uint32_t count = 0;
+    if (!in.ReadCount(count, sizeof(T)))
+    {
+        return false;
+    }
+    out.Resize(int(count));
+    for (T& item : out)
+    {
+        uint32_t words[kItemWords];
+        for (uint32_t& word : words)
+        {
+            in.Read(word);
+        }
+        std::memcpy(static_cast<void*>(&item), words, sizeof(words));
+    }
+    return true;
+}
 
 float Distance(const Vector4& plane, const Vector3& p)
 {
@@ -348,45 +371,20 @@ bool MeshBSP::ReadRecord(const uint8_t* data, size_t size, size_t& consumed)
             }
         }
     }
-    if (fault == nullptr && !in.ReadCount(count, kPlaneBytes))
+    if (fault == nullptr && !ReadWordArray(in, mPlanes))
     {
         fault = "plane count runs past the record";
     }
-    if (fault == nullptr)
+    if (fault == nullptr && !ReadWordArray(in, mVertices))
     {
-        mPlanes.Resize(int(count));
-        for (Vector4& plane : mPlanes)
-        {
-            in.ReadFloat(plane.x);
-            in.ReadFloat(plane.y);
-            in.ReadFloat(plane.z);
-            in.ReadFloat(plane.w);
-        }
-        if (!in.ReadCount(count, kVertexBytes))
-        {
-            fault = "vertex count runs past the record";
-        }
+        fault = "vertex count runs past the record";
+    }
+    if (fault == nullptr && !ReadWordArray(in, mPolygonEnds))
+    {
+        fault = "polygon count runs past the record";
     }
     if (fault == nullptr)
     {
-        mVertices.Resize(int(count));
-        for (Vector2& vertex : mVertices)
-        {
-            in.ReadFloat(vertex.x);
-            in.ReadFloat(vertex.y);
-        }
-        if (!in.ReadCount(count, kWordBytes))
-        {
-            fault = "polygon count runs past the record";
-        }
-    }
-    if (fault == nullptr)
-    {
-        mPolygonEnds.Resize(int(count));
-        for (uint32_t& end : mPolygonEnds)
-        {
-            in.Read(end);
-        }
         Validate(fault);
     }
     if (fault != nullptr)
