@@ -7,6 +7,11 @@
 
 #include <cfloat>
 
+DROVMARK_DEFINE_TYPE_RECORD(CollisionSkinnedObject, true)
+{
+    DROVMARK_TYPE_RECORD_BASE(CollidableObject);
+}
+
 namespace
 {
 // One hit bone's shape placed in the world by its bone matrix and the object's world transform: the transform object

@@ -26,6 +26,8 @@ class Skeleton;
 // only.
 class CollisionSkinnedObject : public CollidableObject
 {
+    DROVMARK_DECLARE_DERIVED_TYPE_RECORD(CollisionSkinnedObject)
+
 public:
     static constexpr uint32_t kDefaultPartGroup = 0x08000000u;
 
