@@ -5,6 +5,7 @@
 #include "base/files/MemoryBufferStream.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
+#include "base/system/ConsoleSystem.h"
 #include "collision/spatial/OrientedBox.h"
 #include "collision/trees/AABBTree.h"
 #include "collision/trees/MeshBSP.h"
@@ -18,6 +19,11 @@
 namespace
 {
 constexpr size_t kLargestInput = 0x10000;
+
+int Quiet(const char*, const char*, int, int, int)
+{
+    return 0;
+}
 // The shape floats taken from the input's end.
 constexpr int kShapeFloats = 8;
 constexpr int kRecords = 8;
@@ -170,8 +176,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
-    // Made once, outside the leak check: the class's own registration lives for the whole run.
-    static AABBTree* tree = new AABBTree();
+    // Made once, outside the leak check: the system object and the classes' own registrations live for the whole
+    // run. Refusals are reported through the system object, which keeps them quiet.
+    static AABBTree* tree = []
+    {
+        CreateSystem();
+        gSystem->mReportToMessageBox = 1;
+        gSystem->mMessageFunction = Quiet;
+        return new AABBTree();
+    }();
     static MeshBSP* bsp = new MeshBSP();
     return RunCheckingHeapLeaks([&] { return RunInput(*tree, *bsp, data, size); });
 }

@@ -10,9 +10,14 @@
 # Made afresh each time, so that a run never finds what an earlier one left.
 file(REMOVE_RECURSE ${OUTPUT})
 
+# PARTS copies every part file of the archive (FILES01.DAT, FILES02.DAT, ...): their number grows with the disc.
 function(make_disc name)
-    cmake_parse_arguments(ARG "" "" "COPY;FIFO" ${ARGN})
+    cmake_parse_arguments(ARG "PARTS" "" "COPY;FIFO" ${ARGN})
     file(MAKE_DIRECTORY ${OUTPUT}/${name})
+    if(ARG_PARTS)
+        file(GLOB parts RELATIVE ${SAMPLE_DISC} ${SAMPLE_DISC}/FILES[0-9][0-9].DAT)
+        list(APPEND ARG_COPY ${parts})
+    endif()
     foreach(file ${ARG_COPY})
         file(COPY ${SAMPLE_DISC}/${file} DESTINATION ${OUTPUT}/${name})
     endforeach()
@@ -36,9 +41,9 @@ endfunction()
 
 make_disc(empty)
 make_disc(fifo-archive COPY SYSTEM.CNF FIFO FILES.DAT)
-make_disc(fifo-config COPY FILES.DAT FILES01.DAT FIFO SYSTEM.CNF)
+make_disc(fifo-config PARTS COPY FILES.DAT FIFO SYSTEM.CNF)
 make_disc(missing-part COPY FILES.DAT SYSTEM.CNF)
-make_disc(no-config COPY FILES.DAT FILES01.DAT)
+make_disc(no-config PARTS COPY FILES.DAT)
 
 set(sources ${OUTPUT}/sources)
 file(MAKE_DIRECTORY ${sources}/main-only ${sources}/bad)

@@ -81,8 +81,8 @@ float SegmentCrossing(const Vector3& p0, const Vector3& p1, const Vector3& delta
 }
 
 // Where the segment crosses the polygon, when it does within [0, limit].
-bool CrossPolygon(const aabbtree::PolygonView& polygon, const Segment& segment, const Vector3& delta, float limit,
-                  float& t, Vector3& point)
+bool CrossPolygon(aabbtree::PolygonView& polygon, const Segment& segment, const Vector3& delta, float limit, float& t,
+                  Vector3& point)
 {
     t = SegmentCrossing(segment.mStart, segment.mEnd, delta, polygon.mNormal, polygon.mDistance);
     if (t < 0.0f || t > limit)
@@ -90,6 +90,7 @@ bool CrossPolygon(const aabbtree::PolygonView& polygon, const Segment& segment, 
         return false;
     }
     point = segment.mStart + delta * t;
+    polygon.Prepare();
     return PointInConvexPolygon2D(polygon.begin(), polygon.end(), polygon.Project(point));
 }
 
@@ -155,6 +156,7 @@ public:
         {
             return false;
         }
+        mPolygon.Prepare();
         Vector2 c2 = mPolygon.Project(c);
         if (mHits == nullptr)
         {
@@ -640,7 +642,7 @@ int AABBTree::QueryPolygonsInBox(const Box& box, PolygonHitResult* polygons, int
     Array<Vector3> points;
     auto visit = [&](const uint32_t* record, const Box&)
     {
-        polygon.Load(record);
+        polygon.LoadPrepared(record);
         points.Clear(true);
         for (const Vector2& q : polygon)
         {

@@ -54,6 +54,7 @@ void DecodeChildren(const uint8_t* node, const Box& parent, Box& first, Box& sec
 class PolygonView
 {
 public:
+    // The header and the plane only: enough to turn most polygons away.
     void Load(const uint32_t* record)
     {
         mRecord = record;
@@ -62,6 +63,16 @@ public:
         mMaterial = uint16_t(header >> kMaterialShift);
         mNormal = AABBTree::DecodePackedNormal(record[1]);
         mDistance = std::bit_cast<float>(record[2]);
+        mPrepared = false;
+    }
+    // The plane's basis and the outline, for the polygons that get that far.
+    void Prepare()
+    {
+        if (mPrepared)
+        {
+            return;
+        }
+        mPrepared = true;
         MakeTangentBasis(mNormal, mU, mV);
         if (mCount > kInlineVertices)
         {
@@ -72,7 +83,12 @@ public:
         {
             mOutline = mInline;
         }
-        std::memcpy(static_cast<void*>(mOutline), record + kRecordHeaderWords, sizeof(Vector2) * size_t(mCount));
+        std::memcpy(static_cast<void*>(mOutline), mRecord + kRecordHeaderWords, sizeof(Vector2) * size_t(mCount));
+    }
+    void LoadPrepared(const uint32_t* record)
+    {
+        Load(record);
+        Prepare();
     }
 
     const Vector2* begin() const { return mOutline; }
@@ -92,6 +108,7 @@ public:
 private:
     static constexpr int kInlineVertices = 16;
     int mCount = 0;
+    bool mPrepared = false;
     Vector2* mOutline = mInline;
     Vector2 mInline[kInlineVertices];
     Array<Vector2> mSpill;
@@ -141,17 +158,17 @@ void AABBTree::Traverse(const NodeTest& accept, Visitor& visit)
         Box mBox;
         uint32_t mLink;
     };
-    // Each level pushes two entries and pops one: the checked depth bounds the stack.
+    // Each level pushes at most two entries and pops one: the checked depth bounds the stack. Boxes are tested before
+    // they are pushed, so the stack holds only entries to enter.
     ScratchArray<Entry> stack(mDepth + 2);
-    stack.Add(Entry{mBounds, 0});
+    if (accept(mBounds))
+    {
+        stack.Add(Entry{mBounds, 0});
+    }
     while (!stack.IsEmpty())
     {
         Entry entry = stack[stack.GetCount() - 1];
         stack.SetCount(stack.GetCount() - 1);
-        if (!accept(entry.mBox))
-        {
-            continue;
-        }
         uint32_t index = entry.mLink & aabbtree::kLinkIndexMask;
         if (entry.mLink & aabbtree::kLinkLeaf)
         {
@@ -165,7 +182,13 @@ void AABBTree::Traverse(const NodeTest& accept, Visitor& visit)
         Box first;
         Box second;
         aabbtree::DecodeChildren(node, entry.mBox, first, second);
-        stack.Add(Entry{second, aabbtree::ReadLink(node + 9)});
-        stack.Add(Entry{first, aabbtree::ReadLink(node + 6)});
+        if (accept(second))
+        {
+            stack.Add(Entry{second, aabbtree::ReadLink(node + 9)});
+        }
+        if (accept(first))
+        {
+            stack.Add(Entry{first, aabbtree::ReadLink(node + 6)});
+        }
     }
 }

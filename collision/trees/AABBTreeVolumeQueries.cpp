@@ -175,7 +175,7 @@ int AABBTree::QueryEllipsoid(const Matrix4x3& ellipsoid, HitResultObject* hits, 
     CarriedPolygon carried;
     auto visit = [&](const uint32_t* record, const Box&)
     {
-        polygon.Load(record);
+        polygon.LoadPrepared(record);
         if (!carried.Carry(polygon, m, inverse))
         {
             return false;
@@ -241,7 +241,7 @@ int AABBTree::QueryConvexVolume(const Vector4* planes, int planeCount, const Vec
     Array<Vector2> spare;
     auto visit = [&](const uint32_t* record, const Box&)
     {
-        polygon.Load(record);
+        polygon.LoadPrepared(record);
         Vector4 plane = polygon.GetPlane();
         clipped.Resize(polygon.GetCount());
         for (int i = 0; i < polygon.GetCount(); ++i)
@@ -325,10 +325,11 @@ bool AABBTree::SweepPolygon(SweepQuery& query, const uint32_t* record, const Box
     aabbtree::PolygonView& polygon = query.mPolygon;
     polygon.Load(record);
     Vector4 plane = polygon.GetPlane();
-    const Vector2* begin = polygon.begin();
-    const Vector2* end = polygon.end();
+    const Vector2* begin = nullptr;
+    const Vector2* end = nullptr;
     if (query.mEllipsoid)
     {
+        polygon.Prepare();
         if (!query.mCarried.Carry(polygon, query.mAxes, query.mAxesInverse))
         {
             return false;
@@ -354,6 +355,12 @@ bool AABBTree::SweepPolygon(SweepQuery& query, const uint32_t* record, const Box
     if (!Box::OverlapsSegment(grown, Segment(query.mWorldFrom, query.mWorldFrom + query.mWorldDelta * t1)))
     {
         return false;
+    }
+    if (!query.mEllipsoid)
+    {
+        polygon.Prepare();
+        begin = polygon.begin();
+        end = polygon.end();
     }
     // The cross-section circle: its centre moves in the plane's coordinates, its squared radius is
     // r^2 - (dist0 + t nd)^2 = ka t^2 + kb t + kc.

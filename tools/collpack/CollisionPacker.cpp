@@ -31,7 +31,6 @@ constexpr float kBoxPadding = 1e-5f;
 
 // BSP: points this close to a plane lie on it; planes this close (normal dot, distance) are one plane.
 constexpr double kOnPlane = 1e-4;
-constexpr double kSameNormal = 1.0 - 1e-6;
 constexpr uint32_t kFacingAlong = 0x40000000u;
 constexpr uint32_t kFacingReversed = 0x80000000u;
 constexpr uint32_t kReversedPolygon = 0x80000000u;

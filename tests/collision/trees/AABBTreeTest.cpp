@@ -1,12 +1,18 @@
 #include "collision/trees/AABBTree.h"
 
+#include "base/files/FileSystem.h"
 #include "base/files/MemoryBufferStream.h"
 #include "base/system/Heap.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/objectfile/BinaryObjectFile.h"
 #include "core/streaming/Resource.h"
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/collision/trees/TreeFixtures.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/collpack/MeshImport.h"
+#include "tools/corefile/CoreFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -414,15 +420,28 @@ TEST_F(AABBTreeTest, CachedSegmentTestTrustsOnlyItsOwnLoad)
     EXPECT_EQ(cache.mWords[CollisionBlockerCache::kTreeSecond], remembered);
     EXPECT_FALSE(tree->TestSegmentCached(cache, Segment(Vector3(5.5f, 0.5f, 1), Vector3(5.5f, 0.5f, 0.5f))));
 
-    // Reloaded, the old offset could name anything: the cache must be ignored, not followed.
+    // Reloaded, the old offset lands inside the vertices of one large polygon far away: the cache must be ignored,
+    // not followed into the middle of a record.
     CollisionBlockerCache stale = cache;
-    ASSERT_TRUE(ReadImage(*tree.Get(), TreeImage({FloorQuad(0, 0, 1, 1, 0)})));
+    collpack::MeshPolygon disc;
+    for (int i = 0; i < 64; ++i)
+    {
+        float angle = float(i) * 6.2831853f / 64.0f;
+        disc.mPoints.push_back(P(100.0f + std::cos(angle), 100.0f + std::sin(angle), 0.0f));
+    }
+    ASSERT_TRUE(ReadImage(*tree.Get(), TreeImage({disc})));
+    ASSERT_LT(remembered, uintptr_t(tree->GetWordCount()));
     EXPECT_FALSE(tree->TestSegmentCached(stale, down));
-    // Another tree's cache is not this tree's either.
+    // Reloaded with the same polygons, a stale cache is not trusted but made afresh for the new load.
+    ASSERT_TRUE(ReadImage(*tree.Get(), TreeImage(FloorRow(8))));
+    CollisionBlockerCache renewed = cache;
+    EXPECT_TRUE(tree->TestSegmentCached(renewed, down));
+    EXPECT_NE(renewed.mWords[CollisionBlockerCache::kTreeFirst], cache.mWords[CollisionBlockerCache::kTreeFirst]);
+    // Another tree's cache is not that tree's either: it is made afresh too.
     Held<AABBTree> other = MakeTree(FloorRow(8));
-    CollisionBlockerCache foreign = cache;
-    EXPECT_FALSE(tree->TestSegmentCached(foreign, down));
+    CollisionBlockerCache foreign = renewed;
     EXPECT_TRUE(other->TestSegmentCached(foreign, down));
+    EXPECT_NE(foreign.mWords[CollisionBlockerCache::kTreeFirst], renewed.mWords[CollisionBlockerCache::kTreeFirst]);
 }
 
 TEST_F(AABBTreeTest, AgreesWithBruteForceOnRandomSegmentsAndSpheres)
@@ -662,4 +681,63 @@ TEST_F(AABBTreeTest, SampleRoomCollisionHoldsItsSurfaces)
     HitResultSweptObject landing;
     ASSERT_TRUE(tree->SweepSphere(Vector3(0, 0, 2), Vector3(0, 0, -1), &landing, 0.5f));
     ExpectVectorNear(landing.mPosition, Vector3(0, 0, 0.5f), 1e-4f);
+}
+
+TEST_F(AABBTreeTest, ObjectFilesCarryTheImageWithTheRecord)
+{
+    MountTableGuard mounts;
+    SystemReportCapture reports;
+    ClassRegistry::RegisterClass(&AABBTree::StaticClassDescriptor);
+    MemoryFileDevice* device = new MemoryFileDevice("mem:");
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
+    std::vector<uint8_t> image = TreeImage(FloorRow(3), 1);
+    auto file = [](const std::vector<uint8_t>& bytes)
+    {
+        CoreFileWriter writer;
+        CoreFileWriter::Record& trees = writer.AddRecord("AABBTree");
+        // The tree's image, then a word that must still be read where it lies.
+        trees.AddObject(1).OwnData().Bytes(std::string(bytes.begin(), bytes.end())).U32(0);
+        std::string built;
+        std::string error;
+        EXPECT_TRUE(writer.Build(built, error)) << error;
+        return built;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> image;
+        bool loads;
+    };
+    std::vector<uint8_t> spoilt = image;
+    PutWordAt(spoilt, kNodeCountOffset, 100000);
+    const Case cases[] = {{"whole", image, true}, {"spoilt", spoilt, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ObjectDatabase* database = new ObjectDatabase();
+        device->SetFile("tree.core", file(c.image));
+        Array<CoreObject*> loaded;
+        ASSERT_EQ(ReadBinaryFile("mem:tree.core", database, nullptr, &loaded, nullptr, nullptr), c.loads);
+        if (c.loads)
+        {
+            ASSERT_EQ(loaded.GetCount(), 1);
+            auto* tree = RttiCast<AABBTree>(loaded[0]);
+            ASSERT_NE(tree, nullptr);
+            EXPECT_EQ(tree->GetNodeCount(), int(WordAt(image, kNodeCountOffset)));
+            HitResultLine hit;
+            ASSERT_EQ(tree->QuerySegment(Segment(Vector3(2.5f, 0.5f, 1), Vector3(2.5f, 0.5f, -1)), &hit, 1), 1);
+            EXPECT_EQ(hit.mMaterial, 2);
+        }
+        else
+        {
+            EXPECT_TRUE(SystemReportCapture::Contains("node count"));
+            EXPECT_EQ(database->FindFirstObjectOfClass(&AABBTree::StaticClassDescriptor), nullptr);
+        }
+        for (CoreObject* object : loaded)
+        {
+            object->Release();
+        }
+        database->RemoveAllObjects();
+        delete database;
+    }
 }

@@ -129,7 +129,15 @@ TEST_F(AABBTreeVolumeQueriesTest, EllipsoidSweepsMatchSphereSweepsScaledIntoPlac
 
 TEST_F(AABBTreeVolumeQueriesTest, EllipsoidQueryFindsTheClosestPointOfEachPolygon)
 {
-    Held<AABBTree> wall = MakeTree({collpack::MakeQuad(P(0, -5, -5), P(0, 5, -5), P(0, 5, 5), P(0, -5, 5), 2)});
+    // Far floor squares give the wall a leaf of its own under a node box that must be entered.
+    std::vector<collpack::MeshPolygon> polygons = {
+        collpack::MakeQuad(P(0, -5, -5), P(0, 5, -5), P(0, 5, 5), P(0, -5, 5), 2)};
+    for (int i = 0; i < 4; ++i)
+    {
+        polygons.push_back(FloorQuad(20.0f + float(i), 0, 21.0f + float(i), 1, 0));
+    }
+    Held<AABBTree> wall = MakeTree(polygons);
+    ASSERT_GT(wall->GetNodeCount(), 0);
     // A long ellipsoid lying along y, its centre 1.5 from the wall (x = 0) and turned so that its 2-long axis
     // points at the wall: it reaches 0.5 into it. Bounded by the lengths of its rows instead of its columns, its box
     // would stop short of the wall.
