@@ -74,7 +74,7 @@ Scene& GetScene()
     return scene;
 }
 
-void BM_MeshBSPShortSegments(benchmark::State& state)
+void MeshBSPShortSegments(benchmark::State& state)
 {
     Scene& scene = GetScene();
     int hits = 0;
@@ -89,9 +89,9 @@ void BM_MeshBSPShortSegments(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueries);
     state.counters["loaded"] = scene.loaded ? 1 : 0;
 }
-BENCHMARK(BM_MeshBSPShortSegments);
+BENCHMARK(MeshBSPShortSegments);
 
-void BM_MeshBSPSpheres(benchmark::State& state)
+void MeshBSPSpheres(benchmark::State& state)
 {
     Scene& scene = GetScene();
     HitResultObject records[8];
@@ -106,9 +106,9 @@ void BM_MeshBSPSpheres(benchmark::State& state)
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueries);
 }
-BENCHMARK(BM_MeshBSPSpheres);
+BENCHMARK(MeshBSPSpheres);
 
-void BM_MeshBSPSweptSpheres(benchmark::State& state)
+void MeshBSPSweptSpheres(benchmark::State& state)
 {
     Scene& scene = GetScene();
     HitResultSweptObject record;
@@ -123,5 +123,5 @@ void BM_MeshBSPSweptSpheres(benchmark::State& state)
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueries);
 }
-BENCHMARK(BM_MeshBSPSweptSpheres);
+BENCHMARK(MeshBSPSweptSpheres);
 } // namespace
