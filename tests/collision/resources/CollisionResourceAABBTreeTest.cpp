@@ -227,5 +227,14 @@ TEST_F(TreeResourceTest, BSPResourcesReadTheirTreeAfterTheirRecord)
     Array<CoreObject*> refused;
     EXPECT_FALSE(ReadBinaryFile("mem:cut.core", database, nullptr, &refused, nullptr, nullptr));
     EXPECT_TRUE(SystemReportCapture::Contains("mesh BSP"));
+    database->RemoveAllObjects();
+    // The load's lists hold a reference on each object they name.
+    for (const Array<CoreObject*>* list : {&loaded, &refused})
+    {
+        for (CoreObject* object : *list)
+        {
+            object->Release();
+        }
+    }
     delete database;
 }
