@@ -9,6 +9,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 DROVMARK_DEFINE_CLASS(MeshBSP, CoreObject)
 {
@@ -23,8 +24,6 @@ constexpr const char* kReportCategory = "MeshBSP";
 // word, two children, a polygon count, a centre and a radius.
 constexpr size_t kWordBytes = 4;
 constexpr size_t kMinNodeBytes = 8 * kWordBytes;
-constexpr size_t kPlaneBytes = 4 * kWordBytes;
-constexpr size_t kVertexBytes = 2 * kWordBytes;
 constexpr int kMinPolygonVertices = 3;
 // Deeper trees are refused: the queries recurse once per level. A balanced tree over a million polygons is some tens
 // of levels deep.
@@ -81,6 +80,30 @@ private:
     size_t mSize;
     size_t mOffset = 0;
 };
+
+// A count, then that many items made of little-endian words (floats or u32), each copied in as it lies.
+template <typename T>
+bool ReadWordArray(WordReader& in, Array<T>& out)
+{
+    static_assert(sizeof(T) % kWordBytes == 0, "items are whole words");
+    constexpr size_t kItemWords = sizeof(T) / kWordBytes;
+    uint32_t count = 0;
+    if (!in.ReadCount(count, sizeof(T)))
+    {
+        return false;
+    }
+    out.Resize(int(count));
+    for (T& item : out)
+    {
+        uint32_t words[kItemWords];
+        for (uint32_t& word : words)
+        {
+            in.Read(word);
+        }
+        std::memcpy(static_cast<void*>(&item), words, sizeof(words));
+    }
+    return true;
+}
 
 float Distance(const Vector4& plane, const Vector3& p)
 {
@@ -281,6 +304,7 @@ void MeshBSP::Clear()
     mPlanes.Clear(false);
     mVertices.Clear(false);
     mPolygonEnds.Clear(false);
+    mNodePolygons.Clear(false);
 }
 
 void MeshBSP::ReadBinary(CoreStreamReader& reader)
@@ -329,10 +353,13 @@ bool MeshBSP::ReadRecord(const uint8_t* data, size_t size, size_t& consumed)
                 fault = "a node's polygon count runs past the record";
                 break;
             }
-            node.mPolygons.Resize(int(polygons));
-            for (uint32_t& polygon : node.mPolygons)
+            node.mFirstPolygon = uint32_t(mNodePolygons.GetCount());
+            node.mPolygonCount = polygons;
+            for (uint32_t k = 0; k < polygons; ++k)
             {
+                uint32_t polygon = 0;
                 in.Read(polygon);
+                mNodePolygons.Add(polygon);
             }
             in.ReadFloat(node.mCentre.x);
             in.ReadFloat(node.mCentre.y);
@@ -344,45 +371,20 @@ bool MeshBSP::ReadRecord(const uint8_t* data, size_t size, size_t& consumed)
             }
         }
     }
-    if (fault == nullptr && !in.ReadCount(count, kPlaneBytes))
+    if (fault == nullptr && !ReadWordArray(in, mPlanes))
     {
         fault = "plane count runs past the record";
     }
-    if (fault == nullptr)
+    if (fault == nullptr && !ReadWordArray(in, mVertices))
     {
-        mPlanes.Resize(int(count));
-        for (Vector4& plane : mPlanes)
-        {
-            in.ReadFloat(plane.x);
-            in.ReadFloat(plane.y);
-            in.ReadFloat(plane.z);
-            in.ReadFloat(plane.w);
-        }
-        if (!in.ReadCount(count, kVertexBytes))
-        {
-            fault = "vertex count runs past the record";
-        }
+        fault = "vertex count runs past the record";
+    }
+    if (fault == nullptr && !ReadWordArray(in, mPolygonEnds))
+    {
+        fault = "polygon count runs past the record";
     }
     if (fault == nullptr)
     {
-        mVertices.Resize(int(count));
-        for (Vector2& vertex : mVertices)
-        {
-            in.ReadFloat(vertex.x);
-            in.ReadFloat(vertex.y);
-        }
-        if (!in.ReadCount(count, kWordBytes))
-        {
-            fault = "polygon count runs past the record";
-        }
-    }
-    if (fault == nullptr)
-    {
-        mPolygonEnds.Resize(int(count));
-        for (uint32_t& end : mPolygonEnds)
-        {
-            in.Read(end);
-        }
         Validate(fault);
     }
     if (fault != nullptr)
@@ -424,7 +426,7 @@ bool MeshBSP::Validate(const char*& fault) const
                 return false;
             }
         }
-        for (uint32_t polygon : node.mPolygons)
+        for (uint32_t polygon : NodePolygons(node))
         {
             if (polygon >= uint32_t(mPolygonEnds.GetCount()))
             {
@@ -524,14 +526,14 @@ bool MeshBSP::TestSegment(CollisionBlockerCache&, const Segment& segment) const
 
 bool MeshBSP::TestNodeAtPoint(SegmentQuery& query, const MeshBSPNode& node, const Vector3& point) const
 {
-    if (node.mPolygons.IsEmpty() || (node.mCentre - point).LengthSquared() > node.mRadius * node.mRadius)
+    if (NodePolygons(node).IsEmpty() || (node.mCentre - point).LengthSquared() > node.mRadius * node.mRadius)
     {
         return false;
     }
     const Vector4& plane = PlaneOf(node);
     PlaneBasis basis(plane);
     Vector2 q = basis.Project(point);
-    for (uint32_t polygon : node.mPolygons)
+    for (uint32_t polygon : NodePolygons(node))
     {
         if (!PointInConvexPolygon2D(PolygonBegin(polygon), PolygonEnd(polygon), q))
         {
@@ -641,14 +643,14 @@ void MeshBSP::WalkSphere(SphereQuery& query, int32_t index) const
         return;
     }
     float reach = node.mRadius + r;
-    if (!node.mPolygons.IsEmpty() && (node.mCentre - c).LengthSquared() < reach * reach)
+    if (!NodePolygons(node).IsEmpty() && (node.mCentre - c).LengthSquared() < reach * reach)
     {
         float rho2 = r * r - dist * dist;
         PlaneBasis basis(plane);
         Vector2 centre2 = basis.Project(c - plane.GetVector3() * dist);
         if (query.IsTest())
         {
-            for (uint32_t polygon : node.mPolygons)
+            for (uint32_t polygon : NodePolygons(node))
             {
                 if (ConvexPolygon2DOverlapsCircle(PolygonBegin(polygon), PolygonEnd(polygon), centre2, rho2))
                 {
@@ -663,7 +665,7 @@ void MeshBSP::WalkSphere(SphereQuery& query, int32_t index) const
             bool found = false;
             bool reversed = false;
             Vector2 closest;
-            for (uint32_t polygon : node.mPolygons)
+            for (uint32_t polygon : NodePolygons(node))
             {
                 Vector2 candidate;
                 if (ConvexPolygon2DClosestPoint(PolygonBegin(polygon), PolygonEnd(polygon), centre2, candidate, best))
@@ -780,7 +782,7 @@ bool MeshBSP::WalkSweep(SweepQuery& query, int32_t index) const
                       (MeshBSPNode::kFacesForward | MeshBSPNode::kFacesReversed) ||
                   (towardsBack && (node.mPlane & MeshBSPNode::kFacesForward) != 0) ||
                   (nd > -query.mSkin && (node.mPlane & MeshBSPNode::kFacesReversed) != 0);
-    if (!node.mPolygons.IsEmpty() && facing &&
+    if (!NodePolygons(node).IsEmpty() && facing &&
         Sphere::TouchesSegment(Sphere(node.mCentre, node.mRadius), query.mFrom, query.mDelta, query.mDeltaSquared,
                                query.mBest, pad) &&
         SweepNode(query, node))
@@ -843,7 +845,7 @@ bool MeshBSP::SweepNode(SweepQuery& query, const MeshBSPNode& node) const
     bool found = false;
     bool reversedHit = false;
     Vector2 contact;
-    for (uint32_t polygon : node.mPolygons)
+    for (uint32_t polygon : NodePolygons(node))
     {
         bool reversed = IsReversed(polygon);
         if (reversed ? !awayFromBack : !towardsBack)
@@ -995,7 +997,7 @@ void MeshBSP::WalkEllipsoid(EllipsoidQuery& query, int32_t index) const
         return;
     }
     float reach = node.mRadius + query.mReach;
-    if (!node.mPolygons.IsEmpty() && (node.mCentre - query.mCentre).LengthSquared() < reach * reach)
+    if (!NodePolygons(node).IsEmpty() && (node.mCentre - query.mCentre).LengthSquared() < reach * reach)
     {
         float rho2 = 1.0f - unitDistance * unitDistance;
         Vector2 centre2 = Vector2(carried.mFrameInverse(3, 0), carried.mFrameInverse(3, 1)) - carried.mOffset;
@@ -1003,7 +1005,7 @@ void MeshBSP::WalkEllipsoid(EllipsoidQuery& query, int32_t index) const
         bool found = false;
         bool reversed = false;
         Vector2 closest;
-        for (uint32_t polygon : node.mPolygons)
+        for (uint32_t polygon : NodePolygons(node))
         {
             TransformPoints2D(PolygonBegin(polygon), PolygonEnd(polygon), carried.mLinear, query.mOutline);
             const Vector2* begin = query.mOutline.begin();
@@ -1141,11 +1143,11 @@ void MeshBSP::WalkVolume(VolumeQuery& query, int32_t index) const
         return;
     }
     float reach = node.mRadius + query.mReach;
-    if (!node.mPolygons.IsEmpty() && (node.mCentre - query.mCentre).LengthSquared() < reach * reach)
+    if (!NodePolygons(node).IsEmpty() && (node.mCentre - query.mCentre).LengthSquared() < reach * reach)
     {
         PlaneBasis basis(plane);
         Vector3 n = plane.GetVector3();
-        for (uint32_t polygon : node.mPolygons)
+        for (uint32_t polygon : NodePolygons(node))
         {
             if (!ClipToVolume(query, plane, polygon))
             {

@@ -27,7 +27,9 @@ struct MeshBSPNode
     uint32_t mPlane = 0;
     int32_t mFront = kNoChild;
     int32_t mBack = kNoChild;
-    Array<uint32_t> mPolygons;
+    // The node's polygon indices: a run of the tree's node-polygon list.
+    uint32_t mFirstPolygon = 0;
+    uint32_t mPolygonCount = 0;
     Vector3 mCentre;
     float mRadius = 0.0f;
 };
@@ -89,6 +91,7 @@ public:
     const Array<Vector4>& GetPlanes() const { return mPlanes; }
     const Array<Vector2>& GetVertices() const { return mVertices; }
     const Array<uint32_t>& GetPolygonEnds() const { return mPolygonEnds; }
+    const Array<uint32_t>& GetNodePolygons() const { return mNodePolygons; }
     int GetPolygonCount() const { return mPolygonEnds.GetCount(); }
 
     // The distance from a plane within which the segment query treats a point as on it.
@@ -105,6 +108,20 @@ private:
     const Vector4& PlaneOf(const MeshBSPNode& node) const
     {
         return mPlanes[int(node.mPlane & MeshBSPNode::kPlaneIndexMask)];
+    }
+    // The polygon indices of a node.
+    struct PolygonRun
+    {
+        const uint32_t* mBegin;
+        const uint32_t* mEnd;
+        const uint32_t* begin() const { return mBegin; }
+        const uint32_t* end() const { return mEnd; }
+        bool IsEmpty() const { return mBegin == mEnd; }
+    };
+    PolygonRun NodePolygons(const MeshBSPNode& node) const
+    {
+        const uint32_t* first = mNodePolygons.GetData() + node.mFirstPolygon;
+        return PolygonRun{first, first + node.mPolygonCount};
     }
     const Vector2* PolygonBegin(uint32_t polygon) const;
     const Vector2* PolygonEnd(uint32_t polygon) const;
@@ -123,4 +140,6 @@ private:
     Array<Vector4> mPlanes;
     Array<Vector2> mVertices;
     Array<uint32_t> mPolygonEnds;
+    // Every node's polygon indices, node after node.
+    Array<uint32_t> mNodePolygons;
 };

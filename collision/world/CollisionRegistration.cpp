@@ -1,5 +1,6 @@
 #include "collision/world/CollisionRegistration.h"
 
+#include "collision/resources/CollisionMultiResource.h"
 #include "collision/resources/CollisionResourceAABBTree.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/resources/CollisionResourceMeshBSP.h"
@@ -14,6 +15,7 @@ ClassDescriptor* const kCollisionClasses[] = {
     &AABBTree::StaticClassDescriptor,
     &CollisionInstance::StaticClassDescriptor,
     &CollisionResource::StaticClassDescriptor,
+    &CollisionMultiResource::StaticClassDescriptor,
     &CollisionResourceAABBTree::StaticClassDescriptor,
     &CollisionResourceBox::StaticClassDescriptor,
     &CollisionResourceMeshBSP::StaticClassDescriptor,

@@ -1,10 +1,17 @@
 #include "collision/resources/CollisionResourceAABBTree.h"
 
+#include "base/files/FileSystem.h"
 #include "collision/resources/CollisionResourceMeshBSP.h"
 #include "collision/spatial/OrientedBox.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/objectfile/BinaryObjectFile.h"
+#include "core/streaming/Resource.h"
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/collision/trees/TreeTestSupport.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"
+#include "tools/corefile/CoreFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -174,4 +181,60 @@ TEST_F(TreeResourceTest, LineTestsUseTheCacheOnlyWhenItNamesThisResource)
             }
         }
     }
+}
+
+namespace
+{
+// A level file with mesh BSP resources, each record's tree after it; the second tree cut short by `cut` bytes.
+std::string BSPLevelFile(size_t cut)
+{
+    std::vector<uint8_t> quad = BspRecord({FloorQuad(0, 0, 1, 1, 0)});
+    std::vector<uint8_t> stack = BspRecord({FloorQuad(0, 0, 1, 1, 0), FloorQuad(0, 0, 1, 1, 2)});
+    stack.resize(stack.size() - cut);
+    CoreFileWriter writer;
+    CoreFileWriter::Record& resources = writer.AddRecord("CollisionResourceMeshBSP");
+    resources.AddObject(1).OwnData().Bytes(std::string(quad.begin(), quad.end()));
+    resources.AddObject(2).OwnData().Bytes(std::string(stack.begin(), stack.end()));
+    std::string bytes;
+    std::string error;
+    EXPECT_TRUE(writer.Build(bytes, error)) << error;
+    return bytes;
+}
+} // namespace
+
+TEST_F(TreeResourceTest, BSPResourcesReadTheirTreeAfterTheirRecord)
+{
+    MountTableGuard mounts;
+    ClassRegistry::RegisterClass(&CollisionResourceMeshBSP::StaticClassDescriptor);
+    ObjectDatabase* database = new ObjectDatabase();
+    database->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
+    MemoryFileDevice* device = new MemoryFileDevice("mem:");
+    device->SetFile("level.core", BSPLevelFile(0));
+    device->SetFile("cut.core", BSPLevelFile(4));
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
+    Array<CoreObject*> loaded;
+    ASSERT_TRUE(ReadBinaryFile("mem:level.core", database, nullptr, &loaded, nullptr, nullptr));
+    ASSERT_EQ(loaded.GetCount(), 2);
+    auto* quad = RttiCast<CollisionResourceMeshBSP>(loaded[0]);
+    auto* stack = RttiCast<CollisionResourceMeshBSP>(loaded[1]);
+    ASSERT_NE(quad, nullptr);
+    ASSERT_NE(stack, nullptr);
+    HitResultLine lines[4];
+    EXPECT_EQ(quad->QueryLine(Segment(Vector3(0.5f, 0.5f, 3), Vector3(0.5f, 0.5f, -1)), lines, 4, mFilter), 1);
+    EXPECT_EQ(stack->QueryLine(Segment(Vector3(0.5f, 0.5f, 3), Vector3(0.5f, 0.5f, -1)), lines, 4, mFilter), 2);
+
+    // A tree cut short fails the load with a report.
+    Array<CoreObject*> refused;
+    EXPECT_FALSE(ReadBinaryFile("mem:cut.core", database, nullptr, &refused, nullptr, nullptr));
+    EXPECT_TRUE(SystemReportCapture::Contains("mesh BSP"));
+    database->RemoveAllObjects();
+    // The load's lists hold a reference on each object they name.
+    for (const Array<CoreObject*>* list : {&loaded, &refused})
+    {
+        for (CoreObject* object : *list)
+        {
+            object->Release();
+        }
+    }
+    delete database;
 }
