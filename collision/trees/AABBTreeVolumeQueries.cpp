@@ -7,6 +7,7 @@
 #include "collision/spatial/OrientedBox.h"
 #include "collision/trees/AABBTree.h"
 #include "collision/trees/AABBTreeTraversal.h"
+#include "collision/trees/CarriedPlane.h"
 
 #include <bit>
 #include <cfloat>
@@ -22,9 +23,6 @@ constexpr float kSkinFraction = 0.01f;
 constexpr float kMinimumSkinLength = 0.001f;
 // Volume planes more nearly parallel to a polygon's normal than this do not bound its depth.
 constexpr float kFacingLimit = -0.0001f;
-// An ellipsoid whose axes span less than this part of the box of their lengths is flat: it has no inside and no
-// inverse.
-constexpr float kFlatEllipsoid = 1e-6f;
 
 Vector3 Smaller(const Vector3& a, const Vector3& b)
 {
@@ -34,16 +32,6 @@ Vector3 Smaller(const Vector3& a, const Vector3& b)
 Vector3 Larger(const Vector3& a, const Vector3& b)
 {
     return Vector3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
-}
-
-bool IsFlat(const Matrix4x4& m)
-{
-    Vector3 a = m.GetRow3(0);
-    Vector3 b = m.GetRow3(1);
-    Vector3 c = m.GetRow3(2);
-    float det = Vector3::Dot(a, Vector3::Cross(b, c));
-    float scale = a.Length() * b.Length() * c.Length();
-    return !(std::fabs(det) > kFlatEllipsoid * scale);
 }
 
 // The box of an ellipsoid whose semi-axes are the rows 0 to 2: per world axis, the length of that column.
@@ -57,64 +45,21 @@ Vector3 EllipsoidExtents(const Matrix4x4& m)
     return e;
 }
 
-float LargestRowLength(const Matrix4x4& m)
-{
-    float largest = 0.0f;
-    for (int r = 0; r < 3; ++r)
-    {
-        float length = m.GetRow3(r).Length();
-        largest = length > largest ? length : largest;
-    }
-    return largest;
-}
-
-// A polygon carried into the space of the unit sphere that the matrix maps onto an ellipsoid: its plane there, that
-// plane's frame, and its outline in the frame's coordinates less the offset (the 2D part of where the polygon's
-// plane origin lands), so that the outline keeps its shape under the 2x2 map.
-class CarriedPolygon
+// A polygon carried into the space of the unit sphere that the matrix maps onto an ellipsoid, with its outline in the
+// carried plane's coordinates.
+class CarriedPolygon : public treegeometry::CarriedPlane
 {
 public:
     bool Carry(const aabbtree::PolygonView& polygon, const Matrix4x4& m, const Matrix4x4& inverse)
     {
-        const Vector3& n = polygon.mNormal;
-        Vector3 carried(Vector3::Dot(n, m.GetRow3(0)), Vector3::Dot(n, m.GetRow3(1)), Vector3::Dot(n, m.GetRow3(2)));
-        float length = carried.Length();
-        if (!(length > 0.0f))
+        if (!CarriedPlane::Carry(polygon.GetPlane(), m, inverse))
         {
             return false;
         }
-        float scale = 1.0f / length;
-        mPlane = Vector4(carried * scale, (Vector3::Dot(n, m.GetRow3(3)) + polygon.mDistance) * scale);
-        Matrix4x4 frame;
-        PlaneToMatrix(polygon.GetPlane(), frame);
-        PlaneToMatrix(mPlane, mFrame);
-        mFrameInverse.InverseAffine(mFrame);
-        Matrix4x4 map = Matrix4x4::Multiply(Matrix4x4::Multiply(frame, inverse), mFrameInverse);
-        mOffset = Vector2(map(3, 0), map(3, 1));
-        const float linear[4] = {map(0, 0), map(1, 0), map(0, 1), map(1, 1)};
-        TransformPoints2D(polygon.begin(), polygon.end(), linear, mOutline);
+        TransformPoints2D(polygon.begin(), polygon.end(), mLinear, mOutline);
         return true;
     }
 
-    // A unit-space point in the outline's coordinates.
-    Vector2 Project(const Vector3& p) const
-    {
-        return Vector2(Vector3::Dot(mFrame.GetRow3(0), p), Vector3::Dot(mFrame.GetRow3(1), p)) - mOffset;
-    }
-    Vector2 ProjectDirection(const Vector3& d) const
-    {
-        return Vector2(Vector3::Dot(mFrame.GetRow3(0), d), Vector3::Dot(mFrame.GetRow3(1), d));
-    }
-    // A point of the outline back in unit space.
-    Vector3 Unproject(const Vector2& q) const
-    {
-        return mFrame.TransformPoint(Vector3(q.x + mOffset.x, q.y + mOffset.y, 0.0f));
-    }
-
-    Vector4 mPlane;
-    Matrix4x4 mFrame;
-    Matrix4x4 mFrameInverse;
-    Vector2 mOffset;
     Array<Vector2> mOutline;
 };
 
@@ -160,7 +105,7 @@ int AABBTree::QueryEllipsoid(const Matrix4x3& ellipsoid, HitResultObject* hits, 
     }
     Matrix4x4 m;
     m.FromMatrix4x3(ellipsoid);
-    if (IsFlat(m))
+    if (treegeometry::IsFlatEllipsoid(m))
     {
         return 0;
     }
@@ -486,7 +431,7 @@ bool AABBTree::SweepEllipsoid(const Vector3& start, const Vector3& end, const Ma
     SweepQuery query;
     query.mEllipsoid = true;
     query.mAxes.FromMatrix3x3(axes);
-    if (IsFlat(query.mAxes))
+    if (treegeometry::IsFlatEllipsoid(query.mAxes))
     {
         return false;
     }
@@ -496,7 +441,7 @@ bool AABBTree::SweepEllipsoid(const Vector3& start, const Vector3& end, const Ma
     query.mFrom = query.mAxesInverse.TransformPoint(start);
     query.mDelta = query.mAxesInverse.TransformPoint(end) - query.mFrom;
     query.mRadius = 1.0f;
-    query.mLeafGrowth = LargestRowLength(query.mAxes);
+    query.mLeafGrowth = treegeometry::LargestRowLength(query.mAxes);
     float length = query.mDelta.Length();
     query.mSkin = (length > kMinimumSkinLength ? length : kMinimumSkinLength) * kSkinFraction;
     query.mHit = hit;

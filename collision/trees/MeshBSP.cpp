@@ -4,6 +4,7 @@
 #include "base/math/Polygon2D.h"
 #include "base/system/Report.h"
 #include "collision/spatial/OrientedBox.h"
+#include "collision/trees/CarriedPlane.h"
 #include "core/objectfile/CoreStreamReader.h"
 
 #include <bit>
@@ -40,8 +41,6 @@ constexpr float kSkinPerLength = 0.01f;
 constexpr float kUnitReach = 1.0001f;
 // Volume planes more nearly parallel to a polygon's plane than this do not bound its depth.
 constexpr float kFacingLimit = -0.0001f;
-// An ellipsoid whose axes span less than this part of the cube of their lengths is flat: it has no inverse.
-constexpr float kFlatVolume = 1e-6f;
 
 // Reads little-endian words from a byte range; every read past the range fails and leaves 0.
 class WordReader
@@ -123,75 +122,7 @@ struct PlaneBasis
     Vector3 mV;
 };
 
-float LargestRowLength(const Matrix4x4& m)
-{
-    float largest = 0.0f;
-    for (int r = 0; r < 3; ++r)
-    {
-        float length = m.GetRow3(r).Length();
-        largest = length > largest ? length : largest;
-    }
-    return largest;
-}
-
-bool IsFlat(const Matrix4x4& m)
-{
-    Vector3 a = m.GetRow3(0);
-    Vector3 b = m.GetRow3(1);
-    Vector3 c = m.GetRow3(2);
-    float volume = std::fabs(Vector3::Dot(Vector3::Cross(a, b), c));
-    float scale = a.Length() * b.Length() * c.Length();
-    return !(volume > scale * kFlatVolume);
-}
-
-// A node's plane carried into the space of the unit sphere that the matrix maps onto an ellipsoid: the plane there,
-// its frame, and the 2x2 map of outlines from the node plane's basis into the frame's coordinates less the offset.
-class CarriedPlane
-{
-public:
-    bool Carry(const Vector4& plane, const Matrix4x4& m, const Matrix4x4& inverse)
-    {
-        Vector3 n = plane.GetVector3();
-        Vector3 carried(Vector3::Dot(n, m.GetRow3(0)), Vector3::Dot(n, m.GetRow3(1)), Vector3::Dot(n, m.GetRow3(2)));
-        float length = carried.Length();
-        if (!(length > 0.0f))
-        {
-            return false;
-        }
-        float scale = 1.0f / length;
-        mPlane = Vector4(carried * scale, (Vector3::Dot(n, m.GetRow3(3)) + plane.w) * scale);
-        Matrix4x4 frame;
-        PlaneToMatrix(plane, frame);
-        PlaneToMatrix(mPlane, mFrame);
-        mFrameInverse.InverseAffine(mFrame);
-        Matrix4x4 map = Matrix4x4::Multiply(Matrix4x4::Multiply(frame, inverse), mFrameInverse);
-        mOffset = Vector2(map(3, 0), map(3, 1));
-        mLinear[0] = map(0, 0);
-        mLinear[1] = map(1, 0);
-        mLinear[2] = map(0, 1);
-        mLinear[3] = map(1, 1);
-        return true;
-    }
-
-    Vector2 Project(const Vector3& p) const
-    {
-        return Vector2(Vector3::Dot(mFrame.GetRow3(0), p), Vector3::Dot(mFrame.GetRow3(1), p)) - mOffset;
-    }
-    Vector2 ProjectDirection(const Vector3& d) const
-    {
-        return Vector2(Vector3::Dot(mFrame.GetRow3(0), d), Vector3::Dot(mFrame.GetRow3(1), d));
-    }
-    Vector3 Unproject(const Vector2& q) const
-    {
-        return mFrame.TransformPoint(Vector3(q.x + mOffset.x, q.y + mOffset.y, 0.0f));
-    }
-
-    Vector4 mPlane;
-    Matrix4x4 mFrame;
-    Matrix4x4 mFrameInverse;
-    Vector2 mOffset;
-    float mLinear[4] = {};
-};
+using treegeometry::CarriedPlane;
 
 Vector3 PolygonNormal(const Vector4& plane, bool reversed)
 {
@@ -902,7 +833,7 @@ bool MeshBSP::SweepEllipsoid(const Vector3& from, const Vector3& to, const Matri
     SweepQuery query;
     query.mEllipsoid = true;
     query.mAxes.FromMatrix3x3(axes);
-    if (IsFlat(query.mAxes))
+    if (treegeometry::IsFlatEllipsoid(query.mAxes))
     {
         return false;
     }
@@ -913,7 +844,7 @@ bool MeshBSP::SweepEllipsoid(const Vector3& from, const Vector3& to, const Matri
     query.mDeltaSquared = query.mDelta.LengthSquared();
     query.mUnitFrom = query.mAxesInverse.TransformPoint(from);
     query.mUnitDelta = query.mAxesInverse.TransformPoint(to) - query.mUnitFrom;
-    query.mRadius = LargestRowLength(query.mAxes);
+    query.mRadius = treegeometry::LargestRowLength(query.mAxes);
     query.mPaddedRadius = query.mRadius + kSweepPad;
     query.mSkin = std::sqrt(query.mDeltaSquared) * kSkinPerLength + kSweepPad;
     query.mRecord = swept;
@@ -940,13 +871,13 @@ int MeshBSP::QueryEllipsoid(const Matrix4x3& ellipsoid, HitResultObject* objects
     }
     EllipsoidQuery query;
     query.mMatrix.FromMatrix4x3(ellipsoid);
-    if (IsFlat(query.mMatrix))
+    if (treegeometry::IsFlatEllipsoid(query.mMatrix))
     {
         return 0;
     }
     query.mInverse.InverseAffine(query.mMatrix);
     query.mCentre = query.mMatrix.GetTranslation();
-    query.mReach = LargestRowLength(query.mMatrix);
+    query.mReach = treegeometry::LargestRowLength(query.mMatrix);
     if (objects != nullptr && capacity >= 1)
     {
         query.mObjects = objects;
