@@ -155,6 +155,52 @@ Side Classify(float distance)
 }
 } // namespace
 
+namespace meshbsp
+{
+// The record side shared by the volume queries: with no records (or no room) a query only tests, and its walk ends at
+// the first hit; otherwise each node that touches adds its contacts until the records run out.
+struct ObjectGather
+{
+    HitResultObject* mObjects = nullptr;
+    int mCapacity = 0;
+    int mCount = 0;
+    bool mFound = false;
+    bool IsTest() const { return mObjects == nullptr; }
+    bool IsOver() const { return mFound && (IsTest() || mCapacity == 0); }
+
+    void Aim(HitResultObject* objects, int capacity)
+    {
+        if (objects != nullptr && capacity >= 1)
+        {
+            mObjects = objects;
+            mCapacity = capacity;
+        }
+    }
+
+    // What a query gives back: 0 for no hit, else the records written (1 for a hit in test mode).
+    int Result() const
+    {
+        if (!mFound)
+        {
+            return 0;
+        }
+        return mCount > 0 ? mCount : 1;
+    }
+
+    // Writes a node's contact to the next record; true when the query has ended with it.
+    bool Add(const Vector3& point, const Vector3& normal, float depth)
+    {
+        HitResultObject& record = mObjects[mCount];
+        LabelRecord(record, point, normal);
+        record.mDepth = depth;
+        ++mCount;
+        --mCapacity;
+        mFound = true;
+        return IsOver();
+    }
+};
+} // namespace meshbsp
+
 struct MeshBSP::SegmentQuery
 {
     HitResultLine* mLines = nullptr;
@@ -163,15 +209,9 @@ struct MeshBSP::SegmentQuery
     bool IsTest() const { return mLines == nullptr; }
 };
 
-struct MeshBSP::SphereQuery
+struct MeshBSP::SphereQuery : meshbsp::ObjectGather
 {
     Sphere mSphere;
-    HitResultObject* mObjects = nullptr;
-    int mCapacity = 0;
-    int mCount = 0;
-    bool mFound = false;
-    bool IsTest() const { return mObjects == nullptr; }
-    bool IsOver() const { return mFound && (IsTest() || mCapacity == 0); }
 };
 
 struct MeshBSP::SweepQuery
@@ -195,22 +235,16 @@ struct MeshBSP::SweepQuery
     Array<Vector2> mOutline; // a carried outline, reused from node to node
 };
 
-struct MeshBSP::EllipsoidQuery
+struct MeshBSP::EllipsoidQuery : meshbsp::ObjectGather
 {
     Array<Vector2> mOutline; // a carried outline, reused from node to node
     Matrix4x4 mMatrix;
     Matrix4x4 mInverse;
     Vector3 mCentre;
     float mReach = 0.0f;
-    HitResultObject* mObjects = nullptr;
-    int mCapacity = 0;
-    int mCount = 0;
-    bool mFound = false;
-    bool IsTest() const { return mObjects == nullptr; }
-    bool IsOver() const { return mFound && (IsTest() || mCapacity == 0); }
 };
 
-struct MeshBSP::VolumeQuery
+struct MeshBSP::VolumeQuery : meshbsp::ObjectGather
 {
     // A polygon being clipped, and the clip's output; reused from polygon to polygon.
     Array<Vector2> mClip;
@@ -219,12 +253,6 @@ struct MeshBSP::VolumeQuery
     Vector3 mCorners[8];
     Vector3 mCentre;
     float mReach = 0.0f;
-    HitResultObject* mObjects = nullptr;
-    int mCapacity = 0;
-    int mCount = 0;
-    bool mFound = false;
-    bool IsTest() const { return mObjects == nullptr; }
-    bool IsOver() const { return mFound && (IsTest() || mCapacity == 0); }
 };
 
 MeshBSP::~MeshBSP() = default;
@@ -539,17 +567,9 @@ int MeshBSP::QuerySphere(const Sphere& sphere, HitResultObject* objects, int cap
     }
     SphereQuery query;
     query.mSphere = sphere;
-    if (objects != nullptr && capacity >= 1)
-    {
-        query.mObjects = objects;
-        query.mCapacity = capacity;
-    }
+    query.Aim(objects, capacity);
     WalkSphere(query, 0);
-    if (!query.mFound)
-    {
-        return 0;
-    }
-    return query.mCount > 0 ? query.mCount : 1;
+    return query.Result();
 }
 
 void MeshBSP::WalkSphere(SphereQuery& query, int32_t index) const
@@ -614,13 +634,7 @@ void MeshBSP::WalkSphere(SphereQuery& query, int32_t index) const
             if (found)
             {
                 Vector3 point = basis.Lift(closest);
-                HitResultObject& record = query.mObjects[query.mCount];
-                LabelRecord(record, point, PolygonNormal(plane, reversed));
-                record.mDepth = r - (point - c).Length();
-                ++query.mCount;
-                --query.mCapacity;
-                query.mFound = true;
-                if (query.IsOver())
+                if (query.Add(point, PolygonNormal(plane, reversed), r - (point - c).Length()))
                 {
                     return;
                 }
@@ -878,17 +892,9 @@ int MeshBSP::QueryEllipsoid(const Matrix4x3& ellipsoid, HitResultObject* objects
     query.mInverse.InverseAffine(query.mMatrix);
     query.mCentre = query.mMatrix.GetTranslation();
     query.mReach = treegeometry::LargestRowLength(query.mMatrix);
-    if (objects != nullptr && capacity >= 1)
-    {
-        query.mObjects = objects;
-        query.mCapacity = capacity;
-    }
+    query.Aim(objects, capacity);
     WalkEllipsoid(query, 0);
-    if (!query.mFound)
-    {
-        return 0;
-    }
-    return query.mCount > 0 ? query.mCount : 1;
+    return query.Result();
 }
 
 void MeshBSP::WalkEllipsoid(EllipsoidQuery& query, int32_t index) const
@@ -965,14 +971,8 @@ void MeshBSP::WalkEllipsoid(EllipsoidQuery& query, int32_t index) const
         }
         if (found)
         {
-            HitResultObject& record = query.mObjects[query.mCount];
-            LabelRecord(record, query.mMatrix.TransformPoint(carried.Unproject(closest)),
-                        PolygonNormal(plane, reversed));
-            record.mDepth = 0.0f;
-            ++query.mCount;
-            --query.mCapacity;
-            query.mFound = true;
-            if (query.IsOver())
+            if (query.Add(query.mMatrix.TransformPoint(carried.Unproject(closest)), PolygonNormal(plane, reversed),
+                          0.0f))
             {
                 return;
             }
@@ -1005,17 +1005,9 @@ int MeshBSP::QueryOrientedBox(const OrientedBox& box, HitResultObject* objects, 
     OrientedBox::GetCorners(box, query.mCorners);
     query.mCentre = box.mCentre;
     query.mReach = box.mHalfExtents.Length();
-    if (objects != nullptr && capacity >= 1)
-    {
-        query.mObjects = objects;
-        query.mCapacity = capacity;
-    }
+    query.Aim(objects, capacity);
     WalkVolume(query, 0);
-    if (!query.mFound)
-    {
-        return 0;
-    }
-    return query.mCount > 0 ? query.mCount : 1;
+    return query.Result();
 }
 
 // The polygon's outline clipped to the volume, into the query's clip list; false when fewer than three points are left.
@@ -1124,11 +1116,7 @@ void MeshBSP::WalkVolume(VolumeQuery& query, int32_t index) const
             Vector3 normal = PolygonNormal(plane, reversed);
             for (const Vector2& q : query.mClip)
             {
-                HitResultObject& record = query.mObjects[query.mCount];
-                LabelRecord(record, basis.Lift(q), normal);
-                record.mDepth = depth;
-                ++query.mCount;
-                if (--query.mCapacity == 0)
+                if (query.Add(basis.Lift(q), normal, depth))
                 {
                     return;
                 }
