@@ -15,6 +15,54 @@ DROVMARK_DEFINE_CLASS(CollisionMultiResource, CollisionResource)
     DROVMARK_RELATION(MsgInit, CollisionInstance);
 }
 
+namespace
+{
+// Keeps, of the members' answers, the contact nearest the start. Without a record to fill (test mode) the first member
+// that touches answers the whole query. Position names the hit's member that the distance is measured to.
+template <typename Hit, auto Position>
+class NearestHit
+{
+public:
+    NearestHit(const Vector3& start, Hit* hit) : mStart(start), mHit(hit) {}
+
+    // Where a member writes its answer: nowhere in test mode.
+    Hit* Record() { return mHit == nullptr ? nullptr : &mScratch; }
+
+    // Takes a member's answer; true when it answers the whole query.
+    bool Take(bool touched)
+    {
+        if (!touched)
+        {
+            return false;
+        }
+        if (mHit == nullptr)
+        {
+            return true;
+        }
+        float d2 = (mScratch.*Position - mStart).LengthSquared();
+        if (d2 < mBest)
+        {
+            *mHit = mScratch;
+            mBest = d2;
+            mFound = true;
+        }
+        return false;
+    }
+
+    bool Found() const { return mFound; }
+
+private:
+    Vector3 mStart;
+    Hit* mHit;
+    Hit mScratch;
+    float mBest = FLT_MAX;
+    bool mFound = false;
+};
+
+using NearestLine = NearestHit<HitResultLine, &HitResultLine::mPoint>;
+using NearestSweep = NearestHit<HitResultSweptObject, &HitResultSweptObject::mPosition>;
+} // namespace
+
 CollisionMultiResource::~CollisionMultiResource()
 {
     for (CollisionResource* resource : mResources)
@@ -89,24 +137,15 @@ int CollisionMultiResource::QueryLine(const Segment& segment, HitResultLine* hit
     }
     if (maxHits == 1)
     {
-        HitResultLine scratch;
-        float best = FLT_MAX;
-        bool found = false;
+        NearestLine nearest(segment.mStart, hits);
         for (CollisionResource* resource : mResources)
         {
-            if (!filter.Accept(resource) || resource->QueryLine(segment, &scratch, 1, filter) == 0)
+            if (filter.Accept(resource))
             {
-                continue;
-            }
-            float d2 = (scratch.mPoint - segment.mStart).LengthSquared();
-            if (d2 < best)
-            {
-                hits[0] = scratch;
-                best = d2;
-                found = true;
+                nearest.Take(resource->QueryLine(segment, nearest.Record(), 1, filter) != 0);
             }
         }
-        return found ? 1 : 0;
+        return nearest.Found() ? 1 : 0;
     }
     Array<HitResultLine> gathered(mResources.GetCount() * maxHits, HitResultLine());
     int total = 0;
@@ -191,36 +230,15 @@ template <typename Ask>
 bool CollisionMultiResource::Nearest(const Vector3& start, HitResultSweptObject* hit, const CollisionFilter& filter,
                                      Ask&& ask)
 {
-    HitResultSweptObject scratch;
-    float best = FLT_MAX;
-    bool found = false;
+    NearestSweep nearest(start, hit);
     for (CollisionResource* resource : mResources)
     {
-        if (!filter.Accept(resource))
+        if (filter.Accept(resource) && nearest.Take(ask(resource, nearest.Record())))
         {
-            continue;
-        }
-        if (hit == nullptr)
-        {
-            if (ask(resource, nullptr))
-            {
-                return true;
-            }
-            continue;
-        }
-        if (!ask(resource, &scratch))
-        {
-            continue;
-        }
-        float d2 = (scratch.mPosition - start).LengthSquared();
-        if (d2 < best)
-        {
-            *hit = scratch;
-            best = d2;
-            found = true;
+            return true;
         }
     }
-    return found;
+    return nearest.Found();
 }
 
 int CollisionMultiResource::QuerySphere(const Sphere& sphere, HitResultObject* hits, int maxHits,
@@ -364,30 +382,13 @@ bool CollisionMultiResource::SweepGatheredSphere(CollisionCandidateStream& strea
                                                  const Vector3& end, HitResultSweptObject* hit,
                                                  const CollisionFilter& filter, float radius)
 {
-    HitResultSweptObject scratch;
-    float best = FLT_MAX;
-    bool found = false;
+    NearestSweep nearest(start, hit);
     while (CollisionInterface* member = stream.NextAccepted(filter))
     {
-        if (hit == nullptr)
+        if (nearest.Take(member->SweepGatheredSphere(stream, start, end, nearest.Record(), filter, radius)))
         {
-            if (member->SweepGatheredSphere(stream, start, end, nullptr, filter, radius))
-            {
-                return true;
-            }
-            continue;
-        }
-        if (!member->SweepGatheredSphere(stream, start, end, &scratch, filter, radius))
-        {
-            continue;
-        }
-        float d2 = (scratch.mPosition - start).LengthSquared();
-        if (d2 < best)
-        {
-            *hit = scratch;
-            best = d2;
-            found = true;
+            return true;
         }
     }
-    return found;
+    return nearest.Found();
 }
