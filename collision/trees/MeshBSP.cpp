@@ -153,6 +153,35 @@ Side Classify(float distance)
     }
     return distance < -MeshBSP::kPlaneThickness ? Side::Back : Side::On;
 }
+// A query whose reach keeps it wholly on one side of a node's plane goes on to that side's child alone; true when it
+// was passed on.
+template <typename Walk>
+bool PassToOneSide(const MeshBSPNode& node, float distance, float reach, Walk&& walk)
+{
+    if (distance > reach)
+    {
+        walk(node.mFront);
+        return true;
+    }
+    if (distance < -reach)
+    {
+        walk(node.mBack);
+        return true;
+    }
+    return false;
+}
+
+// Both children, back first, unless the back side has already ended the query.
+template <typename Query, typename Walk>
+void WalkBothSides(const MeshBSPNode& node, const Query& query, Walk&& walk)
+{
+    walk(node.mBack);
+    if (query.IsOver())
+    {
+        return;
+    }
+    walk(node.mFront);
+}
 } // namespace
 
 namespace meshbsp
@@ -583,14 +612,8 @@ void MeshBSP::WalkSphere(SphereQuery& query, int32_t index) const
     const Vector3& c = query.mSphere.mCentre;
     float r = query.mSphere.mRadius;
     float dist = Distance(plane, c);
-    if (dist > r)
+    if (PassToOneSide(node, dist, r, [&](int32_t child) { WalkSphere(query, child); }))
     {
-        WalkSphere(query, node.mFront);
-        return;
-    }
-    if (dist < -r)
-    {
-        WalkSphere(query, node.mBack);
         return;
     }
     float reach = node.mRadius + r;
@@ -641,12 +664,7 @@ void MeshBSP::WalkSphere(SphereQuery& query, int32_t index) const
             }
         }
     }
-    WalkSphere(query, node.mBack);
-    if (query.IsOver())
-    {
-        return;
-    }
-    WalkSphere(query, node.mFront);
+    WalkBothSides(node, query, [&](int32_t child) { WalkSphere(query, child); });
 }
 
 // ---- swept spheres
@@ -906,14 +924,8 @@ void MeshBSP::WalkEllipsoid(EllipsoidQuery& query, int32_t index) const
     const MeshBSPNode& node = mNodes[index];
     const Vector4& plane = PlaneOf(node);
     float dist = Distance(plane, query.mCentre);
-    if (dist > query.mReach)
+    if (PassToOneSide(node, dist, query.mReach, [&](int32_t child) { WalkEllipsoid(query, child); }))
     {
-        WalkEllipsoid(query, node.mFront);
-        return;
-    }
-    if (dist < -query.mReach)
-    {
-        WalkEllipsoid(query, node.mBack);
         return;
     }
     CarriedPlane carried;
@@ -923,14 +935,8 @@ void MeshBSP::WalkEllipsoid(EllipsoidQuery& query, int32_t index) const
     }
     // The unit sphere's centre is the origin: its carried distance is the plane's offset.
     float unitDistance = carried.mPlane.w;
-    if (unitDistance > 1.0f)
+    if (PassToOneSide(node, unitDistance, 1.0f, [&](int32_t child) { WalkEllipsoid(query, child); }))
     {
-        WalkEllipsoid(query, node.mFront);
-        return;
-    }
-    if (unitDistance < -1.0f)
-    {
-        WalkEllipsoid(query, node.mBack);
         return;
     }
     float reach = node.mRadius + query.mReach;
@@ -978,12 +984,7 @@ void MeshBSP::WalkEllipsoid(EllipsoidQuery& query, int32_t index) const
             }
         }
     }
-    WalkEllipsoid(query, node.mBack);
-    if (query.IsOver())
-    {
-        return;
-    }
-    WalkEllipsoid(query, node.mFront);
+    WalkBothSides(node, query, [&](int32_t child) { WalkEllipsoid(query, child); });
 }
 
 // ---- oriented boxes
@@ -1055,14 +1056,8 @@ void MeshBSP::WalkVolume(VolumeQuery& query, int32_t index) const
     const MeshBSPNode& node = mNodes[index];
     const Vector4& plane = PlaneOf(node);
     float dist = Distance(plane, query.mCentre);
-    if (dist > query.mReach)
+    if (PassToOneSide(node, dist, query.mReach, [&](int32_t child) { WalkVolume(query, child); }))
     {
-        WalkVolume(query, node.mFront);
-        return;
-    }
-    if (dist < -query.mReach)
-    {
-        WalkVolume(query, node.mBack);
         return;
     }
     float reach = node.mRadius + query.mReach;
@@ -1123,10 +1118,5 @@ void MeshBSP::WalkVolume(VolumeQuery& query, int32_t index) const
             }
         }
     }
-    WalkVolume(query, node.mBack);
-    if (query.IsOver())
-    {
-        return;
-    }
-    WalkVolume(query, node.mFront);
+    WalkBothSides(node, query, [&](int32_t child) { WalkVolume(query, child); });
 }
