@@ -5,6 +5,7 @@
 #include "collision/physics/PhysicsRegistration.h"
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
+#include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
@@ -19,6 +20,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kTextureClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
+    ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
 }

@@ -93,6 +93,38 @@ TEST(PhysicsInstance, WritingFrozenPutsTheBodyToSleepAndWakesIt)
     EXPECT_NE(dBodyIsEnabled(box->GetBody()), 0);
 }
 
+TEST(PhysicsInstance, TheFrozenAttributeReadsBit30OfTheGroupWordInverted)
+{
+    PhysicsScene scene;
+    Held<PhysicsInstance> box(new PhysicsInstance());
+    struct Case
+    {
+        uint32_t group;
+        const char* frozen;
+    };
+    // Only bit 30 counts: the physics' other bit and the designer's groups leave the answer alone.
+    const Case cases[] = {
+        {0x00000000u, "True"},
+        {0x40000000u, "False"},
+        {0xBFFFFFFFu, "True"},
+        {0x40000001u, "False"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.group);
+        box->mGroup = c.group;
+        String text;
+        ASSERT_TRUE(box->GetAttributeText("Physics.Frozen", text));
+        EXPECT_EQ(text, String(c.frozen));
+    }
+
+    box->mGroup = 0x0C000000u;
+    ASSERT_TRUE(box->SetAttributeText("Physics.Frozen", String("false")));
+    EXPECT_EQ(box->mGroup, 0x4C000000u);
+    ASSERT_TRUE(box->SetAttributeText("Physics.Frozen", String("true")));
+    EXPECT_EQ(box->mGroup, 0x0C000000u);
+}
+
 TEST(PhysicsInstance, MovingASleepingInstanceMovesItsBodyWhichStaysAsleep)
 {
     PhysicsScene scene;

@@ -1,0 +1,3 @@
+#include "tests/mesh/collision/MeshInstanceTestSupport.h"
+
+DROVMARK_DEFINE_CLASS(RecordingMesh, MeshResource) {}
