@@ -142,17 +142,6 @@ bool GetBlendModeName(int value, String& out)
 bool HwLayer::Read(Stream& stream)
 {
     *this = HwLayer();
-    mCullMode = 0;
-    mDepthWrite = 0;
-    mAlphaWrite = 0;
-    mDepthCompare = 0;
-    mAlphaCompare = 0;
-    mFilterMode = 0;
-    mLightingMode = 0;
-    mVertexAlphaSource = 0;
-    mAlphaValue = 0;
-    std::fill(std::begin(mFadeDistances), std::end(mFadeDistances), 0.0f);
-    std::fill(std::begin(mCoordinateParameters), std::end(mCoordinateParameters), 0.0f);
 
     ReadByteField(stream, mBlendMode);
     ReadByteField(stream, mCullMode);
