@@ -77,20 +77,6 @@ constexpr uint32_t kFormatAlphaShift = 13;
 constexpr uint32_t kFormatAlphaMask = 0xE000;
 constexpr uint32_t kFormatBump = kFormatBit12 | kFormatNormal;
 
-// Points a counted slot at another object: the new one gains its reference before the old one loses its own.
-void AssignTexture(Texture*& slot, Texture* texture)
-{
-    if (texture != nullptr)
-    {
-        texture->AddRef();
-    }
-    if (slot != nullptr)
-    {
-        slot->Release();
-    }
-    slot = texture;
-}
-
 // The larger of two counts kept in one field of the format word.
 uint32_t LargerField(uint32_t a, uint32_t b, uint32_t mask)
 {

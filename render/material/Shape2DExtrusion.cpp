@@ -17,12 +17,6 @@ DROVMARK_DEFINE_CLASS(Shape2DExtrusion, CoreObject)
 namespace
 {
 constexpr float kOutside = -1.0f;
-
-// Which side of the edge from a along e the point d (relative to a) lies: negative on the right (outside).
-float Side(const Vector2& e, const Vector2& d)
-{
-    return e.x * d.y - e.y * d.x;
-}
 } // namespace
 
 Shape2DExtrusion::~Shape2DExtrusion() = default;
@@ -45,7 +39,8 @@ bool Shape2DExtrusion::Contains(const Vector3& point) const
     {
         const Vector2& a = mPoints[i];
         const Vector2& b = mPoints[(i + 1) % n];
-        if (Side(Vector2(b.x - a.x, b.y - a.y), Vector2(local.x - a.x, local.y - a.y)) < 0.0f)
+        // Negative on the edge's right: outside.
+        if (Vector2::Cross(Vector2(b.x - a.x, b.y - a.y), Vector2(local.x - a.x, local.y - a.y)) < 0.0f)
         {
             return false;
         }
@@ -70,7 +65,7 @@ float Shape2DExtrusion::GetInsideDistance(const Vector3& point) const
         const Vector2& to = mPoints[i];
         Vector2 e(to.x - from.x, to.y - from.y);
         Vector2 d(local.x - from.x, local.y - from.y);
-        if (Side(e, d) < 0.0f)
+        if (Vector2::Cross(e, d) < 0.0f)
         {
             return kOutside;
         }

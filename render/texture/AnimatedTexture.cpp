@@ -20,19 +20,6 @@ constexpr uint32_t kPostLoadBuildMode = 1;
 const char kEntrySeparator = '?';
 const char kDurationStart = '(';
 const char kTrimmed[] = " \t;()";
-
-void AssignTexture(Texture*& slot, Texture* texture)
-{
-    if (texture != nullptr)
-    {
-        texture->AddRef();
-    }
-    if (slot != nullptr)
-    {
-        slot->Release();
-    }
-    slot = texture;
-}
 } // namespace
 
 DROVMARK_DEFINE_TYPE_RECORD(AnimatedTexture::TextureInfo, false)

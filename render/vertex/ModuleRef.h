@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "render/core/VuModuleId.h"
 
+#include <bit>
 #include <cstdint>
 
 // The vocabulary that the module composers, the microprogram cache and the primitive batches share: a module
@@ -13,6 +14,13 @@
 struct alignas(16) ParameterQword
 {
     uint32_t mWords[4];
+
+    // Four floats, by their bits.
+    static constexpr ParameterQword FromFloats(float x, float y, float z, float w)
+    {
+        return {{std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(z),
+                 std::bit_cast<uint32_t>(w)}};
+    }
 };
 
 constexpr uint32_t kModuleRefMaxComponents = 7;

@@ -9,7 +9,6 @@
 #include "render/vertex/VertexComponent.h"
 #include "render/vertex/VuBufferState.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -63,12 +62,6 @@ enum class TemplateKind
 bool IsLineSelector(int selector)
 {
     return selector == kSelectorLineStrip || selector == kSelectorLineList;
-}
-
-ParameterQword FloatQword(float x, float y, float z, float w)
-{
-    return {{std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(z),
-             std::bit_cast<uint32_t>(w)}};
 }
 
 // A module list that the composers append to.
@@ -292,7 +285,7 @@ void ComposeTextureCoordinates(Composer& composer, const HwLayer& layer, uint8_t
                     float scale = lengthSquared < kTinyLengthSquared ? 1.0f : 1.0f / std::sqrt(lengthSquared);
                     SetParameters(composer.Add(VuModuleId::StqDirectional1D, {VertexComponent::Normal}),
                                   kParameterKindDirection,
-                                  {FloatQword(p[0] * scale, p[1] * scale, p[2] * scale, 0.0f)});
+                                  {ParameterQword::FromFloats(p[0] * scale, p[1] * scale, p[2] * scale, 0.0f)});
                     break;
                 }
             }
@@ -387,7 +380,8 @@ void AddAlphaSourceModule(Composer& composer, int32_t vertexAlphaSource, const A
         {
             ModuleRef& reference = composer.Add(source.mModule, {VertexComponent::XyzObj, VertexComponent::Normal});
             SetParameters(reference, kParameterKindCopy,
-                          {vertexAlphaSource == 2 ? FloatQword(1.0f, 0, 0, 0) : FloatQword(-1.0f, 0, 0, 1.0f)});
+                          {vertexAlphaSource == 2 ? ParameterQword::FromFloats(1.0f, 0, 0, 0)
+                                                  : ParameterQword::FromFloats(-1.0f, 0, 0, 1.0f)});
             break;
         }
         default:
@@ -637,7 +631,7 @@ void ComposeAlphaScaling(LayerPass& p, const AlphaWish& wish)
                   : wish.mScale == VuBufferState::kScaleAsProduced ? 1.0f / 255.0f
                                                                    : 1.0f / 510.0f;
         SetParameters(p.mComposer.Add(VuModuleId::AlphaModulate), kParameterKindCopy,
-                      {FloatQword(0, 0, 0, float(wish.mValue) * k)});
+                      {ParameterQword::FromFloats(0, 0, 0, float(wish.mValue) * k)});
     }
 }
 
@@ -885,7 +879,8 @@ void HwRenderer::ComposeProjectorPass(ModuleList& list, bool needsClipping, int 
         const float* p = layer.mCoordinateParameters;
         SetParameters(
             composer.Add(VuModuleId::StqProjectionBacktestAlpha, {VertexComponent::XyzObj, VertexComponent::Normal}),
-            kParameterKindBacktestAlpha, {FloatQword(p[0], p[1], p[2], float(layer.mAlphaValue) / 255.0f)});
+            kParameterKindBacktestAlpha,
+            {ParameterQword::FromFloats(p[0], p[1], p[2], float(layer.mAlphaValue) / 255.0f)});
         current.SetBacktestAlphaApplied(true);
     }
     else

@@ -27,12 +27,6 @@ constexpr uint32_t kRenderStateZbufWord = 10;
 constexpr uint32_t kRenderStateQwords = 3;
 constexpr uint32_t kCameraQword = 8;
 
-ParameterQword Floats(float x, float y, float z, float w)
-{
-    return {{std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(z),
-             std::bit_cast<uint32_t>(w)}};
-}
-
 float Word(const ParameterQword& q, int field)
 {
     return std::bit_cast<float>(q.mWords[field]);
@@ -136,8 +130,8 @@ public:
             y *= scale;
         }
         float angle = std::atan2(y, x);
-        Put(Floats(wv(0, 0) * 0.25f, w(0, 2) * -0.5f, wv(2, 0) * 0.25f, w(2, 2) * -0.5f));
-        Put(Floats(wv(1, 0) * 0.25f, w(1, 2) * -0.5f, angle * kInverseTwoPi + 0.5f, 0.5f));
+        Put(ParameterQword::FromFloats(wv(0, 0) * 0.25f, w(0, 2) * -0.5f, wv(2, 0) * 0.25f, w(2, 2) * -0.5f));
+        Put(ParameterQword::FromFloats(wv(1, 0) * 0.25f, w(1, 2) * -0.5f, angle * kInverseTwoPi + 0.5f, 0.5f));
     }
 
     void Reflection()
@@ -149,8 +143,8 @@ public:
         const Matrix4x4& r = mRenderer.GetWorldView();
         float length = std::sqrt(r(0, 2) * r(0, 2) + r(1, 2) * r(1, 2) + r(2, 2) * r(2, 2));
         float s = 0.5f / length;
-        Put(Floats(r(0, 0) * s, -r(0, 2) * s, r(2, 0) * s, -r(2, 2) * s));
-        Put(Floats(r(1, 0) * s, -r(1, 2) * s, r(3, 0), r(3, 1)));
+        Put(ParameterQword::FromFloats(r(0, 0) * s, -r(0, 2) * s, r(2, 0) * s, -r(2, 2) * s));
+        Put(ParameterQword::FromFloats(r(1, 0) * s, -r(1, 2) * s, r(3, 0), r(3, 1)));
     }
 
     void TextureTransform(const HwLayer& record)
@@ -162,13 +156,13 @@ public:
         const SharedCoordinateTransform* transform = record.GetCoordinateTransform();
         if (!transform)
         {
-            Put(Floats(1, 0, 0, 0));
-            Put(Floats(0, 1, 0, 0));
+            Put(ParameterQword::FromFloats(1, 0, 0, 0));
+            Put(ParameterQword::FromFloats(0, 1, 0, 0));
             return;
         }
         const float* t = transform->mValues;
-        Put(Floats(t[0], t[1], 0, 0));
-        Put(Floats(t[2], t[3], t[4], t[5]));
+        Put(ParameterQword::FromFloats(t[0], t[1], 0, 0));
+        Put(ParameterQword::FromFloats(t[2], t[3], t[4], t[5]));
     }
 
     void Projection(const HwLayer& record)
@@ -181,7 +175,7 @@ public:
         Matrix4x4 product = Matrix4x4::Multiply(mRenderer.GetWorld(), matrix ? matrix->mMatrix : Matrix4x4::Identity);
         for (int row = 0; row < 4; ++row)
         {
-            Put(Floats(product(row, 0), product(row, 1), product(row, 2), product(row, 3)));
+            Put(ParameterQword::FromFloats(product(row, 0), product(row, 1), product(row, 2), product(row, 3)));
         }
     }
 
@@ -197,8 +191,9 @@ public:
         float x = Word(*templates, 0);
         float y = Word(*templates, 1);
         float z = Word(*templates, 2);
-        ParameterQword q = Floats(x * m(0, 0) + y * m(0, 1) + z * m(0, 2), x * m(1, 0) + y * m(1, 1) + z * m(1, 2),
-                                  x * m(2, 0) + y * m(2, 1) + z * m(2, 2), 0.0f);
+        ParameterQword q =
+            ParameterQword::FromFloats(x * m(0, 0) + y * m(0, 1) + z * m(0, 2), x * m(1, 0) + y * m(1, 1) + z * m(1, 2),
+                                       x * m(2, 0) + y * m(2, 1) + z * m(2, 2), 0.0f);
         if (keepW)
         {
             q.mWords[3] = templates->mWords[3];
@@ -215,7 +210,8 @@ public:
         float nearDistance = record.mFadeDistances[0] * fade;
         float farDistance = record.mFadeDistances[3] * fade;
         float r = 1.0f / (farDistance - nearDistance);
-        Put(record.mDistanceFade == kFadeIn ? Floats(0, r, farDistance, 1) : Floats(-r, 0, nearDistance, 1));
+        Put(record.mDistanceFade == kFadeIn ? ParameterQword::FromFloats(0, r, farDistance, 1)
+                                            : ParameterQword::FromFloats(-r, 0, nearDistance, 1));
     }
 
     void DoubleFadeRange(const HwLayer& record, float fade)
@@ -231,7 +227,7 @@ public:
         float x = -1.0f / (d - c);
         float y = 1.0f / (b - a);
         float z = (a * y - d * x) / (y - x);
-        Put(Floats(x, y, z, y * z - a * y));
+        Put(ParameterQword::FromFloats(x, y, z, y * z - a * y));
     }
 
     void FogColour()
