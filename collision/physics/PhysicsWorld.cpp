@@ -168,12 +168,8 @@ void PhysicsWorld::AddInstance(PhysicsInstance* instance)
 
 void PhysicsWorld::RemoveInstance(PhysicsInstance* instance)
 {
-    int index = 0;
-    while (index < mInstances.GetCount() && mInstances[index] != instance)
-    {
-        ++index;
-    }
-    if (index == mInstances.GetCount())
+    int index = mInstances.Find(instance);
+    if (index < 0)
     {
         return;
     }
