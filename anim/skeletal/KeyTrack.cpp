@@ -57,19 +57,6 @@ uint32_t StreamBytes(int keyBits, int n)
     return static_cast<uint32_t>((uint64_t(keyBits) * uint64_t(n) + 63) / 64 * 8);
 }
 
-Vector3 LerpVector(const Vector3& a, const Vector3& b, float f)
-{
-    float g = 1.0f - f;
-    return Vector3(a.x * g + b.x * f, a.y * g + b.y * f, a.z * g + b.z * f);
-}
-
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float f)
-{
-    Quaternion result;
-    result.SlerpFast(a, b, f);
-    return result;
-}
-
 // 0 for times at or below 0 (and for a time that is not a number), the limit above it.
 float ClampTime(float t, float limit)
 {
@@ -999,6 +986,19 @@ Quaternion UnpackQuaternion32(uint32_t word)
         return Quaternion(x * k, y * k, z * k, 0.0f);
     }
     return Quaternion(x, y, z, std::sqrt(1.0f - s));
+}
+
+Vector3 LerpVector(const Vector3& a, const Vector3& b, float f)
+{
+    float g = 1.0f - f;
+    return Vector3(a.x * g + b.x * f, a.y * g + b.y * f, a.z * g + b.z * f);
+}
+
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float f)
+{
+    Quaternion result;
+    result.SlerpFast(a, b, f);
+    return result;
 }
 
 float LerpAngle(float a, float b, float t)

@@ -179,5 +179,9 @@ uint64_t ReadBitField(const uint8_t* stream, int width, uint64_t index);
 Vector3 UnpackVector64(const uint8_t* bytes);
 // Three 10-bit fields over [-1, 1]; w from the unit length, never negative.
 Quaternion UnpackQuaternion32(uint32_t word);
+// a at 0, b at 1, in a straight line.
+Vector3 LerpVector(const Vector3& a, const Vector3& b, float f);
+// Quaternion::SlerpFast as a value.
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float f);
 // Interpolates angles in [-pi, pi] the shorter way round and brings the result back into that range.
 float LerpAngle(float a, float b, float t);

@@ -39,22 +39,9 @@ bool Selected(Select select, uint32_t boneSets, uint32_t mask)
     return false;
 }
 
-Vector3 Lerp(const Vector3& a, const Vector3& b, float t)
-{
-    float s = 1.0f - t;
-    return Vector3(s * a.x + t * b.x, s * a.y + t * b.y, s * a.z + t * b.z);
-}
-
 Vector3 Product(const Vector3& a, const Vector3& b)
 {
     return Vector3(a.x * b.x, a.y * b.y, a.z * b.z);
-}
-
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t)
-{
-    Quaternion result;
-    result.SlerpFast(a, b, t);
-    return result;
 }
 
 Quaternion Conjugate(const Quaternion& q)
@@ -68,8 +55,8 @@ struct BlendRule
     float t;
     void Angle(float& a, float b) const { a = LerpAngle(a, b, t); }
     void Rotation(Quaternion& q, const Quaternion& r) const { q = Slerp(q, r, t); }
-    void Translation(Vector3& p, const Vector3& r) const { p = Lerp(p, r, t); }
-    void Scale(Vector3& s, const Vector3& r) const { s = Lerp(s, r, t); }
+    void Translation(Vector3& p, const Vector3& r) const { p = LerpVector(p, r, t); }
+    void Scale(Vector3& s, const Vector3& r) const { s = LerpVector(s, r, t); }
 };
 
 struct WeightedAddRule
@@ -77,8 +64,8 @@ struct WeightedAddRule
     float t;
     void Angle(float& a, float b) const { a = LerpAngle(a, a + b, t); }
     void Rotation(Quaternion& q, const Quaternion& r) const { q = Slerp(q, Quaternion::Multiply(q, r), t); }
-    void Translation(Vector3& p, const Vector3& r) const { p = Lerp(p, p + r, t); }
-    void Scale(Vector3& s, const Vector3& r) const { s = Lerp(s, Product(s, r), t); }
+    void Translation(Vector3& p, const Vector3& r) const { p = LerpVector(p, p + r, t); }
+    void Scale(Vector3& s, const Vector3& r) const { s = LerpVector(s, Product(s, r), t); }
 };
 
 struct CopyRule
