@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/iop/IopKernelApi.h"
+
 #include <cstdint>
 
 // The sound processor's ADPCM sample format: blocks of 16 bytes, each 28 samples. Byte 0 holds the shift (bits 0-3)
@@ -8,8 +10,8 @@
 // the data tools and the tests share this one decoder, so an encoder that tracks it reproduces the processor's
 // output to the sample.
 
-constexpr uint32_t kSpuBlockBytes = 16;
-constexpr int kSpuBlockSamples = 28;
+constexpr uint32_t kSpuBlockBytes = IOP_SPU_BLOCK_SIZE;
+constexpr int kSpuBlockSamples = IOP_SPU_SAMPLES_PER_BLOCK;
 // Filters above the last and shifts above the largest act as the last and the largest.
 constexpr int kSpuAdpcmFilters = 5;
 constexpr int kSpuAdpcmMaxShift = 12;

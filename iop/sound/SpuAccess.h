@@ -5,15 +5,17 @@
 // as the module numbers them: even numbers are core 0, odd numbers core 1, the voice within its core is number / 2.
 // Callers hold the module's sound-processor semaphore where the module's locking rules ask for it.
 
+#include "host/iop/IopKernelApi.h"
+
 #include <stdint.h>
 
 struct IopKernel;
 
-constexpr int kSpuVoiceCount = 48;
-constexpr int kSpuVoicesPerCore = 24;
+constexpr int kSpuVoicesPerCore = IOP_SPU_VOICES_PER_CORE;
+constexpr int kSpuVoiceCount = IOP_SPU_CORE_COUNT * kSpuVoicesPerCore;
 constexpr uint32_t kSpuCoreMask = 0xffffff;
-constexpr uint32_t kSpuMemorySize = 0x200000;
-constexpr uint32_t kSpuSilentBlock = 0x5000;
+constexpr uint32_t kSpuMemorySize = IOP_SPU_MEMORY_SIZE;
+constexpr uint32_t kSpuSilentBlock = IOP_SPU_REST_ADDRESS;
 constexpr uint32_t kSpuSilentBlockBytes = 64;
 constexpr uint32_t kSpuEffectAreaEnd = 0x1fffff;
 constexpr uint32_t kSpuVolumeFull = 0x3fff;
