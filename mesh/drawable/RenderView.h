@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+class ConvexVolume;
+class ObjectDatabase;
+
 // The per-view record handed to every drawable that draws: where the view's eye is and which drawing of the frame this
 // is. The game system fills one per local player view each frame; drawables only read it. Main thread only.
 //
@@ -14,4 +17,9 @@ struct RenderView
     Vector3 mEyePosition;
     // Counts the views drawn; a drawable keeps the stamp of the last view that drew it.
     int32_t mDrawStamp = 0;
+    // What the lighting reads: the view's clip volume (null: everything is in view), the frame's time step in seconds
+    // and the level's object database.
+    ConvexVolume* mViewVolume = nullptr;
+    float mTimeStep = 0.0f;
+    ObjectDatabase* mDatabase = nullptr;
 };
