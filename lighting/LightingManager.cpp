@@ -320,7 +320,9 @@ void LightingManager::EnableDynamicLights(RenderView* view)
             {
                 flicker->Update(timeStep);
             }
-            if (!light->CanLight() || (volume != nullptr && !volume->IntersectsBox(light->GetWorldBox())))
+            // Slot bytes name at most 255 lights (255 itself marks an empty slot): further lights stay dark.
+            if (!light->CanLight() || mNextFrameLightIndex >= kMaxFrameLights ||
+                (volume != nullptr && !volume->IntersectsBox(light->GetWorldBox())))
             {
                 continue;
             }
@@ -533,7 +535,16 @@ void LightingManager::LightDrawable(DrawableObject* drawable)
     {
         return;
     }
-    if (!cached && !prelit)
+    if (prelit)
+    {
+        // A prelit drawable's cube holds only this frame's dynamic light: what earlier frames added must not build up
+        // and stay once the light is gone.
+        for (uint32_t& colour : record.mAmbient)
+        {
+            colour = 0;
+        }
+    }
+    else if (!cached)
     {
         ComputeStaticLighting(bounds, record);
         if (cacheWord != 0)

@@ -38,6 +38,8 @@ class LightingManager : public ObjectManager
 public:
     // The record holds four slots of each kind; the limits are stored no larger.
     static constexpr int32_t kMaxSlots = LightingRecord::kSlotCount;
+    // Frame light indices are slot bytes below the empty mark.
+    static constexpr int32_t kMaxFrameLights = LightingRecord::kEmptySlot;
     static constexpr int32_t kDefaultMaxLights = 4;
     static constexpr int32_t kDefaultMaxProjectors = 8;
     static constexpr float kDefaultShadowCastingRadius = 20.0f;

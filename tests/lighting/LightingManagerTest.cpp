@@ -164,12 +164,26 @@ TEST_F(LightingManagerTest, APrelitDrawableTakesDynamicLightsIntoItsColours)
     // fall = 1 - 1/4 = 0.75: the facing side takes 255 x 0.75, the others the ambient tenth of it.
     EXPECT_EQ(Colour(record.mAmbient[1]).GetRed(), 191);
     EXPECT_EQ(Colour(record.mAmbient[0]).GetRed(), 19);
-    // The light adds again on the next draw; the bytes saturate.
-    for (int draw = 0; draw < 3; ++draw)
+    // The next frame's draw starts from a clear cube: the light does not build up, and goes when the light goes.
+    manager.LightDrawable(&drawable);
+    EXPECT_EQ(Colour(drawable.GetLightInfo().mAmbient[1]).GetRed(), 191);
+    light->SetVisible(false);
+    manager.AssignLights(&view);
+    manager.LightDrawable(&drawable);
+    EXPECT_EQ(drawable.GetLightInfo().mAmbient[1], 0u);
+}
+
+TEST_F(LightingManagerTest, NoMoreThan255DynamicLightsGetAFrameIndex)
+{
+    LightingManager manager;
+    for (int i = 0; i < LightingManager::kMaxFrameLights + 3; ++i)
     {
-        manager.LightDrawable(&drawable);
+        AddDynamicLight(manager, Vector3(static_cast<float>(i), 0, 0), 1.0f);
     }
-    EXPECT_EQ(Colour(drawable.GetLightInfo().mAmbient[1]).GetRed(), 255);
+    RenderView view;
+    manager.AssignLights(&view);
+    ASSERT_EQ(manager.GetDynamicLights().GetCount(), LightingManager::kMaxFrameLights);
+    EXPECT_EQ(manager.GetDynamicLights().GetLast()->GetFrameLightIndex(), LightingRecord::kEmptySlot - 1);
 }
 
 TEST_F(LightingManagerTest, ADrawableWithoutUsableMaterialIsLeftAlone)
