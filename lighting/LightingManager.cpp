@@ -85,6 +85,7 @@ LightingManager::LightingManager() : ObjectManager(&LightingObject::StaticClassD
 LightingManager::~LightingManager()
 {
     mScratchLights.Clear(false);
+    mDynamicPositions.Clear(false);
     ReleaseAll(mLightZones);
     ReleaseAll(mDynamicLights);
     ReleaseAll(mEnabledLights);
@@ -192,6 +193,7 @@ void LightingManager::RemoveAllObjects()
     mLightTree.Clear();
     mNextFrameLightIndex = 0;
     ReleaseAll(mDynamicLights);
+    mDynamicPositions.Clear(false);
     ReleaseAll(mEnabledLights);
     mScratchLights.Clear(false);
     ReleaseAll(mLightZones);
@@ -327,6 +329,7 @@ void LightingManager::EnableDynamicLights(RenderView* view)
                 continue;
             }
             AddCounted(mDynamicLights, light);
+            mDynamicPositions.Add(light->GetWorldPosition());
             if (light->IsInTree())
             {
                 RemoveFromTree(light);
@@ -360,6 +363,7 @@ void LightingManager::AssignLights(RenderView* view)
 
     mNextFrameLightIndex = 0;
     ReleaseAll(mDynamicLights);
+    mDynamicPositions.Clear(true);
     EnableDynamicLights(view);
     if (mScratchLights.GetCount() < mDynamicLights.GetCount())
     {
@@ -458,9 +462,10 @@ bool LightingManager::SelectDynamicLights(const Box& bounds, bool prelit, Lighti
     const Vector3 centre = BoxCentre(bounds);
     const float radiusSquared = HalfDiagonalSquared(bounds);
     // A cheap distance test first; the sphere-box test only for lights that pass it.
-    auto reaches = [&](DynamicOmniLight* light, float& distanceSquared)
+    auto reaches = [&](int index, float& distanceSquared)
     {
-        const Vector3 position = light->GetWorldPosition();
+        DynamicOmniLight* light = mDynamicLights[index];
+        const Vector3& position = mDynamicPositions[index];
         distanceSquared = (position - centre).LengthSquared();
         const float range = light->GetRange();
         return !(range * range + radiusSquared < distanceSquared) &&
@@ -469,23 +474,24 @@ bool LightingManager::SelectDynamicLights(const Box& bounds, bool prelit, Lighti
     if (prelit)
     {
         bool touched = false;
-        for (DynamicOmniLight* light : mDynamicLights)
+        for (int index = 0; index < mDynamicLights.GetCount(); ++index)
         {
             float distanceSquared = 0.0f;
-            if (reaches(light, distanceSquared))
+            if (reaches(index, distanceSquared))
             {
-                light->AddToAmbientCube(centre, record);
+                mDynamicLights[index]->AddToAmbientCube(centre, record);
                 touched = true;
             }
         }
         return touched;
     }
     mScratchLights.Clear(true);
-    for (DynamicOmniLight* light : mDynamicLights)
+    for (int index = 0; index < mDynamicLights.GetCount(); ++index)
     {
         float distanceSquared = 0.0f;
-        if (reaches(light, distanceSquared))
+        if (reaches(index, distanceSquared))
         {
+            DynamicOmniLight* light = mDynamicLights[index];
             light->mSortKey = distanceSquared;
             mScratchLights.Add(light);
         }

@@ -110,6 +110,8 @@ private:
     // Counted references, held for the frame.
     Array<Light*> mEnabledLights;
     Array<DynamicOmniLight*> mDynamicLights;
+    // Where each of them stands this frame: as uploaded, and read for every drawable.
+    Array<Vector3> mDynamicPositions;
     Array<LightZone*> mLightZones;
     // Working list of SelectDynamicLights; not references (the dynamic lights list holds them for the frame).
     Array<DynamicOmniLight*> mScratchLights;
