@@ -3,6 +3,7 @@
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/FlickerLight.h"
 #include "lighting/Light.h"
+#include "lighting/Light3DSMax.h"
 #include "lighting/LightZone.h"
 #include "lighting/LightingManager.h"
 
@@ -18,5 +19,9 @@ ClassDescriptor* const kLightingClasses[] = {
     &DynamicOmniLight::StaticClassDescriptor,
     &FlickerLight::StaticClassDescriptor,
     &LightZone::StaticClassDescriptor,
+    &Light3DSMax::StaticClassDescriptor,
+    &OmniLight3DSMax::StaticClassDescriptor,
+    &DirectionalLight3DSMax::StaticClassDescriptor,
+    &SpotLight3DSMax::StaticClassDescriptor,
     nullptr,
 };
