@@ -298,3 +298,23 @@ TEST_F(LightingManagerTest, PreLoadEmptiesTheTreeUntilTheNextViewRebuildsIt)
     manager.AssignLights(&view);
     EXPECT_EQ(manager.GetLightTree().CountObjects(), 1);
 }
+
+TEST_F(LightingManagerTest, ARemovedLightLeavesTheTreeWhateverItsLitFlag)
+{
+    for (int32_t flag : {kLitStatic, kLitDynamic})
+    {
+        SCOPED_TRACE(flag);
+        LightingManager manager;
+        OmniLight* light = AddOmniLight(manager, Vector3(0, 0, 0), Colour(255, 255, 255));
+        light->SetLitFlag(flag, 1);
+        RenderView view;
+        manager.AssignLights(&view);
+        ASSERT_TRUE(light->IsInTree());
+        manager.RemoveObject(light); // the manager held the last reference
+        EXPECT_EQ(manager.GetLightTree().CountObjects(), 0);
+        manager.AssignLights(&view);
+        LitDrawable drawable;
+        manager.LightDrawable(&drawable);
+        EXPECT_EQ(drawable.GetLightInfo().mAmbient[1], 0u);
+    }
+}
