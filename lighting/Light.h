@@ -12,7 +12,8 @@
 // The static light sources of a level: directional, omni, spot and box lights. Each adds its colour, seen from a
 // point, into an ambient cube, and answers whether it reaches a point, sphere, box or plane; its world box keys it in
 // the lighting manager's light tree. The range is where the light fades below one colour step; it is recomputed
-// whenever Intensity or Falloff Type change with notify. A light's direction of travel is its local +Y axis.
+// whenever Intensity or Falloff Type change with notify (MsgInit writes them so), and is 0 before. A light's direction
+// of travel is its local +Y axis.
 // Main thread only.
 
 // "Lit Flag" values; only "Dynamic" (the bit kLitDynamic) matters at run time: it keeps the light out of tree rebuilds.
