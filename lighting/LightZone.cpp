@@ -2,9 +2,11 @@
 
 #include "core/object/AttributeTypes.h"
 #include "core/object/MsgBase.h"
+#include "core/objectfile/CoreStreamReader.h"
 #include "lighting/Light.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -16,20 +18,53 @@ constexpr float kFarInside = 1.0e7f;
 } // namespace
 
 LightZoneShapeOBB::LightZoneShapeOBB(const Vector3 axes[3], const Vector3& centre, const Vector3& halfExtents)
-    : mCentre(centre), mHalfExtents(halfExtents)
 {
     for (int axis = 0; axis < 3; ++axis)
     {
-        mAxes[axis] = axes[axis];
+        mBox.mAxes[axis] = axes[axis];
     }
+    mBox.mCentre = centre;
+    mBox.mHalfExtents = halfExtents;
 }
 
 LightZoneShapeOBB::~LightZoneShapeOBB() = default;
 
+void LightZoneShapeOBB::ReadBinary(CoreStreamReader& reader)
+{
+    float values[kFileFloats] = {};
+    for (float& value : values)
+    {
+        uint32_t bits = 0;
+        if (!reader.ReadAlignedWord(bits))
+        {
+            return;
+        }
+        value = std::bit_cast<float>(bits);
+    }
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        mBox.mAxes[axis] = Vector3(values[3 * axis], values[3 * axis + 1], values[3 * axis + 2]);
+    }
+    mBox.mCentre = Vector3(values[9], values[10], values[11]);
+    mBox.mHalfExtents = Vector3(values[12], values[13], values[14]);
+}
+
+bool LightZoneShapeOBB::FromText(const String& text)
+{
+    return OrientedBox::ReadText(mBox, text);
+}
+
+bool LightZoneShapeOBB::ToText(String& text) const
+{
+    OrientedBox::WriteText(mBox, text);
+    return true;
+}
+
 Vector3 LightZoneShapeOBB::ToLocal(const Vector3& point) const
 {
-    const Vector3 offset = point - mCentre;
-    return Vector3(Vector3::Dot(mAxes[0], offset), Vector3::Dot(mAxes[1], offset), Vector3::Dot(mAxes[2], offset));
+    const Vector3 offset = point - mBox.mCentre;
+    return Vector3(Vector3::Dot(mBox.mAxes[0], offset), Vector3::Dot(mBox.mAxes[1], offset),
+                   Vector3::Dot(mBox.mAxes[2], offset));
 }
 
 bool LightZoneShapeOBB::Contains(const Vector3& point) const
@@ -37,7 +72,7 @@ bool LightZoneShapeOBB::Contains(const Vector3& point) const
     const Vector3 local = ToLocal(point);
     for (int axis = 0; axis < 3; ++axis)
     {
-        if (!(-mHalfExtents[axis] < local[axis] && local[axis] < mHalfExtents[axis]))
+        if (!(-mBox.mHalfExtents[axis] < local[axis] && local[axis] < mBox.mHalfExtents[axis]))
         {
             return false;
         }
@@ -51,27 +86,24 @@ float LightZoneShapeOBB::InsideDistance(const Vector3& point) const
     float nearest = kFarInside;
     for (int axis = 0; axis < 3; ++axis)
     {
-        nearest = std::min(nearest, mHalfExtents[axis] + local[axis]);
-        nearest = std::min(nearest, mHalfExtents[axis] - local[axis]);
+        nearest = std::min(nearest, mBox.mHalfExtents[axis] + local[axis]);
+        nearest = std::min(nearest, mBox.mHalfExtents[axis] - local[axis]);
     }
     return nearest;
 }
 
 Box LightZoneShapeOBB::GetBox() const
 {
-    Vector3 reach;
-    for (int world = 0; world < 3; ++world)
-    {
-        reach[world] = std::fabs(mAxes[0][world]) * mHalfExtents.x + std::fabs(mAxes[1][world]) * mHalfExtents.y +
-                       std::fabs(mAxes[2][world]) * mHalfExtents.z;
-    }
-    return Box(mCentre - reach, mCentre + reach);
+    Box box;
+    return BoundingBox::FromOrientedBox(box, mBox);
 }
 
 DROVMARK_DEFINE_CLASS(LightZone, CoreObject)
 {
     DROVMARK_CLASS_FLAGS(LightZone::kClassFlags);
     DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_RECORD_ARRAY_ATTRIBUTE("Shapes", LightZoneShapeOBB, LightZoneShapeOBB::kFileWidth,
+                                    DROVMARK_MEMBER_SETTER(mShapes, SetShapes));
     DROVMARK_OBJECT_REFERENCE_LIST_ATTRIBUTE("Lights", LightingObject, DROVMARK_MEMBER_SETTER(mLights, SetLights));
     DROVMARK_INT_ATTRIBUTE("Priority", mPriority, 0);
     DROVMARK_FLOAT_ATTRIBUTE("Fade distance", mFadeDistance, 0.0f);
@@ -82,10 +114,6 @@ LightZone::~LightZone()
 {
     ReleaseLights();
     mShapeTree.Clear();
-    for (LightZoneShapeOBB* shape : mShapes)
-    {
-        delete shape;
-    }
 }
 
 String LightZone::GetName() const
@@ -109,20 +137,41 @@ void LightZone::OnInit(MsgInit& message)
 void LightZone::ComputeBounds()
 {
     mZoneBox = Box::Empty;
-    for (const LightZoneShapeOBB* shape : mShapes)
+    for (const LightZoneShapeOBB& shape : mShapes)
     {
-        mZoneBox.Extend(shape->GetBox());
+        mZoneBox.Extend(shape.GetBox());
     }
 }
 
 void LightZone::BuildShapeTree()
 {
     mShapeTree.Clear();
-    for (LightZoneShapeOBB* shape : mShapes)
+    for (LightZoneShapeOBB& shape : mShapes)
     {
-        mShapeTree.Insert(shape, shape->GetBox());
+        mShapeTree.Insert(&shape, shape.GetBox());
     }
     mShapeTree.Rebuild();
+}
+
+void LightZone::SetShapes(const Array<LightZoneShapeOBB>& shapes, int reason)
+{
+    // The tree holds the shapes by address: it must let go of them before the list moves.
+    mShapeTree.Clear();
+    if (&shapes != &mShapes)
+    {
+        mShapes.Assign(shapes);
+    }
+    if (reason != 0)
+    {
+        ComputeBounds();
+        BuildShapeTree();
+    }
+}
+
+void LightZone::AddShape(const LightZoneShapeOBB& shape)
+{
+    mShapeTree.Clear();
+    mShapes.Add(shape);
 }
 
 void LightZone::ReleaseLights()

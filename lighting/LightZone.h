@@ -5,8 +5,10 @@
 #include "base/math/Box.h"
 #include "base/math/Vector.h"
 #include "collision/spatial/KdTree.h"
+#include "collision/spatial/OrientedBox.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
+#include "core/object/CoreStruct.h"
 #include "core/world/KdTreeObject.h"
 #include "lighting/LightingObject.h"
 
@@ -14,15 +16,29 @@
 
 class MsgInit;
 
-// One oriented box of a light zone: unit axis rows, a centre and half extents. It sits in its zone's shape tree.
-class LightZoneShapeOBB : public KdTreeObject
+// One oriented box of a light zone: unit axis rows, a centre and half extents. It sits in its zone's shape tree, and
+// reads itself from object files as the twelve floats of its transform and its three half extents; its line of text is
+// the oriented box's text form.
+class LightZoneShapeOBB : public CoreStruct, public KdTreeObject
 {
 public:
+    static constexpr uint32_t kFileWidth = 60;
+    static constexpr int kFileFloats = 15;
+
     LightZoneShapeOBB() = default;
     LightZoneShapeOBB(const Vector3 axes[3], const Vector3& centre, const Vector3& halfExtents);
-    LightZoneShapeOBB(const LightZoneShapeOBB&) = default;
-    LightZoneShapeOBB& operator=(const LightZoneShapeOBB&) = default;
+    // A copy is in no tree.
+    LightZoneShapeOBB(const LightZoneShapeOBB& other) : CoreStruct(other), KdTreeObject(), mBox(other.mBox) {}
+    LightZoneShapeOBB& operator=(const LightZoneShapeOBB& other)
+    {
+        mBox = other.mBox;
+        return *this;
+    }
     ~LightZoneShapeOBB() override;
+
+    void ReadBinary(CoreStreamReader& reader) override;
+    bool FromText(const String& text) override;
+    bool ToText(String& text) const override;
 
     // Strictly inside on every axis.
     bool Contains(const Vector3& point) const;
@@ -30,9 +46,7 @@ public:
     float InsideDistance(const Vector3& point) const;
     Box GetBox() const;
 
-    Vector3 mAxes[3] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
-    Vector3 mCentre;
-    Vector3 mHalfExtents;
+    OrientedBox mBox;
 
 private:
     Vector3 ToLocal(const Vector3& point) const;
@@ -70,8 +84,11 @@ public:
     // Adds every light of the zone at the point; answers the number of lights.
     int ComputeColours(const Vector3& point, AmbientCube& cube);
 
-    // The zone owns the shape; ComputeBounds and BuildShapeTree take it in.
-    void AddShape(const LightZoneShapeOBB& shape) { mShapes.Add(new LightZoneShapeOBB(shape)); }
+    // The "Shapes" setter: the tree lets go of the old shapes first; with notify the zone box and tree are rebuilt.
+    void SetShapes(const Array<LightZoneShapeOBB>& shapes, int reason);
+    // ComputeBounds and BuildShapeTree take the new shape in.
+    void AddShape(const LightZoneShapeOBB& shape);
+    const Array<LightZoneShapeOBB>& GetShapes() const { return mShapes; }
     const Array<LightingObject*>& GetLights() const { return mLights; }
 
     int32_t mPriority = 0;
@@ -83,7 +100,7 @@ private:
 
     String mOwnName;
     KdTree mShapeTree;
-    Array<LightZoneShapeOBB*> mShapes;
+    Array<LightZoneShapeOBB> mShapes;
     Box mZoneBox = Box::Empty;
     Array<LightingObject*> mLights;
     Array<KdTreeObject*> mHits;

@@ -147,3 +147,22 @@ TEST_F(LightZoneTest, ADrawableInAFadingZoneBlendsItWithTheTreeLights)
     blue->Release();
     manager.RemoveAllObjects();
 }
+
+TEST_F(LightZoneTest, ShapesSetAsTextFormTheZone)
+{
+    LightZone* zone = MakeHeld<LightZone>();
+    // Two boxes: half extents 2 at the origin, and 1 at (10, 0, 0) turned a quarter about z.
+    zone->ScriptSetAttribute("General.Shapes", "[2 0 0 0][0 2 0 0][0 0 2 0]\n\n[0 -1 0 10][1 0 0 0][0 0 1 0]\n");
+    ASSERT_EQ(zone->GetShapes().GetCount(), 2);
+    EXPECT_TRUE(zone->Contains(Vector3(1.5f, 0, 0)));
+    EXPECT_TRUE(zone->Contains(Vector3(10.5f, 0, 0)));
+    EXPECT_FALSE(zone->Contains(Vector3(5, 0, 0)));
+    const String text(zone->ScriptGetAttribute("General.Shapes"));
+    LightZone* copy = MakeHeld<LightZone>();
+    copy->ScriptSetAttribute("General.Shapes", text.GetText());
+    ASSERT_EQ(copy->GetShapes().GetCount(), 2);
+    EXPECT_EQ(copy->GetShapes()[1].mBox.mCentre, Vector3(10, 0, 0));
+    EXPECT_NEAR(copy->GetShapes()[1].mBox.mHalfExtents.x, 1.0f, 1e-6f);
+    copy->Release();
+    zone->Release();
+}
