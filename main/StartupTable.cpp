@@ -5,6 +5,7 @@
 #include "collision/physics/PhysicsRegistration.h"
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
+#include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "render/material/Material.h"
@@ -23,4 +24,5 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
+    VisibilitySystem::InstallRegistryHooks();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "base/math/ConvexVolume.h"
 #include "base/math/Vector.h"
 
 #include <cstdint>
 
+class ConvexVolume;
 class LightingManager;
+class ObjectDatabase;
 
 // The per-view record handed to every drawable that draws: where the view's eye is and which drawing of the frame this
 // is. The game system fills one per local player view each frame; drawables only read it. Main thread only.
@@ -17,10 +18,13 @@ struct RenderView
     Vector3 mEyePosition;
     // Counts the views drawn; a drawable keeps the stamp of the last view that drew it.
     int32_t mDrawStamp = 0;
-    // The direction the eye looks along; depth sorting measures in front of and behind the eye with it.
+    // What the lighting reads: the view's clip volume (null: everything is in view), the frame's time step in seconds
+    // and the level's object database.
+    ConvexVolume* mViewVolume = nullptr;
+    float mTimeStep = 0.0f;
+    ObjectDatabase* mDatabase = nullptr;
+    // The direction the eye looks along; depth sorting tells items in front of the eye from those behind by it.
     Vector3 mDepthAxis;
-    // What the view can see, in world space: visibility culls the drawables against it.
-    ConvexVolume mViewVolume;
     // Lights the drawables the view draws; with none they keep the lighting they had.
     LightingManager* mLightingManager = nullptr;
 };
