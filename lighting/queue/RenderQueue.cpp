@@ -91,24 +91,26 @@ int BasicRenderQueue::GetQueuedCount() const
     return count;
 }
 
-bool BasicRenderQueue::GroupsBefore(const GroupKey& a, const GroupKey& b)
+// Negative when a sorts before b, positive when after, 0 when neither. Records of one owner where either has no
+// drawable compare as neither.
+int BasicRenderQueue::CompareGroups(const GroupKey& a, const GroupKey& b)
 {
     if (a.mBatch != b.mBatch)
     {
-        return a.mBatch < b.mBatch;
+        return a.mBatch < b.mBatch ? -1 : 1;
     }
     if (!a.mHasDrawable || !b.mHasDrawable)
     {
-        return false;
+        return 0;
     }
     for (int slot = 0; slot < DrawableRenderState::kTextureSlots; ++slot)
     {
         if (a.mTextures[slot] != b.mTextures[slot])
         {
-            return a.mTextures[slot] < b.mTextures[slot];
+            return a.mTextures[slot] < b.mTextures[slot] ? -1 : 1;
         }
     }
-    return false;
+    return 0;
 }
 
 // A quicksort of the index list by group key. Equal keys are gathered around the pivot (three-way partition), so a
@@ -168,12 +170,12 @@ void BasicRenderQueue::SortGrouped(const Array<DrawRecord>& bucket)
             int greater = range.mEnd;
             while (i < greater)
             {
-                const GroupKey& key = keys[order[i]];
-                if (GroupsBefore(key, pivot))
+                int side = CompareGroups(keys[order[i]], pivot);
+                if (side < 0)
                 {
                     std::swap(order[i++], order[less++]);
                 }
-                else if (GroupsBefore(pivot, key))
+                else if (side > 0)
                 {
                     std::swap(order[i], order[--greater]);
                 }

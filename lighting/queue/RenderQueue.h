@@ -74,7 +74,7 @@ private:
 
     void SortGrouped(const Array<DrawRecord>& bucket);
     void DrawInOrder(Array<DrawRecord>& bucket, RenderView* context);
-    static bool GroupsBefore(const GroupKey& a, const GroupKey& b);
+    static int CompareGroups(const GroupKey& a, const GroupKey& b);
 
     // Sort buffers, kept between frames.
     Array<uint32_t> mOrder;
