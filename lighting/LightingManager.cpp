@@ -1,16 +1,579 @@
 #include "lighting/LightingManager.h"
 
+#include "base/image/Colour.h"
+#include "base/math/ConvexVolume.h"
+#include "base/system/SystemServices.h"
+#include "core/object/AttributeTypes.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "lighting/DynamicOmniLight.h"
+#include "lighting/FlickerLight.h"
+#include "lighting/Light.h"
+#include "lighting/LightZone.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/core/HwRenderer.h"
 
-DROVMARK_DEFINE_CLASS(LightingManager, ObjectManager) {}
+#include <algorithm>
 
-LightingManager::LightingManager() = default;
-LightingManager::~LightingManager() = default;
-
-void LightingManager::AssignLights(RenderView*) {}
-void LightingManager::LightDrawable(DrawableObject*) {}
-LightingRecord LightingManager::LightBounds(const Box&, bool, DrawableObject*)
+namespace
 {
-    return LightingRecord();
+
+LightingStatistics gStatistics;
+Array<Light*> gShadowLightList;
+bool gShadowLightListCreated = false;
+
+template <typename T>
+void ReleaseAll(Array<T*>& list)
+{
+    for (T* object : list)
+    {
+        if (object != nullptr)
+        {
+            object->Release();
+        }
+    }
+    list.Clear(false);
+}
+
+template <typename T>
+void AddCounted(Array<T*>& list, T* object)
+{
+    object->AddRef();
+    list.Add(object);
+}
+
+Vector3 BoxCentre(const Box& box)
+{
+    return (box.mMin + box.mMax) * 0.5f;
+}
+
+float HalfDiagonalSquared(const Box& box)
+{
+    return ((box.mMax - box.mMin) * 0.5f).LengthSquared();
+}
+
+Colour ToColour(const Vector4& colour)
+{
+    return Colour::FromFloats(colour.x, colour.y, colour.z, colour.w);
+}
+
+} // namespace
+
+DROVMARK_DEFINE_CLASS(LightingManager, ObjectManager)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_ATTRIBUTE(IntAttribute, "Max Lights", DROVMARK_MEMBER_SETTER(mMaxLights, SetMaxLights),
+                       LightingManager::kDefaultMaxLights);
+    DROVMARK_ATTRIBUTE(IntAttribute, "Max Projectors", DROVMARK_MEMBER_SETTER(mMaxProjectors, SetMaxProjectors),
+                       LightingManager::kDefaultMaxProjectors);
+    DROVMARK_FLOAT_ATTRIBUTE("Shadow Casting Radius", mShadowCastingRadius,
+                             LightingManager::kDefaultShadowCastingRadius);
+    DROVMARK_ATTRIBUTE(IntAttribute, "Max Shadows", DROVMARK_MEMBER_SETTER(mMaxShadows, SetMaxShadows),
+                       LightingManager::kDefaultMaxShadows);
+    DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
+    DROVMARK_MESSAGE_HANDLER(MsgPreLoad, OnPreLoad);
+}
+
+LightingManager::LightingManager() : ObjectManager(&LightingObject::StaticClassDescriptor)
+{
+    SetMaxLights(kDefaultMaxLights, 0);
+    SetMaxProjectors(kDefaultMaxProjectors, 0);
+    SetMaxShadows(kDefaultMaxShadows, 0);
+}
+
+LightingManager::~LightingManager()
+{
+    mScratchLights.Clear(false);
+    mDynamicPositions.Clear(false);
+    ReleaseAll(mLightZones);
+    ReleaseAll(mDynamicLights);
+    ReleaseAll(mEnabledLights);
+    mLightTree.Clear();
+    // The objects outlive nothing but the manager's own references; they must not reach back into it.
+    for (const ObjectManagerBucket& bucket : GetBuckets())
+    {
+        for (CoreObject* object : bucket.mObjects)
+        {
+            static_cast<LightingObject*>(object)->SetManager(nullptr);
+        }
+    }
+}
+
+void LightingManager::SetMaxLights(const int32_t& count, int)
+{
+    mMaxLights = std::min(count, kMaxSlots);
+}
+
+void LightingManager::SetMaxProjectors(const int32_t& count, int)
+{
+    mMaxProjectors = std::min(count, kMaxSlots);
+}
+
+void LightingManager::SetMaxShadows(const int32_t& count, int)
+{
+    mMaxShadows = std::max(count, 0);
+}
+
+void LightingManager::OnInit(MsgInit& message)
+{
+    ApplyAttributes(message);
+    SetMaxLights(mMaxLights, 1);
+}
+
+void LightingManager::OnPreLoad(MsgPreLoad&)
+{
+    mTreeDirty = 1;
+    mLightTree.Clear();
+}
+
+LightingStatistics& LightingManager::GetStatistics()
+{
+    return gStatistics;
+}
+
+void LightingManager::ResetStatistics()
+{
+    gStatistics = LightingStatistics();
+}
+
+const Array<Light*>& LightingManager::GetShadowLightList()
+{
+    return gShadowLightList;
+}
+
+void LightingManager::ReleaseShadowLightList()
+{
+    gShadowLightList.Clear(false);
+}
+
+void LightingManager::InsertIntoTree(LightingObject* object)
+{
+    mLightTree.Insert(object, object->GetWorldBox());
+}
+
+void LightingManager::RemoveFromTree(LightingObject* object)
+{
+    mLightTree.Remove(object);
+}
+
+void LightingManager::AddObject(CoreObject* object)
+{
+    ObjectManager::AddObject(object);
+    LightingObject* lighting = RttiCast<LightingObject>(object);
+    if (lighting == nullptr)
+    {
+        return;
+    }
+    lighting->SetManager(this);
+    if (mTreeDirty == 0 && lighting->IsTreeMember() && !lighting->IsInTree())
+    {
+        InsertIntoTree(lighting);
+        ++gStatistics.mTreeChanges;
+    }
+}
+
+bool LightingManager::RemoveObject(CoreObject* object)
+{
+    LightingObject* lighting = RttiCast<LightingObject>(object);
+    if (lighting != nullptr && ContainsObject(object))
+    {
+        if (mTreeDirty == 0 && lighting->IsTreeMember() && lighting->IsInTree())
+        {
+            RemoveFromTree(lighting);
+            ++gStatistics.mTreeChanges;
+        }
+        lighting->SetManager(nullptr);
+    }
+    return ObjectManager::RemoveObject(object);
+}
+
+void LightingManager::RemoveAllObjects()
+{
+    mLightTree.Clear();
+    mNextFrameLightIndex = 0;
+    ReleaseAll(mDynamicLights);
+    mDynamicPositions.Clear(false);
+    ReleaseAll(mEnabledLights);
+    mScratchLights.Clear(false);
+    ReleaseAll(mLightZones);
+    for (const ObjectManagerBucket& bucket : GetBuckets())
+    {
+        for (CoreObject* object : bucket.mObjects)
+        {
+            static_cast<LightingObject*>(object)->SetManager(nullptr);
+        }
+    }
+    ObjectManager::RemoveAllObjects();
+}
+
+void LightingManager::OnVisibilityChanged(LightingObject* object)
+{
+    if (mTreeDirty != 0)
+    {
+        return;
+    }
+    if (object->IsTreeMember())
+    {
+        if (object->IsInTree())
+        {
+            RemoveFromTree(object);
+        }
+        else if (object->IsVisible())
+        {
+            InsertIntoTree(object);
+        }
+    }
+    else if (object->IsInTree())
+    {
+        RemoveFromTree(object);
+    }
+}
+
+void LightingManager::OnBoundsChanged(LightingObject* object)
+{
+    if (mTreeDirty == 0 && object->IsTreeMember() && object->IsInTree())
+    {
+        ++gStatistics.mTreeChanges;
+        mLightTree.Update(object, object->GetWorldBox());
+    }
+}
+
+void LightingManager::RebuildLightTree()
+{
+    mTreeDirty = 0;
+    mLightTree.Clear();
+    for (const ObjectManagerBucket& bucket : GetBuckets())
+    {
+        for (CoreObject* object : bucket.mObjects)
+        {
+            LightingObject* lighting = static_cast<LightingObject*>(object);
+            if (lighting->IsTreeMember() && !lighting->IsInTree())
+            {
+                InsertIntoTree(lighting);
+            }
+        }
+    }
+    mLightTree.Rebuild();
+}
+
+void LightingManager::CollectLightZones(RenderView* view)
+{
+    ReleaseAll(mLightZones);
+    if (view == nullptr || view->mDatabase == nullptr)
+    {
+        return;
+    }
+    Array<CoreObject*> found;
+    view->mDatabase->FindAllObjectsOfClass(&LightZone::StaticClassDescriptor, found);
+    if (found.GetCount() == 0)
+    {
+        return;
+    }
+    mLightZones.Reserve(found.GetCount());
+    for (CoreObject* object : found)
+    {
+        AddCounted(mLightZones, static_cast<LightZone*>(object));
+    }
+    std::stable_sort(mLightZones.begin(), mLightZones.end(),
+                     [](const LightZone* a, const LightZone* b) { return a->mPriority > b->mPriority; });
+}
+
+void LightingManager::EnableLights()
+{
+    for (const ObjectManagerBucket& bucket : GetBuckets())
+    {
+        for (CoreObject* object : bucket.mObjects)
+        {
+            Light* light = RttiCast<Light>(object);
+            if (light == nullptr || !light->IsVisible())
+            {
+                continue;
+            }
+            AddCounted(mEnabledLights, light);
+            // A light kept out of tree rebuilds ("Dynamic") still lights the frames in which it is visible.
+            if (!light->IsInTree())
+            {
+                InsertIntoTree(light);
+            }
+            if (light->CastsDynamicShadows())
+            {
+                gShadowLightList.Add(light);
+            }
+        }
+    }
+}
+
+void LightingManager::EnableDynamicLights(RenderView* view)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    ConvexVolume* volume = view != nullptr ? view->mViewVolume : nullptr;
+    const float timeStep = view != nullptr ? view->mTimeStep : 0.0f;
+    for (const ObjectManagerBucket& bucket : GetBuckets())
+    {
+        for (CoreObject* object : bucket.mObjects)
+        {
+            DynamicOmniLight* light = RttiCast<DynamicOmniLight>(object);
+            if (light == nullptr)
+            {
+                continue;
+            }
+            if (FlickerLight* flicker = RttiCast<FlickerLight>(light))
+            {
+                flicker->Update(timeStep);
+            }
+            // Slot bytes name at most 255 lights (255 itself marks an empty slot): further lights stay dark.
+            if (!light->CanLight() || mNextFrameLightIndex >= kMaxFrameLights ||
+                (volume != nullptr && !volume->IntersectsBox(light->GetWorldBox())))
+            {
+                continue;
+            }
+            AddCounted(mDynamicLights, light);
+            mDynamicPositions.Add(light->GetWorldPosition());
+            if (light->IsInTree())
+            {
+                RemoveFromTree(light);
+            }
+            const HwLightRecord record = light->MakeFrameLightRecord(mNextFrameLightIndex);
+            if (renderer != nullptr)
+            {
+                renderer->SetLight(mNextFrameLightIndex, record);
+            }
+            ++mNextFrameLightIndex;
+        }
+    }
+}
+
+void LightingManager::AssignLights(RenderView* view)
+{
+    CollectLightZones(view);
+    if (mTreeDirty != 0)
+    {
+        RebuildLightTree();
+    }
+    if (!gShadowLightListCreated)
+    {
+        gShadowLightListCreated = true;
+        AddExitCallback(&LightingManager::ReleaseShadowLightList);
+    }
+    mNextFrameLightIndex = 0;
+    ReleaseAll(mEnabledLights);
+    gShadowLightList.Clear(false);
+    EnableLights();
+
+    mNextFrameLightIndex = 0;
+    ReleaseAll(mDynamicLights);
+    mDynamicPositions.Clear(true);
+    EnableDynamicLights(view);
+    if (mScratchLights.GetCount() < mDynamicLights.GetCount())
+    {
+        mScratchLights.Reserve(mDynamicLights.GetCount());
+    }
+}
+
+void LightingManager::FindLightZones(const Vector3& point, LightZone*& first, LightZone*& second, float& weight)
+{
+    weight = 1.0f;
+    first = nullptr;
+    second = nullptr;
+    int index = 0;
+    for (; index < mLightZones.GetCount(); ++index)
+    {
+        if (mLightZones[index]->ContainsWithWeight(point, weight))
+        {
+            first = mLightZones[index];
+            break;
+        }
+    }
+    if (first == nullptr || !(weight < 1.0f))
+    {
+        return;
+    }
+    for (++index; index < mLightZones.GetCount(); ++index)
+    {
+        if (mLightZones[index]->Contains(point))
+        {
+            second = mLightZones[index];
+            return;
+        }
+    }
+}
+
+void LightingManager::ComputeStaticLighting(const Box& bounds, LightingRecord& record)
+{
+    const Vector3 centre = BoxCentre(bounds);
+    LightZone* first = nullptr;
+    LightZone* second = nullptr;
+    float weight = 1.0f;
+    FindLightZones(centre, first, second, weight);
+    const bool noZone = first == nullptr;
+    const bool useTree = noZone || (second == nullptr && weight < 1.0f);
+    AmbientCube zoneColours;
+    AmbientCube otherColours;
+    if (first != nullptr)
+    {
+        first->ComputeColours(centre, zoneColours);
+    }
+    if (second != nullptr)
+    {
+        second->ComputeColours(centre, otherColours);
+    }
+    if (useTree)
+    {
+        otherColours.Clear();
+        mLightTree.QueryBox(bounds, mTreeHits);
+        for (KdTreeObject* hit : mTreeHits)
+        {
+            if (Light* light = RttiCast<Light>(hit))
+            {
+                light->AccumulateAmbientCube(centre, otherColours);
+            }
+        }
+    }
+    for (int side = 0; side < kAmbientCubeSides; ++side)
+    {
+        Vector4 colour;
+        if (noZone)
+        {
+            colour = otherColours.mColours[side];
+        }
+        else if (weight >= 1.0f)
+        {
+            colour = zoneColours.mColours[side];
+        }
+        else
+        {
+            const Vector4& a = zoneColours.mColours[side];
+            const Vector4& b = otherColours.mColours[side];
+            const float rest = 1.0f - weight;
+            colour = Vector4(a.x * weight + b.x * rest, a.y * weight + b.y * rest, a.z * weight + b.z * rest,
+                             a.w * weight + b.w * rest);
+        }
+        record.mAmbient[side] = ToColour(colour).GetValue();
+    }
+}
+
+bool LightingManager::SelectDynamicLights(const Box& bounds, bool prelit, LightingRecord& record)
+{
+    for (uint8_t& slot : record.mLightSlots)
+    {
+        slot = LightingRecord::kEmptySlot;
+    }
+    const Vector3 centre = BoxCentre(bounds);
+    const float radiusSquared = HalfDiagonalSquared(bounds);
+    // A cheap distance test first; the sphere-box test only for lights that pass it.
+    auto reaches = [&](int index, float& distanceSquared)
+    {
+        DynamicOmniLight* light = mDynamicLights[index];
+        const Vector3& position = mDynamicPositions[index];
+        distanceSquared = (position - centre).LengthSquared();
+        const float range = light->GetRange();
+        return !(range * range + radiusSquared < distanceSquared) &&
+               Sphere::IntersectsBox(Sphere(position, range), bounds);
+    };
+    if (prelit)
+    {
+        bool touched = false;
+        for (int index = 0; index < mDynamicLights.GetCount(); ++index)
+        {
+            float distanceSquared = 0.0f;
+            if (reaches(index, distanceSquared))
+            {
+                mDynamicLights[index]->AddToAmbientCube(centre, record);
+                touched = true;
+            }
+        }
+        return touched;
+    }
+    mScratchLights.Clear(true);
+    for (int index = 0; index < mDynamicLights.GetCount(); ++index)
+    {
+        float distanceSquared = 0.0f;
+        if (reaches(index, distanceSquared))
+        {
+            DynamicOmniLight* light = mDynamicLights[index];
+            light->mSortKey = distanceSquared;
+            mScratchLights.Add(light);
+        }
+    }
+    if (mScratchLights.GetCount() == 0)
+    {
+        return false;
+    }
+    std::sort(mScratchLights.begin(), mScratchLights.end(),
+              [](const DynamicOmniLight* a, const DynamicOmniLight* b) { return a->mSortKey < b->mSortKey; });
+    const int count = std::min(mMaxLights, mScratchLights.GetCount());
+    for (int slot = 0; slot < count; ++slot)
+    {
+        record.mLightSlots[slot] = static_cast<uint8_t>(mScratchLights[slot]->GetFrameLightIndex());
+    }
+    return true;
+}
+
+void LightingManager::LightDrawable(DrawableObject* drawable)
+{
+    if (drawable == nullptr)
+    {
+        return;
+    }
+    const DrawableRenderState* state = drawable->GetRenderState();
+    const bool unlit = state->IsSet(DrawableRenderState::kMaterialUnusable);
+    if (unlit && !state->IsSet(DrawableRenderState::kReceivesDynamicShadows))
+    {
+        return;
+    }
+    LightingRecord& record = drawable->GetLightInfo();
+    const uint32_t cacheWord = drawable->GetLightingCache();
+    const bool prelit = state->IsSet(DrawableRenderState::kPrelit);
+    for (int slot = 0; slot < LightingRecord::kSlotCount; ++slot)
+    {
+        record.mLightSlots[slot] = LightingRecord::kEmptySlot;
+        record.mProjectorSlots[slot] = LightingRecord::kEmptySlot;
+    }
+    const bool cached = (cacheWord & kCacheValid) != 0 && gStatistics.mTreeChanges == 0;
+    if (cached && mDynamicLights.GetCount() == 0)
+    {
+        return;
+    }
+    Box bounds = Box::Empty;
+    drawable->GetBounds(bounds);
+    if (unlit)
+    {
+        return;
+    }
+    if (prelit)
+    {
+        // A prelit drawable's cube holds only this frame's dynamic light: what earlier frames added must not build up
+        // and stay once the light is gone.
+        for (uint32_t& colour : record.mAmbient)
+        {
+            colour = 0;
+        }
+    }
+    else if (!cached)
+    {
+        ComputeStaticLighting(bounds, record);
+        if (cacheWord != 0)
+        {
+            drawable->SetLightingCache(cacheWord | kCacheValid);
+        }
+    }
+    if (mDynamicLights.GetCount() != 0 && SelectDynamicLights(bounds, prelit, record) && !prelit)
+    {
+        drawable->SetLightingCache(cacheWord & ~kCacheValid);
+    }
+}
+
+LightingRecord LightingManager::LightBounds(const Box& bounds, bool prelit, DrawableObject*)
+{
+    LightingRecord record;
+    if (!prelit)
+    {
+        ComputeStaticLighting(bounds, record);
+    }
+    if (mDynamicLights.GetCount() != 0)
+    {
+        SelectDynamicLights(bounds, prelit, record);
+    }
+    return record;
 }

@@ -2,25 +2,50 @@
 
 #include "base/containers/Array.h"
 #include "base/math/Box.h"
+#include "collision/spatial/KdTree.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/ObjectManager.h"
+#include "lighting/LightingObject.h"
 #include "render/core/LightingRecord.h"
 
 #include <cstdint>
 
 class DrawableObject;
 class DynamicOmniLight;
+class Light;
+class LightZone;
+class MsgInit;
+class MsgPreLoad;
 struct RenderView;
 
+// Process-wide lighting counters, shared by every lighting manager: the insertions, removals and moves in light trees
+// since the last reset. Cached static colours are reused only while it is 0.
+struct LightingStatistics
+{
+    int32_t mTreeChanges = 0;
+};
+
 // The lighting manager of a level: owns its lighting objects and, once per drawn view, decides which lights touch
-// which drawable. AssignLights prepares the view (the frame's dynamic lights); LightDrawable then fills the lighting
-// record of every drawable about to be drawn, and LightBounds does the same for a bare box. Main thread only.
+// which drawable. AssignLights prepares the view (light zones, the light tree, the frame's enabled and dynamic lights
+// and the renderer's frame light table); LightDrawable then fills the lighting record of each drawable about to be
+// drawn, and LightBounds does the same for a bare box. Static colours come from the light zone around a drawable's
+// centre, else from the static lights in the light tree whose boxes meet its bounds; they are cached in the drawable
+// until the light tree changes or a dynamic light touches it. Main thread only.
 class LightingManager : public ObjectManager
 {
     DROVMARK_DECLARE_CLASS(LightingManager)
 
 public:
+    // The record holds four slots of each kind; the limits are stored no larger.
     static constexpr int32_t kMaxSlots = LightingRecord::kSlotCount;
+    // Frame light indices are slot bytes below the empty mark.
+    static constexpr int32_t kMaxFrameLights = LightingRecord::kEmptySlot;
+    static constexpr int32_t kDefaultMaxLights = 4;
+    static constexpr int32_t kDefaultMaxProjectors = 8;
+    static constexpr float kDefaultShadowCastingRadius = 20.0f;
+    static constexpr int32_t kDefaultMaxShadows = 4;
+    // Bits of a drawable's lighting-cache word.
+    static constexpr uint32_t kCacheValid = 0x1;
 
     LightingManager();
     ~LightingManager() override;
@@ -28,4 +53,67 @@ public:
     void AssignLights(RenderView* view);
     void LightDrawable(DrawableObject* drawable);
     LightingRecord LightBounds(const Box& bounds, bool prelit, DrawableObject* owner);
+
+    void OnInit(MsgInit& message);
+    void OnPreLoad(MsgPreLoad& message);
+    void AddObject(CoreObject* object) override;
+    bool RemoveObject(CoreObject* object) override;
+    void RemoveAllObjects() override;
+    void OnVisibilityChanged(LightingObject* object);
+    void OnBoundsChanged(LightingObject* object);
+
+    // The static colours at the bounds' centre, written into the record's ambient cube.
+    void ComputeStaticLighting(const Box& bounds, LightingRecord& record);
+    // The zone the point lies in (first), a later zone it also lies in when the first fades (second), and the first
+    // zone's weight.
+    void FindLightZones(const Vector3& point, LightZone*& first, LightZone*& second, float& weight);
+    // Fills the light slots with the nearest dynamic lights that reach the bounds (a prelit drawable takes them into
+    // its ambient cube instead); true when any light reached them.
+    bool SelectDynamicLights(const Box& bounds, bool prelit, LightingRecord& record);
+
+    void SetMaxLights(const int32_t& count, int reason);
+    void SetMaxProjectors(const int32_t& count, int reason);
+    void SetMaxShadows(const int32_t& count, int reason);
+    int32_t GetMaxLights() const { return mMaxLights; }
+    int32_t GetMaxProjectors() const { return mMaxProjectors; }
+    int32_t GetMaxShadows() const { return mMaxShadows; }
+
+    const Array<Light*>& GetEnabledLights() const { return mEnabledLights; }
+    const Array<DynamicOmniLight*>& GetDynamicLights() const { return mDynamicLights; }
+    const Array<LightZone*>& GetLightZones() const { return mLightZones; }
+    KdTree& GetLightTree() { return mLightTree; }
+    bool IsTreeDirty() const { return mTreeDirty != 0; }
+
+    static LightingStatistics& GetStatistics();
+    static void ResetStatistics();
+    // The visible lights with "Cast Dynamic Shadows" set, rebuilt by every AssignLights; not counted references.
+    static const Array<Light*>& GetShadowLightList();
+    // Frees the list's buffer; registered to run at exit by the first AssignLights.
+    static void ReleaseShadowLightList();
+
+    int32_t mMaxLights = kDefaultMaxLights;
+    int32_t mMaxProjectors = kMaxSlots;
+    float mShadowCastingRadius = kDefaultShadowCastingRadius;
+    int32_t mMaxShadows = kDefaultMaxShadows;
+
+private:
+    void RebuildLightTree();
+    void CollectLightZones(RenderView* view);
+    void EnableLights();
+    void EnableDynamicLights(RenderView* view);
+    void InsertIntoTree(LightingObject* object);
+    void RemoveFromTree(LightingObject* object);
+
+    int32_t mTreeDirty = 1;
+    KdTree mLightTree;
+    int32_t mNextFrameLightIndex = 0;
+    // Counted references, held for the frame.
+    Array<Light*> mEnabledLights;
+    Array<DynamicOmniLight*> mDynamicLights;
+    // Where each of them stands this frame: as uploaded, and read for every drawable.
+    Array<Vector3> mDynamicPositions;
+    Array<LightZone*> mLightZones;
+    // Working list of SelectDynamicLights; not references (the dynamic lights list holds them for the frame).
+    Array<DynamicOmniLight*> mScratchLights;
+    Array<KdTreeObject*> mTreeHits;
 };

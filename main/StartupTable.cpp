@@ -5,6 +5,7 @@
 #include "collision/physics/PhysicsRegistration.h"
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
+#include "lighting/LightingRegistration.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
@@ -23,6 +24,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMeshClasses);
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
+    ClassRegistry::RegisterClasses(kLightingClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
     VisibilitySystem::InstallRegistryHooks();
 }

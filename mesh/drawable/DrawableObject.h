@@ -82,6 +82,10 @@ public:
 
     uint32_t GetTag() const { return mTag; }
     void SetTag(uint32_t tag) { mTag = tag; }
+    // The lighting's cache word: 0 for a drawable that never keeps its static colours; the lighting sets and clears
+    // bit 0 (colours valid) of a non-zero word.
+    uint32_t GetLightingCache() const { return mLightingCache; }
+    void SetLightingCache(uint32_t word) { mLightingCache = word; }
     LightingRecord& GetLightInfo() { return mLightInfo; }
     const LightingRecord& GetLightInfo() const { return mLightInfo; }
 
@@ -90,6 +94,7 @@ private:
     bool ChangeBit(uint32_t bit, bool on);
 
     uint32_t mTag = 0;
+    uint32_t mLightingCache = 0;
     LightingRecord mLightInfo;
 };
 

@@ -1,0 +1,63 @@
+#include "lighting/FlickerLight.h"
+
+#include "base/math/Random.h"
+#include "core/object/MsgBase.h"
+
+#include <cmath>
+
+namespace
+{
+
+constexpr float kTwoPi = 6.2831855f;
+// Each update eases the intensity this far towards the target.
+constexpr float kSmoothKeep = 0.75f;
+constexpr float kSmoothTake = 0.25f;
+
+} // namespace
+
+DROVMARK_DEFINE_CLASS(FlickerLight, DynamicOmniLight)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_BOOL_ATTRIBUTE("Animate Intensity", mAnimateIntensity, true);
+    DROVMARK_FLOAT_ATTRIBUTE("Min Intensity", mMinIntensity, 0.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Max Intensity", mMaxIntensity, FlickerLight::kDefaultMaxIntensity);
+    DROVMARK_FLOAT_ATTRIBUTE("Jitter Factor", mJitterFactor, 0.0f);
+    DROVMARK_BOOL_ATTRIBUTE("Sine Wave", mSineWave, false);
+    DROVMARK_FLOAT_ATTRIBUTE("Sine Frequency", mSineFrequency, 1.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Sine Amplitude", mSineAmplitude, 1.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Sine Base", mSineBase, 0.0f);
+    DROVMARK_BOOL_ATTRIBUTE("Smooth Interpolate", mSmoothInterpolate, false);
+    DROVMARK_FLOAT_ATTRIBUTE("Update Frequency", mUpdateFrequency, FlickerLight::kDefaultUpdateFrequency);
+    DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
+}
+
+FlickerLight::~FlickerLight() = default;
+
+void FlickerLight::OnInit(MsgInit& message)
+{
+    ApplyAttributes(message);
+    mTarget = 0.0f;
+}
+
+void FlickerLight::Update(float timeStep)
+{
+    mTime += timeStep;
+    if (mNextUpdate < mTime)
+    {
+        if (mAnimateIntensity)
+        {
+            mTarget = mSineWave ? mSineBase + mSineAmplitude * std::sin(mTime * mSineFrequency * kTwoPi) : 0.0f;
+            mTarget += mJitterFactor * RandomFloat();
+            if (mTarget < mMinIntensity)
+            {
+                mTarget = mMinIntensity;
+            }
+            else if (mTarget > mMaxIntensity)
+            {
+                mTarget = mMaxIntensity;
+            }
+        }
+        mNextUpdate = mTime + 1.0f / mUpdateFrequency;
+    }
+    mIntensity = mSmoothInterpolate ? kSmoothKeep * mIntensity + kSmoothTake * mTarget : mTarget;
+}

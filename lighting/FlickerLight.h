@@ -1,0 +1,40 @@
+#pragma once
+
+#include "lighting/DynamicOmniLight.h"
+
+class MsgInit;
+
+// A dynamic omni light whose Intensity follows a target drawn at a fixed rate: a random jitter, optionally over a
+// sine wave, clamped to a range, and optionally eased towards. The lighting manager updates every flicker light once
+// per prepared view, visible or not, before it picks the frame's lights. Main thread only.
+class FlickerLight : public DynamicOmniLight
+{
+    DROVMARK_DECLARE_CLASS(FlickerLight)
+
+public:
+    static constexpr float kDefaultMaxIntensity = 4.0f;
+    static constexpr float kDefaultUpdateFrequency = 60.0f;
+
+    FlickerLight() = default;
+    ~FlickerLight() override;
+
+    void OnInit(MsgInit& message);
+    // Advances the flicker by the time step in seconds.
+    void Update(float timeStep);
+
+    bool mAnimateIntensity = true;
+    float mMinIntensity = 0.0f;
+    float mMaxIntensity = kDefaultMaxIntensity;
+    float mJitterFactor = 0.0f;
+    bool mSineWave = false;
+    float mSineFrequency = 1.0f;
+    float mSineAmplitude = 1.0f;
+    float mSineBase = 0.0f;
+    bool mSmoothInterpolate = false;
+    float mUpdateFrequency = kDefaultUpdateFrequency;
+
+    float mTime = 0.0f;
+    // Negative, so that the first update draws a target at once.
+    float mNextUpdate = -1.0f;
+    float mTarget = 0.0f;
+};
