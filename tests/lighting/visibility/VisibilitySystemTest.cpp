@@ -2,6 +2,7 @@
 
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
+#include "lighting/LightingManager.h"
 #include "lighting/visibility/HashVisibility.h"
 #include "lighting/visibility/KdTreeVisibility.h"
 #include "mesh/drawable/DrawableRegistry.h"
@@ -19,12 +20,17 @@ struct System
 {
     const char* name;
     std::unique_ptr<VisibilitySystem> (*make)();
+    // The hash system lights every visible drawable, the kd-tree only those within their draw distance.
+    bool lightsOutOfRange;
 };
 
 const System kSystems[] = {
-    {"kd-tree", [] { return std::unique_ptr<VisibilitySystem>(new KdTreeVisibility); }},
-    {"hash", [] { return std::unique_ptr<VisibilitySystem>(new HashVisibility); }},
+    {"kd-tree", [] { return std::unique_ptr<VisibilitySystem>(new KdTreeVisibility); }, false},
+    {"hash", [] { return std::unique_ptr<VisibilitySystem>(new HashVisibility); }, true},
 };
+
+// A slot value no lighting writes; lighting with no lights empties the slots.
+constexpr uint8_t kUnlitMark = 7;
 
 Names NamesOf(const Array<DrawableObject*>& found)
 {
@@ -99,8 +105,9 @@ TEST_F(VisibilitySystemTest, RemovedDrawablesAreNoLongerFound)
     }
 }
 
-TEST_F(VisibilitySystemTest, DrawQueuesNeitherInvisibleNorOutOfRangeDrawables)
+TEST_F(VisibilitySystemTest, DrawLightsAndQueuesNeitherInvisibleNorOutOfRangeDrawables)
 {
+    LightingManager lighting;
     for (const System& kind : kSystems)
     {
         SCOPED_TRACE(kind.name);
@@ -113,13 +120,20 @@ TEST_F(VisibilitySystemTest, DrawQueuesNeitherInvisibleNorOutOfRangeDrawables)
         mDrawables.emplace_back("shown", &mLog, CubeAt(Vector3(3, 0, 0)));
         for (LoggedDrawable& drawable : mDrawables)
         {
+            drawable.GetLightInfo().mLightSlots[0] = kUnlitMark;
             system->Add(&drawable);
         }
         RenderView view;
         ConvexVolume volume = BoxVolume(10);
         view.mViewVolume = &volume;
+        view.mLightingManager = &lighting;
         RecordingQueue queue;
         system->Draw(view, queue);
+
+        auto lit = [](LoggedDrawable& drawable) { return drawable.GetLightInfo().mLightSlots[0] != kUnlitMark; };
+        EXPECT_FALSE(lit(mDrawables[0]));
+        EXPECT_EQ(lit(mDrawables[1]), kind.lightsOutOfRange);
+        EXPECT_TRUE(lit(mDrawables[2]));
 
         ASSERT_EQ(queue.mCalls.size(), 3u);
         EXPECT_EQ(queue.mCalls[0], "begin");
