@@ -30,8 +30,13 @@ bool HasArea(const IntRect& rect)
     return rect.mX1 != rect.mX0 && rect.mY1 != rect.mY0;
 }
 
+// A record with neither a drawable nor a batch owner has nothing that could draw it.
 void DrawAlone(DrawRecord& record, RenderView* context)
 {
+    if (record.mDrawable == nullptr)
+    {
+        return;
+    }
     HwRenderer* renderer = HwRenderer::Get();
     renderer->SetScissor(HasArea(record.mScissor) ? record.mScissor : renderer->GetViewport());
     renderer->SetClipFlags(int32_t(record.mClipFlags));

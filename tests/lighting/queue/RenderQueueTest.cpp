@@ -3,6 +3,7 @@
 #include "tests/lighting/queue/QueueTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <random>
@@ -26,6 +27,15 @@ std::string Text(const IntRect& r)
 Box At(float x, float y)
 {
     return Box(Vector3(x - 0.5f, y - 0.5f, -0.5f), Vector3(x + 0.5f, y + 0.5f, 0.5f));
+}
+
+// The value a depth key stands for: the float with its lower 16 bits cleared.
+float KeyValue(float value)
+{
+    uint32_t bits = uint32_t(DepthSortKey(value)) << 16;
+    float truncated = 0.0f;
+    std::memcpy(&truncated, &bits, sizeof(truncated));
+    return truncated;
 }
 
 // Eye at the origin looking along +y.
@@ -385,6 +395,64 @@ TEST_F(RenderQueueTest, RandomGroupedBucketsFormOneBatchPerOwner)
         }
         EXPECT_EQ(batched, perOwner);
     }
+}
+
+// Random centres around the eye: each depth-sorted bucket comes out ordered by the signed squared distance (negated
+// behind the eye), up to the 16-bit key's precision.
+TEST_F(RenderQueueTest, RandomDepthSortedBucketsComeOutInKeyOrder)
+{
+    constexpr int kItems = 200;
+    std::mt19937 random(777);
+    std::uniform_real_distribution<float> place(-50.0f, 50.0f);
+    std::map<std::string, float> keys;
+    for (int32_t mode : {kNear, kFar})
+    {
+        SCOPED_TRACE(mode);
+        mLog.clear();
+        mDrawables.clear();
+        keys.clear();
+        const float sign = mode == kNear ? 1.0f : -1.0f;
+        for (int i = 0; i < kItems; ++i)
+        {
+            float x = place(random);
+            float y = place(random);
+            std::string name = std::to_string(i);
+            mDrawables.emplace_back(name, &mLog, At(x, y)).Place(9, mode);
+            float key = sign * (x * x + y * y);
+            keys[name] = y > 0.0f ? key : -key;
+        }
+        SortedRenderQueue queue;
+        DrawAll(queue, mDrawables);
+        ASSERT_EQ(mLog.size(), size_t(kItems));
+        for (size_t i = 1; i < mLog.size(); ++i)
+        {
+            EXPECT_LE(KeyValue(keys[mLog[i - 1].mText]), KeyValue(keys[mLog[i].mText]))
+                << mLog[i - 1].mText << " before " << mLog[i].mText;
+        }
+    }
+}
+
+// A drawable that hands out a record naming neither itself nor a batch owner: nothing can draw that record.
+TEST_F(RenderQueueTest, RecordsWithNothingToDrawThemAreSkipped)
+{
+    struct Orphaning : LoggedDrawable
+    {
+        using LoggedDrawable::LoggedDrawable;
+        void AddToDrawList(RenderView* view, Array<DrawRecord>& records) override
+        {
+            LoggedDrawable::AddToDrawList(view, records);
+            records.GetLast().mDrawable = nullptr;
+        }
+    };
+    Orphaning orphaning("orphaning", &mLog);
+    LoggedDrawable drawn("drawn", &mLog);
+    SortedRenderQueue queue;
+    RenderView view = ForwardView();
+    queue.Begin(view);
+    queue.Add(&orphaning, nullptr, 63);
+    queue.Add(&drawn, nullptr, 63);
+    queue.End(view);
+    EXPECT_EQ(DrawOrder(mLog), "drawn");
 }
 
 TEST(DepthSortKey, KeepsTheUpperHalfOfTheFloatBits)
