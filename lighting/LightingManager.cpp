@@ -178,7 +178,9 @@ bool LightingManager::RemoveObject(CoreObject* object)
     LightingObject* lighting = RttiCast<LightingObject>(object);
     if (lighting != nullptr && ContainsObject(object))
     {
-        if (mTreeDirty == 0 && lighting->IsTreeMember() && lighting->IsInTree())
+        // A light kept out of rebuilds can still be in the tree (the light pass files every visible light), and the
+        // tree must not keep an object that may be destroyed with the manager's reference.
+        if (lighting->IsInTree())
         {
             RemoveFromTree(lighting);
             ++gStatistics.mTreeChanges;

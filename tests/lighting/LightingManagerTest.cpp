@@ -1,5 +1,6 @@
 #include "lighting/LightingManager.h"
 
+#include "core/object/MsgBase.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/FlickerLight.h"
 #include "lighting/Light.h"
@@ -247,4 +248,73 @@ TEST_F(LightingManagerTest, FlickerLightsAreUpdatedWithTheViewsTimeStep)
     manager.AssignLights(&view);
     EXPECT_FLOAT_EQ(light->mIntensity, 1.5f);
     light->Release();
+}
+
+TEST_F(LightingManagerTest, BoundsAreLitWithoutACache)
+{
+    LightingManager manager;
+    AddOmniLight(manager, Vector3(1, 0, 0), Colour(255, 255, 255));
+    AddDynamicLight(manager, Vector3(0, 1, 0), 4.0f);
+    RenderView view;
+    manager.AssignLights(&view);
+    const Box bounds = BoxAround(Vector3(0, 0, 0), 0.25f);
+    const LightingRecord lit = manager.LightBounds(bounds, false, nullptr);
+    EXPECT_NE(lit.mAmbient[1], 0u);
+    EXPECT_EQ(lit.mLightSlots[0], 0);
+    // Prelit bounds take no static colours; the dynamic light goes into the cube instead of a slot.
+    const LightingRecord prelit = manager.LightBounds(bounds, true, nullptr);
+    EXPECT_EQ(prelit.mLightSlots[0], LightingRecord::kEmptySlot);
+    EXPECT_EQ(Colour(prelit.mAmbient[1]).GetRed(), Colour(prelit.mAmbient[0]).GetRed());
+    EXPECT_GT(Colour(prelit.mAmbient[3]).GetRed(), Colour(prelit.mAmbient[2]).GetRed());
+}
+
+TEST_F(LightingManagerTest, ANegativeMaxLightsReportsATouchButFillsNoSlot)
+{
+    LightingManager manager;
+    manager.SetMaxLights(-1, 1);
+    AddDynamicLight(manager, Vector3(0, 1, 0), 4.0f);
+    RenderView view;
+    manager.AssignLights(&view);
+    LightingRecord record;
+    EXPECT_TRUE(manager.SelectDynamicLights(BoxAround(Vector3(0, 0, 0), 0.5f), false, record));
+    EXPECT_EQ(record.mLightSlots[0], LightingRecord::kEmptySlot);
+}
+
+TEST_F(LightingManagerTest, PreLoadEmptiesTheTreeUntilTheNextViewRebuildsIt)
+{
+    LightingManager manager;
+    OmniLight* light = AddOmniLight(manager, Vector3(0, 0, 0), Colour(255, 255, 255));
+    RenderView view;
+    manager.AssignLights(&view);
+    EXPECT_FALSE(manager.IsTreeDirty());
+    EXPECT_TRUE(light->IsInTree());
+    MsgPreLoad preLoad;
+    manager.OnPreLoad(preLoad);
+    EXPECT_TRUE(manager.IsTreeDirty());
+    EXPECT_EQ(manager.GetLightTree().CountObjects(), 0);
+    // While the tree is dirty, changes are not filed.
+    light->SetChanged();
+    EXPECT_EQ(LightingManager::GetStatistics().mTreeChanges, 0);
+    manager.AssignLights(&view);
+    EXPECT_EQ(manager.GetLightTree().CountObjects(), 1);
+}
+
+TEST_F(LightingManagerTest, ARemovedLightLeavesTheTreeWhateverItsLitFlag)
+{
+    for (int32_t flag : {kLitStatic, kLitDynamic})
+    {
+        SCOPED_TRACE(flag);
+        LightingManager manager;
+        OmniLight* light = AddOmniLight(manager, Vector3(0, 0, 0), Colour(255, 255, 255));
+        light->SetLitFlag(flag, 1);
+        RenderView view;
+        manager.AssignLights(&view);
+        ASSERT_TRUE(light->IsInTree());
+        manager.RemoveObject(light); // the manager held the last reference
+        EXPECT_EQ(manager.GetLightTree().CountObjects(), 0);
+        manager.AssignLights(&view);
+        LitDrawable drawable;
+        manager.LightDrawable(&drawable);
+        EXPECT_EQ(drawable.GetLightInfo().mAmbient[1], 0u);
+    }
 }
