@@ -6,6 +6,7 @@
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
 #include "lighting/LightingRegistration.h"
+#include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "render/material/Material.h"
@@ -25,4 +26,5 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
+    VisibilitySystem::InstallRegistryHooks();
 }

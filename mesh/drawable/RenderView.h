@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class ConvexVolume;
+class LightingManager;
 class ObjectDatabase;
 
 // The per-view record handed to every drawable that draws: where the view's eye is and which drawing of the frame this
@@ -22,4 +23,8 @@ struct RenderView
     ConvexVolume* mViewVolume = nullptr;
     float mTimeStep = 0.0f;
     ObjectDatabase* mDatabase = nullptr;
+    // The direction the eye looks along; depth sorting tells items in front of the eye from those behind by it.
+    Vector3 mDepthAxis;
+    // Lights the drawables the view draws; with none they keep the lighting they had.
+    LightingManager* mLightingManager = nullptr;
 };
