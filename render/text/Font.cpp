@@ -493,5 +493,10 @@ Font* Font::GetDefaultFont(ObjectDatabase* database)
     }
     font->SetName(String(kDefaultFontName));
     (void)font->LoadBuiltIn();
+    if (database != nullptr)
+    {
+        database->AddObject(font);
+    }
+    font->AddRef();
     return font;
 }
