@@ -154,6 +154,44 @@ TEST_F(FontDrawTest, PenPlacesGlyphsAndTabsFromTheViewportEdge)
     ExpectCleanRun();
 }
 
+// An oversampled font keeps sub-pixel pen positions and draws each picture at half its texel width.
+TEST_F(FontDrawTest, OversampledFontPlacesGlyphsBetweenPixels)
+{
+    Font font;
+    ASSERT_TRUE(font.LoadBuiltIn());
+    FontGlyphs& glyphs = font.GetGlyphs();
+    glyphs.mOversampled = 1;
+    glyphs.mGlyphs['x' - kFontFirstCode].mAdvance = 896; // 3.5 pixels
+    std::vector<TextBatch> batches = Record(font, "xx", Colour(0xFFFFFFFFu), 1.25f, 0.0f);
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(batches[0].mSprites.size(), 2u);
+    uint32_t left = ViewportLeft();
+    EXPECT_EQ(batches[0].mSprites[0][0], left + 20) << "1.25 pixels in 12.4";
+    EXPECT_EQ(batches[0].mSprites[0][1], left + 20 + 7 * 8) << "7 texels drawn 3.5 pixels wide";
+    EXPECT_EQ(batches[0].mSprites[1][0], left + 76);
+
+    glyphs.mOversampled = 0;
+    batches = Record(font, "xx", Colour(0xFFFFFFFFu), 1.25f, 0.0f);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].mSprites[0][0], left + 16) << "other fonts start on a whole pixel";
+    EXPECT_EQ(batches[0].mSprites[0][1], left + 16 + 7 * 16);
+    ExpectCleanRun();
+}
+
+// Glyphs that do not advance all stay visible: a very long line of them fills batches only while the display list
+// keeps its reserve, and never writes past it.
+TEST_F(FontDrawTest, OverlongLineStopsAtTheListsReserve)
+{
+    Font font;
+    ASSERT_TRUE(font.LoadBuiltIn());
+    font.GetGlyphs().mGlyphs['x' - kFontFirstCode].mAdvance = 0;
+    std::vector<TextBatch> batches = Record(font, std::string(100000, 'x').c_str(), Colour(0xFFFFFFFFu), 0.0f, 0.0f);
+    EXPECT_GT(batches.size(), 10u);
+    EXPECT_LT(batches.size() * 87, 100000u);
+    EXPECT_FALSE(HwRenderer::GetFrameBuilder().HasOverflowed());
+    ExpectCleanRun();
+}
+
 TEST_F(FontDrawTest, NothingIsSentWithoutTextureOrVisibleGlyphs)
 {
     Font font;
