@@ -1,15 +1,12 @@
 #include "tests/render/vertex/BatchTestSupport.h"
 
-#include "base/files/FileSystem.h"
 #include "core/object/ObjectReferenceTracker.h"
-#include "core/streaming/ResourceLocator.h"
 #include "render/text/Font.h"
 #include "render/text/StyledText.h"
 #include "render/text/StyledTextParser.h"
 #include "render/text/Typeface.h"
-#include "tests/support/GlobalStateGuards.h"
+#include "tests/render/text/FontTestSupport.h"
 #include "tests/support/GoldenPicture.h"
-#include "tests/support/MemoryFileDevice.h"
 
 #include <array>
 #include <fstream>
@@ -255,14 +252,8 @@ TEST_F(FontDrawTest, ShadowPassIsDrawnUnderTheText)
 // description and draws "Hello" with the face's advances.
 TEST_F(FontDrawTest, GeneratedFontDrawsHello)
 {
-    MountTableGuard mounts;
-    ResourceLocator& locator = ResourceLocator::GetGlobal();
-    PathString savedCache = locator.GetCacheRoot();
-    PathString savedSource = locator.GetSourceRoot();
-    locator.SetCacheRoot("mem:");
-    locator.SetSourceRoot("");
-    MemoryFileDevice* device = new MemoryFileDevice("mem:");
-    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
+    MemoryFontFiles files;
+    MemoryFileDevice* device = &files.Device();
     for (const char* extension : {".ctx", ".ini"})
     {
         std::ifstream in(std::string(DROVMARK_TEST_DATA) + "/fonts/sans12" + extension, std::ios::binary);
@@ -278,7 +269,5 @@ TEST_F(FontDrawTest, GeneratedFontDrawsHello)
         EXPECT_EQ(font.GetGlyphs().mMaxChar, 255);
         ExpectGolden("text/sans12_hello", DrawLine(font, "Hello AV", Colour(255, 230, 120), 6.0f, 20.0f));
     }
-    locator.SetCacheRoot(savedCache);
-    locator.SetSourceRoot(savedSource);
     ExpectCleanRun();
 }

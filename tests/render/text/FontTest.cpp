@@ -1,6 +1,5 @@
 #include "render/text/Font.h"
 
-#include "base/files/FileSystem.h"
 #include "base/files/IniFile.h"
 #include "base/files/MemoryBufferStream.h"
 #include "base/image/PixelFormat.h"
@@ -9,12 +8,10 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
-#include "core/streaming/ResourceLocator.h"
 #include "render/text/TextRegistration.h"
 #include "render/texture/Texture.h"
 #include "render/texture/TextureRegistration.h"
-#include "tests/support/GlobalStateGuards.h"
-#include "tests/support/MemoryFileDevice.h"
+#include "tests/render/text/FontTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/ctx/CtxWriter.h"
 
@@ -31,21 +28,13 @@ namespace
 class FontTest : public ::testing::Test
 {
 protected:
-    FontTest()
-        : mSaved(gGlobalContext), mCacheRoot(ResourceLocator::GetGlobal().GetCacheRoot()),
-          mSourceRoot(ResourceLocator::GetGlobal().GetSourceRoot())
+    FontTest() : mSaved(gGlobalContext)
     {
         ClassRegistry::Destroy();
         ObjectReferenceTracker::Reset();
-        mDevice = new MemoryFileDevice("mem:");
-        EXPECT_TRUE(FileSystem::Mount("mem:", mDevice, false));
-        ResourceLocator::GetGlobal().SetCacheRoot("mem:");
-        ResourceLocator::GetGlobal().SetSourceRoot("");
     }
     ~FontTest() override
     {
-        ResourceLocator::GetGlobal().SetCacheRoot(mCacheRoot);
-        ResourceLocator::GetGlobal().SetSourceRoot(mSourceRoot);
         ObjectReferenceTracker::Destroy();
         ClassRegistry::Destroy();
         gGlobalContext.Assign(mSaved);
@@ -60,11 +49,9 @@ protected:
         return Font::ParseGlyphFile(glyphs, file);
     }
 
-    MountTableGuard mMounts;
     GlobalContext mSaved;
-    PathString mCacheRoot;
-    PathString mSourceRoot;
-    MemoryFileDevice* mDevice = nullptr;
+    MemoryFontFiles mFiles;
+    MemoryFileDevice* mDevice = &mFiles.Device();
     SystemReportCapture mReports;
 };
 
