@@ -433,6 +433,18 @@ void Font::ReadBinary(CoreStreamReader& reader)
     CheckGlyphRectangles();
 }
 
+void Font::Precache()
+{
+    Texture::Precache();
+    mGlyphs.mTexture = GetHwTexture();
+}
+
+void Font::FreeCache()
+{
+    Texture::FreeCache();
+    mGlyphs.mTexture = GetHwTexture();
+}
+
 int16_t Font::GetKerning(const FontGlyphs& glyphs, char first, char second)
 {
     KerningPair key = {uint8_t(first), uint8_t(second), 0};

@@ -258,6 +258,12 @@ TEST_F(FontTest, LoadingUsesTheDescriptionTheImageOrTheBuiltInFont)
         EXPECT_EQ(font.GetGlyphs().mGlyphs[66 - 32].mWidth, 0) << "u 30 + w 8 leaves the 32-texel image";
         ASSERT_EQ(SystemReportCapture::Reports().size(), 1u);
         EXPECT_NE(SystemReportCapture::Reports()[0].find("Glyph 66"), std::string::npos);
+        // The glyph table never keeps a texture the cache has freed.
+        font.FreeCache();
+        EXPECT_EQ(font.GetGlyphs().mTexture, nullptr);
+        font.Precache();
+        EXPECT_EQ(font.GetGlyphs().mTexture, font.GetHwTexture());
+        EXPECT_NE(font.GetGlyphs().mTexture, nullptr);
     }
     SystemReportCapture::Clear();
     // No description and no markers in the image; no texture at all.
