@@ -8,11 +8,13 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/objectfile/BinaryObjectFile.h"
 #include "render/text/TextRegistration.h"
 #include "render/texture/Texture.h"
 #include "render/texture/TextureRegistration.h"
 #include "tests/render/text/FontTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
+#include "tools/corefile/CoreFileWriter.h"
 #include "tools/ctx/CtxWriter.h"
 
 #include <gtest/gtest.h>
@@ -297,4 +299,84 @@ TEST_F(FontTest, DefaultFontIsMadeOncePerDatabase)
     gGlobalContext.mDatabase = nullptr;
     database->RemoveAllObjects();
     delete database;
+}
+
+// Fonts in object files: the texture's attributes, then the glyph table and the layer in the object's own data. A
+// texture of the format RGBA_5551_REV gives the built-in font instead; a glyph table cut short refuses the file.
+TEST_F(FontTest, ObjectFileFontsReadTheirGlyphTable)
+{
+    using namespace CoreFileType;
+    ClassRegistry::RegisterClasses(kTextureClasses);
+    ClassRegistry::RegisterClasses(kTextClasses);
+    ctx::Image white = ctx::DrawImage(32, 16, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ctx::EncodeCtx(white, ctx::Options{}, bytes, error)) << error;
+    mDevice->SetFile("fonts/direct.ctx", std::string(bytes.begin(), bytes.end()));
+    std::vector<uint8_t> reversed =
+        ctx::WriteCtxRaw(32, 16, PixelFormat::RGBA_5551_REV, 1, {}, {std::vector<uint8_t>(32 * 16 * 2, 0xFF)});
+    mDevice->SetFile("fonts/reversed.ctx", std::string(reversed.begin(), reversed.end()));
+
+    FontGlyph glyphs[kFontGlyphCount] = {};
+    glyphs['A' - kFontFirstCode] = {2, 3, 9, 0, 2560};
+    std::string table(reinterpret_cast<const char*>(glyphs), sizeof(glyphs));
+    struct Case
+    {
+        const char* mFile;
+        bool mWhole;
+        float mLineHeight;
+    };
+    const Case cases[] = {
+        {"fonts/direct", true, 11.0f}, {"fonts/reversed", true, 14.0f}, {"fonts/direct", false, 14.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mFile) + (c.mWhole ? "" : " cut short"));
+        CoreFileWriter writer;
+        CoreFileWriter::Object& object = writer.AddRecord("Font")
+                                             .AddEntry("General.TextureFile", Code("STR "), kText)
+                                             .AddObject(1)
+                                             .Set("General.TextureFile", CoreFileValue::Text(c.mFile));
+        CoreFileData& data = object.OwnData();
+        data.U8(0).U32('A').F32(11.0f).F32(11.0f);
+        if (c.mWhole)
+        {
+            data.Bytes(table).U32(0).Bytes(std::string(HwLayer::kStoredSize, '\0'));
+        }
+        std::string file;
+        ASSERT_TRUE(writer.Build(file, error)) << error;
+        mDevice->SetFile("font.core", file);
+        ObjectDatabase* database = new ObjectDatabase();
+        gGlobalContext.mDatabase = database;
+        Array<CoreObject*> loaded;
+        SystemReportCapture::Clear();
+        bool read = ReadBinaryFile("mem:font.core", database, nullptr, &loaded, nullptr, nullptr);
+        if (!c.mWhole)
+        {
+            // The file is refused whole, with a report, and none of its objects is kept.
+            EXPECT_FALSE(read);
+            EXPECT_FALSE(SystemReportCapture::Reports().empty());
+            EXPECT_EQ(loaded.GetCount(), 0);
+        }
+        else
+        {
+            ASSERT_TRUE(read);
+            ASSERT_EQ(loaded.GetCount(), 1);
+            Font* font = static_cast<Font*>(loaded[0]);
+            EXPECT_EQ(font->GetGlyphs().mLineHeight, c.mLineHeight);
+            EXPECT_NE(font->GetGlyphs().mTexture, nullptr);
+            EXPECT_EQ(font->GetGlyphs().mTexture, font->GetHwTexture());
+            if (c.mLineHeight == 11.0f)
+            {
+                EXPECT_EQ(font->GetGlyphs().mGlyphs['A' - kFontFirstCode].mAdvance, 2560);
+                EXPECT_EQ(font->GetGlyphs().mMaxChar, 'A');
+            }
+        }
+        for (CoreObject* object : loaded)
+        {
+            object->Release();
+        }
+        gGlobalContext.mDatabase = nullptr;
+        database->RemoveAllObjects();
+        delete database;
+    }
 }
