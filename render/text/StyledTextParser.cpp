@@ -4,7 +4,6 @@
 #include "render/text/Typeface.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -296,7 +295,6 @@ bool StyledTextParser::ParseAttributeValue(const Array<AttributePair>& attribute
     }
     if (!hasChoices)
     {
-        errno = 0;
         long number = std::strtol(value.GetText(), nullptr, 0);
         result = int(std::clamp<long>(number, INT_MIN, INT_MAX));
         return true;
