@@ -1,12 +1,13 @@
 // fontgen: renders a TrueType face into a font texture and its glyph description.
 //   fontgen [--oversampled] face.ttf pixel-size output-base
-//     writes output-base.ctx (white glyph pictures, coverage in alpha, 8-bit indexed: at most 256 levels) and output-base.ini ("Glyphs" with the
-//     picture rectangle and advance of every code 32-255 the face has, "Kerning" with the face's non-zero pairs);
-//     --oversampled renders at twice the size and marks the font so that it is drawn at half size.
+//     writes output-base.ctx (white glyph pictures, coverage in alpha, 8-bit indexed: at most 256 levels) and
+//     output-base.ini ("Glyphs" with the picture rectangle and advance of every code 32-255 the face has, "Kerning"
+//     with the face's non-zero pairs); --oversampled renders at twice the size and marks the font so that it is
+//     drawn at half size.
 //   fontgen --builtin face.ttf pixel-size output.cpp
 //     writes the built-in font's source: a 128 x 128 16-level texture with codes 32-127 in rows 14 pixels high,
 //     and its {u, v, w} table.
-// Codes are Latin-1: code c is the face's character U+00c. Pictures are whole advance cells, so a glyph's picture
+// Codes are Latin-1: code c is the face's character numbered c. Pictures are whole advance cells, so a glyph's picture
 // width is its advance rounded up (at most 255 texels).
 #include "tools/ctx/CtxWriter.h"
 
