@@ -12,6 +12,7 @@
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialRegistration.h"
+#include "render/text/TextRegistration.h"
 #include "render/texture/TextureRegistration.h"
 
 void RunStartupTable()
@@ -20,6 +21,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
     ClassRegistry::RegisterClasses(kTextureClasses);
+    ClassRegistry::RegisterClasses(kTextClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);

@@ -49,8 +49,9 @@ public:
     void OnInit(MsgInit& message);
     void OnPostLoad(MsgPostLoad& message);
     // Loads when not loaded (the precache message's work); FreeCache drops the hardware texture.
-    void Precache();
-    void FreeCache();
+    // Virtual: a font keeps a pointer to the hardware texture and takes it up again after either.
+    virtual void Precache();
+    virtual void FreeCache();
 
     // True when a hardware texture exists, else LoadFromFile.
     virtual bool Load();
@@ -83,6 +84,12 @@ public:
     int32_t GetState() const { return mState; }
     const SurfaceInfo& GetSurfaceInfo() const { return mSurfaceInfo; }
     int32_t GetLevelCount() const { return mLevelCount; }
+    // The description and level count of a hardware texture set from elsewhere (a font's built-in image).
+    void SetSurfaceDescription(const SurfaceInfo& info, int32_t levels)
+    {
+        mSurfaceInfo = info;
+        mLevelCount = levels;
+    }
     const String& GetTextureFile() const { return mTextureFile; }
     void SetTextureFile(const String& file) { mTextureFile = file; }
     float GetMipDistance() const { return mMipDistance; }
