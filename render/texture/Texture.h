@@ -83,6 +83,12 @@ public:
     int32_t GetState() const { return mState; }
     const SurfaceInfo& GetSurfaceInfo() const { return mSurfaceInfo; }
     int32_t GetLevelCount() const { return mLevelCount; }
+    // The description and level count of a hardware texture set from elsewhere (a font's built-in image).
+    void SetSurfaceDescription(const SurfaceInfo& info, int32_t levels)
+    {
+        mSurfaceInfo = info;
+        mLevelCount = levels;
+    }
     const String& GetTextureFile() const { return mTextureFile; }
     void SetTextureFile(const String& file) { mTextureFile = file; }
     float GetMipDistance() const { return mMipDistance; }

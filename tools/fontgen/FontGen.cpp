@@ -1,0 +1,280 @@
+// fontgen: renders a TrueType face into a font texture and its glyph description.
+//   fontgen [--oversampled] face.ttf pixel-size output-base
+//     writes output-base.ctx (white glyph pictures, coverage in alpha) and output-base.ini ("Glyphs" with the
+//     picture rectangle and advance of every code 32-255 the face has, "Kerning" with the face's non-zero pairs);
+//     --oversampled renders at twice the size and marks the font so that it is drawn at half size.
+//   fontgen --builtin face.ttf pixel-size output.cpp
+//     writes the built-in font's source: a 128 x 128 16-level texture with codes 32-127 in rows 14 pixels high,
+//     and its {u, v, w} table.
+// Codes are Latin-1: code c is the face's character U+00c. Pictures are whole advance cells, so a glyph's picture
+// width is its advance rounded up (at most 255 texels).
+#include "tools/ctx/CtxWriter.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kFirstCode = 32;
+constexpr int kLastCode = 255;
+constexpr int kBuiltInLastCode = 127;
+constexpr uint32_t kBuiltInSide = 128;
+constexpr int kBuiltInRowHeight = 14;
+constexpr uint32_t kMaxAtlasSide = 1024;
+constexpr int kGlyphGap = 1;
+constexpr int kMaxGlyphWidth = 255;
+constexpr uint32_t kCoverageLevels = 16;
+
+struct Glyph
+{
+    int mCode = 0;
+    int mU = 0;
+    int mV = 0;
+    int mWidth = 0;
+    float mAdvance = 0.0f;
+    bool mPresent = false;
+};
+
+struct Atlas
+{
+    ctx::Image mImage;
+    std::vector<Glyph> mGlyphs;
+    int mRowHeight = 0;
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: fontgen [--oversampled] face.ttf pixel-size output-base\n"
+                         "       fontgen --builtin face.ttf pixel-size output.cpp\n");
+    return 2;
+}
+
+// Renders codes first..last into rows of the given height in an image of the given width, growing the height in
+// powers of two up to maxHeight. False when they do not fit.
+bool RenderAtlas(FT_Face face, int first, int last, int rowHeight, uint32_t width, uint32_t maxHeight, bool quantise,
+                 Atlas& atlas, std::string& error)
+{
+    int ascender = int(face->size->metrics.ascender >> 6);
+    std::vector<std::vector<uint8_t>> bitmaps;
+    atlas.mGlyphs.clear();
+    int x = 0;
+    int y = 0;
+    for (int code = first; code <= last; ++code)
+    {
+        Glyph glyph;
+        glyph.mCode = code;
+        FT_UInt index = FT_Get_Char_Index(face, FT_ULong(code));
+        if ((index == 0 && code != kFirstCode) || FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0)
+        {
+            atlas.mGlyphs.push_back(glyph);
+            continue;
+        }
+        FT_GlyphSlot slot = face->glyph;
+        glyph.mAdvance = float(slot->advance.x) / 64.0f;
+        int cell = std::max(int(std::ceil(glyph.mAdvance)), slot->bitmap_left + int(slot->bitmap.width));
+        glyph.mWidth = std::clamp(cell, 1, kMaxGlyphWidth);
+        if (x + glyph.mWidth > int(width))
+        {
+            x = 0;
+            y += rowHeight + kGlyphGap;
+        }
+        glyph.mU = x;
+        glyph.mV = y;
+        glyph.mPresent = true;
+        x += glyph.mWidth + kGlyphGap;
+        atlas.mGlyphs.push_back(glyph);
+        // The picture of the cell, clipped to it.
+        std::vector<uint8_t> cellPixels(size_t(glyph.mWidth) * size_t(rowHeight), 0);
+        for (unsigned row = 0; row < slot->bitmap.rows; ++row)
+        {
+            int cy = ascender - slot->bitmap_top + int(row);
+            if (cy < 0 || cy >= rowHeight)
+                continue;
+            for (unsigned column = 0; column < slot->bitmap.width; ++column)
+            {
+                int cx = slot->bitmap_left + int(column);
+                if (cx < 0 || cx >= glyph.mWidth)
+                    continue;
+                cellPixels[size_t(cy) * size_t(glyph.mWidth) + size_t(cx)] =
+                    slot->bitmap.buffer[int(row) * slot->bitmap.pitch + int(column)];
+            }
+        }
+        bitmaps.push_back(std::move(cellPixels));
+    }
+    uint32_t height = 8;
+    while (height < uint32_t(y + rowHeight))
+        height *= 2;
+    if (height > maxHeight)
+    {
+        error = "the glyphs do not fit the texture";
+        return false;
+    }
+    atlas.mRowHeight = rowHeight;
+    atlas.mImage.mWidth = width;
+    atlas.mImage.mHeight = height;
+    atlas.mImage.mPixels.assign(size_t(width) * height, 0x00FFFFFFu);
+    size_t next = 0;
+    for (const Glyph& glyph : atlas.mGlyphs)
+    {
+        if (!glyph.mPresent)
+            continue;
+        const std::vector<uint8_t>& cellPixels = bitmaps[next++];
+        for (int cy = 0; cy < rowHeight; ++cy)
+        {
+            for (int cx = 0; cx < glyph.mWidth; ++cx)
+            {
+                uint32_t alpha = cellPixels[size_t(cy) * size_t(glyph.mWidth) + size_t(cx)];
+                if (quantise)
+                    alpha = (alpha * (kCoverageLevels - 1) + 127) / 255 * (255 / (kCoverageLevels - 1));
+                atlas.mImage.mPixels[size_t(glyph.mV + cy) * width + size_t(glyph.mU + cx)] = alpha << 24 | 0xFFFFFF;
+            }
+        }
+    }
+    return true;
+}
+
+bool WriteDescription(FT_Face face, const Atlas& atlas, bool oversampled, const std::string& path, std::string& error)
+{
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    float scale = oversampled ? 0.5f : 1.0f;
+    std::fprintf(file, "[Texture]\nOversampled=%s\n\n[Glyphs]\n", oversampled ? "true" : "false");
+    for (const Glyph& glyph : atlas.mGlyphs)
+    {
+        if (glyph.mPresent)
+            std::fprintf(file, "Glyph%d=u=%d, v=%d, w=%d, h=%d, adv=%g\n", glyph.mCode, glyph.mU, glyph.mV,
+                         glyph.mWidth, atlas.mRowHeight, double(glyph.mAdvance * scale));
+    }
+    std::fprintf(file, "\n[Kerning]\n");
+    if (FT_HAS_KERNING(face))
+    {
+        for (const Glyph& a : atlas.mGlyphs)
+        {
+            for (const Glyph& b : atlas.mGlyphs)
+            {
+                if (!a.mPresent || !b.mPresent)
+                    continue;
+                FT_Vector kerning;
+                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, FT_ULong(a.mCode)),
+                                   FT_Get_Char_Index(face, FT_ULong(b.mCode)), FT_KERNING_DEFAULT, &kerning) == 0 &&
+                    kerning.x != 0)
+                    std::fprintf(file, "%d,%d=%g\n", a.mCode, b.mCode, double(float(kerning.x) / 64.0f * scale));
+            }
+        }
+    }
+    bool ok = std::fclose(file) == 0;
+    if (!ok)
+        error = "cannot write " + path;
+    return ok;
+}
+
+bool WriteBuiltInSource(const Atlas& atlas, const std::string& path, std::string& error)
+{
+    ctx::Options options;
+    options.mFormat = ctx::kIndex4;
+    std::vector<uint8_t> bytes;
+    if (!ctx::EncodeCtx(atlas.mImage, options, bytes, error))
+        return false;
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    std::fprintf(file, "// Made by tools/fontgen --builtin; do not edit.\n#include \"render/text/BuiltInFont.h\"\n\n");
+    std::fprintf(file, "const uint8_t kBuiltInFontTexture[] = {");
+    for (size_t i = 0; i < bytes.size(); ++i)
+        std::fprintf(file, "%s0x%02x,", i % 16 == 0 ? "\n    " : " ", bytes[i]);
+    std::fprintf(file, "\n};\nconst uint32_t kBuiltInFontTextureBytes = sizeof(kBuiltInFontTexture);\n\n");
+    std::fprintf(file, "const uint8_t kBuiltInFontGlyphs[kBuiltInFontGlyphCount][3] = {");
+    for (size_t i = 0; i < atlas.mGlyphs.size(); ++i)
+    {
+        const Glyph& glyph = atlas.mGlyphs[i];
+        std::fprintf(file, "%s{%d, %d, %d},", i % 6 == 0 ? "\n    " : " ", glyph.mU, glyph.mV, glyph.mWidth);
+    }
+    std::fprintf(file, "\n};\n");
+    bool ok = std::fclose(file) == 0;
+    if (!ok)
+        error = "cannot write " + path;
+    return ok;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool builtIn = false;
+    bool oversampled = false;
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-'; ++first)
+    {
+        if (std::strcmp(argv[first], "--builtin") == 0)
+            builtIn = true;
+        else if (std::strcmp(argv[first], "--oversampled") == 0)
+            oversampled = true;
+        else
+            return Usage();
+    }
+    if (argc - first != 3)
+        return Usage();
+    const char* facePath = argv[first];
+    int pixels = std::atoi(argv[first + 1]);
+    std::string output = argv[first + 2];
+    if (pixels < 4 || pixels > 128)
+    {
+        std::fprintf(stderr, "fontgen: pixel size %s is not within 4-128\n", argv[first + 1]);
+        return 2;
+    }
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, facePath, 0, &face) != 0)
+    {
+        std::fprintf(stderr, "fontgen: cannot open %s\n", facePath);
+        return 1;
+    }
+    int renderPixels = oversampled ? 2 * pixels : pixels;
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(renderPixels));
+    std::string error;
+    Atlas atlas;
+    bool ok;
+    if (builtIn)
+    {
+        ok = RenderAtlas(face, kFirstCode, kBuiltInLastCode, kBuiltInRowHeight, kBuiltInSide, kBuiltInSide, true, atlas,
+                         error) &&
+             WriteBuiltInSource(atlas, output, error);
+    }
+    else
+    {
+        int rowHeight = int((face->size->metrics.ascender - face->size->metrics.descender + 63) >> 6);
+        uint32_t width = 128;
+        ok = false;
+        while (!ok && width <= kMaxAtlasSide)
+        {
+            ok = RenderAtlas(face, kFirstCode, kLastCode, rowHeight, width, width, false, atlas, error);
+            width *= 2;
+        }
+        std::vector<uint8_t> bytes;
+        ok = ok && ctx::EncodeCtx(atlas.mImage, ctx::Options{}, bytes, error) &&
+             ctx::WriteFile(output + ".ctx", bytes, error) &&
+             WriteDescription(face, atlas, oversampled, output + ".ini", error);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!ok)
+    {
+        std::fprintf(stderr, "fontgen: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
