@@ -10,6 +10,7 @@
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialRegistration.h"
+#include "render/screen/CrashScreenPainter.h"
 #include "render/texture/TextureRegistration.h"
 
 void RunStartupTable()
@@ -23,4 +24,5 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
+    InstallCrashScreen();
 }
