@@ -3,9 +3,9 @@
 #include "base/files/Stream.h"
 #include "base/system/Report.h"
 #include "base/system/ScratchpadStack.h"
-#include "render/core/GsRegisters.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/screen/ScreenPacket.h"
 #include "render/screen/ScreenPasses.h"
 #include "render/screen/SpriteStrips.h"
 #include "render/screen/TextureBlit.h"
@@ -20,22 +20,11 @@ constexpr uint32_t kPaletteRegisterCount = 11;
 constexpr int kPaletteEntries = 256;
 constexpr uint32_t kFirstGlowIndex = 128;
 
-constexpr uint64_t kAlphaCopy = uint64_t(kGsAlphaFixOne) << 32 | 0xA8;
-constexpr uint64_t kTex0BlockMask = 0x3FFF;
-constexpr uint32_t kTex0WidthShift = 14;
-constexpr uint32_t kTex0FormatShift = 20;
-constexpr uint32_t kTex0Log2WidthShift = 26;
-constexpr uint32_t kTex0Log2HeightShift = 30;
-constexpr uint32_t kTex0PaletteShift = 37;
-constexpr uint64_t kTex0LoadClut = uint64_t(1) << 61;
 // The upper byte of every 32-bit pixel read as an 8-bit index.
 constexpr uint64_t kPsmT8H = 0x1B;
 constexpr uint32_t kPagePixels = 64;
-constexpr uint64_t kTex1FixedLevelBilinear = 0x61;
-constexpr uint64_t kPrimSpriteTexturedBlended = kGsPrimitiveSprite | kGsPrimIip | kGsPrimTme | kGsPrimAbe;
-constexpr uint64_t kRgbaqHalfWhiteQOne = 0x3F80000080808080;
-constexpr uint64_t kScissorWhole = 0x07FF000007FF0000;
-constexpr uint64_t kFrameBlockShift = 0;
+// RGBAQ: red, green, blue and alpha 1.0.
+constexpr uint64_t kRgbaqHalfWhite = 0x80808080;
 
 constexpr int kBlurPasses = 7;
 constexpr float kBlurIntensity = 1.0f;
@@ -45,15 +34,9 @@ constexpr float kRowChangeIntensity = 1.5f;
 // The glow palette whose colours were set last; the renderer creates a new one on every start.
 const HwPalette* gColouredPalette = nullptr;
 
-void PutAd(uint64_t*& out, uint32_t reg, uint64_t value)
-{
-    *out++ = value;
-    *out++ = reg;
-}
-
 uint32_t BlockOf(uint32_t handle)
 {
-    return (handle >> 2) & uint32_t(kTex0BlockMask);
+    return (handle >> 2) & uint32_t(kGsTex0BlockMask);
 }
 
 // The palette pass: the source's index byte through the palette, at half size, into the work target's corner.
@@ -65,25 +48,24 @@ void DrawPalettePass(const IntRect& view, RenderTarget& work, const RenderTarget
     uint64_t* out = packet;
     *out++ = GifTag(kPaletteRegisterCount, 1, false);
     *out++ = kGifRegAd;
-    const uint64_t frame = (work.GetPage() << kFrameBlockShift) |
-                           uint64_t(work.mWidth / int32_t(kPagePixels)) << kGsFrameWidthShift |
+    const uint64_t frame = work.GetPage() | uint64_t(work.mWidth / int32_t(kPagePixels)) << kGsFrameWidthShift |
                            uint64_t(work.mPixelFormat) << kGsFrameFormatShift;
-    const uint64_t tex0 = (source.mGsBlock & kTex0BlockMask) |
-                          uint64_t(source.mWidth / int32_t(kPagePixels)) << kTex0WidthShift |
-                          kPsmT8H << kTex0FormatShift | uint64_t(source.mLog2Width) << kTex0Log2WidthShift |
-                          uint64_t(source.mLog2Height) << kTex0Log2HeightShift |
-                          uint64_t(BlockOf(palette.GetHandle())) << kTex0PaletteShift | kTex0LoadClut;
-    PutAd(out, kGsRegAlpha, kAlphaCopy);
+    const uint64_t tex0 = (source.mGsBlock & kGsTex0BlockMask) |
+                          uint64_t(source.mWidth / int32_t(kPagePixels)) << kGsTex0WidthShift |
+                          kPsmT8H << kGsTex0FormatShift | uint64_t(source.mLog2Width) << kGsTex0Log2WidthShift |
+                          uint64_t(source.mLog2Height) << kGsTex0Log2HeightShift |
+                          uint64_t(BlockOf(palette.GetHandle())) << kGsTex0PaletteShift | kGsTex0LoadClut;
+    PutAd(out, kGsRegAlpha, kScreenAlphaCopy);
     PutAd(out, kGsRegClamp, 0);
     PutAd(out, kGsRegFrame, frame);
     PutAd(out, kGsRegTex0, tex0);
-    PutAd(out, kGsRegTex1, kTex1FixedLevelBilinear);
+    PutAd(out, kGsRegTex1, kScreenTex1FixedLevel | kScreenTex1Bilinear);
     PutAd(out, kGsRegTest, kGsTestDepthAlways);
     PutAd(out, kGsRegZbuf, kGsZbufNoWrite);
-    PutAd(out, kGsRegPrim, kPrimSpriteTexturedBlended);
-    PutAd(out, kGsRegRgbaq, kRgbaqHalfWhiteQOne);
+    PutAd(out, kGsRegPrim, kScreenSpritePrim);
+    PutAd(out, kGsRegRgbaq, kRgbaqHalfWhite | kScreenRgbaqQOne);
     PutAd(out, kGsRegXyoffset, 0);
-    PutAd(out, kGsRegScissor, kScissorWhole);
+    PutAd(out, kGsRegScissor, kScreenScissorWhole);
     // 8 w sixteenths are w / 2 pixels: the half-size image. Sampling one texel right and down puts every bilinear
     // sample in the middle of a 2 x 2 block.
     const SpriteRect destination{0, 0, 8 * w, 8 * h};

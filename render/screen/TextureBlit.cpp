@@ -1,9 +1,9 @@
 #include "render/screen/TextureBlit.h"
 
 #include "base/system/ScratchpadStack.h"
-#include "render/core/GsRegisters.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/screen/ScreenPacket.h"
 #include "render/texture/HwPalette.h"
 #include "render/texture/HwTexture.h"
 #include "render/vertex/TextureBinding.h"
@@ -18,7 +18,6 @@ constexpr uint32_t kRestoreRegisterCount = 2;
 
 // ALPHA_1 selectors packed as A | B << 2 | C << 4 | D << 6, FIX at bit 32.
 constexpr uint64_t kAlphaFixOne = uint64_t(kGsAlphaFixOne) << 32;
-constexpr uint64_t kAlphaCopy = kAlphaFixOne | 0xA8; // source x 1.0
 constexpr uint64_t kAlphaAdd = kAlphaFixOne | 0x68;  // source + destination
 constexpr uint64_t kAlphaKeepDestination = 0x6A;     // destination (only alpha is written)
 constexpr uint64_t kAlphaBySourceAlpha = 0x44;       // (source - destination) x source alpha + destination
@@ -33,23 +32,7 @@ constexpr uint32_t kClampMinVShift = 24;
 constexpr uint32_t kClampMaxVShift = 34;
 constexpr uint64_t kClampFieldMask = 0x3FF;
 
-// TEX0 fields.
-constexpr uint64_t kTex0BlockMask = 0x3FFF;
-constexpr uint32_t kTex0WidthShift = 14;
-constexpr uint32_t kTex0FormatShift = 20;
-constexpr uint32_t kTex0Log2WidthShift = 26;
-constexpr uint32_t kTex0Log2HeightShift = 30;
-constexpr uint32_t kTex0PaletteShift = 37;
-constexpr uint64_t kTex0AddressMask = kTex0BlockMask | uint64_t(kTex0BlockMask) << kTex0PaletteShift;
-
-// TEX1_1: level 0 only, bilinear in both directions when asked.
-constexpr uint64_t kTex1FixedLevel = 1;
-constexpr uint64_t kTex1Bilinear = 0x60;
-
-constexpr uint64_t kPrimSpriteTexturedBlended = kGsPrimitiveSprite | kGsPrimIip | kGsPrimTme | kGsPrimAbe;
-// PRIM's FST bit clear: STQ coordinates. Q = 1.0 rides in RGBAQ.
-constexpr uint64_t kRgbaqQOne = uint64_t(0x3F800000) << 32;
-constexpr uint64_t kScissorWhole = 0x07FF000007FF0000;
+constexpr uint64_t kTex0AddressMask = kGsTex0BlockMask | kGsTex0BlockMask << kGsTex0PaletteShift;
 
 uint64_t ClampRegister(const TexelRect& r)
 {
@@ -60,9 +43,9 @@ uint64_t ClampRegister(const TexelRect& r)
 
 uint64_t TargetTex0(const RenderTarget& target)
 {
-    return (target.mGsBlock & kTex0BlockMask) | uint64_t(target.mBufferWidth) << kTex0WidthShift |
-           uint64_t(target.mPixelFormat) << kTex0FormatShift | uint64_t(target.mLog2Width) << kTex0Log2WidthShift |
-           uint64_t(target.mLog2Height) << kTex0Log2HeightShift;
+    return (target.mGsBlock & kGsTex0BlockMask) | uint64_t(target.mBufferWidth) << kGsTex0WidthShift |
+           uint64_t(target.mPixelFormat) << kGsTex0FormatShift | uint64_t(target.mLog2Width) << kGsTex0Log2WidthShift |
+           uint64_t(target.mLog2Height) << kGsTex0Log2HeightShift;
 }
 
 // The source's TEX0 without TCC and TFX, its size, made resident first when it is a texture.
@@ -77,10 +60,10 @@ uint64_t PrepareSource(const BlitSource& source, int& width, int& height)
         width = texture.GetWidth();
         height = texture.GetHeight();
         uint64_t tex0 = (texture.GetTex0() & ~kTex0AddressMask & ~kGsTex0TccTfxMask) |
-                        ((texture.GetLevel(0).mHandle >> 2) & kTex0BlockMask);
+                        ((texture.GetLevel(0).mHandle >> 2) & kGsTex0BlockMask);
         if (pair.mPalette)
         {
-            tex0 |= uint64_t((pair.mPalette->GetHandle() >> 2) & kTex0BlockMask) << kTex0PaletteShift;
+            tex0 |= uint64_t((pair.mPalette->GetHandle() >> 2) & kGsTex0BlockMask) << kGsTex0PaletteShift;
         }
         return tex0;
     }
@@ -103,11 +86,6 @@ uint64_t HalveByte(uint8_t value)
     return uint64_t((uint32_t(value) + 1) / 2);
 }
 
-void PutAd(uint64_t*& out, uint32_t reg, uint64_t value)
-{
-    *out++ = value;
-    *out++ = reg;
-}
 } // namespace
 
 uint64_t GetBlitAlphaRegister(int32_t blend, uint8_t colourAlpha)
@@ -115,7 +93,7 @@ uint64_t GetBlitAlphaRegister(int32_t blend, uint8_t colourAlpha)
     switch (BlitBlend(blend))
     {
         case BlitBlend::Copy:
-            return kAlphaCopy;
+            return kScreenAlphaCopy;
         case BlitBlend::Add:
             return kAlphaAdd;
         case BlitBlend::AlphaOnly:
@@ -165,7 +143,7 @@ void BlitToScreen(const BlitRequest& r)
     const RenderTarget& target = *r.mDestination;
     const uint8_t alpha = r.mColourOnly ? 255 : uint8_t(HalveByte(r.mColour.GetAlpha()));
     const uint64_t rgbaq = HalveByte(r.mColour.GetRed()) | HalveByte(r.mColour.GetGreen()) << 8 |
-                           HalveByte(r.mColour.GetBlue()) << 16 | uint64_t(alpha) << 24 | kRgbaqQOne;
+                           HalveByte(r.mColour.GetBlue()) << 16 | uint64_t(alpha) << 24 | kScreenRgbaqQOne;
     const RenderTarget* depth = renderer.GetFrameBuffer(2);
     const uint64_t zbuf = (depth ? depth->GetPage() : 0) |
                           uint64_t(HwRenderer::GetFrameGeometry().mDepthFormat) << kGsZbufFormatShift | kGsZbufNoWrite;
@@ -179,13 +157,13 @@ void BlitToScreen(const BlitRequest& r)
     // leaks into the copy.
     PutAd(out, kGsRegTexclut, 0);
     PutAd(out, kGsRegTex0, tex0);
-    PutAd(out, kGsRegTex1, kTex1FixedLevel | (r.mBilinear ? kTex1Bilinear : 0));
+    PutAd(out, kGsRegTex1, kScreenTex1FixedLevel | (r.mBilinear ? kScreenTex1Bilinear : 0));
     PutAd(out, kGsRegTest, kGsTestDepthAlways);
     PutAd(out, kGsRegZbuf, zbuf);
-    PutAd(out, kGsRegPrim, kPrimSpriteTexturedBlended);
+    PutAd(out, kGsRegPrim, kScreenSpritePrim);
     PutAd(out, kGsRegRgbaq, rgbaq);
     PutAd(out, kGsRegXyoffset, 0);
-    PutAd(out, kGsRegScissor, kScissorWhole);
+    PutAd(out, kGsRegScissor, kScreenScissorWhole);
     WriteSpriteStrips(out, destination, r.mSourceRect, width, height, false);
     *out++ = GifTag(kRestoreRegisterCount, 1, true);
     *out++ = kGifRegAd;
