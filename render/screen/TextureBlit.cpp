@@ -1,5 +1,6 @@
 #include "render/screen/TextureBlit.h"
 
+#include "base/system/Assert.h"
 #include "base/system/ScratchpadStack.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
@@ -51,6 +52,7 @@ uint64_t TargetTex0(const RenderTarget& target)
 // The source's TEX0 without TCC and TFX, its size, made resident first when it is a texture.
 uint64_t PrepareSource(const BlitSource& source, int& width, int& height)
 {
+    DROVMARK_ASSERT((source.mTexture != nullptr) != (source.mTarget != nullptr));
     if (source.mTexture)
     {
         DrawPair pair{};
