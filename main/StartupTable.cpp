@@ -11,6 +11,7 @@
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialRegistration.h"
 #include "render/screen/CrashScreenPainter.h"
+#include "render/text/TextRegistration.h"
 #include "render/texture/TextureRegistration.h"
 
 void RunStartupTable()
@@ -19,6 +20,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
     ClassRegistry::RegisterClasses(kTextureClasses);
+    ClassRegistry::RegisterClasses(kTextClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);

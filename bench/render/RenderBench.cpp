@@ -4,7 +4,8 @@
 // thread alone and the whole frame with the GS rasterizing on 16 threads; a frame of 500 textured quads drawn with a
 // two-layer material (alpha blend over write), built alone and through the graphics path. Texture uploads: a frame's
 // worth of textures made resident again (the heaps invalidated first), as list building alone and through the
-// graphics path, in bytes of texels per second.
+// graphics path, in bytes of texels per second. Styled text: a paragraph of 2,000 glyphs in three styles, parsed,
+// wrapped and drawn with the built-in font every frame (the list built alone).
 
 #include "base/image/PixelFormat.h"
 #include "base/math/Box.h"
@@ -17,6 +18,10 @@
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
+#include "render/text/Font.h"
+#include "render/text/StyledText.h"
+#include "render/text/StyledTextParser.h"
+#include "render/text/Typeface.h"
 #include "render/texture/GsMemory.h"
 #include "render/texture/HwTexture.h"
 #include "render/vertex/PrimitiveBatch.h"
@@ -24,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -487,6 +493,66 @@ void BM_ThousandDrawFrameThroughGraphicsPath(benchmark::State& state)
 }
 } // namespace
 
+// 2,000 glyphs of styled text, laid out (parsed and wrapped at 480 pixels) and drawn each frame, its 35 lines at
+// three quarters of their height so that all of them fall inside the viewport.
+constexpr int kTextGlyphs = 2000;
+constexpr float kTextWrapWidth = 480.0f;
+
+void BM_BuildStyledTextFrameList(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes);
+    Font* font = new Font();
+    font->AddRef();
+    (void)font->LoadBuiltIn();
+    Typeface* typeface = new Typeface();
+    typeface->AddRef();
+    const uint32_t colours[] = {0xFFFFFFFFu, 0xFFFF8040u, 0xFF40C0FFu};
+    const char* names[] = {"plain", "warm", "cold"};
+    for (int i = 0; i < 3; ++i)
+    {
+        TypefaceStyle* style = new TypefaceStyle();
+        style->SetName(names[i]);
+        style->SetFont(font);
+        style->mColour = Colour(colours[i]);
+        style->mShadowColour = Colour(0u);
+        typeface->AddStyle(style);
+    }
+    // Words of 4 to 9 letters, every fifth in another style: 2,000 glyphs besides the spaces.
+    String markup;
+    int glyphs = 0;
+    for (int word = 0; glyphs < kTextGlyphs; ++word)
+    {
+        int letters = std::min(4 + word % 6, kTextGlyphs - glyphs);
+        const char* style = word % 5 == 3 ? names[1 + word % 2] : nullptr;
+        if (style)
+        {
+            markup.AppendFormat("<%s>", style);
+        }
+        for (int i = 0; i < letters; ++i)
+        {
+            markup += char('a' + (word + i) % 26);
+        }
+        if (style)
+        {
+            markup.AppendFormat("</%s>", style);
+        }
+        markup += ' ';
+        glyphs += letters;
+    }
+    StyledTextParser parser;
+    BuildFramesOnly(
+        state, renderer,
+        [&]
+        {
+            renderer->ResetRenderState();
+            (void)parser.Parse(markup, typeface, "plain", kTextWrapWidth);
+            StyledText::Render(parser.GetResult(), {16.0f, 16.0f, 496.0f, 432.0f}, Colour(0xFFFFFFFFu), 0.75f, 1.0f);
+        });
+    state.counters["lines"] = double(parser.GetResult().mLines.GetCount());
+    typeface->Release();
+    font->Release();
+}
+
 BENCHMARK(BM_BuildEmptyFrameList);
 BENCHMARK(BM_BuildThousandDrawFrameList);
 BENCHMARK(BM_EmptyFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
@@ -497,3 +563,4 @@ BENCHMARK(BM_BuildMaterialFrameList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MaterialFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildTextureUploadList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextureUploadThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildStyledTextFrameList)->Unit(benchmark::kMicrosecond);

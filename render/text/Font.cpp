@@ -433,6 +433,18 @@ void Font::ReadBinary(CoreStreamReader& reader)
     CheckGlyphRectangles();
 }
 
+void Font::Precache()
+{
+    Texture::Precache();
+    mGlyphs.mTexture = GetHwTexture();
+}
+
+void Font::FreeCache()
+{
+    Texture::FreeCache();
+    mGlyphs.mTexture = GetHwTexture();
+}
+
 int16_t Font::GetKerning(const FontGlyphs& glyphs, char first, char second)
 {
     KerningPair key = {uint8_t(first), uint8_t(second), 0};
@@ -493,5 +505,10 @@ Font* Font::GetDefaultFont(ObjectDatabase* database)
     }
     font->SetName(String(kDefaultFontName));
     (void)font->LoadBuiltIn();
+    if (database != nullptr)
+    {
+        database->AddObject(font);
+    }
+    font->AddRef();
     return font;
 }

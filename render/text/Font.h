@@ -78,6 +78,9 @@ public:
     // fails or leaves no line height.
     bool Load() override;
     void ReadBinary(CoreStreamReader& reader) override;
+    // The texture's, then the glyph table's texture pointer is taken up again (null while the texture is out).
+    void Precache() override;
+    void FreeCache() override;
 
     // Fills glyphs from the "Glyphs" (and optional "Texture" and "Kerning") sections; false when there is no
     // "Glyphs" section or it is empty.

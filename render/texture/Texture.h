@@ -49,8 +49,9 @@ public:
     void OnInit(MsgInit& message);
     void OnPostLoad(MsgPostLoad& message);
     // Loads when not loaded (the precache message's work); FreeCache drops the hardware texture.
-    void Precache();
-    void FreeCache();
+    // Virtual: a font keeps a pointer to the hardware texture and takes it up again after either.
+    virtual void Precache();
+    virtual void FreeCache();
 
     // True when a hardware texture exists, else LoadFromFile.
     virtual bool Load();

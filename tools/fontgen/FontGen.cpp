@@ -1,6 +1,6 @@
 // fontgen: renders a TrueType face into a font texture and its glyph description.
 //   fontgen [--oversampled] face.ttf pixel-size output-base
-//     writes output-base.ctx (white glyph pictures, coverage in alpha) and output-base.ini ("Glyphs" with the
+//     writes output-base.ctx (white glyph pictures, coverage in alpha, 8-bit indexed: at most 256 levels) and output-base.ini ("Glyphs" with the
 //     picture rectangle and advance of every code 32-255 the face has, "Kerning" with the face's non-zero pairs);
 //     --oversampled renders at twice the size and marks the font so that it is drawn at half size.
 //   fontgen --builtin face.ttf pixel-size output.cpp
@@ -265,7 +265,9 @@ int main(int argc, char** argv)
             width *= 2;
         }
         std::vector<uint8_t> bytes;
-        ok = ok && ctx::EncodeCtx(atlas.mImage, ctx::Options{}, bytes, error) &&
+        ctx::Options options;
+        options.mFormat = ctx::kIndex8;
+        ok = ok && ctx::EncodeCtx(atlas.mImage, options, bytes, error) &&
              ctx::WriteFile(output + ".ctx", bytes, error) &&
              WriteDescription(face, atlas, oversampled, output + ".ini", error);
     }

@@ -1,14 +1,15 @@
 // rendersmoke: starts the renderer and shows cleared frames, or a lit, turning 3D shape.
 //
-//   rendersmoke [--headless] [--frames N] [--clear 0xAARRGGBB] [--scene] [--dump-frames DIR] [--check]
+//   rendersmoke [--headless] [--frames N] [--clear 0xAARRGGBB] [--scene] [--text] [--dump-frames DIR] [--check]
 //
 // Each frame is begun, cleared to the colour, ended and shown; with --scene a torus is drawn over the clear, turned a
-// little further each frame (RotatingShape). Headless runs (virtual time) read the shown frame buffer after each
-// frame (the buffer itself, not the display's blend of two lines, whose last line mixes with what lies below the
-// buffer) and, with --dump-frames, write it as DIR/frame_NNNN.png; --check reads every written picture back and
-// requires each pixel to be the clear colour, or with --scene a tenth of the picture or more to be drawn over and
-// every frame to differ from the one before. Without --headless the frames are shown in a window in real time
-// (N = 0 runs until the window is closed).
+// little further each frame (RotatingShape); with --text a styled paragraph, wrapped, is drawn over it
+// (StyledParagraph) and --check also requires its amber and sky-blue words to show. Headless runs (virtual time) read
+// the shown frame buffer after each frame (the buffer itself, not the display's blend of two lines, whose last line
+// mixes with what lies below the buffer) and, with --dump-frames, write it as DIR/frame_NNNN.png; --check reads every
+// written picture back and requires each pixel to be the clear colour, or with --scene a tenth of the picture or more
+// to be drawn over and every frame to differ from the one before. Without --headless the frames are shown in a window
+// in real time (N = 0 runs until the window is closed).
 //
 // Exit status 0 when everything ran (and checked), 1 otherwise.
 
@@ -18,7 +19,9 @@
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
 #include "tools/rendersmoke/RotatingShape.h"
+#include "tools/rendersmoke/StyledParagraph.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +43,15 @@ struct Options
     std::string mDumpFolder;
     bool mCheck = false;
     bool mScene = false;
+    bool mText = false;
 };
+
+// The paragraph's place and wrapping width.
+constexpr float kTextX = 12.0f;
+constexpr float kTextY = 150.0f;
+constexpr float kTextWidth = 232.0f;
+// Pixels of each of the paragraph's two colours that must show.
+constexpr size_t kTextColourPixels = 20;
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
@@ -55,6 +66,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
         else if (argument == "--check")
         {
             options.mCheck = true;
+        }
+        else if (argument == "--text")
+        {
+            options.mText = true;
         }
         else if (argument == "--scene")
         {
@@ -149,9 +164,47 @@ bool IsDrawnAndMoving(const GsPicture& picture, uint32_t colour, const GsPicture
     return true;
 }
 
+// Pixels close to the colour (0xAARRGGBB) below the paragraph's top.
+size_t CountNear(const GsPicture& picture, uint32_t colour)
+{
+    constexpr int kNear = 24;
+    size_t count = 0;
+    for (int y = int(kTextY); y < picture.mHeight; ++y)
+    {
+        for (int x = 0; x < picture.mWidth; ++x)
+        {
+            const uint8_t* pixel = &picture.mRgba[(size_t(y) * size_t(picture.mWidth) + size_t(x)) * 4];
+            bool near = std::abs(pixel[0] - int(colour >> 16 & 0xFF)) < kNear &&
+                        std::abs(pixel[1] - int(colour >> 8 & 0xFF)) < kNear &&
+                        std::abs(pixel[2] - int(colour & 0xFF)) < kNear;
+            count += near ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool IsTextShown(const GsPicture& picture)
+{
+    for (uint32_t colour : {StyledParagraph::kAmber, StyledParagraph::kSky})
+    {
+        size_t count = CountNear(picture, colour);
+        if (count < kTextColourPixels)
+        {
+            std::fprintf(stderr, "rendersmoke: only %zu pixels of the text colour %08X\n", count, colour);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CheckPicture(const Options& options, const GsPicture& picture, const GsPicture& before)
 {
-    return options.mScene ? IsDrawnAndMoving(picture, options.mColour, before) : IsUniform(picture, options.mColour);
+    if (options.mText && !IsTextShown(picture))
+    {
+        return false;
+    }
+    return options.mScene ? IsDrawnAndMoving(picture, options.mColour, before)
+                          : options.mText || IsUniform(picture, options.mColour);
 }
 
 bool WriteAndCheck(const Options& options, int frame, const GsPicture& picture, const GsPicture& before)
@@ -216,6 +269,11 @@ int main(int argc, char** argv)
     {
         shape = std::make_unique<RotatingShape>();
     }
+    std::unique_ptr<StyledParagraph> paragraph;
+    if (options.mText)
+    {
+        paragraph = std::make_unique<StyledParagraph>(kTextWidth);
+    }
     GsPicture before;
     for (int frame = 0; options.mFrames == 0 || frame < options.mFrames; ++frame)
     {
@@ -225,6 +283,10 @@ int main(int argc, char** argv)
         {
             renderer->ResetRenderState();
             shape->Draw(frame, kWidth, kHeight);
+        }
+        if (paragraph)
+        {
+            paragraph->Draw(kTextX, kTextY);
         }
         renderer->EndFrame();
         renderer->StampFrameTime();
@@ -247,6 +309,7 @@ int main(int argc, char** argv)
         }
     }
     shape.reset();
+    paragraph.reset();
     renderer->Shutdown();
     path.GetOutput().SetPresenter(nullptr);
     return ok ? 0 : 1;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/String.h"
+#include "base/image/Colour.h"
+#include "base/math/Vector.h"
+#include "core/object/ClassRegistration.h"
+#include "core/streaming/Resource.h"
+
+#include <cstdint>
+
+// Typefaces: named sets of text styles. A style says which font draws its text, in what colour and with what drop
+// shadow (drawn only when its colour's alpha is not 0); its name is also the markup tag that selects it. Both hold
+// counted references to what they name. Main thread only.
+
+class Font;
+
+class TypefaceStyle : public Resource
+{
+    DROVMARK_DECLARE_CLASS(TypefaceStyle)
+
+public:
+    static constexpr uint32_t kClassFlags = 0x100;
+    static constexpr uint32_t kObjectSize = 52;
+
+    TypefaceStyle() = default;
+    ~TypefaceStyle() override;
+
+    uint32_t GetMemorySize() override { return kObjectSize; }
+
+    // Takes a reference on the new font and gives up the old one.
+    void SetFont(Font* font);
+    Font* GetFont() const { return mFont; }
+    Font* GetImageMap() const { return mImageMap; }
+
+    Font* mFont = nullptr;
+    Font* mImageMap = nullptr;
+    Vector2 mImageMapOffset = Vector2(0.0f, 0.0f);
+    Colour mColour = Colour(0xFFFFFFFFu);
+    Vector2 mShadowOffset = Vector2(0.0f, 0.0f);
+    Colour mShadowColour = Colour(0xFFFFFFFFu);
+};
+
+class Typeface : public Resource
+{
+    DROVMARK_DECLARE_CLASS(Typeface)
+
+public:
+    static constexpr uint32_t kClassFlags = 0x100;
+    static constexpr uint32_t kObjectSize = 32;
+
+    Typeface() = default;
+    ~Typeface() override;
+
+    uint32_t GetMemorySize() override { return kObjectSize; }
+
+    // The first style whose name equals name without regard to case, or null.
+    static TypefaceStyle* FindStyle(const Typeface* typeface, const String& name);
+    static TypefaceStyle* GetStyle(const Typeface* typeface, const String& name) { return FindStyle(typeface, name); }
+
+    // Takes a reference on the style.
+    void AddStyle(TypefaceStyle* style);
+    const Array<TypefaceStyle*>& GetStyles() const { return mStyles; }
+
+    Array<TypefaceStyle*> mStyles;
+};

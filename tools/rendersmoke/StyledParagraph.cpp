@@ -1,0 +1,53 @@
+#include "tools/rendersmoke/StyledParagraph.h"
+
+#include "render/core/HwRenderer.h"
+#include "render/text/Font.h"
+#include "render/text/Typeface.h"
+
+namespace
+{
+const char kMarkup[] = "<line align=center>The <amber>quick</amber> brown fox"
+                       "<line>jumps over the <sky>lazy dog</sky> &amp; keeps on running until the line is "
+                       "<amber>far too long</amber> to fit.";
+
+void AddStyle(Typeface* typeface, Font* font, const char* name, uint32_t colour, uint32_t shadow)
+{
+    TypefaceStyle* style = new TypefaceStyle();
+    style->SetName(name);
+    style->SetFont(font);
+    style->mColour = Colour(colour);
+    style->mShadowColour = Colour(shadow);
+    style->mShadowOffset = Vector2(1.0f, 1.0f);
+    typeface->AddStyle(style);
+}
+} // namespace
+
+StyledParagraph::StyledParagraph(float wrapWidth)
+{
+    mFont = new Font();
+    mFont->AddRef();
+    (void)mFont->LoadBuiltIn();
+    mTypeface = new Typeface();
+    mTypeface->AddRef();
+    AddStyle(mTypeface, mFont, "plain", 0xFFFFFFFF, 0xFF000000);
+    AddStyle(mTypeface, mFont, "amber", kAmber, 0xFF000000);
+    AddStyle(mTypeface, mFont, "sky", kSky, 0x00000000);
+    mText.SetParser(&mParser);
+    mText.SetTypeface(mTypeface);
+    mText.SetStyle("plain");
+    mText.SetMaxWidth(wrapWidth);
+    mText.SetText(kMarkup);
+}
+
+StyledParagraph::~StyledParagraph()
+{
+    mText.SetTypeface(nullptr);
+    mTypeface->Release();
+    mFont->Release();
+}
+
+void StyledParagraph::Draw(float x, float y)
+{
+    HwRenderer::Get()->ResetRenderState();
+    mText.Draw(Colour(0xFFFFFFFFu), x, y, 1.0f, 1.0f);
+}
