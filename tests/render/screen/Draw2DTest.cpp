@@ -1,7 +1,14 @@
 #include "render/screen/Draw2D.h"
 
+#include "base/image/PixelFormat.h"
+#include "render/texture/HwTexture.h"
+#include "render/vertex/VertexArray.h"
+
 #include "tests/render/screen/ScreenTestSupport.h"
 #include "tests/support/GoldenPicture.h"
+
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -123,4 +130,31 @@ TEST_F(Draw2DTest, ArrowAndCircleGolden)
     ExpectGolden("render/draw2d_arrow_circle", ReadFrame(*target), 2, 0.01);
     EXPECT_EQ(HwRenderer::Get()->GetWorld().GetTranslation().x, 0.0f);
     ExpectCleanRun();
+}
+
+// Texels per pixel scale the texture coordinates by the current layer's texture size; without a texture one texel is
+// stretched over the quad.
+TEST_F(Draw2DTest, TexelQuadScalesByTheLayersTexture)
+{
+    auto cornerCoordinates = []()
+    {
+        VertexArray* quad = Draw2D::GetQuadArray();
+        quad->Lock(kVertexLockRead);
+        float uv[8];
+        std::memcpy(uv, quad->GetMappedStream(kVertexStreamTexCoord0), sizeof(uv));
+        quad->Unlock(kVertexLockRead);
+        // Vertex 0 is the top right corner, vertex 3 the bottom left.
+        return std::array<float, 4>{uv[0], uv[1], uv[6], uv[7]};
+    };
+    std::unique_ptr<HwTexture> texture(HwTexture::CreateTexture({32, 16, PixelFormat::RGBA_8888, 0}, 0));
+    BeginDrawing();
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->ApplyBlendMode(HwLayer(kBlendWrite, 0, 0, kCompareNever, nullptr, 0, 1, 0));
+    Draw2D::DrawQuadTexels(Colour(255, 255, 255), 0, 0, 64, 32, 0.25f, 0.5f, 1.0f, 1.0f);
+    EXPECT_EQ(cornerCoordinates(), (std::array<float, 4>{0.25f, 0.5f, 0.25f, 0.5f}));
+    renderer->ApplyBlendMode(HwLayer(kBlendWrite, 0, 0, kCompareNever, texture.get(), 0, 1, 0));
+    Draw2D::DrawQuadTexels(Colour(255, 255, 255), 0, 0, 64, 32, 0.25f, 0.5f, 0.5f, 2.0f);
+    // u1 = 0.25 + 0.5 x 64 / 32, v1 = 0.5 + 2 x 32 / 16.
+    EXPECT_EQ(cornerCoordinates(), (std::array<float, 4>{1.25f, 0.5f, 0.25f, 4.5f}));
+    EndDrawing();
 }
