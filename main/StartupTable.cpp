@@ -12,6 +12,7 @@
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialRegistration.h"
+#include "render/screen/CrashScreenPainter.h"
 #include "render/text/TextRegistration.h"
 #include "render/texture/TextureRegistration.h"
 
@@ -29,4 +30,5 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kLightingClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
     VisibilitySystem::InstallRegistryHooks();
+    InstallCrashScreen();
 }

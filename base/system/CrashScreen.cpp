@@ -5,6 +5,7 @@
 #include "host/system/HostDebugConsole.h"
 
 CrashTextHook gCrashTextHook = nullptr;
+CrashScreenPainter gCrashScreenPainter = {nullptr, nullptr};
 
 namespace
 {
@@ -179,15 +180,25 @@ void CrashScreen(uint32_t status, uint32_t cause, uint64_t pc, uint64_t bva, uin
     uintptr_t trace[kCrashTraceLength] = {};
     CollectStackTrace(trace, kCrashTraceLength, pc, registers[kHostRegisterRsp]);
 
-    // With a text hook, the screen is drawn here: wait for VIF1's DMA channel, reset the scratchpad packet buffer and
-    // the render state, clear the frame buffer, draw GetCrashScreenLines through the hook, then show the frame through
-    // the display registers and send the list. That comes with the renderer. The hook draws through the renderer,
-    // which is not async-signal-safe, so it cannot be called from a signal handler as it stands; until then the text
-    // report is the crash screen, with or without a hook.
+    // The report goes out first, so that it survives whatever the drawing below runs into.
     char report[kReportSize];
     int length = FormatExceptionReport(report, kReportSize, name, status, cause, pc, bva, bpa, registers);
     length += FormatStackTraceReport(report + length, kReportSize - length, trace);
     HostDebugConsoleWrite(report, static_cast<size_t>(length));
+
+    CrashScreenLine lines[kCrashScreenMaxLines];
+    int count = GetCrashScreenLines(gCrashTextHook, lines, GetExceptionCode(cause), pc, bva, trace);
+    if (count > 0 && gCrashScreenPainter.mBegin && gCrashScreenPainter.mEnd)
+    {
+        // A fault while drawing arrives with the fatal signals blocked and ends the process by its signal; a wait
+        // that never ends is cut short.
+        HostLimitCrashTime(kCrashScreenDrawSeconds);
+        if (gCrashScreenPainter.mBegin())
+        {
+            DrawCrashScreenLines(gCrashTextHook, lines, count);
+            gCrashScreenPainter.mEnd();
+        }
+    }
     HostEndCrash();
 }
 

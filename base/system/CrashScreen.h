@@ -17,6 +17,21 @@
 using CrashTextHook = void (*)(const String& text, float x, float y);
 extern CrashTextHook gCrashTextHook;
 
+// The renderer's part of the crash screen, installed from the start-up table (this layer lies below the renderer).
+// Begin waits for VIF1's DMA channel, resets the scratchpad packet buffer and the render state and clears the frame
+// buffer; false when there is no renderer to draw with. End closes the display list, programs the display, sends the
+// list and shows the picture (in the window, or as a PNG headless).
+struct CrashScreenPainter
+{
+    bool (*mBegin)();
+    void (*mEnd)();
+};
+extern CrashScreenPainter gCrashScreenPainter;
+
+// How long the drawn screen may take before the process ends anyway: the drawing is not async-signal-safe, and a
+// crash inside the heap or the renderer could leave it waiting for ever.
+constexpr unsigned kCrashScreenDrawSeconds = 10;
+
 constexpr int kCrashTraceLength = 10;
 
 // The exception names by code. The crash screen knows codes 1-7, 10 and 11, the text-only report codes 1-8; any other
@@ -28,8 +43,10 @@ const char* GetExceptionPrinterName(int code);
 // faults (code 13), so that those do not end the program without a word.
 void InstallCrashHandler();
 
-// The crash screen: the background turns magenta and the report, with a stack trace, goes to the debug console.
-// `registers` holds kHostRegisterCount values. Async-signal-safe.
+// The crash screen: the background turns magenta and the report, with a stack trace, goes to the debug console;
+// then, with a text hook and a painter installed, the screen is drawn and shown. `registers` holds
+// kHostRegisterCount values. Async-signal-safe up to the report; the drawing is not, so it runs last, under a time
+// limit, and a fault inside it ends the process (the report is out by then).
 [[noreturn]] void CrashScreen(uint32_t status, uint32_t cause, uint64_t pc, uint64_t bva, uint64_t bpa,
                               const uint64_t* registers);
 
@@ -67,6 +84,5 @@ constexpr int kCrashScreenMaxLines = 13 + kCrashTraceLength;
 int GetCrashScreenLines(CrashTextHook hook, CrashScreenLine* out, int code, uint64_t pc, uint64_t bva,
                         const uintptr_t* trace);
 
-// Draws the lines through the hook (nothing when it is null). It draws through the renderer, which is not
-// async-signal-safe, so a crash on this host never calls it.
+// Draws the lines through the hook (nothing when it is null).
 void DrawCrashScreenLines(CrashTextHook hook, const CrashScreenLine* lines, int count);

@@ -189,6 +189,11 @@ void HostSetBacktraceEnd(uintptr_t returnAddress)
     sBacktraceEnd.store(returnAddress);
 }
 
+void HostLimitCrashTime(unsigned seconds)
+{
+    alarm(seconds);
+}
+
 void HostEndCrash()
 {
     _exit(sCrashSignal ? 128 + sCrashSignal : 1);

@@ -56,6 +56,10 @@ int HostCollectBacktrace(uintptr_t* out, int max, uintptr_t pc);
 // code, so that traces stop at the call of main. 0 (the default) lets them run to the outermost frame.
 void HostSetBacktraceEnd(uintptr_t returnAddress);
 
+// Ends the process (by SIGALRM) once the seconds have passed, should the handler not have ended it by then: for the
+// work a handler does after its report that is not async-signal-safe and may wait for ever.
+void HostLimitCrashTime(unsigned seconds);
+
 // Ends the process at once, without running anything further: with 128 + the signal's number while a fault is being
 // handled (what a shell reports for a death by that signal), else with 1.
 [[noreturn]] void HostEndCrash();

@@ -125,7 +125,15 @@ constexpr uint32_t kGsBlendZero = 2;
 constexpr uint32_t kGsBlendFix = 2;
 constexpr uint32_t kGsAlphaFixOne = 0x80;
 
-// TEX0: TCC (use the texture's alpha) and TFX (the texture function).
+// TEX0: the block address TBP0, TBW (in 64-pixel units), PSM, the log2 sizes TW and TH, TCC (use the texture's
+// alpha), TFX (the texture function), the palette's block address CBP and CLD (load the palette).
+constexpr uint64_t kGsTex0BlockMask = 0x3FFF;
+constexpr uint32_t kGsTex0WidthShift = 14;
+constexpr uint32_t kGsTex0FormatShift = 20;
+constexpr uint32_t kGsTex0Log2WidthShift = 26;
+constexpr uint32_t kGsTex0Log2HeightShift = 30;
+constexpr uint32_t kGsTex0PaletteShift = 37;
+constexpr uint64_t kGsTex0LoadClut = uint64_t(1) << 61;
 constexpr uint32_t kGsTex0TccShift = 34;
 constexpr uint32_t kGsTex0TfxShift = 35;
 constexpr uint64_t kGsTex0TccTfxMask = uint64_t(7) << kGsTex0TccShift;

@@ -17,6 +17,7 @@
 #include "render/core/RenderHardware.h"
 #include "render/core/RendererScratchpad.h"
 #include "render/core/Vu1ModuleRoutines.h"
+#include "render/screen/Draw2D.h"
 #include "render/texture/GsMemory.h"
 #include "render/texture/HwPalette.h"
 #include "render/texture/HwTexture.h"
@@ -464,6 +465,7 @@ void HwRenderer::FinishInit()
         }
     }
     ResetViewAndWorld();
+    Draw2D::Init(this);
 }
 
 int HwRenderer::BeginFrame()
@@ -706,6 +708,7 @@ void HwRenderer::WaitForVSyncs()
 void HwRenderer::Shutdown()
 {
     WaitVif1DmaIdle();
+    Draw2D::Shutdown();
     if (gFrame.mVblankHandler > 0)
     {
         RemoveVblankStartHandler(gFrame.mVblankHandler);

@@ -1,8 +1,10 @@
 #include "render/core/RasterizerStartup.h"
 
+#include "base/files/File.h"
 #include "base/system/ApplicationVersion.h"
 #include "base/system/Report.h"
 #include "render/core/HwRenderer.h"
+#include "render/screen/Glow.h"
 
 namespace
 {
@@ -17,6 +19,7 @@ constexpr int32_t kPalVideoMode = 0;
 constexpr int32_t kNtscVideoMode = 1;
 constexpr uint32_t kGameDisplayListSize = 786432;
 constexpr uint32_t kGameMicroprogramBudget = 262144;
+constexpr char kGlowPaletteFile[] = "source:Effects/Glow/glow-palette.act";
 } // namespace
 
 HwRenderer* StartRasterizer(bool pal)
@@ -36,6 +39,12 @@ HwRenderer* StartRasterizer(bool pal)
     {
         ReportUnder("Renderer", "Error initializing rasterizer: \"%dx%d\"", settings.mWidth, settings.mHeight);
         return nullptr;
+    }
+    // Without the colour table the glow stays black.
+    File glowPalette;
+    if (glowPalette.Open(PathString(kGlowPaletteFile), FileModeRead))
+    {
+        (void)LoadGlowPalette(glowPalette);
     }
     gDisplaySize.mWidth = settings.mWidth;
     gDisplaySize.mHeight = settings.mHeight;

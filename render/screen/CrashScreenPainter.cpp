@@ -1,0 +1,94 @@
+#include "render/screen/CrashScreenPainter.h"
+
+#include "base/system/CrashScreen.h"
+#include "base/system/DmaWait.h"
+#include "base/system/ScratchpadStack.h"
+#include "host/gs/GraphicsPath.h"
+#include "host/system/HostOptions.h"
+#include "host/system/HostSystem.h"
+#include "render/core/HwRenderer.h"
+#include "render/text/Font.h"
+
+namespace
+{
+constexpr uint32_t kCrashClearColour = 0xFF000000;
+constexpr float kFarDepth = 1.0f;
+constexpr float kTextDepth = 0.01f;
+// Polls that let the finished list reach the GS and a vertical blank show it (as the renderer's own waits count).
+constexpr int kSettlePolls = 4000;
+
+// Made on the first crash and never freed: the process ends with it.
+Font* gCrashFont = nullptr;
+
+Font* GetCrashFont()
+{
+    if (!gCrashFont)
+    {
+        Font* font = new Font();
+        if (!font->LoadBuiltIn())
+        {
+            return nullptr;
+        }
+        gCrashFont = font;
+    }
+    return gCrashFont;
+}
+} // namespace
+
+bool BeginCrashScreen()
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    if (!renderer->IsInitialised())
+    {
+        return false;
+    }
+    WaitVif1DmaIdle();
+    ScratchpadStack::Reset();
+    if (!renderer->IsInFrame())
+    {
+        renderer->BeginFrame();
+    }
+    renderer->ResetRenderState();
+    renderer->SetRenderTarget(renderer->GetFrameBuffer(0));
+    renderer->Clear(1, kCrashClearColour, 1, kFarDepth);
+    return GetCrashFont() != nullptr;
+}
+
+void DrawCrashText(const String& text, float x, float y)
+{
+    Font* font = GetCrashFont();
+    if (!font)
+    {
+        return;
+    }
+    HwRenderer::Get()->ApplyBlendMode(font->GetLayer());
+    Font::DrawTextAtLineHeight(text.GetText(), font->GetGlyphs(), Colour(255, 255, 255), true, x, y, kTextDepth);
+}
+
+void EndCrashScreen()
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->EndFrame();
+    for (int i = 0; i < kSettlePolls; ++i)
+    {
+        HostPoll();
+    }
+    renderer->ShowFrame();
+    GsOutput& output = GraphicsPath::Get().GetOutput();
+    (void)output.Present();
+    if (HostIsHeadless())
+    {
+        GsPicture picture;
+        if (output.Compose(picture))
+        {
+            (void)GsWritePng(kCrashScreenPicture, picture.mWidth, picture.mHeight, picture.mRgba.data());
+        }
+    }
+}
+
+void InstallCrashScreen()
+{
+    gCrashTextHook = DrawCrashText;
+    gCrashScreenPainter = CrashScreenPainter{BeginCrashScreen, EndCrashScreen};
+    InstallCrashHandler();
+}
