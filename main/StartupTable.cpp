@@ -1,5 +1,6 @@
 #include "main/StartupTable.h"
 
+#include "anim/keyed/KeyedAnimationRegistration.h"
 #include "anim/ragdoll/RagdollRegistration.h"
 #include "anim/statemachine/AnimationRegistration.h"
 #include "collision/physics/PhysicsRegistration.h"
@@ -17,6 +18,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kCollisionClasses);
     ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
+    ClassRegistry::RegisterClasses(kKeyedAnimationClasses);
     ClassRegistry::RegisterClasses(kTextureClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
