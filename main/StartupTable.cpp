@@ -1,5 +1,6 @@
 #include "main/StartupTable.h"
 
+#include "anim/blend/SkeletonBlendResources.h"
 #include "anim/keyed/KeyedAnimationRegistration.h"
 #include "anim/ragdoll/RagdollRegistration.h"
 #include "anim/statemachine/AnimationRegistration.h"
@@ -19,6 +20,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
     ClassRegistry::RegisterClasses(kKeyedAnimationClasses);
+    ClassRegistry::RegisterClasses(kBlendAnimationClasses);
     ClassRegistry::RegisterClasses(kTextureClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);

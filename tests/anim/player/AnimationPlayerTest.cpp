@@ -4,57 +4,11 @@
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 #include "anim/skeletal/SkeletonAnimationResource.h"
 #include "base/system/ScratchpadStack.h"
+#include "tests/anim/FakeSkeletalAnimation.h"
 #include "tests/anim/skeletal/SkeletalTestSupport.h"
 #include "tests/support/Held.h"
 
 #include <gtest/gtest.h>
-
-// A skeletal animation of a set length whose instances hold the root bone at one translation, whatever the time.
-class PlayerTestAnimation : public SkeletonBaseAnimationResource
-{
-    DROVMARK_DECLARE_CLASS(PlayerTestAnimation)
-
-public:
-    float GetLength() const override { return mLength; }
-    AnimationInstance* CreateInstance(const AnimationStateContext* owner) override;
-
-    float mLength = 1.0f;
-    Vector3 mRoot;
-    uint32_t mChannels = SkeletonAnimationInstance::kAllBoneSets;
-    bool mAdditive = false;
-    int mCreated = 0;
-};
-
-DROVMARK_DEFINE_CLASS(PlayerTestAnimation, SkeletonBaseAnimationResource) {}
-
-namespace
-{
-class PlayerTestInstance : public SkeletonAnimationInstance
-{
-public:
-    explicit PlayerTestInstance(PlayerTestAnimation* animation) : SkeletonAnimationInstance(animation)
-    {
-        mChannelMask = animation->mChannels;
-        SetAdditive(animation->mAdditive);
-    }
-
-    uint32_t Evaluate(Pose& pose, uint32_t exclusionMask) override
-    {
-        const uint32_t written = mChannelMask & ~exclusionMask;
-        if (PoseRotTransRecord* root = pose.GetRootRecord(); root != nullptr && (written & 1u) != 0)
-        {
-            root->mTranslation = static_cast<PlayerTestAnimation*>(GetResource())->mRoot;
-        }
-        return written;
-    }
-};
-} // namespace
-
-AnimationInstance* PlayerTestAnimation::CreateInstance(const AnimationStateContext*)
-{
-    ++mCreated;
-    return new PlayerTestInstance(this);
-}
 
 namespace
 {
@@ -75,7 +29,7 @@ protected:
         mPose.Reset();
         for (int i = 0; i < kAnimations; ++i)
         {
-            mAnimations[i] = new PlayerTestAnimation;
+            mAnimations[i] = new FakeSkeletalAnimation;
             mAnimations[i]->AddRef();
             mAnimations[i]->mRoot = Vector3(static_cast<float>(i), 10.0f * static_cast<float>(i), 0.0f);
         }
@@ -83,7 +37,7 @@ protected:
     ~AnimationPlayerTest() override
     {
         mPlayer.Clear();
-        for (PlayerTestAnimation* animation : mAnimations)
+        for (FakeSkeletalAnimation* animation : mAnimations)
         {
             animation->Release();
         }
@@ -122,7 +76,7 @@ protected:
     Held<Skeleton> mSkeleton{
         MakeSkeleton({{"Root", "", kBoneRotTrans}, {"Spine", "Root", kBoneRot}}, {"Body=Root", "Back=Spine"})};
     Pose mPose;
-    PlayerTestAnimation* mAnimations[kAnimations] = {};
+    FakeSkeletalAnimation* mAnimations[kAnimations] = {};
     AnimationPlayer mPlayer;
 };
 
