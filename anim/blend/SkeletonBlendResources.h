@@ -218,7 +218,7 @@ public:
         DROVMARK_DECLARE_DERIVED_TYPE_RECORD(AnimationInfo)
 
     public:
-        static constexpr uint32_t kFileWidth = 24;
+        static constexpr uint32_t kFileWidth = 20;
         void ReadBinary(CoreStreamReader& reader) override;
         bool operator==(const AnimationInfo& other) const;
         bool IsAlways() const { return mCondition == kAlways; }
