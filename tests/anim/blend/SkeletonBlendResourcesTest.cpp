@@ -336,3 +336,70 @@ TEST_F(SkeletonBlendTest, ASequenceStaysOnALoopingChildOnceItGetsThere)
     EXPECT_EQ(plain->Segment(10.0f), 2);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SkeletonBlendTest, ADirectionalAnimationPlaysOnlyTheChildrenItsDirectionNeeds)
+{
+    Held<Skeleton> skeleton(MakeSkeleton({{"Root", "", kBoneRotTrans}}, {"Body=Root"}));
+    Held<FakeSkeletalAnimation> left(Child(1.0f, Vector3(-4, 0, 0)));
+    Held<FakeSkeletalAnimation> ahead(Child(1.0f, Vector3(0, 4, 0)));
+    Held<FakeSkeletalAnimation> right(Child(1.0f, Vector3(4, 0, 0)));
+    Held<DirectionalAnimationResource> directional(new DirectionalAnimationResource);
+    directional->mDirectionalSource = "heading";
+    const float directions[] = {-90.0f, 0.0f, 90.0f};
+    FakeSkeletalAnimation* animations[] = {left.Get(), ahead.Get(), right.Get()};
+    for (int i = 0; i < 3; ++i)
+    {
+        directional->mAnimations.Add(Entry<DirectionalAnimationResource::AnimationInfo>(animations[i], 1.0f));
+        directional->mAnimations.GetLast().mDirection = directions[i];
+    }
+    const struct
+    {
+        float mHeading;
+        int mMade[3];
+        Vector3 mRoot;
+    } cases[] = {
+        {0.0f, {0, 1, 0}, Vector3(0, 4, 0)},
+        {0.05f, {0, 1, 0}, Vector3(0, 4, 0)},
+        {45.0f, {0, 1, 1}, Vector3(2, 2, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mHeading);
+        FakeStateContext owner;
+        owner.SetVariableNames({"heading"});
+        owner.mVariables = {c.mHeading};
+        const int before[] = {left->mCreated, ahead->mCreated, right->mCreated};
+        Held<DirectionalAnimationInstance> instance = Create<DirectionalAnimationInstance>(*directional.Get(), &owner);
+        instance->Advance(&owner, 0.1f);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(animations[i]->mCreated - before[i], c.mMade[i]) << i;
+        }
+        Pose pose;
+        pose.SetSkeleton(skeleton.Get(), true);
+        pose.Reset();
+        instance->Evaluate(pose, 0);
+        ExpectNear(pose.GetRootRecord()->mTranslation, c.mRoot);
+    }
+}
+
+TEST_F(SkeletonBlendTest, ADifferenceTakesTheSecondPoseFromTheFirst)
+{
+    Held<Skeleton> skeleton(MakeSkeleton({{"Root", "", kBoneRotTrans}}, {"Body=Root"}));
+    Held<FakeSkeletalAnimation> first(Child(1.0f, Vector3(5, 1, 0)));
+    Held<FakeSkeletalAnimation> second(Child(2.0f, Vector3(2, 1, 0)));
+    Held<DifferenceAnimationResource> difference(new DifferenceAnimationResource);
+    difference->mAnimation1 = Entry<DifferenceAnimationResource::AnimationInfo>(first.Get(), 1.0f);
+    difference->mAnimation2 = Entry<DifferenceAnimationResource::AnimationInfo>(second.Get(), 1.0f);
+    Held<DifferenceAnimationInstance> instance = Create<DifferenceAnimationInstance>(*difference.Get(), nullptr);
+    instance->Advance(nullptr, 0.25f);
+    EXPECT_FLOAT_EQ(instance->mSecond->GetTime(), 0.5f); // kept at the first child's fraction
+    Pose pose;
+    pose.SetSkeleton(skeleton.Get(), true);
+    pose.Reset();
+    instance->Evaluate(pose, 0);
+    ExpectNear(pose.GetRootRecord()->mTranslation, Vector3(3, 0, 0));
+}
+} // namespace
