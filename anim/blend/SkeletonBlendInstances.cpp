@@ -68,16 +68,50 @@ void ForEachChild(Array<SkeletonAnimationInstance*>& children, const Visit& visi
 }
 } // namespace
 
+// Single child.
+
+SingleChildBlendInstance::~SingleChildBlendInstance()
+{
+    ReleaseChild(mChild);
+}
+
+void SingleChildBlendInstance::SetLoopMode(int32_t mode)
+{
+    SkeletonAnimationInstance::SetLoopMode(mode);
+    if (mChild != nullptr)
+    {
+        mChild->SetLoopMode(mode);
+    }
+}
+
+void SingleChildBlendInstance::Play()
+{
+    SkeletonAnimationInstance::Play();
+    if (mChild != nullptr)
+    {
+        mChild->Play();
+    }
+}
+
+void SingleChildBlendInstance::Stop()
+{
+    SkeletonAnimationInstance::Stop();
+    if (mChild != nullptr)
+    {
+        mChild->Stop();
+    }
+}
+
+Vector3 SingleChildBlendInstance::GetTotalDistance() const
+{
+    return mChild != nullptr ? mChild->GetTotalDistance() : Vector3::Zero;
+}
+
 // Partial.
 
 PartialSkeletonAnimationInstance::PartialSkeletonAnimationInstance(PartialSkeletonAnimationResource* resource)
-    : SkeletonAnimationInstance(resource)
+    : SingleChildBlendInstance(resource)
 {
-}
-
-PartialSkeletonAnimationInstance::~PartialSkeletonAnimationInstance()
-{
-    ReleaseChild(mChild);
 }
 
 float PartialSkeletonAnimationInstance::GetDuration() const
@@ -148,48 +182,11 @@ void PartialSkeletonAnimationInstance::SetTimeFraction(float fraction)
     }
 }
 
-void PartialSkeletonAnimationInstance::SetLoopMode(int32_t mode)
-{
-    SkeletonAnimationInstance::SetLoopMode(mode);
-    if (mChild != nullptr)
-    {
-        mChild->SetLoopMode(mode);
-    }
-}
-
-void PartialSkeletonAnimationInstance::Play()
-{
-    SkeletonAnimationInstance::Play();
-    if (mChild != nullptr)
-    {
-        mChild->Play();
-    }
-}
-
-void PartialSkeletonAnimationInstance::Stop()
-{
-    SkeletonAnimationInstance::Stop();
-    if (mChild != nullptr)
-    {
-        mChild->Stop();
-    }
-}
-
-Vector3 PartialSkeletonAnimationInstance::GetTotalDistance() const
-{
-    return mChild != nullptr ? mChild->GetTotalDistance() : Vector3::Zero;
-}
-
 // Time-mapped.
 
 TimeMappedSkeletonAnimationInstance::TimeMappedSkeletonAnimationInstance(TimeMappedSkeletonAnimationResource* resource)
-    : SkeletonAnimationInstance(resource)
+    : SingleChildBlendInstance(resource)
 {
-}
-
-TimeMappedSkeletonAnimationInstance::~TimeMappedSkeletonAnimationInstance()
-{
-    ReleaseChild(mChild);
 }
 
 float TimeMappedSkeletonAnimationInstance::GetDuration() const
@@ -246,38 +243,6 @@ void TimeMappedSkeletonAnimationInstance::Restart(const AnimationStateContext* o
 {
     UpdateControls(owner);
     Rewind();
-}
-
-void TimeMappedSkeletonAnimationInstance::SetLoopMode(int32_t mode)
-{
-    SkeletonAnimationInstance::SetLoopMode(mode);
-    if (mChild != nullptr)
-    {
-        mChild->SetLoopMode(mode);
-    }
-}
-
-void TimeMappedSkeletonAnimationInstance::Play()
-{
-    SkeletonAnimationInstance::Play();
-    if (mChild != nullptr)
-    {
-        mChild->Play();
-    }
-}
-
-void TimeMappedSkeletonAnimationInstance::Stop()
-{
-    SkeletonAnimationInstance::Stop();
-    if (mChild != nullptr)
-    {
-        mChild->Stop();
-    }
-}
-
-Vector3 TimeMappedSkeletonAnimationInstance::GetTotalDistance() const
-{
-    return mChild != nullptr ? mChild->GetTotalDistance() : Vector3::Zero;
 }
 
 // Difference.
@@ -704,20 +669,9 @@ SkeletonAnimationInstance* CompositeSkeletonAnimationInstance::MakeLayerChild(in
                                                                               const AnimationStateContext* owner) const
 {
     const CompositeSkeletonAnimationResource::AnimationInfo& record = Resource().mAnimationInfo[index];
-    if (record.GetAnimation() == nullptr)
-    {
-        return nullptr;
-    }
-    AnimationInstance* made = record.GetAnimation()->CreateInstance(owner);
-    if (made == nullptr)
-    {
-        return nullptr;
-    }
-    made->AddRef();
-    auto* child = RttiCast<SkeletonAnimationInstance>(made);
+    SkeletonAnimationInstance* child = CreateChildInstance(record.GetAnimation(), owner);
     if (child == nullptr)
     {
-        made->Release();
         return nullptr;
     }
     child->SetAdditive(record.mAdditive);

@@ -20,11 +20,25 @@ class TimeMappedSkeletonAnimationResource;
 // SkeletonAnimationInstance. Children advance by the step times the instance's speed; durations and times are the
 // children's divided by the magnitude of the speed. A missing child is skipped. Main thread only.
 
-class PartialSkeletonAnimationInstance : public SkeletonAnimationInstance
+// The part the partial and time-mapped kinds share: one child that follows the instance's loop mode and play state.
+class SingleChildBlendInstance : public SkeletonAnimationInstance
+{
+public:
+    using SkeletonAnimationInstance::SkeletonAnimationInstance;
+    ~SingleChildBlendInstance() override;
+
+    void SetLoopMode(int32_t mode) override;
+    void Play() override;
+    void Stop() override;
+    Vector3 GetTotalDistance() const override;
+
+    SkeletonAnimationInstance* mChild = nullptr;
+};
+
+class PartialSkeletonAnimationInstance : public SingleChildBlendInstance
 {
 public:
     explicit PartialSkeletonAnimationInstance(PartialSkeletonAnimationResource* resource);
-    ~PartialSkeletonAnimationInstance() override;
 
     float GetDuration() const override;
     float GetTime() const override;
@@ -35,35 +49,24 @@ public:
     void Restart(const AnimationStateContext* owner) override;
     void SetTime(float t) override;
     void SetTimeFraction(float fraction) override;
-    void SetLoopMode(int32_t mode) override;
-    void Play() override;
-    void Stop() override;
-    Vector3 GetTotalDistance() const override;
 
-    SkeletonAnimationInstance* mChild = nullptr;
     int32_t mBlendVariable = -1;
     float mBlendAmount = 0.0f;
 };
 
-class TimeMappedSkeletonAnimationInstance : public SkeletonAnimationInstance
+class TimeMappedSkeletonAnimationInstance : public SingleChildBlendInstance
 {
 public:
     static constexpr float kUnmappedFraction = 0.5f;
 
     explicit TimeMappedSkeletonAnimationInstance(TimeMappedSkeletonAnimationResource* resource);
-    ~TimeMappedSkeletonAnimationInstance() override;
 
     float GetDuration() const override;
     void AdvanceWithRootMotion(const AnimationStateContext* owner, Vector3& rootMotion, float dt) override;
     uint32_t Evaluate(Pose& pose, uint32_t exclusionMask) override;
     void UpdateControls(const AnimationStateContext* owner) override;
     void Restart(const AnimationStateContext* owner) override;
-    void SetLoopMode(int32_t mode) override;
-    void Play() override;
-    void Stop() override;
-    Vector3 GetTotalDistance() const override;
 
-    SkeletonAnimationInstance* mChild = nullptr;
     int32_t mMappingVariable = -1;
     float mMappedFraction = kUnmappedFraction;
 };

@@ -35,26 +35,6 @@ float LengthOf(const SkeletonBaseAnimationResource* animation, const AnimationSt
     return animation != nullptr ? animation->GetLengthFor(owner) : 0.0f;
 }
 
-SkeletonAnimationInstance* MakeChild(SkeletonBaseAnimationResource* animation, const AnimationStateContext* owner)
-{
-    if (animation == nullptr)
-    {
-        return nullptr;
-    }
-    AnimationInstance* made = animation->CreateInstance(owner);
-    if (made == nullptr)
-    {
-        return nullptr;
-    }
-    made->AddRef();
-    auto* child = RttiCast<SkeletonAnimationInstance>(made);
-    if (child == nullptr)
-    {
-        made->Release();
-    }
-    return child;
-}
-
 void ReleaseAnimations(Array<SkeletonBaseAnimationResource*>& animations)
 {
     for (SkeletonBaseAnimationResource* animation : animations)
@@ -84,6 +64,27 @@ void RemoveRecordsWithoutAnimation(Array<Record>& records)
     }
 }
 } // namespace
+
+SkeletonAnimationInstance* CreateChildInstance(SkeletonBaseAnimationResource* animation,
+                                               const AnimationStateContext* owner)
+{
+    if (animation == nullptr)
+    {
+        return nullptr;
+    }
+    AnimationInstance* made = animation->CreateInstance(owner);
+    if (made == nullptr)
+    {
+        return nullptr;
+    }
+    made->AddRef();
+    auto* child = RttiCast<SkeletonAnimationInstance>(made);
+    if (child == nullptr)
+    {
+        made->Release();
+    }
+    return child;
+}
 
 int FindOwnerVariable(const AnimationStateContext* owner, const String& name)
 {
@@ -275,7 +276,7 @@ float PartialSkeletonAnimationResource::GetLengthFor(const AnimationStateContext
 AnimationInstance* PartialSkeletonAnimationResource::CreateInstance(const AnimationStateContext* owner)
 {
     auto* instance = new PartialSkeletonAnimationInstance(this);
-    instance->mChild = MakeChild(mAnimation, owner);
+    instance->mChild = CreateChildInstance(mAnimation, owner);
     instance->SetChannelMask(static_cast<uint32_t>(mBoneSetFlags));
     instance->SetAdditive(mAdditive);
     if (instance->mChild != nullptr)
@@ -333,7 +334,7 @@ float TimeMappedSkeletonAnimationResource::AnimationLength() const
 AnimationInstance* TimeMappedSkeletonAnimationResource::CreateInstance(const AnimationStateContext* owner)
 {
     auto* instance = new TimeMappedSkeletonAnimationInstance(this);
-    instance->mChild = MakeChild(mAnimation, owner);
+    instance->mChild = CreateChildInstance(mAnimation, owner);
     instance->SetChannelMask(static_cast<uint32_t>(mBoneSetFlags));
     instance->SetAdditive(mAdditive);
     instance->SetCompensateRoot(mCompensateRoot);
@@ -456,7 +457,7 @@ AnimationInstance* DifferenceAnimationResource::CreateInstance(const AnimationSt
     SkeletonAnimationInstance** children[2] = {&instance->mFirst, &instance->mSecond};
     for (int i = 0; i < 2; ++i)
     {
-        *children[i] = MakeChild(records[i]->GetAnimation(), owner);
+        *children[i] = CreateChildInstance(records[i]->GetAnimation(), owner);
         if (*children[i] != nullptr)
         {
             (*children[i])->SetSpeed(records[i]->mSpeed);
@@ -551,7 +552,7 @@ SkeletonAnimationInstance* DirectionalAnimationResource::CreateSegmentInstance(c
     {
         return nullptr;
     }
-    SkeletonAnimationInstance* child = MakeChild(mAnimations[index].GetAnimation(), owner);
+    SkeletonAnimationInstance* child = CreateChildInstance(mAnimations[index].GetAnimation(), owner);
     if (child != nullptr)
     {
         child->SetLoopMode(GetLoopMode());
@@ -657,7 +658,7 @@ AnimationInstance* CompositeSkeletonAnimationResource::CreateInstance(const Anim
         entry.mVariable = -1;
         if (i == 0)
         {
-            entry.mChild = MakeChild(record.GetAnimation(), owner);
+            entry.mChild = CreateChildInstance(record.GetAnimation(), owner);
             if (entry.mChild != nullptr)
             {
                 entry.mChild->SetLoopMode(record.mLoop ? kLoopModeOn : kLoopModeHold);
@@ -741,7 +742,7 @@ AnimationInstance* SequentialSkeletonAnimationResource::CreateInstance(const Ani
     instance->SetAdditive(mAdditive);
     for (const AnimationInfo& record : mAnimations)
     {
-        SkeletonAnimationInstance* child = MakeChild(record.GetAnimation(), owner);
+        SkeletonAnimationInstance* child = CreateChildInstance(record.GetAnimation(), owner);
         if (child == nullptr)
         {
             continue;

@@ -21,6 +21,10 @@ class SkeletonAnimationInstance;
 // found by name in its sorted variable names. A missing child animation counts as length 0 and gives no child
 // instance. Main thread only.
 
+// A new instance of the animation for the owner, with one reference held for the caller; null without an animation
+// or when it does not make a skeletal instance.
+SkeletonAnimationInstance* CreateChildInstance(SkeletonBaseAnimationResource* animation,
+                                               const AnimationStateContext* owner);
 // The owner's index of the named variable; -1 without an owner or when it has none of that name.
 int FindOwnerVariable(const AnimationStateContext* owner, const String& name);
 // The owner's value of variable index; 0 without an owner or for index -1.
