@@ -6,6 +6,7 @@
 #include "base/system/Assert.h"
 #include "base/system/Report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -375,6 +376,13 @@ void AnimationPlayer::QueueStart(const AnimationStartRecord& record, const Anima
     command.mStart = record;
     command.mOwner = owner;
     command.mStart.mDelay = record.mDelay + mPendingTime;
+    if (mUpdating)
+    {
+        // Counted from the end of the sub-step that is running.
+        command.mStart.mDelay = mUpdateTime + std::max(record.mDelay, 0.0f);
+        InsertCommand(command);
+        return;
+    }
     if (command.mStart.mDelay <= 0.0f)
     {
         StartCommand(command);
@@ -385,8 +393,12 @@ void AnimationPlayer::QueueStart(const AnimationStartRecord& record, const Anima
 
 void AnimationPlayer::QueueStop(const void* id, float delay, float fadeTime)
 {
-    const float due = delay + mPendingTime;
-    if (due <= kImmediateStop)
+    float due = delay + mPendingTime;
+    if (mUpdating)
+    {
+        due = mUpdateTime + std::max(delay, 0.0f);
+    }
+    else if (due <= kImmediateStop)
     {
         StopById(id, fadeTime);
         return;
@@ -402,7 +414,7 @@ void AnimationPlayer::QueueStop(const void* id, float delay, float fadeTime)
 void AnimationPlayer::InsertCommand(const AnimationCommand& command)
 {
     // After every command due at the same time or earlier, so that same-time commands keep their queue order.
-    int low = 0;
+    int low = mExecuted;
     int high = mCommands.GetCount();
     while (low < high)
     {
@@ -449,15 +461,18 @@ void AnimationPlayer::Update(Pose& pose, const AnimationStateContext* owner, Vec
     mPendingTime = 0.0f;
     rootMotion = Vector3::Zero;
     float t = 0.0f;
-    int executed = 0;
+    mUpdating = true;
+    mExecuted = 0;
+    mUpdateTime = 0.0f;
     if (std::fabs(end) > kTimeEpsilon)
     {
         for (;;)
         {
-            const bool due = executed < mCommands.GetCount() && mCommands[executed].mStart.mDelay < end;
-            const float step = (due ? mCommands[executed].mStart.mDelay : end) - t;
+            const bool due = mExecuted < mCommands.GetCount() && mCommands[mExecuted].mStart.mDelay < end;
+            const float step = (due ? mCommands[mExecuted].mStart.mDelay : end) - t;
             if (!(due && step < kMinStep))
             {
+                mUpdateTime = t + step;
                 UpdateNode(mRoot, pose, owner, step);
                 t += step;
                 if (mRoot != nullptr)
@@ -469,9 +484,9 @@ void AnimationPlayer::Update(Pose& pose, const AnimationStateContext* owner, Vec
             {
                 break;
             }
-            // A copy: running a command never queues one, but the record must not alias the array regardless.
-            const AnimationCommand command = mCommands[executed];
-            ++executed;
+            // A copy: running the command may queue others, which moves the array.
+            const AnimationCommand command = mCommands[mExecuted];
+            ++mExecuted;
             Execute(command);
             if (!(std::fabs(t - end) > kTimeEpsilon))
             {
@@ -479,7 +494,9 @@ void AnimationPlayer::Update(Pose& pose, const AnimationStateContext* owner, Vec
             }
         }
     }
-    RemoveCommands(executed, end);
+    mUpdating = false;
+    RemoveCommands(mExecuted, end);
+    mExecuted = 0;
 }
 
 void AnimationPlayer::Execute(const AnimationCommand& command)

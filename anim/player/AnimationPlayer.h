@@ -18,7 +18,9 @@ class SkeletonAnimationInstance;
 // writes the tree into the entity's pose once per frame. Cross-fades may keep one named bone in place across the fade.
 //
 // Animations are told apart by a tag, the identity of the state that started them (the start record's target state).
-// The player holds one reference on each instance in its tree. Main thread only.
+// The player holds one reference on each instance in its tree. A command queued while an update runs (the owner
+// answering an animation's events) counts its delay from the end of the running sub-step and never changes the tree
+// while the update walks it. Main thread only.
 
 // The blend curves a start record's blend mode selects; any other value is linear.
 enum AnimationBlendCurve : int32_t
@@ -155,6 +157,10 @@ private:
 
     // Sorted by due time (the start record's delay); same-time commands in queue order.
     Array<AnimationCommand> mCommands;
+    // While an update runs: how many commands at the front it has executed, and where its running sub-step ends.
+    bool mUpdating = false;
+    int32_t mExecuted = 0;
+    float mUpdateTime = 0.0f;
     float mPendingTime = 0.0f;
     AnimationPlayerNode* mRoot = nullptr;
 };

@@ -16,6 +16,16 @@ public:
         SetAdditive(animation->mAdditive);
     }
 
+    void AdvanceWithRootMotion(const AnimationStateContext* owner, Vector3& rootMotion, float dt) override
+    {
+        SkeletonAnimationInstance::AdvanceWithRootMotion(owner, rootMotion, dt);
+        auto* animation = static_cast<FakeSkeletalAnimation*>(GetResource());
+        if (animation->mOnAdvance)
+        {
+            animation->mOnAdvance();
+        }
+    }
+
     uint32_t Evaluate(Pose& pose, uint32_t exclusionMask) override
     {
         const uint32_t written = mChannelMask & ~exclusionMask;

@@ -329,4 +329,29 @@ TEST_F(AnimationPlayerTest, ASettledOverrideLayerTakesItsBonesFromTheLayerAlone)
     EXPECT_EQ(LoneTag(), StateTag(1));
     ExpectNear(EvaluatedRoot(), mAnimations[1]->mRoot);
 }
+
+// An owner may answer an animation's events with new commands while the update walks the tree.
+TEST_F(AnimationPlayerTest, CommandsQueuedDuringAnUpdateRunBetweenItsSteps)
+{
+    Queue(Start(1));
+    bool queued = false;
+    mAnimations[1]->mOnAdvance = [this, &queued]
+    {
+        if (!queued)
+        {
+            queued = true;
+            Queue(Start(2));
+            Queue(Start(3, 0.25f));
+        }
+    };
+    Step(0.5f);
+    EXPECT_EQ(LoneTag(), StateTag(1));
+    ASSERT_EQ(mPlayer.GetCommandCount(), 2);
+    EXPECT_FLOAT_EQ(mPlayer.GetCommand(1).mStart.mDelay, 0.25f);
+    Step(0.3f);
+    EXPECT_EQ(LoneTag(), StateTag(3));
+    EXPECT_EQ(mPlayer.GetCommandCount(), 0);
+    EXPECT_EQ(mAnimations[2]->mCreated, 1);
+    mAnimations[1]->mOnAdvance = nullptr;
+}
 } // namespace
