@@ -3,10 +3,7 @@
 #include "anim/keyed/ObjectAnimationResource.h"
 
 ClassDescriptor* const kKeyedAnimationClasses[] = {
-    &ObjectAnimationResource::StaticClassDescriptor,
-    &FloatAnimationResource::StaticClassDescriptor,
-    &FloatAttributeAnimationResource::StaticClassDescriptor,
-    &MultiAnimationResource::StaticClassDescriptor,
-    &PathAnimationResource::StaticClassDescriptor,
-    nullptr,
+    &ObjectAnimationResource::StaticClassDescriptor,         &FloatAnimationResource::StaticClassDescriptor,
+    &FloatAttributeAnimationResource::StaticClassDescriptor, &MultiAnimationResource::StaticClassDescriptor,
+    &PathAnimationResource::StaticClassDescriptor,           nullptr,
 };
