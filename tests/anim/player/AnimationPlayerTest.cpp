@@ -354,4 +354,27 @@ TEST_F(AnimationPlayerTest, CommandsQueuedDuringAnUpdateRunBetweenItsSteps)
     EXPECT_EQ(mAnimations[2]->mCreated, 1);
     mAnimations[1]->mOnAdvance = nullptr;
 }
+
+TEST_F(AnimationPlayerTest, AStoppedLayerFadesOutAndLeavesTheBase)
+{
+    mAnimations[2]->mAdditive = true;
+    Queue(Start(1));
+    AnimationStartRecord layer = Start(2, 0.0f, 0.5f);
+    layer.mConcurrent = true;
+    Queue(layer);
+    ASSERT_EQ(mPlayer.GetRoot()->mKind, AnimationPlayerNode::kAdditiveLayer);
+    Step(0.25f);
+    // Halfway in, half the layer's offset is added to the base.
+    ExpectNear(EvaluatedRoot(), mAnimations[1]->mRoot + mAnimations[2]->mRoot * 0.5f);
+    Step(0.25f);
+    ExpectNear(EvaluatedRoot(), mAnimations[1]->mRoot + mAnimations[2]->mRoot);
+    mPlayer.QueueStop(StateTag(2), 0.0f, 1.0f);
+    Step(0.5f);
+    ASSERT_EQ(mPlayer.GetRoot()->mKind, AnimationPlayerNode::kAdditiveLayer);
+    EXPECT_FLOAT_EQ(mPlayer.GetRoot()->mProgress, 0.5f);
+    Step(0.5f);
+    Step(0.1f);
+    EXPECT_EQ(LoneTag(), StateTag(1));
+    EXPECT_EQ(mAnimations[2]->GetReferenceCount(), 1);
+}
 } // namespace
