@@ -402,4 +402,31 @@ TEST_F(SkeletonBlendTest, ADifferenceTakesTheSecondPoseFromTheFirst)
     instance->Evaluate(pose, 0);
     ExpectNear(pose.GetRootRecord()->mTranslation, Vector3(3, 0, 0));
 }
+
+TEST_F(SkeletonBlendTest, ATimeMappedAnimationStandsWhereItsVariableMapsIt)
+{
+    Held<FakeSkeletalAnimation> child(Child(2.0f));
+    Held<TimeMappedSkeletonAnimationResource> mapped(new TimeMappedSkeletonAnimationResource);
+    mapped->mAnimation = child.Get();
+    child->AddRef();
+    mapped->mTimeMappingSource = "lean";
+    mapped->SetTimeMapping(Array<TimeMappingInfo>(), 0);
+    FakeStateContext owner;
+    owner.SetVariableNames({"lean"});
+    const struct
+    {
+        const AnimationStateContext* mOwner;
+        float mLean;
+        float mChildTime;
+    } cases[] = {{&owner, 25.0f, 0.5f}, {&owner, 500.0f, 2.0f}, {nullptr, 25.0f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mLean);
+        owner.mVariables = {c.mLean};
+        Held<TimeMappedSkeletonAnimationInstance> instance =
+            Create<TimeMappedSkeletonAnimationInstance>(*mapped.Get(), c.mOwner);
+        instance->Advance(c.mOwner, 0.01f);
+        EXPECT_FLOAT_EQ(instance->mChild->GetTime(), c.mChildTime);
+    }
+}
 } // namespace
