@@ -1,5 +1,7 @@
 #include "main/StartupTable.h"
 
+#include "anim/blend/SkeletonBlendResources.h"
+#include "anim/keyed/KeyedAnimationRegistration.h"
 #include "anim/ragdoll/RagdollRegistration.h"
 #include "anim/statemachine/AnimationRegistration.h"
 #include "collision/physics/PhysicsRegistration.h"
@@ -21,6 +23,8 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kCollisionClasses);
     ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
+    ClassRegistry::RegisterClasses(kKeyedAnimationClasses);
+    ClassRegistry::RegisterClasses(kBlendAnimationClasses);
     ClassRegistry::RegisterClasses(kTextureClasses);
     ClassRegistry::RegisterClasses(kTextClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
