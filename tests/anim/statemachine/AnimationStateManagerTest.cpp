@@ -15,16 +15,6 @@ using Log = std::vector<std::string>;
 
 const std::string kStartA = "Start a in A delay 0.000 at 0.000 blend 0.000 prev none desc 0/ parent none from manager";
 
-Array<String> Names(std::initializer_list<const char*> names)
-{
-    Array<String> list;
-    for (const char* name : names)
-    {
-        list.Add(String(name));
-    }
-    return list;
-}
-
 std::vector<std::string> Texts(const Array<String>& names)
 {
     std::vector<std::string> texts;

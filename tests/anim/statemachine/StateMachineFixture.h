@@ -69,6 +69,16 @@ struct SwitchSpec
     const char* mCondition = "";
 };
 
+inline Array<String> Names(std::initializer_list<const char*> names)
+{
+    Array<String> list;
+    for (const char* name : names)
+    {
+        list.Add(String(name));
+    }
+    return list;
+}
+
 inline StateSwitch MakeSwitch(const SwitchSpec& spec)
 {
     StateSwitch made;
