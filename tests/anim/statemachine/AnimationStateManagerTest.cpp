@@ -371,3 +371,107 @@ TEST_F(StateMachineTest, FindByNameGivesTheFirstStateOfThatName)
     EXPECT_EQ(mManager->FindByName("Walk"), walk);
     EXPECT_EQ(mManager->FindByName("Run"), nullptr);
 }
+
+// A concurrent track runs its own state's switches: a transition ends it (at once, or once the switch's share of its
+// blend has passed: the track never enters the target), and a start switch moves it on into the start's target.
+TEST_F(StateMachineTest, ConcurrentTracksEndAtTheirTransitionsAndMoveOnAtTheirStarts)
+{
+    struct Case
+    {
+        const char* name;
+        SwitchSpec own;
+        Log second;
+        Log third;
+        int tracksAfterThird;
+    };
+    AnimationState* root = State("R", Animation("r", 1.0f, kLoopModeOn));
+    AnimationState* x = State("X", Animation("x"));
+    AnimationState* y = State("Y", Animation("y"));
+    mManager->SetDefaultState(root);
+    SetSwitches(root, {{.mTarget = x, .mKind = StateSwitch::kKindStart, .mTime = 0.05f}});
+    const Case cases[] = {
+        {"transition at once",
+         {.mTarget = y, .mTime = 0.15f, .mBlendTime = 0.2f},
+         {"Stop X delay 0.050 blend 0.200 from manager", "Leave leave-X from manager"},
+         {},
+         0},
+        {"transition after half its blend",
+         {.mTarget = y, .mTime = 0.15f, .mBlendTime = 0.2f, .mDelayFraction = 0.5f},
+         {"Stop X delay 0.050 blend 0.200 from manager"},
+         {"Leave leave-X from manager"},
+         0},
+        {"transition with a delay but no blend",
+         {.mTarget = y, .mTime = 0.15f, .mDelayFraction = 0.5f},
+         {"Stop X delay 0.050 blend 0.000 from manager", "Leave leave-X from manager"},
+         {},
+         0},
+        {"start moves the track on",
+         {.mTarget = y, .mKind = StateSwitch::kKindStart, .mTime = 0.15f, .mBlendTime = 0.1f},
+         {"Leave leave-X from none", "Enter enter-Y from none",
+          "Start y in Y delay 0.050 at 0.000 blend 0.100 prev X concurrent desc 0/ parent r from manager"},
+         {},
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetSwitches(x, {c.own});
+        mMachine.reset();
+        // The track starts in the first frame's sub-step at its time 0 and is at 0.1 when the frame ends.
+        EXPECT_TRUE(mManager->Update(Machine(), 0.1f));
+        ASSERT_EQ(Machine()->GetTrackCount(), 1);
+        TakeLog();
+        EXPECT_TRUE(mManager->Update(Machine(), 0.1f));
+        EXPECT_EQ(TakeLog(), c.second);
+        EXPECT_TRUE(mManager->Update(Machine(), 0.1f));
+        EXPECT_EQ(TakeLog(), c.third);
+        EXPECT_EQ(Machine()->GetTrackCount(), c.tracksAfterThird);
+    }
+}
+
+// An equal-priority start with nothing running to replace begins a track rather than replacing a track that is not
+// there; one that may not replace equals still starts nothing.
+TEST_F(StateMachineTest, AnEqualPriorityStartWithNoTracksBeginsOne)
+{
+    AnimationState* root = State("R", Animation("r"));
+    AnimationState* x = State("X", Animation("x"));
+    for (bool replaceEqual : {true, false})
+    {
+        SCOPED_TRACE(replaceEqual);
+        SwitchSpec start{.mTarget = x, .mKind = StateSwitch::kKindStart, .mTime = 0.1f, .mPriority = -1};
+        start.mReplaceEqual = replaceEqual;
+        SetSwitches(root, {start});
+        mMachine.reset();
+        EXPECT_TRUE(mManager->Update(Machine(), 0.2f));
+        EXPECT_EQ(Machine()->GetTrackCount(), replaceEqual ? 1 : 0);
+    }
+}
+
+// A manager unloading gives back only the uses it holds: an animation it reaches but never loaded stays with the
+// manager that did.
+TEST_F(StateMachineTest, UnloadGivesBackOnlyTheUsesTheManagerHolds)
+{
+    FakeAnimation* walk = Animation("walk");
+    FakeAnimation* run = Animation("run");
+    Held<FakeSound> step(new FakeSound());
+    Held<FakeSound> thud(new FakeSound());
+    walk->AddSound(0.25f, step.Get());
+    run->AddSound(0.5f, thud.Get());
+    AnimationState* a = State("A", walk);
+    Held<AnimationStateManager> other(new AnimationStateManager());
+    AnimationState* b = new AnimationState();
+    b->SetAnimation(run);
+    other->AddState(b);
+    mManager->Load();
+    other->Load();
+    // The first manager now reaches the second's animation too.
+    SetSwitches(a, {{.mTarget = b}});
+    mManager->Unload();
+    EXPECT_EQ(walk->GetSounds()[0].GetSound(), step.Get());
+    EXPECT_EQ(run->GetSounds()[0].GetSound(), nullptr);
+    EXPECT_TRUE(AnimationSoundTable::IsSlotUsed(run->GetSounds()[0].mSlot));
+    other->Unload();
+    EXPECT_EQ(run->GetSounds()[0].GetSound(), thud.Get());
+    EXPECT_EQ(AnimationSoundTable::GetSlotCount(), 0);
+    SetSwitches(a, {});
+}
