@@ -248,6 +248,7 @@ struct MachineCrowd
             AnimationState* state = new AnimationState();
             state->SetName(names[i]);
             state->SetAnimation(crowd.animations[static_cast<size_t>(i)]);
+            state->SetMessages(String("entered"), String(), String());
             manager->AddState(state);
             states.push_back(state);
         }
@@ -287,6 +288,16 @@ struct MachineCrowd
         manager->Release();
     }
 
+    int CountStateChanges() const
+    {
+        int changes = 0;
+        for (const auto& character : driven)
+        {
+            changes += character->mBinding->GetStateChanges();
+        }
+        return changes;
+    }
+
     [[gnu::noinline]] void Frame()
     {
         for (auto& character : driven)
@@ -311,12 +322,16 @@ struct MachineCrowd
 void BM_StateMachineCrowdFrame(benchmark::State& state)
 {
     MachineCrowd crowd;
+    int warmUpChanges = crowd.CountStateChanges();
     for (auto _ : state)
     {
         crowd.Frame();
         benchmark::DoNotOptimize(crowd.driven[0]->mPose.GetMatrices());
     }
     state.SetItemsProcessed(state.iterations() * kCharacters);
+    // States entered per frame of the crowd: shows the fades are running, not only the cycles.
+    state.counters["states entered"] = benchmark::Counter(
+        static_cast<double>(crowd.CountStateChanges() - warmUpChanges), benchmark::Counter::kAvgIterations);
     state.SetLabel("one frame of 64 machines and players; items: characters");
 }
 BENCHMARK(BM_StateMachineCrowdFrame)->Unit(benchmark::kMicrosecond);
