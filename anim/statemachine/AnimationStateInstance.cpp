@@ -59,6 +59,18 @@ bool AnimationStateInstance::SetState(AnimationState* state, bool notify, float 
     return true;
 }
 
+AnimationState* AnimationStateInstance::RunPendingDelay(float step, float& span)
+{
+    if (mPendingDelay <= step)
+    {
+        span = mPendingDelay;
+        return mPendingState;
+    }
+    mPendingDelay -= step;
+    span = step;
+    return nullptr;
+}
+
 int AnimationStateInstance::FindVariable(const String& name) const
 {
     if (mManager == nullptr)

@@ -36,6 +36,15 @@ public:
     // The name's index among the manager's variable names, -1 when absent or without a manager.
     int FindVariable(const String& name) const;
 
+    // A transition waits for its delay: a pending state, a delay left and the switch that set it.
+    bool IsTransitionPending() const
+    {
+        return mPendingState != nullptr && mPendingDelay > 0.0f && mSwitchIndex != kNoSwitch;
+    }
+    // Runs the pending delay through a step: the pending state when the delay ends within it (span = the delay that
+    // was left), else null (the delay shrinks by the step, span = the step).
+    AnimationState* RunPendingDelay(float step, float& span);
+
     AnimationState* GetCurrentState() const { return mCurrentState; }
     AnimationState* GetPreviousState() const { return mPreviousState; }
     AnimationState* GetPendingState() const { return mPendingState; }

@@ -224,8 +224,9 @@ bool AnimationStateManager::EnterDefaultState(AnimationStateMachine* machine)
     return true;
 }
 
-void AnimationStateManager::CollectReachable(Array<CoreObject*>& objects)
+Array<AnimationSoundEvent*> AnimationStateManager::CollectReachableSoundEvents()
 {
+    Array<CoreObject*> objects;
     std::unordered_set<CoreObject*> seen{this};
     objects.Add(this);
     Array<CoreObject*> references;
@@ -241,6 +242,18 @@ void AnimationStateManager::CollectReachable(Array<CoreObject*>& objects)
             }
         }
     }
+    Array<AnimationSoundEvent*> events;
+    for (CoreObject* object : objects)
+    {
+        if (AnimationResource* animation = RttiCast<AnimationResource>(object))
+        {
+            for (AnimationSoundEvent& event : animation->GetSounds())
+            {
+                events.Add(&event);
+            }
+        }
+    }
+    return events;
 }
 
 void AnimationStateManager::Load()
@@ -249,29 +262,19 @@ void AnimationStateManager::Load()
     {
         return;
     }
-    Array<CoreObject*> objects;
-    CollectReachable(objects);
-    for (CoreObject* object : objects)
+    for (AnimationSoundEvent* event : CollectReachableSoundEvents())
     {
-        AnimationResource* animation = RttiCast<AnimationResource>(object);
-        if (animation == nullptr)
+        if (event->GetSound() != nullptr)
         {
-            continue;
+            event->mSlot = AnimationSoundTable::Acquire(event->GetSound());
+            mHeldSlots.Add(event->mSlot);
+            event->SetSound(nullptr);
         }
-        for (AnimationSoundEvent& event : animation->GetSounds())
+        else if (AnimationSoundTable::IsSlotUsed(event->mSlot))
         {
-            if (event.GetSound() != nullptr)
-            {
-                event.mSlot = AnimationSoundTable::Acquire(event.GetSound());
-                mHeldSlots.Add(event.mSlot);
-                event.SetSound(nullptr);
-            }
-            else if (AnimationSoundTable::IsSlotUsed(event.mSlot))
-            {
-                // Another manager holds the slot already: one more use, for this one.
-                AnimationSoundTable::AddUse(event.mSlot);
-                mHeldSlots.Add(event.mSlot);
-            }
+            // Another manager holds the slot already: one more use, for this one.
+            AnimationSoundTable::AddUse(event->mSlot);
+            mHeldSlots.Add(event->mSlot);
         }
     }
 }
@@ -282,33 +285,23 @@ void AnimationStateManager::Unload()
     {
         return;
     }
-    Array<CoreObject*> objects;
-    CollectReachable(objects);
-    for (CoreObject* object : objects)
+    for (AnimationSoundEvent* event : CollectReachableSoundEvents())
     {
-        AnimationResource* animation = RttiCast<AnimationResource>(object);
-        if (animation == nullptr)
+        if (!AnimationSoundTable::IsSlotUsed(event->mSlot))
         {
             continue;
         }
-        for (AnimationSoundEvent& event : animation->GetSounds())
+        int32_t* held = std::find(mHeldSlots.begin(), mHeldSlots.end(), event->mSlot);
+        // Only a use this manager holds is given back: another manager's use is not this one's to drop.
+        if (held == mHeldSlots.end())
         {
-            if (!AnimationSoundTable::IsSlotUsed(event.mSlot))
-            {
-                continue;
-            }
-            int32_t* held = std::find(mHeldSlots.begin(), mHeldSlots.end(), event.mSlot);
-            // Only a use this manager holds is given back: another manager's use is not this one's to drop.
-            if (held == mHeldSlots.end())
-            {
-                continue;
-            }
-            mHeldSlots.RemoveAt(static_cast<int>(held - mHeldSlots.begin()));
-            event.SetSound(AnimationSoundTable::Get(event.mSlot));
-            if (AnimationSoundTable::Release(event.mSlot))
-            {
-                event.mSlot = AnimationSoundEvent::kNoSlot;
-            }
+            continue;
+        }
+        mHeldSlots.RemoveAt(static_cast<int>(held - mHeldSlots.begin()));
+        event->SetSound(AnimationSoundTable::Get(event->mSlot));
+        if (AnimationSoundTable::Release(event->mSlot))
+        {
+            event->mSlot = AnimationSoundEvent::kNoSlot;
         }
     }
     mHeldSlots.Clear(false);
@@ -351,34 +344,22 @@ bool AnimationStateManager::Update(AnimationStateMachine* machine, float dt)
             return true;
         }
         float t0 = machine->mTime;
-        float t1 = t0 + remaining;
         AnimationState* target = nullptr;
         int index = -1;
         float offset = 0.0f;
-        bool pending = machine->mPendingState != nullptr && machine->mPendingDelay > 0.0f &&
-                       machine->mSwitchIndex != AnimationStateInstance::kNoSwitch;
+        float span = remaining;
+        // No transition switch is tried while one is pending.
+        bool pending = machine->IsTransitionPending();
         if (pending)
         {
-            if (machine->mPendingDelay <= remaining)
-            {
-                target = machine->mPendingState;
-                t1 = t0 + machine->mPendingDelay;
-            }
-            else
-            {
-                machine->mPendingDelay -= remaining;
-            }
+            target = machine->RunPendingDelay(remaining, span);
         }
-        else
+        else if ((index = FindTransition(current, machine, t0, remaining, offset)) >= 0)
         {
-            index = current->FindSwitch(this, machine, StateSwitch::kKindTransition, offset, t0, t1);
-            if (index >= 0)
-            {
-                offset = ClampOffset(offset, remaining);
-                target = current->GetSwitches()[index].GetTarget();
-                t1 = t0 + offset;
-            }
+            target = current->GetSwitches()[index].GetTarget();
+            span = offset;
         }
+        float t1 = t0 + span;
         StartTracks(machine, t0, t1, consumed);
         UpdateTracks(machine, t0, t1, consumed);
         current->FireEvents(this, machine, t0, t1);
@@ -405,6 +386,14 @@ bool AnimationStateManager::Update(AnimationStateMachine* machine, float dt)
         }
         consumed += t1 - t0;
     }
+}
+
+int AnimationStateManager::FindTransition(AnimationState* state, AnimationStateMachine* machine, float start,
+                                          float step, float& offset)
+{
+    int index = state->FindSwitch(this, machine, StateSwitch::kKindTransition, offset, start, start + step);
+    offset = index >= 0 ? ClampOffset(offset, step) : 0.0f;
+    return index;
 }
 
 void AnimationStateManager::RootTransition(AnimationStateMachine* machine, int switchIndex, float offset,
@@ -653,33 +642,20 @@ void AnimationStateManager::UpdateTracks(AnimationStateMachine* machine, float t
             continue;
         }
         float oldTime = track->mTime;
-        float newTime = oldTime + step;
         AnimationState* target = nullptr;
         int found = -1;
         float offset = 0.0f;
-        bool pending = track->mPendingState != nullptr && track->mPendingDelay > 0.0f &&
-                       track->mSwitchIndex != AnimationStateInstance::kNoSwitch;
+        float span = step;
+        bool pending = track->IsTransitionPending();
         if (pending)
         {
-            if (track->mPendingDelay <= step)
-            {
-                target = track->mPendingState;
-                newTime = oldTime + track->mPendingDelay;
-            }
-            else
-            {
-                track->mPendingDelay -= step;
-            }
+            target = track->RunPendingDelay(step, span);
         }
-        else
+        else if ((found = FindTransition(state, machine, oldTime, step, offset)) >= 0)
         {
-            found = state->FindSwitch(this, machine, StateSwitch::kKindTransition, offset, oldTime, newTime);
-            if (found >= 0)
-            {
-                offset = ClampOffset(offset, step);
-                newTime = oldTime + offset;
-            }
+            span = offset;
         }
+        float newTime = oldTime + span;
         state->FireEvents(this, machine, oldTime, newTime);
         state->FireSounds(this, machine, oldTime, newTime);
         track->mTime = newTime;

@@ -80,9 +80,12 @@ public:
 
 private:
     void OnInit(MsgInit& message);
+    // The transition switch of the state that fires in the step from start (-1 for none), its offset held inside the
+    // step.
+    int FindTransition(AnimationState* state, AnimationStateMachine* machine, float start, float step, float& offset);
     void RootTransition(AnimationStateMachine* machine, int switchIndex, float offset, float consumed);
-    // Every object the manager reaches through references, itself first, each once.
-    void CollectReachable(Array<CoreObject*>& objects);
+    // The sound events of every animation the manager reaches through references.
+    Array<AnimationSoundEvent*> CollectReachableSoundEvents();
 
     Array<ExternalAnimationSoundEvent> mSoundEvents;
     Array<ExternalAnimationEvent> mTextEvents;
