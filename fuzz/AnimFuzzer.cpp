@@ -1,12 +1,19 @@
-// The animation data that comes from files, in one target: the first byte chooses the half. Even: the expression
-// language, whose texts come from object files (event and switch conditions): whatever the text, compilation stays
-// within the text and the parser's stack, gives the same program and first error every time, emits only the codes
+// The animation data that comes from files, in one target: the first byte chooses the part. Zero (mod 4): the
+// expression language, whose texts come from object files (event and switch conditions): whatever the text, compilation
+// stays within the text and the parser's stack, gives the same program and first error every time, emits only the codes
 // and operands the language has, refuses assignments, and evaluation stays within its stack and reports an offset
-// for every true result. Odd: the skeletal key-track records.
+// for every true result. Odd: the skeletal key-track records. Two (mod 4): a state machine built from the bytes
+// (states, switches of every kind, targets, times, priorities, delays and blends, cycles of immediate transitions
+// included) and driven over frames of any length: no update changes the root state more than the sub-step cap
+// allows, times stay finite and nothing leaks.
 
 #include "anim/statemachine/AnimationMessages.h"
+#include "anim/statemachine/AnimationResource.h"
+#include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateContext.h"
 #include "anim/statemachine/AnimationStateInterface.h"
+#include "anim/statemachine/AnimationStateMachine.h"
+#include "anim/statemachine/AnimationStateManager.h"
 #include "anim/statemachine/Expression.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
@@ -18,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 // The sender of the questions.
 class FuzzStateManager : public CoreObject
@@ -26,6 +34,20 @@ class FuzzStateManager : public CoreObject
 };
 
 DROVMARK_DEFINE_CLASS(FuzzStateManager, CoreObject) {}
+
+// An animation of a set length, looping or not, whose instances are the base instance.
+class FuzzAnimation : public AnimationResource
+{
+    DROVMARK_DECLARE_CLASS(FuzzAnimation)
+
+public:
+    float GetLength() const override { return mLength; }
+    AnimationInstance* CreateInstance(const AnimationStateContext*) override { return nullptr; }
+
+    float mLength = 1.0f;
+};
+
+DROVMARK_DEFINE_CLASS(FuzzAnimation, AnimationResource) {}
 
 namespace
 {
@@ -175,6 +197,116 @@ int FuzzExpression(const uint8_t* data, size_t size)
     lazy.Evaluate(&unmanaged, offset, previous, current, loopLength, Expression::kFramesPerSecond);
     return 0;
 }
+// Counts what an update tells the owner; answers questions by parity.
+class CountingOwner : public ParityOwner
+{
+public:
+    void StartAnimation(MsgStartAnimation& message) override { mRootStarts += message.mStart.mConcurrent ? 0 : 1; }
+
+    int mRootStarts = 0;
+};
+
+// The bytes read in turn, zero once used up.
+class ByteReader
+{
+public:
+    ByteReader(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+    uint8_t Next() { return mPosition < mSize ? mData[mPosition++] : 0; }
+    float Time() { return (static_cast<float>(Next()) - 32.0f) * 0.05f; }
+
+private:
+    const uint8_t* mData;
+    size_t mSize;
+    size_t mPosition = 0;
+};
+
+int FuzzStateMachine(const uint8_t* data, size_t size)
+{
+    constexpr int kMaxStates = 6;
+    constexpr int kMaxSwitches = 6;
+    constexpr int kFrames = 8;
+    const char* const kConditions[] = {"", "1", "at 6", "each 12", "finished", "speed", "aim > 0.5"};
+    ByteReader bytes(data, size);
+    CountingOwner owner;
+    {
+        AnimationStateManager* manager = new AnimationStateManager();
+        manager->AddRef();
+        Array<String> variables;
+        variables.Add(String("speed"));
+        variables.Add(String("aim"));
+        manager->SetVariableNames(variables);
+        int stateCount = 1 + bytes.Next() % kMaxStates;
+        Array<AnimationState*> states;
+        Array<FuzzAnimation*> animations;
+        for (int i = 0; i < stateCount; ++i)
+        {
+            uint8_t kind = bytes.Next();
+            AnimationState* state = new AnimationState();
+            // Some states play nothing, which stops the update loop while the root is in them.
+            if ((kind & 7) != 0)
+            {
+                FuzzAnimation* animation = new FuzzAnimation();
+                animation->AddRef();
+                animation->mLength = static_cast<float>(bytes.Next()) * 0.02f;
+                animation->SetLoopMode((kind >> 3) & 3);
+                state->SetAnimation(animation);
+                animations.Add(animation);
+            }
+            state->SetMessages(String("enter"), String((kind & 0x20) != 0 ? "leave" : ""), String("abort"));
+            manager->AddState(state);
+            states.Add(state);
+        }
+        for (AnimationState* state : states)
+        {
+            Array<StateSwitch> switches;
+            int count = bytes.Next() % (kMaxSwitches + 1);
+            for (int j = 0; j < count; ++j)
+            {
+                StateSwitch entry;
+                uint8_t target = bytes.Next();
+                entry.SetTarget(target < 0xf0 ? states[target % stateCount] : nullptr);
+                uint8_t flags = bytes.Next();
+                entry.mKind = (flags & 1) != 0 ? StateSwitch::kKindStart : StateSwitch::kKindTransition;
+                entry.mAtEnd = (flags & 2) != 0;
+                entry.mReplaceEqual = (flags & 4) != 0;
+                entry.mBlend.mAtBlendStart = (flags & 8) != 0;
+                entry.mQuestionName = (flags & 0x10) != 0 ? "armed" : "";
+                entry.mTime = (flags & 0x20) != 0 ? 0.0f : bytes.Time();
+                entry.mPriority = static_cast<int8_t>(bytes.Next()) % 4;
+                entry.mDelayFraction = static_cast<float>(bytes.Next() % 5) * 0.25f;
+                entry.mBlend.mBlendTime = bytes.Time();
+                entry.mBlend.mStartOffset = bytes.Time();
+                entry.mCondition.SetSource(kConditions[bytes.Next() % std::size(kConditions)]);
+                switches.Add(entry);
+            }
+            state->SetSwitches(switches);
+        }
+        AnimationStateMachine* machine = manager->CreateInstance(&owner);
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            machine->SetVariable(bytes.Next() % 3, bytes.Time());
+            owner.mRootStarts = 0;
+            manager->Update(machine, bytes.Time());
+            // The default state's start, then one start per root transition at most.
+            if (owner.mRootStarts > AnimationStateManager::kMaxSubSteps + 1 || !std::isfinite(machine->GetTime()))
+            {
+                std::abort();
+            }
+        }
+        delete machine;
+        // The switches' references between states would keep them alive.
+        for (AnimationState* state : states)
+        {
+            state->SetSwitches(Array<StateSwitch>());
+        }
+        manager->Release();
+        for (FuzzAnimation* animation : animations)
+        {
+            animation->Release();
+        }
+    }
+    return 0;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -185,10 +317,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const uint8_t* rest = data + 1;
     size_t restSize = size - 1;
-    switch (data[0] & 1)
+    switch (data[0] & 3)
     {
         case 0:
             return RunCheckingHeapLeaks([&] { return FuzzExpression(rest, restSize); });
+        case 2:
+            return RunCheckingHeapLeaks([&] { return FuzzStateMachine(rest, restSize); });
         default:
             return RunCheckingHeapLeaks([&] { return FuzzKeyTracks(rest, restSize); });
     }

@@ -5,10 +5,14 @@
 #include "anim/statemachine/AnimationCollectionResource.h"
 #include "anim/statemachine/AnimationMessages.h"
 #include "anim/statemachine/AnimationResource.h"
+#include "anim/statemachine/AnimationState.h"
+#include "anim/statemachine/AnimationStateManager.h"
 
 ClassDescriptor* const kAnimationClasses[] = {
     &AnimationResource::StaticClassDescriptor,
     &AnimationCollectionResource::StaticClassDescriptor,
+    &AnimationState::StaticClassDescriptor,
+    &AnimationStateManager::StaticClassDescriptor,
     &SkeletonBaseAnimationResource::StaticClassDescriptor,
     &SkeletonAnimationResource::StaticClassDescriptor,
     &SkeletonAnimationBoneMap::StaticClassDescriptor,

@@ -3,14 +3,22 @@
 // times a second), the second as a layer blended over the first. Per character and frame: both instances advance,
 // both are sampled into poses, the layer is blended in, and the bone matrices and bounds are built. One iteration is
 // one frame of the whole crowd, on one thread; the target is under 0.5 ms.
+//
+// The same crowd driven by a shared animation state machine: idle and walk cross-fade into each other every half
+// second or so, and an aiming layer started beside them is carried over each change. Per character and frame: the
+// machine's update, the player's update with its commands, and the evaluation of its two layers and fade into the
+// pose with its bone matrices. The target is under 1 ms.
 
 #include "anim/skeletal/Pose.h"
 #include "anim/skeletal/Skeleton.h"
 #include "anim/skeletal/SkeletonAnimationBoneMap.h"
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 #include "anim/skeletal/SkeletonAnimationResource.h"
+#include "anim/statemachine/AnimationState.h"
+#include "anim/statemachine/AnimationStateManager.h"
 #include "base/system/ScratchpadStack.h"
 #include "tools/animpack/KeyTrackWriter.h"
+#include "tools/animview/StateMachineBinding.h"
 
 #include <benchmark/benchmark.h>
 
@@ -216,5 +224,116 @@ void BM_CrowdFrame(benchmark::State& state)
     state.SetLabel("one frame of 64 characters; items: characters");
 }
 BENCHMARK(BM_CrowdFrame)->Unit(benchmark::kMicrosecond);
+
+StateSwitch BenchSwitch(AnimationState* target, int32_t kind, float time, float blend)
+{
+    StateSwitch made;
+    made.SetTarget(target);
+    made.mKind = kind;
+    made.mTime = time;
+    made.mBlend.mBlendTime = blend;
+    return made;
+}
+
+// The crowd's skeleton and animations, each character with a machine of the shared manager and a player.
+struct MachineCrowd
+{
+    MachineCrowd()
+    {
+        manager = new AnimationStateManager();
+        manager->AddRef();
+        const char* names[] = {"Idle", "Walk", "Aim"};
+        for (int i = 0; i < 3; ++i)
+        {
+            AnimationState* state = new AnimationState();
+            state->SetName(names[i]);
+            state->SetAnimation(crowd.animations[static_cast<size_t>(i)]);
+            state->SetMessages(String("entered"), String(), String());
+            manager->AddState(state);
+            states.push_back(state);
+        }
+        constexpr float kFade = 0.25f;
+        constexpr float kLayerFade = 0.2f;
+        for (int i = 0; i < 2; ++i)
+        {
+            Array<StateSwitch> switches;
+            switches.Add(BenchSwitch(states[2], StateSwitch::kKindStart, 0.1f, kLayerFade));
+            switches.Add(BenchSwitch(states[static_cast<size_t>(1 - i)], StateSwitch::kKindTransition,
+                                     i == 0 ? 0.4f : 0.6f, kFade));
+            states[static_cast<size_t>(i)]->SetSwitches(switches);
+        }
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> warmUp(0, 60);
+        for (int c = 0; c < kCharacters; ++c)
+        {
+            auto character = std::make_unique<Driven>();
+            character->mPose.SetSkeleton(crowd.skeleton, true);
+            character->mBinding = std::make_unique<StateMachineBinding>(manager, &character->mPose);
+            // Spread over the cycle, so that the fades of the crowd do not all fall in the same frames.
+            for (int f = warmUp(random); f >= 0; --f)
+            {
+                character->mBinding->Frame(kFrame);
+            }
+            driven.push_back(std::move(character));
+        }
+    }
+
+    ~MachineCrowd()
+    {
+        driven.clear();
+        for (AnimationState* state : states)
+        {
+            state->SetSwitches(Array<StateSwitch>());
+        }
+        manager->Release();
+    }
+
+    int CountStateChanges() const
+    {
+        int changes = 0;
+        for (const auto& character : driven)
+        {
+            changes += character->mBinding->GetStateChanges();
+        }
+        return changes;
+    }
+
+    [[gnu::noinline]] void Frame()
+    {
+        for (auto& character : driven)
+        {
+            character->mBinding->Frame(kFrame);
+            character->mPose.ComputeBoneMatrices(true);
+        }
+    }
+
+    struct Driven
+    {
+        Pose mPose;
+        std::unique_ptr<StateMachineBinding> mBinding;
+    };
+
+    Crowd crowd;
+    AnimationStateManager* manager = nullptr;
+    std::vector<AnimationState*> states;
+    std::vector<std::unique_ptr<Driven>> driven;
+};
+
+void BM_StateMachineCrowdFrame(benchmark::State& state)
+{
+    MachineCrowd crowd;
+    int warmUpChanges = crowd.CountStateChanges();
+    for (auto _ : state)
+    {
+        crowd.Frame();
+        benchmark::DoNotOptimize(crowd.driven[0]->mPose.GetMatrices());
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+    // States entered per frame of the crowd: shows the fades are running, not only the cycles.
+    state.counters["states entered"] = benchmark::Counter(
+        static_cast<double>(crowd.CountStateChanges() - warmUpChanges), benchmark::Counter::kAvgIterations);
+    state.SetLabel("one frame of 64 machines and players; items: characters");
+}
+BENCHMARK(BM_StateMachineCrowdFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

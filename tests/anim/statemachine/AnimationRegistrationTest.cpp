@@ -2,6 +2,8 @@
 
 #include "anim/statemachine/AnimationCollectionResource.h"
 #include "anim/statemachine/AnimationResource.h"
+#include "anim/statemachine/AnimationState.h"
+#include "anim/statemachine/AnimationStateManager.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "tests/anim/AnimTestSupport.h"
@@ -20,6 +22,16 @@ TEST(AnimationRegistration, EveryConcreteClassAndMessageIsMadeByName)
         EXPECT_NE(RttiCast<AnimationCollectionResource>(collection), nullptr);
         collection->AddRef();
         collection->Release();
+    }
+    for (const char* name : {"AnimationState", "AnimationStateManager"})
+    {
+        SCOPED_TRACE(name);
+        SendCreateCallback create(nullptr);
+        CoreObject* made = ClassRegistry::CreateObjectByName(name, create);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetClassDescriptor()->GetName(), name);
+        made->AddRef();
+        made->Release();
     }
     const char* const messages[] = {"MsgDoExpression",   "MsgStartAnimation",      "MsgStopAnimation",
                                     "MsgStartSound",     "MsgEnterAnimState",      "MsgLeaveAnimState",
@@ -59,6 +71,15 @@ TEST(AnimationRegistration, TheResourceClassesCarryTheirFlagsAndAttributes)
          0x100c,
          {"Actions.Events", "Actions.Sounds", "Animation.Loop Mode"}},
         {&AnimationCollectionResource::StaticClassDescriptor, 0x1000, {"General.Animations"}},
+        {&AnimationState::StaticClassDescriptor,
+         0x100f,
+         {"Animation.Resource", "Animation.EnterStateMessage", "Animation.LeaveStateMessage",
+          "Animation.AbortStateMessage", "Animation.Substates", "Actions.Switches", "Actions.Events",
+          "Actions.Sounds"}},
+        {&AnimationStateManager::StaticClassDescriptor,
+         0x1014,
+         {"General.AllAnims", "Animation.DefaultState", "Animation.States", "Animation.Expression Names",
+          "Animation.Variable Names", "Animation.Sound Events", "Animation.Text Events", "Sounds.Do 3D Sound"}},
     };
     for (const Case& c : cases)
     {
