@@ -32,13 +32,6 @@ void AddCounted(Array<StaticMeshResource*>& meshes, StaticMeshResource* mesh)
     meshes.Add(mesh);
 }
 
-// The renderer's distance scale; 1 before the renderer exists (tools, tests without a renderer).
-float RendererDistanceScale()
-{
-    HwRenderer* renderer = HwRenderer::Get();
-    return renderer != nullptr ? renderer->GetDistanceScale() : 1.0f;
-}
-
 const Vector3* Viewpoint(const RenderView* view)
 {
     return view != nullptr ? &view->mEyePosition : nullptr;
@@ -250,7 +243,7 @@ int32_t LodStaticMeshResource::FindResidentLod(int32_t level, StreamingManager* 
 
 int32_t LodStaticMeshResource::SelectLod(const Vector3* viewpoint, const Box& bounds)
 {
-    const int32_t level = SelectLodLevel(mLodInfo, viewpoint, bounds, RendererDistanceScale());
+    const int32_t level = SelectLodLevel(mLodInfo, viewpoint, bounds, HwRenderer::Get()->GetDistanceScale());
     StreamingManager* manager = gGlobalContext.mStreamingManager;
     if (manager == nullptr)
     {

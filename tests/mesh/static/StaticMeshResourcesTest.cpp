@@ -6,6 +6,7 @@
 #include "mesh/drawable/RenderView.h"
 #include "mesh/static/StaticMeshRegistration.h"
 #include "tests/mesh/MeshTestSupport.h"
+#include "tests/mesh/static/LoggingStaticMesh.h"
 #include "tests/support/Held.h"
 
 #include <gtest/gtest.h>
@@ -15,40 +16,6 @@
 
 namespace
 {
-// A mesh that writes down every drawing call it receives, tagged with its name, into a shared log.
-class LoggingMesh : public StaticMeshResource
-{
-    DROVMARK_DECLARE_CLASS(LoggingMesh)
-
-public:
-    uint32_t GetMemorySize() override { return 0; }
-    const Box* GetLocalBounds() override { return &mBounds; }
-    void DrawRecord(RenderView*, ::DrawRecord&) override { Log("draw"); }
-    void Prefetch(StreamingRequest* request, const Matrix4x4&, const Box&) override
-    {
-        Log("prefetch " + std::to_string(request->mImportance) + " " + std::to_string(request->mPriority));
-    }
-    bool CanDrawInstanced() override { return mInstanced; }
-    void DrawInstanceList(RenderView*, const Instance*, const uint32_t* indices, int count) override
-    {
-        std::string text = "list";
-        for (int i = 0; i < count; ++i)
-        {
-            text += " " + std::to_string(indices[i]);
-        }
-        Log(text);
-    }
-
-    void Log(const std::string& text) { mLog->push_back(mTag + ": " + text); }
-
-    std::string mTag;
-    std::vector<std::string>* mLog = nullptr;
-    Box mBounds = Box(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
-    bool mInstanced = true;
-};
-
-DROVMARK_DEFINE_CLASS(LoggingMesh, StaticMeshResource) {}
-
 Matrix4x4 Translation(float x)
 {
     Matrix4x4 m = Matrix4x4::Identity;
@@ -63,7 +30,7 @@ protected:
     {
         ClassRegistry::RegisterClasses(kMeshClasses);
         ClassRegistry::RegisterClasses(kStaticMeshClasses);
-        ClassRegistry::RegisterClass(&LoggingMesh::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&LoggingStaticMesh::StaticClassDescriptor);
     }
 
     template <typename T>
@@ -73,9 +40,9 @@ protected:
         return RttiCast<T>(ClassRegistry::CreateObjectByName(className, create));
     }
 
-    LoggingMesh* Mesh(const char* tag)
+    LoggingStaticMesh* Mesh(const char* tag)
     {
-        LoggingMesh* mesh = Create<LoggingMesh>("LoggingMesh");
+        LoggingStaticMesh* mesh = Create<LoggingStaticMesh>("LoggingStaticMesh");
         mesh->mTag = tag;
         mesh->mLog = &mLog;
         mHeld.emplace_back(mesh);
@@ -99,7 +66,7 @@ protected:
 
     MeshWorldStateGuard mGuard;
     std::vector<std::string> mLog;
-    std::vector<Held<LoggingMesh>> mHeld;
+    std::vector<Held<LoggingStaticMesh>> mHeld;
     std::vector<Held<LodStaticMeshResource>> mHeldLod;
     RenderView mView;
 };
@@ -233,8 +200,8 @@ TEST_F(StaticMeshResourcesTest, MultiPartBoundsAreThePartsUnionComputedOnce)
 {
     Held<MultiStaticMeshResource> multi(Create<MultiStaticMeshResource>("MultiStaticMeshResource"));
     EXPECT_FALSE(multi->GetLocalBounds()->IsValid());
-    LoggingMesh* first = Mesh("a");
-    LoggingMesh* second = Mesh("b");
+    LoggingStaticMesh* first = Mesh("a");
+    LoggingStaticMesh* second = Mesh("b");
     second->mBounds = Box(Vector3(2.0f, 2.0f, 2.0f), Vector3(3.0f, 3.0f, 3.0f));
     multi->AddPart(first);
     multi->AddPart(nullptr);
