@@ -7,7 +7,8 @@
 #include <vector>
 
 // A static mesh that writes every drawing call it receives into a shared log, each line led by its tag, and keeps the
-// last record it was asked to draw. Its bounds and its instanced-drawing answer are the test's to set.
+// last record it was asked to draw. Its bounds, its instanced-drawing answer and whether it streams are the test's to
+// set.
 class LoggingStaticMesh : public StaticMeshResource
 {
     DROVMARK_DECLARE_CLASS(LoggingStaticMesh)
@@ -25,6 +26,7 @@ public:
         Log("prefetch " + std::to_string(request->mImportance) + " " + std::to_string(request->mPriority));
     }
     bool CanDrawInstanced() override { return mInstanced; }
+    bool IsStreamable() override { return mStreamable; }
     void DrawInstanceList(RenderView*, const Instance*, const uint32_t* indices, int count) override
     {
         std::string text = "list";
@@ -41,5 +43,6 @@ public:
     std::vector<std::string>* mLog = nullptr;
     Box mBounds = Box(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     bool mInstanced = true;
+    bool mStreamable = false;
     ::DrawRecord mLastRecord;
 };

@@ -1,6 +1,8 @@
 #include "mesh/static/StaticMeshResources.h"
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/streaming/StreamingManager.h"
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "mesh/drawable/RenderView.h"
@@ -166,6 +168,60 @@ TEST_F(StaticMeshResourcesTest, PrefetchGivesEachLevelItsOwnPriorityAndLeavesThe
     EXPECT_EQ(mLog, (Log{"0: prefetch 16384 1200", "1: prefetch 777 1500", "2: prefetch 16384 1200"}));
     EXPECT_EQ(request.mImportance, 777u);
     EXPECT_EQ(request.mPriority, 1200);
+}
+
+// Level 1 streams and is not loaded; level 2 is kept out of streaming, so always resident; level 0 streams too.
+class LodResidencyTest : public StaticMeshResourcesTest
+{
+protected:
+    LodResidencyTest()
+    {
+        mManager.SetClassProvider(&Resource::StaticClassDescriptor, nullptr, 0);
+        mLod = ThreeLevels();
+        for (int level : {0, 1})
+        {
+            mHeld[size_t(level)]->SetReferenceFlags(ObjectFlagStreamed, true);
+            mHeld[size_t(level)]->mStreamable = true;
+            mManager.RegisterLocation(mHeld[size_t(level)].Get(), PathString("host:level.CoreStream"),
+                                      uint32_t(level) * 100u, 100);
+        }
+        mHeld[2]->SetReferenceFlags(ObjectFlagStreamed, true);
+        mHeld[2]->SetReferenceFlags(ObjectFlagNoStreaming, true);
+        gGlobalContext.mStreamingManager = &mManager;
+    }
+    ~LodResidencyTest() override { mManager.Reset(); }
+
+    StreamingManager mManager;
+    LodStaticMeshResource* mLod = nullptr;
+};
+
+TEST_F(LodResidencyTest, AWantedLevelThatIsNotResidentDrawsTheNearestCoarserOne)
+{
+    ASSERT_FALSE(mManager.IsResident(mHeld[1].Get()));
+    ASSERT_TRUE(mManager.IsResident(mHeld[2].Get()));
+    DrawRecord record;
+    record.mBounds = Box(Vector3(20.0f, 0.0f, 0.0f), Vector3(20.0f, 0.0f, 0.0f));
+    mLod->DrawRecord(&mView, record);
+    EXPECT_EQ(mLog, Log{"2: draw"});
+    EXPECT_TRUE(mLod->IsReady(&mManager));
+}
+
+TEST_F(LodResidencyTest, PrefetchAsksForTheStandInUnderTheWantedLevelsEntryAndPriority)
+{
+    const Vector3 viewer(0.0f, 0.0f, 0.0f);
+    StreamingRequest request;
+    request.mViewer = &viewer;
+    request.mViewerRadius = 5.0f;
+    request.mFactor = 100.0f;
+    request.mImportance = 777;
+    request.mSpareImportance = 16384;
+    request.mPriority = 10;
+    request.mManager = &mManager;
+    const Box bounds(Vector3(20.0f, 0.0f, 0.0f), Vector3(20.0f, 0.0f, 0.0f));
+    mLod->Prefetch(&request, Matrix4x4::Identity, bounds);
+    EXPECT_EQ(mLog, (Log{"0: prefetch 16384 1000", "1: prefetch 777 1500", "2: prefetch 777 1500"}));
+    EXPECT_EQ(request.mImportance, 777u);
+    EXPECT_EQ(request.mPriority, 10);
 }
 
 TEST_F(StaticMeshResourcesTest, TheResidentSearchPrefersCoarserLevelsThenFinerOnes)
