@@ -4,6 +4,7 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/MsgBase.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/material/Material.h"
@@ -147,20 +148,7 @@ void SkyBox::SetHeight(const float& height, int)
 void SkyBox::SetMaterial(int face, Material* material)
 {
     DROVMARK_ASSERT(face >= 0 && face < FaceCount);
-    Material*& slot = mMaterials[face];
-    if (slot == material)
-    {
-        return;
-    }
-    if (material != nullptr)
-    {
-        material->AddRef();
-    }
-    if (slot != nullptr)
-    {
-        slot->Release();
-    }
-    slot = material;
+    ReplaceCountedReference(mMaterials[face], material);
     mBuilt = false;
 }
 

@@ -3,6 +3,7 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/ListAttributes.h"
 #include "mesh/drawable/DrawableRegistry.h"
+#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/core/VuConstantBlock.h"
@@ -32,11 +33,7 @@ DROVMARK_DEFINE_CLASS(StaticMesh, CoreObject)
 
 StaticMesh::~StaticMesh()
 {
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-        mResource = nullptr;
-    }
+    ReplaceCountedReference<StaticMeshResource>(mResource, nullptr);
 }
 
 String StaticMesh::GetName() const
@@ -64,20 +61,7 @@ void StaticMesh::OnRemovedFromDatabase(ObjectDatabase* database)
 
 void StaticMesh::SetResource(StaticMeshResource* const& resource, int)
 {
-    if (resource == mResource)
-    {
-        return;
-    }
-    // The new reference first: the old mesh may be the last holder of the new one.
-    if (resource != nullptr)
-    {
-        resource->AddRef();
-    }
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-    }
-    mResource = resource;
+    ReplaceCountedReference(mResource, resource);
 }
 
 void StaticMesh::AddToDrawList(RenderView* view, Array<DrawRecord>& records)

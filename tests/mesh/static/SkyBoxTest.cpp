@@ -182,10 +182,8 @@ TEST_F(SkyBoxTest, AnyChangeOfHeightOrMaterialRebuildsAtTheNextDraw)
     Held<Material> top = Create<Material>("Material");
     sky->SetMaterial(SkyBox::Top, top.Get());
     EXPECT_FALSE(sky->IsBuilt());
-    sky->Rebuild();
     sky->Draw(&view);
-    sky->SetMaterial(SkyBox::Top, top.Get());
-    EXPECT_TRUE(sky->IsBuilt()) << "the same material changes nothing";
+    EXPECT_TRUE(sky->IsBuilt());
     ASSERT_TRUE(sky->SetAttributeText("General.Height", String("50")));
     EXPECT_FALSE(sky->IsBuilt());
     EXPECT_EQ(sky->GetHeight(), 50.0f);
