@@ -5,6 +5,7 @@
 #include "collision/physics/PhysicsRegistration.h"
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
+#include "core/streaming/CoreRegistration.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "mesh/static/StaticMeshRegistration.h"
@@ -15,6 +16,7 @@
 
 void RunStartupTable()
 {
+    RegisterCoreClasses();
     ClassRegistry::RegisterClasses(kCollisionClasses);
     ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);

@@ -2,6 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/math/Matrix.h"
+#include "mesh/static/ConsoleStaticMeshSource.h"
 #include "mesh/static/ResourceMemoryBlock.h"
 
 #include <cstdint>
@@ -23,24 +24,6 @@ struct ReadChunk;
 // against block 0, every block index against the block list, every chain offset against its block, and every chain is
 // walked tag by tag (position-independent CNT and RET tags only, ending in the clip-flag code) before the mesh is
 // drawable. A mesh that fails a check is reported and stays not cached; nothing is patched. Main thread only.
-
-// The record's source: the aligned reads of an object-file record, and the resolution of a material reference.
-class ConsoleStaticMeshSource
-{
-public:
-    virtual ~ConsoleStaticMeshSource() = default;
-    // Aligns to 4 counted from the record's block, then reads a little-endian word; false past the end.
-    [[nodiscard]] virtual bool ReadAlignedWord(uint32_t& value) = 0;
-    [[nodiscard]] virtual bool ReadBytes(void* destination, uint64_t count) = 0;
-    virtual void Align(uint32_t alignment) = 0;
-    // An aligned object reference to a material, stored into the slot once resolved (a counted reference).
-    virtual void ReadMaterial(Material** slot) = 0;
-    // True when the record's block data lies in the companion stream (flag bits 0 and 2).
-    virtual bool IsDataStreamed() const = 0;
-    virtual uint64_t GetRemaining() const = 0;
-    // Reports a fault of the record through the reader's report path.
-    virtual void Fail(const char* message) = 0;
-};
 
 // The quantised box of a batch or packet: minimum x, y, z, then maximum x, y, z.
 struct QuantisedBox
@@ -103,7 +86,7 @@ public:
     [[nodiscard]] bool Read(ConsoleStaticMeshSource& source);
 
     // The streaming manager's cache events (begin, abort, complete, unload); the chunks list the blocks' memory.
-    [[nodiscard]] bool HandleCacheEvent(StreamingManager* manager, Resource* owner, int event, Array<ReadChunk>* chunks,
+    [[nodiscard]] bool HandleCacheEvent(ResourceCacheMemory& cache, int event, Array<ReadChunk>* chunks,
                                         int32_t currentFrame);
     // The provider's move question (only the old start set: may it move?) and move (rebase; frames the old copy must
     // stay intact).
