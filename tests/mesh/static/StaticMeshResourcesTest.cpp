@@ -2,6 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
+#include "core/object/MsgBase.h"
 #include "core/streaming/StreamingManager.h"
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/MeshRegistration.h"
@@ -300,5 +301,10 @@ TEST_F(StaticMeshResourcesTest, TheRegularMeshTakesItsBoundsFromTheAttribute)
     // The attribute default is the all-space box.
     EXPECT_EQ(mesh->GetLocalBounds()->mMin, Box::Infinite.mMin);
     EXPECT_EQ(mesh->GetLocalBounds()->mMax, Box::Infinite.mMax);
+    // Set-up keeps what the object file gave.
+    mesh->mBounds = Box(Vector3(1.0f, 2.0f, 3.0f), Vector3(4.0f, 5.0f, 6.0f));
+    MsgInit init(nullptr, nullptr);
+    EXPECT_TRUE(mesh->SendMessage(init));
+    EXPECT_EQ(mesh->GetLocalBounds()->mMax, Vector3(4.0f, 5.0f, 6.0f));
 }
 } // namespace
