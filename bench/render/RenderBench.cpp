@@ -19,6 +19,7 @@
 #include "render/core/HwLayer.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/VuConstantBlock.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
 #include "render/texture/GsMemory.h"
@@ -488,6 +489,17 @@ struct StaticMeshScene
         mObject->Draw(&mView);
     }
 
+    // The placements the last draw found inside the view.
+    double CountVisible()
+    {
+        int visible = 0;
+        for (const StaticMeshResource::Instance& instance : mObject->GetInstances())
+        {
+            visible += int32_t(instance.mClipFlags) != kVuClipWordCulled ? 1 : 0;
+        }
+        return double(visible);
+    }
+
     TwoLayerMaterial mLayers{kCompareLessEqual};
     SceneMesh* mMesh = new SceneMesh();
     MultiStaticMeshInstance* mObject = MakeObject();
@@ -507,6 +519,7 @@ void BM_BuildStaticMeshSceneList(benchmark::State& state)
     HwRenderer* renderer = StartRenderer(kStripListBytes, kSceneWidth);
     StaticMeshScene scene;
     BuildFramesOnly(state, renderer, [&] { scene.Draw(renderer); });
+    state.counters["visible"] = scene.CountVisible();
 }
 
 void BM_StaticMeshSceneThroughGraphicsPath(benchmark::State& state)
