@@ -73,37 +73,42 @@ protected:
     uint16_t mPriorities[3] = {7, 7, 7};
 };
 
-TEST_F(LodPrioritiesTest, WantedLevelCountsTheDistanceBeyondTheRadiusAndOthersTheirSwitchDistances)
+// The wanted level's priority is the distance beyond the viewer's radius; a coarser level's how far the viewer still
+// is from its switch distance, a finer one's how far past the switch distance of the level above it.
+TEST_F(LodPrioritiesTest, PrioritiesFollowTheDistanceTheRadiusAndTheScales)
 {
-    EXPECT_EQ(ComputeLodPriorities(mRequest, mInfo, BoxAt(20.0f), mPriorities), 1);
-    EXPECT_EQ(mPriorities[0], 1000);
-    EXPECT_EQ(mPriorities[1], 1500);
-    EXPECT_EQ(mPriorities[2], 1000);
-}
-
-TEST_F(LodPrioritiesTest, PrioritiesClampAt60000)
-{
-    mRequest.mFactor = 10000.0f;
-    EXPECT_EQ(ComputeLodPriorities(mRequest, mInfo, BoxAt(20.0f), mPriorities), 1);
-    EXPECT_EQ(mPriorities[2], 60000);
-}
-
-TEST_F(LodPrioritiesTest, InsideTheRadiusTheWantedLevelIsDueNow)
-{
-    EXPECT_EQ(ComputeLodPriorities(mRequest, mInfo, BoxAt(3.0f), mPriorities), 0);
-    EXPECT_EQ(mPriorities[0], 0);
-    EXPECT_EQ(mPriorities[1], 700);
-    EXPECT_EQ(mPriorities[2], 2700);
-}
-
-TEST_F(LodPrioritiesTest, TheLodDistanceScaleMovesTheWantedLevelButNotTheRadiusTerm)
-{
-    mRequest.mZoom = 2.0f;
-    // 20 away reads as 40: level 2 is wanted, with the plain distance beyond the radius.
-    EXPECT_EQ(ComputeLodPriorities(mRequest, mInfo, BoxAt(20.0f), mPriorities), 2);
-    EXPECT_EQ(mPriorities[2], 1500);
-    EXPECT_EQ(mPriorities[1], 1000);
-    EXPECT_EQ(mPriorities[0], 3000);
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<float> info;
+        float distance;
+        float lodScale;
+        float factor;
+        int32_t wanted;
+        uint16_t priorities[3];
+    };
+    const Case cases[] = {
+        {"between the switches", {0.0f, 10.0f, 30.0f}, 20.0f, 1.0f, 100.0f, 1, {1000, 1500, 1000}},
+        {"clamped", {0.0f, 10.0f, 30.0f}, 20.0f, 1.0f, 10000.0f, 1, {60000, 60000, 60000}},
+        {"inside the radius", {0.0f, 10.0f, 30.0f}, 3.0f, 1.0f, 100.0f, 0, {0, 700, 2700}},
+        // 20 away reads as 40 for the levels, but the radius term keeps the plain distance.
+        {"scaled distance", {0.0f, 10.0f, 30.0f}, 20.0f, 2.0f, 100.0f, 2, {3000, 1000, 1500}},
+        {"nearer than every entry", {10.0f, 20.0f, 100.0f}, 4.0f, 1.0f, 100.0f, -1, {600, 1600, 9600}},
+        // Level 1's entry lies beyond level 2's: level 0's difference is negative and gives 0, not a wrapped value.
+        {"out of order", {0.0f, 30.0f, 10.0f}, 20.0f, 1.0f, 100.0f, 2, {0, 1000, 1500}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mInfo = MakeInfo(c.info);
+        mRequest.mZoom = c.lodScale;
+        mRequest.mFactor = c.factor;
+        EXPECT_EQ(ComputeLodPriorities(mRequest, mInfo, BoxAt(c.distance), mPriorities), c.wanted);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(mPriorities[i], c.priorities[i]) << "level " << i;
+        }
+    }
 }
 
 TEST_F(LodPrioritiesTest, NoViewerGivesZerosAndTheFinestLevel)
@@ -115,20 +120,4 @@ TEST_F(LodPrioritiesTest, NoViewerGivesZerosAndTheFinestLevel)
     EXPECT_EQ(mPriorities[2], 0);
 }
 
-TEST_F(LodPrioritiesTest, AViewerNearerThanEveryEntryWantsNoLevel)
-{
-    mInfo = MakeInfo({10.0f, 20.0f});
-    EXPECT_EQ(ComputeLodPriorities(mRequest, mInfo, BoxAt(4.0f), mPriorities), -1);
-    EXPECT_EQ(mPriorities[0], 600);
-    EXPECT_EQ(mPriorities[1], 1600);
-}
-
-TEST_F(LodPrioritiesTest, DistancesOutOfOrderGiveZeroNotAWrappedPriority)
-{
-    // Level 1's entry lies beyond level 2's: the finer level's difference is negative.
-    mInfo = MakeInfo({0.0f, 30.0f, 10.0f});
-    EXPECT_EQ(ComputeLodPriorities(mRequest, mInfo, BoxAt(20.0f), mPriorities), 2);
-    EXPECT_EQ(mPriorities[1], 1000);
-    EXPECT_EQ(mPriorities[0], 0);
-}
 } // namespace

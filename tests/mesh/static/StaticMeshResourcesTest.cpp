@@ -67,7 +67,22 @@ protected:
         return lod;
     }
 
+    // A request from a viewer at the origin with radius 5, 100 priority per unit of distance, entry 777 and the
+    // given priority of its own.
+    StreamingRequest PrefetchRequest(uint16_t priority)
+    {
+        StreamingRequest request;
+        request.mViewer = &mViewer;
+        request.mViewerRadius = 5.0f;
+        request.mFactor = 100.0f;
+        request.mImportance = 777;
+        request.mSpareImportance = 16384;
+        request.mPriority = priority;
+        return request;
+    }
+
     MeshWorldStateGuard mGuard;
+    Vector3 mViewer = Vector3(0.0f, 0.0f, 0.0f);
     std::vector<std::string> mLog;
     std::vector<Held<LoggingStaticMesh>> mHeld;
     std::vector<Held<LodStaticMeshResource>> mHeldLod;
@@ -155,14 +170,7 @@ TEST_F(StaticMeshResourcesTest, PlacementsAreSortedByLevelAndEachLevelDrawsItsLi
 TEST_F(StaticMeshResourcesTest, PrefetchGivesEachLevelItsOwnPriorityAndLeavesTheRequestAsItCame)
 {
     LodStaticMeshResource* lod = ThreeLevels();
-    const Vector3 viewer(0.0f, 0.0f, 0.0f);
-    StreamingRequest request;
-    request.mViewer = &viewer;
-    request.mViewerRadius = 5.0f;
-    request.mFactor = 100.0f;
-    request.mImportance = 777;
-    request.mSpareImportance = 16384;
-    request.mPriority = 1200;
+    StreamingRequest request = PrefetchRequest(1200);
     const Box bounds(Vector3(20.0f, 0.0f, 0.0f), Vector3(20.0f, 0.0f, 0.0f));
     lod->Prefetch(&request, Matrix4x4::Identity, bounds);
     // Priorities {1000, 1500, 1000}, none below the request's 1200; only the wanted level 1 under its entry.
@@ -209,14 +217,7 @@ TEST_F(LodResidencyTest, AWantedLevelThatIsNotResidentDrawsTheNearestCoarserOne)
 
 TEST_F(LodResidencyTest, PrefetchAsksForTheStandInUnderTheWantedLevelsEntryAndPriority)
 {
-    const Vector3 viewer(0.0f, 0.0f, 0.0f);
-    StreamingRequest request;
-    request.mViewer = &viewer;
-    request.mViewerRadius = 5.0f;
-    request.mFactor = 100.0f;
-    request.mImportance = 777;
-    request.mSpareImportance = 16384;
-    request.mPriority = 10;
+    StreamingRequest request = PrefetchRequest(10);
     request.mManager = &mManager;
     const Box bounds(Vector3(20.0f, 0.0f, 0.0f), Vector3(20.0f, 0.0f, 0.0f));
     mLod->Prefetch(&request, Matrix4x4::Identity, bounds);
