@@ -1,5 +1,6 @@
 #include "mesh/static/StaticMesh.h"
 
+#include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
 #include "mesh/drawable/MeshRegistration.h"
@@ -248,5 +249,38 @@ TEST_F(MultiStaticMeshInstanceTest, TheBoundsAreTheDesignersBoxAndTheDrawListEnt
     Array<DrawRecord> records;
     object->AddToDrawList(&mView, records);
     EXPECT_EQ(records.GetCount(), 1);
+}
+TEST_F(MultiStaticMeshInstanceTest, PlacementListsAreEqualOnlyWhenEveryPlacementMatches)
+{
+    Held<MultiStaticMeshInstance> a = Create<MultiStaticMeshInstance>("MultiStaticMeshInstance");
+    Held<MultiStaticMeshInstance> b = Create<MultiStaticMeshInstance>("MultiStaticMeshInstance");
+    AttributeRecord* instances = a->FindAttribute("General.Instances");
+    ASSERT_NE(instances, nullptr);
+    for (MultiStaticMeshInstance* object : {a.Get(), b.Get()})
+    {
+        object->GetInstances().Add(Placement(10.0f));
+        object->GetInstances().Add(Placement(20.0f));
+    }
+    EXPECT_TRUE(instances->ValuesEqual(a.Get(), b.Get()));
+    struct Change
+    {
+        const char* name;
+        void (*apply)(StaticMeshResource::Instance& instance);
+    };
+    const Change changes[] = {
+        {"matrix", [](StaticMeshResource::Instance& i) { i.mWorldMatrix(3, 0) = 1.0f; }},
+        {"colour", [](StaticMeshResource::Instance& i) { i.mColor = 0xFF00FF00u; }},
+        {"clip flags", [](StaticMeshResource::Instance& i) { i.mClipFlags = 1; }},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        StaticMeshResource::Instance saved = b->GetInstances()[1];
+        change.apply(b->GetInstances()[1]);
+        EXPECT_FALSE(instances->ValuesEqual(a.Get(), b.Get()));
+        b->GetInstances()[1] = saved;
+    }
+    b->GetInstances().SetCount(1);
+    EXPECT_FALSE(instances->ValuesEqual(a.Get(), b.Get()));
 }
 } // namespace
