@@ -8,6 +8,7 @@
 #include "core/streaming/CoreRegistration.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "mesh/static/StaticMeshRegistration.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialRegistration.h"
@@ -22,6 +23,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kTextureClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
+    ClassRegistry::RegisterClasses(kStaticMeshClasses);
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
