@@ -8,6 +8,7 @@
 #include "core/streaming/CoreRegistration.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/StaticMeshRegistration.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
@@ -23,6 +24,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kTextureClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
+    InstallConsoleStaticMesh();
     ClassRegistry::RegisterClasses(kStaticMeshClasses);
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
