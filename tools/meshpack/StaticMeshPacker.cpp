@@ -1,5 +1,7 @@
 #include "tools/meshpack/StaticMeshPacker.h"
 
+#include "tools/meshpack/RecordBytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,21 +20,6 @@ constexpr uint32_t kUnpackV4_16 = 0x6D008000;
 constexpr uint32_t kHeaderAddress = 0x1E2;
 constexpr uint32_t kVertexAddress = 0x0B7;
 constexpr float kQuantisedRange = 32767.0f;
-
-void PutWord(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
-void PutHalf(std::vector<uint8_t>& out, int16_t value)
-{
-    const auto bits = static_cast<uint16_t>(value);
-    out.push_back(static_cast<uint8_t>(bits));
-    out.push_back(static_cast<uint8_t>(bits >> 8));
-}
 
 struct Quantiser
 {
