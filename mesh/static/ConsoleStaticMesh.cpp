@@ -334,6 +334,10 @@ bool ConsoleStaticMesh::HandleCacheEvent(ResourceCacheMemory& cache, int event, 
             {
                 for (int i = 0; i < chunks->GetCount(); ++i)
                 {
+                    if (!mBlocks[i]->mFromCache)
+                    {
+                        mBlocks[i]->Release(nullptr, false, 0);
+                    }
                     mBlocks[i]->mAddress = static_cast<uint8_t*>((*chunks)[i].mDestination);
                     mBlocks[i]->mFromCache = true;
                 }
@@ -363,7 +367,12 @@ bool ConsoleStaticMesh::HandleCacheEvent(ResourceCacheMemory& cache, int event, 
                 const int32_t delay = std::max<int32_t>(0, mLastDrawnFrame + kFramesInFlight - currentFrame);
                 for (ResourceMemoryBlock* block : mBlocks)
                 {
-                    block->Release(&cache, true, delay);
+                    // Heap memory of a record that came with its data is never the provider's to take: it stays
+                    // with the mesh until the mesh goes (or streamed data replaces it).
+                    if (block->mFromCache)
+                    {
+                        block->Release(&cache, true, delay);
+                    }
                 }
             }
             mCacheState = StaticMeshCacheState::NotCached;

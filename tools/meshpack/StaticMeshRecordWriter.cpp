@@ -1,5 +1,7 @@
 #include "tools/meshpack/StaticMeshRecordWriter.h"
 
+#include "tools/meshpack/RecordBytes.h"
+
 #include <cstring>
 
 namespace
@@ -8,29 +10,6 @@ namespace
 constexpr uint32_t kQuadword = 16;
 constexpr uint32_t kTagRetEmpty = 0x60000000;
 constexpr uint32_t kClipFlagsUnpack = 0x6501C1EE;
-
-void PutWord(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
-void PutHalf(std::vector<uint8_t>& out, int16_t value)
-{
-    const uint16_t bits = static_cast<uint16_t>(value);
-    out.push_back(static_cast<uint8_t>(bits));
-    out.push_back(static_cast<uint8_t>(bits >> 8));
-}
-
-void PadTo(std::vector<uint8_t>& out, size_t alignment)
-{
-    while (out.size() % alignment != 0)
-    {
-        out.push_back(0);
-    }
-}
 
 void SetWord(std::vector<uint8_t>& out, size_t at, uint32_t value)
 {

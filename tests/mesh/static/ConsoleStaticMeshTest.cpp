@@ -375,6 +375,19 @@ TEST(ConsoleStaticMeshTest, StreamedDataThatFailsItsChecksIsGivenBackUnused)
     EXPECT_EQ(mesh.GetBlocks()[0]->mAddress, nullptr);
 }
 
+TEST(ConsoleStaticMeshTest, UnloadNeverHandsHeapBlocksOfARecordToTheProvider)
+{
+    const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(MakeCube(), kLargeBlock, false);
+    ConsoleStaticMesh mesh;
+    ASSERT_TRUE(ReadRecord(mesh, bytes.mRecord, false));
+    FakeCacheMemory cache;
+    Array<ReadChunk> chunks;
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamUnload, &chunks, 0));
+    EXPECT_EQ(mesh.GetCacheState(), StaticMeshCacheState::NotCached);
+    EXPECT_TRUE(cache.mGivenBack.empty());
+    EXPECT_NE(mesh.GetBlocks()[0]->mAddress, nullptr) << "kept until the mesh goes";
+}
+
 TEST(ConsoleStaticMeshTest, AbortGivesEveryListedBlockBackAtOnce)
 {
     const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(MakeCube(), 112, true);
