@@ -11,8 +11,8 @@
 
 namespace
 {
-constexpr const char* kModuleName = "usbd";
-constexpr const char* kModuleAlias = "USB_driver";
+// The console's own "USB_driver" stays the module that loaders find; this one offers its library.
+constexpr const char* kModuleName = "HostUsbDriver";
 constexpr uint16_t kModuleVersion = 0x0100;
 constexpr int kThreadPriority = 20;
 constexpr uint32_t kStackSize = 4096;
@@ -429,7 +429,7 @@ void HostUsbRegisterModule()
         sState.mKernel = nullptr;
         sState.mNextDevice = 1;
     }
-    IopRegisterBuiltinModule(kModuleName, kModuleAlias, kModuleVersion, Start);
+    IopRegisterBuiltinModule(kModuleName, "", kModuleVersion, Start);
 }
 
 int HostUsbAttach(const HostUsbDeviceSpec& spec)

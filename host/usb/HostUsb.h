@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-// The host's USB driver module: the built-in "usbd" (alias "USB_driver") offering host/usb/UsbDriverApi.h, and the
+// The host's USB driver module: a built-in module offering the library of "usbd" (host/usb/UsbDriverApi.h; the
+// module "USB_driver" itself is resident as one of the console's own), and the
 // virtual devices plugged into it. A device is described by a few descriptor fields; the variants that class drivers
 // must refuse are the same description with other values. Its reports come from the SDL feed or from tests.
 //
