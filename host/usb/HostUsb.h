@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-// The host's USB driver module: a built-in module offering the library of "usbd" (host/usb/UsbDriverApi.h; the
-// module "USB_driver" itself is resident as one of the console's own), and the
-// virtual devices plugged into it. A device is described by a few descriptor fields; the variants that class drivers
-// must refuse are the same description with other values. Its reports come from the SDL feed or from tests.
+// The host's USB driver module: a built-in module offering the library of "usbd" (host/usb/UsbDriverApi.h; the module
+// "USB_driver" itself is resident as one of the console's own), and the virtual devices plugged into it. A device is
+// described by a few descriptor fields; the variants that class drivers must refuse are the same description with
+// other values. Its reports come from the SDL feed or from tests.
 //
 // Plugging, unplugging and reports are queued from the main thread and reach the class driver on the driver's thread
 // at the next delivery point (HostPoll). A report waits at its device until the class driver has an interrupt

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -133,5 +134,15 @@ TEST_F(NorvaneTest, StoppingClosesTheTrayAndShutsTheDevicesDownWithoutSwitchingO
         IopStop();
         IopResetBuiltinModules();
     }
+}
+TEST_F(NorvaneTest, SigtermRequestsThePowerOff)
+{
+    Start(HostPowerOffScript{});
+    HostPowerOffHandleSignals();
+    std::raise(SIGTERM);
+    std::signal(SIGTERM, SIG_DFL);
+    Settle();
+    EXPECT_EQ(HostPowerOffTakeLog(), (std::vector<std::string>{"inetctl(0)", "dev9x: 0x4402 -> 0", "power-off -> 0"}));
+    EXPECT_EQ(SwitchOffCount(), 1);
 }
 } // namespace
