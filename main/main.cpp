@@ -16,6 +16,7 @@
 #include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
 #include "host/usb/HostUsb.h"
+#include "host/usb/HostUsbSdl.h"
 #include "main/GameStartup.h"
 
 #include <cstdlib>
@@ -45,6 +46,11 @@ int main(int argc, char** argv)
     HostPowerOffRegisterModules(HostPowerOffScript{});
     HostPowerOffHandleSignals();
     IopStart(HostPtr);
+    // With a window, the keyboard and mouse are plugged into the USB driver.
+    if (!HostIsHeadless() && !HostUsbStartSdlFeed())
+    {
+        HostReport("The keyboard and mouse are not available: SDL's events did not start");
+    }
     IopResetClients();
 
     // Its sound processor: heard in real time, written to a file when asked, otherwise mixed for nobody. An output that

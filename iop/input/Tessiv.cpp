@@ -21,7 +21,7 @@ constexpr uint8_t kMouseProtocol = 2;
 constexpr uint8_t kEndpointIn = 0x80;
 constexpr uint8_t kTransferTypeMask = 3;
 constexpr uint8_t kInterruptTransfer = 3;
-constexpr int kMouseEntryBytes = 7;
+constexpr int kMouseWheelLength = 4;
 constexpr int kKeyboardFirstKey = 2;
 
 // Standard requests and the class requests of a HID device.
@@ -77,10 +77,13 @@ struct RecordHead
     uint8_t* receive;
 };
 
+// A report as the reader sums it: decoded when it arrives, so that a report merged into a full ring loses nothing.
 struct MouseEntry
 {
-    uint8_t length;
-    uint8_t bytes[kMouseEntryBytes];
+    uint8_t buttons;
+    int32_t dx;
+    int32_t dy;
+    int32_t wheel;
 };
 
 struct KeyboardEntry
@@ -273,12 +276,6 @@ void Configured(int result, int count, void* argument)
     InterfaceSet(USB_RESULT_OK, count, head);
 }
 
-int8_t SaturatingAdd(uint8_t a, uint8_t b)
-{
-    int sum = int(int8_t(a)) + int(int8_t(b));
-    return int8_t(sum > INT8_MAX ? INT8_MAX : (sum < INT8_MIN ? INT8_MIN : sum));
-}
-
 void MouseReportDone(int result, int count, void* argument)
 {
     UsbMouseRecord* record = static_cast<UsbMouseRecord*>(argument);
@@ -292,10 +289,14 @@ void MouseReportDone(int result, int count, void* argument)
     }
     else
     {
+        // Bytes a short report lacks read as 0.
         int length = count < 0 ? 0 : (count > record->head.maxPacket ? record->head.maxPacket : count);
+        const uint8_t* report = record->head.receive;
         MouseEntry entry = {};
-        entry.length = uint8_t(length);
-        memcpy(entry.bytes, record->head.receive, size_t(length < kMouseEntryBytes ? length : kMouseEntryBytes));
+        entry.buttons = length > 0 ? report[0] : 0;
+        entry.dx = length > 1 ? int8_t(report[1]) : 0;
+        entry.dy = length > 2 ? int8_t(report[2]) : 0;
+        entry.wheel = length >= kMouseWheelLength ? int8_t(report[3]) : 0;
         int state = SuspendInterrupts();
         if (record->queued < kRingEntries)
         {
@@ -306,12 +307,10 @@ void MouseReportDone(int result, int count, void* argument)
         else
         {
             MouseEntry& newest = record->ring[(record->writePos + kRingEntries - 1) % kRingEntries];
-            newest.bytes[0] |= entry.bytes[0];
-            for (int i = 1; i < kMouseEntryBytes; ++i)
-            {
-                newest.bytes[i] = uint8_t(SaturatingAdd(newest.bytes[i], entry.bytes[i]));
-            }
-            newest.length = newest.length > entry.length ? newest.length : entry.length;
+            newest.buttons |= entry.buttons;
+            newest.dx += entry.dx;
+            newest.dy += entry.dy;
+            newest.wheel += entry.wheel;
         }
         ResumeInterrupts(state);
     }
@@ -625,13 +624,10 @@ void ReadMouseState(uint8_t* state)
     {
         const MouseEntry& entry = record->ring[record->readPos];
         record->readPos = (record->readPos + 1) % kRingEntries;
-        sum.buttons |= entry.bytes[0];
-        sum.dx += int8_t(entry.bytes[1]);
-        sum.dy += int8_t(entry.bytes[2]);
-        if (entry.length >= 4)
-        {
-            sum.wheel += int8_t(entry.bytes[3]);
-        }
+        sum.buttons |= entry.buttons;
+        sum.dx += entry.dx;
+        sum.dy += entry.dy;
+        sum.wheel += entry.wheel;
     }
     ResumeInterrupts(interrupts);
     memcpy(state, &sum, sizeof(sum));

@@ -248,7 +248,7 @@ TEST_F(TessivTest, MouseReportsAreSummedAndTheWheelCountsOnlyFromLongReports)
     Send(mouse, {0x10});
     state = Read();
     EXPECT_EQ(state.mouse.buttons, 0x14);
-    EXPECT_EQ(state.mouse.dx, 100 + 100 + 127);
+    EXPECT_EQ(state.mouse.dx, 400);
     EXPECT_EQ(state.mouse.wheel, 0);
 }
 
