@@ -276,6 +276,24 @@ void Configured(int result, int count, void* argument)
     InterfaceSet(USB_RESULT_OK, count, head);
 }
 
+// Queues a report's entry, with interrupts suspended; a full ring hands its newest entry to merge instead.
+template <typename Record, typename Entry, typename Merge>
+void Queue(Record* record, const Entry& entry, Merge merge)
+{
+    int state = SuspendInterrupts();
+    if (record->queued < kRingEntries)
+    {
+        record->ring[record->writePos] = entry;
+        record->writePos = (record->writePos + 1) % kRingEntries;
+        ++record->queued;
+    }
+    else
+    {
+        merge(record->ring[(record->writePos + kRingEntries - 1) % kRingEntries], entry);
+    }
+    ResumeInterrupts(state);
+}
+
 void MouseReportDone(int result, int count, void* argument)
 {
     UsbMouseRecord* record = static_cast<UsbMouseRecord*>(argument);
@@ -297,22 +315,14 @@ void MouseReportDone(int result, int count, void* argument)
         entry.dx = length > 1 ? int8_t(report[1]) : 0;
         entry.dy = length > 2 ? int8_t(report[2]) : 0;
         entry.wheel = length >= kMouseWheelLength ? int8_t(report[3]) : 0;
-        int state = SuspendInterrupts();
-        if (record->queued < kRingEntries)
-        {
-            record->ring[record->writePos] = entry;
-            record->writePos = (record->writePos + 1) % kRingEntries;
-            ++record->queued;
-        }
-        else
-        {
-            MouseEntry& newest = record->ring[(record->writePos + kRingEntries - 1) % kRingEntries];
-            newest.buttons |= entry.buttons;
-            newest.dx += entry.dx;
-            newest.dy += entry.dy;
-            newest.wheel += entry.wheel;
-        }
-        ResumeInterrupts(state);
+        Queue(record, entry,
+              [](MouseEntry& newest, const MouseEntry& next)
+              {
+                  newest.buttons |= next.buttons;
+                  newest.dx += next.dx;
+                  newest.dy += next.dy;
+                  newest.wheel += next.wheel;
+              });
     }
     StartReports(&record->head);
 }
@@ -373,18 +383,7 @@ void KeyboardReportDone(int result, int count, void* argument)
     }
     entry.length = uint8_t(length);
     memcpy(entry.report, report, size_t(length));
-    int state = SuspendInterrupts();
-    if (record->queued < kRingEntries)
-    {
-        record->ring[record->writePos] = entry;
-        record->writePos = (record->writePos + 1) % kRingEntries;
-        ++record->queued;
-    }
-    else
-    {
-        record->ring[(record->writePos + kRingEntries - 1) % kRingEntries] = entry;
-    }
-    ResumeInterrupts(state);
+    Queue(record, entry, [](KeyboardEntry& newest, const KeyboardEntry& next) { newest = next; });
 }
 
 int Probe(int device)
