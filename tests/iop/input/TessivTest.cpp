@@ -150,9 +150,15 @@ TEST_F(TessivTest, DevicesOutsideTheBootClassesAreRefused)
     otherProtocol.mInterfaceProtocol = 0;
     HostUsbDeviceSpec twoInterfaces = HostUsbDeviceSpec::BootKeyboard();
     twoInterfaces.mInterfaceCount = 2;
+    HostUsbDeviceSpec noDescriptor = HostUsbDeviceSpec::BootKeyboard();
+    noDescriptor.mHasDeviceDescriptor = false;
+    HostUsbDeviceSpec noInterface = HostUsbDeviceSpec::BootKeyboard();
+    noInterface.mHasInterface = false;
     HostUsbDeviceSpec twoEndpoints = HostUsbDeviceSpec::BootMouse();
     twoEndpoints.mEndpointCount = 2;
     const Case cases[] = {
+        {"no device descriptor", noDescriptor, 1, "USB probe: USB Device descriptor not available\n"},
+        {"no interface descriptor", noInterface, 1, "USB probe: USB Device interface descriptor not available"},
         {"device class 9", otherClass, 1, "Not supported (Class:9, NumConfigurations:1)\n"},
         {"64-byte keyboard endpoint", wideKeyboard, -1, "Keyboard found!\n"},
         {"OUT endpoint", outEndpoint, -1, "Mouse found!\n"},
