@@ -5,6 +5,7 @@
 #include "base/files/IniFile.h"
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ConsoleSystem.h"
+#include "base/system/IopModule.h"
 #include "base/system/Report.h"
 #include "main/StartupTable.h"
 #include "render/core/RasterizerStartup.h"
@@ -118,6 +119,12 @@ int GameStartup()
     SetReportLevel(2, 2);
     SetReportLevel(3, 1);
     SetReportLevel(4, 1);
+
+    // The network start-up's step: the power-off module follows the adaptor's driver "dev9" (resident from the
+    // start), so that switching the console off takes the network and the disk down first. The project's modules are
+    // on the disc in its archive's "Binaries" folder. A failed load reports itself.
+    IopModule::SetBinariesDevice(PathString("appdir:Binaries/"));
+    (void)IopModule::Load("Norvane", "Norvane", 0, nullptr);
 
     return EndStartup(false);
 }

@@ -8,12 +8,15 @@
 #include "host/cdvd/HostCdvd.h"
 #include "host/crash/HostCrash.h"
 #include "host/iop/IopHost.h"
+#include "host/poweroff/HostPowerOff.h"
 #include "host/spu2/HostSpu.h"
 #include "host/system/GuestMemory.h"
 #include "host/system/HostHardware.h"
 #include "host/system/HostOptions.h"
 #include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
+#include "host/usb/HostUsb.h"
+#include "host/usb/HostUsbSdl.h"
 #include "main/GameStartup.h"
 
 #include <cstdlib>
@@ -36,8 +39,18 @@ int main(int argc, char** argv)
     // Headless runs are reproducible: their time passes only where the program waits.
     HostSetTimeMode(HostIsHeadless() ? HostTimeMode::Virtual : HostTimeMode::Real);
 
-    // The link to the I/O processor: here it is started, with the console's own modules resident.
+    // The link to the I/O processor: here it is started, with the console's own modules resident, the USB driver's
+    // library and the power-off services among them. Switching the console off (SIGTERM here) ends the program
+    // cleanly once the power-off module has shut the devices down.
+    HostUsbRegisterModule();
+    HostPowerOffRegisterModules(HostPowerOffScript{});
+    HostPowerOffHandleSignals();
     IopStart(HostPtr);
+    // With a window, the keyboard and mouse are plugged into the USB driver.
+    if (!HostIsHeadless() && !HostUsbStartSdlFeed())
+    {
+        HostReport("The keyboard and mouse are not available: SDL's events did not start");
+    }
     IopResetClients();
 
     // Its sound processor: heard in real time, written to a file when asked, otherwise mixed for nobody. An output that

@@ -177,6 +177,9 @@ struct IopModuleRecord
     uint16_t mVersion = 0;
     bool mBuiltin = false;
     void* mHandle = nullptr;
+    // The memory file the module was mapped from, open while it is loaded: its path names the module to the dynamic
+    // loader, which would hand a later module opened under a reused path the earlier one.
+    int mFile = -1;
     IopModuleEntry mEntry = nullptr;
     int mStartResult = IOP_RESIDENT_END;
     bool mStopped = false;

@@ -158,7 +158,7 @@ bool IsHostModule(const uint8_t* bytes, uint32_t size)
 }
 
 // Maps the module's bytes as a shared object of its own: nothing of it binds to the main program.
-void* OpenFromMemory(const uint8_t* bytes, uint32_t size, IopAddr address)
+void* OpenFromMemory(const uint8_t* bytes, uint32_t size, IopAddr address, int& openFile)
 {
     int file = memfd_create("iop-module", MFD_CLOEXEC);
     if (file < 0)
@@ -189,7 +189,14 @@ void* OpenFromMemory(const uint8_t* bytes, uint32_t size, IopAddr address)
         const char* error = dlerror();
         IopConsolePrintf("IOP: module at 0x%08x refused: %s\n", address, error ? error : "cannot be mapped");
     }
-    close(file);
+    if (handle)
+    {
+        openFile = file;
+    }
+    else
+    {
+        close(file);
+    }
     return handle;
 }
 
@@ -209,12 +216,17 @@ void UnloadLocked(IopLock& lock, int id)
         return;
     }
     void* handle = module->mHandle;
+    int file = module->mFile;
     s.mModules.erase(id);
     if (handle)
     {
         lock.unlock();
         dlclose(handle);
         lock.lock();
+    }
+    if (file >= 0)
+    {
+        close(file);
     }
 }
 
@@ -394,7 +406,8 @@ int IopLoadModuleFromMemory(IopAddr address, uint32_t size, uint32_t argLength, 
         IopConsolePrintf("IOP: module at 0x%08x (%u bytes) refused: not a module of this host\n", address, size);
         return IOP_ERROR_ILLEGAL_OBJECT;
     }
-    void* handle = OpenFromMemory(bytes, size, address);
+    int file = -1;
+    void* handle = OpenFromMemory(bytes, size, address, file);
     if (!handle)
     {
         return IOP_ERROR_ILLEGAL_OBJECT;
@@ -406,6 +419,7 @@ int IopLoadModuleFromMemory(IopAddr address, uint32_t size, uint32_t argLength, 
         IopConsolePrintf("IOP: module at 0x%08x refused: it does not export %s and %s\n", address,
                          IOP_MODULE_ENTRY_SYMBOL, IOP_MODULE_INFO_SYMBOL);
         dlclose(handle);
+        close(file);
         return IOP_ERROR_ILLEGAL_OBJECT;
     }
     int id;
@@ -420,6 +434,7 @@ int IopLoadModuleFromMemory(IopAddr address, uint32_t size, uint32_t argLength, 
         module->mName = info->name ? info->name : "";
         module->mVersion = info->version;
         module->mHandle = handle;
+        module->mFile = file;
         module->mEntry = entry;
         BuildArguments(*module, args, argLength);
         argc = int(module->mArgv.size()) - 1;
