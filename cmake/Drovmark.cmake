@@ -101,6 +101,34 @@ function(drovmark_iop_module name file)
     target_link_options(${name} PRIVATE LINKER:--no-undefined LINKER:-Bsymbolic LINKER:--exclude-libs,ALL)
 endfunction()
 
+# A folder that is one I/O processor module: its sources (all but the entry) are compiled once, as the module is,
+# into <name>_objects, seeing only the kernel's table and the HEADERS given (the protocols and libraries it speaks);
+# the module links those objects with its entry. With CORE, the library <name>_core holds the same objects for the
+# tests, fuzzers and benchmarks that run the module's code inside the host's I/O processor as a built-in module.
+function(drovmark_iop_module_folder name file entry)
+    cmake_parse_arguments(ARG "CORE" "" "HEADERS" ${ARGN})
+    drovmark_folder_files(sources ${CMAKE_CURRENT_SOURCE_DIR} "*.cpp")
+    list(REMOVE_ITEM sources ${entry})
+    list(TRANSFORM sources PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+
+    add_library(${name}_objects OBJECT ${sources})
+    set_target_properties(${name}_objects PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                                                     VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_options(${name}_objects PRIVATE -fno-exceptions -fno-rtti -fasynchronous-unwind-tables)
+    drovmark_scope(${name}_objects PUBLIC)
+    drovmark_scope_add(${name}_objects host/iop/IopKernelApi.h ${ARG_HEADERS})
+
+    if(ARG_CORE)
+        add_library(${name}_core STATIC $<TARGET_OBJECTS:${name}_objects>)
+        target_include_directories(${name}_core PUBLIC ${CMAKE_BINARY_DIR}/scopes/${name}_objects)
+    endif()
+
+    drovmark_iop_module(${name} ${file} ${entry} $<TARGET_OBJECTS:${name}_objects>)
+    if(ARG_HEADERS)
+        drovmark_scope_add(${name} ${ARG_HEADERS})
+    endif()
+endfunction()
+
 # The layering holds only while no target puts the tree itself on an include path: the configure step refuses one
 # that does (a folder of the tree other than build/scopes).
 function(drovmark_check_include_scopes folder)
