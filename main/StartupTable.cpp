@@ -11,6 +11,7 @@
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialRegistration.h"
 #include "render/texture/TextureRegistration.h"
+#include "sound/SoundRegistration.h"
 
 void RunStartupTable()
 {
@@ -22,5 +23,6 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMeshClasses);
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
+    ClassRegistry::RegisterClasses(kSoundClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
 }
