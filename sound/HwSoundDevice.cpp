@@ -111,8 +111,9 @@ struct DeviceState
 
 DeviceState& State()
 {
-    static DeviceState* state = new DeviceState();
-    return *state;
+    // Static storage, not the heap: the tables live as long as the program.
+    static DeviceState state;
+    return state;
 }
 
 bool ValidResource(uint32_t handle)
@@ -135,11 +136,11 @@ int GiveUp(size_t)
     return 0;
 }
 
-void Observe(uint32_t function)
+void Observe(uint32_t function, const void* send, uint32_t size)
 {
     if (State().mObserver)
     {
-        State().mObserver(function);
+        State().mObserver(function, static_cast<const uint8_t*>(send), size);
     }
 }
 
@@ -147,7 +148,7 @@ void Observe(uint32_t function)
 void Call(SoundCall function, const void* send, uint32_t size, void* receive, uint32_t receiveSize, bool wait)
 {
     DeviceState& state = State();
-    Observe(uint32_t(function));
+    Observe(uint32_t(function), send, size);
     // A refused call is reported by the channel; the caller sees the answer it left (zeros).
     (void)IopRpcCall(state.mClient, uint32_t(function), wait ? 0 : kIopRpcNoWait, send, size, receive, receiveSize);
 }

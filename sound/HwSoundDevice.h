@@ -168,8 +168,8 @@ public:
 
     // Whether the module is loaded and its server bound.
     static bool IsBound();
-    // Sees the function number of every call the device makes, for tests; null for none.
-    using CallObserver = void (*)(uint32_t function);
+    // Sees every call the device makes (function number and the bytes sent), for tests; null for none.
+    using CallObserver = void (*)(uint32_t function, const uint8_t* send, uint32_t size);
     static void SetCallObserver(CallObserver observer);
     // The state at program start (module not loaded, tables empty, transfer memory given back), for tests once the
     // I/O processor has been stopped.

@@ -11,8 +11,8 @@ constexpr const char* kCategory = "Sound";
 
 Array<HwSoundResource*>& Queue()
 {
-    static Array<HwSoundResource*>* queue = new Array<HwSoundResource*>();
-    return *queue;
+    static Array<HwSoundResource*> queue;
+    return queue;
 }
 
 int FindQueued(const HwSoundResource* sound)

@@ -1,0 +1,363 @@
+#include "sound/HwSoundDevice.h"
+
+#include "base/containers/String.h"
+#include "base/system/Heap.h"
+#include "host/adapters/HostFolderDevice.h"
+#include "host/spu2/SpuWavFile.h"
+#include "tests/sound/SoundDeviceFixture.h"
+#include "tests/support/AudioAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+using namespace SoundProtocol;
+
+namespace
+{
+constexpr float kPi = std::numbers::pi_v<float>;
+
+class HwSoundDeviceTest : public SoundDeviceFixture
+{
+protected:
+    // A sample resource loaded and ready.
+    uint32_t LoadSample(const std::vector<uint8_t>& file)
+    {
+        HwSoundDevice& device = GetSoundDevice();
+        uint32_t handle = device.CreateSampleResource();
+        void* data = device.AllocTransferMemory(uint32_t(file.size()), true);
+        EXPECT_NE(data, nullptr);
+        if (!data)
+        {
+            return 0;
+        }
+        std::memcpy(data, file.data(), file.size());
+        EXPECT_TRUE(device.LoadSound(handle, data, uint32_t(file.size()), true, false));
+        for (int i = 0; i < 10 && !device.IsLoadFinished(handle); ++i)
+        {
+            Frames(1);
+        }
+        Heap::Free(data);
+        EXPECT_TRUE(device.IsReady(handle));
+        return handle;
+    }
+
+    // A registered stream resource whose file lies on "mem:".
+    uint32_t LoadStream(const std::string& name, bool withChannelVolumes)
+    {
+        HwSoundDevice& device = GetSoundDevice();
+        std::vector<uint8_t> header = StreamHeader(withChannelVolumes ? 2 : 1, 1, 4096);
+        mFiles->SetFile(name + ".mss", std::string(header.begin(), header.end()) + std::string(4096, '\0'));
+        uint32_t handle = device.CreateStreamResource(String(("mem:" + name).c_str()), withChannelVolumes);
+        void* data = device.AllocTransferMemory(uint32_t(header.size()), true);
+        EXPECT_NE(data, nullptr);
+        if (!data)
+        {
+            return 0;
+        }
+        std::memcpy(data, header.data(), header.size());
+        EXPECT_TRUE(device.LoadSound(handle, data, uint32_t(header.size()), true, false));
+        for (int i = 0; i < 10 && !device.IsLoadFinished(handle); ++i)
+        {
+            Frames(1);
+        }
+        Heap::Free(data);
+        EXPECT_TRUE(device.IsReady(handle));
+        return handle;
+    }
+
+    static std::vector<uint8_t> Tone(size_t samples)
+    {
+        return SampleFile(EncodeTestAdpcm(TestTone(1000, 48000, 0x3000, samples)), 48000);
+    }
+};
+
+TEST_F(HwSoundDeviceTest, StartUpSendsAnEmptyBatchTheVersionCallAndTwoBatches)
+{
+    ASSERT_TRUE(GetSoundDevice().Initialize());
+    EXPECT_EQ(CallNumbers(), (std::vector<uint32_t>{0x600, 0x110, 0x600, 0x600}));
+    EXPECT_TRUE(GetSoundDevice().IsInitialised());
+    // A second Initialize is answered at once.
+    ASSERT_TRUE(GetSoundDevice().Initialize());
+    EXPECT_EQ(Calls().size(), 4u);
+}
+
+TEST_F(HwSoundDeviceTest, ShutdownKeepsTheModuleAndALaterInitializeGoesStraightToTheVersionCall)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    device.Shutdown();
+    EXPECT_FALSE(device.IsInitialised());
+    Calls().clear();
+    ASSERT_TRUE(device.Initialize());
+    EXPECT_EQ(CallNumbers(), (std::vector<uint32_t>{0x110, 0x600, 0x600}));
+}
+
+TEST_F(HwSoundDeviceTest, ResourceHandlesRunOutAt2047AndInstanceHandlesAt1023)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    for (uint32_t i = 1; i < kResourceCount; ++i)
+    {
+        ASSERT_EQ(device.CreateSampleResource(), i);
+    }
+    EXPECT_EQ(device.CreateSampleResource(), 0u);
+    EXPECT_EQ(device.CreateStreamResource(String("mem:none"), false), 0u);
+    for (uint32_t i = 1; i < kInstanceCount; ++i)
+    {
+        ASSERT_EQ(device.CreateInstance(1), i);
+    }
+    EXPECT_EQ(device.CreateInstance(1), 0u);
+    // A freed record that was never loaded is free at once, and the lowest free handle is handed out next.
+    device.FreeSound(5);
+    EXPECT_EQ(device.CreateSampleResource(), 5u);
+}
+
+TEST_F(HwSoundDeviceTest, ALoadedSampleStaysReservedAfterFreeSoundUntilTheModuleReleasesIt)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    uint32_t handle = LoadSample(Tone(2800));
+    ASSERT_EQ(handle, 1u);
+    EXPECT_GT(device.GetMemorySize(handle), 0u);
+    device.FreeSound(handle);
+    // Until the release event the handle is not reused.
+    EXPECT_EQ(device.CreateSampleResource(), 2u);
+    Frames(3);
+    EXPECT_FALSE(device.IsReady(handle));
+    EXPECT_EQ(device.GetMemorySize(handle), 0u);
+    EXPECT_EQ(device.CreateSampleResource(), 1u);
+}
+
+TEST_F(HwSoundDeviceTest, AFileThatIsNotASampleIsRefusedWithAReport)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    std::vector<uint8_t> file = Tone(280);
+    struct Case
+    {
+        const char* mName;
+        uint32_t mOffset;
+        uint32_t mValue;
+        uint32_t mSize;
+    };
+    const Case cases[] = {
+        {"wrong magic", 0, 0x12345678, uint32_t(file.size())},
+        {"wrong version", 4, 32, uint32_t(file.size())},
+        {"data beyond the file", 12, 0x100000, uint32_t(file.size())},
+        {"shorter than the header", 12, uint32_t(file.size() - kSampleHeaderBytes), 40},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        uint32_t handle = device.CreateSampleResource();
+        auto* data = static_cast<uint8_t*>(device.AllocTransferMemory(uint32_t(file.size()), true));
+        ASSERT_NE(data, nullptr);
+        std::memcpy(data, file.data(), file.size());
+        Put32(data, c.mOffset, c.mValue);
+        EXPECT_FALSE(device.IsLoadable(handle, data, c.mSize));
+        EXPECT_FALSE(device.LoadSound(handle, data, c.mSize, true, false));
+        EXPECT_TRUE(device.IsLoadFinished(handle));
+        Heap::Free(data);
+    }
+    Calls().clear();
+    Frames(1);
+    EXPECT_TRUE(BatchCommands().empty());
+}
+
+TEST_F(HwSoundDeviceTest, PitchWordsFollowTheRateFactor)
+{
+    struct Case
+    {
+        float mPitch;
+        uint32_t mWord;
+    };
+    const Case cases[] = {
+        {1.0f, 4096}, {0.5f, 2048}, {-2.0f, 8192}, {0.0f, 1}, {1e-5f, 1}, {1e9f, 524287u * 4096u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mPitch);
+        EXPECT_EQ(SoundPitchWord(c.mPitch), c.mWord);
+    }
+}
+
+TEST_F(HwSoundDeviceTest, VolumePairsFollowThePanLaw)
+{
+    struct Case
+    {
+        const char* mName;
+        float mVolume;
+        float mPan;
+        float mWet;
+        int32_t mReverb;
+        int32_t mLeft;
+        int32_t mRight;
+        int32_t mWetLeft;
+        int32_t mWetRight;
+    };
+    const int32_t half = int32_t(std::sin(kPi / 4) * 16383.0f);
+    const Case cases[] = {
+        {"centred marker", 1.0f, kSoundPanCentred, 0.0f, 0, 16383, 16383, 0, 0},
+        {"ahead", 1.0f, 0.0f, 0.0f, 0, half, half, 0, 0},
+        {"left", 1.0f, kPi / 2, 0.0f, 0, 16383, 0, 0, 0},
+        {"behind: inverted right", 1.0f, kPi, 0.0f, 0, half, -half, 0, 0},
+        {"wet share with reverb", 1.0f, kSoundPanCentred, 0.25f, 1, 12287, 12287, 4095, 4095},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        uint32_t dry = 0;
+        uint32_t wet = 0;
+        SoundVolumePairs(c.mVolume, c.mPan, c.mWet, c.mReverb, dry, wet);
+        EXPECT_EQ(dry, VolumePair(c.mLeft, c.mRight));
+        EXPECT_EQ(wet, VolumePair(c.mWetLeft, c.mWetRight));
+        EXPECT_EQ(dry & ~kVolumePairMask, 0u);
+    }
+    // A negative amplitude is a 15-bit two's-complement half.
+    uint32_t dry = 0;
+    uint32_t wet = 0;
+    SoundVolumePairs(1.0f, kPi, 0.0f, 0, dry, wet);
+    EXPECT_EQ(dry >> 16, uint32_t(-half) & kVolumeHalfMask);
+    EXPECT_EQ(SoundChannelPair(0.5f), VolumePair(8191, 8191));
+}
+
+TEST_F(HwSoundDeviceTest, TheFifthMonoStreamAndTheSecondStereoStreamFindNoTransferBuffer)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    std::vector<uint32_t> voices;
+    for (int i = 0; i < 5; ++i)
+    {
+        uint32_t sound = LoadStream("mono" + std::to_string(i), false);
+        voices.push_back(device.CreateInstance(sound));
+        ASSERT_NE(voices.back(), 0u);
+    }
+    uint32_t stereoA = device.CreateInstance(LoadStream("eightA", true));
+    uint32_t stereoB = device.CreateInstance(LoadStream("eightB", true));
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE(device.Play(voices[size_t(i)], 0, false, 0, 1.0f, 1.0f, 0.0f, 0.0f)) << i;
+    }
+    EXPECT_FALSE(device.Play(voices[4], 0, false, 0, 1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(device.Play(stereoA, 0, false, 0, 1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(device.Play(stereoB, 0, false, 0, 1.0f, 1.0f, 0.0f, 0.0f));
+    Calls().clear();
+    Frames(1);
+    std::vector<uint32_t> buffers;
+    for (const auto& [word, payload] : BatchCommands())
+    {
+        if (word == uint32_t(SoundCommand::StartStream))
+        {
+            StartStreamPayload start = StartStreamPayload::Read(payload.data());
+            buffers.push_back(start.bufferSize);
+        }
+    }
+    EXPECT_EQ(buffers,
+              (std::vector<uint32_t>{HwSoundDevice::kSlotBytes, HwSoundDevice::kSlotBytes, HwSoundDevice::kSlotBytes,
+                                     HwSoundDevice::kSlotBytes, HwSoundDevice::kStereoRegionBytes}));
+}
+
+TEST_F(HwSoundDeviceTest, EightChannelVolumesReachTheModuleAsOneStreamParameterCommand)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    uint32_t voice = device.CreateInstance(LoadStream("eight", true));
+    ASSERT_TRUE(device.Play(voice, 0, true, 0, 1.0f, 1.0f, 0.0f, 0.0f));
+    for (uint32_t c = 0; c < 8; ++c)
+    {
+        device.SetChannelVolume(voice, c, 0.125f * float(c));
+        EXPECT_FLOAT_EQ(device.GetChannelVolume(voice, c), 0.125f * float(c));
+    }
+    EXPECT_FLOAT_EQ(device.GetChannelVolume(voice, 8), -1.0f);
+    ASSERT_TRUE(device.SetVoiceParameters(voice, false, 1.0f, 1.0f, 0.0f, 0.0f));
+    // Nothing changed since: nothing more is sent.
+    ASSERT_TRUE(device.SetVoiceParameters(voice, true, 1.0f, 1.0f, 0.0f, 0.0f));
+    Calls().clear();
+    Frames(1);
+    int commands = 0;
+    for (const auto& [word, payload] : BatchCommands())
+    {
+        if (word != uint32_t(SoundCommand::SetStreamParams))
+        {
+            continue;
+        }
+        ++commands;
+        EXPECT_EQ(Get32(payload.data(), 0), voice);
+        for (uint32_t c = 0; c < 8; ++c)
+        {
+            EXPECT_EQ(Get32(payload.data(), 4 + 4 * c), SoundChannelPair(0.125f * float(c))) << c;
+        }
+        EXPECT_EQ(Get32(payload.data(), 36), 0u);
+        EXPECT_EQ(Get32(payload.data(), 40), kPitchOne);
+    }
+    EXPECT_EQ(commands, 1);
+}
+
+TEST_F(HwSoundDeviceTest, AStopThatDoesNotFitTheBatchGoesOutAsItsOwnCall)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    uint32_t sound = LoadSample(Tone(28000));
+    uint32_t voice = device.CreateInstance(sound);
+    ASSERT_TRUE(device.Play(voice, 0, true, 0, 1.0f, 1.0f, 0.0f, 0.0f));
+    Frames(2);
+    ASSERT_TRUE(device.IsPlaying(voice));
+    // Parameter updates stop at their limit; loads of a tiny sample then fill the rest of the batch half.
+    int updates = 0;
+    while (device.SetVoiceParameters(voice, true, 1.0f, 0.5f, 0.0f, 0.0f) && updates < 10000)
+    {
+        ++updates;
+    }
+    EXPECT_EQ(updates, HwSoundDevice::kMaxParameterUpdates);
+    std::vector<uint8_t> tiny = SampleFile(std::vector<uint8_t>(16, 0), 48000);
+    auto* data = static_cast<uint8_t*>(device.AllocTransferMemory(uint32_t(tiny.size()), true));
+    ASSERT_NE(data, nullptr);
+    std::memcpy(data, tiny.data(), tiny.size());
+    uint32_t filler = device.CreateSampleResource();
+    while (device.LoadSound(filler, data, uint32_t(tiny.size()), true, false))
+    {
+    }
+    Calls().clear();
+    EXPECT_TRUE(device.StopVoice(voice));
+    ASSERT_EQ(CallNumbers(), (std::vector<uint32_t>{0x550}));
+    EXPECT_EQ(Get32(Calls()[0].mSent.data(), 0), voice);
+    Frames(3);
+    Heap::Free(data);
+    EXPECT_FALSE(device.IsPlaying(voice));
+    // The record is free again.
+    EXPECT_EQ(device.CreateInstance(sound), voice);
+}
+
+TEST_F(HwSoundDeviceTest, ASamplePlaysIntoTheOutputAndItsRecordsFreeThemselvesWhenItEnds)
+{
+    Stop();
+    HostTemporaryFolder folder;
+    std::string wav = folder.GetPath() + "/out.wav";
+    Start(HostSpuOutput::Wav, wav);
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    uint32_t sound = LoadSample(Tone(4800));
+    uint32_t voice = device.CreateInstance(sound);
+    ASSERT_TRUE(device.Play(voice, 0, false, 0, 1.0f, 1.0f, kSoundPanCentred, 0.0f));
+    EXPECT_EQ(device.GetPlayCount(sound), 1u);
+    Frames(15);
+    EXPECT_FALSE(device.IsPlaying(voice));
+    EXPECT_EQ(device.GetPlayCount(sound), 0u);
+    EXPECT_EQ(device.GetPosition(voice), -1);
+    // Not playing any more: the stop frees the record at once.
+    EXPECT_FALSE(device.StopVoice(voice));
+    Stop();
+    SpuWavData data;
+    std::string error;
+    ASSERT_TRUE(SpuReadWav(wav.c_str(), data, error)) << error;
+    AudioChannel left = {&data.mSamples, data.mChannels, 0};
+    size_t onset = AudioOnset(left, 0, 200);
+    size_t end = AudioEnd(left, 200);
+    ASSERT_LT(onset, end);
+    EXPECT_NEAR(double(end - onset), 4800, 100);
+    EXPECT_GT(AudioToneAmplitude(left, onset + 200, 4000, 48000, 1000), 4000);
+}
+} // namespace
