@@ -335,21 +335,28 @@ void HwSoundInstance::ScanMarkers()
     {
         return;
     }
-    for (uint16_t& hit : mMarkerHits)
+    FindMarkerHits(mResource->mMarkers, mLastPosition, position, mMarkerHits);
+    mLastPosition = position;
+}
+
+void HwSoundInstance::FindMarkerHits(const Array<SoundMarker>& markers, int32_t lastPosition, int32_t position,
+                                     uint16_t (&hits)[kMarkerSlots])
+{
+    for (uint16_t& hit : hits)
     {
         hit = kNoMarker;
     }
+    // Unsigned: a last position of -1 is the largest value, so everything up to the new position counts as passed.
     uint32_t now = uint32_t(position);
-    uint32_t last = uint32_t(mLastPosition);
-    for (int i = 0; i < mResource->mMarkers.GetCount(); ++i)
+    uint32_t last = uint32_t(lastPosition);
+    for (int i = 0; i < markers.GetCount(); ++i)
     {
-        const SoundMarker& marker = mResource->mMarkers[i];
+        const SoundMarker& marker = markers[i];
         bool hit = last < now ? last < marker.mPosition && marker.mPosition <= now
                               : marker.mPosition <= now || marker.mPosition > last;
         if (hit && marker.mSlot < uint32_t(kMarkerSlots))
         {
-            mMarkerHits[marker.mSlot] = uint16_t(i);
+            hits[marker.mSlot] = uint16_t(i);
         }
     }
-    mLastPosition = position;
 }

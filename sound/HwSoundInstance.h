@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/containers/Array.h"
 #include "base/math/Vector.h"
+#include "sound/HwSoundResource.h"
 
 #include <cstdint>
-
-class HwSoundResource;
 
 // The hardware half of one playing sound: what the owner wants (resource, position, velocity, volume and pitch
 // factors, loop mode), turned once per frame into device commands: the command writer (WriteCommands) runs for every
@@ -63,6 +63,11 @@ public:
     static Spatial ComputeSpatial(const Vector4& position, const Vector4& velocity, float minDist, float maxDist);
     // The representative of pan (in [0, 2 pi)) or pan + 2 pi nearest to the pan sent last.
     static float NearestPan(float pan, float sentPan);
+
+    // Per slot, the index of the last marker passed going from lastPosition to position (a position below the last
+    // one means the sound looped); kNoMarker where none was. Slots 8 and above are not recorded.
+    static void FindMarkerHits(const Array<SoundMarker>& markers, int32_t lastPosition, int32_t position,
+                               uint16_t (&hits)[kMarkerSlots]);
 
     // The first of the global list (the newest), and the next of an instance.
     static HwSoundInstance* GetFirst();

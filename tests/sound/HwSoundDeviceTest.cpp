@@ -19,60 +19,7 @@ namespace
 {
 constexpr float kPi = std::numbers::pi_v<float>;
 
-class HwSoundDeviceTest : public SoundDeviceFixture
-{
-protected:
-    // A sample resource loaded and ready.
-    uint32_t LoadSample(const std::vector<uint8_t>& file)
-    {
-        HwSoundDevice& device = GetSoundDevice();
-        uint32_t handle = device.CreateSampleResource();
-        void* data = device.AllocTransferMemory(uint32_t(file.size()), true);
-        EXPECT_NE(data, nullptr);
-        if (!data)
-        {
-            return 0;
-        }
-        std::memcpy(data, file.data(), file.size());
-        EXPECT_TRUE(device.LoadSound(handle, data, uint32_t(file.size()), true, false));
-        for (int i = 0; i < 10 && !device.IsLoadFinished(handle); ++i)
-        {
-            Frames(1);
-        }
-        Heap::Free(data);
-        EXPECT_TRUE(device.IsReady(handle));
-        return handle;
-    }
-
-    // A registered stream resource whose file lies on "mem:".
-    uint32_t LoadStream(const std::string& name, bool withChannelVolumes)
-    {
-        HwSoundDevice& device = GetSoundDevice();
-        std::vector<uint8_t> header = StreamHeader(withChannelVolumes ? 2 : 1, 1, 4096);
-        mFiles->SetFile(name + ".mss", std::string(header.begin(), header.end()) + std::string(4096, '\0'));
-        uint32_t handle = device.CreateStreamResource(String(("mem:" + name).c_str()), withChannelVolumes);
-        void* data = device.AllocTransferMemory(uint32_t(header.size()), true);
-        EXPECT_NE(data, nullptr);
-        if (!data)
-        {
-            return 0;
-        }
-        std::memcpy(data, header.data(), header.size());
-        EXPECT_TRUE(device.LoadSound(handle, data, uint32_t(header.size()), true, false));
-        for (int i = 0; i < 10 && !device.IsLoadFinished(handle); ++i)
-        {
-            Frames(1);
-        }
-        Heap::Free(data);
-        EXPECT_TRUE(device.IsReady(handle));
-        return handle;
-    }
-
-    static std::vector<uint8_t> Tone(size_t samples)
-    {
-        return SampleFile(EncodeTestAdpcm(TestTone(1000, 48000, 0x3000, samples)), 48000);
-    }
-};
+using HwSoundDeviceTest = SoundDeviceFixture;
 
 TEST_F(HwSoundDeviceTest, StartUpSendsAnEmptyBatchTheVersionCallAndTwoBatches)
 {
@@ -359,5 +306,52 @@ TEST_F(HwSoundDeviceTest, ASamplePlaysIntoTheOutputAndItsRecordsFreeThemselvesWh
     ASSERT_LT(onset, end);
     EXPECT_NEAR(double(end - onset), 4800, 100);
     EXPECT_GT(AudioToneAmplitude(left, onset + 200, 4000, 48000, 1000), 4000);
+}
+} // namespace
+
+namespace
+{
+// A stand-in for the driver that answers every call with a version word of another build.
+constexpr uint32_t kOtherVersion = 0x12345678;
+const IopKernel* sFakeKernel = nullptr;
+uint8_t sFakeReceive[SoundProtocol::kBatchMaxBytes];
+uint32_t sFakeReply[SoundProtocol::kReplyBytes / 4];
+
+void* FakeDispatch(int, void*, int)
+{
+    std::memset(sFakeReply, 0, sizeof(sFakeReply));
+    sFakeReply[0] = kOtherVersion;
+    return sFakeReply;
+}
+
+void FakeServer(void*)
+{
+    int queue = sFakeKernel->RpcCreateQueue();
+    if (sFakeKernel->RpcRegisterServer(queue, kServerId, FakeDispatch, sFakeReceive, sizeof(sFakeReceive)) >= 0)
+    {
+        sFakeKernel->RpcLoop(queue);
+    }
+}
+
+int FakeDriverStart(int, char**, const IopKernel* kernel)
+{
+    sFakeKernel = kernel;
+    IopThreadParam param = {0x2000000, FakeServer, 40, 4096, "fake sound driver"};
+    int thread = kernel->CreateThread(&param);
+    return thread >= 0 && kernel->StartThread(thread, nullptr) >= 0 ? IOP_RESIDENT_END : IOP_NO_RESIDENT_END;
+}
+
+TEST_F(HwSoundDeviceTest, ADriverOfAnotherVersionEndsTheProgramWithTheVersionsInTheMessage)
+{
+    std::string style = testing::FLAGS_gtest_death_test_style;
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    Stop();
+    Start(HostSpuOutput::None, "");
+    IopStop();
+    IopRegisterBuiltinModule("Chorlap", "", 0x0101, FakeDriverStart);
+    IopStart(HostPtr);
+    EXPECT_EXIT((void)GetSoundDevice().Initialize(), testing::ExitedWithCode(1),
+                "Error loading 'Chorlap.irx': Wrong version!!! \\(expected:22072004, got 12345678\\)");
+    testing::FLAGS_gtest_death_test_style = style;
 }
 } // namespace

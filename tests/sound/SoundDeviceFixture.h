@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/containers/String.h"
 #include "base/files/FileSystem.h"
+#include "base/system/Heap.h"
 #include "base/system/IopModule.h"
 #include "host/iop/IopHost.h"
 #include "host/quillet/QuilletModule.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -158,12 +161,15 @@ protected:
     // read. Freed by the caller (Heap::Free) once loaded.
     static std::vector<uint8_t> SampleFile(const std::vector<uint8_t>& adpcm, uint16_t rate)
     {
-        std::vector<uint8_t> file(SoundProtocol::kSampleHeaderBytes, 0);
+        std::vector<uint8_t> file(SoundProtocol::kSampleHeaderBytes + adpcm.size(), 0);
         SoundProtocol::Put32(file.data(), 0, SoundProtocol::kSampleMagic);
         SoundProtocol::Put32(file.data(), 4, SoundProtocol::kSampleVersion);
         SoundProtocol::Put32(file.data(), 12, uint32_t(adpcm.size()));
         SoundProtocol::Put16(file.data(), 16, rate);
-        file.insert(file.end(), adpcm.begin(), adpcm.end());
+        if (!adpcm.empty())
+        {
+            std::memcpy(file.data() + SoundProtocol::kSampleHeaderBytes, adpcm.data(), adpcm.size());
+        }
         return file;
     }
 
@@ -179,6 +185,57 @@ protected:
         header[22] = channels;
         SoundProtocol::Put32(header.data(), 24, SoundProtocol::kStreamInterleave);
         return header;
+    }
+
+    // A sample resource loaded and ready.
+    uint32_t LoadSample(const std::vector<uint8_t>& file)
+    {
+        HwSoundDevice& device = GetSoundDevice();
+        uint32_t handle = device.CreateSampleResource();
+        void* data = device.AllocTransferMemory(uint32_t(file.size()), true);
+        EXPECT_NE(data, nullptr);
+        if (!data)
+        {
+            return 0;
+        }
+        std::memcpy(data, file.data(), file.size());
+        EXPECT_TRUE(device.LoadSound(handle, data, uint32_t(file.size()), true, false));
+        for (int i = 0; i < 10 && !device.IsLoadFinished(handle); ++i)
+        {
+            Frames(1);
+        }
+        Heap::Free(data);
+        EXPECT_TRUE(device.IsReady(handle));
+        return handle;
+    }
+
+    // A registered stream resource whose file lies on "mem:".
+    uint32_t LoadStream(const std::string& name, bool withChannelVolumes)
+    {
+        HwSoundDevice& device = GetSoundDevice();
+        std::vector<uint8_t> header = StreamHeader(withChannelVolumes ? 2 : 1, 1, 4096);
+        mFiles->SetFile(name + ".mss", std::string(header.begin(), header.end()) + std::string(4096, '\0'));
+        uint32_t handle = device.CreateStreamResource(String(("mem:" + name).c_str()), withChannelVolumes);
+        void* data = device.AllocTransferMemory(uint32_t(header.size()), true);
+        EXPECT_NE(data, nullptr);
+        if (!data)
+        {
+            return 0;
+        }
+        std::memcpy(data, header.data(), header.size());
+        EXPECT_TRUE(device.LoadSound(handle, data, uint32_t(header.size()), true, false));
+        for (int i = 0; i < 10 && !device.IsLoadFinished(handle); ++i)
+        {
+            Frames(1);
+        }
+        Heap::Free(data);
+        EXPECT_TRUE(device.IsReady(handle));
+        return handle;
+    }
+
+    static std::vector<uint8_t> Tone(size_t samples)
+    {
+        return SampleFile(EncodeTestAdpcm(TestTone(1000, 48000, 0x3000, samples)), 48000);
     }
 
     TimeGuard mTime;
