@@ -28,10 +28,13 @@ int FindQueued(const HwSoundResource* sound)
     return -1;
 }
 
+uint64_t Remaining(Stream& stream);
+
+// Streams may answer a short read with success: the words are counted against what is left.
 bool ReadWord(Stream& stream, uint32_t& value)
 {
     uint8_t bytes[4];
-    if (!stream.Read(bytes, sizeof(bytes)))
+    if (Remaining(stream) < sizeof(bytes) || !stream.Read(bytes, sizeof(bytes)))
     {
         value = 0;
         return false;
