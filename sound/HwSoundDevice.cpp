@@ -106,6 +106,13 @@ struct DeviceState
     bool mSlotInUse[HwSoundDevice::kSlotCount] = {};
     ResourceRecord mResources[kResourceCount];
     InstanceRecord mInstances[kInstanceCount];
+    // The driver runs a batch's stops before its starts: a stop of an instance started in the same batch would find
+    // nothing and the start would play on, unowned. Such stops wait for the next batch.
+    bool mStartQueued[kInstanceCount] = {};
+    uint16_t mStarted[kInstanceCount] = {};
+    uint32_t mStartedCount = 0;
+    uint16_t mDeferredStops[kInstanceCount] = {};
+    uint32_t mDeferredStopCount = 0;
     HwSoundDevice::CallObserver mObserver = nullptr;
 };
 
@@ -355,6 +362,16 @@ bool BuildLoadPayload(uint32_t handle, const void* fileData, uint32_t fileSize, 
     return true;
 }
 
+void ForgetQueuedStarts()
+{
+    DeviceState& state = State();
+    for (uint32_t i = 0; i < state.mStartedCount; ++i)
+    {
+        state.mStartQueued[state.mStarted[i]] = false;
+    }
+    state.mStartedCount = 0;
+}
+
 void ClearTables()
 {
     DeviceState& state = State();
@@ -583,6 +600,16 @@ void HwSoundDevice::SubmitBatch()
     SyncDataCacheSize(bytes, size);
     Call(SoundCall::Batch, bytes, size, state.mReply, kReplyBytes, false);
     state.mBatch.Swap();
+    ForgetQueuedStarts();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < state.mDeferredStopCount; ++i)
+    {
+        if (!state.mBatch.Append(SoundCommand::StopInstance, HandlePayload{state.mDeferredStops[i]}))
+        {
+            state.mDeferredStops[kept++] = state.mDeferredStops[i];
+        }
+    }
+    state.mDeferredStopCount = kept;
 }
 
 bool HwSoundDevice::Initialize()
@@ -652,6 +679,8 @@ void HwSoundDevice::Shutdown()
     uint32_t size = 0;
     (void)state.mBatch.Close(size);
     state.mBatch.Swap();
+    ForgetQueuedStarts();
+    state.mDeferredStopCount = 0;
     SoundReply(state.mReply).MarkApplied();
     mInitialised = false;
 }
@@ -1086,6 +1115,11 @@ bool HwSoundDevice::Play(uint32_t instance, uint32_t startSample, bool loop, int
         ++resource.mPlayCount;
     }
     record.mPosition = 0;
+    if (!state.mStartQueued[instance])
+    {
+        state.mStartQueued[instance] = true;
+        state.mStarted[state.mStartedCount++] = uint16_t(instance);
+    }
     return true;
 }
 
@@ -1187,7 +1221,19 @@ bool HwSoundDevice::StopVoice(uint32_t instance)
         return false;
     }
     InstanceRecord& record = state.mInstances[instance];
-    if (record.mFlags & kInstPlaying)
+    bool deferred = false;
+    for (uint32_t i = 0; i < state.mDeferredStopCount && !deferred; ++i)
+    {
+        deferred = state.mDeferredStops[i] == instance;
+    }
+    if ((record.mFlags & kInstPlaying) && state.mStartQueued[instance])
+    {
+        if (!deferred)
+        {
+            state.mDeferredStops[state.mDeferredStopCount++] = uint16_t(instance);
+        }
+    }
+    else if (record.mFlags & kInstPlaying)
     {
         if (!state.mBatch.Append(SoundCommand::StopInstance, HandlePayload{instance}))
         {

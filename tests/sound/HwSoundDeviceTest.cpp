@@ -278,6 +278,29 @@ TEST_F(HwSoundDeviceTest, AStopThatDoesNotFitTheBatchGoesOutAsItsOwnCall)
     EXPECT_EQ(device.CreateInstance(sound), voice);
 }
 
+TEST_F(HwSoundDeviceTest, ALoopingSoundStoppedInTheFrameItStartedStillStops)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    uint32_t sound = LoadSample(Tone(2800));
+    uint32_t voice = device.CreateInstance(sound);
+    ASSERT_TRUE(device.Play(voice, 0, true, 0, 1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(device.StopVoice(voice));
+    // The driver runs a batch's stops before its starts: the stop goes in the batch after the start.
+    Calls().clear();
+    Frames(2);
+    std::vector<uint32_t> words;
+    for (const auto& [word, payload] : BatchCommands())
+    {
+        words.push_back(word);
+    }
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x530, 0x550}));
+    Frames(2);
+    EXPECT_FALSE(device.IsPlaying(voice));
+    EXPECT_EQ(device.GetPlayCount(sound), 0u);
+    EXPECT_EQ(device.CreateInstance(sound), voice) << "the record is free again";
+}
+
 TEST_F(HwSoundDeviceTest, ASamplePlaysIntoTheOutputAndItsRecordsFreeThemselvesWhenItEnds)
 {
     Stop();
