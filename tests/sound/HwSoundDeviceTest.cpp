@@ -303,10 +303,8 @@ TEST_F(HwSoundDeviceTest, ALoopingSoundStoppedInTheFrameItStartedStillStops)
 
 TEST_F(HwSoundDeviceTest, ASamplePlaysIntoTheOutputAndItsRecordsFreeThemselvesWhenItEnds)
 {
-    Stop();
     HostTemporaryFolder folder;
-    std::string wav = folder.GetPath() + "/out.wav";
-    Start(HostSpuOutput::Wav, wav);
+    std::string wav = StartWithWav(folder);
     HwSoundDevice& device = GetSoundDevice();
     ASSERT_TRUE(device.Initialize());
     uint32_t sound = LoadSample(Tone(4800));
@@ -321,9 +319,7 @@ TEST_F(HwSoundDeviceTest, ASamplePlaysIntoTheOutputAndItsRecordsFreeThemselvesWh
     EXPECT_FALSE(device.StopVoice(voice));
     Stop();
     SpuWavData data;
-    std::string error;
-    ASSERT_TRUE(SpuReadWav(wav.c_str(), data, error)) << error;
-    AudioChannel left = {&data.mSamples, data.mChannels, 0};
+    AudioChannel left = ReadLeft(wav, data);
     size_t onset = AudioOnset(left, 0, 200);
     size_t end = AudioEnd(left, 200);
     ASSERT_LT(onset, end);

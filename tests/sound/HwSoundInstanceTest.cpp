@@ -234,10 +234,8 @@ using HwSoundInstancePlayTest = SoundDeviceFixture;
 
 TEST_F(HwSoundInstancePlayTest, ASoundHalfwayBetweenMinDistAndMaxDistIsAboutSixDecibelsQuieter)
 {
-    Stop();
     HostTemporaryFolder folder;
-    std::string wav = folder.GetPath() + "/out.wav";
-    Start(HostSpuOutput::Wav, wav);
+    std::string wav = StartWithWav(folder);
     HwSoundDevice& device = GetSoundDevice();
     ASSERT_TRUE(device.Initialize());
     device.SetListener(Vector4(0, 0, 0, 1), Vector4(), Vector4(0, 1, 0, 0), Vector4(0, 0, 1, 0));
@@ -264,9 +262,7 @@ TEST_F(HwSoundInstancePlayTest, ASoundHalfwayBetweenMinDistAndMaxDistIsAboutSixD
     resource.mHandle = 0;
     Stop();
     SpuWavData data;
-    std::string error;
-    ASSERT_TRUE(SpuReadWav(wav.c_str(), data, error)) << error;
-    AudioChannel left = {&data.mSamples, data.mChannels, 0};
+    AudioChannel left = ReadLeft(wav, data);
     starts[0] = AudioOnset(left, 0, 100);
     starts[1] = AudioOnset(left, starts[0] + kSamples + 1000, 100);
     ASSERT_LT(starts[1], left.GetFrames());

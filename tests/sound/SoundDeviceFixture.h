@@ -4,13 +4,16 @@
 #include "base/files/FileSystem.h"
 #include "base/system/Heap.h"
 #include "base/system/IopModule.h"
+#include "host/adapters/HostFolderDevice.h"
 #include "host/iop/IopHost.h"
 #include "host/quillet/QuilletModule.h"
 #include "host/spu2/HostSpu.h"
+#include "host/spu2/SpuWavFile.h"
 #include "host/system/GuestMemory.h"
 #include "host/system/HostSystem.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundProtocol.h"
+#include "tests/support/AudioAnalysis.h"
 #include "tests/support/ChorlapRig.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
@@ -187,11 +190,10 @@ protected:
         return header;
     }
 
-    // A sample resource loaded and ready.
-    uint32_t LoadSample(const std::vector<uint8_t>& file)
+    // The file loaded into the resource, ready; the resource's handle.
+    static uint32_t LoadInto(uint32_t handle, const std::vector<uint8_t>& file)
     {
         HwSoundDevice& device = GetSoundDevice();
-        uint32_t handle = device.CreateSampleResource();
         void* data = device.AllocTransferMemory(uint32_t(file.size()), true);
         EXPECT_NE(data, nullptr);
         if (!data)
@@ -209,28 +211,36 @@ protected:
         return handle;
     }
 
+    // A sample resource loaded and ready.
+    static uint32_t LoadSample(const std::vector<uint8_t>& file)
+    {
+        return LoadInto(GetSoundDevice().CreateSampleResource(), file);
+    }
+
     // A registered stream resource whose file lies on "mem:".
     uint32_t LoadStream(const std::string& name, bool withChannelVolumes)
     {
-        HwSoundDevice& device = GetSoundDevice();
         std::vector<uint8_t> header = StreamHeader(withChannelVolumes ? 2 : 1, 1, 4096);
         mFiles->SetFile(name + ".mss", std::string(header.begin(), header.end()) + std::string(4096, '\0'));
-        uint32_t handle = device.CreateStreamResource(String(("mem:" + name).c_str()), withChannelVolumes);
-        void* data = device.AllocTransferMemory(uint32_t(header.size()), true);
-        EXPECT_NE(data, nullptr);
-        if (!data)
-        {
-            return 0;
-        }
-        std::memcpy(data, header.data(), header.size());
-        EXPECT_TRUE(device.LoadSound(handle, data, uint32_t(header.size()), true, false));
-        for (int i = 0; i < 10 && !device.IsLoadFinished(handle); ++i)
-        {
-            Frames(1);
-        }
-        Heap::Free(data);
-        EXPECT_TRUE(device.IsReady(handle));
-        return handle;
+        return LoadInto(GetSoundDevice().CreateStreamResource(String(("mem:" + name).c_str()), withChannelVolumes),
+                        header);
+    }
+
+    // Starts again with the output going to a WAV file in the folder; its path.
+    std::string StartWithWav(const HostTemporaryFolder& folder)
+    {
+        Stop();
+        std::string wav = folder.GetPath() + "/out.wav";
+        Start(HostSpuOutput::Wav, wav);
+        return wav;
+    }
+
+    // The left channel of the WAV file, read into data.
+    static AudioChannel ReadLeft(const std::string& wav, SpuWavData& data)
+    {
+        std::string error;
+        EXPECT_TRUE(SpuReadWav(wav.c_str(), data, error)) << error;
+        return AudioChannel{&data.mSamples, data.mChannels, 0};
     }
 
     static std::vector<uint8_t> Tone(size_t samples)
