@@ -1259,3 +1259,39 @@ bool HwSoundDevice::StopVoice(uint32_t instance)
     }
     return record.mFlags != 0;
 }
+
+void HwSoundDevice::SetupMovieAudio(uint32_t memorySize, uint32_t& soundAddress, uint8_t (&voices)[2], bool& ok)
+{
+    DeviceState& state = State();
+    soundAddress = 0;
+    voices[0] = 0;
+    voices[1] = 0;
+    ok = false;
+    uint32_t resource = CreateSampleResource();
+    uint32_t instance = resource ? CreateInstance(resource) : 0;
+    if (!instance)
+    {
+        FreeSound(resource);
+        return;
+    }
+    state.mResources[resource].mFlags = kResReady;
+    state.mInstances[instance].mFlags = kInstPlaying;
+    WaitForCall();
+    std::memset(state.mSend, 0, sizeof(state.mSend));
+    MovieAudioRequest{uint16_t(resource), uint16_t(instance), memorySize}.Write(state.mSend);
+    std::memset(state.mReceive, 0, sizeof(state.mReceive));
+    Call(SoundCall::SetupMovieAudio, state.mSend, kCallBytes, state.mReceive, kCallBytes, true);
+    MovieAudioAnswer answer = MovieAudioAnswer::Read(state.mReceive);
+    soundAddress = answer.address;
+    voices[0] = answer.leftVoice;
+    voices[1] = answer.rightVoice;
+    ok = answer.accepted != 0;
+}
+
+void HwSoundDevice::ReleaseMovieAudio()
+{
+    DeviceState& state = State();
+    WaitForCall();
+    std::memset(state.mSend, 0, sizeof(state.mSend));
+    Call(SoundCall::ReleaseMovieAudio, state.mSend, kCallBytes, nullptr, 0, false);
+}

@@ -161,6 +161,15 @@ public:
     void SetChannelVolume(uint32_t instance, uint32_t channel, float value) override;
     bool StopVoice(uint32_t instance) override;
 
+    // Reserves a resource and an instance for the movie player's sound, marked ready and playing, and asks the
+    // driver for memorySize bytes of sound memory and two voices: their address and numbers, ok when accepted. The
+    // driver's stopped and released events free both records after ReleaseMovieAudio.
+    void SetupMovieAudio(uint32_t memorySize, uint32_t& soundAddress, uint8_t (&voices)[2], bool& ok);
+    void ReleaseMovieAudio();
+    // The sound processor core whose block transfer the movie player's other audio modes drive themselves.
+    static int GetMovieCore() { return 1; }
+    static void ReleaseMovieCore() {}
+
     // Waits for the call in flight, ends the batch and sends it (0x600) without waiting; the other half becomes
     // current.
     void SubmitBatch();

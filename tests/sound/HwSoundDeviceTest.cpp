@@ -374,3 +374,111 @@ TEST_F(HwSoundDeviceTest, ADriverOfAnotherVersionEndsTheProgramWithTheVersionsIn
     testing::FLAGS_gtest_death_test_style = style;
 }
 } // namespace
+
+namespace
+{
+TEST_F(HwSoundDeviceTest, MovieAudioHoldsTwoVoicesAndItsRecordsFreeThemselvesAfterTheRelease)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    uint32_t address = 0;
+    uint8_t voices[2] = {};
+    bool ok = false;
+    device.SetupMovieAudio(4096, address, voices, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(address, 0u);
+    EXPECT_NE(voices[0], voices[1]);
+    EXPECT_TRUE(device.IsReady(1));
+    EXPECT_TRUE(device.IsPlaying(1));
+    device.ReleaseMovieAudio();
+    Frames(3);
+    EXPECT_FALSE(device.IsPlaying(1));
+    EXPECT_EQ(device.CreateSampleResource(), 1u) << "the records are free again";
+    EXPECT_EQ(device.CreateInstance(1), 1u);
+}
+
+TEST_F(HwSoundDeviceTest, ReverbAndModulationGoOutWithTheNextFrameAndFlangeSetsTheWetLevels)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    device.SetReverb(5, 3, 4, 0.5f);
+    device.SetModulation(1.5f, 0.25f);
+    int32_t type = 0;
+    float depth = 0.0f;
+    uint32_t delay = 0;
+    uint32_t feedback = 0;
+    device.GetReverb(type, depth, delay, feedback);
+    EXPECT_EQ(type, 5);
+    EXPECT_FLOAT_EQ(depth, 0.5f);
+    EXPECT_EQ(delay, 3u);
+    EXPECT_EQ(feedback, 4u);
+    Calls().clear();
+    Frames(2);
+    auto commands = BatchCommands();
+    ASSERT_EQ(commands.size(), 2u) << "sent once";
+    EXPECT_EQ(commands[0].first, uint32_t(SoundCommand::SetReverb));
+    SetReverbPayload reverb = SetReverbPayload::Read(commands[0].second.data());
+    EXPECT_EQ(reverb.percent, 50);
+    EXPECT_EQ(commands[1].first, uint32_t(SoundCommand::SetModulation));
+    EXPECT_EQ(SetModulationPayload::Read(commands[1].second.data()).rate, 384);
+    EXPECT_EQ(device.mWetMode, SoundDeviceBase::kWet3DByDistance);
+    device.SetReverb(10, 0, 0, 1.0f);
+    EXPECT_EQ(device.mWetMode, SoundDeviceBase::kWet2DFixed | SoundDeviceBase::kWet3DFixed);
+    EXPECT_EQ(device.mWetLevel2D, 0.5f);
+    EXPECT_EQ(device.mWetLevel3D, 0.5f);
+}
+
+TEST_F(HwSoundDeviceTest, ReverbTypeNamesReadAndWriteExactly)
+{
+    const char* const names[] = {"None",  "Room", "StudioA", "StudioB", "StudioC", "Hall",
+                                 "Space", "Echo", "Delay",   "Pipe",    "Flange"};
+    for (int32_t type = 0; type <= 10; ++type)
+    {
+        SCOPED_TRACE(type);
+        String text;
+        ASSERT_TRUE(ReverbTypeToName(type, text));
+        EXPECT_STREQ(text.GetText(), names[type]);
+        int32_t back = -1;
+        EXPECT_TRUE(ReverbTypeFromName(text, back));
+        EXPECT_EQ(back, type);
+    }
+    String unchanged("kept");
+    EXPECT_FALSE(ReverbTypeToName(11, unchanged));
+    EXPECT_STREQ(unchanged.GetText(), "kept");
+    int32_t type = 3;
+    EXPECT_TRUE(ReverbTypeFromName(String("hall"), type));
+    EXPECT_EQ(type, 0) << "compared exactly";
+}
+
+TEST_F(HwSoundDeviceTest, PrebufferingAStreamAsksForItsBufferAndReleasesIt)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    uint32_t mono = LoadStream("mono", false);
+    uint32_t eight = LoadStream("eight", true);
+    EXPECT_TRUE(device.PrebufferStream(mono, true, false));
+    EXPECT_TRUE(device.PrebufferStream(eight, true, false));
+    Calls().clear();
+    Frames(1);
+    EXPECT_TRUE(device.PrebufferStream(mono, false, false));
+    Frames(1);
+    std::vector<PrebufferPayload> sent;
+    for (const auto& [word, payload] : BatchCommands())
+    {
+        if (word == uint32_t(SoundCommand::PrebufferStream))
+        {
+            sent.push_back(PrebufferPayload::Read(payload.data()));
+        }
+    }
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].resource, mono);
+    EXPECT_EQ(sent[0].size, 0x20000u);
+    EXPECT_NE(sent[0].file, 0u);
+    EXPECT_EQ(sent[0].offset % kStreamHeaderBytes, 0u);
+    EXPECT_EQ(sent[1].size, 0x40000u);
+    EXPECT_EQ(sent[2].resource, mono);
+    EXPECT_EQ(sent[2].size, 0u);
+    EXPECT_EQ(sent[2].file, 0u);
+    EXPECT_FALSE(device.PrebufferStream(0, true, false));
+}
+} // namespace
