@@ -1,17 +1,27 @@
 #include "sound/SoundResource.h"
 
 #include "base/containers/String.h"
+#include "base/files/FileSystem.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/objectfile/BinaryObjectFile.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/MuteGroup.h"
 #include "sound/SoundRegistration.h"
+#include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
+#include "tests/support/MemoryFileDevice.h"
+#include "tests/support/SystemReportCapture.h"
+#include "tools/corefile/CoreFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -168,5 +178,61 @@ TEST_F(SoundResourceTest, MuteGroupRemovalTakesEveryEntryOfTheInstanceAndMovesTh
     EXPECT_EQ(group->mMembers[0], c);
     group->RemoveInstance(c);
     EXPECT_EQ(group->mMembers.GetCount(), 0);
+}
+} // namespace
+
+namespace
+{
+// Two sounds in one object file: the first with a sample and a marker, the second with a marker table that claims
+// more than its block holds.
+std::string TwoSoundsFile(const std::vector<uint8_t>& sample)
+{
+    CoreFileWriter writer;
+    writer.SetFlags(SoundResource::kReaderHasBlock);
+    CoreFileWriter::Record& record = writer.AddRecord("SoundResource");
+    CoreFileData& good = record.AddObject(1).OwnData();
+    good.U32(uint32_t(sample.size())).Bytes(std::string(sample.begin(), sample.end()));
+    good.U32(1).U32(3).U32(4).Bytes("step").U32(50).U32(280).U32(48000);
+    CoreFileData& bad = record.AddObject(2).OwnData();
+    bad.U32(4).Bytes("abcd").U32(0x7fffffff).U32(0);
+    std::string bytes;
+    std::string error;
+    EXPECT_TRUE(writer.Build(bytes, error)) << error;
+    return bytes;
+}
+
+TEST_F(SoundResourceTest, ASoundWhoseBlockIsMalformedIsReportedAndTheOtherSoundsOfTheFileLoad)
+{
+    MountTableGuard mounts;
+    SystemReportCapture reports;
+    ObjectDatabase* database = new ObjectDatabase();
+    gGlobalContext.mDatabase = database;
+    database->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
+    std::vector<uint8_t> sample(64 + 160, 0);
+    std::memcpy(sample.data(), "VAGp", 4);
+    MemoryFileDevice* device = new MemoryFileDevice("mem:");
+    device->SetFile("sounds.core", TwoSoundsFile(sample));
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
+    Array<CoreObject*> loaded;
+    ASSERT_TRUE(ReadBinaryFile("mem:sounds.core", database, nullptr, &loaded, nullptr, nullptr));
+    ASSERT_EQ(loaded.GetCount(), 2);
+    auto* good = RttiCast<SoundResource>(loaded[0]);
+    auto* bad = RttiCast<SoundResource>(loaded[1]);
+    ASSERT_TRUE(good != nullptr && bad != nullptr);
+    EXPECT_TRUE(good->HasSoundData());
+    EXPECT_FALSE(good->mHwSound.mNoData);
+    EXPECT_EQ(good->mHwSound.mDataSize, sample.size());
+    ASSERT_EQ(good->mHwSound.mMarkers.GetCount(), 1);
+    EXPECT_STREQ(good->mHwSound.mMarkers[0].mName.GetText(), "step");
+    EXPECT_EQ(good->mHwSound.mLengthSamples, 280u);
+    EXPECT_TRUE(bad->mHwSound.mNoData);
+    EXPECT_EQ(bad->mHwSound.mData, nullptr);
+    EXPECT_TRUE(SystemReportCapture::Contains("marker table"));
+    database->RemoveAllObjects();
+    for (CoreObject* object : loaded)
+    {
+        object->Release();
+    }
+    delete database;
 }
 } // namespace
