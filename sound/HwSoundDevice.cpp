@@ -213,6 +213,8 @@ bool StartOpen(HwSoundStreamFile& file)
     {
         return true;
     }
+    // A failure of an earlier open would refuse this one at once.
+    file.ClearError();
     PathString path(file.mStreamName);
     path += ".mss";
     return file.OpenNonBlocking(path, FileModeRead);
@@ -627,6 +629,10 @@ bool HwSoundDevice::Initialize()
         {
             return false;
         }
+    }
+    // A bind that failed is tried again by the next Initialize: the version call needs the server.
+    if (!state.mClient.mBound)
+    {
         // The server registers once the module's request thread has run: every bind is a delivery point for it.
         int tries = 0;
         while (!state.mClient.mBound)
@@ -908,7 +914,7 @@ bool HwSoundDevice::PrebufferStream(uint32_t handle, bool enable, bool sync)
         return state.mBatch.Append(SoundCommand::PrebufferStream, payload);
     }
     file->mOpener = uint16_t(kPrebufferOpener);
-    if (!StartOpen(*file) || !OpenFinished(*file))
+    if (!StartOpen(*file) || (!OpenFinished(*file) && file->GetLastError().GetLength() == 0))
     {
         return false;
     }

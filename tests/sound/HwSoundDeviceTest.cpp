@@ -482,3 +482,22 @@ TEST_F(HwSoundDeviceTest, PrebufferingAStreamAsksForItsBufferAndReleasesIt)
     EXPECT_FALSE(device.PrebufferStream(0, true, false));
 }
 } // namespace
+
+namespace
+{
+TEST_F(HwSoundDeviceTest, AStreamWhoseFileIsMissingPlaysNothingAndLeavesNoRecordBehind)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    uint32_t sound = LoadStream("gone", false);
+    mFiles->FailOperation("OpenNonBlocking", FileResult::CantOpen);
+    uint32_t voice = device.CreateInstance(sound);
+    EXPECT_EQ(voice, 0u);
+    mFiles->ClearFailures();
+    // The next try opens it.
+    voice = device.CreateInstance(sound);
+    ASSERT_NE(voice, 0u);
+    EXPECT_TRUE(device.Play(voice, 0, false, 0, 1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(device.IsPlaying(voice));
+}
+} // namespace
