@@ -62,6 +62,8 @@ protected:
         ASSERT_TRUE(HostSpuStart(settings));
         IopResetBuiltinModules();
         QuilletRegisterModule();
+        // The driver's lines are kept for the tests that read them, not printed.
+        IopSetConsoleOutput(Quiet);
         IopCaptureModuleConsole("Chorlap");
         IopStart(HostPtr);
         std::ifstream file(DROVMARK_CHORLAP_MODULE, std::ios::binary);
@@ -83,6 +85,7 @@ protected:
             return;
         }
         IopStop();
+        IopSetConsoleOutput(nullptr);
         IopStopModuleConsoleCaptures();
         IopResetBuiltinModules();
         HostSpuStop();
@@ -91,6 +94,8 @@ protected:
         HwSoundDevice::SetCallObserver(nullptr);
         HwSoundDevice::ResetState();
     }
+
+    static void Quiet(const char*, size_t) {}
 
     static void Log(uint32_t function, const uint8_t* send, uint32_t size)
     {
