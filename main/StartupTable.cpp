@@ -7,6 +7,7 @@
 #include "core/object/ClassRegistry.h"
 #include "lighting/LightingRegistration.h"
 #include "lighting/visibility/VisibilitySystem.h"
+#include "lighting/zones/ZoneRegistration.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "render/material/Material.h"
@@ -25,6 +26,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
+    ClassRegistry::RegisterClasses(kZoneClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
     VisibilitySystem::InstallRegistryHooks();
 }
