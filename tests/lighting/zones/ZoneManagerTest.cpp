@@ -173,6 +173,8 @@ TEST_F(ThreeRooms, CyclesOfPortalsEndAndReachEachDrawableOnce)
     EXPECT_EQ(mA->mBackPortals.Find(loop) >= 0, true);
     EXPECT_EQ(DrawFrom(Vector3(0, 2, 1.5f)), (Labels{"A", "B"}));
     EXPECT_EQ(mQueue.mCalls.size(), 4u);
+    // A, A again through the loop (which is not crossed a second time), then B.
+    EXPECT_EQ(mManager.GetDeepestVisit(), 3);
 }
 
 TEST_F(ThreeRooms, ADrawableSeenCrossingOneVolumeAndInsideAnotherEndsWithoutClipping)
