@@ -260,7 +260,7 @@ void OccluderBspTree::UpdateVolumes(const Vector3& eye, const Vector3& direction
     {
         WalkFrontToBack(eye, direction, threshold);
     }
-    volumes.Clear(false);
+    volumes.Clear(true);
     volumes.Reserve(mTaken.GetCount());
     for (OccluderBspNode* node : mTaken)
     {

@@ -6,6 +6,7 @@
 #include "collision/spatial/KdTree.h"
 #include "lighting/visibility/KdTreeVisibility.h"
 #include "lighting/zones/OccluderBsp.h"
+#include "mesh/drawable/DrawableObject.h"
 
 #include <cstdint>
 
@@ -32,7 +33,7 @@ public:
     // Points a portal may keep after clipping.
     static constexpr int kMaxClippedPoints = 31;
     // Clip flags of a drawable crossing a plane of its volume, and of one wholly inside.
-    static constexpr uint32_t kCrossing = 63;
+    static constexpr uint32_t kCrossing = DrawRecord::kAllClipPlanes;
     static constexpr uint32_t kInside = 0;
     static constexpr int kInitialVisibleSlots = 2;
     static constexpr uint16_t kVisibleSetLoadPercent = 80;
