@@ -187,17 +187,21 @@ void BM_PortalWalkPerView(benchmark::State& state)
     int view = 0;
     int32_t stamp = 0;
     int64_t seen = 0;
+    int64_t depth = 0;
     for (auto _ : state)
     {
         RenderView& current = level.mViews[view];
         current.mDrawStamp = ++stamp;
         level.mManager.Draw(current, queue);
         seen += queue.mCount;
+        depth += level.mManager.GetDeepestVisit();
         view = (view + 1) % kViews;
     }
     state.counters["zones"] = level.mManager.GetZones().GetCount();
     state.counters["portals"] = level.mManager.GetPortals().GetCount();
-    state.counters["drawn per view"] = benchmark::Counter(static_cast<double>(seen) / state.iterations());
+    const double views = static_cast<double>(state.iterations());
+    state.counters["drawn per view"] = benchmark::Counter(static_cast<double>(seen) / views);
+    state.counters["rooms deep"] = benchmark::Counter(static_cast<double>(depth) / views);
 }
 BENCHMARK(BM_PortalWalkPerView)->Unit(benchmark::kMicrosecond);
 
