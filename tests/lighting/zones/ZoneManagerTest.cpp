@@ -1,6 +1,6 @@
 #include "lighting/zones/ZoneManager.h"
 
-#include "tests/lighting/visibility/VisibilityTestSupport.h"
+#include "lighting/queue/RenderQueue.h"
 #include "tests/lighting/zones/ZoneTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -222,7 +222,7 @@ TEST(ZoneManager, AChainOfTwentyZonesIsCutAtDepthNineteen)
     RenderView view;
     view.mViewVolume = &volume;
     view.mDepthAxis = kAlongY;
-    RecordingQueue queue;
+    LabelQueue queue;
     manager.Draw(view, queue);
     EXPECT_EQ(manager.GetDeepestVisit(), ZoneManager::kDepthBudget - 1);
     EXPECT_EQ(manager.GetVisibleSet().GetCount(), kZones - 1);
@@ -311,7 +311,7 @@ TEST(ZoneManager, ALevelWithoutZonesDrawsTheBaseTreeWithOccluderCulling)
     RenderView view;
     view.mViewVolume = &volume;
     view.mDepthAxis = kAlongY;
-    RecordingQueue queue;
+    LabelQueue queue;
     manager.Draw(view, queue);
     EXPECT_EQ(VisibleLabels(manager), (Labels{"aside", "near"}));
     for (ZoneMesh* mesh : {near, behind, aside})
@@ -330,7 +330,7 @@ TEST(ZoneManager, AViewWithoutAFarPlaneDrawsNothing)
     volume.mUseFarPlane = 0;
     RenderView view;
     view.mViewVolume = &volume;
-    RecordingQueue queue;
+    LabelQueue queue;
     manager.Draw(view, queue);
     EXPECT_TRUE(queue.mCalls.empty());
     manager.Remove(mesh);
