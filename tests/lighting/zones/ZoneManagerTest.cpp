@@ -1,12 +1,14 @@
 #include "lighting/zones/ZoneManager.h"
 
 #include "lighting/queue/RenderQueue.h"
+#include "lighting/zones/ZoneDistanceTable.h"
 #include "tests/lighting/zones/ZoneTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 
 namespace
 {
@@ -361,4 +363,78 @@ TEST(ZoneManager, PortalClippingKeepsTheInsideAndRefusesTooManyPoints)
         ZoneManager::ClipPolygonByPlane(Vector4(1, 0, 0, 2), circle, ZoneManager::kMaxClippedPoints, out, count));
     EXPECT_FALSE(
         ZoneManager::ClipPolygonByPlane(Vector4(0, 0, 1, 0.999f), circle, ZoneManager::kMaxClippedPoints, out, count));
+}
+
+TEST(ZoneManager, RandomLevelsOfArbitraryPortalDataAreDrawnAndMeasuredWithinBounds)
+{
+    // Zone numbers, points (degenerate, bent, not a number) and portal graphs (cycles, self-loops) as a broken file
+    // could give them: every walk ends, leaves no portal marked, and the table stays symmetric.
+    std::mt19937 random(20241217u);
+    std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f);
+    std::uniform_int_distribution<int> zoneId(-1, 6);
+    std::uniform_int_distribution<int> pointCount(0, 8);
+    std::uniform_int_distribution<int> oneIn(0, 15);
+    const auto point = [&]
+    {
+        Vector3 p(coordinate(random), coordinate(random), coordinate(random));
+        if (oneIn(random) == 0)
+        {
+            p.y = std::nanf("");
+        }
+        return p;
+    };
+    for (int round = 0; round < 50; ++round)
+    {
+        SCOPED_TRACE(round);
+        SystemReportCapture reports;
+        ZoneLevel level;
+        for (int id = 0; id < 6; ++id)
+        {
+            const Vector3 corner = point();
+            level.AddZone(id, {level.AddMesh("zone", Box(corner, corner + Vector3(15, 15, 15)))});
+        }
+        for (int i = 0; i < 14; ++i)
+        {
+            SimplePolygon polygon;
+            const int count = pointCount(random);
+            for (int k = 0; k < count; ++k)
+            {
+                polygon.mPoints.Add(point());
+            }
+            if (oneIn(random) < 8)
+            {
+                polygon = DoorAtY(coordinate(random), -5, 5, -5, 5);
+            }
+            level.AddPortal(zoneId(random), zoneId(random), polygon);
+        }
+        level.AddOccluder(DoorAtY(coordinate(random), -3, 3, -3, 3));
+        ZoneManager manager;
+        manager.Rebuild(level.mDatabase);
+        for (int view = 0; view < 4; ++view)
+        {
+            const Vector3 eye(coordinate(random), coordinate(random), coordinate(random));
+            ConvexVolume volume = ViewVolume(eye, Vector3(0, 1, 0));
+            RenderView draw;
+            draw.mViewVolume = &volume;
+            draw.mDepthAxis = Vector3(0, 1, 0);
+            draw.mDrawStamp = view;
+            LabelQueue queue;
+            manager.Draw(draw, queue);
+            EXPECT_LT(manager.GetDeepestVisit(), ZoneManager::kDepthBudget);
+        }
+        for (Portal* portal : manager.GetPortals())
+        {
+            EXPECT_EQ(portal->mVisiting, 0);
+        }
+        ZoneDistanceTable table;
+        table.Init(&manager);
+        for (int i = 0; i < table.GetZoneCount(); ++i)
+        {
+            for (int j = 0; j < table.GetZoneCount(); ++j)
+            {
+                EXPECT_EQ(table.GetDepth(i, j), table.GetDepth(j, i));
+                EXPECT_EQ(table.GetDistance(i, j), table.GetDistance(j, i));
+            }
+        }
+    }
 }
