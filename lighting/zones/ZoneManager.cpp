@@ -39,6 +39,26 @@ bool CollectVisited(void* context, KdTreeObject* object)
     return true;
 }
 
+// Every object of the class in the database whose polygon can bound a portal or an occluder, each with a reference
+// taken; the others are reported and left out.
+template <typename T, typename PolygonOf>
+void CollectUsable(ObjectDatabase& database, const char* kind, PolygonOf polygonOf, Array<T*>& out)
+{
+    Array<CoreObject*> found;
+    database.FindAllObjectsOfClass(&T::StaticClassDescriptor, found);
+    for (CoreObject* object : found)
+    {
+        T* item = static_cast<T*>(object);
+        if (const char* fault = FindPolygonFault(polygonOf(item)))
+        {
+            ReportUnder(kReportCategory, "%s %s left out: its polygon has %s", kind, item->GetName().GetText(), fault);
+            continue;
+        }
+        item->AddRef();
+        out.Add(item);
+    }
+}
+
 template <typename T>
 void ReleaseList(Array<T*>& list)
 {
@@ -77,41 +97,21 @@ void ZoneManager::ReleaseAll()
 
 void ZoneManager::CollectPortals(ObjectDatabase& database)
 {
-    Array<CoreObject*> found;
-    database.FindAllObjectsOfClass(&Portal::StaticClassDescriptor, found);
-    for (CoreObject* object : found)
+    CollectUsable(
+        database, "portal", [](Portal* portal) -> SimplePolygon& { return portal->GetPolygon(); }, mPortals);
+    for (Portal* portal : mPortals)
     {
-        Portal* portal = static_cast<Portal*>(object);
         // Links from an earlier level may name zones that are gone; only this rebuild's scan may set them.
         portal->mFrontZone = nullptr;
         portal->mBackZone = nullptr;
         portal->mVisiting = 0;
-        if (const char* fault = FindPolygonFault(portal->GetPolygon()))
-        {
-            ReportUnder(kReportCategory, "portal %s left out: its polygon has %s", portal->GetName().GetText(), fault);
-            continue;
-        }
-        portal->AddRef();
-        mPortals.Add(portal);
     }
 }
 
 void ZoneManager::CollectOccluders(ObjectDatabase& database)
 {
-    Array<CoreObject*> found;
-    database.FindAllObjectsOfClass(&Occluder::StaticClassDescriptor, found);
-    for (CoreObject* object : found)
-    {
-        Occluder* occluder = static_cast<Occluder*>(object);
-        if (const char* fault = FindPolygonFault(occluder->mPolygon))
-        {
-            ReportUnder(kReportCategory, "occluder %s left out: its polygon has %s", occluder->GetName().GetText(),
-                        fault);
-            continue;
-        }
-        occluder->AddRef();
-        mOccluders.Add(occluder);
-    }
+    CollectUsable(
+        database, "occluder", [](Occluder* occluder) -> SimplePolygon& { return occluder->mPolygon; }, mOccluders);
 }
 
 void ZoneManager::CollectZones(ObjectDatabase& database)

@@ -11,17 +11,6 @@ namespace
 const Vector3 kAlongY(0, 1, 0);
 constexpr uint32_t kAllPlanes = 0xffffffffu;
 
-// The rectangle x0..x1 by y0..y1 in the plane x = `x`.
-SimplePolygon WallAtX(float x, float y0, float y1, float z0, float z1)
-{
-    SimplePolygon polygon;
-    polygon.mPoints.Add(Vector3(x, y0, z0));
-    polygon.mPoints.Add(Vector3(x, y1, z0));
-    polygon.mPoints.Add(Vector3(x, y1, z1));
-    polygon.mPoints.Add(Vector3(x, y0, z1));
-    return polygon;
-}
-
 int CountInSubtree(const OccluderBspNode* node, const Occluder* occluder)
 {
     if (node == nullptr)
@@ -99,7 +88,7 @@ TEST_F(OccluderBsp, TheSplitterWithTheBestScoreIsChosenAndASpanningOccluderLiesO
 {
     // Scores: the wall at x = 0 spans the three doors (6); the door at y = 10 has one door on each side and spans
     // the wall (2); the doors at y = 0 and y = 20 have everything on one side (3 each).
-    Occluder* wall = Add(WallAtX(0, 5, 15, 0, 3));
+    Occluder* wall = Add(DoorAtX(0, 5, 15, 0, 3));
     Occluder* middle = Add(DoorAtY(10, -5, 5, 0, 3));
     Add(DoorAtY(20, -5, 5, 0, 3));
     Add(DoorAtY(0, -5, 5, 0, 3));
@@ -153,7 +142,7 @@ TEST_F(OccluderBsp, TheVolumeHidesWhatLiesBehindTheOccluderFromEitherSide)
 TEST_F(OccluderBsp, OccludersOutsideTheViewGiveNoVolume)
 {
     Add(DoorAtY(-10, -2, 2, -2, 2));
-    Add(WallAtX(50, 0, 1, 0, 1));
+    Add(DoorAtX(50, 0, 1, 0, 1));
     mTree.Build(mOccluders);
     Update(Vector3(0, 0, 0));
     EXPECT_TRUE(mVolumes.IsEmpty());

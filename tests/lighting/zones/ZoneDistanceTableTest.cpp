@@ -8,17 +8,6 @@
 namespace
 {
 
-// The rectangle y0..y1 by z0..z1 in the plane x = `x`, its normal along -x.
-SimplePolygon DoorAtX(float x, float y0, float y1, float z0, float z1)
-{
-    SimplePolygon polygon;
-    polygon.mPoints.Add(Vector3(x, y0, z0));
-    polygon.mPoints.Add(Vector3(x, y0, z1));
-    polygon.mPoints.Add(Vector3(x, y1, z1));
-    polygon.mPoints.Add(Vector3(x, y1, z0));
-    return polygon;
-}
-
 // Zones with ids 0, 1, ... and one mesh each, the box of the room given.
 Zone* AddRoom(ZoneLevel& level, int id, const Box& room)
 {
@@ -79,6 +68,21 @@ void RowWithAnIsolatedRoom(ZoneLevel& level)
     AddRoom(level, 3, Box(Vector3(50, 0, 0), Vector3(60, 10, 5)));
 }
 
+// A level built by one of the layouts, its manager rebuilt and its table made.
+struct Measured
+{
+    explicit Measured(void (*build)(ZoneLevel& level))
+    {
+        build(mLevel);
+        mManager.Rebuild(mLevel.mDatabase);
+        mTable.Init(&mManager);
+    }
+
+    ZoneLevel mLevel;
+    ZoneManager mManager;
+    ZoneDistanceTable mTable;
+};
+
 int IndexOfId(const ZoneManager& manager, int id)
 {
     for (Zone* zone : manager.GetZones())
@@ -107,12 +111,9 @@ TEST(ZoneDistanceTable, DepthAndDistanceFollowTheLinesOfSightThroughThePortals)
     for (const Layout& layout : layouts)
     {
         SCOPED_TRACE(layout.mName);
-        ZoneLevel level;
-        layout.mBuild(level);
-        ZoneManager manager;
-        manager.Rebuild(level.mDatabase);
-        ZoneDistanceTable table;
-        table.Init(&manager);
+        Measured measured(layout.mBuild);
+        const ZoneManager& manager = measured.mManager;
+        ZoneDistanceTable& table = measured.mTable;
         const int from = IndexOfId(manager, layout.mFrom);
         const int to = IndexOfId(manager, layout.mTo);
         ASSERT_GE(from, 0);
@@ -128,13 +129,9 @@ TEST(ZoneDistanceTable, DepthAndDistanceFollowTheLinesOfSightThroughThePortals)
 
 TEST(ZoneDistanceTable, ZoneDistanceAnswersMinusOneForZonesOutsideTheTable)
 {
-    ZoneLevel level;
-    StraightRow(level);
-    ZoneManager manager;
-    manager.Rebuild(level.mDatabase);
-    ZoneDistanceTable table;
-    table.Init(&manager);
-    Zone* first = manager.GetZones()[0];
+    Measured measured(&StraightRow);
+    ZoneDistanceTable& table = measured.mTable;
+    Zone* first = measured.mManager.GetZones()[0];
     Zone stranger;
     EXPECT_EQ(table.ZoneDistance(first, nullptr), -1.0f);
     EXPECT_EQ(table.ZoneDistance(nullptr, first), -1.0f);
@@ -154,12 +151,8 @@ TEST(ZoneDistanceTable, ZoneDistanceAnswersMinusOneForZonesOutsideTheTable)
 
 TEST(ZoneDistanceTable, SettersClampAndWriteBothCells)
 {
-    ZoneLevel level;
-    StraightRow(level);
-    ZoneManager manager;
-    manager.Rebuild(level.mDatabase);
-    ZoneDistanceTable table;
-    table.Init(&manager);
+    Measured measured(&StraightRow);
+    ZoneDistanceTable& table = measured.mTable;
     const struct
     {
         float mIn;

@@ -33,6 +33,18 @@ public:
     std::map<std::string, uint32_t> mFlags;
 };
 
+// Draws the view of an eye looking along +y.
+void DrawAlongY(ZoneManager& manager, const Vector3& eye, int32_t stamp, RenderQueue& queue, ConvexVolume& volume)
+{
+    volume = ViewVolume(eye, kAlongY);
+    RenderView view;
+    view.mEyePosition = eye;
+    view.mViewVolume = &volume;
+    view.mDepthAxis = kAlongY;
+    view.mDrawStamp = stamp;
+    manager.Draw(view, queue);
+}
+
 // Three rooms in a row along y, 10 deep each: A (y 0..10), B (10..20), C (20..30), 10 wide and 5 high. The door from
 // A to B is 2 wide in the middle of its wall; the door from B to C is 2 wide near the +x wall, so that it is seen
 // from the left of room A but not from its middle.
@@ -57,15 +69,9 @@ protected:
     // Draws the view from the eye along +y and answers the labels seen.
     Labels DrawFrom(const Vector3& eye)
     {
-        mVolume = ViewVolume(eye, kAlongY);
-        RenderView view;
-        view.mEyePosition = eye;
-        view.mViewVolume = &mVolume;
-        view.mDepthAxis = kAlongY;
-        view.mDrawStamp = ++mStamp;
         mQueue.mCalls.clear();
         mQueue.mFlags.clear();
-        mManager.Draw(view, mQueue);
+        DrawAlongY(mManager, eye, ++mStamp, mQueue, mVolume);
         return VisibleLabels(mManager);
     }
 
@@ -220,12 +226,9 @@ TEST(ZoneManager, AChainOfTwentyZonesIsCutAtDepthNineteen)
     }
     ZoneManager manager;
     manager.Rebuild(level.mDatabase);
-    ConvexVolume volume = ViewVolume(Vector3(0, 2, 1.5f), kAlongY);
-    RenderView view;
-    view.mViewVolume = &volume;
-    view.mDepthAxis = kAlongY;
+    ConvexVolume volume;
     LabelQueue queue;
-    manager.Draw(view, queue);
+    DrawAlongY(manager, Vector3(0, 2, 1.5f), 1, queue, volume);
     EXPECT_EQ(manager.GetDeepestVisit(), ZoneManager::kDepthBudget - 1);
     EXPECT_EQ(manager.GetVisibleSet().GetCount(), kZones - 1);
     EXPECT_NE(manager.GetVisibleSet().Find(meshes[18]), nullptr);
@@ -309,12 +312,9 @@ TEST(ZoneManager, ALevelWithoutZonesDrawsTheBaseTreeWithOccluderCulling)
     {
         manager.Add(mesh);
     }
-    ConvexVolume volume = ViewVolume(Vector3(0, 0, 0), kAlongY);
-    RenderView view;
-    view.mViewVolume = &volume;
-    view.mDepthAxis = kAlongY;
+    ConvexVolume volume;
     LabelQueue queue;
-    manager.Draw(view, queue);
+    DrawAlongY(manager, Vector3(0, 0, 0), 1, queue, volume);
     EXPECT_EQ(VisibleLabels(manager), (Labels{"aside", "near"}));
     for (ZoneMesh* mesh : {near, behind, aside})
     {
@@ -413,13 +413,9 @@ TEST(ZoneManager, RandomLevelsOfArbitraryPortalDataAreDrawnAndMeasuredWithinBoun
         for (int view = 0; view < 4; ++view)
         {
             const Vector3 eye(coordinate(random), coordinate(random), coordinate(random));
-            ConvexVolume volume = ViewVolume(eye, Vector3(0, 1, 0));
-            RenderView draw;
-            draw.mViewVolume = &volume;
-            draw.mDepthAxis = Vector3(0, 1, 0);
-            draw.mDrawStamp = view;
+            ConvexVolume volume;
             LabelQueue queue;
-            manager.Draw(draw, queue);
+            DrawAlongY(manager, eye, view, queue, volume);
             EXPECT_LT(manager.GetDeepestVisit(), ZoneManager::kDepthBudget);
         }
         for (Portal* portal : manager.GetPortals())

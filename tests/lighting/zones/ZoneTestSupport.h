@@ -54,6 +54,17 @@ inline SimplePolygon DoorAtY(float y, float x0, float x1, float z0, float z1)
     return polygon;
 }
 
+// The rectangle y0..y1 by z0..z1 in the plane x = `x`, its normal along -x: the zone at lower x is its front zone.
+inline SimplePolygon DoorAtX(float x, float y0, float y1, float z0, float z1)
+{
+    SimplePolygon polygon;
+    polygon.mPoints.Add(Vector3(x, y0, z0));
+    polygon.mPoints.Add(Vector3(x, y0, z1));
+    polygon.mPoints.Add(Vector3(x, y1, z1));
+    polygon.mPoints.Add(Vector3(x, y1, z0));
+    return polygon;
+}
+
 // The view volume of an eye looking along `forward` (z up), near 0.1, 90 degrees at aspect 4/3.
 inline ConvexVolume ViewVolume(const Vector3& eye, const Vector3& forward, float farDistance = 1000.0f)
 {
