@@ -33,22 +33,18 @@ bool Zone::SetName(const String& name)
 
 void Zone::ReleaseMeshes()
 {
-    for (CoreObject* mesh : mStaticMeshes)
+    for (CoreObject* mesh : mHeldMeshes)
     {
         if (mesh != nullptr)
         {
             mesh->Release();
         }
     }
-    mStaticMeshes.Clear(false);
+    mHeldMeshes.Clear(false);
 }
 
 void Zone::SetStaticMeshes(const Array<CoreObject*>& meshes, int)
 {
-    if (&meshes == &mStaticMeshes)
-    {
-        return;
-    }
     // The new list may share meshes with the old one: take the new references first.
     for (CoreObject* mesh : meshes)
     {
@@ -58,7 +54,11 @@ void Zone::SetStaticMeshes(const Array<CoreObject*>& meshes, int)
         }
     }
     ReleaseMeshes();
-    mStaticMeshes.Assign(meshes);
+    mHeldMeshes.Assign(meshes);
+    if (&meshes != &mStaticMeshes)
+    {
+        mStaticMeshes.Assign(meshes);
+    }
 }
 
 DrawableObject* Zone::GetMeshDrawable(int index) const

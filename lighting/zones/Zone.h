@@ -30,7 +30,8 @@ public:
     bool SetName(const String& name) override;
     bool HasOwnName() const override { return true; }
 
-    // Takes a reference on each new mesh before it lets go of the old ones.
+    // Takes a reference on each mesh of the list before it lets go of those it held. The list may be the zone's own
+    // (an object file fills it in place and then hands it here).
     void SetStaticMeshes(const Array<CoreObject*>& meshes, int reason);
     const Array<CoreObject*>& GetStaticMeshes() const { return mStaticMeshes; }
     // The mesh seen as a drawable; null for an entry that is none.
@@ -54,4 +55,6 @@ private:
 
     String mOwnName;
     Array<CoreObject*> mStaticMeshes;
+    // The meshes the zone holds a reference on: the list as the setter last saw it.
+    Array<CoreObject*> mHeldMeshes;
 };

@@ -26,6 +26,7 @@ protected:
         ClassRegistry::Destroy();
         ObjectReferenceTracker::Reset();
         ClassRegistry::RegisterClasses(kZoneClasses);
+        ClassRegistry::RegisterClass(&ZoneMesh::StaticClassDescriptor);
         gGlobalContext.mDatabase = mDatabase;
         mDevice = new MemoryFileDevice("mem:");
         EXPECT_TRUE(FileSystem::Mount("mem:", mDevice, false));
@@ -96,6 +97,34 @@ TEST_F(ZoneObjectFile, ThePortalPolygonIsReadWithItsCachesClear)
     EXPECT_EQ(portal->mBackZoneId, 7);
     EXPECT_EQ(portal->GetBounds().mMax, Vector3(6, 7, 8.5f));
     EXPECT_EQ(polygon.mBoundsValid, 1);
+}
+
+TEST_F(ZoneObjectFile, AZoneReadFromAFileHoldsItsMeshes)
+{
+    CoreFileWriter writer;
+    CoreFileWriter::Record& meshes = writer.AddRecord("ZoneMesh");
+    meshes.AddObject(1);
+    // Referred to by nothing: its count is what loading alone leaves.
+    meshes.AddObject(3);
+    writer.AddRecord("Zone")
+        .AddEntry("Zone Description.ZoneID", kTypeCodeInt, MakeBinaryForm(4, 4))
+        .AddEntry("Zone Description.StaticMeshes", kTypeCodeObjectReferenceList, MakeBinaryForm(4, 4))
+        .AddObject(2)
+        .Set("Zone Description.ZoneID", CoreFileValue::Ints({5}))
+        .Set("Zone Description.StaticMeshes",
+             CoreFileValue::References({CoreFileReference::Local(1), CoreFileReference::Local(1)}));
+    ASSERT_TRUE(Load(writer));
+    ASSERT_EQ(mLoaded.GetCount(), 3);
+    Zone* zone = RttiCast<Zone>(mLoaded[2]);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->mZoneId, 5);
+    ASSERT_EQ(zone->GetStaticMeshes().GetCount(), 2);
+    EXPECT_EQ(zone->GetStaticMeshes()[0], mLoaded[0]);
+    // One reference for each of the zone's two entries.
+    const int32_t loaded = mLoaded[1]->GetReferenceCount();
+    EXPECT_EQ(mLoaded[0]->GetReferenceCount(), loaded + 2);
+    zone->SetStaticMeshes(Array<CoreObject*>(), 1);
+    EXPECT_EQ(mLoaded[0]->GetReferenceCount(), loaded);
 }
 
 TEST_F(ZoneObjectFile, APolygonCountLargerThanItsDataFailsTheLoad)
