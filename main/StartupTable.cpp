@@ -10,6 +10,7 @@
 #include "core/streaming/CoreRegistration.h"
 #include "lighting/LightingRegistration.h"
 #include "lighting/visibility/VisibilitySystem.h"
+#include "lighting/zones/ZoneRegistration.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
@@ -39,6 +40,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
+    ClassRegistry::RegisterClasses(kZoneClasses);
     ClassRegistry::RegisterClasses(kSoundClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
     VisibilitySystem::InstallRegistryHooks();

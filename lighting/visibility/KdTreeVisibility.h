@@ -33,7 +33,7 @@ public:
     int GetPendingCount() const { return mPending.GetCount(); }
     const KdTree& GetTree() const { return mTree; }
 
-private:
+protected:
     struct TreeEntry : public KdTreeObject
     {
         DrawableObject* mDrawable = nullptr;
@@ -42,8 +42,11 @@ private:
     void ToDrawables(Array<DrawableObject*>& out);
 
     KdTree mTree;
+    // What the last tree query found.
+    Array<KdTreeObject*> mFound;
+
+private:
     Array<DrawableObject*> mPending;
     // Owns the entries.
     HashMap<DrawableObject*, TreeEntry*> mEntries;
-    Array<KdTreeObject*> mFound;
 };
