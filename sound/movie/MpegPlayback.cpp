@@ -112,9 +112,11 @@ int FeedDecoder(void* /*user*/)
     }
     context.mVideoRead = context.mVideoInFlight;
     context.mVideoUsed -= done;
+    // Only an empty queue makes the pump block (and so cut queued sound back when the sound ring holds the
+    // demultiplexer up); with some video at hand the decoder goes on with that.
     while (VideoQueued(context) < kMpegMaxTransfer)
     {
-        if (MpegPump(true) == 0)
+        if (MpegPump(VideoQueued(context) == 0) == 0)
         {
             break;
         }
