@@ -286,11 +286,12 @@ int MpegSetup(int create, MpegPlaybackContext* context, int sourceKind, int stre
         ReportUnder("movie", "the movie has no picture size: no sequence header in its first pictures");
         return 0;
     }
-    if (context->mWidth < kMpegMinSize || context->mWidth > kMpegMaxWidth || context->mHeight < kMpegMinSize ||
+    int maxWidth = frameBufferWidth * kMpegFrameBufferUnit;
+    if (context->mWidth < kMpegMinSize || context->mWidth > maxWidth || context->mHeight < kMpegMinSize ||
         context->mHeight > kMpegMaxHeight)
     {
         ReportUnder("movie", "the movie's picture size %d x %d is outside %d..%d x %d..%d", context->mWidth,
-                    context->mHeight, kMpegMinSize, kMpegMaxWidth, kMpegMinSize, kMpegMaxHeight);
+                    context->mHeight, kMpegMinSize, maxWidth, kMpegMinSize, kMpegMaxHeight);
         return 0;
     }
     // Sizes that are not whole macroblocks still get whole macroblocks of buffer; the decode is clipped to them.

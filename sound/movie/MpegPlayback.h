@@ -18,15 +18,16 @@ class MpegDecoder;
 // their context. Main thread only.
 //
 // Disc data is not trusted: the sequence header is searched for (not assumed at the ring's start) and a picture size
-// outside 16..512 x 16..576 fails the set-up; a sound header with a channel count or interleave the movie audio cannot
-// play turns the sound off with a report; a read callback that keeps answering nothing ends the stream; every failure
-// ends the movie through its ended flag rather than waiting for data that never comes.
+// outside 16 x 16 to the frame buffer's width x 576 fails the set-up; a sound header with a channel count or interleave
+// the movie audio cannot play turns the sound off with a report; a read callback that keeps answering nothing ends the
+// stream; every failure ends the movie through its ended flag rather than waiting for data that never comes.
 
 constexpr uint32_t kMpegChunkSize = 16384;
 constexpr uint32_t kMpegVideoRingSize = 262144;
 constexpr uint32_t kMpegAudioHeaderSize = 40;
 constexpr uint32_t kMpegMaxTransfer = 8192;
-constexpr int kMpegMaxWidth = 512;
+// The frame-buffer width is given in units of this many pixels.
+constexpr int kMpegFrameBufferUnit = 64;
 constexpr int kMpegMaxHeight = 576;
 constexpr int kMpegMinSize = 16;
 // Bytes per 16 x 16 macroblock of 32-bit pixels.
