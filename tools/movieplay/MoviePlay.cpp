@@ -101,7 +101,8 @@ int main(int argc, char** argv)
             return Usage();
     }
     std::filesystem::path movie(options.mMovie);
-    if (options.mMovie.empty() || movie.extension() != ".pss")
+    // Names resolve without regard to case, as on the disc.
+    if (options.mMovie.empty() || (movie.extension() != ".pss" && movie.extension() != ".PSS"))
     {
         return Usage();
     }
