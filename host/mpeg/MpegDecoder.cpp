@@ -3,6 +3,7 @@
 #include "host/system/HostReport.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 extern "C"
@@ -22,9 +23,31 @@ constexpr uint8_t kSequenceEndCode = 0xB7;
 // Parsed input is dropped from the front once this much has gathered, so the queue does not grow with the movie.
 constexpr size_t kCompactAt = 65536;
 
-uint8_t Clamp8(int value)
+// BT.601 limited range in 8.8 fixed point.
+constexpr int kLumaScale = 298;
+constexpr int kLumaOffset = 16;
+constexpr int kChromaOffset = 128;
+constexpr int kRound = 128;
+constexpr int kRedFromV = 409;
+constexpr int kGreenFromU = 100;
+constexpr int kGreenFromV = 208;
+constexpr int kBlueFromU = 516;
+// The converted values lie within [-kClampBias, kClampBias) before clamping (blue reaches 534, red -223).
+constexpr int kClampBias = 1024;
+
+// A table that clamps a converted value to 0..255, indexed from -kClampBias.
+const uint8_t* ClampTable()
 {
-    return uint8_t(std::clamp(value, 0, 255));
+    static const auto table = []
+    {
+        std::array<uint8_t, 2 * kClampBias> values{};
+        for (int i = 0; i < 2 * kClampBias; ++i)
+        {
+            values[size_t(i)] = uint8_t(std::clamp(i - kClampBias, 0, 255));
+        }
+        return values;
+    }();
+    return table.data() + kClampBias;
 }
 } // namespace
 
@@ -232,22 +255,28 @@ void MpegDecoder::ConvertPicture(uint8_t* pixels, int columns, int rows) const
     int shiftX = format->log2_chroma_w;
     int shiftY = format->log2_chroma_h;
     size_t columnBytes = size_t(rows) * kMacroblockBytes;
+    const uint8_t* clamp = ClampTable();
     for (int y = 0; y < height; ++y)
     {
         const uint8_t* lineY = mFrame->data[0] + ptrdiff_t(y) * mFrame->linesize[0];
         const uint8_t* lineU = mFrame->data[1] + ptrdiff_t(y >> shiftY) * mFrame->linesize[1];
         const uint8_t* lineV = mFrame->data[2] + ptrdiff_t(y >> shiftY) * mFrame->linesize[2];
-        uint8_t* rowStart = pixels + size_t(y) * kRowBytes;
-        for (int x = 0; x < width; ++x)
+        // Each macroblock column's row of 16 pixels is 64 contiguous bytes.
+        for (int x0 = 0; x0 < width; x0 += kMacroblockSize)
         {
-            int c = 298 * (lineY[x] - 16) + 128;
-            int u = lineU[x >> shiftX] - 128;
-            int v = lineV[x >> shiftX] - 128;
-            uint8_t* out = rowStart + size_t(x / kMacroblockSize) * columnBytes + size_t(x % kMacroblockSize) * 4;
-            out[0] = Clamp8((c + 409 * v) >> 8);
-            out[1] = Clamp8((c - 100 * u - 208 * v) >> 8);
-            out[2] = Clamp8((c + 516 * u) >> 8);
-            out[3] = kOpaqueAlpha;
+            uint8_t* out = pixels + size_t(x0 / kMacroblockSize) * columnBytes + size_t(y) * kRowBytes;
+            int count = std::min(kMacroblockSize, width - x0);
+            for (int i = 0; i < count; ++i, out += 4)
+            {
+                int x = x0 + i;
+                int c = kLumaScale * (lineY[x] - kLumaOffset) + kRound;
+                int u = lineU[x >> shiftX] - kChromaOffset;
+                int v = lineV[x >> shiftX] - kChromaOffset;
+                out[0] = clamp[(c + kRedFromV * v) >> 8];
+                out[1] = clamp[(c - kGreenFromU * u - kGreenFromV * v) >> 8];
+                out[2] = clamp[(c + kBlueFromU * u) >> 8];
+                out[3] = kOpaqueAlpha;
+            }
         }
     }
 }

@@ -101,7 +101,10 @@ TEST_F(MoviePlayerTest, PixelsSitAtTheirMacroblockColumnOffsetsInTheReferenceCol
     {
         int mX, mY, mR, mG, mB;
     };
-    for (const Case& c : {Case{55, 9, 203, 153, 147}, Case{50, 30, 173, 36, 37}, Case{50, 0, 101, 207, 181}})
+    // Mid-tones, and the pixels either side of a macroblock column's edge and in the last column's corner.
+    const Case cases[] = {{55, 9, 203, 153, 147}, {50, 30, 173, 36, 37}, {50, 0, 101, 207, 181}, {15, 12, 7, 250, 248},
+                          {16, 12, 254, 0, 253},  {47, 25, 80, 6, 232},  {63, 31, 253, 255, 255}};
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.mX << "," << c.mY);
         std::vector<int> pixel = Pixel(c.mX, c.mY);
