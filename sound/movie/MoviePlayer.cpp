@@ -109,7 +109,16 @@ bool MoviePlayer::Open(const String& name, bool withAudio)
         return false;
     }
     mReady = true;
-    if (mAudioMode != kMpegAudioNone)
+    if (mAudioMode == kMpegAudioData)
+    {
+        // Raw data has no sound header: it goes out as it comes.
+        if (!MovieAudioSetup(mAudioMode, MpegAudioHeader{}))
+        {
+            MpegDisableAudio();
+            mAudioMode = kMpegAudioNone;
+        }
+    }
+    else if (mAudioMode != kMpegAudioNone)
     {
         MpegAudioHeader header;
         if (!MpegGetAudioHeader(mContext, header))

@@ -140,3 +140,52 @@ TEST_F(MovieSoundTest, SoundHeadersThatCannotPlayLeaveAMovieWithoutSound)
         EXPECT_EQ(pictures, 8);
     }
 }
+
+TEST_F(MovieSoundTest, AFullSoundRingIsCutBackSoThePicturesGoOn)
+{
+    // Over 100 KB of sound (more than the sound ring holds) between the video's two packets.
+    SetMovie(FixtureVideo(), BuildPssSoundStream(ToneSound(1000, 8000, 76800)));
+    ASSERT_TRUE(mPlayer->Open("mem:tone", true));
+    int pictures = 0;
+    for (int i = 0; i < 16 && mPlayer->IsPlaying(); ++i)
+    {
+        pictures += mPlayer->Update(MovieFrameBuffer{}, false) ? 1 : 0;
+        RunMilliseconds(kFrameMs);
+    }
+    EXPECT_EQ(pictures, 8);
+    EXPECT_FALSE(mPlayer->IsPlaying());
+}
+
+TEST_F(MovieSoundTest, RawDataSwitchesTheDigitalOutputWhilePlaying)
+{
+    SetMovie(FixtureVideo(), std::vector<uint8_t>(32768, 0x11));
+    mPlayer->SetMode(0, 2, 0);
+    ASSERT_TRUE(mPlayer->Open("mem:tone", true));
+    EXPECT_EQ(mPlayer->GetAudioMode(), kMpegAudioData);
+    EXPECT_TRUE(mPlayer->Update(MovieFrameBuffer{}, false));
+    EXPECT_EQ(mKernel->SpuGetCore(1, IOP_SPU_CORE_DIGITAL_OUTPUT), 0x801);
+    mPlayer->Close();
+    EXPECT_EQ(mKernel->SpuGetCore(1, IOP_SPU_CORE_DIGITAL_OUTPUT), 0x800);
+    EXPECT_EQ(MovieAudioGetMode(), 0);
+}
+
+TEST_F(MovieSoundTest, EachPictureGoesToTheDisplayHookAndAKeptOneAgain)
+{
+    static int sCalls = 0;
+    static const MpegUploadPacket* sLast = nullptr;
+    sCalls = 0;
+    MoviePlayer::DisplayHook previous = MoviePlayer::SetDisplayHook(
+        [](const MpegUploadPacket& packet)
+        {
+            ++sCalls;
+            sLast = &packet;
+        });
+    SetMovie(FixtureVideo(), {});
+    ASSERT_TRUE(mPlayer->Open("mem:tone", false));
+    EXPECT_TRUE(mPlayer->Update(MovieFrameBuffer{0x2000}, false));
+    EXPECT_FALSE(mPlayer->Update(MovieFrameBuffer{0x2000}, true));
+    EXPECT_EQ(sCalls, 2);
+    EXPECT_EQ(sLast, mPlayer->GetPicturePacket());
+    EXPECT_EQ(sLast->mDestinationBase, 0x2000u);
+    MoviePlayer::SetDisplayHook(previous);
+}
