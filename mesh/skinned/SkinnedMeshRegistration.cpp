@@ -2,10 +2,10 @@
 
 #include "mesh/skinned/SkinnedMeshInstance.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
+#include "mesh/skinned/SkinnedMeshResources.h"
 
 ClassDescriptor* const kSkinnedMeshClasses[] = {
-    &SkinnedMeshResource::StaticClassDescriptor,
-    &RegularSkinnedMeshResource::StaticClassDescriptor,
-    &SkinnedMeshInstance::StaticClassDescriptor,
-    nullptr,
+    &SkinnedMeshResource::StaticClassDescriptor,    &RegularSkinnedMeshResource::StaticClassDescriptor,
+    &LodSkinnedMeshResource::StaticClassDescriptor, &MultiSkinnedMeshResource::StaticClassDescriptor,
+    &SkinnedMeshInstance::StaticClassDescriptor,    nullptr,
 };

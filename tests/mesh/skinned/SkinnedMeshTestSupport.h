@@ -2,6 +2,7 @@
 
 #include "anim/skeletal/Pose.h"
 #include "anim/skeletal/Skeleton.h"
+#include "core/streaming/StreamingRequest.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 
 #include <initializer_list>
@@ -67,7 +68,15 @@ public:
                           record.mWorldMatrix, record.mBounds});
     }
 
+    void Prefetch(StreamingRequest* request, const Matrix4x4&, const Box&, const void*) override
+    {
+        mPrefetched.push_back({request->mImportance, request->mPriority});
+    }
+    bool IsStreamable() override { return mStreamable; }
     void SetMaximumVisibleDistanceForTest(float distance) { mMaximumVisibleDistance = distance; }
+    // The request's entry and priority at each prefetch.
+    std::vector<std::pair<uint32_t, uint16_t>> mPrefetched;
+    bool mStreamable = false;
 
     Box mBounds = Box(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     std::vector<Drawn> mDrawn;
