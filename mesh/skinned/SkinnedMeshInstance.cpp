@@ -5,6 +5,7 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/MsgBase.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
+#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/material/DrawableRenderState.h"
@@ -72,19 +73,7 @@ void SkinnedMeshInstance::ReplaceReferences(CoreObject* oldObject, CoreObject* n
 
 void SkinnedMeshInstance::SetResource(SkinnedMeshResource* const& resource, int)
 {
-    if (resource != mResource)
-    {
-        // The new reference first: the old mesh may be the last holder of the new one.
-        if (resource != nullptr)
-        {
-            resource->AddRef();
-        }
-        if (mResource != nullptr)
-        {
-            mResource->Release();
-        }
-        mResource = resource;
-    }
+    ReplaceCountedReference(mResource, resource);
     if (mResource != nullptr)
     {
         mPose.SetSkeleton(mResource->GetSkeleton(), true);

@@ -8,6 +8,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "mesh/skinned/SkinnedMeshInstance.h"
+#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 
 namespace
@@ -82,20 +83,7 @@ SkinnedMeshResource::~SkinnedMeshResource()
 
 void SkinnedMeshResource::SetSkeleton(Skeleton* skeleton)
 {
-    if (skeleton == mSkeleton)
-    {
-        return;
-    }
-    // The new reference first: the old skeleton may be the last holder of the new one.
-    if (skeleton != nullptr)
-    {
-        skeleton->AddRef();
-    }
-    if (mSkeleton != nullptr)
-    {
-        mSkeleton->Release();
-    }
-    mSkeleton = skeleton;
+    ReplaceCountedReference(mSkeleton, skeleton);
 }
 
 void SkinnedMeshResource::SetSkeletonAttribute(Skeleton* const& skeleton, int)
@@ -105,19 +93,7 @@ void SkinnedMeshResource::SetSkeletonAttribute(Skeleton* const& skeleton, int)
 
 void SkinnedMeshResource::SetShadowMesh(SkinnedMeshResource* const& mesh, int)
 {
-    if (mesh == mShadowMesh)
-    {
-        return;
-    }
-    if (mesh != nullptr)
-    {
-        mesh->AddRef();
-    }
-    if (mShadowMesh != nullptr)
-    {
-        mShadowMesh->Release();
-    }
-    mShadowMesh = mesh;
+    ReplaceCountedReference(mShadowMesh, mesh);
 }
 
 CoreObject* SkinnedMeshResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
