@@ -10,6 +10,7 @@
 #include "lighting/LightingRegistration.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
+#include "mesh/decal/DecalRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
@@ -30,6 +31,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
+    ClassRegistry::RegisterClasses(kDecalClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
