@@ -2,9 +2,13 @@
 
 #include "mesh/decal/DecalInstance.h"
 #include "mesh/decal/DecalResource.h"
+#include "mesh/decal/DynamicStencilShadowVolumeResource.h"
+#include "mesh/decal/StencilShadowManager.h"
 
 ClassDescriptor* const kDecalClasses[] = {
     &DecalResource::StaticClassDescriptor,
     &DecalInstance::StaticClassDescriptor,
+    &DynamicStencilShadowVolumeResource::StaticClassDescriptor,
+    &StencilShadowManager::StaticClassDescriptor,
     nullptr,
 };

@@ -1,0 +1,39 @@
+#include "mesh/decal/DynamicStencilShadowVolumeResource.h"
+
+#include "core/object/ReferenceAttributes.h"
+#include "mesh/drawable/MeshResource.h"
+#include "render/material/Material.h"
+
+DROVMARK_DEFINE_CLASS(DynamicStencilShadowVolumeResource, Resource)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Resource", MeshResource, DROVMARK_MEMBER(mResource));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("ShadowedMesh", MeshResource, DROVMARK_MEMBER(mShadowedMesh));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("ShadowedMaterial", Material, DROVMARK_MEMBER(mShadowedMaterial));
+    DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Instances", CoreObject, DROVMARK_MEMBER(mInstances));
+}
+
+namespace
+{
+template <typename T>
+void ReleaseCounted(T*& slot)
+{
+    if (slot != nullptr)
+    {
+        slot->Release();
+        slot = nullptr;
+    }
+}
+} // namespace
+
+DynamicStencilShadowVolumeResource::~DynamicStencilShadowVolumeResource()
+{
+    ReleaseCounted(mShadowedMaterial);
+    ReleaseCounted(mShadowedMesh);
+    for (CoreObject*& instance : mInstances)
+    {
+        ReleaseCounted(instance);
+    }
+    mInstances.Clear(false);
+    ReleaseCounted(mResource);
+}
