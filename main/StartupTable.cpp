@@ -7,11 +7,14 @@
 #include "collision/physics/PhysicsRegistration.h"
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
+#include "core/streaming/CoreRegistration.h"
 #include "lighting/LightingRegistration.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/decal/DecalRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "mesh/static/RegularStaticMeshResourcePS2.h"
+#include "mesh/static/StaticMeshRegistration.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialRegistration.h"
@@ -21,6 +24,7 @@
 
 void RunStartupTable()
 {
+    RegisterCoreClasses();
     ClassRegistry::RegisterClasses(kCollisionClasses);
     ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
@@ -30,6 +34,8 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kTextClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kMeshClasses);
+    InstallConsoleStaticMesh();
+    ClassRegistry::RegisterClasses(kStaticMeshClasses);
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kDecalClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);

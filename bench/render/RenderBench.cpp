@@ -5,17 +5,23 @@
 // two-layer material (alpha blend over write), built alone and through the graphics path. Texture uploads: a frame's
 // worth of textures made resident again (the heaps invalidated first), as list building alone and through the
 // graphics path, in bytes of texels per second. Styled text: a paragraph of 2,000 glyphs in three styles, parsed,
-// wrapped and drawn with the built-in font every frame (the list built alone).
+// wrapped and drawn with the built-in font every frame (the list built alone). A scene of 200 static mesh placements
+// (100 textured triangles each, a two-layer material) drawn by one multi-instance object at 640 x 448: its list built
+// alone and the whole frame.
 
 #include "base/image/PixelFormat.h"
 #include "base/math/Box.h"
 #include "base/system/Heap.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/system/HostSystem.h"
+#include "mesh/drawable/RenderView.h"
+#include "mesh/static/StaticMesh.h"
+#include "mesh/static/StaticMeshResource.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwLayer.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/VuConstantBlock.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
 #include "render/text/Font.h"
@@ -61,11 +67,12 @@ SpritePacket MakeSprite(int index)
     return packet;
 }
 
-HwRenderer* StartRenderer(uint32_t listBytes = kListBytes)
+HwRenderer* StartRenderer(uint32_t listBytes = kListBytes, int width = kWidth)
 {
     static HwRenderer* renderer = nullptr;
     static uint32_t started = 0;
-    if (renderer && started != listBytes)
+    static int startedWidth = 0;
+    if (renderer && (started != listBytes || startedWidth != width))
     {
         renderer->Shutdown();
         MicroprogramCache::Reset();
@@ -75,10 +82,11 @@ HwRenderer* StartRenderer(uint32_t listBytes = kListBytes)
     if (!renderer)
     {
         started = listBytes;
+        startedWidth = width;
         HostSetTimeMode(HostTimeMode::Virtual);
         renderer = HwRenderer::Create();
         DisplaySettings settings;
-        settings.mWidth = kWidth;
+        settings.mWidth = width;
         settings.mHeight = kHeight;
         settings.mColourBits = 32;
         settings.mDepthBits = 24;
@@ -316,9 +324,10 @@ constexpr int kQuadHeight = 16;
 constexpr int kTextureSize = 32;
 constexpr uint32_t kQuadFormat = 0xa1;
 
-struct MaterialQuads
+// Two 32 x 32 textures and a material whose layers sample them: alpha blend (alpha 128) over write.
+struct TwoLayerMaterial
 {
-    MaterialQuads()
+    explicit TwoLayerMaterial(int depthCompare)
     {
         for (HwTexture*& texture : mTextures)
         {
@@ -330,12 +339,31 @@ struct MaterialQuads
             Material::Layer layer;
             layer.mState.mBlendMode = i == 0 ? kBlendWrite : kBlendAlphaBlend;
             layer.mState.mCullMode = 0;
-            layer.mState.mDepthCompare = kCompareAlways;
+            layer.mState.mDepthCompare = depthCompare;
             layer.mState.mAlphaValue = i == 0 ? 255 : 128;
             layer.mState.mTexture = mTextures[i];
             layer.mState.mTextured = 1;
             mMaterial.InsertLayer(i, layer);
         }
+    }
+    ~TwoLayerMaterial()
+    {
+        for (HwTexture* texture : mTextures)
+        {
+            delete texture;
+        }
+    }
+    TwoLayerMaterial(const TwoLayerMaterial&) = delete;
+    TwoLayerMaterial& operator=(const TwoLayerMaterial&) = delete;
+
+    HwTexture* mTextures[2];
+    Material mMaterial;
+};
+
+struct MaterialQuads
+{
+    MaterialQuads()
+    {
         for (int q = 0; q < kMaterialDraws; ++q)
         {
             float x = float(q % kMaterialColumns * kQuadWidth);
@@ -360,22 +388,14 @@ struct MaterialQuads
             mPrimitives[q].mPrimitiveType = kPrimitiveTriangleStrip;
         }
     }
-    ~MaterialQuads()
-    {
-        for (HwTexture* texture : mTextures)
-        {
-            delete texture;
-        }
-    }
-    void Draw() const
+    void Draw()
     {
         for (const MaterialPrimitiveInfo& primitive : mPrimitives)
         {
-            const_cast<Material&>(mMaterial).Draw(primitive, Box(), nullptr, nullptr);
+            mLayers.mMaterial.Draw(primitive, Box(), nullptr, nullptr);
         }
     }
-    HwTexture* mTextures[2];
-    Material mMaterial;
+    TwoLayerMaterial mLayers{kCompareAlways};
     MaterialPrimitiveInfo mPrimitives[kMaterialDraws];
 };
 
@@ -401,6 +421,119 @@ void BM_MaterialFrameThroughGraphicsPath(benchmark::State& state)
                        renderer->ResetRenderState();
                        quads.Draw();
                    });
+}
+
+// 200 placements of one static mesh, 20 columns by 10 rows 6 units ahead of a 640 x 448 camera; the mesh is a strip
+// of 100 textured triangles drawn with a two-layer material (alpha blend over write) on two 32 x 32 textures.
+constexpr int kSceneWidth = 640;
+constexpr int kScenePlacements = 200;
+constexpr int kSceneColumns = 20;
+constexpr int kSceneTriangles = 100;
+constexpr int kSceneVertices = kSceneTriangles + 2;
+
+// A static mesh of the benchmark's that draws its one primitive through the material path at the record's matrix.
+class SceneMesh : public StaticMeshResource
+{
+public:
+    uint32_t GetMemorySize() override { return 0; }
+    const Box* GetLocalBounds() override { return &mBounds; }
+    void DrawRecord(RenderView*, ::DrawRecord& record) override
+    {
+        HwRenderer::Get()->SetWorldMatrixScaled(record.mWorldMatrix);
+        mMaterial->Draw(mPrimitive, record.mBounds, nullptr, record.mLightInfo);
+    }
+
+    Box mBounds = Box(Vector3(0.0f, 0.0f, 0.0f), Vector3(0.3f, 0.0f, 0.3f));
+    Material* mMaterial = nullptr;
+    MaterialPrimitiveInfo mPrimitive;
+};
+
+struct StaticMeshScene
+{
+    StaticMeshScene()
+    {
+        // A strip zig-zagging along x: 51 columns of two vertices, 0.3 wide and 0.3 high.
+        VertexArray* array = VertexArray::Create(kSceneVertices, kQuadFormat, 0);
+        array->Lock(kVertexLockWrite);
+        float* positions = reinterpret_cast<float*>(array->GetMappedStream(kVertexStreamPosition));
+        float* uvs = reinterpret_cast<float*>(array->GetMappedStream(kVertexStreamTexCoord0));
+        uint8_t* colours = array->GetMappedStream(kVertexStreamDiffuse);
+        for (int v = 0; v < kSceneVertices; ++v)
+        {
+            float u = float(v / 2) / float(kSceneVertices / 2 - 1);
+            float t = float(v % 2);
+            float position[3] = {u * 0.3f, 0.0f, t * 0.3f};
+            std::memcpy(positions + 3 * v, position, sizeof(position));
+            uvs[2 * v] = u;
+            uvs[2 * v + 1] = t;
+            std::memset(colours + 4 * v, 0xFF, 4);
+        }
+        array->Unlock(kVertexLockWrite);
+        mMesh->mPrimitive.mVertexArray = array;
+        mMesh->mPrimitive.mPrimitiveType = kPrimitiveTriangleStrip;
+        mMesh->mMaterial = &mLayers.mMaterial;
+        StaticMeshResource* mesh = mMesh;
+        mObject->SetResource(mesh, 0);
+        for (int i = 0; i < kScenePlacements; ++i)
+        {
+            StaticMeshResource::Instance instance;
+            instance.mWorldMatrix = Matrix4x4::Identity;
+            instance.mWorldMatrix.SetTranslation(
+                Vector3(float(i % kSceneColumns) * 0.34f - 3.4f, 6.0f, float(i / kSceneColumns) * 0.34f - 1.7f));
+            instance.mColor = 0xFFFFFFFF;
+            mObject->GetInstances().Add(instance);
+        }
+    }
+    ~StaticMeshScene() { mObject->Release(); }
+    void Draw(HwRenderer* renderer)
+    {
+        renderer->ResetRenderState();
+        renderer->SetCamera(kCamera3D);
+        Matrix4x4 projection;
+        projection.SetPerspectiveFov(60.0f, float(kSceneWidth) / float(kHeight), 0.5f, 100.0f);
+        renderer->SetProjectionMatrix(projection);
+        renderer->SetViewMatrix(Matrix4x4::Identity);
+        mObject->Draw(&mView);
+    }
+
+    // The placements the last draw found inside the view.
+    double CountVisible()
+    {
+        int visible = 0;
+        for (const StaticMeshResource::Instance& instance : mObject->GetInstances())
+        {
+            visible += int32_t(instance.mClipFlags) != kVuClipWordCulled ? 1 : 0;
+        }
+        return double(visible);
+    }
+
+    TwoLayerMaterial mLayers{kCompareLessEqual};
+    SceneMesh* mMesh = new SceneMesh();
+    MultiStaticMeshInstance* mObject = MakeObject();
+    RenderView mView;
+
+private:
+    static MultiStaticMeshInstance* MakeObject()
+    {
+        auto* object = new MultiStaticMeshInstance();
+        object->AddRef();
+        return object;
+    }
+};
+
+void BM_BuildStaticMeshSceneList(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes, kSceneWidth);
+    StaticMeshScene scene;
+    BuildFramesOnly(state, renderer, [&] { scene.Draw(renderer); });
+    state.counters["visible"] = scene.CountVisible();
+}
+
+void BM_StaticMeshSceneThroughGraphicsPath(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer(kStripListBytes, kSceneWidth);
+    StaticMeshScene scene;
+    RunWholeFrames(state, renderer, [&] { scene.Draw(renderer); });
 }
 
 // Six 128 x 128 32-bit textures and eight 128 x 128 8-bit ones, each with its level written: 512 KB in 2048 blocks,
@@ -561,6 +694,8 @@ BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_LitStripFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildMaterialFrameList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MaterialFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildStaticMeshSceneList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StaticMeshSceneThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildTextureUploadList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextureUploadThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildStyledTextFrameList)->Unit(benchmark::kMicrosecond);

@@ -20,6 +20,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -221,7 +223,11 @@ struct World
             return mResources.back().get();
         };
         mFolder.WriteFile("level.CoreStream", "");
-        FileSystem::Mount("bench:", new BenchDiscDevice(mFolder.GetPath(), "bench:"), true);
+        if (!FileSystem::Mount("bench:", new BenchDiscDevice(mFolder.GetPath(), "bench:"), true))
+        {
+            std::fprintf(stderr, "bench_streaming: the bench folder could not be mounted\n");
+            std::abort();
+        }
         for (int m = 0; m < kMaterials; ++m)
         {
             float position = kPathLength * float(m) / float(kMaterials);

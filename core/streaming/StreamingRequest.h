@@ -16,6 +16,8 @@ struct StreamingRequest
 {
     // The viewer's record; its first three floats are the viewing position.
     const Vector3* mViewer = nullptr;
+    // The radius the viewer sees around itself: level-of-detail priorities count only the distance beyond it.
+    float mViewerRadius = 0.0f;
     // A vector the game keeps with the request; the manager does not read it.
     Vector3 mVector;
     // Submitted with each resource (its low 16 bits); 0 submits nothing.

@@ -11,7 +11,7 @@ class ObjectDatabase;
 // The per-view record handed to every drawable that draws: where the view's eye is and which drawing of the frame this
 // is. The game system fills one per local player view each frame; drawables only read it. Main thread only.
 //
-// Only what the drawables of this layer read is here; the view volume, the lighting manager and the time step join it
+// Only what the drawables of this layer read is here; the lighting manager and the time step join it
 // with the subsystems that fill and read them.
 struct RenderView
 {

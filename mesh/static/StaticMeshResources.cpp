@@ -1,0 +1,366 @@
+#include "mesh/static/StaticMeshResources.h"
+
+#include "core/object/AttributeTypes.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ListAttributes.h"
+#include "core/object/MsgBase.h"
+#include "core/streaming/StreamingManager.h"
+#include "core/streaming/StreamingRequest.h"
+#include "mesh/drawable/RenderView.h"
+#include "mesh/static/LodSelection.h"
+#include "render/core/HwRenderer.h"
+
+namespace
+{
+void ReleaseAll(Array<StaticMeshResource*>& meshes)
+{
+    for (StaticMeshResource* mesh : meshes)
+    {
+        if (mesh != nullptr)
+        {
+            mesh->Release();
+        }
+    }
+}
+
+void AddCounted(Array<StaticMeshResource*>& meshes, StaticMeshResource* mesh)
+{
+    if (mesh != nullptr)
+    {
+        mesh->AddRef();
+    }
+    meshes.Add(mesh);
+}
+
+const Vector3* Viewpoint(const RenderView* view)
+{
+    return view != nullptr ? &view->mEyePosition : nullptr;
+}
+} // namespace
+
+DROVMARK_DEFINE_CLASS(RegularStaticMeshResource, StaticMeshResource)
+{
+    DROVMARK_CLASS_FLAGS(kClassFlags);
+    DROVMARK_ATTRIBUTE_CATEGORY("Mesh Description");
+    DROVMARK_ATTRIBUTE(BoxAttribute, "Bounding Box", DROVMARK_MEMBER(mBounds), Box::Infinite);
+    DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
+}
+
+RegularStaticMeshResource::~RegularStaticMeshResource() = default;
+
+void RegularStaticMeshResource::OnInit(MsgInit& message)
+{
+    ApplyAttributes(message);
+}
+
+DROVMARK_DEFINE_CLASS(MultiStaticMeshResource, StaticMeshResource)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Parts", StaticMeshResource, DROVMARK_MEMBER(mParts));
+}
+
+MultiStaticMeshResource::~MultiStaticMeshResource()
+{
+    ReleaseAll(mParts);
+}
+
+void MultiStaticMeshResource::AddPart(StaticMeshResource* part)
+{
+    AddCounted(mParts, part);
+}
+
+uint32_t MultiStaticMeshResource::GetMemorySize()
+{
+    return uint32_t(sizeof(*this) + size_t(mParts.GetCapacity()) * sizeof(StaticMeshResource*));
+}
+
+const Box* MultiStaticMeshResource::GetLocalBounds()
+{
+    if (mBounds.IsValid() || mParts.GetCount() == 0)
+    {
+        return &mBounds;
+    }
+    bool first = true;
+    for (StaticMeshResource* part : mParts)
+    {
+        if (part == nullptr)
+        {
+            continue;
+        }
+        if (first)
+        {
+            mBounds = *part->GetLocalBounds();
+            first = false;
+        }
+        else
+        {
+            mBounds.Extend(*part->GetLocalBounds());
+        }
+    }
+    return &mBounds;
+}
+
+void MultiStaticMeshResource::CollectMaterials(Array<Material*>& materials)
+{
+    for (StaticMeshResource* part : mParts)
+    {
+        if (part != nullptr)
+        {
+            part->CollectMaterials(materials);
+        }
+    }
+}
+
+void MultiStaticMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
+{
+    for (StaticMeshResource* part : mParts)
+    {
+        if (part != nullptr)
+        {
+            part->DrawRecord(view, record);
+        }
+    }
+}
+
+void MultiStaticMeshResource::Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box&)
+{
+    for (StaticMeshResource* part : mParts)
+    {
+        if (part != nullptr)
+        {
+            Box bounds = *part->GetLocalBounds();
+            bounds.Transform(world);
+            part->Prefetch(request, world, bounds);
+        }
+    }
+}
+
+void MultiStaticMeshResource::DrawInstances(RenderView* view, const Instance* instances, int count)
+{
+    for (StaticMeshResource* part : mParts)
+    {
+        if (part != nullptr)
+        {
+            part->DrawInstances(view, instances, count);
+        }
+    }
+}
+
+void MultiStaticMeshResource::DrawInstanceList(RenderView* view, const Instance* instances, const uint32_t* indices,
+                                               int count)
+{
+    for (StaticMeshResource* part : mParts)
+    {
+        if (part != nullptr)
+        {
+            part->DrawInstanceList(view, instances, indices, count);
+        }
+    }
+}
+
+void MultiStaticMeshResource::AddToDrawList(RenderView* view, const Matrix4x4& world, const Box& worldBounds,
+                                            Array<::DrawRecord>& records, LightingRecord* lightInfo,
+                                            const void* boneMatrices)
+{
+    for (StaticMeshResource* part : mParts)
+    {
+        if (part != nullptr)
+        {
+            part->AddToDrawList(view, world, worldBounds, records, lightInfo, boneMatrices);
+        }
+    }
+}
+
+void MultiStaticMeshResource::DrawRecords(RenderView*, ::DrawRecord*, const uint32_t*, int) {}
+
+DROVMARK_DEFINE_CLASS(LodStaticMeshResource, StaticMeshResource)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("LOD Meshes", StaticMeshResource, DROVMARK_MEMBER(mLodMeshes));
+    DROVMARK_LIST_ATTRIBUTE(FloatListAttribute, "LOD Info", DROVMARK_MEMBER(mLodInfo));
+}
+
+LodStaticMeshResource::~LodStaticMeshResource()
+{
+    ReleaseAll(mLodMeshes);
+}
+
+void LodStaticMeshResource::AddLodMesh(StaticMeshResource* mesh)
+{
+    AddCounted(mLodMeshes, mesh);
+}
+
+uint32_t LodStaticMeshResource::GetMemorySize()
+{
+    return uint32_t(sizeof(*this) + size_t(mLodMeshes.GetCapacity()) * sizeof(StaticMeshResource*) +
+                    size_t(mLodInfo.GetCapacity()) * sizeof(float));
+}
+
+StaticMeshResource* LodStaticMeshResource::GetLevel(int32_t level) const
+{
+    return level >= 0 && level < mLodMeshes.GetCount() ? mLodMeshes[level] : nullptr;
+}
+
+bool LodStaticMeshResource::IsReady(StreamingManager* manager)
+{
+    for (StaticMeshResource* mesh : mLodMeshes)
+    {
+        if (mesh != nullptr && manager->IsResident(mesh))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+const Box* LodStaticMeshResource::GetLocalBounds()
+{
+    StaticMeshResource* finest = GetLevel(0);
+    return finest != nullptr ? finest->GetLocalBounds() : &Box::Empty;
+}
+
+void LodStaticMeshResource::CollectMaterials(Array<Material*>& materials)
+{
+    for (StaticMeshResource* mesh : mLodMeshes)
+    {
+        if (mesh != nullptr)
+        {
+            mesh->CollectMaterials(materials);
+        }
+    }
+}
+
+int32_t LodStaticMeshResource::FindResidentLod(int32_t level, StreamingManager* manager)
+{
+    if (manager == nullptr)
+    {
+        return level;
+    }
+    // A null level is never resident: it has nothing to draw.
+    return FindResidentLevel(level, mLodMeshes.GetCount(),
+                             [&](int32_t i) { return mLodMeshes[i] != nullptr && manager->IsResident(mLodMeshes[i]); });
+}
+
+int32_t LodStaticMeshResource::SelectLod(const Vector3* viewpoint, const Box& bounds)
+{
+    const int32_t level = SelectLodLevel(mLodInfo, viewpoint, bounds, HwRenderer::Get()->GetDistanceScale());
+    StreamingManager* manager = gGlobalContext.mStreamingManager;
+    if (manager == nullptr)
+    {
+        return level;
+    }
+    const int32_t resident = FindResidentLod(level, manager);
+    if (resident >= 0 && resident != level)
+    {
+        // The stand-in must not be evicted while it draws in the wanted level's place.
+        manager->Touch(mLodMeshes[resident]);
+    }
+    return resident;
+}
+
+void LodStaticMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
+{
+    StaticMeshResource* mesh = GetLevel(SelectLod(Viewpoint(view), record.mBounds));
+    if (mesh != nullptr)
+    {
+        mesh->DrawRecord(view, record);
+    }
+}
+
+void LodStaticMeshResource::Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box& worldBounds)
+{
+    const uint32_t entry = request->mImportance;
+    const uint16_t priority = request->mPriority;
+    const int count = mLodInfo.GetCount();
+    Array<uint16_t> priorities;
+    priorities.SetCount(count);
+    const int32_t wanted = ComputeLodPriorities(*request, mLodInfo, worldBounds, priorities.GetData());
+    int32_t fallback = wanted >= 0 ? FindResidentLod(wanted, request->mManager) : -1;
+    if (fallback == wanted)
+    {
+        fallback = -1;
+    }
+    // Levels beyond the priority list (a list shorter than the meshes) keep the request's own priority.
+    if (fallback >= 0 && fallback < count && wanted < count)
+    {
+        priorities[fallback] = priorities[wanted];
+    }
+    for (int32_t i = 0; i < mLodMeshes.GetCount(); ++i)
+    {
+        StaticMeshResource* mesh = mLodMeshes[i];
+        if (mesh == nullptr)
+        {
+            continue;
+        }
+        request->mImportance = (i == wanted || i == fallback) ? entry : request->mSpareImportance;
+        const uint16_t own = i < count ? priorities[i] : 0;
+        request->mPriority = own > priority ? own : priority;
+        mesh->Prefetch(request, world, worldBounds);
+    }
+    request->mImportance = entry;
+    request->mPriority = priority;
+}
+
+bool LodStaticMeshResource::CanDrawInstanced()
+{
+    for (StaticMeshResource* mesh : mLodMeshes)
+    {
+        if (mesh != nullptr && !mesh->CanDrawInstanced())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LodStaticMeshResource::SortAndDraw(RenderView* view, const Instance* instances, const uint32_t* indices, int count)
+{
+    const int levels = mLodMeshes.GetCount();
+    Array<Array<uint32_t>> lists;
+    lists.SetCount(levels);
+    const Box& local = *GetLocalBounds();
+    for (int i = 0; i < count; ++i)
+    {
+        const uint32_t index = indices != nullptr ? indices[i] : uint32_t(i);
+        Box bounds = local;
+        bounds.Transform(instances[index].mWorldMatrix);
+        const int32_t level = SelectLod(Viewpoint(view), bounds);
+        if (level >= 0 && level < levels)
+        {
+            lists[level].Add(index);
+        }
+    }
+    for (int level = 0; level < levels; ++level)
+    {
+        if (lists[level].GetCount() != 0 && mLodMeshes[level] != nullptr)
+        {
+            mLodMeshes[level]->DrawInstanceList(view, instances, lists[level].GetData(), lists[level].GetCount());
+        }
+    }
+}
+
+void LodStaticMeshResource::DrawInstances(RenderView* view, const Instance* instances, int count)
+{
+    SortAndDraw(view, instances, nullptr, count);
+}
+
+void LodStaticMeshResource::DrawInstanceList(RenderView* view, const Instance* instances, const uint32_t* indices,
+                                             int count)
+{
+    SortAndDraw(view, instances, indices, count);
+}
+
+void LodStaticMeshResource::AddToDrawList(RenderView* view, const Matrix4x4& world, const Box&,
+                                          Array<::DrawRecord>& records, LightingRecord* lightInfo,
+                                          const void* boneMatrices)
+{
+    Box bounds = *GetLocalBounds();
+    bounds.Transform(world);
+    StaticMeshResource* mesh = GetLevel(SelectLod(Viewpoint(view), bounds));
+    if (mesh != nullptr)
+    {
+        mesh->AddToDrawList(view, world, bounds, records, lightInfo, boneMatrices);
+    }
+}
+
+void LodStaticMeshResource::DrawRecords(RenderView*, ::DrawRecord*, const uint32_t*, int) {}

@@ -1,0 +1,126 @@
+#include "mesh/static/RegularStaticMeshResourcePS2.h"
+
+#include "base/files/FileSystem.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/objectfile/BinaryObjectFile.h"
+#include "core/streaming/Resource.h"
+#include "host/system/GuestMemory.h"
+#include "mesh/drawable/MeshRegistration.h"
+#include "tests/mesh/MeshTestSupport.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/Held.h"
+#include "tests/support/MemoryFileDevice.h"
+#include "tools/corefile/CoreFileWriter.h"
+#include "tools/meshpack/StaticMeshRecordWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Puts the regular mesh's own create function back, so that other tests make the plain class again.
+class CreateFunctionGuard
+{
+public:
+    CreateFunctionGuard()
+    {
+        RegularStaticMeshResource::StaticClassDescriptor.EnsureRegistered();
+        mSaved = RegularStaticMeshResource::StaticClassDescriptor.GetCreateFunction();
+    }
+    ~CreateFunctionGuard()
+    {
+        ClassDescriptor& regular = RegularStaticMeshResource::StaticClassDescriptor;
+        regular.SetCreateFunction(mSaved, regular.GetRttiNode());
+    }
+
+private:
+    ClassDescriptor::CreateFunction mSaved;
+};
+
+TEST(RegularStaticMeshResourcePS2Test, OnceInstalledTheRegularMeshClassMakesConsoleMeshes)
+{
+    MeshWorldStateGuard world;
+    CreateFunctionGuard restore;
+    ClassRegistry::RegisterClasses(kMeshClasses);
+    InstallConsoleStaticMesh();
+
+    SendCreateCallback create(nullptr);
+    Held<CoreObject> object(ClassRegistry::CreateObjectByName("RegularStaticMeshResource", create));
+    ASSERT_NE(object.Get(), nullptr);
+    auto* mesh = RttiCast<RegularStaticMeshResourcePS2>(object.Get());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetClassDescriptor(), &RegularStaticMeshResource::StaticClassDescriptor);
+    EXPECT_TRUE(mesh->IsStreamable());
+    EXPECT_FALSE(mesh->IsDataLoaded());
+    EXPECT_EQ(mesh->GetMemorySize(), uint32_t(sizeof(RegularStaticMeshResourcePS2)));
+    EXPECT_NE(ClassRegistry::FindClass(String("SkyBox")), nullptr);
+    // Not cached: nothing to move, and an arrival without a started load is refused.
+    EXPECT_EQ(mesh->Relocate(MemoryMove{mesh, nullptr, nullptr}), 0);
+    Array<ReadChunk> chunks;
+    EXPECT_FALSE(mesh->StreamStep(StreamComplete, &chunks, 0));
+}
+
+// An object file holding one regular mesh whose own data is a record of six packets in one batch, its chains
+// spread over three blocks.
+std::string MeshFile(const StaticMeshRecordBytes& bytes)
+{
+    CoreFileWriter writer;
+    CoreFileWriter::Object& mesh = writer.AddRecord("RegularStaticMeshResource").AddObject(1);
+    mesh.OwnData().Bytes(std::string(bytes.mRecord.begin(), bytes.mRecord.end()));
+    std::string file;
+    std::string error;
+    EXPECT_TRUE(writer.Build(file, error)) << error;
+    return file;
+}
+
+TEST(RegularStaticMeshResourcePS2Test, AnObjectFileRecordLoadsCachedWithItsTablesRelocated)
+{
+    MeshWorldStateGuard world;
+    CreateFunctionGuard restore;
+    MountTableGuard mounts;
+    ClassRegistry::RegisterClasses(kMeshClasses);
+    InstallConsoleStaticMesh();
+    ObjectDatabase database;
+    gGlobalContext.mDatabase = &database;
+
+    PackedStaticMesh source;
+    source.mBatches.resize(1);
+    for (int i = 0; i < 6; ++i)
+    {
+        PackedPacket packet;
+        packet.mChain = MakeEmptyPacketChain();
+        source.mBatches[0].mPackets.push_back(packet);
+    }
+    const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(source, 64, false);
+    auto* device = new MemoryFileDevice("mem:");
+    device->SetFile("cube.core", MeshFile(bytes));
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
+    Array<CoreObject*> loaded;
+    ASSERT_TRUE(ReadBinaryFile("mem:cube.core", &database, nullptr, &loaded, nullptr, nullptr));
+    ASSERT_EQ(loaded.GetCount(), 1);
+
+    auto* mesh = RttiCast<RegularStaticMeshResourcePS2>(loaded[0]);
+    ASSERT_NE(mesh, nullptr);
+    const ConsoleStaticMesh& data = mesh->GetData();
+    EXPECT_TRUE(data.IsCached());
+    EXPECT_TRUE(mesh->IsDataLoaded());
+    ASSERT_EQ(data.GetBlocks().GetCount(), static_cast<int>(bytes.mBlocks.size()));
+    ASSERT_EQ(data.GetBatches().GetCount(), 1);
+    const StaticMeshBatch& batch = *data.GetBatches()[0];
+    for (uint32_t j = 0; j < batch.mPacketCount; ++j)
+    {
+        const ResourceMemoryBlock& block = *data.GetBlocks()[batch.mPacketBlocks[j]];
+        EXPECT_GE(batch.mPacketAddresses[j], GuestAddr(block.mAddress)) << j;
+        EXPECT_LT(batch.mPacketAddresses[j], GuestAddr(block.mAddress) + block.mSize) << j;
+    }
+    EXPECT_EQ(mesh->GetMemorySize(), sizeof(RegularStaticMeshResourcePS2) + data.GetMemorySize());
+    database.RemoveAllObjects();
+    for (CoreObject* object : loaded)
+    {
+        object->Release();
+    }
+    gGlobalContext.mDatabase = nullptr;
+}
+
+} // namespace

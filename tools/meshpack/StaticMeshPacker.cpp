@@ -1,0 +1,158 @@
+#include "tools/meshpack/StaticMeshPacker.h"
+
+#include "tools/meshpack/RecordBytes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace
+{
+
+constexpr uint32_t kTagCnt = 0x10000000;
+constexpr uint32_t kTagRet = 0x60000000;
+constexpr uint32_t kClipFlagsUnpack = 0x6501C1EE;
+constexpr uint32_t kVifStcycl44 = 0x01000404;
+// UNPACK V4-32 and V4-16 (signed), buffer-relative.
+constexpr uint32_t kUnpackV4_32 = 0x6C008000;
+constexpr uint32_t kUnpackV4_16 = 0x6D008000;
+constexpr uint32_t kHeaderAddress = 0x1E2;
+constexpr uint32_t kVertexAddress = 0x0B7;
+constexpr float kQuantisedRange = 32767.0f;
+
+struct Quantiser
+{
+    float mOrigin[3] = {};
+    float mScale[3] = {1.0f, 1.0f, 1.0f};
+
+    int16_t Quantise(float value, int axis) const
+    {
+        const float q = std::round((value - mOrigin[axis]) / mScale[axis]);
+        return static_cast<int16_t>(std::clamp(q, -kQuantisedRange, kQuantisedRange));
+    }
+};
+
+// One packet: the header quadword, then the positions, in a CNT; then RET with the clip-flag code.
+PackedPacket MakePacket(const std::vector<std::array<int16_t, 3>>& vertices)
+{
+    PackedPacket packet;
+    const auto n = static_cast<uint32_t>(vertices.size());
+    std::vector<uint8_t> data;
+    PutWord(data, kVifStcycl44);
+    PutWord(data, kUnpackV4_32 | 1u << 16 | kHeaderAddress);
+    PutWord(data, n);
+    PutWord(data, 3 * n);
+    PutWord(data, 3 * ((n + 3) & ~3u));
+    PutWord(data, 0);
+    PutWord(data, 0);
+    PutWord(data, kUnpackV4_16 | n << 16 | kVertexAddress);
+    PackedBox box = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN, INT16_MIN};
+    for (size_t v = 0; v < vertices.size(); ++v)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            PutHalf(data, vertices[v][axis]);
+            box[axis] = std::min(box[axis], vertices[v][axis]);
+            box[3 + axis] = std::max(box[3 + axis], vertices[v][axis]);
+        }
+        // The last vertex of each triangle ends it.
+        PutHalf(data, static_cast<int16_t>(v % 3 == 2 ? 0 : 128));
+    }
+    while (data.size() % 16 != 0)
+    {
+        data.push_back(0);
+    }
+    PutWord(packet.mChain, kTagCnt | static_cast<uint32_t>(data.size() / 16));
+    PutWord(packet.mChain, 0);
+    PutWord(packet.mChain, 0);
+    PutWord(packet.mChain, 0);
+    packet.mChain.insert(packet.mChain.end(), data.begin(), data.end());
+    PutWord(packet.mChain, kTagRet);
+    PutWord(packet.mChain, 0);
+    PutWord(packet.mChain, 0);
+    PutWord(packet.mChain, kClipFlagsUnpack);
+    packet.mBounds = box;
+    return packet;
+}
+
+} // namespace
+
+PackedStaticMesh PackStaticMesh(const std::vector<PackTriangle>& triangles)
+{
+    PackedStaticMesh mesh;
+    Quantiser quantiser;
+    if (!triangles.empty())
+    {
+        float low[3] = {INFINITY, INFINITY, INFINITY};
+        float high[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (const PackTriangle& triangle : triangles)
+        {
+            for (const auto& corner : triangle.mCorners)
+            {
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    low[axis] = std::min(low[axis], corner[axis]);
+                    high[axis] = std::max(high[axis], corner[axis]);
+                }
+            }
+        }
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            quantiser.mOrigin[axis] = 0.5f * (low[axis] + high[axis]);
+            const float half = 0.5f * (high[axis] - low[axis]);
+            quantiser.mScale[axis] = half > 0.0f ? half / kQuantisedRange : 1.0f;
+        }
+    }
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        mesh.mQuantisationMatrix[axis * 5] = quantiser.mScale[axis];
+        mesh.mQuantisationMatrix[12 + axis] = quantiser.mOrigin[axis];
+        mesh.mQuantisationQuadword[axis] = quantiser.mScale[axis];
+    }
+    mesh.mQuantisationMatrix[15] = 1.0f;
+    mesh.mQuantisationQuadword[3] = 1.0f;
+
+    std::map<uint16_t, std::vector<const PackTriangle*>> byMaterial;
+    for (const PackTriangle& triangle : triangles)
+    {
+        byMaterial[triangle.mMaterial].push_back(&triangle);
+    }
+    for (const auto& [material, list] : byMaterial)
+    {
+        PackedBatch batch;
+        batch.mMaterialReference = material + 1u;
+        batch.mBox = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN, INT16_MIN};
+        std::vector<std::array<int16_t, 3>> vertices;
+        auto flush = [&]()
+        {
+            if (vertices.empty())
+            {
+                return;
+            }
+            batch.mPackets.push_back(MakePacket(vertices));
+            const PackedBox& box = batch.mPackets.back().mBounds;
+            for (int i = 0; i < 3; ++i)
+            {
+                batch.mBox[i] = std::min(batch.mBox[i], box[i]);
+                batch.mBox[3 + i] = std::max(batch.mBox[3 + i], box[3 + i]);
+            }
+            vertices.clear();
+        };
+        for (const PackTriangle* triangle : list)
+        {
+            if (vertices.size() + 3 > kMaxPacketVertices)
+            {
+                flush();
+            }
+            for (const auto& corner : triangle->mCorners)
+            {
+                vertices.push_back({quantiser.Quantise(corner[0], 0), quantiser.Quantise(corner[1], 1),
+                                    quantiser.Quantise(corner[2], 2)});
+            }
+        }
+        flush();
+        mesh.mBatches.push_back(std::move(batch));
+    }
+    return mesh;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "tools/meshpack/StaticMeshRecordWriter.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Turns triangles into a console static mesh: positions quantised to 16-bit integers over the mesh's box (the
+// quantisation matrix scales and moves them back), one batch per material, and per batch packets of at most
+// kMaxPacketVertices vertices (whole triangles), each a position-independent chain that unpacks its vertex count
+// header and its positions into the current half of vector-unit memory and ends with the clip-flag code.
+
+struct PackTriangle
+{
+    std::array<std::array<float, 3>, 3> mCorners;
+    uint16_t mMaterial = 0;
+};
+
+constexpr uint32_t kMaxPacketVertices = 60;
+
+// Batches come in ascending material order; material index m is written as object reference m + 1.
+PackedStaticMesh PackStaticMesh(const std::vector<PackTriangle>& triangles);
