@@ -13,6 +13,7 @@
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/decal/DecalRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "mesh/linked/LinkedMeshRegistration.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/StaticMeshRegistration.h"
@@ -40,6 +41,7 @@ void RunStartupTable()
     InstallSkinnedMeshResourcePS2();
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kDecalClasses);
+    ClassRegistry::RegisterClasses(kLinkedMeshClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
