@@ -7,6 +7,7 @@
 #include "core/world/WorldNode.h"
 #include "mesh/decal/DecalResource.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 #include "render/material/Material.h"
 #include "render/vertex/VertexArray.h"
@@ -146,15 +147,7 @@ DecalInstance::~DecalInstance()
 
 void DecalInstance::SetResource(DecalResource* resource)
 {
-    if (resource != nullptr)
-    {
-        resource->AddRef();
-    }
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-    }
-    mResource = resource;
+    (void)ReplaceCountedReference(mResource, resource);
 }
 
 void DecalInstance::OnInit(MsgInit& message)

@@ -8,6 +8,7 @@
 #include "mesh/decal/DecalInstance.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/MeshResource.h"
+#include "mesh/static/CountedReference.h"
 #include "render/material/Material.h"
 
 DROVMARK_DEFINE_CLASS(DecalResource, Resource)
@@ -65,15 +66,7 @@ void DecalResource::Prefetch(StreamingRequest* request)
 
 void DecalResource::SetMaterial(Material* material)
 {
-    if (material != nullptr)
-    {
-        material->AddRef();
-    }
-    if (mMaterial != nullptr)
-    {
-        mMaterial->Release();
-    }
-    mMaterial = material;
+    (void)ReplaceCountedReference(mMaterial, material);
 }
 
 void DecalResource::OnInit(MsgInit& message)

@@ -2,6 +2,7 @@
 
 #include "core/object/ReferenceAttributes.h"
 #include "mesh/drawable/MeshResource.h"
+#include "mesh/static/CountedReference.h"
 #include "render/material/Material.h"
 
 DROVMARK_DEFINE_CLASS(DynamicStencilShadowVolumeResource, Resource)
@@ -13,27 +14,14 @@ DROVMARK_DEFINE_CLASS(DynamicStencilShadowVolumeResource, Resource)
     DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Instances", CoreObject, DROVMARK_MEMBER(mInstances));
 }
 
-namespace
-{
-template <typename T>
-void ReleaseCounted(T*& slot)
-{
-    if (slot != nullptr)
-    {
-        slot->Release();
-        slot = nullptr;
-    }
-}
-} // namespace
-
 DynamicStencilShadowVolumeResource::~DynamicStencilShadowVolumeResource()
 {
-    ReleaseCounted(mShadowedMaterial);
-    ReleaseCounted(mShadowedMesh);
+    (void)ReplaceCountedReference(mShadowedMaterial, static_cast<Material*>(nullptr));
+    (void)ReplaceCountedReference(mShadowedMesh, static_cast<MeshResource*>(nullptr));
     for (CoreObject*& instance : mInstances)
     {
-        ReleaseCounted(instance);
+        (void)ReplaceCountedReference(instance, static_cast<CoreObject*>(nullptr));
     }
     mInstances.Clear(false);
-    ReleaseCounted(mResource);
+    (void)ReplaceCountedReference(mResource, static_cast<MeshResource*>(nullptr));
 }

@@ -4,6 +4,7 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ReferenceAttributes.h"
+#include "mesh/static/CountedReference.h"
 #include "mesh/static/StaticMeshResource.h"
 
 DROVMARK_DEFINE_CLASS(LinkedStaticMeshResource, SkinnedMeshResource)
@@ -19,24 +20,12 @@ DROVMARK_DEFINE_CLASS(LinkedStaticMeshResource, SkinnedMeshResource)
 
 LinkedStaticMeshResource::~LinkedStaticMeshResource()
 {
-    if (mStaticMesh != nullptr)
-    {
-        mStaticMesh->Release();
-        mStaticMesh = nullptr;
-    }
+    (void)ReplaceCountedReference(mStaticMesh, static_cast<StaticMeshResource*>(nullptr));
 }
 
 void LinkedStaticMeshResource::SetStaticMesh(StaticMeshResource* const& mesh, int)
 {
-    if (mesh != nullptr)
-    {
-        mesh->AddRef();
-    }
-    if (mStaticMesh != nullptr)
-    {
-        mStaticMesh->Release();
-    }
-    mStaticMesh = mesh;
+    (void)ReplaceCountedReference(mStaticMesh, mesh);
 }
 
 void LinkedStaticMeshResource::SetSkeleton(Skeleton* skeleton)
