@@ -12,7 +12,9 @@
 #include "lighting/visibility/VisibilitySystem.h"
 #include "lighting/zones/ZoneRegistration.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
+#include "mesh/decal/DecalRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "mesh/linked/LinkedMeshRegistration.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/StaticMeshRegistration.h"
@@ -40,6 +42,8 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kStaticMeshClasses);
     InstallSkinnedMeshResourcePS2();
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
+    ClassRegistry::RegisterClasses(kDecalClasses);
+    ClassRegistry::RegisterClasses(kLinkedMeshClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
     ClassRegistry::RegisterClasses(kZoneClasses);
