@@ -28,6 +28,9 @@ constexpr uint32_t kPositionAddress = 0x0B7;
 constexpr uint8_t kNormalZero = 124;
 constexpr uint8_t kEndsTriangle = 0;
 constexpr uint8_t kEndsNoTriangle = 128;
+// UNPACK V2-16 (signed), buffer-relative; texture coordinates are 4.12 fixed point.
+constexpr uint32_t kUnpackV2_16 = 0x65008000;
+constexpr float kUvOne = 4096.0f;
 constexpr float kQuantisedRange = 32767.0f;
 
 struct Quantiser
@@ -47,7 +50,13 @@ struct PackVertex
 {
     std::array<int16_t, 3> mPosition;
     std::array<uint8_t, 3> mNormal;
+    std::array<int16_t, 2> mUv;
 };
+
+int16_t FixedUv(float value)
+{
+    return static_cast<int16_t>(std::clamp(std::lround(value * kUvOne), long(INT16_MIN), long(INT16_MAX)));
+}
 
 // The unit normal of a triangle (zero for a degenerate one) on the scale the start module reads: n / 124 - 1.
 std::array<uint8_t, 3> PackedNormal(const PackTriangle& triangle)
@@ -72,6 +81,7 @@ PackedPacket MakePacket(const std::vector<PackVertex>& vertices)
     PackedPacket packet;
     const auto n = static_cast<uint32_t>(vertices.size());
     const uint32_t normalAddress = kPositionAddress + n;
+    const uint32_t uvAddress = normalAddress + n;
     std::vector<uint8_t> data;
     PutWord(data, kVifStcycl44);
     PutWord(data, kUnpackV4_32 | kHeaderQwords << 16 | kHeaderAddress);
@@ -82,7 +92,7 @@ PackedPacket MakePacket(const std::vector<PackVertex>& vertices)
     PutWord(data, kPositionAddress);
     PutWord(data, normalAddress);
     PutWord(data, 0);
-    PutWord(data, 0);
+    PutWord(data, uvAddress);
     PutWord(data, kVifNop);
     PutWord(data, kUnpackV4_16 | n << 16 | kPositionAddress);
     PackedBox box = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN, INT16_MIN};
@@ -102,6 +112,12 @@ PackedPacket MakePacket(const std::vector<PackVertex>& vertices)
         data.insert(data.end(), vertices[v].mNormal.begin(), vertices[v].mNormal.end());
         // The last vertex of each triangle ends it.
         data.push_back(v % 3 == 2 ? kEndsTriangle : kEndsNoTriangle);
+    }
+    PutWord(data, kUnpackV2_16 | n << 16 | uvAddress);
+    for (const PackVertex& vertex : vertices)
+    {
+        PutHalf(data, vertex.mUv[0]);
+        PutHalf(data, vertex.mUv[1]);
     }
     while (data.size() % 16 != 0)
     {
@@ -190,11 +206,13 @@ PackedStaticMesh PackStaticMesh(const std::vector<PackTriangle>& triangles)
                 flush();
             }
             const std::array<uint8_t, 3> normal = PackedNormal(*triangle);
-            for (const auto& corner : triangle->mCorners)
+            for (size_t c = 0; c < triangle->mCorners.size(); ++c)
             {
+                const auto& corner = triangle->mCorners[c];
                 vertices.push_back({{quantiser.Quantise(corner[0], 0), quantiser.Quantise(corner[1], 1),
                                      quantiser.Quantise(corner[2], 2)},
-                                    normal});
+                                    normal,
+                                    {FixedUv(triangle->mUvs[c][0]), FixedUv(triangle->mUvs[c][1])}});
             }
         }
         flush();

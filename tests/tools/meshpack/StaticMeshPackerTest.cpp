@@ -96,13 +96,14 @@ TEST(StaticMeshPackerTest, PackedTrianglesLoadAsCheckedChainsThatGiveThePosition
     }
 }
 
-// The start module reads the stream addresses from H1, the triangle ends from the normals' w (0 ends a triangle,
-// 128 none) and the normal as n / 124 - 1.
-TEST(StaticMeshPackerTest, PacketHeaderNamesThePositionAndNormalStreamsTheStartModuleReads)
+// The modules read the stream addresses from H1, the triangle ends from the normals' w (0 ends a triangle, 128 none),
+// the normal as n / 124 - 1 and texture coordinates in 4.12 fixed point.
+TEST(StaticMeshPackerTest, PacketHeaderNamesThePositionNormalAndTextureStreamsTheModulesRead)
 {
     PackTriangle triangle;
     // In the z = 0 plane, counter-clockwise seen from +z: the normal is +z.
     triangle.mCorners = {{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}};
+    triangle.mUvs = {{{0.0f, 0.0f}, {1.0f, -0.5f}, {2.5f, 9.0f}}};
     std::vector<PackTriangle> triangles(2, triangle);
     const PackedStaticMesh packed = PackStaticMesh(triangles);
     ASSERT_EQ(packed.mBatches.size(), 1u);
@@ -121,6 +122,8 @@ TEST(StaticMeshPackerTest, PacketHeaderNamesThePositionAndNormalStreamsTheStartM
     const uint32_t normals = words[5];
     EXPECT_EQ(positions, 0x0B7u);
     EXPECT_EQ(normals, positions + n);
+    const uint32_t uvs = words[7];
+    EXPECT_EQ(uvs, normals + n);
     // The position UNPACK names the H1.x stream, the normal UNPACK (V4-8 unsigned) the H1.y stream.
     uint32_t code = 0;
     std::memcpy(&code, chain.data() + kPositionsOffset - 4, 4);
@@ -136,6 +139,19 @@ TEST(StaticMeshPackerTest, PacketHeaderNamesThePositionAndNormalStreamsTheStartM
         EXPECT_EQ(normal[1], 124);
         EXPECT_EQ(normal[2], 248);
         EXPECT_EQ(normal[3], v % 3 == 2 ? 0 : 128);
+    }
+    // Texture coordinates as V2-16 in 4.12 fixed point; past the 16-bit range they are held at its end.
+    const size_t uvCodeOffset = normalCodeOffset + 4 + 4 * n;
+    std::memcpy(&code, chain.data() + uvCodeOffset, 4);
+    EXPECT_EQ(code, 0x65008000u | n << 16 | uvs);
+    const int16_t expected[3][2] = {{0, 0}, {4096, -2048}, {10240, INT16_MAX}};
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        SCOPED_TRACE(v);
+        int16_t uv[2];
+        std::memcpy(uv, chain.data() + uvCodeOffset + 4 + 4 * v, sizeof(uv));
+        EXPECT_EQ(uv[0], expected[v % 3][0]);
+        EXPECT_EQ(uv[1], expected[v % 3][1]);
     }
 }
 
