@@ -48,6 +48,8 @@ public:
     static constexpr uint32_t kKeyFog = 0x40;
     static constexpr uint32_t kKeyInstanced = 0x80;
     static constexpr uint32_t kKeyBatchExtra = 0x100;
+    // The layer mask of instanced programs: every layer.
+    static constexpr uint32_t kAllLayersKeyMask = 0xFFFF;
     // The draw mode static mesh programs are built for.
     static constexpr uint32_t kStaticMeshDrawMode = 4;
 
@@ -55,6 +57,11 @@ public:
     // draw's features, the textures and parameters, then the stored chains called one after another with a program
     // start after each. An uncached mesh or a nearly full display list draws nothing.
     void DrawRecord(RenderView* view, ::DrawRecord& record) override;
+    // True when no batch has more than one packet: placements then share the packets left in vector-unit memory.
+    bool CanDrawInstanced() override;
+    // Instanced when CanDrawInstanced, else one record per placement.
+    void DrawInstances(RenderView* view, const Instance* instances, int count) override;
+    void DrawInstanceList(RenderView* view, const Instance* instances, const uint32_t* indices, int count) override;
     // Composes and builds the program of the key for the material and enters it in the material's program cache.
     ComposedProgram* FindProgram(Material& material, uint64_t key, const LightingRecord& lights);
     // Loads the quantised-to-clip matrix (the quantisation times the renderer's object-to-clip matrix) for the box
@@ -64,6 +71,9 @@ public:
     int32_t ClassifyQuantisedBox(const QuantisedBox& box) const;
 
 private:
+    // Each placement (the listed ones, in list order, when list is not null): the packet is called for the first two
+    // and restarted through the program's third entry with new constants for the others.
+    void DrawInstanced(const Instance* instances, int count, const uint32_t* list);
     ComposedProgram* ProgramFor(Material& material, uint64_t key, const LightingRecord& lights);
     // Textures resident, the program resident and its parameter quadwords written; false skips the batch.
     [[nodiscard]] bool PrepareBatch(Material& material, uint32_t mask, ComposedProgram& program,

@@ -69,6 +69,33 @@ QuantisationQwords MakeQuantisation(const ConsoleStaticMesh& mesh)
     return q;
 }
 
+struct InstanceContext
+{
+    const StaticMeshResource::Instance* mInstances;
+    const uint32_t* mList;
+};
+
+// The uploads of placement i: its colour as the first ambient colour, its clip flags and its world matrix.
+void InstanceUploads(int index, StaticMeshInstanceUploads& out, void* context)
+{
+    const InstanceContext& c = *static_cast<const InstanceContext*>(context);
+    const StaticMeshResource::Instance& instance =
+        c.mList != nullptr ? c.mInstances[c.mList[index]] : c.mInstances[index];
+    constexpr float kColourScale = 128.0f / 255.0f;
+    constexpr int kChannelBits = 8;
+    constexpr uint32_t kChannelMask = 0xFF;
+    VuConstantBlock& block = GetVuConstantBlock();
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        const uint32_t value = instance.mColor >> (kChannelBits * channel) & kChannelMask;
+        block.SetFloat(kVuQAmbientCube, channel, float(value) * kColourScale);
+    }
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->SetClipFlags(int32_t(instance.mClipFlags));
+    renderer->LoadWorldMatrix(instance.mWorldMatrix);
+    out.mConstants = block.mWords;
+    out.mClipWord = block.mWords[kVuQClipWord][0];
+}
 } // namespace
 
 void RegularStaticMeshResourcePS2::SetupClipMatrix(const Matrix4x4& quantisation)
@@ -98,8 +125,15 @@ ComposedProgram* RegularStaticMeshResourcePS2::FindProgram(Material& material, u
     const uint32_t flags = uint32_t(key >> 16) & 0xFFFF;
     ModuleList list;
     bool closing = false;
-    material.ComposeProgram(uint32_t(key & 0xFFFF), list, closing, (flags & kKeyDirectionalLights) != 0, false,
-                            (flags & kKeyClipping) != 0, kStaticMeshSelector, lights, nullptr, 0);
+    const uint32_t mask = uint32_t(key & 0xFFFF);
+    const bool directional = (flags & kKeyDirectionalLights) != 0;
+    const bool clipping = (flags & kKeyClipping) != 0;
+    material.ComposeProgram(mask, list, closing, directional, false, clipping, kStaticMeshSelector, lights, nullptr, 0);
+    if ((flags & kKeyInstanced) != 0)
+    {
+        material.ComposeProgram(mask, list, closing, directional, false, clipping, kStaticMeshSelector, lights, nullptr,
+                                1);
+    }
     ComposedProgram* program = MicroprogramCache::FindOrBuild(list, 0, kStaticMeshDrawMode, key);
     if (program == nullptr)
     {
@@ -234,5 +268,80 @@ void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
         draw.mMaterialLightColors = mData.HasMaterialLightColors();
         draw.mPacketAddresses = batch->mPacketAddresses;
         AppendStaticMeshBatch(builder, draw, mVisible.GetData(), visible, uploads);
+    }
+}
+
+bool RegularStaticMeshResourcePS2::CanDrawInstanced()
+{
+    for (const StaticMeshBatch* batch : mData.GetBatches())
+    {
+        if (batch->mPacketCount > 1)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RegularStaticMeshResourcePS2::DrawInstances(RenderView* view, const Instance* instances, int count)
+{
+    if (!CanDrawInstanced())
+    {
+        StaticMeshResource::DrawInstances(view, instances, count);
+        return;
+    }
+    DrawInstanced(instances, count, nullptr);
+}
+
+void RegularStaticMeshResourcePS2::DrawInstanceList(RenderView* view, const Instance* instances,
+                                                    const uint32_t* indices, int count)
+{
+    if (!CanDrawInstanced())
+    {
+        StaticMeshResource::DrawInstanceList(view, instances, indices, count);
+        return;
+    }
+    DrawInstanced(instances, count, indices);
+}
+
+void RegularStaticMeshResourcePS2::DrawInstanced(const Instance* instances, int count, const uint32_t* list)
+{
+    if (!mData.IsCached() || count <= 0)
+    {
+        return;
+    }
+    mData.SetLastDrawnFrame(int32_t(gRendererFrameCounter));
+    DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
+    if (builder.GetBytesLeft() <= kDrawListReserve)
+    {
+        return;
+    }
+    HwRenderer* renderer = HwRenderer::Get();
+    const bool fog = (renderer->GetFogMode() & 0xFF) != 0 && !renderer->IsFogSuppressed();
+    const QuantisationQwords quantisation = MakeQuantisation(mData);
+    InstanceContext context = {instances, list};
+    int uploads = 0;
+    for (StaticMeshBatch* batch : mData.GetBatches())
+    {
+        if (batch->mMaterial == nullptr || batch->mPacketCount == 0)
+        {
+            continue;
+        }
+        Material& material = *batch->mMaterial;
+        const uint32_t mask = LayerBits(material);
+        uint32_t flags = kKeyInstanced | kKeyClipping | (fog ? kKeyFog : 0);
+        flags |= (batch->mKeyByte & StaticMeshBatch::kKeyByteExtraFlag) != 0 ? kKeyBatchExtra : 0;
+        const uint64_t key = uint64_t(kAllLayersKeyMask) | uint64_t(flags) << 16;
+        ComposedProgram* program = ProgramFor(material, key, NoLights());
+        StaticMeshBatchUploads draw;
+        if (program == nullptr || program->mThirdEntry == 0 ||
+            !PrepareBatch(material, mask, *program, NoLights(), draw))
+        {
+            continue;
+        }
+        const uint32_t restart = kVifMscal | ((draw.mProgramStart + program->mThirdEntry) & kMicroAddressMask);
+        draw.mQuantisation = &quantisation;
+        draw.mPacketAddresses = batch->mPacketAddresses;
+        AppendStaticMeshInstances(builder, draw, restart, count, InstanceUploads, &context, uploads);
     }
 }

@@ -377,4 +377,64 @@ TEST_F(ConsoleStaticMeshDrawTest, BoxTestsChooseTheDrawAndTheClippingKey)
     ExpectCleanRun();
 }
 
+// Placements of a one-packet mesh drawn instanced (the packet sent for the first two, the program restarted for the
+// others) cover the pixels the same placements cover drawn one record each; with an index list only the listed ones
+// are drawn.
+TEST_F(ConsoleStaticMeshDrawTest, InstancedPlacementsCoverWhatRecordDrawsCover)
+{
+    Material material;
+    material.AddRef();
+    ASSERT_TRUE(material.InsertLayer(0, SolidLayer(0)));
+    material.UpdateLayerSummary();
+    Held<RegularStaticMeshResourcePS2> mesh(new RegularStaticMeshResourcePS2());
+    std::vector<uint8_t> record;
+    LoadMesh(*mesh.Get(), ImportTriangles(std::string(DROVMARK_TEST_DATA) + "/meshes/cube.obj"), material, record);
+    ASSERT_TRUE(mesh->CanDrawInstanced());
+
+    constexpr int kPlacements = 5;
+    std::vector<StaticMeshResource::Instance> instances(kPlacements);
+    for (int i = 0; i < kPlacements; ++i)
+    {
+        Matrix4x4 world = Turned();
+        world.SetRow3(3, Vector3(float(i) * 3.0f - 6.0f, 4.0f + float(i), 0.0f));
+        instances[size_t(i)].mWorldMatrix = world;
+        instances[size_t(i)].mColor = 0xFFFFFFFF;
+        instances[size_t(i)].mClipFlags = ::DrawRecord::kAllClipPlanes;
+    }
+    const uint32_t list[] = {4, 1, 3};
+    struct Case
+    {
+        const char* mName;
+        const uint32_t* mList;
+        int mCount;
+    };
+    const Case cases[] = {{"every placement", nullptr, kPlacements}, {"listed placements", list, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        RenderTarget* target = BeginScene();
+        if (c.mList != nullptr)
+        {
+            mesh->DrawInstanceList(nullptr, instances.data(), c.mList, c.mCount);
+        }
+        else
+        {
+            mesh->DrawInstances(nullptr, instances.data(), c.mCount);
+        }
+        const std::vector<bool> instanced = Coverage(EndScene(*target));
+
+        target = BeginScene();
+        for (int k = 0; k < c.mCount; ++k)
+        {
+            const int i = c.mList != nullptr ? int(c.mList[k]) : k;
+            ::DrawRecord draw = RecordAt(instances[size_t(i)].mWorldMatrix);
+            mesh->DrawRecord(nullptr, draw);
+        }
+        const std::vector<bool> single = Coverage(EndScene(*target));
+        EXPECT_GT(std::count(single.begin(), single.end(), true), 100);
+        EXPECT_EQ(instanced, single);
+    }
+    ExpectCleanRun();
+}
+
 } // namespace
