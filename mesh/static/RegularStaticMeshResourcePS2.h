@@ -74,6 +74,9 @@ private:
     // Each placement (the listed ones, in list order, when list is not null): the packet is called for the first two
     // and restarted through the program's third entry with new constants for the others.
     void DrawInstanced(const Instance* instances, int count, const uint32_t* list);
+    // Marks the mesh drawn this frame; the frame's builder, or null when the mesh is not cached or the list is nearly
+    // full (nothing is drawn then).
+    DisplayListBuilder* BeginDraw();
     ComposedProgram* ProgramFor(Material& material, uint64_t key, const LightingRecord& lights);
     // Textures resident, the program resident and its parameter quadwords written; false skips the batch.
     [[nodiscard]] bool PrepareBatch(Material& material, uint32_t mask, ComposedProgram& program,

@@ -185,16 +185,22 @@ bool RegularStaticMeshResourcePS2::PrepareBatch(Material& material, uint32_t mas
     return true;
 }
 
-void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
+DisplayListBuilder* RegularStaticMeshResourcePS2::BeginDraw()
 {
-    // Projector passes are not drawn by this mesh: a record with projectors draws its plain passes.
     if (!mData.IsCached())
     {
-        return;
+        return nullptr;
     }
     mData.SetLastDrawnFrame(int32_t(gRendererFrameCounter));
     DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
-    if (builder.GetBytesLeft() <= kDrawListReserve)
+    return builder.GetBytesLeft() > kDrawListReserve ? &builder : nullptr;
+}
+
+void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
+{
+    // Projector passes are not drawn by this mesh: a record with projectors draws its plain passes.
+    DisplayListBuilder* builder = BeginDraw();
+    if (builder == nullptr)
     {
         return;
     }
@@ -267,7 +273,7 @@ void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
         draw.mAmbientCube = block.mWords[kVuQAmbientCube];
         draw.mMaterialLightColors = mData.HasMaterialLightColors();
         draw.mPacketAddresses = batch->mPacketAddresses;
-        AppendStaticMeshBatch(builder, draw, mVisible.GetData(), visible, uploads);
+        AppendStaticMeshBatch(*builder, draw, mVisible.GetData(), visible, uploads);
     }
 }
 
@@ -306,13 +312,8 @@ void RegularStaticMeshResourcePS2::DrawInstanceList(RenderView* view, const Inst
 
 void RegularStaticMeshResourcePS2::DrawInstanced(const Instance* instances, int count, const uint32_t* list)
 {
-    if (!mData.IsCached() || count <= 0)
-    {
-        return;
-    }
-    mData.SetLastDrawnFrame(int32_t(gRendererFrameCounter));
-    DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
-    if (builder.GetBytesLeft() <= kDrawListReserve)
+    DisplayListBuilder* builder = count > 0 ? BeginDraw() : nullptr;
+    if (builder == nullptr)
     {
         return;
     }
@@ -342,6 +343,6 @@ void RegularStaticMeshResourcePS2::DrawInstanced(const Instance* instances, int 
         const uint32_t restart = kVifMscal | ((draw.mProgramStart + program->mThirdEntry) & kMicroAddressMask);
         draw.mQuantisation = &quantisation;
         draw.mPacketAddresses = batch->mPacketAddresses;
-        AppendStaticMeshInstances(builder, draw, restart, count, InstanceUploads, &context, uploads);
+        AppendStaticMeshInstances(*builder, draw, restart, count, InstanceUploads, &context, uploads);
     }
 }

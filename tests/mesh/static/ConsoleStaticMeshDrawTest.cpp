@@ -121,21 +121,6 @@ protected:
         }
     }
 
-    // The packed triangles as a cached console mesh whose every batch draws with the material.
-    static void LoadMesh(RegularStaticMeshResourcePS2& mesh, const std::vector<PackTriangle>& triangles,
-                         Material& material, std::vector<uint8_t>& record)
-    {
-        record = WriteStaticMeshRecord(PackStaticMesh(triangles), kBlockBytes, false).mRecord;
-        ConsoleStaticMeshByteSource source(record.data(), record.size(), false);
-        ASSERT_TRUE(mesh.GetData().Read(source));
-        ASSERT_TRUE(mesh.GetData().IsCached());
-        for (StaticMeshBatch* batch : mesh.GetData().GetBatches())
-        {
-            material.AddRef();
-            batch->mMaterial = &material;
-        }
-    }
-
     TimeGuard mTime;
     HostSettingsGuard mSettings;
     SystemReportCapture mReports;
@@ -176,6 +161,36 @@ std::vector<PackTriangle> ImportTriangles(const std::string& path)
     return triangles;
 }
 
+// The triangles packed as meshpack packs them, loaded as a cached console mesh whose every batch draws with a
+// one-layer solid material.
+struct LoadedMesh
+{
+    explicit LoadedMesh(const std::vector<PackTriangle>& triangles)
+    {
+        mMaterial.AddRef();
+        EXPECT_TRUE(mMaterial.InsertLayer(0, SolidLayer(0)));
+        mMaterial.UpdateLayerSummary();
+        mRecord = WriteStaticMeshRecord(PackStaticMesh(triangles), kBlockBytes, false).mRecord;
+        ConsoleStaticMeshByteSource source(mRecord.data(), mRecord.size(), false);
+        EXPECT_TRUE(mMesh->GetData().Read(source));
+        EXPECT_TRUE(mMesh->GetData().IsCached());
+        for (StaticMeshBatch* batch : mMesh->GetData().GetBatches())
+        {
+            mMaterial.AddRef();
+            batch->mMaterial = &mMaterial;
+        }
+    }
+
+    Material mMaterial;
+    Held<RegularStaticMeshResourcePS2> mMesh{new RegularStaticMeshResourcePS2()};
+    std::vector<uint8_t> mRecord;
+};
+
+std::vector<PackTriangle> CubeTriangles()
+{
+    return ImportTriangles(std::string(DROVMARK_TEST_DATA) + "/meshes/cube.obj");
+}
+
 ::DrawRecord RecordAt(const Matrix4x4& world)
 {
     ::DrawRecord record;
@@ -195,13 +210,8 @@ Matrix4x4 Turned()
 
 TEST_F(ConsoleStaticMeshDrawTest, CubeWithOneLayerMaterialMatchesItsGolden)
 {
-    Material material;
-    material.AddRef();
-    ASSERT_TRUE(material.InsertLayer(0, SolidLayer(0)));
-    material.UpdateLayerSummary();
-    Held<RegularStaticMeshResourcePS2> mesh(new RegularStaticMeshResourcePS2());
-    std::vector<uint8_t> record;
-    LoadMesh(*mesh.Get(), ImportTriangles(std::string(DROVMARK_TEST_DATA) + "/meshes/cube.obj"), material, record);
+    LoadedMesh loaded(CubeTriangles());
+    const Held<RegularStaticMeshResourcePS2>& mesh = loaded.mMesh;
 
     RenderTarget* target = BeginScene();
     ::DrawRecord draw = RecordAt(Turned());
@@ -266,15 +276,11 @@ bool OnEdge(const std::vector<bool>& covered, int width, int x, int y)
 // plain vertex array: the packet chains, the start module and the draw's uploads agree with the general path.
 TEST_F(ConsoleStaticMeshDrawTest, PackedMeshCoversThePixelsOfTheSameTrianglesAsAVertexArray)
 {
-    Material material;
-    material.AddRef();
-    ASSERT_TRUE(material.InsertLayer(0, SolidLayer(0)));
-    material.UpdateLayerSummary();
-    const std::vector<PackTriangle> triangles = ImportTriangles(std::string(DROVMARK_TEST_DATA) + "/meshes/cube.obj");
+    const std::vector<PackTriangle> triangles = CubeTriangles();
     ASSERT_EQ(triangles.size(), 12u);
-    Held<RegularStaticMeshResourcePS2> mesh(new RegularStaticMeshResourcePS2());
-    std::vector<uint8_t> record;
-    LoadMesh(*mesh.Get(), triangles, material, record);
+    LoadedMesh loaded(triangles);
+    const Held<RegularStaticMeshResourcePS2>& mesh = loaded.mMesh;
+    Material& material = loaded.mMaterial;
 
     struct Placement
     {
@@ -335,7 +341,7 @@ TEST_F(ConsoleStaticMeshDrawTest, PackedMeshCoversThePixelsOfTheSameTrianglesAsA
 // (0x20); one behind the camera draws nothing and builds no program.
 TEST_F(ConsoleStaticMeshDrawTest, BoxTestsChooseTheDrawAndTheClippingKey)
 {
-    const std::vector<PackTriangle> triangles = ImportTriangles(std::string(DROVMARK_TEST_DATA) + "/meshes/cube.obj");
+    const std::vector<PackTriangle> triangles = CubeTriangles();
     struct Case
     {
         const char* mName;
@@ -354,13 +360,9 @@ TEST_F(ConsoleStaticMeshDrawTest, BoxTestsChooseTheDrawAndTheClippingKey)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
-        Material material;
-        material.AddRef();
-        ASSERT_TRUE(material.InsertLayer(0, SolidLayer(0)));
-        material.UpdateLayerSummary();
-        Held<RegularStaticMeshResourcePS2> mesh(new RegularStaticMeshResourcePS2());
-        std::vector<uint8_t> record;
-        LoadMesh(*mesh.Get(), triangles, material, record);
+        LoadedMesh loaded(triangles);
+        const Held<RegularStaticMeshResourcePS2>& mesh = loaded.mMesh;
+        Material& material = loaded.mMaterial;
         RenderTarget* target = BeginScene();
         Matrix4x4 world = Matrix4x4::Identity;
         world.SetRow3(3, c.mPosition);
@@ -382,13 +384,8 @@ TEST_F(ConsoleStaticMeshDrawTest, BoxTestsChooseTheDrawAndTheClippingKey)
 // are drawn.
 TEST_F(ConsoleStaticMeshDrawTest, InstancedPlacementsCoverWhatRecordDrawsCover)
 {
-    Material material;
-    material.AddRef();
-    ASSERT_TRUE(material.InsertLayer(0, SolidLayer(0)));
-    material.UpdateLayerSummary();
-    Held<RegularStaticMeshResourcePS2> mesh(new RegularStaticMeshResourcePS2());
-    std::vector<uint8_t> record;
-    LoadMesh(*mesh.Get(), ImportTriangles(std::string(DROVMARK_TEST_DATA) + "/meshes/cube.obj"), material, record);
+    LoadedMesh loaded(CubeTriangles());
+    const Held<RegularStaticMeshResourcePS2>& mesh = loaded.mMesh;
     ASSERT_TRUE(mesh->CanDrawInstanced());
 
     constexpr int kPlacements = 5;
