@@ -158,6 +158,13 @@ int HwRenderer::SetRenderTarget(RenderTarget* target)
     const RenderTarget& selected = target ? *target : *GetFrameBuffer(0);
     gFrame.mGeometry.mTargetWidth = selected.mWidth;
     gFrame.mGeometry.mTargetHeight = selected.mHeight;
+    uint8_t depthMasked = target && target != &gFrame.mFrames[0] && target != &gFrame.mFrames[1] ? 1 : 0;
+    if (depthMasked != mDepthMasked)
+    {
+        // The render-state block (and the ZBUF of the set-up below) follows the new target's depth rule at once.
+        mDepthMasked = depthMasked;
+        ApplyBlendMode(HwLayer(mLayer));
+    }
     WriteGsSetup(selected, GetRenderStateBlock().mFrame & kGsFrameWriteNothing);
     DisplayListBuilder& builder = GetFrameBuilder();
     if (builder.mStart)
