@@ -6,6 +6,7 @@
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
 #include "lighting/LightingRegistration.h"
+#include "lighting/projectors/ProjectorRegistration.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
@@ -27,6 +28,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
+    ClassRegistry::RegisterClasses(kProjectorClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
     VisibilitySystem::InstallRegistryHooks();
 }
