@@ -2,6 +2,8 @@
 
 #include "render/core/RenderState.h"
 #include "render/core/RendererScratchpad.h"
+#include "render/texture/HwTexture.h"
+#include "tests/support/GoldenPicture.h"
 
 #include <memory>
 #include <vector>
@@ -131,4 +133,46 @@ TEST_F(RenderTargetPassTest, LeavingTheTargetGivesTheLayerItsDepthStateBack)
     EXPECT_EQ(GetRenderStateBlock().mZbufHigh, framed.mZbufHigh);
     EXPECT_EQ(GetRenderStateBlock().mTest, framed.mTest);
     renderer->EndFrame();
+}
+
+// One list: a red triangle into a 64 x 64 target, back to the frame, then a quad over the frame's right half textured
+// with the target. The picture shows the triangle on the right, in the blue the frame was cleared to elsewhere.
+TEST_F(RenderTargetPassTest, FrameSamplesTheTargetDrawnEarlierInItsList)
+{
+    ASSERT_NE(mTarget, nullptr);
+    HwRenderer* renderer = HwRenderer::Get();
+    HwTexture texture;
+    ASSERT_TRUE(texture.Create({64, 64, 5, 0}, 0, int(mTarget->GetPage()), kGsHeapTargets));
+    std::unique_ptr<VertexArray> red = Triangle(0, 0, 255, 0.5f);
+    const std::vector<TestVertex> corners = {
+        {{64, 0, 0.5f}, {128, 128, 128, kOpaque}},
+        {{128, 0, 0.5f}, {128, 128, 128, kOpaque}},
+        {{64, 64, 0.5f}, {128, 128, 128, kOpaque}},
+        {{128, 64, 0.5f}, {128, 128, 128, kOpaque}},
+    };
+    std::unique_ptr<VertexArray> quad(MakeVertexArray(0xa1, corners));
+    const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    quad->Lock(kVertexLockWrite);
+    std::memcpy(quad->GetMappedStream(kVertexStreamTexCoord0), uv, sizeof(uv));
+    quad->Unlock(kVertexLockWrite);
+
+    RenderTarget* frame = BeginDrawing(0xFF000040);
+    DrawNestedPass(red.get());
+    HwLayer sampled = PlainLayer();
+    sampled.mTextured = 1;
+    sampled.mTexture = &texture;
+    sampled.mFilterMode = 0;
+    renderer->ApplyBlendMode(sampled);
+    renderer->DrawArray(kPrimitiveTriangleStrip, quad.get(), 0, 0);
+    EndDrawing();
+
+    GsPicture picture = ReadFrame(*frame);
+    ExpectGolden("render/offscreen_target_sampled", picture);
+    std::vector<uint32_t> shown = ReadWords(*frame);
+    // The vertex colour 128 reaches the GS halved, so the texture is modulated to half its red.
+    EXPECT_EQ(At(shown, *frame, 64 + 10, 10) & 0xFFFFFF, 0x00007Fu);
+    EXPECT_EQ(At(shown, *frame, 10, 10) & 0xFFFFFF, 0x400000u);
+    // The target's cleared corner: transparent black, sampled as black.
+    EXPECT_EQ(At(shown, *frame, 64 + 62, 62) & 0xFFFFFF, 0u);
+    ExpectCleanRun();
 }
