@@ -266,6 +266,11 @@ void ShadowProjector::BuildShadowView(Matrix4x4& projection, Matrix4x4& view)
 bool ShadowProjector::RenderShadowTexture()
 {
     HwRenderer* renderer = HwRenderer::Get();
+    if (!renderer->IsInFrame())
+    {
+        // Outside a frame the pass would open and show a frame of its own.
+        return false;
+    }
     if (mRenderTarget == nullptr)
     {
         mRenderTarget = renderer->CreateRenderTarget({kTargetSize, kTargetSize, kTargetSurfaceFormat, {}});
