@@ -515,7 +515,7 @@ void HwRenderer::WriteGsSetup(const RenderTarget& target, uint64_t frameMask)
     uint64_t xyoffset = XyoffsetRegister(target.mWidth, target.mHeight);
     uint64_t scissor = ScissorRegister(target.mWidth, target.mHeight);
     uint64_t frameRegister = FrameRegister(target, frameMask);
-    uint64_t zbuf = ZbufRegister((GetRenderStateBlock().mZbufHigh & kRenderStateZbufNoWrite) == 0);
+    uint64_t zbuf = ZbufRegister((GetRenderStateBlock().mZbufHigh & kRenderStateZbufNoWrite) == 0 && !mDepthMasked);
     const uint64_t writes[kSetupRegisters][2] = {
         {kGsRegFrame, frameRegister},     {kGsRegZbuf, zbuf}, {kGsRegXyoffset, xyoffset}, {kGsRegScissor, scissor},
         {kGsRegTest, kGsTestDepthAlways}, {kGsRegFba, 0},     {kGsRegColclamp, 1},        {kGsRegDthe, 0},

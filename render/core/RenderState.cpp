@@ -298,13 +298,6 @@ void HwRenderer::ApplyBlendMode(const HwLayer& layer)
     state.mTest = (alphaTest != kGsAlphaAlways ? kGsTestAte : 0) | alphaTest << kGsTestAtstShift |
                   uint32_t(current.mAlphaReference / 2) << kGsTestArefShift | kGsTestZte |
                   DepthTestOf(current.mDepthCompare) << kGsTestZtstShift;
-    if (mDepthMasked)
-    {
-        // An off-screen target has no depth area of its own: ZBUF still names the frame's depth buffer, laid out for
-        // the frame's width, so testing or writing it would read and punch holes in the scene's depth.
-        state.mZbufHigh |= kRenderStateZbufNoWrite;
-        state.mTest = (state.mTest & ~kGsTestZtstMask) | kGsDepthAlways << kGsTestZtstShift;
-    }
 
     if (current.mTextured == 0)
     {

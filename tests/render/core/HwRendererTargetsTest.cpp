@@ -119,20 +119,29 @@ TEST_F(RenderTargetPassTest, OffscreenPassLeavesTheFramesDepthBufferAlone)
     ExpectCleanRun();
 }
 
-TEST_F(RenderTargetPassTest, LeavingTheTargetGivesTheLayerItsDepthStateBack)
+// The same draw into the target and then into the frame shares one composed program: the frame's draw still tests
+// and writes depth, and the render-state block keeps the layer's own depth state throughout.
+TEST_F(RenderTargetPassTest, TheFramesDrawsKeepTheirDepthAfterTheSameDrawInATarget)
 {
     ASSERT_NE(mTarget, nullptr);
     HwRenderer* renderer = HwRenderer::Get();
+    BeginDrawing();
+    EndDrawing();
+    RenderTarget* depth = renderer->GetFrameBuffer(2);
+    const std::vector<uint32_t> before = ReadWords(*depth);
+
+    std::unique_ptr<VertexArray> red = Triangle(0, 0, 255, 0.25f);
     renderer->BeginFrame();
     renderer->ApplyBlendMode(PlainLayer());
     const RenderStateBlock framed = GetRenderStateBlock();
-    renderer->SetRenderTarget(mTarget);
-    EXPECT_TRUE(renderer->IsDepthMasked());
-    EXPECT_NE(GetRenderStateBlock().mZbufHigh & kRenderStateZbufNoWrite, 0u);
-    renderer->SetRenderTarget(nullptr);
+    DrawNestedPass(red.get());
     EXPECT_EQ(GetRenderStateBlock().mZbufHigh, framed.mZbufHigh);
     EXPECT_EQ(GetRenderStateBlock().mTest, framed.mTest);
-    renderer->EndFrame();
+    renderer->ApplyBlendMode(PlainLayer());
+    renderer->DrawArray(kPrimitiveTriangleList, red.get(), 0, 0);
+    EndDrawing();
+    EXPECT_NE(ReadWords(*depth), before);
+    ExpectCleanRun();
 }
 
 // One list: a red triangle into a 64 x 64 target, back to the frame, then a quad over the frame's right half textured
