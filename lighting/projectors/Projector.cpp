@@ -3,6 +3,8 @@
 #include "base/math/ViewFrustum.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
 #include "render/texture/Texture.h"
 
 namespace
@@ -55,6 +57,7 @@ DROVMARK_DEFINE_CLASS(Projector, LightingObject)
     DROVMARK_ENUM_ATTRIBUTE("Blend Mode", DROVMARK_MEMBER(mBlendMode), "LAYO", Projector::kDefaultBlendMode,
                             BlendModeFromText, BlendModeToText);
     DROVMARK_ATTRIBUTE(UInt8Attribute, "Alpha Modulate", DROVMARK_MEMBER(mAlphaModulate), Projector::kDefaultAlpha);
+    DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
 }
 
 Projector::Projector() = default;
@@ -62,6 +65,24 @@ Projector::Projector() = default;
 Projector::~Projector()
 {
     SetTexture(nullptr, kAttributeReasonDefault);
+}
+
+void Projector::OnInit(MsgInit& message)
+{
+    ObjectDatabase* database = message.mTargetDatabase;
+    if (mTextureName.GetLength() != 0 && database != nullptr)
+    {
+        String file = mTextureName;
+        String name = mTextureName;
+        if (mTextureName.Find('?') < 0)
+        {
+            SplitObjectPath(mTextureName, file, name);
+        }
+        // A texture that cannot be had leaves the projector untextured; it is still prepared and drawn.
+        CoreObject* found = database->FindOrLoadObject(&Texture::StaticClassDescriptor, name, file, true, true);
+        SetTexture(static_cast<Texture*>(found), kAttributeReasonDefault);
+    }
+    (void)PrepareLayer(-1);
 }
 
 void Projector::ChangedBy(int reason)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class MsgInit;
 class Texture;
 
 // Projectors throw a texture onto the level. Each frame the lighting manager asks every visible projector to prepare
@@ -42,6 +43,8 @@ public:
     ~Projector() override;
 
     Box GetLocalBox() override { return mLocalBounds; }
+    // Finds or loads the texture "Texture Name" names, then prepares the layer once (table index -1).
+    void OnInit(MsgInit& message);
     // Fills the layer for the frame; true asks the manager to enter the projector into its table at `index`.
     virtual bool PrepareLayer(int index);
 

@@ -1,6 +1,13 @@
 #include "lighting/projectors/Projector.h"
 
 #include "core/object/AttributeRecord.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "render/texture/Texture.h"
+#include "render/texture/TextureRegistration.h"
 #include "tests/lighting/LightingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -225,4 +232,64 @@ TEST_F(ProjectorTest, BlendModeReadsAndWritesByName)
     EXPECT_EQ(projector->mAlphaModulate, 200);
     EXPECT_EQ(projector->mVolumetricAlpha, 9);
     projector->Release();
+}
+
+namespace
+{
+
+// The class registry, the reference tracker and the current world as the test found them; a database with the
+// texture classes.
+class ProjectorInitTest : public LightingTest
+{
+protected:
+    ProjectorInitTest() : mSaved(gGlobalContext)
+    {
+        ClassRegistry::Destroy();
+        ObjectReferenceTracker::Reset();
+        ClassRegistry::RegisterClasses(kTextureClasses);
+        mDatabase = ClassRegistry::CreateObjectDatabase();
+    }
+    ~ProjectorInitTest() override
+    {
+        mDatabase->RemoveAllObjects();
+        delete mDatabase;
+        ObjectReferenceTracker::Destroy();
+        ClassRegistry::Destroy();
+        gGlobalContext.Assign(mSaved);
+    }
+
+    GlobalContext mSaved;
+    ObjectDatabase* mDatabase = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProjectorInitTest, TextureNameFindsItsTextureAndInitPreparesTheLayerOnce)
+{
+    Texture* texture = new Texture();
+    texture->SetName(String("grate"));
+    ObjectReferenceTracker::SetFile(texture, String("levels/room"));
+    mDatabase->AddObject(texture);
+
+    struct Case
+    {
+        const char* name;
+        const char* textureName;
+        bool found;
+    } cases[] = {
+        {"file and object", "#levels/room:grate", true},
+        {"another object", "#levels/room:bars", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextureProjector* projector = MakeHeld<TextureProjector>();
+        projector->mTextureName = String(c.textureName);
+        MsgInit message(nullptr, mDatabase);
+        projector->OnInit(message);
+        EXPECT_EQ(projector->GetTexture() == texture, c.found);
+        EXPECT_EQ(projector->GetTableIndex(), -1);
+        ASSERT_NE(projector->GetLayer().GetTextureMatrix(), nullptr);
+        projector->Release();
+    }
 }
