@@ -107,11 +107,13 @@ LightingManager::~LightingManager()
 {
     mProjectorLayers.Clear(false);
     ReleaseAll(mProjectors);
-    for (ShadowProjector* projector : mShadowPool)
+    // Last first: their render targets stack in GS memory in the order the pool made them.
+    for (int i = mShadowPool.GetCount() - 1; i >= 0; --i)
     {
-        projector->SetManager(nullptr);
+        mShadowPool[i]->SetManager(nullptr);
+        mShadowPool[i]->Release();
     }
-    ReleaseAll(mShadowPool);
+    mShadowPool.Clear(false);
     mScratchLights.Clear(false);
     mDynamicPositions.Clear(false);
     ReleaseAll(mLightZones);

@@ -51,7 +51,13 @@ class ShadowProjectorTest : public LightingTest
 {
 protected:
     ShadowProjectorTest() : mCaster(BoxAround(Vector3(0, 0, 0), 1.0f)) { mProjector = MakeHeld<ShadowProjector>(); }
-    ~ShadowProjectorTest() override { mProjector->Release(); }
+    ~ShadowProjectorTest() override
+    {
+        if (mProjector != nullptr)
+        {
+            mProjector->Release();
+        }
+    }
 
     template <typename T>
     T* MakeLight()
@@ -97,6 +103,9 @@ protected:
     }
     ~ShadowRenderTest() override
     {
+        // The projector's target goes back to the renderer that made it.
+        mProjector->Release();
+        mProjector = nullptr;
         if (HwRenderer::Get()->IsInitialised())
         {
             HwRenderer::Get()->Shutdown();
