@@ -72,7 +72,9 @@ public:
     MeshDrawable(const Box& bounds, VertexArray* triangles, Material& material, LightingManager& manager)
         : LitDrawable(bounds), mMaterial(material), mManager(manager)
     {
+        // The caller owns the array.
         mPrimitive.mVertexArray = triangles;
+        mPrimitive.mVertexArrayBorrowed = 1;
         mPrimitive.mPrimitiveType = kPrimitiveTriangleList;
         mPrimitive.SetRange(-1, 0);
         (void)mState.SetReceivesDynamicShadows(true);
