@@ -6,6 +6,7 @@
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/RenderView.h"
 #include "tests/lighting/LightingTestSupport.h"
+#include "tests/lighting/projectors/ProjectorTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -13,34 +14,6 @@
 
 namespace
 {
-
-// Answers box queries from a plain list of drawables.
-class ListVisibility : public VisibilitySystem
-{
-public:
-    void Draw(RenderView&, RenderQueue&) override {}
-    void Add(DrawableObject* drawable) override { mDrawables.push_back(drawable); }
-    void Remove(DrawableObject*) override {}
-    void Update(DrawableObject*) override {}
-    void QueryVolume(const ConvexVolume&, Array<DrawableObject*>&) override {}
-    void QuerySphere(const Sphere&, Array<DrawableObject*>&) override {}
-    void QueryBox(const Box&, Array<DrawableObject*>&) override {}
-    void QueryBoxCallback(const Box& box, Callback callback, void* context) override
-    {
-        for (DrawableObject* drawable : mDrawables)
-        {
-            Box bounds = Box::Empty;
-            drawable->GetBounds(bounds);
-            if (bounds.mMin.x <= box.mMax.x && box.mMin.x <= bounds.mMax.x && bounds.mMin.y <= box.mMax.y &&
-                box.mMin.y <= bounds.mMax.y && bounds.mMin.z <= box.mMax.z && box.mMin.z <= bounds.mMax.z)
-            {
-                callback(context, drawable);
-            }
-        }
-    }
-
-    std::vector<DrawableObject*> mDrawables;
-};
 
 // A receiver (or caster) of dynamic shadows with fixed bounds.
 std::unique_ptr<LitDrawable> MakeDrawable(const Box& bounds, bool receives, bool casts)

@@ -1,14 +1,9 @@
 #include "lighting/projectors/ShadowProjector.h"
 
-#include "base/system/ScratchpadStack.h"
-#include "core/world/RendererFrameCounter.h"
-#include "host/gs/GraphicsPath.h"
 #include "lighting/Light.h"
 #include "render/core/HwRenderer.h"
-#include "render/core/MicroprogramCache.h"
 #include "tests/lighting/LightingTestSupport.h"
-#include "tests/support/GlobalStateGuards.h"
-#include "tests/support/SystemReportCapture.h"
+#include "tests/lighting/projectors/ProjectorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -80,48 +75,17 @@ protected:
     std::vector<Light*> mLights;
 };
 
-// The renderer running on a small frame, in virtual time, put back afterwards.
+// The renderer running on a small frame; the projector (and its target) goes before the renderer does.
 class ShadowRenderTest : public ShadowProjectorTest
 {
 protected:
-    ShadowRenderTest()
-    {
-        mSavedFrameCounter = gRendererFrameCounter;
-        ScratchpadStack::Reset();
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        DisplaySettings settings;
-        settings.mWidth = 128;
-        settings.mHeight = 64;
-        settings.mColourBits = 32;
-        settings.mDepthBits = 24;
-        settings.mVideoMode = 1;
-        settings.mDisplayListSize = 256 * 1024;
-        settings.mMicroprogramBudget = 262144;
-        mStarted = HwRenderer::Get()->Init(settings) == 1;
-    }
     ~ShadowRenderTest() override
     {
-        // The projector's target goes back to the renderer that made it.
         mProjector->Release();
         mProjector = nullptr;
-        if (HwRenderer::Get()->IsInitialised())
-        {
-            HwRenderer::Get()->Shutdown();
-        }
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        ScratchpadStack::Reset();
-        gRendererFrameCounter = mSavedFrameCounter;
     }
 
-    TimeGuard mTime;
-    HostSettingsGuard mSettings;
-    SystemReportCapture mReports;
-    uint32_t mSavedFrameCounter;
-    bool mStarted = false;
+    RunningRenderer mRenderer{128, 64, 256 * 1024};
 };
 
 } // namespace
@@ -221,7 +185,7 @@ TEST_F(ShadowProjectorTest, NoLightNoCasterOrAnotherLightKindFitsNothing)
 
 TEST_F(ShadowRenderTest, PreparingDrawsTheCasterIntoItsTargetAndSetsTheShadowLayer)
 {
-    ASSERT_TRUE(mStarted);
+    ASSERT_TRUE(mRenderer.IsStarted());
     HwRenderer* renderer = HwRenderer::Get();
     SpotLight* light = MakeLight<SpotLight>();
     light->SetLookAt(Vector3(0, 0, -1), Vector3(0, 0, 6), Vector3(0, 1, 0));

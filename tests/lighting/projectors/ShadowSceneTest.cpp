@@ -16,6 +16,7 @@
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
 #include "tests/lighting/LightingTestSupport.h"
+#include "tests/lighting/projectors/ProjectorTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -95,37 +96,11 @@ public:
     MaterialPrimitiveInfo mPrimitive;
 };
 
-class ListVisibility : public VisibilitySystem
-{
-public:
-    void Draw(RenderView&, RenderQueue&) override {}
-    void Add(DrawableObject* drawable) override { mDrawables.push_back(drawable); }
-    void Remove(DrawableObject*) override {}
-    void Update(DrawableObject*) override {}
-    void QueryVolume(const ConvexVolume&, Array<DrawableObject*>&) override {}
-    void QuerySphere(const Sphere&, Array<DrawableObject*>&) override {}
-    void QueryBox(const Box&, Array<DrawableObject*>&) override {}
-    void QueryBoxCallback(const Box&, Callback callback, void* context) override
-    {
-        for (DrawableObject* drawable : mDrawables)
-        {
-            callback(context, drawable);
-        }
-    }
-
-    std::vector<DrawableObject*> mDrawables;
-};
-
 class ShadowSceneTest : public LightingTest
 {
 protected:
     ShadowSceneTest() : mSavedVisibility(gGlobalContext.mVisibilitySystem)
     {
-        mSavedFrameCounter = gRendererFrameCounter;
-        ScratchpadStack::Reset();
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
         mSavedDraw = Material::SetLayeredDraw(&DrawMaterialPasses);
         gGlobalContext.mVisibilitySystem = &mVisibility;
     }
@@ -133,29 +108,9 @@ protected:
     {
         gGlobalContext.mVisibilitySystem = mSavedVisibility;
         Material::SetLayeredDraw(mSavedDraw);
-        if (HwRenderer::Get()->IsInitialised())
-        {
-            HwRenderer::Get()->Shutdown();
-        }
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        ScratchpadStack::Reset();
-        gRendererFrameCounter = mSavedFrameCounter;
     }
 
-    static void Settle()
-    {
-        for (int i = 0; i < 4000; ++i)
-        {
-            HostPoll();
-        }
-    }
-
-    TimeGuard mTime;
-    HostSettingsGuard mSettings;
-    SystemReportCapture mReports;
-    uint32_t mSavedFrameCounter;
+    RunningRenderer mRenderer{kFrameWidth, kFrameHeight, 1024 * 1024};
     VisibilitySystem* mSavedVisibility;
     Material::LayeredDraw mSavedDraw;
     ListVisibility mVisibility;
@@ -165,17 +120,9 @@ protected:
 
 TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
 {
-    DisplaySettings settings;
-    settings.mWidth = kFrameWidth;
-    settings.mHeight = kFrameHeight;
-    settings.mColourBits = 32;
-    settings.mDepthBits = 24;
-    settings.mVideoMode = 1;
-    settings.mDisplayListSize = 1024 * 1024;
-    settings.mMicroprogramBudget = 262144;
     HwRenderer* renderer = HwRenderer::Get();
-    ASSERT_EQ(renderer->Init(settings), 1);
-    Settle();
+    ASSERT_TRUE(mRenderer.IsStarted());
+    RunningRenderer::Settle();
 
     Material material;
     Material::Layer layer;
@@ -258,7 +205,7 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     EXPECT_EQ(floorDrawable.GetLightInfo().mProjectorSlots[0], 0);
     EXPECT_EQ(cube.GetLightInfo().mProjectorSlots[0], LightingRecord::kEmptySlot);
     renderer->EndFrame();
-    Settle();
+    RunningRenderer::Settle();
 
     // The shadow texture holds the cube's silhouette as alpha, centred, with a clear border.
     RenderTarget* shadowTarget = shadow->GetRenderTarget();
