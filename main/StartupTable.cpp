@@ -20,6 +20,7 @@
 #include "render/screen/CrashScreenPainter.h"
 #include "render/text/TextRegistration.h"
 #include "render/texture/TextureRegistration.h"
+#include "sound/SoundRegistration.h"
 
 void RunStartupTable()
 {
@@ -38,6 +39,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
+    ClassRegistry::RegisterClasses(kSoundClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
     VisibilitySystem::InstallRegistryHooks();
     InstallCrashScreen();

@@ -1,0 +1,202 @@
+#include "sound/HwSoundResource.h"
+
+#include "base/files/MemoryBufferStream.h"
+#include "sound/HwSoundDevice.h"
+#include "tests/sound/SoundDeviceFixture.h"
+#include "tests/support/SystemReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// A sound block as object files carry it.
+struct Block
+{
+    std::vector<uint8_t> mBytes;
+
+    Block& Word(uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            mBytes.push_back(uint8_t(value >> (8 * i)));
+        }
+        return *this;
+    }
+    Block& Bytes(const std::vector<uint8_t>& bytes)
+    {
+        mBytes.insert(mBytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    Block& Marker(uint32_t slot, const std::string& name, uint32_t position)
+    {
+        Word(slot).Word(uint32_t(name.size()));
+        mBytes.insert(mBytes.end(), name.begin(), name.end());
+        return Word(position);
+    }
+};
+
+bool Read(HwSoundResource& resource, Block& block)
+{
+    MemoryBufferStream stream(false, block.mBytes.data(), uint32_t(block.mBytes.size()));
+    return resource.ReadData(stream);
+}
+
+class HwSoundResourceTest : public testing::Test
+{
+protected:
+    void SetUp() override { HwSoundDevice::ResetState(); }
+    void TearDown() override
+    {
+        ClearLoadQueue();
+        HwSoundDevice::ResetState();
+    }
+};
+
+TEST_F(HwSoundResourceTest, ABlockGivesTheDataTheMarkersTheLengthAndTheRate)
+{
+    HwSoundResource resource;
+    Block block;
+    block.Word(4).Bytes({1, 2, 3, 4}).Word(2).Marker(1, "step", 100).Marker(7, "", 250).Word(22050).Word(11025);
+    ASSERT_TRUE(Read(resource, block));
+    EXPECT_TRUE(resource.mHasData);
+    EXPECT_FALSE(resource.mNoData);
+    EXPECT_EQ(resource.mLoadState, HwSoundResource::NeedsHandle);
+    ASSERT_NE(resource.mData, nullptr);
+    EXPECT_EQ(resource.mDataSize, 4u);
+    EXPECT_EQ(static_cast<uint8_t*>(resource.mData)[3], 4);
+    ASSERT_EQ(resource.mMarkers.GetCount(), 2);
+    EXPECT_EQ(resource.mMarkers[0].mSlot, 1u);
+    EXPECT_STREQ(resource.mMarkers[0].mName.GetText(), "step");
+    EXPECT_EQ(resource.mMarkers[0].mPosition, 100u);
+    EXPECT_EQ(resource.mMarkers[1].mSlot, 7u);
+    EXPECT_EQ(resource.mLengthSamples, 22050u);
+    EXPECT_EQ(resource.mSampleRate, 11025u);
+    // Before the device is up, loading has nothing to do and the resource stays silent.
+    EXPECT_TRUE(resource.LoadStep(false));
+}
+
+TEST_F(HwSoundResourceTest, AnEmptyBlockReadsNothingAfterItsSize)
+{
+    HwSoundResource resource;
+    Block block;
+    block.Word(0).Word(0xdeadbeef);
+    MemoryBufferStream stream(false, block.mBytes.data(), uint32_t(block.mBytes.size()));
+    EXPECT_FALSE(resource.ReadData(stream));
+    EXPECT_EQ(stream.GetPos(), 4u);
+    EXPECT_TRUE(resource.mNoData);
+    EXPECT_TRUE(resource.mHasData);
+    EXPECT_EQ(resource.mLoadState, HwSoundResource::Idle);
+    EXPECT_EQ(resource.mData, nullptr);
+}
+
+TEST_F(HwSoundResourceTest, ABlockWhoseCountsExceedItIsReportedAndLeavesTheResourceSilent)
+{
+    struct Case
+    {
+        const char* mName;
+        Block mBlock;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"data larger than the block", Block().Word(100).Bytes({1, 2, 3})});
+    cases.push_back({"marker count beyond the block", Block().Word(1).Bytes({9}).Word(0x10000000).Word(1).Word(2)});
+    cases.push_back({"marker name beyond the block", Block().Word(1).Bytes({9}).Word(1).Word(0).Word(5000)});
+    cases.push_back({"no length and rate", Block().Word(1).Bytes({9}).Word(0).Word(1)});
+    cases.push_back({"no size word", Block().Bytes({1, 2})});
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        SystemReportCapture reports;
+        HwSoundResource resource;
+        EXPECT_FALSE(Read(resource, c.mBlock));
+        EXPECT_TRUE(resource.mNoData);
+        EXPECT_EQ(resource.mData, nullptr);
+        EXPECT_EQ(resource.mLoadState, HwSoundResource::Idle);
+        EXPECT_EQ(resource.mMarkers.GetCount(), 0);
+        EXPECT_FALSE(SystemReportCapture::Reports().empty());
+    }
+}
+
+using HwSoundResourceLoadTest = SoundDeviceFixture;
+
+TEST_F(HwSoundResourceLoadTest, QueuedResourcesLoadThroughTheQueueAndARefusedOneStaysSilent)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    std::vector<uint8_t> good = Tone(2800);
+    std::vector<uint8_t> bad = good;
+    bad[0] = 'X';
+    HwSoundResource first;
+    HwSoundResource refused;
+    HwSoundResource second;
+    Block a;
+    a.Word(uint32_t(good.size())).Bytes(good).Word(0).Word(2800).Word(48000);
+    Block b;
+    b.Word(uint32_t(bad.size())).Bytes(bad).Word(0).Word(2800).Word(48000);
+    ASSERT_TRUE(Read(first, a));
+    ASSERT_TRUE(Read(refused, b));
+    ASSERT_TRUE(Read(second, a));
+    QueueLoad(&first);
+    {
+        SystemReportCapture reports;
+        QueueLoad(&refused);
+        EXPECT_TRUE(SystemReportCapture::Contains("is not a sample"));
+    }
+    QueueLoad(&second);
+    // The refused file is found out at its first step: it never enters the queue.
+    EXPECT_EQ(GetLoadQueueLength(), 2u);
+    EXPECT_TRUE(refused.mNoData);
+    EXPECT_EQ(refused.mData, nullptr);
+    QueueLoad(&first);
+    EXPECT_EQ(GetLoadQueueLength(), 2u) << "a queued resource is not queued twice";
+    for (int i = 0; i < 10 && GetLoadQueueLength() > 0; ++i)
+    {
+        Frames(1);
+        ProcessLoadQueue();
+    }
+    EXPECT_EQ(GetLoadQueueLength(), 0u);
+    EXPECT_TRUE(first.IsReady());
+    EXPECT_TRUE(second.IsReady());
+    EXPECT_FALSE(refused.IsReady());
+    EXPECT_EQ(first.mData, nullptr) << "the data goes once the driver has it";
+    EXPECT_GT(first.GetMemorySize(), 0u);
+    // Ready already: queueing finishes at once.
+    QueueLoad(&first);
+    EXPECT_EQ(GetLoadQueueLength(), 0u);
+    // Unload refuses while an instance plays.
+    uint32_t voice = device.CreateInstance(first.mHandle);
+    ASSERT_TRUE(device.Play(voice, 0, true, 0, 1.0f, 1.0f, 0.0f, 0.0f));
+    Frames(1);
+    EXPECT_FALSE(first.Unload());
+    EXPECT_TRUE(device.StopVoice(voice));
+    Frames(2);
+    EXPECT_TRUE(first.Unload());
+    EXPECT_EQ(first.mHandle, 0u);
+}
+
+TEST_F(HwSoundResourceLoadTest, RemovingAQueuedResourceCancelsItsLoad)
+{
+    ASSERT_TRUE(GetSoundDevice().Initialize());
+    // Every handle taken: the load waits for one.
+    std::vector<uint32_t> taken;
+    for (uint32_t handle = GetSoundDevice().CreateSampleResource(); handle;
+         handle = GetSoundDevice().CreateSampleResource())
+    {
+        taken.push_back(handle);
+    }
+    HwSoundResource resource;
+    std::vector<uint8_t> good = Tone(280);
+    Block block;
+    block.Word(uint32_t(good.size())).Bytes(good).Word(0).Word(280).Word(48000);
+    ASSERT_TRUE(Read(resource, block));
+    QueueLoad(&resource);
+    EXPECT_EQ(GetLoadQueueLength(), 1u);
+    EXPECT_FALSE(IsNotQueued(&resource));
+    RemoveFromQueue(&resource);
+    EXPECT_TRUE(IsNotQueued(&resource));
+    EXPECT_EQ(resource.mData, nullptr);
+    EXPECT_EQ(resource.mLoadState, HwSoundResource::Idle);
+}
+} // namespace
