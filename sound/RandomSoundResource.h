@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct StreamingRequest;
+
 // A sound resource that stands for a set of other sound resources, its samples: every start of one of its instances
 // asks it (GetHwSound) which sample plays. A share of the starts (DummyPercentage) plays silence; only resident samples
 // whose sound is ready on the device are candidates; with AvoidSampleRepeat the previous choice is left out whenever
@@ -19,6 +21,11 @@ class RandomSoundResource : public SoundResource
 public:
     static constexpr uint32_t kClassFlags = 0x301;
     static constexpr int32_t kDefaultAlternatingSamples = 2;
+    // Game time that must pass between two rotations, in seconds.
+    static constexpr float kRotationInterval = 1.0f;
+    // What a sample that is not needed is submitted with.
+    static constexpr uint16_t kUnneededPriority = 60000;
+    static constexpr uint32_t kBaseImportance = 16384;
 
     struct SampleState
     {
@@ -39,8 +46,18 @@ public:
     uint32_t GetType() const override { return HwSoundResource::kNormal; }
     void SetType(uint32_t) override { mHwSound.mType = HwSoundResource::kNormal; }
     uint32_t GetSoundMemorySize() const;
+    // The object, its strings and every sample's own figure.
+    uint32_t GetMemorySize() override;
     // The table from the samples now bound; ReadBinary's work, for callers that bind samples in code.
     void BuildSampleTable();
+    // The residency policy: with AlternatingSamples below the number of samples only that many stay resident; after
+    // that many choices and more than a second of the manager's game time since the last rotation one more sample is
+    // streamed in (one at a time) and, once ready, the most chosen resident sample is evicted. Each sample is
+    // submitted with the request changed to match: resident ones as given, the one coming in with a raised
+    // importance, the rest as not needed. The request is given back unchanged.
+    void SubmitStreamingRequest(StreamingRequest& request);
+    // 1: the folder of the first sample file; 2: per sample its handle and state; otherwise sizes and play count.
+    String GetDebugText(int mode);
 
     float GetDummyPercentage() const { return mDummyPercentage; }
     void SetDummyPercentage(const float& value);

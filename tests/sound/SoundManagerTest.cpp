@@ -7,6 +7,8 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/streaming/CoreRegistration.h"
+#include "core/streaming/StreamingRequest.h"
+#include "sound/InterleavedSoundStream.h"
 #include "sound/RandomSoundResource.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundRegistration.h"
@@ -222,5 +224,139 @@ TEST_F(SoundManagerTest, RandomChoicesAlternateSkipSilentStartsAndUseTheOnlyRead
     Held<SoundInstance> instance(Create<SoundInstance>("SoundInstance"));
     instance->SetResource(random.Get());
     EXPECT_FALSE(instance->Play(0));
+}
+} // namespace
+
+namespace
+{
+class RandomRotationTest : public SoundManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundManagerTest::SetUp();
+        ASSERT_TRUE(GetSoundDevice().Initialize());
+        SetRandomSeed(77);
+        mManager = Create<SoundManager>("SoundManager");
+        mManager->AddRef();
+        mRandom = Create<RandomSoundResource>("RandomSoundResource");
+        mRandom->AddRef();
+        mManager->AddObject(mRandom);
+        for (int i = 0; i < kSamples; ++i)
+        {
+            SoundResource* sample = Create<SoundResource>("SoundResource");
+            sample->AddRef();
+            LoadTone(*sample, 4800);
+            mRandom->mSoundResources.Add(sample);
+        }
+        mRandom->BuildSampleTable();
+    }
+    void TearDown() override
+    {
+        mManager->RemoveAllObjects();
+        mRandom->Release();
+        mManager->Release();
+        SoundManagerTest::TearDown();
+    }
+
+    void SubmitAt(float time)
+    {
+        mManager->mTime = time;
+        StreamingRequest request;
+        request.Reset();
+        mRandom->SubmitStreamingRequest(request);
+        EXPECT_EQ(request.mPriority, 0);
+        EXPECT_EQ(request.mImportance, 61440u);
+    }
+
+    std::vector<int> Resident() const
+    {
+        std::vector<int> resident;
+        for (int i = 0; i < mRandom->mSamples.GetCount(); ++i)
+        {
+            if (mRandom->mSamples[i].mResident)
+            {
+                resident.push_back(i);
+            }
+        }
+        return resident;
+    }
+
+    static constexpr int kSamples = 5;
+    SoundManager* mManager = nullptr;
+    RandomSoundResource* mRandom = nullptr;
+};
+
+TEST_F(RandomRotationTest, AlternatingSamplesRotateOneAtATimeAfterEnoughChoicesAndASecond)
+{
+    mRandom->mAlternatingSamples = 2;
+    // The first submission keeps two: the most chosen go first, the first in order among equals.
+    SubmitAt(0.0f);
+    EXPECT_EQ(Resident(), (std::vector<int>{3, 4}));
+    (void)mRandom->GetHwSound();
+    (void)mRandom->GetHwSound();
+    EXPECT_EQ(mRandom->mSamples[3].mPickCount, 1u);
+    EXPECT_EQ(mRandom->mSamples[4].mPickCount, 1u);
+    // Enough choices, but not a second since the last rotation.
+    SubmitAt(0.5f);
+    EXPECT_EQ(Resident(), (std::vector<int>{3, 4}));
+    EXPECT_EQ(mRandom->mNextSample, -1);
+    // Now one comes in (ready at once) and the first most chosen leaves.
+    SubmitAt(1.5f);
+    std::vector<int> resident = Resident();
+    ASSERT_EQ(resident.size(), 2u);
+    EXPECT_LT(resident[0], 3);
+    EXPECT_EQ(resident[1], 4);
+    EXPECT_EQ(mRandom->mSamples[resident[0]].mPickCount, 0u);
+    EXPECT_EQ(mRandom->mPicksSinceRotation, 0u);
+    EXPECT_FLOAT_EQ(mRandom->mLastRotationTime, 1.5f);
+    // One choice is not enough for the next rotation, however much time passes.
+    (void)mRandom->GetHwSound();
+    SubmitAt(10.0f);
+    EXPECT_EQ(Resident(), resident);
+}
+
+TEST_F(RandomRotationTest, NoAlternationKeepsEverySampleResident)
+{
+    for (int alternating : {0, kSamples, kSamples + 3})
+    {
+        SCOPED_TRACE(alternating);
+        mRandom->mAlternatingSamples = alternating;
+        SubmitAt(5.0f);
+        EXPECT_EQ(Resident().size(), size_t(kSamples));
+    }
+}
+
+TEST_F(SoundManagerTest, AStreamsEightChannelVolumesReachTheModuleAsOneCommand)
+{
+    ASSERT_TRUE(GetSoundDevice().Initialize());
+    Held<InterleavedSoundStream> stream(Create<InterleavedSoundStream>("InterleavedSoundStream"));
+    stream->mHwSound.mHandle = LoadStream("ambient", true);
+    stream->mHwSound.mLengthSamples = 2048;
+    ASSERT_TRUE(stream->Play(0));
+    Frames(4);
+    ASSERT_TRUE(GetSoundDevice().IsPlaying(stream->mVoice.mVoice));
+    Calls().clear();
+    for (uint32_t channel = 0; channel < InterleavedSoundStream::kChannelLimit; ++channel)
+    {
+        ASSERT_TRUE(stream->SetChannelVolume(channel, 0.125f * float(channel)));
+    }
+    Frames(1);
+    int commands = 0;
+    for (const auto& [word, payload] : BatchCommands())
+    {
+        if (word != uint32_t(SoundProtocol::SoundCommand::SetStreamParams))
+        {
+            continue;
+        }
+        ++commands;
+        for (uint32_t channel = 0; channel < InterleavedSoundStream::kChannelLimit; ++channel)
+        {
+            SCOPED_TRACE(channel);
+            EXPECT_EQ(SoundProtocol::Get32(payload.data(), 4 + 4 * channel), SoundChannelPair(0.125f * float(channel)));
+        }
+    }
+    EXPECT_EQ(commands, 1);
+    EXPECT_FLOAT_EQ(stream->GetChannelVolume(7), 0.875f);
 }
 } // namespace
