@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/math/Vector.h"
+#include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistration.h"
 #include "core/world/WorldNode.h"
 #include "sound/HwSoundInstance.h"
@@ -29,8 +30,8 @@ public:
     static constexpr int32_t kLoopDefault = 0;
     static constexpr int32_t kLoopOff = 1;
     static constexpr int32_t kLoopOn = 2;
-    // The attribute-system context in which setting AutoStart to true starts the instance at once.
-    static constexpr int kStartNowContext = 2;
+    // Setting AutoStart to true through an attribute change (not defaults or a reapply) starts the instance at once.
+    static constexpr int kStartNowContext = kAttributeReasonChange;
 
     SoundInstance() = default;
     // Stops the voice, leaves the resource's mute group, releases the resource.

@@ -171,6 +171,13 @@ TEST_F(SoundClassesTest, AutoStartStartsAtOnceOnlyInTheStartContext)
     instance->SetAutoStart(true, SoundInstance::kStartNowContext);
     EXPECT_EQ(resource->mPlayCount, 1u);
     EXPECT_TRUE(instance->GetAutoStart());
+    // A designer's change through the attribute system is such a change.
+    ASSERT_TRUE(instance->SetAttributeText("Sound.AutoStart", String("true")));
+    EXPECT_EQ(resource->mPlayCount, 2u);
+    // Applying the attributes again at MsgInit starts it once, not twice.
+    MsgInit init;
+    instance->OnInit(init);
+    EXPECT_EQ(resource->mPlayCount, 3u);
 }
 
 TEST_F(SoundClassesTest, BindingCountsTheResourceAndUnbindingKeepsTheManager)
