@@ -11,6 +11,7 @@
 #include "sound/SoundManager.h"
 #include "sound/SoundRegistration.h"
 #include "sound/SoundResource.h"
+#include "tests/sound/SoundClassScope.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
 
@@ -25,26 +26,10 @@ namespace
 class SoundClassesTest : public testing::Test
 {
 protected:
-    SoundClassesTest() : mSaved(gGlobalContext)
-    {
-        ClassRegistry::Destroy();
-        ObjectReferenceTracker::Reset();
-        RegisterCoreClasses();
-        ClassRegistry::RegisterClasses(kSoundClasses);
-    }
-    ~SoundClassesTest() override
-    {
-        ObjectReferenceTracker::Destroy();
-        ClassRegistry::Destroy();
-        gGlobalContext.Assign(mSaved);
-    }
-
     template <typename T>
-    static T* Create(const char* name)
+    static T* Create(const char*)
     {
-        SendCreateCallback create(nullptr);
-        (void)name;
-        return RttiCast<T>(ClassRegistry::CreateObject(&T::StaticClassDescriptor, create));
+        return SoundClassScope::Create<T>();
     }
 
     static std::string Text(SerializableObject& object, const char* attribute)
@@ -57,7 +42,7 @@ protected:
     // A resource whose sound is long enough to start (it has no device handle, so it never plays).
     static void GiveLength(SoundResource& resource, uint32_t samples) { resource.mHwSound.mLengthSamples = samples; }
 
-    GlobalContext mSaved;
+    SoundClassScope mClasses;
 };
 
 TEST_F(SoundClassesTest, LoopingAndModeTextsReadWithoutRegardToCaseAndWriteBackTheirNames)

@@ -13,6 +13,7 @@
 #include "sound/SoundInstance.h"
 #include "sound/SoundRegistration.h"
 #include "sound/SoundResource.h"
+#include "tests/sound/SoundClassScope.h"
 #include "tests/sound/SoundDeviceFixture.h"
 #include "tests/support/Held.h"
 
@@ -25,26 +26,10 @@ namespace
 class SoundManagerTest : public SoundDeviceFixture
 {
 protected:
-    SoundManagerTest() : mSaved(gGlobalContext)
-    {
-        ClassRegistry::Destroy();
-        ObjectReferenceTracker::Reset();
-        RegisterCoreClasses();
-        ClassRegistry::RegisterClasses(kSoundClasses);
-    }
-    ~SoundManagerTest() override
-    {
-        ObjectReferenceTracker::Destroy();
-        ClassRegistry::Destroy();
-        gGlobalContext.Assign(mSaved);
-    }
-
     template <typename T>
-    static T* Create(const char* name)
+    static T* Create(const char*)
     {
-        SendCreateCallback create(nullptr);
-        (void)name;
-        return RttiCast<T>(ClassRegistry::CreateObject(&T::StaticClassDescriptor, create));
+        return SoundClassScope::Create<T>();
     }
 
     static int BatchCount()
@@ -69,7 +54,7 @@ protected:
         resource.mHwSound.mLengthSamples = uint32_t(samples);
     }
 
-    GlobalContext mSaved;
+    SoundClassScope mClasses;
 };
 
 TEST_F(SoundManagerTest, EachManagerFlushesOncePerFrameAndAPausedFrameNeitherFlushesNorReaps)
