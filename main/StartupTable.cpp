@@ -13,6 +13,7 @@
 #include "lighting/zones/ZoneRegistration.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/StaticMeshRegistration.h"
 #include "render/material/Material.h"
@@ -37,6 +38,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMeshClasses);
     InstallConsoleStaticMesh();
     ClassRegistry::RegisterClasses(kStaticMeshClasses);
+    InstallSkinnedMeshResourcePS2();
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
