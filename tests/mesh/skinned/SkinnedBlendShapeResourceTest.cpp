@@ -1,0 +1,399 @@
+#include "mesh/skinned/SkinnedBlendShapeResource.h"
+
+#include "base/files/MemoryBufferStream.h"
+#include "mesh/drawable/RenderView.h"
+#include "render/vertex/VertexArray.h"
+#include "tests/mesh/MeshTestSupport.h"
+#include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
+#include "tests/support/Held.h"
+#include "tests/support/SystemReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// What a blob builder gets wrong on purpose.
+enum class Fault
+{
+    kNone,
+    kGroupPaletteIndex,
+    kGroupRunEnd,
+    kGroupPastBlock,
+    kRunPaletteIndex,
+    kRunsPastBlock,
+    kHugePartCount,
+    kShapePartCount,
+    kShapeBlockCount,
+    kDeltaPastBlock,
+};
+
+// A position component with a normal component packed into its low byte.
+float Pack(float value, float normal)
+{
+    const uint32_t byte = uint32_t(std::clamp(std::lround((normal + 1.0f) * 128.0f), 0l, 255l));
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(value) & ~0xffu) | byte);
+}
+
+struct Vertex
+{
+    Vector3 mPosition;
+    Vector3 mNormal;
+};
+
+struct GroupSpec
+{
+    uint32_t mPaletteIndex;
+    uint32_t mFirst;
+    uint32_t mRunEnd;
+    std::vector<float> mWeights;
+};
+
+struct BlockSpec
+{
+    std::vector<GroupSpec> mGroups;
+    std::vector<std::pair<uint32_t, uint32_t>> mRuns; // palette index, vertex count
+    std::vector<uint8_t> mPalette;
+    std::vector<Vertex> mVertices;
+    std::vector<std::pair<uint32_t, Vertex>> mDeltas; // the one shape's deltas: vertex, offsets
+};
+
+class BlobWriter
+{
+public:
+    void U32(uint32_t value) { Bytes(&value, sizeof(value)); }
+    void F32(float value) { Bytes(&value, sizeof(value)); }
+    void U8(uint8_t value) { Bytes(&value, 1); }
+    void Align()
+    {
+        while (mData.size() % 4 != 0)
+        {
+            mData.push_back(0);
+        }
+    }
+    void Bytes(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        mData.insert(mData.end(), bytes, bytes + size);
+    }
+    void PackedVector(const Vertex& v)
+    {
+        F32(Pack(v.mPosition.x, v.mNormal.x));
+        F32(Pack(v.mPosition.y, v.mNormal.y));
+        F32(Pack(v.mPosition.z, v.mNormal.z));
+    }
+    std::vector<uint8_t> mData;
+};
+
+// One part of one block with one primitive (material 0, a position-and-normal array of the block's vertices) and one
+// shape named "smile".
+std::vector<uint8_t> MakeBlob(const BlockSpec& block, Fault fault = Fault::kNone)
+{
+    BlobWriter w;
+    w.U32(fault == Fault::kHugePartCount ? 0x10000000u : 1);
+    w.U32(1);
+    w.U32(uint32_t(block.mGroups.size()));
+    for (size_t g = 0; g < block.mGroups.size(); ++g)
+    {
+        const GroupSpec& group = block.mGroups[g];
+        const bool faulty = g + 1 == block.mGroups.size();
+        w.U32(faulty && fault == Fault::kGroupPaletteIndex ? uint32_t(block.mPalette.size()) : group.mPaletteIndex);
+        w.U32(faulty && fault == Fault::kGroupPastBlock ? uint32_t(block.mVertices.size()) : group.mFirst);
+        w.U32(faulty && fault == Fault::kGroupRunEnd ? uint32_t(g) : group.mRunEnd);
+        w.U32(uint32_t(group.mWeights.size()));
+        for (float weight : group.mWeights)
+        {
+            w.F32(weight);
+        }
+    }
+    w.U32(uint32_t(block.mRuns.size()));
+    for (const auto& run : block.mRuns)
+    {
+        w.U32(fault == Fault::kRunPaletteIndex ? 9u : run.first);
+    }
+    for (const auto& run : block.mRuns)
+    {
+        w.U32(fault == Fault::kRunsPastBlock ? run.second + 1 : run.second);
+    }
+    w.U32(uint32_t(block.mPalette.size()));
+    w.Bytes(block.mPalette.data(), block.mPalette.size());
+    w.Align();
+    w.U32(uint32_t(block.mVertices.size()));
+    for (const Vertex& v : block.mVertices)
+    {
+        w.PackedVector(v);
+    }
+    // The primitive.
+    w.U32(1);
+    w.U32(0);
+    w.U32(uint32_t(block.mVertices.size()));
+    w.U32(kVertexFormatNormal | 1u << kVertexFormatPositionKindShift);
+    w.U32(0);
+    for (size_t i = 0; i < 2 * 3 * block.mVertices.size(); ++i)
+    {
+        w.F32(0.0f);
+    }
+    w.U32(0); // no index array
+    w.U32(0);
+    w.U32(uint32_t(block.mVertices.size()));
+    w.U32(0);
+    w.U8(1); // flags a blob cannot mean: the parsed arrays are the primitive's own
+    w.U8(1);
+    w.Align();
+    // The shape.
+    w.U32(1);
+    const char name[] = "smile";
+    w.U32(uint32_t(std::strlen(name)));
+    w.Bytes(name, std::strlen(name));
+    w.Align();
+    w.U32(fault == Fault::kShapePartCount ? 2 : 1);
+    w.U32(fault == Fault::kShapeBlockCount ? 2 : 1);
+    w.U32(uint32_t(block.mDeltas.size()));
+    for (const auto& delta : block.mDeltas)
+    {
+        w.U32(fault == Fault::kDeltaPastBlock && &delta == &block.mDeltas.front() ? uint32_t(block.mVertices.size())
+                                                                                  : delta.first);
+        w.PackedVector(delta.second);
+    }
+    return w.mData;
+}
+
+// Two vertices on bone 0 and one on bone 1, skinned rigidly; the shape moves vertex 1 up z by 2 and tips its normal.
+BlockSpec RigidBlock()
+{
+    BlockSpec block;
+    block.mGroups = {{0, 0, 1, {1.0f, 1.0f, 1.0f}}};
+    block.mRuns = {{0, 2}, {1, 1}};
+    block.mPalette = {0, 1};
+    block.mVertices = {{Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f)},
+                       {Vector3(2.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f)},
+                       {Vector3(0.0f, 1.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f)}};
+    block.mDeltas = {{1, {Vector3(0.0f, 0.0f, 2.0f), Vector3(1.0f, 0.0f, 0.0f)}}};
+    return block;
+}
+
+// One vertex carried half by each bone.
+BlockSpec BlendedBlock()
+{
+    BlockSpec block;
+    block.mGroups = {{0, 0, 1, {0.5f}}, {1, 0, 2, {0.5f}}};
+    block.mRuns = {{0, 1}};
+    block.mPalette = {0, 1};
+    block.mVertices = {{Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f)}};
+    block.mDeltas = {{0, {Vector3(0.0f, 4.0f, 0.0f), Vector3()}}};
+    return block;
+}
+
+void ExpectNear(const Vector3& actual, const Vector3& expected)
+{
+    // Packed normals cost the positions their low byte.
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+class SkinnedBlendShapeResourceTest : public ::testing::Test
+{
+protected:
+    SkinnedBlendShapeResourceTest()
+    {
+        mSkeleton = MakeChainSkeleton({Vector3(), Vector3(0.0f, 3.0f, 0.0f)});
+        mSkeleton->AddRef();
+        mMesh = new SkinnedBlendShapeResource();
+        mMesh->AddRef();
+        mMesh->SetSkeleton(mSkeleton);
+        mMesh->AddMaterial(nullptr);
+        // Bone 0 moves by 10 along x; bone 1 turns x into y and moves by 20 along z.
+        mBones[0] = Matrix4x4::Identity;
+        mBones[0].SetRow3(3, Vector3(10.0f, 0.0f, 0.0f));
+        mBones[1] = Matrix4x4::Identity;
+        mBones[1].SetRow3(0, Vector3(0.0f, 1.0f, 0.0f));
+        mBones[1].SetRow3(1, Vector3(-1.0f, 0.0f, 0.0f));
+        mBones[1].SetRow3(3, Vector3(0.0f, 0.0f, 20.0f));
+    }
+    ~SkinnedBlendShapeResourceTest() override
+    {
+        mMesh->Release();
+        mSkeleton->Release();
+    }
+
+    bool Load(const std::vector<uint8_t>& blob)
+    {
+        std::vector<uint8_t> copy = blob;
+        MemoryBufferStream stream(false, copy.data(), uint32_t(copy.size()));
+        return mMesh->ReadGeometry(stream);
+    }
+
+    Vertex Output(int v) const
+    {
+        VertexArray* array = mMesh->GetParts()[0].mPrimitives[0].mVertexArray;
+        const float* p = reinterpret_cast<const float*>(array->GetStream(kVertexStreamPosition)) + 3 * v;
+        const float* n = reinterpret_cast<const float*>(array->GetStream(kVertexStreamNormal)) + 3 * v;
+        return {Vector3(p[0], p[1], p[2]), Vector3(n[0], n[1], n[2])};
+    }
+
+    MeshWorldStateGuard mGuard;
+    SystemReportCapture mReports;
+    Skeleton* mSkeleton = nullptr;
+    SkinnedBlendShapeResource* mMesh = nullptr;
+    Matrix4x4 mBones[2];
+};
+
+TEST_F(SkinnedBlendShapeResourceTest, PackedNormalBytesDecodeAsByteOver128MinusOne)
+{
+    const struct
+    {
+        uint32_t mByte;
+        float mExpected;
+    } cases[] = {{0, -1.0f}, {64, -0.5f}, {128, 0.0f}, {255, 0.9921875f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mByte);
+        const float packed = std::bit_cast<float>(0x3f800000u | c.mByte);
+        EXPECT_EQ(SkinnedBlendShapeResource::DecodeNormalComponent(packed), c.mExpected);
+    }
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, RigidRunsSkinEachVertexWithItsBoneAfterTheShapes)
+{
+    ASSERT_TRUE(Load(MakeBlob(RigidBlock())));
+    ASSERT_TRUE(mMesh->IsCached());
+    const float weights[] = {0.5f};
+    mMesh->BuildVertices(mBones, weights);
+    ExpectNear(Output(0).mPosition, Vector3(11.0f, 0.0f, 0.0f));
+    ExpectNear(Output(0).mNormal, Vector3(0.0f, 0.0f, 1.0f));
+    // Half the shape: up z by 1, half the normal offset added to the normal (both pack 1 as 255 / 128 - 1), then
+    // normalised.
+    ExpectNear(Output(1).mPosition, Vector3(12.0f, 0.0f, 1.0f));
+    const Vector3 tipped(0.5f, 0.0f, 1.0f);
+    ExpectNear(Output(1).mNormal, tipped * (1.0f / tipped.Length()));
+    // Bone 1: (0, 1, 0) turns to (-1, 0, 0), its normal x to y.
+    ExpectNear(Output(2).mPosition, Vector3(-1.0f, 0.0f, 20.0f));
+    ExpectNear(Output(2).mNormal, Vector3(0.0f, 1.0f, 0.0f));
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, OnlyShapesOfSignificantWeightApply)
+{
+    ASSERT_TRUE(Load(MakeBlob(RigidBlock())));
+    const struct
+    {
+        float mWeight;
+        float mExpectedZ;
+    } cases[] = {{0.0f, 0.0f}, {0.00005f, 0.0f}, {-0.00005f, 0.0f}, {0.0001f, 0.0002f}, {-1.0f, -2.0f}, {1.0f, 2.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mWeight);
+        mMesh->BuildVertices(mBones, &c.mWeight);
+        // Within what the packed normal byte costs the offset, and far below the smallest weight that applies.
+        EXPECT_NEAR(Output(1).mPosition.z, c.mExpectedZ, 5e-5f);
+    }
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, BlendedGroupsAddTheirBonesWeighted)
+{
+    ASSERT_TRUE(Load(MakeBlob(BlendedBlock())));
+    const float weights[] = {0.25f};
+    mMesh->BuildVertices(mBones, weights);
+    // (1, 1, 0) after the shape: bone 0 gives (11, 1, 0), bone 1 (-1, 1, 20); halfway between them.
+    ExpectNear(Output(0).mPosition, Vector3(5.0f, 1.0f, 10.0f));
+    // The normal follows its run's bone only.
+    ExpectNear(Output(0).mNormal, Vector3(0.0f, 1.0f, 0.0f));
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, ABlockNamingABoneTheSkeletonLacksKeepsItsVertices)
+{
+    BlockSpec block = RigidBlock();
+    block.mPalette = {0, 7};
+    ASSERT_TRUE(Load(MakeBlob(block)));
+    const float weights[] = {1.0f};
+    mMesh->BuildVertices(mBones, weights);
+    for (int v = 0; v < 3; ++v)
+    {
+        ExpectNear(Output(v).mPosition, Vector3());
+    }
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, ARecordWithoutWeightsIsDrawnByTheFallbackWithThisSkeleton)
+{
+    ASSERT_TRUE(Load(MakeBlob(RigidBlock())));
+    RenderView view;
+    DrawRecord record;
+    SkinnedMeshResource::SetBoneMatrices(record, mBones);
+    // No fallback: nothing is drawn and nothing is built.
+    mMesh->DrawRecord(&view, record);
+    ExpectNear(Output(0).mPosition, Vector3());
+
+    Held<Skeleton> other(MakeChainSkeleton({Vector3()}));
+    Held<RecordingSkinnedMesh> fallback(new RecordingSkinnedMesh());
+    fallback->SetSkeleton(other.Get());
+    mMesh->SetFallback(fallback.Get(), 0);
+    mMesh->DrawRecord(&view, record);
+    ASSERT_EQ(fallback->mDrawn.size(), 1u);
+    EXPECT_EQ(fallback->mDrawn[0].mSkeleton, mSkeleton);
+    EXPECT_EQ(fallback->GetSkeleton(), other.Get());
+    ExpectNear(Output(0).mPosition, Vector3());
+
+    const float weights[] = {0.0f};
+    SkinnedMeshResource::SetShapeWeights(record, weights);
+    mMesh->DrawRecord(&view, record);
+    EXPECT_EQ(fallback->mDrawn.size(), 1u);
+    ExpectNear(Output(0).mPosition, Vector3(11.0f, 0.0f, 0.0f));
+    SkinnedMeshResource* none = nullptr;
+    mMesh->SetFallback(none, 0);
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, MalformedBlobsAreRefusedWholeWithAReport)
+{
+    const struct
+    {
+        Fault mFault;
+        const char* mPhrase;
+    } cases[] = {
+        {Fault::kGroupPaletteIndex, "vertex group"}, {Fault::kGroupRunEnd, "vertex group"},
+        {Fault::kGroupPastBlock, "vertex group"},    {Fault::kRunPaletteIndex, "normal run"},
+        {Fault::kRunsPastBlock, "normal run"},       {Fault::kHugePartCount, "more than it holds"},
+        {Fault::kShapePartCount, "parts"},           {Fault::kShapeBlockCount, "blocks"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mPhrase);
+        ASSERT_TRUE(Load(MakeBlob(RigidBlock())));
+        SystemReportCapture::Clear();
+        EXPECT_FALSE(Load(MakeBlob(c.mFault == Fault::kGroupRunEnd ? BlendedBlock() : RigidBlock(), c.mFault)));
+        EXPECT_TRUE(SystemReportCapture::Contains(c.mPhrase));
+        EXPECT_FALSE(mMesh->IsCached());
+        EXPECT_EQ(mMesh->GetParts().GetCount(), 0);
+    }
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, EveryTruncationIsRefused)
+{
+    const std::vector<uint8_t> blob = MakeBlob(BlendedBlock());
+    for (size_t size = 0; size < blob.size(); ++size)
+    {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(Load(std::vector<uint8_t>(blob.begin(), blob.begin() + std::ptrdiff_t(size))));
+        EXPECT_FALSE(mMesh->IsCached());
+    }
+    EXPECT_TRUE(Load(blob));
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, ADeltaPastItsBlockIsDroppedAndTheRestKept)
+{
+    BlockSpec block = RigidBlock();
+    block.mDeltas.push_back(block.mDeltas.front());
+    ASSERT_TRUE(Load(MakeBlob(block, Fault::kDeltaPastBlock)));
+    EXPECT_TRUE(SystemReportCapture::Contains("dropped"));
+    ASSERT_EQ(mMesh->GetShapes()[0].mParts[0][0].mDeltas.GetCount(), 1);
+    const float weights[] = {1.0f};
+    mMesh->BuildVertices(mBones, weights);
+    ExpectNear(Output(1).mPosition, Vector3(12.0f, 0.0f, 2.0f));
+}
+
+} // namespace
