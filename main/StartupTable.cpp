@@ -13,6 +13,7 @@
 #include "lighting/zones/ZoneRegistration.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "mesh/skinned/SkinnedDeformRegistration.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/StaticMeshRegistration.h"
@@ -39,6 +40,7 @@ void RunStartupTable()
     InstallConsoleStaticMesh();
     ClassRegistry::RegisterClasses(kStaticMeshClasses);
     InstallSkinnedMeshResourcePS2();
+    ClassRegistry::RegisterClasses(kSkinnedDeformClasses);
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
