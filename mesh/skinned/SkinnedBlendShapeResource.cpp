@@ -1,6 +1,7 @@
 #include "mesh/skinned/SkinnedBlendShapeResource.h"
 
 #include "anim/skeletal/Skeleton.h"
+#include "anim/statemachine/CountedReference.h"
 #include "base/files/Stream.h"
 #include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
@@ -93,11 +94,7 @@ SkinnedBlendShapeResource::~SkinnedBlendShapeResource()
         }
     }
     mMaterials.Clear(false);
-    if (mFallback != nullptr)
-    {
-        mFallback->Release();
-        mFallback = nullptr;
-    }
+    AssignCounted(mFallback, static_cast<SkinnedMeshResource*>(nullptr));
 }
 
 uint32_t SkinnedBlendShapeResource::GetMemorySize()
@@ -121,21 +118,71 @@ void SkinnedBlendShapeResource::AddMaterial(Material* material)
     mMaterials.Add(material);
 }
 
+void SkinnedBlendShapeResource::CollectMaterials(Array<Material*>& materials)
+{
+    auto collect = [&materials](Material* material)
+    {
+        if (material != nullptr && !materials.Contains(material))
+        {
+            materials.Add(material);
+        }
+    };
+    for (const Part& part : mParts)
+    {
+        for (const MaterialPrimitiveInfo& primitive : part.mPrimitives)
+        {
+            collect(primitive.mMaterial);
+        }
+    }
+    for (Material* material : mMaterials)
+    {
+        collect(material);
+    }
+}
+
+void SkinnedBlendShapeResource::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
+{
+    SkinnedMeshResource::ReplaceReferences(oldObject, newObject);
+    for (Part& part : mParts)
+    {
+        for (MaterialPrimitiveInfo& primitive : part.mPrimitives)
+        {
+            primitive.ReplaceReferences(oldObject, newObject);
+        }
+    }
+    Material* replacement = newObject != nullptr ? RttiCast<Material>(newObject) : nullptr;
+    for (Material*& material : mMaterials)
+    {
+        if (material == nullptr || static_cast<CoreObject*>(material) != oldObject)
+        {
+            continue;
+        }
+        AssignCounted(material, replacement);
+    }
+}
+
+void SkinnedBlendShapeResource::CollectReferences(Array<CoreObject*>& objects)
+{
+    SkinnedMeshResource::CollectReferences(objects);
+    for (Part& part : mParts)
+    {
+        for (MaterialPrimitiveInfo& primitive : part.mPrimitives)
+        {
+            primitive.CollectReferences(objects);
+        }
+    }
+    for (Material* material : mMaterials)
+    {
+        if (material != nullptr)
+        {
+            objects.Add(material);
+        }
+    }
+}
+
 void SkinnedBlendShapeResource::SetFallback(SkinnedMeshResource* const& fallback, int)
 {
-    if (fallback == mFallback)
-    {
-        return;
-    }
-    if (fallback != nullptr)
-    {
-        fallback->AddRef();
-    }
-    if (mFallback != nullptr)
-    {
-        mFallback->Release();
-    }
-    mFallback = fallback;
+    AssignCounted(mFallback, fallback);
 }
 
 void SkinnedBlendShapeResource::ClearGeometry()
@@ -553,18 +600,12 @@ void SkinnedBlendShapeResource::DrawRecord(RenderView* view, ::DrawRecord& recor
         {
             return;
         }
-        Skeleton* held = mFallback->GetSkeleton();
-        if (held != nullptr)
-        {
-            held->AddRef();
-        }
+        Skeleton* held = nullptr;
+        AssignCounted(held, mFallback->GetSkeleton());
         mFallback->SetSkeleton(mSkeleton);
         mFallback->DrawRecord(view, record);
         mFallback->SetSkeleton(held);
-        if (held != nullptr)
-        {
-            held->Release();
-        }
+        AssignCounted(held, static_cast<Skeleton*>(nullptr));
         return;
     }
     HwRenderer* renderer = HwRenderer::Get();

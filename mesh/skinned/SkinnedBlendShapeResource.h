@@ -86,6 +86,11 @@ public:
     // Whether the geometry is there: at least one part and one shape.
     bool IsCached() const { return mShapes.GetCount() != 0 && mParts.GetCount() != 0; }
     const Box* GetLocalBounds() override { return &mBounds; }
+    // Each primitive's material and each table material, once.
+    void CollectMaterials(Array<Material*>& materials) override;
+    // Over the primitives' materials and the material table, besides the base's references.
+    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
+    void CollectReferences(Array<CoreObject*>& objects) override;
     void SetLocalBounds(const Box& bounds) { mBounds = bounds; }
 
     // Replaces the geometry with the blob's; false, with a report and no geometry, when the blob is malformed.

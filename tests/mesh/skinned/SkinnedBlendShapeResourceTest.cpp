@@ -2,8 +2,10 @@
 
 #include "base/files/MemoryBufferStream.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/material/Material.h"
 #include "render/vertex/VertexArray.h"
 #include "tests/mesh/MeshTestSupport.h"
+#include "tests/mesh/skinned/SkinnedDeformTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
 #include "tests/support/Held.h"
 #include "tests/support/SystemReportCapture.h"
@@ -193,9 +195,7 @@ BlockSpec BlendedBlock()
 void ExpectNear(const Vector3& actual, const Vector3& expected)
 {
     // Packed normals cost the positions their low byte.
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+    ExpectNearVector(actual, expected, 1e-4f);
 }
 
 class SkinnedBlendShapeResourceTest : public ::testing::Test
@@ -223,11 +223,11 @@ protected:
         mSkeleton->Release();
     }
 
-    bool Load(const std::vector<uint8_t>& blob)
+    bool Load(const std::vector<uint8_t>& blob, SkinnedBlendShapeResource* mesh = nullptr)
     {
         std::vector<uint8_t> copy = blob;
         MemoryBufferStream stream(false, copy.data(), uint32_t(copy.size()));
-        return mMesh->ReadGeometry(stream);
+        return (mesh != nullptr ? mesh : mMesh)->ReadGeometry(stream);
     }
 
     Vertex Output(int v) const
@@ -394,6 +394,32 @@ TEST_F(SkinnedBlendShapeResourceTest, ADeltaPastItsBlockIsDroppedAndTheRestKept)
     const float weights[] = {1.0f};
     mMesh->BuildVertices(mBones, weights);
     ExpectNear(Output(1).mPosition, Vector3(12.0f, 0.0f, 2.0f));
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, MaterialsAreCollectedOnceAndReplacedInPrimitivesAndTable)
+{
+    Held<Material> first(new Material());
+    Held<Material> second(new Material());
+    Held<Material> third(new Material());
+    Held<SkinnedBlendShapeResource> mesh(new SkinnedBlendShapeResource());
+    mesh->AddMaterial(first.Get());
+    mesh->AddMaterial(second.Get());
+    // The blob's primitive names material 0.
+    ASSERT_TRUE(Load(MakeBlob(RigidBlock()), mesh.Get()));
+    Array<Material*> materials;
+    mesh->CollectMaterials(materials);
+    ASSERT_EQ(materials.GetCount(), 2);
+    EXPECT_EQ(materials[0], first.Get());
+    EXPECT_EQ(materials[1], second.Get());
+
+    mesh->ReplaceReferences(first.Get(), third.Get());
+    materials.Clear(false);
+    mesh->CollectMaterials(materials);
+    ASSERT_EQ(materials.GetCount(), 2);
+    EXPECT_EQ(materials[0], third.Get());
+    EXPECT_EQ(materials[1], second.Get());
+    EXPECT_EQ(first->GetReferenceCount(), 1);
+    EXPECT_EQ(third->GetReferenceCount(), 3);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "mesh/skinned/PointOnSkin.h"
 #include "mesh/skinned/SkinnedMeshInstance.h"
 #include "tests/mesh/MeshTestSupport.h"
+#include "tests/mesh/skinned/SkinnedDeformTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,7 @@ namespace
 
 void ExpectNear(const Vector3& actual, const Vector3& expected)
 {
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+    ExpectNearVector(actual, expected, 1e-5f);
 }
 
 // Two bones: bone 0 at the origin turned a quarter about z, bone 1 three units up its parent turned back, so the two
