@@ -36,6 +36,9 @@ TEST(BlendShapeAnimatorTest, KeysMapOntoTheRangeAndInterpolateAt24PerSecond)
         {-5.0f, 0.0f},
         // Just before the track: the first key, not a blend of the first two.
         {-0.01f, 0.0f},
+        // Far beyond any index.
+        {1e30f, 1.0f},
+        {-1e30f, 0.0f},
     };
     for (const auto& c : cases)
     {

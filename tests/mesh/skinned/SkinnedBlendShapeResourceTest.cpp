@@ -93,13 +93,9 @@ public:
     std::vector<uint8_t> mData;
 };
 
-// One part of one block with one primitive (material 0, a position-and-normal array of the block's vertices) and one
-// shape named "smile".
-std::vector<uint8_t> MakeBlob(const BlockSpec& block, Fault fault = Fault::kNone)
+// The groups, normal runs, palette and packed vertices of one block.
+void WriteBlock(BlobWriter& w, const BlockSpec& block, Fault fault)
 {
-    BlobWriter w;
-    w.U32(fault == Fault::kHugePartCount ? 0x10000000u : 1);
-    w.U32(1);
     w.U32(uint32_t(block.mGroups.size()));
     for (size_t g = 0; g < block.mGroups.size(); ++g)
     {
@@ -131,19 +127,34 @@ std::vector<uint8_t> MakeBlob(const BlockSpec& block, Fault fault = Fault::kNone
     {
         w.PackedVector(v);
     }
+}
+
+// One part of the blocks given, with one primitive (material 0, a position-and-normal array of all the blocks'
+// vertices), and one shape named "smile".
+std::vector<uint8_t> MakeBlob(const std::vector<BlockSpec>& blocks, Fault fault = Fault::kNone)
+{
+    BlobWriter w;
+    w.U32(fault == Fault::kHugePartCount ? 0x10000000u : 1);
+    w.U32(uint32_t(blocks.size()));
+    size_t vertexCount = 0;
+    for (const BlockSpec& block : blocks)
+    {
+        vertexCount += block.mVertices.size();
+        WriteBlock(w, block, fault);
+    }
     // The primitive.
     w.U32(1);
     w.U32(0);
-    w.U32(uint32_t(block.mVertices.size()));
+    w.U32(uint32_t(vertexCount));
     w.U32(kVertexFormatNormal | 1u << kVertexFormatPositionKindShift);
     w.U32(0);
-    for (size_t i = 0; i < 2 * 3 * block.mVertices.size(); ++i)
+    for (size_t i = 0; i < 2 * 3 * vertexCount; ++i)
     {
         w.F32(0.0f);
     }
     w.U32(0); // no index array
     w.U32(0);
-    w.U32(uint32_t(block.mVertices.size()));
+    w.U32(uint32_t(vertexCount));
     w.U32(0);
     w.U8(1); // flags a blob cannot mean: the parsed arrays are the primitive's own
     w.U8(1);
@@ -155,15 +166,23 @@ std::vector<uint8_t> MakeBlob(const BlockSpec& block, Fault fault = Fault::kNone
     w.Bytes(name, std::strlen(name));
     w.Align();
     w.U32(fault == Fault::kShapePartCount ? 2 : 1);
-    w.U32(fault == Fault::kShapeBlockCount ? 2 : 1);
-    w.U32(uint32_t(block.mDeltas.size()));
-    for (const auto& delta : block.mDeltas)
+    w.U32(fault == Fault::kShapeBlockCount ? uint32_t(blocks.size()) + 1 : uint32_t(blocks.size()));
+    for (const BlockSpec& block : blocks)
     {
-        w.U32(fault == Fault::kDeltaPastBlock && &delta == &block.mDeltas.front() ? uint32_t(block.mVertices.size())
-                                                                                  : delta.first);
-        w.PackedVector(delta.second);
+        w.U32(uint32_t(block.mDeltas.size()));
+        for (const auto& delta : block.mDeltas)
+        {
+            const bool faulty = fault == Fault::kDeltaPastBlock && &delta == &block.mDeltas.front();
+            w.U32(faulty ? uint32_t(block.mVertices.size()) : delta.first);
+            w.PackedVector(delta.second);
+        }
     }
     return w.mData;
+}
+
+std::vector<uint8_t> MakeBlob(const BlockSpec& block, Fault fault = Fault::kNone)
+{
+    return MakeBlob(std::vector<BlockSpec>{block}, fault);
 }
 
 // Two vertices on bone 0 and one on bone 1, skinned rigidly; the shape moves vertex 1 up z by 2 and tips its normal.
@@ -304,6 +323,19 @@ TEST_F(SkinnedBlendShapeResourceTest, BlendedGroupsAddTheirBonesWeighted)
     ExpectNear(Output(0).mPosition, Vector3(5.0f, 1.0f, 10.0f));
     // The normal follows its run's bone only.
     ExpectNear(Output(0).mNormal, Vector3(0.0f, 1.0f, 0.0f));
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, EachBlockOfAPartFillsItsOwnVerticesWithItsOwnDeltas)
+{
+    ASSERT_TRUE(Load(MakeBlob({RigidBlock(), BlendedBlock()})));
+    const float weights[] = {1.0f};
+    mMesh->BuildVertices(mBones, weights);
+    // The blended second block clears and fills only its own vertex, after the first block's three.
+    ExpectNear(Output(0).mPosition, Vector3(11.0f, 0.0f, 0.0f));
+    ExpectNear(Output(1).mPosition, Vector3(12.0f, 0.0f, 2.0f));
+    ExpectNear(Output(2).mPosition, Vector3(-1.0f, 0.0f, 20.0f));
+    // (1, 4, 0) after its own delta: bone 0 gives (11, 4, 0), bone 1 (-4, 1, 20).
+    ExpectNear(Output(3).mPosition, Vector3(3.5f, 2.5f, 10.0f));
 }
 
 TEST_F(SkinnedBlendShapeResourceTest, ABlockNamingABoneTheSkeletonLacksKeepsItsVertices)
