@@ -2,10 +2,14 @@
 
 #include "anim/skeletal/Skeleton.h"
 #include "anim/statemachine/CountedReference.h"
+#include "base/files/MemoryBufferStream.h"
 #include "base/files/Stream.h"
 #include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/GlobalContext.h"
+#include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/static/ResourceMemoryBlock.h"
 #include "render/core/HwRenderer.h"
 #include "render/material/Material.h"
 #include "render/vertex/IndexArray.h"
@@ -221,6 +225,65 @@ bool SkinnedBlendShapeResource::ReadGeometry(Stream& stream)
         ClearGeometry();
     }
     return ok;
+}
+
+bool SkinnedBlendShapeResource::StreamStep(int phase, Array<ReadChunk>* chunks, uint32_t size)
+{
+    StreamingManagerCacheMemory cache(gGlobalContext.mStreamingManager, this);
+    return HandleCacheEvent(cache, phase, chunks, size);
+}
+
+bool SkinnedBlendShapeResource::HandleCacheEvent(ResourceCacheMemory& cache, int event, Array<ReadChunk>* chunks,
+                                                 uint32_t size)
+{
+    auto giveBackFirst = [&]()
+    {
+        if (chunks->GetCount() != 0)
+        {
+            cache.Notify((*chunks)[0].mDestination, 0);
+        }
+        chunks->Clear(false);
+    };
+    switch (event)
+    {
+        case StreamBegin:
+        {
+            const uint32_t rounded =
+                (size + ResourceMemoryBlock::kAlignment - 1) & ~(ResourceMemoryBlock::kAlignment - 1);
+            void* address = rounded >= size ? cache.Query(rounded) : nullptr;
+            if (address == nullptr)
+            {
+                return false;
+            }
+            chunks->Add(ReadChunk{address, rounded});
+            return true;
+        }
+        case StreamAbort:
+            giveBackFirst();
+            return true;
+        case StreamComplete:
+            if (chunks->GetCount() != 0)
+            {
+                MemoryBufferStream stream(false, (*chunks)[0].mDestination, (*chunks)[0].mSize);
+                // A refused blob has been reported and leaves no geometry: the mesh then draws nothing.
+                (void)ReadGeometry(stream);
+            }
+            giveBackFirst();
+            return true;
+        case StreamUnload:
+            ClearGeometry();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SkinnedBlendShapeResource::Prefetch(StreamingRequest* request, const Matrix4x4&, const Box&, const void*)
+{
+    if (request != nullptr)
+    {
+        request->Submit(this);
+    }
 }
 
 bool SkinnedBlendShapeResource::ReadPart(Stream& stream, uint64_t blobStart, Part& part)

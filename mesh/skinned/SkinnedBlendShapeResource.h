@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class ResourceCacheMemory;
 class Stream;
 
 // A skinned mesh deformed on the main processor: blend shapes (weighted per-vertex offsets of positions and normals)
@@ -85,6 +86,15 @@ public:
     bool IsStreamable() override { return true; }
     // Whether the geometry is there: at least one part and one shape.
     bool IsCached() const { return mShapes.GetCount() != 0 && mParts.GetCount() != 0; }
+    bool IsDataLoaded() override { return IsCached(); }
+    // The streaming manager's steps, through its memory for this resource.
+    bool StreamStep(int phase, Array<ReadChunk>* chunks, uint32_t size) override;
+    // One block of the blob's size (rounded up to the manager's alignment) is asked for, read, and parsed when it
+    // completes, then given back at once: the parsed geometry lives on the heap. Unloading drops the geometry.
+    bool HandleCacheEvent(ResourceCacheMemory& cache, int event, Array<ReadChunk>* chunks, uint32_t size);
+    // Asks for the geometry.
+    void Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box& worldBounds,
+                  const void* poseData) override;
     const Box* GetLocalBounds() override { return &mBounds; }
     // Each primitive's material and each table material, once.
     void CollectMaterials(Array<Material*>& materials) override;

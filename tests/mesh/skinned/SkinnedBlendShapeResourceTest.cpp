@@ -2,6 +2,7 @@
 
 #include "base/files/MemoryBufferStream.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/static/ResourceMemoryBlock.h"
 #include "render/material/Material.h"
 #include "render/vertex/VertexArray.h"
 #include "tests/mesh/MeshTestSupport.h"
@@ -452,6 +453,63 @@ TEST_F(SkinnedBlendShapeResourceTest, MaterialsAreCollectedOnceAndReplacedInPrim
     EXPECT_EQ(materials[1], second.Get());
     EXPECT_EQ(first->GetReferenceCount(), 1);
     EXPECT_EQ(third->GetReferenceCount(), 3);
+}
+
+// Memory for the streaming steps: blocks from the heap, counted as they go and come back.
+class TestCacheMemory final : public ResourceCacheMemory
+{
+public:
+    void* Query(uint32_t size) override
+    {
+        if (mRefuse)
+        {
+            return nullptr;
+        }
+        mBlocks.emplace_back(size, uint8_t(0));
+        mAsked.push_back(size);
+        return mBlocks.back().data();
+    }
+    void Notify(void* block, int delayFrames) override
+    {
+        mGivenBack.push_back(block);
+        EXPECT_EQ(delayFrames, 0);
+    }
+    bool mRefuse = false;
+    std::vector<std::vector<uint8_t>> mBlocks;
+    std::vector<uint32_t> mAsked;
+    std::vector<void*> mGivenBack;
+};
+
+TEST_F(SkinnedBlendShapeResourceTest, StreamingReadsTheBlobIntoTheHeapAndGivesTheBlockBackAtOnce)
+{
+    const std::vector<uint8_t> blob = MakeBlob(RigidBlock());
+    TestCacheMemory cache;
+    Array<ReadChunk> chunks;
+    cache.mRefuse = true;
+    EXPECT_FALSE(mMesh->HandleCacheEvent(cache, StreamBegin, &chunks, uint32_t(blob.size())));
+    EXPECT_EQ(chunks.GetCount(), 0);
+
+    cache.mRefuse = false;
+    ASSERT_TRUE(mMesh->HandleCacheEvent(cache, StreamBegin, &chunks, uint32_t(blob.size())));
+    ASSERT_EQ(chunks.GetCount(), 1);
+    EXPECT_EQ(cache.mAsked[0] % 64, 0u);
+    EXPECT_GE(cache.mAsked[0], blob.size());
+    std::memcpy(chunks[0].mDestination, blob.data(), blob.size());
+    void* block = chunks[0].mDestination;
+    ASSERT_TRUE(mMesh->HandleCacheEvent(cache, StreamComplete, &chunks, uint32_t(blob.size())));
+    EXPECT_EQ(chunks.GetCount(), 0);
+    ASSERT_EQ(cache.mGivenBack.size(), 1u);
+    EXPECT_EQ(cache.mGivenBack[0], block);
+    EXPECT_TRUE(mMesh->IsDataLoaded());
+    // The geometry no longer needs the block.
+    cache.mBlocks.clear();
+    const float weights[] = {1.0f};
+    mMesh->BuildVertices(mBones, weights);
+    ExpectNear(Output(1).mPosition, Vector3(12.0f, 0.0f, 2.0f));
+
+    EXPECT_TRUE(mMesh->HandleCacheEvent(cache, StreamUnload, &chunks, 0));
+    EXPECT_FALSE(mMesh->IsDataLoaded());
+    EXPECT_FALSE(mMesh->HandleCacheEvent(cache, 7, &chunks, 0));
 }
 
 } // namespace
