@@ -7,6 +7,7 @@
 #include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/GlobalContext.h"
+#include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/static/ResourceMemoryBlock.h"
@@ -31,6 +32,8 @@ constexpr uint32_t kNormalExponentBits = 0x40000000u;
 constexpr uint32_t kNormalByteShift = 15;
 constexpr float kNormalBias = 3.0f;
 constexpr uint32_t kNormalByteMask = 0xffu;
+// Reader flags under which a streamable resource leaves its geometry to the streaming manager.
+constexpr uint8_t kReaderFlagsDeferGeometry = 0x5;
 
 uint64_t BytesLeft(Stream& stream)
 {
@@ -286,6 +289,42 @@ void SkinnedBlendShapeResource::Prefetch(StreamingRequest* request, const Matrix
     }
 }
 
+void SkinnedBlendShapeResource::ReadBinary(CoreStreamReader& reader)
+{
+    if (!IsStreamable() || (reader.GetFlags() & kReaderFlagsDeferGeometry) != kReaderFlagsDeferGeometry)
+    {
+        mObjectReader = &reader;
+        const bool ok = ReadGeometry(reader.GetBlockStream()) && !reader.HasFailed();
+        mObjectReader = nullptr;
+        if (!ok)
+        {
+            ClearGeometry();
+            return;
+        }
+    }
+    uint32_t materialCount = 0;
+    if (!reader.ReadAlignedWord(materialCount) || uint64_t(materialCount) * kWordBytes > reader.GetRemaining())
+    {
+        reader.Fail("A blend-shape mesh's material table runs past its data");
+        return;
+    }
+    for (Material* material : mMaterials)
+    {
+        if (material != nullptr)
+        {
+            material->Release();
+        }
+    }
+    // The references are stored once the whole file is read: the table must not move after this.
+    mMaterials.Clear(false);
+    mMaterials.Resize(int(materialCount));
+    for (Material*& material : mMaterials)
+    {
+        reader.ReadObjectReference(reinterpret_cast<void**>(&material), &Material::StaticClassDescriptor, this, true);
+    }
+    SkinnedMeshResource::ReadBinary(reader);
+}
+
 bool SkinnedBlendShapeResource::ReadPart(Stream& stream, uint64_t blobStart, Part& part)
 {
     uint32_t blockCount = 0;
@@ -406,6 +445,11 @@ bool SkinnedBlendShapeResource::ReadBlock(Stream& stream, uint64_t blobStart, Bl
 
 bool SkinnedBlendShapeResource::ReadPrimitive(Stream& stream, uint64_t blobStart, MaterialPrimitiveInfo& primitive)
 {
+    if (mObjectReader != nullptr)
+    {
+        primitive.ReadBinary(*mObjectReader);
+        return !mObjectReader->HasFailed();
+    }
     uint32_t materialIndex = 0;
     stream.ReadU32(materialIndex);
     if (stream.HasError() || !ReadVertexArrayStream(stream, primitive.mVertexArray) ||

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class CoreStreamReader;
 class ResourceCacheMemory;
 class Stream;
 
@@ -103,6 +104,10 @@ public:
     void CollectReferences(Array<CoreObject*>& objects) override;
     void SetLocalBounds(const Box& bounds) { mBounds = bounds; }
 
+    // The geometry in the blob's layout (unless the file defers it to streaming), each primitive naming its own
+    // material; then the material table and the base's fields. Malformed geometry is reported and ends this object's
+    // read: the mesh is left without geometry or materials.
+    void ReadBinary(CoreStreamReader& reader) override;
     // Replaces the geometry with the blob's; false, with a report and no geometry, when the blob is malformed.
     [[nodiscard]] bool ReadGeometry(Stream& stream);
     void ClearGeometry();
@@ -132,6 +137,8 @@ private:
                     const Matrix4x4* boneMatrices, uint8_t* positions, uint32_t positionStride, uint8_t* normals,
                     uint32_t normalStride);
 
+    // Set while an object file is read: its primitives then read themselves.
+    CoreStreamReader* mObjectReader = nullptr;
     Array<Part> mParts;
     Array<Material*> mMaterials;
     Array<Shape> mShapes;

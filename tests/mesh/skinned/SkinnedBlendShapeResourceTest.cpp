@@ -1,6 +1,11 @@
 #include "mesh/skinned/SkinnedBlendShapeResource.h"
 
+#include "base/files/FileSystem.h"
 #include "base/files/MemoryBufferStream.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/objectfile/BinaryObjectFile.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/static/ResourceMemoryBlock.h"
 #include "render/material/Material.h"
@@ -8,8 +13,11 @@
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedDeformTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
+#include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
+#include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"
+#include "tools/corefile/CoreFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -510,6 +518,40 @@ TEST_F(SkinnedBlendShapeResourceTest, StreamingReadsTheBlobIntoTheHeapAndGivesTh
     EXPECT_TRUE(mMesh->HandleCacheEvent(cache, StreamUnload, &chunks, 0));
     EXPECT_FALSE(mMesh->IsDataLoaded());
     EXPECT_FALSE(mMesh->HandleCacheEvent(cache, 7, &chunks, 0));
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, AnObjectFileRecordCarriesGeometryAndMaterialTable)
+{
+    MountTableGuard mounts;
+    ClassRegistry::RegisterClass(&SkinnedBlendShapeResource::StaticClassDescriptor);
+    ObjectDatabase database;
+    gGlobalContext.mDatabase = &database;
+    // The blob's primitive begins with a word that, read as a reference, names no material; an empty table follows.
+    std::vector<uint8_t> data = MakeBlob(RigidBlock());
+    data.insert(data.end(), 4, uint8_t(0));
+    CoreFileWriter writer;
+    writer.AddRecord("SkinnedBlendShapeResource").AddObject(1).OwnData().Bytes(std::string(data.begin(), data.end()));
+    std::string file;
+    std::string error;
+    ASSERT_TRUE(writer.Build(file, error)) << error;
+    auto* device = new MemoryFileDevice("mem:");
+    device->SetFile("face.core", file);
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
+    Array<CoreObject*> loaded;
+    ASSERT_TRUE(ReadBinaryFile("mem:face.core", &database, nullptr, &loaded, nullptr, nullptr));
+    ASSERT_EQ(loaded.GetCount(), 1);
+    auto* mesh = RttiCast<SkinnedBlendShapeResource>(loaded[0]);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->IsCached());
+    ASSERT_EQ(mesh->GetParts().GetCount(), 1);
+    EXPECT_EQ(mesh->GetParts()[0].mPrimitives[0].mVertexArray->GetVertexCount(), 3);
+    EXPECT_EQ(mesh->GetShapes()[0].mName, String("smile"));
+    database.RemoveAllObjects();
+    for (CoreObject* object : loaded)
+    {
+        object->Release();
+    }
+    gGlobalContext.mDatabase = nullptr;
 }
 
 } // namespace
