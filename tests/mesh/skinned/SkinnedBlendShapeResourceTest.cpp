@@ -25,6 +25,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace
@@ -423,6 +424,32 @@ TEST_F(SkinnedBlendShapeResourceTest, EveryTruncationIsRefused)
         EXPECT_FALSE(mMesh->IsCached());
     }
     EXPECT_TRUE(Load(blob));
+}
+
+TEST_F(SkinnedBlendShapeResourceTest, CorruptedBlobsAreRefusedOrBuildInsideTheirArrays)
+{
+    const std::vector<uint8_t> blob = MakeBlob({RigidBlock(), BlendedBlock()});
+    std::mt19937 random(26);
+    const float weights[] = {1.0f};
+    int accepted = 0;
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::vector<uint8_t> corrupted = blob;
+        const int flips = 1 + int(random() % 4);
+        for (int i = 0; i < flips; ++i)
+        {
+            corrupted[random() % corrupted.size()] = uint8_t(random());
+        }
+        if (Load(corrupted))
+        {
+            ++accepted;
+            // Under the address sanitizer this is where a bad index would show.
+            mMesh->BuildVertices(mBones, weights);
+        }
+    }
+    // Flips inside float data leave a blob valid, so both outcomes are exercised.
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, 2000);
 }
 
 TEST_F(SkinnedBlendShapeResourceTest, ADeltaPastItsBlockIsDroppedAndTheRestKept)
