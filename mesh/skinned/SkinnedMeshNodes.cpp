@@ -47,6 +47,22 @@ Matrix4x4 MakeBasisFromYAxis(const Vector3& yAxis, const Vector3& translation)
     return m;
 }
 
+String SkinnedMeshAttachmentNode::GetName() const
+{
+    return mName.GetLength() != 0 ? mName : WorldNode::GetName();
+}
+
+bool SkinnedMeshAttachmentNode::SetName(const String& name)
+{
+    mName = name;
+    return true;
+}
+
+bool SkinnedMeshAttachmentNode::HasOwnName() const
+{
+    return mName.GetLength() != 0;
+}
+
 DROVMARK_DEFINE_CLASS(SkinnedMesh_BoneNode, WorldNode)
 {
     DROVMARK_ATTRIBUTE_CATEGORY("General");
@@ -57,22 +73,6 @@ DROVMARK_DEFINE_CLASS(SkinnedMesh_BoneNode, WorldNode)
 }
 
 SkinnedMesh_BoneNode::~SkinnedMesh_BoneNode() = default;
-
-String SkinnedMesh_BoneNode::GetName() const
-{
-    return mName.GetLength() != 0 ? mName : WorldNode::GetName();
-}
-
-bool SkinnedMesh_BoneNode::SetName(const String& name)
-{
-    mName = name;
-    return true;
-}
-
-bool SkinnedMesh_BoneNode::HasOwnName() const
-{
-    return mName.GetLength() != 0;
-}
 
 void SkinnedMesh_BoneNode::OnInit(MsgInit& message)
 {
@@ -115,22 +115,6 @@ DROVMARK_DEFINE_CLASS(SkinnedMesh_SkinNode, WorldNode)
 }
 
 SkinnedMesh_SkinNode::~SkinnedMesh_SkinNode() = default;
-
-String SkinnedMesh_SkinNode::GetName() const
-{
-    return mName.GetLength() != 0 ? mName : WorldNode::GetName();
-}
-
-bool SkinnedMesh_SkinNode::SetName(const String& name)
-{
-    mName = name;
-    return true;
-}
-
-bool SkinnedMesh_SkinNode::HasOwnName() const
-{
-    return mName.GetLength() != 0;
-}
 
 void SkinnedMesh_SkinNode::OnInit(MsgInit& message)
 {

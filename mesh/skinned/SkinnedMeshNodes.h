@@ -18,17 +18,26 @@ class SkinnedMeshInstance;
 // The skinned parent of a node, or null when the node has none with a resource and a skeleton.
 SkinnedMeshInstance* GetSkinnedParent(WorldNode& node);
 
-class SkinnedMesh_BoneNode : public WorldNode
+// What both node kinds share beyond the world node: a name of their own (the class name while it is empty). Not a
+// registered class: the nodes register as world nodes.
+class SkinnedMeshAttachmentNode : public WorldNode
+{
+public:
+    String GetName() const override;
+    bool SetName(const String& name) override;
+    bool HasOwnName() const override;
+
+protected:
+    String mName;
+};
+
+class SkinnedMesh_BoneNode : public SkinnedMeshAttachmentNode
 {
     DROVMARK_DECLARE_CLASS(SkinnedMesh_BoneNode)
 
 public:
     SkinnedMesh_BoneNode() = default;
     ~SkinnedMesh_BoneNode() override;
-
-    String GetName() const override;
-    bool SetName(const String& name) override;
-    bool HasOwnName() const override;
 
     void OnInit(MsgInit& message);
     // The local transform becomes the named bone's matrix (the first bone, in bone order, whose name matches ignoring
@@ -39,21 +48,16 @@ public:
     void SetBoneName(const String& name) { mBoneName = name; }
 
 private:
-    String mName;
     String mBoneName;
 };
 
-class SkinnedMesh_SkinNode : public WorldNode
+class SkinnedMesh_SkinNode : public SkinnedMeshAttachmentNode
 {
     DROVMARK_DECLARE_CLASS(SkinnedMesh_SkinNode)
 
 public:
     SkinnedMesh_SkinNode() = default;
     ~SkinnedMesh_SkinNode() override;
-
-    String GetName() const override;
-    bool SetName(const String& name) override;
-    bool HasOwnName() const override;
 
     void OnInit(MsgInit& message);
     // The local transform becomes the skin point's place, with the skin normal as its Y axis. Only a parent of
@@ -63,7 +67,6 @@ public:
     PointOnSkin& GetSkinPoint() { return mSkinPoint; }
 
 private:
-    String mName;
     PointOnSkin mSkinPoint;
 };
 

@@ -214,4 +214,16 @@ TEST_F(SkinnedNodeTest, ASkinNodeUnderAnotherKindOfInstanceDoesNotMove)
     EXPECT_TRUE(Matrix4x4::Equals(node->GetLocalTransform(), Matrix4x4::Identity));
 }
 
+TEST_F(SkinnedNodeTest, NodesReportTheirOwnNameOrElseTheirClass)
+{
+    auto* bone = Hold(new SkinnedMesh_BoneNode());
+    auto* skin = Hold(new SkinnedMesh_SkinNode());
+    EXPECT_EQ(bone->GetName(), String("SkinnedMesh_BoneNode"));
+    EXPECT_EQ(skin->GetName(), String("SkinnedMesh_SkinNode"));
+    EXPECT_FALSE(skin->HasOwnName());
+    ASSERT_TRUE(skin->SetName("left cheek"));
+    EXPECT_EQ(skin->GetName(), String("left cheek"));
+    EXPECT_TRUE(skin->HasOwnName());
+}
+
 } // namespace
