@@ -8,6 +8,7 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/streaming/CoreRegistration.h"
 #include "core/streaming/StreamingRequest.h"
+#include "core/world/WorldNode.h"
 #include "sound/InterleavedSoundStream.h"
 #include "sound/RandomSoundResource.h"
 #include "sound/SoundInstance.h"
@@ -16,6 +17,7 @@
 #include "tests/sound/SoundClassScope.h"
 #include "tests/sound/SoundDeviceFixture.h"
 #include "tests/support/Held.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <algorithm>
 #include <vector>
@@ -114,6 +116,67 @@ TEST_F(SoundManagerTest, FinishedVoicesAreReapedTheLastFillingTheGapAndWaitingVo
     EXPECT_EQ(manager->GetVoices()[0], voices[2]);
     manager->StopAll();
     EXPECT_EQ(manager->GetVoices().GetCount(), 0);
+}
+
+TEST_F(SoundManagerTest, AnInstanceMadeByTheResourceIsBoundToItAndInitialised)
+{
+    Held<SoundResource> resource(Create<SoundResource>("SoundResource"));
+    Held<SoundInstance> instance(RttiCast<SoundInstance>(resource->CreateInstance(nullptr, false)));
+    ASSERT_NE(instance.Get(), nullptr);
+    EXPECT_EQ(instance->mResource, resource.Get());
+    // Bound: the instance holds a reference on its resource beside the test's own.
+    EXPECT_EQ(resource->GetReferenceCount(), 2);
+}
+
+TEST_F(SoundManagerTest, FireAndForgetPlaysAreHeldByTheManagerUntilTheyEnd)
+{
+    ASSERT_TRUE(GetSoundDevice().Initialize());
+    Held<SoundManager> manager(Create<SoundManager>("SoundManager"));
+    Held<SoundResource> resource(Create<SoundResource>("SoundResource"));
+    manager->AddObject(resource.Get());
+    LoadTone(*resource.Get(), 2400);
+    Held<WorldNode> feet(Create<WorldNode>("WorldNode"));
+    feet->SetTranslation(4.0f, 0.0f, -2.0f);
+    const int32_t heldBefore = resource->GetReferenceCount();
+
+    SoundInstance* flat = resource->PlayNonPositional();
+    SoundInstance* placed = resource->PlayAt(Vector3(1.0f, 2.0f, 3.0f));
+    SoundInstance* attached = resource->PlayAttached(feet.Get());
+    ASSERT_NE(flat, nullptr);
+    ASSERT_NE(placed, nullptr);
+    ASSERT_NE(attached, nullptr);
+    EXPECT_EQ(flat->GetMode(), SoundInstance::kNonPositional);
+    EXPECT_EQ(placed->GetMode(), SoundInstance::k3DPositional);
+    // The voice has its position from the start, not from the next update.
+    EXPECT_FLOAT_EQ(placed->mVoice.mPosition.x, 1.0f);
+    EXPECT_FLOAT_EQ(placed->mVoice.mPosition.z, 3.0f);
+    EXPECT_EQ(attached->GetHierarchyParent(), feet.Get());
+    EXPECT_FLOAT_EQ(attached->mVoice.mPosition.x, 4.0f);
+    EXPECT_FLOAT_EQ(attached->mVoice.mPosition.z, -2.0f);
+    ASSERT_EQ(manager->GetVoices().GetCount(), 3);
+
+    // A 50 ms tone: after a few frames all three have ended and the manager has let them go.
+    int32_t frame = 0;
+    for (int i = 0; i < 20; ++i)
+    {
+        Advance(kFrameMicroseconds);
+        MsgUpdate update = Update(++frame, 0.0167f);
+        manager->Update(update);
+    }
+    EXPECT_EQ(manager->GetVoices().GetCount(), 0);
+    // The reaped instances were destroyed and gave back their references on the resource.
+    EXPECT_EQ(resource->GetReferenceCount(), heldBefore);
+}
+
+TEST_F(SoundManagerTest, AResourceWithoutAManagerRefusesToPlayAndForget)
+{
+    SystemReportCapture reports;
+    Held<SoundResource> resource(Create<SoundResource>("SoundResource"));
+    EXPECT_EQ(resource->PlayNonPositional(), nullptr);
+    EXPECT_EQ(resource->PlayAt(Vector3(0.0f, 0.0f, 0.0f)), nullptr);
+    EXPECT_TRUE(SystemReportCapture::Contains("belongs to no sound manager"));
+    // Nothing was made that could outlive the call.
+    EXPECT_EQ(resource->GetReferenceCount(), 1);
 }
 
 TEST_F(SoundManagerTest, SuspendAndResumeRestartWhereTheSoundsStoppedAtTheScaledVolume)
