@@ -7,6 +7,7 @@
 #include "base/system/Report.h"
 #include "host/gs/Vu1.h"
 #include "render/core/DisplayListBuilder.h"
+#include "render/core/GsMemoryPages.h"
 #include "render/core/GsRegisters.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
@@ -122,7 +123,6 @@ constexpr uint64_t kFrameKeepAlpha = uint64_t(0xFF000000) << kGsFrameMaskShift;
 // The FRAME and TEX0 words the program steps as floats: these high bits make both negative, so that adding the
 // difference of two neighbouring values moves the page field by one and the block field by one page.
 constexpr uint32_t kFrameStepBits = 0xC0000000;
-constexpr uint32_t kBlocksPerPage = 32;
 constexpr uint32_t kPagePixelsWide = 64;
 
 // Rows of the 16-bit view the first luminance section covers; the rest go in a second one a page row band lower.
@@ -225,7 +225,7 @@ struct EffectGeometry
 
 uint64_t Tex0(uint64_t page, uint64_t width, uint64_t psm)
 {
-    return page * kBlocksPerPage | width << kGsTex0WidthShift | psm << kGsTex0FormatShift | kTex0Size | kTex0Tcc;
+    return page * kGsBlocksPerPageCount | width << kGsTex0WidthShift | psm << kGsTex0FormatShift | kTex0Size | kTex0Tcc;
 }
 
 // Returns the word of the TEX0 value that reads the identity palette.
@@ -508,7 +508,7 @@ void DrawScreenEffect(HwRenderer& renderer, const ScreenEffectSettings& settings
 
     const uint32_t frameWord = uint32_t(g.mDepthPage | g.mFbw << kGsFrameWidthShift) | kFrameStepBits;
     const uint64_t tex0 =
-        WithPalette(g.mDepthPage * kBlocksPerPage | kPageSpriteTextureWidth << kGsTex0WidthShift |
+        WithPalette(g.mDepthPage * kGsBlocksPerPageCount | kPageSpriteTextureWidth << kGsTex0WidthShift |
                         kPsmT8 << kGsTex0FormatShift | kTex0Size | kTex0Tcc | kTex0Decal | kGsTex0LoadClut,
                     *view.mIdentity);
     const uint32_t tex0Word = uint32_t(tex0);
@@ -516,7 +516,7 @@ void DrawScreenEffect(HwRenderer& renderer, const ScreenEffectSettings& settings
     words[4 * kVuPageCount] = uint32_t(g.mFramePage[1] - g.mFramePage[0]);
     words[4 * kVuPageCount + 1] = 0;
     words[4 * kVuFrameStep] = FloatStep(frameWord, 1);
-    words[4 * kVuTex0Step] = FloatStep(tex0Word, kBlocksPerPage);
+    words[4 * kVuTex0Step] = FloatStep(tex0Word, kGsBlocksPerPageCount);
     gEffect.mBase[2 * kVuPageFrame] = frameWord | kFrameKeepBlue;
     gEffect.mBase[2 * kVuPageTex0] = tex0;
 
