@@ -101,7 +101,6 @@ constexpr uint64_t kPageSpriteTextureWidth = 2;
 constexpr uint64_t kZbufFormat16S = 0x0A;
 // TEST_1: the alpha test never passes and its failures write the frame only; depth always passes.
 constexpr uint64_t kTestFrameOnly = 0x31001;
-constexpr uint64_t kTestDepthAlwaysOnly = 0x30000;
 // ALPHA_1 selectors (A | B << 2 | C << 4 | D << 6, FIX at bit 32).
 constexpr uint64_t kAlphaSourceFix = 0x800000002A;
 constexpr uint64_t kAlphaSource = 0x20;
@@ -290,7 +289,7 @@ uint32_t BuildLuminancePacket(uint64_t* packet, const EffectGeometry& g, uint64_
     PutAd(out, kGsRegTexflush, 0);
     PutAd(out, kGsRegFba, 0);
     PutAd(out, kGsRegTexa, kTexaOpaque);
-    PutAd(out, kGsRegTest, kTestDepthAlwaysOnly);
+    PutAd(out, kGsRegTest, uint64_t(kGsTestDepthAlways));
     PutAd(out, kGsRegAlpha, kAlphaSourceFix);
     DROVMARK_ASSERT(out - packet <= std::ptrdiff_t(2 * kScreenEffectLuminanceQwords));
     return clut;

@@ -49,8 +49,6 @@ constexpr uint64_t kScratchRgbaq = 0x3F80000080808080; // white, alpha 1.0
 constexpr uint64_t kClearRgbaq = 0x3F80000000FFFFFF;   // white, alpha 0
 constexpr uint64_t kClearPrim = kGsPrimitiveSprite | 0x100;
 constexpr uint64_t kWholeScissor = 0x07FF000007FF0000;
-constexpr uint64_t kTestDepthAlwaysOnly = 0x30000;
-constexpr uint64_t kZbufNoWrite = uint64_t(1) << 32;
 constexpr uint64_t kAlphaBySourceAlpha = 0x44;
 constexpr uint64_t kResolveTex1Bilinear = 0x61;
 constexpr uint64_t kClampRegion = 2 | 2 << 2;
@@ -192,8 +190,8 @@ void ClearScratch(const HwRenderer& renderer, const TwoPass& pass)
             (renderer.GetColourWriteMask(ColourWrite::All) & kGsFrameMaskHalf) | scratch.GetPage() |
                 uint64_t(scratch.mBufferWidth) << kGsFrameWidthShift,
             kGsRegFrame);
-    PutPair(out, kTestDepthAlwaysOnly, kGsRegTest);
-    PutPair(out, kZbufNoWrite, kGsRegZbuf);
+    PutPair(out, kGsTestDepthAlways, kGsRegTest);
+    PutPair(out, kGsZbufNoWrite, kGsRegZbuf);
     PutPair(out, kClearPrim, kGsRegPrim);
     PutPair(out, kClearRgbaq, kGsRegRgbaq);
     PutPair(out, 0, kGsRegXyoffset);
@@ -238,8 +236,8 @@ void ResolveScratch(const HwRenderer& renderer, const TwoPass& pass, uint64_t fr
                 uint64_t(scratch.mLog2Height) << kGsTex0Log2HeightShift | uint64_t(1) << kGsTex0TccShift,
             kGsRegTex0);
     PutPair(out, kResolveTex1Bilinear, kGsRegTex1);
-    PutPair(out, kTestDepthAlwaysOnly, kGsRegTest);
-    PutPair(out, kZbufNoWrite, kGsRegZbuf);
+    PutPair(out, kGsTestDepthAlways, kGsRegTest);
+    PutPair(out, kGsZbufNoWrite, kGsRegZbuf);
     PutPair(out, kTextPrim, kGsRegPrim);
     PutPair(out, rgbaq, kGsRegRgbaq);
     PutPair(out, 0, kGsRegXyoffset);
@@ -376,7 +374,7 @@ void Font::DrawText(const char* text, const FontGlyphs& glyphs, Colour colour, b
         word(kStateAlphaWord) = (word(kStateAlphaWord) & 0xFFFF0000) | kScratchAlpha;
         word(kStateFrameWord) = pass.mScratch->GetPage() | pass.mScratch->mBufferWidth << kGsFrameWidthShift |
                                 pass.mScratch->mPixelFormat << kGsFrameFormatShift;
-        word(kStateTestWord) = uint32_t(kTestDepthAlwaysOnly);
+        word(kStateTestWord) = uint32_t(kGsTestDepthAlways);
         word(kStateZbufHighWord) |= kRenderStateZbufNoWrite;
         ClearScratch(*renderer, pass);
     }
