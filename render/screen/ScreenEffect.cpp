@@ -157,6 +157,8 @@ struct ScreenEffectState
     uint32_t mBlendClut[2] = {};
     uint32_t* mCode = nullptr;
     ComposedProgram mProgram{};
+    // Said once: a renderer set up so says it every frame.
+    bool mReportedSmallDepth = false;
 };
 ScreenEffectState gEffect;
 
@@ -485,6 +487,20 @@ void DrawScreenEffect(HwRenderer& renderer, const ScreenEffectSettings& settings
     g.mFramePage[0] = std::min(drawn->GetPage(), shown->GetPage());
     g.mFramePage[1] = std::max(drawn->GetPage(), shown->GetPage());
     const int f = drawn->GetPage() == g.mFramePage[0] ? 0 : 1;
+    // The work goes page by page over a frame's worth of the depth buffer's memory: a smaller depth buffer (16-bit
+    // depth) would have the effect write over whatever follows it.
+    if (depth->mOwnedPages < uint32_t(g.mFramePage[1] - g.mFramePage[0]))
+    {
+        if (!gEffect.mReportedSmallDepth)
+        {
+            ReportUnder("Renderer",
+                        "The screen effect needs a depth buffer as large as a frame buffer (%u pages, "
+                        "not %u); it is not drawn",
+                        uint32_t(g.mFramePage[1] - g.mFramePage[0]), depth->mOwnedPages);
+            gEffect.mReportedSmallDepth = true;
+        }
+        return;
+    }
     if (!Setup(geometry, g))
     {
         ReportUnder("Renderer", "The screen effect's palettes cannot be made; it is not drawn");

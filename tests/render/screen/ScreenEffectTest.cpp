@@ -293,3 +293,27 @@ TEST_F(ScreenEffectDrawTest, ShortFramesWriteNothingPastTheDepthBuffer)
     EXPECT_TRUE(readAfter() == before) << "the effect wrote past the depth buffer";
     ExpectCleanRun();
 }
+
+// A 16-bit depth buffer has half a frame's pages: the effect is refused, said once, and the frame keeps its picture.
+TEST_F(ScreenEffectDrawTest, ADepthBufferSmallerThanAFrameIsRefused)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->Shutdown();
+    MicroprogramCache::Reset();
+    GraphicsPath::Get().Reset();
+    HwRenderer::Create();
+    DisplaySettings settings = SmallDisplay();
+    settings.mDepthBits = 16;
+    settings.mDisplayListSize = 256 * 1024;
+    ASSERT_EQ(HwRenderer::Get()->Init(settings), 1);
+    SettleFrames();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const GsPicture picture = DrawEffect(Tinted());
+        EXPECT_EQ(Pixel(picture, 16, 32), (std::vector<int>{0, 0, 0, 0x80}));
+    }
+    EXPECT_EQ(GetScreenEffectResources().mBase, nullptr);
+    ASSERT_EQ(SystemReportCapture::Reports().size(), 1u);
+    EXPECT_TRUE(SystemReportCapture::Contains("screen effect needs a depth buffer"));
+    SystemReportCapture::Clear();
+}
