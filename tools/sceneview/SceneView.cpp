@@ -1,0 +1,250 @@
+// sceneview: shows the sample scene, two rooms joined by a doorway, lit by an omni, a spot and a flickering light.
+//
+//   sceneview --scene DIR [--headless] [--frames N] [--out DIR] [--size WxH]
+//
+// DIR is the folder of the scene's object file ("scene.Core"); it is read through LoadBinaryFile from the folder
+// mounted as the locator's root. The scene steps 1/60 s a frame. Headless (virtual time), the camera follows its
+// path and, with --out, every frame is written as DIR/frame_NNNN.png; two runs write the same files. In a window (real
+// time, N = 0 runs until it is closed) the camera is free: W/S/A/D move, the arrow keys or the mouse (button held)
+// turn it.
+//
+// Exit status 0 when everything ran, 1 otherwise.
+
+#include "base/files/FileSystem.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "core/streaming/Resource.h"
+#include "core/streaming/ResourceLocator.h"
+#include "host/adapters/HostFolderDevice.h"
+#include "host/gs/GraphicsPath.h"
+#include "host/gs/GsOutput.h"
+#include "host/gs/window/GsWindow.h"
+#include "host/system/HostSystem.h"
+#include "lighting/LightingRegistration.h"
+#include "lighting/zones/ZoneRegistration.h"
+#include "render/core/HwRenderer.h"
+#include "tools/sceneview/SceneRoom.h"
+#include "tools/sceneview/SceneRunner.h"
+
+#include <SDL2/SDL.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+constexpr int kWindowScale = 1;
+constexpr uint32_t kClearColour = 0xFF101418;
+// The free camera's speeds, per frame.
+constexpr float kMoveSpeed = 0.06f;
+constexpr float kTurnSpeed = 0.03f;
+constexpr float kMouseTurn = 0.004f;
+constexpr float kMaxPitch = 1.4f;
+
+struct Options
+{
+    std::string mScene;
+    bool mHeadless = false;
+    int mFrames = 0;
+    int mWidth = 640;
+    int mHeight = 448;
+    std::string mOut;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string argument = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (argument == "--headless")
+        {
+            options.mHeadless = true;
+        }
+        else if (argument == "--frames" && hasValue)
+        {
+            options.mFrames = std::atoi(argv[++i]);
+        }
+        else if (argument == "--out" && hasValue)
+        {
+            options.mOut = argv[++i];
+        }
+        else if (argument == "--scene" && hasValue)
+        {
+            options.mScene = argv[++i];
+        }
+        else if (argument == "--size" && hasValue)
+        {
+            if (std::sscanf(argv[++i], "%dx%d", &options.mWidth, &options.mHeight) != 2)
+            {
+                std::fprintf(stderr, "sceneview: --size takes WIDTHxHEIGHT\n");
+                return false;
+            }
+        }
+        else
+        {
+            std::fprintf(stderr, "sceneview: unknown option \"%s\"\n", argv[i]);
+            return false;
+        }
+    }
+    if (options.mScene.empty())
+    {
+        std::fprintf(stderr, "sceneview: --scene DIR is needed\n");
+        return false;
+    }
+    if (options.mFrames < 0 || (options.mHeadless && options.mFrames == 0))
+    {
+        std::fprintf(stderr, "sceneview: --frames must be positive when headless\n");
+        return false;
+    }
+    return true;
+}
+
+// The shown frame buffer as RGBA8, opaque: the display does not read the frame's alpha.
+bool ReadShownFrame(Gs& gs, const RenderTarget& buffer, GsPicture& picture)
+{
+    picture.mWidth = buffer.mWidth;
+    picture.mHeight = buffer.mHeight;
+    picture.mRgba.assign(size_t(buffer.mWidth) * size_t(buffer.mHeight) * 4, 0);
+    if (!gs.ReadImageAtBlock(buffer.mGsBlock, buffer.mBufferWidth, buffer.mPixelFormat, 0, 0, buffer.mWidth,
+                             buffer.mHeight, picture.mRgba.data()))
+    {
+        return false;
+    }
+    for (size_t i = 3; i < picture.mRgba.size(); i += 4)
+    {
+        picture.mRgba[i] = 0xFF;
+    }
+    return true;
+}
+
+// The free camera from the keyboard and the mouse.
+void Steer(SceneRunner& scene)
+{
+    const uint8_t* keys = SDL_GetKeyboardState(nullptr);
+    float yaw = scene.GetYaw();
+    float pitch = scene.GetPitch();
+    int dx = 0;
+    int dy = 0;
+    if ((SDL_GetRelativeMouseState(&dx, &dy) & SDL_BUTTON_LMASK) != 0)
+    {
+        yaw += float(dx) * kMouseTurn;
+        pitch -= float(dy) * kMouseTurn;
+    }
+    yaw += (keys[SDL_SCANCODE_RIGHT] - keys[SDL_SCANCODE_LEFT]) * kTurnSpeed;
+    pitch += (keys[SDL_SCANCODE_UP] - keys[SDL_SCANCODE_DOWN]) * kTurnSpeed;
+    pitch = std::fmax(-kMaxPitch, std::fmin(kMaxPitch, pitch));
+    const float forward = float(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]) * kMoveSpeed;
+    const float sideways = float(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]) * kMoveSpeed;
+    Vector3 eye = scene.GetEye();
+    eye.x += std::sin(yaw) * forward + std::cos(yaw) * sideways;
+    eye.y += std::cos(yaw) * forward - std::sin(yaw) * sideways;
+    scene.SetCamera(eye, yaw, pitch);
+}
+
+int Run(const Options& options, ObjectDatabase* database)
+{
+    GraphicsPath& path = GraphicsPath::Get();
+    GsWindow window;
+    if (!options.mHeadless)
+    {
+        if (!window.Open("sceneview", kWindowScale))
+        {
+            return 1;
+        }
+        path.GetOutput().SetPresenter(&window);
+    }
+    DisplaySettings settings;
+    settings.mWidth = options.mWidth;
+    settings.mHeight = options.mHeight;
+    settings.mColourBits = 32;
+    settings.mDepthBits = 24;
+    settings.mVideoMode = 1;
+    settings.mDisplayListSize = 1024 * 1024;
+    settings.mMicroprogramBudget = 262144;
+    HwRenderer* renderer = HwRenderer::Create();
+    renderer->Init(settings);
+
+    int status = 0;
+    {
+        SceneRunner scene;
+        if (!scene.Load("scene", database))
+        {
+            std::fprintf(stderr, "sceneview: the scene in %s cannot be read\n", options.mScene.c_str());
+            status = 1;
+        }
+        for (int frame = 0; status == 0 && (options.mFrames == 0 || frame < options.mFrames); ++frame)
+        {
+            if (!options.mHeadless)
+            {
+                if (!window.PumpEvents())
+                {
+                    break;
+                }
+                Steer(scene);
+            }
+            scene.Step();
+            renderer->BeginFrame();
+            renderer->Clear(1, kClearColour, 1, 1.0f);
+            scene.Draw(options.mWidth, options.mHeight);
+            renderer->EndFrame();
+            renderer->StampFrameTime();
+            renderer->WaitForVSyncs();
+            if (options.mHeadless && !options.mOut.empty())
+            {
+                GsPicture picture;
+                char file[4096];
+                std::snprintf(file, sizeof(file), "%s/frame_%04d.png", options.mOut.c_str(), frame);
+                if (!ReadShownFrame(path.GetGs(), *renderer->GetFrameBuffer(1), picture) ||
+                    !GsWritePng(file, picture.mWidth, picture.mHeight, picture.mRgba.data()))
+                {
+                    std::fprintf(stderr, "sceneview: frame %d cannot be written\n", frame);
+                    status = 1;
+                }
+            }
+        }
+    }
+    renderer->Shutdown();
+    path.GetOutput().SetPresenter(nullptr);
+    return status;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+    {
+        return 1;
+    }
+    if (!options.mOut.empty())
+    {
+        mkdir(options.mOut.c_str(), 0755);
+    }
+    HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
+    ClassRegistry::RegisterClasses(kLightingClasses);
+    ClassRegistry::RegisterClasses(kZoneClasses);
+    ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
+    if (!FileSystem::Mount("scene:", new HostFolderDevice(options.mScene, "scene:"), false))
+    {
+        std::fprintf(stderr, "sceneview: %s cannot be mounted\n", options.mScene.c_str());
+        return 1;
+    }
+    ResourceLocator::GetGlobal().SetCacheRoot("scene:");
+    ObjectReferenceTracker::Create();
+    ObjectDatabase* database = new ObjectDatabase();
+    database->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
+    gGlobalContext.mDatabase = database;
+    int status = Run(options, database);
+    database->RemoveAllObjects();
+    gGlobalContext.mDatabase = nullptr;
+    delete database;
+    ObjectReferenceTracker::Destroy();
+    FileSystem::UnmountAll();
+    ClassRegistry::Destroy();
+    return status;
+}
