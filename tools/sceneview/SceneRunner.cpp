@@ -2,9 +2,11 @@
 
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
+#include "base/math/Random.h"
 #include "base/math/ViewFrustum.h"
 #include "base/system/Report.h"
 #include "core/object/CoreObject.h"
+#include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/Light.h"
@@ -25,6 +27,7 @@ constexpr float kPathSpeed = 0.02f;
 constexpr float kPathEndY = 6.0f;
 constexpr float kSweepRate = 0.6f;
 constexpr float kSweepAngle = 0.35f;
+constexpr uint32_t kRandomSeed = 1;
 } // namespace
 
 SceneRunner::SceneRunner()
@@ -46,6 +49,9 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         return false;
     }
     mDatabase = database;
+    // The flicker light draws from the shared random sequence: a scene starts it afresh, so every run is the same.
+    SetRandomSeed(kRandomSeed);
+    mTick = 0;
     for (CoreObject* object : mLoaded)
     {
         if (RttiCast<Light>(object) != nullptr || RttiCast<DynamicOmniLight>(object) != nullptr)
@@ -66,16 +72,17 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
 void SceneRunner::Unload()
 {
     mLighting.RemoveAllObjects();
+    if (mDatabase != nullptr)
+    {
+        mDatabase->RemoveObjects(mLoaded);
+        mZones.Rebuild(*mDatabase);
+    }
     for (CoreObject* object : mLoaded)
     {
         object->Release();
     }
     mLoaded.Clear(false);
-    if (mDatabase != nullptr)
-    {
-        mZones.Rebuild(*mDatabase);
-        mDatabase = nullptr;
-    }
+    mDatabase = nullptr;
 }
 
 void SceneRunner::SetCamera(const Vector3& eye, float yaw, float pitch)

@@ -1,12 +1,13 @@
 // sceneview: shows the sample scene, two rooms joined by a doorway, lit by an omni, a spot and a flickering light.
 //
-//   sceneview --scene DIR [--headless] [--frames N] [--out DIR] [--size WxH]
+//   sceneview --scene DIR [--headless] [--frames N] [--out DIR] [--size WxH] [--golden PNG --golden-frame N]
 //
 // DIR is the folder of the scene's object file ("scene.Core"); it is read through LoadBinaryFile from the folder
 // mounted as the locator's root. The scene steps 1/60 s a frame. Headless (virtual time), the camera follows its
 // path and, with --out, every frame is written as DIR/frame_NNNN.png; two runs write the same files. In a window (real
 // time, N = 0 runs until it is closed) the camera is free: W/S/A/D move, the arrow keys or the mouse (button held)
-// turn it.
+// turn it. With --golden, the headless frame N (counted from 0) must match the picture: a channel may differ by a
+// little (the rasteriser works on floats), on a small share of the pixels.
 //
 // Exit status 0 when everything ran, 1 otherwise.
 
@@ -29,6 +30,7 @@
 #include "tools/sceneview/SceneRunner.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +55,13 @@ struct Options
     int mWidth = 640;
     int mHeight = 448;
     std::string mOut;
+    std::string mGolden;
+    int mGoldenFrame = -1;
 };
+
+// The largest channel difference that still counts as equal, and the share of pixels allowed beyond it.
+constexpr int kGoldenTolerance = 4;
+constexpr double kGoldenMaxFraction = 0.002;
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
@@ -72,6 +80,14 @@ bool ParseOptions(int argc, char** argv, Options& options)
         else if (argument == "--out" && hasValue)
         {
             options.mOut = argv[++i];
+        }
+        else if (argument == "--golden" && hasValue)
+        {
+            options.mGolden = argv[++i];
+        }
+        else if (argument == "--golden-frame" && hasValue)
+        {
+            options.mGoldenFrame = std::atoi(argv[++i]);
         }
         else if (argument == "--scene" && hasValue)
         {
@@ -96,6 +112,12 @@ bool ParseOptions(int argc, char** argv, Options& options)
         std::fprintf(stderr, "sceneview: --scene DIR is needed\n");
         return false;
     }
+    if (!options.mGolden.empty() &&
+        (!options.mHeadless || options.mGoldenFrame < 0 || options.mGoldenFrame >= options.mFrames))
+    {
+        std::fprintf(stderr, "sceneview: --golden needs --headless and a --golden-frame below --frames\n");
+        return false;
+    }
     if (options.mFrames < 0 || (options.mHeadless && options.mFrames == 0))
     {
         std::fprintf(stderr, "sceneview: --frames must be positive when headless\n");
@@ -104,8 +126,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
     return true;
 }
 
-// The shown frame buffer as RGBA8, opaque: the display does not read the frame's alpha.
-bool ReadShownFrame(Gs& gs, const RenderTarget& buffer, GsPicture& picture)
+// A frame buffer as RGBA8, opaque: the display does not read the frame's alpha.
+bool ReadFrame(Gs& gs, const RenderTarget& buffer, GsPicture& picture)
 {
     picture.mWidth = buffer.mWidth;
     picture.mHeight = buffer.mHeight;
@@ -118,6 +140,43 @@ bool ReadShownFrame(Gs& gs, const RenderTarget& buffer, GsPicture& picture)
     for (size_t i = 3; i < picture.mRgba.size(); i += 4)
     {
         picture.mRgba[i] = 0xFF;
+    }
+    return true;
+}
+
+// True when the picture matches the golden within the tolerance; says how far it is off otherwise.
+bool MatchesGolden(const GsPicture& picture, const std::string& path)
+{
+    GsPicture golden;
+    if (!GsReadPng(path.c_str(), golden))
+    {
+        std::fprintf(stderr, "sceneview: the golden %s cannot be read\n", path.c_str());
+        return false;
+    }
+    if (golden.mWidth != picture.mWidth || golden.mHeight != picture.mHeight)
+    {
+        std::fprintf(stderr, "sceneview: the golden is %dx%d, the frame %dx%d\n", golden.mWidth, golden.mHeight,
+                     picture.mWidth, picture.mHeight);
+        return false;
+    }
+    size_t beyond = 0;
+    int worst = 0;
+    for (size_t i = 0; i < picture.mRgba.size(); i += 4)
+    {
+        int difference = 0;
+        for (size_t c = 0; c < 3; ++c)
+        {
+            difference = std::max(difference, std::abs(int(picture.mRgba[i + c]) - int(golden.mRgba[i + c])));
+        }
+        worst = std::max(worst, difference);
+        beyond += difference > kGoldenTolerance ? 1 : 0;
+    }
+    const size_t pixels = picture.mRgba.size() / 4;
+    if (double(beyond) > kGoldenMaxFraction * double(pixels))
+    {
+        std::fprintf(stderr, "sceneview: %zu of %zu pixels differ from the golden (worst channel difference %d)\n",
+                     beyond, pixels, worst);
+        return false;
     }
     return true;
 }
@@ -189,22 +248,39 @@ int Run(const Options& options, ObjectDatabase* database)
             }
             scene.Step();
             renderer->BeginFrame();
+            // The buffer this frame draws into: which one the display shows after the waits depends on when the
+            // frame's list completed against the vertical blanks.
+            RenderTarget* drawn = renderer->GetFrameBuffer(0);
             renderer->Clear(1, kClearColour, 1, 1.0f);
             scene.Draw(options.mWidth, options.mHeight);
             renderer->EndFrame();
             renderer->StampFrameTime();
             renderer->WaitForVSyncs();
-            if (options.mHeadless && !options.mOut.empty())
+            const bool golden = !options.mGolden.empty() && frame == options.mGoldenFrame;
+            if (!options.mHeadless || (options.mOut.empty() && !golden))
             {
-                GsPicture picture;
+                continue;
+            }
+            GsPicture picture;
+            if (!ReadFrame(path.GetGs(), *drawn, picture))
+            {
+                std::fprintf(stderr, "sceneview: frame %d cannot be read\n", frame);
+                status = 1;
+                continue;
+            }
+            if (!options.mOut.empty())
+            {
                 char file[4096];
                 std::snprintf(file, sizeof(file), "%s/frame_%04d.png", options.mOut.c_str(), frame);
-                if (!ReadShownFrame(path.GetGs(), *renderer->GetFrameBuffer(1), picture) ||
-                    !GsWritePng(file, picture.mWidth, picture.mHeight, picture.mRgba.data()))
+                if (!GsWritePng(file, picture.mWidth, picture.mHeight, picture.mRgba.data()))
                 {
                     std::fprintf(stderr, "sceneview: frame %d cannot be written\n", frame);
                     status = 1;
                 }
+            }
+            if (golden && !MatchesGolden(picture, options.mGolden))
+            {
+                status = 1;
             }
         }
     }
