@@ -20,10 +20,7 @@
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/system/HostSystem.h"
-#include "lighting/LightingRegistration.h"
-#include "lighting/zones/ZoneRegistration.h"
 #include "render/core/HwRenderer.h"
-#include "tools/sceneview/SceneRoom.h"
 #include "tools/sceneview/SceneRunner.h"
 
 #include <algorithm>
@@ -148,9 +145,7 @@ int main(int argc, char** argv)
     }
     HostSetTimeMode(HostTimeMode::Virtual);
     GraphicsPath::Get().GetGs().SetThreadCount(threads);
-    ClassRegistry::RegisterClasses(kLightingClasses);
-    ClassRegistry::RegisterClasses(kZoneClasses);
-    ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
+    SceneRunner::RegisterClasses();
     if (!FileSystem::Mount("scene:", new HostFolderDevice(DROVMARK_SCENE_DIR, "scene:"), false))
     {
         std::fprintf(stderr, "bench_scene: %s cannot be mounted\n", DROVMARK_SCENE_DIR);

@@ -5,12 +5,17 @@
 #include "base/math/Random.h"
 #include "base/math/ViewFrustum.h"
 #include "base/system/Report.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/Light.h"
+#include "lighting/LightingRegistration.h"
+#include "lighting/zones/ZoneRegistration.h"
 #include "render/core/HwRenderer.h"
+#include "tools/sceneview/SceneCaption.h"
+#include "tools/sceneview/SceneRoom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +34,14 @@ constexpr float kSweepRate = 0.6f;
 constexpr float kSweepAngle = 0.35f;
 constexpr uint32_t kRandomSeed = 1;
 } // namespace
+
+void SceneRunner::RegisterClasses()
+{
+    ClassRegistry::RegisterClasses(kLightingClasses);
+    ClassRegistry::RegisterClasses(kZoneClasses);
+    ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
+}
 
 SceneRunner::SceneRunner()
 {
@@ -58,6 +71,10 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         {
             mLighting.AddObject(object);
         }
+        if (SceneCaption* caption = RttiCast<SceneCaption>(object))
+        {
+            mCaptions.Add(caption);
+        }
     }
     mZones.Rebuild(*database);
     if (mZones.GetZones().GetCount() == 0)
@@ -72,6 +89,7 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
 void SceneRunner::Unload()
 {
     mLighting.RemoveAllObjects();
+    mCaptions.Clear(false);
     if (mDatabase != nullptr)
     {
         mDatabase->RemoveObjects(mLoaded);
@@ -146,4 +164,8 @@ void SceneRunner::Draw(int width, int height)
     mLighting.AssignLights(&mView);
     mZones.Draw(mView, mQueue);
     mDrawn = mZones.GetVisibleSet().GetCount();
+    for (SceneCaption* caption : mCaptions)
+    {
+        caption->Draw();
+    }
 }

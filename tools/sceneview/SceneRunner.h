@@ -12,19 +12,23 @@
 
 class CoreObject;
 class ObjectDatabase;
+class SceneCaption;
 struct GsPicture;
 
 // The sample scene as sceneview and bench/scene run it. Load reads the scene's object file (a resource name below the
 // locator's root, without ".Core") into the database through LoadBinaryFile: its zones (whose static meshes are its
-// rooms) and portal go to a zone manager, its lights to a lighting manager. Each frame is drawn through the
-// zone manager (the walk from the eye's zone through the portal), the render queue and the renderer; the camera
-// follows a fixed path unless the caller moves it. Needs the renderer initialised and the scene's classes
-// registered. Main thread only.
+// rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame. Each
+// frame is drawn through the zone manager (the walk from the eye's zone through the portal), the render queue and the
+// renderer; the camera follows a fixed path unless the caller moves it. Needs the renderer initialised and the scene's
+// classes registered. Main thread only.
 class SceneRunner
 {
 public:
     // The fixed step of the simulation, in seconds.
     static constexpr float kStep = 1.0f / 60.0f;
+
+    // Registers the classes a scene file holds: lights, zones and portals, rooms and captions.
+    static void RegisterClasses();
 
     SceneRunner();
     ~SceneRunner();
@@ -56,6 +60,7 @@ private:
 
     ObjectDatabase* mDatabase = nullptr;
     Array<CoreObject*> mLoaded;
+    Array<SceneCaption*> mCaptions;
     ZoneManager mZones;
     LightingManager mLighting;
     BasicRenderQueue mQueue;

@@ -23,10 +23,7 @@
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
 #include "host/system/HostSystem.h"
-#include "lighting/LightingRegistration.h"
-#include "lighting/zones/ZoneRegistration.h"
 #include "render/core/HwRenderer.h"
-#include "tools/sceneview/SceneRoom.h"
 #include "tools/sceneview/SceneRunner.h"
 
 #include <SDL2/SDL.h>
@@ -302,9 +299,7 @@ int main(int argc, char** argv)
         mkdir(options.mOut.c_str(), 0755);
     }
     HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
-    ClassRegistry::RegisterClasses(kLightingClasses);
-    ClassRegistry::RegisterClasses(kZoneClasses);
-    ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
+    SceneRunner::RegisterClasses();
     if (!FileSystem::Mount("scene:", new HostFolderDevice(options.mScene, "scene:"), false))
     {
         std::fprintf(stderr, "sceneview: %s cannot be mounted\n", options.mScene.c_str());

@@ -14,8 +14,6 @@
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "lighting/LightingManager.h"
-#include "lighting/LightingRegistration.h"
-#include "lighting/zones/ZoneRegistration.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "tests/support/GlobalStateGuards.h"
@@ -23,8 +21,10 @@
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileText.h"
 #include "tools/corefile/CoreFileWriter.h"
+#include "tools/sceneview/SceneCaption.h"
 #include "tools/sceneview/SceneRoom.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -48,9 +48,7 @@ protected:
         HwRenderer::Create();
         ClassRegistry::Destroy();
         ObjectReferenceTracker::Reset();
-        ClassRegistry::RegisterClasses(kLightingClasses);
-        ClassRegistry::RegisterClasses(kZoneClasses);
-        ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
+        SceneRunner::RegisterClasses();
         EXPECT_TRUE(FileSystem::Mount("scene:", new HostFolderDevice(DROVMARK_SCENE_DIR, "scene:"), false));
         ResourceLocator::GetGlobal().SetCacheRoot("scene:");
         mDatabase->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
@@ -162,6 +160,39 @@ TEST_F(SceneRunnerTest, TheSecondRoomIsDrawnOnlyThroughThePortal)
         scene.SetCamera(c.mEye, c.mYaw, 0.0f);
         RunFrames(scene, 1, picture);
         EXPECT_EQ(scene.GetDrawnCount(), c.mDrawn);
+    }
+}
+
+// The scene's caption is drawn over the rooms in its styles: its amber and sky-blue words show in the band it sits
+// in, and nowhere else.
+TEST_F(SceneRunnerTest, TheCaptionShowsItsStyledWords)
+{
+    InitRenderer();
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    GsPicture picture;
+    RunFrames(scene, 1, picture);
+    constexpr int kBandRows = 40;
+    constexpr int kNear = 24;
+    constexpr size_t kLeastPixels = 20;
+    for (uint32_t colour : {SceneCaption::kAmber, SceneCaption::kSky})
+    {
+        SCOPED_TRACE(colour);
+        size_t inBand = 0;
+        size_t below = 0;
+        for (int y = 0; y < picture.mHeight; ++y)
+        {
+            for (int x = 0; x < picture.mWidth; ++x)
+            {
+                const uint8_t* pixel = &picture.mRgba[(size_t(y) * size_t(picture.mWidth) + size_t(x)) * 4];
+                const bool near = std::abs(pixel[0] - int(colour >> 16 & 0xFF)) < kNear &&
+                                  std::abs(pixel[1] - int(colour >> 8 & 0xFF)) < kNear &&
+                                  std::abs(pixel[2] - int(colour & 0xFF)) < kNear;
+                (y < kBandRows ? inBand : below) += near ? 1 : 0;
+            }
+        }
+        EXPECT_GE(inBand, kLeastPixels);
+        EXPECT_EQ(below, 0u);
     }
 }
 
