@@ -1,16 +1,20 @@
-// Console static mesh records from outside: the record reader must take any bytes, refuse what does not fit, and
-// leave a cached mesh only when every packet table, block index and chain lies inside its blocks. The same checks
-// hold for block data that arrives later through the cache events, and after the pool moves a block.
+// Console static and skinned mesh records from outside: the record reader must take any bytes, refuse what does not
+// fit, and leave a cached mesh only when every table, block index and chain lies inside its blocks (for skinned
+// meshes also every bone table, with 1 to 36 bones). The same checks hold for block data that arrives later through
+// the cache events, and after the pool moves a block. A cached skinned mesh's elements are then drawn into a display
+// list with a small skeleton, whose bone count the drawn bone indices must respect.
 //
-// Input: one byte of mode (bit 0: the block data is streamed), then the record; streamed block data is filled from
-// the record's own bytes, repeated.
+// Input: one byte of mode (bit 0: the block data is streamed; bit 1: a skinned mesh record), then the record;
+// streamed block data is filled from the record's own bytes, repeated.
 
 #include "base/system/ConsoleSystem.h"
 #include "base/system/Heap.h"
 #include "core/streaming/Resource.h"
 #include "fuzz/FuzzHeapLeaks.h"
 #include "host/system/GuestMemory.h"
+#include "mesh/skinned/ConsoleSkinnedMesh.h"
 #include "mesh/static/ConsoleStaticMesh.h"
+#include "render/core/DisplayListBuilder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +26,11 @@ namespace
 
 // Larger streamed blocks are not worth the time.
 constexpr uint32_t kLargestStreamedBlock = 1 << 20;
+constexpr uint8_t kModeStreamed = 1;
+constexpr uint8_t kModeSkinned = 2;
+// The skeleton the skinned elements are drawn with, and the display list they are drawn into.
+constexpr int kFuzzSkeletonBones = 4;
+constexpr uint32_t kListBytes = 1 << 16;
 
 int Quiet(const char*, const char*, int, int, int)
 {
@@ -74,8 +83,55 @@ void CheckTables(const ConsoleStaticMesh& mesh)
     }
 }
 
+// Every element of a cached skinned mesh names a chain start and a whole bone table inside their blocks, and draws
+// (or is refused) without leaving its bone tables.
+void CheckTables(const ConsoleSkinnedMesh& mesh)
+{
+    if (!mesh.IsCached())
+    {
+        return;
+    }
+    const ResourceMemoryBlockList& blocks = mesh.GetBlocks();
+    auto inBlock = [&](uint32_t block, uint32_t address, uint64_t bytes)
+    {
+        Check(block < uint32_t(blocks.GetCount()));
+        const uint32_t start = GuestAddr(blocks[block]->mAddress);
+        Check(address >= start && address + bytes <= uint64_t(start) + blocks[block]->mSize);
+    };
+    auto* list = static_cast<uint8_t*>(Heap::AllocateAligned(kListBytes, 16));
+    DisplayListBuilder builder{};
+    const Matrix4x4 matrices[kFuzzSkeletonBones] = {Matrix4x4::Identity, Matrix4x4::Identity, Matrix4x4::Identity,
+                                                    Matrix4x4::Identity};
+    for (const SkinnedBatch* batch : mesh.GetBatches())
+    {
+        if (batch->mElementCount == 0)
+        {
+            continue;
+        }
+        Check(batch->mChainAddresses != nullptr && batch->mBoneCounts != nullptr);
+        for (uint32_t i = 0; i < batch->mElementCount; ++i)
+        {
+            const uint32_t bones = batch->mBoneCounts[i];
+            Check(bones >= 1 && bones * kSkinnedBoneQwords <= 255);
+            inBlock(batch->mChainBlocks[i], batch->mChainAddresses[i], 16);
+            inBlock(batch->mBoneBlocks[i], batch->mBoneTables[i], uint64_t(bones) * sizeof(SkinnedBoneEntry));
+            const SkinnedBoneEntry* entries = mesh.GetBoneTable(*batch, int(i));
+            bool known = true;
+            for (uint32_t b = 0; b < bones; ++b)
+            {
+                known = known && entries[b].mBone < uint32_t(kFuzzSkeletonBones);
+            }
+            builder.Begin(list, kListBytes);
+            Check(AppendSkinnedElement(builder, batch->mChainAddresses[i], entries, int(bones), matrices,
+                                       kFuzzSkeletonBones, matrices, kFuzzSkeletonBones) == known);
+        }
+    }
+    Heap::Free(list);
+}
+
 // Moves block 0 as the pool would and checks the tables again.
-void MoveFirstBlock(ConsoleStaticMesh& mesh)
+template <typename Mesh>
+void MoveFirstBlock(Mesh& mesh)
 {
     // A pool never moves an empty allocation.
     if (!mesh.IsCached() || mesh.GetBlocks().IsEmpty() || mesh.GetBlocks()[0]->mAddress == nullptr ||
@@ -95,15 +151,10 @@ void MoveFirstBlock(ConsoleStaticMesh& mesh)
     Heap::Free(old);
 }
 
-int RunInput(const uint8_t* data, size_t size)
+template <typename Mesh>
+int RunMesh(std::vector<uint8_t>& record, bool streamed)
 {
-    if (size < 1)
-    {
-        return 0;
-    }
-    const bool streamed = (data[0] & 1) != 0;
-    std::vector<uint8_t> record(data + 1, data + size);
-    ConsoleStaticMesh mesh;
+    Mesh mesh;
     ConsoleStaticMeshByteSource source(record.data(), record.size(), streamed);
     if (!mesh.Read(source))
     {
@@ -143,6 +194,18 @@ int RunInput(const uint8_t* data, size_t size)
         MoveFirstBlock(mesh);
     }
     return 0;
+}
+
+int RunInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+    {
+        return 0;
+    }
+    const bool streamed = (data[0] & kModeStreamed) != 0;
+    std::vector<uint8_t> record(data + 1, data + size);
+    return (data[0] & kModeSkinned) != 0 ? RunMesh<ConsoleSkinnedMesh>(record, streamed)
+                                         : RunMesh<ConsoleStaticMesh>(record, streamed);
 }
 
 } // namespace

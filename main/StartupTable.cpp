@@ -9,10 +9,14 @@
 #include "core/object/ClassRegistry.h"
 #include "core/streaming/CoreRegistration.h"
 #include "lighting/LightingRegistration.h"
+#include "lighting/projectors/ProjectorRegistration.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "lighting/zones/ZoneRegistration.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
+#include "mesh/decal/DecalRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "mesh/linked/LinkedMeshRegistration.h"
+#include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/StaticMeshRegistration.h"
 #include "render/material/Material.h"
@@ -37,10 +41,14 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kMeshClasses);
     InstallConsoleStaticMesh();
     ClassRegistry::RegisterClasses(kStaticMeshClasses);
+    InstallSkinnedMeshResourcePS2();
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
+    ClassRegistry::RegisterClasses(kDecalClasses);
+    ClassRegistry::RegisterClasses(kLinkedMeshClasses);
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
     ClassRegistry::RegisterClasses(kZoneClasses);
+    ClassRegistry::RegisterClasses(kProjectorClasses);
     ClassRegistry::RegisterClasses(kSoundClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
     VisibilitySystem::InstallRegistryHooks();

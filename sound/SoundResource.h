@@ -44,8 +44,8 @@ public:
     bool StreamStep(int phase, Array<ReadChunk>* chunks, uint32_t size) override;
 
     bool IsLoaded() const { return mHwSound.IsReady(); }
-    bool HasSoundData() const { return mHwSound.mHasData; }
-    void RequestLoad();
+    virtual bool HasSoundData() const { return mHwSound.mHasData; }
+    virtual void RequestLoad();
     bool Prebuffer(bool enable, bool synchronous) { return mHwSound.Prebuffer(enable, synchronous); }
     bool IsPrebufferComplete() const { return mHwSound.IsPrebufferComplete(); }
     // Strictly closer than MaxDist.
@@ -55,7 +55,8 @@ public:
     String GetDebugText(int mode);
     float GetStreamFillLevel() const;
     uint32_t GetSoundMemorySize() const;
-    HwSoundResource* GetHwSound() { return &mHwSound; }
+    // The sound a start of an instance plays; a random sound chooses one here.
+    virtual HwSoundResource* GetHwSound() { return &mHwSound; }
     virtual uint32_t GetType() const { return mHwSound.mType; }
     virtual void SetType(uint32_t type) { mHwSound.mType = type; }
 

@@ -1,0 +1,16 @@
+#include "mesh/decal/DecalRegistration.h"
+
+#include "mesh/decal/DecalInstance.h"
+#include "mesh/decal/DecalResource.h"
+#include "mesh/decal/DynamicStencilShadowVolumeResource.h"
+#include "mesh/decal/StencilShadowManager.h"
+#include "mesh/shape/Shape2D.h"
+
+ClassDescriptor* const kDecalClasses[] = {
+    &DecalResource::StaticClassDescriptor,
+    &DecalInstance::StaticClassDescriptor,
+    &DynamicStencilShadowVolumeResource::StaticClassDescriptor,
+    &StencilShadowManager::StaticClassDescriptor,
+    &Shape2D::StaticClassDescriptor,
+    nullptr,
+};

@@ -1,0 +1,27 @@
+#include "mesh/decal/DynamicStencilShadowVolumeResource.h"
+
+#include "core/object/ReferenceAttributes.h"
+#include "mesh/drawable/MeshResource.h"
+#include "mesh/static/CountedReference.h"
+#include "render/material/Material.h"
+
+DROVMARK_DEFINE_CLASS(DynamicStencilShadowVolumeResource, Resource)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Resource", MeshResource, DROVMARK_MEMBER(mResource));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("ShadowedMesh", MeshResource, DROVMARK_MEMBER(mShadowedMesh));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("ShadowedMaterial", Material, DROVMARK_MEMBER(mShadowedMaterial));
+    DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Instances", CoreObject, DROVMARK_MEMBER(mInstances));
+}
+
+DynamicStencilShadowVolumeResource::~DynamicStencilShadowVolumeResource()
+{
+    (void)ReplaceCountedReference(mShadowedMaterial, static_cast<Material*>(nullptr));
+    (void)ReplaceCountedReference(mShadowedMesh, static_cast<MeshResource*>(nullptr));
+    for (CoreObject*& instance : mInstances)
+    {
+        (void)ReplaceCountedReference(instance, static_cast<CoreObject*>(nullptr));
+    }
+    mInstances.Clear(false);
+    (void)ReplaceCountedReference(mResource, static_cast<MeshResource*>(nullptr));
+}

@@ -1,0 +1,104 @@
+#include "mesh/decal/StencilShadowManager.h"
+
+#include "core/object/AttributeTypes.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "mesh/decal/DynamicStencilShadowVolumeResource.h"
+
+DROVMARK_DEFINE_CLASS(StencilShadowManager, ResourceManager)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
+}
+
+namespace
+{
+const char* const kLightClass = "Light";
+const char* const kLightingObjectClass = "LightingObject";
+const char* const kCastDynamicShadows = "Interactivity.Cast Dynamic Shadows";
+const char* const kLitFlag = "General.Lit Flag";
+constexpr uint32_t kLitFlagTypeCode = MakeTypeCode("LITF");
+} // namespace
+
+StencilShadowManager::StencilShadowManager() : ResourceManager()
+{
+    mManagedClass = &DynamicStencilShadowVolumeResource::StaticClassDescriptor;
+}
+
+StencilShadowManager::~StencilShadowManager()
+{
+    for (CoreObject* light : mShadowLights)
+    {
+        light->Release();
+    }
+    mShadowLights.Clear(false);
+}
+
+bool StencilShadowManager::IsShadowLight(CoreObject* object)
+{
+    ClassDescriptor* lightClass = ClassRegistry::FindClass(String(kLightClass));
+    if (object == nullptr || lightClass == nullptr || !object->GetClassDescriptor()->IsKindOf(lightClass))
+    {
+        return false;
+    }
+    bool casts = false;
+    int32_t litFlag = kLitPrelitOnly;
+    return object->GetAttributeValue(kCastDynamicShadows, &casts, kTypeCodeBool) && casts &&
+           object->GetAttributeValue(kLitFlag, &litFlag, kLitFlagTypeCode) && litFlag != kLitPrelitOnly;
+}
+
+void StencilShadowManager::OnInit(MsgInit& message)
+{
+    ObjectDatabase* database = message.mTargetDatabase;
+    ClassDescriptor* lightClass = ClassRegistry::FindClass(String(kLightClass));
+    if (database == nullptr || lightClass == nullptr)
+    {
+        return;
+    }
+    Array<CoreObject*> lights;
+    database->FindAllObjectsOfClass(lightClass, lights);
+    for (CoreObject* light : lights)
+    {
+        if (IsShadowLight(light))
+        {
+            light->AddRef();
+            mShadowLights.Add(light);
+        }
+    }
+    ClassDescriptor* lightingClass = ClassRegistry::FindClass(String(kLightingObjectClass));
+    ObjectManager* lighting = lightingClass != nullptr ? database->GetClassManager(lightingClass) : nullptr;
+    if (lighting != nullptr)
+    {
+        (void)lighting->AddListener(&StencilShadowManager::OnManagerEvent, this);
+    }
+}
+
+void StencilShadowManager::OnManagerEvent(CoreObject* object, int event, void* manager)
+{
+    static_cast<StencilShadowManager*>(manager)->OnLightingObjectChanged(object, event != 0);
+}
+
+void StencilShadowManager::OnLightingObjectChanged(CoreObject* object, bool removed)
+{
+    if (!IsShadowLight(object))
+    {
+        return;
+    }
+    if (!removed)
+    {
+        object->AddRef();
+        mShadowLights.Add(object);
+        return;
+    }
+    int index = mShadowLights.Find(object);
+    if (index < 0)
+    {
+        return;
+    }
+    mShadowLights.RemoveAt(index);
+    if (mShadowLights.IsEmpty())
+    {
+        mShadowLights.Clear(false);
+    }
+    object->Release();
+}

@@ -1,0 +1,507 @@
+#include "mesh/skinned/ConsoleSkinnedMesh.h"
+
+#include "base/system/Report.h"
+#include "core/streaming/Resource.h"
+#include "host/system/GuestMemory.h"
+#include "render/core/DisplayListBuilder.h"
+#include "render/material/Material.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+
+constexpr const char* kReportCategory = "Mesh";
+
+// Element block indices are bytes: more blocks could never be reached.
+constexpr uint32_t kMaxBlocks = 256;
+constexpr uint32_t kBlockSizeBytes = 4;
+// The smallest stored batch: its six bytes of fields, the value and the material reference.
+constexpr uint32_t kMinBatchRecordBytes = 16;
+constexpr uint32_t kBatchFieldBytes = 6;
+constexpr uint32_t kTableAlignment = 4;
+constexpr uint32_t kQwordBytes = 16;
+constexpr uint32_t kBoneEntryAlignment = 16;
+// The bone upload's quadword count is a byte (0 reads as 256) and the bone matrices must stay below the parameter
+// area of vector-unit memory: at most 36 bones of 7 quadwords from address 181.
+constexpr uint32_t kMaxElementBones = 255 / kSkinnedBoneQwords;
+constexpr uint32_t kBoneTableAddress = 0x0B5;
+constexpr uint32_t kUnpackFlags = kVifUnpackUnsigned | kVifUnpackAddTops;
+constexpr uint32_t kDmaAddressMask = 0x7fffffff;
+// The tags a stored chain may use: CNT continues in place, RET ends the call.
+constexpr uint32_t kTagCnt = 1;
+constexpr uint32_t kTagRet = 6;
+constexpr uint32_t kTagIdShift = 28;
+constexpr uint32_t kTagIdMask = 7;
+constexpr uint32_t kTagQwordCountMask = 0xffff;
+// Quantised positions run 0..255 per axis, normals -127..127.
+constexpr float kPositionSteps = 255.0f;
+constexpr float kNormalSteps = 127.0f;
+
+uint32_t LoadWord(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+uint16_t LoadHalf(const uint8_t* bytes)
+{
+    return static_cast<uint16_t>(uint16_t(bytes[0]) | uint16_t(bytes[1]) << 8);
+}
+
+// A stored chain at the offset of its block: CNT tags ending with a RET, wholly inside the block.
+bool IsValidChain(const uint8_t* block, uint32_t size, uint32_t offset)
+{
+    uint64_t position = offset;
+    while (position + kQwordBytes <= size)
+    {
+        const uint32_t tag = LoadWord(block + position);
+        const uint32_t id = (tag >> kTagIdShift) & kTagIdMask;
+        const uint64_t end = position + kQwordBytes + uint64_t(tag & kTagQwordCountMask) * kQwordBytes;
+        if ((id != kTagCnt && id != kTagRet) || end > size)
+        {
+            return false;
+        }
+        if (id == kTagRet)
+        {
+            return true;
+        }
+        position = end;
+    }
+    return false;
+}
+
+void ScaleRow(float* out, const Vector4& row, float scale)
+{
+    out[0] = row.x * scale;
+    out[1] = row.y * scale;
+    out[2] = row.z * scale;
+    out[3] = row.w * scale;
+}
+
+} // namespace
+
+void ComputeSkinnedBoneQwords(const Matrix4x4& bind, const Matrix4x4& pose, const SkinnedBoneEntry& entry,
+                              float out[kSkinnedBoneQwords * 4])
+{
+    const Matrix4x4 m = Matrix4x4::Multiply(bind, pose);
+    const Vector4 rows[4] = {m.GetRow(0), m.GetRow(1), m.GetRow(2), m.GetRow(3)};
+    float step[3];
+    float origin[3];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        step[axis] = entry.mExtent[axis] / kPositionSteps;
+        origin[axis] = entry.mOrigin[axis] + step[axis] * 0.5f;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        ScaleRow(out + 4 * axis, rows[axis], step[axis]);
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        out[12 + c] = origin[0] * rows[0][c] + origin[1] * rows[1][c] + origin[2] * rows[2][c] + rows[3][c];
+    }
+    const float length = std::sqrt(rows[0].x * rows[0].x + rows[0].y * rows[0].y + rows[0].z * rows[0].z);
+    // A degenerate bone (zero row) flattens its normals rather than filling them with infinities.
+    const float normalScale = length > 0.0f ? 1.0f / (length * kNormalSteps) : 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        ScaleRow(out + 16 + 4 * axis, rows[axis], normalScale);
+    }
+    std::memcpy(&out[19], &entry.mBoneWord, sizeof(entry.mBoneWord));
+}
+
+bool AppendSkinnedElement(DisplayListBuilder& builder, uint32_t chainAddress, const SkinnedBoneEntry* entries,
+                          int boneCount, const Matrix4x4* bindMatrices, int bindCount, const Matrix4x4* poseMatrices,
+                          int poseCount)
+{
+    if (boneCount <= 0 || uint32_t(boneCount) > kMaxElementBones)
+    {
+        return false;
+    }
+    for (int i = 0; i < boneCount; ++i)
+    {
+        if (entries[i].mBone >= uint32_t(bindCount) || entries[i].mBone >= uint32_t(poseCount))
+        {
+            return false;
+        }
+    }
+    builder.CloseTag();
+    builder.OpenTag(kListTagCall, ListTagWord(kListTagCall) | uint64_t(chainAddress & kDmaAddressMask) << 32);
+    builder.AppendWord(0);
+    builder.AppendWord(0);
+    builder.CloseTag();
+    builder.OpenTag(kListTagCnt);
+    builder.AppendWord(kVifStcycl44);
+    builder.AppendWord(VifUnpackV4_32(uint32_t(boneCount) * kSkinnedBoneQwords, kUnpackFlags | kBoneTableAddress));
+    for (int i = 0; i < boneCount; ++i)
+    {
+        alignas(16) float qwords[kSkinnedBoneQwords * 4];
+        ComputeSkinnedBoneQwords(bindMatrices[entries[i].mBone], poseMatrices[entries[i].mBone], entries[i], qwords);
+        builder.AppendQwords(qwords, kSkinnedBoneQwords);
+    }
+    return true;
+}
+
+SkinnedBatch::~SkinnedBatch()
+{
+    if (mMaterial != nullptr)
+    {
+        mMaterial->Release();
+    }
+}
+
+void SkinnedBatch::ClearTables()
+{
+    mChainAddresses = nullptr;
+    mChainBlocks = nullptr;
+    mBoneTables = nullptr;
+    mBoneBlocks = nullptr;
+    mBoneCounts = nullptr;
+}
+
+ConsoleSkinnedMesh::~ConsoleSkinnedMesh()
+{
+    DestroyBatches();
+    DestroyBlocks();
+}
+
+void ConsoleSkinnedMesh::DestroyBlocks()
+{
+    for (ResourceMemoryBlock* block : mBlocks)
+    {
+        delete block;
+    }
+    mBlocks.Clear(false);
+}
+
+void ConsoleSkinnedMesh::DestroyBatches()
+{
+    for (SkinnedBatch* batch : mBatches)
+    {
+        delete batch;
+    }
+    mBatches.Clear(false);
+}
+
+void ConsoleSkinnedMesh::ClearTables()
+{
+    for (SkinnedBatch* batch : mBatches)
+    {
+        batch->ClearTables();
+    }
+}
+
+bool ConsoleSkinnedMesh::Read(ConsoleStaticMeshSource& source)
+{
+    DestroyBatches();
+    DestroyBlocks();
+    mCacheState = StaticMeshCacheState::NotCached;
+
+    auto fail = [&](const char* message)
+    {
+        source.Fail(message);
+        DestroyBatches();
+        DestroyBlocks();
+        return false;
+    };
+
+    uint32_t blockCount = 0;
+    if (!source.ReadAlignedWord(blockCount))
+    {
+        return fail("the skinned mesh record ends before its block count");
+    }
+    if (blockCount > kMaxBlocks || uint64_t(blockCount) * kBlockSizeBytes > source.GetRemaining())
+    {
+        return fail("the skinned mesh record's block count is larger than the record can hold");
+    }
+    for (uint32_t i = 0; i < blockCount; ++i)
+    {
+        auto* block = new ResourceMemoryBlock;
+        mBlocks.Add(block);
+        uint32_t size = 0;
+        if (!source.ReadAlignedWord(size))
+        {
+            return fail("the skinned mesh record ends inside its block sizes");
+        }
+        block->mSize = size;
+    }
+    const bool streamed = source.IsDataStreamed();
+    for (ResourceMemoryBlock* block : mBlocks)
+    {
+        if (streamed)
+        {
+            block->mFromCache = true;
+            continue;
+        }
+        if (block->mSize > source.GetRemaining())
+        {
+            return fail("a skinned mesh block runs past the end of its record");
+        }
+        if (!block->Allocate(nullptr, block->mSize, false) || !source.ReadBytes(block->mAddress, block->mSize))
+        {
+            return fail("a skinned mesh block could not be read");
+        }
+    }
+
+    uint32_t batchCount = 0;
+    if (!source.ReadAlignedWord(batchCount))
+    {
+        return fail("the skinned mesh record ends before its batch count");
+    }
+    if (uint64_t(batchCount) * kMinBatchRecordBytes > source.GetRemaining())
+    {
+        return fail("the skinned mesh record's batch count is larger than the record can hold");
+    }
+    for (uint32_t i = 0; i < batchCount; ++i)
+    {
+        auto* batch = new SkinnedBatch;
+        mBatches.Add(batch);
+        source.Align(kTableAlignment);
+        uint8_t fields[kBatchFieldBytes];
+        if (!source.ReadBytes(fields, sizeof(fields)) || !source.ReadAlignedWord(batch->mValue))
+        {
+            return fail("the skinned mesh record ends inside a batch");
+        }
+        batch->mFlag = fields[0] > 0;
+        batch->mBlock = fields[1];
+        batch->mOffset = LoadHalf(fields + 2);
+        batch->mElementCount = LoadHalf(fields + 4);
+        source.ReadMaterial(&batch->mMaterial);
+        source.Align(kTableAlignment);
+    }
+
+    uint8_t flags[3];
+    if (!source.ReadBytes(flags, sizeof(flags)))
+    {
+        return fail("the skinned mesh record ends before its flags");
+    }
+    mLit = flags[0] > 0;
+    mDirectionalLights = flags[1] > 0;
+    mMaterialLightColors = flags[2] > 0;
+    source.Align(kTableAlignment);
+
+    if (!streamed)
+    {
+        if (!LayOutAndRelocate())
+        {
+            return fail("the skinned mesh's element tables do not fit its blocks");
+        }
+        mCacheState = StaticMeshCacheState::Cached;
+    }
+    return true;
+}
+
+bool ConsoleSkinnedMesh::LayOutAndRelocate()
+{
+    ClearTables();
+    const uint32_t blockCount = uint32_t(mBlocks.GetCount());
+    auto blockAt = [&](uint32_t index) -> const ResourceMemoryBlock*
+    { return index < blockCount && mBlocks[index]->mAddress != nullptr ? mBlocks[index] : nullptr; };
+    // Every table and every element is checked before anything is patched.
+    for (const SkinnedBatch* batch : mBatches)
+    {
+        const uint32_t n = batch->mElementCount;
+        if (n == 0)
+        {
+            continue;
+        }
+        const ResourceMemoryBlock* home = blockAt(batch->mBlock);
+        if (home == nullptr || batch->mOffset % kTableAlignment != 0 ||
+            uint64_t(batch->mOffset) + batch->GetTableSize() > home->mSize)
+        {
+            return false;
+        }
+        const uint8_t* base = home->mAddress + batch->mOffset;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const uint32_t boneOffset = LoadWord(base + 4 * i);
+            const uint32_t chainOffset = LoadWord(base + 4 * n + 4 * i);
+            const ResourceMemoryBlock* chainBlock = blockAt(base[8 * n + i]);
+            const ResourceMemoryBlock* boneBlock = blockAt(base[9 * n + i]);
+            const uint32_t bones = base[10 * n + i];
+            if (chainBlock == nullptr || boneBlock == nullptr || bones == 0 || bones > kMaxElementBones ||
+                boneOffset % kBoneEntryAlignment != 0 ||
+                uint64_t(boneOffset) + uint64_t(bones) * sizeof(SkinnedBoneEntry) > boneBlock->mSize ||
+                chainOffset % kQwordBytes != 0 || !IsValidChain(chainBlock->mAddress, chainBlock->mSize, chainOffset))
+            {
+                return false;
+            }
+        }
+    }
+    for (SkinnedBatch* batch : mBatches)
+    {
+        const uint32_t n = batch->mElementCount;
+        if (n == 0)
+        {
+            continue;
+        }
+        uint8_t* base = mBlocks[batch->mBlock]->mAddress + batch->mOffset;
+        batch->mBoneTables = reinterpret_cast<uint32_t*>(base);
+        batch->mChainAddresses = reinterpret_cast<uint32_t*>(base + 4 * n);
+        batch->mChainBlocks = base + 8 * n;
+        batch->mBoneBlocks = base + 9 * n;
+        batch->mBoneCounts = base + 10 * n;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            batch->mChainAddresses[i] += GuestAddr(mBlocks[batch->mChainBlocks[i]]->mAddress);
+            batch->mBoneTables[i] += GuestAddr(mBlocks[batch->mBoneBlocks[i]]->mAddress);
+        }
+    }
+    return true;
+}
+
+const SkinnedBoneEntry* ConsoleSkinnedMesh::GetBoneTable(const SkinnedBatch& batch, int element) const
+{
+    return static_cast<const SkinnedBoneEntry*>(
+        HostPtr(batch.mBoneTables[element], batch.mBoneCounts[element] * sizeof(SkinnedBoneEntry)));
+}
+
+bool ConsoleSkinnedMesh::HandleCacheEvent(ResourceCacheMemory& cache, int event, Array<ReadChunk>* chunks,
+                                          int32_t currentFrame)
+{
+    auto giveBackListed = [&]()
+    {
+        for (const ReadChunk& chunk : *chunks)
+        {
+            cache.Notify(chunk.mDestination, 0);
+        }
+        chunks->Clear(false);
+    };
+    switch (event)
+    {
+        case StreamBegin:
+            for (const ResourceMemoryBlock* block : mBlocks)
+            {
+                void* address = cache.Query(block->mSize);
+                if (address == nullptr)
+                {
+                    giveBackListed();
+                    return false;
+                }
+                chunks->Add(ReadChunk{address, block->mSize});
+            }
+            mCacheState = StaticMeshCacheState::Loading;
+            return true;
+        case StreamAbort:
+            giveBackListed();
+            mCacheState = StaticMeshCacheState::NotCached;
+            return true;
+        case StreamComplete:
+        {
+            bool matches = mCacheState == StaticMeshCacheState::Loading && chunks->GetCount() == mBlocks.GetCount();
+            for (int i = 0; matches && i < chunks->GetCount(); ++i)
+            {
+                matches = (*chunks)[i].mDestination != nullptr && (*chunks)[i].mSize == mBlocks[i]->mSize;
+            }
+            if (matches)
+            {
+                for (int i = 0; i < chunks->GetCount(); ++i)
+                {
+                    if (!mBlocks[i]->mFromCache)
+                    {
+                        mBlocks[i]->Release(nullptr, false, 0);
+                    }
+                    mBlocks[i]->mAddress = static_cast<uint8_t*>((*chunks)[i].mDestination);
+                    mBlocks[i]->mFromCache = true;
+                }
+                matches = LayOutAndRelocate();
+            }
+            if (!matches)
+            {
+                // Data that fails its checks is never drawn: the memory goes back and the mesh stays not cached.
+                ReportUnder(kReportCategory, "A streamed skinned mesh's data does not fit its element tables; it is "
+                                             "not used");
+                for (ResourceMemoryBlock* block : mBlocks)
+                {
+                    if (block->mFromCache)
+                    {
+                        block->mAddress = nullptr;
+                    }
+                }
+                giveBackListed();
+                mCacheState = StaticMeshCacheState::NotCached;
+                return false;
+            }
+            chunks->Clear(false);
+            mCacheState = StaticMeshCacheState::Cached;
+            return true;
+        }
+        case StreamUnload:
+        {
+            ClearTables();
+            const int32_t delay =
+                std::max<int32_t>(0, mLastDrawnFrame + ConsoleStaticMesh::kFramesInFlight - currentFrame);
+            for (ResourceMemoryBlock* block : mBlocks)
+            {
+                // Heap memory of a record that came with its data stays with the mesh until the mesh goes.
+                if (block->mFromCache)
+                {
+                    block->Release(&cache, true, delay);
+                }
+            }
+            mCacheState = StaticMeshCacheState::NotCached;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+int32_t ConsoleSkinnedMesh::Relocate(const MemoryMove& move, int32_t currentFrame)
+{
+    if (move.mNewStart == nullptr)
+    {
+        return IsCached() ? 1 : 0;
+    }
+    auto rebase = [&](auto*& pointer)
+    {
+        void* slot = const_cast<void*>(static_cast<const void*>(pointer));
+        RelocatePointer(move, &slot);
+        pointer = static_cast<std::remove_reference_t<decltype(pointer)>>(slot);
+    };
+    for (ResourceMemoryBlock* block : mBlocks)
+    {
+        rebase(block->mAddress);
+    }
+    const uint32_t oldStart = GuestAddr(move.mOldStart);
+    const uint32_t oldEnd = GuestAddr(move.mOldEnd);
+    const uint32_t newStart = GuestAddr(move.mNewStart);
+    auto rebaseAddress = [&](uint32_t& address)
+    {
+        if (address >= oldStart && address < oldEnd)
+        {
+            address = newStart + (address - oldStart);
+        }
+    };
+    for (SkinnedBatch* batch : mBatches)
+    {
+        rebase(batch->mBoneTables);
+        rebase(batch->mChainAddresses);
+        rebase(batch->mChainBlocks);
+        rebase(batch->mBoneBlocks);
+        rebase(batch->mBoneCounts);
+        if (batch->mChainAddresses == nullptr)
+        {
+            continue;
+        }
+        for (uint32_t i = 0; i < batch->mElementCount; ++i)
+        {
+            rebaseAddress(batch->mChainAddresses[i]);
+            rebaseAddress(batch->mBoneTables[i]);
+        }
+    }
+    return std::max<int32_t>(0, mLastDrawnFrame + ConsoleStaticMesh::kFramesInFlight - currentFrame);
+}
+
+uint32_t ConsoleSkinnedMesh::GetMemorySize() const
+{
+    uint32_t total = 0;
+    for (const ResourceMemoryBlock* block : mBlocks)
+    {
+        total += block->mSize;
+    }
+    return total;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "mesh/skinned/ConsoleSkinnedMesh.h"
+#include "mesh/skinned/SkinnedMeshResource.h"
+
+#include <cstdint>
+
+// The regular skinned mesh as the console holds it: precompiled element chains with their bone tables in memory
+// blocks (ConsoleSkinnedMesh) that come with the object-file record or are streamed later into the block pool. Once
+// installed it replaces the regular skinned mesh everywhere: objects made under that class name are of this class,
+// which answers that class's descriptor, attributes and message handlers.
+//
+// A draw sends, per element of every batch with a usable material, a call of the element's chain and the element's
+// bone matrices computed from the record's pose and the skeleton's bind matrices. Elements naming a bone the drawing
+// skeleton or the pose does not have are skipped. Main thread only.
+class SkinnedMeshResourcePS2 : public RegularSkinnedMeshResource
+{
+    DROVMARK_DECLARE_DERIVED_TYPE_RECORD(SkinnedMeshResourcePS2)
+
+public:
+    // A draw needs more than this much room left in the frame's display list.
+    static constexpr uint32_t kMinListBytes = 51200;
+
+    SkinnedMeshResourcePS2();
+    ~SkinnedMeshResourcePS2() override;
+
+    // The record's blocks, batches and flags after the attributes.
+    void ReadBinary(CoreStreamReader& reader) override;
+    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
+    void CollectReferences(Array<CoreObject*>& objects) override;
+
+    // The object and its blocks.
+    uint32_t GetMemorySize() override;
+    bool IsStreamable() override { return true; }
+    bool IsDataLoaded() override { return mData.IsCached(); }
+    bool StreamStep(int phase, Array<ReadChunk>* chunks, uint32_t size) override;
+    int32_t Relocate(const MemoryMove& move) override;
+    // Each batch material once.
+    void CollectMaterials(Array<Material*>& materials) override;
+    void Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box& worldBounds,
+                  const void* poseData) override;
+    void DrawRecord(RenderView* view, ::DrawRecord& record) override;
+    // The attribute defaults, then the render state from the batches' materials.
+    void OnInit(MsgInit& message) override;
+
+    ConsoleSkinnedMesh& GetData() { return mData; }
+
+private:
+    ConsoleSkinnedMesh mData;
+};
+
+// Makes the console skinned mesh the regular skinned mesh's class (its create function) and registers the skinned
+// classes. Runs once at start-up, after the console static mesh is installed.
+void InstallSkinnedMeshResourcePS2();

@@ -1,0 +1,321 @@
+#include "mesh/skinned/SkinnedMeshResources.h"
+
+#include "anim/skeletal/Skeleton.h"
+#include "core/object/AttributeTypes.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ListAttributes.h"
+#include "core/object/MsgBase.h"
+#include "core/streaming/StreamingManager.h"
+#include "core/streaming/StreamingRequest.h"
+#include "mesh/drawable/RenderView.h"
+#include "mesh/static/LodSelection.h"
+#include "mesh/static/StaticMeshResources.h"
+#include "render/core/HwRenderer.h"
+
+namespace
+{
+
+void ReleaseAll(Array<SkinnedMeshResource*>& meshes)
+{
+    for (SkinnedMeshResource* mesh : meshes)
+    {
+        if (mesh != nullptr)
+        {
+            mesh->Release();
+        }
+    }
+}
+
+void AddCounted(Array<SkinnedMeshResource*>& meshes, SkinnedMeshResource* mesh)
+{
+    if (mesh != nullptr)
+    {
+        mesh->AddRef();
+    }
+    meshes.Add(mesh);
+}
+
+const Vector3* Viewpoint(const RenderView* view)
+{
+    return view != nullptr ? &view->mEyePosition : nullptr;
+}
+
+} // namespace
+
+void DrawWithSkeleton(SkinnedMeshResource& mesh, Skeleton* skeleton, RenderView* view, ::DrawRecord& record)
+{
+    // Held, so that the swap never drops the last reference of the mesh's own skeleton.
+    Skeleton* held = mesh.GetSkeleton();
+    if (held != nullptr)
+    {
+        held->AddRef();
+    }
+    mesh.SetSkeleton(skeleton);
+    mesh.DrawRecord(view, record);
+    mesh.SetSkeleton(held);
+    if (held != nullptr)
+    {
+        held->Release();
+    }
+}
+
+DROVMARK_DEFINE_CLASS(MultiSkinnedMeshResource, SkinnedMeshResource)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Parts", SkinnedMeshResource, DROVMARK_MEMBER(mParts));
+    DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
+}
+
+MultiSkinnedMeshResource::~MultiSkinnedMeshResource()
+{
+    ReleaseAll(mParts);
+}
+
+void MultiSkinnedMeshResource::AddPart(SkinnedMeshResource* part)
+{
+    AddCounted(mParts, part);
+}
+
+void MultiSkinnedMeshResource::OnInit(MsgInit& message)
+{
+    ApplyAttributes(message);
+    if (mSkeleton == nullptr)
+    {
+        return;
+    }
+    for (int i = 0; i < mParts.GetCount();)
+    {
+        if (mParts[i] == nullptr)
+        {
+            mParts.RemoveAt(i);
+            continue;
+        }
+        ++i;
+    }
+    if (mParts.GetCount() == 0)
+    {
+        mParts.Clear(false);
+    }
+}
+
+uint32_t MultiSkinnedMeshResource::GetMemorySize()
+{
+    return uint32_t(sizeof(*this) + size_t(mParts.GetCapacity()) * sizeof(SkinnedMeshResource*));
+}
+
+const Box* MultiSkinnedMeshResource::GetLocalBounds()
+{
+    if (mBounds.IsValid() || mParts.GetCount() == 0)
+    {
+        return &mBounds;
+    }
+    bool first = true;
+    for (SkinnedMeshResource* part : mParts)
+    {
+        if (part == nullptr)
+        {
+            continue;
+        }
+        if (first)
+        {
+            mBounds = *part->GetLocalBounds();
+            first = false;
+        }
+        else
+        {
+            mBounds.Extend(*part->GetLocalBounds());
+        }
+    }
+    return &mBounds;
+}
+
+void MultiSkinnedMeshResource::CollectMaterials(Array<Material*>& materials)
+{
+    for (SkinnedMeshResource* part : mParts)
+    {
+        if (part != nullptr)
+        {
+            part->CollectMaterials(materials);
+        }
+    }
+}
+
+void MultiSkinnedMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
+{
+    for (SkinnedMeshResource* part : mParts)
+    {
+        if (part != nullptr)
+        {
+            DrawWithSkeleton(*part, mSkeleton, view, record);
+        }
+    }
+}
+
+void MultiSkinnedMeshResource::Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box& worldBounds,
+                                        const void* poseData)
+{
+    for (SkinnedMeshResource* part : mParts)
+    {
+        if (part != nullptr)
+        {
+            part->Prefetch(request, world, worldBounds, poseData);
+        }
+    }
+}
+
+void MultiSkinnedMeshResource::AddToDrawList(RenderView* view, const Matrix4x4& world, const Box& worldBounds,
+                                             Array<::DrawRecord>& records, LightingRecord* lightInfo,
+                                             const void* boneMatrices)
+{
+    for (SkinnedMeshResource* part : mParts)
+    {
+        if (part != nullptr)
+        {
+            part->AddToDrawList(view, world, worldBounds, records, lightInfo, boneMatrices);
+        }
+    }
+}
+
+void MultiSkinnedMeshResource::DrawRecords(RenderView*, ::DrawRecord*, const uint32_t*, int) {}
+
+DROVMARK_DEFINE_CLASS(LodSkinnedMeshResource, SkinnedMeshResource)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("LOD Meshes", SkinnedMeshResource, DROVMARK_MEMBER(mLodMeshes));
+    DROVMARK_LIST_ATTRIBUTE(FloatListAttribute, "LOD Info", DROVMARK_MEMBER(mLodInfo));
+}
+
+LodSkinnedMeshResource::~LodSkinnedMeshResource()
+{
+    ReleaseAll(mLodMeshes);
+}
+
+void LodSkinnedMeshResource::AddLodMesh(SkinnedMeshResource* mesh)
+{
+    AddCounted(mLodMeshes, mesh);
+}
+
+uint32_t LodSkinnedMeshResource::GetMemorySize()
+{
+    return uint32_t(sizeof(*this) + size_t(mLodMeshes.GetCapacity()) * sizeof(SkinnedMeshResource*) +
+                    size_t(mLodInfo.GetCapacity()) * sizeof(float));
+}
+
+SkinnedMeshResource* LodSkinnedMeshResource::GetLevel(int32_t level) const
+{
+    return level >= 0 && level < mLodMeshes.GetCount() ? mLodMeshes[level] : nullptr;
+}
+
+bool LodSkinnedMeshResource::IsReady(StreamingManager* manager)
+{
+    for (SkinnedMeshResource* mesh : mLodMeshes)
+    {
+        if (mesh != nullptr && manager->IsResident(mesh))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+const Box* LodSkinnedMeshResource::GetLocalBounds()
+{
+    SkinnedMeshResource* finest = GetLevel(0);
+    return finest != nullptr ? finest->GetLocalBounds() : &Box::Empty;
+}
+
+void LodSkinnedMeshResource::CollectMaterials(Array<Material*>& materials)
+{
+    for (SkinnedMeshResource* mesh : mLodMeshes)
+    {
+        if (mesh != nullptr)
+        {
+            mesh->CollectMaterials(materials);
+        }
+    }
+}
+
+int32_t LodSkinnedMeshResource::FindResidentLod(int32_t level, StreamingManager* manager)
+{
+    if (manager == nullptr)
+    {
+        return level;
+    }
+    // A null level is never resident: it has nothing to draw.
+    return FindResidentLevel(level, mLodMeshes.GetCount(),
+                             [&](int32_t i) { return mLodMeshes[i] != nullptr && manager->IsResident(mLodMeshes[i]); });
+}
+
+int32_t LodSkinnedMeshResource::SelectLod(const Vector3* viewpoint, const Box& bounds)
+{
+    const int32_t level = SelectLodLevel(mLodInfo, viewpoint, bounds, HwRenderer::Get()->GetDistanceScale());
+    StreamingManager* manager = gGlobalContext.mStreamingManager;
+    if (manager == nullptr)
+    {
+        return level;
+    }
+    const int32_t resident = FindResidentLod(level, manager);
+    if (resident >= 0 && resident != level)
+    {
+        // The stand-in must not be evicted while it draws in the wanted level's place.
+        manager->Touch(mLodMeshes[resident]);
+    }
+    return resident;
+}
+
+void LodSkinnedMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
+{
+    SkinnedMeshResource* mesh = GetLevel(SelectLod(Viewpoint(view), record.mBounds));
+    if (mesh != nullptr)
+    {
+        DrawWithSkeleton(*mesh, mSkeleton, view, record);
+    }
+}
+
+void LodSkinnedMeshResource::AddToDrawList(RenderView* view, const Matrix4x4& world, const Box& worldBounds,
+                                           Array<::DrawRecord>& records, LightingRecord* lightInfo,
+                                           const void* boneMatrices)
+{
+    SkinnedMeshResource* mesh = GetLevel(SelectLod(Viewpoint(view), worldBounds));
+    if (mesh != nullptr)
+    {
+        mesh->AddToDrawList(view, world, worldBounds, records, lightInfo, boneMatrices);
+    }
+}
+
+void LodSkinnedMeshResource::DrawRecords(RenderView*, ::DrawRecord*, const uint32_t*, int) {}
+
+void LodSkinnedMeshResource::Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box& worldBounds,
+                                      const void* poseData)
+{
+    const uint32_t entry = request->mImportance;
+    const uint16_t priority = request->mPriority;
+    const int count = mLodInfo.GetCount();
+    Array<uint16_t> priorities;
+    priorities.SetCount(count);
+    const int32_t wanted = ComputeLodPriorities(*request, mLodInfo, worldBounds, priorities.GetData());
+    int32_t fallback = wanted >= 0 ? FindResidentLod(wanted, request->mManager) : -1;
+    if (fallback == wanted)
+    {
+        fallback = -1;
+    }
+    // Levels beyond the priority list (a list shorter than the meshes) keep the request's own priority.
+    if (fallback >= 0 && fallback < count && wanted < count)
+    {
+        priorities[fallback] = priorities[wanted];
+    }
+    for (int32_t i = 0; i < mLodMeshes.GetCount(); ++i)
+    {
+        SkinnedMeshResource* mesh = mLodMeshes[i];
+        if (mesh == nullptr)
+        {
+            continue;
+        }
+        request->mImportance = (i == wanted || i == fallback) ? entry : request->mSpareImportance;
+        const uint16_t own = i < count ? priorities[i] : 0;
+        request->mPriority = own > priority ? own : priority;
+        mesh->Prefetch(request, world, worldBounds, poseData);
+    }
+    request->mImportance = entry;
+    request->mPriority = priority;
+}
