@@ -10,17 +10,11 @@
 //
 // Exit status 0 when the scene loaded and every frame ran, 1 otherwise.
 
-#include "base/files/FileSystem.h"
-#include "core/object/ClassRegistry.h"
-#include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
-#include "core/object/ObjectReferenceTracker.h"
-#include "core/streaming/Resource.h"
-#include "core/streaming/ResourceLocator.h"
-#include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
+#include "tools/sceneview/SceneProgram.h"
 #include "tools/sceneview/SceneRunner.h"
 
 #include <algorithm>
@@ -61,14 +55,7 @@ double At(const std::vector<double>& sorted, double share)
 
 int Run(int frames, ObjectDatabase* database)
 {
-    DisplaySettings settings;
-    settings.mWidth = kWidth;
-    settings.mHeight = kHeight;
-    settings.mColourBits = 32;
-    settings.mDepthBits = 24;
-    settings.mVideoMode = 1;
-    settings.mDisplayListSize = 1024 * 1024;
-    settings.mMicroprogramBudget = 262144;
+    DisplaySettings settings = SceneDisplaySettings(kWidth, kHeight);
     HwRenderer* renderer = HwRenderer::Create();
     renderer->Init(settings);
     std::vector<double> times[kStageCount];
@@ -145,23 +132,6 @@ int main(int argc, char** argv)
     }
     HostSetTimeMode(HostTimeMode::Virtual);
     GraphicsPath::Get().GetGs().SetThreadCount(threads);
-    SceneRunner::RegisterClasses();
-    if (!FileSystem::Mount("scene:", new HostFolderDevice(DROVMARK_SCENE_DIR, "scene:"), false))
-    {
-        std::fprintf(stderr, "bench_scene: %s cannot be mounted\n", DROVMARK_SCENE_DIR);
-        return 1;
-    }
-    ResourceLocator::GetGlobal().SetCacheRoot("scene:");
-    ObjectReferenceTracker::Create();
-    ObjectDatabase* database = new ObjectDatabase();
-    database->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
-    gGlobalContext.mDatabase = database;
-    int status = Run(frames, database);
-    database->RemoveAllObjects();
-    gGlobalContext.mDatabase = nullptr;
-    delete database;
-    ObjectReferenceTracker::Destroy();
-    FileSystem::UnmountAll();
-    ClassRegistry::Destroy();
-    return status;
+    return RunWithScene("bench_scene", DROVMARK_SCENE_DIR,
+                        [&](ObjectDatabase* database) { return Run(frames, database); });
 }

@@ -11,19 +11,13 @@
 //
 // Exit status 0 when everything ran, 1 otherwise.
 
-#include "base/files/FileSystem.h"
-#include "core/object/ClassRegistry.h"
-#include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
-#include "core/object/ObjectReferenceTracker.h"
-#include "core/streaming/Resource.h"
-#include "core/streaming/ResourceLocator.h"
-#include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
+#include "tools/sceneview/SceneProgram.h"
 #include "tools/sceneview/SceneRunner.h"
 
 #include <SDL2/SDL.h>
@@ -214,14 +208,7 @@ int Run(const Options& options, ObjectDatabase* database)
         }
         path.GetOutput().SetPresenter(&window);
     }
-    DisplaySettings settings;
-    settings.mWidth = options.mWidth;
-    settings.mHeight = options.mHeight;
-    settings.mColourBits = 32;
-    settings.mDepthBits = 24;
-    settings.mVideoMode = 1;
-    settings.mDisplayListSize = 1024 * 1024;
-    settings.mMicroprogramBudget = 262144;
+    DisplaySettings settings = SceneDisplaySettings(options.mWidth, options.mHeight);
     HwRenderer* renderer = HwRenderer::Create();
     renderer->Init(settings);
 
@@ -299,23 +286,5 @@ int main(int argc, char** argv)
         mkdir(options.mOut.c_str(), 0755);
     }
     HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
-    SceneRunner::RegisterClasses();
-    if (!FileSystem::Mount("scene:", new HostFolderDevice(options.mScene, "scene:"), false))
-    {
-        std::fprintf(stderr, "sceneview: %s cannot be mounted\n", options.mScene.c_str());
-        return 1;
-    }
-    ResourceLocator::GetGlobal().SetCacheRoot("scene:");
-    ObjectReferenceTracker::Create();
-    ObjectDatabase* database = new ObjectDatabase();
-    database->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
-    gGlobalContext.mDatabase = database;
-    int status = Run(options, database);
-    database->RemoveAllObjects();
-    gGlobalContext.mDatabase = nullptr;
-    delete database;
-    ObjectReferenceTracker::Destroy();
-    FileSystem::UnmountAll();
-    ClassRegistry::Destroy();
-    return status;
+    return RunWithScene("sceneview", options.mScene, [&](ObjectDatabase* database) { return Run(options, database); });
 }

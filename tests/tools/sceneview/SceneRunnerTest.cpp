@@ -22,6 +22,7 @@
 #include "tools/corefile/CoreFileText.h"
 #include "tools/corefile/CoreFileWriter.h"
 #include "tools/sceneview/SceneCaption.h"
+#include "tools/sceneview/SceneProgram.h"
 #include "tools/sceneview/SceneRoom.h"
 
 #include <cstdlib>
@@ -77,18 +78,7 @@ protected:
         gRendererFrameCounter = mSavedFrameCounter;
     }
 
-    void InitRenderer()
-    {
-        DisplaySettings settings;
-        settings.mWidth = kWidth;
-        settings.mHeight = kHeight;
-        settings.mColourBits = 32;
-        settings.mDepthBits = 24;
-        settings.mVideoMode = 1;
-        settings.mDisplayListSize = 1024 * 1024;
-        settings.mMicroprogramBudget = 262144;
-        ASSERT_EQ(HwRenderer::Get()->Init(settings), 1);
-    }
+    void InitRenderer() { ASSERT_EQ(HwRenderer::Get()->Init(SceneDisplaySettings(kWidth, kHeight)), 1); }
 
     // Steps and draws the scene frame by frame as sceneview does, and reads the last frame.
     static void RunFrames(SceneRunner& scene, int frames, GsPicture& picture)
