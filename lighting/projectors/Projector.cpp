@@ -3,8 +3,11 @@
 #include "base/math/ViewFrustum.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "lighting/projectors/VolumetricBeam.h"
 #include "render/texture/Texture.h"
 
 namespace
@@ -28,6 +31,12 @@ bool BlendModeFromText(const String& text, int32_t& value)
 bool BlendModeToText(int32_t value, String& text)
 {
     return GetBlendModeName(value, text);
+}
+
+// The level's beam of the projector when the change is to reach it.
+VolumetricBeam* NotifiedBeam(TextureProjector& projector, int reason)
+{
+    return reason == kAttributeReasonDefault ? nullptr : projector.FindVolumetricBeam(gGlobalContext.mDatabase);
 }
 
 } // namespace
@@ -187,13 +196,84 @@ DROVMARK_DEFINE_CLASS(TextureProjector, Projector)
     DROVMARK_ATTRIBUTE(Vector3Attribute, "Offset", DROVMARK_MEMBER_SETTER(mOffset, SetOffset), Vector3());
     DROVMARK_ATTRIBUTE(FloatAttribute, "Scale", DROVMARK_MEMBER_SETTER(mScale, SetScale), 1.0f);
     DROVMARK_ATTRIBUTE_CATEGORY("Volumetric");
-    DROVMARK_ATTRIBUTE(BoolAttribute, "Active", DROVMARK_MEMBER(mVolumetricActive), false);
-    DROVMARK_ATTRIBUTE(UIntAttribute, "Num Slices", DROVMARK_MEMBER(mNumSlices), TextureProjector::kDefaultSlices);
-    DROVMARK_ATTRIBUTE(UInt8Attribute, "Alpha Modulate", DROVMARK_MEMBER(mVolumetricAlpha),
+    DROVMARK_ATTRIBUTE(BoolAttribute, "Active", DROVMARK_MEMBER_SETTER(mVolumetricActive, SetVolumetricActive), false);
+    DROVMARK_ATTRIBUTE(UIntAttribute, "Num Slices", DROVMARK_MEMBER_SETTER(mNumSlices, SetVolumetricSlices),
+                       TextureProjector::kDefaultSlices);
+    DROVMARK_ATTRIBUTE(UInt8Attribute, "Alpha Modulate", DROVMARK_MEMBER_SETTER(mVolumetricAlpha, SetVolumetricAlpha),
                        TextureProjector::kDefaultVolumetricAlpha);
 }
 
 TextureProjector::~TextureProjector() = default;
+
+VolumetricBeam* TextureProjector::FindVolumetricBeam(ObjectDatabase* database)
+{
+    if (database == nullptr)
+    {
+        return nullptr;
+    }
+    Array<CoreObject*> beams;
+    database->FindAllObjectsOfClass(&VolumetricBeam::StaticClassDescriptor, beams);
+    for (int i = 0; i < beams.GetCount(); ++i)
+    {
+        auto* beam = static_cast<VolumetricBeam*>(beams[i]);
+        if (beam->GetProjector() == this)
+        {
+            return beam;
+        }
+    }
+    return nullptr;
+}
+
+void TextureProjector::SetVolumetricActive(const bool& value, int reason)
+{
+    mVolumetricActive = value;
+    if (reason == kAttributeReasonDefault)
+    {
+        return;
+    }
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    VolumetricBeam* beam = FindVolumetricBeam(database);
+    if (beam == nullptr && value)
+    {
+        AddToDatabaseCallback callback(database);
+        beam =
+            static_cast<VolumetricBeam*>(ClassRegistry::CreateObject(&VolumetricBeam::StaticClassDescriptor, callback));
+        if (beam == nullptr)
+        {
+            return;
+        }
+        beam->SetProjector(this, kAttributeReasonDefault);
+    }
+    else if (beam != nullptr && !value)
+    {
+        beam->SetProjector(nullptr, kAttributeReasonDefault);
+        database->RemoveObject(beam);
+        return;
+    }
+    if (beam != nullptr)
+    {
+        beam->mNumSlices = mNumSlices;
+        beam->mAlpha = mVolumetricAlpha;
+    }
+}
+
+void TextureProjector::SetVolumetricSlices(const uint32_t& value, int reason)
+{
+    mNumSlices = value;
+    if (VolumetricBeam* beam = NotifiedBeam(*this, reason))
+    {
+        beam->mNumSlices = value;
+    }
+}
+
+void TextureProjector::SetVolumetricAlpha(const uint8_t& value, int reason)
+{
+    mVolumetricAlpha = value;
+    if (VolumetricBeam* beam = NotifiedBeam(*this, reason))
+    {
+        beam->mAlpha = value;
+    }
+}
 
 void TextureProjector::SetFloatAttribute(float& field, float value, int reason)
 {

@@ -11,7 +11,9 @@
 #include <cstdint>
 
 class MsgInit;
+class ObjectDatabase;
 class Texture;
+class VolumetricBeam;
 
 // Projectors throw a texture onto the level. Each frame the lighting manager asks every visible projector to prepare
 // its hardware layer (PrepareLayer with the index it would get in the frame's projector table) and enters it into the
@@ -114,6 +116,13 @@ public:
     void SetScale(const float& value, int reason) { SetFloatAttribute(mScale, value, reason); }
     void SetOffset(const Vector3& value, int reason);
     void SetPerspective(const bool& value, int reason);
+    // The volumetric beam: "Active" creates the projector's one beam in the level database or removes it; the slice
+    // count and alpha reach the beam there is. Each reaches the beam only when notified.
+    void SetVolumetricActive(const bool& value, int reason);
+    void SetVolumetricSlices(const uint32_t& value, int reason);
+    void SetVolumetricAlpha(const uint8_t& value, int reason);
+    // The database's beam whose projector this is, or null.
+    VolumetricBeam* FindVolumetricBeam(ObjectDatabase* database);
 
     float mFov = kDefaultFov;
     float mWidth = 1.0f;
