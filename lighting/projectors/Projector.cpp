@@ -5,9 +5,12 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
+#include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "lighting/projectors/VolumetricBeam.h"
+#include "mesh/shape/Shape2D.h"
+#include "mesh/static/CountedReference.h"
 #include "render/texture/Texture.h"
 
 namespace
@@ -16,6 +19,8 @@ namespace
 constexpr float kLargest = 3.4028235e38f;
 const Box kEnclosingBox(Vector3(-kLargest, -kLargest, -kLargest), Vector3(kLargest, kLargest, kLargest));
 constexpr float kHalf = 0.5f;
+// A window's points: one vector per line in text.
+using Vector3ListAttribute = ListAttribute<ListTraits<Vector3AttributeTraits>>;
 
 bool BlendModeFromText(const String& text, int32_t& value)
 {
@@ -375,7 +380,23 @@ bool TextureProjector::PrepareLayer(int index)
 
 DROVMARK_DEFINE_CLASS(SpotLightProjector, TextureProjector) {}
 
-DROVMARK_DEFINE_CLASS(TextureWindowProjector, TextureProjector) {}
+DROVMARK_DEFINE_CLASS(TextureWindowProjector, TextureProjector)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_OBJECT_REFERENCE_ATTRIBUTE("Shape", Shape2D, DROVMARK_ACCESSORS(GetShape, SetShape));
+    DROVMARK_LIST_ATTRIBUTE(Vector3ListAttribute, "Points", DROVMARK_MEMBER(mPoints));
+}
+
+TextureWindowProjector::~TextureWindowProjector()
+{
+    SetShape(nullptr, kAttributeReasonDefault);
+}
+
+void TextureWindowProjector::SetShape(Shape2D* const& shape, int reason)
+{
+    ReplaceCountedReference(mShape, shape);
+    ChangedBy(reason);
+}
 
 bool TextureWindowProjector::PrepareLayer(int index)
 {

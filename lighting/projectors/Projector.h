@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Array.h"
 #include "base/containers/String.h"
 #include "base/math/Box.h"
 #include "base/math/ConvexVolume.h"
@@ -12,6 +13,7 @@
 
 class MsgInit;
 class ObjectDatabase;
+class Shape2D;
 class Texture;
 class VolumetricBeam;
 
@@ -150,8 +152,21 @@ class TextureWindowProjector : public TextureProjector
     DROVMARK_DECLARE_CLASS(TextureWindowProjector)
 
 public:
+    TextureWindowProjector() = default;
+    ~TextureWindowProjector() override;
+
     // Fills the layer as every projector does, but a window projector is never drawn as one.
     bool PrepareLayer(int index) override;
+
+    // Holds a reference on the shape (null lets go); notified, the projector is marked changed.
+    void SetShape(Shape2D* const& shape, int reason);
+    Shape2D* GetShape() const { return mShape; }
+
+    // The window's outline as the level designer placed it; no projector operation reads it.
+    Array<Vector3> mPoints;
+
+private:
+    Shape2D* mShape = nullptr;
 };
 
 // The texture matrix of a projector: the frustum's view and projection P times the bias B that maps clip space (x
