@@ -210,13 +210,7 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     renderer->EndFrame();
     RunningRenderer::Settle();
     // The frame: the floor darkened where the cube stands between it and the light, the cube in its own greys.
-    GsPicture picture;
-    picture.mWidth = frameTarget->mWidth;
-    picture.mHeight = frameTarget->mHeight;
-    picture.mRgba.resize(size_t(picture.mWidth) * size_t(picture.mHeight) * 4);
-    ASSERT_TRUE(GraphicsPath::Get().GetGs().ReadImageAtBlock(frameTarget->mGsBlock, frameTarget->mBufferWidth,
-                                                             frameTarget->mPixelFormat, 0, 0, picture.mWidth,
-                                                             picture.mHeight, picture.mRgba.data()));
+    const GsPicture picture = ReadTargetPicture(*frameTarget);
     auto greyAt = [&picture](int x, int y) { return picture.mRgba[size_t(y * picture.mWidth + x) * 4]; };
     int shaded = 0;
     for (int y = 0; y < picture.mHeight; ++y)
