@@ -240,6 +240,11 @@ void TextureProjector::SetVolumetricActive(const bool& value, int reason)
     VolumetricBeam* beam = FindVolumetricBeam(database);
     if (beam == nullptr && value)
     {
+        // Without a level nothing would hold the beam.
+        if (database == nullptr)
+        {
+            return;
+        }
         AddToDatabaseCallback callback(database);
         beam =
             static_cast<VolumetricBeam*>(ClassRegistry::CreateObject(&VolumetricBeam::StaticClassDescriptor, callback));

@@ -147,6 +147,12 @@ TEST_F(VolumetricBeamTest, ActiveMakesOneBeamPerProjectorAndInactiveRemovesIt)
     EXPECT_EQ(CountBeams(), 0);
     EXPECT_EQ(projector->mNumSlices, 12u);
 
+    // Outside a level there is nothing to keep a beam in.
+    gGlobalContext.mDatabase = nullptr;
+    projector->SetVolumetricActive(true, kAttributeReasonChange);
+    gGlobalContext.mDatabase = mDatabase;
+    EXPECT_EQ(CountBeams(), 0);
+
     projector->SetVolumetricAlpha(9, kAttributeReasonChange);
     projector->SetVolumetricActive(true, kAttributeReasonChange);
     projector->SetVolumetricActive(true, kAttributeReasonChange);
