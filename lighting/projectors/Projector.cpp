@@ -3,8 +3,14 @@
 #include "base/math/ViewFrustum.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "lighting/projectors/VolumetricBeam.h"
+#include "mesh/shape/Shape2D.h"
+#include "mesh/static/CountedReference.h"
 #include "render/texture/Texture.h"
 
 namespace
@@ -13,6 +19,8 @@ namespace
 constexpr float kLargest = 3.4028235e38f;
 const Box kEnclosingBox(Vector3(-kLargest, -kLargest, -kLargest), Vector3(kLargest, kLargest, kLargest));
 constexpr float kHalf = 0.5f;
+// A window's points: one vector per line in text.
+using Vector3ListAttribute = ListAttribute<ListTraits<Vector3AttributeTraits>>;
 
 bool BlendModeFromText(const String& text, int32_t& value)
 {
@@ -28,6 +36,12 @@ bool BlendModeFromText(const String& text, int32_t& value)
 bool BlendModeToText(int32_t value, String& text)
 {
     return GetBlendModeName(value, text);
+}
+
+// The level's beam of the projector when the change is to reach it.
+VolumetricBeam* NotifiedBeam(TextureProjector& projector, int reason)
+{
+    return reason == kAttributeReasonDefault ? nullptr : projector.FindVolumetricBeam(gGlobalContext.mDatabase);
 }
 
 } // namespace
@@ -187,13 +201,89 @@ DROVMARK_DEFINE_CLASS(TextureProjector, Projector)
     DROVMARK_ATTRIBUTE(Vector3Attribute, "Offset", DROVMARK_MEMBER_SETTER(mOffset, SetOffset), Vector3());
     DROVMARK_ATTRIBUTE(FloatAttribute, "Scale", DROVMARK_MEMBER_SETTER(mScale, SetScale), 1.0f);
     DROVMARK_ATTRIBUTE_CATEGORY("Volumetric");
-    DROVMARK_ATTRIBUTE(BoolAttribute, "Active", DROVMARK_MEMBER(mVolumetricActive), false);
-    DROVMARK_ATTRIBUTE(UIntAttribute, "Num Slices", DROVMARK_MEMBER(mNumSlices), TextureProjector::kDefaultSlices);
-    DROVMARK_ATTRIBUTE(UInt8Attribute, "Alpha Modulate", DROVMARK_MEMBER(mVolumetricAlpha),
+    DROVMARK_ATTRIBUTE(BoolAttribute, "Active", DROVMARK_MEMBER_SETTER(mVolumetricActive, SetVolumetricActive), false);
+    DROVMARK_ATTRIBUTE(UIntAttribute, "Num Slices", DROVMARK_MEMBER_SETTER(mNumSlices, SetVolumetricSlices),
+                       TextureProjector::kDefaultSlices);
+    DROVMARK_ATTRIBUTE(UInt8Attribute, "Alpha Modulate", DROVMARK_MEMBER_SETTER(mVolumetricAlpha, SetVolumetricAlpha),
                        TextureProjector::kDefaultVolumetricAlpha);
 }
 
 TextureProjector::~TextureProjector() = default;
+
+VolumetricBeam* TextureProjector::FindVolumetricBeam(ObjectDatabase* database)
+{
+    if (database == nullptr)
+    {
+        return nullptr;
+    }
+    Array<CoreObject*> beams;
+    database->FindAllObjectsOfClass(&VolumetricBeam::StaticClassDescriptor, beams);
+    for (int i = 0; i < beams.GetCount(); ++i)
+    {
+        auto* beam = static_cast<VolumetricBeam*>(beams[i]);
+        if (beam->GetProjector() == this)
+        {
+            return beam;
+        }
+    }
+    return nullptr;
+}
+
+void TextureProjector::SetVolumetricActive(const bool& value, int reason)
+{
+    mVolumetricActive = value;
+    if (reason == kAttributeReasonDefault)
+    {
+        return;
+    }
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    VolumetricBeam* beam = FindVolumetricBeam(database);
+    if (beam == nullptr && value)
+    {
+        // Without a level nothing would hold the beam.
+        if (database == nullptr)
+        {
+            return;
+        }
+        AddToDatabaseCallback callback(database);
+        beam =
+            static_cast<VolumetricBeam*>(ClassRegistry::CreateObject(&VolumetricBeam::StaticClassDescriptor, callback));
+        if (beam == nullptr)
+        {
+            return;
+        }
+        beam->SetProjector(this, kAttributeReasonDefault);
+    }
+    else if (beam != nullptr && !value)
+    {
+        beam->SetProjector(nullptr, kAttributeReasonDefault);
+        database->RemoveObject(beam);
+        return;
+    }
+    if (beam != nullptr)
+    {
+        beam->mNumSlices = mNumSlices;
+        beam->mAlpha = mVolumetricAlpha;
+    }
+}
+
+void TextureProjector::SetVolumetricSlices(const uint32_t& value, int reason)
+{
+    mNumSlices = value;
+    if (VolumetricBeam* beam = NotifiedBeam(*this, reason))
+    {
+        beam->mNumSlices = value;
+    }
+}
+
+void TextureProjector::SetVolumetricAlpha(const uint8_t& value, int reason)
+{
+    mVolumetricAlpha = value;
+    if (VolumetricBeam* beam = NotifiedBeam(*this, reason))
+    {
+        beam->mAlpha = value;
+    }
+}
 
 void TextureProjector::SetFloatAttribute(float& field, float value, int reason)
 {
@@ -295,7 +385,23 @@ bool TextureProjector::PrepareLayer(int index)
 
 DROVMARK_DEFINE_CLASS(SpotLightProjector, TextureProjector) {}
 
-DROVMARK_DEFINE_CLASS(TextureWindowProjector, TextureProjector) {}
+DROVMARK_DEFINE_CLASS(TextureWindowProjector, TextureProjector)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_OBJECT_REFERENCE_ATTRIBUTE("Shape", Shape2D, DROVMARK_ACCESSORS(GetShape, SetShape));
+    DROVMARK_LIST_ATTRIBUTE(Vector3ListAttribute, "Points", DROVMARK_MEMBER(mPoints));
+}
+
+TextureWindowProjector::~TextureWindowProjector()
+{
+    SetShape(nullptr, kAttributeReasonDefault);
+}
+
+void TextureWindowProjector::SetShape(Shape2D* const& shape, int reason)
+{
+    ReplaceCountedReference(mShape, shape);
+    ChangedBy(reason);
+}
 
 bool TextureWindowProjector::PrepareLayer(int index)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Array.h"
 #include "base/containers/String.h"
 #include "base/math/Box.h"
 #include "base/math/ConvexVolume.h"
@@ -11,7 +12,10 @@
 #include <cstdint>
 
 class MsgInit;
+class ObjectDatabase;
+class Shape2D;
 class Texture;
+class VolumetricBeam;
 
 // Projectors throw a texture onto the level. Each frame the lighting manager asks every visible projector to prepare
 // its hardware layer (PrepareLayer with the index it would get in the frame's projector table) and enters it into the
@@ -114,6 +118,13 @@ public:
     void SetScale(const float& value, int reason) { SetFloatAttribute(mScale, value, reason); }
     void SetOffset(const Vector3& value, int reason);
     void SetPerspective(const bool& value, int reason);
+    // The volumetric beam: "Active" creates the projector's one beam in the level database or removes it; the slice
+    // count and alpha reach the beam there is. Each reaches the beam only when notified.
+    void SetVolumetricActive(const bool& value, int reason);
+    void SetVolumetricSlices(const uint32_t& value, int reason);
+    void SetVolumetricAlpha(const uint8_t& value, int reason);
+    // The database's beam whose projector this is, or null.
+    VolumetricBeam* FindVolumetricBeam(ObjectDatabase* database);
 
     float mFov = kDefaultFov;
     float mWidth = 1.0f;
@@ -141,8 +152,21 @@ class TextureWindowProjector : public TextureProjector
     DROVMARK_DECLARE_CLASS(TextureWindowProjector)
 
 public:
+    TextureWindowProjector() = default;
+    ~TextureWindowProjector() override;
+
     // Fills the layer as every projector does, but a window projector is never drawn as one.
     bool PrepareLayer(int index) override;
+
+    // Holds a reference on the shape (null lets go); notified, the projector is marked changed.
+    void SetShape(Shape2D* const& shape, int reason);
+    Shape2D* GetShape() const { return mShape; }
+
+    // The window's outline as the level designer placed it; no projector operation reads it.
+    Array<Vector3> mPoints;
+
+private:
+    Shape2D* mShape = nullptr;
 };
 
 // The texture matrix of a projector: the frustum's view and projection P times the bias B that maps clip space (x

@@ -2,6 +2,7 @@
 
 #include "lighting/projectors/Projector.h"
 #include "lighting/projectors/ShadowProjector.h"
+#include "lighting/projectors/VolumetricBeam.h"
 
 ClassDescriptor* const kProjectorClasses[] = {
     &Projector::StaticClassDescriptor,
@@ -9,5 +10,6 @@ ClassDescriptor* const kProjectorClasses[] = {
     &TextureWindowProjector::StaticClassDescriptor,
     &SpotLightProjector::StaticClassDescriptor,
     &ShadowProjector::StaticClassDescriptor,
+    &VolumetricBeam::StaticClassDescriptor,
     nullptr,
 };

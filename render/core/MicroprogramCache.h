@@ -74,6 +74,12 @@ struct ComposedProgram
     [[nodiscard]] static bool WriteParameters(const ComposedProgram& program, ParameterQword* output, uint32_t capacity,
                                               const HwLayer* layerBase, uint32_t layerStride, const DrawPair* textures,
                                               uint32_t textureCount, uint32_t& count, float fadeFactor);
+    // The same for the second part (the projector passes that run from the second entry), whose kinds name the
+    // projector records after the layers' (layer count + slot). Nothing for a program without one.
+    [[nodiscard]] static bool WriteProjectorParameters(const ComposedProgram& program, ParameterQword* output,
+                                                       uint32_t capacity, const HwLayer* layerBase,
+                                                       uint32_t layerStride, const DrawPair* textures,
+                                                       uint32_t textureCount, uint32_t& count, float fadeFactor);
     // The static-mesh form: the second part of the description, with the caller's projector records and one
     // quadword of the caller's per projector.
     [[nodiscard]] static bool WriteStaticMeshParameters(const ComposedProgram& program, ParameterQword* output,

@@ -608,6 +608,48 @@ void HwRenderer::EmitPrimitiveBatches(int32_t type, VertexArray* array, IndexArr
     }
 }
 
+namespace
+{
+bool SendProjectorPasses(PrimitiveBatchState& batch, DisplayListBuilder& builder, const ComposedProgram& program,
+                         uint32_t address)
+{
+    // The layer passes stop at the projectors' start, having copied the batch into the other half; the projector
+    // passes run there from the second entry and read their own parameters there. Every batch runs both halves, so
+    // the other half's parameters and constants go once, with the first batch.
+    if (batch.mBatchCounter == 0)
+    {
+        uint32_t bytes = kBatchParameterQwords * kQwordBytes;
+        ParameterQword* parameters = static_cast<ParameterQword*>(ScratchpadStack::Allocate(bytes));
+        uint32_t count = 0;
+        bool written = ComposedProgram::WriteProjectorParameters(
+            program, parameters, kBatchParameterQwords, batch.mLayerBase, batch.mLayerStride, batch.mTextureList,
+            batch.mTextureCount, count, batch.mFadeFactor);
+        if (written)
+        {
+            builder.EnsureCnt();
+            builder.AppendWord(kVifStcycl44);
+            if (count > 0)
+            {
+                builder.AppendDataCode(VifUnpackV4_32(count, kVu1Parameters | kV4_32Immediate));
+                builder.AppendQwords(parameters, count);
+            }
+            builder.AppendDataCode(VifUnpackV4_32(batch.mConstantQwords, kVu1Constants | kV4_32Immediate));
+            builder.AppendQwords(&GetVuConstantBlock(), batch.mConstantQwords);
+        }
+        ScratchpadStack::Free(parameters, bytes);
+        if (!written)
+        {
+            batch.mProgram = nullptr;
+            return false;
+        }
+    }
+    builder.EnsureCnt();
+    builder.AppendWord(VifMscal(address + program.mSecondEntry));
+    builder.mVu1Buffer ^= kVu1BufferFlip;
+    return !builder.HasOverflowed();
+}
+} // namespace
+
 BatchDestinations HwRenderer::BeginPrimitiveBatch(uint32_t n)
 {
     PrimitiveBatchState& batch = gBatch;
@@ -737,6 +779,10 @@ BatchDestinations HwRenderer::BeginPrimitiveBatch(uint32_t n)
     batch.mHeader = header;
     builder.AppendWord(VifMscal(address));
     builder.mVu1Buffer ^= kVu1BufferFlip;
+    if (program.mSecondEntry != 0 && !SendProjectorPasses(batch, builder, program, address))
+    {
+        return {};
+    }
     ++batch.mBatchCounter;
     return out;
 }

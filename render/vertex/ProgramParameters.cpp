@@ -334,9 +334,12 @@ uint32_t KindWordsAvailable(const ComposedProgram& program, uint32_t from)
 }
 } // namespace
 
-bool ComposedProgram::WriteParameters(const ComposedProgram& program, ParameterQword* output, uint32_t capacity,
-                                      const HwLayer* layerBase, uint32_t layerStride, const DrawPair* textures,
-                                      uint32_t textureCount, uint32_t& count, float fadeFactor)
+namespace
+{
+// One part of the description: the kinds from kindStart up to the part's end, the templates from templateStart.
+bool WritePart(const ComposedProgram& program, uint32_t templateStart, uint32_t kindStart, ParameterQword* output,
+               uint32_t capacity, const HwLayer* layerBase, uint32_t layerStride, const DrawPair* textures,
+               uint32_t textureCount, uint32_t& count, float fadeFactor)
 {
     count = 0;
     const uint32_t* kinds = program.GetKindWords();
@@ -345,10 +348,11 @@ bool ComposedProgram::WriteParameters(const ComposedProgram& program, ParameterQ
         return true;
     }
     ParameterWriter writer(program, output, capacity);
-    uint32_t available = KindWordsAvailable(program, 0);
+    writer.StartTemplatesAt(templateStart);
+    uint32_t available = KindWordsAvailable(program, kindStart);
     for (uint32_t i = 0; i < available && !writer.Failed(); ++i)
     {
-        KindWord word = Decode(kinds[i]);
+        KindWord word = Decode(kinds[kindStart + i]);
         if (word.mKind == kParameterKindEnd)
         {
             break;
@@ -408,6 +412,29 @@ bool ComposedProgram::WriteParameters(const ComposedProgram& program, ParameterQ
     }
     count = writer.GetCount();
     return !writer.Failed();
+}
+} // namespace
+
+bool ComposedProgram::WriteParameters(const ComposedProgram& program, ParameterQword* output, uint32_t capacity,
+                                      const HwLayer* layerBase, uint32_t layerStride, const DrawPair* textures,
+                                      uint32_t textureCount, uint32_t& count, float fadeFactor)
+{
+    return WritePart(program, 0, 0, output, capacity, layerBase, layerStride, textures, textureCount, count,
+                     fadeFactor);
+}
+
+bool ComposedProgram::WriteProjectorParameters(const ComposedProgram& program, ParameterQword* output,
+                                               uint32_t capacity, const HwLayer* layerBase, uint32_t layerStride,
+                                               const DrawPair* textures, uint32_t textureCount, uint32_t& count,
+                                               float fadeFactor)
+{
+    if (program.mSecondEntry == 0)
+    {
+        count = 0;
+        return true;
+    }
+    return WritePart(program, program.mSecondPartTemplate, program.mSecondPartKind, output, capacity, layerBase,
+                     layerStride, textures, textureCount, count, fadeFactor);
 }
 
 bool ComposedProgram::WriteStaticMeshParameters(const ComposedProgram& program, ParameterQword* output,

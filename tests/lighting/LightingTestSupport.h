@@ -1,8 +1,11 @@
 #pragma once
 
 #include "base/math/Box.h"
+#include "host/gs/GraphicsPath.h"
+#include "host/gs/GsOutput.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/DrawableObject.h"
+#include "render/core/HwRenderer.h"
 #include "render/material/DrawableRenderState.h"
 
 #include <gtest/gtest.h>
@@ -53,4 +56,17 @@ protected:
 inline Box BoxAround(const Vector3& centre, float h)
 {
     return Box(centre - Vector3(h, h, h), centre + Vector3(h, h, h));
+}
+
+// The pixels of a render target as the GS holds them.
+inline GsPicture ReadTargetPicture(const RenderTarget& target)
+{
+    GsPicture picture;
+    picture.mWidth = target.mWidth;
+    picture.mHeight = target.mHeight;
+    picture.mRgba.resize(size_t(picture.mWidth) * size_t(picture.mHeight) * 4);
+    EXPECT_TRUE(GraphicsPath::Get().GetGs().ReadImageAtBlock(target.mGsBlock, target.mBufferWidth, target.mPixelFormat,
+                                                             0, 0, picture.mWidth, picture.mHeight,
+                                                             picture.mRgba.data()));
+    return picture;
 }

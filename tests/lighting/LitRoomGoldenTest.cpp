@@ -201,13 +201,7 @@ TEST_F(LitRoomGoldenTest, ARoomLitByAnOmniASpotAndADirectionalLight)
     renderer->EndFrame();
     Settle();
 
-    GsPicture picture;
-    picture.mWidth = target->mWidth;
-    picture.mHeight = target->mHeight;
-    picture.mRgba.resize(size_t(picture.mWidth) * size_t(picture.mHeight) * 4);
-    ASSERT_TRUE(GraphicsPath::Get().GetGs().ReadImageAtBlock(target->mGsBlock, target->mBufferWidth,
-                                                             target->mPixelFormat, 0, 0, picture.mWidth,
-                                                             picture.mHeight, picture.mRgba.data()));
+    const GsPicture picture = ReadTargetPicture(*target);
     ExpectGolden("lighting/lit_room", picture, 2, 0.01);
     GraphicsPath& path = GraphicsPath::Get();
     EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);

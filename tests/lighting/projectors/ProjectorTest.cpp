@@ -6,6 +6,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "mesh/shape/Shape2D.h"
 #include "render/texture/Texture.h"
 #include "render/texture/TextureRegistration.h"
 #include "tests/lighting/LightingTestSupport.h"
@@ -214,6 +215,44 @@ TEST_F(ProjectorTest, WindowProjectorsFillTheirLayerButNeverJoinTheTable)
     SpotLightProjector* spot = MakeProjectorAt<SpotLightProjector>(Vector3(0, 0, 0));
     EXPECT_TRUE(spot->PrepareLayer(0));
     spot->Release();
+}
+
+TEST_F(ProjectorTest, WindowPointsTakeOneVectorALineAndRefuseATextWithABadLine)
+{
+    TextureWindowProjector* window = MakeHeld<TextureWindowProjector>();
+    AttributeRecord* record = window->FindAttribute("General.Points");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetTypeCode(), 0xC6564333u);
+    EXPECT_TRUE(window->SetAttributeText("General.Points", String("(1 2 3)\n\n(-4 0.5 6)\n")));
+    ASSERT_EQ(window->mPoints.GetCount(), 2);
+    EXPECT_EQ(window->mPoints[1], Vector3(-4.0f, 0.5f, 6.0f));
+    String text;
+    EXPECT_TRUE(window->GetAttributeText("General.Points", text));
+    EXPECT_EQ(text, String("(1 2 3)\n(-4 0.5 6)\n"));
+    // One line that is not a vector: the list stays as it was.
+    EXPECT_FALSE(window->SetAttributeText("General.Points", String("(7 8 9)\n(1 2)\n")));
+    ASSERT_EQ(window->mPoints.GetCount(), 2);
+    EXPECT_EQ(window->mPoints[0], Vector3(1.0f, 2.0f, 3.0f));
+    window->Release();
+}
+
+TEST_F(ProjectorTest, WindowShapeIsHeldAndANotifiedChangeMarksTheProjectorChanged)
+{
+    TextureWindowProjector* window = MakeProjectorAt<TextureWindowProjector>(Vector3(0, 0, 0));
+    Shape2D* shape = MakeHeld<Shape2D>();
+    ASSERT_TRUE(window->UpdateProjection());
+    window->SetShape(shape, kAttributeReasonDefault);
+    EXPECT_EQ(window->GetShape(), shape);
+    EXPECT_EQ(shape->GetReferenceCount(), 2);
+    EXPECT_TRUE(window->IsProjectionValid());
+    window->SetShape(nullptr, kAttributeReasonChange);
+    EXPECT_EQ(shape->GetReferenceCount(), 1);
+    EXPECT_FALSE(window->IsProjectionValid());
+    // The window lets go of its shape when it goes.
+    window->SetShape(shape, kAttributeReasonDefault);
+    window->Release();
+    EXPECT_EQ(shape->GetReferenceCount(), 1);
+    shape->Release();
 }
 
 TEST_F(ProjectorTest, BlendModeReadsAndWritesByName)

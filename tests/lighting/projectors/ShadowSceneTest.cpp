@@ -18,6 +18,7 @@
 #include "tests/lighting/LightingTestSupport.h"
 #include "tests/lighting/projectors/ProjectorTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
+#include "tests/support/GoldenPicture.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <cstring>
@@ -34,6 +35,7 @@ constexpr uint32_t kPositionColour = 0xa0;
 constexpr int kFrameWidth = 128;
 constexpr int kFrameHeight = 64;
 constexpr uint8_t kOpaque = 255;
+constexpr uint8_t kFloorGrey = 200;
 
 struct ColouredVertex
 {
@@ -134,7 +136,7 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
 
     // The floor: z = 0, x from -4 to 4, y from 0 to 8. The cube: 1.5 wide, standing at the floor's middle.
     std::vector<ColouredVertex> floorVertices;
-    AddQuad(floorVertices, Vector3(-4, 0, 0), Vector3(4, 0, 0), Vector3(4, 8, 0), Vector3(-4, 8, 0), 200);
+    AddQuad(floorVertices, Vector3(-4, 0, 0), Vector3(4, 0, 0), Vector3(4, 8, 0), Vector3(-4, 8, 0), kFloorGrey);
     const Vector3 lo(-0.75f, 3.25f, 0.0f);
     const Vector3 hi(0.75f, 4.75f, 1.5f);
     std::vector<ColouredVertex> cubeVertices;
@@ -179,6 +181,7 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     view.mDepthAxis = forward;
     view.mLightingManager = &manager;
 
+    RenderTarget* frameTarget = renderer->GetFrameBuffer(0);
     renderer->BeginFrame();
     renderer->Clear(1, 0xFF000000, 1, 1.0f);
     renderer->ResetRenderState();
@@ -206,6 +209,25 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     EXPECT_EQ(cube.GetLightInfo().mProjectorSlots[0], LightingRecord::kEmptySlot);
     renderer->EndFrame();
     RunningRenderer::Settle();
+    // The frame: the floor darkened where the cube stands between it and the light, the cube in its own greys.
+    const GsPicture picture = ReadTargetPicture(*frameTarget);
+    auto greyAt = [&picture](int x, int y) { return picture.mRgba[size_t(y * picture.mWidth + x) * 4]; };
+    int shaded = 0;
+    for (int y = 0; y < picture.mHeight; ++y)
+    {
+        for (int x = 0; x < picture.mWidth; ++x)
+        {
+            // Shaded floor only: the cube's faces are 240, 150, 110 and 190 and stay so.
+            const int grey = greyAt(x, y);
+            shaded += grey > 0 && grey < kFloorGrey && grey != 150 && grey != 110 && grey != 190 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(shaded, 40);
+    EXPECT_EQ(greyAt(64, 22), 240) << "the cube's top";
+    EXPECT_EQ(greyAt(64, 32), 150) << "the cube's front";
+    EXPECT_EQ(greyAt(52, 32), kFloorGrey) << "the floor outside the shadow";
+    EXPECT_LT(greyAt(76, 34), kFloorGrey * 2 / 3) << "the floor in the shadow";
+    ExpectGolden("lighting/cube_shadow", picture, 2, 0.01);
 
     // The shadow texture holds the cube's silhouette as alpha, centred, with a clear border.
     RenderTarget* shadowTarget = shadow->GetRenderTarget();

@@ -7,9 +7,13 @@
 #include "render/vertex/ModuleRef.h"
 #include "render/vertex/TextureBinding.h"
 #include "tests/render/vertex/BatchTestSupport.h"
+#include "tests/support/DmaTrace.h"
 #include "tests/support/Held.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -210,6 +214,52 @@ TEST_F(MaterialPassesTest, OneProjectorSlotOnATriangleListAddsExactlyOneProjecto
     EXPECT_EQ(gResident[0][1].mTexture, nullptr);
     EXPECT_EQ(gResident[0][2].mTexture, mProjectorLayers[3].mTexture);
     EXPECT_EQ(used, int(ScratchpadStack::kRounding * ((3 * sizeof(DrawPair) + 15) / 16)));
+    ExpectCleanRun();
+}
+
+// The projector passes run from the program's second entry after the layer passes of each batch: a draw of several
+// batches kicks one more primitive per batch for its projector, and the list calls each batch's program twice.
+TEST_F(MaterialPassesTest, EveryBatchDrawsItsProjectorPassesAfterItsLayers)
+{
+    constexpr int kVertices = 150;
+    std::unique_ptr<VertexArray> array(MakeVertexArray(kPositionNormalColour, NumberedVertices(kVertices)));
+    array->Lock(kVertexLockWrite);
+    std::memset(array->GetMappedStream(kCoordinateStream), 0, kVertices * 2 * sizeof(float));
+    array->Unlock(kVertexLockWrite);
+    mPrimitive.mVertexArray = array.get();
+
+    struct Counts
+    {
+        int mPrimitives;
+        int mCalls;
+    };
+    auto drawAndCount = [this](const LightingRecord& lights)
+    {
+        GraphicsPath& path = GraphicsPath::Get();
+        DmaTrace trace;
+        trace.Attach(path.GetDmac(), path.GetVif1(), path.GetGif());
+        (void)Draw(lights);
+        const std::string text = trace.GetText().GetText();
+        trace.Detach();
+        auto count = [&text](const char* needle)
+        {
+            int found = 0;
+            for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            {
+                ++found;
+            }
+            return found;
+        };
+        return Counts{count("PRIM (00)"), count("MSCAL")};
+    };
+    const Counts layersOnly = drawAndCount(Slots({255}));
+    const Counts withProjector = drawAndCount(Slots({0, 255}));
+    // Two layer passes a batch, and more than one batch.
+    ASSERT_EQ(layersOnly.mPrimitives % 2, 0);
+    const int batches = layersOnly.mPrimitives / 2;
+    ASSERT_GT(batches, 1);
+    EXPECT_EQ(withProjector.mPrimitives, 3 * batches);
+    EXPECT_EQ(withProjector.mCalls, layersOnly.mCalls + batches);
     ExpectCleanRun();
 }
 
