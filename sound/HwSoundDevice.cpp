@@ -226,7 +226,7 @@ bool QueryFile(HwSoundStreamFile& file, uint32_t& identifier, uint32_t& offset, 
     int handle = 0;
     int base = 0;
     int mediaWord = 0;
-    if (!file.GetLastError().GetLength() == 0 || !file.GetNativeFile(handle, base, mediaWord) || handle <= 0)
+    if (file.GetLastError().GetLength() != 0 || !file.GetNativeFile(handle, base, mediaWord) || handle <= 0)
     {
         return false;
     }

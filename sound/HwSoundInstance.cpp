@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+static_assert(HwSoundResource::kMaxMarkers <= HwSoundInstance::kNoMarker, "every marker index must be nameable");
+
 namespace
 {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;

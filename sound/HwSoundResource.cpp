@@ -123,6 +123,13 @@ bool HwSoundResource::ReadInfo(Stream& stream)
         mMarkers.Clear(false);
         return false;
     }
+    if (count > kMaxMarkers)
+    {
+        ReportUnder(kCategory, "'%s' has %u markers, more than the %u a sound can name", mPath.GetText(), count,
+                    kMaxMarkers);
+        mMarkers.Clear(false);
+        return false;
+    }
     mMarkers.Resize(int(count));
     for (uint32_t i = 0; i < count; ++i)
     {

@@ -40,6 +40,8 @@ public:
     };
     // Marker names longer than this are refused as malformed.
     static constexpr uint32_t kMaxMarkerName = 1024;
+    // Marker tables longer than this are refused: a marker hit is a 16-bit index whose top value means none.
+    static constexpr uint32_t kMaxMarkers = 0xffff;
 
     HwSoundResource() = default;
     // Cancels the load, frees the device handle and the data.

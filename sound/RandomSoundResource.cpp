@@ -1,6 +1,7 @@
 #include "sound/RandomSoundResource.h"
 
 #include "base/math/Random.h"
+#include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ListAttributes.h"
@@ -12,6 +13,43 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+namespace
+{
+constexpr const char* kCategory = "Sound";
+} // namespace
+
+// Marks a random sound as being walked for the visit's lifetime; Entered() is false (with a report) when it already
+// was.
+class RandomSoundVisit
+{
+public:
+    explicit RandomSoundVisit(RandomSoundResource& resource) : mResource(resource), mEntered(!resource.mVisiting)
+    {
+        if (!mEntered)
+        {
+            ReportUnder(kCategory, "Random sound %s leads back to itself through its samples",
+                        resource.GetName().GetText());
+            return;
+        }
+        mResource.mVisiting = true;
+    }
+    ~RandomSoundVisit()
+    {
+        if (mEntered)
+        {
+            mResource.mVisiting = false;
+        }
+    }
+    RandomSoundVisit(const RandomSoundVisit&) = delete;
+    RandomSoundVisit& operator=(const RandomSoundVisit&) = delete;
+
+    bool Entered() const { return mEntered; }
+
+private:
+    RandomSoundResource& mResource;
+    bool mEntered;
+};
 
 DROVMARK_DEFINE_CLASS(RandomSoundResource, SoundResource)
 {
@@ -60,6 +98,11 @@ void RandomSoundResource::BuildSampleTable()
 
 void RandomSoundResource::RequestLoad()
 {
+    RandomSoundVisit visit(*this);
+    if (!visit.Entered())
+    {
+        return;
+    }
     for (SoundResource* sample : mSoundResources)
     {
         if (sample && sample->HasSoundData())
@@ -84,6 +127,11 @@ uint32_t RandomSoundResource::GetSoundMemorySize() const
 
 HwSoundResource* RandomSoundResource::GetHwSound()
 {
+    RandomSoundVisit visit(*this);
+    if (!visit.Entered())
+    {
+        return &mHwSound;
+    }
     if (mDummyPercentage > 0.0f && RandomFloat() <= mDummyPercentage)
     {
         return &mHwSound;
@@ -154,6 +202,11 @@ void SubmitSample(SoundResource* sample, StreamingRequest& request)
 
 void RandomSoundResource::SubmitStreamingRequest(StreamingRequest& request)
 {
+    RandomSoundVisit visit(*this);
+    if (!visit.Entered())
+    {
+        return;
+    }
     int count = std::min(mSoundResources.GetCount(), mSamples.GetCount());
     uint32_t resident = 0;
     uint32_t other = 0;
@@ -256,6 +309,11 @@ void RandomSoundResource::SubmitStreamingRequest(StreamingRequest& request)
 
 uint32_t RandomSoundResource::GetMemorySize()
 {
+    RandomSoundVisit visit(*this);
+    if (!visit.Entered())
+    {
+        return 0;
+    }
     uint32_t total = uint32_t(sizeof(*this)) + uint32_t(mHwSound.mPath.GetLength()) + mHwSound.mDataSize +
                      uint32_t(mFilename.GetLength());
     for (const String& name : mResourceNames)

@@ -13,7 +13,8 @@ struct StreamingRequest;
 // asks it (GetHwSound) which sample plays. A share of the starts (DummyPercentage) plays silence; only resident samples
 // whose sound is ready on the device are candidates; with AvoidSampleRepeat the previous choice is left out whenever
 // another candidate exists. Choices draw from the engine's shared generator, so a seeded generator makes them
-// reproducible. It reads no sound data of its own: its own sound stays empty and plays as silence.
+// reproducible. It reads no sound data of its own: its own sound stays empty and plays as silence. A sample list that
+// leads back to the resource itself is reported and that sample is passed over (a silent choice, nothing submitted).
 class RandomSoundResource : public SoundResource
 {
     DROVMARK_DECLARE_CLASS(RandomSoundResource)
@@ -73,4 +74,10 @@ public:
     uint32_t mPicksSinceRotation = 0;
     int32_t mNextSample = -1;
     int32_t mLastPick = -1;
+
+private:
+    // Set while this resource walks its samples: a sample list that leads back here (itself, or a cycle through other
+    // random sounds) is cut there with a report rather than followed until the stack runs out.
+    bool mVisiting = false;
+    friend class RandomSoundVisit;
 };

@@ -49,10 +49,11 @@ bool UsbInputModule::Bind()
             return false;
         }
     }
-    m.bound = true;
+    // Bound only once the module proved to be the one this client speaks to: a later bind asks again.
     uint32_t version[kVersionReplyBytes / sizeof(uint32_t)] = {};
     if (IopRpcCall(m.client, kCallVersion, 0, nullptr, 0, version, kVersionReplyBytes) < 0)
     {
+        ReportUnder("Input", "The USB input module did not answer its version call");
         return false;
     }
     if (version[0] != kDriverVersion)
@@ -60,6 +61,7 @@ bool UsbInputModule::Bind()
         ReportUnder("Input", "The USB input module answered version 0x%x (expected 0x%x)", version[0], kDriverVersion);
         return false;
     }
+    m.bound = true;
     return true;
 }
 

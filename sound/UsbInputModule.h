@@ -10,7 +10,8 @@
 class UsbInputModule
 {
 public:
-    // True once bound (also when the version answered differed, after the one false answer that reports it).
+    // True once bound and the module answered the expected version; a failure is reported and the next call tries
+    // again.
     static bool Bind();
     // Copies the reply of the previous call into the state (unless that call is still in flight) and issues the next.
     static void Poll();

@@ -352,6 +352,10 @@ void KeyboardReportDone(int result, int count, void* argument)
     }
     int length = count < 0 ? 0 : (count > record->head.maxPacket ? record->head.maxPacket : count);
     const uint8_t* report = record->head.receive;
+    // Taken before the transfer is started again: the next report may land in the receive buffer at once.
+    KeyboardEntry entry = {};
+    entry.length = uint8_t(length);
+    memcpy(entry.report, report, size_t(length));
     uint8_t lockKeys = 0;
     for (int i = kKeyboardFirstKey; i < length; ++i)
     {
@@ -360,7 +364,6 @@ void KeyboardReportDone(int result, int count, void* argument)
             lockKeys |= report[i] == key.usage ? key.light : 0;
         }
     }
-    KeyboardEntry entry = {};
     if (lockKeys != record->lastLockKeys)
     {
         // Only a lock key that went down toggles its light: one held while another is pressed keeps its light.
@@ -381,8 +384,6 @@ void KeyboardReportDone(int result, int count, void* argument)
         entry.lights = record->lights;
         StartReports(&record->head);
     }
-    entry.length = uint8_t(length);
-    memcpy(entry.report, report, size_t(length));
     Queue(record, entry, [](KeyboardEntry& newest, const KeyboardEntry& next) { newest = next; });
 }
 

@@ -95,21 +95,25 @@ void SetVoiceVolumes(float volume)
     }
 }
 
-// Copies ring bytes [from, from + count) (wrapping at the ring's size) to the loop at the write offset.
-void SendToLoop(const uint8_t* ring, uint32_t ringSize, uint32_t from, uint32_t count)
+// Copies ring bytes [from, from + count) (wrapping at the ring's size) to the loop at the write offset. Answers the
+// bytes copied: fewer, reported, when a transfer is refused, so the caller keeps the rest in the ring.
+uint32_t SendToLoop(const uint8_t* ring, uint32_t ringSize, uint32_t from, uint32_t count)
 {
-    while (count > 0)
+    uint32_t sent = 0;
+    while (sent < count)
     {
-        uint32_t piece = std::min({count, ringSize - from, gAudio.mSize - gAudio.mWriteOffset});
+        uint32_t piece = std::min({count - sent, ringSize - from, gAudio.mSize - gAudio.mWriteOffset});
         if (!IopSifDmaToIop(gAudio.mAddress + gAudio.mWriteOffset, ring + from, piece))
         {
-            return;
+            ReportUnder("movie", "the I/O processor refused %u bytes of the movie's sound", piece);
+            return sent;
         }
         from = (from + piece) % ringSize;
         gAudio.mWriteOffset = (gAudio.mWriteOffset + piece) % gAudio.mSize;
         gAudio.mBytesSent += piece;
-        count -= piece;
+        sent += piece;
     }
+    return sent;
 }
 
 // Loop bytes that may be written now.
@@ -338,15 +342,17 @@ uint32_t MovieAudioFeed(const uint8_t* ring, uint32_t size, uint32_t readOffset,
     if (gAudio.mMode == kMpegAudioPcm)
     {
         uint32_t count = std::min(free, fill / kUnit * kUnit);
-        SendToLoop(ring, size, readOffset, count);
-        return count;
+        return SendToLoop(ring, size, readOffset, count);
     }
     // Data: each 512 ring bytes take a whole unit of the loop, the rest of it zeros.
     uint32_t units = std::min(free / kUnit, fill / kDataHalf);
     for (uint32_t i = 0; i < units; ++i)
     {
-        SendToLoop(ring, size, (readOffset + i * kDataHalf) % size, kDataHalf);
-        SendToLoop(kZeros, kDataHalf, 0, kDataHalf);
+        uint32_t sent = SendToLoop(ring, size, (readOffset + i * kDataHalf) % size, kDataHalf);
+        if (sent < kDataHalf || SendToLoop(kZeros, kDataHalf, 0, kDataHalf) < kDataHalf)
+        {
+            return i * kDataHalf + sent;
+        }
     }
     return units * kDataHalf;
 }

@@ -25,7 +25,8 @@ void MovieAudioInit();
 [[nodiscard]] bool MovieAudioSetup(int mode, const MpegAudioHeader& header);
 bool MovieAudioIsPrebuffered();
 void MovieAudioStart();
-// An MpegAudioFeedFunction: copies what fits from the ring into the loop; answers the ring bytes taken.
+// An MpegAudioFeedFunction: copies what fits from the ring into the loop; answers the ring bytes taken, which stop
+// short, reported, where the I/O processor refuses a transfer.
 uint32_t MovieAudioFeed(const uint8_t* ring, uint32_t size, uint32_t readOffset, uint32_t fill, void* argument);
 // 0 to 1.
 void MovieAudioSetVolume(float volume);

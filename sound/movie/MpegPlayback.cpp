@@ -33,6 +33,8 @@ constexpr uint32_t kPcmChannels = 2;
 constexpr uint32_t kPcmInterleave = 512;
 constexpr int kMaxAdpcmChannels = 2;
 constexpr uint32_t kAdpcmBlock = 16;
+// A unit of every channel's interleave must fit the sound ring, which also keeps channels x interleave from wrapping.
+constexpr uint32_t kMaxAdpcmInterleave = kAudioRingAdpcm / kMaxAdpcmChannels;
 
 uint32_t ReadWord(const uint8_t* bytes, int index)
 {
@@ -265,7 +267,7 @@ bool MpegGetAudioHeader(const MpegPlaybackContext& context, MpegAudioHeader& hea
         return header.mRate == kPcmRate && header.mChannels == kPcmChannels && header.mInterleave == kPcmInterleave;
     }
     return header.mRate > 0 && header.mChannels >= 1 && header.mChannels <= uint32_t(kMaxAdpcmChannels) &&
-           header.mInterleave > 0 && header.mInterleave % kAdpcmBlock == 0;
+           header.mInterleave > 0 && header.mInterleave <= kMaxAdpcmInterleave && header.mInterleave % kAdpcmBlock == 0;
 }
 
 int MpegSetup(int create, MpegPlaybackContext* context, int sourceKind, int streamKind, int audioMode, int audioStream,

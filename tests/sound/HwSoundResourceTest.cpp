@@ -103,6 +103,14 @@ TEST_F(HwSoundResourceTest, ABlockWhoseCountsExceedItIsReportedAndLeavesTheResou
     cases.push_back({"data larger than the block", Block().Word(100).Bytes({1, 2, 3})});
     cases.push_back({"marker count beyond the block", Block().Word(1).Bytes({9}).Word(0x10000000).Word(1).Word(2)});
     cases.push_back({"marker name beyond the block", Block().Word(1).Bytes({9}).Word(1).Word(0).Word(5000)});
+    Block manyMarkers;
+    manyMarkers.Word(1).Bytes({9}).Word(HwSoundResource::kMaxMarkers + 1);
+    for (uint32_t i = 0; i <= HwSoundResource::kMaxMarkers; ++i)
+    {
+        manyMarkers.Marker(0, "", i);
+    }
+    manyMarkers.Word(1).Word(48000);
+    cases.push_back({"more markers than an index can name", manyMarkers});
     cases.push_back({"no length and rate", Block().Word(1).Bytes({9}).Word(0).Word(1)});
     cases.push_back({"no size word", Block().Bytes({1, 2})});
     for (Case& c : cases)

@@ -273,6 +273,50 @@ TEST_F(SoundManagerTest, RandomChoicesAlternateSkipSilentStartsAndUseTheOnlyRead
     instance->SetResource(random.Get());
     EXPECT_FALSE(instance->Play(0));
 }
+
+TEST_F(SoundManagerTest, ARandomSoundLeadingBackToItselfIsReportedInsteadOfFollowed)
+{
+    ASSERT_TRUE(GetSoundDevice().Initialize());
+    Held<RandomSoundResource> first(Create<RandomSoundResource>("RandomSoundResource"));
+    Held<RandomSoundResource> second(Create<RandomSoundResource>("RandomSoundResource"));
+    SoundResource* tone = Create<SoundResource>("SoundResource");
+    tone->AddRef();
+    LoadTone(*tone, 4800);
+    first->mSoundResources.Add(tone);
+    struct Case
+    {
+        const char* mName;
+        RandomSoundResource* mBackLink;
+    };
+    // The back links hold no reference, so that nothing keeps the resources alive; each goes again below.
+    for (const Case& c : {Case{"itself", first.Get()}, Case{"a cycle through another", second.Get()}})
+    {
+        SCOPED_TRACE(c.mName);
+        SystemReportCapture reports;
+        first->mSoundResources.Add(c.mBackLink);
+        if (c.mBackLink != first.Get())
+        {
+            second->mSoundResources.Add(first.Get());
+            second->BuildSampleTable();
+        }
+        first->mAlternatingSamples = 0;
+        first->BuildSampleTable();
+        StreamingRequest request;
+        request.Reset();
+        first->SubmitStreamingRequest(request);
+        first->RequestLoad();
+        EXPECT_GT(first->GetMemorySize(), 0u);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(first->GetHwSound(), tone->GetHwSound()) << "only the tone is a playable choice";
+        }
+        EXPECT_TRUE(SystemReportCapture::Contains("leads back to itself"));
+        first->mSoundResources.RemoveAt(1);
+        first->mSamples.RemoveAt(1);
+        second->mSoundResources.Clear(false);
+        second->mSamples.Clear(false);
+    }
+}
 } // namespace
 
 namespace

@@ -2,10 +2,12 @@
 
 #include "base/system/IopModule.h"
 #include "sound/UsbInputModule.h"
+#include "tests/support/SystemReportCapture.h"
 #include "tests/support/UsbInputRig.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace UsbInputProtocol;
@@ -191,5 +193,66 @@ TEST(UsbInputModuleTest, AnUnboundModuleReadsAsNoInput)
     EXPECT_FALSE(UsbInputModule::IsBound());
     EXPECT_EQ(UsbInputModule::GetKeyboardState()->modifier, kNoInput);
     EXPECT_EQ(UsbInputModule::GetMouseState()->buttons, kNoInput);
+}
+
+// A module under the input module's name whose server answers every call with a version this client does not speak.
+namespace WrongVersion
+{
+constexpr uint32_t kBufferBytes = 64;
+const IopKernel* sKernel = nullptr;
+alignas(16) uint8_t sReceive[kBufferBytes];
+alignas(16) uint8_t sReply[kBufferBytes];
+
+void* Dispatch(int, void*, int)
+{
+    const uint32_t version = kDriverVersion + 1;
+    std::memcpy(sReply, &version, sizeof(version));
+    return sReply;
+}
+
+void Serve(void*)
+{
+    int queue = sKernel->RpcCreateQueue();
+    sKernel->RpcRegisterServer(queue, kServerId, Dispatch, sReceive, kBufferBytes);
+    sKernel->RpcLoop(queue);
+}
+
+int Start(int argc, char**, const IopKernel* kernel)
+{
+    if (argc < 0)
+    {
+        return IOP_NO_RESIDENT_END;
+    }
+    sKernel = kernel;
+    kernel->SifInitRpc();
+    IopThreadParam param = {0, Serve, 40, 2048, "wrong version"};
+    kernel->StartThread(kernel->CreateThread(&param), nullptr);
+    return IOP_REMOVABLE_RESIDENT_END;
+}
+} // namespace WrongVersion
+
+TEST(UsbInputModuleTest, AModuleAnsweringAnotherVersionNeverCountsAsBound)
+{
+    TimeGuard time;
+    UsbInputModule::Reset();
+    IopResetBuiltinModules();
+    HostUsbRegisterModule();
+    IopRegisterBuiltinModule("Tessiv", "", Tessiv::kModuleVersion, WrongVersion::Start);
+    IopStart(HostPtr);
+    {
+        SystemReportCapture reports;
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            SCOPED_TRACE(attempt);
+            EXPECT_FALSE(UsbInputModule::Bind());
+            EXPECT_FALSE(UsbInputModule::IsBound());
+        }
+        EXPECT_TRUE(SystemReportCapture::Contains("answered version"));
+        EXPECT_EQ(UsbInputModule::GetKeyboardState()->modifier, kNoInput);
+    }
+    UsbInputModule::Reset();
+    IopModule::Reset();
+    IopStop();
+    IopResetBuiltinModules();
 }
 } // namespace

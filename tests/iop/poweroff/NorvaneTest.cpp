@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,23 @@ TEST_F(NorvaneTest, StoppingClosesTheTrayAndShutsTheDevicesDownWithoutSwitchingO
         IopResetBuiltinModules();
     }
 }
+TEST_F(NorvaneTest, StoppingGivesUpOnAnAdaptorThatNeverSwitchesOff)
+{
+    static std::string console;
+    console.clear();
+    IopSetConsoleOutput([](const char* text, size_t length) { console.append(text, length); });
+    Start({false, 0, std::numeric_limits<int>::max(), 0});
+    EXPECT_EQ(IopStopModule(mModule) & 3, IOP_NO_RESIDENT_END);
+    Settle();
+    std::vector<std::string> log = HostPowerOffTakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "tray 1");
+    EXPECT_EQ(log.back(), "dev9x: 0x4402 -> -1");
+    EXPECT_LT(log.size(), 2000u);
+    EXPECT_NE(console.find("giving up"), std::string::npos) << console;
+    IopSetConsoleOutput(nullptr);
+}
+
 TEST_F(NorvaneTest, SigtermRequestsThePowerOff)
 {
     Start(HostPowerOffScript{});

@@ -156,6 +156,21 @@ TEST_F(MovieSoundTest, AFullSoundRingIsCutBackSoThePicturesGoOn)
     EXPECT_FALSE(mPlayer->IsPlaying());
 }
 
+TEST_F(MovieSoundTest, ARefusedTransferTakesNothingFromTheSoundRing)
+{
+    for (int mode : {int(kMpegAudioPcm), int(kMpegAudioData)})
+    {
+        SCOPED_TRACE(mode);
+        SystemReportCapture reports;
+        ASSERT_TRUE(MovieAudioSetup(mode, MpegAudioHeader{48000, 2, 512}));
+        // A ring the transfer cannot read from: the I/O processor refuses the copy.
+        EXPECT_EQ(MovieAudioFeed(nullptr, 4096, 0, 2048, nullptr), 0u);
+        EXPECT_FALSE(MovieAudioIsPrebuffered());
+        EXPECT_TRUE(SystemReportCapture::Contains("bytes of the movie's sound"));
+        MovieAudioStop();
+    }
+}
+
 TEST_F(MovieSoundTest, RawDataSwitchesTheDigitalOutputWhilePlaying)
 {
     SetMovie(FixtureVideo(), std::vector<uint8_t>(32768, 0x11));

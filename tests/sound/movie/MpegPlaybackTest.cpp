@@ -95,3 +95,42 @@ TEST_F(MpegUploadTest, EachPictureLandsInGraphicsMemoryAtTheFrameBuffersBaseAsDe
         EXPECT_EQ(mismatches, 0);
     }
 }
+
+namespace
+{
+
+void PutHeaderWord(MpegPlaybackContext& context, int index, uint32_t value)
+{
+    for (int byte = 0; byte < 4; ++byte)
+    {
+        context.mAudioHeader[index * 4 + byte] = uint8_t(value >> (8 * byte));
+    }
+}
+
+TEST(MpegAudioHeaderTest, AcceptsOnlyAdpcmHeadersWhoseUnitFitsTheSoundRing)
+{
+    struct Case
+    {
+        uint32_t mChannels;
+        uint32_t mInterleave;
+        bool mAccepted;
+    };
+    const Case cases[] = {
+        {2, 512, true},         {1, 16, true},          {2, 16384, true}, {2, 16400, false},
+        {2, 0x80000000, false}, {1, 0xFFFFFFF0, false}, {2, 0, false},    {3, 512, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mChannels << " x " << c.mInterleave);
+        MpegPlaybackContext context;
+        context.mAudioMode = kMpegAudioAdpcm;
+        context.mAudioHeaderBytes = kMpegAudioHeaderSize;
+        PutHeaderWord(context, 3, 48000);
+        PutHeaderWord(context, 4, c.mChannels);
+        PutHeaderWord(context, 5, c.mInterleave);
+        MpegAudioHeader header;
+        EXPECT_EQ(MpegGetAudioHeader(context, header), c.mAccepted);
+    }
+}
+
+} // namespace
