@@ -7,7 +7,8 @@
 // graphics path, in bytes of texels per second. Styled text: a paragraph of 2,000 glyphs in three styles, parsed,
 // wrapped and drawn with the built-in font every frame (the list built alone). A scene of 200 static mesh placements
 // (100 textured triangles each, a two-layer material) drawn by one multi-instance object at 640 x 448: its list built
-// alone and the whole frame.
+// alone and the whole frame, the mesh a console mesh of packed chains (argument 1) or, for comparison, a vertex array
+// drawn through the material (argument 0).
 
 #include "base/image/PixelFormat.h"
 #include "base/math/Box.h"
@@ -15,6 +16,8 @@
 #include "host/gs/GraphicsPath.h"
 #include "host/system/HostSystem.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/static/ConsoleStaticMeshSource.h"
+#include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/StaticMesh.h"
 #include "mesh/static/StaticMeshResource.h"
 #include "render/core/DisplayListBuilder.h"
@@ -32,10 +35,12 @@
 #include "render/texture/HwTexture.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
+#include "tools/meshpack/StaticMeshPacker.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -448,9 +453,12 @@ public:
     MaterialPrimitiveInfo mPrimitive;
 };
 
+// The packed record's block size.
+constexpr uint32_t kSceneBlockBytes = 0x8000;
+
 struct StaticMeshScene
 {
-    StaticMeshScene()
+    explicit StaticMeshScene(bool console)
     {
         // A strip zig-zagging along x: 51 columns of two vertices, 0.3 wide and 0.3 high.
         VertexArray* array = VertexArray::Create(kSceneVertices, kQuadFormat, 0);
@@ -473,6 +481,10 @@ struct StaticMeshScene
         mMesh->mPrimitive.mPrimitiveType = kPrimitiveTriangleStrip;
         mMesh->mMaterial = &mLayers.mMaterial;
         StaticMeshResource* mesh = mMesh;
+        if (console)
+        {
+            mesh = MakeConsoleMesh(positions, uvs);
+        }
         mObject->SetResource(mesh, 0);
         for (int i = 0; i < kScenePlacements; ++i)
         {
@@ -511,8 +523,42 @@ struct StaticMeshScene
     SceneMesh* mMesh = new SceneMesh();
     MultiStaticMeshInstance* mObject = MakeObject();
     RenderView mView;
+    std::vector<uint8_t> mRecord;
 
 private:
+    // The strip's triangles packed as meshpack packs them, loaded as a cached console mesh drawn with the material.
+    StaticMeshResource* MakeConsoleMesh(const float* positions, const float* uvs)
+    {
+        std::vector<PackTriangle> triangles;
+        for (int t = 0; t < kSceneTriangles; ++t)
+        {
+            PackTriangle triangle;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int v = t + c;
+                triangle.mCorners[c] = {positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]};
+                triangle.mUvs[c] = {uvs[2 * v], uvs[2 * v + 1]};
+            }
+            triangles.push_back(triangle);
+        }
+        mRecord = WriteStaticMeshRecord(PackStaticMesh(triangles), kSceneBlockBytes, false).mRecord;
+        auto* mesh = new RegularStaticMeshResourcePS2();
+        ConsoleStaticMeshByteSource source(mRecord.data(), mRecord.size(), false);
+        if (!mesh->GetData().Read(source))
+        {
+            std::abort();
+        }
+        // The scene's own reference: the batches' releases never free the member.
+        mLayers.mMaterial.AddRef();
+        for (StaticMeshBatch* batch : mesh->GetData().GetBatches())
+        {
+            mLayers.mMaterial.AddRef();
+            batch->mMaterial = &mLayers.mMaterial;
+        }
+        mesh->mBounds = mMesh->mBounds;
+        return mesh;
+    }
+
     static MultiStaticMeshInstance* MakeObject()
     {
         auto* object = new MultiStaticMeshInstance();
@@ -524,7 +570,7 @@ private:
 void BM_BuildStaticMeshSceneList(benchmark::State& state)
 {
     HwRenderer* renderer = StartRenderer(kStripListBytes, kSceneWidth);
-    StaticMeshScene scene;
+    StaticMeshScene scene(state.range(0) != 0);
     BuildFramesOnly(state, renderer, [&] { scene.Draw(renderer); });
     state.counters["visible"] = scene.CountVisible();
 }
@@ -532,7 +578,7 @@ void BM_BuildStaticMeshSceneList(benchmark::State& state)
 void BM_StaticMeshSceneThroughGraphicsPath(benchmark::State& state)
 {
     HwRenderer* renderer = StartRenderer(kStripListBytes, kSceneWidth);
-    StaticMeshScene scene;
+    StaticMeshScene scene(state.range(0) != 0);
     RunWholeFrames(state, renderer, [&] { scene.Draw(renderer); });
 }
 
@@ -694,8 +740,8 @@ BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_LitStripFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildMaterialFrameList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MaterialFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildStaticMeshSceneList)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StaticMeshSceneThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildStaticMeshSceneList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StaticMeshSceneThroughGraphicsPath)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildTextureUploadList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextureUploadThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildStyledTextFrameList)->Unit(benchmark::kMicrosecond);

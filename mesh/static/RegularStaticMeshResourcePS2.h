@@ -1,9 +1,15 @@
 #pragma once
 
 #include "mesh/static/ConsoleStaticMesh.h"
+#include "mesh/static/StaticMeshPackets.h"
 #include "mesh/static/StaticMeshResources.h"
+#include "render/vertex/ModuleRef.h"
+#include "render/vertex/TextureBinding.h"
 
 #include <cstdint>
+
+struct ComposedProgram;
+struct LightingRecord;
 
 // The regular static mesh as the console holds it: precompiled packet chains in memory blocks (ConsoleStaticMesh)
 // that come with the object-file record or are streamed later into the block pool. Once installed it replaces the
@@ -36,8 +42,53 @@ public:
 
     ConsoleStaticMesh& GetData() { return mData; }
 
+    // Program key flags (bits 16-31 of the 64-bit key; the layer mask is bits 0-15).
+    static constexpr uint32_t kKeyDirectionalLights = 0x10;
+    static constexpr uint32_t kKeyClipping = 0x20;
+    static constexpr uint32_t kKeyFog = 0x40;
+    static constexpr uint32_t kKeyInstanced = 0x80;
+    static constexpr uint32_t kKeyBatchExtra = 0x100;
+    // The layer mask of instanced programs: every layer.
+    static constexpr uint32_t kAllLayersKeyMask = 0xFFFF;
+    // The draw mode static mesh programs are built for.
+    static constexpr uint32_t kStaticMeshDrawMode = 4;
+
+    // Draws the record: per batch the layers to draw, the packets in view, the program for the material and the
+    // draw's features, the textures and parameters, then the stored chains called one after another with a program
+    // start after each. An uncached mesh or a nearly full display list draws nothing.
+    void DrawRecord(RenderView* view, ::DrawRecord& record) override;
+    // True when no batch has more than one packet: placements then share the packets left in vector-unit memory.
+    bool CanDrawInstanced() override;
+    // Instanced when CanDrawInstanced, else one record per placement.
+    void DrawInstances(RenderView* view, const Instance* instances, int count) override;
+    void DrawInstanceList(RenderView* view, const Instance* instances, const uint32_t* indices, int count) override;
+    // Composes and builds the program of the key for the material and enters it in the material's program cache.
+    ComposedProgram* FindProgram(Material& material, uint64_t key, const LightingRecord& lights);
+    // Loads the quantised-to-clip matrix (the quantisation times the renderer's object-to-clip matrix) for the box
+    // tests of this draw.
+    void SetupClipMatrix(const Matrix4x4& quantisation);
+    // A quantised box against the view through the loaded matrix: -1 outside, else its clip flags (0 inside).
+    int32_t ClassifyQuantisedBox(const QuantisedBox& box) const;
+
 private:
+    // Each placement (the listed ones, in list order, when list is not null): the packet is called for the first two
+    // and restarted through the program's third entry with new constants for the others.
+    void DrawInstanced(const Instance* instances, int count, const uint32_t* list);
+    // Marks the mesh drawn this frame; the frame's builder, or null when the mesh is not cached or the list is nearly
+    // full (nothing is drawn then).
+    DisplayListBuilder* BeginDraw();
+    ComposedProgram* ProgramFor(Material& material, uint64_t key, const LightingRecord& lights);
+    // Textures resident, the program resident and its parameter quadwords written; false skips the batch.
+    [[nodiscard]] bool PrepareBatch(Material& material, uint32_t mask, ComposedProgram& program,
+                                    const LightingRecord& lights, StaticMeshBatchUploads& uploads);
+
     ConsoleStaticMesh mData;
+    Matrix4x4 mQuantisedToClip;
+    // Reused between draws.
+    Array<VisiblePacket> mVisible;
+    Array<DrawPair> mTextures;
+    static constexpr uint32_t kParameterCapacity = 42;
+    ParameterQword mParameters[kParameterCapacity];
 };
 
 // Makes the console mesh the regular mesh's class (its create function) and registers the static mesh classes. Runs

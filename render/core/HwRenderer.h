@@ -237,6 +237,8 @@ public:
     void SetScissorBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // A world-space box against the view: kVuClipWordCulled when wholly outside one plane, else the clip word.
     static int32_t ClassifyBox(const Vector3& minimum, const Vector3& maximum);
+    // The same test of a box in any space, given the matrix that takes it to clip space (rows in VU order).
+    static int32_t ClassifyBoxThrough(const Vector3& minimum, const Vector3& maximum, const Matrix4x4& toClip);
     // Keeps the box and sets the clip word from it (3D) or to 0 (screen space). 1.
     int SetObjectBounds(const Box& box);
     // The clip word flags | 0x40, or 0 for no flags; returned as stored.

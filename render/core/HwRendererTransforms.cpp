@@ -187,12 +187,17 @@ void HwRenderer::SetScissorBounds(int32_t x0, int32_t y0, int32_t x1, int32_t y1
 
 int32_t HwRenderer::ClassifyBox(const Vector3& minimum, const Vector3& maximum)
 {
+    return ClassifyBoxThrough(minimum, maximum, Get()->mViewProjection);
+}
+
+int32_t HwRenderer::ClassifyBoxThrough(const Vector3& minimum, const Vector3& maximum, const Matrix4x4& toClip)
+{
     const VuConstantBlock& block = GetVuConstantBlock();
     int culled = 0;
     int frustum = 0;
     int band = 0;
-    BoxClipCodes(minimum, maximum, Get()->mViewProjection, block.GetFloat(kVuQViewportSize, 0),
-                 block.GetFloat(kVuQViewportSize, 1), culled, frustum, band);
+    BoxClipCodes(minimum, maximum, toClip, block.GetFloat(kVuQViewportSize, 0), block.GetFloat(kVuQViewportSize, 1),
+                 culled, frustum, band);
     if (culled != 0)
     {
         return kVuClipWordCulled;

@@ -149,10 +149,11 @@ public:
                     const ProjectorTable* projectors, const LightingRecord& lights, bool vertexColour, DrawPair* words,
                     int projectorSlots);
     bool NeedsClosingPass(uint32_t mask) const;
-    // The module list of the mask's passes; the number of layer passes.
+    // The module list of the mask's passes; the number of layer passes. A non-zero instancedPart composes the part a
+    // program's third entry runs (the geometry already in vector-unit memory, drawn again with new constants).
     int ComposeProgram(uint32_t mask, Array<ModuleRef>& list, bool& closingPass, bool lights, bool vertexColour,
                        bool needsClipping, int passKind, const LightingRecord& record, const ProjectorTable* projectors,
-                       int reserved);
+                       int instancedPart);
     // One texture word per layer, then one per projector slot; false when an active layer's texture is not ready.
     bool PrepareLayerTextures(uint32_t mask, DrawPair* words, const ProjectorTable* projectors,
                               const LightingRecord& record, bool programClosing) const;

@@ -275,7 +275,7 @@ bool Material::NeedsClosingPass(uint32_t mask) const
 
 int Material::ComposeProgram(uint32_t mask, ModuleList& list, bool& closingPass, bool lights, bool vertexColour,
                              bool needsClipping, int passKind, const LightingRecord& record,
-                             const ProjectorTable* projectors, int)
+                             const ProjectorTable* projectors, int instancedPart)
 {
     closingPass = false;
     if (mask == 0)
@@ -304,7 +304,7 @@ int Material::ComposeProgram(uint32_t mask, ModuleList& list, bool& closingPass,
         allCullOne = allCullOne && layer.mState.mCullMode == 1;
         layer.Apply();
         renderer->ComposeLayerPass(list, lights, vertexColour, layer.mAnimatedTransform, passKind, cullingSummary,
-                                   needsClipping, false, uint8_t(i), passes);
+                                   needsClipping, instancedPart != 0, uint8_t(i), passes);
         ++passes;
     }
     if (!IsLinePassKind(passKind) && projectors != nullptr)

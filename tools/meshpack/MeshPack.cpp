@@ -2,11 +2,17 @@
 //
 //   meshpack [--y-up] [--block BYTES] [--streamed] INPUT OUTPUT [INPUT OUTPUT ...]
 //
-// Each input becomes one record (one level of detail per input, finest first); polygons are split into triangles.
+// Each input becomes one record (one level of detail per input, finest first); polygons are split into triangles. An
+// output named "*.Core" is an object file that holds the record as a mesh named after the file, so that it loads by
+// name.
 
 #include "tools/collpack/MeshImport.h"
+#include "tools/meshpack/StaticMeshObjectFile.h"
 #include "tools/meshpack/StaticMeshPacker.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +24,43 @@ namespace
 
 constexpr uint32_t kDefaultBlockBytes = 0x8000;
 
+constexpr char kObjectFileExtension[] = ".Core";
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The file name without its folder and extension.
+std::string ObjectName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.size() - std::strlen(kObjectFileExtension));
+}
+
+// The triangles' box: minimum x, y, z, then maximum.
+std::array<float, 6> Bounds(const std::vector<PackTriangle>& triangles)
+{
+    std::array<float, 6> box = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    for (const PackTriangle& triangle : triangles)
+    {
+        for (const auto& corner : triangle.mCorners)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                box[axis] = std::min(box[axis], corner[axis]);
+                box[3 + axis] = std::max(box[3 + axis], corner[axis]);
+            }
+        }
+    }
+    return box;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: meshpack [--y-up] [--block BYTES] [--streamed] INPUT OUTPUT [INPUT OUTPUT ...]\n");
+    std::fprintf(stderr, "usage: meshpack [--y-up] [--block BYTES] [--streamed] INPUT OUTPUT [INPUT OUTPUT ...]\n"
+                         "an OUTPUT ending in .Core is an object file holding the mesh, named after the file\n");
     return 2;
 }
 
@@ -79,9 +119,28 @@ int main(int argc, char** argv)
                 triangles.push_back(triangle);
             }
         }
-        const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(PackStaticMesh(triangles), blockBytes, streamed);
-        FILE* out = std::fopen(files[f + 1].c_str(), "wb");
-        if (out == nullptr || std::fwrite(bytes.mRecord.data(), 1, bytes.mRecord.size(), out) != bytes.mRecord.size())
+        const PackedStaticMesh packed = PackStaticMesh(triangles);
+        const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(packed, blockBytes, streamed);
+        std::string contents(bytes.mRecord.begin(), bytes.mRecord.end());
+        const std::string& output = files[f + 1];
+        if (EndsWith(output, kObjectFileExtension))
+        {
+            if (streamed)
+            {
+                std::fprintf(stderr, "meshpack: %s: an object file holds its blocks; --streamed does not apply\n",
+                             output.c_str());
+                return 1;
+            }
+            std::string error;
+            if (!BuildStaticMeshObjectFile(ObjectName(output), packed, bytes, Bounds(triangles).data(), contents,
+                                           error))
+            {
+                std::fprintf(stderr, "meshpack: %s: %s\n", output.c_str(), error.c_str());
+                return 1;
+            }
+        }
+        FILE* out = std::fopen(output.c_str(), "wb");
+        if (out == nullptr || std::fwrite(contents.data(), 1, contents.size(), out) != contents.size())
         {
             std::fprintf(stderr, "meshpack: cannot write %s\n", files[f + 1].c_str());
             if (out != nullptr)

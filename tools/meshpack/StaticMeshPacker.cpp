@@ -17,8 +17,20 @@ constexpr uint32_t kVifStcycl44 = 0x01000404;
 // UNPACK V4-32 and V4-16 (signed), buffer-relative.
 constexpr uint32_t kUnpackV4_32 = 0x6C008000;
 constexpr uint32_t kUnpackV4_16 = 0x6D008000;
+// UNPACK V4-8 unsigned, buffer-relative.
+constexpr uint32_t kUnpackV4_8Unsigned = 0x6E00C000;
+constexpr uint32_t kVifNop = 0;
+// The batch header H0 and H1, then the streams behind the quantisation quadwords the draw sends to 0x0B5.
 constexpr uint32_t kHeaderAddress = 0x1E2;
-constexpr uint32_t kVertexAddress = 0x0B7;
+constexpr uint32_t kHeaderQwords = 2;
+constexpr uint32_t kPositionAddress = 0x0B7;
+// The normal scale's zero, and the normal w of a vertex that ends a triangle or none.
+constexpr uint8_t kNormalZero = 124;
+constexpr uint8_t kEndsTriangle = 0;
+constexpr uint8_t kEndsNoTriangle = 128;
+// UNPACK V2-16 (signed), buffer-relative; texture coordinates are 4.12 fixed point.
+constexpr uint32_t kUnpackV2_16 = 0x65008000;
+constexpr float kUvOne = 4096.0f;
 constexpr float kQuantisedRange = 32767.0f;
 
 struct Quantiser
@@ -33,31 +45,79 @@ struct Quantiser
     }
 };
 
-// One packet: the header quadword, then the positions, in a CNT; then RET with the clip-flag code.
-PackedPacket MakePacket(const std::vector<std::array<int16_t, 3>>& vertices)
+// One vertex as the packet stores it: the quantised position and the face normal on the 0..248 scale.
+struct PackVertex
+{
+    std::array<int16_t, 3> mPosition;
+    std::array<uint8_t, 3> mNormal;
+    std::array<int16_t, 2> mUv;
+};
+
+int16_t FixedUv(float value)
+{
+    return static_cast<int16_t>(std::clamp(std::lround(value * kUvOne), long(INT16_MIN), long(INT16_MAX)));
+}
+
+// The unit normal of a triangle (zero for a degenerate one) on the scale the start module reads: n / 124 - 1.
+std::array<uint8_t, 3> PackedNormal(const PackTriangle& triangle)
+{
+    const auto& c = triangle.mCorners;
+    const float u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+    const float v[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+    float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    std::array<uint8_t, 3> packed = {kNormalZero, kNormalZero, kNormalZero};
+    for (int axis = 0; axis < 3 && length > 0.0f; ++axis)
+    {
+        packed[axis] = static_cast<uint8_t>(std::lround(kNormalZero + n[axis] / length * kNormalZero));
+    }
+    return packed;
+}
+
+// One packet: the batch header (H0 counts and loop ends, H1 the stream addresses), the positions and the normals
+// (whose w marks the vertices that end no triangle), in a CNT; then RET with the clip-flag code.
+PackedPacket MakePacket(const std::vector<PackVertex>& vertices)
 {
     PackedPacket packet;
     const auto n = static_cast<uint32_t>(vertices.size());
+    const uint32_t normalAddress = kPositionAddress + n;
+    const uint32_t uvAddress = normalAddress + n;
     std::vector<uint8_t> data;
     PutWord(data, kVifStcycl44);
-    PutWord(data, kUnpackV4_32 | 1u << 16 | kHeaderAddress);
+    PutWord(data, kUnpackV4_32 | kHeaderQwords << 16 | kHeaderAddress);
     PutWord(data, n);
     PutWord(data, 3 * n);
     PutWord(data, 3 * ((n + 3) & ~3u));
     PutWord(data, 0);
+    PutWord(data, kPositionAddress);
+    PutWord(data, normalAddress);
     PutWord(data, 0);
-    PutWord(data, kUnpackV4_16 | n << 16 | kVertexAddress);
+    PutWord(data, uvAddress);
+    PutWord(data, kVifNop);
+    PutWord(data, kUnpackV4_16 | n << 16 | kPositionAddress);
     PackedBox box = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN, INT16_MIN};
-    for (size_t v = 0; v < vertices.size(); ++v)
+    for (const PackVertex& vertex : vertices)
     {
         for (int axis = 0; axis < 3; ++axis)
         {
-            PutHalf(data, vertices[v][axis]);
-            box[axis] = std::min(box[axis], vertices[v][axis]);
-            box[3 + axis] = std::max(box[3 + axis], vertices[v][axis]);
+            PutHalf(data, vertex.mPosition[axis]);
+            box[axis] = std::min(box[axis], vertex.mPosition[axis]);
+            box[3 + axis] = std::max(box[3 + axis], vertex.mPosition[axis]);
         }
+        PutHalf(data, 0);
+    }
+    PutWord(data, kUnpackV4_8Unsigned | n << 16 | normalAddress);
+    for (size_t v = 0; v < vertices.size(); ++v)
+    {
+        data.insert(data.end(), vertices[v].mNormal.begin(), vertices[v].mNormal.end());
         // The last vertex of each triangle ends it.
-        PutHalf(data, static_cast<int16_t>(v % 3 == 2 ? 0 : 128));
+        data.push_back(v % 3 == 2 ? kEndsTriangle : kEndsNoTriangle);
+    }
+    PutWord(data, kUnpackV2_16 | n << 16 | uvAddress);
+    for (const PackVertex& vertex : vertices)
+    {
+        PutHalf(data, vertex.mUv[0]);
+        PutHalf(data, vertex.mUv[1]);
     }
     while (data.size() % 16 != 0)
     {
@@ -123,7 +183,7 @@ PackedStaticMesh PackStaticMesh(const std::vector<PackTriangle>& triangles)
         PackedBatch batch;
         batch.mMaterialReference = material + 1u;
         batch.mBox = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN, INT16_MIN};
-        std::vector<std::array<int16_t, 3>> vertices;
+        std::vector<PackVertex> vertices;
         auto flush = [&]()
         {
             if (vertices.empty())
@@ -145,10 +205,14 @@ PackedStaticMesh PackStaticMesh(const std::vector<PackTriangle>& triangles)
             {
                 flush();
             }
-            for (const auto& corner : triangle->mCorners)
+            const std::array<uint8_t, 3> normal = PackedNormal(*triangle);
+            for (size_t c = 0; c < triangle->mCorners.size(); ++c)
             {
-                vertices.push_back({quantiser.Quantise(corner[0], 0), quantiser.Quantise(corner[1], 1),
-                                    quantiser.Quantise(corner[2], 2)});
+                const auto& corner = triangle->mCorners[c];
+                vertices.push_back({{quantiser.Quantise(corner[0], 0), quantiser.Quantise(corner[1], 1),
+                                     quantiser.Quantise(corner[2], 2)},
+                                    normal,
+                                    {FixedUv(triangle->mUvs[c][0]), FixedUv(triangle->mUvs[c][1])}});
             }
         }
         flush();

@@ -8,12 +8,16 @@
 
 // Turns triangles into a console static mesh: positions quantised to 16-bit integers over the mesh's box (the
 // quantisation matrix scales and moves them back), one batch per material, and per batch packets of at most
-// kMaxPacketVertices vertices (whole triangles), each a position-independent chain that unpacks its vertex count
-// header and its positions into the current half of vector-unit memory and ends with the clip-flag code.
+// kMaxPacketVertices vertices (whole triangles), each a position-independent chain that unpacks into the current half
+// of vector-unit memory what the static start module reads: the batch header (counts, loop ends, stream addresses),
+// the integer positions, the normals (n / 124 - 1, w 128 on the vertices that end no triangle) and texture
+// coordinate set 0 (4.12 fixed point); it ends with the clip-flag code.
 
 struct PackTriangle
 {
     std::array<std::array<float, 3>, 3> mCorners;
+    // Texture coordinates (set 0) of the corners; within -8 to 8.
+    std::array<std::array<float, 2>, 3> mUvs = {};
     uint16_t mMaterial = 0;
 };
 

@@ -5,13 +5,17 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "core/streaming/Resource.h"
+#include "core/streaming/ResourceLocator.h"
 #include "host/system/GuestMemory.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "render/material/Material.h"
+#include "render/material/MaterialRegistration.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileWriter.h"
+#include "tools/meshpack/StaticMeshObjectFile.h"
 #include "tools/meshpack/StaticMeshRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +119,67 @@ TEST(RegularStaticMeshResourcePS2Test, AnObjectFileRecordLoadsCachedWithItsTable
         EXPECT_LT(batch.mPacketAddresses[j], GuestAddr(block.mAddress) + block.mSize) << j;
     }
     EXPECT_EQ(mesh->GetMemorySize(), sizeof(RegularStaticMeshResourcePS2) + data.GetMemorySize());
+    database.RemoveAllObjects();
+    for (CoreObject* object : loaded)
+    {
+        object->Release();
+    }
+    gGlobalContext.mDatabase = nullptr;
+}
+
+// The object file meshpack writes for a mesh: the mesh loads by name, cached, with its bounds, and each batch holds
+// the material the file made for its index.
+TEST(RegularStaticMeshResourcePS2Test, MeshpackObjectFileLoadsTheMeshByNameWithItsMaterials)
+{
+    MeshWorldStateGuard world;
+    CreateFunctionGuard restore;
+    MountTableGuard mounts;
+    ClassRegistry::RegisterClasses(kMeshClasses);
+    ClassRegistry::RegisterClasses(kMaterialClasses);
+    InstallConsoleStaticMesh();
+    ObjectDatabase database;
+    gGlobalContext.mDatabase = &database;
+
+    // Two triangles of material 0 and one of material 2.
+    std::vector<PackTriangle> triangles(3);
+    for (size_t t = 0; t < triangles.size(); ++t)
+    {
+        const float x = float(t);
+        triangles[t].mCorners = {{{x, 0.0f, 0.0f}, {x + 1.0f, 0.0f, 0.0f}, {x, 0.0f, 1.0f}}};
+        triangles[t].mMaterial = uint16_t(t == 1 ? 2 : 0);
+    }
+    const PackedStaticMesh packed = PackStaticMesh(triangles);
+    const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(packed, 0x8000, false);
+    const float bounds[6] = {0.0f, 0.0f, 0.0f, 3.0f, 0.0f, 1.0f};
+    std::string file;
+    std::string error;
+    ASSERT_TRUE(BuildStaticMeshObjectFile("strip", packed, bytes, bounds, file, error)) << error;
+    auto* device = new MemoryFileDevice("mem:");
+    device->SetFile("meshes/strip.Core", file);
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
+    ResourceLocator& locator = ResourceLocator::GetGlobal();
+    const PathString savedRoot = locator.GetCacheRoot();
+    locator.SetCacheRoot("mem:");
+    Array<CoreObject*> loaded;
+    const bool read = LoadBinaryFile(PathString("meshes/strip"), &database, nullptr, &loaded, nullptr, nullptr);
+    locator.SetCacheRoot(savedRoot);
+    ASSERT_TRUE(read);
+
+    auto* mesh = RttiCast<RegularStaticMeshResourcePS2>(
+        database.FindObject(&RegularStaticMeshResource::StaticClassDescriptor, String("strip"), String(), true));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->GetData().IsCached());
+    EXPECT_EQ(mesh->mBounds.mMax.x, 3.0f);
+    EXPECT_EQ(mesh->mBounds.mMax.z, 1.0f);
+    const char* const names[] = {"strip.0", "strip.2"};
+    ASSERT_EQ(mesh->GetData().GetBatches().GetCount(), 2);
+    for (int b = 0; b < 2; ++b)
+    {
+        SCOPED_TRACE(b);
+        const Material* material = mesh->GetData().GetBatches()[b]->mMaterial;
+        ASSERT_NE(material, nullptr);
+        EXPECT_STREQ(const_cast<Material*>(material)->GetName().GetText(), names[b]);
+    }
     database.RemoveAllObjects();
     for (CoreObject* object : loaded)
     {

@@ -28,13 +28,17 @@ std::vector<PackTriangle> MakeStrip(int n)
     return triangles;
 }
 
-// The packet's positions read back from its chain: the V4-16 data after the header quadword, through the
-// quantisation matrix.
+// Where the packet's chain puts things: its CNT tag, STCYCL and the header UNPACK, the two header quadwords, NOP and
+// the position UNPACK, then the V4-16 positions.
+constexpr size_t kHeaderOffset = 16 + 8;
+constexpr size_t kPositionsOffset = kHeaderOffset + 32 + 8;
+
+// The packet's positions read back from its chain, through the quantisation matrix.
 std::vector<std::array<float, 3>> ReadPositions(const ConsoleStaticMesh& mesh, const StaticMeshBatch& batch, int j)
 {
     const uint8_t* chain = static_cast<const uint8_t*>(HostPtr(batch.mPacketAddresses[j], 16));
     uint32_t header[4];
-    std::memcpy(header, chain + 16 + 8, sizeof(header));
+    std::memcpy(header, chain + kHeaderOffset, sizeof(header));
     const uint32_t count = header[0];
     float matrix[16];
     std::memcpy(matrix, &mesh.GetQuantisationMatrix(), sizeof(matrix));
@@ -42,7 +46,7 @@ std::vector<std::array<float, 3>> ReadPositions(const ConsoleStaticMesh& mesh, c
     for (uint32_t v = 0; v < count; ++v)
     {
         int16_t q[4];
-        std::memcpy(q, chain + 48 + 8 * v, sizeof(q));
+        std::memcpy(q, chain + kPositionsOffset + 8 * v, sizeof(q));
         positions.push_back(
             {q[0] * matrix[0] + matrix[12], q[1] * matrix[5] + matrix[13], q[2] * matrix[10] + matrix[14]});
     }
@@ -89,6 +93,65 @@ TEST(StaticMeshPackerTest, PackedTrianglesLoadAsCheckedChainsThatGiveThePosition
             EXPECT_LE(batch->mPacketBounds[j].mMax[0], batch->mBox.mMax[0]);
         }
         ++batchIndex;
+    }
+}
+
+// The modules read the stream addresses from H1, the triangle ends from the normals' w (0 ends a triangle, 128 none),
+// the normal as n / 124 - 1 and texture coordinates in 4.12 fixed point.
+TEST(StaticMeshPackerTest, PacketHeaderNamesThePositionNormalAndTextureStreamsTheModulesRead)
+{
+    PackTriangle triangle;
+    // In the z = 0 plane, counter-clockwise seen from +z: the normal is +z.
+    triangle.mCorners = {{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}};
+    triangle.mUvs = {{{0.0f, 0.0f}, {1.0f, -0.5f}, {2.5f, 9.0f}}};
+    std::vector<PackTriangle> triangles(2, triangle);
+    const PackedStaticMesh packed = PackStaticMesh(triangles);
+    ASSERT_EQ(packed.mBatches.size(), 1u);
+    ASSERT_EQ(packed.mBatches[0].mPackets.size(), 1u);
+    const std::vector<uint8_t>& chain = packed.mBatches[0].mPackets[0].mChain;
+    uint32_t words[8];
+    std::memcpy(words, chain.data() + kHeaderOffset - 4, 4);
+    // UNPACK V4-32 of the two header quadwords to 0x1E2, buffer-relative.
+    EXPECT_EQ(words[0], 0x6C0281E2u);
+    std::memcpy(words, chain.data() + kHeaderOffset, sizeof(words));
+    const uint32_t n = 6;
+    EXPECT_EQ(words[0], n);
+    EXPECT_EQ(words[1], 3 * n);
+    EXPECT_EQ(words[2], 3 * 8u);
+    const uint32_t positions = words[4];
+    const uint32_t normals = words[5];
+    EXPECT_EQ(positions, 0x0B7u);
+    EXPECT_EQ(normals, positions + n);
+    const uint32_t uvs = words[7];
+    EXPECT_EQ(uvs, normals + n);
+    // The position UNPACK names the H1.x stream, the normal UNPACK (V4-8 unsigned) the H1.y stream.
+    uint32_t code = 0;
+    std::memcpy(&code, chain.data() + kPositionsOffset - 4, 4);
+    EXPECT_EQ(code, 0x6D008000u | n << 16 | positions);
+    const size_t normalCodeOffset = kPositionsOffset + 8 * n;
+    std::memcpy(&code, chain.data() + normalCodeOffset, 4);
+    EXPECT_EQ(code, 0x6E00C000u | n << 16 | normals);
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        SCOPED_TRACE(v);
+        const uint8_t* normal = chain.data() + normalCodeOffset + 4 + 4 * v;
+        EXPECT_EQ(normal[0], 124);
+        EXPECT_EQ(normal[1], 124);
+        EXPECT_EQ(normal[2], 248);
+        EXPECT_EQ(normal[3], v % 3 == 2 ? 0 : 128);
+    }
+    // Texture coordinates as V2-16 in 4.12 fixed point; past the 16-bit range they are held at its end.
+    const size_t uvCodeOffset = normalCodeOffset + 4 + 4 * n;
+    std::memcpy(&code, chain.data() + uvCodeOffset, 4);
+    EXPECT_EQ(code, 0x65008000u | n << 16 | uvs);
+    const int16_t expected[3][2] = {{0, 0}, {4096, -2048}, {10240, INT16_MAX}};
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        SCOPED_TRACE(v);
+        int16_t uv[2];
+        std::memcpy(uv, chain.data() + uvCodeOffset + 4 + 4 * v, sizeof(uv));
+        EXPECT_EQ(uv[0], expected[v % 3][0]);
+        EXPECT_EQ(uv[1], expected[v % 3][1]);
     }
 }
 

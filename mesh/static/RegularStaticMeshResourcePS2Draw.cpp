@@ -1,0 +1,348 @@
+#include "mesh/static/RegularStaticMeshResourcePS2.h"
+
+#include "core/world/RendererFrameCounter.h"
+#include "mesh/drawable/DrawableObject.h"
+#include "mesh/static/StaticMeshPackets.h"
+#include "render/core/DisplayListBuilder.h"
+#include "render/core/HwRenderer.h"
+#include "render/core/LightingRecord.h"
+#include "render/core/MicroprogramCache.h"
+#include "render/core/RendererScratchpad.h"
+#include "render/core/VuConstantBlock.h"
+#include "render/material/Material.h"
+#include "render/vertex/ModuleRef.h"
+#include "render/vertex/TextureBinding.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// Below this much room in the frame's display list a draw sends nothing.
+constexpr uint32_t kDrawListReserve = 0xC800;
+constexpr uint32_t kMicroAddressMask = 0x7FF;
+// The renderer's constant quadwords a draw sends: unlit, lit without lights, lit with lights.
+constexpr uint32_t kConstantsUnlit = 10;
+constexpr uint32_t kConstantsLit = 20;
+constexpr uint32_t kConstantsLights = 28;
+constexpr uint32_t kClipPlaneFlags = 0x3F3F;
+// The module selector of static meshes.
+constexpr int kStaticMeshSelector = 1;
+
+uint32_t LayerBits(const Material& material)
+{
+    const int count = std::min(material.GetLayerCount(), Material::kMaxLayers);
+    return (1u << count) - 1;
+}
+
+uint32_t LayerMask(const Material& material, const Box& bounds)
+{
+    return material.mFirstFadingLayer == Material::kNoLayer ? (material.mEnabledLayers & LayerBits(material))
+                                                            : material.GetLayerMask(bounds);
+}
+
+const LightingRecord& NoLights()
+{
+    static const LightingRecord kNone;
+    return kNone;
+}
+
+// The box test of SelectVisiblePackets: the quantised box through the loaded clip matrix.
+int32_t TestQuantisedBox(const QuantisedBox& box, void* context)
+{
+    return static_cast<RegularStaticMeshResourcePS2*>(context)->ClassifyQuantisedBox(box);
+}
+
+// The mesh's quantisation matrix last row and the quantisation quadword, as the draw sends them to 0x0B5.
+struct alignas(16) QuantisationQwords
+{
+    float mOrigin[4];
+    uint32_t mScale[4];
+};
+
+QuantisationQwords MakeQuantisation(const ConsoleStaticMesh& mesh)
+{
+    QuantisationQwords q = {};
+    const Matrix4x4& matrix = mesh.GetQuantisationMatrix();
+    std::memcpy(q.mOrigin, &matrix.mElements[12], sizeof(q.mOrigin));
+    std::memcpy(q.mScale, mesh.GetQuantisationQuadword(), sizeof(q.mScale));
+    return q;
+}
+
+struct InstanceContext
+{
+    const StaticMeshResource::Instance* mInstances;
+    const uint32_t* mList;
+};
+
+// The uploads of placement i: its colour as the first ambient colour, its clip flags and its world matrix.
+void InstanceUploads(int index, StaticMeshInstanceUploads& out, void* context)
+{
+    const InstanceContext& c = *static_cast<const InstanceContext*>(context);
+    const StaticMeshResource::Instance& instance =
+        c.mList != nullptr ? c.mInstances[c.mList[index]] : c.mInstances[index];
+    constexpr float kColourScale = 128.0f / 255.0f;
+    constexpr int kChannelBits = 8;
+    constexpr uint32_t kChannelMask = 0xFF;
+    VuConstantBlock& block = GetVuConstantBlock();
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        const uint32_t value = instance.mColor >> (kChannelBits * channel) & kChannelMask;
+        block.SetFloat(kVuQAmbientCube, channel, float(value) * kColourScale);
+    }
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->SetClipFlags(int32_t(instance.mClipFlags));
+    renderer->LoadWorldMatrix(instance.mWorldMatrix);
+    out.mConstants = block.mWords;
+    out.mClipWord = block.mWords[kVuQClipWord][0];
+}
+} // namespace
+
+void RegularStaticMeshResourcePS2::SetupClipMatrix(const Matrix4x4& quantisation)
+{
+    const VuConstantBlock& block = GetVuConstantBlock();
+    Matrix4x4 toClip;
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int column = 0; column < 4; ++column)
+        {
+            toClip.mElements[4 * row + column] = block.GetFloat(kVuQClipMatrix + uint32_t(row), column);
+        }
+    }
+    mQuantisedToClip = Matrix4x4::Multiply(quantisation, toClip);
+}
+
+int32_t RegularStaticMeshResourcePS2::ClassifyQuantisedBox(const QuantisedBox& box) const
+{
+    const Vector3 minimum(float(box.mMin[0]), float(box.mMin[1]), float(box.mMin[2]));
+    const Vector3 maximum(float(box.mMax[0]), float(box.mMax[1]), float(box.mMax[2]));
+    return HwRenderer::ClassifyBoxThrough(minimum, maximum, mQuantisedToClip);
+}
+
+ComposedProgram* RegularStaticMeshResourcePS2::FindProgram(Material& material, uint64_t key,
+                                                           const LightingRecord& lights)
+{
+    const uint32_t flags = uint32_t(key >> 16) & 0xFFFF;
+    ModuleList list;
+    bool closing = false;
+    const uint32_t mask = uint32_t(key & 0xFFFF);
+    const bool directional = (flags & kKeyDirectionalLights) != 0;
+    const bool clipping = (flags & kKeyClipping) != 0;
+    material.ComposeProgram(mask, list, closing, directional, false, clipping, kStaticMeshSelector, lights, nullptr, 0);
+    if ((flags & kKeyInstanced) != 0)
+    {
+        material.ComposeProgram(mask, list, closing, directional, false, clipping, kStaticMeshSelector, lights, nullptr,
+                                1);
+    }
+    ComposedProgram* program = MicroprogramCache::FindOrBuild(list, 0, kStaticMeshDrawMode, key);
+    if (program == nullptr)
+    {
+        return nullptr;
+    }
+    program->mLastUseFrame = gRendererFrameCounter;
+    material.GetProgramCache().Add(key, program);
+    return program;
+}
+
+ComposedProgram* RegularStaticMeshResourcePS2::ProgramFor(Material& material, uint64_t key,
+                                                          const LightingRecord& lights)
+{
+    ComposedProgram* program = material.GetProgramCache().Find(key);
+    if (program == nullptr)
+    {
+        return FindProgram(material, key, lights);
+    }
+    program->mLastUseFrame = gRendererFrameCounter;
+    return program;
+}
+
+bool RegularStaticMeshResourcePS2::PrepareBatch(Material& material, uint32_t mask, ComposedProgram& program,
+                                                const LightingRecord& lights, StaticMeshBatchUploads& uploads)
+{
+    const int layerCount = material.GetLayerCount();
+    mTextures.SetCount(std::max(layerCount, 1));
+    if (!material.PrepareLayerTextures(mask, mTextures.GetData(), nullptr, lights, false))
+    {
+        return false;
+    }
+    GetTextureBindingOperations().mMakeResident(mTextures.GetData(), layerCount);
+    const uint32_t address = MicroprogramCache::MakeResident(program);
+    if (address == kVuNotResident)
+    {
+        return false;
+    }
+    uint32_t count = 0;
+    const HwLayer* layerBase = layerCount > 0 ? &material.GetLayer(0).mState : nullptr;
+    if (!ComposedProgram::WriteParameters(program, mParameters, kParameterCapacity, layerBase,
+                                          uint32_t(sizeof(Material::Layer)), mTextures.GetData(), uint32_t(layerCount),
+                                          count, HwRenderer::Get()->GetDistanceScale()))
+    {
+        return false;
+    }
+    uploads.mParameters = mParameters;
+    uploads.mParameterQwords = count;
+    uploads.mProgramStart = kVifMscal | (address & kMicroAddressMask);
+    return true;
+}
+
+DisplayListBuilder* RegularStaticMeshResourcePS2::BeginDraw()
+{
+    if (!mData.IsCached())
+    {
+        return nullptr;
+    }
+    mData.SetLastDrawnFrame(int32_t(gRendererFrameCounter));
+    DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
+    return builder.GetBytesLeft() > kDrawListReserve ? &builder : nullptr;
+}
+
+void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
+{
+    // Projector passes are not drawn by this mesh: a record with projectors draws its plain passes.
+    DisplayListBuilder* builder = BeginDraw();
+    if (builder == nullptr)
+    {
+        return;
+    }
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->SetWorldMatrixScaled(record.mWorldMatrix);
+    renderer->SetClipFlags(int32_t(record.mClipFlags));
+    const IntRect& scissor = record.mScissor;
+    const bool whole = scissor.mX0 == scissor.mX1 || scissor.mY0 == scissor.mY1;
+    renderer->SetScissor(whole ? renderer->GetViewport() : scissor);
+
+    const LightingRecord& lights = record.mLightInfo != nullptr ? *record.mLightInfo : NoLights();
+    bool lightsOn = false;
+    if (mData.IsLit())
+    {
+        uint8_t slots[LightingRecord::kSlotCount];
+        std::memcpy(slots, lights.mLightSlots, sizeof(slots));
+        HwRenderer::SetObjectLights(lights.mAmbient, record.mBounds, slots, mData.HasDirectionalLights(),
+                                    !mData.HasMaterialLightColors());
+        lightsOn = mData.HasDirectionalLights() && renderer->GetLightCount() != 0;
+    }
+    VuConstantBlock& block = GetVuConstantBlock();
+    const bool clipping = block.mWords[kVuQClipWord][0] != 0;
+    if (clipping)
+    {
+        SetupClipMatrix(mData.GetQuantisationMatrix());
+    }
+    const bool fog = (renderer->GetFogMode() & 0xFF) != 0 && !renderer->IsFogSuppressed();
+    const uint32_t constants = !mData.IsLit() ? kConstantsUnlit : (lightsOn ? kConstantsLights : kConstantsLit);
+    const QuantisationQwords quantisation = MakeQuantisation(mData);
+    int uploads = 0;
+    for (StaticMeshBatch* batch : mData.GetBatches())
+    {
+        if (batch->mMaterial == nullptr || batch->mPacketCount == 0)
+        {
+            continue;
+        }
+        Material& material = *batch->mMaterial;
+        const uint32_t mask = LayerMask(material, record.mBounds);
+        if (mask == 0)
+        {
+            continue;
+        }
+        mVisible.SetCount(batch->mPacketCount);
+        uint32_t clipUnion = 0;
+        const int visible =
+            SelectVisiblePackets(*batch, clipping, TestQuantisedBox, this, mVisible.GetData(), clipUnion);
+        if (visible == 0)
+        {
+            continue;
+        }
+        uint32_t flags = (clipUnion & kClipPlaneFlags) != 0 ? kKeyClipping : 0;
+        flags |= fog ? kKeyFog : 0;
+        flags |= lightsOn && material.mLitLayers != 0 ? kKeyDirectionalLights : 0;
+        flags |= (batch->mKeyByte & StaticMeshBatch::kKeyByteExtraFlag) != 0 ? kKeyBatchExtra : 0;
+        const uint64_t key = uint64_t(mask) | uint64_t(flags) << 16;
+        ComposedProgram* program = ProgramFor(material, key, lights);
+        StaticMeshBatchUploads draw;
+        if (program == nullptr || !PrepareBatch(material, mask, *program, lights, draw))
+        {
+            continue;
+        }
+        if (mData.HasMaterialLightColors())
+        {
+            HwRenderer::SetObjectLightColors(lights.mAmbient, material.mDiffuseColour.GetValue(),
+                                             material.mAmbientColour.GetValue());
+        }
+        draw.mConstants = block.mWords;
+        draw.mConstantQwords = constants;
+        draw.mQuantisation = &quantisation;
+        draw.mAmbientCube = block.mWords[kVuQAmbientCube];
+        draw.mMaterialLightColors = mData.HasMaterialLightColors();
+        draw.mPacketAddresses = batch->mPacketAddresses;
+        AppendStaticMeshBatch(*builder, draw, mVisible.GetData(), visible, uploads);
+    }
+}
+
+bool RegularStaticMeshResourcePS2::CanDrawInstanced()
+{
+    for (const StaticMeshBatch* batch : mData.GetBatches())
+    {
+        if (batch->mPacketCount > 1)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RegularStaticMeshResourcePS2::DrawInstances(RenderView* view, const Instance* instances, int count)
+{
+    if (!CanDrawInstanced())
+    {
+        StaticMeshResource::DrawInstances(view, instances, count);
+        return;
+    }
+    DrawInstanced(instances, count, nullptr);
+}
+
+void RegularStaticMeshResourcePS2::DrawInstanceList(RenderView* view, const Instance* instances,
+                                                    const uint32_t* indices, int count)
+{
+    if (!CanDrawInstanced())
+    {
+        StaticMeshResource::DrawInstanceList(view, instances, indices, count);
+        return;
+    }
+    DrawInstanced(instances, count, indices);
+}
+
+void RegularStaticMeshResourcePS2::DrawInstanced(const Instance* instances, int count, const uint32_t* list)
+{
+    DisplayListBuilder* builder = count > 0 ? BeginDraw() : nullptr;
+    if (builder == nullptr)
+    {
+        return;
+    }
+    HwRenderer* renderer = HwRenderer::Get();
+    const bool fog = (renderer->GetFogMode() & 0xFF) != 0 && !renderer->IsFogSuppressed();
+    const QuantisationQwords quantisation = MakeQuantisation(mData);
+    InstanceContext context = {instances, list};
+    int uploads = 0;
+    for (StaticMeshBatch* batch : mData.GetBatches())
+    {
+        if (batch->mMaterial == nullptr || batch->mPacketCount == 0)
+        {
+            continue;
+        }
+        Material& material = *batch->mMaterial;
+        const uint32_t mask = LayerBits(material);
+        uint32_t flags = kKeyInstanced | kKeyClipping | (fog ? kKeyFog : 0);
+        flags |= (batch->mKeyByte & StaticMeshBatch::kKeyByteExtraFlag) != 0 ? kKeyBatchExtra : 0;
+        const uint64_t key = uint64_t(kAllLayersKeyMask) | uint64_t(flags) << 16;
+        ComposedProgram* program = ProgramFor(material, key, NoLights());
+        StaticMeshBatchUploads draw;
+        if (program == nullptr || program->mThirdEntry == 0 ||
+            !PrepareBatch(material, mask, *program, NoLights(), draw))
+        {
+            continue;
+        }
+        const uint32_t restart = kVifMscal | ((draw.mProgramStart + program->mThirdEntry) & kMicroAddressMask);
+        draw.mQuantisation = &quantisation;
+        draw.mPacketAddresses = batch->mPacketAddresses;
+        AppendStaticMeshInstances(*builder, draw, restart, count, InstanceUploads, &context, uploads);
+    }
+}

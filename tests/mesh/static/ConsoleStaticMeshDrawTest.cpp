@@ -1,0 +1,437 @@
+#include "mesh/static/RegularStaticMeshResourcePS2.h"
+
+#include "base/system/ScratchpadStack.h"
+#include "core/world/RendererFrameCounter.h"
+#include "host/gs/GraphicsPath.h"
+#include "mesh/drawable/DrawableObject.h"
+#include "render/core/DisplayListBuilder.h"
+#include "render/core/HwRenderer.h"
+#include "render/core/MicroprogramCache.h"
+#include "render/material/Material.h"
+#include "render/material/MaterialPrimitiveInfo.h"
+#include "render/vertex/PrimitiveBatch.h"
+#include "render/vertex/VertexArray.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/GoldenPicture.h"
+#include "tests/support/Held.h"
+#include "tests/support/SystemReportCapture.h"
+#include "tools/collpack/MeshImport.h"
+#include "tools/meshpack/StaticMeshPacker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr uint32_t kBlockBytes = 0x8000;
+constexpr uint32_t kBackground = 0xFF000000;
+
+// The renderer on a 128 x 64 frame looking down +y from (0, -6, 0) through a 90-degree frustum, its graphics path,
+// scratchpad and program cache from their starting state and put back afterwards.
+class ConsoleStaticMeshDrawTest : public ::testing::Test
+{
+protected:
+    ConsoleStaticMeshDrawTest()
+    {
+        mSavedFrameCounter = gRendererFrameCounter;
+        ScratchpadStack::Reset();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        DisplaySettings settings;
+        settings.mWidth = 128;
+        settings.mHeight = 64;
+        settings.mColourBits = 32;
+        settings.mDepthBits = 24;
+        settings.mVideoMode = 1;
+        settings.mDisplayListSize = 256 * 1024;
+        settings.mMicroprogramBudget = 262144;
+        EXPECT_EQ(HwRenderer::Get()->Init(settings), 1);
+        Settle();
+    }
+    ~ConsoleStaticMeshDrawTest() override
+    {
+        HwRenderer* renderer = HwRenderer::Get();
+        if (renderer->IsInitialised())
+        {
+            renderer->Shutdown();
+        }
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        ScratchpadStack::Reset();
+        gRendererFrameCounter = mSavedFrameCounter;
+    }
+
+    static void Settle()
+    {
+        constexpr int kPolls = 4000;
+        for (int i = 0; i < kPolls; ++i)
+        {
+            HostPoll();
+        }
+    }
+
+    // A frame cleared to black with the 3D camera set.
+    static RenderTarget* BeginScene()
+    {
+        HwRenderer* renderer = HwRenderer::Get();
+        renderer->BeginFrame();
+        RenderTarget* target = renderer->GetFrameBuffer(0);
+        renderer->Clear(1, kBackground, 1, 1.0f);
+        renderer->ResetRenderState();
+        Matrix4x4 projection;
+        projection.SetPerspective(-1.0f, 1.0f, -0.5f, 0.5f, 1.0f, 100.0f);
+        Matrix4x4 view = Matrix4x4::Identity;
+        view.SetRow3(3, Vector3(0.0f, 6.0f, 0.0f));
+        renderer->SetCamera(kCamera3D);
+        renderer->SetProjectionMatrix(projection);
+        renderer->SetViewMatrix(view);
+        return target;
+    }
+
+    static GsPicture EndScene(const RenderTarget& target)
+    {
+        HwRenderer::Get()->EndFrame();
+        Settle();
+        GsPicture picture;
+        picture.mWidth = target.mWidth;
+        picture.mHeight = target.mHeight;
+        picture.mRgba.resize(size_t(picture.mWidth) * size_t(picture.mHeight) * 4);
+        EXPECT_TRUE(GraphicsPath::Get().GetGs().ReadImageAtBlock(target.mGsBlock, target.mBufferWidth,
+                                                                 target.mPixelFormat, 0, 0, picture.mWidth,
+                                                                 picture.mHeight, picture.mRgba.data()));
+        return picture;
+    }
+
+    static void ExpectCleanRun()
+    {
+        GraphicsPath& path = GraphicsPath::Get();
+        EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
+        EXPECT_EQ(path.GetDmac().GetErrorCount(), 0u);
+        EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
+        for (const std::string& report : SystemReportCapture::Reports())
+        {
+            ADD_FAILURE() << report;
+        }
+    }
+
+    TimeGuard mTime;
+    HostSettingsGuard mSettings;
+    SystemReportCapture mReports;
+    uint32_t mSavedFrameCounter;
+};
+
+// One opaque pass: no culling, depth test on.
+Material::Layer SolidLayer(int32_t lighting)
+{
+    Material::Layer layer;
+    layer.mState.mBlendMode = kBlendWrite;
+    layer.mState.mCullMode = 0;
+    layer.mState.mLightingMode = lighting;
+    layer.mState.mAlphaValue = 255;
+    return layer;
+}
+
+// The triangles of a mesh file as meshpack reads them.
+std::vector<PackTriangle> ImportTriangles(const std::string& path)
+{
+    std::vector<collpack::MeshPolygon> polygons;
+    std::string message;
+    EXPECT_TRUE(collpack::ImportMesh(path, collpack::ImportOptions(), polygons, message)) << message;
+    std::vector<PackTriangle> triangles;
+    for (const collpack::MeshPolygon& polygon : polygons)
+    {
+        for (size_t k = 1; k + 1 < polygon.mPoints.size(); ++k)
+        {
+            PackTriangle triangle;
+            const collpack::Vec3* corners[3] = {&polygon.mPoints[0], &polygon.mPoints[k], &polygon.mPoints[k + 1]};
+            for (int c = 0; c < 3; ++c)
+            {
+                triangle.mCorners[c] = {corners[c]->x, corners[c]->y, corners[c]->z};
+            }
+            triangles.push_back(triangle);
+        }
+    }
+    return triangles;
+}
+
+// The triangles packed as meshpack packs them, loaded as a cached console mesh whose every batch draws with a
+// one-layer solid material.
+struct LoadedMesh
+{
+    explicit LoadedMesh(const std::vector<PackTriangle>& triangles)
+    {
+        mMaterial.AddRef();
+        EXPECT_TRUE(mMaterial.InsertLayer(0, SolidLayer(0)));
+        mMaterial.UpdateLayerSummary();
+        mRecord = WriteStaticMeshRecord(PackStaticMesh(triangles), kBlockBytes, false).mRecord;
+        ConsoleStaticMeshByteSource source(mRecord.data(), mRecord.size(), false);
+        EXPECT_TRUE(mMesh->GetData().Read(source));
+        EXPECT_TRUE(mMesh->GetData().IsCached());
+        for (StaticMeshBatch* batch : mMesh->GetData().GetBatches())
+        {
+            mMaterial.AddRef();
+            batch->mMaterial = &mMaterial;
+        }
+    }
+
+    Material mMaterial;
+    Held<RegularStaticMeshResourcePS2> mMesh{new RegularStaticMeshResourcePS2()};
+    std::vector<uint8_t> mRecord;
+};
+
+std::vector<PackTriangle> CubeTriangles()
+{
+    return ImportTriangles(std::string(DROVMARK_TEST_DATA) + "/meshes/cube.obj");
+}
+
+::DrawRecord RecordAt(const Matrix4x4& world)
+{
+    ::DrawRecord record;
+    record.mWorldMatrix = world;
+    record.mBounds = Box(Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f));
+    return record;
+}
+
+Matrix4x4 Turned()
+{
+    Matrix4x4 z;
+    z.SetRotationZ(0.6f);
+    Matrix4x4 x;
+    x.SetRotationX(0.4f);
+    return Matrix4x4::Multiply(z, x);
+}
+
+TEST_F(ConsoleStaticMeshDrawTest, CubeWithOneLayerMaterialMatchesItsGolden)
+{
+    LoadedMesh loaded(CubeTriangles());
+    const Held<RegularStaticMeshResourcePS2>& mesh = loaded.mMesh;
+
+    RenderTarget* target = BeginScene();
+    ::DrawRecord draw = RecordAt(Turned());
+    mesh->DrawRecord(nullptr, draw);
+    const GsPicture picture = EndScene(*target);
+    ExpectGolden("mesh/console_cube_one_layer", picture);
+    ExpectCleanRun();
+}
+
+// The same triangles as a plain vertex array (positions only, a triangle list).
+VertexArray* PlainArray(const std::vector<PackTriangle>& triangles)
+{
+    constexpr uint32_t kPositionsOnly = 0x80;
+    constexpr uint32_t kUsage = 2;
+    VertexArray* array = VertexArray::Create(int32_t(3 * triangles.size()), kPositionsOnly, kUsage);
+    array->Lock(kVertexLockWrite);
+    float* positions = reinterpret_cast<float*>(array->GetMappedStream(kVertexStreamPosition));
+    for (const PackTriangle& triangle : triangles)
+    {
+        for (const auto& corner : triangle.mCorners)
+        {
+            for (float value : corner)
+            {
+                *positions++ = value;
+            }
+        }
+    }
+    array->Unlock(kVertexLockWrite);
+    return array;
+}
+
+// Whether each pixel differs from the background.
+std::vector<bool> Coverage(const GsPicture& picture)
+{
+    std::vector<bool> covered;
+    for (size_t i = 0; i < picture.mRgba.size(); i += 4)
+    {
+        covered.push_back(picture.mRgba[i] != 0 || picture.mRgba[i + 1] != 0 || picture.mRgba[i + 2] != 0);
+    }
+    return covered;
+}
+
+// Whether the pixel lies on an edge of the coverage: a neighbour is on the other side.
+bool OnEdge(const std::vector<bool>& covered, int width, int x, int y)
+{
+    const int height = int(covered.size()) / width;
+    const bool inside = covered[size_t(y * width + x)];
+    const int offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto& offset : offsets)
+    {
+        const int nx = x + offset[0];
+        const int ny = y + offset[1];
+        if (nx >= 0 && ny >= 0 && nx < width && ny < height && covered[size_t(ny * width + nx)] != inside)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An OBJ packed as meshpack packs it, loaded and drawn, covers the pixels the same triangles cover when drawn as a
+// plain vertex array: the packet chains, the start module and the draw's uploads agree with the general path.
+TEST_F(ConsoleStaticMeshDrawTest, PackedMeshCoversThePixelsOfTheSameTrianglesAsAVertexArray)
+{
+    const std::vector<PackTriangle> triangles = CubeTriangles();
+    ASSERT_EQ(triangles.size(), 12u);
+    LoadedMesh loaded(triangles);
+    const Held<RegularStaticMeshResourcePS2>& mesh = loaded.mMesh;
+    Material& material = loaded.mMaterial;
+
+    struct Placement
+    {
+        const char* mName;
+        Matrix4x4 mWorld;
+    };
+    Matrix4x4 near = Turned();
+    near.SetRow3(3, Vector3(0.5f, 2.0f, 0.2f));
+    Matrix4x4 edge = Turned();
+    // Across the left edge of the view.
+    edge.SetRow3(3, Vector3(-7.0f, 2.0f, 0.0f));
+    Matrix4x4 nearPlane = Turned();
+    // Through the near plane: the program clips.
+    nearPlane.SetRow3(3, Vector3(0.3f, -4.2f, 0.1f));
+    const Placement placements[] = {
+        {"turned", Turned()}, {"near", near}, {"across the edge", edge}, {"through the near plane", nearPlane}};
+    for (const Placement& placement : placements)
+    {
+        SCOPED_TRACE(placement.mName);
+        RenderTarget* target = BeginScene();
+        ::DrawRecord draw = RecordAt(placement.mWorld);
+        mesh->DrawRecord(nullptr, draw);
+        const std::vector<bool> packed = Coverage(EndScene(*target));
+
+        target = BeginScene();
+        HwRenderer::Get()->SetWorldMatrixScaled(placement.mWorld);
+        MaterialPrimitiveInfo primitive;
+        primitive.mVertexArray = PlainArray(triangles);
+        primitive.mPrimitiveType = kPrimitiveTriangleList;
+        primitive.SetRange(-1, 0);
+        material.Draw(primitive, draw.mBounds, nullptr, nullptr);
+        const std::vector<bool> plain = Coverage(EndScene(*target));
+
+        // The clipping modules of the two paths cut the triangles in their own order: a pixel whose centre lies on a
+        // cut edge may fall either way, nothing else may differ.
+        constexpr int kWidth = 128;
+        constexpr size_t kMostEdgePixels = 4;
+        size_t covered = 0;
+        size_t onEdge = 0;
+        size_t offEdge = 0;
+        for (size_t i = 0; i < plain.size(); ++i)
+        {
+            covered += plain[i] ? 1 : 0;
+            if (plain[i] != packed[i])
+            {
+                (OnEdge(plain, kWidth, int(i) % kWidth, int(i) / kWidth) ? onEdge : offEdge) += 1;
+            }
+        }
+        EXPECT_GT(covered, 100u);
+        EXPECT_EQ(offEdge, 0u) << "of " << covered << " covered pixels";
+        EXPECT_LE(onEdge, kMostEdgePixels);
+    }
+    ExpectCleanRun();
+}
+
+// The box tests choose what is drawn and the program key says whether the program clips: a mesh wholly in view, or
+// across the view's edge but inside the guard band, keys no clipping; one through the near plane keys clipping
+// (0x20); one behind the camera draws nothing and builds no program.
+TEST_F(ConsoleStaticMeshDrawTest, BoxTestsChooseTheDrawAndTheClippingKey)
+{
+    const std::vector<PackTriangle> triangles = CubeTriangles();
+    struct Case
+    {
+        const char* mName;
+        Vector3 mPosition;
+        bool mDrawn;
+        uint64_t mKey;
+    };
+    constexpr uint64_t kOneLayer = 1;
+    constexpr uint64_t kClipping = uint64_t(RegularStaticMeshResourcePS2::kKeyClipping) << 16;
+    const Case cases[] = {
+        {"inside", Vector3(0.0f, 0.0f, 0.0f), true, kOneLayer},
+        {"across the edge", Vector3(-8.0f, 2.0f, 0.0f), true, kOneLayer},
+        {"through the near plane", Vector3(0.0f, -5.0f, 0.0f), true, kOneLayer | kClipping},
+        {"behind", Vector3(0.0f, -20.0f, 0.0f), false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        LoadedMesh loaded(triangles);
+        const Held<RegularStaticMeshResourcePS2>& mesh = loaded.mMesh;
+        Material& material = loaded.mMaterial;
+        RenderTarget* target = BeginScene();
+        Matrix4x4 world = Matrix4x4::Identity;
+        world.SetRow3(3, c.mPosition);
+        ::DrawRecord draw = RecordAt(world);
+        mesh->DrawRecord(nullptr, draw);
+        const std::vector<bool> covered = Coverage(EndScene(*target));
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), true) != 0, c.mDrawn);
+        ASSERT_EQ(material.GetProgramCache().GetCount(), c.mDrawn ? 1 : 0);
+        if (c.mDrawn)
+        {
+            EXPECT_EQ(material.GetProgramCache()[0].mKey, c.mKey);
+        }
+    }
+    ExpectCleanRun();
+}
+
+// Placements of a one-packet mesh drawn instanced (the packet sent for the first two, the program restarted for the
+// others) cover the pixels the same placements cover drawn one record each; with an index list only the listed ones
+// are drawn.
+TEST_F(ConsoleStaticMeshDrawTest, InstancedPlacementsCoverWhatRecordDrawsCover)
+{
+    LoadedMesh loaded(CubeTriangles());
+    const Held<RegularStaticMeshResourcePS2>& mesh = loaded.mMesh;
+    ASSERT_TRUE(mesh->CanDrawInstanced());
+
+    constexpr int kPlacements = 5;
+    std::vector<StaticMeshResource::Instance> instances(kPlacements);
+    for (int i = 0; i < kPlacements; ++i)
+    {
+        Matrix4x4 world = Turned();
+        world.SetRow3(3, Vector3(float(i) * 3.0f - 6.0f, 4.0f + float(i), 0.0f));
+        instances[size_t(i)].mWorldMatrix = world;
+        instances[size_t(i)].mColor = 0xFFFFFFFF;
+        instances[size_t(i)].mClipFlags = ::DrawRecord::kAllClipPlanes;
+    }
+    const uint32_t list[] = {4, 1, 3};
+    struct Case
+    {
+        const char* mName;
+        const uint32_t* mList;
+        int mCount;
+    };
+    const Case cases[] = {{"every placement", nullptr, kPlacements}, {"listed placements", list, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        RenderTarget* target = BeginScene();
+        if (c.mList != nullptr)
+        {
+            mesh->DrawInstanceList(nullptr, instances.data(), c.mList, c.mCount);
+        }
+        else
+        {
+            mesh->DrawInstances(nullptr, instances.data(), c.mCount);
+        }
+        const std::vector<bool> instanced = Coverage(EndScene(*target));
+
+        target = BeginScene();
+        for (int k = 0; k < c.mCount; ++k)
+        {
+            const int i = c.mList != nullptr ? int(c.mList[k]) : k;
+            ::DrawRecord draw = RecordAt(instances[size_t(i)].mWorldMatrix);
+            mesh->DrawRecord(nullptr, draw);
+        }
+        const std::vector<bool> single = Coverage(EndScene(*target));
+        EXPECT_GT(std::count(single.begin(), single.end(), true), 100);
+        EXPECT_EQ(instanced, single);
+    }
+    ExpectCleanRun();
+}
+
+} // namespace
