@@ -145,6 +145,83 @@ bool AppendSkinnedElement(DisplayListBuilder& builder, uint32_t chainAddress, co
     return true;
 }
 
+namespace
+{
+constexpr uint32_t kParameterAddress = 0x1B8;
+constexpr uint32_t kConstantAddress = 0x1E4;
+constexpr uint32_t kAmbientCubeAddress = 0x1EF;
+constexpr uint32_t kAmbientCubeQwords = 6;
+// Both halves of the double-buffered vector-unit memory get each upload once.
+constexpr int kUploadsPerHalf = 2;
+
+uint32_t Unpack(uint32_t qwords, uint32_t address)
+{
+    return VifUnpackV4_32(qwords, kUnpackFlags | address);
+}
+
+void AppendQwordUpload(DisplayListBuilder& builder, const void* data, uint32_t qwords, uint32_t address)
+{
+    builder.AppendDataCode(Unpack(qwords, address));
+    builder.AppendQwords(data, qwords);
+}
+
+void AppendProgramStart(DisplayListBuilder& builder, uint32_t start)
+{
+    builder.AppendWord(start);
+    builder.mVu1Buffer ^= kVu1BufferFlip;
+}
+
+// The ambient cube alone, once the constant block is in both halves and the material's light colours changed it.
+void AppendAmbientCube(DisplayListBuilder& builder, const SkinnedBatchUploads& uploads,
+                       const SkinnedUploadCounts& counts)
+{
+    if (uploads.mMaterialLightColors && counts.mConstants >= kUploadsPerHalf)
+    {
+        AppendQwordUpload(builder, uploads.mAmbientCube, kAmbientCubeQwords, kAmbientCubeAddress);
+    }
+}
+} // namespace
+
+void AppendSkinnedElementUploads(DisplayListBuilder& builder, const SkinnedBatchUploads& uploads,
+                                 SkinnedUploadCounts& counts)
+{
+    builder.EnsureCnt();
+    if (counts.mParameters < kUploadsPerHalf)
+    {
+        AppendQwordUpload(builder, uploads.mParameters, uploads.mParameterQwords, kParameterAddress);
+        ++counts.mParameters;
+    }
+    AppendAmbientCube(builder, uploads, counts);
+    if (counts.mConstants < kUploadsPerHalf)
+    {
+        builder.AppendDataCode(Unpack(uploads.mConstantQwords, kConstantAddress));
+        counts.mConstantCopy = builder.mWrite;
+        builder.AppendQwords(uploads.mConstants, uploads.mConstantQwords);
+        ++counts.mConstants;
+    }
+    AppendProgramStart(builder, uploads.mProgramStart);
+    if (uploads.mSecondStart == 0)
+    {
+        return;
+    }
+    if (counts.mParameters < kUploadsPerHalf)
+    {
+        AppendQwordUpload(builder, uploads.mSecondParameters, uploads.mSecondParameterQwords, kParameterAddress);
+        ++counts.mParameters;
+    }
+    AppendAmbientCube(builder, uploads, counts);
+    if (counts.mConstants < kUploadsPerHalf && counts.mConstantCopy != nullptr)
+    {
+        // The other half gets the constants the first pass sent, by reference.
+        builder.CloseTag();
+        builder.AppendReference(DmaAddr(counts.mConstantCopy), uploads.mConstantQwords, kVifNop,
+                                Unpack(uploads.mConstantQwords, kConstantAddress));
+        builder.OpenTag(kListTagCnt);
+        ++counts.mConstants;
+    }
+    AppendProgramStart(builder, uploads.mSecondStart);
+}
+
 SkinnedBatch::~SkinnedBatch()
 {
     if (mMaterial != nullptr)

@@ -125,3 +125,36 @@ private:
 [[nodiscard]] bool AppendSkinnedElement(DisplayListBuilder& builder, uint32_t chainAddress,
                                         const SkinnedBoneEntry* entries, int boneCount, const Matrix4x4* bindMatrices,
                                         int bindCount, const Matrix4x4* poseMatrices, int poseCount);
+
+// What the elements of one batch send after their bone matrices: the program's parameter quadwords (per batch, into
+// both halves of vector-unit memory), the renderer's constant block (per draw, the same), the ambient cube on its own
+// once the constants are in both halves and the mesh uploads light colours per material, and the program start. With
+// projectors every element gets a second program start (the program's second entry) with its own parameters.
+struct SkinnedBatchUploads
+{
+    const void* mParameters = nullptr;
+    uint32_t mParameterQwords = 0;
+    const void* mConstants = nullptr;
+    uint32_t mConstantQwords = 0;
+    const void* mAmbientCube = nullptr;
+    bool mMaterialLightColors = false;
+    uint32_t mProgramStart = 0;
+    // 0: no projector pass.
+    uint32_t mSecondStart = 0;
+    const void* mSecondParameters = nullptr;
+    uint32_t mSecondParameterQwords = 0;
+};
+
+// The upload counts: parameters per batch (reset them between batches), constants per draw; the constant copy is
+// where the first constant upload of the draw lies in the list, for the second pass's reference.
+struct SkinnedUploadCounts
+{
+    int mParameters = 0;
+    int mConstants = 0;
+    const uint8_t* mConstantCopy = nullptr;
+};
+
+// Appends what follows an element's bone matrices (AppendSkinnedElement) and its program starts; each start flips the
+// builder's vector-unit buffer.
+void AppendSkinnedElementUploads(DisplayListBuilder& builder, const SkinnedBatchUploads& uploads,
+                                 SkinnedUploadCounts& counts);

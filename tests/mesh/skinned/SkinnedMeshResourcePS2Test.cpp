@@ -7,6 +7,7 @@
 #include "core/streaming/Resource.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/material/MaterialPasses.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
@@ -15,6 +16,8 @@
 #include "tools/meshpack/SkinnedMeshRecordWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -109,6 +112,49 @@ TEST(SkinnedMeshResourcePS2Test, AnObjectFileRecordLoadsCachedAndRelocated)
         loadedObject->Release();
     }
     gGlobalContext.mDatabase = nullptr;
+}
+
+TEST(SkinnedMeshResourcePS2Test, TheProjectorScanCountsSlotsUpToTheFirstEmptyAndMarksBackTestingProjectors)
+{
+    HwLayer plain;
+    HwLayer backTest;
+    backTest.mTexCoordSource = kProjectionBackTestSource;
+    const HwLayer* layers[] = {&backTest, &plain};
+    const ProjectorTable table{2, layers};
+    struct Case
+    {
+        uint8_t mSlots[LightingRecord::kSlotCount];
+        uint32_t mKeyByte;
+        int mCount;
+    } cases[] = {
+        {{0, LightingRecord::kEmptySlot, 1, 1}, 0x11, 1},
+        {{1, 0, LightingRecord::kEmptySlot, 0}, 0x22, 2},
+        // A slot naming no projector of the frame is still a used slot, with no layer.
+        {{1, 7, 0, LightingRecord::kEmptySlot}, 0x43, 3},
+        {{LightingRecord::kEmptySlot, 0, 0, 0}, 0x00, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mKeyByte);
+        LightingRecord lights;
+        std::memcpy(lights.mProjectorSlots, c.mSlots, sizeof(c.mSlots));
+        const SkinnedProjectors scan = ScanSkinnedProjectors(lights, &table);
+        EXPECT_EQ(scan.mKeyByte, c.mKeyByte);
+        EXPECT_EQ(scan.mCount, c.mCount);
+        for (int slot = 0; slot < scan.mCount; ++slot)
+        {
+            const uint8_t index = c.mSlots[slot];
+            EXPECT_EQ(scan.mLayers[slot], index < 2 ? layers[index] : nullptr);
+            float qword[4];
+            std::memcpy(qword, &scan.mQwords[slot], sizeof(qword));
+            EXPECT_EQ(qword[0], -1.0f);
+            EXPECT_EQ(qword[2], 2.0f);
+        }
+    }
+    // Without the frame's projectors no slot is used.
+    LightingRecord lights;
+    lights.mProjectorSlots[0] = 0;
+    EXPECT_EQ(ScanSkinnedProjectors(lights, nullptr).mKeyByte, 0u);
 }
 
 } // namespace
