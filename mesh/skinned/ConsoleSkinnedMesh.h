@@ -2,6 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/math/Matrix.h"
+#include "mesh/static/ConsoleMeshBlocks.h"
 #include "mesh/static/ConsoleStaticMesh.h"
 #include "mesh/static/ConsoleStaticMeshSource.h"
 #include "mesh/static/ResourceMemoryBlock.h"
@@ -71,7 +72,7 @@ struct SkinnedBatch
     const uint8_t* mBoneCounts = nullptr;
 };
 
-class ConsoleSkinnedMesh
+class ConsoleSkinnedMesh : private ConsoleMeshTables
 {
 public:
     ConsoleSkinnedMesh() = default;
@@ -105,8 +106,8 @@ public:
 private:
     // Lays out the tables of every batch and adds each element's block addresses, after checking every table,
     // block index, offset, bone count and chain; false (reported by the caller) leaves the tables null.
-    [[nodiscard]] bool LayOutAndRelocate();
-    void ClearTables();
+    [[nodiscard]] bool LayOutAndRelocate() override;
+    void ClearTables() override;
     void DestroyBlocks();
     void DestroyBatches();
 

@@ -217,6 +217,25 @@ TEST(ConsoleSkinnedMeshTest, StreamedMeshCachesThroughTheEventsAndUnloadsWithThe
     EXPECT_FALSE(mesh.IsCached());
 }
 
+TEST(ConsoleSkinnedMeshTest, ASecondStartWhileLoadingOrCachedIsRefusedAndAsksForNoMemory)
+{
+    const SkinnedMeshRecordBytes bytes = WriteSkinnedMeshRecord(MakeBentQuad(), true);
+    ConsoleSkinnedMesh mesh;
+    ASSERT_TRUE(ReadRecord(mesh, bytes.mRecord, true));
+    CountingCache cache;
+    Array<ReadChunk> chunks;
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 0));
+    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 0)) << "while loading";
+    EXPECT_EQ(cache.mGiven.size(), 1u);
+    std::memcpy(chunks[0].mDestination, bytes.mBlock.data(), bytes.mBlock.size());
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamComplete, &chunks, 0));
+    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 0)) << "while cached";
+    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamComplete, &chunks, 0)) << "a stray completion";
+    EXPECT_EQ(cache.mGiven.size(), 1u);
+    EXPECT_TRUE(mesh.IsCached());
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamUnload, &chunks, 0));
+}
+
 TEST(ConsoleSkinnedMeshTest, UnloadWithoutBlocksOnlyClearsTheTablesAndTheState)
 {
     ConsoleSkinnedMesh mesh;
