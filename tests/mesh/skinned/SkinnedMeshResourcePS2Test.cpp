@@ -1,23 +1,35 @@
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 
 #include "base/files/FileSystem.h"
+#include "base/system/ScratchpadStack.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "core/streaming/Resource.h"
+#include "core/world/RendererFrameCounter.h"
+#include "host/gs/GraphicsPath.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/static/ConsoleStaticMeshSource.h"
+#include "render/core/DisplayListBuilder.h"
+#include "render/core/HwRenderer.h"
+#include "render/core/MicroprogramCache.h"
+#include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "tests/mesh/MeshTestSupport.h"
+#include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileWriter.h"
 #include "tools/meshpack/SkinnedMeshRecordWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -155,6 +167,154 @@ TEST(SkinnedMeshResourcePS2Test, TheProjectorScanCountsSlotsUpToTheFirstEmptyAnd
     LightingRecord lights;
     lights.mProjectorSlots[0] = 0;
     EXPECT_EQ(ScanSkinnedProjectors(lights, nullptr).mKeyByte, 0u);
+}
+
+// A started frame on a small display looking down +y from (0, -6, 0), and a cached two-element skinned mesh whose
+// batch draws with its own one-layer material, posed by a two-bone skeleton at rest; everything put back afterwards.
+class SkinnedDrawTest : public ::testing::Test
+{
+protected:
+    SkinnedDrawTest()
+    {
+        mSavedFrameCounter = gRendererFrameCounter;
+        ScratchpadStack::Reset();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        DisplaySettings settings;
+        settings.mWidth = 128;
+        settings.mHeight = 64;
+        settings.mColourBits = 32;
+        settings.mDepthBits = 24;
+        settings.mVideoMode = 1;
+        settings.mDisplayListSize = 256 * 1024;
+        settings.mMicroprogramBudget = 262144;
+        EXPECT_EQ(HwRenderer::Get()->Init(settings), 1);
+        HwRenderer* renderer = HwRenderer::Get();
+        renderer->BeginFrame();
+        renderer->ResetRenderState();
+        Matrix4x4 projection;
+        projection.SetPerspective(-1.0f, 1.0f, -0.5f, 0.5f, 1.0f, 100.0f);
+        Matrix4x4 view = Matrix4x4::Identity;
+        view.SetRow3(3, Vector3(0.0f, 6.0f, 0.0f));
+        renderer->SetCamera(kCamera3D);
+        renderer->SetProjectionMatrix(projection);
+        renderer->SetViewMatrix(view);
+
+        for (Material* material : {&mBatchMaterial, &mOverride})
+        {
+            material->AddRef();
+            Material::Layer layer;
+            layer.mState.mBlendMode = kBlendWrite;
+            layer.mState.mAlphaValue = 255;
+            EXPECT_TRUE(material->InsertLayer(0, layer));
+            material->UpdateLayerSummary();
+        }
+        PackedSkinnedMesh source;
+        source.mBatches.resize(1);
+        PackedBone bone;
+        bone.mExtent = {1.0f, 1.0f, 1.0f};
+        PackedBone second = bone;
+        second.mBone = 1;
+        source.mBatches[0].mElements.push_back({MakeEmptyElementChain(), {bone}});
+        source.mBatches[0].mElements.push_back({MakeEmptyElementChain(), {bone, second}});
+        mRecordBytes = WriteSkinnedMeshRecord(source, false).mRecord;
+        ConsoleStaticMeshByteSource bytes(mRecordBytes.data(), mRecordBytes.size(), false);
+        EXPECT_TRUE(mMesh->GetData().Read(bytes));
+        mBatchMaterial.AddRef();
+        mMesh->GetData().GetBatches()[0]->mMaterial = &mBatchMaterial;
+        mMesh->SetSkeleton(mSkeleton.Get());
+        mRecord.mWorldMatrix = Matrix4x4::Identity;
+        mRecord.mBounds = Box(Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f));
+        SkinnedMeshResource::SetBoneMatrices(mRecord, mPose);
+    }
+    ~SkinnedDrawTest() override
+    {
+        HwRenderer* renderer = HwRenderer::Get();
+        if (renderer->IsInitialised())
+        {
+            renderer->Shutdown();
+        }
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        ScratchpadStack::Reset();
+        gRendererFrameCounter = mSavedFrameCounter;
+    }
+
+    // The keys of the material's cached programs.
+    static std::vector<uint64_t> Keys(Material& material)
+    {
+        std::vector<uint64_t> keys;
+        const ProgramReferenceList& cache = material.GetProgramCache();
+        for (int i = 0; i < cache.GetCount(); ++i)
+        {
+            keys.push_back(cache[i].mKey);
+        }
+        return keys;
+    }
+
+    TimeGuard mTime;
+    HostSettingsGuard mSettings;
+    SystemReportCapture mReports;
+    uint32_t mSavedFrameCounter;
+    Material mBatchMaterial;
+    Material mOverride;
+    Held<Skeleton> mSkeleton{MakeChainSkeleton({Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f)})};
+    Held<SkinnedMeshResourcePS2> mMesh{new SkinnedMeshResourcePS2()};
+    std::vector<uint8_t> mRecordBytes;
+    Matrix4x4 mPose[2] = {Matrix4x4::Identity, Matrix4x4::Identity};
+    ::DrawRecord mRecord;
+};
+
+TEST_F(SkinnedDrawTest, EveryBatchDrawsWithTheRecordsOverrideUnderASkinnedProgramKey)
+{
+    DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
+    // One layer, the skinned bit, nothing else: the object is wholly in view, unlit and unfogged.
+    const uint64_t key = ConsoleProgramKey::Make(1, ConsoleProgramKey::kSkinned, 0);
+
+    uint32_t before = builder.GetBytesWritten();
+    mMesh->DrawRecord(nullptr, mRecord);
+    EXPECT_EQ(Keys(mBatchMaterial), std::vector<uint64_t>{key});
+    EXPECT_GT(builder.GetBytesWritten(), before);
+
+    SkinnedMeshResource::SetMaterialOverride(mRecord, &mOverride);
+    before = builder.GetBytesWritten();
+    mMesh->DrawRecord(nullptr, mRecord);
+    EXPECT_EQ(Keys(mOverride), std::vector<uint64_t>{key});
+    EXPECT_EQ(Keys(mBatchMaterial).size(), 1u);
+    EXPECT_GT(builder.GetBytesWritten(), before);
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        ADD_FAILURE() << report;
+    }
+}
+
+TEST_F(SkinnedDrawTest, AnOutsideRecordOrAMaterialWithoutLayersSendsNoElements)
+{
+    // The transform and scissor go out before the box test; an element would add its call and bone matrices.
+    DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
+    auto bytesOfDraw = [&](::DrawRecord& record)
+    {
+        const uint32_t before = builder.GetBytesWritten();
+        mMesh->DrawRecord(nullptr, record);
+        return builder.GetBytesWritten() - before;
+    };
+    ::DrawRecord outside = mRecord;
+    outside.mWorldMatrix.SetRow3(3, Vector3(0.0f, -40.0f, 0.0f));
+    outside.mBounds = Box(Vector3(-1.0f, -41.0f, -1.0f), Vector3(1.0f, -39.0f, 1.0f));
+    const uint32_t stateOnly = bytesOfDraw(outside);
+    EXPECT_EQ(mBatchMaterial.GetProgramCache().GetCount(), 0);
+
+    Material empty;
+    empty.AddRef();
+    ::DrawRecord emptyOverride = mRecord;
+    SkinnedMeshResource::SetMaterialOverride(emptyOverride, &empty);
+    EXPECT_EQ(bytesOfDraw(emptyOverride), stateOnly);
+    EXPECT_EQ(empty.GetProgramCache().GetCount(), 0);
+
+    const uint32_t twoElements = 2 * (2 + 2 * kSkinnedBoneQwords) * 16;
+    EXPECT_GT(bytesOfDraw(mRecord), stateOnly + twoElements);
 }
 
 } // namespace
