@@ -15,6 +15,7 @@
 #include "mesh/decal/DecalRegistration.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "mesh/linked/LinkedMeshRegistration.h"
+#include "mesh/skinned/SkinnedDeformRegistration.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/StaticMeshRegistration.h"
@@ -41,6 +42,7 @@ void RunStartupTable()
     InstallConsoleStaticMesh();
     ClassRegistry::RegisterClasses(kStaticMeshClasses);
     InstallSkinnedMeshResourcePS2();
+    ClassRegistry::RegisterClasses(kSkinnedDeformClasses);
     ClassRegistry::RegisterClasses(kMeshCollisionClasses);
     ClassRegistry::RegisterClasses(kDecalClasses);
     ClassRegistry::RegisterClasses(kLinkedMeshClasses);
