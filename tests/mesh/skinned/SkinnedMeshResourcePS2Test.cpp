@@ -16,6 +16,7 @@
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
+#include "tests/mesh/ConsoleDrawTestSupport.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
@@ -169,38 +170,14 @@ TEST(SkinnedMeshResourcePS2Test, TheProjectorScanCountsSlotsUpToTheFirstEmptyAnd
     EXPECT_EQ(ScanSkinnedProjectors(lights, nullptr).mKeyByte, 0u);
 }
 
-// A started frame on a small display looking down +y from (0, -6, 0), and a cached two-element skinned mesh whose
+// A started frame and a cached two-element skinned mesh whose
 // batch draws with its own one-layer material, posed by a two-bone skeleton at rest; everything put back afterwards.
-class SkinnedDrawTest : public ::testing::Test
+class SkinnedDrawTest : public ConsoleDrawTest
 {
 protected:
     SkinnedDrawTest()
     {
-        mSavedFrameCounter = gRendererFrameCounter;
-        ScratchpadStack::Reset();
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        DisplaySettings settings;
-        settings.mWidth = 128;
-        settings.mHeight = 64;
-        settings.mColourBits = 32;
-        settings.mDepthBits = 24;
-        settings.mVideoMode = 1;
-        settings.mDisplayListSize = 256 * 1024;
-        settings.mMicroprogramBudget = 262144;
-        EXPECT_EQ(HwRenderer::Get()->Init(settings), 1);
-        HwRenderer* renderer = HwRenderer::Get();
-        renderer->BeginFrame();
-        renderer->ResetRenderState();
-        Matrix4x4 projection;
-        projection.SetPerspective(-1.0f, 1.0f, -0.5f, 0.5f, 1.0f, 100.0f);
-        Matrix4x4 view = Matrix4x4::Identity;
-        view.SetRow3(3, Vector3(0.0f, 6.0f, 0.0f));
-        renderer->SetCamera(kCamera3D);
-        renderer->SetProjectionMatrix(projection);
-        renderer->SetViewMatrix(view);
-
+        BeginScene();
         for (Material* material : {&mBatchMaterial, &mOverride})
         {
             material->AddRef();
@@ -228,20 +205,6 @@ protected:
         mRecord.mBounds = Box(Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f));
         SkinnedMeshResource::SetBoneMatrices(mRecord, mPose);
     }
-    ~SkinnedDrawTest() override
-    {
-        HwRenderer* renderer = HwRenderer::Get();
-        if (renderer->IsInitialised())
-        {
-            renderer->Shutdown();
-        }
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        ScratchpadStack::Reset();
-        gRendererFrameCounter = mSavedFrameCounter;
-    }
-
     // The keys of the material's cached programs.
     static std::vector<uint64_t> Keys(Material& material)
     {
@@ -254,10 +217,6 @@ protected:
         return keys;
     }
 
-    TimeGuard mTime;
-    HostSettingsGuard mSettings;
-    SystemReportCapture mReports;
-    uint32_t mSavedFrameCounter;
     Material mBatchMaterial;
     Material mOverride;
     Held<Skeleton> mSkeleton{MakeChainSkeleton({Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f)})};
