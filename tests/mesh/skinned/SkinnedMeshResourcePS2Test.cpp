@@ -25,6 +25,7 @@
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileWriter.h"
+#include "tools/meshpack/SkinnedMeshPacker.h"
 #include "tools/meshpack/SkinnedMeshRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -277,43 +278,21 @@ TEST_F(SkinnedDrawTest, AnOutsideRecordOrAMaterialWithoutLayersSendsNoElements)
     EXPECT_GT(bytesOfDraw(mRecord), stateOnly + twoElements);
 }
 
-// The element chain of a bent quad: two unit squares side by side in the x-z plane facing -y, the first on bone 0 and
-// the second on bone 1 (one unit along x), each two triangles; records grouped by bone as the bone words count them.
-std::vector<uint8_t> BentQuadChain()
+// A bent quad: two unit squares side by side in the x-z plane facing -y, the first on bone 0 and the second on bone 1
+// (one unit along x, so both squares span x 0 to 1 in their bones' bind space), two triangles each.
+std::vector<SkinnedPackTriangle> BentQuad()
 {
-    constexpr uint32_t kHeaderAddress = 0x1E2;
-    constexpr uint32_t kRecordAddress = 0x0B5 + 2 * kSkinnedBoneQwords;
-    constexpr uint32_t kVertices = 12;
-    constexpr uint32_t kNormalsOut = kRecordAddress + 2 * kVertices;
-    constexpr uint32_t kUnpackRelative = 0x6C008000;
-    constexpr uint32_t kNoCut = 0x8000;
-    std::vector<uint32_t> words = {kVifStcycl44, kUnpackRelative | 2u << 16 | kHeaderAddress};
-    const uint32_t header[8] = {kVertices, 3 * kVertices, 3 * kVertices, 2, kRecordAddress, kNormalsOut, 0, 0};
-    words.insert(words.end(), header, header + 8);
-    words.push_back(0);
-    words.push_back(0);
-    words.push_back(0);
-    words.push_back(kUnpackRelative | (2 * kVertices) << 16 | kRecordAddress);
-    // Corners of a square in quantised units (x, z), two triangles.
-    const int corners[6][2] = {{0, 0}, {255, 0}, {255, 255}, {0, 0}, {255, 255}, {0, 255}};
-    for (uint32_t v = 0; v < kVertices; ++v)
+    std::vector<SkinnedPackTriangle> triangles;
+    for (uint32_t bone = 0; bone < 2; ++bone)
     {
-        const int* c = corners[v % 6];
-        const uint32_t slot = 3 * v | (v % 3 != 2 ? kNoCut : 0);
-        const uint32_t record[8] = {uint32_t(c[0]), 0, uint32_t(c[1]), slot, 0, uint32_t(-127), 0, slot};
-        words.insert(words.end(), record, record + 8);
+        const std::array<float, 3> a = {0.0f, 0.0f, -0.5f};
+        const std::array<float, 3> b = {1.0f, 0.0f, -0.5f};
+        const std::array<float, 3> c = {1.0f, 0.0f, 0.5f};
+        const std::array<float, 3> d = {0.0f, 0.0f, 0.5f};
+        triangles.push_back({{a, b, c}, {bone, bone, bone}, 0});
+        triangles.push_back({{a, c, d}, {bone, bone, bone}, 0});
     }
-    std::vector<uint8_t> chain(16);
-    const uint32_t qwords = uint32_t(words.size() + 3) / 4;
-    const uint32_t tag = 0x10000000 | qwords;
-    std::memcpy(chain.data(), &tag, 4);
-    words.resize(size_t(qwords) * 4, 0);
-    const size_t at = chain.size();
-    chain.resize(at + words.size() * 4);
-    std::memcpy(chain.data() + at, words.data(), words.size() * 4);
-    const uint32_t ret[4] = {0x60000000, 0, 0, 0x6501C1EE};
-    chain.insert(chain.end(), reinterpret_cast<const uint8_t*>(ret), reinterpret_cast<const uint8_t*>(ret) + 16);
-    return chain;
+    return triangles;
 }
 
 class SkinnedGoldenTest : public ConsoleDrawTest
@@ -328,17 +307,7 @@ protected:
         layer.mState.mAlphaValue = 255;
         EXPECT_TRUE(mMaterial.InsertLayer(0, layer));
         mMaterial.UpdateLayerSummary();
-        PackedSkinnedMesh source;
-        source.mBatches.resize(1);
-        PackedBone bones[2];
-        for (uint32_t b = 0; b < 2; ++b)
-        {
-            bones[b].mBone = b;
-            bones[b].mBoneWord = 6;
-            bones[b].mExtent = {1.0f, 1.0f, 1.0f};
-            bones[b].mOrigin = {-0.5f / 255.0f, -0.5f / 255.0f, -0.5f - 0.5f / 255.0f};
-        }
-        source.mBatches[0].mElements.push_back({BentQuadChain(), {bones[0], bones[1]}});
+        const PackedSkinnedMesh source = PackSkinnedMesh(BentQuad());
         mRecordBytes = WriteSkinnedMeshRecord(source, false).mRecord;
         ConsoleStaticMeshByteSource bytes(mRecordBytes.data(), mRecordBytes.size(), false);
         EXPECT_TRUE(mMesh->GetData().Read(bytes));
