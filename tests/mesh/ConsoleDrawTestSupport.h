@@ -3,12 +3,15 @@
 #include "base/system/ScratchpadStack.h"
 #include "core/world/RendererFrameCounter.h"
 #include "host/gs/GraphicsPath.h"
+#include "host/gs/GsOutput.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 // The renderer of the console mesh draw tests on a 128 x 64 frame, its graphics path, scratchpad and program cache
 // from their starting state and put back afterwards, in virtual time with the reports kept.
@@ -74,6 +77,34 @@ protected:
         renderer->SetProjectionMatrix(projection);
         renderer->SetViewMatrix(view);
         return target;
+    }
+
+    // Ends the frame, lets the graphics path run it and reads the frame back.
+    static GsPicture EndScene(const RenderTarget& target)
+    {
+        HwRenderer::Get()->EndFrame();
+        Settle();
+        GsPicture picture;
+        picture.mWidth = target.mWidth;
+        picture.mHeight = target.mHeight;
+        picture.mRgba.resize(size_t(picture.mWidth) * size_t(picture.mHeight) * 4);
+        EXPECT_TRUE(GraphicsPath::Get().GetGs().ReadImageAtBlock(target.mGsBlock, target.mBufferWidth,
+                                                                 target.mPixelFormat, 0, 0, picture.mWidth,
+                                                                 picture.mHeight, picture.mRgba.data()));
+        return picture;
+    }
+
+    // No fault in the graphics path and no report.
+    static void ExpectCleanRun()
+    {
+        GraphicsPath& path = GraphicsPath::Get();
+        EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
+        EXPECT_EQ(path.GetDmac().GetErrorCount(), 0u);
+        EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
+        for (const std::string& report : SystemReportCapture::Reports())
+        {
+            ADD_FAILURE() << report;
+        }
     }
 
     TimeGuard mTime;

@@ -328,16 +328,7 @@ protected:
         record.mBounds = Box(Vector3(-3.0f, -2.0f, -2.0f), Vector3(3.0f, 2.0f, 2.0f));
         SkinnedMeshResource::SetBoneMatrices(record, pose);
         mMesh->DrawRecord(nullptr, record);
-        HwRenderer::Get()->EndFrame();
-        Settle();
-        GsPicture picture;
-        picture.mWidth = target->mWidth;
-        picture.mHeight = target->mHeight;
-        picture.mRgba.resize(size_t(picture.mWidth) * size_t(picture.mHeight) * 4);
-        EXPECT_TRUE(GraphicsPath::Get().GetGs().ReadImageAtBlock(target->mGsBlock, target->mBufferWidth,
-                                                                 target->mPixelFormat, 0, 0, picture.mWidth,
-                                                                 picture.mHeight, picture.mRgba.data()));
-        return picture;
+        return EndScene(*target);
     }
 
     Material mMaterial;
@@ -350,14 +341,7 @@ TEST_F(SkinnedGoldenTest, TheTwoBoneBentQuadMatchesItsGoldensAtTwoPoses)
 {
     ExpectGolden("mesh/skinned_bent_quad_rest", DrawAt(0.0f));
     ExpectGolden("mesh/skinned_bent_quad_bent", DrawAt(0.8f));
-    GraphicsPath& path = GraphicsPath::Get();
-    EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
-    EXPECT_EQ(path.GetDmac().GetErrorCount(), 0u);
-    EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
-    for (const std::string& report : SystemReportCapture::Reports())
-    {
-        ADD_FAILURE() << report;
-    }
+    ExpectCleanRun();
 }
 
 } // namespace

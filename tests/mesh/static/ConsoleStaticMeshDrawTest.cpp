@@ -31,35 +31,7 @@ namespace
 
 constexpr uint32_t kBlockBytes = 0x8000;
 
-class ConsoleStaticMeshDrawTest : public ConsoleDrawTest
-{
-protected:
-    static GsPicture EndScene(const RenderTarget& target)
-    {
-        HwRenderer::Get()->EndFrame();
-        Settle();
-        GsPicture picture;
-        picture.mWidth = target.mWidth;
-        picture.mHeight = target.mHeight;
-        picture.mRgba.resize(size_t(picture.mWidth) * size_t(picture.mHeight) * 4);
-        EXPECT_TRUE(GraphicsPath::Get().GetGs().ReadImageAtBlock(target.mGsBlock, target.mBufferWidth,
-                                                                 target.mPixelFormat, 0, 0, picture.mWidth,
-                                                                 picture.mHeight, picture.mRgba.data()));
-        return picture;
-    }
-
-    static void ExpectCleanRun()
-    {
-        GraphicsPath& path = GraphicsPath::Get();
-        EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
-        EXPECT_EQ(path.GetDmac().GetErrorCount(), 0u);
-        EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
-        for (const std::string& report : SystemReportCapture::Reports())
-        {
-            ADD_FAILURE() << report;
-        }
-    }
-};
+using ConsoleStaticMeshDrawTest = ConsoleDrawTest;
 
 // One opaque pass: no culling, depth test on.
 Material::Layer SolidLayer(int32_t lighting)
