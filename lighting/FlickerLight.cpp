@@ -1,5 +1,7 @@
 #include "lighting/FlickerLight.h"
 
+#include "anim/keyed/ObjectAnimationResource.h"
+#include "anim/statemachine/CountedReference.h"
 #include "base/math/Random.h"
 #include "core/object/MsgBase.h"
 
@@ -28,19 +30,42 @@ DROVMARK_DEFINE_CLASS(FlickerLight, DynamicOmniLight)
     DROVMARK_FLOAT_ATTRIBUTE("Sine Base", mSineBase, 0.0f);
     DROVMARK_BOOL_ATTRIBUTE("Smooth Interpolate", mSmoothInterpolate, false);
     DROVMARK_FLOAT_ATTRIBUTE("Update Frequency", mUpdateFrequency, FlickerLight::kDefaultUpdateFrequency);
+    DROVMARK_ATTRIBUTE_CATEGORY("Animation");
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Track", ObjectAnimationResource, DROVMARK_MEMBER(mTrack));
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
 }
 
-FlickerLight::~FlickerLight() = default;
+FlickerLight::~FlickerLight()
+{
+    AssignCounted(mTrackInstance, static_cast<AnimationInstance*>(nullptr));
+    AssignCounted(mTrack, static_cast<ObjectAnimationResource*>(nullptr));
+}
+
+void FlickerLight::SetTrack(ObjectAnimationResource* track)
+{
+    AssignCounted(mTrack, track);
+}
 
 void FlickerLight::OnInit(MsgInit& message)
 {
     ApplyAttributes(message);
+    // A second initialisation starts the track afresh instead of leaking the instance it replaces.
+    AnimationInstance* instance = mTrack != nullptr ? mTrack->CreateInstance(nullptr) : nullptr;
+    AssignCounted(mTrackInstance, instance);
     mTarget = 0.0f;
 }
 
 void FlickerLight::Update(float timeStep)
 {
+    if (mTrackInstance != nullptr)
+    {
+        mTrackInstance->Advance(nullptr, timeStep);
+        if (auto* played = RttiCast<ObjectAnimationInstance>(mTrackInstance))
+        {
+            played->Apply(this);
+        }
+        return;
+    }
     mTime += timeStep;
     if (mNextUpdate < mTime)
     {

@@ -4,15 +4,20 @@
 #include "base/math/ConvexVolume.h"
 #include "base/system/SystemServices.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/FlickerLight.h"
 #include "lighting/Light.h"
 #include "lighting/LightZone.h"
+#include "lighting/projectors/Projector.h"
+#include "lighting/projectors/ShadowProjector.h"
+#include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/RenderView.h"
 #include "render/core/HwRenderer.h"
+#include "render/material/DrawableRenderState.h"
 
 #include <algorithm>
 
@@ -53,6 +58,22 @@ float HalfDiagonalSquared(const Box& box)
     return ((box.mMax - box.mMin) * 0.5f).LengthSquared();
 }
 
+// Visible drawables that cast dynamic shadows.
+void AcceptShadowCaster(void* context, DrawableObject* drawable)
+{
+    if (drawable != nullptr && drawable->IsVisible() &&
+        drawable->GetRenderState()->IsSet(DrawableRenderState::kCastDynamicShadows))
+    {
+        static_cast<Array<DrawableObject*>*>(context)->Add(drawable);
+    }
+}
+
+bool Contains(const Box& outer, const Box& inner)
+{
+    return outer.mMin.x <= inner.mMin.x && outer.mMin.y <= inner.mMin.y && outer.mMin.z <= inner.mMin.z &&
+           inner.mMax.x <= outer.mMax.x && inner.mMax.y <= outer.mMax.y && inner.mMax.z <= outer.mMax.z;
+}
+
 Colour ToColour(const Vector4& colour)
 {
     return Colour::FromFloats(colour.x, colour.y, colour.z, colour.w);
@@ -84,6 +105,15 @@ LightingManager::LightingManager() : ObjectManager(&LightingObject::StaticClassD
 
 LightingManager::~LightingManager()
 {
+    mProjectorLayers.Clear(false);
+    ReleaseAll(mProjectors);
+    // Last first: their render targets stack in GS memory in the order the pool made them.
+    for (int i = mShadowPool.GetCount() - 1; i >= 0; --i)
+    {
+        mShadowPool[i]->SetManager(nullptr);
+        mShadowPool[i]->Release();
+    }
+    mShadowPool.Clear(false);
     mScratchLights.Clear(false);
     mDynamicPositions.Clear(false);
     ReleaseAll(mLightZones);
@@ -199,6 +229,13 @@ void LightingManager::RemoveAllObjects()
     ReleaseAll(mEnabledLights);
     mScratchLights.Clear(false);
     ReleaseAll(mLightZones);
+    mProjectorLayers.Clear(false);
+    ReleaseAll(mProjectors);
+    for (ShadowProjector* projector : mShadowPool)
+    {
+        projector->ClearAssignment();
+    }
+    mShadowPoolInUse = 0;
     for (const ObjectManagerBucket& bucket : GetBuckets())
     {
         for (CoreObject* object : bucket.mObjects)
@@ -371,6 +408,166 @@ void LightingManager::AssignLights(RenderView* view)
     {
         mScratchLights.Reserve(mDynamicLights.GetCount());
     }
+    mShadowPoolInUse = 0;
+    if (gShadowLightList.GetCount() != 0)
+    {
+        AssignShadows(view);
+    }
+    PrepareProjectors(view);
+}
+
+void LightingManager::AssignShadows(RenderView* view)
+{
+    if (mShadowPool.IsEmpty())
+    {
+        mShadowPool.Reserve(kShadowPoolSize);
+        for (int i = 0; i < kShadowPoolSize; ++i)
+        {
+            ShadowProjector* projector = new ShadowProjector();
+            projector->AddRef();
+            projector->SetVisible(true);
+            projector->SetManager(this);
+            mShadowPool.Add(projector);
+        }
+    }
+    VisibilitySystem* visibility = gGlobalContext.mVisibilitySystem;
+    if (visibility == nullptr || view == nullptr)
+    {
+        return;
+    }
+    ConvexVolume* volume = view->mViewVolume;
+    const Vector3 eye = view->mEyePosition;
+    HwRenderer* renderer = HwRenderer::Get();
+    const float h = mShadowCastingRadius * (renderer != nullptr ? renderer->GetDistanceScale() : 1.0f);
+    for (Light* light : gShadowLightList)
+    {
+        Box query(eye - Vector3(h, h, h), eye + Vector3(h, h, h));
+        const Box& lightBox = light->GetWorldBox();
+        if (Contains(query, lightBox))
+        {
+            query = lightBox;
+        }
+        mCasters.Clear(false);
+        visibility->QueryBoxCallback(query, &AcceptShadowCaster, &mCasters);
+        auto distance = [&eye](DrawableObject* caster)
+        {
+            Box bounds = Box::Empty;
+            caster->GetBounds(bounds);
+            return bounds.DistanceSquared(eye);
+        };
+        if (mCasters.GetCount() > mMaxShadows)
+        {
+            std::stable_sort(mCasters.begin(), mCasters.end(),
+                             [&distance](DrawableObject* a, DrawableObject* b) { return distance(a) < distance(b); });
+        }
+        int walked = 0;
+        for (DrawableObject* caster : mCasters)
+        {
+            if (walked >= mMaxShadows)
+            {
+                break;
+            }
+            Box bounds = Box::Empty;
+            caster->GetBounds(bounds);
+            if (volume != nullptr && !volume->IntersectsBox(bounds))
+            {
+                continue;
+            }
+            ++walked;
+            ShadowProjector* projector = AcquireShadowProjector(light, caster, *view);
+            if (projector != nullptr &&
+                (!projector->IsVisible() || (volume != nullptr && !volume->IntersectsBox(projector->GetWorldBox()))))
+            {
+                --mShadowPoolInUse;
+            }
+        }
+    }
+    mCasters.Clear(true);
+}
+
+ShadowProjector* LightingManager::AcquireShadowProjector(Light* light, DrawableObject* caster, const RenderView& view)
+{
+    if (mShadowPoolInUse >= mShadowPool.GetCount())
+    {
+        return nullptr;
+    }
+    ShadowProjector* projector = mShadowPool[mShadowPoolInUse++];
+    projector->Assign(light, caster, view);
+    projector->SetChanged();
+    return projector;
+}
+
+void LightingManager::AddToProjectorTable(Projector* projector)
+{
+    AddCounted(mProjectors, projector);
+    mProjectorLayers.Add(&projector->GetLayer());
+    projector->mActiveThisFrame = 1;
+}
+
+void LightingManager::PrepareProjectors(RenderView* view)
+{
+    mProjectorLayers.Clear(false);
+    ReleaseAll(mProjectors);
+    HwRenderer* renderer = HwRenderer::Get();
+    const IntRect viewport = renderer->GetViewport();
+    for (int i = 0; i < mShadowPoolInUse; ++i)
+    {
+        if (mShadowPool[i]->PrepareLayer(mProjectors.GetCount()))
+        {
+            AddToProjectorTable(mShadowPool[i]);
+        }
+    }
+    if (mShadowPoolInUse != 0)
+    {
+        // The shadow passes drew into their own targets.
+        renderer->SetRenderTarget(nullptr);
+        renderer->SetViewport(viewport);
+    }
+    ConvexVolume* volume = view != nullptr ? view->mViewVolume : nullptr;
+    for (const ObjectManagerBucket& bucket : GetBuckets())
+    {
+        for (CoreObject* object : bucket.mObjects)
+        {
+            Projector* projector = RttiCast<Projector>(object);
+            if (projector == nullptr || !projector->IsVisible())
+            {
+                continue;
+            }
+            if ((volume == nullptr || volume->IntersectsBox(projector->GetWorldBox())) &&
+                projector->PrepareLayer(mProjectors.GetCount()))
+            {
+                AddToProjectorTable(projector);
+            }
+            else
+            {
+                projector->mActiveThisFrame = 0;
+            }
+        }
+    }
+}
+
+void LightingManager::SelectProjectors(const Box& bounds, DrawableObject* drawable, LightingRecord& record)
+{
+    if (mProjectors.IsEmpty() || drawable == nullptr ||
+        !drawable->GetRenderState()->IsSet(DrawableRenderState::kReceivesDynamicShadows))
+    {
+        return;
+    }
+    int written = 0;
+    for (Projector* projector : mProjectors)
+    {
+        const bool ownShadow = projector->GetClassDescriptor() == &ShadowProjector::StaticClassDescriptor &&
+                               static_cast<ShadowProjector*>(projector)->GetCaster() == drawable;
+        if (projector->GetTableIndex() >= 0 && projector->mActiveThisFrame != 0 && !ownShadow &&
+            projector->GetVolume().ClassifyBox(bounds, ~0u) != VolumeOutside)
+        {
+            record.mProjectorSlots[written++] = static_cast<uint8_t>(projector->GetTableIndex());
+        }
+        if (written >= mMaxProjectors || written >= LightingRecord::kSlotCount)
+        {
+            break;
+        }
+    }
 }
 
 void LightingManager::FindLightZones(const Vector3& point, LightZone*& first, LightZone*& second, float& weight)
@@ -533,7 +730,7 @@ void LightingManager::LightDrawable(DrawableObject* drawable)
         record.mProjectorSlots[slot] = LightingRecord::kEmptySlot;
     }
     const bool cached = (cacheWord & kCacheValid) != 0 && gStatistics.mTreeChanges == 0;
-    if (cached && mDynamicLights.GetCount() == 0)
+    if (cached && mDynamicLights.GetCount() == 0 && mProjectors.IsEmpty())
     {
         return;
     }
@@ -564,9 +761,10 @@ void LightingManager::LightDrawable(DrawableObject* drawable)
     {
         drawable->SetLightingCache(cacheWord & ~kCacheValid);
     }
+    SelectProjectors(bounds, drawable, record);
 }
 
-LightingRecord LightingManager::LightBounds(const Box& bounds, bool prelit, DrawableObject*)
+LightingRecord LightingManager::LightBounds(const Box& bounds, bool prelit, DrawableObject* owner)
 {
     LightingRecord record;
     if (!prelit)
@@ -577,5 +775,6 @@ LightingRecord LightingManager::LightBounds(const Box& bounds, bool prelit, Draw
     {
         SelectDynamicLights(bounds, prelit, record);
     }
+    SelectProjectors(bounds, owner, record);
     return record;
 }

@@ -7,6 +7,7 @@
 #include "core/object/ObjectManager.h"
 #include "lighting/LightingObject.h"
 #include "render/core/LightingRecord.h"
+#include "render/material/MaterialPasses.h"
 
 #include <cstdint>
 
@@ -14,6 +15,8 @@ class DrawableObject;
 class DynamicOmniLight;
 class Light;
 class LightZone;
+class Projector;
+class ShadowProjector;
 class MsgInit;
 class MsgPreLoad;
 struct RenderView;
@@ -44,6 +47,8 @@ public:
     static constexpr int32_t kDefaultMaxProjectors = 8;
     static constexpr float kDefaultShadowCastingRadius = 20.0f;
     static constexpr int32_t kDefaultMaxShadows = 4;
+    // Shadow projectors per frame, shared by every shadow-casting light.
+    static constexpr int32_t kShadowPoolSize = 8;
     // Bits of a drawable's lighting-cache word.
     static constexpr uint32_t kCacheValid = 0x1;
 
@@ -70,6 +75,11 @@ public:
     // Fills the light slots with the nearest dynamic lights that reach the bounds (a prelit drawable takes them into
     // its ambient cube instead); true when any light reached them.
     bool SelectDynamicLights(const Box& bounds, bool prelit, LightingRecord& record);
+    // Fills the projector slots with this frame's projectors whose volumes meet the bounds, in table order; a shadow
+    // never falls on its own caster, and only drawables that receive dynamic shadows take projectors.
+    void SelectProjectors(const Box& bounds, DrawableObject* drawable, LightingRecord& record);
+    // The next free pool projector, handed the light, the caster and the view; null when all are in use.
+    ShadowProjector* AcquireShadowProjector(Light* light, DrawableObject* caster, const RenderView& view);
 
     void SetMaxLights(const int32_t& count, int reason);
     void SetMaxProjectors(const int32_t& count, int reason);
@@ -81,6 +91,12 @@ public:
     const Array<Light*>& GetEnabledLights() const { return mEnabledLights; }
     const Array<DynamicOmniLight*>& GetDynamicLights() const { return mDynamicLights; }
     const Array<LightZone*>& GetLightZones() const { return mLightZones; }
+    // This frame's projectors (an entry's position is its table index), and their layers as the material passes read
+    // them.
+    const Array<Projector*>& GetProjectors() const { return mProjectors; }
+    ProjectorTable GetProjectorTable() const { return {mProjectorLayers.GetCount(), mProjectorLayers.GetData()}; }
+    int32_t GetShadowProjectorsInUse() const { return mShadowPoolInUse; }
+    const Array<ShadowProjector*>& GetShadowPool() const { return mShadowPool; }
     KdTree& GetLightTree() { return mLightTree; }
     bool IsTreeDirty() const { return mTreeDirty != 0; }
 
@@ -102,6 +118,10 @@ private:
     void EnableLights();
     void EnableDynamicLights(RenderView* view);
     void InsertIntoTree(LightingObject* object);
+    // A shadow projector per nearest caster of each shadow-casting light, from the pool.
+    void AssignShadows(RenderView* view);
+    void PrepareProjectors(RenderView* view);
+    void AddToProjectorTable(Projector* projector);
     void RemoveFromTree(LightingObject* object);
 
     int32_t mTreeDirty = 1;
@@ -116,4 +136,12 @@ private:
     // Working list of SelectDynamicLights; not references (the dynamic lights list holds them for the frame).
     Array<DynamicOmniLight*> mScratchLights;
     Array<KdTreeObject*> mTreeHits;
+    // Counted references, held for the frame; the layers in the same order.
+    Array<Projector*> mProjectors;
+    Array<const HwLayer*> mProjectorLayers;
+    // Made on first need and kept; never in the manager's buckets.
+    Array<ShadowProjector*> mShadowPool;
+    int32_t mShadowPoolInUse = 0;
+    // Working list of AssignShadows.
+    Array<DrawableObject*> mCasters;
 };

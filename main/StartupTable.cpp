@@ -9,6 +9,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/streaming/CoreRegistration.h"
 #include "lighting/LightingRegistration.h"
+#include "lighting/projectors/ProjectorRegistration.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "lighting/zones/ZoneRegistration.h"
 #include "mesh/collision/MeshCollisionRegistration.h"
@@ -49,6 +50,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kRagdollClasses);
     ClassRegistry::RegisterClasses(kLightingClasses);
     ClassRegistry::RegisterClasses(kZoneClasses);
+    ClassRegistry::RegisterClasses(kProjectorClasses);
     ClassRegistry::RegisterClasses(kSoundClasses);
     Material::SetLayeredDraw(&DrawMaterialPasses);
     VisibilitySystem::InstallRegistryHooks();

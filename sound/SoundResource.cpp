@@ -1,12 +1,16 @@
 #include "sound/SoundResource.h"
 
+#include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/ResourceLocator.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/MuteGroup.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,9 +155,72 @@ void SoundResource::ReadBinary(CoreStreamReader& reader)
 
 CoreObject* SoundResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
 {
-    // The instance class lives above this one and is found by name; it binds itself to this resource when it
-    // receives MsgInit from it.
-    return Resource::CreateInstance(database, addToDatabase);
+    CoreObject* object = Resource::CreateInstance(database, false);
+    SoundInstance* instance = object ? RttiCast<SoundInstance>(object) : nullptr;
+    if (instance == nullptr)
+    {
+        if (object != nullptr)
+        {
+            // Objects come out of construction unowned: taking and dropping a reference destroys this one.
+            object->AddRef();
+            object->Release();
+        }
+        return nullptr;
+    }
+    MsgInit init(this, database);
+    instance->SendMessage(init);
+    instance->SetResource(this);
+    if (addToDatabase && database != nullptr)
+    {
+        database->AddObject(instance);
+    }
+    return instance;
+}
+
+SoundInstance* SoundResource::StartFireAndForget(int32_t mode, const Vector3* position, WorldNode* parent)
+{
+    if (mManager == nullptr)
+    {
+        ReportUnder("Sound", "Sound '%s' belongs to no sound manager: it cannot be played and forgotten",
+                    GetName().GetText());
+        return nullptr;
+    }
+    SoundInstance* instance = RttiCast<SoundInstance>(CreateInstance(nullptr, false));
+    if (instance == nullptr)
+    {
+        return nullptr;
+    }
+    instance->SetMode(mode);
+    if (position != nullptr)
+    {
+        instance->SetTranslation(position->x, position->y, position->z);
+        instance->SetChanged();
+    }
+    else if (parent != nullptr)
+    {
+        instance->SetLocalTransform(Matrix4x4::Identity);
+        instance->SetChanged();
+        (void)instance->SetHierarchyParent(parent);
+    }
+    // Play takes the voice's position from the node at once.
+    (void)instance->Play(0);
+    mManager->AddVoice(instance);
+    return instance;
+}
+
+SoundInstance* SoundResource::PlayNonPositional()
+{
+    return StartFireAndForget(SoundInstance::kNonPositional, nullptr, nullptr);
+}
+
+SoundInstance* SoundResource::PlayAt(const Vector3& position)
+{
+    return StartFireAndForget(SoundInstance::k3DPositional, &position, nullptr);
+}
+
+SoundInstance* SoundResource::PlayAttached(WorldNode* node)
+{
+    return StartFireAndForget(SoundInstance::k3DPositional, nullptr, node);
 }
 
 uint32_t SoundResource::GetMemorySize()

@@ -11,7 +11,9 @@
 
 class CoreStreamReader;
 class MuteGroup;
+class SoundInstance;
 class SoundManager;
+class WorldNode;
 
 // The designer's description of one sound: the sound file it plays (Filename), how that file reaches the driver
 // (Type: Normal samples sit in sound memory, Prebuffer and Interleaved streams come from the disc), the distance range
@@ -37,6 +39,13 @@ public:
     void ReadBinary(CoreStreamReader& reader) override;
     // A SoundInstance bound to this resource and sent MsgInit; added to the database when asked and given.
     CoreObject* CreateInstance(ObjectDatabase* database, bool addToDatabase) override;
+    // Fire-and-forget plays: a new instance (in no database), started at once and handed to the resource's manager,
+    // which holds it until it ends. Without a manager nothing would ever reap the instance, so none is made: the call
+    // is reported and answers null.
+    SoundInstance* PlayNonPositional();
+    SoundInstance* PlayAt(const Vector3& position);
+    // The instance follows node (it becomes the node's child in the world-node hierarchy).
+    SoundInstance* PlayAttached(WorldNode* node);
     uint32_t GetMemorySize() override;
     bool IsStreamable() override { return mHwSound.mType == HwSoundResource::kNormal; }
     bool IsDataLoaded() override { return IsLoaded(); }
@@ -44,8 +53,8 @@ public:
     bool StreamStep(int phase, Array<ReadChunk>* chunks, uint32_t size) override;
 
     bool IsLoaded() const { return mHwSound.IsReady(); }
-    bool HasSoundData() const { return mHwSound.mHasData; }
-    void RequestLoad();
+    virtual bool HasSoundData() const { return mHwSound.mHasData; }
+    virtual void RequestLoad();
     bool Prebuffer(bool enable, bool synchronous) { return mHwSound.Prebuffer(enable, synchronous); }
     bool IsPrebufferComplete() const { return mHwSound.IsPrebufferComplete(); }
     // Strictly closer than MaxDist.
@@ -55,7 +64,8 @@ public:
     String GetDebugText(int mode);
     float GetStreamFillLevel() const;
     uint32_t GetSoundMemorySize() const;
-    HwSoundResource* GetHwSound() { return &mHwSound; }
+    // The sound a start of an instance plays; a random sound chooses one here.
+    virtual HwSoundResource* GetHwSound() { return &mHwSound; }
     virtual uint32_t GetType() const { return mHwSound.mType; }
     virtual void SetType(uint32_t type) { mHwSound.mType = type; }
 
@@ -93,4 +103,8 @@ public:
     uint32_t mPlayCount = 0;
     bool mStreamed = false;
     bool mStreamedIn = false;
+
+private:
+    // The three fire-and-forget plays: position (PlayAt) or parent (PlayAttached), or neither.
+    SoundInstance* StartFireAndForget(int32_t mode, const Vector3* position, WorldNode* parent);
 };

@@ -224,6 +224,11 @@ bool AnimationStateManager::EnterDefaultState(AnimationStateMachine* machine)
     return true;
 }
 
+void AnimationStateManager::ReleaseTracks(AnimationStateMachine* machine)
+{
+    machine->ReleaseTracks();
+}
+
 Array<AnimationSoundEvent*> AnimationStateManager::CollectReachableSoundEvents()
 {
     Array<CoreObject*> objects;

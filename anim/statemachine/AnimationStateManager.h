@@ -61,6 +61,9 @@ public:
     // The two steps of one sub-step on the concurrent tracks, in this order.
     void StartTracks(AnimationStateMachine* machine, float t0, float t1, float consumed);
     void UpdateTracks(AnimationStateMachine* machine, float t0, float t1, float consumed);
+    // Gives back every concurrent track of the machine without telling its owner: for moving a machine's run over to
+    // another definition, which starts its own tracks afresh.
+    static void ReleaseTracks(AnimationStateMachine* machine);
 
     const Array<String>& GetExpressionNames() const { return mExpressionNames; }
     const Array<String>& GetVariableNames() const { return mVariableNames; }

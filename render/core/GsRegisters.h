@@ -96,6 +96,7 @@ constexpr uint32_t kGsTestAtstShift = 1;
 constexpr uint32_t kGsTestArefShift = 4;
 constexpr uint32_t kGsTestZte = uint32_t(1) << 16;
 constexpr uint32_t kGsTestZtstShift = 17;
+constexpr uint32_t kGsTestZtstMask = uint32_t(3) << kGsTestZtstShift;
 enum GsAlphaTest : uint32_t
 {
     kGsAlphaNever = 0,

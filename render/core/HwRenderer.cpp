@@ -239,7 +239,8 @@ HwRenderer::HwRenderer()
       mDistanceScale(1.0f), mReserved{}, mColourWriteMasks{}, mFogMode(0), mFogChanged(0), mFogSuppressed(0),
       mFogColour(0), mFogStart(0), mFogEnd(0), mFoggedPassMask(0),
       mLightCount(0), mGsViewport{}, mScissor{}, mDisplayOffset{}, mFogActive(0), mFogByColour(0), mDoubleColour(0),
-      mColourOnly(0), mHighlight(0), mDestinationAlpha(0), mDepthBiasMode(0), mDepthBiasSaved(0), mDepthBiasApplied(0)
+      mColourOnly(0), mHighlight(0), mDestinationAlpha(0), mDepthBiasMode(0), mDepthBiasSaved(0), mDepthBiasApplied(0),
+      mNestedPasses(0), mDepthMasked(0)
 {
 }
 
@@ -471,6 +472,13 @@ void HwRenderer::FinishInit()
 int HwRenderer::BeginFrame()
 {
     FrameState& frame = gFrame.mState;
+    if (mInFrame)
+    {
+        // Rewinding here would lose everything the frame drew before the pass.
+        ++mNestedPasses;
+        SetScissorBounds(0, 0, gFrame.mGeometry.mTargetWidth, gFrame.mGeometry.mTargetHeight);
+        return 1;
+    }
     mInFrame = 1;
     uint64_t start = UpdateTicks();
     while (frame.mListState[frame.mDrawIndex] != ListState::Free)
@@ -509,7 +517,7 @@ void HwRenderer::WriteGsSetup(const RenderTarget& target, uint64_t frameMask)
     uint64_t xyoffset = XyoffsetRegister(target.mWidth, target.mHeight);
     uint64_t scissor = ScissorRegister(target.mWidth, target.mHeight);
     uint64_t frameRegister = FrameRegister(target, frameMask);
-    uint64_t zbuf = ZbufRegister((GetRenderStateBlock().mZbufHigh & kRenderStateZbufNoWrite) == 0);
+    uint64_t zbuf = ZbufRegister((GetRenderStateBlock().mZbufHigh & kRenderStateZbufNoWrite) == 0 && !mDepthMasked);
     const uint64_t writes[kSetupRegisters][2] = {
         {kGsRegFrame, frameRegister},     {kGsRegZbuf, zbuf}, {kGsRegXyoffset, xyoffset}, {kGsRegScissor, scissor},
         {kGsRegTest, kGsTestDepthAlways}, {kGsRegFba, 0},     {kGsRegColclamp, 1},        {kGsRegDthe, 0},
@@ -537,6 +545,12 @@ void HwRenderer::SendGsSetup()
 
 void HwRenderer::EndFrame()
 {
+    if (mNestedPasses != 0)
+    {
+        // The pass's drawing stays in the frame's list, ahead of what samples it; the GS runs the list in order.
+        --mNestedPasses;
+        return;
+    }
     FrameState& frame = gFrame.mState;
     DisplayListBuilder& builder = GetFrameBuilder();
     mInFrame = 0;

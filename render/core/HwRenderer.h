@@ -175,8 +175,11 @@ public:
     int Init(const DisplaySettings& settings);
     void StartDisplay(const DisplaySettings& settings);
     void FinishInit();
+    // Called while a frame is open, the pair opens and closes a pass nested in it (an off-screen target drawn and
+    // then sampled in the same list): the list goes on, the draw index and the frame counter stay, nothing is shown.
     int BeginFrame();
     void EndFrame();
+    bool IsInNestedPass() const { return mNestedPasses != 0; }
     void StampFrameTime();
     // writeDepth counts only when 1; colour is 0xAARRGGBB; depth in [0, 1], 1 the far plane.
     void Clear(int writeColour, uint32_t colour, int writeDepth, float depth);
@@ -188,7 +191,10 @@ public:
     RenderTarget* CreateRenderTarget(const RenderTargetDescription& description);
     // Frees its GS memory; flag bit 0 also frees the record.
     static void DestroyRenderTarget(RenderTarget* target, int flags);
+    // Any target but a frame buffer is drawn without depth: no test, no write (the depth buffer belongs to the
+    // frame).
     int SetRenderTarget(RenderTarget* target);
+    bool IsDepthMasked() const { return mDepthMasked != 0; }
     // {0, 0, width, height} of the current target (the display's size when none is set).
     IntRect GetRenderTargetRect() const;
     void Shutdown();
@@ -388,4 +394,8 @@ private:
     int32_t mDepthBiasMode;
     float mDepthBiasSaved;
     float mDepthBiasApplied;
+    // Passes opened by BeginFrame inside the open frame and not yet closed.
+    uint8_t mNestedPasses;
+    // Set while the current target is not a frame buffer.
+    uint8_t mDepthMasked;
 };

@@ -158,6 +158,9 @@ int HwRenderer::SetRenderTarget(RenderTarget* target)
     const RenderTarget& selected = target ? *target : *GetFrameBuffer(0);
     gFrame.mGeometry.mTargetWidth = selected.mWidth;
     gFrame.mGeometry.mTargetHeight = selected.mHeight;
+    // The draws' render state (written per draw, ProgramParameters.cpp) and the ZBUF of the set-up below follow the
+    // new target's depth rule; the render-state block keeps the layer's own, which composed programs are made from.
+    mDepthMasked = target && target != &gFrame.mFrames[0] && target != &gFrame.mFrames[1] ? 1 : 0;
     WriteGsSetup(selected, GetRenderStateBlock().mFrame & kGsFrameWriteNothing);
     DisplayListBuilder& builder = GetFrameBuilder();
     if (builder.mStart)

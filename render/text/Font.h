@@ -119,5 +119,6 @@ private:
     HwLayer mLayer;
 };
 
-// Draws oversampled fonts through a double-width scratch buffer; off by default.
+// Draws oversampled fonts in two passes, through an off-screen target of twice the text's size filtered back down (one
+// pass when no such target can be made); off by default.
 extern uint8_t gOversampledTextTwoPass;

@@ -4,9 +4,12 @@
 // render state, and the draw's textures.
 
 #include "base/system/Report.h"
+#include "render/core/GsRegisters.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/RenderState.h"
 #include "render/core/RendererScratchpad.h"
+#include "render/core/Vu1ClipModules.h"
 #include "render/vertex/TextureBinding.h"
 
 #include <bit>
@@ -23,7 +26,9 @@ constexpr int32_t kFadeIn = 1;
 // colour, ZBUF_1 low.
 constexpr uint32_t kRenderStateFogWord = 1;
 constexpr uint32_t kRenderStateFrameWord = 2;
+constexpr uint32_t kRenderStateTestWord = 7;
 constexpr uint32_t kRenderStateZbufWord = 10;
+constexpr uint32_t kRenderStateZbufHighWord = 11;
 constexpr uint32_t kRenderStateQwords = 3;
 constexpr uint32_t kCameraQword = 8;
 
@@ -179,6 +184,20 @@ public:
         }
     }
 
+    // A projector pass's marks quadword: the mapping of its texture space [0, 1] onto the clip volume [-1, 1] and, in
+    // the fourth word, the clip request: every plane of the projector when its layer clips to the frustum, none (and
+    // so no marks) otherwise.
+    void ProjectorMarks(const HwLayer& record)
+    {
+        if (!Reserve(1))
+        {
+            return;
+        }
+        ParameterQword q = ParameterQword::FromFloats(-1.0f, -1.0f, 2.0f, 0.0f);
+        q.mWords[3] = record.GetClipVolume() != nullptr ? kVuClipWordRequest : 0;
+        Put(q);
+    }
+
     // The template direction turned by world, with the template's w when kept (else 0).
     void Direction(bool keepW)
     {
@@ -255,6 +274,14 @@ public:
         const RenderStateBlock& block = GetRenderStateBlock();
         words[kRenderStateFrameWord] = uint32_t(block.mFrame);
         words[kRenderStateZbufWord] = block.mZbufLow;
+        if (mRenderer.IsDepthMasked())
+        {
+            // A program composed (and cached) for the frame keeps its depth state in the templates; an off-screen
+            // target must not test or write the frame's depth whatever they say.
+            words[kRenderStateTestWord] = (words[kRenderStateTestWord] & ~kGsTestZtstMask) | kGsDepthAlways
+                                                                                                 << kGsTestZtstShift;
+            words[kRenderStateZbufHighWord] |= kRenderStateZbufNoWrite;
+        }
         if (words[kRenderStateFogWord] == kFogColourPlaceholder)
         {
             words[kRenderStateFogWord] = mRenderer.GetFogColour();
@@ -330,7 +357,7 @@ bool ComposedProgram::WriteParameters(const ComposedProgram& program, ParameterQ
         // Kinds computed from the record or the renderer read no templates; any
         // they carry are passed over.
         bool computed = word.mKind != kParameterKindCopy && word.mKind != kParameterKindDirection &&
-                        word.mKind != kParameterKindRenderState;
+                        word.mKind != kParameterKindBacktestAlpha && word.mKind != kParameterKindRenderState;
         switch (word.mKind)
         {
             case kParameterKindCopy:
@@ -347,6 +374,14 @@ bool ComposedProgram::WriteParameters(const ComposedProgram& program, ParameterQ
                 break;
             case kParameterKindProjection:
                 writer.Projection(record);
+                break;
+            case kParameterKindBacktestAlpha:
+                // The projector's position (its template, turned by world) with the alpha kept, then the projection.
+                writer.Direction(true);
+                writer.Projection(record);
+                break;
+            case kParameterKindProjectorMarks:
+                writer.ProjectorMarks(record);
                 break;
             case kParameterKindDirection:
                 writer.Direction(false);

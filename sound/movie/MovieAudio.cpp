@@ -3,13 +3,13 @@
 #include "base/system/Report.h"
 #include "host/iop/IopHost.h"
 #include "host/spu2/HostSpu.h"
+#include "sound/HwSoundDevice.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
-constexpr int kMovieCore = 1;
 constexpr uint32_t kUnit = 1024;
 constexpr uint32_t kDataHalf = 512;
 constexpr uint32_t kPcmBuffer = 24576;
@@ -17,6 +17,22 @@ constexpr uint32_t kDataBuffer = 49152;
 constexpr float kInputVolumeScale = 32767.0f;
 constexpr uint32_t kDigitalOutputPcm = 0x800;
 constexpr uint32_t kDigitalOutputBitstream = 0x801;
+// ADPCM: each channel loops over its own 4096 bytes of the sound memory the driver reserved, refilled 1024 bytes at
+// a time; the sound counts as prebuffered once the whole loop is written.
+constexpr uint32_t kAdpcmLoop = 4096;
+constexpr uint32_t kAdpcmMemory = 2 * kAdpcmLoop;
+constexpr int kAdpcmChannels = 2;
+constexpr uint32_t kPitchOne = 4096;
+constexpr uint32_t kMaxPitch = 0x3FFF;
+constexpr uint32_t kEnvelope1 = 255;
+constexpr uint32_t kEnvelope2 = 8128;
+constexpr float kVoiceVolumeScale = 16383.0f;
+// The loop flags the feed writes: the loop starts at the first block, the last block jumps back to it.
+constexpr uint8_t kFlagsLoopStart = IOP_SPU_BLOCK_LOOP_START | IOP_SPU_BLOCK_REPEAT;
+constexpr uint8_t kFlagsRepeat = IOP_SPU_BLOCK_REPEAT;
+constexpr uint8_t kFlagsLoopEnd = IOP_SPU_BLOCK_LOOP_END | IOP_SPU_BLOCK_REPEAT;
+constexpr uint32_t kFlagsByte = 1;
+constexpr uint32_t kBlockBytes = IOP_SPU_BLOCK_SIZE;
 
 struct MovieAudioState
 {
@@ -29,6 +45,11 @@ struct MovieAudioState
     float mVolume = 1.0f;
     uint32_t mBytesSent = 0;
     uint32_t mWriteOffset = 0;
+    // The core of the block input (modes 1 and 3).
+    int mCore = 0;
+    // ADPCM: the driver's sound memory and its two voices (core in bit 0, voice in the bits above).
+    uint32_t mSoundAddress = 0;
+    uint8_t mVoices[kAdpcmChannels] = {};
 };
 
 MovieAudioState gAudio;
@@ -38,8 +59,40 @@ void SetInputVolume(float volume)
 {
     const IopKernel* kernel = IopGetKernel();
     uint32_t value = uint32_t(int(std::clamp(volume, 0.0f, 1.0f) * kInputVolumeScale));
-    kernel->SpuSetCore(kMovieCore, IOP_SPU_CORE_INPUT_VOLUME_LEFT, value);
-    kernel->SpuSetCore(kMovieCore, IOP_SPU_CORE_INPUT_VOLUME_RIGHT, value);
+    kernel->SpuSetCore(gAudio.mCore, IOP_SPU_CORE_INPUT_VOLUME_LEFT, value);
+    kernel->SpuSetCore(gAudio.mCore, IOP_SPU_CORE_INPUT_VOLUME_RIGHT, value);
+}
+
+int VoiceCore(uint8_t voice)
+{
+    return voice & 1;
+}
+
+int VoiceIndex(uint8_t voice)
+{
+    return voice >> 1;
+}
+
+uint32_t AdpcmChannels()
+{
+    return std::min(gAudio.mHeader.mChannels, uint32_t(kAdpcmChannels));
+}
+
+// Mono: both sides of the left voice; stereo: the left side of the left voice, the right side of the right one.
+void SetVoiceVolumes(float volume)
+{
+    const IopKernel* kernel = IopGetKernel();
+    uint32_t value = uint32_t(int(std::clamp(volume, 0.0f, 1.0f) * kVoiceVolumeScale));
+    bool stereo = AdpcmChannels() == uint32_t(kAdpcmChannels);
+    uint8_t left = gAudio.mVoices[0];
+    uint8_t right = gAudio.mVoices[1];
+    kernel->SpuSetVoice(VoiceCore(left), VoiceIndex(left), IOP_SPU_VOICE_VOLUME_LEFT, value);
+    kernel->SpuSetVoice(VoiceCore(left), VoiceIndex(left), IOP_SPU_VOICE_VOLUME_RIGHT, stereo ? 0 : value);
+    if (stereo)
+    {
+        kernel->SpuSetVoice(VoiceCore(right), VoiceIndex(right), IOP_SPU_VOICE_VOLUME_LEFT, 0);
+        kernel->SpuSetVoice(VoiceCore(right), VoiceIndex(right), IOP_SPU_VOICE_VOLUME_RIGHT, value);
+    }
 }
 
 // Copies ring bytes [from, from + count) (wrapping at the ring's size) to the loop at the write offset.
@@ -66,9 +119,120 @@ uint32_t LoopFree()
     {
         return gAudio.mSize - std::min(gAudio.mBytesSent, gAudio.mSize);
     }
-    uint32_t playing = HostSpuGetBlockInputPosition(kMovieCore) - gAudio.mAddress;
+    uint32_t playing = HostSpuGetBlockInputPosition(gAudio.mCore) - gAudio.mAddress;
     uint32_t ahead = (playing + gAudio.mSize - gAudio.mWriteOffset) % gAudio.mSize;
     return ahead / kUnit * kUnit;
+}
+
+// Bytes of the left voice's loop that may be written now: never the unit the voice is playing.
+uint32_t AdpcmLoopFree()
+{
+    if (!gAudio.mPlaying)
+    {
+        return kAdpcmLoop - std::min(gAudio.mBytesSent, kAdpcmLoop);
+    }
+    uint8_t left = gAudio.mVoices[0];
+    int current = IopGetKernel()->SpuGetVoice(VoiceCore(left), VoiceIndex(left), IOP_SPU_VOICE_CURRENT);
+    if (current < 0)
+    {
+        return 0;
+    }
+    uint32_t playing = uint32_t(current) - gAudio.mSoundAddress;
+    return (playing + kAdpcmLoop - gAudio.mWriteOffset) % kAdpcmLoop;
+}
+
+// One unit (channels x 1024 ring bytes from from, wrapping): each channel's interleaved blocks gathered into 1024
+// bytes, given the loop's flags and written into the channel's loop at the write offset. Sound memory takes the
+// bytes at once on the host, so the transfer has ended when this returns.
+void SendAdpcmUnit(const uint8_t* ring, uint32_t ringSize, uint32_t from)
+{
+    uint32_t channels = AdpcmChannels();
+    uint32_t interleave = gAudio.mHeader.mInterleave;
+    uint8_t staging[kUnit];
+    HostSpuAccess access;
+    for (uint32_t channel = 0; channel < channels; ++channel)
+    {
+        for (uint32_t piece = 0; piece < kUnit / interleave; ++piece)
+        {
+            uint32_t at = (from + (piece * channels + channel) * interleave) % ringSize;
+            for (uint32_t i = 0; i < interleave; ++i)
+            {
+                staging[piece * interleave + i] = ring[(at + i) % ringSize];
+            }
+        }
+        for (uint32_t block = 0; block < kUnit; block += kBlockBytes)
+        {
+            staging[block + kFlagsByte] = 0;
+        }
+        if (gAudio.mWriteOffset == 0)
+        {
+            staging[kFlagsByte] = kFlagsLoopStart;
+            staging[kBlockBytes + kFlagsByte] = kFlagsRepeat;
+        }
+        if (gAudio.mWriteOffset + kUnit == kAdpcmLoop)
+        {
+            staging[kUnit - kBlockBytes + kFlagsByte] = kFlagsLoopEnd;
+        }
+        uint32_t address = gAudio.mSoundAddress + kAdpcmLoop * channel + gAudio.mWriteOffset;
+        std::memcpy(access->GetMemory() + address, staging, kUnit);
+    }
+    gAudio.mWriteOffset = (gAudio.mWriteOffset + kUnit) % kAdpcmLoop;
+    gAudio.mBytesSent += kUnit;
+}
+
+bool SetupAdpcm()
+{
+    uint32_t interleave = gAudio.mHeader.mInterleave;
+    if (interleave == 0 || kUnit % interleave != 0 || interleave % kBlockBytes != 0)
+    {
+        ReportUnder("movie",
+                    "ADPCM movie sound with an interleave of %u bytes cannot play: the movie plays without "
+                    "sound",
+                    interleave);
+        return false;
+    }
+    uint8_t voices[kAdpcmChannels] = {};
+    uint32_t address = 0;
+    bool ok = false;
+    GetSoundDevice().SetupMovieAudio(kAdpcmMemory, address, voices, ok);
+    if (!ok || address == 0 || address + kAdpcmMemory > IOP_SPU_MEMORY_SIZE || voices[0] == voices[1])
+    {
+        if (ok)
+        {
+            GetSoundDevice().ReleaseMovieAudio();
+        }
+        ReportUnder("movie", "the sound driver has no voices or sound memory for the movie: it plays without sound");
+        return false;
+    }
+    gAudio.mSoundAddress = address;
+    std::copy(voices, voices + kAdpcmChannels, gAudio.mVoices);
+    return true;
+}
+
+void StartAdpcm()
+{
+    const IopKernel* kernel = IopGetKernel();
+    uint32_t pitch = std::min(uint32_t(uint64_t(gAudio.mHeader.mRate) * kPitchOne / IOP_SPU_SAMPLE_RATE), kMaxPitch);
+    uint32_t keys[IOP_SPU_CORE_COUNT] = {};
+    for (uint32_t channel = 0; channel < AdpcmChannels(); ++channel)
+    {
+        uint8_t voice = gAudio.mVoices[channel];
+        int core = VoiceCore(voice);
+        int index = VoiceIndex(voice);
+        kernel->SpuSetVoice(core, index, IOP_SPU_VOICE_PITCH, pitch);
+        kernel->SpuSetVoice(core, index, IOP_SPU_VOICE_ENVELOPE_1, kEnvelope1);
+        kernel->SpuSetVoice(core, index, IOP_SPU_VOICE_ENVELOPE_2, kEnvelope2);
+        kernel->SpuSetVoice(core, index, IOP_SPU_VOICE_START, gAudio.mSoundAddress + kAdpcmLoop * channel);
+        keys[core] |= 1u << index;
+    }
+    for (int core = 0; core < IOP_SPU_CORE_COUNT; ++core)
+    {
+        if (keys[core] != 0)
+        {
+            kernel->SpuSetCore(core, IOP_SPU_CORE_KEY_ON, keys[core]);
+        }
+    }
+    SetVoiceVolumes(gAudio.mVolume);
 }
 } // namespace
 
@@ -79,12 +243,7 @@ void MovieAudioInit()
 
 bool MovieAudioSetup(int mode, const MpegAudioHeader& header)
 {
-    if (mode == kMpegAudioAdpcm)
-    {
-        ReportUnder("movie", "ADPCM movie sound is not offered on this host: the movie plays without sound");
-        return false;
-    }
-    if (mode != kMpegAudioPcm && mode != kMpegAudioData)
+    if (mode != kMpegAudioPcm && mode != kMpegAudioData && mode != kMpegAudioAdpcm)
     {
         return false;
     }
@@ -92,6 +251,18 @@ bool MovieAudioSetup(int mode, const MpegAudioHeader& header)
     {
         ReportUnder("movie", "no sound processor: the movie plays without sound");
         return false;
+    }
+    if (mode == kMpegAudioAdpcm)
+    {
+        gAudio = MovieAudioState{};
+        gAudio.mHeader = header;
+        if (!SetupAdpcm())
+        {
+            gAudio = MovieAudioState{};
+            return false;
+        }
+        gAudio.mMode = mode;
+        return true;
     }
     uint32_t size = mode == kMpegAudioPcm ? kPcmBuffer : kDataBuffer;
     const IopKernel* kernel = IopGetKernel();
@@ -107,12 +278,17 @@ bool MovieAudioSetup(int mode, const MpegAudioHeader& header)
     gAudio.mBuffer = buffer;
     gAudio.mAddress = kernel->IopAddress(buffer);
     gAudio.mSize = size;
+    gAudio.mCore = HwSoundDevice::GetMovieCore();
     std::memset(buffer, 0, size);
     return true;
 }
 
 bool MovieAudioIsPrebuffered()
 {
+    if (gAudio.mMode == kMpegAudioAdpcm)
+    {
+        return gAudio.mBytesSent >= kAdpcmLoop;
+    }
     return gAudio.mMode == 0 || gAudio.mBytesSent >= gAudio.mSize;
 }
 
@@ -122,12 +298,18 @@ void MovieAudioStart()
     {
         return;
     }
+    if (gAudio.mMode == kMpegAudioAdpcm)
+    {
+        StartAdpcm();
+        gAudio.mPlaying = true;
+        return;
+    }
     if (gAudio.mMode == kMpegAudioData)
     {
-        IopGetKernel()->SpuSetCore(kMovieCore, IOP_SPU_CORE_DIGITAL_OUTPUT, kDigitalOutputBitstream);
+        IopGetKernel()->SpuSetCore(gAudio.mCore, IOP_SPU_CORE_DIGITAL_OUTPUT, kDigitalOutputBitstream);
     }
     SetInputVolume(gAudio.mVolume);
-    if (!HostSpuStartBlockInput(kMovieCore, gAudio.mAddress, gAudio.mSize / kUnit * kUnit))
+    if (!HostSpuStartBlockInput(gAudio.mCore, gAudio.mAddress, gAudio.mSize / kUnit * kUnit))
     {
         ReportUnder("movie", "the sound processor refused the movie's sound");
         return;
@@ -140,6 +322,17 @@ uint32_t MovieAudioFeed(const uint8_t* ring, uint32_t size, uint32_t readOffset,
     if (gAudio.mMode == 0 || size == 0)
     {
         return 0;
+    }
+    if (gAudio.mMode == kMpegAudioAdpcm)
+    {
+        uint32_t unit = AdpcmChannels() * kUnit;
+        uint32_t taken = 0;
+        while (AdpcmLoopFree() >= kUnit && fill - taken >= unit)
+        {
+            SendAdpcmUnit(ring, size, (readOffset + taken) % size);
+            taken += unit;
+        }
+        return taken;
     }
     uint32_t free = LoopFree();
     if (gAudio.mMode == kMpegAudioPcm)
@@ -161,7 +354,11 @@ uint32_t MovieAudioFeed(const uint8_t* ring, uint32_t size, uint32_t readOffset,
 void MovieAudioSetVolume(float volume)
 {
     gAudio.mVolume = volume;
-    if (gAudio.mPlaying)
+    if (gAudio.mMode == kMpegAudioAdpcm)
+    {
+        SetVoiceVolumes(volume);
+    }
+    else if (gAudio.mPlaying)
     {
         SetInputVolume(volume);
     }
@@ -173,14 +370,25 @@ void MovieAudioStop()
     {
         return;
     }
+    if (gAudio.mMode == kMpegAudioAdpcm)
+    {
+        if (IopIsStarted())
+        {
+            SetVoiceVolumes(0.0f);
+        }
+        GetSoundDevice().ReleaseMovieAudio();
+        gAudio = MovieAudioState{};
+        return;
+    }
     if (gAudio.mPlaying)
     {
         SetInputVolume(0.0f);
-        HostSpuStopBlockInput(kMovieCore);
+        HostSpuStopBlockInput(gAudio.mCore);
         if (gAudio.mMode == kMpegAudioData)
         {
-            IopGetKernel()->SpuSetCore(kMovieCore, IOP_SPU_CORE_DIGITAL_OUTPUT, kDigitalOutputPcm);
+            IopGetKernel()->SpuSetCore(gAudio.mCore, IOP_SPU_CORE_DIGITAL_OUTPUT, kDigitalOutputPcm);
         }
+        HwSoundDevice::ReleaseMovieCore();
     }
     if (IopIsStarted())
     {

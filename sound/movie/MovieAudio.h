@@ -4,17 +4,21 @@
 
 #include <cstdint>
 
-// A movie's sound on the sound processor, one movie at a time (global state): the sound stream of the playback's
-// audio ring is copied into a loop buffer in I/O processor memory that core 1's block input plays at 48 kHz.
+// A movie's sound on the sound processor, one movie at a time (global state). Modes 1 and 3 copy the sound stream of
+// the playback's audio ring into a loop buffer in I/O processor memory that the sound device's movie core
+// (HwSoundDevice::GetMovieCore) plays through its block input at 48 kHz:
 //   mode 1  16-bit PCM: a 24576-byte loop of 1024-byte units (256 left samples, then 256 right ones);
 //   mode 3  raw digital data: a 49152-byte loop in which every 512 data bytes are followed by 512 zero bytes, with the
 //           core's digital output switched to the bitstream form while it plays (the host's output makes no sound
 //           of it);
-//   mode 2  ADPCM on two voices of the sound driver's movie audio: not offered by this host; its set-up fails with a
-//           report and the movie plays without sound.
+//   mode 2  ADPCM on the two voices and 8192 bytes of sound memory the sound driver reserves for the movie
+//           (HwSoundDevice::SetupMovieAudio): each channel loops over its own 4096 bytes, refilled a 1024-byte unit
+//           at a time (the channels' interleaved blocks gathered per unit), the loop flags written by the feed; the
+//           stream's own block flags are ignored. Needs a bound sound device.
 // Set up, fed while prebuffering, started once the loop is full, fed once per frame, stopped. The feed never writes
-// the unit the block input is playing: when its write offset meets the play position the loop counts as full.
-// Needs a started I/O processor and sound processor (host/iop, host/spu2); without them the set-up fails, reported.
+// the unit the block input (or the left voice) is playing: when its write offset meets the play position the loop
+// counts as full. Needs a started I/O processor and sound processor (host/iop, host/spu2); without them the set-up
+// fails, reported.
 
 void MovieAudioInit();
 // False, reported, when the mode cannot be played here or the loop buffer cannot be allocated.

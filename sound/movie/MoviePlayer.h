@@ -7,7 +7,8 @@
 
 class MovieDataSource;
 
-// The renderer's frame-buffer record as the movie player uses it: the graphics-memory base the picture goes to.
+// The renderer's frame-buffer record as the movie player uses it: the graphics-memory base the picture goes to, in
+// 256-byte blocks (a render target's block address).
 struct MovieFrameBuffer
 {
     uint32_t mBase = 0;
@@ -22,8 +23,9 @@ struct MovieFrameBuffer
 // player that is not ready answers false or does nothing. A movie whose picture size, sound header or data cannot be
 // played fails to open or ends, reported, never stalls the caller.
 //
-// Each decoded picture is handed to the display hook (the renderer's display list, which uploads it into graphics
-// memory); without a hook the picture stays in the packet GetPicturePacket names. Main thread only.
+// Each Update hands the current picture to the display hook, which calls the picture's upload chain
+// (MpegUploadPacket::mChain) from the frame's display list; without a hook the picture stays in the packet
+// GetPicturePacket names. Main thread only.
 class MoviePlayerBase
 {
 public:

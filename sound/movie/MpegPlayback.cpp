@@ -1,7 +1,10 @@
 #include "sound/movie/MpegPlayback.h"
 
+#include "base/system/Assert.h"
+#include "base/system/Heap.h"
 #include "base/system/Report.h"
 #include "host/mpeg/MpegDecoder.h"
+#include "host/system/GuestMemory.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -136,6 +139,62 @@ int FeedDecoder(void* /*user*/)
 int Background(void* /*user*/)
 {
     return 1;
+}
+
+// The upload chain: DMA tags (ID in bits 28-30, the VIF codes in the upper half), GIF tags and GS registers.
+constexpr uint64_t kDmaTagCnt = 1;
+constexpr uint64_t kDmaTagRef = 3;
+constexpr uint64_t kDmaTagRet = 6;
+constexpr uint32_t kDmaTagIdShift = 28;
+constexpr uint32_t kDmaTagAddressShift = 32;
+constexpr uint32_t kVifNop = 0;
+constexpr uint32_t kVifDirect = 0x50000000;
+constexpr uint64_t kGifTagEop = 0x8000;
+constexpr uint32_t kGifTagFlagShift = 58;
+constexpr uint64_t kGifFlagImage = 2;
+constexpr uint32_t kGifTagNregShift = 60;
+constexpr uint64_t kGifRegisterAd = 0xE;
+constexpr uint64_t kGsTest1 = 0x47;
+constexpr uint64_t kGsBitbltbuf = 0x50;
+constexpr uint64_t kGsTrxpos = 0x51;
+constexpr uint64_t kGsTrxreg = 0x52;
+constexpr uint64_t kGsTrxdir = 0x53;
+constexpr uint32_t kBitbltDestinationShift = 32;
+constexpr uint32_t kBitbltWidthShift = 48;
+constexpr uint32_t kBitbltFormatShift = 56;
+constexpr uint32_t kTrxposDestinationXShift = 32;
+constexpr uint32_t kTrxregHeightShift = 32;
+constexpr uint64_t kTrxdirHostToLocal = 0;
+constexpr int kMacroblockSide = 16;
+constexpr uint32_t kQwordBytes = 16;
+constexpr uint32_t kQwordsPerMacroblock = kMpegMacroblockBytes / kQwordBytes;
+// Where the transfer buffer register's value sits in the chain: after the first tag, its GIF tag and the pixel test.
+constexpr uint32_t kBitbltQword = 3;
+constexpr uint32_t kSetupRegisters = 3;
+constexpr uint32_t kColumnRegisters = 2;
+
+uint64_t DmaTag(uint64_t id, uint32_t qwords, uint32_t address)
+{
+    return qwords | id << kDmaTagIdShift | uint64_t(address) << kDmaTagAddressShift;
+}
+
+void PutQword(uint8_t*& at, uint64_t low, uint64_t high)
+{
+    std::memcpy(at, &low, sizeof(low));
+    std::memcpy(at + sizeof(low), &high, sizeof(high));
+    at += kQwordBytes;
+}
+
+// A tag with its two VIF codes.
+void PutTag(uint8_t*& at, uint64_t tag, uint32_t code0, uint32_t code1)
+{
+    PutQword(at, tag, uint64_t(code0) | uint64_t(code1) << 32);
+}
+
+// A GIF tag in register mode of loops A+D writes: its low half (NREG 1); the high half is kGifRegisterAd.
+uint64_t AdTag(uint32_t loops)
+{
+    return loops | uint64_t(1) << kGifTagNregShift;
 }
 
 void* AllocateAligned(size_t size)
@@ -300,18 +359,28 @@ int MpegSetup(int create, MpegPlaybackContext* context, int sourceKind, int stre
     int buffers = doubleBuffer ? 2 : 1;
     for (int i = 0; i < buffers; ++i)
     {
+        // The pixels and the chain are read by DMA, so they live in guest memory (the heap's arena).
         size_t bytes = size_t(context->mColumns) * size_t(context->mRows) * kMpegMacroblockBytes;
-        context->mPictureBuffers[i] = static_cast<uint8_t*>(AllocateAligned(bytes));
+        uint32_t chainQwords = MpegUploadChainQwords(context->mColumns);
+        context->mPictureBuffers[i] = static_cast<uint8_t*>(Heap::TryAllocate(bytes));
+        uint8_t* chain = static_cast<uint8_t*>(Heap::TryAllocate(chainQwords * kQwordBytes));
         context->mPackets[i] = new (std::nothrow) MpegUploadPacket;
-        if (!context->mPictureBuffers[i] || !context->mPackets[i])
+        if (!context->mPictureBuffers[i] || !chain || !context->mPackets[i])
         {
+            Heap::Free(chain);
             return 0;
         }
+        DROVMARK_ASSERT(reinterpret_cast<uintptr_t>(chain) % kQwordBytes == 0 &&
+                        reinterpret_cast<uintptr_t>(context->mPictureBuffers[i]) % kQwordBytes == 0);
         std::memset(context->mPictureBuffers[i], 0, bytes);
         MpegUploadPacket& packet = *context->mPackets[i];
         packet.mColumns = context->mColumns;
         packet.mRows = context->mRows;
         packet.mPixels = context->mPictureBuffers[i];
+        packet.mChain = chain;
+        packet.mChainQwords = chainQwords;
+        packet.mFrameBufferWidth = frameBufferWidth;
+        MpegBuildUploadPacket(packet);
     }
     return 1;
 }
@@ -322,6 +391,43 @@ int MpegRestart()
     return MpegSetup(0, context, context->mSourceKind, context->mStreamKind, context->mAudioMode, context->mAudioStream,
                      context->mRewind, context->mRead, context->mUser, context->mDoubleBuffer,
                      context->mFrameBufferWidth, context->mPixelFormat);
+}
+
+void MpegBuildUploadPacket(MpegUploadPacket& packet)
+{
+    uint8_t* at = packet.mChain;
+    uint32_t columnQwords = uint32_t(packet.mRows) * kQwordsPerMacroblock;
+    uint32_t setup = 1 + kSetupRegisters;
+    PutTag(at, DmaTag(kDmaTagCnt, setup, 0), kVifNop, kVifDirect | setup);
+    PutQword(at, AdTag(kSetupRegisters), kGifRegisterAd);
+    PutQword(at, packet.mPixelTest, kGsTest1);
+    PutQword(at, 0, kGsBitbltbuf);
+    PutQword(at, uint64_t(kMacroblockSide) | uint64_t(packet.mRows * kMacroblockSide) << kTrxregHeightShift, kGsTrxreg);
+    uint32_t columnSetup = 1 + kColumnRegisters + 1;
+    for (int column = 0; column < packet.mColumns; ++column)
+    {
+        bool last = column + 1 == packet.mColumns;
+        PutTag(at, DmaTag(kDmaTagCnt, columnSetup, 0), kVifNop, kVifDirect | columnSetup);
+        PutQword(at, AdTag(kColumnRegisters), kGifRegisterAd);
+        PutQword(at, uint64_t(column * kMacroblockSide) << kTrxposDestinationXShift, kGsTrxpos);
+        PutQword(at, kTrxdirHostToLocal, kGsTrxdir);
+        PutQword(at, columnQwords | (last ? kGifTagEop : 0) | kGifFlagImage << kGifTagFlagShift, 0);
+        const uint8_t* pixels = packet.mPixels + size_t(column) * columnQwords * kQwordBytes;
+        PutTag(at, DmaTag(kDmaTagRef, columnQwords, DmaAddr(pixels)), kVifNop, kVifDirect | columnQwords);
+    }
+    PutTag(at, DmaTag(kDmaTagRet, 0, 0), kVifNop, kVifNop);
+    DROVMARK_ASSERT(at == packet.mChain + size_t(packet.mChainQwords) * kQwordBytes);
+    MpegSetUploadDestination(packet, packet.mDestinationBase, packet.mFrameBufferWidth);
+}
+
+void MpegSetUploadDestination(MpegUploadPacket& packet, uint32_t base, int frameBufferWidth)
+{
+    packet.mDestinationBase = base;
+    packet.mFrameBufferWidth = frameBufferWidth;
+    packet.mPixelFormat = 0;
+    uint64_t value = uint64_t(base) << kBitbltDestinationShift | uint64_t(frameBufferWidth) << kBitbltWidthShift |
+                     uint64_t(packet.mPixelFormat) << kBitbltFormatShift;
+    std::memcpy(packet.mChain + kBitbltQword * kQwordBytes, &value, sizeof(value));
 }
 
 void MpegDestroy()
@@ -336,7 +442,11 @@ void MpegDestroy()
     std::free(context->mAudioRing);
     for (int i = 0; i < 2; ++i)
     {
-        std::free(context->mPictureBuffers[i]);
+        Heap::Free(context->mPictureBuffers[i]);
+        if (context->mPackets[i])
+        {
+            Heap::Free(context->mPackets[i]->mChain);
+        }
         delete context->mPackets[i];
     }
     delete context->mDecoder;
@@ -424,9 +534,7 @@ int MpegGetPicture(MpegUploadPacket** packet, uint32_t base)
     ++context.mPictures;
     context.mUsedPicture = used;
     MpegUploadPacket* result = context.mPackets[used];
-    result->mDestinationBase = base;
-    result->mFrameBufferWidth = context.mFrameBufferWidth;
-    result->mPixelFormat = 0;
+    MpegSetUploadDestination(*result, base, context.mFrameBufferWidth);
     *packet = result;
     return 1;
 }

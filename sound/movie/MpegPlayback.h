@@ -45,8 +45,13 @@ enum MpegAudioMode
 using MpegReadCallback = int (*)(void* buffer, int size, void* user);
 using MpegRewindCallback = void (*)(void* user);
 
-// What uploads a decoded picture into graphics memory: the host's form of the prebuilt transfer packet. The pixels are
-// columns x rows macroblocks, column after column (see MpegDecoder); the destination is set per picture.
+// What uploads a decoded picture into graphics memory. The pixels are columns x rows macroblocks, column after column
+// (see MpegDecoder); the destination is set per picture. mChain is the prebuilt DMA chain (in guest memory, for the
+// VIF1 channel with tag transfer) that a display list calls: through the graphics interface in register mode it sets
+// the pixel test, the transfer buffer (destination block mDestinationBase, width mFrameBufferWidth x 64, 32-bit) and
+// the transfer region (16 x rows x 16), then for each macroblock column the transfer position (16 x column, 0), the
+// direction (host to local), an image tag of rows x 64 quadwords and a reference to the column's pixels; the last
+// image tag ends the graphics packet, and a RET tag returns to the calling list.
 struct MpegUploadPacket
 {
     uint32_t mDestinationBase = 0;
@@ -57,7 +62,19 @@ struct MpegUploadPacket
     int mColumns = 0;
     int mRows = 0;
     const uint8_t* mPixels = nullptr;
+    uint8_t* mChain = nullptr;
+    uint32_t mChainQwords = 0;
 };
+
+// The upload chain's size for a picture of columns macroblock columns.
+constexpr uint32_t MpegUploadChainQwords(int columns)
+{
+    return 6 + 6 * uint32_t(columns);
+}
+// Writes the upload chain for the packet's pixels, columns and rows into its mChain (MpegUploadChainQwords of them);
+// the destination comes from the packet's fields and is written again by MpegSetUploadDestination.
+void MpegBuildUploadPacket(MpegUploadPacket& packet);
+void MpegSetUploadDestination(MpegUploadPacket& packet, uint32_t base, int frameBufferWidth);
 
 // The sound header at the start of a movie's sound stream: 32-bit little-endian words, of which these are read.
 struct MpegAudioHeader

@@ -1,10 +1,13 @@
 #include "lighting/DynamicOmniLight.h"
 
+#include "anim/keyed/ObjectAnimationResource.h"
 #include "base/math/Random.h"
+#include "core/object/MsgBase.h"
 #include "lighting/FlickerLight.h"
 #include "tests/lighting/LightingTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using DynamicLightTest = LightingTest;
 
@@ -129,4 +132,48 @@ TEST_F(FlickerLightTest, NewTargetsComeAtTheUpdateFrequency)
     EXPECT_EQ(light->mTarget, kept);
     EXPECT_NEAR(light->mIntensity, kept, 1e-3f);
     light->Release();
+}
+
+TEST_F(FlickerLightTest, ATrackDrivesTheIntensityAndOverridesTheFlicker)
+{
+    auto* track = new FloatAttributeAnimationResource;
+    track->AddRef();
+    track->SetAttributeName("Color.Intensity");
+    for (auto [time, value] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 3.0f}})
+    {
+        FloatAnimationResource::TimedFloatKey key;
+        key.mTime = time;
+        key.mValue = value;
+        track->GetKeys().Add(key);
+    }
+    SetRandomSeed(7);
+    FlickerLight* light = MakeHeld<FlickerLight>();
+    light->mJitterFactor = 2.0f;
+    light->mSineWave = true;
+    light->SetTrack(track);
+    // The track plays only once the light is initialised: until then the flicker runs.
+    light->Update(0.25f);
+    EXPECT_EQ(light->GetTrackInstance(), nullptr);
+    EXPECT_NE(light->mTime, 0.0f);
+
+    MsgInit init;
+    light->OnInit(init);
+    ASSERT_NE(light->GetTrackInstance(), nullptr);
+    const float time = light->mTime;
+    for (float expected : {1.5f, 2.0f, 2.5f})
+    {
+        light->Update(0.25f);
+        EXPECT_FLOAT_EQ(light->mIntensity, expected);
+    }
+    // Neither the flicker's clock nor its target moves under a track.
+    EXPECT_EQ(light->mTime, time);
+    EXPECT_EQ(light->mTarget, 0.0f);
+
+    // Initialised again, the track restarts with one instance.
+    light->OnInit(init);
+    light->Update(0.5f);
+    EXPECT_FLOAT_EQ(light->mIntensity, 2.0f);
+    light->Release();
+    EXPECT_EQ(track->GetReferenceCount(), 1);
+    track->Release();
 }

@@ -1,26 +1,32 @@
-// movieplay: plays a ".pss" movie with the game's movie player.
+// movieplay: plays a ".pss" movie with the game's movie player and renderer.
 //   movieplay --movie path/name.pss [--headless] [--dump-frames folder] [--wav sound.wav] [--check count]
-// In a window the pictures show at the movie's frame rate with the sound heard; headless, time is virtual, each
-// picture can be written as a PNG (frame_000.png, ...) and the sound to a WAV. --check makes the run fail unless
-// exactly count pictures were decoded, the movie then ended, and no two pictures in a row were the same.
+// Each picture goes the game's way: the player's display hook calls the picture's upload chain from the frame's
+// display list, which puts it into an off-screen target in graphics memory, and the renderer draws that target over
+// the whole screen. In a window the frames show with the sound heard; headless, time is virtual, each shown frame can
+// be written as a PNG (frame_000.png, ...) and the sound to a WAV. --check makes the run fail unless exactly count
+// pictures were decoded, the movie then ended, no two pictures in a row were the same, and every shown frame matches
+// its decoded picture (sampled at each picture pixel's place on the screen) within a small tolerance.
 
 #include "base/files/FileSystem.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
 #include "host/iop/IopHost.h"
 #include "host/spu2/HostSpu.h"
 #include "host/system/GuestMemory.h"
 #include "host/system/HostSystem.h"
+#include "render/core/DisplayListBuilder.h"
+#include "render/core/HwRenderer.h"
+#include "render/screen/TextureBlit.h"
 #include "sound/movie/MoviePlayer.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -30,6 +36,13 @@ constexpr int kWindowScale = 2;
 // A movie still playing after this many updates is taken to have hung.
 constexpr int kMaxUpdates = 100000;
 constexpr uint32_t kFullVolume = 0x3FFF;
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 448;
+constexpr int32_t kSurface32 = 5;
+constexpr uint32_t kOpaqueBlack = 0xFF000000;
+// The most a shown pixel may differ, per channel, from the decoded one it was drawn from.
+constexpr int kTolerance = 4;
+constexpr uint32_t kDmaAddressShift = 32;
 
 struct Options
 {
@@ -68,6 +81,84 @@ GsPicture Unpack(const MpegUploadPacket& packet, int width, int height)
         }
     }
     return picture;
+}
+
+// The player's display hook: the frame's display list calls the picture's upload chain.
+void CallUploadFromFrame(const MpegUploadPacket& packet)
+{
+    DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
+    builder.CloseTag();
+    builder.OpenTag(kListTagCall, ListTagWord(kListTagCall) | uint64_t(DmaAddr(packet.mChain)) << kDmaAddressShift);
+    builder.CloseTag();
+}
+
+// The uploaded picture over the whole screen, texel for texel scaled.
+void DrawFullScreen(HwRenderer& renderer, const RenderTarget& picture, int width, int height)
+{
+    BlitRequest request{};
+    request.mRenderer = &renderer;
+    request.mSource.mTarget = &picture;
+    request.mDestination = renderer.GetFrameBuffer(0);
+    request.mSourceRect = {0.0f, 0.0f, float(width), float(height)};
+    request.mClampRegion = request.mSourceRect;
+    request.mX1 = float(kScreenWidth);
+    request.mY1 = float(kScreenHeight);
+    request.mBlend = int32_t(BlitBlend::Copy);
+    request.mColourOnly = 1;
+    request.mColour = Colour(255, 255, 255, 255);
+    BlitToScreen(request);
+}
+
+// The frame on show, alpha made opaque.
+bool ReadShownFrame(HwRenderer& renderer, GsPicture& picture)
+{
+    const RenderTarget& shown = *renderer.GetFrameBuffer(1);
+    picture.mWidth = shown.mWidth;
+    picture.mHeight = shown.mHeight;
+    picture.mRgba.assign(size_t(shown.mWidth) * size_t(shown.mHeight) * 4, 0);
+    if (!GraphicsPath::Get().GetGs().ReadImageAtBlock(shown.mGsBlock, shown.mBufferWidth, shown.mPixelFormat, 0, 0,
+                                                      shown.mWidth, shown.mHeight, picture.mRgba.data()))
+    {
+        return false;
+    }
+    for (size_t i = 3; i < picture.mRgba.size(); i += 4)
+    {
+        picture.mRgba[i] = 0xFF;
+    }
+    return true;
+}
+
+// Whether every decoded pixel shows at the centre of its place on the screen within the tolerance, as itself or as
+// one of its neighbours (the screen's sampling may land half a texel off where the picture is scaled by a fraction).
+bool MatchesDecoded(const GsPicture& shown, const GsPicture& decoded)
+{
+    for (int y = 0; y < decoded.mHeight; ++y)
+    {
+        for (int x = 0; x < decoded.mWidth; ++x)
+        {
+            int sx = (2 * x + 1) * shown.mWidth / (2 * decoded.mWidth);
+            int sy = (2 * y + 1) * shown.mHeight / (2 * decoded.mHeight);
+            const uint8_t* a = &shown.mRgba[(size_t(sy) * size_t(shown.mWidth) + size_t(sx)) * 4];
+            bool found = false;
+            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, decoded.mHeight - 1) && !found; ++ny)
+            {
+                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, decoded.mWidth - 1) && !found; ++nx)
+                {
+                    const uint8_t* b = &decoded.mRgba[(size_t(ny) * size_t(decoded.mWidth) + size_t(nx)) * 4];
+                    found = std::abs(int(a[0]) - int(b[0])) <= kTolerance &&
+                            std::abs(int(a[1]) - int(b[1])) <= kTolerance &&
+                            std::abs(int(a[2]) - int(b[2])) <= kTolerance;
+                }
+            }
+            if (!found)
+            {
+                std::fprintf(stderr, "movieplay: the picture's pixel (%d, %d) does not show at (%d, %d)\n", x, y, sx,
+                             sy);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // The routing the sound driver module sets up: core 1's block input to its output at full volume.
@@ -141,69 +232,101 @@ int main(int argc, char** argv)
     std::printf("movieplay: %d x %d at %.3f frames per second\n", player->GetWidth(), player->GetHeight(),
                 double(player->GetFrameRate()));
     GsWindow window;
-    if (!options.mHeadless && !window.Open("movieplay", kWindowScale))
+    if (!options.mHeadless)
     {
+        if (!window.Open("movieplay", kWindowScale))
+        {
+            return 1;
+        }
+        GraphicsPath::Get().GetOutput().SetPresenter(&window);
+    }
+    DisplaySettings settings;
+    settings.mWidth = kScreenWidth;
+    settings.mHeight = kScreenHeight;
+    settings.mColourBits = 32;
+    settings.mVideoMode = 1;
+    HwRenderer* renderer = HwRenderer::Create();
+    renderer->Init(settings);
+    // The player uploads into a target as wide as the frame-buffer width it gives the pictures. The screen copy reads
+    // a target's texels over its whole power-of-two height, so the target is made that tall.
+    int targetHeight = 1;
+    while (targetHeight < player->GetHeight())
+    {
+        targetHeight *= 2;
+    }
+    RenderTarget* picture = renderer->CreateRenderTarget(
+        {MoviePlayer::kFrameBufferWidth * kMpegFrameBufferUnit, targetHeight, kSurface32, {}});
+    if (!picture || int(picture->mBufferWidth) != MoviePlayer::kFrameBufferWidth)
+    {
+        std::fprintf(stderr, "movieplay: no room in graphics memory for the pictures\n");
         return 1;
     }
+    MoviePlayer::SetDisplayHook(CallUploadFromFrame);
     if (!options.mDumpFolder.empty())
     {
         std::filesystem::create_directories(options.mDumpFolder);
     }
-    double rate = player->GetFrameRate() > 0 ? double(player->GetFrameRate()) : 30.0;
-    auto frameTime = std::chrono::duration<double>(1.0 / rate);
-    auto next = std::chrono::steady_clock::now();
     int pictures = 0;
     bool repeated = false;
+    bool mismatched = false;
     GsPicture previous;
     for (int update = 0; update < kMaxUpdates && player->IsPlaying(); ++update)
     {
-        if (player->Update(MovieFrameBuffer{}, false))
+        renderer->BeginFrame();
+        renderer->Clear(1, kOpaqueBlack, 1, 1.0f);
+        bool decoded = player->Update(MovieFrameBuffer{picture->mGsBlock}, false);
+        if (player->GetPicturePacket())
         {
-            GsPicture picture = Unpack(*player->GetPicturePacket(), player->GetWidth(), player->GetHeight());
-            repeated = repeated || picture.mRgba == previous.mRgba;
+            DrawFullScreen(*renderer, *picture, player->GetWidth(), player->GetHeight());
+        }
+        renderer->EndFrame();
+        renderer->StampFrameTime();
+        renderer->WaitForVSyncs();
+        HostPoll();
+        if (!options.mHeadless && !window.PumpEvents())
+        {
+            break;
+        }
+        if (!decoded)
+        {
+            continue;
+        }
+        GsPicture unpacked = Unpack(*player->GetPicturePacket(), player->GetWidth(), player->GetHeight());
+        repeated = repeated || unpacked.mRgba == previous.mRgba;
+        if (options.mHeadless)
+        {
+            GsPicture shown;
+            if (!ReadShownFrame(*renderer, shown))
+            {
+                return 1;
+            }
+            mismatched = mismatched || !MatchesDecoded(shown, unpacked);
             if (!options.mDumpFolder.empty())
             {
                 char file[32];
                 std::snprintf(file, sizeof(file), "/frame_%03d.png", pictures);
-                if (!GsWritePng((options.mDumpFolder + file).c_str(), picture.mWidth, picture.mHeight,
-                                picture.mRgba.data()))
+                if (!GsWritePng((options.mDumpFolder + file).c_str(), shown.mWidth, shown.mHeight, shown.mRgba.data()))
                 {
                     return 1;
                 }
             }
-            if (!options.mHeadless)
-            {
-                window.Present(picture, 0);
-            }
-            previous = std::move(picture);
-            ++pictures;
         }
-        if (options.mHeadless)
-        {
-            HostAdvanceCycles(uint64_t(kHostCyclesPerMs * 1000.0 / rate));
-            HostPoll();
-        }
-        else
-        {
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameTime);
-            std::this_thread::sleep_until(next);
-            HostPoll();
-            if (!window.PumpEvents())
-            {
-                break;
-            }
-        }
+        previous = std::move(unpacked);
+        ++pictures;
     }
     bool ended = !player->IsPlaying();
     player.reset();
+    MoviePlayer::SetDisplayHook(nullptr);
+    HwRenderer::DestroyRenderTarget(picture, 1);
     HostSpuStop();
     IopStop();
     FileSystem::UnmountAll();
     std::printf("movieplay: %d pictures\n", pictures);
-    if (options.mCheck >= 0 && (pictures != options.mCheck || !ended || repeated))
+    if (options.mCheck >= 0 && (pictures != options.mCheck || !ended || repeated || mismatched))
     {
-        std::fprintf(stderr, "movieplay: expected %d different pictures and the end, got %d%s%s\n", options.mCheck,
-                     pictures, ended ? "" : ", still playing", repeated ? ", a picture repeated" : "");
+        std::fprintf(stderr, "movieplay: expected %d different pictures shown as decoded and the end, got %d%s%s%s\n",
+                     options.mCheck, pictures, ended ? "" : ", still playing", repeated ? ", a picture repeated" : "",
+                     mismatched ? ", a frame unlike its picture" : "");
         return 1;
     }
     return 0;

@@ -4,7 +4,8 @@
 //   pss --out movie.pss --generate 64x32 --count 60 [--rate 30] [--tone 1000]
 // --video takes an MPEG-1/2 video elementary stream as it is; --frames and --generate have the system's ffmpeg encode
 // the pictures (numbered image files, or a moving test pattern made here) as MPEG-2 video without B pictures. The
-// sound is a 48 kHz 16-bit stereo WAV, or with --tone a sine of that frequency as long as the pictures. The program
+// sound is a 48 kHz 16-bit stereo WAV, or with --tone a sine of that frequency as long as the pictures; --sound adpcm
+// writes it as the sound processor's ADPCM (for players in the ADPCM sound mode) instead of 16-bit PCM. The program
 // stream itself is written here (PssWriter.h).
 
 #include "host/spu2/SpuWavFile.h"
@@ -34,7 +35,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: pss --out movie.pss (--video stream.m2v | --frames pattern | --generate WxH --count N)\n"
-                 "           [--rate fps] [--wav sound.wav | --tone hz]\n");
+                 "           [--rate fps] [--wav sound.wav | --tone hz] [--sound pcm|adpcm]\n");
     return 2;
 }
 
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
     int count = 0;
     double rate = 30.0;
     double tone = 0.0;
+    PssSound sound;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         std::string key = argv[i];
@@ -136,6 +138,8 @@ int main(int argc, char** argv)
             wav = value;
         else if (key == "--tone")
             tone = std::atof(value.c_str());
+        else if (key == "--sound" && (value == "pcm" || value == "adpcm"))
+            sound.mFormat = value == "adpcm" ? PssSoundFormat::Adpcm : PssSoundFormat::Pcm;
         else
             return Usage();
     }
@@ -188,7 +192,6 @@ int main(int argc, char** argv)
     {
         std::remove(temporary.c_str());
     }
-    PssSound sound;
     bool withSound = false;
     if (!wav.empty())
     {

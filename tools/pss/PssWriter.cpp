@@ -1,5 +1,7 @@
 #include "tools/pss/PssWriter.h"
 
+#include "tools/vag/VagEncoder.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -17,6 +19,8 @@ constexpr uint32_t kPayloadRoom = kPssPackSize - kPackHeaderSize - kPacketHeader
 // The mux rate field, in units of 50 bytes per second.
 constexpr uint32_t kMuxRate = 7000;
 constexpr uint32_t kSamplesPerBlock = kPssInterleave / 2;
+// ADPCM channels are padded to whole units of this many bytes, the amount the players move at a time.
+constexpr uint32_t kAdpcmUnit = 1024;
 // The sound leads the video by this share of the stream.
 constexpr double kSoundLead = 0.05;
 
@@ -90,6 +94,30 @@ bool HasEndCode(const std::vector<uint8_t>& video)
     static const uint8_t kEnd[4] = {0x00, 0x00, 0x01, 0xB7};
     return video.size() >= 4 && std::memcmp(video.data() + video.size() - 4, kEnd, 4) == 0;
 }
+
+// Each channel encoded and padded to whole units, then interleave bytes of each channel in turn.
+void PutAdpcm(std::vector<uint8_t>& out, const PssSound& sound, uint32_t channels)
+{
+    size_t frames = sound.mSamples.size() / channels;
+    VagChannelOptions options;
+    options.mSampleFlags = false;
+    std::vector<std::vector<uint8_t>> encoded;
+    for (uint32_t channel = 0; channel < channels; ++channel)
+    {
+        std::vector<uint8_t> data =
+            frames > 0 ? VagEncodeChannel(sound.mSamples.data() + channel, frames, int(channels), options)
+                       : std::vector<uint8_t>{};
+        data.resize((data.size() + kAdpcmUnit - 1) / kAdpcmUnit * kAdpcmUnit, 0);
+        encoded.push_back(std::move(data));
+    }
+    for (size_t at = 0; at < encoded[0].size(); at += kPssInterleave)
+    {
+        for (const std::vector<uint8_t>& data : encoded)
+        {
+            out.insert(out.end(), data.begin() + ptrdiff_t(at), data.begin() + ptrdiff_t(at + kPssInterleave));
+        }
+    }
+}
 } // namespace
 
 std::vector<uint8_t> BuildPssSoundStream(const PssSound& sound)
@@ -98,13 +126,18 @@ std::vector<uint8_t> BuildPssSoundStream(const PssSound& sound)
     uint32_t channels = uint32_t(std::max(sound.mChannels, 1));
     PutWord(out, 0x4853564D); // "MVSH"
     PutWord(out, kPssSoundHeaderSize);
-    PutWord(out, 1);
+    PutWord(out, uint32_t(sound.mFormat));
     PutWord(out, uint32_t(sound.mRate));
     PutWord(out, channels);
     PutWord(out, kPssInterleave);
     for (int i = 0; i < 4; ++i)
     {
         PutWord(out, 0);
+    }
+    if (sound.mFormat == PssSoundFormat::Adpcm)
+    {
+        PutAdpcm(out, sound, channels);
+        return out;
     }
     size_t frames = sound.mSamples.size() / channels;
     for (size_t first = 0; first < frames; first += kSamplesPerBlock)

@@ -10,16 +10,26 @@
 //           sub-stream number, then three zero bytes); the sound stream itself starts with a 40-byte header of
 //           little-endian 32-bit words (0 "MVSH", 1 header size 40, 2 format 1 = 16-bit PCM, 3 sample rate,
 //           4 channels, 5 interleave in bytes, 6 to 9 zero), then the samples in units of channels x interleave
-//           bytes: 256 left samples, then 256 right ones, for the stereo 48 kHz form the players take;
+//           bytes: 256 left samples, then 256 right ones, for the stereo 48 kHz form the players take; or, with
+//           format 2, the sound processor's ADPCM: each channel encoded on its own (block flags 0: the player writes
+//           its own loop flags), 512 bytes of each channel in turn, each channel padded with silence to whole units
+//           of 1024 bytes;
 //   the end  a program end code.
 // Sound and video packets are spread over the stream in proportion to their sizes, sound a little ahead, so a
 // player finds its sound header in the first packs and can fill its sound loop before the pictures run out.
+enum class PssSoundFormat
+{
+    Pcm = 1,
+    Adpcm = 2,
+};
+
 struct PssSound
 {
     // Interleaved samples, mChannels per frame.
     std::vector<int16_t> mSamples;
     int mRate = 48000;
     int mChannels = 2;
+    PssSoundFormat mFormat = PssSoundFormat::Pcm;
 };
 
 constexpr uint32_t kPssPackSize = 2048;

@@ -5,6 +5,9 @@
 #include "tests/render/screen/ScreenTestSupport.h"
 #include "tests/support/GoldenPicture.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace
 {
 class GlowTest : public ScreenTest
@@ -138,4 +141,33 @@ TEST_F(GlowTest, SquareOfFullAlphaBlooms)
     GsPicture picture = GlowFrame({{60, 28, 8, 255}});
     ExpectGolden("render/glow_square", picture);
     ExpectCleanRun();
+}
+
+// The sample disc's colour table, as the data build computes it, loads whole: the glow rises from black at alpha 128
+// through ever warmer colours to white at alpha 255.
+TEST_F(GlowTest, SampleDiscColourTableRisesFromBlackToWhite)
+{
+    std::ifstream in(DROVMARK_GLOW_PALETTE, std::ios::binary);
+    ASSERT_TRUE(in.good()) << DROVMARK_GLOW_PALETTE;
+    std::vector<uint8_t> table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(table.size(), size_t(kColourTableBytes));
+    MemoryBufferStream stream(false, table.data(), uint32_t(table.size()));
+    ASSERT_TRUE(LoadGlowPalette(stream));
+    std::vector<uint32_t> entries = GlowEntries();
+    EXPECT_EQ(entries[128] & 0xFFFFFF, 0u);
+    EXPECT_EQ(entries[255], 0xFFFFFFFFu);
+    for (size_t i = 129; i < 256; ++i)
+    {
+        SCOPED_TRACE(i);
+        const uint32_t now = entries[i];
+        const uint32_t before = entries[i - 1];
+        // Red leads green, green leads blue; none falls as the alpha rises.
+        EXPECT_GE(now >> 16 & 0xFF, now >> 8 & 0xFF);
+        EXPECT_GE(now >> 8 & 0xFF, now & 0xFF);
+        for (uint32_t shift : {0u, 8u, 16u})
+        {
+            EXPECT_GE(now >> shift & 0xFF, before >> shift & 0xFF);
+        }
+    }
+    EXPECT_TRUE(SystemReportCapture::Reports().empty());
 }

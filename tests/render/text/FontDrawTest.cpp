@@ -5,10 +5,13 @@
 #include "render/text/StyledText.h"
 #include "render/text/StyledTextParser.h"
 #include "render/text/Typeface.h"
+#include "render/texture/GsMemory.h"
 #include "tests/render/text/FontTestSupport.h"
 #include "tests/support/GoldenPicture.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -268,6 +271,89 @@ TEST_F(FontDrawTest, GeneratedFontDrawsHello)
         EXPECT_EQ(font.GetGlyphs().mLineHeight, 15.0f);
         EXPECT_EQ(font.GetGlyphs().mMaxChar, 255);
         ExpectGolden("text/sans12_hello", DrawLine(font, "Hello AV", Colour(255, 230, 120), 6.0f, 20.0f));
+    }
+    ExpectCleanRun();
+}
+
+// The two-pass form of an oversampled font (text drawn at twice the size off screen, then filtered back) gives the
+// picture of the one-pass form within the filtering's small differences, and leaves no scratch target behind.
+TEST_F(FontDrawTest, TwoPassOversampledTextMatchesTheOnePassForm)
+{
+    MemoryFontFiles files;
+    MemoryFileDevice* device = &files.Device();
+    for (const char* extension : {".ctx", ".ini"})
+    {
+        std::ifstream in(std::string(DROVMARK_TEST_DATA) + "/fonts/sans12" + extension, std::ios::binary);
+        ASSERT_TRUE(in.good()) << extension;
+        device->SetFile(std::string("sans12") + extension,
+                        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    Font font;
+    font.SetTextureFile("sans12");
+    ASSERT_TRUE(font.Load());
+    font.GetGlyphs().mOversampled = 1;
+    struct TwoPassSwitch
+    {
+        ~TwoPassSwitch() { gOversampledTextTwoPass = 0; }
+    } restore;
+    const GsPicture one = DrawLine(font, "Hello AV", Colour(255, 230, 120), 6.0f, 20.0f);
+    gOversampledTextTwoPass = 1;
+    const uint32_t targetsBefore = GsMemory::GetHeap(kGsHeapTargets).mLimit;
+    const GsPicture two = DrawLine(font, "Hello AV", Colour(255, 230, 120), 6.0f, 20.0f);
+    EXPECT_EQ(GsMemory::GetHeap(kGsHeapTargets).mLimit, targetsBefore);
+    ASSERT_EQ(one.mRgba.size(), two.mRgba.size());
+    // Lit: brighter than the dark blue background in red. Far: a channel off by more than a filter's reach.
+    size_t litOne = 0;
+    size_t litTwo = 0;
+    size_t far = 0;
+    long total = 0;
+    for (size_t i = 0; i < one.mRgba.size(); i += 4)
+    {
+        int largest = 0;
+        for (size_t c = 0; c < 3; ++c)
+        {
+            largest = std::max(largest, std::abs(int(one.mRgba[i + c]) - int(two.mRgba[i + c])));
+        }
+        litOne += one.mRgba[i] > 0x40 ? 1 : 0;
+        litTwo += two.mRgba[i] > 0x40 ? 1 : 0;
+        far += largest > 48 ? 1 : 0;
+        total += largest;
+    }
+    const size_t pixels = one.mRgba.size() / 4;
+    EXPECT_GT(litOne, 100u);
+    EXPECT_GE(litTwo * 2, litOne) << "the two-pass text is drawn";
+    EXPECT_LE(double(total) / double(pixels), 1.25) << "a shift of one pixel gives about 1.5";
+    EXPECT_LE(double(far) / double(pixels), 0.015);
+    // The golden shows "Hello AV" in warm yellow at half width, softened by the filter.
+    ExpectGolden("text/two_pass_hello", two);
+    ExpectCleanRun();
+}
+
+// The two-pass form draws white glyphs into the scratch target; a line whose scratch target cannot be made (wider
+// than the GS allows) falls back to the one-pass form and its colour.
+TEST_F(FontDrawTest, TwoPassFallsBackToOnePassWithoutAScratchTarget)
+{
+    Font font;
+    ASSERT_TRUE(font.LoadBuiltIn());
+    font.GetGlyphs().mOversampled = 1;
+    struct TwoPassSwitch
+    {
+        ~TwoPassSwitch() { gOversampledTextTwoPass = 0; }
+    } restore;
+    gOversampledTextTwoPass = 1;
+    const struct
+    {
+        const char* mName;
+        size_t mLength;
+        uint64_t mRgbaq;
+    } cases[] = {{"short line", 4, 0x3F80000080808080u},
+                 {"line too wide for a scratch target", 400, 0x3F80000040808080u}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        std::vector<TextBatch> batches = Record(font, std::string(c.mLength, 'x').c_str(), Colour(0xFFFFFFFFu), 0, 0);
+        ASSERT_FALSE(batches.empty());
+        EXPECT_EQ(batches[0].mRgbaq, c.mRgbaq);
     }
     ExpectCleanRun();
 }

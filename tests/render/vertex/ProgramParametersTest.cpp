@@ -233,6 +233,42 @@ TEST_F(ProgramParametersTest, RenderStateDrawsIntoTheCurrentTargetWithTheLayersT
     EXPECT_EQ(words[1], 0xFF808080u);
 }
 
+// A projector pass of a drawn array: the back-test reads the projector's position (alpha kept) before the
+// projection, and the marks quadword maps texture space onto the clip volume with a clip request only for a layer
+// that clips to its frustum. Every kind writes its share, so the modules after it read their own parameters.
+TEST_F(ProgramParametersTest, ProjectorPassesWriteTheBackTestAndMarksQuadwords)
+{
+    HwLayer clipped;
+    Matrix4x4 texture = Matrix4x4::Identity;
+    texture(3, 0) = 0.5f;
+    clipped.ShareTextureMatrix(HwLayer::CreateTextureMatrix(texture));
+    ConvexVolume volume;
+    clipped.ShareClipVolume(ConvexVolume::CreateShared(volume));
+    HwLayer open = clipped;
+    open.ShareClipVolume(nullptr);
+    mRenderer->SetWorldMatrixScaled(Matrix4x4::Identity);
+
+    std::vector<ParameterQword> out = Write({{kParameterKindBacktestAlpha, 0, {Floats(1, 2, 3, 0.25f)}},
+                                             {kParameterKindProjectorMarks, 0, {}},
+                                             {kParameterKindProjection, 1, {}},
+                                             {kParameterKindProjectorMarks, 1, {}},
+                                             {kParameterKindCopy, 0, {Floats(9, 9, 9, 9)}}},
+                                            {clipped, open});
+    ASSERT_TRUE(mWritten);
+    ASSERT_EQ(out.size(), 12u);
+    const std::vector<float> floats = AsFloats(out);
+    ExpectFloats({floats.begin(), floats.begin() + 20},
+                 {1, 2, 3, 0.25f, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1});
+    const uint32_t request = 0x3F00;
+    EXPECT_EQ(out[5].mWords[0], std::bit_cast<uint32_t>(-1.0f));
+    EXPECT_EQ(out[5].mWords[1], std::bit_cast<uint32_t>(-1.0f));
+    EXPECT_EQ(out[5].mWords[2], std::bit_cast<uint32_t>(2.0f));
+    EXPECT_EQ(out[5].mWords[3], request);
+    EXPECT_EQ(out[10].mWords[2], std::bit_cast<uint32_t>(2.0f));
+    EXPECT_EQ(out[10].mWords[3], 0u);
+    ExpectFloats(AsFloats({out[11]}), {9, 9, 9, 9});
+}
+
 // The parameter area of a batch holds 42 quadwords: kinds that would write past it fail the whole write.
 TEST_F(ProgramParametersTest, ParametersBeyondTheCapacityFailTheWrite)
 {

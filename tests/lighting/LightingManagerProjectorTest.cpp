@@ -1,0 +1,172 @@
+#include "core/object/GlobalContext.h"
+#include "lighting/Light.h"
+#include "lighting/LightingManager.h"
+#include "lighting/projectors/Projector.h"
+#include "lighting/projectors/ShadowProjector.h"
+#include "lighting/visibility/VisibilitySystem.h"
+#include "mesh/drawable/RenderView.h"
+#include "tests/lighting/LightingTestSupport.h"
+#include "tests/lighting/projectors/ProjectorTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// A receiver (or caster) of dynamic shadows with fixed bounds.
+std::unique_ptr<LitDrawable> MakeDrawable(const Box& bounds, bool receives, bool casts)
+{
+    auto drawable = std::make_unique<LitDrawable>(bounds);
+    (void)drawable->mState.SetReceivesDynamicShadows(receives);
+    (void)drawable->mState.SetCastDynamicShadows(casts);
+    return drawable;
+}
+
+class LightingManagerProjectorTest : public LightingTest
+{
+protected:
+    LightingManagerProjectorTest() : mSavedVisibility(gGlobalContext.mVisibilitySystem)
+    {
+        gGlobalContext.mVisibilitySystem = &mVisibility;
+    }
+    ~LightingManagerProjectorTest() override
+    {
+        mManager.RemoveAllObjects();
+        gGlobalContext.mVisibilitySystem = mSavedVisibility;
+    }
+
+    // A visible projector of the class at the origin looking along +y, owned by the manager.
+    template <typename T>
+    T* AddProjector(const Vector3& position = Vector3(0, 0, 0))
+    {
+        T* projector = MakeHeld<T>();
+        projector->SetTranslation(position.x, position.y, position.z);
+        projector->SetVisible(true);
+        mManager.AddObject(projector);
+        projector->Release();
+        return projector;
+    }
+
+    VisibilitySystem* mSavedVisibility;
+    ListVisibility mVisibility;
+    LightingManager mManager;
+    RenderView mView;
+};
+
+} // namespace
+
+TEST_F(LightingManagerProjectorTest, ReceiversInAProjectorsVolumeTakeItsTableIndex)
+{
+    Projector* projector = AddProjector<TextureProjector>();
+    mManager.AssignLights(&mView);
+    ASSERT_EQ(mManager.GetProjectors().GetCount(), 1);
+    EXPECT_EQ(projector->mActiveThisFrame, 1);
+    EXPECT_EQ(mManager.GetProjectorTable().Find(0), &projector->GetLayer());
+
+    struct Case
+    {
+        const char* name;
+        Box bounds;
+        bool receives;
+        uint8_t slot;
+    } cases[] = {
+        {"inside the frustum", BoxAround(Vector3(0, 5, 0), 0.5f), true, 0},
+        {"behind the projector", BoxAround(Vector3(0, -5, 0), 0.5f), true, LightingRecord::kEmptySlot},
+        {"receives no shadows", BoxAround(Vector3(0, 5, 0), 0.5f), false, LightingRecord::kEmptySlot},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<LitDrawable> receiver = MakeDrawable(c.bounds, c.receives, false);
+        mManager.LightDrawable(receiver.get());
+        EXPECT_EQ(receiver->GetLightInfo().mProjectorSlots[0], c.slot);
+        EXPECT_EQ(receiver->GetLightInfo().mProjectorSlots[1], LightingRecord::kEmptySlot);
+        EXPECT_EQ(mManager.LightBounds(c.bounds, false, receiver.get()).mProjectorSlots[0], c.slot);
+    }
+}
+
+TEST_F(LightingManagerProjectorTest, WindowAndHiddenProjectorsStayOutOfTheTable)
+{
+    TextureWindowProjector* window = AddProjector<TextureWindowProjector>();
+    Projector* hidden = AddProjector<TextureProjector>();
+    hidden->SetVisible(false);
+    Projector* shown = AddProjector<SpotLightProjector>();
+    mManager.AssignLights(&mView);
+    ASSERT_EQ(mManager.GetProjectors().GetCount(), 1);
+    EXPECT_EQ(mManager.GetProjectors()[0], shown);
+    EXPECT_EQ(shown->GetTableIndex(), 0);
+    EXPECT_EQ(window->mActiveThisFrame, 0);
+    EXPECT_EQ(hidden->mActiveThisFrame, 0);
+}
+
+TEST_F(LightingManagerProjectorTest, SlotsStopAtMaxProjectors)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        AddProjector<TextureProjector>(Vector3(0.1f * float(i), 0, 0));
+    }
+    mManager.AssignLights(&mView);
+    ASSERT_EQ(mManager.GetProjectors().GetCount(), 6);
+    std::unique_ptr<LitDrawable> receiver = MakeDrawable(BoxAround(Vector3(0, 5, 0), 0.5f), true, false);
+    for (int limit : {8, 2})
+    {
+        SCOPED_TRACE(limit);
+        mManager.SetMaxProjectors(limit, 0);
+        mManager.LightDrawable(receiver.get());
+        const int expected = std::min(limit, LightingRecord::kSlotCount);
+        EXPECT_EQ(receiver->GetLightInfo().CountProjectorSlots(), expected);
+        for (int slot = 0; slot < expected; ++slot)
+        {
+            EXPECT_EQ(receiver->GetLightInfo().mProjectorSlots[slot], slot);
+        }
+    }
+}
+
+TEST_F(LightingManagerProjectorTest, EachShadowLightTakesPoolProjectorsForItsNearestCasters)
+{
+    SpotLight* light = MakeHeld<SpotLight>();
+    // Bright enough to reach every caster but the far one.
+    light->SetIntensity(64.0f, 1);
+    light->mCastDynamicShadows = true;
+    light->SetLookAt(Vector3(0, 0, -1), Vector3(0, 0, 10), Vector3(0, 1, 0));
+    light->SetVisible(true);
+    mManager.AddObject(light);
+    light->Release();
+    // Six casters at growing distances from the eye, one that casts no shadow, one beyond the radius.
+    std::vector<std::unique_ptr<LitDrawable>> drawables;
+    for (int i = 0; i < 6; ++i)
+    {
+        drawables.push_back(MakeDrawable(BoxAround(Vector3(float(i), 0, 0), 0.25f), true, true));
+    }
+    drawables.push_back(MakeDrawable(BoxAround(Vector3(0.5f, 0, 0), 0.25f), true, false));
+    drawables.push_back(MakeDrawable(BoxAround(Vector3(100, 0, 0), 0.25f), true, true));
+    // Filed far first: the walk follows distance, not query order.
+    for (auto it = drawables.rbegin(); it != drawables.rend(); ++it)
+    {
+        mVisibility.Add(it->get());
+    }
+    mManager.SetMaxShadows(4, 0);
+    mManager.AssignLights(&mView);
+    ASSERT_EQ(mManager.GetShadowProjectorsInUse(), 4);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mManager.GetShadowPool()[i]->GetCaster(), drawables[size_t(i)].get());
+        EXPECT_EQ(mManager.GetShadowPool()[i]->GetLight(), light);
+    }
+    // With no frame open the shadow passes are not drawn, so the pool projectors stay out of the table.
+    EXPECT_TRUE(mManager.GetProjectors().IsEmpty());
+    // Eight a frame, whatever the lights ask for.
+    for (int i = 4; i < LightingManager::kShadowPoolSize; ++i)
+    {
+        EXPECT_NE(mManager.AcquireShadowProjector(light, drawables[0].get(), mView), nullptr);
+    }
+    EXPECT_EQ(mManager.AcquireShadowProjector(light, drawables[0].get(), mView), nullptr);
+
+    mManager.SetMaxShadows(0, 0);
+    mManager.AssignLights(&mView);
+    EXPECT_EQ(mManager.GetShadowProjectorsInUse(), 0);
+}

@@ -1,0 +1,255 @@
+#include "tools/sceneview/SceneRunner.h"
+
+#include "base/files/FileSystem.h"
+#include "base/math/Random.h"
+#include "base/system/ScratchpadStack.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "core/streaming/Resource.h"
+#include "core/streaming/ResourceLocator.h"
+#include "core/world/RendererFrameCounter.h"
+#include "host/adapters/HostFolderDevice.h"
+#include "host/gs/GraphicsPath.h"
+#include "host/gs/GsOutput.h"
+#include "lighting/LightingManager.h"
+#include "render/core/HwRenderer.h"
+#include "render/core/MicroprogramCache.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/MemoryFileDevice.h"
+#include "tests/support/SystemReportCapture.h"
+#include "tools/corefile/CoreFileText.h"
+#include "tools/corefile/CoreFileWriter.h"
+#include "tools/sceneview/SceneCaption.h"
+#include "tools/sceneview/SceneProgram.h"
+#include "tools/sceneview/SceneRoom.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+constexpr int kWidth = 640;
+constexpr int kHeight = 448;
+constexpr uint32_t kClearColour = 0xFF101418;
+
+// The renderer on the scene's frame size in virtual time, the scene's classes registered, the built scene's folder
+// mounted as the locator's root; all put back afterwards.
+class SceneRunnerTest : public testing::Test
+{
+protected:
+    SceneRunnerTest() : mSavedContext(gGlobalContext), mSavedRoot(ResourceLocator::GetGlobal().GetCacheRoot())
+    {
+        mSavedFrameCounter = gRendererFrameCounter;
+        ScratchpadStack::Reset();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        ClassRegistry::Destroy();
+        ObjectReferenceTracker::Reset();
+        SceneRunner::RegisterClasses();
+        EXPECT_TRUE(FileSystem::Mount("scene:", new HostFolderDevice(DROVMARK_SCENE_DIR, "scene:"), false));
+        ResourceLocator::GetGlobal().SetCacheRoot("scene:");
+        mDatabase->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
+        gGlobalContext.mDatabase = mDatabase;
+        LightingManager::ResetStatistics();
+    }
+    ~SceneRunnerTest() override
+    {
+        if (HwRenderer::Get()->IsInitialised())
+        {
+            HwRenderer::Get()->Shutdown();
+        }
+        mDatabase->RemoveAllObjects();
+        delete mDatabase;
+        ObjectReferenceTracker::Destroy();
+        ClassRegistry::Destroy();
+        ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
+        gGlobalContext.Assign(mSavedContext);
+        LightingManager::ResetStatistics();
+        LightingManager::ReleaseShadowLightList();
+        SetRandomSeed(0);
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        ScratchpadStack::Reset();
+        gRendererFrameCounter = mSavedFrameCounter;
+    }
+
+    void InitRenderer() { ASSERT_EQ(HwRenderer::Get()->Init(SceneDisplaySettings(kWidth, kHeight)), 1); }
+
+    // Steps and draws the scene frame by frame as sceneview does, and reads the last frame.
+    static void RunFrames(SceneRunner& scene, int frames, GsPicture& picture)
+    {
+        HwRenderer* renderer = HwRenderer::Get();
+        RenderTarget* drawn = nullptr;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            scene.Step();
+            renderer->BeginFrame();
+            // The buffer this frame draws into: which one the display shows after the waits depends on when the
+            // frame's list completed against the vertical blanks.
+            drawn = renderer->GetFrameBuffer(0);
+            renderer->Clear(1, kClearColour, 1, 1.0f);
+            scene.Draw(kWidth, kHeight);
+            renderer->EndFrame();
+            renderer->StampFrameTime();
+            renderer->WaitForVSyncs();
+        }
+        const RenderTarget& buffer = *drawn;
+        picture.mWidth = buffer.mWidth;
+        picture.mHeight = buffer.mHeight;
+        picture.mRgba.assign(size_t(buffer.mWidth) * size_t(buffer.mHeight) * 4, 0);
+        ASSERT_TRUE(GraphicsPath::Get().GetGs().ReadImageAtBlock(buffer.mGsBlock, buffer.mBufferWidth,
+                                                                 buffer.mPixelFormat, 0, 0, buffer.mWidth,
+                                                                 buffer.mHeight, picture.mRgba.data()));
+        for (size_t i = 3; i < picture.mRgba.size(); i += 4)
+        {
+            picture.mRgba[i] = 0xFF;
+        }
+    }
+
+    TimeGuard mTime;
+    HostSettingsGuard mSettings;
+    MountTableGuard mMounts;
+    SystemReportCapture mReports;
+    GlobalContext mSavedContext;
+    PathString mSavedRoot;
+    uint32_t mSavedFrameCounter;
+    ObjectDatabase* mDatabase = new ObjectDatabase();
+};
+
+} // namespace
+
+// The zone walk: from the first room, the second is drawn only while the eye sees it through the doorway.
+TEST_F(SceneRunnerTest, TheSecondRoomIsDrawnOnlyThroughThePortal)
+{
+    InitRenderer();
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    struct Case
+    {
+        const char* mName;
+        Vector3 mEye;
+        float mYaw;
+        int mDrawn;
+    };
+    constexpr float kHalfTurn = 3.14159265f;
+    const Case cases[] = {
+        {"facing the doorway", Vector3(0.0f, 4.0f, 1.6f), 0.0f, 2},
+        {"facing away from it", Vector3(0.0f, 4.0f, 1.6f), kHalfTurn, 1},
+        {"facing the wall beside it", Vector3(3.5f, 7.0f, 1.6f), 0.0f, 1},
+        {"standing in the second room", Vector3(0.0f, 12.0f, 1.6f), kHalfTurn / 2, 1},
+    };
+    GsPicture picture;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        scene.SetCamera(c.mEye, c.mYaw, 0.0f);
+        RunFrames(scene, 1, picture);
+        EXPECT_EQ(scene.GetDrawnCount(), c.mDrawn);
+    }
+}
+
+// The scene's caption is drawn over the rooms in its styles: its amber and sky-blue words show in the band it sits
+// in, and nowhere else.
+TEST_F(SceneRunnerTest, TheCaptionShowsItsStyledWords)
+{
+    InitRenderer();
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    GsPicture picture;
+    RunFrames(scene, 1, picture);
+    constexpr int kBandRows = 40;
+    constexpr int kNear = 24;
+    constexpr size_t kLeastPixels = 20;
+    for (uint32_t colour : {SceneCaption::kAmber, SceneCaption::kSky})
+    {
+        SCOPED_TRACE(colour);
+        size_t inBand = 0;
+        size_t below = 0;
+        for (int y = 0; y < picture.mHeight; ++y)
+        {
+            for (int x = 0; x < picture.mWidth; ++x)
+            {
+                const uint8_t* pixel = &picture.mRgba[(size_t(y) * size_t(picture.mWidth) + size_t(x)) * 4];
+                const bool near = std::abs(pixel[0] - int(colour >> 16 & 0xFF)) < kNear &&
+                                  std::abs(pixel[1] - int(colour >> 8 & 0xFF)) < kNear &&
+                                  std::abs(pixel[2] - int(colour & 0xFF)) < kNear;
+                (y < kBandRows ? inBand : below) += near ? 1 : 0;
+            }
+        }
+        EXPECT_GE(inBand, kLeastPixels);
+        EXPECT_EQ(below, 0u);
+    }
+}
+
+// Each surface is cut into metre tiles; the ones inside the doorway are left out.
+TEST(SceneRoom, TilesLeaveTheDoorwayOpen)
+{
+    struct Case
+    {
+        const char* mName;
+        Box mBox;
+        Box mDoorway;
+        int mTiles;
+    };
+    const Case cases[] = {
+        // Floor and ceiling 8 x 8, four walls 8 x 3.
+        {"a closed room", Box(Vector3(-4, 0, 0), Vector3(4, 8, 3)), Box::Empty, 64 + 64 + 4 * 24},
+        // A doorway two tiles wide and two high (its top at 2.2 leaves the third row whole).
+        {"a doorway", Box(Vector3(-4, 0, 0), Vector3(4, 8, 3)), Box(Vector3(-1, 8, 0), Vector3(1, 8, 2.2f)),
+         64 + 64 + 4 * 24 - 4},
+        {"a doorway in no wall", Box(Vector3(-4, 0, 0), Vector3(4, 8, 3)), Box(Vector3(-1, 4, 0), Vector3(1, 4, 2.2f)),
+         64 + 64 + 4 * 24},
+        {"an empty box", Box::Empty, Box::Empty, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        SceneRoom room;
+        room.SetDoorway(c.mDoorway, 0);
+        room.SetBox(c.mBox, 0);
+        EXPECT_EQ(room.GetTileCount(), c.mTiles);
+    }
+}
+
+// A scene that cannot be read, or holds no zone, is refused with a report and leaves nothing loaded.
+TEST_F(SceneRunnerTest, UnusableScenesAreRefusedWithAReport)
+{
+    MemoryFileDevice* device = new MemoryFileDevice("mem:");
+    ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
+    ResourceLocator::GetGlobal().SetCacheRoot("mem:");
+    CoreFileWriter writer;
+    std::string bytes;
+    std::string error;
+    ASSERT_TRUE(ParseCoreFileText("record \"OmniLight\"\nentry \"Color.Intensity\" float\nobject 1\n"
+                                  "set \"Color.Intensity\" 2\nown u32 1\n",
+                                  writer, error))
+        << error;
+    ASSERT_TRUE(writer.Build(bytes, error)) << error;
+    device->SetFile("lights.Core", bytes);
+    struct Case
+    {
+        const char* mName;
+        const char* mFile;
+        const char* mReport;
+    };
+    const Case cases[] = {
+        {"a missing file", "missing", "cannot be read"},
+        {"a scene of lights only", "lights", "holds no zone"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        SystemReportCapture::Clear();
+        SceneRunner scene;
+        EXPECT_FALSE(scene.Load(c.mFile, mDatabase));
+        EXPECT_TRUE(SystemReportCapture::Contains(c.mReport));
+        Array<CoreObject*> left;
+        mDatabase->FindAllObjectsOfClass(&CoreObject::StaticClassDescriptor, left);
+        EXPECT_TRUE(left.IsEmpty());
+    }
+}

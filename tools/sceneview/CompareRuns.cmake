@@ -1,0 +1,23 @@
+# Runs sceneview headless twice into OUT/first and OUT/second and fails unless every frame is the same file.
+set(frames 30)
+foreach(run first second)
+    file(REMOVE_RECURSE ${OUT}/${run})
+    file(MAKE_DIRECTORY ${OUT}/${run})
+    execute_process(COMMAND ${SCENEVIEW} --scene ${SCENE} --headless --frames ${frames} --out ${OUT}/${run}
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "sceneview failed on the ${run} run (${result})")
+    endif()
+endforeach()
+math(EXPR last "${frames} - 1")
+foreach(frame RANGE ${last})
+    string(LENGTH "${frame}" digits)
+    math(EXPR pad "4 - ${digits}")
+    string(REPEAT "0" ${pad} zeros)
+    set(name frame_${zeros}${frame}.png)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/first/${name} ${OUT}/second/${name}
+                    RESULT_VARIABLE different)
+    if(NOT different EQUAL 0)
+        message(FATAL_ERROR "${name} differs between the two runs")
+    endif()
+endforeach()

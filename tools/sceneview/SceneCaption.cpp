@@ -1,0 +1,74 @@
+#include "tools/sceneview/SceneCaption.h"
+
+#include "core/object/AttributeTypes.h"
+#include "render/core/HwRenderer.h"
+#include "render/text/Font.h"
+#include "render/text/Typeface.h"
+
+namespace
+{
+constexpr float kShadowOffset = 1.0f;
+
+void AddStyle(Typeface* typeface, Font* font, const char* name, uint32_t colour)
+{
+    TypefaceStyle* style = new TypefaceStyle();
+    style->SetName(name);
+    style->SetFont(font);
+    style->mColour = Colour(colour);
+    style->mShadowColour = Colour(SceneCaption::kShadow);
+    style->mShadowOffset = Vector2(kShadowOffset, kShadowOffset);
+    typeface->AddStyle(style);
+}
+} // namespace
+
+DROVMARK_DEFINE_CLASS(SceneCaption, CoreObject)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("Caption");
+    DROVMARK_ATTRIBUTE(StringAttribute, "Text", DROVMARK_MEMBER_SETTER(mMarkup, SetText), String());
+    DROVMARK_ATTRIBUTE(Vector2Attribute, "Place", DROVMARK_MEMBER(mPlace), Vector2(0.0f, 0.0f));
+}
+
+SceneCaption::SceneCaption() = default;
+
+SceneCaption::~SceneCaption()
+{
+    mText.SetTypeface(nullptr);
+    if (mTypeface != nullptr)
+    {
+        mTypeface->Release();
+    }
+    if (mFont != nullptr)
+    {
+        mFont->Release();
+    }
+}
+
+void SceneCaption::SetText(const String& text, int)
+{
+    mMarkup = text;
+    if (mTypeface != nullptr)
+    {
+        mText.SetText(mMarkup);
+    }
+}
+
+void SceneCaption::Draw()
+{
+    if (mTypeface == nullptr)
+    {
+        mFont = new Font();
+        mFont->AddRef();
+        (void)mFont->LoadBuiltIn();
+        mTypeface = new Typeface();
+        mTypeface->AddRef();
+        AddStyle(mTypeface, mFont, "plain", kPlain);
+        AddStyle(mTypeface, mFont, "amber", kAmber);
+        AddStyle(mTypeface, mFont, "sky", kSky);
+        mText.SetParser(&mParser);
+        mText.SetTypeface(mTypeface);
+        mText.SetStyle("plain");
+        mText.SetText(mMarkup);
+    }
+    HwRenderer::Get()->ResetRenderState();
+    mText.Draw(Colour(0xFFFFFFFFu), mPlace.x, mPlace.y, 1.0f, 1.0f);
+}

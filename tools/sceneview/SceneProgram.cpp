@@ -1,0 +1,56 @@
+#include "tools/sceneview/SceneProgram.h"
+
+#include "base/files/FileSystem.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "core/streaming/Resource.h"
+#include "core/streaming/ResourceLocator.h"
+#include "host/adapters/HostFolderDevice.h"
+#include "tools/sceneview/SceneRunner.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr uint32_t kDisplayListBytes = 1024 * 1024;
+constexpr uint32_t kMicroprogramBudget = 262144;
+} // namespace
+
+int RunWithScene(const char* program, const std::string& folder, const std::function<int(ObjectDatabase*)>& body)
+{
+    SceneRunner::RegisterClasses();
+    if (!FileSystem::Mount("scene:", new HostFolderDevice(folder, "scene:"), false))
+    {
+        std::fprintf(stderr, "%s: %s cannot be mounted\n", program, folder.c_str());
+        ClassRegistry::Destroy();
+        return 1;
+    }
+    ResourceLocator::GetGlobal().SetCacheRoot("scene:");
+    ObjectReferenceTracker::Create();
+    ObjectDatabase* database = new ObjectDatabase();
+    database->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
+    gGlobalContext.mDatabase = database;
+    const int status = body(database);
+    database->RemoveAllObjects();
+    gGlobalContext.mDatabase = nullptr;
+    delete database;
+    ObjectReferenceTracker::Destroy();
+    FileSystem::UnmountAll();
+    ClassRegistry::Destroy();
+    return status;
+}
+
+DisplaySettings SceneDisplaySettings(int width, int height)
+{
+    DisplaySettings settings;
+    settings.mWidth = width;
+    settings.mHeight = height;
+    settings.mColourBits = 32;
+    settings.mDepthBits = 24;
+    settings.mVideoMode = 1;
+    settings.mDisplayListSize = kDisplayListBytes;
+    settings.mMicroprogramBudget = kMicroprogramBudget;
+    return settings;
+}

@@ -1,0 +1,171 @@
+#include "tools/sceneview/SceneRunner.h"
+
+#include "base/math/Box.h"
+#include "base/math/Matrix.h"
+#include "base/math/Random.h"
+#include "base/math/ViewFrustum.h"
+#include "base/system/Report.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/CoreObject.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/objectfile/BinaryObjectFile.h"
+#include "lighting/DynamicOmniLight.h"
+#include "lighting/Light.h"
+#include "lighting/LightingRegistration.h"
+#include "lighting/zones/ZoneRegistration.h"
+#include "render/core/HwRenderer.h"
+#include "tools/sceneview/SceneCaption.h"
+#include "tools/sceneview/SceneRoom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kFieldOfView = 70.0f;
+constexpr float kNearPlane = 0.1f;
+constexpr float kFarPlane = 100.0f;
+// The camera's path: it stands in the first room and looks from side to side towards the doorway, drifting forward.
+constexpr float kEyeHeight = 1.6f;
+constexpr float kPathStartY = 1.0f;
+constexpr float kPathSpeed = 0.02f;
+constexpr float kPathEndY = 6.0f;
+constexpr float kSweepRate = 0.6f;
+constexpr float kSweepAngle = 0.35f;
+constexpr uint32_t kRandomSeed = 1;
+} // namespace
+
+void SceneRunner::RegisterClasses()
+{
+    ClassRegistry::RegisterClasses(kLightingClasses);
+    ClassRegistry::RegisterClasses(kZoneClasses);
+    ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
+}
+
+SceneRunner::SceneRunner()
+{
+    PlaceCameraOnPath();
+}
+
+SceneRunner::~SceneRunner()
+{
+    Unload();
+}
+
+bool SceneRunner::Load(const char* name, ObjectDatabase* database)
+{
+    Unload();
+    if (!LoadBinaryFile(name, database, nullptr, &mLoaded, nullptr, nullptr))
+    {
+        ReportUnder("Scene", "The scene \"%s\" cannot be read", name);
+        return false;
+    }
+    mDatabase = database;
+    // The flicker light draws from the shared random sequence: a scene starts it afresh, so every run is the same.
+    SetRandomSeed(kRandomSeed);
+    mTick = 0;
+    for (CoreObject* object : mLoaded)
+    {
+        if (RttiCast<Light>(object) != nullptr || RttiCast<DynamicOmniLight>(object) != nullptr)
+        {
+            mLighting.AddObject(object);
+        }
+        if (SceneCaption* caption = RttiCast<SceneCaption>(object))
+        {
+            mCaptions.Add(caption);
+        }
+    }
+    mZones.Rebuild(*database);
+    if (mZones.GetZones().GetCount() == 0)
+    {
+        ReportUnder("Scene", "The scene \"%s\" holds no zone", name);
+        Unload();
+        return false;
+    }
+    return true;
+}
+
+void SceneRunner::Unload()
+{
+    mLighting.RemoveAllObjects();
+    mCaptions.Clear(false);
+    if (mDatabase != nullptr)
+    {
+        mDatabase->RemoveObjects(mLoaded);
+        mZones.Rebuild(*mDatabase);
+    }
+    for (CoreObject* object : mLoaded)
+    {
+        object->Release();
+    }
+    mLoaded.Clear(false);
+    mDatabase = nullptr;
+}
+
+void SceneRunner::SetCamera(const Vector3& eye, float yaw, float pitch)
+{
+    mFreeCamera = true;
+    mEye = eye;
+    mYaw = yaw;
+    mPitch = pitch;
+}
+
+void SceneRunner::PlaceCameraOnPath()
+{
+    const float t = float(mTick) * kStep;
+    mEye = Vector3(0.0f, std::min(kPathStartY + kPathSpeed * float(mTick), kPathEndY), kEyeHeight);
+    mYaw = kSweepAngle * std::sin(kSweepRate * t);
+    mPitch = 0.0f;
+}
+
+void SceneRunner::Step()
+{
+    ++mTick;
+    if (!mFreeCamera)
+    {
+        PlaceCameraOnPath();
+    }
+}
+
+void SceneRunner::Draw(int width, int height)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    const float aspect = float(width) / float(height);
+    const Vector3 forward(std::sin(mYaw) * std::cos(mPitch), std::cos(mYaw) * std::cos(mPitch), std::sin(mPitch));
+    const Vector3 side(std::cos(mYaw), -std::sin(mYaw), 0.0f);
+    const Vector3 up = Vector3::Cross(side, forward);
+    ViewFrustum frustum;
+    frustum.Set(mEye, forward, up, ViewPerspective, kNearPlane, kFarPlane, kFieldOfView, aspect);
+    (void)ConvexVolume::Build(mVolume, frustum);
+
+    renderer->ResetRenderState();
+    renderer->SetCamera(kCamera3D);
+    Matrix4x4 projection;
+    projection.SetPerspectiveFov(kFieldOfView, aspect, kNearPlane, kFarPlane);
+    renderer->SetProjectionMatrix(projection);
+    // The camera's own matrix (rows: side, forward, up, place) inverted: the renderer's eye looks along y, z up.
+    Matrix4x4 camera = Matrix4x4::Identity;
+    camera.SetRow3(0, side);
+    camera.SetRow3(1, forward);
+    camera.SetRow3(2, up);
+    camera.SetRow3(3, mEye);
+    Matrix4x4 view;
+    view.InverseAffine(camera);
+    renderer->SetViewMatrix(view);
+
+    mView.mEyePosition = mEye;
+    mView.mDepthAxis = forward;
+    mView.mViewVolume = &mVolume;
+    mView.mTimeStep = kStep;
+    mView.mDatabase = mDatabase;
+    mView.mLightingManager = &mLighting;
+    ++mView.mDrawStamp;
+    mLighting.AssignLights(&mView);
+    mZones.Draw(mView, mQueue);
+    mDrawn = mZones.GetVisibleSet().GetCount();
+    for (SceneCaption* caption : mCaptions)
+    {
+        caption->Draw();
+    }
+}

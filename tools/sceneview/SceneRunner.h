@@ -1,0 +1,75 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/math/ConvexVolume.h"
+#include "base/math/Vector.h"
+#include "lighting/LightingManager.h"
+#include "lighting/queue/RenderQueue.h"
+#include "lighting/zones/ZoneManager.h"
+#include "mesh/drawable/RenderView.h"
+
+#include <cstdint>
+
+class CoreObject;
+class ObjectDatabase;
+class SceneCaption;
+struct GsPicture;
+
+// The sample scene as sceneview and bench/scene run it. Load reads the scene's object file (a resource name below the
+// locator's root, without ".Core") into the database through LoadBinaryFile: its zones (whose static meshes are its
+// rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame. Each
+// frame is drawn through the zone manager (the walk from the eye's zone through the portal), the render queue and the
+// renderer; the camera follows a fixed path unless the caller moves it. Needs the renderer initialised and the scene's
+// classes registered. Main thread only.
+class SceneRunner
+{
+public:
+    // The fixed step of the simulation, in seconds.
+    static constexpr float kStep = 1.0f / 60.0f;
+
+    // Registers the classes a scene file holds: lights, zones and portals, rooms and captions.
+    static void RegisterClasses();
+
+    SceneRunner();
+    ~SceneRunner();
+    SceneRunner(const SceneRunner&) = delete;
+    SceneRunner& operator=(const SceneRunner&) = delete;
+
+    // False, with a report, when the file cannot be read or holds no zone.
+    [[nodiscard]] bool Load(const char* name, ObjectDatabase* database);
+    // Releases what Load read.
+    void Unload();
+
+    // Advances the scene by one fixed step; the camera moves along its path unless it is free.
+    void Step();
+    // Draws the frame into the frame begun (after its clear).
+    void Draw(int width, int height);
+
+    // A free camera: the caller places it (Step then leaves it alone).
+    void SetCamera(const Vector3& eye, float yaw, float pitch);
+    const Vector3& GetEye() const { return mEye; }
+    float GetYaw() const { return mYaw; }
+    float GetPitch() const { return mPitch; }
+
+    // The drawables the last Draw queued.
+    int GetDrawnCount() const { return mDrawn; }
+    ZoneManager& GetZoneManager() { return mZones; }
+
+private:
+    void PlaceCameraOnPath();
+
+    ObjectDatabase* mDatabase = nullptr;
+    Array<CoreObject*> mLoaded;
+    Array<SceneCaption*> mCaptions;
+    ZoneManager mZones;
+    LightingManager mLighting;
+    BasicRenderQueue mQueue;
+    RenderView mView;
+    ConvexVolume mVolume;
+    int mTick = 0;
+    bool mFreeCamera = false;
+    Vector3 mEye;
+    float mYaw = 0.0f;
+    float mPitch = 0.0f;
+    int mDrawn = 0;
+};

@@ -1,0 +1,290 @@
+// sceneview: shows the sample scene, two rooms joined by a doorway, lit by an omni, a spot and a flickering light.
+//
+//   sceneview --scene DIR [--headless] [--frames N] [--out DIR] [--size WxH] [--golden PNG --golden-frame N]
+//
+// DIR is the folder of the scene's object file ("scene.Core"); it is read through LoadBinaryFile from the folder
+// mounted as the locator's root. The scene steps 1/60 s a frame. Headless (virtual time), the camera follows its
+// path and, with --out, every frame is written as DIR/frame_NNNN.png; two runs write the same files. In a window (real
+// time, N = 0 runs until it is closed) the camera is free: W/S/A/D move, the arrow keys or the mouse (button held)
+// turn it. With --golden, the headless frame N (counted from 0) must match the picture: a channel may differ by a
+// little (the rasteriser works on floats), on a small share of the pixels.
+//
+// Exit status 0 when everything ran, 1 otherwise.
+
+#include "core/object/ObjectDatabase.h"
+#include "host/gs/GraphicsPath.h"
+#include "host/gs/GsOutput.h"
+#include "host/gs/window/GsWindow.h"
+#include "host/system/HostSystem.h"
+#include "render/core/HwRenderer.h"
+#include "tools/sceneview/SceneProgram.h"
+#include "tools/sceneview/SceneRunner.h"
+
+#include <SDL2/SDL.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+constexpr int kWindowScale = 1;
+constexpr uint32_t kClearColour = 0xFF101418;
+// The free camera's speeds, per frame.
+constexpr float kMoveSpeed = 0.06f;
+constexpr float kTurnSpeed = 0.03f;
+constexpr float kMouseTurn = 0.004f;
+constexpr float kMaxPitch = 1.4f;
+
+struct Options
+{
+    std::string mScene;
+    bool mHeadless = false;
+    int mFrames = 0;
+    int mWidth = 640;
+    int mHeight = 448;
+    std::string mOut;
+    std::string mGolden;
+    int mGoldenFrame = -1;
+};
+
+// The largest channel difference that still counts as equal, and the share of pixels allowed beyond it.
+constexpr int kGoldenTolerance = 4;
+constexpr double kGoldenMaxFraction = 0.002;
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string argument = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (argument == "--headless")
+        {
+            options.mHeadless = true;
+        }
+        else if (argument == "--frames" && hasValue)
+        {
+            options.mFrames = std::atoi(argv[++i]);
+        }
+        else if (argument == "--out" && hasValue)
+        {
+            options.mOut = argv[++i];
+        }
+        else if (argument == "--golden" && hasValue)
+        {
+            options.mGolden = argv[++i];
+        }
+        else if (argument == "--golden-frame" && hasValue)
+        {
+            options.mGoldenFrame = std::atoi(argv[++i]);
+        }
+        else if (argument == "--scene" && hasValue)
+        {
+            options.mScene = argv[++i];
+        }
+        else if (argument == "--size" && hasValue)
+        {
+            if (std::sscanf(argv[++i], "%dx%d", &options.mWidth, &options.mHeight) != 2)
+            {
+                std::fprintf(stderr, "sceneview: --size takes WIDTHxHEIGHT\n");
+                return false;
+            }
+        }
+        else
+        {
+            std::fprintf(stderr, "sceneview: unknown option \"%s\"\n", argv[i]);
+            return false;
+        }
+    }
+    if (options.mScene.empty())
+    {
+        std::fprintf(stderr, "sceneview: --scene DIR is needed\n");
+        return false;
+    }
+    if (!options.mGolden.empty() &&
+        (!options.mHeadless || options.mGoldenFrame < 0 || options.mGoldenFrame >= options.mFrames))
+    {
+        std::fprintf(stderr, "sceneview: --golden needs --headless and a --golden-frame below --frames\n");
+        return false;
+    }
+    if (options.mFrames < 0 || (options.mHeadless && options.mFrames == 0))
+    {
+        std::fprintf(stderr, "sceneview: --frames must be positive when headless\n");
+        return false;
+    }
+    return true;
+}
+
+// A frame buffer as RGBA8, opaque: the display does not read the frame's alpha.
+bool ReadFrame(Gs& gs, const RenderTarget& buffer, GsPicture& picture)
+{
+    picture.mWidth = buffer.mWidth;
+    picture.mHeight = buffer.mHeight;
+    picture.mRgba.assign(size_t(buffer.mWidth) * size_t(buffer.mHeight) * 4, 0);
+    if (!gs.ReadImageAtBlock(buffer.mGsBlock, buffer.mBufferWidth, buffer.mPixelFormat, 0, 0, buffer.mWidth,
+                             buffer.mHeight, picture.mRgba.data()))
+    {
+        return false;
+    }
+    for (size_t i = 3; i < picture.mRgba.size(); i += 4)
+    {
+        picture.mRgba[i] = 0xFF;
+    }
+    return true;
+}
+
+// True when the picture matches the golden within the tolerance; says how far it is off otherwise.
+bool MatchesGolden(const GsPicture& picture, const std::string& path)
+{
+    GsPicture golden;
+    if (!GsReadPng(path.c_str(), golden))
+    {
+        std::fprintf(stderr, "sceneview: the golden %s cannot be read\n", path.c_str());
+        return false;
+    }
+    if (golden.mWidth != picture.mWidth || golden.mHeight != picture.mHeight)
+    {
+        std::fprintf(stderr, "sceneview: the golden is %dx%d, the frame %dx%d\n", golden.mWidth, golden.mHeight,
+                     picture.mWidth, picture.mHeight);
+        return false;
+    }
+    size_t beyond = 0;
+    int worst = 0;
+    for (size_t i = 0; i < picture.mRgba.size(); i += 4)
+    {
+        int difference = 0;
+        for (size_t c = 0; c < 3; ++c)
+        {
+            difference = std::max(difference, std::abs(int(picture.mRgba[i + c]) - int(golden.mRgba[i + c])));
+        }
+        worst = std::max(worst, difference);
+        beyond += difference > kGoldenTolerance ? 1 : 0;
+    }
+    const size_t pixels = picture.mRgba.size() / 4;
+    if (double(beyond) > kGoldenMaxFraction * double(pixels))
+    {
+        std::fprintf(stderr, "sceneview: %zu of %zu pixels differ from the golden (worst channel difference %d)\n",
+                     beyond, pixels, worst);
+        return false;
+    }
+    return true;
+}
+
+// The free camera from the keyboard and the mouse.
+void Steer(SceneRunner& scene)
+{
+    const uint8_t* keys = SDL_GetKeyboardState(nullptr);
+    float yaw = scene.GetYaw();
+    float pitch = scene.GetPitch();
+    int dx = 0;
+    int dy = 0;
+    if ((SDL_GetRelativeMouseState(&dx, &dy) & SDL_BUTTON_LMASK) != 0)
+    {
+        yaw += float(dx) * kMouseTurn;
+        pitch -= float(dy) * kMouseTurn;
+    }
+    yaw += (keys[SDL_SCANCODE_RIGHT] - keys[SDL_SCANCODE_LEFT]) * kTurnSpeed;
+    pitch += (keys[SDL_SCANCODE_UP] - keys[SDL_SCANCODE_DOWN]) * kTurnSpeed;
+    pitch = std::fmax(-kMaxPitch, std::fmin(kMaxPitch, pitch));
+    const float forward = float(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]) * kMoveSpeed;
+    const float sideways = float(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]) * kMoveSpeed;
+    Vector3 eye = scene.GetEye();
+    eye.x += std::sin(yaw) * forward + std::cos(yaw) * sideways;
+    eye.y += std::cos(yaw) * forward - std::sin(yaw) * sideways;
+    scene.SetCamera(eye, yaw, pitch);
+}
+
+int Run(const Options& options, ObjectDatabase* database)
+{
+    GraphicsPath& path = GraphicsPath::Get();
+    GsWindow window;
+    if (!options.mHeadless)
+    {
+        if (!window.Open("sceneview", kWindowScale))
+        {
+            return 1;
+        }
+        path.GetOutput().SetPresenter(&window);
+    }
+    DisplaySettings settings = SceneDisplaySettings(options.mWidth, options.mHeight);
+    HwRenderer* renderer = HwRenderer::Create();
+    renderer->Init(settings);
+
+    int status = 0;
+    {
+        SceneRunner scene;
+        if (!scene.Load("scene", database))
+        {
+            std::fprintf(stderr, "sceneview: the scene in %s cannot be read\n", options.mScene.c_str());
+            status = 1;
+        }
+        for (int frame = 0; status == 0 && (options.mFrames == 0 || frame < options.mFrames); ++frame)
+        {
+            if (!options.mHeadless)
+            {
+                if (!window.PumpEvents())
+                {
+                    break;
+                }
+                Steer(scene);
+            }
+            scene.Step();
+            renderer->BeginFrame();
+            // The buffer this frame draws into: which one the display shows after the waits depends on when the
+            // frame's list completed against the vertical blanks.
+            RenderTarget* drawn = renderer->GetFrameBuffer(0);
+            renderer->Clear(1, kClearColour, 1, 1.0f);
+            scene.Draw(options.mWidth, options.mHeight);
+            renderer->EndFrame();
+            renderer->StampFrameTime();
+            renderer->WaitForVSyncs();
+            const bool golden = !options.mGolden.empty() && frame == options.mGoldenFrame;
+            if (!options.mHeadless || (options.mOut.empty() && !golden))
+            {
+                continue;
+            }
+            GsPicture picture;
+            if (!ReadFrame(path.GetGs(), *drawn, picture))
+            {
+                std::fprintf(stderr, "sceneview: frame %d cannot be read\n", frame);
+                status = 1;
+                continue;
+            }
+            if (!options.mOut.empty())
+            {
+                char file[4096];
+                std::snprintf(file, sizeof(file), "%s/frame_%04d.png", options.mOut.c_str(), frame);
+                if (!GsWritePng(file, picture.mWidth, picture.mHeight, picture.mRgba.data()))
+                {
+                    std::fprintf(stderr, "sceneview: frame %d cannot be written\n", frame);
+                    status = 1;
+                }
+            }
+            if (golden && !MatchesGolden(picture, options.mGolden))
+            {
+                status = 1;
+            }
+        }
+    }
+    renderer->Shutdown();
+    path.GetOutput().SetPresenter(nullptr);
+    return status;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+    {
+        return 1;
+    }
+    if (!options.mOut.empty())
+    {
+        mkdir(options.mOut.c_str(), 0755);
+    }
+    HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
+    return RunWithScene("sceneview", options.mScene, [&](ObjectDatabase* database) { return Run(options, database); });
+}
