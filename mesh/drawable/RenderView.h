@@ -7,6 +7,7 @@
 class ConvexVolume;
 class LightingManager;
 class ObjectDatabase;
+struct ProjectorTable;
 
 // The per-view record handed to every drawable that draws: where the view's eye is and which drawing of the frame this
 // is. The game system fills one per local player view each frame; drawables only read it. Main thread only.
@@ -27,4 +28,6 @@ struct RenderView
     Vector3 mDepthAxis;
     // Lights the drawables the view draws; with none they keep the lighting they had.
     LightingManager* mLightingManager = nullptr;
+    // The frame's projectors, which the projector slots of the drawables' lighting records index; null: none.
+    const ProjectorTable* mProjectors = nullptr;
 };

@@ -16,9 +16,6 @@ namespace
 
 constexpr const char* kReportCategory = "Mesh";
 
-// Element block indices are bytes: more blocks could never be reached.
-constexpr uint32_t kMaxBlocks = 256;
-constexpr uint32_t kBlockSizeBytes = 4;
 // The smallest stored batch: its six bytes of fields, the value and the material reference.
 constexpr uint32_t kMinBatchRecordBytes = 16;
 constexpr uint32_t kBatchFieldBytes = 6;
@@ -145,6 +142,83 @@ bool AppendSkinnedElement(DisplayListBuilder& builder, uint32_t chainAddress, co
     return true;
 }
 
+namespace
+{
+constexpr uint32_t kParameterAddress = 0x1B8;
+constexpr uint32_t kConstantAddress = 0x1E4;
+constexpr uint32_t kAmbientCubeAddress = 0x1EF;
+constexpr uint32_t kAmbientCubeQwords = 6;
+// Both halves of the double-buffered vector-unit memory get each upload once.
+constexpr int kUploadsPerHalf = 2;
+
+uint32_t Unpack(uint32_t qwords, uint32_t address)
+{
+    return VifUnpackV4_32(qwords, kUnpackFlags | address);
+}
+
+void AppendQwordUpload(DisplayListBuilder& builder, const void* data, uint32_t qwords, uint32_t address)
+{
+    builder.AppendDataCode(Unpack(qwords, address));
+    builder.AppendQwords(data, qwords);
+}
+
+void AppendProgramStart(DisplayListBuilder& builder, uint32_t start)
+{
+    builder.AppendWord(start);
+    builder.mVu1Buffer ^= kVu1BufferFlip;
+}
+
+// The ambient cube alone, once the constant block is in both halves and the material's light colours changed it.
+void AppendAmbientCube(DisplayListBuilder& builder, const SkinnedBatchUploads& uploads,
+                       const SkinnedUploadCounts& counts)
+{
+    if (uploads.mMaterialLightColors && counts.mConstants >= kUploadsPerHalf)
+    {
+        AppendQwordUpload(builder, uploads.mAmbientCube, kAmbientCubeQwords, kAmbientCubeAddress);
+    }
+}
+} // namespace
+
+void AppendSkinnedElementUploads(DisplayListBuilder& builder, const SkinnedBatchUploads& uploads,
+                                 SkinnedUploadCounts& counts)
+{
+    builder.EnsureCnt();
+    if (counts.mParameters < kUploadsPerHalf)
+    {
+        AppendQwordUpload(builder, uploads.mParameters, uploads.mParameterQwords, kParameterAddress);
+        ++counts.mParameters;
+    }
+    AppendAmbientCube(builder, uploads, counts);
+    if (counts.mConstants < kUploadsPerHalf)
+    {
+        builder.AppendDataCode(Unpack(uploads.mConstantQwords, kConstantAddress));
+        counts.mConstantCopy = builder.mWrite;
+        builder.AppendQwords(uploads.mConstants, uploads.mConstantQwords);
+        ++counts.mConstants;
+    }
+    AppendProgramStart(builder, uploads.mProgramStart);
+    if (uploads.mSecondStart == 0)
+    {
+        return;
+    }
+    if (counts.mParameters < kUploadsPerHalf)
+    {
+        AppendQwordUpload(builder, uploads.mSecondParameters, uploads.mSecondParameterQwords, kParameterAddress);
+        ++counts.mParameters;
+    }
+    AppendAmbientCube(builder, uploads, counts);
+    if (counts.mConstants < kUploadsPerHalf && counts.mConstantCopy != nullptr)
+    {
+        // The other half gets the constants the first pass sent, by reference.
+        builder.CloseTag();
+        builder.AppendReference(DmaAddr(counts.mConstantCopy), uploads.mConstantQwords, kVifNop,
+                                Unpack(uploads.mConstantQwords, kConstantAddress));
+        builder.OpenTag(kListTagCnt);
+        ++counts.mConstants;
+    }
+    AppendProgramStart(builder, uploads.mSecondStart);
+}
+
 SkinnedBatch::~SkinnedBatch()
 {
     if (mMaterial != nullptr)
@@ -208,43 +282,11 @@ bool ConsoleSkinnedMesh::Read(ConsoleStaticMeshSource& source)
         return false;
     };
 
-    uint32_t blockCount = 0;
-    if (!source.ReadAlignedWord(blockCount))
+    if (const char* error = ReadConsoleMeshBlocks(source, mBlocks))
     {
-        return fail("the skinned mesh record ends before its block count");
-    }
-    if (blockCount > kMaxBlocks || uint64_t(blockCount) * kBlockSizeBytes > source.GetRemaining())
-    {
-        return fail("the skinned mesh record's block count is larger than the record can hold");
-    }
-    for (uint32_t i = 0; i < blockCount; ++i)
-    {
-        auto* block = new ResourceMemoryBlock;
-        mBlocks.Add(block);
-        uint32_t size = 0;
-        if (!source.ReadAlignedWord(size))
-        {
-            return fail("the skinned mesh record ends inside its block sizes");
-        }
-        block->mSize = size;
+        return fail(error);
     }
     const bool streamed = source.IsDataStreamed();
-    for (ResourceMemoryBlock* block : mBlocks)
-    {
-        if (streamed)
-        {
-            block->mFromCache = true;
-            continue;
-        }
-        if (block->mSize > source.GetRemaining())
-        {
-            return fail("a skinned mesh block runs past the end of its record");
-        }
-        if (!block->Allocate(nullptr, block->mSize, false) || !source.ReadBytes(block->mAddress, block->mSize))
-        {
-            return fail("a skinned mesh block could not be read");
-        }
-    }
 
     uint32_t batchCount = 0;
     if (!source.ReadAlignedWord(batchCount))
@@ -362,92 +404,11 @@ const SkinnedBoneEntry* ConsoleSkinnedMesh::GetBoneTable(const SkinnedBatch& bat
 bool ConsoleSkinnedMesh::HandleCacheEvent(ResourceCacheMemory& cache, int event, Array<ReadChunk>* chunks,
                                           int32_t currentFrame)
 {
-    auto giveBackListed = [&]()
-    {
-        for (const ReadChunk& chunk : *chunks)
-        {
-            cache.Notify(chunk.mDestination, 0);
-        }
-        chunks->Clear(false);
-    };
-    switch (event)
-    {
-        case StreamBegin:
-            for (const ResourceMemoryBlock* block : mBlocks)
-            {
-                void* address = cache.Query(block->mSize);
-                if (address == nullptr)
-                {
-                    giveBackListed();
-                    return false;
-                }
-                chunks->Add(ReadChunk{address, block->mSize});
-            }
-            mCacheState = StaticMeshCacheState::Loading;
-            return true;
-        case StreamAbort:
-            giveBackListed();
-            mCacheState = StaticMeshCacheState::NotCached;
-            return true;
-        case StreamComplete:
-        {
-            bool matches = mCacheState == StaticMeshCacheState::Loading && chunks->GetCount() == mBlocks.GetCount();
-            for (int i = 0; matches && i < chunks->GetCount(); ++i)
-            {
-                matches = (*chunks)[i].mDestination != nullptr && (*chunks)[i].mSize == mBlocks[i]->mSize;
-            }
-            if (matches)
-            {
-                for (int i = 0; i < chunks->GetCount(); ++i)
-                {
-                    if (!mBlocks[i]->mFromCache)
-                    {
-                        mBlocks[i]->Release(nullptr, false, 0);
-                    }
-                    mBlocks[i]->mAddress = static_cast<uint8_t*>((*chunks)[i].mDestination);
-                    mBlocks[i]->mFromCache = true;
-                }
-                matches = LayOutAndRelocate();
-            }
-            if (!matches)
-            {
-                // Data that fails its checks is never drawn: the memory goes back and the mesh stays not cached.
-                ReportUnder(kReportCategory, "A streamed skinned mesh's data does not fit its element tables; it is "
-                                             "not used");
-                for (ResourceMemoryBlock* block : mBlocks)
-                {
-                    if (block->mFromCache)
-                    {
-                        block->mAddress = nullptr;
-                    }
-                }
-                giveBackListed();
-                mCacheState = StaticMeshCacheState::NotCached;
-                return false;
-            }
-            chunks->Clear(false);
-            mCacheState = StaticMeshCacheState::Cached;
-            return true;
-        }
-        case StreamUnload:
-        {
-            ClearTables();
-            const int32_t delay =
-                std::max<int32_t>(0, mLastDrawnFrame + ConsoleStaticMesh::kFramesInFlight - currentFrame);
-            for (ResourceMemoryBlock* block : mBlocks)
-            {
-                // Heap memory of a record that came with its data stays with the mesh until the mesh goes.
-                if (block->mFromCache)
-                {
-                    block->Release(&cache, true, delay);
-                }
-            }
-            mCacheState = StaticMeshCacheState::NotCached;
-            return true;
-        }
-        default:
-            return false;
-    }
+    const int32_t keepFrames =
+        std::max<int32_t>(0, mLastDrawnFrame + ConsoleStaticMesh::kFramesInFlight - currentFrame);
+    return HandleConsoleMeshCacheEvent(
+        mBlocks, mCacheState, *this, cache, event, chunks, keepFrames,
+        "A streamed skinned mesh's data does not fit its element tables; it is not used");
 }
 
 int32_t ConsoleSkinnedMesh::Relocate(const MemoryMove& move, int32_t currentFrame)

@@ -2,6 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/math/Matrix.h"
+#include "mesh/static/ConsoleMeshBlocks.h"
 #include "mesh/static/ConsoleStaticMesh.h"
 #include "mesh/static/ConsoleStaticMeshSource.h"
 #include "mesh/static/ResourceMemoryBlock.h"
@@ -71,7 +72,7 @@ struct SkinnedBatch
     const uint8_t* mBoneCounts = nullptr;
 };
 
-class ConsoleSkinnedMesh
+class ConsoleSkinnedMesh : private ConsoleMeshTables
 {
 public:
     ConsoleSkinnedMesh() = default;
@@ -105,8 +106,8 @@ public:
 private:
     // Lays out the tables of every batch and adds each element's block addresses, after checking every table,
     // block index, offset, bone count and chain; false (reported by the caller) leaves the tables null.
-    [[nodiscard]] bool LayOutAndRelocate();
-    void ClearTables();
+    [[nodiscard]] bool LayOutAndRelocate() override;
+    void ClearTables() override;
     void DestroyBlocks();
     void DestroyBatches();
 
@@ -125,3 +126,36 @@ private:
 [[nodiscard]] bool AppendSkinnedElement(DisplayListBuilder& builder, uint32_t chainAddress,
                                         const SkinnedBoneEntry* entries, int boneCount, const Matrix4x4* bindMatrices,
                                         int bindCount, const Matrix4x4* poseMatrices, int poseCount);
+
+// What the elements of one batch send after their bone matrices: the program's parameter quadwords (per batch, into
+// both halves of vector-unit memory), the renderer's constant block (per draw, the same), the ambient cube on its own
+// once the constants are in both halves and the mesh uploads light colours per material, and the program start. With
+// projectors every element gets a second program start (the program's second entry) with its own parameters.
+struct SkinnedBatchUploads
+{
+    const void* mParameters = nullptr;
+    uint32_t mParameterQwords = 0;
+    const void* mConstants = nullptr;
+    uint32_t mConstantQwords = 0;
+    const void* mAmbientCube = nullptr;
+    bool mMaterialLightColors = false;
+    uint32_t mProgramStart = 0;
+    // 0: no projector pass.
+    uint32_t mSecondStart = 0;
+    const void* mSecondParameters = nullptr;
+    uint32_t mSecondParameterQwords = 0;
+};
+
+// The upload counts: parameters per batch (reset them between batches), constants per draw; the constant copy is
+// where the first constant upload of the draw lies in the list, for the second pass's reference.
+struct SkinnedUploadCounts
+{
+    int mParameters = 0;
+    int mConstants = 0;
+    const uint8_t* mConstantCopy = nullptr;
+};
+
+// Appends what follows an element's bone matrices (AppendSkinnedElement) and its program starts; each start flips the
+// builder's vector-unit buffer.
+void AppendSkinnedElementUploads(DisplayListBuilder& builder, const SkinnedBatchUploads& uploads,
+                                 SkinnedUploadCounts& counts);

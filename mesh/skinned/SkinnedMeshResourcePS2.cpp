@@ -6,12 +6,17 @@
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/RendererFrameCounter.h"
+#include "mesh/drawable/RenderView.h"
 #include "mesh/skinned/SkinnedMeshRegistration.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwRenderer.h"
+#include "render/core/LightingRecord.h"
+#include "render/core/MicroprogramCache.h"
+#include "render/core/RendererScratchpad.h"
 #include "render/core/VuConstantBlock.h"
 #include "render/material/DrawableRenderState.h"
 #include "render/material/Material.h"
+#include "render/material/MaterialPasses.h"
 
 namespace
 {
@@ -26,10 +31,12 @@ RuntimeTypeInfoObject* CreateConsoleSkinnedMesh()
     return new SkinnedMeshResourcePS2();
 }
 
-bool IsEmptyRect(const IntRect& rect)
-{
-    return rect.mX0 == rect.mX1 || rect.mY0 == rect.mY1;
-}
+constexpr uint32_t kMicroAddressMask = 0x7FF;
+// The renderer's constant quadwords a skinned draw sends: unlit (up to the clip word), lit without lights, lit with
+// lights.
+constexpr uint32_t kSkinnedConstantsUnlit = 11;
+constexpr uint32_t kSkinnedConstantsLit = 20;
+constexpr uint32_t kSkinnedConstantsLights = 28;
 
 // The bind matrices of the skeleton's bones, gathered once per draw.
 void GatherBindMatrices(const Skeleton* skeleton, Array<Matrix4x4>& bind)
@@ -143,44 +150,138 @@ void SkinnedMeshResourcePS2::OnInit(MsgInit& message)
     DrawableRenderState::SetFromMaterials(materials.GetData(), materials.GetCount(), mRenderState);
 }
 
-void SkinnedMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
+void SkinnedMeshResourcePS2::DrawRecord(RenderView* view, ::DrawRecord& record)
 {
-    DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
     const Matrix4x4* pose = GetBoneMatrices(record);
-    if (!mData.IsCached() || builder.GetBytesLeft() <= kMinListBytes || pose == nullptr || mSkeleton == nullptr)
+    DisplayListBuilder* builder = GetConsoleDrawBuilder();
+    if (!mData.IsCached() || builder == nullptr || pose == nullptr || mSkeleton == nullptr)
     {
         return;
     }
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetWorldMatrixScaled(record.mWorldMatrix);
-    renderer->SetClipFlags(static_cast<int32_t>(record.mClipFlags));
-    renderer->SetScissor(IsEmptyRect(record.mScissor) ? renderer->GetViewport() : record.mScissor);
+    SetConsoleDrawTransform(record);
     if (HwRenderer::ClassifyBox(record.mBounds.mMin, record.mBounds.mMax) == kVuClipWordCulled)
     {
         return;
     }
+    HwRenderer* renderer = HwRenderer::Get();
     renderer->SetObjectBounds(record.mBounds);
     mData.SetLastDrawnFrame(CurrentFrame());
+    const LightingRecord& lights = GetConsoleDrawLights(record);
+    const bool lightsOn = SetConsoleDrawLights(record, lights, mData.IsLit(), mData.HasDirectionalLights(),
+                                               mData.HasMaterialLightColors());
+    const ProjectorTable* projectorTable = view != nullptr ? view->mProjectors : nullptr;
+    const SkinnedProjectors projectors = ScanSkinnedProjectors(lights, projectorTable);
+
+    VuConstantBlock& block = GetVuConstantBlock();
+    const uint32_t clipWord = block.mWords[kVuQClipWord][0];
+    uint32_t drawFlags = ConsoleProgramKey::kSkinned;
+    drawFlags |=
+        ((clipWord | projectors.mClipRequests) & kConsoleClipPlaneFlags) != 0 ? ConsoleProgramKey::kClipping : 0;
+    drawFlags |= IsConsoleDrawFogOn() ? ConsoleProgramKey::kFog : 0;
+    const uint32_t constants =
+        !mData.IsLit() ? kSkinnedConstantsUnlit : (lightsOn ? kSkinnedConstantsLights : kSkinnedConstantsLit);
 
     Array<Matrix4x4> bind;
     GatherBindMatrices(mSkeleton, bind);
     // The pose was computed for the record's skeleton, which has this skeleton's bone layout.
     const int poseCount = mSkeleton->GetBoneCount();
     Material* override = GetMaterialOverride(record);
+    SkinnedUploadCounts counts;
     for (const SkinnedBatch* batch : mData.GetBatches())
     {
-        const Material* material = override != nullptr ? override : batch->mMaterial;
+        Material* material = override != nullptr ? override : batch->mMaterial;
         if (material == nullptr || batch->mChainAddresses == nullptr)
         {
             continue;
         }
+        const uint32_t mask = GetConsoleDrawLayerMask(*material, record.mBounds);
+        if (mask == 0)
+        {
+            continue;
+        }
+        uint32_t flags = drawFlags;
+        const bool litLayers = material->mLitLayers != 0 && material->mFirstLitLayer != Material::kNoLayer;
+        flags |= litLayers && renderer->GetLightCount() != 0 ? ConsoleProgramKey::kDirectionalLights : 0;
+        flags |= batch->mFlag ? ConsoleProgramKey::kBatchExtra : 0;
+        const uint64_t key = ConsoleProgramKey::Make(mask, flags, projectors.mKeyByte);
+        const ProjectorTable* passProjectors = projectors.mCount > 0 ? projectorTable : nullptr;
+        ComposedProgram* program =
+            FindConsoleMeshProgram(*material, key, kConsoleSkinnedMeshSelector, lights, passProjectors);
+        if (program == nullptr || !PrepareConsoleBatch(*material, mask, *program, lights, passProjectors, mProgram))
+        {
+            continue;
+        }
+        SkinnedBatchUploads uploads;
+        uploads.mParameters = mProgram.mParameters;
+        uploads.mParameterQwords = mProgram.mParameterQwords;
+        uploads.mProgramStart = mProgram.mProgramStart;
+        if (projectors.mCount > 0 && program->mSecondEntry != 0 && !WriteSecondPass(*program, projectors, uploads))
+        {
+            continue;
+        }
+        if (mData.HasMaterialLightColors())
+        {
+            HwRenderer::SetObjectLightColors(lights.mAmbient, material->mDiffuseColour.GetValue(),
+                                             material->mAmbientColour.GetValue());
+        }
+        uploads.mConstants = block.mWords;
+        uploads.mConstantQwords = constants;
+        uploads.mAmbientCube = block.mWords[kVuQAmbientCube];
+        uploads.mMaterialLightColors = mData.HasMaterialLightColors();
+        counts.mParameters = 0;
         for (int i = 0; i < batch->mElementCount; ++i)
         {
             // An element naming a bone the skeleton lacks is left out; the others still draw.
-            (void)AppendSkinnedElement(builder, batch->mChainAddresses[i], mData.GetBoneTable(*batch, i),
-                                       batch->mBoneCounts[i], bind.GetData(), bind.GetCount(), pose, poseCount);
+            if (AppendSkinnedElement(*builder, batch->mChainAddresses[i], mData.GetBoneTable(*batch, i),
+                                     batch->mBoneCounts[i], bind.GetData(), bind.GetCount(), pose, poseCount))
+            {
+                AppendSkinnedElementUploads(*builder, uploads, counts);
+            }
         }
     }
+}
+
+bool SkinnedMeshResourcePS2::WriteSecondPass(const ComposedProgram& program, const SkinnedProjectors& projectors,
+                                             SkinnedBatchUploads& uploads)
+{
+    const uint32_t textureCount = uint32_t(mProgram.mTextures.GetCount());
+    if (!ComposedProgram::WriteStaticMeshParameters(
+            program, mSecondParameters, kSecondParameterCapacity, projectors.mLayers, projectors.mQwords,
+            uint32_t(projectors.mCount), mProgram.mTextures.GetData(), textureCount, uploads.mSecondParameterQwords))
+    {
+        return false;
+    }
+    uploads.mSecondParameters = mSecondParameters;
+    uploads.mSecondStart = kVifMscal | ((mProgram.mProgramStart + program.mSecondEntry) & kMicroAddressMask);
+    return true;
+}
+
+SkinnedProjectors ScanSkinnedProjectors(const LightingRecord& lights, const ProjectorTable* table)
+{
+    SkinnedProjectors out;
+    if (table == nullptr)
+    {
+        return out;
+    }
+    for (int slot = 0; slot < LightingRecord::kSlotCount; ++slot)
+    {
+        const uint8_t index = lights.mProjectorSlots[slot];
+        if (index == LightingRecord::kEmptySlot)
+        {
+            break;
+        }
+        const HwLayer* layer = table->Find(index);
+        out.mLayers[slot] = layer;
+        // The projector's layer carries no clipping request of its own: the slot asks for none.
+        out.mQwords[slot] = ParameterQword::FromFloats(-1.0f, -1.0f, 2.0f, 0.0f);
+        if (layer != nullptr && layer->mTexCoordSource == kProjectionBackTestSource)
+        {
+            out.mKeyByte |= 1u << (ConsoleProgramKey::kProjectorKindShift + slot);
+        }
+        out.mCount = slot + 1;
+    }
+    out.mKeyByte |= uint32_t(out.mCount);
+    return out;
 }
 
 void InstallSkinnedMeshResourcePS2()

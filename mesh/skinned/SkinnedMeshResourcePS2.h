@@ -2,24 +2,45 @@
 
 #include "mesh/skinned/ConsoleSkinnedMesh.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
+#include "mesh/static/ConsoleMeshDraw.h"
+#include "render/core/LightingRecord.h"
 
 #include <cstdint>
+
+struct HwLayer;
+
+// The projectors of a draw's lighting record: per used slot its layer (null when the slot names no projector of the
+// frame) and its quadword for the second pass ({-1, -1, 2, clip request}); the key's projector byte (the used slot
+// count, and bit 4 + slot for each projector that also tests back faces).
+struct SkinnedProjectors
+{
+    const HwLayer* mLayers[LightingRecord::kSlotCount] = {};
+    ParameterQword mQwords[LightingRecord::kSlotCount] = {};
+    int mCount = 0;
+    uint32_t mKeyByte = 0;
+    uint32_t mClipRequests = 0;
+};
+// Scans the record's projector slots up to the first empty one against the frame's projectors (null: none).
+SkinnedProjectors ScanSkinnedProjectors(const LightingRecord& lights, const ProjectorTable* table);
 
 // The regular skinned mesh as the console holds it: precompiled element chains with their bone tables in memory
 // blocks (ConsoleSkinnedMesh) that come with the object-file record or are streamed later into the block pool. Once
 // installed it replaces the regular skinned mesh everywhere: objects made under that class name are of this class,
 // which answers that class's descriptor, attributes and message handlers.
 //
-// A draw sends, per element of every batch with a usable material, a call of the element's chain and the element's
-// bone matrices computed from the record's pose and the skeleton's bind matrices. Elements naming a bone the drawing
-// skeleton or the pose does not have are skipped. Main thread only.
+// A draw chooses per batch (with the record's material override, if any) the layers to draw and the program for the
+// material and the draw's features (lights, clipping, fog, projectors), makes the textures and the program resident,
+// and sends per element a call of its chain, its bone matrices computed from the record's pose and the skeleton's bind
+// matrices, the parameters and constants until both halves of vector-unit memory hold them, and the program start
+// (two with projectors). Elements naming a bone the drawing skeleton or the pose does not have are skipped. Main
+// thread only.
 class SkinnedMeshResourcePS2 : public RegularSkinnedMeshResource
 {
     DROVMARK_DECLARE_DERIVED_TYPE_RECORD(SkinnedMeshResourcePS2)
 
 public:
     // A draw needs more than this much room left in the frame's display list.
-    static constexpr uint32_t kMinListBytes = 51200;
+    static constexpr uint32_t kMinListBytes = kConsoleDrawListReserve;
 
     SkinnedMeshResourcePS2();
     ~SkinnedMeshResourcePS2() override;
@@ -46,7 +67,15 @@ public:
     ConsoleSkinnedMesh& GetData() { return mData; }
 
 private:
+    // The projector pass's parameters and program start; false skips the batch.
+    [[nodiscard]] bool WriteSecondPass(const ComposedProgram& program, const SkinnedProjectors& projectors,
+                                       SkinnedBatchUploads& uploads);
+
     ConsoleSkinnedMesh mData;
+    // Reused between draws.
+    ConsoleBatchProgram mProgram;
+    static constexpr uint32_t kSecondParameterCapacity = ConsoleBatchProgram::kParameterCapacity;
+    ParameterQword mSecondParameters[kSecondParameterCapacity];
 };
 
 // Makes the console skinned mesh the regular skinned mesh's class (its create function) and registers the skinned

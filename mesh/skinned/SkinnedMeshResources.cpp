@@ -8,9 +8,8 @@
 #include "core/streaming/StreamingManager.h"
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/static/LodSelection.h"
+#include "mesh/static/LodMeshes.h"
 #include "mesh/static/StaticMeshResources.h"
-#include "render/core/HwRenderer.h"
 
 namespace
 {
@@ -208,14 +207,7 @@ SkinnedMeshResource* LodSkinnedMeshResource::GetLevel(int32_t level) const
 
 bool LodSkinnedMeshResource::IsReady(StreamingManager* manager)
 {
-    for (SkinnedMeshResource* mesh : mLodMeshes)
-    {
-        if (mesh != nullptr && manager->IsResident(mesh))
-        {
-            return true;
-        }
-    }
-    return false;
+    return IsAnyLodResident(MakeLodMeshArray(mLodMeshes), *manager);
 }
 
 const Box* LodSkinnedMeshResource::GetLocalBounds()
@@ -237,30 +229,12 @@ void LodSkinnedMeshResource::CollectMaterials(Array<Material*>& materials)
 
 int32_t LodSkinnedMeshResource::FindResidentLod(int32_t level, StreamingManager* manager)
 {
-    if (manager == nullptr)
-    {
-        return level;
-    }
-    // A null level is never resident: it has nothing to draw.
-    return FindResidentLevel(level, mLodMeshes.GetCount(),
-                             [&](int32_t i) { return mLodMeshes[i] != nullptr && manager->IsResident(mLodMeshes[i]); });
+    return ::FindResidentLod(MakeLodMeshArray(mLodMeshes), level, manager);
 }
 
 int32_t LodSkinnedMeshResource::SelectLod(const Vector3* viewpoint, const Box& bounds)
 {
-    const int32_t level = SelectLodLevel(mLodInfo, viewpoint, bounds, HwRenderer::Get()->GetDistanceScale());
-    StreamingManager* manager = gGlobalContext.mStreamingManager;
-    if (manager == nullptr)
-    {
-        return level;
-    }
-    const int32_t resident = FindResidentLod(level, manager);
-    if (resident >= 0 && resident != level)
-    {
-        // The stand-in must not be evicted while it draws in the wanted level's place.
-        manager->Touch(mLodMeshes[resident]);
-    }
-    return resident;
+    return SelectResidentLod(MakeLodMeshArray(mLodMeshes), mLodInfo, viewpoint, bounds);
 }
 
 void LodSkinnedMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
@@ -288,34 +262,7 @@ void LodSkinnedMeshResource::DrawRecords(RenderView*, ::DrawRecord*, const uint3
 void LodSkinnedMeshResource::Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box& worldBounds,
                                       const void* poseData)
 {
-    const uint32_t entry = request->mImportance;
-    const uint16_t priority = request->mPriority;
-    const int count = mLodInfo.GetCount();
-    Array<uint16_t> priorities;
-    priorities.SetCount(count);
-    const int32_t wanted = ComputeLodPriorities(*request, mLodInfo, worldBounds, priorities.GetData());
-    int32_t fallback = wanted >= 0 ? FindResidentLod(wanted, request->mManager) : -1;
-    if (fallback == wanted)
-    {
-        fallback = -1;
-    }
-    // Levels beyond the priority list (a list shorter than the meshes) keep the request's own priority.
-    if (fallback >= 0 && fallback < count && wanted < count)
-    {
-        priorities[fallback] = priorities[wanted];
-    }
-    for (int32_t i = 0; i < mLodMeshes.GetCount(); ++i)
-    {
-        SkinnedMeshResource* mesh = mLodMeshes[i];
-        if (mesh == nullptr)
-        {
-            continue;
-        }
-        request->mImportance = (i == wanted || i == fallback) ? entry : request->mSpareImportance;
-        const uint16_t own = i < count ? priorities[i] : 0;
-        request->mPriority = own > priority ? own : priority;
-        mesh->Prefetch(request, world, worldBounds, poseData);
-    }
-    request->mImportance = entry;
-    request->mPriority = priority;
+    auto levels = MakeLodMeshArray(mLodMeshes, [&](SkinnedMeshResource& mesh, StreamingRequest& r)
+                                   { mesh.Prefetch(&r, world, worldBounds, poseData); });
+    PrefetchLods(levels, mLodInfo, *request, worldBounds);
 }

@@ -14,9 +14,6 @@ namespace
 
 constexpr const char* kReportCategory = "Mesh";
 
-// A packet's block index is a byte: more blocks could never be reached.
-constexpr uint32_t kMaxBlocks = 256;
-constexpr uint32_t kBlockSizeBytes = 4;
 constexpr uint32_t kBatchRecordBytes = 24;
 // The batch record after its material reference: word, packet count, spare byte, key byte, box.
 constexpr uint32_t kBatchFieldBytes = 20;
@@ -128,44 +125,11 @@ bool ConsoleStaticMesh::Read(ConsoleStaticMeshSource& source)
         return false;
     };
 
-    uint32_t blockCount = 0;
-    if (!source.ReadAlignedWord(blockCount))
+    if (const char* error = ReadConsoleMeshBlocks(source, mBlocks))
     {
-        return fail("the mesh record ends before its block count");
-    }
-    if (blockCount > kMaxBlocks || uint64_t(blockCount) * kBlockSizeBytes > source.GetRemaining())
-    {
-        return fail("the mesh record's block count is larger than the record can hold");
-    }
-    for (uint32_t i = 0; i < blockCount; ++i)
-    {
-        auto* block = new ResourceMemoryBlock;
-        mBlocks.Add(block);
-        uint32_t size = 0;
-        if (!source.ReadAlignedWord(size))
-        {
-            return fail("the mesh record ends inside its block sizes");
-        }
-        block->mSize = size;
+        return fail(error);
     }
     const bool streamed = source.IsDataStreamed();
-    for (ResourceMemoryBlock* block : mBlocks)
-    {
-        if (streamed)
-        {
-            block->mFromCache = true;
-            continue;
-        }
-        const uint32_t size = block->mSize;
-        if (size > source.GetRemaining())
-        {
-            return fail("a mesh block runs past the end of its record");
-        }
-        if (!block->Allocate(nullptr, size, false) || !source.ReadBytes(block->mAddress, size))
-        {
-            return fail("a mesh block could not be read");
-        }
-    }
 
     uint32_t batchCount = 0;
     if (!source.ReadAlignedWord(batchCount))
@@ -288,99 +252,10 @@ bool ConsoleStaticMesh::LayOutAndRelocate()
 bool ConsoleStaticMesh::HandleCacheEvent(ResourceCacheMemory& cache, int event, Array<ReadChunk>* chunks,
                                          int32_t currentFrame)
 {
-    auto giveBackListed = [&]()
-    {
-        for (const ReadChunk& chunk : *chunks)
-        {
-            cache.Notify(chunk.mDestination, 0);
-        }
-        chunks->Clear(false);
-    };
-    switch (event)
-    {
-        case StreamBegin:
-            if (mCacheState != StaticMeshCacheState::NotCached)
-            {
-                return false;
-            }
-            for (const ResourceMemoryBlock* block : mBlocks)
-            {
-                void* address = cache.Query(block->mSize);
-                if (address == nullptr)
-                {
-                    giveBackListed();
-                    return false;
-                }
-                chunks->Add(ReadChunk{address, block->mSize});
-            }
-            mCacheState = StaticMeshCacheState::Loading;
-            return true;
-        case StreamAbort:
-            giveBackListed();
-            mCacheState = StaticMeshCacheState::NotCached;
-            return true;
-        case StreamComplete:
-        {
-            if (mCacheState != StaticMeshCacheState::Loading)
-            {
-                return false;
-            }
-            bool matches = chunks->GetCount() == mBlocks.GetCount();
-            for (int i = 0; matches && i < chunks->GetCount(); ++i)
-            {
-                matches = (*chunks)[i].mDestination != nullptr && (*chunks)[i].mSize == mBlocks[i]->mSize;
-            }
-            if (matches)
-            {
-                for (int i = 0; i < chunks->GetCount(); ++i)
-                {
-                    if (!mBlocks[i]->mFromCache)
-                    {
-                        mBlocks[i]->Release(nullptr, false, 0);
-                    }
-                    mBlocks[i]->mAddress = static_cast<uint8_t*>((*chunks)[i].mDestination);
-                    mBlocks[i]->mFromCache = true;
-                }
-                matches = LayOutAndRelocate();
-            }
-            if (!matches)
-            {
-                // Data that fails its checks is never drawn: the memory goes back and the mesh stays not cached.
-                ReportUnder(kReportCategory, "A streamed mesh's data does not fit its packet tables; it is not used");
-                for (ResourceMemoryBlock* block : mBlocks)
-                {
-                    block->mAddress = nullptr;
-                }
-                giveBackListed();
-                mCacheState = StaticMeshCacheState::NotCached;
-                return false;
-            }
-            chunks->Clear(false);
-            mCacheState = StaticMeshCacheState::Cached;
-            return true;
-        }
-        case StreamUnload:
-        {
-            ClearTables();
-            if (!mBlocks.IsEmpty())
-            {
-                const int32_t delay = std::max<int32_t>(0, mLastDrawnFrame + kFramesInFlight - currentFrame);
-                for (ResourceMemoryBlock* block : mBlocks)
-                {
-                    // Heap memory of a record that came with its data is never the provider's to take: it stays
-                    // with the mesh until the mesh goes (or streamed data replaces it).
-                    if (block->mFromCache)
-                    {
-                        block->Release(&cache, true, delay);
-                    }
-                }
-            }
-            mCacheState = StaticMeshCacheState::NotCached;
-            return true;
-        }
-        default:
-            return false;
-    }
+    const int32_t keepFrames =
+        std::max<int32_t>(0, mLastDrawnFrame + ConsoleStaticMesh::kFramesInFlight - currentFrame);
+    return HandleConsoleMeshCacheEvent(mBlocks, mCacheState, *this, cache, event, chunks, keepFrames,
+                                       "A streamed mesh's data does not fit its packet tables; it is not used");
 }
 
 int32_t ConsoleStaticMesh::Relocate(const MemoryMove& move, int32_t currentFrame)

@@ -2,6 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/math/Matrix.h"
+#include "mesh/static/ConsoleMeshBlocks.h"
 #include "mesh/static/ConsoleStaticMeshSource.h"
 #include "mesh/static/ResourceMemoryBlock.h"
 
@@ -68,7 +69,7 @@ enum class StaticMeshCacheState : uint32_t
     Cached = 2,
 };
 
-class ConsoleStaticMesh
+class ConsoleStaticMesh : private ConsoleMeshTables
 {
 public:
     // The frames after its last draw during which a display list may still read the mesh's blocks.
@@ -112,8 +113,8 @@ public:
 private:
     // Lays out the tables of every batch in block 0 and adds each chain's block address, after checking every table,
     // block index, offset and chain; false (reported) leaves the tables null.
-    [[nodiscard]] bool LayOutAndRelocate();
-    void ClearTables();
+    [[nodiscard]] bool LayOutAndRelocate() override;
+    void ClearTables() override;
     void DestroyBlocks();
     void DestroyBatches();
 

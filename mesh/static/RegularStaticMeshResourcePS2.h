@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mesh/static/ConsoleMeshDraw.h"
 #include "mesh/static/ConsoleStaticMesh.h"
 #include "mesh/static/StaticMeshPackets.h"
 #include "mesh/static/StaticMeshResources.h"
@@ -43,15 +44,15 @@ public:
     ConsoleStaticMesh& GetData() { return mData; }
 
     // Program key flags (bits 16-31 of the 64-bit key; the layer mask is bits 0-15).
-    static constexpr uint32_t kKeyDirectionalLights = 0x10;
-    static constexpr uint32_t kKeyClipping = 0x20;
-    static constexpr uint32_t kKeyFog = 0x40;
-    static constexpr uint32_t kKeyInstanced = 0x80;
-    static constexpr uint32_t kKeyBatchExtra = 0x100;
+    static constexpr uint32_t kKeyDirectionalLights = ConsoleProgramKey::kDirectionalLights;
+    static constexpr uint32_t kKeyClipping = ConsoleProgramKey::kClipping;
+    static constexpr uint32_t kKeyFog = ConsoleProgramKey::kFog;
+    static constexpr uint32_t kKeyInstanced = ConsoleProgramKey::kInstanced;
+    static constexpr uint32_t kKeyBatchExtra = ConsoleProgramKey::kBatchExtra;
     // The layer mask of instanced programs: every layer.
     static constexpr uint32_t kAllLayersKeyMask = 0xFFFF;
     // The draw mode static mesh programs are built for.
-    static constexpr uint32_t kStaticMeshDrawMode = 4;
+    static constexpr uint32_t kStaticMeshDrawMode = kConsoleMeshDrawMode;
 
     // Draws the record: per batch the layers to draw, the packets in view, the program for the material and the
     // draw's features, the textures and parameters, then the stored chains called one after another with a program
@@ -62,7 +63,7 @@ public:
     // Instanced when CanDrawInstanced, else one record per placement.
     void DrawInstances(RenderView* view, const Instance* instances, int count) override;
     void DrawInstanceList(RenderView* view, const Instance* instances, const uint32_t* indices, int count) override;
-    // Composes and builds the program of the key for the material and enters it in the material's program cache.
+    // The program of the key from the material's program cache, or composed, built and entered there.
     ComposedProgram* FindProgram(Material& material, uint64_t key, const LightingRecord& lights);
     // Loads the quantised-to-clip matrix (the quantisation times the renderer's object-to-clip matrix) for the box
     // tests of this draw.
@@ -77,18 +78,12 @@ private:
     // Marks the mesh drawn this frame; the frame's builder, or null when the mesh is not cached or the list is nearly
     // full (nothing is drawn then).
     DisplayListBuilder* BeginDraw();
-    ComposedProgram* ProgramFor(Material& material, uint64_t key, const LightingRecord& lights);
-    // Textures resident, the program resident and its parameter quadwords written; false skips the batch.
-    [[nodiscard]] bool PrepareBatch(Material& material, uint32_t mask, ComposedProgram& program,
-                                    const LightingRecord& lights, StaticMeshBatchUploads& uploads);
 
     ConsoleStaticMesh mData;
     Matrix4x4 mQuantisedToClip;
     // Reused between draws.
     Array<VisiblePacket> mVisible;
-    Array<DrawPair> mTextures;
-    static constexpr uint32_t kParameterCapacity = 42;
-    ParameterQword mParameters[kParameterCapacity];
+    ConsoleBatchProgram mProgram;
 };
 
 // Makes the console mesh the regular mesh's class (its create function) and registers the static mesh classes. Runs

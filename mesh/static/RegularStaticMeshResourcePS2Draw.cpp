@@ -2,6 +2,7 @@
 
 #include "core/world/RendererFrameCounter.h"
 #include "mesh/drawable/DrawableObject.h"
+#include "mesh/static/ConsoleMeshDraw.h"
 #include "mesh/static/StaticMeshPackets.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwRenderer.h"
@@ -18,34 +19,11 @@
 
 namespace
 {
-// Below this much room in the frame's display list a draw sends nothing.
-constexpr uint32_t kDrawListReserve = 0xC800;
 constexpr uint32_t kMicroAddressMask = 0x7FF;
 // The renderer's constant quadwords a draw sends: unlit, lit without lights, lit with lights.
 constexpr uint32_t kConstantsUnlit = 10;
 constexpr uint32_t kConstantsLit = 20;
 constexpr uint32_t kConstantsLights = 28;
-constexpr uint32_t kClipPlaneFlags = 0x3F3F;
-// The module selector of static meshes.
-constexpr int kStaticMeshSelector = 1;
-
-uint32_t LayerBits(const Material& material)
-{
-    const int count = std::min(material.GetLayerCount(), Material::kMaxLayers);
-    return (1u << count) - 1;
-}
-
-uint32_t LayerMask(const Material& material, const Box& bounds)
-{
-    return material.mFirstFadingLayer == Material::kNoLayer ? (material.mEnabledLayers & LayerBits(material))
-                                                            : material.GetLayerMask(bounds);
-}
-
-const LightingRecord& NoLights()
-{
-    static const LightingRecord kNone;
-    return kNone;
-}
 
 // The box test of SelectVisiblePackets: the quantised box through the loaded clip matrix.
 int32_t TestQuantisedBox(const QuantisedBox& box, void* context)
@@ -67,6 +45,15 @@ QuantisationQwords MakeQuantisation(const ConsoleStaticMesh& mesh)
     std::memcpy(q.mOrigin, &matrix.mElements[12], sizeof(q.mOrigin));
     std::memcpy(q.mScale, mesh.GetQuantisationQuadword(), sizeof(q.mScale));
     return q;
+}
+
+StaticMeshBatchUploads BatchUploads(const ConsoleBatchProgram& program)
+{
+    StaticMeshBatchUploads uploads;
+    uploads.mParameters = program.mParameters;
+    uploads.mParameterQwords = program.mParameterQwords;
+    uploads.mProgramStart = program.mProgramStart;
+    return uploads;
 }
 
 struct InstanceContext
@@ -122,67 +109,7 @@ int32_t RegularStaticMeshResourcePS2::ClassifyQuantisedBox(const QuantisedBox& b
 ComposedProgram* RegularStaticMeshResourcePS2::FindProgram(Material& material, uint64_t key,
                                                            const LightingRecord& lights)
 {
-    const uint32_t flags = uint32_t(key >> 16) & 0xFFFF;
-    ModuleList list;
-    bool closing = false;
-    const uint32_t mask = uint32_t(key & 0xFFFF);
-    const bool directional = (flags & kKeyDirectionalLights) != 0;
-    const bool clipping = (flags & kKeyClipping) != 0;
-    material.ComposeProgram(mask, list, closing, directional, false, clipping, kStaticMeshSelector, lights, nullptr, 0);
-    if ((flags & kKeyInstanced) != 0)
-    {
-        material.ComposeProgram(mask, list, closing, directional, false, clipping, kStaticMeshSelector, lights, nullptr,
-                                1);
-    }
-    ComposedProgram* program = MicroprogramCache::FindOrBuild(list, 0, kStaticMeshDrawMode, key);
-    if (program == nullptr)
-    {
-        return nullptr;
-    }
-    program->mLastUseFrame = gRendererFrameCounter;
-    material.GetProgramCache().Add(key, program);
-    return program;
-}
-
-ComposedProgram* RegularStaticMeshResourcePS2::ProgramFor(Material& material, uint64_t key,
-                                                          const LightingRecord& lights)
-{
-    ComposedProgram* program = material.GetProgramCache().Find(key);
-    if (program == nullptr)
-    {
-        return FindProgram(material, key, lights);
-    }
-    program->mLastUseFrame = gRendererFrameCounter;
-    return program;
-}
-
-bool RegularStaticMeshResourcePS2::PrepareBatch(Material& material, uint32_t mask, ComposedProgram& program,
-                                                const LightingRecord& lights, StaticMeshBatchUploads& uploads)
-{
-    const int layerCount = material.GetLayerCount();
-    mTextures.SetCount(std::max(layerCount, 1));
-    if (!material.PrepareLayerTextures(mask, mTextures.GetData(), nullptr, lights, false))
-    {
-        return false;
-    }
-    GetTextureBindingOperations().mMakeResident(mTextures.GetData(), layerCount);
-    const uint32_t address = MicroprogramCache::MakeResident(program);
-    if (address == kVuNotResident)
-    {
-        return false;
-    }
-    uint32_t count = 0;
-    const HwLayer* layerBase = layerCount > 0 ? &material.GetLayer(0).mState : nullptr;
-    if (!ComposedProgram::WriteParameters(program, mParameters, kParameterCapacity, layerBase,
-                                          uint32_t(sizeof(Material::Layer)), mTextures.GetData(), uint32_t(layerCount),
-                                          count, HwRenderer::Get()->GetDistanceScale()))
-    {
-        return false;
-    }
-    uploads.mParameters = mParameters;
-    uploads.mParameterQwords = count;
-    uploads.mProgramStart = kVifMscal | (address & kMicroAddressMask);
-    return true;
+    return FindConsoleMeshProgram(material, key, kConsoleStaticMeshSelector, lights, nullptr);
 }
 
 DisplayListBuilder* RegularStaticMeshResourcePS2::BeginDraw()
@@ -192,8 +119,7 @@ DisplayListBuilder* RegularStaticMeshResourcePS2::BeginDraw()
         return nullptr;
     }
     mData.SetLastDrawnFrame(int32_t(gRendererFrameCounter));
-    DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
-    return builder.GetBytesLeft() > kDrawListReserve ? &builder : nullptr;
+    return GetConsoleDrawBuilder();
 }
 
 void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
@@ -204,30 +130,17 @@ void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
     {
         return;
     }
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetWorldMatrixScaled(record.mWorldMatrix);
-    renderer->SetClipFlags(int32_t(record.mClipFlags));
-    const IntRect& scissor = record.mScissor;
-    const bool whole = scissor.mX0 == scissor.mX1 || scissor.mY0 == scissor.mY1;
-    renderer->SetScissor(whole ? renderer->GetViewport() : scissor);
-
-    const LightingRecord& lights = record.mLightInfo != nullptr ? *record.mLightInfo : NoLights();
-    bool lightsOn = false;
-    if (mData.IsLit())
-    {
-        uint8_t slots[LightingRecord::kSlotCount];
-        std::memcpy(slots, lights.mLightSlots, sizeof(slots));
-        HwRenderer::SetObjectLights(lights.mAmbient, record.mBounds, slots, mData.HasDirectionalLights(),
-                                    !mData.HasMaterialLightColors());
-        lightsOn = mData.HasDirectionalLights() && renderer->GetLightCount() != 0;
-    }
+    SetConsoleDrawTransform(record);
+    const LightingRecord& lights = GetConsoleDrawLights(record);
+    const bool lightsOn = SetConsoleDrawLights(record, lights, mData.IsLit(), mData.HasDirectionalLights(),
+                                               mData.HasMaterialLightColors());
     VuConstantBlock& block = GetVuConstantBlock();
     const bool clipping = block.mWords[kVuQClipWord][0] != 0;
     if (clipping)
     {
         SetupClipMatrix(mData.GetQuantisationMatrix());
     }
-    const bool fog = (renderer->GetFogMode() & 0xFF) != 0 && !renderer->IsFogSuppressed();
+    const bool fog = IsConsoleDrawFogOn();
     const uint32_t constants = !mData.IsLit() ? kConstantsUnlit : (lightsOn ? kConstantsLights : kConstantsLit);
     const QuantisationQwords quantisation = MakeQuantisation(mData);
     int uploads = 0;
@@ -238,7 +151,7 @@ void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
             continue;
         }
         Material& material = *batch->mMaterial;
-        const uint32_t mask = LayerMask(material, record.mBounds);
+        const uint32_t mask = GetConsoleDrawLayerMask(material, record.mBounds);
         if (mask == 0)
         {
             continue;
@@ -251,17 +164,17 @@ void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
         {
             continue;
         }
-        uint32_t flags = (clipUnion & kClipPlaneFlags) != 0 ? kKeyClipping : 0;
+        uint32_t flags = (clipUnion & kConsoleClipPlaneFlags) != 0 ? kKeyClipping : 0;
         flags |= fog ? kKeyFog : 0;
         flags |= lightsOn && material.mLitLayers != 0 ? kKeyDirectionalLights : 0;
         flags |= (batch->mKeyByte & StaticMeshBatch::kKeyByteExtraFlag) != 0 ? kKeyBatchExtra : 0;
         const uint64_t key = uint64_t(mask) | uint64_t(flags) << 16;
-        ComposedProgram* program = ProgramFor(material, key, lights);
-        StaticMeshBatchUploads draw;
-        if (program == nullptr || !PrepareBatch(material, mask, *program, lights, draw))
+        ComposedProgram* program = FindProgram(material, key, lights);
+        if (program == nullptr || !PrepareConsoleBatch(material, mask, *program, lights, nullptr, mProgram))
         {
             continue;
         }
+        StaticMeshBatchUploads draw = BatchUploads(mProgram);
         if (mData.HasMaterialLightColors())
         {
             HwRenderer::SetObjectLightColors(lights.mAmbient, material.mDiffuseColour.GetValue(),
@@ -317,9 +230,9 @@ void RegularStaticMeshResourcePS2::DrawInstanced(const Instance* instances, int 
     {
         return;
     }
-    HwRenderer* renderer = HwRenderer::Get();
-    const bool fog = (renderer->GetFogMode() & 0xFF) != 0 && !renderer->IsFogSuppressed();
+    const bool fog = IsConsoleDrawFogOn();
     const QuantisationQwords quantisation = MakeQuantisation(mData);
+    const LightingRecord kNoLights;
     InstanceContext context = {instances, list};
     int uploads = 0;
     for (StaticMeshBatch* batch : mData.GetBatches())
@@ -329,17 +242,17 @@ void RegularStaticMeshResourcePS2::DrawInstanced(const Instance* instances, int 
             continue;
         }
         Material& material = *batch->mMaterial;
-        const uint32_t mask = LayerBits(material);
+        const uint32_t mask = GetConsoleDrawAllLayers(material);
         uint32_t flags = kKeyInstanced | kKeyClipping | (fog ? kKeyFog : 0);
         flags |= (batch->mKeyByte & StaticMeshBatch::kKeyByteExtraFlag) != 0 ? kKeyBatchExtra : 0;
         const uint64_t key = uint64_t(kAllLayersKeyMask) | uint64_t(flags) << 16;
-        ComposedProgram* program = ProgramFor(material, key, NoLights());
-        StaticMeshBatchUploads draw;
+        ComposedProgram* program = FindProgram(material, key, kNoLights);
         if (program == nullptr || program->mThirdEntry == 0 ||
-            !PrepareBatch(material, mask, *program, NoLights(), draw))
+            !PrepareConsoleBatch(material, mask, *program, kNoLights, nullptr, mProgram))
         {
             continue;
         }
+        StaticMeshBatchUploads draw = BatchUploads(mProgram);
         const uint32_t restart = kVifMscal | ((draw.mProgramStart + program->mThirdEntry) & kMicroAddressMask);
         draw.mQuantisation = &quantisation;
         draw.mPacketAddresses = batch->mPacketAddresses;

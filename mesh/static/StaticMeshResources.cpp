@@ -7,8 +7,7 @@
 #include "core/streaming/StreamingManager.h"
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/static/LodSelection.h"
-#include "render/core/HwRenderer.h"
+#include "mesh/static/LodMeshes.h"
 
 namespace
 {
@@ -203,14 +202,7 @@ StaticMeshResource* LodStaticMeshResource::GetLevel(int32_t level) const
 
 bool LodStaticMeshResource::IsReady(StreamingManager* manager)
 {
-    for (StaticMeshResource* mesh : mLodMeshes)
-    {
-        if (mesh != nullptr && manager->IsResident(mesh))
-        {
-            return true;
-        }
-    }
-    return false;
+    return IsAnyLodResident(MakeLodMeshArray(mLodMeshes), *manager);
 }
 
 const Box* LodStaticMeshResource::GetLocalBounds()
@@ -232,30 +224,12 @@ void LodStaticMeshResource::CollectMaterials(Array<Material*>& materials)
 
 int32_t LodStaticMeshResource::FindResidentLod(int32_t level, StreamingManager* manager)
 {
-    if (manager == nullptr)
-    {
-        return level;
-    }
-    // A null level is never resident: it has nothing to draw.
-    return FindResidentLevel(level, mLodMeshes.GetCount(),
-                             [&](int32_t i) { return mLodMeshes[i] != nullptr && manager->IsResident(mLodMeshes[i]); });
+    return ::FindResidentLod(MakeLodMeshArray(mLodMeshes), level, manager);
 }
 
 int32_t LodStaticMeshResource::SelectLod(const Vector3* viewpoint, const Box& bounds)
 {
-    const int32_t level = SelectLodLevel(mLodInfo, viewpoint, bounds, HwRenderer::Get()->GetDistanceScale());
-    StreamingManager* manager = gGlobalContext.mStreamingManager;
-    if (manager == nullptr)
-    {
-        return level;
-    }
-    const int32_t resident = FindResidentLod(level, manager);
-    if (resident >= 0 && resident != level)
-    {
-        // The stand-in must not be evicted while it draws in the wanted level's place.
-        manager->Touch(mLodMeshes[resident]);
-    }
-    return resident;
+    return SelectResidentLod(MakeLodMeshArray(mLodMeshes), mLodInfo, viewpoint, bounds);
 }
 
 void LodStaticMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
@@ -269,36 +243,9 @@ void LodStaticMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
 
 void LodStaticMeshResource::Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box& worldBounds)
 {
-    const uint32_t entry = request->mImportance;
-    const uint16_t priority = request->mPriority;
-    const int count = mLodInfo.GetCount();
-    Array<uint16_t> priorities;
-    priorities.SetCount(count);
-    const int32_t wanted = ComputeLodPriorities(*request, mLodInfo, worldBounds, priorities.GetData());
-    int32_t fallback = wanted >= 0 ? FindResidentLod(wanted, request->mManager) : -1;
-    if (fallback == wanted)
-    {
-        fallback = -1;
-    }
-    // Levels beyond the priority list (a list shorter than the meshes) keep the request's own priority.
-    if (fallback >= 0 && fallback < count && wanted < count)
-    {
-        priorities[fallback] = priorities[wanted];
-    }
-    for (int32_t i = 0; i < mLodMeshes.GetCount(); ++i)
-    {
-        StaticMeshResource* mesh = mLodMeshes[i];
-        if (mesh == nullptr)
-        {
-            continue;
-        }
-        request->mImportance = (i == wanted || i == fallback) ? entry : request->mSpareImportance;
-        const uint16_t own = i < count ? priorities[i] : 0;
-        request->mPriority = own > priority ? own : priority;
-        mesh->Prefetch(request, world, worldBounds);
-    }
-    request->mImportance = entry;
-    request->mPriority = priority;
+    auto levels = MakeLodMeshArray(mLodMeshes, [&](StaticMeshResource& mesh, StreamingRequest& r)
+                                   { mesh.Prefetch(&r, world, worldBounds); });
+    PrefetchLods(levels, mLodInfo, *request, worldBounds);
 }
 
 bool LodStaticMeshResource::CanDrawInstanced()

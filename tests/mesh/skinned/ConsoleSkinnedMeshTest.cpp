@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -216,6 +217,25 @@ TEST(ConsoleSkinnedMeshTest, StreamedMeshCachesThroughTheEventsAndUnloadsWithThe
     EXPECT_FALSE(mesh.IsCached());
 }
 
+TEST(ConsoleSkinnedMeshTest, ASecondStartWhileLoadingOrCachedIsRefusedAndAsksForNoMemory)
+{
+    const SkinnedMeshRecordBytes bytes = WriteSkinnedMeshRecord(MakeBentQuad(), true);
+    ConsoleSkinnedMesh mesh;
+    ASSERT_TRUE(ReadRecord(mesh, bytes.mRecord, true));
+    CountingCache cache;
+    Array<ReadChunk> chunks;
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 0));
+    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 0)) << "while loading";
+    EXPECT_EQ(cache.mGiven.size(), 1u);
+    std::memcpy(chunks[0].mDestination, bytes.mBlock.data(), bytes.mBlock.size());
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamComplete, &chunks, 0));
+    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 0)) << "while cached";
+    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamComplete, &chunks, 0)) << "a stray completion";
+    EXPECT_EQ(cache.mGiven.size(), 1u);
+    EXPECT_TRUE(mesh.IsCached());
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamUnload, &chunks, 0));
+}
+
 TEST(ConsoleSkinnedMeshTest, UnloadWithoutBlocksOnlyClearsTheTablesAndTheState)
 {
     ConsoleSkinnedMesh mesh;
@@ -355,6 +375,145 @@ TEST_F(SkinnedElementPacketTest, AnElementNamingABoneBeyondTheSkeletonOrPoseAppe
             AppendSkinnedElement(mBuilder, 0x1000, &entry, 1, mMatrices, c.mBindCount, mMatrices, c.mPoseCount));
         EXPECT_EQ(mBuilder.GetBytesWritten(), 0u);
     }
+}
+
+// The VIF traffic of a list as text, one item per tag or code that matters: "call", "ref" (a REF tag, its data
+// unpacked by the code in the tag), "u<address>:<quadwords>" for an unpack, "m<address>" for a program start; NOPs,
+// STCYCLs and the unpacked data are left out.
+std::string DescribeList(const uint8_t* list, uint32_t bytes)
+{
+    std::string out;
+    uint32_t skip = 0;
+    auto code = [&](uint32_t word)
+    {
+        if (skip > 0)
+        {
+            --skip;
+            return;
+        }
+        const uint32_t command = word >> 24;
+        if (command == (kVifMscal >> 24))
+        {
+            out += "m" + std::to_string(word & 0x7FF) + " ";
+        }
+        else if ((command & 0x60) == 0x60)
+        {
+            const uint32_t qwords = ((word >> 16) & 0xFF) == 0 ? 256 : (word >> 16) & 0xFF;
+            out += "u" + std::to_string(word & 0x3FF) + ":" + std::to_string(qwords) + " ";
+            skip = qwords * 4;
+        }
+    };
+    for (uint32_t at = 0; at + 16 <= bytes;)
+    {
+        uint32_t words[4];
+        std::memcpy(words, list + at, sizeof(words));
+        const uint32_t kind = (words[0] >> kListTagIdShift) & 7;
+        const uint32_t qwords = words[0] & 0xFFFF;
+        at += 16;
+        if (kind == kListTagCall)
+        {
+            out += "call ";
+        }
+        if (kind == kListTagRef)
+        {
+            out += "ref ";
+        }
+        code(words[2]);
+        code(words[3]);
+        if (kind == kListTagRef)
+        {
+            skip = 0;
+            continue;
+        }
+        for (uint32_t i = 0; i < qwords * 4; ++i)
+        {
+            uint32_t word = 0;
+            std::memcpy(&word, list + at + 4 * i, 4);
+            code(word);
+        }
+        if (kind == kListTagCnt)
+        {
+            at += qwords * 16;
+        }
+    }
+    return out;
+}
+
+TEST_F(SkinnedElementPacketTest, ParametersAndConstantsGoToBothBufferHalvesOnceThenOnlyTheProgramStarts)
+{
+    alignas(16) static float data[64 * 4] = {};
+    const SkinnedBoneEntry entry{{0, 0, 0}, 0, {1, 1, 1}, 0};
+    struct Case
+    {
+        const char* mName;
+        bool mLightColours;
+        bool mProjectors;
+        int mElements;
+        const char* mExpected;
+    } cases[] = {
+        {"plain", false, false, 3, "call u181:7 u440:3 u484:11 m100 call u181:7 u440:3 u484:11 m100 call u181:7 m100 "},
+        {"light colours", true, false, 3,
+         "call u181:7 u440:3 u484:11 m100 call u181:7 u440:3 u484:11 m100 call u181:7 u495:6 m100 "},
+        {"projectors", false, true, 2,
+         "call u181:7 u440:3 u484:11 m100 u440:5 ref u484:11 m140 call u181:7 m100 m140 "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mBuilder.Begin(mList, kListBytes);
+        const uint32_t buffer = mBuilder.mVu1Buffer;
+        SkinnedBatchUploads uploads;
+        uploads.mParameters = data;
+        uploads.mParameterQwords = 3;
+        uploads.mConstants = data;
+        uploads.mConstantQwords = 11;
+        uploads.mAmbientCube = data;
+        uploads.mMaterialLightColors = c.mLightColours;
+        uploads.mProgramStart = kVifMscal | 100;
+        if (c.mProjectors)
+        {
+            uploads.mSecondStart = kVifMscal | 140;
+            uploads.mSecondParameters = data;
+            uploads.mSecondParameterQwords = 5;
+        }
+        SkinnedUploadCounts counts;
+        for (int i = 0; i < c.mElements; ++i)
+        {
+            ASSERT_TRUE(AppendSkinnedElement(mBuilder, 0x1000, &entry, 1, mMatrices, 1, mMatrices, 1));
+            AppendSkinnedElementUploads(mBuilder, uploads, counts);
+        }
+        mBuilder.CloseTag();
+        EXPECT_EQ(DescribeList(mList, mBuilder.GetBytesWritten()), c.mExpected);
+        // One buffer switch per program start.
+        const int starts = c.mElements * (c.mProjectors ? 2 : 1);
+        EXPECT_EQ(mBuilder.mVu1Buffer, starts % 2 == 0 ? buffer : buffer ^ kVu1BufferFlip);
+    }
+}
+
+TEST_F(SkinnedElementPacketTest, TheParametersOfEachBatchReachBothHalvesWhileTheConstantsGoOncePerDraw)
+{
+    alignas(16) static float data[16 * 4] = {};
+    const SkinnedBoneEntry entry{{0, 0, 0}, 0, {1, 1, 1}, 0};
+    SkinnedBatchUploads uploads;
+    uploads.mParameters = data;
+    uploads.mParameterQwords = 2;
+    uploads.mConstants = data;
+    uploads.mConstantQwords = 10;
+    uploads.mProgramStart = kVifMscal | 8;
+    SkinnedUploadCounts counts;
+    for (int batch = 0; batch < 2; ++batch)
+    {
+        counts.mParameters = 0;
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE(AppendSkinnedElement(mBuilder, 0x1000, &entry, 1, mMatrices, 1, mMatrices, 1));
+            AppendSkinnedElementUploads(mBuilder, uploads, counts);
+        }
+    }
+    mBuilder.CloseTag();
+    EXPECT_EQ(
+        DescribeList(mList, mBuilder.GetBytesWritten()),
+        "call u181:7 u440:2 u484:10 m8 call u181:7 u440:2 u484:10 m8 call u181:7 u440:2 m8 call u181:7 u440:2 m8 ");
 }
 
 } // namespace

@@ -338,6 +338,30 @@ TEST(ConsoleStaticMeshTest, StreamedMeshCachesThroughTheEventsAndUnloadsWithTheD
     }
 }
 
+TEST(ConsoleStaticMeshTest, AFailedLoadLeavesTheRecordsOwnDataWithTheMesh)
+{
+    SystemReportCapture reports;
+    const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(MakeCube(), 112, false);
+    ConsoleStaticMesh mesh;
+    ASSERT_TRUE(ReadRecord(mesh, bytes.mRecord, false));
+    ASSERT_TRUE(mesh.IsCached());
+    FakeCacheMemory cache;
+    Array<ReadChunk> chunks;
+    // Unloading keeps the heap blocks that came with the record; a load whose delivery does not match the blocks
+    // must not drop them either.
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamUnload, &chunks, 0));
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 0));
+    chunks.Clear(false);
+    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamComplete, &chunks, 0));
+    EXPECT_EQ(mesh.GetCacheState(), StaticMeshCacheState::NotCached);
+    for (const ResourceMemoryBlock* block : mesh.GetBlocks())
+    {
+        EXPECT_NE(block->mAddress, nullptr);
+        EXPECT_FALSE(block->mFromCache);
+    }
+    EXPECT_EQ(SystemReportCapture::Reports().size(), 1u);
+}
+
 TEST(ConsoleStaticMeshTest, RefusedSecondBlockGivesTheFirstBackAndStaysNotCached)
 {
     const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(MakeCube(), 112, true);
