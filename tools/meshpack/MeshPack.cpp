@@ -121,6 +121,11 @@ int main(int argc, char** argv)
         }
         const PackedStaticMesh packed = PackStaticMesh(triangles);
         const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(packed, blockBytes, streamed);
+        if (!bytes.mError.empty())
+        {
+            std::fprintf(stderr, "meshpack: %s: %s\n", files[f].c_str(), bytes.mError.c_str());
+            return 1;
+        }
         std::string contents(bytes.mRecord.begin(), bytes.mRecord.end());
         const std::string& output = files[f + 1];
         if (EndsWith(output, kObjectFileExtension))

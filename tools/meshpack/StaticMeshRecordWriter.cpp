@@ -3,6 +3,8 @@
 #include "tools/meshpack/RecordBytes.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -34,6 +36,12 @@ std::vector<uint8_t> MakeEmptyPacketChain()
 StaticMeshRecordBytes WriteStaticMeshRecord(const PackedStaticMesh& mesh, uint32_t blockLimit, bool streamed)
 {
     StaticMeshRecordBytes result;
+    auto Refuse = [&result](std::string error)
+    {
+        result = StaticMeshRecordBytes();
+        result.mError = std::move(error);
+        return result;
+    };
     result.mBlocks.emplace_back();
     std::vector<uint8_t>& first = result.mBlocks[0];
     // Tables first; the address and block-index entries are filled in once the chains have places.
@@ -74,6 +82,11 @@ StaticMeshRecordBytes WriteStaticMeshRecord(const PackedStaticMesh& mesh, uint32
                 target = &result.mBlocks.back();
             }
             const size_t blockIndex = result.mBlocks.size() - 1;
+            if (blockIndex >= kMaxStaticMeshBlocks)
+            {
+                return Refuse("the mesh needs more than " + std::to_string(kMaxStaticMeshBlocks) +
+                              " blocks; raise the block size");
+            }
             SetWord(result.mBlocks[0], places[b].mAddresses + 4 * j, static_cast<uint32_t>(target->size()));
             result.mBlocks[0][places[b].mBlocks + j] = static_cast<uint8_t>(blockIndex);
             target->insert(target->end(), chain.begin(), chain.end());
