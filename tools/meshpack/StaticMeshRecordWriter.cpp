@@ -12,6 +12,8 @@ namespace
 constexpr uint32_t kQuadword = 16;
 constexpr uint32_t kTagRetEmpty = 0x60000000;
 constexpr uint32_t kClipFlagsUnpack = 0x6501C1EE;
+// A batch's packet count is stored in 16 bits.
+constexpr size_t kMaxBatchPackets = 0xffff;
 
 void SetWord(std::vector<uint8_t>& out, size_t at, uint32_t value)
 {
@@ -53,6 +55,11 @@ StaticMeshRecordBytes WriteStaticMeshRecord(const PackedStaticMesh& mesh, uint32
     std::vector<TablePlace> places;
     for (const PackedBatch& batch : mesh.mBatches)
     {
+        if (batch.mPackets.size() > kMaxBatchPackets)
+        {
+            return Refuse("a batch has " + std::to_string(batch.mPackets.size()) + " packets; its count holds " +
+                          std::to_string(kMaxBatchPackets));
+        }
         PadTo(first, 4);
         TablePlace place;
         place.mAddresses = first.size();

@@ -59,5 +59,5 @@ std::vector<uint8_t> MakeEmptyPacketChain();
 
 // Lays the mesh out in blocks of at most blockLimit bytes (block 0 may be larger when its tables need it) and writes
 // the record; with streamed set the block data is left out of the record. A mesh the engine could not load (more
-// blocks than a packet can name) gives mError instead.
+// blocks than a packet can name, more packets than a batch can count) gives mError instead.
 StaticMeshRecordBytes WriteStaticMeshRecord(const PackedStaticMesh& mesh, uint32_t blockLimit, bool streamed);

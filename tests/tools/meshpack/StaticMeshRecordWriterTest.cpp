@@ -54,10 +54,13 @@ TEST(StaticMeshRecordWriterTest, WritesOnlyRecordsTheEngineLoads)
 {
     // A block holds the tables and no chain of this size, so every chain opens a block of its own.
     constexpr uint32_t kFullBlock = 0x2000;
+    constexpr uint32_t kLargeBlock = 0x1000000;
     const WriterCase cases[] = {
         {"every packet's block index fits a byte", {255}, kFullBlock, kFullBlock, ""},
         {"a packet needs block 256", {256}, kFullBlock, kFullBlock, "blocks"},
         {"batches together need block 256", {100, 156}, kFullBlock, kFullBlock, "blocks"},
+        {"a batch counts all its packets", {0xffff}, kQuadword * 2, kLargeBlock, ""},
+        {"a batch has more packets than its count holds", {0x10000}, kQuadword * 2, kLargeBlock, "packets"},
     };
     for (const WriterCase& row : cases)
     {
