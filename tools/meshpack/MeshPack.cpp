@@ -145,16 +145,17 @@ int main(int argc, char** argv)
             }
         }
         FILE* out = std::fopen(output.c_str(), "wb");
-        if (out == nullptr || std::fwrite(contents.data(), 1, contents.size(), out) != contents.size())
+        bool written = out != nullptr && std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
+        // The last bytes reach the file only at the close, so a full disc may first show there.
+        if (out != nullptr && std::fclose(out) != 0)
         {
-            std::fprintf(stderr, "meshpack: cannot write %s\n", files[f + 1].c_str());
-            if (out != nullptr)
-            {
-                std::fclose(out);
-            }
+            written = false;
+        }
+        if (!written)
+        {
+            std::fprintf(stderr, "meshpack: cannot write %s\n", output.c_str());
             return 1;
         }
-        std::fclose(out);
     }
     return 0;
 }
