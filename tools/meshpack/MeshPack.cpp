@@ -119,6 +119,12 @@ int main(int argc, char** argv)
                 triangles.push_back(triangle);
             }
         }
+        // Without a triangle the mesh has no box to write, only an empty one of infinities.
+        if (triangles.empty())
+        {
+            std::fprintf(stderr, "meshpack: %s: the mesh has no triangles\n", files[f].c_str());
+            return 1;
+        }
         const PackedStaticMesh packed = PackStaticMesh(triangles);
         const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(packed, blockBytes, streamed);
         if (!bytes.mError.empty())

@@ -31,10 +31,15 @@ TEST(MeshPackProgram, ExitsNonZeroUnlessItWritesAWholeRecord)
         std::string mArguments;
         int mStatus;
     };
+    // Its only face is a line: nothing to triangulate.
+    ASSERT_TRUE(folder.WriteFile("line.obj", "v 0 0 0\nv 1 0 0\nf 1 2\n"));
+    const std::string line = Quote(folder.GetPath() + "/line.obj");
     const Case cases[] = {
         {"a mesh written to a file", cube + " " + Quote(folder.GetPath() + "/cube.rec"), 0},
         // The full device takes the buffered bytes and refuses them only when they are flushed at the close.
         {"a device that is full", cube + " /dev/full", 1},
+        {"a mesh without triangles as an object file", line + " " + Quote(folder.GetPath() + "/line.Core"), 1},
+        {"a mesh without triangles as a record", line + " " + Quote(folder.GetPath() + "/line.rec"), 1},
     };
     for (const Case& c : cases)
     {
