@@ -3,6 +3,7 @@
 #include "base/system/Report.h"
 #include "core/streaming/Resource.h"
 #include "host/system/GuestMemory.h"
+#include "mesh/static/ConsoleMeshBytes.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/material/Material.h"
 
@@ -28,47 +29,13 @@ constexpr uint32_t kMaxElementBones = 255 / kSkinnedBoneQwords;
 constexpr uint32_t kBoneTableAddress = 0x0B5;
 constexpr uint32_t kUnpackFlags = kVifUnpackUnsigned | kVifUnpackAddTops;
 constexpr uint32_t kDmaAddressMask = 0x7fffffff;
-// The tags a stored chain may use: CNT continues in place, RET ends the call.
-constexpr uint32_t kTagCnt = 1;
-constexpr uint32_t kTagRet = 6;
-constexpr uint32_t kTagIdShift = 28;
-constexpr uint32_t kTagIdMask = 7;
-constexpr uint32_t kTagQwordCountMask = 0xffff;
 // Quantised positions run 0..255 per axis, normals -127..127.
 constexpr float kPositionSteps = 255.0f;
 constexpr float kNormalSteps = 127.0f;
 
-uint32_t LoadWord(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-uint16_t LoadHalf(const uint8_t* bytes)
-{
-    return static_cast<uint16_t>(uint16_t(bytes[0]) | uint16_t(bytes[1]) << 8);
-}
-
-// A stored chain at the offset of its block: CNT tags ending with a RET, wholly inside the block.
-bool IsValidChain(const uint8_t* block, uint32_t size, uint32_t offset)
-{
-    uint64_t position = offset;
-    while (position + kQwordBytes <= size)
-    {
-        const uint32_t tag = LoadWord(block + position);
-        const uint32_t id = (tag >> kTagIdShift) & kTagIdMask;
-        const uint64_t end = position + kQwordBytes + uint64_t(tag & kTagQwordCountMask) * kQwordBytes;
-        if ((id != kTagCnt && id != kTagRet) || end > size)
-        {
-            return false;
-        }
-        if (id == kTagRet)
-        {
-            return true;
-        }
-        position = end;
-    }
-    return false;
-}
+using ConsoleMeshBytes::IsValidChain;
+using ConsoleMeshBytes::LoadHalf;
+using ConsoleMeshBytes::LoadWord;
 
 void ScaleRow(float* out, const Vector4& row, float scale)
 {

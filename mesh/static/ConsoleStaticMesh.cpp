@@ -4,6 +4,7 @@
 #include "core/streaming/Resource.h"
 #include "core/streaming/StreamingManager.h"
 #include "host/system/GuestMemory.h"
+#include "mesh/static/ConsoleMeshBytes.h"
 #include "render/material/Material.h"
 
 #include <algorithm>
@@ -21,50 +22,20 @@ constexpr uint32_t kQuantisationMatrixBytes = 64;
 constexpr uint32_t kQuantisationQuadwordBytes = 16;
 constexpr uint32_t kTableAlignment = 4;
 constexpr uint32_t kQuadwordBytes = 16;
-// The DMA tags a stored chain may use: both continue in place, so the chain does not depend on where it lies.
-constexpr uint32_t kTagCnt = 1;
-constexpr uint32_t kTagRet = 6;
-constexpr uint32_t kTagIdShift = 28;
-constexpr uint32_t kTagIdMask = 7;
-constexpr uint32_t kTagQuadwordCountMask = 0xffff;
 
-uint32_t LoadWord(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
+using ConsoleMeshBytes::AlignUp;
+using ConsoleMeshBytes::LoadWord;
 
 int16_t LoadHalf(const uint8_t* bytes)
 {
-    return static_cast<int16_t>(uint16_t(bytes[0]) | uint16_t(bytes[1]) << 8);
+    return static_cast<int16_t>(ConsoleMeshBytes::LoadHalf(bytes));
 }
 
-uint32_t AlignUp(uint32_t value, uint32_t alignment)
+// A packet's chain also ends its VIF stream with the clip-flag code (the last word the chain transfers).
+bool IsValidPacketChain(const uint8_t* block, uint32_t size, uint32_t offset)
 {
-    return (value + alignment - 1) & ~(alignment - 1);
-}
-
-// A stored chain at the offset of its block: CNT and RET tags only, wholly inside the block, its VIF stream ending
-// with the clip-flag code (the last word the chain transfers).
-bool IsValidChain(const uint8_t* block, uint32_t size, uint32_t offset)
-{
-    uint64_t position = offset;
-    while (position + kQuadwordBytes <= size)
-    {
-        const uint32_t tag = LoadWord(block + position);
-        const uint32_t id = (tag >> kTagIdShift) & kTagIdMask;
-        const uint64_t quadwords = tag & kTagQuadwordCountMask;
-        const uint64_t end = position + kQuadwordBytes + quadwords * kQuadwordBytes;
-        if ((id != kTagCnt && id != kTagRet) || end > size)
-        {
-            return false;
-        }
-        if (id == kTagRet)
-        {
-            return LoadWord(block + end - 4) == ConsoleStaticMesh::kClipFlagsUnpack;
-        }
-        position = end;
-    }
-    return false;
+    const uint64_t end = ConsoleMeshBytes::FindChainEnd(block, size, offset);
+    return end != 0 && LoadWord(block + end - 4) == ConsoleStaticMesh::kClipFlagsUnpack;
 }
 
 } // namespace
@@ -231,7 +202,7 @@ bool ConsoleStaticMesh::LayOutAndRelocate()
             const uint32_t offset = batch->mPacketAddresses[j];
             if (index >= uint32_t(mBlocks.GetCount()) || mBlocks[index]->mAddress == nullptr ||
                 offset % kQuadwordBytes != 0 || (index == 0 && offset < tablesEnd) ||
-                !IsValidChain(mBlocks[index]->mAddress, mBlocks[index]->mSize, offset))
+                !IsValidPacketChain(mBlocks[index]->mAddress, mBlocks[index]->mSize, offset))
             {
                 ClearTables();
                 return false;

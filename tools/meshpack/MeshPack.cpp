@@ -119,8 +119,19 @@ int main(int argc, char** argv)
                 triangles.push_back(triangle);
             }
         }
+        // Without a triangle the mesh has no box to write, only an empty one of infinities.
+        if (triangles.empty())
+        {
+            std::fprintf(stderr, "meshpack: %s: the mesh has no triangles\n", files[f].c_str());
+            return 1;
+        }
         const PackedStaticMesh packed = PackStaticMesh(triangles);
         const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(packed, blockBytes, streamed);
+        if (!bytes.mError.empty())
+        {
+            std::fprintf(stderr, "meshpack: %s: %s\n", files[f].c_str(), bytes.mError.c_str());
+            return 1;
+        }
         std::string contents(bytes.mRecord.begin(), bytes.mRecord.end());
         const std::string& output = files[f + 1];
         if (EndsWith(output, kObjectFileExtension))
@@ -140,16 +151,17 @@ int main(int argc, char** argv)
             }
         }
         FILE* out = std::fopen(output.c_str(), "wb");
-        if (out == nullptr || std::fwrite(contents.data(), 1, contents.size(), out) != contents.size())
+        bool written = out != nullptr && std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
+        // The last bytes reach the file only at the close, so a full disc may first show there.
+        if (out != nullptr && std::fclose(out) != 0)
         {
-            std::fprintf(stderr, "meshpack: cannot write %s\n", files[f + 1].c_str());
-            if (out != nullptr)
-            {
-                std::fclose(out);
-            }
+            written = false;
+        }
+        if (!written)
+        {
+            std::fprintf(stderr, "meshpack: cannot write %s\n", output.c_str());
             return 1;
         }
-        std::fclose(out);
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "tools/meshpack/RecordBytes.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -10,6 +12,9 @@ namespace
 constexpr size_t kQuadword = 16;
 constexpr size_t kTableAlignment = 4;
 constexpr uint32_t kTagRetEmpty = 0x60000000;
+// The record's fields: a batch's element count and table offset are 16 bits, an element's bone count a byte.
+constexpr size_t kMaxHalf = 0xffff;
+constexpr size_t kMaxElementBones = 0xff;
 
 void SetWord(std::vector<uint8_t>& out, size_t at, uint32_t value)
 {
@@ -41,6 +46,12 @@ std::vector<uint8_t> MakeEmptyElementChain()
 SkinnedMeshRecordBytes WriteSkinnedMeshRecord(const PackedSkinnedMesh& mesh, bool streamed)
 {
     SkinnedMeshRecordBytes result;
+    auto Refuse = [&result](std::string error)
+    {
+        result = SkinnedMeshRecordBytes();
+        result.mError = std::move(error);
+        return result;
+    };
     std::vector<uint8_t>& block = result.mBlock;
     // The element tables of every batch first; their offsets are filled in once bone tables and chains have places.
     std::vector<size_t> tableAt;
@@ -49,9 +60,24 @@ SkinnedMeshRecordBytes WriteSkinnedMeshRecord(const PackedSkinnedMesh& mesh, boo
         PadTo(block, kTableAlignment);
         tableAt.push_back(block.size());
         const size_t n = batch.mElements.size();
+        if (n > kMaxHalf)
+        {
+            return Refuse("a batch has " + std::to_string(n) + " elements; its count holds " +
+                          std::to_string(kMaxHalf));
+        }
+        if (block.size() > kMaxHalf)
+        {
+            return Refuse("a batch's element table starts at " + std::to_string(block.size()) +
+                          ", past what its offset holds");
+        }
         block.resize(block.size() + 11 * n, 0);
         for (size_t i = 0; i < n; ++i)
         {
+            if (batch.mElements[i].mBones.size() > kMaxElementBones)
+            {
+                return Refuse("an element has " + std::to_string(batch.mElements[i].mBones.size()) +
+                              " bones; its count holds " + std::to_string(kMaxElementBones));
+            }
             block[tableAt.back() + 10 * n + i] = static_cast<uint8_t>(batch.mElements[i].mBones.size());
         }
     }

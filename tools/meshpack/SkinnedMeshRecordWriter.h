@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Writes the extra data of a console skinned mesh record: one memory block holding every batch's element tables,
@@ -46,10 +47,14 @@ struct SkinnedMeshRecordBytes
     std::vector<uint8_t> mRecord;
     // The block's data, also in the record unless it was written for streaming.
     std::vector<uint8_t> mBlock;
+    // Empty when the record was written; otherwise why the engine would read another mesh, and nothing was written.
+    std::string mError;
 };
 
 // The chain of the simplest element: a RET tag with no data.
 std::vector<uint8_t> MakeEmptyElementChain();
 
-// Lays the mesh out in one block and writes the record; with streamed set the block data is left out of the record.
+// Lays the mesh out in one block and writes the record; with streamed set the block data is left out of the record. A
+// mesh whose counts or table offsets do not fit their fields (16-bit element counts and table offsets, a byte per
+// element's bone count) gives mError instead.
 SkinnedMeshRecordBytes WriteSkinnedMeshRecord(const PackedSkinnedMesh& mesh, bool streamed);

@@ -3,6 +3,8 @@
 #include "tools/meshpack/RecordBytes.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -10,6 +12,8 @@ namespace
 constexpr uint32_t kQuadword = 16;
 constexpr uint32_t kTagRetEmpty = 0x60000000;
 constexpr uint32_t kClipFlagsUnpack = 0x6501C1EE;
+// A batch's packet count is stored in 16 bits.
+constexpr size_t kMaxBatchPackets = 0xffff;
 
 void SetWord(std::vector<uint8_t>& out, size_t at, uint32_t value)
 {
@@ -34,6 +38,12 @@ std::vector<uint8_t> MakeEmptyPacketChain()
 StaticMeshRecordBytes WriteStaticMeshRecord(const PackedStaticMesh& mesh, uint32_t blockLimit, bool streamed)
 {
     StaticMeshRecordBytes result;
+    auto Refuse = [&result](std::string error)
+    {
+        result = StaticMeshRecordBytes();
+        result.mError = std::move(error);
+        return result;
+    };
     result.mBlocks.emplace_back();
     std::vector<uint8_t>& first = result.mBlocks[0];
     // Tables first; the address and block-index entries are filled in once the chains have places.
@@ -45,6 +55,11 @@ StaticMeshRecordBytes WriteStaticMeshRecord(const PackedStaticMesh& mesh, uint32
     std::vector<TablePlace> places;
     for (const PackedBatch& batch : mesh.mBatches)
     {
+        if (batch.mPackets.size() > kMaxBatchPackets)
+        {
+            return Refuse("a batch has " + std::to_string(batch.mPackets.size()) + " packets; its count holds " +
+                          std::to_string(kMaxBatchPackets));
+        }
         PadTo(first, 4);
         TablePlace place;
         place.mAddresses = first.size();
@@ -74,6 +89,11 @@ StaticMeshRecordBytes WriteStaticMeshRecord(const PackedStaticMesh& mesh, uint32
                 target = &result.mBlocks.back();
             }
             const size_t blockIndex = result.mBlocks.size() - 1;
+            if (blockIndex >= kMaxStaticMeshBlocks)
+            {
+                return Refuse("the mesh needs more than " + std::to_string(kMaxStaticMeshBlocks) +
+                              " blocks; raise the block size");
+            }
             SetWord(result.mBlocks[0], places[b].mAddresses + 4 * j, static_cast<uint32_t>(target->size()));
             result.mBlocks[0][places[b].mBlocks + j] = static_cast<uint8_t>(blockIndex);
             target->insert(target->end(), chain.begin(), chain.end());

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Writes the extra data of a console static mesh record: the memory blocks (block 0 starting with every batch's
@@ -46,11 +47,17 @@ struct StaticMeshRecordBytes
     std::vector<uint8_t> mRecord;
     // The blocks' data, also in the record unless it was written for streaming.
     std::vector<std::vector<uint8_t>> mBlocks;
+    // Empty when the record was written; otherwise why the engine would refuse the mesh, and nothing was written.
+    std::string mError;
 };
+
+// A packet names its block in one byte.
+constexpr size_t kMaxStaticMeshBlocks = 256;
 
 // The chain of the simplest packet: a RET tag that only carries the clip-flag code.
 std::vector<uint8_t> MakeEmptyPacketChain();
 
 // Lays the mesh out in blocks of at most blockLimit bytes (block 0 may be larger when its tables need it) and writes
-// the record; with streamed set the block data is left out of the record.
+// the record; with streamed set the block data is left out of the record. A mesh the engine could not load (more
+// blocks than a packet can name, more packets than a batch can count) gives mError instead.
 StaticMeshRecordBytes WriteStaticMeshRecord(const PackedStaticMesh& mesh, uint32_t blockLimit, bool streamed);
