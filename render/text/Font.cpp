@@ -302,6 +302,8 @@ bool Font::ReadGlyphs(Stream& stream, FontGlyphs& glyphs)
     glyphs.mLineHeight = lineHeight;
     glyphs.mGlyphHeight = glyphHeight;
     std::memcpy(glyphs.mGlyphs, table, sizeof(table));
+    // Lookups search the pairs by halves: data written in another order still finds them.
+    std::sort(kerning.begin(), kerning.end(), KerningBefore);
     glyphs.mKerning = kerning;
     return true;
 }

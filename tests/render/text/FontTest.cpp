@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +222,19 @@ TEST_F(FontTest, BinaryGlyphTableReadsBackAndRefusesShortData)
     EXPECT_EQ(read.mMaxChar, 65);
     EXPECT_EQ(std::memcmp(read.mGlyphs, source.mGlyphs, sizeof(read.mGlyphs)), 0);
     EXPECT_EQ(Font::GetKerning(read, 'A', 'B'), -512);
+    // Pairs stored out of order are still found.
+    {
+        std::vector<uint8_t> reversed = bytes;
+        const auto kerningOffset = std::ptrdiff_t(reversed.size()) - std::ptrdiff_t(pairs) * 4;
+        ASSERT_EQ(pairs, 2);
+        std::swap_ranges(reversed.begin() + kerningOffset, reversed.begin() + kerningOffset + 4,
+                         reversed.begin() + kerningOffset + 4);
+        MemoryBufferStream reversedStream(false, reversed.data(), size);
+        FontGlyphs unsorted;
+        ASSERT_TRUE(Font::ReadGlyphs(reversedStream, unsorted));
+        EXPECT_EQ(Font::GetKerning(unsorted, 'A', 'A'), 256);
+        EXPECT_EQ(Font::GetKerning(unsorted, 'A', 'B'), -512);
+    }
 
     for (uint32_t cut : {0u, 9u, 1000u, size - 1})
     {
