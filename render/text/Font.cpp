@@ -356,8 +356,9 @@ void Font::CheckGlyphRectangles()
         {
             continue;
         }
+        // Written so that a glyph height that is not a number counts as outside too.
         if (int(glyph.mU) + int(glyph.mWidth) > texture->GetWidth() ||
-            float(glyph.mV) + mGlyphs.mGlyphHeight > float(texture->GetHeight()))
+            !(float(glyph.mV) + mGlyphs.mGlyphHeight <= float(texture->GetHeight())))
         {
             ReportUnder(kReportCategory, "Glyph %d of font '%s' lies outside its %d x %d image; it is left out",
                         i + kFontFirstCode, GetTextureFile().GetText(), texture->GetWidth(), texture->GetHeight());
@@ -445,6 +446,8 @@ void Font::FreeCache()
 {
     Texture::FreeCache();
     mGlyphs.mTexture = GetHwTexture();
+    // A streamed font meets its image only here, and a reloaded image may be smaller than the one checked before.
+    CheckGlyphRectangles();
 }
 
 int16_t Font::GetKerning(const FontGlyphs& glyphs, char first, char second)

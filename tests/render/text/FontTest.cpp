@@ -341,9 +341,12 @@ TEST_F(FontTest, ObjectFileFontsReadTheirGlyphTable)
         const char* mFile;
         bool mWhole;
         float mLineHeight;
+        float mGlyphHeight = 11.0f;
     };
-    const Case cases[] = {
-        {"fonts/direct", true, 11.0f}, {"fonts/reversed", true, 14.0f}, {"fonts/direct", false, 14.0f}};
+    const Case cases[] = {{"fonts/direct", true, 11.0f},
+                          {"fonts/reversed", true, 14.0f},
+                          {"fonts/direct", false, 14.0f},
+                          {"fonts/direct", true, 11.0f, std::numeric_limits<float>::quiet_NaN()}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.mFile) + (c.mWhole ? "" : " cut short"));
@@ -353,7 +356,7 @@ TEST_F(FontTest, ObjectFileFontsReadTheirGlyphTable)
                                              .AddObject(1)
                                              .Set("General.TextureFile", CoreFileValue::Text(c.mFile));
         CoreFileData& data = object.OwnData();
-        data.U8(0).U32('A').F32(11.0f).F32(11.0f);
+        data.U8(0).U32('A').F32(11.0f).F32(c.mGlyphHeight);
         if (c.mWhole)
         {
             data.Bytes(table).U32(0).Bytes(std::string(HwLayer::kStoredSize, '\0'));
@@ -383,8 +386,12 @@ TEST_F(FontTest, ObjectFileFontsReadTheirGlyphTable)
             EXPECT_EQ(font->GetGlyphs().mTexture, font->GetHwTexture());
             if (c.mLineHeight == 11.0f)
             {
-                EXPECT_EQ(font->GetGlyphs().mGlyphs['A' - kFontFirstCode].mAdvance, 2560);
                 EXPECT_EQ(font->GetGlyphs().mMaxChar, 'A');
+                // A glyph height that is not a number cannot be shown to fit the image: the glyph is left out.
+                const bool fits = !std::isnan(c.mGlyphHeight);
+                EXPECT_EQ(font->GetGlyphs().mGlyphs['A' - kFontFirstCode].mWidth, fits ? 9 : 0);
+                EXPECT_EQ(font->GetGlyphs().mGlyphs['A' - kFontFirstCode].mAdvance, fits ? 2560 : 0);
+                EXPECT_EQ(SystemReportCapture::Contains("lies outside"), !fits);
             }
         }
         for (CoreObject* object : loaded)
