@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 DROVMARK_DEFINE_CLASS(Font, Texture)
@@ -36,6 +37,9 @@ constexpr const char* kReportCategory = "Font";
 constexpr const char* kDefaultFontName = "DefaultFont";
 constexpr int kGlyphPrefixLength = 5;
 constexpr int kGlyphMinimumFields = 4;
+constexpr int kMaxGlyphPosition = std::numeric_limits<uint16_t>::max();
+constexpr int kMaxGlyphWidth = std::numeric_limits<uint8_t>::max();
+constexpr int kMaxKerningCode = std::numeric_limits<uint8_t>::max();
 constexpr float kFixedOne = 256.0f;
 constexpr float kFixedToPixels = 1.0f / 256.0f;
 // Marker pixels are magenta.
@@ -172,6 +176,13 @@ bool Font::ParseGlyphFile(FontGlyphs& glyphs, IniFile& file)
         {
             continue;
         }
+        // The table keeps positions in 16 bits and widths in 8: larger or negative values would wrap to others.
+        if (u < 0 || u > kMaxGlyphPosition || v < 0 || v > kMaxGlyphPosition || w < 0 || w > kMaxGlyphWidth)
+        {
+            ReportUnder(kReportCategory, "Font glyph line '%s' has a position or width out of range; it is left out",
+                        key.GetText());
+            continue;
+        }
         highest = std::max(highest, code);
         if (advance == 0.0f)
         {
@@ -195,6 +206,12 @@ bool Font::ParseGlyphFile(FontGlyphs& glyphs, IniFile& file)
             // The whole key must be the pair: "65,86x" is not the pair 65, 86.
             if (std::sscanf(pairs[i].GetText(), "%d,%d%n", &first, &second, &used) != 2 || used != pairs[i].GetLength())
             {
+                continue;
+            }
+            if (first < 0 || first > kMaxKerningCode || second < 0 || second > kMaxKerningCode)
+            {
+                ReportUnder(kReportCategory, "Font kerning pair '%s' names a code out of range; it is left out",
+                            pairs[i].GetText());
                 continue;
             }
             float adjustment = file.GetFloat(pairs[i], 0.0f, false);
@@ -440,14 +457,14 @@ void Font::Precache()
 {
     Texture::Precache();
     mGlyphs.mTexture = GetHwTexture();
+    // A streamed font meets its image only here, and a reloaded image may be smaller than the one checked before.
+    CheckGlyphRectangles();
 }
 
 void Font::FreeCache()
 {
     Texture::FreeCache();
     mGlyphs.mTexture = GetHwTexture();
-    // A streamed font meets its image only here, and a reloaded image may be smaller than the one checked before.
-    CheckGlyphRectangles();
 }
 
 int16_t Font::GetKerning(const FontGlyphs& glyphs, char first, char second)

@@ -113,6 +113,37 @@ TEST_F(FontTest, GlyphLinesFillTheTable)
     EXPECT_EQ(glyphs.mGlyphHeight, 16.0f);
 }
 
+// Values the table cannot hold would wrap to others (a width of 300 to 44): the line is reported and left out.
+TEST_F(FontTest, OutOfRangeGlyphValuesAndKerningCodesAreReportedAndLeftOut)
+{
+    const char* const glyphLines[] = {
+        "u=0, v=0, w=300, h=16",   "u=-1, v=0, w=8, h=16",    "u=0, v=-2, w=8, h=16",
+        "u=65536, v=0, w=8, h=16", "u=0, v=70000, w=8, h=16", "u=0, v=0, w=-8, h=16",
+    };
+    for (const char* line : glyphLines)
+    {
+        SCOPED_TRACE(line);
+        SystemReportCapture::Clear();
+        FontGlyphs glyphs;
+        ASSERT_TRUE(Parse(std::string("[Glyphs]\nGlyph66=u=1, v=1, w=4, h=16\nGlyph65=") + line + "\n", glyphs));
+        EXPECT_EQ(glyphs.mGlyphs[65 - 32].mWidth, 0);
+        EXPECT_EQ(glyphs.mGlyphs[65 - 32].mAdvance, 0);
+        EXPECT_EQ(glyphs.mGlyphs[66 - 32].mWidth, 4);
+        EXPECT_TRUE(SystemReportCapture::Contains("Glyph65"));
+    }
+    for (const char* pair : {"300,65", "65,256", "-1,65"})
+    {
+        SCOPED_TRACE(pair);
+        SystemReportCapture::Clear();
+        FontGlyphs glyphs;
+        ASSERT_TRUE(
+            Parse(std::string("[Glyphs]\nGlyph65=u=0, v=0, w=8, h=16\n[Kerning]\n65,66=1\n") + pair + "=2\n", glyphs));
+        ASSERT_EQ(glyphs.mKerning.GetCount(), 1);
+        EXPECT_EQ(Font::GetKerning(glyphs, 'A', 'B'), 256);
+        EXPECT_TRUE(SystemReportCapture::Contains(pair));
+    }
+}
+
 TEST_F(FontTest, DescriptionsWithoutUsableGlyphs)
 {
     FontGlyphs glyphs;
