@@ -3,6 +3,7 @@
 #include "anim/blend/SkeletonBlendInstances.h"
 #include "anim/statemachine/AnimationStateContext.h"
 #include "anim/statemachine/CountedReference.h"
+#include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
@@ -15,6 +16,56 @@
 namespace
 {
 constexpr uint32_t kWordAlignment = 4;
+constexpr const char* kReportCategory = "anim";
+// Deeper than any real blend tree; a deeper one leads back to itself.
+constexpr int kMaxNesting = 16;
+
+// How deep child lengths or instances are being made inside one another right now, and whether the current outermost
+// call already met a child leading back to itself (reported once; every nested call from then on stops at once, so a
+// resource listing itself several times costs no more than one that lists it once).
+int gChildDepth = 0;
+bool gChildCycle = false;
+
+// Holds one level of child nesting; false from Enter when the child is too deep (or a cycle was already met).
+class ChildNesting
+{
+public:
+    ChildNesting() = default;
+    ChildNesting(const ChildNesting&) = delete;
+    ChildNesting& operator=(const ChildNesting&) = delete;
+    ~ChildNesting()
+    {
+        if (mEntered)
+        {
+            --gChildDepth;
+        }
+    }
+
+    [[nodiscard]] bool Enter(const SkeletonBaseAnimationResource* animation)
+    {
+        if (gChildDepth == 0)
+        {
+            gChildCycle = false;
+        }
+        if (gChildCycle)
+        {
+            return false;
+        }
+        if (gChildDepth >= kMaxNesting)
+        {
+            gChildCycle = true;
+            ReportUnder(kReportCategory, "%s: animations nested more than %d deep (does it contain itself?)",
+                        animation->GetName().GetText(), kMaxNesting);
+            return false;
+        }
+        ++gChildDepth;
+        mEntered = true;
+        return true;
+    }
+
+private:
+    bool mEntered = false;
+};
 
 float ReadFloat(CoreStreamReader& reader)
 {
@@ -32,7 +83,8 @@ bool ReadFlag(CoreStreamReader& reader)
 
 float LengthOf(const SkeletonBaseAnimationResource* animation, const AnimationStateContext* owner)
 {
-    return animation != nullptr ? animation->GetLengthFor(owner) : 0.0f;
+    ChildNesting nesting;
+    return animation != nullptr && nesting.Enter(animation) ? animation->GetLengthFor(owner) : 0.0f;
 }
 
 void ReleaseAnimations(Array<SkeletonBaseAnimationResource*>& animations)
@@ -68,7 +120,8 @@ void RemoveRecordsWithoutAnimation(Array<Record>& records)
 SkeletonAnimationInstance* CreateChildInstance(SkeletonBaseAnimationResource* animation,
                                                const AnimationStateContext* owner)
 {
-    if (animation == nullptr)
+    ChildNesting nesting;
+    if (animation == nullptr || !nesting.Enter(animation))
     {
         return nullptr;
     }

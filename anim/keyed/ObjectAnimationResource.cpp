@@ -20,6 +20,8 @@ float ReadFloat(CoreStreamReader& reader)
 
 // How deep Multi animations are applied inside one another right now.
 int gMultiDepth = 0;
+// Whether the outermost Apply running now has reported a list too deep or containing itself (once per Apply).
+bool gMultiCycleReported = false;
 } // namespace
 
 DROVMARK_DEFINE_TYPE_RECORD(ObjectAnimationResource::TimedKey, false)
@@ -198,12 +200,23 @@ uint32_t MultiAnimationResource::GetMemorySize()
 
 void MultiAnimationResource::Apply(CoreObject* target, float time)
 {
-    if (gMultiDepth >= kMaxNesting)
+    if (gMultiDepth == 0)
     {
-        ReportUnder(kReportCategory, "%s: animations nested more than %d deep (does the list contain itself?)",
-                    GetName().GetText(), kMaxNesting);
+        gMultiCycleReported = false;
+    }
+    // A list met again inside its own application leads back to itself: applying it again would only repeat the
+    // same values, and a list naming itself several times would branch out at every level.
+    if (mApplying || gMultiDepth >= kMaxNesting)
+    {
+        if (!gMultiCycleReported)
+        {
+            gMultiCycleReported = true;
+            ReportUnder(kReportCategory, "%s: animations nested more than %d deep or containing themselves",
+                        GetName().GetText(), kMaxNesting);
+        }
         return;
     }
+    mApplying = true;
     ++gMultiDepth;
     for (ObjectAnimationResource* animation : mAnimations)
     {
@@ -213,6 +226,7 @@ void MultiAnimationResource::Apply(CoreObject* target, float time)
         }
     }
     --gMultiDepth;
+    mApplying = false;
 }
 
 // PathAnimationResource.

@@ -149,7 +149,8 @@ private:
 };
 
 // Applies each of its animations in list order with the same time. Null entries are skipped; lists that contain
-// themselves, directly or through others, are applied to a bounded depth only and reported.
+// themselves, directly or through others, are applied once (a list met again inside its own application is skipped),
+// lists nested deeper than kMaxNesting are cut, and either is reported once per outermost Apply.
 class MultiAnimationResource : public ObjectAnimationResource
 {
     DROVMARK_DECLARE_CLASS(MultiAnimationResource)
@@ -166,6 +167,8 @@ public:
 
 private:
     Array<ObjectAnimationResource*> mAnimations;
+    // Set while this list applies its entries.
+    bool mApplying = false;
 };
 
 // Places a world node along keyed transforms. Its length is the last key's time: nothing else sets it.

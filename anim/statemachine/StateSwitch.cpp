@@ -6,6 +6,7 @@
 #include "core/objectfile/CoreStreamReader.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 DROVMARK_DEFINE_TYPE_RECORD(StateSwitch, false)
@@ -104,6 +105,13 @@ void StateSwitch::ReadBinary(CoreStreamReader& reader)
     reader.AlignBlock(kWordAlignment);
     mTime = ReadFloat(reader);
     mDelayFraction = ReadFloat(reader);
+    // Switches are sorted by these; a value that is not a number breaks the order the sort relies on.
+    if (!std::isfinite(mTime) || !std::isfinite(mDelayFraction))
+    {
+        reader.Fail("a state switch has a time or delay fraction that is not a finite number");
+        mTime = 0.0f;
+        mDelayFraction = 0.0f;
+    }
     uint32_t word = 0;
     reader.ReadAlignedWord(word);
     mPriority = static_cast<int32_t>(word);

@@ -43,10 +43,11 @@ const char* GetExceptionPrinterName(int code);
 // faults (code 13), so that those do not end the program without a word.
 void InstallCrashHandler();
 
-// The crash screen: the background turns magenta and the report, with a stack trace, goes to the debug console;
-// then, with a text hook and a painter installed, the screen is drawn and shown. `registers` holds
-// kHostRegisterCount values. Async-signal-safe up to the report; the drawing is not, so it runs last, under a time
-// limit, and a fault inside it ends the process (the report is out by then).
+// The crash screen: the border colour turns magenta and the report, with a stack trace, goes to the debug console;
+// then, with a text hook and a painter installed, the screen is drawn (the painter's choice: the renderer's clears
+// to black and writes white) and shown. `registers` holds kHostRegisterCount values. Async-signal-safe up to the
+// report; the drawing is not, so it runs last, under a time limit, and a fault inside it ends the process (the report
+// is out by then).
 [[noreturn]] void CrashScreen(uint32_t status, uint32_t cause, uint64_t pc, uint64_t bva, uint64_t bpa,
                               const uint64_t* registers);
 
@@ -78,8 +79,8 @@ struct CrashScreenLine
 
 constexpr int kCrashScreenMaxLines = 13 + kCrashTraceLength;
 
-// What the crash screen draws through `hook`: nothing without a hook (the screen only turns magenta), else its texts
-// in drawing order. `out` has room for kCrashScreenMaxLines; returns how many were filled. `trace` holds
+// What the crash screen draws through `hook`: nothing without a hook (only the border colour turns magenta), else its
+// texts in drawing order. `out` has room for kCrashScreenMaxLines; returns how many were filled. `trace` holds
 // kCrashTraceLength entries and is listed up to its first 0.
 int GetCrashScreenLines(CrashTextHook hook, CrashScreenLine* out, int code, uint64_t pc, uint64_t bva,
                         const uintptr_t* trace);

@@ -17,16 +17,20 @@ constexpr float kTextDepth = 0.01f;
 // Polls that let the finished list reach the GS and a vertical blank show it (as the renderer's own waits count).
 constexpr int kSettlePolls = 4000;
 
-// Made on the first crash and never freed: the process ends with it.
+// Made on the first crash and never freed: the process ends with it. Only one attempt is made: a font that cannot be
+// loaded once will not load for the next line either.
 Font* gCrashFont = nullptr;
+bool gCrashFontTried = false;
 
 Font* GetCrashFont()
 {
-    if (!gCrashFont)
+    if (!gCrashFontTried)
     {
+        gCrashFontTried = true;
         Font* font = new Font();
         if (!font->LoadBuiltIn())
         {
+            delete font;
             return nullptr;
         }
         gCrashFont = font;

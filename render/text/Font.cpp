@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 DROVMARK_DEFINE_CLASS(Font, Texture)
@@ -36,6 +37,9 @@ constexpr const char* kReportCategory = "Font";
 constexpr const char* kDefaultFontName = "DefaultFont";
 constexpr int kGlyphPrefixLength = 5;
 constexpr int kGlyphMinimumFields = 4;
+constexpr int kMaxGlyphPosition = std::numeric_limits<uint16_t>::max();
+constexpr int kMaxGlyphWidth = std::numeric_limits<uint8_t>::max();
+constexpr int kMaxKerningCode = std::numeric_limits<uint8_t>::max();
 constexpr float kFixedOne = 256.0f;
 constexpr float kFixedToPixels = 1.0f / 256.0f;
 // Marker pixels are magenta.
@@ -172,6 +176,13 @@ bool Font::ParseGlyphFile(FontGlyphs& glyphs, IniFile& file)
         {
             continue;
         }
+        // The table keeps positions in 16 bits and widths in 8: larger or negative values would wrap to others.
+        if (u < 0 || u > kMaxGlyphPosition || v < 0 || v > kMaxGlyphPosition || w < 0 || w > kMaxGlyphWidth)
+        {
+            ReportUnder(kReportCategory, "Font glyph line '%s' has a position or width out of range; it is left out",
+                        key.GetText());
+            continue;
+        }
         highest = std::max(highest, code);
         if (advance == 0.0f)
         {
@@ -195,6 +206,12 @@ bool Font::ParseGlyphFile(FontGlyphs& glyphs, IniFile& file)
             // The whole key must be the pair: "65,86x" is not the pair 65, 86.
             if (std::sscanf(pairs[i].GetText(), "%d,%d%n", &first, &second, &used) != 2 || used != pairs[i].GetLength())
             {
+                continue;
+            }
+            if (first < 0 || first > kMaxKerningCode || second < 0 || second > kMaxKerningCode)
+            {
+                ReportUnder(kReportCategory, "Font kerning pair '%s' names a code out of range; it is left out",
+                            pairs[i].GetText());
                 continue;
             }
             float adjustment = file.GetFloat(pairs[i], 0.0f, false);
@@ -302,6 +319,8 @@ bool Font::ReadGlyphs(Stream& stream, FontGlyphs& glyphs)
     glyphs.mLineHeight = lineHeight;
     glyphs.mGlyphHeight = glyphHeight;
     std::memcpy(glyphs.mGlyphs, table, sizeof(table));
+    // Lookups search the pairs by halves: data written in another order still finds them.
+    std::sort(kerning.begin(), kerning.end(), KerningBefore);
     glyphs.mKerning = kerning;
     return true;
 }
@@ -354,8 +373,9 @@ void Font::CheckGlyphRectangles()
         {
             continue;
         }
+        // Written so that a glyph height that is not a number counts as outside too.
         if (int(glyph.mU) + int(glyph.mWidth) > texture->GetWidth() ||
-            float(glyph.mV) + mGlyphs.mGlyphHeight > float(texture->GetHeight()))
+            !(float(glyph.mV) + mGlyphs.mGlyphHeight <= float(texture->GetHeight())))
         {
             ReportUnder(kReportCategory, "Glyph %d of font '%s' lies outside its %d x %d image; it is left out",
                         i + kFontFirstCode, GetTextureFile().GetText(), texture->GetWidth(), texture->GetHeight());
@@ -437,6 +457,8 @@ void Font::Precache()
 {
     Texture::Precache();
     mGlyphs.mTexture = GetHwTexture();
+    // A streamed font meets its image only here, and a reloaded image may be smaller than the one checked before.
+    CheckGlyphRectangles();
 }
 
 void Font::FreeCache()

@@ -8,8 +8,11 @@
 #include "tests/anim/FakeSkeletalAnimation.h"
 #include "tests/anim/skeletal/SkeletalTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -334,6 +337,40 @@ TEST_F(SkeletonBlendTest, ASequenceStaysOnALoopingChildOnceItGetsThere)
         Create<SequentialSkeletonAnimationInstance>(*sequence.Get(), nullptr);
     EXPECT_EQ(plain->Segment(2.5f), 2);
     EXPECT_EQ(plain->Segment(10.0f), 2);
+}
+
+// A sequence listing itself three times, reached through a partial layer: lengths and instances stop at the nesting
+// limit with one report per call, rather than overflowing the stack or branching without end.
+TEST_F(SkeletonBlendTest, AChildLeadingBackToItsParentIsReportedOnceAndCut)
+{
+    Held<FakeSkeletalAnimation> leaf(Child(1.0f));
+    Held<SequentialSkeletonAnimationResource> sequence(new SequentialSkeletonAnimationResource);
+    Held<PartialSkeletonAnimationResource> partial(new PartialSkeletonAnimationResource);
+    partial->mAnimation = sequence.Get();
+    sequence->AddRef();
+    sequence->mAnimations.Add(Entry<SequentialSkeletonAnimationResource::AnimationInfo>(leaf.Get(), 1.0f));
+    for (int i = 0; i < 3; ++i)
+    {
+        sequence->mAnimations.Add(Entry<SequentialSkeletonAnimationResource::AnimationInfo>(partial.Get(), 1.0f));
+    }
+    SystemReportCapture reports;
+    const float length = partial->GetLengthFor(nullptr);
+    EXPECT_TRUE(std::isfinite(length));
+    EXPECT_GE(length, 1.0f);
+    EXPECT_EQ(SystemReportCapture::Reports().size(), 1u);
+    EXPECT_TRUE(SystemReportCapture::Contains("nested more than 16 deep"));
+    SystemReportCapture::Clear();
+    {
+        Held<PartialSkeletonAnimationInstance> instance =
+            Create<PartialSkeletonAnimationInstance>(*partial.Get(), nullptr);
+        EXPECT_TRUE(instance.Get() != nullptr);
+    }
+    EXPECT_EQ(SystemReportCapture::Reports().size(), 1u);
+    // A tree within the limit is untouched afterwards.
+    SystemReportCapture::Clear();
+    sequence->mAnimations.SetCount(1);
+    EXPECT_FLOAT_EQ(partial->GetLengthFor(nullptr), 1.0f);
+    EXPECT_TRUE(SystemReportCapture::Reports().empty());
 }
 } // namespace
 

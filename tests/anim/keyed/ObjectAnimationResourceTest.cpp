@@ -160,18 +160,49 @@ TEST_F(ObjectAnimationResourceTest, AMultiAnimationAppliesItsEntriesInListOrder)
 
 TEST_F(ObjectAnimationResourceTest, AMultiAnimationContainingItselfStopsAndReports)
 {
+    // Listed once it would still nest; listed twice it would branch at every level unless the loop is cut at once.
+    for (int copies : {1, 2})
+    {
+        SCOPED_TRACE(copies);
+        Held<KeyedTarget> target(new KeyedTarget);
+        auto* multi = new MultiAnimationResource;
+        multi->AddRef();
+        multi->GetAnimations().Add(Constant("General.Brightness", 3.0f));
+        multi->GetAnimations().GetLast()->AddRef();
+        for (int i = 0; i < copies; ++i)
+        {
+            multi->GetAnimations().Add(multi); // uncounted, or the loop would never be freed
+        }
+        SystemReportCapture reports;
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            SystemReportCapture::Clear();
+            multi->Apply(target.Get(), 0.0f);
+            EXPECT_EQ(target->mBrightness, 3.0f);
+            EXPECT_EQ(SystemReportCapture::Reports().size(), 1u);
+            EXPECT_TRUE(SystemReportCapture::Contains("containing themselves"));
+        }
+        multi->GetAnimations().SetCount(1);
+        multi->Release();
+    }
+}
+
+// Two lists naming each other: each is applied once, and the loop is reported once.
+TEST_F(ObjectAnimationResourceTest, MultiAnimationsNamingEachOtherApplyEachOnce)
+{
     Held<KeyedTarget> target(new KeyedTarget);
-    auto* multi = new MultiAnimationResource;
-    multi->AddRef();
-    multi->GetAnimations().Add(Constant("General.Brightness", 3.0f));
-    multi->GetAnimations().GetLast()->AddRef();
-    multi->GetAnimations().Add(multi); // uncounted, or the loop would never be freed
+    Held<MultiAnimationResource> outer(new MultiAnimationResource);
+    Held<MultiAnimationResource> inner(new MultiAnimationResource);
+    inner->GetAnimations().Add(Constant("General.Brightness", 4.0f));
+    inner->GetAnimations().GetLast()->AddRef();
+    inner->GetAnimations().Add(outer.Get()); // uncounted
+    outer->GetAnimations().Add(inner.Get());
+    inner->AddRef();
     SystemReportCapture reports;
-    multi->Apply(target.Get(), 0.0f);
-    EXPECT_EQ(target->mBrightness, 3.0f);
-    EXPECT_TRUE(SystemReportCapture::Contains("nested"));
-    multi->GetAnimations().RemoveAt(1);
-    multi->Release();
+    outer->Apply(target.Get(), 0.0f);
+    EXPECT_EQ(target->mBrightness, 4.0f);
+    EXPECT_EQ(SystemReportCapture::Reports().size(), 1u);
+    inner->GetAnimations().SetCount(1);
 }
 
 TEST_F(ObjectAnimationResourceTest, APathBlendsBetweenKeysAndTakesASingleKeyExactly)

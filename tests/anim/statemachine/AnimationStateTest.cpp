@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -222,7 +223,8 @@ protected:
 
     // The 64 bytes of a switch to the local object: blend, target, question, time, delay fraction, priority, kind,
     // flags, condition, track value and name.
-    static CoreFileData SwitchData(uint32_t target, uint32_t kind, const char* condition)
+    static CoreFileData SwitchData(uint32_t target, uint32_t kind, const char* condition, float time = 0.75f,
+                                   float delayFraction = 0.5f)
     {
         return CoreFileData()
             .F32(0.25f)
@@ -233,8 +235,8 @@ protected:
             .Align(4)
             .Reference(CoreFileReference::Local(target))
             .String("onGround")
-            .F32(0.75f)
-            .F32(0.5f)
+            .F32(time)
+            .F32(delayFraction)
             .U32(static_cast<uint32_t>(-4))
             .U32(kind)
             .U8(0)
@@ -305,6 +307,10 @@ TEST_F(StateSwitchFileTest, BrokenSwitchRecordsAreReportedAndRefused)
     const Case cases[] = {
         {"unknown target", SwitchData(9, 20, ""), "names object 9, which the file does not hold"},
         {"cut short", CoreFileData().F32(0.25f).F32(0.0f).U32(0), "runs past the end of its block"},
+        {"time not a number", SwitchData(1, 20, "", std::numeric_limits<float>::quiet_NaN(), 0.5f),
+         "time or delay fraction that is not a finite number"},
+        {"infinite delay fraction", SwitchData(1, 20, "", 0.75f, std::numeric_limits<float>::infinity()),
+         "time or delay fraction that is not a finite number"},
     };
     for (const Case& c : cases)
     {

@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +111,37 @@ TEST_F(FontTest, GlyphLinesFillTheTable)
     EXPECT_EQ(glyphs.mOversampled, 1);
     EXPECT_EQ(glyphs.mLineHeight, 8.0f);
     EXPECT_EQ(glyphs.mGlyphHeight, 16.0f);
+}
+
+// Values the table cannot hold would wrap to others (a width of 300 to 44): the line is reported and left out.
+TEST_F(FontTest, OutOfRangeGlyphValuesAndKerningCodesAreReportedAndLeftOut)
+{
+    const char* const glyphLines[] = {
+        "u=0, v=0, w=300, h=16",   "u=-1, v=0, w=8, h=16",    "u=0, v=-2, w=8, h=16",
+        "u=65536, v=0, w=8, h=16", "u=0, v=70000, w=8, h=16", "u=0, v=0, w=-8, h=16",
+    };
+    for (const char* line : glyphLines)
+    {
+        SCOPED_TRACE(line);
+        SystemReportCapture::Clear();
+        FontGlyphs glyphs;
+        ASSERT_TRUE(Parse(std::string("[Glyphs]\nGlyph66=u=1, v=1, w=4, h=16\nGlyph65=") + line + "\n", glyphs));
+        EXPECT_EQ(glyphs.mGlyphs[65 - 32].mWidth, 0);
+        EXPECT_EQ(glyphs.mGlyphs[65 - 32].mAdvance, 0);
+        EXPECT_EQ(glyphs.mGlyphs[66 - 32].mWidth, 4);
+        EXPECT_TRUE(SystemReportCapture::Contains("Glyph65"));
+    }
+    for (const char* pair : {"300,65", "65,256", "-1,65"})
+    {
+        SCOPED_TRACE(pair);
+        SystemReportCapture::Clear();
+        FontGlyphs glyphs;
+        ASSERT_TRUE(
+            Parse(std::string("[Glyphs]\nGlyph65=u=0, v=0, w=8, h=16\n[Kerning]\n65,66=1\n") + pair + "=2\n", glyphs));
+        ASSERT_EQ(glyphs.mKerning.GetCount(), 1);
+        EXPECT_EQ(Font::GetKerning(glyphs, 'A', 'B'), 256);
+        EXPECT_TRUE(SystemReportCapture::Contains(pair));
+    }
 }
 
 TEST_F(FontTest, DescriptionsWithoutUsableGlyphs)
@@ -219,6 +253,19 @@ TEST_F(FontTest, BinaryGlyphTableReadsBackAndRefusesShortData)
     EXPECT_EQ(read.mMaxChar, 65);
     EXPECT_EQ(std::memcmp(read.mGlyphs, source.mGlyphs, sizeof(read.mGlyphs)), 0);
     EXPECT_EQ(Font::GetKerning(read, 'A', 'B'), -512);
+    // Pairs stored out of order are still found.
+    {
+        std::vector<uint8_t> reversed = bytes;
+        const auto kerningOffset = std::ptrdiff_t(reversed.size()) - std::ptrdiff_t(pairs) * 4;
+        ASSERT_EQ(pairs, 2);
+        std::swap_ranges(reversed.begin() + kerningOffset, reversed.begin() + kerningOffset + 4,
+                         reversed.begin() + kerningOffset + 4);
+        MemoryBufferStream reversedStream(false, reversed.data(), size);
+        FontGlyphs unsorted;
+        ASSERT_TRUE(Font::ReadGlyphs(reversedStream, unsorted));
+        EXPECT_EQ(Font::GetKerning(unsorted, 'A', 'A'), 256);
+        EXPECT_EQ(Font::GetKerning(unsorted, 'A', 'B'), -512);
+    }
 
     for (uint32_t cut : {0u, 9u, 1000u, size - 1})
     {
@@ -325,9 +372,12 @@ TEST_F(FontTest, ObjectFileFontsReadTheirGlyphTable)
         const char* mFile;
         bool mWhole;
         float mLineHeight;
+        float mGlyphHeight = 11.0f;
     };
-    const Case cases[] = {
-        {"fonts/direct", true, 11.0f}, {"fonts/reversed", true, 14.0f}, {"fonts/direct", false, 14.0f}};
+    const Case cases[] = {{"fonts/direct", true, 11.0f},
+                          {"fonts/reversed", true, 14.0f},
+                          {"fonts/direct", false, 14.0f},
+                          {"fonts/direct", true, 11.0f, std::numeric_limits<float>::quiet_NaN()}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.mFile) + (c.mWhole ? "" : " cut short"));
@@ -337,7 +387,7 @@ TEST_F(FontTest, ObjectFileFontsReadTheirGlyphTable)
                                              .AddObject(1)
                                              .Set("General.TextureFile", CoreFileValue::Text(c.mFile));
         CoreFileData& data = object.OwnData();
-        data.U8(0).U32('A').F32(11.0f).F32(11.0f);
+        data.U8(0).U32('A').F32(11.0f).F32(c.mGlyphHeight);
         if (c.mWhole)
         {
             data.Bytes(table).U32(0).Bytes(std::string(HwLayer::kStoredSize, '\0'));
@@ -367,8 +417,12 @@ TEST_F(FontTest, ObjectFileFontsReadTheirGlyphTable)
             EXPECT_EQ(font->GetGlyphs().mTexture, font->GetHwTexture());
             if (c.mLineHeight == 11.0f)
             {
-                EXPECT_EQ(font->GetGlyphs().mGlyphs['A' - kFontFirstCode].mAdvance, 2560);
                 EXPECT_EQ(font->GetGlyphs().mMaxChar, 'A');
+                // A glyph height that is not a number cannot be shown to fit the image: the glyph is left out.
+                const bool fits = !std::isnan(c.mGlyphHeight);
+                EXPECT_EQ(font->GetGlyphs().mGlyphs['A' - kFontFirstCode].mWidth, fits ? 9 : 0);
+                EXPECT_EQ(font->GetGlyphs().mGlyphs['A' - kFontFirstCode].mAdvance, fits ? 2560 : 0);
+                EXPECT_EQ(SystemReportCapture::Contains("lies outside"), !fits);
             }
         }
         for (CoreObject* object : loaded)
