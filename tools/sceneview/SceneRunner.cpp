@@ -5,6 +5,8 @@
 #include "base/math/Random.h"
 #include "base/math/ViewFrustum.h"
 #include "base/system/Report.h"
+#include "collision/physics/PhysicsRegistration.h"
+#include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
 #include "core/object/ObjectDatabase.h"
@@ -39,6 +41,8 @@ void SceneRunner::RegisterClasses()
 {
     ClassRegistry::RegisterClasses(kLightingClasses);
     ClassRegistry::RegisterClasses(kZoneClasses);
+    ClassRegistry::RegisterClasses(kCollisionClasses);
+    ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
 }
@@ -83,11 +87,21 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         Unload();
         return false;
     }
+    Box floors = Box::Empty;
+    for (CoreObject* object : mLoaded)
+    {
+        if (SceneRoom* room = RttiCast<SceneRoom>(object))
+        {
+            room->GetBounds(floors);
+        }
+    }
+    mCrates.Create(database, floors);
     return true;
 }
 
 void SceneRunner::Unload()
 {
+    mCrates.Destroy();
     mLighting.RemoveAllObjects();
     mCaptions.Clear(false);
     if (mDatabase != nullptr)
@@ -122,6 +136,7 @@ void SceneRunner::PlaceCameraOnPath()
 void SceneRunner::Step()
 {
     ++mTick;
+    mCrates.Step(kStep);
     if (!mFreeCamera)
     {
         PlaceCameraOnPath();
@@ -164,6 +179,7 @@ void SceneRunner::Draw(int width, int height)
     mLighting.AssignLights(&mView);
     mZones.Draw(mView, mQueue);
     mDrawn = mZones.GetVisibleSet().GetCount();
+    mCrates.Draw(&mLighting);
     for (SceneCaption* caption : mCaptions)
     {
         caption->Draw();

@@ -7,6 +7,7 @@
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
 #include "mesh/drawable/RenderView.h"
+#include "tools/sceneview/SceneCrates.h"
 
 #include <cstdint>
 
@@ -17,17 +18,17 @@ struct GsPicture;
 
 // The sample scene as sceneview and bench/scene run it. Load reads the scene's object file (a resource name below the
 // locator's root, without ".Core") into the database through LoadBinaryFile: its zones (whose static meshes are its
-// rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame. Each
-// frame is drawn through the zone manager (the walk from the eye's zone through the portal), the render queue and the
-// renderer; the camera follows a fixed path unless the caller moves it. Needs the renderer initialised and the scene's
-// classes registered. Main thread only.
+// rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame;
+// crates (SceneCrates) fall onto its rooms' floors. Each frame is drawn through the zone manager (the walk from the
+// eye's zone through the portal), the render queue and the renderer; the camera follows a fixed path unless the caller
+// moves it. Needs the renderer initialised and the scene's classes registered. Main thread only.
 class SceneRunner
 {
 public:
     // The fixed step of the simulation, in seconds.
     static constexpr float kStep = 1.0f / 60.0f;
 
-    // Registers the classes a scene file holds: lights, zones and portals, rooms and captions.
+    // Registers the classes a scene holds: lights, zones and portals, rooms, captions, the crates' worlds.
     static void RegisterClasses();
 
     SceneRunner();
@@ -54,6 +55,7 @@ public:
     // The drawables the last Draw queued.
     int GetDrawnCount() const { return mDrawn; }
     ZoneManager& GetZoneManager() { return mZones; }
+    const SceneCrates& GetCrates() const { return mCrates; }
 
 private:
     void PlaceCameraOnPath();
@@ -63,6 +65,7 @@ private:
     Array<SceneCaption*> mCaptions;
     ZoneManager mZones;
     LightingManager mLighting;
+    SceneCrates mCrates;
     BasicRenderQueue mQueue;
     RenderView mView;
     ConvexVolume mVolume;

@@ -1,6 +1,7 @@
 // sceneview: shows the sample scene, two rooms joined by a doorway, lit by an omni, a spot and a flickering light.
 //
 //   sceneview --scene DIR [--headless] [--frames N] [--out DIR] [--size WxH] [--golden PNG --golden-frame N]
+//             [--disc DIR --module FILE [--wav FILE]]
 //
 // DIR is the folder of the scene's object file ("scene.Core"); it is read through LoadBinaryFile from the folder
 // mounted as the locator's root. The scene steps 1/60 s a frame. Headless (virtual time), the camera follows its
@@ -8,6 +9,10 @@
 // time, N = 0 runs until it is closed) the camera is free: W/S/A/D move, the arrow keys or the mouse (button held)
 // turn it. With --golden, the headless frame N (counted from 0) must match the picture: a channel may differ by a
 // little (the rasteriser works on floats), on a small share of the pixels.
+//
+// With --disc (the sample disc's folder) and --module (the sound driver module), the scene has sound: the disc's music
+// looping and a hum by the flickering light, heard from the camera; headless, --wav names the WAV file the mix goes
+// to, the same bytes from run to run.
 //
 // Exit status 0 when everything ran, 1 otherwise.
 
@@ -19,6 +24,7 @@
 #include "render/core/HwRenderer.h"
 #include "tools/sceneview/SceneProgram.h"
 #include "tools/sceneview/SceneRunner.h"
+#include "tools/sceneview/SceneSound.h"
 
 #include <SDL2/SDL.h>
 #include <algorithm>
@@ -48,6 +54,9 @@ struct Options
     std::string mOut;
     std::string mGolden;
     int mGoldenFrame = -1;
+    std::string mDisc;
+    std::string mModule;
+    std::string mWav;
 };
 
 // The largest channel difference that still counts as equal, and the share of pixels allowed beyond it.
@@ -84,6 +93,18 @@ bool ParseOptions(int argc, char** argv, Options& options)
         {
             options.mScene = argv[++i];
         }
+        else if (argument == "--disc" && hasValue)
+        {
+            options.mDisc = argv[++i];
+        }
+        else if (argument == "--module" && hasValue)
+        {
+            options.mModule = argv[++i];
+        }
+        else if (argument == "--wav" && hasValue)
+        {
+            options.mWav = argv[++i];
+        }
         else if (argument == "--size" && hasValue)
         {
             if (std::sscanf(argv[++i], "%dx%d", &options.mWidth, &options.mHeight) != 2)
@@ -107,6 +128,12 @@ bool ParseOptions(int argc, char** argv, Options& options)
         (!options.mHeadless || options.mGoldenFrame < 0 || options.mGoldenFrame >= options.mFrames))
     {
         std::fprintf(stderr, "sceneview: --golden needs --headless and a --golden-frame below --frames\n");
+        return false;
+    }
+    if (options.mDisc.empty() != options.mModule.empty() || (!options.mWav.empty() && options.mDisc.empty()) ||
+        (!options.mDisc.empty() && options.mHeadless == options.mWav.empty()))
+    {
+        std::fprintf(stderr, "sceneview: sound needs --disc and --module, and --wav exactly when headless\n");
         return false;
     }
     if (options.mFrames < 0 || (options.mHeadless && options.mFrames == 0))
@@ -215,9 +242,14 @@ int Run(const Options& options, ObjectDatabase* database)
     int status = 0;
     {
         SceneRunner scene;
+        SceneSound sound;
         if (!scene.Load("scene", database))
         {
             std::fprintf(stderr, "sceneview: the scene in %s cannot be read\n", options.mScene.c_str());
+            status = 1;
+        }
+        if (status == 0 && !options.mDisc.empty() && !sound.Start(options.mDisc, options.mModule, options.mWav))
+        {
             status = 1;
         }
         for (int frame = 0; status == 0 && (options.mFrames == 0 || frame < options.mFrames); ++frame)
@@ -231,6 +263,7 @@ int Run(const Options& options, ObjectDatabase* database)
                 Steer(scene);
             }
             scene.Step();
+            sound.Frame(scene.GetEye(), scene.GetYaw());
             renderer->BeginFrame();
             // The buffer this frame draws into: which one the display shows after the waits depends on when the
             // frame's list completed against the vertical blanks.

@@ -1,8 +1,10 @@
 #include "tools/sceneview/SceneRunner.h"
 
 #include "base/files/FileSystem.h"
+#include "base/math/Matrix.h"
 #include "base/math/Random.h"
 #include "base/system/ScratchpadStack.h"
+#include "collision/physics/PhysicsInstance.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
@@ -25,6 +27,7 @@
 #include "tools/sceneview/SceneProgram.h"
 #include "tools/sceneview/SceneRoom.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -252,4 +255,45 @@ TEST_F(SceneRunnerTest, UnusableScenesAreRefusedWithAReport)
         mDatabase->FindAllObjectsOfClass(&CoreObject::StaticClassDescriptor, left);
         EXPECT_TRUE(left.IsEmpty());
     }
+}
+
+// The crates fall from under the ceiling and come to rest on the first room's floor, inside the room; unloading the
+// scene takes their worlds out of the database and puts the collision world that was current back.
+TEST_F(SceneRunnerTest, CratesFallAndComeToRestOnTheFloor)
+{
+    constexpr int kSettleFrames = 180;
+    constexpr float kSlack = 0.03f;
+    constexpr float kRestingSpeed = 0.05f;
+    const float half = 0.5f * SceneCrates::kCrateSize;
+    // A crate resting on an edge holds its centre at most half a face diagonal up.
+    const float highestRest = half * std::sqrt(2.0f) + kSlack;
+    CollisionInterface* before = gGlobalContext.mCollisionInterface;
+    {
+        SceneRunner scene;
+        ASSERT_TRUE(scene.Load("scene", mDatabase));
+        const SceneCrates& crates = scene.GetCrates();
+        ASSERT_GT(crates.GetCrateCount(), 0);
+        for (int i = 0; i < crates.GetCrateCount(); ++i)
+        {
+            EXPECT_GT(crates.GetCrate(i)->GetWorldTransform().GetTranslation().z, highestRest + half);
+        }
+        for (int frame = 0; frame < kSettleFrames; ++frame)
+        {
+            scene.Step();
+        }
+        for (int i = 0; i < crates.GetCrateCount(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const Vector3 at = crates.GetCrate(i)->GetWorldTransform().GetTranslation();
+            EXPECT_GE(at.z, half - kSlack);
+            EXPECT_LE(at.z, highestRest);
+            EXPECT_TRUE(at.x > -4.0f && at.x < 4.0f && at.y > 0.0f && at.y < 8.0f);
+            EXPECT_LT(crates.GetCrate(i)->GetLinearVelocity().Length(), kRestingSpeed);
+        }
+        scene.Unload();
+        Array<CoreObject*> left;
+        mDatabase->FindAllObjectsOfClass(&CoreObject::StaticClassDescriptor, left);
+        EXPECT_TRUE(left.IsEmpty());
+    }
+    EXPECT_EQ(gGlobalContext.mCollisionInterface, before);
 }
