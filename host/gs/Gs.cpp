@@ -1061,19 +1061,27 @@ void Gs::ReadRows32(const GsPsmLayout& layout, uint32_t bp, uint32_t bw, int x, 
         fill = 0xFF000000u;
     }
     uint32_t keep = layout.mBitsPerPixel == 24 ? 0xFFFFFFu : 0xFFFFFFFFu;
+    // Every 32-bit mode has 64 x 32 pages of 8 x 8 blocks, eight across; only the block order differs.
+    constexpr uint32_t kPageWidth = 64;
+    constexpr uint32_t kPageHeight = 32;
+    constexpr uint32_t kBlockSide = 8;
+    constexpr uint32_t kWordsPerBlock = kGsBlockBytes / 4;
     for (int row = 0; row < h; ++row)
     {
         uint32_t py = static_cast<uint32_t>(y + row);
-        const uint8_t* columns = kGsColumnTable32[py % layout.mBlockHeight];
+        const uint8_t* columns = kGsColumnTable32[py % kBlockSide];
+        const uint8_t* blocks = layout.mBlockTable + (py % kPageHeight) / kBlockSide * (kPageWidth / kBlockSide);
+        uint32_t rowBlock = bp + (py / kPageHeight) * bw * kGsBlocksPerPage;
         uint8_t* out = rgba + static_cast<size_t>(row) * static_cast<size_t>(w) * 4;
         int column = 0;
         while (column < w)
         {
             uint32_t px = static_cast<uint32_t>(x + column);
-            const uint32_t* block = words + static_cast<size_t>(GsBlockNumber(layout, bp, bw, px, py) % kGsBlockCount) *
-                                                (kGsBlockBytes / 4);
-            uint32_t bx = px % layout.mBlockWidth;
-            int run = std::min(w - column, static_cast<int>(layout.mBlockWidth - bx));
+            uint32_t blockNumber =
+                (rowBlock + px / kPageWidth * kGsBlocksPerPage + blocks[px % kPageWidth / kBlockSide]) % kGsBlockCount;
+            const uint32_t* block = words + static_cast<size_t>(blockNumber) * kWordsPerBlock;
+            uint32_t bx = px % kBlockSide;
+            int run = std::min(w - column, static_cast<int>(kBlockSide - bx));
             for (int i = 0; i < run; ++i, ++bx)
             {
                 uint32_t value = (block[columns[bx]] & keep) | fill;
