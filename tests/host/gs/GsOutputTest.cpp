@@ -185,12 +185,7 @@ TEST(GsOutput, RowReadsComposeTheSamePictureAsPixelReadsOnRandomFrames)
 {
     Gs gs;
     std::mt19937 random(1234);
-    uint8_t* memory = gs.GetMemoryForWriting();
-    for (uint32_t i = 0; i < kGsMemoryBytes; i += 4)
-    {
-        uint32_t word = static_cast<uint32_t>(random());
-        std::memcpy(memory + i, &word, 4);
-    }
+    FillWithRandomWords(gs, random);
     const uint32_t modes[] = {kGsPsmCt32, kGsPsmCt24, kGsPsmCt16, kGsPsmCt16S};
     auto randomDispfb = [&]()
     {

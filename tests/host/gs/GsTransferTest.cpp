@@ -355,12 +355,7 @@ TEST(GsTransfer, RowReadsMatchPixelReadsOnRandomRectangles)
 {
     Gs gs;
     std::mt19937 random(77);
-    uint8_t* memory = gs.GetMemoryForWriting();
-    for (uint32_t i = 0; i < kGsMemoryBytes; i += 4)
-    {
-        uint32_t word = static_cast<uint32_t>(random());
-        std::memcpy(memory + i, &word, 4);
-    }
+    FillWithRandomWords(gs, random);
     const uint32_t modes[] = {kGsPsmCt32, kGsPsmCt24, kGsPsmZ32, kGsPsmZ24};
     for (int round = 0; round < 200; ++round)
     {
