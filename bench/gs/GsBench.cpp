@@ -281,6 +281,24 @@ void BM_Upload(benchmark::State& state)
     state.counters["MB/s"] = benchmark::Counter(texels.size() * 4 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Read-back of a 640 x 448 PSMCT32 frame, as the display and the headless tools read the shown picture. Argument 0
+// reads pixel by pixel through the general address, 1 a block row at a time.
+void BM_ReadFrame(benchmark::State& state)
+{
+    constexpr int kFrameWidth = 640;
+    constexpr int kFrameHeight = 448;
+    constexpr uint32_t kFrameWidthUnits = kFrameWidth / 64;
+    Gs gs;
+    gs.SetRowReads(state.range(0) != 0);
+    std::vector<uint8_t> rgba(static_cast<size_t>(kFrameWidth) * kFrameHeight * 4);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(
+            gs.ReadImage(0, kFrameWidthUnits, kGsPsmCt32, 0, 0, kFrameWidth, kFrameHeight, rgba.data()));
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_Triangles(benchmark::State& state, Kind kind)
 {
     Run(state, false, kind, 4, false);
@@ -315,4 +333,5 @@ BENCHMARK(BM_Frame4LayersBilinear)->THREADS;
 BENCHMARK(BM_SmallTriangles)->THREADS;
 BENCHMARK(BM_ScreenEffectPages)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Upload)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame4LayersBilinearTriangles)->THREADS;

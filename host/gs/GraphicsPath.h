@@ -11,7 +11,8 @@
 // Made on first use; from then on every HostPoll ends the DMA transfers that ran, and the display clock runs at the
 // field rate of the GS's video standard (Gs::ResetGraph: NTSC or PAL), raising the vertical-blank interrupts; after
 // the handlers of a field's start have run, the output presents the frame the display registers show (to the
-// window presenter when one is set, as PNG files when a dump folder is set). Main thread only.
+// window presenter when one is set, as PNG files when a dump folder is set; with neither, nothing is composed). Main
+// thread only.
 class GraphicsPath
 {
 public:

@@ -1,10 +1,12 @@
 #include "host/gs/Gs.h"
 
+#include "host/gs/GsMemoryLayout.h"
 #include "host/gs/GsRasterizer.h"
 #include "host/gs/GsTexture.h"
 #include "host/system/HostDisplay.h"
 #include "host/system/HostReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -237,6 +239,7 @@ uint8_t* Gs::GetMemoryForWriting()
 {
     mRasterizer->Flush();
     mStateDirty = true;
+    ++mMemoryGeneration;
     return mMemory;
 }
 
@@ -612,6 +615,7 @@ void Gs::DrawPrimitive(uint32_t count)
             kind = 0;
             break;
     }
+    ++mMemoryGeneration;
     mRasterizer->Submit(kind, rasterPrim, vertices, state, mStateGeneration);
 }
 
@@ -759,6 +763,7 @@ void Gs::WriteImage(const Qword* data, size_t count)
         }
         return;
     }
+    ++mMemoryGeneration;
     size_t bytes = count * sizeof(Qword);
     size_t used = WriteTransferBytes(reinterpret_cast<const uint8_t*>(data), bytes);
     // The quadword in which the transfer ended is its own; whole quadwords after it are not.
@@ -995,6 +1000,12 @@ bool Gs::ReadImageAtBlock(uint32_t bp, uint32_t bw, uint32_t psm, int x, int y, 
         return false;
     }
     mRasterizer->Flush();
+    bool word32 = psm == kGsPsmCt32 || psm == kGsPsmCt24 || psm == kGsPsmZ32 || psm == kGsPsmZ24;
+    if (mRowReads && word32)
+    {
+        ReadRows32(*layout, bp, bw, x, y, w, h, rgba);
+        return true;
+    }
     for (int row = 0; row < h; ++row)
     {
         for (int column = 0; column < w; ++column)
@@ -1037,4 +1048,46 @@ bool Gs::ReadImageAtBlock(uint32_t bp, uint32_t bw, uint32_t psm, int x, int y, 
         }
     }
     return true;
+}
+
+void Gs::ReadRows32(const GsPsmLayout& layout, uint32_t bp, uint32_t bw, int x, int y, int w, int h, uint8_t* rgba)
+{
+    // The 32-bit modes keep a pixel's bytes in RGBA order in one little-endian word, so a row is copied word by word;
+    // only the block changes every block width, and the word inside it comes from the column table.
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(mMemory);
+    uint32_t fill = 0;
+    if (layout.mPsm == kGsPsmCt24)
+    {
+        fill = 0xFF000000u;
+    }
+    uint32_t keep = layout.mBitsPerPixel == 24 ? 0xFFFFFFu : 0xFFFFFFFFu;
+    // Every 32-bit mode has 64 x 32 pages of 8 x 8 blocks, eight across; only the block order differs.
+    constexpr uint32_t kPageWidth = 64;
+    constexpr uint32_t kPageHeight = 32;
+    constexpr uint32_t kBlockSide = 8;
+    constexpr uint32_t kWordsPerBlock = kGsBlockBytes / 4;
+    for (int row = 0; row < h; ++row)
+    {
+        uint32_t py = static_cast<uint32_t>(y + row);
+        const uint8_t* columns = kGsColumnTable32[py % kBlockSide];
+        const uint8_t* blocks = layout.mBlockTable + (py % kPageHeight) / kBlockSide * (kPageWidth / kBlockSide);
+        uint32_t rowBlock = bp + (py / kPageHeight) * bw * kGsBlocksPerPage;
+        uint8_t* out = rgba + static_cast<size_t>(row) * static_cast<size_t>(w) * 4;
+        int column = 0;
+        while (column < w)
+        {
+            uint32_t px = static_cast<uint32_t>(x + column);
+            uint32_t blockNumber =
+                (rowBlock + px / kPageWidth * kGsBlocksPerPage + blocks[px % kPageWidth / kBlockSide]) % kGsBlockCount;
+            const uint32_t* block = words + static_cast<size_t>(blockNumber) * kWordsPerBlock;
+            uint32_t bx = px % kBlockSide;
+            int run = std::min(w - column, static_cast<int>(kBlockSide - bx));
+            for (int i = 0; i < run; ++i, ++bx)
+            {
+                uint32_t value = (block[columns[bx]] & keep) | fill;
+                std::memcpy(out + static_cast<size_t>(column + i) * 4, &value, 4);
+            }
+            column += run;
+        }
+    }
 }

@@ -11,6 +11,7 @@ struct GsDrawState;
 // In host/gs/GsRasterizer.h, which callers of the rasterizer settings include.
 struct GsRasterPaths;
 struct GsRasterCounts;
+struct GsPsmLayout;
 
 // General register addresses (A+D addresses). The system draws with context 1 only.
 enum GsRegister : uint32_t
@@ -197,9 +198,19 @@ public:
     GsRasterCounts GetRasterCounts();
     void ResetRasterCounts();
 
-    // Local memory (flushed first, so that it holds everything drawn).
+    // Local memory (flushed first, so that it holds everything drawn). Writes through GetMemoryForWriting's pointer
+    // belong to that call: take it again for later writes, so that the memory generation counts them.
     const uint8_t* GetMemory();
     uint8_t* GetMemoryForWriting();
+
+    // Grows with everything that may change local memory (a primitive queued, transfer data, GetMemoryForWriting):
+    // while it stays the same, so does the memory, and a picture read from it can be kept.
+    uint64_t GetMemoryGeneration() const { return mMemoryGeneration; }
+
+    // Read-backs of the 32-bit modes (PSMCT32, PSMCT24, PSMZ32, PSMZ24) a block row at a time rather than through the
+    // general pixel address of every pixel; on by default. The results are the same either way.
+    void SetRowReads(bool on) { mRowReads = on; }
+    bool GetRowReads() const { return mRowReads; }
 
     // Reads the w x h rectangle at (x, y) of the image at page fbp (FRAME and DISPFB units) with buffer width fbw
     // (64-pixel units) in storage mode psm into rgba (4 x w x h bytes, rows from the top). Colour modes give their
@@ -250,6 +261,7 @@ private:
     size_t WriteTransferRuns(const uint8_t* bytes, size_t count);
     void EndTransferPixel();
     void LoadClut(uint64_t tex0);
+    void ReadRows32(const GsPsmLayout& layout, uint32_t bp, uint32_t bw, int x, int y, int w, int h, uint8_t* rgba);
 
     std::unique_ptr<Gif> mGif;
     std::unique_ptr<GsRasterizer> mRasterizer;
@@ -272,5 +284,7 @@ private:
     uint64_t mClutCbp1 = ~0ull;
     GsObserver* mObserver = nullptr;
     uint32_t mErrorCount = 0;
+    uint64_t mMemoryGeneration = 0;
+    bool mRowReads = true;
     uint8_t mReported[kGsRegisterCount] = {};
 };

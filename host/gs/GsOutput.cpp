@@ -53,6 +53,12 @@ bool ReadCircuit(Gs& gs, uint64_t dispfb, uint64_t display, Circuit& c)
     {
         return true;
     }
+    if (width == c.mWidth)
+    {
+        // The usual case: the whole circuit lies inside the buffer, and rows land where they belong.
+        return gs.ReadImage(c.mFbp, c.mFbw, c.mPsm, static_cast<int>(c.mDbx), static_cast<int>(c.mDby), width, height,
+                            c.mRgba.data());
+    }
     std::vector<uint8_t> part(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     if (!gs.ReadImage(c.mFbp, c.mFbw, c.mPsm, static_cast<int>(c.mDbx), static_cast<int>(c.mDby), width, height,
                       part.data()))
@@ -83,7 +89,23 @@ void GsOutput::Reset()
     mDumpFolder.clear();
     mPresented = 0;
     mDumped = 0;
+    mComposed = 0;
+    mComposedValid = false;
+    mComposedOk = false;
     mPicture = GsPicture();
+}
+
+GsOutput::ShownState GsOutput::ReadShownState() const
+{
+    ShownState state;
+    state.mPmode = mGs.ReadPrivileged(kGsPmode);
+    state.mDispfb[0] = mGs.ReadPrivileged(kGsDispfb1);
+    state.mDispfb[1] = mGs.ReadPrivileged(kGsDispfb2);
+    state.mDisplay[0] = mGs.ReadPrivileged(kGsDisplay1);
+    state.mDisplay[1] = mGs.ReadPrivileged(kGsDisplay2);
+    state.mBackground = mGs.ReadPrivileged(kGsBgcolor);
+    state.mMemoryGeneration = mGs.GetMemoryGeneration();
+    return state;
 }
 
 bool GsOutput::Compose(GsPicture& picture)
@@ -100,7 +122,7 @@ bool GsOutput::Compose(GsPicture& picture)
             circuits[i].mEnabled = false;
         }
     }
-    const Circuit* main = circuits[0].mEnabled ? &circuits[0] : (circuits[1].mEnabled ? &circuits[1] : nullptr);
+    Circuit* main = circuits[0].mEnabled ? &circuits[0] : (circuits[1].mEnabled ? &circuits[1] : nullptr);
     if (main == nullptr || main->mWidth <= 0 || main->mHeight <= 0)
     {
         picture = GsPicture();
@@ -108,8 +130,18 @@ bool GsOutput::Compose(GsPicture& picture)
     }
     picture.mWidth = main->mWidth;
     picture.mHeight = main->mHeight;
-    picture.mRgba.assign(static_cast<size_t>(picture.mWidth) * static_cast<size_t>(picture.mHeight) * 4, 0);
     bool merge = circuits[0].mEnabled && circuits[1].mEnabled;
+    if (!merge)
+    {
+        // One circuit shows its own colours, opaque.
+        picture.mRgba.swap(main->mRgba);
+        for (size_t i = 3; i < picture.mRgba.size(); i += 4)
+        {
+            picture.mRgba[i] = 255;
+        }
+        return true;
+    }
+    picture.mRgba.assign(static_cast<size_t>(picture.mWidth) * static_cast<size_t>(picture.mHeight) * 4, 0);
     // MMOD 1 blends with ALP, MMOD 0 with circuit 1's own alpha; SLBG 1 blends with the background instead of
     // circuit 2. Where a circuit has no pixel, the background takes its place.
     bool fixedAlpha = Bits(pmode, 5, 1) != 0;
@@ -117,21 +149,13 @@ bool GsOutput::Compose(GsPicture& picture)
     uint32_t alp = Bits(pmode, 8, 8);
     const uint8_t bg[3] = {static_cast<uint8_t>(background), static_cast<uint8_t>(background >> 8),
                            static_cast<uint8_t>(background >> 16)};
+    const Circuit& second = circuits[1];
     for (int y = 0; y < picture.mHeight; ++y)
     {
         for (int x = 0; x < picture.mWidth; ++x)
         {
             uint8_t* out = picture.mRgba.data() + (static_cast<size_t>(y) * picture.mWidth + x) * 4;
             const uint8_t* c1 = main->mRgba.data() + (static_cast<size_t>(y) * main->mWidth + x) * 4;
-            if (!merge)
-            {
-                out[0] = c1[0];
-                out[1] = c1[1];
-                out[2] = c1[2];
-                out[3] = 255;
-                continue;
-            }
-            const Circuit& second = circuits[1];
             const uint8_t* c2 = bg;
             if (!withBackground && x < second.mWidth && y < second.mHeight)
             {
@@ -150,7 +174,19 @@ bool GsOutput::Compose(GsPicture& picture)
 
 bool GsOutput::Present()
 {
-    if (!Compose(mPicture))
+    if (mPresenter == nullptr && mDumpFolder.empty())
+    {
+        return true;
+    }
+    ShownState shown = ReadShownState();
+    if (!mComposedValid || !(shown == mComposedState))
+    {
+        mComposedOk = Compose(mPicture);
+        mComposedState = shown;
+        mComposedValid = true;
+        ++mComposed;
+    }
+    if (!mComposedOk)
     {
         return false;
     }

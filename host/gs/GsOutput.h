@@ -35,8 +35,10 @@ public:
     // not readable.
     bool Compose(GsPicture& picture);
 
-    // Composes and hands the picture to the presenter and, when a dump folder is set, writes it as
-    // folder/frame_NNNNNN.png. Called once per vertical blank. False when composing or writing failed.
+    // Called once per vertical blank. With a presenter or a dump folder, hands the shown picture to the presenter
+    // and, when a dump folder is set, writes it as folder/frame_NNNNNN.png; with neither, composes nothing (true).
+    // The picture is composed again only when the display registers or the GS's memory generation changed since it
+    // was last composed: blanks that show the same frame reuse it. False when composing or writing failed.
     bool Present();
 
     // Null removes the presenter.
@@ -44,17 +46,37 @@ public:
     // Empty stops dumping. Frames are numbered from 0.
     void SetDumpFolder(const std::string& folder);
 
+    // Pictures handed on (to the presenter or a dump), and pictures composed for that.
     uint32_t GetPresentedCount() const { return mPresented; }
+    uint32_t GetComposedCount() const { return mComposed; }
 
     // No presenter, no dump folder, counts from 0.
     void Reset();
 
 private:
+    // What the shown picture depends on.
+    struct ShownState
+    {
+        uint64_t mPmode = 0;
+        uint64_t mDispfb[2] = {};
+        uint64_t mDisplay[2] = {};
+        uint64_t mBackground = 0;
+        uint64_t mMemoryGeneration = 0;
+        bool operator==(const ShownState&) const = default;
+    };
+
+    ShownState ReadShownState() const;
+
     Gs& mGs;
     GsPresenter* mPresenter = nullptr;
     std::string mDumpFolder;
     uint32_t mPresented = 0;
     uint32_t mDumped = 0;
+    uint32_t mComposed = 0;
+    // mPicture (or its failure, mComposedOk false) was composed from mComposedState.
+    bool mComposedValid = false;
+    bool mComposedOk = false;
+    ShownState mComposedState;
     GsPicture mPicture;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <random>
 #include <unistd.h>
 
 namespace
@@ -173,5 +175,132 @@ TEST(GsOutput, ShownWidthComesFromDwAndTheFourBitMagh)
         ASSERT_TRUE(output.Compose(picture));
         EXPECT_EQ(picture.mWidth, static_cast<int>(c.mWidth));
         EXPECT_EQ(picture.mHeight, 4);
+    }
+}
+
+// The whole-row read of the 32-bit modes gives the pixel-by-pixel read's picture on random memory and random display
+// set-ups: any mode the output reads, buffers anywhere in memory (wrapping at its end), odd widths, DBX and DBY not
+// on a block, one circuit or both merged.
+TEST(GsOutput, RowReadsComposeTheSamePictureAsPixelReadsOnRandomFrames)
+{
+    Gs gs;
+    std::mt19937 random(1234);
+    FillWithRandomWords(gs, random);
+    const uint32_t modes[] = {kGsPsmCt32, kGsPsmCt24, kGsPsmCt16, kGsPsmCt16S};
+    auto randomDispfb = [&]()
+    {
+        return static_cast<uint64_t>(random() % 512) | static_cast<uint64_t>(random() % 33) << 9 |
+               static_cast<uint64_t>(modes[random() % 4]) << 15 | static_cast<uint64_t>(random() % 2048) << 32 |
+               static_cast<uint64_t>(random() % 2048) << 43;
+    };
+    auto randomDisplay = [&]()
+    {
+        uint32_t magh = random() % 16;
+        // DW has 12 bits.
+        uint32_t width = 1 + random() % std::min<uint32_t>(700, 4096 / (magh + 1));
+        uint32_t height = 1 + random() % 120;
+        return static_cast<uint64_t>(magh) << 23 | static_cast<uint64_t>((magh + 1) * width - 1) << 32 |
+               static_cast<uint64_t>(height - 1) << 44;
+    };
+    GsOutput output(gs);
+    int shown = 0;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        gs.WritePrivileged(kGsPmode, (1 + random() % 3) | (random() % 2) << 5 | (random() % 2) << 7 |
+                                         static_cast<uint64_t>(random() % 256) << 8);
+        gs.WritePrivileged(kGsDispfb1, randomDispfb());
+        gs.WritePrivileged(kGsDispfb2, randomDispfb());
+        gs.WritePrivileged(kGsDisplay1, randomDisplay());
+        gs.WritePrivileged(kGsDisplay2, randomDisplay());
+        gs.WritePrivileged(kGsBgcolor, random() & 0xFFFFFF);
+        GsPicture fast;
+        GsPicture general;
+        gs.SetRowReads(true);
+        bool fastShown = output.Compose(fast);
+        gs.SetRowReads(false);
+        bool generalShown = output.Compose(general);
+        ASSERT_EQ(fastShown, generalShown);
+        EXPECT_EQ(fast.mWidth, general.mWidth);
+        EXPECT_EQ(fast.mHeight, general.mHeight);
+        EXPECT_TRUE(fast.mRgba == general.mRgba);
+        shown += fastShown ? 1 : 0;
+    }
+    // Most set-ups show something: the comparison is not between two empty pictures.
+    EXPECT_GT(shown, 25);
+}
+
+// Presenting composes only for a consumer (a presenter or a dump), and only when what is shown may have changed: the
+// display registers, or local memory through a transfer, a primitive or a direct write. Blanks that show the same
+// frame hand on the picture composed before.
+TEST(GsOutput, PresentComposesOnlyForAConsumerAndOnlyWhenTheShownFrameChanged)
+{
+    Gs gs;
+    std::vector<uint32_t> colours(64 * 8, 0x80102030u);
+    Upload(gs, 0, 1, kGsPsmCt32, 64, 8, colours.data(), colours.size() * 4);
+    gs.WritePrivileged(kGsPmode, 0x1);
+    gs.WritePrivileged(kGsDispfb1, Dispfb(0, 1, kGsPsmCt32, 0));
+    gs.WritePrivileged(kGsDisplay1, Display(64, 8));
+    GsOutput output(gs);
+
+    // Nobody looks: nothing is composed.
+    EXPECT_TRUE(output.Present());
+    EXPECT_EQ(output.GetComposedCount(), 0u);
+
+    CollectingPresenter presenter;
+    output.SetPresenter(&presenter);
+    ASSERT_TRUE(output.Present());
+    ASSERT_TRUE(output.Present());
+    EXPECT_EQ(presenter.mCount, 2);
+    EXPECT_EQ(output.GetComposedCount(), 1u);
+    EXPECT_EQ(PixelAt(presenter.mPicture, 5, 5), 0xFF102030u);
+
+    struct Change
+    {
+        const char* mName;
+        std::function<void()> mApply;
+        uint32_t mShown;
+    };
+    std::vector<uint32_t> other(64 * 8, 0x80405060u);
+    Upload(gs, 32, 1, kGsPsmCt32, 64, 8, other.data(), other.size() * 4);
+    const Change changes[] = {
+        {"transfer", [&]() { Upload(gs, 0, 1, kGsPsmCt32, 1, 1, &other[0], 4, 5, 5); }, 0xFF405060u},
+        {"primitive",
+         [&]()
+         {
+             SetupTarget(gs, 64, 8);
+             gs.WriteRegister(kGsPrim, kGsPrimSprite);
+             gs.WriteRegister(kGsRgbaq, Rgbaq(1, 2, 3, 0x80));
+             gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+             gs.WriteRegister(kGsXyz2, Xyz(64 * 16, 8 * 16, 0));
+         },
+         0xFF030201u},
+        {"direct write",
+         [&]()
+         {
+             uint32_t value = 0x00778899u;
+             std::memcpy(gs.GetMemoryForWriting() + GsPixelAddress(*GsGetPsmLayout(kGsPsmCt32), 0, 1, 5, 5) * 4, &value,
+                         4);
+         },
+         0xFF778899u},
+        {"flip", [&]() { gs.WritePrivileged(kGsDispfb1, Dispfb(1, 1, kGsPsmCt32, 0)); }, 0xFF405060u},
+        {"display off", [&]() { gs.WritePrivileged(kGsPmode, 0); }, 0},
+        {"display on", [&]() { gs.WritePrivileged(kGsPmode, 1); }, 0xFF405060u},
+    };
+    uint32_t composed = output.GetComposedCount();
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.mName);
+        change.mApply();
+        bool shows = change.mShown != 0;
+        EXPECT_EQ(output.Present(), shows);
+        EXPECT_EQ(output.GetComposedCount(), ++composed);
+        if (shows)
+        {
+            EXPECT_EQ(PixelAt(presenter.mPicture, 5, 5), change.mShown);
+        }
+        // The next blank shows the same frame: nothing new to compose.
+        EXPECT_EQ(output.Present(), shows);
+        EXPECT_EQ(output.GetComposedCount(), composed);
     }
 }

@@ -142,6 +142,18 @@ inline GsPicture ReadPicture(Gs& gs, uint32_t fbp, uint32_t fbw, uint32_t psm, i
     return p;
 }
 
+// Every word of local memory from the generator, for comparing two ways of reading it.
+template <typename Generator>
+void FillWithRandomWords(Gs& gs, Generator& random)
+{
+    uint8_t* memory = gs.GetMemoryForWriting();
+    for (uint32_t i = 0; i < kGsMemoryBytes; i += 4)
+    {
+        uint32_t word = static_cast<uint32_t>(random());
+        std::memcpy(memory + i, &word, 4);
+    }
+}
+
 inline uint32_t PixelAt(const GsPicture& p, int x, int y)
 {
     const uint8_t* c = p.mRgba.data() + (static_cast<size_t>(y) * p.mWidth + x) * 4;

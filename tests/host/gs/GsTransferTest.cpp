@@ -2,6 +2,9 @@
 
 #include "host/gs/GsRecorder.h"
 
+#include <algorithm>
+#include <random>
+
 namespace
 {
 int Permutation(int column, int i, int h)
@@ -344,4 +347,33 @@ TEST(GsTransfer, ImageDataSplitAcrossPath2Pieces)
         EXPECT_EQ(back[i * 4 + 2], pixels[i * 3 + 2]);
     }
     EXPECT_EQ(gs.GetErrorCount(), 0u);
+}
+
+// Read-backs of the 32-bit modes a block row at a time give what the pixel-by-pixel read gives, on random memory and
+// random rectangles: unaligned corners, odd sizes, buffer widths of 0 to 32 and images that wrap at the end of memory.
+TEST(GsTransfer, RowReadsMatchPixelReadsOnRandomRectangles)
+{
+    Gs gs;
+    std::mt19937 random(77);
+    FillWithRandomWords(gs, random);
+    const uint32_t modes[] = {kGsPsmCt32, kGsPsmCt24, kGsPsmZ32, kGsPsmZ24};
+    for (int round = 0; round < 200; ++round)
+    {
+        SCOPED_TRACE(round);
+        uint32_t psm = modes[round % 4];
+        uint32_t bp = static_cast<uint32_t>(random() % kGsBlockCount);
+        uint32_t bw = static_cast<uint32_t>(random() % 33);
+        int x = static_cast<int>(random() % 2048);
+        int y = static_cast<int>(random() % 2048);
+        int w = static_cast<int>(random() % std::min<uint32_t>(200, 2048 - x + 1));
+        int h = static_cast<int>(random() % std::min<uint32_t>(40, 2048 - y + 1));
+        std::vector<uint8_t> fast(static_cast<size_t>(w) * h * 4, 1);
+        std::vector<uint8_t> general(fast.size(), 2);
+        gs.SetRowReads(true);
+        ASSERT_TRUE(gs.ReadImageAtBlock(bp, bw, psm, x, y, w, h, fast.data()));
+        gs.SetRowReads(false);
+        ASSERT_TRUE(gs.ReadImageAtBlock(bp, bw, psm, x, y, w, h, general.data()));
+        EXPECT_TRUE(fast == general) << "psm " << psm << " bp " << bp << " bw " << bw << " at " << x << "," << y
+                                     << " size " << w << "x" << h;
+    }
 }
