@@ -67,13 +67,6 @@ private:
     bool mEntered = false;
 };
 
-float ReadFloat(CoreStreamReader& reader)
-{
-    uint32_t bits = 0;
-    reader.ReadAlignedWord(bits);
-    return std::bit_cast<float>(bits);
-}
-
 bool ReadFlag(CoreStreamReader& reader)
 {
     int8_t byte = 0;
@@ -233,7 +226,7 @@ void BlendChildRecord::ReadAnimation(CoreStreamReader& reader)
 void BlendChildRecord::ReadAnimationAndSpeed(CoreStreamReader& reader)
 {
     ReadAnimation(reader);
-    mSpeed = ReadFloat(reader);
+    mSpeed = reader.ReadAlignedFloat();
 }
 
 void BlendChildRecord::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
@@ -263,14 +256,14 @@ float BlendChildRecord::GetScaledLength(const AnimationStateContext* owner) cons
 
 void TimeMappedSkeletonAnimationResource::TimeMappingInfo::ReadBinary(CoreStreamReader& reader)
 {
-    mKey = ReadFloat(reader);
-    mTime = ReadFloat(reader);
+    mKey = reader.ReadAlignedFloat();
+    mTime = reader.ReadAlignedFloat();
 }
 
 void DirectionalAnimationResource::AnimationInfo::ReadBinary(CoreStreamReader& reader)
 {
     ReadAnimationAndSpeed(reader);
-    mDirection = ReadFloat(reader);
+    mDirection = reader.ReadAlignedFloat();
     mReference = ReadFlag(reader);
     reader.AlignBlock(kWordAlignment);
 }
@@ -279,7 +272,7 @@ void CompositeSkeletonAnimationResource::AnimationInfo::ReadBinary(CoreStreamRea
 {
     ReadAnimation(reader);
     reader.ReadStringReference(mCondition);
-    mSpeed = ReadFloat(reader);
+    mSpeed = reader.ReadAlignedFloat();
     mSync = ReadFlag(reader);
     mAdditive = ReadFlag(reader);
     mLoop = ReadFlag(reader);

@@ -11,13 +11,6 @@ namespace
 {
 constexpr const char* kReportCategory = "anim";
 
-float ReadFloat(CoreStreamReader& reader)
-{
-    uint32_t bits = 0;
-    reader.ReadAlignedWord(bits);
-    return std::bit_cast<float>(bits);
-}
-
 // How deep Multi animations are applied inside one another right now.
 int gMultiDepth = 0;
 // Whether the outermost Apply running now has reported a list too deep or containing itself (once per Apply).
@@ -80,29 +73,29 @@ DROVMARK_DEFINE_CLASS(PathAnimationResource, AnimationResource)
 
 void ObjectAnimationResource::TimedKey::ReadBinary(CoreStreamReader& reader)
 {
-    mTime = ReadFloat(reader);
+    mTime = reader.ReadAlignedFloat();
 }
 
 void FloatAnimationResource::TimedFloatKey::ReadBinary(CoreStreamReader& reader)
 {
-    mTime = ReadFloat(reader);
-    mValue = ReadFloat(reader);
+    mTime = reader.ReadAlignedFloat();
+    mValue = reader.ReadAlignedFloat();
 }
 
 void PathAnimationResource::TimedPathKey::ReadBinary(CoreStreamReader& reader)
 {
-    mTime = ReadFloat(reader);
-    mRotation.x = ReadFloat(reader);
-    mRotation.y = ReadFloat(reader);
-    mRotation.z = ReadFloat(reader);
-    mRotation.w = ReadFloat(reader);
+    mTime = reader.ReadAlignedFloat();
+    mRotation.x = reader.ReadAlignedFloat();
+    mRotation.y = reader.ReadAlignedFloat();
+    mRotation.z = reader.ReadAlignedFloat();
+    mRotation.w = reader.ReadAlignedFloat();
     for (int axis = 0; axis < 3; ++axis)
     {
-        mPosition[axis] = ReadFloat(reader);
+        mPosition[axis] = reader.ReadAlignedFloat();
     }
     for (int axis = 0; axis < 3; ++axis)
     {
-        mScale[axis] = ReadFloat(reader);
+        mScale[axis] = reader.ReadAlignedFloat();
     }
 }
 

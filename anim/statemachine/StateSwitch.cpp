@@ -18,13 +18,6 @@ namespace
 {
 constexpr uint32_t kWordAlignment = 4;
 
-float ReadFloat(CoreStreamReader& reader)
-{
-    uint32_t bits = 0;
-    reader.ReadAlignedWord(bits);
-    return std::bit_cast<float>(bits);
-}
-
 bool ReadFlag(CoreStreamReader& reader)
 {
     uint8_t byte = 0;
@@ -103,8 +96,8 @@ void StateSwitch::ReadBinary(CoreStreamReader& reader)
     reader.ReadStringReference(mQuestionName);
     mQuestionIndex = kNoNameIndex;
     reader.AlignBlock(kWordAlignment);
-    mTime = ReadFloat(reader);
-    mDelayFraction = ReadFloat(reader);
+    mTime = reader.ReadAlignedFloat();
+    mDelayFraction = reader.ReadAlignedFloat();
     // Switches are sorted by these; a value that is not a number breaks the order the sort relies on.
     if (!std::isfinite(mTime) || !std::isfinite(mDelayFraction))
     {

@@ -5,6 +5,7 @@
 #include "base/containers/String.h"
 #include "base/files/MemoryBufferStream.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -97,6 +98,13 @@ public:
     {
         mBlock.AlignTo(4);
         return ReadWord(value);
+    }
+    // A float stored as its bit pattern in an aligned word; 0 past the block.
+    float ReadAlignedFloat()
+    {
+        uint32_t bits = 0;
+        ReadAlignedWord(bits);
+        return std::bit_cast<float>(bits);
     }
     // Moves the block position to a multiple of the alignment counted from the block's start.
     void AlignBlock(uint32_t alignment) { mBlock.AlignTo(alignment); }
