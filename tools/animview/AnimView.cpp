@@ -30,6 +30,7 @@
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
+#include "tools/animview/FindLoaded.h"
 #include "tools/animview/StateMachineBinding.h"
 
 #include <algorithm>
@@ -254,19 +255,6 @@ std::string NameOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-template <typename T>
-T* FindLoaded(const Array<CoreObject*>& loaded)
-{
-    for (CoreObject* object : loaded)
-    {
-        if (T* found = RttiCast<T>(object))
-        {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 int Run(const Options& options, ObjectDatabase* database)

@@ -7,22 +7,13 @@
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
 #include "core/object/ObjectDatabase.h"
-#include "lighting/LightingManager.h"
-#include "render/core/HwLayer.h"
-#include "render/core/HwRenderer.h"
-#include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
+#include "tools/sceneview/SceneBox.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
-// Vertex format: position, normal, colour.
-constexpr uint32_t kPositionNormalColour = 0xe0;
-constexpr int32_t kLightingCubic = 2;
-constexpr int kFaceCount = 6;
-constexpr int kVerticesPerFace = 6;
 // The crates' wood, as blue, green, red, alpha.
 constexpr uint8_t kCrateTint[4] = {50, 110, 170, 255};
 // How deep the floor's collision box reaches under the floor.
@@ -40,41 +31,6 @@ constexpr CrateStart kCrateStarts[] = {
     {-0.2f, 6.0f, 2.6f, 1.1f, -0.4f},
     {1.6f, 3.6f, 1.6f, 0.2f, 0.9f},
 };
-
-// A unit-edge box about the origin as a triangle list, each face with its own normal.
-VertexArray* MakeBox(float size)
-{
-    static constexpr float kNormals[kFaceCount][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
-                                                      {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
-    VertexArray* box = VertexArray::Create(kFaceCount * kVerticesPerFace, kPositionNormalColour, 2);
-    box->Lock(kVertexLockWrite);
-    float* positions = reinterpret_cast<float*>(box->GetMappedStream(kVertexStreamPosition));
-    float* normals = reinterpret_cast<float*>(box->GetMappedStream(kVertexStreamNormal));
-    uint8_t* colours = box->GetMappedStream(kVertexStreamDiffuse);
-    const float half = 0.5f * size;
-    int v = 0;
-    for (const auto& n : kNormals)
-    {
-        const Vector3 normal(n[0], n[1], n[2]);
-        // Two axes across the face, chosen so that u x w points along the normal.
-        const Vector3 u =
-            std::fabs(normal.z) > 0.5f ? Vector3(normal.z, 0, 0) : Vector3::Cross(Vector3(0, 0, 1), normal);
-        const Vector3 w = Vector3::Cross(normal, u);
-        const Vector3 centre = normal * half;
-        const Vector3 corners[4] = {centre - u * half - w * half, centre + u * half - w * half,
-                                    centre + u * half + w * half, centre - u * half + w * half};
-        const int order[kVerticesPerFace] = {0, 1, 2, 0, 2, 3};
-        for (int index : order)
-        {
-            std::memcpy(positions + 3 * v, &corners[index].x, sizeof(float) * 3);
-            std::memcpy(normals + 3 * v, &normal.x, sizeof(float) * 3);
-            std::memcpy(colours + 4 * v, kCrateTint, 4);
-            ++v;
-        }
-    }
-    box->Unlock(kVertexLockWrite);
-    return box;
-}
 } // namespace
 
 SceneCrates::SceneCrates() = default;
@@ -130,7 +86,7 @@ void SceneCrates::Create(ObjectDatabase* database, const Box& floors)
         Own(crate);
         mCrates.Add(crate);
     }
-    mBox.reset(MakeBox(kCrateSize));
+    mBox.reset(MakeSceneBox(kCrateSize, kCrateTint));
 }
 
 void SceneCrates::Destroy()
@@ -172,21 +128,8 @@ void SceneCrates::Step(float step)
 
 void SceneCrates::Draw(LightingManager* lighting)
 {
-    HwRenderer* renderer = HwRenderer::Get();
-    HwLayer layer(kBlendWrite, 0, 1, kCompareLessEqual, nullptr, 0, 0, 0);
-    layer.mLightingMode = kLightingCubic;
     for (PhysicsInstance* crate : mCrates)
     {
-        const Box& bounds = crate->GetWorldBox();
-        LightingRecord record;
-        if (lighting != nullptr)
-        {
-            record = lighting->LightBounds(bounds, false, nullptr);
-        }
-        renderer->SetWorldMatrixScaled(crate->GetWorldTransform());
-        renderer->SetObjectBounds(bounds);
-        HwRenderer::SetObjectLights(record.mAmbient, bounds, record.mLightSlots, false, true);
-        renderer->ApplyBlendMode(layer);
-        renderer->DrawArray(kPrimitiveTriangleList, mBox.get(), 0, 0);
+        DrawSceneBox(mBox.get(), crate->GetWorldTransform(), crate->GetWorldBox(), lighting);
     }
 }

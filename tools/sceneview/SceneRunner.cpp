@@ -35,6 +35,12 @@ constexpr float kPathEndY = 6.0f;
 constexpr float kSweepRate = 0.6f;
 constexpr float kSweepAngle = 0.35f;
 constexpr uint32_t kRandomSeed = 1;
+// The figure's files and its loop on the first room's floor.
+constexpr const char* kFigureFile = "chars/figure/figure";
+constexpr const char* kFigureStatesFile = "figure_states";
+constexpr float kFigureLoopX = 0.4f;
+constexpr float kFigureLoopY = 5.0f;
+constexpr float kFigureLoopRadius = 1.6f;
 } // namespace
 
 void SceneRunner::RegisterClasses()
@@ -45,6 +51,7 @@ void SceneRunner::RegisterClasses()
     ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
+    SceneFigure::RegisterClasses();
 }
 
 SceneRunner::SceneRunner()
@@ -96,11 +103,18 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         }
     }
     mCrates.Create(database, floors);
+    if (!mFigure.Create(kFigureFile, kFigureStatesFile, database, Vector3(kFigureLoopX, kFigureLoopY, floors.mMin.z),
+                        kFigureLoopRadius))
+    {
+        Unload();
+        return false;
+    }
     return true;
 }
 
 void SceneRunner::Unload()
 {
+    mFigure.Destroy();
     mCrates.Destroy();
     mLighting.RemoveAllObjects();
     mCaptions.Clear(false);
@@ -137,6 +151,7 @@ void SceneRunner::Step()
 {
     ++mTick;
     mCrates.Step(kStep);
+    mFigure.Step(kStep);
     if (!mFreeCamera)
     {
         PlaceCameraOnPath();
@@ -180,6 +195,7 @@ void SceneRunner::Draw(int width, int height)
     mZones.Draw(mView, mQueue);
     mDrawn = mZones.GetVisibleSet().GetCount();
     mCrates.Draw(&mLighting);
+    mFigure.Draw(&mLighting);
     for (SceneCaption* caption : mCaptions)
     {
         caption->Draw();

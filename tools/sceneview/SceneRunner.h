@@ -8,6 +8,7 @@
 #include "lighting/zones/ZoneManager.h"
 #include "mesh/drawable/RenderView.h"
 #include "tools/sceneview/SceneCrates.h"
+#include "tools/sceneview/SceneFigure.h"
 
 #include <cstdint>
 
@@ -19,9 +20,11 @@ struct GsPicture;
 // The sample scene as sceneview and bench/scene run it. Load reads the scene's object file (a resource name below the
 // locator's root, without ".Core") into the database through LoadBinaryFile: its zones (whose static meshes are its
 // rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame;
-// crates (SceneCrates) fall onto its rooms' floors. Each frame is drawn through the zone manager (the walk from the
-// eye's zone through the portal), the render queue and the renderer; the camera follows a fixed path unless the caller
-// moves it. Needs the renderer initialised and the scene's classes registered. Main thread only.
+// crates (SceneCrates) fall onto its rooms' floors; a figure (SceneFigure, its files beside the scene's) walks a loop
+// in the first room. Each frame is drawn through the
+// zone manager (the walk from the eye's zone through the portal), the render queue and the renderer; the camera follows
+// a fixed path unless the caller moves it. Needs the renderer initialised and the scene's classes registered. Main
+// thread only.
 class SceneRunner
 {
 public:
@@ -56,6 +59,7 @@ public:
     int GetDrawnCount() const { return mDrawn; }
     ZoneManager& GetZoneManager() { return mZones; }
     const SceneCrates& GetCrates() const { return mCrates; }
+    const SceneFigure& GetFigure() const { return mFigure; }
 
 private:
     void PlaceCameraOnPath();
@@ -66,6 +70,7 @@ private:
     ZoneManager mZones;
     LightingManager mLighting;
     SceneCrates mCrates;
+    SceneFigure mFigure;
     BasicRenderQueue mQueue;
     RenderView mView;
     ConvexVolume mVolume;

@@ -27,10 +27,12 @@
 #include "tools/sceneview/SceneProgram.h"
 #include "tools/sceneview/SceneRoom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -296,4 +298,89 @@ TEST_F(SceneRunnerTest, CratesFallAndComeToRestOnTheFloor)
         EXPECT_TRUE(left.IsEmpty());
     }
     EXPECT_EQ(gGlobalContext.mCollisionInterface, before);
+}
+
+// The figure rests, is asked to walk, walks one lap of its loop in its walk state and rests again before its next lap:
+// always on the loop, facing along it, moving only while the machine is in the walk state.
+TEST_F(SceneRunnerTest, TheFigureRestsThenWalksALapOfItsLoopThroughItsStates)
+{
+    constexpr float kOnLoop = 1e-3f;
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    const SceneFigure& figure = scene.GetFigure();
+    ASSERT_TRUE(figure.IsCreated());
+    const Vector3 centre = figure.GetCentre();
+    const float radius = figure.GetRadius();
+    const Vector3 start = figure.GetPosition();
+    const float lap = 2.0f * 3.14159265f * radius;
+    const int frames = int((2.0f * SceneFigure::kRestTime + lap / SceneFigure::kWalkSpeed) / SceneRunner::kStep) + 60;
+    std::vector<std::string> states;
+    int firstWalk = -1;
+    float farthest = 0.0f;
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        const float before = figure.GetDistance();
+        scene.Step();
+        const std::string state = figure.GetStateName().GetText();
+        if (states.empty() || states.back() != state)
+        {
+            states.push_back(state);
+        }
+        if (state == SceneFigure::kWalkState && firstWalk < 0)
+        {
+            firstWalk = frame;
+        }
+        const Vector3 at = figure.GetPosition();
+        const Vector3 out = at - centre;
+        ASSERT_NEAR(out.Length(), radius, kOnLoop) << "frame " << frame;
+        ASSERT_EQ(at.z, centre.z) << "frame " << frame;
+        ASSERT_NEAR(figure.GetFacing().Length(), 1.0f, kOnLoop);
+        ASSERT_NEAR(Vector3::Dot(figure.GetFacing(), out), 0.0f, kOnLoop) << "frame " << frame;
+        if (state == SceneFigure::kWalkState)
+        {
+            ASSERT_GT(figure.GetDistance(), before) << "frame " << frame;
+        }
+        else
+        {
+            ASSERT_EQ(figure.GetDistance(), before) << "frame " << frame;
+        }
+        farthest = std::max(farthest, (at - start).Length());
+    }
+    const std::vector<std::string> expected = {SceneFigure::kIdleState, SceneFigure::kWalkState,
+                                               SceneFigure::kIdleState, SceneFigure::kWalkState};
+    EXPECT_EQ(states, expected);
+    EXPECT_GE(float(firstWalk + 1) * SceneRunner::kStep, SceneFigure::kRestTime);
+    EXPECT_EQ(figure.GetLaps(), 1);
+    // Across the loop from where it started, at some time.
+    EXPECT_GT(farthest, 2.0f * radius - 0.05f);
+}
+
+// A figure whose files are missing, or whose state machine file holds no machine, is refused with a report and leaves
+// nothing of its files in the database.
+TEST_F(SceneRunnerTest, FiguresThatCannotBeReadAreRefusedWithAReport)
+{
+    struct Case
+    {
+        const char* mName;
+        const char* mFigure;
+        const char* mStates;
+    };
+    const Case cases[] = {
+        {"a missing figure", "chars/figure/missing", "figure_states"},
+        {"missing states", "chars/figure/figure", "missing_states"},
+        {"states without a machine", "chars/figure/figure", "scene"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        SystemReportCapture::Clear();
+        SceneFigure figure;
+        EXPECT_FALSE(figure.Create(c.mFigure, c.mStates, mDatabase, Vector3(0.0f, 0.0f, 0.0f), 1.0f));
+        EXPECT_FALSE(figure.IsCreated());
+        EXPECT_TRUE(SystemReportCapture::Contains("cannot be read"));
+        figure.Step(SceneRunner::kStep);
+        Array<CoreObject*> left;
+        mDatabase->FindAllObjectsOfClass(&CoreObject::StaticClassDescriptor, left);
+        EXPECT_TRUE(left.IsEmpty());
+    }
 }

@@ -1,0 +1,186 @@
+#include "tools/sceneview/SceneFigure.h"
+
+#include "anim/skeletal/Skeleton.h"
+#include "anim/statemachine/AnimationRegistration.h"
+#include "anim/statemachine/AnimationState.h"
+#include "anim/statemachine/AnimationStateMachine.h"
+#include "anim/statemachine/AnimationStateManager.h"
+#include "base/system/Report.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/CoreObject.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/objectfile/BinaryObjectFile.h"
+#include "render/vertex/VertexArray.h"
+#include "tools/animview/FindLoaded.h"
+#include "tools/animview/StateMachineBinding.h"
+#include "tools/sceneview/SceneBox.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr const char* kWalkQuestion = "walk";
+constexpr float kTwoPi = 6.28318531f;
+constexpr uint8_t kNoParent = 255;
+// The body's cloth, as blue, green, red, alpha.
+constexpr uint8_t kFigureTint[4] = {60, 60, 200, 255};
+// How thick the boxes about the bones are, and how far the head reaches above its joint.
+constexpr float kBodyThickness = 0.3f;
+constexpr float kLegThickness = 0.22f;
+constexpr float kHeadThickness = 0.24f;
+constexpr float kHeadLength = 0.25f;
+} // namespace
+
+SceneFigure::SceneFigure() = default;
+
+SceneFigure::~SceneFigure()
+{
+    Destroy();
+}
+
+void SceneFigure::RegisterClasses()
+{
+    ClassRegistry::RegisterClasses(kAnimationClasses);
+    ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);
+}
+
+bool SceneFigure::Create(const char* figure, const char* states, ObjectDatabase* database, const Vector3& centre,
+                         float radius)
+{
+    Destroy();
+    mDatabase = database;
+    // The machine's states name the figure's animations, so the figure's file is read first.
+    const bool loaded = LoadBinaryFile(figure, database, nullptr, &mLoaded, nullptr, nullptr) &&
+                        LoadBinaryFile(states, database, nullptr, &mLoaded, nullptr, nullptr);
+    Skeleton* skeleton = FindLoaded<Skeleton>(mLoaded);
+    mManager = FindLoaded<AnimationStateManager>(mLoaded);
+    if (!loaded || skeleton == nullptr || mManager == nullptr)
+    {
+        ReportUnder("Scene", "The figure \"%s\" or its state machine \"%s\" cannot be read", figure, states);
+        Destroy();
+        return false;
+    }
+    mManager->Initialise();
+    mPose.SetSkeleton(skeleton, true);
+    mBinding = std::make_unique<StateMachineBinding>(mManager, &mPose);
+    mBox.reset(MakeSceneBox(1.0f, kFigureTint));
+    mCentre = centre;
+    mRadius = radius;
+    mDistance = 0.0f;
+    mRested = 0.0f;
+    mLaps = 0;
+    mAskedToWalk = false;
+    Place();
+    return true;
+}
+
+void SceneFigure::Destroy()
+{
+    mBinding.reset();
+    mBox.reset();
+    mManager = nullptr;
+    if (mDatabase != nullptr)
+    {
+        mDatabase->RemoveObjects(mLoaded);
+    }
+    for (CoreObject* object : mLoaded)
+    {
+        object->Release();
+    }
+    mLoaded.Clear(false);
+    mDatabase = nullptr;
+}
+
+String SceneFigure::GetStateName() const
+{
+    AnimationState* state = mBinding != nullptr ? mBinding->GetMachine()->GetCurrentState() : nullptr;
+    return state != nullptr ? state->GetName() : String();
+}
+
+void SceneFigure::Step(float step)
+{
+    if (mBinding == nullptr)
+    {
+        return;
+    }
+    // The scene's schedule: rest, then walk until the next lap is done.
+    const float lap = kTwoPi * mRadius;
+    if (mAskedToWalk && mDistance >= lap * float(mLaps + 1))
+    {
+        ++mLaps;
+        mAskedToWalk = false;
+        mRested = 0.0f;
+    }
+    else if (!mAskedToWalk)
+    {
+        mRested += step;
+        mAskedToWalk = mRested >= kRestTime;
+    }
+    mBinding->SetAnswer(kWalkQuestion, mAskedToWalk);
+    if (!mBinding->Frame(step))
+    {
+        return;
+    }
+    if (GetStateName() == String(kWalkState))
+    {
+        mDistance += kWalkSpeed * step;
+    }
+    Place();
+}
+
+void SceneFigure::Place()
+{
+    const float angle = mRadius > 0.0f ? mDistance / mRadius : 0.0f;
+    mPosition = mCentre + Vector3(std::cos(angle), std::sin(angle), 0.0f) * mRadius;
+    mFacing = Vector3(-std::sin(angle), std::cos(angle), 0.0f);
+    // The figure faces its model's -y: that axis is turned onto the facing, z stays up.
+    const Vector3 modelY = mFacing * -1.0f;
+    const Vector3 up(0.0f, 0.0f, 1.0f);
+    mPlacement = Matrix4x4::Identity;
+    mPlacement.SetRow3(0, Vector3::Cross(modelY, up));
+    mPlacement.SetRow3(1, modelY);
+    mPlacement.SetRow3(2, up);
+    mPlacement.SetRow3(3, mPosition);
+}
+
+void SceneFigure::Draw(LightingManager* lighting)
+{
+    if (mBinding == nullptr)
+    {
+        return;
+    }
+    mPose.ComputeBoneMatrices(false);
+    const Skeleton* skeleton = mPose.GetSkeleton();
+    const int count = std::min(mPose.GetMatrixCount(), skeleton->GetBoneCount());
+    if (count == 0)
+    {
+        return;
+    }
+    const Matrix4x4* bones = mPose.GetMatrices();
+    // The walk's own stride is taken up by the loop: the hips stay over the figure's place.
+    const Vector3 hips = bones[0].GetTranslation();
+    const Vector3 keep(hips.x, hips.y, 0.0f);
+    auto joint = [&](int bone) { return mPlacement.TransformPoint(bones[bone].GetTranslation() - keep); };
+    auto draw = [&](const Vector3& from, const Vector3& to, float thickness)
+    {
+        const Matrix4x4 world = SegmentBoxMatrix(from, to, thickness);
+        DrawSceneBox(mBox.get(), world, UnitBoxBounds(world), lighting);
+    };
+    const Vector3 root = joint(0);
+    draw(Vector3(root.x, root.y, mPosition.z), root, kLegThickness);
+    const Array<uint8_t>& parents = skeleton->GetParentIndices();
+    int last = 0;
+    for (int bone = 1; bone < count; ++bone)
+    {
+        const uint8_t parent = bone < parents.GetCount() ? parents[bone] : kNoParent;
+        if (parent != kNoParent && parent < count)
+        {
+            draw(joint(parent), joint(bone), kBodyThickness);
+            last = bone;
+        }
+    }
+    // The last bone of the chain is the head: a box reaching up along its own axis.
+    const Vector3 top = joint(last) + mPlacement.TransformDirection(bones[last].GetRow3(2) * kHeadLength);
+    draw(joint(last), top, kHeadThickness);
+}

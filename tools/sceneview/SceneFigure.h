@@ -1,0 +1,92 @@
+#pragma once
+
+#include "anim/skeletal/Pose.h"
+#include "base/containers/Array.h"
+#include "base/containers/String.h"
+#include "base/math/Matrix.h"
+#include "base/math/Vector.h"
+
+#include <memory>
+
+class AnimationStateManager;
+class CoreObject;
+class LightingManager;
+class ObjectDatabase;
+class StateMachineBinding;
+class VertexArray;
+
+// The sample scene's figure: the skinned figure's skeleton and its idle and walk animations, played through its
+// animation state machine, walking a closed loop (a circle on the floor) lap after lap with a rest between laps. The
+// scene drives the machine by one parameter, the answer to its question "walk": yes from the end of a rest until a
+// lap is done. The figure moves along the loop only while the machine is in its walk state, at the walk's stride,
+// facing along the loop. Both files are resources below the locator's root; everything steps by fixed steps, so
+// every run is the same. Until the skinned mesh is on the disc, Draw shows the body as lit boxes along the bones.
+// Main thread only.
+class SceneFigure
+{
+public:
+    // The names of the states the machine holds.
+    static constexpr const char* kIdleState = "Idle";
+    static constexpr const char* kWalkState = "Walk";
+    // How long the figure rests between laps, in seconds.
+    static constexpr float kRestTime = 1.0f;
+    // How far it walks in a second (the walk's stride: one step of 0.8 m a second).
+    static constexpr float kWalkSpeed = 0.8f;
+
+    SceneFigure();
+    ~SceneFigure();
+    SceneFigure(const SceneFigure&) = delete;
+    SceneFigure& operator=(const SceneFigure&) = delete;
+
+    // Registers the classes the figure's files hold.
+    static void RegisterClasses();
+
+    // Reads the figure (its skeleton and animations) and its state machine, and stands the figure on the loop of the
+    // radius about the centre (on the floor). False, with a report, when a file cannot be read or lacks its part.
+    [[nodiscard]] bool Create(const char* figure, const char* states, ObjectDatabase* database, const Vector3& centre,
+                              float radius);
+    // Takes the files out of the database again.
+    void Destroy();
+
+    // One fixed step: the scene's answer, the machine, the player and the pose, then the walk along the loop.
+    void Step(float step);
+    // Draws the figure into the frame begun, lit by the lighting manager (if any).
+    void Draw(LightingManager* lighting);
+
+    bool IsCreated() const { return mBinding != nullptr; }
+    // The name of the state the machine is in ("" before the first step).
+    String GetStateName() const;
+    // Whether the scene is asking the figure to walk.
+    bool IsAskedToWalk() const { return mAskedToWalk; }
+    // Where the figure stands on the floor, and the way it faces.
+    const Vector3& GetPosition() const { return mPosition; }
+    const Vector3& GetFacing() const { return mFacing; }
+    // The loop's centre (on the floor) and radius.
+    const Vector3& GetCentre() const { return mCentre; }
+    float GetRadius() const { return mRadius; }
+    // The distance walked along the loop and the laps finished.
+    float GetDistance() const { return mDistance; }
+    int GetLaps() const { return mLaps; }
+    // The model-to-world matrix of the figure's pose.
+    const Matrix4x4& GetPlacement() const { return mPlacement; }
+    const Pose& GetPose() const { return mPose; }
+
+private:
+    void Place();
+
+    ObjectDatabase* mDatabase = nullptr;
+    Array<CoreObject*> mLoaded;
+    AnimationStateManager* mManager = nullptr;
+    Pose mPose;
+    std::unique_ptr<StateMachineBinding> mBinding;
+    std::unique_ptr<VertexArray> mBox;
+    Vector3 mCentre;
+    float mRadius = 0.0f;
+    float mDistance = 0.0f;
+    float mRested = 0.0f;
+    int mLaps = 0;
+    bool mAskedToWalk = false;
+    Vector3 mPosition;
+    Vector3 mFacing;
+    Matrix4x4 mPlacement = Matrix4x4::Identity;
+};
