@@ -41,6 +41,12 @@ constexpr const char* kFigureStatesFile = "figure_states";
 constexpr float kFigureLoopX = 0.4f;
 constexpr float kFigureLoopY = 5.0f;
 constexpr float kFigureLoopRadius = 1.6f;
+// Where the ragdoll stands when it is let go (its feet above the floor), and how it is turned and tipped.
+constexpr float kRagdollX = -1.6f;
+constexpr float kRagdollY = 7.0f;
+constexpr float kRagdollDrop = 0.8f;
+constexpr float kRagdollTurn = 2.8f;
+constexpr float kRagdollTip = 0.35f;
 } // namespace
 
 void SceneRunner::RegisterClasses()
@@ -104,7 +110,8 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
     }
     mCrates.Create(database, floors);
     if (!mFigure.Create(kFigureFile, kFigureStatesFile, database, Vector3(kFigureLoopX, kFigureLoopY, floors.mMin.z),
-                        kFigureLoopRadius))
+                        kFigureLoopRadius) ||
+        !mRagdoll.Create(Vector3(kRagdollX, kRagdollY, floors.mMin.z + kRagdollDrop), kRagdollTurn, kRagdollTip))
     {
         Unload();
         return false;
@@ -114,6 +121,7 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
 
 void SceneRunner::Unload()
 {
+    mRagdoll.Destroy();
     mFigure.Destroy();
     mCrates.Destroy();
     mLighting.RemoveAllObjects();
@@ -152,6 +160,7 @@ void SceneRunner::Step()
     ++mTick;
     mCrates.Step(kStep);
     mFigure.Step(kStep);
+    mRagdoll.Step(kStep);
     if (!mFreeCamera)
     {
         PlaceCameraOnPath();
@@ -196,6 +205,7 @@ void SceneRunner::Draw(int width, int height)
     mDrawn = mZones.GetVisibleSet().GetCount();
     mCrates.Draw(&mLighting);
     mFigure.Draw(&mLighting);
+    mRagdoll.Draw(&mLighting);
     for (SceneCaption* caption : mCaptions)
     {
         caption->Draw();

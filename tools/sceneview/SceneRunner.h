@@ -9,6 +9,7 @@
 #include "mesh/drawable/RenderView.h"
 #include "tools/sceneview/SceneCrates.h"
 #include "tools/sceneview/SceneFigure.h"
+#include "tools/sceneview/SceneRagdoll.h"
 
 #include <cstdint>
 
@@ -21,7 +22,7 @@ struct GsPicture;
 // locator's root, without ".Core") into the database through LoadBinaryFile: its zones (whose static meshes are its
 // rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame;
 // crates (SceneCrates) fall onto its rooms' floors; a figure (SceneFigure, its files beside the scene's) walks a loop
-// in the first room. Each frame is drawn through the
+// in the first room, and a ragdoll (SceneRagdoll) falls limp onto its floor beside it. Each frame is drawn through the
 // zone manager (the walk from the eye's zone through the portal), the render queue and the renderer; the camera follows
 // a fixed path unless the caller moves it. Needs the renderer initialised and the scene's classes registered. Main
 // thread only.
@@ -60,6 +61,7 @@ public:
     ZoneManager& GetZoneManager() { return mZones; }
     const SceneCrates& GetCrates() const { return mCrates; }
     const SceneFigure& GetFigure() const { return mFigure; }
+    const SceneRagdoll& GetRagdoll() const { return mRagdoll; }
 
 private:
     void PlaceCameraOnPath();
@@ -71,6 +73,7 @@ private:
     LightingManager mLighting;
     SceneCrates mCrates;
     SceneFigure mFigure;
+    SceneRagdoll mRagdoll;
     BasicRenderQueue mQueue;
     RenderView mView;
     ConvexVolume mVolume;

@@ -384,3 +384,50 @@ TEST_F(SceneRunnerTest, FiguresThatCannotBeReadAreRefusedWithAReport)
         EXPECT_TRUE(left.IsEmpty());
     }
 }
+
+// The ragdoll falls limp from its tilted stand, comes to rest lying on the first room's floor (above it, not through
+// it) and stays where it rests.
+TEST_F(SceneRunnerTest, TheRagdollFallsAndComesToRestLyingOnTheFloor)
+{
+    constexpr int kMostFrames = 900;
+    constexpr float kSlack = 0.01f;
+    constexpr float kLyingHeight = 0.6f;
+    // A resting body's particles stay put; its bones are rebuilt from them each step, to within rounding.
+    constexpr float kStill = 1e-4f;
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    const SceneRagdoll& ragdoll = scene.GetRagdoll();
+    ASSERT_TRUE(ragdoll.IsCreated());
+    EXPECT_GT(ragdoll.GetLowestPoint(), 0.5f);
+    // It steps at its own rate: one of its steps for as many of the scene's as make up its length.
+    const int sceneStepsPerStep = int(std::lround(SceneRagdoll::kStepTime / SceneRunner::kStep));
+    for (int step = 1; step <= 2 * sceneStepsPerStep; ++step)
+    {
+        scene.Step();
+        EXPECT_EQ(ragdoll.GetStepCount(), step / sceneStepsPerStep) << "scene step " << step;
+    }
+    int frame = 0;
+    for (; frame < kMostFrames && !(ragdoll.GetStepCount() > 0 && ragdoll.IsAtRest()); ++frame)
+    {
+        scene.Step();
+        ASSERT_GT(ragdoll.GetLowestPoint(), -kSlack) << "frame " << frame;
+    }
+    ASSERT_LT(frame, kMostFrames) << "not at rest";
+    const Array<Vector3> rested = ragdoll.GetJoints();
+    for (const Vector3& joint : rested)
+    {
+        EXPECT_TRUE(std::isfinite(joint.x) && std::isfinite(joint.y) && std::isfinite(joint.z));
+        EXPECT_TRUE(joint.x > -4.0f && joint.x < 4.0f && joint.y > 0.0f && joint.y < 8.0f);
+        EXPECT_LT(joint.z, kLyingHeight);
+    }
+    for (int more = 0; more < 60; ++more)
+    {
+        scene.Step();
+    }
+    EXPECT_TRUE(ragdoll.IsAtRest());
+    ASSERT_EQ(ragdoll.GetJoints().GetCount(), rested.GetCount());
+    for (int i = 0; i < rested.GetCount(); ++i)
+    {
+        EXPECT_LT((ragdoll.GetJoints()[i] - rested[i]).Length(), kStill) << "joint " << i;
+    }
+}
