@@ -37,6 +37,8 @@ constexpr int kLoadFrames = 60;
 constexpr int kSettleFrames = 15;
 constexpr float kHumNearest = 1.0f;
 constexpr float kHumFarthest = 20.0f;
+constexpr float kOneShotNearest = 1.0f;
+constexpr float kOneShotFarthest = 15.0f;
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
@@ -139,10 +141,48 @@ void SceneSound::Play(HwSoundResource* resource, int32_t mode, const Vector3& pl
     }
 }
 
+HwSoundResource* SceneSound::LoadSample(const std::string& name, bool looping, float nearest, float farthest)
+{
+    const std::vector<uint8_t> file = ReadFile(mDisc + "/SOUND/" + name + ".VAG");
+    auto sample = std::make_unique<HwSoundResource>();
+    sample->mLengthSamples = SampleLength(file);
+    sample->mHandle = GetSoundDevice().CreateSampleResource();
+    sample->mDefaultLooping = looping;
+    sample->mMinDist = nearest;
+    sample->mMaxDist = farthest;
+    if (sample->mLengthSamples == 0 || !Load(sample->mHandle, file))
+    {
+        std::fprintf(stderr, "sceneview: %s.VAG could not be loaded; it stays silent\n", name.c_str());
+        return nullptr;
+    }
+    mResources.push_back(std::move(sample));
+    return mResources.back().get();
+}
+
+bool SceneSound::PlayAt(const std::string& name, const Vector3& position)
+{
+    if (!mStarted)
+    {
+        return false;
+    }
+    auto found = mOneShots.find(name);
+    if (found == mOneShots.end())
+    {
+        found = mOneShots.emplace(name, LoadSample(name, false, kOneShotNearest, kOneShotFarthest)).first;
+    }
+    if (found->second == nullptr)
+    {
+        return false;
+    }
+    Play(found->second, HwSoundInstance::kPositioned, position);
+    return true;
+}
+
 bool SceneSound::Start(const std::string& disc, const std::string& module, const std::string& wav)
 {
     Stop();
     mRealTime = wav.empty();
+    mDisc = disc;
     HostSpuSettings settings;
     settings.mOutput = mRealTime ? HostSpuOutput::Sdl : HostSpuOutput::Wav;
     settings.mWavPath = wav;
@@ -186,21 +226,9 @@ bool SceneSound::Start(const std::string& disc, const std::string& module, const
         Play(mResources.back().get(), 0, Vector3(0.0f, 0.0f, 0.0f));
     }
 
-    const std::vector<uint8_t> humFile = ReadFile(disc + "/SOUND/HUM.VAG");
-    auto hum = std::make_unique<HwSoundResource>();
-    hum->mLengthSamples = SampleLength(humFile);
-    hum->mHandle = device.CreateSampleResource();
-    hum->mDefaultLooping = true;
-    hum->mMinDist = kHumNearest;
-    hum->mMaxDist = kHumFarthest;
-    if (hum->mLengthSamples == 0 || !Load(hum->mHandle, humFile))
+    if (HwSoundResource* hum = LoadSample("HUM", true, kHumNearest, kHumFarthest))
     {
-        std::fprintf(stderr, "sceneview: HUM.VAG could not be loaded; it stays silent\n");
-    }
-    else
-    {
-        mResources.push_back(std::move(hum));
-        Play(mResources.back().get(), HwSoundInstance::kPositioned, kHumPlace);
+        Play(hum, HwSoundInstance::kPositioned, kHumPlace);
     }
     return true;
 }
@@ -235,6 +263,7 @@ void SceneSound::Stop()
         Wait();
     }
     mResources.clear();
+    mOneShots.clear();
     device.Flush();
     Wait();
     device.Shutdown();

@@ -2,6 +2,7 @@
 
 #include "base/math/Vector.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ public:
     // The listener at the camera (eye, looking along yaw about z), the frame's commands sent to the driver. In virtual
     // time the caller's frame advances the clock the mix follows.
     void Frame(const Vector3& eye, float yaw);
+    // A one-shot sound of the disc (its SOUND/NAME.VAG, e.g. "BEEP") started at a place in the scene and heard from the
+    // listener until it ends. A sound is loaded at its first play (which then waits for the load); one that does not
+    // load is reported once and stays silent. False when nothing plays: no sound started, or the sound did not load.
+    bool PlayAt(const std::string& name, const Vector3& position);
     // Stops the sounds, lets the stops reach the driver, and takes it all down again.
     void Stop();
 
@@ -39,9 +44,14 @@ private:
     void Wait();
     [[nodiscard]] bool Load(uint32_t handle, const std::vector<uint8_t>& bytes);
     void Play(HwSoundResource* resource, int32_t mode, const Vector3& place);
+    // A sample of the disc, loaded; null (reported) when it cannot be.
+    HwSoundResource* LoadSample(const std::string& name, bool looping, float nearest, float farthest);
 
     bool mStarted = false;
     bool mRealTime = false;
+    std::string mDisc;
+    // The one-shot sounds by name; null for one that did not load.
+    std::map<std::string, HwSoundResource*> mOneShots;
     std::vector<std::unique_ptr<HwSoundResource>> mResources;
     std::vector<std::unique_ptr<HwSoundInstance>> mVoices;
 };
