@@ -5,6 +5,9 @@
 #include "base/files/FileSystem.h"
 #include "base/system/Heap.h"
 #include "base/system/IopModule.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/iop/IopHost.h"
 #include "host/quillet/QuilletModule.h"
@@ -12,9 +15,11 @@
 #include "host/system/GuestMemory.h"
 #include "host/system/HostSystem.h"
 #include "sound/HwSoundDevice.h"
-#include "sound/HwSoundInstance.h"
-#include "sound/HwSoundResource.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundManager.h"
 #include "sound/SoundProtocol.h"
+#include "sound/SoundRegistration.h"
+#include "sound/SoundResource.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,6 +79,9 @@ Vector4 Point(const Vector3& v)
 {
     return Vector4(v.x, v.y, v.z, 1.0f);
 }
+
+// The sound manager's update carries the scene's fixed step.
+constexpr float kFrameSeconds = float(kFrameMicroseconds) / 1e6f;
 } // namespace
 
 const Vector3 SceneSound::kHumPlace(2.5f, 7.5f, 2.2f);
@@ -90,73 +98,99 @@ void SceneSound::Wait()
     if (mRealTime)
     {
         std::this_thread::sleep_for(std::chrono::microseconds(kFrameMicroseconds));
-    }
-    else
-    {
-        // In short steps, each polled, so the driver's threads run as often as they would in real time.
-        for (uint64_t left = kFrameMicroseconds; left > 0;)
-        {
-            const uint64_t step = std::min(left, kStepMicroseconds);
-            const uint64_t cycles = step * kHostCyclesPerMs / kMicrosecondsPerMillisecond;
-            if (cycles > kHostPollCycles)
-            {
-                HostAdvanceCycles(cycles - kHostPollCycles);
-            }
-            HostPoll();
-            left -= step;
-        }
+        HostPoll();
         return;
     }
-    HostPoll();
+    // In short steps, each polled, so the driver's threads run as often as they would in real time.
+    for (uint64_t left = kFrameMicroseconds; left > 0;)
+    {
+        const uint64_t step = std::min(left, kStepMicroseconds);
+        const uint64_t cycles = step * kHostCyclesPerMs / kMicrosecondsPerMillisecond;
+        if (cycles > kHostPollCycles)
+        {
+            HostAdvanceCycles(cycles - kHostPollCycles);
+        }
+        HostPoll();
+        left -= step;
+    }
 }
 
-bool SceneSound::Load(uint32_t handle, const std::vector<uint8_t>& bytes)
+void SceneSound::Update()
 {
-    HwSoundDevice& device = GetSoundDevice();
-    void* data = device.AllocTransferMemory(uint32_t(bytes.size()), true);
-    if (data == nullptr)
+    MsgUpdate update;
+    update.mCounter = ++mFrame;
+    update.mDelta = kFrameSeconds;
+    update.mDeltaMs = int32_t(kFrameMicroseconds / kMicrosecondsPerMillisecond);
+    update.mTime = float(mFrame) * kFrameSeconds;
+    update.mTimeMs = int32_t(uint64_t(mFrame) * kFrameMicroseconds / kMicrosecondsPerMillisecond);
+    // Through the database, so the placed instances follow their nodes as the manager's own update runs.
+    (void)mDatabase->BroadcastMessage(update);
+}
+
+SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool looping, float nearest, float farthest)
+{
+    std::vector<uint8_t> bytes = ReadFile(mDisc + "/SOUND/" + file);
+    const bool stream = type != HwSoundResource::kNormal;
+    if (stream)
     {
-        return false;
+        bytes.resize(std::min<size_t>(bytes.size(), SoundProtocol::kStreamHeaderBytes));
     }
-    std::memcpy(data, bytes.data(), bytes.size());
-    const bool started = device.LoadSound(handle, data, uint32_t(bytes.size()), true, false);
-    for (int i = 0; started && i < kLoadFrames && !device.IsLoadFinished(handle); ++i)
+    const std::string name = file.substr(0, file.find('.'));
+    SoundResource* resource = new SoundResource();
+    resource->AddRef();
+    (void)resource->SetName(String(name.c_str()));
+    HwSoundResource& sound = resource->mHwSound;
+    sound.mType = type;
+    sound.mLengthSamples = stream ? StreamLength(bytes) : SampleLength(bytes);
+    sound.mPath = String(("snd:" + name).c_str());
+    resource->SetDefaultLooping(looping);
+    resource->SetMinDist(nearest);
+    resource->SetMaxDist(farthest);
+    mDatabase->AddObject(resource);
+    void* data = sound.mLengthSamples == 0 ? nullptr : sound.AllocData(uint32_t(bytes.size()));
+    if (data != nullptr)
     {
-        device.Flush();
+        std::memcpy(data, bytes.data(), bytes.size());
+        if (sound.SetData(data, uint32_t(bytes.size())))
+        {
+            resource->RequestLoad();
+        }
+        else
+        {
+            Heap::Free(data);
+        }
+    }
+    for (int i = 0; i < kLoadFrames && sound.mLoadState != HwSoundResource::Idle; ++i)
+    {
+        Update();
         Wait();
     }
-    Heap::Free(data);
-    return started && device.IsReady(handle);
-}
-
-void SceneSound::Play(HwSoundResource* resource, int32_t mode, const Vector3& place)
-{
-    auto voice = std::make_unique<HwSoundInstance>();
-    voice->SetResource(resource);
-    voice->mMode = mode;
-    voice->mPosition = Point(place);
-    if (voice->Start(0))
+    const bool loaded = resource->IsLoaded();
+    if (!loaded)
     {
-        mVoices.push_back(std::move(voice));
+        std::fprintf(stderr, "sceneview: %s could not be loaded; it stays silent\n", file.c_str());
+        mDatabase->RemoveObject(resource);
     }
+    resource->Release();
+    return loaded ? resource : nullptr;
 }
 
-HwSoundResource* SceneSound::LoadSample(const std::string& name, bool looping, float nearest, float farthest)
+SoundInstance* SceneSound::Play(SoundResource* resource, const Vector3* place)
 {
-    const std::vector<uint8_t> file = ReadFile(mDisc + "/SOUND/" + name + ".VAG");
-    auto sample = std::make_unique<HwSoundResource>();
-    sample->mLengthSamples = SampleLength(file);
-    sample->mHandle = GetSoundDevice().CreateSampleResource();
-    sample->mDefaultLooping = looping;
-    sample->mMinDist = nearest;
-    sample->mMaxDist = farthest;
-    if (sample->mLengthSamples == 0 || !Load(sample->mHandle, file))
+    SoundInstance* instance = RttiCast<SoundInstance>(resource->CreateInstance(mDatabase, true));
+    if (instance == nullptr)
     {
-        std::fprintf(stderr, "sceneview: %s.VAG could not be loaded; it stays silent\n", name.c_str());
         return nullptr;
     }
-    mResources.push_back(std::move(sample));
-    return mResources.back().get();
+    instance->AddRef();
+    instance->SetMode(place != nullptr ? SoundInstance::k3DPositional : SoundInstance::kNonPositional);
+    if (place != nullptr)
+    {
+        instance->SetTranslation(place->x, place->y, place->z);
+        instance->SetChanged();
+    }
+    (void)instance->Play(0);
+    return instance;
 }
 
 bool SceneSound::PlayAt(const std::string& name, const Vector3& position)
@@ -168,14 +202,12 @@ bool SceneSound::PlayAt(const std::string& name, const Vector3& position)
     auto found = mOneShots.find(name);
     if (found == mOneShots.end())
     {
-        found = mOneShots.emplace(name, LoadSample(name, false, kOneShotNearest, kOneShotFarthest)).first;
+        found =
+            mOneShots
+                .emplace(name, Load(name + ".VAG", HwSoundResource::kNormal, false, kOneShotNearest, kOneShotFarthest))
+                .first;
     }
-    if (found->second == nullptr)
-    {
-        return false;
-    }
-    Play(found->second, HwSoundInstance::kPositioned, position);
-    return true;
+    return found->second != nullptr && found->second->PlayAt(position) != nullptr;
 }
 
 bool SceneSound::Start(const std::string& disc, const std::string& module, const std::string& wav)
@@ -194,41 +226,34 @@ bool SceneSound::Start(const std::string& disc, const std::string& module, const
     QuilletRegisterModule();
     IopStart(HostPtr);
     mStarted = true;
+    if (ClassRegistry::FindClass(String("SoundManager")) == nullptr)
+    {
+        ClassRegistry::RegisterClasses(kSoundClasses);
+    }
+    mDatabase = new ObjectDatabase();
+    mManager = RttiCast<SoundManager>(mDatabase->AddManagerOfClass(&SoundManager::StaticClassDescriptor));
     const std::filesystem::path modulePath(module);
-    if (!FileSystem::Mount(
+    if (mManager == nullptr ||
+        !FileSystem::Mount(
             "binaries:", new HostFolderDevice(modulePath.parent_path().string(), PathString("binaries:")), false) ||
         !FileSystem::Mount("snd:", new HostFolderDevice(disc + "/SOUND", PathString("snd:")), false))
     {
         std::fprintf(stderr, "sceneview: the sound folders could not be mounted\n");
         return false;
     }
-    HwSoundDevice& device = GetSoundDevice();
-    if (!device.Initialize())
+    mManager->Initialize(0);
+    if (!mManager->mInitialised)
     {
         std::fprintf(stderr, "sceneview: the sound driver did not start\n");
         return false;
     }
-
-    std::vector<uint8_t> stream = ReadFile(disc + "/SOUND/MUSIC.MSS");
-    stream.resize(std::min<size_t>(stream.size(), SoundProtocol::kStreamHeaderBytes));
-    auto music = std::make_unique<HwSoundResource>();
-    music->mType = HwSoundResource::kPrebuffer;
-    music->mLengthSamples = StreamLength(stream);
-    music->mDefaultLooping = true;
-    music->mHandle = device.CreateStreamResource(String("snd:MUSIC"), false);
-    if (music->mLengthSamples == 0 || !Load(music->mHandle, stream))
+    if (SoundResource* music = Load("MUSIC.MSS", HwSoundResource::kPrebuffer, true, kHumNearest, kHumFarthest))
     {
-        std::fprintf(stderr, "sceneview: MUSIC.MSS could not be loaded; it stays silent\n");
+        mMusic = Play(music, nullptr);
     }
-    else
+    if (SoundResource* hum = Load("HUM.VAG", HwSoundResource::kNormal, true, kHumNearest, kHumFarthest))
     {
-        mResources.push_back(std::move(music));
-        Play(mResources.back().get(), 0, Vector3(0.0f, 0.0f, 0.0f));
-    }
-
-    if (HwSoundResource* hum = LoadSample("HUM", true, kHumNearest, kHumFarthest))
-    {
-        Play(hum, HwSoundInstance::kPositioned, kHumPlace);
+        mHum = Play(hum, &kHumPlace);
     }
     return true;
 }
@@ -239,10 +264,9 @@ void SceneSound::Frame(const Vector3& eye, float yaw)
     {
         return;
     }
-    HwSoundDevice& device = GetSoundDevice();
-    device.SetListener(Point(eye), Vector4(), Vector4(std::sin(yaw), std::cos(yaw), 0.0f, 0.0f),
-                       Vector4(0.0f, 0.0f, 1.0f, 0.0f));
-    device.Flush();
+    GetSoundDevice().SetListener(Point(eye), Vector4(), Vector4(std::sin(yaw), std::cos(yaw), 0.0f, 0.0f),
+                                 Vector4(0.0f, 0.0f, 1.0f, 0.0f));
+    Update();
     if (mRealTime)
     {
         HostPoll();
@@ -256,19 +280,39 @@ void SceneSound::Stop()
         return;
     }
     HwSoundDevice& device = GetSoundDevice();
-    mVoices.clear();
-    for (int i = 0; i < kSettleFrames; ++i)
+    if (mManager != nullptr)
     {
-        device.Flush();
+        mManager->StopAll();
+    }
+    for (SoundInstance** held : {&mMusic, &mHum})
+    {
+        if (*held != nullptr)
+        {
+            (void)(*held)->mVoice.Stop();
+            (*held)->Release();
+            *held = nullptr;
+        }
+    }
+    for (int i = 0; mDatabase != nullptr && i < kSettleFrames; ++i)
+    {
+        Update();
         Wait();
     }
-    mResources.clear();
     mOneShots.clear();
+    if (mDatabase != nullptr)
+    {
+        mDatabase->RemoveAllObjects();
+        delete mDatabase;
+        mDatabase = nullptr;
+        mManager = nullptr;
+    }
     device.Flush();
     Wait();
     device.Shutdown();
     IopStop();
     HostSpuStop();
+    (void)FileSystem::Unmount("binaries:");
+    (void)FileSystem::Unmount("snd:");
     IopModule::Reset();
     mStarted = false;
 }
