@@ -2,17 +2,14 @@
 
 #include "base/containers/PathString.h"
 #include "base/containers/String.h"
+#include "base/files/File.h"
+#include "base/files/FileModuleClient.h"
 #include "base/files/FileSystem.h"
 #include "base/system/Heap.h"
-#include "base/system/IopModule.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
-#include "host/adapters/HostFolderDevice.h"
-#include "host/iop/IopHost.h"
-#include "host/quillet/QuilletModule.h"
 #include "host/spu2/HostSpu.h"
-#include "host/system/GuestMemory.h"
 #include "host/system/HostSystem.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundInstance.h"
@@ -26,13 +23,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace
 {
+// The disc's sounds lie beside its archive.
+constexpr const char* kSoundFolder = "cdrom0:SOUND/";
 constexpr uint64_t kFrameMicroseconds = 16683;
 constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
 constexpr uint64_t kStepMicroseconds = 500;
@@ -45,10 +41,20 @@ constexpr float kHumFarthest = 20.0f;
 constexpr float kOneShotNearest = 1.0f;
 constexpr float kOneShotFarthest = 15.0f;
 
+// A file of the disc, read through the file module; empty when it cannot be read.
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    File file;
+    if (!file.Open(PathString(path.c_str()), FileModeRead))
+    {
+        return {};
+    }
+    std::vector<uint8_t> bytes(size_t(file.GetLength()));
+    if (!bytes.empty() && !file.Read(bytes.data(), uint32_t(bytes.size())))
+    {
+        bytes.clear();
+    }
+    return bytes;
 }
 
 // A sample file's length in samples, from its header; 0 when the file is not a sample.
@@ -125,11 +131,14 @@ void SceneSound::Update()
     update.mTimeMs = int32_t(uint64_t(mFrame) * kFrameMicroseconds / kMicrosecondsPerMillisecond);
     // Through the database, so the placed instances follow their nodes as the manager's own update runs.
     (void)mDatabase->BroadcastMessage(update);
+    // The stream's opens and reads wait in the file module's batch: the frame's end sends it without waiting, as the
+    // game system's end of frame does.
+    (void)FileModuleClient::SendBatch(false);
 }
 
 SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool looping, float nearest, float farthest)
 {
-    std::vector<uint8_t> bytes = ReadFile(mDisc + "/SOUND/" + file);
+    std::vector<uint8_t> bytes = ReadFile(std::string(kSoundFolder) + file);
     const bool stream = type != HwSoundResource::kNormal;
     if (stream)
     {
@@ -142,7 +151,7 @@ SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool loo
     HwSoundResource& sound = resource->mHwSound;
     sound.mType = type;
     sound.mLengthSamples = stream ? StreamLength(bytes) : SampleLength(bytes);
-    sound.mPath = String(("snd:" + name).c_str());
+    sound.mPath = String((std::string(kSoundFolder) + name).c_str());
     resource->SetDefaultLooping(looping);
     resource->SetMinDist(nearest);
     resource->SetMaxDist(farthest);
@@ -210,11 +219,10 @@ bool SceneSound::PlayAt(const std::string& name, const Vector3& position)
     return found->second != nullptr && found->second->PlayAt(position) != nullptr;
 }
 
-bool SceneSound::Start(const std::string& disc, const std::string& module, const std::string& wav)
+bool SceneSound::Start(const std::string& wav)
 {
     Stop();
     mRealTime = wav.empty();
-    mDisc = disc;
     HostSpuSettings settings;
     settings.mOutput = mRealTime ? HostSpuOutput::Sdl : HostSpuOutput::Wav;
     settings.mWavPath = wav;
@@ -223,8 +231,6 @@ bool SceneSound::Start(const std::string& disc, const std::string& module, const
         std::fprintf(stderr, "sceneview: the sound output could not be opened\n");
         return false;
     }
-    QuilletRegisterModule();
-    IopStart(HostPtr);
     mStarted = true;
     if (ClassRegistry::FindClass(String("SoundManager")) == nullptr)
     {
@@ -232,13 +238,8 @@ bool SceneSound::Start(const std::string& disc, const std::string& module, const
     }
     mDatabase = new ObjectDatabase();
     mManager = RttiCast<SoundManager>(mDatabase->AddManagerOfClass(&SoundManager::StaticClassDescriptor));
-    const std::filesystem::path modulePath(module);
-    if (mManager == nullptr ||
-        !FileSystem::Mount(
-            "binaries:", new HostFolderDevice(modulePath.parent_path().string(), PathString("binaries:")), false) ||
-        !FileSystem::Mount("snd:", new HostFolderDevice(disc + "/SOUND", PathString("snd:")), false))
+    if (mManager == nullptr)
     {
-        std::fprintf(stderr, "sceneview: the sound folders could not be mounted\n");
         return false;
     }
     mManager->Initialize(0);
@@ -309,10 +310,6 @@ void SceneSound::Stop()
     device.Flush();
     Wait();
     device.Shutdown();
-    IopStop();
     HostSpuStop();
-    (void)FileSystem::Unmount("binaries:");
-    (void)FileSystem::Unmount("snd:");
-    IopModule::Reset();
     mStarted = false;
 }

@@ -11,13 +11,13 @@ class SoundInstance;
 class SoundManager;
 class SoundResource;
 
-// The sample scene's sound, through the sound manager, the sound device and the real sound driver module: the disc's
+// The sample scene's sound, through the sound manager, the sound device and the disc's sound driver module: the disc's
 // music stream looping all along, the disc's hum looping as a positioned instance at a place in the scene, and
 // one-shot sounds started at places, all heard from the camera. The sounds are resources of a sound database of their
 // own, loaded through the manager's pending loads; the one-shots are the manager's fire-and-forget voices, reaped when
 // they end. Headless (virtual time) the mix goes to a WAV file, the same bytes from run to run; in a window it is heard
-// through SDL audio. Start brings up the sound processor, the I/O processor with the file module and the driver, and
-// loads the sounds; a sound that does not load is reported and stays silent. Main thread only; one at a time.
+// through SDL audio. Start brings up the sound processor and the driver, and loads the sounds; a sound that does not
+// load is reported and stays silent. Main thread only; one at a time.
 class SceneSound
 {
 public:
@@ -29,9 +29,10 @@ public:
     SceneSound(const SceneSound&) = delete;
     SceneSound& operator=(const SceneSound&) = delete;
 
-    // The disc's folder (its sounds under SOUND/), the driver module's file and, headless, the WAV to write (empty for
-    // SDL audio in real time). False, with a message, when the output, the folders or the driver cannot be opened.
-    [[nodiscard]] bool Start(const std::string& disc, const std::string& module, const std::string& wav);
+    // Headless, the WAV to write (empty for SDL audio in real time). The disc is open (SceneDisc): the driver module
+    // is loaded from its "binaries:", the sounds are read from its SOUND folder through the file module. False, with a
+    // message, when the output cannot be opened or the driver does not start.
+    [[nodiscard]] bool Start(const std::string& wav);
     // The listener at the camera (eye, looking along yaw about z), then the manager's update of the frame: the loads
     // step, the frame's commands go to the driver, ended one-shots are reaped. In virtual time the caller's frame
     // advances the clock the mix follows.
@@ -56,7 +57,6 @@ private:
 
     bool mStarted = false;
     bool mRealTime = false;
-    std::string mDisc;
     ObjectDatabase* mDatabase = nullptr;
     SoundManager* mManager = nullptr;
     int32_t mFrame = 0;

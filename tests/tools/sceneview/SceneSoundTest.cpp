@@ -1,5 +1,7 @@
 #include "tools/sceneview/SceneSound.h"
 
+#include "tools/sceneview/SceneDisc.h"
+
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectReferenceTracker.h"
@@ -28,8 +30,9 @@ constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
 // A side that hears the beep must hear it this many times louder than the other.
 constexpr double kSideRatio = 3.0;
 
-// The scene's sound headless in virtual time, writing a WAV into a folder of its own; the class registry, the
-// reference tracker, the current world, the clock and the sound device put back afterwards.
+// The scene's sound headless in virtual time on the sample disc, writing a WAV into a folder of its own; the class
+// registry, the reference tracker, the current world, the clock, the mount table and the sound device put back
+// afterwards (the disc puts back the I/O processor and the file module).
 class SceneSoundTest : public testing::Test
 {
 protected:
@@ -103,8 +106,10 @@ TEST_F(SceneSoundTest, AOneShotIsLouderOnTheSideOfTheListenerItIsOn)
     {
         SCOPED_TRACE(c.mName);
         {
+            SceneDisc disc;
+            ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
             SceneSound sound;
-            ASSERT_TRUE(sound.Start(DROVMARK_DISC_DIR, DROVMARK_CHORLAP_MODULE, Wav()));
+            ASSERT_TRUE(sound.Start(Wav()));
             const Vector3 eye(0.0f, 0.0f, 0.0f);
             for (int i = 0; i < kLeadFrames; ++i)
             {
@@ -134,8 +139,10 @@ TEST_F(SceneSoundTest, AOneShotIsLouderOnTheSideOfTheListenerItIsOn)
 TEST_F(SceneSoundTest, ASoundTheDiscLacksIsRefusedAndTheOthersStillPlay)
 {
     {
+        SceneDisc disc;
+        ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
         SceneSound sound;
-        ASSERT_TRUE(sound.Start(DROVMARK_DISC_DIR, DROVMARK_CHORLAP_MODULE, Wav()));
+        ASSERT_TRUE(sound.Start(Wav()));
         EXPECT_FALSE(sound.PlayAt("NOSUCH", Vector3(1.0f, 0.0f, 0.0f)));
         EXPECT_FALSE(sound.PlayAt("NOSUCH", Vector3(1.0f, 0.0f, 0.0f))) << "asked again";
         EXPECT_TRUE(sound.PlayAt("BEEP", Vector3(0.0f, 4.0f, 0.0f)));
@@ -148,6 +155,35 @@ TEST_F(SceneSoundTest, ASoundTheDiscLacksIsRefusedAndTheOthersStillPlay)
     ASSERT_TRUE(ReadWav(Wav(), data));
     const AudioChannel left{&data.mSamples, data.mChannels, 0};
     EXPECT_GT(AudioToneAmplitude(left, 0, left.GetFrames(), double(data.mRate), kBeepFrequency), 1.0);
+}
+
+// The music is a stream the driver reads from the disc as it plays: its melody is on the left, its bass on the right.
+TEST_F(SceneSoundTest, TheMusicStreamIsHeardFromTheDisc)
+{
+    constexpr int kMusicFrames = 60;
+    constexpr double kMelody = 523.25;
+    constexpr double kBass = 130.81;
+    constexpr double kHeard = 50.0;
+    {
+        SceneDisc disc;
+        ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
+        SceneSound sound;
+        ASSERT_TRUE(sound.Start(Wav()));
+        for (int i = 0; i < kMusicFrames; ++i)
+        {
+            Frame(sound, Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+        }
+    }
+    SpuWavData data;
+    ASSERT_TRUE(ReadWav(Wav(), data));
+    const AudioChannel left{&data.mSamples, data.mChannels, 0};
+    const AudioChannel right{&data.mSamples, data.mChannels, 1};
+    const double rate = double(data.mRate);
+    const double melody = AudioToneAmplitude(left, 0, left.GetFrames(), rate, kMelody);
+    const double bass = AudioToneAmplitude(right, 0, right.GetFrames(), rate, kBass);
+    EXPECT_GT(melody, kHeard);
+    EXPECT_GT(bass, kHeard);
+    EXPECT_GT(melody, kSideRatio * AudioToneAmplitude(right, 0, right.GetFrames(), rate, kMelody));
 }
 
 TEST_F(SceneSoundTest, PlayingBeforeTheStartPlaysNothing)
