@@ -8,9 +8,9 @@
 // through LoadBinaryFile from the archive's "scene/" folder. With --scene the object file is read from that host folder
 // instead. The scene steps 1/60 s a frame. Headless (virtual time), the camera follows its path and, with --out, every
 // frame is written as DIR/frame_NNNN.png; two runs write the same files. In a window (real time, N = 0 runs until it
-// is closed) the camera is free: W/S/A/D move, the arrow keys or the mouse (button held) turn it. With --golden, the
-// headless frame N (counted from 0) must match the picture: a channel may differ by a little (the rasteriser works on
-// floats), on a small share of the pixels.
+// is closed) the camera is free: W/S/A/D or a pad's left stick move it, the arrow keys, the mouse (button held) or the
+// pad's right stick turn it. With --golden, the headless frame N (counted from 0) must match the picture: a channel may
+// differ by a little (the rasteriser works on floats), on a small share of the pixels.
 //
 // In a window the scene has sound: the disc's music looping and a hum by the flickering light, heard from the camera,
 // through the disc's sound driver module. Headless it has sound with --wav, which names the WAV file the mix goes to,
@@ -26,6 +26,7 @@
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
 #include "tools/sceneview/SceneDisc.h"
+#include "tools/sceneview/ScenePad.h"
 #include "tools/sceneview/SceneProgram.h"
 #include "tools/sceneview/SceneRunner.h"
 #include "tools/sceneview/SceneSound.h"
@@ -192,8 +193,15 @@ bool MatchesGolden(const GsPicture& picture, const std::string& path)
     return true;
 }
 
-// The free camera from the keyboard and the mouse.
-void Steer(SceneRunner& scene)
+// A push from the keyboard and one from the pad add up to at most a full one: the pad library also reads the
+// keyboard, so a key held counts once.
+float Push(float keyboard, float pad)
+{
+    return std::fmax(-1.0f, std::fmin(1.0f, keyboard + pad));
+}
+
+// The free camera from the keyboard and the mouse, and from the pad's sticks.
+void Steer(SceneRunner& scene, const ScenePad::Motion& pad)
 {
     const uint8_t* keys = SDL_GetKeyboardState(nullptr);
     float yaw = scene.GetYaw();
@@ -205,11 +213,11 @@ void Steer(SceneRunner& scene)
         yaw += float(dx) * kMouseTurn;
         pitch -= float(dy) * kMouseTurn;
     }
-    yaw += (keys[SDL_SCANCODE_RIGHT] - keys[SDL_SCANCODE_LEFT]) * kTurnSpeed;
-    pitch += (keys[SDL_SCANCODE_UP] - keys[SDL_SCANCODE_DOWN]) * kTurnSpeed;
+    yaw += Push(float(keys[SDL_SCANCODE_RIGHT] - keys[SDL_SCANCODE_LEFT]), pad.mTurn) * kTurnSpeed;
+    pitch += Push(float(keys[SDL_SCANCODE_UP] - keys[SDL_SCANCODE_DOWN]), pad.mTilt) * kTurnSpeed;
     pitch = std::fmax(-kMaxPitch, std::fmin(kMaxPitch, pitch));
-    const float forward = float(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]) * kMoveSpeed;
-    const float sideways = float(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]) * kMoveSpeed;
+    const float forward = Push(float(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]), pad.mForward) * kMoveSpeed;
+    const float sideways = Push(float(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]), pad.mSideways) * kMoveSpeed;
     Vector3 eye = scene.GetEye();
     eye.x += std::sin(yaw) * forward + std::cos(yaw) * sideways;
     eye.y += std::cos(yaw) * forward - std::sin(yaw) * sideways;
@@ -236,6 +244,11 @@ int Run(const Options& options, ObjectDatabase* database)
     {
         SceneRunner scene;
         SceneSound sound;
+        ScenePad pad;
+        if (!options.mHeadless && !pad.Open())
+        {
+            std::fprintf(stderr, "sceneview: the pad modules did not load; the keyboard and the mouse steer\n");
+        }
         if (!scene.Load("scene", database))
         {
             std::fprintf(stderr, "sceneview: the scene in %s cannot be read\n",
@@ -255,7 +268,7 @@ int Run(const Options& options, ObjectDatabase* database)
                 {
                     break;
                 }
-                Steer(scene);
+                Steer(scene, pad.Read());
             }
             scene.Step();
             sound.Frame(scene.GetEye(), scene.GetYaw());
