@@ -176,7 +176,9 @@ HwSoundInstance::Spatial HwSoundInstance::ComputeSpatial(const Vector4& position
     result.mDoppler = 1.0f / (1.0f + along / speedOfSound);
     if (panned)
     {
-        result.mPan = std::fmod(std::atan2(direction.x, direction.y) + kTwoPi, kTwoPi);
+        // The listener's frame has x to the right, but the volume law reads the pan as turning toward the left (a
+        // quarter turn is all on the left): measured the other way, every sound was heard on the wrong side.
+        result.mPan = std::fmod(std::atan2(-direction.x, direction.y) + kTwoPi, kTwoPi);
     }
     return result;
 }

@@ -53,7 +53,8 @@ public:
     void WriteCommands();
     void ScanMarkers();
 
-    // The 3D rule: attenuation, Doppler factor and pan in [0, 2 pi) of a sound at the listener-relative state.
+    // The 3D rule: attenuation, Doppler factor and pan in [0, 2 pi) of a sound at the listener-relative state; the pan
+    // turns from ahead toward the listener's left (pi / 2: on the left, pi: behind, 3 pi / 2: on the right).
     struct Spatial
     {
         float mAttenuation = 1.0f;

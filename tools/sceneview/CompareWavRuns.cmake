@@ -9,7 +9,7 @@ foreach(run first second)
     file(REMOVE ${OUT}/${run}.wav)
     file(MAKE_DIRECTORY ${OUT})
     execute_process(COMMAND ${SCENEVIEW} --scene ${SCENE} --headless --frames ${frames} --disc ${DISC}
-                            --module ${MODULE} --wav ${OUT}/${run}.wav
+                            --wav ${OUT}/${run}.wav
                     RESULT_VARIABLE result OUTPUT_QUIET)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "sceneview failed on the ${run} run (${result})")

@@ -20,10 +20,16 @@ constexpr uint32_t kMicroprogramBudget = 262144;
 
 int RunWithScene(const char* program, const std::string& folder, const std::function<int(ObjectDatabase*)>& body)
 {
+    return RunWithSceneDevice(program, new HostFolderDevice(folder, "scene:"), folder, body);
+}
+
+int RunWithSceneDevice(const char* program, FileDevice* device, const std::string& where,
+                       const std::function<int(ObjectDatabase*)>& body)
+{
     SceneRunner::RegisterClasses();
-    if (!FileSystem::Mount("scene:", new HostFolderDevice(folder, "scene:"), false))
+    if (!FileSystem::Mount("scene:", device, false))
     {
-        std::fprintf(stderr, "%s: %s cannot be mounted\n", program, folder.c_str());
+        std::fprintf(stderr, "%s: %s cannot be mounted\n", program, where.c_str());
         ClassRegistry::Destroy();
         return 1;
     }

@@ -2,32 +2,33 @@
 
 #include "base/containers/PathString.h"
 #include "base/containers/String.h"
+#include "base/files/File.h"
+#include "base/files/FileModuleClient.h"
 #include "base/files/FileSystem.h"
 #include "base/system/Heap.h"
-#include "base/system/IopModule.h"
-#include "host/adapters/HostFolderDevice.h"
-#include "host/iop/IopHost.h"
-#include "host/quillet/QuilletModule.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
 #include "host/spu2/HostSpu.h"
-#include "host/system/GuestMemory.h"
 #include "host/system/HostSystem.h"
 #include "sound/HwSoundDevice.h"
-#include "sound/HwSoundInstance.h"
-#include "sound/HwSoundResource.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundManager.h"
 #include "sound/SoundProtocol.h"
+#include "sound/SoundRegistration.h"
+#include "sound/SoundResource.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace
 {
+// The disc's sounds lie beside its archive.
+constexpr const char* kSoundFolder = "cdrom0:SOUND/";
 constexpr uint64_t kFrameMicroseconds = 16683;
 constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
 constexpr uint64_t kStepMicroseconds = 500;
@@ -37,11 +38,23 @@ constexpr int kLoadFrames = 60;
 constexpr int kSettleFrames = 15;
 constexpr float kHumNearest = 1.0f;
 constexpr float kHumFarthest = 20.0f;
+constexpr float kOneShotNearest = 1.0f;
+constexpr float kOneShotFarthest = 15.0f;
 
+// A file of the disc, read through the file module; empty when it cannot be read.
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    File file;
+    if (!file.Open(PathString(path.c_str()), FileModeRead))
+    {
+        return {};
+    }
+    std::vector<uint8_t> bytes(size_t(file.GetLength()));
+    if (!bytes.empty() && !file.Read(bytes.data(), uint32_t(bytes.size())))
+    {
+        bytes.clear();
+    }
+    return bytes;
 }
 
 // A sample file's length in samples, from its header; 0 when the file is not a sample.
@@ -72,6 +85,9 @@ Vector4 Point(const Vector3& v)
 {
     return Vector4(v.x, v.y, v.z, 1.0f);
 }
+
+// The sound manager's update carries the scene's fixed step.
+constexpr float kFrameSeconds = float(kFrameMicroseconds) / 1e6f;
 } // namespace
 
 const Vector3 SceneSound::kHumPlace(2.5f, 7.5f, 2.2f);
@@ -88,58 +104,122 @@ void SceneSound::Wait()
     if (mRealTime)
     {
         std::this_thread::sleep_for(std::chrono::microseconds(kFrameMicroseconds));
-    }
-    else
-    {
-        // In short steps, each polled, so the driver's threads run as often as they would in real time.
-        for (uint64_t left = kFrameMicroseconds; left > 0;)
-        {
-            const uint64_t step = std::min(left, kStepMicroseconds);
-            const uint64_t cycles = step * kHostCyclesPerMs / kMicrosecondsPerMillisecond;
-            if (cycles > kHostPollCycles)
-            {
-                HostAdvanceCycles(cycles - kHostPollCycles);
-            }
-            HostPoll();
-            left -= step;
-        }
+        HostPoll();
         return;
     }
-    HostPoll();
+    // In short steps, each polled, so the driver's threads run as often as they would in real time.
+    for (uint64_t left = kFrameMicroseconds; left > 0;)
+    {
+        const uint64_t step = std::min(left, kStepMicroseconds);
+        const uint64_t cycles = step * kHostCyclesPerMs / kMicrosecondsPerMillisecond;
+        if (cycles > kHostPollCycles)
+        {
+            HostAdvanceCycles(cycles - kHostPollCycles);
+        }
+        HostPoll();
+        left -= step;
+    }
 }
 
-bool SceneSound::Load(uint32_t handle, const std::vector<uint8_t>& bytes)
+void SceneSound::Update()
 {
-    HwSoundDevice& device = GetSoundDevice();
-    void* data = device.AllocTransferMemory(uint32_t(bytes.size()), true);
-    if (data == nullptr)
+    MsgUpdate update;
+    update.mCounter = ++mFrame;
+    update.mDelta = kFrameSeconds;
+    update.mDeltaMs = int32_t(kFrameMicroseconds / kMicrosecondsPerMillisecond);
+    update.mTime = float(mFrame) * kFrameSeconds;
+    update.mTimeMs = int32_t(uint64_t(mFrame) * kFrameMicroseconds / kMicrosecondsPerMillisecond);
+    // Through the database, so the placed instances follow their nodes as the manager's own update runs.
+    (void)mDatabase->BroadcastMessage(update);
+    // The stream's opens and reads wait in the file module's batch: the frame's end sends it without waiting, as the
+    // game system's end of frame does.
+    (void)FileModuleClient::SendBatch(false);
+}
+
+SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool looping, float nearest, float farthest)
+{
+    std::vector<uint8_t> bytes = ReadFile(std::string(kSoundFolder) + file);
+    const bool stream = type != HwSoundResource::kNormal;
+    if (stream)
+    {
+        bytes.resize(std::min<size_t>(bytes.size(), SoundProtocol::kStreamHeaderBytes));
+    }
+    const std::string name = file.substr(0, file.find('.'));
+    SoundResource* resource = new SoundResource();
+    resource->AddRef();
+    (void)resource->SetName(String(name.c_str()));
+    HwSoundResource& sound = resource->mHwSound;
+    sound.mType = type;
+    sound.mLengthSamples = stream ? StreamLength(bytes) : SampleLength(bytes);
+    sound.mPath = String((std::string(kSoundFolder) + name).c_str());
+    resource->SetDefaultLooping(looping);
+    resource->SetMinDist(nearest);
+    resource->SetMaxDist(farthest);
+    mDatabase->AddObject(resource);
+    void* data = sound.mLengthSamples == 0 ? nullptr : sound.AllocData(uint32_t(bytes.size()));
+    if (data != nullptr)
+    {
+        std::memcpy(data, bytes.data(), bytes.size());
+        if (sound.SetData(data, uint32_t(bytes.size())))
+        {
+            resource->RequestLoad();
+        }
+        else
+        {
+            Heap::Free(data);
+        }
+    }
+    for (int i = 0; i < kLoadFrames && sound.mLoadState != HwSoundResource::Idle; ++i)
+    {
+        Update();
+        Wait();
+    }
+    const bool loaded = resource->IsLoaded();
+    if (!loaded)
+    {
+        std::fprintf(stderr, "sceneview: %s could not be loaded; it stays silent\n", file.c_str());
+        mDatabase->RemoveObject(resource);
+    }
+    resource->Release();
+    return loaded ? resource : nullptr;
+}
+
+SoundInstance* SceneSound::Play(SoundResource* resource, const Vector3* place)
+{
+    SoundInstance* instance = RttiCast<SoundInstance>(resource->CreateInstance(mDatabase, true));
+    if (instance == nullptr)
+    {
+        return nullptr;
+    }
+    instance->AddRef();
+    instance->SetMode(place != nullptr ? SoundInstance::k3DPositional : SoundInstance::kNonPositional);
+    if (place != nullptr)
+    {
+        instance->SetTranslation(place->x, place->y, place->z);
+        instance->SetChanged();
+    }
+    (void)instance->Play(0);
+    return instance;
+}
+
+bool SceneSound::PlayAt(const std::string& name, const Vector3& position)
+{
+    if (!mStarted)
     {
         return false;
     }
-    std::memcpy(data, bytes.data(), bytes.size());
-    const bool started = device.LoadSound(handle, data, uint32_t(bytes.size()), true, false);
-    for (int i = 0; started && i < kLoadFrames && !device.IsLoadFinished(handle); ++i)
+    auto found = mOneShots.find(name);
+    if (found == mOneShots.end())
     {
-        device.Flush();
-        Wait();
+        found =
+            mOneShots
+                .emplace(name, Load(name + ".VAG", HwSoundResource::kNormal, false, kOneShotNearest, kOneShotFarthest))
+                .first;
     }
-    Heap::Free(data);
-    return started && device.IsReady(handle);
+    return found->second != nullptr && found->second->PlayAt(position) != nullptr;
 }
 
-void SceneSound::Play(HwSoundResource* resource, int32_t mode, const Vector3& place)
-{
-    auto voice = std::make_unique<HwSoundInstance>();
-    voice->SetResource(resource);
-    voice->mMode = mode;
-    voice->mPosition = Point(place);
-    if (voice->Start(0))
-    {
-        mVoices.push_back(std::move(voice));
-    }
-}
-
-bool SceneSound::Start(const std::string& disc, const std::string& module, const std::string& wav)
+bool SceneSound::Start(const std::string& wav)
 {
     Stop();
     mRealTime = wav.empty();
@@ -151,56 +231,30 @@ bool SceneSound::Start(const std::string& disc, const std::string& module, const
         std::fprintf(stderr, "sceneview: the sound output could not be opened\n");
         return false;
     }
-    QuilletRegisterModule();
-    IopStart(HostPtr);
     mStarted = true;
-    const std::filesystem::path modulePath(module);
-    if (!FileSystem::Mount(
-            "binaries:", new HostFolderDevice(modulePath.parent_path().string(), PathString("binaries:")), false) ||
-        !FileSystem::Mount("snd:", new HostFolderDevice(disc + "/SOUND", PathString("snd:")), false))
+    if (ClassRegistry::FindClass(String("SoundManager")) == nullptr)
     {
-        std::fprintf(stderr, "sceneview: the sound folders could not be mounted\n");
+        ClassRegistry::RegisterClasses(kSoundClasses);
+    }
+    mDatabase = new ObjectDatabase();
+    mManager = RttiCast<SoundManager>(mDatabase->AddManagerOfClass(&SoundManager::StaticClassDescriptor));
+    if (mManager == nullptr)
+    {
         return false;
     }
-    HwSoundDevice& device = GetSoundDevice();
-    if (!device.Initialize())
+    mManager->Initialize(0);
+    if (!mManager->mInitialised)
     {
         std::fprintf(stderr, "sceneview: the sound driver did not start\n");
         return false;
     }
-
-    std::vector<uint8_t> stream = ReadFile(disc + "/SOUND/MUSIC.MSS");
-    stream.resize(std::min<size_t>(stream.size(), SoundProtocol::kStreamHeaderBytes));
-    auto music = std::make_unique<HwSoundResource>();
-    music->mType = HwSoundResource::kPrebuffer;
-    music->mLengthSamples = StreamLength(stream);
-    music->mDefaultLooping = true;
-    music->mHandle = device.CreateStreamResource(String("snd:MUSIC"), false);
-    if (music->mLengthSamples == 0 || !Load(music->mHandle, stream))
+    if (SoundResource* music = Load("MUSIC.MSS", HwSoundResource::kPrebuffer, true, kHumNearest, kHumFarthest))
     {
-        std::fprintf(stderr, "sceneview: MUSIC.MSS could not be loaded; it stays silent\n");
+        mMusic = Play(music, nullptr);
     }
-    else
+    if (SoundResource* hum = Load("HUM.VAG", HwSoundResource::kNormal, true, kHumNearest, kHumFarthest))
     {
-        mResources.push_back(std::move(music));
-        Play(mResources.back().get(), 0, Vector3(0.0f, 0.0f, 0.0f));
-    }
-
-    const std::vector<uint8_t> humFile = ReadFile(disc + "/SOUND/HUM.VAG");
-    auto hum = std::make_unique<HwSoundResource>();
-    hum->mLengthSamples = SampleLength(humFile);
-    hum->mHandle = device.CreateSampleResource();
-    hum->mDefaultLooping = true;
-    hum->mMinDist = kHumNearest;
-    hum->mMaxDist = kHumFarthest;
-    if (hum->mLengthSamples == 0 || !Load(hum->mHandle, humFile))
-    {
-        std::fprintf(stderr, "sceneview: HUM.VAG could not be loaded; it stays silent\n");
-    }
-    else
-    {
-        mResources.push_back(std::move(hum));
-        Play(mResources.back().get(), HwSoundInstance::kPositioned, kHumPlace);
+        mHum = Play(hum, &kHumPlace);
     }
     return true;
 }
@@ -211,10 +265,9 @@ void SceneSound::Frame(const Vector3& eye, float yaw)
     {
         return;
     }
-    HwSoundDevice& device = GetSoundDevice();
-    device.SetListener(Point(eye), Vector4(), Vector4(std::sin(yaw), std::cos(yaw), 0.0f, 0.0f),
-                       Vector4(0.0f, 0.0f, 1.0f, 0.0f));
-    device.Flush();
+    GetSoundDevice().SetListener(Point(eye), Vector4(), Vector4(std::sin(yaw), std::cos(yaw), 0.0f, 0.0f),
+                                 Vector4(0.0f, 0.0f, 1.0f, 0.0f));
+    Update();
     if (mRealTime)
     {
         HostPoll();
@@ -228,18 +281,35 @@ void SceneSound::Stop()
         return;
     }
     HwSoundDevice& device = GetSoundDevice();
-    mVoices.clear();
-    for (int i = 0; i < kSettleFrames; ++i)
+    if (mManager != nullptr)
     {
-        device.Flush();
+        mManager->StopAll();
+    }
+    for (SoundInstance** held : {&mMusic, &mHum})
+    {
+        if (*held != nullptr)
+        {
+            (void)(*held)->mVoice.Stop();
+            (*held)->Release();
+            *held = nullptr;
+        }
+    }
+    for (int i = 0; mDatabase != nullptr && i < kSettleFrames; ++i)
+    {
+        Update();
         Wait();
     }
-    mResources.clear();
+    mOneShots.clear();
+    if (mDatabase != nullptr)
+    {
+        mDatabase->RemoveAllObjects();
+        delete mDatabase;
+        mDatabase = nullptr;
+        mManager = nullptr;
+    }
     device.Flush();
     Wait();
     device.Shutdown();
-    IopStop();
     HostSpuStop();
-    IopModule::Reset();
     mStarted = false;
 }

@@ -2,18 +2,22 @@
 
 #include "base/math/Vector.h"
 
-#include <memory>
+#include <cstdint>
+#include <map>
 #include <string>
-#include <vector>
 
-class HwSoundInstance;
-class HwSoundResource;
+class ObjectDatabase;
+class SoundInstance;
+class SoundManager;
+class SoundResource;
 
-// The sample scene's sound, through the sound device and the real sound driver module: the disc's music stream
-// looping all along, and the disc's hum looping at a place in the scene, heard from the camera. Headless (virtual
-// time) the mix goes to a WAV file, the same bytes from run to run; in a window it is heard through SDL audio. Start
-// brings up the sound processor, the I/O processor with the file module and the driver, and loads the sounds; a sound
-// that does not load is reported and stays silent. Main thread only; one at a time.
+// The sample scene's sound, through the sound manager, the sound device and the disc's sound driver module: the disc's
+// music stream looping all along, the disc's hum looping as a positioned instance at a place in the scene, and
+// one-shot sounds started at places, all heard from the camera. The sounds are resources of a sound database of their
+// own, loaded through the manager's pending loads; the one-shots are the manager's fire-and-forget voices, reaped when
+// they end. Headless (virtual time) the mix goes to a WAV file, the same bytes from run to run; in a window it is heard
+// through SDL audio. Start brings up the sound processor and the driver, and loads the sounds; a sound that does not
+// load is reported and stays silent. Main thread only; one at a time.
 class SceneSound
 {
 public:
@@ -25,23 +29,39 @@ public:
     SceneSound(const SceneSound&) = delete;
     SceneSound& operator=(const SceneSound&) = delete;
 
-    // The disc's folder (its sounds under SOUND/), the driver module's file and, headless, the WAV to write (empty for
-    // SDL audio in real time). False, with a message, when the output, the folders or the driver cannot be opened.
-    [[nodiscard]] bool Start(const std::string& disc, const std::string& module, const std::string& wav);
-    // The listener at the camera (eye, looking along yaw about z), the frame's commands sent to the driver. In virtual
-    // time the caller's frame advances the clock the mix follows.
+    // Headless, the WAV to write (empty for SDL audio in real time). The disc is open (SceneDisc): the driver module
+    // is loaded from its "binaries:", the sounds are read from its SOUND folder through the file module. False, with a
+    // message, when the output cannot be opened or the driver does not start.
+    [[nodiscard]] bool Start(const std::string& wav);
+    // The listener at the camera (eye, looking along yaw about z), then the manager's update of the frame: the loads
+    // step, the frame's commands go to the driver, ended one-shots are reaped. In virtual time the caller's frame
+    // advances the clock the mix follows.
     void Frame(const Vector3& eye, float yaw);
+    // A one-shot sound of the disc (its SOUND/NAME.VAG, e.g. "BEEP") started at a place in the scene and heard from the
+    // listener until it ends. A sound is loaded at its first play (which then waits for the load); one that does not
+    // load is reported once and stays silent. False when nothing plays: no sound started, or the sound did not load.
+    bool PlayAt(const std::string& name, const Vector3& position);
     // Stops the sounds, lets the stops reach the driver, and takes it all down again.
     void Stop();
 
 private:
-    // Lets a frame's time pass while the sounds load (before the scene runs).
+    // Lets a frame's time pass (the caller's frame does it once the scene runs).
     void Wait();
-    [[nodiscard]] bool Load(uint32_t handle, const std::vector<uint8_t>& bytes);
-    void Play(HwSoundResource* resource, int32_t mode, const Vector3& place);
+    // The manager's update of one frame.
+    void Update();
+    // A disc sound as a resource of the sound database, loaded; null (reported) when it cannot be. A stream gives the
+    // driver only its header: the driver reads the rest from the disc as it plays.
+    SoundResource* Load(const std::string& file, uint32_t type, bool looping, float nearest, float farthest);
+    // An instance of the resource started at the place (positioned) or everywhere; held until Stop.
+    SoundInstance* Play(SoundResource* resource, const Vector3* place);
 
     bool mStarted = false;
     bool mRealTime = false;
-    std::vector<std::unique_ptr<HwSoundResource>> mResources;
-    std::vector<std::unique_ptr<HwSoundInstance>> mVoices;
+    ObjectDatabase* mDatabase = nullptr;
+    SoundManager* mManager = nullptr;
+    int32_t mFrame = 0;
+    SoundInstance* mMusic = nullptr;
+    SoundInstance* mHum = nullptr;
+    // The one-shot sounds by name; null for one that did not load.
+    std::map<std::string, SoundResource*> mOneShots;
 };

@@ -1,27 +1,32 @@
 // sceneview: shows the sample scene, two rooms joined by a doorway, lit by an omni, a spot and a flickering light.
 //
-//   sceneview --scene DIR [--headless] [--frames N] [--out DIR] [--size WxH] [--golden PNG --golden-frame N]
-//             [--disc DIR --module FILE [--wav FILE]]
+//   sceneview [--disc DIR] [--scene DIR] [--headless] [--frames N] [--out DIR] [--size WxH]
+//             [--golden PNG --golden-frame N] [--wav FILE]
 //
-// DIR is the folder of the scene's object file ("scene.Core"); it is read through LoadBinaryFile from the folder
-// mounted as the locator's root. The scene steps 1/60 s a frame. Headless (virtual time), the camera follows its
-// path and, with --out, every frame is written as DIR/frame_NNNN.png; two runs write the same files. In a window (real
-// time, N = 0 runs until it is closed) the camera is free: W/S/A/D move, the arrow keys or the mouse (button held)
-// turn it. With --golden, the headless frame N (counted from 0) must match the picture: a channel may differ by a
-// little (the rasteriser works on floats), on a small share of the pixels.
+// The scene is read from the sample disc as the game reads it: DIR (by default the disc the build makes) is the disc
+// in the drive, its archive is read through the file module, and the scene's object file ("scene.Core") is loaded
+// through LoadBinaryFile from the archive's "scene/" folder. With --scene the object file is read from that host folder
+// instead. The scene steps 1/60 s a frame. Headless (virtual time), the camera follows its path and, with --out, every
+// frame is written as DIR/frame_NNNN.png; two runs write the same files. In a window (real time, N = 0 runs until it
+// is closed) the camera is free: W/S/A/D or a pad's left stick move it, the arrow keys, the mouse (button held) or the
+// pad's right stick turn it. With --golden, the headless frame N (counted from 0) must match the picture: a channel may
+// differ by a little (the rasteriser works on floats), on a small share of the pixels.
 //
-// With --disc (the sample disc's folder) and --module (the sound driver module), the scene has sound: the disc's music
-// looping and a hum by the flickering light, heard from the camera; headless, --wav names the WAV file the mix goes
-// to, the same bytes from run to run.
+// In a window the scene has sound: the disc's music looping and a hum by the flickering light, heard from the camera,
+// through the disc's sound driver module. Headless it has sound with --wav, which names the WAV file the mix goes to,
+// the same bytes from run to run.
 //
 // Exit status 0 when everything ran, 1 otherwise.
 
+#include "base/files/AliasDevice.h"
 #include "core/object/ObjectDatabase.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
+#include "tools/sceneview/SceneDisc.h"
+#include "tools/sceneview/ScenePad.h"
 #include "tools/sceneview/SceneProgram.h"
 #include "tools/sceneview/SceneRunner.h"
 #include "tools/sceneview/SceneSound.h"
@@ -54,8 +59,7 @@ struct Options
     std::string mOut;
     std::string mGolden;
     int mGoldenFrame = -1;
-    std::string mDisc;
-    std::string mModule;
+    std::string mDisc = DROVMARK_DISC_DIR;
     std::string mWav;
 };
 
@@ -97,10 +101,6 @@ bool ParseOptions(int argc, char** argv, Options& options)
         {
             options.mDisc = argv[++i];
         }
-        else if (argument == "--module" && hasValue)
-        {
-            options.mModule = argv[++i];
-        }
         else if (argument == "--wav" && hasValue)
         {
             options.mWav = argv[++i];
@@ -119,21 +119,15 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
         }
     }
-    if (options.mScene.empty())
-    {
-        std::fprintf(stderr, "sceneview: --scene DIR is needed\n");
-        return false;
-    }
     if (!options.mGolden.empty() &&
         (!options.mHeadless || options.mGoldenFrame < 0 || options.mGoldenFrame >= options.mFrames))
     {
         std::fprintf(stderr, "sceneview: --golden needs --headless and a --golden-frame below --frames\n");
         return false;
     }
-    if (options.mDisc.empty() != options.mModule.empty() || (!options.mWav.empty() && options.mDisc.empty()) ||
-        (!options.mDisc.empty() && options.mHeadless == options.mWav.empty()))
+    if (!options.mWav.empty() && !options.mHeadless)
     {
-        std::fprintf(stderr, "sceneview: sound needs --disc and --module, and --wav exactly when headless\n");
+        std::fprintf(stderr, "sceneview: --wav needs --headless\n");
         return false;
     }
     if (options.mFrames < 0 || (options.mHeadless && options.mFrames == 0))
@@ -199,8 +193,15 @@ bool MatchesGolden(const GsPicture& picture, const std::string& path)
     return true;
 }
 
-// The free camera from the keyboard and the mouse.
-void Steer(SceneRunner& scene)
+// A push from the keyboard and one from the pad add up to at most a full one: the pad library also reads the
+// keyboard, so a key held counts once.
+float Push(float keyboard, float pad)
+{
+    return std::fmax(-1.0f, std::fmin(1.0f, keyboard + pad));
+}
+
+// The free camera from the keyboard and the mouse, and from the pad's sticks.
+void Steer(SceneRunner& scene, const ScenePad::Motion& pad)
 {
     const uint8_t* keys = SDL_GetKeyboardState(nullptr);
     float yaw = scene.GetYaw();
@@ -212,11 +213,11 @@ void Steer(SceneRunner& scene)
         yaw += float(dx) * kMouseTurn;
         pitch -= float(dy) * kMouseTurn;
     }
-    yaw += (keys[SDL_SCANCODE_RIGHT] - keys[SDL_SCANCODE_LEFT]) * kTurnSpeed;
-    pitch += (keys[SDL_SCANCODE_UP] - keys[SDL_SCANCODE_DOWN]) * kTurnSpeed;
+    yaw += Push(float(keys[SDL_SCANCODE_RIGHT] - keys[SDL_SCANCODE_LEFT]), pad.mTurn) * kTurnSpeed;
+    pitch += Push(float(keys[SDL_SCANCODE_UP] - keys[SDL_SCANCODE_DOWN]), pad.mTilt) * kTurnSpeed;
     pitch = std::fmax(-kMaxPitch, std::fmin(kMaxPitch, pitch));
-    const float forward = float(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]) * kMoveSpeed;
-    const float sideways = float(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]) * kMoveSpeed;
+    const float forward = Push(float(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]), pad.mForward) * kMoveSpeed;
+    const float sideways = Push(float(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]), pad.mSideways) * kMoveSpeed;
     Vector3 eye = scene.GetEye();
     eye.x += std::sin(yaw) * forward + std::cos(yaw) * sideways;
     eye.y += std::cos(yaw) * forward - std::sin(yaw) * sideways;
@@ -243,12 +244,19 @@ int Run(const Options& options, ObjectDatabase* database)
     {
         SceneRunner scene;
         SceneSound sound;
+        ScenePad pad;
+        if (!options.mHeadless && !pad.Open())
+        {
+            std::fprintf(stderr, "sceneview: the pad modules did not load; the keyboard and the mouse steer\n");
+        }
         if (!scene.Load("scene", database))
         {
-            std::fprintf(stderr, "sceneview: the scene in %s cannot be read\n", options.mScene.c_str());
+            std::fprintf(stderr, "sceneview: the scene in %s cannot be read\n",
+                         options.mScene.empty() ? SceneDisc::kSceneFolder : options.mScene.c_str());
             status = 1;
         }
-        if (status == 0 && !options.mDisc.empty() && !sound.Start(options.mDisc, options.mModule, options.mWav))
+        const bool heard = !options.mHeadless || !options.mWav.empty();
+        if (status == 0 && heard && !sound.Start(options.mWav))
         {
             status = 1;
         }
@@ -260,7 +268,7 @@ int Run(const Options& options, ObjectDatabase* database)
                 {
                     break;
                 }
-                Steer(scene);
+                Steer(scene, pad.Read());
             }
             scene.Step();
             sound.Frame(scene.GetEye(), scene.GetYaw());
@@ -319,5 +327,16 @@ int main(int argc, char** argv)
         mkdir(options.mOut.c_str(), 0755);
     }
     HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
-    return RunWithScene("sceneview", options.mScene, [&](ObjectDatabase* database) { return Run(options, database); });
+    SceneDisc disc;
+    if (!disc.Open(options.mDisc))
+    {
+        return 1;
+    }
+    const auto body = [&](ObjectDatabase* database) { return Run(options, database); };
+    if (!options.mScene.empty())
+    {
+        return RunWithScene("sceneview", options.mScene, body);
+    }
+    return RunWithSceneDevice("sceneview", new AliasDevice(SceneDisc::kSceneFolder, "scene:", false),
+                              SceneDisc::kSceneFolder, body);
 }

@@ -1,0 +1,194 @@
+#include "tools/sceneview/SceneSound.h"
+
+#include "tools/sceneview/SceneDisc.h"
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "host/adapters/HostFolderDevice.h"
+#include "host/spu2/SpuWavFile.h"
+#include "host/system/HostSystem.h"
+#include "sound/HwSoundDevice.h"
+#include "tests/support/AudioAnalysis.h"
+#include "tests/support/GlobalStateGuards.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <string>
+
+namespace
+{
+// The disc's beep is a 1 kHz tone; nothing else the scene plays has a note near it.
+constexpr double kBeepFrequency = 1000.0;
+// Frames the beep is given to sound in full, and the frames around it.
+constexpr int kBeepFrames = 20;
+constexpr int kLeadFrames = 2;
+constexpr uint64_t kFrameMicroseconds = 16683;
+constexpr uint64_t kStepMicroseconds = 500;
+constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+// A side that hears the beep must hear it this many times louder than the other.
+constexpr double kSideRatio = 3.0;
+
+// The scene's sound headless in virtual time on the sample disc, writing a WAV into a folder of its own; the class
+// registry, the reference tracker, the current world, the clock, the mount table and the sound device put back
+// afterwards (the disc puts back the I/O processor and the file module).
+class SceneSoundTest : public testing::Test
+{
+protected:
+    SceneSoundTest() : mSaved(gGlobalContext)
+    {
+        ClassRegistry::Destroy();
+        ObjectReferenceTracker::Reset();
+        HwSoundDevice::ResetState();
+        HostSetTimeMode(HostTimeMode::Virtual);
+    }
+    ~SceneSoundTest() override
+    {
+        HwSoundDevice::ResetState();
+        ObjectReferenceTracker::Destroy();
+        ClassRegistry::Destroy();
+        gGlobalContext.Assign(mSaved);
+    }
+
+    // A frame of the scene's sound, then a frame's time on the clock the mix follows, in short polled steps as the
+    // renderer's waits let it pass.
+    static void Frame(SceneSound& sound, const Vector3& eye, float yaw)
+    {
+        sound.Frame(eye, yaw);
+        for (uint64_t left = kFrameMicroseconds; left > 0;)
+        {
+            const uint64_t step = std::min(left, kStepMicroseconds);
+            HostAdvanceCycles(step * kHostCyclesPerMs / kMicrosecondsPerMillisecond - kHostPollCycles);
+            HostPoll();
+            left -= step;
+        }
+    }
+
+    std::string Wav() const { return mFolder.GetPath() + "/scene.wav"; }
+
+    static bool ReadWav(const std::string& path, SpuWavData& data)
+    {
+        std::string error;
+        const bool read = SpuReadWav(path.c_str(), data, error);
+        EXPECT_TRUE(read) << error;
+        return read && data.mChannels == 2;
+    }
+
+    TimeGuard mTime;
+    MountTableGuard mMounts;
+    GlobalContext mSaved;
+    HostTemporaryFolder mFolder;
+};
+
+TEST_F(SceneSoundTest, AOneShotIsLouderOnTheSideOfTheListenerItIsOn)
+{
+    constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f;
+    enum Side
+    {
+        kLeft = 0,
+        kRight = 1,
+    };
+    struct Case
+    {
+        const char* mName;
+        float mYaw;
+        Vector3 mPlace;
+        Side mLouder;
+    };
+    const Case cases[] = {
+        {"facing +y, the beep at +x", 0.0f, Vector3(4.0f, 0.0f, 0.0f), kRight},
+        {"facing +y, the beep at -x", 0.0f, Vector3(-4.0f, 0.0f, 0.0f), kLeft},
+        {"facing +x, the beep at -y", kQuarterTurn, Vector3(0.0f, -4.0f, 0.0f), kRight},
+        {"facing +x, the beep at +y", kQuarterTurn, Vector3(0.0f, 4.0f, 0.0f), kLeft},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        {
+            SceneDisc disc;
+            ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
+            SceneSound sound;
+            ASSERT_TRUE(sound.Start(Wav()));
+            const Vector3 eye(0.0f, 0.0f, 0.0f);
+            for (int i = 0; i < kLeadFrames; ++i)
+            {
+                Frame(sound, eye, c.mYaw);
+            }
+            EXPECT_TRUE(sound.PlayAt("BEEP", c.mPlace));
+            for (int i = 0; i < kBeepFrames; ++i)
+            {
+                Frame(sound, eye, c.mYaw);
+            }
+        }
+        HwSoundDevice::ResetState();
+        SpuWavData data;
+        ASSERT_TRUE(ReadWav(Wav(), data));
+        double level[2];
+        for (int side : {kLeft, kRight})
+        {
+            const AudioChannel channel{&data.mSamples, data.mChannels, side};
+            level[side] = AudioToneAmplitude(channel, 0, channel.GetFrames(), double(data.mRate), kBeepFrequency);
+        }
+        const double louder = level[c.mLouder];
+        const double quieter = level[1 - c.mLouder];
+        EXPECT_GT(louder, kSideRatio * quieter) << "left " << level[kLeft] << ", right " << level[kRight];
+    }
+}
+
+TEST_F(SceneSoundTest, ASoundTheDiscLacksIsRefusedAndTheOthersStillPlay)
+{
+    {
+        SceneDisc disc;
+        ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
+        SceneSound sound;
+        ASSERT_TRUE(sound.Start(Wav()));
+        EXPECT_FALSE(sound.PlayAt("NOSUCH", Vector3(1.0f, 0.0f, 0.0f)));
+        EXPECT_FALSE(sound.PlayAt("NOSUCH", Vector3(1.0f, 0.0f, 0.0f))) << "asked again";
+        EXPECT_TRUE(sound.PlayAt("BEEP", Vector3(0.0f, 4.0f, 0.0f)));
+        for (int i = 0; i < kBeepFrames; ++i)
+        {
+            Frame(sound, Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+        }
+    }
+    SpuWavData data;
+    ASSERT_TRUE(ReadWav(Wav(), data));
+    const AudioChannel left{&data.mSamples, data.mChannels, 0};
+    EXPECT_GT(AudioToneAmplitude(left, 0, left.GetFrames(), double(data.mRate), kBeepFrequency), 1.0);
+}
+
+// The music is a stream the driver reads from the disc as it plays: its melody is on the left, its bass on the right.
+TEST_F(SceneSoundTest, TheMusicStreamIsHeardFromTheDisc)
+{
+    constexpr int kMusicFrames = 60;
+    constexpr double kMelody = 523.25;
+    constexpr double kBass = 130.81;
+    constexpr double kHeard = 50.0;
+    {
+        SceneDisc disc;
+        ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
+        SceneSound sound;
+        ASSERT_TRUE(sound.Start(Wav()));
+        for (int i = 0; i < kMusicFrames; ++i)
+        {
+            Frame(sound, Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+        }
+    }
+    SpuWavData data;
+    ASSERT_TRUE(ReadWav(Wav(), data));
+    const AudioChannel left{&data.mSamples, data.mChannels, 0};
+    const AudioChannel right{&data.mSamples, data.mChannels, 1};
+    const double rate = double(data.mRate);
+    const double melody = AudioToneAmplitude(left, 0, left.GetFrames(), rate, kMelody);
+    const double bass = AudioToneAmplitude(right, 0, right.GetFrames(), rate, kBass);
+    EXPECT_GT(melody, kHeard);
+    EXPECT_GT(bass, kHeard);
+    EXPECT_GT(melody, kSideRatio * AudioToneAmplitude(right, 0, right.GetFrames(), rate, kMelody));
+}
+
+TEST_F(SceneSoundTest, PlayingBeforeTheStartPlaysNothing)
+{
+    SceneSound sound;
+    EXPECT_FALSE(sound.PlayAt("BEEP", Vector3(0.0f, 4.0f, 0.0f)));
+}
+} // namespace

@@ -1,0 +1,61 @@
+#include "tools/sceneview/ScenePad.h"
+
+#include "base/system/PadDevice.h"
+#include "base/system/PadReading.h"
+
+namespace
+{
+constexpr int kPort = 0;
+enum StickAxis
+{
+    kLeftX,
+    kLeftY,
+    kRightX,
+    kRightY,
+};
+} // namespace
+
+ScenePad::~ScenePad()
+{
+    Close();
+}
+
+bool ScenePad::Open()
+{
+    Close();
+    DualShockPad* pad = CreatePadDevice();
+    if (!pad->Open(kPort))
+    {
+        delete pad;
+        return false;
+    }
+    pad->SetDeadZones(kDeadZone, kDeadZone, kDeadZone, kDeadZone);
+    mPad = pad;
+    return true;
+}
+
+void ScenePad::Close()
+{
+    if (mPad != nullptr)
+    {
+        mPad->Close();
+        delete mPad;
+        mPad = nullptr;
+    }
+}
+
+ScenePad::Motion ScenePad::Read()
+{
+    Motion motion;
+    PadReading reading = {};
+    if (mPad == nullptr || !mPad->Update(&reading))
+    {
+        return motion;
+    }
+    // A stick pushed up reads negative.
+    motion.mForward = -reading.mStick[kLeftY];
+    motion.mSideways = reading.mStick[kLeftX];
+    motion.mTurn = reading.mStick[kRightX];
+    motion.mTilt = -reading.mStick[kRightY];
+    return motion;
+}
