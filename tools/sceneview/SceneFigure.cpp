@@ -1,6 +1,9 @@
 #include "tools/sceneview/SceneFigure.h"
 
 #include "anim/skeletal/Skeleton.h"
+#include "anim/skeletal/SkeletonAnimationResource.h"
+#include "anim/statemachine/AnimationEvent.h"
+#include "anim/statemachine/AnimationMessages.h"
 #include "anim/statemachine/AnimationRegistration.h"
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateMachine.h"
@@ -21,6 +24,7 @@
 namespace
 {
 constexpr const char* kWalkQuestion = "walk";
+constexpr const char* kWalkAnimation = "walk";
 constexpr float kTwoPi = 6.28318531f;
 constexpr uint8_t kNoParent = 255;
 // The body's cloth, as blue, green, red, alpha.
@@ -31,6 +35,27 @@ constexpr float kLegThickness = 0.22f;
 constexpr float kHeadThickness = 0.24f;
 constexpr float kHeadLength = 0.25f;
 } // namespace
+
+// The binding of the figure's machine to its player that also hears the animations' events.
+class SceneFigure::Binding : public StateMachineBinding
+{
+public:
+    Binding(AnimationStateManager* manager, Pose* pose, SceneFigure* figure)
+        : StateMachineBinding(manager, pose), mFigure(figure)
+    {
+    }
+
+    void HandleEvent(MsgEvent& message) override
+    {
+        if (message.mText == String(kFootstepEvent))
+        {
+            mFigure->mFootfalls.Add(mFigure->mPosition);
+        }
+    }
+
+private:
+    SceneFigure* mFigure;
+};
 
 SceneFigure::SceneFigure() = default;
 
@@ -61,9 +86,21 @@ bool SceneFigure::Create(const char* figure, const char* states, ObjectDatabase*
         Destroy();
         return false;
     }
+    // The packed walk carries no events of its own: its footfall is added here, once per cycle.
+    for (CoreObject* object : mLoaded)
+    {
+        auto* animation = RttiCast<SkeletonBaseAnimationResource>(object);
+        if (animation != nullptr && animation->GetName() == String(kWalkAnimation))
+        {
+            AnimationEvent footfall;
+            footfall.mTime = kFootfallTime;
+            footfall.mText = kFootstepEvent;
+            animation->GetEvents().Add(footfall);
+        }
+    }
     mManager->Initialise();
     mPose.SetSkeleton(skeleton, true);
-    mBinding = std::make_unique<StateMachineBinding>(mManager, &mPose);
+    mBinding = std::make_unique<Binding>(mManager, &mPose, this);
     mBox.reset(MakeSceneBox(1.0f, kFigureTint));
     mCentre = centre;
     mRadius = radius;
@@ -89,6 +126,7 @@ void SceneFigure::Destroy()
         object->Release();
     }
     mLoaded.Clear(false);
+    mFootfalls.Clear(false);
     mDatabase = nullptr;
 }
 
@@ -117,6 +155,7 @@ void SceneFigure::Step(float step)
         mRested += step;
         mAskedToWalk = mRested >= kRestTime;
     }
+    mFootfalls.Clear(false);
     mBinding->SetAnswer(kWalkQuestion, mAskedToWalk);
     if (!mBinding->Frame(step))
     {

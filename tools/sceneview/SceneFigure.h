@@ -19,9 +19,10 @@ class VertexArray;
 // animation state machine, walking a closed loop (a circle on the floor) lap after lap with a rest between laps. The
 // scene drives the machine by one parameter, the answer to its question "walk": yes from the end of a rest until a
 // lap is done. The figure moves along the loop only while the machine is in its walk state, at the walk's stride,
-// facing along the loop. Both files are resources below the locator's root; everything steps by fixed steps, so
-// every run is the same. Until the skinned mesh is on the disc, Draw shows the body as lit boxes along the bones.
-// Main thread only.
+// facing along the loop; each footfall of the walk (an event of the walk animation) is noted where the feet are, for
+// the scene's sound. Both files are resources below the locator's root; everything steps by fixed steps, so every run
+// is the same. Until the skinned mesh is on the disc, Draw shows the body as lit boxes along the bones. Main thread
+// only.
 class SceneFigure
 {
 public:
@@ -32,6 +33,9 @@ public:
     static constexpr float kRestTime = 1.0f;
     // How far it walks in a second (the walk's stride: one step of 0.8 m a second).
     static constexpr float kWalkSpeed = 0.8f;
+    // The walk's event at each footfall, and when in the walk's cycle it falls.
+    static constexpr const char* kFootstepEvent = "footstep";
+    static constexpr float kFootfallTime = 0.5f;
 
     SceneFigure();
     ~SceneFigure();
@@ -67,18 +71,22 @@ public:
     // The distance walked along the loop and the laps finished.
     float GetDistance() const { return mDistance; }
     int GetLaps() const { return mLaps; }
+    // Where the figure's feet were at each footfall of the last step (the walk animation's footstep events).
+    const Array<Vector3>& GetFootfalls() const { return mFootfalls; }
     // The model-to-world matrix of the figure's pose.
     const Matrix4x4& GetPlacement() const { return mPlacement; }
     const Pose& GetPose() const { return mPose; }
 
 private:
+    class Binding;
+
     void Place();
 
     ObjectDatabase* mDatabase = nullptr;
     Array<CoreObject*> mLoaded;
     AnimationStateManager* mManager = nullptr;
     Pose mPose;
-    std::unique_ptr<StateMachineBinding> mBinding;
+    std::unique_ptr<Binding> mBinding;
     std::unique_ptr<VertexArray> mBox;
     Vector3 mCentre;
     float mRadius = 0.0f;
@@ -89,4 +97,5 @@ private:
     Vector3 mPosition;
     Vector3 mFacing;
     Matrix4x4 mPlacement = Matrix4x4::Identity;
+    Array<Vector3> mFootfalls;
 };

@@ -41,6 +41,8 @@
 
 namespace
 {
+// The disc's sound of the figure's footfalls, heard at its feet.
+constexpr const char* kFootstepSound = "STEP";
 constexpr int kWindowScale = 1;
 constexpr uint32_t kClearColour = 0xFF101418;
 // The free camera's speeds, per frame.
@@ -271,6 +273,10 @@ int Run(const Options& options, ObjectDatabase* database)
                 Steer(scene, pad.Read());
             }
             scene.Step();
+            for (const Vector3& footfall : scene.GetFigure().GetFootfalls())
+            {
+                (void)sound.PlayAt(kFootstepSound, footfall);
+            }
             sound.Frame(scene.GetEye(), scene.GetYaw());
             renderer->BeginFrame();
             // The buffer this frame draws into: which one the display shows after the waits depends on when the

@@ -355,6 +355,34 @@ TEST_F(SceneRunnerTest, TheFigureRestsThenWalksALapOfItsLoopThroughItsStates)
     EXPECT_GT(farthest, 2.0f * radius - 0.05f);
 }
 
+// Each cycle of the walk gives one footfall, where the figure stands; resting gives none.
+TEST_F(SceneRunnerTest, TheFigureFallsOnItsFeetOncePerWalkCycleWhereItStands)
+{
+    constexpr float kWalkCycle = 1.0f;
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    const SceneFigure& figure = scene.GetFigure();
+    const float lapTime = 2.0f * 3.14159265f * figure.GetRadius() / SceneFigure::kWalkSpeed;
+    const int frames = int((SceneFigure::kRestTime + lapTime) / SceneRunner::kStep);
+    int footfalls = 0;
+    bool walked = false;
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        scene.Step();
+        walked = walked || figure.GetStateName() == String(SceneFigure::kWalkState);
+        for (const Vector3& at : figure.GetFootfalls())
+        {
+            EXPECT_TRUE(walked) << "frame " << frame;
+            // Where it stood at the start of the step, at most one step's walk behind.
+            EXPECT_LE((at - figure.GetPosition()).Length(), SceneFigure::kWalkSpeed * SceneRunner::kStep + 1e-4f)
+                << "frame " << frame;
+            ++footfalls;
+        }
+    }
+    EXPECT_GE(footfalls, int(lapTime / kWalkCycle) - 1);
+    EXPECT_LE(footfalls, int(lapTime / kWalkCycle) + 1);
+}
+
 // A figure whose files are missing, or whose state machine file holds no machine, is refused with a report and leaves
 // nothing of its files in the database.
 TEST_F(SceneRunnerTest, FiguresThatCannotBeReadAreRefusedWithAReport)
