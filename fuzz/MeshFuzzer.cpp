@@ -4,18 +4,27 @@
 // the cache events, and after the pool moves a block. A cached skinned mesh's elements are then drawn into a display
 // list with a small skeleton, whose bone count the drawn bone indices must respect.
 //
-// Input: one byte of mode (bit 0: the block data is streamed; bit 1: a skinned mesh record), then the record;
-// streamed block data is filled from the record's own bytes, repeated.
+// Blend-shape geometry blobs from outside: the reader must refuse whatever does not fit whole (leaving no geometry),
+// and what it keeps must build, with every shape at full and at half weight and with a small skeleton that may lack
+// bones the palettes name, without leaving the vertex arrays.
+//
+// Input: one byte of mode (bit 0: the block data is streamed; bit 1: a skinned mesh record; bit 2: a blend-shape
+// blob instead of a record), then the record or the blob; streamed block data is filled from the record's own bytes,
+// repeated.
 
+#include "anim/skeletal/Skeleton.h"
+#include "base/files/MemoryBufferStream.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/Heap.h"
 #include "core/streaming/Resource.h"
 #include "fuzz/FuzzHeapLeaks.h"
 #include "host/system/GuestMemory.h"
 #include "mesh/skinned/ConsoleSkinnedMesh.h"
+#include "mesh/skinned/SkinnedBlendShapeResource.h"
 #include "mesh/static/ConsoleStaticMesh.h"
 #include "render/core/DisplayListBuilder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +37,9 @@ namespace
 constexpr uint32_t kLargestStreamedBlock = 1 << 20;
 constexpr uint8_t kModeStreamed = 1;
 constexpr uint8_t kModeSkinned = 2;
+constexpr uint8_t kModeBlendShape = 4;
+// The weights a build is given; blobs with more shapes are built without weights.
+constexpr int kFuzzShapeWeights = 8;
 // The skeleton the skinned elements are drawn with, and the display list they are drawn into.
 constexpr int kFuzzSkeletonBones = 4;
 constexpr uint32_t kListBytes = 1 << 16;
@@ -196,11 +208,69 @@ int RunMesh(std::vector<uint8_t>& record, bool streamed)
     return 0;
 }
 
+// A chain of kFuzzSkeletonBones bones (no reference taken).
+Skeleton* MakeFuzzSkeleton()
+{
+    auto* skeleton = new Skeleton();
+    for (int b = 0; b < kFuzzSkeletonBones; ++b)
+    {
+        StaticBone bone;
+        bone.mName.Format("b%d", b);
+        if (b > 0)
+        {
+            bone.mParentName.Format("b%d", b - 1);
+        }
+        bone.mFlags = kBoneRot;
+        skeleton->GetBones().Add(bone);
+    }
+    Check(skeleton->BuildBoneTables());
+    return skeleton;
+}
+
+int RunBlendShapes(std::vector<uint8_t>& blob)
+{
+    Skeleton* skeleton = MakeFuzzSkeleton();
+    skeleton->AddRef();
+    auto* mesh = new SkinnedBlendShapeResource();
+    mesh->AddRef();
+    mesh->SetSkeleton(skeleton);
+    mesh->AddMaterial(nullptr);
+    MemoryBufferStream stream(false, blob.data(), uint32_t(blob.size()));
+    if (!mesh->ReadGeometry(stream))
+    {
+        Check(mesh->GetParts().IsEmpty() && mesh->GetShapes().IsEmpty());
+    }
+    else
+    {
+        Check(mesh->IsCached() == (!mesh->GetParts().IsEmpty() && !mesh->GetShapes().IsEmpty()));
+        const Matrix4x4 matrices[kFuzzSkeletonBones] = {Matrix4x4::Identity, Matrix4x4::Identity, Matrix4x4::Identity,
+                                                        Matrix4x4::Identity};
+        // The build reads one weight per shape: more shapes than there are weights are built without weights.
+        const bool weighted = mesh->GetShapes().GetCount() <= kFuzzShapeWeights;
+        float weights[kFuzzShapeWeights];
+        for (float weight : {1.0f, 0.5f})
+        {
+            std::fill(weights, weights + kFuzzShapeWeights, weight);
+            mesh->BuildVertices(matrices, weighted ? weights : nullptr);
+        }
+        mesh->ClearGeometry();
+        Check(!mesh->IsCached());
+    }
+    mesh->Release();
+    skeleton->Release();
+    return 0;
+}
+
 int RunInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
     {
         return 0;
+    }
+    if ((data[0] & kModeBlendShape) != 0)
+    {
+        std::vector<uint8_t> blob(data + 1, data + size);
+        return RunBlendShapes(blob);
     }
     const bool streamed = (data[0] & kModeStreamed) != 0;
     std::vector<uint8_t> record(data + 1, data + size);

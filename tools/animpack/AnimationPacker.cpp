@@ -157,7 +157,8 @@ CoreFileData StaticBone(const PackedScene& packed, size_t b)
     CoreFileData data;
     data.String(bone.mName);
     data.String(bone.mParent >= 0 ? packed.mBones[static_cast<size_t>(bone.mParent)].mName : std::string());
-    for (const auto& row : bone.mRestMatrix.m)
+    // The skinned meshes read the bone's matrix as the way from their bind space into the bone.
+    for (const auto& row : bone.mBindMatrix.m)
     {
         for (float v : row)
         {

@@ -20,6 +20,8 @@ constexpr float kIdleSeconds = 2.0f;
 constexpr float kWalkSeconds = 1.0f;
 constexpr float kStride = 0.8f;
 constexpr float kPi = 3.14159265f;
+// The figure's one morph target pushes the front of the head box forward.
+constexpr float kSnoutLength = 0.12f;
 
 // The buffer and the accessors into it.
 class Buffer
@@ -232,6 +234,7 @@ std::string AddAnimation(Document& doc, const Motion& m)
 
 const char* const kBoneChainNames[kBoneChainBones] = {"Hips", "Spine", "Chest", "Neck", "Head"};
 const float kBoneChainOffsets[kBoneChainBones] = {1.0f, 0.2f, 0.25f, 0.25f, 0.1f};
+const char* const kBoneChainShape = "Snout";
 
 std::vector<BoneChainMotion> BoneChainMotions()
 {
@@ -277,6 +280,16 @@ std::string MakeBoneChainFigure()
         }
     }
     size_t vertices = positions.size() / 3;
+    std::vector<float> snout(positions.size(), 0.0f);
+    for (int c = 0; c < 8; ++c)
+    {
+        if ((c & 2) != 0)
+        {
+            snout[static_cast<size_t>(((kBones - 1) * 8 + c) * 3 + 2)] = kSnoutLength;
+        }
+    }
+    int snoutTarget = doc.Accessor(snout.data(), snout.size() * 4, kFloat, "VEC3", vertices,
+                                   Bounds({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, kSnoutLength}), kArrayBuffer);
     int position = doc.Accessor(positions.data(), positions.size() * 4, kFloat, "VEC3", vertices,
                                 Bounds({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}), kArrayBuffer);
     int joint = doc.Accessor(joints.data(), joints.size(), kUnsignedByte, "VEC4", vertices, "", kArrayBuffer);
@@ -328,8 +341,9 @@ std::string MakeBoneChainFigure()
            "}],\"meshes\":[{\"name\":\"Figure\",\"primitives\":[{\"attributes\":{\"POSITION\":" +
            std::to_string(position) + ",\"JOINTS_0\":" + std::to_string(joint) +
            ",\"WEIGHTS_0\":" + std::to_string(weight) + "},\"indices\":" + std::to_string(index) +
-           "}]}],\"animations\":[" + idle + "," + walk +
-           "],\"buffers\":[{\"byteLength\":" + std::to_string(doc.mBuffer.Bytes().size()) +
+           ",\"targets\":[{\"POSITION\":" + std::to_string(snoutTarget) +
+           "}]}],\"weights\":[0],\"extras\":{\"targetNames\":[\"" + kBoneChainShape + "\"]}}],\"animations\":[" + idle +
+           "," + walk + "],\"buffers\":[{\"byteLength\":" + std::to_string(doc.mBuffer.Bytes().size()) +
            ",\"uri\":\"data:application/octet-stream;base64," + Base64(doc.mBuffer.Bytes()) + "\"}],\"bufferViews\":[" +
            views + "],\"accessors\":[" + accessors + "]}\n";
 }

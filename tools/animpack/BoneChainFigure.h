@@ -4,7 +4,8 @@
 #include <vector>
 
 // The sample disc's skinned figure as a glTF 2.0 file: a chain of five bones (Hips, Spine, Chest, Neck, Head)
-// standing on +Y, a box around each bone skinned to it alone, and two animations keyed 24 times a second: "idle" (2 s
+// standing on +Y, a box around each bone skinned to it alone, one morph target ("Snout": the head box's front face
+// pushed 0.12 units along +Z), and two animations keyed 24 times a second: "idle" (2 s
 // of breathing and looking about) and "walk" (1 s of one step forward along +Z: the hips move 0.8 units, bob and
 // sway, the chain counter-turns). The file is self-contained: its buffer is a base64 data URI.
 std::string MakeBoneChainFigure();
@@ -14,6 +15,8 @@ constexpr int kBoneChainBones = 5;
 extern const char* const kBoneChainNames[kBoneChainBones];
 // Each bone's offset from its parent along +Y (the hips' from the ground); no bone turns at rest.
 extern const float kBoneChainOffsets[kBoneChainBones];
+// The morph target's name.
+extern const char* const kBoneChainShape;
 
 // One animation: its key times, per bone a rotation (four floats) per key, and the hips' translation (three floats)
 // per key.

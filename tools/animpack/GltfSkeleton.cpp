@@ -178,6 +178,8 @@ struct Walk
             bone.mScale = ToVec3(scaling);
             global = parentGlobal * below;
             bone.mRestMatrix = ToRowMatrix(ToZUp(global));
+            aiMatrix4x4 unbind = global;
+            bone.mBindMatrix = ToRowMatrix(ToZUp(unbind.Inverse()));
             self = static_cast<int>(mBones->size());
             mIndexByName[name] = self;
             mLowerNames[lower] = name;
@@ -217,6 +219,25 @@ void FindMeshNodes(const aiNode* node, std::map<unsigned, const aiNode*>& out)
     for (unsigned i = 0; i < node->mNumChildren; ++i)
     {
         FindMeshNodes(node->mChildren[i], out);
+    }
+}
+
+// A joint's bind matrix is its skin's: the rest pose of the nodes need not be the pose the skin was bound in.
+void TakeSkinBindMatrices(const aiScene* scene, Walk& walk)
+{
+    std::set<int> taken;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+    {
+        const aiMesh* mesh = scene->mMeshes[m];
+        for (unsigned b = 0; b < mesh->mNumBones; ++b)
+        {
+            auto found = walk.mIndexByName.find(mesh->mBones[b]->mName.C_Str());
+            if (found != walk.mIndexByName.end() && taken.insert(found->second).second)
+            {
+                (*walk.mBones)[static_cast<size_t>(found->second)].mBindMatrix =
+                    ToRowMatrix(ToZUp(mesh->mBones[b]->mOffsetMatrix));
+            }
+        }
     }
 }
 
@@ -342,6 +363,7 @@ bool ReadSkeletalScene(const std::string& path, SkeletalScene& scene, std::strin
         error = "\"" + path + "\" has no skin joint and no animated node";
         return false;
     }
+    TakeSkinBindMatrices(source, walk);
     ComputeBoxes(source, walk);
     for (unsigned a = 0; a < source->mNumAnimations; ++a)
     {

@@ -36,6 +36,10 @@ struct SceneBone
     Vec3 mScale{1.0f, 1.0f, 1.0f};
     // The rest pose in model space.
     Matrix4 mRestMatrix;
+    // From the skin's bind space (where its vertices lie) into the bone's own space: the inverse bind matrix of the
+    // file's skin for a joint, the inverse of the rest pose otherwise. Skinning takes a vertex through it, then through
+    // the posed bone.
+    Matrix4 mBindMatrix;
     // The box of the skin vertices this bone moves, in the bone's own space; none when it moves none.
     bool mHasBox = false;
     Vec3 mBoxMinimum;

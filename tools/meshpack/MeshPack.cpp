@@ -1,12 +1,20 @@
-// meshpack: static meshes (OBJ with its materials, glTF 2.0, ...) to console static mesh records.
+// meshpack: static meshes (OBJ with its materials, glTF 2.0, ...) to console static mesh records, and skinned glTF 2.0
+// meshes to object files.
 //
 //   meshpack [--y-up] [--block BYTES] [--streamed] INPUT OUTPUT [INPUT OUTPUT ...]
+//   meshpack --skinned --skeleton FILE NAME INPUT.gltf OUTPUT.Core
 //
 // Each input becomes one record (one level of detail per input, finest first); polygons are split into triangles. An
 // output named "*.Core" is an object file that holds the record as a mesh named after the file, so that it loads by
 // name.
+//
+// With --skinned the glTF file's skin becomes a console skinned mesh named after the output (each vertex moved by its
+// strongest bone) and, when the file has morph targets, a blend-shape mesh "<name>_shapes" that draws it when no
+// shape weights are given; both use the skeleton NAME of the object file FILE (a resource name such as
+// "chars/figure/figure"), which animpack writes from the same glTF file with the same bone numbering.
 
 #include "tools/collpack/MeshImport.h"
+#include "tools/meshpack/SkinnedMeshObjectFile.h"
 #include "tools/meshpack/StaticMeshObjectFile.h"
 #include "tools/meshpack/StaticMeshPacker.h"
 
@@ -60,8 +68,47 @@ std::array<float, 6> Bounds(const std::vector<PackTriangle>& triangles)
 int Usage()
 {
     std::fprintf(stderr, "usage: meshpack [--y-up] [--block BYTES] [--streamed] INPUT OUTPUT [INPUT OUTPUT ...]\n"
+                         "       meshpack --skinned --skeleton FILE NAME INPUT.gltf OUTPUT.Core\n"
                          "an OUTPUT ending in .Core is an object file holding the mesh, named after the file\n");
     return 2;
+}
+
+bool WriteFile(const std::string& output, const std::string& contents)
+{
+    FILE* out = std::fopen(output.c_str(), "wb");
+    bool written = out != nullptr && std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
+    // The last bytes reach the file only at the close, so a full disc may first show there.
+    if (out != nullptr && std::fclose(out) != 0)
+    {
+        written = false;
+    }
+    if (!written)
+    {
+        std::fprintf(stderr, "meshpack: cannot write %s\n", output.c_str());
+    }
+    return written;
+}
+
+int PackSkinned(const std::string& input, const std::string& output, const meshpack::SkinnedObjectNames& names)
+{
+    animpack::SkeletalScene scene;
+    meshpack::SkinGeometry skin;
+    std::string error;
+    if (!meshpack::ReadGltfSkin(input, scene, skin, error))
+    {
+        std::fprintf(stderr, "meshpack: %s\n", error.c_str());
+        return 1;
+    }
+    const SkinnedMeshRecordBytes record =
+        WriteSkinnedMeshRecord(PackSkinnedMesh(meshpack::RigidSkinTriangles(skin)), false);
+    std::string contents;
+    if (!record.mError.empty() || !meshpack::BuildSkinnedMeshObjectFile(names, skin, record, contents, error))
+    {
+        std::fprintf(stderr, "meshpack: %s: %s\n", input.c_str(),
+                     record.mError.empty() ? error.c_str() : record.mError.c_str());
+        return 1;
+    }
+    return WriteFile(output, contents) ? 0 : 1;
 }
 
 } // namespace
@@ -71,10 +118,21 @@ int main(int argc, char** argv)
     collpack::ImportOptions options;
     uint32_t blockBytes = kDefaultBlockBytes;
     bool streamed = false;
+    bool skinned = false;
+    meshpack::SkinnedObjectNames names;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i)
     {
-        if (std::strcmp(argv[i], "--y-up") == 0)
+        if (std::strcmp(argv[i], "--skinned") == 0)
+        {
+            skinned = true;
+        }
+        else if (std::strcmp(argv[i], "--skeleton") == 0 && i + 2 < argc)
+        {
+            names.mSkeletonFile = argv[++i];
+            names.mSkeleton = argv[++i];
+        }
+        else if (std::strcmp(argv[i], "--y-up") == 0)
         {
             options.mYUp = true;
         }
@@ -90,6 +148,15 @@ int main(int argc, char** argv)
         {
             files.emplace_back(argv[i]);
         }
+    }
+    if (skinned)
+    {
+        if (files.size() != 2 || names.mSkeleton.empty() || !EndsWith(files[1], kObjectFileExtension))
+        {
+            return Usage();
+        }
+        names.mMesh = ObjectName(files[1]);
+        return PackSkinned(files[0], files[1], names);
     }
     if (files.empty() || files.size() % 2 != 0 || blockBytes < 64)
     {
@@ -150,16 +217,8 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        FILE* out = std::fopen(output.c_str(), "wb");
-        bool written = out != nullptr && std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
-        // The last bytes reach the file only at the close, so a full disc may first show there.
-        if (out != nullptr && std::fclose(out) != 0)
+        if (!WriteFile(output, contents))
         {
-            written = false;
-        }
-        if (!written)
-        {
-            std::fprintf(stderr, "meshpack: cannot write %s\n", output.c_str());
             return 1;
         }
     }

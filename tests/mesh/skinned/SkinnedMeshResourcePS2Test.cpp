@@ -37,29 +37,10 @@
 namespace
 {
 
-// Puts the regular skinned mesh's own create function back, so that other tests make the plain class again.
-class CreateFunctionGuard
-{
-public:
-    CreateFunctionGuard()
-    {
-        RegularSkinnedMeshResource::StaticClassDescriptor.EnsureRegistered();
-        mSaved = RegularSkinnedMeshResource::StaticClassDescriptor.GetCreateFunction();
-    }
-    ~CreateFunctionGuard()
-    {
-        ClassDescriptor& regular = RegularSkinnedMeshResource::StaticClassDescriptor;
-        regular.SetCreateFunction(mSaved, regular.GetRttiNode());
-    }
-
-private:
-    ClassDescriptor::CreateFunction mSaved;
-};
-
 TEST(SkinnedMeshResourcePS2Test, OnceInstalledTheRegularSkinnedClassMakesConsoleMeshes)
 {
     MeshWorldStateGuard world;
-    CreateFunctionGuard restore;
+    SkinnedCreateFunctionGuard restore;
     ClassRegistry::RegisterClasses(kMeshClasses);
     InstallSkinnedMeshResourcePS2();
 
@@ -87,7 +68,7 @@ TEST(SkinnedMeshResourcePS2Test, OnceInstalledTheRegularSkinnedClassMakesConsole
 TEST(SkinnedMeshResourcePS2Test, AnObjectFileRecordLoadsCachedAndRelocated)
 {
     MeshWorldStateGuard world;
-    CreateFunctionGuard restore;
+    SkinnedCreateFunctionGuard restore;
     MountTableGuard mounts;
     ClassRegistry::RegisterClasses(kMeshClasses);
     InstallSkinnedMeshResourcePS2();

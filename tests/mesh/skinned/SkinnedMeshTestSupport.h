@@ -2,13 +2,50 @@
 
 #include "anim/skeletal/Pose.h"
 #include "anim/skeletal/Skeleton.h"
+#include "anim/statemachine/AnimationRegistration.h"
+#include "core/object/ClassRegistry.h"
 #include "core/streaming/StreamingRequest.h"
+#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/skinned/SkinnedDeformRegistration.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
+#include "mesh/skinned/SkinnedMeshResourcePS2.h"
+#include "render/material/MaterialRegistration.h"
 
 #include <initializer_list>
 #include <vector>
 
 // Skeletons made in code and a skinned mesh that records what it is asked to draw, for the skinned mesh tests.
+
+// Puts the regular skinned mesh's own create function back, so that other tests make the plain class again.
+class SkinnedCreateFunctionGuard
+{
+public:
+    SkinnedCreateFunctionGuard()
+    {
+        RegularSkinnedMeshResource::StaticClassDescriptor.EnsureRegistered();
+        mSaved = RegularSkinnedMeshResource::StaticClassDescriptor.GetCreateFunction();
+    }
+    ~SkinnedCreateFunctionGuard()
+    {
+        ClassDescriptor& regular = RegularSkinnedMeshResource::StaticClassDescriptor;
+        regular.SetCreateFunction(mSaved, regular.GetRttiNode());
+    }
+
+private:
+    ClassDescriptor::CreateFunction mSaved;
+};
+
+// What the object files of a skinned figure hold: materials, skeletons and their animations, console skinned meshes
+// (installed) and blend-shape meshes.
+inline void RegisterSkinnedFigureClasses()
+{
+    ClassRegistry::RegisterClasses(kMeshClasses);
+    ClassRegistry::RegisterClasses(kMaterialClasses);
+    ClassRegistry::RegisterClasses(kAnimationClasses);
+    ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);
+    ClassRegistry::RegisterClasses(kSkinnedDeformClasses);
+    InstallSkinnedMeshResourcePS2();
+}
 
 // A new skeleton (no reference taken) of Rot bones (posed at their rest translation), each the child of the one before,
 // with the rest translations given; each bone has a unit box so that poses have bounds.

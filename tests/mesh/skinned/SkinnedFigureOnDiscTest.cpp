@@ -1,0 +1,138 @@
+// The sample disc's skinned figure as the game finds it: its meshes ("chars/figure/figure_mesh") in the disc's archive,
+// bound to the skeleton of "chars/figure/figure", posed by that file's walk and drawn.
+
+#include "anim/skeletal/Pose.h"
+#include "anim/skeletal/SkeletonAnimationInstance.h"
+#include "anim/skeletal/SkeletonAnimationResource.h"
+#include "base/files/ArchiveDevice.h"
+#include "base/files/FileSystem.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/objectfile/BinaryObjectFile.h"
+#include "core/streaming/ResourceLocator.h"
+#include "host/adapters/HostFolderDevice.h"
+#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/skinned/SkinnedBlendShapeResource.h"
+#include "mesh/skinned/SkinnedMeshResourcePS2.h"
+#include "render/material/Material.h"
+#include "render/material/MaterialRegistration.h"
+#include "tests/mesh/ConsoleDrawTestSupport.h"
+#include "tests/mesh/MeshTestSupport.h"
+#include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
+#include "tests/support/GoldenPicture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class SkinnedFigureOnDiscTest : public ConsoleDrawTest
+{
+protected:
+    SkinnedFigureOnDiscTest()
+    {
+        RegisterSkinnedFigureClasses();
+        gGlobalContext.mDatabase = &mDatabase;
+        mSavedRoot = ResourceLocator::GetGlobal().GetCacheRoot();
+        EXPECT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
+        EXPECT_TRUE(FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), false));
+        ResourceLocator::GetGlobal().SetCacheRoot("appdir:");
+    }
+    ~SkinnedFigureOnDiscTest() override
+    {
+        ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
+        mDatabase.RemoveAllObjects();
+        for (CoreObject* object : mLoaded)
+        {
+            object->Release();
+        }
+        gGlobalContext.mDatabase = nullptr;
+    }
+
+    template <typename T>
+    T* Find(ClassDescriptor& objectClass, const char* name)
+    {
+        return RttiCast<T>(mDatabase.FindObject(&objectClass, String(name), String(), true));
+    }
+
+    MeshWorldStateGuard mWorld;
+    SkinnedCreateFunctionGuard mCreate;
+    MountTableGuard mMounts;
+    ObjectDatabase mDatabase;
+    PathString mSavedRoot;
+    Array<CoreObject*> mLoaded;
+};
+
+TEST_F(SkinnedFigureOnDiscTest, TheFigureLoadsFromTheDiscAndDrawsWalkingWithAndWithoutItsShape)
+{
+    ASSERT_TRUE(
+        LoadBinaryFile(PathString("chars/figure/figure_mesh"), &mDatabase, nullptr, &mLoaded, nullptr, nullptr));
+    auto* mesh = Find<SkinnedMeshResourcePS2>(RegularSkinnedMeshResource::StaticClassDescriptor, "figure_mesh");
+    auto* shapes =
+        Find<SkinnedBlendShapeResource>(SkinnedBlendShapeResource::StaticClassDescriptor, "figure_mesh_shapes");
+    auto* walk = Find<SkeletonAnimationResource>(SkeletonAnimationResource::StaticClassDescriptor, "walk");
+    auto* material = Find<Material>(Material::StaticClassDescriptor, "figure_mesh.0");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(shapes, nullptr);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(mesh->GetSkeleton(), nullptr);
+    EXPECT_STREQ(mesh->GetSkeleton()->GetName().GetText(), "figure");
+    EXPECT_EQ(shapes->GetSkeleton(), mesh->GetSkeleton());
+    EXPECT_EQ(shapes->GetFallback(), mesh);
+    ASSERT_EQ(shapes->GetShapes().GetCount(), 1);
+    EXPECT_STREQ(shapes->GetShapes()[0].mName.GetText(), "Snout");
+
+    // The disc's materials have no layers (a level's replace them by name): give it one that writes its colour.
+    Material::Layer layer;
+    layer.mState.mBlendMode = kBlendWrite;
+    layer.mState.mCullMode = 0;
+    layer.mState.mAlphaValue = 255;
+    ASSERT_TRUE(material->InsertLayer(0, layer));
+    material->UpdateLayerSummary();
+
+    // A quarter of a second into the walk.
+    Pose pose;
+    pose.SetSkeleton(mesh->GetSkeleton(), true);
+    pose.Reset();
+    AnimationInstance* played = walk->CreateInstance(nullptr);
+    auto* instance = RttiCast<SkeletonAnimationInstance>(played);
+    ASSERT_NE(instance, nullptr);
+    instance->SetTime(0.25f);
+    EXPECT_NE(instance->Evaluate(pose, 0), 0u);
+    played->Release();
+    pose.SetState(Pose::kStateEvaluated);
+    pose.ComputeBoneMatrices(true);
+    ASSERT_NE(pose.GetMatrices(), nullptr);
+
+    // Two figures 1.5 units in front of the camera, turned side-on so that the snout shows (to the right): the console
+    // mesh on the left, the blend-shape mesh with its one shape at full weight on the right. Both lean into the step.
+    RenderTarget* target = BeginScene();
+    const float kSnout = 1.0f;
+    const float placesX[2] = {-0.4f, 0.4f};
+    for (int figure = 0; figure < 2; ++figure)
+    {
+        ::DrawRecord record;
+        record.mWorldMatrix = Matrix4x4::Identity;
+        record.mWorldMatrix.SetRow3(0, Vector3(0.0f, 1.0f, 0.0f));
+        record.mWorldMatrix.SetRow3(1, Vector3(-1.0f, 0.0f, 0.0f));
+        record.mWorldMatrix.SetRow3(3, Vector3(placesX[figure], -4.5f, -1.5f));
+        record.mBounds =
+            Box(Vector3(placesX[figure] - 0.5f, -5.0f, -0.8f), Vector3(placesX[figure] + 0.5f, -4.0f, 0.8f));
+        SkinnedMeshResource::SetBoneMatrices(record, pose.GetMatrices());
+        if (figure == 0)
+        {
+            mesh->DrawRecord(nullptr, record);
+        }
+        else
+        {
+            SkinnedMeshResource::SetShapeWeights(record, &kSnout);
+            shapes->DrawRecord(nullptr, record);
+        }
+    }
+    ExpectGolden("mesh/skinned_figure_walk", EndScene(*target));
+    ExpectCleanRun();
+}
+
+} // namespace
