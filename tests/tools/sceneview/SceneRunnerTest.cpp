@@ -83,6 +83,13 @@ protected:
         gRendererFrameCounter = mSavedFrameCounter;
     }
 
+    bool DatabaseIsEmpty() const
+    {
+        Array<CoreObject*> left;
+        mDatabase->FindAllObjectsOfClass(&CoreObject::StaticClassDescriptor, left);
+        return left.IsEmpty();
+    }
+
     void InitRenderer() { ASSERT_EQ(HwRenderer::Get()->Init(SceneDisplaySettings(kWidth, kHeight)), 1); }
 
     // Steps and draws the scene frame by frame as sceneview does, and reads the last frame.
@@ -407,9 +414,7 @@ TEST_F(SceneRunnerTest, FiguresThatCannotBeReadAreRefusedWithAReport)
         EXPECT_FALSE(figure.IsCreated());
         EXPECT_TRUE(SystemReportCapture::Contains("cannot be read"));
         figure.Step(SceneRunner::kStep);
-        Array<CoreObject*> left;
-        mDatabase->FindAllObjectsOfClass(&CoreObject::StaticClassDescriptor, left);
-        EXPECT_TRUE(left.IsEmpty());
+        EXPECT_TRUE(DatabaseIsEmpty());
     }
 }
 
