@@ -21,6 +21,7 @@
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
 #include "tests/support/GoldenPicture.h"
+#include "tests/support/Held.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +97,11 @@ TEST_F(SkinnedFigureOnDiscTest, TheFigureLoadsFromTheDiscAndDrawsWalkingWithAndW
     Pose pose;
     pose.SetSkeleton(mesh->GetSkeleton(), true);
     pose.Reset();
-    AnimationInstance* played = walk->CreateInstance(nullptr);
-    auto* instance = RttiCast<SkeletonAnimationInstance>(played);
+    Held<AnimationInstance> played(walk->CreateInstance(nullptr));
+    auto* instance = RttiCast<SkeletonAnimationInstance>(played.Get());
     ASSERT_NE(instance, nullptr);
     instance->SetTime(0.25f);
     EXPECT_NE(instance->Evaluate(pose, 0), 0u);
-    played->Release();
     pose.SetState(Pose::kStateEvaluated);
     pose.ComputeBoneMatrices(true);
     ASSERT_NE(pose.GetMatrices(), nullptr);
