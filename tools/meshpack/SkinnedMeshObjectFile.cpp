@@ -28,6 +28,8 @@ constexpr uint32_t kWholeIndexArray = 0xffffffffu;
 constexpr float kNormalByteScale = 128.0f;
 constexpr uint32_t kLowByte = 0xffu;
 constexpr uint32_t kWordBytes = 4;
+// Indices are 16-bit.
+constexpr size_t kMaxPartVertices = 65536;
 
 void PutFloat(std::vector<uint8_t>& out, float value)
 {
@@ -256,6 +258,12 @@ BlendShapeBlob WriteBlendShapeBlob(const SkinGeometry& skin)
     for (uint16_t material : materials)
     {
         parts.push_back(CollectPart(skin, material));
+        if (parts.back().mSource.size() > kMaxPartVertices)
+        {
+            blob.mError = "material " + std::to_string(material) + " has more than " +
+                          std::to_string(kMaxPartVertices) + " vertices";
+            return blob;
+        }
     }
     PutWord(blob.mBytes, uint32_t(parts.size()));
     for (size_t p = 0; p < parts.size(); ++p)
@@ -335,6 +343,11 @@ bool BuildSkinnedMeshObjectFile(const SkinnedObjectNames& names, const SkinGeome
                  CoreFileValue::References({CoreFileReference::Local(meshIndex)}));
         // In an object file each primitive names its material by reference; the table lists them all.
         const BlendShapeBlob blob = WriteBlendShapeBlob(skin);
+        if (!blob.mError.empty())
+        {
+            error = blob.mError;
+            return false;
+        }
         CoreFileData& data = shaped.OwnData();
         size_t at = 0;
         for (size_t s = 0; s < blob.mMaterialSlots.size(); ++s)

@@ -19,11 +19,14 @@ std::vector<SkinnedPackTriangle> RigidSkinTriangles(const SkinGeometry& skin);
 // The blend-shape mesh's geometry as one blob: one part per material, each one block of the vertices its triangles
 // use (ordered by strongest bone, so that each bone's vertices form one normal run) and one indexed triangle-list
 // primitive; then every shape's deltas per part. Vertices moved by one bone each are skinned rigidly; otherwise every
-// bone of the palette gets one group over the vertices it moves (zero weights between them). mMaterialSlots holds the
-// offset of each primitive's u32 material index, which an object file writes as a reference instead.
+// bone of the palette gets one group over the vertices it moves (zero weights between them). A primitive's u32
+// material index is its material's place in the mesh's table (the materials in ascending order); mMaterialSlots holds
+// where each lies, which an object file writes as a reference instead.
 struct BlendShapeBlob
 {
     std::vector<uint8_t> mBytes;
+    // Set, with nothing else, when a part has more vertices than 16-bit indices reach.
+    std::string mError;
     std::vector<size_t> mMaterialSlots;
     // The material index of each slot.
     std::vector<uint16_t> mMaterials;

@@ -6,21 +6,15 @@
 #include "anim/skeletal/SkeletonAnimationResource.h"
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
-#include "core/object/ClassRegistry.h"
-#include "core/object/GlobalContext.h"
-#include "core/object/ObjectDatabase.h"
-#include "core/objectfile/BinaryObjectFile.h"
-#include "core/streaming/ResourceLocator.h"
 #include "host/adapters/HostFolderDevice.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "mesh/skinned/SkinnedBlendShapeResource.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "render/material/Material.h"
-#include "render/material/MaterialRegistration.h"
 #include "tests/mesh/ConsoleDrawTestSupport.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
 #include "tests/support/GoldenPicture.h"
+#include "tests/support/Held.h"
 
 #include <gtest/gtest.h>
 
@@ -32,47 +26,24 @@ class SkinnedFigureOnDiscTest : public ConsoleDrawTest
 protected:
     SkinnedFigureOnDiscTest()
     {
-        RegisterSkinnedFigureClasses();
-        gGlobalContext.mDatabase = &mDatabase;
-        mSavedRoot = ResourceLocator::GetGlobal().GetCacheRoot();
         EXPECT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
         EXPECT_TRUE(FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), false));
-        ResourceLocator::GetGlobal().SetCacheRoot("appdir:");
-    }
-    ~SkinnedFigureOnDiscTest() override
-    {
-        ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
-        mDatabase.RemoveAllObjects();
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
-        gGlobalContext.mDatabase = nullptr;
-    }
-
-    template <typename T>
-    T* Find(ClassDescriptor& objectClass, const char* name)
-    {
-        return RttiCast<T>(mDatabase.FindObject(&objectClass, String(name), String(), true));
     }
 
     MeshWorldStateGuard mWorld;
     SkinnedCreateFunctionGuard mCreate;
     MountTableGuard mMounts;
-    ObjectDatabase mDatabase;
-    PathString mSavedRoot;
-    Array<CoreObject*> mLoaded;
+    SkinnedFileWorld mFiles{"appdir:"};
 };
 
 TEST_F(SkinnedFigureOnDiscTest, TheFigureLoadsFromTheDiscAndDrawsWalkingWithAndWithoutItsShape)
 {
-    ASSERT_TRUE(
-        LoadBinaryFile(PathString("chars/figure/figure_mesh"), &mDatabase, nullptr, &mLoaded, nullptr, nullptr));
-    auto* mesh = Find<SkinnedMeshResourcePS2>(RegularSkinnedMeshResource::StaticClassDescriptor, "figure_mesh");
+    ASSERT_TRUE(mFiles.Load("chars/figure/figure_mesh"));
+    auto* mesh = mFiles.Find<SkinnedMeshResourcePS2>(RegularSkinnedMeshResource::StaticClassDescriptor, "figure_mesh");
     auto* shapes =
-        Find<SkinnedBlendShapeResource>(SkinnedBlendShapeResource::StaticClassDescriptor, "figure_mesh_shapes");
-    auto* walk = Find<SkeletonAnimationResource>(SkeletonAnimationResource::StaticClassDescriptor, "walk");
-    auto* material = Find<Material>(Material::StaticClassDescriptor, "figure_mesh.0");
+        mFiles.Find<SkinnedBlendShapeResource>(SkinnedBlendShapeResource::StaticClassDescriptor, "figure_mesh_shapes");
+    auto* walk = mFiles.Find<SkeletonAnimationResource>(SkeletonAnimationResource::StaticClassDescriptor, "walk");
+    auto* material = mFiles.Find<Material>(Material::StaticClassDescriptor, "figure_mesh.0");
     ASSERT_NE(mesh, nullptr);
     ASSERT_NE(shapes, nullptr);
     ASSERT_NE(walk, nullptr);
@@ -96,12 +67,11 @@ TEST_F(SkinnedFigureOnDiscTest, TheFigureLoadsFromTheDiscAndDrawsWalkingWithAndW
     Pose pose;
     pose.SetSkeleton(mesh->GetSkeleton(), true);
     pose.Reset();
-    AnimationInstance* played = walk->CreateInstance(nullptr);
-    auto* instance = RttiCast<SkeletonAnimationInstance>(played);
+    Held<AnimationInstance> played(walk->CreateInstance(nullptr));
+    auto* instance = RttiCast<SkeletonAnimationInstance>(played.Get());
     ASSERT_NE(instance, nullptr);
     instance->SetTime(0.25f);
     EXPECT_NE(instance->Evaluate(pose, 0), 0u);
-    played->Release();
     pose.SetState(Pose::kStateEvaluated);
     pose.ComputeBoneMatrices(true);
     ASSERT_NE(pose.GetMatrices(), nullptr);

@@ -2,16 +2,9 @@
 // blend-shape mesh in one object file, on the skeleton animpack writes from the same file in another.
 
 #include "base/files/FileSystem.h"
-#include "core/object/ClassRegistry.h"
-#include "core/object/GlobalContext.h"
-#include "core/object/ObjectDatabase.h"
-#include "core/objectfile/BinaryObjectFile.h"
-#include "core/streaming/ResourceLocator.h"
 #include "host/adapters/HostFolderDevice.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "mesh/skinned/SkinnedBlendShapeResource.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
-#include "render/material/MaterialRegistration.h"
 #include "render/vertex/VertexArray.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedDeformTestSupport.h"
@@ -115,10 +108,6 @@ class SkinnedMeshFromGltfTest : public ::testing::Test
 protected:
     SkinnedMeshFromGltfTest()
     {
-        RegisterSkinnedFigureClasses();
-        gGlobalContext.mDatabase = &mDatabase;
-        mSavedRoot = ResourceLocator::GetGlobal().GetCacheRoot();
-
         std::string error;
         animpack::SkeletalScene scene;
         EXPECT_TRUE(meshpack::ReadGltfSkin(TwoBoneBar(mFolder), scene, mSkin, error)) << error;
@@ -141,12 +130,10 @@ protected:
         device->SetFile("rigs/bar.Core", skeletonFile);
         device->SetFile("meshes/bar.Core", meshFile);
         EXPECT_TRUE(FileSystem::Mount("mem:", device, false));
-        ResourceLocator::GetGlobal().SetCacheRoot("mem:");
-        mRead = LoadBinaryFile(PathString("meshes/bar"), &mDatabase, nullptr, &mLoaded, nullptr, nullptr);
-        mMesh = RttiCast<SkinnedMeshResourcePS2>(
-            mDatabase.FindObject(&RegularSkinnedMeshResource::StaticClassDescriptor, String("bar"), String(), true));
-        mShapes = RttiCast<SkinnedBlendShapeResource>(mDatabase.FindObject(
-            &SkinnedBlendShapeResource::StaticClassDescriptor, String("bar_shapes"), String(), true));
+        mRead = mFiles.Load("meshes/bar");
+        mMesh = mFiles.Find<SkinnedMeshResourcePS2>(RegularSkinnedMeshResource::StaticClassDescriptor, "bar");
+        mShapes =
+            mFiles.Find<SkinnedBlendShapeResource>(SkinnedBlendShapeResource::StaticClassDescriptor, "bar_shapes");
         // The bones' rest: Root at the origin, Tip one unit along x.
         mRest[1].SetRow3(3, Vector3(1.0f, 0.0f, 0.0f));
         // Tip turned a quarter about +z at the joint: the bar's second half points along +y.
@@ -154,17 +141,6 @@ protected:
         mBent[1].SetRow3(1, Vector3(-1.0f, 0.0f, 0.0f));
         mBent[1].SetRow3(3, Vector3(1.0f, 0.0f, 0.0f));
     }
-    ~SkinnedMeshFromGltfTest() override
-    {
-        ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
-        mDatabase.RemoveAllObjects();
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
-        gGlobalContext.mDatabase = nullptr;
-    }
-
     // Every vertex of the console mesh placed as the draw places it: its element's bone entry (as loaded) through the
     // loaded skeleton's bind matrix and the pose, applied to the quantised position the packer stored.
     std::vector<PlacedVertex> PlaceConsoleVertices(const Matrix4x4* pose) const
@@ -250,12 +226,10 @@ protected:
     MountTableGuard mMounts;
     SystemReportCapture mReports;
     HostTemporaryFolder mFolder;
-    ObjectDatabase mDatabase;
-    PathString mSavedRoot;
+    SkinnedFileWorld mFiles{"mem:"};
     meshpack::SkinGeometry mSkin;
     PackedSkinnedMesh mPacked;
     bool mRead = false;
-    Array<CoreObject*> mLoaded;
     SkinnedMeshResourcePS2* mMesh = nullptr;
     SkinnedBlendShapeResource* mShapes = nullptr;
     Matrix4x4 mRest[2] = {Matrix4x4::Identity, Matrix4x4::Identity};

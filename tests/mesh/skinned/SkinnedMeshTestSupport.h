@@ -4,6 +4,10 @@
 #include "anim/skeletal/Skeleton.h"
 #include "anim/statemachine/AnimationRegistration.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/objectfile/BinaryObjectFile.h"
+#include "core/streaming/ResourceLocator.h"
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/MeshRegistration.h"
 #include "mesh/skinned/SkinnedDeformRegistration.h"
@@ -46,6 +50,48 @@ inline void RegisterSkinnedFigureClasses()
     ClassRegistry::RegisterClasses(kSkinnedDeformClasses);
     InstallSkinnedMeshResourcePS2();
 }
+
+// A current database for the object files of a skinned figure, read by resource name from under a cache root: what
+// the loads made is given back and the locator's root put back at the end. Declare it after the guards of the world,
+// the create function and the mount table.
+class SkinnedFileWorld
+{
+public:
+    explicit SkinnedFileWorld(const char* cacheRoot)
+    {
+        RegisterSkinnedFigureClasses();
+        gGlobalContext.mDatabase = &mDatabase;
+        mSavedRoot = ResourceLocator::GetGlobal().GetCacheRoot();
+        ResourceLocator::GetGlobal().SetCacheRoot(cacheRoot);
+    }
+    ~SkinnedFileWorld()
+    {
+        ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
+        mDatabase.RemoveAllObjects();
+        for (CoreObject* object : mLoaded)
+        {
+            object->Release();
+        }
+        gGlobalContext.mDatabase = nullptr;
+    }
+    SkinnedFileWorld(const SkinnedFileWorld&) = delete;
+    SkinnedFileWorld& operator=(const SkinnedFileWorld&) = delete;
+
+    bool Load(const char* name)
+    {
+        return LoadBinaryFile(PathString(name), &mDatabase, nullptr, &mLoaded, nullptr, nullptr);
+    }
+    template <typename T>
+    T* Find(ClassDescriptor& objectClass, const char* name)
+    {
+        return RttiCast<T>(mDatabase.FindObject(&objectClass, String(name), String(), true));
+    }
+
+private:
+    ObjectDatabase mDatabase;
+    PathString mSavedRoot;
+    Array<CoreObject*> mLoaded;
+};
 
 // A new skeleton (no reference taken) of Rot bones (posed at their rest translation), each the child of the one before,
 // with the rest translations given; each bone has a unit box so that poses have bounds.

@@ -149,6 +149,45 @@ TEST_F(GltfSkeletonTest, FilesTheSkeletonCannotTakeAreRefused)
     }
 }
 
+// Skinning takes a bind-space vertex through the bone's bind matrix and then through the posed bone, so at rest the
+// two undo each other: for the figure's joints, whose bind matrices come from the skin (the bones stand along glTF's
+// +Y, which a frame mix-up would show), and for an animated node that is no joint.
+TEST_F(GltfSkeletonTest, EachBonesBindMatrixUndoesItsRestPose)
+{
+    struct Case
+    {
+        const char* mName;
+        std::string mFile;
+    };
+    const Case cases[] = {
+        {"skin joints", MakeBoneChainFigure()},
+        {"an animated node", TwoNodeFile("Armature", R"("translation":[0,1,0],"scale":[2,2,2],)", "Bone")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        animpack::SkeletalScene scene;
+        std::string error;
+        ASSERT_TRUE(animpack::ReadSkeletalScene(Write("bind.gltf", c.mFile), scene, error)) << error;
+        for (const animpack::SceneBone& bone : scene.mBones)
+        {
+            SCOPED_TRACE(bone.mName);
+            for (int r = 0; r < 4; ++r)
+            {
+                for (int col = 0; col < 4; ++col)
+                {
+                    float product = 0.0f;
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        product += bone.mBindMatrix.m[r][k] * bone.mRestMatrix.m[k][col];
+                    }
+                    EXPECT_NEAR(product, r == col ? 1.0f : 0.0f, 1e-5f) << r << ", " << col;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(GltfSkeletonTest, PackingTakesTheRootMotionOutAndChoosesKinds)
 {
     animpack::SkeletalScene scene;
