@@ -99,7 +99,7 @@ SceneSound::~SceneSound()
     Stop();
 }
 
-void SceneSound::Wait()
+void SceneSound::PassFrame()
 {
     if (mRealTime)
     {
@@ -107,7 +107,6 @@ void SceneSound::Wait()
         HostPoll();
         return;
     }
-    // In short steps, each polled, so the driver's threads run as often as they would in real time.
     for (uint64_t left = kFrameMicroseconds; left > 0;)
     {
         const uint64_t step = std::min(left, kStepMicroseconds);
@@ -172,7 +171,7 @@ SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool loo
     for (int i = 0; i < kLoadFrames && sound.mLoadState != HwSoundResource::Idle; ++i)
     {
         Update();
-        Wait();
+        PassFrame();
     }
     const bool loaded = resource->IsLoaded();
     if (!loaded)
@@ -297,7 +296,7 @@ void SceneSound::Stop()
     for (int i = 0; mDatabase != nullptr && i < kSettleFrames; ++i)
     {
         Update();
-        Wait();
+        PassFrame();
     }
     mOneShots.clear();
     if (mDatabase != nullptr)
@@ -308,7 +307,7 @@ void SceneSound::Stop()
         mManager = nullptr;
     }
     device.Flush();
-    Wait();
+    PassFrame();
     device.Shutdown();
     HostSpuStop();
     mStarted = false;

@@ -43,10 +43,12 @@ public:
     bool PlayAt(const std::string& name, const Vector3& position);
     // Stops the sounds, lets the stops reach the driver, and takes it all down again.
     void Stop();
+    // Lets a frame's time pass: in real time a frame's sleep, in virtual time the clock advanced in short polled steps
+    // (so the driver's threads run as often as they would in real time). The sound's own waits (loads, stops) use it;
+    // once the scene runs, the caller's frame lets the time pass.
+    void PassFrame();
 
 private:
-    // Lets a frame's time pass (the caller's frame does it once the scene runs).
-    void Wait();
     // The manager's update of one frame.
     void Update();
     // A disc sound as a resource of the sound database, loaded; null (reported) when it cannot be. A stream gives the

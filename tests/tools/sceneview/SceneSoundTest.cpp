@@ -1,7 +1,5 @@
 #include "tools/sceneview/SceneSound.h"
 
-#include "tools/sceneview/SceneDisc.h"
-
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectReferenceTracker.h"
@@ -11,8 +9,8 @@
 #include "sound/HwSoundDevice.h"
 #include "tests/support/AudioAnalysis.h"
 #include "tests/support/GlobalStateGuards.h"
+#include "tools/sceneview/SceneDisc.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <string>
@@ -24,9 +22,6 @@ constexpr double kBeepFrequency = 1000.0;
 // Frames the beep is given to sound in full, and the frames around it.
 constexpr int kBeepFrames = 20;
 constexpr int kLeadFrames = 2;
-constexpr uint64_t kFrameMicroseconds = 16683;
-constexpr uint64_t kStepMicroseconds = 500;
-constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
 // A side that hears the beep must hear it this many times louder than the other.
 constexpr double kSideRatio = 3.0;
 
@@ -51,18 +46,12 @@ protected:
         gGlobalContext.Assign(mSaved);
     }
 
-    // A frame of the scene's sound, then a frame's time on the clock the mix follows, in short polled steps as the
-    // renderer's waits let it pass.
+    // A frame of the scene's sound, then a frame's time on the clock the mix follows, as the renderer's waits let it
+    // pass.
     static void Frame(SceneSound& sound, const Vector3& eye, float yaw)
     {
         sound.Frame(eye, yaw);
-        for (uint64_t left = kFrameMicroseconds; left > 0;)
-        {
-            const uint64_t step = std::min(left, kStepMicroseconds);
-            HostAdvanceCycles(step * kHostCyclesPerMs / kMicrosecondsPerMillisecond - kHostPollCycles);
-            HostPoll();
-            left -= step;
-        }
+        sound.PassFrame();
     }
 
     std::string Wav() const { return mFolder.GetPath() + "/scene.wav"; }
