@@ -62,6 +62,29 @@ const uint8_t* AppendParameters(DisplayListBuilder& builder, const StaticMeshBat
     return parameters;
 }
 
+// The constants (remembered where they lie) and the quantisation, inline in the open CNT.
+const uint8_t* AppendConstants(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw)
+{
+    builder.AppendDataCode(Unpack(draw.mConstantQwords, kConstantAddress));
+    const uint8_t* constants = builder.mWrite;
+    builder.AppendQwords(draw.mConstants, draw.mConstantQwords);
+    builder.AppendDataCode(Unpack(kQuantisationQwords, kQuantisationAddress));
+    builder.AppendQwords(draw.mQuantisation, kQuantisationQwords);
+    return constants;
+}
+
+void AppendAmbientCube(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw)
+{
+    builder.AppendDataCode(Unpack(kAmbientCubeQwords, kAmbientCubeAddress));
+    builder.AppendQwords(draw.mAmbientCube, kAmbientCubeQwords);
+}
+
+// The packet's clip flags arrive as the first VIF word of the next tag.
+void AppendClipFlagsUnpack(DisplayListBuilder& builder)
+{
+    builder.AppendDataCode(ConsoleStaticMesh::kClipFlagsUnpack);
+}
+
 } // namespace
 
 int SelectVisiblePackets(const StaticMeshBatch& batch, bool clipping, QuantisedBoxTest test, void* context,
@@ -110,17 +133,12 @@ void AppendStaticMeshBatch(DisplayListBuilder& builder, const StaticMeshBatchUpl
     const uint8_t* constants = nullptr;
     if (uploads < kUploadsPerDraw)
     {
-        builder.AppendDataCode(Unpack(draw.mConstantQwords, kConstantAddress));
-        constants = builder.mWrite;
-        builder.AppendQwords(draw.mConstants, draw.mConstantQwords);
-        builder.AppendDataCode(Unpack(kQuantisationQwords, kQuantisationAddress));
-        builder.AppendQwords(draw.mQuantisation, kQuantisationQwords);
+        constants = AppendConstants(builder, draw);
         ++uploads;
     }
     else if (draw.mMaterialLightColors)
     {
-        builder.AppendDataCode(Unpack(kAmbientCubeQwords, kAmbientCubeAddress));
-        builder.AppendQwords(draw.mAmbientCube, kAmbientCubeQwords);
+        AppendAmbientCube(builder, draw);
     }
     AppendCall(builder, draw.mPacketAddresses[visible[0].mPacketIndex], kVifNop, kVifNop);
     if (count == 1)
@@ -172,6 +190,86 @@ void AppendStaticMeshBatch(DisplayListBuilder& builder, const StaticMeshBatchUpl
     {
         builder.mVu1Buffer ^= kVu1BufferFlip;
     }
+}
+
+void AppendStaticMeshProjectorBatch(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw,
+                                    const StaticMeshProjectorPass& projectorPass, const VisiblePacket* visible,
+                                    int count, int& uploads)
+{
+    if (count <= 0)
+    {
+        return;
+    }
+    const uint32_t savedKind = builder.mTagKind;
+    // The layer passes of the first packet.
+    (void)AppendParameters(builder, draw);
+    const uint8_t* constants = nullptr;
+    if (uploads < kUploadsPerDraw)
+    {
+        constants = AppendConstants(builder, draw);
+        ++uploads;
+    }
+    else if (draw.mMaterialLightColors)
+    {
+        AppendAmbientCube(builder, draw);
+    }
+    AppendCall(builder, draw.mPacketAddresses[visible[0].mPacketIndex], kVifNop, kVifNop);
+    AppendStart(builder, visible[0].mClipFlags, draw.mProgramStart);
+
+    // The projector pass's half gets its parameters, the constants once per draw and the first packet's clip flags.
+    builder.OpenTag(kListTagCnt);
+    builder.AppendWord(kVifStcycl44);
+    builder.AppendWord(Unpack(projectorPass.mParameterQwords, kParameterAddress));
+    builder.AppendQwords(projectorPass.mParameters, projectorPass.mParameterQwords);
+    if (uploads < kUploadsPerDraw)
+    {
+        if (constants != nullptr)
+        {
+            builder.CloseTag();
+            builder.AppendReference(DmaAddr(constants), draw.mConstantQwords, kVifNop,
+                                    Unpack(draw.mConstantQwords, kConstantAddress));
+            // A later batch without a projector pass draws every other packet in this half: it needs the
+            // quantisation here too.
+            builder.OpenTag(kListTagCnt);
+            builder.AppendDataCode(Unpack(kQuantisationQwords, kQuantisationAddress));
+            builder.AppendQwords(draw.mQuantisation, kQuantisationQwords);
+        }
+        else
+        {
+            (void)AppendConstants(builder, draw);
+        }
+        ++uploads;
+    }
+    else if (draw.mMaterialLightColors)
+    {
+        AppendAmbientCube(builder, draw);
+    }
+    builder.EnsureCnt();
+    AppendClipFlagsUnpack(builder);
+    AppendStart(builder, visible[0].mClipFlags, projectorPass.mProgramStart);
+
+    // Each further packet: its call (whose tag finishes the previous packet's projector pass), its layer passes, and
+    // its clip flags unpacked again for its projector pass.
+    for (int k = 1; k < count; ++k)
+    {
+        const bool afterSetUp = k == 1;
+        AppendCall(builder, draw.mPacketAddresses[visible[k].mPacketIndex],
+                   afterSetUp ? kVifNop : visible[k - 1].mClipFlags,
+                   afterSetUp ? kVifNop : projectorPass.mProgramStart);
+        builder.CloseTag();
+        builder.OpenTag(kListTagCnt);
+        builder.AppendWord(visible[k].mClipFlags);
+        builder.AppendWord(draw.mProgramStart);
+        AppendClipFlagsUnpack(builder);
+    }
+    if (count > 1)
+    {
+        builder.AppendWord(visible[count - 1].mClipFlags);
+        builder.AppendWord(projectorPass.mProgramStart);
+    }
+    builder.CloseTag();
+    builder.mOpenTag = nullptr;
+    builder.mTagKind = savedKind;
 }
 
 void AppendStaticMeshInstances(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw, uint32_t restartStart,

@@ -8,6 +8,8 @@
 #include "lighting/projectors/ShadowProjector.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/static/ConsoleStaticMeshSource.h"
+#include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"
@@ -19,7 +21,10 @@
 #include "tests/lighting/projectors/ProjectorTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/GoldenPicture.h"
+#include "tests/support/Held.h"
 #include "tests/support/SystemReportCapture.h"
+#include "tools/meshpack/StaticMeshPacker.h"
+#include "tools/meshpack/StaticMeshRecordWriter.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -98,6 +103,110 @@ public:
     MaterialPrimitiveInfo mPrimitive;
 };
 
+// A floor packed as a console static mesh (one batch, one quad) drawn by its record, with its own lighting record and
+// the view's projectors.
+class StaticMeshFloor : public LitDrawable
+{
+public:
+    static constexpr uint32_t kBlockBytes = 0x8000;
+
+    StaticMeshFloor(const Box& bounds, const Vector3 corners[4], Material& material) : LitDrawable(bounds)
+    {
+        std::vector<PackTriangle> triangles;
+        for (const int* triangle : {kFirstTriangle, kSecondTriangle})
+        {
+            PackTriangle packed;
+            for (int c = 0; c < 3; ++c)
+            {
+                const Vector3& p = corners[triangle[c]];
+                packed.mCorners[size_t(c)] = {p.x, p.y, p.z};
+            }
+            triangles.push_back(packed);
+        }
+        mRecord = WriteStaticMeshRecord(PackStaticMesh(triangles), kBlockBytes, false).mRecord;
+        ConsoleStaticMeshByteSource source(mRecord.data(), mRecord.size(), false);
+        EXPECT_TRUE(mMesh->GetData().Read(source));
+        for (StaticMeshBatch* batch : mMesh->GetData().GetBatches())
+        {
+            material.AddRef();
+            batch->mMaterial = &material;
+        }
+        (void)mState.SetReceivesDynamicShadows(true);
+    }
+
+    void Draw(RenderView* view) override
+    {
+        ::DrawRecord record;
+        record.mWorldMatrix = Matrix4x4::Identity;
+        record.mBounds = mBounds;
+        record.mLightInfo = &GetLightInfo();
+        mMesh->DrawRecord(view, record);
+    }
+
+    static constexpr int kFirstTriangle[3] = {0, 1, 2};
+    static constexpr int kSecondTriangle[3] = {0, 2, 3};
+    Held<RegularStaticMeshResourcePS2> mMesh{new RegularStaticMeshResourcePS2()};
+    std::vector<uint8_t> mRecord;
+};
+
+// The cube of the shadow scenes: 1.5 wide, standing at the floor's middle, each side in its own grey.
+constexpr uint8_t kCubeGreys[4] = {240, 150, 110, 190};
+std::vector<ColouredVertex> CubeVertices(const Vector3& lo, const Vector3& hi)
+{
+    std::vector<ColouredVertex> cube;
+    AddQuad(cube, Vector3(lo.x, lo.y, hi.z), Vector3(hi.x, lo.y, hi.z), Vector3(hi.x, hi.y, hi.z),
+            Vector3(lo.x, hi.y, hi.z), kCubeGreys[0]);
+    AddQuad(cube, Vector3(lo.x, lo.y, lo.z), Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, lo.y, hi.z),
+            Vector3(lo.x, lo.y, hi.z), kCubeGreys[1]);
+    AddQuad(cube, Vector3(lo.x, lo.y, lo.z), Vector3(lo.x, hi.y, lo.z), Vector3(lo.x, hi.y, hi.z),
+            Vector3(lo.x, lo.y, hi.z), kCubeGreys[2]);
+    AddQuad(cube, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(hi.x, hi.y, hi.z),
+            Vector3(hi.x, lo.y, hi.z), kCubeGreys[3]);
+    return cube;
+}
+
+// The scenes' spot: above and behind the cube, looking down past it onto the floor, casting dynamic shadows.
+void AddShadowSpot(LightingManager& manager)
+{
+    SpotLight* spot = MakeHeld<SpotLight>();
+    spot->SetIntensity(64.0f, 1);
+    spot->SetConeAngle(70.0f, 1);
+    spot->mCastDynamicShadows = true;
+    Vector3 down(0.45f, 0.2f, -1.0f);
+    down.Normalise();
+    spot->SetLookAt(down, Vector3(-2.0f, 3.0f, 5.0f), Vector3(0, 1, 0));
+    spot->SetVisible(true);
+    manager.AddObject(spot);
+    spot->Release();
+}
+
+// The scenes' eye above the near edge of the floor, looking down along +y, set on the renderer and the view.
+ViewFrustum SceneEye(RenderView& view, LightingManager& manager)
+{
+    ViewFrustum eye;
+    Vector3 forward(0, 1, -0.6f);
+    forward.Normalise();
+    Vector3 up = Vector3::Cross(Vector3::Cross(forward, Vector3(0, 0, 1)), forward);
+    up.Normalise();
+    eye.Set(Vector3(0, -2.0f, 4.0f), forward, up, ViewPerspective, 0.5f, 100.0f, 50.0f, 2.0f);
+    view.mEyePosition = eye.mPosition;
+    view.mDepthAxis = forward;
+    view.mLightingManager = &manager;
+    return eye;
+}
+
+void SetEyeOnRenderer(const ViewFrustum& eye)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->SetCamera(kCamera3D);
+    Matrix4x4 projection;
+    Matrix4x4 viewMatrix;
+    eye.GetMatrix(projection, ViewProjection);
+    eye.GetMatrix(viewMatrix, ViewOrientation | ViewPosition);
+    renderer->SetProjectionMatrix(projection);
+    renderer->SetViewMatrix(viewMatrix);
+}
+
 class ShadowSceneTest : public LightingTest
 {
 protected:
@@ -139,15 +248,7 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     AddQuad(floorVertices, Vector3(-4, 0, 0), Vector3(4, 0, 0), Vector3(4, 8, 0), Vector3(-4, 8, 0), kFloorGrey);
     const Vector3 lo(-0.75f, 3.25f, 0.0f);
     const Vector3 hi(0.75f, 4.75f, 1.5f);
-    std::vector<ColouredVertex> cubeVertices;
-    AddQuad(cubeVertices, Vector3(lo.x, lo.y, hi.z), Vector3(hi.x, lo.y, hi.z), Vector3(hi.x, hi.y, hi.z),
-            Vector3(lo.x, hi.y, hi.z), 240);
-    AddQuad(cubeVertices, Vector3(lo.x, lo.y, lo.z), Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, lo.y, hi.z),
-            Vector3(lo.x, lo.y, hi.z), 150);
-    AddQuad(cubeVertices, Vector3(lo.x, lo.y, lo.z), Vector3(lo.x, hi.y, lo.z), Vector3(lo.x, hi.y, hi.z),
-            Vector3(lo.x, lo.y, hi.z), 110);
-    AddQuad(cubeVertices, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(hi.x, hi.y, hi.z),
-            Vector3(hi.x, lo.y, hi.z), 190);
+    const std::vector<ColouredVertex> cubeVertices = CubeVertices(lo, hi);
     std::unique_ptr<VertexArray> floorArray(MakeTriangles(floorVertices));
     std::unique_ptr<VertexArray> cubeArray(MakeTriangles(cubeVertices));
 
@@ -158,28 +259,9 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     mVisibility.Add(&floorDrawable);
     mVisibility.Add(&cube);
 
-    SpotLight* spot = MakeHeld<SpotLight>();
-    spot->SetIntensity(64.0f, 1);
-    spot->SetConeAngle(70.0f, 1);
-    spot->mCastDynamicShadows = true;
-    Vector3 down(0.45f, 0.2f, -1.0f);
-    down.Normalise();
-    spot->SetLookAt(down, Vector3(-2.0f, 3.0f, 5.0f), Vector3(0, 1, 0));
-    spot->SetVisible(true);
-    manager.AddObject(spot);
-    spot->Release();
-
-    // The eye above the near edge of the floor, looking down along +y.
-    ViewFrustum eye;
-    Vector3 forward(0, 1, -0.6f);
-    forward.Normalise();
-    Vector3 up = Vector3::Cross(Vector3::Cross(forward, Vector3(0, 0, 1)), forward);
-    up.Normalise();
-    eye.Set(Vector3(0, -2.0f, 4.0f), forward, up, ViewPerspective, 0.5f, 100.0f, 50.0f, 2.0f);
+    AddShadowSpot(manager);
     RenderView view;
-    view.mEyePosition = eye.mPosition;
-    view.mDepthAxis = forward;
-    view.mLightingManager = &manager;
+    const ViewFrustum eye = SceneEye(view, manager);
 
     RenderTarget* frameTarget = renderer->GetFrameBuffer(0);
     renderer->BeginFrame();
@@ -192,13 +274,7 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     ShadowProjector* shadow = manager.GetShadowPool()[0];
     EXPECT_EQ(shadow->GetCaster(), &cube);
 
-    renderer->SetCamera(kCamera3D);
-    Matrix4x4 projection;
-    Matrix4x4 viewMatrix;
-    eye.GetMatrix(projection, ViewProjection);
-    eye.GetMatrix(viewMatrix, ViewOrientation | ViewPosition);
-    renderer->SetProjectionMatrix(projection);
-    renderer->SetViewMatrix(viewMatrix);
+    SetEyeOnRenderer(eye);
     for (MeshDrawable* drawable : {&floorDrawable, &cube})
     {
         manager.LightDrawable(drawable);
@@ -249,6 +325,92 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     EXPECT_LT(covered, ShadowProjector::kTargetSize * ShadowProjector::kTargetSize / 4);
     EXPECT_EQ(alphaAt(0, 0), 0);
     EXPECT_EQ(alphaAt(63, 63), 0);
+    GraphicsPath& path = GraphicsPath::Get();
+    EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
+    EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        ADD_FAILURE() << report;
+    }
+    manager.RemoveAllObjects();
+}
+
+// The same scene with the floor a console static mesh: its record takes the shadow projector in its first slot and
+// draws the projector pass after its layer pass, so the floor shows the cube's dark silhouette where the cube stands
+// between it and the light, and its plain grey elsewhere.
+TEST_F(ShadowSceneTest, AStaticMeshFloorShowsTheCastersShadowThroughItsProjectorPass)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    ASSERT_TRUE(mRenderer.IsStarted());
+    RunningRenderer::Settle();
+
+    Material material;
+    material.AddRef();
+    Material::Layer layer;
+    layer.mState.mBlendMode = kBlendWrite;
+    layer.mState.mCullMode = 0;
+    layer.mState.mDepthCompare = kCompareLessEqual;
+    layer.mState.mAlphaValue = kOpaque;
+    ASSERT_TRUE(material.InsertLayer(0, layer));
+    material.UpdateLayerSummary();
+    Material cubeMaterial;
+    layer.mState.mLightingMode = 1;
+    ASSERT_TRUE(cubeMaterial.InsertLayer(0, layer));
+
+    const Vector3 floorCorners[4] = {Vector3(-4, 0, 0), Vector3(4, 0, 0), Vector3(4, 8, 0), Vector3(-4, 8, 0)};
+    StaticMeshFloor floorMesh(Box(Vector3(-4, 0, -0.01f), Vector3(4, 8, 0.01f)), floorCorners, material);
+    ASSERT_TRUE(floorMesh.mMesh->GetData().IsCached());
+    const Vector3 lo(-0.75f, 3.25f, 0.0f);
+    const Vector3 hi(0.75f, 4.75f, 1.5f);
+    std::unique_ptr<VertexArray> cubeArray(MakeTriangles(CubeVertices(lo, hi)));
+    LightingManager manager;
+    MeshDrawable cube(Box(lo, hi), cubeArray.get(), cubeMaterial, manager);
+    mVisibility.Add(&floorMesh);
+    mVisibility.Add(&cube);
+    AddShadowSpot(manager);
+    RenderView view;
+    const ViewFrustum eye = SceneEye(view, manager);
+
+    RenderTarget* frameTarget = renderer->GetFrameBuffer(0);
+    renderer->BeginFrame();
+    renderer->Clear(1, 0xFF000000, 1, 1.0f);
+    renderer->ResetRenderState();
+    renderer->SetViewport({0, 0, kFrameWidth, kFrameHeight});
+    manager.AssignLights(&view);
+    ASSERT_EQ(manager.GetShadowProjectorsInUse(), 1);
+    const ProjectorTable table = manager.GetProjectorTable();
+    view.mProjectors = &table;
+    SetEyeOnRenderer(eye);
+    manager.LightDrawable(&floorMesh);
+    manager.LightDrawable(&cube);
+    EXPECT_EQ(floorMesh.GetLightInfo().mProjectorSlots[0], 0);
+    floorMesh.Draw(&view);
+    cube.Draw(&view);
+    renderer->EndFrame();
+    RunningRenderer::Settle();
+
+    const GsPicture picture = ReadTargetPicture(*frameTarget);
+    auto greyAt = [&picture](int x, int y) { return picture.mRgba[size_t(y * picture.mWidth + x) * 4]; };
+    const int floorGrey = greyAt(52, 32);
+    EXPECT_GT(floorGrey, 0) << "the floor outside the shadow";
+    EXPECT_EQ(greyAt(64, 22), kCubeGreys[0]) << "the cube's top";
+    EXPECT_LT(greyAt(76, 34), floorGrey * 2 / 3) << "the floor in the shadow";
+    int shaded = 0;
+    for (int y = 0; y < picture.mHeight; ++y)
+    {
+        for (int x = 0; x < picture.mWidth; ++x)
+        {
+            const int grey = greyAt(x, y);
+            bool cubeGrey = false;
+            for (uint8_t g : kCubeGreys)
+            {
+                cubeGrey = cubeGrey || grey == g;
+            }
+            shaded += grey > 0 && grey < floorGrey && !cubeGrey ? 1 : 0;
+        }
+    }
+    EXPECT_GT(shaded, 40);
+    ExpectGolden("lighting/static_floor_shadow", picture, 2, 0.01);
     GraphicsPath& path = GraphicsPath::Get();
     EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
     EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
