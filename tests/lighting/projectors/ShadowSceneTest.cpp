@@ -8,8 +8,6 @@
 #include "lighting/projectors/ShadowProjector.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/static/ConsoleStaticMeshSource.h"
-#include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"
@@ -18,13 +16,11 @@
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
 #include "tests/lighting/LightingTestSupport.h"
+#include "tests/lighting/MeshDrawables.h"
 #include "tests/lighting/projectors/ProjectorTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/GoldenPicture.h"
-#include "tests/support/Held.h"
 #include "tests/support/SystemReportCapture.h"
-#include "tools/meshpack/StaticMeshPacker.h"
-#include "tools/meshpack/StaticMeshRecordWriter.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -101,52 +97,6 @@ public:
     Material& mMaterial;
     LightingManager& mManager;
     MaterialPrimitiveInfo mPrimitive;
-};
-
-// A floor packed as a console static mesh (one batch, one quad) drawn by its record, with its own lighting record and
-// the view's projectors.
-class StaticMeshFloor : public LitDrawable
-{
-public:
-    static constexpr uint32_t kBlockBytes = 0x8000;
-
-    StaticMeshFloor(const Box& bounds, const Vector3 corners[4], Material& material) : LitDrawable(bounds)
-    {
-        std::vector<PackTriangle> triangles;
-        for (const int* triangle : {kFirstTriangle, kSecondTriangle})
-        {
-            PackTriangle packed;
-            for (int c = 0; c < 3; ++c)
-            {
-                const Vector3& p = corners[triangle[c]];
-                packed.mCorners[size_t(c)] = {p.x, p.y, p.z};
-            }
-            triangles.push_back(packed);
-        }
-        mRecord = WriteStaticMeshRecord(PackStaticMesh(triangles), kBlockBytes, false).mRecord;
-        ConsoleStaticMeshByteSource source(mRecord.data(), mRecord.size(), false);
-        EXPECT_TRUE(mMesh->GetData().Read(source));
-        for (StaticMeshBatch* batch : mMesh->GetData().GetBatches())
-        {
-            material.AddRef();
-            batch->mMaterial = &material;
-        }
-        (void)mState.SetReceivesDynamicShadows(true);
-    }
-
-    void Draw(RenderView* view) override
-    {
-        ::DrawRecord record;
-        record.mWorldMatrix = Matrix4x4::Identity;
-        record.mBounds = mBounds;
-        record.mLightInfo = &GetLightInfo();
-        mMesh->DrawRecord(view, record);
-    }
-
-    static constexpr int kFirstTriangle[3] = {0, 1, 2};
-    static constexpr int kSecondTriangle[3] = {0, 2, 3};
-    Held<RegularStaticMeshResourcePS2> mMesh{new RegularStaticMeshResourcePS2()};
-    std::vector<uint8_t> mRecord;
 };
 
 // The cube of the shadow scenes: 1.5 wide, standing at the floor's middle, each side in its own grey.
@@ -358,7 +308,7 @@ TEST_F(ShadowSceneTest, AStaticMeshFloorShowsTheCastersShadowThroughItsProjector
     ASSERT_TRUE(cubeMaterial.InsertLayer(0, layer));
 
     const Vector3 floorCorners[4] = {Vector3(-4, 0, 0), Vector3(4, 0, 0), Vector3(4, 8, 0), Vector3(-4, 8, 0)};
-    StaticMeshFloor floorMesh(Box(Vector3(-4, 0, -0.01f), Vector3(4, 8, 0.01f)), floorCorners, material);
+    StaticMeshDrawable floorMesh(Box(Vector3(-4, 0, -0.01f), Vector3(4, 8, 0.01f)), floorCorners, material);
     ASSERT_TRUE(floorMesh.mMesh->GetData().IsCached());
     const Vector3 lo(-0.75f, 3.25f, 0.0f);
     const Vector3 hi(0.75f, 4.75f, 1.5f);
@@ -378,8 +328,6 @@ TEST_F(ShadowSceneTest, AStaticMeshFloorShowsTheCastersShadowThroughItsProjector
     renderer->SetViewport({0, 0, kFrameWidth, kFrameHeight});
     manager.AssignLights(&view);
     ASSERT_EQ(manager.GetShadowProjectorsInUse(), 1);
-    const ProjectorTable table = manager.GetProjectorTable();
-    view.mProjectors = &table;
     SetEyeOnRenderer(eye);
     manager.LightDrawable(&floorMesh);
     manager.LightDrawable(&cube);
