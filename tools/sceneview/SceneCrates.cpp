@@ -41,8 +41,9 @@ constexpr CrateStart kCrateStarts[] = {
     {1.6f, 3.6f, 1.6f, 0.2f, 0.9f},
 };
 
-// A unit-edge box about the origin as a triangle list, each face with its own normal.
-VertexArray* MakeBox(float size)
+} // namespace
+
+VertexArray* MakeSceneBox(float size, const uint8_t tint[4])
 {
     static constexpr float kNormals[kFaceCount][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
                                                       {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
@@ -68,14 +69,13 @@ VertexArray* MakeBox(float size)
         {
             std::memcpy(positions + 3 * v, &corners[index].x, sizeof(float) * 3);
             std::memcpy(normals + 3 * v, &normal.x, sizeof(float) * 3);
-            std::memcpy(colours + 4 * v, kCrateTint, 4);
+            std::memcpy(colours + 4 * v, tint, 4);
             ++v;
         }
     }
     box->Unlock(kVertexLockWrite);
     return box;
 }
-} // namespace
 
 SceneCrates::SceneCrates() = default;
 
@@ -130,7 +130,7 @@ void SceneCrates::Create(ObjectDatabase* database, const Box& floors)
         Own(crate);
         mCrates.Add(crate);
     }
-    mBox.reset(MakeBox(kCrateSize));
+    mBox.reset(MakeSceneBox(kCrateSize, kCrateTint));
 }
 
 void SceneCrates::Destroy()

@@ -15,6 +15,10 @@ class PhysicsInstance;
 class PhysicsWorld;
 class VertexArray;
 
+// A box of the given edge about the origin as a triangle list of positions, normals and the tint (blue, green, red,
+// alpha), each face with its own normal.
+VertexArray* MakeSceneBox(float size, const uint8_t tint[4]);
+
 // The crates of the sample scene: a few boxes dropped from under the ceiling onto the floor, each a physics instance
 // of a rigid-body world made for the scene in its database, with the floor a collision box of a collision world of
 // its own. Create makes the worlds current (the collision world in the global context) until Destroy puts back what

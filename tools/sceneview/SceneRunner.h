@@ -8,6 +8,7 @@
 #include "lighting/zones/ZoneManager.h"
 #include "mesh/drawable/RenderView.h"
 #include "tools/sceneview/SceneCrates.h"
+#include "tools/sceneview/SceneShadow.h"
 
 #include <cstdint>
 
@@ -19,7 +20,8 @@ struct GsPicture;
 // The sample scene as sceneview and bench/scene run it. Load reads the scene's object file (a resource name below the
 // locator's root, without ".Core") into the database through LoadBinaryFile: its zones (whose static meshes are its
 // rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame;
-// crates (SceneCrates) fall onto its rooms' floors. Each frame is drawn through the zone manager (the walk from the
+// crates (SceneCrates) fall onto its rooms' floors; a pillar (SceneShadow) stands in the spot's light and casts its
+// shadow on the second room's floor. Each frame is drawn through the zone manager (the walk from the
 // eye's zone through the portal), the render queue and the renderer; the camera follows a fixed path unless the caller
 // moves it. Needs the renderer initialised and the scene's classes registered. Main thread only.
 class SceneRunner
@@ -56,6 +58,8 @@ public:
     int GetDrawnCount() const { return mDrawn; }
     ZoneManager& GetZoneManager() { return mZones; }
     const SceneCrates& GetCrates() const { return mCrates; }
+    const SceneShadow& GetShadow() const { return mShadow; }
+    LightingManager& GetLighting() { return mLighting; }
 
 private:
     void PlaceCameraOnPath();
@@ -66,6 +70,7 @@ private:
     ZoneManager mZones;
     LightingManager mLighting;
     SceneCrates mCrates;
+    SceneShadow mShadow;
     BasicRenderQueue mQueue;
     RenderView mView;
     ConvexVolume mVolume;
