@@ -85,6 +85,33 @@ void AppendClipFlagsUnpack(DisplayListBuilder& builder)
     builder.AppendDataCode(ConsoleStaticMesh::kClipFlagsUnpack);
 }
 
+// Where the uploads of a batch's first packet lie in the list; the constants are null when they were not sent.
+struct FirstPacketUploads
+{
+    const uint8_t* mParameters = nullptr;
+    const uint8_t* mConstants = nullptr;
+};
+
+// The batch's parameters, then the constants and the quantisation while a half of vector-unit memory lacks them (or
+// the ambient cube on its own when the mesh uploads light colours per material), then the call of the first packet.
+FirstPacketUploads AppendFirstPacket(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw,
+                                     const VisiblePacket& first, int& uploads)
+{
+    FirstPacketUploads out;
+    out.mParameters = AppendParameters(builder, draw);
+    if (uploads < kUploadsPerDraw)
+    {
+        out.mConstants = AppendConstants(builder, draw);
+        ++uploads;
+    }
+    else if (draw.mMaterialLightColors)
+    {
+        AppendAmbientCube(builder, draw);
+    }
+    AppendCall(builder, draw.mPacketAddresses[first.mPacketIndex], kVifNop, kVifNop);
+    return out;
+}
+
 } // namespace
 
 int SelectVisiblePackets(const StaticMeshBatch& batch, bool clipping, QuantisedBoxTest test, void* context,
@@ -129,18 +156,9 @@ void AppendStaticMeshBatch(DisplayListBuilder& builder, const StaticMeshBatchUpl
         return;
     }
     const uint32_t savedKind = builder.mTagKind;
-    const uint8_t* parameters = AppendParameters(builder, draw);
-    const uint8_t* constants = nullptr;
-    if (uploads < kUploadsPerDraw)
-    {
-        constants = AppendConstants(builder, draw);
-        ++uploads;
-    }
-    else if (draw.mMaterialLightColors)
-    {
-        AppendAmbientCube(builder, draw);
-    }
-    AppendCall(builder, draw.mPacketAddresses[visible[0].mPacketIndex], kVifNop, kVifNop);
+    const FirstPacketUploads first = AppendFirstPacket(builder, draw, visible[0], uploads);
+    const uint8_t* parameters = first.mParameters;
+    const uint8_t* constants = first.mConstants;
     if (count == 1)
     {
         AppendStart(builder, visible[0].mClipFlags, draw.mProgramStart);
@@ -202,18 +220,7 @@ void AppendStaticMeshProjectorBatch(DisplayListBuilder& builder, const StaticMes
     }
     const uint32_t savedKind = builder.mTagKind;
     // The layer passes of the first packet.
-    (void)AppendParameters(builder, draw);
-    const uint8_t* constants = nullptr;
-    if (uploads < kUploadsPerDraw)
-    {
-        constants = AppendConstants(builder, draw);
-        ++uploads;
-    }
-    else if (draw.mMaterialLightColors)
-    {
-        AppendAmbientCube(builder, draw);
-    }
-    AppendCall(builder, draw.mPacketAddresses[visible[0].mPacketIndex], kVifNop, kVifNop);
+    const uint8_t* constants = AppendFirstPacket(builder, draw, visible[0], uploads).mConstants;
     AppendStart(builder, visible[0].mClipFlags, draw.mProgramStart);
 
     // The projector pass's half gets its parameters, the constants once per draw and the first packet's clip flags.

@@ -171,6 +171,32 @@ protected:
         Material::SetLayeredDraw(mSavedDraw);
     }
 
+    // Opens the frame, cleared to black, and assigns the lights: the shadow is drawn before anything else. The frame's
+    // target.
+    static RenderTarget* BeginShadowFrame(LightingManager& manager, RenderView& view)
+    {
+        HwRenderer* renderer = HwRenderer::Get();
+        RenderTarget* frameTarget = renderer->GetFrameBuffer(0);
+        renderer->BeginFrame();
+        renderer->Clear(1, 0xFF000000, 1, 1.0f);
+        renderer->ResetRenderState();
+        renderer->SetViewport({0, 0, kFrameWidth, kFrameHeight});
+        manager.AssignLights(&view);
+        return frameTarget;
+    }
+
+    // No fault in the graphics path and no report.
+    static void ExpectCleanRun()
+    {
+        GraphicsPath& path = GraphicsPath::Get();
+        EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
+        EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
+        for (const std::string& report : SystemReportCapture::Reports())
+        {
+            ADD_FAILURE() << report;
+        }
+    }
+
     RunningRenderer mRenderer{kFrameWidth, kFrameHeight, 1024 * 1024};
     VisibilitySystem* mSavedVisibility;
     Material::LayeredDraw mSavedDraw;
@@ -213,12 +239,7 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     RenderView view;
     const ViewFrustum eye = SceneEye(view, manager);
 
-    RenderTarget* frameTarget = renderer->GetFrameBuffer(0);
-    renderer->BeginFrame();
-    renderer->Clear(1, 0xFF000000, 1, 1.0f);
-    renderer->ResetRenderState();
-    renderer->SetViewport({0, 0, kFrameWidth, kFrameHeight});
-    manager.AssignLights(&view);
+    RenderTarget* frameTarget = BeginShadowFrame(manager, view);
     ASSERT_EQ(manager.GetShadowProjectorsInUse(), 1);
     ASSERT_EQ(manager.GetProjectors().GetCount(), 1);
     ShadowProjector* shadow = manager.GetShadowPool()[0];
@@ -275,13 +296,7 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     EXPECT_LT(covered, ShadowProjector::kTargetSize * ShadowProjector::kTargetSize / 4);
     EXPECT_EQ(alphaAt(0, 0), 0);
     EXPECT_EQ(alphaAt(63, 63), 0);
-    GraphicsPath& path = GraphicsPath::Get();
-    EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
-    EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
-    for (const std::string& report : SystemReportCapture::Reports())
-    {
-        ADD_FAILURE() << report;
-    }
+    ExpectCleanRun();
     manager.RemoveAllObjects();
 }
 
@@ -321,12 +336,7 @@ TEST_F(ShadowSceneTest, AStaticMeshFloorShowsTheCastersShadowThroughItsProjector
     RenderView view;
     const ViewFrustum eye = SceneEye(view, manager);
 
-    RenderTarget* frameTarget = renderer->GetFrameBuffer(0);
-    renderer->BeginFrame();
-    renderer->Clear(1, 0xFF000000, 1, 1.0f);
-    renderer->ResetRenderState();
-    renderer->SetViewport({0, 0, kFrameWidth, kFrameHeight});
-    manager.AssignLights(&view);
+    RenderTarget* frameTarget = BeginShadowFrame(manager, view);
     ASSERT_EQ(manager.GetShadowProjectorsInUse(), 1);
     SetEyeOnRenderer(eye);
     manager.LightDrawable(&floorMesh);
@@ -359,12 +369,6 @@ TEST_F(ShadowSceneTest, AStaticMeshFloorShowsTheCastersShadowThroughItsProjector
     }
     EXPECT_GT(shaded, 40);
     ExpectGolden("lighting/static_floor_shadow", picture, 2, 0.01);
-    GraphicsPath& path = GraphicsPath::Get();
-    EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
-    EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
-    for (const std::string& report : SystemReportCapture::Reports())
-    {
-        ADD_FAILURE() << report;
-    }
+    ExpectCleanRun();
     manager.RemoveAllObjects();
 }
