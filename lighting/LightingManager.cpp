@@ -414,6 +414,13 @@ void LightingManager::AssignLights(RenderView* view)
         AssignShadows(view);
     }
     PrepareProjectors(view);
+    // The drawables find the layers their projector slots name through the view: the mesh layer knows the table,
+    // not this manager.
+    mFrameProjectors = GetProjectorTable();
+    if (view != nullptr)
+    {
+        view->mProjectors = &mFrameProjectors;
+    }
 }
 
 void LightingManager::AssignShadows(RenderView* view)

@@ -170,7 +170,7 @@ void SkinnedMeshResourcePS2::DrawRecord(RenderView* view, ::DrawRecord& record)
     const bool lightsOn = SetConsoleDrawLights(record, lights, mData.IsLit(), mData.HasDirectionalLights(),
                                                mData.HasMaterialLightColors());
     const ProjectorTable* projectorTable = view != nullptr ? view->mProjectors : nullptr;
-    const SkinnedProjectors projectors = ScanSkinnedProjectors(lights, projectorTable);
+    const ConsoleProjectors projectors = ScanConsoleProjectors(lights, projectorTable);
 
     VuConstantBlock& block = GetVuConstantBlock();
     const uint32_t clipWord = block.mWords[kVuQClipWord][0];
@@ -241,7 +241,7 @@ void SkinnedMeshResourcePS2::DrawRecord(RenderView* view, ::DrawRecord& record)
     }
 }
 
-bool SkinnedMeshResourcePS2::WriteSecondPass(const ComposedProgram& program, const SkinnedProjectors& projectors,
+bool SkinnedMeshResourcePS2::WriteSecondPass(const ComposedProgram& program, const ConsoleProjectors& projectors,
                                              SkinnedBatchUploads& uploads)
 {
     const uint32_t textureCount = uint32_t(mProgram.mTextures.GetCount());
@@ -254,34 +254,6 @@ bool SkinnedMeshResourcePS2::WriteSecondPass(const ComposedProgram& program, con
     uploads.mSecondParameters = mSecondParameters;
     uploads.mSecondStart = kVifMscal | ((mProgram.mProgramStart + program.mSecondEntry) & kMicroAddressMask);
     return true;
-}
-
-SkinnedProjectors ScanSkinnedProjectors(const LightingRecord& lights, const ProjectorTable* table)
-{
-    SkinnedProjectors out;
-    if (table == nullptr)
-    {
-        return out;
-    }
-    for (int slot = 0; slot < LightingRecord::kSlotCount; ++slot)
-    {
-        const uint8_t index = lights.mProjectorSlots[slot];
-        if (index == LightingRecord::kEmptySlot)
-        {
-            break;
-        }
-        const HwLayer* layer = table->Find(index);
-        out.mLayers[slot] = layer;
-        // The projector's layer carries no clipping request of its own: the slot asks for none.
-        out.mQwords[slot] = ParameterQword::FromFloats(-1.0f, -1.0f, 2.0f, 0.0f);
-        if (layer != nullptr && layer->mTexCoordSource == kProjectionBackTestSource)
-        {
-            out.mKeyByte |= 1u << (ConsoleProgramKey::kProjectorKindShift + slot);
-        }
-        out.mCount = slot + 1;
-    }
-    out.mKeyByte |= uint32_t(out.mCount);
-    return out;
 }
 
 void InstallSkinnedMeshResourcePS2()

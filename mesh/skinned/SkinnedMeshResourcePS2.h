@@ -7,22 +7,6 @@
 
 #include <cstdint>
 
-struct HwLayer;
-
-// The projectors of a draw's lighting record: per used slot its layer (null when the slot names no projector of the
-// frame) and its quadword for the second pass ({-1, -1, 2, clip request}); the key's projector byte (the used slot
-// count, and bit 4 + slot for each projector that also tests back faces).
-struct SkinnedProjectors
-{
-    const HwLayer* mLayers[LightingRecord::kSlotCount] = {};
-    ParameterQword mQwords[LightingRecord::kSlotCount] = {};
-    int mCount = 0;
-    uint32_t mKeyByte = 0;
-    uint32_t mClipRequests = 0;
-};
-// Scans the record's projector slots up to the first empty one against the frame's projectors (null: none).
-SkinnedProjectors ScanSkinnedProjectors(const LightingRecord& lights, const ProjectorTable* table);
-
 // The regular skinned mesh as the console holds it: precompiled element chains with their bone tables in memory
 // blocks (ConsoleSkinnedMesh) that come with the object-file record or are streamed later into the block pool. Once
 // installed it replaces the regular skinned mesh everywhere: objects made under that class name are of this class,
@@ -68,7 +52,7 @@ public:
 
 private:
     // The projector pass's parameters and program start; false skips the batch.
-    [[nodiscard]] bool WriteSecondPass(const ComposedProgram& program, const SkinnedProjectors& projectors,
+    [[nodiscard]] bool WriteSecondPass(const ComposedProgram& program, const ConsoleProjectors& projectors,
                                        SkinnedBatchUploads& uploads);
 
     ConsoleSkinnedMesh mData;

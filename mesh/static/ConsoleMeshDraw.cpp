@@ -6,6 +6,7 @@
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/Vu1ClipModules.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 
@@ -127,4 +128,34 @@ bool PrepareConsoleBatch(Material& material, uint32_t mask, ComposedProgram& pro
     }
     out.mProgramStart = kVifMscal | (address & kMicroAddressMask);
     return true;
+}
+
+ConsoleProjectors ScanConsoleProjectors(const LightingRecord& lights, const ProjectorTable* table)
+{
+    ConsoleProjectors out;
+    if (table == nullptr)
+    {
+        return out;
+    }
+    for (int slot = 0; slot < LightingRecord::kSlotCount; ++slot)
+    {
+        const uint8_t index = lights.mProjectorSlots[slot];
+        if (index == LightingRecord::kEmptySlot)
+        {
+            break;
+        }
+        const HwLayer* layer = table->Find(index);
+        out.mLayers[slot] = layer;
+        ParameterQword qword = ParameterQword::FromFloats(-1.0f, -1.0f, 2.0f, 0.0f);
+        qword.mWords[3] = layer != nullptr && layer->GetClipVolume() != nullptr ? kVuClipWordRequest : 0;
+        out.mQwords[slot] = qword;
+        out.mClipRequests |= qword.mWords[3];
+        if (layer != nullptr && layer->mTexCoordSource == kProjectionBackTestSource)
+        {
+            out.mKeyByte |= 1u << (ConsoleProgramKey::kProjectorKindShift + slot);
+        }
+        out.mCount = slot + 1;
+    }
+    out.mKeyByte |= uint32_t(out.mCount);
+    return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "render/core/LightingRecord.h"
 #include "render/vertex/ModuleRef.h"
 #include "render/vertex/TextureBinding.h"
 
@@ -8,6 +9,7 @@
 
 class Box;
 class Material;
+struct HwLayer;
 struct ComposedProgram;
 struct DisplayListBuilder;
 struct DrawRecord;
@@ -61,6 +63,22 @@ constexpr uint64_t Make(uint32_t layerMask, uint32_t flags, uint32_t projectorBy
            uint64_t(projectorByte & 0xFFu) << kProjectorShift;
 }
 } // namespace ConsoleProgramKey
+
+// The projectors of a draw's lighting record: per used slot its layer (null when the slot names no projector of the
+// frame) and its quadword for the projector pass ({-1, -1, 2, clip request}: the request asks for every plane of the
+// projector when its layer clips to its frustum); the key's projector byte (the used slot count, and bit 4 + slot for
+// each projector that also tests back faces) and the requests ORed together.
+struct ConsoleProjectors
+{
+    const HwLayer* mLayers[LightingRecord::kSlotCount] = {};
+    ParameterQword mQwords[LightingRecord::kSlotCount] = {};
+    int mCount = 0;
+    uint32_t mKeyByte = 0;
+    uint32_t mClipRequests = 0;
+};
+// Scans the record's projector slots up to the first empty one against the frame's projectors (null: none, and no
+// slot is used).
+ConsoleProjectors ScanConsoleProjectors(const LightingRecord& lights, const ProjectorTable* table);
 
 // The module selectors the console meshes compose their programs with.
 constexpr int kConsoleStaticMeshSelector = 1;

@@ -11,6 +11,7 @@
 
 struct ComposedProgram;
 struct LightingRecord;
+struct ProjectorTable;
 
 // The regular static mesh as the console holds it: precompiled packet chains in memory blocks (ConsoleStaticMesh)
 // that come with the object-file record or are streamed later into the block pool. Once installed it replaces the
@@ -58,13 +59,18 @@ public:
     // draw's features, the textures and parameters, then the stored chains called one after another with a program
     // start after each. An uncached mesh or a nearly full display list draws nothing.
     void DrawRecord(RenderView* view, ::DrawRecord& record) override;
+    // The same draw with a projector pass after the layer passes of each packet, for the projectors the record's
+    // projector slots name in the view's projector table. Reached through DrawRecord when the record's first
+    // projector slot is used.
+    virtual void DrawRecordWithProjectors(RenderView* view, ::DrawRecord& record);
     // True when no batch has more than one packet: placements then share the packets left in vector-unit memory.
     bool CanDrawInstanced() override;
     // Instanced when CanDrawInstanced, else one record per placement.
     void DrawInstances(RenderView* view, const Instance* instances, int count) override;
     void DrawInstanceList(RenderView* view, const Instance* instances, const uint32_t* indices, int count) override;
     // The program of the key from the material's program cache, or composed, built and entered there.
-    ComposedProgram* FindProgram(Material& material, uint64_t key, const LightingRecord& lights);
+    ComposedProgram* FindProgram(Material& material, uint64_t key, const LightingRecord& lights,
+                                 const ProjectorTable* projectors = nullptr);
     // Loads the quantised-to-clip matrix (the quantisation times the renderer's object-to-clip matrix) for the box
     // tests of this draw.
     void SetupClipMatrix(const Matrix4x4& quantisation);
@@ -75,6 +81,11 @@ private:
     // Each placement (the listed ones, in list order, when list is not null): the packet is called for the first two
     // and restarted through the program's third entry with new constants for the others.
     void DrawInstanced(const Instance* instances, int count, const uint32_t* list);
+    // The record's batches; with used projector slots (and the frame's table) each batch also gets its projector pass.
+    void DrawBatches(const ::DrawRecord& record, const ConsoleProjectors& projectors, const ProjectorTable* table);
+    // The projector pass's parameters and program start; false when the program has none or they cannot be written.
+    [[nodiscard]] bool WriteProjectorPass(const ComposedProgram& program, const ConsoleProjectors& projectors,
+                                          StaticMeshProjectorPass& out);
     // Marks the mesh drawn this frame; the frame's builder, or null when the mesh is not cached or the list is nearly
     // full (nothing is drawn then).
     DisplayListBuilder* BeginDraw();
@@ -84,6 +95,8 @@ private:
     // Reused between draws.
     Array<VisiblePacket> mVisible;
     ConsoleBatchProgram mProgram;
+    static constexpr uint32_t kProjectorParameterCapacity = ConsoleBatchProgram::kParameterCapacity;
+    ParameterQword mProjectorParameters[kProjectorParameterCapacity];
 };
 
 // Makes the console mesh the regular mesh's class (its create function) and registers the static mesh classes. Runs

@@ -2,6 +2,7 @@
 
 #include "core/world/RendererFrameCounter.h"
 #include "mesh/drawable/DrawableObject.h"
+#include "mesh/drawable/RenderView.h"
 #include "mesh/static/ConsoleMeshDraw.h"
 #include "mesh/static/StaticMeshPackets.h"
 #include "render/core/DisplayListBuilder.h"
@@ -11,6 +12,7 @@
 #include "render/core/RendererScratchpad.h"
 #include "render/core/VuConstantBlock.h"
 #include "render/material/Material.h"
+#include "render/material/MaterialPasses.h"
 #include "render/vertex/ModuleRef.h"
 #include "render/vertex/TextureBinding.h"
 
@@ -107,9 +109,10 @@ int32_t RegularStaticMeshResourcePS2::ClassifyQuantisedBox(const QuantisedBox& b
 }
 
 ComposedProgram* RegularStaticMeshResourcePS2::FindProgram(Material& material, uint64_t key,
-                                                           const LightingRecord& lights)
+                                                           const LightingRecord& lights,
+                                                           const ProjectorTable* projectors)
 {
-    return FindConsoleMeshProgram(material, key, kConsoleStaticMeshSelector, lights, nullptr);
+    return FindConsoleMeshProgram(material, key, kConsoleStaticMeshSelector, lights, projectors);
 }
 
 DisplayListBuilder* RegularStaticMeshResourcePS2::BeginDraw()
@@ -122,9 +125,30 @@ DisplayListBuilder* RegularStaticMeshResourcePS2::BeginDraw()
     return GetConsoleDrawBuilder();
 }
 
-void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
+void RegularStaticMeshResourcePS2::DrawRecord(RenderView* view, ::DrawRecord& record)
 {
-    // Projector passes are not drawn by this mesh: a record with projectors draws its plain passes.
+    if (!mData.IsCached())
+    {
+        return;
+    }
+    if (GetConsoleDrawLights(record).mProjectorSlots[0] != LightingRecord::kEmptySlot)
+    {
+        DrawRecordWithProjectors(view, record);
+        return;
+    }
+    DrawBatches(record, ConsoleProjectors(), nullptr);
+}
+
+void RegularStaticMeshResourcePS2::DrawRecordWithProjectors(RenderView* view, ::DrawRecord& record)
+{
+    // Without the frame's projector table no slot names a projector: the record draws its layer passes only.
+    const ProjectorTable* table = view != nullptr ? view->mProjectors : nullptr;
+    DrawBatches(record, ScanConsoleProjectors(GetConsoleDrawLights(record), table), table);
+}
+
+void RegularStaticMeshResourcePS2::DrawBatches(const ::DrawRecord& record, const ConsoleProjectors& projectors,
+                                               const ProjectorTable* table)
+{
     DisplayListBuilder* builder = BeginDraw();
     if (builder == nullptr)
     {
@@ -143,6 +167,7 @@ void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
     const bool fog = IsConsoleDrawFogOn();
     const uint32_t constants = !mData.IsLit() ? kConstantsUnlit : (lightsOn ? kConstantsLights : kConstantsLit);
     const QuantisationQwords quantisation = MakeQuantisation(mData);
+    const ProjectorTable* passProjectors = projectors.mCount > 0 ? table : nullptr;
     int uploads = 0;
     for (StaticMeshBatch* batch : mData.GetBatches())
     {
@@ -157,7 +182,8 @@ void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
             continue;
         }
         mVisible.SetCount(batch->mPacketCount);
-        uint32_t clipUnion = 0;
+        // A projector that clips to its frustum makes the program clip even where the view does not ask for it.
+        uint32_t clipUnion = projectors.mClipRequests;
         const int visible =
             SelectVisiblePackets(*batch, clipping, TestQuantisedBox, this, mVisible.GetData(), clipUnion);
         if (visible == 0)
@@ -168,9 +194,9 @@ void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
         flags |= fog ? kKeyFog : 0;
         flags |= lightsOn && material.mLitLayers != 0 ? kKeyDirectionalLights : 0;
         flags |= (batch->mKeyByte & StaticMeshBatch::kKeyByteExtraFlag) != 0 ? kKeyBatchExtra : 0;
-        const uint64_t key = uint64_t(mask) | uint64_t(flags) << 16;
-        ComposedProgram* program = FindProgram(material, key, lights);
-        if (program == nullptr || !PrepareConsoleBatch(material, mask, *program, lights, nullptr, mProgram))
+        const uint64_t key = ConsoleProgramKey::Make(mask, flags, projectors.mKeyByte);
+        ComposedProgram* program = FindProgram(material, key, lights, passProjectors);
+        if (program == nullptr || !PrepareConsoleBatch(material, mask, *program, lights, passProjectors, mProgram))
         {
             continue;
         }
@@ -186,8 +212,32 @@ void RegularStaticMeshResourcePS2::DrawRecord(RenderView*, ::DrawRecord& record)
         draw.mAmbientCube = block.mWords[kVuQAmbientCube];
         draw.mMaterialLightColors = mData.HasMaterialLightColors();
         draw.mPacketAddresses = batch->mPacketAddresses;
-        AppendStaticMeshBatch(*builder, draw, mVisible.GetData(), visible, uploads);
+        StaticMeshProjectorPass projectorPass;
+        if (passProjectors != nullptr && WriteProjectorPass(*program, projectors, projectorPass))
+        {
+            AppendStaticMeshProjectorBatch(*builder, draw, projectorPass, mVisible.GetData(), visible, uploads);
+        }
+        else
+        {
+            // No projector pass to run (or one whose parameters cannot be written): the layer passes still draw.
+            AppendStaticMeshBatch(*builder, draw, mVisible.GetData(), visible, uploads);
+        }
     }
+}
+
+bool RegularStaticMeshResourcePS2::WriteProjectorPass(const ComposedProgram& program,
+                                                      const ConsoleProjectors& projectors, StaticMeshProjectorPass& out)
+{
+    if (program.mSecondEntry == 0 || !ComposedProgram::WriteStaticMeshParameters(
+                                         program, mProjectorParameters, kProjectorParameterCapacity, projectors.mLayers,
+                                         projectors.mQwords, uint32_t(projectors.mCount), mProgram.mTextures.GetData(),
+                                         uint32_t(mProgram.mTextures.GetCount()), out.mParameterQwords))
+    {
+        return false;
+    }
+    out.mParameters = mProjectorParameters;
+    out.mProgramStart = kVifMscal | ((mProgram.mProgramStart + program.mSecondEntry) & kMicroAddressMask);
+    return true;
 }
 
 bool RegularStaticMeshResourcePS2::CanDrawInstanced()

@@ -62,6 +62,56 @@ const uint8_t* AppendParameters(DisplayListBuilder& builder, const StaticMeshBat
     return parameters;
 }
 
+// The constants (remembered where they lie) and the quantisation, inline in the open CNT.
+const uint8_t* AppendConstants(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw)
+{
+    builder.AppendDataCode(Unpack(draw.mConstantQwords, kConstantAddress));
+    const uint8_t* constants = builder.mWrite;
+    builder.AppendQwords(draw.mConstants, draw.mConstantQwords);
+    builder.AppendDataCode(Unpack(kQuantisationQwords, kQuantisationAddress));
+    builder.AppendQwords(draw.mQuantisation, kQuantisationQwords);
+    return constants;
+}
+
+void AppendAmbientCube(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw)
+{
+    builder.AppendDataCode(Unpack(kAmbientCubeQwords, kAmbientCubeAddress));
+    builder.AppendQwords(draw.mAmbientCube, kAmbientCubeQwords);
+}
+
+// The packet's clip flags arrive as the first VIF word of the next tag.
+void AppendClipFlagsUnpack(DisplayListBuilder& builder)
+{
+    builder.AppendDataCode(ConsoleStaticMesh::kClipFlagsUnpack);
+}
+
+// Where the uploads of a batch's first packet lie in the list; the constants are null when they were not sent.
+struct FirstPacketUploads
+{
+    const uint8_t* mParameters = nullptr;
+    const uint8_t* mConstants = nullptr;
+};
+
+// The batch's parameters, then the constants and the quantisation while a half of vector-unit memory lacks them (or
+// the ambient cube on its own when the mesh uploads light colours per material), then the call of the first packet.
+FirstPacketUploads AppendFirstPacket(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw,
+                                     const VisiblePacket& first, int& uploads)
+{
+    FirstPacketUploads out;
+    out.mParameters = AppendParameters(builder, draw);
+    if (uploads < kUploadsPerDraw)
+    {
+        out.mConstants = AppendConstants(builder, draw);
+        ++uploads;
+    }
+    else if (draw.mMaterialLightColors)
+    {
+        AppendAmbientCube(builder, draw);
+    }
+    AppendCall(builder, draw.mPacketAddresses[first.mPacketIndex], kVifNop, kVifNop);
+    return out;
+}
+
 } // namespace
 
 int SelectVisiblePackets(const StaticMeshBatch& batch, bool clipping, QuantisedBoxTest test, void* context,
@@ -106,23 +156,9 @@ void AppendStaticMeshBatch(DisplayListBuilder& builder, const StaticMeshBatchUpl
         return;
     }
     const uint32_t savedKind = builder.mTagKind;
-    const uint8_t* parameters = AppendParameters(builder, draw);
-    const uint8_t* constants = nullptr;
-    if (uploads < kUploadsPerDraw)
-    {
-        builder.AppendDataCode(Unpack(draw.mConstantQwords, kConstantAddress));
-        constants = builder.mWrite;
-        builder.AppendQwords(draw.mConstants, draw.mConstantQwords);
-        builder.AppendDataCode(Unpack(kQuantisationQwords, kQuantisationAddress));
-        builder.AppendQwords(draw.mQuantisation, kQuantisationQwords);
-        ++uploads;
-    }
-    else if (draw.mMaterialLightColors)
-    {
-        builder.AppendDataCode(Unpack(kAmbientCubeQwords, kAmbientCubeAddress));
-        builder.AppendQwords(draw.mAmbientCube, kAmbientCubeQwords);
-    }
-    AppendCall(builder, draw.mPacketAddresses[visible[0].mPacketIndex], kVifNop, kVifNop);
+    const FirstPacketUploads first = AppendFirstPacket(builder, draw, visible[0], uploads);
+    const uint8_t* parameters = first.mParameters;
+    const uint8_t* constants = first.mConstants;
     if (count == 1)
     {
         AppendStart(builder, visible[0].mClipFlags, draw.mProgramStart);
@@ -172,6 +208,75 @@ void AppendStaticMeshBatch(DisplayListBuilder& builder, const StaticMeshBatchUpl
     {
         builder.mVu1Buffer ^= kVu1BufferFlip;
     }
+}
+
+void AppendStaticMeshProjectorBatch(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw,
+                                    const StaticMeshProjectorPass& projectorPass, const VisiblePacket* visible,
+                                    int count, int& uploads)
+{
+    if (count <= 0)
+    {
+        return;
+    }
+    const uint32_t savedKind = builder.mTagKind;
+    // The layer passes of the first packet.
+    const uint8_t* constants = AppendFirstPacket(builder, draw, visible[0], uploads).mConstants;
+    AppendStart(builder, visible[0].mClipFlags, draw.mProgramStart);
+
+    // The projector pass's half gets its parameters, the constants once per draw and the first packet's clip flags.
+    builder.OpenTag(kListTagCnt);
+    builder.AppendWord(kVifStcycl44);
+    builder.AppendWord(Unpack(projectorPass.mParameterQwords, kParameterAddress));
+    builder.AppendQwords(projectorPass.mParameters, projectorPass.mParameterQwords);
+    if (uploads < kUploadsPerDraw)
+    {
+        if (constants != nullptr)
+        {
+            builder.CloseTag();
+            builder.AppendReference(DmaAddr(constants), draw.mConstantQwords, kVifNop,
+                                    Unpack(draw.mConstantQwords, kConstantAddress));
+            // A later batch without a projector pass draws every other packet in this half: it needs the
+            // quantisation here too.
+            builder.OpenTag(kListTagCnt);
+            builder.AppendDataCode(Unpack(kQuantisationQwords, kQuantisationAddress));
+            builder.AppendQwords(draw.mQuantisation, kQuantisationQwords);
+        }
+        else
+        {
+            (void)AppendConstants(builder, draw);
+        }
+        ++uploads;
+    }
+    else if (draw.mMaterialLightColors)
+    {
+        AppendAmbientCube(builder, draw);
+    }
+    builder.EnsureCnt();
+    AppendClipFlagsUnpack(builder);
+    AppendStart(builder, visible[0].mClipFlags, projectorPass.mProgramStart);
+
+    // Each further packet: its call (whose tag finishes the previous packet's projector pass), its layer passes, and
+    // its clip flags unpacked again for its projector pass.
+    for (int k = 1; k < count; ++k)
+    {
+        const bool afterSetUp = k == 1;
+        AppendCall(builder, draw.mPacketAddresses[visible[k].mPacketIndex],
+                   afterSetUp ? kVifNop : visible[k - 1].mClipFlags,
+                   afterSetUp ? kVifNop : projectorPass.mProgramStart);
+        builder.CloseTag();
+        builder.OpenTag(kListTagCnt);
+        builder.AppendWord(visible[k].mClipFlags);
+        builder.AppendWord(draw.mProgramStart);
+        AppendClipFlagsUnpack(builder);
+    }
+    if (count > 1)
+    {
+        builder.AppendWord(visible[count - 1].mClipFlags);
+        builder.AppendWord(projectorPass.mProgramStart);
+    }
+    builder.CloseTag();
+    builder.mOpenTag = nullptr;
+    builder.mTagKind = savedKind;
 }
 
 void AppendStaticMeshInstances(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw, uint32_t restartStart,

@@ -54,6 +54,24 @@ constexpr int kWholeBatchTestPackets = 4;
 void AppendStaticMeshBatch(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw,
                            const VisiblePacket* visible, int count, int& uploads);
 
+// The projector pass of a batch: its own parameter quadwords (the projector slots' layers and textures) and its program
+// start (the program's second entry), which runs in the other half of vector-unit memory on what the first pass left
+// there.
+struct StaticMeshProjectorPass
+{
+    const void* mParameters = nullptr;
+    uint32_t mParameterQwords = 0;
+    uint32_t mProgramStart = 0;
+};
+
+// Appends the packets of one batch drawn with a projector pass: each packet is called once and started twice, first
+// with the layer passes and then, with the clip flags unpacked again for the other half, with the projector pass.
+// uploads counts the constant-block uploads of the whole draw, as for AppendStaticMeshBatch; the buffer word is left
+// as it was (two starts per packet).
+void AppendStaticMeshProjectorBatch(DisplayListBuilder& builder, const StaticMeshBatchUploads& draw,
+                                    const StaticMeshProjectorPass& projectorPass, const VisiblePacket* visible,
+                                    int count, int& uploads);
+
 // One placement of an instanced draw: its constant block (with its colour as the first ambient colour and its
 // transform loaded) and the renderer's clip word for it.
 struct StaticMeshInstanceUploads

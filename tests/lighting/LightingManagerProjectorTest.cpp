@@ -5,7 +5,12 @@
 #include "lighting/projectors/ShadowProjector.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/core/HwRenderer.h"
+#include "render/core/MicroprogramCache.h"
+#include "render/material/Material.h"
+#include "render/material/MaterialPasses.h"
 #include "tests/lighting/LightingTestSupport.h"
+#include "tests/lighting/MeshDrawables.h"
 #include "tests/lighting/projectors/ProjectorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +60,107 @@ protected:
     RenderView mView;
 };
 
+// The projector tests with the renderer running a frame seen from (0, -6, 0) along +y.
+class ProjectedMeshTest : public LightingManagerProjectorTest
+{
+protected:
+    // One opaque layer; the test holds a reference, the meshes drawing with it take their own.
+    static void MakeOneLayer(Material& material)
+    {
+        material.AddRef();
+        Material::Layer layer;
+        layer.mState.mBlendMode = kBlendWrite;
+        layer.mState.mAlphaValue = 255;
+        EXPECT_TRUE(material.InsertLayer(0, layer));
+        material.UpdateLayerSummary();
+    }
+
+    static void BeginFrame()
+    {
+        HwRenderer* renderer = HwRenderer::Get();
+        renderer->BeginFrame();
+        renderer->ResetRenderState();
+        Matrix4x4 projection;
+        projection.SetPerspective(-1.0f, 1.0f, -0.5f, 0.5f, 1.0f, 100.0f);
+        Matrix4x4 view = Matrix4x4::Identity;
+        view.SetRow3(3, Vector3(0.0f, 6.0f, 0.0f));
+        renderer->SetCamera(kCamera3D);
+        renderer->SetProjectionMatrix(projection);
+        renderer->SetViewMatrix(view);
+    }
+
+    // The projector byte of the only program the material's cache holds, and whether that program has the projector
+    // pass's entry.
+    static std::pair<uint64_t, bool> DrawnKey(Material& material)
+    {
+        const ProgramReferenceList& cache = material.GetProgramCache();
+        EXPECT_EQ(cache.GetCount(), 1);
+        if (cache.GetCount() != 1)
+        {
+            return {0, false};
+        }
+        return {cache[0].mKey >> 32, cache[0].mProgram->mSecondEntry != 0};
+    }
+
+    RunningRenderer mRenderer{64, 32, 256 * 1024};
+};
+
 } // namespace
+
+// AssignLights points the view at the frame's projector table, through which the console meshes find the projectors
+// their lighting records name: a static and a skinned mesh in a projector's volume draw its pass (one used slot, a
+// program with the projector entry); the same meshes outside it draw their layer passes only.
+TEST_F(ProjectedMeshTest, StaticAndSkinnedMeshesInAProjectorsVolumeDrawItsPassThroughTheView)
+{
+    ASSERT_TRUE(mRenderer.IsStarted());
+    Projector* projector = AddProjector<TextureProjector>();
+    struct Case
+    {
+        const char* mName;
+        Vector3 mCentre;
+        std::pair<uint64_t, bool> mKey;
+    };
+    const Case cases[] = {
+        {"in the projector's volume", Vector3(0, 5, 0), {1, true}},
+        {"behind the projector", Vector3(0, -3, 0), {0, false}},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool skinned : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.mName) + (skinned ? ", skinned" : ", static"));
+            BeginFrame();
+            RenderView view;
+            mManager.AssignLights(&view);
+            ASSERT_NE(view.mProjectors, nullptr);
+            EXPECT_EQ(view.mProjectors->Find(0), &projector->GetLayer());
+            const Box bounds = BoxAround(c.mCentre, 1.0f);
+            const Vector3& p = c.mCentre;
+            const Vector3 corners[4] = {p + Vector3(-1, 0, -1), p + Vector3(1, 0, -1), p + Vector3(1, 0, 1),
+                                        p + Vector3(-1, 0, 1)};
+            Material material;
+            MakeOneLayer(material);
+            std::unique_ptr<LitDrawable> mesh;
+            if (skinned)
+            {
+                mesh = std::make_unique<SkinnedMeshDrawable>(bounds, material);
+            }
+            else
+            {
+                mesh = std::make_unique<StaticMeshDrawable>(bounds, corners, material);
+            }
+            mManager.LightDrawable(mesh.get());
+            mesh->Draw(&view);
+            HwRenderer::Get()->EndFrame();
+            RunningRenderer::Settle();
+            EXPECT_EQ(DrawnKey(material), c.mKey);
+        }
+    }
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        ADD_FAILURE() << report;
+    }
+}
 
 TEST_F(LightingManagerProjectorTest, ReceiversInAProjectorsVolumeTakeItsTableIndex)
 {

@@ -8,6 +8,7 @@
 #include "render/core/HwRenderer.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
+#include "tools/sceneview/SceneShadow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +163,9 @@ void SceneRoom::Draw(RenderView* view)
         renderer->SetObjectBounds(tile.mBounds);
         HwRenderer::SetObjectLights(record.mAmbient, tile.mBounds, record.mLightSlots, false, true);
         renderer->ApplyBlendMode(layer);
-        renderer->DrawArray(kPrimitiveTriangleStrip, tile.mVertices.get(), 0, 0);
+        if (!DrawProjectedTile(layer, *tile.mVertices, tile.mBounds, record, view))
+        {
+            renderer->DrawArray(kPrimitiveTriangleStrip, tile.mVertices.get(), 0, 0);
+        }
     }
 }

@@ -116,6 +116,7 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         Unload();
         return false;
     }
+    mShadow.Create(mLoaded);
     return true;
 }
 
@@ -124,6 +125,7 @@ void SceneRunner::Unload()
     mRagdoll.Destroy();
     mFigure.Destroy();
     mCrates.Destroy();
+    mShadow.Destroy();
     mLighting.RemoveAllObjects();
     mCaptions.Clear(false);
     if (mDatabase != nullptr)
@@ -179,6 +181,16 @@ void SceneRunner::Draw(int width, int height)
     (void)ConvexVolume::Build(mVolume, frustum);
 
     renderer->ResetRenderState();
+    mView.mEyePosition = mEye;
+    mView.mDepthAxis = forward;
+    mView.mViewVolume = &mVolume;
+    mView.mTimeStep = kStep;
+    mView.mDatabase = mDatabase;
+    mView.mLightingManager = &mLighting;
+    ++mView.mDrawStamp;
+    // Before the camera is set: the spot's shadow is drawn from the spot, with a camera of its own.
+    mShadow.AssignLights(mLighting, mView);
+
     renderer->SetCamera(kCamera3D);
     Matrix4x4 projection;
     projection.SetPerspectiveFov(kFieldOfView, aspect, kNearPlane, kFarPlane);
@@ -193,19 +205,12 @@ void SceneRunner::Draw(int width, int height)
     view.InverseAffine(camera);
     renderer->SetViewMatrix(view);
 
-    mView.mEyePosition = mEye;
-    mView.mDepthAxis = forward;
-    mView.mViewVolume = &mVolume;
-    mView.mTimeStep = kStep;
-    mView.mDatabase = mDatabase;
-    mView.mLightingManager = &mLighting;
-    ++mView.mDrawStamp;
-    mLighting.AssignLights(&mView);
     mZones.Draw(mView, mQueue);
     mDrawn = mZones.GetVisibleSet().GetCount();
     mCrates.Draw(&mLighting);
     mFigure.Draw(&mLighting);
     mRagdoll.Draw(&mLighting);
+    mShadow.Draw(mView);
     for (SceneCaption* caption : mCaptions)
     {
         caption->Draw();

@@ -10,6 +10,7 @@
 #include "tools/sceneview/SceneCrates.h"
 #include "tools/sceneview/SceneFigure.h"
 #include "tools/sceneview/SceneRagdoll.h"
+#include "tools/sceneview/SceneShadow.h"
 
 #include <cstdint>
 
@@ -22,10 +23,11 @@ struct GsPicture;
 // locator's root, without ".Core") into the database through LoadBinaryFile: its zones (whose static meshes are its
 // rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame;
 // crates (SceneCrates) fall onto its rooms' floors; a figure (SceneFigure, its files beside the scene's) walks a loop
-// in the first room, and a ragdoll (SceneRagdoll) falls limp onto its floor beside it. Each frame is drawn through the
-// zone manager (the walk from the eye's zone through the portal), the render queue and the renderer; the camera follows
-// a fixed path unless the caller moves it. Needs the renderer initialised and the scene's classes registered. Main
-// thread only.
+// in the first room, and a ragdoll (SceneRagdoll) falls limp onto its floor beside it; a pillar (SceneShadow) stands
+// in the spot's light and casts its shadow on the second room's floor. Each frame is drawn through the zone manager
+// (the walk from the eye's zone through the portal), the render queue and the renderer; the camera follows a fixed
+// path unless the caller moves it. Needs the renderer initialised and the scene's classes registered. Main thread
+// only.
 class SceneRunner
 {
 public:
@@ -62,6 +64,8 @@ public:
     const SceneCrates& GetCrates() const { return mCrates; }
     const SceneFigure& GetFigure() const { return mFigure; }
     const SceneRagdoll& GetRagdoll() const { return mRagdoll; }
+    const SceneShadow& GetShadow() const { return mShadow; }
+    LightingManager& GetLighting() { return mLighting; }
 
 private:
     void PlaceCameraOnPath();
@@ -74,6 +78,7 @@ private:
     SceneCrates mCrates;
     SceneFigure mFigure;
     SceneRagdoll mRagdoll;
+    SceneShadow mShadow;
     BasicRenderQueue mQueue;
     RenderView mView;
     ConvexVolume mVolume;

@@ -16,6 +16,7 @@
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
 #include "tests/lighting/LightingTestSupport.h"
+#include "tests/lighting/MeshDrawables.h"
 #include "tests/lighting/projectors/ProjectorTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/GoldenPicture.h"
@@ -98,6 +99,64 @@ public:
     MaterialPrimitiveInfo mPrimitive;
 };
 
+// The cube of the shadow scenes: 1.5 wide, standing at the floor's middle, each side in its own grey.
+constexpr uint8_t kCubeGreys[4] = {240, 150, 110, 190};
+std::vector<ColouredVertex> CubeVertices(const Vector3& lo, const Vector3& hi)
+{
+    std::vector<ColouredVertex> cube;
+    AddQuad(cube, Vector3(lo.x, lo.y, hi.z), Vector3(hi.x, lo.y, hi.z), Vector3(hi.x, hi.y, hi.z),
+            Vector3(lo.x, hi.y, hi.z), kCubeGreys[0]);
+    AddQuad(cube, Vector3(lo.x, lo.y, lo.z), Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, lo.y, hi.z),
+            Vector3(lo.x, lo.y, hi.z), kCubeGreys[1]);
+    AddQuad(cube, Vector3(lo.x, lo.y, lo.z), Vector3(lo.x, hi.y, lo.z), Vector3(lo.x, hi.y, hi.z),
+            Vector3(lo.x, lo.y, hi.z), kCubeGreys[2]);
+    AddQuad(cube, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(hi.x, hi.y, hi.z),
+            Vector3(hi.x, lo.y, hi.z), kCubeGreys[3]);
+    return cube;
+}
+
+// The scenes' spot: above and behind the cube, looking down past it onto the floor, casting dynamic shadows.
+void AddShadowSpot(LightingManager& manager)
+{
+    SpotLight* spot = MakeHeld<SpotLight>();
+    spot->SetIntensity(64.0f, 1);
+    spot->SetConeAngle(70.0f, 1);
+    spot->mCastDynamicShadows = true;
+    Vector3 down(0.45f, 0.2f, -1.0f);
+    down.Normalise();
+    spot->SetLookAt(down, Vector3(-2.0f, 3.0f, 5.0f), Vector3(0, 1, 0));
+    spot->SetVisible(true);
+    manager.AddObject(spot);
+    spot->Release();
+}
+
+// The scenes' eye above the near edge of the floor, looking down along +y, set on the renderer and the view.
+ViewFrustum SceneEye(RenderView& view, LightingManager& manager)
+{
+    ViewFrustum eye;
+    Vector3 forward(0, 1, -0.6f);
+    forward.Normalise();
+    Vector3 up = Vector3::Cross(Vector3::Cross(forward, Vector3(0, 0, 1)), forward);
+    up.Normalise();
+    eye.Set(Vector3(0, -2.0f, 4.0f), forward, up, ViewPerspective, 0.5f, 100.0f, 50.0f, 2.0f);
+    view.mEyePosition = eye.mPosition;
+    view.mDepthAxis = forward;
+    view.mLightingManager = &manager;
+    return eye;
+}
+
+void SetEyeOnRenderer(const ViewFrustum& eye)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->SetCamera(kCamera3D);
+    Matrix4x4 projection;
+    Matrix4x4 viewMatrix;
+    eye.GetMatrix(projection, ViewProjection);
+    eye.GetMatrix(viewMatrix, ViewOrientation | ViewPosition);
+    renderer->SetProjectionMatrix(projection);
+    renderer->SetViewMatrix(viewMatrix);
+}
+
 class ShadowSceneTest : public LightingTest
 {
 protected:
@@ -110,6 +169,32 @@ protected:
     {
         gGlobalContext.mVisibilitySystem = mSavedVisibility;
         Material::SetLayeredDraw(mSavedDraw);
+    }
+
+    // Opens the frame, cleared to black, and assigns the lights: the shadow is drawn before anything else. The frame's
+    // target.
+    static RenderTarget* BeginShadowFrame(LightingManager& manager, RenderView& view)
+    {
+        HwRenderer* renderer = HwRenderer::Get();
+        RenderTarget* frameTarget = renderer->GetFrameBuffer(0);
+        renderer->BeginFrame();
+        renderer->Clear(1, 0xFF000000, 1, 1.0f);
+        renderer->ResetRenderState();
+        renderer->SetViewport({0, 0, kFrameWidth, kFrameHeight});
+        manager.AssignLights(&view);
+        return frameTarget;
+    }
+
+    // No fault in the graphics path and no report.
+    static void ExpectCleanRun()
+    {
+        GraphicsPath& path = GraphicsPath::Get();
+        EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
+        EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
+        for (const std::string& report : SystemReportCapture::Reports())
+        {
+            ADD_FAILURE() << report;
+        }
     }
 
     RunningRenderer mRenderer{kFrameWidth, kFrameHeight, 1024 * 1024};
@@ -139,15 +224,7 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     AddQuad(floorVertices, Vector3(-4, 0, 0), Vector3(4, 0, 0), Vector3(4, 8, 0), Vector3(-4, 8, 0), kFloorGrey);
     const Vector3 lo(-0.75f, 3.25f, 0.0f);
     const Vector3 hi(0.75f, 4.75f, 1.5f);
-    std::vector<ColouredVertex> cubeVertices;
-    AddQuad(cubeVertices, Vector3(lo.x, lo.y, hi.z), Vector3(hi.x, lo.y, hi.z), Vector3(hi.x, hi.y, hi.z),
-            Vector3(lo.x, hi.y, hi.z), 240);
-    AddQuad(cubeVertices, Vector3(lo.x, lo.y, lo.z), Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, lo.y, hi.z),
-            Vector3(lo.x, lo.y, hi.z), 150);
-    AddQuad(cubeVertices, Vector3(lo.x, lo.y, lo.z), Vector3(lo.x, hi.y, lo.z), Vector3(lo.x, hi.y, hi.z),
-            Vector3(lo.x, lo.y, hi.z), 110);
-    AddQuad(cubeVertices, Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, hi.y, lo.z), Vector3(hi.x, hi.y, hi.z),
-            Vector3(hi.x, lo.y, hi.z), 190);
+    const std::vector<ColouredVertex> cubeVertices = CubeVertices(lo, hi);
     std::unique_ptr<VertexArray> floorArray(MakeTriangles(floorVertices));
     std::unique_ptr<VertexArray> cubeArray(MakeTriangles(cubeVertices));
 
@@ -158,47 +235,17 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     mVisibility.Add(&floorDrawable);
     mVisibility.Add(&cube);
 
-    SpotLight* spot = MakeHeld<SpotLight>();
-    spot->SetIntensity(64.0f, 1);
-    spot->SetConeAngle(70.0f, 1);
-    spot->mCastDynamicShadows = true;
-    Vector3 down(0.45f, 0.2f, -1.0f);
-    down.Normalise();
-    spot->SetLookAt(down, Vector3(-2.0f, 3.0f, 5.0f), Vector3(0, 1, 0));
-    spot->SetVisible(true);
-    manager.AddObject(spot);
-    spot->Release();
-
-    // The eye above the near edge of the floor, looking down along +y.
-    ViewFrustum eye;
-    Vector3 forward(0, 1, -0.6f);
-    forward.Normalise();
-    Vector3 up = Vector3::Cross(Vector3::Cross(forward, Vector3(0, 0, 1)), forward);
-    up.Normalise();
-    eye.Set(Vector3(0, -2.0f, 4.0f), forward, up, ViewPerspective, 0.5f, 100.0f, 50.0f, 2.0f);
+    AddShadowSpot(manager);
     RenderView view;
-    view.mEyePosition = eye.mPosition;
-    view.mDepthAxis = forward;
-    view.mLightingManager = &manager;
+    const ViewFrustum eye = SceneEye(view, manager);
 
-    RenderTarget* frameTarget = renderer->GetFrameBuffer(0);
-    renderer->BeginFrame();
-    renderer->Clear(1, 0xFF000000, 1, 1.0f);
-    renderer->ResetRenderState();
-    renderer->SetViewport({0, 0, kFrameWidth, kFrameHeight});
-    manager.AssignLights(&view);
+    RenderTarget* frameTarget = BeginShadowFrame(manager, view);
     ASSERT_EQ(manager.GetShadowProjectorsInUse(), 1);
     ASSERT_EQ(manager.GetProjectors().GetCount(), 1);
     ShadowProjector* shadow = manager.GetShadowPool()[0];
     EXPECT_EQ(shadow->GetCaster(), &cube);
 
-    renderer->SetCamera(kCamera3D);
-    Matrix4x4 projection;
-    Matrix4x4 viewMatrix;
-    eye.GetMatrix(projection, ViewProjection);
-    eye.GetMatrix(viewMatrix, ViewOrientation | ViewPosition);
-    renderer->SetProjectionMatrix(projection);
-    renderer->SetViewMatrix(viewMatrix);
+    SetEyeOnRenderer(eye);
     for (MeshDrawable* drawable : {&floorDrawable, &cube})
     {
         manager.LightDrawable(drawable);
@@ -249,12 +296,79 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     EXPECT_LT(covered, ShadowProjector::kTargetSize * ShadowProjector::kTargetSize / 4);
     EXPECT_EQ(alphaAt(0, 0), 0);
     EXPECT_EQ(alphaAt(63, 63), 0);
-    GraphicsPath& path = GraphicsPath::Get();
-    EXPECT_EQ(path.GetVif1().GetErrorCount(), 0u);
-    EXPECT_EQ(path.GetGs().GetErrorCount(), 0u);
-    for (const std::string& report : SystemReportCapture::Reports())
+    ExpectCleanRun();
+    manager.RemoveAllObjects();
+}
+
+// The same scene with the floor a console static mesh: its record takes the shadow projector in its first slot and
+// draws the projector pass after its layer pass, so the floor shows the cube's dark silhouette where the cube stands
+// between it and the light, and its plain grey elsewhere.
+TEST_F(ShadowSceneTest, AStaticMeshFloorShowsTheCastersShadowThroughItsProjectorPass)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    ASSERT_TRUE(mRenderer.IsStarted());
+    RunningRenderer::Settle();
+
+    Material material;
+    material.AddRef();
+    Material::Layer layer;
+    layer.mState.mBlendMode = kBlendWrite;
+    layer.mState.mCullMode = 0;
+    layer.mState.mDepthCompare = kCompareLessEqual;
+    layer.mState.mAlphaValue = kOpaque;
+    ASSERT_TRUE(material.InsertLayer(0, layer));
+    material.UpdateLayerSummary();
+    Material cubeMaterial;
+    layer.mState.mLightingMode = 1;
+    ASSERT_TRUE(cubeMaterial.InsertLayer(0, layer));
+
+    const Vector3 floorCorners[4] = {Vector3(-4, 0, 0), Vector3(4, 0, 0), Vector3(4, 8, 0), Vector3(-4, 8, 0)};
+    StaticMeshDrawable floorMesh(Box(Vector3(-4, 0, -0.01f), Vector3(4, 8, 0.01f)), floorCorners, material);
+    ASSERT_TRUE(floorMesh.mMesh->GetData().IsCached());
+    const Vector3 lo(-0.75f, 3.25f, 0.0f);
+    const Vector3 hi(0.75f, 4.75f, 1.5f);
+    std::unique_ptr<VertexArray> cubeArray(MakeTriangles(CubeVertices(lo, hi)));
+    LightingManager manager;
+    MeshDrawable cube(Box(lo, hi), cubeArray.get(), cubeMaterial, manager);
+    mVisibility.Add(&floorMesh);
+    mVisibility.Add(&cube);
+    AddShadowSpot(manager);
+    RenderView view;
+    const ViewFrustum eye = SceneEye(view, manager);
+
+    RenderTarget* frameTarget = BeginShadowFrame(manager, view);
+    ASSERT_EQ(manager.GetShadowProjectorsInUse(), 1);
+    SetEyeOnRenderer(eye);
+    manager.LightDrawable(&floorMesh);
+    manager.LightDrawable(&cube);
+    EXPECT_EQ(floorMesh.GetLightInfo().mProjectorSlots[0], 0);
+    floorMesh.Draw(&view);
+    cube.Draw(&view);
+    renderer->EndFrame();
+    RunningRenderer::Settle();
+
+    const GsPicture picture = ReadTargetPicture(*frameTarget);
+    auto greyAt = [&picture](int x, int y) { return picture.mRgba[size_t(y * picture.mWidth + x) * 4]; };
+    const int floorGrey = greyAt(52, 32);
+    EXPECT_GT(floorGrey, 0) << "the floor outside the shadow";
+    EXPECT_EQ(greyAt(64, 22), kCubeGreys[0]) << "the cube's top";
+    EXPECT_LT(greyAt(76, 34), floorGrey * 2 / 3) << "the floor in the shadow";
+    int shaded = 0;
+    for (int y = 0; y < picture.mHeight; ++y)
     {
-        ADD_FAILURE() << report;
+        for (int x = 0; x < picture.mWidth; ++x)
+        {
+            const int grey = greyAt(x, y);
+            bool cubeGrey = false;
+            for (uint8_t g : kCubeGreys)
+            {
+                cubeGrey = cubeGrey || grey == g;
+            }
+            shaded += grey > 0 && grey < floorGrey && !cubeGrey ? 1 : 0;
+        }
     }
+    EXPECT_GT(shaded, 40);
+    ExpectGolden("lighting/static_floor_shadow", picture, 2, 0.01);
+    ExpectCleanRun();
     manager.RemoveAllObjects();
 }

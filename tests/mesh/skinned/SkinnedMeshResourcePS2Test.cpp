@@ -1,6 +1,7 @@
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 
 #include "base/files/FileSystem.h"
+#include "base/math/ConvexVolume.h"
 #include "base/system/ScratchpadStack.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
@@ -14,6 +15,7 @@
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/Vu1ClipModules.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "tests/mesh/ConsoleDrawTestSupport.h"
@@ -110,9 +112,11 @@ TEST(SkinnedMeshResourcePS2Test, AnObjectFileRecordLoadsCachedAndRelocated)
     gGlobalContext.mDatabase = nullptr;
 }
 
-TEST(SkinnedMeshResourcePS2Test, TheProjectorScanCountsSlotsUpToTheFirstEmptyAndMarksBackTestingProjectors)
+TEST(SkinnedMeshResourcePS2Test, TheProjectorScanCountsSlotsUpToTheFirstEmptyAndMarksBackTestingAndClippingProjectors)
 {
+    // The plain projector clips to its frustum: its slot asks the program to clip against its planes.
     HwLayer plain;
+    plain.ShareClipVolume(ConvexVolume::CreateShared(ConvexVolume()));
     HwLayer backTest;
     backTest.mTexCoordSource = kProjectionBackTestSource;
     const HwLayer* layers[] = {&backTest, &plain};
@@ -134,9 +138,10 @@ TEST(SkinnedMeshResourcePS2Test, TheProjectorScanCountsSlotsUpToTheFirstEmptyAnd
         SCOPED_TRACE(c.mKeyByte);
         LightingRecord lights;
         std::memcpy(lights.mProjectorSlots, c.mSlots, sizeof(c.mSlots));
-        const SkinnedProjectors scan = ScanSkinnedProjectors(lights, &table);
+        const ConsoleProjectors scan = ScanConsoleProjectors(lights, &table);
         EXPECT_EQ(scan.mKeyByte, c.mKeyByte);
         EXPECT_EQ(scan.mCount, c.mCount);
+        uint32_t requests = 0;
         for (int slot = 0; slot < scan.mCount; ++slot)
         {
             const uint8_t index = c.mSlots[slot];
@@ -145,12 +150,16 @@ TEST(SkinnedMeshResourcePS2Test, TheProjectorScanCountsSlotsUpToTheFirstEmptyAnd
             std::memcpy(qword, &scan.mQwords[slot], sizeof(qword));
             EXPECT_EQ(qword[0], -1.0f);
             EXPECT_EQ(qword[2], 2.0f);
+            const uint32_t request = index == 1 ? kVuClipWordRequest : 0;
+            EXPECT_EQ(scan.mQwords[slot].mWords[3], request);
+            requests |= request;
         }
+        EXPECT_EQ(scan.mClipRequests, requests);
     }
     // Without the frame's projectors no slot is used.
     LightingRecord lights;
     lights.mProjectorSlots[0] = 0;
-    EXPECT_EQ(ScanSkinnedProjectors(lights, nullptr).mKeyByte, 0u);
+    EXPECT_EQ(ScanConsoleProjectors(lights, nullptr).mKeyByte, 0u);
 }
 
 // A started frame and a cached two-element skinned mesh whose

@@ -4,10 +4,13 @@
 #include "core/world/RendererFrameCounter.h"
 #include "host/gs/GraphicsPath.h"
 #include "mesh/drawable/DrawableObject.h"
+#include "mesh/drawable/RenderView.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwRenderer.h"
+#include "render/core/LightingRecord.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"
+#include "render/material/MaterialPasses.h"
 #include "render/material/MaterialPrimitiveInfo.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
@@ -281,6 +284,54 @@ TEST_F(ConsoleStaticMeshDrawTest, BoxTestsChooseTheDrawAndTheClippingKey)
         {
             EXPECT_EQ(material.GetProgramCache()[0].mKey, c.mKey);
         }
+    }
+    ExpectCleanRun();
+}
+
+// A record whose first projector slot is used draws through the projector draw: its program key carries the used slot
+// count and, for a projector that also tests back faces, bit 4 + slot; without the view's projector table, or with
+// the first slot empty, the record draws its layer passes only under the plain key. Every case still draws the mesh.
+TEST_F(ConsoleStaticMeshDrawTest, UsedProjectorSlotsChooseTheProjectorDrawAndItsKeyByte)
+{
+    const std::vector<PackTriangle> triangles = CubeTriangles();
+    HwLayer plain;
+    plain.mBlendMode = kBlendAdd;
+    HwLayer backTest = plain;
+    backTest.mTexCoordSource = kProjectionBackTestSource;
+    const HwLayer* layers[] = {&backTest, &plain};
+    const ProjectorTable table{2, layers};
+    struct Case
+    {
+        const char* mName;
+        bool mTable;
+        uint8_t mSlots[LightingRecord::kSlotCount];
+        uint64_t mKeyByte;
+    };
+    constexpr uint8_t kEmpty = LightingRecord::kEmptySlot;
+    const Case cases[] = {
+        {"no projector", true, {kEmpty, kEmpty, kEmpty, kEmpty}, 0x00},
+        {"a back-testing projector in slot 0", true, {0, kEmpty, kEmpty, kEmpty}, 0x11},
+        {"two projectors", true, {1, 0, kEmpty, kEmpty}, 0x22},
+        {"no table in the view", false, {0, kEmpty, kEmpty, kEmpty}, 0x00},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        LoadedMesh loaded(triangles);
+        RenderView view;
+        view.mProjectors = c.mTable ? &table : nullptr;
+        LightingRecord lights;
+        std::memcpy(lights.mProjectorSlots, c.mSlots, sizeof(c.mSlots));
+        RenderTarget* target = BeginScene();
+        ::DrawRecord draw = RecordAt(Turned());
+        draw.mLightInfo = &lights;
+        loaded.mMesh->DrawRecord(&view, draw);
+        const std::vector<bool> covered = Coverage(EndScene(*target));
+        EXPECT_GT(std::count(covered.begin(), covered.end(), true), 100);
+        ASSERT_EQ(loaded.mMaterial.GetProgramCache().GetCount(), 1);
+        EXPECT_EQ(loaded.mMaterial.GetProgramCache()[0].mKey >> ConsoleProgramKey::kProjectorShift, c.mKeyByte);
+        // The projector pass runs from the program's second entry.
+        EXPECT_EQ(loaded.mMaterial.GetProgramCache()[0].mProgram->mSecondEntry != 0, c.mKeyByte != 0);
     }
     ExpectCleanRun();
 }

@@ -168,6 +168,234 @@ TEST_F(StaticMeshPacketsTest, FiveInstancesCallThePacketTwiceAndStartTheProgramF
     EXPECT_EQ(mBuilder.mVu1Buffer, kVu1BufferFlip);
 }
 
+// What VIF1 does with a list of static mesh packets, far enough to tell what each program start finds in its half of
+// vector-unit memory: the uploads the list sends there, the packet a called chain unpacked there and the clip flags
+// the chain's last code (or the list's own copy of it) unpacked. A called chain is not read: it stands for its
+// geometry and its closing clip-flags unpack.
+class VifReplay
+{
+public:
+    struct Half
+    {
+        uint32_t mParameterQwords = 0;
+        uint32_t mConstantQwords = 0;
+        bool mQuantisation = false;
+        bool mAmbientCube = false;
+        uint32_t mClipFlags = 0xFFFF;
+        uint32_t mPacket = 0;
+    };
+    struct Start
+    {
+        uint32_t mStart;
+        int mHalf;
+        Half mState;
+    };
+
+    explicit VifReplay(const DisplayListBuilder& builder)
+    {
+        for (const uint8_t* at = builder.mStart; at < builder.mWrite;)
+        {
+            uint32_t words[4];
+            std::memcpy(words, at, sizeof(words));
+            const uint32_t id = (words[0] >> kListTagIdShift) & 7;
+            const uint32_t qwc = words[0] & 0xFFFF;
+            mStream.push_back({false, words[2]});
+            mStream.push_back({false, words[3]});
+            if (id == kListTagCall)
+            {
+                mStream.push_back({true, words[1]});
+            }
+            const uint32_t dataQwords = id == kListTagCnt || id == kListTagRef ? qwc : 0;
+            for (uint32_t w = 0; w < dataQwords * 4; ++w)
+            {
+                uint32_t word = 0;
+                if (id == kListTagCnt)
+                {
+                    std::memcpy(&word, at + 16 + 4 * w, 4);
+                }
+                mStream.push_back({false, word});
+            }
+            at += 16 + (id == kListTagCnt ? qwc * 16 : 0);
+        }
+        Run();
+    }
+
+    std::vector<Start> mStarts;
+    Half mHalves[2];
+
+private:
+    struct Item
+    {
+        bool mChain;
+        uint32_t mValue;
+    };
+
+    void Run()
+    {
+        int current = 0;
+        for (size_t i = 0; i < mStream.size(); ++i)
+        {
+            const Item item = mStream[i];
+            Half& half = mHalves[current];
+            if (item.mChain)
+            {
+                half.mPacket = item.mValue;
+                half.mClipFlags = TakeClipFlags(i);
+                continue;
+            }
+            const uint32_t code = item.mValue;
+            if (code == kVifNop || code == kVifStcycl44)
+            {
+                continue;
+            }
+            if (code == ConsoleStaticMesh::kClipFlagsUnpack)
+            {
+                half.mClipFlags = TakeClipFlags(i);
+            }
+            else if (code >> 24 == kVifUnpackV4_32Command)
+            {
+                const uint32_t qwords = code >> 16 & 0xFF;
+                switch (code & 0x3FF)
+                {
+                    case 0x1B8:
+                        half.mParameterQwords = qwords;
+                        break;
+                    case 0x1E4:
+                        half.mConstantQwords = qwords;
+                        break;
+                    case 0x0B5:
+                        half.mQuantisation = true;
+                        break;
+                    case 0x1EF:
+                        half.mAmbientCube = true;
+                        break;
+                    default:
+                        ADD_FAILURE() << "an upload to " << (code & 0x3FF);
+                }
+                i += qwords * 4;
+            }
+            else if ((code & 0xFF000000) == kVifMscal)
+            {
+                mStarts.push_back({code, current, half});
+                current ^= 1;
+            }
+            else
+            {
+                ADD_FAILURE() << "an unexpected code " << std::hex << code;
+            }
+        }
+    }
+
+    uint32_t TakeClipFlags(size_t& i)
+    {
+        if (i + 1 >= mStream.size() || mStream[i + 1].mChain)
+        {
+            ADD_FAILURE() << "no clip flags after their unpack";
+            return 0;
+        }
+        return mStream[++i].mValue;
+    }
+
+    static constexpr uint32_t kVifUnpackV4_32Command = 0x6C;
+    std::vector<Item> mStream;
+};
+
+// A batch with a projector pass starts every packet twice: the layer passes in one half of vector-unit memory on the
+// packet just called, then the projector pass in the other half, with its own parameters and the same clip flags.
+// Each half holds the constants and the quantisation after the first packet; once the draw has sent them, a mesh
+// with per-material light colours sends the ambient cube to each half instead.
+TEST_F(StaticMeshPacketsTest, AProjectorBatchStartsEachPacketTwiceWithEachHalfHoldingItsPassUploads)
+{
+    constexpr uint32_t kSecondQwords = 2;
+    constexpr uint32_t kSecondStart = 0x14000789;
+    uint32_t secondParameters[kSecondQwords * 4] = {};
+    StaticMeshProjectorPass pass;
+    pass.mParameters = secondParameters;
+    pass.mParameterQwords = kSecondQwords;
+    pass.mProgramStart = kSecondStart;
+    struct Case
+    {
+        const char* mName;
+        std::vector<VisiblePacket> mVisible;
+        int mUploadsBefore;
+        bool mMaterialLightColors;
+    };
+    const Case cases[] = {
+        {"one packet", {{0x21, 2}}, 0, false},
+        {"three packets", {{0x21, 2}, {0x02, 0}, {0x04, 3}}, 0, false},
+        {"two packets after the constants went", {{0x05, 1}, {0x06, 3}}, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mBuilder.Begin(mList, kListBytes);
+        mBuilder.mVu1Buffer = 0;
+        mUploads.mMaterialLightColors = c.mMaterialLightColors;
+        int uploads = c.mUploadsBefore;
+        AppendStaticMeshProjectorBatch(mBuilder, mUploads, pass, c.mVisible.data(), int(c.mVisible.size()), uploads);
+        EXPECT_EQ(uploads, 2);
+        EXPECT_EQ(mBuilder.mVu1Buffer, 0u) << "two starts per packet";
+        EXPECT_EQ(mBuilder.mOpenTag, nullptr);
+
+        const VifReplay replay(mBuilder);
+        ASSERT_EQ(replay.mStarts.size(), 2 * c.mVisible.size());
+        for (size_t k = 0; k < c.mVisible.size(); ++k)
+        {
+            SCOPED_TRACE(k);
+            const VifReplay::Start& layers = replay.mStarts[2 * k];
+            const VifReplay::Start& projectors = replay.mStarts[2 * k + 1];
+            EXPECT_EQ(layers.mStart, kProgramStart);
+            EXPECT_EQ(projectors.mStart, kSecondStart);
+            EXPECT_EQ(layers.mHalf, 0);
+            EXPECT_EQ(projectors.mHalf, 1);
+            EXPECT_EQ(layers.mState.mPacket, mAddresses[c.mVisible[k].mPacketIndex]);
+            EXPECT_EQ(layers.mState.mClipFlags, c.mVisible[k].mClipFlags);
+            EXPECT_EQ(projectors.mState.mClipFlags, c.mVisible[k].mClipFlags);
+            EXPECT_EQ(layers.mState.mParameterQwords, kParameterQwords);
+            EXPECT_EQ(projectors.mState.mParameterQwords, kSecondQwords);
+            for (const VifReplay::Start* start : {&layers, &projectors})
+            {
+                const bool sentHere = c.mUploadsBefore == 0;
+                EXPECT_EQ(start->mState.mConstantQwords, sentHere ? kConstantQwords : 0u);
+                EXPECT_EQ(start->mState.mQuantisation, sentHere);
+                EXPECT_EQ(start->mState.mAmbientCube, c.mMaterialLightColors);
+            }
+        }
+    }
+}
+
+// The one-packet projector batch in list tags: the layer passes' CNT, CALL and start; the projector pass's CNT, its
+// REF to the constants the first CNT carries, the CNT with the clip-flags unpack, and its start.
+TEST_F(StaticMeshPacketsTest, AOnePacketProjectorBatchIsLayerPassesThenParametersConstantsReferenceAndSecondStart)
+{
+    constexpr uint32_t kSecondQwords = 2;
+    uint32_t secondParameters[kSecondQwords * 4] = {};
+    const StaticMeshProjectorPass pass{secondParameters, kSecondQwords, 0x14000789};
+    const VisiblePacket visible[] = {{0x21, 2}};
+    int uploads = 0;
+    AppendStaticMeshProjectorBatch(mBuilder, mUploads, pass, visible, 1, uploads);
+
+    const std::vector<Tag> tags = DecodeTags(mBuilder);
+    std::vector<uint32_t> ids;
+    for (const Tag& tag : tags)
+    {
+        ids.push_back(tag.mId);
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{kListTagCnt, kListTagCall, kListTagCnt, kListTagCnt, kListTagRef, kListTagCnt,
+                                          kListTagCnt}));
+    ASSERT_EQ(tags.size(), 7u);
+    EXPECT_EQ(tags[1].mAddress, mAddresses[2]);
+    EXPECT_EQ(tags[2].mQwc, 0u);
+    EXPECT_EQ(tags[3].mCode1, 0x6C00C1B8 | kSecondQwords << 16);
+    EXPECT_EQ(tags[3].mQwc, kSecondQwords);
+    // The REF reads the constant block where the first CNT carries it.
+    EXPECT_EQ(tags[4].mCode1, kUnpackConstants);
+    EXPECT_EQ(tags[4].mAddress, DmaAddr(mList + 16 + kParameterQwords * 16 + 16));
+    EXPECT_EQ(tags[6].mQwc, 0u);
+    EXPECT_EQ(tags[6].mCode0, 0x21u);
+    EXPECT_EQ(tags[6].mCode1, pass.mProgramStart);
+}
+
 struct BoxTests
 {
     int mCalls = 0;

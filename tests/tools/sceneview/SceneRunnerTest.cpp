@@ -16,6 +16,7 @@
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "lighting/LightingManager.h"
+#include "lighting/projectors/ShadowProjector.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "tests/support/GlobalStateGuards.h"
@@ -26,6 +27,7 @@
 #include "tools/sceneview/SceneCaption.h"
 #include "tools/sceneview/SceneProgram.h"
 #include "tools/sceneview/SceneRoom.h"
+#include "tools/sceneview/SceneShadow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +164,56 @@ TEST_F(SceneRunnerTest, TheSecondRoomIsDrawnOnlyThroughThePortal)
         scene.SetCamera(c.mEye, c.mYaw, 0.0f);
         RunFrames(scene, 1, picture);
         EXPECT_EQ(scene.GetDrawnCount(), c.mDrawn);
+    }
+}
+
+// The spot casts the pillar's shadow: the lighting manager finds the pillar as the spot's caster and draws it into a
+// shadow projector, whose pass darkens the second room's floor beyond the pillar. The same frame with the pillar
+// casting no shadow is lighter there and nowhere darker.
+TEST_F(SceneRunnerTest, TheSpotCastsThePillarsShadowOntoTheSecondRoomsFloor)
+{
+    InitRenderer();
+    SceneRunner scene;
+    // Over the doorway, looking down into the second room at the pillar's foot.
+    const Vector3 eye(0.0f, 8.6f, 2.2f);
+    constexpr float kPitch = -0.6f;
+    GsPicture pictures[2];
+    for (bool casts : {true, false})
+    {
+        SCOPED_TRACE(casts ? "casting" : "not casting");
+        ASSERT_TRUE(scene.Load("scene", mDatabase));
+        ScenePillar* pillar = scene.GetShadow().GetPillar();
+        ASSERT_NE(pillar, nullptr);
+        DrawableRenderState state = *pillar->GetRenderState();
+        (void)state.SetCastDynamicShadows(casts);
+        (void)pillar->SetRenderState(state);
+        scene.SetCamera(eye, 0.0f, kPitch);
+        RunFrames(scene, 1, pictures[casts ? 0 : 1]);
+        LightingManager& lighting = scene.GetLighting();
+        ASSERT_EQ(lighting.GetShadowProjectorsInUse(), casts ? 1 : 0);
+        if (casts)
+        {
+            EXPECT_EQ(lighting.GetShadowPool()[0]->GetCaster(), pillar);
+        }
+    }
+    constexpr int kDarker = 24;
+    int darker = 0;
+    int lighter = 0;
+    for (size_t i = 0; i < pictures[0].mRgba.size(); i += 4)
+    {
+        int difference = 0;
+        for (size_t channel = 0; channel < 3; ++channel)
+        {
+            difference += int(pictures[1].mRgba[i + channel]) - int(pictures[0].mRgba[i + channel]);
+        }
+        darker += difference > kDarker ? 1 : 0;
+        lighter += difference < 0 ? 1 : 0;
+    }
+    EXPECT_GT(darker, 500);
+    EXPECT_EQ(lighter, 0);
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        ADD_FAILURE() << report;
     }
 }
 

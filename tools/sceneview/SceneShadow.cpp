@@ -1,0 +1,180 @@
+#include "tools/sceneview/SceneShadow.h"
+
+#include "base/math/Matrix.h"
+#include "collision/trees/AABBTreeTraversal.h"
+#include "core/object/CoreObject.h"
+#include "core/object/GlobalContext.h"
+#include "lighting/LightingManager.h"
+#include "lighting/visibility/VisibilitySystem.h"
+#include "mesh/drawable/RenderView.h"
+#include "render/core/HwLayer.h"
+#include "render/core/HwRenderer.h"
+#include "render/material/Material.h"
+#include "render/material/MaterialPasses.h"
+#include "render/material/MaterialPrimitiveInfo.h"
+#include "render/vertex/PrimitiveBatch.h"
+#include "render/vertex/VertexArray.h"
+#include "tools/sceneview/SceneBox.h"
+#include "tools/sceneview/SceneRoom.h"
+
+namespace
+{
+constexpr int32_t kLightingCubic = 2;
+// Grey stone, as blue, green, red, alpha: opaque, so that the pillar's silhouette fills the shadow's alpha.
+constexpr uint8_t kPillarTint[4] = {140, 150, 160, 255};
+
+// The pillar alone, for the lighting manager's caster query.
+class PillarVisibility : public VisibilitySystem
+{
+public:
+    explicit PillarVisibility(ScenePillar& pillar) : mPillar(pillar) {}
+
+    void Draw(RenderView&, RenderQueue&) override {}
+    void Add(DrawableObject*) override {}
+    void Remove(DrawableObject*) override {}
+    void Update(DrawableObject*) override {}
+    void QueryVolume(const ConvexVolume& volume, Array<DrawableObject*>& out) override
+    {
+        out.Clear(false);
+        // The test keeps working state in the volume.
+        ConvexVolume copy = volume;
+        if (copy.IntersectsBox(ScenePillar::kBox))
+        {
+            out.Add(&mPillar);
+        }
+    }
+    void QuerySphere(const Sphere&, Array<DrawableObject*>& out) override { out.Clear(false); }
+    void QueryBox(const Box& box, Array<DrawableObject*>& out) override
+    {
+        out.Clear(false);
+        if (aabbtree::BoxesOverlap(box, ScenePillar::kBox))
+        {
+            out.Add(&mPillar);
+        }
+    }
+    void QueryBoxCallback(const Box& box, Callback callback, void* context) override
+    {
+        if (aabbtree::BoxesOverlap(box, ScenePillar::kBox))
+        {
+            callback(context, &mPillar);
+        }
+    }
+
+private:
+    ScenePillar& mPillar;
+};
+
+HwLayer PillarLayer()
+{
+    HwLayer layer(kBlendWrite, 0, 1, kCompareLessEqual, nullptr, 0, 0, 0);
+    layer.mLightingMode = kLightingCubic;
+    return layer;
+}
+} // namespace
+
+const Box ScenePillar::kBox(Vector3(0.5f, 11.0f, 0.0f), Vector3(0.9f, 11.4f, 1.0f));
+
+ScenePillar::ScenePillar() : mBox(MakeSceneBox(1.0f, kPillarTint))
+{
+    (void)mState.SetCastDynamicShadows(true);
+}
+
+ScenePillar::~ScenePillar() = default;
+
+void ScenePillar::Draw(RenderView* view)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    // The unit box stretched over the pillar's box.
+    const Vector3 size = kBox.mMax - kBox.mMin;
+    Matrix4x4 world = Matrix4x4::Identity;
+    world.SetRow3(0, Vector3(size.x, 0, 0));
+    world.SetRow3(1, Vector3(0, size.y, 0));
+    world.SetRow3(2, Vector3(0, 0, size.z));
+    world.SetRow3(3, (kBox.mMin + kBox.mMax) * 0.5f);
+    LightingRecord record;
+    LightingManager* lighting = view != nullptr ? view->mLightingManager : nullptr;
+    if (lighting != nullptr)
+    {
+        record = lighting->LightBounds(kBox, false, nullptr);
+    }
+    renderer->SetWorldMatrixScaled(world);
+    renderer->SetObjectBounds(kBox);
+    HwRenderer::SetObjectLights(record.mAmbient, kBox, record.mLightSlots, false, true);
+    renderer->ApplyBlendMode(PillarLayer());
+    renderer->DrawArray(kPrimitiveTriangleList, mBox.get(), 0, 0);
+}
+
+SceneShadow::SceneShadow() = default;
+
+SceneShadow::~SceneShadow()
+{
+    Destroy();
+}
+
+void SceneShadow::Create(const Array<CoreObject*>& loaded)
+{
+    mPillar = std::make_unique<ScenePillar>();
+    for (CoreObject* object : loaded)
+    {
+        if (SceneRoom* room = RttiCast<SceneRoom>(object))
+        {
+            DrawableRenderState state = *room->GetRenderState();
+            (void)state.SetReceivesDynamicShadows(true);
+            (void)room->SetRenderState(state);
+        }
+    }
+}
+
+void SceneShadow::Destroy()
+{
+    mPillar.reset();
+}
+
+void SceneShadow::AssignLights(LightingManager& lighting, RenderView& view)
+{
+    if (mPillar == nullptr)
+    {
+        lighting.AssignLights(&view);
+        return;
+    }
+    PillarVisibility visibility(*mPillar);
+    VisibilitySystem* saved = gGlobalContext.mVisibilitySystem;
+    gGlobalContext.mVisibilitySystem = &visibility;
+    lighting.AssignLights(&view);
+    gGlobalContext.mVisibilitySystem = saved;
+}
+
+void SceneShadow::Draw(RenderView& view)
+{
+    if (mPillar != nullptr)
+    {
+        mPillar->Draw(&view);
+    }
+}
+
+bool DrawProjectedTile(const HwLayer& layer, VertexArray& strip, const Box& bounds, const LightingRecord& record,
+                       const RenderView* view)
+{
+    const ProjectorTable* projectors = view != nullptr ? view->mProjectors : nullptr;
+    if (projectors == nullptr || record.mProjectorSlots[0] == LightingRecord::kEmptySlot)
+    {
+        return false;
+    }
+    // Only the few tiles a projector reaches come here, so the material lives for the one draw.
+    Material material;
+    material.AddRef();
+    Material::Layer materialLayer;
+    materialLayer.mState = layer;
+    if (!material.InsertLayer(0, materialLayer))
+    {
+        return false;
+    }
+    material.UpdateLayerSummary();
+    MaterialPrimitiveInfo primitive;
+    primitive.mVertexArray = &strip;
+    primitive.mVertexArrayBorrowed = 1;
+    primitive.mPrimitiveType = kPrimitiveTriangleStrip;
+    primitive.SetRange(-1, 0);
+    (void)material.DrawPrimitive(primitive, bounds, projectors, &record);
+    return true;
+}
