@@ -7,6 +7,7 @@
 // name.
 
 #include "tools/collpack/MeshImport.h"
+#include "tools/meshpack/ImportedTriangles.h"
 #include "tools/meshpack/StaticMeshObjectFile.h"
 #include "tools/meshpack/StaticMeshPacker.h"
 
@@ -104,21 +105,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "meshpack: %s: %s\n", files[f].c_str(), message.c_str());
             return 1;
         }
-        std::vector<PackTriangle> triangles;
-        for (const collpack::MeshPolygon& polygon : polygons)
-        {
-            for (size_t k = 1; k + 1 < polygon.mPoints.size(); ++k)
-            {
-                PackTriangle triangle;
-                const collpack::Vec3* corners[3] = {&polygon.mPoints[0], &polygon.mPoints[k], &polygon.mPoints[k + 1]};
-                for (int c = 0; c < 3; ++c)
-                {
-                    triangle.mCorners[c] = {corners[c]->x, corners[c]->y, corners[c]->z};
-                }
-                triangle.mMaterial = polygon.mMaterial;
-                triangles.push_back(triangle);
-            }
-        }
+        const std::vector<PackTriangle> triangles = TrianglesFromPolygons(polygons);
         // Without a triangle the mesh has no box to write, only an empty one of infinities.
         if (triangles.empty())
         {

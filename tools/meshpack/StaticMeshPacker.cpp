@@ -58,19 +58,35 @@ int16_t FixedUv(float value)
     return static_cast<int16_t>(std::clamp(std::lround(value * kUvOne), long(INT16_MIN), long(INT16_MAX)));
 }
 
-// The unit normal of a triangle (zero for a degenerate one) on the scale the start module reads: n / 124 - 1.
-std::array<uint8_t, 3> PackedNormal(const PackTriangle& triangle)
+// A direction on the scale the start module reads: n / 124 - 1 (zero for a null one).
+std::array<uint8_t, 3> PackNormal(const float n[3])
 {
-    const auto& c = triangle.mCorners;
-    const float u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
-    const float v[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
-    float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     std::array<uint8_t, 3> packed = {kNormalZero, kNormalZero, kNormalZero};
     for (int axis = 0; axis < 3 && length > 0.0f; ++axis)
     {
         packed[axis] = static_cast<uint8_t>(std::lround(kNormalZero + n[axis] / length * kNormalZero));
     }
+    return packed;
+}
+
+// The packed normal of each corner: its own when the triangle carries them, else the face's.
+std::array<std::array<uint8_t, 3>, 3> PackedNormals(const PackTriangle& triangle)
+{
+    std::array<std::array<uint8_t, 3>, 3> packed;
+    if (triangle.mHasNormals)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            packed[c] = PackNormal(triangle.mNormals[c].data());
+        }
+        return packed;
+    }
+    const auto& c = triangle.mCorners;
+    const float u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+    const float v[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+    const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    packed.fill(PackNormal(n));
     return packed;
 }
 
@@ -205,13 +221,13 @@ PackedStaticMesh PackStaticMesh(const std::vector<PackTriangle>& triangles)
             {
                 flush();
             }
-            const std::array<uint8_t, 3> normal = PackedNormal(*triangle);
+            const std::array<std::array<uint8_t, 3>, 3> normals = PackedNormals(*triangle);
             for (size_t c = 0; c < triangle->mCorners.size(); ++c)
             {
                 const auto& corner = triangle->mCorners[c];
                 vertices.push_back({{quantiser.Quantise(corner[0], 0), quantiser.Quantise(corner[1], 1),
                                      quantiser.Quantise(corner[2], 2)},
-                                    normal,
+                                    normals[c],
                                     {FixedUv(triangle->mUvs[c][0]), FixedUv(triangle->mUvs[c][1])}});
             }
         }

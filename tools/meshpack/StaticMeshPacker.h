@@ -18,6 +18,9 @@ struct PackTriangle
     std::array<std::array<float, 3>, 3> mCorners;
     // Texture coordinates (set 0) of the corners; within -8 to 8.
     std::array<std::array<float, 2>, 3> mUvs = {};
+    // Unit normals of the corners when mHasNormals, else the face's normal is used.
+    std::array<std::array<float, 3>, 3> mNormals = {};
+    bool mHasNormals = false;
     uint16_t mMaterial = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 
+#include "base/image/PixelFormat.h"
 #include "base/system/ScratchpadStack.h"
 #include "core/world/RendererFrameCounter.h"
 #include "host/gs/GraphicsPath.h"
@@ -9,6 +10,7 @@
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
+#include "render/texture/Texture.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
 #include "tests/mesh/ConsoleDrawTestSupport.h"
@@ -17,6 +19,7 @@
 #include "tests/support/Held.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/collpack/MeshImport.h"
+#include "tools/meshpack/ImportedTriangles.h"
 #include "tools/meshpack/StaticMeshPacker.h"
 
 #include <gtest/gtest.h>
@@ -50,31 +53,17 @@ std::vector<PackTriangle> ImportTriangles(const std::string& path)
     std::vector<collpack::MeshPolygon> polygons;
     std::string message;
     EXPECT_TRUE(collpack::ImportMesh(path, collpack::ImportOptions(), polygons, message)) << message;
-    std::vector<PackTriangle> triangles;
-    for (const collpack::MeshPolygon& polygon : polygons)
-    {
-        for (size_t k = 1; k + 1 < polygon.mPoints.size(); ++k)
-        {
-            PackTriangle triangle;
-            const collpack::Vec3* corners[3] = {&polygon.mPoints[0], &polygon.mPoints[k], &polygon.mPoints[k + 1]};
-            for (int c = 0; c < 3; ++c)
-            {
-                triangle.mCorners[c] = {corners[c]->x, corners[c]->y, corners[c]->z};
-            }
-            triangles.push_back(triangle);
-        }
-    }
-    return triangles;
+    return TrianglesFromPolygons(polygons);
 }
 
 // The triangles packed as meshpack packs them, loaded as a cached console mesh whose every batch draws with a
 // one-layer solid material.
 struct LoadedMesh
 {
-    explicit LoadedMesh(const std::vector<PackTriangle>& triangles)
+    explicit LoadedMesh(const std::vector<PackTriangle>& triangles, const Material::Layer& layer = SolidLayer(0))
     {
         mMaterial.AddRef();
-        EXPECT_TRUE(mMaterial.InsertLayer(0, SolidLayer(0)));
+        EXPECT_TRUE(mMaterial.InsertLayer(0, layer));
         mMaterial.UpdateLayerSummary();
         mRecord = WriteStaticMeshRecord(PackStaticMesh(triangles), kBlockBytes, false).mRecord;
         ConsoleStaticMeshByteSource source(mRecord.data(), mRecord.size(), false);
@@ -125,6 +114,66 @@ TEST_F(ConsoleStaticMeshDrawTest, CubeWithOneLayerMaterialMatchesItsGolden)
     const GsPicture picture = EndScene(*target);
     ExpectGolden("mesh/console_cube_one_layer", picture);
     ExpectCleanRun();
+}
+
+// An 8 x 8 texture of four quarters: red at the top left, blue at the top right, green at the bottom left, white at
+// the bottom right (rows stored from the top).
+Texture* MakeQuarterTexture()
+{
+    constexpr int kSide = 8;
+    constexpr uint32_t kQuarters[2][2] = {{0xFF0000FFu, 0xFFFF0000u}, {0xFF00FF00u, 0xFFFFFFFFu}};
+    HwTexture* hw = HwTexture::CreateTexture({kSide, kSide, PixelFormat::RGBA_8888, 0}, 0);
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(hw->GetLevelPixels(0));
+    for (int y = 0; y < kSide; ++y)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            pixels[y * kSide + x] = kQuarters[y / (kSide / 2)][x / (kSide / 2)];
+        }
+    }
+    (void)hw->SetLevelData(0, kLevelWritten | kLevelConverted);
+    Texture* texture = new Texture();
+    texture->SetHwTexture(hw);
+    return texture;
+}
+
+// An OBJ's texture coordinates survive the importer, the packer and the packets: the square drawn facing the camera
+// shows its texture upright and unmirrored.
+TEST_F(ConsoleStaticMeshDrawTest, PackedTexturedQuadShowsItsTextureUpright)
+{
+    Held<Texture> texture(MakeQuarterTexture());
+    Material::Layer layer = SolidLayer(0);
+    layer.mState.mFilterMode = 0;
+    layer.SetTexture(texture.Get());
+    ASSERT_EQ(layer.mState.mTextured, 1);
+    LoadedMesh loaded(ImportTriangles(std::string(DROVMARK_TEST_DATA) + "/meshes/textured_quad.obj"), layer);
+
+    RenderTarget* target = BeginScene();
+    ::DrawRecord draw = RecordAt(Matrix4x4::Identity);
+    draw.mBounds = Box(Vector3(-2.0f, 0.0f, -2.0f), Vector3(2.0f, 0.0f, 2.0f));
+    loaded.mMesh->DrawRecord(nullptr, draw);
+    const GsPicture picture = EndScene(*target);
+    ExpectGolden("mesh/console_textured_quad", picture);
+    ExpectCleanRun();
+
+    // The square spans about 43 x 43 pixels around the frame's centre (64, 32); sample each quarter's middle.
+    struct Sample
+    {
+        const char* mName;
+        int mX;
+        int mY;
+        uint32_t mRgb;
+    };
+    const Sample samples[] = {{"top left", 53, 21, 0xFF0000u},
+                              {"top right", 75, 21, 0x0000FFu},
+                              {"bottom left", 53, 43, 0x00FF00u},
+                              {"bottom right", 75, 43, 0xFFFFFFu}};
+    for (const Sample& sample : samples)
+    {
+        SCOPED_TRACE(sample.mName);
+        const uint8_t* rgba = &picture.mRgba[(size_t(sample.mY) * picture.mWidth + size_t(sample.mX)) * 4];
+        EXPECT_EQ(uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2], sample.mRgb);
+    }
 }
 
 // The same triangles as a plain vertex array (positions only, a triangle list).

@@ -155,4 +155,30 @@ TEST(StaticMeshPackerTest, PacketHeaderNamesThePositionNormalAndTextureStreamsTh
     }
 }
 
+// Corners that carry normals (smooth surfaces, or a source's own) keep them; corners without take the face's.
+TEST(StaticMeshPackerTest, CornersKeepTheirOwnNormalsElseTakeTheFaces)
+{
+    PackTriangle carried;
+    // In the z = 0 plane: the face normal would be +z for all three.
+    carried.mCorners = {{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}};
+    carried.mNormals = {{{1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 2.0f}}};
+    carried.mHasNormals = true;
+    PackTriangle face = carried;
+    face.mHasNormals = false;
+    const PackedStaticMesh packed = PackStaticMesh({carried, face});
+    const std::vector<uint8_t>& chain = packed.mBatches[0].mPackets[0].mChain;
+    constexpr uint32_t n = 6;
+    // Behind the positions, the normals' UNPACK code; x, y, z on the 0..248 scale (124 is zero).
+    const uint8_t* normals = chain.data() + kPositionsOffset + 8 * n + 4;
+    const uint8_t expected[n][3] = {{248, 124, 124}, {124, 0, 124},   {124, 124, 248},
+                                    {124, 124, 248}, {124, 124, 248}, {124, 124, 248}};
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(normals[4 * v], expected[v][0]);
+        EXPECT_EQ(normals[4 * v + 1], expected[v][1]);
+        EXPECT_EQ(normals[4 * v + 2], expected[v][2]);
+    }
+}
+
 } // namespace
