@@ -1,6 +1,6 @@
 // meshpack: static meshes (OBJ with its materials, glTF 2.0, ...) to console static mesh records.
 //
-//   meshpack [--y-up] [--block BYTES] [--streamed] [--images FOLDER ...] [--texture-location PREFIX]
+//   meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...] [--texture-location PREFIX]
 //            INPUT OUTPUT [INPUT OUTPUT ...]
 //
 // Each input becomes one record (one level of detail per input, finest first); polygons are split into triangles. An
@@ -8,7 +8,8 @@
 // name, with its materials: a material with a colour texture (an OBJ's map_Kd, a glTF base colour; a PNG looked for
 // beside the input, then by its file name in each --images folder) gets one layer sampling it. The image is written
 // as "<stem>.ctx" beside the output, and the texture names it as PREFIX<stem> (PREFIX is where the disc keeps the
-// output, e.g. "meshes/").
+// output, e.g. "meshes/"). Triangles that share edges are sent as strips unless --no-strips asks for every
+// triangle on its own.
 
 #include "tools/collpack/MeshImport.h"
 #include "tools/ctx/CtxWriter.h"
@@ -151,10 +152,11 @@ bool ConvertTextures(const std::vector<collpack::ImportedMaterial>& materials, c
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: meshpack [--y-up] [--block BYTES] [--streamed] [--images FOLDER ...]\n"
+                 "usage: meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...]\n"
                  "                [--texture-location PREFIX] INPUT OUTPUT [INPUT OUTPUT ...]\n"
                  "an OUTPUT ending in .Core is an object file holding the mesh, named after the file, with its\n"
-                 "materials; their textures are written as .ctx files beside it, named PREFIX<image stem>\n");
+                 "materials; their textures are written as .ctx files beside it, named PREFIX<image stem>\n"
+                 "triangles sharing edges are sent as strips unless --no-strips\n");
     return 2;
 }
 
@@ -165,6 +167,7 @@ int main(int argc, char** argv)
     collpack::ImportOptions options;
     uint32_t blockBytes = kDefaultBlockBytes;
     bool streamed = false;
+    PackOptions packOptions;
     std::vector<std::string> imageFolders;
     std::string textureLocation;
     std::vector<std::string> files;
@@ -177,6 +180,10 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--streamed") == 0)
         {
             streamed = true;
+        }
+        else if (std::strcmp(argv[i], "--no-strips") == 0)
+        {
+            packOptions.mStrips = false;
         }
         else if (std::strcmp(argv[i], "--images") == 0 && i + 1 < argc)
         {
@@ -216,7 +223,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "meshpack: %s: the mesh has no triangles\n", files[f].c_str());
             return 1;
         }
-        const PackedStaticMesh packed = PackStaticMesh(triangles);
+        const PackedStaticMesh packed = PackStaticMesh(triangles, packOptions);
         const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(packed, blockBytes, streamed);
         if (!bytes.mError.empty())
         {

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,12 +61,13 @@ std::vector<PackTriangle> ImportTriangles(const std::string& path)
 // one-layer solid material.
 struct LoadedMesh
 {
-    explicit LoadedMesh(const std::vector<PackTriangle>& triangles, const Material::Layer& layer = SolidLayer(0))
+    explicit LoadedMesh(const std::vector<PackTriangle>& triangles, const Material::Layer& layer = SolidLayer(0),
+                        const PackOptions& options = {})
     {
         mMaterial.AddRef();
         EXPECT_TRUE(mMaterial.InsertLayer(0, layer));
         mMaterial.UpdateLayerSummary();
-        mRecord = WriteStaticMeshRecord(PackStaticMesh(triangles), kBlockBytes, false).mRecord;
+        mRecord = WriteStaticMeshRecord(PackStaticMesh(triangles, options), kBlockBytes, false).mRecord;
         ConsoleStaticMeshByteSource source(mRecord.data(), mRecord.size(), false);
         EXPECT_TRUE(mMesh->GetData().Read(source));
         EXPECT_TRUE(mMesh->GetData().IsCached());
@@ -174,6 +176,92 @@ TEST_F(ConsoleStaticMeshDrawTest, PackedTexturedQuadShowsItsTextureUpright)
         const uint8_t* rgba = &picture.mRgba[(size_t(sample.mY) * picture.mWidth + size_t(sample.mX)) * 4];
         EXPECT_EQ(uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2], sample.mRgb);
     }
+}
+
+// A wavy 16 x 12 grid over x and z (y = 0), its quads cut along alternating diagonals, texture coordinates following
+// the positions: strips join most of its triangles.
+std::vector<PackTriangle> WavyGrid()
+{
+    constexpr int kColumns = 16;
+    constexpr int kRows = 12;
+    auto corner = [](int i, int k)
+    {
+        const float x = float(i) * 0.25f - 2.0f;
+        const float z = float(k) * 0.25f - 1.5f;
+        return std::array<float, 3>{x, 0.3f * std::sin(x * 2.0f + z), z};
+    };
+    std::vector<PackTriangle> triangles;
+    for (int k = 0; k < kRows; ++k)
+    {
+        for (int i = 0; i < kColumns; ++i)
+        {
+            const auto a = corner(i, k), b = corner(i + 1, k), c = corner(i + 1, k + 1), d = corner(i, k + 1);
+            const bool other = (i + k) % 2 != 0;
+            const std::array<std::array<float, 3>, 3> halves[2] = {other ? std::array{a, b, d} : std::array{a, b, c},
+                                                                   other ? std::array{b, c, d} : std::array{a, c, d}};
+            for (const auto& half : halves)
+            {
+                PackTriangle triangle;
+                triangle.mCorners = half;
+                for (int n = 0; n < 3; ++n)
+                {
+                    triangle.mUvs[size_t(n)] = {half[size_t(n)][0] * 0.5f + 1.0f, 1.0f - half[size_t(n)][2] * 0.5f};
+                }
+                triangles.push_back(triangle);
+            }
+        }
+    }
+    return triangles;
+}
+
+// Strips are a fast path of the packer: drawn, they give exactly the pixels of the same triangles sent one by one,
+// textured, turned and across the view's edge. Through the near plane the clipping module cuts a strip's triangles
+// as one run rather than one by one, so a pixel on a cut edge may fall to the other triangle: a few may differ.
+TEST_F(ConsoleStaticMeshDrawTest, StripPacketsDrawThePixelsOfIndependentTriangles)
+{
+    Held<Texture> texture(MakeQuarterTexture());
+    Material::Layer layer = SolidLayer(0);
+    layer.SetTexture(texture.Get());
+    const std::vector<PackTriangle> triangles = WavyGrid();
+    LoadedMesh strips(triangles, layer);
+    LoadedMesh independent(triangles, layer, PackOptions{false});
+    Matrix4x4 edge = Turned();
+    edge.SetRow3(3, Vector3(-5.5f, 1.0f, 0.0f));
+    Matrix4x4 nearPlane = Turned();
+    nearPlane.SetRow3(3, Vector3(0.3f, -4.6f, 0.1f));
+    constexpr size_t kMostCutEdgePixels = 4;
+    const struct
+    {
+        const char* mName;
+        Matrix4x4 mWorld;
+        size_t mMostDiffering;
+    } placements[] = {{"turned", Turned(), 0},
+                      {"across the edge", edge, 0},
+                      {"through the near plane", nearPlane, kMostCutEdgePixels}};
+    for (const auto& placement : placements)
+    {
+        SCOPED_TRACE(placement.mName);
+        GsPicture pictures[2];
+        LoadedMesh* meshes[2] = {&strips, &independent};
+        for (int m = 0; m < 2; ++m)
+        {
+            RenderTarget* target = BeginScene();
+            ::DrawRecord draw = RecordAt(placement.mWorld);
+            draw.mBounds = Box(Vector3(-2.0f, -0.3f, -1.5f), Vector3(2.0f, 0.3f, 1.5f));
+            meshes[m]->mMesh->DrawRecord(nullptr, draw);
+            pictures[m] = EndScene(*target);
+        }
+        size_t covered = 0;
+        size_t differing = 0;
+        for (size_t i = 0; i < pictures[0].mRgba.size(); i += 4)
+        {
+            covered += pictures[1].mRgba[i] != 0 || pictures[1].mRgba[i + 1] != 0 || pictures[1].mRgba[i + 2] != 0;
+            differing += std::memcmp(&pictures[0].mRgba[i], &pictures[1].mRgba[i], 4) != 0 ? 1 : 0;
+        }
+        EXPECT_GT(covered, 300u);
+        EXPECT_LE(differing, placement.mMostDiffering) << "of " << covered << " covered pixels";
+    }
+    ExpectCleanRun();
 }
 
 // The same triangles as a plain vertex array (positions only, a triangle list).
