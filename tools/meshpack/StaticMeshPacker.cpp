@@ -178,7 +178,8 @@ using IndexedTriangle = std::array<uint32_t, 3>;
 class Stripifier
 {
 public:
-    explicit Stripifier(const std::vector<IndexedTriangle>& triangles) : mTriangles(triangles), mUsed(triangles.size())
+    explicit Stripifier(const std::vector<IndexedTriangle>& triangles)
+        : mTriangles(triangles), mUsed(triangles.size()), mGrowth(triangles.size())
     {
         for (uint32_t t = 0; t < triangles.size(); ++t)
         {
@@ -199,17 +200,18 @@ public:
             {
                 continue;
             }
-            std::vector<uint32_t> best;
+            size_t longest = 0;
+            int bestTurn = 0;
             for (int turn = 0; turn < 3; ++turn)
             {
-                std::vector<uint32_t> strip = Grow(t, turn, false);
-                if (strip.size() > best.size())
+                const size_t length = Grow(t, turn, false).size();
+                if (length > longest)
                 {
-                    best = std::move(strip);
-                    mBestTurn = turn;
+                    longest = length;
+                    bestTurn = turn;
                 }
             }
-            strips.push_back(Grow(t, mBestTurn, true));
+            strips.push_back(Grow(t, bestTurn, true));
         }
         return strips;
     }
@@ -217,15 +219,14 @@ public:
 private:
     static uint64_t Edge(uint32_t from, uint32_t to) { return uint64_t(from) << 32 | to; }
 
-    // An unused triangle (other than those of the strip so far) holding the directed edge, and its third corner.
-    bool FindNext(uint32_t from, uint32_t to, const std::vector<uint32_t>& taken, uint32_t& triangle,
-                  uint32_t& third) const
+    // An unused triangle (other than those of the strip being grown) holding the directed edge, and its third corner.
+    bool FindNext(uint32_t from, uint32_t to, uint32_t& triangle, uint32_t& third) const
     {
         auto [begin, end] = mByEdge.equal_range(Edge(from, to));
         for (auto it = begin; it != end; ++it)
         {
             const uint32_t t = it->second;
-            if (mUsed[t] || std::find(taken.begin(), taken.end(), t) != taken.end())
+            if (mUsed[t] || mGrowth[t] == mGrowthCount)
             {
                 continue;
             }
@@ -248,6 +249,9 @@ private:
         const IndexedTriangle& first = mTriangles[start];
         std::vector<uint32_t> strip = {first[turn], first[(turn + 1) % 3], first[(turn + 2) % 3]};
         std::vector<uint32_t> taken = {start};
+        // Marks the triangles of this growth without clearing the marks of earlier ones.
+        ++mGrowthCount;
+        mGrowth[start] = mGrowthCount;
         for (;;)
         {
             const size_t t = strip.size() - 2;
@@ -256,12 +260,13 @@ private:
             uint32_t next = 0;
             uint32_t third = 0;
             // The next triangle (t) turns like (a, b, x) when t is even, (b, a, x) when odd.
-            const bool found = t % 2 == 0 ? FindNext(a, b, taken, next, third) : FindNext(b, a, taken, next, third);
+            const bool found = t % 2 == 0 ? FindNext(a, b, next, third) : FindNext(b, a, next, third);
             if (!found)
             {
                 break;
             }
             taken.push_back(next);
+            mGrowth[next] = mGrowthCount;
             strip.push_back(third);
         }
         if (commit)
@@ -276,8 +281,9 @@ private:
 
     const std::vector<IndexedTriangle>& mTriangles;
     std::vector<bool> mUsed;
+    std::vector<uint32_t> mGrowth;
+    uint32_t mGrowthCount = 0;
     std::multimap<uint64_t, uint32_t> mByEdge;
-    int mBestTurn = 0;
 };
 
 // Fills packets of at most kMaxPacketVertices vertices; the flush function receives each full one.
