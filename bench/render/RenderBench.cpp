@@ -535,7 +535,8 @@ private:
             PackTriangle triangle;
             for (int c = 0; c < 3; ++c)
             {
-                const int v = t + c;
+                // The strip's facing: its odd triangles turn the other way round their first two corners.
+                const int v = t % 2 != 0 && c < 2 ? t + 1 - c : t + c;
                 triangle.mCorners[c] = {positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]};
                 triangle.mUvs[c] = {uvs[2 * v], uvs[2 * v + 1]};
             }

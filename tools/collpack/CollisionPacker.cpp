@@ -734,11 +734,11 @@ std::vector<uint32_t> BuildMeshBSPRecord(const std::vector<MeshPolygon>& polygon
 
 MeshPolygon MakeQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, uint16_t material)
 {
-    return MeshPolygon{{a, b, c, d}, material};
+    return MeshPolygon{{a, b, c, d}, material, {}, {}};
 }
 
 MeshPolygon MakeTriangle(const Vec3& a, const Vec3& b, const Vec3& c, uint16_t material)
 {
-    return MeshPolygon{{a, b, c}, material};
+    return MeshPolygon{{a, b, c}, material, {}, {}};
 }
 } // namespace collpack

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct MeshPolygon
 {
     std::vector<Vec3> mPoints;
     uint16_t mMaterial = 0;
+    // One per point when the source has them, else empty: texture coordinates (set 0, origin at the image's top
+    // left, v growing downwards) and unit normals. The collision trees read neither.
+    std::vector<std::array<float, 2>> mUvs;
+    std::vector<Vec3> mNormals;
 };
 
 struct TreeOptions

@@ -13,6 +13,20 @@ Vec3 Carry(const aiVector3D& p, bool yUp)
     return yUp ? Vec3{p.x, -p.z, p.y} : Vec3{p.x, p.y, p.z};
 }
 
+// The colour texture's file: glTF's base colour first, then the diffuse map (an OBJ's map_Kd).
+std::string ColourTexture(const aiMaterial& material)
+{
+    for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE})
+    {
+        aiString file;
+        if (material.GetTextureCount(type) > 0 && material.GetTexture(type, 0, &file) == AI_SUCCESS)
+        {
+            return file.C_Str();
+        }
+    }
+    return std::string();
+}
+
 uint16_t MaterialId(const aiScene& scene, unsigned index, const ImportOptions& options)
 {
     if (index < scene.mNumMaterials)
@@ -34,12 +48,15 @@ uint16_t MaterialId(const aiScene& scene, unsigned index, const ImportOptions& o
 } // namespace
 
 bool ImportMesh(const std::string& path, const ImportOptions& options, std::vector<MeshPolygon>& polygons,
-                std::string& message)
+                std::string& message, std::vector<ImportedMaterial>* materials)
 {
     Assimp::Importer importer;
-    // Vertices are placed by their nodes and faces made triangles; nothing is merged or reordered.
+    // Vertices are placed by their nodes and faces made triangles; nothing is merged or reordered. Faces without
+    // normals get their own; texture coordinates are turned so that v = 0 is the image's top row, as textures are
+    // stored.
     const aiScene* scene =
-        importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices | aiProcess_SortByPType);
+        importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices | aiProcess_SortByPType |
+                                    aiProcess_GenNormals | aiProcess_FlipUVs);
     if (scene == nullptr)
     {
         message = importer.GetErrorString();
@@ -60,10 +77,31 @@ bool ImportMesh(const std::string& path, const ImportOptions& options, std::vect
             polygon.mMaterial = material;
             for (unsigned k = 0; k < 3; ++k)
             {
-                polygon.mPoints.push_back(Carry(mesh.mVertices[face.mIndices[k]], options.mYUp));
+                const unsigned vertex = face.mIndices[k];
+                polygon.mPoints.push_back(Carry(mesh.mVertices[vertex], options.mYUp));
+                if (mesh.mTextureCoords[0] != nullptr)
+                {
+                    polygon.mUvs.push_back({mesh.mTextureCoords[0][vertex].x, mesh.mTextureCoords[0][vertex].y});
+                }
+                if (mesh.mNormals != nullptr)
+                {
+                    polygon.mNormals.push_back(Carry(mesh.mNormals[vertex], options.mYUp));
+                }
             }
             polygons.push_back(std::move(polygon));
         }
+    }
+    for (unsigned m = 0; materials != nullptr && m < scene->mNumMaterials; ++m)
+    {
+        ImportedMaterial material;
+        aiString name;
+        if (scene->mMaterials[m]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS)
+        {
+            material.mName = name.C_Str();
+        }
+        material.mId = MaterialId(*scene, m, options);
+        material.mTexture = ColourTexture(*scene->mMaterials[m]);
+        materials->push_back(std::move(material));
     }
     return true;
 }

@@ -6,8 +6,9 @@
 #include <vector>
 
 // Triangle meshes read with the Open Asset Import Library (OBJ, glTF 2.0 and the other formats it knows): every mesh
-// of the scene placed by its node, triangulated, one polygon per triangle with the material of its mesh. The only
-// part of collpack that loads the library.
+// of the scene placed by its node, triangulated, one polygon per triangle with the material of its mesh, its texture
+// coordinates (set 0, when the source has them) and its normals (the source's, else the face's). The only part of
+// collpack that loads the library.
 namespace collpack
 {
 struct ImportOptions
@@ -18,7 +19,16 @@ struct ImportOptions
     std::vector<std::pair<std::string, uint16_t>> mMaterialIds;
 };
 
-// False with a message when the file cannot be read.
+// A material of the source as the polygons name it.
+struct ImportedMaterial
+{
+    std::string mName;
+    uint16_t mId = 0;
+    // The colour texture's file as the source names it (an OBJ's map_Kd, a glTF base colour), empty for none.
+    std::string mTexture;
+};
+
+// False with a message when the file cannot be read. With materials given, it receives every material of the source.
 bool ImportMesh(const std::string& path, const ImportOptions& options, std::vector<MeshPolygon>& polygons,
-                std::string& message);
+                std::string& message, std::vector<ImportedMaterial>* materials = nullptr);
 } // namespace collpack

@@ -1,12 +1,17 @@
 // meshpack: static meshes (OBJ with its materials, glTF 2.0, ...) to console static mesh records, and skinned glTF 2.0
 // meshes to object files.
 //
-//   meshpack [--y-up] [--block BYTES] [--streamed] INPUT OUTPUT [INPUT OUTPUT ...]
+//   meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...] [--texture-location PREFIX]
+//            INPUT OUTPUT [INPUT OUTPUT ...]
 //   meshpack --skinned --skeleton FILE NAME INPUT.gltf OUTPUT.Core
 //
 // Each input becomes one record (one level of detail per input, finest first); polygons are split into triangles. An
 // output named "*.Core" is an object file that holds the record as a mesh named after the file, so that it loads by
-// name.
+// name, with its materials: a material with a colour texture (an OBJ's map_Kd, a glTF base colour; a PNG looked for
+// beside the input, then by its file name in each --images folder) gets one layer sampling it. The image is written
+// as "<stem>.ctx" beside the output, and the texture names it as PREFIX<stem> (PREFIX is where the disc keeps the
+// output, e.g. "meshes/"). Triangles that share edges are sent as strips unless --no-strips asks for every
+// triangle on its own.
 //
 // With --skinned the glTF file's skin becomes a console skinned mesh named after the output (each vertex moved by its
 // strongest bone) and, when the file has morph targets, a blend-shape mesh "<name>_shapes" that draws it when no
@@ -14,6 +19,8 @@
 // "chars/figure/figure"), which animpack writes from the same glTF file with the same bone numbering.
 
 #include "tools/collpack/MeshImport.h"
+#include "tools/ctx/CtxWriter.h"
+#include "tools/meshpack/ImportedTriangles.h"
 #include "tools/meshpack/SkinnedMeshObjectFile.h"
 #include "tools/meshpack/StaticMeshObjectFile.h"
 #include "tools/meshpack/StaticMeshPacker.h"
@@ -65,11 +72,100 @@ std::array<float, 6> Bounds(const std::vector<PackTriangle>& triangles)
     return box;
 }
 
+std::string Folder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Stem(const std::string& path)
+{
+    const std::string name = BaseName(path);
+    return name.substr(0, name.find_last_of('.'));
+}
+
+bool Exists(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr)
+    {
+        std::fclose(file);
+    }
+    return file != nullptr;
+}
+
+// Where a material's image is: as named beside the input (or absolute), else by its file name in an image folder.
+std::string FindImage(const std::string& named, const std::string& input, const std::vector<std::string>& folders)
+{
+    const std::string beside = !named.empty() && named[0] == '/' ? named : Folder(input) + "/" + named;
+    if (Exists(beside))
+    {
+        return beside;
+    }
+    for (const std::string& folder : folders)
+    {
+        const std::string candidate = folder + "/" + BaseName(named);
+        if (Exists(candidate))
+        {
+            return candidate;
+        }
+    }
+    return std::string();
+}
+
+// Converts each material's colour texture to a ".ctx" file beside the output; the texture locations by material id
+// (empty for a material without one). False with a message when an image is missing or cannot be converted.
+bool ConvertTextures(const std::vector<collpack::ImportedMaterial>& materials, const std::string& input,
+                     const std::string& output, const std::vector<std::string>& imageFolders,
+                     const std::string& location, std::vector<std::string>& textureFiles, std::string& message)
+{
+    for (const collpack::ImportedMaterial& material : materials)
+    {
+        if (material.mTexture.empty())
+        {
+            continue;
+        }
+        const std::string image = FindImage(material.mTexture, input, imageFolders);
+        if (image.empty())
+        {
+            message = "material '" + material.mName + "': image '" + material.mTexture + "' not found";
+            return false;
+        }
+        ctx::Image pixels;
+        std::vector<uint8_t> bytes;
+        ctx::Options options;
+        options.mLevels = 0;
+        const std::string stem = Stem(image);
+        if (!ctx::ReadPng(image, pixels, message) || !ctx::EncodeCtx(pixels, options, bytes, message) ||
+            !ctx::WriteFile(Folder(output) + "/" + stem + ".ctx", bytes, message))
+        {
+            message = "material '" + material.mName + "': " + image + ": " + message;
+            return false;
+        }
+        if (textureFiles.size() <= material.mId)
+        {
+            textureFiles.resize(material.mId + 1u);
+        }
+        textureFiles[material.mId] = location + stem;
+    }
+    return true;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: meshpack [--y-up] [--block BYTES] [--streamed] INPUT OUTPUT [INPUT OUTPUT ...]\n"
-                         "       meshpack --skinned --skeleton FILE NAME INPUT.gltf OUTPUT.Core\n"
-                         "an OUTPUT ending in .Core is an object file holding the mesh, named after the file\n");
+    std::fprintf(stderr,
+                 "usage: meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...]\n"
+                 "                [--texture-location PREFIX] INPUT OUTPUT [INPUT OUTPUT ...]\n"
+                 "       meshpack --skinned --skeleton FILE NAME INPUT.gltf OUTPUT.Core\n"
+                 "an OUTPUT ending in .Core is an object file holding the mesh, named after the file, with its\n"
+                 "materials; their textures are written as .ctx files beside it, named PREFIX<image stem>\n"
+                 "triangles sharing edges are sent as strips unless --no-strips\n");
     return 2;
 }
 
@@ -120,6 +216,9 @@ int main(int argc, char** argv)
     bool streamed = false;
     bool skinned = false;
     meshpack::SkinnedObjectNames names;
+    PackOptions packOptions;
+    std::vector<std::string> imageFolders;
+    std::string textureLocation;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i)
     {
@@ -139,6 +238,18 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--streamed") == 0)
         {
             streamed = true;
+        }
+        else if (std::strcmp(argv[i], "--no-strips") == 0)
+        {
+            packOptions.mStrips = false;
+        }
+        else if (std::strcmp(argv[i], "--images") == 0 && i + 1 < argc)
+        {
+            imageFolders.emplace_back(argv[++i]);
+        }
+        else if (std::strcmp(argv[i], "--texture-location") == 0 && i + 1 < argc)
+        {
+            textureLocation = argv[++i];
         }
         else if (std::strcmp(argv[i], "--block") == 0 && i + 1 < argc)
         {
@@ -165,34 +276,21 @@ int main(int argc, char** argv)
     for (size_t f = 0; f < files.size(); f += 2)
     {
         std::vector<collpack::MeshPolygon> polygons;
+        std::vector<collpack::ImportedMaterial> materials;
         std::string message;
-        if (!collpack::ImportMesh(files[f], options, polygons, message))
+        if (!collpack::ImportMesh(files[f], options, polygons, message, &materials))
         {
             std::fprintf(stderr, "meshpack: %s: %s\n", files[f].c_str(), message.c_str());
             return 1;
         }
-        std::vector<PackTriangle> triangles;
-        for (const collpack::MeshPolygon& polygon : polygons)
-        {
-            for (size_t k = 1; k + 1 < polygon.mPoints.size(); ++k)
-            {
-                PackTriangle triangle;
-                const collpack::Vec3* corners[3] = {&polygon.mPoints[0], &polygon.mPoints[k], &polygon.mPoints[k + 1]};
-                for (int c = 0; c < 3; ++c)
-                {
-                    triangle.mCorners[c] = {corners[c]->x, corners[c]->y, corners[c]->z};
-                }
-                triangle.mMaterial = polygon.mMaterial;
-                triangles.push_back(triangle);
-            }
-        }
+        const std::vector<PackTriangle> triangles = TrianglesFromPolygons(polygons);
         // Without a triangle the mesh has no box to write, only an empty one of infinities.
         if (triangles.empty())
         {
             std::fprintf(stderr, "meshpack: %s: the mesh has no triangles\n", files[f].c_str());
             return 1;
         }
-        const PackedStaticMesh packed = PackStaticMesh(triangles);
+        const PackedStaticMesh packed = PackStaticMesh(triangles, packOptions);
         const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(packed, blockBytes, streamed);
         if (!bytes.mError.empty())
         {
@@ -209,9 +307,11 @@ int main(int argc, char** argv)
                              output.c_str());
                 return 1;
             }
+            std::vector<std::string> textureFiles;
             std::string error;
-            if (!BuildStaticMeshObjectFile(ObjectName(output), packed, bytes, Bounds(triangles).data(), contents,
-                                           error))
+            if (!ConvertTextures(materials, files[f], output, imageFolders, textureLocation, textureFiles, error) ||
+                !BuildStaticMeshObjectFile(ObjectName(output), packed, bytes, Bounds(triangles).data(), textureFiles,
+                                           contents, error))
             {
                 std::fprintf(stderr, "meshpack: %s: %s\n", output.c_str(), error.c_str());
                 return 1;

@@ -1,5 +1,6 @@
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 
+#include "base/image/PixelFormat.h"
 #include "base/system/ScratchpadStack.h"
 #include "core/world/RendererFrameCounter.h"
 #include "host/gs/GraphicsPath.h"
@@ -12,6 +13,7 @@
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialPrimitiveInfo.h"
+#include "render/texture/Texture.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
 #include "tests/mesh/ConsoleDrawTestSupport.h"
@@ -20,11 +22,13 @@
 #include "tests/support/Held.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/collpack/MeshImport.h"
+#include "tools/meshpack/ImportedTriangles.h"
 #include "tools/meshpack/StaticMeshPacker.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,33 +57,20 @@ std::vector<PackTriangle> ImportTriangles(const std::string& path)
     std::vector<collpack::MeshPolygon> polygons;
     std::string message;
     EXPECT_TRUE(collpack::ImportMesh(path, collpack::ImportOptions(), polygons, message)) << message;
-    std::vector<PackTriangle> triangles;
-    for (const collpack::MeshPolygon& polygon : polygons)
-    {
-        for (size_t k = 1; k + 1 < polygon.mPoints.size(); ++k)
-        {
-            PackTriangle triangle;
-            const collpack::Vec3* corners[3] = {&polygon.mPoints[0], &polygon.mPoints[k], &polygon.mPoints[k + 1]};
-            for (int c = 0; c < 3; ++c)
-            {
-                triangle.mCorners[c] = {corners[c]->x, corners[c]->y, corners[c]->z};
-            }
-            triangles.push_back(triangle);
-        }
-    }
-    return triangles;
+    return TrianglesFromPolygons(polygons);
 }
 
 // The triangles packed as meshpack packs them, loaded as a cached console mesh whose every batch draws with a
 // one-layer solid material.
 struct LoadedMesh
 {
-    explicit LoadedMesh(const std::vector<PackTriangle>& triangles)
+    explicit LoadedMesh(const std::vector<PackTriangle>& triangles, const Material::Layer& layer = SolidLayer(0),
+                        const PackOptions& options = {})
     {
         mMaterial.AddRef();
-        EXPECT_TRUE(mMaterial.InsertLayer(0, SolidLayer(0)));
+        EXPECT_TRUE(mMaterial.InsertLayer(0, layer));
         mMaterial.UpdateLayerSummary();
-        mRecord = WriteStaticMeshRecord(PackStaticMesh(triangles), kBlockBytes, false).mRecord;
+        mRecord = WriteStaticMeshRecord(PackStaticMesh(triangles, options), kBlockBytes, false).mRecord;
         ConsoleStaticMeshByteSource source(mRecord.data(), mRecord.size(), false);
         EXPECT_TRUE(mMesh->GetData().Read(source));
         EXPECT_TRUE(mMesh->GetData().IsCached());
@@ -127,6 +118,152 @@ TEST_F(ConsoleStaticMeshDrawTest, CubeWithOneLayerMaterialMatchesItsGolden)
     mesh->DrawRecord(nullptr, draw);
     const GsPicture picture = EndScene(*target);
     ExpectGolden("mesh/console_cube_one_layer", picture);
+    ExpectCleanRun();
+}
+
+// An 8 x 8 texture of four quarters: red at the top left, blue at the top right, green at the bottom left, white at
+// the bottom right (rows stored from the top).
+Texture* MakeQuarterTexture()
+{
+    constexpr int kSide = 8;
+    constexpr uint32_t kQuarters[2][2] = {{0xFF0000FFu, 0xFFFF0000u}, {0xFF00FF00u, 0xFFFFFFFFu}};
+    HwTexture* hw = HwTexture::CreateTexture({kSide, kSide, PixelFormat::RGBA_8888, 0}, 0);
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(hw->GetLevelPixels(0));
+    for (int y = 0; y < kSide; ++y)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            pixels[y * kSide + x] = kQuarters[y / (kSide / 2)][x / (kSide / 2)];
+        }
+    }
+    (void)hw->SetLevelData(0, kLevelWritten | kLevelConverted);
+    Texture* texture = new Texture();
+    texture->SetHwTexture(hw);
+    return texture;
+}
+
+// An OBJ's texture coordinates survive the importer, the packer and the packets: the square drawn facing the camera
+// shows its texture upright and unmirrored.
+TEST_F(ConsoleStaticMeshDrawTest, PackedTexturedQuadShowsItsTextureUpright)
+{
+    Held<Texture> texture(MakeQuarterTexture());
+    Material::Layer layer = SolidLayer(0);
+    layer.mState.mFilterMode = 0;
+    layer.SetTexture(texture.Get());
+    ASSERT_EQ(layer.mState.mTextured, 1);
+    LoadedMesh loaded(ImportTriangles(std::string(DROVMARK_TEST_DATA) + "/meshes/textured_quad.obj"), layer);
+
+    RenderTarget* target = BeginScene();
+    ::DrawRecord draw = RecordAt(Matrix4x4::Identity);
+    draw.mBounds = Box(Vector3(-2.0f, 0.0f, -2.0f), Vector3(2.0f, 0.0f, 2.0f));
+    loaded.mMesh->DrawRecord(nullptr, draw);
+    const GsPicture picture = EndScene(*target);
+    ExpectGolden("mesh/console_textured_quad", picture);
+    ExpectCleanRun();
+
+    // The square spans about 43 x 43 pixels around the frame's centre (64, 32); sample each quarter's middle.
+    struct Sample
+    {
+        const char* mName;
+        int mX;
+        int mY;
+        uint32_t mRgb;
+    };
+    const Sample samples[] = {{"top left", 53, 21, 0xFF0000u},
+                              {"top right", 75, 21, 0x0000FFu},
+                              {"bottom left", 53, 43, 0x00FF00u},
+                              {"bottom right", 75, 43, 0xFFFFFFu}};
+    for (const Sample& sample : samples)
+    {
+        SCOPED_TRACE(sample.mName);
+        const uint8_t* rgba = &picture.mRgba[(size_t(sample.mY) * picture.mWidth + size_t(sample.mX)) * 4];
+        EXPECT_EQ(uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2], sample.mRgb);
+    }
+}
+
+// A wavy 16 x 12 grid over x and z (y = 0), its quads cut along alternating diagonals, texture coordinates following
+// the positions: strips join most of its triangles.
+std::vector<PackTriangle> WavyGrid()
+{
+    constexpr int kColumns = 16;
+    constexpr int kRows = 12;
+    auto corner = [](int i, int k)
+    {
+        const float x = float(i) * 0.25f - 2.0f;
+        const float z = float(k) * 0.25f - 1.5f;
+        return std::array<float, 3>{x, 0.3f * std::sin(x * 2.0f + z), z};
+    };
+    std::vector<PackTriangle> triangles;
+    for (int k = 0; k < kRows; ++k)
+    {
+        for (int i = 0; i < kColumns; ++i)
+        {
+            const auto a = corner(i, k), b = corner(i + 1, k), c = corner(i + 1, k + 1), d = corner(i, k + 1);
+            const bool other = (i + k) % 2 != 0;
+            const std::array<std::array<float, 3>, 3> halves[2] = {other ? std::array{a, b, d} : std::array{a, b, c},
+                                                                   other ? std::array{b, c, d} : std::array{a, c, d}};
+            for (const auto& half : halves)
+            {
+                PackTriangle triangle;
+                triangle.mCorners = half;
+                for (int n = 0; n < 3; ++n)
+                {
+                    triangle.mUvs[size_t(n)] = {half[size_t(n)][0] * 0.5f + 1.0f, 1.0f - half[size_t(n)][2] * 0.5f};
+                }
+                triangles.push_back(triangle);
+            }
+        }
+    }
+    return triangles;
+}
+
+// Strips are a fast path of the packer: drawn, they give exactly the pixels of the same triangles sent one by one,
+// textured, turned and across the view's edge. Through the near plane the clipping module cuts a strip's triangles
+// as one run rather than one by one, so a pixel on a cut edge may fall to the other triangle: a few may differ.
+TEST_F(ConsoleStaticMeshDrawTest, StripPacketsDrawThePixelsOfIndependentTriangles)
+{
+    Held<Texture> texture(MakeQuarterTexture());
+    Material::Layer layer = SolidLayer(0);
+    layer.SetTexture(texture.Get());
+    const std::vector<PackTriangle> triangles = WavyGrid();
+    LoadedMesh strips(triangles, layer);
+    LoadedMesh independent(triangles, layer, PackOptions{false});
+    Matrix4x4 edge = Turned();
+    edge.SetRow3(3, Vector3(-5.5f, 1.0f, 0.0f));
+    Matrix4x4 nearPlane = Turned();
+    nearPlane.SetRow3(3, Vector3(0.3f, -4.6f, 0.1f));
+    constexpr size_t kMostCutEdgePixels = 4;
+    const struct
+    {
+        const char* mName;
+        Matrix4x4 mWorld;
+        size_t mMostDiffering;
+    } placements[] = {{"turned", Turned(), 0},
+                      {"across the edge", edge, 0},
+                      {"through the near plane", nearPlane, kMostCutEdgePixels}};
+    for (const auto& placement : placements)
+    {
+        SCOPED_TRACE(placement.mName);
+        GsPicture pictures[2];
+        LoadedMesh* meshes[2] = {&strips, &independent};
+        for (int m = 0; m < 2; ++m)
+        {
+            RenderTarget* target = BeginScene();
+            ::DrawRecord draw = RecordAt(placement.mWorld);
+            draw.mBounds = Box(Vector3(-2.0f, -0.3f, -1.5f), Vector3(2.0f, 0.3f, 1.5f));
+            meshes[m]->mMesh->DrawRecord(nullptr, draw);
+            pictures[m] = EndScene(*target);
+        }
+        size_t covered = 0;
+        size_t differing = 0;
+        for (size_t i = 0; i < pictures[0].mRgba.size(); i += 4)
+        {
+            covered += pictures[1].mRgba[i] != 0 || pictures[1].mRgba[i + 1] != 0 || pictures[1].mRgba[i + 2] != 0;
+            differing += std::memcmp(&pictures[0].mRgba[i], &pictures[1].mRgba[i], 4) != 0 ? 1 : 0;
+        }
+        EXPECT_GT(covered, 300u);
+        EXPECT_LE(differing, placement.mMostDiffering) << "of " << covered << " covered pixels";
+    }
     ExpectCleanRun();
 }
 

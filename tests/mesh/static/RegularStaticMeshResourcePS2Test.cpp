@@ -23,25 +23,6 @@
 namespace
 {
 
-// Puts the regular mesh's own create function back, so that other tests make the plain class again.
-class CreateFunctionGuard
-{
-public:
-    CreateFunctionGuard()
-    {
-        RegularStaticMeshResource::StaticClassDescriptor.EnsureRegistered();
-        mSaved = RegularStaticMeshResource::StaticClassDescriptor.GetCreateFunction();
-    }
-    ~CreateFunctionGuard()
-    {
-        ClassDescriptor& regular = RegularStaticMeshResource::StaticClassDescriptor;
-        regular.SetCreateFunction(mSaved, regular.GetRttiNode());
-    }
-
-private:
-    ClassDescriptor::CreateFunction mSaved;
-};
-
 TEST(RegularStaticMeshResourcePS2Test, OnceInstalledTheRegularMeshClassMakesConsoleMeshes)
 {
     MeshWorldStateGuard world;
@@ -153,7 +134,7 @@ TEST(RegularStaticMeshResourcePS2Test, MeshpackObjectFileLoadsTheMeshByNameWithI
     const float bounds[6] = {0.0f, 0.0f, 0.0f, 3.0f, 0.0f, 1.0f};
     std::string file;
     std::string error;
-    ASSERT_TRUE(BuildStaticMeshObjectFile("strip", packed, bytes, bounds, file, error)) << error;
+    ASSERT_TRUE(BuildStaticMeshObjectFile("strip", packed, bytes, bounds, {}, file, error)) << error;
     auto* device = new MemoryFileDevice("mem:");
     device->SetFile("meshes/strip.Core", file);
     ASSERT_TRUE(FileSystem::Mount("mem:", device, false));

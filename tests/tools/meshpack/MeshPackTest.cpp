@@ -1,9 +1,11 @@
 #include "host/adapters/HostFolderDevice.h"
 #include "tools/animpack/BoneChainFigure.h"
+#include "tools/ctx/CtxWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -55,6 +57,52 @@ TEST(MeshPackProgram, ExitsNonZeroUnlessItWritesAWholeRecord)
     {
         SCOPED_TRACE(c.mName);
         EXPECT_EQ(RunCommand(Quote(MESHPACK_PROGRAM) + " " + c.mArguments + " 2>/dev/null"), c.mStatus);
+    }
+}
+
+// A material's colour texture is converted beside the object file; a texture the command cannot find or convert
+// fails the run rather than leaving a mesh whose material names a missing file.
+TEST(MeshPackProgram, ConvertsEachMaterialTextureBesideTheObjectFileOrFails)
+{
+    HostTemporaryFolder folder;
+    std::filesystem::create_directories(folder.GetPath() + "/out");
+    std::filesystem::create_directories(folder.GetPath() + "/images");
+    const std::string quad = "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                             "usemtl painted\nf 1/1 2/2 3/3\n";
+    std::string error;
+    const ctx::Image square = ctx::DrawImage(8, 8, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 5 | y; });
+    const ctx::Image odd = ctx::DrawImage(3, 3, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    ASSERT_TRUE(ctx::WritePng(folder.GetPath() + "/beside.png", square, error)) << error;
+    ASSERT_TRUE(ctx::WritePng(folder.GetPath() + "/images/elsewhere.png", square, error)) << error;
+    ASSERT_TRUE(ctx::WritePng(folder.GetPath() + "/odd.png", odd, error)) << error;
+    struct Case
+    {
+        const char* mName;
+        const char* mImage;
+        int mStatus;
+        const char* mWritten;
+    };
+    const Case cases[] = {
+        {"an image beside the input", "beside.png", 0, "out/beside.ctx"},
+        {"an image found in an image folder", "textures/elsewhere.png", 0, "out/elsewhere.ctx"},
+        {"a missing image", "missing.png", 1, nullptr},
+        {"an image whose sides are not powers of two", "odd.png", 1, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        ASSERT_TRUE(folder.WriteFile("quad.obj", quad));
+        ASSERT_TRUE(folder.WriteFile("quad.mtl", std::string("newmtl painted\nmap_Kd ") + c.mImage + "\n"));
+        const std::string command = Quote(MESHPACK_PROGRAM) + " --images " + Quote(folder.GetPath() + "/images") + " " +
+                                    Quote(folder.GetPath() + "/quad.obj") + " " +
+                                    Quote(folder.GetPath() + "/out/quad.Core") + " 2>/dev/null";
+        EXPECT_EQ(RunCommand(command), c.mStatus);
+        if (c.mWritten != nullptr)
+        {
+            std::string bytes;
+            ASSERT_TRUE(folder.ReadFile(c.mWritten, bytes));
+            EXPECT_EQ(bytes.compare(0, 7, "CoreTex"), 0) << "not a texture file";
+        }
     }
 }
 

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace
 {
 
 constexpr uint32_t kBlockBytes = 0x8000;
+constexpr PackOptions kIndependentTriangles = {false};
 
 // A strip of n triangles along x, alternately of materials 0 and 3.
 std::vector<PackTriangle> MakeStrip(int n)
@@ -32,6 +35,14 @@ std::vector<PackTriangle> MakeStrip(int n)
 // the position UNPACK, then the V4-16 positions.
 constexpr size_t kHeaderOffset = 16 + 8;
 constexpr size_t kPositionsOffset = kHeaderOffset + 32 + 8;
+
+// The corner a packet's vertex v carries when triangles are sent on their own: a triangle starting at an odd vertex
+// has its first two corners exchanged, so that it faces its own way when the modules read the parity.
+size_t SentCorner(size_t v)
+{
+    const size_t corner = v % 3;
+    return (v / 3) % 2 != 0 && corner < 2 ? 1 - corner : corner;
+}
 
 // The packet's positions read back from its chain, through the quantisation matrix.
 std::vector<std::array<float, 3>> ReadPositions(const ConsoleStaticMesh& mesh, const StaticMeshBatch& batch, int j)
@@ -56,7 +67,8 @@ std::vector<std::array<float, 3>> ReadPositions(const ConsoleStaticMesh& mesh, c
 TEST(StaticMeshPackerTest, PackedTrianglesLoadAsCheckedChainsThatGiveThePositionsBack)
 {
     const std::vector<PackTriangle> triangles = MakeStrip(50);
-    const PackedStaticMesh packed = PackStaticMesh(triangles);
+    // Triangles sent on their own, in order, as three vertices each.
+    const PackedStaticMesh packed = PackStaticMesh(triangles, kIndependentTriangles);
     const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(packed, kBlockBytes, false);
     ConsoleStaticMesh mesh;
     ConsoleStaticMeshByteSource source(bytes.mRecord.data(), bytes.mRecord.size(), false);
@@ -83,7 +95,7 @@ TEST(StaticMeshPackerTest, PackedTrianglesLoadAsCheckedChainsThatGiveThePosition
             {
                 for (int axis = 0; axis < 3; ++axis)
                 {
-                    EXPECT_NEAR(positions[v][axis], triangles[triangle].mCorners[v % 3][axis], tolerance)
+                    EXPECT_NEAR(positions[v][axis], triangles[triangle].mCorners[SentCorner(v)][axis], tolerance)
                         << "vertex " << v;
                 }
             }
@@ -105,7 +117,7 @@ TEST(StaticMeshPackerTest, PacketHeaderNamesThePositionNormalAndTextureStreamsTh
     triangle.mCorners = {{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}};
     triangle.mUvs = {{{0.0f, 0.0f}, {1.0f, -0.5f}, {2.5f, 9.0f}}};
     std::vector<PackTriangle> triangles(2, triangle);
-    const PackedStaticMesh packed = PackStaticMesh(triangles);
+    const PackedStaticMesh packed = PackStaticMesh(triangles, kIndependentTriangles);
     ASSERT_EQ(packed.mBatches.size(), 1u);
     ASSERT_EQ(packed.mBatches[0].mPackets.size(), 1u);
     const std::vector<uint8_t>& chain = packed.mBatches[0].mPackets[0].mChain;
@@ -150,9 +162,181 @@ TEST(StaticMeshPackerTest, PacketHeaderNamesThePositionNormalAndTextureStreamsTh
         SCOPED_TRACE(v);
         int16_t uv[2];
         std::memcpy(uv, chain.data() + uvCodeOffset + 4 + 4 * v, sizeof(uv));
-        EXPECT_EQ(uv[0], expected[v % 3][0]);
-        EXPECT_EQ(uv[1], expected[v % 3][1]);
+        EXPECT_EQ(uv[0], expected[SentCorner(v)][0]);
+        EXPECT_EQ(uv[1], expected[SentCorner(v)][1]);
     }
+}
+
+// Corners that carry normals (smooth surfaces, or a source's own) keep them; corners without take the face's.
+TEST(StaticMeshPackerTest, CornersKeepTheirOwnNormalsElseTakeTheFaces)
+{
+    PackTriangle carried;
+    // In the z = 0 plane: the face normal would be +z for all three.
+    carried.mCorners = {{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}};
+    carried.mNormals = {{{1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 2.0f}}};
+    carried.mHasNormals = true;
+    PackTriangle face = carried;
+    face.mHasNormals = false;
+    const PackedStaticMesh packed = PackStaticMesh({carried, face});
+    const std::vector<uint8_t>& chain = packed.mBatches[0].mPackets[0].mChain;
+    constexpr uint32_t n = 6;
+    // Behind the positions, the normals' UNPACK code; x, y, z on the 0..248 scale (124 is zero).
+    const uint8_t* normals = chain.data() + kPositionsOffset + 8 * n + 4;
+    const uint8_t expected[n][3] = {{248, 124, 124}, {124, 0, 124},   {124, 124, 248},
+                                    {124, 124, 248}, {124, 124, 248}, {124, 124, 248}};
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(normals[4 * v], expected[v][0]);
+        EXPECT_EQ(normals[4 * v + 1], expected[v][1]);
+        EXPECT_EQ(normals[4 * v + 2], expected[v][2]);
+    }
+}
+
+// An oriented triangle of quantised positions, turned so that its smallest corner comes first.
+using QuantisedCorner = std::array<int16_t, 3>;
+using OrientedTriangle = std::array<QuantisedCorner, 3>;
+
+OrientedTriangle Canonical(const OrientedTriangle& triangle)
+{
+    const auto smallest = std::min_element(triangle.begin(), triangle.end()) - triangle.begin();
+    return {triangle[size_t(smallest)], triangle[size_t(smallest + 1) % 3], triangle[size_t(smallest + 2) % 3]};
+}
+
+// The triangles the packets draw, as the modules read them: a vertex whose normal w is 0 ends triangle (j - 2, j - 1,
+// j), whose facing the parity of j turns (odd: the first two corners exchanged).
+std::multiset<OrientedTriangle> DrawnTriangles(const PackedStaticMesh& mesh)
+{
+    std::multiset<OrientedTriangle> drawn;
+    for (const PackedBatch& batch : mesh.mBatches)
+    {
+        for (const PackedPacket& packet : batch.mPackets)
+        {
+            uint32_t n = 0;
+            std::memcpy(&n, packet.mChain.data() + kHeaderOffset, sizeof(n));
+            EXPECT_LE(n, kMaxPacketVertices);
+            std::vector<QuantisedCorner> positions(n);
+            for (uint32_t v = 0; v < n; ++v)
+            {
+                std::memcpy(positions[v].data(), packet.mChain.data() + kPositionsOffset + 8 * v, 6);
+            }
+            const uint8_t* normals = packet.mChain.data() + kPositionsOffset + 8 * n + 4;
+            for (uint32_t j = 0; j < n; ++j)
+            {
+                if (normals[4 * j + 3] != 0)
+                {
+                    continue;
+                }
+                EXPECT_GE(j, 2u) << "the first two vertices of a packet end no triangle";
+                if (j < 2)
+                {
+                    continue;
+                }
+                const bool odd = j % 2 != 0;
+                drawn.insert(Canonical({positions[odd ? j - 1 : j - 2], positions[odd ? j - 2 : j - 1], positions[j]}));
+            }
+        }
+    }
+    return drawn;
+}
+
+// The input's triangles quantised as the mesh stores them.
+std::multiset<OrientedTriangle> InputTriangles(const PackedStaticMesh& mesh, const std::vector<PackTriangle>& input)
+{
+    std::multiset<OrientedTriangle> triangles;
+    const auto& m = mesh.mQuantisationMatrix;
+    for (const PackTriangle& triangle : input)
+    {
+        OrientedTriangle quantised;
+        for (int c = 0; c < 3; ++c)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float scale = m[size_t(axis * 5)];
+                quantised[size_t(c)][size_t(axis)] =
+                    int16_t(std::round((triangle.mCorners[size_t(c)][size_t(axis)] - m[size_t(12 + axis)]) / scale));
+            }
+        }
+        triangles.insert(Canonical(quantised));
+    }
+    return triangles;
+}
+
+// A 12 x 10 grid of unit quads in the z = 0 plane, each cut along a diagonal chosen at random, some left out, of two
+// materials; the texture coordinates follow the positions, so neighbouring triangles share their vertices.
+std::vector<PackTriangle> MakeRandomGrid(uint32_t seed)
+{
+    std::vector<PackTriangle> triangles;
+    auto corner = [](int x, int y) { return std::array<float, 3>{float(x), float(y), 0.0f}; };
+    for (int y = 0; y < 10; ++y)
+    {
+        for (int x = 0; x < 12; ++x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            if (seed >> 28 == 0)
+            {
+                continue;
+            }
+            const std::array<float, 3> a = corner(x, y), b = corner(x + 1, y), c = corner(x + 1, y + 1),
+                                       d = corner(x, y + 1);
+            const bool otherDiagonal = (seed >> 20 & 1) != 0;
+            const std::array<std::array<std::array<float, 3>, 3>, 2> halves =
+                otherDiagonal ? std::array<std::array<std::array<float, 3>, 3>, 2>{{{a, b, d}, {b, c, d}}}
+                              : std::array<std::array<std::array<float, 3>, 3>, 2>{{{a, b, c}, {a, c, d}}};
+            for (const auto& half : halves)
+            {
+                PackTriangle triangle;
+                triangle.mCorners = half;
+                for (int k = 0; k < 3; ++k)
+                {
+                    triangle.mUvs[size_t(k)] = {half[size_t(k)][0] * 0.5f, half[size_t(k)][1] * 0.5f};
+                }
+                triangle.mMaterial = uint16_t(x < 6 ? 0 : 1);
+                triangles.push_back(triangle);
+            }
+        }
+    }
+    return triangles;
+}
+
+// Strips or not, the packets draw exactly the input's triangles, each facing its own way; strips send fewer vertices.
+TEST(StaticMeshPackerTest, StripsDrawTheSameFacedTrianglesAsIndependentOnesWithFewerVertices)
+{
+    for (uint32_t seed : {1u, 7u, 12345u})
+    {
+        SCOPED_TRACE(seed);
+        const std::vector<PackTriangle> triangles = MakeRandomGrid(seed);
+        const PackedStaticMesh independent = PackStaticMesh(triangles, kIndependentTriangles);
+        const PackedStaticMesh strips = PackStaticMesh(triangles);
+        const std::multiset<OrientedTriangle> input = InputTriangles(independent, triangles);
+        EXPECT_EQ(DrawnTriangles(strips), input);
+        EXPECT_EQ(DrawnTriangles(independent), input);
+        EXPECT_EQ(CountPackedVertices(independent), 3 * triangles.size());
+        EXPECT_LT(CountPackedVertices(strips), 2 * triangles.size());
+        EXPECT_GT(strips.mBatches[0].mPackets.size(), 1u);
+    }
+}
+
+// A strip of 100 triangles (as a vertex array draws 102 vertices) goes as one strip over two packets: the second
+// goes on from the first's last two vertices.
+TEST(StaticMeshPackerTest, ALongStripGoesOnInTheNextPacketFromItsLastTwoVertices)
+{
+    constexpr int kTriangles = 100;
+    std::vector<PackTriangle> triangles;
+    auto vertex = [](int v) { return std::array<float, 3>{float(v / 2), float(v % 2), 0.0f}; };
+    for (int t = 0; t < kTriangles; ++t)
+    {
+        PackTriangle triangle;
+        // The strip's facing: odd triangles turn the other way round their first two corners.
+        const bool odd = t % 2 != 0;
+        triangle.mCorners = {vertex(odd ? t + 1 : t), vertex(odd ? t : t + 1), vertex(t + 2)};
+        triangles.push_back(triangle);
+    }
+    const PackedStaticMesh strips = PackStaticMesh(triangles);
+    ASSERT_EQ(strips.mBatches[0].mPackets.size(), 2u);
+    EXPECT_EQ(CountPackedVertices(strips), kMaxPacketVertices + (kTriangles + 2 - kMaxPacketVertices + 2));
+    EXPECT_EQ(CountPackedVertices(PackStaticMesh(triangles, kIndependentTriangles)), 3u * kTriangles);
+    EXPECT_EQ(DrawnTriangles(strips), InputTriangles(strips, triangles));
 }
 
 } // namespace
