@@ -37,7 +37,7 @@ bool ReverbTypeToText(int32_t value, String& text)
 }
 } // namespace
 
-DROVMARK_DEFINE_CLASS(ReverbZone, Shape2DExtrusion)
+DROVMARK_DEFINE_CLASS(ReverbZone, ExtrusionPrism)
 {
     DROVMARK_ATTRIBUTE_CATEGORY("Reverb");
     DROVMARK_ENUM_ATTRIBUTE("Type", DROVMARK_MEMBER(mReverbType), "RVBT", 0, ReverbTypeFromText, ReverbTypeToText);
