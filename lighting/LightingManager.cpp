@@ -659,6 +659,45 @@ void LightingManager::ComputeStaticLighting(const Box& bounds, LightingRecord& r
     }
 }
 
+void LightingManager::AssignLightsToBox(const Box& box, LightingRecord& record)
+{
+    record.Reset();
+    ComputeStaticLighting(box, record);
+    if (mDynamicLights.GetCount() != 0)
+    {
+        constexpr bool kIntoTheCube = true;
+        SelectDynamicLights(box, kIntoTheCube, record);
+    }
+}
+
+Colour LightingManager::EvaluateLightColour(const LightingRecord& record, const Vector3& worldNormal)
+{
+    const float axis[3] = {worldNormal.x, worldNormal.y, worldNormal.z};
+    float sum[4] = {};
+    for (int k = 0; k < 3; ++k)
+    {
+        // Sides are -x, +x, -y, +y, -z, +z: the negative side of axis k first.
+        const float negative = std::min(axis[k], 0.0f);
+        const float positive = std::max(axis[k], 0.0f);
+        const Colour back(record.mAmbient[2 * k]);
+        const Colour front(record.mAmbient[2 * k + 1]);
+        const float wb = negative * negative;
+        const float wf = positive * positive;
+        sum[0] += back.GetRed() * wb + front.GetRed() * wf;
+        sum[1] += back.GetGreen() * wb + front.GetGreen() * wf;
+        sum[2] += back.GetBlue() * wb + front.GetBlue() * wf;
+        sum[3] += back.GetAlpha() * wb + front.GetAlpha() * wf;
+    }
+    constexpr float kByteMax = 255.0f;
+    constexpr float kScale = kVertexColourOne / kByteMax;
+    uint8_t bytes[4];
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        bytes[channel] = uint8_t(std::clamp(sum[channel] * kScale, 0.0f, kByteMax));
+    }
+    return Colour(bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
 bool LightingManager::SelectDynamicLights(const Box& bounds, bool prelit, LightingRecord& record)
 {
     for (uint8_t& slot : record.mLightSlots)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/image/Colour.h"
 #include "base/math/Box.h"
 #include "collision/spatial/KdTree.h"
 #include "core/object/ClassRegistration.h"
@@ -52,6 +53,8 @@ public:
     static constexpr int32_t kShadowPoolSize = 8;
     // Bits of a drawable's lighting-cache word.
     static constexpr uint32_t kCacheValid = 0x1;
+    // The vertex colour byte that draws a surface at its texture's own brightness.
+    static constexpr float kVertexColourOne = 128.0f;
 
     LightingManager();
     ~LightingManager() override;
@@ -59,6 +62,13 @@ public:
     void AssignLights(RenderView* view);
     void LightDrawable(DrawableObject* drawable);
     LightingRecord LightBounds(const Box& bounds, bool prelit, DrawableObject* owner);
+    // Every light that reaches the box folded into the record's ambient cube (the static colours at its centre and
+    // this frame's dynamic lights), for surfaces that take one colour from the lights instead of drawing lit.
+    void AssignLightsToBox(const Box& box, LightingRecord& record);
+    // The colour of a surface with the world normal under the record's ambient cube: each side weighted by the
+    // squared normal component facing it, as the renderer shades a cube-lit vertex; a full white side gives the
+    // vertex colour kVertexColourOne.
+    static Colour EvaluateLightColour(const LightingRecord& record, const Vector3& worldNormal);
 
     void OnInit(MsgInit& message);
     void OnPreLoad(MsgPreLoad& message);

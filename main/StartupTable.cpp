@@ -8,6 +8,7 @@
 #include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
 #include "core/streaming/CoreRegistration.h"
+#include "lighting/DecalLighting.h"
 #include "lighting/LightingRegistration.h"
 #include "lighting/projectors/ProjectorRegistration.h"
 #include "lighting/visibility/VisibilitySystem.h"
@@ -55,4 +56,5 @@ void RunStartupTable()
     Material::SetLayeredDraw(&DrawMaterialPasses);
     VisibilitySystem::InstallRegistryHooks();
     InstallCrashScreen();
+    InstallDecalLighting();
 }

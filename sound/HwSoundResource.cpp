@@ -28,27 +28,6 @@ int FindQueued(const HwSoundResource* sound)
     return -1;
 }
 
-uint64_t Remaining(Stream& stream);
-
-// Streams may answer a short read with success: the words are counted against what is left.
-bool ReadWord(Stream& stream, uint32_t& value)
-{
-    uint8_t bytes[4];
-    if (Remaining(stream) < sizeof(bytes) || !stream.Read(bytes, sizeof(bytes)))
-    {
-        value = 0;
-        return false;
-    }
-    value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    return true;
-}
-
-uint64_t Remaining(Stream& stream)
-{
-    uint64_t length = stream.GetLength();
-    uint64_t position = stream.GetPos();
-    return position < length ? length - position : 0;
-}
 } // namespace
 
 HwSoundResource::~HwSoundResource()
@@ -65,7 +44,7 @@ HwSoundResource::~HwSoundResource()
 bool HwSoundResource::ReadData(Stream& stream)
 {
     uint32_t size = 0;
-    bool sized = ReadWord(stream, size);
+    bool sized = stream.ReadBoundedU32(size);
     mLoadState = Idle;
     mHasData = true;
     if (!sized || size == 0)
@@ -77,10 +56,10 @@ bool HwSoundResource::ReadData(Stream& stream)
         mNoData = true;
         return false;
     }
-    if (size > Remaining(stream))
+    if (size > stream.GetRemaining())
     {
         ReportUnder(kCategory, "The sound block of '%s' claims %u bytes of data but holds %llu", mPath.GetText(), size,
-                    static_cast<unsigned long long>(Remaining(stream)));
+                    static_cast<unsigned long long>(stream.GetRemaining()));
         mNoData = true;
         return false;
     }
@@ -117,7 +96,7 @@ bool HwSoundResource::ReadInfo(Stream& stream)
     // Every marker takes at least three words: a count beyond that is not a marker table.
     constexpr uint32_t kMinMarkerBytes = 12;
     uint32_t count = 0;
-    if (!ReadWord(stream, count) || uint64_t(count) * kMinMarkerBytes > Remaining(stream))
+    if (!stream.ReadBoundedU32(count) || uint64_t(count) * kMinMarkerBytes > stream.GetRemaining())
     {
         ReportUnder(kCategory, "The marker table of '%s' is cut short (%u markers)", mPath.GetText(), count);
         mMarkers.Clear(false);
@@ -135,15 +114,15 @@ bool HwSoundResource::ReadInfo(Stream& stream)
     {
         SoundMarker& marker = mMarkers[int(i)];
         uint32_t length = 0;
-        if (!ReadWord(stream, marker.mSlot) || !ReadWord(stream, length) || length > kMaxMarkerName ||
-            length > Remaining(stream))
+        if (!stream.ReadBoundedU32(marker.mSlot) || !stream.ReadBoundedU32(length) || length > kMaxMarkerName ||
+            length > stream.GetRemaining())
         {
             ReportUnder(kCategory, "Marker %u of '%s' is malformed", i, mPath.GetText());
             mMarkers.Clear(false);
             return false;
         }
         char name[kMaxMarkerName + 1] = {};
-        if (!stream.Read(name, length) || !ReadWord(stream, marker.mPosition))
+        if (!stream.Read(name, length) || !stream.ReadBoundedU32(marker.mPosition))
         {
             ReportUnder(kCategory, "Marker %u of '%s' is cut short", i, mPath.GetText());
             mMarkers.Clear(false);
@@ -151,7 +130,7 @@ bool HwSoundResource::ReadInfo(Stream& stream)
         }
         marker.mName = String(name);
     }
-    if (!ReadWord(stream, mLengthSamples) || !ReadWord(stream, mSampleRate))
+    if (!stream.ReadBoundedU32(mLengthSamples) || !stream.ReadBoundedU32(mSampleRate))
     {
         ReportUnder(kCategory, "The sound block of '%s' ends before its length and rate", mPath.GetText());
         return false;
@@ -164,7 +143,7 @@ bool HwSoundResource::SkipData(Stream& stream)
     mLoadState = Idle;
     mHasData = true;
     uint32_t size = 0;
-    if (!ReadWord(stream, size))
+    if (!stream.ReadBoundedU32(size))
     {
         ReportUnder(kCategory, "The sound block of '%s' ends before its size", mPath.GetText());
         return false;

@@ -2,7 +2,7 @@
 
 #include "core/object/ClassRegistration.h"
 #include "core/object/ObjectManager.h"
-#include "render/material/Shape2DExtrusion.h"
+#include "render/material/ExtrusionPrism.h"
 
 #include <cstdint>
 
@@ -10,7 +10,7 @@
 // and feedback, the four values the sound device's SetReverb takes. Plain data; the zones of a level are kept by a
 // ReverbZoneManager. The type's text must be one of the reverb type names exactly (case included); any other text
 // reads as "None".
-class ReverbZone : public Shape2DExtrusion
+class ReverbZone : public ExtrusionPrism
 {
     DROVMARK_DECLARE_CLASS(ReverbZone)
 

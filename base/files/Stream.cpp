@@ -89,9 +89,27 @@ Stream& Stream::ReadU32(uint32_t& value)
 {
     uint8_t bytes[4] = {};
     Read(bytes, 4);
-    value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    value = LoadLittleU32(bytes);
     return *this;
+}
+
+bool Stream::ReadBoundedU32(uint32_t& value)
+{
+    uint8_t bytes[4];
+    if (GetRemaining() < sizeof(bytes) || !Read(bytes, sizeof(bytes)))
+    {
+        value = 0;
+        return false;
+    }
+    value = LoadLittleU32(bytes);
+    return true;
+}
+
+uint64_t Stream::GetRemaining()
+{
+    uint64_t length = GetLength();
+    uint64_t position = GetPos();
+    return position < length ? length - position : 0;
 }
 
 Stream& Stream::ReadS32(int32_t& value)

@@ -4,6 +4,12 @@
 
 class String;
 
+// The little-endian word at bytes (four bytes).
+inline uint32_t LoadLittleU32(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
 // The byte stream that loaders read through and a few writers write through. The error flag is sticky: once a
 // failure has been seen, callers test it after a run of reads instead of after each one. Typed reads take the
 // processor's little-endian order; there is no byte swapping.
@@ -35,6 +41,11 @@ public:
     Stream& ReadU32(uint32_t& value);
     Stream& ReadS32(int32_t& value);
     Stream& ReadFloat(float& value);
+    // A word counted against what the stream still holds, for streams that may answer a short read with success:
+    // false (and 0) when fewer than four bytes remain or the read fails.
+    [[nodiscard]] bool ReadBoundedU32(uint32_t& value);
+    // The bytes between the position and the end; 0 past the end.
+    uint64_t GetRemaining();
     // A 32-bit length, then that many characters without a terminator. A length larger than what the stream still
     // holds is refused: the error flag is set, the string is left empty and nothing is read. A failed read also
     // leaves it empty.

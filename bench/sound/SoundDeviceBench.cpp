@@ -33,21 +33,9 @@ constexpr int kInstances = 300;
 constexpr uint64_t kFrameMicroseconds = 16683;
 constexpr uint64_t kStepMicroseconds = 4000;
 
-void Quiet(const char*, size_t) {}
-
 void Advance(uint64_t microseconds)
 {
-    while (microseconds > 0)
-    {
-        uint64_t step = std::min(microseconds, kStepMicroseconds);
-        uint64_t cycles = step * kHostCyclesPerMs / 1000;
-        if (cycles > kHostPollCycles)
-        {
-            HostAdvanceCycles(cycles - kHostPollCycles);
-        }
-        HostPoll();
-        microseconds -= step;
-    }
+    AdvanceIopClock(microseconds, kStepMicroseconds);
 }
 
 void Frame()
@@ -59,31 +47,15 @@ void Frame()
 void BM_ThreeHundredVoicesInThreeDimensions(benchmark::State& state)
 {
     TimeGuard time;
-    IopSetConsoleOutput(Quiet);
-    HwSoundDevice::ResetState();
-    if (!HostSpuStart(HostSpuSettings{}))
+    if (const char* failure = StartBuiltinSoundDevice())
     {
-        state.SkipWithError("no sound processor");
+        state.SkipWithError(failure);
         return;
     }
-    IopResetBuiltinModules();
-    QuilletRegisterModule();
-    IopRegisterBuiltinModule("Chorlap", "", Chorlap::kModuleVersion, Chorlap::ChorlapStart);
-    IopStart(HostPtr);
     HwSoundDevice& device = GetSoundDevice();
-    if (!device.Initialize())
-    {
-        state.SkipWithError("the sound device did not start");
-        return;
-    }
     device.SetListener(Vector4(0, 0, 0, 1), Vector4(), Vector4(0, 1, 0, 0), Vector4(0, 0, 1, 0));
     std::vector<uint8_t> adpcm = EncodeTestAdpcm(TestTone(440, 48000, 0x2000, 48000));
-    std::vector<uint8_t> file(kSampleHeaderBytes + adpcm.size(), 0);
-    Put32(file.data(), 0, kSampleMagic);
-    Put32(file.data(), 4, kSampleVersion);
-    Put32(file.data(), 12, uint32_t(adpcm.size()));
-    Put16(file.data(), 16, 48000);
-    std::memcpy(file.data() + kSampleHeaderBytes, adpcm.data(), adpcm.size());
+    std::vector<uint8_t> file = MakeTestSampleFile(adpcm, 48000);
     {
         HwSoundResource resource;
         resource.mMinDist = 2.0f;

@@ -204,6 +204,25 @@ bool GsOutput::Present()
     return GsWritePng((mDumpFolder + name).c_str(), mPicture.mWidth, mPicture.mHeight, mPicture.mRgba.data());
 }
 
+bool GsReadShownPicture(Gs& gs, uint32_t block, uint32_t bufferWidth, uint32_t format, int width, int height,
+                        GsPicture& picture)
+{
+    constexpr uint8_t kOpaque = 0xFF;
+    constexpr size_t kBytesPerPixel = 4;
+    picture.mWidth = width;
+    picture.mHeight = height;
+    picture.mRgba.assign(size_t(width) * size_t(height) * kBytesPerPixel, 0);
+    if (!gs.ReadImageAtBlock(block, bufferWidth, format, 0, 0, width, height, picture.mRgba.data()))
+    {
+        return false;
+    }
+    for (size_t i = kBytesPerPixel - 1; i < picture.mRgba.size(); i += kBytesPerPixel)
+    {
+        picture.mRgba[i] = kOpaque;
+    }
+    return true;
+}
+
 bool GsWritePng(const char* path, int width, int height, const uint8_t* rgba)
 {
     png_image image = {};

@@ -80,6 +80,12 @@ private:
     GsPicture mPicture;
 };
 
+// The width x height pixels of the buffer at the block (buffer width in 64-pixel units, pixel storage format) as an
+// opaque RGBA8 picture: what the display shows of a frame, since it does not read the frame's alpha. False when the
+// GS cannot read that buffer.
+[[nodiscard]] bool GsReadShownPicture(Gs& gs, uint32_t block, uint32_t bufferWidth, uint32_t format, int width,
+                                      int height, GsPicture& picture);
+
 // Writes an 8-bit RGBA PNG. False (reported) when the file cannot be written.
 [[nodiscard]] bool GsWritePng(const char* path, int width, int height, const uint8_t* rgba);
 

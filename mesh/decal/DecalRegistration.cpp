@@ -5,6 +5,7 @@
 #include "mesh/decal/DynamicStencilShadowVolumeResource.h"
 #include "mesh/decal/StencilShadowManager.h"
 #include "mesh/shape/Shape2D.h"
+#include "mesh/shape/Shape2DExtrusion.h"
 
 ClassDescriptor* const kDecalClasses[] = {
     &DecalResource::StaticClassDescriptor,
@@ -12,5 +13,6 @@ ClassDescriptor* const kDecalClasses[] = {
     &DynamicStencilShadowVolumeResource::StaticClassDescriptor,
     &StencilShadowManager::StaticClassDescriptor,
     &Shape2D::StaticClassDescriptor,
+    &Shape2DExtrusion::StaticClassDescriptor,
     nullptr,
 };

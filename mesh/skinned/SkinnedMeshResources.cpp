@@ -9,37 +9,8 @@
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/static/LodMeshes.h"
+#include "mesh/static/MeshPartLists.h"
 #include "mesh/static/StaticMeshResources.h"
-
-namespace
-{
-
-void ReleaseAll(Array<SkinnedMeshResource*>& meshes)
-{
-    for (SkinnedMeshResource* mesh : meshes)
-    {
-        if (mesh != nullptr)
-        {
-            mesh->Release();
-        }
-    }
-}
-
-void AddCounted(Array<SkinnedMeshResource*>& meshes, SkinnedMeshResource* mesh)
-{
-    if (mesh != nullptr)
-    {
-        mesh->AddRef();
-    }
-    meshes.Add(mesh);
-}
-
-const Vector3* Viewpoint(const RenderView* view)
-{
-    return view != nullptr ? &view->mEyePosition : nullptr;
-}
-
-} // namespace
 
 void DrawWithSkeleton(SkinnedMeshResource& mesh, Skeleton* skeleton, RenderView* view, ::DrawRecord& record)
 {
@@ -67,12 +38,12 @@ DROVMARK_DEFINE_CLASS(MultiSkinnedMeshResource, SkinnedMeshResource)
 
 MultiSkinnedMeshResource::~MultiSkinnedMeshResource()
 {
-    ReleaseAll(mParts);
+    ReleaseCountedMeshes(mParts);
 }
 
 void MultiSkinnedMeshResource::AddPart(SkinnedMeshResource* part)
 {
-    AddCounted(mParts, part);
+    AddCountedMesh(mParts, part);
 }
 
 void MultiSkinnedMeshResource::OnInit(MsgInit& message)
@@ -99,80 +70,36 @@ void MultiSkinnedMeshResource::OnInit(MsgInit& message)
 
 uint32_t MultiSkinnedMeshResource::GetMemorySize()
 {
-    return uint32_t(sizeof(*this) + size_t(mParts.GetCapacity()) * sizeof(SkinnedMeshResource*));
+    return uint32_t(sizeof(*this) + CountedListBytes(mParts));
 }
 
 const Box* MultiSkinnedMeshResource::GetLocalBounds()
 {
-    if (mBounds.IsValid() || mParts.GetCount() == 0)
-    {
-        return &mBounds;
-    }
-    bool first = true;
-    for (SkinnedMeshResource* part : mParts)
-    {
-        if (part == nullptr)
-        {
-            continue;
-        }
-        if (first)
-        {
-            mBounds = *part->GetLocalBounds();
-            first = false;
-        }
-        else
-        {
-            mBounds.Extend(*part->GetLocalBounds());
-        }
-    }
-    return &mBounds;
+    return CachedUnionOfBounds(mParts, mBounds);
 }
 
 void MultiSkinnedMeshResource::CollectMaterials(Array<Material*>& materials)
 {
-    for (SkinnedMeshResource* part : mParts)
-    {
-        if (part != nullptr)
-        {
-            part->CollectMaterials(materials);
-        }
-    }
+    ForEachMesh(mParts, [&](SkinnedMeshResource& part) { part.CollectMaterials(materials); });
 }
 
 void MultiSkinnedMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
 {
-    for (SkinnedMeshResource* part : mParts)
-    {
-        if (part != nullptr)
-        {
-            DrawWithSkeleton(*part, mSkeleton, view, record);
-        }
-    }
+    ForEachMesh(mParts, [&](SkinnedMeshResource& part) { DrawWithSkeleton(part, mSkeleton, view, record); });
 }
 
 void MultiSkinnedMeshResource::Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box& worldBounds,
                                         const void* poseData)
 {
-    for (SkinnedMeshResource* part : mParts)
-    {
-        if (part != nullptr)
-        {
-            part->Prefetch(request, world, worldBounds, poseData);
-        }
-    }
+    ForEachMesh(mParts, [&](SkinnedMeshResource& part) { part.Prefetch(request, world, worldBounds, poseData); });
 }
 
 void MultiSkinnedMeshResource::AddToDrawList(RenderView* view, const Matrix4x4& world, const Box& worldBounds,
                                              Array<::DrawRecord>& records, LightingRecord* lightInfo,
                                              const void* boneMatrices)
 {
-    for (SkinnedMeshResource* part : mParts)
-    {
-        if (part != nullptr)
-        {
-            part->AddToDrawList(view, world, worldBounds, records, lightInfo, boneMatrices);
-        }
-    }
+    ForEachMesh(mParts, [&](SkinnedMeshResource& part)
+                { part.AddToDrawList(view, world, worldBounds, records, lightInfo, boneMatrices); });
 }
 
 void MultiSkinnedMeshResource::DrawRecords(RenderView*, ::DrawRecord*, const uint32_t*, int) {}
@@ -186,23 +113,22 @@ DROVMARK_DEFINE_CLASS(LodSkinnedMeshResource, SkinnedMeshResource)
 
 LodSkinnedMeshResource::~LodSkinnedMeshResource()
 {
-    ReleaseAll(mLodMeshes);
+    ReleaseCountedMeshes(mLodMeshes);
 }
 
 void LodSkinnedMeshResource::AddLodMesh(SkinnedMeshResource* mesh)
 {
-    AddCounted(mLodMeshes, mesh);
+    AddCountedMesh(mLodMeshes, mesh);
 }
 
 uint32_t LodSkinnedMeshResource::GetMemorySize()
 {
-    return uint32_t(sizeof(*this) + size_t(mLodMeshes.GetCapacity()) * sizeof(SkinnedMeshResource*) +
-                    size_t(mLodInfo.GetCapacity()) * sizeof(float));
+    return uint32_t(sizeof(*this) + CountedListBytes(mLodMeshes) + size_t(mLodInfo.GetCapacity()) * sizeof(float));
 }
 
 SkinnedMeshResource* LodSkinnedMeshResource::GetLevel(int32_t level) const
 {
-    return level >= 0 && level < mLodMeshes.GetCount() ? mLodMeshes[level] : nullptr;
+    return MeshAtLevel(mLodMeshes, level);
 }
 
 bool LodSkinnedMeshResource::IsReady(StreamingManager* manager)
@@ -218,13 +144,7 @@ const Box* LodSkinnedMeshResource::GetLocalBounds()
 
 void LodSkinnedMeshResource::CollectMaterials(Array<Material*>& materials)
 {
-    for (SkinnedMeshResource* mesh : mLodMeshes)
-    {
-        if (mesh != nullptr)
-        {
-            mesh->CollectMaterials(materials);
-        }
-    }
+    ForEachMesh(mLodMeshes, [&](SkinnedMeshResource& mesh) { mesh.CollectMaterials(materials); });
 }
 
 int32_t LodSkinnedMeshResource::FindResidentLod(int32_t level, StreamingManager* manager)
@@ -239,7 +159,7 @@ int32_t LodSkinnedMeshResource::SelectLod(const Vector3* viewpoint, const Box& b
 
 void LodSkinnedMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
 {
-    SkinnedMeshResource* mesh = GetLevel(SelectLod(Viewpoint(view), record.mBounds));
+    SkinnedMeshResource* mesh = GetLevel(SelectLod(ViewerPosition(view), record.mBounds));
     if (mesh != nullptr)
     {
         DrawWithSkeleton(*mesh, mSkeleton, view, record);
@@ -250,7 +170,7 @@ void LodSkinnedMeshResource::AddToDrawList(RenderView* view, const Matrix4x4& wo
                                            Array<::DrawRecord>& records, LightingRecord* lightInfo,
                                            const void* boneMatrices)
 {
-    SkinnedMeshResource* mesh = GetLevel(SelectLod(Viewpoint(view), worldBounds));
+    SkinnedMeshResource* mesh = GetLevel(SelectLod(ViewerPosition(view), worldBounds));
     if (mesh != nullptr)
     {
         mesh->AddToDrawList(view, world, worldBounds, records, lightInfo, boneMatrices);

@@ -8,34 +8,7 @@
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/static/LodMeshes.h"
-
-namespace
-{
-void ReleaseAll(Array<StaticMeshResource*>& meshes)
-{
-    for (StaticMeshResource* mesh : meshes)
-    {
-        if (mesh != nullptr)
-        {
-            mesh->Release();
-        }
-    }
-}
-
-void AddCounted(Array<StaticMeshResource*>& meshes, StaticMeshResource* mesh)
-{
-    if (mesh != nullptr)
-    {
-        mesh->AddRef();
-    }
-    meshes.Add(mesh);
-}
-
-const Vector3* Viewpoint(const RenderView* view)
-{
-    return view != nullptr ? &view->mEyePosition : nullptr;
-}
-} // namespace
+#include "mesh/static/MeshPartLists.h"
 
 DROVMARK_DEFINE_CLASS(RegularStaticMeshResource, StaticMeshResource)
 {
@@ -60,114 +33,62 @@ DROVMARK_DEFINE_CLASS(MultiStaticMeshResource, StaticMeshResource)
 
 MultiStaticMeshResource::~MultiStaticMeshResource()
 {
-    ReleaseAll(mParts);
+    ReleaseCountedMeshes(mParts);
 }
 
 void MultiStaticMeshResource::AddPart(StaticMeshResource* part)
 {
-    AddCounted(mParts, part);
+    AddCountedMesh(mParts, part);
 }
 
 uint32_t MultiStaticMeshResource::GetMemorySize()
 {
-    return uint32_t(sizeof(*this) + size_t(mParts.GetCapacity()) * sizeof(StaticMeshResource*));
+    return uint32_t(sizeof(*this) + CountedListBytes(mParts));
 }
 
 const Box* MultiStaticMeshResource::GetLocalBounds()
 {
-    if (mBounds.IsValid() || mParts.GetCount() == 0)
-    {
-        return &mBounds;
-    }
-    bool first = true;
-    for (StaticMeshResource* part : mParts)
-    {
-        if (part == nullptr)
-        {
-            continue;
-        }
-        if (first)
-        {
-            mBounds = *part->GetLocalBounds();
-            first = false;
-        }
-        else
-        {
-            mBounds.Extend(*part->GetLocalBounds());
-        }
-    }
-    return &mBounds;
+    return CachedUnionOfBounds(mParts, mBounds);
 }
 
 void MultiStaticMeshResource::CollectMaterials(Array<Material*>& materials)
 {
-    for (StaticMeshResource* part : mParts)
-    {
-        if (part != nullptr)
-        {
-            part->CollectMaterials(materials);
-        }
-    }
+    ForEachMesh(mParts, [&](StaticMeshResource& part) { part.CollectMaterials(materials); });
 }
 
 void MultiStaticMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
 {
-    for (StaticMeshResource* part : mParts)
-    {
-        if (part != nullptr)
-        {
-            part->DrawRecord(view, record);
-        }
-    }
+    ForEachMesh(mParts, [&](StaticMeshResource& part) { part.DrawRecord(view, record); });
 }
 
 void MultiStaticMeshResource::Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box&)
 {
-    for (StaticMeshResource* part : mParts)
-    {
-        if (part != nullptr)
-        {
-            Box bounds = *part->GetLocalBounds();
-            bounds.Transform(world);
-            part->Prefetch(request, world, bounds);
-        }
-    }
+    ForEachMesh(mParts,
+                [&](StaticMeshResource& part)
+                {
+                    Box bounds = *part.GetLocalBounds();
+                    bounds.Transform(world);
+                    part.Prefetch(request, world, bounds);
+                });
 }
 
 void MultiStaticMeshResource::DrawInstances(RenderView* view, const Instance* instances, int count)
 {
-    for (StaticMeshResource* part : mParts)
-    {
-        if (part != nullptr)
-        {
-            part->DrawInstances(view, instances, count);
-        }
-    }
+    ForEachMesh(mParts, [&](StaticMeshResource& part) { part.DrawInstances(view, instances, count); });
 }
 
 void MultiStaticMeshResource::DrawInstanceList(RenderView* view, const Instance* instances, const uint32_t* indices,
                                                int count)
 {
-    for (StaticMeshResource* part : mParts)
-    {
-        if (part != nullptr)
-        {
-            part->DrawInstanceList(view, instances, indices, count);
-        }
-    }
+    ForEachMesh(mParts, [&](StaticMeshResource& part) { part.DrawInstanceList(view, instances, indices, count); });
 }
 
 void MultiStaticMeshResource::AddToDrawList(RenderView* view, const Matrix4x4& world, const Box& worldBounds,
                                             Array<::DrawRecord>& records, LightingRecord* lightInfo,
                                             const void* boneMatrices)
 {
-    for (StaticMeshResource* part : mParts)
-    {
-        if (part != nullptr)
-        {
-            part->AddToDrawList(view, world, worldBounds, records, lightInfo, boneMatrices);
-        }
-    }
+    ForEachMesh(mParts, [&](StaticMeshResource& part)
+                { part.AddToDrawList(view, world, worldBounds, records, lightInfo, boneMatrices); });
 }
 
 void MultiStaticMeshResource::DrawRecords(RenderView*, ::DrawRecord*, const uint32_t*, int) {}
@@ -181,23 +102,22 @@ DROVMARK_DEFINE_CLASS(LodStaticMeshResource, StaticMeshResource)
 
 LodStaticMeshResource::~LodStaticMeshResource()
 {
-    ReleaseAll(mLodMeshes);
+    ReleaseCountedMeshes(mLodMeshes);
 }
 
 void LodStaticMeshResource::AddLodMesh(StaticMeshResource* mesh)
 {
-    AddCounted(mLodMeshes, mesh);
+    AddCountedMesh(mLodMeshes, mesh);
 }
 
 uint32_t LodStaticMeshResource::GetMemorySize()
 {
-    return uint32_t(sizeof(*this) + size_t(mLodMeshes.GetCapacity()) * sizeof(StaticMeshResource*) +
-                    size_t(mLodInfo.GetCapacity()) * sizeof(float));
+    return uint32_t(sizeof(*this) + CountedListBytes(mLodMeshes) + size_t(mLodInfo.GetCapacity()) * sizeof(float));
 }
 
 StaticMeshResource* LodStaticMeshResource::GetLevel(int32_t level) const
 {
-    return level >= 0 && level < mLodMeshes.GetCount() ? mLodMeshes[level] : nullptr;
+    return MeshAtLevel(mLodMeshes, level);
 }
 
 bool LodStaticMeshResource::IsReady(StreamingManager* manager)
@@ -213,13 +133,7 @@ const Box* LodStaticMeshResource::GetLocalBounds()
 
 void LodStaticMeshResource::CollectMaterials(Array<Material*>& materials)
 {
-    for (StaticMeshResource* mesh : mLodMeshes)
-    {
-        if (mesh != nullptr)
-        {
-            mesh->CollectMaterials(materials);
-        }
-    }
+    ForEachMesh(mLodMeshes, [&](StaticMeshResource& mesh) { mesh.CollectMaterials(materials); });
 }
 
 int32_t LodStaticMeshResource::FindResidentLod(int32_t level, StreamingManager* manager)
@@ -234,7 +148,7 @@ int32_t LodStaticMeshResource::SelectLod(const Vector3* viewpoint, const Box& bo
 
 void LodStaticMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
 {
-    StaticMeshResource* mesh = GetLevel(SelectLod(Viewpoint(view), record.mBounds));
+    StaticMeshResource* mesh = GetLevel(SelectLod(ViewerPosition(view), record.mBounds));
     if (mesh != nullptr)
     {
         mesh->DrawRecord(view, record);
@@ -271,7 +185,7 @@ void LodStaticMeshResource::SortAndDraw(RenderView* view, const Instance* instan
         const uint32_t index = indices != nullptr ? indices[i] : uint32_t(i);
         Box bounds = local;
         bounds.Transform(instances[index].mWorldMatrix);
-        const int32_t level = SelectLod(Viewpoint(view), bounds);
+        const int32_t level = SelectLod(ViewerPosition(view), bounds);
         if (level >= 0 && level < levels)
         {
             lists[level].Add(index);
@@ -303,7 +217,7 @@ void LodStaticMeshResource::AddToDrawList(RenderView* view, const Matrix4x4& wor
 {
     Box bounds = *GetLocalBounds();
     bounds.Transform(world);
-    StaticMeshResource* mesh = GetLevel(SelectLod(Viewpoint(view), bounds));
+    StaticMeshResource* mesh = GetLevel(SelectLod(ViewerPosition(view), bounds));
     if (mesh != nullptr)
     {
         mesh->AddToDrawList(view, world, bounds, records, lightInfo, boneMatrices);

@@ -8,7 +8,7 @@ namespace
 constexpr uint32_t kRenderZoneClassFlags = 0x1006;
 } // namespace
 
-DROVMARK_DEFINE_CLASS(RenderZone, Shape2DExtrusion)
+DROVMARK_DEFINE_CLASS(RenderZone, ExtrusionPrism)
 {
     DROVMARK_CLASS_FLAGS(kRenderZoneClassFlags);
     DROVMARK_ATTRIBUTE_CATEGORY("General");

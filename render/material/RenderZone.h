@@ -5,7 +5,7 @@
 #include "base/image/Colour.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/ObjectManager.h"
-#include "render/material/Shape2DExtrusion.h"
+#include "render/material/ExtrusionPrism.h"
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@
 // The sorted list is rebuilt on the first query after zones were added or removed; changing a managed zone's priority
 // does not re-sort it. Main thread only.
 
-class RenderZone : public Shape2DExtrusion
+class RenderZone : public ExtrusionPrism
 {
     DROVMARK_DECLARE_CLASS(RenderZone)
 

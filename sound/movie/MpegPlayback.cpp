@@ -1,5 +1,6 @@
 #include "sound/movie/MpegPlayback.h"
 
+#include "base/files/Stream.h"
 #include "base/system/Assert.h"
 #include "base/system/Heap.h"
 #include "base/system/Report.h"
@@ -36,10 +37,11 @@ constexpr uint32_t kAdpcmBlock = 16;
 // A unit of every channel's interleave must fit the sound ring, which also keeps channels x interleave from wrapping.
 constexpr uint32_t kMaxAdpcmInterleave = kAudioRingAdpcm / kMaxAdpcmChannels;
 
+// Word index of a header.
 uint32_t ReadWord(const uint8_t* bytes, int index)
 {
-    const uint8_t* at = bytes + index * 4;
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+    constexpr int kWordBytes = 4;
+    return LoadLittleU32(bytes + index * kWordBytes);
 }
 
 uint8_t VideoByte(const MpegPlaybackContext& context, uint32_t offset)

@@ -140,20 +140,7 @@ protected:
     }
 
     // Time passes on the I/O processor's clock in short steps.
-    static void Advance(uint64_t microseconds)
-    {
-        while (microseconds > 0)
-        {
-            uint64_t step = std::min(microseconds, kStepMicroseconds);
-            uint64_t cycles = step * kHostCyclesPerMs / 1000;
-            if (cycles > kHostPollCycles)
-            {
-                HostAdvanceCycles(cycles - kHostPollCycles);
-            }
-            HostPoll();
-            microseconds -= step;
-        }
-    }
+    static void Advance(uint64_t microseconds) { AdvanceIopClock(microseconds, kStepMicroseconds); }
 
     // Game frames: one Flush each, then a frame's time.
     static void Frames(int count)
@@ -169,16 +156,7 @@ protected:
     // read. Freed by the caller (Heap::Free) once loaded.
     static std::vector<uint8_t> SampleFile(const std::vector<uint8_t>& adpcm, uint16_t rate)
     {
-        std::vector<uint8_t> file(SoundProtocol::kSampleHeaderBytes + adpcm.size(), 0);
-        SoundProtocol::Put32(file.data(), 0, SoundProtocol::kSampleMagic);
-        SoundProtocol::Put32(file.data(), 4, SoundProtocol::kSampleVersion);
-        SoundProtocol::Put32(file.data(), 12, uint32_t(adpcm.size()));
-        SoundProtocol::Put16(file.data(), 16, rate);
-        if (!adpcm.empty())
-        {
-            std::memcpy(file.data() + SoundProtocol::kSampleHeaderBytes, adpcm.data(), adpcm.size());
-        }
-        return file;
+        return MakeTestSampleFile(adpcm, rate);
     }
 
     // A stream file's header.

@@ -5,6 +5,7 @@
 #include "host/system/GuestMemory.h"
 #include "host/system/HostSystem.h"
 #include "iop/sound/Chorlap.h"
+#include "sound/HwSoundDevice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,9 +197,14 @@ SoundReply ChorlapRig::Flush()
 
 void ChorlapRig::Advance(uint64_t microseconds)
 {
+    AdvanceIopClock(microseconds, mStepMicroseconds);
+}
+
+void AdvanceIopClock(uint64_t microseconds, uint64_t stepMicroseconds)
+{
     while (microseconds > 0)
     {
-        uint64_t step = std::min(microseconds, mStepMicroseconds);
+        uint64_t step = std::min(microseconds, stepMicroseconds);
         uint64_t cycles = Cycles(step);
         if (cycles > kHostPollCycles)
         {
@@ -207,6 +213,39 @@ void ChorlapRig::Advance(uint64_t microseconds)
         HostPoll();
         microseconds -= step;
     }
+}
+
+std::vector<uint8_t> MakeTestSampleFile(const std::vector<uint8_t>& adpcm, uint16_t rate)
+{
+    std::vector<uint8_t> file(SoundProtocol::kSampleHeaderBytes + adpcm.size(), 0);
+    SoundProtocol::Put32(file.data(), 0, SoundProtocol::kSampleMagic);
+    SoundProtocol::Put32(file.data(), 4, SoundProtocol::kSampleVersion);
+    SoundProtocol::Put32(file.data(), 12, uint32_t(adpcm.size()));
+    SoundProtocol::Put16(file.data(), 16, rate);
+    if (!adpcm.empty())
+    {
+        std::memcpy(file.data() + SoundProtocol::kSampleHeaderBytes, adpcm.data(), adpcm.size());
+    }
+    return file;
+}
+
+const char* StartBuiltinSoundDevice()
+{
+    IopSetConsoleOutput([](const char*, size_t) {});
+    HwSoundDevice::ResetState();
+    if (!HostSpuStart(HostSpuSettings{}))
+    {
+        return "no sound processor";
+    }
+    IopResetBuiltinModules();
+    QuilletRegisterModule();
+    IopRegisterBuiltinModule("Chorlap", "", Chorlap::kModuleVersion, Chorlap::ChorlapStart);
+    IopStart(HostPtr);
+    if (!GetSoundDevice().Initialize())
+    {
+        return "the sound device did not start";
+    }
+    return nullptr;
 }
 
 uint32_t ChorlapRig::PutInMainMemory(const std::vector<uint8_t>& bytes)

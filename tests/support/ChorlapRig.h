@@ -93,6 +93,17 @@ private:
     std::vector<std::unique_ptr<std::vector<uint8_t>>> mMainMemory;
 };
 
+// Lets time pass on the I/O processor's clock, in delivery points at most step microseconds apart.
+void AdvanceIopClock(uint64_t microseconds, uint64_t stepMicroseconds);
+
+// A sample file as the sound device takes it: the header (magic, version, data size, rate), then the ADPCM data.
+std::vector<uint8_t> MakeTestSampleFile(const std::vector<uint8_t>& adpcm, uint16_t rate);
+
+// The main program's sound device on the host's sound processor (no output) and the driver module linked in and
+// registered as a built-in module, its console not printed: what the sound benchmarks drive. Null when all started,
+// else what did not.
+const char* StartBuiltinSoundDevice();
+
 // ADPCM data for tests: every block with prediction filter 0 and the shift that fits its loudest sample, so that the
 // decoded samples are the source's rounded to the block's step. The last block carries the flags given (loop end
 // and repeat by default), every other one none.

@@ -113,19 +113,8 @@ void DrawFullScreen(HwRenderer& renderer, const RenderTarget& picture, int width
 bool ReadShownFrame(HwRenderer& renderer, GsPicture& picture)
 {
     const RenderTarget& shown = *renderer.GetFrameBuffer(1);
-    picture.mWidth = shown.mWidth;
-    picture.mHeight = shown.mHeight;
-    picture.mRgba.assign(size_t(shown.mWidth) * size_t(shown.mHeight) * 4, 0);
-    if (!GraphicsPath::Get().GetGs().ReadImageAtBlock(shown.mGsBlock, shown.mBufferWidth, shown.mPixelFormat, 0, 0,
-                                                      shown.mWidth, shown.mHeight, picture.mRgba.data()))
-    {
-        return false;
-    }
-    for (size_t i = 3; i < picture.mRgba.size(); i += 4)
-    {
-        picture.mRgba[i] = 0xFF;
-    }
-    return true;
+    return GsReadShownPicture(GraphicsPath::Get().GetGs(), shown.mGsBlock, shown.mBufferWidth, shown.mPixelFormat,
+                              shown.mWidth, shown.mHeight, picture);
 }
 
 // Whether every decoded pixel shows at the centre of its place on the screen within the tolerance, as itself or as

@@ -123,22 +123,11 @@ bool IsUniform(const GsPicture& picture, uint32_t colour)
     return true;
 }
 
-// The frame buffer as RGBA8, opaque: the display does not read the frame's alpha.
+// The frame buffer as the display shows it.
 bool ReadShownFrame(Gs& gs, const RenderTarget& buffer, GsPicture& picture)
 {
-    picture.mWidth = buffer.mWidth;
-    picture.mHeight = buffer.mHeight;
-    picture.mRgba.assign(size_t(buffer.mWidth) * size_t(buffer.mHeight) * 4, 0);
-    if (!gs.ReadImageAtBlock(buffer.mGsBlock, buffer.mBufferWidth, buffer.mPixelFormat, 0, 0, buffer.mWidth,
-                             buffer.mHeight, picture.mRgba.data()))
-    {
-        return false;
-    }
-    for (size_t i = 3; i < picture.mRgba.size(); i += 4)
-    {
-        picture.mRgba[i] = 0xFF;
-    }
-    return true;
+    return GsReadShownPicture(gs, buffer.mGsBlock, buffer.mBufferWidth, buffer.mPixelFormat, buffer.mWidth,
+                              buffer.mHeight, picture);
 }
 
 // A scene frame: a tenth of the pixels or more are not the clear colour, and the picture is not the one before.

@@ -23,6 +23,20 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values)
 
 } // namespace
 
+TEST(MemoryBufferStream, BoundedWordsStopShortOfTheEnd)
+{
+    std::vector<uint8_t> data = Bytes({0x01, 0x02, 0x03, 0x04, 0xaa, 0xbb});
+    MemoryBufferStream stream(false, data.data(), uint32_t(data.size()));
+    uint32_t word = 0;
+    ASSERT_TRUE(stream.ReadBoundedU32(word));
+    EXPECT_EQ(word, 0x04030201u);
+    EXPECT_EQ(stream.GetRemaining(), 2u);
+    word = 7;
+    EXPECT_FALSE(stream.ReadBoundedU32(word)) << "two bytes left";
+    EXPECT_EQ(word, 0u);
+    EXPECT_EQ(stream.GetRemaining(), 2u) << "nothing consumed";
+}
+
 TEST(MemoryBufferStream, TypedReadsAreLittleEndianAndChain)
 {
     std::vector<uint8_t> data = Bytes({0x01, 0x02, 0x03, 0x04, 0xfe, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x80, 0x3f});

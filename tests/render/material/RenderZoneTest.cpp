@@ -16,9 +16,9 @@ Array<Vector2> Square(float x0, float y0, float x1, float y1)
     return points;
 }
 
-TEST(Shape2DExtrusion, UnitSquareContainsAndMeasuresItsInside)
+TEST(ExtrusionPrism, UnitSquareContainsAndMeasuresItsInside)
 {
-    Shape2DExtrusion shape;
+    ExtrusionPrism shape;
     shape.SetPoints(Square(0, 0, 1, 1));
     shape.SetHeight(2.0f);
     struct Case

@@ -11,22 +11,28 @@
 // inside its border it lies. The polygon counts as closed and convex with its points counter-clockwise seen from
 // local +z; points on the border are inside.
 //
-// This is the part of the 2D shapes that render zones need: a placed node with its world matrix set directly
-// (SetWorldMatrix keeps the inverse), the points and the height. The shapes' geometry-node side (bounds, drawing,
-// "Closed") belongs to the meshes.
-class Shape2DExtrusion : public CoreObject
+// This is the part of the 2D shapes that zones need: a placed prism with its world matrix set directly (SetWorldMatrix
+// keeps the inverse), the points and the height. The geometry node of the meshes (Shape2DExtrusion, with bounds and
+// "Closed") answers the same two questions through the static forms below, with its own points and matrices.
+class ExtrusionPrism : public CoreObject
 {
-    DROVMARK_DECLARE_CLASS(Shape2DExtrusion)
+    DROVMARK_DECLARE_CLASS(ExtrusionPrism)
 
 public:
     static constexpr float kDefaultHeight = 2.0f;
 
-    Shape2DExtrusion() = default;
-    ~Shape2DExtrusion() override;
+    ExtrusionPrism() = default;
+    ~ExtrusionPrism() override;
 
     bool Contains(const Vector3& point) const;
     // The distance from the point to the nearest side or cap (world units); -1 outside.
     float GetInsideDistance(const Vector3& point) const;
+
+    // The same tests for any prism given by its points, height and matrices.
+    static bool Contains(const Array<Vector2>& points, float height, const Matrix4x4& worldToLocal,
+                         const Vector3& point);
+    static float GetInsideDistance(const Array<Vector2>& points, float height, const Matrix4x4& world,
+                                   const Matrix4x4& worldToLocal, const Vector3& point);
 
     void SetWorldMatrix(const Matrix4x4& world);
     const Matrix4x4& GetWorldMatrix() const { return mWorld; }
