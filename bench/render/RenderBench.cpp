@@ -103,6 +103,20 @@ HwRenderer* StartRenderer(uint32_t listBytes = kListBytes, int width = kWidth)
     return renderer;
 }
 
+// Ends the frame and waits until the GS has drawn it: the list sent and run, then what the GS queued rasterized, as
+// the display does before it shows the frame. The GS draws on demand, so the list's end alone is not the picture.
+void SendAndDraw(HwRenderer* renderer)
+{
+    FrameState& frame = HwRenderer::GetFrameState();
+    uint32_t list = frame.mDrawIndex;
+    renderer->EndFrame();
+    while (frame.mListState[list] != ListState::Free)
+    {
+        HostPoll();
+    }
+    GraphicsPath::Get().GetGs().Flush();
+}
+
 // The list of a frame in a builder of the benchmark's: head, draws, the GS set-up kick, tail.
 void BuildList(DisplayListBuilder& builder, void* list, const SpritePacket* sprites, int draws)
 {
@@ -156,7 +170,6 @@ void WholeFrame(benchmark::State& state, int draws)
     {
         sprites[i] = MakeSprite(i);
     }
-    FrameState& frame = HwRenderer::GetFrameState();
     for (auto _ : state)
     {
         renderer->BeginFrame();
@@ -164,15 +177,8 @@ void WholeFrame(benchmark::State& state, int draws)
         {
             MicroprogramCache::KickProgram(&sprites[i], 5);
         }
-        uint32_t list = frame.mDrawIndex;
-        renderer->EndFrame();
-        // Until the list has been sent and drawn.
-        while (frame.mListState[list] != ListState::Free)
-        {
-            HostPoll();
-        }
+        SendAndDraw(renderer);
     }
-    GraphicsPath::Get().GetGs().Flush();
 }
 
 // 100 vertices with positions, normals and colours: a strip of 50 columns, one per draw, spread over the screen.
@@ -272,20 +278,13 @@ template <typename DrawFrame>
 void RunWholeFrames(benchmark::State& state, HwRenderer* renderer, const DrawFrame& draw)
 {
     GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
-    FrameState& frame = HwRenderer::GetFrameState();
     for (auto _ : state)
     {
         renderer->BeginFrame();
         renderer->Clear(1, 0xFF000000, 1, 1.0f);
         draw();
-        uint32_t list = frame.mDrawIndex;
-        renderer->EndFrame();
-        while (frame.mListState[list] != ListState::Free)
-        {
-            HostPoll();
-        }
+        SendAndDraw(renderer);
     }
-    GraphicsPath::Get().GetGs().Flush();
     GraphicsPath::Get().GetGs().SetThreadCount(1);
 }
 
@@ -638,20 +637,13 @@ void BM_TextureUploadThroughGraphicsPath(benchmark::State& state)
 {
     HwRenderer* renderer = StartRenderer();
     UploadTextures textures;
-    FrameState& frame = HwRenderer::GetFrameState();
     for (auto _ : state)
     {
         renderer->BeginFrame();
         textures.MakeResident();
-        uint32_t list = frame.mDrawIndex;
-        renderer->EndFrame();
-        while (frame.mListState[list] != ListState::Free)
-        {
-            HostPoll();
-        }
+        SendAndDraw(renderer);
     }
     state.SetBytesProcessed(state.iterations() * textures.mBytes);
-    GraphicsPath::Get().GetGs().Flush();
 }
 
 void BM_BuildEmptyFrameList(benchmark::State& state)
