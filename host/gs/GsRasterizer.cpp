@@ -137,6 +137,7 @@ GsRasterCounts GsRasterizer::GetCounts() const
     {
         counts.mSpans += mShares[thread].mCounts.mSpans;
         counts.mFusedSpans += mShares[thread].mCounts.mFusedSpans;
+        counts.mCommonSpans += mShares[thread].mCounts.mCommonSpans;
     }
     return counts;
 }
@@ -154,6 +155,7 @@ void GsRasterizer::AddCounts(GsRasterCounts& counts, const DrawCounts& drawn)
 {
     counts.mSpans += drawn.mSpans;
     counts.mFusedSpans += drawn.mFusedSpans;
+    counts.mCommonSpans += drawn.mCommonSpans;
 }
 
 void GsRasterizer::CallWorkers()
@@ -590,7 +592,7 @@ void GsRasterizer::Run(bool singleThread)
         {
             // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
             // accesses that cross tiles.
-            const DrawPaths paths{false, mPaths.mVector};
+            const DrawPaths paths{false, mPaths.mVector, mPaths.mCommonPixels};
             for (const GsRasterPrimitive& p : mPrimitives)
             {
                 const GsDrawState& st = mStates[p.mState];
@@ -773,8 +775,8 @@ GsRaster::DrawCounts GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32
         }
     }
     // A parallel batch holds no primitive whose texture shares a page with what it draws.
-    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mVector};
-    DrawCounts counts{0, 0};
+    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mVector, mPaths.mCommonPixels};
+    DrawCounts counts{};
     for (uint32_t index : list)
     {
         const GsRasterPrimitive& p = mPrimitives[index];
@@ -789,6 +791,7 @@ GsRaster::DrawCounts GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32
         DrawCounts drawn = DrawInRect(mMemory, mStates[p.mState], p, cx0, cy0, cx1, cy1, paths);
         counts.mSpans += drawn.mSpans;
         counts.mFusedSpans += drawn.mFusedSpans;
+        counts.mCommonSpans += drawn.mCommonSpans;
     }
     return counts;
 }

@@ -135,13 +135,18 @@ struct GsRasterPaths
     bool mFusedSpan = true;
     // The SSE2 forms of the span arithmetic; off selects the scalar forms, which define the results.
     bool mVector = true;
+    // The pixel operations specialised for what most primitives draw into: a 32- or 24-bit frame without a write
+    // mask and a 32- or 24-bit depth buffer, with no alpha test that can fail.
+    bool mCommonPixels = true;
 };
 
-// What the rasterizer drew since it was made or its counts were reset: spans in all, and those the fused span drew.
+// What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and
+// those the common pixel operations drew.
 struct GsRasterCounts
 {
     uint64_t mSpans = 0;
     uint64_t mFusedSpans = 0;
+    uint64_t mCommonSpans = 0;
 };
 
 // Queues primitives, bins them into 64 x 32 pixel tiles (one CT32 page each) and draws them on flush, in strips of a

@@ -378,8 +378,9 @@ std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uin
 }
 } // namespace
 
-// The fused span and the SSE2 forms give, on random scenes, the bits of the scalar general path; the scenes do reach
-// the fused span, and turning it off keeps every span from it.
+// The fused span, the common pixel operations and the SSE2 forms give, on random scenes, the bits of the scalar
+// general path; the scenes do reach the fused span and the common pixel operations, and turning either off keeps
+// every span from it.
 TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
 {
     struct Variant
@@ -389,24 +390,37 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
         int mThreads;
     };
     const Variant variants[] = {
-        {"vector forms", {false, true}, 1},
-        {"fused span", {true, true}, 1},
-        {"fused span, 5 threads", {true, true}, 5},
-        {"scalar forms, 3 threads", {true, false}, 3},
+        {"vector forms", {false, true, false}, 1},
+        {"common pixels", {false, false, true}, 1},
+        {"common pixels, vector forms", {false, true, true}, 1},
+        {"fused span", {true, true, false}, 1},
+        {"fused span and common pixels", {true, true, true}, 1},
+        {"fused span and common pixels, 5 threads", {true, true, true}, 5},
+        {"scalar forms, 3 threads", {true, false, true}, 3},
     };
     uint64_t fusedSpans = 0;
+    uint64_t commonSpans = 0;
     uint64_t spans = 0;
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        SceneResult reference = DrawRandomScene(seed, GsRasterPaths{false, false}, 1);
+        SceneResult reference = DrawRandomScene(seed, GsRasterPaths{false, false, false}, 1);
         EXPECT_EQ(reference.mCounts.mFusedSpans, 0u);
+        EXPECT_EQ(reference.mCounts.mCommonSpans, 0u);
         for (const Variant& variant : variants)
         {
             SCOPED_TRACE(variant.mName);
             SceneResult result = DrawRandomScene(seed, variant.mPaths, variant.mThreads);
             EXPECT_EQ(FirstDifference(result.mMemory, reference.mMemory), "");
             EXPECT_EQ(result.mCounts.mSpans, reference.mCounts.mSpans);
+            if (!variant.mPaths.mCommonPixels)
+            {
+                EXPECT_EQ(result.mCounts.mCommonSpans, 0u);
+            }
+            else if (variant.mThreads == 1 && !variant.mPaths.mFusedSpan)
+            {
+                commonSpans += result.mCounts.mCommonSpans;
+            }
             if (!variant.mPaths.mFusedSpan || !variant.mPaths.mVector)
             {
                 EXPECT_EQ(result.mCounts.mFusedSpans, 0u);
@@ -422,6 +436,8 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
     // A good share of the spans, or the comparison says little about the fused span.
     EXPECT_GT(fusedSpans * 5, spans) << fusedSpans << " of " << spans << " spans";
 #endif
+    // Both sums run over two variants a seed: the common pixel operations drew a good share of the spans.
+    EXPECT_GT(commonSpans * 5, spans) << commonSpans << " common spans";
 }
 
 // A texture read of pages that an earlier primitive of the queue writes waits for it, whichever texels the wrap
