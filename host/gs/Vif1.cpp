@@ -4,6 +4,7 @@
 #include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/HostReport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -442,10 +443,12 @@ void Vif1::WriteUnpacked(const uint32_t data[4], bool fromInput)
     ++u.mDone;
 }
 
-void Vif1::UnpackElement(const uint8_t* bytes)
+namespace
 {
-    Unpack& u = mUnpack;
-    uint32_t data[4];
+// An element of the unpack's format widened to the four fields it fills.
+template <typename UnpackState>
+void DecodeElement(const UnpackState& u, const uint8_t* bytes, uint32_t data[4])
+{
     if (u.mBits == 5)
     {
         uint32_t value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8;
@@ -483,11 +486,48 @@ void Vif1::UnpackElement(const uint8_t* bytes)
                 data[3] = 0;
                 break;
             default:
-                std::memcpy(data, component, sizeof(data));
+                std::memcpy(data, component, sizeof(component));
                 break;
         }
     }
+}
+} // namespace
+
+void Vif1::UnpackElement(const uint8_t* bytes)
+{
+    uint32_t data[4];
+    DecodeElement(mUnpack, bytes, data);
     WriteUnpacked(data, true);
+}
+
+bool Vif1::CanUnpackInBulk() const
+{
+    const bool readsEveryElement = mWriteLength == 0 || mCycleLength >= mWriteLength;
+    return mBulkUnpack && readsEveryElement && mMode == 0 && (!mUnpack.mMasked || mMask == 0) &&
+           mUnpack.mPartialBytes == 0;
+}
+
+void Vif1::UnpackElements(const uint8_t* bytes, uint32_t count)
+{
+    Unpack& u = mUnpack;
+    const bool whole32 = u.mBits == 32;
+    for (uint32_t e = 0; e < count; ++e, bytes += u.mElementBytes)
+    {
+        uint32_t* target = mVu1.Data(UnpackAddress(u.mDone)).w;
+        if (whole32 && u.mComponents >= 3)
+        {
+            std::memcpy(target, bytes, u.mElementBytes);
+            if (u.mComponents == 3)
+            {
+                target[3] = 0;
+            }
+        }
+        else
+        {
+            DecodeElement(u, bytes, target);
+        }
+        ++u.mDone;
+    }
 }
 
 void Vif1::UnpackFill()
@@ -515,6 +555,18 @@ size_t Vif1::TakeUnpack(const uint32_t* words, size_t count)
             used += skip;
             u.mBytesLeft -= uint32_t(skip);
             break;
+        }
+        if (CanUnpackInBulk())
+        {
+            const size_t whole =
+                std::min<size_t>((available - used) / u.mElementBytes, size_t(u.mCount) - size_t(u.mDone));
+            if (whole > 0)
+            {
+                UnpackElements(bytes + used, uint32_t(whole));
+                used += whole * u.mElementBytes;
+                u.mBytesLeft -= uint32_t(whole * u.mElementBytes);
+                continue;
+            }
         }
         if (u.mPartialBytes == 0 && available - used >= u.mElementBytes)
         {
