@@ -507,20 +507,86 @@ bool Vif1::CanUnpackInBulk() const
            mUnpack.mPartialBytes == 0;
 }
 
+namespace
+{
+// DecodeElement for one format known at compile time: kBytes per component, little-endian.
+template <uint32_t kComponents, uint32_t kBytes, bool kUnsigned>
+void DecodeFixed(const uint8_t* bytes, uint32_t* data)
+{
+    uint32_t component[4] = {};
+    for (uint32_t c = 0; c < kComponents; ++c)
+    {
+        uint32_t value = 0;
+        for (uint32_t b = 0; b < kBytes; ++b)
+        {
+            value |= uint32_t(bytes[c * kBytes + b]) << (8 * b);
+        }
+        component[c] = Widen(value, kBytes * 8, kUnsigned);
+    }
+    if constexpr (kComponents == 1)
+    {
+        data[0] = data[1] = data[2] = data[3] = component[0];
+    }
+    else if constexpr (kComponents == 2)
+    {
+        data[0] = data[2] = component[0];
+        data[1] = data[3] = component[1];
+    }
+    else
+    {
+        // Three components leave w 0.
+        std::memcpy(data, component, sizeof(component));
+    }
+}
+
+using ElementDecoder = void (*)(const uint8_t*, uint32_t*);
+
+template <uint32_t kComponents, uint32_t kBytes>
+constexpr ElementDecoder kSignedDecoders = &DecodeFixed<kComponents, kBytes, false>;
+template <uint32_t kComponents, uint32_t kBytes>
+constexpr ElementDecoder kUnsignedDecoders = &DecodeFixed<kComponents, kBytes, true>;
+
+// By components - 1, then 32, 16 and 8 bits, then signedness (unsigned second).
+const ElementDecoder kDecoders[4][3][2] = {
+    {{kSignedDecoders<1, 4>, kUnsignedDecoders<1, 4>},
+     {kSignedDecoders<1, 2>, kUnsignedDecoders<1, 2>},
+     {kSignedDecoders<1, 1>, kUnsignedDecoders<1, 1>}},
+    {{kSignedDecoders<2, 4>, kUnsignedDecoders<2, 4>},
+     {kSignedDecoders<2, 2>, kUnsignedDecoders<2, 2>},
+     {kSignedDecoders<2, 1>, kUnsignedDecoders<2, 1>}},
+    {{kSignedDecoders<3, 4>, kUnsignedDecoders<3, 4>},
+     {kSignedDecoders<3, 2>, kUnsignedDecoders<3, 2>},
+     {kSignedDecoders<3, 1>, kUnsignedDecoders<3, 1>}},
+    {{kSignedDecoders<4, 4>, kUnsignedDecoders<4, 4>},
+     {kSignedDecoders<4, 2>, kUnsignedDecoders<4, 2>},
+     {kSignedDecoders<4, 1>, kUnsignedDecoders<4, 1>}},
+};
+} // namespace
+
 void Vif1::UnpackElements(const uint8_t* bytes, uint32_t count)
 {
     Unpack& u = mUnpack;
-    const bool whole32 = u.mBits == 32;
+    const bool whole32 = u.mBits == 32 && u.mComponents >= 3;
+    ElementDecoder decode = nullptr;
+    if (u.mBits != 5)
+    {
+        const uint32_t width = u.mBits == 32 ? 0 : (u.mBits == 16 ? 1 : 2);
+        decode = kDecoders[(u.mComponents - 1) & 3][width][u.mUnsigned ? 1 : 0];
+    }
     for (uint32_t e = 0; e < count; ++e, bytes += u.mElementBytes)
     {
         uint32_t* target = mVu1.Data(UnpackAddress(u.mDone)).w;
-        if (whole32 && u.mComponents >= 3)
+        if (whole32)
         {
             std::memcpy(target, bytes, u.mElementBytes);
             if (u.mComponents == 3)
             {
                 target[3] = 0;
             }
+        }
+        else if (decode != nullptr)
+        {
+            decode(bytes, target);
         }
         else
         {
