@@ -25,25 +25,14 @@ constexpr uint32_t kIndexedBlock = 160 * 32;
 constexpr uint32_t kClutBlock = 170 * 32;
 constexpr uint32_t kCt16Block = 200 * 32;
 
-class SceneRandom
+class SceneRandom : public StreamRandom
 {
 public:
-    explicit SceneRandom(uint32_t seed) : mState(seed == 0 ? 1 : seed) {}
+    using StreamRandom::StreamRandom;
 
-    uint32_t Next()
-    {
-        mState ^= mState << 13;
-        mState ^= mState >> 17;
-        mState ^= mState << 5;
-        return mState;
-    }
     uint32_t Below(uint32_t n) { return Next() % n; }
-    bool Chance(uint32_t percent) { return Below(100) < percent; }
     int Between(int lo, int hi) { return lo + static_cast<int>(Below(static_cast<uint32_t>(hi - lo + 1))); }
     float Float(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(Next() >> 8) / 16777216.0f; }
-
-private:
-    uint32_t mState;
 };
 
 void UploadTextures(Gs& gs, SceneRandom& random)

@@ -1,4 +1,5 @@
 #include "tests/host/gs/GsPathFixture.h"
+#include "tests/host/gs/GsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -470,15 +471,9 @@ namespace
 // random cycle, mask, mode, row and column settings; mostly the plain settings that the bulk unpack serves.
 std::vector<uint32_t> RandomUnpackStream(uint32_t seed)
 {
-    uint32_t state = seed;
-    auto next = [&state]
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
-    auto chance = [&next](uint32_t percent) { return next() % 100 < percent; };
+    StreamRandom random(seed);
+    auto next = [&random] { return random.Next(); };
+    auto chance = [&random](uint32_t percent) { return random.Chance(percent); };
     std::vector<uint32_t> words;
     uint32_t cycle = 4;
     uint32_t write = 4;

@@ -1,4 +1,5 @@
 #include "tests/host/gs/GsPathFixture.h"
+#include "tests/host/gs/GsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -308,14 +309,8 @@ ProgramOutcome RunRandomProgram(uint32_t seed, bool nopSkip)
     ReportCapture::Text().clear();
     Vu1& vu = path->vu1;
     vu.SetNopSkip(nopSkip);
-    uint32_t state = seed;
-    auto next = [&state]
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    StreamRandom random(seed);
+    auto next = [&random] { return random.Next(); };
     const uint32_t calls[] = {kCallR, kCallS, kCallT};
     const uint32_t noEffect[] = {0, kVuUpperTBit, kVuUpperDBit, kVuUpperMBit};
     for (uint32_t address = 0; address < kVu1MicroInstructions; ++address)
