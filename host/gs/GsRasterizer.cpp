@@ -560,6 +560,16 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
 
 void GsRasterizer::PrepareMemoryAccess(uint32_t firstBlock, uint32_t count)
 {
+    FlushIfQueued(firstBlock, count, true);
+}
+
+void GsRasterizer::PrepareMemoryRead(uint32_t firstBlock, uint32_t count)
+{
+    FlushIfQueued(firstBlock, count, false);
+}
+
+void GsRasterizer::FlushIfQueued(uint32_t firstBlock, uint32_t count, bool sampledToo)
+{
     if (mPrimitives.empty())
     {
         return;
@@ -568,7 +578,8 @@ void GsRasterizer::PrepareMemoryAccess(uint32_t firstBlock, uint32_t count)
     uint32_t lastPage = (firstBlock + (count == 0 ? 0 : count - 1)) / kGsBlocksPerPage;
     for (uint32_t page = firstPage; page <= lastPage && page < firstPage + kGsPageCount; ++page)
     {
-        if (mQueuedImagePages.test(page % kGsPageCount) || mQueuedTexturePages.test(page % kGsPageCount))
+        if (mQueuedImagePages.test(page % kGsPageCount) ||
+            (sampledToo && mQueuedTexturePages.test(page % kGsPageCount)))
         {
             Flush();
             return;

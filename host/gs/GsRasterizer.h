@@ -183,6 +183,9 @@ public:
     // Makes sure nothing queued touches blocks [firstBlock, firstBlock + count) (wrapping at the end of memory)
     // before the caller reads or writes them directly (transfers, CLUT loads).
     void PrepareMemoryAccess(uint32_t firstBlock, uint32_t count);
+    // The same before the caller only reads them (CLUT loads): only what the queue draws into them must be drawn
+    // first; what it samples from them stays as it is.
+    void PrepareMemoryRead(uint32_t firstBlock, uint32_t count);
 
     void Flush();
 
@@ -191,6 +194,8 @@ public:
 private:
     using PageSet = std::bitset<kGsPageCount>;
 
+    // Flushes when the queue draws into the blocks' pages or, with sampledToo, samples them.
+    void FlushIfQueued(uint32_t firstBlock, uint32_t count, bool sampledToo);
     void SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
     void SetupSprite(GsRasterPrimitive& p, const GsRasterVertex* v, bool textured);
     void SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);

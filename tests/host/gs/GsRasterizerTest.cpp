@@ -639,3 +639,41 @@ TEST(GsRasterizer, TextureLevelsInTheFrameAreReadAfterTheirWrites)
         EXPECT_EQ(pictures[1].mRgba, pictures[0].mRgba);
     }
 }
+
+// A CLUT load waits for queued primitives that draw into its blocks, but not for those that only sample them: a
+// sprite drawn into the CLUT's page reaches the CLUT; one that samples the page reads it unchanged.
+TEST(GsRasterizer, ClutLoadsWaitForDrawsIntoTheirBlocks)
+{
+    constexpr uint32_t kClutPage = 100;
+    constexpr uint32_t kClutBlockOfPage = kClutPage * kGsBlocksPerPage;
+    for (int threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        Gs gs;
+        gs.SetThreadCount(threads);
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 63, 0, 31));
+        // First a sprite on frame page 0 that samples the CLUT's page, then one drawn into that page.
+        gs.WriteRegister(kGsFrame_1, Frame(0, 1, kGsPsmCt32));
+        gs.WriteRegister(kGsTex0_1, Tex0(kClutBlockOfPage, 1, kGsPsmCt32, 4, 4, true, 1));
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x100);
+        gs.WriteRegister(kGsUv, Uv(0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsUv, Uv(16 * 16, 16 * 16));
+        gs.WriteRegister(kGsXyz2, Xyz(16 * 16, 16 * 16, 0));
+        gs.WriteRegister(kGsFrame_1, Frame(kClutPage, 1, kGsPsmCt32));
+        gs.WriteRegister(kGsPrim, kGsPrimSprite);
+        gs.WriteRegister(kGsRgbaq, Rgbaq(0x12, 0x34, 0x56, 0x78));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(16 * 16, 16 * 16, 0));
+        // An 8-bit texture whose CLUT is the 16 x 16 pixels just drawn, loaded as TEX0 is written.
+        gs.WriteRegister(kGsTex0_1, Tex0(0x2000, 1, kGsPsmT8, 4, 4, true, 1, kClutBlockOfPage, 1));
+        for (int i = 0; i < 256; ++i)
+        {
+            ASSERT_EQ(gs.GetClut()[i], 0x78563412u) << "entry " << i;
+        }
+        // The sampling sprite drew the page as it was before: zero.
+        EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 1, kGsPsmCt32, 16, 16), 7, 9), 0u);
+    }
+}
