@@ -56,6 +56,8 @@ constexpr int kStripDraws = 1000;
 constexpr int kStripVertices = 100;
 constexpr uint32_t kStripListBytes = 5 * 1024 * 1024;
 constexpr int kGsThreads = 16;
+// The list-building cases send and draw every frame outside the timed part: a fixed count keeps their run short.
+constexpr int kBuildIterations = 300;
 
 // A 16 x 16 sprite at (x, y): GIF tag with PRIM, RGBAQ and two XYZ2 (A+D).
 struct alignas(16) SpritePacket
@@ -252,8 +254,19 @@ struct LitStrips
 
 // The strips' list alone: the frame is begun again on the same list each time, never sent. Argument 0 turns the
 // batches' shortcuts off (every draw composes its program; vertices go one by one), 1 leaves them on.
-// Frames of one content, begun again on the same list each time and never sent. One frame sent first makes the
-// programs resident: the frames built after it (and the last, which is sent) only call them.
+// Ends the frame, sent and drawn on 16 GS threads, outside the timed part. A frame begun inside an open one is a
+// nested pass that adds to it, so every frame a list-building case begins must end before the next.
+void SendUntimed(benchmark::State& state, HwRenderer* renderer)
+{
+    state.PauseTiming();
+    GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
+    SendAndDraw(renderer);
+    GraphicsPath::Get().GetGs().SetThreadCount(1);
+    state.ResumeTiming();
+}
+
+// Frames of one content, each built (the timed part), then sent and drawn. One frame sent first makes the programs
+// resident: the frames built after it only call them.
 template <typename DrawFrame>
 void BuildFramesOnly(benchmark::State& state, HwRenderer* renderer, const DrawFrame& draw)
 {
@@ -261,16 +274,17 @@ void BuildFramesOnly(benchmark::State& state, HwRenderer* renderer, const DrawFr
     draw();
     renderer->EndFrame();
     renderer->WaitForVSyncs();
+    double listBytes = 0.0;
     for (auto _ : state)
     {
         renderer->BeginFrame();
         renderer->Clear(1, 0xFF000000, 1, 1.0f);
         draw();
         benchmark::DoNotOptimize(HwRenderer::GetFrameBuilder().mWrite);
+        listBytes = double(HwRenderer::GetFrameBuilder().GetBytesWritten());
+        SendUntimed(state, renderer);
     }
-    state.counters["list_bytes"] = double(HwRenderer::GetFrameBuilder().GetBytesWritten());
-    renderer->EndFrame();
-    renderer->WaitForVSyncs();
+    state.counters["list_bytes"] = listBytes;
 }
 
 // Whole frames of one content: built, sent, run through VIF1 and the VU1 modules and rasterized on 16 GS threads.
@@ -617,7 +631,7 @@ struct UploadTextures
     int64_t mBytes = 0;
 };
 
-// The upload packets alone: the frame is begun again on the same list each time, never sent.
+// The upload packets alone (timed), each frame then sent outside the timed part.
 void BM_BuildTextureUploadList(benchmark::State& state)
 {
     HwRenderer* renderer = StartRenderer();
@@ -626,10 +640,9 @@ void BM_BuildTextureUploadList(benchmark::State& state)
     {
         renderer->BeginFrame();
         textures.MakeResident();
+        SendUntimed(state, renderer);
     }
     state.SetBytesProcessed(state.iterations() * textures.mBytes);
-    renderer->EndFrame();
-    renderer->WaitForVSyncs();
 }
 
 // The uploads sent: DMA references to the texels, VIF1 DIRECT, GIF IMAGE and the GS's host-to-local transfer.
@@ -728,12 +741,12 @@ BENCHMARK(BM_BuildEmptyFrameList);
 BENCHMARK(BM_BuildThousandDrawFrameList);
 BENCHMARK(BM_EmptyFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThousandDrawFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LitStripFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildMaterialFrameList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildMaterialFrameList)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MaterialFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildStaticMeshSceneList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildStaticMeshSceneList)->Arg(0)->Arg(1)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StaticMeshSceneThroughGraphicsPath)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildTextureUploadList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildTextureUploadList)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextureUploadThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildStyledTextFrameList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildStyledTextFrameList)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
