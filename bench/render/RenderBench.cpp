@@ -56,6 +56,8 @@ constexpr int kStripDraws = 1000;
 constexpr int kStripVertices = 100;
 constexpr uint32_t kStripListBytes = 5 * 1024 * 1024;
 constexpr int kGsThreads = 16;
+// The list-building cases send and draw every frame outside the timed part: a fixed count keeps their run short.
+constexpr int kBuildIterations = 300;
 
 // A 16 x 16 sprite at (x, y): GIF tag with PRIM, RGBAQ and two XYZ2 (A+D).
 struct alignas(16) SpritePacket
@@ -101,6 +103,20 @@ HwRenderer* StartRenderer(uint32_t listBytes = kListBytes, int width = kWidth)
         renderer->Init(settings);
     }
     return renderer;
+}
+
+// Ends the frame and waits until the GS has drawn it: the list sent and run, then what the GS queued rasterized, as
+// the display does before it shows the frame. The GS draws on demand, so the list's end alone is not the picture.
+void SendAndDraw(HwRenderer* renderer)
+{
+    FrameState& frame = HwRenderer::GetFrameState();
+    uint32_t list = frame.mDrawIndex;
+    renderer->EndFrame();
+    while (frame.mListState[list] != ListState::Free)
+    {
+        HostPoll();
+    }
+    GraphicsPath::Get().GetGs().Flush();
 }
 
 // The list of a frame in a builder of the benchmark's: head, draws, the GS set-up kick, tail.
@@ -156,7 +172,6 @@ void WholeFrame(benchmark::State& state, int draws)
     {
         sprites[i] = MakeSprite(i);
     }
-    FrameState& frame = HwRenderer::GetFrameState();
     for (auto _ : state)
     {
         renderer->BeginFrame();
@@ -164,15 +179,8 @@ void WholeFrame(benchmark::State& state, int draws)
         {
             MicroprogramCache::KickProgram(&sprites[i], 5);
         }
-        uint32_t list = frame.mDrawIndex;
-        renderer->EndFrame();
-        // Until the list has been sent and drawn.
-        while (frame.mListState[list] != ListState::Free)
-        {
-            HostPoll();
-        }
+        SendAndDraw(renderer);
     }
-    GraphicsPath::Get().GetGs().Flush();
 }
 
 // 100 vertices with positions, normals and colours: a strip of 50 columns, one per draw, spread over the screen.
@@ -246,8 +254,19 @@ struct LitStrips
 
 // The strips' list alone: the frame is begun again on the same list each time, never sent. Argument 0 turns the
 // batches' shortcuts off (every draw composes its program; vertices go one by one), 1 leaves them on.
-// Frames of one content, begun again on the same list each time and never sent. One frame sent first makes the
-// programs resident: the frames built after it (and the last, which is sent) only call them.
+// Ends the frame, sent and drawn on 16 GS threads, outside the timed part. A frame begun inside an open one is a
+// nested pass that adds to it, so every frame a list-building case begins must end before the next.
+void SendUntimed(benchmark::State& state, HwRenderer* renderer)
+{
+    state.PauseTiming();
+    GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
+    SendAndDraw(renderer);
+    GraphicsPath::Get().GetGs().SetThreadCount(1);
+    state.ResumeTiming();
+}
+
+// Frames of one content, each built (the timed part), then sent and drawn. One frame sent first makes the programs
+// resident: the frames built after it only call them.
 template <typename DrawFrame>
 void BuildFramesOnly(benchmark::State& state, HwRenderer* renderer, const DrawFrame& draw)
 {
@@ -255,16 +274,17 @@ void BuildFramesOnly(benchmark::State& state, HwRenderer* renderer, const DrawFr
     draw();
     renderer->EndFrame();
     renderer->WaitForVSyncs();
+    double listBytes = 0.0;
     for (auto _ : state)
     {
         renderer->BeginFrame();
         renderer->Clear(1, 0xFF000000, 1, 1.0f);
         draw();
         benchmark::DoNotOptimize(HwRenderer::GetFrameBuilder().mWrite);
+        listBytes = double(HwRenderer::GetFrameBuilder().GetBytesWritten());
+        SendUntimed(state, renderer);
     }
-    state.counters["list_bytes"] = double(HwRenderer::GetFrameBuilder().GetBytesWritten());
-    renderer->EndFrame();
-    renderer->WaitForVSyncs();
+    state.counters["list_bytes"] = listBytes;
 }
 
 // Whole frames of one content: built, sent, run through VIF1 and the VU1 modules and rasterized on 16 GS threads.
@@ -272,20 +292,13 @@ template <typename DrawFrame>
 void RunWholeFrames(benchmark::State& state, HwRenderer* renderer, const DrawFrame& draw)
 {
     GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
-    FrameState& frame = HwRenderer::GetFrameState();
     for (auto _ : state)
     {
         renderer->BeginFrame();
         renderer->Clear(1, 0xFF000000, 1, 1.0f);
         draw();
-        uint32_t list = frame.mDrawIndex;
-        renderer->EndFrame();
-        while (frame.mListState[list] != ListState::Free)
-        {
-            HostPoll();
-        }
+        SendAndDraw(renderer);
     }
-    GraphicsPath::Get().GetGs().Flush();
     GraphicsPath::Get().GetGs().SetThreadCount(1);
 }
 
@@ -619,7 +632,7 @@ struct UploadTextures
     int64_t mBytes = 0;
 };
 
-// The upload packets alone: the frame is begun again on the same list each time, never sent.
+// The upload packets alone (timed), each frame then sent outside the timed part.
 void BM_BuildTextureUploadList(benchmark::State& state)
 {
     HwRenderer* renderer = StartRenderer();
@@ -628,10 +641,9 @@ void BM_BuildTextureUploadList(benchmark::State& state)
     {
         renderer->BeginFrame();
         textures.MakeResident();
+        SendUntimed(state, renderer);
     }
     state.SetBytesProcessed(state.iterations() * textures.mBytes);
-    renderer->EndFrame();
-    renderer->WaitForVSyncs();
 }
 
 // The uploads sent: DMA references to the texels, VIF1 DIRECT, GIF IMAGE and the GS's host-to-local transfer.
@@ -639,20 +651,13 @@ void BM_TextureUploadThroughGraphicsPath(benchmark::State& state)
 {
     HwRenderer* renderer = StartRenderer();
     UploadTextures textures;
-    FrameState& frame = HwRenderer::GetFrameState();
     for (auto _ : state)
     {
         renderer->BeginFrame();
         textures.MakeResident();
-        uint32_t list = frame.mDrawIndex;
-        renderer->EndFrame();
-        while (frame.mListState[list] != ListState::Free)
-        {
-            HostPoll();
-        }
+        SendAndDraw(renderer);
     }
     state.SetBytesProcessed(state.iterations() * textures.mBytes);
-    GraphicsPath::Get().GetGs().Flush();
 }
 
 void BM_BuildEmptyFrameList(benchmark::State& state)
@@ -737,12 +742,12 @@ BENCHMARK(BM_BuildEmptyFrameList);
 BENCHMARK(BM_BuildThousandDrawFrameList);
 BENCHMARK(BM_EmptyFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThousandDrawFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LitStripFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildMaterialFrameList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildMaterialFrameList)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MaterialFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildStaticMeshSceneList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildStaticMeshSceneList)->Arg(0)->Arg(1)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StaticMeshSceneThroughGraphicsPath)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildTextureUploadList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildTextureUploadList)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextureUploadThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildStyledTextFrameList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildStyledTextFrameList)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);

@@ -4,9 +4,10 @@
 //
 // Each frame (N, 600 by default) steps the scene, draws it (light assignment, the zone walk through the portal, the
 // render queue and the display-list build, between BeginFrame and EndFrame) and sends the list through the graphics
-// path on T threads (16 by default) until it is drawn (EndFrame through the waits for the vertical blanks). The wall
-// clock time of each stage and of the whole frame is printed as its median and 99th percentile in milliseconds; the
-// first frames, which upload the microprograms, count like any other.
+// path on T threads (16 by default) until it is drawn (EndFrame through the waits for the vertical blanks, then the
+// GS's flush of what it queued, as the display would before showing the frame). The wall clock time of each stage and
+// of the whole frame is printed as its median and 99th percentile in milliseconds; the first frames, which upload the
+// microprograms, count like any other.
 //
 // Exit status 0 when the scene loaded and every frame ran, 1 otherwise.
 
@@ -80,6 +81,8 @@ int Run(int frames, ObjectDatabase* database)
             renderer->EndFrame();
             renderer->StampFrameTime();
             renderer->WaitForVSyncs();
+            // The GS draws what it was sent on demand; the frame is done once it is drawn, as the display needs it.
+            GraphicsPath::Get().GetGs().Flush();
             const Clock::time_point shown = Clock::now();
             times[kStageStep].push_back(Milliseconds(stepped - start));
             times[kStageDraw].push_back(Milliseconds(built - stepped));

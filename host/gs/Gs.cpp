@@ -666,7 +666,7 @@ void Gs::LoadClut(uint64_t tex0)
     uint32_t bp = static_cast<uint32_t>(cbp);
     if (psm == kGsPsmT4)
     {
-        mRasterizer->PrepareMemoryAccess(bp, 1);
+        mRasterizer->PrepareMemoryRead(bp, 1);
         uint32_t csa = Bits(tex0, 56, 5) & 15;
         for (uint32_t i = 0; i < 16; ++i)
         {
@@ -675,7 +675,7 @@ void Gs::LoadClut(uint64_t tex0)
     }
     else
     {
-        mRasterizer->PrepareMemoryAccess(bp, 4);
+        mRasterizer->PrepareMemoryRead(bp, 4);
         // The CSM1 arrangement of a 256-entry CLUT: in every 32 entries, 8-15 and 16-23 trade places.
         for (uint32_t i = 0; i < 256; ++i)
         {

@@ -148,9 +148,9 @@ public:
 // registers of context 1, host-to-local transfers, CLUT loading, the primitives, and the privileged registers that
 // select what the display shows. Colours and alphas keep the hardware's scale: 128 is 1.0.
 //
-// Drawing is queued and run by the rasterizer on flush (a transfer or CLUT load that touches memory the queue uses,
-// a read-back, the display); the pictures do not depend on the number of threads. The GS and its GIF are fed by one
-// thread at a time; the rasterizer's own threads are invisible behind it.
+// Drawing is queued and run by the rasterizer on flush (a transfer that touches memory the queue uses, a CLUT load
+// from memory it draws into, a read-back, the display); the pictures do not depend on the number of threads. The GS and
+// its GIF are fed by one thread at a time; the rasterizer's own threads are invisible behind it.
 class Gs
 {
 public:

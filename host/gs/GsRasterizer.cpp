@@ -137,6 +137,7 @@ GsRasterCounts GsRasterizer::GetCounts() const
     {
         counts.mSpans += mShares[thread].mCounts.mSpans;
         counts.mFusedSpans += mShares[thread].mCounts.mFusedSpans;
+        counts.mCommonSpans += mShares[thread].mCounts.mCommonSpans;
     }
     return counts;
 }
@@ -154,6 +155,7 @@ void GsRasterizer::AddCounts(GsRasterCounts& counts, const DrawCounts& drawn)
 {
     counts.mSpans += drawn.mSpans;
     counts.mFusedSpans += drawn.mFusedSpans;
+    counts.mCommonSpans += drawn.mCommonSpans;
 }
 
 void GsRasterizer::CallWorkers()
@@ -558,6 +560,16 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
 
 void GsRasterizer::PrepareMemoryAccess(uint32_t firstBlock, uint32_t count)
 {
+    FlushIfQueued(firstBlock, count, true);
+}
+
+void GsRasterizer::PrepareMemoryRead(uint32_t firstBlock, uint32_t count)
+{
+    FlushIfQueued(firstBlock, count, false);
+}
+
+void GsRasterizer::FlushIfQueued(uint32_t firstBlock, uint32_t count, bool sampledToo)
+{
     if (mPrimitives.empty())
     {
         return;
@@ -566,7 +578,8 @@ void GsRasterizer::PrepareMemoryAccess(uint32_t firstBlock, uint32_t count)
     uint32_t lastPage = (firstBlock + (count == 0 ? 0 : count - 1)) / kGsBlocksPerPage;
     for (uint32_t page = firstPage; page <= lastPage && page < firstPage + kGsPageCount; ++page)
     {
-        if (mQueuedImagePages.test(page % kGsPageCount) || mQueuedTexturePages.test(page % kGsPageCount))
+        if (mQueuedImagePages.test(page % kGsPageCount) ||
+            (sampledToo && mQueuedTexturePages.test(page % kGsPageCount)))
         {
             Flush();
             return;
@@ -590,7 +603,7 @@ void GsRasterizer::Run(bool singleThread)
         {
             // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
             // accesses that cross tiles.
-            const DrawPaths paths{false, mPaths.mVector};
+            const DrawPaths paths{false, mPaths.mVector, mPaths.mCommonPixels};
             for (const GsRasterPrimitive& p : mPrimitives)
             {
                 const GsDrawState& st = mStates[p.mState];
@@ -773,8 +786,8 @@ GsRaster::DrawCounts GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32
         }
     }
     // A parallel batch holds no primitive whose texture shares a page with what it draws.
-    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mVector};
-    DrawCounts counts{0, 0};
+    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mVector, mPaths.mCommonPixels};
+    DrawCounts counts{};
     for (uint32_t index : list)
     {
         const GsRasterPrimitive& p = mPrimitives[index];
@@ -789,6 +802,7 @@ GsRaster::DrawCounts GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32
         DrawCounts drawn = DrawInRect(mMemory, mStates[p.mState], p, cx0, cy0, cx1, cy1, paths);
         counts.mSpans += drawn.mSpans;
         counts.mFusedSpans += drawn.mFusedSpans;
+        counts.mCommonSpans += drawn.mCommonSpans;
     }
     return counts;
 }

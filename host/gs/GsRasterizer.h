@@ -135,13 +135,18 @@ struct GsRasterPaths
     bool mFusedSpan = true;
     // The SSE2 forms of the span arithmetic; off selects the scalar forms, which define the results.
     bool mVector = true;
+    // The pixel operations specialised for what most primitives draw into: a 32- or 24-bit frame without a write
+    // mask and a 32- or 24-bit depth buffer, with no alpha test that can fail.
+    bool mCommonPixels = true;
 };
 
-// What the rasterizer drew since it was made or its counts were reset: spans in all, and those the fused span drew.
+// What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and
+// those the common pixel operations drew.
 struct GsRasterCounts
 {
     uint64_t mSpans = 0;
     uint64_t mFusedSpans = 0;
+    uint64_t mCommonSpans = 0;
 };
 
 // Queues primitives, bins them into 64 x 32 pixel tiles (one CT32 page each) and draws them on flush, in strips of a
@@ -178,6 +183,9 @@ public:
     // Makes sure nothing queued touches blocks [firstBlock, firstBlock + count) (wrapping at the end of memory)
     // before the caller reads or writes them directly (transfers, CLUT loads).
     void PrepareMemoryAccess(uint32_t firstBlock, uint32_t count);
+    // The same before the caller only reads them (CLUT loads): only what the queue draws into them must be drawn
+    // first; what it samples from them stays as it is.
+    void PrepareMemoryRead(uint32_t firstBlock, uint32_t count);
 
     void Flush();
 
@@ -186,6 +194,8 @@ public:
 private:
     using PageSet = std::bitset<kGsPageCount>;
 
+    // Flushes when the queue draws into the blocks' pages or, with sampledToo, samples them.
+    void FlushIfQueued(uint32_t firstBlock, uint32_t count, bool sampledToo);
     void SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
     void SetupSprite(GsRasterPrimitive& p, const GsRasterVertex* v, bool textured);
     void SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);

@@ -210,6 +210,12 @@ uint32_t PixelFlags(const GsDrawState& st, const GsRasterPrimitive& p);
 using PixelFunction = void (*)(const SpanContext&, int, int, int, const SpanAttrs&, const uint32_t*);
 extern const std::array<PixelFunction, kSpanFlagCombinations> kPixelFunctions;
 
+// True when the state draws into a 32- or 24-bit frame without a write mask and (for the flags that touch depth) a
+// 32- or 24-bit depth buffer, with no alpha test that can fail: what kCommonPixelFunctions serve, with the bits
+// kPixelFunctions give.
+bool IsCommonPixelState(const GsDrawState& st, uint32_t flags);
+extern const std::array<PixelFunction, kSpanFlagCombinations> kCommonPixelFunctions;
+
 // ---- The fused span (GsRasterizerFused.cpp)
 
 struct FusedParams
@@ -240,12 +246,15 @@ struct DrawPaths
     // The primitive's texture shares no page with its frame, and the fused span may serve it.
     bool mFused;
     bool mVector;
+    // The common pixel operations may serve the primitive's state.
+    bool mCommon;
 };
 
 struct DrawCounts
 {
     uint32_t mSpans;
     uint32_t mFusedSpans;
+    uint32_t mCommonSpans;
 };
 
 // Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.

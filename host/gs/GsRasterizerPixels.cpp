@@ -53,7 +53,88 @@ inline uint32_t ZMax(uint32_t zpsm)
     }
 }
 
+// Where a common span's pixels go: a 32- or 24-bit frame and depth buffer on different pages of memory.
+struct CommonTarget
+{
+    uint32_t* mWords;
+    uint32_t mFrameBase;
+    const uint16_t* mFrameRow;
+    uint32_t mZBase;
+    const uint16_t* mZRow;
+    uint32_t mZMax;
+    bool mZGreaterEqual;
+    // FBA's alpha bit, and the frame bits a 24-bit frame keeps.
+    uint32_t mAlpha;
+    uint32_t mKept;
+};
+
+// The pixels of a common span with the frame and depth on different pages, so that each pixel's reads and writes
+// meet no other pixel's: the depth test and write in one pass with, without a blend, the frame write; with one, the
+// passing pixels gathered, blended together and written. What the general loops of DrawPixels write.
 template <uint32_t kFlags>
+inline void DrawCommonSpan(const CommonTarget& t, int x0, int count, const SpanAttrs& at, const uint32_t* colours,
+                           SpanScratch& scratch, const GsBlendParams& blend, bool vector)
+{
+    constexpr bool kBlend = (kFlags & kSpanBlend) != 0;
+    uint32_t* words = t.mWords;
+    const bool depth24 = t.mZMax == 0xFFFFFFu;
+    uint32_t* frameAddress = scratch.mFrameAddress;
+    uint32_t* dest = scratch.mDest;
+    // Gathered in place: the n-th passing pixel's colour lands at or before its own index.
+    uint32_t* source = scratch.mSource;
+    int passed = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int x = x0 + i;
+        if constexpr ((kFlags & (kSpanZRead | kSpanZWrite)) != 0)
+        {
+            const uint32_t zAddress = t.mZBase + t.mZRow[x & 63];
+            const int64_t z = (at.mZ + i * at.mDz) >> 16;
+            const uint32_t zValue =
+                z < 0 ? 0u : (z > static_cast<int64_t>(t.mZMax) ? t.mZMax : static_cast<uint32_t>(z));
+            if constexpr ((kFlags & kSpanZRead) != 0)
+            {
+                const uint32_t stored = words[zAddress] & t.mZMax;
+                if (t.mZGreaterEqual ? zValue < stored : zValue <= stored)
+                {
+                    continue;
+                }
+            }
+            if constexpr ((kFlags & kSpanZWrite) != 0)
+            {
+                words[zAddress] = depth24 ? (words[zAddress] & 0xFF000000u) | zValue : zValue;
+            }
+        }
+        const uint32_t address = t.mFrameBase + t.mFrameRow[x & 63];
+        if constexpr (kBlend)
+        {
+            frameAddress[passed] = address;
+            dest[passed] = words[address];
+            source[passed] = colours[i];
+            ++passed;
+        }
+        else
+        {
+            words[address] = (words[address] & t.mKept) | ((colours[i] | t.mAlpha) & ~t.mKept);
+        }
+    }
+    if constexpr (kBlend)
+    {
+        // Whole groups of four, so that the vector form needs no scalar tail: the extra pixels are never written.
+        const int blended = std::min((passed + 3) & ~3, kMaxSpan);
+        std::fill(source + passed, source + blended, 0u);
+        std::fill(dest + passed, dest + blended, 0u);
+        (vector ? GsBlendSpan : GsBlendSpanScalar)(blend, source, dest, blended, source);
+        for (int k = 0; k < passed; ++k)
+        {
+            words[frameAddress[k]] = (dest[k] & t.mKept) | ((source[k] | t.mAlpha) & ~t.mKept);
+        }
+    }
+}
+
+// kCommon: the state passes IsCommonPixelState, so the 16-bit frame and depth forms, the alpha test and the frame
+// mask drop out of the loops.
+template <uint32_t kFlags, bool kCommon>
 void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at, const uint32_t* texels)
 {
     const GsDrawState& st = *c.mState;
@@ -65,7 +146,7 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
 
     // The span lies inside one 64 x 32 tile, so inside one page of every frame and depth mode.
     const uint32_t fpsm = st.mFpsm;
-    const bool frame16 = (fpsm & 0xF) == 2 || (fpsm & 0xF) == 0xA;
+    const bool frame16 = !kCommon && ((fpsm & 0xF) == 2 || (fpsm & 0xF) == 0xA);
     const bool frame24 = (fpsm & 0xF) == 1;
     const uint32_t framePage =
         (st.mFbp + (static_cast<uint32_t>(y) / (frame16 ? 64u : 32u)) * st.mFbw + static_cast<uint32_t>(x0) / 64) %
@@ -75,7 +156,7 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
     const uint32_t frameBase = framePage * (frame16 ? 4096u : 2048u);
 
     const uint32_t zpsm = st.mZpsm;
-    const bool z16 = (zpsm & 0xF) >= 2;
+    const bool z16 = !kCommon && (zpsm & 0xF) >= 2;
     const uint32_t zPage =
         (st.mZbp + (static_cast<uint32_t>(y) / (z16 ? 64u : 32u)) * st.mFbw + static_cast<uint32_t>(x0) / 64) %
         kGsPageCount;
@@ -122,10 +203,32 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
         colours = source;
     }
 
+    if constexpr (kCommon)
+    {
+        constexpr bool kDepth = (kFlags & (kSpanZRead | kSpanZWrite)) != 0;
+        if (!kDepth || framePage != zPage)
+        {
+            const CommonTarget target{words,
+                                      frameBase,
+                                      frameRow,
+                                      zBase,
+                                      zRow,
+                                      zMax,
+                                      st.mZtst == 2,
+                                      st.mFba ? 0x80000000u : 0u,
+                                      frame24 ? 0xFF000000u : 0u};
+            const GsBlendParams blend{st.mBlendSourceAB, st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD,
+                                      st.mBlendC,        st.mFix,         st.mColclamp,     frame24};
+            DrawCommonSpan<kFlags>(target, x0, count, at, colours, scratch, blend, c.mVector);
+            return;
+        }
+        // Frame and depth share the span's page: every read must come before the first write, as below.
+    }
+
     // Tests, per pixel: what is written where.
-    const bool alphaTest = st.mAte && st.mAtst != 1;
+    const bool alphaTest = !kCommon && st.mAte && st.mAtst != 1;
     const bool zGreaterEqual = st.mZtst == 2;
-    const uint32_t fbmsk = st.mFbmsk;
+    const uint32_t fbmsk = kCommon ? 0u : st.mFbmsk;
     uint32_t* frameAddress = scratch.mFrameAddress;
     uint32_t* zAddress = scratch.mZAddress;
     uint32_t* zValue = scratch.mZValue;
@@ -238,15 +341,25 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
     }
 }
 
-template <uint32_t... kIndices>
+template <bool kCommon, uint32_t... kIndices>
 constexpr auto MakePixelTable(std::integer_sequence<uint32_t, kIndices...>)
 {
-    return std::array<PixelFunction, sizeof...(kIndices)>{&DrawPixels<kIndices>...};
+    return std::array<PixelFunction, sizeof...(kIndices)>{&DrawPixels<kIndices, kCommon>...};
 }
 } // namespace
 
 const std::array<PixelFunction, kSpanFlagCombinations> GsRaster::kPixelFunctions =
-    MakePixelTable(std::make_integer_sequence<uint32_t, kSpanFlagCombinations>{});
+    MakePixelTable<false>(std::make_integer_sequence<uint32_t, kSpanFlagCombinations>{});
+const std::array<PixelFunction, kSpanFlagCombinations> GsRaster::kCommonPixelFunctions =
+    MakePixelTable<true>(std::make_integer_sequence<uint32_t, kSpanFlagCombinations>{});
+
+bool GsRaster::IsCommonPixelState(const GsDrawState& st, uint32_t flags)
+{
+    const bool frame32Or24 = (st.mFpsm & 0xF) <= 1;
+    const bool depth32Or24 = (flags & (kSpanZRead | kSpanZWrite)) == 0 || (st.mZpsm & 0xF) <= 1;
+    const bool alphaTest = st.mAte && st.mAtst != 1;
+    return frame32Or24 && depth32Or24 && !alphaTest && st.mFbmsk == 0;
+}
 
 uint32_t GsRaster::PixelFlags(const GsDrawState& st, const GsRasterPrimitive& p)
 {

@@ -365,7 +365,7 @@ void GsRasterizer::SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool
 DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0,
                                 int cx1, int cy1, DrawPaths paths)
 {
-    DrawCounts counts{0, 0};
+    DrawCounts counts{};
     if (st.mZte && st.mZtst == 0)
     {
         return counts;
@@ -379,7 +379,8 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
                         &scratch,
                         paths.mVector};
     uint32_t flags = PixelFlags(st, p);
-    PixelFunction pixels = kPixelFunctions[flags];
+    const bool common = paths.mCommon && IsCommonPixelState(st, flags);
+    PixelFunction pixels = (common ? kCommonPixelFunctions : kPixelFunctions)[flags];
     bool textured = (flags & kSpanTex) != 0;
     bool persp = (p.mPrim & kPrimFst) == 0;
     uint32_t texels[kMaxSpan];
@@ -425,6 +426,7 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
             }
             pixels(context, py, px, px, at, texels);
             ++counts.mSpans;
+            counts.mCommonSpans += common ? 1 : 0;
         }
         return counts;
     }
@@ -476,6 +478,7 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
             SampleTexels(context, at, static_cast<int>(xe - xs + 1), persp, texels);
         }
         pixels(context, y, static_cast<int>(xs), static_cast<int>(xe), at, texels);
+        counts.mCommonSpans += common ? 1 : 0;
     }
     return counts;
 }

@@ -4,6 +4,7 @@
 #include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/HostReport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -442,10 +443,12 @@ void Vif1::WriteUnpacked(const uint32_t data[4], bool fromInput)
     ++u.mDone;
 }
 
-void Vif1::UnpackElement(const uint8_t* bytes)
+namespace
 {
-    Unpack& u = mUnpack;
-    uint32_t data[4];
+// An element of the unpack's format widened to the four fields it fills.
+template <typename UnpackState>
+void DecodeElement(const UnpackState& u, const uint8_t* bytes, uint32_t data[4])
+{
     if (u.mBits == 5)
     {
         uint32_t value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8;
@@ -483,11 +486,114 @@ void Vif1::UnpackElement(const uint8_t* bytes)
                 data[3] = 0;
                 break;
             default:
-                std::memcpy(data, component, sizeof(data));
+                std::memcpy(data, component, sizeof(component));
                 break;
         }
     }
+}
+} // namespace
+
+void Vif1::UnpackElement(const uint8_t* bytes)
+{
+    uint32_t data[4];
+    DecodeElement(mUnpack, bytes, data);
     WriteUnpacked(data, true);
+}
+
+bool Vif1::CanUnpackInBulk() const
+{
+    const bool readsEveryElement = mWriteLength == 0 || mCycleLength >= mWriteLength;
+    return mBulkUnpack && readsEveryElement && mMode == 0 && (!mUnpack.mMasked || mMask == 0) &&
+           mUnpack.mPartialBytes == 0;
+}
+
+namespace
+{
+// DecodeElement for one format known at compile time: kBytes per component, little-endian.
+template <uint32_t kComponents, uint32_t kBytes, bool kUnsigned>
+void DecodeFixed(const uint8_t* bytes, uint32_t* data)
+{
+    uint32_t component[4] = {};
+    for (uint32_t c = 0; c < kComponents; ++c)
+    {
+        uint32_t value = 0;
+        for (uint32_t b = 0; b < kBytes; ++b)
+        {
+            value |= uint32_t(bytes[c * kBytes + b]) << (8 * b);
+        }
+        component[c] = Widen(value, kBytes * 8, kUnsigned);
+    }
+    if constexpr (kComponents == 1)
+    {
+        data[0] = data[1] = data[2] = data[3] = component[0];
+    }
+    else if constexpr (kComponents == 2)
+    {
+        data[0] = data[2] = component[0];
+        data[1] = data[3] = component[1];
+    }
+    else
+    {
+        // Three components leave w 0.
+        std::memcpy(data, component, sizeof(component));
+    }
+}
+
+using ElementDecoder = void (*)(const uint8_t*, uint32_t*);
+
+template <uint32_t kComponents, uint32_t kBytes>
+constexpr ElementDecoder kSignedDecoders = &DecodeFixed<kComponents, kBytes, false>;
+template <uint32_t kComponents, uint32_t kBytes>
+constexpr ElementDecoder kUnsignedDecoders = &DecodeFixed<kComponents, kBytes, true>;
+
+// By components - 1, then 32, 16 and 8 bits, then signedness (unsigned second).
+const ElementDecoder kDecoders[4][3][2] = {
+    {{kSignedDecoders<1, 4>, kUnsignedDecoders<1, 4>},
+     {kSignedDecoders<1, 2>, kUnsignedDecoders<1, 2>},
+     {kSignedDecoders<1, 1>, kUnsignedDecoders<1, 1>}},
+    {{kSignedDecoders<2, 4>, kUnsignedDecoders<2, 4>},
+     {kSignedDecoders<2, 2>, kUnsignedDecoders<2, 2>},
+     {kSignedDecoders<2, 1>, kUnsignedDecoders<2, 1>}},
+    {{kSignedDecoders<3, 4>, kUnsignedDecoders<3, 4>},
+     {kSignedDecoders<3, 2>, kUnsignedDecoders<3, 2>},
+     {kSignedDecoders<3, 1>, kUnsignedDecoders<3, 1>}},
+    {{kSignedDecoders<4, 4>, kUnsignedDecoders<4, 4>},
+     {kSignedDecoders<4, 2>, kUnsignedDecoders<4, 2>},
+     {kSignedDecoders<4, 1>, kUnsignedDecoders<4, 1>}},
+};
+} // namespace
+
+void Vif1::UnpackElements(const uint8_t* bytes, uint32_t count)
+{
+    Unpack& u = mUnpack;
+    const bool whole32 = u.mBits == 32 && u.mComponents >= 3;
+    ElementDecoder decode = nullptr;
+    if (u.mBits != 5)
+    {
+        const uint32_t width = u.mBits == 32 ? 0 : (u.mBits == 16 ? 1 : 2);
+        decode = kDecoders[(u.mComponents - 1) & 3][width][u.mUnsigned ? 1 : 0];
+    }
+    for (uint32_t e = 0; e < count; ++e, bytes += u.mElementBytes)
+    {
+        uint32_t* target = mVu1.Data(UnpackAddress(u.mDone)).w;
+        if (whole32)
+        {
+            std::memcpy(target, bytes, u.mElementBytes);
+            if (u.mComponents == 3)
+            {
+                target[3] = 0;
+            }
+        }
+        else if (decode != nullptr)
+        {
+            decode(bytes, target);
+        }
+        else
+        {
+            DecodeElement(u, bytes, target);
+        }
+        ++u.mDone;
+    }
 }
 
 void Vif1::UnpackFill()
@@ -515,6 +621,18 @@ size_t Vif1::TakeUnpack(const uint32_t* words, size_t count)
             used += skip;
             u.mBytesLeft -= uint32_t(skip);
             break;
+        }
+        if (CanUnpackInBulk())
+        {
+            const size_t whole =
+                std::min<size_t>((available - used) / u.mElementBytes, size_t(u.mCount) - size_t(u.mDone));
+            if (whole > 0)
+            {
+                UnpackElements(bytes + used, uint32_t(whole));
+                used += whole * u.mElementBytes;
+                u.mBytesLeft -= uint32_t(whole * u.mElementBytes);
+                continue;
+            }
         }
         if (u.mPartialBytes == 0 && available - used >= u.mElementBytes)
         {

@@ -75,6 +75,12 @@ public:
     uint32_t GetCol(int i) const { return mCol[i & 3]; }
     uint32_t GetErrorCount() const { return mErrorCount; }
 
+    // Unpacks that write their elements as they are (no mask field set, no addition mode, no filling write) go a
+    // run of whole elements at a time rather than quadword by quadword through the general write; on by default.
+    // The results are the same either way.
+    void SetBulkUnpack(bool on) { mBulkUnpack = on; }
+    bool GetBulkUnpack() const { return mBulkUnpack; }
+
 private:
     static constexpr uint32_t kIdle = 0xFFFFFFFF;
 
@@ -86,6 +92,10 @@ private:
     size_t TakeDirect(const uint32_t* words, size_t count);
     bool StartMicroprogram(uint32_t address);
     void UnpackElement(const uint8_t* bytes);
+    // True when the current unpack's elements may go through UnpackElements.
+    bool CanUnpackInBulk() const;
+    // count whole elements, none split, all read from the input and written as they are.
+    void UnpackElements(const uint8_t* bytes, uint32_t count);
     void UnpackFill();
     void WriteUnpacked(const uint32_t data[4], bool fromInput);
     bool UnpackReadsInput(uint32_t index) const;
@@ -104,6 +114,7 @@ private:
     uint32_t mCol[4] = {};
     uint32_t mMask = 0;
     uint32_t mMode = 0;
+    bool mBulkUnpack = true;
     uint32_t mCycleLength = 0;
     uint32_t mWriteLength = 0;
     uint32_t mBase = 0;

@@ -2,6 +2,7 @@
 
 #include "host/system/HostReport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -44,6 +45,7 @@ void Vu1::Reset()
 {
     std::memset(mData, 0, sizeof(mData));
     std::memset(mMicro, 0, sizeof(mMicro));
+    mNopRunsValid = false;
     std::memset(mVi, 0, sizeof(mVi));
     std::memset(mVf, 0, sizeof(mVf));
     mVf[0].w = 1.0f;
@@ -83,6 +85,24 @@ void Vu1::SetInstruction(uint32_t address, uint32_t lower, uint32_t upper)
     address &= kAddressMask;
     mMicro[2 * address] = lower;
     mMicro[2 * address + 1] = upper;
+    mNopRunsValid = false;
+}
+
+uint32_t Vu1::NopRun(uint32_t address)
+{
+    if (!mNopRunsValid)
+    {
+        constexpr uint32_t kNoEffect = kVuUpperMBit | kVuUpperDBit | kVuUpperTBit;
+        uint32_t run = 0;
+        for (uint32_t i = kVu1MicroInstructions; i-- > 0;)
+        {
+            const bool nothing = mMicro[2 * i] == kVuLowerNop && (mMicro[2 * i + 1] & ~kNoEffect) == kVuUpperNop;
+            run = nothing ? run + 1 : 0;
+            mNopRuns[i] = uint16_t(run);
+        }
+        mNopRunsValid = true;
+    }
+    return mNopRuns[address & kAddressMask];
 }
 
 void Vu1::SetVi(uint32_t index, uint32_t value)
@@ -129,6 +149,18 @@ bool Vu1::Start(uint32_t address, uint32_t top, uint32_t itop)
     bool endAfterThis = false;
     for (uint32_t step = 0; step < kVu1MaxSteps; ++step)
     {
+        if (mNopSkip && !branchPending && !endAfterThis)
+        {
+            // Nothing pending, so a run of instructions that do nothing only moves the program on; the steps still
+            // count towards the limit.
+            uint32_t run = std::min(NopRun(pc), kVu1MaxSteps - step);
+            if (run > 1)
+            {
+                pc = (pc + run) & kAddressMask;
+                step += run - 1;
+                continue;
+            }
+        }
         uint32_t lower = mMicro[2 * pc];
         uint32_t upper = mMicro[2 * pc + 1];
         uint32_t next = (pc + 1) & kAddressMask;

@@ -100,7 +100,17 @@ public:
     uint32_t GetLower(uint32_t address) const { return mMicro[2 * (address & (kVu1MicroInstructions - 1))]; }
     uint32_t GetUpper(uint32_t address) const { return mMicro[2 * (address & (kVu1MicroInstructions - 1)) + 1]; }
     // One 32-bit word of micro memory (word 2i is instruction i's lower word), as MPG writes it.
-    void SetMicroWord(uint32_t index, uint32_t value) { mMicro[index & (2 * kVu1MicroInstructions - 1)] = value; }
+    void SetMicroWord(uint32_t index, uint32_t value)
+    {
+        mMicro[index & (2 * kVu1MicroInstructions - 1)] = value;
+        mNopRunsValid = false;
+    }
+
+    // Runs of instructions that do nothing (lower NOP, upper NOP with at most the T, D and M bits), such as the
+    // padding that keeps a module's size, are stepped over at once rather than decoded one by one; on by default.
+    // Programs behave the same either way, the step limit included.
+    void SetNopSkip(bool on) { mNopSkip = on; }
+    bool GetNopSkip() const { return mNopSkip; }
 
     // Registers. vi0 reads 0 and vf0 (0, 0, 0, 1); writes to them are dropped. Integer registers hold 16 bits.
     uint32_t GetVi(uint32_t index) const { return mVi[index & 15]; }
@@ -124,10 +134,16 @@ public:
 
 private:
     bool Fault(uint32_t pc, const char* what, uint32_t word);
+    // The instructions from address on that do nothing, up to the end of micro memory.
+    uint32_t NopRun(uint32_t address);
 
     Gif& mGif;
     Qword mData[kVu1DataQwords];
     uint32_t mMicro[2 * kVu1MicroInstructions];
+    // NopRun's answers, found again after micro memory changes.
+    uint16_t mNopRuns[kVu1MicroInstructions] = {};
+    bool mNopRunsValid = false;
+    bool mNopSkip = true;
     uint16_t mVi[16];
     VuVector mVf[32];
     float mI = 0.0f;

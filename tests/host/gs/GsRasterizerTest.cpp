@@ -25,25 +25,14 @@ constexpr uint32_t kIndexedBlock = 160 * 32;
 constexpr uint32_t kClutBlock = 170 * 32;
 constexpr uint32_t kCt16Block = 200 * 32;
 
-class SceneRandom
+class SceneRandom : public StreamRandom
 {
 public:
-    explicit SceneRandom(uint32_t seed) : mState(seed == 0 ? 1 : seed) {}
+    using StreamRandom::StreamRandom;
 
-    uint32_t Next()
-    {
-        mState ^= mState << 13;
-        mState ^= mState >> 17;
-        mState ^= mState << 5;
-        return mState;
-    }
     uint32_t Below(uint32_t n) { return Next() % n; }
-    bool Chance(uint32_t percent) { return Below(100) < percent; }
     int Between(int lo, int hi) { return lo + static_cast<int>(Below(static_cast<uint32_t>(hi - lo + 1))); }
     float Float(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(Next() >> 8) / 16777216.0f; }
-
-private:
-    uint32_t mState;
 };
 
 void UploadTextures(Gs& gs, SceneRandom& random)
@@ -378,8 +367,9 @@ std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uin
 }
 } // namespace
 
-// The fused span and the SSE2 forms give, on random scenes, the bits of the scalar general path; the scenes do reach
-// the fused span, and turning it off keeps every span from it.
+// The fused span, the common pixel operations and the SSE2 forms give, on random scenes, the bits of the scalar
+// general path; the scenes do reach the fused span and the common pixel operations, and turning either off keeps
+// every span from it.
 TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
 {
     struct Variant
@@ -389,24 +379,37 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
         int mThreads;
     };
     const Variant variants[] = {
-        {"vector forms", {false, true}, 1},
-        {"fused span", {true, true}, 1},
-        {"fused span, 5 threads", {true, true}, 5},
-        {"scalar forms, 3 threads", {true, false}, 3},
+        {"vector forms", {false, true, false}, 1},
+        {"common pixels", {false, false, true}, 1},
+        {"common pixels, vector forms", {false, true, true}, 1},
+        {"fused span", {true, true, false}, 1},
+        {"fused span and common pixels", {true, true, true}, 1},
+        {"fused span and common pixels, 5 threads", {true, true, true}, 5},
+        {"scalar forms, 3 threads", {true, false, true}, 3},
     };
     uint64_t fusedSpans = 0;
+    uint64_t commonSpans = 0;
     uint64_t spans = 0;
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        SceneResult reference = DrawRandomScene(seed, GsRasterPaths{false, false}, 1);
+        SceneResult reference = DrawRandomScene(seed, GsRasterPaths{false, false, false}, 1);
         EXPECT_EQ(reference.mCounts.mFusedSpans, 0u);
+        EXPECT_EQ(reference.mCounts.mCommonSpans, 0u);
         for (const Variant& variant : variants)
         {
             SCOPED_TRACE(variant.mName);
             SceneResult result = DrawRandomScene(seed, variant.mPaths, variant.mThreads);
             EXPECT_EQ(FirstDifference(result.mMemory, reference.mMemory), "");
             EXPECT_EQ(result.mCounts.mSpans, reference.mCounts.mSpans);
+            if (!variant.mPaths.mCommonPixels)
+            {
+                EXPECT_EQ(result.mCounts.mCommonSpans, 0u);
+            }
+            else if (variant.mThreads == 1 && !variant.mPaths.mFusedSpan)
+            {
+                commonSpans += result.mCounts.mCommonSpans;
+            }
             if (!variant.mPaths.mFusedSpan || !variant.mPaths.mVector)
             {
                 EXPECT_EQ(result.mCounts.mFusedSpans, 0u);
@@ -422,6 +425,8 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
     // A good share of the spans, or the comparison says little about the fused span.
     EXPECT_GT(fusedSpans * 5, spans) << fusedSpans << " of " << spans << " spans";
 #endif
+    // Both sums run over two variants a seed: the common pixel operations drew a good share of the spans.
+    EXPECT_GT(commonSpans * 5, spans) << commonSpans << " common spans";
 }
 
 // A texture read of pages that an earlier primitive of the queue writes waits for it, whichever texels the wrap
@@ -632,5 +637,43 @@ TEST(GsRasterizer, TextureLevelsInTheFrameAreReadAfterTheirWrites)
             pictures[flushFirst ? 0 : 1] = ReadPicture(gs, 0, 4, kGsPsmCt32, 256, 64);
         }
         EXPECT_EQ(pictures[1].mRgba, pictures[0].mRgba);
+    }
+}
+
+// A CLUT load waits for queued primitives that draw into its blocks, but not for those that only sample them: a
+// sprite drawn into the CLUT's page reaches the CLUT; one that samples the page reads it unchanged.
+TEST(GsRasterizer, ClutLoadsWaitForDrawsIntoTheirBlocks)
+{
+    constexpr uint32_t kClutPage = 100;
+    constexpr uint32_t kClutBlockOfPage = kClutPage * kGsBlocksPerPage;
+    for (int threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        Gs gs;
+        gs.SetThreadCount(threads);
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 63, 0, 31));
+        // First a sprite on frame page 0 that samples the CLUT's page, then one drawn into that page.
+        gs.WriteRegister(kGsFrame_1, Frame(0, 1, kGsPsmCt32));
+        gs.WriteRegister(kGsTex0_1, Tex0(kClutBlockOfPage, 1, kGsPsmCt32, 4, 4, true, 1));
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x100);
+        gs.WriteRegister(kGsUv, Uv(0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsUv, Uv(16 * 16, 16 * 16));
+        gs.WriteRegister(kGsXyz2, Xyz(16 * 16, 16 * 16, 0));
+        gs.WriteRegister(kGsFrame_1, Frame(kClutPage, 1, kGsPsmCt32));
+        gs.WriteRegister(kGsPrim, kGsPrimSprite);
+        gs.WriteRegister(kGsRgbaq, Rgbaq(0x12, 0x34, 0x56, 0x78));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(16 * 16, 16 * 16, 0));
+        // An 8-bit texture whose CLUT is the 16 x 16 pixels just drawn, loaded as TEX0 is written.
+        gs.WriteRegister(kGsTex0_1, Tex0(0x2000, 1, kGsPsmT8, 4, 4, true, 1, kClutBlockOfPage, 1));
+        for (int i = 0; i < 256; ++i)
+        {
+            ASSERT_EQ(gs.GetClut()[i], 0x78563412u) << "entry " << i;
+        }
+        // The sampling sprite drew the page as it was before: zero.
+        EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 1, kGsPsmCt32, 16, 16), 7, 9), 0u);
     }
 }

@@ -14,6 +14,24 @@
 #include <string>
 #include <vector>
 
+// A small xorshift generator for the tests' random streams and programs: the same sequence on every host.
+class StreamRandom
+{
+public:
+    explicit StreamRandom(uint32_t seed) : mState(seed == 0 ? 1 : seed) {}
+    uint32_t Next()
+    {
+        mState ^= mState << 13;
+        mState ^= mState >> 17;
+        mState ^= mState << 5;
+        return mState;
+    }
+    bool Chance(uint32_t percent) { return Next() % 100 < percent; }
+
+private:
+    uint32_t mState;
+};
+
 // Builds GIF packets quadword by quadword.
 struct GifBuilder
 {

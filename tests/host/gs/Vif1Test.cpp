@@ -1,4 +1,5 @@
 #include "tests/host/gs/GsPathFixture.h"
+#include "tests/host/gs/GsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -462,4 +463,101 @@ TEST_F(Vif1Test, FbrstCancelsAStallAndResets)
     }
     EXPECT_TRUE(Feed(*mPath, {0x07000009}));
     EXPECT_EQ(mPath->vif1.GetMark(), 9u);
+}
+
+namespace
+{
+// A stream of random unpacks (every format, signedness, address and length, with or without the mask bit) between
+// random cycle, mask, mode, row and column settings; mostly the plain settings that the bulk unpack serves.
+std::vector<uint32_t> RandomUnpackStream(uint32_t seed)
+{
+    StreamRandom random(seed);
+    auto next = [&random] { return random.Next(); };
+    auto chance = [&random](uint32_t percent) { return random.Chance(percent); };
+    std::vector<uint32_t> words;
+    uint32_t cycle = 4;
+    uint32_t write = 4;
+    for (int command = 0; command < 60; ++command)
+    {
+        if (chance(20))
+        {
+            cycle = 1 + next() % 4;
+            write = chance(50) ? cycle : 1 + next() % 4;
+            words.push_back(0x01000000 | write << 8 | cycle);
+        }
+        if (chance(15))
+        {
+            words.push_back(0x20000000);
+            words.push_back(chance(50) ? 0 : next());
+        }
+        if (chance(15))
+        {
+            words.push_back(0x05000000 | (chance(50) ? 0 : next() % 3));
+        }
+        if (chance(10))
+        {
+            words.push_back(chance(50) ? 0x30000000 : 0x31000000);
+            for (int i = 0; i < 4; ++i)
+            {
+                words.push_back(next());
+            }
+        }
+        // vn and vl: V4-5 is the only 5-bit format.
+        uint32_t vn = next() % 4;
+        uint32_t vl = vn == 3 ? next() % 4 : next() % 3;
+        uint32_t masked = chance(30) ? 1 : 0;
+        uint32_t count = 1 + next() % 40;
+        words.push_back((0x60 | masked << 4 | vn << 2 | vl) << 24 | count << 16 | (next() % 2) << 14 | (next() % 1024));
+        // A filling write (write length above cycle length) reads cycle-length elements of each write length.
+        uint32_t read = write <= cycle ? count : count / write * cycle + std::min(count % write, cycle);
+        uint32_t elementBytes = vl == 3 ? 2 : (vn + 1) * (32 >> vl) / 8;
+        std::vector<uint8_t> bytes(read * elementBytes);
+        for (uint8_t& b : bytes)
+        {
+            b = static_cast<uint8_t>(next());
+        }
+        AppendBytes(words, bytes);
+    }
+    return words;
+}
+
+// Feeds the stream in random pieces, so that elements and commands split across them.
+void FeedInPieces(Path& path, const std::vector<uint32_t>& words, uint32_t seed)
+{
+    uint32_t state = seed * 2654435761u + 1;
+    size_t at = 0;
+    while (at < words.size())
+    {
+        state = state * 1103515245u + 12345u;
+        size_t piece = std::min<size_t>(words.size() - at, 1 + (state >> 16) % 37);
+        ASSERT_TRUE(path.vif1.Write(words.data() + at, piece));
+        at += piece;
+    }
+}
+} // namespace
+
+// The bulk unpack leaves in VU1 data memory, on random streams fed in random pieces, what the quadword-by-quadword
+// write leaves.
+TEST_F(Vif1Test, BulkUnpackWritesWhatTheGeneralWriteWrites)
+{
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u})
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::vector<uint32_t> words = RandomUnpackStream(seed);
+        std::unique_ptr<Path> general = MakePath();
+        FillData(general->vu1);
+        general->vif1.SetBulkUnpack(false);
+        FeedInPieces(*general, words, seed);
+        std::unique_ptr<Path> bulk = MakePath();
+        FillData(bulk->vu1);
+        ASSERT_TRUE(bulk->vif1.GetBulkUnpack());
+        FeedInPieces(*bulk, words, seed);
+        EXPECT_TRUE(bulk->vif1.IsIdle());
+        for (uint32_t address = 0; address < kVu1DataQwords; ++address)
+        {
+            const Qword& expected = general->vu1.Data(address);
+            const Qword& actual = bulk->vu1.Data(address);
+            ASSERT_TRUE(std::equal(expected.w, expected.w + 4, actual.w)) << "quadword " << address;
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "tests/host/gs/GsPathFixture.h"
+#include "tests/host/gs/GsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -282,4 +283,110 @@ TEST(Vu1HostCalls, RegistryBounds)
     EXPECT_EQ(Vu1::GetHostCall(4090), &Record<'Q'>);
     EXPECT_TRUE(Vu1::RegisterHostCall(4090, nullptr));
     EXPECT_EQ(Vu1::GetHostCall(4090), nullptr);
+}
+
+namespace
+{
+// What a run of random programs left: each start's result and the host calls, then the registers and faults.
+struct ProgramOutcome
+{
+    std::string mTrace;
+    std::string mReports;
+    uint32_t mErrors;
+
+    bool operator==(const ProgramOutcome& other) const
+    {
+        return mTrace == other.mTrace && mReports == other.mReports && mErrors == other.mErrors;
+    }
+};
+
+// Fills micro memory with a random program, mostly runs of NOPs (some with the T, D or M bit) between host calls,
+// IADDIU, branches and E and I bits, and starts it at random addresses.
+ProgramOutcome RunRandomProgram(uint32_t seed, bool nopSkip)
+{
+    std::unique_ptr<Path> path = MakePath();
+    RegisterCalls();
+    ReportCapture::Text().clear();
+    Vu1& vu = path->vu1;
+    vu.SetNopSkip(nopSkip);
+    StreamRandom random(seed);
+    auto next = [&random] { return random.Next(); };
+    const uint32_t calls[] = {kCallR, kCallS, kCallT};
+    const uint32_t noEffect[] = {0, kVuUpperTBit, kVuUpperDBit, kVuUpperMBit};
+    for (uint32_t address = 0; address < kVu1MicroInstructions; ++address)
+    {
+        uint32_t roll = next() % 100;
+        uint32_t upper = kVuUpperNop | noEffect[next() % 4];
+        uint32_t lower = kVuLowerNop;
+        if (roll < 6)
+        {
+            lower = VuHostCallWord(calls[next() % 3]);
+        }
+        else if (roll < 9)
+        {
+            lower = VuIaddiuWord(1 + next() % 15, next() % 16, next() & 0x7FFF);
+        }
+        else if (roll < 11)
+        {
+            lower = VuBalWord(1 + next() % 15, int32_t(next() % 64) - 16);
+        }
+        else if (roll < 12)
+        {
+            lower = next() % 2 == 0 ? VuJrWord(next() % 16) : VuJalrWord(1 + next() % 15, next() % 16);
+        }
+        else if (roll < 14)
+        {
+            upper |= kVuUpperEBit;
+        }
+        else if (roll < 15)
+        {
+            upper |= kVuUpperIBit;
+            lower = next();
+        }
+        vu.SetInstruction(address, lower, upper);
+    }
+    ProgramOutcome outcome;
+    for (int start = 0; start < 12; ++start)
+    {
+        sCalls.clear();
+        bool ended = vu.Start(next() % kVu1MicroInstructions, start, start + 1);
+        outcome.mTrace += (ended ? "ended " : "stopped ") + sCalls + " vi";
+        for (uint32_t i = 0; i < 16; ++i)
+        {
+            outcome.mTrace += " " + std::to_string(vu.GetVi(i));
+        }
+        outcome.mTrace += " I " + std::to_string(vu.GetI()) + "\n";
+    }
+    outcome.mReports = ReportCapture::Text();
+    outcome.mErrors = vu.GetErrorCount();
+    return outcome;
+}
+} // namespace
+
+// Stepping over runs of instructions that do nothing changes nothing a program does: the host calls in order, the
+// registers, the ends, the faults and the step limit, on random programs.
+TEST_F(Vu1Test, SkippedNopRunsBehaveAsDecodedOnes)
+{
+    for (uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ProgramOutcome decoded = RunRandomProgram(seed, false);
+        ProgramOutcome skipped = RunRandomProgram(seed, true);
+        EXPECT_TRUE(skipped == decoded) << "decoded:\n"
+                                        << decoded.mTrace << decoded.mReports << "skipped:\n"
+                                        << skipped.mTrace << skipped.mReports;
+    }
+    // Micro memory of NOPs only: the step limit stops the program the same way.
+    for (bool nopSkip : {false, true})
+    {
+        SCOPED_TRACE(nopSkip ? "skipping" : "decoding");
+        Vu().SetNopSkip(nopSkip);
+        for (uint32_t address = 0; address < kVu1MicroInstructions; ++address)
+        {
+            Vu().SetInstruction(address, kVuLowerNop, kVuUpperNop);
+        }
+        ReportCapture::Text().clear();
+        EXPECT_FALSE(Vu().Start(7, 0, 0));
+        EXPECT_NE(ReportCapture::Text().find("ran 1048576 instructions without ending"), std::string::npos);
+    }
 }
