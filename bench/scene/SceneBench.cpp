@@ -80,7 +80,7 @@ int Run(int frames, ObjectDatabase* database)
             const Clock::time_point built = Clock::now();
             renderer->EndFrame();
             renderer->StampFrameTime();
-            renderer->WaitForVSyncs();
+            renderer->WaitForFrameShown();
             // The GS draws what it was sent on demand; the frame is done once it is drawn, as the display needs it.
             GraphicsPath::Get().GetGs().Flush();
             const Clock::time_point shown = Clock::now();

@@ -1,6 +1,7 @@
 #include "render/core/HwRenderer.h"
 #include "render/core/HwRendererFrame.h"
 
+#include "base/system/Assert.h"
 #include "base/system/DmaWait.h"
 #include "base/system/Heap.h"
 #include "base/system/Report.h"
@@ -480,20 +481,7 @@ int HwRenderer::BeginFrame()
         return 1;
     }
     mInFrame = 1;
-    uint64_t start = UpdateTicks();
-    while (frame.mListState[frame.mDrawIndex] != ListState::Free)
-    {
-        HostPoll();
-        uint64_t waited = UpdateTicks() - start;
-        if (waited > kTicksPerSecond && EnableVif1DmaInterrupt() != 1)
-        {
-            WaitVif1TransferDone();
-        }
-        if (waited > 2 * kTicksPerSecond && frame.mListState[frame.mDrawIndex] != ListState::Free)
-        {
-            HaltOnHardwareTimeout("VIF1");
-        }
-    }
+    WaitForListFree(frame.mDrawIndex);
     uint32_t index = frame.mDrawIndex;
     DisplayListBuilder& builder = GetFrameBuilder();
     uint32_t size = uint32_t(gFrame.mListEnds[index] - gFrame.mLists[index]);
@@ -509,6 +497,25 @@ int HwRenderer::BeginFrame()
         SetScissorBounds(0, 0, gFrame.mGeometry.mTargetWidth, gFrame.mGeometry.mTargetHeight);
     }
     return 1;
+}
+
+void HwRenderer::WaitForListFree(uint32_t index)
+{
+    const FrameState& frame = gFrame.mState;
+    uint64_t start = UpdateTicks();
+    while (frame.mListState[index] != ListState::Free)
+    {
+        HostPoll();
+        uint64_t waited = UpdateTicks() - start;
+        if (waited > kTicksPerSecond && EnableVif1DmaInterrupt() != 1)
+        {
+            WaitVif1TransferDone();
+        }
+        if (waited > 2 * kTicksPerSecond && frame.mListState[index] != ListState::Free)
+        {
+            HaltOnHardwareTimeout("VIF1");
+        }
+    }
 }
 
 void HwRenderer::WriteGsSetup(const RenderTarget& target, uint64_t frameMask)
@@ -706,6 +713,15 @@ void HwRenderer::StampFrameTime()
 {
     mPreviousFrameTime = mFrameTime;
     mFrameTime = mFrameTimer.GetElapsedMs();
+}
+
+void HwRenderer::WaitForFrameShown()
+{
+    DROVMARK_ASSERT(!mInFrame);
+    // EndFrame moved the draw index on: the other list is the one it queued. Once that list has completed, the
+    // vertical-blank handler shows its buffer at the next blank.
+    WaitForListFree(gFrame.mState.mDrawIndex ^ 1);
+    WaitForVblank();
 }
 
 void HwRenderer::WaitForVSyncs()

@@ -184,8 +184,11 @@ public:
     // writeDepth counts only when 1; colour is 0xAARRGGBB; depth in [0, 1], 1 the far plane.
     void Clear(int writeColour, uint32_t colour, int writeDepth, float depth);
     void ResetRenderState();
-    // Lets four vertical blanks pass.
+    // Lets four vertical blanks pass: for loading screens, menus and movies, to let the display settle.
     void WaitForVSyncs();
+    // Paces a frame loop at one frame per vertical blank: returns once the list of the frame ended last has completed
+    // and the blank after it has shown it. Called between frames.
+    void WaitForFrameShown();
     // 0 the frame being drawn, 1 the other one, 2 the depth buffer; null otherwise.
     RenderTarget* GetFrameBuffer(int which);
     RenderTarget* CreateRenderTarget(const RenderTargetDescription& description);
@@ -348,6 +351,8 @@ private:
     void SendGsSetup();
     void MeasureVblankLength();
     void WaitForVblank();
+    // Polls until the list is free; a channel that never finishes it is a hang.
+    static void WaitForListFree(uint32_t index);
 
     uint8_t mFlag;
     IntRect mViewport;

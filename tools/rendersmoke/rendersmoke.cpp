@@ -280,7 +280,7 @@ int main(int argc, char** argv)
         renderer->EndFrame();
         renderer->StampFrameTime();
         // Sent, completed and shown.
-        renderer->WaitForVSyncs();
+        renderer->WaitForFrameShown();
         if (!options.mHeadless && !window.PumpEvents())
         {
             break;

@@ -2,7 +2,7 @@
 # same and the first second of the mix (48 kHz, 16-bit stereo, right after the 44-byte header) has the checksum
 # EXPECTED: the SHA-256 of
 # those bytes' text in lowercase hex (what file(READ ... HEX) gives).
-set(frames 30)
+set(frames 60)
 set(header_bytes 44)
 set(second_bytes 192000)
 foreach(run first second)

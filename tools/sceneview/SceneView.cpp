@@ -279,14 +279,13 @@ int Run(const Options& options, ObjectDatabase* database)
             }
             sound.Frame(scene.GetEye(), scene.GetYaw());
             renderer->BeginFrame();
-            // The buffer this frame draws into: which one the display shows after the waits depends on when the
-            // frame's list completed against the vertical blanks.
+            // The buffer this frame draws into, read back once its list has completed.
             RenderTarget* drawn = renderer->GetFrameBuffer(0);
             renderer->Clear(1, kClearColour, 1, 1.0f);
             scene.Draw(options.mWidth, options.mHeight);
             renderer->EndFrame();
             renderer->StampFrameTime();
-            renderer->WaitForVSyncs();
+            renderer->WaitForFrameShown();
             const bool golden = !options.mGolden.empty() && frame == options.mGoldenFrame;
             if (!options.mHeadless || (options.mOut.empty() && !golden))
             {

@@ -4,6 +4,7 @@
 #include "host/gs/GsMemoryLayout.h"
 #include "host/system/HostDisplay.h"
 #include "render/core/DisplayListBuilder.h"
+#include "render/core/GsRegisters.h"
 #include "tests/support/DmaTrace.h"
 
 #include <cstring>
@@ -224,6 +225,38 @@ TEST_F(RendererTest, FrameCounterSkipsZero)
     renderer->BeginFrame();
     renderer->EndFrame();
     EXPECT_EQ(gRendererFrameCounter, 1u);
+}
+
+// A frame loop paced by WaitForFrameShown runs one frame per vertical blank: each wait returns once the frame's list
+// has completed and a blank has put its buffer, holding its picture, on the display.
+TEST_F(RendererTest, WaitForFrameShownShowsEachFrameAtTheNextBlank)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    ASSERT_EQ(renderer->Init(SmallDisplay()), 1);
+    SettleFrames();
+    FrameState& frame = HwRenderer::GetFrameState();
+    constexpr uint32_t kFrames = 10;
+    constexpr uint64_t kPageMask = (uint64_t(1) << kGsDispfbWidthShift) - 1;
+    const uint32_t fieldsBefore = frame.mFieldCounter;
+    for (uint32_t i = 0; i < kFrames; ++i)
+    {
+        SCOPED_TRACE(i);
+        renderer->BeginFrame();
+        const uint32_t list = frame.mDrawIndex;
+        const RenderTarget* drawn = renderer->GetFrameBuffer(0);
+        // Blue steps with the frame, so a stale buffer shows.
+        renderer->Clear(1, 0xFF000000 | (i + 1), 1, 1.0f);
+        renderer->EndFrame();
+        renderer->StampFrameTime();
+        renderer->WaitForFrameShown();
+        EXPECT_TRUE(frame.mListState[list] == ListState::Free);
+        EXPECT_EQ(GraphicsPath::Get().GetGs().ReadPrivileged(kGsPrivDispfb1) & kPageMask, drawn->GetPage());
+        EXPECT_EQ(ReadPixel(*drawn, 0, 0) & 0xFFFFFFu, (i + 1) << 16);
+    }
+    // A frame ended outside the blank waits for the next one to start its list, and is shown a blank later.
+    const uint32_t fields = frame.mFieldCounter - fieldsBefore;
+    EXPECT_GE(fields, kFrames);
+    EXPECT_LE(fields, kFrames + 1);
 }
 
 // A frame that outgrows its list writes nothing past it: the list sent is cut back to a whole one, the border turns

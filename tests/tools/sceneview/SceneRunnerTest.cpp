@@ -103,14 +103,13 @@ protected:
         {
             scene.Step();
             renderer->BeginFrame();
-            // The buffer this frame draws into: which one the display shows after the waits depends on when the
-            // frame's list completed against the vertical blanks.
+            // The buffer this frame draws into, read back once its list has completed.
             drawn = renderer->GetFrameBuffer(0);
             renderer->Clear(1, kClearColour, 1, 1.0f);
             scene.Draw(kWidth, kHeight);
             renderer->EndFrame();
             renderer->StampFrameTime();
-            renderer->WaitForVSyncs();
+            renderer->WaitForFrameShown();
         }
         const RenderTarget& buffer = *drawn;
         picture.mWidth = buffer.mWidth;
