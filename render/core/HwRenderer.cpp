@@ -475,6 +475,12 @@ int HwRenderer::BeginFrame()
     FrameState& frame = gFrame.mState;
     if (mInFrame)
     {
+        if (mNestedPasses == kMaxNestedPasses)
+        {
+            // One more would wrap the count to zero, and the pass's EndFrame would then close the frame itself.
+            ReportUnder("Renderer", "Too many nested passes (%u): BeginFrame refused", unsigned(kMaxNestedPasses));
+            return 0;
+        }
         // Rewinding here would lose everything the frame drew before the pass.
         ++mNestedPasses;
         SetScissorBounds(0, 0, gFrame.mGeometry.mTargetWidth, gFrame.mGeometry.mTargetHeight);

@@ -155,6 +155,9 @@ enum class ColourWrite : uint8_t
     AlphaOnly = 2,
 };
 
+// Passes one frame can nest: the counter is a byte.
+constexpr uint32_t kMaxNestedPasses = UINT8_MAX;
+
 class alignas(16) HwRenderer
 {
 public:
@@ -177,6 +180,7 @@ public:
     void FinishInit();
     // Called while a frame is open, the pair opens and closes a pass nested in it (an off-screen target drawn and
     // then sampled in the same list): the list goes on, the draw index and the frame counter stay, nothing is shown.
+    // A pass past kMaxNestedPasses is refused: 0, reported, nothing opened, so its caller must not end it.
     int BeginFrame();
     void EndFrame();
     bool IsInNestedPass() const { return mNestedPasses != 0; }

@@ -69,6 +69,33 @@ protected:
 
 } // namespace
 
+// The nested passes are counted in a byte: the one past its range is refused and reported rather than wrapping the
+// count to zero, so the passes opened still close one by one and the outermost EndFrame still ends the frame.
+TEST_F(RenderTargetPassTest, NestedPassPastTheLimitIsRefusedAndTheFrameStillCloses)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    BeginDrawing();
+    const uint32_t counter = gRendererFrameCounter;
+    for (uint32_t i = 0; i < kMaxNestedPasses; ++i)
+    {
+        ASSERT_EQ(renderer->BeginFrame(), 1) << i;
+    }
+    SystemReportCapture::Clear();
+    EXPECT_EQ(renderer->BeginFrame(), 0);
+    EXPECT_TRUE(SystemReportCapture::Contains("Too many nested passes"));
+    for (uint32_t i = 0; i < kMaxNestedPasses; ++i)
+    {
+        ASSERT_TRUE(renderer->IsInNestedPass()) << i;
+        renderer->EndFrame();
+    }
+    EXPECT_FALSE(renderer->IsInNestedPass());
+    EXPECT_TRUE(renderer->IsInFrame());
+    EXPECT_EQ(gRendererFrameCounter, counter);
+    EndDrawing();
+    EXPECT_FALSE(renderer->IsInFrame());
+    EXPECT_NE(gRendererFrameCounter, counter);
+}
+
 TEST_F(RenderTargetPassTest, NestedPassKeepsTheFramesListDrawIndexAndCounter)
 {
     ASSERT_NE(mTarget, nullptr);
