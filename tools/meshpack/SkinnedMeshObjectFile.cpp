@@ -30,6 +30,8 @@ constexpr uint32_t kLowByte = 0xffu;
 constexpr uint32_t kWordBytes = 4;
 // Indices are 16-bit.
 constexpr size_t kMaxPartVertices = 65536;
+// A block's palette holds each bone's number in one byte.
+constexpr int kMaxPaletteBone = 255;
 
 void PutFloat(std::vector<uint8_t>& out, float value)
 {
@@ -263,6 +265,18 @@ BlendShapeBlob WriteBlendShapeBlob(const SkinGeometry& skin)
             blob.mError = "material " + std::to_string(material) + " has more than " +
                           std::to_string(kMaxPartVertices) + " vertices";
             return blob;
+        }
+        for (uint32_t source : parts.back().mSource)
+        {
+            for (const SkinInfluence& influence : skin.mVertices[source].mInfluences)
+            {
+                if (influence.mBone < 0 || influence.mBone > kMaxPaletteBone)
+                {
+                    blob.mError = "material " + std::to_string(material) + ": bone " + std::to_string(influence.mBone) +
+                                  " is beyond the palette's " + std::to_string(kMaxPaletteBone + 1) + " bones";
+                    return blob;
+                }
+            }
         }
     }
     PutWord(blob.mBytes, uint32_t(parts.size()));

@@ -25,7 +25,8 @@ std::vector<SkinnedPackTriangle> RigidSkinTriangles(const SkinGeometry& skin);
 struct BlendShapeBlob
 {
     std::vector<uint8_t> mBytes;
-    // Set, with nothing else, when a part has more vertices than 16-bit indices reach.
+    // Set, with nothing else, when a part has more vertices than 16-bit indices reach or a bone beyond the palette's
+    // byte.
     std::string mError;
     std::vector<size_t> mMaterialSlots;
     // The material index of each slot.
