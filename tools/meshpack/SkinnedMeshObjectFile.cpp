@@ -324,6 +324,11 @@ bool BuildSkinnedMeshObjectFile(const SkinnedObjectNames& names, const SkinGeome
     using CoreFileType::kText;
     using CoreFileType::SizeWord;
     const std::vector<uint16_t> materials = Materials(skin);
+    if (materials.empty())
+    {
+        error = "mesh \"" + names.mMesh + "\" has no triangle";
+        return false;
+    }
     CoreFileWriter writer;
     CoreFileWriter::Record& materialRecord = writer.AddRecord("Material");
     materialRecord.AddEntry("General.Name", Code("STR "), kText);

@@ -92,4 +92,16 @@ TEST(SkinnedMeshObjectFileTest, ShapesAreWrittenOnlyWhenEveryPartIsWhole)
     }
 }
 
+TEST(SkinnedMeshObjectFileTest, ASkinWithoutTrianglesIsRefused)
+{
+    meshpack::SkinGeometry skin = SkinOf(3);
+    skin.mTriangles.clear();
+    skin.mMaterials.clear();
+    std::string file;
+    std::string error;
+    EXPECT_FALSE(
+        meshpack::BuildSkinnedMeshObjectFile({"rig", "rigs/rig", "rig"}, skin, SkinnedMeshRecordBytes{}, file, error));
+    EXPECT_FALSE(error.empty());
+}
+
 } // namespace
