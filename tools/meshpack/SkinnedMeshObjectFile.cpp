@@ -255,6 +255,15 @@ std::vector<SkinnedPackTriangle> RigidSkinTriangles(const SkinGeometry& skin)
 BlendShapeBlob WriteBlendShapeBlob(const SkinGeometry& skin)
 {
     BlendShapeBlob blob;
+    for (const SkinShape& shape : skin.mShapes)
+    {
+        if (shape.mPositionDeltas.size() != skin.mVertices.size() ||
+            shape.mNormalDeltas.size() != skin.mVertices.size())
+        {
+            blob.mError = "shape \"" + shape.mName + "\" does not hold one delta per vertex";
+            return blob;
+        }
+    }
     const std::vector<uint16_t> materials = Materials(skin);
     std::vector<PartVertices> parts;
     for (uint16_t material : materials)

@@ -26,7 +26,7 @@ struct BlendShapeBlob
 {
     std::vector<uint8_t> mBytes;
     // Set, with nothing else, when a part has more vertices than 16-bit indices reach or a bone beyond the palette's
-    // byte.
+    // byte, or a shape lacks one delta per vertex.
     std::string mError;
     std::vector<size_t> mMaterialSlots;
     // The material index of each slot.

@@ -51,7 +51,8 @@ TEST(SkinnedMeshObjectFileTest, APartIsWrittenOnlyWhileSixteenBitIndicesReachIts
     }
 }
 
-// A palette names each bone in one byte: a larger bone number would bind its vertices to another bone.
+// A palette names each bone in one byte: a larger bone number would bind its vertices to another bone. A shape
+// short of deltas would be read past its end.
 TEST(SkinnedMeshObjectFileTest, ShapesAreWrittenOnlyWhenEveryPartIsWhole)
 {
     const struct
@@ -74,6 +75,10 @@ TEST(SkinnedMeshObjectFileTest, ShapesAreWrittenOnlyWhenEveryPartIsWhole)
          [](meshpack::SkinGeometry& skin) {
              skin.mVertices[2].mInfluences = {{0, 0.5f}, {300, 0.5f}};
          },
+         false},
+        {"a shape short of position deltas",
+         [](meshpack::SkinGeometry& skin) { skin.mShapes[0].mPositionDeltas.resize(2); }, false},
+        {"a shape short of normal deltas", [](meshpack::SkinGeometry& skin) { skin.mShapes[0].mNormalDeltas.clear(); },
          false},
     };
     for (const auto& c : cases)
