@@ -31,6 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,11 +122,21 @@ std::string FindImage(const std::string& named, const std::string& input, const 
     return std::string();
 }
 
+// The images a run has converted: a texture is named after its image's stem, so one stem must stand for one image;
+// each written ".ctx" file is written once.
+struct ConvertedImages
+{
+    std::map<std::string, std::filesystem::path> mImageByStem;
+    std::set<std::string> mWritten;
+};
+
 // Converts each material's colour texture to a ".ctx" file beside the output; the texture locations by material id
-// (empty for a material without one). False with a message when an image is missing or cannot be converted.
+// (empty for a material without one). False with a message when an image is missing or cannot be converted, or when
+// its stem already names another image.
 bool ConvertTextures(const std::vector<collpack::ImportedMaterial>& materials, const std::string& input,
                      const std::string& output, const std::vector<std::string>& imageFolders,
-                     const std::string& location, std::vector<std::string>& textureFiles, std::string& message)
+                     const std::string& location, ConvertedImages& converted, std::vector<std::string>& textureFiles,
+                     std::string& message)
 {
     for (const collpack::ImportedMaterial& material : materials)
     {
@@ -137,16 +150,29 @@ bool ConvertTextures(const std::vector<collpack::ImportedMaterial>& materials, c
             message = "material '" + material.mName + "': image '" + material.mTexture + "' not found";
             return false;
         }
-        ctx::Image pixels;
-        std::vector<uint8_t> bytes;
-        ctx::Options options;
-        options.mLevels = 0;
         const std::string stem = Stem(image);
-        if (!ctx::ReadPng(image, pixels, message) || !ctx::EncodeCtx(pixels, options, bytes, message) ||
-            !ctx::WriteFile(Folder(output) + "/" + stem + ".ctx", bytes, message))
+        std::error_code ignored;
+        const std::filesystem::path source = std::filesystem::weakly_canonical(image, ignored);
+        const auto [named, first] = converted.mImageByStem.emplace(stem, source);
+        if (!first && named->second != source)
         {
-            message = "material '" + material.mName + "': " + image + ": " + message;
+            message = "material '" + material.mName + "': " + image + ": its texture name '" + stem +
+                      "' is already taken by " + named->second.string();
             return false;
+        }
+        const std::string ctxFile = Folder(output) + "/" + stem + ".ctx";
+        if (converted.mWritten.insert(ctxFile).second)
+        {
+            ctx::Image pixels;
+            std::vector<uint8_t> bytes;
+            ctx::Options options;
+            options.mLevels = 0;
+            if (!ctx::ReadPng(image, pixels, message) || !ctx::EncodeCtx(pixels, options, bytes, message) ||
+                !ctx::WriteFile(ctxFile, bytes, message))
+            {
+                message = "material '" + material.mName + "': " + image + ": " + message;
+                return false;
+            }
         }
         if (textureFiles.size() <= material.mId)
         {
@@ -220,6 +246,7 @@ int main(int argc, char** argv)
     std::vector<std::string> imageFolders;
     std::string textureLocation;
     std::vector<std::string> files;
+    ConvertedImages converted;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--skinned") == 0)
@@ -309,7 +336,8 @@ int main(int argc, char** argv)
             }
             std::vector<std::string> textureFiles;
             std::string error;
-            if (!ConvertTextures(materials, files[f], output, imageFolders, textureLocation, textureFiles, error) ||
+            if (!ConvertTextures(materials, files[f], output, imageFolders, textureLocation, converted, textureFiles,
+                                 error) ||
                 !BuildStaticMeshObjectFile(ObjectName(output), packed, bytes, Bounds(triangles).data(), textureFiles,
                                            contents, error))
             {
