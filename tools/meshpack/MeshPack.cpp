@@ -195,20 +195,16 @@ int Usage()
     return 2;
 }
 
-bool WriteFile(const std::string& output, const std::string& contents)
+// The last bytes reach the file only at the close, so a full disc may first show there; ctx::WriteFile checks it.
+bool WriteOutput(const std::string& output, const std::string& contents)
 {
-    FILE* out = std::fopen(output.c_str(), "wb");
-    bool written = out != nullptr && std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
-    // The last bytes reach the file only at the close, so a full disc may first show there.
-    if (out != nullptr && std::fclose(out) != 0)
+    std::string error;
+    if (!ctx::WriteFile(output, std::vector<uint8_t>(contents.begin(), contents.end()), error))
     {
-        written = false;
+        std::fprintf(stderr, "meshpack: %s\n", error.c_str());
+        return false;
     }
-    if (!written)
-    {
-        std::fprintf(stderr, "meshpack: cannot write %s\n", output.c_str());
-    }
-    return written;
+    return true;
 }
 
 int PackSkinned(const std::string& input, const std::string& output, const meshpack::SkinnedObjectNames& names)
@@ -230,7 +226,7 @@ int PackSkinned(const std::string& input, const std::string& output, const meshp
                      record.mError.empty() ? error.c_str() : record.mError.c_str());
         return 1;
     }
-    return WriteFile(output, contents) ? 0 : 1;
+    return WriteOutput(output, contents) ? 0 : 1;
 }
 
 } // namespace
@@ -345,7 +341,7 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        if (!WriteFile(output, contents))
+        if (!WriteOutput(output, contents))
         {
             return 1;
         }
