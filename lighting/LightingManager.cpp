@@ -105,6 +105,7 @@ LightingManager::LightingManager() : ObjectManager(&LightingObject::StaticClassD
 
 LightingManager::~LightingManager()
 {
+    mFrameProjectors = ProjectorTable{};
     mProjectorLayers.Clear(false);
     ReleaseAll(mProjectors);
     // Last first: their render targets stack in GS memory in the order the pool made them.
@@ -229,6 +230,8 @@ void LightingManager::RemoveAllObjects()
     ReleaseAll(mEnabledLights);
     mScratchLights.Clear(false);
     ReleaseAll(mLightZones);
+    // A view drawn since the last AssignLights still points at the frame's table: it must name no released projector.
+    mFrameProjectors = ProjectorTable{};
     mProjectorLayers.Clear(false);
     ReleaseAll(mProjectors);
     for (ShadowProjector* projector : mShadowPool)
