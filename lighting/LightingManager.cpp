@@ -4,6 +4,7 @@
 #include "base/math/ConvexVolume.h"
 #include "base/system/SystemServices.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -27,26 +28,6 @@ namespace
 LightingStatistics gStatistics;
 Array<Light*> gShadowLightList;
 bool gShadowLightListCreated = false;
-
-template <typename T>
-void ReleaseAll(Array<T*>& list)
-{
-    for (T* object : list)
-    {
-        if (object != nullptr)
-        {
-            object->Release();
-        }
-    }
-    list.Clear(false);
-}
-
-template <typename T>
-void AddCounted(Array<T*>& list, T* object)
-{
-    object->AddRef();
-    list.Add(object);
-}
 
 Vector3 BoxCentre(const Box& box)
 {
