@@ -4,6 +4,7 @@
 #include "base/math/ConvexVolume.h"
 #include "base/system/SystemServices.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -27,26 +28,6 @@ namespace
 LightingStatistics gStatistics;
 Array<Light*> gShadowLightList;
 bool gShadowLightListCreated = false;
-
-template <typename T>
-void ReleaseAll(Array<T*>& list)
-{
-    for (T* object : list)
-    {
-        if (object != nullptr)
-        {
-            object->Release();
-        }
-    }
-    list.Clear(false);
-}
-
-template <typename T>
-void AddCounted(Array<T*>& list, T* object)
-{
-    object->AddRef();
-    list.Add(object);
-}
 
 Vector3 BoxCentre(const Box& box)
 {
@@ -105,6 +86,7 @@ LightingManager::LightingManager() : ObjectManager(&LightingObject::StaticClassD
 
 LightingManager::~LightingManager()
 {
+    mFrameProjectors = ProjectorTable{};
     mProjectorLayers.Clear(false);
     ReleaseAll(mProjectors);
     // Last first: their render targets stack in GS memory in the order the pool made them.
@@ -229,6 +211,8 @@ void LightingManager::RemoveAllObjects()
     ReleaseAll(mEnabledLights);
     mScratchLights.Clear(false);
     ReleaseAll(mLightZones);
+    // A view drawn since the last AssignLights still points at the frame's table: it must name no released projector.
+    mFrameProjectors = ProjectorTable{};
     mProjectorLayers.Clear(false);
     ReleaseAll(mProjectors);
     for (ShadowProjector* projector : mShadowPool)

@@ -32,10 +32,10 @@ struct LightingStatistics
 // The lighting manager of a level: owns its lighting objects and, once per drawn view, decides which lights touch
 // which drawable. AssignLights prepares the view (light zones, the light tree, the frame's enabled and dynamic lights
 // and the renderer's frame light table, the frame's projectors and the view's pointer to their table, which stays
-// valid until the next AssignLights); LightDrawable then fills the lighting record of each drawable about to be
-// drawn, and LightBounds does the same for a bare box. Static colours come from the light zone around a drawable's
-// centre, else from the static lights in the light tree whose boxes meet its bounds; they are cached in the drawable
-// until the light tree changes or a dynamic light touches it. Main thread only.
+// valid until the next AssignLights and is emptied when the level's objects are removed); LightDrawable then fills the
+// lighting record of each drawable about to be drawn, and LightBounds does the same for a bare box. Static colours come
+// from the light zone around a drawable's centre, else from the static lights in the light tree whose boxes meet its
+// bounds; they are cached in the drawable until the light tree changes or a dynamic light touches it. Main thread only.
 class LightingManager : public ObjectManager
 {
     DROVMARK_DECLARE_CLASS(LightingManager)
@@ -150,7 +150,8 @@ private:
     // Counted references, held for the frame; the layers in the same order.
     Array<Projector*> mProjectors;
     Array<const HwLayer*> mProjectorLayers;
-    // The table the drawn views point at, over mProjectorLayers; rebuilt by every AssignLights.
+    // The table the drawn views point at, over mProjectorLayers; rebuilt by every AssignLights, emptied when the
+    // projectors are released.
     ProjectorTable mFrameProjectors;
     // Made on first need and kept; never in the manager's buckets.
     Array<ShadowProjector*> mShadowPool;

@@ -38,12 +38,12 @@ DROVMARK_DEFINE_CLASS(MultiSkinnedMeshResource, SkinnedMeshResource)
 
 MultiSkinnedMeshResource::~MultiSkinnedMeshResource()
 {
-    ReleaseCountedMeshes(mParts);
+    ReleaseCounted(mParts);
 }
 
 void MultiSkinnedMeshResource::AddPart(SkinnedMeshResource* part)
 {
-    AddCountedMesh(mParts, part);
+    AddCounted(mParts, part);
 }
 
 void MultiSkinnedMeshResource::OnInit(MsgInit& message)
@@ -113,12 +113,12 @@ DROVMARK_DEFINE_CLASS(LodSkinnedMeshResource, SkinnedMeshResource)
 
 LodSkinnedMeshResource::~LodSkinnedMeshResource()
 {
-    ReleaseCountedMeshes(mLodMeshes);
+    ReleaseCounted(mLodMeshes);
 }
 
 void LodSkinnedMeshResource::AddLodMesh(SkinnedMeshResource* mesh)
 {
-    AddCountedMesh(mLodMeshes, mesh);
+    AddCounted(mLodMeshes, mesh);
 }
 
 uint32_t LodSkinnedMeshResource::GetMemorySize()

@@ -3,37 +3,14 @@
 #include "base/containers/Array.h"
 #include "base/math/Box.h"
 #include "base/math/Vector.h"
+#include "core/object/CountedLists.h"
 #include "mesh/drawable/RenderView.h"
 
 #include <cstdint>
 
 // The lists of counted mesh references that the composed meshes (multi-part and level-of-detail, static and skinned)
-// keep, and the loops over them: one copy for every part type. A list entry holds one counted reference or is null;
-// every loop here skips the null entries. Main thread only.
-
-// Appends the mesh (null allowed), taking a reference.
-template <typename Mesh>
-void AddCountedMesh(Array<Mesh*>& meshes, Mesh* mesh)
-{
-    if (mesh != nullptr)
-    {
-        mesh->AddRef();
-    }
-    meshes.Add(mesh);
-}
-
-// Gives back the reference of every entry; the entries stay as they are.
-template <typename Mesh>
-void ReleaseCountedMeshes(Array<Mesh*>& meshes)
-{
-    for (Mesh* mesh : meshes)
-    {
-        if (mesh != nullptr)
-        {
-            mesh->Release();
-        }
-    }
-}
+// keep (filled and released through core/object/CountedLists.h), and the loops over them: one copy for every part
+// type. A list entry holds one counted reference or is null; every loop here skips the null entries. Main thread only.
 
 // Calls f with every mesh of the list.
 template <typename Mesh, typename F>

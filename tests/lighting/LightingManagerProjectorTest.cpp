@@ -192,6 +192,18 @@ TEST_F(LightingManagerProjectorTest, ReceiversInAProjectorsVolumeTakeItsTableInd
     }
 }
 
+// A level unload releases the projectors; a view drawn before it must not lead a mesh to their layers.
+TEST_F(LightingManagerProjectorTest, AnUnloadEmptiesTheTableADrawnViewPointsAt)
+{
+    AddProjector<TextureProjector>();
+    mManager.AssignLights(&mView);
+    ASSERT_NE(mView.mProjectors, nullptr);
+    ASSERT_EQ(mView.mProjectors->mCount, 1);
+    mManager.RemoveAllObjects();
+    EXPECT_EQ(mView.mProjectors->mCount, 0);
+    EXPECT_EQ(mView.mProjectors->Find(0), nullptr);
+}
+
 TEST_F(LightingManagerProjectorTest, WindowAndHiddenProjectorsStayOutOfTheTable)
 {
     TextureWindowProjector* window = AddProjector<TextureWindowProjector>();

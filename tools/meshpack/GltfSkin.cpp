@@ -127,6 +127,16 @@ bool ReadGltfSkin(const std::string& path, animpack::SkeletalScene& scene, SkinG
             {
                 continue;
             }
+            for (unsigned c = 0; c < 3; ++c)
+            {
+                if (face.mIndices[c] >= mesh->mNumVertices)
+                {
+                    error = "\"" + path + "\": mesh " + std::to_string(m) + " face " + std::to_string(f) +
+                            " names vertex " + std::to_string(face.mIndices[c]) + " of " +
+                            std::to_string(mesh->mNumVertices);
+                    return false;
+                }
+            }
             skin.mTriangles.push_back({static_cast<uint32_t>(firstVertex + face.mIndices[0]),
                                        static_cast<uint32_t>(firstVertex + face.mIndices[1]),
                                        static_cast<uint32_t>(firstVertex + face.mIndices[2])});

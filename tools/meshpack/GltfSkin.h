@@ -48,8 +48,8 @@ struct SkinGeometry
     std::vector<SkinShape> mShapes;
 };
 
-// False, with a reason, when the file cannot be read as a skeleton (ReadSkeletalScene), has no triangle, or has a
-// vertex that no bone moves.
+// False, with a reason, when the file cannot be read as a skeleton (ReadSkeletalScene), has no triangle, has a face
+// corner beyond its mesh's vertices, or has a vertex that no bone moves.
 bool ReadGltfSkin(const std::string& path, animpack::SkeletalScene& scene, SkinGeometry& skin, std::string& error);
 
 } // namespace meshpack

@@ -31,6 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,11 +122,21 @@ std::string FindImage(const std::string& named, const std::string& input, const 
     return std::string();
 }
 
+// The images a run has converted: a texture is named after its image's stem, so one stem must stand for one image;
+// each written ".ctx" file is written once.
+struct ConvertedImages
+{
+    std::map<std::string, std::filesystem::path> mImageByStem;
+    std::set<std::string> mWritten;
+};
+
 // Converts each material's colour texture to a ".ctx" file beside the output; the texture locations by material id
-// (empty for a material without one). False with a message when an image is missing or cannot be converted.
+// (empty for a material without one). False with a message when an image is missing or cannot be converted, or when
+// its stem already names another image.
 bool ConvertTextures(const std::vector<collpack::ImportedMaterial>& materials, const std::string& input,
                      const std::string& output, const std::vector<std::string>& imageFolders,
-                     const std::string& location, std::vector<std::string>& textureFiles, std::string& message)
+                     const std::string& location, ConvertedImages& converted, std::vector<std::string>& textureFiles,
+                     std::string& message)
 {
     for (const collpack::ImportedMaterial& material : materials)
     {
@@ -137,16 +150,29 @@ bool ConvertTextures(const std::vector<collpack::ImportedMaterial>& materials, c
             message = "material '" + material.mName + "': image '" + material.mTexture + "' not found";
             return false;
         }
-        ctx::Image pixels;
-        std::vector<uint8_t> bytes;
-        ctx::Options options;
-        options.mLevels = 0;
         const std::string stem = Stem(image);
-        if (!ctx::ReadPng(image, pixels, message) || !ctx::EncodeCtx(pixels, options, bytes, message) ||
-            !ctx::WriteFile(Folder(output) + "/" + stem + ".ctx", bytes, message))
+        std::error_code ignored;
+        const std::filesystem::path source = std::filesystem::weakly_canonical(image, ignored);
+        const auto [named, first] = converted.mImageByStem.emplace(stem, source);
+        if (!first && named->second != source)
         {
-            message = "material '" + material.mName + "': " + image + ": " + message;
+            message = "material '" + material.mName + "': " + image + ": its texture name '" + stem +
+                      "' is already taken by " + named->second.string();
             return false;
+        }
+        const std::string ctxFile = Folder(output) + "/" + stem + ".ctx";
+        if (converted.mWritten.insert(ctxFile).second)
+        {
+            ctx::Image pixels;
+            std::vector<uint8_t> bytes;
+            ctx::Options options;
+            options.mLevels = 0;
+            if (!ctx::ReadPng(image, pixels, message) || !ctx::EncodeCtx(pixels, options, bytes, message) ||
+                !ctx::WriteFile(ctxFile, bytes, message))
+            {
+                message = "material '" + material.mName + "': " + image + ": " + message;
+                return false;
+            }
         }
         if (textureFiles.size() <= material.mId)
         {
@@ -169,20 +195,16 @@ int Usage()
     return 2;
 }
 
-bool WriteFile(const std::string& output, const std::string& contents)
+// The last bytes reach the file only at the close, so a full disc may first show there; ctx::WriteFile checks it.
+bool WriteOutput(const std::string& output, const std::string& contents)
 {
-    FILE* out = std::fopen(output.c_str(), "wb");
-    bool written = out != nullptr && std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
-    // The last bytes reach the file only at the close, so a full disc may first show there.
-    if (out != nullptr && std::fclose(out) != 0)
+    std::string error;
+    if (!ctx::WriteFile(output, std::vector<uint8_t>(contents.begin(), contents.end()), error))
     {
-        written = false;
+        std::fprintf(stderr, "meshpack: %s\n", error.c_str());
+        return false;
     }
-    if (!written)
-    {
-        std::fprintf(stderr, "meshpack: cannot write %s\n", output.c_str());
-    }
-    return written;
+    return true;
 }
 
 int PackSkinned(const std::string& input, const std::string& output, const meshpack::SkinnedObjectNames& names)
@@ -204,7 +226,7 @@ int PackSkinned(const std::string& input, const std::string& output, const meshp
                      record.mError.empty() ? error.c_str() : record.mError.c_str());
         return 1;
     }
-    return WriteFile(output, contents) ? 0 : 1;
+    return WriteOutput(output, contents) ? 0 : 1;
 }
 
 } // namespace
@@ -220,6 +242,7 @@ int main(int argc, char** argv)
     std::vector<std::string> imageFolders;
     std::string textureLocation;
     std::vector<std::string> files;
+    ConvertedImages converted;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--skinned") == 0)
@@ -309,7 +332,8 @@ int main(int argc, char** argv)
             }
             std::vector<std::string> textureFiles;
             std::string error;
-            if (!ConvertTextures(materials, files[f], output, imageFolders, textureLocation, textureFiles, error) ||
+            if (!ConvertTextures(materials, files[f], output, imageFolders, textureLocation, converted, textureFiles,
+                                 error) ||
                 !BuildStaticMeshObjectFile(ObjectName(output), packed, bytes, Bounds(triangles).data(), textureFiles,
                                            contents, error))
             {
@@ -317,7 +341,7 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        if (!WriteFile(output, contents))
+        if (!WriteOutput(output, contents))
         {
             return 1;
         }

@@ -30,6 +30,8 @@ constexpr uint32_t kLowByte = 0xffu;
 constexpr uint32_t kWordBytes = 4;
 // Indices are 16-bit.
 constexpr size_t kMaxPartVertices = 65536;
+// A block's palette holds each bone's number in one byte.
+constexpr int kMaxPaletteBone = 255;
 
 void PutFloat(std::vector<uint8_t>& out, float value)
 {
@@ -253,6 +255,15 @@ std::vector<SkinnedPackTriangle> RigidSkinTriangles(const SkinGeometry& skin)
 BlendShapeBlob WriteBlendShapeBlob(const SkinGeometry& skin)
 {
     BlendShapeBlob blob;
+    for (const SkinShape& shape : skin.mShapes)
+    {
+        if (shape.mPositionDeltas.size() != skin.mVertices.size() ||
+            shape.mNormalDeltas.size() != skin.mVertices.size())
+        {
+            blob.mError = "shape \"" + shape.mName + "\" does not hold one delta per vertex";
+            return blob;
+        }
+    }
     const std::vector<uint16_t> materials = Materials(skin);
     std::vector<PartVertices> parts;
     for (uint16_t material : materials)
@@ -263,6 +274,18 @@ BlendShapeBlob WriteBlendShapeBlob(const SkinGeometry& skin)
             blob.mError = "material " + std::to_string(material) + " has more than " +
                           std::to_string(kMaxPartVertices) + " vertices";
             return blob;
+        }
+        for (uint32_t source : parts.back().mSource)
+        {
+            for (const SkinInfluence& influence : skin.mVertices[source].mInfluences)
+            {
+                if (influence.mBone < 0 || influence.mBone > kMaxPaletteBone)
+                {
+                    blob.mError = "material " + std::to_string(material) + ": bone " + std::to_string(influence.mBone) +
+                                  " is beyond the palette's " + std::to_string(kMaxPaletteBone + 1) + " bones";
+                    return blob;
+                }
+            }
         }
     }
     PutWord(blob.mBytes, uint32_t(parts.size()));
@@ -310,6 +333,11 @@ bool BuildSkinnedMeshObjectFile(const SkinnedObjectNames& names, const SkinGeome
     using CoreFileType::kText;
     using CoreFileType::SizeWord;
     const std::vector<uint16_t> materials = Materials(skin);
+    if (materials.empty())
+    {
+        error = "mesh \"" + names.mMesh + "\" has no triangle";
+        return false;
+    }
     CoreFileWriter writer;
     CoreFileWriter::Record& materialRecord = writer.AddRecord("Material");
     materialRecord.AddEntry("General.Name", Code("STR "), kText);

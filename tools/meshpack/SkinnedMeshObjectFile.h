@@ -25,7 +25,8 @@ std::vector<SkinnedPackTriangle> RigidSkinTriangles(const SkinGeometry& skin);
 struct BlendShapeBlob
 {
     std::vector<uint8_t> mBytes;
-    // Set, with nothing else, when a part has more vertices than 16-bit indices reach.
+    // Set, with nothing else, when a part has more vertices than 16-bit indices reach or a bone beyond the palette's
+    // byte, or a shape lacks one delta per vertex.
     std::string mError;
     std::vector<size_t> mMaterialSlots;
     // The material index of each slot.
@@ -44,7 +45,8 @@ struct SkinnedObjectNames
 
 // The object file: one Material per material index (file index m + 1, named "<mesh>.<m>", no layers), the
 // RegularSkinnedMeshResource with the console record as its own data, and, when the skin has shapes, the
-// SkinnedBlendShapeResource whose fallback is that mesh. False with a message when the file cannot be built.
+// SkinnedBlendShapeResource whose fallback is that mesh. False with a message when the skin has no triangle or the
+// file cannot be built.
 bool BuildSkinnedMeshObjectFile(const SkinnedObjectNames& names, const SkinGeometry& skin,
                                 const SkinnedMeshRecordBytes& record, std::string& file, std::string& error);
 

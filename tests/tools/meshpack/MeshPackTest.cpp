@@ -106,4 +106,40 @@ TEST(MeshPackProgram, ConvertsEachMaterialTextureBesideTheObjectFileOrFails)
     }
 }
 
+// Textures are named after their image's stem: two images of one stem would share one name and one ".ctx" file.
+TEST(MeshPackProgram, RefusesTwoImagesThatWouldShareATextureName)
+{
+    HostTemporaryFolder folder;
+    std::filesystem::create_directories(folder.GetPath() + "/out");
+    std::filesystem::create_directories(folder.GetPath() + "/a");
+    std::filesystem::create_directories(folder.GetPath() + "/b");
+    std::string error;
+    const ctx::Image square = ctx::DrawImage(8, 8, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 5 | y; });
+    ASSERT_TRUE(ctx::WritePng(folder.GetPath() + "/a/wall.png", square, error)) << error;
+    ASSERT_TRUE(ctx::WritePng(folder.GetPath() + "/b/wall.png", square, error)) << error;
+    struct Case
+    {
+        const char* mName;
+        const char* mSecondImage;
+        int mStatus;
+    };
+    const Case cases[] = {
+        {"one image for both materials", "a/wall.png", 0},
+        {"the same image by another path", "b/../a/wall.png", 0},
+        {"two images of one name in different folders", "b/wall.png", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        ASSERT_TRUE(folder.WriteFile("quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\n"
+                                                 "usemtl first\nf 1/1 2/1 3/1\nusemtl second\nf 1/1 3/1 4/1\n"));
+        ASSERT_TRUE(
+            folder.WriteFile("quad.mtl", std::string("newmtl first\nmap_Kd a/wall.png\nnewmtl second\nmap_Kd ") +
+                                             c.mSecondImage + "\n"));
+        const std::string command = Quote(MESHPACK_PROGRAM) + " " + Quote(folder.GetPath() + "/quad.obj") + " " +
+                                    Quote(folder.GetPath() + "/out/quad.Core") + " 2>/dev/null";
+        EXPECT_EQ(RunCommand(command), c.mStatus);
+    }
+}
+
 } // namespace

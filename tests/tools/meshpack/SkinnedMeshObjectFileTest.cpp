@@ -51,4 +51,62 @@ TEST(SkinnedMeshObjectFileTest, APartIsWrittenOnlyWhileSixteenBitIndicesReachIts
     }
 }
 
+// A palette names each bone in one byte: a larger bone number would bind its vertices to another bone. A shape
+// short of deltas would be read past its end.
+TEST(SkinnedMeshObjectFileTest, ShapesAreWrittenOnlyWhenEveryPartIsWhole)
+{
+    const struct
+    {
+        const char* mName;
+        void (*mChange)(meshpack::SkinGeometry&);
+        bool mWritten;
+    } cases[] = {
+        {"bones within the palette's byte",
+         [](meshpack::SkinGeometry& skin) {
+             skin.mVertices[1].mInfluences = {{255, 1.0f}};
+         },
+         true},
+        {"a bone beyond the palette's byte",
+         [](meshpack::SkinGeometry& skin) {
+             skin.mVertices[1].mInfluences = {{256, 1.0f}};
+         },
+         false},
+        {"a blended bone beyond the palette's byte",
+         [](meshpack::SkinGeometry& skin) {
+             skin.mVertices[2].mInfluences = {{0, 0.5f}, {300, 0.5f}};
+         },
+         false},
+        {"a shape short of position deltas",
+         [](meshpack::SkinGeometry& skin) { skin.mShapes[0].mPositionDeltas.resize(2); }, false},
+        {"a shape short of normal deltas", [](meshpack::SkinGeometry& skin) { skin.mShapes[0].mNormalDeltas.clear(); },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        meshpack::SkinGeometry skin = SkinOf(6);
+        c.mChange(skin);
+        EXPECT_EQ(meshpack::WriteBlendShapeBlob(skin).mError.empty(), c.mWritten);
+        std::string file;
+        std::string error;
+        EXPECT_EQ(meshpack::BuildSkinnedMeshObjectFile({"rig", "rigs/rig", "rig"}, skin, SkinnedMeshRecordBytes{}, file,
+                                                       error),
+                  c.mWritten)
+            << error;
+        EXPECT_EQ(error.empty(), c.mWritten);
+    }
+}
+
+TEST(SkinnedMeshObjectFileTest, ASkinWithoutTrianglesIsRefused)
+{
+    meshpack::SkinGeometry skin = SkinOf(3);
+    skin.mTriangles.clear();
+    skin.mMaterials.clear();
+    std::string file;
+    std::string error;
+    EXPECT_FALSE(
+        meshpack::BuildSkinnedMeshObjectFile({"rig", "rigs/rig", "rig"}, skin, SkinnedMeshRecordBytes{}, file, error));
+    EXPECT_FALSE(error.empty());
+}
+
 } // namespace

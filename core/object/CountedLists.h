@@ -1,0 +1,38 @@
+#pragma once
+
+#include "base/containers/Array.h"
+
+// Lists of counted object references (anything with AddRef and Release): an entry holds one reference or is null,
+// and the loops here skip the null entries. Main thread only.
+
+// Appends the object (null allowed), taking a reference.
+template <typename T>
+void AddCounted(Array<T*>& list, T* object)
+{
+    if (object != nullptr)
+    {
+        object->AddRef();
+    }
+    list.Add(object);
+}
+
+// Gives back the reference of every entry; the entries stay as they are.
+template <typename T>
+void ReleaseCounted(Array<T*>& list)
+{
+    for (T* object : list)
+    {
+        if (object != nullptr)
+        {
+            object->Release();
+        }
+    }
+}
+
+// Gives back the reference of every entry and empties the list.
+template <typename T>
+void ReleaseAll(Array<T*>& list)
+{
+    ReleaseCounted(list);
+    list.Clear(false);
+}
