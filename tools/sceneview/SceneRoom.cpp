@@ -55,6 +55,7 @@ DROVMARK_DEFINE_CLASS(SceneRoom, CoreObject)
     DROVMARK_ATTRIBUTE_CATEGORY("Room");
     DROVMARK_ATTRIBUTE(BoxAttribute, "Box", DROVMARK_MEMBER_SETTER(mBox, SetBox), Box::Empty);
     DROVMARK_ATTRIBUTE(BoxAttribute, "Doorway", DROVMARK_MEMBER_SETTER(mDoorway, SetDoorway), Box::Empty);
+    DROVMARK_ATTRIBUTE(BoxAttribute, "Opening", DROVMARK_MEMBER_SETTER(mOpening, SetOpening), Box::Empty);
 }
 
 SceneRoom::SceneRoom() = default;
@@ -70,6 +71,12 @@ void SceneRoom::SetBox(const Box& box, int)
 void SceneRoom::SetDoorway(const Box& doorway, int)
 {
     mDoorway = doorway;
+    MakeTiles();
+}
+
+void SceneRoom::SetOpening(const Box& opening, int)
+{
+    mOpening = opening;
     MakeTiles();
 }
 
@@ -99,6 +106,7 @@ void SceneRoom::AddFace(const Vector3& corner, const Vector3& along, const Vecto
     const int high = std::max(1, int(std::lround(up.Length() * kTilesPerMetre)));
     const Vector3 slack(kTileThickness, kTileThickness, kTileThickness);
     const Box doorway(mDoorway.mMin - slack, mDoorway.mMax + slack);
+    const Box opening(mOpening.mMin - slack, mOpening.mMax + slack);
     for (int i = 0; i < across; ++i)
     {
         for (int j = 0; j < high; ++j)
@@ -123,7 +131,7 @@ void SceneRoom::AddFace(const Vector3& corner, const Vector3& along, const Vecto
                 tile.mBounds.Extend(Box(point, point));
                 tile.mBounds.Extend(Box(inside, inside));
             }
-            if (Holds(doorway, face))
+            if (Holds(doorway, face) || Holds(opening, face))
             {
                 continue;
             }

@@ -12,8 +12,9 @@ class VertexArray;
 
 // A room of the sample scene, the static mesh of its zone: the floor, ceiling and four walls of its box ("Room.Box"),
 // each cut into tiles about a metre across, with the tiles inside its doorway ("Room.Doorway", a box; empty for none)
-// left out. Each tile is lit on its own by the view's lighting manager when it is drawn, so the light falls off across
-// a surface. The tiles are made when the box or the doorway is set. Main thread only.
+// left out, and so are the tiles inside its opening ("Room.Opening", a box: a hole in the ceiling the sky shows
+// through; empty for none). Each tile is lit on its own by the view's lighting manager when it is drawn, so the light
+// falls off across a surface. The tiles are made when the box or the doorway is set. Main thread only.
 class SceneRoom : public CoreObject, public DrawableObject
 {
     DROVMARK_DECLARE_CLASS(SceneRoom)
@@ -27,6 +28,7 @@ public:
 
     void SetBox(const Box& box, int reason);
     void SetDoorway(const Box& doorway, int reason);
+    void SetOpening(const Box& opening, int reason);
 
     void Draw(RenderView* view) override;
     void GetBounds(Box& bounds) override { bounds.Extend(mBox); }
@@ -52,6 +54,7 @@ private:
 
     Box mBox = Box::Empty;
     Box mDoorway = Box::Empty;
+    Box mOpening = Box::Empty;
     std::vector<Tile> mTiles;
     DrawableRenderState mState;
 };

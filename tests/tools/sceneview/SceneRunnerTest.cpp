@@ -17,8 +17,11 @@
 #include "host/gs/GsOutput.h"
 #include "lighting/LightingManager.h"
 #include "lighting/projectors/ShadowProjector.h"
+#include "mesh/static/SkyBox.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/material/Material.h"
+#include "render/texture/Texture.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"
@@ -250,7 +253,7 @@ TEST_F(SceneRunnerTest, TheCaptionShowsItsStyledWords)
     }
 }
 
-// Each surface is cut into metre tiles; the ones inside the doorway are left out.
+// Each surface is cut into metre tiles; the ones inside the doorway or the opening are left out.
 TEST(SceneRoom, TilesLeaveTheDoorwayOpen)
 {
     struct Case
@@ -259,6 +262,7 @@ TEST(SceneRoom, TilesLeaveTheDoorwayOpen)
         Box mBox;
         Box mDoorway;
         int mTiles;
+        Box mOpening = Box::Empty;
     };
     const Case cases[] = {
         // Floor and ceiling 8 x 8, four walls 8 x 3.
@@ -269,14 +273,78 @@ TEST(SceneRoom, TilesLeaveTheDoorwayOpen)
         {"a doorway in no wall", Box(Vector3(-4, 0, 0), Vector3(4, 8, 3)), Box(Vector3(-1, 4, 0), Vector3(1, 4, 2.2f)),
          64 + 64 + 4 * 24},
         {"an empty box", Box::Empty, Box::Empty, 0},
+        // An opening six tiles by five in the ceiling, and one in the floor's plane that leaves the floor open too.
+        {"an opening in the ceiling", Box(Vector3(-4, 0, 0), Vector3(4, 8, 3)), Box::Empty, 64 + 64 + 4 * 24 - 30,
+         Box(Vector3(-3, 2, 3), Vector3(3, 7, 3))},
+        {"an opening in the floor", Box(Vector3(-4, 0, 0), Vector3(4, 8, 3)), Box::Empty, 64 + 64 + 4 * 24 - 4,
+         Box(Vector3(0, 0, 0), Vector3(2, 2, 0))},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
         SceneRoom room;
+        room.SetOpening(c.mOpening, 0);
         room.SetDoorway(c.mDoorway, 0);
         room.SetBox(c.mBox, 0);
         EXPECT_EQ(room.GetTileCount(), c.mTiles);
+    }
+}
+
+// The sky box takes its faces from the disc's sky mesh and is drawn around the eye wherever the eye goes, out at the
+// far plane: looking up, the sky shows through the first room's opening, and the second room's ceiling hides it.
+TEST_F(SceneRunnerTest, TheSkyFollowsTheEyeAndShowsThroughTheOpening)
+{
+    InitRenderer();
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    SkyBox* sky = scene.GetSky();
+    ASSERT_NE(sky, nullptr);
+    for (int face = 0; face < SkyBox::FaceCount; ++face)
+    {
+        SCOPED_TRACE(face);
+        const Material* material = sky->GetMaterial(face);
+        ASSERT_NE(material, nullptr);
+        ASSERT_EQ(material->GetLayerCount(), 1);
+        ASSERT_NE(material->GetLayer(0).GetTexture(), nullptr);
+        EXPECT_NE(material->GetLayer(0).GetTexture()->GetHwTexture(), nullptr);
+    }
+    struct Case
+    {
+        const char* mName;
+        Vector3 mEye;
+        bool mSkyAbove;
+    };
+    const Case cases[] = {
+        {"under the opening", Vector3(0.0f, 4.0f, 1.6f), true},
+        {"elsewhere under the opening", Vector3(-2.0f, 6.5f, 1.0f), true},
+        {"under the second room's ceiling", Vector3(0.0f, 12.0f, 1.6f), false},
+    };
+    constexpr float kLookingUp = 1.5f;
+    constexpr float kFarPlane = 100.0f;
+    constexpr float kNear = 1e-3f;
+    GsPicture picture;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        scene.SetCamera(c.mEye, 0.0f, kLookingUp);
+        RunFrames(scene, 1, picture);
+        const Matrix4x4 drawn = sky->ComputeDrawMatrix(&scene.GetView());
+        const Vector3 at = drawn.GetTranslation();
+        EXPECT_NEAR(at.x, c.mEye.x, kNear);
+        EXPECT_NEAR(at.y, c.mEye.y, kNear);
+        EXPECT_NEAR(at.z, c.mEye.z, kNear);
+        // Its corners, the farthest points of the cube, reach the far plane and no farther.
+        EXPECT_NEAR(drawn.GetRow3(0).Length() * std::sqrt(3.0f), kFarPlane, kFarPlane * kNear);
+        // The sky is blue; the ceiling's panel is grey.
+        const uint8_t* centre =
+            &picture.mRgba[(size_t(picture.mHeight / 2) * size_t(picture.mWidth) + size_t(picture.mWidth / 2)) * 4];
+        constexpr int kBlueOverRed = 50;
+        const bool blue = int(centre[2]) - int(centre[0]) > kBlueOverRed;
+        EXPECT_EQ(blue, c.mSkyAbove) << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
+    }
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        ADD_FAILURE() << report;
     }
 }
 
