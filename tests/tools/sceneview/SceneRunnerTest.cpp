@@ -348,6 +348,102 @@ TEST_F(SceneRunnerTest, TheSkyFollowsTheEyeAndShowsThroughTheOpening)
     }
 }
 
+// Sums the picture's rows below the caption: the changes of brightness larger than a step between pixels a few apart
+// along a row (filtered textures change over several pixels), and the brightness.
+struct PictureFigures
+{
+    int64_t mEdges = 0;
+    int64_t mBrightness = 0;
+};
+PictureFigures MeasureBelowCaption(const GsPicture& picture)
+{
+    constexpr int kCaptionRows = 40;
+    constexpr int kEdgeStep = 60;
+    constexpr int kApart = 6;
+    PictureFigures figures;
+    for (int y = kCaptionRows; y < picture.mHeight; ++y)
+    {
+        for (int x = 0; x + kApart < picture.mWidth; ++x)
+        {
+            const uint8_t* pixel = &picture.mRgba[(size_t(y) * size_t(picture.mWidth) + size_t(x)) * 4];
+            const int here = pixel[0] + pixel[1] + pixel[2];
+            const int next = pixel[4 * kApart] + pixel[4 * kApart + 1] + pixel[4 * kApart + 2];
+            figures.mEdges += std::abs(here - next) > kEdgeStep ? 1 : 0;
+            figures.mBrightness += here;
+        }
+    }
+    return figures;
+}
+
+// The rooms' floors, walls and ceilings draw with the materials the scene's file gives them, whose textures it loads
+// from the disc: looking down at the first room's floor, its checks show (many more edges than the flat floor without
+// its material), and the tiles keep their own light (the floor with the scene's lights taken away is much darker).
+TEST_F(SceneRunnerTest, TheRoomsSampleTheirTexturesUnderTheirTilesLight)
+{
+    InitRenderer();
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    Array<CoreObject*> rooms;
+    mDatabase->FindAllObjectsOfClass(&SceneRoom::StaticClassDescriptor, rooms);
+    ASSERT_EQ(rooms.GetCount(), 2);
+    const char* const textures[SceneRoom::SurfaceCount] = {"room_floor", "room_brick", "room_panel"};
+    for (CoreObject* object : rooms)
+    {
+        const SceneRoom* room = static_cast<SceneRoom*>(object);
+        for (int surface = 0; surface < SceneRoom::SurfaceCount; ++surface)
+        {
+            SCOPED_TRACE(textures[surface]);
+            const Material* material = room->GetMaterial(surface);
+            ASSERT_NE(material, nullptr);
+            ASSERT_GE(material->GetLayerCount(), 1);
+            Texture* texture = material->GetLayer(0).GetTexture();
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetName(), String(textures[surface]));
+            ASSERT_NE(texture->GetHwTexture(), nullptr) << "the texture's pixels were not loaded";
+            const HwLayer layer = room->GetSurfaceLayer(surface);
+            EXPECT_EQ(layer.mTexture, texture->GetHwTexture());
+            EXPECT_EQ(layer.mTextured, 1);
+            // Lit per tile, although the material's pass is unlit.
+            EXPECT_EQ(material->GetLayer(0).mState.mLightingMode, 0);
+            EXPECT_NE(layer.mLightingMode, 0);
+        }
+    }
+
+    // Above the first room's floor near the omni light, looking straight down.
+    scene.SetCamera(Vector3(-2.0f, 2.0f, 2.6f), 0.0f, -1.55f);
+    GsPicture textured;
+    RunFrames(scene, 1, textured);
+    Material* floors[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        SceneRoom* room = static_cast<SceneRoom*>(rooms[i]);
+        floors[i] = room->GetFloor();
+        floors[i]->AddRef();
+        room->SetMaterial(SceneRoom::Floor, nullptr);
+    }
+    GsPicture flat;
+    RunFrames(scene, 1, flat);
+    for (int i = 0; i < 2; ++i)
+    {
+        static_cast<SceneRoom*>(rooms[i])->SetMaterial(SceneRoom::Floor, floors[i]);
+        floors[i]->Release();
+    }
+    scene.GetLighting().RemoveAllObjects();
+    GsPicture unlit;
+    RunFrames(scene, 1, unlit);
+
+    const PictureFigures a = MeasureBelowCaption(textured);
+    const PictureFigures b = MeasureBelowCaption(flat);
+    const PictureFigures c = MeasureBelowCaption(unlit);
+    constexpr int64_t kFewestCheckEdges = 2000;
+    EXPECT_GT(a.mEdges, 2 * b.mEdges + kFewestCheckEdges) << a.mEdges << " " << b.mEdges;
+    EXPECT_LT(c.mBrightness * 2, a.mBrightness) << c.mBrightness << " " << a.mBrightness;
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        ADD_FAILURE() << report;
+    }
+}
+
 // A scene that cannot be read, or holds no zone, is refused with a report and leaves nothing loaded.
 TEST_F(SceneRunnerTest, UnusableScenesAreRefusedWithAReport)
 {
