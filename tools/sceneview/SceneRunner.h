@@ -23,7 +23,8 @@ struct GsPicture;
 // The sample scene as sceneview and bench/scene run it. Load reads the scene's object file (a resource name below the
 // locator's root, without ".Core") into the database through LoadBinaryFile: its zones (whose static meshes are its
 // rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame;
-// crates (SceneCrates) fall onto its rooms' floors; a figure (SceneFigure, its files beside the scene's) walks a loop
+// its static mesh instances (the disc's crate and pillar meshes) stand in its zones; crates (SceneCrates) fall onto
+// its rooms' floors; a figure (SceneFigure, its files beside the scene's) walks a loop
 // in the first room, and a ragdoll (SceneRagdoll) falls limp onto its floor beside it; a pillar (SceneShadow) stands
 // in the spot's light and casts its shadow on the second room's floor. The scene's sky box (its faces the disc's sky
 // mesh's materials) is drawn first each frame, around the eye at the far plane. Each frame is drawn through the zone

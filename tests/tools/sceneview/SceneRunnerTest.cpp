@@ -17,12 +17,15 @@
 #include "host/gs/GsOutput.h"
 #include "lighting/LightingManager.h"
 #include "lighting/projectors/ShadowProjector.h"
+#include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/SkyBox.h"
+#include "mesh/static/StaticMeshInstance.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"
 #include "render/texture/Texture.h"
 #include "tests/support/GlobalStateGuards.h"
+#include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileText.h"
@@ -35,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -155,7 +159,8 @@ TEST_F(SceneRunnerTest, TheSecondRoomIsDrawnOnlyThroughThePortal)
     };
     constexpr float kHalfTurn = 3.14159265f;
     const Case cases[] = {
-        {"facing the doorway", Vector3(0.0f, 4.0f, 1.6f), 0.0f, 2},
+        // Both rooms, the pillar standing beyond the doorway and the nearer crate at the edge of the view.
+        {"facing the doorway", Vector3(0.0f, 4.0f, 1.6f), 0.0f, 4},
         {"facing away from it", Vector3(0.0f, 4.0f, 1.6f), kHalfTurn, 1},
         {"facing the wall beside it", Vector3(3.5f, 7.0f, 1.6f), 0.0f, 1},
         {"standing in the second room", Vector3(0.0f, 12.0f, 1.6f), kHalfTurn / 2, 1},
@@ -438,6 +443,101 @@ TEST_F(SceneRunnerTest, TheRoomsSampleTheirTexturesUnderTheirTilesLight)
     constexpr int64_t kFewestCheckEdges = 2000;
     EXPECT_GT(a.mEdges, 2 * b.mEdges + kFewestCheckEdges) << a.mEdges << " " << b.mEdges;
     EXPECT_LT(c.mBrightness * 2, a.mBrightness) << c.mBrightness << " " << a.mBrightness;
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        ADD_FAILURE() << report;
+    }
+}
+
+// The disc's crate and pillar meshes stand where the scene's file places them, each in its room's zone: drawn through
+// the zone walk when the eye looks their way (the pillar through the doorway), textured as the disc made them, and
+// what they cover changes when they are taken away.
+TEST_F(SceneRunnerTest, TheDiscsMeshesStandInTheirRoomsAndAreDrawnThroughTheZones)
+{
+    InitRenderer();
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    Array<CoreObject*> found;
+    mDatabase->FindAllObjectsOfClass(&StaticMeshInstance::StaticClassDescriptor, found);
+    ASSERT_EQ(found.GetCount(), 3);
+    StaticMeshInstance* crates[2] = {};
+    StaticMeshInstance* pillar = nullptr;
+    const Box firstRoom(Vector3(-4, 0, 0), Vector3(4, 8, 3));
+    const Box secondRoom(Vector3(-4, 8.2f, 0), Vector3(4, 16, 3));
+    for (CoreObject* object : found)
+    {
+        StaticMeshInstance* mesh = static_cast<StaticMeshInstance*>(object);
+        auto* resource = RttiCast<RegularStaticMeshResourcePS2>(mesh->GetResource());
+        ASSERT_NE(resource, nullptr);
+        SCOPED_TRACE(resource->GetName().GetText());
+        EXPECT_TRUE(resource->GetData().IsCached());
+        for (const StaticMeshBatch* batch : resource->GetData().GetBatches())
+        {
+            ASSERT_NE(batch->mMaterial, nullptr);
+            ASSERT_EQ(batch->mMaterial->GetLayerCount(), 1);
+            ASSERT_NE(batch->mMaterial->GetLayer(0).GetTexture(), nullptr);
+        }
+        const bool isPillar = resource->GetName() == String("pillar");
+        (isPillar ? pillar : crates[crates[0] == nullptr ? 0 : 1]) = mesh;
+        // Inside its room, standing on the floor.
+        const Box& room = isPillar ? secondRoom : firstRoom;
+        Box bounds = Box::Empty;
+        mesh->GetBounds(bounds);
+        EXPECT_TRUE(bounds.mMin.x > room.mMin.x && bounds.mMax.x < room.mMax.x && bounds.mMin.y > room.mMin.y &&
+                    bounds.mMax.y < room.mMax.y && bounds.mMax.z <= room.mMax.z);
+        EXPECT_NEAR(bounds.mMin.z, 0.0f, 1e-4f);
+    }
+    ASSERT_NE(crates[1], nullptr);
+    ASSERT_NE(pillar, nullptr);
+
+    struct Case
+    {
+        const char* mName;
+        float mYaw;
+        bool mCrates;
+        bool mPillar;
+    };
+    constexpr float kHalfTurn = 3.14159265f;
+    const Case cases[] = {
+        {"towards the crates", 0.85f, true, false},
+        {"through the doorway", -0.3f, false, true},
+        {"away from both", kHalfTurn, false, false},
+    };
+    const Vector3 eye(0.0f, 3.0f, 1.2f);
+    GsPicture picture;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        scene.SetCamera(eye, c.mYaw, 0.0f);
+        RunFrames(scene, 1, picture);
+        const auto& visible = scene.GetZoneManager().GetVisibleSet();
+        EXPECT_EQ(visible.Find(crates[0]) != nullptr, c.mCrates);
+        EXPECT_EQ(visible.Find(crates[1]) != nullptr, c.mCrates);
+        EXPECT_EQ(visible.Find(pillar) != nullptr, c.mPillar);
+    }
+
+    // Towards the crates, with and without them.
+    scene.SetCamera(eye, 0.85f, 0.0f);
+    GsPicture with;
+    RunFrames(scene, 1, with);
+    Held<StaticMeshResource> crate(crates[0]->GetResource());
+    for (StaticMeshInstance* mesh : crates)
+    {
+        mesh->SetResource(nullptr, 0);
+    }
+    GsPicture without;
+    RunFrames(scene, 1, without);
+    for (StaticMeshInstance* mesh : crates)
+    {
+        mesh->SetResource(crate.Get(), 0);
+    }
+    size_t changed = 0;
+    for (size_t i = 0; i < with.mRgba.size(); i += 4)
+    {
+        changed += std::memcmp(&with.mRgba[i], &without.mRgba[i], 3) != 0 ? 1 : 0;
+    }
+    constexpr size_t kFewestCovered = 2000;
+    EXPECT_GT(changed, kFewestCovered);
     for (const std::string& report : SystemReportCapture::Reports())
     {
         ADD_FAILURE() << report;
