@@ -99,6 +99,15 @@ protected:
         return left.IsEmpty();
     }
 
+    // Every report the test's run made is a failure.
+    static void ExpectNoReports()
+    {
+        for (const std::string& report : SystemReportCapture::Reports())
+        {
+            ADD_FAILURE() << report;
+        }
+    }
+
     void InitRenderer() { ASSERT_EQ(HwRenderer::Get()->Init(SceneDisplaySettings(kWidth, kHeight)), 1); }
 
     // Steps and draws the scene frame by frame as sceneview does, and reads the last frame.
@@ -219,10 +228,7 @@ TEST_F(SceneRunnerTest, TheSpotCastsThePillarsShadowOntoTheSecondRoomsFloor)
     }
     EXPECT_GT(darker, 500);
     EXPECT_EQ(lighter, 0);
-    for (const std::string& report : SystemReportCapture::Reports())
-    {
-        ADD_FAILURE() << report;
-    }
+    ExpectNoReports();
 }
 
 // The scene's caption is drawn over the rooms in its styles: its amber and sky-blue words show in the band it sits
@@ -347,10 +353,7 @@ TEST_F(SceneRunnerTest, TheSkyFollowsTheEyeAndShowsThroughTheOpening)
         const bool blue = int(centre[2]) - int(centre[0]) > kBlueOverRed;
         EXPECT_EQ(blue, c.mSkyAbove) << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
     }
-    for (const std::string& report : SystemReportCapture::Reports())
-    {
-        ADD_FAILURE() << report;
-    }
+    ExpectNoReports();
 }
 
 // Sums the picture's rows below the caption: the changes of brightness larger than a step between pixels a few apart
@@ -443,10 +446,7 @@ TEST_F(SceneRunnerTest, TheRoomsSampleTheirTexturesUnderTheirTilesLight)
     constexpr int64_t kFewestCheckEdges = 2000;
     EXPECT_GT(a.mEdges, 2 * b.mEdges + kFewestCheckEdges) << a.mEdges << " " << b.mEdges;
     EXPECT_LT(c.mBrightness * 2, a.mBrightness) << c.mBrightness << " " << a.mBrightness;
-    for (const std::string& report : SystemReportCapture::Reports())
-    {
-        ADD_FAILURE() << report;
-    }
+    ExpectNoReports();
 }
 
 // The disc's crate and pillar meshes stand where the scene's file places them, each in its room's zone: drawn through
@@ -538,10 +538,7 @@ TEST_F(SceneRunnerTest, TheDiscsMeshesStandInTheirRoomsAndAreDrawnThroughTheZone
     }
     constexpr size_t kFewestCovered = 2000;
     EXPECT_GT(changed, kFewestCovered);
-    for (const std::string& report : SystemReportCapture::Reports())
-    {
-        ADD_FAILURE() << report;
-    }
+    ExpectNoReports();
 }
 
 // A scene that cannot be read, or holds no zone, is refused with a report and leaves nothing loaded.
