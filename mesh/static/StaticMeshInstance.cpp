@@ -64,6 +64,8 @@ void StaticMeshInstance::SetResource(StaticMeshResource* const& resource, int)
         mResource->Release();
     }
     mResource = resource;
+    // The local bounds are the mesh's.
+    InvalidateBounds();
 }
 
 const Box* StaticMeshInstance::GetLocalBounds()

@@ -4,8 +4,11 @@
 #include "core/object/AttributeTypes.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/static/CountedReference.h"
 #include "render/core/HwLayer.h"
 #include "render/core/HwRenderer.h"
+#include "render/material/Material.h"
+#include "render/texture/Texture.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
 #include "tools/sceneview/SceneShadow.h"
@@ -16,8 +19,8 @@
 
 namespace
 {
-// Vertex format: position, normal, colour.
-constexpr uint32_t kPositionNormalColour = 0xe0;
+// Vertex format: position, normal, colour and one set of texture coordinates.
+constexpr uint32_t kPositionNormalColourTexture = 0xe1;
 constexpr int32_t kLightingCubic = 2;
 // How far into the room a tile's box reaches, so that its lights are the ones on the room's side.
 constexpr float kTileThickness = 0.05f;
@@ -55,11 +58,46 @@ DROVMARK_DEFINE_CLASS(SceneRoom, CoreObject)
     DROVMARK_ATTRIBUTE_CATEGORY("Room");
     DROVMARK_ATTRIBUTE(BoxAttribute, "Box", DROVMARK_MEMBER_SETTER(mBox, SetBox), Box::Empty);
     DROVMARK_ATTRIBUTE(BoxAttribute, "Doorway", DROVMARK_MEMBER_SETTER(mDoorway, SetDoorway), Box::Empty);
+    DROVMARK_ATTRIBUTE(BoxAttribute, "Opening", DROVMARK_MEMBER_SETTER(mOpening, SetOpening), Box::Empty);
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Floor", Material, DROVMARK_ACCESSORS(GetFloor, SetFloor));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Walls", Material, DROVMARK_ACCESSORS(GetWalls, SetWalls));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Ceiling", Material, DROVMARK_ACCESSORS(GetCeiling, SetCeiling));
 }
 
 SceneRoom::SceneRoom() = default;
 
-SceneRoom::~SceneRoom() = default;
+SceneRoom::~SceneRoom()
+{
+    for (int surface = 0; surface < SurfaceCount; ++surface)
+    {
+        SetMaterial(surface, nullptr);
+    }
+}
+
+void SceneRoom::SetMaterial(int surface, Material* material)
+{
+    DROVMARK_ASSERT(surface >= 0 && surface < SurfaceCount);
+    ReplaceCountedReference(mMaterials[surface], material);
+}
+
+HwLayer SceneRoom::GetSurfaceLayer(int surface) const
+{
+    HwLayer layer(kBlendWrite, 0, 1, kCompareLessEqual, nullptr, 0, 0, 0);
+    const Material* material = mMaterials[surface];
+    if (material != nullptr && material->GetLayerCount() > 0)
+    {
+        const Material::Layer& pass = material->GetLayer(0);
+        layer = pass.mState;
+        if (pass.GetTexture() != nullptr)
+        {
+            layer.mTexture = pass.GetTexture()->GetHwTexture();
+            layer.mTextured = layer.mTexture != nullptr ? 1 : 0;
+        }
+    }
+    // The room's light is its tiles' own, whatever the material's pass says.
+    layer.mLightingMode = kLightingCubic;
+    return layer;
+}
 
 void SceneRoom::SetBox(const Box& box, int)
 {
@@ -73,6 +111,12 @@ void SceneRoom::SetDoorway(const Box& doorway, int)
     MakeTiles();
 }
 
+void SceneRoom::SetOpening(const Box& opening, int)
+{
+    mOpening = opening;
+    MakeTiles();
+}
+
 void SceneRoom::MakeTiles()
 {
     mTiles.clear();
@@ -82,23 +126,26 @@ void SceneRoom::MakeTiles()
         return;
     }
     const Vector3 size = b.mMax - b.mMin;
-    AddFace(b.mMin, Vector3(size.x, 0, 0), Vector3(0, size.y, 0), Vector3(0, 0, 1), kFloorTint);
-    AddFace(Vector3(b.mMin.x, b.mMin.y, b.mMax.z), Vector3(0, size.y, 0), Vector3(size.x, 0, 0), Vector3(0, 0, -1),
-            kCeilingTint);
+    AddFace(Floor, b.mMin, Vector3(size.x, 0, 0), Vector3(0, size.y, 0), Vector3(0, 0, 1), kFloorTint);
+    AddFace(Ceiling, Vector3(b.mMin.x, b.mMin.y, b.mMax.z), Vector3(0, size.y, 0), Vector3(size.x, 0, 0),
+            Vector3(0, 0, -1), kCeilingTint);
     const Vector3 up(0, 0, size.z);
-    AddFace(b.mMin, Vector3(0, size.y, 0), up, Vector3(1, 0, 0), kWallTint);
-    AddFace(Vector3(b.mMax.x, b.mMin.y, b.mMin.z), Vector3(0, size.y, 0), up, Vector3(-1, 0, 0), kWallTint);
-    AddFace(b.mMin, Vector3(size.x, 0, 0), up, Vector3(0, 1, 0), kWallTint);
-    AddFace(Vector3(b.mMin.x, b.mMax.y, b.mMin.z), Vector3(size.x, 0, 0), up, Vector3(0, -1, 0), kWallTint);
+    AddFace(Walls, b.mMin, Vector3(0, size.y, 0), up, Vector3(1, 0, 0), kWallTint);
+    AddFace(Walls, Vector3(b.mMax.x, b.mMin.y, b.mMin.z), Vector3(0, size.y, 0), up, Vector3(-1, 0, 0), kWallTint);
+    AddFace(Walls, b.mMin, Vector3(size.x, 0, 0), up, Vector3(0, 1, 0), kWallTint);
+    AddFace(Walls, Vector3(b.mMin.x, b.mMax.y, b.mMin.z), Vector3(size.x, 0, 0), up, Vector3(0, -1, 0), kWallTint);
 }
 
-void SceneRoom::AddFace(const Vector3& corner, const Vector3& along, const Vector3& up, const Vector3& normal,
-                        const uint8_t tint[4])
+void SceneRoom::AddFace(int surface, const Vector3& corner, const Vector3& along, const Vector3& up,
+                        const Vector3& normal, const uint8_t tint[4])
 {
     const int across = std::max(1, int(std::lround(along.Length() * kTilesPerMetre)));
     const int high = std::max(1, int(std::lround(up.Length() * kTilesPerMetre)));
     const Vector3 slack(kTileThickness, kTileThickness, kTileThickness);
     const Box doorway(mDoorway.mMin - slack, mDoorway.mMax + slack);
+    const Box opening(mOpening.mMin - slack, mOpening.mMax + slack);
+    // Each tile shows its texture once, upright on the walls: v runs down the texture as the tile goes up.
+    const float coordinates[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
     for (int i = 0; i < across; ++i)
     {
         for (int j = 0; j < high; ++j)
@@ -123,20 +170,24 @@ void SceneRoom::AddFace(const Vector3& corner, const Vector3& along, const Vecto
                 tile.mBounds.Extend(Box(point, point));
                 tile.mBounds.Extend(Box(inside, inside));
             }
-            if (Holds(doorway, face))
+            if (Holds(doorway, face) || Holds(opening, face))
             {
                 continue;
             }
-            tile.mVertices.reset(VertexArray::Create(4, kPositionNormalColour, 2));
+            tile.mSurface = surface;
+            tile.mVertices.reset(VertexArray::Create(4, kPositionNormalColourTexture, 2));
             tile.mVertices->Lock(kVertexLockWrite);
             float* positions = reinterpret_cast<float*>(tile.mVertices->GetMappedStream(kVertexStreamPosition));
             float* normals = reinterpret_cast<float*>(tile.mVertices->GetMappedStream(kVertexStreamNormal));
             uint8_t* colours = tile.mVertices->GetMappedStream(kVertexStreamDiffuse);
+            uint8_t* texture = tile.mVertices->GetMappedStream(kVertexStreamTexCoord0);
+            const uint32_t textureStride = tile.mVertices->GetElementSize(kVertexStreamTexCoord0);
             for (int v = 0; v < 4; ++v)
             {
                 std::memcpy(positions + 3 * v, &corners[v].x, sizeof(float) * 3);
                 std::memcpy(normals + 3 * v, &normal.x, sizeof(float) * 3);
                 std::memcpy(colours + 4 * v, tint, 4);
+                std::memcpy(texture + size_t(v) * textureStride, coordinates[v], sizeof(coordinates[v]));
             }
             tile.mVertices->Unlock(kVertexLockWrite);
             mTiles.push_back(std::move(tile));
@@ -148,8 +199,17 @@ void SceneRoom::Draw(RenderView* view)
 {
     HwRenderer* renderer = HwRenderer::Get();
     renderer->SetWorldMatrixScaled(Matrix4x4::Identity);
-    HwLayer layer(kBlendWrite, 0, 1, kCompareLessEqual, nullptr, 0, 0, 0);
-    layer.mLightingMode = kLightingCubic;
+    HwLayer layers[SurfaceCount];
+    Texture* textures[SurfaceCount] = {};
+    for (int surface = 0; surface < SurfaceCount; ++surface)
+    {
+        layers[surface] = GetSurfaceLayer(surface);
+        const Material* material = mMaterials[surface];
+        if (material != nullptr && material->GetLayerCount() > 0)
+        {
+            textures[surface] = material->GetLayer(0).GetTexture();
+        }
+    }
     LightingManager* lighting = view != nullptr ? view->mLightingManager : nullptr;
     for (const Tile& tile : mTiles)
     {
@@ -162,8 +222,9 @@ void SceneRoom::Draw(RenderView* view)
         }
         renderer->SetObjectBounds(tile.mBounds);
         HwRenderer::SetObjectLights(record.mAmbient, tile.mBounds, record.mLightSlots, false, true);
+        const HwLayer& layer = layers[tile.mSurface];
         renderer->ApplyBlendMode(layer);
-        if (!DrawProjectedTile(layer, *tile.mVertices, tile.mBounds, record, view))
+        if (!DrawProjectedTile(layer, textures[tile.mSurface], *tile.mVertices, tile.mBounds, record, view))
         {
             renderer->DrawArray(kPrimitiveTriangleStrip, tile.mVertices.get(), 0, 0);
         }

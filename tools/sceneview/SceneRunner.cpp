@@ -15,7 +15,12 @@
 #include "lighting/Light.h"
 #include "lighting/LightingRegistration.h"
 #include "lighting/zones/ZoneRegistration.h"
+#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/static/RegularStaticMeshResourcePS2.h"
+#include "mesh/static/SkyBox.h"
 #include "render/core/HwRenderer.h"
+#include "render/material/MaterialRegistration.h"
+#include "render/texture/TextureRegistration.h"
 #include "tools/sceneview/SceneCaption.h"
 #include "tools/sceneview/SceneRoom.h"
 
@@ -55,6 +60,10 @@ void SceneRunner::RegisterClasses()
     ClassRegistry::RegisterClasses(kZoneClasses);
     ClassRegistry::RegisterClasses(kCollisionClasses);
     ClassRegistry::RegisterClasses(kPhysicsClasses);
+    ClassRegistry::RegisterClasses(kTextureClasses);
+    ClassRegistry::RegisterClasses(kMaterialClasses);
+    ClassRegistry::RegisterClasses(kMeshClasses);
+    InstallConsoleStaticMesh();
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
     SceneFigure::RegisterClasses();
@@ -92,6 +101,10 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         {
             mCaptions.Add(caption);
         }
+        if (SkyBox* sky = RttiCast<SkyBox>(object))
+        {
+            mSky = sky;
+        }
     }
     mZones.Rebuild(*database);
     if (mZones.GetZones().GetCount() == 0)
@@ -128,6 +141,7 @@ void SceneRunner::Unload()
     mShadow.Destroy();
     mLighting.RemoveAllObjects();
     mCaptions.Clear(false);
+    mSky = nullptr;
     if (mDatabase != nullptr)
     {
         mDatabase->RemoveObjects(mLoaded);
@@ -206,6 +220,11 @@ void SceneRunner::Draw(int width, int height)
     renderer->SetViewMatrix(view);
 
     mZones.Draw(mView, mQueue);
+    // After the rooms: the sky, out at the far plane, fills only what they left uncovered.
+    if (mSky != nullptr)
+    {
+        mSky->Draw(&mView);
+    }
     mDrawn = mZones.GetVisibleSet().GetCount();
     mCrates.Draw(&mLighting);
     mFigure.Draw(&mLighting);

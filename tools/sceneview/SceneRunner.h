@@ -17,16 +17,19 @@
 class CoreObject;
 class ObjectDatabase;
 class SceneCaption;
+class SkyBox;
 struct GsPicture;
 
 // The sample scene as sceneview and bench/scene run it. Load reads the scene's object file (a resource name below the
 // locator's root, without ".Core") into the database through LoadBinaryFile: its zones (whose static meshes are its
 // rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame;
-// crates (SceneCrates) fall onto its rooms' floors; a figure (SceneFigure, its files beside the scene's) walks a loop
+// its static mesh instances (the disc's crate and pillar meshes) stand in its zones; crates (SceneCrates) fall onto
+// its rooms' floors; a figure (SceneFigure, its files beside the scene's) walks a loop
 // in the first room, and a ragdoll (SceneRagdoll) falls limp onto its floor beside it; a pillar (SceneShadow) stands
-// in the spot's light and casts its shadow on the second room's floor. Each frame is drawn through the zone manager
-// (the walk from the eye's zone through the portal), the render queue and the renderer; the camera follows a fixed
-// path unless the caller moves it. Needs the renderer initialised and the scene's classes registered. Main thread
+// in the spot's light and casts its shadow on the second room's floor. The scene's sky box (its faces the disc's sky
+// mesh's materials) is drawn first each frame, around the eye at the far plane. Each frame is drawn through the zone
+// manager (the walk from the eye's zone through the portal), the render queue and the renderer; the camera follows a
+// fixed path unless the caller moves it. Needs the renderer initialised and the scene's classes registered. Main thread
 // only.
 class SceneRunner
 {
@@ -34,7 +37,8 @@ public:
     // The fixed step of the simulation, in seconds.
     static constexpr float kStep = 1.0f / 60.0f;
 
-    // Registers the classes a scene holds: lights, zones and portals, rooms, captions, the crates' worlds.
+    // Registers the classes a scene holds: lights, zones and portals, rooms, captions, the crates' worlds, the disc's
+    // meshes, materials and textures and the sky box.
     static void RegisterClasses();
 
     SceneRunner();
@@ -66,6 +70,9 @@ public:
     const SceneRagdoll& GetRagdoll() const { return mRagdoll; }
     const SceneShadow& GetShadow() const { return mShadow; }
     LightingManager& GetLighting() { return mLighting; }
+    // The scene's sky box (null when it has none) and the view the last Draw drew.
+    SkyBox* GetSky() const { return mSky; }
+    const RenderView& GetView() const { return mView; }
 
 private:
     void PlaceCameraOnPath();
@@ -73,6 +80,7 @@ private:
     ObjectDatabase* mDatabase = nullptr;
     Array<CoreObject*> mLoaded;
     Array<SceneCaption*> mCaptions;
+    SkyBox* mSky = nullptr;
     ZoneManager mZones;
     LightingManager mLighting;
     SceneCrates mCrates;

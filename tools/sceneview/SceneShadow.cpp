@@ -152,8 +152,8 @@ void SceneShadow::Draw(RenderView& view)
     }
 }
 
-bool DrawProjectedTile(const HwLayer& layer, VertexArray& strip, const Box& bounds, const LightingRecord& record,
-                       const RenderView* view)
+bool DrawProjectedTile(const HwLayer& layer, Texture* texture, VertexArray& strip, const Box& bounds,
+                       const LightingRecord& record, const RenderView* view)
 {
     const ProjectorTable* projectors = view != nullptr ? view->mProjectors : nullptr;
     if (projectors == nullptr || record.mProjectorSlots[0] == LightingRecord::kEmptySlot)
@@ -165,6 +165,8 @@ bool DrawProjectedTile(const HwLayer& layer, VertexArray& strip, const Box& boun
     material.AddRef();
     Material::Layer materialLayer;
     materialLayer.mState = layer;
+    // The layered draw samples the layer's texture resource, not the state's.
+    materialLayer.SetTexture(texture);
     if (!material.InsertLayer(0, materialLayer))
     {
         return false;

@@ -9,6 +9,7 @@
 
 class CoreObject;
 class LightingManager;
+class Texture;
 class VertexArray;
 struct HwLayer;
 struct RenderView;
@@ -66,8 +67,8 @@ private:
     std::unique_ptr<ScenePillar> mPillar;
 };
 
-// Draws a room tile (a triangle strip, its object lights set) with the layer and then the pass of each projector its
-// lighting record names in the view's projector table. False, with nothing drawn, when the record names no projector
-// or the view has no table: the tile is then drawn the plain way.
-bool DrawProjectedTile(const HwLayer& layer, VertexArray& strip, const Box& bounds, const LightingRecord& record,
-                       const RenderView* view);
+// Draws a room tile (a triangle strip, its object lights set) with the layer (sampling the texture, when not null) and
+// then the pass of each projector its lighting record names in the view's projector table. False, with nothing drawn,
+// when the record names no projector or the view has no table: the tile is then drawn the plain way.
+bool DrawProjectedTile(const HwLayer& layer, Texture* texture, VertexArray& strip, const Box& bounds,
+                       const LightingRecord& record, const RenderView* view);

@@ -90,6 +90,39 @@ TEST_F(StaticMeshInstanceTest, WithoutAResourceItDrawsNothingAndReportsTheFallba
     EXPECT_TRUE(records.IsEmpty());
 }
 
+// The world bounds follow the mesh: bounds read before the resource is set (the unit box) or before it changes are not
+// kept.
+TEST_F(StaticMeshInstanceTest, WorldBoundsFollowTheResource)
+{
+    Held<StaticMeshInstance> instance = Create<StaticMeshInstance>("StaticMeshInstance");
+    Held<RecordingStaticMesh> first = Create<RecordingStaticMesh>("RecordingStaticMesh");
+    Held<RecordingStaticMesh> second = Create<RecordingStaticMesh>("RecordingStaticMesh");
+    second->mBounds = Box(Vector3(-2.0f, -2.0f, 0.0f), Vector3(2.0f, 2.0f, 5.0f));
+    instance->SetOrientation(Translation(10.0f, 0.0f, 0.0f), 0);
+    EXPECT_EQ(instance->GetWorldBounds()->mMin, Vector3(9.0f, -1.0f, -1.0f));
+    struct Case
+    {
+        const char* mName;
+        StaticMeshResource* mResource;
+        Vector3 mMin;
+        Vector3 mMax;
+    };
+    const Case cases[] = {
+        {"a mesh", first.Get(), Vector3(10.0f, 0.0f, 0.0f), Vector3(11.0f, 2.0f, 3.0f)},
+        {"another mesh", second.Get(), Vector3(8.0f, -2.0f, 0.0f), Vector3(12.0f, 2.0f, 5.0f)},
+        {"none", nullptr, Vector3(9.0f, -1.0f, -1.0f), Vector3(11.0f, 1.0f, 1.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        instance->SetResource(c.mResource, 0);
+        Box bounds = Box::Empty;
+        instance->GetBounds(bounds);
+        EXPECT_EQ(bounds.mMin, c.mMin);
+        EXPECT_EQ(bounds.mMax, c.mMax);
+    }
+}
+
 TEST_F(StaticMeshInstanceTest, CreatedInstancesShareTheResourcesRenderStateAndScaledDistance)
 {
     Held<RecordingStaticMesh> mesh = Create<RecordingStaticMesh>("RecordingStaticMesh");

@@ -17,9 +17,15 @@
 #include "host/gs/GsOutput.h"
 #include "lighting/LightingManager.h"
 #include "lighting/projectors/ShadowProjector.h"
+#include "mesh/static/RegularStaticMeshResourcePS2.h"
+#include "mesh/static/SkyBox.h"
+#include "mesh/static/StaticMeshInstance.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/material/Material.h"
+#include "render/texture/Texture.h"
 #include "tests/support/GlobalStateGuards.h"
+#include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileText.h"
@@ -32,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -90,6 +97,15 @@ protected:
         Array<CoreObject*> left;
         mDatabase->FindAllObjectsOfClass(&CoreObject::StaticClassDescriptor, left);
         return left.IsEmpty();
+    }
+
+    // Every report the test's run made is a failure.
+    static void ExpectNoReports()
+    {
+        for (const std::string& report : SystemReportCapture::Reports())
+        {
+            ADD_FAILURE() << report;
+        }
     }
 
     void InitRenderer() { ASSERT_EQ(HwRenderer::Get()->Init(SceneDisplaySettings(kWidth, kHeight)), 1); }
@@ -151,7 +167,8 @@ TEST_F(SceneRunnerTest, TheSecondRoomIsDrawnOnlyThroughThePortal)
     };
     constexpr float kHalfTurn = 3.14159265f;
     const Case cases[] = {
-        {"facing the doorway", Vector3(0.0f, 4.0f, 1.6f), 0.0f, 2},
+        // Both rooms, the pillar standing beyond the doorway and the nearer crate at the edge of the view.
+        {"facing the doorway", Vector3(0.0f, 4.0f, 1.6f), 0.0f, 4},
         {"facing away from it", Vector3(0.0f, 4.0f, 1.6f), kHalfTurn, 1},
         {"facing the wall beside it", Vector3(3.5f, 7.0f, 1.6f), 0.0f, 1},
         {"standing in the second room", Vector3(0.0f, 12.0f, 1.6f), kHalfTurn / 2, 1},
@@ -210,10 +227,7 @@ TEST_F(SceneRunnerTest, TheSpotCastsThePillarsShadowOntoTheSecondRoomsFloor)
     }
     EXPECT_GT(darker, 500);
     EXPECT_EQ(lighter, 0);
-    for (const std::string& report : SystemReportCapture::Reports())
-    {
-        ADD_FAILURE() << report;
-    }
+    ExpectNoReports();
 }
 
 // The scene's caption is drawn over the rooms in its styles: its amber and sky-blue words show in the band it sits
@@ -249,7 +263,7 @@ TEST_F(SceneRunnerTest, TheCaptionShowsItsStyledWords)
     }
 }
 
-// Each surface is cut into metre tiles; the ones inside the doorway are left out.
+// Each surface is cut into metre tiles; the ones inside the doorway or the opening are left out.
 TEST(SceneRoom, TilesLeaveTheDoorwayOpen)
 {
     struct Case
@@ -258,6 +272,7 @@ TEST(SceneRoom, TilesLeaveTheDoorwayOpen)
         Box mBox;
         Box mDoorway;
         int mTiles;
+        Box mOpening = Box::Empty;
     };
     const Case cases[] = {
         // Floor and ceiling 8 x 8, four walls 8 x 3.
@@ -268,15 +283,261 @@ TEST(SceneRoom, TilesLeaveTheDoorwayOpen)
         {"a doorway in no wall", Box(Vector3(-4, 0, 0), Vector3(4, 8, 3)), Box(Vector3(-1, 4, 0), Vector3(1, 4, 2.2f)),
          64 + 64 + 4 * 24},
         {"an empty box", Box::Empty, Box::Empty, 0},
+        // An opening six tiles by five in the ceiling, and one in the floor's plane that leaves the floor open too.
+        {"an opening in the ceiling", Box(Vector3(-4, 0, 0), Vector3(4, 8, 3)), Box::Empty, 64 + 64 + 4 * 24 - 30,
+         Box(Vector3(-3, 2, 3), Vector3(3, 7, 3))},
+        {"an opening in the floor", Box(Vector3(-4, 0, 0), Vector3(4, 8, 3)), Box::Empty, 64 + 64 + 4 * 24 - 4,
+         Box(Vector3(0, 0, 0), Vector3(2, 2, 0))},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
         SceneRoom room;
+        room.SetOpening(c.mOpening, 0);
         room.SetDoorway(c.mDoorway, 0);
         room.SetBox(c.mBox, 0);
         EXPECT_EQ(room.GetTileCount(), c.mTiles);
     }
+}
+
+// The sky box takes its faces from the disc's sky mesh and is drawn around the eye wherever the eye goes, out at the
+// far plane: looking up, the sky shows through the first room's opening, and the second room's ceiling hides it.
+TEST_F(SceneRunnerTest, TheSkyFollowsTheEyeAndShowsThroughTheOpening)
+{
+    InitRenderer();
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    SkyBox* sky = scene.GetSky();
+    ASSERT_NE(sky, nullptr);
+    for (int face = 0; face < SkyBox::FaceCount; ++face)
+    {
+        SCOPED_TRACE(face);
+        const Material* material = sky->GetMaterial(face);
+        ASSERT_NE(material, nullptr);
+        ASSERT_EQ(material->GetLayerCount(), 1);
+        ASSERT_NE(material->GetLayer(0).GetTexture(), nullptr);
+        EXPECT_NE(material->GetLayer(0).GetTexture()->GetHwTexture(), nullptr);
+    }
+    struct Case
+    {
+        const char* mName;
+        Vector3 mEye;
+        bool mSkyAbove;
+    };
+    const Case cases[] = {
+        {"under the opening", Vector3(0.0f, 4.0f, 1.6f), true},
+        {"elsewhere under the opening", Vector3(-2.0f, 6.5f, 1.0f), true},
+        {"under the second room's ceiling", Vector3(0.0f, 12.0f, 1.6f), false},
+    };
+    constexpr float kLookingUp = 1.5f;
+    constexpr float kFarPlane = 100.0f;
+    constexpr float kNear = 1e-3f;
+    GsPicture picture;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        scene.SetCamera(c.mEye, 0.0f, kLookingUp);
+        RunFrames(scene, 1, picture);
+        const Matrix4x4 drawn = sky->ComputeDrawMatrix(&scene.GetView());
+        const Vector3 at = drawn.GetTranslation();
+        EXPECT_NEAR(at.x, c.mEye.x, kNear);
+        EXPECT_NEAR(at.y, c.mEye.y, kNear);
+        EXPECT_NEAR(at.z, c.mEye.z, kNear);
+        // Its corners, the farthest points of the cube, reach the far plane and no farther.
+        EXPECT_NEAR(drawn.GetRow3(0).Length() * std::sqrt(3.0f), kFarPlane, kFarPlane * kNear);
+        // The sky is blue; the ceiling's panel is grey.
+        const uint8_t* centre =
+            &picture.mRgba[(size_t(picture.mHeight / 2) * size_t(picture.mWidth) + size_t(picture.mWidth / 2)) * 4];
+        constexpr int kBlueOverRed = 50;
+        const bool blue = int(centre[2]) - int(centre[0]) > kBlueOverRed;
+        EXPECT_EQ(blue, c.mSkyAbove) << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
+    }
+    ExpectNoReports();
+}
+
+// Sums the picture's rows below the caption: the changes of brightness larger than a step between pixels a few apart
+// along a row (filtered textures change over several pixels), and the brightness.
+struct PictureFigures
+{
+    int64_t mEdges = 0;
+    int64_t mBrightness = 0;
+};
+PictureFigures MeasureBelowCaption(const GsPicture& picture)
+{
+    constexpr int kCaptionRows = 40;
+    constexpr int kEdgeStep = 60;
+    constexpr int kApart = 6;
+    PictureFigures figures;
+    for (int y = kCaptionRows; y < picture.mHeight; ++y)
+    {
+        for (int x = 0; x + kApart < picture.mWidth; ++x)
+        {
+            const uint8_t* pixel = &picture.mRgba[(size_t(y) * size_t(picture.mWidth) + size_t(x)) * 4];
+            const int here = pixel[0] + pixel[1] + pixel[2];
+            const int next = pixel[4 * kApart] + pixel[4 * kApart + 1] + pixel[4 * kApart + 2];
+            figures.mEdges += std::abs(here - next) > kEdgeStep ? 1 : 0;
+            figures.mBrightness += here;
+        }
+    }
+    return figures;
+}
+
+// The rooms' floors, walls and ceilings draw with the materials the scene's file gives them, whose textures it loads
+// from the disc: looking down at the first room's floor, its checks show (many more edges than the flat floor without
+// its material), and the tiles keep their own light (the floor with the scene's lights taken away is much darker).
+TEST_F(SceneRunnerTest, TheRoomsSampleTheirTexturesUnderTheirTilesLight)
+{
+    InitRenderer();
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    Array<CoreObject*> rooms;
+    mDatabase->FindAllObjectsOfClass(&SceneRoom::StaticClassDescriptor, rooms);
+    ASSERT_EQ(rooms.GetCount(), 2);
+    const char* const textures[SceneRoom::SurfaceCount] = {"room_floor", "room_brick", "room_panel"};
+    for (CoreObject* object : rooms)
+    {
+        const SceneRoom* room = static_cast<SceneRoom*>(object);
+        for (int surface = 0; surface < SceneRoom::SurfaceCount; ++surface)
+        {
+            SCOPED_TRACE(textures[surface]);
+            const Material* material = room->GetMaterial(surface);
+            ASSERT_NE(material, nullptr);
+            ASSERT_GE(material->GetLayerCount(), 1);
+            Texture* texture = material->GetLayer(0).GetTexture();
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetName(), String(textures[surface]));
+            ASSERT_NE(texture->GetHwTexture(), nullptr) << "the texture's pixels were not loaded";
+            const HwLayer layer = room->GetSurfaceLayer(surface);
+            EXPECT_EQ(layer.mTexture, texture->GetHwTexture());
+            EXPECT_EQ(layer.mTextured, 1);
+            // Lit per tile, although the material's pass is unlit.
+            EXPECT_EQ(material->GetLayer(0).mState.mLightingMode, 0);
+            EXPECT_NE(layer.mLightingMode, 0);
+        }
+    }
+
+    // Above the first room's floor near the omni light, looking straight down.
+    scene.SetCamera(Vector3(-2.0f, 2.0f, 2.6f), 0.0f, -1.55f);
+    GsPicture textured;
+    RunFrames(scene, 1, textured);
+    Material* floors[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        SceneRoom* room = static_cast<SceneRoom*>(rooms[i]);
+        floors[i] = room->GetFloor();
+        floors[i]->AddRef();
+        room->SetMaterial(SceneRoom::Floor, nullptr);
+    }
+    GsPicture flat;
+    RunFrames(scene, 1, flat);
+    for (int i = 0; i < 2; ++i)
+    {
+        static_cast<SceneRoom*>(rooms[i])->SetMaterial(SceneRoom::Floor, floors[i]);
+        floors[i]->Release();
+    }
+    scene.GetLighting().RemoveAllObjects();
+    GsPicture unlit;
+    RunFrames(scene, 1, unlit);
+
+    const PictureFigures a = MeasureBelowCaption(textured);
+    const PictureFigures b = MeasureBelowCaption(flat);
+    const PictureFigures c = MeasureBelowCaption(unlit);
+    constexpr int64_t kFewestCheckEdges = 2000;
+    EXPECT_GT(a.mEdges, 2 * b.mEdges + kFewestCheckEdges) << a.mEdges << " " << b.mEdges;
+    EXPECT_LT(c.mBrightness * 2, a.mBrightness) << c.mBrightness << " " << a.mBrightness;
+    ExpectNoReports();
+}
+
+// The disc's crate and pillar meshes stand where the scene's file places them, each in its room's zone: drawn through
+// the zone walk when the eye looks their way (the pillar through the doorway), textured as the disc made them, and
+// what they cover changes when they are taken away.
+TEST_F(SceneRunnerTest, TheDiscsMeshesStandInTheirRoomsAndAreDrawnThroughTheZones)
+{
+    InitRenderer();
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    Array<CoreObject*> found;
+    mDatabase->FindAllObjectsOfClass(&StaticMeshInstance::StaticClassDescriptor, found);
+    ASSERT_EQ(found.GetCount(), 3);
+    StaticMeshInstance* crates[2] = {};
+    StaticMeshInstance* pillar = nullptr;
+    const Box firstRoom(Vector3(-4, 0, 0), Vector3(4, 8, 3));
+    const Box secondRoom(Vector3(-4, 8.2f, 0), Vector3(4, 16, 3));
+    for (CoreObject* object : found)
+    {
+        StaticMeshInstance* mesh = static_cast<StaticMeshInstance*>(object);
+        auto* resource = RttiCast<RegularStaticMeshResourcePS2>(mesh->GetResource());
+        ASSERT_NE(resource, nullptr);
+        SCOPED_TRACE(resource->GetName().GetText());
+        EXPECT_TRUE(resource->GetData().IsCached());
+        for (const StaticMeshBatch* batch : resource->GetData().GetBatches())
+        {
+            ASSERT_NE(batch->mMaterial, nullptr);
+            ASSERT_EQ(batch->mMaterial->GetLayerCount(), 1);
+            ASSERT_NE(batch->mMaterial->GetLayer(0).GetTexture(), nullptr);
+        }
+        const bool isPillar = resource->GetName() == String("pillar");
+        (isPillar ? pillar : crates[crates[0] == nullptr ? 0 : 1]) = mesh;
+        // Inside its room, standing on the floor.
+        const Box& room = isPillar ? secondRoom : firstRoom;
+        Box bounds = Box::Empty;
+        mesh->GetBounds(bounds);
+        EXPECT_TRUE(bounds.mMin.x > room.mMin.x && bounds.mMax.x < room.mMax.x && bounds.mMin.y > room.mMin.y &&
+                    bounds.mMax.y < room.mMax.y && bounds.mMax.z <= room.mMax.z);
+        EXPECT_NEAR(bounds.mMin.z, 0.0f, 1e-4f);
+    }
+    ASSERT_NE(crates[1], nullptr);
+    ASSERT_NE(pillar, nullptr);
+
+    struct Case
+    {
+        const char* mName;
+        float mYaw;
+        bool mCrates;
+        bool mPillar;
+    };
+    constexpr float kHalfTurn = 3.14159265f;
+    const Case cases[] = {
+        {"towards the crates", 0.85f, true, false},
+        {"through the doorway", -0.3f, false, true},
+        {"away from both", kHalfTurn, false, false},
+    };
+    const Vector3 eye(0.0f, 3.0f, 1.2f);
+    GsPicture picture;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        scene.SetCamera(eye, c.mYaw, 0.0f);
+        RunFrames(scene, 1, picture);
+        const auto& visible = scene.GetZoneManager().GetVisibleSet();
+        EXPECT_EQ(visible.Find(crates[0]) != nullptr, c.mCrates);
+        EXPECT_EQ(visible.Find(crates[1]) != nullptr, c.mCrates);
+        EXPECT_EQ(visible.Find(pillar) != nullptr, c.mPillar);
+    }
+
+    // Towards the crates, with and without them.
+    scene.SetCamera(eye, 0.85f, 0.0f);
+    GsPicture with;
+    RunFrames(scene, 1, with);
+    Held<StaticMeshResource> crate(crates[0]->GetResource());
+    for (StaticMeshInstance* mesh : crates)
+    {
+        mesh->SetResource(nullptr, 0);
+    }
+    GsPicture without;
+    RunFrames(scene, 1, without);
+    for (StaticMeshInstance* mesh : crates)
+    {
+        mesh->SetResource(crate.Get(), 0);
+    }
+    size_t changed = 0;
+    for (size_t i = 0; i < with.mRgba.size(); i += 4)
+    {
+        changed += std::memcmp(&with.mRgba[i], &without.mRgba[i], 3) != 0 ? 1 : 0;
+    }
+    constexpr size_t kFewestCovered = 2000;
+    EXPECT_GT(changed, kFewestCovered);
+    ExpectNoReports();
 }
 
 // A scene that cannot be read, or holds no zone, is refused with a report and leaves nothing loaded.
