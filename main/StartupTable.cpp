@@ -3,6 +3,7 @@
 #include "anim/blend/SkeletonBlendResources.h"
 #include "anim/keyed/KeyedAnimationRegistration.h"
 #include "anim/ragdoll/RagdollRegistration.h"
+#include "anim/skeletal/Skeleton.h"
 #include "anim/statemachine/AnimationRegistration.h"
 #include "collision/physics/PhysicsRegistration.h"
 #include "collision/world/CollisionRegistration.h"
@@ -35,6 +36,7 @@ void RunStartupTable()
     ClassRegistry::RegisterClasses(kCollisionClasses);
     ClassRegistry::RegisterClasses(kPhysicsClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
+    ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);
     ClassRegistry::RegisterClasses(kKeyedAnimationClasses);
     ClassRegistry::RegisterClasses(kBlendAnimationClasses);
     ClassRegistry::RegisterClasses(kTextureClasses);

@@ -22,6 +22,10 @@ constexpr float kStride = 0.8f;
 constexpr float kPi = 3.14159265f;
 // The figure's one morph target pushes the front of the head box forward.
 constexpr float kSnoutLength = 0.12f;
+// The cloth's texture coordinates: u once round each box (a half on each pair of faces about its corners), v twice up
+// each metre of height.
+constexpr float kClothUPerSide = 0.5f;
+constexpr float kClothVPerMetre = 2.0f;
 
 // The buffer and the accessors into it.
 class Buffer
@@ -235,6 +239,7 @@ std::string AddAnimation(Document& doc, const Motion& m)
 const char* const kBoneChainNames[kBoneChainBones] = {"Hips", "Spine", "Chest", "Neck", "Head"};
 const float kBoneChainOffsets[kBoneChainBones] = {1.0f, 0.2f, 0.25f, 0.25f, 0.1f};
 const char* const kBoneChainShape = "Snout";
+const char* const kBoneChainImage = "cloth.png";
 
 std::vector<BoneChainMotion> BoneChainMotions()
 {
@@ -246,11 +251,13 @@ std::string MakeBoneChainFigure()
     Document doc;
     // The boxes: 8 corners per bone, in the figure's rest pose (the bones stand on +Y).
     std::vector<float> positions;
+    std::vector<float> uvs;
     std::vector<uint8_t> joints;
     std::vector<float> weights;
     std::vector<uint16_t> indices;
-    static const int kFaces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                                      {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    // Wound counter-clockwise seen from outside, as glTF's front faces are, so that their normals point out.
+    static const int kFaces[12][3] = {{0, 1, 2}, {1, 3, 2}, {4, 6, 5}, {5, 6, 7}, {0, 4, 1}, {1, 4, 5},
+                                      {2, 3, 6}, {3, 7, 6}, {0, 2, 4}, {2, 6, 4}, {1, 5, 3}, {3, 5, 7}};
     float base = 0.0f;
     float lo[3] = {1e9f, 1e9f, 1e9f};
     float hi[3] = {-1e9f, -1e9f, -1e9f};
@@ -268,6 +275,8 @@ std::string MakeBoneChainFigure()
                 lo[a] = std::fmin(lo[a], p[a]);
                 hi[a] = std::fmax(hi[a], p[a]);
             }
+            const float sides = float((c & 1) != 0) + float((c & 2) != 0);
+            uvs.insert(uvs.end(), {kClothUPerSide * sides, kClothVPerMetre * p[1]});
             joints.insert(joints.end(), {static_cast<uint8_t>(b), 0, 0, 0});
             weights.insert(weights.end(), {1.0f, 0.0f, 0.0f, 0.0f});
         }
@@ -292,6 +301,7 @@ std::string MakeBoneChainFigure()
                                    Bounds({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, kSnoutLength}), kArrayBuffer);
     int position = doc.Accessor(positions.data(), positions.size() * 4, kFloat, "VEC3", vertices,
                                 Bounds({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}), kArrayBuffer);
+    int uv = doc.Accessor(uvs.data(), uvs.size() * 4, kFloat, "VEC2", vertices, "", kArrayBuffer);
     int joint = doc.Accessor(joints.data(), joints.size(), kUnsignedByte, "VEC4", vertices, "", kArrayBuffer);
     int weight = doc.Accessor(weights.data(), weights.size() * 4, kFloat, "VEC4", vertices, "", kArrayBuffer);
     int index = doc.Accessor(indices.data(), indices.size() * 2, kUnsignedShort, "SCALAR", indices.size(), "",
@@ -339,11 +349,15 @@ std::string MakeBoneChainFigure()
            std::to_string(kBones) + "]}],\"nodes\":[" + nodes + "],\"skins\":[{\"joints\":[" + jointList +
            "],\"skeleton\":0,\"inverseBindMatrices\":" + std::to_string(bind) +
            "}],\"meshes\":[{\"name\":\"Figure\",\"primitives\":[{\"attributes\":{\"POSITION\":" +
-           std::to_string(position) + ",\"JOINTS_0\":" + std::to_string(joint) +
-           ",\"WEIGHTS_0\":" + std::to_string(weight) + "},\"indices\":" + std::to_string(index) +
-           ",\"targets\":[{\"POSITION\":" + std::to_string(snoutTarget) +
+           std::to_string(position) + ",\"TEXCOORD_0\":" + std::to_string(uv) +
+           ",\"JOINTS_0\":" + std::to_string(joint) + ",\"WEIGHTS_0\":" + std::to_string(weight) +
+           "},\"indices\":" + std::to_string(index) +
+           ",\"material\":0,\"targets\":[{\"POSITION\":" + std::to_string(snoutTarget) +
            "}]}],\"weights\":[0],\"extras\":{\"targetNames\":[\"" + kBoneChainShape + "\"]}}],\"animations\":[" + idle +
-           "," + walk + "],\"buffers\":[{\"byteLength\":" + std::to_string(doc.mBuffer.Bytes().size()) +
+           "," + walk +
+           "],\"materials\":[{\"name\":\"Cloth\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0}}}]," +
+           "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"" + kBoneChainImage +
+           "\"}],\"buffers\":[{\"byteLength\":" + std::to_string(doc.mBuffer.Bytes().size()) +
            ",\"uri\":\"data:application/octet-stream;base64," + Base64(doc.mBuffer.Bytes()) + "\"}],\"bufferViews\":[" +
            views + "],\"accessors\":[" + accessors + "]}\n";
 }

@@ -13,20 +13,6 @@ Vec3 Carry(const aiVector3D& p, bool yUp)
     return yUp ? Vec3{p.x, -p.z, p.y} : Vec3{p.x, p.y, p.z};
 }
 
-// The colour texture's file: glTF's base colour first, then the diffuse map (an OBJ's map_Kd).
-std::string ColourTexture(const aiMaterial& material)
-{
-    for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE})
-    {
-        aiString file;
-        if (material.GetTextureCount(type) > 0 && material.GetTexture(type, 0, &file) == AI_SUCCESS)
-        {
-            return file.C_Str();
-        }
-    }
-    return std::string();
-}
-
 uint16_t MaterialId(const aiScene& scene, unsigned index, const ImportOptions& options)
 {
     if (index < scene.mNumMaterials)
@@ -46,6 +32,19 @@ uint16_t MaterialId(const aiScene& scene, unsigned index, const ImportOptions& o
     return uint16_t(index);
 }
 } // namespace
+
+std::string ColourTexture(const aiMaterial& material)
+{
+    for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE})
+    {
+        aiString file;
+        if (material.GetTextureCount(type) > 0 && material.GetTexture(type, 0, &file) == AI_SUCCESS)
+        {
+            return file.C_Str();
+        }
+    }
+    return std::string();
+}
 
 bool ImportMesh(const std::string& path, const ImportOptions& options, std::vector<MeshPolygon>& polygons,
                 std::string& message, std::vector<ImportedMaterial>* materials)

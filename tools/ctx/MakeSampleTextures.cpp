@@ -1,7 +1,8 @@
 // make_sample_textures: draws the sample disc's source images as PNG files into a folder.
 //   make_sample_textures folder
 // brick.png (64 x 64, many colours), floor.png (32 x 32, a two-tone checker), panel.png (128 x 64, a 200-step
-// gradient with a frame) and sky.png (64 x 64, a smooth gradient). The drawings are arithmetic, so every build
+// gradient with a frame), sky.png (64 x 64, a smooth gradient) and cloth.png (32 x 32, the figure's striped blue
+// cloth with a light seam). The drawings are arithmetic, so every build
 // makes the same bytes.
 #include "tools/ctx/CtxWriter.h"
 
@@ -51,6 +52,15 @@ int main(int argc, char** argv)
                                          return frame ? Rgba(20, 20, 20) : Rgba(step, 40 + step / 4, 255 - step);
                                      })},
         {"sky.png", ctx::DrawImage(64, 64, [](uint32_t, uint32_t y) { return Rgba(90 + y, 140 + y, 230); })},
+        {"cloth.png", ctx::DrawImage(32, 32,
+                                     [](uint32_t x, uint32_t y)
+                                     {
+                                         bool seam = x == 0 || x == 16;
+                                         bool stripe = (y / 4) % 2 == 0;
+                                         return seam     ? Rgba(230, 220, 170)
+                                                : stripe ? Rgba(40, 60, 170)
+                                                         : Rgba(80, 110, 220);
+                                     })},
     };
     for (const Named& named : images)
     {

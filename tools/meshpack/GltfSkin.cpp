@@ -1,6 +1,7 @@
 #include "tools/meshpack/GltfSkin.h"
 
 #include "tools/animpack/GltfSkeleton.h"
+#include "tools/collpack/MeshImport.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -104,6 +105,10 @@ bool ReadGltfSkin(const std::string& path, animpack::SkeletalScene& scene, SkinG
             {
                 vertex.mNormal = Normalised(ToZUp(mesh->mNormals[v]));
             }
+            if (mesh->mTextureCoords[0] != nullptr)
+            {
+                vertex.mUv = {mesh->mTextureCoords[0][v].x, mesh->mTextureCoords[0][v].y};
+            }
             skin.mVertices.push_back(vertex);
         }
         for (unsigned b = 0; b < mesh->mNumBones; ++b)
@@ -166,6 +171,10 @@ bool ReadGltfSkin(const std::string& path, animpack::SkeletalScene& scene, SkinG
                 }
             }
         }
+    }
+    for (unsigned m = 0; m < source->mNumMaterials; ++m)
+    {
+        skin.mMaterialTextures.push_back(collpack::ColourTexture(*source->mMaterials[m]));
     }
     if (skin.mTriangles.empty())
     {

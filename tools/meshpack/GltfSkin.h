@@ -11,7 +11,8 @@
 // bone's own space (as glTF skins, the node that holds a mesh does not move it). Bones are numbered as the skeleton
 // reader numbers them for the same file, so the mesh and the skeleton animpack writes from it agree. Every mesh of
 // the file is taken; triangles keep their mesh's material index. Morph targets become shapes, matched by
-// name across meshes (unnamed ones are called "shape<k>" after their index).
+// name across meshes (unnamed ones are called "shape<k>" after their index). Texture coordinates are taken as the
+// static mesh importer takes them.
 
 namespace meshpack
 {
@@ -27,6 +28,8 @@ struct SkinVertex
     animpack::Vec3 mPosition;
     // Unit length; from the file, or the average of the faces around the vertex when it has none.
     animpack::Vec3 mNormal;
+    // Texture coordinates (set 0; 0, 0 when the file has none).
+    std::array<float, 2> mUv = {};
     // Strongest first, weights summing to 1; never empty.
     std::vector<SkinInfluence> mInfluences;
 };
@@ -45,6 +48,8 @@ struct SkinGeometry
     // Three vertex indices per triangle.
     std::vector<std::array<uint32_t, 3>> mTriangles;
     std::vector<uint16_t> mMaterials;
+    // By material index: the colour texture's file as the material names it, empty for none.
+    std::vector<std::string> mMaterialTextures;
     std::vector<SkinShape> mShapes;
 };
 

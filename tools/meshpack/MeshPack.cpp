@@ -3,7 +3,7 @@
 //
 //   meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...] [--texture-location PREFIX]
 //            INPUT OUTPUT [INPUT OUTPUT ...]
-//   meshpack --skinned --skeleton FILE NAME INPUT.gltf OUTPUT.Core
+//   meshpack --skinned --skeleton FILE NAME [--images FOLDER ...] [--texture-location PREFIX] INPUT.gltf OUTPUT.Core
 //
 // Each input becomes one record (one level of detail per input, finest first); polygons are split into triangles. An
 // output named "*.Core" is an object file that holds the record as a mesh named after the file, so that it loads by
@@ -16,7 +16,8 @@
 // With --skinned the glTF file's skin becomes a console skinned mesh named after the output (each vertex moved by its
 // strongest bone) and, when the file has morph targets, a blend-shape mesh "<name>_shapes" that draws it when no
 // shape weights are given; both use the skeleton NAME of the object file FILE (a resource name such as
-// "chars/figure/figure"), which animpack writes from the same glTF file with the same bone numbering.
+// "chars/figure/figure"), which animpack writes from the same glTF file with the same bone numbering. Its materials'
+// colour textures are found and written as for static meshes; their layers are lit, and so is the mesh.
 
 #include "tools/collpack/MeshImport.h"
 #include "tools/ctx/CtxWriter.h"
@@ -188,7 +189,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...]\n"
                  "                [--texture-location PREFIX] INPUT OUTPUT [INPUT OUTPUT ...]\n"
-                 "       meshpack --skinned --skeleton FILE NAME INPUT.gltf OUTPUT.Core\n"
+                 "       meshpack --skinned --skeleton FILE NAME [--images FOLDER ...] [--texture-location PREFIX]\n"
+                 "                INPUT.gltf OUTPUT.Core\n"
                  "an OUTPUT ending in .Core is an object file holding the mesh, named after the file, with its\n"
                  "materials; their textures are written as .ctx files beside it, named PREFIX<image stem>\n"
                  "triangles sharing edges are sent as strips unless --no-strips\n");
@@ -207,7 +209,8 @@ bool WriteOutput(const std::string& output, const std::string& contents)
     return true;
 }
 
-int PackSkinned(const std::string& input, const std::string& output, const meshpack::SkinnedObjectNames& names)
+int PackSkinned(const std::string& input, const std::string& output, const meshpack::SkinnedObjectNames& names,
+                const std::vector<std::string>& imageFolders, const std::string& textureLocation)
 {
     animpack::SkeletalScene scene;
     meshpack::SkinGeometry skin;
@@ -217,10 +220,25 @@ int PackSkinned(const std::string& input, const std::string& output, const meshp
         std::fprintf(stderr, "meshpack: %s\n", error.c_str());
         return 1;
     }
-    const SkinnedMeshRecordBytes record =
-        WriteSkinnedMeshRecord(PackSkinnedMesh(meshpack::RigidSkinTriangles(skin)), false);
+    std::vector<collpack::ImportedMaterial> materials;
+    for (size_t m = 0; m < skin.mMaterialTextures.size(); ++m)
+    {
+        materials.push_back({names.mMesh + "." + std::to_string(m), uint16_t(m), skin.mMaterialTextures[m]});
+    }
+    std::vector<std::string> textureFiles;
+    if (!ConvertTextures(materials, input, output, imageFolders, textureLocation, textureFiles, error))
+    {
+        std::fprintf(stderr, "meshpack: %s: %s\n", output.c_str(), error.c_str());
+        return 1;
+    }
+    // The materials' layers are lit: the figure is drawn by the lights about it.
+    PackedSkinnedMesh packed = PackSkinnedMesh(meshpack::RigidSkinTriangles(skin));
+    packed.mLit = true;
+    packed.mDirectionalLights = true;
+    const SkinnedMeshRecordBytes record = WriteSkinnedMeshRecord(packed, false);
     std::string contents;
-    if (!record.mError.empty() || !meshpack::BuildSkinnedMeshObjectFile(names, skin, record, contents, error))
+    if (!record.mError.empty() ||
+        !meshpack::BuildSkinnedMeshObjectFile(names, skin, record, textureFiles, contents, error))
     {
         std::fprintf(stderr, "meshpack: %s: %s\n", input.c_str(),
                      record.mError.empty() ? error.c_str() : record.mError.c_str());
@@ -290,7 +308,7 @@ int main(int argc, char** argv)
             return Usage();
         }
         names.mMesh = ObjectName(files[1]);
-        return PackSkinned(files[0], files[1], names);
+        return PackSkinned(files[0], files[1], names, imageFolders, textureLocation);
     }
     if (files.empty() || files.size() % 2 != 0 || blockBytes < 64)
     {

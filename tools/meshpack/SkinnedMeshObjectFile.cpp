@@ -2,6 +2,7 @@
 
 #include "tools/corefile/CoreFileWriter.h"
 #include "tools/meshpack/RecordBytes.h"
+#include "tools/meshpack/TexturedMaterials.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,8 +18,10 @@ namespace
 
 using animpack::Vec3;
 
-// The stream forms the blend-shape mesh reads: positions and normals, three floats each (position kind 1).
+// The stream forms the blend-shape mesh reads: positions and normals, three floats each (position kind 1), and one
+// set of two-float texture coordinates.
 constexpr uint32_t kVertexFormatNormal = 0x40;
+constexpr uint32_t kVertexFormatOneTexCoordSet = 1;
 constexpr uint32_t kVertexFormatPositionKindShift = 7;
 constexpr uint32_t kPositionKindThreeFloats = 1;
 constexpr uint32_t kPrimitiveTriangleList = 3;
@@ -193,7 +196,8 @@ void WritePrimitive(const SkinGeometry& skin, const PartVertices& part, uint16_t
     PutWord(out, tableIndex);
     // The vertex array: the build fills it; it starts as the rest pose.
     PutWord(out, uint32_t(part.mSource.size()));
-    PutWord(out, kVertexFormatNormal | kPositionKindThreeFloats << kVertexFormatPositionKindShift);
+    PutWord(out, kVertexFormatNormal | kPositionKindThreeFloats << kVertexFormatPositionKindShift |
+                     kVertexFormatOneTexCoordSet);
     PutWord(out, 0);
     for (uint32_t source : part.mSource)
     {
@@ -208,6 +212,11 @@ void WritePrimitive(const SkinGeometry& skin, const PartVertices& part, uint16_t
         PutFloat(out, n.x);
         PutFloat(out, n.y);
         PutFloat(out, n.z);
+    }
+    for (uint32_t source : part.mSource)
+    {
+        PutFloat(out, skin.mVertices[source].mUv[0]);
+        PutFloat(out, skin.mVertices[source].mUv[1]);
     }
     PutWord(out, uint32_t(part.mCorners.size()));
     PutWord(out, 0);
@@ -245,6 +254,7 @@ std::vector<SkinnedPackTriangle> RigidSkinTriangles(const SkinGeometry& skin)
             const SkinVertex& vertex = skin.mVertices[skin.mTriangles[t][size_t(c)]];
             triangle.mCorners[size_t(c)] = {vertex.mPosition.x, vertex.mPosition.y, vertex.mPosition.z};
             triangle.mBones[size_t(c)] = uint32_t(vertex.mInfluences[0].mBone);
+            triangle.mUvs[size_t(c)] = vertex.mUv;
         }
         triangle.mMaterial = skin.mMaterials[t];
         triangles.push_back(triangle);
@@ -327,7 +337,8 @@ BlendShapeBlob WriteBlendShapeBlob(const SkinGeometry& skin)
 }
 
 bool BuildSkinnedMeshObjectFile(const SkinnedObjectNames& names, const SkinGeometry& skin,
-                                const SkinnedMeshRecordBytes& record, std::string& file, std::string& error)
+                                const SkinnedMeshRecordBytes& record, const std::vector<std::string>& textureFiles,
+                                std::string& file, std::string& error)
 {
     using CoreFileType::Code;
     using CoreFileType::kText;
@@ -338,15 +349,14 @@ bool BuildSkinnedMeshObjectFile(const SkinnedObjectNames& names, const SkinGeome
         error = "mesh \"" + names.mMesh + "\" has no triangle";
         return false;
     }
-    CoreFileWriter writer;
-    CoreFileWriter::Record& materialRecord = writer.AddRecord("Material");
-    materialRecord.AddEntry("General.Name", Code("STR "), kText);
+    std::set<uint32_t> references;
     for (uint16_t material : materials)
     {
-        materialRecord.AddObject(uint32_t(material) + 1)
-            .Set("General.Name", CoreFileValue::Text(names.mMesh + "." + std::to_string(material)));
+        references.insert(uint32_t(material) + 1);
     }
-    const uint32_t meshIndex = uint32_t(materials.back()) + 2;
+    CoreFileWriter writer;
+    const uint32_t meshIndex =
+        AddTexturedMaterials(writer, names.mMesh, references, textureFiles, TexturedLayerLighting::Lit) + 1;
     const CoreFileReference skeleton = CoreFileReference::External(names.mSkeletonFile, names.mSkeleton);
     const uint32_t referenceSize = SizeWord(kWordBytes, kWordBytes);
 

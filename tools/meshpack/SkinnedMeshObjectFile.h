@@ -18,10 +18,10 @@ std::vector<SkinnedPackTriangle> RigidSkinTriangles(const SkinGeometry& skin);
 
 // The blend-shape mesh's geometry as one blob: one part per material, each one block of the vertices its triangles
 // use (ordered by strongest bone, so that each bone's vertices form one normal run) and one indexed triangle-list
-// primitive; then every shape's deltas per part. Vertices moved by one bone each are skinned rigidly; otherwise every
-// bone of the palette gets one group over the vertices it moves (zero weights between them). A primitive's u32
-// material index is its material's place in the mesh's table (the materials in ascending order); mMaterialSlots holds
-// where each lies, which an object file writes as a reference instead.
+// primitive (positions, normals and texture coordinates); then every shape's deltas per part. Vertices moved by one
+// bone each are skinned rigidly; otherwise every bone of the palette gets one group over the vertices it moves (zero
+// weights between them). A primitive's u32 material index is its material's place in the mesh's table (the materials
+// in ascending order); mMaterialSlots holds where each lies, which an object file writes as a reference instead.
 struct BlendShapeBlob
 {
     std::vector<uint8_t> mBytes;
@@ -43,11 +43,13 @@ struct SkinnedObjectNames
     std::string mSkeleton;
 };
 
-// The object file: one Material per material index (file index m + 1, named "<mesh>.<m>", no layers), the
+// The object file: the materials (TexturedMaterials.h: material m at file index m + 1, named "<mesh>.<m>", with one
+// lit layer sampling textureFiles[m] when that is given and not empty, the textures behind them), the
 // RegularSkinnedMeshResource with the console record as its own data, and, when the skin has shapes, the
 // SkinnedBlendShapeResource whose fallback is that mesh. False with a message when the skin has no triangle or the
 // file cannot be built.
 bool BuildSkinnedMeshObjectFile(const SkinnedObjectNames& names, const SkinGeometry& skin,
-                                const SkinnedMeshRecordBytes& record, std::string& file, std::string& error);
+                                const SkinnedMeshRecordBytes& record, const std::vector<std::string>& textureFiles,
+                                std::string& file, std::string& error);
 
 } // namespace meshpack

@@ -1,5 +1,7 @@
 #include "tools/meshpack/SkinnedMeshPacker.h"
 
+#include "tools/meshpack/RecordBytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,7 +20,8 @@ constexpr uint32_t kUnpackV4_32 = 0x6C008000;
 constexpr uint32_t kHeaderAddress = 0x1E2;
 constexpr uint32_t kHeaderQwords = 2;
 // The bone matrices land at the start of the component area; the records follow them, the rewritten normals follow
-// the records, and all must stay inside the area.
+// the records, the texture coordinates follow the normals (a whole multiple of four vertices on), and all must stay
+// inside the area.
 constexpr uint32_t kComponentAddress = 0x0B5;
 constexpr uint32_t kComponentQwords = 226;
 constexpr uint32_t kBoneQwords = 7;
@@ -34,9 +37,16 @@ void PutWord(std::vector<uint32_t>& words, uint32_t word)
     words.push_back(word);
 }
 
+// The rewritten normals take the vertex count rounded up to four.
+uint32_t NormalQwords(uint32_t vertices)
+{
+    return (vertices + 3) & ~3u;
+}
+
 bool Fits(uint32_t bones, uint32_t vertices)
 {
-    return vertices <= kMaxElementVertices && kBoneQwords * bones + (kRecordQwords + 1) * vertices <= kComponentQwords;
+    return vertices <= kMaxElementVertices &&
+           kBoneQwords * bones + kRecordQwords * vertices + NormalQwords(vertices) + vertices <= kComponentQwords;
 }
 
 std::array<int32_t, 3> FaceNormal(const SkinnedPackTriangle& triangle)
@@ -70,9 +80,11 @@ PackedElement MakeElement(const std::vector<const SkinnedPackTriangle*>& triangl
     const auto n = uint32_t(3 * triangles.size());
     const uint32_t recordAddress = kComponentAddress + kBoneQwords * uint32_t(bones.size());
     const uint32_t normalsOut = recordAddress + kRecordQwords * n;
+    const uint32_t uvAddress = normalsOut + NormalQwords(n);
 
     std::vector<uint32_t> words = {kVifStcycl44, kUnpackV4_32 | kHeaderQwords << 16 | kHeaderAddress};
-    const uint32_t header[8] = {n, 3 * n, 3 * ((n + 3) & ~3u), uint32_t(bones.size()), recordAddress, normalsOut, 0, 0};
+    const uint32_t header[8] = {n, 3 * n,    3 * NormalQwords(n), uint32_t(bones.size()), recordAddress, normalsOut,
+                                0, uvAddress};
     words.insert(words.end(), header, header + 8);
     PutWord(words, kVifNop);
     PutWord(words, kVifNop);
@@ -137,6 +149,14 @@ PackedElement MakeElement(const std::vector<const SkinnedPackTriangle*>& triangl
                 }
                 PutWord(words, slot);
             }
+        }
+    }
+    PutWord(words, kUnpackV2_16 | n << 16 | uvAddress);
+    for (const SkinnedPackTriangle* t : triangles)
+    {
+        for (const auto& uv : t->mUvs)
+        {
+            PutWord(words, uint32_t(uint16_t(FixedUv(uv[0]))) | uint32_t(uint16_t(FixedUv(uv[1]))) << 16);
         }
     }
     words.resize((words.size() + 3) & ~size_t(3), kVifNop);

@@ -12,13 +12,16 @@
 // the record and normal addresses), then per bone (in the element's bone order, each bone's count in its bone word)
 // the records of the vertices it moves: the position quantised to 0..255 per axis over the bone's box in the element,
 // the face normal as signed integers (-127..127), both with the vertex's output slot (marked when the vertex ends no
-// triangle). The chain ends with the clip-flag code.
+// triangle); then the texture coordinates (set 0, 4.12 fixed point) in output order, after the rewritten normals,
+// their address in the header. The chain ends with the clip-flag code.
 
 struct SkinnedPackTriangle
 {
     // Corners in the bind space of their bones.
     std::array<std::array<float, 3>, 3> mCorners;
     std::array<uint32_t, 3> mBones = {};
+    // Texture coordinates (set 0) of the corners; within -8 to 8.
+    std::array<std::array<float, 2>, 3> mUvs = {};
     uint16_t mMaterial = 0;
 };
 

@@ -30,9 +30,6 @@ constexpr uint32_t kPositionAddress = 0x0B7;
 constexpr uint8_t kNormalZero = 124;
 constexpr uint8_t kEndsTriangle = 0;
 constexpr uint8_t kEndsNoTriangle = 128;
-// UNPACK V2-16 (signed), buffer-relative; texture coordinates are 4.12 fixed point.
-constexpr uint32_t kUnpackV2_16 = 0x65008000;
-constexpr float kUvOne = 4096.0f;
 constexpr float kQuantisedRange = 32767.0f;
 
 struct Quantiser
@@ -70,11 +67,6 @@ struct PlacedVertex
 
 // The header's first word, behind the chain's CNT tag, STCYCL and the header UNPACK.
 constexpr size_t kChainVertexCountOffset = 16 + 8;
-
-int16_t FixedUv(float value)
-{
-    return static_cast<int16_t>(std::clamp(std::lround(value * kUvOne), long(INT16_MIN), long(INT16_MAX)));
-}
 
 // A direction on the scale the start module reads: n / 124 - 1 (zero for a null one).
 std::array<uint8_t, 3> PackNormal(const float n[3])

@@ -13,6 +13,13 @@
 #include "core/object/CoreObject.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
+#include "lighting/LightingManager.h"
+#include "mesh/drawable/DrawableObject.h"
+#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/skinned/SkinnedDeformRegistration.h"
+#include "mesh/skinned/SkinnedMeshResourcePS2.h"
+#include "render/material/MaterialRegistration.h"
+#include "render/texture/TextureRegistration.h"
 #include "render/vertex/VertexArray.h"
 #include "tools/animview/FindLoaded.h"
 #include "tools/animview/StateMachineBinding.h"
@@ -27,13 +34,18 @@ constexpr const char* kWalkQuestion = "walk";
 constexpr const char* kWalkAnimation = "walk";
 constexpr float kTwoPi = 6.28318531f;
 constexpr uint8_t kNoParent = 255;
-// The body's cloth, as blue, green, red, alpha.
+// The body's cloth and the legs' (the mesh has none), as blue, green, red, alpha.
 constexpr uint8_t kFigureTint[4] = {60, 60, 200, 255};
+constexpr uint8_t kLegTint[4] = {90, 50, 40, 255};
 // How thick the boxes about the bones are, and how far the head reaches above its joint.
 constexpr float kBodyThickness = 0.3f;
 constexpr float kLegThickness = 0.22f;
 constexpr float kHeadThickness = 0.24f;
 constexpr float kHeadLength = 0.25f;
+// The mesh's file and name are the figure's and its skeleton's with this after them.
+constexpr const char* kMeshSuffix = "_mesh";
+// How far the mesh's boxes reach out from its joints (the head above its joint included).
+constexpr float kMeshReach = 0.35f;
 } // namespace
 
 // The binding of the figure's machine to its player that also hears the animations' events.
@@ -68,6 +80,11 @@ void SceneFigure::RegisterClasses()
 {
     ClassRegistry::RegisterClasses(kAnimationClasses);
     ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);
+    ClassRegistry::RegisterClasses(kMeshClasses);
+    ClassRegistry::RegisterClasses(kTextureClasses);
+    ClassRegistry::RegisterClasses(kMaterialClasses);
+    ClassRegistry::RegisterClasses(kSkinnedDeformClasses);
+    InstallSkinnedMeshResourcePS2();
 }
 
 bool SceneFigure::Create(const char* figure, const char* states, ObjectDatabase* database, const Vector3& centre,
@@ -101,7 +118,8 @@ bool SceneFigure::Create(const char* figure, const char* states, ObjectDatabase*
     mManager->Initialise();
     mPose.SetSkeleton(skeleton, true);
     mBinding = std::make_unique<Binding>(mManager, &mPose, this);
-    mBox.reset(MakeSceneBox(1.0f, kFigureTint));
+    LoadMesh(figure, skeleton);
+    mBox.reset(MakeSceneBox(1.0f, mMesh != nullptr ? kLegTint : kFigureTint));
     mCentre = centre;
     mRadius = radius;
     mDistance = 0.0f;
@@ -112,10 +130,28 @@ bool SceneFigure::Create(const char* figure, const char* states, ObjectDatabase*
     return true;
 }
 
+void SceneFigure::LoadMesh(const char* figure, const Skeleton* skeleton)
+{
+    const String file = String(figure) + kMeshSuffix;
+    const String name = skeleton->GetName() + kMeshSuffix;
+    if (LoadBinaryFile(PathString(file.GetText()), mDatabase, nullptr, &mLoaded, nullptr, nullptr))
+    {
+        mMesh = RttiCast<SkinnedMeshResource>(
+            mDatabase->FindObject(&RegularSkinnedMeshResource::StaticClassDescriptor, name, String(), true));
+    }
+    if (mMesh == nullptr || mMesh->GetSkeleton() != skeleton)
+    {
+        mMesh = nullptr;
+        ReportUnder("Scene", "The figure's mesh \"%s\" in \"%s\" cannot be read: the figure is drawn as boxes",
+                    name.GetText(), file.GetText());
+    }
+}
+
 void SceneFigure::Destroy()
 {
     mBinding.reset();
     mBox.reset();
+    mMesh = nullptr;
     mManager = nullptr;
     if (mDatabase != nullptr)
     {
@@ -200,14 +236,55 @@ void SceneFigure::Draw(LightingManager* lighting)
     // The walk's own stride is taken up by the loop: the hips stay over the figure's place.
     const Vector3 hips = bones[0].GetTranslation();
     const Vector3 keep(hips.x, hips.y, 0.0f);
+    if (mMesh != nullptr)
+    {
+        DrawMesh(lighting, bones, count, keep);
+    }
+    else
+    {
+        DrawBoxes(lighting, bones, count, keep);
+    }
+}
+
+void SceneFigure::DrawMesh(LightingManager* lighting, const Matrix4x4* bones, int count, const Vector3& keep)
+{
+    ::DrawRecord record;
+    record.mWorldMatrix = mPlacement;
+    record.mWorldMatrix.SetRow3(3, mPlacement.TransformPoint(keep * -1.0f));
+    record.mBounds = Box::Empty;
+    const Vector3 reach(kMeshReach, kMeshReach, kMeshReach);
+    for (int bone = 0; bone < count; ++bone)
+    {
+        const Vector3 joint = record.mWorldMatrix.TransformPoint(bones[bone].GetTranslation());
+        record.mBounds.Extend(Box(joint - reach, joint + reach));
+    }
+    LightingRecord lights;
+    if (lighting != nullptr)
+    {
+        lights = lighting->LightBounds(record.mBounds, false, nullptr);
+    }
+    record.mLightInfo = &lights;
+    SkinnedMeshResource::SetBoneMatrices(record, bones);
+    mMesh->DrawRecord(nullptr, record);
+    DrawLegs(lighting, record.mWorldMatrix.TransformPoint(bones[0].GetTranslation()));
+}
+
+void SceneFigure::DrawLegs(LightingManager* lighting, const Vector3& hips)
+{
+    const Matrix4x4 world = SegmentBoxMatrix(Vector3(hips.x, hips.y, mPosition.z), hips, kLegThickness);
+    DrawSceneBox(mBox.get(), world, UnitBoxBounds(world), lighting);
+}
+
+void SceneFigure::DrawBoxes(LightingManager* lighting, const Matrix4x4* bones, int count, const Vector3& keep)
+{
+    const Skeleton* skeleton = mPose.GetSkeleton();
     auto joint = [&](int bone) { return mPlacement.TransformPoint(bones[bone].GetTranslation() - keep); };
     auto draw = [&](const Vector3& from, const Vector3& to, float thickness)
     {
         const Matrix4x4 world = SegmentBoxMatrix(from, to, thickness);
         DrawSceneBox(mBox.get(), world, UnitBoxBounds(world), lighting);
     };
-    const Vector3 root = joint(0);
-    draw(Vector3(root.x, root.y, mPosition.z), root, kLegThickness);
+    DrawLegs(lighting, joint(0));
     const Array<uint8_t>& parents = skeleton->GetParentIndices();
     int last = 0;
     for (int bone = 1; bone < count; ++bone)

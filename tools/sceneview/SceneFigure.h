@@ -12,6 +12,8 @@ class AnimationStateManager;
 class CoreObject;
 class LightingManager;
 class ObjectDatabase;
+class Skeleton;
+class SkinnedMeshResource;
 class StateMachineBinding;
 class VertexArray;
 
@@ -21,8 +23,10 @@ class VertexArray;
 // lap is done. The figure moves along the loop only while the machine is in its walk state, at the walk's stride,
 // facing along the loop; each footfall of the walk (an event of the walk animation) is noted where the feet are, for
 // the scene's sound. Both files are resources below the locator's root; everything steps by fixed steps, so every run
-// is the same. Until the skinned mesh is on the disc, Draw shows the body as lit boxes along the bones. Main thread
-// only.
+// is the same. Draw shows the figure's skinned mesh (the object file "<figure>_mesh" beside the figure's, its mesh
+// "<skeleton>_mesh"), posed by the machine's pose and lit by the scene's lights, standing on a lit box from the floor
+// to its hips (the mesh is a body without legs); when that file cannot be read the figure is still made, reported, and
+// drawn as lit boxes along its bones. Main thread only.
 class SceneFigure
 {
 public:
@@ -42,11 +46,12 @@ public:
     SceneFigure(const SceneFigure&) = delete;
     SceneFigure& operator=(const SceneFigure&) = delete;
 
-    // Registers the classes the figure's files hold.
+    // Registers the classes the figure's files hold (the console skinned mesh installed as the regular one).
     static void RegisterClasses();
 
-    // Reads the figure (its skeleton and animations) and its state machine, and stands the figure on the loop of the
-    // radius about the centre (on the floor). False, with a report, when a file cannot be read or lacks its part.
+    // Reads the figure (its skeleton and animations), its state machine and its mesh, and stands the figure on the loop
+    // of the radius about the centre (on the floor). False, with a report, when the figure's or the machine's file
+    // cannot be read or lacks its part; a mesh that cannot be read is reported and leaves the boxes to draw.
     [[nodiscard]] bool Create(const char* figure, const char* states, ObjectDatabase* database, const Vector3& centre,
                               float radius);
     // Takes the files out of the database again.
@@ -58,6 +63,8 @@ public:
     void Draw(LightingManager* lighting);
 
     bool IsCreated() const { return mBinding != nullptr; }
+    // Whether the figure is drawn as its skinned mesh (not as boxes).
+    bool HasMesh() const { return mMesh != nullptr; }
     // The name of the state the machine is in ("" before the first step).
     String GetStateName() const;
     // Whether the scene is asking the figure to walk.
@@ -81,12 +88,18 @@ private:
     class Binding;
 
     void Place();
+    void LoadMesh(const char* figure, const Skeleton* skeleton);
+    void DrawMesh(LightingManager* lighting, const Matrix4x4* bones, int count, const Vector3& keep);
+    void DrawBoxes(LightingManager* lighting, const Matrix4x4* bones, int count, const Vector3& keep);
+    // A box from the floor up to the hips.
+    void DrawLegs(LightingManager* lighting, const Vector3& hips);
 
     ObjectDatabase* mDatabase = nullptr;
     Array<CoreObject*> mLoaded;
     AnimationStateManager* mManager = nullptr;
     Pose mPose;
     std::unique_ptr<Binding> mBinding;
+    SkinnedMeshResource* mMesh = nullptr;
     std::unique_ptr<VertexArray> mBox;
     Vector3 mCentre;
     float mRadius = 0.0f;

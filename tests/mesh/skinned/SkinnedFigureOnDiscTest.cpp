@@ -10,6 +10,7 @@
 #include "mesh/skinned/SkinnedBlendShapeResource.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "render/material/Material.h"
+#include "render/texture/Texture.h"
 #include "tests/mesh/ConsoleDrawTestSupport.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
@@ -18,8 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
+
+constexpr uint32_t kAmbientGrey = 0xFF808080;
 
 class SkinnedFigureOnDiscTest : public ConsoleDrawTest
 {
@@ -36,7 +42,7 @@ protected:
     SkinnedFileWorld mFiles{"appdir:"};
 };
 
-TEST_F(SkinnedFigureOnDiscTest, TheFigureLoadsFromTheDiscAndDrawsWalkingWithAndWithoutItsShape)
+TEST_F(SkinnedFigureOnDiscTest, TheFigureLoadsFromTheDiscAndDrawsWalkingInItsClothWithAndWithoutItsShape)
 {
     ASSERT_TRUE(mFiles.Load("chars/figure/figure_mesh"));
     auto* mesh = mFiles.Find<SkinnedMeshResourcePS2>(RegularSkinnedMeshResource::StaticClassDescriptor, "figure_mesh");
@@ -55,13 +61,12 @@ TEST_F(SkinnedFigureOnDiscTest, TheFigureLoadsFromTheDiscAndDrawsWalkingWithAndW
     ASSERT_EQ(shapes->GetShapes().GetCount(), 1);
     EXPECT_STREQ(shapes->GetShapes()[0].mName.GetText(), "Snout");
 
-    // The disc's materials have no layers (a level's replace them by name): give it one that writes its colour.
-    Material::Layer layer;
-    layer.mState.mBlendMode = kBlendWrite;
-    layer.mState.mCullMode = 0;
-    layer.mState.mAlphaValue = 255;
-    ASSERT_TRUE(material->InsertLayer(0, layer));
-    material->UpdateLayerSummary();
+    // The cloth is one lit layer sampling the figure's own texture, its pixels loaded.
+    ASSERT_EQ(material->GetLayerCount(), 1);
+    const Material::Layer& layer = material->GetLayer(0);
+    ASSERT_NE(layer.GetTexture(), nullptr);
+    EXPECT_NE(layer.GetTexture()->GetHwTexture(), nullptr) << "the texture's pixels were not loaded";
+    EXPECT_STREQ(layer.GetTexture()->GetName().GetText(), "cloth");
 
     // A quarter of a second into the walk.
     Pose pose;
@@ -77,7 +82,10 @@ TEST_F(SkinnedFigureOnDiscTest, TheFigureLoadsFromTheDiscAndDrawsWalkingWithAndW
     ASSERT_NE(pose.GetMatrices(), nullptr);
 
     // Two figures 1.5 units in front of the camera, turned side-on so that the snout shows (to the right): the console
-    // mesh on the left, the blend-shape mesh with its one shape at full weight on the right. Both lean into the step.
+    // mesh on the left, the blend-shape mesh with its one shape at full weight on the right. Both lean into the step,
+    // lit by an even grey ambient light.
+    LightingRecord lights;
+    std::fill(std::begin(lights.mAmbient), std::end(lights.mAmbient), kAmbientGrey);
     RenderTarget* target = BeginScene();
     const float kSnout = 1.0f;
     const float placesX[2] = {-0.4f, 0.4f};
@@ -90,6 +98,7 @@ TEST_F(SkinnedFigureOnDiscTest, TheFigureLoadsFromTheDiscAndDrawsWalkingWithAndW
         record.mWorldMatrix.SetRow3(3, Vector3(placesX[figure], -4.5f, -1.5f));
         record.mBounds =
             Box(Vector3(placesX[figure] - 0.5f, -5.0f, -0.8f), Vector3(placesX[figure] + 0.5f, -4.0f, 0.8f));
+        record.mLightInfo = &lights;
         SkinnedMeshResource::SetBoneMatrices(record, pose.GetMatrices());
         if (figure == 0)
         {

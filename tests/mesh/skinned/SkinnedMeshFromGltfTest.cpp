@@ -123,7 +123,8 @@ protected:
         mPacked = PackSkinnedMesh(meshpack::RigidSkinTriangles(mSkin));
         const SkinnedMeshRecordBytes record = WriteSkinnedMeshRecord(mPacked, false);
         std::string meshFile;
-        EXPECT_TRUE(meshpack::BuildSkinnedMeshObjectFile({"bar", "rigs/bar", "bar"}, mSkin, record, meshFile, error))
+        EXPECT_TRUE(
+            meshpack::BuildSkinnedMeshObjectFile({"bar", "rigs/bar", "bar"}, mSkin, record, {}, meshFile, error))
             << error;
 
         auto* device = new MemoryFileDevice("mem:");

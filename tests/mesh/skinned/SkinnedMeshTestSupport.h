@@ -14,6 +14,7 @@
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "render/material/MaterialRegistration.h"
+#include "render/texture/TextureRegistration.h"
 
 #include <initializer_list>
 #include <vector>
@@ -39,11 +40,12 @@ private:
     ClassDescriptor::CreateFunction mSaved;
 };
 
-// What the object files of a skinned figure hold: materials, skeletons and their animations, console skinned meshes
-// (installed) and blend-shape meshes.
+// What the object files of a skinned figure hold: textures, materials, skeletons and their animations, console
+// skinned meshes (installed) and blend-shape meshes.
 inline void RegisterSkinnedFigureClasses()
 {
     ClassRegistry::RegisterClasses(kMeshClasses);
+    ClassRegistry::RegisterClasses(kTextureClasses);
     ClassRegistry::RegisterClasses(kMaterialClasses);
     ClassRegistry::RegisterClasses(kAnimationClasses);
     ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);

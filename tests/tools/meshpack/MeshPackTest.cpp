@@ -38,7 +38,15 @@ TEST(MeshPackProgram, ExitsNonZeroUnlessItWritesAWholeRecord)
     ASSERT_TRUE(folder.WriteFile("line.obj", "v 0 0 0\nv 1 0 0\nf 1 2\n"));
     const std::string line = Quote(folder.GetPath() + "/line.obj");
     ASSERT_TRUE(folder.WriteFile("figure.gltf", MakeBoneChainFigure()));
+    std::string error;
+    const ctx::Image cloth = ctx::DrawImage(8, 8, [](uint32_t x, uint32_t) { return 0xFF000000u | x << 4; });
+    ASSERT_TRUE(ctx::WritePng(folder.GetPath() + "/" + kBoneChainImage, cloth, error)) << error;
     const std::string skinned = "--skinned --skeleton chars/figure figure " + Quote(folder.GetPath() + "/figure.gltf");
+    // The same figure where its image cannot be found.
+    std::filesystem::create_directories(folder.GetPath() + "/bare");
+    ASSERT_TRUE(folder.WriteFile("bare/figure.gltf", MakeBoneChainFigure()));
+    const std::string bare =
+        "--skinned --skeleton chars/figure figure " + Quote(folder.GetPath() + "/bare/figure.gltf");
     const Case cases[] = {
         {"a mesh written to a file", cube + " " + Quote(folder.GetPath() + "/cube.rec"), 0},
         // The full device takes the buffered bytes and refuses them only when they are flushed at the close.
@@ -47,6 +55,7 @@ TEST(MeshPackProgram, ExitsNonZeroUnlessItWritesAWholeRecord)
         {"a mesh without triangles as a record", line + " " + Quote(folder.GetPath() + "/line.rec"), 1},
         {"a skinned mesh written to an object file", skinned + " " + Quote(folder.GetPath() + "/figure.Core"), 0},
         {"a skinned mesh into a folder that does not exist", skinned + " " + Quote(folder.GetPath() + "/no/f.Core"), 1},
+        {"a skinned mesh whose image is missing", bare + " " + Quote(folder.GetPath() + "/bare/figure.Core"), 1},
         {"a skinned mesh as a bare record", skinned + " " + Quote(folder.GetPath() + "/figure.rec"), 2},
         {"a skinned mesh without its skeleton",
          "--skinned " + Quote(folder.GetPath() + "/figure.gltf") + " " + Quote(folder.GetPath() + "/f.Core"), 2},
@@ -140,6 +149,29 @@ TEST(MeshPackProgram, RefusesTwoImagesThatWouldShareATextureName)
                                     Quote(folder.GetPath() + "/out/quad.Core") + " 2>/dev/null";
         EXPECT_EQ(RunCommand(command), c.mStatus);
     }
+}
+
+// The skinned figure's material image is found in an image folder like a static mesh's and converted beside its
+// object file, which names it under the texture location.
+TEST(MeshPackProgram, ConvertsTheSkinnedFiguresImageBesideItsObjectFile)
+{
+    HostTemporaryFolder folder;
+    std::filesystem::create_directories(folder.GetPath() + "/out");
+    std::filesystem::create_directories(folder.GetPath() + "/images");
+    ASSERT_TRUE(folder.WriteFile("figure.gltf", MakeBoneChainFigure()));
+    std::string error;
+    const ctx::Image cloth = ctx::DrawImage(8, 8, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 5 | y; });
+    ASSERT_TRUE(ctx::WritePng(folder.GetPath() + "/images/" + kBoneChainImage, cloth, error)) << error;
+    const std::string command = Quote(MESHPACK_PROGRAM) + " --skinned --skeleton chars/figure/figure figure --images " +
+                                Quote(folder.GetPath() + "/images") + " --texture-location chars/figure/ " +
+                                Quote(folder.GetPath() + "/figure.gltf") + " " +
+                                Quote(folder.GetPath() + "/out/figure_mesh.Core") + " 2>/dev/null";
+    ASSERT_EQ(RunCommand(command), 0);
+    std::string bytes;
+    ASSERT_TRUE(folder.ReadFile("out/cloth.ctx", bytes));
+    EXPECT_EQ(bytes.compare(0, 7, "CoreTex"), 0) << "not a texture file";
+    ASSERT_TRUE(folder.ReadFile("out/figure_mesh.Core", bytes));
+    EXPECT_NE(bytes.find("chars/figure/cloth"), std::string::npos) << "the object file does not name its texture";
 }
 
 } // namespace

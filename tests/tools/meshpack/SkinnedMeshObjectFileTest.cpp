@@ -44,8 +44,8 @@ TEST(SkinnedMeshObjectFileTest, APartIsWrittenOnlyWhileSixteenBitIndicesReachIts
         EXPECT_EQ(meshpack::WriteBlendShapeBlob(skin).mError.empty(), c.mWritten);
         std::string file;
         std::string error;
-        EXPECT_EQ(meshpack::BuildSkinnedMeshObjectFile({"big", "rigs/big", "big"}, skin, SkinnedMeshRecordBytes{}, file,
-                                                       error),
+        EXPECT_EQ(meshpack::BuildSkinnedMeshObjectFile({"big", "rigs/big", "big"}, skin, SkinnedMeshRecordBytes{}, {},
+                                                       file, error),
                   c.mWritten)
             << error;
     }

@@ -44,8 +44,9 @@ TEST(SkinnedMeshPackerTest, ElementsKeepTheirBonesAndRecordsInsideVectorUnitMemo
     } cases[] = {
         // 60 vertices at most: 20 triangles per element.
         {"one bone", 30, 1, 1, 2},
-        // Three new bones per triangle: 7 x 3 + 3 x 3 quadwords each, 7 triangles fit the 226 of the area.
-        {"many bones", 14, 42, 3, 2},
+        // Three new bones per triangle: 7 x 3 + 4 x 3 quadwords each (record, normal and texture coordinates, with
+        // the normals rounded up to four vertices): 6 triangles fit the 226 of the area, 7 do not.
+        {"many bones", 14, 42, 3, 3},
         {"shared bones", 5, 4, 2, 1},
     };
     for (const auto& c : cases)
@@ -63,7 +64,7 @@ TEST(SkinnedMeshPackerTest, ElementsKeepTheirBonesAndRecordsInsideVectorUnitMemo
             const uint32_t n = Word(element.mChain, 16 + 8);
             const uint32_t bones = Word(element.mChain, 16 + 8 + 12);
             EXPECT_EQ(bones, element.mBones.size());
-            EXPECT_LE(7 * bones + 3 * n, 226u);
+            EXPECT_LE(7 * bones + 2 * n + ((n + 3) & ~3u) + n, 226u);
             EXPECT_LE(n, 60u);
             uint32_t records = 0;
             for (const PackedBone& bone : element.mBones)
@@ -113,6 +114,31 @@ TEST(SkinnedMeshPackerTest, CornersQuantiseToTheFacesOfTheirBonesBox)
         EXPECT_EQ(Word(element.mChain, records + 32 * v + 12), uint32_t(3 * v) | (v != 2 ? 0x8000u : 0u));
         // The face normal is +z.
         EXPECT_EQ(int32_t(Word(element.mChain, records + 32 * v + 16 + 8)), 127);
+    }
+}
+
+// The texture coordinates land after the rewritten normals (rounded up to four vertices), where the header's last word
+// says, in output order, as 4.12 fixed point clamped to 16 bits.
+TEST(SkinnedMeshPackerTest, TextureCoordinatesFollowTheNormalsInOutputOrder)
+{
+    std::vector<SkinnedPackTriangle> triangles(1);
+    triangles[0].mCorners = {{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+    triangles[0].mUvs = {{{0.0f, 0.0f}, {1.0f, -0.5f}, {9.0f, -9.0f}}};
+    const PackedSkinnedMesh mesh = PackSkinnedMesh(triangles);
+    const std::vector<uint8_t>& chain = mesh.mBatches[0].mElements[0].mChain;
+    // One bone after the component area's start (0xB5), three records of two quadwords, four normals.
+    const uint32_t recordAddress = 0xB5 + 7;
+    const uint32_t uvAddress = recordAddress + 2 * 3 + 4;
+    EXPECT_EQ(Word(chain, 16 + 8 + 16 + 4), recordAddress + 2 * 3);
+    EXPECT_EQ(Word(chain, 16 + 8 + 16 + 12), uvAddress);
+    // After the tag, the header, its codes and the three records: UNPACK V2-16 of three vertices, then the pairs.
+    const size_t unpack = 16 + 8 + 32 + 16 + 3 * 32;
+    EXPECT_EQ(Word(chain, unpack), 0x65008000u | 3u << 16 | uvAddress);
+    const uint32_t expected[3] = {0x00000000u, 0xF800u << 16 | 0x1000u, 0x8000u << 16 | 0x7FFFu};
+    for (int v = 0; v < 3; ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(Word(chain, unpack + 4 + 4 * size_t(v)), expected[v]);
     }
 }
 

@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -726,6 +727,43 @@ TEST_F(SceneRunnerTest, FiguresThatCannotBeReadAreRefusedWithAReport)
         EXPECT_FALSE(figure.IsCreated());
         EXPECT_TRUE(SystemReportCapture::Contains("cannot be read"));
         figure.Step(SceneRunner::kStep);
+        EXPECT_TRUE(DatabaseIsEmpty());
+    }
+}
+
+// The figure wears its skinned mesh, read from beside its own file and bound to its skeleton; without that file it is
+// still made, the missing mesh is reported and its boxes stand in.
+TEST_F(SceneRunnerTest, TheFigureWearsItsSkinnedMeshOrFallsBackToBoxesWithAReport)
+{
+    // The figure and its machine copied without the mesh.
+    HostTemporaryFolder bare;
+    ASSERT_TRUE(bare.MakeDirectory("chars"));
+    ASSERT_TRUE(bare.MakeDirectory("chars/figure"));
+    for (const char* file : {"chars/figure/figure.Core", "figure_states.Core"})
+    {
+        std::filesystem::copy_file(std::string(DROVMARK_SCENE_DIR) + "/" + file, bare.GetPath() + "/" + file);
+    }
+    ASSERT_TRUE(FileSystem::Mount("bare:", new HostFolderDevice(bare.GetPath(), "bare:"), false));
+    struct Case
+    {
+        const char* mName;
+        const char* mRoot;
+        bool mHasMesh;
+    };
+    const Case cases[] = {
+        {"the mesh beside the figure", "scene:", true},
+        {"no mesh beside the figure", "bare:", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        ResourceLocator::GetGlobal().SetCacheRoot(c.mRoot);
+        SystemReportCapture::Clear();
+        SceneFigure figure;
+        ASSERT_TRUE(figure.Create("chars/figure/figure", "figure_states", mDatabase, Vector3(0.0f, 0.0f, 0.0f), 1.0f));
+        EXPECT_EQ(figure.HasMesh(), c.mHasMesh);
+        EXPECT_EQ(SystemReportCapture::Contains("drawn as boxes"), !c.mHasMesh);
+        figure.Destroy();
         EXPECT_TRUE(DatabaseIsEmpty());
     }
 }
