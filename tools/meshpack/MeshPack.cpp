@@ -226,7 +226,8 @@ int PackSkinned(const std::string& input, const std::string& output, const meshp
         materials.push_back({names.mMesh + "." + std::to_string(m), uint16_t(m), skin.mMaterialTextures[m]});
     }
     std::vector<std::string> textureFiles;
-    if (!ConvertTextures(materials, input, output, imageFolders, textureLocation, textureFiles, error))
+    ConvertedImages converted;
+    if (!ConvertTextures(materials, input, output, imageFolders, textureLocation, converted, textureFiles, error))
     {
         std::fprintf(stderr, "meshpack: %s: %s\n", output.c_str(), error.c_str());
         return 1;

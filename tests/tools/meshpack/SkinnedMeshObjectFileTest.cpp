@@ -89,8 +89,8 @@ TEST(SkinnedMeshObjectFileTest, ShapesAreWrittenOnlyWhenEveryPartIsWhole)
         EXPECT_EQ(meshpack::WriteBlendShapeBlob(skin).mError.empty(), c.mWritten);
         std::string file;
         std::string error;
-        EXPECT_EQ(meshpack::BuildSkinnedMeshObjectFile({"rig", "rigs/rig", "rig"}, skin, SkinnedMeshRecordBytes{}, file,
-                                                       error),
+        EXPECT_EQ(meshpack::BuildSkinnedMeshObjectFile({"rig", "rigs/rig", "rig"}, skin, SkinnedMeshRecordBytes{}, {},
+                                                       file, error),
                   c.mWritten)
             << error;
         EXPECT_EQ(error.empty(), c.mWritten);
@@ -104,8 +104,8 @@ TEST(SkinnedMeshObjectFileTest, ASkinWithoutTrianglesIsRefused)
     skin.mMaterials.clear();
     std::string file;
     std::string error;
-    EXPECT_FALSE(
-        meshpack::BuildSkinnedMeshObjectFile({"rig", "rigs/rig", "rig"}, skin, SkinnedMeshRecordBytes{}, file, error));
+    EXPECT_FALSE(meshpack::BuildSkinnedMeshObjectFile({"rig", "rigs/rig", "rig"}, skin, SkinnedMeshRecordBytes{}, {},
+                                                      file, error));
     EXPECT_FALSE(error.empty());
 }
 
