@@ -1,5 +1,7 @@
 #include "base/containers/HashBytes.h"
 
+#include "base/system/ByteOrder.h"
+
 namespace
 {
 inline void Mix(uint32_t& a, uint32_t& b, uint32_t& c)
@@ -32,12 +34,6 @@ inline void Mix(uint32_t& a, uint32_t& b, uint32_t& c)
     c -= b;
     c ^= b >> 15;
 }
-
-// Assembled from single bytes, so the data need not be aligned.
-inline uint32_t Word(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 } // namespace
 
 uint32_t HashBytes(const void* data, int length, uint32_t initial)
@@ -49,9 +45,9 @@ uint32_t HashBytes(const void* data, int length, uint32_t initial)
     int remaining = length;
     while (remaining >= 12)
     {
-        a += Word(k);
-        b += Word(k + 4);
-        c += Word(k + 8);
+        a += LoadLittleU32(k);
+        b += LoadLittleU32(k + 4);
+        c += LoadLittleU32(k + 8);
         Mix(a, b, c);
         k += 12;
         remaining -= 12;

@@ -1,5 +1,7 @@
 #include "base/containers/Md5.h"
 
+#include "base/system/ByteOrder.h"
+
 #include <cstring>
 
 namespace
@@ -31,8 +33,7 @@ void Transform(uint32_t state[4], const uint8_t block[64])
     uint32_t words[16];
     for (int i = 0; i < 16; ++i)
     {
-        words[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 | uint32_t(block[i * 4 + 2]) << 16 |
-                   uint32_t(block[i * 4 + 3]) << 24;
+        words[i] = LoadLittleU32(block + i * 4);
     }
     uint32_t a = state[0];
     uint32_t b = state[1];

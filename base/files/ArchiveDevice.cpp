@@ -4,22 +4,13 @@
 #include "base/containers/String.h"
 #include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"
+#include "base/system/ByteOrder.h"
 #include "base/system/ConsoleSystem.h"
 
 #include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
-
-namespace
-{
-
-uint32_t GetU32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-} // namespace
 
 ArchiveDevice::ArchiveDevice(const PathString& archivePath, const PathString& name)
     : mArchivePath(archivePath), mName(name)
@@ -128,8 +119,8 @@ bool ArchiveDevice::OpenParts(uint32_t& directorySize, uint32_t& entryCount)
     {
         return Refuse("its header cannot be read (%s)", GetFileResultText(result));
     }
-    directorySize = GetU32(header);
-    entryCount = GetU32(header + 4);
+    directorySize = LoadLittleU32(header);
+    entryCount = LoadLittleU32(header + 4);
     mPartCount = header[8];
 
     for (int part = 1; part < mPartCount; ++part)
@@ -207,9 +198,9 @@ bool ArchiveDevice::ReadDirectory(uint32_t directorySize, uint32_t entryCount)
     {
         const uint8_t* record = bytes + size_t(i) * kEntrySize;
         ArchiveEntry& entry = *new (&mEntries[i]) ArchiveEntry;
-        entry.mSize = GetU32(record);
-        entry.mOffset = GetU32(record + 4);
-        uint32_t nameOffset = GetU32(record + 8);
+        entry.mSize = LoadLittleU32(record);
+        entry.mOffset = LoadLittleU32(record + 4);
+        uint32_t nameOffset = LoadLittleU32(record + 8);
         // A single-part archive leaves the part byte unused.
         entry.mPart = mPartCount >= 2 ? record[12] : 0;
         const char* end =

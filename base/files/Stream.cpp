@@ -1,6 +1,7 @@
 #include "base/files/Stream.h"
 
 #include "base/containers/String.h"
+#include "base/system/ByteOrder.h"
 
 #include <cstring>
 

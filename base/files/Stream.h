@@ -4,12 +4,6 @@
 
 class String;
 
-// The little-endian word at bytes (four bytes).
-inline uint32_t LoadLittleU32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
 // The byte stream that loaders read through and a few writers write through. The error flag is sticky: once a
 // failure has been seen, callers test it after a run of reads instead of after each one. Typed reads take the
 // processor's little-endian order; there is no byte swapping.

@@ -1,5 +1,6 @@
 #include "base/math/Random.h"
 
+#include "base/system/ByteOrder.h"
 #include "base/system/Heap.h"
 
 #include <cmath>
@@ -88,8 +89,7 @@ void TableRandom::Seed(uint8_t seed)
 
 uint32_t TableRandom::ReadWord(uint32_t offset) const
 {
-    const uint8_t* p = &mState[offset];
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return LoadLittleU32(&mState[offset]);
 }
 
 void TableRandom::WriteWord(uint32_t offset, uint32_t value)

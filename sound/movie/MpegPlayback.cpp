@@ -1,7 +1,7 @@
 #include "sound/movie/MpegPlayback.h"
 
-#include "base/files/Stream.h"
 #include "base/system/Assert.h"
+#include "base/system/ByteOrder.h"
 #include "base/system/Heap.h"
 #include "base/system/Report.h"
 #include "host/mpeg/MpegDecoder.h"

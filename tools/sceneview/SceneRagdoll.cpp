@@ -67,11 +67,11 @@ bool SceneRagdoll::Create(const Vector3& feet, float turn, float tip)
 {
     Destroy();
     auto* skeleton = new Skeleton();
-    for (const HumanoidBone& spec : kHumanoid)
+    for (const HumanoidBone& limb : kHumanoid)
     {
         StaticBone bone;
-        bone.mName = spec.mName;
-        bone.mParentName = spec.mParent >= 0 ? kHumanoid[spec.mParent].mName : "";
+        bone.mName = limb.mName;
+        bone.mParentName = limb.mParent >= 0 ? kHumanoid[limb.mParent].mName : "";
         bone.mFlags = kBoneRotTrans;
         skeleton->GetBones().Add(bone);
     }

@@ -201,12 +201,8 @@ SoundInstance* SceneSound::Play(SoundResource* resource, const Vector3* place)
     return instance;
 }
 
-bool SceneSound::PlayAt(const std::string& name, const Vector3& position)
+SoundResource* SceneSound::OneShot(const std::string& name)
 {
-    if (!mStarted)
-    {
-        return false;
-    }
     auto found = mOneShots.find(name);
     if (found == mOneShots.end())
     {
@@ -215,7 +211,25 @@ bool SceneSound::PlayAt(const std::string& name, const Vector3& position)
                 .emplace(name, Load(name + ".VAG", HwSoundResource::kNormal, false, kOneShotNearest, kOneShotFarthest))
                 .first;
     }
-    return found->second != nullptr && found->second->PlayAt(position) != nullptr;
+    return found->second;
+}
+
+void SceneSound::Preload(const std::string& name)
+{
+    if (mStarted)
+    {
+        (void)OneShot(name);
+    }
+}
+
+bool SceneSound::PlayAt(const std::string& name, const Vector3& position)
+{
+    if (!mStarted)
+    {
+        return false;
+    }
+    SoundResource* sound = OneShot(name);
+    return sound != nullptr && sound->PlayAt(position) != nullptr;
 }
 
 bool SceneSound::Start(const std::string& wav)

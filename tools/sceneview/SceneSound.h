@@ -37,9 +37,14 @@ public:
     // step, the frame's commands go to the driver, ended one-shots are reaped. In virtual time the caller's frame
     // advances the clock the mix follows.
     void Frame(const Vector3& eye, float yaw);
+    // Loads a one-shot sound of the disc (its SOUND/NAME.VAG, e.g. "STEP") ahead of its first play, so that play does
+    // not wait for the load in the middle of a frame. Once started; a sound already loaded (or already refused) is
+    // left as it is; one that does not load is reported and stays silent.
+    void Preload(const std::string& name);
     // A one-shot sound of the disc (its SOUND/NAME.VAG, e.g. "BEEP") started at a place in the scene and heard from the
-    // listener until it ends. A sound is loaded at its first play (which then waits for the load); one that does not
-    // load is reported once and stays silent. False when nothing plays: no sound started, or the sound did not load.
+    // listener until it ends. A sound not preloaded is loaded at its first play (which then waits for the load); one
+    // that does not load is reported once and stays silent. False when nothing plays: no sound started, or the sound
+    // did not load.
     bool PlayAt(const std::string& name, const Vector3& position);
     // Stops the sounds, lets the stops reach the driver, and takes it all down again.
     void Stop();
@@ -49,6 +54,8 @@ public:
     void PassFrame();
 
 private:
+    // The one-shot sound of the name, loaded at the first asking; null for one that did not load.
+    SoundResource* OneShot(const std::string& name);
     // The manager's update of one frame.
     void Update();
     // A disc sound as a resource of the sound database, loaded; null (reported) when it cannot be. A stream gives the

@@ -262,6 +262,7 @@ int Run(const Options& options, ObjectDatabase* database)
         {
             status = 1;
         }
+        sound.Preload(kFootstepSound);
         for (int frame = 0; status == 0 && (options.mFrames == 0 || frame < options.mFrames); ++frame)
         {
             if (!options.mHeadless)

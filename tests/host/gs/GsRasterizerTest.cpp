@@ -654,7 +654,13 @@ TEST(GsRasterizer, ClutLoadsWaitForDrawsIntoTheirBlocks)
         gs.WriteRegister(kGsTest_1, 0);
         gs.WriteRegister(kGsXyoffset_1, 0);
         gs.WriteRegister(kGsScissor_1, Scissor(0, 63, 0, 31));
-        // First a sprite on frame page 0 that samples the CLUT's page, then one drawn into that page.
+        // The CLUT's page holds a colour of its own beforehand, so that what the sampling sprite reads shows.
+        gs.WriteRegister(kGsFrame_1, Frame(kClutPage, 1, kGsPsmCt32));
+        gs.WriteRegister(kGsPrim, kGsPrimSprite);
+        gs.WriteRegister(kGsRgbaq, Rgbaq(0x9A, 0xBC, 0xDE, 0x42));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(16 * 16, 16 * 16, 0));
+        // Then a sprite on frame page 0 that samples the CLUT's page, then one drawn into that page.
         gs.WriteRegister(kGsFrame_1, Frame(0, 1, kGsPsmCt32));
         gs.WriteRegister(kGsTex0_1, Tex0(kClutBlockOfPage, 1, kGsPsmCt32, 4, 4, true, 1));
         gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x100);
@@ -673,7 +679,7 @@ TEST(GsRasterizer, ClutLoadsWaitForDrawsIntoTheirBlocks)
         {
             ASSERT_EQ(gs.GetClut()[i], 0x78563412u) << "entry " << i;
         }
-        // The sampling sprite drew the page as it was before: zero.
-        EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 1, kGsPsmCt32, 16, 16), 7, 9), 0u);
+        // The sampling sprite drew the page as it was before.
+        EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 1, kGsPsmCt32, 16, 16), 7, 9), 0x42DEBC9Au);
     }
 }

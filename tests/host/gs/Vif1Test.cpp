@@ -524,12 +524,12 @@ std::vector<uint32_t> RandomUnpackStream(uint32_t seed)
 // Feeds the stream in random pieces, so that elements and commands split across them.
 void FeedInPieces(Path& path, const std::vector<uint32_t>& words, uint32_t seed)
 {
-    uint32_t state = seed * 2654435761u + 1;
+    // Its own sequence, not the stream's: the pieces need not follow the commands.
+    StreamRandom random(seed * 2654435761u + 1);
     size_t at = 0;
     while (at < words.size())
     {
-        state = state * 1103515245u + 12345u;
-        size_t piece = std::min<size_t>(words.size() - at, 1 + (state >> 16) % 37);
+        size_t piece = std::min<size_t>(words.size() - at, 1 + random.Next() % 37);
         ASSERT_TRUE(path.vif1.Write(words.data() + at, piece));
         at += piece;
     }

@@ -109,7 +109,7 @@ TEST_F(SceneDiscTest, AFolderWithoutADiscOrAnArchiveIsRefused)
 {
     SceneDisc disc;
     EXPECT_FALSE(disc.Open(mFolder.GetPath() + "/none"));
-    std::ofstream(mFolder.GetPath() + "/SYSTEM.CNF") << "BOOT2 = cdrom0:\\SLUS_000.00;1\n";
+    std::ofstream(mFolder.GetPath() + "/SYSTEM.CNF") << "BOOT2 = cdrom0:\\ABCD_123.45;1\n";
     EXPECT_FALSE(disc.Open(mFolder.GetPath())) << "a disc without FILES.DAT";
 }
 } // namespace

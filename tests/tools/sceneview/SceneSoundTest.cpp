@@ -146,6 +146,29 @@ TEST_F(SceneSoundTest, ASoundTheDiscLacksIsRefusedAndTheOthersStillPlay)
     EXPECT_GT(AudioToneAmplitude(left, 0, left.GetFrames(), double(data.mRate), kBeepFrequency), 1.0);
 }
 
+TEST_F(SceneSoundTest, APreloadedOneShotStartsWithoutTheClockMoving)
+{
+    {
+        SceneDisc disc;
+        ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
+        SceneSound sound;
+        ASSERT_TRUE(sound.Start(Wav()));
+        sound.Preload("BEEP");
+        sound.Preload("BEEP");
+        const uint64_t before = HostReadCycles();
+        EXPECT_TRUE(sound.PlayAt("BEEP", Vector3(0.0f, 4.0f, 0.0f)));
+        EXPECT_EQ(HostReadCycles(), before) << "the play waited for a load";
+        for (int i = 0; i < kBeepFrames; ++i)
+        {
+            Frame(sound, Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+        }
+    }
+    SpuWavData data;
+    ASSERT_TRUE(ReadWav(Wav(), data));
+    const AudioChannel left{&data.mSamples, data.mChannels, 0};
+    EXPECT_GT(AudioToneAmplitude(left, 0, left.GetFrames(), double(data.mRate), kBeepFrequency), 1.0);
+}
+
 // The music is a stream the driver reads from the disc as it plays: its melody is on the left, its bass on the right.
 TEST_F(SceneSoundTest, TheMusicStreamIsHeardFromTheDisc)
 {
