@@ -24,11 +24,11 @@ constexpr float kFadeDistances[4] = {0.0f, 0.5f, 0.5f, 1.0f};
 constexpr float kCoordinateParameters[3] = {1.0f, 0.0f, 0.0f};
 
 // One opaque pass that writes the texture unlit, depth-tested, on both sides (the sources say nothing of culling).
-CoreFileData TexturedLayer(uint32_t textureIndex)
+CoreFileData TexturedLayer(const CoreFileReference& texture)
 {
     CoreFileData data;
     // The texture, the flags byte (no coordinate transform) and the spare word.
-    data.Reference(CoreFileReference::Local(textureIndex)).U8(0).Align(kWordBytes).U32(0);
+    data.Reference(texture).U8(0).Align(kWordBytes).U32(0);
     // Blend, cull, depth write, alpha write, depth compare, alpha compare, alpha reference, clamp u, clamp v, filter,
     // textured, fixed alpha, lighting, vertex alpha source, alpha value, distance fade.
     for (uint8_t value :
@@ -58,11 +58,38 @@ std::string TextureName(const std::string& location)
     const size_t cut = location.find_last_of("/:?");
     return cut == std::string::npos ? location : location.substr(cut + 1);
 }
+// One Texture per location, at the given file index.
+void AddTextureRecord(CoreFileWriter& writer, const std::map<std::string, uint32_t>& textures)
+{
+    using CoreFileType::Code;
+    using CoreFileType::kText;
+    CoreFileWriter::Record& record = writer.AddRecord("Texture");
+    record.AddEntry("General.Name", Code("STR "), kText).AddEntry("General.TextureFile", Code("STR "), kText);
+    for (const auto& [location, index] : textures)
+    {
+        record.AddObject(index)
+            .Set("General.Name", CoreFileValue::Text(TextureName(location)))
+            .Set("General.TextureFile", CoreFileValue::Text(location));
+    }
+}
 } // namespace
 
-bool BuildStaticMeshObjectFile(const std::string& meshName, const PackedStaticMesh& mesh,
-                               const StaticMeshRecordBytes& record, const float bounds[6],
-                               const std::vector<std::string>& textureFiles, std::string& file, std::string& error)
+bool BuildTextureObjectFile(const std::set<std::string>& locations, std::string& file, std::string& error)
+{
+    std::map<std::string, uint32_t> textures;
+    for (const std::string& location : locations)
+    {
+        textures.emplace(location, static_cast<uint32_t>(textures.size()) + 1);
+    }
+    CoreFileWriter writer;
+    AddTextureRecord(writer, textures);
+    return writer.Build(file, error);
+}
+
+uint32_t AddStaticMeshObjects(CoreFileWriter& writer, uint32_t lastIndex, const std::string& meshName,
+                              const PackedStaticMesh& mesh, const StaticMeshRecordBytes& record, const float bounds[6],
+                              const std::vector<std::string>& textureFiles, const StreamPlace* streamed,
+                              ExternalTextures* external)
 {
     using CoreFileType::Code;
     using CoreFileType::kRecordArray;
@@ -76,32 +103,30 @@ bool BuildStaticMeshObjectFile(const std::string& meshName, const PackedStaticMe
             references.insert(batch.mMaterialReference);
         }
     }
-    auto TextureOf = [&textureFiles](uint32_t reference)
-    { return reference - 1 < textureFiles.size() ? textureFiles[reference - 1] : std::string(); };
+    // The mesh's own material number of a file index.
+    auto MaterialOf = [lastIndex](uint32_t reference) { return reference - 1 - lastIndex; };
+    auto TextureOf = [&](uint32_t reference)
+    { return MaterialOf(reference) < textureFiles.size() ? textureFiles[MaterialOf(reference)] : std::string(); };
     // The textures take the indexes behind the materials', one per file.
-    const uint32_t lastMaterial = references.empty() ? 0 : *references.rbegin();
+    const uint32_t lastMaterial = references.empty() ? lastIndex : *references.rbegin();
     std::map<std::string, uint32_t> textures;
     for (uint32_t reference : references)
     {
         const std::string location = TextureOf(reference);
-        if (!location.empty() && textures.count(location) == 0)
+        if (!location.empty() && external != nullptr)
+        {
+            external->mLocations.insert(location);
+        }
+        else if (!location.empty() && textures.count(location) == 0)
         {
             const uint32_t index = lastMaterial + 1 + static_cast<uint32_t>(textures.size());
             textures.emplace(location, index);
         }
     }
-    CoreFileWriter writer;
     // Textures come first so that they have their pixels when the materials bind them.
     if (!textures.empty())
     {
-        CoreFileWriter::Record& record = writer.AddRecord("Texture");
-        record.AddEntry("General.Name", Code("STR "), kText).AddEntry("General.TextureFile", Code("STR "), kText);
-        for (const auto& [location, index] : textures)
-        {
-            record.AddObject(index)
-                .Set("General.Name", CoreFileValue::Text(TextureName(location)))
-                .Set("General.TextureFile", CoreFileValue::Text(location));
-        }
+        AddTextureRecord(writer, textures);
     }
     if (!references.empty())
     {
@@ -114,20 +139,36 @@ bool BuildStaticMeshObjectFile(const std::string& meshName, const PackedStaticMe
             const std::string location = TextureOf(reference);
             if (!location.empty())
             {
-                layers.push_back(TexturedLayer(textures[location]));
+                layers.push_back(TexturedLayer(external != nullptr
+                                                   ? CoreFileReference::External(external->mFile, TextureName(location))
+                                                   : CoreFileReference::Local(textures[location])));
             }
             materials.AddObject(reference)
-                .Set("General.Name", CoreFileValue::Text(meshName + "." + std::to_string(reference - 1)))
+                .Set("General.Name", CoreFileValue::Text(meshName + "." + std::to_string(MaterialOf(reference))))
                 .Set("General.Layers", CoreFileValue::Structs(layers));
         }
     }
-    const uint32_t lastIndex = lastMaterial + static_cast<uint32_t>(textures.size());
+    const uint32_t meshIndex = lastMaterial + static_cast<uint32_t>(textures.size()) + 1;
     CoreFileWriter::Record& meshes = writer.AddRecord("RegularStaticMeshResource");
+    meshes.SetHasStreamLocations(streamed != nullptr);
     meshes.AddEntry("General.Name", Code("STR "), kText)
         .AddEntry("Mesh Description.Bounding Box", Code("BBOX"), SizeWord(kWordBytes, kBoxBytes));
-    CoreFileWriter::Object& object = meshes.AddObject(lastIndex + 1);
+    CoreFileWriter::Object& object = meshes.AddObject(meshIndex);
     object.Set("General.Name", CoreFileValue::Text(meshName))
         .Set("Mesh Description.Bounding Box", CoreFileValue::Floats(std::vector<float>(bounds, bounds + 6)));
+    if (streamed != nullptr)
+    {
+        object.SetStreamLocation(streamed->mOffset, streamed->mSize);
+    }
     object.OwnData().Bytes(std::string(record.mRecord.begin(), record.mRecord.end()));
+    return meshIndex;
+}
+
+bool BuildStaticMeshObjectFile(const std::string& meshName, const PackedStaticMesh& mesh,
+                               const StaticMeshRecordBytes& record, const float bounds[6],
+                               const std::vector<std::string>& textureFiles, std::string& file, std::string& error)
+{
+    CoreFileWriter writer;
+    (void)AddStaticMeshObjects(writer, 0, meshName, mesh, record, bounds, textureFiles, nullptr, nullptr);
     return writer.Build(file, error);
 }
