@@ -58,6 +58,7 @@ void SceneRunner::RegisterClasses()
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
     SceneFigure::RegisterClasses();
+    SceneColumns::RegisterClasses();
 }
 
 SceneRunner::SceneRunner()
@@ -117,11 +118,17 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         return false;
     }
     mShadow.Create(mLoaded);
+    if (!mColumns.Create(SceneColumns::kFile, database, SceneColumns::kPlaces, SceneColumns::kPlaceCount))
+    {
+        Unload();
+        return false;
+    }
     return true;
 }
 
 void SceneRunner::Unload()
 {
+    mColumns.Destroy();
     mRagdoll.Destroy();
     mFigure.Destroy();
     mCrates.Destroy();
@@ -167,6 +174,7 @@ void SceneRunner::Step()
     {
         PlaceCameraOnPath();
     }
+    mColumns.Stream(mEye, uint32_t(kStep * 1000.0f));
 }
 
 void SceneRunner::Draw(int width, int height)
@@ -211,6 +219,7 @@ void SceneRunner::Draw(int width, int height)
     mFigure.Draw(&mLighting);
     mRagdoll.Draw(&mLighting);
     mShadow.Draw(mView);
+    mColumns.Draw(mView);
     for (SceneCaption* caption : mCaptions)
     {
         caption->Draw();

@@ -7,6 +7,7 @@
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
 #include "mesh/drawable/RenderView.h"
+#include "tools/sceneview/SceneColumns.h"
 #include "tools/sceneview/SceneCrates.h"
 #include "tools/sceneview/SceneFigure.h"
 #include "tools/sceneview/SceneRagdoll.h"
@@ -24,7 +25,8 @@ struct GsPicture;
 // rooms) and portal go to a zone manager, its lights to a lighting manager, its captions are drawn over the frame;
 // crates (SceneCrates) fall onto its rooms' floors; a figure (SceneFigure, its files beside the scene's) walks a loop
 // in the first room, and a ragdoll (SceneRagdoll) falls limp onto its floor beside it; a pillar (SceneShadow) stands
-// in the spot's light and casts its shadow on the second room's floor. Each frame is drawn through the zone manager
+// in the spot's light and casts its shadow on the second room's floor; columns (SceneColumns) stream their levels of
+// detail. Each frame is drawn through the zone manager
 // (the walk from the eye's zone through the portal), the render queue and the renderer; the camera follows a fixed
 // path unless the caller moves it. Needs the renderer initialised and the scene's classes registered. Main thread
 // only.
@@ -65,6 +67,7 @@ public:
     const SceneFigure& GetFigure() const { return mFigure; }
     const SceneRagdoll& GetRagdoll() const { return mRagdoll; }
     const SceneShadow& GetShadow() const { return mShadow; }
+    SceneColumns& GetColumns() { return mColumns; }
     LightingManager& GetLighting() { return mLighting; }
 
 private:
@@ -79,6 +82,7 @@ private:
     SceneFigure mFigure;
     SceneRagdoll mRagdoll;
     SceneShadow mShadow;
+    SceneColumns mColumns;
     BasicRenderQueue mQueue;
     RenderView mView;
     ConvexVolume mVolume;
