@@ -4,6 +4,7 @@
 //   meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...] [--texture-location PREFIX]
 //            INPUT OUTPUT [INPUT OUTPUT ...]
 //   meshpack --skinned --skeleton FILE NAME [--images FOLDER ...] [--texture-location PREFIX] INPUT.gltf OUTPUT.Core
+//   meshpack --lod D0,D1,... [--streamed] [options as above] INPUT0 INPUT1 ... OUTPUT.Core
 //
 // Each input becomes one record (one level of detail per input, finest first); polygons are split into triangles. An
 // output named "*.Core" is an object file that holds the record as a mesh named after the file, so that it loads by
@@ -18,10 +19,17 @@
 // shape weights are given; both use the skeleton NAME of the object file FILE (a resource name such as
 // "chars/figure/figure"), which animpack writes from the same glTF file with the same bone numbering. Its materials'
 // colour textures are found and written as for static meshes; their layers are lit, and so is the mesh.
+//
+// With --lod the inputs are the levels of detail of one mesh, finest first, each with its switch distance (the first
+// only weighs in the streaming priorities); the object file holds a level-of-detail mesh named after it over one
+// regular mesh per level, and its textures go to "<name>_textures.Core" beside it (named PREFIX<name>_textures in the
+// materials' links). With --streamed the levels' blocks go to "OUTPUT.CoreStream" beside it, from where the
+// streaming manager reads each level when it is wanted.
 
 #include "tools/collpack/MeshImport.h"
 #include "tools/ctx/CtxWriter.h"
 #include "tools/meshpack/ImportedTriangles.h"
+#include "tools/meshpack/LodMeshObjectFile.h"
 #include "tools/meshpack/SkinnedMeshObjectFile.h"
 #include "tools/meshpack/StaticMeshObjectFile.h"
 #include "tools/meshpack/StaticMeshPacker.h"
@@ -44,6 +52,8 @@ namespace
 constexpr uint32_t kDefaultBlockBytes = 0x8000;
 
 constexpr char kObjectFileExtension[] = ".Core";
+// A level-of-detail mesh's textures lie in "<name>_textures.Core" beside it.
+constexpr char kTexturesSuffix[] = "_textures";
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -191,6 +201,7 @@ int Usage()
                  "                [--texture-location PREFIX] INPUT OUTPUT [INPUT OUTPUT ...]\n"
                  "       meshpack --skinned --skeleton FILE NAME [--images FOLDER ...] [--texture-location PREFIX]\n"
                  "                INPUT.gltf OUTPUT.Core\n"
+                 "       meshpack --lod D0,D1,... [--streamed] [options] INPUT0 INPUT1 ... OUTPUT.Core\n"
                  "an OUTPUT ending in .Core is an object file holding the mesh, named after the file, with its\n"
                  "materials; their textures are written as .ctx files beside it, named PREFIX<image stem>\n"
                  "triangles sharing edges are sent as strips unless --no-strips\n");
@@ -248,6 +259,95 @@ int PackSkinned(const std::string& input, const std::string& output, const meshp
     return WriteOutput(output, contents) ? 0 : 1;
 }
 
+// Reads an input and packs it; false with a message.
+bool PackInput(const std::string& input, const collpack::ImportOptions& options, const PackOptions& packOptions,
+               std::vector<PackTriangle>& triangles, PackedStaticMesh& packed,
+               std::vector<collpack::ImportedMaterial>& materials)
+{
+    std::vector<collpack::MeshPolygon> polygons;
+    std::string message;
+    if (!collpack::ImportMesh(input, options, polygons, message, &materials))
+    {
+        std::fprintf(stderr, "meshpack: %s: %s\n", input.c_str(), message.c_str());
+        return false;
+    }
+    triangles = TrianglesFromPolygons(polygons);
+    // Without a triangle the mesh has no box to write, only an empty one of infinities.
+    if (triangles.empty())
+    {
+        std::fprintf(stderr, "meshpack: %s: the mesh has no triangles\n", input.c_str());
+        return false;
+    }
+    packed = PackStaticMesh(triangles, packOptions);
+    return true;
+}
+
+// "0,10,30" as distances; false when a part is not a number.
+bool ParseDistances(const char* text, std::vector<float>& distances)
+{
+    const char* at = text;
+    while (*at != '\0')
+    {
+        char* end = nullptr;
+        distances.push_back(std::strtof(at, &end));
+        if (end == at || (*end != ',' && *end != '\0'))
+        {
+            return false;
+        }
+        at = *end == ',' ? end + 1 : end;
+    }
+    return !distances.empty();
+}
+
+struct TextureOptions
+{
+    std::vector<std::string> mImageFolders;
+    std::string mLocation;
+};
+
+int PackLod(const std::vector<std::string>& files, const std::vector<float>& lodInfo,
+            const collpack::ImportOptions& options, const PackOptions& packOptions, const TextureOptions& textures,
+            uint32_t blockBytes, bool streamed)
+{
+    const std::string& output = files.back();
+    std::vector<LodLevelSource> levels(files.size() - 1);
+    ConvertedImages converted;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        std::vector<PackTriangle> triangles;
+        std::vector<collpack::ImportedMaterial> materials;
+        std::string error;
+        if (!PackInput(files[i], options, packOptions, triangles, levels[i].mMesh, materials))
+        {
+            return 1;
+        }
+        levels[i].mBounds = Bounds(triangles);
+        if (!ConvertTextures(materials, files[i], output, textures.mImageFolders, textures.mLocation, converted,
+                             levels[i].mTextureFiles, error))
+        {
+            std::fprintf(stderr, "meshpack: %s: %s\n", output.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    std::string contents;
+    std::string stream;
+    std::string texturesFile;
+    std::string error;
+    const std::string texturesName = ObjectName(output) + kTexturesSuffix;
+    if (!BuildLodStaticMeshObjectFile(ObjectName(output), std::move(levels), lodInfo, blockBytes, streamed,
+                                      textures.mLocation + texturesName, contents, stream, texturesFile, error))
+    {
+        std::fprintf(stderr, "meshpack: %s: %s\n", output.c_str(), error.c_str());
+        return 1;
+    }
+    const std::string stem = output.substr(0, output.size() - std::strlen(kObjectFileExtension));
+    return WriteOutput(output, contents) && (!streamed || WriteOutput(stem + ".CoreStream", stream)) &&
+                   (texturesFile.empty() ||
+                    WriteOutput(Folder(output) + "/" + texturesName + kObjectFileExtension, texturesFile))
+               ? 0
+               : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,6 +362,7 @@ int main(int argc, char** argv)
     std::string textureLocation;
     std::vector<std::string> files;
     ConvertedImages converted;
+    std::vector<float> lodInfo;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--skinned") == 0)
@@ -272,6 +373,13 @@ int main(int argc, char** argv)
         {
             names.mSkeletonFile = argv[++i];
             names.mSkeleton = argv[++i];
+        }
+        else if (std::strcmp(argv[i], "--lod") == 0 && i + 1 < argc)
+        {
+            if (!ParseDistances(argv[++i], lodInfo))
+            {
+                return Usage();
+            }
         }
         else if (std::strcmp(argv[i], "--y-up") == 0)
         {
@@ -311,28 +419,28 @@ int main(int argc, char** argv)
         names.mMesh = ObjectName(files[1]);
         return PackSkinned(files[0], files[1], names, imageFolders, textureLocation);
     }
+    if (!lodInfo.empty())
+    {
+        if (files.size() < 2 || !EndsWith(files.back(), kObjectFileExtension) || blockBytes < 64)
+        {
+            return Usage();
+        }
+        return PackLod(files, lodInfo, options, packOptions, TextureOptions{imageFolders, textureLocation}, blockBytes,
+                       streamed);
+    }
     if (files.empty() || files.size() % 2 != 0 || blockBytes < 64)
     {
         return Usage();
     }
     for (size_t f = 0; f < files.size(); f += 2)
     {
-        std::vector<collpack::MeshPolygon> polygons;
+        std::vector<PackTriangle> triangles;
+        PackedStaticMesh packed;
         std::vector<collpack::ImportedMaterial> materials;
-        std::string message;
-        if (!collpack::ImportMesh(files[f], options, polygons, message, &materials))
+        if (!PackInput(files[f], options, packOptions, triangles, packed, materials))
         {
-            std::fprintf(stderr, "meshpack: %s: %s\n", files[f].c_str(), message.c_str());
             return 1;
         }
-        const std::vector<PackTriangle> triangles = TrianglesFromPolygons(polygons);
-        // Without a triangle the mesh has no box to write, only an empty one of infinities.
-        if (triangles.empty())
-        {
-            std::fprintf(stderr, "meshpack: %s: the mesh has no triangles\n", files[f].c_str());
-            return 1;
-        }
-        const PackedStaticMesh packed = PackStaticMesh(triangles, packOptions);
         const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(packed, blockBytes, streamed);
         if (!bytes.mError.empty())
         {

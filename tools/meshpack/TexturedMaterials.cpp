@@ -19,11 +19,11 @@ constexpr float kCoordinateParameters[3] = {1.0f, 0.0f, 0.0f};
 
 // One opaque pass that writes the texture lit as asked, depth-tested, on both sides (the sources say nothing of
 // culling).
-CoreFileData TexturedLayer(uint32_t textureIndex, TexturedLayerLighting lighting)
+CoreFileData TexturedLayer(const CoreFileReference& texture, TexturedLayerLighting lighting)
 {
     CoreFileData data;
     // The texture, the flags byte (no coordinate transform) and the spare word.
-    data.Reference(CoreFileReference::Local(textureIndex)).U8(0).Align(kWordBytes).U32(0);
+    data.Reference(texture).U8(0).Align(kWordBytes).U32(0);
     // Blend, cull, depth write, alpha write, depth compare, alpha compare, alpha reference, clamp u, clamp v, filter,
     // textured, fixed alpha, lighting, vertex alpha source, alpha value, distance fade.
     for (uint8_t value : {kBlendWrite, kCullNone, uint8_t(1), uint8_t(1), kCompareLessEqual, kCompareAlways, uint8_t(0),
@@ -55,22 +55,43 @@ std::string TextureName(const std::string& location)
 }
 } // namespace
 
+void AddTextureRecord(CoreFileWriter& writer, const std::map<std::string, uint32_t>& textures)
+{
+    using CoreFileType::Code;
+    using CoreFileType::kText;
+    CoreFileWriter::Record& record = writer.AddRecord("Texture");
+    record.AddEntry("General.Name", Code("STR "), kText).AddEntry("General.TextureFile", Code("STR "), kText);
+    for (const auto& [location, index] : textures)
+    {
+        record.AddObject(index)
+            .Set("General.Name", CoreFileValue::Text(TextureName(location)))
+            .Set("General.TextureFile", CoreFileValue::Text(location));
+    }
+}
+
 uint32_t AddTexturedMaterials(CoreFileWriter& writer, const std::string& meshName, const std::set<uint32_t>& references,
-                              const std::vector<std::string>& textureFiles, TexturedLayerLighting lighting)
+                              const std::vector<std::string>& textureFiles, TexturedLayerLighting lighting,
+                              uint32_t lastIndex, ExternalTextures* external)
 {
     using CoreFileType::Code;
     using CoreFileType::kRecordArray;
     using CoreFileType::kText;
     using CoreFileType::SizeWord;
-    auto TextureOf = [&textureFiles](uint32_t reference)
-    { return reference - 1 < textureFiles.size() ? textureFiles[reference - 1] : std::string(); };
+    // The mesh's own material number of a file index.
+    auto MaterialOf = [lastIndex](uint32_t reference) { return reference - 1 - lastIndex; };
+    auto TextureOf = [&](uint32_t reference)
+    { return MaterialOf(reference) < textureFiles.size() ? textureFiles[MaterialOf(reference)] : std::string(); };
     // The textures take the indexes behind the materials', one per file.
-    const uint32_t lastMaterial = references.empty() ? 0 : *references.rbegin();
+    const uint32_t lastMaterial = references.empty() ? lastIndex : *references.rbegin();
     std::map<std::string, uint32_t> textures;
     for (uint32_t reference : references)
     {
         const std::string location = TextureOf(reference);
-        if (!location.empty() && textures.count(location) == 0)
+        if (!location.empty() && external != nullptr)
+        {
+            external->mLocations.insert(location);
+        }
+        else if (!location.empty() && textures.count(location) == 0)
         {
             const uint32_t index = lastMaterial + 1 + static_cast<uint32_t>(textures.size());
             textures.emplace(location, index);
@@ -79,14 +100,7 @@ uint32_t AddTexturedMaterials(CoreFileWriter& writer, const std::string& meshNam
     // Textures come first so that they have their pixels when the materials bind them.
     if (!textures.empty())
     {
-        CoreFileWriter::Record& record = writer.AddRecord("Texture");
-        record.AddEntry("General.Name", Code("STR "), kText).AddEntry("General.TextureFile", Code("STR "), kText);
-        for (const auto& [location, index] : textures)
-        {
-            record.AddObject(index)
-                .Set("General.Name", CoreFileValue::Text(TextureName(location)))
-                .Set("General.TextureFile", CoreFileValue::Text(location));
-        }
+        AddTextureRecord(writer, textures);
     }
     if (!references.empty())
     {
@@ -99,10 +113,13 @@ uint32_t AddTexturedMaterials(CoreFileWriter& writer, const std::string& meshNam
             const std::string location = TextureOf(reference);
             if (!location.empty())
             {
-                layers.push_back(TexturedLayer(textures[location], lighting));
+                layers.push_back(TexturedLayer(external != nullptr
+                                                   ? CoreFileReference::External(external->mFile, TextureName(location))
+                                                   : CoreFileReference::Local(textures[location]),
+                                               lighting));
             }
             materials.AddObject(reference)
-                .Set("General.Name", CoreFileValue::Text(meshName + "." + std::to_string(reference - 1)))
+                .Set("General.Name", CoreFileValue::Text(meshName + "." + std::to_string(MaterialOf(reference))))
                 .Set("General.Layers", CoreFileValue::Structs(layers));
         }
     }

@@ -3,6 +3,7 @@
 #include "tools/corefile/CoreFileWriter.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,21 @@ enum class TexturedLayerLighting : uint8_t
     Lit = 2,
 };
 
-// Adds the records; the last file index they take (the last material's when no texture is named, 0 for none).
+// Textures kept in an object file of their own (a resource name), which the materials link to by the textures' names:
+// a file whose meshes stream cannot hold them, as a texture there would read its own data as streamed.
+struct ExternalTextures
+{
+    std::string mFile;
+    // Filled with the locations the materials sample.
+    std::set<std::string> mLocations;
+};
+
+// Adds the records behind the file indexes up to lastIndex (material m of this mesh is then at lastIndex + m + 1);
+// the last file index they take (the last material's when no texture is written, lastIndex for none). With external
+// textures no Texture is written: the layers link to the textures of that file by name and the locations are noted.
 uint32_t AddTexturedMaterials(CoreFileWriter& writer, const std::string& meshName, const std::set<uint32_t>& references,
-                              const std::vector<std::string>& textureFiles, TexturedLayerLighting lighting);
+                              const std::vector<std::string>& textureFiles, TexturedLayerLighting lighting,
+                              uint32_t lastIndex = 0, ExternalTextures* external = nullptr);
+
+// One Texture per location (named after its last part, its "TextureFile" the location), at the given file indexes.
+void AddTextureRecord(CoreFileWriter& writer, const std::map<std::string, uint32_t>& textures);

@@ -67,6 +67,7 @@ void SceneRunner::RegisterClasses()
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
     SceneFigure::RegisterClasses();
+    SceneColumns::RegisterClasses();
 }
 
 SceneRunner::SceneRunner()
@@ -130,11 +131,17 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         return false;
     }
     mShadow.Create(mLoaded);
+    if (!mColumns.Create(SceneColumns::kFile, database, SceneColumns::kPlaces, SceneColumns::kPlaceCount))
+    {
+        Unload();
+        return false;
+    }
     return true;
 }
 
 void SceneRunner::Unload()
 {
+    mColumns.Destroy();
     mRagdoll.Destroy();
     mFigure.Destroy();
     mCrates.Destroy();
@@ -181,6 +188,7 @@ void SceneRunner::Step()
     {
         PlaceCameraOnPath();
     }
+    mColumns.Stream(mEye, uint32_t(kStep * 1000.0f));
 }
 
 void SceneRunner::Draw(int width, int height)
@@ -230,6 +238,7 @@ void SceneRunner::Draw(int width, int height)
     mFigure.Draw(&mLighting);
     mRagdoll.Draw(&mLighting);
     mShadow.Draw(mView);
+    mColumns.Draw(mView);
     for (SceneCaption* caption : mCaptions)
     {
         caption->Draw();

@@ -7,6 +7,7 @@
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
 #include "mesh/drawable/RenderView.h"
+#include "tools/sceneview/SceneColumns.h"
 #include "tools/sceneview/SceneCrates.h"
 #include "tools/sceneview/SceneFigure.h"
 #include "tools/sceneview/SceneRagdoll.h"
@@ -26,11 +27,11 @@ struct GsPicture;
 // its static mesh instances (the disc's crate and pillar meshes) stand in its zones; crates (SceneCrates) fall onto
 // its rooms' floors; a figure (SceneFigure, its files beside the scene's) walks a loop
 // in the first room, and a ragdoll (SceneRagdoll) falls limp onto its floor beside it; a pillar (SceneShadow) stands
-// in the spot's light and casts its shadow on the second room's floor. The scene's sky box (its faces the disc's sky
-// mesh's materials) is drawn first each frame, around the eye at the far plane. Each frame is drawn through the zone
-// manager (the walk from the eye's zone through the portal), the render queue and the renderer; the camera follows a
-// fixed path unless the caller moves it. Needs the renderer initialised and the scene's classes registered. Main thread
-// only.
+// in the spot's light and casts its shadow on the second room's floor; columns (SceneColumns) stream their levels of
+// detail. The scene's sky box (its faces the disc's sky mesh's materials) is drawn first each frame, around the eye at
+// the far plane. Each frame is drawn through the zone manager (the walk from the eye's zone through the portal), the
+// render queue and the renderer; the camera follows a fixed path unless the caller moves it. Needs the renderer
+// initialised and the scene's classes registered. Main thread only.
 class SceneRunner
 {
 public:
@@ -69,6 +70,7 @@ public:
     const SceneFigure& GetFigure() const { return mFigure; }
     const SceneRagdoll& GetRagdoll() const { return mRagdoll; }
     const SceneShadow& GetShadow() const { return mShadow; }
+    SceneColumns& GetColumns() { return mColumns; }
     LightingManager& GetLighting() { return mLighting; }
     // The scene's sky box (null when it has none) and the view the last Draw drew.
     SkyBox* GetSky() const { return mSky; }
@@ -87,6 +89,7 @@ private:
     SceneFigure mFigure;
     SceneRagdoll mRagdoll;
     SceneShadow mShadow;
+    SceneColumns mColumns;
     BasicRenderQueue mQueue;
     RenderView mView;
     ConvexVolume mVolume;

@@ -257,6 +257,9 @@ int Run(const Options& options, ObjectDatabase* database)
                          options.mScene.empty() ? SceneDisc::kSceneFolder : options.mScene.c_str());
             status = 1;
         }
+        // In a window the columns' levels stream in across frames as in the game; headless, each frame's reads
+        // finish before it is drawn so that every run draws the same frames.
+        scene.GetColumns().SetSettled(options.mHeadless);
         const bool heard = !options.mHeadless || !options.mWav.empty();
         if (status == 0 && heard && !sound.Start(options.mWav))
         {

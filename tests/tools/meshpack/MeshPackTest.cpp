@@ -61,12 +61,26 @@ TEST(MeshPackProgram, ExitsNonZeroUnlessItWritesAWholeRecord)
          "--skinned " + Quote(folder.GetPath() + "/figure.gltf") + " " + Quote(folder.GetPath() + "/f.Core"), 2},
         {"a skinned mesh from a file without bones",
          "--skinned --skeleton chars/figure figure " + line + " " + Quote(folder.GetPath() + "/line.Core"), 1},
+        {"levels of detail written streamed",
+         "--lod 0,5 --streamed " + cube + " " + cube + " " + Quote(folder.GetPath() + "/lod.Core"), 0},
+        {"more switch distances than levels",
+         "--lod 0,5,9 " + cube + " " + cube + " " + Quote(folder.GetPath() + "/x.Core"), 1},
+        {"switch distances that do not ascend",
+         "--lod 5,0 " + cube + " " + cube + " " + Quote(folder.GetPath() + "/x.Core"), 1},
+        {"a switch distance that is not a number",
+         "--lod 0,x " + cube + " " + cube + " " + Quote(folder.GetPath() + "/x.Core"), 2},
+        {"levels of detail as a bare record",
+         "--lod 0,5 " + cube + " " + cube + " " + Quote(folder.GetPath() + "/x.rec"), 2},
+        {"a level without triangles", "--lod 0,5 " + cube + " " + line + " " + Quote(folder.GetPath() + "/x.Core"), 1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
         EXPECT_EQ(RunCommand(Quote(MESHPACK_PROGRAM) + " " + c.mArguments + " 2>/dev/null"), c.mStatus);
     }
+    // The streamed levels' blocks lie beside the object file; a refused one leaves nothing behind.
+    EXPECT_GT(std::filesystem::file_size(folder.GetPath() + "/lod.CoreStream"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder.GetPath() + "/x.Core"));
 }
 
 // A material's colour texture is converted beside the object file; a texture the command cannot find or convert
