@@ -386,7 +386,9 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
         {"fused span and common pixels", {true, true, true}, 1},
         {"fused span and common pixels, 5 threads", {true, true, true}, 5},
         {"scalar forms, 3 threads", {true, false, true}, 3},
+        {"fused span and common pixels, 4 threads drawing only on flush", {true, true, true, false}, 4},
     };
+    uint64_t overlapped = 0;
     uint64_t fusedSpans = 0;
     uint64_t commonSpans = 0;
     uint64_t spans = 0;
@@ -402,6 +404,11 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
             SceneResult result = DrawRandomScene(seed, variant.mPaths, variant.mThreads);
             EXPECT_EQ(FirstDifference(result.mMemory, reference.mMemory), "");
             EXPECT_EQ(result.mCounts.mSpans, reference.mCounts.mSpans);
+            if (variant.mThreads == 1 || !variant.mPaths.mOverlap)
+            {
+                EXPECT_EQ(result.mCounts.mOverlappedBatches, 0u);
+            }
+            overlapped += result.mCounts.mOverlappedBatches;
             if (!variant.mPaths.mCommonPixels)
             {
                 EXPECT_EQ(result.mCounts.mCommonSpans, 0u);
@@ -427,6 +434,8 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
 #endif
     // Both sums run over two variants a seed: the common pixel operations drew a good share of the spans.
     EXPECT_GT(commonSpans * 5, spans) << commonSpans << " common spans";
+    // The pool drew parts of the scenes while they were still being queued.
+    EXPECT_GT(overlapped, 8u);
 }
 
 // A texture read of pages that an earlier primitive of the queue writes waits for it, whichever texels the wrap
@@ -675,5 +684,90 @@ TEST(GsRasterizer, ClutLoadsWaitForDrawsIntoTheirBlocks)
         }
         // The sampling sprite drew the page as it was before: zero.
         EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 1, kGsPsmCt32, 16, 16), 7, 9), 0u);
+    }
+}
+
+// What touches memory from outside while the pool draws a batch the caller left to it waits for that batch where
+// they share pages: a transfer over the texture it samples or into the frame it draws, and a CLUT load from blocks it
+// draws. The frame's sprite is large enough to be handed to the pool at once.
+TEST(GsRasterizer, MemoryAccessesWaitForTheBatchThePoolDraws)
+{
+    constexpr uint32_t kTextureBlock = 200 * kGsBlocksPerPage;
+    enum class Access
+    {
+        kTextureTransfer,
+        kFrameTransfer,
+        kClutLoad,
+    };
+    const std::pair<const char*, Access> cases[] = {
+        {"transfer over the sampled texture", Access::kTextureTransfer},
+        {"transfer into the drawn frame", Access::kFrameTransfer},
+        {"CLUT load from the drawn frame", Access::kClutLoad},
+    };
+    struct Result
+    {
+        std::vector<uint8_t> mMemory;
+        std::vector<uint32_t> mClut;
+        uint64_t mOverlapped = 0;
+    };
+    auto draw = [](Access access, int threads)
+    {
+        Gs gs;
+        gs.SetThreadCount(threads);
+        SceneRandom random(7);
+        std::vector<uint32_t> texels(256 * 256);
+        for (uint32_t& t : texels)
+        {
+            t = random.Next();
+        }
+        Upload(gs, kTextureBlock, 4, kGsPsmCt32, 256, 256, texels.data(), texels.size() * 4);
+        gs.WriteRegister(kGsFrame_1, Frame(0, 8, kGsPsmCt32));
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 511, 0, 255));
+        // Bilinear, so that every pixel reads four texels.
+        gs.WriteRegister(kGsTex1_1, 1 << 5);
+        gs.WriteRegister(kGsTex0_1, Tex0(kTextureBlock, 4, kGsPsmCt32, 8, 8, true, 0));
+        gs.WriteRegister(kGsRgbaq, Rgbaq(128, 128, 128, 128));
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x100);
+        gs.WriteRegister(kGsUv, Uv(0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsUv, Uv(256 * 16, 256 * 16));
+        gs.WriteRegister(kGsXyz2, Xyz(512 * 16, 256 * 16, 0));
+        for (uint32_t& t : texels)
+        {
+            t = random.Next();
+        }
+        if (access == Access::kTextureTransfer)
+        {
+            Upload(gs, kTextureBlock, 4, kGsPsmCt32, 256, 256, texels.data(), texels.size() * 4);
+        }
+        else if (access == Access::kFrameTransfer)
+        {
+            Upload(gs, 0, 8, kGsPsmCt32, 64, 64, texels.data(), 64 * 64 * 4, 100, 100);
+        }
+        else
+        {
+            gs.WriteRegister(kGsTex0_1, Tex0(kTextureBlock, 4, kGsPsmT8, 4, 4, true, 1, 0, 1));
+        }
+        Result result;
+        result.mClut.assign(gs.GetClut(), gs.GetClut() + 256);
+        result.mOverlapped = gs.GetRasterCounts().mOverlappedBatches;
+        result.mMemory.assign(gs.GetMemory(), gs.GetMemory() + kGsMemoryBytes);
+        return result;
+    };
+    for (const auto& [name, access] : cases)
+    {
+        SCOPED_TRACE(name);
+        Result single = draw(access, 1);
+        EXPECT_EQ(single.mOverlapped, 0u);
+        for (int threads : {2, 8})
+        {
+            SCOPED_TRACE(threads);
+            Result pooled = draw(access, threads);
+            EXPECT_EQ(pooled.mOverlapped, 1u);
+            EXPECT_EQ(FirstDifference(pooled.mMemory, single.mMemory), "");
+            EXPECT_EQ(pooled.mClut, single.mClut);
+        }
     }
 }
