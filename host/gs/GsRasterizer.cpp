@@ -146,6 +146,7 @@ GsRasterCounts GsRasterizer::GetCounts() const
         counts.mSpans += mShares[thread].mCounts.mSpans;
         counts.mFusedSpans += mShares[thread].mCounts.mFusedSpans;
         counts.mCommonSpans += mShares[thread].mCounts.mCommonSpans;
+        counts.mFilledSpans += mShares[thread].mCounts.mFilledSpans;
     }
     return counts;
 }
@@ -164,6 +165,7 @@ void GsRasterizer::AddCounts(GsRasterCounts& counts, const DrawCounts& drawn)
     counts.mSpans += drawn.mSpans;
     counts.mFusedSpans += drawn.mFusedSpans;
     counts.mCommonSpans += drawn.mCommonSpans;
+    counts.mFilledSpans += drawn.mFilledSpans;
 }
 
 void GsRasterizer::CallWorkers()
@@ -668,7 +670,7 @@ void GsRasterizer::Run(bool singleThread, bool wait)
         {
             // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
             // accesses that cross tiles.
-            const DrawPaths paths{false, mPaths.mVector, mPaths.mCommonPixels};
+            const DrawPaths paths{false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites};
             for (const GsRasterPrimitive& p : queue.mPrimitives)
             {
                 const GsDrawState& st = queue.mStates[p.mState];
@@ -859,7 +861,7 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
         }
     }
     // A parallel batch holds no primitive whose texture shares a page with what it draws.
-    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mVector, mPaths.mCommonPixels};
+    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites};
     DrawCounts counts{};
     for (uint32_t index : list)
     {
@@ -876,6 +878,7 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
         counts.mSpans += drawn.mSpans;
         counts.mFusedSpans += drawn.mFusedSpans;
         counts.mCommonSpans += drawn.mCommonSpans;
+        counts.mFilledSpans += drawn.mFilledSpans;
     }
     return counts;
 }

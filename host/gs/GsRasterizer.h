@@ -141,6 +141,9 @@ struct GsRasterPaths
     // The pool's threads draw the front of a long queue while the caller goes on queuing behind it; off, a queue is
     // drawn only when it is flushed.
     bool mOverlap = true;
+    // Flat sprites without texture, blend, fog or depth test through the common pixel operations, filled as
+    // rectangles: whole 8 x 8 blocks of the frame and depth as runs of words. Only with mCommonPixels.
+    bool mFillSprites = true;
 };
 
 // What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and
@@ -150,6 +153,8 @@ struct GsRasterCounts
     uint64_t mSpans = 0;
     uint64_t mFusedSpans = 0;
     uint64_t mCommonSpans = 0;
+    // Spans of flat sprites filled as rectangles.
+    uint64_t mFilledSpans = 0;
     // Batches the pool's threads began while the caller went on queuing.
     uint64_t mOverlappedBatches = 0;
 };

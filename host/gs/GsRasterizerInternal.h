@@ -216,6 +216,18 @@ extern const std::array<PixelFunction, kSpanFlagCombinations> kPixelFunctions;
 bool IsCommonPixelState(const GsDrawState& st, uint32_t flags);
 extern const std::array<PixelFunction, kSpanFlagCombinations> kCommonPixelFunctions;
 
+// True when a primitive with these flags under a common state is a flat rectangle FillRect can draw.
+inline bool IsFillable(const GsRasterPrimitive& p, uint32_t flags)
+{
+    return p.mKind == kKindSprite && (flags & ~kSpanZWrite) == 0;
+}
+
+// Fills the rectangle (inclusive, inside one tile) of a fillable primitive's frame with colour and, with depth, its
+// depth buffer with z (before clamping to the format): the bits the common pixel operations write. False, with
+// nothing drawn, when frame and depth share the tile's page, where the pixel order decides what stays.
+bool FillRect(uint8_t* memory, const GsDrawState& st, bool depth, uint32_t colour, int64_t z, int x0, int y0, int x1,
+              int y1);
+
 // ---- The fused span (GsRasterizerFused.cpp)
 
 struct FusedParams
@@ -248,6 +260,8 @@ struct DrawPaths
     bool mVector;
     // The common pixel operations may serve the primitive's state.
     bool mCommon;
+    // FillRect may draw the primitive when they do.
+    bool mFill;
 };
 
 struct DrawCounts
@@ -255,6 +269,7 @@ struct DrawCounts
     uint32_t mSpans;
     uint32_t mFusedSpans;
     uint32_t mCommonSpans;
+    uint32_t mFilledSpans;
 };
 
 // Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.

@@ -771,3 +771,84 @@ TEST(GsRasterizer, MemoryAccessesWaitForTheBatchThePoolDraws)
         }
     }
 }
+
+// Flat sprites filled as rectangles leave the bits the general path leaves: over a random frame and depth buffer, in
+// 32- and 24-bit frames and depth buffers, with FBA, with depth written or not, for sprites on block edges and off
+// them, the whole frame among them. Where frame and depth share pages the fill stands aside.
+TEST(GsRasterizer, FilledSpritesDrawWhatTheGeneralPathDraws)
+{
+    struct Case
+    {
+        const char* mName;
+        uint32_t mFpsm;
+        uint32_t mZpsm;
+        // TEST's ZTE and ZTST (1: always), and ZBUF's ZMSK.
+        bool mZte;
+        bool mZmsk;
+        uint32_t mZbp;
+        bool mFills;
+    };
+    const Case cases[] = {
+        {"32-bit frame, no depth", kGsPsmCt32, 0, false, true, kDepthPage, true},
+        {"32-bit frame and depth", kGsPsmCt32, 0, true, false, kDepthPage, true},
+        {"24-bit frame, 24-bit depth", kGsPsmCt24, 1, true, false, kDepthPage, true},
+        {"24-bit frame, depth masked", kGsPsmCt24, 1, true, true, kDepthPage, true},
+        {"depth over the frame's pages", kGsPsmCt32, 0, true, false, 0, false},
+    };
+    auto draw = [](const Case& c, uint32_t seed, const GsRasterPaths& paths)
+    {
+        Gs gs;
+        gs.SetRasterPaths(paths);
+        SceneRandom random(seed);
+        StartScene(gs, random);
+        std::vector<uint32_t> depth(kFrameWidth * kFrameHeight);
+        for (uint32_t& word : depth)
+        {
+            word = random.Next();
+        }
+        Upload(gs, kDepthPage * kGsBlocksPerPage, kFrameWidthUnits, kGsPsmCt32, kFrameWidth, kFrameHeight, depth.data(),
+               depth.size() * 4);
+        gs.ResetRasterCounts();
+        gs.WriteRegister(kGsFrame_1, Frame(0, kFrameWidthUnits, c.mFpsm));
+        gs.WriteRegister(kGsZbuf_1,
+                         c.mZbp | static_cast<uint64_t>(c.mZpsm) << 24 | static_cast<uint64_t>(c.mZmsk) << 32);
+        gs.WriteRegister(kGsTest_1, c.mZte ? 1u << 16 | 1u << 17 : 0u);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite);
+        for (int sprite = 0; sprite < 24; ++sprite)
+        {
+            gs.WriteRegister(kGsFba_1, random.Below(2));
+            // Now and then the whole frame, as a clear draws it; else anywhere, often on block edges.
+            bool whole = sprite % 8 == 0;
+            int x0 = whole ? 0 : random.Between(-8, kFrameWidth);
+            int y0 = whole ? 0 : random.Between(-8, kFrameHeight);
+            int x1 = whole ? kFrameWidth : x0 + random.Between(1, 90);
+            int y1 = whole ? kFrameHeight : y0 + random.Between(1, 60);
+            int snap = random.Chance(50) ? 8 * 16 : 16;
+            auto at = [snap](int v) { return std::max(0, v * 16 / snap * snap); };
+            gs.WriteRegister(kGsXyz2, Xyz(at(x0), at(y0), 0));
+            gs.WriteRegister(kGsRgbaq, RandomColour(random, 1.0f));
+            // Depth from the last vertex, past the 24-bit range now and then.
+            gs.WriteRegister(kGsXyz2, Xyz(at(x1), at(y1), random.Next()));
+        }
+        SceneResult result;
+        result.mCounts = gs.GetRasterCounts();
+        result.mMemory.assign(gs.GetMemory(), gs.GetMemory() + kGsMemoryBytes);
+        return result;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        for (uint32_t seed : {1u, 2u, 3u})
+        {
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            SceneResult reference = draw(c, seed, GsRasterPaths{false, false, false, false, false});
+            SceneResult unfilled = draw(c, seed, GsRasterPaths{true, true, true, true, false});
+            SceneResult filled = draw(c, seed, GsRasterPaths{});
+            EXPECT_EQ(FirstDifference(unfilled.mMemory, reference.mMemory), "");
+            EXPECT_EQ(FirstDifference(filled.mMemory, reference.mMemory), "");
+            EXPECT_EQ(filled.mCounts.mSpans, reference.mCounts.mSpans);
+            EXPECT_EQ(unfilled.mCounts.mFilledSpans, 0u);
+            EXPECT_EQ(filled.mCounts.mFilledSpans > 0, c.mFills);
+        }
+    }
+}
