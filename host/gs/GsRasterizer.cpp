@@ -670,7 +670,7 @@ void GsRasterizer::Run(bool singleThread, bool wait)
         {
             // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
             // accesses that cross tiles.
-            const DrawPaths paths{false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites};
+            const DrawPaths paths{false, false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites};
             for (const GsRasterPrimitive& p : queue.mPrimitives)
             {
                 const GsDrawState& st = queue.mStates[p.mState];
@@ -861,7 +861,8 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
         }
     }
     // A parallel batch holds no primitive whose texture shares a page with what it draws.
-    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites};
+    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mFusedDepth, mPaths.mVector, mPaths.mCommonPixels,
+                          mPaths.mFillSprites};
     DrawCounts counts{};
     for (uint32_t index : list)
     {

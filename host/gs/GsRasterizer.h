@@ -144,6 +144,8 @@ struct GsRasterPaths
     // Flat sprites without texture, blend, fog or depth test through the common pixel operations, filled as
     // rectangles: whole 8 x 8 blocks of the frame and depth as runs of words. Only with mCommonPixels.
     bool mFillSprites = true;
+    // The fused span also serves primitives that test or write a 32- or 24-bit depth buffer. Only with mFusedSpan.
+    bool mFusedDepth = true;
 };
 
 // What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and

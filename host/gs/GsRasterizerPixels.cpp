@@ -40,19 +40,6 @@ inline bool AlphaPasses(uint32_t atst, uint32_t a, uint32_t aref)
     }
 }
 
-inline uint32_t ZMax(uint32_t zpsm)
-{
-    switch (zpsm & 0xF)
-    {
-        case 0:
-            return 0xFFFFFFFFu;
-        case 1:
-            return 0xFFFFFFu;
-        default:
-            return 0xFFFFu;
-    }
-}
-
 // Where a common span's pixels go: a 32- or 24-bit frame and depth buffer on different pages of memory.
 struct CommonTarget
 {

@@ -400,7 +400,13 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
     }
     FusedParams fusedParams{};
     FusedFunction fusedSpan =
-        paths.mFused && paths.mVector ? ChooseFusedSpan(st, p, flags, persp, fusedParams) : nullptr;
+        paths.mFused && paths.mVector ? ChooseFusedSpan(st, p, flags, persp, paths.mFusedDepth, fusedParams) : nullptr;
+    if ((flags & (kSpanZRead | kSpanZWrite)) != 0 && (st.mFbp - st.mZbp) % kGsPageCount == 0)
+    {
+        // Frame and depth on the same page in every tile: the pixels' reads and writes must interleave as they
+        // come, which the fused span's passes do not.
+        fusedSpan = nullptr;
+    }
     if (p.mKind == kKindLine)
     {
         // Lines step along their major axis; every pixel is found from the line's own equation, so a tile sees the

@@ -66,7 +66,8 @@ void UploadTextures(Gs& gs, SceneRandom& random)
 }
 
 // The registers of one primitive. Most states are ones the fused span serves (32-bit frame and texture, MODULATE,
-// no depth, fog or alpha test), with every filter, level, wrap, blend and colour choice; the rest are anything.
+// no fog or alpha test, depth tested and written or not), with every filter, level, wrap, blend and colour choice;
+// the rest are anything.
 void WriteRandomState(Gs& gs, SceneRandom& random)
 {
     const bool common = random.Chance(75);
@@ -83,14 +84,14 @@ void WriteRandomState(Gs& gs, SceneRandom& random)
     }
     gs.WriteRegister(kGsFrame_1, Frame(0, kFrameWidthUnits, fpsm, fbmsk));
     const uint32_t zpsm = random.Below(3);
-    bool zmsk = common || random.Chance(30);
+    bool zmsk = common ? random.Chance(50) : random.Chance(30);
     gs.WriteRegister(kGsZbuf_1, kDepthPage | static_cast<uint64_t>(zpsm) << 24 | static_cast<uint64_t>(zmsk) << 32);
 
     // TEST: ATE, ATST, AREF, AFAIL; ZTE, ZTST (never 0: such primitives draw nothing).
     uint64_t ate = common ? (random.Chance(30) ? 1 : 0) : random.Below(2);
     uint64_t atst = common ? 1 : random.Below(8);
-    uint64_t zte = common ? random.Below(2) : 1;
-    uint64_t ztst = common ? 1 : 1 + random.Below(3);
+    uint64_t zte = random.Chance(common ? 50 : 100) ? 1 : 0;
+    uint64_t ztst = 1 + random.Below(3);
     gs.WriteRegister(kGsTest_1, ate | atst << 1 | static_cast<uint64_t>(random.Below(256)) << 4 |
                                     static_cast<uint64_t>(random.Below(4)) << 12 | zte << 16 | ztst << 17);
     gs.WriteRegister(kGsAlpha_1, (random.Next() & 0xFF) | static_cast<uint64_t>(random.Below(256)) << 32);
@@ -387,7 +388,9 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
         {"fused span and common pixels, 5 threads", {true, true, true}, 5},
         {"scalar forms, 3 threads", {true, false, true}, 3},
         {"fused span and common pixels, 4 threads drawing only on flush", {true, true, true, false}, 4},
+        {"fused span without depth", {true, true, true, true, true, false}, 1},
     };
+    uint64_t fusedWithoutDepth = 0;
     uint64_t overlapped = 0;
     uint64_t fusedSpans = 0;
     uint64_t commonSpans = 0;
@@ -421,6 +424,10 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
             {
                 EXPECT_EQ(result.mCounts.mFusedSpans, 0u);
             }
+            else if (!variant.mPaths.mFusedDepth)
+            {
+                fusedWithoutDepth += result.mCounts.mFusedSpans;
+            }
             else if (variant.mThreads == 1)
             {
                 fusedSpans += result.mCounts.mFusedSpans;
@@ -431,6 +438,9 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
 #if defined(__SSE2__)
     // A good share of the spans, or the comparison says little about the fused span.
     EXPECT_GT(fusedSpans * 5, spans) << fusedSpans << " of " << spans << " spans";
+    // Over two variants a seed against one: the depth-tested spans were a good share of the fused ones.
+    EXPECT_GT(fusedSpans, fusedWithoutDepth * 2 + fusedWithoutDepth / 4)
+        << fusedSpans << " against " << fusedWithoutDepth;
 #endif
     // Both sums run over two variants a seed: the common pixel operations drew a good share of the spans.
     EXPECT_GT(commonSpans * 5, spans) << commonSpans << " common spans";
