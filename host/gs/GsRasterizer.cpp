@@ -23,9 +23,10 @@ constexpr size_t kMaxQueued = 65536;
 constexpr uint16_t kMixedMapping = 0xFFFF;
 // A primitive costs a tile this many pixels' worth besides its pixels: set-up, clipping, the first span.
 constexpr uint32_t kPrimitiveCost = 64;
-// The cost of a queue that is worth handing to the pool while the caller goes on queuing: a few thousand pixels for
-// each of a pool's threads, so that waking them pays.
-constexpr uint64_t kOverlapCost = 32768;
+// The cost of a queue that is worth handing to the pool while the caller goes on queuing: about half a 640 x 448
+// frame, so that a frame is handed over in a few batches and the pool's wake-ups and the batches' tile splits stay
+// few.
+constexpr uint64_t kOverlapCost = 131072;
 // A batch is drawn in strips of a tile's rows, as many as give each thread about this many, up to the most that keep
 // a strip to whole cache lines of the frame's pages (8 rows).
 constexpr uint32_t kStripsPerThread = 32;
@@ -170,8 +171,9 @@ void GsRasterizer::AddCounts(GsRasterCounts& counts, const DrawCounts& drawn)
 
 void GsRasterizer::CallWorkers()
 {
+    // Waking a sleeping thread costs its waker several microseconds: the caller wakes one, which wakes the others.
     mCalls.fetch_add(1, std::memory_order_release);
-    mCalls.notify_all();
+    mCalls.notify_one();
 }
 
 void GsRasterizer::WorkerLoop(uint32_t thread, uint32_t seen)
@@ -188,6 +190,7 @@ void GsRasterizer::WorkerLoop(uint32_t thread, uint32_t seen)
                 break;
             }
             mCalls.wait(calls, std::memory_order_acquire);
+            mCalls.notify_all();
         }
         seen = mGeneration.load(std::memory_order_acquire);
         if (mQuit.load(std::memory_order_acquire))
