@@ -23,6 +23,10 @@ constexpr size_t kMaxQueued = 65536;
 constexpr uint16_t kMixedMapping = 0xFFFF;
 // A primitive costs a tile this many pixels' worth besides its pixels: set-up, clipping, the first span.
 constexpr uint32_t kPrimitiveCost = 64;
+// The cost of a queue that is worth handing to the pool while the caller goes on queuing: about half a 640 x 448
+// frame, so that a frame is handed over in a few batches and the pool's wake-ups and the batches' tile splits stay
+// few.
+constexpr uint64_t kOverlapCost = 131072;
 // A batch is drawn in strips of a tile's rows, as many as give each thread about this many, up to the most that keep
 // a strip to whole cache lines of the frame's pages (8 rows).
 constexpr uint32_t kStripsPerThread = 32;
@@ -86,9 +90,14 @@ constexpr uint32_t RangeEnd(uint64_t range)
 }
 } // namespace
 
-GsRasterizer::GsRasterizer(uint8_t* memory) : mMemory(memory), mStates(new GsDrawState[kMaxStates])
+GsRasterizer::Batch::Batch() : mStates(new GsDrawState[kMaxStates])
 {
     mPrimitives.reserve(1024);
+}
+
+GsRasterizer::GsRasterizer(uint8_t* memory)
+    : mMemory(memory), mQueue(std::make_unique<Batch>()), mDrawn(std::make_unique<Batch>())
+{
 }
 
 GsRasterizer::~GsRasterizer()
@@ -138,6 +147,7 @@ GsRasterCounts GsRasterizer::GetCounts() const
         counts.mSpans += mShares[thread].mCounts.mSpans;
         counts.mFusedSpans += mShares[thread].mCounts.mFusedSpans;
         counts.mCommonSpans += mShares[thread].mCounts.mCommonSpans;
+        counts.mFilledSpans += mShares[thread].mCounts.mFilledSpans;
     }
     return counts;
 }
@@ -156,12 +166,14 @@ void GsRasterizer::AddCounts(GsRasterCounts& counts, const DrawCounts& drawn)
     counts.mSpans += drawn.mSpans;
     counts.mFusedSpans += drawn.mFusedSpans;
     counts.mCommonSpans += drawn.mCommonSpans;
+    counts.mFilledSpans += drawn.mFilledSpans;
 }
 
 void GsRasterizer::CallWorkers()
 {
+    // Waking a sleeping thread costs its waker several microseconds: the caller wakes one, which wakes the others.
     mCalls.fetch_add(1, std::memory_order_release);
-    mCalls.notify_all();
+    mCalls.notify_one();
 }
 
 void GsRasterizer::WorkerLoop(uint32_t thread, uint32_t seen)
@@ -178,6 +190,7 @@ void GsRasterizer::WorkerLoop(uint32_t thread, uint32_t seen)
                 break;
             }
             mCalls.wait(calls, std::memory_order_acquire);
+            mCalls.notify_all();
         }
         seen = mGeneration.load(std::memory_order_acquire);
         if (mQuit.load(std::memory_order_acquire))
@@ -428,7 +441,7 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
         written.set(mScratchPages[i]);
     }
     alone = alone || (mScratchTexturePages & written).any();
-    if (mPrimitives.empty())
+    if (mQueue->mPrimitives.empty())
     {
         return false;
     }
@@ -510,16 +523,18 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
     // other primitive goes into a parallel batch, drawn tile by tile.
     bool alone = false;
     bool conflict = CheckHazards(p, state, alone);
-    if (!mPrimitives.empty() && (alone != mSerial || (!mSerial && conflict) || mStateCount == kMaxStates))
+    if (!mQueue->mPrimitives.empty() && (alone != mSerial || (!mSerial && conflict) || mStateCount == kMaxStates))
     {
         Flush();
         CheckHazards(p, state, alone);
     }
     mSerial = alone;
+    // Flushing hands the queue's storage to the pool: the queue is the other batch from here.
+    Batch& queue = *mQueue;
     if (!mHaveState || stateGeneration != mStateGeneration)
     {
         mStateGeneration = stateGeneration;
-        GsDrawState& copy = mStates[mStateCount];
+        GsDrawState& copy = queue.mStates[mStateCount];
         copy = state;
         copy.mTexture.mClut = copy.mClut + (state.mTexture.mClut - state.mClut);
         ++mStateCount;
@@ -528,13 +543,13 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
     p.mState = mStateCount - 1;
     RecordAccesses(state);
 
-    if (mPrimitives.empty() && !mWorkers.empty())
+    if (queue.mPrimitives.empty() && !mWorkers.empty() && !mDrawing)
     {
         // The workers may have gone to sleep since the last batch: they get up while the batch is queued.
         CallWorkers();
     }
-    uint32_t index = static_cast<uint32_t>(mPrimitives.size());
-    mPrimitives.push_back(p);
+    uint32_t index = static_cast<uint32_t>(queue.mPrimitives.size());
+    queue.mPrimitives.push_back(p);
     const int minX = p.mMinX, maxX = p.mMaxX, minY = p.mMinY, maxY = p.mMaxY;
     for (int ty = minY / kTileHeight; ty <= maxY / kTileHeight; ++ty)
     {
@@ -542,19 +557,27 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
         for (int tx = minX / kTileWidth; tx <= maxX / kTileWidth; ++tx)
         {
             uint32_t tile = static_cast<uint32_t>(ty * kTilesAcross + tx);
-            std::vector<uint32_t>& list = mTileLists[tile];
+            std::vector<uint32_t>& list = queue.mTileLists[tile];
             if (list.empty())
             {
-                mActiveTiles.push_back(tile);
+                queue.mActiveTiles.push_back(tile);
             }
             list.push_back(index);
             int width = std::min(maxX, tx * kTileWidth + kTileWidth - 1) - std::max(minX, tx * kTileWidth) + 1;
-            mTileCosts[tile] += static_cast<uint32_t>(width * height) + kPrimitiveCost;
+            uint32_t cost = static_cast<uint32_t>(width * height) + kPrimitiveCost;
+            queue.mTileCosts[tile] += cost;
+            queue.mCost += cost;
         }
     }
-    if (mPrimitives.size() >= kMaxQueued)
+    if (queue.mPrimitives.size() >= kMaxQueued)
     {
         Flush();
+    }
+    else if (queue.mCost >= kOverlapCost && !mSerial && mPaths.mOverlap && !mWorkers.empty() &&
+             (!mDrawing || mStripsLeft.load(std::memory_order_acquire) == 0))
+    {
+        // Enough to keep the pool busy, and the pool is free: it draws this while the caller queues what follows.
+        Run(false, false);
     }
 }
 
@@ -570,12 +593,24 @@ void GsRasterizer::PrepareMemoryRead(uint32_t firstBlock, uint32_t count)
 
 void GsRasterizer::FlushIfQueued(uint32_t firstBlock, uint32_t count, bool sampledToo)
 {
-    if (mPrimitives.empty())
+    uint32_t firstPage = firstBlock / kGsBlocksPerPage;
+    uint32_t lastPage = (firstBlock + (count == 0 ? 0 : count - 1)) / kGsBlocksPerPage;
+    if (mDrawing)
+    {
+        const PageSet& drawn = sampledToo ? mDrawn->mAllPages : mDrawn->mImagePages;
+        for (uint32_t page = firstPage; page <= lastPage && page < firstPage + kGsPageCount; ++page)
+        {
+            if (drawn.test(page % kGsPageCount))
+            {
+                Wait();
+                break;
+            }
+        }
+    }
+    if (mQueue->mPrimitives.empty())
     {
         return;
     }
-    uint32_t firstPage = firstBlock / kGsBlocksPerPage;
-    uint32_t lastPage = (firstBlock + (count == 0 ? 0 : count - 1)) / kGsBlocksPerPage;
     for (uint32_t page = firstPage; page <= lastPage && page < firstPage + kGsPageCount; ++page)
     {
         if (mQueuedImagePages.test(page % kGsPageCount) ||
@@ -589,24 +624,59 @@ void GsRasterizer::FlushIfQueued(uint32_t firstBlock, uint32_t count, bool sampl
 
 void GsRasterizer::Flush()
 {
-    if (!mPrimitives.empty())
+    if (!mQueue->mPrimitives.empty())
     {
-        Run(mSerial);
+        Run(mSerial, true);
     }
+    Wait();
 }
 
-void GsRasterizer::Run(bool singleThread)
+void GsRasterizer::Wait()
 {
-    if (singleThread || mWorkers.empty() || mActiveTiles.size() < 2)
+    if (!mDrawing)
+    {
+        return;
+    }
+    DrawStrips(0);
+    for (uint32_t left = mStripsLeft.load(std::memory_order_acquire); left != 0;
+         left = mStripsLeft.load(std::memory_order_acquire))
+    {
+        if (!SpinUntilChanged(mStripsLeft, left))
+        {
+            mStripsLeft.wait(left, std::memory_order_acquire);
+        }
+    }
+    mDrawing = false;
+    ClearBatch(*mDrawn);
+}
+
+void GsRasterizer::ClearBatch(Batch& batch)
+{
+    for (uint32_t tile : batch.mActiveTiles)
+    {
+        batch.mTileLists[tile].clear();
+        batch.mTileCosts[tile] = 0;
+    }
+    batch.mActiveTiles.clear();
+    batch.mPrimitives.clear();
+    batch.mCost = 0;
+}
+
+void GsRasterizer::Run(bool singleThread, bool wait)
+{
+    // Batches are drawn one after the other: this one may depend on what the last one draws.
+    Wait();
+    Batch& queue = *mQueue;
+    if (singleThread || mWorkers.empty() || queue.mActiveTiles.size() < 2)
     {
         if (singleThread)
         {
             // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
             // accesses that cross tiles.
-            const DrawPaths paths{false, mPaths.mVector, mPaths.mCommonPixels};
-            for (const GsRasterPrimitive& p : mPrimitives)
+            const DrawPaths paths{false, false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites};
+            for (const GsRasterPrimitive& p : queue.mPrimitives)
             {
-                const GsDrawState& st = mStates[p.mState];
+                const GsDrawState& st = queue.mStates[p.mState];
                 for (int ty = p.mMinY / kTileHeight; ty <= p.mMaxY / kTileHeight; ++ty)
                 {
                     for (int tx = p.mMinX / kTileWidth; tx <= p.mMaxX / kTileWidth; ++tx)
@@ -622,44 +692,43 @@ void GsRasterizer::Run(bool singleThread)
         }
         else
         {
-            for (uint32_t tile : mActiveTiles)
+            for (uint32_t tile : queue.mActiveTiles)
             {
-                AddCounts(mCounts, RunTile(tile, 0, 1));
+                AddCounts(mCounts, RunTile(queue, tile, 0, 1));
             }
         }
+        ClearBatch(queue);
     }
     else
     {
         // Enough strips for each thread to end its share within a small part of the batch's time.
         uint32_t threads = static_cast<uint32_t>(mWorkers.size() + 1);
-        uint32_t tiles = static_cast<uint32_t>(mActiveTiles.size());
-        mStripsPerTile = 1;
-        while (mStripsPerTile < kMaxStripsPerTile && tiles * mStripsPerTile < kStripsPerThread * threads)
+        uint32_t tiles = static_cast<uint32_t>(queue.mActiveTiles.size());
+        queue.mStripsPerTile = 1;
+        while (queue.mStripsPerTile < kMaxStripsPerTile && tiles * queue.mStripsPerTile < kStripsPerThread * threads)
         {
-            mStripsPerTile *= 2;
+            queue.mStripsPerTile *= 2;
         }
-        mStripsLeft.store(tiles * mStripsPerTile, std::memory_order_relaxed);
-        ShareStrips(threads);
+        queue.mImagePages = mQueuedImagePages;
+        queue.mAllPages = mQueuedImagePages | mQueuedTexturePages;
+        std::swap(mQueue, mDrawn);
+        mDrawing = true;
+        mStripsLeft.store(tiles * mDrawn->mStripsPerTile, std::memory_order_relaxed);
+        // A batch left to the pool is shared among the pool's threads alone: the caller's run would wait until it
+        // is done queuing.
+        ShareStrips(wait ? 0 : 1, threads);
+        if (!wait)
+        {
+            ++mCounts.mOverlappedBatches;
+        }
         mGeneration.fetch_add(1, std::memory_order_release);
         CallWorkers();
-        DrawStrips(0);
-        for (uint32_t left = mStripsLeft.load(std::memory_order_acquire); left != 0;
-             left = mStripsLeft.load(std::memory_order_acquire))
+        if (wait)
         {
-            if (!SpinUntilChanged(mStripsLeft, left))
-            {
-                mStripsLeft.wait(left, std::memory_order_acquire);
-            }
+            Wait();
         }
     }
 
-    for (uint32_t tile : mActiveTiles)
-    {
-        mTileLists[tile].clear();
-        mTileCosts[tile] = 0;
-    }
-    mActiveTiles.clear();
-    mPrimitives.clear();
     mStateCount = 0;
     mHaveState = false;
     mSerial = false;
@@ -669,24 +738,32 @@ void GsRasterizer::Run(bool singleThread)
     mMappings.clear();
 }
 
-void GsRasterizer::ShareStrips(uint32_t threads)
+void GsRasterizer::ShareStrips(uint32_t firstThread, uint32_t threads)
 {
     // Runs of the strips in the order their tiles were first drawn to, cut where the cost so far passes each
     // thread's part. The strips of a tile cost alike.
-    const uint32_t strips = static_cast<uint32_t>(mActiveTiles.size()) * mStripsPerTile;
-    auto cost = [this](uint32_t strip) { return mTileCosts[mActiveTiles[strip / mStripsPerTile]]; };
+    const Batch& batch = *mDrawn;
+    const uint32_t stripsPerTile = batch.mStripsPerTile;
+    const uint32_t strips = static_cast<uint32_t>(batch.mActiveTiles.size()) * stripsPerTile;
+    auto cost = [&batch, stripsPerTile](uint32_t strip)
+    { return batch.mTileCosts[batch.mActiveTiles[strip / stripsPerTile]]; };
     uint64_t total = 0;
-    for (uint32_t tile : mActiveTiles)
+    for (uint32_t tile : batch.mActiveTiles)
     {
-        total += mTileCosts[tile];
+        total += batch.mTileCosts[tile];
     }
-    total *= mStripsPerTile;
+    total *= stripsPerTile;
     uint32_t next = 0;
     uint64_t sum = 0;
-    for (uint32_t thread = 0; thread < threads; ++thread)
+    for (uint32_t thread = 0; thread < firstThread; ++thread)
+    {
+        mShares[thread].mRange.store(PackRange(0, 0), std::memory_order_release);
+    }
+    const uint32_t sharing = threads - firstThread;
+    for (uint32_t thread = firstThread; thread < threads; ++thread)
     {
         uint32_t end = next;
-        uint64_t limit = total * (thread + 1) / threads;
+        uint64_t limit = total * (thread - firstThread + 1) / sharing;
         while (end < strips && (thread + 1 == threads || sum + cost(end) / 2 < limit))
         {
             sum += cost(end);
@@ -749,8 +826,9 @@ void GsRasterizer::DrawStrips(uint32_t thread)
     while (TakeStrip(thread, strip))
     {
         // Taking the strip acquired the batch it belongs to, whose strip count this is.
-        uint32_t strips = mStripsPerTile;
-        AddCounts(mShares[thread].mCounts, RunTile(mActiveTiles[strip / strips], strip % strips, strips));
+        const Batch& batch = *mDrawn;
+        uint32_t strips = batch.mStripsPerTile;
+        AddCounts(mShares[thread].mCounts, RunTile(batch, batch.mActiveTiles[strip / strips], strip % strips, strips));
         if (mStripsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
         {
             mStripsLeft.notify_all();
@@ -758,18 +836,18 @@ void GsRasterizer::DrawStrips(uint32_t thread)
     }
 }
 
-GsRaster::DrawCounts GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32_t strips)
+GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, uint32_t strip, uint32_t strips)
 {
     const int stripHeight = kTileHeight / static_cast<int>(strips);
     int tx0 = static_cast<int>(tile % kTilesAcross) * kTileWidth;
     int ty0 = static_cast<int>(tile / kTilesAcross) * kTileHeight;
     int sy0 = ty0 + static_cast<int>(strip) * stripHeight;
-    const std::vector<uint32_t>& list = mTileLists[tile];
+    const std::vector<uint32_t>& list = batch.mTileLists[tile];
     if (!list.empty())
     {
         // A tile of a 32-bit frame is one whole page, whose lines the swizzled accesses reach in no order a
         // prefetcher can follow: ask for the strip's at once (a line holds 8 x 2 pixels).
-        const GsDrawState& st = mStates[mPrimitives[list[0]].mState];
+        const GsDrawState& st = batch.mStates[batch.mPrimitives[list[0]].mState];
         if ((st.mFpsm & 0xF) <= 1)
         {
             uint32_t page = (st.mFbp + static_cast<uint32_t>(ty0 / kTileHeight) * st.mFbw +
@@ -786,11 +864,12 @@ GsRaster::DrawCounts GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32
         }
     }
     // A parallel batch holds no primitive whose texture shares a page with what it draws.
-    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mVector, mPaths.mCommonPixels};
+    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mFusedDepth, mPaths.mVector, mPaths.mCommonPixels,
+                          mPaths.mFillSprites};
     DrawCounts counts{};
     for (uint32_t index : list)
     {
-        const GsRasterPrimitive& p = mPrimitives[index];
+        const GsRasterPrimitive& p = batch.mPrimitives[index];
         int cx0 = std::max(p.mMinX, tx0);
         int cx1 = std::min(p.mMaxX, tx0 + kTileWidth - 1);
         int cy0 = std::max(p.mMinY, sy0);
@@ -799,10 +878,11 @@ GsRaster::DrawCounts GsRasterizer::RunTile(uint32_t tile, uint32_t strip, uint32
         {
             continue;
         }
-        DrawCounts drawn = DrawInRect(mMemory, mStates[p.mState], p, cx0, cy0, cx1, cy1, paths);
+        DrawCounts drawn = DrawInRect(mMemory, batch.mStates[p.mState], p, cx0, cy0, cx1, cy1, paths);
         counts.mSpans += drawn.mSpans;
         counts.mFusedSpans += drawn.mFusedSpans;
         counts.mCommonSpans += drawn.mCommonSpans;
+        counts.mFilledSpans += drawn.mFilledSpans;
     }
     return counts;
 }

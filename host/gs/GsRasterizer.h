@@ -138,6 +138,14 @@ struct GsRasterPaths
     // The pixel operations specialised for what most primitives draw into: a 32- or 24-bit frame without a write
     // mask and a 32- or 24-bit depth buffer, with no alpha test that can fail.
     bool mCommonPixels = true;
+    // The pool's threads draw the front of a long queue while the caller goes on queuing behind it; off, a queue is
+    // drawn only when it is flushed.
+    bool mOverlap = true;
+    // Flat sprites without texture, blend, fog or depth test through the common pixel operations, filled as
+    // rectangles: whole 8 x 8 blocks of the frame and depth as runs of words. Only with mCommonPixels.
+    bool mFillSprites = true;
+    // The fused span also serves primitives that test or write a 32- or 24-bit depth buffer. Only with mFusedSpan.
+    bool mFusedDepth = true;
 };
 
 // What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and
@@ -147,6 +155,10 @@ struct GsRasterCounts
     uint64_t mSpans = 0;
     uint64_t mFusedSpans = 0;
     uint64_t mCommonSpans = 0;
+    // Spans of flat sprites filled as rectangles.
+    uint64_t mFilledSpans = 0;
+    // Batches the pool's threads began while the caller went on queuing.
+    uint64_t mOverlappedBatches = 0;
 };
 
 // Queues primitives, bins them into 64 x 32 pixel tiles (one CT32 page each) and draws them on flush, in strips of a
@@ -155,6 +167,10 @@ struct GsRasterCounts
 // pixels (a texture read of pages the queue writes, a frame and a depth buffer sharing pages) are separated by
 // flushes; a primitive that reads what it writes itself, or whose frame or depth box reaches the same memory from
 // two of its tiles, is drawn alone by one thread.
+//
+// Once a parallel queue holds enough work and the pool is idle, the pool starts drawing it while the caller queues
+// what follows into a second batch; batches are drawn one after the other, and whatever touches memory from outside
+// (a flush, a transfer, a CLUT load) first waits for the batch being drawn where it shares pages with it.
 //
 // Each thread starts a batch on a run of strips of about equal cost, the same run flush after flush while the scene
 // stays alike, so that a tile's pages stay in one core's caches; a thread done with its run takes strips from the end
@@ -189,10 +205,29 @@ public:
 
     void Flush();
 
-    uint32_t GetQueuedCount() const { return static_cast<uint32_t>(mPrimitives.size()); }
+    uint32_t GetQueuedCount() const { return static_cast<uint32_t>(mQueue->mPrimitives.size()); }
 
 private:
     using PageSet = std::bitset<kGsPageCount>;
+
+    // What a batch's drawing reads: filled by the caller while queued, read by the drawing threads once begun.
+    struct Batch
+    {
+        Batch();
+
+        std::vector<GsRasterPrimitive> mPrimitives;
+        std::unique_ptr<GsDrawState[]> mStates;
+        std::vector<uint32_t> mTileLists[kGsTileCount];
+        // What a tile costs to draw, as far as its primitives' boxes tell: the pixels they cover in it, and a setup
+        // cost for each.
+        uint32_t mTileCosts[kGsTileCount] = {};
+        uint64_t mCost = 0;
+        std::vector<uint32_t> mActiveTiles;
+        uint32_t mStripsPerTile = 1;
+        // The pages it draws into, and those and the pages it samples.
+        PageSet mImagePages;
+        PageSet mAllPages;
+    };
 
     // Flushes when the queue draws into the blocks' pages or, with sampledToo, samples them.
     void FlushIfQueued(uint32_t firstBlock, uint32_t count, bool sampledToo);
@@ -206,27 +241,29 @@ private:
     bool CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
                            std::vector<uint16_t>& pages) const;
     uint16_t MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint32_t psm);
-    void Run(bool singleThread);
-    void ShareStrips(uint32_t threads);
+    // Draws the queue; with wait false, a parallel queue is only begun, and the caller goes on.
+    void Run(bool singleThread, bool wait);
+    // Waits for the batch being drawn, helping to draw it.
+    void Wait();
+    void ClearBatch(Batch& batch);
+    void ShareStrips(uint32_t firstThread, uint32_t threads);
     bool TakeStrip(uint32_t thread, uint32_t& strip);
     void DrawStrips(uint32_t thread);
-    GsRaster::DrawCounts RunTile(uint32_t tile, uint32_t strip, uint32_t strips);
+    GsRaster::DrawCounts RunTile(const Batch& batch, uint32_t tile, uint32_t strip, uint32_t strips);
     static void AddCounts(GsRasterCounts& counts, const GsRaster::DrawCounts& drawn);
     void WorkerLoop(uint32_t thread, uint32_t seen);
     void CallWorkers();
 
     uint8_t* mMemory;
     GsRasterPaths mPaths;
-    std::vector<GsRasterPrimitive> mPrimitives;
-    std::unique_ptr<GsDrawState[]> mStates;
+    // The batch being queued, and the one the pool draws (or drew last): each the other of the two.
+    std::unique_ptr<Batch> mQueue;
+    std::unique_ptr<Batch> mDrawn;
+    // The pool has not finished mDrawn.
+    bool mDrawing = false;
     uint32_t mStateCount = 0;
     bool mHaveState = false;
     uint64_t mStateGeneration = 0;
-    std::vector<uint32_t> mTileLists[kGsTileCount];
-    // What a tile costs to draw, as far as its primitives' boxes tell: the pixels they cover in it, and a setup cost
-    // for each.
-    uint32_t mTileCosts[kGsTileCount] = {};
-    std::vector<uint32_t> mActiveTiles;
     // The mapping (frame or depth image) through which the queue reads or writes each page, 0 for none; kMixed
     // when several do.
     uint16_t mPageMappings[kGsPageCount] = {};
@@ -252,7 +289,6 @@ private:
     int mThreadCount = 1;
     std::vector<std::thread> mWorkers;
     std::unique_ptr<StripShare[]> mShares;
-    uint32_t mStripsPerTile = 1;
     // What idle workers watch: written once a batch.
     alignas(64) std::atomic<uint32_t> mGeneration{0};
     std::atomic<bool> mQuit{false};

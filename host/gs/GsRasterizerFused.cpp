@@ -1,8 +1,9 @@
 // The fused span: the common case in passes over the whole span, a bilinear 32-bit texture under MODULATE,
-// optionally blended, into a 32-bit frame with no mask, no alpha test, no depth and no fog, on SSE2. Texels are read
-// for the whole span before any pixel is written, and the frame is read and written in groups of four pixels from a
-// multiple of four (the pixels of a group outside the span are written back as they were read), so it serves only
-// primitives whose texture shares no page with the frame, each row drawn by one thread: DrawInRect is told so, and
+// optionally blended, into a 32-bit frame with no mask, no alpha test and no fog, with or without a 32- or 24-bit
+// depth buffer on other pages, on SSE2. Texels are read for the whole span before any pixel is written, and the frame
+// is read and written in groups of four pixels from a multiple of four (the pixels of a group outside the span are
+// written back as they were read), so it serves only primitives whose texture shares no page with the frame or the
+// depth buffer, each row drawn by one thread: DrawInRect is told so, and
 // serial batches never use it.
 //
 // What must stay true: every pixel gets the bits that SampleTexels and the pixel operations would give it. The
@@ -110,7 +111,7 @@ constexpr int kGroupedSpan = kMaxSpan + 8;
 
 // kBlend: 0 none, 1 (Cs - Cd) x C + Cd, 2 any other selection of A, B and D. kC: the blend's C (0 source alpha,
 // 1 destination alpha, 2 FIX, 3 zero).
-template <bool kRepeat, uint32_t kBlend, uint32_t kC>
+template <bool kRepeat, uint32_t kBlend, uint32_t kC, bool kDepth>
 void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, int count, uint32_t level,
                    const SpanAttrs& at)
 {
@@ -281,6 +282,35 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         t11[i] = words[a11[i]];
     }
 
+    // The depth test and write, pixel by pixel: a slot whose pixel fails keeps its frame pixel. The depth buffer lies
+    // on another page than the frame and the texture, so this may come before any frame pixel is read.
+    alignas(16) uint32_t passes[kGroupedSpan];
+    if constexpr (kDepth)
+    {
+        const uint32_t zPage =
+            (st.mZbp + (static_cast<uint32_t>(y) / 32u) * st.mFbw + static_cast<uint32_t>(x0) / 64) % kGsPageCount;
+        uint32_t* depth = words + zPage * 2048u;
+        const uint16_t* zRow = o.mZ32[y & 31] + (x0 & 63);
+        const uint32_t zMax = fp.mZMax;
+        const uint32_t kept = zMax == 0xFFFFFFu ? 0xFF000000u : 0u;
+        std::fill_n(passes, padded, 0u);
+        for (int i = 0; i < count; ++i)
+        {
+            const int64_t z = (at.mZ + i * at.mDz) >> 16;
+            const uint32_t zValue = z < 0 ? 0u : (z > static_cast<int64_t>(zMax) ? zMax : static_cast<uint32_t>(z));
+            uint32_t& stored = depth[zRow[i]];
+            if (fp.mZRead && (fp.mZGreaterEqual ? zValue < (stored & zMax) : zValue <= (stored & zMax)))
+            {
+                continue;
+            }
+            if (fp.mZWrite)
+            {
+                stored = (stored & kept) | zValue;
+            }
+            passes[lead + i] = ~0u;
+        }
+    }
+
     // Pass 3: filter, texture function, blend, and the frame writes.
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
@@ -380,17 +410,21 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         }
         out = _mm_or_si128(out, fba);
         __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(slots, firstSlot), _mm_cmplt_epi32(slots, endSlot));
+        if constexpr (kDepth)
+        {
+            inside = _mm_and_si128(inside, Load4(passes + i));
+        }
         out = _mm_or_si128(_mm_and_si128(inside, out), _mm_andnot_si128(inside, d4));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pairA), out);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pairB), _mm_unpackhi_epi64(out, out));
     }
 }
 
-// Index: C (2 bits), blend kind (2 bits), repeat.
+// Index: C (2 bits), blend kind (2 bits), repeat, depth.
 template <uint32_t kIndex>
 constexpr FusedFunction FusedAt()
 {
-    return &DrawSpanFused<(kIndex & 16) != 0, ((kIndex >> 2) & 3) % 3, kIndex & 3>;
+    return &DrawSpanFused<(kIndex & 16) != 0, ((kIndex >> 2) & 3) % 3, kIndex & 3, (kIndex & 32) != 0>;
 }
 
 template <uint32_t... kIndices>
@@ -399,17 +433,18 @@ constexpr auto MakeFusedTable(std::integer_sequence<uint32_t, kIndices...>)
     return std::array<FusedFunction, sizeof...(kIndices)>{FusedAt<kIndices>()...};
 }
 
-const auto kFusedFunctions = MakeFusedTable(std::make_integer_sequence<uint32_t, 32>{});
+const auto kFusedFunctions = MakeFusedTable(std::make_integer_sequence<uint32_t, 64>{});
 } // namespace
 #endif
 
 FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPrimitive& p, uint32_t flags, bool persp,
-                                        FusedParams& params)
+                                        bool withDepth, FusedParams& params)
 {
 #if defined(__SSE2__)
-    if (p.mKind != kKindLine && (flags & (kSpanTex | kSpanZRead | kSpanZWrite | kSpanFog)) == kSpanTex &&
-        st.mFpsm == kGsPsmCt32 && st.mFbmsk == 0 && !(st.mAte && st.mAtst != 1) && st.mTexture.mPsm == kGsPsmCt32 &&
-        st.mTfx == 0)
+    const bool depth = (flags & (kSpanZRead | kSpanZWrite)) != 0;
+    const uint32_t unserved = kSpanFog | (withDepth && (st.mZpsm & 0xF) <= 1 ? 0u : kSpanZRead | kSpanZWrite);
+    if (p.mKind != kKindLine && (flags & (kSpanTex | unserved)) == kSpanTex && st.mFpsm == kGsPsmCt32 &&
+        st.mFbmsk == 0 && !(st.mAte && st.mAtst != 1) && st.mTexture.mPsm == kGsPsmCt32 && st.mTfx == 0)
     {
         uint32_t blend = 0;
         if ((flags & kSpanBlend) != 0)
@@ -418,16 +453,28 @@ FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPri
             blend = lerp ? 1 : 2;
         }
         bool repeat = st.mTexture.mWms == 0 && st.mTexture.mWmt == 0;
-        params = FusedParams{
-            (flags & kSpanGouraud) != 0, persp,           st.mTcc,          st.mColclamp,   st.mFba ? 0x80000000u : 0u,
-            st.mBlendSourceAB,           st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD, st.mFix};
-        return kFusedFunctions[(st.mBlendC & 3) | blend << 2 | (repeat ? 16u : 0u)];
+        params = FusedParams{(flags & kSpanGouraud) != 0,
+                             persp,
+                             st.mTcc,
+                             st.mColclamp,
+                             st.mFba ? 0x80000000u : 0u,
+                             st.mBlendSourceAB,
+                             st.mBlendDestAB,
+                             st.mBlendSourceD,
+                             st.mBlendDestD,
+                             st.mFix,
+                             (flags & kSpanZRead) != 0,
+                             (flags & kSpanZWrite) != 0,
+                             st.mZtst == 2,
+                             ZMax(st.mZpsm)};
+        return kFusedFunctions[(st.mBlendC & 3) | blend << 2 | (repeat ? 16u : 0u) | (depth ? 32u : 0u)];
     }
 #else
     (void)st;
     (void)p;
     (void)flags;
     (void)persp;
+    (void)withDepth;
     (void)params;
 #endif
     return nullptr;

@@ -110,6 +110,20 @@ struct SpanContext
     bool mVector;
 };
 
+// The largest depth value a depth buffer mode holds.
+inline uint32_t ZMax(uint32_t zpsm)
+{
+    switch (zpsm & 0xF)
+    {
+        case 0:
+            return 0xFFFFFFFFu;
+        case 1:
+            return 0xFFFFFFu;
+        default:
+            return 0xFFFFu;
+    }
+}
+
 // ---- Level of detail: LOD = log2(1 / |Q|) x 2^L + K, or K alone (LCM 1); at or below 0 the texture is magnified.
 
 struct LevelChoice
@@ -216,6 +230,18 @@ extern const std::array<PixelFunction, kSpanFlagCombinations> kPixelFunctions;
 bool IsCommonPixelState(const GsDrawState& st, uint32_t flags);
 extern const std::array<PixelFunction, kSpanFlagCombinations> kCommonPixelFunctions;
 
+// True when a primitive with these flags under a common state is a flat rectangle FillRect can draw.
+inline bool IsFillable(const GsRasterPrimitive& p, uint32_t flags)
+{
+    return p.mKind == kKindSprite && (flags & ~kSpanZWrite) == 0;
+}
+
+// Fills the rectangle (inclusive, inside one tile) of a fillable primitive's frame with colour and, with depth, its
+// depth buffer with z (before clamping to the format): the bits the common pixel operations write. False, with
+// nothing drawn, when frame and depth share the tile's page, where the pixel order decides what stays.
+bool FillRect(uint8_t* memory, const GsDrawState& st, bool depth, uint32_t colour, int64_t z, int x0, int y0, int x1,
+              int y1);
+
 // ---- The fused span (GsRasterizerFused.cpp)
 
 struct FusedParams
@@ -230,14 +256,19 @@ struct FusedParams
     int32_t mBlendSourceD;
     int32_t mBlendDestD;
     uint32_t mFix;
+    // Depth, for the spans of primitives that test or write it.
+    bool mZRead;
+    bool mZWrite;
+    bool mZGreaterEqual;
+    uint32_t mZMax;
 };
 
 using FusedFunction = void (*)(const SpanContext&, const FusedParams&, int, int, int, uint32_t, const SpanAttrs&);
 
 // The fused span that serves a primitive's bilinear spans, with its parameters; null when the primitive needs
-// anything it does not do, or the host has no SSE2.
+// anything it does not do (depth, without withDepth), or the host has no SSE2.
 FusedFunction ChooseFusedSpan(const GsDrawState& st, const GsRasterPrimitive& p, uint32_t flags, bool persp,
-                              FusedParams& params);
+                              bool withDepth, FusedParams& params);
 
 // ---- The walk over a primitive's spans (GsRasterizerSetup.cpp)
 
@@ -245,9 +276,13 @@ struct DrawPaths
 {
     // The primitive's texture shares no page with its frame, and the fused span may serve it.
     bool mFused;
+    // The fused span may serve primitives that test or write depth.
+    bool mFusedDepth;
     bool mVector;
     // The common pixel operations may serve the primitive's state.
     bool mCommon;
+    // FillRect may draw the primitive when they do.
+    bool mFill;
 };
 
 struct DrawCounts
@@ -255,6 +290,7 @@ struct DrawCounts
     uint32_t mSpans;
     uint32_t mFusedSpans;
     uint32_t mCommonSpans;
+    uint32_t mFilledSpans;
 };
 
 // Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.

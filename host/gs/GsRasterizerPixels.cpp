@@ -40,19 +40,6 @@ inline bool AlphaPasses(uint32_t atst, uint32_t a, uint32_t aref)
     }
 }
 
-inline uint32_t ZMax(uint32_t zpsm)
-{
-    switch (zpsm & 0xF)
-    {
-        case 0:
-            return 0xFFFFFFFFu;
-        case 1:
-            return 0xFFFFFFu;
-        default:
-            return 0xFFFFu;
-    }
-}
-
 // Where a common span's pixels go: a 32- or 24-bit frame and depth buffer on different pages of memory.
 struct CommonTarget
 {
@@ -390,4 +377,78 @@ uint32_t GsRaster::PixelFlags(const GsDrawState& st, const GsRasterPrimitive& p)
         flags |= kSpanGouraud;
     }
     return flags;
+}
+
+namespace
+{
+// Writes value under the kept bits into every pixel of the rectangle (tile coordinates) of a page in a 32-bit
+// arrangement, whose 8 x 8 blocks are each 64 words in a row.
+void FillPage(uint32_t* page, const uint16_t (&offsets)[32][64], uint32_t kept, uint32_t value, int x0, int y0, int x1,
+              int y1)
+{
+    constexpr int kBlock = 8;
+    constexpr uint32_t kBlockWords = kBlock * kBlock;
+    auto put = [kept, value](uint32_t& word) { word = (word & kept) | value; };
+    for (int by = y0 / kBlock; by <= y1 / kBlock; ++by)
+    {
+        const int ry0 = std::max(y0, by * kBlock);
+        const int ry1 = std::min(y1, by * kBlock + kBlock - 1);
+        for (int bx = x0 / kBlock; bx <= x1 / kBlock; ++bx)
+        {
+            const int rx0 = std::max(x0, bx * kBlock);
+            const int rx1 = std::min(x1, bx * kBlock + kBlock - 1);
+            if (ry1 - ry0 == kBlock - 1 && rx1 - rx0 == kBlock - 1)
+            {
+                uint32_t* block = page + (offsets[ry0][rx0] & ~(kBlockWords - 1));
+                if (kept == 0)
+                {
+                    std::fill_n(block, kBlockWords, value);
+                }
+                else
+                {
+                    std::for_each(block, block + kBlockWords, put);
+                }
+                continue;
+            }
+            for (int y = ry0; y <= ry1; ++y)
+            {
+                for (int x = rx0; x <= rx1; ++x)
+                {
+                    put(page[offsets[y][x]]);
+                }
+            }
+        }
+    }
+}
+} // namespace
+
+bool GsRaster::FillRect(uint8_t* memory, const GsDrawState& st, bool depth, uint32_t colour, int64_t z, int x0, int y0,
+                        int x1, int y1)
+{
+    constexpr uint32_t kPageWords = 2048;
+    constexpr uint32_t kHighByte = 0xFF000000u;
+    const uint32_t tileRow = static_cast<uint32_t>(y0) / kTileHeight;
+    const uint32_t tileColumn = static_cast<uint32_t>(x0) / kTileWidth;
+    const uint32_t framePage = (st.mFbp + tileRow * st.mFbw + tileColumn) % kGsPageCount;
+    const uint32_t zPage = (st.mZbp + tileRow * st.mFbw + tileColumn) % kGsPageCount;
+    if (depth && framePage == zPage)
+    {
+        return false;
+    }
+    uint32_t* words = reinterpret_cast<uint32_t*>(memory);
+    const int tx0 = x0 & (kTileWidth - 1);
+    const int ty0 = y0 & (kTileHeight - 1);
+    const int tx1 = tx0 + (x1 - x0);
+    const int ty1 = ty0 + (y1 - y0);
+    if (depth)
+    {
+        const uint32_t zMax = ZMax(st.mZpsm);
+        const uint32_t zValue = z < 0 ? 0u : (z > static_cast<int64_t>(zMax) ? zMax : static_cast<uint32_t>(z));
+        FillPage(words + zPage * kPageWords, gGsPageOffsets.mZ32, zMax == 0xFFFFFFu ? kHighByte : 0u, zValue, tx0, ty0,
+                 tx1, ty1);
+    }
+    const uint32_t kept = (st.mFpsm & 0xF) == 1 ? kHighByte : 0u;
+    const uint32_t value = (colour | (st.mFba ? 0x80000000u : 0u)) & ~kept;
+    FillPage(words + framePage * kPageWords, gGsPageOffsets.mCt32, kept, value, tx0, ty0, tx1, ty1);
+    return true;
 }

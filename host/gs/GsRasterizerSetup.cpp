@@ -386,9 +386,27 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
     uint32_t texels[kMaxSpan];
     SpanAttrs at = {};
     const SpanPlan plan = PlanSpans(p, flags, persp);
+    if (common && paths.mFill && IsFillable(p, flags))
+    {
+        // A sprite's colour and depth are those of its last vertex, the same at every pixel.
+        StartSpan(plan, p, static_cast<double>(cx0), static_cast<double>(cy0), at);
+        uint32_t colour =
+            Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
+        if (FillRect(memory, st, (flags & kSpanZWrite) != 0, colour, at.mZ >> 16, cx0, cy0, cx1, cy1))
+        {
+            const uint32_t rows = static_cast<uint32_t>(cy1 - cy0 + 1);
+            return DrawCounts{rows, 0, rows, rows};
+        }
+    }
     FusedParams fusedParams{};
     FusedFunction fusedSpan =
-        paths.mFused && paths.mVector ? ChooseFusedSpan(st, p, flags, persp, fusedParams) : nullptr;
+        paths.mFused && paths.mVector ? ChooseFusedSpan(st, p, flags, persp, paths.mFusedDepth, fusedParams) : nullptr;
+    if ((flags & (kSpanZRead | kSpanZWrite)) != 0 && (st.mFbp - st.mZbp) % kGsPageCount == 0)
+    {
+        // Frame and depth on the same page in every tile: the pixels' reads and writes must interleave as they
+        // come, which the fused span's passes do not.
+        fusedSpan = nullptr;
+    }
     if (p.mKind == kKindLine)
     {
         // Lines step along their major axis; every pixel is found from the line's own equation, so a tile sees the

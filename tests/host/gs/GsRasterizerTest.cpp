@@ -66,7 +66,8 @@ void UploadTextures(Gs& gs, SceneRandom& random)
 }
 
 // The registers of one primitive. Most states are ones the fused span serves (32-bit frame and texture, MODULATE,
-// no depth, fog or alpha test), with every filter, level, wrap, blend and colour choice; the rest are anything.
+// no fog or alpha test, depth tested and written or not), with every filter, level, wrap, blend and colour choice;
+// the rest are anything.
 void WriteRandomState(Gs& gs, SceneRandom& random)
 {
     const bool common = random.Chance(75);
@@ -83,14 +84,14 @@ void WriteRandomState(Gs& gs, SceneRandom& random)
     }
     gs.WriteRegister(kGsFrame_1, Frame(0, kFrameWidthUnits, fpsm, fbmsk));
     const uint32_t zpsm = random.Below(3);
-    bool zmsk = common || random.Chance(30);
+    bool zmsk = common ? random.Chance(50) : random.Chance(30);
     gs.WriteRegister(kGsZbuf_1, kDepthPage | static_cast<uint64_t>(zpsm) << 24 | static_cast<uint64_t>(zmsk) << 32);
 
     // TEST: ATE, ATST, AREF, AFAIL; ZTE, ZTST (never 0: such primitives draw nothing).
     uint64_t ate = common ? (random.Chance(30) ? 1 : 0) : random.Below(2);
     uint64_t atst = common ? 1 : random.Below(8);
-    uint64_t zte = common ? random.Below(2) : 1;
-    uint64_t ztst = common ? 1 : 1 + random.Below(3);
+    uint64_t zte = random.Chance(common ? 50 : 100) ? 1 : 0;
+    uint64_t ztst = 1 + random.Below(3);
     gs.WriteRegister(kGsTest_1, ate | atst << 1 | static_cast<uint64_t>(random.Below(256)) << 4 |
                                     static_cast<uint64_t>(random.Below(4)) << 12 | zte << 16 | ztst << 17);
     gs.WriteRegister(kGsAlpha_1, (random.Next() & 0xFF) | static_cast<uint64_t>(random.Below(256)) << 32);
@@ -386,7 +387,11 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
         {"fused span and common pixels", {true, true, true}, 1},
         {"fused span and common pixels, 5 threads", {true, true, true}, 5},
         {"scalar forms, 3 threads", {true, false, true}, 3},
+        {"fused span and common pixels, 4 threads drawing only on flush", {true, true, true, false}, 4},
+        {"fused span without depth", {true, true, true, true, true, false}, 1},
     };
+    uint64_t fusedWithoutDepth = 0;
+    uint64_t overlapped = 0;
     uint64_t fusedSpans = 0;
     uint64_t commonSpans = 0;
     uint64_t spans = 0;
@@ -402,6 +407,11 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
             SceneResult result = DrawRandomScene(seed, variant.mPaths, variant.mThreads);
             EXPECT_EQ(FirstDifference(result.mMemory, reference.mMemory), "");
             EXPECT_EQ(result.mCounts.mSpans, reference.mCounts.mSpans);
+            if (variant.mThreads == 1 || !variant.mPaths.mOverlap)
+            {
+                EXPECT_EQ(result.mCounts.mOverlappedBatches, 0u);
+            }
+            overlapped += result.mCounts.mOverlappedBatches;
             if (!variant.mPaths.mCommonPixels)
             {
                 EXPECT_EQ(result.mCounts.mCommonSpans, 0u);
@@ -414,6 +424,10 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
             {
                 EXPECT_EQ(result.mCounts.mFusedSpans, 0u);
             }
+            else if (!variant.mPaths.mFusedDepth)
+            {
+                fusedWithoutDepth += result.mCounts.mFusedSpans;
+            }
             else if (variant.mThreads == 1)
             {
                 fusedSpans += result.mCounts.mFusedSpans;
@@ -424,9 +438,14 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
 #if defined(__SSE2__)
     // A good share of the spans, or the comparison says little about the fused span.
     EXPECT_GT(fusedSpans * 5, spans) << fusedSpans << " of " << spans << " spans";
+    // Over two variants a seed against one: the depth-tested spans were a good share of the fused ones.
+    EXPECT_GT(fusedSpans, fusedWithoutDepth * 2 + fusedWithoutDepth / 4)
+        << fusedSpans << " against " << fusedWithoutDepth;
 #endif
     // Both sums run over two variants a seed: the common pixel operations drew a good share of the spans.
     EXPECT_GT(commonSpans * 5, spans) << commonSpans << " common spans";
+    // The pool drew parts of the scenes while they were still being queued.
+    EXPECT_GT(overlapped, 8u);
 }
 
 // A texture read of pages that an earlier primitive of the queue writes waits for it, whichever texels the wrap
@@ -681,5 +700,171 @@ TEST(GsRasterizer, ClutLoadsWaitForDrawsIntoTheirBlocks)
         }
         // The sampling sprite drew the page as it was before.
         EXPECT_EQ(PixelAt(ReadPicture(gs, 0, 1, kGsPsmCt32, 16, 16), 7, 9), 0x42DEBC9Au);
+    }
+}
+
+// What touches memory from outside while the pool draws a batch the caller left to it waits for that batch where
+// they share pages: a transfer over the texture it samples or into the frame it draws, and a CLUT load from blocks it
+// draws. The frame's sprite is large enough to be handed to the pool at once.
+TEST(GsRasterizer, MemoryAccessesWaitForTheBatchThePoolDraws)
+{
+    constexpr uint32_t kTextureBlock = 200 * kGsBlocksPerPage;
+    enum class Access
+    {
+        kTextureTransfer,
+        kFrameTransfer,
+        kClutLoad,
+    };
+    const std::pair<const char*, Access> cases[] = {
+        {"transfer over the sampled texture", Access::kTextureTransfer},
+        {"transfer into the drawn frame", Access::kFrameTransfer},
+        {"CLUT load from the drawn frame", Access::kClutLoad},
+    };
+    struct Result
+    {
+        std::vector<uint8_t> mMemory;
+        std::vector<uint32_t> mClut;
+        uint64_t mOverlapped = 0;
+    };
+    auto draw = [](Access access, int threads)
+    {
+        Gs gs;
+        gs.SetThreadCount(threads);
+        SceneRandom random(7);
+        std::vector<uint32_t> texels(256 * 256);
+        for (uint32_t& t : texels)
+        {
+            t = random.Next();
+        }
+        Upload(gs, kTextureBlock, 4, kGsPsmCt32, 256, 256, texels.data(), texels.size() * 4);
+        gs.WriteRegister(kGsFrame_1, Frame(0, 8, kGsPsmCt32));
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 511, 0, 255));
+        // Bilinear, so that every pixel reads four texels.
+        gs.WriteRegister(kGsTex1_1, 1 << 5);
+        gs.WriteRegister(kGsTex0_1, Tex0(kTextureBlock, 4, kGsPsmCt32, 8, 8, true, 0));
+        gs.WriteRegister(kGsRgbaq, Rgbaq(128, 128, 128, 128));
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x100);
+        gs.WriteRegister(kGsUv, Uv(0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsUv, Uv(256 * 16, 256 * 16));
+        gs.WriteRegister(kGsXyz2, Xyz(512 * 16, 256 * 16, 0));
+        for (uint32_t& t : texels)
+        {
+            t = random.Next();
+        }
+        if (access == Access::kTextureTransfer)
+        {
+            Upload(gs, kTextureBlock, 4, kGsPsmCt32, 256, 256, texels.data(), texels.size() * 4);
+        }
+        else if (access == Access::kFrameTransfer)
+        {
+            Upload(gs, 0, 8, kGsPsmCt32, 64, 64, texels.data(), 64 * 64 * 4, 100, 100);
+        }
+        else
+        {
+            gs.WriteRegister(kGsTex0_1, Tex0(kTextureBlock, 4, kGsPsmT8, 4, 4, true, 1, 0, 1));
+        }
+        Result result;
+        result.mClut.assign(gs.GetClut(), gs.GetClut() + 256);
+        result.mOverlapped = gs.GetRasterCounts().mOverlappedBatches;
+        result.mMemory.assign(gs.GetMemory(), gs.GetMemory() + kGsMemoryBytes);
+        return result;
+    };
+    for (const auto& [name, access] : cases)
+    {
+        SCOPED_TRACE(name);
+        Result single = draw(access, 1);
+        EXPECT_EQ(single.mOverlapped, 0u);
+        for (int threads : {2, 8})
+        {
+            SCOPED_TRACE(threads);
+            Result pooled = draw(access, threads);
+            EXPECT_EQ(pooled.mOverlapped, 1u);
+            EXPECT_EQ(FirstDifference(pooled.mMemory, single.mMemory), "");
+            EXPECT_EQ(pooled.mClut, single.mClut);
+        }
+    }
+}
+
+// Flat sprites filled as rectangles leave the bits the general path leaves: over a random frame and depth buffer, in
+// 32- and 24-bit frames and depth buffers, with FBA, with depth written or not, for sprites on block edges and off
+// them, the whole frame among them. Where frame and depth share pages the fill stands aside.
+TEST(GsRasterizer, FilledSpritesDrawWhatTheGeneralPathDraws)
+{
+    struct Case
+    {
+        const char* mName;
+        uint32_t mFpsm;
+        uint32_t mZpsm;
+        // TEST's ZTE and ZTST (1: always), and ZBUF's ZMSK.
+        bool mZte;
+        bool mZmsk;
+        uint32_t mZbp;
+        bool mFills;
+    };
+    const Case cases[] = {
+        {"32-bit frame, no depth", kGsPsmCt32, 0, false, true, kDepthPage, true},
+        {"32-bit frame and depth", kGsPsmCt32, 0, true, false, kDepthPage, true},
+        {"24-bit frame, 24-bit depth", kGsPsmCt24, 1, true, false, kDepthPage, true},
+        {"24-bit frame, depth masked", kGsPsmCt24, 1, true, true, kDepthPage, true},
+        {"depth over the frame's pages", kGsPsmCt32, 0, true, false, 0, false},
+    };
+    auto draw = [](const Case& c, uint32_t seed, const GsRasterPaths& paths)
+    {
+        Gs gs;
+        gs.SetRasterPaths(paths);
+        SceneRandom random(seed);
+        StartScene(gs, random);
+        std::vector<uint32_t> depth(kFrameWidth * kFrameHeight);
+        for (uint32_t& word : depth)
+        {
+            word = random.Next();
+        }
+        Upload(gs, kDepthPage * kGsBlocksPerPage, kFrameWidthUnits, kGsPsmCt32, kFrameWidth, kFrameHeight, depth.data(),
+               depth.size() * 4);
+        gs.ResetRasterCounts();
+        gs.WriteRegister(kGsFrame_1, Frame(0, kFrameWidthUnits, c.mFpsm));
+        gs.WriteRegister(kGsZbuf_1,
+                         c.mZbp | static_cast<uint64_t>(c.mZpsm) << 24 | static_cast<uint64_t>(c.mZmsk) << 32);
+        gs.WriteRegister(kGsTest_1, c.mZte ? 1u << 16 | 1u << 17 : 0u);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite);
+        for (int sprite = 0; sprite < 24; ++sprite)
+        {
+            gs.WriteRegister(kGsFba_1, random.Below(2));
+            // Now and then the whole frame, as a clear draws it; else anywhere, often on block edges.
+            bool whole = sprite % 8 == 0;
+            int x0 = whole ? 0 : random.Between(-8, kFrameWidth);
+            int y0 = whole ? 0 : random.Between(-8, kFrameHeight);
+            int x1 = whole ? kFrameWidth : x0 + random.Between(1, 90);
+            int y1 = whole ? kFrameHeight : y0 + random.Between(1, 60);
+            int snap = random.Chance(50) ? 8 * 16 : 16;
+            auto at = [snap](int v) { return std::max(0, v * 16 / snap * snap); };
+            gs.WriteRegister(kGsXyz2, Xyz(at(x0), at(y0), 0));
+            gs.WriteRegister(kGsRgbaq, RandomColour(random, 1.0f));
+            // Depth from the last vertex, past the 24-bit range now and then.
+            gs.WriteRegister(kGsXyz2, Xyz(at(x1), at(y1), random.Next()));
+        }
+        SceneResult result;
+        result.mCounts = gs.GetRasterCounts();
+        result.mMemory.assign(gs.GetMemory(), gs.GetMemory() + kGsMemoryBytes);
+        return result;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        for (uint32_t seed : {1u, 2u, 3u})
+        {
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            SceneResult reference = draw(c, seed, GsRasterPaths{false, false, false, false, false});
+            SceneResult unfilled = draw(c, seed, GsRasterPaths{true, true, true, true, false});
+            SceneResult filled = draw(c, seed, GsRasterPaths{});
+            EXPECT_EQ(FirstDifference(unfilled.mMemory, reference.mMemory), "");
+            EXPECT_EQ(FirstDifference(filled.mMemory, reference.mMemory), "");
+            EXPECT_EQ(filled.mCounts.mSpans, reference.mCounts.mSpans);
+            EXPECT_EQ(unfilled.mCounts.mFilledSpans, 0u);
+            EXPECT_EQ(filled.mCounts.mFilledSpans > 0, c.mFills);
+        }
     }
 }
