@@ -86,6 +86,8 @@ private:
     // The projector pass's parameters and program start; false when the program has none or they cannot be written.
     [[nodiscard]] bool WriteProjectorPass(const ComposedProgram& program, const ConsoleProjectors& projectors,
                                           StaticMeshProjectorPass& out);
+    // Reports, the first time only, that a batch drew without the projector pass its record asked for.
+    void ReportDroppedProjectorPass();
     // Marks the mesh drawn this frame; the frame's builder, or null when the mesh is not cached or the list is nearly
     // full (nothing is drawn then).
     DisplayListBuilder* BeginDraw();
@@ -97,6 +99,7 @@ private:
     ConsoleBatchProgram mProgram;
     static constexpr uint32_t kProjectorParameterCapacity = ConsoleBatchProgram::kParameterCapacity;
     ParameterQword mProjectorParameters[kProjectorParameterCapacity];
+    bool mReportedDroppedProjectorPass = false;
 };
 
 // Makes the console mesh the regular mesh's class (its create function) and registers the static mesh classes. Runs

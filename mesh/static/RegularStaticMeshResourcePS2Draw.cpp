@@ -1,5 +1,6 @@
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 
+#include "base/system/Report.h"
 #include "core/world/RendererFrameCounter.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/RenderView.h"
@@ -21,6 +22,7 @@
 
 namespace
 {
+constexpr const char* kReportCategory = "Mesh";
 constexpr uint32_t kMicroAddressMask = 0x7FF;
 // The renderer's constant quadwords a draw sends: unlit, lit without lights, lit with lights.
 constexpr uint32_t kConstantsUnlit = 10;
@@ -200,6 +202,20 @@ void RegularStaticMeshResourcePS2::DrawBatches(const ::DrawRecord& record, const
         {
             continue;
         }
+        StaticMeshProjectorPass projectorPass;
+        const bool projected = passProjectors != nullptr && WriteProjectorPass(*program, projectors, projectorPass);
+        if (passProjectors != nullptr && !projected)
+        {
+            // The program keyed for the projectors expects its projector half to run: the layer passes draw with the
+            // plain key's program instead.
+            ReportDroppedProjectorPass();
+            const uint64_t plainKey = ConsoleProgramKey::Make(mask, flags, 0);
+            program = FindProgram(material, plainKey, lights, nullptr);
+            if (program == nullptr || !PrepareConsoleBatch(material, mask, *program, lights, nullptr, mProgram))
+            {
+                continue;
+            }
+        }
         StaticMeshBatchUploads draw = BatchUploads(mProgram);
         if (mData.HasMaterialLightColors())
         {
@@ -212,14 +228,12 @@ void RegularStaticMeshResourcePS2::DrawBatches(const ::DrawRecord& record, const
         draw.mAmbientCube = block.mWords[kVuQAmbientCube];
         draw.mMaterialLightColors = mData.HasMaterialLightColors();
         draw.mPacketAddresses = batch->mPacketAddresses;
-        StaticMeshProjectorPass projectorPass;
-        if (passProjectors != nullptr && WriteProjectorPass(*program, projectors, projectorPass))
+        if (projected)
         {
             AppendStaticMeshProjectorBatch(*builder, draw, projectorPass, mVisible.GetData(), visible, uploads);
         }
         else
         {
-            // No projector pass to run (or one whose parameters cannot be written): the layer passes still draw.
             AppendStaticMeshBatch(*builder, draw, mVisible.GetData(), visible, uploads);
         }
     }
@@ -238,6 +252,16 @@ bool RegularStaticMeshResourcePS2::WriteProjectorPass(const ComposedProgram& pro
     out.mParameters = mProjectorParameters;
     out.mProgramStart = kVifMscal | ((mProgram.mProgramStart + program.mSecondEntry) & kMicroAddressMask);
     return true;
+}
+
+void RegularStaticMeshResourcePS2::ReportDroppedProjectorPass()
+{
+    if (mReportedDroppedProjectorPass)
+    {
+        return;
+    }
+    mReportedDroppedProjectorPass = true;
+    ReportUnder(kReportCategory, "A static mesh's projector pass cannot be drawn; its layer passes draw without it");
 }
 
 bool RegularStaticMeshResourcePS2::CanDrawInstanced()

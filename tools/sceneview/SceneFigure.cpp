@@ -16,6 +16,7 @@
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/MeshRegistration.h"
+#include "mesh/drawable/RenderView.h"
 #include "mesh/skinned/SkinnedDeformRegistration.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "render/material/MaterialRegistration.h"
@@ -219,8 +220,9 @@ void SceneFigure::Place()
     mPlacement.SetRow3(3, mPosition);
 }
 
-void SceneFigure::Draw(LightingManager* lighting)
+void SceneFigure::Draw(RenderView& view)
 {
+    LightingManager* lighting = view.mLightingManager;
     if (mBinding == nullptr)
     {
         return;
@@ -238,7 +240,7 @@ void SceneFigure::Draw(LightingManager* lighting)
     const Vector3 keep(hips.x, hips.y, 0.0f);
     if (mMesh != nullptr)
     {
-        DrawMesh(lighting, bones, count, keep);
+        DrawMesh(view, bones, count, keep);
     }
     else
     {
@@ -246,8 +248,9 @@ void SceneFigure::Draw(LightingManager* lighting)
     }
 }
 
-void SceneFigure::DrawMesh(LightingManager* lighting, const Matrix4x4* bones, int count, const Vector3& keep)
+void SceneFigure::DrawMesh(RenderView& view, const Matrix4x4* bones, int count, const Vector3& keep)
 {
+    LightingManager* lighting = view.mLightingManager;
     ::DrawRecord record;
     record.mWorldMatrix = mPlacement;
     record.mWorldMatrix.SetRow3(3, mPlacement.TransformPoint(keep * -1.0f));
@@ -265,7 +268,7 @@ void SceneFigure::DrawMesh(LightingManager* lighting, const Matrix4x4* bones, in
     }
     record.mLightInfo = &lights;
     SkinnedMeshResource::SetBoneMatrices(record, bones);
-    mMesh->DrawRecord(nullptr, record);
+    mMesh->DrawRecord(&view, record);
     DrawLegs(lighting, record.mWorldMatrix.TransformPoint(bones[0].GetTranslation()));
 }
 

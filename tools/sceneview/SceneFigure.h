@@ -13,6 +13,7 @@ class CoreObject;
 class LightingManager;
 class ObjectDatabase;
 class Skeleton;
+struct RenderView;
 class SkinnedMeshResource;
 class StateMachineBinding;
 class VertexArray;
@@ -59,8 +60,9 @@ public:
 
     // One fixed step: the scene's answer, the machine, the player and the pose, then the walk along the loop.
     void Step(float step);
-    // Draws the figure into the frame begun, lit by the lighting manager (if any).
-    void Draw(LightingManager* lighting);
+    // Draws the figure into the frame begun, lit by the view's lighting manager (if any); the skinned mesh draws
+    // through the view, as the scene's other drawables do.
+    void Draw(RenderView& view);
 
     bool IsCreated() const { return mBinding != nullptr; }
     // Whether the figure is drawn as its skinned mesh (not as boxes).
@@ -89,7 +91,7 @@ private:
 
     void Place();
     void LoadMesh(const char* figure, const Skeleton* skeleton);
-    void DrawMesh(LightingManager* lighting, const Matrix4x4* bones, int count, const Vector3& keep);
+    void DrawMesh(RenderView& view, const Matrix4x4* bones, int count, const Vector3& keep);
     void DrawBoxes(LightingManager* lighting, const Matrix4x4* bones, int count, const Vector3& keep);
     // A box from the floor up to the hips.
     void DrawLegs(LightingManager* lighting, const Vector3& hips);

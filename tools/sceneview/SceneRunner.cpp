@@ -235,7 +235,7 @@ void SceneRunner::Draw(int width, int height)
     }
     mDrawn = mZones.GetVisibleSet().GetCount();
     mCrates.Draw(&mLighting);
-    mFigure.Draw(&mLighting);
+    mFigure.Draw(mView);
     mRagdoll.Draw(&mLighting);
     mShadow.Draw(mView);
     mColumns.Draw(mView);

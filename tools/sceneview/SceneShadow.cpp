@@ -8,7 +8,6 @@
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/RenderView.h"
 #include "render/core/HwLayer.h"
-#include "render/core/HwRenderer.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialPrimitiveInfo.h"
@@ -19,7 +18,6 @@
 
 namespace
 {
-constexpr int32_t kLightingCubic = 2;
 // Grey stone, as blue, green, red, alpha: opaque, so that the pillar's silhouette fills the shadow's alpha.
 constexpr uint8_t kPillarTint[4] = {140, 150, 160, 255};
 
@@ -64,12 +62,6 @@ private:
     ScenePillar& mPillar;
 };
 
-HwLayer PillarLayer()
-{
-    HwLayer layer(kBlendWrite, 0, 1, kCompareLessEqual, nullptr, 0, 0, 0);
-    layer.mLightingMode = kLightingCubic;
-    return layer;
-}
 } // namespace
 
 const Box ScenePillar::kBox(Vector3(0.5f, 11.0f, 0.0f), Vector3(0.9f, 11.4f, 1.0f));
@@ -83,7 +75,6 @@ ScenePillar::~ScenePillar() = default;
 
 void ScenePillar::Draw(RenderView* view)
 {
-    HwRenderer* renderer = HwRenderer::Get();
     // The unit box stretched over the pillar's box.
     const Vector3 size = kBox.mMax - kBox.mMin;
     Matrix4x4 world = Matrix4x4::Identity;
@@ -91,17 +82,7 @@ void ScenePillar::Draw(RenderView* view)
     world.SetRow3(1, Vector3(0, size.y, 0));
     world.SetRow3(2, Vector3(0, 0, size.z));
     world.SetRow3(3, (kBox.mMin + kBox.mMax) * 0.5f);
-    LightingRecord record;
-    LightingManager* lighting = view != nullptr ? view->mLightingManager : nullptr;
-    if (lighting != nullptr)
-    {
-        record = lighting->LightBounds(kBox, false, nullptr);
-    }
-    renderer->SetWorldMatrixScaled(world);
-    renderer->SetObjectBounds(kBox);
-    HwRenderer::SetObjectLights(record.mAmbient, kBox, record.mLightSlots, false, true);
-    renderer->ApplyBlendMode(PillarLayer());
-    renderer->DrawArray(kPrimitiveTriangleList, mBox.get(), 0, 0);
+    DrawSceneBox(mBox.get(), world, kBox, view != nullptr ? view->mLightingManager : nullptr);
 }
 
 SceneShadow::SceneShadow() = default;

@@ -6,11 +6,12 @@
 // The scene is read from the sample disc as the game reads it: DIR (by default the disc the build makes) is the disc
 // in the drive, its archive is read through the file module, and the scene's object file ("scene.Core") is loaded
 // through LoadBinaryFile from the archive's "scene/" folder. With --scene the object file is read from that host folder
-// instead. The scene steps 1/60 s a frame. Headless (virtual time), the camera follows its path and, with --out, every
-// frame is written as DIR/frame_NNNN.png; two runs write the same files. In a window (real time, N = 0 runs until it
-// is closed) the camera is free: W/S/A/D or a pad's left stick move it, the arrow keys, the mouse (button held) or the
-// pad's right stick turn it. With --golden, the headless frame N (counted from 0) must match the picture: a channel may
-// differ by a little (the rasteriser works on floats), on a small share of the pixels.
+// instead; the disc is still needed then, for its modules (the sound driver, the pad's) and its sounds, and a run
+// without it fails. The scene steps 1/60 s a frame. Headless (virtual time), the camera follows its path and, with
+// --out, every frame is written as DIR/frame_NNNN.png; two runs write the same files. In a window (real time, N = 0
+// runs until it is closed) the camera is free: W/S/A/D or a pad's left stick move it, the arrow keys, the mouse (button
+// held) or the pad's right stick turn it. With --golden, the headless frame N (counted from 0) must match the picture:
+// a channel may differ by a little (the rasteriser works on floats), on a small share of the pixels.
 //
 // In a window the scene has sound: the disc's music looping and a hum by the flickering light, heard from the camera,
 // through the disc's sound driver module. Headless it has sound with --wav, which names the WAV file the mix goes to,

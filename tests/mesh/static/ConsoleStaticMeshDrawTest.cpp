@@ -427,7 +427,9 @@ TEST_F(ConsoleStaticMeshDrawTest, BoxTestsChooseTheDrawAndTheClippingKey)
 
 // A record whose first projector slot is used draws through the projector draw: its program key carries the used slot
 // count and, for a projector that also tests back faces, bit 4 + slot; without the view's projector table, or with
-// the first slot empty, the record draws its layer passes only under the plain key. Every case still draws the mesh.
+// the first slot empty, the record draws its layer passes only under the plain key. A slot naming no projector of the
+// frame leaves the projector pass without parameters: the batch draws with the plain key's program instead and the
+// mesh reports the dropped pass once however often it draws. Every case still draws the mesh.
 TEST_F(ConsoleStaticMeshDrawTest, UsedProjectorSlotsChooseTheProjectorDrawAndItsKeyByte)
 {
     const std::vector<PackTriangle> triangles = CubeTriangles();
@@ -443,14 +445,18 @@ TEST_F(ConsoleStaticMeshDrawTest, UsedProjectorSlotsChooseTheProjectorDrawAndIts
         bool mTable;
         uint8_t mSlots[LightingRecord::kSlotCount];
         uint64_t mKeyByte;
+        bool mDropped;
     };
     constexpr uint8_t kEmpty = LightingRecord::kEmptySlot;
+    constexpr uint8_t kMissing = 5;
     const Case cases[] = {
-        {"no projector", true, {kEmpty, kEmpty, kEmpty, kEmpty}, 0x00},
-        {"a back-testing projector in slot 0", true, {0, kEmpty, kEmpty, kEmpty}, 0x11},
-        {"two projectors", true, {1, 0, kEmpty, kEmpty}, 0x22},
-        {"no table in the view", false, {0, kEmpty, kEmpty, kEmpty}, 0x00},
+        {"no projector", true, {kEmpty, kEmpty, kEmpty, kEmpty}, 0x00, false},
+        {"a back-testing projector in slot 0", true, {0, kEmpty, kEmpty, kEmpty}, 0x11, false},
+        {"two projectors", true, {1, 0, kEmpty, kEmpty}, 0x22, false},
+        {"no table in the view", false, {0, kEmpty, kEmpty, kEmpty}, 0x00, false},
+        {"a slot naming no projector of the frame", true, {kMissing, kEmpty, kEmpty, kEmpty}, 0x00, true},
     };
+    constexpr int kDraws = 2;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
@@ -462,13 +468,21 @@ TEST_F(ConsoleStaticMeshDrawTest, UsedProjectorSlotsChooseTheProjectorDrawAndIts
         RenderTarget* target = BeginScene();
         ::DrawRecord draw = RecordAt(Turned());
         draw.mLightInfo = &lights;
-        loaded.mMesh->DrawRecord(&view, draw);
+        for (int i = 0; i < kDraws; ++i)
+        {
+            loaded.mMesh->DrawRecord(&view, draw);
+        }
         const std::vector<bool> covered = Coverage(EndScene(*target));
         EXPECT_GT(std::count(covered.begin(), covered.end(), true), 100);
-        ASSERT_EQ(loaded.mMaterial.GetProgramCache().GetCount(), 1);
-        EXPECT_EQ(loaded.mMaterial.GetProgramCache()[0].mKey >> ConsoleProgramKey::kProjectorShift, c.mKeyByte);
+        // A dropped pass leaves the projector-keyed program built but unused beside the plain one that drew.
+        const ProgramReferenceList& cache = loaded.mMaterial.GetProgramCache();
+        ASSERT_EQ(cache.GetCount(), c.mDropped ? 2 : 1);
+        const int drawn = cache.GetCount() - 1;
+        EXPECT_EQ(cache[drawn].mKey >> ConsoleProgramKey::kProjectorShift, c.mKeyByte);
         // The projector pass runs from the program's second entry.
-        EXPECT_EQ(loaded.mMaterial.GetProgramCache()[0].mProgram->mSecondEntry != 0, c.mKeyByte != 0);
+        EXPECT_EQ(cache[drawn].mProgram->mSecondEntry != 0, c.mKeyByte != 0);
+        EXPECT_EQ(SystemReportCapture::Reports().size(), c.mDropped ? 1u : 0u);
+        SystemReportCapture::Clear();
     }
     ExpectCleanRun();
 }
