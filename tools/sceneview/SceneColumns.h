@@ -20,7 +20,8 @@ struct RenderView;
 // it wants first, the others as far as the eye still is from their switch distances), and draws the finest resident
 // level nearest to the one it wants until that one arrives. Settled (the default), each frame's reads are finished
 // before it is drawn, so the frames are the same from run to run; unsettled, the reads run across frames as in the
-// game. The manager is the global one while the columns stand. Main thread only.
+// game. The manager is the global one while the columns stand; Destroy puts the previous one back unless another was
+// installed over the columns' own meanwhile (reported, and left installed). Main thread only.
 class SceneColumns
 {
 public:
