@@ -56,8 +56,8 @@ public:
     int32_t SelectLevel(int column, const Vector3& eye);
 
     int GetCount() const { return mCount; }
-    // The level the column drew last, -1 for none.
-    int32_t GetDrawnLevel(int column) const { return mDrawn[column]; }
+    // The level the column drew last, -1 for none and for a column that does not stand.
+    int32_t GetDrawnLevel(int column) const { return column >= 0 && column < mCount ? mDrawn[column] : -1; }
     LodStaticMeshResource* GetMesh() const { return mMesh; }
     StreamingManager& GetManager() { return mManager; }
 

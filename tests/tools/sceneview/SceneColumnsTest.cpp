@@ -265,4 +265,16 @@ TEST_F(SceneColumnsTest, DestroyPutsBackTheManagerItFoundOnlyOverItsOwn)
         EXPECT_EQ(SystemReportCapture::Contains("was replaced"), c.mInstalledOver != nullptr);
     }
 }
+
+// Only the columns that stand have a drawn level; any other index answers none rather than reading past them.
+TEST_F(SceneColumnsTest, AColumnThatDoesNotStandHasNoDrawnLevel)
+{
+    Create(true);
+    ASSERT_EQ(mColumns.GetCount(), 1);
+    for (int column : {-1, 1, SceneColumns::kMaxColumns, SceneColumns::kMaxColumns + 1})
+    {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(mColumns.GetDrawnLevel(column), -1);
+    }
+}
 } // namespace
