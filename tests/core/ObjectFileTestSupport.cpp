@@ -266,15 +266,6 @@ OfAll* ObjectFileTest::FindAll(const char* name)
     return static_cast<OfAll*>(mDatabase->FindObject(&OfAll::StaticClassDescriptor, name, "", true));
 }
 
-void ObjectFileTest::ReleaseAll(Array<CoreObject*>& objects)
-{
-    for (CoreObject* object : objects)
-    {
-        object->Release();
-    }
-    objects.Clear(false);
-}
-
 bool ObjectFileTest::ReportsContain(const std::string& text) const
 {
     for (const std::string& report : ReportCapture::Reports())

@@ -6,6 +6,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
 #include "core/object/CoreStruct.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -132,7 +133,6 @@ protected:
     // Objects of the class in the database.
     int CountObjects(ClassDescriptor* objectClass);
     OfAll* FindAll(const char* name);
-    static void ReleaseAll(Array<CoreObject*>& objects);
     bool ReportsContain(const std::string& text) const;
 
     ReportCapture mReports;

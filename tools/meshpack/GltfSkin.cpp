@@ -86,7 +86,9 @@ bool ReadGltfSkin(const std::string& path, animpack::SkeletalScene& scene, SkinG
         boneByName[scene.mBones[b].mName] = static_cast<int>(b);
     }
     Assimp::Importer importer;
-    const aiScene* source = importer.ReadFile(path, aiProcess_Triangulate);
+    // The importer turns glTF's texture coordinates upside down; flipping them back gives v = 0 at the image's top
+    // row, as the static mesh importer gives them.
+    const aiScene* source = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_FlipUVs);
     if (source == nullptr || source->mRootNode == nullptr)
     {
         error = "cannot read \"" + path + "\": " + importer.GetErrorString();

@@ -28,7 +28,7 @@ struct SkinVertex
     animpack::Vec3 mPosition;
     // Unit length; from the file, or the average of the faces around the vertex when it has none.
     animpack::Vec3 mNormal;
-    // Texture coordinates (set 0; 0, 0 when the file has none).
+    // Texture coordinates (set 0; 0, 0 when the file has none), v = 0 at the image's top row.
     std::array<float, 2> mUv = {};
     // Strongest first, weights summing to 1; never empty.
     std::vector<SkinInfluence> mInfluences;

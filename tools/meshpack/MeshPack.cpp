@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -282,7 +283,8 @@ bool PackInput(const std::string& input, const collpack::ImportOptions& options,
     return true;
 }
 
-// "0,10,30" as distances; false when a part is not a number.
+// "0,10,30" as distances; false when a part is not a number or not a distance (infinite, not a number or negative,
+// which strtof reads from "inf", "nan" and "-1").
 bool ParseDistances(const char* text, std::vector<float>& distances)
 {
     const char* at = text;
@@ -290,7 +292,7 @@ bool ParseDistances(const char* text, std::vector<float>& distances)
     {
         char* end = nullptr;
         distances.push_back(std::strtof(at, &end));
-        if (end == at || (*end != ',' && *end != '\0'))
+        if (end == at || (*end != ',' && *end != '\0') || !std::isfinite(distances.back()) || distances.back() < 0.0f)
         {
             return false;
         }
@@ -311,6 +313,18 @@ int PackLod(const std::vector<std::string>& files, const std::vector<float>& lod
 {
     const std::string& output = files.back();
     std::vector<LodLevelSource> levels(files.size() - 1);
+    // Checked before any input is read, so that a refused run leaves no converted texture behind.
+    if (lodInfo.size() != levels.size())
+    {
+        std::fprintf(stderr, "meshpack: %s: %zu switch distances for %zu levels\n", output.c_str(), lodInfo.size(),
+                     levels.size());
+        return 1;
+    }
+    if (std::adjacent_find(lodInfo.begin(), lodInfo.end(), std::greater_equal<float>()) != lodInfo.end())
+    {
+        std::fprintf(stderr, "meshpack: %s: the switch distances must ascend\n", output.c_str());
+        return 1;
+    }
     ConvertedImages converted;
     for (size_t i = 0; i < levels.size(); ++i)
     {

@@ -105,7 +105,17 @@ void SceneColumns::Destroy()
     mDatabase = nullptr;
     mCount = 0;
     mPool.Shutdown();
-    gGlobalContext.mStreamingManager = mSavedManager;
+    // Only our own manager is ours to take down; one installed over it stays for whoever installed it.
+    if (gGlobalContext.mStreamingManager == &mManager)
+    {
+        gGlobalContext.mStreamingManager = mSavedManager;
+    }
+    else
+    {
+        ReportUnder(kReportCategory,
+                    "The columns' streaming manager was replaced while they stood; it is left as it is");
+    }
+    mSavedManager = nullptr;
     mCreated = false;
 }
 

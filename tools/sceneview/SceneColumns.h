@@ -20,7 +20,8 @@ struct RenderView;
 // it wants first, the others as far as the eye still is from their switch distances), and draws the finest resident
 // level nearest to the one it wants until that one arrives. Settled (the default), each frame's reads are finished
 // before it is drawn, so the frames are the same from run to run; unsettled, the reads run across frames as in the
-// game. The manager is the global one while the columns stand. Main thread only.
+// game. The manager is the global one while the columns stand; Destroy puts the previous one back unless another was
+// installed over the columns' own meanwhile (reported, and left installed). Main thread only.
 class SceneColumns
 {
 public:
@@ -55,8 +56,8 @@ public:
     int32_t SelectLevel(int column, const Vector3& eye);
 
     int GetCount() const { return mCount; }
-    // The level the column drew last, -1 for none.
-    int32_t GetDrawnLevel(int column) const { return mDrawn[column]; }
+    // The level the column drew last, -1 for none and for a column that does not stand.
+    int32_t GetDrawnLevel(int column) const { return column >= 0 && column < mCount ? mDrawn[column] : -1; }
     LodStaticMeshResource* GetMesh() const { return mMesh; }
     StreamingManager& GetManager() { return mManager; }
 

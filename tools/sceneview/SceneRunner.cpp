@@ -131,11 +131,8 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         return false;
     }
     mShadow.Create(mLoaded);
-    if (!mColumns.Create(SceneColumns::kFile, database, SceneColumns::kPlaces, SceneColumns::kPlaceCount))
-    {
-        Unload();
-        return false;
-    }
+    // The columns only show the streaming off; a scene without them (reported by Create) still runs.
+    (void)mColumns.Create(SceneColumns::kFile, database, SceneColumns::kPlaces, SceneColumns::kPlaceCount);
     return true;
 }
 

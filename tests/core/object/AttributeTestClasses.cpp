@@ -1,6 +1,7 @@
 #include "tests/core/object/AttributeTestClasses.h"
 
 #include "base/containers/TextUtilities.h"
+#include "core/object/CountedLists.h"
 
 #include <cstring>
 
@@ -53,18 +54,6 @@ bool PrintMode(uint32_t word, String& text)
 {
     text = kModeNames[word & 0x3];
     return true;
-}
-
-void ReleaseAll(Array<AttrTarget*>& list)
-{
-    for (AttrTarget* entry : list)
-    {
-        if (entry != nullptr)
-        {
-            entry->Release();
-        }
-    }
-    list.Clear(false);
 }
 
 } // namespace

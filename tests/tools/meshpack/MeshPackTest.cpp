@@ -47,6 +47,14 @@ TEST(MeshPackProgram, ExitsNonZeroUnlessItWritesAWholeRecord)
     ASSERT_TRUE(folder.WriteFile("bare/figure.gltf", MakeBoneChainFigure()));
     const std::string bare =
         "--skinned --skeleton chars/figure figure " + Quote(folder.GetPath() + "/bare/figure.gltf");
+    // A textured level, whose image a run converts beside its output: refused distances must leave none there.
+    ASSERT_TRUE(folder.WriteFile("quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                                             "usemtl painted\nf 1/1 2/2 3/3\n"));
+    ASSERT_TRUE(folder.WriteFile("quad.mtl", "newmtl painted\nmap_Kd cloth.png\n"));
+    ASSERT_TRUE(ctx::WritePng(folder.GetPath() + "/cloth.png", cloth, error)) << error;
+    const std::string quad = Quote(folder.GetPath() + "/quad.obj");
+    std::filesystem::create_directories(folder.GetPath() + "/refused");
+    const std::string refused = Quote(folder.GetPath() + "/refused/x.Core");
     const Case cases[] = {
         {"a mesh written to a file", cube + " " + Quote(folder.GetPath() + "/cube.rec"), 0},
         // The full device takes the buffered bytes and refuses them only when they are flushed at the close.
@@ -72,6 +80,12 @@ TEST(MeshPackProgram, ExitsNonZeroUnlessItWritesAWholeRecord)
         {"levels of detail as a bare record",
          "--lod 0,5 " + cube + " " + cube + " " + Quote(folder.GetPath() + "/x.rec"), 2},
         {"a level without triangles", "--lod 0,5 " + cube + " " + line + " " + Quote(folder.GetPath() + "/x.Core"), 1},
+        {"more switch distances than textured levels", "--lod 0,5,9 " + quad + " " + quad + " " + refused, 1},
+        {"fewer switch distances than textured levels", "--lod 0 " + quad + " " + quad + " " + refused, 1},
+        {"textured levels whose distances do not ascend", "--lod 5,5 " + quad + " " + quad + " " + refused, 1},
+        {"a switch distance that is not a number but reads as one", "--lod nan " + quad + " " + refused, 2},
+        {"an infinite switch distance", "--lod 0,inf " + quad + " " + quad + " " + refused, 2},
+        {"a negative switch distance", "--lod -1,5 " + quad + " " + quad + " " + refused, 2},
     };
     for (const Case& c : cases)
     {
@@ -81,6 +95,7 @@ TEST(MeshPackProgram, ExitsNonZeroUnlessItWritesAWholeRecord)
     // The streamed levels' blocks lie beside the object file; a refused one leaves nothing behind.
     EXPECT_GT(std::filesystem::file_size(folder.GetPath() + "/lod.CoreStream"), 0u);
     EXPECT_FALSE(std::filesystem::exists(folder.GetPath() + "/x.Core"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.GetPath() + "/refused"));
 }
 
 // A material's colour texture is converted beside the object file; a texture the command cannot find or convert

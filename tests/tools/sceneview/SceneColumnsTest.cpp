@@ -233,4 +233,48 @@ TEST_F(SceneColumnsTest, ABadStreamIsReportedAndTheColumnKeepsDrawingWhatItHas)
         EXPECT_EQ(mColumns.SelectLevel(0, Eye(12.0f)), 0) << "the finer level it has stands in";
     }
 }
+
+// Destroy puts back the streaming manager the columns found, but never takes down one installed over their own.
+TEST_F(SceneColumnsTest, DestroyPutsBackTheManagerItFoundOnlyOverItsOwn)
+{
+    StreamingManager found;
+    StreamingManager later;
+    struct Case
+    {
+        const char* mName;
+        StreamingManager* mInstalledOver;
+        StreamingManager* mAfter;
+    };
+    const Case cases[] = {
+        {"its own still installed", nullptr, &found},
+        {"another installed over its own", &later, &later},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        gGlobalContext.mStreamingManager = &found;
+        Create(true);
+        EXPECT_EQ(gGlobalContext.mStreamingManager, &mColumns.GetManager());
+        if (c.mInstalledOver != nullptr)
+        {
+            gGlobalContext.mStreamingManager = c.mInstalledOver;
+        }
+        SystemReportCapture reports;
+        mColumns.Destroy();
+        EXPECT_EQ(gGlobalContext.mStreamingManager, c.mAfter);
+        EXPECT_EQ(SystemReportCapture::Contains("was replaced"), c.mInstalledOver != nullptr);
+    }
+}
+
+// Only the columns that stand have a drawn level; any other index answers none rather than reading past them.
+TEST_F(SceneColumnsTest, AColumnThatDoesNotStandHasNoDrawnLevel)
+{
+    Create(true);
+    ASSERT_EQ(mColumns.GetCount(), 1);
+    for (int column : {-1, 1, SceneColumns::kMaxColumns, SceneColumns::kMaxColumns + 1})
+    {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(mColumns.GetDrawnLevel(column), -1);
+    }
+}
 } // namespace

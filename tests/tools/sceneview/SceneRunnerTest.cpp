@@ -768,6 +768,45 @@ TEST_F(SceneRunnerTest, TheFigureWearsItsSkinnedMeshOrFallsBackToBoxesWithARepor
     }
 }
 
+// The columns are optional: a scene folder without their file still loads and runs, with the missing file reported
+// and no column stood or drawn.
+TEST_F(SceneRunnerTest, TheSceneStandsItsColumnsOrRunsWithoutThemWithAReport)
+{
+    // The scene copied without the column's file and its stream.
+    HostTemporaryFolder bare;
+    std::filesystem::copy(DROVMARK_SCENE_DIR, bare.GetPath(), std::filesystem::copy_options::recursive);
+    for (const char* file : {"meshes/column.Core", "meshes/column.CoreStream"})
+    {
+        ASSERT_TRUE(std::filesystem::remove(bare.GetPath() + "/" + file)) << file;
+    }
+    ASSERT_TRUE(FileSystem::Mount("bare:", new HostFolderDevice(bare.GetPath(), "bare:"), false));
+    InitRenderer();
+    struct Case
+    {
+        const char* mName;
+        const char* mRoot;
+        int mColumns;
+    };
+    const Case cases[] = {
+        {"the columns beside the scene", "scene:", SceneColumns::kPlaceCount},
+        {"no columns beside the scene", "bare:", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        ResourceLocator::GetGlobal().SetCacheRoot(c.mRoot);
+        SystemReportCapture::Clear();
+        SceneRunner scene;
+        ASSERT_TRUE(scene.Load("scene", mDatabase));
+        EXPECT_EQ(scene.GetColumns().GetCount(), c.mColumns);
+        EXPECT_EQ(SystemReportCapture::Contains("columns"), c.mColumns == 0);
+        GsPicture picture;
+        RunFrames(scene, 2, picture);
+        scene.Unload();
+        EXPECT_TRUE(DatabaseIsEmpty());
+    }
+}
+
 // The ragdoll falls limp from its tilted stand, comes to rest lying on the first room's floor (above it, not through
 // it) and stays where it rests.
 TEST_F(SceneRunnerTest, TheRagdollFallsAndComesToRestLyingOnTheFloor)
