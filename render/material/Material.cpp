@@ -591,6 +591,12 @@ int Material::Draw(const MaterialPrimitiveInfo& primitive, const Box& bounds, co
 int Material::DrawLayerPasses(const MaterialPrimitiveInfo& primitive, const Box& bounds)
 {
     uint32_t mask = mFirstFadingLayer == kNoLayer ? mEnabledLayers : GetLayerMask(bounds);
+    // The passes clip by the clip word: one left by an earlier draw would let a primitive that reaches behind the eye
+    // through unclipped, with depths that cover everything drawn after it.
+    if (mask == 0 || !ClipToBounds(bounds))
+    {
+        return 0;
+    }
     HwRenderer* renderer = HwRenderer::Get();
     int32_t first = std::max(primitive.mFirst, 0);
     int32_t count = primitive.mIndexArray != nullptr ? primitive.GetIndexCount() : primitive.GetVertexCount();

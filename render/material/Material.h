@@ -137,8 +137,12 @@ public:
     // Draws the primitive with the material through the layered draw; its result.
     int Draw(const MaterialPrimitiveInfo& primitive, const Box& bounds, const void* projectors,
              const LightingRecord* lights);
-    // The plain form of the layered draw: each layer of the mask applied and drawn as a pass of its own. 0.
+    // The plain form of the layered draw: each layer of the mask applied and drawn as a pass of its own, clipped as
+    // the bounds need and nothing drawn when they lie outside the view. 0.
     int DrawLayerPasses(const MaterialPrimitiveInfo& primitive, const Box& bounds);
+    // In 3D, the world-space bounds against the view: false when they lie wholly outside it, else true with the clip
+    // word set to the planes they cross. In screen mode nothing is tested and the clip word is left alone.
+    static bool ClipToBounds(const Box& bounds);
 
     // The projected material passes (MaterialPasses.h). DrawPrimitive draws the primitive with the active layers,
     // a pass per projector slot of the record and the closing pass, as one cached program; the scratchpad bytes its

@@ -152,6 +152,22 @@ int Material::DrawPrimitive(const MaterialPrimitiveInfo& primitive, const Box& o
     return int(used);
 }
 
+bool Material::ClipToBounds(const Box& bounds)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    if (renderer->GetCameraMode() == kCameraScreen)
+    {
+        return true;
+    }
+    int32_t classified = HwRenderer::ClassifyBox(bounds.mMin, bounds.mMax);
+    if (classified == kVuClipWordCulled)
+    {
+        return false;
+    }
+    renderer->SetClipFlags(int32_t(uint32_t(classified) & kClipPlaneMask));
+    return true;
+}
+
 int Material::SetupPasses(int32_t primitiveType, uint32_t vertexFormat, const Box& objectBox,
                           const ProjectorTable* projectors, const LightingRecord& lights, bool vertexColour,
                           DrawPair* words, int projectorSlots)
@@ -163,14 +179,9 @@ int Material::SetupPasses(int32_t primitiveType, uint32_t vertexFormat, const Bo
     {
         return 0;
     }
-    if (renderer->GetCameraMode() != kCameraScreen)
+    if (!ClipToBounds(objectBox))
     {
-        int32_t classified = HwRenderer::ClassifyBox(objectBox.mMin, objectBox.mMax);
-        if (classified == kVuClipWordCulled)
-        {
-            return 0;
-        }
-        renderer->SetClipFlags(int32_t(uint32_t(classified) & kClipPlaneMask));
+        return 0;
     }
 
     bool dynamicLights = false;

@@ -224,12 +224,12 @@ void SceneRunner::Draw(int width, int height)
     view.InverseAffine(camera);
     renderer->SetViewMatrix(view);
 
-    mZones.Draw(mView, mQueue);
-    // After the rooms: the sky, out at the far plane, fills only what they left uncovered.
+    // The sky first, as the game draws it: out at the far plane, everything nearer covers it.
     if (mSky != nullptr)
     {
         mSky->Draw(&mView);
     }
+    mZones.Draw(mView, mQueue);
     mDrawn = mZones.GetVisibleSet().GetCount();
     mCrates.Draw(&mLighting);
     mFigure.Draw(mView);
