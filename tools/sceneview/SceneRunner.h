@@ -29,8 +29,8 @@ struct GsPicture;
 // in the first room, and a ragdoll (SceneRagdoll) falls limp onto its floor beside it; a pillar (SceneShadow) stands
 // in the spot's light and casts its shadow on the second room's floor; columns (SceneColumns) stream their levels of
 // detail (a scene without their file runs without them, reported). The scene's sky box (its faces the disc's sky mesh's
-// materials) is drawn each frame right after the rooms, around the eye at the far plane, where they left the frame
-// uncovered. Each frame is drawn through the zone manager (the walk from the eye's zone through the portal), the render
+// materials) is drawn first each frame, around the eye at the far plane, so that everything nearer covers it. Each
+// frame is drawn through the zone manager (the walk from the eye's zone through the portal), the render
 // queue and the renderer; the camera follows a fixed path unless the caller moves it. Needs the renderer initialised
 // and the scene's classes registered. Main thread only.
 class SceneRunner
