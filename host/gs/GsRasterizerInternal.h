@@ -242,6 +242,11 @@ inline bool IsFillable(const GsRasterPrimitive& p, uint32_t flags)
 bool FillRect(uint8_t* memory, const GsDrawState& st, bool depth, uint32_t colour, int64_t z, int x0, int y0, int x1,
               int y1);
 
+// The pixel operations for the blended, depth-tested spans of flat or Gouraud colour without texture or fog under a
+// common state (GsRasterizerBlended.cpp), with the bits kCommonPixelFunctions give; null for other flags, or when the
+// host has no SSE2.
+PixelFunction ChooseBlendedDepthSpan(const GsDrawState& st, uint32_t flags);
+
 // ---- The fused span (GsRasterizerFused.cpp)
 
 struct FusedParams
@@ -283,6 +288,8 @@ struct DrawPaths
     bool mCommon;
     // FillRect may draw the primitive when they do.
     bool mFill;
+    // ChooseBlendedDepthSpan's span may draw the primitive when they do, with mVector.
+    bool mBlendedDepth;
 };
 
 struct DrawCounts
@@ -291,6 +298,7 @@ struct DrawCounts
     uint32_t mFusedSpans;
     uint32_t mCommonSpans;
     uint32_t mFilledSpans;
+    uint32_t mBlendedDepthSpans;
 };
 
 // Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.
