@@ -85,6 +85,26 @@ struct SpanAttrs
 
 inline constexpr int kMaxSpan = kTileWidth;
 
+// The vertex colour at the start of a span, as 0xAABBGGRR.
+inline uint32_t SpanColour(const SpanAttrs& at)
+{
+    return Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
+}
+
+// The Gouraud colours of a span's count pixels.
+inline void GouraudColours(const SpanAttrs& at, int count, uint32_t* out)
+{
+    int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = Clamp8(r >> 16) | Clamp8(g >> 16) << 8 | Clamp8(b >> 16) << 16 | Clamp8(a >> 16) << 24;
+        r += at.mDr;
+        g += at.mDg;
+        b += at.mDb;
+        a += at.mDa;
+    }
+}
+
 // Working arrays of one span's pixels, reused from span to span.
 struct SpanScratch
 {

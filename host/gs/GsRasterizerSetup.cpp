@@ -396,9 +396,7 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
     {
         // A sprite's colour and depth are those of its last vertex, the same at every pixel.
         StartSpan(plan, p, static_cast<double>(cx0), static_cast<double>(cy0), at);
-        uint32_t colour =
-            Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
-        if (FillRect(memory, st, (flags & kSpanZWrite) != 0, colour, at.mZ >> 16, cx0, cy0, cx1, cy1))
+        if (FillRect(memory, st, (flags & kSpanZWrite) != 0, SpanColour(at), at.mZ >> 16, cx0, cy0, cx1, cy1))
         {
             const uint32_t rows = static_cast<uint32_t>(cy1 - cy0 + 1);
             return DrawCounts{rows, 0, rows, rows, 0};
