@@ -96,12 +96,6 @@ void GsBilinearSpanScalar(const uint32_t* c00, const uint32_t* c10, const uint32
 
 namespace
 {
-// Copies lane 3 (alpha) of each pixel's four 16-bit lanes over all four.
-inline __m128i BroadcastAlpha(__m128i x)
-{
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
-}
-
 inline __m128i Load4(const uint32_t* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -150,7 +144,7 @@ void GsCombineSpan(const GsCombineParams& p, const uint32_t* vertex, const uint3
                         break;
                     default:
                     {
-                        __m128i highlighted = _mm_add_epi16(product, BroadcastAlpha(c));
+                        __m128i highlighted = _mm_add_epi16(product, GsBroadcastAlpha(c));
                         __m128i alpha = !p.mTcc ? c : (p.mTfx == 2 ? _mm_add_epi16(c, t) : t);
                         result =
                             _mm_or_si128(_mm_and_si128(highlighted, colourLanes), _mm_and_si128(alpha, alphaLanes));
@@ -189,49 +183,17 @@ void GsCombineSpan(const GsCombineParams& p, const uint32_t* vertex, const uint3
 void GsBlendSpan(const GsBlendParams& p, const uint32_t* source, const uint32_t* dest, int count, uint32_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i sourceAB = _mm_set1_epi16(static_cast<int16_t>(p.mSourceAB));
-    const __m128i destAB = _mm_set1_epi16(static_cast<int16_t>(p.mDestAB));
-    const __m128i sourceD = _mm_set1_epi16(static_cast<int16_t>(p.mSourceD));
-    const __m128i destD = _mm_set1_epi16(static_cast<int16_t>(p.mDestD));
-    const __m128i fix = _mm_set1_epi16(static_cast<int16_t>(p.mFix << 2));
-    const __m128i alpha80 = _mm_set1_epi16(0x80 << 2);
-    const __m128i byteMask = _mm_set1_epi16(0xFF);
+    const GsBlendLanes lanes = GsMakeBlendLanes(p);
     const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int whole = count & ~3;
     for (int i = 0; i < whole; i += 4)
     {
         __m128i s4 = Load4(source + i);
         __m128i d4 = Load4(dest + i);
-        __m128i s[2] = {_mm_unpacklo_epi8(s4, zero), _mm_unpackhi_epi8(s4, zero)};
-        __m128i d[2] = {_mm_unpacklo_epi8(d4, zero), _mm_unpackhi_epi8(d4, zero)};
-        __m128i results[2];
-        for (int h = 0; h < 2; ++h)
-        {
-            // C x 4 and (A - B) x 128 both fit 16 signed bits; the high half of their product is (A - B) x C >> 7,
-            // rounded down as the arithmetic shift rounds it.
-            __m128i coefficient;
-            switch (p.mC)
-            {
-                case 0:
-                    coefficient = _mm_slli_epi16(BroadcastAlpha(s[h]), 2);
-                    break;
-                case 1:
-                    coefficient = p.mDestAlpha80 ? alpha80 : _mm_slli_epi16(BroadcastAlpha(d[h]), 2);
-                    break;
-                case 2:
-                    coefficient = fix;
-                    break;
-                default:
-                    coefficient = zero;
-                    break;
-            }
-            __m128i ab = _mm_add_epi16(_mm_mullo_epi16(s[h], sourceAB), _mm_mullo_epi16(d[h], destAB));
-            __m128i scaled = _mm_mulhi_epi16(_mm_slli_epi16(ab, 7), coefficient);
-            __m128i result =
-                _mm_add_epi16(scaled, _mm_add_epi16(_mm_mullo_epi16(s[h], sourceD), _mm_mullo_epi16(d[h], destD)));
-            results[h] = p.mColclamp ? result : _mm_and_si128(result, byteMask);
-        }
-        __m128i packed = _mm_packus_epi16(results[0], results[1]);
+        __m128i packed = _mm_packus_epi16(GsBlendColours(lanes, p.mC, false, p.mDestAlpha80,
+                                                         _mm_unpacklo_epi8(s4, zero), _mm_unpacklo_epi8(d4, zero)),
+                                          GsBlendColours(lanes, p.mC, false, p.mDestAlpha80,
+                                                         _mm_unpackhi_epi8(s4, zero), _mm_unpackhi_epi8(d4, zero)));
         Store4(out + i, _mm_or_si128(_mm_andnot_si128(alphaBytes, packed), _mm_and_si128(s4, alphaBytes)));
     }
     if (whole < count)

@@ -58,6 +58,76 @@ void GsBilinearSpanScalar(const uint32_t* c00, const uint32_t* c10, const uint32
                           const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out);
 
 #if defined(__SSE2__)
+// Copies lane 3 (alpha) of each pixel's four 16-bit lanes over all four.
+inline __m128i GsBroadcastAlpha(__m128i x)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+// A blend's coefficients in 16-bit lanes, for GsBlendColours.
+struct GsBlendLanes
+{
+    __m128i mSourceAB;
+    __m128i mDestAB;
+    __m128i mSourceD;
+    __m128i mDestD;
+    // FIX x 4, and destination alpha 0x80 x 4, as C.
+    __m128i mFix;
+    __m128i mAlpha80;
+    // All bits with COLCLAMP, else the low byte: the pack to bytes saturates what is kept.
+    __m128i mClampMask;
+};
+
+inline GsBlendLanes GsMakeBlendLanes(const GsBlendParams& p)
+{
+    return GsBlendLanes{_mm_set1_epi16(static_cast<int16_t>(p.mSourceAB)),
+                        _mm_set1_epi16(static_cast<int16_t>(p.mDestAB)),
+                        _mm_set1_epi16(static_cast<int16_t>(p.mSourceD)),
+                        _mm_set1_epi16(static_cast<int16_t>(p.mDestD)),
+                        _mm_set1_epi16(static_cast<int16_t>(p.mFix << 2)),
+                        _mm_set1_epi16(0x80 << 2),
+                        _mm_set1_epi16(p.mColclamp ? -1 : 0xFF)};
+}
+
+// ((A - B) x C >> 7) + D of two pixels, source s and destination d in 16-bit lanes, under the clamp mask; the alpha
+// lanes are left for the caller. c is the blend's C (3: none); lerp says A - B = Cs - Cd and D = Cd, which saves the
+// coefficient products. Callers pass c and lerp as constants where they can, so that the choices fold away.
+inline __m128i GsBlendColours(const GsBlendLanes& lanes, uint32_t c, bool lerp, bool destAlpha80, __m128i s, __m128i d)
+{
+    // C x 4 and (A - B) x 128 both fit 16 signed bits; the high half of their product is (A - B) x C >> 7, rounded
+    // down as the arithmetic shift rounds it.
+    __m128i coefficient;
+    switch (c)
+    {
+        case 0:
+            coefficient = _mm_slli_epi16(GsBroadcastAlpha(s), 2);
+            break;
+        case 1:
+            coefficient = destAlpha80 ? lanes.mAlpha80 : _mm_slli_epi16(GsBroadcastAlpha(d), 2);
+            break;
+        case 2:
+            coefficient = lanes.mFix;
+            break;
+        default:
+            coefficient = _mm_setzero_si128();
+            break;
+    }
+    __m128i ab;
+    __m128i base;
+    if (lerp)
+    {
+        ab = _mm_sub_epi16(s, d);
+        base = d;
+    }
+    else
+    {
+        ab = _mm_add_epi16(_mm_mullo_epi16(s, lanes.mSourceAB), _mm_mullo_epi16(d, lanes.mDestAB));
+        base = _mm_add_epi16(_mm_mullo_epi16(s, lanes.mSourceD), _mm_mullo_epi16(d, lanes.mDestD));
+    }
+    const __m128i scaled = _mm_mulhi_epi16(_mm_slli_epi16(ab, 7), coefficient);
+    return _mm_and_si128(_mm_add_epi16(scaled, base), lanes.mClampMask);
+}
+
 // GsBilinearBlend of four pixels: their texels as 0xAABBGGRR in 32-bit lanes, their fractions (0..15) each in both
 // 16-bit lanes of its pixel. Red and blue, then green and alpha, in 16-bit lanes: products and their sums stay below
 // 65536.

@@ -148,6 +148,7 @@ GsRasterCounts GsRasterizer::GetCounts() const
         counts.mFusedSpans += mShares[thread].mCounts.mFusedSpans;
         counts.mCommonSpans += mShares[thread].mCounts.mCommonSpans;
         counts.mFilledSpans += mShares[thread].mCounts.mFilledSpans;
+        counts.mBlendedDepthSpans += mShares[thread].mCounts.mBlendedDepthSpans;
     }
     return counts;
 }
@@ -167,6 +168,7 @@ void GsRasterizer::AddCounts(GsRasterCounts& counts, const DrawCounts& drawn)
     counts.mFusedSpans += drawn.mFusedSpans;
     counts.mCommonSpans += drawn.mCommonSpans;
     counts.mFilledSpans += drawn.mFilledSpans;
+    counts.mBlendedDepthSpans += drawn.mBlendedDepthSpans;
 }
 
 void GsRasterizer::CallWorkers()
@@ -673,7 +675,8 @@ void GsRasterizer::Run(bool singleThread, bool wait)
         {
             // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
             // accesses that cross tiles.
-            const DrawPaths paths{false, false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites};
+            const DrawPaths paths{
+                false, false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth};
             for (const GsRasterPrimitive& p : queue.mPrimitives)
             {
                 const GsDrawState& st = queue.mStates[p.mState];
@@ -864,8 +867,8 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
         }
     }
     // A parallel batch holds no primitive whose texture shares a page with what it draws.
-    const DrawPaths paths{mPaths.mFusedSpan, mPaths.mFusedDepth, mPaths.mVector, mPaths.mCommonPixels,
-                          mPaths.mFillSprites};
+    const DrawPaths paths{mPaths.mFusedSpan,    mPaths.mFusedDepth,  mPaths.mVector,
+                          mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth};
     DrawCounts counts{};
     for (uint32_t index : list)
     {
@@ -883,6 +886,8 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
         counts.mFusedSpans += drawn.mFusedSpans;
         counts.mCommonSpans += drawn.mCommonSpans;
         counts.mFilledSpans += drawn.mFilledSpans;
+        counts.mBlendedDepthSpans += drawn.mBlendedDepthSpans;
+        counts.mBlendedDepthSpans += drawn.mBlendedDepthSpans;
     }
     return counts;
 }

@@ -146,6 +146,9 @@ struct GsRasterPaths
     bool mFillSprites = true;
     // The fused span also serves primitives that test or write a 32- or 24-bit depth buffer. Only with mFusedSpan.
     bool mFusedDepth = true;
+    // Blended, depth-tested spans of flat or Gouraud colour without texture or fog through the common pixel
+    // operations, four pixels at a time under the depth test's pass mask. Only with mCommonPixels and mVector.
+    bool mBlendedDepth = true;
 };
 
 // What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and
@@ -157,6 +160,8 @@ struct GsRasterCounts
     uint64_t mCommonSpans = 0;
     // Spans of flat sprites filled as rectangles.
     uint64_t mFilledSpans = 0;
+    // Spans of the blended, depth-tested pixel operations.
+    uint64_t mBlendedDepthSpans = 0;
     // Batches the pool's threads began while the caller went on queuing.
     uint64_t mOverlappedBatches = 0;
 };

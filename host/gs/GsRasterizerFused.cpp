@@ -85,12 +85,6 @@ inline __m128i RowOffsets(__m128i y, __m128i base, __m128i pagesPerRow)
     return _mm_add_epi32(_mm_add_epi32(base, page), bits);
 }
 
-// Copies lane 3 (alpha) of each pixel's four 16-bit lanes over all four.
-inline __m128i BroadcastAlpha(__m128i x)
-{
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
-}
-
 inline __m128i Load4(const void* p)
 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
@@ -318,13 +312,8 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
     // MODULATE keeps the vertex alpha without TCC.
     const __m128i productLanes = fp.mTcc ? _mm_set1_epi16(-1) : colourLanes;
     const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i sourceAB = _mm_set1_epi16(static_cast<int16_t>(fp.mBlendSourceAB));
-    const __m128i destAB = _mm_set1_epi16(static_cast<int16_t>(fp.mBlendDestAB));
-    const __m128i sourceD = _mm_set1_epi16(static_cast<int16_t>(fp.mBlendSourceD));
-    const __m128i destD = _mm_set1_epi16(static_cast<int16_t>(fp.mBlendDestD));
-    const __m128i fix = _mm_set1_epi16(static_cast<int16_t>(fp.mFix << 2));
-    // Without COLCLAMP the colour wraps to its low byte before the pack.
-    const __m128i clampMask = fp.mColclamp ? _mm_set1_epi16(-1) : c255;
+    const GsBlendLanes lanes = GsMakeBlendLanes(GsBlendParams{fp.mBlendSourceAB, fp.mBlendDestAB, fp.mBlendSourceD,
+                                                              fp.mBlendDestD, kC, fp.mFix, fp.mColclamp, false});
     const __m128i fba = _mm_set1_epi32(static_cast<int>(fp.mFba));
     const __m128i firstSlot = _mm_set1_epi32(lead - 1);
     const __m128i endSlot = _mm_set1_epi32(end);
@@ -357,12 +346,7 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         __m128i out;
         if constexpr (kBlend == 0)
         {
-            (void)sourceAB;
-            (void)destAB;
-            (void)sourceD;
-            (void)destD;
-            (void)fix;
-            (void)clampMask;
+            (void)lanes;
             (void)alphaLanes;
             out = _mm_packus_epi16(source[0], source[1]);
         }
@@ -373,37 +357,7 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
             __m128i results[2];
             for (int h = 0; h < 2; ++h)
             {
-                __m128i coefficient;
-                if constexpr (kC == 0)
-                {
-                    coefficient = _mm_slli_epi16(BroadcastAlpha(source[h]), 2);
-                }
-                else if constexpr (kC == 1)
-                {
-                    coefficient = _mm_slli_epi16(BroadcastAlpha(d[h]), 2);
-                }
-                else if constexpr (kC == 2)
-                {
-                    coefficient = fix;
-                }
-                else
-                {
-                    coefficient = zero;
-                }
-                __m128i ab;
-                __m128i base;
-                if constexpr (kBlend == 1)
-                {
-                    ab = _mm_sub_epi16(source[h], d[h]);
-                    base = d[h];
-                }
-                else
-                {
-                    ab = _mm_add_epi16(_mm_mullo_epi16(source[h], sourceAB), _mm_mullo_epi16(d[h], destAB));
-                    base = _mm_add_epi16(_mm_mullo_epi16(source[h], sourceD), _mm_mullo_epi16(d[h], destD));
-                }
-                __m128i scaled = _mm_mulhi_epi16(_mm_slli_epi16(ab, 7), coefficient);
-                __m128i colour = _mm_and_si128(_mm_add_epi16(scaled, base), clampMask);
+                __m128i colour = GsBlendColours(lanes, kC, kBlend == 1, false, source[h], d[h]);
                 results[h] = _mm_or_si128(_mm_and_si128(colour, colourLanes), _mm_and_si128(source[h], alphaLanes));
             }
             out = _mm_packus_epi16(results[0], results[1]);

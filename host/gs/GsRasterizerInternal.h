@@ -85,6 +85,26 @@ struct SpanAttrs
 
 inline constexpr int kMaxSpan = kTileWidth;
 
+// The vertex colour at the start of a span, as 0xAABBGGRR.
+inline uint32_t SpanColour(const SpanAttrs& at)
+{
+    return Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
+}
+
+// The Gouraud colours of a span's count pixels.
+inline void GouraudColours(const SpanAttrs& at, int count, uint32_t* out)
+{
+    int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = Clamp8(r >> 16) | Clamp8(g >> 16) << 8 | Clamp8(b >> 16) << 16 | Clamp8(a >> 16) << 24;
+        r += at.mDr;
+        g += at.mDg;
+        b += at.mDb;
+        a += at.mDa;
+    }
+}
+
 // Working arrays of one span's pixels, reused from span to span.
 struct SpanScratch
 {
@@ -242,6 +262,11 @@ inline bool IsFillable(const GsRasterPrimitive& p, uint32_t flags)
 bool FillRect(uint8_t* memory, const GsDrawState& st, bool depth, uint32_t colour, int64_t z, int x0, int y0, int x1,
               int y1);
 
+// The pixel operations for the blended, depth-tested spans of flat or Gouraud colour without texture or fog under a
+// common state (GsRasterizerBlended.cpp), with the bits kCommonPixelFunctions give; null for other flags, or when the
+// host has no SSE2.
+PixelFunction ChooseBlendedDepthSpan(const GsDrawState& st, uint32_t flags);
+
 // ---- The fused span (GsRasterizerFused.cpp)
 
 struct FusedParams
@@ -283,6 +308,8 @@ struct DrawPaths
     bool mCommon;
     // FillRect may draw the primitive when they do.
     bool mFill;
+    // ChooseBlendedDepthSpan's span may draw the primitive when they do, with mVector.
+    bool mBlendedDepth;
 };
 
 struct DrawCounts
@@ -291,6 +318,7 @@ struct DrawCounts
     uint32_t mFusedSpans;
     uint32_t mCommonSpans;
     uint32_t mFilledSpans;
+    uint32_t mBlendedDepthSpans;
 };
 
 // Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.

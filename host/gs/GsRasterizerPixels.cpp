@@ -159,21 +159,11 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
     uint8_t* fog = scratch.mFog;
     if constexpr ((kFlags & kSpanGouraud) != 0)
     {
-        int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
-        for (int i = 0; i < count; ++i)
-        {
-            vertex[i] = Clamp8(r >> 16) | Clamp8(g >> 16) << 8 | Clamp8(b >> 16) << 16 | Clamp8(a >> 16) << 24;
-            r += at.mDr;
-            g += at.mDg;
-            b += at.mDb;
-            a += at.mDa;
-        }
+        GouraudColours(at, count, vertex);
     }
     else
     {
-        uint32_t flat =
-            Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
-        std::fill_n(vertex, count, flat);
+        std::fill_n(vertex, count, SpanColour(at));
     }
     const uint32_t* colours = vertex;
     if constexpr ((kFlags & (kSpanTex | kSpanFog)) != 0)

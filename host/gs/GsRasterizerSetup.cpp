@@ -381,6 +381,12 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
     uint32_t flags = PixelFlags(st, p);
     const bool common = paths.mCommon && IsCommonPixelState(st, flags);
     PixelFunction pixels = (common ? kCommonPixelFunctions : kPixelFunctions)[flags];
+    const PixelFunction blendedDepth =
+        common && paths.mBlendedDepth && paths.mVector ? ChooseBlendedDepthSpan(st, flags) : nullptr;
+    if (blendedDepth != nullptr)
+    {
+        pixels = blendedDepth;
+    }
     bool textured = (flags & kSpanTex) != 0;
     bool persp = (p.mPrim & kPrimFst) == 0;
     uint32_t texels[kMaxSpan];
@@ -390,12 +396,10 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
     {
         // A sprite's colour and depth are those of its last vertex, the same at every pixel.
         StartSpan(plan, p, static_cast<double>(cx0), static_cast<double>(cy0), at);
-        uint32_t colour =
-            Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
-        if (FillRect(memory, st, (flags & kSpanZWrite) != 0, colour, at.mZ >> 16, cx0, cy0, cx1, cy1))
+        if (FillRect(memory, st, (flags & kSpanZWrite) != 0, SpanColour(at), at.mZ >> 16, cx0, cy0, cx1, cy1))
         {
             const uint32_t rows = static_cast<uint32_t>(cy1 - cy0 + 1);
-            return DrawCounts{rows, 0, rows, rows};
+            return DrawCounts{rows, 0, rows, rows, 0};
         }
     }
     FusedParams fusedParams{};
@@ -445,6 +449,7 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
             pixels(context, py, px, px, at, texels);
             ++counts.mSpans;
             counts.mCommonSpans += common ? 1 : 0;
+            counts.mBlendedDepthSpans += blendedDepth != nullptr ? 1 : 0;
         }
         return counts;
     }
@@ -497,6 +502,7 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
         }
         pixels(context, y, static_cast<int>(xs), static_cast<int>(xe), at, texels);
         counts.mCommonSpans += common ? 1 : 0;
+        counts.mBlendedDepthSpans += blendedDepth != nullptr ? 1 : 0;
     }
     return counts;
 }

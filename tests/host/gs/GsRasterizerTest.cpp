@@ -389,7 +389,10 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
         {"scalar forms, 3 threads", {true, false, true}, 3},
         {"fused span and common pixels, 4 threads drawing only on flush", {true, true, true, false}, 4},
         {"fused span without depth", {true, true, true, true, true, false}, 1},
+        {"common pixels without blended depth spans", {true, true, true, true, true, true, false}, 1},
     };
+    uint64_t blendedDepthSpans = 0;
+    uint64_t blendedDepthCandidates = 0;
     uint64_t fusedWithoutDepth = 0;
     uint64_t overlapped = 0;
     uint64_t fusedSpans = 0;
@@ -401,6 +404,7 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
         SceneResult reference = DrawRandomScene(seed, GsRasterPaths{false, false, false}, 1);
         EXPECT_EQ(reference.mCounts.mFusedSpans, 0u);
         EXPECT_EQ(reference.mCounts.mCommonSpans, 0u);
+        EXPECT_EQ(reference.mCounts.mBlendedDepthSpans, 0u);
         for (const Variant& variant : variants)
         {
             SCOPED_TRACE(variant.mName);
@@ -412,6 +416,15 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
                 EXPECT_EQ(result.mCounts.mOverlappedBatches, 0u);
             }
             overlapped += result.mCounts.mOverlappedBatches;
+            if (!variant.mPaths.mCommonPixels || !variant.mPaths.mVector || !variant.mPaths.mBlendedDepth)
+            {
+                EXPECT_EQ(result.mCounts.mBlendedDepthSpans, 0u);
+            }
+            else if (variant.mThreads == 1)
+            {
+                blendedDepthSpans += result.mCounts.mBlendedDepthSpans;
+                blendedDepthCandidates += result.mCounts.mCommonSpans;
+            }
             if (!variant.mPaths.mCommonPixels)
             {
                 EXPECT_EQ(result.mCounts.mCommonSpans, 0u);
@@ -441,6 +454,10 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
     // Over two variants a seed against one: the depth-tested spans were a good share of the fused ones.
     EXPECT_GT(fusedSpans, fusedWithoutDepth * 2 + fusedWithoutDepth / 4)
         << fusedSpans << " against " << fusedWithoutDepth;
+    // The blended, depth-tested spans were thousands over the seeds, so the comparison covers their depth functions,
+    // blend equations and Gouraud colours.
+    EXPECT_GT(blendedDepthSpans * 100, blendedDepthCandidates)
+        << blendedDepthSpans << " of " << blendedDepthCandidates << " common spans";
 #endif
     // Both sums run over two variants a seed: the common pixel operations drew a good share of the spans.
     EXPECT_GT(commonSpans * 5, spans) << commonSpans << " common spans";
