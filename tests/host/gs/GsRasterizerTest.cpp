@@ -180,6 +180,11 @@ void DrawRandomPrimitive(Gs& gs, SceneRandom& random)
     int reach = small ? 24 : 200;
     // Some primitives keep one Q (a flat plane, found once for all spans).
     const float sharedQ = random.Chance(25) ? RandomQ(random) : std::numeric_limits<float>::quiet_NaN();
+    // Some lie flat at one of a few depths, as passes drawn over each other do: later ones meet stored depths equal to
+    // theirs, where only the depth function (greater or equal, or greater) decides.
+    const uint32_t sharedDepths[] = {0x400000, 0x800000, 0xC00000};
+    const bool flat = random.Chance(30);
+    const uint32_t sharedZ = sharedDepths[random.Below(3)];
     for (uint32_t v = 0; v < vertices; ++v)
     {
         float q = std::isnan(sharedQ) ? RandomQ(random) : sharedQ;
@@ -196,7 +201,7 @@ void DrawRandomPrimitive(Gs& gs, SceneRandom& random)
         }
         int x16 = std::clamp(cx * 16 + random.Between(-reach * 16, reach * 16), 0, 0xFFFF);
         int y16 = std::clamp(cy * 16 + random.Between(-reach * 16, reach * 16), 0, 0xFFFF);
-        gs.WriteRegister(kGsXyzf2, Xyzf(x16, y16, random.Next() & 0xFFFFFF, random.Below(256)));
+        gs.WriteRegister(kGsXyzf2, Xyzf(x16, y16, flat ? sharedZ : random.Next() & 0xFFFFFF, random.Below(256)));
     }
 }
 
