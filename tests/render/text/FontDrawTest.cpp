@@ -96,6 +96,22 @@ protected:
         return ReadFrame(*target);
     }
 };
+// Puts the generated font's ".ctx" and ".ini" (tests/data/fonts) on the device; false with the missing one named.
+::testing::AssertionResult AddGeneratedFont(MemoryFileDevice& device, const std::string& name)
+{
+    for (const char* extension : {".ctx", ".ini"})
+    {
+        std::ifstream in(std::string(DROVMARK_TEST_DATA) + "/fonts/" + name + extension, std::ios::binary);
+        if (!in.good())
+        {
+            return ::testing::AssertionFailure() << name << extension << " cannot be read";
+        }
+        device.SetFile(name + extension,
+                       std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST_F(FontDrawTest, BuiltInFontDrawsHello)
@@ -256,14 +272,7 @@ TEST_F(FontDrawTest, ShadowPassIsDrawnUnderTheText)
 TEST_F(FontDrawTest, GeneratedFontDrawsHello)
 {
     MemoryFontFiles files;
-    MemoryFileDevice* device = &files.Device();
-    for (const char* extension : {".ctx", ".ini"})
-    {
-        std::ifstream in(std::string(DROVMARK_TEST_DATA) + "/fonts/sans12" + extension, std::ios::binary);
-        ASSERT_TRUE(in.good()) << extension;
-        device->SetFile(std::string("sans12") + extension,
-                        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
+    ASSERT_TRUE(AddGeneratedFont(files.Device(), "sans12"));
     {
         Font font;
         font.SetTextureFile("sans12");
@@ -280,14 +289,7 @@ TEST_F(FontDrawTest, GeneratedFontDrawsHello)
 TEST_F(FontDrawTest, TwoPassOversampledTextMatchesTheOnePassForm)
 {
     MemoryFontFiles files;
-    MemoryFileDevice* device = &files.Device();
-    for (const char* extension : {".ctx", ".ini"})
-    {
-        std::ifstream in(std::string(DROVMARK_TEST_DATA) + "/fonts/sans12" + extension, std::ios::binary);
-        ASSERT_TRUE(in.good()) << extension;
-        device->SetFile(std::string("sans12") + extension,
-                        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
+    ASSERT_TRUE(AddGeneratedFont(files.Device(), "sans12"));
     Font font;
     font.SetTextureFile("sans12");
     ASSERT_TRUE(font.Load());
