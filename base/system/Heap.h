@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // The main processor's heap. Every engine allocation comes from here (the engine's operator new included), so that
 // every engine object has a guest address (see host/system/GuestMemory.h).
@@ -103,3 +104,8 @@ struct HeapBlockDeleter
 {
     void operator()(void* block) const { Heap::Free(block); }
 };
+
+// A block of the heap (Heap::Allocate) with one owner. Engine objects made with new need no such deleter: the engine's
+// operator new and delete are the heap's, so a plain std::unique_ptr owns them.
+template <typename T>
+using HeapBlockPtr = std::unique_ptr<T, HeapBlockDeleter>;
