@@ -1,4 +1,6 @@
-#include "core/object/Counted.h"
+#include "base/containers/Counted.h"
+
+#include "base/containers/Array.h"
 
 #include <gtest/gtest.h>
 
@@ -114,5 +116,39 @@ TEST_F(CountedTest, ADerivedHandleConvertsToItsBase)
     EXPECT_TRUE(base == moved.Get());
     base = nullptr;
     EXPECT_EQ(moved->mCount, 1);
+}
+
+// Lists of handles lean on Array constructing, moving and destroying its elements: a byte copy or a missed destructor
+// would show here as a count that no longer matches the entries holding the object.
+TEST_F(CountedTest, AnArrayOfHandlesCountsEveryEntryThroughItsOperations)
+{
+    Counted<Tally> a(new Tally("a"));
+    Counted<Tally> b(new Tally("b"));
+    {
+        Array<Counted<Tally>> list;
+        for (int i = 0; i < 20; ++i)
+        {
+            list.Add(i % 2 == 0 ? a : b); // grows past its first buffers
+        }
+        EXPECT_EQ(a->mCount, 11);
+        list.Insert(3, a);
+        list.Insert(0, Counted<Tally>());
+        list.RemoveRange(5, 4); // two a and two b
+        EXPECT_EQ(list.GetCount(), 18);
+        EXPECT_EQ(a->mCount, 10);
+        EXPECT_EQ(b->mCount, 9);
+        Array<Counted<Tally>> copy(list);
+        EXPECT_EQ(a->mCount, 19);
+        copy.SetCount(2);
+        list = std::move(copy);
+        EXPECT_EQ(a->mCount, 1 + (list[1] == a.Get() ? 1 : 0));
+        EXPECT_EQ(b->mCount, 1 + (list[1] == b.Get() ? 1 : 0));
+        list.Resize(4);
+        EXPECT_FALSE(list[3]);
+    }
+    EXPECT_EQ(a->mCount, 1);
+    EXPECT_EQ(b->mCount, 1);
+    a = nullptr;
+    EXPECT_EQ(events.back(), "a gone");
 }
 } // namespace
