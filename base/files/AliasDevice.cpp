@@ -43,16 +43,7 @@ PathString AliasDevice::MapPath(const PathString& path) const
 
 void AliasDevice::SetTarget(FileDevice* device)
 {
-    if (device)
-    {
-        device->AddRef();
-    }
-    FileDevice* old = mTarget;
-    mTarget = device;
-    if (old)
-    {
-        old->Release();
-    }
+    mTarget.Reset(device);
 }
 
 FileResult AliasDevice::Open(const PathString& path, int mode, FileHandle& handle)

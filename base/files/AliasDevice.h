@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/containers/PathString.h"
 #include "base/files/FileDevice.h"
 
@@ -63,7 +64,7 @@ public:
     void OnDeviceMounted(const String& name, FileDevice* device) override;
     void OnDeviceUnmounted(const String& name, FileDevice* device, bool failedMount) override;
 
-    FileDevice* GetTarget() const { return mTarget; }
+    FileDevice* GetTarget() const { return mTarget.Get(); }
     const PathString& GetTargetPath() const { return mTargetPath; }
     const PathString& GetName() const { return mName; }
 
@@ -74,7 +75,7 @@ private:
     bool IsOwnPath(const PathString& path) const;
     void SetTarget(FileDevice* device);
 
-    FileDevice* mTarget = nullptr;
+    Counted<FileDevice> mTarget;
     PathString mTargetPath;
     PathString mName;
 };

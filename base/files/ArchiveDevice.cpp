@@ -16,14 +16,13 @@ ArchiveDevice::ArchiveDevice(const PathString& archivePath, const PathString& na
     : mArchivePath(archivePath), mName(name)
 {
     SetPrimary(true);
-    mInner = FileSystem::FindDevice(PathString::GetDevice(mArchivePath));
+    mInner.Reset(FileSystem::FindDevice(PathString::GetDevice(mArchivePath)));
     if (!mInner)
     {
         // Without its device the archive answers as a device with nothing behind it.
         Refuse("no device is mounted as \"%s\"", PathString::GetDevice(mArchivePath).GetText());
         return;
     }
-    mInner->AddRef();
 
     uint32_t directorySize = 0;
     uint32_t entryCount = 0;
@@ -64,7 +63,6 @@ void ArchiveDevice::Shutdown()
         {
             (void)mInner->Close(handle);
         }
-        mInner->Release();
         mInner = nullptr;
     }
     mPartHandles.Clear(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/PathString.h"
 #include "base/files/FileDevice.h"
 #include "base/files/FileHandleTable.h"
@@ -84,7 +85,7 @@ public:
 
     const PathString& GetArchivePath() const { return mArchivePath; }
     const PathString& GetName() const { return mName; }
-    FileDevice* GetInner() const { return mInner; }
+    FileDevice* GetInner() const { return mInner.Get(); }
     int GetPartCount() const { return mPartHandles.GetCount(); }
     int GetEntryCount() const { return mEntryCount; }
     const ArchiveEntry& GetEntry(int index) const
@@ -111,7 +112,7 @@ private:
 
     PathString mArchivePath;
     PathString mName;
-    FileDevice* mInner = nullptr;
+    Counted<FileDevice> mInner;
     Array<FileHandle> mPartHandles;
     int64_t mTimeStamp = -1;
     Array<uint64_t> mPartLengths;

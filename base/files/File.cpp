@@ -38,15 +38,11 @@ void File::Fail(const char* text)
 
 void File::Reset()
 {
-    FileDevice* device = mDevice;
-    mDevice = nullptr;
+    // The device's reference goes last, once the file no longer names it.
+    Counted<FileDevice> device = std::move(mDevice);
     mHandle = kNoFileHandle;
     mMode = 0;
     mName.Clear();
-    if (device)
-    {
-        device->Release();
-    }
 }
 
 bool File::Open(const PathString& path, int mode)
@@ -82,8 +78,7 @@ bool File::OpenWith(const PathString& path, int mode, bool nonBlocking)
         Reset();
         return false;
     }
-    mDevice = owner;
-    mDevice->AddRef();
+    mDevice.Reset(owner);
     FileHandle handle = kNoFileHandle;
     FileResult result =
         nonBlocking ? mDevice->OpenNonBlocking(ownerPath, mode, handle) : mDevice->Open(ownerPath, mode, handle);

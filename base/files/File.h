@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/containers/PathString.h"
 #include "base/containers/String.h"
 #include "base/files/FileDevice.h"
@@ -59,7 +60,7 @@ public:
     }
     const PathString& GetName() const { return mName; }
     int GetMode() const { return mMode; }
-    FileDevice* GetDevice() const { return mDevice; }
+    FileDevice* GetDevice() const { return mDevice.Get(); }
     FileHandle GetHandle() const { return mHandle; }
 
 protected:
@@ -74,7 +75,7 @@ private:
     bool CloseWith(bool nonBlocking);
     bool Usable() const { return mDevice && !mError; }
 
-    FileDevice* mDevice = nullptr;
+    Counted<FileDevice> mDevice;
     FileHandle mHandle = kNoFileHandle;
     PathString mName;
     int mMode = 0;

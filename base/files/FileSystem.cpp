@@ -1,5 +1,6 @@
 #include "base/files/FileSystem.h"
 
+#include "base/containers/Counted.h"
 #include "base/files/AliasDevice.h"
 #include "base/files/DiscDevice.h"
 #include "base/system/Report.h"
@@ -7,6 +8,9 @@
 namespace
 {
 
+// mDevice holds the table's reference on the device (taken from a handle with Detach, given back through
+// AdoptCounted on unmounting). It is a bare pointer so that the table, which lives as long as the program, never
+// releases a device during the static destruction at exit, when what the device's destructor needs may be gone.
 struct MountEntry
 {
     String mName;
@@ -58,14 +62,13 @@ bool FileSystem::Mount(const String& name, FileDevice* device, bool replace)
     {
         return false;
     }
-    device->AddRef();
+    Counted<FileDevice> reference(device);
     String held(name);
     int index = FindEntry(held);
     if (index >= 0)
     {
         if (!replace)
         {
-            device->Release();
             return false;
         }
         Unmount(held);
@@ -80,12 +83,11 @@ bool FileSystem::Mount(const String& name, FileDevice* device, bool replace)
         {
             gMountTable[i].mDevice->OnDeviceUnmounted(held, device, true);
         }
-        device->Release();
         return false;
     }
     MountEntry entry;
     entry.mName = held;
-    entry.mDevice = device;
+    entry.mDevice = reference.Detach();
     gMountTable.Add(entry);
     return true;
 }
@@ -98,13 +100,12 @@ bool FileSystem::Unmount(const String& name)
         return false;
     }
     String mountedName = gMountTable[index].mName;
-    FileDevice* device = gMountTable[index].mDevice;
+    Counted<FileDevice> device = AdoptCounted(gMountTable[index].mDevice);
     gMountTable.RemoveAt(index);
     for (int i = 0; i < gMountTable.GetCount(); ++i)
     {
-        gMountTable[i].mDevice->OnDeviceUnmounted(mountedName, device, false);
+        gMountTable[i].mDevice->OnDeviceUnmounted(mountedName, device.Get(), false);
     }
-    device->Release();
     return true;
 }
 
