@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -15,13 +16,6 @@ bool IsIndexedFormat(int32_t format)
 {
     return format == PixelFormat::INDEX_4 || format == PixelFormat::INDEX_8;
 }
-
-// Frees a temporary surface when it goes out of scope.
-struct TemporarySurface
-{
-    MemorySurface* mSurface = new MemorySurface();
-    ~TemporarySurface() { delete mSurface; }
-};
 
 } // namespace
 
@@ -36,10 +30,7 @@ int64_t SurfaceFormat::GetByteSize() const
 
 // -------------------------------------------------------------------------------------------------------------------
 
-Surface::~Surface()
-{
-    delete mPalette;
-}
+Surface::~Surface() = default;
 
 bool Surface::BlitTo(Surface* dstSurface)
 {
@@ -54,7 +45,7 @@ bool Surface::SetPalette(const Array<Colour>& colours)
     }
     if (mPalette == nullptr)
     {
-        mPalette = new Array<Colour>(colours);
+        mPalette = std::make_unique<Array<Colour>>(colours);
     }
     else
     {
@@ -66,7 +57,7 @@ bool Surface::SetPalette(const Array<Colour>& colours)
 void Surface::ConvertPixels(void* dst, int width, int height, int dstStride, PixelFormat dstFormat, const void* src,
                             int srcStride, PixelFormat srcFormat, bool forceCopy) const
 {
-    ::ConvertPixels(dst, width, height, dstStride, dstFormat, src, srcStride, srcFormat, mPalette, forceCopy);
+    ::ConvertPixels(dst, width, height, dstStride, dstFormat, src, srcStride, srcFormat, mPalette.get(), forceCopy);
 }
 
 uint8_t* Surface::PixelAddress(int x, int y) const
@@ -139,7 +130,7 @@ bool MemorySurface::Blit(const IntRect& srcRect, Surface* dstSurface, const Surf
     {
         ::ConvertPixels(dstSurface->PixelAddress(dstPoint.mX, dstPoint.mY), int(width), int(height),
                         dstSurface->GetLockedStride(), dstSurface->GetFormat(), PixelAddress(srcRect.mX0, srcRect.mY0),
-                        mLockedStride, mFormat, mPalette, false);
+                        mLockedStride, mFormat, mPalette.get(), false);
     }
     dstSurface->Unlock();
     Unlock();
@@ -179,27 +170,26 @@ bool MemorySurface::StretchBlit(const IntRect& srcRect, Surface* dstSurface, con
         return false;
     }
 
-    TemporarySurface source;
-    if (!source.mSurface->Create(int(srcWidth), int(srcHeight), PixelFormat::RGBA_8888_REV) ||
-        !Blit(srcRect, source.mSurface, SurfacePoint{0, 0}))
+    auto source = std::make_unique<MemorySurface>();
+    if (!source->Create(int(srcWidth), int(srcHeight), PixelFormat::RGBA_8888_REV) ||
+        !Blit(srcRect, source.get(), SurfacePoint{0, 0}))
     {
         return false;
     }
-    TemporarySurface stretched;
-    if (!stretched.mSurface->Create(int(dstWidth), int(dstHeight), PixelFormat::RGBA_8888_REV))
+    auto stretched = std::make_unique<MemorySurface>();
+    if (!stretched->Create(int(dstWidth), int(dstHeight), PixelFormat::RGBA_8888_REV))
     {
         return false;
     }
-    MemorySurface* from = source.mSurface;
-    MemorySurface* to = stretched.mSurface;
+    MemorySurface* from = source.get();
+    MemorySurface* to = stretched.get();
     from->Lock();
     to->Lock();
     ResamplePixels32(to->GetLockedPixels(), int(dstWidth), int(dstHeight), to->GetLockedStride(),
                      from->GetLockedPixels(), int(srcWidth), int(srcHeight), from->GetLockedStride());
     to->Unlock();
     from->Unlock();
-    delete source.mSurface;
-    source.mSurface = nullptr;
+    source.reset();
     return to->Blit(IntRect{0, 0, int32_t(dstWidth), int32_t(dstHeight)}, dstSurface,
                     SurfacePoint{dstRect.mX0, dstRect.mY0});
 }
@@ -228,8 +218,7 @@ bool MemorySurface::Create(int width, int height, PixelFormat format)
     Heap::Free(mPixels);
     if (IsIndexedFormat(mFormat) && !IsIndexedFormat(format))
     {
-        delete mPalette;
-        mPalette = nullptr;
+        mPalette.reset();
     }
     mPixels = pixels;
     mStride = rowBytes;

@@ -7,6 +7,7 @@
 #include "base/math/IntRect.h"
 
 #include <cstdint>
+#include <memory>
 
 // The description of an image, as texture files carry it (four 32-bit words).
 struct SurfaceFormat
@@ -68,7 +69,7 @@ public:
 
     int32_t GetLockedStride() const { return mLockedStride; }
     uint8_t* GetLockedPixels() const { return mLockedPixels; }
-    const Array<Colour>* GetPalette() const { return mPalette; }
+    const Array<Colour>* GetPalette() const { return mPalette.get(); }
     int32_t GetWidth() const { return mWidth; }
     int32_t GetHeight() const { return mHeight; }
     PixelFormat GetFormat() const { return mFormat; }
@@ -83,7 +84,7 @@ public:
 protected:
     int32_t mLockedStride = 0;
     uint8_t* mLockedPixels = nullptr;
-    Array<Colour>* mPalette = nullptr;
+    std::unique_ptr<Array<Colour>> mPalette;
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     int32_t mFormat = PixelFormat::INVALID_PIXELFORMAT;

@@ -7,12 +7,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace
 {
 // Constant-initialised, so handlers may be added from any static constructor.
 constinit Array<ReportHandlerRecord> sReportHandlers;
-Array<ReportLevelRecord>* sReportLevels = nullptr;
+constinit std::unique_ptr<Array<ReportLevelRecord>> sReportLevels;
 
 // word is lower case.
 bool ContainsNoCase(const char* text, const char* word)
@@ -69,7 +70,7 @@ void SetReportLevel(int category, int level)
 {
     if (!sReportLevels)
     {
-        sReportLevels = new Array<ReportLevelRecord>();
+        sReportLevels = std::make_unique<Array<ReportLevelRecord>>();
         sReportLevels->Add(ReportLevelRecord{0, 0});
     }
     for (ReportLevelRecord& record : *sReportLevels)
@@ -85,14 +86,13 @@ void SetReportLevel(int category, int level)
 
 const Array<ReportLevelRecord>* GetReportLevels()
 {
-    return sReportLevels;
+    return sReportLevels.get();
 }
 
 void ResetReports()
 {
     sReportHandlers.Clear(false);
-    delete sReportLevels;
-    sReportLevels = nullptr;
+    sReportLevels.reset();
 }
 
 void ConsoleReportHandler(uintptr_t, const char* text)
