@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/containers/RttiNode.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassDescriptor.h"
@@ -85,7 +86,8 @@ void InvokeAttributeSetter(SerializableObject* object, const V& value, int reaso
 template <auto Member, auto Getter, auto Setter>
 struct AttributeStorage
 {
-    template <typename C, typename StorageV>
+    // HeldV is a second member type that stores the same value (the handle of a counted reference).
+    template <typename C, typename StorageV, typename HeldV = StorageV>
     static int32_t Location()
     {
         if constexpr (std::is_same_v<decltype(Member), std::nullptr_t>)
@@ -94,7 +96,8 @@ struct AttributeStorage
         }
         else
         {
-            static_assert(std::is_same_v<typename MemberPointerParts<decltype(Member)>::Value, StorageV>,
+            using Value = typename MemberPointerParts<decltype(Member)>::Value;
+            static_assert(std::is_same_v<Value, StorageV> || std::is_same_v<Value, HeldV>,
                           "the member is not of the attribute's value type");
             return AttributeLocation<C>(Member);
         }
@@ -170,7 +173,13 @@ void AddReferenceAttribute(SerializableClassDescriptor& descriptor, const char* 
     static_assert(std::is_base_of_v<CoreObject, T>, "references refer to CoreObject classes");
     if constexpr (Kind == ReferenceKind::Object || Kind == ReferenceKind::Resource)
     {
-        int32_t location = Storage::template Location<C, T*>();
+        // A counted reference's member may be its handle: the record writes the handle's one pointer in place (a
+        // standard-layout class shares its address with its first member), adding the new object's reference and
+        // giving back the old one's exactly as the handle would, and the handle gives the last one back with the
+        // object. An uncounted reference never is one, as the record would not count what the handle releases.
+        static_assert(std::is_standard_layout_v<Counted<T>> && sizeof(Counted<T>) == sizeof(T*));
+        using HeldV = std::conditional_t<Kind == ReferenceKind::Resource, Counted<T>, T*>;
+        int32_t location = Storage::template Location<C, T*, HeldV>();
         AttributeSetter<T*> setter = Storage::template GetSetter<C, T*>();
         AttributeGetter<T*> getter = Storage::template GetGetter<C, T*>();
         if constexpr (Kind == ReferenceKind::Object)

@@ -14,7 +14,8 @@
 // The attribute types whose values refer to objects: a single object reference (uncounted), a single resource
 // reference (counted: the holder keeps a reference on the object), and lists of either.
 //
-// T is the referenced class: the member is a T* or an Array<T*>, and only objects of class T are stored; an object of
+// T is the referenced class: the member is a T* (a counted single reference's may be its Counted<T>, whose pointer
+// the record writes in place) or an Array<T*>, and only objects of class T are stored; an object of
 // another class offered by a caller, an object file or a text is refused and reported, and the value stays as it was.
 // GetValue and SetValue take a single reference as a CoreObject*, and a list as the address of the object's list (an
 // Array<T*>*): a list's getter yields the address of the object's list, its setter receives a list.

@@ -147,6 +147,23 @@ TEST_F(ReferenceWorld, SingleReferenceTexts)
     EXPECT_EQ(mGamma->GetReferenceCount(), 1);
 }
 
+// The member of "Links.Resource" is a handle that the record writes in place: the reference the record took must be
+// the one the handle gives back with the object, and a clone must take one of its own.
+TEST_F(ReferenceWorld, AHandleMemberGivesBackTheReferenceTheRecordTook)
+{
+    std::unique_ptr<AttrBase, ObjectRelease> object(CreateWithDefaults<AttrBase>());
+    ASSERT_TRUE(object->SetAttributeText("Links.Resource", String("Gamma")));
+    ASSERT_TRUE(object->SetAttributeText("Links.Resource", String("Gamma")));
+    EXPECT_EQ(mGamma->GetReferenceCount(), 2);
+    std::unique_ptr<AttrBase, ObjectRelease> copy(static_cast<AttrBase*>(object->Clone()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mResource, mGamma);
+    EXPECT_EQ(mGamma->GetReferenceCount(), 3);
+    copy.reset();
+    object.reset();
+    EXPECT_EQ(mGamma->GetReferenceCount(), 1);
+}
+
 TEST_F(ReferenceWorld, ListTextsRoundTrip)
 {
     std::unique_ptr<AttrBase, ObjectRelease> object(CreateWithDefaults<AttrBase>());
@@ -331,7 +348,7 @@ TEST_F(ReferenceWorld, DeepCloneRewiresAttributeReferences)
     EXPECT_EQ(copy->mReceivers[0], alphaCopy);
     EXPECT_EQ(copy->mReceivers[1], betaCopy);
     EXPECT_EQ(copy->mTarget, alphaCopy);
-    EXPECT_EQ(copy->mResource, betaCopy);
+    EXPECT_EQ(copy->mResource.Get(), betaCopy);
     EXPECT_EQ(betaCopy->GetReferenceCount(), 1);
     EXPECT_EQ(mBeta->GetReferenceCount(), 2);
     // The copy gives back its counted reference when it goes.

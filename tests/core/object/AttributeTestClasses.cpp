@@ -114,11 +114,7 @@ DROVMARK_DEFINE_CLASS(AttrBase, CoreObject)
 
 AttrBase::~AttrBase()
 {
-    // The counted references are the class's to give back.
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-    }
+    // The counted list is the class's to give back; the handle gives back the single reference.
     ReleaseAll(mStyles);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/CoreObject.h"
 #include "core/object/CoreStruct.h"
@@ -106,7 +107,7 @@ public:
     uint32_t mFlags = 0;   // "Visible" is bit 0x20, "Mode" the bits 0x3
     int32_t mContext = -1; // SKCX
     AttrTarget* mTarget = nullptr;
-    AttrTarget* mResource = nullptr; // counted
+    Counted<AttrTarget> mResource;
     Array<CoreObject*> mReceivers;
     Array<AttrTarget*> mStyles; // counted
     AttrLink mLink;

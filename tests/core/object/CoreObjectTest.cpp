@@ -159,13 +159,13 @@ DROVMARK_DEFINE_TYPE_RECORD(LightDerived, false)
     DROVMARK_TYPE_RECORD_BASE(DispatchBase);
 }
 
-class Counted : public CoreObject
+class CountedProbe : public CoreObject
 {
-    DROVMARK_DECLARE_CLASS(Counted)
+    DROVMARK_DECLARE_CLASS(CountedProbe)
 
 public:
-    explicit Counted(int* destroyed = nullptr) : mDestroyed(destroyed) {}
-    ~Counted() override
+    explicit CountedProbe(int* destroyed = nullptr) : mDestroyed(destroyed) {}
+    ~CountedProbe() override
     {
         if (mDestroyed != nullptr)
         {
@@ -176,7 +176,7 @@ public:
     int* mDestroyed;
 };
 
-DROVMARK_DEFINE_CLASS(Counted, CoreObject) {}
+DROVMARK_DEFINE_CLASS(CountedProbe, CoreObject) {}
 
 const unsigned char* Address(const void* pointer)
 {
@@ -439,7 +439,7 @@ TEST(CoreObject, AClassRegisteredLateStartsFromItsParentsTableOfThatMoment)
 TEST(CoreObject, ReferenceCount)
 {
     int destroyed = 0;
-    Counted* object = new Counted(&destroyed);
+    CountedProbe* object = new CountedProbe(&destroyed);
     EXPECT_EQ(object->GetReferenceCount(), 0);
     object->AddRef();
     object->AddRef();
@@ -458,7 +458,7 @@ TEST(CoreObjectDeathTest, AReleaseWithoutAReferenceIsCaught)
     }
     EXPECT_DEATH(
         {
-            Counted object;
+            CountedProbe object;
             object.Release();
         },
         "assertion failed: GetReferenceCount\\(\\) > 0");
