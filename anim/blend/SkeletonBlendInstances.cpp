@@ -9,24 +9,6 @@
 
 namespace
 {
-void ReleaseChild(SkeletonAnimationInstance*& child)
-{
-    if (child != nullptr)
-    {
-        child->Release();
-        child = nullptr;
-    }
-}
-
-void ReleaseChildren(Array<SkeletonAnimationInstance*>& children)
-{
-    for (SkeletonAnimationInstance*& child : children)
-    {
-        ReleaseChild(child);
-    }
-    children.Clear(false);
-}
-
 float TimeFractionOf(const SkeletonAnimationInstance* child)
 {
     if (child == nullptr)
@@ -56,9 +38,9 @@ void MakeTemporary(Pose& temporary, const Pose& pose)
 }
 
 template <typename Visit>
-void ForEachChild(Array<SkeletonAnimationInstance*>& children, const Visit& visit)
+void ForEachChild(Array<Counted<SkeletonAnimationInstance>>& children, const Visit& visit)
 {
-    for (SkeletonAnimationInstance* child : children)
+    for (const Counted<SkeletonAnimationInstance>& child : children)
     {
         if (child != nullptr)
         {
@@ -70,10 +52,7 @@ void ForEachChild(Array<SkeletonAnimationInstance*>& children, const Visit& visi
 
 // Single child.
 
-SingleChildBlendInstance::~SingleChildBlendInstance()
-{
-    ReleaseChild(mChild);
-}
+SingleChildBlendInstance::~SingleChildBlendInstance() = default;
 
 void SingleChildBlendInstance::SetLoopMode(int32_t mode)
 {
@@ -116,7 +95,7 @@ PartialSkeletonAnimationInstance::PartialSkeletonAnimationInstance(PartialSkelet
 
 float PartialSkeletonAnimationInstance::GetDuration() const
 {
-    return PerSpeed(DurationOf(mChild), mSpeed);
+    return PerSpeed(DurationOf(mChild.Get()), mSpeed);
 }
 
 float PartialSkeletonAnimationInstance::GetTime() const
@@ -252,15 +231,11 @@ DifferenceAnimationInstance::DifferenceAnimationInstance(DifferenceAnimationReso
 {
 }
 
-DifferenceAnimationInstance::~DifferenceAnimationInstance()
-{
-    ReleaseChild(mFirst);
-    ReleaseChild(mSecond);
-}
+DifferenceAnimationInstance::~DifferenceAnimationInstance() = default;
 
 float DifferenceAnimationInstance::GetDuration() const
 {
-    return PerSpeed(DurationOf(mFirst), mSpeed);
+    return PerSpeed(DurationOf(mFirst.Get()), mSpeed);
 }
 
 float DifferenceAnimationInstance::GetTime() const
@@ -282,10 +257,10 @@ void DifferenceAnimationInstance::AdvanceWithRootMotion(const AnimationStateCont
     if (mSecond != nullptr)
     {
         mSecond->UpdateControls(owner);
-        const float firstDuration = DurationOf(mFirst);
+        const float firstDuration = DurationOf(mFirst.Get());
         const float ratio = firstDuration > 0.0f ? mSecond->GetDuration() / firstDuration : 1.0f;
         mSecond->AdvanceWithRootMotion(owner, second, step * ratio);
-        mSecond->SetTimeFraction(TimeFractionOf(mFirst));
+        mSecond->SetTimeFraction(TimeFractionOf(mFirst.Get()));
     }
     rootMotion += first - second;
 }
@@ -302,7 +277,7 @@ uint32_t DifferenceAnimationInstance::Evaluate(Pose& pose, uint32_t exclusionMas
 
 void DifferenceAnimationInstance::UpdateControls(const AnimationStateContext* owner)
 {
-    for (SkeletonAnimationInstance* child : {mFirst, mSecond})
+    for (SkeletonAnimationInstance* child : {mFirst.Get(), mSecond.Get()})
     {
         if (child != nullptr)
         {
@@ -314,7 +289,7 @@ void DifferenceAnimationInstance::UpdateControls(const AnimationStateContext* ow
 void DifferenceAnimationInstance::Restart(const AnimationStateContext* owner)
 {
     UpdateControls(owner);
-    for (SkeletonAnimationInstance* child : {mFirst, mSecond})
+    for (SkeletonAnimationInstance* child : {mFirst.Get(), mSecond.Get()})
     {
         if (child != nullptr)
         {
@@ -331,13 +306,13 @@ void DifferenceAnimationInstance::SetTime(float t)
     }
     if (mSecond != nullptr)
     {
-        mSecond->SetTimeFraction(TimeFractionOf(mFirst));
+        mSecond->SetTimeFraction(TimeFractionOf(mFirst.Get()));
     }
 }
 
 void DifferenceAnimationInstance::SetTimeFraction(float fraction)
 {
-    for (SkeletonAnimationInstance* child : {mFirst, mSecond})
+    for (SkeletonAnimationInstance* child : {mFirst.Get(), mSecond.Get()})
     {
         if (child != nullptr)
         {
@@ -349,7 +324,7 @@ void DifferenceAnimationInstance::SetTimeFraction(float fraction)
 void DifferenceAnimationInstance::SetLoopMode(int32_t mode)
 {
     SkeletonAnimationInstance::SetLoopMode(mode);
-    for (SkeletonAnimationInstance* child : {mFirst, mSecond})
+    for (SkeletonAnimationInstance* child : {mFirst.Get(), mSecond.Get()})
     {
         if (child != nullptr)
         {
@@ -361,7 +336,7 @@ void DifferenceAnimationInstance::SetLoopMode(int32_t mode)
 void DifferenceAnimationInstance::Play()
 {
     SkeletonAnimationInstance::Play();
-    for (SkeletonAnimationInstance* child : {mFirst, mSecond})
+    for (SkeletonAnimationInstance* child : {mFirst.Get(), mSecond.Get()})
     {
         if (child != nullptr)
         {
@@ -373,7 +348,7 @@ void DifferenceAnimationInstance::Play()
 void DifferenceAnimationInstance::Stop()
 {
     SkeletonAnimationInstance::Stop();
-    for (SkeletonAnimationInstance* child : {mFirst, mSecond})
+    for (SkeletonAnimationInstance* child : {mFirst.Get(), mSecond.Get()})
     {
         if (child != nullptr)
         {
@@ -394,10 +369,7 @@ DirectionalAnimationInstance::DirectionalAnimationInstance(DirectionalAnimationR
 {
 }
 
-DirectionalAnimationInstance::~DirectionalAnimationInstance()
-{
-    ReleaseChildren(mChildren);
-}
+DirectionalAnimationInstance::~DirectionalAnimationInstance() = default;
 
 const DirectionalAnimationResource& DirectionalAnimationInstance::Resource() const
 {
@@ -406,7 +378,7 @@ const DirectionalAnimationResource& DirectionalAnimationInstance::Resource() con
 
 SkeletonAnimationInstance* DirectionalAnimationInstance::Child(int index) const
 {
-    return index >= 0 && index < mChildren.GetCount() ? mChildren[index] : nullptr;
+    return index >= 0 && index < mChildren.GetCount() ? mChildren[index].Get() : nullptr;
 }
 
 SkeletonAnimationInstance* DirectionalAnimationInstance::NextInPlay() const
@@ -642,13 +614,7 @@ CompositeSkeletonAnimationInstance::CompositeSkeletonAnimationInstance(Composite
 {
 }
 
-CompositeSkeletonAnimationInstance::~CompositeSkeletonAnimationInstance()
-{
-    for (Entry& entry : mEntries)
-    {
-        ReleaseChild(entry.mChild);
-    }
-}
+CompositeSkeletonAnimationInstance::~CompositeSkeletonAnimationInstance() = default;
 
 const CompositeSkeletonAnimationResource& CompositeSkeletonAnimationInstance::Resource() const
 {
@@ -660,16 +626,16 @@ SkeletonAnimationInstance* CompositeSkeletonAnimationInstance::BaseChild() const
     const int index = Resource().mBaseAnimationIndex;
     if (index >= 0 && index < mEntries.GetCount() && mEntries[index].mChild != nullptr)
     {
-        return mEntries[index].mChild;
+        return mEntries[index].mChild.Get();
     }
-    return mEntries.IsEmpty() ? nullptr : mEntries[0].mChild;
+    return mEntries.IsEmpty() ? nullptr : mEntries[0].mChild.Get();
 }
 
-SkeletonAnimationInstance* CompositeSkeletonAnimationInstance::MakeLayerChild(int index,
-                                                                              const AnimationStateContext* owner) const
+Counted<SkeletonAnimationInstance>
+CompositeSkeletonAnimationInstance::MakeLayerChild(int index, const AnimationStateContext* owner) const
 {
     const CompositeSkeletonAnimationResource::AnimationInfo& record = Resource().mAnimationInfo[index];
-    SkeletonAnimationInstance* child = CreateChildInstance(record.GetAnimation(), owner);
+    Counted<SkeletonAnimationInstance> child = CreateChildInstance(record.GetAnimation(), owner);
     if (child == nullptr)
     {
         return nullptr;
@@ -700,7 +666,7 @@ void CompositeSkeletonAnimationInstance::AdvanceWithRootMotion(const AnimationSt
         return;
     }
     const float step = dt * mSpeed;
-    SkeletonAnimationInstance* base = mEntries[0].mChild;
+    SkeletonAnimationInstance* base = mEntries[0].mChild.Get();
     if (base != nullptr)
     {
         base->AdvanceWithRootMotion(owner, rootMotion, step);
@@ -715,7 +681,7 @@ void CompositeSkeletonAnimationInstance::AdvanceWithRootMotion(const AnimationSt
         const bool switchedOff = entry.mVariable >= 0 && GetOwnerVariable(owner, entry.mVariable) == 0.0f;
         if (entry.mChild != nullptr && switchedOff)
         {
-            ReleaseChild(entry.mChild);
+            entry.mChild = nullptr;
             continue;
         }
         if (entry.mChild == nullptr)
@@ -751,7 +717,7 @@ uint32_t CompositeSkeletonAnimationInstance::Evaluate(Pose& pose, uint32_t exclu
     {
         return 0;
     }
-    SkeletonAnimationInstance* base = mEntries[0].mChild;
+    SkeletonAnimationInstance* base = mEntries[0].mChild.Get();
     if (count == 1)
     {
         return base != nullptr ? base->Evaluate(pose, exclusionMask) : 0;
@@ -759,7 +725,7 @@ uint32_t CompositeSkeletonAnimationInstance::Evaluate(Pose& pose, uint32_t exclu
     Array<uint32_t> exclusions(count, exclusionMask);
     for (int i = count - 1; i > 0; --i)
     {
-        const SkeletonAnimationInstance* child = mEntries[i].mChild;
+        const SkeletonAnimationInstance* child = mEntries[i].mChild.Get();
         exclusions[i - 1] = exclusions[i];
         if (child != nullptr && !child->IsAdditive())
         {
@@ -770,7 +736,7 @@ uint32_t CompositeSkeletonAnimationInstance::Evaluate(Pose& pose, uint32_t exclu
     Pose layer;
     for (int i = 1; i < count; ++i)
     {
-        SkeletonAnimationInstance* child = mEntries[i].mChild;
+        SkeletonAnimationInstance* child = mEntries[i].mChild.Get();
         if (child == nullptr)
         {
             continue;
@@ -866,15 +832,12 @@ SequentialSkeletonAnimationInstance::SequentialSkeletonAnimationInstance(Sequent
 {
 }
 
-SequentialSkeletonAnimationInstance::~SequentialSkeletonAnimationInstance()
-{
-    ReleaseChildren(mChildren);
-}
+SequentialSkeletonAnimationInstance::~SequentialSkeletonAnimationInstance() = default;
 
 float SequentialSkeletonAnimationInstance::GetDuration() const
 {
     float sum = 0.0f;
-    for (const SkeletonAnimationInstance* child : mChildren)
+    for (const Counted<SkeletonAnimationInstance>& child : mChildren)
     {
         sum += child->GetDuration();
     }

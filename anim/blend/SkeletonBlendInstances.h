@@ -2,6 +2,7 @@
 
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Vector.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
     void Stop() override;
     Vector3 GetTotalDistance() const override;
 
-    SkeletonAnimationInstance* mChild = nullptr;
+    Counted<SkeletonAnimationInstance> mChild;
 };
 
 class PartialSkeletonAnimationInstance : public SingleChildBlendInstance
@@ -91,8 +92,8 @@ public:
     void Stop() override;
     Vector3 GetTotalDistance() const override;
 
-    SkeletonAnimationInstance* mFirst = nullptr;
-    SkeletonAnimationInstance* mSecond = nullptr;
+    Counted<SkeletonAnimationInstance> mFirst;
+    Counted<SkeletonAnimationInstance> mSecond;
 };
 
 class DirectionalAnimationInstance : public SkeletonAnimationInstance
@@ -121,7 +122,7 @@ public:
     // Sets the variable and forgets the last direction, so that the next control update looks again.
     void SetDirectionVariable(int32_t index);
 
-    Array<SkeletonAnimationInstance*> mChildren; // a slot per record, filled on first need
+    Array<Counted<SkeletonAnimationInstance>> mChildren; // a slot per record, filled on first need
     int32_t mReferenceIndex = -1;
     int32_t mCurrent = -1;
     float mFraction = 0.0f;
@@ -143,7 +144,7 @@ class CompositeSkeletonAnimationInstance : public SkeletonAnimationInstance
 public:
     struct Entry
     {
-        SkeletonAnimationInstance* mChild = nullptr;
+        Counted<SkeletonAnimationInstance> mChild;
         int32_t mVariable = -1;
     };
 
@@ -164,7 +165,7 @@ public:
     Vector3 GetTotalDistance() const override;
 
     // A new child for layer record index with the record's additive flag, speed and compensate-root flag.
-    SkeletonAnimationInstance* MakeLayerChild(int index, const AnimationStateContext* owner) const;
+    Counted<SkeletonAnimationInstance> MakeLayerChild(int index, const AnimationStateContext* owner) const;
 
     Array<Entry> mEntries;
 
@@ -193,6 +194,6 @@ public:
     // The child that plays at time t: the sequence stops at the first looping child.
     int Segment(float t) const;
 
-    Array<SkeletonAnimationInstance*> mChildren;
+    Array<Counted<SkeletonAnimationInstance>> mChildren;
     int32_t mCurrent = 0;
 };

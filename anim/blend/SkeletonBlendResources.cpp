@@ -2,7 +2,6 @@
 
 #include "anim/blend/SkeletonBlendInstances.h"
 #include "anim/statemachine/AnimationStateContext.h"
-#include "anim/statemachine/CountedReference.h"
 #include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ListAttributes.h"
@@ -110,26 +109,17 @@ void RemoveRecordsWithoutAnimation(Array<Record>& records)
 }
 } // namespace
 
-SkeletonAnimationInstance* CreateChildInstance(SkeletonBaseAnimationResource* animation,
-                                               const AnimationStateContext* owner)
+Counted<SkeletonAnimationInstance> CreateChildInstance(SkeletonBaseAnimationResource* animation,
+                                                       const AnimationStateContext* owner)
 {
     ChildNesting nesting;
     if (animation == nullptr || !nesting.Enter(animation))
     {
         return nullptr;
     }
-    AnimationInstance* made = animation->CreateInstance(owner);
-    if (made == nullptr)
-    {
-        return nullptr;
-    }
-    made->AddRef();
-    auto* child = RttiCast<SkeletonAnimationInstance>(made);
-    if (child == nullptr)
-    {
-        made->Release();
-    }
-    return child;
+    // The first handle keeps an instance of another kind only until it is dropped here.
+    Counted<AnimationInstance> made(animation->CreateInstance(owner));
+    return Counted<SkeletonAnimationInstance>(RttiCast<SkeletonAnimationInstance>(made.Get()));
 }
 
 int FindOwnerVariable(const AnimationStateContext* owner, const String& name)
@@ -188,26 +178,9 @@ DROVMARK_DEFINE_TYPE_RECORD(SequentialSkeletonAnimationResource::AnimationInfo, 
     DROVMARK_TYPE_RECORD_BASE(BlendChildRecord);
 }
 
-BlendChildRecord::BlendChildRecord(const BlendChildRecord& other) : CoreStruct(other), mSpeed(other.mSpeed)
-{
-    SetAnimation(other.mAnimation);
-}
-
-BlendChildRecord& BlendChildRecord::operator=(const BlendChildRecord& other)
-{
-    SetAnimation(other.mAnimation);
-    mSpeed = other.mSpeed;
-    return *this;
-}
-
-BlendChildRecord::~BlendChildRecord()
-{
-    SetAnimation(nullptr);
-}
-
 void BlendChildRecord::SetAnimation(SkeletonBaseAnimationResource* animation)
 {
-    AssignCounted(mAnimation, animation);
+    mAnimation.Reset(animation);
 }
 
 void BlendChildRecord::ReadBinary(CoreStreamReader& reader)
@@ -231,7 +204,7 @@ void BlendChildRecord::ReadAnimationAndSpeed(CoreStreamReader& reader)
 
 void BlendChildRecord::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
 {
-    if (oldObject != newObject && mAnimation != nullptr && mAnimation == oldObject)
+    if (oldObject != newObject && mAnimation != nullptr && mAnimation.Get() == oldObject)
     {
         SetAnimation(RttiCast<SkeletonBaseAnimationResource>(newObject));
     }
@@ -241,7 +214,7 @@ void BlendChildRecord::CollectReferences(Array<CoreObject*>& list)
 {
     if (mAnimation != nullptr)
     {
-        list.Add(mAnimation);
+        list.Add(mAnimation.Get());
     }
 }
 
@@ -251,7 +224,7 @@ float BlendChildRecord::GetScaledLength(const AnimationStateContext* owner) cons
     {
         return 0.0f;
     }
-    return LengthOf(mAnimation, owner) / std::fabs(mSpeed);
+    return LengthOf(mAnimation.Get(), owner) / std::fabs(mSpeed);
 }
 
 void TimeMappedSkeletonAnimationResource::TimeMappingInfo::ReadBinary(CoreStreamReader& reader)
@@ -309,20 +282,15 @@ DROVMARK_DEFINE_CLASS(PartialSkeletonAnimationResource, SkeletonBaseAnimationRes
     DROVMARK_ATTRIBUTE(StringAttribute, "Blend Amount Source", DROVMARK_MEMBER(mBlendAmountSource), String());
 }
 
-PartialSkeletonAnimationResource::~PartialSkeletonAnimationResource()
-{
-    AssignCounted(mAnimation, static_cast<SkeletonBaseAnimationResource*>(nullptr));
-}
-
 float PartialSkeletonAnimationResource::GetLengthFor(const AnimationStateContext* owner) const
 {
-    return LengthOf(mAnimation, owner);
+    return LengthOf(mAnimation.Get(), owner);
 }
 
 AnimationInstance* PartialSkeletonAnimationResource::CreateInstance(const AnimationStateContext* owner)
 {
     auto* instance = new PartialSkeletonAnimationInstance(this);
-    instance->mChild = CreateChildInstance(mAnimation, owner);
+    instance->mChild = CreateChildInstance(mAnimation.Get(), owner);
     instance->SetChannelMask(static_cast<uint32_t>(mBoneSetFlags));
     instance->SetAdditive(mAdditive);
     if (instance->mChild != nullptr)
@@ -356,11 +324,6 @@ DROVMARK_DEFINE_CLASS(TimeMappedSkeletonAnimationResource, SkeletonBaseAnimation
     DROVMARK_MESSAGE_HANDLER(MsgPostLoad, OnPostLoad);
 }
 
-TimeMappedSkeletonAnimationResource::~TimeMappedSkeletonAnimationResource()
-{
-    AssignCounted(mAnimation, static_cast<SkeletonBaseAnimationResource*>(nullptr));
-}
-
 uint32_t TimeMappedSkeletonAnimationResource::GetMemorySize()
 {
     return static_cast<uint32_t>(sizeof(*this) +
@@ -380,7 +343,7 @@ float TimeMappedSkeletonAnimationResource::AnimationLength() const
 AnimationInstance* TimeMappedSkeletonAnimationResource::CreateInstance(const AnimationStateContext* owner)
 {
     auto* instance = new TimeMappedSkeletonAnimationInstance(this);
-    instance->mChild = CreateChildInstance(mAnimation, owner);
+    instance->mChild = CreateChildInstance(mAnimation.Get(), owner);
     instance->SetChannelMask(static_cast<uint32_t>(mBoneSetFlags));
     instance->SetAdditive(mAdditive);
     instance->SetCompensateRoot(mCompensateRoot);
@@ -500,7 +463,7 @@ AnimationInstance* DifferenceAnimationResource::CreateInstance(const AnimationSt
 {
     auto* instance = new DifferenceAnimationInstance(this);
     const AnimationInfo* records[2] = {&mAnimation1, &mAnimation2};
-    SkeletonAnimationInstance** children[2] = {&instance->mFirst, &instance->mSecond};
+    Counted<SkeletonAnimationInstance>* children[2] = {&instance->mFirst, &instance->mSecond};
     for (int i = 0; i < 2; ++i)
     {
         *children[i] = CreateChildInstance(records[i]->GetAnimation(), owner);
@@ -591,14 +554,14 @@ float DirectionalAnimationResource::GetLengthFor(const AnimationStateContext* ow
     return d0 + (d1 - d0) * fraction;
 }
 
-SkeletonAnimationInstance* DirectionalAnimationResource::CreateSegmentInstance(const AnimationStateContext* owner,
-                                                                               int index) const
+Counted<SkeletonAnimationInstance>
+DirectionalAnimationResource::CreateSegmentInstance(const AnimationStateContext* owner, int index) const
 {
     if (index < 0 || index >= mAnimations.GetCount())
     {
         return nullptr;
     }
-    SkeletonAnimationInstance* child = CreateChildInstance(mAnimations[index].GetAnimation(), owner);
+    Counted<SkeletonAnimationInstance> child = CreateChildInstance(mAnimations[index].GetAnimation(), owner);
     if (child != nullptr)
     {
         child->SetLoopMode(GetLoopMode());
@@ -613,10 +576,6 @@ AnimationInstance* DirectionalAnimationResource::CreateInstance(const AnimationS
 {
     auto* instance = new DirectionalAnimationInstance(this);
     instance->mChildren.Resize(mAnimations.GetCount());
-    for (SkeletonAnimationInstance*& child : instance->mChildren)
-    {
-        child = nullptr;
-    }
     instance->SetLoopMode(GetLoopMode());
     instance->SetCompensateRoot(mCompensateRoot);
     if (owner != nullptr)
@@ -788,7 +747,7 @@ AnimationInstance* SequentialSkeletonAnimationResource::CreateInstance(const Ani
     instance->SetAdditive(mAdditive);
     for (const AnimationInfo& record : mAnimations)
     {
-        SkeletonAnimationInstance* child = CreateChildInstance(record.GetAnimation(), owner);
+        Counted<SkeletonAnimationInstance> child = CreateChildInstance(record.GetAnimation(), owner);
         if (child == nullptr)
         {
             continue;

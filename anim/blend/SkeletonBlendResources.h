@@ -2,6 +2,7 @@
 
 #include "anim/skeletal/SkeletonAnimationResource.h"
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreStruct.h"
@@ -21,10 +22,10 @@ class SkeletonAnimationInstance;
 // found by name in its sorted variable names. A missing child animation counts as length 0 and gives no child
 // instance. Main thread only.
 
-// A new instance of the animation for the owner, with one reference held for the caller; null without an animation
-// or when it does not make a skeletal instance.
-SkeletonAnimationInstance* CreateChildInstance(SkeletonBaseAnimationResource* animation,
-                                               const AnimationStateContext* owner);
+// A new instance of the animation for the owner, held by the handle; null without an animation or when it does not
+// make a skeletal instance.
+Counted<SkeletonAnimationInstance> CreateChildInstance(SkeletonBaseAnimationResource* animation,
+                                                       const AnimationStateContext* owner);
 // The owner's index of the named variable; -1 without an owner or when it has none of that name.
 int FindOwnerVariable(const AnimationStateContext* owner, const String& name);
 // The owner's value of variable index; 0 without an owner or for index -1.
@@ -37,15 +38,15 @@ class BlendChildRecord : public CoreStruct
 
 public:
     BlendChildRecord() = default;
-    BlendChildRecord(const BlendChildRecord& other);
-    BlendChildRecord& operator=(const BlendChildRecord& other);
-    ~BlendChildRecord() override;
+    BlendChildRecord(const BlendChildRecord& other) = default;
+    BlendChildRecord& operator=(const BlendChildRecord& other) = default;
+    ~BlendChildRecord() override = default;
 
     void ReadBinary(CoreStreamReader& reader) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     void CollectReferences(Array<CoreObject*>& list) override;
 
-    SkeletonBaseAnimationResource* GetAnimation() const { return mAnimation; }
+    SkeletonBaseAnimationResource* GetAnimation() const { return mAnimation.Get(); }
     // Holds the new animation (counted) and gives back the old one.
     void SetAnimation(SkeletonBaseAnimationResource* animation);
     // The animation's length for the owner at the record's speed; 0 without an animation or at speed 0.
@@ -63,7 +64,8 @@ protected:
     }
 
 private:
-    SkeletonBaseAnimationResource* mAnimation = nullptr;
+    // The object file's reference is written into the handle's pointer in place (ReadAnimation).
+    Counted<SkeletonBaseAnimationResource> mAnimation;
 };
 
 class PartialSkeletonAnimationResource : public SkeletonBaseAnimationResource
@@ -73,12 +75,11 @@ class PartialSkeletonAnimationResource : public SkeletonBaseAnimationResource
 public:
     static constexpr uint32_t kClassFlags = 0x1012;
 
-    ~PartialSkeletonAnimationResource() override;
     uint32_t GetMemorySize() override { return sizeof(*this); }
     float GetLengthFor(const AnimationStateContext* owner) const override;
     AnimationInstance* CreateInstance(const AnimationStateContext* owner) override;
 
-    SkeletonBaseAnimationResource* mAnimation = nullptr; // counted
+    Counted<SkeletonBaseAnimationResource> mAnimation;
     int32_t mBoneSetFlags = -1;
     bool mAdditive = false;
     bool mCompensateRoot = true;
@@ -112,7 +113,6 @@ public:
         float mTime = 0.0f;
     };
 
-    ~TimeMappedSkeletonAnimationResource() override;
     uint32_t GetMemorySize() override;
     float GetLengthFor(const AnimationStateContext* owner) const override;
     AnimationInstance* CreateInstance(const AnimationStateContext* owner) override;
@@ -127,7 +127,7 @@ public:
     const Array<TimeMappingInfo>& GetTimeMapping() const { return mTimeMapping; }
     void OnPostLoad(MsgPostLoad& message);
 
-    SkeletonBaseAnimationResource* mAnimation = nullptr; // counted
+    Counted<SkeletonBaseAnimationResource> mAnimation;
     Array<TimeMappingInfo> mTimeMapping;
     int32_t mBoneSetFlags = -1;
     bool mAdditive = false;
@@ -198,7 +198,7 @@ public:
     // records); fractions within kSnap of a record snap onto it, and equal neighbouring directions give fraction 0.
     void FindSegment(float value, int& index, float& fraction) const;
     // A new, restarted instance of record index's animation; null without one.
-    SkeletonAnimationInstance* CreateSegmentInstance(const AnimationStateContext* owner, int index) const;
+    Counted<SkeletonAnimationInstance> CreateSegmentInstance(const AnimationStateContext* owner, int index) const;
     // Drops records without an animation; of several reference records only the last keeps the flag.
     void OnPostLoad(MsgPostLoad& message);
 
@@ -244,7 +244,8 @@ public:
 
     Array<AnimationInfo> mAnimationInfo;
     int32_t mBaseAnimationIndex = 0;
-    Array<SkeletonBaseAnimationResource*> mAnimations; // counted
+    // Counted by the reference list attribute that writes it; the destructor gives the references back by hand.
+    Array<SkeletonBaseAnimationResource*> mAnimations;
 };
 
 class SequentialSkeletonAnimationResource : public SkeletonBaseAnimationResource

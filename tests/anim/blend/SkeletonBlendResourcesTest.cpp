@@ -62,8 +62,7 @@ TEST_F(SkeletonBlendTest, AnEmptyTimeMapSpansTheAnimationAndMapsLinearly)
 {
     Held<FakeSkeletalAnimation> child(Child(2.0f));
     Held<TimeMappedSkeletonAnimationResource> mapped(new TimeMappedSkeletonAnimationResource);
-    mapped->mAnimation = child.Get();
-    child->AddRef();
+    mapped->mAnimation.Reset(child.Get());
     EXPECT_EQ(mapped->MapToTime(50.0f), 0.0f); // no table yet
     MsgPostLoad postLoad;
     mapped->OnPostLoad(postLoad);
@@ -86,8 +85,7 @@ TEST_F(SkeletonBlendTest, SettingATimeMapSortsClampsAndDropsCrowdedKeys)
 {
     Held<FakeSkeletalAnimation> child(Child(2.0f));
     Held<TimeMappedSkeletonAnimationResource> mapped(new TimeMappedSkeletonAnimationResource);
-    mapped->mAnimation = child.Get();
-    child->AddRef();
+    mapped->mAnimation.Reset(child.Get());
     Array<TimeMappingInfo> table;
     table.Add(Mapping(20.0f, 5.0f));
     table.Add(Mapping(10.0f, 1.0f));
@@ -142,8 +140,7 @@ TEST_F(SkeletonBlendTest, LengthsFollowEachKindsRule)
     EXPECT_EQ(sequence->GetLength(), 0.0f);
 
     Held<PartialSkeletonAnimationResource> partial(new PartialSkeletonAnimationResource);
-    partial->mAnimation = threeSeconds.Get();
-    threeSeconds->AddRef();
+    partial->mAnimation.Reset(threeSeconds.Get());
     partial->mSpeed = 2.0f;
     EXPECT_FLOAT_EQ(partial->GetLengthFor(nullptr), 3.0f);
 
@@ -284,8 +281,7 @@ TEST_F(SkeletonBlendTest, APartialLayerWeighsItsBonesByTheBlendVariable)
     Held<Skeleton> skeleton(MakeSkeleton({{"Root", "", kBoneRotTrans}}, {"Body=Root"}));
     Held<FakeSkeletalAnimation> child(Child(1.0f, Vector3(4, 0, 0)));
     Held<PartialSkeletonAnimationResource> partial(new PartialSkeletonAnimationResource);
-    partial->mAnimation = child.Get();
-    child->AddRef();
+    partial->mAnimation.Reset(child.Get());
     partial->mBlendAmountSource = "weight";
     FakeStateContext owner;
     owner.SetVariableNames({"weight"});
@@ -346,8 +342,7 @@ TEST_F(SkeletonBlendTest, AChildLeadingBackToItsParentIsReportedOnceAndCut)
     Held<FakeSkeletalAnimation> leaf(Child(1.0f));
     Held<SequentialSkeletonAnimationResource> sequence(new SequentialSkeletonAnimationResource);
     Held<PartialSkeletonAnimationResource> partial(new PartialSkeletonAnimationResource);
-    partial->mAnimation = sequence.Get();
-    sequence->AddRef();
+    partial->mAnimation.Reset(sequence.Get());
     sequence->mAnimations.Add(Entry<SequentialSkeletonAnimationResource::AnimationInfo>(leaf.Get(), 1.0f));
     for (int i = 0; i < 3; ++i)
     {
@@ -444,8 +439,7 @@ TEST_F(SkeletonBlendTest, ATimeMappedAnimationStandsWhereItsVariableMapsIt)
 {
     Held<FakeSkeletalAnimation> child(Child(2.0f));
     Held<TimeMappedSkeletonAnimationResource> mapped(new TimeMappedSkeletonAnimationResource);
-    mapped->mAnimation = child.Get();
-    child->AddRef();
+    mapped->mAnimation.Reset(child.Get());
     mapped->mTimeMappingSource = "lean";
     mapped->SetTimeMapping(Array<TimeMappingInfo>(), 0);
     FakeStateContext owner;
