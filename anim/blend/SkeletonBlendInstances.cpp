@@ -170,7 +170,7 @@ TimeMappedSkeletonAnimationInstance::TimeMappedSkeletonAnimationInstance(TimeMap
 
 float TimeMappedSkeletonAnimationInstance::GetDuration() const
 {
-    return PerSpeed(static_cast<const TimeMappedSkeletonAnimationResource*>(mResource)->mDuration, mSpeed);
+    return PerSpeed(static_cast<const TimeMappedSkeletonAnimationResource*>(mResource.Get())->mDuration, mSpeed);
 }
 
 void TimeMappedSkeletonAnimationInstance::AdvanceWithRootMotion(const AnimationStateContext* owner, Vector3&, float dt)
@@ -212,7 +212,7 @@ void TimeMappedSkeletonAnimationInstance::UpdateControls(const AnimationStateCon
     {
         return;
     }
-    const auto* resource = static_cast<const TimeMappedSkeletonAnimationResource*>(mResource);
+    const auto* resource = static_cast<const TimeMappedSkeletonAnimationResource*>(mResource.Get());
     const float time = resource->MapToTime(GetOwnerVariable(owner, mMappingVariable));
     const float length = resource->mAnimation != nullptr ? resource->mAnimation->GetLength() : 0.0f;
     mMappedFraction = length > 0.0f ? std::clamp(time / length, 0.0f, 1.0f) : 0.0f;
@@ -373,7 +373,7 @@ DirectionalAnimationInstance::~DirectionalAnimationInstance() = default;
 
 const DirectionalAnimationResource& DirectionalAnimationInstance::Resource() const
 {
-    return *static_cast<const DirectionalAnimationResource*>(mResource);
+    return *static_cast<const DirectionalAnimationResource*>(mResource.Get());
 }
 
 SkeletonAnimationInstance* DirectionalAnimationInstance::Child(int index) const
@@ -618,7 +618,7 @@ CompositeSkeletonAnimationInstance::~CompositeSkeletonAnimationInstance() = defa
 
 const CompositeSkeletonAnimationResource& CompositeSkeletonAnimationInstance::Resource() const
 {
-    return *static_cast<const CompositeSkeletonAnimationResource*>(mResource);
+    return *static_cast<const CompositeSkeletonAnimationResource*>(mResource.Get());
 }
 
 SkeletonAnimationInstance* CompositeSkeletonAnimationInstance::BaseChild() const

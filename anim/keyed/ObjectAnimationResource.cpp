@@ -278,5 +278,5 @@ void ObjectAnimationInstance::Apply(CoreObject* target) const
     {
         return;
     }
-    static_cast<ObjectAnimationResource*>(mResource)->Apply(target, GetTime());
+    static_cast<ObjectAnimationResource*>(mResource.Get())->Apply(target, GetTime());
 }

@@ -23,13 +23,7 @@ Matrix4x4 Inverted(const Matrix4x4& m)
 }
 } // namespace
 
-RagdollPart::~RagdollPart()
-{
-    for (RagdollPart* child : mChildren)
-    {
-        child->Release();
-    }
-}
+RagdollPart::~RagdollPart() = default;
 
 void RagdollPart::Release()
 {
@@ -52,8 +46,7 @@ void RagdollPart::Bind(const RagdollBindPose& pose, const RagdollPartState* stat
 void RagdollPart::AttachJoint(RagdollPart* parent, const Vector3& position, const Vector3& forward, const Vector3& hint)
 {
     mParent = parent;
-    parent->mChildren.Add(this);
-    AddRef();
+    parent->mChildren.Add(Counted<RagdollPart>(this));
     Matrix4x4 basis = BasisFromForwardUp(hint, forward);
     mJointRotationInverse = Inverted(basis);
     mJointFrame = basis;
@@ -63,7 +56,7 @@ void RagdollPart::AttachJoint(RagdollPart* parent, const Vector3& position, cons
 void RagdollPart::UpdateWorldTree(RagdollPartState* states) const
 {
     UpdateWorld(states);
-    for (const RagdollPart* child : mChildren)
+    for (const Counted<RagdollPart>& child : mChildren)
     {
         child->UpdateWorldTree(states);
     }
@@ -73,7 +66,7 @@ void RagdollPart::UpdateTree(const RagdollParticle* particles, RagdollPartState*
 {
     SolveFromParticles(particles, states);
     UpdateWorld(states);
-    for (const RagdollPart* child : mChildren)
+    for (const Counted<RagdollPart>& child : mChildren)
     {
         child->UpdateTree(particles, states);
     }
@@ -86,7 +79,7 @@ void RagdollPart::PlaceParticles(RagdollParticle* particles, const RagdollPartSt
     {
         particles[attachment.mParticle].mCurrent = world.TransformPoint(attachment.mLocalPosition);
     }
-    for (const RagdollPart* child : mChildren)
+    for (const Counted<RagdollPart>& child : mChildren)
     {
         child->PlaceParticles(particles, states);
     }
@@ -132,15 +125,10 @@ void RagdollPart::BaseBind(const RagdollBindPose& pose, const RagdollPartState* 
             continue;
         }
         RagdollBoneBinding& binding = bindings[bone];
-        AddRef();
-        if (binding.mPart != nullptr)
-        {
-            binding.mPart->Release();
-        }
-        binding.mPart = this;
+        binding.mPart.Reset(this);
         binding.mOffset = pose.mBoneMatrices[bone] * worldInverse;
     }
-    for (RagdollPart* child : mChildren)
+    for (const Counted<RagdollPart>& child : mChildren)
     {
         child->Bind(pose, states, bindings);
     }

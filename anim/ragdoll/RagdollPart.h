@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Matrix.h"
 #include "base/math/Vector.h"
 
@@ -37,7 +38,7 @@ struct RagdollParticle
 // the resource that owns the bindings takes and gives the references.
 struct RagdollBoneBinding
 {
-    RagdollPart* mPart = nullptr;
+    Counted<RagdollPart> mPart;
     Matrix4x4 mOffset = Matrix4x4::Identity;
 };
 
@@ -99,7 +100,7 @@ public:
 
     RagdollPart* GetParent() const { return mParent; }
     int GetChildCount() const { return mChildren.GetCount(); }
-    RagdollPart* GetChild(int index) const { return mChildren[index]; }
+    RagdollPart* GetChild(int index) const { return mChildren[index].Get(); }
     int GetStateIndex() const { return mStateIndex; }
     void SetStateIndex(int index) { mStateIndex = index; }
     int GetBone() const { return mBone; }
@@ -129,7 +130,7 @@ protected:
 
     int32_t mReferenceCount = 0;
     RagdollPart* mParent = nullptr;
-    Array<RagdollPart*> mChildren;
+    Array<Counted<RagdollPart>> mChildren;
     int32_t mStateIndex = 0;
     Array<RagdollAttachment> mAttachments;
     int32_t mBone = 0;

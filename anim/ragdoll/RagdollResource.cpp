@@ -3,7 +3,6 @@
 #include "anim/ragdoll/RagdollFrame.h"
 #include "anim/ragdoll/RagdollInstance.h"
 #include "anim/skeletal/Skeleton.h"
-#include "anim/statemachine/CountedReference.h"
 #include "base/math/Box.h"
 #include "base/system/Assert.h"
 #include "base/system/Report.h"
@@ -244,7 +243,7 @@ uint32_t RagdollResource::GetMemorySize()
 
 void RagdollResource::SetSkeleton(Skeleton* const& skeleton, int)
 {
-    AssignCounted(mSkeleton, skeleton);
+    mSkeleton.Reset(skeleton);
 }
 
 void RagdollResource::SetBoneName(int part, const String& name)
@@ -268,11 +267,7 @@ void RagdollResource::OnInit(MsgInit&)
 
 void RagdollResource::Clear()
 {
-    if (mRoot != nullptr)
-    {
-        mRoot->Release();
-        mRoot = nullptr;
-    }
+    mRoot = nullptr;
     for (RagdollPart*& part : mParts)
     {
         part = nullptr;
@@ -345,10 +340,9 @@ void RagdollResource::BuildParts(const int bones[kRagdollPartCount])
 {
     auto position = [&](int part) { return mPoseMatrices[bones[part]].GetTranslation(); };
 
-    mRoot = new RagdollRootPart();
-    mRoot->AddRef();
+    mRoot.Reset(new RagdollRootPart());
     mRoot->SetBone(bones[kRagdollUpperBody]);
-    mParts[kRagdollUpperBody] = mRoot;
+    mParts[kRagdollUpperBody] = mRoot.Get();
     mTemplateStates.SetCount(kRagdollPartCount);
     for (RagdollPartState& state : mTemplateStates)
     {
@@ -439,12 +433,7 @@ void RagdollResource::BindBones()
     for (int bone = 0; bone < boneCount; ++bone)
     {
         RagdollBoneBinding& binding = mBindings[bone];
-        mRoot->AddRef();
-        if (binding.mPart != nullptr)
-        {
-            binding.mPart->Release();
-        }
-        binding.mPart = mRoot;
+        binding.mPart.Reset(mRoot.Get());
         binding.mOffset = mPoseMatrices[bone] * rootInverse;
     }
     RagdollBindPose pose;
@@ -456,19 +445,8 @@ void RagdollResource::BindBones()
 
 void RagdollResource::ResizeBindings(int count)
 {
-    for (int i = count; i < mBindings.GetCount(); ++i)
-    {
-        if (mBindings[i].mPart != nullptr)
-        {
-            mBindings[i].mPart->Release();
-        }
-    }
-    int old = mBindings.GetCount();
+    // Bindings dropped give their parts back; new ones start empty.
     mBindings.SetCount(count);
-    for (int i = old; i < count; ++i)
-    {
-        mBindings[i] = RagdollBoneBinding();
-    }
 }
 
 void RagdollResource::ReleaseBindings()

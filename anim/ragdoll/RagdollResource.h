@@ -99,7 +99,7 @@ public:
     void Collide(RagdollInstance& instance, const CollisionFilter& filter) const;
     void WritePose(const RagdollInstance& instance, Matrix4x4& root, Array<Matrix4x4>& bones) const;
 
-    RagdollRootPart* GetRoot() const { return mRoot; }
+    RagdollRootPart* GetRoot() const { return mRoot.Get(); }
     // The part with the state index (its place in RagdollBodyPart); null before the build.
     RagdollPart* GetPart(int stateIndex) const;
     const Array<RagdollPartState>& GetTemplateStates() const { return mTemplateStates; }
@@ -109,7 +109,7 @@ public:
     float GetLargestRadius() const { return mLargestRadius; }
     const Array<RagdollBoneBinding>& GetBindings() const { return mBindings; }
 
-    Skeleton* GetSkeleton() const { return mSkeleton; }
+    Skeleton* GetSkeleton() const { return mSkeleton.Get(); }
     void SetSkeleton(Skeleton* const& skeleton, int reason);
     Array<Matrix4x4>& GetPoseMatrices() { return mPoseMatrices; }
     // The name of the bone that the part follows.
@@ -126,7 +126,7 @@ private:
     void ReleaseBindings();
     bool CheckInstance(const RagdollInstance& instance) const;
 
-    RagdollRootPart* mRoot = nullptr;
+    Counted<RagdollRootPart> mRoot;
     Array<RagdollPartState> mTemplateStates;
     Array<Vector3> mRestPositions;
     Array<RagdollStick> mSticks;
@@ -136,7 +136,7 @@ private:
     // The parts by state index, for the build; the tree holds the references.
     RagdollPart* mParts[kRagdollPartCount] = {};
 
-    Skeleton* mSkeleton = nullptr;
+    Counted<Skeleton> mSkeleton;
     Array<Matrix4x4> mPoseMatrices;
     String mUpperBodyBone;
     String mHeadBone;

@@ -35,7 +35,7 @@ SkeletonAnimationInstance::~SkeletonAnimationInstance() = default;
 void SkeletonAnimationInstance::ReplaceReference(AnimationResource* oldResource, AnimationResource* replacement)
 {
     AnimationInstance::ReplaceReference(oldResource, replacement);
-    mKeyed = AsKeyed(mResource);
+    mKeyed = AsKeyed(mResource.Get());
     mCachedList = nullptr;
 }
 

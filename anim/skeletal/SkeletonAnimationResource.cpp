@@ -4,7 +4,6 @@
 #include "anim/skeletal/SkeletonAnimationBoneMap.h"
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 #include "anim/skeletal/SkeletonAnimationManager.h"
-#include "anim/statemachine/CountedReference.h"
 #include "base/system/Heap.h"
 #include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
@@ -59,7 +58,7 @@ SkeletonAnimationResource::~SkeletonAnimationResource()
 
 void SkeletonAnimationResource::SetBoneMap(SkeletonAnimationBoneMap* const& map, int)
 {
-    AssignCounted(mBoneMap, map);
+    mBoneMap.Reset(map);
 }
 
 float SkeletonAnimationResource::GetLengthFor(const AnimationStateContext*) const

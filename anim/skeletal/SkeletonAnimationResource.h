@@ -2,6 +2,7 @@
 
 #include "anim/statemachine/AnimationResource.h"
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 
@@ -75,7 +76,7 @@ public:
 
     int GetTrackCount() const { return mTracks.GetCount(); }
     const uint8_t* GetTrack(int index) const { return mTracks[index]; }
-    SkeletonAnimationBoneMap* GetBoneMap() const { return mBoneMap; }
+    SkeletonAnimationBoneMap* GetBoneMap() const { return mBoneMap.Get(); }
     void SetBoneMap(SkeletonAnimationBoneMap* const& map, int reason);
     float GetDuration() const { return mDuration; }
     void SetDuration(float duration) { mDuration = duration; }
@@ -95,7 +96,7 @@ private:
     float mDuration = 1.0f;
     bool mCompensateRoot = true;
     Vector3 mTotalDistance;
-    SkeletonAnimationBoneMap* mBoneMap = nullptr;
+    Counted<SkeletonAnimationBoneMap> mBoneMap;
     Array<const uint8_t*> mTracks;
     // The streamed data block, null when the tracks were read inline or are not loaded, and its size.
     void* mTrackBlock = nullptr;

@@ -1,7 +1,6 @@
 #include "anim/statemachine/AnimationEvent.h"
 
 #include "anim/statemachine/AnimationSoundTable.h"
-#include "anim/statemachine/CountedReference.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/Resource.h"
 
@@ -50,29 +49,14 @@ bool AnimationEvent::operator==(const AnimationEvent& other) const
 
 // AnimationSoundEvent.
 
-AnimationSoundEvent::AnimationSoundEvent(const AnimationSoundEvent& other)
-    : CoreStruct(other), mSlot(other.mSlot), mTime(other.mTime), mCondition(other.mCondition)
-{
-    SetSound(other.mSound);
-}
-
-AnimationSoundEvent& AnimationSoundEvent::operator=(const AnimationSoundEvent& other)
-{
-    SetSound(other.mSound);
-    mSlot = other.mSlot;
-    mTime = other.mTime;
-    mCondition = other.mCondition;
-    return *this;
-}
-
-AnimationSoundEvent::~AnimationSoundEvent()
-{
-    SetSound(nullptr);
-}
+// Defined here, where the handle's class is complete.
+AnimationSoundEvent::AnimationSoundEvent(const AnimationSoundEvent& other) = default;
+AnimationSoundEvent& AnimationSoundEvent::operator=(const AnimationSoundEvent& other) = default;
+AnimationSoundEvent::~AnimationSoundEvent() = default;
 
 void AnimationSoundEvent::ReadBinary(CoreStreamReader& reader)
 {
-    // The reference is stored (and counted) once the whole file is read.
+    // The reference is stored (and counted) once the whole file is read, into the handle's pointer in place.
     reader.ReadObjectReference(reinterpret_cast<void**>(&mSound), &Resource::StaticClassDescriptor, nullptr, true);
     reader.AlignBlock(kWordAlignment);
     ReadTimeAndCondition(reader, mTime, mCondition);
@@ -85,7 +69,7 @@ bool AnimationSoundEvent::operator==(const AnimationSoundEvent& other) const
 
 void AnimationSoundEvent::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
 {
-    if (mSound != nullptr && mSound == oldObject)
+    if (mSound != nullptr && mSound.Get() == oldObject)
     {
         SetSound(RttiCast<Resource>(newObject));
     }
@@ -95,16 +79,16 @@ void AnimationSoundEvent::CollectReferences(Array<CoreObject*>& list)
 {
     if (mSound != nullptr)
     {
-        list.Add(mSound);
+        list.Add(mSound.Get());
     }
 }
 
 void AnimationSoundEvent::SetSound(Resource* sound)
 {
-    AssignCounted(mSound, sound);
+    mSound.Reset(sound);
 }
 
 Resource* AnimationSoundEvent::ResolveSound() const
 {
-    return mSound != nullptr ? mSound : AnimationSoundTable::Get(mSlot);
+    return mSound != nullptr ? mSound.Get() : AnimationSoundTable::Get(mSlot);
 }

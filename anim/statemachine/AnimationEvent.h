@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anim/statemachine/Expression.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/CoreStruct.h"
 
@@ -52,7 +53,7 @@ public:
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     void CollectReferences(Array<CoreObject*>& list) override;
 
-    Resource* GetSound() const { return mSound; }
+    Resource* GetSound() const { return mSound.Get(); }
     // Holds the new sound (counted) and gives back the old one.
     void SetSound(Resource* sound);
     // The sound to start: the event's own, else the shared table's sound of its slot (null when the slot is not valid).
@@ -65,5 +66,5 @@ public:
     SharedExpression mCondition;
 
 private:
-    Resource* mSound = nullptr;
+    Counted<Resource> mSound;
 };

@@ -4,7 +4,6 @@
 #include "anim/statemachine/AnimationResource.h"
 #include "anim/statemachine/AnimationStateContext.h"
 #include "anim/statemachine/AnimationStateInterface.h"
-#include "anim/statemachine/CountedReference.h"
 #include "anim/statemachine/Expression.h"
 #include "core/object/MsgBase.h"
 
@@ -49,15 +48,9 @@ float FirstOccurrence(float time, float windowStart, float duration)
 }
 } // namespace
 
-AnimationInstance::AnimationInstance(AnimationResource* resource)
-{
-    AssignCounted(mResource, resource);
-}
+AnimationInstance::AnimationInstance(AnimationResource* resource) : mResource(resource) {}
 
-AnimationInstance::~AnimationInstance()
-{
-    AssignCounted(mResource, static_cast<AnimationResource*>(nullptr));
-}
+AnimationInstance::~AnimationInstance() = default;
 
 void AnimationInstance::Release()
 {
@@ -82,7 +75,7 @@ void AnimationInstance::ReplaceReference(AnimationResource* oldResource, Animati
 {
     if (mResource == oldResource)
     {
-        AssignCounted(mResource, replacement);
+        mResource.Reset(replacement);
     }
 }
 
@@ -206,8 +199,7 @@ void AnimationInstance::FireWindow(const AnimationStateContext* context, float l
     CoreObject* manager = context->GetStateManager();
     // The owner's handlers run in the middle: the events' resource stays alive until the walk is over, whatever they
     // do to the instance's reference.
-    AnimationResource* resource = mResource;
-    resource->AddRef();
+    Counted<AnimationResource> resource = mResource;
     float passStart = low;
     for (int pass = 0; pass < kMaxEventPasses; ++pass)
     {
@@ -271,5 +263,4 @@ void AnimationInstance::FireWindow(const AnimationStateContext* context, float l
         }
         passStart = passEnd;
     }
-    resource->Release();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anim/statemachine/LoopMode.h"
+#include "base/containers/Counted.h"
 #include "base/containers/RttiNode.h"
 
 #include <cstdint>
@@ -62,7 +63,7 @@ public:
     // To the start, or to the end when playing backward.
     void Rewind();
 
-    AnimationResource* GetResource() const { return mResource; }
+    AnimationResource* GetResource() const { return mResource.Get(); }
     int32_t GetPlayState() const { return mPlayState; }
     void SetPlayState(int32_t state) { mPlayState = state; }
     int32_t GetLoopMode() const { return mLoopMode; }
@@ -74,7 +75,7 @@ public:
 
 protected:
     int32_t mReferenceCount = 0;
-    AnimationResource* mResource = nullptr;
+    Counted<AnimationResource> mResource;
     int32_t mPlayState = kPlaying;
     int32_t mLoopMode = kLoopModeHold;
     float mSpeed = 1.0f;

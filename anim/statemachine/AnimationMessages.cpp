@@ -1,6 +1,5 @@
 #include "anim/statemachine/AnimationMessages.h"
 
-#include "anim/statemachine/CountedReference.h"
 #include "core/streaming/Resource.h"
 
 DROVMARK_DEFINE_CLASS(MsgDoExpression, MsgBase) {}
@@ -19,12 +18,9 @@ DROVMARK_DEFINE_CLASS(MsgAbortAnimState, MsgBase) {}
 
 DROVMARK_DEFINE_CLASS(MsgGetAnimationInstance, MsgBase) {}
 
-MsgStartSound::~MsgStartSound()
-{
-    SetSound(nullptr);
-}
+MsgStartSound::~MsgStartSound() = default;
 
 void MsgStartSound::SetSound(Resource* sound)
 {
-    AssignCounted(mSound, sound);
+    mSound.Reset(sound);
 }

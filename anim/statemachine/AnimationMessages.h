@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/MsgBase.h"
 
@@ -95,12 +96,12 @@ public:
 
     // Takes a reference on the new sound (null allowed) and gives back the one held.
     void SetSound(Resource* sound);
-    Resource* GetSound() const { return mSound; }
+    Resource* GetSound() const { return mSound.Get(); }
 
     float mDelay = 0.0f; // seconds after the start of the current step at which the sound belongs
 
 private:
-    Resource* mSound = nullptr;
+    Counted<Resource> mSound;
 };
 
 // The texts of a state change: the entered state's `EnterStateMessage`, the left state's `LeaveStateMessage`, the

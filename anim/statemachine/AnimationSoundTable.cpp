@@ -1,11 +1,16 @@
 #include "anim/statemachine/AnimationSoundTable.h"
 
-#include "anim/statemachine/CountedReference.h"
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "core/streaming/Resource.h"
+
+#include <utility>
 
 namespace
 {
+// mSound holds the slot's reference on its sound, taken from a handle and given back through one (DropSound). It is
+// a bare pointer so that the table, which lives as long as the program, never releases a sound during the static
+// destruction at exit.
 struct SoundSlot
 {
     Resource* mSound;
@@ -13,6 +18,11 @@ struct SoundSlot
 };
 
 constinit Array<SoundSlot> gSlots;
+
+void DropSound(SoundSlot& slot)
+{
+    AdoptCounted(std::exchange(slot.mSound, nullptr));
+}
 } // namespace
 
 int32_t AnimationSoundTable::Acquire(Resource* sound)
@@ -26,7 +36,8 @@ int32_t AnimationSoundTable::Acquire(Resource* sound)
     {
         gSlots.Add(SoundSlot{nullptr, 0});
     }
-    AssignCounted(gSlots[slot].mSound, sound);
+    // A free slot holds no sound.
+    gSlots[slot].mSound = Counted<Resource>(sound).Detach();
     ++gSlots[slot].mUses;
     return slot;
 }
@@ -60,7 +71,7 @@ bool AnimationSoundTable::Release(int32_t slot)
     {
         return false;
     }
-    AssignCounted(gSlots[slot].mSound, static_cast<Resource*>(nullptr));
+    DropSound(gSlots[slot]);
     int count = gSlots.GetCount();
     while (count > 0 && gSlots[count - 1].mUses == 0)
     {
@@ -96,7 +107,7 @@ void AnimationSoundTable::Reset()
 {
     for (SoundSlot& slot : gSlots)
     {
-        AssignCounted(slot.mSound, static_cast<Resource*>(nullptr));
+        DropSound(slot);
     }
     gSlots.Clear(false);
 }

@@ -5,7 +5,6 @@
 #include "anim/statemachine/AnimationStateInstance.h"
 #include "anim/statemachine/AnimationStateInterface.h"
 #include "anim/statemachine/AnimationStateManager.h"
-#include "anim/statemachine/CountedReference.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
 
@@ -111,7 +110,7 @@ void AnimationState::OnPostLoad(MsgPostLoad&)
 
 void AnimationState::SetAnimation(AnimationResource* animation)
 {
-    AssignCounted(mAnimation, animation);
+    mAnimation.Reset(animation);
 }
 
 void AnimationState::SetMessages(const String& enter, const String& leave, const String& abort)
@@ -124,7 +123,7 @@ void AnimationState::SetMessages(const String& enter, const String& leave, const
 float AnimationState::GetDurationFor(AnimationStateManager* manager, AnimationStateInstance* track)
 {
     MsgGetAnimationInstance question(manager, nullptr);
-    question.mAnimation = mAnimation;
+    question.mAnimation = mAnimation.Get();
     question.mState = this;
     track->GetStateInterface()->GetAnimationInstance(question);
     if (question.mResult != nullptr)
@@ -140,7 +139,7 @@ int AnimationState::FindSwitch(AnimationStateManager* manager, AnimationStateIns
     DROVMARK_ASSERT(track != nullptr && track->GetStateInterface() != nullptr);
     float duration = GetDurationFor(manager, track);
     // Without a positive duration nothing can wrap, and an at-end switch finds its end reached.
-    bool looping = IsLooping(mAnimation) && duration > 0.0f;
+    bool looping = IsLooping(mAnimation.Get()) && duration > 0.0f;
     bool wrapped = looping && std::floor(t0 / duration) != std::floor(t1 / duration);
     bool ended = looping ? wrapped : duration <= t1;
     for (int i = mSwitches.GetCount() - 1; i >= 0; --i)

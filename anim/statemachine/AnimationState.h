@@ -3,6 +3,7 @@
 #include "anim/statemachine/AnimationEvent.h"
 #include "anim/statemachine/StateSwitch.h"
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
@@ -47,7 +48,7 @@ public:
     void FireEvents(AnimationStateManager* manager, AnimationStateInstance* track, float t0, float t1);
     void FireSounds(AnimationStateManager* manager, AnimationStateInstance* track, float t0, float t1);
 
-    AnimationResource* GetAnimation() const { return mAnimation; }
+    AnimationResource* GetAnimation() const { return mAnimation.Get(); }
     // Holds the new animation (counted) and gives back the old one.
     void SetAnimation(AnimationResource* animation);
     const Array<StateSwitch>& GetSwitches() const { return mSwitches; }
@@ -65,12 +66,13 @@ private:
     // for the track.
     float GetDurationFor(AnimationStateManager* manager, AnimationStateInstance* track);
 
-    AnimationResource* mAnimation = nullptr;
+    Counted<AnimationResource> mAnimation;
     Array<StateSwitch> mSwitches;
     Array<AnimationEvent> mEvents;
     Array<AnimationSoundEvent> mSounds;
     String mEnterMessage;
     String mLeaveMessage;
     String mAbortMessage;
+    // Counted by the reference list attribute that writes it; the destructor gives the references back by hand.
     Array<AnimationState*> mSubstates;
 };

@@ -7,7 +7,6 @@
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateInterface.h"
 #include "anim/statemachine/AnimationStateMachine.h"
-#include "anim/statemachine/CountedReference.h"
 #include "base/system/Report.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
@@ -80,12 +79,15 @@ struct CarryOver
 };
 } // namespace
 
+// Out of line, where the held classes are complete.
+AnimationStateManager::AnimationStateManager() = default;
+
 AnimationStateManager::~AnimationStateManager()
 {
     Unload();
     mExpressionNames.Clear(false);
     mVariableNames.Clear(false);
-    AssignCounted(mAllAnims, static_cast<AnimationCollectionResource*>(nullptr));
+    mAllAnims = nullptr;
     mHeldSlots.Clear(false);
     for (AnimationState* state : mStates)
     {
@@ -95,7 +97,7 @@ AnimationStateManager::~AnimationStateManager()
         }
     }
     mStates.Clear(false);
-    AssignCounted(mDefaultState, static_cast<AnimationState*>(nullptr));
+    mDefaultState = nullptr;
     mTextEvents.Clear(false);
     mSoundEvents.Clear(false);
 }
@@ -130,7 +132,7 @@ void AnimationStateManager::CollectReferences(Array<CoreObject*>& objects)
 
 void AnimationStateManager::SetDefaultState(AnimationState* state)
 {
-    AssignCounted(mDefaultState, state);
+    mDefaultState.Reset(state);
 }
 
 void AnimationStateManager::AddState(AnimationState* state)
@@ -211,14 +213,14 @@ bool AnimationStateManager::EnterDefaultState(AnimationStateMachine* machine)
         }
         SetDefaultState(*first);
     }
-    machine->SetState(mDefaultState, false, 0.0f);
+    machine->SetState(mDefaultState.Get(), false, 0.0f);
     machine->ReleaseTracks();
     if (machine->mInterface != nullptr)
     {
         MsgStartAnimation start(this, nullptr);
         start.mStart.mAnimation = mDefaultState->GetAnimation();
         start.mStart.mTrack = machine;
-        start.mStart.mTargetState = mDefaultState;
+        start.mStart.mTargetState = mDefaultState.Get();
         machine->mInterface->StartAnimation(start);
     }
     return true;

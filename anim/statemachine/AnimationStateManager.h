@@ -2,6 +2,7 @@
 
 #include "anim/statemachine/ExternalAnimationEvent.h"
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
@@ -36,7 +37,7 @@ public:
     // Less of the frame than this left over is not stepped.
     static constexpr float kMinimumStep = 0.000001f;
 
-    AnimationStateManager() = default;
+    AnimationStateManager();
     ~AnimationStateManager() override;
 
     uint32_t GetMemorySize() override;
@@ -69,7 +70,7 @@ public:
     const Array<String>& GetVariableNames() const { return mVariableNames; }
     void SetExpressionNames(const Array<String>& names) { mExpressionNames = names; }
     void SetVariableNames(const Array<String>& names) { mVariableNames = names; }
-    AnimationState* GetDefaultState() const { return mDefaultState; }
+    AnimationState* GetDefaultState() const { return mDefaultState.Get(); }
     void SetDefaultState(AnimationState* state);
     const Array<AnimationState*>& GetStates() const { return mStates; }
     // Appends a state (counted).
@@ -92,11 +93,13 @@ private:
 
     Array<ExternalAnimationSoundEvent> mSoundEvents;
     Array<ExternalAnimationEvent> mTextEvents;
-    AnimationState* mDefaultState = nullptr;
+    Counted<AnimationState> mDefaultState;
+    // Counted by the reference list attribute that writes it (and by AddState); the destructor gives the references
+    // back by hand.
     Array<AnimationState*> mStates;
     bool mDo3DSound = false;
     Array<int32_t> mHeldSlots;
-    AnimationCollectionResource* mAllAnims = nullptr;
+    Counted<AnimationCollectionResource> mAllAnims;
     Array<String> mExpressionNames;
     Array<String> mVariableNames;
     // The sub-step cap was reported once; data that hits it every frame would otherwise flood the report.

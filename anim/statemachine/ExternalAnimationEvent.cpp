@@ -1,7 +1,6 @@
 #include "anim/statemachine/ExternalAnimationEvent.h"
 
 #include "anim/statemachine/AnimationResource.h"
-#include "anim/statemachine/CountedReference.h"
 #include "core/objectfile/CoreStreamReader.h"
 
 DROVMARK_DEFINE_TYPE_RECORD(ExternalAnimationEvent, false)
@@ -18,39 +17,30 @@ namespace
 {
 constexpr uint32_t kWordAlignment = 4;
 
-void ReadAnimation(CoreStreamReader& reader, AnimationResource*& animation)
+void ReadAnimation(CoreStreamReader& reader, Counted<AnimationResource>& animation)
 {
-    // Stored (and counted) once the whole file is read.
+    // Stored (and counted) once the whole file is read, into the handle's pointer in place.
     reader.ReadObjectReference(reinterpret_cast<void**>(&animation), &AnimationResource::StaticClassDescriptor, nullptr,
                                true);
     reader.AlignBlock(kWordAlignment);
 }
 
-void ReplaceAnimation(AnimationResource*& animation, CoreObject* oldObject, CoreObject* newObject)
+void ReplaceAnimation(Counted<AnimationResource>& animation, CoreObject* oldObject, CoreObject* newObject)
 {
-    if (animation != nullptr && animation == oldObject)
+    if (animation != nullptr && animation.Get() == oldObject)
     {
-        AssignCounted(animation, RttiCast<AnimationResource>(newObject));
+        animation.Reset(RttiCast<AnimationResource>(newObject));
     }
 }
 } // namespace
 
-ExternalAnimationEvent::ExternalAnimationEvent(const ExternalAnimationEvent& other) : AnimationEvent(other)
-{
-    SetAnimation(other.mAnimation);
-}
-
-ExternalAnimationEvent& ExternalAnimationEvent::operator=(const ExternalAnimationEvent& other)
-{
-    AnimationEvent::operator=(other);
-    SetAnimation(other.mAnimation);
-    return *this;
-}
-
-ExternalAnimationEvent::~ExternalAnimationEvent()
-{
-    SetAnimation(nullptr);
-}
+// Defined here, where the handle's class is complete.
+ExternalAnimationEvent::ExternalAnimationEvent(const ExternalAnimationEvent& other) = default;
+ExternalAnimationEvent& ExternalAnimationEvent::operator=(const ExternalAnimationEvent& other) = default;
+ExternalAnimationEvent::~ExternalAnimationEvent() = default;
+ExternalAnimationSoundEvent::ExternalAnimationSoundEvent(const ExternalAnimationSoundEvent& other) = default;
+ExternalAnimationSoundEvent& ExternalAnimationSoundEvent::operator=(const ExternalAnimationSoundEvent& other) = default;
+ExternalAnimationSoundEvent::~ExternalAnimationSoundEvent() = default;
 
 void ExternalAnimationEvent::ReadBinary(CoreStreamReader& reader)
 {
@@ -65,25 +55,7 @@ void ExternalAnimationEvent::ReplaceReferences(CoreObject* oldObject, CoreObject
 
 void ExternalAnimationEvent::SetAnimation(AnimationResource* animation)
 {
-    AssignCounted(mAnimation, animation);
-}
-
-ExternalAnimationSoundEvent::ExternalAnimationSoundEvent(const ExternalAnimationSoundEvent& other)
-    : AnimationSoundEvent(other)
-{
-    SetAnimation(other.mAnimation);
-}
-
-ExternalAnimationSoundEvent& ExternalAnimationSoundEvent::operator=(const ExternalAnimationSoundEvent& other)
-{
-    AnimationSoundEvent::operator=(other);
-    SetAnimation(other.mAnimation);
-    return *this;
-}
-
-ExternalAnimationSoundEvent::~ExternalAnimationSoundEvent()
-{
-    SetAnimation(nullptr);
+    mAnimation.Reset(animation);
 }
 
 void ExternalAnimationSoundEvent::ReadBinary(CoreStreamReader& reader)
@@ -100,5 +72,5 @@ void ExternalAnimationSoundEvent::ReplaceReferences(CoreObject* oldObject, CoreO
 
 void ExternalAnimationSoundEvent::SetAnimation(AnimationResource* animation)
 {
-    AssignCounted(mAnimation, animation);
+    mAnimation.Reset(animation);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anim/statemachine/AnimationEvent.h"
+#include "base/containers/Counted.h"
 
 class AnimationResource;
 
@@ -23,11 +24,11 @@ public:
     void ReadBinary(CoreStreamReader& reader) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
 
-    AnimationResource* GetAnimation() const { return mAnimation; }
+    AnimationResource* GetAnimation() const { return mAnimation.Get(); }
     void SetAnimation(AnimationResource* animation);
 
 private:
-    AnimationResource* mAnimation = nullptr;
+    Counted<AnimationResource> mAnimation;
 };
 
 class ExternalAnimationSoundEvent : public AnimationSoundEvent
@@ -45,9 +46,9 @@ public:
     void ReadBinary(CoreStreamReader& reader) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
 
-    AnimationResource* GetAnimation() const { return mAnimation; }
+    AnimationResource* GetAnimation() const { return mAnimation.Get(); }
     void SetAnimation(AnimationResource* animation);
 
 private:
-    AnimationResource* mAnimation = nullptr;
+    Counted<AnimationResource> mAnimation;
 };

@@ -2,7 +2,6 @@
 
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateManager.h"
-#include "anim/statemachine/CountedReference.h"
 #include "core/objectfile/CoreStreamReader.h"
 
 #include <bit>
@@ -54,43 +53,16 @@ int OrderCondition(const SharedExpression& a, const SharedExpression& b)
 }
 } // namespace
 
-StateSwitch::StateSwitch(const StateSwitch& other)
-    : CoreStruct(other), mDelayFraction(other.mDelayFraction), mQuestionName(other.mQuestionName), mTime(other.mTime),
-      mCondition(other.mCondition), mPriority(other.mPriority), mExpectedAnswer(other.mExpectedAnswer),
-      mAtEnd(other.mAtEnd), mReplaceEqual(other.mReplaceEqual), mKind(other.mKind), mBlend(other.mBlend),
-      mTrackDescription(other.mTrackDescription), mQuestionIndex(other.mQuestionIndex)
-{
-    SetTarget(other.mTarget);
-}
-
-StateSwitch& StateSwitch::operator=(const StateSwitch& other)
-{
-    SetTarget(other.mTarget);
-    mDelayFraction = other.mDelayFraction;
-    mQuestionName = other.mQuestionName;
-    mTime = other.mTime;
-    mCondition = other.mCondition;
-    mPriority = other.mPriority;
-    mExpectedAnswer = other.mExpectedAnswer;
-    mAtEnd = other.mAtEnd;
-    mReplaceEqual = other.mReplaceEqual;
-    mKind = other.mKind;
-    mBlend = other.mBlend;
-    mTrackDescription = other.mTrackDescription;
-    mQuestionIndex = other.mQuestionIndex;
-    return *this;
-}
-
-StateSwitch::~StateSwitch()
-{
-    SetTarget(nullptr);
-}
+// Defined here, where the handle's class is complete.
+StateSwitch::StateSwitch(const StateSwitch& other) = default;
+StateSwitch& StateSwitch::operator=(const StateSwitch& other) = default;
+StateSwitch::~StateSwitch() = default;
 
 void StateSwitch::ReadBinary(CoreStreamReader& reader)
 {
     mBlend.ReadBinary(reader);
     reader.AlignBlock(kWordAlignment);
-    // The reference is stored (and counted) once the whole file is read.
+    // The reference is stored (and counted) once the whole file is read, into the handle's pointer in place.
     reader.ReadObjectReference(reinterpret_cast<void**>(&mTarget), &AnimationState::StaticClassDescriptor, nullptr,
                                true);
     reader.ReadStringReference(mQuestionName);
@@ -148,7 +120,7 @@ bool StateSwitch::operator<(const StateSwitch& other) const
         Order(mReplaceEqual, other.mReplaceEqual),
         OrderText(mTrackDescription.mName, other.mTrackDescription.mName),
         Order(static_cast<int32_t>(mTrackDescription.mValue), static_cast<int32_t>(other.mTrackDescription.mValue)),
-        OrderText(TargetName(mTarget), TargetName(other.mTarget)),
+        OrderText(TargetName(mTarget.Get()), TargetName(other.mTarget.Get())),
         OrderCondition(mCondition, other.mCondition),
     };
     for (int order : orders)
@@ -169,7 +141,7 @@ bool StateSwitch::IsEquivalent(const StateSwitch& other) const
 
 void StateSwitch::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
 {
-    if (mTarget != nullptr && mTarget == oldObject)
+    if (mTarget != nullptr && mTarget.Get() == oldObject)
     {
         SetTarget(RttiCast<AnimationState>(newObject));
     }
@@ -180,13 +152,13 @@ void StateSwitch::CollectReferences(Array<CoreObject*>& list)
 {
     if (mTarget != nullptr)
     {
-        list.Add(mTarget);
+        list.Add(mTarget.Get());
     }
 }
 
 void StateSwitch::SetTarget(AnimationState* target)
 {
-    AssignCounted(mTarget, target);
+    mTarget.Reset(target);
 }
 
 int32_t StateSwitch::GetExpressionNameIndex(const AnimationStateManager* manager)

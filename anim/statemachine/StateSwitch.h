@@ -3,6 +3,7 @@
 #include "anim/statemachine/AnimationMessages.h"
 #include "anim/statemachine/BlendInfo.h"
 #include "anim/statemachine/Expression.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/CoreStruct.h"
 
@@ -48,7 +49,7 @@ public:
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     void CollectReferences(Array<CoreObject*>& list) override;
 
-    AnimationState* GetTarget() const { return mTarget; }
+    AnimationState* GetTarget() const { return mTarget.Get(); }
     // Holds the new target (counted) and gives back the old one.
     void SetTarget(AnimationState* target);
     // The question name's index in the manager's `Expression Names`, looked up once and cached; -1 when absent.
@@ -69,6 +70,6 @@ public:
     AnimationTrackDescription mTrackDescription;
 
 private:
-    AnimationState* mTarget = nullptr;
+    Counted<AnimationState> mTarget;
     int32_t mQuestionIndex = kNoNameIndex;
 };

@@ -145,5 +145,5 @@ BlendShapeAnimationInstance::BlendShapeAnimationInstance(BlendShapeAnimationReso
 
 void BlendShapeAnimationInstance::EvaluateWeights(float* weights) const
 {
-    static_cast<const BlendShapeAnimationResource*>(mResource)->Evaluate(weights, mTime);
+    static_cast<const BlendShapeAnimationResource*>(mResource.Get())->Evaluate(weights, mTime);
 }

@@ -37,7 +37,6 @@ public:
         RagdollBindPose pose{parents, &bone, 1};
         RagdollBoneBinding binding;
         mParent->Bind(pose, mStates.data(), &binding);
-        binding.mPart->Release();
     }
     ~JointFixture() { mParent->Release(); }
     JointFixture(const JointFixture&) = delete;
@@ -249,10 +248,9 @@ TEST(RagdollPart, BonesBindToTheDeepestPartOverThem)
     EXPECT_EQ(joint->GetReferenceCount(), 3);
     for (RagdollBoneBinding& binding : bindings)
     {
-        if (binding.mPart != nullptr)
-        {
-            binding.mPart->Release();
-        }
+        binding.mPart = nullptr;
     }
+    EXPECT_EQ(root->GetReferenceCount(), 1);
+    EXPECT_EQ(joint->GetReferenceCount(), 1);
     root->Release();
 }
