@@ -118,16 +118,12 @@ PhysicsWorld::~PhysicsWorld()
 {
     dJointGroupDestroy(mContactGroup);
     // Destroying the library's world destroys every body still in it: the instances it lists must not keep theirs.
-    for (PhysicsInstance* instance : mInstances)
+    for (const Counted<PhysicsInstance>& instance : mInstances)
     {
         instance->mBody = nullptr;
         instance->mGroup &= ~(PhysicsInstance::kGroupActive | PhysicsInstance::kGroupInWorld);
     }
     dWorldDestroy(mWorld);
-    for (PhysicsInstance* instance : mInstances)
-    {
-        instance->Release();
-    }
     mInstances.Clear(false);
 }
 
@@ -162,17 +158,22 @@ void PhysicsWorld::AddInstance(PhysicsInstance* instance)
     instance->mGroup |= PhysicsInstance::kGroupInWorld;
     instance->mBody = dBodyCreate(mWorld);
     instance->SetupBody();
-    instance->AddRef();
-    mInstances.Add(instance);
+    mInstances.Add(Counted<PhysicsInstance>(instance));
 }
 
 void PhysicsWorld::RemoveInstance(PhysicsInstance* instance)
 {
-    int index = mInstances.Find(instance);
-    if (index < 0)
+    int index = 0;
+    while (index < mInstances.GetCount() && mInstances[index] != instance)
+    {
+        ++index;
+    }
+    if (index == mInstances.GetCount())
     {
         return;
     }
+    // Released last: this may be the last reference, and the caller may be the instance's own removal hook.
+    Counted<PhysicsInstance> held = std::move(mInstances[index]);
     instance->SetActive(false);
     instance->mGroup &= ~PhysicsInstance::kGroupInWorld;
     dBodyDestroy(instance->mBody);
@@ -182,8 +183,6 @@ void PhysicsWorld::RemoveInstance(PhysicsInstance* instance)
     {
         mInstances.Clear(false);
     }
-    // Released last: this may be the last reference, and the caller may be the instance's own removal hook.
-    instance->Release();
 }
 
 void PhysicsWorld::Step(float h)
@@ -198,7 +197,7 @@ void PhysicsWorld::Step(float h)
     {
         return;
     }
-    for (PhysicsInstance* instance : mInstances)
+    for (const Counted<PhysicsInstance>& instance : mInstances)
     {
         if (instance->IsActive())
         {
@@ -207,7 +206,7 @@ void PhysicsWorld::Step(float h)
     }
     dWorldStep(mWorld, h);
     dJointGroupEmpty(mContactGroup);
-    for (PhysicsInstance* instance : mInstances)
+    for (const Counted<PhysicsInstance>& instance : mInstances)
     {
         if (instance->IsActive())
         {
@@ -305,7 +304,7 @@ void PhysicsWorld::CheckSleep(float h)
             continue;
         }
         mSleepTimer[i] = 0.0f;
-        for (PhysicsInstance* instance : mInstances)
+        for (const Counted<PhysicsInstance>& instance : mInstances)
         {
             if (!instance->IsActive())
             {

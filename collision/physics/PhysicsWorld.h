@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
@@ -54,7 +55,7 @@ public:
 
     int GetInstanceCount() const { return mInstances.GetCount(); }
     int GetInstanceCapacity() const { return mInstances.GetCapacity(); }
-    PhysicsInstance* GetInstance(int index) const { return mInstances[index]; }
+    PhysicsInstance* GetInstance(int index) const { return mInstances[index].Get(); }
     float GetSleepTimer(int window) const { return mSleepTimer[window]; }
     dxWorld* GetOdeWorld() const { return mWorld; }
 
@@ -67,7 +68,7 @@ private:
     // Advances the sleep windows; at the close of one, every awake instance that stayed under its thresholds sleeps.
     void CheckSleep(float h);
 
-    Array<PhysicsInstance*> mInstances;
+    Array<Counted<PhysicsInstance>> mInstances;
     dxWorld* mWorld = nullptr;
     dxJointGroup* mContactGroup = nullptr;
     float mSleepTimer[kSleepWindowCount] = {};

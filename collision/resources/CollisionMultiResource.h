@@ -61,5 +61,7 @@ private:
     template <typename Ask>
     bool Nearest(const Vector3& start, HitResultSweptObject* hit, const CollisionFilter& filter, Ask&& ask);
 
+    // Counted by the reference list attribute that writes it (and by AddResource); the destructor gives the
+    // references back by hand.
     Array<CollisionResource*> mResources;
 };

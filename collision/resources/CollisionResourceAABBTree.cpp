@@ -13,15 +13,9 @@ DROVMARK_DEFINE_CLASS(CollisionResourcePolySoup, CollisionResourceAABBTree)
     DROVMARK_CLASS_FLAGS(kClassFlags);
 }
 
-CollisionResourceAABBTree::CollisionResourceAABBTree() : mTree(new AABBTree())
-{
-    mTree->AddRef();
-}
+CollisionResourceAABBTree::CollisionResourceAABBTree() : mTree(new AABBTree()) {}
 
-CollisionResourceAABBTree::~CollisionResourceAABBTree()
-{
-    mTree->Release();
-}
+CollisionResourceAABBTree::~CollisionResourceAABBTree() = default;
 
 CollisionResourcePolySoup::~CollisionResourcePolySoup() = default;
 
@@ -34,7 +28,7 @@ void CollisionResourceAABBTree::ReadBinary(CoreStreamReader& reader)
 void CollisionResourceAABBTree::CollectReferences(Array<CoreObject*>& objects)
 {
     CollisionResource::CollectReferences(objects);
-    objects.Add(mTree);
+    objects.Add(mTree.Get());
 }
 
 uint32_t CollisionResourceAABBTree::GetMemorySize()
@@ -49,7 +43,7 @@ void CollisionResourceAABBTree::CountMaterialUse(uint32_t* counters, int count)
 
 void CollisionResourceAABBTree::SubmitStreaming(StreamingRequest& request, const Matrix4x4&)
 {
-    request.Submit(mTree);
+    request.Submit(mTree.Get());
 }
 
 int CollisionResourceAABBTree::QueryLine(const Segment& segment, HitResultLine* hits, int maxHits,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "collision/trees/AABBTree.h"
 #include "collision/world/CollisionResource.h"
 #include "core/object/ClassRegistration.h"
@@ -50,7 +51,7 @@ public:
     AABBTree& GetTree() { return *mTree; }
 
 private:
-    AABBTree* mTree; // one reference, the resource's own
+    Counted<AABBTree> mTree;
 };
 
 class CollisionResourcePolySoup : public CollisionResourceAABBTree

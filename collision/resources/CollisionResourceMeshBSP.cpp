@@ -4,15 +4,9 @@
 
 DROVMARK_DEFINE_CLASS(CollisionResourceMeshBSP, CollisionResource) {}
 
-CollisionResourceMeshBSP::CollisionResourceMeshBSP() : mTree(new MeshBSP())
-{
-    mTree->AddRef();
-}
+CollisionResourceMeshBSP::CollisionResourceMeshBSP() : mTree(new MeshBSP()) {}
 
-CollisionResourceMeshBSP::~CollisionResourceMeshBSP()
-{
-    mTree->Release();
-}
+CollisionResourceMeshBSP::~CollisionResourceMeshBSP() = default;
 
 void CollisionResourceMeshBSP::ReadBinary(CoreStreamReader& reader)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "collision/trees/MeshBSP.h"
 #include "collision/world/CollisionResource.h"
 #include "core/object/ClassRegistration.h"
@@ -42,5 +43,5 @@ public:
     MeshBSP& GetTree() { return *mTree; }
 
 private:
-    MeshBSP* mTree; // one reference, the resource's own
+    Counted<MeshBSP> mTree;
 };

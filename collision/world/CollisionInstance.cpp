@@ -16,13 +16,10 @@ DROVMARK_DEFINE_CLASS(CollisionInstance, WorldNode)
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
 }
 
-CollisionInstance::~CollisionInstance()
-{
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-    }
-}
+// Out of line, where the resource class is complete.
+CollisionInstance::CollisionInstance() = default;
+
+CollisionInstance::~CollisionInstance() = default;
 
 void CollisionInstance::OnAddedToDatabase(ObjectDatabase* database)
 {
@@ -106,18 +103,9 @@ void CollisionInstance::SetEnabled(const bool& enabled, int reason)
 
 void CollisionInstance::SetResource(CollisionResource* const& resource, int reason)
 {
-    if (resource == mResource)
+    if (!mResource.Reset(resource))
     {
         return;
-    }
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-    }
-    mResource = resource;
-    if (mResource != nullptr)
-    {
-        mResource->AddRef();
     }
     if (reason == kAttributeReasonChange)
     {

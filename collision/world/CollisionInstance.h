@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
 #include "collision/world/CollisionTransformObject.h"
@@ -24,7 +25,7 @@ class CollisionInstance : public WorldNode, public CollisionTransformObject
     DROVMARK_DECLARE_CLASS(CollisionInstance)
 
 public:
-    CollisionInstance() = default;
+    CollisionInstance();
     ~CollisionInstance() override;
 
     // Enters and leaves the current collision world, when there is one.
@@ -42,21 +43,21 @@ public:
     // The cached inverse, computed again when the node has changed since; both the world node's and the transform
     // object's.
     Matrix4x4 GetInverseWorldTransform() override;
-    CollisionResource* GetCollisionResource() override { return mResource; }
+    CollisionResource* GetCollisionResource() override { return mResource.Get(); }
     // Hands the request and the world transform on to the resource.
     virtual void SubmitStreaming(StreamingRequest& request);
 
     // The "Enabled" and "CollisionResource" accessors; a live change (reason 2) refreshes the instance at once.
     bool GetEnabled() const { return mEnabled != 0; }
     void SetEnabled(const bool& enabled, int reason);
-    CollisionResource* GetResource() const { return mResource; }
+    CollisionResource* GetResource() const { return mResource.Get(); }
     void SetResource(CollisionResource* const& resource, int reason);
 
     const Box& GetWorldBox() const { return mWorldBox; }
 
 private:
     uint8_t mEnabled = 1;
-    CollisionResource* mResource = nullptr;
+    Counted<CollisionResource> mResource;
     Matrix4x4 mInverseWorld = Matrix4x4::Identity;
     Box mWorldBox;
 };

@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 DROVMARK_DEFINE_CLASS(CollisionWorld, CoreObject)
 {
@@ -150,10 +151,8 @@ private:
 CollisionWorld::~CollisionWorld()
 {
     mTree.Clear();
-    for (CollidableObject* collidable : mObjects)
-    {
-        ReleaseOwnerReference(collidable);
-    }
+    // The references go with the list taken out first, so that an owner going with them finds itself in no list.
+    Array<Entry> objects = std::move(mObjects);
 }
 
 CollisionWorld* CollisionWorld::GetCurrent()
@@ -161,40 +160,27 @@ CollisionWorld* CollisionWorld::GetCurrent()
     return RttiCast<CollisionWorld>(gGlobalContext.mCollisionInterface);
 }
 
-void CollisionWorld::AddOwnerReference(CollidableObject* collidable)
-{
-    if (CoreObject* owner = RttiCast<CoreObject>(collidable))
-    {
-        owner->AddRef();
-    }
-}
-
-void CollisionWorld::ReleaseOwnerReference(CollidableObject* collidable)
-{
-    if (CoreObject* owner = RttiCast<CoreObject>(collidable))
-    {
-        owner->Release();
-    }
-}
-
 void CollisionWorld::Add(CollidableObject* collidable)
 {
     mTree.Insert(collidable->GetKdTreeObject(), collidable->GetBounds());
-    mObjects.Add(collidable);
-    AddOwnerReference(collidable);
+    mObjects.Add(Entry{collidable, Counted<CoreObject>(RttiCast<CoreObject>(collidable))});
 }
 
 void CollisionWorld::Remove(CollidableObject* collidable)
 {
-    int index = mObjects.Find(collidable);
-    if (index < 0)
+    int index = 0;
+    while (index < mObjects.GetCount() && mObjects[index].mCollidable != collidable)
+    {
+        ++index;
+    }
+    if (index == mObjects.GetCount())
     {
         return;
     }
+    // Given back last: this may destroy the collidable.
+    Counted<CoreObject> owner = std::move(mObjects[index].mOwner);
     mTree.RemoveIfPresent(collidable->GetKdTreeObject());
     mObjects.RemoveAt(index);
-    // Last: this may destroy the collidable.
-    ReleaseOwnerReference(collidable);
 }
 
 void CollisionWorld::Update(CollidableObject* collidable)

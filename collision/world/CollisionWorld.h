@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "collision/spatial/KdTree.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
@@ -41,7 +42,7 @@ public:
     void OnInit(MsgInit& message);
 
     int GetObjectCount() const { return mObjects.GetCount(); }
-    CollidableObject* GetObject(int index) const { return mObjects[index]; }
+    CollidableObject* GetObject(int index) const { return mObjects[index].mCollidable; }
     const KdTree& GetTree() const { return mTree; }
 
     // The whole of space.
@@ -75,10 +76,14 @@ public:
 private:
     // Fills the candidates list with the objects whose boxes overlap the box, in tree order.
     void FindCandidates(const Box& box);
-    static void AddOwnerReference(CollidableObject* collidable);
-    static void ReleaseOwnerReference(CollidableObject* collidable);
+    // A collidable and the reference on the engine object behind it (none when it is not one).
+    struct Entry
+    {
+        CollidableObject* mCollidable = nullptr;
+        Counted<CoreObject> mOwner;
+    };
 
-    Array<CollidableObject*> mObjects;
+    Array<Entry> mObjects;
     KdTree mTree;
     Array<KdTreeObject*> mCandidates;
     Array<HitResultLine> mLineHits;
