@@ -44,11 +44,22 @@ function(drovmark_scope target visibility)
 endfunction()
 
 # One library target per source folder. The sources are the folder's .cpp files, so adding a file needs no edit
-# here. DEPENDS are linked PUBLIC (the library's headers include theirs), PRIVATE_DEPENDS privately.
+# here. DEPENDS are linked PUBLIC (the library's headers include theirs), PRIVATE_DEPENDS privately. A folder whose
+# files all sit in nested targets (a top folder before it has files of its own) is an interface target that only
+# gathers them.
 function(drovmark_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
     drovmark_folder_files(sources ${CMAKE_CURRENT_SOURCE_DIR} "*.cpp")
     list(TRANSFORM sources PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+    if(NOT sources)
+        add_library(${name} INTERFACE)
+        drovmark_scope(${name} INTERFACE)
+        if(ARG_PRIVATE_DEPENDS)
+            message(FATAL_ERROR "${name} has no sources of its own to link ${ARG_PRIVATE_DEPENDS} privately")
+        endif()
+        target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+        return()
+    endif()
     add_library(${name} STATIC ${sources})
     drovmark_scope(${name} PUBLIC)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
