@@ -3,8 +3,8 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ListAttributes.h"
+#include "core/object/ResourceLocator.h"
 #include "core/objectfile/CoreStreamReader.h"
-#include "core/streaming/ResourceLocator.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "core/object/ClassRegistration.h"
 #include "core/object/ObjectManager.h"
-#include "render/material/ExtrusionPrism.h"
+#include "core/world/ExtrusionPrism.h"
 
 #include <cstdint>
 

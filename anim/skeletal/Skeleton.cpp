@@ -10,8 +10,8 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/object/ResourceLocator.h"
 #include "core/objectfile/CoreStreamReader.h"
-#include "core/streaming/ResourceLocator.h"
 
 #include <bit>
 #include <cstring>

@@ -11,8 +11,8 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
-#include "core/streaming/ResourceLocator.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "tools/corefile/CoreFileWriter.h"
 

@@ -4,7 +4,7 @@
 #include "base/containers/RttiNode.h"
 #include "base/containers/String.h"
 #include "core/object/AttributeTypes.h"
-#include "core/script/ScriptMethodRecord.h"
+#include "core/object/ScriptMethodRecord.h"
 
 #include <cstdint>
 

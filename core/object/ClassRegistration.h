@@ -3,7 +3,7 @@
 #include "base/containers/RttiNode.h"
 #include "core/object/AttributeRegistration.h"
 #include "core/object/ClassDescriptor.h"
-#include "core/script/ScriptMethodRecord.h"
+#include "core/object/ScriptMethodRecord.h"
 
 #include <cstdint>
 #include <type_traits>

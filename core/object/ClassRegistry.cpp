@@ -106,15 +106,37 @@ void ClassRegistry::Destroy()
 bool ClassRegistry::RegisterClass(ClassDescriptor* descriptor)
 {
     descriptor->EnsureRegistered();
-    return GetInstance().mClasses.Insert(descriptor->GetName(), descriptor) != nullptr;
+    bool inserted = false;
+    ClassDescriptor* filed = *GetInstance().mClasses.FindOrInsert(descriptor->GetName(), descriptor, &inserted);
+    if (inserted)
+    {
+        return true;
+    }
+    // The same class again is a library registered twice, which is harmless; another class of the same name would
+    // make objects of the wrong class from every file that names it.
+    if (filed != descriptor)
+    {
+        ReportProblem("Two classes are named '%s'; the second is not registered", descriptor->GetName().GetText());
+    }
+    return false;
 }
 
 bool ClassRegistry::RegisterManagerClass(ClassDescriptor* descriptor)
 {
+    descriptor->EnsureRegistered();
     Array<ClassDescriptor*>& managers = GetInstance().mManagerClasses;
-    if (managers.Contains(descriptor))
+    for (ClassDescriptor* listed : managers)
     {
-        return false;
+        if (listed == descriptor)
+        {
+            return false;
+        }
+        if (listed->GetName() == descriptor->GetName())
+        {
+            ReportProblem("Two manager classes are named '%s'; the second is not registered",
+                          descriptor->GetName().GetText());
+            return false;
+        }
     }
     managers.Add(descriptor);
     return true;

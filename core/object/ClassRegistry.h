@@ -69,9 +69,10 @@ public:
     static void Destroy();
 
     // Registers the class and files it under its name; false (the first class of that name stays) when the name is
-    // taken.
+    // taken, reported when it is taken by another class.
     static bool RegisterClass(ClassDescriptor* descriptor);
-    // Appends a manager class; false when it is listed already.
+    // Appends a manager class; false when it is listed already, and reported when another manager class of its name
+    // is.
     static bool RegisterManagerClass(ClassDescriptor* descriptor);
     // A module's classes, in a list ended by null: each is registered, then filed as a manager class or by name.
     static void RegisterClasses(ClassDescriptor* const* classes);

@@ -6,7 +6,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/QuickSort.h"
-#include "core/streaming/ResourceLocator.h"
+#include "core/object/ResourceLocator.h"
 
 #include <cstdint>
 #include <utility>

@@ -5,9 +5,9 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/object/ResourceLocator.h"
 #include "core/objectfile/LoadProgress.h"
 #include "core/objectfile/ReferenceFixups.h"
-#include "core/streaming/ResourceLocator.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include "core/object/LiveObjectSet.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "core/object/ScriptMethodRecord.h"
 #include "core/script/CoreScript.h"
 #include "core/script/ScriptContext.h"
-#include "core/script/ScriptMethodRecord.h"
 
 #include <cstring>
 #include <lua.hpp>

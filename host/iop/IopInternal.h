@@ -169,7 +169,9 @@ struct IopMainEvent
     std::vector<uint8_t> mPacket;
 };
 
-struct IopModuleRecord
+// A module the I/O processor's loader has mapped or knows as a built-in (not the main program's table of the modules
+// it loaded, base/system/IopModule.h).
+struct IopLoadedModule
 {
     int mId = 0;
     std::string mName;
@@ -254,7 +256,7 @@ struct IopState
     uint32_t mNextDmaId = 1;
 
     int mNextModuleId = 1;
-    std::map<int, std::unique_ptr<IopModuleRecord>> mModules;
+    std::map<int, std::unique_ptr<IopLoadedModule>> mModules;
     std::vector<IopLibraryRecord> mLibraries;
     std::vector<IopBuiltinModule> mBuiltins;
 };

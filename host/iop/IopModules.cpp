@@ -67,7 +67,7 @@ void EntryThread(void* pointer)
     call->mDone = true;
 }
 
-IopModuleRecord* FindModule(IopState& s, int id)
+IopLoadedModule* FindModule(IopState& s, int id)
 {
     auto found = s.mModules.find(id);
     return found == s.mModules.end() ? nullptr : found->second.get();
@@ -121,7 +121,7 @@ int RunEntry(int moduleId, const char* name, IopModuleEntry entry, int argc, cha
 }
 
 // The module's own name, then the argument block's texts; argv[argc] is null.
-void BuildArguments(IopModuleRecord& module, const char* args, uint32_t argLength)
+void BuildArguments(IopLoadedModule& module, const char* args, uint32_t argLength)
 {
     module.mArgumentBytes.assign(module.mName.begin(), module.mName.end());
     module.mArgumentBytes.push_back(0);
@@ -210,7 +210,7 @@ void UnloadLocked(IopLock& lock, int id)
     {
         i = i->mOwnerModule == id ? s.mLibraries.erase(i) : std::next(i);
     }
-    IopModuleRecord* module = FindModule(s, id);
+    IopLoadedModule* module = FindModule(s, id);
     if (!module)
     {
         return;
@@ -270,7 +270,7 @@ void StartBuiltin(const IopBuiltinModule& builtin)
     char** argv;
     {
         IopLock lock(s.mLock);
-        auto module = std::make_unique<IopModuleRecord>();
+        auto module = std::make_unique<IopLoadedModule>();
         id = s.mNextModuleId++;
         module->mId = id;
         module->mName = builtin.mName;
@@ -287,7 +287,7 @@ void StartBuiltin(const IopBuiltinModule& builtin)
     {
         int result = RunEntry(id, builtin.mName.c_str(), entry, 1, argv);
         IopLock lock(s.mLock);
-        if (IopModuleRecord* module = FindModule(s, id))
+        if (IopLoadedModule* module = FindModule(s, id))
         {
             module->mStartResult = result;
         }
@@ -428,7 +428,7 @@ int IopLoadModuleFromMemory(IopAddr address, uint32_t size, uint32_t argLength, 
     std::string name;
     {
         IopLock lock(s.mLock);
-        auto module = std::make_unique<IopModuleRecord>();
+        auto module = std::make_unique<IopLoadedModule>();
         id = s.mNextModuleId++;
         module->mId = id;
         module->mName = info->name ? info->name : "";
@@ -453,7 +453,7 @@ int IopLoadModuleFromMemory(IopAddr address, uint32_t size, uint32_t argLength, 
         IopConsolePrintf("IOP: module '%s' did not stay resident\n", name.c_str());
         UnloadLocked(lock, id);
     }
-    else if (IopModuleRecord* module = FindModule(s, id))
+    else if (IopLoadedModule* module = FindModule(s, id))
     {
         module->mStartResult = result;
     }
@@ -472,7 +472,7 @@ int IopStopModule(int moduleId)
     std::string name;
     {
         IopLock lock(s.mLock);
-        IopModuleRecord* module = FindModule(s, moduleId);
+        IopLoadedModule* module = FindModule(s, moduleId);
         if (!module)
         {
             return IOP_ERROR_NOT_FOUND;
@@ -487,7 +487,7 @@ int IopStopModule(int moduleId)
     }
     int result = RunEntry(moduleId, name.c_str(), entry, -1, argv);
     IopLock lock(s.mLock);
-    if (IopModuleRecord* module = FindModule(s, moduleId); module && (result & 3) == IOP_NO_RESIDENT_END)
+    if (IopLoadedModule* module = FindModule(s, moduleId); module && (result & 3) == IOP_NO_RESIDENT_END)
     {
         module->mStopped = true;
     }
@@ -502,7 +502,7 @@ int IopUnloadModule(int moduleId)
         return IOP_ERROR_ILLEGAL_CONTEXT;
     }
     IopLock lock(s.mLock);
-    IopModuleRecord* module = FindModule(s, moduleId);
+    IopLoadedModule* module = FindModule(s, moduleId);
     if (!module)
     {
         return IOP_ERROR_NOT_FOUND;

@@ -2,7 +2,7 @@
 
 #include "core/object/AttributeRecord.h"
 #include "core/object/AttributeTypes.h"
-#include "render/material/ExtrusionPrism.h"
+#include "core/world/ExtrusionPrism.h"
 
 DROVMARK_DEFINE_CLASS(Shape2DExtrusion, Shape2D)
 {

@@ -1,6 +1,6 @@
 #include "render/material/MaterialRegistration.h"
 
-#include "render/material/ExtrusionPrism.h"
+#include "core/world/ExtrusionPrism.h"
 #include "render/material/Material.h"
 #include "render/material/RenderZone.h"
 #include "render/texture/AnimatedTexture.h"

@@ -5,7 +5,7 @@
 #include "base/image/Colour.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/ObjectManager.h"
-#include "render/material/ExtrusionPrism.h"
+#include "core/world/ExtrusionPrism.h"
 
 #include <cstdint>
 

@@ -11,8 +11,8 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "core/object/ResourceLocator.h"
 #include "core/objectfile/CoreStreamReader.h"
-#include "core/streaming/ResourceLocator.h"
 #include "render/text/BuiltInFont.h"
 #include "render/texture/CtxFile.h"
 

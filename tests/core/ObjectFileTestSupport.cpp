@@ -3,9 +3,9 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/object/ResourceLocator.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/Resource.h"
-#include "core/streaming/ResourceLocator.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
-#include "core/streaming/ResourceLocator.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "mesh/drawable/DrawableRegistry.h"
 #include "mesh/skinned/SkinnedBlendShapeResource.h"
@@ -18,6 +18,7 @@
 #include "mesh/static/StaticMeshResources.h"
 #include "render/material/Material.h"
 #include "tests/support/GlobalStateGuards.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,20 @@ TEST(StartupTableTest, AfterTheStartUpTheDiscFigureFilesLoad)
     {
         object->Release();
     }
+}
+
+// Every library's classes registered together, as the game does: the registry refuses and reports a second class of
+// a name that is taken, so a library that brings a class of a name already in use fails here.
+TEST(StartupTableTest, NoTwoRegisteredClassesShareAName)
+{
+    StartupStateGuard state;
+    SystemReportCapture reports;
+    RunStartupTable();
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        EXPECT_EQ(report.find("classes are named"), std::string::npos) << report;
+    }
+    EXPECT_GT(ClassRegistry::GetInstance().GetClassCount(), 0);
 }
 
 } // namespace

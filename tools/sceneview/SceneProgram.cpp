@@ -5,8 +5,8 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/object/ResourceLocator.h"
 #include "core/streaming/Resource.h"
-#include "core/streaming/ResourceLocator.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "tools/sceneview/SceneRunner.h"
 

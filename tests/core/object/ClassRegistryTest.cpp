@@ -25,6 +25,22 @@ public:
 
 DROVMARK_DEFINE_CLASS(FxPlainManager, ObjectManager) {}
 
+// Classes of another library that took the names of the tests' classes.
+namespace clashing
+{
+class FxItem : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(FxItem)
+};
+DROVMARK_DEFINE_CLASS(FxItem, CoreObject) {}
+
+class FxManager : public ObjectManager
+{
+    DROVMARK_DECLARE_CLASS(FxManager)
+};
+DROVMARK_DEFINE_CLASS(FxManager, ObjectManager) {}
+} // namespace clashing
+
 // Classes only for counting the name table.
 #define FX_NUMBERED_CLASS(Name)                                                                                        \
     class Name : public CoreObject                                                                                     \
@@ -101,6 +117,28 @@ TEST_F(ClassRegistryTest, RegisteringTwiceKeepsTheFirst)
     EXPECT_TRUE(ClassRegistry::RegisterClass(&FxItem::StaticClassDescriptor));
     EXPECT_FALSE(ClassRegistry::RegisterClass(&FxItem::StaticClassDescriptor));
     EXPECT_EQ(ClassRegistry::GetInstance().GetClassCount(), 1);
+}
+
+// A library registered twice is quiet; a second class of a taken name is refused and reported, so that files naming
+// the class keep making the first one.
+TEST_F(ClassRegistryTest, ASecondClassOfATakenNameIsRefusedAndReported)
+{
+    SystemReportCapture reports;
+    ClassDescriptor* list[] = {&FxItem::StaticClassDescriptor, &FxManager::StaticClassDescriptor, nullptr};
+    ClassRegistry::RegisterClasses(list);
+    ClassRegistry::RegisterClasses(list);
+    EXPECT_TRUE(SystemReportCapture::Reports().empty());
+
+    ClassDescriptor* clashes[] = {&clashing::FxItem::StaticClassDescriptor, &clashing::FxManager::StaticClassDescriptor,
+                                  nullptr};
+    ClassRegistry::RegisterClasses(clashes);
+    EXPECT_EQ(SystemReportCapture::Reports(),
+              (std::vector<std::string>{"(ClassRegistry) Two classes are named 'FxItem'; the second is not registered",
+                                        "(ClassRegistry) Two manager classes are named 'FxManager'; the second is not "
+                                        "registered"}));
+    EXPECT_EQ(ClassRegistry::FindClass("FxItem"), &FxItem::StaticClassDescriptor);
+    EXPECT_EQ(ClassRegistry::GetInstance().GetManagerClasses().GetCount(), 1);
+    EXPECT_EQ(ClassRegistry::GetInstance().GetManagerClasses()[0], &FxManager::StaticClassDescriptor);
 }
 
 TEST_F(ClassRegistryTest, CreationCallbacks)

@@ -199,7 +199,7 @@ TEST_F(StreamingManagerTest, ResidenceOfResourcesOutsideStreaming)
 
     // No class takes the resource yet: no node, counted as present, examined again later.
     M manager;
-    manager.SetClassProvider(&SoundResource::StaticClassDescriptor, nullptr, 0);
+    manager.SetClassProvider(&StreamTestSound::StaticClassDescriptor, nullptr, 0);
     StreamTestResource* unclassed = Make();
     unclassed->SetReferenceFlags(ObjectFlagStreamed, true);
     EXPECT_TRUE(manager.IsResident(unclassed));

@@ -307,7 +307,7 @@ TEST_F(StreamingSchedulerTest, SoundsHaveAPoolOfTheirOwn)
 {
     SoundPool sounds;
     sounds.Initialize(1835008);
-    mManager->SetClassProvider(&SoundResource::StaticClassDescriptor, &sounds, 0);
+    mManager->SetClassProvider(&StreamTestSound::StaticClassDescriptor, &sounds, 0);
     EXPECT_EQ(sounds.Allocate(nullptr, 10), nullptr);
     EXPECT_TRUE(sounds.Owns(nullptr));
     std::vector<StreamTestSound*> voices;
@@ -327,7 +327,7 @@ TEST_F(StreamingSchedulerTest, SoundsHaveAPoolOfTheirOwn)
     EXPECT_EQ(mManager->GetClass(1).mUsedBytes, 3u * 0x10000);
     EXPECT_EQ(Counters().mUsedBytes, 0x10000u);
     // A menu frees sound memory by class: the oldest sounds go, the texture stays.
-    EXPECT_EQ(mManager->FreeMemory(0, &SoundResource::StaticClassDescriptor, 0x20000), 0x20000u);
+    EXPECT_EQ(mManager->FreeMemory(0, &StreamTestSound::StaticClassDescriptor, 0x20000), 0x20000u);
     EXPECT_FALSE(voices[0]->mLoaded);
     EXPECT_EQ(voices[1]->mLoaded + voices[2]->mLoaded, 1);
     EXPECT_TRUE(texture->mLoaded);

@@ -13,7 +13,7 @@
 
 DROVMARK_DEFINE_CLASS(StreamTestResource, Resource) {}
 DROVMARK_DEFINE_CLASS(StreamTestTexture, StreamTestResource) {}
-DROVMARK_DEFINE_CLASS(StreamTestSound, SoundResource) {}
+DROVMARK_DEFINE_CLASS(StreamTestSound, Resource) {}
 
 StreamTestResource::~StreamTestResource() = default;
 

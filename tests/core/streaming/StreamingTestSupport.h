@@ -4,7 +4,6 @@
 #include "core/object/GlobalContext.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/BlockPool.h"
-#include "core/streaming/SoundResource.h"
 #include "core/streaming/StreamingManager.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "tests/support/FileTestSupport.h"
@@ -84,7 +83,7 @@ class StreamTestTexture : public StreamTestResource
 
 // A sound of the tests: its data would live in the sound processor's memory, so it takes blocks of its own and its
 // class's provider only accounts for them.
-class StreamTestSound : public SoundResource
+class StreamTestSound : public Resource
 {
     DROVMARK_DECLARE_CLASS(StreamTestSound)
 

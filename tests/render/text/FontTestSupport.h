@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/files/FileSystem.h"
-#include "core/streaming/ResourceLocator.h"
+#include "core/object/ResourceLocator.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
 

@@ -6,7 +6,7 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
-#include "core/streaming/ResourceLocator.h"
+#include "core/object/ResourceLocator.h"
 #include "core/world/RendererFrameCounter.h"
 #include "render/texture/HwPalette.h"
 #include "render/texture/TextureRegistration.h"

@@ -4,7 +4,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectReferenceTracker.h"
-#include "core/streaming/ResourceLocator.h"
+#include "core/object/ResourceLocator.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/SystemReportCapture.h"

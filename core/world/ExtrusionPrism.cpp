@@ -1,4 +1,4 @@
-#include "render/material/ExtrusionPrism.h"
+#include "core/world/ExtrusionPrism.h"
 
 #include "core/object/AttributeTypes.h"
 #include "core/object/ListAttributes.h"

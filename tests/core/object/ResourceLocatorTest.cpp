@@ -1,4 +1,4 @@
-#include "core/streaming/ResourceLocator.h"
+#include "core/object/ResourceLocator.h"
 
 #include "base/files/AliasDevice.h"
 #include "base/files/FileSystem.h"

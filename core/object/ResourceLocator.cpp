@@ -1,4 +1,4 @@
-#include "core/streaming/ResourceLocator.h"
+#include "core/object/ResourceLocator.h"
 
 #include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"

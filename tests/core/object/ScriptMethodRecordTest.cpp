@@ -1,4 +1,4 @@
-#include "core/script/ScriptMethodRecord.h"
+#include "core/object/ScriptMethodRecord.h"
 
 #include "core/object/CoreObject.h"
 
