@@ -1,13 +1,11 @@
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 
 #include "anim/skeletal/Skeleton.h"
-#include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/RendererFrameCounter.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/skinned/SkinnedMeshRegistration.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
@@ -261,5 +259,4 @@ void InstallSkinnedMeshResourcePS2()
     RegularSkinnedMeshResource::StaticClassDescriptor.EnsureRegistered();
     RegularSkinnedMeshResource::StaticClassDescriptor.SetCreateFunction(&CreateConsoleSkinnedMesh,
                                                                         &SkinnedMeshResourcePS2::StaticRttiNode);
-    ClassRegistry::RegisterClasses(kSkinnedMeshClasses);
 }

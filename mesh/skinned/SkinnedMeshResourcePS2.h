@@ -62,6 +62,6 @@ private:
     ParameterQword mSecondParameters[kSecondParameterCapacity];
 };
 
-// Makes the console skinned mesh the regular skinned mesh's class (its create function) and registers the skinned
-// classes. Runs once at start-up, after the console static mesh is installed.
+// Makes the console skinned mesh the regular skinned mesh's class (its create function). The skinned meshes'
+// registration (mesh/skinned/SkinnedMeshLibrary.h) runs it before it registers the skinned mesh classes.
 void InstallSkinnedMeshResourcePS2();

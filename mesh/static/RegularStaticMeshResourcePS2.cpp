@@ -1,12 +1,10 @@
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 
-#include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/RendererFrameCounter.h"
 #include "mesh/static/ConsoleStaticMeshSource.h"
-#include "mesh/static/StaticMeshRegistration.h"
 #include "render/material/DrawableRenderState.h"
 #include "render/material/Material.h"
 
@@ -127,5 +125,4 @@ void InstallConsoleStaticMesh()
     RegularStaticMeshResource::StaticClassDescriptor.EnsureRegistered();
     RegularStaticMeshResource::StaticClassDescriptor.SetCreateFunction(&CreateConsoleMesh,
                                                                        &RegularStaticMeshResourcePS2::StaticRttiNode);
-    ClassRegistry::RegisterClasses(kStaticMeshClasses);
 }

@@ -102,6 +102,6 @@ private:
     bool mReportedDroppedProjectorPass = false;
 };
 
-// Makes the console mesh the regular mesh's class (its create function) and registers the static mesh classes. Runs
-// once at start-up, before any object file is read.
+// Makes the console mesh the regular mesh's class (its create function). The mesh library's registration
+// (mesh/MeshLibrary.h) runs it before it registers the static mesh classes.
 void InstallConsoleStaticMesh();

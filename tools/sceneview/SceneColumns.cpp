@@ -2,7 +2,6 @@
 
 #include "base/files/FileModuleClient.h"
 #include "base/system/Report.h"
-#include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
@@ -10,11 +9,8 @@
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/StaticMeshResources.h"
 #include "render/core/LightingRecord.h"
-#include "render/material/MaterialRegistration.h"
-#include "render/texture/TextureRegistration.h"
 
 namespace
 {
@@ -36,13 +32,6 @@ const Vector3 SceneColumns::kPlaces[kPlaceCount] = {Vector3(2.5f, 4.5f, 0.0f), V
 SceneColumns::~SceneColumns()
 {
     Destroy();
-}
-
-void SceneColumns::RegisterClasses()
-{
-    ClassRegistry::RegisterClasses(kTextureClasses);
-    ClassRegistry::RegisterClasses(kMaterialClasses);
-    InstallConsoleStaticMesh();
 }
 
 bool SceneColumns::Create(const char* file, ObjectDatabase* database, const Vector3* places, int count)

@@ -37,9 +37,6 @@ public:
     SceneColumns(const SceneColumns&) = delete;
     SceneColumns& operator=(const SceneColumns&) = delete;
 
-    // The console mesh classes, which the column's levels are.
-    static void RegisterClasses();
-
     // Reads the file's level-of-detail mesh and stands it at each place (at most kMaxColumns); false, with a
     // report, when the file cannot be read or holds no such mesh.
     [[nodiscard]] bool Create(const char* file, ObjectDatabase* database, const Vector3* places, int count);

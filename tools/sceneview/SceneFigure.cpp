@@ -4,23 +4,17 @@
 #include "anim/skeletal/SkeletonAnimationResource.h"
 #include "anim/statemachine/AnimationEvent.h"
 #include "anim/statemachine/AnimationMessages.h"
-#include "anim/statemachine/AnimationRegistration.h"
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "anim/statemachine/AnimationStateManager.h"
 #include "base/system/Report.h"
-#include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/DrawableObject.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/skinned/SkinnedDeformRegistration.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
-#include "render/material/MaterialRegistration.h"
-#include "render/texture/TextureRegistration.h"
 #include "render/vertex/VertexArray.h"
 #include "tools/animview/FindLoaded.h"
 #include "tools/animview/StateMachineBinding.h"
@@ -75,17 +69,6 @@ SceneFigure::SceneFigure() = default;
 SceneFigure::~SceneFigure()
 {
     Destroy();
-}
-
-void SceneFigure::RegisterClasses()
-{
-    ClassRegistry::RegisterClasses(kAnimationClasses);
-    ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);
-    ClassRegistry::RegisterClasses(kMeshClasses);
-    ClassRegistry::RegisterClasses(kTextureClasses);
-    ClassRegistry::RegisterClasses(kMaterialClasses);
-    ClassRegistry::RegisterClasses(kSkinnedDeformClasses);
-    InstallSkinnedMeshResourcePS2();
 }
 
 bool SceneFigure::Create(const char* figure, const char* states, ObjectDatabase* database, const Vector3& centre,

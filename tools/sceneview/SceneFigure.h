@@ -47,9 +47,6 @@ public:
     SceneFigure(const SceneFigure&) = delete;
     SceneFigure& operator=(const SceneFigure&) = delete;
 
-    // Registers the classes the figure's files hold (the console skinned mesh installed as the regular one).
-    static void RegisterClasses();
-
     // Reads the figure (its skeleton and animations), its state machine and its mesh, and stands the figure on the loop
     // of the radius about the centre (on the floor). False, with a report, when the figure's or the machine's file
     // cannot be read or lacks its part; a mesh that cannot be read is reported and leaves the boxes to draw.

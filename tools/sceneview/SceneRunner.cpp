@@ -5,22 +5,19 @@
 #include "base/math/Random.h"
 #include "base/math/ViewFrustum.h"
 #include "base/system/Report.h"
-#include "collision/physics/PhysicsRegistration.h"
-#include "collision/world/CollisionRegistration.h"
+#include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/Light.h"
-#include "lighting/LightingRegistration.h"
-#include "lighting/zones/ZoneRegistration.h"
-#include "mesh/drawable/MeshRegistration.h"
-#include "mesh/static/RegularStaticMeshResourcePS2.h"
+#include "lighting/LightingLibrary.h"
+#include "mesh/collision/MeshCollisionLibrary.h"
+#include "mesh/linked/LinkedMeshLibrary.h"
 #include "mesh/static/SkyBox.h"
 #include "render/core/HwRenderer.h"
-#include "render/material/MaterialRegistration.h"
-#include "render/texture/TextureRegistration.h"
+#include "sound/SoundLibrary.h"
 #include "tools/sceneview/SceneCaption.h"
 #include "tools/sceneview/SceneRoom.h"
 
@@ -56,18 +53,14 @@ constexpr float kRagdollTip = 0.35f;
 
 void SceneRunner::RegisterClasses()
 {
-    ClassRegistry::RegisterClasses(kLightingClasses);
-    ClassRegistry::RegisterClasses(kZoneClasses);
-    ClassRegistry::RegisterClasses(kCollisionClasses);
-    ClassRegistry::RegisterClasses(kPhysicsClasses);
-    ClassRegistry::RegisterClasses(kTextureClasses);
-    ClassRegistry::RegisterClasses(kMaterialClasses);
-    ClassRegistry::RegisterClasses(kMeshClasses);
-    InstallConsoleStaticMesh();
+    // What the game's start-up table registers (main/StartupTable.cpp), in its order, then the scene's own classes.
+    RegisterCollisionPhysics();
+    RegisterMeshLinked();
+    RegisterMeshCollision();
+    RegisterLighting();
+    RegisterSound();
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
-    SceneFigure::RegisterClasses();
-    SceneColumns::RegisterClasses();
 }
 
 SceneRunner::SceneRunner()

@@ -39,8 +39,8 @@ public:
     // The fixed step of the simulation, in seconds.
     static constexpr float kStep = 1.0f / 60.0f;
 
-    // Registers the classes a scene holds: lights, zones and portals, rooms, captions, the crates' worlds, the disc's
-    // meshes, materials and textures and the sky box.
+    // Registers what the game registers at start-up, with the same libraries' functions in the same order, so that the
+    // scene runs the engine as the game does; then the scene's own rooms and captions.
     static void RegisterClasses();
 
     SceneRunner();

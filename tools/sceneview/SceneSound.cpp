@@ -6,16 +6,15 @@
 #include "base/files/FileModuleClient.h"
 #include "base/files/FileSystem.h"
 #include "base/system/Heap.h"
-#include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "host/spu2/HostSpu.h"
 #include "host/system/HostSystem.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundInstance.h"
+#include "sound/SoundLibrary.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundProtocol.h"
-#include "sound/SoundRegistration.h"
 #include "sound/SoundResource.h"
 
 #include <algorithm>
@@ -245,10 +244,7 @@ bool SceneSound::Start(const std::string& wav)
         return false;
     }
     mStarted = true;
-    if (ClassRegistry::FindClass(String("SoundManager")) == nullptr)
-    {
-        ClassRegistry::RegisterClasses(kSoundClasses);
-    }
+    RegisterSound();
     mDatabase = new ObjectDatabase();
     mManager = RttiCast<SoundManager>(mDatabase->AddManagerOfClass(&SoundManager::StaticClassDescriptor));
     if (mManager == nullptr)

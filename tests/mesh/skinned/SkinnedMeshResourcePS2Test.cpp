@@ -9,8 +9,8 @@
 #include "core/streaming/Resource.h"
 #include "core/world/RendererFrameCounter.h"
 #include "host/gs/GraphicsPath.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "mesh/static/ConsoleStaticMeshSource.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwRenderer.h"
@@ -25,6 +25,7 @@
 #include "tests/support/GoldenPicture.h"
 #include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/RenderHooksGuard.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileWriter.h"
 #include "tools/meshpack/SkinnedMeshPacker.h"
@@ -43,8 +44,9 @@ TEST(SkinnedMeshResourcePS2Test, OnceInstalledTheRegularSkinnedClassMakesConsole
 {
     MeshWorldStateGuard world;
     SkinnedCreateFunctionGuard restore;
-    ClassRegistry::RegisterClasses(kMeshClasses);
-    InstallSkinnedMeshResourcePS2();
+    RenderHooksGuard hooks;
+    CreateFunctionGuard staticCreate;
+    RegisterMeshSkinned();
 
     SendCreateCallback create(nullptr);
     Held<CoreObject> object(ClassRegistry::CreateObjectByName("RegularSkinnedMeshResource", create));
@@ -72,8 +74,9 @@ TEST(SkinnedMeshResourcePS2Test, AnObjectFileRecordLoadsCachedAndRelocated)
     MeshWorldStateGuard world;
     SkinnedCreateFunctionGuard restore;
     MountTableGuard mounts;
-    ClassRegistry::RegisterClasses(kMeshClasses);
-    InstallSkinnedMeshResourcePS2();
+    RenderHooksGuard hooks;
+    CreateFunctionGuard staticCreate;
+    RegisterMeshSkinned();
     ObjectDatabase database;
     gGlobalContext.mDatabase = &database;
 

@@ -2,19 +2,17 @@
 
 #include "anim/skeletal/Pose.h"
 #include "anim/skeletal/Skeleton.h"
-#include "anim/statemachine/AnimationRegistration.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "core/streaming/StreamingRequest.h"
-#include "mesh/drawable/MeshRegistration.h"
-#include "mesh/skinned/SkinnedDeformRegistration.h"
+#include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
-#include "render/material/MaterialRegistration.h"
-#include "render/texture/TextureRegistration.h"
+#include "tests/mesh/MeshTestSupport.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <initializer_list>
 #include <vector>
@@ -40,28 +38,17 @@ private:
     ClassDescriptor::CreateFunction mSaved;
 };
 
-// What the object files of a skinned figure hold: textures, materials, skeletons and their animations, console
-// skinned meshes (installed) and blend-shape meshes.
-inline void RegisterSkinnedFigureClasses()
-{
-    ClassRegistry::RegisterClasses(kMeshClasses);
-    ClassRegistry::RegisterClasses(kTextureClasses);
-    ClassRegistry::RegisterClasses(kMaterialClasses);
-    ClassRegistry::RegisterClasses(kAnimationClasses);
-    ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);
-    ClassRegistry::RegisterClasses(kSkinnedDeformClasses);
-    InstallSkinnedMeshResourcePS2();
-}
-
 // A current database for the object files of a skinned figure, read by resource name from under a cache root: what
-// the loads made is given back and the locator's root put back at the end. Declare it after the guards of the world,
-// the create function and the mount table.
+// the loads made is given back and the locator's root put back at the end; the skinned meshes' registration (textures,
+// materials, skeletons and their animations, console meshes installed, blend-shape meshes) with the hooks it installs
+// and the static mesh's create function put back too. Declare it after the guards of the world, the skinned create
+// function and the mount table.
 class SkinnedFileWorld
 {
 public:
     explicit SkinnedFileWorld(const char* cacheRoot)
     {
-        RegisterSkinnedFigureClasses();
+        RegisterMeshSkinned();
         gGlobalContext.mDatabase = &mDatabase;
         mSavedRoot = ResourceLocator::GetGlobal().GetCacheRoot();
         ResourceLocator::GetGlobal().SetCacheRoot(cacheRoot);
@@ -90,6 +77,8 @@ public:
     }
 
 private:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mStaticCreate;
     ObjectDatabase mDatabase;
     PathString mSavedRoot;
     Array<CoreObject*> mLoaded;

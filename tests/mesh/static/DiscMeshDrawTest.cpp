@@ -7,16 +7,15 @@
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "mesh/MeshLibrary.h"
 #include "mesh/drawable/DrawableObject.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "render/material/Material.h"
-#include "render/material/MaterialRegistration.h"
 #include "render/texture/Texture.h"
-#include "render/texture/TextureRegistration.h"
 #include "tests/mesh/ConsoleDrawTestSupport.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/GoldenPicture.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +31,7 @@ class DiscMeshDrawTest : public ConsoleDrawTest
 protected:
     DiscMeshDrawTest()
     {
-        ClassRegistry::RegisterClasses(kMeshClasses);
-        ClassRegistry::RegisterClasses(kMaterialClasses);
-        ClassRegistry::RegisterClasses(kTextureClasses);
-        InstallConsoleStaticMesh();
+        RegisterMesh();
         gGlobalContext.mDatabase = &mDatabase;
         EXPECT_TRUE(FileSystem::Mount("disc:", new HostFolderDevice(DROVMARK_DISC_DIR, "disc:"), false));
         EXPECT_TRUE(FileSystem::Mount("appdir:", new ArchiveDevice("disc:FILES.DAT", "appdir:"), false));
@@ -64,6 +60,7 @@ protected:
 
     MeshWorldStateGuard mWorld;
     CreateFunctionGuard mCreate;
+    RenderHooksGuard mHooks;
     MountTableGuard mMounts;
     ObjectDatabase mDatabase;
     Array<CoreObject*> mLoaded;

@@ -7,13 +7,13 @@
 #include "core/objectfile/BinaryObjectFile.h"
 #include "core/streaming/Resource.h"
 #include "host/system/GuestMemory.h"
-#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/MeshLibrary.h"
 #include "render/material/Material.h"
-#include "render/material/MaterialRegistration.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/RenderHooksGuard.h"
 #include "tools/corefile/CoreFileWriter.h"
 #include "tools/meshpack/StaticMeshObjectFile.h"
 #include "tools/meshpack/StaticMeshRecordWriter.h"
@@ -27,8 +27,8 @@ TEST(RegularStaticMeshResourcePS2Test, OnceInstalledTheRegularMeshClassMakesCons
 {
     MeshWorldStateGuard world;
     CreateFunctionGuard restore;
-    ClassRegistry::RegisterClasses(kMeshClasses);
-    InstallConsoleStaticMesh();
+    RenderHooksGuard hooks;
+    RegisterMesh();
 
     SendCreateCallback create(nullptr);
     Held<CoreObject> object(ClassRegistry::CreateObjectByName("RegularStaticMeshResource", create));
@@ -64,8 +64,8 @@ TEST(RegularStaticMeshResourcePS2Test, AnObjectFileRecordLoadsCachedWithItsTable
     MeshWorldStateGuard world;
     CreateFunctionGuard restore;
     MountTableGuard mounts;
-    ClassRegistry::RegisterClasses(kMeshClasses);
-    InstallConsoleStaticMesh();
+    RenderHooksGuard hooks;
+    RegisterMesh();
     ObjectDatabase database;
     gGlobalContext.mDatabase = &database;
 
@@ -115,9 +115,8 @@ TEST(RegularStaticMeshResourcePS2Test, MeshpackObjectFileLoadsTheMeshByNameWithI
     MeshWorldStateGuard world;
     CreateFunctionGuard restore;
     MountTableGuard mounts;
-    ClassRegistry::RegisterClasses(kMeshClasses);
-    ClassRegistry::RegisterClasses(kMaterialClasses);
-    InstallConsoleStaticMesh();
+    RenderHooksGuard hooks;
+    RegisterMesh();
     ObjectDatabase database;
     gGlobalContext.mDatabase = &database;
 

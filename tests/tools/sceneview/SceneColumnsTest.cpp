@@ -9,11 +9,13 @@
 #include "core/object/ResourceLocator.h"
 #include "core/streaming/Resource.h"
 #include "core/world/RendererFrameCounter.h"
+#include "mesh/MeshLibrary.h"
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 #include "mesh/static/StaticMeshResources.h"
 #include "render/core/HwRenderer.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/RenderHooksGuard.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/meshpack/LodMeshObjectFile.h"
 
@@ -58,7 +60,7 @@ protected:
         ObjectReferenceTracker::Reset();
         RegularStaticMeshResource::StaticClassDescriptor.EnsureRegistered();
         mSavedCreate = RegularStaticMeshResource::StaticClassDescriptor.GetCreateFunction();
-        SceneColumns::RegisterClasses();
+        RegisterMesh();
         mDevice = new MemoryFileDevice("mem:");
         EXPECT_TRUE(FileSystem::Mount("mem:", mDevice, false));
         ResourceLocator::GetGlobal().SetCacheRoot("mem:");
@@ -123,6 +125,7 @@ protected:
 
     TimeGuard mTime;
     MountTableGuard mMounts;
+    RenderHooksGuard mHooks;
     GlobalContext mSavedContext;
     PathString mSavedRoot;
     uint32_t mSavedFrameCounter = 0;

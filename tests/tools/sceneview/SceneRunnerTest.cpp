@@ -27,6 +27,7 @@
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/RenderHooksGuard.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileText.h"
 #include "tools/corefile/CoreFileWriter.h"
@@ -144,6 +145,7 @@ protected:
     TimeGuard mTime;
     HostSettingsGuard mSettings;
     MountTableGuard mMounts;
+    RenderHooksGuard mHooks;
     SystemReportCapture mReports;
     GlobalContext mSavedContext;
     PathString mSavedRoot;

@@ -1,0 +1,11 @@
+#include "collision/CollisionLibrary.h"
+
+#include "collision/world/CollisionRegistration.h"
+#include "core/CoreLibrary.h"
+#include "core/object/ClassRegistry.h"
+
+void RegisterCollision()
+{
+    RegisterCore();
+    ClassRegistry::RegisterClasses(kCollisionClasses);
+}

@@ -1,0 +1,8 @@
+#include "core/CoreLibrary.h"
+
+#include "core/streaming/CoreRegistration.h"
+
+void RegisterCore()
+{
+    RegisterCoreClasses();
+}

@@ -1,0 +1,196 @@
+#include "main/StartupTable.h"
+
+#include "anim/AnimLibrary.h"
+#include "collision/CollisionLibrary.h"
+#include "collision/physics/PhysicsLibrary.h"
+#include "core/CoreLibrary.h"
+#include "lighting/LightingLibrary.h"
+#include "mesh/MeshLibrary.h"
+#include "mesh/collision/MeshCollisionLibrary.h"
+#include "mesh/linked/LinkedMeshLibrary.h"
+#include "mesh/skinned/SkinnedMeshLibrary.h"
+#include "render/RenderLibrary.h"
+#include "sound/SoundLibrary.h"
+#include "tests/main/RegistrationSnapshot.h"
+#include "tools/sceneview/SceneRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Registrations are process-wide and cannot be undone, so each start-up runs in a child of its own, from the state
+// the test program began with, and sends back what it left.
+std::vector<std::string> InChild(const std::function<std::vector<std::string>()>& startUp)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(fds[0]);
+        std::string text;
+        for (const std::string& line : startUp())
+        {
+            text += line + "\n";
+        }
+        const char* data = text.data();
+        size_t left = text.size();
+        while (left > 0)
+        {
+            const ssize_t written = write(fds[1], data, left);
+            if (written <= 0)
+            {
+                _exit(1);
+            }
+            data += written;
+            left -= size_t(written);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fds[0], buffer, sizeof(buffer))) > 0)
+    {
+        text.append(buffer, size_t(got));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start-up's child failed";
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+std::vector<std::string> WithoutLines(std::vector<std::string> lines, const std::vector<std::string>& starts)
+{
+    std::erase_if(lines,
+                  [&](const std::string& line)
+                  {
+                      return std::any_of(starts.begin(), starts.end(),
+                                         [&](const std::string& start) { return line.rfind(start, 0) == 0; });
+                  });
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+    {
+        text += "  " + line + "\n";
+    }
+    return text;
+}
+
+// The scene viewer registers what the game's start-up table does, and installs the same hooks, so that it runs the
+// engine as the game does; only its own rooms and captions come in besides.
+TEST(RegistrationTest, TheSceneViewerEndsWithTheGamesRegistrationsAndHooks)
+{
+    const std::vector<std::string> game = InChild(
+        []
+        {
+            RunStartupTable();
+            return TakeRegistrationSnapshot();
+        });
+    const std::vector<std::string> scene = InChild(
+        []
+        {
+            SceneRunner::RegisterClasses();
+            return TakeRegistrationSnapshot();
+        });
+
+    // Nothing is compared vacuously: the game's table installs every hook the snapshot reads.
+    for (const std::string& line : game)
+    {
+        if (line.rfind("hook ", 0) == 0 && line.rfind("hook crash handler ", 0) != 0)
+        {
+            EXPECT_EQ(line.find(" none"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(WithoutLines(scene, {"class SceneRoom ", "class SceneCaption "}), game)
+        << "the game:\n"
+        << Joined(game) << "the scene viewer:\n"
+        << Joined(scene);
+}
+
+struct Library
+{
+    const char* mName;
+    void (*mRegister)();
+    // The registrations of the libraries beneath it, which it runs first.
+    std::vector<void (*)()> mBeneath;
+};
+
+// Registering a library again, or any library beneath it, changes nothing: not the classes, their order or their
+// create functions, not the managers, not a hook.
+TEST(RegistrationTest, RegisteringAgainChangesNothing)
+{
+    const Library libraries[] = {
+        {"core", RegisterCore, {}},
+        {"collision", RegisterCollision, {RegisterCore}},
+        {"collision_physics", RegisterCollisionPhysics, {RegisterCore, RegisterCollision}},
+        {"anim", RegisterAnim, {RegisterCore, RegisterCollision}},
+        {"render", RegisterRender, {RegisterCore}},
+        {"mesh", RegisterMesh, {RegisterCore, RegisterRender}},
+        {"mesh_skinned",
+         RegisterMeshSkinned,
+         {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh}},
+        {"mesh_collision",
+         RegisterMeshCollision,
+         {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterRender, RegisterMesh}},
+        {"mesh_linked",
+         RegisterMeshLinked,
+         {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh, RegisterMeshSkinned}},
+        {"lighting", RegisterLighting, {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh}},
+        {"sound", RegisterSound, {RegisterCore, RegisterRender}},
+        {"the game's table", RunStartupTable, {}},
+    };
+    for (const Library& library : libraries)
+    {
+        SCOPED_TRACE(library.mName);
+        std::vector<std::string> first;
+        const std::vector<std::string> again = InChild(
+            [&]
+            {
+                library.mRegister();
+                first = TakeRegistrationSnapshot();
+                for (void (*beneath)() : library.mBeneath)
+                {
+                    beneath();
+                }
+                library.mRegister();
+                std::vector<std::string> lines = first;
+                lines.push_back("--- again");
+                const std::vector<std::string> after = TakeRegistrationSnapshot();
+                lines.insert(lines.end(), after.begin(), after.end());
+                return lines;
+            });
+        const auto split = std::find(again.begin(), again.end(), "--- again");
+        ASSERT_NE(split, again.end());
+        const std::vector<std::string> before(again.begin(), split);
+        const std::vector<std::string> after(split + 1, again.end());
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(after, before);
+    }
+}
+
+} // namespace
