@@ -16,6 +16,8 @@
 #include "render/vertex/VertexArray.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -145,7 +147,12 @@ HwRenderer* StartRenderer()
         settings.mVideoMode = 1;
         settings.mDisplayListSize = kListBytes;
         settings.mMicroprogramBudget = 262144;
-        renderer->Init(settings);
+        // Every figure after this would time a renderer that is not there.
+        if (renderer->Init(settings) != 1)
+        {
+            std::fprintf(stderr, "bench_lighting: the renderer did not start\n");
+            std::exit(1);
+        }
         Material::SetLayeredDraw(&DrawMaterialPasses);
     }
     return renderer;

@@ -40,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -100,7 +101,12 @@ HwRenderer* StartRenderer(uint32_t listBytes = kListBytes, int width = kWidth)
         settings.mVideoMode = 1;
         settings.mDisplayListSize = listBytes;
         settings.mMicroprogramBudget = 262144;
-        renderer->Init(settings);
+        // Every figure after this would time a renderer that is not there.
+        if (renderer->Init(settings) != 1)
+        {
+            std::fprintf(stderr, "bench_render: the renderer did not start\n");
+            std::exit(1);
+        }
     }
     return renderer;
 }

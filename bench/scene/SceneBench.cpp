@@ -58,7 +58,11 @@ int Run(int frames, ObjectDatabase* database)
 {
     DisplaySettings settings = SceneDisplaySettings(kWidth, kHeight);
     HwRenderer* renderer = HwRenderer::Create();
-    renderer->Init(settings);
+    if (renderer->Init(settings) != 1)
+    {
+        std::fprintf(stderr, "bench_scene: the renderer did not start\n");
+        return 1;
+    }
     std::vector<double> times[kStageCount];
     int status = 0;
     {

@@ -174,8 +174,9 @@ public:
     HwRenderer(const HwRenderer&) = delete;
     HwRenderer& operator=(const HwRenderer&) = delete;
 
-    // Starts everything: display lists, resident VU1 code, display, the first frames. 1.
-    int Init(const DisplaySettings& settings);
+    // Starts everything: display lists, resident VU1 code, display, the first frames. 1 when the renderer runs;
+    // anything else leaves it unusable, so every caller looks.
+    [[nodiscard]] int Init(const DisplaySettings& settings);
     void StartDisplay(const DisplaySettings& settings);
     void FinishInit();
     // Called while a frame is open, the pair opens and closes a pass nested in it (an off-screen target drawn and

@@ -235,7 +235,11 @@ int main(int argc, char** argv)
     settings.mColourBits = 32;
     settings.mVideoMode = 1;
     HwRenderer* renderer = HwRenderer::Create();
-    renderer->Init(settings);
+    if (renderer->Init(settings) != 1)
+    {
+        std::fprintf(stderr, "movieplay: the renderer did not start\n");
+        return 1;
+    }
     // The player uploads into a target as wide as the frame-buffer width it gives the pictures. The screen copy reads
     // a target's texels over its whole power-of-two height, so the target is made that tall.
     int targetHeight = 1;

@@ -250,7 +250,11 @@ int main(int argc, char** argv)
     // Draws stop where less than 51,200 bytes of the list are left: the scene needs room beyond that.
     settings.mDisplayListSize = 256 * 1024;
     HwRenderer* renderer = HwRenderer::Create();
-    renderer->Init(settings);
+    if (renderer->Init(settings) != 1)
+    {
+        std::fprintf(stderr, "rendersmoke: the renderer did not start\n");
+        return 1;
+    }
 
     bool ok = true;
     std::unique_ptr<RotatingShape> shape;

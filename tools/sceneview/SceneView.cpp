@@ -241,7 +241,11 @@ int Run(const Options& options, ObjectDatabase* database)
     }
     DisplaySettings settings = SceneDisplaySettings(options.mWidth, options.mHeight);
     HwRenderer* renderer = HwRenderer::Create();
-    renderer->Init(settings);
+    if (renderer->Init(settings) != 1)
+    {
+        std::fprintf(stderr, "sceneview: the renderer did not start at %dx%d\n", settings.mWidth, settings.mHeight);
+        return 1;
+    }
 
     int status = 0;
     {
