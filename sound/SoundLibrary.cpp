@@ -1,11 +1,11 @@
 #include "sound/SoundLibrary.h"
 
+#include "core/CoreLibrary.h"
 #include "core/object/ClassRegistry.h"
-#include "render/RenderLibrary.h"
 #include "sound/SoundRegistration.h"
 
 void RegisterSound()
 {
-    RegisterRender();
+    RegisterCore();
     ClassRegistry::RegisterClasses(kSoundClasses);
 }

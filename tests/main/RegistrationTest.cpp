@@ -161,7 +161,7 @@ TEST(RegistrationTest, RegisteringAgainChangesNothing)
          RegisterMeshLinked,
          {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh, RegisterMeshSkinned}},
         {"lighting", RegisterLighting, {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh}},
-        {"sound", RegisterSound, {RegisterCore, RegisterRender}},
+        {"sound", RegisterSound, {RegisterCore}},
         {"the game's table", RunStartupTable, {}},
     };
     for (const Library& library : libraries)
