@@ -1,5 +1,6 @@
 #include "anim/blend/SkeletonBlendResources.h"
 
+#include "anim/AnimLibrary.h"
 #include "tests/anim/AnimTestSupport.h"
 #include "tests/anim/AnimationFakes.h"
 #include "tests/anim/FakeSkeletalAnimation.h"
@@ -16,7 +17,7 @@ class SkeletonBlendLoadTest : public AnimObjectFileTest
 protected:
     SkeletonBlendLoadTest()
     {
-        ClassRegistry::RegisterClasses(kBlendAnimationClasses);
+        RegisterAnim();
         ClassRegistry::RegisterClass(&FakeSkeletalAnimation::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FakeAnimation::StaticClassDescriptor);
     }

@@ -1,6 +1,6 @@
 #include "anim/keyed/ObjectAnimationResource.h"
 
-#include "anim/keyed/KeyedAnimationRegistration.h"
+#include "anim/AnimLibrary.h"
 #include "core/object/ClassRegistry.h"
 #include "core/world/WorldNode.h"
 #include "tests/anim/AnimTestSupport.h"
@@ -72,7 +72,7 @@ FloatAttributeAnimationResource* Constant(const char* attribute, float value)
 class ObjectAnimationResourceTest : public AnimObjectFileTest
 {
 protected:
-    ObjectAnimationResourceTest() { ClassRegistry::RegisterClasses(kKeyedAnimationClasses); }
+    ObjectAnimationResourceTest() { RegisterAnim(); }
 };
 
 TEST_F(ObjectAnimationResourceTest, FloatKeysInterpolateAndHoldAtTheEnds)

@@ -1,7 +1,7 @@
 #include "anim/ragdoll/RagdollResource.h"
 
+#include "anim/AnimLibrary.h"
 #include "anim/ragdoll/RagdollFrame.h"
-#include "anim/ragdoll/RagdollRegistration.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
@@ -202,7 +202,7 @@ TEST(RagdollResource, DataThatCannotMakeARagdollIsRefusedWithAReport)
 TEST(RagdollResource, IsMadeByNameWithItsAttributes)
 {
     AnimObjectStateGuard guard;
-    ClassRegistry::RegisterClasses(kRagdollClasses);
+    RegisterAnim();
     SendCreateCallback create(nullptr);
     CoreObject* made = ClassRegistry::CreateObjectByName("RagdollResource", create);
     ASSERT_NE(made, nullptr);

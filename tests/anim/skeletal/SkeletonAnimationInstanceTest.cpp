@@ -1,5 +1,6 @@
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 
+#include "anim/AnimLibrary.h"
 #include "anim/skeletal/Pose.h"
 #include "base/system/ScratchpadStack.h"
 #include "tests/anim/skeletal/SkeletalAnimationTestSupport.h"
@@ -317,9 +318,7 @@ class PackedFigureTest : public SkeletonAnimationInstanceTest
 protected:
     PackedFigureTest()
     {
-        ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&SkeletonAnimationBoneMap::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&SkeletonAnimationResource::StaticClassDescriptor);
+        RegisterAnim();
         mDatabase->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
     }
 

@@ -1,8 +1,8 @@
 #include "anim/skeletal/SkeletonAnimationResource.h"
 
+#include "anim/AnimLibrary.h"
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 #include "anim/skeletal/SkeletonAnimationManager.h"
-#include "anim/statemachine/AnimationRegistration.h"
 #include "base/containers/PathString.h"
 #include "core/streaming/BlockPool.h"
 #include "core/streaming/StreamingManager.h"
@@ -60,8 +60,7 @@ class SkeletonAnimationResourceTest : public AnimObjectFileTest
 protected:
     SkeletonAnimationResourceTest()
     {
-        ClassRegistry::RegisterClass(&SkeletonAnimationBoneMap::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&SkeletonAnimationResource::StaticClassDescriptor);
+        RegisterAnim();
         mDatabase->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
     }
 
@@ -189,7 +188,7 @@ TEST_F(SkeletonAnimationResourceTest, ACorruptTrackBlockFailsTheLoadWithAReport)
 TEST(SkeletonAnimationRegistration, TheKeyedKindAndTheBoneMapAreMadeByName)
 {
     AnimObjectStateGuard guard;
-    ClassRegistry::RegisterClasses(kAnimationClasses);
+    RegisterAnim();
     SendCreateCallback create(nullptr);
     EXPECT_EQ(ClassRegistry::CreateObjectByName("SkeletonBaseAnimationResource", create), nullptr);
     struct Case

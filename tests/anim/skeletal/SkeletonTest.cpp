@@ -1,5 +1,6 @@
 #include "anim/skeletal/Skeleton.h"
 
+#include "anim/AnimLibrary.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -218,8 +219,7 @@ class SkeletonFileTest : public AnimObjectFileTest
 protected:
     SkeletonFileTest()
     {
-        ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&CollisionResourceBox::StaticClassDescriptor);
+        RegisterAnim();
         mDatabase->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
     }
 

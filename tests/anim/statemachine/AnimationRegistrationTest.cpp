@@ -1,5 +1,5 @@
-#include "anim/statemachine/AnimationRegistration.h"
 
+#include "anim/AnimLibrary.h"
 #include "anim/statemachine/AnimationCollectionResource.h"
 #include "anim/statemachine/AnimationResource.h"
 #include "anim/statemachine/AnimationState.h"
@@ -14,7 +14,7 @@
 TEST(AnimationRegistration, EveryConcreteClassAndMessageIsMadeByName)
 {
     AnimObjectStateGuard guard;
-    ClassRegistry::RegisterClasses(kAnimationClasses);
+    RegisterAnim();
     {
         SendCreateCallback create(nullptr);
         CoreObject* collection = ClassRegistry::CreateObjectByName("AnimationCollectionResource", create);
@@ -55,7 +55,7 @@ TEST(AnimationRegistration, TheResourceClassesCarryTheirFlagsAndAttributes)
 {
     AnimObjectStateGuard guard;
     SystemReportCapture reports;
-    ClassRegistry::RegisterClasses(kAnimationClasses);
+    RegisterAnim();
     // The base of the animation kinds cannot be made by itself.
     SendCreateCallback create(nullptr);
     EXPECT_EQ(ClassRegistry::CreateObjectByName("AnimationResource", create), nullptr);

@@ -1,5 +1,6 @@
 #include "anim/statemachine/AnimationResource.h"
 
+#include "anim/AnimLibrary.h"
 #include "anim/statemachine/AnimationCollectionResource.h"
 #include "tests/anim/AnimTestSupport.h"
 #include "tests/anim/AnimationFakes.h"
@@ -16,10 +17,10 @@ class AnimationResourceTest : public AnimObjectFileTest
 protected:
     AnimationResourceTest()
     {
+        RegisterAnim();
         ClassRegistry::RegisterClass(&FakeSound::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FakeAnimation::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FakeStateManager::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&AnimationCollectionResource::StaticClassDescriptor);
     }
 
     // The record of FakeAnimation with the attributes of every animation.

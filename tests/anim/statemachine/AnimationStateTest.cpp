@@ -1,5 +1,6 @@
 #include "anim/statemachine/AnimationState.h"
 
+#include "anim/AnimLibrary.h"
 #include "anim/statemachine/AnimationSoundTable.h"
 #include "tests/anim/AnimTestSupport.h"
 #include "tests/anim/statemachine/StateMachineFixture.h"
@@ -219,7 +220,7 @@ namespace
 class StateSwitchFileTest : public AnimObjectFileTest
 {
 protected:
-    StateSwitchFileTest() { ClassRegistry::RegisterClass(&AnimationState::StaticClassDescriptor); }
+    StateSwitchFileTest() { RegisterAnim(); }
 
     // The 64 bytes of a switch to the local object: blend, target, question, time, delay fraction, priority, kind,
     // flags, condition, track value and name.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collision/physics/PhysicsInstance.h"
+#include "collision/physics/PhysicsLibrary.h"
 #include "collision/physics/PhysicsWorld.h"
 #include "core/object/ObjectDatabase.h"
 #include "tests/collision/CollisionTestSupport.h"
@@ -17,10 +18,7 @@ class PhysicsScene
 public:
     PhysicsScene()
     {
-        ClassRegistry::RegisterClass(&CollisionWorld::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&CollisionInstance::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&PhysicsWorld::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&PhysicsInstance::StaticClassDescriptor);
+        RegisterCollisionPhysics();
         gGlobalContext.mDatabase = mDatabase;
         gGlobalContext.mCollisionInterface = mCollision.Get();
         mDatabase->AddObject(mCollision.Get());

@@ -1,7 +1,6 @@
 #include "collision/physics/PhysicsWorld.h"
 
-#include "collision/physics/PhysicsRegistration.h"
-#include "collision/world/CollisionRegistration.h"
+#include "collision/physics/PhysicsLibrary.h"
 #include "tests/collision/physics/PhysicsTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -306,8 +305,7 @@ TEST(PhysicsWorld, TheSameSceneSteppedTwiceGivesBitIdenticalTransforms)
 TEST(PhysicsRegistration, ThePhysicsClassesAreCreatedByNameWithTheirDefaults)
 {
     CollisionWorldStateGuard guard;
-    ClassRegistry::RegisterClasses(kCollisionClasses);
-    ClassRegistry::RegisterClasses(kPhysicsClasses);
+    RegisterCollisionPhysics();
     for (const char* name : {"PhysicsWorld", "PhysicsInstance"})
     {
         SCOPED_TRACE(name);

@@ -1,6 +1,7 @@
 #include "collision/resources/CollisionResourceAABBTree.h"
 
 #include "base/files/FileSystem.h"
+#include "collision/CollisionLibrary.h"
 #include "collision/resources/CollisionResourceMeshBSP.h"
 #include "collision/spatial/OrientedBox.h"
 #include "core/object/ObjectDatabase.h"
@@ -205,7 +206,7 @@ std::string BSPLevelFile(size_t cut)
 TEST_F(TreeResourceTest, BSPResourcesReadTheirTreeAfterTheirRecord)
 {
     MountTableGuard mounts;
-    ClassRegistry::RegisterClass(&CollisionResourceMeshBSP::StaticClassDescriptor);
+    RegisterCollision();
     ObjectDatabase* database = new ObjectDatabase();
     database->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
     MemoryFileDevice* device = new MemoryFileDevice("mem:");

@@ -3,6 +3,7 @@
 #include "base/files/FileSystem.h"
 #include "base/files/MemoryBufferStream.h"
 #include "base/system/Heap.h"
+#include "collision/CollisionLibrary.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "core/streaming/Resource.h"
@@ -687,7 +688,7 @@ TEST_F(AABBTreeTest, ObjectFilesCarryTheImageWithTheRecord)
 {
     MountTableGuard mounts;
     SystemReportCapture reports;
-    ClassRegistry::RegisterClass(&AABBTree::StaticClassDescriptor);
+    RegisterCollision();
     MemoryFileDevice* device = new MemoryFileDevice("mem:");
     ASSERT_TRUE(FileSystem::Mount("mem:", device, false));
     std::vector<uint8_t> image = TreeImage(FloorRow(3), 1);

@@ -1,6 +1,7 @@
 #include "collision/world/CollisionInstance.h"
 
 #include "base/files/FileSystem.h"
+#include "collision/CollisionLibrary.h"
 #include "collision/spatial/OrientedBox.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -21,8 +22,7 @@ class CollisionInstanceTest : public ::testing::Test
 protected:
     CollisionInstanceTest()
     {
-        ClassRegistry::RegisterClass(&CollisionWorld::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&CollisionInstance::StaticClassDescriptor);
+        RegisterCollision();
         gGlobalContext.mDatabase = mDatabase;
         gGlobalContext.mCollisionInterface = mWorld.Get();
         mDatabase->AddObject(mWorld.Get());
@@ -257,8 +257,7 @@ std::string CollisionLevelFile()
 TEST_F(CollisionInstanceTest, DesignerAttributesComeFromTheObjectFile)
 {
     MountTableGuard mounts;
-    ClassRegistry::RegisterClass(&CollisionResourceBox::StaticClassDescriptor);
-    ClassRegistry::RegisterClass(&CollisionResourceSphere::StaticClassDescriptor);
+    RegisterCollision();
     mDatabase->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
     MemoryFileDevice* device = new MemoryFileDevice("mem:");
     device->SetFile("level.core", CollisionLevelFile());

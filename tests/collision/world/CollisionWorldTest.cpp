@@ -1,7 +1,7 @@
 #include "collision/world/CollisionWorld.h"
 
+#include "collision/CollisionLibrary.h"
 #include "collision/spatial/OrientedBox.h"
-#include "collision/world/CollisionRegistration.h"
 #include "tests/collision/CollisionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -422,7 +422,7 @@ TEST_F(CollisionWorldTest, AnObjectAddedAfterTheRebuildIsFoundAndRefiledByTheNex
 TEST(CollisionRegistration, EveryConcreteCollisionClassIsCreatedByName)
 {
     CollisionWorldStateGuard guard;
-    ClassRegistry::RegisterClasses(kCollisionClasses);
+    RegisterCollision();
     const char* const concrete[] = {"CollisionInstance", "CollisionResourceBox", "CollisionResourceSphere",
                                     "CollisionWorld"};
     for (const char* name : concrete)

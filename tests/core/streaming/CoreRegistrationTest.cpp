@@ -1,5 +1,6 @@
 #include "core/streaming/CoreRegistration.h"
 
+#include "core/CoreLibrary.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectManager.h"
 #include "core/streaming/Resource.h"
@@ -13,7 +14,7 @@ namespace
 TEST(CoreRegistrationTest, RegistersTheManagersThenTheBaseClassesByName)
 {
     WorldStateGuard world;
-    RegisterCoreClasses();
+    RegisterCore();
 
     const Array<ClassDescriptor*>& managers = ClassRegistry::GetInstance().GetManagerClasses();
     ASSERT_GE(managers.GetCount(), 2);

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "collision/physics/PhysicsRegistration.h"
-#include "collision/world/CollisionRegistration.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
-#include "mesh/collision/MeshCollisionRegistration.h"
+#include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/drawable/DrawableRegistry.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "mesh/drawable/MeshResource.h"
 #include "tests/mesh/MeshTestSupport.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -70,10 +68,7 @@ protected:
     MeshInstanceFixture()
     {
         gVisibilityEvents.clear();
-        ClassRegistry::RegisterClasses(kCollisionClasses);
-        ClassRegistry::RegisterClasses(kPhysicsClasses);
-        ClassRegistry::RegisterClasses(kMeshClasses);
-        ClassRegistry::RegisterClasses(kMeshCollisionClasses);
+        RegisterMeshCollision();
         ClassRegistry::RegisterClass(&RecordingMesh::StaticClassDescriptor);
         DrawableRegistryHooks hooks;
         hooks.mAdd = [](VisibilitySystem*, DrawableObject* d) { gVisibilityEvents.push_back({'a', d}); };
@@ -108,6 +103,8 @@ protected:
     }
 
     MeshWorldStateGuard mGuard;
+    CreateFunctionGuard mCreate;
+    RenderHooksGuard mHooks;
 };
 
 inline Matrix4x4 TranslationMatrix(float x, float y, float z)

@@ -3,17 +3,22 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
-#include "mesh/decal/DecalRegistration.h"
+#include "mesh/MeshLibrary.h"
+#include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/decal/DecalTestSupport.h"
+#include "tests/support/RenderHooksGuard.h"
 
 namespace
 {
 class DecalResourceTest : public DecalTest
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+
     DecalResourceTest()
     {
-        ClassRegistry::RegisterClasses(kDecalClasses);
+        RegisterMesh();
         gGlobalContext.mDatabase = mDatabase;
     }
     ~DecalResourceTest() override

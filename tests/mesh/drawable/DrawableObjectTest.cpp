@@ -2,9 +2,10 @@
 
 #include "core/object/CacheMessages.h"
 #include "core/object/ClassRegistry.h"
-#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/MeshLibrary.h"
 #include "mesh/drawable/RenderView.h"
 #include "tests/mesh/MeshTestSupport.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,9 @@ TEST(DrawableObject, APartStartsWithTagZeroAndEmptyLightSlots)
 TEST(CacheMessages, BothAreMadeByNameAsPlainMessages)
 {
     MeshWorldStateGuard guard;
-    ClassRegistry::RegisterClasses(kMeshClasses);
+    RenderHooksGuard hooks;
+    CreateFunctionGuard createFunction;
+    RegisterMesh();
     for (const char* name : {"MsgPrecache", "MsgFreeCache"})
     {
         SCOPED_TRACE(name);

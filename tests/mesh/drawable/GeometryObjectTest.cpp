@@ -3,9 +3,11 @@
 #include "core/object/ObjectDatabase.h"
 #include "mesh/drawable/DrawableRegistry.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/RenderLibrary.h"
 #include "render/material/Material.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <cfloat>
 #include <cmath>
@@ -241,7 +243,8 @@ TEST_F(GeometryObjectTest, TheVisibilitySystemHearsOfArrivalMovesAndDeparture)
 
 TEST_F(GeometryObjectTest, MaterialsAreSetUpBeforeTheGeometry)
 {
-    ClassRegistry::RegisterClass(&Material::StaticClassDescriptor);
+    RenderHooksGuard hooks;
+    RegisterRender();
     ClassRegistry::RegisterClass(&InitProbe::StaticClassDescriptor);
     Held<InitProbe> probe(new InitProbe());
     Held<Material> material(new Material());

@@ -1,9 +1,10 @@
 #include "mesh/drawable/MeshResource.h"
 
 #include "core/object/ClassRegistry.h"
-#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/MeshLibrary.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,12 @@ DROVMARK_DEFINE_CLASS(TestMesh, MeshResource) {}
 class MeshResourceTest : public ::testing::Test
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+
     MeshResourceTest()
     {
-        ClassRegistry::RegisterClasses(kMeshClasses);
+        RegisterMesh();
         ClassRegistry::RegisterClass(&TestMesh::StaticClassDescriptor);
     }
 

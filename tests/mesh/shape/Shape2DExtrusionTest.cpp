@@ -2,9 +2,10 @@
 
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistry.h"
-#include "mesh/decal/DecalRegistration.h"
+#include "mesh/MeshLibrary.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,9 @@ TEST_F(Shape2DExtrusionTest, WithoutPointsEveryHeightInsideTheSlabCounts)
 
 TEST_F(Shape2DExtrusionTest, RegistersAsAShapeNodeByItsName)
 {
-    ClassRegistry::RegisterClasses(kDecalClasses);
+    RenderHooksGuard hooks;
+    CreateFunctionGuard createFunction;
+    RegisterMesh();
     SendCreateCallback create(nullptr);
     Held<Shape2DExtrusion> shape(
         RttiCast<Shape2DExtrusion>(ClassRegistry::CreateObjectByName(String("Shape2DExtrusion"), create)));

@@ -7,12 +7,13 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/skinned/BlendShapeAnimation.h"
+#include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,13 @@ public:
 class SimpleAnimatingSkinnedMeshInstanceTest : public ::testing::Test
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+    SkinnedCreateFunctionGuard mSkinnedCreate;
+
     SimpleAnimatingSkinnedMeshInstanceTest()
     {
-        ClassRegistry::RegisterClasses(kMeshClasses);
-        ClassRegistry::RegisterClass(&SkinnedMeshInstance::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&SimpleAnimatingSkinnedMeshInstance::StaticClassDescriptor);
+        RegisterMeshSkinned();
         ClassRegistry::RegisterClass(&RecordingSkinnedMesh::StaticClassDescriptor);
         mMesh->SetSkeleton(mSkeleton.Get());
         mInstance->SetResource(mMesh.Get(), kAttributeReasonDefault);

@@ -7,6 +7,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "mesh/static/ResourceMemoryBlock.h"
 #include "render/material/Material.h"
 #include "render/vertex/VertexArray.h"
@@ -16,6 +17,7 @@
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/RenderHooksGuard.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileWriter.h"
 
@@ -550,7 +552,10 @@ TEST_F(SkinnedBlendShapeResourceTest, StreamingReadsTheBlobIntoTheHeapAndGivesTh
 TEST_F(SkinnedBlendShapeResourceTest, AnObjectFileRecordCarriesGeometryAndMaterialTable)
 {
     MountTableGuard mounts;
-    ClassRegistry::RegisterClass(&SkinnedBlendShapeResource::StaticClassDescriptor);
+    RenderHooksGuard hooks;
+    CreateFunctionGuard createFunction;
+    SkinnedCreateFunctionGuard skinnedCreate;
+    RegisterMeshSkinned();
     ObjectDatabase database;
     gGlobalContext.mDatabase = &database;
     // The blob's primitive begins with a word that, read as a reference, names no material; an empty table follows.

@@ -1,13 +1,14 @@
 #include "mesh/skinned/SkinnedMeshInstance.h"
 
 #include "core/object/ClassRegistry.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "mesh/drawable/RenderView.h"
+#include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "render/core/HwRenderer.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,13 @@ namespace
 class SkinnedMeshInstanceTest : public ::testing::Test
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+    SkinnedCreateFunctionGuard mSkinnedCreate;
+
     SkinnedMeshInstanceTest()
     {
-        ClassRegistry::RegisterClasses(kMeshClasses);
-        ClassRegistry::RegisterClass(&SkinnedMeshInstance::StaticClassDescriptor);
+        RegisterMeshSkinned();
         ClassRegistry::RegisterClass(&RecordingSkinnedMesh::StaticClassDescriptor);
         mSavedScale = HwRenderer::Get()->GetDistanceScale();
         mSkeleton = MakeChainSkeleton({Vector3(), Vector3(0.0f, 3.0f, 0.0f)});

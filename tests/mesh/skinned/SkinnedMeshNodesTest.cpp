@@ -3,12 +3,13 @@
 #include "base/math/Quaternion.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "mesh/skinned/PointOnSkin.h"
 #include "mesh/skinned/SkinnedMeshInstance.h"
+#include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedDeformTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,13 @@ void ExpectNear(const Vector3& actual, const Vector3& expected)
 class SkinnedNodeTest : public ::testing::Test
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+    SkinnedCreateFunctionGuard mSkinnedCreate;
+
     SkinnedNodeTest()
     {
-        ClassRegistry::RegisterClasses(kMeshClasses);
-        ClassRegistry::RegisterClass(&SkinnedMeshInstance::StaticClassDescriptor);
+        RegisterMeshSkinned();
         ClassRegistry::RegisterClass(&RecordingSkinnedMesh::StaticClassDescriptor);
         mSkeleton = MakeChainSkeleton({Vector3(), Vector3(0.0f, 3.0f, 0.0f)});
         mSkeleton->GetBones()[1].mRestMatrix.SetRow3(3, Vector3(0.0f, 0.0f, 1.0f));

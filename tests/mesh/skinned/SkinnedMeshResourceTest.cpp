@@ -1,13 +1,14 @@
 #include "mesh/skinned/SkinnedMeshResource.h"
 
 #include "core/object/ClassRegistry.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/skinned/SkinnedMeshInstance.h"
+#include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "render/core/HwRenderer.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,13 @@ namespace
 class SkinnedMeshResourceTest : public ::testing::Test
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+    SkinnedCreateFunctionGuard mSkinnedCreate;
+
     SkinnedMeshResourceTest()
     {
-        ClassRegistry::RegisterClasses(kMeshClasses);
-        ClassRegistry::RegisterClass(&SkinnedMeshInstance::StaticClassDescriptor);
+        RegisterMeshSkinned();
         ClassRegistry::RegisterClass(&RecordingSkinnedMesh::StaticClassDescriptor);
     }
 

@@ -3,19 +3,18 @@
 #include "base/math/ConvexVolume.h"
 #include "base/math/ViewFrustum.h"
 #include "core/object/ClassRegistry.h"
-#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/MeshLibrary.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/static/StaticMeshRegistration.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
 #include "render/material/MaterialPrimitiveInfo.h"
-#include "render/material/MaterialRegistration.h"
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/UtilIndexArray.h"
 #include "render/vertex/VertexArray.h"
 #include "tests/mesh/ConsoleDrawTestSupport.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +40,12 @@ constexpr uint32_t kPositionAndColour = 1u << kVertexFormatPositionKindShift | k
 class SkyBoxDrawTest : public ConsoleDrawTest
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+
     SkyBoxDrawTest()
     {
-        ClassRegistry::RegisterClasses(kMeshClasses);
-        ClassRegistry::RegisterClasses(kMaterialClasses);
-        ClassRegistry::RegisterClasses(kStaticMeshClasses);
+        RegisterMesh();
         mSavedQuery = SkyBox::SetActiveCameraQuery(nullptr);
         mSavedDraw = Material::SetLayeredDraw(nullptr);
     }

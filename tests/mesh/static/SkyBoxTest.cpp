@@ -3,14 +3,14 @@
 #include "base/math/ConvexVolume.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
-#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/MeshLibrary.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/static/StaticMeshRegistration.h"
 #include "render/material/Material.h"
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/VertexArray.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +28,12 @@ void ExpectVector(const Vector3& actual, const Vector3& expected)
 class SkyBoxTest : public ::testing::Test
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+
     SkyBoxTest()
     {
-        ClassRegistry::RegisterClass(&Material::StaticClassDescriptor);
-        ClassRegistry::RegisterClasses(kMeshClasses);
-        ClassRegistry::RegisterClasses(kStaticMeshClasses);
+        RegisterMesh();
         mSavedQuery = SkyBox::SetActiveCameraQuery(nullptr);
     }
     ~SkyBoxTest() override { SkyBox::SetActiveCameraQuery(mSavedQuery); }

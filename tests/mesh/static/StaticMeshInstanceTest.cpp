@@ -2,12 +2,13 @@
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
-#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/MeshLibrary.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/static/StaticMeshResource.h"
 #include "render/core/HwRenderer.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +54,12 @@ Matrix4x4 Translation(float x, float y, float z)
 class StaticMeshInstanceTest : public ::testing::Test
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+
     StaticMeshInstanceTest()
     {
-        ClassRegistry::RegisterClasses(kMeshClasses);
+        RegisterMesh();
         ClassRegistry::RegisterClass(&RecordingStaticMesh::StaticClassDescriptor);
         mSavedScale = HwRenderer::Get()->GetDistanceScale();
     }

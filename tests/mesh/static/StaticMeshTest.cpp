@@ -3,13 +3,13 @@
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
-#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/MeshLibrary.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/static/StaticMeshRegistration.h"
 #include "render/core/HwRenderer.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/static/LoggingStaticMesh.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +31,12 @@ std::vector<DrawableObject*> gRegistered;
 class StaticMeshTest : public ::testing::Test
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+
     StaticMeshTest()
     {
-        ClassRegistry::RegisterClasses(kMeshClasses);
-        ClassRegistry::RegisterClasses(kStaticMeshClasses);
+        RegisterMesh();
         ClassRegistry::RegisterClass(&LoggingStaticMesh::StaticClassDescriptor);
         gRegistered.clear();
         mSavedScale = HwRenderer::Get()->GetDistanceScale();

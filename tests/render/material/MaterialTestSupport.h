@@ -6,12 +6,13 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/objectfile/BinaryObjectFile.h"
+#include "render/RenderLibrary.h"
 #include "render/material/Material.h"
-#include "render/material/MaterialRegistration.h"
 #include "render/texture/Texture.h"
 #include "tests/render/vertex/BatchTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/RenderHooksGuard.h"
 #include "tools/corefile/CoreFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +60,9 @@ protected:
     MaterialObjectTest()
     {
         StartRenderer();
-        ClassRegistry::RegisterClasses(kMaterialClasses);
-        ClassRegistry::RegisterClass(&Texture::StaticClassDescriptor);
+        RegisterRender();
+        // The materials' own layer passes are under test, not the projected passes the registration installs.
+        Material::SetLayeredDraw(nullptr);
         ClassRegistry::RegisterClass(&FakeTexture::StaticClassDescriptor);
         gGlobalContext.mDatabase = mDatabase;
         mDevice = new MemoryFileDevice("mem:");
@@ -99,6 +101,7 @@ protected:
     }
 
     MaterialObjectStateGuard mGuard;
+    RenderHooksGuard mHooks;
     MountTableGuard mMounts;
     ObjectDatabase* mDatabase = new ObjectDatabase();
     MemoryFileDevice* mDevice = nullptr;

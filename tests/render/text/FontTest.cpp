@@ -9,10 +9,10 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/objectfile/BinaryObjectFile.h"
-#include "render/text/TextRegistration.h"
+#include "render/RenderLibrary.h"
 #include "render/texture/Texture.h"
-#include "render/texture/TextureRegistration.h"
 #include "tests/render/text/FontTestSupport.h"
+#include "tests/support/RenderHooksGuard.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileWriter.h"
 #include "tools/ctx/CtxWriter.h"
@@ -55,6 +55,7 @@ protected:
     }
 
     GlobalContext mSaved;
+    RenderHooksGuard mHooks;
     MemoryFontFiles mFiles;
     MemoryFileDevice* mDevice = &mFiles.Device();
     SystemReportCapture mReports;
@@ -331,8 +332,7 @@ TEST_F(FontTest, LoadingUsesTheDescriptionTheImageOrTheBuiltInFont)
 
 TEST_F(FontTest, DefaultFontIsMadeOncePerDatabase)
 {
-    ClassRegistry::RegisterClasses(kTextureClasses);
-    ClassRegistry::RegisterClasses(kTextClasses);
+    RegisterRender();
     ObjectDatabase* database = new ObjectDatabase();
     gGlobalContext.mDatabase = database;
     Font* first = Font::GetDefaultFont(database);
@@ -353,8 +353,7 @@ TEST_F(FontTest, DefaultFontIsMadeOncePerDatabase)
 TEST_F(FontTest, ObjectFileFontsReadTheirGlyphTable)
 {
     using namespace CoreFileType;
-    ClassRegistry::RegisterClasses(kTextureClasses);
-    ClassRegistry::RegisterClasses(kTextClasses);
+    RegisterRender();
     ctx::Image white = ctx::DrawImage(32, 16, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
     std::vector<uint8_t> bytes;
     std::string error;

@@ -8,10 +8,11 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
 #include "core/world/RendererFrameCounter.h"
+#include "render/RenderLibrary.h"
 #include "render/texture/HwPalette.h"
-#include "render/texture/TextureRegistration.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/RenderHooksGuard.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/ctx/CtxWriter.h"
 
@@ -53,6 +54,7 @@ protected:
     static constexpr uint32_t kBlockBytes = 1040 + 16 + 256 + 64;
 
     GlobalContext mSaved;
+    RenderHooksGuard mHooks;
     uint32_t mFrame;
     SystemReportCapture mReports;
 };
@@ -71,7 +73,7 @@ struct AlignedBlock
 
 TEST_F(TextureTest, ClassesAreMadeByNameWithTheirAttributes)
 {
-    ClassRegistry::RegisterClasses(kTextureClasses);
+    RegisterRender();
     // The manager is filed as a manager class, the texture by its name.
     ClassDescriptor* const descriptors[] = {ClassRegistry::FindClass("Texture"),
                                             &TextureManager::StaticClassDescriptor};
