@@ -7,10 +7,10 @@
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/RenderLibrary.h"
 #include "render/core/HwRenderer.h"
 #include "render/material/DrawableRenderState.h"
 #include "render/material/Material.h"
-#include "render/material/MaterialPasses.h"
 #include "render/material/MaterialPrimitiveInfo.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
@@ -153,7 +153,7 @@ HwRenderer* StartRenderer()
             std::fprintf(stderr, "bench_lighting: the renderer did not start\n");
             std::exit(1);
         }
-        Material::SetLayeredDraw(&DrawMaterialPasses);
+        RegisterRender();
     }
     return renderer;
 }

@@ -6,6 +6,7 @@
 
 #include "base/math/Matrix.h"
 #include "collision/physics/PhysicsInstance.h"
+#include "collision/physics/PhysicsLibrary.h"
 #include "collision/physics/PhysicsWorld.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/world/CollisionInstance.h"
@@ -31,10 +32,7 @@ class Pile
 public:
     Pile()
     {
-        ClassRegistry::RegisterClass(&CollisionWorld::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&CollisionInstance::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&PhysicsWorld::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&PhysicsInstance::StaticClassDescriptor);
+        RegisterCollisionPhysics();
         mSaved.Assign(gGlobalContext);
         gGlobalContext.mDatabase = mDatabase;
         gGlobalContext.mCollisionInterface = mCollision;

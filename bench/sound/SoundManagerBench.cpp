@@ -7,7 +7,6 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectReferenceTracker.h"
-#include "core/streaming/CoreRegistration.h"
 #include "host/iop/IopHost.h"
 #include "host/quillet/QuilletModule.h"
 #include "host/spu2/HostSpu.h"
@@ -16,8 +15,8 @@
 #include "iop/sound/Chorlap.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundInstance.h"
+#include "sound/SoundLibrary.h"
 #include "sound/SoundManager.h"
-#include "sound/SoundRegistration.h"
 #include "sound/SoundResource.h"
 #include "tests/support/ChorlapRig.h"
 #include "tests/support/GlobalStateGuards.h"
@@ -56,8 +55,7 @@ void BM_ThreeHundredSoundInstancesThroughTheManager(benchmark::State& state)
     TimeGuard time;
     ClassRegistry::Destroy();
     ObjectReferenceTracker::Reset();
-    RegisterCoreClasses();
-    ClassRegistry::RegisterClasses(kSoundClasses);
+    RegisterSound();
     if (const char* failure = StartBuiltinSoundDevice())
     {
         state.SkipWithError(failure);

@@ -1,10 +1,11 @@
-#include "lighting/LightingRegistration.h"
+#include "lighting/LightingLibrary.h"
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "lighting/Light.h"
+#include "tests/lighting/LightingHooksGuard.h"
 #include "tests/lighting/LightingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ using LightingRegistration = LightingTest;
 TEST_F(LightingRegistration, ALightMadeByNameJoinsItsDatabasesManagerWithItsDefaults)
 {
     RegistryStateGuard guard;
-    ClassRegistry::RegisterClasses(kLightingClasses);
+    LightingHooksGuard hooks;
+    RegisterLighting();
     ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
     auto* manager =
         static_cast<LightingManager*>(database->FindManagerOfClass(&LightingManager::StaticClassDescriptor));

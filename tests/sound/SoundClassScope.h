@@ -3,11 +3,11 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectReferenceTracker.h"
-#include "core/streaming/CoreRegistration.h"
-#include "sound/SoundRegistration.h"
+#include "sound/SoundLibrary.h"
+#include "tests/support/RenderHooksGuard.h"
 
-// The sound classes registered over the core ones for one test, and everything they change put back afterwards: the
-// class registry, the reference tracker and the current-world record.
+// The sound library registered (with the libraries beneath it) for one test, and everything they change put back
+// afterwards: the class registry, the reference tracker and the current-world record.
 class SoundClassScope
 {
 public:
@@ -15,8 +15,7 @@ public:
     {
         ClassRegistry::Destroy();
         ObjectReferenceTracker::Reset();
-        RegisterCoreClasses();
-        ClassRegistry::RegisterClasses(kSoundClasses);
+        RegisterSound();
     }
     ~SoundClassScope()
     {
@@ -37,4 +36,5 @@ public:
 
 private:
     GlobalContext mSaved;
+    RenderHooksGuard mHooks;
 };

@@ -9,10 +9,11 @@
 #include "core/objectfile/BinaryObjectFile.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/MuteGroup.h"
-#include "sound/SoundRegistration.h"
+#include "sound/SoundLibrary.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/RenderHooksGuard.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileWriter.h"
 
@@ -32,7 +33,7 @@ protected:
     {
         ClassRegistry::Destroy();
         ObjectReferenceTracker::Reset();
-        ClassRegistry::RegisterClasses(kSoundClasses);
+        RegisterSound();
         HwSoundDevice::ResetState();
     }
     ~SoundResourceTest() override
@@ -58,6 +59,7 @@ protected:
     }
 
     GlobalContext mSaved;
+    RenderHooksGuard mHooks;
 };
 
 TEST_F(SoundResourceTest, ANewResourceHasTheDesignerDefaults)

@@ -13,9 +13,9 @@
 //
 // Exit status 0 when everything ran (and checked), 1 otherwise.
 
+#include "anim/AnimLibrary.h"
 #include "anim/skeletal/Pose.h"
 #include "anim/skeletal/Skeleton.h"
-#include "anim/statemachine/AnimationRegistration.h"
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "anim/statemachine/AnimationStateManager.h"
@@ -363,8 +363,7 @@ int main(int argc, char** argv)
     {
         mkdir(options.mDumpFolder.c_str(), 0755);
     }
-    ClassRegistry::RegisterClasses(kAnimationClasses);
-    ClassRegistry::RegisterClass(&Skeleton::StaticClassDescriptor);
+    RegisterAnim();
     if (!FileSystem::Mount("disc:", new HostFolderDevice(options.mDisc, "disc:"), false) ||
         !FileSystem::Mount("states:", new HostFolderDevice(FolderOf(options.mStates), "states:"), false))
     {

@@ -7,9 +7,10 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "mesh/shape/Shape2D.h"
+#include "render/RenderLibrary.h"
 #include "render/texture/Texture.h"
-#include "render/texture/TextureRegistration.h"
 #include "tests/lighting/LightingTestSupport.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -285,7 +286,7 @@ protected:
     {
         ClassRegistry::Destroy();
         ObjectReferenceTracker::Reset();
-        ClassRegistry::RegisterClasses(kTextureClasses);
+        RegisterRender();
         mDatabase = ClassRegistry::CreateObjectDatabase();
     }
     ~ProjectorInitTest() override
@@ -298,6 +299,7 @@ protected:
     }
 
     GlobalContext mSaved;
+    RenderHooksGuard mHooks;
     ObjectDatabase* mDatabase = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "lighting/projectors/ShadowProjector.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/RenderLibrary.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"
@@ -20,6 +21,7 @@
 #include "tests/lighting/projectors/ProjectorTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/GoldenPicture.h"
+#include "tests/support/RenderHooksGuard.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <cstring>
@@ -162,14 +164,10 @@ class ShadowSceneTest : public LightingTest
 protected:
     ShadowSceneTest() : mSavedVisibility(gGlobalContext.mVisibilitySystem)
     {
-        mSavedDraw = Material::SetLayeredDraw(&DrawMaterialPasses);
+        RegisterRender();
         gGlobalContext.mVisibilitySystem = &mVisibility;
     }
-    ~ShadowSceneTest() override
-    {
-        gGlobalContext.mVisibilitySystem = mSavedVisibility;
-        Material::SetLayeredDraw(mSavedDraw);
-    }
+    ~ShadowSceneTest() override { gGlobalContext.mVisibilitySystem = mSavedVisibility; }
 
     // Opens the frame, cleared to black, and assigns the lights: the shadow is drawn before anything else. The frame's
     // target.
@@ -199,7 +197,7 @@ protected:
 
     RunningRenderer mRenderer{kFrameWidth, kFrameHeight, 1024 * 1024};
     VisibilitySystem* mSavedVisibility;
-    Material::LayeredDraw mSavedDraw;
+    RenderHooksGuard mHooks;
     ListVisibility mVisibility;
 };
 

@@ -4,7 +4,8 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/objectfile/BinaryObjectFile.h"
-#include "lighting/zones/ZoneRegistration.h"
+#include "lighting/LightingLibrary.h"
+#include "tests/lighting/LightingHooksGuard.h"
 #include "tests/lighting/zones/ZoneTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
@@ -25,7 +26,7 @@ protected:
     {
         ClassRegistry::Destroy();
         ObjectReferenceTracker::Reset();
-        ClassRegistry::RegisterClasses(kZoneClasses);
+        RegisterLighting();
         ClassRegistry::RegisterClass(&ZoneMesh::StaticClassDescriptor);
         gGlobalContext.mDatabase = mDatabase;
         mDevice = new MemoryFileDevice("mem:");
@@ -73,6 +74,7 @@ protected:
     }
 
     GlobalContext mSaved;
+    LightingHooksGuard mHooks;
     MountTableGuard mMounts;
     ObjectDatabase* mDatabase = new ObjectDatabase();
     MemoryFileDevice* mDevice = nullptr;
