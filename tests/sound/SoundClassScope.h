@@ -4,7 +4,6 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "sound/SoundLibrary.h"
-#include "tests/support/RenderHooksGuard.h"
 
 // The sound library registered (with the libraries beneath it) for one test, and everything they change put back
 // afterwards: the class registry, the reference tracker and the current-world record.
@@ -36,5 +35,4 @@ public:
 
 private:
     GlobalContext mSaved;
-    RenderHooksGuard mHooks;
 };

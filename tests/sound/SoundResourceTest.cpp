@@ -13,7 +13,6 @@
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/Held.h"
 #include "tests/support/MemoryFileDevice.h"
-#include "tests/support/RenderHooksGuard.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileWriter.h"
 
@@ -59,7 +58,6 @@ protected:
     }
 
     GlobalContext mSaved;
-    RenderHooksGuard mHooks;
 };
 
 TEST_F(SoundResourceTest, ANewResourceHasTheDesignerDefaults)
