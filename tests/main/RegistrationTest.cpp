@@ -91,12 +91,29 @@ std::vector<std::string> WithoutLines(std::vector<std::string> lines, const std:
     return lines;
 }
 
-std::string Joined(const std::vector<std::string>& lines)
+// What differs between two snapshots: the lines only one of them has, else the first place where their order differs.
+std::string Difference(const std::vector<std::string>& game, const std::vector<std::string>& tool)
 {
     std::string text;
-    for (const std::string& line : lines)
+    auto onlyIn = [&](const std::vector<std::string>& lines, const std::vector<std::string>& other, const char* title)
     {
-        text += "  " + line + "\n";
+        for (const std::string& line : lines)
+        {
+            if (std::find(other.begin(), other.end(), line) == other.end())
+            {
+                text += std::string(title) + line + "\n";
+            }
+        }
+    };
+    onlyIn(game, tool, "  only the game's: ");
+    onlyIn(tool, game, "  only the tool's: ");
+    if (text.empty())
+    {
+        const auto [inGame, inTool] = std::mismatch(game.begin(), game.end(), tool.begin(), tool.end());
+        if (inGame != game.end() && inTool != tool.end())
+        {
+            text = "  in another order from the game's \"" + *inGame + "\", the tool's \"" + *inTool + "\"\n";
+        }
     }
     return text;
 }
@@ -126,10 +143,8 @@ TEST(RegistrationTest, TheSceneViewerEndsWithTheGamesRegistrationsAndHooks)
             EXPECT_EQ(line.find(" none"), std::string::npos) << line;
         }
     }
-    EXPECT_EQ(WithoutLines(scene, {"class SceneRoom ", "class SceneCaption "}), game)
-        << "the game:\n"
-        << Joined(game) << "the scene viewer:\n"
-        << Joined(scene);
+    const std::vector<std::string> tool = WithoutLines(scene, {"class SceneRoom ", "class SceneCaption "});
+    EXPECT_TRUE(tool == game) << "the scene viewer's registrations differ from the game's:\n" << Difference(game, tool);
 }
 
 struct Library
