@@ -4,8 +4,10 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "mesh/MeshLibrary.h"
 #include "mesh/decal/DynamicStencilShadowVolumeResource.h"
 #include "tests/mesh/MeshTestSupport.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +60,15 @@ DROVMARK_DEFINE_CLASS(LightManager, ObjectManager) {}
 class StencilShadowManagerTest : public ::testing::Test
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+
     StencilShadowManagerTest()
     {
         ClassRegistry::RegisterClass(&LightingObject::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&Light::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&LightManager::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&DynamicStencilShadowVolumeResource::StaticClassDescriptor);
-        ClassRegistry::RegisterClass(&StencilShadowManager::StaticClassDescriptor);
+        RegisterMesh();
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
         mManager = static_cast<StencilShadowManager*>(

@@ -5,12 +5,12 @@
 #include "core/object/MsgBase.h"
 #include "core/streaming/StreamingManager.h"
 #include "core/streaming/StreamingRequest.h"
-#include "mesh/drawable/MeshRegistration.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/skinned/SkinnedMeshRegistration.h"
+#include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/mesh/skinned/SkinnedMeshTestSupport.h"
 #include "tests/support/Held.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,13 @@ namespace
 class SkinnedMeshResourcesTest : public ::testing::Test
 {
 protected:
+    RenderHooksGuard mHooks;
+    CreateFunctionGuard mCreate;
+    SkinnedCreateFunctionGuard mSkinnedCreate;
+
     SkinnedMeshResourcesTest()
     {
-        ClassRegistry::RegisterClasses(kMeshClasses);
-        ClassRegistry::RegisterClasses(kSkinnedMeshClasses);
+        RegisterMeshSkinned();
         ClassRegistry::RegisterClass(&RecordingSkinnedMesh::StaticClassDescriptor);
     }
 
