@@ -1,7 +1,7 @@
 #pragma once
 
 // Decals take one colour per mark from the lights around it. The decal layer sits below the lighting and reaches it
-// only through its light-colour hook, which the program installs from its start-up table.
+// only through its light-colour hook, which the lighting library's registration installs (lighting/LightingLibrary.h).
 
 #include "base/image/Colour.h"
 

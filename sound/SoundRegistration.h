@@ -2,6 +2,6 @@
 
 class ClassDescriptor;
 
-// The registered classes of the sound layer, in the order the program registers them, ended by null. Only the
-// program's start-up table registers them (ClassRegistry::RegisterClasses).
+// The registered classes of the sound layer, in the order they are registered, ended by null. RegisterSound
+// (sound/SoundLibrary.h) registers them.
 extern ClassDescriptor* const kSoundClasses[];

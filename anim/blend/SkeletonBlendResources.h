@@ -278,5 +278,5 @@ public:
     bool mAdditive = false;
 };
 
-// The six classes, ended by null; the program's start-up table registers them.
+// The six classes, ended by null; RegisterAnim (anim/AnimLibrary.h) registers them.
 extern ClassDescriptor* const kBlendAnimationClasses[];

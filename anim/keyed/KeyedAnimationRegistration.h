@@ -2,5 +2,6 @@
 
 class ClassDescriptor;
 
-// The registered classes of the keyed object animations, ended by null; the program's start-up table registers them.
+// The registered classes of the keyed object animations, ended by null; RegisterAnim (anim/AnimLibrary.h) registers
+// them.
 extern ClassDescriptor* const kKeyedAnimationClasses[];

@@ -2,6 +2,6 @@
 
 class ClassDescriptor;
 
-// The registered classes of the ragdolls, ended by null. Only the program's start-up table registers them
-// (ClassRegistry::RegisterClasses); tests create each by name.
+// The registered classes of the ragdolls, ended by null. RegisterAnim (anim/AnimLibrary.h) registers them; tests create
+// each by name.
 extern ClassDescriptor* const kRagdollClasses[];

@@ -17,10 +17,10 @@
 using CrashTextHook = void (*)(const String& text, float x, float y);
 extern CrashTextHook gCrashTextHook;
 
-// The renderer's part of the crash screen, installed from the start-up table (this layer lies below the renderer).
-// Begin waits for VIF1's DMA channel, resets the scratchpad packet buffer and the render state and clears the frame
-// buffer; false when there is no renderer to draw with. End closes the display list, programs the display, sends the
-// list and shows the picture (in the window, or as a PNG headless).
+// The renderer's part of the crash screen, installed by the renderer's registration (render/RenderLibrary.h; this layer
+// lies below the renderer). Begin waits for VIF1's DMA channel, resets the scratchpad packet buffer and the render
+// state and clears the frame buffer; false when there is no renderer to draw with. End closes the display list,
+// programs the display, sends the list and shows the picture (in the window, or as a PNG headless).
 struct CrashScreenPainter
 {
     bool (*mBegin)();

@@ -2,6 +2,6 @@
 
 class ClassDescriptor;
 
-// The registered projector classes, in the order the program registers them (after the lighting classes), ended by
-// null. Only the program's start-up table registers them (ClassRegistry::RegisterClasses).
+// The registered projector classes, in the order they are registered (after the lighting classes), ended by null.
+// RegisterLighting (lighting/LightingLibrary.h) registers them.
 extern ClassDescriptor* const kProjectorClasses[];

@@ -2,6 +2,6 @@
 
 class ClassDescriptor;
 
-// The registered classes of the zones: zones, portals and occluders, ended by null. Only the program's start-up table
-// registers them (ClassRegistry::RegisterClasses).
+// The registered classes of the zones: zones, portals and occluders, ended by null. RegisterLighting
+// (lighting/LightingLibrary.h) registers them.
 extern ClassDescriptor* const kZoneClasses[];

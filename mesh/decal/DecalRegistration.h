@@ -2,6 +2,6 @@
 
 class ClassDescriptor;
 
-// The registered classes of the decals, the 2D shapes and the stencil shadow resources, in the order the program
-// registers them, ended by null. Only the program's start-up table registers them (ClassRegistry::RegisterClasses).
+// The registered classes of the decals, the 2D shapes and the stencil shadow resources, in the order they are
+// registered, ended by null. RegisterMesh (mesh/MeshLibrary.h) registers them.
 extern ClassDescriptor* const kDecalClasses[];

@@ -2,5 +2,6 @@
 
 class ClassDescriptor;
 
-// The registered classes of the bone-linked meshes, ended by null. Only the program's start-up table registers them.
+// The registered classes of the bone-linked meshes, ended by null. RegisterMeshLinked (mesh/linked/LinkedMeshLibrary.h)
+// registers them.
 extern ClassDescriptor* const kLinkedMeshClasses[];

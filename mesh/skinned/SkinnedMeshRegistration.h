@@ -2,5 +2,6 @@
 
 class ClassDescriptor;
 
-// The skinned mesh classes in registration order, null-terminated.
+// The skinned mesh classes in registration order, null-terminated; RegisterMeshSkinned
+// (mesh/skinned/SkinnedMeshLibrary.h) registers them.
 extern ClassDescriptor* const kSkinnedMeshClasses[];

@@ -2,7 +2,7 @@
 
 class ClassDescriptor;
 
-// The registered static mesh resources and level objects built on the static mesh base, in the order the program
-// registers them (after the mesh layer's own list, whose base classes they derive from), ended by null. Only the
-// program's start-up table registers them (ClassRegistry::RegisterClasses).
+// The registered static mesh resources and level objects built on the static mesh base, in the order they are
+// registered (after the mesh layer's own list, whose base classes they derive from), ended by null. RegisterMesh
+// (mesh/MeshLibrary.h) registers them.
 extern ClassDescriptor* const kStaticMeshClasses[];

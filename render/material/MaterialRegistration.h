@@ -2,7 +2,6 @@
 
 class ClassDescriptor;
 
-// The registered classes of materials, animated textures, render zones and their managers, in the order the program
-// registers them, ended by null. Only the program's start-up table registers them (ClassRegistry::RegisterClasses);
-// tests create each by name.
+// The registered classes of materials, animated textures, render zones and their managers, in the order they are
+// registered, ended by null. RegisterRender (render/RenderLibrary.h) registers them; tests create each by name.
 extern ClassDescriptor* const kMaterialClasses[];

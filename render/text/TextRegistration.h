@@ -2,6 +2,6 @@
 
 class ClassDescriptor;
 
-// The registered classes of fonts and typefaces, in the order the program registers them (after the textures: Font
-// derives from Texture), ended by null. Only the program's start-up table registers them.
+// The registered classes of fonts and typefaces, in the order they are registered (after the textures: Font derives
+// from Texture), ended by null. RegisterRender (render/RenderLibrary.h) registers them.
 extern ClassDescriptor* const kTextClasses[];

@@ -2,6 +2,6 @@
 
 class ClassDescriptor;
 
-// The registered classes of the texture resources, in the order the program registers them, ended by null. Only the
-// program's start-up table registers them (ClassRegistry::RegisterClasses); tests create each by name.
+// The registered classes of the texture resources, in the order they are registered, ended by null. RegisterRender
+// (render/RenderLibrary.h) registers them; tests create each by name.
 extern ClassDescriptor* const kTextureClasses[];
