@@ -1,10 +1,10 @@
 #include "anim/AnimLibrary.h"
 
+#include "anim/AnimationRegistration.h"
 #include "anim/blend/SkeletonBlendResources.h"
 #include "anim/keyed/KeyedAnimationRegistration.h"
 #include "anim/ragdoll/RagdollRegistration.h"
 #include "anim/skeletal/Skeleton.h"
-#include "anim/statemachine/AnimationRegistration.h"
 #include "collision/CollisionLibrary.h"
 #include "core/object/ClassRegistry.h"
 

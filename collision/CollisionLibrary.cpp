@@ -1,6 +1,6 @@
 #include "collision/CollisionLibrary.h"
 
-#include "collision/world/CollisionRegistration.h"
+#include "collision/CollisionRegistration.h"
 #include "core/CoreLibrary.h"
 #include "core/object/ClassRegistry.h"
 

@@ -5,7 +5,7 @@
 #include "core/object/MsgBase.h"
 #include "core/streaming/StreamingManager.h"
 #include "core/streaming/StreamingRequest.h"
-#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/MeshRegistration.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/static/StaticMeshRegistration.h"
 #include "tests/mesh/MeshTestSupport.h"

@@ -1,4 +1,4 @@
-#include "collision/world/CollisionRegistration.h"
+#include "collision/CollisionRegistration.h"
 
 #include "collision/resources/CollisionMultiResource.h"
 #include "collision/resources/CollisionResourceAABBTree.h"

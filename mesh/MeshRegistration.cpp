@@ -1,4 +1,4 @@
-#include "mesh/drawable/MeshRegistration.h"
+#include "mesh/MeshRegistration.h"
 
 #include "core/object/CacheMessages.h"
 #include "mesh/drawable/GeometryObject.h"

@@ -1,4 +1,3 @@
-
 #include "anim/AnimLibrary.h"
 #include "anim/statemachine/AnimationCollectionResource.h"
 #include "anim/statemachine/AnimationResource.h"

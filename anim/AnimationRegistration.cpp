@@ -1,4 +1,4 @@
-#include "anim/statemachine/AnimationRegistration.h"
+#include "anim/AnimationRegistration.h"
 
 #include "anim/skeletal/SkeletonAnimationBoneMap.h"
 #include "anim/skeletal/SkeletonAnimationResource.h"
