@@ -1,16 +1,11 @@
 #include "render/material/MaterialRegistration.h"
 
-#include "core/world/ExtrusionPrism.h"
 #include "render/material/Material.h"
 #include "render/material/RenderZone.h"
 #include "render/texture/AnimatedTexture.h"
 
 ClassDescriptor* const kMaterialClasses[] = {
-    &Material::StaticClassDescriptor,
-    &MaterialManager::StaticClassDescriptor,
-    &ExtrusionPrism::StaticClassDescriptor,
-    &RenderZone::StaticClassDescriptor,
-    &RenderZoneManager::StaticClassDescriptor,
-    &AnimatedTexture::StaticClassDescriptor,
-    nullptr,
+    &Material::StaticClassDescriptor,        &MaterialManager::StaticClassDescriptor,
+    &RenderZone::StaticClassDescriptor,      &RenderZoneManager::StaticClassDescriptor,
+    &AnimatedTexture::StaticClassDescriptor, nullptr,
 };
