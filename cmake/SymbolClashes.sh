@@ -2,7 +2,8 @@
 # Fails when two object files of the given static libraries define the same strong symbol. Engine classes live in the
 # global namespace under the names they are given, so two libraries that each define a class of one name (its class
 # descriptor, its functions) link only as long as no program pulls both; this check finds them before one does.
-# Weak, unique and local symbols (inline functions, templates, statics) are not counted: the linker merges those.
+# Weak, unique, common and local symbols (inline functions, templates, statics) are not counted: the linker merges
+# those or keeps them apart.
 #
 # Usage: SymbolClashes.sh NM LIBRARY...
 set -euo pipefail
@@ -12,7 +13,7 @@ shift
 # One line per strong definition: symbol, library and member. nm -A prints "library:member:address type symbol".
 for library in "$@"; do
     "$nm_program" -A -g --defined-only "$library" | awk -v library="$(basename "$library")" '
-        $(NF - 1) ~ /^[TDBRGSC]$/ {
+        $(NF - 1) ~ /^[TDBRGS]$/ {
             member = $1
             sub(/:[0-9a-f]*$/, "", member)
             sub(/^.*:/, "", member)
