@@ -2,31 +2,9 @@
 
 #include "core/streaming/StreamingRequest.h"
 
-MeshInstancePart::~MeshInstancePart()
-{
-    if (mMesh != nullptr)
-    {
-        mMesh->Release();
-    }
-}
-
 bool MeshInstancePart::Set(MeshResource* mesh)
 {
-    if (mesh == mMesh)
-    {
-        return false;
-    }
-    // The new reference first: the old mesh may be the last holder of the new one.
-    if (mesh != nullptr)
-    {
-        mesh->AddRef();
-    }
-    if (mMesh != nullptr)
-    {
-        mMesh->Release();
-    }
-    mMesh = mesh;
-    return true;
+    return mMesh.Reset(mesh);
 }
 
 const DrawableRenderState* MeshInstancePart::GetRenderState() const
@@ -57,7 +35,7 @@ void MeshInstancePart::SubmitStreaming(StreamingRequest& request)
 {
     if (mMesh != nullptr)
     {
-        request.Submit(mMesh);
+        request.Submit(mMesh.Get());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
 #include "mesh/drawable/DrawableObject.h"
@@ -18,11 +19,10 @@ class MeshInstancePart
 {
 public:
     MeshInstancePart() = default;
-    ~MeshInstancePart();
     MeshInstancePart(const MeshInstancePart&) = delete;
     MeshInstancePart& operator=(const MeshInstancePart&) = delete;
 
-    MeshResource* Get() const { return mMesh; }
+    MeshResource* Get() const { return mMesh.Get(); }
     // Takes a reference on the new mesh and drops the old one; false, changing nothing, when it is the same mesh.
     bool Set(MeshResource* mesh);
 
@@ -39,5 +39,5 @@ public:
     void ComputeWorldBounds(const Matrix4x4& placement, Box& bounds) const;
 
 private:
-    MeshResource* mMesh = nullptr;
+    Counted<MeshResource> mMesh;
 };

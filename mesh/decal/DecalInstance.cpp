@@ -7,7 +7,6 @@
 #include "core/world/WorldNode.h"
 #include "mesh/decal/DecalResource.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 #include "render/material/Material.h"
 #include "render/vertex/VertexArray.h"
@@ -147,7 +146,7 @@ DecalInstance::~DecalInstance()
 
 void DecalInstance::SetResource(DecalResource* resource)
 {
-    (void)ReplaceCountedReference(mResource, resource);
+    (void)mResource.Reset(resource);
 }
 
 void DecalInstance::OnInit(MsgInit& message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/image/Colour.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
@@ -103,7 +104,7 @@ public:
     ~DecalInstance() override;
 
     void SetResource(DecalResource* resource);
-    DecalResource* GetResource() const { return mResource; }
+    DecalResource* GetResource() const { return mResource.Get(); }
     void OnInit(MsgInit& message);
 
     // Records one mark; its geometry is built at the next update. Position and normal are in the bone's space with a
@@ -143,7 +144,7 @@ private:
 
     static LightColourHook sLightColourHook;
 
-    DecalResource* mResource = nullptr;
+    Counted<DecalResource> mResource;
     DrawableRenderState mRenderState;
     Array<DecalBatch*> mBatches;
 };

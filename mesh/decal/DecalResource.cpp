@@ -8,7 +8,6 @@
 #include "mesh/decal/DecalInstance.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/MeshResource.h"
-#include "mesh/static/CountedReference.h"
 #include "render/material/Material.h"
 
 DROVMARK_DEFINE_CLASS(DecalResource, Resource)
@@ -32,10 +31,7 @@ DROVMARK_DEFINE_CLASS(DecalResource, Resource)
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
 }
 
-DecalResource::~DecalResource()
-{
-    SetMaterial(nullptr);
-}
+DecalResource::~DecalResource() = default;
 
 CoreObject* DecalResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
 {
@@ -66,7 +62,7 @@ void DecalResource::Prefetch(StreamingRequest* request)
 
 void DecalResource::SetMaterial(Material* material)
 {
-    (void)ReplaceCountedReference(mMaterial, material);
+    (void)mMaterial.Reset(material);
 }
 
 void DecalResource::OnInit(MsgInit& message)

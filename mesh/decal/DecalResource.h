@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
 #include "render/material/DrawableRenderState.h"
@@ -44,7 +45,7 @@ public:
     void OnInit(MsgInit& message);
 
     void SetMaterial(Material* material);
-    Material* GetMaterial() const { return mMaterial; }
+    Material* GetMaterial() const { return mMaterial.Get(); }
     // The vertices a new mark reserves while the ring is sized.
     uint8_t GetMarkReserve() const { return mMaxSize > kLargeMarkSize ? kLargeReserve : kSmallReserve; }
 
@@ -68,5 +69,5 @@ public:
     int32_t mSortMode = DrawableRenderState::kSortBackToFront;
 
 private:
-    Material* mMaterial = nullptr;
+    Counted<Material> mMaterial;
 };

@@ -2,7 +2,6 @@
 
 #include "core/object/ReferenceAttributes.h"
 #include "mesh/drawable/MeshResource.h"
-#include "mesh/static/CountedReference.h"
 #include "render/material/Material.h"
 
 DROVMARK_DEFINE_CLASS(DynamicStencilShadowVolumeResource, Resource)
@@ -16,12 +15,24 @@ DROVMARK_DEFINE_CLASS(DynamicStencilShadowVolumeResource, Resource)
 
 DynamicStencilShadowVolumeResource::~DynamicStencilShadowVolumeResource()
 {
-    (void)ReplaceCountedReference(mShadowedMaterial, static_cast<Material*>(nullptr));
-    (void)ReplaceCountedReference(mShadowedMesh, static_cast<MeshResource*>(nullptr));
-    for (CoreObject*& instance : mInstances)
+    if (mShadowedMaterial != nullptr)
     {
-        (void)ReplaceCountedReference(instance, static_cast<CoreObject*>(nullptr));
+        mShadowedMaterial->Release();
+    }
+    if (mShadowedMesh != nullptr)
+    {
+        mShadowedMesh->Release();
+    }
+    for (CoreObject* instance : mInstances)
+    {
+        if (instance != nullptr)
+        {
+            instance->Release();
+        }
     }
     mInstances.Clear(false);
-    (void)ReplaceCountedReference(mResource, static_cast<MeshResource*>(nullptr));
+    if (mResource != nullptr)
+    {
+        mResource->Release();
+    }
 }

@@ -25,6 +25,8 @@ public:
 
     uint32_t GetMemorySize() override { return kMemorySize; }
 
+    // Bare pointers that hold counted references: the reference attributes write them by offset and take their
+    // references, so the destructor gives them back by hand.
     MeshResource* mResource = nullptr;
     Array<CoreObject*> mInstances;
     MeshResource* mShadowedMesh = nullptr;

@@ -25,14 +25,7 @@ StencilShadowManager::StencilShadowManager() : ResourceManager()
     mManagedClass = &DynamicStencilShadowVolumeResource::StaticClassDescriptor;
 }
 
-StencilShadowManager::~StencilShadowManager()
-{
-    for (CoreObject* light : mShadowLights)
-    {
-        light->Release();
-    }
-    mShadowLights.Clear(false);
-}
+StencilShadowManager::~StencilShadowManager() = default;
 
 bool StencilShadowManager::IsShadowLight(CoreObject* object)
 {
@@ -61,8 +54,7 @@ void StencilShadowManager::OnInit(MsgInit& message)
     {
         if (IsShadowLight(light))
         {
-            light->AddRef();
-            mShadowLights.Add(light);
+            mShadowLights.Add(Counted<CoreObject>(light));
         }
     }
     ClassDescriptor* lightingClass = ClassRegistry::FindClass(String(kLightingObjectClass));
@@ -86,19 +78,19 @@ void StencilShadowManager::OnLightingObjectChanged(CoreObject* object, bool remo
     }
     if (!removed)
     {
-        object->AddRef();
-        mShadowLights.Add(object);
+        mShadowLights.Add(Counted<CoreObject>(object));
         return;
     }
-    int index = mShadowLights.Find(object);
-    if (index < 0)
+    for (int i = 0; i < mShadowLights.GetCount(); ++i)
     {
-        return;
+        if (mShadowLights[i] == object)
+        {
+            mShadowLights.RemoveAt(i);
+            break;
+        }
     }
-    mShadowLights.RemoveAt(index);
     if (mShadowLights.IsEmpty())
     {
         mShadowLights.Clear(false);
     }
-    object->Release();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
 
@@ -21,18 +22,17 @@ public:
     static constexpr int32_t kLitPrelitOnly = 1;
 
     StencilShadowManager();
-    // Releases every light of the list.
     ~StencilShadowManager() override;
 
     void OnInit(MsgInit& message);
     // Event 0: the object joined the lighting objects; otherwise it left them.
     void OnLightingObjectChanged(CoreObject* object, bool removed);
-    const Array<CoreObject*>& GetShadowLights() const { return mShadowLights; }
+    const Array<Counted<CoreObject>>& GetShadowLights() const { return mShadowLights; }
 
 private:
     // A light that casts dynamic shadows at run time.
     static bool IsShadowLight(CoreObject* object);
     static void OnManagerEvent(CoreObject* object, int event, void* manager);
 
-    Array<CoreObject*> mShadowLights;
+    Array<Counted<CoreObject>> mShadowLights;
 };

@@ -4,7 +4,6 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ReferenceAttributes.h"
-#include "mesh/static/CountedReference.h"
 #include "mesh/static/StaticMeshResource.h"
 
 DROVMARK_DEFINE_CLASS(LinkedStaticMeshResource, SkinnedMeshResource)
@@ -18,14 +17,11 @@ DROVMARK_DEFINE_CLASS(LinkedStaticMeshResource, SkinnedMeshResource)
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
 }
 
-LinkedStaticMeshResource::~LinkedStaticMeshResource()
-{
-    (void)ReplaceCountedReference(mStaticMesh, static_cast<StaticMeshResource*>(nullptr));
-}
+LinkedStaticMeshResource::~LinkedStaticMeshResource() = default;
 
 void LinkedStaticMeshResource::SetStaticMesh(StaticMeshResource* const& mesh, int)
 {
-    (void)ReplaceCountedReference(mStaticMesh, mesh);
+    (void)mStaticMesh.Reset(mesh);
 }
 
 void LinkedStaticMeshResource::SetSkeleton(Skeleton* skeleton)
@@ -40,7 +36,7 @@ void LinkedStaticMeshResource::SetSkeleton(Skeleton* skeleton)
 
 void LinkedStaticMeshResource::OnInit(MsgInit&)
 {
-    SetSkeleton(mSkeleton);
+    SetSkeleton(mSkeleton.Get());
 }
 
 const Box* LinkedStaticMeshResource::GetLocalBounds()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/math/Matrix.h"
 #include "core/object/ClassRegistration.h"
@@ -42,7 +43,7 @@ public:
     // The matrix that puts the static mesh on the bone (see above).
     Matrix4x4 GetLinkedMatrix(const Matrix4x4& world, const Matrix4x4* boneMatrices) const;
 
-    StaticMeshResource* GetStaticMesh() const { return mStaticMesh; }
+    StaticMeshResource* GetStaticMesh() const { return mStaticMesh.Get(); }
     void SetStaticMesh(StaticMeshResource* const& mesh, int reason);
     int32_t GetBoneIndex() const { return mBoneIndex; }
 
@@ -52,6 +53,6 @@ public:
     bool mHierarchicalVisibility = true;
 
 private:
-    StaticMeshResource* mStaticMesh = nullptr;
+    Counted<StaticMeshResource> mStaticMesh;
     int32_t mBoneIndex = kNoBone;
 };

@@ -63,6 +63,8 @@ struct SkinnedBatch
     uint16_t mOffset = 0;
     uint16_t mElementCount = 0;
     uint32_t mValue = 0;
+    // A bare pointer that holds a counted reference: the object reader stores it by address once the file is read and
+    // takes the reference, so the batch and its mesh's reference replacement count it by hand.
     Material* mMaterial = nullptr;
     // Guest addresses once relocated, offsets into their blocks before.
     uint32_t* mChainAddresses = nullptr;

@@ -8,29 +8,6 @@
 #include "mesh/skinned/BlendShapeAnimation.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 
-namespace
-{
-
-template <typename T>
-void ReplaceCounted(T*& slot, T* value)
-{
-    if (value == slot)
-    {
-        return;
-    }
-    if (value != nullptr)
-    {
-        value->AddRef();
-    }
-    if (slot != nullptr)
-    {
-        slot->Release();
-    }
-    slot = value;
-}
-
-} // namespace
-
 DROVMARK_DEFINE_CLASS(SimpleAnimatingSkinnedMeshInstance, SkinnedMeshInstance)
 {
     DROVMARK_BASE(CollisionSkinnedObject);
@@ -47,45 +24,28 @@ SimpleAnimatingSkinnedMeshInstance::~SimpleAnimatingSkinnedMeshInstance()
 {
     SetAnimation(nullptr);
     DropShapeAnimation();
-    ReplaceCounted(mDefaultAnimation, static_cast<SkeletonBaseAnimationResource*>(nullptr));
-    ReplaceCounted(mShapeAnimation, static_cast<BlendShapeAnimationResource*>(nullptr));
 }
 
 void SimpleAnimatingSkinnedMeshInstance::DropShapeAnimation()
 {
-    if (mShapeInstance != nullptr)
-    {
-        mShapeInstance->Release();
-        mShapeInstance = nullptr;
-    }
-    delete[] mShapeWeights;
-    mShapeWeights = nullptr;
+    mShapeInstance = nullptr;
+    mShapeWeights.reset();
 }
 
 void SimpleAnimatingSkinnedMeshInstance::SetAnimation(SkeletonBaseAnimationResource* animation)
 {
-    if (mAnimation != nullptr)
-    {
-        mAnimation->Release();
-        mAnimation = nullptr;
-    }
+    mAnimation = nullptr;
     if (animation == nullptr)
     {
         return;
     }
-    AnimationInstance* instance = animation->CreateInstance(nullptr);
-    mAnimation = instance != nullptr ? RttiCast<SkeletonAnimationInstance>(instance) : nullptr;
+    // Not a skeletal instance after all: nothing to pose with, and the handle gives it back.
+    Counted<AnimationInstance> instance(animation->CreateInstance(nullptr));
+    mAnimation.Reset(instance ? RttiCast<SkeletonAnimationInstance>(instance.Get()) : nullptr);
     if (mAnimation == nullptr)
     {
-        // Not a skeletal instance after all: nothing to pose with.
-        if (instance != nullptr)
-        {
-            instance->AddRef();
-            instance->Release();
-        }
         return;
     }
-    mAnimation->AddRef();
     mAnimation->Restart(nullptr);
     mAnimation->SetPlayState(AnimationInstance::kPlaying);
 }
@@ -102,12 +62,12 @@ bool SimpleAnimatingSkinnedMeshInstance::IsAnimating() const
 
 void SimpleAnimatingSkinnedMeshInstance::SetDefaultAnimation(SkeletonBaseAnimationResource* const& animation, int)
 {
-    ReplaceCounted(mDefaultAnimation, animation);
+    mDefaultAnimation.Reset(animation);
 }
 
 void SimpleAnimatingSkinnedMeshInstance::SetShapeAnimation(BlendShapeAnimationResource* const& animation, int)
 {
-    ReplaceCounted(mShapeAnimation, animation);
+    mShapeAnimation.Reset(animation);
 }
 
 void SimpleAnimatingSkinnedMeshInstance::OnInit(MsgInit& message)
@@ -119,24 +79,19 @@ void SimpleAnimatingSkinnedMeshInstance::OnInit(MsgInit& message)
     }
     if (mDefaultAnimation != nullptr)
     {
-        SetAnimation(mDefaultAnimation);
+        SetAnimation(mDefaultAnimation.Get());
     }
     DropShapeAnimation();
     if (mShapeAnimation != nullptr)
     {
-        AnimationInstance* instance = mShapeAnimation->CreateInstance(nullptr);
-        mShapeInstance = instance != nullptr ? RttiCast<BlendShapeAnimationInstance>(instance) : nullptr;
+        // An instance of another kind goes with the handle.
+        Counted<AnimationInstance> instance(mShapeAnimation->CreateInstance(nullptr));
+        mShapeInstance.Reset(instance ? RttiCast<BlendShapeAnimationInstance>(instance.Get()) : nullptr);
         if (mShapeInstance != nullptr)
         {
-            mShapeInstance->AddRef();
             mShapeInstance->SetPlayState(AnimationInstance::kPlaying);
             const int channels = mShapeAnimation->GetChannelCount();
-            mShapeWeights = new float[size_t(channels > 0 ? channels : 1)]();
-        }
-        else if (instance != nullptr)
-        {
-            instance->AddRef();
-            instance->Release();
+            mShapeWeights = std::make_unique<float[]>(size_t(channels > 0 ? channels : 1));
         }
     }
 }
@@ -160,7 +115,7 @@ void SimpleAnimatingSkinnedMeshInstance::UpdateAnimation(MsgUpdate& message)
     if (mShapeInstance != nullptr)
     {
         mShapeInstance->Advance(nullptr, message.mDelta);
-        mShapeInstance->EvaluateWeights(mShapeWeights);
+        mShapeInstance->EvaluateWeights(mShapeWeights.get());
     }
     SkinnedMeshInstance::OnUpdate(message);
     UpdateBounds();
@@ -179,7 +134,7 @@ void SimpleAnimatingSkinnedMeshInstance::Draw(RenderView* view)
     }
     DrawRecord record;
     FillDirectRecord(record, &GetLightInfo());
-    SkinnedMeshResource::SetShapeWeights(record, mShapeWeights);
+    SkinnedMeshResource::SetShapeWeights(record, mShapeWeights.get());
     mResource->DrawRecord(view, record);
 }
 

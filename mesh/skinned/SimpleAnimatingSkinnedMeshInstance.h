@@ -1,7 +1,10 @@
 #pragma once
 
 #include "anim/skeletal/CollisionSkinnedObject.h"
+#include "base/containers/Counted.h"
 #include "mesh/skinned/SkinnedMeshInstance.h"
+
+#include <memory>
 
 class AnimationInstance;
 class BlendShapeAnimationInstance;
@@ -19,7 +22,7 @@ class SimpleAnimatingSkinnedMeshInstance : public SkinnedMeshInstance, public Co
 
 public:
     SimpleAnimatingSkinnedMeshInstance() = default;
-    // Gives back the playing instances, the weights and the references.
+    // Gives back the playing instances before the resources they play.
     ~SimpleAnimatingSkinnedMeshInstance() override;
 
     // Plays the animation from its start in place of the current one; null stops playing.
@@ -27,11 +30,11 @@ public:
     // An animation is playing (neither stopped nor held at its end).
     bool IsAnimating() const;
     void SetDefaultAnimation(SkeletonBaseAnimationResource* const& animation, int reason);
-    SkeletonBaseAnimationResource* GetDefaultAnimation() const { return mDefaultAnimation; }
+    SkeletonBaseAnimationResource* GetDefaultAnimation() const { return mDefaultAnimation.Get(); }
     void SetShapeAnimation(BlendShapeAnimationResource* const& animation, int reason);
-    BlendShapeAnimationResource* GetShapeAnimation() const { return mShapeAnimation; }
+    BlendShapeAnimationResource* GetShapeAnimation() const { return mShapeAnimation.Get(); }
     // One weight per channel of the blend-shape animation, or null without one.
-    const float* GetShapeWeights() const { return mShapeWeights; }
+    const float* GetShapeWeights() const { return mShapeWeights.get(); }
 
     void Draw(RenderView* view) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
@@ -53,10 +56,10 @@ public:
 private:
     void DropShapeAnimation();
 
-    SkeletonAnimationInstance* mAnimation = nullptr;
-    SkeletonBaseAnimationResource* mDefaultAnimation = nullptr;
-    BlendShapeAnimationInstance* mShapeInstance = nullptr;
-    float* mShapeWeights = nullptr;
-    BlendShapeAnimationResource* mShapeAnimation = nullptr;
+    Counted<SkeletonAnimationInstance> mAnimation;
+    Counted<SkeletonBaseAnimationResource> mDefaultAnimation;
+    Counted<BlendShapeAnimationInstance> mShapeInstance;
+    std::unique_ptr<float[]> mShapeWeights;
+    Counted<BlendShapeAnimationResource> mShapeAnimation;
     bool mInCollisionWorld = false;
 };

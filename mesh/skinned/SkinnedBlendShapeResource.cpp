@@ -1,7 +1,7 @@
 #include "mesh/skinned/SkinnedBlendShapeResource.h"
 
 #include "anim/skeletal/Skeleton.h"
-#include "anim/statemachine/CountedReference.h"
+#include "base/containers/Counted.h"
 #include "base/files/MemoryBufferStream.h"
 #include "base/files/Stream.h"
 #include "base/system/Report.h"
@@ -101,7 +101,7 @@ SkinnedBlendShapeResource::~SkinnedBlendShapeResource()
         }
     }
     mMaterials.Clear(false);
-    AssignCounted(mFallback, static_cast<SkinnedMeshResource*>(nullptr));
+    SetFallback(nullptr, kAttributeReasonChange);
 }
 
 uint32_t SkinnedBlendShapeResource::GetMemorySize()
@@ -164,7 +164,8 @@ void SkinnedBlendShapeResource::ReplaceReferences(CoreObject* oldObject, CoreObj
         {
             continue;
         }
-        AssignCounted(material, replacement);
+        Counted<Material> old = AdoptCounted(material);
+        material = Counted<Material>(replacement).Detach();
     }
 }
 
@@ -189,7 +190,10 @@ void SkinnedBlendShapeResource::CollectReferences(Array<CoreObject*>& objects)
 
 void SkinnedBlendShapeResource::SetFallback(SkinnedMeshResource* const& fallback, int)
 {
-    AssignCounted(mFallback, fallback);
+    // The old reference goes when the handle does, after the new one is taken: the old fallback may be the last
+    // holder of the new one.
+    Counted<SkinnedMeshResource> old = AdoptCounted(mFallback);
+    mFallback = Counted<SkinnedMeshResource>(fallback).Detach();
 }
 
 void SkinnedBlendShapeResource::ClearGeometry()
@@ -707,12 +711,10 @@ void SkinnedBlendShapeResource::DrawRecord(RenderView* view, ::DrawRecord& recor
         {
             return;
         }
-        Skeleton* held = nullptr;
-        AssignCounted(held, mFallback->GetSkeleton());
-        mFallback->SetSkeleton(mSkeleton);
+        Counted<Skeleton> held(mFallback->GetSkeleton());
+        mFallback->SetSkeleton(mSkeleton.Get());
         mFallback->DrawRecord(view, record);
-        mFallback->SetSkeleton(held);
-        AssignCounted(held, static_cast<Skeleton*>(nullptr));
+        mFallback->SetSkeleton(held.Get());
         return;
     }
     HwRenderer* renderer = HwRenderer::Get();

@@ -140,9 +140,12 @@ private:
     // Set while an object file is read: its primitives then read themselves.
     CoreStreamReader* mObjectReader = nullptr;
     Array<Part> mParts;
+    // Bare pointers that hold counted references: the object reader stores the table's entries by address once the
+    // whole file is read, taking their references, so the resource counts them by hand.
     Array<Material*> mMaterials;
     Array<Shape> mShapes;
     Box mBounds = Box::Empty;
+    // Held by hand for the same reason: the reference attribute writes the member by offset.
     SkinnedMeshResource* mFallback = nullptr;
     // Scratch of the build, kept between draws.
     Array<Vector3> mScratchPositions;

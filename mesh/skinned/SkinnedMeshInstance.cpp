@@ -5,7 +5,6 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/MsgBase.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
-#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/material/DrawableRenderState.h"
@@ -38,11 +37,6 @@ SkinnedMeshInstance::SkinnedMeshInstance()
 SkinnedMeshInstance::~SkinnedMeshInstance()
 {
     mPose.SetSkeleton(nullptr, true);
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-        mResource = nullptr;
-    }
 }
 
 String SkinnedMeshInstance::GetName() const
@@ -73,7 +67,7 @@ void SkinnedMeshInstance::ReplaceReferences(CoreObject* oldObject, CoreObject* n
 
 void SkinnedMeshInstance::SetResource(SkinnedMeshResource* const& resource, int)
 {
-    ReplaceCountedReference(mResource, resource);
+    mResource.Reset(resource);
     if (mResource != nullptr)
     {
         mPose.SetSkeleton(mResource->GetSkeleton(), true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anim/skeletal/Pose.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/math/Box.h"
 #include "core/object/ClassRegistration.h"
@@ -46,7 +47,7 @@ public:
     // The MsgUpdate handler: the bone matrices and bounds when the pose changed.
     void OnUpdate(MsgUpdate& message);
 
-    SkinnedMeshResource* GetResource() const { return mResource; }
+    SkinnedMeshResource* GetResource() const { return mResource.Get(); }
     void SetResource(SkinnedMeshResource* const& resource, int reason);
     Pose& GetPose() { return mPose; }
     const Pose& GetPose() const { return mPose; }
@@ -59,7 +60,7 @@ protected:
     void ComputePose();
 
     String mName;
-    SkinnedMeshResource* mResource = nullptr;
+    Counted<SkinnedMeshResource> mResource;
     Pose mPose;
     Box mLocalBounds;
 };

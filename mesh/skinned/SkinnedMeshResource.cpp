@@ -8,7 +8,6 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "mesh/skinned/SkinnedMeshInstance.h"
-#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 
 namespace
@@ -75,15 +74,11 @@ void SkinnedMeshResource::SetMaterialOverride(::DrawRecord& record, Material* ma
     record.mUserWords[kWordMaterialOverride] = material;
 }
 
-SkinnedMeshResource::~SkinnedMeshResource()
-{
-    SetShadowMesh(nullptr, kAttributeReasonChange);
-    SetSkeleton(nullptr);
-}
+SkinnedMeshResource::~SkinnedMeshResource() = default;
 
 void SkinnedMeshResource::SetSkeleton(Skeleton* skeleton)
 {
-    ReplaceCountedReference(mSkeleton, skeleton);
+    mSkeleton.Reset(skeleton);
 }
 
 void SkinnedMeshResource::SetSkeletonAttribute(Skeleton* const& skeleton, int)
@@ -93,7 +88,7 @@ void SkinnedMeshResource::SetSkeletonAttribute(Skeleton* const& skeleton, int)
 
 void SkinnedMeshResource::SetShadowMesh(SkinnedMeshResource* const& mesh, int)
 {
-    ReplaceCountedReference(mShadowMesh, mesh);
+    mShadowMesh.Reset(mesh);
 }
 
 CoreObject* SkinnedMeshResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
@@ -139,7 +134,7 @@ void SkinnedMeshResource::DrawRecords(RenderView* view, ::DrawRecord* records, c
     }
     HwRenderer* renderer = HwRenderer::Get();
     // The resource's own skeleton, held across the loop so that a swap never drops its last reference.
-    Skeleton* held = nullptr;
+    Counted<Skeleton> held;
     for (int i = 0; i < count; ++i)
     {
         ::DrawRecord& record = records[indices[i]];
@@ -148,29 +143,14 @@ void SkinnedMeshResource::DrawRecords(RenderView* view, ::DrawRecord* records, c
         Skeleton* recordSkeleton = GetRecordSkeleton(record);
         if (recordSkeleton != nullptr)
         {
-            if (held != mSkeleton)
-            {
-                if (mSkeleton != nullptr)
-                {
-                    mSkeleton->AddRef();
-                }
-                if (held != nullptr)
-                {
-                    held->Release();
-                }
-                held = mSkeleton;
-            }
+            held.Reset(mSkeleton.Get());
             SetSkeleton(recordSkeleton);
         }
         DrawRecord(view, record);
         if (recordSkeleton != nullptr)
         {
-            SetSkeleton(held);
+            SetSkeleton(held.Get());
         }
-    }
-    if (held != nullptr)
-    {
-        held->Release();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
 #include "core/object/ClassRegistration.h"
@@ -68,14 +69,14 @@ public:
     // Each listed record under its scissor and clip flags, drawn with the record's skeleton when it names one.
     void DrawRecords(RenderView* view, ::DrawRecord* records, const uint32_t* indices, int count) override;
 
-    Skeleton* GetSkeleton() const { return mSkeleton; }
+    Skeleton* GetSkeleton() const { return mSkeleton.Get(); }
     void SetSkeletonAttribute(Skeleton* const& skeleton, int reason);
-    SkinnedMeshResource* GetShadowMesh() const { return mShadowMesh; }
+    SkinnedMeshResource* GetShadowMesh() const { return mShadowMesh.Get(); }
     void SetShadowMesh(SkinnedMeshResource* const& mesh, int reason);
 
 protected:
-    Skeleton* mSkeleton = nullptr;
-    SkinnedMeshResource* mShadowMesh = nullptr;
+    Counted<Skeleton> mSkeleton;
+    Counted<SkinnedMeshResource> mShadowMesh;
 };
 
 // The plain skinned mesh of the data tools. It has no geometry of its own: the console class installed at start-up

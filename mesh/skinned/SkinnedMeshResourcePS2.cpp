@@ -1,6 +1,7 @@
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 
 #include "anim/skeletal/Skeleton.h"
+#include "base/containers/Counted.h"
 #include "core/object/GlobalContext.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/StreamingRequest.h"
@@ -87,12 +88,8 @@ void SkinnedMeshResourcePS2::ReplaceReferences(CoreObject* oldObject, CoreObject
             continue;
         }
         Material* replacement = newObject != nullptr ? RttiCast<Material>(newObject) : nullptr;
-        if (replacement != nullptr)
-        {
-            replacement->AddRef();
-        }
-        batch->mMaterial->Release();
-        batch->mMaterial = replacement;
+        Counted<Material> old = AdoptCounted(batch->mMaterial);
+        batch->mMaterial = Counted<Material>(replacement).Detach();
     }
 }
 
@@ -180,7 +177,7 @@ void SkinnedMeshResourcePS2::DrawRecord(RenderView* view, ::DrawRecord& record)
         !mData.IsLit() ? kSkinnedConstantsUnlit : (lightsOn ? kSkinnedConstantsLights : kSkinnedConstantsLit);
 
     Array<Matrix4x4> bind;
-    GatherBindMatrices(mSkeleton, bind);
+    GatherBindMatrices(mSkeleton.Get(), bind);
     // The pose was computed for the record's skeleton, which has this skeleton's bone layout.
     const int poseCount = mSkeleton->GetBoneCount();
     Material* override = GetMaterialOverride(record);

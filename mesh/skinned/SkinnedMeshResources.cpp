@@ -1,6 +1,7 @@
 #include "mesh/skinned/SkinnedMeshResources.h"
 
 #include "anim/skeletal/Skeleton.h"
+#include "base/containers/Counted.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ListAttributes.h"
@@ -15,18 +16,10 @@
 void DrawWithSkeleton(SkinnedMeshResource& mesh, Skeleton* skeleton, RenderView* view, ::DrawRecord& record)
 {
     // Held, so that the swap never drops the last reference of the mesh's own skeleton.
-    Skeleton* held = mesh.GetSkeleton();
-    if (held != nullptr)
-    {
-        held->AddRef();
-    }
+    Counted<Skeleton> held(mesh.GetSkeleton());
     mesh.SetSkeleton(skeleton);
     mesh.DrawRecord(view, record);
-    mesh.SetSkeleton(held);
-    if (held != nullptr)
-    {
-        held->Release();
-    }
+    mesh.SetSkeleton(held.Get());
 }
 
 DROVMARK_DEFINE_CLASS(MultiSkinnedMeshResource, SkinnedMeshResource)
@@ -38,12 +31,12 @@ DROVMARK_DEFINE_CLASS(MultiSkinnedMeshResource, SkinnedMeshResource)
 
 MultiSkinnedMeshResource::~MultiSkinnedMeshResource()
 {
-    ReleaseCounted(mParts);
+    ReleaseMeshes(mParts);
 }
 
 void MultiSkinnedMeshResource::AddPart(SkinnedMeshResource* part)
 {
-    AddCounted(mParts, part);
+    AddMesh(mParts, part);
 }
 
 void MultiSkinnedMeshResource::OnInit(MsgInit& message)
@@ -85,7 +78,7 @@ void MultiSkinnedMeshResource::CollectMaterials(Array<Material*>& materials)
 
 void MultiSkinnedMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
 {
-    ForEachMesh(mParts, [&](SkinnedMeshResource& part) { DrawWithSkeleton(part, mSkeleton, view, record); });
+    ForEachMesh(mParts, [&](SkinnedMeshResource& part) { DrawWithSkeleton(part, mSkeleton.Get(), view, record); });
 }
 
 void MultiSkinnedMeshResource::Prefetch(StreamingRequest* request, const Matrix4x4& world, const Box& worldBounds,
@@ -113,12 +106,12 @@ DROVMARK_DEFINE_CLASS(LodSkinnedMeshResource, SkinnedMeshResource)
 
 LodSkinnedMeshResource::~LodSkinnedMeshResource()
 {
-    ReleaseCounted(mLodMeshes);
+    ReleaseMeshes(mLodMeshes);
 }
 
 void LodSkinnedMeshResource::AddLodMesh(SkinnedMeshResource* mesh)
 {
-    AddCounted(mLodMeshes, mesh);
+    AddMesh(mLodMeshes, mesh);
 }
 
 uint32_t LodSkinnedMeshResource::GetMemorySize()
@@ -162,7 +155,7 @@ void LodSkinnedMeshResource::DrawRecord(RenderView* view, ::DrawRecord& record)
     SkinnedMeshResource* mesh = GetLevel(SelectLod(ViewerPosition(view), record.mBounds));
     if (mesh != nullptr)
     {
-        DrawWithSkeleton(*mesh, mSkeleton, view, record);
+        DrawWithSkeleton(*mesh, mSkeleton.Get(), view, record);
     }
 }
 

@@ -46,6 +46,7 @@ public:
 
 private:
     Box mBounds = Box::Empty;
+    // Counted by hand: a reference-list attribute writes it by offset (mesh/static/MeshPartLists.h).
     Array<SkinnedMeshResource*> mParts;
 };
 
@@ -91,6 +92,7 @@ public:
 private:
     SkinnedMeshResource* GetLevel(int32_t level) const;
 
+    // Counted by hand: a reference-list attribute writes it by offset (mesh/static/MeshPartLists.h).
     Array<SkinnedMeshResource*> mLodMeshes;
     Array<float> mLodInfo;
 };

@@ -46,6 +46,8 @@ struct StaticMeshBatch
     // The key byte's bit that asks for program key flag 0x100.
     static constexpr uint8_t kKeyByteExtraFlag = 0x10;
 
+    // A bare pointer that holds a counted reference: the object reader stores it by address once the file is read and
+    // takes the reference, so the batch and its mesh's reference replacement count it by hand.
     Material* mMaterial = nullptr;
     uint32_t mWord = 0;
     uint16_t mPacketCount = 0;

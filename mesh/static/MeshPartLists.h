@@ -3,14 +3,41 @@
 #include "base/containers/Array.h"
 #include "base/math/Box.h"
 #include "base/math/Vector.h"
-#include "core/object/CountedLists.h"
 #include "mesh/drawable/RenderView.h"
 
 #include <cstdint>
 
 // The lists of counted mesh references that the composed meshes (multi-part and level-of-detail, static and skinned)
-// keep (filled and released through core/object/CountedLists.h), and the loops over them: one copy for every part
-// type. A list entry holds one counted reference or is null; every loop here skips the null entries. Main thread only.
+// keep, and the loops over them: one copy for every part type. A list entry holds one counted reference or is null;
+// every loop here skips the null entries. Main thread only.
+//
+// The lists stay arrays of bare pointers that count by hand: they are reference-list attributes, which the object
+// loader writes by offset and which take their entries' references themselves. AddMesh and ReleaseMeshes are the
+// only places that count them.
+
+// Appends the mesh (null allowed), taking a reference.
+template <typename Mesh>
+void AddMesh(Array<Mesh*>& meshes, Mesh* mesh)
+{
+    if (mesh != nullptr)
+    {
+        mesh->AddRef();
+    }
+    meshes.Add(mesh);
+}
+
+// Gives back the reference of every entry: the list's owner is going.
+template <typename Mesh>
+void ReleaseMeshes(const Array<Mesh*>& meshes)
+{
+    for (Mesh* mesh : meshes)
+    {
+        if (mesh != nullptr)
+        {
+            mesh->Release();
+        }
+    }
+}
 
 // Calls f with every mesh of the list.
 template <typename Mesh, typename F>

@@ -1,5 +1,6 @@
 #include "mesh/static/RegularStaticMeshResourcePS2.h"
 
+#include "base/containers/Counted.h"
 #include "core/object/GlobalContext.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/StreamingRequest.h"
@@ -56,15 +57,9 @@ void RegularStaticMeshResourcePS2::ReplaceReferences(CoreObject* oldObject, Core
         {
             continue;
         }
-        if (batch->mMaterial != nullptr)
-        {
-            batch->mMaterial->Release();
-        }
-        batch->mMaterial = newObject != nullptr ? RttiCast<Material>(newObject) : nullptr;
-        if (batch->mMaterial != nullptr)
-        {
-            batch->mMaterial->AddRef();
-        }
+        // The old material goes after the new one gains its reference.
+        Counted<Material> old = AdoptCounted(batch->mMaterial);
+        batch->mMaterial = Counted<Material>(newObject != nullptr ? RttiCast<Material>(newObject) : nullptr).Detach();
     }
 }
 

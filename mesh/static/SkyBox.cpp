@@ -4,7 +4,6 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/MsgBase.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/material/Material.h"
@@ -94,14 +93,8 @@ SkyBox::SkyBox()
 {
 }
 
-SkyBox::~SkyBox()
-{
-    mFaces.Clear(true);
-    for (int face = FaceCount - 1; face >= 0; --face)
-    {
-        SetMaterial(face, nullptr);
-    }
-}
+// The faces go before the materials, and the materials from the last face to the first.
+SkyBox::~SkyBox() = default;
 
 SkyBox::ActiveCameraQuery SkyBox::SetActiveCameraQuery(ActiveCameraQuery query)
 {
@@ -148,7 +141,7 @@ void SkyBox::SetHeight(const float& height, int)
 void SkyBox::SetMaterial(int face, Material* material)
 {
     DROVMARK_ASSERT(face >= 0 && face < FaceCount);
-    ReplaceCountedReference(mMaterials[face], material);
+    mMaterials[face].Reset(material);
     mBuilt = false;
 }
 
@@ -171,7 +164,7 @@ void SkyBox::FollowCamera(MsgUpdate& message)
 
 float SkyBox::FrontTextureWidth() const
 {
-    const Material* front = mMaterials[Front];
+    const Material* front = mMaterials[Front].Get();
     if (front == nullptr || front->GetLayerCount() == 0 || front->GetLayer(0).GetTexture() == nullptr)
     {
         return kDefaultTextureWidth;
@@ -184,11 +177,13 @@ void SkyBox::Rebuild()
     const float width = FrontTextureWidth();
     // Records made here start without arrays; records beyond six cannot exist once the count is set.
     mFaces.SetCount(FaceCount);
+    Material* materials[FaceCount];
     for (int face = 0; face < FaceCount; ++face)
     {
-        mFaces[face].SetMaterial(mMaterials[face]);
+        materials[face] = mMaterials[face].Get();
+        mFaces[face].SetMaterial(materials[face]);
     }
-    DrawableRenderState::SetFromMaterials(mMaterials, FaceCount, mRenderState);
+    DrawableRenderState::SetFromMaterials(materials, FaceCount, mRenderState);
 
     UtilIndexArray indices;
     indices.AppendFan(kVerticesPerFace, 0, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
 #include "base/math/Vector.h"
@@ -60,7 +61,7 @@ public:
     void SetHeight(const float& height, int reason);
     float GetHeight() const { return mHeight; }
     void SetMaterial(int face, Material* material);
-    Material* GetMaterial(int face) const { return mMaterials[face]; }
+    Material* GetMaterial(int face) const { return mMaterials[face].Get(); }
 
     // The MsgUpdate handler.
     void FollowCamera(MsgUpdate& message);
@@ -78,17 +79,17 @@ public:
     const Array<MaterialPrimitiveInfo>& GetFaces() const { return mFaces; }
 
     // The designer's accessors, one per face.
-    Material* GetFront() const { return mMaterials[Front]; }
+    Material* GetFront() const { return mMaterials[Front].Get(); }
     void SetFront(Material* const& material, int) { SetMaterial(Front, material); }
-    Material* GetRight() const { return mMaterials[Right]; }
+    Material* GetRight() const { return mMaterials[Right].Get(); }
     void SetRight(Material* const& material, int) { SetMaterial(Right, material); }
-    Material* GetBack() const { return mMaterials[Back]; }
+    Material* GetBack() const { return mMaterials[Back].Get(); }
     void SetBack(Material* const& material, int) { SetMaterial(Back, material); }
-    Material* GetLeft() const { return mMaterials[Left]; }
+    Material* GetLeft() const { return mMaterials[Left].Get(); }
     void SetLeft(Material* const& material, int) { SetMaterial(Left, material); }
-    Material* GetTop() const { return mMaterials[Top]; }
+    Material* GetTop() const { return mMaterials[Top].Get(); }
     void SetTop(Material* const& material, int) { SetMaterial(Top, material); }
-    Material* GetBottom() const { return mMaterials[Bottom]; }
+    Material* GetBottom() const { return mMaterials[Bottom].Get(); }
     void SetBottom(Material* const& material, int) { SetMaterial(Bottom, material); }
 
 private:
@@ -96,7 +97,7 @@ private:
     float FrontTextureWidth() const;
 
     float mHeight = kDefaultHeight;
-    Material* mMaterials[FaceCount] = {};
+    Counted<Material> mMaterials[FaceCount];
     Box mLocalBounds;
     DrawableRenderState mRenderState;
     bool mBuilt = false;

@@ -3,7 +3,6 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/ListAttributes.h"
 #include "mesh/drawable/DrawableRegistry.h"
-#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/core/VuConstantBlock.h"
@@ -31,10 +30,7 @@ DROVMARK_DEFINE_CLASS(StaticMesh, CoreObject)
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Resource", StaticMeshResource, DROVMARK_ACCESSORS(GetResource, SetResource));
 }
 
-StaticMesh::~StaticMesh()
-{
-    ReplaceCountedReference<StaticMeshResource>(mResource, nullptr);
-}
+StaticMesh::~StaticMesh() = default;
 
 String StaticMesh::GetName() const
 {
@@ -61,7 +57,7 @@ void StaticMesh::OnRemovedFromDatabase(ObjectDatabase* database)
 
 void StaticMesh::SetResource(StaticMeshResource* const& resource, int)
 {
-    ReplaceCountedReference(mResource, resource);
+    mResource.Reset(resource);
 }
 
 void StaticMesh::AddToDrawList(RenderView* view, Array<DrawRecord>& records)
@@ -88,7 +84,7 @@ void StaticMesh::Draw(RenderView* view)
 {
     if (mResource != nullptr)
     {
-        DrawWith(view, mResource, &GetLightInfo());
+        DrawWith(view, mResource.Get(), &GetLightInfo());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/math/Box.h"
 #include "core/object/ClassRegistration.h"
@@ -46,7 +47,7 @@ public:
     const DrawableRenderState* GetRenderState() const override;
     bool SetRenderState(const DrawableRenderState& state) override;
 
-    StaticMeshResource* GetResource() const { return mResource; }
+    StaticMeshResource* GetResource() const { return mResource.Get(); }
     void SetResource(StaticMeshResource* const& resource, int reason);
 
 protected:
@@ -54,7 +55,7 @@ protected:
     void DrawWith(RenderView* view, StaticMeshResource* mesh, LightingRecord* lightInfo);
 
     String mName;
-    StaticMeshResource* mResource = nullptr;
+    Counted<StaticMeshResource> mResource;
 };
 
 class MultiStaticMeshInstance : public StaticMesh

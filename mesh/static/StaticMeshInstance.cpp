@@ -23,14 +23,7 @@ DROVMARK_DEFINE_CLASS(StaticMeshInstance, GeometryObject)
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Resource", StaticMeshResource, DROVMARK_ACCESSORS(GetResource, SetResource));
 }
 
-StaticMeshInstance::~StaticMeshInstance()
-{
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-        mResource = nullptr;
-    }
-}
+StaticMeshInstance::~StaticMeshInstance() = default;
 
 String StaticMeshInstance::GetName() const
 {
@@ -50,20 +43,10 @@ bool StaticMeshInstance::HasOwnName() const
 
 void StaticMeshInstance::SetResource(StaticMeshResource* const& resource, int)
 {
-    if (resource == mResource)
+    if (!mResource.Reset(resource))
     {
         return;
     }
-    // The new reference first: the old mesh may be the last holder of the new one.
-    if (resource != nullptr)
-    {
-        resource->AddRef();
-    }
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-    }
-    mResource = resource;
     // The local bounds are the mesh's.
     InvalidateBounds();
 }
@@ -114,7 +97,7 @@ void StaticMeshInstance::Draw(RenderView* view)
         return;
     }
     CopyLinkFrom(view);
-    DrawWith(view, mResource, &GetLightInfo());
+    DrawWith(view, mResource.Get(), &GetLightInfo());
 }
 
 void StaticMeshInstance::DrawForShadow(RenderView* view)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/math/Box.h"
 #include "core/object/ClassRegistration.h"
@@ -35,7 +36,7 @@ public:
     const DrawableRenderState* GetRenderState() const override;
     bool SetRenderState(const DrawableRenderState& state) override;
 
-    StaticMeshResource* GetResource() const { return mResource; }
+    StaticMeshResource* GetResource() const { return mResource.Get(); }
     void SetResource(StaticMeshResource* const& resource, int reason);
 
 private:
@@ -43,5 +44,5 @@ private:
     void DrawWith(RenderView* view, StaticMeshResource* mesh, LightingRecord* lightInfo);
 
     String mName;
-    StaticMeshResource* mResource = nullptr;
+    Counted<StaticMeshResource> mResource;
 };

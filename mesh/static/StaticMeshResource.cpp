@@ -47,31 +47,11 @@ DROVMARK_DEFINE_ABSTRACT_CLASS(StaticMeshResource, MeshResource)
                                           DROVMARK_ACCESSORS(GetShadowMesh, SetShadowMesh));
 }
 
-StaticMeshResource::~StaticMeshResource()
-{
-    if (mShadowMesh != nullptr)
-    {
-        mShadowMesh->Release();
-        mShadowMesh = nullptr;
-    }
-}
+StaticMeshResource::~StaticMeshResource() = default;
 
 void StaticMeshResource::SetShadowMesh(StaticMeshResource* const& mesh, int)
 {
-    if (mesh == mShadowMesh)
-    {
-        return;
-    }
-    // The new reference first: the old mesh may be the last holder of the new one.
-    if (mesh != nullptr)
-    {
-        mesh->AddRef();
-    }
-    if (mShadowMesh != nullptr)
-    {
-        mShadowMesh->Release();
-    }
-    mShadowMesh = mesh;
+    (void)mShadowMesh.Reset(mesh);
 }
 
 CoreObject* StaticMeshResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
 #include "core/object/ClassRegistration.h"
@@ -61,11 +62,11 @@ public:
     void AddToDrawList(RenderView* view, const Matrix4x4& world, const Box& worldBounds, Array<::DrawRecord>& records,
                        LightingRecord* lightInfo, const void* boneMatrices) override;
 
-    StaticMeshResource* GetShadowMesh() const { return mShadowMesh; }
+    StaticMeshResource* GetShadowMesh() const { return mShadowMesh.Get(); }
     void SetShadowMesh(StaticMeshResource* const& mesh, int reason);
 
 protected:
-    StaticMeshResource* mShadowMesh = nullptr;
+    Counted<StaticMeshResource> mShadowMesh;
 
 private:
     void DrawInstance(RenderView* view, const Instance& instance, ::DrawRecord& record, LightingRecord& light);

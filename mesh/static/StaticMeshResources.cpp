@@ -33,12 +33,12 @@ DROVMARK_DEFINE_CLASS(MultiStaticMeshResource, StaticMeshResource)
 
 MultiStaticMeshResource::~MultiStaticMeshResource()
 {
-    ReleaseCounted(mParts);
+    ReleaseMeshes(mParts);
 }
 
 void MultiStaticMeshResource::AddPart(StaticMeshResource* part)
 {
-    AddCounted(mParts, part);
+    AddMesh(mParts, part);
 }
 
 uint32_t MultiStaticMeshResource::GetMemorySize()
@@ -102,12 +102,12 @@ DROVMARK_DEFINE_CLASS(LodStaticMeshResource, StaticMeshResource)
 
 LodStaticMeshResource::~LodStaticMeshResource()
 {
-    ReleaseCounted(mLodMeshes);
+    ReleaseMeshes(mLodMeshes);
 }
 
 void LodStaticMeshResource::AddLodMesh(StaticMeshResource* mesh)
 {
-    AddCounted(mLodMeshes, mesh);
+    AddMesh(mLodMeshes, mesh);
 }
 
 uint32_t LodStaticMeshResource::GetMemorySize()

@@ -66,6 +66,7 @@ public:
 
 private:
     Box mBounds = Box::Empty;
+    // Counted by hand: a reference-list attribute writes it by offset (mesh/static/MeshPartLists.h).
     Array<StaticMeshResource*> mParts;
 };
 
@@ -116,6 +117,7 @@ private:
     StaticMeshResource* GetLevel(int32_t level) const;
     void SortAndDraw(RenderView* view, const Instance* instances, const uint32_t* indices, int count);
 
+    // Counted by hand: a reference-list attribute writes it by offset (mesh/static/MeshPartLists.h).
     Array<StaticMeshResource*> mLodMeshes;
     Array<float> mLodInfo;
 };

@@ -121,11 +121,11 @@ TEST_F(StencilShadowManagerTest, InitListsTheLightsThatCastAtRunTime)
     }
     for (const StencilShadowManager* manager : {mManager, &late})
     {
-        const Array<CoreObject*>& listed = manager->GetShadowLights();
+        const Array<Counted<CoreObject>>& listed = manager->GetShadowLights();
         ASSERT_EQ(size_t(listed.GetCount()), expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
         {
-            EXPECT_EQ(listed[int(i)], expected[i]);
+            EXPECT_EQ(listed[int(i)].Get(), expected[i]);
         }
     }
 }

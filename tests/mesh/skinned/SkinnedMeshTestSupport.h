@@ -138,7 +138,7 @@ public:
     const Box* GetLocalBounds() override { return &mBounds; }
     void DrawRecord(RenderView*, ::DrawRecord& record) override
     {
-        mDrawn.push_back({mSkeleton, GetRecordSkeleton(record), GetBoneMatrices(record), GetShapeWeights(record),
+        mDrawn.push_back({mSkeleton.Get(), GetRecordSkeleton(record), GetBoneMatrices(record), GetShapeWeights(record),
                           record.mWorldMatrix, record.mBounds});
     }
 
