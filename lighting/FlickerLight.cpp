@@ -1,7 +1,6 @@
 #include "lighting/FlickerLight.h"
 
 #include "anim/keyed/ObjectAnimationResource.h"
-#include "anim/statemachine/CountedReference.h"
 #include "base/math/Random.h"
 #include "core/object/MsgBase.h"
 
@@ -35,23 +34,28 @@ DROVMARK_DEFINE_CLASS(FlickerLight, DynamicOmniLight)
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
 }
 
+FlickerLight::FlickerLight() = default;
+
 FlickerLight::~FlickerLight()
 {
-    AssignCounted(mTrackInstance, static_cast<AnimationInstance*>(nullptr));
-    AssignCounted(mTrack, static_cast<ObjectAnimationResource*>(nullptr));
+    // The instance goes before the track it plays.
+    mTrackInstance = nullptr;
+    SetTrack(nullptr);
 }
 
 void FlickerLight::SetTrack(ObjectAnimationResource* track)
 {
-    AssignCounted(mTrack, track);
+    // The old reference goes when the handle does, after the new one is taken: the old track may be the last
+    // holder of the new one.
+    Counted<ObjectAnimationResource> old = AdoptCounted(mTrack);
+    mTrack = Counted<ObjectAnimationResource>(track).Detach();
 }
 
 void FlickerLight::OnInit(MsgInit& message)
 {
     ApplyAttributes(message);
     // A second initialisation starts the track afresh instead of leaking the instance it replaces.
-    AnimationInstance* instance = mTrack != nullptr ? mTrack->CreateInstance(nullptr) : nullptr;
-    AssignCounted(mTrackInstance, instance);
+    mTrackInstance.Reset(mTrack != nullptr ? mTrack->CreateInstance(nullptr) : nullptr);
     mTarget = 0.0f;
 }
 
@@ -60,7 +64,7 @@ void FlickerLight::Update(float timeStep)
     if (mTrackInstance != nullptr)
     {
         mTrackInstance->Advance(nullptr, timeStep);
-        if (auto* played = RttiCast<ObjectAnimationInstance>(mTrackInstance))
+        if (auto* played = RttiCast<ObjectAnimationInstance>(mTrackInstance.Get()))
         {
             played->Apply(this);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "lighting/DynamicOmniLight.h"
 
 class AnimationInstance;
@@ -18,7 +19,7 @@ public:
     static constexpr float kDefaultMaxIntensity = 4.0f;
     static constexpr float kDefaultUpdateFrequency = 60.0f;
 
-    FlickerLight() = default;
+    FlickerLight();
     ~FlickerLight() override;
 
     void OnInit(MsgInit& message);
@@ -28,7 +29,7 @@ public:
     ObjectAnimationResource* GetTrack() const { return mTrack; }
     // Takes a reference on the animation; it plays from the next MsgInit on.
     void SetTrack(ObjectAnimationResource* track);
-    AnimationInstance* GetTrackInstance() const { return mTrackInstance; }
+    AnimationInstance* GetTrackInstance() const { return mTrackInstance.Get(); }
 
     bool mAnimateIntensity = true;
     float mMinIntensity = 0.0f;
@@ -40,7 +41,9 @@ public:
     float mSineBase = 0.0f;
     bool mSmoothInterpolate = false;
     float mUpdateFrequency = kDefaultUpdateFrequency;
-    ObjectAnimationResource* mTrack = nullptr; // counted
+    // A bare pointer that holds a counted reference: the reference attribute writes it by offset and takes the
+    // reference, so SetTrack and the destructor count it by hand.
+    ObjectAnimationResource* mTrack = nullptr;
 
     float mTime = 0.0f;
     // Negative, so that the first update draws a target at once.
@@ -48,5 +51,5 @@ public:
     float mTarget = 0.0f;
 
 private:
-    AnimationInstance* mTrackInstance = nullptr; // counted
+    Counted<AnimationInstance> mTrackInstance;
 };

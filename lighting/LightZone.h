@@ -102,6 +102,8 @@ private:
     KdTree mShapeTree;
     Array<LightZoneShapeOBB> mShapes;
     Box mZoneBox = Box::Empty;
+    // Bare pointers that hold counted references: the reference-list attribute writes the list by offset before it
+    // hands it to SetLights, so SetLights and ReleaseLights count them by hand.
     Array<LightingObject*> mLights;
     Array<KdTreeObject*> mHits;
 };

@@ -4,7 +4,6 @@
 #include "base/math/ConvexVolume.h"
 #include "base/system/SystemServices.h"
 #include "core/object/AttributeTypes.h"
-#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -88,19 +87,19 @@ LightingManager::~LightingManager()
 {
     mFrameProjectors = ProjectorTable{};
     mProjectorLayers.Clear(false);
-    ReleaseAll(mProjectors);
+    mProjectors.Clear(false);
     // Last first: their render targets stack in GS memory in the order the pool made them.
     for (int i = mShadowPool.GetCount() - 1; i >= 0; --i)
     {
         mShadowPool[i]->SetManager(nullptr);
-        mShadowPool[i]->Release();
+        mShadowPool[i] = nullptr;
     }
     mShadowPool.Clear(false);
     mScratchLights.Clear(false);
     mDynamicPositions.Clear(false);
-    ReleaseAll(mLightZones);
-    ReleaseAll(mDynamicLights);
-    ReleaseAll(mEnabledLights);
+    mLightZones.Clear(false);
+    mDynamicLights.Clear(false);
+    mEnabledLights.Clear(false);
     mLightTree.Clear();
     // The objects outlive nothing but the manager's own references; they must not reach back into it.
     for (const ObjectManagerBucket& bucket : GetBuckets())
@@ -206,16 +205,16 @@ void LightingManager::RemoveAllObjects()
 {
     mLightTree.Clear();
     mNextFrameLightIndex = 0;
-    ReleaseAll(mDynamicLights);
+    mDynamicLights.Clear(false);
     mDynamicPositions.Clear(false);
-    ReleaseAll(mEnabledLights);
+    mEnabledLights.Clear(false);
     mScratchLights.Clear(false);
-    ReleaseAll(mLightZones);
+    mLightZones.Clear(false);
     // A view drawn since the last AssignLights still points at the frame's table: it must name no released projector.
     mFrameProjectors = ProjectorTable{};
     mProjectorLayers.Clear(false);
-    ReleaseAll(mProjectors);
-    for (ShadowProjector* projector : mShadowPool)
+    mProjectors.Clear(false);
+    for (const Counted<ShadowProjector>& projector : mShadowPool)
     {
         projector->ClearAssignment();
     }
@@ -282,7 +281,7 @@ void LightingManager::RebuildLightTree()
 
 void LightingManager::CollectLightZones(RenderView* view)
 {
-    ReleaseAll(mLightZones);
+    mLightZones.Clear(false);
     if (view == nullptr || view->mDatabase == nullptr)
     {
         return;
@@ -296,10 +295,11 @@ void LightingManager::CollectLightZones(RenderView* view)
     mLightZones.Reserve(found.GetCount());
     for (CoreObject* object : found)
     {
-        AddCounted(mLightZones, static_cast<LightZone*>(object));
+        mLightZones.Add(Counted<LightZone>(static_cast<LightZone*>(object)));
     }
     std::stable_sort(mLightZones.begin(), mLightZones.end(),
-                     [](const LightZone* a, const LightZone* b) { return a->mPriority > b->mPriority; });
+                     [](const Counted<LightZone>& a, const Counted<LightZone>& b)
+                     { return a->mPriority > b->mPriority; });
 }
 
 void LightingManager::EnableLights()
@@ -313,7 +313,7 @@ void LightingManager::EnableLights()
             {
                 continue;
             }
-            AddCounted(mEnabledLights, light);
+            mEnabledLights.Add(Counted<Light>(light));
             // A light kept out of tree rebuilds ("Dynamic") still lights the frames in which it is visible.
             if (!light->IsInTree())
             {
@@ -351,7 +351,7 @@ void LightingManager::EnableDynamicLights(RenderView* view)
             {
                 continue;
             }
-            AddCounted(mDynamicLights, light);
+            mDynamicLights.Add(Counted<DynamicOmniLight>(light));
             mDynamicPositions.Add(light->GetWorldPosition());
             if (light->IsInTree())
             {
@@ -380,12 +380,12 @@ void LightingManager::AssignLights(RenderView* view)
         AddExitCallback(&LightingManager::ReleaseShadowLightList);
     }
     mNextFrameLightIndex = 0;
-    ReleaseAll(mEnabledLights);
+    mEnabledLights.Clear(false);
     gShadowLightList.Clear(false);
     EnableLights();
 
     mNextFrameLightIndex = 0;
-    ReleaseAll(mDynamicLights);
+    mDynamicLights.Clear(false);
     mDynamicPositions.Clear(true);
     EnableDynamicLights(view);
     if (mScratchLights.GetCount() < mDynamicLights.GetCount())
@@ -414,8 +414,7 @@ void LightingManager::AssignShadows(RenderView* view)
         mShadowPool.Reserve(kShadowPoolSize);
         for (int i = 0; i < kShadowPoolSize; ++i)
         {
-            ShadowProjector* projector = new ShadowProjector();
-            projector->AddRef();
+            Counted<ShadowProjector> projector(new ShadowProjector());
             projector->SetVisible(true);
             projector->SetManager(this);
             mShadowPool.Add(projector);
@@ -482,7 +481,7 @@ ShadowProjector* LightingManager::AcquireShadowProjector(Light* light, DrawableO
     {
         return nullptr;
     }
-    ShadowProjector* projector = mShadowPool[mShadowPoolInUse++];
+    ShadowProjector* projector = mShadowPool[mShadowPoolInUse++].Get();
     projector->Assign(light, caster, view);
     projector->SetChanged();
     return projector;
@@ -490,7 +489,7 @@ ShadowProjector* LightingManager::AcquireShadowProjector(Light* light, DrawableO
 
 void LightingManager::AddToProjectorTable(Projector* projector)
 {
-    AddCounted(mProjectors, projector);
+    mProjectors.Add(Counted<Projector>(projector));
     mProjectorLayers.Add(&projector->GetLayer());
     projector->mActiveThisFrame = 1;
 }
@@ -498,14 +497,14 @@ void LightingManager::AddToProjectorTable(Projector* projector)
 void LightingManager::PrepareProjectors(RenderView* view)
 {
     mProjectorLayers.Clear(false);
-    ReleaseAll(mProjectors);
+    mProjectors.Clear(false);
     HwRenderer* renderer = HwRenderer::Get();
     const IntRect viewport = renderer->GetViewport();
     for (int i = 0; i < mShadowPoolInUse; ++i)
     {
         if (mShadowPool[i]->PrepareLayer(mProjectors.GetCount()))
         {
-            AddToProjectorTable(mShadowPool[i]);
+            AddToProjectorTable(mShadowPool[i].Get());
         }
     }
     if (mShadowPoolInUse != 0)
@@ -545,8 +544,9 @@ void LightingManager::SelectProjectors(const Box& bounds, DrawableObject* drawab
         return;
     }
     int written = 0;
-    for (Projector* projector : mProjectors)
+    for (const Counted<Projector>& held : mProjectors)
     {
+        Projector* projector = held.Get();
         const bool ownShadow = projector->GetClassDescriptor() == &ShadowProjector::StaticClassDescriptor &&
                                static_cast<ShadowProjector*>(projector)->GetCaster() == drawable;
         if (projector->GetTableIndex() >= 0 && projector->mActiveThisFrame != 0 && !ownShadow &&
@@ -571,7 +571,7 @@ void LightingManager::FindLightZones(const Vector3& point, LightZone*& first, Li
     {
         if (mLightZones[index]->ContainsWithWeight(point, weight))
         {
-            first = mLightZones[index];
+            first = mLightZones[index].Get();
             break;
         }
     }
@@ -583,7 +583,7 @@ void LightingManager::FindLightZones(const Vector3& point, LightZone*& first, Li
     {
         if (mLightZones[index]->Contains(point))
         {
-            second = mLightZones[index];
+            second = mLightZones[index].Get();
             return;
         }
     }
@@ -693,7 +693,7 @@ bool LightingManager::SelectDynamicLights(const Box& bounds, bool prelit, Lighti
     // A cheap distance test first; the sphere-box test only for lights that pass it.
     auto reaches = [&](int index, float& distanceSquared)
     {
-        DynamicOmniLight* light = mDynamicLights[index];
+        DynamicOmniLight* light = mDynamicLights[index].Get();
         const Vector3& position = mDynamicPositions[index];
         distanceSquared = (position - centre).LengthSquared();
         const float range = light->GetRange();
@@ -720,7 +720,7 @@ bool LightingManager::SelectDynamicLights(const Box& bounds, bool prelit, Lighti
         float distanceSquared = 0.0f;
         if (reaches(index, distanceSquared))
         {
-            DynamicOmniLight* light = mDynamicLights[index];
+            DynamicOmniLight* light = mDynamicLights[index].Get();
             light->mSortKey = distanceSquared;
             mScratchLights.Add(light);
         }

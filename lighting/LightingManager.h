@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/image/Colour.h"
 #include "base/math/Box.h"
 #include "collision/spatial/KdTree.h"
@@ -99,15 +100,15 @@ public:
     int32_t GetMaxProjectors() const { return mMaxProjectors; }
     int32_t GetMaxShadows() const { return mMaxShadows; }
 
-    const Array<Light*>& GetEnabledLights() const { return mEnabledLights; }
-    const Array<DynamicOmniLight*>& GetDynamicLights() const { return mDynamicLights; }
-    const Array<LightZone*>& GetLightZones() const { return mLightZones; }
+    const Array<Counted<Light>>& GetEnabledLights() const { return mEnabledLights; }
+    const Array<Counted<DynamicOmniLight>>& GetDynamicLights() const { return mDynamicLights; }
+    const Array<Counted<LightZone>>& GetLightZones() const { return mLightZones; }
     // This frame's projectors (an entry's position is its table index), and their layers as the material passes read
     // them.
-    const Array<Projector*>& GetProjectors() const { return mProjectors; }
+    const Array<Counted<Projector>>& GetProjectors() const { return mProjectors; }
     ProjectorTable GetProjectorTable() const { return {mProjectorLayers.GetCount(), mProjectorLayers.GetData()}; }
     int32_t GetShadowProjectorsInUse() const { return mShadowPoolInUse; }
-    const Array<ShadowProjector*>& GetShadowPool() const { return mShadowPool; }
+    const Array<Counted<ShadowProjector>>& GetShadowPool() const { return mShadowPool; }
     KdTree& GetLightTree() { return mLightTree; }
     bool IsTreeDirty() const { return mTreeDirty != 0; }
 
@@ -139,22 +140,22 @@ private:
     KdTree mLightTree;
     int32_t mNextFrameLightIndex = 0;
     // Counted references, held for the frame.
-    Array<Light*> mEnabledLights;
-    Array<DynamicOmniLight*> mDynamicLights;
+    Array<Counted<Light>> mEnabledLights;
+    Array<Counted<DynamicOmniLight>> mDynamicLights;
     // Where each of them stands this frame: as uploaded, and read for every drawable.
     Array<Vector3> mDynamicPositions;
-    Array<LightZone*> mLightZones;
+    Array<Counted<LightZone>> mLightZones;
     // Working list of SelectDynamicLights; not references (the dynamic lights list holds them for the frame).
     Array<DynamicOmniLight*> mScratchLights;
     Array<KdTreeObject*> mTreeHits;
     // Counted references, held for the frame; the layers in the same order.
-    Array<Projector*> mProjectors;
+    Array<Counted<Projector>> mProjectors;
     Array<const HwLayer*> mProjectorLayers;
     // The table the drawn views point at, over mProjectorLayers; rebuilt by every AssignLights, emptied when the
     // projectors are released.
     ProjectorTable mFrameProjectors;
     // Made on first need and kept; never in the manager's buckets.
-    Array<ShadowProjector*> mShadowPool;
+    Array<Counted<ShadowProjector>> mShadowPool;
     int32_t mShadowPoolInUse = 0;
     // Working list of AssignShadows.
     Array<DrawableObject*> mCasters;

@@ -10,7 +10,6 @@
 #include "core/object/ObjectDatabase.h"
 #include "lighting/projectors/VolumetricBeam.h"
 #include "mesh/shape/Shape2D.h"
-#include "mesh/static/CountedReference.h"
 #include "render/texture/Texture.h"
 
 namespace
@@ -76,10 +75,7 @@ DROVMARK_DEFINE_CLASS(Projector, LightingObject)
 
 Projector::Projector() = default;
 
-Projector::~Projector()
-{
-    SetTexture(nullptr, kAttributeReasonDefault);
-}
+Projector::~Projector() = default;
 
 void Projector::OnInit(MsgInit& message)
 {
@@ -109,19 +105,9 @@ void Projector::ChangedBy(int reason)
 
 void Projector::SetTexture(Texture* const& texture, int reason)
 {
-    if (texture == mTexture)
+    if (!mTexture.Reset(texture))
     {
         return;
-    }
-    if (texture != nullptr)
-    {
-        texture->AddRef();
-    }
-    Texture* old = mTexture;
-    mTexture = texture;
-    if (old != nullptr)
-    {
-        old->Release();
     }
     if (reason == kAttributeReasonChange)
     {
@@ -392,14 +378,13 @@ DROVMARK_DEFINE_CLASS(TextureWindowProjector, TextureProjector)
     DROVMARK_LIST_ATTRIBUTE(Vector3ListAttribute, "Points", DROVMARK_MEMBER(mPoints));
 }
 
-TextureWindowProjector::~TextureWindowProjector()
-{
-    SetShape(nullptr, kAttributeReasonDefault);
-}
+TextureWindowProjector::TextureWindowProjector() = default;
+
+TextureWindowProjector::~TextureWindowProjector() = default;
 
 void TextureWindowProjector::SetShape(Shape2D* const& shape, int reason)
 {
-    ReplaceCountedReference(mShape, shape);
+    mShape.Reset(shape);
     ChangedBy(reason);
 }
 

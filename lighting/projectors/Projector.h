@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/math/Box.h"
 #include "base/math/ConvexVolume.h"
@@ -54,7 +55,7 @@ public:
 
     // Holds a reference on the texture; with reason 2 (a change from outside) the projector is marked changed.
     void SetTexture(Texture* const& texture, int reason);
-    Texture* GetTexture() const { return mTexture; }
+    Texture* GetTexture() const { return mTexture.Get(); }
     void SetRepeatTexture(const bool& value, int reason);
     void SetTestBackFaces(const bool& value, int reason);
     void SetClipFrustum(const bool& value, int reason);
@@ -80,7 +81,7 @@ protected:
     // Marks the projector changed when the reason says the value came from outside.
     void ChangedBy(int reason);
 
-    Texture* mTexture = nullptr;
+    Counted<Texture> mTexture;
     HwLayer mLayer;
     int mTableIndex = -1;
 };
@@ -152,7 +153,7 @@ class TextureWindowProjector : public TextureProjector
     DROVMARK_DECLARE_CLASS(TextureWindowProjector)
 
 public:
-    TextureWindowProjector() = default;
+    TextureWindowProjector();
     ~TextureWindowProjector() override;
 
     // Fills the layer as every projector does, but a window projector is never drawn as one.
@@ -160,13 +161,13 @@ public:
 
     // Holds a reference on the shape (null lets go); notified, the projector is marked changed.
     void SetShape(Shape2D* const& shape, int reason);
-    Shape2D* GetShape() const { return mShape; }
+    Shape2D* GetShape() const { return mShape.Get(); }
 
     // The window's outline as the level designer placed it; no projector operation reads it.
     Array<Vector3> mPoints;
 
 private:
-    Shape2D* mShape = nullptr;
+    Counted<Shape2D> mShape;
 };
 
 // The texture matrix of a projector: the frustum's view and projection P times the bias B that maps clip space (x

@@ -11,7 +11,6 @@
 #include "core/object/ObjectDatabase.h"
 #include "lighting/projectors/Projector.h"
 #include "lighting/visibility/VisibilitySystem.h"
-#include "mesh/static/CountedReference.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/material/DrawableRenderState.h"
@@ -105,15 +104,12 @@ DROVMARK_DEFINE_CLASS(VolumetricBeam, CoreObject)
 
 VolumetricBeam::VolumetricBeam() = default;
 
-VolumetricBeam::~VolumetricBeam()
-{
-    delete mPrimitive;
-    SetProjector(nullptr, kAttributeReasonDefault);
-}
+// The primitive goes before the projector.
+VolumetricBeam::~VolumetricBeam() = default;
 
 void VolumetricBeam::SetProjector(Projector* const& projector, int)
 {
-    ReplaceCountedReference(mProjector, projector);
+    mProjector.Reset(projector);
 }
 
 void VolumetricBeam::OnInit(MsgInit&)
@@ -125,7 +121,7 @@ void VolumetricBeam::EnsureMaterial()
 {
     if (mPrimitive == nullptr)
     {
-        mPrimitive = new MaterialPrimitiveInfo();
+        mPrimitive = std::make_unique<MaterialPrimitiveInfo>();
     }
     if (mPrimitive->mMaterial == nullptr)
     {

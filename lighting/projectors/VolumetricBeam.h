@@ -1,12 +1,14 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
 #include "mesh/drawable/DrawableObject.h"
 
 #include <cstdint>
+#include <memory>
 
 class ConvexVolume;
 class MaterialPrimitiveInfo;
@@ -50,12 +52,12 @@ public:
     const DrawableRenderState* GetRenderState() const override;
     bool SetRenderState(const DrawableRenderState& state) override;
 
-    Projector* GetProjector() const { return mProjector; }
+    Projector* GetProjector() const { return mProjector.Get(); }
     // Holds a reference on the projector (null lets go).
     void SetProjector(Projector* const& projector, int reason);
-    const MaterialPrimitiveInfo* GetPrimitive() const { return mPrimitive; }
+    const MaterialPrimitiveInfo* GetPrimitive() const { return mPrimitive.get(); }
 
-    Projector* mProjector = nullptr;
+    Counted<Projector> mProjector;
     uint32_t mNumSlices = kConstructionSlices;
     uint8_t mAlpha = kDefaultAlpha;
 
@@ -65,7 +67,7 @@ private:
     // Builds the slices into the arrays when they are new; false when they cannot be made.
     bool EnsureGeometry();
 
-    MaterialPrimitiveInfo* mPrimitive = nullptr;
+    std::unique_ptr<MaterialPrimitiveInfo> mPrimitive;
 };
 
 // The slices of a beam through a convex volume, in world space: for the x and then the y axis, sliceCount squares

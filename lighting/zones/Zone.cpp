@@ -3,6 +3,8 @@
 #include "core/object/AttributeTypes.h"
 #include "mesh/drawable/DrawableObject.h"
 
+#include <utility>
+
 DROVMARK_DEFINE_CLASS(Zone, CoreObject)
 {
     DROVMARK_BASE(KdTreeObject);
@@ -15,10 +17,7 @@ DROVMARK_DEFINE_CLASS(Zone, CoreObject)
     DROVMARK_ATTRIBUTE(StringAttribute, "Filename", DROVMARK_MEMBER(mFileName), String());
 }
 
-Zone::~Zone()
-{
-    ReleaseMeshes();
-}
+Zone::~Zone() = default;
 
 String Zone::GetName() const
 {
@@ -31,30 +30,16 @@ bool Zone::SetName(const String& name)
     return true;
 }
 
-void Zone::ReleaseMeshes()
-{
-    for (CoreObject* mesh : mHeldMeshes)
-    {
-        if (mesh != nullptr)
-        {
-            mesh->Release();
-        }
-    }
-    mHeldMeshes.Clear(false);
-}
-
 void Zone::SetStaticMeshes(const Array<CoreObject*>& meshes, int)
 {
     // The new list may share meshes with the old one: take the new references first.
+    Array<Counted<CoreObject>> held;
+    held.Reserve(meshes.GetCount());
     for (CoreObject* mesh : meshes)
     {
-        if (mesh != nullptr)
-        {
-            mesh->AddRef();
-        }
+        held.Add(Counted<CoreObject>(mesh));
     }
-    ReleaseMeshes();
-    mHeldMeshes.Assign(meshes);
+    mHeldMeshes = std::move(held);
     if (&meshes != &mStaticMeshes)
     {
         mStaticMeshes.Assign(meshes);

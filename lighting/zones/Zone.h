@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/math/Box.h"
 #include "core/object/ClassRegistration.h"
@@ -51,10 +52,8 @@ public:
     String mFileName;
 
 private:
-    void ReleaseMeshes();
-
     String mOwnName;
     Array<CoreObject*> mStaticMeshes;
     // The meshes the zone holds a reference on: the list as the setter last saw it.
-    Array<CoreObject*> mHeldMeshes;
+    Array<Counted<CoreObject>> mHeldMeshes;
 };

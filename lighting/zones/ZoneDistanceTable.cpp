@@ -60,10 +60,9 @@ ZoneDistanceTable::~ZoneDistanceTable()
 void ZoneDistanceTable::Clear()
 {
     mCells.Clear(false);
-    for (Zone* zone : mZones)
+    for (const Counted<Zone>& zone : mZones)
     {
         zone->mIndex = -1;
-        zone->Release();
     }
     mZones.Clear(false);
     mManager = nullptr;
@@ -82,7 +81,6 @@ void ZoneDistanceTable::Init(ZoneManager* manager)
     const int count = mZones.GetCount();
     for (int i = 0; i < count; ++i)
     {
-        mZones[i]->AddRef();
         mZones[i]->mIndex = i;
     }
     mCells = Array<Cell>(count * count, Cell());
@@ -90,9 +88,9 @@ void ZoneDistanceTable::Init(ZoneManager* manager)
     {
         mCells[i * count + i] = Cell{0, 0};
     }
-    for (Zone* zone : mZones)
+    for (const Counted<Zone>& zone : mZones)
     {
-        BuildFrom(zone);
+        BuildFrom(zone.Get());
     }
 }
 
@@ -154,7 +152,7 @@ void ZoneDistanceTable::FindObjects(const Sphere& sphere, Array<DrawableObject*>
 
 void ZoneDistanceTable::BuildFrom(Zone* source)
 {
-    for (Zone* zone : mZones)
+    for (const Counted<Zone>& zone : mZones)
     {
         zone->mOnPath = 0;
     }
@@ -220,7 +218,7 @@ bool ZoneDistanceTable::FilterRays(Portal* portal, Array<PortalRay>& rays) const
     }
     for (int i = rays.GetCount() - 1; i >= 0; --i)
     {
-        for (Occluder* occluder : mManager->GetOccluders())
+        for (const Counted<Occluder>& occluder : mManager->GetOccluders())
         {
             if (HitsPolygon(occluder->mPolygon, rays[i]))
             {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "base/math/Vector.h"
 
@@ -83,7 +84,7 @@ private:
 
     Array<Cell> mCells;
     ZoneManager* mManager = nullptr;
-    Array<Zone*> mZones;
+    Array<Counted<Zone>> mZones;
     int mSteps = 0;
     bool mCut = false;
 };

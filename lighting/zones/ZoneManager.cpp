@@ -42,7 +42,7 @@ bool CollectVisited(void* context, KdTreeObject* object)
 // Every object of the class in the database whose polygon can bound a portal or an occluder, each with a reference
 // taken; the others are reported and left out.
 template <typename T, typename PolygonOf>
-void CollectUsable(ObjectDatabase& database, const char* kind, PolygonOf polygonOf, Array<T*>& out)
+void CollectUsable(ObjectDatabase& database, const char* kind, PolygonOf polygonOf, Array<Counted<T>>& out)
 {
     Array<CoreObject*> found;
     database.FindAllObjectsOfClass(&T::StaticClassDescriptor, found);
@@ -54,19 +54,8 @@ void CollectUsable(ObjectDatabase& database, const char* kind, PolygonOf polygon
             ReportUnder(kReportCategory, "%s %s left out: its polygon has %s", kind, item->GetName().GetText(), fault);
             continue;
         }
-        item->AddRef();
-        out.Add(item);
+        out.Add(Counted<T>(item));
     }
-}
-
-template <typename T>
-void ReleaseList(Array<T*>& list)
-{
-    for (T* object : list)
-    {
-        object->Release();
-    }
-    list.Clear(false);
 }
 
 } // namespace
@@ -81,7 +70,7 @@ ZoneManager::~ZoneManager()
 void ZoneManager::ReleaseAll()
 {
     mZoneTree.Clear();
-    for (Zone* zone : mZones)
+    for (const Counted<Zone>& zone : mZones)
     {
         zone->mFrontPortals.Clear(false);
         zone->mBackPortals.Clear(false);
@@ -89,9 +78,9 @@ void ZoneManager::ReleaseAll()
     }
     mOccluderBsp.Build(Array<Occluder*>());
     mOccluderVolumes.Clear(false);
-    ReleaseList(mPortals);
-    ReleaseList(mOccluders);
-    ReleaseList(mZones);
+    mPortals.Clear(false);
+    mOccluders.Clear(false);
+    mZones.Clear(false);
     mVisibleSet.Clear();
 }
 
@@ -99,7 +88,7 @@ void ZoneManager::CollectPortals(ObjectDatabase& database)
 {
     CollectUsable(
         database, "portal", [](Portal* portal) -> SimplePolygon& { return portal->GetPolygon(); }, mPortals);
-    for (Portal* portal : mPortals)
+    for (const Counted<Portal>& portal : mPortals)
     {
         // Links from an earlier level may name zones that are gone; only this rebuild's scan may set them.
         portal->mFrontZone = nullptr;
@@ -129,8 +118,7 @@ void ZoneManager::CollectZones(ObjectDatabase& database)
         {
             continue;
         }
-        zone->AddRef();
-        mZones.Add(zone);
+        mZones.Add(Counted<Zone>(zone));
         Box bounds = Box::Empty;
         for (int i = 0; i < zone->GetStaticMeshes().GetCount(); ++i)
         {
@@ -152,9 +140,10 @@ void ZoneManager::LinkPortals()
 {
     for (int i = 0; i < mPortals.GetCount();)
     {
-        Portal* portal = mPortals[i];
-        for (Zone* zone : mZones)
+        Portal* portal = mPortals[i].Get();
+        for (const Counted<Zone>& held : mZones)
         {
+            Zone* zone = held.Get();
             const bool front = portal->mFrontZoneId == zone->mZoneId;
             const bool back = portal->mBackZoneId == zone->mZoneId;
             if (front)
@@ -180,7 +169,6 @@ void ZoneManager::LinkPortals()
         }
         portal->mFrontZone = nullptr;
         portal->mBackZone = nullptr;
-        portal->Release();
         mPortals.RemoveAt(i);
     }
 }
@@ -191,7 +179,13 @@ void ZoneManager::Rebuild(ObjectDatabase& database)
     ReleaseAll();
     CollectPortals(database);
     CollectOccluders(database);
-    mOccluderBsp.Build(mOccluders);
+    Array<Occluder*> occluders;
+    occluders.Reserve(mOccluders.GetCount());
+    for (const Counted<Occluder>& occluder : mOccluders)
+    {
+        occluders.Add(occluder.Get());
+    }
+    mOccluderBsp.Build(occluders);
     CollectZones(database);
     LinkPortals();
     mZoneTree.Rebuild();
@@ -200,7 +194,7 @@ void ZoneManager::Rebuild(ObjectDatabase& database)
 void ZoneManager::Remove(DrawableObject* drawable)
 {
     KdTreeVisibility::Remove(drawable);
-    for (Zone* zone : mZones)
+    for (const Counted<Zone>& zone : mZones)
     {
         const int at = zone->mObjects.Find(drawable);
         if (at >= 0)

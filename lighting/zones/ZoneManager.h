@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/HashMap.h"
 #include "base/math/ConvexVolume.h"
 #include "collision/spatial/KdTree.h"
@@ -57,9 +58,9 @@ public:
     // The free drawables whose box meets the box.
     void FindFreeObjects(const Box& box, Array<DrawableObject*>& out);
 
-    const Array<Zone*>& GetZones() const { return mZones; }
-    const Array<Portal*>& GetPortals() const { return mPortals; }
-    const Array<Occluder*>& GetOccluders() const { return mOccluders; }
+    const Array<Counted<Zone>>& GetZones() const { return mZones; }
+    const Array<Counted<Portal>>& GetPortals() const { return mPortals; }
+    const Array<Counted<Occluder>>& GetOccluders() const { return mOccluders; }
     const Array<ConvexVolume>& GetOccluderVolumes() const { return mOccluderVolumes; }
     const OccluderBspTree& GetOccluderBsp() const { return mOccluderBsp; }
     // The visible set of the last Draw or volume query, with the clip flags.
@@ -91,9 +92,9 @@ private:
     void CollectZones(ObjectDatabase& database);
     void LinkPortals();
 
-    Array<Portal*> mPortals;
-    Array<Zone*> mZones;
-    Array<Occluder*> mOccluders;
+    Array<Counted<Portal>> mPortals;
+    Array<Counted<Zone>> mZones;
+    Array<Counted<Occluder>> mOccluders;
     Array<ConvexVolume> mOccluderVolumes;
     RenderView* mCurrentView = nullptr;
     HashMap<DrawableObject*, uint32_t> mVisibleSet;

@@ -240,7 +240,7 @@ TEST_F(ShadowSceneTest, ACubesShadowIsDrawnFromTheLightAndGivenToTheFloorOnly)
     RenderTarget* frameTarget = BeginShadowFrame(manager, view);
     ASSERT_EQ(manager.GetShadowProjectorsInUse(), 1);
     ASSERT_EQ(manager.GetProjectors().GetCount(), 1);
-    ShadowProjector* shadow = manager.GetShadowPool()[0];
+    ShadowProjector* shadow = manager.GetShadowPool()[0].Get();
     EXPECT_EQ(shadow->GetCaster(), &cube);
 
     SetEyeOnRenderer(eye);

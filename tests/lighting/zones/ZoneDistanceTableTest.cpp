@@ -85,7 +85,7 @@ struct Measured
 
 int IndexOfId(const ZoneManager& manager, int id)
 {
-    for (Zone* zone : manager.GetZones())
+    for (const Counted<Zone>& zone : manager.GetZones())
     {
         if (zone->mZoneId == id)
         {
@@ -131,7 +131,7 @@ TEST(ZoneDistanceTable, ZoneDistanceAnswersMinusOneForZonesOutsideTheTable)
 {
     Measured measured(&StraightRow);
     ZoneDistanceTable& table = measured.mTable;
-    Zone* first = measured.mManager.GetZones()[0];
+    Zone* first = measured.mManager.GetZones()[0].Get();
     Zone stranger;
     EXPECT_EQ(table.ZoneDistance(first, nullptr), -1.0f);
     EXPECT_EQ(table.ZoneDistance(nullptr, first), -1.0f);

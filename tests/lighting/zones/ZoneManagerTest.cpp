@@ -418,7 +418,7 @@ TEST(ZoneManager, RandomLevelsOfArbitraryPortalDataAreDrawnAndMeasuredWithinBoun
             DrawAlongY(manager, eye, view, queue, volume);
             EXPECT_LT(manager.GetDeepestVisit(), ZoneManager::kDepthBudget);
         }
-        for (Portal* portal : manager.GetPortals())
+        for (const Counted<Portal>& portal : manager.GetPortals())
         {
             EXPECT_EQ(portal->mVisiting, 0);
         }
