@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -373,13 +374,13 @@ int main(int argc, char** argv)
     // Resource names (the machine's links to the figure's animations) are paths below the disc's files.
     ResourceLocator::GetGlobal().SetCacheRoot("disc:");
     ObjectReferenceTracker::Create();
-    ObjectDatabase* database = new ObjectDatabase();
+    auto database = std::make_unique<ObjectDatabase>();
     database->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
-    gGlobalContext.mDatabase = database;
-    int status = Run(options, database);
+    gGlobalContext.mDatabase = database.get();
+    int status = Run(options, database.get());
     database->RemoveAllObjects();
     gGlobalContext.mDatabase = nullptr;
-    delete database;
+    database.reset();
     ObjectReferenceTracker::Destroy();
     FileSystem::UnmountAll();
     ClassRegistry::Destroy();

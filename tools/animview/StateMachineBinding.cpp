@@ -14,17 +14,17 @@ StateMachineBinding::StateMachineBinding(AnimationStateManager* manager, Pose* p
 
 StateMachineBinding::~StateMachineBinding()
 {
+    // The player lets go of the machine's animations before the machine goes.
     mPlayer.Clear();
-    delete mMachine;
 }
 
 bool StateMachineBinding::Frame(float dt)
 {
-    if (!mManager->Update(mMachine, dt))
+    if (!mManager->Update(mMachine.get(), dt))
     {
         return false;
     }
-    mPlayer.Update(*mPose, mMachine, mRootMotion, dt);
+    mPlayer.Update(*mPose, mMachine.get(), mRootMotion, dt);
     mPlayer.EvaluatePose(*mPose, 0);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "base/math/Vector.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 class AnimationStateMachine;
@@ -28,7 +29,7 @@ public:
     bool Frame(float dt);
 
     void SetAnswer(const std::string& question, bool answer) { mAnswers[question] = answer; }
-    AnimationStateMachine* GetMachine() const { return mMachine; }
+    AnimationStateMachine* GetMachine() const { return mMachine.get(); }
     AnimationPlayer& GetPlayer() { return mPlayer; }
     const Vector3& GetRootMotion() const { return mRootMotion; }
     int GetStateChanges() const { return mStateChanges; }
@@ -45,7 +46,7 @@ public:
 
 private:
     AnimationStateManager* mManager;
-    AnimationStateMachine* mMachine;
+    std::unique_ptr<AnimationStateMachine> mMachine;
     Pose* mPose;
     AnimationPlayer mPlayer;
     Vector3 mRootMotion;

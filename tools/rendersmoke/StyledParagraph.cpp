@@ -24,16 +24,14 @@ void AddStyle(Typeface* typeface, Font* font, const char* name, uint32_t colour,
 
 StyledParagraph::StyledParagraph(float wrapWidth)
 {
-    mFont = new Font();
-    mFont->AddRef();
+    mFont.Reset(new Font());
     (void)mFont->LoadBuiltIn();
-    mTypeface = new Typeface();
-    mTypeface->AddRef();
-    AddStyle(mTypeface, mFont, "plain", 0xFFFFFFFF, 0xFF000000);
-    AddStyle(mTypeface, mFont, "amber", kAmber, 0xFF000000);
-    AddStyle(mTypeface, mFont, "sky", kSky, 0x00000000);
+    mTypeface.Reset(new Typeface());
+    AddStyle(mTypeface.Get(), mFont.Get(), "plain", 0xFFFFFFFF, 0xFF000000);
+    AddStyle(mTypeface.Get(), mFont.Get(), "amber", kAmber, 0xFF000000);
+    AddStyle(mTypeface.Get(), mFont.Get(), "sky", kSky, 0x00000000);
     mText.SetParser(&mParser);
-    mText.SetTypeface(mTypeface);
+    mText.SetTypeface(mTypeface.Get());
     mText.SetStyle("plain");
     mText.SetMaxWidth(wrapWidth);
     mText.SetText(kMarkup);
@@ -41,9 +39,8 @@ StyledParagraph::StyledParagraph(float wrapWidth)
 
 StyledParagraph::~StyledParagraph()
 {
+    // The text lets go of the typeface before the typeface and the font go.
     mText.SetTypeface(nullptr);
-    mTypeface->Release();
-    mFont->Release();
 }
 
 void StyledParagraph::Draw(float x, float y)

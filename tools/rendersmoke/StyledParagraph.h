@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "render/text/StyledText.h"
 #include "render/text/StyledTextParser.h"
 
@@ -23,8 +24,8 @@ public:
     const TextLayout& GetLayout() { return mText.GetLayout(); }
 
 private:
-    Font* mFont = nullptr;
-    Typeface* mTypeface = nullptr;
+    Counted<Font> mFont;
+    Counted<Typeface> mTypeface;
     StyledTextParser mParser;
     StyledText mText;
 };

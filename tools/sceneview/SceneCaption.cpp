@@ -32,15 +32,8 @@ SceneCaption::SceneCaption() = default;
 
 SceneCaption::~SceneCaption()
 {
+    // The text lets go of the typeface before the typeface and the font go.
     mText.SetTypeface(nullptr);
-    if (mTypeface != nullptr)
-    {
-        mTypeface->Release();
-    }
-    if (mFont != nullptr)
-    {
-        mFont->Release();
-    }
 }
 
 void SceneCaption::SetText(const String& text, int)
@@ -56,16 +49,14 @@ void SceneCaption::Draw()
 {
     if (mTypeface == nullptr)
     {
-        mFont = new Font();
-        mFont->AddRef();
+        mFont.Reset(new Font());
         (void)mFont->LoadBuiltIn();
-        mTypeface = new Typeface();
-        mTypeface->AddRef();
-        AddStyle(mTypeface, mFont, "plain", kPlain);
-        AddStyle(mTypeface, mFont, "amber", kAmber);
-        AddStyle(mTypeface, mFont, "sky", kSky);
+        mTypeface.Reset(new Typeface());
+        AddStyle(mTypeface.Get(), mFont.Get(), "plain", kPlain);
+        AddStyle(mTypeface.Get(), mFont.Get(), "amber", kAmber);
+        AddStyle(mTypeface.Get(), mFont.Get(), "sky", kSky);
         mText.SetParser(&mParser);
-        mText.SetTypeface(mTypeface);
+        mText.SetTypeface(mTypeface.Get());
         mText.SetStyle("plain");
         mText.SetText(mMarkup);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/math/Vector.h"
 #include "core/object/CoreObject.h"
 #include "render/text/StyledText.h"
@@ -31,8 +32,8 @@ public:
 private:
     String mMarkup;
     Vector2 mPlace = Vector2(0.0f, 0.0f);
-    Font* mFont = nullptr;
-    Typeface* mTypeface = nullptr;
+    Counted<Font> mFont;
+    Counted<Typeface> mTypeface;
     StyledTextParser mParser;
     StyledText mText;
 };

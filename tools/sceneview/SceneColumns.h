@@ -66,6 +66,8 @@ private:
     StreamingManager* mSavedManager = nullptr;
     bool mCreated = false;
     ObjectDatabase* mDatabase = nullptr;
+    // The object file loader's list of what it loaded: one reference per entry, handed out by the loader and given
+    // back by hand when the objects leave the database.
     Array<CoreObject*> mLoaded;
     LodStaticMeshResource* mMesh = nullptr;
     Matrix4x4 mPlaces[kMaxColumns];

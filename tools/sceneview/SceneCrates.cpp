@@ -42,8 +42,7 @@ SceneCrates::~SceneCrates()
 
 void SceneCrates::Own(CoreObject* object)
 {
-    object->AddRef();
-    mOwned.Add(object);
+    mOwned.Add(Counted<CoreObject>(object));
     mDatabase->AddObject(object);
 }
 
@@ -58,17 +57,15 @@ void SceneCrates::Create(ObjectDatabase* database, const Box& floors)
     Own(mCollision);
     Own(mPhysics);
 
-    mFloorShape = new CollisionResourceBox();
-    mFloorShape->AddRef();
+    mFloorShape.Reset(new CollisionResourceBox());
     mFloorShape->SetLocalBounds(Box(Vector3(floors.mMin.x, floors.mMin.y, floors.mMin.z - kFloorDepth),
                                     Vector3(floors.mMax.x, floors.mMax.y, floors.mMin.z)));
     auto* floor = new CollisionInstance();
-    floor->SetResource(mFloorShape, kAttributeReasonDefault);
+    floor->SetResource(mFloorShape.Get(), kAttributeReasonDefault);
     floor->SetChanged();
     Own(floor);
 
-    mCrateShape = new CollisionResourceBox();
-    mCrateShape->AddRef();
+    mCrateShape.Reset(new CollisionResourceBox());
     const float half = 0.5f * kCrateSize;
     mCrateShape->SetLocalBounds(Box(Vector3(-half, -half, -half), Vector3(half, half, half)));
     for (const CrateStart& start : kCrateStarts)
@@ -80,7 +77,7 @@ void SceneCrates::Create(ObjectDatabase* database, const Box& floors)
         Matrix4x4 placement = turnX * turnZ;
         placement.SetRow3(3, Vector3(start.mX, start.mY, start.mZ));
         auto* crate = new PhysicsInstance();
-        crate->SetResource(mCrateShape, kAttributeReasonDefault);
+        crate->SetResource(mCrateShape.Get(), kAttributeReasonDefault);
         crate->SetLocalTransform(placement);
         crate->SetChanged();
         Own(crate);
@@ -98,14 +95,13 @@ void SceneCrates::Destroy()
     // The instances leave their worlds before the worlds leave the database.
     for (int i = mOwned.GetCount() - 1; i >= 0; --i)
     {
-        mDatabase->RemoveObject(mOwned[i]);
-        mOwned[i]->Release();
+        mDatabase->RemoveObject(mOwned[i].Get());
+        mOwned[i] = nullptr;
     }
     mOwned.Clear(false);
     mCrates.Clear(false);
-    mFloorShape->Release();
-    mCrateShape->Release();
-    mFloorShape = mCrateShape = nullptr;
+    mFloorShape = nullptr;
+    mCrateShape = nullptr;
     mCollision = nullptr;
     mPhysics = nullptr;
     gGlobalContext.Assign(mSaved);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "core/object/GlobalContext.h"
 
@@ -51,9 +52,9 @@ private:
     GlobalContext mSaved;
     CollisionWorld* mCollision = nullptr;
     PhysicsWorld* mPhysics = nullptr;
-    CollisionResourceBox* mFloorShape = nullptr;
-    CollisionResourceBox* mCrateShape = nullptr;
-    Array<CoreObject*> mOwned;
+    Counted<CollisionResourceBox> mFloorShape;
+    Counted<CollisionResourceBox> mCrateShape;
+    Array<Counted<CoreObject>> mOwned;
     Array<PhysicsInstance*> mCrates;
     std::unique_ptr<VertexArray> mBox;
 };

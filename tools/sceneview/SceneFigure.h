@@ -94,6 +94,8 @@ private:
     void DrawLegs(LightingManager* lighting, const Vector3& hips);
 
     ObjectDatabase* mDatabase = nullptr;
+    // The object file loader's list of what it loaded: one reference per entry, handed out by the loader and given
+    // back by hand when the objects leave the database.
     Array<CoreObject*> mLoaded;
     AnimationStateManager* mManager = nullptr;
     Pose mPose;

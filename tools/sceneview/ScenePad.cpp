@@ -3,6 +3,8 @@
 #include "base/system/PadDevice.h"
 #include "base/system/PadReading.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int kPort = 0;
@@ -15,6 +17,8 @@ enum StickAxis
 };
 } // namespace
 
+ScenePad::ScenePad() = default;
+
 ScenePad::~ScenePad()
 {
     Close();
@@ -23,14 +27,13 @@ ScenePad::~ScenePad()
 bool ScenePad::Open()
 {
     Close();
-    DualShockPad* pad = CreatePadDevice();
+    std::unique_ptr<DualShockPad> pad(CreatePadDevice());
     if (!pad->Open(kPort))
     {
-        delete pad;
         return false;
     }
     pad->SetDeadZones(kDeadZone, kDeadZone, kDeadZone, kDeadZone);
-    mPad = pad;
+    mPad = std::move(pad);
     return true;
 }
 
@@ -39,8 +42,7 @@ void ScenePad::Close()
     if (mPad != nullptr)
     {
         mPad->Close();
-        delete mPad;
-        mPad = nullptr;
+        mPad.reset();
     }
 }
 

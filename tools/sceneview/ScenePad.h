@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class DualShockPad;
 
 // The free camera's controller: the pad in the first port through the game's pad device and the console's pad modules
@@ -21,7 +23,7 @@ public:
     // A stick is at rest within this share of its travel.
     static constexpr float kDeadZone = 0.2f;
 
-    ScenePad() = default;
+    ScenePad();
     ~ScenePad();
     ScenePad(const ScenePad&) = delete;
     ScenePad& operator=(const ScenePad&) = delete;
@@ -32,5 +34,5 @@ public:
     Motion Read();
 
 private:
-    DualShockPad* mPad = nullptr;
+    std::unique_ptr<DualShockPad> mPad;
 };

@@ -11,6 +11,7 @@
 #include "tools/sceneview/SceneRunner.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -35,13 +36,13 @@ int RunWithSceneDevice(const char* program, FileDevice* device, const std::strin
     }
     ResourceLocator::GetGlobal().SetCacheRoot("scene:");
     ObjectReferenceTracker::Create();
-    ObjectDatabase* database = new ObjectDatabase();
+    auto database = std::make_unique<ObjectDatabase>();
     database->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
-    gGlobalContext.mDatabase = database;
-    const int status = body(database);
+    gGlobalContext.mDatabase = database.get();
+    const int status = body(database.get());
     database->RemoveAllObjects();
     gGlobalContext.mDatabase = nullptr;
-    delete database;
+    database.reset();
     ObjectReferenceTracker::Destroy();
     FileSystem::UnmountAll();
     ClassRegistry::Destroy();

@@ -76,8 +76,7 @@ bool SceneRagdoll::Create(const Vector3& feet, float turn, float tip)
         skeleton->GetBones().Add(bone);
     }
     skeleton->BuildBoneTables();
-    mResource = new RagdollResource();
-    mResource->AddRef();
+    mResource.Reset(new RagdollResource());
     mResource->SetSkeleton(skeleton, kAttributeReasonDefault);
     for (int bone = 0; bone < kHumanoidBones; ++bone)
     {
@@ -95,7 +94,7 @@ bool SceneRagdoll::Create(const Vector3& feet, float turn, float tip)
     tipX.SetRotationX(tip);
     Matrix4x4 placement = tipX * turnZ;
     placement.SetRow3(3, feet);
-    if (!mResource->Build() || !mInstance.SetUp(mResource, placement))
+    if (!mResource->Build() || !mInstance.SetUp(mResource.Get(), placement))
     {
         ReportUnder("Scene", "The scene's ragdoll cannot be built");
         Destroy();
@@ -121,11 +120,7 @@ void SceneRagdoll::Destroy()
     mParents.Clear(false);
     mOwed = 0.0f;
     mSteps = 0;
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-        mResource = nullptr;
-    }
+    mResource = nullptr;
 }
 
 void SceneRagdoll::Step(float step)

@@ -2,6 +2,7 @@
 
 #include "anim/ragdoll/RagdollInstance.h"
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Matrix.h"
 #include "base/math/Vector.h"
 
@@ -44,7 +45,7 @@ public:
     const Array<Vector3>& GetJoints() const { return mJoints; }
 
 private:
-    RagdollResource* mResource = nullptr;
+    Counted<RagdollResource> mResource;
     RagdollInstance mInstance;
     Matrix4x4 mRoot = Matrix4x4::Identity;
     Array<Matrix4x4> mBones;

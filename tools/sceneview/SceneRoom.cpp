@@ -4,7 +4,6 @@
 #include "core/object/AttributeTypes.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/RenderView.h"
-#include "mesh/static/CountedReference.h"
 #include "render/core/HwLayer.h"
 #include "render/core/HwRenderer.h"
 #include "render/material/Material.h"
@@ -66,24 +65,18 @@ DROVMARK_DEFINE_CLASS(SceneRoom, CoreObject)
 
 SceneRoom::SceneRoom() = default;
 
-SceneRoom::~SceneRoom()
-{
-    for (int surface = 0; surface < SurfaceCount; ++surface)
-    {
-        SetMaterial(surface, nullptr);
-    }
-}
+SceneRoom::~SceneRoom() = default;
 
 void SceneRoom::SetMaterial(int surface, Material* material)
 {
     DROVMARK_ASSERT(surface >= 0 && surface < SurfaceCount);
-    ReplaceCountedReference(mMaterials[surface], material);
+    mMaterials[surface].Reset(material);
 }
 
 HwLayer SceneRoom::GetSurfaceLayer(int surface) const
 {
     HwLayer layer(kBlendWrite, 0, 1, kCompareLessEqual, nullptr, 0, 0, 0);
-    const Material* material = mMaterials[surface];
+    const Material* material = mMaterials[surface].Get();
     if (material != nullptr && material->GetLayerCount() > 0)
     {
         const Material::Layer& pass = material->GetLayer(0);
@@ -204,7 +197,7 @@ void SceneRoom::Draw(RenderView* view)
     for (int surface = 0; surface < SurfaceCount; ++surface)
     {
         layers[surface] = GetSurfaceLayer(surface);
-        const Material* material = mMaterials[surface];
+        const Material* material = mMaterials[surface].Get();
         if (material != nullptr && material->GetLayerCount() > 0)
         {
             textures[surface] = material->GetLayer(0).GetTexture();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "core/object/CoreObject.h"
 #include "mesh/drawable/DrawableObject.h"
@@ -43,13 +44,13 @@ public:
     void SetDoorway(const Box& doorway, int reason);
     void SetOpening(const Box& opening, int reason);
     void SetMaterial(int surface, Material* material);
-    Material* GetMaterial(int surface) const { return mMaterials[surface]; }
+    Material* GetMaterial(int surface) const { return mMaterials[surface].Get(); }
     // The designer's accessors, one per surface.
-    Material* GetFloor() const { return mMaterials[Floor]; }
+    Material* GetFloor() const { return mMaterials[Floor].Get(); }
     void SetFloor(Material* const& material, int) { SetMaterial(Floor, material); }
-    Material* GetWalls() const { return mMaterials[Walls]; }
+    Material* GetWalls() const { return mMaterials[Walls].Get(); }
     void SetWalls(Material* const& material, int) { SetMaterial(Walls, material); }
-    Material* GetCeiling() const { return mMaterials[Ceiling]; }
+    Material* GetCeiling() const { return mMaterials[Ceiling].Get(); }
     void SetCeiling(Material* const& material, int) { SetMaterial(Ceiling, material); }
     // The pass a surface's tiles are drawn with: lit per tile, textured by its material's first layer when it has one.
     HwLayer GetSurfaceLayer(int surface) const;
@@ -80,7 +81,7 @@ private:
     Box mBox = Box::Empty;
     Box mDoorway = Box::Empty;
     Box mOpening = Box::Empty;
-    Material* mMaterials[SurfaceCount] = {};
+    Counted<Material> mMaterials[SurfaceCount];
     std::vector<Tile> mTiles;
     DrawableRenderState mState;
 };

@@ -81,6 +81,8 @@ private:
     void PlaceCameraOnPath();
 
     ObjectDatabase* mDatabase = nullptr;
+    // The object file loader's list of what it loaded: one reference per entry, handed out by the loader and given
+    // back by hand when the objects leave the database.
     Array<CoreObject*> mLoaded;
     Array<SceneCaption*> mCaptions;
     SkyBox* mSky = nullptr;

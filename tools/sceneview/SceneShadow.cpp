@@ -143,6 +143,8 @@ bool DrawProjectedTile(const HwLayer& layer, Texture* texture, VertexArray& stri
     }
     // Only the few tiles a projector reaches come here, so the material lives for the one draw.
     Material material;
+    // A reference that is never given back, so no handle: the material lives on the stack, and a holder that lets
+    // go of it during the draw must never bring its count to zero and delete it.
     material.AddRef();
     Material::Layer materialLayer;
     materialLayer.mState = layer;

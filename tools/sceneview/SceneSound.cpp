@@ -143,8 +143,7 @@ SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool loo
         bytes.resize(std::min<size_t>(bytes.size(), SoundProtocol::kStreamHeaderBytes));
     }
     const std::string name = file.substr(0, file.find('.'));
-    SoundResource* resource = new SoundResource();
-    resource->AddRef();
+    Counted<SoundResource> resource(new SoundResource());
     (void)resource->SetName(String(name.c_str()));
     HwSoundResource& sound = resource->mHwSound;
     sound.mType = type;
@@ -153,7 +152,7 @@ SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool loo
     resource->SetDefaultLooping(looping);
     resource->SetMinDist(nearest);
     resource->SetMaxDist(farthest);
-    mDatabase->AddObject(resource);
+    mDatabase->AddObject(resource.Get());
     void* data = sound.mLengthSamples == 0 ? nullptr : sound.AllocData(uint32_t(bytes.size()));
     if (data != nullptr)
     {
@@ -176,20 +175,19 @@ SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool loo
     if (!loaded)
     {
         std::fprintf(stderr, "sceneview: %s could not be loaded; it stays silent\n", file.c_str());
-        mDatabase->RemoveObject(resource);
+        mDatabase->RemoveObject(resource.Get());
     }
-    resource->Release();
-    return loaded ? resource : nullptr;
+    // The database holds a loaded sound; one that did not load goes with the handle.
+    return loaded ? resource.Get() : nullptr;
 }
 
-SoundInstance* SceneSound::Play(SoundResource* resource, const Vector3* place)
+Counted<SoundInstance> SceneSound::Play(SoundResource* resource, const Vector3* place)
 {
-    SoundInstance* instance = RttiCast<SoundInstance>(resource->CreateInstance(mDatabase, true));
+    Counted<SoundInstance> instance(RttiCast<SoundInstance>(resource->CreateInstance(mDatabase.get(), true)));
     if (instance == nullptr)
     {
         return nullptr;
     }
-    instance->AddRef();
     instance->SetMode(place != nullptr ? SoundInstance::k3DPositional : SoundInstance::kNonPositional);
     if (place != nullptr)
     {
@@ -245,7 +243,7 @@ bool SceneSound::Start(const std::string& wav)
     }
     mStarted = true;
     RegisterSound();
-    mDatabase = new ObjectDatabase();
+    mDatabase = std::make_unique<ObjectDatabase>();
     mManager = RttiCast<SoundManager>(mDatabase->AddManagerOfClass(&SoundManager::StaticClassDescriptor));
     if (mManager == nullptr)
     {
@@ -294,12 +292,11 @@ void SceneSound::Stop()
     {
         mManager->StopAll();
     }
-    for (SoundInstance** held : {&mMusic, &mHum})
+    for (Counted<SoundInstance>* held : {&mMusic, &mHum})
     {
         if (*held != nullptr)
         {
             (void)(*held)->mVoice.Stop();
-            (*held)->Release();
             *held = nullptr;
         }
     }
@@ -312,8 +309,7 @@ void SceneSound::Stop()
     if (mDatabase != nullptr)
     {
         mDatabase->RemoveAllObjects();
-        delete mDatabase;
-        mDatabase = nullptr;
+        mDatabase.reset();
         mManager = nullptr;
     }
     device.Flush();

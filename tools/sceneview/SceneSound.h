@@ -1,9 +1,11 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/math/Vector.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 class ObjectDatabase;
@@ -62,15 +64,15 @@ private:
     // driver only its header: the driver reads the rest from the disc as it plays.
     SoundResource* Load(const std::string& file, uint32_t type, bool looping, float nearest, float farthest);
     // An instance of the resource started at the place (positioned) or everywhere; held until Stop.
-    SoundInstance* Play(SoundResource* resource, const Vector3* place);
+    Counted<SoundInstance> Play(SoundResource* resource, const Vector3* place);
 
     bool mStarted = false;
     bool mRealTime = false;
-    ObjectDatabase* mDatabase = nullptr;
+    std::unique_ptr<ObjectDatabase> mDatabase;
     SoundManager* mManager = nullptr;
     int32_t mFrame = 0;
-    SoundInstance* mMusic = nullptr;
-    SoundInstance* mHum = nullptr;
+    Counted<SoundInstance> mMusic;
+    Counted<SoundInstance> mHum;
     // The one-shot sounds by name; null for one that did not load.
     std::map<std::string, SoundResource*> mOneShots;
 };
