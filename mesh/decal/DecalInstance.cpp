@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 DROVMARK_DEFINE_CLASS(DecalInstance, GeometryObject)
 {
@@ -49,15 +51,19 @@ int OldestBuilt(const Array<DecalEntry>& entries)
 
 // --- DecalBatch ---
 
-DecalBatch::~DecalBatch()
+DecalBatch::DecalBatch() = default;
+
+DecalBatch::~DecalBatch() = default;
+
+void DecalBatch::SetRing(std::unique_ptr<VertexArray> ring)
 {
-    delete mBinding.mVertexArray;
-    mBinding.mVertexArray = nullptr;
+    mRing = std::move(ring);
+    mBinding.mVertexArray = mRing.get();
 }
 
 int32_t DecalBatch::GetRingSize() const
 {
-    return mBinding.mVertexArray != nullptr ? mBinding.mVertexArray->GetVertexCount() : 0;
+    return mRing != nullptr ? mRing->GetVertexCount() : 0;
 }
 
 void DecalBatch::ResetVertices()
@@ -72,7 +78,7 @@ void DecalBatch::ResetVertices()
 
 int32_t DecalBatch::FreeVertexCount() const
 {
-    if (mBinding.mVertexArray == nullptr)
+    if (mRing == nullptr)
     {
         return 0;
     }
@@ -93,7 +99,7 @@ int32_t DecalBatch::FreeVertexCount() const
 bool DecalBatch::MakeRoom(int32_t needed, int32_t limit, int32_t& removed)
 {
     removed = 0;
-    if (mBinding.mVertexArray == nullptr)
+    if (mRing == nullptr)
     {
         return false;
     }
@@ -169,7 +175,7 @@ bool DecalInstance::SetRenderState(const DrawableRenderState& state)
 
 const Box* DecalInstance::GetLocalBounds()
 {
-    return mBatches.IsEmpty() ? &Box::Empty : &Box::Infinite;
+    return mBatches.empty() ? &Box::Empty : &Box::Infinite;
 }
 
 const Box* DecalInstance::GetWorldBounds()
@@ -181,17 +187,17 @@ bool DecalInstance::AddDecal(WorldNode* target, const Vector3& position, const V
                              const DecalBoneSource* boneSource, int32_t bone, float)
 {
     DecalBatch* batch = nullptr;
-    for (DecalBatch* candidate : mBatches)
+    for (const std::unique_ptr<DecalBatch>& candidate : mBatches)
     {
         if (candidate->mTarget == target && candidate->mBoneSource == boneSource)
         {
-            batch = candidate;
+            batch = candidate.get();
             break;
         }
     }
     if (batch == nullptr)
     {
-        batch = new DecalBatch();
+        batch = mBatches.emplace_back(std::make_unique<DecalBatch>()).get();
         batch->mTarget = target;
         batch->mBoneSource = boneSource;
         batch->mBinding.mPrimitiveType = kTriangleList;
@@ -201,7 +207,6 @@ bool DecalInstance::AddDecal(WorldNode* target, const Vector3& position, const V
         {
             batch->mBinding.SetMaterial(mResource->GetMaterial());
         }
-        mBatches.Add(batch);
     }
     DecalEntry entry;
     entry.mPosition = position;
@@ -219,19 +224,18 @@ bool DecalInstance::AddDecal(WorldNode* target, const Vector3& position, const V
 
 void DecalInstance::DestroyBatch(int index)
 {
-    delete mBatches[index];
-    mBatches.RemoveAt(index);
-    if (mBatches.IsEmpty())
+    mBatches.erase(mBatches.begin() + index);
+    if (mBatches.empty())
     {
-        mBatches.Clear(false);
+        mBatches.shrink_to_fit();
     }
 }
 
 void DecalInstance::RemoveDecalsOf(const WorldNode* target)
 {
-    for (int i = mBatches.GetCount() - 1; i >= 0; --i)
+    for (int i = int(mBatches.size()) - 1; i >= 0; --i)
     {
-        if (mBatches[i]->mTarget == target)
+        if (mBatches[size_t(i)]->mTarget == target)
         {
             DestroyBatch(i);
         }
@@ -244,18 +248,17 @@ void DecalInstance::RemoveDecalsOf(const WorldNode* target)
 
 void DecalInstance::Clear()
 {
-    for (int i = mBatches.GetCount() - 1; i >= 0; --i)
+    for (int i = int(mBatches.size()) - 1; i >= 0; --i)
     {
         DestroyBatch(i);
     }
-    mBatches.Clear(false);
     SetChanged();
 }
 
 int32_t DecalInstance::CountVertices() const
 {
     int32_t total = 0;
-    for (const DecalBatch* batch : mBatches)
+    for (const std::unique_ptr<DecalBatch>& batch : mBatches)
     {
         for (const DecalEntry& entry : batch->mEntries)
         {
@@ -299,9 +302,9 @@ bool DecalInstance::Update(RenderView* view)
 {
     bool anyVisible = false;
     float timeStep = view != nullptr ? view->mTimeStep : 0.0f;
-    for (int i = mBatches.GetCount() - 1; i >= 0; --i)
+    for (int i = int(mBatches.size()) - 1; i >= 0; --i)
     {
-        DecalBatch& batch = *mBatches[i];
+        DecalBatch& batch = *mBatches[size_t(i)];
         batch.mVisible = false;
         if (batch.mEntries.IsEmpty())
         {
@@ -342,7 +345,7 @@ bool DecalInstance::Update(RenderView* view)
             }
         }
     }
-    if (mBatches.IsEmpty())
+    if (mBatches.empty())
     {
         SetChanged();
         return false;
@@ -369,17 +372,16 @@ void DecalInstance::RebuildBatch(RenderView* view, DecalBatch& batch)
     needed = std::min(needed, kMaxRing);
 
     uint32_t format = RingFormat(mResource->GetMaterial());
-    VertexArray*& ring = batch.mBinding.mVertexArray;
-    if (ring != nullptr && ring->GetFormat() != format)
+    if (batch.GetVertexArray() != nullptr && batch.GetVertexArray()->GetFormat() != format)
     {
-        delete ring;
-        ring = nullptr;
+        batch.SetRing(nullptr);
     }
-    if (ring == nullptr)
+    if (batch.GetVertexArray() == nullptr)
     {
-        ring = VertexArray::Create(needed, format, kRingUsage);
+        batch.SetRing(std::unique_ptr<VertexArray>(VertexArray::Create(needed, format, kRingUsage)));
         batch.mWritePosition = 0;
     }
+    VertexArray* ring = batch.GetVertexArray();
     if (ring->GetVertexCount() < needed)
     {
         int32_t oldCount = ring->GetVertexCount();
@@ -525,7 +527,7 @@ void DecalInstance::UpdateFade(DecalBatch& batch, float timeStep)
 
 void DecalInstance::Draw(RenderView* view)
 {
-    if (mBatches.IsEmpty())
+    if (mBatches.empty())
     {
         return;
     }
@@ -536,7 +538,7 @@ void DecalInstance::Draw(RenderView* view)
         renderer->ResetWorldMatrix();
         renderer->SetDepthBias(kDepthBias);
     }
-    for (DecalBatch* batch : mBatches)
+    for (const std::unique_ptr<DecalBatch>& batch : mBatches)
     {
         int oldest = OldestBuilt(batch->mEntries);
         Material* material = batch->mBinding.mMaterial;

@@ -12,6 +12,8 @@
 #include "render/material/MaterialPrimitiveInfo.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class DecalResource;
 class MsgInit;
@@ -52,7 +54,7 @@ struct DecalBoneSource
 class DecalBatch
 {
 public:
-    DecalBatch() = default;
+    DecalBatch();
     ~DecalBatch();
     DecalBatch(const DecalBatch&) = delete;
     DecalBatch& operator=(const DecalBatch&) = delete;
@@ -64,7 +66,9 @@ public:
     // the free vertices already suffice or the removal made them suffice; removed says how many marks went.
     bool MakeRoom(int32_t needed, int32_t limit, int32_t& removed);
     int32_t GetRingSize() const;
-    VertexArray* GetVertexArray() const { return mBinding.mVertexArray; }
+    VertexArray* GetVertexArray() const { return mRing.get(); }
+    // Replaces the ring (null: none); the binding borrows it.
+    void SetRing(std::unique_ptr<VertexArray> ring);
 
     WorldNode* mTarget = nullptr;
     const DecalBoneSource* mBoneSource = nullptr;
@@ -75,6 +79,10 @@ public:
     // Names the material and, borrowed, the batch's own vertex array.
     MaterialPrimitiveInfo mBinding;
     bool mVisible = false;
+
+private:
+    // Declared after the binding, so that it goes first.
+    std::unique_ptr<VertexArray> mRing;
 };
 
 // The world object that owns and draws every mark of one DecalResource. AddDecal only records a mark; the next
@@ -129,8 +137,8 @@ public:
     const Box* GetLocalBounds() override;
     const Box* GetWorldBounds() override;
 
-    int GetBatchCount() const { return mBatches.GetCount(); }
-    DecalBatch& GetBatch(int index) { return *mBatches[index]; }
+    int GetBatchCount() const { return int(mBatches.size()); }
+    DecalBatch& GetBatch(int index) { return *mBatches[size_t(index)]; }
     // The vertices (or reserves, for unbuilt marks) of every mark of every group.
     int32_t CountVertices() const;
 
@@ -146,5 +154,5 @@ private:
 
     Counted<DecalResource> mResource;
     DrawableRenderState mRenderState;
-    Array<DecalBatch*> mBatches;
+    std::vector<std::unique_ptr<DecalBatch>> mBatches;
 };
