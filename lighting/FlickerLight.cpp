@@ -36,19 +36,12 @@ DROVMARK_DEFINE_CLASS(FlickerLight, DynamicOmniLight)
 
 FlickerLight::FlickerLight() = default;
 
-FlickerLight::~FlickerLight()
-{
-    // The instance goes before the track it plays.
-    mTrackInstance = nullptr;
-    SetTrack(nullptr);
-}
+// The instance goes before the track it plays.
+FlickerLight::~FlickerLight() = default;
 
 void FlickerLight::SetTrack(ObjectAnimationResource* track)
 {
-    // The old reference goes when the handle does, after the new one is taken: the old track may be the last
-    // holder of the new one.
-    Counted<ObjectAnimationResource> old = AdoptCounted(mTrack);
-    mTrack = Counted<ObjectAnimationResource>(track).Detach();
+    mTrack.Reset(track);
 }
 
 void FlickerLight::OnInit(MsgInit& message)

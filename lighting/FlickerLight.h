@@ -26,7 +26,7 @@ public:
     // Advances the flicker by the time step in seconds.
     void Update(float timeStep);
 
-    ObjectAnimationResource* GetTrack() const { return mTrack; }
+    ObjectAnimationResource* GetTrack() const { return mTrack.Get(); }
     // Takes a reference on the animation; it plays from the next MsgInit on.
     void SetTrack(ObjectAnimationResource* track);
     AnimationInstance* GetTrackInstance() const { return mTrackInstance.Get(); }
@@ -41,9 +41,7 @@ public:
     float mSineBase = 0.0f;
     bool mSmoothInterpolate = false;
     float mUpdateFrequency = kDefaultUpdateFrequency;
-    // A bare pointer that holds a counted reference: the reference attribute writes it by offset and takes the
-    // reference, so SetTrack and the destructor count it by hand.
-    ObjectAnimationResource* mTrack = nullptr;
+    Counted<ObjectAnimationResource> mTrack;
 
     float mTime = 0.0f;
     // Negative, so that the first update draws a target at once.

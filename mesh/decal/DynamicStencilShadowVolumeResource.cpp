@@ -13,16 +13,10 @@ DROVMARK_DEFINE_CLASS(DynamicStencilShadowVolumeResource, Resource)
     DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Instances", CoreObject, DROVMARK_MEMBER(mInstances));
 }
 
+DynamicStencilShadowVolumeResource::DynamicStencilShadowVolumeResource() = default;
+
 DynamicStencilShadowVolumeResource::~DynamicStencilShadowVolumeResource()
 {
-    if (mShadowedMaterial != nullptr)
-    {
-        mShadowedMaterial->Release();
-    }
-    if (mShadowedMesh != nullptr)
-    {
-        mShadowedMesh->Release();
-    }
     for (CoreObject* instance : mInstances)
     {
         if (instance != nullptr)
@@ -31,8 +25,4 @@ DynamicStencilShadowVolumeResource::~DynamicStencilShadowVolumeResource()
         }
     }
     mInstances.Clear(false);
-    if (mResource != nullptr)
-    {
-        mResource->Release();
-    }
 }

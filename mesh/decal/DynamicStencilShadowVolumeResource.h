@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
 
@@ -19,16 +20,15 @@ class DynamicStencilShadowVolumeResource : public Resource
 public:
     static constexpr uint32_t kMemorySize = 48;
 
-    DynamicStencilShadowVolumeResource() = default;
-    // Releases every counted reference it holds.
+    DynamicStencilShadowVolumeResource();
     ~DynamicStencilShadowVolumeResource() override;
 
     uint32_t GetMemorySize() override { return kMemorySize; }
 
-    // Bare pointers that hold counted references: the reference attributes write them by offset and take their
-    // references, so the destructor gives them back by hand.
-    MeshResource* mResource = nullptr;
+    Counted<MeshResource> mResource;
+    // Bare pointers that hold counted references: the reference-list attribute writes the list by offset and takes
+    // their references, so the destructor gives them back by hand.
     Array<CoreObject*> mInstances;
-    MeshResource* mShadowedMesh = nullptr;
-    Material* mShadowedMaterial = nullptr;
+    Counted<MeshResource> mShadowedMesh;
+    Counted<Material> mShadowedMaterial;
 };

@@ -101,7 +101,6 @@ SkinnedBlendShapeResource::~SkinnedBlendShapeResource()
         }
     }
     mMaterials.Clear(false);
-    SetFallback(nullptr, kAttributeReasonChange);
 }
 
 uint32_t SkinnedBlendShapeResource::GetMemorySize()
@@ -190,10 +189,7 @@ void SkinnedBlendShapeResource::CollectReferences(Array<CoreObject*>& objects)
 
 void SkinnedBlendShapeResource::SetFallback(SkinnedMeshResource* const& fallback, int)
 {
-    // The old reference goes when the handle does, after the new one is taken: the old fallback may be the last
-    // holder of the new one.
-    Counted<SkinnedMeshResource> old = AdoptCounted(mFallback);
-    mFallback = Counted<SkinnedMeshResource>(fallback).Detach();
+    mFallback.Reset(fallback);
 }
 
 void SkinnedBlendShapeResource::ClearGeometry()

@@ -120,7 +120,7 @@ public:
 
     // Takes a reference on the material.
     void AddMaterial(Material* material);
-    SkinnedMeshResource* GetFallback() const { return mFallback; }
+    SkinnedMeshResource* GetFallback() const { return mFallback.Get(); }
     void SetFallback(SkinnedMeshResource* const& fallback, int reason);
     const Array<Part>& GetParts() const { return mParts; }
     const Array<Shape>& GetShapes() const { return mShapes; }
@@ -145,8 +145,7 @@ private:
     Array<Material*> mMaterials;
     Array<Shape> mShapes;
     Box mBounds = Box::Empty;
-    // Held by hand for the same reason: the reference attribute writes the member by offset.
-    SkinnedMeshResource* mFallback = nullptr;
+    Counted<SkinnedMeshResource> mFallback;
     // Scratch of the build, kept between draws.
     Array<Vector3> mScratchPositions;
     Array<Vector3> mScratchNormals;
