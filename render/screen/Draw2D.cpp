@@ -1,7 +1,7 @@
 #include "render/screen/Draw2D.h"
 
 #include "render/core/HwRenderer.h"
-#include "render/texture/HwTexture.h"
+#include "render/core/HwTexture.h"
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
@@ -45,6 +45,16 @@ struct Draw2DState
     IndexArray* mArrowIndices = nullptr;
 };
 Draw2DState gDraw2D;
+
+// The helpers start on their first draw while a renderer runs, and stop with it; false while none runs.
+bool Started()
+{
+    if (!gDraw2D.mRenderer && HwRenderer::Get()->IsInitialised())
+    {
+        Draw2D::Init(HwRenderer::Get());
+    }
+    return gDraw2D.mRenderer != nullptr;
+}
 
 const Box kInfiniteBox(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
 
@@ -151,6 +161,7 @@ void Draw2D::Init(HwRenderer* renderer)
     gDraw2D.mQuad = VertexArray::Create(kQuadVertices, kQuadFormat, kDynamicUsage);
     gDraw2D.mArrow = nullptr;
     gDraw2D.mArrowIndices = nullptr;
+    HwRenderer::AddShutdownHook(&Draw2D::Shutdown);
 }
 
 void Draw2D::Shutdown()
@@ -163,6 +174,7 @@ void Draw2D::Shutdown()
 
 VertexArray* Draw2D::GetQuadArray()
 {
+    (void)Started();
     return gDraw2D.mQuad;
 }
 
@@ -180,7 +192,7 @@ void Draw2D::DrawQuadCore(const Vector3& p0, const Vector3& p1, const Colour& c0
                           const Colour& c3, const Vector2& uv0, const Vector2& uv1, const Vector2& uv2,
                           const Vector2& uv3)
 {
-    if (!gDraw2D.mQuad)
+    if (!Started())
     {
         return;
     }
@@ -224,7 +236,7 @@ void Draw2D::DrawQuadTexels(const Colour& colour, float x, float y, float w, flo
 {
     float u1 = u0;
     float v1 = v0;
-    const HwTexture* texture = gDraw2D.mRenderer ? gDraw2D.mRenderer->GetCurrentLayer().mTexture : nullptr;
+    const HwTexture* texture = Started() ? gDraw2D.mRenderer->GetCurrentLayer().mTexture : nullptr;
     if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0)
     {
         u1 = u0 + sx * w / float(texture->GetWidth());
@@ -235,7 +247,7 @@ void Draw2D::DrawQuadTexels(const Colour& colour, float x, float y, float w, flo
 
 void Draw2D::DrawQuad3D(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, const Colour& colour)
 {
-    if (!gDraw2D.mQuad)
+    if (!Started())
     {
         return;
     }
@@ -256,7 +268,7 @@ void Draw2D::DrawQuad3D(const Vector3& a, const Vector3& b, const Vector3& c, co
 
 void Draw2D::DrawCircle(const Vector3& centre, const Vector3& normal, const Colour& colour, float radius)
 {
-    if (!gDraw2D.mRenderer)
+    if (!Started())
     {
         return;
     }
@@ -286,7 +298,7 @@ void Draw2D::DrawArrow(const Vector3& from, const Vector3& to, const Colour& col
 {
     const Vector3 d = to - from;
     const float length = d.Length();
-    if (!gDraw2D.mRenderer || !(length > 0.0f))
+    if (!(length > 0.0f) || !Started())
     {
         return;
     }

@@ -8,11 +8,11 @@
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/core/RendererScratchpad.h"
+#include "render/core/VertexComponent.h"
 #include "render/core/Vu1Memory.h"
 #include "render/core/Vu1ModuleMath.h"
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/VertexArray.h"
-#include "render/vertex/VertexComponent.h"
 #include "render/vertex/VuBufferState.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/vertex/TextureBinding.h"
+#include "render/core/TextureBinding.h"
 
 #include <cstdint>
 

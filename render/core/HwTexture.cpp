@@ -1,4 +1,4 @@
-#include "render/texture/HwTexture.h"
+#include "render/core/HwTexture.h"
 
 #include "base/image/PixelFormat.h"
 #include "base/system/Heap.h"
@@ -7,9 +7,9 @@
 #include "host/gs/GsMemoryLayout.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/GsRegisters.h"
+#include "render/core/HwPalette.h"
 #include "render/core/HwRenderer.h"
-#include "render/texture/HwPalette.h"
-#include "render/texture/TexelSwizzle.h"
+#include "render/core/TexelSwizzle.h"
 
 #include <algorithm>
 #include <bit>
