@@ -7,7 +7,7 @@
 #include "render/core/ModuleRef.h"
 #include "render/core/RendererScratchpad.h"
 #include "render/core/VertexComponent.h"
-#include "render/vertex/VuBufferState.h"
+#include "render/core/VuBufferState.h"
 
 #include <cmath>
 #include <cstring>

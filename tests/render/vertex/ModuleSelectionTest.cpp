@@ -2,8 +2,8 @@
 
 #include "render/core/RendererScratchpad.h"
 #include "render/core/VertexComponent.h"
+#include "render/core/VuBufferState.h"
 #include "render/core/VuModuleTable.h"
-#include "render/vertex/VuBufferState.h"
 
 #include <bit>
 #include <string>
