@@ -5,8 +5,8 @@
 #include "base/image/Surface.h"
 #include "base/system/ConsoleSystem.h"
 #include "fuzz/FuzzHeapLeaks.h"
+#include "render/core/HwTexture.h"
 #include "render/texture/CtxFile.h"
-#include "render/texture/HwTexture.h"
 
 #include <bit>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "base/system/IopModule.h"
 #include "base/system/Report.h"
 #include "main/StartupTable.h"
-#include "render/core/RasterizerStartup.h"
+#include "render/RasterizerStartup.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "base/math/Vector.h"
 #include "lighting/projectors/Projector.h"
 #include "mesh/drawable/RenderView.h"
-#include "render/texture/HwTexture.h"
+#include "render/core/HwTexture.h"
 
 #include <cstdint>
 

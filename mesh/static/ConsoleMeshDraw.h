@@ -2,8 +2,8 @@
 
 #include "base/containers/Array.h"
 #include "render/core/LightingRecord.h"
-#include "render/vertex/ModuleRef.h"
-#include "render/vertex/TextureBinding.h"
+#include "render/core/ModuleRef.h"
+#include "render/core/TextureBinding.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 #include "mesh/static/ConsoleStaticMesh.h"
 #include "mesh/static/StaticMeshPackets.h"
 #include "mesh/static/StaticMeshResources.h"
-#include "render/vertex/ModuleRef.h"
-#include "render/vertex/TextureBinding.h"
+#include "render/core/ModuleRef.h"
+#include "render/core/TextureBinding.h"
 
 #include <cstdint>
 

@@ -10,12 +10,12 @@
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/ModuleRef.h"
 #include "render/core/RendererScratchpad.h"
+#include "render/core/TextureBinding.h"
 #include "render/core/VuConstantBlock.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPasses.h"
-#include "render/vertex/ModuleRef.h"
-#include "render/vertex/TextureBinding.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // The page arithmetic of the frame cycle's buffers: how many whole 8 KB pages the frame buffers, the depth buffer and
-// off-screen render targets take. Where they lie is the texture heaps' business (render/texture/GsMemory.h).
+// off-screen render targets take. Where they lie is the texture heaps' business (render/core/GsMemory.h).
 
 constexpr uint32_t kGsBlocksPerPageCount = 32;
 constexpr uint32_t kGsMemoryPages = 512;

@@ -1,5 +1,5 @@
 #include "render/core/HwRenderer.h"
-#include "render/core/HwRendererFrame.h"
+#include "render/core/RendererContext.h"
 
 #include "base/system/Assert.h"
 #include "base/system/DmaWait.h"
@@ -12,16 +12,15 @@
 #include "host/system/GuestMemory.h"
 #include "host/system/HostSystem.h"
 #include "render/core/DisplayListBuilder.h"
+#include "render/core/GsMemory.h"
 #include "render/core/GsMemoryPages.h"
 #include "render/core/GsRegisters.h"
+#include "render/core/HwPalette.h"
+#include "render/core/HwTexture.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/core/RenderHardware.h"
 #include "render/core/RendererScratchpad.h"
 #include "render/core/Vu1ModuleRoutines.h"
-#include "render/screen/Draw2D.h"
-#include "render/texture/GsMemory.h"
-#include "render/texture/HwPalette.h"
-#include "render/texture/HwTexture.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -47,7 +46,6 @@ constexpr uint32_t kWhiteBorder = 0xFFFFFF;
 constexpr float kPalFieldPeriod = 0.02f;
 constexpr float kNtscFieldPeriod = 0.016683351f;
 constexpr int32_t kPalRefreshRate = 50;
-constexpr int32_t kVblankSamples = 9;
 constexpr int kWaitedVsyncs = 4;
 
 constexpr uint32_t kStripPixels = 32;
@@ -56,9 +54,6 @@ constexpr uint32_t kStripUnits = kStripPixels << kGsCoordinateShift;
 constexpr uint32_t kClearedSide = 1024;
 
 } // namespace
-
-FrameGlobals gFrame;
-RenderTarget gInvalidTarget;
 
 namespace
 {
@@ -82,7 +77,7 @@ uint64_t FrameRegister(const RenderTarget& target, uint64_t mask)
 
 uint64_t ZbufRegister(bool write)
 {
-    return gFrame.mDepth.GetPage() | uint64_t(gFrame.mGeometry.mDepthFormat) << kGsZbufFormatShift |
+    return RendererFrame().mDepth.GetPage() | uint64_t(RendererFrame().mGeometry.mDepthFormat) << kGsZbufFormatShift |
            (write ? 0 : kGsZbufNoWrite);
 }
 
@@ -111,19 +106,18 @@ void WaitForFlagClear(const volatile uint8_t& flag, const char* unit)
     }
 }
 
-volatile uint8_t gTemporaryVblank = 0;
 int SetTemporaryVblank(int, void*)
 {
-    gTemporaryVblank = 0;
+    GetRendererContext().mTemporaryVblank = 0;
     return 0;
 }
 
 // Waits for the next vertical blank through a handler of its own (before the renderer's is installed).
 void WaitNextVblank()
 {
-    gTemporaryVblank = 1;
+    GetRendererContext().mTemporaryVblank = 1;
     int id = AddVblankStartHandler(SetTemporaryVblank, nullptr);
-    WaitForFlagClear(gTemporaryVblank, "VBLANK");
+    WaitForFlagClear(GetRendererContext().mTemporaryVblank, "VBLANK");
     RemoveVblankStartHandler(id);
 }
 
@@ -138,14 +132,12 @@ void DmaCompleteHandler(void* context)
     static_cast<HwRenderer*>(context)->OnDmaComplete();
 }
 
-uint8_t gVblankSamples[kVblankSamples];
-volatile int32_t gVblankSampleIndex = kVblankSamples;
 int SampleVblankLength(int, void*)
 {
-    if (gVblankSampleIndex < kVblankSamples)
+    if (GetRendererContext().mVblankSampleIndex < kVblankSamples)
     {
-        gVblankSamples[gVblankSampleIndex] = uint8_t(ReadLineTimer());
-        gVblankSampleIndex = gVblankSampleIndex + 1;
+        GetRendererContext().mVblankSamples[GetRendererContext().mVblankSampleIndex] = uint8_t(ReadLineTimer());
+        GetRendererContext().mVblankSampleIndex = GetRendererContext().mVblankSampleIndex + 1;
     }
     return 0;
 }
@@ -155,8 +147,8 @@ void AllocateDisplayLists(uint32_t size)
     for (int i = 0; i < 2; ++i)
     {
         uint8_t* block = static_cast<uint8_t*>(Heap::AllocateAligned(size, kListAlignment));
-        gFrame.mLists[i] = UncachedPtr(block);
-        gFrame.mListEnds[i] = gFrame.mLists[i] + (size & ~3u);
+        RendererFrame().mLists[i] = UncachedPtr(block);
+        RendererFrame().mListEnds[i] = RendererFrame().mLists[i] + (size & ~3u);
     }
     FlushCache(0);
 }
@@ -165,9 +157,9 @@ void FreeDisplayLists()
 {
     for (int i = 0; i < 2; ++i)
     {
-        Heap::Free(gFrame.mLists[i]);
-        gFrame.mLists[i] = nullptr;
-        gFrame.mListEnds[i] = nullptr;
+        Heap::Free(RendererFrame().mLists[i]);
+        RendererFrame().mLists[i] = nullptr;
+        RendererFrame().mListEnds[i] = nullptr;
     }
     GetScratchpadFrameBuilder().mStart = nullptr;
 }
@@ -219,17 +211,17 @@ uint32_t HwRenderer::GetFoggedPassMask()
 
 FrameState& HwRenderer::GetFrameState()
 {
-    return gFrame.mState;
+    return RendererFrame().mState;
 }
 
 FrameGeometry& HwRenderer::GetFrameGeometry()
 {
-    return gFrame.mGeometry;
+    return RendererFrame().mGeometry;
 }
 
 const uint64_t* HwRenderer::GetGsSetupPacket()
 {
-    return gFrame.mGsSetup;
+    return RendererFrame().mGsSetup;
 }
 
 HwRenderer::HwRenderer()
@@ -254,29 +246,29 @@ int HwRenderer::Init(const DisplaySettings& settings)
     ResetRenderStateBlock();
     mInitialised = 1;
     gRendererFrameCounter = 0;
-    std::memset(gFrame.mFrames, 0, sizeof(gFrame.mFrames));
-    std::memset(&gFrame.mDepth, 0, sizeof(gFrame.mDepth));
-    std::memset(&gFrame.mGeometry, 0, sizeof(gFrame.mGeometry));
+    std::memset(RendererFrame().mFrames, 0, sizeof(RendererFrame().mFrames));
+    std::memset(&RendererFrame().mDepth, 0, sizeof(RendererFrame().mDepth));
+    std::memset(&RendererFrame().mGeometry, 0, sizeof(RendererFrame().mGeometry));
     FreeDisplayLists();
     AllocateDisplayLists(settings.mDisplayListSize);
     RegisterVu1ModuleRoutines();
     MicroprogramCache::UploadResidentModules();
     StartDisplay(settings);
-    gFrame.mState.mVblankPending = 1;
-    WaitForFlagClear(gFrame.mState.mVblankPending, "VBLANK");
+    RendererFrame().mState.mVblankPending = 1;
+    WaitForFlagClear(RendererFrame().mState.mVblankPending, "VBLANK");
     FinishInit();
     return 1;
 }
 
 void HwRenderer::StartDisplay(const DisplaySettings& settings)
 {
-    FrameState& frame = gFrame.mState;
+    FrameState& frame = RendererFrame().mState;
     WaitVif1DmaIdle();
     WaitVif1AndGifIdle();
-    if (gFrame.mVblankHandler > 0)
+    if (RendererFrame().mVblankHandler > 0)
     {
-        RemoveVblankStartHandler(gFrame.mVblankHandler);
-        gFrame.mVblankHandler = 0;
+        RemoveVblankStartHandler(RendererFrame().mVblankHandler);
+        RendererFrame().mVblankHandler = 0;
     }
     if (HasVif1DmaHandler())
     {
@@ -356,7 +348,7 @@ void HwRenderer::StartDisplay(const DisplaySettings& settings)
     frame.mMaxDepth = uint32_t(double(uint64_t(1) << mSettings.mDepthBits) * 0.9999);
     SetupFrameRecords();
 
-    mRenderTarget = &gInvalidTarget;
+    mRenderTarget = &GetRendererContext().mInvalidTarget;
     SetRenderTarget(nullptr);
     constexpr float kNear = 0.1f;
     constexpr float kFar = 1.0f;
@@ -364,30 +356,30 @@ void HwRenderer::StartDisplay(const DisplaySettings& settings)
     ResetViewAndWorld();
 
     BuildClearPacket();
-    bool sixteen = gFrame.mGeometry.mColourFormat == 2;
-    bool thirtyTwo = gFrame.mGeometry.mColourFormat == 0;
+    bool sixteen = RendererFrame().mGeometry.mColourFormat == 2;
+    bool thirtyTwo = RendererFrame().mGeometry.mColourFormat == 0;
     mColourWriteMasks[uint32_t(ColourWrite::All)] = 0;
     mColourWriteMasks[uint32_t(ColourWrite::ColourOnly)] = thirtyTwo || sixteen ? kGsFrameWriteColourOnly : 0;
     mColourWriteMasks[uint32_t(ColourWrite::AlphaOnly)] = thirtyTwo || sixteen ? kGsFrameWriteAlphaOnly : 0;
 
-    GsMemory::Init(gFrame.mDepth.GetPage() + gFrame.mDepth.mOwnedPages);
+    GsMemory::Init(RendererFrame().mDepth.GetPage() + RendererFrame().mDepth.mOwnedPages);
     CreateStandardPalettes();
     InstallTextureBinding();
     RenderStateBlock& state = GetRenderStateBlock();
-    state.mFrame = FrameRegister(gFrame.mFrames[0], 0);
+    state.mFrame = FrameRegister(RendererFrame().mFrames[0], 0);
     uint64_t zbuf = ZbufRegister(true);
     state.mZbufLow = uint32_t(zbuf);
     state.mZbufHigh = uint32_t(zbuf >> 32);
 
     frame.mShownIndex = 0;
-    gFrame.mVblankHandler = AddVblankStartHandler(VerticalBlankHandler, this);
+    RendererFrame().mVblankHandler = AddVblankStartHandler(VerticalBlankHandler, this);
     EndFrame();
     MeasureVblankLength();
 }
 
 void HwRenderer::BuildClearPacket()
 {
-    FrameState& frame = gFrame.mState;
+    FrameState& frame = RendererFrame().mState;
     Heap::Free(frame.mClearPacket);
     int32_t width = mSettings.mWidth;
     int32_t height = mSettings.mHeight;
@@ -426,11 +418,11 @@ void HwRenderer::MeasureVblankLength()
 {
     int id = AddVblankEndHandler(SampleVblankLength, nullptr);
     StartLineTimer();
-    gVblankSampleIndex = kVblankSamples;
+    GetRendererContext().mVblankSampleIndex = kVblankSamples;
     WaitForVblank();
-    gVblankSampleIndex = 0;
+    GetRendererContext().mVblankSampleIndex = 0;
     uint64_t start = UpdateTicks();
-    while (gVblankSampleIndex < kVblankSamples)
+    while (GetRendererContext().mVblankSampleIndex < kVblankSamples)
     {
         HostPoll();
         if (UpdateTicks() - start > kTicksPerSecond)
@@ -439,14 +431,14 @@ void HwRenderer::MeasureVblankLength()
         }
     }
     RemoveVblankEndHandler(id);
-    std::sort(gVblankSamples, gVblankSamples + kVblankSamples);
-    gFrame.mState.mVblankLength = gVblankSamples[kVblankSamples / 2];
+    std::sort(GetRendererContext().mVblankSamples, GetRendererContext().mVblankSamples + kVblankSamples);
+    RendererFrame().mState.mVblankLength = GetRendererContext().mVblankSamples[kVblankSamples / 2];
 }
 
 void HwRenderer::WaitForVblank()
 {
-    gFrame.mState.mVblankPending = 1;
-    WaitForFlagClear(gFrame.mState.mVblankPending, "VBLANK");
+    RendererFrame().mState.mVblankPending = 1;
+    WaitForFlagClear(RendererFrame().mState.mVblankPending, "VBLANK");
 }
 
 void HwRenderer::FinishInit()
@@ -467,12 +459,11 @@ void HwRenderer::FinishInit()
         }
     }
     ResetViewAndWorld();
-    Draw2D::Init(this);
 }
 
 int HwRenderer::BeginFrame()
 {
-    FrameState& frame = gFrame.mState;
+    FrameState& frame = RendererFrame().mState;
     if (mInFrame)
     {
         if (mNestedPasses == kMaxNestedPasses)
@@ -483,31 +474,31 @@ int HwRenderer::BeginFrame()
         }
         // Rewinding here would lose everything the frame drew before the pass.
         ++mNestedPasses;
-        SetScissorBounds(0, 0, gFrame.mGeometry.mTargetWidth, gFrame.mGeometry.mTargetHeight);
+        SetScissorBounds(0, 0, RendererFrame().mGeometry.mTargetWidth, RendererFrame().mGeometry.mTargetHeight);
         return 1;
     }
     mInFrame = 1;
     WaitForListFree(frame.mDrawIndex);
     uint32_t index = frame.mDrawIndex;
     DisplayListBuilder& builder = GetFrameBuilder();
-    uint32_t size = uint32_t(gFrame.mListEnds[index] - gFrame.mLists[index]);
-    builder.Begin(gFrame.mLists[index], size > kFrameEndReserve ? size - kFrameEndReserve : 0);
+    uint32_t size = uint32_t(RendererFrame().mListEnds[index] - RendererFrame().mLists[index]);
+    builder.Begin(RendererFrame().mLists[index], size > kFrameEndReserve ? size - kFrameEndReserve : 0);
     builder.OpenTag(kListTagCnt);
     for (uint32_t i = 0; i < kListHeadNops; ++i)
     {
         builder.AppendWord(kVifNop);
     }
     builder.CloseTag();
-    if (gFrame.mGeometry.mDisplayWidth != 0)
+    if (RendererFrame().mGeometry.mDisplayWidth != 0)
     {
-        SetScissorBounds(0, 0, gFrame.mGeometry.mTargetWidth, gFrame.mGeometry.mTargetHeight);
+        SetScissorBounds(0, 0, RendererFrame().mGeometry.mTargetWidth, RendererFrame().mGeometry.mTargetHeight);
     }
     return 1;
 }
 
 void HwRenderer::WaitForListFree(uint32_t index)
 {
-    const FrameState& frame = gFrame.mState;
+    const FrameState& frame = RendererFrame().mState;
     uint64_t start = UpdateTicks();
     while (frame.mListState[index] != ListState::Free)
     {
@@ -526,7 +517,7 @@ void HwRenderer::WaitForListFree(uint32_t index)
 
 void HwRenderer::WriteGsSetup(const RenderTarget& target, uint64_t frameMask)
 {
-    uint64_t* packet = gFrame.mGsSetup;
+    uint64_t* packet = RendererFrame().mGsSetup;
     uint64_t xyoffset = XyoffsetRegister(target.mWidth, target.mHeight);
     uint64_t scissor = ScissorRegister(target.mWidth, target.mHeight);
     uint64_t frameRegister = FrameRegister(target, frameMask);
@@ -544,8 +535,8 @@ void HwRenderer::WriteGsSetup(const RenderTarget& target, uint64_t frameMask)
     }
     packet[2 * (kSetupQwords - 1)] = GifTag(0, 0, true);
     packet[2 * (kSetupQwords - 1) + 1] = 0;
-    gFrame.mScreenXyoffset = xyoffset;
-    gFrame.mScreenScissor = scissor;
+    RendererFrame().mScreenXyoffset = xyoffset;
+    RendererFrame().mScreenScissor = scissor;
     RenderStateBlock& state = GetRenderStateBlock();
     state.mFrame = frameRegister;
     state.mZbufLow = uint32_t(zbuf);
@@ -553,7 +544,7 @@ void HwRenderer::WriteGsSetup(const RenderTarget& target, uint64_t frameMask)
 
 void HwRenderer::SendGsSetup()
 {
-    MicroprogramCache::KickProgram(GetFrameBuilder(), gFrame.mGsSetup, kSetupQwords);
+    MicroprogramCache::KickProgram(GetFrameBuilder(), RendererFrame().mGsSetup, kSetupQwords);
 }
 
 void HwRenderer::EndFrame()
@@ -564,12 +555,12 @@ void HwRenderer::EndFrame()
         --mNestedPasses;
         return;
     }
-    FrameState& frame = gFrame.mState;
+    FrameState& frame = RendererFrame().mState;
     DisplayListBuilder& builder = GetFrameBuilder();
     mInFrame = 0;
     uint32_t index = frame.mDrawIndex;
     uint64_t mask = GetRenderStateBlock().mFrame & kGsFrameWriteNothing;
-    WriteGsSetup(gFrame.mFrames[index ^ 1], mask);
+    WriteGsSetup(RendererFrame().mFrames[index ^ 1], mask);
 
     // A list that overflowed is cut back to its head, so that what is sent is a whole list: the frame shows
     // nothing new, and the border and the report say why.
@@ -580,7 +571,7 @@ void HwRenderer::EndFrame()
         builder.mOpenTag = nullptr;
         builder.mOverflow = false;
     }
-    builder.mLimit = gFrame.mListEnds[index];
+    builder.mLimit = RendererFrame().mListEnds[index];
     SendGsSetup();
     builder.CloseTag();
     builder.OpenTag(kListTagEnd);
@@ -618,7 +609,7 @@ void HwRenderer::EndFrame()
 
 bool HwRenderer::StartDmaTransfer()
 {
-    FrameState& frame = gFrame.mState;
+    FrameState& frame = RendererFrame().mState;
     if (IsVif1DmaBusy())
     {
         // Started twice, the channel would walk the new list from the middle of the old one: the list stays queued
@@ -631,7 +622,7 @@ bool HwRenderer::StartDmaTransfer()
     frame.mListState[frame.mDmaIndex] = ListState::Sending;
     Vif1TransferDone = 0;
     ClearVif1DmaStatus();
-    StartVif1Chain(gFrame.mLists[frame.mDmaIndex]);
+    StartVif1Chain(RendererFrame().mLists[frame.mDmaIndex]);
     if (enabled)
     {
         EnableInterrupts();
@@ -641,7 +632,7 @@ bool HwRenderer::StartDmaTransfer()
 
 void HwRenderer::OnVerticalBlank()
 {
-    FrameState& frame = gFrame.mState;
+    FrameState& frame = RendererFrame().mState;
     ResetLineTimer();
     ShowFrame();
     frame.mVblankPending = 0;
@@ -654,7 +645,7 @@ void HwRenderer::OnVerticalBlank()
 
 void HwRenderer::OnDmaComplete()
 {
-    FrameState& frame = gFrame.mState;
+    FrameState& frame = RendererFrame().mState;
     CancelVif1Stall();
     frame.mListState[frame.mDmaIndex] = ListState::Free;
     frame.mShownIndex = frame.mDmaIndex;
@@ -663,8 +654,8 @@ void HwRenderer::OnDmaComplete()
 
 void HwRenderer::ShowFrame()
 {
-    const FrameGeometry& geometry = gFrame.mGeometry;
-    const RenderTarget& buffer = gFrame.mFrames[gFrame.mState.mShownIndex & 1];
+    const FrameGeometry& geometry = RendererFrame().mGeometry;
+    const RenderTarget& buffer = RendererFrame().mFrames[RendererFrame().mState.mShownIndex & 1];
     uint32_t width = uint32_t(std::max(geometry.mDisplayWidth, 1));
     uint32_t height = uint32_t(std::max(geometry.mDisplayHeight, 2));
     uint64_t dispfb = buffer.GetPage() | uint64_t(RoundUp(width, 64) / 64) << kGsDispfbWidthShift |
@@ -684,7 +675,7 @@ void HwRenderer::ShowFrame()
 
 void HwRenderer::Clear(int writeColour, uint32_t colour, int writeDepth, float depth)
 {
-    FrameState& frame = gFrame.mState;
+    FrameState& frame = RendererFrame().mState;
     uint64_t* packet = reinterpret_cast<uint64_t*>(frame.mClearPacket);
     if (!packet)
     {
@@ -726,7 +717,7 @@ void HwRenderer::WaitForFrameShown()
     DROVMARK_ASSERT(!mInFrame);
     // EndFrame moved the draw index on: the other list is the one it queued. Once that list has completed, the
     // vertical-blank handler shows its buffer at the next blank.
-    WaitForListFree(gFrame.mState.mDrawIndex ^ 1);
+    WaitForListFree(RendererFrame().mState.mDrawIndex ^ 1);
     WaitForVblank();
 }
 
@@ -741,14 +732,43 @@ void HwRenderer::WaitForVSyncs()
     }
 }
 
+void HwRenderer::AddShutdownHook(void (*hook)())
+{
+    for (uint32_t i = 0; i < RendererFrame().mShutdownHookCount; ++i)
+    {
+        if (RendererFrame().mShutdownHooks[i] == hook)
+        {
+            return;
+        }
+    }
+    DROVMARK_ASSERT(RendererFrame().mShutdownHookCount < kMaxShutdownHooks);
+    if (RendererFrame().mShutdownHookCount < kMaxShutdownHooks)
+    {
+        RendererFrame().mShutdownHooks[RendererFrame().mShutdownHookCount++] = hook;
+    }
+}
+
+void HwRenderer::RunShutdownHooks()
+{
+    // A hook may start its service again only after the next Init, so the list is emptied before they run.
+    void (*hooks[kMaxShutdownHooks])();
+    const uint32_t count = RendererFrame().mShutdownHookCount;
+    std::copy(RendererFrame().mShutdownHooks, RendererFrame().mShutdownHooks + count, hooks);
+    RendererFrame().mShutdownHookCount = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        hooks[i]();
+    }
+}
+
 void HwRenderer::Shutdown()
 {
     WaitVif1DmaIdle();
-    Draw2D::Shutdown();
-    if (gFrame.mVblankHandler > 0)
+    RunShutdownHooks();
+    if (RendererFrame().mVblankHandler > 0)
     {
-        RemoveVblankStartHandler(gFrame.mVblankHandler);
-        gFrame.mVblankHandler = 0;
+        RemoveVblankStartHandler(RendererFrame().mVblankHandler);
+        RendererFrame().mVblankHandler = 0;
     }
     if (HasVif1DmaHandler())
     {
@@ -758,8 +778,8 @@ void HwRenderer::Shutdown()
     FreeDisplayLists();
     GetFrameBuilder().Reset();
     MicroprogramCache::EvictUnused(0);
-    Heap::Free(gFrame.mState.mClearPacket);
-    gFrame.mState.mClearPacket = nullptr;
+    Heap::Free(RendererFrame().mState.mClearPacket);
+    RendererFrame().mState.mClearPacket = nullptr;
     ReleaseStandardPalettes();
     GsMemory::Reset();
     mInitialised = 0;

@@ -155,6 +155,9 @@ enum class ColourWrite : uint8_t
     AlphaOnly = 2,
 };
 
+// Services that can hand the renderer a shutdown hook.
+constexpr uint32_t kMaxShutdownHooks = 8;
+
 // Passes one frame can nest: the counter is a byte.
 constexpr uint32_t kMaxNestedPasses = UINT8_MAX;
 
@@ -205,6 +208,10 @@ public:
     bool IsDepthMasked() const { return mDepthMasked != 0; }
     // {0, 0, width, height} of the current target (the display's size when none is set).
     IntRect GetRenderTargetRect() const;
+    // The services above the renderer that keep arrays or memory of their own while it runs (the 2D helpers) hand it
+    // the function that frees them when they first start; Shutdown calls each once, before it stops the frame cycle,
+    // and forgets them. A hook handed twice is kept once; more than kMaxShutdownHooks is a fault.
+    static void AddShutdownHook(void (*hook)());
     void Shutdown();
 
     // The handlers (run at delivery points) and the transfer start they share.
@@ -358,6 +365,7 @@ private:
     void WaitForVblank();
     // Polls until the list is free; a channel that never finishes it is a hang.
     static void WaitForListFree(uint32_t index);
+    static void RunShutdownHooks();
 
     uint8_t mFlag;
     IntRect mViewport;

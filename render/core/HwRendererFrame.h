@@ -5,8 +5,9 @@
 #include <cstdint>
 
 // The frame-cycle state the renderer's own files share (HwRenderer.cpp, HwRendererTargets.cpp): the frame state and
-// geometry, the frame records, the GS set-up packet and the display lists. Nothing outside render/core includes it;
-// other code reaches these through HwRenderer's accessors. Main thread and the handlers at delivery points only.
+// geometry, the frame records, the GS set-up packet and the display lists. Held by the renderer context
+// (RendererContext.h); nothing outside render/core includes it; other code reaches these through HwRenderer's
+// accessors. Main thread and the handlers at delivery points only.
 
 // The set-up packet: a GIF tag without end-of-packet, eight A+D writes, then an empty tag that ends the packet.
 constexpr uint32_t kSetupRegisters = 8;
@@ -26,10 +27,9 @@ struct FrameGlobals
     uint8_t* mListEnds[2];
     int mVblankHandler;
     int mVblankEndHandler;
+    void (*mShutdownHooks[kMaxShutdownHooks])();
+    uint32_t mShutdownHookCount;
 };
-extern FrameGlobals gFrame;
-// What the current target is set to before the first SetRenderTarget, so that it never equals the one asked for.
-extern RenderTarget gInvalidTarget;
 
 inline uint32_t RoundUp(uint32_t value, uint32_t unit)
 {

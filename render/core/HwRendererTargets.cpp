@@ -1,20 +1,20 @@
-#include "render/core/HwRendererFrame.h"
+#include "render/core/RendererContext.h"
 
 #include "base/system/Report.h"
 #include "host/gs/GsMemoryLayout.h"
 #include "render/core/DisplayListBuilder.h"
+#include "render/core/GsMemory.h"
 #include "render/core/GsMemoryPages.h"
 #include "render/core/GsRegisters.h"
 #include "render/core/RendererScratchpad.h"
-#include "render/texture/GsMemory.h"
 
 #include <cstring>
 
 void HwRenderer::SetupFrameRecords()
 {
-    FrameGeometry& geometry = gFrame.mGeometry;
-    std::memset(gFrame.mFrames, 0, sizeof(gFrame.mFrames));
-    std::memset(&gFrame.mDepth, 0, sizeof(gFrame.mDepth));
+    FrameGeometry& geometry = RendererFrame().mGeometry;
+    std::memset(RendererFrame().mFrames, 0, sizeof(RendererFrame().mFrames));
+    std::memset(&RendererFrame().mDepth, 0, sizeof(RendererFrame().mDepth));
     std::memset(&geometry, 0, sizeof(geometry));
     int32_t width = mSettings.mWidth;
     int32_t height = mSettings.mHeight;
@@ -32,25 +32,25 @@ void HwRenderer::SetupFrameRecords()
     uint32_t log2Height = Log2Ceiling(uint32_t(height));
     for (uint32_t i = 0; i < 2; ++i)
     {
-        gFrame.mFrames[i] = {i * colourPages * kGsBlocksPerPageCount,
-                             RoundUp(uint32_t(width), 64) / 64,
-                             colourPsm,
-                             log2Width,
-                             log2Height,
-                             colourPages,
-                             width,
-                             height};
+        RendererFrame().mFrames[i] = {i * colourPages * kGsBlocksPerPageCount,
+                                      RoundUp(uint32_t(width), 64) / 64,
+                                      colourPsm,
+                                      log2Width,
+                                      log2Height,
+                                      colourPages,
+                                      width,
+                                      height};
     }
     // A 24-bit depth buffer is described with the 32-bit format, as it is stored.
     uint32_t depthRecordPsm = geometry.mDepthFormat == 1 ? kGsPsmZ32 : depthPsm;
-    gFrame.mDepth = {2 * colourPages * kGsBlocksPerPageCount,
-                     RoundUp(uint32_t(width), 64) / 64,
-                     depthRecordPsm,
-                     log2Width,
-                     log2Height,
-                     depthPages,
-                     width,
-                     height};
+    RendererFrame().mDepth = {2 * colourPages * kGsBlocksPerPageCount,
+                              RoundUp(uint32_t(width), 64) / 64,
+                              depthRecordPsm,
+                              log2Width,
+                              log2Height,
+                              depthPages,
+                              width,
+                              height};
     geometry.mVideoMode = uint32_t(mSettings.mVideoMode);
     geometry.mTargetWidth = width;
     geometry.mTargetHeight = height;
@@ -61,15 +61,15 @@ void HwRenderer::SetupFrameRecords()
 
 RenderTarget* HwRenderer::GetFrameBuffer(int which)
 {
-    uint32_t draw = gFrame.mState.mDrawIndex & 1;
+    uint32_t draw = RendererFrame().mState.mDrawIndex & 1;
     switch (which)
     {
         case 0:
-            return &gFrame.mFrames[draw];
+            return &RendererFrame().mFrames[draw];
         case 1:
-            return &gFrame.mFrames[draw ^ 1];
+            return &RendererFrame().mFrames[draw ^ 1];
         case 2:
-            return &gFrame.mDepth;
+            return &RendererFrame().mDepth;
         default:
             return nullptr;
     }
@@ -156,11 +156,11 @@ int HwRenderer::SetRenderTarget(RenderTarget* target)
     }
     mRenderTarget = target;
     const RenderTarget& selected = target ? *target : *GetFrameBuffer(0);
-    gFrame.mGeometry.mTargetWidth = selected.mWidth;
-    gFrame.mGeometry.mTargetHeight = selected.mHeight;
+    RendererFrame().mGeometry.mTargetWidth = selected.mWidth;
+    RendererFrame().mGeometry.mTargetHeight = selected.mHeight;
     // The draws' render state (written per draw, ProgramParameters.cpp) and the ZBUF of the set-up below follow the
     // new target's depth rule; the render-state block keeps the layer's own, which composed programs are made from.
-    mDepthMasked = target && target != &gFrame.mFrames[0] && target != &gFrame.mFrames[1] ? 1 : 0;
+    mDepthMasked = target && target != &RendererFrame().mFrames[0] && target != &RendererFrame().mFrames[1] ? 1 : 0;
     WriteGsSetup(selected, GetRenderStateBlock().mFrame & kGsFrameWriteNothing);
     DisplayListBuilder& builder = GetFrameBuilder();
     if (builder.mStart)
@@ -178,7 +178,7 @@ int HwRenderer::SetRenderTarget(RenderTarget* target)
 
 IntRect HwRenderer::GetRenderTargetRect() const
 {
-    if (mRenderTarget && mRenderTarget != &gInvalidTarget)
+    if (mRenderTarget && mRenderTarget != &GetRendererContext().mInvalidTarget)
     {
         return {0, 0, mRenderTarget->mWidth, mRenderTarget->mHeight};
     }

@@ -9,11 +9,11 @@
 #include "host/gs/Vu1.h"
 #include "render/core/GsRegisters.h"
 #include "render/core/HwRenderer.h"
-#include "render/core/MicroprogramCacheState.h"
+#include "render/core/ProgramReferenceList.h"
+#include "render/core/RendererContext.h"
+#include "render/core/VertexComponent.h"
 #include "render/core/Vu1Memory.h"
 #include "render/core/VuModuleTable.h"
-#include "render/vertex/ProgramReferenceList.h"
-#include "render/vertex/VertexComponent.h"
 
 #include <cstring>
 #include <iterator>
@@ -57,16 +57,22 @@ struct ProgramKey
     }
 };
 
-using ProgramTable = HashMap<ProgramKey, ComposedProgram*, HashKeyCached>;
-ProgramTable* gPrograms = nullptr;
+} // namespace
+
+class ProgramTable : public HashMap<ProgramKey, ComposedProgram*, HashKeyCached>
+{
+};
+
+namespace
+{
 
 ProgramTable& GetPrograms()
 {
-    if (!gPrograms)
+    if (!GetRendererContext().mPrograms)
     {
-        gPrograms = new ProgramTable();
+        GetRendererContext().mPrograms = new ProgramTable();
     }
-    return *gPrograms;
+    return *GetRendererContext().mPrograms;
 }
 
 // The bytes of a list as its key: the parameter quadwords of all references, then (module, kind) per reference,
@@ -163,16 +169,14 @@ private:
 };
 } // namespace
 
-MicroprogramCacheState gMicroprogramCache;
 namespace
 {
 // Outside the state, which Reset puts back: the count must never repeat.
-uint32_t gRemovalCount = 0;
 } // namespace
 
 uint32_t MicroprogramCache::GetRemovalCount()
 {
-    return gRemovalCount;
+    return GetRendererContext().mProgramRemovals;
 }
 
 const uint32_t* ComposedProgram::GetKindWords() const
@@ -182,7 +186,7 @@ const uint32_t* ComposedProgram::GetKindWords() const
 
 void MicroprogramCache::RegisterModules()
 {
-    MicroprogramCacheState& state = gMicroprogramCache;
+    MicroprogramCacheState& state = RendererMicroprograms();
     if (state.mCodeBlock)
     {
         return;
@@ -400,7 +404,7 @@ bool MicroprogramCache::BuildProgram(ModuleList& list, ComposedProgram& program)
     {
         return false;
     }
-    MicroprogramCacheState& state = gMicroprogramCache;
+    MicroprogramCacheState& state = RendererMicroprograms();
     auto resident = [&state](uint32_t module) { return state.mResidentUploaded && state.mResidentSlot[module] >= 0; };
 
     // Size pass: the end pair and its delay slot, then every reference's share.
@@ -555,52 +559,52 @@ ComposedProgram* MicroprogramCache::FindOrBuild(ModuleList& list, uint8_t buildF
 
 ComposedProgram* MicroprogramCache::GetDirectKickProgram()
 {
-    return gMicroprogramCache.mDirectKick;
+    return RendererMicroprograms().mDirectKick;
 }
 
 int32_t MicroprogramCache::GetResidentSlot(VuModuleId module)
 {
-    return IsVuModule(uint32_t(module)) ? gMicroprogramCache.mResidentSlot[uint32_t(module)] : -1;
+    return IsVuModule(uint32_t(module)) ? RendererMicroprograms().mResidentSlot[uint32_t(module)] : -1;
 }
 
 const uint32_t* MicroprogramCache::GetModuleCode(uint32_t module)
 {
     RegisterModules();
-    return IsVuModule(module) ? gMicroprogramCache.mModuleCode[module] : nullptr;
+    return IsVuModule(module) ? RendererMicroprograms().mModuleCode[module] : nullptr;
 }
 
 const uint32_t* MicroprogramCache::GetScreenEffectCode()
 {
     RegisterModules();
-    return gMicroprogramCache.mCodeBlock;
+    return RendererMicroprograms().mCodeBlock;
 }
 
 uint32_t MicroprogramCache::GetRingPosition()
 {
-    return gMicroprogramCache.mRingPosition;
+    return RendererMicroprograms().mRingPosition;
 }
 
 uint32_t MicroprogramCache::GetCacheBytes()
 {
-    return gMicroprogramCache.mCacheBytes;
+    return RendererMicroprograms().mCacheBytes;
 }
 
 int MicroprogramCache::GetProgramCount()
 {
-    return gPrograms ? gPrograms->GetCount() : 0;
+    return GetRendererContext().mPrograms ? GetRendererContext().mPrograms->GetCount() : 0;
 }
 
 void RemovePrograms(ComposedProgram* const* victims, int count)
 {
-    if (!gPrograms || count == 0)
+    if (!GetRendererContext().mPrograms || count == 0)
     {
         return;
     }
-    ++gRemovalCount;
+    ++GetRendererContext().mProgramRemovals;
     ProgramReferenceList::PurgePrograms(victims, count);
     // Keys own their bytes: collect the entries first, since removal moves the table's entries.
     Array<ProgramKey> keys;
-    for (auto& entry : *gPrograms)
+    for (auto& entry : *GetRendererContext().mPrograms)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -612,15 +616,15 @@ void RemovePrograms(ComposedProgram* const* victims, int count)
     }
     for (const ProgramKey& key : keys)
     {
-        ComposedProgram** program = gPrograms->Find(key);
+        ComposedProgram** program = GetRendererContext().mPrograms->Find(key);
         DROVMARK_ASSERT(program != nullptr);
         ComposedProgram* victim = *program;
-        gPrograms->Remove(key);
+        GetRendererContext().mPrograms->Remove(key);
         Heap::Free(const_cast<uint8_t*>(key.mList));
-        gMicroprogramCache.mCacheBytes -= victim->mSize * kInstructionBytes;
-        if (victim == gMicroprogramCache.mDirectKick)
+        RendererMicroprograms().mCacheBytes -= victim->mSize * kInstructionBytes;
+        if (victim == RendererMicroprograms().mDirectKick)
         {
-            gMicroprogramCache.mDirectKick = nullptr;
+            RendererMicroprograms().mDirectKick = nullptr;
         }
         DestroyProgram(victim);
     }
@@ -628,11 +632,11 @@ void RemovePrograms(ComposedProgram* const* victims, int count)
 
 void CollectPrograms(Array<ComposedProgram*>& programs)
 {
-    if (!gPrograms)
+    if (!GetRendererContext().mPrograms)
     {
         return;
     }
-    for (auto& entry : *gPrograms)
+    for (auto& entry : *GetRendererContext().mPrograms)
     {
         programs.Add(entry.GetValue());
     }
@@ -643,9 +647,9 @@ void MicroprogramCache::Reset()
     Array<ComposedProgram*> programs;
     CollectPrograms(programs);
     RemovePrograms(programs.GetData(), programs.GetCount());
-    delete gPrograms;
-    gPrograms = nullptr;
-    MicroprogramCacheState& state = gMicroprogramCache;
+    delete GetRendererContext().mPrograms;
+    GetRendererContext().mPrograms = nullptr;
+    MicroprogramCacheState& state = RendererMicroprograms();
     Heap::Free(state.mCodeBlock);
     state = MicroprogramCacheState();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "render/core/ModuleRef.h"
 #include "render/core/VuModuleId.h"
-#include "render/vertex/ModuleRef.h"
 
 #include <cstdint>
 

@@ -29,8 +29,6 @@ struct MicroprogramCacheState
     ComposedProgram* mDirectKick = nullptr;
 };
 
-extern MicroprogramCacheState gMicroprogramCache;
-
 // Removes the programs from the cache's table and destroys them.
 void RemovePrograms(ComposedProgram* const* programs, int count);
 // Every cached program.

@@ -6,7 +6,7 @@
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
-#include "render/core/MicroprogramCacheState.h"
+#include "render/core/RendererContext.h"
 #include "render/core/VuModuleTable.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ void WriteUpload(DisplayListBuilder& builder, const uint32_t* code, uint32_t cou
 void MicroprogramCache::UploadResidentModules()
 {
     RegisterModules();
-    MicroprogramCacheState& state = gMicroprogramCache;
+    MicroprogramCacheState& state = RendererMicroprograms();
     void* packet = ScratchpadStack::Allocate(kResidentPacketBytes);
     DisplayListBuilder builder;
     builder.Reset();
@@ -107,7 +107,7 @@ uint32_t MicroprogramCache::MakeResident(ComposedProgram& program, DisplayListBu
     {
         return kVuNotResident;
     }
-    MicroprogramCacheState& state = gMicroprogramCache;
+    MicroprogramCacheState& state = RendererMicroprograms();
     uint32_t ring = state.mRingPosition;
     // Present: uploaded less than a whole micro memory ago, in counter terms.
     if (ring - program.mResidentPosition < kVuMicroInstructionCount)
@@ -139,7 +139,7 @@ void MicroprogramCache::KickProgram(const void* qwords, uint32_t count)
 
 void MicroprogramCache::KickProgram(DisplayListBuilder& builder, const void* qwords, uint32_t count)
 {
-    ComposedProgram* program = gMicroprogramCache.mDirectKick;
+    ComposedProgram* program = RendererMicroprograms().mDirectKick;
     if (!program || count == 0 || count > kKickMaxQwords)
     {
         ReportUnder("Renderer", "A GS packet of %u quadwords cannot be kicked (%s); it is not sent", count,
@@ -161,7 +161,7 @@ void MicroprogramCache::KickProgram(DisplayListBuilder& builder, const void* qwo
 
 void MicroprogramCache::EvictUnused(uint32_t budget)
 {
-    MicroprogramCacheState& state = gMicroprogramCache;
+    MicroprogramCacheState& state = RendererMicroprograms();
     if (state.mCacheBytes <= budget)
     {
         return;

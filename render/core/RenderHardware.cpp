@@ -6,6 +6,7 @@
 #include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/HostInterrupts.h"
 #include "host/system/HostTimers.h"
+#include "render/core/RendererContext.h"
 
 namespace
 {
@@ -14,14 +15,11 @@ constexpr uint32_t kTimerCountLines = 0x83;
 constexpr uint32_t kDmaStatVif1 = 1u << uint32_t(DmaChannel::Vif1);
 constexpr uint32_t kVif1FbrstStallCancel = 0x8;
 
-void (*gVif1Handler)(void*) = nullptr;
-void* gVif1Context = nullptr;
-
 void RunVif1Handler(DmaChannel, void*)
 {
-    if (gVif1Handler)
+    if (GetRendererContext().mVif1Handler)
     {
-        gVif1Handler(gVif1Context);
+        GetRendererContext().mVif1Handler(GetRendererContext().mVif1Context);
     }
 }
 
@@ -48,14 +46,14 @@ int DisableVif1DmaInterrupt()
 
 void SetVif1DmaHandler(void (*handler)(void* context), void* context)
 {
-    gVif1Handler = handler;
-    gVif1Context = context;
+    GetRendererContext().mVif1Handler = handler;
+    GetRendererContext().mVif1Context = context;
     GetDmac().SetCompletionHandler(DmaChannel::Vif1, handler ? RunVif1Handler : nullptr, nullptr);
 }
 
 bool HasVif1DmaHandler()
 {
-    return gVif1Handler != nullptr;
+    return GetRendererContext().mVif1Handler != nullptr;
 }
 
 void ClearVif1DmaStatus()

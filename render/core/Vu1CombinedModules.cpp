@@ -1,5 +1,6 @@
 #include "render/core/Vu1CombinedModules.h"
 
+#include "render/core/RendererContext.h"
 #include "render/core/Vu1ModuleBatch.h"
 #include "render/core/Vu1ShadeModules.h"
 #include "render/core/Vu1StartModules.h"
@@ -10,7 +11,6 @@
 
 namespace
 {
-bool gFused = true;
 
 // ALPHA_NONE then ALPHA_DIV_2: 128 halved.
 constexpr int32_t kHalfAlpha = 64;
@@ -31,7 +31,7 @@ void RunSequence(Vu1& vu, std::initializer_list<VuModuleId> sequence)
 
 void RunTriangleStripPrelit(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::InitLegacyTriangleStrip, VuModuleId::LightPrelit});
     }
@@ -46,7 +46,7 @@ void RunTriangleStripPrelit(Vu1& vu)
 template <uint32_t kSet>
 void RunInitStaticStq(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::InitStatic, kSet == 0 ? VuModuleId::Stq0 : VuModuleId::Stq2});
     }
@@ -61,7 +61,7 @@ void RunInitStaticStq(Vu1& vu)
 
 void RunCopyXyzwStq1(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::CopyXyzw, VuModuleId::Stq1});
     }
@@ -75,7 +75,7 @@ void RunCopyXyzwStq1(Vu1& vu)
 
 void RunCopyXyzwStqReflection(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::CopyXyzw, VuModuleId::StqReflection});
     }
@@ -92,7 +92,7 @@ void RunCopyXyzwStqReflection(Vu1& vu)
 
 void RunCopyXyzwCopyStq(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::CopyXyzw, VuModuleId::CopyStq});
     }
@@ -106,7 +106,7 @@ void RunCopyXyzwCopyStq(Vu1& vu)
 
 void RunCopyRgbAlphaNone(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::CopyRgb, VuModuleId::AlphaNone});
     }
@@ -120,7 +120,7 @@ void RunCopyRgbAlphaNone(Vu1& vu)
 
 void RunCopyRgbAlphaIntensity(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::CopyRgb, VuModuleId::AlphaIntensity});
     }
@@ -134,7 +134,7 @@ void RunCopyRgbAlphaIntensity(Vu1& vu)
 
 void RunAlphaNoneAlphaDiv2(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::AlphaNone, VuModuleId::AlphaDiv2});
     }
@@ -161,7 +161,7 @@ void RunAlphaFadeColour(Vu1& vu)
 
 void RunLightUnlitAlphaDiv2(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::LightUnlit, VuModuleId::AlphaDiv2});
     }
@@ -173,7 +173,7 @@ void RunLightUnlitAlphaDiv2(Vu1& vu)
 
 void RunLightPrelitAlphaDiv2(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::LightPrelit, VuModuleId::AlphaDiv2});
     }
@@ -188,7 +188,7 @@ void RunLightPrelitAlphaDiv2(Vu1& vu)
 
 void RunLightPrelitAlphaNoneAlphaDiv2(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::LightPrelit, VuModuleId::AlphaNone, VuModuleId::AlphaDiv2});
     }
@@ -202,7 +202,7 @@ void RunLightPrelitAlphaNoneAlphaDiv2(Vu1& vu)
 
 void RunLightCubicAlphaDiv2(Vu1& vu)
 {
-    if (!gFused)
+    if (!GetRendererContext().mFusedModules)
     {
         return RunSequence(vu, {VuModuleId::LightCubic, VuModuleId::AlphaDiv2});
     }
@@ -235,14 +235,14 @@ const Vu1ModuleRoutine kRoutines[] = {
 
 bool SetVu1CombinedModulesFused(bool fused)
 {
-    bool previous = gFused;
-    gFused = fused;
+    bool previous = GetRendererContext().mFusedModules;
+    GetRendererContext().mFusedModules = fused;
     return previous;
 }
 
 bool AreVu1CombinedModulesFused()
 {
-    return gFused;
+    return GetRendererContext().mFusedModules;
 }
 
 void RegisterVu1CombinedModuleRoutines()

@@ -7,7 +7,7 @@
 #include "core/object/CoreStruct.h"
 #include "core/streaming/Resource.h"
 #include "render/core/HwLayer.h"
-#include "render/vertex/ProgramReferenceList.h"
+#include "render/core/ProgramReferenceList.h"
 
 #include <cstdint>
 

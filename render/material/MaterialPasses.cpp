@@ -7,16 +7,16 @@
 #include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/ModuleRef.h"
 #include "render/core/RendererScratchpad.h"
+#include "render/core/TextureBinding.h"
 #include "render/core/Vu1Memory.h"
 #include "render/core/VuConstantBlock.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
 #include "render/texture/Texture.h"
 #include "render/vertex/IndexArray.h"
-#include "render/vertex/ModuleRef.h"
 #include "render/vertex/PrimitiveBatch.h"
-#include "render/vertex/TextureBinding.h"
 #include "render/vertex/VertexArray.h"
 
 #include <algorithm>

@@ -9,6 +9,8 @@
 #include "render/core/HwRenderer.h"
 #include "render/text/Font.h"
 
+#include <memory>
+
 namespace
 {
 constexpr uint32_t kCrashClearColour = 0xFF000000;
@@ -27,13 +29,12 @@ Font* GetCrashFont()
     if (!gCrashFontTried)
     {
         gCrashFontTried = true;
-        Font* font = new Font();
+        auto font = std::make_unique<Font>();
         if (!font->LoadBuiltIn())
         {
-            delete font;
             return nullptr;
         }
-        gCrashFont = font;
+        gCrashFont = font.release();
     }
     return gCrashFont;
 }

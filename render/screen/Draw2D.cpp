@@ -1,7 +1,7 @@
 #include "render/screen/Draw2D.h"
 
 #include "render/core/HwRenderer.h"
-#include "render/texture/HwTexture.h"
+#include "render/core/HwTexture.h"
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -40,11 +41,21 @@ constexpr float kConeRadius = 0.2f;
 struct Draw2DState
 {
     HwRenderer* mRenderer = nullptr;
-    VertexArray* mQuad = nullptr;
-    VertexArray* mArrow = nullptr;
-    IndexArray* mArrowIndices = nullptr;
+    std::unique_ptr<VertexArray> mQuad;
+    std::unique_ptr<VertexArray> mArrow;
+    std::unique_ptr<IndexArray> mArrowIndices;
 };
 Draw2DState gDraw2D;
+
+// The helpers start on their first draw while a renderer runs, and stop with it; false while none runs.
+bool Started()
+{
+    if (!gDraw2D.mRenderer && HwRenderer::Get()->IsInitialised())
+    {
+        Draw2D::Init(HwRenderer::Get());
+    }
+    return gDraw2D.mRenderer != nullptr;
+}
 
 const Box kInfiniteBox(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
 
@@ -82,8 +93,8 @@ void DrawKeepingBox(VertexArray* array, int32_t type, int32_t clipFlags, const B
 
 void BuildArrowMesh()
 {
-    gDraw2D.mArrow = VertexArray::Create(kArrowVertices, kArrowFormat, kStaticUsage);
-    gDraw2D.mArrowIndices = IndexArray::Create(kArrowIndices, kIndexKindList);
+    gDraw2D.mArrow.reset(VertexArray::Create(kArrowVertices, kArrowFormat, kStaticUsage));
+    gDraw2D.mArrowIndices.reset(IndexArray::Create(kArrowIndices, kIndexKindList));
     VertexArray& mesh = *gDraw2D.mArrow;
     mesh.Lock(kVertexLockWrite);
     uint8_t* positions = mesh.GetMappedStream(kVertexStreamPosition);
@@ -148,39 +159,38 @@ Vector3 Perpendicular(const Vector3& n)
 void Draw2D::Init(HwRenderer* renderer)
 {
     gDraw2D.mRenderer = renderer;
-    gDraw2D.mQuad = VertexArray::Create(kQuadVertices, kQuadFormat, kDynamicUsage);
-    gDraw2D.mArrow = nullptr;
-    gDraw2D.mArrowIndices = nullptr;
+    gDraw2D.mQuad.reset(VertexArray::Create(kQuadVertices, kQuadFormat, kDynamicUsage));
+    gDraw2D.mArrow.reset();
+    gDraw2D.mArrowIndices.reset();
+    HwRenderer::AddShutdownHook(&Draw2D::Shutdown);
 }
 
 void Draw2D::Shutdown()
 {
-    delete gDraw2D.mQuad;
-    delete gDraw2D.mArrow;
-    delete gDraw2D.mArrowIndices;
     gDraw2D = Draw2DState();
 }
 
 VertexArray* Draw2D::GetQuadArray()
 {
-    return gDraw2D.mQuad;
+    (void)Started();
+    return gDraw2D.mQuad.get();
 }
 
 VertexArray* Draw2D::GetArrowMesh()
 {
-    return gDraw2D.mArrow;
+    return gDraw2D.mArrow.get();
 }
 
 IndexArray* Draw2D::GetArrowIndices()
 {
-    return gDraw2D.mArrowIndices;
+    return gDraw2D.mArrowIndices.get();
 }
 
 void Draw2D::DrawQuadCore(const Vector3& p0, const Vector3& p1, const Colour& c0, const Colour& c1, const Colour& c2,
                           const Colour& c3, const Vector2& uv0, const Vector2& uv1, const Vector2& uv2,
                           const Vector2& uv3)
 {
-    if (!gDraw2D.mQuad)
+    if (!Started())
     {
         return;
     }
@@ -224,7 +234,7 @@ void Draw2D::DrawQuadTexels(const Colour& colour, float x, float y, float w, flo
 {
     float u1 = u0;
     float v1 = v0;
-    const HwTexture* texture = gDraw2D.mRenderer ? gDraw2D.mRenderer->GetCurrentLayer().mTexture : nullptr;
+    const HwTexture* texture = Started() ? gDraw2D.mRenderer->GetCurrentLayer().mTexture : nullptr;
     if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0)
     {
         u1 = u0 + sx * w / float(texture->GetWidth());
@@ -235,7 +245,7 @@ void Draw2D::DrawQuadTexels(const Colour& colour, float x, float y, float w, flo
 
 void Draw2D::DrawQuad3D(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, const Colour& colour)
 {
-    if (!gDraw2D.mQuad)
+    if (!Started())
     {
         return;
     }
@@ -256,7 +266,7 @@ void Draw2D::DrawQuad3D(const Vector3& a, const Vector3& b, const Vector3& c, co
 
 void Draw2D::DrawCircle(const Vector3& centre, const Vector3& normal, const Colour& colour, float radius)
 {
-    if (!gDraw2D.mRenderer)
+    if (!Started())
     {
         return;
     }
@@ -265,7 +275,7 @@ void Draw2D::DrawCircle(const Vector3& centre, const Vector3& normal, const Colo
     f.Normalise();
     const Vector3 eScaled = e * radius;
     const Vector3 fScaled = f * radius;
-    VertexArray* circle = VertexArray::Create(kCircleSegments + 1, kCircleFormat, kDynamicUsage);
+    std::unique_ptr<VertexArray> circle(VertexArray::Create(kCircleSegments + 1, kCircleFormat, kDynamicUsage));
     circle->Lock(kVertexLockWrite);
     uint8_t* positions = circle->GetMappedStream(kVertexStreamPosition);
     uint8_t* colours = circle->GetMappedStream(kVertexStreamDiffuse);
@@ -278,15 +288,14 @@ void Draw2D::DrawCircle(const Vector3& centre, const Vector3& normal, const Colo
     }
     circle->Unlock(kVertexLockWrite);
     gDraw2D.mRenderer->SetClipFlags(kClipAllPlanes);
-    gDraw2D.mRenderer->DrawArray(kPrimitiveLineStrip, circle, 0, 0);
-    delete circle;
+    gDraw2D.mRenderer->DrawArray(kPrimitiveLineStrip, circle.get(), 0, 0);
 }
 
 void Draw2D::DrawArrow(const Vector3& from, const Vector3& to, const Colour& colour)
 {
     const Vector3 d = to - from;
     const float length = d.Length();
-    if (!gDraw2D.mRenderer || !(length > 0.0f))
+    if (!(length > 0.0f) || !Started())
     {
         return;
     }
@@ -316,7 +325,7 @@ void Draw2D::DrawArrow(const Vector3& from, const Vector3& to, const Colour& col
     const Matrix4x4 saved = renderer.GetWorld();
     renderer.SetWorldMatrixScaled(arrow * saved);
     renderer.SetClipFlags(kClipAllPlanes);
-    renderer.DrawIndexedArray(kPrimitiveTriangleList, &mesh, gDraw2D.mArrowIndices, 0, 0);
+    renderer.DrawIndexedArray(kPrimitiveTriangleList, &mesh, gDraw2D.mArrowIndices.get(), 0, 0);
     renderer.SetWorldMatrixScaled(saved);
 }
 

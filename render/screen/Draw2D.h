@@ -21,9 +21,10 @@ class VertexArray;
 class Draw2D
 {
 public:
-    // Creates the shared quad array; the arrow mesh comes with the first arrow.
+    // Creates the shared quad array and has the renderer's Shutdown call Shutdown; the arrow mesh comes with the first
+    // arrow. The helpers call it themselves on their first use while the renderer runs.
     static void Init(HwRenderer* renderer);
-    // Deletes the arrays; the helpers draw nothing until the next Init.
+    // Deletes the arrays; the helpers draw nothing until the renderer runs again.
     static void Shutdown();
 
     // p0 top left, p1 bottom right; colours and texture coordinates per corner: top left, top right, bottom left,

@@ -3,15 +3,15 @@
 #include "base/files/Stream.h"
 #include "base/system/Report.h"
 #include "base/system/ScratchpadStack.h"
+#include "render/core/HwPalette.h"
 #include "render/core/HwRenderer.h"
+#include "render/core/HwTexture.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/TextureBinding.h"
 #include "render/screen/ScreenPacket.h"
 #include "render/screen/ScreenPasses.h"
 #include "render/screen/SpriteStrips.h"
 #include "render/screen/TextureBlit.h"
-#include "render/texture/HwPalette.h"
-#include "render/texture/HwTexture.h"
-#include "render/vertex/TextureBinding.h"
 
 namespace
 {

@@ -9,14 +9,14 @@
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/GsMemoryPages.h"
 #include "render/core/GsRegisters.h"
+#include "render/core/HwPalette.h"
 #include "render/core/HwRenderer.h"
+#include "render/core/HwTexture.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/TextureBinding.h"
 #include "render/core/VuModuleId.h"
 #include "render/screen/ScreenPacket.h"
 #include "render/screen/TextureBlit.h"
-#include "render/texture/HwPalette.h"
-#include "render/texture/HwTexture.h"
-#include "render/vertex/TextureBinding.h"
 
 #include <algorithm>
 #include <bit>

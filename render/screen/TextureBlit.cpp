@@ -2,12 +2,12 @@
 
 #include "base/system/Assert.h"
 #include "base/system/ScratchpadStack.h"
+#include "render/core/HwPalette.h"
 #include "render/core/HwRenderer.h"
+#include "render/core/HwTexture.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/TextureBinding.h"
 #include "render/screen/ScreenPacket.h"
-#include "render/texture/HwPalette.h"
-#include "render/texture/HwTexture.h"
-#include "render/vertex/TextureBinding.h"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include "render/core/MicroprogramCache.h"
 #include "render/core/RenderState.h"
 #include "render/core/RendererScratchpad.h"
-#include "render/vertex/TextureBinding.h"
+#include "render/core/TextureBinding.h"
 
 #include <algorithm>
 #include <cmath>

@@ -27,30 +27,14 @@ Colour ModulateColour(Colour a, Colour b)
                   scale(a.GetAlpha(), b.GetAlpha()));
 }
 
-StyledText::~StyledText()
-{
-    if (mTypeface != nullptr)
-    {
-        mTypeface->Release();
-    }
-}
+StyledText::~StyledText() = default;
 
 void StyledText::SetTypeface(Typeface* typeface)
 {
-    if (typeface == mTypeface)
+    if (mTypeface.Reset(typeface))
     {
-        return;
+        mDirty = 1;
     }
-    if (typeface != nullptr)
-    {
-        typeface->AddRef();
-    }
-    if (mTypeface != nullptr)
-    {
-        mTypeface->Release();
-    }
-    mTypeface = typeface;
-    mDirty = 1;
 }
 
 bool StyledText::SetText(const String& text)
@@ -89,7 +73,7 @@ bool StyledText::UpdateLayout()
     {
         return false;
     }
-    bool parsed = mParser->Parse(mText, mTypeface, mStyle, mMaxWidth);
+    bool parsed = mParser->Parse(mText, mTypeface.Get(), mStyle, mMaxWidth);
     if (parsed)
     {
         mLayout = mParser->GetResult();

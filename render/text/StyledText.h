@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/image/Colour.h"
 #include "base/math/Vector.h"
@@ -97,5 +98,5 @@ private:
     StyledTextParser* mParser = nullptr;
     String mText;
     String mStyle;
-    Typeface* mTypeface = nullptr;
+    Counted<Typeface> mTypeface;
 };

@@ -6,8 +6,8 @@
 #include "base/image/Surface.h"
 #include "base/system/Heap.h"
 #include "base/system/Report.h"
-#include "render/texture/HwPalette.h"
-#include "render/texture/HwTexture.h"
+#include "render/core/HwPalette.h"
+#include "render/core/HwTexture.h"
 
 #include <algorithm>
 #include <bit>

@@ -14,8 +14,8 @@
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/StreamingManager.h"
 #include "core/world/RendererFrameCounter.h"
+#include "render/core/HwPalette.h"
 #include "render/texture/CtxFile.h"
-#include "render/texture/HwPalette.h"
 
 #include <algorithm>
 #include <cstring>

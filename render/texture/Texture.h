@@ -5,7 +5,7 @@
 #include "base/image/Colour.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
-#include "render/texture/HwTexture.h"
+#include "render/core/HwTexture.h"
 
 #include <cstdint>
 

@@ -4,10 +4,10 @@
 // its flags and its render-state block.
 
 #include "render/core/HwRenderer.h"
+#include "render/core/ModuleRef.h"
 #include "render/core/RendererScratchpad.h"
-#include "render/vertex/ModuleRef.h"
-#include "render/vertex/VertexComponent.h"
-#include "render/vertex/VuBufferState.h"
+#include "render/core/VertexComponent.h"
+#include "render/core/VuBufferState.h"
 
 #include <cmath>
 #include <cstring>

@@ -7,47 +7,16 @@
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/core/RendererContext.h"
 #include "render/core/RendererScratchpad.h"
+#include "render/core/VertexComponent.h"
 #include "render/core/Vu1Memory.h"
 #include "render/core/Vu1ModuleMath.h"
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/VertexArray.h"
-#include "render/vertex/VertexComponent.h"
-#include "render/vertex/VuBufferState.h"
 
 #include <algorithm>
 #include <cstring>
-
-// Everything the layer-pass composer reads for an array draw. A record is cleared byte by byte before it is filled,
-// gaps included, so that two records compare byte by byte.
-struct CompositionInputs
-{
-    int32_t mBlendMode;
-    int32_t mCullMode;
-    int32_t mLightingMode;
-    int32_t mVertexAlphaSource;
-    int32_t mDistanceFade;
-    int32_t mTexCoordSource;
-    float mCoordinateParameters[3];
-    uint8_t mTextured;
-    uint8_t mFixedAlpha;
-    uint8_t mAlphaValue;
-    uint8_t mNoFog;
-    uint8_t mDoubleSidedLighting;
-    uint8_t mHasTextureMatrix;
-    uint8_t mHasCoordinateTransform;
-    Matrix4x4 mTextureMatrix;
-    float mCoordinateTransform[6];
-    RenderStateBlock mRenderState;
-    uint64_t mAlphaOnlyMask;
-    int32_t mFogMode;
-    uint8_t mFlags[10];
-    int32_t mSelector;
-    uint32_t mInitKind;
-    uint8_t mLights;
-    uint8_t mVertexColour;
-    uint8_t mNeedsClipping;
-};
 
 namespace
 {
@@ -74,8 +43,6 @@ constexpr uint32_t UnpackCode(uint32_t code, uint32_t num, uint32_t immediate)
 }
 constexpr uint32_t kV4_32Immediate = kVifUnpackUnsigned | kVifUnpackAddTops;
 
-PrimitiveBatchState gBatch;
-
 // u and v times 4096, truncated to 16 bits each: u in the low half.
 uint32_t PackTexCoord(const float* uv, uint32_t floats)
 {
@@ -83,35 +50,6 @@ uint32_t PackTexCoord(const float* uv, uint32_t floats)
     int32_t v = floats > 1 ? VuFtoi0(uv[1] * kTexCoordScale) : 0;
     return (uint32_t(u) & 0xFFFF) | uint32_t(v) << 16;
 }
-
-// Whole runs of positions and normals of a draw without indices go with one copy.
-bool gBulkCopy = true;
-// An array draw whose composition would read what the one before read takes that one's program.
-bool gProgramReuse = true;
-
-// What the composition of those inputs left: the program and the state it changed.
-struct CompositionResult
-{
-    ComposedProgram* mProgram;
-    uint8_t mLights;
-    uint8_t mLargerConstants;
-    int32_t mLightingMode;
-    int32_t mVertexAlphaSource;
-    uint8_t mColourOnly;
-    uint32_t mFoggedPassMask;
-    VuBufferState mCurrent;
-    VuBufferState mPrevious;
-};
-
-struct ReusedComposition
-{
-    bool mValid = false;
-    // The cache's removal count when the program was found: a changed count may mean the program was freed.
-    uint32_t mRemovals = 0;
-    CompositionInputs mInputs;
-    CompositionResult mResult;
-};
-ReusedComposition gReuse;
 
 // Where a batch's vertices come from: the indices from first on, or the elements from first on.
 struct VertexSource
@@ -147,7 +85,7 @@ void ConvertFloats3(uint8_t* out, const VertexArray& array, int stream, const Ve
     constexpr uint32_t kBytes = 12;
     const uint8_t* data = array.GetStream(stream);
     uint32_t size = array.GetElementSize(stream);
-    if (gBulkCopy && !source.mIndices && size == kBytes)
+    if (GetRendererContext().mBulkCopy && !source.mIndices && size == kBytes)
     {
         std::memcpy(out, data + size_t(source.mFirst) * kBytes, size_t(n) * kBytes);
         return;
@@ -297,14 +235,14 @@ bool CheckDrawSources(const ComposedProgram& program, const VertexArray& array, 
 
 PrimitiveBatchState& GetPrimitiveBatchState()
 {
-    return gBatch;
+    return GetRendererContext().mBatch;
 }
 
 bool SetPrimitiveBatchProgramReuse(bool enabled)
 {
-    bool previous = gProgramReuse;
-    gProgramReuse = enabled;
-    gReuse.mValid = false;
+    bool previous = GetRendererContext().mProgramReuse;
+    GetRendererContext().mProgramReuse = enabled;
+    GetRendererContext().mReuse.mValid = false;
     return previous;
 }
 
@@ -363,14 +301,15 @@ void HwRenderer::GatherCompositionInputs(CompositionInputs& inputs, const Primit
 ComposedProgram* HwRenderer::ComposeArrayProgram(const PrimitiveTypeRow& row, bool lights, bool vertexColour,
                                                  bool needsClipping)
 {
-    PrimitiveBatchState& batch = gBatch;
+    PrimitiveBatchState& batch = GetRendererContext().mBatch;
     CompositionInputs inputs;
-    if (gProgramReuse && gReuse.mValid && gReuse.mRemovals == MicroprogramCache::GetRemovalCount())
+    if (GetRendererContext().mProgramReuse && GetRendererContext().mReuse.mValid &&
+        GetRendererContext().mReuse.mRemovals == MicroprogramCache::GetRemovalCount())
     {
         GatherCompositionInputs(inputs, row, lights, vertexColour, needsClipping);
-        if (std::memcmp(&inputs, &gReuse.mInputs, sizeof(inputs)) == 0)
+        if (std::memcmp(&inputs, &GetRendererContext().mReuse.mInputs, sizeof(inputs)) == 0)
         {
-            const CompositionResult& result = gReuse.mResult;
+            const CompositionResult& result = GetRendererContext().mReuse.mResult;
             mLayer.mLightingMode = result.mLightingMode;
             mLayer.mVertexAlphaSource = result.mVertexAlphaSource;
             mColourOnly = result.mColourOnly;
@@ -385,7 +324,7 @@ ComposedProgram* HwRenderer::ComposeArrayProgram(const PrimitiveTypeRow& row, bo
     ModuleList list;
     ComposeLayerPass(list, lights, vertexColour, 0, row.mSelector, false, needsClipping, false, 0, 0);
     ComposedProgram* program = MicroprogramCache::FindOrBuild(list, 0, row.mInitKind, 0);
-    gReuse.mValid = false;
+    GetRendererContext().mReuse.mValid = false;
     if (!program)
     {
         return nullptr;
@@ -393,22 +332,22 @@ ComposedProgram* HwRenderer::ComposeArrayProgram(const PrimitiveTypeRow& row, bo
     uint32_t mode = uint32_t(mLayer.mLightingMode);
     batch.mLights = lights ? 1 : 0;
     batch.mLargerConstants = mode >= kLightingModeFirstLarger && mode <= kLightingModeLastLarger ? 1 : 0;
-    if (gProgramReuse)
+    if (GetRendererContext().mProgramReuse)
     {
-        GatherCompositionInputs(gReuse.mInputs, row, lights, vertexColour, needsClipping);
-        gReuse.mResult = {
+        GatherCompositionInputs(GetRendererContext().mReuse.mInputs, row, lights, vertexColour, needsClipping);
+        GetRendererContext().mReuse.mResult = {
             program,     batch.mLights,   batch.mLargerConstants,   mLayer.mLightingMode,     mLayer.mVertexAlphaSource,
             mColourOnly, mFoggedPassMask, VuBufferState::Current(), VuBufferState::Previous()};
-        gReuse.mRemovals = MicroprogramCache::GetRemovalCount();
-        gReuse.mValid = true;
+        GetRendererContext().mReuse.mRemovals = MicroprogramCache::GetRemovalCount();
+        GetRendererContext().mReuse.mValid = true;
     }
     return program;
 }
 
 bool SetPrimitiveBatchBulkCopy(bool enabled)
 {
-    bool previous = gBulkCopy;
-    gBulkCopy = enabled;
+    bool previous = GetRendererContext().mBulkCopy;
+    GetRendererContext().mBulkCopy = enabled;
     return previous;
 }
 
@@ -482,7 +421,7 @@ bool HwRenderer::PreparePrimitive(int32_t type, uint32_t vertexFormat, const HwL
                                   ComposedProgram* program, const DrawPair* textureList, uint32_t textureCount,
                                   float fadeFactor)
 {
-    PrimitiveBatchState& batch = gBatch;
+    PrimitiveBatchState& batch = GetRendererContext().mBatch;
     batch.mBatchLimit = 0;
     batch.mProgram = nullptr;
     if (GetFrameBuilder().GetBytesLeft() <= kDrawListReserve)
@@ -546,7 +485,7 @@ bool HwRenderer::PreparePrimitive(int32_t type, uint32_t vertexFormat, const HwL
 void HwRenderer::EmitPrimitiveBatches(int32_t type, VertexArray* array, IndexArray* indices, int32_t first,
                                       int32_t count)
 {
-    PrimitiveBatchState& batch = gBatch;
+    PrimitiveBatchState& batch = GetRendererContext().mBatch;
     if (!batch.mProgram || batch.mBatchLimit == 0 || count <= 0 ||
         !CheckDrawSources(*batch.mProgram, *array, indices, first, count))
     {
@@ -652,7 +591,7 @@ bool SendProjectorPasses(PrimitiveBatchState& batch, DisplayListBuilder& builder
 
 BatchDestinations HwRenderer::BeginPrimitiveBatch(uint32_t n)
 {
-    PrimitiveBatchState& batch = gBatch;
+    PrimitiveBatchState& batch = GetRendererContext().mBatch;
     DisplayListBuilder& builder = GetFrameBuilder();
     BatchDestinations out = {};
     batch.mBatchStart = builder.mWrite;
@@ -789,7 +728,7 @@ BatchDestinations HwRenderer::BeginPrimitiveBatch(uint32_t n)
 
 void HwRenderer::SetBatchVertexCount(uint32_t n)
 {
-    uint8_t* header = gBatch.mHeader;
+    uint8_t* header = GetRendererContext().mBatch.mHeader;
     uint32_t current;
     if (!header || n == 0)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "render/vertex/TextureBinding.h"
+#include "render/core/PrimitiveBatchState.h"
+#include "render/core/TextureBinding.h"
 
 #include <cstdint>
 
@@ -55,31 +56,6 @@ struct BatchDestinations
     uint8_t* mSecondPair;
 };
 
-struct PrimitiveBatchState
-{
-    uint32_t mBatchLimit;
-    uint32_t mStep;
-    // The constant block's lighting quadwords go along: lighting modes 2-5, and the lights when there are any.
-    uint8_t mLargerConstants;
-    uint8_t mLights;
-    ComposedProgram* mProgram;
-    uint32_t mBatchCounter;
-    // The layer records the parameters read: the renderer's current layer (stride 0) or a material's.
-    const HwLayer* mLayerBase;
-    uint32_t mLayerStride;
-    const DrawPair* mTextureList;
-    uint32_t mTextureCount;
-    float mFadeFactor;
-    uint8_t* mBatchStart;
-    // Guest addresses of the first batch's parameter and constant data, sent again by reference for the second.
-    uint32_t mParameterAddress;
-    uint32_t mConstantAddress;
-    uint32_t mParameterQwords;
-    uint32_t mConstantQwords;
-    uint8_t* mHeader;
-    // The one-entry texture list of a draw that brings none.
-    DrawPair mOwnPair;
-};
 PrimitiveBatchState& GetPrimitiveBatchState();
 
 // Draws without indices copy their positions and normals into the list in one piece per batch; off, they go vertex by

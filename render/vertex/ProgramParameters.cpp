@@ -9,8 +9,8 @@
 #include "render/core/MicroprogramCache.h"
 #include "render/core/RenderState.h"
 #include "render/core/RendererScratchpad.h"
+#include "render/core/TextureBinding.h"
 #include "render/core/Vu1ClipModules.h"
-#include "render/vertex/TextureBinding.h"
 
 #include <bit>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "tests/render/vertex/BatchTestSupport.h"
 
+#include "render/core/HwTexture.h"
 #include "render/core/RenderState.h"
 #include "render/core/RendererScratchpad.h"
-#include "render/texture/HwTexture.h"
 #include "tests/support/GoldenPicture.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "render/material/DrawableRenderState.h"
 
 #include "base/image/PixelFormat.h"
+#include "render/core/HwTexture.h"
 #include "render/material/Material.h"
-#include "render/texture/HwTexture.h"
 #include "render/texture/Texture.h"
 #include "tests/support/Held.h"
 

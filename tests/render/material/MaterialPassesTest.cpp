@@ -1,11 +1,11 @@
 #include "render/material/MaterialPasses.h"
 
 #include "render/core/LightingRecord.h"
+#include "render/core/ModuleRef.h"
+#include "render/core/TextureBinding.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
 #include "render/texture/Texture.h"
-#include "render/vertex/ModuleRef.h"
-#include "render/vertex/TextureBinding.h"
 #include "tests/render/vertex/BatchTestSupport.h"
 #include "tests/support/DmaTrace.h"
 #include "tests/support/Held.h"

@@ -1,7 +1,7 @@
 #include "render/screen/Draw2D.h"
 
 #include "base/image/PixelFormat.h"
-#include "render/texture/HwTexture.h"
+#include "render/core/HwTexture.h"
 #include "render/vertex/VertexArray.h"
 
 #include "tests/render/screen/ScreenTestSupport.h"

@@ -1,7 +1,7 @@
 #include "render/screen/Glow.h"
 
 #include "base/files/MemoryBufferStream.h"
-#include "render/texture/HwPalette.h"
+#include "render/core/HwPalette.h"
 #include "tests/render/screen/ScreenTestSupport.h"
 #include "tests/support/GoldenPicture.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/image/PixelFormat.h"
-#include "render/texture/HwPalette.h"
+#include "render/core/HwPalette.h"
 #include "tests/render/screen/ScreenTestSupport.h"
 #include "tests/support/GoldenPicture.h"
 

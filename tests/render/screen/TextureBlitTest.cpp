@@ -1,7 +1,7 @@
 #include "render/screen/TextureBlit.h"
 
 #include "base/image/PixelFormat.h"
-#include "render/texture/HwTexture.h"
+#include "render/core/HwTexture.h"
 #include "tests/render/screen/ScreenTestSupport.h"
 
 #include <memory>

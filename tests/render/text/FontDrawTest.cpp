@@ -1,11 +1,11 @@
 #include "tests/render/vertex/BatchTestSupport.h"
 
 #include "core/object/ObjectReferenceTracker.h"
+#include "render/core/GsMemory.h"
 #include "render/text/Font.h"
 #include "render/text/StyledText.h"
 #include "render/text/StyledTextParser.h"
 #include "render/text/Typeface.h"
-#include "render/texture/GsMemory.h"
 #include "tests/render/text/FontTestSupport.h"
 #include "tests/support/GoldenPicture.h"
 

@@ -5,8 +5,8 @@
 #include "base/files/MemoryBufferStream.h"
 #include "base/image/PixelFormat.h"
 #include "base/image/Surface.h"
-#include "render/texture/HwPalette.h"
-#include "render/texture/HwTexture.h"
+#include "render/core/HwPalette.h"
+#include "render/core/HwTexture.h"
 #include "tests/render/vertex/BatchTestSupport.h"
 #include "tools/ctx/CtxWriter.h"
 

@@ -9,7 +9,7 @@
 #include "core/object/ResourceLocator.h"
 #include "core/world/RendererFrameCounter.h"
 #include "render/RenderLibrary.h"
-#include "render/texture/HwPalette.h"
+#include "render/core/HwPalette.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/RenderHooksGuard.h"

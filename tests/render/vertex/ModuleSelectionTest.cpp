@@ -1,9 +1,9 @@
 #include "tests/render/vertex/BatchTestSupport.h"
 
 #include "render/core/RendererScratchpad.h"
+#include "render/core/VertexComponent.h"
+#include "render/core/VuBufferState.h"
 #include "render/core/VuModuleTable.h"
-#include "render/vertex/VertexComponent.h"
-#include "render/vertex/VuBufferState.h"
 
 #include <bit>
 #include <string>

@@ -4,8 +4,8 @@
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/core/RendererScratchpad.h"
+#include "render/core/VuBufferState.h"
 #include "render/vertex/IndexArray.h"
-#include "render/vertex/VuBufferState.h"
 #include "tests/support/DmaTrace.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "tests/render/vertex/BatchTestSupport.h"
 
 #include "render/core/RendererScratchpad.h"
-#include "render/vertex/TextureBinding.h"
+#include "render/core/TextureBinding.h"
 
 #include <bit>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "render/texture/TexelSwizzle.h"
+#include "render/core/TexelSwizzle.h"
 
 #include <algorithm>
 #include <cstring>

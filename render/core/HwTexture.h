@@ -2,8 +2,8 @@
 
 #include "base/containers/Array.h"
 #include "base/image/Colour.h"
-#include "render/texture/GsMemory.h"
-#include "render/vertex/TextureBinding.h"
+#include "render/core/GsMemory.h"
+#include "render/core/TextureBinding.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "render/texture/HwPalette.h"
+#include "render/core/HwPalette.h"
 
 #include "base/image/PixelFormat.h"
 #include "tests/render/core/RendererTestSupport.h"

@@ -1,4 +1,4 @@
-#include "render/vertex/ProgramReferenceList.h"
+#include "render/core/ProgramReferenceList.h"
 
 #include "render/core/MicroprogramCache.h"
 #include "tests/render/core/RendererTestSupport.h"

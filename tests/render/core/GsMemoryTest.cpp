@@ -1,4 +1,4 @@
-#include "render/texture/GsMemory.h"
+#include "render/core/GsMemory.h"
 
 #include "host/gs/GsMemoryLayout.h"
 #include "render/core/DisplayListBuilder.h"

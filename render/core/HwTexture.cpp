@@ -1,4 +1,4 @@
-#include "render/texture/HwTexture.h"
+#include "render/core/HwTexture.h"
 
 #include "base/image/PixelFormat.h"
 #include "base/system/Heap.h"
@@ -7,14 +7,15 @@
 #include "host/gs/GsMemoryLayout.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/GsRegisters.h"
+#include "render/core/HwPalette.h"
 #include "render/core/HwRenderer.h"
-#include "render/texture/HwPalette.h"
-#include "render/texture/TexelSwizzle.h"
+#include "render/core/TexelSwizzle.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace
@@ -616,24 +617,22 @@ bool HwTexture::CopyLevelFromSurface(int level, const int* origin, const void* s
 
 HwTexture* HwTexture::CreateTexture(const SurfaceInfo& info, int maxExtraLevels)
 {
-    HwTexture* texture = new HwTexture();
+    std::unique_ptr<HwTexture> texture(new HwTexture());
     if (!texture->Create(info, maxExtraLevels, -1, kGsHeapTextures))
     {
-        delete texture;
         return nullptr;
     }
-    return texture;
+    return texture.release();
 }
 
 HwTexture* HwTexture::CreateTextureOn(const SurfaceInfo& info, int maxExtraLevels, void* pixels, bool owns)
 {
-    HwTexture* texture = new HwTexture();
+    std::unique_ptr<HwTexture> texture(new HwTexture());
     if (!texture->CreateFromMemory(info, maxExtraLevels, pixels, owns))
     {
-        delete texture;
         return nullptr;
     }
-    return texture;
+    return texture.release();
 }
 
 void InstallTextureBinding()

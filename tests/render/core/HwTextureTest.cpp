@@ -1,10 +1,10 @@
-#include "render/texture/HwTexture.h"
+#include "render/core/HwTexture.h"
 
 #include "base/image/PixelFormat.h"
 #include "core/world/RendererFrameCounter.h"
 #include "host/gs/GsMemoryLayout.h"
 #include "render/core/DisplayListBuilder.h"
-#include "render/texture/HwPalette.h"
+#include "render/core/HwPalette.h"
 #include "tests/render/core/RendererTestSupport.h"
 
 #include <gtest/gtest.h>

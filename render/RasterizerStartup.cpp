@@ -1,4 +1,4 @@
-#include "render/core/RasterizerStartup.h"
+#include "render/RasterizerStartup.h"
 
 #include "base/files/File.h"
 #include "base/system/ApplicationVersion.h"

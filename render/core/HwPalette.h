@@ -2,7 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/image/Colour.h"
-#include "render/texture/GsMemory.h"
+#include "render/core/GsMemory.h"
 
 #include <cstdint>
 

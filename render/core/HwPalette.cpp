@@ -1,7 +1,8 @@
-#include "render/texture/HwPalette.h"
+#include "render/core/HwPalette.h"
 
 #include "base/image/PixelFormat.h"
 #include "base/system/Heap.h"
+#include "render/core/RendererContext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,7 +31,6 @@ void SwapClutOrder(uint32_t* entries)
     }
 }
 
-HwPalette* gStandard[size_t(StandardPalette::Count)] = {};
 } // namespace
 
 HwPalette::HwPalette(int format, int entryCount)
@@ -159,7 +159,7 @@ void HwPalette::GetColours(Array<Colour>& colours)
 
 void CreateStandardPalettes()
 {
-    if (gStandard[0])
+    if (GetRendererContext().mStandardPalettes[0])
     {
         return;
     }
@@ -191,13 +191,13 @@ void CreateStandardPalettes()
         }
         palette->SetColours(colours);
         palette->SetOwnsMemory(false);
-        gStandard[p] = palette;
+        GetRendererContext().mStandardPalettes[p] = palette;
     }
 }
 
 void ReleaseStandardPalettes()
 {
-    for (HwPalette*& palette : gStandard)
+    for (HwPalette*& palette : GetRendererContext().mStandardPalettes)
     {
         if (palette)
         {
@@ -210,5 +210,5 @@ void ReleaseStandardPalettes()
 
 HwPalette* GetStandardPalette(StandardPalette which)
 {
-    return gStandard[size_t(which)];
+    return GetRendererContext().mStandardPalettes[size_t(which)];
 }

@@ -1,4 +1,4 @@
-#include "render/vertex/ProgramReferenceList.h"
+#include "render/core/ProgramReferenceList.h"
 
 #include "base/system/Assert.h"
 

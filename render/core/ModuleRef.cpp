@@ -1,4 +1,4 @@
-#include "render/vertex/ModuleRef.h"
+#include "render/core/ModuleRef.h"
 
 #include "base/system/Report.h"
 

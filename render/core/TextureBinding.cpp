@@ -1,4 +1,4 @@
-#include "render/vertex/TextureBinding.h"
+#include "render/core/TextureBinding.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "render/vertex/VertexComponent.h"
+#include "render/core/VertexComponent.h"
 
 #include "render/core/DisplayListBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "render/texture/GsMemory.h"
+#include "render/core/GsMemory.h"
 
 #include "core/world/RendererFrameCounter.h"
 #include "host/gs/GsMemoryLayout.h"
@@ -6,7 +6,8 @@
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/GsRegisters.h"
 #include "render/core/HwRenderer.h"
-#include "render/texture/HwTexture.h"
+#include "render/core/HwTexture.h"
+#include "render/core/RendererContext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,16 +30,6 @@ constexpr uint32_t kTrxregHeightShift = 32;
 constexpr uint64_t kGifTagImage = uint64_t(2) << 58;
 constexpr uint32_t kUploadHeaderQwords = 5;
 constexpr uint32_t kDmaAddressMask = 0x7FFFFFFF;
-
-struct GsMemoryState
-{
-    GsHeap mHeaps[kGsHeapCount];
-    bool mStarted;
-    HwTexture* mUseList;
-    uint32_t mUploads;
-    uint64_t mUploadedBytes;
-};
-GsMemoryState gMemory = {};
 
 uint32_t NextGenerationAt(uint32_t current, uint32_t base)
 {
@@ -72,17 +63,17 @@ void AppendQword(DisplayListBuilder& builder, uint64_t low, uint64_t high)
 
 void GsMemory::Init(uint32_t firstFreePage)
 {
-    GsHeap* heaps = gMemory.mHeaps;
+    GsHeap* heaps = GetRendererContext().mGsMemory.mHeaps;
     uint32_t first = std::min(firstFreePage, kGsPageCount) * kGsHeapAddressPerPage;
     heaps[kGsHeapFrame].mBase = 0;
     heaps[kGsHeapFrame].mLimit = first;
     heaps[kGsHeapTargets].mBase = first;
     heaps[kGsHeapTargets].mLimit = first;
-    if (!gMemory.mStarted)
+    if (!GetRendererContext().mGsMemory.mStarted)
     {
         heaps[kGsHeapFrame].mCurrent = kGsGeneration;
         heaps[kGsHeapTargets].mCurrent = first;
-        gMemory.mStarted = true;
+        GetRendererContext().mGsMemory.mStarted = true;
     }
     else
     {
@@ -94,7 +85,7 @@ void GsMemory::Init(uint32_t firstFreePage)
 
 void GsMemory::Reset()
 {
-    HwTexture* texture = gMemory.mUseList;
+    HwTexture* texture = GetRendererContext().mGsMemory.mUseList;
     while (texture)
     {
         HwTexture* next = texture->mNextUsed;
@@ -103,12 +94,12 @@ void GsMemory::Reset()
         texture->mUseWeight = 0;
         texture = next;
     }
-    gMemory = {};
+    GetRendererContext().mGsMemory = {};
 }
 
 uint32_t GsMemory::AllocateRenderTarget(int width, int height, uint32_t storageMode)
 {
-    GsHeap& targets = gMemory.mHeaps[kGsHeapTargets];
+    GsHeap& targets = GetRendererContext().mGsMemory.mHeaps[kGsHeapTargets];
     uint32_t grow = TargetHeapAddresses(width, height, storageMode);
     // The textures need at least a page above the stack; a target that would leave less is refused rather than
     // stacked over the top of memory.
@@ -126,7 +117,7 @@ uint32_t GsMemory::AllocateRenderTarget(int width, int height, uint32_t storageM
 
 void GsMemory::FreeRenderTarget(int width, int height, uint32_t storageMode)
 {
-    GsHeap& targets = gMemory.mHeaps[kGsHeapTargets];
+    GsHeap& targets = GetRendererContext().mGsMemory.mHeaps[kGsHeapTargets];
     uint32_t shrink = std::min(TargetHeapAddresses(width, height, storageMode), targets.mLimit - targets.mBase);
     targets.mLimit -= shrink;
     targets.mCurrent -= shrink;
@@ -136,7 +127,7 @@ void GsMemory::FreeRenderTarget(int width, int height, uint32_t storageMode)
 
 void GsMemory::RecomputeTextureHeaps()
 {
-    GsHeap* heaps = gMemory.mHeaps;
+    GsHeap* heaps = GetRendererContext().mGsMemory.mHeaps;
     uint32_t targetsEnd = heaps[kGsHeapTargets].mLimit / kGsHeapAddressScale;
     uint32_t remaining = kGsBlockCount - std::min(targetsEnd, kGsBlockCount);
     uint32_t size =
@@ -153,25 +144,25 @@ void GsMemory::RecomputeTextureHeaps()
 
 void GsMemory::InvalidateTextureHeaps()
 {
-    gMemory.mHeaps[kGsHeapHeavy].mCurrent += kGsGeneration;
-    gMemory.mHeaps[kGsHeapTextures].mCurrent += kGsGeneration;
+    GetRendererContext().mGsMemory.mHeaps[kGsHeapHeavy].mCurrent += kGsGeneration;
+    GetRendererContext().mGsMemory.mHeaps[kGsHeapTextures].mCurrent += kGsGeneration;
 }
 
 GsHandle GsMemory::StaleHandle()
 {
-    return (gMemory.mHeaps[kGsHeapTextures].mCurrent - kStaleDistance) | kGsHeapTextures;
+    return (GetRendererContext().mGsMemory.mHeaps[kGsHeapTextures].mCurrent - kStaleDistance) | kGsHeapTextures;
 }
 
 bool GsMemory::IsResident(GsHandle handle)
 {
-    int64_t current = int64_t(gMemory.mHeaps[handle & kGsHandleHeapMask].mCurrent);
+    int64_t current = int64_t(GetRendererContext().mGsMemory.mHeaps[handle & kGsHandleHeapMask].mCurrent);
     int64_t address = int64_t(handle & ~kGsHandleHeapMask);
     return current - int64_t(kGsGeneration) <= address && address <= current;
 }
 
 const GsHeap& GsMemory::GetHeap(int heap)
 {
-    return gMemory.mHeaps[heap & int(kGsHandleHeapMask)];
+    return GetRendererContext().mGsMemory.mHeaps[heap & int(kGsHandleHeapMask)];
 }
 
 uint32_t GsMemory::GetHeapBlocks(int heap)
@@ -210,7 +201,7 @@ GsTransfer GsMemory::TransferParams(uint32_t storageMode, int width, int height)
 GsHandle GsMemory::AllocateAndUpload(const UploadChunk* chunks, int chunkCount, int heap, uint32_t blocks,
                                      uint32_t rectangle, uint32_t bufferWidthAndMode, bool& flushFirst)
 {
-    GsHeap& record = gMemory.mHeaps[heap];
+    GsHeap& record = GetRendererContext().mGsMemory.mHeaps[heap];
     uint32_t size = blocks * kGsHeapAddressScale;
     if (record.mLimit < (record.mCurrent & kAddressMask) + size)
     {
@@ -286,8 +277,8 @@ void GsMemory::EmitUpload(const UploadChunk* chunks, int chunkCount, uint32_t bl
             }
         }
     }
-    ++gMemory.mUploads;
-    gMemory.mUploadedBytes += uint64_t(totalQwords) * 16;
+    ++GetRendererContext().mGsMemory.mUploads;
+    GetRendererContext().mGsMemory.mUploadedBytes += uint64_t(totalQwords) * 16;
 }
 
 void GsMemory::RankFrameTextures()
@@ -298,7 +289,7 @@ void GsMemory::RankFrameTextures()
         HwTexture* mTexture;
     };
     std::vector<Weighted> pairs;
-    for (HwTexture* texture = gMemory.mUseList; texture;)
+    for (HwTexture* texture = GetRendererContext().mGsMemory.mUseList; texture;)
     {
         HwTexture* next = texture->mNextUsed;
         pairs.push_back({texture->mUseWeight, texture});
@@ -307,10 +298,10 @@ void GsMemory::RankFrameTextures()
         texture->mUseWeight = 0;
         texture = next;
     }
-    gMemory.mUseList = nullptr;
+    GetRendererContext().mGsMemory.mUseList = nullptr;
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const Weighted& a, const Weighted& b) { return a.mWeight > b.mWeight; });
-    const GsHeap& heavy = gMemory.mHeaps[kGsHeapHeavy];
+    const GsHeap& heavy = GetRendererContext().mGsMemory.mHeaps[kGsHeapHeavy];
     uint32_t budget = (heavy.mLimit - heavy.mBase) / kGsHeapAddressScale;
     for (const Weighted& pair : pairs)
     {
@@ -331,21 +322,21 @@ void GsMemory::RankFrameTextures()
 
 HwTexture*& GsMemory::UseListHead()
 {
-    return gMemory.mUseList;
+    return GetRendererContext().mGsMemory.mUseList;
 }
 
 uint32_t GsMemory::GetUploadCount()
 {
-    return gMemory.mUploads;
+    return GetRendererContext().mGsMemory.mUploads;
 }
 
 uint64_t GsMemory::GetUploadedBytes()
 {
-    return gMemory.mUploadedBytes;
+    return GetRendererContext().mGsMemory.mUploadedBytes;
 }
 
 void GsMemory::ResetStatistics()
 {
-    gMemory.mUploads = 0;
-    gMemory.mUploadedBytes = 0;
+    GetRendererContext().mGsMemory.mUploads = 0;
+    GetRendererContext().mGsMemory.mUploadedBytes = 0;
 }

@@ -7,7 +7,7 @@
 // What one of the two VU1 output buffers holds after the passes composed so far: positions, culling marks, texture
 // coordinates, colour, alpha and fog. The module composers keep one record per buffer and exchange the current and
 // previous record at every pass, so that a pass reuses what it or the pass before left instead of computing it again.
-// Global, main thread only; composition is not re-entrant.
+// Two records in the renderer context (RendererContext.h), main thread only; composition is not re-entrant.
 struct VuBufferState
 {
     // Colour codes (the lighting results) and alpha codes (the alpha sources).

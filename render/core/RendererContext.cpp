@@ -1,0 +1,11 @@
+#include "render/core/RendererContext.h"
+
+namespace
+{
+constinit RendererContext gContext;
+} // namespace
+
+RendererContext& GetRendererContext()
+{
+    return gContext;
+}
