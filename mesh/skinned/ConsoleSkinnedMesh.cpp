@@ -20,7 +20,6 @@ constexpr const char* kReportCategory = "Mesh";
 // The smallest stored batch: its six bytes of fields, the value and the material reference.
 constexpr uint32_t kMinBatchRecordBytes = 16;
 constexpr uint32_t kBatchFieldBytes = 6;
-constexpr uint32_t kTableAlignment = 4;
 constexpr uint32_t kQwordBytes = 16;
 constexpr uint32_t kBoneEntryAlignment = 16;
 // The bone upload's quadword count is a byte (0 reads as 256) and the bone matrices must stay below the parameter
@@ -203,19 +202,11 @@ void SkinnedBatch::ClearTables()
     mBoneCounts = nullptr;
 }
 
+ConsoleSkinnedMesh::ConsoleSkinnedMesh() : ConsoleMeshRecord("skinned mesh", "element", kMinBatchRecordBytes) {}
+
 ConsoleSkinnedMesh::~ConsoleSkinnedMesh()
 {
     DestroyBatches();
-    DestroyBlocks();
-}
-
-void ConsoleSkinnedMesh::DestroyBlocks()
-{
-    for (ResourceMemoryBlock* block : mBlocks)
-    {
-        delete block;
-    }
-    mBlocks.Clear(false);
 }
 
 void ConsoleSkinnedMesh::DestroyBatches()
@@ -235,80 +226,32 @@ void ConsoleSkinnedMesh::ClearTables()
     }
 }
 
-bool ConsoleSkinnedMesh::Read(ConsoleStaticMeshSource& source)
+bool ConsoleSkinnedMesh::ReadBatch(ConsoleStaticMeshSource& source)
 {
-    DestroyBatches();
-    DestroyBlocks();
-    mCacheState = StaticMeshCacheState::NotCached;
-
-    auto fail = [&](const char* message)
-    {
-        source.Fail(message);
-        DestroyBatches();
-        DestroyBlocks();
-        return false;
-    };
-
-    if (const char* error = ReadConsoleMeshBlocks(source, mBlocks))
-    {
-        return fail(error);
-    }
-    const bool streamed = source.IsDataStreamed();
-
-    uint32_t batchCount = 0;
-    if (!source.ReadAlignedWord(batchCount))
-    {
-        return fail("the skinned mesh record ends before its batch count");
-    }
-    if (uint64_t(batchCount) * kMinBatchRecordBytes > source.GetRemaining())
-    {
-        return fail("the skinned mesh record's batch count is larger than the record can hold");
-    }
-    for (uint32_t i = 0; i < batchCount; ++i)
-    {
-        auto* batch = new SkinnedBatch;
-        mBatches.Add(batch);
-        source.Align(kTableAlignment);
-        uint8_t fields[kBatchFieldBytes];
-        if (!source.ReadBytes(fields, sizeof(fields)) || !source.ReadAlignedWord(batch->mValue))
-        {
-            return fail("the skinned mesh record ends inside a batch");
-        }
-        batch->mFlag = fields[0] > 0;
-        batch->mBlock = fields[1];
-        batch->mOffset = LoadHalf(fields + 2);
-        batch->mElementCount = LoadHalf(fields + 4);
-        source.ReadMaterial(&batch->mMaterial);
-        source.Align(kTableAlignment);
-    }
-
-    uint8_t flags[3];
-    if (!source.ReadBytes(flags, sizeof(flags)))
-    {
-        return fail("the skinned mesh record ends before its flags");
-    }
-    mLit = flags[0] > 0;
-    mDirectionalLights = flags[1] > 0;
-    mMaterialLightColors = flags[2] > 0;
+    auto* batch = new SkinnedBatch;
+    mBatches.Add(batch);
     source.Align(kTableAlignment);
-
-    if (!streamed)
+    uint8_t fields[kBatchFieldBytes];
+    if (!source.ReadBytes(fields, sizeof(fields)) || !source.ReadAlignedWord(batch->mValue))
     {
-        if (!LayOutAndRelocate())
-        {
-            return fail("the skinned mesh's element tables do not fit its blocks");
-        }
-        mCacheState = StaticMeshCacheState::Cached;
+        return false;
     }
+    batch->mFlag = fields[0] > 0;
+    batch->mBlock = fields[1];
+    batch->mOffset = LoadHalf(fields + 2);
+    batch->mElementCount = LoadHalf(fields + 4);
+    source.ReadMaterial(&batch->mMaterial);
+    source.Align(kTableAlignment);
     return true;
 }
 
 bool ConsoleSkinnedMesh::LayOutAndRelocate()
 {
     ClearTables();
-    const uint32_t blockCount = uint32_t(mBlocks.GetCount());
+    const ResourceMemoryBlockList& blocks = GetBlocks();
+    const uint32_t blockCount = uint32_t(blocks.GetCount());
     auto blockAt = [&](uint32_t index) -> const ResourceMemoryBlock*
-    { return index < blockCount && mBlocks[index]->mAddress != nullptr ? mBlocks[index] : nullptr; };
+    { return index < blockCount && blocks[index]->mAddress != nullptr ? blocks[index] : nullptr; };
     // Every table and every element is checked before anything is patched.
     for (const SkinnedBatch* batch : mBatches)
     {
@@ -347,7 +290,7 @@ bool ConsoleSkinnedMesh::LayOutAndRelocate()
         {
             continue;
         }
-        uint8_t* base = mBlocks[batch->mBlock]->mAddress + batch->mOffset;
+        uint8_t* base = blocks[batch->mBlock]->mAddress + batch->mOffset;
         batch->mBoneTables = reinterpret_cast<uint32_t*>(base);
         batch->mChainAddresses = reinterpret_cast<uint32_t*>(base + 4 * n);
         batch->mChainBlocks = base + 8 * n;
@@ -355,8 +298,8 @@ bool ConsoleSkinnedMesh::LayOutAndRelocate()
         batch->mBoneCounts = base + 10 * n;
         for (uint32_t i = 0; i < n; ++i)
         {
-            batch->mChainAddresses[i] += GuestAddr(mBlocks[batch->mChainBlocks[i]]->mAddress);
-            batch->mBoneTables[i] += GuestAddr(mBlocks[batch->mBoneBlocks[i]]->mAddress);
+            batch->mChainAddresses[i] += GuestAddr(blocks[batch->mChainBlocks[i]]->mAddress);
+            batch->mBoneTables[i] += GuestAddr(blocks[batch->mBoneBlocks[i]]->mAddress);
         }
     }
     return true;
@@ -368,68 +311,23 @@ const SkinnedBoneEntry* ConsoleSkinnedMesh::GetBoneTable(const SkinnedBatch& bat
         HostPtr(batch.mBoneTables[element], batch.mBoneCounts[element] * sizeof(SkinnedBoneEntry)));
 }
 
-bool ConsoleSkinnedMesh::HandleCacheEvent(ResourceCacheMemory& cache, int event, Array<ReadChunk>* chunks,
-                                          int32_t currentFrame)
+void ConsoleSkinnedMesh::RelocateBatches(const MemoryMove& move)
 {
-    const int32_t keepFrames =
-        std::max<int32_t>(0, mLastDrawnFrame + ConsoleStaticMesh::kFramesInFlight - currentFrame);
-    return HandleConsoleMeshCacheEvent(
-        mBlocks, mCacheState, *this, cache, event, chunks, keepFrames,
-        "A streamed skinned mesh's data does not fit its element tables; it is not used");
-}
-
-int32_t ConsoleSkinnedMesh::Relocate(const MemoryMove& move, int32_t currentFrame)
-{
-    if (move.mNewStart == nullptr)
-    {
-        return IsCached() ? 1 : 0;
-    }
-    auto rebase = [&](auto*& pointer)
-    {
-        void* slot = const_cast<void*>(static_cast<const void*>(pointer));
-        RelocatePointer(move, &slot);
-        pointer = static_cast<std::remove_reference_t<decltype(pointer)>>(slot);
-    };
-    for (ResourceMemoryBlock* block : mBlocks)
-    {
-        rebase(block->mAddress);
-    }
-    const uint32_t oldStart = GuestAddr(move.mOldStart);
-    const uint32_t oldEnd = GuestAddr(move.mOldEnd);
-    const uint32_t newStart = GuestAddr(move.mNewStart);
-    auto rebaseAddress = [&](uint32_t& address)
-    {
-        if (address >= oldStart && address < oldEnd)
-        {
-            address = newStart + (address - oldStart);
-        }
-    };
     for (SkinnedBatch* batch : mBatches)
     {
-        rebase(batch->mBoneTables);
-        rebase(batch->mChainAddresses);
-        rebase(batch->mChainBlocks);
-        rebase(batch->mBoneBlocks);
-        rebase(batch->mBoneCounts);
+        RebasePointer(move, batch->mBoneTables);
+        RebasePointer(move, batch->mChainAddresses);
+        RebasePointer(move, batch->mChainBlocks);
+        RebasePointer(move, batch->mBoneBlocks);
+        RebasePointer(move, batch->mBoneCounts);
         if (batch->mChainAddresses == nullptr)
         {
             continue;
         }
         for (uint32_t i = 0; i < batch->mElementCount; ++i)
         {
-            rebaseAddress(batch->mChainAddresses[i]);
-            rebaseAddress(batch->mBoneTables[i]);
+            RebaseAddress(move, batch->mChainAddresses[i]);
+            RebaseAddress(move, batch->mBoneTables[i]);
         }
     }
-    return std::max<int32_t>(0, mLastDrawnFrame + ConsoleStaticMesh::kFramesInFlight - currentFrame);
-}
-
-uint32_t ConsoleSkinnedMesh::GetMemorySize() const
-{
-    uint32_t total = 0;
-    for (const ResourceMemoryBlock* block : mBlocks)
-    {
-        total += block->mSize;
-    }
-    return total;
 }

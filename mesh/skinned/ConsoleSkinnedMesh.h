@@ -2,7 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/math/Matrix.h"
-#include "mesh/static/ConsoleMeshBlocks.h"
+#include "mesh/static/ConsoleMeshRecord.h"
 #include "mesh/static/ConsoleStaticMesh.h"
 #include "mesh/static/ConsoleStaticMeshSource.h"
 #include "mesh/static/ResourceMemoryBlock.h"
@@ -74,51 +74,25 @@ struct SkinnedBatch
     const uint8_t* mBoneCounts = nullptr;
 };
 
-class ConsoleSkinnedMesh : private ConsoleMeshTables
+class ConsoleSkinnedMesh : public ConsoleMeshRecord
 {
 public:
-    ConsoleSkinnedMesh() = default;
-    ConsoleSkinnedMesh(const ConsoleSkinnedMesh&) = delete;
-    ConsoleSkinnedMesh& operator=(const ConsoleSkinnedMesh&) = delete;
-    ~ConsoleSkinnedMesh();
+    ConsoleSkinnedMesh();
+    ~ConsoleSkinnedMesh() override;
 
-    // Reads the record's extra data: blocks (with their data unless it is streamed), batches and flags. False,
-    // reported, when the record is malformed; the mesh is then left empty and not cached.
-    [[nodiscard]] bool Read(ConsoleStaticMeshSource& source);
-    // The streaming manager's cache events (begin, abort, complete, unload); the chunks list the blocks' memory.
-    [[nodiscard]] bool HandleCacheEvent(ResourceCacheMemory& cache, int event, Array<ReadChunk>* chunks,
-                                        int32_t currentFrame);
-    // The provider's move question (new start null: may it move?) and move (rebase; frames the old copy must stay
-    // intact).
-    int32_t Relocate(const MemoryMove& move, int32_t currentFrame);
-
-    uint32_t GetMemorySize() const;
-    StaticMeshCacheState GetCacheState() const { return mCacheState; }
-    bool IsCached() const { return mCacheState == StaticMeshCacheState::Cached; }
-    const ResourceMemoryBlockList& GetBlocks() const { return mBlocks; }
     const Array<SkinnedBatch*>& GetBatches() const { return mBatches; }
-    bool IsLit() const { return mLit; }
-    bool HasDirectionalLights() const { return mDirectionalLights; }
-    bool HasMaterialLightColors() const { return mMaterialLightColors; }
-    int32_t GetLastDrawnFrame() const { return mLastDrawnFrame; }
-    void SetLastDrawnFrame(int32_t frame) { mLastDrawnFrame = frame; }
     // The bone table of element i of the batch (its bone count entries); the batch must be laid out.
     const SkinnedBoneEntry* GetBoneTable(const SkinnedBatch& batch, int element) const;
 
 private:
+    void DestroyBatches() override;
+    bool ReadBatch(ConsoleStaticMeshSource& source) override;
+    void RelocateBatches(const MemoryMove& move) override;
     // Lays out the tables of every batch and adds each element's block addresses, after checking every table,
     // block index, offset, bone count and chain; false (reported by the caller) leaves the tables null.
     [[nodiscard]] bool LayOutAndRelocate() override;
     void ClearTables() override;
-    void DestroyBlocks();
-    void DestroyBatches();
 
-    bool mLit = false;
-    bool mDirectionalLights = false;
-    bool mMaterialLightColors = false;
-    int32_t mLastDrawnFrame = 0;
-    StaticMeshCacheState mCacheState = StaticMeshCacheState::NotCached;
-    ResourceMemoryBlockList mBlocks;
     Array<SkinnedBatch*> mBatches;
 };
 

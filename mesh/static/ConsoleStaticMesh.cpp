@@ -20,7 +20,6 @@ constexpr uint32_t kBatchRecordBytes = 24;
 constexpr uint32_t kBatchFieldBytes = 20;
 constexpr uint32_t kQuantisationMatrixBytes = 64;
 constexpr uint32_t kQuantisationQuadwordBytes = 16;
-constexpr uint32_t kTableAlignment = 4;
 constexpr uint32_t kQuadwordBytes = 16;
 
 using ConsoleMeshBytes::AlignUp;
@@ -48,19 +47,11 @@ StaticMeshBatch::~StaticMeshBatch()
     }
 }
 
+ConsoleStaticMesh::ConsoleStaticMesh() : ConsoleMeshRecord("mesh", "packet", kBatchRecordBytes) {}
+
 ConsoleStaticMesh::~ConsoleStaticMesh()
 {
     DestroyBatches();
-    DestroyBlocks();
-}
-
-void ConsoleStaticMesh::DestroyBlocks()
-{
-    for (ResourceMemoryBlock* block : mBlocks)
-    {
-        delete block;
-    }
-    mBlocks.Clear(false);
 }
 
 void ConsoleStaticMesh::DestroyBatches()
@@ -82,85 +73,42 @@ void ConsoleStaticMesh::ClearTables()
     }
 }
 
-bool ConsoleStaticMesh::Read(ConsoleStaticMeshSource& source)
+bool ConsoleStaticMesh::ReadBatch(ConsoleStaticMeshSource& source)
 {
-    DestroyBatches();
-    DestroyBlocks();
-    mCacheState = StaticMeshCacheState::NotCached;
-
-    auto fail = [&](const char* message)
+    auto* batch = new StaticMeshBatch;
+    mBatches.Add(batch);
+    source.ReadMaterial(&batch->mMaterial);
+    uint8_t fields[kBatchFieldBytes];
+    if (!source.ReadBytes(fields, sizeof(fields)))
     {
-        source.Fail(message);
-        DestroyBatches();
-        DestroyBlocks();
         return false;
-    };
+    }
+    batch->mWord = LoadWord(fields);
+    batch->mPacketCount = static_cast<uint16_t>(LoadHalf(fields + 4));
+    batch->mSpare = fields[6];
+    batch->mKeyByte = fields[7];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        batch->mBox.mMin[axis] = LoadHalf(fields + 8 + 2 * axis);
+        batch->mBox.mMax[axis] = LoadHalf(fields + 14 + 2 * axis);
+    }
+    return true;
+}
 
-    if (const char* error = ReadConsoleMeshBlocks(source, mBlocks))
-    {
-        return fail(error);
-    }
-    const bool streamed = source.IsDataStreamed();
-
-    uint32_t batchCount = 0;
-    if (!source.ReadAlignedWord(batchCount))
-    {
-        return fail("the mesh record ends before its batch count");
-    }
-    if (uint64_t(batchCount) * kBatchRecordBytes > source.GetRemaining())
-    {
-        return fail("the mesh record's batch count is larger than the record can hold");
-    }
-    for (uint32_t i = 0; i < batchCount; ++i)
-    {
-        auto* batch = new StaticMeshBatch;
-        mBatches.Add(batch);
-        source.ReadMaterial(&batch->mMaterial);
-        uint8_t fields[kBatchFieldBytes];
-        if (!source.ReadBytes(fields, sizeof(fields)))
-        {
-            return fail("the mesh record ends inside a batch");
-        }
-        batch->mWord = LoadWord(fields);
-        batch->mPacketCount = static_cast<uint16_t>(LoadHalf(fields + 4));
-        batch->mSpare = fields[6];
-        batch->mKeyByte = fields[7];
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            batch->mBox.mMin[axis] = LoadHalf(fields + 8 + 2 * axis);
-            batch->mBox.mMax[axis] = LoadHalf(fields + 14 + 2 * axis);
-        }
-    }
-
-    uint8_t flags[3];
-    if (!source.ReadBytes(flags, sizeof(flags)))
-    {
-        return fail("the mesh record ends before its flags");
-    }
-    mLit = flags[0] != 0;
-    mDirectionalLights = flags[1] != 0;
-    mMaterialLightColors = flags[2] != 0;
-    source.Align(kTableAlignment);
+const char* ConsoleStaticMesh::ReadTail(ConsoleStaticMeshSource& source)
+{
     if (!source.ReadBytes(&mQuantisationMatrix, kQuantisationMatrixBytes) ||
         !source.ReadBytes(mQuantisationQuadword, kQuantisationQuadwordBytes))
     {
-        return fail("the mesh record ends before its quantisation");
+        return "the mesh record ends before its quantisation";
     }
-
-    if (!streamed)
-    {
-        if (!LayOutAndRelocate())
-        {
-            return fail("the mesh's packet tables do not fit its blocks");
-        }
-        mCacheState = StaticMeshCacheState::Cached;
-    }
-    return true;
+    return nullptr;
 }
 
 bool ConsoleStaticMesh::LayOutAndRelocate()
 {
     ClearTables();
+    const ResourceMemoryBlockList& blocks = GetBlocks();
     uint32_t cursor = 0;
     bool any = false;
     for (StaticMeshBatch* batch : mBatches)
@@ -171,11 +119,11 @@ bool ConsoleStaticMesh::LayOutAndRelocate()
     {
         return true;
     }
-    if (mBlocks.IsEmpty() || mBlocks[0]->mAddress == nullptr)
+    if (blocks.IsEmpty() || blocks[0]->mAddress == nullptr)
     {
         return false;
     }
-    const ResourceMemoryBlock& first = *mBlocks[0];
+    const ResourceMemoryBlock& first = *blocks[0];
     // Every table first, so that the chains can be checked against the end of the tables.
     for (StaticMeshBatch* batch : mBatches)
     {
@@ -200,9 +148,9 @@ bool ConsoleStaticMesh::LayOutAndRelocate()
         {
             const uint32_t index = batch->mPacketBlocks[j];
             const uint32_t offset = batch->mPacketAddresses[j];
-            if (index >= uint32_t(mBlocks.GetCount()) || mBlocks[index]->mAddress == nullptr ||
+            if (index >= uint32_t(blocks.GetCount()) || blocks[index]->mAddress == nullptr ||
                 offset % kQuadwordBytes != 0 || (index == 0 && offset < tablesEnd) ||
-                !IsValidPacketChain(mBlocks[index]->mAddress, mBlocks[index]->mSize, offset))
+                !IsValidPacketChain(blocks[index]->mAddress, blocks[index]->mSize, offset))
             {
                 ClearTables();
                 return false;
@@ -214,69 +162,28 @@ bool ConsoleStaticMesh::LayOutAndRelocate()
     {
         for (uint32_t j = 0; j < batch->mPacketCount; ++j)
         {
-            batch->mPacketAddresses[j] += GuestAddr(mBlocks[batch->mPacketBlocks[j]]->mAddress);
+            batch->mPacketAddresses[j] += GuestAddr(blocks[batch->mPacketBlocks[j]]->mAddress);
         }
     }
     return true;
 }
 
-bool ConsoleStaticMesh::HandleCacheEvent(ResourceCacheMemory& cache, int event, Array<ReadChunk>* chunks,
-                                         int32_t currentFrame)
+void ConsoleStaticMesh::RelocateBatches(const MemoryMove& move)
 {
-    const int32_t keepFrames =
-        std::max<int32_t>(0, mLastDrawnFrame + ConsoleStaticMesh::kFramesInFlight - currentFrame);
-    return HandleConsoleMeshCacheEvent(mBlocks, mCacheState, *this, cache, event, chunks, keepFrames,
-                                       "A streamed mesh's data does not fit its packet tables; it is not used");
-}
-
-int32_t ConsoleStaticMesh::Relocate(const MemoryMove& move, int32_t currentFrame)
-{
-    if (move.mNewStart == nullptr)
-    {
-        return IsCached() ? 1 : 0;
-    }
-    auto rebase = [&](auto*& pointer)
-    {
-        void* slot = const_cast<void*>(static_cast<const void*>(pointer));
-        RelocatePointer(move, &slot);
-        pointer = static_cast<std::remove_reference_t<decltype(pointer)>>(slot);
-    };
-    for (ResourceMemoryBlock* block : mBlocks)
-    {
-        rebase(block->mAddress);
-    }
-    const uint32_t oldStart = GuestAddr(move.mOldStart);
-    const uint32_t oldEnd = GuestAddr(move.mOldEnd);
-    const uint32_t newStart = GuestAddr(move.mNewStart);
     for (StaticMeshBatch* batch : mBatches)
     {
-        rebase(batch->mPacketBounds);
-        rebase(batch->mPacketAddresses);
-        rebase(batch->mPacketBlocks);
+        RebasePointer(move, batch->mPacketBounds);
+        RebasePointer(move, batch->mPacketAddresses);
+        RebasePointer(move, batch->mPacketBlocks);
         if (batch->mPacketAddresses == nullptr)
         {
             continue;
         }
         for (uint32_t j = 0; j < batch->mPacketCount; ++j)
         {
-            uint32_t& address = batch->mPacketAddresses[j];
-            if (address >= oldStart && address < oldEnd)
-            {
-                address = newStart + (address - oldStart);
-            }
+            RebaseAddress(move, batch->mPacketAddresses[j]);
         }
     }
-    return std::max<int32_t>(0, mLastDrawnFrame + kFramesInFlight - currentFrame);
-}
-
-uint32_t ConsoleStaticMesh::GetMemorySize() const
-{
-    uint32_t total = 0;
-    for (const ResourceMemoryBlock* block : mBlocks)
-    {
-        total += block->mSize;
-    }
-    return total;
 }
 
 void ConsoleStaticMesh::CollectMaterials(Array<Material*>& materials) const

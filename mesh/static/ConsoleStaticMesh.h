@@ -2,7 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/math/Matrix.h"
-#include "mesh/static/ConsoleMeshBlocks.h"
+#include "mesh/static/ConsoleMeshRecord.h"
 #include "mesh/static/ConsoleStaticMeshSource.h"
 #include "mesh/static/ResourceMemoryBlock.h"
 
@@ -63,70 +63,34 @@ struct StaticMeshBatch
     uint32_t GetTableSize() const { return mPacketCount * (4u + 12u + 1u); }
 };
 
-// The cache states of a console mesh; only a cached mesh draws and only its blocks may move.
-enum class StaticMeshCacheState : uint32_t
-{
-    NotCached = 0,
-    Loading = 1,
-    Cached = 2,
-};
-
-class ConsoleStaticMesh : private ConsoleMeshTables
+class ConsoleStaticMesh : public ConsoleMeshRecord
 {
 public:
-    // The frames after its last draw during which a display list may still read the mesh's blocks.
-    static constexpr int32_t kFramesInFlight = 4;
     // The code every stored chain ends with: it unpacks the word after the call (the clip flags) to 0x1EE.
     static constexpr uint32_t kClipFlagsUnpack = 0x6501C1EE;
 
-    ConsoleStaticMesh() = default;
-    ConsoleStaticMesh(const ConsoleStaticMesh&) = delete;
-    ConsoleStaticMesh& operator=(const ConsoleStaticMesh&) = delete;
-    ~ConsoleStaticMesh();
+    ConsoleStaticMesh();
+    ~ConsoleStaticMesh() override;
 
-    // Reads the record's extra data: blocks (with their data unless it is streamed), batches, flags and the
-    // quantisation. False, reported, when the record is malformed; the mesh is then left empty and not cached.
-    [[nodiscard]] bool Read(ConsoleStaticMeshSource& source);
-
-    // The streaming manager's cache events (begin, abort, complete, unload); the chunks list the blocks' memory.
-    [[nodiscard]] bool HandleCacheEvent(ResourceCacheMemory& cache, int event, Array<ReadChunk>* chunks,
-                                        int32_t currentFrame);
-    // The provider's move question (only the old start set: may it move?) and move (rebase; frames the old copy must
-    // stay intact).
-    int32_t Relocate(const MemoryMove& move, int32_t currentFrame);
-
-    uint32_t GetMemorySize() const;
-    StaticMeshCacheState GetCacheState() const { return mCacheState; }
-    bool IsCached() const { return mCacheState == StaticMeshCacheState::Cached; }
-
-    const ResourceMemoryBlockList& GetBlocks() const { return mBlocks; }
     const Array<StaticMeshBatch*>& GetBatches() const { return mBatches; }
     const Matrix4x4& GetQuantisationMatrix() const { return mQuantisationMatrix; }
     const uint32_t* GetQuantisationQuadword() const { return mQuantisationQuadword; }
-    bool IsLit() const { return mLit; }
-    bool HasDirectionalLights() const { return mDirectionalLights; }
-    bool HasMaterialLightColors() const { return mMaterialLightColors; }
-    int32_t GetLastDrawnFrame() const { return mLastDrawnFrame; }
-    void SetLastDrawnFrame(int32_t frame) { mLastDrawnFrame = frame; }
 
     // Every batch's material, one entry per batch (null included).
     void CollectMaterials(Array<Material*>& materials) const;
 
 private:
+    void DestroyBatches() override;
+    bool ReadBatch(ConsoleStaticMeshSource& source) override;
+    // The quantisation matrix and quadword.
+    const char* ReadTail(ConsoleStaticMeshSource& source) override;
+    void RelocateBatches(const MemoryMove& move) override;
     // Lays out the tables of every batch in block 0 and adds each chain's block address, after checking every table,
     // block index, offset and chain; false (reported) leaves the tables null.
     [[nodiscard]] bool LayOutAndRelocate() override;
     void ClearTables() override;
-    void DestroyBlocks();
-    void DestroyBatches();
 
-    bool mLit = false;
-    bool mDirectionalLights = false;
-    bool mMaterialLightColors = false;
-    int32_t mLastDrawnFrame = 0;
     alignas(16) Matrix4x4 mQuantisationMatrix;
     alignas(16) uint32_t mQuantisationQuadword[4] = {};
-    StaticMeshCacheState mCacheState = StaticMeshCacheState::NotCached;
-    ResourceMemoryBlockList mBlocks;
     Array<StaticMeshBatch*> mBatches;
 };
