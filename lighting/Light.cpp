@@ -180,6 +180,38 @@ bool Light::IntersectsPlane(const Vector3&, float)
     return false;
 }
 
+float Light::PointReach::SurfaceCosine(const Vector3* normal) const
+{
+    if (normal == nullptr || mDistance < kPracticallyZero)
+    {
+        return 1.0f;
+    }
+    return std::max(-Vector3::Dot(mOffset * (1.0f / mDistance), *normal), 0.0f);
+}
+
+bool Light::BeginIncidence(const Matrix4x4& world, const Vector3& point, float& surfaceFactor, float& lightFactor,
+                           PointReach& reach)
+{
+    surfaceFactor = 0.0f;
+    lightFactor = 0.0f;
+    reach.mOffset = point - world.GetTranslation();
+    reach.mDistance = reach.mOffset.Length();
+    reach.mAttenuation = Attenuation(reach.mDistance);
+    return reach.mAttenuation >= kPracticallyZero;
+}
+
+bool Light::FinishIncidence(float attenuation, float cosine, float& surfaceFactor, float& lightFactor) const
+{
+    lightFactor = ClampLightFactor(attenuation * mIntensity);
+    surfaceFactor = ClampLightFactor(lightFactor * cosine);
+    return true;
+}
+
+Vector3 Light::UnitAxis(const Matrix4x4& world, int row)
+{
+    return UnitOrZero(world.GetRow3(row));
+}
+
 void Light::AddToCube(AmbientCube& cube, float factor, const Vector3& lightDirection) const
 {
     const Vector4 ambient(mAmbient.GetRed() / 255.0f, mAmbient.GetGreen() / 255.0f, mAmbient.GetBlue() / 255.0f,
@@ -326,7 +358,7 @@ bool DirectionalLight::ComputeIncidence(const Matrix4x4& world, const Vector3&, 
     float cosine = 1.0f;
     if (normal != nullptr)
     {
-        cosine = std::max(-Vector3::Dot(UnitOrZero(world.GetRow3(1)), *normal), 0.0f);
+        cosine = std::max(-Vector3::Dot(UnitAxis(world, 1), *normal), 0.0f);
     }
     surfaceFactor = ClampLightFactor(lightFactor * cosine);
     return true;
@@ -356,55 +388,6 @@ bool DirectionalLight::AccumulateAmbientCube(const Vector3&, AmbientCube& cube)
 DROVMARK_DEFINE_CLASS(OmniLight, Light) {}
 
 OmniLight::~OmniLight() = default;
-
-Box OmniLight::GetLocalBox()
-{
-    return Box(Vector3(-mRange, -mRange, -mRange), Vector3(mRange, mRange, mRange));
-}
-
-bool OmniLight::ContainsPoint(const Vector3& point)
-{
-    return (point - GetWorldPosition()).LengthSquared() < mRange * mRange;
-}
-
-bool OmniLight::IntersectsSphere(const Vector3& centre, float radius)
-{
-    const float reach = mRange + radius;
-    return (centre - GetWorldPosition()).LengthSquared() < reach * reach;
-}
-
-bool OmniLight::IntersectsBox(const Box& box)
-{
-    return Sphere::IntersectsBox(Sphere(GetWorldPosition(), mRange), box);
-}
-
-bool OmniLight::IntersectsPlane(const Vector3& normal, float distance)
-{
-    return SphereMeetsPlane(GetWorldPosition(), mRange, normal, distance);
-}
-
-bool OmniLight::ComputeIncidence(const Matrix4x4& world, const Vector3& point, const Vector3* normal,
-                                 float& surfaceFactor, float& lightFactor)
-{
-    surfaceFactor = 0.0f;
-    lightFactor = 0.0f;
-    const Vector3 offset = point - world.GetTranslation();
-    const float distance = offset.Length();
-    const float a = Attenuation(distance);
-    if (a < kPracticallyZero)
-    {
-        return false;
-    }
-    lightFactor = ClampLightFactor(a * mIntensity);
-    float cosine = 1.0f;
-    if (normal != nullptr)
-    {
-        cosine =
-            distance < kPracticallyZero ? 1.0f : std::max(-Vector3::Dot(offset * (1.0f / distance), *normal), 0.0f);
-    }
-    surfaceFactor = ClampLightFactor(lightFactor * cosine);
-    return true;
-}
 
 // Spot lights.
 
@@ -440,7 +423,7 @@ bool SpotLight::ContainsPoint(const Vector3& point)
 {
     const Matrix4x4 world = GetWorldTransform();
     const Vector3 t = point - world.GetTranslation();
-    const Vector3 axis = UnitOrZero(world.GetRow3(1));
+    const Vector3 axis = UnitAxis(world, 1);
     const float lengthSquared = t.LengthSquared();
     const float along = Vector3::Dot(t, axis);
     if (mRange * mRange <= lengthSquared || along < 0.0f)
@@ -454,7 +437,7 @@ bool SpotLight::IntersectsSphere(const Vector3& centre, float radius)
 {
     const Matrix4x4 world = GetWorldTransform();
     const Vector3 t = centre - world.GetTranslation();
-    const Vector3 axis = UnitOrZero(world.GetRow3(1));
+    const Vector3 axis = UnitAxis(world, 1);
     const float lengthSquared = t.LengthSquared();
     const float along = Vector3::Dot(t, axis);
     if (mRange * mRange <= lengthSquared - radius * radius || along < -radius)
@@ -473,7 +456,7 @@ bool SpotLight::IntersectsBox(const Box& box)
 
 bool SpotLight::IntersectsPlane(const Vector3& normal, float)
 {
-    return Vector3::Dot(normal, UnitOrZero(GetWorldTransform().GetRow3(1))) < mConeCosine;
+    return Vector3::Dot(normal, UnitAxis(GetWorldTransform(), 1)) < mConeCosine;
 }
 
 float SpotLight::SpotFactor(const Vector3& axis, const Vector3& direction)
@@ -490,29 +473,17 @@ float SpotLight::SpotFactor(const Vector3& axis, const Vector3& direction)
 bool SpotLight::ComputeIncidence(const Matrix4x4& world, const Vector3& point, const Vector3* normal,
                                  float& surfaceFactor, float& lightFactor)
 {
-    surfaceFactor = 0.0f;
-    lightFactor = 0.0f;
-    const Vector3 offset = point - world.GetTranslation();
-    const float distance = offset.Length();
-    const float a = Attenuation(distance);
-    if (a < kPracticallyZero)
+    PointReach reach;
+    if (!BeginIncidence(world, point, surfaceFactor, lightFactor, reach))
     {
         return false;
     }
-    const Vector3 direction = distance < kPracticallyZero ? offset : offset * (1.0f / distance);
-    const float s = SpotFactor(UnitOrZero(world.GetRow3(1)), direction);
+    const float s = SpotFactor(UnitAxis(world, 1), reach.Direction());
     if (s < kPracticallyZero)
     {
         return false;
     }
-    lightFactor = ClampLightFactor(a * s * mIntensity);
-    float cosine = 1.0f;
-    if (normal != nullptr)
-    {
-        cosine = distance < kPracticallyZero ? 1.0f : std::max(-Vector3::Dot(direction, *normal), 0.0f);
-    }
-    surfaceFactor = ClampLightFactor(lightFactor * cosine);
-    return true;
+    return FinishIncidence(reach.mAttenuation * s, reach.SurfaceCosine(normal), surfaceFactor, lightFactor);
 }
 
 void SpotLight::NotifyChanged()

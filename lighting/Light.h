@@ -6,6 +6,7 @@
 #include "base/math/Matrix.h"
 #include "base/math/Vector.h"
 #include "lighting/LightingObject.h"
+#include "lighting/OmniShape.h"
 
 #include <cstdint>
 
@@ -92,6 +93,31 @@ public:
     bool mCastDynamicShadows = false;
 
 protected:
+    // How a point source reaches a point: the offset from the light to the point, its length, and the attenuation
+    // there.
+    struct PointReach
+    {
+        // The unit direction from the light to the point; the offset itself when the point is practically at the
+        // light.
+        Vector3 Direction() const { return mDistance < kPracticallyZero ? mOffset : mOffset * (1.0f / mDistance); }
+        // The cosine of a surface with this normal towards the light: 1 without a normal or at the light itself,
+        // never below 0.
+        float SurfaceCosine(const Vector3* normal) const;
+
+        Vector3 mOffset;
+        float mDistance = 0.0f;
+        float mAttenuation = 0.0f;
+    };
+
+    // The first steps of every point source's incidence: both factors zeroed, then the reach from the light placed
+    // by the world matrix; false when the attenuation there is practically nothing.
+    bool BeginIncidence(const Matrix4x4& world, const Vector3& point, float& surfaceFactor, float& lightFactor,
+                        PointReach& reach);
+    // The last step: the light factor from the attenuation (times any beam factor) and the intensity, the surface
+    // factor from it and the cosine, both limited to -1..1; always true.
+    bool FinishIncidence(float attenuation, float cosine, float& surfaceFactor, float& lightFactor) const;
+    // Row of the world matrix made unit length (zero stays zero): the light's axes.
+    static Vector3 UnitAxis(const Matrix4x4& world, int row);
     // The shared ambient-cube addition with factor k from the direction lightDirection (unit or zero).
     void AddToCube(AmbientCube& cube, float factor, const Vector3& lightDirection) const;
 
@@ -122,21 +148,13 @@ public:
 };
 
 // A point light reaching as far as its range.
-class OmniLight : public Light
+class OmniLight : public OmniShape<Light>
 {
     DROVMARK_DECLARE_CLASS(OmniLight)
 
 public:
     OmniLight() = default;
     ~OmniLight() override;
-
-    Box GetLocalBox() override;
-    bool ContainsPoint(const Vector3& point) override;
-    bool IntersectsSphere(const Vector3& centre, float radius) override;
-    bool IntersectsBox(const Box& box) override;
-    bool IntersectsPlane(const Vector3& normal, float distance) override;
-    bool ComputeIncidence(const Matrix4x4& world, const Vector3& point, const Vector3* normal, float& surfaceFactor,
-                          float& lightFactor) override;
 };
 
 // A cone of light along +Y: full inside the hotspot, fading to nothing at the cone's edge. The geometric queries use

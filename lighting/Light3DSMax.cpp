@@ -11,12 +11,6 @@ namespace
 
 constexpr float kHalfDegreesToRadians = 0.017453294f * 0.5f;
 
-Vector3 UnitOrZero(const Vector3& v)
-{
-    const float lengthSquared = v.LengthSquared();
-    return lengthSquared > 0.0f ? v * (1.0f / std::sqrt(lengthSquared)) : v;
-}
-
 } // namespace
 
 float SmoothFade(float t)
@@ -202,29 +196,29 @@ void Light3DSMax::SetDecayRadius(const float& value, int reason)
 
 Vector3 Light3DSMax::LocalZ(const Matrix4x4& world) const
 {
-    return UnitOrZero(world.GetRow3(2));
+    return UnitAxis(world, 2);
 }
 
-bool Light3DSMax::BoxContainsPoint(const Vector3& p)
+bool Light3DSMax::ContainsPoint(const Vector3& p)
 {
     const Box& box = GetWorldBox();
     return p.x >= box.mMin.x && p.y >= box.mMin.y && p.z >= box.mMin.z && p.x <= box.mMax.x && p.y <= box.mMax.y &&
            p.z <= box.mMax.z;
 }
 
-bool Light3DSMax::BoxIntersectsSphere(const Vector3& centre, float radius)
+bool Light3DSMax::IntersectsSphere(const Vector3& centre, float radius)
 {
     return Sphere::IntersectsBox(Sphere(centre, radius), GetWorldBox());
 }
 
-bool Light3DSMax::BoxIntersectsBox(const Box& other)
+bool Light3DSMax::IntersectsBox(const Box& other)
 {
     const Box& box = GetWorldBox();
     return box.mMin.x <= other.mMax.x && other.mMin.x <= box.mMax.x && box.mMin.y <= other.mMax.y &&
            other.mMin.y <= box.mMax.y && box.mMin.z <= other.mMax.z && other.mMin.z <= box.mMax.z;
 }
 
-bool Light3DSMax::BoxIntersectsPlane(const Vector3& normal, float distance)
+bool Light3DSMax::IntersectsPlane(const Vector3& normal, float distance)
 {
     const Box& box = GetWorldBox();
     Vector3 high;
@@ -238,59 +232,18 @@ bool Light3DSMax::BoxIntersectsPlane(const Vector3& normal, float distance)
     return Vector3::Dot(normal, high) + distance >= 0.0f && Vector3::Dot(normal, low) + distance < 0.0f;
 }
 
+bool Light3DSMax::OvershootIncidence(float attenuation, float cosine, float& surfaceFactor, float& lightFactor) const
+{
+    lightFactor = attenuation * mIntensity;
+    surfaceFactor = lightFactor * cosine;
+    return true;
+}
+
 // Omni lights.
 
 DROVMARK_DEFINE_CLASS(OmniLight3DSMax, Light3DSMax) {}
 
 OmniLight3DSMax::~OmniLight3DSMax() = default;
-
-Box OmniLight3DSMax::GetLocalBox()
-{
-    return Box(Vector3(-mRange, -mRange, -mRange), Vector3(mRange, mRange, mRange));
-}
-
-bool OmniLight3DSMax::ContainsPoint(const Vector3& point)
-{
-    return (point - GetWorldPosition()).LengthSquared() < mRange * mRange;
-}
-
-bool OmniLight3DSMax::IntersectsSphere(const Vector3& centre, float radius)
-{
-    const float reach = mRange + radius;
-    return (centre - GetWorldPosition()).LengthSquared() < reach * reach;
-}
-
-bool OmniLight3DSMax::IntersectsBox(const Box& box)
-{
-    return Sphere::IntersectsBox(Sphere(GetWorldPosition(), mRange), box);
-}
-
-bool OmniLight3DSMax::IntersectsPlane(const Vector3& normal, float distance)
-{
-    return Sphere::IntersectsPlane(Sphere(GetWorldPosition(), mRange), Vector4(normal, distance));
-}
-
-bool OmniLight3DSMax::ComputeIncidence(const Matrix4x4& world, const Vector3& point, const Vector3* normal,
-                                       float& surfaceFactor, float& lightFactor)
-{
-    surfaceFactor = 0.0f;
-    lightFactor = 0.0f;
-    const Vector3 offset = point - world.GetTranslation();
-    const float distance = offset.Length();
-    const float a = Attenuation(distance);
-    if (a < kPracticallyZero)
-    {
-        return false;
-    }
-    lightFactor = ClampLightFactor(a * mIntensity);
-    float cosine = 1.0f;
-    if (normal != nullptr && distance >= kPracticallyZero)
-    {
-        cosine = std::max(-Vector3::Dot(offset * (1.0f / distance), *normal), 0.0f);
-    }
-    surfaceFactor = ClampLightFactor(lightFactor * cosine);
-    return true;
-}
 
 // Directional lights.
 
@@ -392,17 +345,13 @@ bool DirectionalLight3DSMax::ComputeIncidence(const Matrix4x4& world, const Vect
     const float cosine = normal != nullptr ? std::max(Vector3::Dot(LocalZ(world), *normal), 0.0f) : 1.0f;
     if (mOvershoot)
     {
-        lightFactor = a * mIntensity;
-        surfaceFactor = lightFactor * cosine;
-        return true;
+        return OvershootIncidence(a, cosine, surfaceFactor, lightFactor);
     }
     if (local.z > 0.0f)
     {
         return false;
     }
-    lightFactor = ClampLightFactor(a * BeamFalloff(local.x, local.y) * mIntensity);
-    surfaceFactor = ClampLightFactor(lightFactor * cosine);
-    return true;
+    return FinishIncidence(a * BeamFalloff(local.x, local.y), cosine, surfaceFactor, lightFactor);
 }
 
 bool DirectionalLight3DSMax::AccumulateAmbientCube(const Vector3& point, AmbientCube& cube)
@@ -517,22 +466,17 @@ Box SpotLight3DSMax::GetLocalBox()
 bool SpotLight3DSMax::ComputeIncidence(const Matrix4x4& world, const Vector3& point, const Vector3* normal,
                                        float& surfaceFactor, float& lightFactor)
 {
-    surfaceFactor = 0.0f;
-    lightFactor = 0.0f;
-    const Vector3 offset = point - world.GetTranslation();
-    const float distance = offset.Length();
-    float a = Attenuation(distance);
-    if (a < kPracticallyZero)
+    PointReach reach;
+    if (!BeginIncidence(world, point, surfaceFactor, lightFactor, reach))
     {
         return false;
     }
-    const Vector3 direction = distance >= kPracticallyZero ? offset * (1.0f / distance) : offset;
+    float a = reach.mAttenuation;
+    const Vector3 direction = reach.Direction();
     const float cosine = normal != nullptr ? std::max(-Vector3::Dot(direction, *normal), 0.0f) : 1.0f;
     if (mOvershoot)
     {
-        lightFactor = a * mIntensity;
-        surfaceFactor = lightFactor * cosine;
-        return true;
+        return OvershootIncidence(a, cosine, surfaceFactor, lightFactor);
     }
     const float along = Vector3::Dot(direction, -LocalZ(world));
     if (mUseRectShape)
@@ -560,7 +504,5 @@ bool SpotLight3DSMax::ComputeIncidence(const Matrix4x4& world, const Vector3& po
             a *= SmoothFade((along - mConeCosine) / (mHotspotCosine - mConeCosine));
         }
     }
-    lightFactor = ClampLightFactor(a * mIntensity);
-    surfaceFactor = ClampLightFactor(lightFactor * cosine);
-    return true;
+    return FinishIncidence(a, cosine, surfaceFactor, lightFactor);
 }

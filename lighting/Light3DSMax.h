@@ -30,6 +30,11 @@ public:
     float Attenuation(float distance) override;
     void ComputeRange() override;
     Box GetLocalBox() override { return mLocalBox; }
+    // The beam lights answer the geometric queries with their world box.
+    bool ContainsPoint(const Vector3& point) override;
+    bool IntersectsSphere(const Vector3& centre, float radius) override;
+    bool IntersectsBox(const Box& box) override;
+    bool IntersectsPlane(const Vector3& normal, float distance) override;
 
     void SetUseNearRange(const bool& on, int reason);
     void SetNearRangeStart(const float& value, int reason);
@@ -50,30 +55,20 @@ public:
 protected:
     // The unit local +Z axis, the tool's "up" of a light (it shines the other way).
     Vector3 LocalZ(const Matrix4x4& world) const;
-    // Queries of the beam lights, answered with their world box.
-    bool BoxContainsPoint(const Vector3& point);
-    bool BoxIntersectsSphere(const Vector3& centre, float radius);
-    bool BoxIntersectsBox(const Box& box);
-    bool BoxIntersectsPlane(const Vector3& normal, float distance);
+    // The factors of a beam with overshoot, which lights beyond its beam unclamped: the attenuation times the
+    // intensity, and that times the cosine; always true.
+    bool OvershootIncidence(float attenuation, float cosine, float& surfaceFactor, float& lightFactor) const;
 
     Box mLocalBox = Box::Empty;
 };
 
-class OmniLight3DSMax : public Light3DSMax
+class OmniLight3DSMax : public OmniShape<Light3DSMax>
 {
     DROVMARK_DECLARE_CLASS(OmniLight3DSMax)
 
 public:
     OmniLight3DSMax() = default;
     ~OmniLight3DSMax() override;
-
-    Box GetLocalBox() override;
-    bool ContainsPoint(const Vector3& point) override;
-    bool IntersectsSphere(const Vector3& centre, float radius) override;
-    bool IntersectsBox(const Box& box) override;
-    bool IntersectsPlane(const Vector3& normal, float distance) override;
-    bool ComputeIncidence(const Matrix4x4& world, const Vector3& point, const Vector3* normal, float& surfaceFactor,
-                          float& lightFactor) override;
 };
 
 // A beam of parallel light down the local -Z axis, round or rectangular, full inside the hotspot radius.
@@ -90,13 +85,6 @@ public:
     ~DirectionalLight3DSMax() override;
 
     Box GetLocalBox() override;
-    bool ContainsPoint(const Vector3& point) override { return BoxContainsPoint(point); }
-    bool IntersectsSphere(const Vector3& centre, float radius) override { return BoxIntersectsSphere(centre, radius); }
-    bool IntersectsBox(const Box& box) override { return BoxIntersectsBox(box); }
-    bool IntersectsPlane(const Vector3& normal, float distance) override
-    {
-        return BoxIntersectsPlane(normal, distance);
-    }
     bool ComputeIncidence(const Matrix4x4& world, const Vector3& point, const Vector3* normal, float& surfaceFactor,
                           float& lightFactor) override;
     bool AccumulateAmbientCube(const Vector3& point, AmbientCube& cube) override;
@@ -135,13 +123,6 @@ public:
     ~SpotLight3DSMax() override;
 
     Box GetLocalBox() override;
-    bool ContainsPoint(const Vector3& point) override { return BoxContainsPoint(point); }
-    bool IntersectsSphere(const Vector3& centre, float radius) override { return BoxIntersectsSphere(centre, radius); }
-    bool IntersectsBox(const Box& box) override { return BoxIntersectsBox(box); }
-    bool IntersectsPlane(const Vector3& normal, float distance) override
-    {
-        return BoxIntersectsPlane(normal, distance);
-    }
     bool ComputeIncidence(const Matrix4x4& world, const Vector3& point, const Vector3* normal, float& surfaceFactor,
                           float& lightFactor) override;
 

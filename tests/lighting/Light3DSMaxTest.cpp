@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using ModellingToolLight = LightingTest;
 
 TEST_F(ModellingToolLight, AttenuationFadesInOverTheNearRangeAndDecaysPastTheRadius)
@@ -154,4 +156,33 @@ TEST_F(ModellingToolLight, RectangleFalloffTable)
         SCOPED_TRACE(testing::Message() << c.mU << ", " << c.mV);
         EXPECT_FLOAT_EQ(RectangleBeamFalloff(c.mU, c.mV, c.mK), c.mExpected);
     }
+}
+
+// The tool's omni has the family's attenuation and range but not its box queries: a point inside the box that holds
+// the range sphere but outside the sphere is not lit.
+TEST_F(ModellingToolLight, AnOmniAnswersWithTheSphereOfItsRangeNotItsBox)
+{
+    OmniLight3DSMax* light = MakeHeld<OmniLight3DSMax>();
+    light->SetFalloffType(kFalloffNone, 1);
+    light->SetUseFarRange(true, 1); // range 20
+    ASSERT_FLOAT_EQ(light->GetWorldBox().mMax.x, 20.0f);
+    const Vector3 corner(13, 13, 13);
+    const float third = 1.0f / std::sqrt(3.0f);
+    EXPECT_FALSE(light->ContainsPoint(corner));
+    EXPECT_TRUE(light->ContainsPoint(Vector3(0, 0, 19)));
+    EXPECT_FALSE(light->IntersectsSphere(corner, 1.0f));
+    EXPECT_FALSE(light->IntersectsBox(BoxAround(corner, 1.0f)));
+    EXPECT_FALSE(light->IntersectsPlane(Vector3(third, third, third), -22.0f));
+    EXPECT_TRUE(light->IntersectsPlane(Vector3(third, third, third), -19.0f));
+
+    float surface = 0.0f;
+    float factor = 0.0f;
+    const Vector3 facing(0, 0, -1);
+    const Vector3 edgeOn(1, 0, 0);
+    ASSERT_TRUE(light->ComputeIncidence(light->GetWorldTransform(), Vector3(0, 0, 5), &facing, surface, factor));
+    EXPECT_FLOAT_EQ(factor, 1.0f);
+    EXPECT_FLOAT_EQ(surface, 1.0f);
+    ASSERT_TRUE(light->ComputeIncidence(light->GetWorldTransform(), Vector3(0, 0, 5), &edgeOn, surface, factor));
+    EXPECT_FLOAT_EQ(surface, 0.0f);
+    light->Release();
 }
