@@ -282,11 +282,6 @@ int CollisionSkinnedObject::QueryLine(const Segment& segment, HitResultLine* hit
     return count;
 }
 
-bool CollisionSkinnedObject::TestLine(CollisionBlockerCache&, const Segment& segment, const CollisionFilter& filter)
-{
-    return QueryLine(segment, nullptr, 0, filter) != 0;
-}
-
 int CollisionSkinnedObject::QuerySphere(const Sphere& sphere, HitResultObject* hits, int maxHits,
                                         const CollisionFilter& filter)
 {
@@ -404,11 +399,6 @@ int CollisionSkinnedObject::QueryOrientedBox(const OrientedBox& box, HitResultOb
 
 int CollisionSkinnedObject::QueryObject(const Matrix4x4&, CollisionInterface&, HitResultObject*, int,
                                         const CollisionFilter&)
-{
-    return 0;
-}
-
-int CollisionSkinnedObject::QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&)
 {
     return 0;
 }

@@ -52,7 +52,6 @@ public:
     Box GetBounds() const override { return mBounds; }
 
     int QueryLine(const Segment& segment, HitResultLine* hits, int maxHits, const CollisionFilter& filter) override;
-    bool TestLine(CollisionBlockerCache& cache, const Segment& segment, const CollisionFilter& filter) override;
     int QuerySphere(const Sphere& sphere, HitResultObject* hits, int maxHits, const CollisionFilter& filter) override;
     bool SweepSphere(const Vector3& start, const Vector3& end, HitResultSweptObject* hit, const CollisionFilter& filter,
                      float radius) override;
@@ -64,8 +63,6 @@ public:
                          const CollisionFilter& filter) override;
     int QueryObject(const Matrix4x4& placement, CollisionInterface& other, HitResultObject* hits, int maxHits,
                     const CollisionFilter& filter) override;
-    int QueryPolygons(const Box& box, PolygonHitResult* polygons, int maxPolygons,
-                      const CollisionFilter& filter) override;
 
     uint32_t mPartGroup = kDefaultPartGroup;
     Array<SpherePart> mSpheres;

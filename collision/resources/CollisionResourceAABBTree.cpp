@@ -88,12 +88,6 @@ int CollisionResourceAABBTree::QueryOrientedBox(const OrientedBox& box, HitResul
     return mTree->QueryOrientedBox(box, hits, maxHits);
 }
 
-int CollisionResourceAABBTree::QueryObject(const Matrix4x4&, CollisionInterface&, HitResultObject*, int,
-                                           const CollisionFilter&)
-{
-    return kTreeQueryNotSupported;
-}
-
 int CollisionResourceAABBTree::QueryPolygons(const Box& box, PolygonHitResult* polygons, int maxPolygons,
                                              const CollisionFilter&)
 {

@@ -38,8 +38,6 @@ public:
                         const CollisionFilter& filter) override;
     int QueryOrientedBox(const OrientedBox& box, HitResultObject* hits, int maxHits,
                          const CollisionFilter& filter) override;
-    int QueryObject(const Matrix4x4& placement, CollisionInterface& other, HitResultObject* hits, int maxHits,
-                    const CollisionFilter& filter) override;
     int QueryPolygons(const Box& box, PolygonHitResult* polygons, int maxPolygons,
                       const CollisionFilter& filter) override;
     bool GatherCandidates(const Box& box, CollisionCandidateStream& stream, const CollisionFilter& filter) override;

@@ -583,8 +583,3 @@ int CollisionResourceBox::QueryObject(const Matrix4x4& placement, CollisionInter
     OrientedBox::Transform(placed, GetOrientedBox(), carry);
     return other.QueryOrientedBox(placed, hits, maxHits, filter);
 }
-
-int CollisionResourceBox::QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&)
-{
-    return 0;
-}

@@ -41,9 +41,6 @@ public:
     // This box placed by the matrix, asked of the other object as an oriented box.
     int QueryObject(const Matrix4x4& placement, CollisionInterface& other, HitResultObject* hits, int maxHits,
                     const CollisionFilter& filter) override;
-    // No polygons: always 0.
-    int QueryPolygons(const Box& box, PolygonHitResult* polygons, int maxPolygons,
-                      const CollisionFilter& filter) override;
 
     uint16_t GetMaterialType() const { return mMaterialType; }
     void SetMaterialType(uint16_t type) { mMaterialType = type; }

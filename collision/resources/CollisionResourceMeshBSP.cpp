@@ -62,14 +62,3 @@ int CollisionResourceMeshBSP::QueryOrientedBox(const OrientedBox& box, HitResult
 {
     return mTree->QueryOrientedBox(box, hits, maxHits);
 }
-
-int CollisionResourceMeshBSP::QueryObject(const Matrix4x4&, CollisionInterface&, HitResultObject*, int,
-                                          const CollisionFilter&)
-{
-    return kTreeQueryNotSupported;
-}
-
-int CollisionResourceMeshBSP::QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&)
-{
-    return 0;
-}

@@ -175,8 +175,3 @@ int CollisionResourceSphere::QueryObject(const Matrix4x4& placement, CollisionIn
     Sphere placed(placement.GetTranslation(), mRadius * placement.GetRow3(2).Length());
     return other.QuerySphere(placed, hits, maxHits, filter);
 }
-
-int CollisionResourceSphere::QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&)
-{
-    return 0;
-}

@@ -38,8 +38,6 @@ public:
     // object.
     int QueryObject(const Matrix4x4& placement, CollisionInterface& other, HitResultObject* hits, int maxHits,
                     const CollisionFilter& filter) override;
-    int QueryPolygons(const Box& box, PolygonHitResult* polygons, int maxPolygons,
-                      const CollisionFilter& filter) override;
 
     float GetRadius() const { return mRadius; }
     // The "Radius" setter: a live change (reason 2) also makes LocalBounds the cube around the new sphere; otherwise

@@ -2,10 +2,8 @@
 
 #include "core/world/CollisionInterface.h"
 
-// What the resources that wrap a tree share.
-
-// Their answer to object queries: a tree cannot be placed into another shape's question.
-constexpr int kTreeQueryNotSupported = -1;
+// What the resources that wrap a tree share. They keep the interface's answer to object queries (no answer): a tree
+// cannot be placed into another shape's question.
 
 // The line test of a resource that wraps a tree, with the caller's blocker cache. When the cache's last blocker was
 // this resource (its collidable word set, and this resource in its resource or member word) the tree tests with the

@@ -13,8 +13,8 @@ struct StreamingRequest;
 // The base of every collision shape kind (box, sphere, polygon soup, trees, several combined). A shape lives in its own
 // local space and never knows where it stands: a transform object (CollisionTransformObject) carries each query into
 // that space and the answers back out. The resource keeps the shape's local box and the group word that every kind
-// shares; the kinds answer the queries from QueryLine to QueryPolygons, and keep the interface's defaults for the
-// gathered queries. Resources never set the object field of a hit: their owner does.
+// shares; a kind answers the queries of its shape and keeps the interface's answers (nothing found) for the others.
+// Resources never set the object field of a hit: their owner does.
 //
 // Shared read-only level data: any number of instances may use one resource. Main thread only.
 class CollisionResource : public Resource, public CollisionInterface

@@ -152,7 +152,7 @@ int CollisionTransformObject::QueryObject(const Matrix4x4& placement, CollisionI
     CollisionResource* resource = GetAcceptedResource(filter);
     if (resource == nullptr)
     {
-        return -1;
+        return kNoObjectAnswer;
     }
     return resource->QueryObject(placement * GetWorldTransform(), other, hits, maxHits, filter);
 }

@@ -22,9 +22,6 @@ DROVMARK_DEFINE_CLASS(CollisionWorld, CoreObject)
 
 namespace
 {
-// What a candidate's QueryObject answers when its shape kind cannot take part, and what the world passes on.
-constexpr int kNoAnswer = -1;
-
 CollidableObject* Candidate(KdTreeObject* item)
 {
     return CollidableObject::FromKdTreeObject(item);
@@ -62,7 +59,7 @@ float EllipsoidReach(const Vector3& a0, const Vector3& a1, const Vector3& a2)
 // Combines the answers of the counting queries. With no hit array (or max hits below 1) the first candidate that hits
 // ends the search with 1 and candidates are asked with no array and max hits 1; otherwise the candidates write one
 // after the other into the caller's array until it is full. A candidate that gives no answer (a negative count) ends
-// the search with kNoAnswer.
+// the search with CollisionInterface::kNoObjectAnswer.
 template <typename Hit>
 class HitResultCollector
 {
@@ -77,7 +74,7 @@ public:
     {
         if (count < 0)
         {
-            mResult = kNoAnswer;
+            mResult = CollisionInterface::kNoObjectAnswer;
             return true;
         }
         if (mAny)

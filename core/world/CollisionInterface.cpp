@@ -261,6 +261,54 @@ void CollisionInterface::SetGroupFlag(bool on)
     mGroup = on ? (mGroup | kGroupFlag) : (mGroup & ~kGroupFlag);
 }
 
+int CollisionInterface::QueryLine(const Segment&, HitResultLine*, int, const CollisionFilter&)
+{
+    return 0;
+}
+
+bool CollisionInterface::TestLine(CollisionBlockerCache&, const Segment& segment, const CollisionFilter& filter)
+{
+    return QueryLine(segment, nullptr, 0, filter) != 0;
+}
+
+int CollisionInterface::QuerySphere(const Sphere&, HitResultObject*, int, const CollisionFilter&)
+{
+    return 0;
+}
+
+bool CollisionInterface::SweepSphere(const Vector3&, const Vector3&, HitResultSweptObject*, const CollisionFilter&,
+                                     float)
+{
+    return false;
+}
+
+int CollisionInterface::QueryEllipsoid(const Matrix4x3&, HitResultObject*, int, const CollisionFilter&)
+{
+    return 0;
+}
+
+bool CollisionInterface::SweepEllipsoid(const Vector3&, const Vector3&, const Matrix3x3&, HitResultSweptObject*,
+                                        const CollisionFilter&)
+{
+    return false;
+}
+
+int CollisionInterface::QueryOrientedBox(const OrientedBox&, HitResultObject*, int, const CollisionFilter&)
+{
+    return 0;
+}
+
+int CollisionInterface::QueryObject(const Matrix4x4&, CollisionInterface&, HitResultObject*, int,
+                                    const CollisionFilter&)
+{
+    return kNoObjectAnswer;
+}
+
+int CollisionInterface::QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&)
+{
+    return 0;
+}
+
 bool CollisionInterface::GatherCandidates(const Box&, CollisionCandidateStream&, const CollisionFilter&)
 {
     return true;

@@ -193,8 +193,13 @@ private:
     Array<Word> mWords;
 };
 
-// The interface of everything that answers collision queries. Its group bits decide, through the caller's filter,
-// whether it takes part in a query.
+// The base of everything that answers collision queries. Its group bits decide, through the caller's filter, whether
+// it takes part in a query.
+//
+// A kind supplies its bounds and overrides only the queries its shapes answer. Every other query finds nothing: the
+// counting queries answer 0 and the sweeps false, writing no record, and QueryObject answers -1 (a kind that does not
+// place its shape into another's question cannot take part). TestLine asks QueryLine as a yes/no test and leaves the
+// cache alone; the gathered queries keep no payload and ask the plain sphere queries.
 class CollisionInterface
 {
     DROVMARK_DECLARE_TYPE_RECORD(CollisionInterface)
@@ -203,6 +208,8 @@ public:
     static constexpr uint32_t kDefaultGroup = 0x1c000000u;
     // Set and cleared by SetGroupFlag; game code gives it its meaning (the physics code: a body that moves).
     static constexpr uint32_t kGroupFlag = 0x40000000u;
+    // What QueryObject answers when no answer could be given.
+    static constexpr int kNoObjectAnswer = -1;
 
     CollisionInterface() = default;
     CollisionInterface(const CollisionInterface&) = default;
@@ -214,27 +221,26 @@ public:
     virtual Box GetBounds() const = 0;
 
     // The twelve queries.
-    virtual int QueryLine(const Segment& segment, HitResultLine* hits, int maxHits, const CollisionFilter& filter) = 0;
+    virtual int QueryLine(const Segment& segment, HitResultLine* hits, int maxHits, const CollisionFilter& filter);
     // True when the segment is blocked; the cache names the last blocker so that it is tried first next time.
-    virtual bool TestLine(CollisionBlockerCache& cache, const Segment& segment, const CollisionFilter& filter) = 0;
-    virtual int QuerySphere(const Sphere& sphere, HitResultObject* hits, int maxHits,
-                            const CollisionFilter& filter) = 0;
+    virtual bool TestLine(CollisionBlockerCache& cache, const Segment& segment, const CollisionFilter& filter);
+    virtual int QuerySphere(const Sphere& sphere, HitResultObject* hits, int maxHits, const CollisionFilter& filter);
     virtual bool SweepSphere(const Vector3& start, const Vector3& end, HitResultSweptObject* hit,
-                             const CollisionFilter& filter, float radius) = 0;
+                             const CollisionFilter& filter, float radius);
     // The ellipsoid is the unit sphere carried by the matrix: rows 0 to 2 the semi-axes, row 3 the centre.
     virtual int QueryEllipsoid(const Matrix4x3& ellipsoid, HitResultObject* hits, int maxHits,
-                               const CollisionFilter& filter) = 0;
+                               const CollisionFilter& filter);
     // The ellipsoid with these semi-axis rows moves its centre from start to end.
     virtual bool SweepEllipsoid(const Vector3& start, const Vector3& end, const Matrix3x3& axes,
-                                HitResultSweptObject* hit, const CollisionFilter& filter) = 0;
+                                HitResultSweptObject* hit, const CollisionFilter& filter);
     virtual int QueryOrientedBox(const OrientedBox& box, HitResultObject* hits, int maxHits,
-                                 const CollisionFilter& filter) = 0;
+                                 const CollisionFilter& filter);
     // The other object placed by the matrix. A negative answer means that no answer could be given (a shape kind that
     // cannot take part).
     virtual int QueryObject(const Matrix4x4& placement, CollisionInterface& other, HitResultObject* hits, int maxHits,
-                            const CollisionFilter& filter) = 0;
+                            const CollisionFilter& filter);
     virtual int QueryPolygons(const Box& box, PolygonHitResult* polygons, int maxPolygons,
-                              const CollisionFilter& filter) = 0;
+                              const CollisionFilter& filter);
     // Appends this object's payload for the gathered queries; true when it added a block. By default there is no
     // payload, and the answer is true, so the world records an empty block.
     virtual bool GatherCandidates(const Box& box, CollisionCandidateStream& stream, const CollisionFilter& filter);

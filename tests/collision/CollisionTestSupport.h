@@ -89,29 +89,12 @@ class ShapeRecorder : public CollisionInterface
 {
 public:
     Box GetBounds() const override { return Box::Unit; }
-    int QueryLine(const Segment&, HitResultLine*, int, const CollisionFilter&) override { return 0; }
-    bool TestLine(CollisionBlockerCache&, const Segment&, const CollisionFilter&) override { return false; }
     int QuerySphere(const Sphere& sphere, HitResultObject*, int, const CollisionFilter&) override
     {
         mSphere = sphere;
         return 1;
     }
-    bool SweepSphere(const Vector3&, const Vector3&, HitResultSweptObject*, const CollisionFilter&, float) override
-    {
-        return false;
-    }
-    int QueryEllipsoid(const Matrix4x3&, HitResultObject*, int, const CollisionFilter&) override { return 0; }
-    bool SweepEllipsoid(const Vector3&, const Vector3&, const Matrix3x3&, HitResultSweptObject*,
-                        const CollisionFilter&) override
-    {
-        return false;
-    }
     int QueryOrientedBox(const OrientedBox& box, HitResultObject*, int, const CollisionFilter&) override;
-    int QueryObject(const Matrix4x4&, CollisionInterface&, HitResultObject*, int, const CollisionFilter&) override
-    {
-        return 0;
-    }
-    int QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&) override { return 0; }
 
     Sphere mSphere;
     float mBox[15] = {}; // axes, centre, half extents

@@ -59,7 +59,6 @@ public:
     {
         return Answer(hits, maxHits);
     }
-    int QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&) override { return 0; }
 
     template <typename Hit>
     int Answer(Hit* hits, int maxHits)

@@ -17,8 +17,6 @@ class QuietCollidable : public CollidableObject
 {
 public:
     Box GetBounds() const override { return Box::Empty; }
-    int QueryLine(const Segment&, HitResultLine*, int, const CollisionFilter&) override { return 0; }
-    bool TestLine(CollisionBlockerCache&, const Segment&, const CollisionFilter&) override { return false; }
     int QuerySphere(const Sphere&, HitResultObject*, int, const CollisionFilter&) override
     {
         ++mSphereQueries;
@@ -29,18 +27,6 @@ public:
         ++mSphereSweeps;
         return false;
     }
-    int QueryEllipsoid(const Matrix4x3&, HitResultObject*, int, const CollisionFilter&) override { return 0; }
-    bool SweepEllipsoid(const Vector3&, const Vector3&, const Matrix3x3&, HitResultSweptObject*,
-                        const CollisionFilter&) override
-    {
-        return false;
-    }
-    int QueryOrientedBox(const OrientedBox&, HitResultObject*, int, const CollisionFilter&) override { return 0; }
-    int QueryObject(const Matrix4x4&, CollisionInterface&, HitResultObject*, int, const CollisionFilter&) override
-    {
-        return 0;
-    }
-    int QueryPolygons(const Box&, PolygonHitResult*, int, const CollisionFilter&) override { return 0; }
 
     int mSphereQueries = 0;
     int mSphereSweeps = 0;
@@ -267,6 +253,67 @@ TEST(CollisionInterface, AUniformlyScaledHitKeepsAUnitNormal)
         ExpectNear(hit.mNormal, Placement().TransformDirection(Vector3(0.0f, 0.6f, 0.8f)), "normal");
         ExpectNear(hit.mPoint, m.TransformPoint(Vector3(0.5f, -1.0f, 2.0f)), "point");
     }
+}
+
+namespace
+{
+// A kind that knows only lines: everything else is the base's.
+class LineOnlyCollidable : public CollidableObject
+{
+public:
+    Box GetBounds() const override { return Box::Unit; }
+    int QueryLine(const Segment&, HitResultLine* hits, int maxHits, const CollisionFilter&) override
+    {
+        mAskedForRecords = hits != nullptr && maxHits >= 1;
+        return mAnswer;
+    }
+
+    int mAnswer = 0;
+    bool mAskedForRecords = true;
+};
+} // namespace
+
+TEST(CollisionInterface, AKindAnswersOnlyItsOwnQueriesAndTestsLinesThroughItsLineQuery)
+{
+    LineOnlyCollidable collidable;
+    const Segment segment(Vector3(0, 0, 0), Vector3(1, 0, 0));
+    CollisionBlockerCache cache;
+    cache.mWords[CollisionBlockerCache::kTreeFirst] = 5;
+    for (int answer : {0, 1, 3})
+    {
+        SCOPED_TRACE(answer);
+        collidable.mAnswer = answer;
+        collidable.mAskedForRecords = true;
+        EXPECT_EQ(collidable.TestLine(cache, segment, gDefaultCollisionFilter), answer != 0);
+        EXPECT_FALSE(collidable.mAskedForRecords);
+        EXPECT_EQ(cache.mWords[CollisionBlockerCache::kTreeFirst], 5u);
+        EXPECT_EQ(cache.GetCollidable(), nullptr);
+    }
+
+    // The other queries find nothing and leave the caller's records alone; an object query has no answer, so that a
+    // world asking this kind passes the refusal on instead of a miss.
+    constexpr uint16_t kUntouched = 77;
+    HitResultObject objects[2];
+    HitResultSweptObject swept;
+    PolygonHitResult polygons[2];
+    for (HitResultObject& object : objects)
+    {
+        object.mMaterial = kUntouched;
+    }
+    swept.mMaterial = kUntouched;
+    polygons[0].mMaterial = kUntouched;
+    const CollisionFilter& all = gDefaultCollisionFilter;
+    EXPECT_EQ(collidable.QuerySphere(Sphere(Vector3::Zero, 1.0f), objects, 2, all), 0);
+    EXPECT_FALSE(collidable.SweepSphere(Vector3::Zero, Vector3(1, 0, 0), &swept, all, 1.0f));
+    EXPECT_EQ(collidable.QueryEllipsoid(Matrix4x3::Identity, objects, 2, all), 0);
+    EXPECT_FALSE(collidable.SweepEllipsoid(Vector3::Zero, Vector3(1, 0, 0), Matrix3x3::Identity, &swept, all));
+    LineOnlyCollidable other;
+    EXPECT_EQ(collidable.QueryObject(Matrix4x4::Identity, other, objects, 2, all), CollisionInterface::kNoObjectAnswer);
+    EXPECT_EQ(collidable.QueryPolygons(Box::Unit, polygons, 2, all), 0);
+    EXPECT_EQ(objects[0].mMaterial, kUntouched);
+    EXPECT_EQ(objects[1].mMaterial, kUntouched);
+    EXPECT_EQ(swept.mMaterial, kUntouched);
+    EXPECT_EQ(polygons[0].mMaterial, kUntouched);
 }
 
 TEST(CollisionInterface, ThreeDefaultCollidablesGatherEmptyBlocksAndAnswerThroughTheirSphereQueries)

@@ -17,24 +17,6 @@ class PolygonWorld : public CollisionInterface
 {
 public:
     Box GetBounds() const override { return Box::Infinite; }
-    int QueryLine(const Segment&, HitResultLine*, int, const CollisionFilter&) override { return 0; }
-    bool TestLine(CollisionBlockerCache&, const Segment&, const CollisionFilter&) override { return false; }
-    int QuerySphere(const Sphere&, HitResultObject*, int, const CollisionFilter&) override { return 0; }
-    bool SweepSphere(const Vector3&, const Vector3&, HitResultSweptObject*, const CollisionFilter&, float) override
-    {
-        return false;
-    }
-    int QueryEllipsoid(const Matrix4x3&, HitResultObject*, int, const CollisionFilter&) override { return 0; }
-    bool SweepEllipsoid(const Vector3&, const Vector3&, const Matrix3x3&, HitResultSweptObject*,
-                        const CollisionFilter&) override
-    {
-        return false;
-    }
-    int QueryOrientedBox(const OrientedBox&, HitResultObject*, int, const CollisionFilter&) override { return 0; }
-    int QueryObject(const Matrix4x4&, CollisionInterface&, HitResultObject*, int, const CollisionFilter&) override
-    {
-        return 0;
-    }
     int QueryPolygons(const Box& box, PolygonHitResult* polygons, int maxPolygons,
                       const CollisionFilter& filter) override
     {
