@@ -16,6 +16,7 @@ ArchiveDevice::ArchiveDevice(const PathString& archivePath, const PathString& na
     : mArchivePath(archivePath), mName(name)
 {
     SetPrimary(true);
+    SetMedium({.mCapabilities = FileCapabilityRead});
     mInner.Reset(FileSystem::FindDevice(PathString::GetDevice(mArchivePath)));
     if (!mInner)
     {
@@ -574,16 +575,9 @@ bool ArchiveDevice::MakeDevicePath(const PathString& native, PathString& path)
     return true;
 }
 
-bool ArchiveDevice::FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner)
+bool ArchiveDevice::OwnsPath(const PathString& path)
 {
-    owner = nullptr;
-    if (!StartsWithNoCase(path, mName))
-    {
-        return false;
-    }
-    ownerPath = path;
-    owner = this;
-    return true;
+    return StartsWithNoCase(path, mName);
 }
 
 int ArchiveDevice::GetMediaType()
@@ -614,11 +608,6 @@ int ArchiveDevice::GetNativeOffset(FileHandle handle)
         return 0;
     }
     return int(int64_t(mInner->GetNativeOffset(mPartHandles[file->mPart])) + int64_t(file->mStart));
-}
-
-int ArchiveDevice::GetCapabilities()
-{
-    return FileCapabilityRead;
 }
 
 bool ArchiveDevice::FileExists(const PathString& path)

@@ -69,12 +69,11 @@ public:
     // A member's native name is the archive's path, '/' and the member's name.
     bool ResolvePath(const PathString& path, PathString& native) override;
     bool MakeDevicePath(const PathString& native, PathString& path) override;
-    bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) override;
+    bool OwnsPath(const PathString& path) override;
 
     int GetMediaType() override;
     int GetNativeHandle(FileHandle handle) override;
     int GetNativeOffset(FileHandle handle) override;
-    int GetCapabilities() override;
     int GetSectorSize() override;
 
     bool FileExists(const PathString& path) override;

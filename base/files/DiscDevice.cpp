@@ -107,7 +107,9 @@ CdDvdDevice::CdDvdDevice(const PathString& root, const PathString& name) : mRoot
     device.RemoveDeviceSlash();
     mName = PathString::GetDevice(device);
     mMedia = mRoot.EqualsNoCase("cdrom0:\\") ? 1 : 0;
-    mCapabilities = mMedia == 1 ? FileCapabilityRead : FileCapabilityRead | FileCapabilityWrite;
+    SetMedium({.mType = mMedia,
+               .mCapabilities = mMedia == 1 ? FileCapabilityRead : FileCapabilityRead | FileCapabilityWrite,
+               .mSectorSize = mMedia == 1 ? kSectorSize : 1});
     SetPrimary(true);
 }
 
@@ -784,20 +786,9 @@ bool CdDvdDevice::MakeDevicePath(const PathString& native, PathString& path)
     return true;
 }
 
-bool CdDvdDevice::FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner)
+bool CdDvdDevice::OwnsPath(const PathString& path)
 {
-    if (!BeginsWithNoCase(path, mName))
-    {
-        return false;
-    }
-    ownerPath = path;
-    owner = this;
-    return true;
-}
-
-int CdDvdDevice::GetMediaType()
-{
-    return mMedia;
+    return BeginsWithNoCase(path, mName);
 }
 
 int CdDvdDevice::GetNativeHandle(FileHandle handle)
@@ -809,16 +800,6 @@ int CdDvdDevice::GetNativeHandle(FileHandle handle)
     }
     WaitForOpen(handle, file);
     return FileModuleClient::ReadWord(file->mNativeHandle);
-}
-
-int CdDvdDevice::GetCapabilities()
-{
-    return mCapabilities;
-}
-
-int CdDvdDevice::GetSectorSize()
-{
-    return mMedia == 1 ? kSectorSize : 1;
 }
 
 bool CdDvdDevice::FileExists(const PathString& path)

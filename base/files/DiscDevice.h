@@ -78,12 +78,9 @@ public:
     // On the disc "cdrom0:data/a.bin" becomes "\\DATA\\A.BIN;1"; elsewhere the root followed by the normalised path.
     bool ResolvePath(const PathString& path, PathString& native) override;
     bool MakeDevicePath(const PathString& native, PathString& path) override;
-    bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) override;
+    bool OwnsPath(const PathString& path) override;
 
-    int GetMediaType() override;
     int GetNativeHandle(FileHandle handle) override;
-    int GetCapabilities() override;
-    int GetSectorSize() override;
 
     bool FileExists(const PathString& path) override;
     bool DeleteFile(const PathString& path) override;
@@ -120,7 +117,6 @@ private:
 
     PathString mRoot;
     PathString mName;
-    int mCapabilities;
     int mMedia;
     FileHandleTable<CdDvdFile> mFiles{"CdDvdDevice"};
 };

@@ -50,14 +50,27 @@ void FileDevice::SetPrimary(bool primary)
     mReferences = primary ? (mReferences | kPrimaryFlag) : (mReferences & ~kPrimaryFlag);
 }
 
-FileResult FileDevice::Read(FileHandle, void*, uint32_t)
+FileResult FileDevice::AwaitTransfer(FileHandle handle, FileResult started, uint32_t count, FileResult shortAnswer)
 {
-    return FileResult::Failed;
+    if (started != FileResult::Ok)
+    {
+        return started;
+    }
+    uint32_t transferred = count;
+    FileResult result = GetOverlappedResult(handle, true, transferred, nullptr);
+    // Fewer bytes than asked is the end of the file (or of the room), not a silent success.
+    return result == FileResult::Ok && transferred < count ? shortAnswer : result;
 }
 
-FileResult FileDevice::Write(FileHandle, const void*, uint32_t)
+FileResult FileDevice::Read(FileHandle handle, void* buffer, uint32_t count)
 {
-    return FileResult::Failed;
+    return AwaitTransfer(handle, ReadNonBlocking(handle, buffer, count, 0, nullptr), count, FileResult::PastEnd);
+}
+
+FileResult FileDevice::Write(FileHandle handle, const void* buffer, uint32_t count)
+{
+    return AwaitTransfer(handle, WriteNonBlocking(handle, buffer, count, 0, nullptr), count,
+                         FileResult::IncompleteWrite);
 }
 
 FileResult FileDevice::Flush(FileHandle)
@@ -130,10 +143,21 @@ bool FileDevice::MakeDevicePath(const PathString&, PathString&)
     return false;
 }
 
-bool FileDevice::FindOwner(const PathString&, PathString&, FileDevice*& owner)
+bool FileDevice::OwnsPath(const PathString&)
+{
+    return false;
+}
+
+bool FileDevice::FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner)
 {
     owner = nullptr;
-    return false;
+    if (!OwnsPath(path))
+    {
+        return false;
+    }
+    ownerPath = path;
+    owner = this;
+    return true;
 }
 
 bool FileDevice::CanMount(FileDevice*)
@@ -148,7 +172,7 @@ bool FileDevice::IsPrimary()
 
 int FileDevice::GetMediaType()
 {
-    return 0;
+    return mMedium.mType;
 }
 
 int FileDevice::GetNativeHandle(FileHandle)
@@ -168,12 +192,12 @@ bool FileDevice::IsAvailable()
 
 int FileDevice::GetCapabilities()
 {
-    return 0;
+    return mMedium.mCapabilities;
 }
 
 int FileDevice::GetSectorSize()
 {
-    return 1;
+    return mMedium.mSectorSize;
 }
 
 bool FileDevice::GetExtraFlag()

@@ -62,9 +62,20 @@ struct FileInfo
     uint8_t mFlags[5] = {};
 };
 
+// What a device says of its medium, fixed when it is made: media type, capability flags and sector size.
+struct FileMedium
+{
+    int mType = 0;
+    int mCapabilities = 0;
+    int mSectorSize = 1;
+};
+
 // The base of every mounted device. Devices are reference-counted: the mount table holds one reference to each
 // mounted device, an open File holds one, an alias holds one on its target. The last release destroys the device.
-// A device overrides only what it really does; every other operation refuses, with the answers given below.
+// A device overrides only what it really does; every other operation refuses, with the answers given below. A few
+// primitives stand for whole groups: a device that says which paths it owns (OwnsPath) gets FindOwner, one that states
+// its medium (SetMedium) gets the medium queries, and one whose transfers are overlapped (the non-blocking read and
+// write and GetOverlappedResult) gets the blocking Read and Write.
 class FileDevice
 {
 public:
@@ -86,6 +97,8 @@ public:
     // devices keep their files in a FileHandleTable.
     virtual FileResult Open(const PathString& path, int mode, FileHandle& handle) = 0;
     virtual FileResult Close(FileHandle handle) = 0;
+    // By default a non-blocking transfer on the handle's own request, then its result, waited for: fewer bytes than
+    // asked answer PastEnd (a read) or IncompleteWrite (a write). A device without non-blocking transfers refuses.
     virtual FileResult Read(FileHandle handle, void* buffer, uint32_t count);
     virtual FileResult Write(FileHandle handle, const void* buffer, uint32_t count);
     virtual FileResult Flush(FileHandle handle);
@@ -106,12 +119,15 @@ public:
     // Paths. By default a device has no native names and owns no path.
     virtual bool ResolvePath(const PathString& path, PathString& native);
     virtual bool MakeDevicePath(const PathString& native, PathString& path);
+    // Whether the path is one of this device's own.
+    virtual bool OwnsPath(const PathString& path);
+    // A path the device owns is its own path on this device; otherwise the owner is null and the answer false.
     virtual bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner);
     virtual bool CanMount(FileDevice* device);
     virtual bool IsPrimary();
 
-    // The medium. By default: media type 0, always there, neither readable nor writable, addressed byte by byte, no
-    // native file behind a handle (native handle and offset 0).
+    // The medium. By default: the medium as set (at first media type 0, neither readable nor writable, addressed
+    // byte by byte), always there, no native file behind a handle (native handle and offset 0).
     virtual int GetMediaType();
     virtual int GetNativeHandle(FileHandle handle);
     virtual int GetNativeOffset(FileHandle handle);
@@ -146,13 +162,19 @@ public:
 
 protected:
     void SetPrimary(bool primary);
+    void SetMedium(const FileMedium& medium) { mMedium = medium; }
     // CopyFile of a device with no copy of its own: through two Files (the paths are full, with their device names),
     // 64 KB at a time. A copy that could not read or write everything is not a copy.
     static bool CopyThroughFiles(const PathString& source, const PathString& destination);
 
 private:
+    // The blocking end of a transfer started (with that answer) on the handle's own request: its result, waited for;
+    // fewer bytes than asked answer shortAnswer.
+    FileResult AwaitTransfer(FileHandle handle, FileResult started, uint32_t count, FileResult shortAnswer);
+
     static constexpr uint32_t kCountMask = 0x00ffffffu;
     static constexpr uint32_t kPrimaryFlag = 0x80000000u;
 
     uint32_t mReferences = 0;
+    FileMedium mMedium;
 };

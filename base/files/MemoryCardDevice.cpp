@@ -25,6 +25,9 @@ MemoryCardDevice* gPendingDevice = nullptr;
 int gInstanceCount = 0;
 
 constexpr int kOpClose = 3;
+// The card's media type and the size of its pages.
+constexpr int kMediaType = 4;
+constexpr int kSectorSize = 1024;
 constexpr int kListEntries = 256;
 
 const char* const kModules[] = {"sio2man", "padman", "mcman", "mcserv"};
@@ -92,6 +95,8 @@ MemoryCardDevice::MemoryCardDevice(int port, int slot, const PathString& name) :
     text.ReplaceAll(":/", ':');
     mName = PathString::GetDevice(text);
     SetPrimary(true);
+    SetMedium(
+        {.mType = kMediaType, .mCapabilities = FileCapabilityRead | FileCapabilityWrite, .mSectorSize = kSectorSize});
     if (gInstanceCount++ == 0)
     {
         gFiles = std::make_unique<FileHandleTable<MemoryCardFile>>("MemoryCardDevice");
@@ -330,19 +335,6 @@ FileResult MemoryCardDevice::ReadNonBlocking(FileHandle handle, void* buffer, ui
     return FileResult::Ok;
 }
 
-FileResult MemoryCardDevice::Read(FileHandle handle, void* buffer, uint32_t count)
-{
-    FileResult result = ReadNonBlocking(handle, buffer, count, 0, nullptr);
-    if (result != FileResult::Ok)
-    {
-        return result;
-    }
-    uint32_t transferred = count;
-    result = GetOverlappedResult(handle, true, transferred, nullptr);
-    // Fewer bytes than asked is the end of the file, as on every other device, not a silent success.
-    return result == FileResult::Ok && transferred < count ? FileResult::PastEnd : result;
-}
-
 FileResult MemoryCardDevice::WriteNonBlocking(FileHandle handle, const void* buffer, uint32_t count, uint32_t,
                                               FileRequest)
 {
@@ -358,18 +350,6 @@ FileResult MemoryCardDevice::WriteNonBlocking(FileHandle handle, const void* buf
     }
     SetPending(6, handle, file, this);
     return FileResult::Ok;
-}
-
-FileResult MemoryCardDevice::Write(FileHandle handle, const void* buffer, uint32_t count)
-{
-    FileResult result = WriteNonBlocking(handle, buffer, count, 0, nullptr);
-    if (result != FileResult::Ok)
-    {
-        return result;
-    }
-    uint32_t transferred = count;
-    result = GetOverlappedResult(handle, true, transferred, nullptr);
-    return result == FileResult::Ok && transferred < count ? FileResult::IncompleteWrite : result;
 }
 
 FileResult MemoryCardDevice::Flush(FileHandle handle)
@@ -561,21 +541,9 @@ bool MemoryCardDevice::MakeDevicePath(const PathString& native, PathString& path
     return true;
 }
 
-bool MemoryCardDevice::FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner)
+bool MemoryCardDevice::OwnsPath(const PathString& path)
 {
-    owner = nullptr;
-    if (!OnThisDevice(path))
-    {
-        return false;
-    }
-    ownerPath = path;
-    owner = this;
-    return true;
-}
-
-int MemoryCardDevice::GetMediaType()
-{
-    return 4;
+    return OnThisDevice(path);
 }
 
 int MemoryCardDevice::GetNativeHandle(FileHandle handle)
@@ -590,16 +558,6 @@ bool MemoryCardDevice::IsAvailable()
     bool formatted = false;
     int state = GetCardState(freeSpace, formatted);
     return state >= 1 && state <= 3;
-}
-
-int MemoryCardDevice::GetCapabilities()
-{
-    return FileCapabilityRead | FileCapabilityWrite;
-}
-
-int MemoryCardDevice::GetSectorSize()
-{
-    return 1024;
 }
 
 int MemoryCardDevice::QueryEntry(const PathString& path, HostCardEntry& entry)

@@ -30,8 +30,6 @@ public:
 
     FileResult Open(const PathString& path, int mode, FileHandle& handle) override;
     FileResult Close(FileHandle handle) override;
-    FileResult Read(FileHandle handle, void* buffer, uint32_t count) override;
-    FileResult Write(FileHandle handle, const void* buffer, uint32_t count) override;
     FileResult Flush(FileHandle handle) override;
     FileResult OpenNonBlocking(const PathString& path, int mode, FileHandle& handle) override;
     FileResult CloseNonBlocking(FileHandle handle) override;
@@ -50,13 +48,10 @@ public:
     // is taken back as a device path.
     bool ResolvePath(const PathString& path, PathString& native) override;
     bool MakeDevicePath(const PathString& native, PathString& path) override;
-    bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) override;
+    bool OwnsPath(const PathString& path) override;
 
-    int GetMediaType() override;
     int GetNativeHandle(FileHandle handle) override;
     bool IsAvailable() override;
-    int GetCapabilities() override;
-    int GetSectorSize() override;
 
     bool FileExists(const PathString& path) override;
     bool DeleteFile(const PathString& path) override;

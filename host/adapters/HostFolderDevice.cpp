@@ -132,6 +132,7 @@ bool ReadAll(int descriptor, void* buffer, uint32_t count, uint32_t& done)
 HostFolderDevice::HostFolderDevice(const std::string& root, const PathString& name)
     : mRoot(root), mName(name), mFiles("HostFolderDevice")
 {
+    SetMedium({.mCapabilities = FileCapabilityRead | FileCapabilityWrite});
     while (mRoot.size() > 1 && mRoot.back() == '/')
     {
         mRoot.pop_back();
@@ -488,21 +489,9 @@ bool HostFolderDevice::MakeDevicePath(const PathString& native, PathString& path
     return true;
 }
 
-bool HostFolderDevice::FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner)
+bool HostFolderDevice::OwnsPath(const PathString& path)
 {
-    owner = nullptr;
-    if (!PathString::GetDevice(path).EqualsNoCase(mName))
-    {
-        return false;
-    }
-    ownerPath = path;
-    owner = this;
-    return true;
-}
-
-int HostFolderDevice::GetCapabilities()
-{
-    return FileCapabilityRead | FileCapabilityWrite;
+    return PathString::GetDevice(path).EqualsNoCase(mName);
 }
 
 bool HostFolderDevice::FileExists(const PathString& path)

@@ -39,9 +39,7 @@ public:
     // Native names are the host paths.
     bool ResolvePath(const PathString& path, PathString& native) override;
     bool MakeDevicePath(const PathString& native, PathString& path) override;
-    bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) override;
-
-    int GetCapabilities() override;
+    bool OwnsPath(const PathString& path) override;
 
     bool FileExists(const PathString& path) override;
     bool DeleteFile(const PathString& path) override;

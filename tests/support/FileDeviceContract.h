@@ -265,9 +265,28 @@ TYPED_TEST_P(FileDeviceContract, ForgedAndForeignHandlesAreRefusedAndReported)
     foreign->Release();
 }
 
+// Ownership comes before any handle: the file's path has an owner that opens it at the owner's path, and a path of
+// no device of the kit has none (the owner comes back null, whatever it was).
+TYPED_TEST_P(FileDeviceContract, TheFilesPathHasAnOwnerThatOpensItAndAnotherDevicesPathHasNone)
+{
+    FileDevice& device = this->Device();
+    PathString ownerPath;
+    FileDevice* owner = nullptr;
+    ASSERT_TRUE(device.FindOwner(this->GetFilePath(), ownerPath, owner));
+    ASSERT_NE(owner, nullptr);
+    FileHandle handle = kNoFileHandle;
+    ASSERT_EQ(owner->Open(ownerPath, FileModeRead, handle), FileResult::Ok);
+    EXPECT_EQ(owner->Close(handle), FileResult::Ok);
+
+    owner = &device;
+    EXPECT_FALSE(device.FindOwner("elsewhere:contract.bin", ownerPath, owner));
+    EXPECT_EQ(owner, nullptr);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(FileDeviceContract, ClosingTwiceIsRefusedAndReported,
                             AClosedHandleIsRefusedAndReportedByEveryOperation,
-                            AStaleHandleNeverReachesTheFileNowInItsSlot, ForgedAndForeignHandlesAreRefusedAndReported);
+                            AStaleHandleNeverReachesTheFileNowInItsSlot, ForgedAndForeignHandlesAreRefusedAndReported,
+                            TheFilesPathHasAnOwnerThatOpensItAndAnotherDevicesPathHasNone);
 
 // Names the instantiated suites after the kits' kName.
 struct ContractKitNames

@@ -40,9 +40,10 @@ std::string ParentOf(const std::string& key)
 } // namespace
 
 MemoryFileDevice::MemoryFileDevice(const char* name, const char* nativeRoot, bool primary, int capabilities)
-    : mOpenFiles("MemoryFileDevice"), mName(name), mNativeRoot(nativeRoot), mCapabilities(capabilities)
+    : mOpenFiles("MemoryFileDevice"), mName(name), mNativeRoot(nativeRoot)
 {
     SetPrimary(primary);
+    SetMedium({.mCapabilities = capabilities});
 }
 
 MemoryFileDevice::~MemoryFileDevice()
@@ -115,7 +116,7 @@ FileResult MemoryFileDevice::Open(const PathString& path, int mode, FileHandle& 
     {
         mode |= FileModeWrite;
     }
-    if ((mode & FileModeWrite) && !(mCapabilities & FileCapabilityWrite))
+    if ((mode & FileModeWrite) && !(GetCapabilities() & FileCapabilityWrite))
     {
         return FileResult::AccessDenied;
     }
@@ -500,16 +501,9 @@ bool MemoryFileDevice::MakeDevicePath(const PathString& native, PathString& path
     return true;
 }
 
-bool MemoryFileDevice::FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner)
+bool MemoryFileDevice::OwnsPath(const PathString& path)
 {
-    owner = nullptr;
-    if (!PathString::GetDevice(path).EqualsNoCase(mName.c_str()))
-    {
-        return false;
-    }
-    ownerPath = path;
-    owner = this;
-    return true;
+    return PathString::GetDevice(path).EqualsNoCase(mName.c_str());
 }
 
 int MemoryFileDevice::GetNativeHandle(FileHandle handle)

@@ -58,10 +58,9 @@ public:
 
     bool ResolvePath(const PathString& path, PathString& native) override;
     bool MakeDevicePath(const PathString& native, PathString& path) override;
-    bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) override;
+    bool OwnsPath(const PathString& path) override;
 
     int GetNativeHandle(FileHandle handle) override;
-    int GetCapabilities() override { return mCapabilities; }
 
     bool FileExists(const PathString& path) override;
     bool DeleteFile(const PathString& path) override;
@@ -108,7 +107,6 @@ private:
 
     std::string mName;
     std::string mNativeRoot;
-    int mCapabilities;
     struct Entry
     {
         std::string mName; // as first given, for listings

@@ -15,12 +15,7 @@ class OpenOnlyDevice : public FileDevice
 public:
     static constexpr FileHandle kHandle = 7;
 
-    bool FindOwner(const PathString& path, PathString& ownerPath, FileDevice*& owner) override
-    {
-        ownerPath = path;
-        owner = this;
-        return true;
-    }
+    bool OwnsPath(const PathString&) override { return true; }
 
     FileResult Open(const PathString&, int, FileHandle& handle) override
     {
