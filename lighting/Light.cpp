@@ -238,8 +238,13 @@ bool Light::AccumulateAmbientCube(const Vector3& point, AmbientCube& cube)
     {
         return false;
     }
-    AddToCube(cube, factor, UnitOrZero(world.GetTranslation() - point));
+    AddToCube(cube, factor, AmbientDirection(world, point));
     return true;
+}
+
+Vector3 Light::AmbientDirection(const Matrix4x4& world, const Vector3& point)
+{
+    return UnitOrZero(world.GetTranslation() - point);
 }
 
 void Light::Recalculate()

@@ -69,8 +69,11 @@ public:
     // false when the light does not reach the point.
     virtual bool ComputeIncidence(const Matrix4x4& world, const Vector3& point, const Vector3* normal,
                                   float& surfaceFactor, float& lightFactor) = 0;
-    // Adds the light's contribution at the point to the cube; false when it added nothing.
+    // Adds the light's contribution at the point to the cube, from AmbientDirection; false when it added nothing.
     virtual bool AccumulateAmbientCube(const Vector3& point, AmbientCube& cube);
+    // The direction (unit or zero) from which the light reaches the point in an ambient cube: by default from the
+    // light's position.
+    virtual Vector3 AmbientDirection(const Matrix4x4& world, const Vector3& point);
     // The range, then SetChanged.
     virtual void Recalculate();
     virtual void ComputeRange();

@@ -354,17 +354,9 @@ bool DirectionalLight3DSMax::ComputeIncidence(const Matrix4x4& world, const Vect
     return FinishIncidence(a * BeamFalloff(local.x, local.y), cosine, surfaceFactor, lightFactor);
 }
 
-bool DirectionalLight3DSMax::AccumulateAmbientCube(const Vector3& point, AmbientCube& cube)
+Vector3 DirectionalLight3DSMax::AmbientDirection(const Matrix4x4& world, const Vector3&)
 {
-    const Matrix4x4 world = GetWorldTransform();
-    float surface = 0.0f;
-    float factor = 0.0f;
-    if (!ComputeIncidence(world, point, nullptr, surface, factor) || std::fabs(factor) < kAmbientFactorFloor)
-    {
-        return false;
-    }
-    AddToCube(cube, factor, LocalZ(world));
-    return true;
+    return LocalZ(world);
 }
 
 // Spot lights.

@@ -87,7 +87,8 @@ public:
     Box GetLocalBox() override;
     bool ComputeIncidence(const Matrix4x4& world, const Vector3& point, const Vector3* normal, float& surfaceFactor,
                           float& lightFactor) override;
-    bool AccumulateAmbientCube(const Vector3& point, AmbientCube& cube) override;
+    // Parallel light reaches every point from the beam's +Z side.
+    Vector3 AmbientDirection(const Matrix4x4& world, const Vector3& point) override;
 
     // Limits the radii (the hotspot within the falloff).
     void UpdateBeam();
