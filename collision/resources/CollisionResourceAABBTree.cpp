@@ -1,6 +1,5 @@
 #include "collision/resources/CollisionResourceAABBTree.h"
 
-#include "collision/resources/TreeResourceSupport.h"
 #include "core/streaming/StreamingRequest.h"
 
 DROVMARK_DEFINE_CLASS(CollisionResourceAABBTree, CollisionResource)
@@ -13,17 +12,9 @@ DROVMARK_DEFINE_CLASS(CollisionResourcePolySoup, CollisionResourceAABBTree)
     DROVMARK_CLASS_FLAGS(kClassFlags);
 }
 
-CollisionResourceAABBTree::CollisionResourceAABBTree() : mTree(new AABBTree()) {}
-
 CollisionResourceAABBTree::~CollisionResourceAABBTree() = default;
 
 CollisionResourcePolySoup::~CollisionResourcePolySoup() = default;
-
-void CollisionResourceAABBTree::ReadBinary(CoreStreamReader& reader)
-{
-    CollisionResource::ReadBinary(reader);
-    mTree->ReadBinary(reader);
-}
 
 void CollisionResourceAABBTree::CollectReferences(Array<CoreObject*>& objects)
 {
@@ -36,56 +27,14 @@ uint32_t CollisionResourceAABBTree::GetMemorySize()
     return mTree->GetMemorySize() + uint32_t(sizeof(CollisionResourceAABBTree));
 }
 
-void CollisionResourceAABBTree::CountMaterialUse(uint32_t* counters, int count)
-{
-    mTree->CountMaterials(counters, count);
-}
-
 void CollisionResourceAABBTree::SubmitStreaming(StreamingRequest& request, const Matrix4x4&)
 {
     request.Submit(mTree.Get());
 }
 
-int CollisionResourceAABBTree::QueryLine(const Segment& segment, HitResultLine* hits, int maxHits,
-                                         const CollisionFilter&)
+bool CollisionResourceAABBTree::TestTreeSegment(CollisionBlockerCache& record, const Segment& segment)
 {
-    return mTree->QuerySegment(segment, hits, maxHits);
-}
-
-bool CollisionResourceAABBTree::TestLine(CollisionBlockerCache& cache, const Segment& segment, const CollisionFilter&)
-{
-    return TestLineWithBlockerRecord(
-        this, cache, [&](CollisionBlockerCache& record) { return mTree->TestSegmentCached(record, segment); });
-}
-
-int CollisionResourceAABBTree::QuerySphere(const Sphere& sphere, HitResultObject* hits, int maxHits,
-                                           const CollisionFilter&)
-{
-    return mTree->QuerySphere(sphere, hits, maxHits);
-}
-
-bool CollisionResourceAABBTree::SweepSphere(const Vector3& start, const Vector3& end, HitResultSweptObject* hit,
-                                            const CollisionFilter&, float radius)
-{
-    return mTree->SweepSphere(start, end, hit, radius);
-}
-
-int CollisionResourceAABBTree::QueryEllipsoid(const Matrix4x3& ellipsoid, HitResultObject* hits, int maxHits,
-                                              const CollisionFilter&)
-{
-    return mTree->QueryEllipsoid(ellipsoid, hits, maxHits);
-}
-
-bool CollisionResourceAABBTree::SweepEllipsoid(const Vector3& start, const Vector3& end, const Matrix3x3& axes,
-                                               HitResultSweptObject* hit, const CollisionFilter&)
-{
-    return mTree->SweepEllipsoid(start, end, axes, hit);
-}
-
-int CollisionResourceAABBTree::QueryOrientedBox(const OrientedBox& box, HitResultObject* hits, int maxHits,
-                                                const CollisionFilter&)
-{
-    return mTree->QueryOrientedBox(box, hits, maxHits);
+    return mTree->TestSegmentCached(record, segment);
 }
 
 int CollisionResourceAABBTree::QueryPolygons(const Box& box, PolygonHitResult* polygons, int maxPolygons,
