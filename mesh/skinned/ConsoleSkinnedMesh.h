@@ -3,7 +3,6 @@
 #include "base/containers/Array.h"
 #include "base/math/Matrix.h"
 #include "mesh/static/ConsoleMeshRecord.h"
-#include "mesh/static/ConsoleStaticMesh.h"
 #include "mesh/static/ConsoleStaticMeshSource.h"
 #include "mesh/static/ResourceMemoryBlock.h"
 

@@ -61,7 +61,7 @@ DROVMARK_DEFINE_TYPE_RECORD(SkinnedMeshResourcePS2, false)
 
 SkinnedMeshResourcePS2::SkinnedMeshResourcePS2()
 {
-    mData.SetLastDrawnFrame(CurrentFrame() - ConsoleStaticMesh::kFramesInFlight);
+    mData.SetLastDrawnFrame(CurrentFrame() - ConsoleMeshRecord::kFramesInFlight);
 }
 
 SkinnedMeshResourcePS2::~SkinnedMeshResourcePS2() = default;

@@ -31,7 +31,7 @@ DROVMARK_DEFINE_TYPE_RECORD(RegularStaticMeshResourcePS2, false)
 
 RegularStaticMeshResourcePS2::RegularStaticMeshResourcePS2()
 {
-    mData.SetLastDrawnFrame(CurrentFrame() - ConsoleStaticMesh::kFramesInFlight);
+    mData.SetLastDrawnFrame(CurrentFrame() - ConsoleMeshRecord::kFramesInFlight);
 }
 
 RegularStaticMeshResourcePS2::~RegularStaticMeshResourcePS2() = default;
