@@ -159,6 +159,38 @@ TEST(ConsoleSkinnedMeshTest, EveryTruncationOfTheRecordIsRefusedAndLeavesNothing
     }
 }
 
+// The report names the kind of mesh and where its record went wrong.
+TEST(ConsoleSkinnedMeshTest, ARefusedRecordIsReportedWithWhereItWentWrong)
+{
+    const SkinnedMeshRecordBytes bytes = WriteSkinnedMeshRecord(MakeBentQuad(), false);
+    const size_t blocksEnd = 8 + bytes.mBlock.size();
+    SkinnedMeshRecordBytes unfit = WriteSkinnedMeshRecord(MakeBentQuad(), false);
+    const uint32_t pastTheBlock = 0xfff0;
+    PatchBlock(unfit, 0, &pastTheBlock, 4);
+    const struct
+    {
+        const char* mReport;
+        std::vector<uint8_t> mRecord;
+    } cases[] = {
+        {"the skinned mesh record ends before its batch count",
+         std::vector<uint8_t>(bytes.mRecord.begin(), bytes.mRecord.begin() + long(blocksEnd))},
+        {"the skinned mesh record's batch count is larger than the record can hold",
+         std::vector<uint8_t>(bytes.mRecord.begin(), bytes.mRecord.begin() + long(blocksEnd + 6))},
+        {"the skinned mesh record ends before its flags",
+         std::vector<uint8_t>(bytes.mRecord.begin(), bytes.mRecord.end() - 4)},
+        {"the skinned mesh's element tables do not fit its blocks", unfit.mRecord},
+    };
+    SystemReportCapture reports;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mReport);
+        SystemReportCapture::Clear();
+        ConsoleSkinnedMesh mesh;
+        EXPECT_FALSE(ReadRecord(mesh, c.mRecord, false));
+        EXPECT_TRUE(SystemReportCapture::Contains(c.mReport));
+    }
+}
+
 TEST(ConsoleSkinnedMeshTest, BatchTablesOutsideTheirBlockAreRefused)
 {
     PackedSkinnedMesh quad = MakeBentQuad();

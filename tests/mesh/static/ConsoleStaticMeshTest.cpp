@@ -276,6 +276,40 @@ TEST(ConsoleStaticMeshTest, TablesAndChainsThatLeaveTheirBlocksAreRefusedNotPatc
     }
 }
 
+// The report names the kind of mesh and where its record went wrong.
+TEST(ConsoleStaticMeshTest, ARefusedRecordIsReportedWithWhereItWentWrong)
+{
+    const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(MakeCube(), kLargeBlock, false);
+    ASSERT_EQ(bytes.mBlocks.size(), 1u);
+    const size_t blocksEnd = kFirstBlockInRecord + bytes.mBlocks[0].size();
+    std::vector<uint8_t> unfit = bytes.mRecord;
+    uint32_t offset = 0;
+    std::memcpy(&offset, &unfit[kFirstBlockInRecord], 4);
+    SetWord(unfit, kFirstBlockInRecord + offset + 12, 0);
+    const struct
+    {
+        const char* mReport;
+        std::vector<uint8_t> mRecord;
+    } cases[] = {
+        {"the mesh record ends before its batch count",
+         std::vector<uint8_t>(bytes.mRecord.begin(), bytes.mRecord.begin() + long(blocksEnd))},
+        {"the mesh record's batch count is larger than the record can hold",
+         std::vector<uint8_t>(bytes.mRecord.begin(), bytes.mRecord.begin() + long(blocksEnd + 6))},
+        {"the mesh record ends before its quantisation",
+         std::vector<uint8_t>(bytes.mRecord.begin(), bytes.mRecord.end() - 1)},
+        {"the mesh's packet tables do not fit its blocks", unfit},
+    };
+    SystemReportCapture reports;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mReport);
+        SystemReportCapture::Clear();
+        ConsoleStaticMesh mesh;
+        EXPECT_FALSE(ReadRecord(mesh, c.mRecord, false));
+        EXPECT_TRUE(SystemReportCapture::Contains(c.mReport));
+    }
+}
+
 TEST(ConsoleStaticMeshTest, StreamedMeshCachesThroughTheEventsAndUnloadsWithTheDrawDelay)
 {
     const StaticMeshRecordBytes bytes = WriteStaticMeshRecord(MakeCube(), 112, true);
