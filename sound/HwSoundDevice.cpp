@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <numbers>
 
@@ -78,6 +79,8 @@ struct ResourceRecord
     uint8_t mChannelVolumes = 0;
     uint16_t mPlayCount = 0;
     uint32_t mMemory = 0;
+    // Owned: deleted by FreeResourceRecord. A bare pointer, as the table lives in static storage for the program's
+    // whole life and must not close files during the static destruction at exit.
     HwSoundStreamFile* mFile = nullptr;
 };
 
@@ -801,18 +804,18 @@ uint32_t HwSoundDevice::CreateSampleResource()
 uint32_t HwSoundDevice::CreateStreamResource(const String& name, bool withChannelVolumes)
 {
     DeviceState& state = State();
-    HwSoundStreamFile* file = withChannelVolumes ? new HwSoundChannelStreamFile(name) : new HwSoundStreamFile(name);
+    std::unique_ptr<HwSoundStreamFile> file = withChannelVolumes ? std::make_unique<HwSoundChannelStreamFile>(name)
+                                                                 : std::make_unique<HwSoundStreamFile>(name);
     uint32_t handle = FirstFree(state.mResources);
     if (!handle)
     {
-        delete file;
         return 0;
     }
     ResourceRecord& record = state.mResources[handle];
     record = ResourceRecord();
     record.mFlags = kResAllocated;
     record.mChannelVolumes = withChannelVolumes ? 1 : 0;
-    record.mFile = file;
+    record.mFile = file.release();
     return handle;
 }
 

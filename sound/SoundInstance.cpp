@@ -80,6 +80,9 @@ DROVMARK_DEFINE_CLASS(SoundInstance, WorldNode)
     DROVMARK_ATTRIBUTE(BoolAttribute, "AutoStart", DROVMARK_ACCESSORS(GetAutoStart, SetAutoStart), false);
 }
 
+// Out of line, where the resource class is complete.
+SoundInstance::SoundInstance() = default;
+
 SoundInstance::~SoundInstance()
 {
     HwSoundDevice& device = GetSoundDevice();
@@ -114,27 +117,11 @@ bool SoundInstance::Play(uint32_t startPosition)
 
 void SoundInstance::SetResource(SoundResource* resource)
 {
-    if (!resource)
+    mResource.Reset(resource);
+    if (resource != nullptr)
     {
-        if (mResource)
-        {
-            SoundResource* old = mResource;
-            mResource = nullptr;
-            old->Release();
-        }
-        return;
+        mManager = resource->mManager;
     }
-    if (resource != mResource)
-    {
-        resource->AddRef();
-        SoundResource* old = mResource;
-        mResource = resource;
-        if (old)
-        {
-            old->Release();
-        }
-    }
-    mManager = resource->mManager;
 }
 
 bool SoundInstance::IsLooping() const

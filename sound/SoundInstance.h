@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/math/Vector.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistration.h"
@@ -33,7 +34,7 @@ public:
     // Setting AutoStart to true through an attribute change (not defaults or a reapply) starts the instance at once.
     static constexpr int kStartNowContext = kAttributeReasonChange;
 
-    SoundInstance() = default;
+    SoundInstance();
     // Stops the voice, leaves the resource's mute group, releases the resource.
     ~SoundInstance() override;
 
@@ -50,7 +51,7 @@ public:
     void OnUpdate(MsgUpdate& message);
 
     // Attribute accessors.
-    SoundResource* GetResourceAttribute() const { return mResource; }
+    SoundResource* GetResourceAttribute() const { return mResource.Get(); }
     void SetResourceAttribute(SoundResource* const& resource) { SetResource(resource); }
     int32_t GetMode() const { return mVoice.mMode; }
     void SetMode(const int32_t& mode) { mVoice.mMode = mode; }
@@ -64,7 +65,7 @@ public:
     void SetAutoStart(const bool& value, int context);
 
     HwSoundInstance mVoice;
-    SoundResource* mResource = nullptr;
+    Counted<SoundResource> mResource;
     // The bound resource's manager at binding; not counted.
     SoundManager* mManager = nullptr;
     bool mAutoStart = false;

@@ -57,11 +57,7 @@ void SoundManager::Initialize(int argument)
 
 void SoundManager::AddVoice(SoundInstance* instance)
 {
-    if (instance)
-    {
-        instance->AddRef();
-    }
-    mVoices.Add(instance);
+    mVoices.Add(Counted<SoundInstance>(instance));
 }
 
 void SoundManager::RequestLoadAll()
@@ -77,7 +73,7 @@ void SoundManager::RequestLoadAll()
 
 void SoundManager::StopVoices()
 {
-    for (SoundInstance* voice : mVoices)
+    for (const Counted<SoundInstance>& voice : mVoices)
     {
         if (voice)
         {
@@ -90,15 +86,9 @@ void SoundManager::StopAll()
 {
     StopVoices();
     GetSoundDevice().Flush();
-    Array<SoundInstance*> voices(std::move(mVoices));
+    // The voices go with the list taken out first.
+    Array<Counted<SoundInstance>> voices(std::move(mVoices));
     mVoices.Clear(false);
-    for (SoundInstance* voice : voices)
-    {
-        if (voice)
-        {
-            voice->Release();
-        }
-    }
 }
 
 void SoundManager::Update(MsgUpdate& message)
@@ -117,7 +107,7 @@ void SoundManager::Update(MsgUpdate& message)
     HwSoundDevice& device = GetSoundDevice();
     for (int i = mVoices.GetCount() - 1; i >= 0; --i)
     {
-        SoundInstance* instance = mVoices[i];
+        SoundInstance* instance = mVoices[i].Get();
         HwSoundInstance* voice = instance ? &instance->mVoice : nullptr;
         if (voice && (voice->mState == HwSoundInstance::StartRequested || device.IsPlaying(voice->mVoice)))
         {
@@ -128,13 +118,11 @@ void SoundManager::Update(MsgUpdate& message)
             device.StopVoice(voice->mVoice);
             voice->mVoice = 0;
         }
+        // Given back once it has left the list.
+        Counted<SoundInstance> reaped = std::move(mVoices[i]);
         int last = mVoices.GetCount() - 1;
-        mVoices[i] = mVoices[last];
+        mVoices[i] = std::move(mVoices[last]);
         mVoices.SetCount(last);
-        if (instance)
-        {
-            instance->Release();
-        }
     }
     if (mVoices.GetCount() == 0)
     {
@@ -144,28 +132,14 @@ void SoundManager::Update(MsgUpdate& message)
 
 // SuspendedSounds.
 
-SuspendedSounds::~SuspendedSounds()
-{
-    for (StreamEntry& entry : mStreams)
-    {
-        if (entry.mStream)
-        {
-            entry.mStream->Release();
-        }
-    }
-    for (InstanceEntry& entry : mInstances)
-    {
-        if (entry.mInstance)
-        {
-            entry.mInstance->Release();
-        }
-    }
-}
+// Out of line, where the held classes are complete.
+SuspendedSounds::SuspendedSounds() = default;
+SuspendedSounds::~SuspendedSounds() = default;
 
 namespace
 {
 template <typename Entry, typename T>
-Entry& FindOrAdd(Array<Entry>& entries, T* object, T* Entry::*member)
+Entry& FindOrAdd(Array<Entry>& entries, T* object, Counted<T> Entry::*member)
 {
     for (Entry& entry : entries)
     {
@@ -174,9 +148,8 @@ Entry& FindOrAdd(Array<Entry>& entries, T* object, T* Entry::*member)
             return entry;
         }
     }
-    object->AddRef();
     Entry added;
-    added.*member = object;
+    (added.*member).Reset(object);
     entries.Add(added);
     return entries[entries.GetCount() - 1];
 }
@@ -228,9 +201,9 @@ void SuspendSounds(SuspendedSounds& record, uint32_t flags, ObjectDatabase* data
         {
             if (SoundManager* sounds = RttiCast<SoundManager>(manager))
             {
-                for (SoundInstance* voice : sounds->GetVoices())
+                for (const Counted<SoundInstance>& voice : sounds->GetVoices())
                 {
-                    instances.Add(voice);
+                    instances.Add(voice.Get());
                 }
             }
         }

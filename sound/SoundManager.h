@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
 
@@ -28,9 +29,9 @@ public:
 
     // Starts the sound device once, unless "No Sound" is set; the argument is passed on.
     void Initialize(int argument);
-    // Takes a counted reference on a fire-and-forget instance.
+    // Holds a fire-and-forget instance until its sound ends.
     void AddVoice(SoundInstance* instance);
-    const Array<SoundInstance*>& GetVoices() const { return mVoices; }
+    const Array<Counted<SoundInstance>>& GetVoices() const { return mVoices; }
     void RequestLoadAll();
     // Asks every voice to stop and keeps the list.
     void StopVoices();
@@ -39,7 +40,7 @@ public:
     void Update(MsgUpdate& message);
 
     bool mNoSound = false;
-    Array<SoundInstance*> mVoices;
+    Array<Counted<SoundInstance>> mVoices;
     bool mInitialised = false;
     uint32_t mLastFrame = 0;
     // Game time in seconds of the last update.
@@ -51,18 +52,18 @@ struct SuspendedSounds
 {
     struct StreamEntry
     {
-        InterleavedSoundStream* mStream = nullptr;
+        Counted<InterleavedSoundStream> mStream;
         Array<float> mVolumes;
         int32_t mPosition = -1;
     };
     struct InstanceEntry
     {
-        SoundInstance* mInstance = nullptr;
+        Counted<SoundInstance> mInstance;
         float mVolumeFactor = 1.0f;
         int32_t mPosition = -1;
     };
 
-    SuspendedSounds() = default;
+    SuspendedSounds();
     ~SuspendedSounds();
     SuspendedSounds(const SuspendedSounds&) = delete;
     SuspendedSounds& operator=(const SuspendedSounds&) = delete;

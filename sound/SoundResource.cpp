@@ -73,19 +73,14 @@ DROVMARK_DEFINE_CLASS(SoundResource, Resource)
     DROVMARK_FLOAT_ATTRIBUTE("MaxDist", mLfeMaxDist, 2.0f);
 }
 
+// Out of line, where the mute group's class is complete.
+SoundResource::SoundResource() = default;
+
 SoundResource::~SoundResource()
 {
     RemoveFromQueue(&mHwSound);
-    if (mLfeResource)
-    {
-        mLfeResource->Release();
-        mLfeResource = nullptr;
-    }
-    if (mMuteGroup)
-    {
-        mMuteGroup->Release();
-        mMuteGroup = nullptr;
-    }
+    mLfeResource = nullptr;
+    mMuteGroup = nullptr;
 }
 
 int32_t SoundResource::GetTypeAttribute() const
@@ -161,9 +156,8 @@ CoreObject* SoundResource::CreateInstance(ObjectDatabase* database, bool addToDa
     {
         if (object != nullptr)
         {
-            // Objects come out of construction unowned: taking and dropping a reference destroys this one.
-            object->AddRef();
-            object->Release();
+            // Objects come out of construction unowned: the handle's one reference destroys this one.
+            Counted<CoreObject> unowned(object);
         }
         return nullptr;
     }

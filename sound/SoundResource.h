@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/containers/PathString.h"
 #include "base/containers/String.h"
 #include "base/math/Vector.h"
@@ -33,7 +34,7 @@ public:
     static constexpr uint8_t kReaderHasBlock = 0x1;
     static constexpr uint8_t kReaderStreamData = 0x4;
 
-    SoundResource() = default;
+    SoundResource();
     ~SoundResource() override;
 
     void ReadBinary(CoreStreamReader& reader) override;
@@ -96,8 +97,8 @@ public:
     PathString mFilename;
     // Set while a sound manager owns the resource; not counted.
     SoundManager* mManager = nullptr;
-    MuteGroup* mMuteGroup = nullptr;
-    SoundResource* mLfeResource = nullptr;
+    Counted<MuteGroup> mMuteGroup;
+    Counted<SoundResource> mLfeResource;
     float mLfeMinDist = 1.0f;
     float mLfeMaxDist = 2.0f;
     uint32_t mPlayCount = 0;

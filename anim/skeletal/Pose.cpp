@@ -216,26 +216,12 @@ Pose::~Pose()
 {
     FreeMatrices();
     mChannels.Release();
-    if (mSkeleton != nullptr)
-    {
-        mSkeleton->Release();
-    }
+    mSkeleton = nullptr;
 }
 
 void Pose::SetSkeleton(Skeleton* skeleton, bool heapOnly)
 {
-    if (skeleton != mSkeleton)
-    {
-        if (skeleton != nullptr)
-        {
-            skeleton->AddRef();
-        }
-        if (mSkeleton != nullptr)
-        {
-            mSkeleton->Release();
-        }
-        mSkeleton = skeleton;
-    }
+    mSkeleton.Reset(skeleton);
     if (mSkeleton == nullptr)
     {
         mChannels.Release();
@@ -265,7 +251,7 @@ void Pose::CopyFrom(const Pose& other)
     {
         FreeMatrices();
     }
-    SetSkeleton(other.mSkeleton, other.mChannels.IsHeapOnly());
+    SetSkeleton(other.mSkeleton.Get(), other.mChannels.IsHeapOnly());
     if (!other.mChannels.IsEmpty() && other.mChannels.GetSize() == mChannels.GetSize())
     {
         std::memcpy(mChannels.GetBlock(), other.mChannels.GetBlock(), mChannels.GetSize());

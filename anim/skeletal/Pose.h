@@ -152,7 +152,7 @@ public:
     bool IntersectLine(const Ray& line, int* ordinal, Box* shapeBox, Matrix4x4* boneMatrix, Vector3* point,
                        Vector3* normal, uint16_t* material, int* bone) const;
 
-    Skeleton* GetSkeleton() const { return mSkeleton; }
+    Skeleton* GetSkeleton() const { return mSkeleton.Get(); }
     PoseChannelBlock& GetChannels() { return mChannels; }
     const PoseChannelBlock& GetChannels() const { return mChannels; }
     const Matrix4x4* GetMatrices() const { return mMatrices; }
@@ -172,7 +172,7 @@ private:
 
     Matrix4x4* mMatrices = nullptr; // 64-byte aligned, one per bone
     int32_t mMatrixCount = 0;
-    Skeleton* mSkeleton = nullptr;
+    Counted<Skeleton> mSkeleton;
     PoseChannelBlock mChannels;
     Box mBounds = Box::Empty;
     int32_t mState = kStateConstructed;

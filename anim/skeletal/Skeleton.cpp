@@ -56,62 +56,18 @@ DROVMARK_DEFINE_TYPE_RECORD(StaticBone, false)
     DROVMARK_TYPE_RECORD_BASE(CoreStruct);
 }
 
-StaticBone::StaticBone(const StaticBone& other)
-    : CoreStruct(other), mRestMatrix(other.mRestMatrix), mRestTranslation(other.mRestTranslation),
-      mRestRotation(other.mRestRotation), mName(other.mName), mParentName(other.mParentName),
-      mShapeName(other.mShapeName), mFlags(other.mFlags), mShape(other.mShape)
-{
-    if (mShape != nullptr)
-    {
-        mShape->AddRef();
-    }
-}
-
-StaticBone& StaticBone::operator=(const StaticBone& other)
-{
-    if (this != &other)
-    {
-        mRestMatrix = other.mRestMatrix;
-        mRestTranslation = other.mRestTranslation;
-        mRestRotation = other.mRestRotation;
-        mName = other.mName;
-        mParentName = other.mParentName;
-        mShapeName = other.mShapeName;
-        mFlags = other.mFlags;
-        SetShape(other.GetShape());
-    }
-    return *this;
-}
-
-StaticBone::~StaticBone()
-{
-    if (mShape != nullptr)
-    {
-        mShape->Release();
-    }
-}
+StaticBone::StaticBone(const StaticBone& other) = default;
+StaticBone& StaticBone::operator=(const StaticBone& other) = default;
+StaticBone::~StaticBone() = default;
 
 CollisionResource* StaticBone::GetShape() const
 {
-    return static_cast<CollisionResource*>(mShape);
+    return static_cast<CollisionResource*>(mShape.Get());
 }
 
 void StaticBone::SetShape(CollisionResource* shape)
 {
-    CoreObject* object = shape;
-    if (object == mShape)
-    {
-        return;
-    }
-    if (object != nullptr)
-    {
-        object->AddRef();
-    }
-    if (mShape != nullptr)
-    {
-        mShape->Release();
-    }
-    mShape = object;
+    mShape.Reset(shape);
 }
 
 void StaticBone::ReadBinary(CoreStreamReader& reader)
@@ -132,14 +88,9 @@ void StaticBone::ReadBinary(CoreStreamReader& reader)
 void StaticBone::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
 {
     CoreStruct::ReplaceReferences(oldObject, newObject);
-    if (mShape == oldObject && oldObject != newObject)
+    if (mShape == oldObject)
     {
-        if (newObject != nullptr)
-        {
-            newObject->AddRef();
-        }
-        mShape->Release();
-        mShape = newObject;
+        mShape.Reset(newObject);
     }
 }
 
@@ -147,7 +98,7 @@ void StaticBone::CollectReferences(Array<CoreObject*>& list)
 {
     if (mShape != nullptr)
     {
-        list.Add(mShape);
+        list.Add(mShape.Get());
     }
 }
 

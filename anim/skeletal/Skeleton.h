@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
@@ -68,7 +69,7 @@ public:
 
 private:
     // Object files store the reference as an object; the reader checks its class before it stores it here.
-    CoreObject* mShape = nullptr;
+    Counted<CoreObject> mShape; // written in place by the object file's reference (ReadBinary)
 };
 
 // A named attachment point on a bone (72 bytes in object files).

@@ -211,6 +211,9 @@ protected:
     void ReleaseAttributes();
 
     uint32_t mClassFlags = 0;
+    // Each record holds a reference per class that lists it (a subclass shares its parent's until it changes a
+    // default), counted by hand: the holder count is how a class tells a shared record, and descriptors live in static
+    // storage, whose destruction at exit must not release records.
     Array<AttributeRecord*> mAttributes;
     int32_t mExtraBlockSize = -1; // not computed yet
 

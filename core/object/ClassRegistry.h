@@ -79,7 +79,9 @@ public:
 
     static ClassDescriptor* FindClass(const String& name);
     // A new object of the class (registered first when needed), handed to the callback; null when the class cannot
-    // be created. The object holds whatever references the callback left on it.
+    // be created. The object holds whatever references the callback left on it: a reference is added by hand around
+    // the callback and taken off again without the destruction check, so that a reference the callback takes and
+    // drops cannot destroy the object.
     static CoreObject* CreateObject(ClassDescriptor* descriptor, ObjectCreationCallback& callback);
     // The same for a class registered by name; null, with a report, for an unknown name.
     static CoreObject* CreateObjectByName(const String& name, ObjectCreationCallback& callback);

@@ -34,13 +34,4 @@ MsgBase::MsgBase(CoreObject* sender, ObjectDatabase* database)
 
 MsgBase::~MsgBase() = default;
 
-MsgPostLoad::~MsgPostLoad()
-{
-    for (CoreObject* object : mObjects)
-    {
-        if (object != nullptr)
-        {
-            object->Release();
-        }
-    }
-}
+MsgPostLoad::~MsgPostLoad() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/system/PadReading.h"
 #include "core/object/RuntimeTypeInfoObject.h"
@@ -94,7 +95,7 @@ public:
     ~MsgPostLoad() override;
 
     uint32_t mWord = 0;
-    Array<CoreObject*> mObjects;
+    Array<Counted<CoreObject>> mObjects;
 };
 
 // An event's text (the animation subsystem hands its text events to their owner with it); cannot be created by class.

@@ -135,14 +135,8 @@ void ObjectDatabase::ReleasePending()
 {
     Array<PendingObject> additions(std::move(mPendingAdditions));
     Array<PendingObject> removals(std::move(mPendingRemovals));
-    for (const PendingObject& pending : additions)
-    {
-        pending.mObject->Release();
-    }
-    for (const PendingObject& pending : removals)
-    {
-        pending.mObject->Release();
-    }
+    // The additions' references go first, then the removals'.
+    additions.Clear(false);
 }
 
 void ObjectDatabase::MergeFrom(ObjectDatabase& source)
@@ -197,9 +191,8 @@ ObjectManager* ObjectDatabase::AddManagerOfClass(ClassDescriptor* managerClass)
     ObjectManager* manager = RttiCast<ObjectManager>(created);
     if (manager == nullptr)
     {
-        // Not a manager class; the new object has no holder.
-        created->AddRef();
-        created->Release();
+        // Not a manager class; the new object has no other holder than this handle.
+        Counted<CoreObject> unowned(created);
         return nullptr;
     }
     AddManagerAndInit(manager);
@@ -324,8 +317,7 @@ void ObjectDatabase::AddObject(CoreObject* object)
     }
     if (mBatchDepth > 0)
     {
-        object->AddRef();
-        mPendingAdditions.Add(PendingObject{manager, object});
+        mPendingAdditions.Add(PendingObject{manager, Counted<CoreObject>(object)});
     }
     else
     {
@@ -352,8 +344,8 @@ void ObjectDatabase::RemoveObject(CoreObject* object)
     int pending = FindPendingAddition(object);
     if (pending >= 0)
     {
+        // The pending entry's reference goes with it.
         mPendingAdditions.RemoveAt(pending);
-        object->Release();
         return;
     }
     ObjectManager* manager = GetClassManager(object->GetClassDescriptor());
@@ -370,8 +362,7 @@ void ObjectDatabase::RemoveObject(CoreObject* object)
                 return;
             }
         }
-        object->AddRef();
-        mPendingRemovals.Add(PendingObject{manager, object});
+        mPendingRemovals.Add(PendingObject{manager, Counted<CoreObject>(object)});
     }
     else
     {
@@ -455,20 +446,14 @@ bool ObjectDatabase::EndBatch()
     Array<PendingObject> removals(std::move(mPendingRemovals));
     for (const PendingObject& addition : additions)
     {
-        addition.mManager->AddObject(addition.mObject);
+        addition.mManager->AddObject(addition.mObject.Get());
     }
     for (const PendingObject& removal : removals)
     {
-        removal.mManager->RemoveObject(removal.mObject);
+        removal.mManager->RemoveObject(removal.mObject.Get());
     }
-    for (const PendingObject& addition : additions)
-    {
-        addition.mObject->Release();
-    }
-    for (const PendingObject& removal : removals)
-    {
-        removal.mObject->Release();
-    }
+    // The additions' references go first, then the removals'.
+    additions.Clear(false);
     return true;
 }
 
@@ -494,7 +479,7 @@ CoreObject* ObjectDatabase::FindFirstObjectOfClass(ClassDescriptor* objectClass)
     {
         if (ClassMatches(addition.mObject->GetClassDescriptor(), objectClass, hasDerived))
         {
-            return addition.mObject;
+            return addition.mObject.Get();
         }
     }
     return nullptr;
@@ -524,7 +509,7 @@ CoreObject* ObjectDatabase::LookupIdEntry(const ClassDescriptor* objectClass) co
     {
         if (addition.mObject->GetClassDescriptor()->GetNameHash() == hash)
         {
-            return addition.mObject;
+            return addition.mObject.Get();
         }
     }
     return nullptr;
@@ -560,9 +545,9 @@ CoreObject* ObjectDatabase::FindObject(ClassDescriptor* objectClass, const Strin
     for (const PendingObject& addition : mPendingAdditions)
     {
         if (ClassMatches(addition.mObject->GetClassDescriptor(), objectClass, hasDerived) &&
-            NameMatches(addition.mObject, name, file, exactName))
+            NameMatches(addition.mObject.Get(), name, file, exactName))
         {
-            return addition.mObject;
+            return addition.mObject.Get();
         }
     }
     return nullptr;
@@ -598,9 +583,9 @@ void ObjectDatabase::FindObjects(ClassDescriptor* objectClass, const String& nam
     for (const PendingObject& addition : mPendingAdditions)
     {
         if (ClassMatches(addition.mObject->GetClassDescriptor(), objectClass, hasDerived) &&
-            NameMatches(addition.mObject, name, file, exactName))
+            NameMatches(addition.mObject.Get(), name, file, exactName))
         {
-            out.Add(addition.mObject);
+            out.Add(addition.mObject.Get());
         }
     }
 }
@@ -626,7 +611,7 @@ void ObjectDatabase::FindAllObjectsOfClass(ClassDescriptor* objectClass, Array<C
     {
         if (ClassMatches(addition.mObject->GetClassDescriptor(), objectClass, hasDerived))
         {
-            out.Add(addition.mObject);
+            out.Add(addition.mObject.Get());
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/HashMap.h"
 #include "base/containers/String.h"
 #include "core/object/ObjectManager.h"
@@ -127,8 +128,8 @@ private:
 
     struct PendingObject
     {
-        ObjectManager* mManager;
-        CoreObject* mObject; // holds a reference
+        ObjectManager* mManager = nullptr;
+        Counted<CoreObject> mObject;
     };
 
     struct DispatchCacheEntry
@@ -153,7 +154,9 @@ private:
     int32_t mBatchDepth = 0;
     Array<PendingObject> mPendingAdditions;
     Array<PendingObject> mPendingRemovals;
-    Array<ObjectManager*> mManagers; // each holds a reference
+    // Each holds a reference, taken by AddManager and given back when the database clears, by hand: the list goes out
+    // as a plain list (GetManagers, the iterators' copies).
+    Array<ObjectManager*> mManagers;
     // Keyed by the class descriptor's name hash.
     HashMap<uint32_t, ObjectManager*, HashKeyFunction<&ObjectDatabase::KeyHash>> mClassManagers;
     HashMap<uint32_t, Array<ObjectManager*>, HashKeyFunction<&ObjectDatabase::KeyHash>> mClassManagerLists;

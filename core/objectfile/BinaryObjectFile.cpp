@@ -9,6 +9,8 @@
 #include "core/objectfile/LoadProgress.h"
 #include "core/objectfile/ReferenceFixups.h"
 
+#include <memory>
+
 namespace
 {
 
@@ -158,10 +160,10 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
 
     ReferenceFixups fixups;
     Array<CoreObject*> created;
-    CoreStreamReader* reader = new CoreStreamReader(database, &fixups, identifiers, &created, existing, path);
+    auto reader = std::make_unique<CoreStreamReader>(database, &fixups, identifiers, &created, existing, path);
     if (!reader->ReadHeader(&file))
     {
-        delete reader;
+        reader.reset();
         file.Close();
         return false;
     }
@@ -176,7 +178,7 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
         // Nothing of a faulty file stays: its objects never entered the database, and the identifiers and found
         // objects it handed out are taken back.
         reader->ForgetIdentifiers();
-        delete reader;
+        reader.reset();
         fixups.Clear();
         ReleaseAll(created, 0);
         if (existing != nullptr)
@@ -193,7 +195,7 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
         database->GetLocator() != nullptr ? database->GetLocator() : &ResourceLocator::GetGlobal();
     locator->StripRoot(fileName);
     ObjectReferenceTracker::SetFiles(created.GetData(), created.GetCount(), fileName);
-    delete reader;
+    reader.reset();
 
     // The objects of the files that external links load are the load's own until it has succeeded.
     Array<CoreObject*> linked;
@@ -236,10 +238,10 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
                 object->AddRef();
                 loaded->Add(object);
             }
-            for (CoreObject* object : postLoad.mObjects)
+            for (const Counted<CoreObject>& object : postLoad.mObjects)
             {
                 object->AddRef();
-                loaded->Add(object);
+                loaded->Add(object.Get());
             }
         }
     }

@@ -25,7 +25,8 @@ class StreamingManager;
 // stays unresolved; each is reported. A load that fails leaves the database, the identifier table and the two lists as
 // it found them: a faulty file's objects never enter the database, and the objects of a file whose references do not
 // all resolve leave it again, together with those of the files its external links loaded (none of them gets
-// MsgPostLoad from this load).
+// MsgPostLoad from this load). Every entry the lists receive carries one reference for the caller, counted by hand:
+// the lists are plain, as callers pass them on, and the caller releases each entry.
 [[nodiscard]] bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifierTable* identifiers,
                                   Array<CoreObject*>* loaded, Array<CoreObject*>* existing, LoadProgress* progress);
 

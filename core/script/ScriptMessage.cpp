@@ -29,21 +29,6 @@ DROVMARK_DEFINE_CLASS(ScriptMessageQueue, CoreObject)
 
 namespace
 {
-// Moves a counted reference from one object to another.
-void Rebind(CoreObject*& slot, CoreObject* object)
-{
-    if (object != nullptr)
-    {
-        object->AddRef();
-    }
-    CoreObject* old = slot;
-    slot = object;
-    if (old != nullptr)
-    {
-        old->Release();
-    }
-}
-
 // A message of the class, after its MsgCreate and MsgInit for the current database.
 template <typename T>
 T* CreateMessage()
@@ -59,26 +44,12 @@ void Fill(ScriptMessage* message, const String& id, CoreObject* sender, CoreObje
     message->SetObject(object);
     message->SetCustomData(customData);
 }
-
-template <typename T>
-void ReleaseAll(Array<T*>& messages)
-{
-    for (T* message : messages)
-    {
-        message->Release();
-    }
-    messages.Clear(false);
-}
 } // namespace
 
 // ScriptMessage
 
-ScriptMessage::~ScriptMessage()
-{
-    mCustomData.Clear();
-    Rebind(mObject, nullptr);
-    Rebind(mSender, nullptr);
-}
+// The members go in the order the message gives its data back: custom data, object, sender.
+ScriptMessage::~ScriptMessage() = default;
 
 String ScriptMessage::GetSenderName() const
 {
@@ -92,21 +63,18 @@ String ScriptMessage::GetObjectName() const
 
 void ScriptMessage::SetSender(CoreObject* sender)
 {
-    Rebind(mSender, sender);
+    mSender.Reset(sender);
 }
 
 void ScriptMessage::SetObject(CoreObject* object)
 {
-    Rebind(mObject, object);
+    mObject.Reset(object);
 }
 
 // ScriptMessageQueue
 
-ScriptMessageQueue::~ScriptMessageQueue()
-{
-    ReleaseAll(mDelayed);
-    ReleaseAll(mReady);
-}
+// The delayed messages go first, then the ready ones (the members' order).
+ScriptMessageQueue::~ScriptMessageQueue() = default;
 
 void ScriptMessageQueue::PostMessage(const String& id, CoreObject* sender, CoreObject* object, const String& customData)
 {
@@ -116,8 +84,7 @@ void ScriptMessageQueue::PostMessage(const String& id, CoreObject* sender, CoreO
         return;
     }
     Fill(message, id, sender, object, customData);
-    message->AddRef();
-    mReady.Add(message);
+    mReady.Add(Counted<ScriptMessage>(message));
 }
 
 void ScriptMessageQueue::AddDelayedMessage(const String& id, CoreObject* sender, CoreObject* object,
@@ -130,22 +97,19 @@ void ScriptMessageQueue::AddDelayedMessage(const String& id, CoreObject* sender,
     }
     Fill(message, id, sender, object, customData);
     message->SetDelay(delay);
-    message->AddRef();
-    mDelayed.Add(message);
+    mDelayed.Add(Counted<DelayedScriptMessage>(message));
 }
 
 void ScriptMessageQueue::Update(float elapsed)
 {
     for (int i = mDelayed.GetCount() - 1; i >= 0; --i)
     {
-        DelayedScriptMessage* message = mDelayed[i];
+        DelayedScriptMessage* message = mDelayed[i].Get();
         message->SetDelay(message->GetDelay() - elapsed);
         if (message->GetDelay() <= 0.0f)
         {
-            message->AddRef();
-            mReady.Add(message);
+            mReady.Add(Counted<ScriptMessage>(message));
             mDelayed.RemoveAt(i);
-            message->Release();
             if (mDelayed.IsEmpty())
             {
                 mDelayed.Clear(false);
@@ -156,7 +120,7 @@ void ScriptMessageQueue::Update(float elapsed)
 
 void ScriptMessageQueue::ClearReadyMessages()
 {
-    ReleaseAll(mReady);
+    mReady.Clear(false);
 }
 
 void ScriptMessageQueue::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
@@ -177,13 +141,13 @@ void ScriptMessageQueue::ReplaceReferences(CoreObject* oldObject, CoreObject* ne
             message->SetObject(newObject);
         }
     };
-    for (ScriptMessage* message : mReady)
+    for (const Counted<ScriptMessage>& message : mReady)
     {
-        replace(message);
+        replace(message.Get());
     }
-    for (DelayedScriptMessage* message : mDelayed)
+    for (const Counted<DelayedScriptMessage>& message : mDelayed)
     {
-        replace(message);
+        replace(message.Get());
     }
 }
 
@@ -200,5 +164,5 @@ void ScriptMessageQueue::ScriptAddDelayedMessageCustom(float delay, const String
 
 ScriptMessage* ScriptMessageQueue::GetMessage(int index) const
 {
-    return index >= 0 && index < mReady.GetCount() ? mReady[index] : nullptr;
+    return index >= 0 && index < mReady.GetCount() ? mReady[index].Get() : nullptr;
 }

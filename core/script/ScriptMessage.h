@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/CoreObject.h"
 
@@ -23,8 +24,8 @@ public:
 
     // The script methods.
     String GetID() const { return mId; }
-    CoreObject* GetSender() const { return mSender; }
-    CoreObject* GetObject() const { return mObject; }
+    CoreObject* GetSender() const { return mSender.Get(); }
+    CoreObject* GetObject() const { return mObject.Get(); }
     // The sender's or object's name; the empty text without one.
     String GetSenderName() const;
     String GetObjectName() const;
@@ -38,8 +39,8 @@ public:
 
 private:
     String mId;
-    CoreObject* mSender = nullptr;
-    CoreObject* mObject = nullptr;
+    Counted<CoreObject> mSender;
+    Counted<CoreObject> mObject;
     String mCustomData;
 };
 
@@ -87,8 +88,8 @@ public:
     // becomes the new one (references moved along).
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
 
-    const Array<ScriptMessage*>& GetReadyMessages() const { return mReady; }
-    const Array<DelayedScriptMessage*>& GetDelayedMessages() const { return mDelayed; }
+    const Array<Counted<ScriptMessage>>& GetReadyMessages() const { return mReady; }
+    const Array<Counted<DelayedScriptMessage>>& GetDelayedMessages() const { return mDelayed; }
 
     // The script methods.
     void ScriptAddDelayedMessage(float delay, const String& id, CoreObject* sender, CoreObject* object);
@@ -99,6 +100,6 @@ public:
     ScriptMessage* GetMessage(int index) const;
 
 private:
-    Array<ScriptMessage*> mReady;
-    Array<DelayedScriptMessage*> mDelayed;
+    Array<Counted<ScriptMessage>> mReady;
+    Array<Counted<DelayedScriptMessage>> mDelayed;
 };

@@ -6,6 +6,8 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 
+#include <memory>
+
 DROVMARK_DEFINE_ABSTRACT_CLASS(BaseResource, CoreObject) {}
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(Resource, BaseResource)
@@ -108,15 +110,15 @@ CoreObject* ResourceManager::LoadObject(ObjectDatabase* database, ClassDescripto
                                         const String& file, bool sendInit)
 {
     GlobalContext saved(gGlobalContext);
-    ObjectDatabase* temporary = ClassRegistry::CreateObjectDatabase();
-    gGlobalContext.mDatabase = temporary;
+    std::unique_ptr<ObjectDatabase> temporary(ClassRegistry::CreateObjectDatabase());
+    gGlobalContext.mDatabase = temporary.get();
 
     ObjectIdentifierTable identifiers(2, 80);
     Array<CoreObject*> loaded;
     CoreObject* result = nullptr;
-    if (LoadBinaryFile(file, temporary, &identifiers, &loaded, nullptr, nullptr))
+    if (LoadBinaryFile(file, temporary.get(), &identifiers, &loaded, nullptr, nullptr))
     {
-        MsgInit init(this, temporary);
+        MsgInit init(this, temporary.get());
         for (CoreObject* object : loaded)
         {
             object->SetFlagged(true);
@@ -136,7 +138,7 @@ CoreObject* ResourceManager::LoadObject(ObjectDatabase* database, ClassDescripto
         target->MergeFrom(*temporary);
     }
     temporary->RemoveAllObjects();
-    delete temporary;
+    temporary.reset();
     gGlobalContext = saved;
     for (CoreObject* object : loaded)
     {

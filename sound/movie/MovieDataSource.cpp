@@ -52,7 +52,6 @@ MovieStreamSource::~MovieStreamSource()
             mFile->GetOverlappedResult(true, done, transferred, nullptr);
         }
         mFile->Close();
-        delete mFile;
     }
     std::free(mBuffer);
 }
@@ -68,7 +67,7 @@ bool MovieStreamSource::Open(const PathString& path, bool withAudio)
     mRequestPending = false;
     if (!mFile)
     {
-        mFile = new File;
+        mFile = std::make_unique<File>();
     }
     else if (mFile->IsOpen())
     {

@@ -3,6 +3,7 @@
 #include "base/containers/PathString.h"
 
 #include <cstdint>
+#include <memory>
 
 class File;
 
@@ -60,7 +61,7 @@ private:
     PathString mName;
     uint8_t* mBuffer = nullptr;
     int mFilledHalves = 0;
-    File* mFile = nullptr;
+    std::unique_ptr<File> mFile;
     int mFileLength = 0;
     int mBytesToRequest = 0;
     int mRequestSize = 0;

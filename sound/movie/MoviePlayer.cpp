@@ -78,11 +78,11 @@ bool MoviePlayer::Open(const String& name, bool withAudio)
     Close();
     if (mSourceKind == kSourceMemory)
     {
-        mSource = new MovieMemorySource;
+        mSource = std::make_unique<MovieMemorySource>();
     }
     else
     {
-        mSource = new MovieStreamSource;
+        mSource = std::make_unique<MovieStreamSource>();
     }
     String path = name;
     path += ".pss";
@@ -99,13 +99,12 @@ bool MoviePlayer::Open(const String& name, bool withAudio)
     }
     CurrentContext current(&mContext);
     if (!MpegSetup(1, &mContext, kMpegSourceCallback, kMpegStreamProgram2, mAudioMode, mAudioStream, RewindCallback,
-                   ReadCallback, mSource, 0, kFrameBufferWidth, kMpegPixel32))
+                   ReadCallback, mSource.get(), 0, kFrameBufferWidth, kMpegPixel32))
     {
         ReportUnder("movie", "the movie \"%s\" cannot be played", path.GetText());
         mState = kStateSetupFailed;
         MpegDestroy();
-        delete mSource;
-        mSource = nullptr;
+        mSource.reset();
         return false;
     }
     mReady = true;
@@ -154,8 +153,7 @@ void MoviePlayer::Close()
         mReady = false;
         mStarted = false;
     }
-    delete mSource;
-    mSource = nullptr;
+    mSource.reset();
 }
 
 bool MoviePlayer::Restart()

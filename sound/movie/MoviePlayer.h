@@ -4,6 +4,7 @@
 #include "sound/movie/MpegPlayback.h"
 
 #include <cstdint>
+#include <memory>
 
 class MovieDataSource;
 
@@ -103,7 +104,7 @@ private:
     bool mReady = false;
     MpegUploadPacket* mPicture = nullptr;
     int mSourceKind = 0;
-    MovieDataSource* mSource = nullptr;
+    std::unique_ptr<MovieDataSource> mSource;
     int mAudioMode = kMpegAudioPcm;
     int mAudioStream = 0;
     int mWidth = kDefaultWidth;

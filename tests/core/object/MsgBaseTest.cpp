@@ -102,9 +102,9 @@ TEST_F(MsgBaseTest, PostLoadReleasesItsObjects)
         MsgPostLoad postLoad;
         EXPECT_EQ(postLoad.mWord, 0u);
         EXPECT_TRUE(postLoad.mObjects.IsEmpty());
-        postLoad.mObjects.Add(kept);
-        postLoad.mObjects.Add(nullptr);
-        postLoad.mObjects.Add(dropped);
+        postLoad.mObjects.Add(AdoptCounted<CoreObject>(kept));
+        postLoad.mObjects.Add(Counted<CoreObject>());
+        postLoad.mObjects.Add(AdoptCounted<CoreObject>(dropped));
     }
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(kept->GetReferenceCount(), 1);

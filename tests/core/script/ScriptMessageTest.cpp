@@ -40,7 +40,7 @@ protected:
     std::vector<std::string> ReadyIds() const
     {
         std::vector<std::string> ids;
-        for (ScriptMessage* message : mQueue->GetReadyMessages())
+        for (const Counted<ScriptMessage>& message : mQueue->GetReadyMessages())
         {
             ids.push_back(message->GetID().GetText());
         }
@@ -95,7 +95,7 @@ TEST_F(ScriptMessageFixture, DelayedMessagesBecomeReadyWhenDue)
     mQueue->Update(5.0f);
     EXPECT_EQ(ReadyIds(), (std::vector<std::string>{"Now", "B", "A", "Late"}));
     EXPECT_EQ(mQueue->GetDelayedMessages().GetCapacity(), 0);
-    for (ScriptMessage* message : mQueue->GetReadyMessages())
+    for (const Counted<ScriptMessage>& message : mQueue->GetReadyMessages())
     {
         EXPECT_EQ(message->GetReferenceCount(), 1);
     }
