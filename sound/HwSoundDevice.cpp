@@ -953,8 +953,11 @@ void HwSoundDevice::FreeSound(uint32_t handle)
     ResourceRecord& record = state.mResources[handle];
     if (record.mFlags & kResLoadRequested)
     {
-        (void)state.mBatch.Append(record.mFile ? SoundCommand::FreeStream : SoundCommand::FreeSample,
-                                  HandlePayload{handle});
+        if (!state.mBatch.Append(record.mFile ? SoundCommand::FreeStream : SoundCommand::FreeSample,
+                                 HandlePayload{handle}))
+        {
+            ReportUnder(kCategory, "No room in the batch to free sound %u: the driver keeps its memory", handle);
+        }
     }
     record.mFlags &= kResReady;
     if (record.mFlags == 0)
