@@ -623,6 +623,7 @@ bool HwSoundDevice::Initialize()
     }
     if (state.mModuleId < 0)
     {
+        // A failed load reports itself; the driver's load below decides whether there is sound.
         (void)IopModule::Load("Sound_Device_Library", "libsd", 0, nullptr);
         state.mModuleId = IopModule::Load("Chorlap", "Chorlap", 0, nullptr);
         if (state.mModuleId < 0)
@@ -682,8 +683,9 @@ void HwSoundDevice::Shutdown()
     WaitForCall();
     std::memset(state.mSend, 0, sizeof(state.mSend));
     Call(SoundCall::Shutdown, state.mSend, kCallBytes, nullptr, 0, false);
+    // The commands still batched are dropped with the driver they were for.
     uint32_t size = 0;
-    (void)state.mBatch.Close(size);
+    state.mBatch.Close(size);
     state.mBatch.Swap();
     ForgetQueuedStarts();
     state.mDeferredStopCount = 0;

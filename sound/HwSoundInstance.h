@@ -36,7 +36,7 @@ public:
 
     // False without a resource or when startSample is not below its length; otherwise the start is queued for the
     // next frame, with a fresh random pitch variation.
-    [[nodiscard]] bool Start(uint32_t startSample);
+    bool Start(uint32_t startSample);
     // Queues the stop; the current play position.
     int32_t Stop();
     // The device's last reported position while the voice plays, else -1.

@@ -54,7 +54,7 @@ public:
     // The markers, the length and the rate.
     [[nodiscard]] bool ReadInfo(Stream& stream);
     // The block of a resource whose data will be streamed: only its size word (which must be 0), then ReadInfo.
-    bool SkipData(Stream& stream);
+    [[nodiscard]] bool SkipData(Stream& stream);
 
     // Advances the load state machine; true when nothing is left to do.
     [[nodiscard]] bool LoadStep(bool synchronous);

@@ -142,7 +142,7 @@ void VolumetricBeam::EnsureMaterial()
     Material& material = *mPrimitive->mMaterial;
     if (material.GetLayerCount() == 0)
     {
-        (void)material.InsertLayer(0, Material::Layer());
+        material.InsertLayer(0, Material::Layer());
     }
     if (mProjector == nullptr)
     {

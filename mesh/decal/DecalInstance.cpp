@@ -135,8 +135,8 @@ DecalInstance::LightColourHook DecalInstance::SetLightColourHook(LightColourHook
 
 DecalInstance::DecalInstance()
 {
-    (void)mRenderState.SetSortOrder(DrawableRenderState::kDefaultSortOrder);
-    (void)mRenderState.SetPrelit(true);
+    mRenderState.SetSortOrder(DrawableRenderState::kDefaultSortOrder);
+    mRenderState.SetPrelit(true);
 }
 
 DecalInstance::~DecalInstance()
@@ -147,7 +147,7 @@ DecalInstance::~DecalInstance()
 
 void DecalInstance::SetResource(DecalResource* resource)
 {
-    (void)ReplaceCountedReference(mResource, resource);
+    ReplaceCountedReference(mResource, resource);
 }
 
 void DecalInstance::OnInit(MsgInit& message)
@@ -157,8 +157,8 @@ void DecalInstance::OnInit(MsgInit& message)
     {
         return;
     }
-    (void)SetSortOrder(mResource->mSortOrder);
-    (void)SetSortMode(mResource->mSortMode);
+    SetSortOrder(mResource->mSortOrder);
+    SetSortMode(mResource->mSortMode);
     DrawableRenderState::SetFromMaterial(mResource->GetMaterial(), mRenderState);
 }
 

@@ -66,7 +66,7 @@ void DecalResource::Prefetch(StreamingRequest* request)
 
 void DecalResource::SetMaterial(Material* material)
 {
-    (void)ReplaceCountedReference(mMaterial, material);
+    ReplaceCountedReference(mMaterial, material);
 }
 
 void DecalResource::OnInit(MsgInit& message)

@@ -16,12 +16,12 @@ DROVMARK_DEFINE_CLASS(DynamicStencilShadowVolumeResource, Resource)
 
 DynamicStencilShadowVolumeResource::~DynamicStencilShadowVolumeResource()
 {
-    (void)ReplaceCountedReference(mShadowedMaterial, static_cast<Material*>(nullptr));
-    (void)ReplaceCountedReference(mShadowedMesh, static_cast<MeshResource*>(nullptr));
+    ReplaceCountedReference(mShadowedMaterial, static_cast<Material*>(nullptr));
+    ReplaceCountedReference(mShadowedMesh, static_cast<MeshResource*>(nullptr));
     for (CoreObject*& instance : mInstances)
     {
-        (void)ReplaceCountedReference(instance, static_cast<CoreObject*>(nullptr));
+        ReplaceCountedReference(instance, static_cast<CoreObject*>(nullptr));
     }
     mInstances.Clear(false);
-    (void)ReplaceCountedReference(mResource, static_cast<MeshResource*>(nullptr));
+    ReplaceCountedReference(mResource, static_cast<MeshResource*>(nullptr));
 }

@@ -20,12 +20,12 @@ DROVMARK_DEFINE_CLASS(LinkedStaticMeshResource, SkinnedMeshResource)
 
 LinkedStaticMeshResource::~LinkedStaticMeshResource()
 {
-    (void)ReplaceCountedReference(mStaticMesh, static_cast<StaticMeshResource*>(nullptr));
+    ReplaceCountedReference(mStaticMesh, static_cast<StaticMeshResource*>(nullptr));
 }
 
 void LinkedStaticMeshResource::SetStaticMesh(StaticMeshResource* const& mesh, int)
 {
-    (void)ReplaceCountedReference(mStaticMesh, mesh);
+    ReplaceCountedReference(mStaticMesh, mesh);
 }
 
 void LinkedStaticMeshResource::SetSkeleton(Skeleton* skeleton)

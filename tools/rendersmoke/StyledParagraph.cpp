@@ -4,6 +4,8 @@
 #include "render/text/Font.h"
 #include "render/text/Typeface.h"
 
+#include <cstdio>
+
 namespace
 {
 const char kMarkup[] = "<line align=center>The <amber>quick</amber> brown fox"
@@ -26,7 +28,11 @@ StyledParagraph::StyledParagraph(float wrapWidth)
 {
     mFont = new Font();
     mFont->AddRef();
-    (void)mFont->LoadBuiltIn();
+    if (!mFont->LoadBuiltIn())
+    {
+        // The text check then fails the run; this says why.
+        std::fprintf(stderr, "rendersmoke: the built-in font did not load\n");
+    }
     mTypeface = new Typeface();
     mTypeface->AddRef();
     AddStyle(mTypeface, mFont, "plain", 0xFFFFFFFF, 0xFF000000);

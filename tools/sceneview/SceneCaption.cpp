@@ -1,5 +1,6 @@
 #include "tools/sceneview/SceneCaption.h"
 
+#include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "render/core/HwRenderer.h"
 #include "render/text/Font.h"
@@ -58,7 +59,10 @@ void SceneCaption::Draw()
     {
         mFont = new Font();
         mFont->AddRef();
-        (void)mFont->LoadBuiltIn();
+        if (!mFont->LoadBuiltIn())
+        {
+            ReportUnder("Scene", "The built-in font did not load: the caption draws no text");
+        }
         mTypeface = new Typeface();
         mTypeface->AddRef();
         AddStyle(mTypeface, mFont, "plain", kPlain);

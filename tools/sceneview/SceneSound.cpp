@@ -128,10 +128,10 @@ void SceneSound::Update()
     update.mTime = float(mFrame) * kFrameSeconds;
     update.mTimeMs = int32_t(uint64_t(mFrame) * kFrameMicroseconds / kMicrosecondsPerMillisecond);
     // Through the database, so the placed instances follow their nodes as the manager's own update runs.
-    (void)mDatabase->BroadcastMessage(update);
+    mDatabase->BroadcastMessage(update);
     // The stream's opens and reads wait in the file module's batch: the frame's end sends it without waiting, as the
     // game system's end of frame does.
-    (void)FileModuleClient::SendBatch(false);
+    FileModuleClient::SendBatch(false);
 }
 
 SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool looping, float nearest, float farthest)
@@ -145,7 +145,7 @@ SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool loo
     const std::string name = file.substr(0, file.find('.'));
     SoundResource* resource = new SoundResource();
     resource->AddRef();
-    (void)resource->SetName(String(name.c_str()));
+    resource->SetName(String(name.c_str()));
     HwSoundResource& sound = resource->mHwSound;
     sound.mType = type;
     sound.mLengthSamples = stream ? StreamLength(bytes) : SampleLength(bytes);
@@ -196,7 +196,7 @@ SoundInstance* SceneSound::Play(SoundResource* resource, const Vector3* place)
         instance->SetTranslation(place->x, place->y, place->z);
         instance->SetChanged();
     }
-    (void)instance->Play(0);
+    instance->Play(0);
     return instance;
 }
 
@@ -217,7 +217,7 @@ void SceneSound::Preload(const std::string& name)
 {
     if (mStarted)
     {
-        (void)OneShot(name);
+        OneShot(name);
     }
 }
 
@@ -298,7 +298,7 @@ void SceneSound::Stop()
     {
         if (*held != nullptr)
         {
-            (void)(*held)->mVoice.Stop();
+            (*held)->mVoice.Stop();
             (*held)->Release();
             *held = nullptr;
         }
