@@ -26,8 +26,8 @@ public:
     bool Close();
     bool CloseNonBlocking();
 
-    [[nodiscard]] bool Read(void* buffer, uint32_t count) override;
-    [[nodiscard]] bool Write(const void* buffer, uint32_t count) override;
+    bool Read(void* buffer, uint32_t count) override;
+    bool Write(const void* buffer, uint32_t count) override;
     bool Flush() override;
 
     // Overlapped requests: create one, start transfers into the caller's buffer with it, poll or wait until done,

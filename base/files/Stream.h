@@ -15,8 +15,9 @@ public:
     Stream& operator=(const Stream&) = delete;
     virtual ~Stream();
 
-    [[nodiscard]] virtual bool Write(const void* data, uint32_t count) = 0;
-    [[nodiscard]] virtual bool Read(void* data, uint32_t count) = 0;
+    // A failed transfer sets the sticky error flag (HasError), which is what readers test after a run of reads.
+    virtual bool Write(const void* data, uint32_t count) = 0;
+    virtual bool Read(void* data, uint32_t count) = 0;
     virtual bool Skip(int64_t count) = 0;
     virtual uint64_t Seek(uint64_t position) = 0;
     virtual uint64_t GetPos() = 0;
