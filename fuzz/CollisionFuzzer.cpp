@@ -60,37 +60,38 @@ Shapes ReadShapes(const uint8_t* data, size_t size, const Box& bounds)
 
 void QueryTree(AABBTree& tree, const Shapes& shapes)
 {
+    // Only a crash, a read outside the records or a leak is a finding: the answers are not looked at.
     HitResultLine lines[kRecords];
     HitResultObject objects[kRecords];
     HitResultSweptObject swept;
     PolygonHitResult polygons[2];
     Segment segment(shapes.mA, shapes.mB);
-    (void)tree.QuerySegment(segment, lines, kRecords);
-    (void)tree.QuerySegment(segment, nullptr, 0);
+    tree.QuerySegment(segment, lines, kRecords);
+    tree.QuerySegment(segment, nullptr, 0);
     CollisionBlockerCache cache;
-    (void)tree.TestSegmentCached(cache, segment);
-    (void)tree.TestSegmentCached(cache, segment);
+    tree.TestSegmentCached(cache, segment);
+    tree.TestSegmentCached(cache, segment);
     Sphere sphere(shapes.mA, shapes.mRadius);
-    (void)tree.QuerySphere(sphere, objects, kRecords);
-    (void)tree.SweepSphere(shapes.mA, shapes.mB, &swept, shapes.mRadius);
-    (void)tree.SweepSphere(shapes.mA, shapes.mB, nullptr, shapes.mRadius);
+    tree.QuerySphere(sphere, objects, kRecords);
+    tree.SweepSphere(shapes.mA, shapes.mB, &swept, shapes.mRadius);
+    tree.SweepSphere(shapes.mA, shapes.mB, nullptr, shapes.mRadius);
     Matrix3x3 axes(shapes.mRadius, 0, 0, 0, 1, 0, 0, 0.5f, 2);
-    (void)tree.SweepEllipsoid(shapes.mA, shapes.mB, axes, &swept);
+    tree.SweepEllipsoid(shapes.mA, shapes.mB, axes, &swept);
     Matrix4x3 ellipsoid(shapes.mRadius, 0, 0, 0, 1, 0, 0, 0.5f, 2, shapes.mA.x, shapes.mA.y, shapes.mA.z);
-    (void)tree.QueryEllipsoid(ellipsoid, objects, kRecords);
+    tree.QueryEllipsoid(ellipsoid, objects, kRecords);
     OrientedBox box;
     box.mCentre = shapes.mA;
     box.mHalfExtents = Vector3(1, 2, shapes.mRadius);
-    (void)tree.QueryOrientedBox(box, objects, kRecords);
+    tree.QueryOrientedBox(box, objects, kRecords);
     Box around(shapes.mA - Vector3(1, 1, 1), shapes.mA + Vector3(1, 1, 1));
-    (void)tree.QueryPolygonsInBox(around, polygons, 2);
+    tree.QueryPolygonsInBox(around, polygons, 2);
     CollisionCandidateStream stream;
     if (tree.GatherPolygons(around, stream))
     {
         stream.Rewind();
-        (void)tree.QuerySphereGathered(stream, sphere, objects, kRecords);
+        tree.QuerySphereGathered(stream, sphere, objects, kRecords);
         stream.Rewind();
-        (void)tree.SweepSphereGathered(stream, shapes.mA, shapes.mB, &swept, shapes.mRadius);
+        tree.SweepSphereGathered(stream, shapes.mA, shapes.mB, &swept, shapes.mRadius);
     }
     uint32_t histogram[4] = {};
     tree.CountMaterials(histogram, 4);
@@ -98,29 +99,30 @@ void QueryTree(AABBTree& tree, const Shapes& shapes)
 
 void QueryBSP(const MeshBSP& bsp, const Shapes& shapes)
 {
+    // Only a crash, a read outside the records or a leak is a finding: the answers are not looked at.
     HitResultLine lines[kRecords];
     HitResultObject objects[kRecords];
     HitResultSweptObject swept;
     Segment segment(shapes.mA, shapes.mB);
-    (void)bsp.QuerySegment(segment, lines, kRecords);
-    (void)bsp.QuerySegment(segment, nullptr, 0);
+    bsp.QuerySegment(segment, lines, kRecords);
+    bsp.QuerySegment(segment, nullptr, 0);
     CollisionBlockerCache cache;
-    (void)bsp.TestSegment(cache, segment);
+    bsp.TestSegment(cache, segment);
     Sphere sphere(shapes.mA, shapes.mRadius);
-    (void)bsp.QuerySphere(sphere, objects, kRecords);
-    (void)bsp.QuerySphere(sphere, nullptr, 0);
-    (void)bsp.SweepSphere(shapes.mA, shapes.mB, &swept, shapes.mRadius);
-    (void)bsp.SweepSphere(shapes.mA, shapes.mB, nullptr, shapes.mRadius);
+    bsp.QuerySphere(sphere, objects, kRecords);
+    bsp.QuerySphere(sphere, nullptr, 0);
+    bsp.SweepSphere(shapes.mA, shapes.mB, &swept, shapes.mRadius);
+    bsp.SweepSphere(shapes.mA, shapes.mB, nullptr, shapes.mRadius);
     Matrix3x3 axes(shapes.mRadius, 0, 0, 0, 1, 0, 0, 0.5f, 2);
-    (void)bsp.SweepEllipsoid(shapes.mA, shapes.mB, axes, &swept);
+    bsp.SweepEllipsoid(shapes.mA, shapes.mB, axes, &swept);
     Matrix4x3 ellipsoid(shapes.mRadius, 0, 0, 0, 1, 0, 0, 0.5f, 2, shapes.mA.x, shapes.mA.y, shapes.mA.z);
-    (void)bsp.QueryEllipsoid(ellipsoid, objects, kRecords);
-    (void)bsp.QueryEllipsoid(ellipsoid, nullptr, 0);
+    bsp.QueryEllipsoid(ellipsoid, objects, kRecords);
+    bsp.QueryEllipsoid(ellipsoid, nullptr, 0);
     OrientedBox box;
     box.mCentre = shapes.mA;
     box.mHalfExtents = Vector3(1, 2, shapes.mRadius);
-    (void)bsp.QueryOrientedBox(box, objects, kRecords);
-    (void)bsp.QueryOrientedBox(box, nullptr, 0);
+    bsp.QueryOrientedBox(box, objects, kRecords);
+    bsp.QueryOrientedBox(box, nullptr, 0);
     uint32_t histogram[4] = {};
     bsp.CountMaterials(histogram, 4);
 }

@@ -131,7 +131,7 @@ int RunInput(const uint8_t* data, size_t size)
             {
                 MapRange(send.data(), 20, 24);
             }
-            (void)sRig->Call(call, send.data(), call == SoundCall::PrebufferStream ? kPrebufferCallBytes : kCallBytes);
+            sRig->Call(call, send.data(), call == SoundCall::PrebufferStream ? kPrebufferCallBytes : kCallBytes);
         }
         sRig->Advance(uint64_t(kind & 0x0f) * 1000);
     }

@@ -78,7 +78,7 @@ int RunInput(const uint8_t* data, size_t size)
     IniFile ini;
     if (ini.Load(PathString("mem:font.ini")))
     {
-        (void)Font::ParseGlyphFile(font->GetGlyphs(), ini);
+        Font::ParseGlyphFile(font->GetGlyphs(), ini);
     }
     const FontGlyphs& glyphs = font->GetGlyphs();
     Check(glyphs.mMaxChar >= kFontFirstCode - 1 && glyphs.mMaxChar <= kFontLastCode);
@@ -126,7 +126,7 @@ int RunInput(const uint8_t* data, size_t size)
     if (Font::ReadGlyphs(stream, binary))
     {
         Check(binary.mMaxChar <= kFontLastCode);
-        (void)Font::GetTextWidth(binary, "AV\tx", true);
+        Font::GetTextWidth(binary, "AV\tx", true);
     }
     typeface->Release();
     font->Release();

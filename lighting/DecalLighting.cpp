@@ -17,5 +17,5 @@ Colour LightDecal(RenderView* view, const Box& worldBox, const Vector3& worldNor
 
 void InstallDecalLighting()
 {
-    (void)DecalInstance::SetLightColourHook(&LightDecal);
+    DecalInstance::SetLightColourHook(&LightDecal);
 }

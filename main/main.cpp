@@ -67,6 +67,7 @@ int main(int argc, char** argv)
     }
     if (!HostSpuStart(sound))
     {
+        // Mixed for nobody: that output opens nothing and cannot fail.
         (void)HostSpuStart(HostSpuSettings{});
     }
     std::atexit(HostSpuStop);

@@ -626,6 +626,7 @@ bool HwSoundDevice::Initialize()
     }
     if (state.mModuleId < 0)
     {
+        // A failed load reports itself; the driver's load below decides whether there is sound.
         (void)IopModule::Load("Sound_Device_Library", "libsd", 0, nullptr);
         state.mModuleId = IopModule::Load("Chorlap", "Chorlap", 0, nullptr);
         if (state.mModuleId < 0)
@@ -685,8 +686,9 @@ void HwSoundDevice::Shutdown()
     WaitForCall();
     std::memset(state.mSend, 0, sizeof(state.mSend));
     Call(SoundCall::Shutdown, state.mSend, kCallBytes, nullptr, 0, false);
+    // The commands still batched are dropped with the driver they were for.
     uint32_t size = 0;
-    (void)state.mBatch.Close(size);
+    state.mBatch.Close(size);
     state.mBatch.Swap();
     ForgetQueuedStarts();
     state.mDeferredStopCount = 0;
@@ -956,8 +958,11 @@ void HwSoundDevice::FreeSound(uint32_t handle)
     ResourceRecord& record = state.mResources[handle];
     if (record.mFlags & kResLoadRequested)
     {
-        (void)state.mBatch.Append(record.mFile ? SoundCommand::FreeStream : SoundCommand::FreeSample,
-                                  HandlePayload{handle});
+        if (!state.mBatch.Append(record.mFile ? SoundCommand::FreeStream : SoundCommand::FreeSample,
+                                 HandlePayload{handle}))
+        {
+            ReportUnder(kCategory, "No room in the batch to free sound %u: the driver keeps its memory", handle);
+        }
     }
     record.mFlags &= kResReady;
     if (record.mFlags == 0)

@@ -79,7 +79,7 @@ bool HwSoundResource::ReadData(Stream& stream)
     else
     {
         ReportUnder(kCategory, "No transfer memory for the %u bytes of '%s'", size, mPath.GetText());
-        (void)stream.Skip(size);
+        stream.Skip(size);
         mNoData = true;
     }
     if (!ReadInfo(stream))
@@ -242,6 +242,7 @@ bool HwSoundResource::Prebuffer(bool enable, bool synchronous)
     }
     if (synchronous && !IsReady())
     {
+        // How the step went shows in IsReady, which decides the answer next.
         (void)LoadStep(true);
     }
     if (!IsReady())

@@ -50,14 +50,14 @@ public:
     HwSoundResource& operator=(const HwSoundResource&) = delete;
 
     // The whole block: the data into transfer memory, then ReadInfo. True when the resource has data to load.
-    bool ReadData(Stream& stream);
+    [[nodiscard]] bool ReadData(Stream& stream);
     // The markers, the length and the rate.
-    bool ReadInfo(Stream& stream);
+    [[nodiscard]] bool ReadInfo(Stream& stream);
     // The block of a resource whose data will be streamed: only its size word (which must be 0), then ReadInfo.
-    bool SkipData(Stream& stream);
+    [[nodiscard]] bool SkipData(Stream& stream);
 
     // Advances the load state machine; true when nothing is left to do.
-    bool LoadStep(bool synchronous);
+    [[nodiscard]] bool LoadStep(bool synchronous);
     // When data was given and a load is under way: frees the data, state idle.
     void CancelLoad();
     bool IsReady() const;

@@ -52,6 +52,7 @@ void InterleavedSoundStream::ReadBinary(CoreStreamReader& reader)
         return;
     }
     mHwSound.mPath = ResourceLocator::GetGlobal().MakeFullPath(mFilename);
+    // A refused block is reported by ReadData and leaves the stream without data: it plays nothing.
     (void)mHwSound.ReadData(reader.GetBlockStream());
 }
 

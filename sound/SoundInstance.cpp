@@ -88,7 +88,7 @@ SoundInstance::~SoundInstance()
     HwSoundDevice& device = GetSoundDevice();
     if (mVoice.mState == HwSoundInstance::StartRequested || (mVoice.mVoice && device.IsPlaying(mVoice.mVoice)))
     {
-        (void)mVoice.Stop();
+        mVoice.Stop();
     }
     else if (mVoice.mVoice)
     {
@@ -154,7 +154,7 @@ void SoundInstance::OnInit(MsgInit& message)
     {
         mResource->RequestLoad();
     }
-    (void)Play(0);
+    Play(0);
 }
 
 void SoundInstance::OnUpdate(MsgUpdate& message)
@@ -170,6 +170,6 @@ void SoundInstance::SetAutoStart(const bool& value, int context)
     mAutoStart = value;
     if (value && context == kStartNowContext)
     {
-        (void)Play(0);
+        Play(0);
     }
 }

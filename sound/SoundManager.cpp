@@ -77,7 +77,7 @@ void SoundManager::StopVoices()
     {
         if (voice)
         {
-            (void)voice->mVoice.Stop();
+            voice->mVoice.Stop();
         }
     }
 }
@@ -236,13 +236,13 @@ void ResumeSounds(SuspendedSounds& record, uint32_t flags, float volumeScale)
         {
             if (flags & kSuspendPositions)
             {
-                (void)entry.mStream->Play(uint32_t(entry.mPosition));
+                entry.mStream->Play(uint32_t(entry.mPosition));
             }
             if (flags & kSuspendVolumes)
             {
                 for (int channel = 0; channel < entry.mVolumes.GetCount(); ++channel)
                 {
-                    (void)entry.mStream->SetChannelVolume(uint32_t(channel), entry.mVolumes[channel] * volumeScale);
+                    entry.mStream->SetChannelVolume(uint32_t(channel), entry.mVolumes[channel] * volumeScale);
                 }
             }
         }
@@ -253,7 +253,7 @@ void ResumeSounds(SuspendedSounds& record, uint32_t flags, float volumeScale)
         {
             if (flags & kSuspendPositions)
             {
-                (void)entry.mInstance->Play(uint32_t(entry.mPosition));
+                entry.mInstance->Play(uint32_t(entry.mPosition));
             }
             if (flags & kSuspendVolumes)
             {

@@ -141,10 +141,12 @@ void SoundResource::ReadBinary(CoreStreamReader& reader)
     mHwSound.mPath = ResourceLocator::GetGlobal().MakeFullPath(mFilename);
     if (IsStreamable() && (reader.GetFlags() & kReaderStreamData) != 0)
     {
+        // A refused block is reported by SkipData and leaves the sound without data: it plays nothing.
         (void)mHwSound.SkipData(reader.GetBlockStream());
         mStreamed = true;
         return;
     }
+    // As above, for the data held in the block.
     (void)mHwSound.ReadData(reader.GetBlockStream());
 }
 
@@ -194,10 +196,10 @@ SoundInstance* SoundResource::StartFireAndForget(int32_t mode, const Vector3* po
     {
         instance->SetLocalTransform(Matrix4x4::Identity);
         instance->SetChanged();
-        (void)instance->SetHierarchyParent(parent);
+        instance->SetHierarchyParent(parent);
     }
     // Play takes the voice's position from the node at once.
-    (void)instance->Play(0);
+    instance->Play(0);
     mManager->AddVoice(instance);
     return instance;
 }
@@ -258,7 +260,7 @@ bool SoundResource::StreamStep(int phase, Array<ReadChunk>* chunks, uint32_t siz
                 chunks->Clear(false);
                 return true;
             }
-            (void)StreamStep(StreamAbort, chunks, 0);
+            StreamStep(StreamAbort, chunks, 0);
             return false;
         }
         case StreamUnload:

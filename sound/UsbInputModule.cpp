@@ -38,6 +38,7 @@ bool UsbInputModule::Bind()
     {
         return true;
     }
+    // A failed load reports itself; the input module's load and bind below decide whether there is input.
     (void)IopModule::Load("USB_driver", "usbd", kDriverOptionsBytes, kDriverOptions);
     m.moduleId = IopModule::Load("Tessiv", "Tessiv", 0, nullptr);
     // Each bind gives the I/O processor a delivery point, which is all the console's spin between attempts was for.
@@ -74,6 +75,7 @@ void UsbInputModule::Poll()
         return;
     }
     memcpy(m.state, m.receive, kStateBytes);
+    // A refused call is reported by the channel; the state read last stays until the next poll asks again.
     (void)IopRpcCall(m.client, kCallInputState, kIopRpcNoWait, nullptr, 0, m.receive, kStateBytes);
 }
 

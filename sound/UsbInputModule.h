@@ -12,7 +12,7 @@ class UsbInputModule
 public:
     // True once bound and the module answered the expected version; a failure is reported and the next call tries
     // again.
-    static bool Bind();
+    [[nodiscard]] static bool Bind();
     // Copies the reply of the previous call into the state (unless that call is still in flight) and issues the next.
     static void Poll();
     // The state's halves; each polls first when a new display field began. Unbound: the first word is -1.

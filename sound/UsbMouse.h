@@ -39,7 +39,7 @@ class MouseDevice
 {
 public:
     virtual ~MouseDevice() = default;
-    virtual bool Open() = 0;
+    [[nodiscard]] virtual bool Open() = 0;
     virtual void Close() = 0;
     virtual void Update() = 0;
     virtual bool IsEnabled() const = 0;
@@ -66,7 +66,7 @@ public:
     static UsbMouse* Create();
 
     // Binds the module unless this mouse is bound already.
-    bool Open() override;
+    [[nodiscard]] bool Open() override;
     // Clears this mouse's bound flag; the module stays bound.
     void Close() override;
     void Update() override;

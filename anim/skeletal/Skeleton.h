@@ -144,7 +144,7 @@ public:
     int FindBone(const String& name) const;
     // Replaces the bone sets by the lines of a bone-sets file (trimmed, empty ones skipped) and rebuilds the masks;
     // false, with the sets left alone, when the file cannot be read.
-    bool ReadBoneSetsFile(const String& path);
+    [[nodiscard]] bool ReadBoneSetsFile(const String& path);
 
     // The bones as the per-frame code sees them: 0 until the tables are built, and for a refused skeleton.
     int GetBoneCount() const { return mTableBoneCount; }

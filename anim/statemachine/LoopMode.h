@@ -16,6 +16,6 @@ enum LoopMode : int32_t
 };
 
 // "PingPong", "On" and "Hold", without regard to case; every other text is Off. Always succeeds.
-bool ParseLoopMode(const String& text, int32_t& value);
+[[nodiscard]] bool ParseLoopMode(const String& text, int32_t& value);
 // "Off", "On", "Hold" or "PingPong"; a value without a name leaves the text as it was. Always succeeds.
 bool PrintLoopMode(int32_t value, String& text);

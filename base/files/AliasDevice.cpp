@@ -281,7 +281,8 @@ bool AliasDevice::CreateDirectory(const PathString& path)
         rest.NormalisePath();
         for (int slash = rest.Find('/'); slash >= 0; slash = rest.Find('/', slash + 1))
         {
-            mTarget->CreateDirectory(PathString(device + rest.Left(slash)));
+            // A folder that is there already answers false too; the write itself says whether the path holds.
+            (void)mTarget->CreateDirectory(PathString(device + rest.Left(slash)));
         }
     }
     return mTarget->CreateDirectory(MapPath(path));

@@ -56,7 +56,7 @@ public:
     bool SetModificationTime(const PathString& path, int64_t time) override;
     int GetAttributes(const PathString& path) override;
     bool SetAttributes(const PathString& path, int attributes) override;
-    bool CreateDirectory(const PathString& path) override;
+    [[nodiscard]] bool CreateDirectory(const PathString& path) override;
     bool RemoveDirectory(const PathString& path) override;
     bool DirectoryExists(const PathString& path) override;
     void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories) override;

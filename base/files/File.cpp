@@ -6,7 +6,8 @@ File::File() = default;
 
 File::File(const PathString& path, int mode)
 {
-    Open(path, mode);
+    // A constructor answers nothing: a failed open stays in the file's error state (IsOpen, GetLastError).
+    (void)Open(path, mode);
 }
 
 File::~File()

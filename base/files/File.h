@@ -19,9 +19,9 @@ public:
     ~File() override;
 
     // Mode flags: 1 read, 2 write, 4 create (create implies write).
-    bool Open(const PathString& path, int mode);
+    [[nodiscard]] bool Open(const PathString& path, int mode);
     // As Open; the file counts as open at once and the device completes the open later.
-    bool OpenNonBlocking(const PathString& path, int mode);
+    [[nodiscard]] bool OpenNonBlocking(const PathString& path, int mode);
     // Closing always gives the handle and the device back, even after a failure; it then answers false.
     bool Close();
     bool CloseNonBlocking();
@@ -32,9 +32,9 @@ public:
 
     // Overlapped requests: create one, start transfers into the caller's buffer with it, poll or wait until done,
     // free it once nothing is in flight. A null request is the handle's own default request.
-    bool ReadNonBlocking(void* buffer, uint32_t count, uint32_t flags, FileRequest request);
-    bool WriteNonBlocking(const void* buffer, uint32_t count, uint32_t flags, FileRequest request);
-    bool CreateOverlappedRequest(FileRequest& request);
+    [[nodiscard]] bool ReadNonBlocking(void* buffer, uint32_t count, uint32_t flags, FileRequest request);
+    [[nodiscard]] bool WriteNonBlocking(const void* buffer, uint32_t count, uint32_t flags, FileRequest request);
+    [[nodiscard]] bool CreateOverlappedRequest(FileRequest& request);
     bool FreeOverlappedRequest(FileRequest request);
     // True while the transfer runs (done false) and when it completed (done true).
     bool GetOverlappedResult(bool wait, bool& done, uint32_t& transferred, FileRequest request);
@@ -71,7 +71,7 @@ protected:
     void Reset();
 
 private:
-    bool OpenWith(const PathString& path, int mode, bool nonBlocking);
+    [[nodiscard]] bool OpenWith(const PathString& path, int mode, bool nonBlocking);
     bool CloseWith(bool nonBlocking);
     bool Usable() const { return mDevice && !mError; }
 

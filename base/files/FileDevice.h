@@ -149,7 +149,7 @@ public:
     virtual bool SetModificationTime(const PathString& path, int64_t time);
     virtual int GetAttributes(const PathString& path);
     virtual bool SetAttributes(const PathString& path, int attributes);
-    virtual bool CreateDirectory(const PathString& path);
+    [[nodiscard]] virtual bool CreateDirectory(const PathString& path);
     virtual bool RemoveDirectory(const PathString& path);
     virtual bool DirectoryExists(const PathString& path);
     // Appends one entry per file and per directory; either output may be null.

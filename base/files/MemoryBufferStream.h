@@ -29,8 +29,9 @@ public:
     // file so, then parses it from memory. False when the source fails (its error flag is set) and when it holds
     // more than a block can address or the heap has free; the stream is then empty. The block is the owner's to free,
     // as any block this stream allocated.
-    bool ReadRestOf(Stream& source);
+    [[nodiscard]] bool ReadRestOf(Stream& source);
 
+    // False only for a stream that is not writing: a writing stream grows to take the bytes.
     bool Write(const void* data, uint32_t count) override;
     // Copies what is there; a short read sets the error flag but still answers true.
     bool Read(void* data, uint32_t count) override;

@@ -108,7 +108,8 @@ MemoryCardDevice::MemoryCardDevice(int port, int slot, const PathString& name) :
                 ReportUnder("MemoryCardDevice", "The module %s is not loaded; memory cards cannot be used", module);
             }
         }
-        HostGetMemoryCards().Init();
+        // The library says why it did not start; its cards then answer as absent.
+        (void)HostGetMemoryCards().Init();
     }
 }
 

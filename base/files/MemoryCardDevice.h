@@ -63,7 +63,7 @@ public:
     int64_t GetModificationTime(const PathString& path) override;
     bool SetModificationTime(const PathString& path, int64_t time) override;
     int GetAttributes(const PathString& path) override;
-    bool CreateDirectory(const PathString& path) override;
+    [[nodiscard]] bool CreateDirectory(const PathString& path) override;
     bool RemoveDirectory(const PathString& path) override;
     bool DirectoryExists(const PathString& path) override;
     void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories) override;

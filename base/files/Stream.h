@@ -15,6 +15,7 @@ public:
     Stream& operator=(const Stream&) = delete;
     virtual ~Stream();
 
+    // A failed transfer sets the sticky error flag (HasError), which is what readers test after a run of reads.
     virtual bool Write(const void* data, uint32_t count) = 0;
     virtual bool Read(void* data, uint32_t count) = 0;
     virtual bool Skip(int64_t count) = 0;

@@ -88,6 +88,14 @@ int IopModule::LoadFromMemory(const char* name, const void* buffer, uint32_t siz
     IopAddr block = rounded ? IopAllocMemory(rounded) : 0;
     if (!block)
     {
+        if (rounded)
+        {
+            ReportProblem("No room in the I/O processor's memory for the %u bytes of module '%s'", rounded, name);
+        }
+        else
+        {
+            ReportProblem("The module '%s' has no bytes", name);
+        }
         return id;
     }
     // Only the caller's bytes travel, and the rounding's tail is cleared: a buffer of exactly `size` bytes is never
@@ -133,6 +141,7 @@ int IopModule::Load(const char* name, const char* fileName, uint32_t argLength, 
     void* block = Heap::AllocateAligned(rounded ? rounded : kTransferUnit, kTransferUnit);
     if (!block)
     {
+        ReportProblem("No memory to read the module file '%s' of '%s' (%u bytes)", path.GetText(), name, rounded);
         return -1;
     }
     bool read = length == 0 || file.Read(block, uint32_t(length));

@@ -108,7 +108,8 @@ bool DualShockPad::Open(int port, int slot)
     HostPadLibrary& library = HostGetPads();
     if (gOpenCount[0] == 0 && gOpenCount[1] == 0)
     {
-        library.Init();
+        // The library says why it did not start; its pads then read as disconnected.
+        (void)library.Init();
     }
     mPort = port;
     mSlot = slot;

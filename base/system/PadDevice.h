@@ -16,7 +16,7 @@ public:
     ControllerDevice& operator=(const ControllerDevice&) = delete;
     virtual ~ControllerDevice();
 
-    virtual bool Open(int port) = 0;
+    [[nodiscard]] virtual bool Open(int port) = 0;
     virtual void Close() = 0;
     virtual bool IsConnected() = 0;
     // Fills the reading; true when it is valid.
@@ -42,8 +42,8 @@ public:
     DualShockPad();
     ~DualShockPad() override;
 
-    bool Open(int port) override;
-    virtual bool Open(int port, int slot);
+    [[nodiscard]] bool Open(int port) override;
+    [[nodiscard]] virtual bool Open(int port, int slot);
     void Close() override;
     bool IsConnected() override;
     bool Update(PadReading* out) override;

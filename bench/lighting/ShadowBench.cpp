@@ -84,8 +84,8 @@ public:
         mPrimitive.mVertexArrayBorrowed = 1;
         mPrimitive.mPrimitiveType = kPrimitiveTriangleList;
         mPrimitive.SetRange(-1, 0);
-        (void)mState.SetReceivesDynamicShadows(true);
-        (void)mState.SetCastDynamicShadows(true);
+        mState.SetReceivesDynamicShadows(true);
+        mState.SetCastDynamicShadows(true);
     }
 
     void Draw(RenderView*) override
@@ -169,14 +169,14 @@ void ShadowFrame(benchmark::State& state, bool shadows)
         Material::Layer layer;
         layer.mState.mCullMode = 0;
         layer.mState.mDepthCompare = kCompareLessEqual;
-        (void)material.InsertLayer(0, layer);
+        material.InsertLayer(0, layer);
         LightingManager manager;
 
         std::vector<Vertex> floorVertices;
         AddQuad(floorVertices, {-6, 0, 0}, {6, 0, 0}, {6, 12, 0}, {-6, 12, 0});
         std::unique_ptr<VertexArray> floorArray(MakeTriangles(floorVertices));
         MeshDrawable floor(Box(Vector3(-6, 0, -0.01f), Vector3(6, 12, 0.01f)), floorArray.get(), material, manager);
-        (void)floor.mState.SetCastDynamicShadows(false);
+        floor.mState.SetCastDynamicShadows(false);
         visibility.Add(&floor);
         std::vector<std::unique_ptr<VertexArray>> boxArrays;
         std::vector<std::unique_ptr<MeshDrawable>> boxes;

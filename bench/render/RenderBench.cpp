@@ -618,7 +618,7 @@ struct UploadTextures
             mTextures.emplace_back(HwTexture::CreateTexture({kSide, kSide, format, 0}, 0));
             HwTexture& texture = *mTextures.back();
             std::memset(texture.GetLevelPixels(0), i * 17, texture.GetLevelBytes(0));
-            (void)texture.SetLevelData(0, kLevelWritten);
+            texture.SetLevelData(0, kLevelWritten);
             mBytes += texture.GetLevelBytes(0);
         }
     }
@@ -694,7 +694,11 @@ void BM_BuildStyledTextFrameList(benchmark::State& state)
     HwRenderer* renderer = StartRenderer(kStripListBytes);
     Font* font = new Font();
     font->AddRef();
-    (void)font->LoadBuiltIn();
+    if (!font->LoadBuiltIn())
+    {
+        // The timed loop then runs no iteration; the set-up is still taken down below.
+        state.SkipWithError("the built-in font did not load");
+    }
     Typeface* typeface = new Typeface();
     typeface->AddRef();
     const uint32_t colours[] = {0xFFFFFFFFu, 0xFFFF8040u, 0xFF40C0FFu};
@@ -736,7 +740,7 @@ void BM_BuildStyledTextFrameList(benchmark::State& state)
         [&]
         {
             renderer->ResetRenderState();
-            (void)parser.Parse(markup, typeface, "plain", kTextWrapWidth);
+            parser.Parse(markup, typeface, "plain", kTextWrapWidth);
             StyledText::Render(parser.GetResult(), {16.0f, 16.0f, 496.0f, 432.0f}, Colour(0xFFFFFFFFu), 0.75f, 1.0f);
         });
     state.counters["lines"] = double(parser.GetResult().mLines.GetCount());

@@ -42,11 +42,15 @@ void BM_FortyEightVoicesWithReverb(benchmark::State& state)
     }
     std::vector<uint8_t> a = EncodeTestAdpcm(tone);
     std::vector<uint8_t> b = EncodeTestAdpcm(noise);
-    (void)rig.Batch().Append(SoundCommand::LoadSample,
-                             LoadPayload{1, 1, rig.PutInMainMemory(a), uint32_t(a.size()), 48000, 1, 1});
-    (void)rig.Batch().Append(SoundCommand::LoadSample,
-                             LoadPayload{2, 1, rig.PutInMainMemory(b), uint32_t(b.size()), 22050, 1, 1});
-    (void)rig.Batch().Append(SoundCommand::SetReverb, SetReverbPayload{5, 40, 0, 0});
+    if (!rig.Batch().Append(SoundCommand::LoadSample,
+                            LoadPayload{1, 1, rig.PutInMainMemory(a), uint32_t(a.size()), 48000, 1, 1}) ||
+        !rig.Batch().Append(SoundCommand::LoadSample,
+                            LoadPayload{2, 1, rig.PutInMainMemory(b), uint32_t(b.size()), 22050, 1, 1}) ||
+        !rig.Batch().Append(SoundCommand::SetReverb, SetReverbPayload{5, 40, 0, 0}))
+    {
+        state.SkipWithError("the loads do not fit the batch");
+        return;
+    }
     rig.Flush();
     rig.Advance(100000);
     rig.Flush();
@@ -60,7 +64,11 @@ void BM_FortyEightVoicesWithReverb(benchmark::State& state)
         play.wet = VolumePair(0x0400, 0x0400);
         play.pitch = 2048 + uint32_t(i) * 97; // 0.5 to about 1.6 times the recorded speed
         play.loop = 1;
-        (void)rig.Batch().Append(SoundCommand::PlaySample, play);
+        if (!rig.Batch().Append(SoundCommand::PlaySample, play))
+        {
+            state.SkipWithError("the plays do not fit the batch");
+            return;
+        }
     }
     SoundReply reply = rig.Flush();
     state.counters["busy voices"] = 48 - reply.GetFreeVoicesCore0() - reply.GetFreeVoicesCore1();

@@ -65,7 +65,11 @@ void BM_ThreeHundredVoicesInThreeDimensions(benchmark::State& state)
         resource.mHandle = device.CreateSampleResource();
         void* data = device.AllocTransferMemory(uint32_t(file.size()), true);
         std::memcpy(data, file.data(), file.size());
-        (void)device.LoadSound(resource.mHandle, data, uint32_t(file.size()), true, false);
+        if (!device.LoadSound(resource.mHandle, data, uint32_t(file.size()), true, false))
+        {
+            // The timed loop then runs no iteration; the set-up is still taken down below.
+            state.SkipWithError("the sample did not load");
+        }
         for (int i = 0; i < 20 && !device.IsReady(resource.mHandle); ++i)
         {
             Frame();
@@ -76,7 +80,7 @@ void BM_ThreeHundredVoicesInThreeDimensions(benchmark::State& state)
         {
             voices.push_back(std::make_unique<HwSoundInstance>());
             voices.back()->SetResource(&resource);
-            (void)voices.back()->Start(0);
+            voices.back()->Start(0);
         }
         for (int i = 0; i < 5; ++i)
         {

@@ -76,7 +76,11 @@ void BM_ThreeHundredSoundInstancesThroughTheManager(benchmark::State& state)
     resource->mHwSound.mHandle = device.CreateSampleResource();
     void* data = device.AllocTransferMemory(uint32_t(file.size()), true);
     std::memcpy(data, file.data(), file.size());
-    (void)device.LoadSound(resource->mHwSound.mHandle, data, uint32_t(file.size()), true, false);
+    if (!device.LoadSound(resource->mHwSound.mHandle, data, uint32_t(file.size()), true, false))
+    {
+        // The timed loop then runs no iteration; the set-up is still taken down below.
+        state.SkipWithError("the sample did not load");
+    }
     int32_t frame = 0;
     MsgUpdate update;
     update.mDelta = kFrameSeconds;
@@ -97,7 +101,7 @@ void BM_ThreeHundredSoundInstancesThroughTheManager(benchmark::State& state)
     {
         SoundInstance* instance = Create<SoundInstance>();
         instance->SetResource(resource);
-        (void)instance->Play(0);
+        instance->Play(0);
         instances.push_back(instance);
     }
     for (int i = 0; i < 5; ++i)

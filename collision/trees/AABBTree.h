@@ -110,7 +110,7 @@ private:
     struct Visit;
     struct SweepQuery;
 
-    bool ReadImage(Stream& stream, const char*& reason);
+    [[nodiscard]] bool ReadImage(Stream& stream, const char*& reason);
     bool ValidateLeaf(uint32_t offset, const char*& reason) const;
     bool ValidateNodes(const char*& reason);
     template <typename NodeTest, typename Visitor>

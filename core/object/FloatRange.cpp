@@ -34,6 +34,7 @@ bool ParseFloatRange(const String& text, FloatRange& range)
         range.mMaximum = ReadEnd(trimmed.Mid(comma + 1, length - 2 - comma));
         return true;
     }
+    // A single number is both ends; as at either end of a pair, a text that is no number reads 0.
     float value = 0.0f;
     (void)ParseFloat(text, value);
     range.mMinimum = value;

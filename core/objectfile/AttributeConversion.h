@@ -68,7 +68,7 @@ uint32_t GetElementCount(uint32_t sizeWord);
 
 // The count slot total, the entries and their four words each, from the reader's block. False when the block ends
 // first or a name index is past the string table.
-bool ReadAttributeLayout(AttributeLayout& out, CoreStreamReader& reader);
+[[nodiscard]] bool ReadAttributeLayout(AttributeLayout& out, CoreStreamReader& reader);
 // One entry per attribute of the object's class, by member offset (accessor values, -1, first).
 void BuildClassLayout(AttributeLayout& out, CoreObject* object);
 // False, with a report, when the file's layout cannot be read into this class: a structure attribute the class lost,

@@ -63,13 +63,13 @@ public:
 
     // Reads the file from its position to its end into memory, then the magic and the flags byte; false when the file
     // cannot be read, is too short or has another magic.
-    bool ReadHeader(Stream* file);
+    [[nodiscard]] bool ReadHeader(Stream* file);
     // The next `length` bytes of the file into the block stream; false when the file has fewer.
-    bool ReadBlock(uint32_t length, LoadProgress* progress);
+    [[nodiscard]] bool ReadBlock(uint32_t length, LoadProgress* progress);
     // The string table, then every record; the created objects are added to the database when all went well.
-    bool ReadObjects(LoadProgress* progress);
+    [[nodiscard]] bool ReadObjects(LoadProgress* progress);
     // One record; false at the end of the file (or of what can be read) and on failure.
-    bool ReadRecord(LoadProgress* progress);
+    [[nodiscard]] bool ReadRecord(LoadProgress* progress);
 
     // Reads for ReadBinary implementations.
 

@@ -120,8 +120,8 @@ public:
     int StartQueuedRead(const QueuedRead& read) { return mFileJobs.StartQueuedRead(read); }
     bool ServiceIO() { return mFileJobs.ServiceIO(); }
     void Flush();
-    int LoadNow(Resource* resource);
-    int LoadBlocking(Resource* resource);
+    [[nodiscard]] int LoadNow(Resource* resource);
+    [[nodiscard]] int LoadBlocking(Resource* resource);
 
     // Scheduling, eviction, pre-streaming.
     int Schedule() { return mScheduler.Schedule(); }

@@ -50,7 +50,7 @@ public:
     bool SetModificationTime(const PathString& path, int64_t time) override;
     int GetAttributes(const PathString& path) override;
     bool SetAttributes(const PathString& path, int attributes) override;
-    bool CreateDirectory(const PathString& path) override;
+    [[nodiscard]] bool CreateDirectory(const PathString& path) override;
     bool RemoveDirectory(const PathString& path) override;
     bool DirectoryExists(const PathString& path) override;
     void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories) override;
@@ -77,7 +77,7 @@ public:
     const std::string& GetPath() const { return mPath; }
     // Fixture helpers; relative paths below the folder, '/' separated.
     bool WriteFile(const std::string& relative, const std::string& bytes) const;
-    bool ReadFile(const std::string& relative, std::string& bytes) const;
+    [[nodiscard]] bool ReadFile(const std::string& relative, std::string& bytes) const;
     bool MakeDirectory(const std::string& relative) const;
     bool MakeSymbolicLink(const std::string& target, const std::string& relative) const;
     // A FIFO: opening it for reading waits for a writer.

@@ -106,7 +106,7 @@ public:
     void Poll();
 
     // Makes every HostPoll call Poll (the console's own controller; tests may). False when HostPoll takes no more.
-    bool AttachToHostPoll();
+    [[nodiscard]] bool AttachToHostPoll();
     void DetachFromHostPoll();
 
     void SetObserver(DmacObserver* observer) { mObserver = observer; }

@@ -4,6 +4,7 @@
 #include "host/gs/registers/HostGsRegisters.h"
 #include "host/system/HostDisplayClock.h"
 #include "host/system/HostInterrupts.h"
+#include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
 #include "host/system/HostTimers.h"
 
@@ -28,8 +29,16 @@ GraphicsPath::GraphicsPath()
     : mVu1(mGs.GetGif()), mVif1(mVu1, mGs.GetGif(), gHostGsRegisters), mDmac(gHostGsRegisters, mVif1, mGs.GetGif()),
       mOutput(mGs)
 {
-    mDmac.AttachToHostPoll();
-    HostAddPollHook(OnPoll, this);
+    Attach();
+}
+
+void GraphicsPath::Attach()
+{
+    if (!mDmac.AttachToHostPoll() || !HostAddPollHook(OnPoll, this))
+    {
+        HostReport("Graphics: no room among the poll hooks; DMA transfers end and the video standard changes only "
+                   "when a caller polls the path itself");
+    }
     HostSetFieldStartCallback(OnFieldStart, this);
     HostStartDisplayClock(StandardOf(mGs));
 }
@@ -60,8 +69,5 @@ void GraphicsPath::Reset()
     mOutput.Reset();
     HostResetInterrupts();
     HostResetTimers();
-    mDmac.AttachToHostPoll();
-    HostAddPollHook(OnPoll, this);
-    HostSetFieldStartCallback(OnFieldStart, this);
-    HostStartDisplayClock(StandardOf(mGs));
+    Attach();
 }

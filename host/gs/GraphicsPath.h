@@ -37,6 +37,8 @@ private:
     GraphicsPath();
     ~GraphicsPath() = default;
 
+    // Hooks the DMA controller and the path to HostPoll and starts the display clock.
+    void Attach();
     static void OnPoll(void* self);
     static void OnFieldStart(void* self);
 

@@ -6,6 +6,7 @@
 
 #include "host/iop/IopInternal.h"
 #include "host/system/HostDebugConsole.h"
+#include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
 
 #include <algorithm>
@@ -174,7 +175,10 @@ void IopStart(IopMainMemoryFunction mainMemory)
         IopRpcReset();
         s.mStarted = true;
     }
-    HostAddPollHook(IopPollHandler, nullptr);
+    if (!HostAddPollHook(IopPollHandler, nullptr))
+    {
+        HostReport("IOP: no room among the poll hooks; the I/O processor's interrupts and timers are never delivered");
+    }
     IopModulesStart();
 }
 

@@ -38,7 +38,7 @@ public:
     int CountStarted(int function) const;
     void ClearStarted() { mStarted.clear(); }
 
-    int Init() override;
+    [[nodiscard]] int Init() override;
     void End() override;
     int GetInitCount() const { return mInitCount; }
     int GetEndCount() const { return mEndCount; }

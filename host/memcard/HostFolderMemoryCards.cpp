@@ -121,6 +121,7 @@ int HostFolderMemoryCards::Init()
     // One poll hook serves every library.
     if (ActiveLibraries().empty() && !HostAddPollHook(PollAll, nullptr))
     {
+        HostReport("Memory cards: no room among the poll hooks; the library does not start");
         return HostCardRefused;
     }
     ActiveLibraries().push_back(this);

@@ -49,12 +49,12 @@ public:
     // Makes the root folder with every folder missing above it; a root made now is a console set up for the first
     // time, which has a formatted card in port 0. A root that cannot be made is reported with the host's error (every
     // port then shows no card): false.
-    bool SetUpRoot();
+    [[nodiscard]] bool SetUpRoot();
 
-    int Init() override;
+    [[nodiscard]] int Init() override;
     void End() override;
     int GetInfo(int port, int slot, int* type, int* freeClusters, int* formatted) override;
-    int Open(int port, int slot, const char* name, int flags) override;
+    [[nodiscard]] int Open(int port, int slot, const char* name, int flags) override;
     int Close(int fd) override;
     int Seek(int fd, int offset, int origin) override;
     int Read(int fd, void* buffer, int size) override;

@@ -35,7 +35,8 @@ HostMemoryCardLibrary& HostGetMemoryCards()
     if (!gDefault)
     {
         gDefault = new HostFolderMemoryCards(HostGetMemoryCardFolder());
-        gDefault->SetUpRoot();
+        // A folder that cannot be made is reported by SetUpRoot, and every port then shows no card.
+        (void)gDefault->SetUpRoot();
     }
     return *gDefault;
 }

@@ -122,7 +122,7 @@ public:
     virtual ~HostMemoryCardLibrary();
 
     // 0 when the library is ready; a second Init without End is harmless.
-    virtual int Init() = 0;
+    [[nodiscard]] virtual int Init() = 0;
     // Drops the command in flight and closes every open file; data not yet committed is given up.
     virtual void End() = 0;
 
@@ -130,7 +130,7 @@ public:
     // formatted: 1 when the card is formatted.
     virtual int GetInfo(int port, int slot, int* type, int* freeClusters, int* formatted) = 0;
     // Finishes with the new file's handle (>= 0).
-    virtual int Open(int port, int slot, const char* name, int flags) = 0;
+    [[nodiscard]] virtual int Open(int port, int slot, const char* name, int flags) = 0;
     // Finishes with 0 once what was written is in place.
     virtual int Close(int fd) = 0;
     // Finishes with the new position.

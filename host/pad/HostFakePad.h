@@ -55,7 +55,7 @@ public:
     int GetInitCount() const { return mInitCount; }
     int GetEndCount() const { return mEndCount; }
 
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     void End() override;
     bool PortOpen(int port, int slot, void* dmaBuffer) override;
     void PortClose(int port, int slot) override;

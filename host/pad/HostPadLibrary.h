@@ -99,7 +99,7 @@ class HostPadLibrary
 public:
     virtual ~HostPadLibrary();
 
-    virtual bool Init() = 0;
+    [[nodiscard]] virtual bool Init() = 0;
     virtual void End() = 0;
     // dmaBuffer: 256 bytes aligned to 64, the library's until PortClose.
     virtual bool PortOpen(int port, int slot, void* dmaBuffer) = 0;

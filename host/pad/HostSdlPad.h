@@ -29,7 +29,7 @@ public:
     HostSdlPad(const HostSdlPad&) = delete;
     HostSdlPad& operator=(const HostSdlPad&) = delete;
 
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     void End() override;
     bool PortOpen(int port, int slot, void* dmaBuffer) override;
     void PortClose(int port, int slot) override;

@@ -57,7 +57,7 @@ public:
     int mRumbles = 0;
 
     // Brings SDL's video up on its dummy driver (keyboard state without a display); false when that fails.
-    static bool StartDummyVideo();
+    [[nodiscard]] static bool StartDummyVideo();
     static void StopVideo();
     // The keyboard's input, as the back end maps it, for the named keys held down (SDL key names).
     static HostPadInput KeyboardInput(std::initializer_list<const char*> keys);

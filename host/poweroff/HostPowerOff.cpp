@@ -2,6 +2,7 @@
 
 #include "host/iop/IopHost.h"
 #include "host/poweroff/PowerOffApi.h"
+#include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
 
 #include <atomic>
@@ -193,7 +194,10 @@ void HostPowerOffRegisterModules(const HostPowerOffScript& script)
     {
         IopRegisterBuiltinModule("hdd", "", kServicesVersion, nullptr);
     }
-    HostAddPollHook(PollHook, nullptr);
+    if (!HostAddPollHook(PollHook, nullptr))
+    {
+        HostReport("Power-off: no room among the poll hooks; a switch-off request is never delivered");
+    }
 }
 
 void HostPowerOffTrigger()

@@ -94,7 +94,7 @@ void HostPoll()
 
 bool HostAddPollHook(HostPollHook hook, void* context)
 {
-    if (!hook || gPollHookCount == kHostPollHookCount)
+    if (!hook)
     {
         return false;
     }
@@ -102,8 +102,12 @@ bool HostAddPollHook(HostPollHook hook, void* context)
     {
         if (gPollHooks[i].mHook == hook && gPollHooks[i].mContext == context)
         {
-            return false;
+            return true;
         }
+    }
+    if (gPollHookCount == kHostPollHookCount)
+    {
+        return false;
     }
     gPollHooks[gPollHookCount++] = {hook, context};
     return true;

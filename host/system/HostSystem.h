@@ -16,8 +16,9 @@ void HostPoll();
 // run (a handler that waits) lets time pass but runs no hook: the console never nests these interrupts.
 using HostPollHook = void (*)(void* context);
 
-// False when the table of hooks is full (kHostPollHookCount) or the pair is there already.
-bool HostAddPollHook(HostPollHook hook, void* context);
+// True when the pair is in the table (added now or before); false for a null hook or a full table
+// (kHostPollHookCount), when the caller's hardware would never be polled: the caller says so.
+[[nodiscard]] bool HostAddPollHook(HostPollHook hook, void* context);
 // Removes the pair when it is there.
 void HostRemovePollHook(HostPollHook hook, void* context);
 // The hooks added and not removed yet. Nothing is polled between tests: a test that leaves one behind shows here.

@@ -38,7 +38,7 @@ void SendKeyboard()
     {
         report[2 + i] = rolledOver ? kRollOver : (i < int(sFeed.mKeys.size()) ? sFeed.mKeys[size_t(i)] : 0);
     }
-    (void)HostUsbSendReport(sFeed.mKeyboard, report, sizeof(report));
+    HostUsbSendReport(sFeed.mKeyboard, report, sizeof(report));
 }
 
 void SendMouse(int dx, int dy, int wheel)
@@ -51,7 +51,7 @@ void SendMouse(int dx, int dy, int wheel)
         int stepWheel = std::clamp(wheel, -kMaxStep, kMaxStep);
         uint8_t report[4] = {sFeed.mButtons, uint8_t(int8_t(stepX)), uint8_t(int8_t(stepY)),
                              uint8_t(int8_t(stepWheel))};
-        (void)HostUsbSendReport(sFeed.mMouse, report, sizeof(report));
+        HostUsbSendReport(sFeed.mMouse, report, sizeof(report));
         dx -= stepX;
         dy -= stepY;
         wheel -= stepWheel;

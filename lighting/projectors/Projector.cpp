@@ -92,7 +92,7 @@ void Projector::OnInit(MsgInit& message)
         CoreObject* found = database->FindOrLoadObject(&Texture::StaticClassDescriptor, name, file, true, true);
         SetTexture(static_cast<Texture*>(found), kAttributeReasonDefault);
     }
-    (void)PrepareLayer(-1);
+    PrepareLayer(-1);
 }
 
 void Projector::ChangedBy(int reason)
@@ -390,6 +390,6 @@ void TextureWindowProjector::SetShape(Shape2D* const& shape, int reason)
 
 bool TextureWindowProjector::PrepareLayer(int index)
 {
-    (void)TextureProjector::PrepareLayer(index);
+    TextureProjector::PrepareLayer(index);
     return false;
 }

@@ -242,7 +242,7 @@ bool ShadowProjector::PrepareLayer(int index)
     mTestBackFaces = false;
     mClipFrustum = true;
     mBlendMode = kShadowBlendMode;
-    (void)TextureProjector::PrepareLayer(index);
+    TextureProjector::PrepareLayer(index);
     mVolume.mPlanes.Add(mShadowPlane);
     mVolume.mCornerTests.Clear(false);
     // The next query fits and projects afresh; what was prepared stays until then.
@@ -300,7 +300,7 @@ bool ShadowProjector::RenderShadowTexture()
     renderer->ResetWorldMatrix();
     renderer->SetProjectionMatrix(projection);
     renderer->SetViewMatrix(view);
-    (void)renderer->SetClipFlags(0);
+    renderer->SetClipFlags(0);
     if (mCaster != nullptr)
     {
         // The silhouette needs no lighting: the caster draws with an empty record and gets its own back.

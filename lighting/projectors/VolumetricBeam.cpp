@@ -138,7 +138,7 @@ void VolumetricBeam::EnsureMaterial()
     Material& material = *mPrimitive->mMaterial;
     if (material.GetLayerCount() == 0)
     {
-        (void)material.InsertLayer(0, Material::Layer());
+        material.InsertLayer(0, Material::Layer());
     }
     if (mProjector == nullptr)
     {

@@ -152,7 +152,7 @@ DecalInstance::~DecalInstance()
 
 void DecalInstance::SetResource(DecalResource* resource)
 {
-    (void)mResource.Reset(resource);
+    mResource.Reset(resource);
 }
 
 void DecalInstance::OnInit(MsgInit& message)

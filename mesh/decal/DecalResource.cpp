@@ -62,7 +62,7 @@ void DecalResource::Prefetch(StreamingRequest* request)
 
 void DecalResource::SetMaterial(Material* material)
 {
-    (void)mMaterial.Reset(material);
+    mMaterial.Reset(material);
 }
 
 void DecalResource::OnInit(MsgInit& message)

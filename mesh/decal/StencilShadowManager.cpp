@@ -61,7 +61,7 @@ void StencilShadowManager::OnInit(MsgInit& message)
     ObjectManager* lighting = lightingClass != nullptr ? database->GetClassManager(lightingClass) : nullptr;
     if (lighting != nullptr)
     {
-        (void)lighting->AddListener(&StencilShadowManager::OnManagerEvent, this);
+        lighting->AddListener(&StencilShadowManager::OnManagerEvent, this);
     }
 }
 

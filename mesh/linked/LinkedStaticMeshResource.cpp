@@ -21,7 +21,7 @@ LinkedStaticMeshResource::~LinkedStaticMeshResource() = default;
 
 void LinkedStaticMeshResource::SetStaticMesh(StaticMeshResource* const& mesh, int)
 {
-    (void)mStaticMesh.Reset(mesh);
+    mStaticMesh.Reset(mesh);
 }
 
 void LinkedStaticMeshResource::SetSkeleton(Skeleton* skeleton)

@@ -39,7 +39,8 @@ const Box* Shape2DExtrusion::GetLocalBounds()
     {
         return &mLocalBounds;
     }
-    (void)Shape2D::GetLocalBounds();
+    // The outline's flat bounds, then the extrusion's height on top.
+    Shape2D::GetLocalBounds();
     mLocalBounds.mMax.z = mHeight;
     return &mLocalBounds;
 }

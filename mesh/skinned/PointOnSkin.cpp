@@ -17,7 +17,7 @@ void PointOnSkin::ReadBinary(CoreStreamReader& reader)
     for (float& value : values)
     {
         uint32_t word = 0;
-        (void)reader.ReadAlignedWord(word);
+        reader.ReadAlignedWord(word);
         value = std::bit_cast<float>(word);
     }
     mPosition = Vector3(values[0], values[1], values[2]);
@@ -25,13 +25,13 @@ void PointOnSkin::ReadBinary(CoreStreamReader& reader)
     for (Influence& influence : mInfluences)
     {
         uint32_t word = 0;
-        (void)reader.ReadAlignedWord(word);
+        reader.ReadAlignedWord(word);
         influence.mWeight = std::bit_cast<float>(word);
     }
     for (Influence& influence : mInfluences)
     {
         uint32_t word = 0xffffffffu;
-        (void)reader.ReadAlignedWord(word);
+        reader.ReadAlignedWord(word);
         influence.mBone = std::bit_cast<int32_t>(word);
     }
 }

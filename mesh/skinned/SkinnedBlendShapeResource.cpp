@@ -725,7 +725,7 @@ void SkinnedBlendShapeResource::DrawRecord(RenderView* view, ::DrawRecord& recor
         {
             if (primitive.mMaterial != nullptr)
             {
-                (void)primitive.mMaterial->Draw(primitive, record.mBounds, nullptr, record.mLightInfo);
+                primitive.mMaterial->Draw(primitive, record.mBounds, nullptr, record.mLightInfo);
             }
         }
     }

@@ -16,7 +16,7 @@ struct ReadChunk;
 // Reads the block count, the block sizes and, unless the record's data is streamed, every block's contents into heap
 // memory; streamed blocks are marked as the provider's. Null on success, else what was wrong (the blocks read so far
 // stay in the list for the caller to destroy).
-const char* ReadConsoleMeshBlocks(ConsoleStaticMeshSource& source, ResourceMemoryBlockList& blocks);
+[[nodiscard]] const char* ReadConsoleMeshBlocks(ConsoleStaticMeshSource& source, ResourceMemoryBlockList& blocks);
 
 // The tables a mesh lays out in its blocks.
 class ConsoleMeshTables

@@ -30,8 +30,8 @@ class ConsoleStaticMeshReaderSource final : public ConsoleStaticMeshSource
 public:
     ConsoleStaticMeshReaderSource(CoreStreamReader& reader, CoreObject* owner) : mReader(reader), mOwner(owner) {}
 
-    bool ReadAlignedWord(uint32_t& value) override;
-    bool ReadBytes(void* destination, uint64_t count) override;
+    [[nodiscard]] bool ReadAlignedWord(uint32_t& value) override;
+    [[nodiscard]] bool ReadBytes(void* destination, uint64_t count) override;
     void Align(uint32_t alignment) override;
     void ReadMaterial(Material** slot) override;
     bool IsDataStreamed() const override;
@@ -53,8 +53,8 @@ public:
     {
     }
 
-    bool ReadAlignedWord(uint32_t& value) override;
-    bool ReadBytes(void* destination, uint64_t count) override;
+    [[nodiscard]] bool ReadAlignedWord(uint32_t& value) override;
+    [[nodiscard]] bool ReadBytes(void* destination, uint64_t count) override;
     void Align(uint32_t alignment) override;
     void ReadMaterial(Material** slot) override;
     bool IsDataStreamed() const override { return mStreamed; }

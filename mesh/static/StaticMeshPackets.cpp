@@ -243,7 +243,7 @@ void AppendStaticMeshProjectorBatch(DisplayListBuilder& builder, const StaticMes
         }
         else
         {
-            (void)AppendConstants(builder, draw);
+            AppendConstants(builder, draw);
         }
         ++uploads;
     }

@@ -51,7 +51,7 @@ StaticMeshResource::~StaticMeshResource() = default;
 
 void StaticMeshResource::SetShadowMesh(StaticMeshResource* const& mesh, int)
 {
-    (void)mShadowMesh.Reset(mesh);
+    mShadowMesh.Reset(mesh);
 }
 
 CoreObject* StaticMeshResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)

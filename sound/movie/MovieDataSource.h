@@ -43,7 +43,7 @@ public:
 
     MovieStreamSource();
     ~MovieStreamSource() override;
-    bool Open(const PathString& path, bool withAudio) override;
+    [[nodiscard]] bool Open(const PathString& path, bool withAudio) override;
     void Rewind() override;
     int Read(void* buffer, int size) override;
     bool IsStreaming() const override { return true; }
@@ -76,7 +76,7 @@ class MovieMemorySource : public MovieDataSource
 {
 public:
     ~MovieMemorySource() override;
-    bool Open(const PathString& path, bool withAudio) override;
+    [[nodiscard]] bool Open(const PathString& path, bool withAudio) override;
     void Rewind() override { mPosition = 0; }
     int Read(void* buffer, int size) override;
     bool IsStreaming() const override { return false; }

@@ -72,7 +72,7 @@ public:
     // sourceKind 1 reads the whole movie into memory, any other value streams it; audioKind 1 selects ADPCM sound,
     // 2 raw data, anything else 16-bit PCM.
     bool SetMode(int sourceKind, int audioKind, int audioStream) override;
-    bool Open(const String& name, bool withAudio) override;
+    [[nodiscard]] bool Open(const String& name, bool withAudio) override;
     void Close() override;
     bool Restart() override;
     bool Update(const MovieFrameBuffer& frameBuffer, bool keepPicture) override;

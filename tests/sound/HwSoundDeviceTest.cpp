@@ -6,6 +6,7 @@
 #include "host/spu2/SpuWavFile.h"
 #include "tests/sound/SoundDeviceFixture.h"
 #include "tests/support/AudioAnalysis.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,29 @@ TEST_F(HwSoundDeviceTest, ALoadedSampleStaysReservedAfterFreeSoundUntilTheModule
     EXPECT_FALSE(device.IsReady(handle));
     EXPECT_EQ(device.GetMemorySize(handle), 0u);
     EXPECT_EQ(device.CreateSampleResource(), 1u);
+}
+
+// A free that finds the batch half full sends nothing, and the driver keeps the sound's memory: that is said.
+TEST_F(HwSoundDeviceTest, AFreeThatDoesNotFitTheBatchIsReported)
+{
+    SystemReportCapture reports;
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    uint32_t handle = LoadSample(Tone(2800));
+    std::vector<uint8_t> tiny = SampleFile(std::vector<uint8_t>(16, 0), 48000);
+    auto* data = static_cast<uint8_t*>(device.AllocTransferMemory(uint32_t(tiny.size()), true));
+    ASSERT_NE(data, nullptr);
+    std::memcpy(data, tiny.data(), tiny.size());
+    uint32_t filler = device.CreateSampleResource();
+    while (device.LoadSound(filler, data, uint32_t(tiny.size()), true, false))
+    {
+    }
+    EXPECT_TRUE(SystemReportCapture::Reports().empty());
+    device.FreeSound(handle);
+    EXPECT_TRUE(SystemReportCapture::Contains("No room in the batch to free sound " + std::to_string(handle)))
+        << testing::PrintToString(SystemReportCapture::Reports());
+    Frames(3);
+    Heap::Free(data);
 }
 
 TEST_F(HwSoundDeviceTest, AFileThatIsNotASampleIsRefusedWithAReport)

@@ -63,6 +63,6 @@ bool BuildStaticMeshObjectFile(const std::string& meshName, const PackedStaticMe
                                const std::vector<std::string>& textureFiles, std::string& file, std::string& error)
 {
     CoreFileWriter writer;
-    (void)AddStaticMeshObjects(writer, 0, meshName, mesh, record, bounds, textureFiles, nullptr, nullptr);
+    AddStaticMeshObjects(writer, 0, meshName, mesh, record, bounds, textureFiles, nullptr, nullptr);
     return writer.Build(file, error);
 }

@@ -4,6 +4,8 @@
 #include "render/text/Font.h"
 #include "render/text/Typeface.h"
 
+#include <cstdio>
+
 namespace
 {
 const char kMarkup[] = "<line align=center>The <amber>quick</amber> brown fox"
@@ -25,7 +27,11 @@ void AddStyle(Typeface* typeface, Font* font, const char* name, uint32_t colour,
 StyledParagraph::StyledParagraph(float wrapWidth)
 {
     mFont.Reset(new Font());
-    (void)mFont->LoadBuiltIn();
+    if (!mFont->LoadBuiltIn())
+    {
+        // The text check then fails the run; this says why.
+        std::fprintf(stderr, "rendersmoke: the built-in font did not load\n");
+    }
     mTypeface.Reset(new Typeface());
     AddStyle(mTypeface.Get(), mFont.Get(), "plain", 0xFFFFFFFF, 0xFF000000);
     AddStyle(mTypeface.Get(), mFont.Get(), "amber", kAmber, 0xFF000000);

@@ -1,5 +1,6 @@
 #include "tools/sceneview/SceneCaption.h"
 
+#include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "render/core/HwRenderer.h"
 #include "render/text/Font.h"
@@ -50,7 +51,10 @@ void SceneCaption::Draw()
     if (mTypeface == nullptr)
     {
         mFont.Reset(new Font());
-        (void)mFont->LoadBuiltIn();
+        if (!mFont->LoadBuiltIn())
+        {
+            ReportUnder("Scene", "The built-in font did not load: the caption draws no text");
+        }
         mTypeface.Reset(new Typeface());
         AddStyle(mTypeface.Get(), mFont.Get(), "plain", kPlain);
         AddStyle(mTypeface.Get(), mFont.Get(), "amber", kAmber);

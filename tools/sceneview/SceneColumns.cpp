@@ -144,7 +144,7 @@ void SceneColumns::Stream(const Vector3& eye, uint32_t frameMs)
          (mManager.GetActiveJobCount() > 0 || mManager.IsBusy() || mManager.GetState() != StreamingManager::StateIdle);
          ++step)
     {
-        (void)FileModuleClient::SendBatch(true);
+        FileModuleClient::SendBatch(true);
         mManager.Advance(frameMs);
     }
 }

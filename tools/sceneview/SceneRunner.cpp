@@ -190,7 +190,7 @@ void SceneRunner::Draw(int width, int height)
     const Vector3 up = Vector3::Cross(side, forward);
     ViewFrustum frustum;
     frustum.Set(mEye, forward, up, ViewPerspective, kNearPlane, kFarPlane, kFieldOfView, aspect);
-    (void)ConvexVolume::Build(mVolume, frustum);
+    ConvexVolume::Build(mVolume, frustum);
 
     renderer->ResetRenderState();
     mView.mEyePosition = mEye;

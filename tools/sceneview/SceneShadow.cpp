@@ -68,7 +68,7 @@ const Box ScenePillar::kBox(Vector3(0.5f, 11.0f, 0.0f), Vector3(0.9f, 11.4f, 1.0
 
 ScenePillar::ScenePillar() : mBox(MakeSceneBox(1.0f, kPillarTint))
 {
-    (void)mState.SetCastDynamicShadows(true);
+    mState.SetCastDynamicShadows(true);
 }
 
 ScenePillar::~ScenePillar() = default;
@@ -100,8 +100,8 @@ void SceneShadow::Create(const Array<CoreObject*>& loaded)
         if (SceneRoom* room = RttiCast<SceneRoom>(object))
         {
             DrawableRenderState state = *room->GetRenderState();
-            (void)state.SetReceivesDynamicShadows(true);
-            (void)room->SetRenderState(state);
+            state.SetReceivesDynamicShadows(true);
+            room->SetRenderState(state);
         }
     }
 }
@@ -160,6 +160,6 @@ bool DrawProjectedTile(const HwLayer& layer, Texture* texture, VertexArray& stri
     primitive.mVertexArrayBorrowed = 1;
     primitive.mPrimitiveType = kPrimitiveTriangleStrip;
     primitive.SetRange(-1, 0);
-    (void)material.DrawPrimitive(primitive, bounds, projectors, &record);
+    material.DrawPrimitive(primitive, bounds, projectors, &record);
     return true;
 }

@@ -128,10 +128,10 @@ void SceneSound::Update()
     update.mTime = float(mFrame) * kFrameSeconds;
     update.mTimeMs = int32_t(uint64_t(mFrame) * kFrameMicroseconds / kMicrosecondsPerMillisecond);
     // Through the database, so the placed instances follow their nodes as the manager's own update runs.
-    (void)mDatabase->BroadcastMessage(update);
+    mDatabase->BroadcastMessage(update);
     // The stream's opens and reads wait in the file module's batch: the frame's end sends it without waiting, as the
     // game system's end of frame does.
-    (void)FileModuleClient::SendBatch(false);
+    FileModuleClient::SendBatch(false);
 }
 
 SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool looping, float nearest, float farthest)
@@ -144,7 +144,7 @@ SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool loo
     }
     const std::string name = file.substr(0, file.find('.'));
     Counted<SoundResource> resource(new SoundResource());
-    (void)resource->SetName(String(name.c_str()));
+    resource->SetName(String(name.c_str()));
     HwSoundResource& sound = resource->mHwSound;
     sound.mType = type;
     sound.mLengthSamples = stream ? StreamLength(bytes) : SampleLength(bytes);
@@ -194,7 +194,7 @@ Counted<SoundInstance> SceneSound::Play(SoundResource* resource, const Vector3* 
         instance->SetTranslation(place->x, place->y, place->z);
         instance->SetChanged();
     }
-    (void)instance->Play(0);
+    instance->Play(0);
     return instance;
 }
 
@@ -215,7 +215,7 @@ void SceneSound::Preload(const std::string& name)
 {
     if (mStarted)
     {
-        (void)OneShot(name);
+        OneShot(name);
     }
 }
 
@@ -296,7 +296,7 @@ void SceneSound::Stop()
     {
         if (*held != nullptr)
         {
-            (void)(*held)->mVoice.Stop();
+            (*held)->mVoice.Stop();
             *held = nullptr;
         }
     }

@@ -284,7 +284,7 @@ int Run(const Options& options, ObjectDatabase* database)
             scene.Step();
             for (const Vector3& footfall : scene.GetFigure().GetFootfalls())
             {
-                (void)sound.PlayAt(kFootstepSound, footfall);
+                sound.PlayAt(kFootstepSound, footfall);
             }
             sound.Frame(scene.GetEye(), scene.GetYaw());
             renderer->BeginFrame();

@@ -20,7 +20,7 @@ public:
     GsWindow& operator=(const GsWindow&) = delete;
 
     // Opens the window; scale is the integer magnification (at least 1). False (reported) when SDL has no display.
-    bool Open(const char* title, int scale);
+    [[nodiscard]] bool Open(const char* title, int scale);
     void Close();
 
     void Present(const GsPicture& picture, uint32_t background) override;

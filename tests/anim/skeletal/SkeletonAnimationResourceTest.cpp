@@ -303,7 +303,7 @@ TEST_F(SkeletonAnimationResourceTest, StreamedTracksArriveInTheirBlockAndLeaveWi
     EXPECT_EQ(animation->GetTrackBlock(), nullptr);
 
     // A spoilt block is refused and given back (the manager's load ends either way).
-    streaming.mManager.LoadBlocking(spoilt.Get());
+    EXPECT_EQ(streaming.mManager.LoadBlocking(spoilt.Get()), StreamingManager::LoadDone);
     EXPECT_FALSE(spoilt->IsDataLoaded());
     EXPECT_EQ(spoilt->GetTrackBlock(), nullptr);
     EXPECT_TRUE(SystemReportCapture::Contains("streamed tracks are refused"))

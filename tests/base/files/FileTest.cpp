@@ -162,7 +162,7 @@ TEST_F(FileTest, AFailedFileIsStillClosed)
     {
         File file("mem:ten.bin", FileModeRead);
         char buffer[20];
-        file.Read(buffer, 20);
+        ASSERT_FALSE(file.Read(buffer, 20));
         ASSERT_TRUE(file.HasError());
         EXPECT_EQ(mDevice->GetOpenCount(), 1);
         EXPECT_FALSE(file.Close());
@@ -174,7 +174,7 @@ TEST_F(FileTest, AFailedFileIsStillClosed)
         // Also when the file is destroyed without a Close.
         File file("mem:ten.bin", FileModeRead);
         char buffer[20];
-        file.Read(buffer, 20);
+        EXPECT_FALSE(file.Read(buffer, 20));
     }
     EXPECT_EQ(mDevice->GetOpenCount(), 0);
     EXPECT_EQ(mDevice->GetRefCount(), 1);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -212,6 +213,19 @@ TEST_F(IopModuleTest, AMissingOrBrokenModuleFileFailsWithAReport)
     EXPECT_LT(IopSearchModuleByName("TestModule"), 0);
     // Nothing of them stays in the I/O processor's memory.
     EXPECT_EQ(IopQueryTotalFreeMemory(), kIopMemorySize - kIopReservedMemory);
+
+    // Modules that find no room, or have no bytes, are said so too.
+    mReports.Reports().clear();
+    std::vector<uint8_t> whole(kIopMemorySize);
+    EXPECT_EQ(IopModule::LoadFromMemory("huge", whole.data(), uint32_t(whole.size()), 0, nullptr), -1);
+    EXPECT_EQ(IopModule::LoadFromMemory("empty", whole.data(), 0, 0, nullptr), -1);
+    ASSERT_EQ(mReports.Reports().size(), 2u);
+    EXPECT_NE(
+        mReports.Reports()[0].find("No room in the I/O processor's memory for the 2097152 bytes of module 'huge'"),
+        std::string::npos)
+        << mReports.Reports()[0];
+    EXPECT_NE(mReports.Reports()[1].find("The module 'empty' has no bytes"), std::string::npos)
+        << mReports.Reports()[1];
 }
 
 TEST_F(IopModuleTest, TheArgumentBlockReachesTheEntry)

@@ -1,4 +1,5 @@
 #include "host/memcard/HostFakeMemoryCards.h"
+#include "tests/support/FullPollTable.h"
 #include "tests/support/HostReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +301,20 @@ TEST_F(HostFolderMemoryCardsTest, AFolderThatCannotBeMadeIsReportedNotJustShownA
     EXPECT_EQ(HostReportCapture::Reports(),
               std::vector<std::string>{"Memory cards: \"" + mCards.GetCardFolder(1, 0) +
                                        "\" is in the way of the card folder; the card is missing"});
+}
+
+// Without a poll hook no command would ever finish: the library refuses to start, and says why.
+TEST(HostFolderMemoryCards, AFullPollTableIsReportedAndTheLibraryDoesNotStart)
+{
+    HostReportCapture capture;
+    HostFakeMemoryCards cards;
+    {
+        FullPollTable full;
+        EXPECT_EQ(cards.Init(), HostCardRefused);
+    }
+    EXPECT_EQ(HostReportCapture::Reports(),
+              std::vector<std::string>{"Memory cards: no room among the poll hooks; the library does not start"});
+    EXPECT_EQ(cards.Init(), 0);
 }
 
 TEST_F(HostFolderMemoryCardsTest, AConsoleSetUpForTheFirstTimeHasAFormattedCardInPortZero)
