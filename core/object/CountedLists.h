@@ -4,6 +4,9 @@
 
 // Lists of counted object references (anything with AddRef and Release): an entry holds one reference or is null,
 // and the loops here skip the null entries. Main thread only.
+//
+// These count by hand on purpose: they serve the reference-list attributes, arrays of bare pointers that the object
+// loader writes by offset. Every other list of counted objects is an Array<Counted<T>>.
 
 // Appends the object (null allowed), taking a reference.
 template <typename T>

@@ -31,12 +31,12 @@ DROVMARK_DEFINE_CLASS(MultiSkinnedMeshResource, SkinnedMeshResource)
 
 MultiSkinnedMeshResource::~MultiSkinnedMeshResource()
 {
-    ReleaseMeshes(mParts);
+    ReleaseCounted(mParts);
 }
 
 void MultiSkinnedMeshResource::AddPart(SkinnedMeshResource* part)
 {
-    AddMesh(mParts, part);
+    AddCounted(mParts, part);
 }
 
 void MultiSkinnedMeshResource::OnInit(MsgInit& message)
@@ -106,12 +106,12 @@ DROVMARK_DEFINE_CLASS(LodSkinnedMeshResource, SkinnedMeshResource)
 
 LodSkinnedMeshResource::~LodSkinnedMeshResource()
 {
-    ReleaseMeshes(mLodMeshes);
+    ReleaseCounted(mLodMeshes);
 }
 
 void LodSkinnedMeshResource::AddLodMesh(SkinnedMeshResource* mesh)
 {
-    AddMesh(mLodMeshes, mesh);
+    AddCounted(mLodMeshes, mesh);
 }
 
 uint32_t LodSkinnedMeshResource::GetMemorySize()

@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/math/Box.h"
 #include "base/math/Vector.h"
+#include "core/object/CountedLists.h"
 #include "mesh/drawable/RenderView.h"
 
 #include <cstdint>
@@ -12,32 +13,8 @@
 // every loop here skips the null entries. Main thread only.
 //
 // The lists stay arrays of bare pointers that count by hand: they are reference-list attributes, which the object
-// loader writes by offset and which take their entries' references themselves. AddMesh and ReleaseMeshes are the
-// only places that count them.
-
-// Appends the mesh (null allowed), taking a reference.
-template <typename Mesh>
-void AddMesh(Array<Mesh*>& meshes, Mesh* mesh)
-{
-    if (mesh != nullptr)
-    {
-        mesh->AddRef();
-    }
-    meshes.Add(mesh);
-}
-
-// Gives back the reference of every entry: the list's owner is going.
-template <typename Mesh>
-void ReleaseMeshes(const Array<Mesh*>& meshes)
-{
-    for (Mesh* mesh : meshes)
-    {
-        if (mesh != nullptr)
-        {
-            mesh->Release();
-        }
-    }
-}
+// loader writes by offset and which take their entries' references themselves. AddCounted and ReleaseCounted
+// (core/object/CountedLists.h) are the only places that count them.
 
 // Calls f with every mesh of the list.
 template <typename Mesh, typename F>

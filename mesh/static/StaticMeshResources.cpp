@@ -33,12 +33,12 @@ DROVMARK_DEFINE_CLASS(MultiStaticMeshResource, StaticMeshResource)
 
 MultiStaticMeshResource::~MultiStaticMeshResource()
 {
-    ReleaseMeshes(mParts);
+    ReleaseCounted(mParts);
 }
 
 void MultiStaticMeshResource::AddPart(StaticMeshResource* part)
 {
-    AddMesh(mParts, part);
+    AddCounted(mParts, part);
 }
 
 uint32_t MultiStaticMeshResource::GetMemorySize()
@@ -102,12 +102,12 @@ DROVMARK_DEFINE_CLASS(LodStaticMeshResource, StaticMeshResource)
 
 LodStaticMeshResource::~LodStaticMeshResource()
 {
-    ReleaseMeshes(mLodMeshes);
+    ReleaseCounted(mLodMeshes);
 }
 
 void LodStaticMeshResource::AddLodMesh(StaticMeshResource* mesh)
 {
-    AddMesh(mLodMeshes, mesh);
+    AddCounted(mLodMeshes, mesh);
 }
 
 uint32_t LodStaticMeshResource::GetMemorySize()
