@@ -3,7 +3,6 @@
 #include "base/image/Colour.h"
 #include "base/math/Box.h"
 #include "lighting/LightingObject.h"
-#include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 
 #include <cstdint>

@@ -16,7 +16,8 @@
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/RenderView.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
+#include "render/RenderPass.h"
 #include "render/material/DrawableRenderState.h"
 
 #include <algorithm>
@@ -329,7 +330,6 @@ void LightingManager::EnableLights()
 
 void LightingManager::EnableDynamicLights(RenderView* view)
 {
-    HwRenderer* renderer = HwRenderer::Get();
     ConvexVolume* volume = view != nullptr ? view->mViewVolume : nullptr;
     const float timeStep = view != nullptr ? view->mTimeStep : 0.0f;
     for (const ObjectManagerBucket& bucket : GetBuckets())
@@ -358,10 +358,7 @@ void LightingManager::EnableDynamicLights(RenderView* view)
                 RemoveFromTree(light);
             }
             const HwLightRecord record = light->MakeFrameLightRecord(mNextFrameLightIndex);
-            if (renderer != nullptr)
-            {
-                renderer->SetLight(mNextFrameLightIndex, record);
-            }
+            DrawList::SetLight(mNextFrameLightIndex, record);
             ++mNextFrameLightIndex;
         }
     }
@@ -427,8 +424,7 @@ void LightingManager::AssignShadows(RenderView* view)
     }
     ConvexVolume* volume = view->mViewVolume;
     const Vector3 eye = view->mEyePosition;
-    HwRenderer* renderer = HwRenderer::Get();
-    const float h = mShadowCastingRadius * (renderer != nullptr ? renderer->GetDistanceScale() : 1.0f);
+    const float h = mShadowCastingRadius * DrawList::GetDistanceScale();
     for (Light* light : gShadowLightList)
     {
         Box query(eye - Vector3(h, h, h), eye + Vector3(h, h, h));
@@ -498,8 +494,7 @@ void LightingManager::PrepareProjectors(RenderView* view)
 {
     mProjectorLayers.Clear(false);
     mProjectors.Clear(false);
-    HwRenderer* renderer = HwRenderer::Get();
-    const IntRect viewport = renderer->GetViewport();
+    const IntRect viewport = RenderPass::GetViewport();
     for (int i = 0; i < mShadowPoolInUse; ++i)
     {
         if (mShadowPool[i]->PrepareLayer(mProjectors.GetCount()))
@@ -510,8 +505,8 @@ void LightingManager::PrepareProjectors(RenderView* view)
     if (mShadowPoolInUse != 0)
     {
         // The shadow passes drew into their own targets.
-        renderer->SetRenderTarget(nullptr);
-        renderer->SetViewport(viewport);
+        RenderPass::SetRenderTarget(nullptr);
+        RenderPass::SetViewport(viewport);
     }
     ConvexVolume* volume = view != nullptr ? view->mViewVolume : nullptr;
     for (const ObjectManagerBucket& bucket : GetBuckets())

@@ -4,7 +4,8 @@
 #include "core/object/AttributeRecord.h"
 #include "lighting/Light.h"
 #include "mesh/drawable/DrawableObject.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
+#include "render/RenderPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ ShadowProjector::~ShadowProjector()
 {
     mLayer.mTexture = nullptr;
     mLayer.mTextured = 0;
-    HwRenderer::DestroyRenderTarget(mRenderTarget, 1);
+    RenderPass::DestroyRenderTarget(mRenderTarget, 1);
     mRenderTarget = nullptr;
     ClearAssignment();
 }
@@ -265,15 +266,14 @@ void ShadowProjector::BuildShadowView(Matrix4x4& projection, Matrix4x4& view)
 
 bool ShadowProjector::RenderShadowTexture()
 {
-    HwRenderer* renderer = HwRenderer::Get();
-    if (!renderer->IsInFrame())
+    if (!RenderPass::IsInFrame())
     {
         // Outside a frame the pass would open and show a frame of its own.
         return false;
     }
     if (mRenderTarget == nullptr)
     {
-        mRenderTarget = renderer->CreateRenderTarget({kTargetSize, kTargetSize, kTargetSurfaceFormat, {}});
+        mRenderTarget = RenderPass::CreateRenderTarget({kTargetSize, kTargetSize, kTargetSurfaceFormat, {}});
         if (mRenderTarget == nullptr)
         {
             return false;
@@ -281,7 +281,7 @@ bool ShadowProjector::RenderShadowTexture()
         if (!mTargetTexture.Create({kTargetSize, kTargetSize, kTargetSurfaceFormat, 0}, 0,
                                    int(mRenderTarget->GetPage()), kGsHeapTargets))
         {
-            HwRenderer::DestroyRenderTarget(mRenderTarget, 1);
+            RenderPass::DestroyRenderTarget(mRenderTarget, 1);
             mRenderTarget = nullptr;
             return false;
         }
@@ -292,15 +292,15 @@ bool ShadowProjector::RenderShadowTexture()
     Matrix4x4 projection;
     Matrix4x4 view;
     BuildShadowView(projection, view);
-    renderer->SetRenderTarget(mRenderTarget);
-    renderer->BeginFrame();
-    renderer->SetViewportBounds(0, 0, kTargetSize, kTargetSize);
-    renderer->Clear(1, 0, 0, 1.0f);
-    renderer->SetCamera(kCamera3D);
-    renderer->ResetWorldMatrix();
-    renderer->SetProjectionMatrix(projection);
-    renderer->SetViewMatrix(view);
-    renderer->SetClipFlags(0);
+    RenderPass::SetRenderTarget(mRenderTarget);
+    RenderPass::BeginFrame();
+    RenderPass::SetViewportBounds(0, 0, kTargetSize, kTargetSize);
+    RenderPass::Clear(1, 0, 0, 1.0f);
+    RenderPass::SetCamera(kCamera3D);
+    DrawList::ResetWorldMatrix();
+    RenderPass::SetProjectionMatrix(projection);
+    RenderPass::SetViewMatrix(view);
+    DrawList::SetClipFlags(0);
     if (mCaster != nullptr)
     {
         // The silhouette needs no lighting: the caster draws with an empty record and gets its own back.
@@ -309,6 +309,6 @@ bool ShadowProjector::RenderShadowTexture()
         mCaster->Draw(&mShadowView);
         mCaster->GetLightInfo() = saved;
     }
-    renderer->EndFrame();
+    RenderPass::EndFrame();
     return true;
 }

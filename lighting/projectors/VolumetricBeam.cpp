@@ -11,7 +11,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "lighting/projectors/Projector.h"
 #include "lighting/visibility/VisibilitySystem.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
 #include "render/core/LightingRecord.h"
 #include "render/material/DrawableRenderState.h"
 #include "render/material/Material.h"
@@ -257,8 +257,7 @@ void VolumetricBeam::Draw(RenderView*)
     {
         return;
     }
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetWorldMatrixScaled(Matrix4x4::Identity);
+    DrawList::SetWorldMatrixScaled(Matrix4x4::Identity);
     if (!EnsureGeometry())
     {
         return;

@@ -2,7 +2,7 @@
 
 #include "base/system/Assert.h"
 #include "mesh/drawable/DrawableObjectResource.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
 
 #include <cstring>
 #include <utility>
@@ -37,9 +37,8 @@ void DrawAlone(DrawRecord& record, RenderView* context)
     {
         return;
     }
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetScissor(HasArea(record.mScissor) ? record.mScissor : renderer->GetViewport());
-    renderer->SetClipFlags(int32_t(record.mClipFlags));
+    DrawList::SetScissor(HasArea(record.mScissor) ? record.mScissor : DrawList::GetViewport());
+    DrawList::SetClipFlags(int32_t(record.mClipFlags));
     record.mDrawable->Draw(context);
 }
 } // namespace
@@ -275,9 +274,8 @@ void BasicRenderQueue::DrawDepthSorted(Array<DrawRecord>& bucket, float sign)
 
 void BasicRenderQueue::ResetRenderer()
 {
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetScissor(renderer->GetViewport());
-    renderer->SetClipFlags(int32_t(kAllClipPlanes));
+    DrawList::SetScissor(DrawList::GetViewport());
+    DrawList::SetClipFlags(int32_t(kAllClipPlanes));
 }
 
 void BasicRenderQueue::End(const RenderView&)

@@ -7,7 +7,7 @@
 #include "core/world/WorldNode.h"
 #include "mesh/decal/DecalResource.h"
 #include "mesh/drawable/RenderView.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
 #include "render/material/Material.h"
 #include "render/vertex/VertexArray.h"
 
@@ -532,12 +532,8 @@ void DecalInstance::Draw(RenderView* view)
         return;
     }
     CopyLinkFrom(view);
-    HwRenderer* renderer = HwRenderer::Get();
-    if (renderer != nullptr)
-    {
-        renderer->ResetWorldMatrix();
-        renderer->SetDepthBias(kDepthBias);
-    }
+    DrawList::ResetWorldMatrix();
+    DrawList::SetDepthBias(kDepthBias);
     for (const std::unique_ptr<DecalBatch>& batch : mBatches)
     {
         int oldest = OldestBuilt(batch->mEntries);
@@ -553,10 +549,7 @@ void DecalInstance::Draw(RenderView* view)
             world = batch->mTarget->GetWorldTransform();
             worldBox.Transform(world);
         }
-        if (renderer != nullptr)
-        {
-            renderer->SetWorldMatrixScaled(world);
-        }
+        DrawList::SetWorldMatrixScaled(world);
         MaterialPrimitiveInfo local;
         local.mVertexArray = batch->mBinding.mVertexArray;
         local.mPrimitiveType = batch->mBinding.mPrimitiveType;
@@ -583,8 +576,5 @@ void DecalInstance::Draw(RenderView* view)
             drawRange(0, write);
         }
     }
-    if (renderer != nullptr)
-    {
-        renderer->SetDepthBias(0);
-    }
+    DrawList::SetDepthBias(0);
 }

@@ -11,7 +11,7 @@
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/static/ResourceMemoryBlock.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
 #include "render/material/Material.h"
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/VertexArray.h"
@@ -713,11 +713,10 @@ void SkinnedBlendShapeResource::DrawRecord(RenderView* view, ::DrawRecord& recor
         mFallback->SetSkeleton(held.Get());
         return;
     }
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetWorldMatrixScaled(record.mWorldMatrix);
-    renderer->SetClipFlags(static_cast<int32_t>(record.mClipFlags));
+    DrawList::SetWorldMatrixScaled(record.mWorldMatrix);
+    DrawList::SetClipFlags(static_cast<int32_t>(record.mClipFlags));
     const bool fullView = record.mScissor.mX0 == record.mScissor.mX1 || record.mScissor.mY0 == record.mScissor.mY1;
-    renderer->SetScissor(fullView ? renderer->GetViewport() : record.mScissor);
+    DrawList::SetScissor(fullView ? DrawList::GetViewport() : record.mScissor);
     BuildVertices(GetBoneMatrices(record), weights);
     for (const Part& part : mParts)
     {

@@ -5,7 +5,7 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/MsgBase.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
 #include "render/core/LightingRecord.h"
 #include "render/material/DrawableRenderState.h"
 
@@ -89,7 +89,7 @@ float SkinnedMeshInstance::GetDrawDistance()
     {
         return distance;
     }
-    return distance * HwRenderer::Get()->GetDistanceScale();
+    return distance * DrawList::GetDistanceScale();
 }
 
 void SkinnedMeshInstance::OnInit(MsgInit& message)

@@ -8,7 +8,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "mesh/skinned/SkinnedMeshInstance.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
 
 namespace
 {
@@ -132,14 +132,13 @@ void SkinnedMeshResource::DrawRecords(RenderView* view, ::DrawRecord* records, c
     {
         return;
     }
-    HwRenderer* renderer = HwRenderer::Get();
     // The resource's own skeleton, held across the loop so that a swap never drops its last reference.
     Counted<Skeleton> held;
     for (int i = 0; i < count; ++i)
     {
         ::DrawRecord& record = records[indices[i]];
-        renderer->SetScissor(IsEmptyRect(record.mScissor) ? renderer->GetViewport() : record.mScissor);
-        renderer->SetClipFlags(static_cast<int32_t>(record.mClipFlags));
+        DrawList::SetScissor(IsEmptyRect(record.mScissor) ? DrawList::GetViewport() : record.mScissor);
+        DrawList::SetClipFlags(static_cast<int32_t>(record.mClipFlags));
         Skeleton* recordSkeleton = GetRecordSkeleton(record);
         if (recordSkeleton != nullptr)
         {

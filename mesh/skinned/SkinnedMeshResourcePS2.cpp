@@ -7,8 +7,8 @@
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/RendererFrameCounter.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/DrawList.h"
 #include "render/core/DisplayListBuilder.h"
-#include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/core/RendererScratchpad.h"
@@ -154,12 +154,11 @@ void SkinnedMeshResourcePS2::DrawRecord(RenderView* view, ::DrawRecord& record)
         return;
     }
     SetConsoleDrawTransform(record);
-    if (HwRenderer::ClassifyBox(record.mBounds.mMin, record.mBounds.mMax) == kVuClipWordCulled)
+    if (DrawList::ClassifyBox(record.mBounds.mMin, record.mBounds.mMax) == kVuClipWordCulled)
     {
         return;
     }
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetObjectBounds(record.mBounds);
+    DrawList::SetObjectBounds(record.mBounds);
     mData.SetLastDrawnFrame(CurrentFrame());
     const LightingRecord& lights = GetConsoleDrawLights(record);
     const bool lightsOn = SetConsoleDrawLights(record, lights, mData.IsLit(), mData.HasDirectionalLights(),
@@ -196,7 +195,7 @@ void SkinnedMeshResourcePS2::DrawRecord(RenderView* view, ::DrawRecord& record)
         }
         uint32_t flags = drawFlags;
         const bool litLayers = material->mLitLayers != 0 && material->mFirstLitLayer != Material::kNoLayer;
-        flags |= litLayers && renderer->GetLightCount() != 0 ? ConsoleProgramKey::kDirectionalLights : 0;
+        flags |= litLayers && DrawList::GetLightCount() != 0 ? ConsoleProgramKey::kDirectionalLights : 0;
         flags |= batch->mFlag ? ConsoleProgramKey::kBatchExtra : 0;
         const uint64_t key = ConsoleProgramKey::Make(mask, flags, projectors.mKeyByte);
         const ProjectorTable* passProjectors = projectors.mCount > 0 ? projectorTable : nullptr;
@@ -216,8 +215,8 @@ void SkinnedMeshResourcePS2::DrawRecord(RenderView* view, ::DrawRecord& record)
         }
         if (mData.HasMaterialLightColors())
         {
-            HwRenderer::SetObjectLightColors(lights.mAmbient, material->mDiffuseColour.GetValue(),
-                                             material->mAmbientColour.GetValue());
+            DrawList::SetObjectLightColors(lights.mAmbient, material->mDiffuseColour.GetValue(),
+                                           material->mAmbientColour.GetValue());
         }
         uploads.mConstants = block.mWords;
         uploads.mConstantQwords = constants;

@@ -2,8 +2,8 @@
 
 #include "core/world/RendererFrameCounter.h"
 #include "mesh/drawable/DrawableObject.h"
+#include "render/DrawList.h"
 #include "render/core/DisplayListBuilder.h"
-#include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/core/Vu1ClipModules.h"
@@ -21,18 +21,17 @@ constexpr uint32_t kFogModeMask = 0xFF;
 
 DisplayListBuilder* GetConsoleDrawBuilder()
 {
-    DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();
+    DisplayListBuilder& builder = DrawList::GetFrameBuilder();
     return builder.GetBytesLeft() > kConsoleDrawListReserve ? &builder : nullptr;
 }
 
 void SetConsoleDrawTransform(const DrawRecord& record)
 {
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetWorldMatrixScaled(record.mWorldMatrix);
-    renderer->SetClipFlags(int32_t(record.mClipFlags));
+    DrawList::SetWorldMatrixScaled(record.mWorldMatrix);
+    DrawList::SetClipFlags(int32_t(record.mClipFlags));
     const IntRect& scissor = record.mScissor;
     const bool whole = scissor.mX0 == scissor.mX1 || scissor.mY0 == scissor.mY1;
-    renderer->SetScissor(whole ? renderer->GetViewport() : scissor);
+    DrawList::SetScissor(whole ? DrawList::GetViewport() : scissor);
 }
 
 bool SetConsoleDrawLights(const DrawRecord& record, const LightingRecord& lights, bool lit, bool directionalLights,
@@ -44,14 +43,13 @@ bool SetConsoleDrawLights(const DrawRecord& record, const LightingRecord& lights
     }
     uint8_t slots[LightingRecord::kSlotCount];
     std::memcpy(slots, lights.mLightSlots, sizeof(slots));
-    HwRenderer::SetObjectLights(lights.mAmbient, record.mBounds, slots, directionalLights, !materialLightColors);
-    return directionalLights && HwRenderer::Get()->GetLightCount() != 0;
+    DrawList::SetObjectLights(lights.mAmbient, record.mBounds, slots, directionalLights, !materialLightColors);
+    return directionalLights && DrawList::GetLightCount() != 0;
 }
 
 bool IsConsoleDrawFogOn()
 {
-    const HwRenderer* renderer = HwRenderer::Get();
-    return (renderer->GetFogMode() & kFogModeMask) != 0 && !renderer->IsFogSuppressed();
+    return (DrawList::GetFogMode() & kFogModeMask) != 0 && !DrawList::IsFogSuppressed();
 }
 
 const LightingRecord& GetConsoleDrawLights(const DrawRecord& record)
@@ -121,8 +119,7 @@ bool PrepareConsoleBatch(Material& material, uint32_t mask, ComposedProgram& pro
     const HwLayer* layerBase = layerCount > 0 ? &material.GetLayer(0).mState : nullptr;
     if (!ComposedProgram::WriteParameters(program, out.mParameters, ConsoleBatchProgram::kParameterCapacity, layerBase,
                                           uint32_t(sizeof(Material::Layer)), out.mTextures.GetData(),
-                                          uint32_t(wordCount), out.mParameterQwords,
-                                          HwRenderer::Get()->GetDistanceScale()))
+                                          uint32_t(wordCount), out.mParameterQwords, DrawList::GetDistanceScale()))
     {
         return false;
     }

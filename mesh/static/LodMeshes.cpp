@@ -5,7 +5,7 @@
 #include "core/streaming/StreamingRequest.h"
 #include "mesh/static/LodSelection.h"
 #include "mesh/static/StaticMeshResources.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
 
 bool IsAnyLodResident(const LodMeshList& list, StreamingManager& manager)
 {
@@ -37,7 +37,7 @@ int32_t FindResidentLod(const LodMeshList& list, int32_t level, StreamingManager
 int32_t SelectResidentLod(const LodMeshList& list, const Array<float>& lodInfo, const Vector3* viewpoint,
                           const Box& bounds)
 {
-    const int32_t level = SelectLodLevel(lodInfo, viewpoint, bounds, HwRenderer::Get()->GetDistanceScale());
+    const int32_t level = SelectLodLevel(lodInfo, viewpoint, bounds, DrawList::GetDistanceScale());
     StreamingManager* manager = gGlobalContext.mStreamingManager;
     if (manager == nullptr)
     {

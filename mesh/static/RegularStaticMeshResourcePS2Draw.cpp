@@ -6,8 +6,8 @@
 #include "mesh/drawable/RenderView.h"
 #include "mesh/static/ConsoleMeshDraw.h"
 #include "mesh/static/StaticMeshPackets.h"
+#include "render/DrawList.h"
 #include "render/core/DisplayListBuilder.h"
-#include "render/core/HwRenderer.h"
 #include "render/core/LightingRecord.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/core/ModuleRef.h"
@@ -81,9 +81,8 @@ void InstanceUploads(int index, StaticMeshInstanceUploads& out, void* context)
         const uint32_t value = instance.mColor >> (kChannelBits * channel) & kChannelMask;
         block.SetFloat(kVuQAmbientCube, channel, float(value) * kColourScale);
     }
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetClipFlags(int32_t(instance.mClipFlags));
-    renderer->LoadWorldMatrix(instance.mWorldMatrix);
+    DrawList::SetClipFlags(int32_t(instance.mClipFlags));
+    DrawList::LoadWorldMatrix(instance.mWorldMatrix);
     out.mConstants = block.mWords;
     out.mClipWord = block.mWords[kVuQClipWord][0];
 }
@@ -107,7 +106,7 @@ int32_t RegularStaticMeshResourcePS2::ClassifyQuantisedBox(const QuantisedBox& b
 {
     const Vector3 minimum(float(box.mMin[0]), float(box.mMin[1]), float(box.mMin[2]));
     const Vector3 maximum(float(box.mMax[0]), float(box.mMax[1]), float(box.mMax[2]));
-    return HwRenderer::ClassifyBoxThrough(minimum, maximum, mQuantisedToClip);
+    return DrawList::ClassifyBoxThrough(minimum, maximum, mQuantisedToClip);
 }
 
 ComposedProgram* RegularStaticMeshResourcePS2::FindProgram(Material& material, uint64_t key,
@@ -219,8 +218,8 @@ void RegularStaticMeshResourcePS2::DrawBatches(const ::DrawRecord& record, const
         StaticMeshBatchUploads draw = BatchUploads(mProgram);
         if (mData.HasMaterialLightColors())
         {
-            HwRenderer::SetObjectLightColors(lights.mAmbient, material.mDiffuseColour.GetValue(),
-                                             material.mAmbientColour.GetValue());
+            DrawList::SetObjectLightColors(lights.mAmbient, material.mDiffuseColour.GetValue(),
+                                           material.mAmbientColour.GetValue());
         }
         draw.mConstants = block.mWords;
         draw.mConstantQwords = constants;

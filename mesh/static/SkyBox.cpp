@@ -4,7 +4,7 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/MsgBase.h"
 #include "mesh/drawable/RenderView.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
 #include "render/core/LightingRecord.h"
 #include "render/material/Material.h"
 #include "render/texture/Texture.h"
@@ -257,7 +257,7 @@ void SkyBox::Draw(RenderView* view)
         mBuilt = true;
     }
     const Matrix4x4 m = ComputeDrawMatrix(view);
-    HwRenderer::Get()->SetWorldMatrixScaled(m);
+    DrawList::SetWorldMatrixScaled(m);
     Box box = *GetWorldBounds();
     box.Transform(m);
     // The sky is drawn without lights or projectors.

@@ -3,7 +3,7 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/ListAttributes.h"
 #include "mesh/drawable/DrawableRegistry.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
 #include "render/core/LightingRecord.h"
 #include "render/core/VuConstantBlock.h"
 #include "render/material/DrawableRenderState.h"
@@ -117,7 +117,7 @@ bool StaticMesh::IsInVisibleRange(const Vector3& point)
     {
         return true;
     }
-    distance *= HwRenderer::Get()->GetDistanceScale();
+    distance *= DrawList::GetDistanceScale();
     Box bounds = Box::Empty;
     GetBounds(bounds);
     return bounds.DistanceSquared(point) < distance * distance;
@@ -167,7 +167,7 @@ void MultiStaticMeshInstance::Draw(RenderView* view)
         StaticMeshResource::Instance& instance = mInstances[i];
         Box world = local;
         world.Transform(instance.mWorldMatrix);
-        const int32_t flags = HwRenderer::ClassifyBox(world.mMin, world.mMax);
+        const int32_t flags = DrawList::ClassifyBox(world.mMin, world.mMax);
         instance.mClipFlags = uint32_t(flags);
         if (flags != kVuClipWordCulled)
         {

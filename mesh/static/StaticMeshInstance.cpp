@@ -3,7 +3,7 @@
 #include "core/object/AttributeRecord.h"
 #include "core/object/AttributeTypes.h"
 #include "mesh/static/StaticMeshResource.h"
-#include "render/core/HwRenderer.h"
+#include "render/DrawList.h"
 #include "render/core/LightingRecord.h"
 #include "render/material/DrawableRenderState.h"
 
@@ -67,7 +67,7 @@ float StaticMeshInstance::GetDrawDistance()
     {
         return distance;
     }
-    return distance * HwRenderer::Get()->GetDistanceScale();
+    return distance * DrawList::GetDistanceScale();
 }
 
 void StaticMeshInstance::AddToDrawList(RenderView* view, Array<DrawRecord>& records)

@@ -8,6 +8,8 @@
 #include "base/math/Vector.h"
 #include "base/system/Timer.h"
 #include "render/core/HwLayer.h"
+#include "render/core/LightingRecord.h"
+#include "render/core/RenderTarget.h"
 
 #include <cstdint>
 
@@ -21,6 +23,13 @@ struct DisplayListBuilder;
 struct DrawPair;
 struct ModuleRef;
 
+// The renderer's inside, for render's own folders, the programs that run the frame cycle (start-up, the frame loop,
+// shutdown) and tests that check the internals. Everything above render/ (drawables, lights, menus, effects) draws
+// through the narrow service headers instead: render/DrawList.h (a drawable's transform, bounds, lights and draw) and
+// render/RenderPass.h (off-screen targets, nested passes, camera and viewport); textures, text and the 2D and
+// full-screen passes through render/texture/Texture.h, render/text/ and render/screen/. Nothing here is for them: the
+// frame state, the GS memory bookkeeping, module composition and the render-state block change without notice.
+//
 // The one renderer context of the program. It programs the graphics path at start-up, lays the frame buffers and the
 // depth buffer out in GS memory and runs the frame cycle: every frame's drawing is appended to one of two display
 // lists, sent to VIF1 by DMA while the next frame is built. The vertical-blank handler shows the newest finished frame
@@ -58,36 +67,6 @@ struct DisplaySettings
     uint8_t mClearAtStart = 1;
     uint32_t mDisplayListSize = 1048576;
     uint32_t mMicroprogramBudget = 786432;
-};
-
-// A region of GS memory drawn into or read as a texture: the frame buffers, the depth buffer, off-screen targets.
-// The texture description around it comes with texture residency; the frame cycle reads the block, buffer width and
-// storage format.
-struct RenderTarget
-{
-    // GS block address (256-byte blocks; a page is 32 blocks), buffer width in 64-pixel units, GS storage format.
-    uint32_t mGsBlock;
-    uint32_t mBufferWidth;
-    uint32_t mPixelFormat;
-    // log2 of the texture size (the next power of two of the width and height).
-    uint32_t mLog2Width;
-    uint32_t mLog2Height;
-    // Pages of GS memory the target owns (0: none of its own).
-    uint32_t mOwnedPages;
-    int32_t mWidth;
-    int32_t mHeight;
-
-    uint32_t GetPage() const { return mGsBlock / 32; }
-};
-
-// What a new off-screen target is made of.
-struct RenderTargetDescription
-{
-    int32_t mWidth;
-    int32_t mHeight;
-    // Surface format (Surface.h): 5 or 6 32-bit, 13 or 14 24-bit, 7 or 17 16-bit.
-    int32_t mSurfaceFormat;
-    uint8_t mTexture[16];
 };
 
 struct FrameGeometry
@@ -130,22 +109,6 @@ struct FrameState
     // The depth whose words the clear packet holds; negative before the first clear.
     float mClearedDepth;
 };
-
-// A light of the renderer's light table, set by index by the lighting code: colour 0..1, position in world space,
-// range.
-struct HwLightRecord
-{
-    float mColour[4];
-    Vector3 mPosition;
-    float mRange;
-};
-static_assert(sizeof(HwLightRecord) == 32, "a light record is two quadwords");
-
-// Camera modes: screen space (pixels of the target, no clipping), 3D (the projection, view and world matrices).
-constexpr int32_t kCameraScreen = 0;
-constexpr int32_t kCamera3D = 1;
-// Never a mode a caller sets: stored to make the next SetCamera apply its mode afresh.
-constexpr int32_t kCameraRefresh = 255;
 
 // Which of the renderer's colour-write masks (the FRAME register's FBMSK half).
 enum class ColourWrite : uint8_t
@@ -341,7 +304,7 @@ public:
     float GetDistanceScale() const { return mDistanceScale; }
     void SetDistanceScale(float scale) { mDistanceScale = scale; }
 
-    // The frame-cycle globals, for the other renderer Parts and tests.
+    // The frame-cycle globals, for render's own folders and tests.
     static FrameState& GetFrameState();
     static FrameGeometry& GetFrameGeometry();
     // The GS packet of the next frame's FRAME, ZBUF, XYOFFSET and SCISSOR (and the registers every frame resets).

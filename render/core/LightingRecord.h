@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/math/Vector.h"
+
 #include <cstdint>
 
 // A drawable's lighting for the view being drawn: the ambient cube and the lights and projectors assigned to it. The
@@ -32,3 +34,13 @@ struct alignas(16) LightingRecord
 };
 
 static_assert(sizeof(LightingRecord) == 32, "the lighting record is copied as two 16-byte words");
+
+// A light of the renderer's frame light table (the drawables' light slots index it), set by index by the lighting code:
+// colour 0..1, position in world space, range.
+struct HwLightRecord
+{
+    float mColour[4];
+    Vector3 mPosition;
+    float mRange;
+};
+static_assert(sizeof(HwLightRecord) == 32, "a light record is two quadwords");

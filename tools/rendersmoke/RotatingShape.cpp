@@ -2,8 +2,9 @@
 
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
+#include "render/DrawList.h"
+#include "render/RenderPass.h"
 #include "render/core/HwLayer.h"
-#include "render/core/HwRenderer.h"
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
@@ -78,12 +79,11 @@ RotatingShape::~RotatingShape() = default;
 
 void RotatingShape::Draw(int frame, int width, int height) const
 {
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetCamera(kCamera3D);
+    RenderPass::SetCamera(kCamera3D);
     Matrix4x4 projection;
     projection.SetPerspectiveFov(50.0f, float(width) / float(height), 0.5f, 50.0f);
-    renderer->SetProjectionMatrix(projection);
-    renderer->SetViewMatrix(Matrix4x4::Identity);
+    RenderPass::SetProjectionMatrix(projection);
+    RenderPass::SetViewMatrix(Matrix4x4::Identity);
 
     // Turning about its own axis, tilted back and forth, held in front of the camera (which looks along +y).
     Matrix4x4 turn;
@@ -92,19 +92,19 @@ void RotatingShape::Draw(int frame, int width, int height) const
     tilt.SetRotationX(1.0f + 0.6f * std::sin(kTiltPerFrame * float(frame)));
     Matrix4x4 world = Matrix4x4::Multiply(turn, tilt);
     world.SetRow3(3, Vector3(0.0f, kDistance, 0.0f));
-    renderer->SetWorldMatrixScaled(world);
+    DrawList::SetWorldMatrixScaled(world);
     float extent = kMajorRadius + kMinorRadius;
     Box bounds(Vector3(-extent, kDistance - extent, -extent), Vector3(extent, kDistance + extent, extent));
-    renderer->SetObjectBounds(bounds);
+    DrawList::SetObjectBounds(bounds);
 
     const uint8_t noLights[] = {255};
-    HwRenderer::SetObjectLights(kAmbientCube, bounds, noLights, false, true);
+    DrawList::SetObjectLights(kAmbientCube, bounds, noLights, false, true);
     HwLayer layer(kBlendWrite, 0, 1, kCompareLessEqual, nullptr, 0, 0, 0);
     layer.mLightingMode = kLightingCubicDiffuse;
-    renderer->ApplyBlendMode(layer);
+    DrawList::ApplyBlendMode(layer);
     for (int ring = 0; ring < kRings; ++ring)
     {
-        renderer->DrawIndexedArray(kPrimitiveTriangleStrip, mVertices.get(), mIndices.get(), ring * 2 * kRingVertices,
+        DrawList::DrawIndexedArray(kPrimitiveTriangleStrip, mVertices.get(), mIndices.get(), ring * 2 * kRingVertices,
                                    2 * kRingVertices);
     }
 }

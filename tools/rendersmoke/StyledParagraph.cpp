@@ -1,6 +1,6 @@
 #include "tools/rendersmoke/StyledParagraph.h"
 
-#include "render/core/HwRenderer.h"
+#include "render/RenderPass.h"
 #include "render/text/Font.h"
 #include "render/text/Typeface.h"
 
@@ -51,6 +51,6 @@ StyledParagraph::~StyledParagraph()
 
 void StyledParagraph::Draw(float x, float y)
 {
-    HwRenderer::Get()->ResetRenderState();
+    RenderPass::ResetRenderState();
     mText.Draw(Colour(0xFFFFFFFFu), x, y, 1.0f, 1.0f);
 }

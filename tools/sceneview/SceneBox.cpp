@@ -1,8 +1,8 @@
 #include "tools/sceneview/SceneBox.h"
 
 #include "lighting/LightingManager.h"
+#include "render/DrawList.h"
 #include "render/core/HwLayer.h"
-#include "render/core/HwRenderer.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
 
@@ -55,7 +55,6 @@ VertexArray* MakeSceneBox(float size, const uint8_t tint[4])
 
 void DrawSceneBox(VertexArray* box, const Matrix4x4& world, const Box& bounds, LightingManager* lighting)
 {
-    HwRenderer* renderer = HwRenderer::Get();
     HwLayer layer(kBlendWrite, 0, 1, kCompareLessEqual, nullptr, 0, 0, 0);
     layer.mLightingMode = kLightingCubic;
     LightingRecord record;
@@ -63,11 +62,11 @@ void DrawSceneBox(VertexArray* box, const Matrix4x4& world, const Box& bounds, L
     {
         record = lighting->LightBounds(bounds, false, nullptr);
     }
-    renderer->SetWorldMatrixScaled(world);
-    renderer->SetObjectBounds(bounds);
-    HwRenderer::SetObjectLights(record.mAmbient, bounds, record.mLightSlots, false, true);
-    renderer->ApplyBlendMode(layer);
-    renderer->DrawArray(kPrimitiveTriangleList, box, 0, 0);
+    DrawList::SetWorldMatrixScaled(world);
+    DrawList::SetObjectBounds(bounds);
+    DrawList::SetObjectLights(record.mAmbient, bounds, record.mLightSlots, false, true);
+    DrawList::ApplyBlendMode(layer);
+    DrawList::DrawArray(kPrimitiveTriangleList, box, 0, 0);
 }
 
 Matrix4x4 SegmentBoxMatrix(const Vector3& from, const Vector3& to, float thickness)

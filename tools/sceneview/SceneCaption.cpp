@@ -2,7 +2,7 @@
 
 #include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
-#include "render/core/HwRenderer.h"
+#include "render/RenderPass.h"
 #include "render/text/Font.h"
 #include "render/text/Typeface.h"
 
@@ -64,6 +64,6 @@ void SceneCaption::Draw()
         mText.SetStyle("plain");
         mText.SetText(mMarkup);
     }
-    HwRenderer::Get()->ResetRenderState();
+    RenderPass::ResetRenderState();
     mText.Draw(Colour(0xFFFFFFFFu), mPlace.x, mPlace.y, 1.0f, 1.0f);
 }

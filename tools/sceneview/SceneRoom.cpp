@@ -4,8 +4,8 @@
 #include "core/object/AttributeTypes.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/DrawList.h"
 #include "render/core/HwLayer.h"
-#include "render/core/HwRenderer.h"
 #include "render/material/Material.h"
 #include "render/texture/Texture.h"
 #include "render/vertex/PrimitiveBatch.h"
@@ -190,8 +190,7 @@ void SceneRoom::AddFace(int surface, const Vector3& corner, const Vector3& along
 
 void SceneRoom::Draw(RenderView* view)
 {
-    HwRenderer* renderer = HwRenderer::Get();
-    renderer->SetWorldMatrixScaled(Matrix4x4::Identity);
+    DrawList::SetWorldMatrixScaled(Matrix4x4::Identity);
     HwLayer layers[SurfaceCount];
     Texture* textures[SurfaceCount] = {};
     for (int surface = 0; surface < SurfaceCount; ++surface)
@@ -213,13 +212,13 @@ void SceneRoom::Draw(RenderView* view)
             // The walls take the dynamic lights into their ambient cube, as prelit surfaces do.
             AddAmbient(record, lighting->LightBounds(tile.mBounds, true, this));
         }
-        renderer->SetObjectBounds(tile.mBounds);
-        HwRenderer::SetObjectLights(record.mAmbient, tile.mBounds, record.mLightSlots, false, true);
+        DrawList::SetObjectBounds(tile.mBounds);
+        DrawList::SetObjectLights(record.mAmbient, tile.mBounds, record.mLightSlots, false, true);
         const HwLayer& layer = layers[tile.mSurface];
-        renderer->ApplyBlendMode(layer);
+        DrawList::ApplyBlendMode(layer);
         if (!DrawProjectedTile(layer, textures[tile.mSurface], *tile.mVertices, tile.mBounds, record, view))
         {
-            renderer->DrawArray(kPrimitiveTriangleStrip, tile.mVertices.get(), 0, 0);
+            DrawList::DrawArray(kPrimitiveTriangleStrip, tile.mVertices.get(), 0, 0);
         }
     }
 }

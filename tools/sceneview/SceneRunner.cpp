@@ -16,7 +16,7 @@
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
 #include "mesh/static/SkyBox.h"
-#include "render/core/HwRenderer.h"
+#include "render/RenderPass.h"
 #include "sound/SoundLibrary.h"
 #include "tools/sceneview/SceneCaption.h"
 #include "tools/sceneview/SceneRoom.h"
@@ -183,7 +183,6 @@ void SceneRunner::Step()
 
 void SceneRunner::Draw(int width, int height)
 {
-    HwRenderer* renderer = HwRenderer::Get();
     const float aspect = float(width) / float(height);
     const Vector3 forward(std::sin(mYaw) * std::cos(mPitch), std::cos(mYaw) * std::cos(mPitch), std::sin(mPitch));
     const Vector3 side(std::cos(mYaw), -std::sin(mYaw), 0.0f);
@@ -192,7 +191,7 @@ void SceneRunner::Draw(int width, int height)
     frustum.Set(mEye, forward, up, ViewPerspective, kNearPlane, kFarPlane, kFieldOfView, aspect);
     ConvexVolume::Build(mVolume, frustum);
 
-    renderer->ResetRenderState();
+    RenderPass::ResetRenderState();
     mView.mEyePosition = mEye;
     mView.mDepthAxis = forward;
     mView.mViewVolume = &mVolume;
@@ -203,10 +202,10 @@ void SceneRunner::Draw(int width, int height)
     // Before the camera is set: the spot's shadow is drawn from the spot, with a camera of its own.
     mShadow.AssignLights(mLighting, mView);
 
-    renderer->SetCamera(kCamera3D);
+    RenderPass::SetCamera(kCamera3D);
     Matrix4x4 projection;
     projection.SetPerspectiveFov(kFieldOfView, aspect, kNearPlane, kFarPlane);
-    renderer->SetProjectionMatrix(projection);
+    RenderPass::SetProjectionMatrix(projection);
     // The camera's own matrix (rows: side, forward, up, place) inverted: the renderer's eye looks along y, z up.
     Matrix4x4 camera = Matrix4x4::Identity;
     camera.SetRow3(0, side);
@@ -215,7 +214,7 @@ void SceneRunner::Draw(int width, int height)
     camera.SetRow3(3, mEye);
     Matrix4x4 view;
     view.InverseAffine(camera);
-    renderer->SetViewMatrix(view);
+    RenderPass::SetViewMatrix(view);
 
     // The sky first, as the game draws it: out at the far plane, everything nearer covers it.
     if (mSky != nullptr)
