@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/image/Colour.h"
 #include "render/core/GsMemory.h"
+#include "render/core/SurfaceInfo.h"
 #include "render/core/TextureBinding.h"
 
 #include <cstdint>
@@ -15,14 +16,6 @@ class HwPalette;
 // render-state parameters. The pixels of a level lie packed, row by row; 8-bit and 4-bit levels 16 or more pixels
 // wide are rearranged when their writer finishes them, so that they upload as 32-bit and 16-bit images. Pixel memory
 // referenced by a frame must stay unchanged until the frame's transfer has ended. Main thread only.
-
-struct SurfaceInfo
-{
-    int32_t mWidth;
-    int32_t mHeight;
-    int32_t mFormat;
-    int32_t mReserved;
-};
 
 constexpr int kHwTextureMaxLevels = 4;
 constexpr uint8_t kNoLockedLevel = 255;

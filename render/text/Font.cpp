@@ -13,6 +13,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/CoreStreamReader.h"
+#include "render/core/HwTexture.h"
 #include "render/text/BuiltInFont.h"
 #include "render/texture/CtxFile.h"
 

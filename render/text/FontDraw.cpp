@@ -6,6 +6,7 @@
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/GsRegisters.h"
 #include "render/core/HwRenderer.h"
+#include "render/core/HwTexture.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/core/RenderState.h"
 #include "render/core/RendererScratchpad.h"

@@ -1,5 +1,7 @@
 #include "render/texture/Texture.h"
 
+#include "render/core/HwTexture.h"
+
 #include "base/containers/PathString.h"
 #include "base/files/File.h"
 #include "base/image/PixelFormat.h"

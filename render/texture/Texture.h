@@ -5,11 +5,12 @@
 #include "base/image/Colour.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
-#include "render/core/HwTexture.h"
+#include "render/core/SurfaceInfo.h"
 
 #include <cstdint>
 
 class CoreStreamReader;
+class HwTexture;
 class MsgInit;
 class MsgPostLoad;
 

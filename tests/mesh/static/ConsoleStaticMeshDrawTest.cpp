@@ -8,6 +8,7 @@
 #include "mesh/drawable/RenderView.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwRenderer.h"
+#include "render/core/HwTexture.h"
 #include "render/core/LightingRecord.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"

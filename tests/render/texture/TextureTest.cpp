@@ -10,6 +10,7 @@
 #include "core/world/RendererFrameCounter.h"
 #include "render/RenderLibrary.h"
 #include "render/core/HwPalette.h"
+#include "render/core/HwTexture.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/RenderHooksGuard.h"
