@@ -12,6 +12,7 @@
 #include "core/objectfile/CoreStreamReader.h"
 #include "render/core/HwRenderer.h"
 #include "render/material/MaterialPrimitiveInfo.h"
+#include "render/material/MaterialState.h"
 #include "render/texture/Texture.h"
 #include "render/vertex/IndexArray.h"
 
@@ -63,7 +64,6 @@ const char kDefaultTextureName[] = "Default texture";
 const char kDefaultTextureLocation[] = "Default texture location";
 const Colour kCheckerOddColour(0, 0, 0, 255);
 
-bool gMirroredView = false;
 Material::LayeredDraw gLayeredDraw = nullptr;
 
 // Vertex-format bits of the layer requests.
@@ -252,7 +252,7 @@ void Material::Layer::Apply() const
         layer.mTexture = mTexture->GetHwTexture();
         layer.mTextured = 1;
     }
-    if (gMirroredView)
+    if (GetMaterialState().mMirroredView)
     {
         if (layer.mCullMode == 1)
         {
@@ -372,12 +372,12 @@ uint32_t Material::Layer::GetMemorySize(bool withTexture) const
 
 void Material::Layer::SetMirroredView(bool mirrored)
 {
-    gMirroredView = mirrored;
+    GetMaterialState().mMirroredView = mirrored;
 }
 
 bool Material::Layer::IsMirroredView()
 {
-    return gMirroredView;
+    return GetMaterialState().mMirroredView;
 }
 
 // Material.

@@ -14,6 +14,7 @@
 #include "render/core/VuConstantBlock.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
+#include "render/material/MaterialState.h"
 #include "render/texture/Texture.h"
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/PrimitiveBatch.h"
@@ -27,13 +28,6 @@ namespace
 constexpr uint32_t kClipPlaneMask = 0x3f;
 // The lighting byte of an unlit material.
 constexpr uint8_t kUnlit = Material::kNoLayer;
-
-// The hardware layers the program's parameters read, one record per index a pass names: the material's layers, then
-// the projectors' layers, then untextured records up to the closing pass's index. The passes name records past the
-// material's own layers (projector passes by layer count + slot, the closing pass by layer passes + 1), so the
-// renderer reads them from here rather than from past the end of the material's array. Kept between draws so that
-// its buffer is reused; emptied after each draw so that it holds no shared records.
-Array<HwLayer> gPassLayers;
 
 const LightingRecord& EmptyLightingRecord()
 {
@@ -147,7 +141,7 @@ int Material::DrawPrimitive(const MaterialPrimitiveInfo& primitive, const Box& o
         HwRenderer::Get()->EmitPrimitiveBatches(primitive.mPrimitiveType, vertices, primitive.mIndexArray, first,
                                                 count);
     }
-    gPassLayers.Clear(true);
+    GetMaterialState().mPassLayers.Clear(true);
     ScratchpadStack::Free(words, bytes);
     return int(used);
 }
@@ -236,22 +230,23 @@ int Material::SetupPasses(int32_t primitiveType, uint32_t vertexFormat, const Bo
     // The records the passes name: every layer, every projector slot, and the closing pass's index.
     const int layerCount = GetLayerCount();
     const int recordCount = std::max(layerCount + projectorSlots, layerCount + 2);
-    gPassLayers.Clear(true);
-    gPassLayers.Reserve(recordCount);
+    Array<HwLayer>& passLayers = GetMaterialState().mPassLayers;
+    passLayers.Clear(true);
+    passLayers.Reserve(recordCount);
     for (int i = 0; i < layerCount; ++i)
     {
-        gPassLayers.Add(mLayers[i].mState);
+        passLayers.Add(mLayers[i].mState);
     }
     for (int slot = 0; slot < projectorSlots; ++slot)
     {
         const HwLayer* layer = projectors != nullptr ? projectors->Find(lights.mProjectorSlots[slot]) : nullptr;
-        gPassLayers.Add(layer != nullptr ? *layer : HwLayer());
+        passLayers.Add(layer != nullptr ? *layer : HwLayer());
     }
-    while (gPassLayers.GetCount() < recordCount)
+    while (passLayers.GetCount() < recordCount)
     {
-        gPassLayers.Add(HwLayer());
+        passLayers.Add(HwLayer());
     }
-    return renderer->PreparePrimitive(primitiveType, vertexFormat, gPassLayers.GetData(), sizeof(HwLayer), program,
+    return renderer->PreparePrimitive(primitiveType, vertexFormat, passLayers.GetData(), sizeof(HwLayer), program,
                                       words, uint32_t(wordCount), 0.0f)
                ? 1
                : 0;

@@ -30,8 +30,6 @@ DROVMARK_DEFINE_CLASS(Font, Texture)
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
 }
 
-uint8_t gOversampledTextTwoPass = 0;
-
 namespace
 {
 constexpr const char* kReportCategory = "Font";

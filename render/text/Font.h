@@ -118,7 +118,3 @@ private:
     FontGlyphs mGlyphs;
     HwLayer mLayer;
 };
-
-// Draws oversampled fonts in two passes, through an off-screen target of twice the text's size filtered back down (one
-// pass when no such target can be made); off by default.
-extern uint8_t gOversampledTextTwoPass;

@@ -11,6 +11,7 @@
 #include "render/core/RenderState.h"
 #include "render/core/RendererScratchpad.h"
 #include "render/core/TextureBinding.h"
+#include "render/text/TextState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,9 +64,6 @@ constexpr uint32_t kStateAlphaWord = 0;
 constexpr uint32_t kStateFrameWord = 2;
 constexpr uint32_t kStateTestWord = 7;
 constexpr uint32_t kStateZbufHighWord = 11;
-
-ComposedProgram* gTextMicroprogram = nullptr;
-uint32_t gTextProgramRemovals = 0;
 
 struct GlyphEntry
 {
@@ -122,12 +120,13 @@ struct PenWalk
 
 ComposedProgram* TextProgram()
 {
+    TextState& text = GetTextState();
     // A reset of the cache frees every program, the permanent ones too.
-    if (gTextMicroprogram != nullptr && gTextProgramRemovals != MicroprogramCache::GetRemovalCount())
+    if (text.mProgram != nullptr && text.mProgramRemovals != MicroprogramCache::GetRemovalCount())
     {
-        gTextMicroprogram = nullptr;
+        text.mProgram = nullptr;
     }
-    if (gTextMicroprogram == nullptr)
+    if (text.mProgram == nullptr)
     {
         ModuleList list;
         list.Add(ModuleRef::Make(VuModuleId::InitDirect, 0));
@@ -136,14 +135,14 @@ ComposedProgram* TextProgram()
         state.mParameterCount = kRenderStateQwords;
         list.Add(state);
         list.Add(ModuleRef::Make(VuModuleId::DirectKickToGs));
-        gTextMicroprogram = MicroprogramCache::FindOrBuild(list, 0, kTextBuildOptions, 0);
-        if (gTextMicroprogram != nullptr)
+        text.mProgram = MicroprogramCache::FindOrBuild(list, 0, kTextBuildOptions, 0);
+        if (text.mProgram != nullptr)
         {
-            gTextMicroprogram->mPermanent = 1;
+            text.mProgram->mPermanent = 1;
         }
-        gTextProgramRemovals = MicroprogramCache::GetRemovalCount();
+        text.mProgramRemovals = MicroprogramCache::GetRemovalCount();
     }
-    return gTextMicroprogram;
+    return text.mProgram;
 }
 
 uint64_t TextRgbaq(Colour colour)
@@ -306,7 +305,7 @@ void Font::DrawText(const char* text, const FontGlyphs& glyphs, Colour colour, b
 
     // The two-pass form needs a scratch target of the text's size; without one the text is drawn in one pass.
     TwoPass pass;
-    if (glyphs.mOversampled && gOversampledTextTwoPass)
+    if (glyphs.mOversampled && GetTextState().mOversampledTwoPass)
     {
         PenWalk measure = {text, glyphs, kerning, 1, left, right + (right - left), start};
         while (measure.Next(entry))

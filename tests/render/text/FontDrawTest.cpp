@@ -5,6 +5,7 @@
 #include "render/text/Font.h"
 #include "render/text/StyledText.h"
 #include "render/text/StyledTextParser.h"
+#include "render/text/TextState.h"
 #include "render/text/Typeface.h"
 #include "tests/render/text/FontTestSupport.h"
 #include "tests/support/GoldenPicture.h"
@@ -296,10 +297,10 @@ TEST_F(FontDrawTest, TwoPassOversampledTextMatchesTheOnePassForm)
     font.GetGlyphs().mOversampled = 1;
     struct TwoPassSwitch
     {
-        ~TwoPassSwitch() { gOversampledTextTwoPass = 0; }
+        ~TwoPassSwitch() { GetTextState().mOversampledTwoPass = 0; }
     } restore;
     const GsPicture one = DrawLine(font, "Hello AV", Colour(255, 230, 120), 6.0f, 20.0f);
-    gOversampledTextTwoPass = 1;
+    GetTextState().mOversampledTwoPass = 1;
     const uint32_t targetsBefore = GsMemory::GetHeap(kGsHeapTargets).mLimit;
     const GsPicture two = DrawLine(font, "Hello AV", Colour(255, 230, 120), 6.0f, 20.0f);
     EXPECT_EQ(GsMemory::GetHeap(kGsHeapTargets).mLimit, targetsBefore);
@@ -340,9 +341,9 @@ TEST_F(FontDrawTest, TwoPassFallsBackToOnePassWithoutAScratchTarget)
     font.GetGlyphs().mOversampled = 1;
     struct TwoPassSwitch
     {
-        ~TwoPassSwitch() { gOversampledTextTwoPass = 0; }
+        ~TwoPassSwitch() { GetTextState().mOversampledTwoPass = 0; }
     } restore;
-    gOversampledTextTwoPass = 1;
+    GetTextState().mOversampledTwoPass = 1;
     const struct
     {
         const char* mName;

@@ -1,0 +1,11 @@
+#include "render/material/MaterialState.h"
+
+namespace
+{
+MaterialState gMaterialState;
+} // namespace
+
+MaterialState& GetMaterialState()
+{
+    return gMaterialState;
+}

@@ -1,0 +1,11 @@
+#include "render/text/TextState.h"
+
+namespace
+{
+constinit TextState gTextState;
+} // namespace
+
+TextState& GetTextState()
+{
+    return gTextState;
+}
