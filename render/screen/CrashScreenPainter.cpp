@@ -7,6 +7,7 @@
 #include "host/system/HostOptions.h"
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
+#include "render/screen/ScreenState.h"
 #include "render/text/Font.h"
 
 #include <memory>
@@ -19,24 +20,20 @@ constexpr float kTextDepth = 0.01f;
 // Polls that let the finished list reach the GS and a vertical blank show it (as the renderer's own waits count).
 constexpr int kSettlePolls = 4000;
 
-// Made on the first crash and never freed: the process ends with it. Only one attempt is made: a font that cannot be
-// loaded once will not load for the next line either.
-Font* gCrashFont = nullptr;
-bool gCrashFontTried = false;
-
 Font* GetCrashFont()
 {
-    if (!gCrashFontTried)
+    ScreenState& screen = GetScreenState();
+    if (!screen.mCrashFontTried)
     {
-        gCrashFontTried = true;
+        screen.mCrashFontTried = true;
         auto font = std::make_unique<Font>();
         if (!font->LoadBuiltIn())
         {
             return nullptr;
         }
-        gCrashFont = font.release();
+        screen.mCrashFont = font.release();
     }
-    return gCrashFont;
+    return screen.mCrashFont;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "render/core/HwRenderer.h"
 #include "render/core/HwTexture.h"
+#include "render/screen/ScreenState.h"
 #include "render/vertex/IndexArray.h"
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
@@ -38,23 +39,14 @@ constexpr float kShaftRadius = 0.1f;
 constexpr float kShaftLength = 0.75f;
 constexpr float kConeRadius = 0.2f;
 
-struct Draw2DState
-{
-    HwRenderer* mRenderer = nullptr;
-    std::unique_ptr<VertexArray> mQuad;
-    std::unique_ptr<VertexArray> mArrow;
-    std::unique_ptr<IndexArray> mArrowIndices;
-};
-Draw2DState gDraw2D;
-
 // The helpers start on their first draw while a renderer runs, and stop with it; false while none runs.
 bool Started()
 {
-    if (!gDraw2D.mRenderer && HwRenderer::Get()->IsInitialised())
+    if (!GetScreenState().mDraw2D.mRenderer && HwRenderer::Get()->IsInitialised())
     {
         Draw2D::Init(HwRenderer::Get());
     }
-    return gDraw2D.mRenderer != nullptr;
+    return GetScreenState().mDraw2D.mRenderer != nullptr;
 }
 
 const Box kInfiniteBox(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
@@ -80,7 +72,7 @@ void PutColour(uint8_t* stream, int index, const Colour& c)
 // Draws the whole array as a strip with the given clip flags and the caller's object box put back afterwards.
 void DrawKeepingBox(VertexArray* array, int32_t type, int32_t clipFlags, const Box* drawBox)
 {
-    HwRenderer& renderer = *gDraw2D.mRenderer;
+    HwRenderer& renderer = *GetScreenState().mDraw2D.mRenderer;
     const Box saved = renderer.GetObjectBounds();
     renderer.SetClipFlags(clipFlags);
     if (drawBox)
@@ -93,9 +85,9 @@ void DrawKeepingBox(VertexArray* array, int32_t type, int32_t clipFlags, const B
 
 void BuildArrowMesh()
 {
-    gDraw2D.mArrow.reset(VertexArray::Create(kArrowVertices, kArrowFormat, kStaticUsage));
-    gDraw2D.mArrowIndices.reset(IndexArray::Create(kArrowIndices, kIndexKindList));
-    VertexArray& mesh = *gDraw2D.mArrow;
+    GetScreenState().mDraw2D.mArrow.reset(VertexArray::Create(kArrowVertices, kArrowFormat, kStaticUsage));
+    GetScreenState().mDraw2D.mArrowIndices.reset(IndexArray::Create(kArrowIndices, kIndexKindList));
+    VertexArray& mesh = *GetScreenState().mDraw2D.mArrow;
     mesh.Lock(kVertexLockWrite);
     uint8_t* positions = mesh.GetMappedStream(kVertexStreamPosition);
     uint8_t* normals = mesh.GetMappedStream(kVertexStreamNormal);
@@ -117,7 +109,7 @@ void BuildArrowMesh()
     PutVector3(normals, kArrowTip, Vector3(1.0f, 0.0f, 0.0f));
     mesh.Unlock(kVertexLockWrite);
 
-    IndexArray& indices = *gDraw2D.mArrowIndices;
+    IndexArray& indices = *GetScreenState().mDraw2D.mArrowIndices;
     indices.Lock(kVertexLockWrite);
     uint16_t* out = indices.GetIndices();
     auto triangle = [&out](int a, int b, int c)
@@ -158,32 +150,32 @@ Vector3 Perpendicular(const Vector3& n)
 
 void Draw2D::Init(HwRenderer* renderer)
 {
-    gDraw2D.mRenderer = renderer;
-    gDraw2D.mQuad.reset(VertexArray::Create(kQuadVertices, kQuadFormat, kDynamicUsage));
-    gDraw2D.mArrow.reset();
-    gDraw2D.mArrowIndices.reset();
+    GetScreenState().mDraw2D.mRenderer = renderer;
+    GetScreenState().mDraw2D.mQuad.reset(VertexArray::Create(kQuadVertices, kQuadFormat, kDynamicUsage));
+    GetScreenState().mDraw2D.mArrow.reset();
+    GetScreenState().mDraw2D.mArrowIndices.reset();
     HwRenderer::AddShutdownHook(&Draw2D::Shutdown);
 }
 
 void Draw2D::Shutdown()
 {
-    gDraw2D = Draw2DState();
+    GetScreenState().mDraw2D = Draw2DState();
 }
 
 VertexArray* Draw2D::GetQuadArray()
 {
     (void)Started();
-    return gDraw2D.mQuad.get();
+    return GetScreenState().mDraw2D.mQuad.get();
 }
 
 VertexArray* Draw2D::GetArrowMesh()
 {
-    return gDraw2D.mArrow.get();
+    return GetScreenState().mDraw2D.mArrow.get();
 }
 
 IndexArray* Draw2D::GetArrowIndices()
 {
-    return gDraw2D.mArrowIndices.get();
+    return GetScreenState().mDraw2D.mArrowIndices.get();
 }
 
 void Draw2D::DrawQuadCore(const Vector3& p0, const Vector3& p1, const Colour& c0, const Colour& c1, const Colour& c2,
@@ -194,7 +186,7 @@ void Draw2D::DrawQuadCore(const Vector3& p0, const Vector3& p1, const Colour& c0
     {
         return;
     }
-    VertexArray& quad = *gDraw2D.mQuad;
+    VertexArray& quad = *GetScreenState().mDraw2D.mQuad;
     quad.Lock(kVertexLockWrite);
     uint8_t* positions = quad.GetMappedStream(kVertexStreamPosition);
     uint8_t* colours = quad.GetMappedStream(kVertexStreamDiffuse);
@@ -234,7 +226,7 @@ void Draw2D::DrawQuadTexels(const Colour& colour, float x, float y, float w, flo
 {
     float u1 = u0;
     float v1 = v0;
-    const HwTexture* texture = Started() ? gDraw2D.mRenderer->GetCurrentLayer().mTexture : nullptr;
+    const HwTexture* texture = Started() ? GetScreenState().mDraw2D.mRenderer->GetCurrentLayer().mTexture : nullptr;
     if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0)
     {
         u1 = u0 + sx * w / float(texture->GetWidth());
@@ -249,7 +241,7 @@ void Draw2D::DrawQuad3D(const Vector3& a, const Vector3& b, const Vector3& c, co
     {
         return;
     }
-    VertexArray& quad = *gDraw2D.mQuad;
+    VertexArray& quad = *GetScreenState().mDraw2D.mQuad;
     quad.Lock(kVertexLockWrite);
     uint8_t* positions = quad.GetMappedStream(kVertexStreamPosition);
     uint8_t* colours = quad.GetMappedStream(kVertexStreamDiffuse);
@@ -287,8 +279,8 @@ void Draw2D::DrawCircle(const Vector3& centre, const Vector3& normal, const Colo
         PutColour(colours, k, colour);
     }
     circle->Unlock(kVertexLockWrite);
-    gDraw2D.mRenderer->SetClipFlags(kClipAllPlanes);
-    gDraw2D.mRenderer->DrawArray(kPrimitiveLineStrip, circle.get(), 0, 0);
+    GetScreenState().mDraw2D.mRenderer->SetClipFlags(kClipAllPlanes);
+    GetScreenState().mDraw2D.mRenderer->DrawArray(kPrimitiveLineStrip, circle.get(), 0, 0);
 }
 
 void Draw2D::DrawArrow(const Vector3& from, const Vector3& to, const Colour& colour)
@@ -299,11 +291,11 @@ void Draw2D::DrawArrow(const Vector3& from, const Vector3& to, const Colour& col
     {
         return;
     }
-    if (!gDraw2D.mArrow)
+    if (!GetScreenState().mDraw2D.mArrow)
     {
         BuildArrowMesh();
     }
-    VertexArray& mesh = *gDraw2D.mArrow;
+    VertexArray& mesh = *GetScreenState().mDraw2D.mArrow;
     mesh.Lock(kVertexLockWrite);
     uint8_t* colours = mesh.GetMappedStream(kVertexStreamDiffuse);
     for (int i = 0; i < kArrowVertices; ++i)
@@ -321,11 +313,11 @@ void Draw2D::DrawArrow(const Vector3& from, const Vector3& to, const Colour& col
     arrow.SetRow3(1, side * length);
     arrow.SetRow3(2, up * length);
     arrow.SetRow3(3, from);
-    HwRenderer& renderer = *gDraw2D.mRenderer;
+    HwRenderer& renderer = *GetScreenState().mDraw2D.mRenderer;
     const Matrix4x4 saved = renderer.GetWorld();
     renderer.SetWorldMatrixScaled(arrow * saved);
     renderer.SetClipFlags(kClipAllPlanes);
-    renderer.DrawIndexedArray(kPrimitiveTriangleList, &mesh, gDraw2D.mArrowIndices.get(), 0, 0);
+    renderer.DrawIndexedArray(kPrimitiveTriangleList, &mesh, GetScreenState().mDraw2D.mArrowIndices.get(), 0, 0);
     renderer.SetWorldMatrixScaled(saved);
 }
 

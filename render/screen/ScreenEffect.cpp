@@ -16,6 +16,7 @@
 #include "render/core/TextureBinding.h"
 #include "render/core/VuModuleId.h"
 #include "render/screen/ScreenPacket.h"
+#include "render/screen/ScreenState.h"
 #include "render/screen/TextureBlit.h"
 
 #include <algorithm>
@@ -145,22 +146,6 @@ constexpr uint32_t kUnpackChunk = 255;
 constexpr uint32_t kRestoreRegisters = 5;
 constexpr uint32_t kQwordBytesEffect = 16;
 constexpr uint32_t kInstructionBytesEffect = 8;
-
-struct ScreenEffectState
-{
-    ScreenEffectResources mView{};
-    uint64_t* mLuminance[2] = {};
-    uint64_t* mBlend[2] = {};
-    uint64_t* mBase = nullptr;
-    // The 64-bit word of each palette-reading TEX0 value, patched with the palette's address per call.
-    uint32_t mLuminanceClut[2] = {};
-    uint32_t mBlendClut[2] = {};
-    uint32_t* mCode = nullptr;
-    ComposedProgram mProgram{};
-    // Said once: a renderer set up so says it every frame.
-    bool mReportedSmallDepth = false;
-};
-ScreenEffectState gEffect;
 
 uint64_t Uv(float u, float v)
 {
@@ -391,8 +376,8 @@ void RunScreenEffectProgram(Vu1& vu)
 
 bool Setup(const FrameGeometry& geometry, const EffectGeometry& g)
 {
-    ScreenEffectResources& view = gEffect.mView;
-    if (gEffect.mBase != nullptr && view.mDisplayWidth == geometry.mDisplayWidth &&
+    ScreenEffectResources& view = GetScreenState().mEffect.mView;
+    if (GetScreenState().mEffect.mBase != nullptr && view.mDisplayWidth == geometry.mDisplayWidth &&
         view.mDisplayHeight == geometry.mDisplayHeight && view.mDisplayFormat == geometry.mDisplayFormat)
     {
         return true;
@@ -402,19 +387,21 @@ bool Setup(const FrameGeometry& geometry, const EffectGeometry& g)
     view.mDisplayWidth = geometry.mDisplayWidth;
     view.mDisplayHeight = geometry.mDisplayHeight;
     view.mDisplayFormat = geometry.mDisplayFormat;
-    gEffect.mBase = AllocatePacket(kScreenEffectBaseQwords);
-    BuildBasePacket(gEffect.mBase);
+    GetScreenState().mEffect.mBase = AllocatePacket(kScreenEffectBaseQwords);
+    BuildBasePacket(GetScreenState().mEffect.mBase);
     for (int f = 0; f < 2; ++f)
     {
-        gEffect.mLuminance[f] = AllocatePacket(kScreenEffectLuminanceQwords);
-        gEffect.mBlend[f] = AllocatePacket(kScreenEffectBlendQwords);
-        gEffect.mLuminanceClut[f] = BuildLuminancePacket(gEffect.mLuminance[f], g, g.mFramePage[f]);
-        gEffect.mBlendClut[f] = BuildBlendPacket(gEffect.mBlend[f], g, g.mFramePage[f]);
+        GetScreenState().mEffect.mLuminance[f] = AllocatePacket(kScreenEffectLuminanceQwords);
+        GetScreenState().mEffect.mBlend[f] = AllocatePacket(kScreenEffectBlendQwords);
+        GetScreenState().mEffect.mLuminanceClut[f] =
+            BuildLuminancePacket(GetScreenState().mEffect.mLuminance[f], g, g.mFramePage[f]);
+        GetScreenState().mEffect.mBlendClut[f] =
+            BuildBlendPacket(GetScreenState().mEffect.mBlend[f], g, g.mFramePage[f]);
         view.mPalette[f] = HwPalette::Create(kScreenEffectPaletteEntries, PixelFormat::RGBA_8888);
-        view.mLuminance[f] = gEffect.mLuminance[f];
-        view.mBlend[f] = gEffect.mBlend[f];
+        view.mLuminance[f] = GetScreenState().mEffect.mLuminance[f];
+        view.mBlend[f] = GetScreenState().mEffect.mBlend[f];
     }
-    view.mBase = gEffect.mBase;
+    view.mBase = GetScreenState().mEffect.mBase;
     view.mIdentity = HwPalette::Create(kScreenEffectPaletteEntries, PixelFormat::RGBA_8888);
     Array<Colour> identity;
     identity.Resize(kScreenEffectPaletteEntries);
@@ -424,11 +411,11 @@ bool Setup(const FrameGeometry& geometry, const EffectGeometry& g)
     }
     view.mIdentity->SetColours(identity);
     const uint32_t codeBytes = kVuScreenEffectInstructions * kInstructionBytesEffect;
-    gEffect.mCode = static_cast<uint32_t*>(Heap::AllocateAligned(codeBytes, kQwordBytesEffect));
-    std::memcpy(gEffect.mCode, MicroprogramCache::GetScreenEffectCode(), codeBytes);
-    gEffect.mProgram = ComposedProgram{};
-    gEffect.mProgram.mCode = gEffect.mCode;
-    gEffect.mProgram.mSize = kVuScreenEffectInstructions;
+    GetScreenState().mEffect.mCode = static_cast<uint32_t*>(Heap::AllocateAligned(codeBytes, kQwordBytesEffect));
+    std::memcpy(GetScreenState().mEffect.mCode, MicroprogramCache::GetScreenEffectCode(), codeBytes);
+    GetScreenState().mEffect.mProgram = ComposedProgram{};
+    GetScreenState().mEffect.mProgram.mCode = GetScreenState().mEffect.mCode;
+    GetScreenState().mEffect.mProgram.mSize = kVuScreenEffectInstructions;
     return view.mPalette[0] != nullptr && view.mPalette[1] != nullptr && view.mIdentity != nullptr;
 }
 
@@ -445,27 +432,27 @@ uint32_t FloatStep(uint32_t word, uint32_t by)
 
 const ScreenEffectResources& GetScreenEffectResources()
 {
-    return gEffect.mView;
+    return GetScreenState().mEffect.mView;
 }
 
 void ReleaseScreenEffect()
 {
     for (int f = 0; f < 2; ++f)
     {
-        Heap::Free(gEffect.mLuminance[f]);
-        Heap::Free(gEffect.mBlend[f]);
-        if (gEffect.mView.mPalette[f] != nullptr)
+        Heap::Free(GetScreenState().mEffect.mLuminance[f]);
+        Heap::Free(GetScreenState().mEffect.mBlend[f]);
+        if (GetScreenState().mEffect.mView.mPalette[f] != nullptr)
         {
-            HwPalette::Release(gEffect.mView.mPalette[f]);
+            HwPalette::Release(GetScreenState().mEffect.mView.mPalette[f]);
         }
     }
-    Heap::Free(gEffect.mBase);
-    Heap::Free(gEffect.mCode);
-    if (gEffect.mView.mIdentity != nullptr)
+    Heap::Free(GetScreenState().mEffect.mBase);
+    Heap::Free(GetScreenState().mEffect.mCode);
+    if (GetScreenState().mEffect.mView.mIdentity != nullptr)
     {
-        HwPalette::Release(gEffect.mView.mIdentity);
+        HwPalette::Release(GetScreenState().mEffect.mView.mIdentity);
     }
-    gEffect = ScreenEffectState{};
+    GetScreenState().mEffect = ScreenEffectState{};
 }
 
 void DrawScreenEffect(HwRenderer& renderer, const ScreenEffectSettings& settings)
@@ -491,13 +478,13 @@ void DrawScreenEffect(HwRenderer& renderer, const ScreenEffectSettings& settings
     // depth) would have the effect write over whatever follows it.
     if (depth->mOwnedPages < uint32_t(g.mFramePage[1] - g.mFramePage[0]))
     {
-        if (!gEffect.mReportedSmallDepth)
+        if (!GetScreenState().mEffect.mReportedSmallDepth)
         {
             ReportUnder("Renderer",
                         "The screen effect needs a depth buffer as large as a frame buffer (%u pages, "
                         "not %u); it is not drawn",
                         uint32_t(g.mFramePage[1] - g.mFramePage[0]), depth->mOwnedPages);
-            gEffect.mReportedSmallDepth = true;
+            GetScreenState().mEffect.mReportedSmallDepth = true;
         }
         return;
     }
@@ -507,19 +494,22 @@ void DrawScreenEffect(HwRenderer& renderer, const ScreenEffectSettings& settings
         ReleaseScreenEffect();
         return;
     }
-    ScreenEffectResources& view = gEffect.mView;
+    ScreenEffectResources& view = GetScreenState().mEffect.mView;
 
     // Uploaded on every call: the ring may have reused its place since the last one.
-    gEffect.mProgram.mResidentPosition = MicroprogramCache::GetRingPosition() - kVuMicroInstructionCount;
-    const uint32_t address = MicroprogramCache::MakeResident(gEffect.mProgram, builder);
+    GetScreenState().mEffect.mProgram.mResidentPosition =
+        MicroprogramCache::GetRingPosition() - kVuMicroInstructionCount;
+    const uint32_t address = MicroprogramCache::MakeResident(GetScreenState().mEffect.mProgram, builder);
 
     FillScreenEffectPalette(settings, *view.mPalette[f]);
     DrawPair pairs[2] = {{nullptr, view.mIdentity}, {nullptr, view.mPalette[f]}};
     (void)HwTexture::MakeResident(pairs, 2);
-    uint64_t* luminance = gEffect.mLuminance[f];
-    uint64_t* blend = gEffect.mBlend[f];
-    luminance[gEffect.mLuminanceClut[f]] = WithPalette(luminance[gEffect.mLuminanceClut[f]], *view.mIdentity);
-    blend[gEffect.mBlendClut[f]] = WithPalette(blend[gEffect.mBlendClut[f]], *view.mPalette[f]);
+    uint64_t* luminance = GetScreenState().mEffect.mLuminance[f];
+    uint64_t* blend = GetScreenState().mEffect.mBlend[f];
+    luminance[GetScreenState().mEffect.mLuminanceClut[f]] =
+        WithPalette(luminance[GetScreenState().mEffect.mLuminanceClut[f]], *view.mIdentity);
+    blend[GetScreenState().mEffect.mBlendClut[f]] =
+        WithPalette(blend[GetScreenState().mEffect.mBlendClut[f]], *view.mPalette[f]);
 
     const uint32_t frameWord = uint32_t(g.mDepthPage | g.mFbw << kGsFrameWidthShift) | kFrameStepBits;
     const uint64_t tex0 =
@@ -527,18 +517,18 @@ void DrawScreenEffect(HwRenderer& renderer, const ScreenEffectSettings& settings
                         kPsmT8 << kGsTex0FormatShift | kTex0Size | kTex0Tcc | kTex0Decal | kGsTex0LoadClut,
                     *view.mIdentity);
     const uint32_t tex0Word = uint32_t(tex0);
-    auto* words = reinterpret_cast<uint32_t*>(gEffect.mBase);
+    auto* words = reinterpret_cast<uint32_t*>(GetScreenState().mEffect.mBase);
     words[4 * kVuPageCount] = uint32_t(g.mFramePage[1] - g.mFramePage[0]);
     words[4 * kVuPageCount + 1] = 0;
     words[4 * kVuFrameStep] = FloatStep(frameWord, 1);
     words[4 * kVuTex0Step] = FloatStep(tex0Word, kGsBlocksPerPageCount);
-    gEffect.mBase[2 * kVuPageFrame] = frameWord | kFrameKeepBlue;
-    gEffect.mBase[2 * kVuPageTex0] = tex0;
+    GetScreenState().mEffect.mBase[2 * kVuPageFrame] = frameWord | kFrameKeepBlue;
+    GetScreenState().mEffect.mBase[2 * kVuPageTex0] = tex0;
 
     builder.EnsureCnt();
     builder.AppendWord(kVifFlusha);
     builder.AppendDataCode(VifUnpackV4_32(kUnpackChunk, kVifUnpackUnsigned));
-    builder.AppendQwords(gEffect.mBase, kUnpackChunk);
+    builder.AppendQwords(GetScreenState().mEffect.mBase, kUnpackChunk);
     for (uint32_t done = 0; done < kScreenEffectLuminanceQwords;)
     {
         const uint32_t chunk = std::min(kUnpackChunk, kScreenEffectLuminanceQwords - done);

@@ -1,0 +1,11 @@
+#include "render/screen/ScreenState.h"
+
+namespace
+{
+ScreenState gScreenState;
+} // namespace
+
+ScreenState& GetScreenState()
+{
+    return gScreenState;
+}
