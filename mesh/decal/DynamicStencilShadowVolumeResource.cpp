@@ -1,5 +1,6 @@
 #include "mesh/decal/DynamicStencilShadowVolumeResource.h"
 
+#include "core/object/CountedLists.h"
 #include "core/object/ReferenceAttributes.h"
 #include "mesh/drawable/MeshResource.h"
 #include "render/material/Material.h"
@@ -17,12 +18,5 @@ DynamicStencilShadowVolumeResource::DynamicStencilShadowVolumeResource() = defau
 
 DynamicStencilShadowVolumeResource::~DynamicStencilShadowVolumeResource()
 {
-    for (CoreObject* instance : mInstances)
-    {
-        if (instance != nullptr)
-        {
-            instance->Release();
-        }
-    }
-    mInstances.Clear(false);
+    ReleaseAll(mInstances);
 }
