@@ -25,10 +25,11 @@ struct ModuleRef;
 
 // The renderer's inside, for render's own folders, the programs that run the frame cycle (start-up, the frame loop,
 // shutdown) and tests that check the internals. Everything above render/ (drawables, lights, menus, effects) draws
-// through the narrow service headers instead: render/DrawList.h (a drawable's transform, bounds, lights and draw) and
-// render/RenderPass.h (off-screen targets, nested passes, camera and viewport); textures, text and the 2D and
-// full-screen passes through render/texture/Texture.h, render/text/ and render/screen/. Nothing here is for them: the
-// frame state, the GS memory bookkeeping, module composition and the render-state block change without notice.
+// through the narrow service headers instead: render/DrawList.h (a drawable's transform, bounds, lights and draw),
+// render/RenderPass.h (off-screen targets, nested passes, camera and viewport) and render/ScreenPass.h (frame blend,
+// overlays, glow, the screen effect); textures, text and 2D drawing through render/texture/Texture.h, render/text/
+// and render/screen/Draw2D.h. Nothing here is for them: the frame state, the GS memory bookkeeping, module
+// composition and the render-state block change without notice.
 //
 // The one renderer context of the program. It programs the graphics path at start-up, lays the frame buffers and the
 // depth buffer out in GS memory and runs the frame cycle: every frame's drawing is appended to one of two display
