@@ -1,9 +1,13 @@
 #include "core/object/CheckpointStream.h"
 
+#include "base/math/Matrix.h"
 #include "base/system/Heap.h"
+#include "base/system/Report.h"
 #include "core/object/CoreObject.h"
+#include "core/object/LiveObjectSet.h"
 #include "core/object/StateObject.h"
 
+#include <cstdarg>
 #include <cstring>
 
 CheckpointStream::~CheckpointStream()
@@ -42,13 +46,8 @@ void CheckpointStream::WriteString(const String& text)
     WriteWord(static_cast<uint32_t>(index));
 }
 
-void CheckpointStream::WriteObjectId(CoreObject* object)
+int CheckpointStream::EnterObject(CoreObject* object)
 {
-    if (object == nullptr)
-    {
-        WriteWord(kNoObject);
-        return;
-    }
     int index = 0;
     while (index < mObjects.GetCount() && mObjects[index].mObject != object)
     {
@@ -57,7 +56,161 @@ void CheckpointStream::WriteObjectId(CoreObject* object)
     if (index == mObjects.GetCount())
     {
         // State objects are told apart by their state part.
-        mObjects.Add(Entry{object, RttiCast<StateObject>(object)});
+        mObjects.Add(Entry{object, RttiCast<StateObject>(object), false});
     }
+    return index;
+}
+
+void CheckpointStream::WriteObjectId(CoreObject* object)
+{
+    if (object == nullptr)
+    {
+        WriteWord(kNoObject);
+        return;
+    }
+    WriteWord(static_cast<uint32_t>(EnterObject(object)) + 1);
+}
+
+void CheckpointStream::WriteMatrix(const Matrix4x4& matrix)
+{
+    Matrix4x3 packed;
+    packed.FromMatrix4x4(matrix);
+    static_assert(sizeof(packed.mElements) == kMatrixSize);
+    WriteBytes(packed.mElements, kMatrixSize);
+}
+
+void CheckpointStream::RegisterObject(StateObject* object)
+{
+    CoreObject* whole = RttiCast<CoreObject>(object);
+    if (whole == nullptr)
+    {
+        WriteWord(kNoObject);
+        return;
+    }
+    int index = EnterObject(whole);
     WriteWord(static_cast<uint32_t>(index) + 1);
+    object->SaveState(*this);
+    // SaveState may have entered further objects, which moves the table but not the entry's position.
+    mObjects[index].mRegistered = true;
+}
+
+bool CheckpointStream::ContainsObject(const StateObject* object) const
+{
+    if (object == nullptr)
+    {
+        return false;
+    }
+    for (const Entry& entry : mObjects)
+    {
+        if (entry.mState == object)
+        {
+            return entry.mRegistered;
+        }
+    }
+    return false;
+}
+
+bool CheckpointStream::FailRead(const char* format, ...)
+{
+    if (!mReadFailed)
+    {
+        mReadFailed = true;
+        va_list arguments;
+        va_start(arguments, format);
+        ReportUnderV("Checkpoint", format, arguments);
+        va_end(arguments);
+    }
+    return false;
+}
+
+bool CheckpointStream::ReadBytes(void* destination, int count)
+{
+    if (mReadFailed)
+    {
+        return false;
+    }
+    if (count <= 0)
+    {
+        return true;
+    }
+    if (count > mSize - mReadPosition)
+    {
+        return FailRead("Corrupt save game, %d bytes are read at byte %d of %d", count, mReadPosition, mSize);
+    }
+    std::memcpy(destination, mBytes + mReadPosition, static_cast<size_t>(count));
+    mReadPosition += count;
+    return true;
+}
+
+bool CheckpointStream::ReadWord(uint32_t& word)
+{
+    uint8_t bytes[4];
+    if (!ReadBytes(bytes, 4))
+    {
+        return false;
+    }
+    word = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    return true;
+}
+
+bool CheckpointStream::ReadString(String& destination)
+{
+    int start = mReadPosition;
+    uint32_t index = 0;
+    if (!ReadWord(index))
+    {
+        return false;
+    }
+    // The index is signed in the stream: a negative one is as wrong as one past the table.
+    if (index >= uint32_t(mStrings.GetCount()))
+    {
+        mReadPosition = start;
+        return FailRead("Corrupt save game, String does not exist! (index %d at byte %d)", int32_t(index), start);
+    }
+    destination = mStrings[int(index)];
+    return true;
+}
+
+bool CheckpointStream::ReadMatrix(Matrix4x4& destination)
+{
+    Matrix4x3 packed;
+    if (!ReadBytes(packed.mElements, kMatrixSize))
+    {
+        return false;
+    }
+    destination.FromMatrix4x3(packed);
+    return true;
+}
+
+CoreObject* CheckpointStream::ReadObjectId()
+{
+    int start = mReadPosition;
+    uint32_t id = 0;
+    if (!ReadWord(id) || id == kNoObject)
+    {
+        return nullptr;
+    }
+    if (id > uint32_t(mObjects.GetCount()))
+    {
+        mReadPosition = start;
+        FailRead("Corrupt save game, ObjectID does not exist! (0x%08x at byte %d)", id, start);
+        return nullptr;
+    }
+    // The table holds no references: an object destroyed since it was written must not be handed out.
+    CoreObject* object = mObjects[int(id - 1)].mObject;
+    return LiveObjectSet::Contains(object) ? object : nullptr;
+}
+
+bool CheckpointStream::SetReadPosition(int position)
+{
+    if (mReadFailed)
+    {
+        return false;
+    }
+    if (position < 0 || position > mSize)
+    {
+        return FailRead("Corrupt save game, byte %d lies outside the checkpoint's %d", position, mSize);
+    }
+    mReadPosition = position;
+    return true;
 }

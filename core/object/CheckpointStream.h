@@ -7,15 +7,26 @@
 
 class CoreObject;
 class StateObject;
+struct Matrix4x4;
 
 // The bytes of one checkpoint (a saved game's state), collected in memory: state objects write their state into it,
 // and so do the scripts their data globals. Strings are written as 4-byte indexes into the checkpoint's string table
 // and objects as 32-bit identifiers from its object table, so each is stored once however often it is referred to.
+// All values are little-endian, with no tags, lengths or alignment between them.
+//
+// The same stream is read back from its first byte, in the order it was written, through the read cursor: each state
+// object's LoadState reads what its SaveState wrote. A checkpoint may have been spoilt (or kept where it could be
+// changed), so every read is checked: a read past the end, a string index outside the table or an identifier that
+// names no object is reported once through the report path and fails the stream. A failed read leaves its
+// destination as it was and the cursor where it was, and every read after the failure does the same, so a caller
+// reads a whole record and then asks HasReadFailed before it applies any of it.
 class CheckpointStream
 {
 public:
     // The identifier written for no object; the others are the object's position in the object table plus 1.
     static constexpr uint32_t kNoObject = 0;
+    // Size of a transform: three rotation rows, then the translation row, three floats each.
+    static constexpr int kMatrixSize = 48;
 
     CheckpointStream() = default;
     ~CheckpointStream();
@@ -30,6 +41,31 @@ public:
     void WriteString(const String& text);
     // Writes the object's identifier, entering the object into the object table when it is new.
     void WriteObjectId(CoreObject* object);
+    // Writes the matrix's rows 0 to 3 without their fourth column.
+    void WriteMatrix(const Matrix4x4& matrix);
+    // Writes a state object's record: its identifier (0 for null, and nothing more), then what its SaveState writes.
+    // The object is then held to be in the checkpoint (ContainsObject).
+    void RegisterObject(StateObject* object);
+    // Whether the object's state was written by RegisterObject; an object only referred to is not in the checkpoint.
+    bool ContainsObject(const StateObject* object) const;
+
+    // Copies the next bytes and moves the cursor past them; a count of 0 or less reads nothing and succeeds.
+    bool ReadBytes(void* destination, int count);
+    // Reads a string index and copies that string of the table ("Corrupt save game, String does not exist!" for an
+    // index outside it).
+    bool ReadString(String& destination);
+    // Reads 48 bytes into rows 0 to 3 of the matrix, whose fourth column becomes 0, 0, 0, 1.
+    bool ReadMatrix(Matrix4x4& destination);
+    // Reads an identifier and answers its object: null for kNoObject, for an identifier outside the object table
+    // ("Corrupt save game, ObjectID does not exist!", failing the stream) and for an object that no longer exists
+    // (destroyed since it was written: not a fault of the checkpoint).
+    CoreObject* ReadObjectId();
+    // True once a read has failed; it stays true for the stream's life.
+    bool HasReadFailed() const { return mReadFailed; }
+    int GetReadPosition() const { return mReadPosition; }
+    // Moves the cursor, for a reader that reads a section through GetBytes (the scripts' globals); a position
+    // outside 0 to GetSize is a failed read.
+    bool SetReadPosition(int position);
 
     const uint8_t* GetBytes() const { return mBytes; }
     int GetSize() const { return mSize; }
@@ -44,12 +80,21 @@ private:
     {
         CoreObject* mObject;
         StateObject* mState;
+        // Its state was written by RegisterObject.
+        bool mRegistered;
     };
 
     void WriteWord(uint32_t word);
+    // Enters the object when it is new; its position in the table.
+    int EnterObject(CoreObject* object);
+    bool ReadWord(uint32_t& word);
+    // Reports the first failure and fails the stream.
+    bool FailRead(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     uint8_t* mBytes = nullptr;
     int32_t mSize = 0;
     Array<String> mStrings;
     Array<Entry> mObjects;
+    int32_t mReadPosition = 0;
+    bool mReadFailed = false;
 };

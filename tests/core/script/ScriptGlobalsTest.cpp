@@ -350,6 +350,32 @@ TEST_F(ScriptGlobalsFixture, GlobalsSurviveACheckpointBooleansIncluded)
     EXPECT_EQ(lua_gettop(restored.GetContext().GetLuaState()), 0);
 }
 
+TEST_F(ScriptGlobalsFixture, GlobalsReadBetweenRecordsReadThroughTheCursor)
+{
+    CoreScript saved;
+    Load(saved, "count = 3");
+    saved.SetGlobalObject("probe", nullptr);
+    saved.SetGlobalObject("other", nullptr);
+    CheckpointStream stream;
+    const uint32_t before = 11, after = 22;
+    stream.WriteBytes(&before, 4);
+    saved.SaveGlobals(stream);
+    stream.WriteBytes(&after, 4);
+
+    CoreScript restored;
+    Load(restored, "count = 0 function check() return tostring(count) end");
+    uint32_t word = 0;
+    ASSERT_TRUE(stream.ReadBytes(&word, 4));
+    EXPECT_EQ(word, before);
+    int position = stream.GetReadPosition();
+    ASSERT_TRUE(restored.LoadGlobals(stream, position));
+    ASSERT_TRUE(stream.SetReadPosition(position));
+    ASSERT_TRUE(stream.ReadBytes(&word, 4));
+    EXPECT_EQ(word, after);
+    EXPECT_EQ(Text(restored, "check"), "3");
+    EXPECT_FALSE(stream.HasReadFailed());
+}
+
 // Writes the checkpoint form of script globals by hand, as any version of the program wrote it.
 class CheckpointBytes
 {
