@@ -1,6 +1,7 @@
 #include "main/StartupTable.h"
 
 #include "collision/physics/PhysicsLibrary.h"
+#include "entity/EntityLibrary.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
@@ -14,4 +15,5 @@ void RunStartupTable()
     RegisterMeshCollision();
     RegisterLighting();
     RegisterSound();
+    RegisterEntity();
 }

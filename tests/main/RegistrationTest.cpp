@@ -4,6 +4,7 @@
 #include "collision/CollisionLibrary.h"
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/CoreLibrary.h"
+#include "entity/EntityLibrary.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/MeshLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
@@ -177,6 +178,10 @@ TEST(RegistrationTest, RegisteringAgainChangesNothing)
          {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh, RegisterMeshSkinned}},
         {"lighting", RegisterLighting, {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh}},
         {"sound", RegisterSound, {RegisterCore}},
+        {"entity",
+         RegisterEntity,
+         {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
+          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound}},
         {"the game's table", RunStartupTable, {}},
     };
     for (const Library& library : libraries)

@@ -10,6 +10,7 @@
 #include "core/object/CoreObject.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
+#include "entity/EntityLibrary.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/Light.h"
 #include "lighting/LightingLibrary.h"
@@ -59,6 +60,7 @@ void SceneRunner::RegisterClasses()
     RegisterMeshCollision();
     RegisterLighting();
     RegisterSound();
+    RegisterEntity();
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
 }
