@@ -1,6 +1,8 @@
 #include "entity/EntityLibrary.h"
 
 #include "collision/physics/PhysicsLibrary.h"
+#include "core/object/ClassRegistry.h"
+#include "entity/EntityResource.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
@@ -16,4 +18,5 @@ void RegisterEntity()
     RegisterMeshCollision();
     RegisterLighting();
     RegisterSound();
+    ClassRegistry::RegisterClass(&EntityResource::StaticClassDescriptor);
 }

@@ -16,6 +16,7 @@
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/Resource.h"
 #include "core/world/WorldNode.h"
+#include "entity/EntityLibrary.h"
 #include "fuzz/FuzzHeapLeaks.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileWriter.h"
@@ -199,6 +200,8 @@ void Setup()
     ResourceLocator::GetGlobal().SetCacheRoot("fuzz:");
     ClassRegistry::RegisterClass(&FuzzNode::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&WorldNode::StaticClassDescriptor);
+    // The engine's own record lists (entity resources' model sets and hit-model parts) come from object files too.
+    RegisterEntity();
     ObjectReferenceTracker::Create();
     std::atexit(
         []

@@ -78,6 +78,8 @@ public:
     Array<ExternalAnimationEvent>& GetTextEvents() { return mTextEvents; }
     Array<ExternalAnimationSoundEvent>& GetSoundEvents() { return mSoundEvents; }
     const Array<int32_t>& GetHeldSlots() const { return mHeldSlots; }
+    // The collection of every animation the machine plays ("AllAnims"), or null.
+    AnimationCollectionResource* GetAllAnims() const { return mAllAnims.Get(); }
 
     // The initialisation of MsgInit: external events into their animations, name lists sorted.
     void Initialise();
