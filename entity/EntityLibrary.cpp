@@ -2,12 +2,27 @@
 
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
+#include "entity/Entity.h"
 #include "entity/EntityResource.h"
+#include "entity/ObjectMover.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
 #include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "sound/SoundLibrary.h"
+
+namespace
+{
+
+// The classes of the folder, in the order they are registered, ended by null.
+ClassDescriptor* const kEntityClasses[] = {
+    &Entity::StaticClassDescriptor,
+    &EntityResource::StaticClassDescriptor,
+    &ObjectMover::StaticClassDescriptor,
+    nullptr,
+};
+
+} // namespace
 
 void RegisterEntity()
 {
@@ -18,5 +33,5 @@ void RegisterEntity()
     RegisterMeshCollision();
     RegisterLighting();
     RegisterSound();
-    ClassRegistry::RegisterClass(&EntityResource::StaticClassDescriptor);
+    ClassRegistry::RegisterClasses(kEntityClasses);
 }
