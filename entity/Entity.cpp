@@ -117,7 +117,7 @@ void Entity::OnRemovedFromDatabase(ObjectDatabase* database)
         mSounds.Clear(false);
     }
     ReleaseMover();
-    (void)SetDrawable(false, DrawableRenderState());
+    (void)SetDrawable(false, DrawableRenderState::GetDefault());
 }
 
 void Entity::SetChanged()
@@ -432,7 +432,7 @@ void Entity::SetMover(ObjectMover* mover)
 
 void Entity::SetPlacement(const Vector3& position, const Quaternion& rotation)
 {
-    mLocalTransform.SetTranslation(position);
+    mLocalTransform.SetRow3(3, position);
     mRotation = rotation;
     mYaw = YawOf(rotation);
     mLocalTransform.FromQuaternion(rotation);

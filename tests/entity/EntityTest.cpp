@@ -2,6 +2,7 @@
 
 #include "base/containers/Counted.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/MsgBase.h"
 #include "entity/EntityFlags.h"
 #include "entity/HitInfo.h"
 #include "sound/MuteGroup.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -352,4 +354,35 @@ TEST_F(EntityTest, SettingTheMoverItHoldsKeepsIt)
     EXPECT_EQ(entity->GetMover(), next);
     EXPECT_FALSE(mDatabase->Contains(mover));
     EXPECT_EQ(mover->GetReferenceCount(), 1);
+}
+
+TEST_F(EntityTest, InitTakesThePlacementFromTheTransformAndMakesTheMover)
+{
+    SendCreateCallback create(mDatabase);
+    auto* entity = RttiCast<TestEntity>(ClassRegistry::CreateObject(&TestEntity::StaticClassDescriptor, create));
+    Counted<TestEntity> held(entity);
+    AddToDatabaseInitCallback callback(mDatabase);
+    auto* mover = RttiCast<TestMover>(ClassRegistry::CreateObject(&TestMover::StaticClassDescriptor, callback));
+    entity->mMoverToMake = mover;
+
+    // A scaled quarter turn about z, placed at (2, 3, 4): the scale goes, the turn stays.
+    Matrix4x4 placement = Matrix4x4::Identity;
+    placement.SetRotationZ(1.5707964f);
+    for (int column = 0; column < 3; ++column)
+    {
+        placement(0, column) *= 2.0f;
+    }
+    placement.SetRow3(3, Vector3(2.0f, 3.0f, 4.0f));
+    entity->SetLocalTransform(placement);
+    MsgInit init(nullptr, mDatabase);
+    EXPECT_TRUE(entity->SendMessage(init));
+
+    EXPECT_NEAR(entity->GetYaw(), 1.5707964f, 1e-5f);
+    Quaternion expected;
+    expected.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), 1.5707964f);
+    EXPECT_NEAR(std::fabs(Quaternion::Dot(entity->GetRotation(), expected)), 1.0f, 1e-5f);
+    EXPECT_EQ(entity->GetMover(), mover);
+    EXPECT_EQ(mover->mEntity, entity);
+    EXPECT_TRUE(entity->IsBoundsDirty());
+    EXPECT_EQ(entity->GetWorldBounds()->mMin.z, 4.0f);
 }

@@ -2,7 +2,7 @@
 
 #include "base/files/MemoryBufferStream.h"
 #include "core/script/ScriptChunk.h"
-#include "tests/core/script/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 #include <climits>
 #include <cstdio>

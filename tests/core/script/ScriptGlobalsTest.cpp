@@ -4,7 +4,7 @@
 #include "core/script/CoreScript.h"
 #include "tests/core/ObjectTestClasses.h"
 #include "tests/core/script/ScriptTestClasses.h"
-#include "tests/core/script/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/script/ScriptLibrary.h"
 
 #include "base/math/Random.h"
-#include "tests/core/script/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 #include <bit>
 #include <cstdio>

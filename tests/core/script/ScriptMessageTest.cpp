@@ -5,7 +5,7 @@
 #include "core/object/LiveObjectSet.h"
 #include "core/script/CoreScript.h"
 #include "tests/core/script/ScriptTestClasses.h"
-#include "tests/core/script/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -6,7 +6,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/script/CoreScript.h"
 #include "tests/core/script/ScriptTestClasses.h"
-#include "tests/core/script/ScriptTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

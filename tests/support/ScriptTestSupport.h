@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Lua source compiled and loaded into a script context for tests, as an object file's script block carries it. Header
+// only: a program that includes it links script_compiler.
+
 inline std::vector<uint8_t> CompileForTest(const std::string& source, bool keepDebugInfo = false)
 {
     std::vector<uint8_t> chunk;
