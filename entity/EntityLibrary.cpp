@@ -3,6 +3,7 @@
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityResource.h"
+#include "entity/GameEventMessages.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
@@ -19,4 +20,8 @@ void RegisterEntity()
     RegisterLighting();
     RegisterSound();
     ClassRegistry::RegisterClass(&EntityResource::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&MsgHasHitEntity::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&MsgWasHit::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&MsgHasKilledEntity::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&MsgWasKilled::StaticClassDescriptor);
 }
