@@ -4,6 +4,7 @@
 #include "core/object/ClassRegistry.h"
 #include "entity/Entity.h"
 #include "entity/EntityResource.h"
+#include "entity/GameEventMessages.h"
 #include "entity/ObjectMover.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
@@ -19,6 +20,10 @@ ClassDescriptor* const kEntityClasses[] = {
     &Entity::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
+    &MsgHasHitEntity::StaticClassDescriptor,
+    &MsgWasHit::StaticClassDescriptor,
+    &MsgHasKilledEntity::StaticClassDescriptor,
+    &MsgWasKilled::StaticClassDescriptor,
     nullptr,
 };
 
