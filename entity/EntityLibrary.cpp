@@ -2,7 +2,13 @@
 
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
+#include "entity/AIControllerImp.h"
+#include "entity/ActorControllerImp.h"
+#include "entity/DummyControllerImp.h"
 #include "entity/EntityResource.h"
+#include "entity/JoystickControllerPlayerImp.h"
+#include "entity/NetworkControllerImp.h"
+#include "entity/PlayerGhostControllerImp.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
@@ -19,4 +25,12 @@ void RegisterEntity()
     RegisterLighting();
     RegisterSound();
     ClassRegistry::RegisterClass(&EntityResource::StaticClassDescriptor);
+    for (ClassDescriptor* controllerClass :
+         {&ActorControllerImp::StaticClassDescriptor, &DummyControllerImp::StaticClassDescriptor,
+          &AIControllerImp::StaticClassDescriptor, &JoystickControllerPlayerImp::StaticClassDescriptor,
+          &JoystickControllerAIActorImp::StaticClassDescriptor, &JoystickControllerSpectatorImp::StaticClassDescriptor,
+          &PlayerGhostControllerImp::StaticClassDescriptor, &NetworkControllerImp::StaticClassDescriptor})
+    {
+        ClassRegistry::RegisterClass(controllerClass);
+    }
 }
