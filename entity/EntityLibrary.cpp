@@ -5,15 +5,38 @@
 #include "entity/AIControllerImp.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/DummyControllerImp.h"
+#include "entity/Entity.h"
 #include "entity/EntityResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/NetworkControllerImp.h"
+#include "entity/ObjectMover.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
 #include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "sound/SoundLibrary.h"
+
+namespace
+{
+
+// The classes of the folder, in the order they are registered, ended by null.
+ClassDescriptor* const kEntityClasses[] = {
+    &Entity::StaticClassDescriptor,
+    &EntityResource::StaticClassDescriptor,
+    &ObjectMover::StaticClassDescriptor,
+    &ActorControllerImp::StaticClassDescriptor,
+    &DummyControllerImp::StaticClassDescriptor,
+    &AIControllerImp::StaticClassDescriptor,
+    &JoystickControllerPlayerImp::StaticClassDescriptor,
+    &JoystickControllerAIActorImp::StaticClassDescriptor,
+    &JoystickControllerSpectatorImp::StaticClassDescriptor,
+    &PlayerGhostControllerImp::StaticClassDescriptor,
+    &NetworkControllerImp::StaticClassDescriptor,
+    nullptr,
+};
+
+} // namespace
 
 void RegisterEntity()
 {
@@ -24,13 +47,5 @@ void RegisterEntity()
     RegisterMeshCollision();
     RegisterLighting();
     RegisterSound();
-    ClassRegistry::RegisterClass(&EntityResource::StaticClassDescriptor);
-    for (ClassDescriptor* controllerClass :
-         {&ActorControllerImp::StaticClassDescriptor, &DummyControllerImp::StaticClassDescriptor,
-          &AIControllerImp::StaticClassDescriptor, &JoystickControllerPlayerImp::StaticClassDescriptor,
-          &JoystickControllerAIActorImp::StaticClassDescriptor, &JoystickControllerSpectatorImp::StaticClassDescriptor,
-          &PlayerGhostControllerImp::StaticClassDescriptor, &NetworkControllerImp::StaticClassDescriptor})
-    {
-        ClassRegistry::RegisterClass(controllerClass);
-    }
+    ClassRegistry::RegisterClasses(kEntityClasses);
 }

@@ -62,6 +62,9 @@ public:
     CoreObject* ReadObjectId();
     // True once a read has failed; it stays true for the stream's life.
     bool HasReadFailed() const { return mReadFailed; }
+    // Reports the first failure and fails the stream; always false. A reader that finds a record it must refuse (a
+    // class it cannot take) fails the stream so, since what follows the record can no longer be found.
+    bool FailRead(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int GetReadPosition() const { return mReadPosition; }
     // Moves the cursor, for a reader that reads a section through GetBytes (the scripts' globals); a position
     // outside 0 to GetSize is a failed read.
@@ -88,8 +91,6 @@ private:
     // Enters the object when it is new; its position in the table.
     int EnterObject(CoreObject* object);
     bool ReadWord(uint32_t& word);
-    // Reports the first failure and fails the stream.
-    bool FailRead(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     uint8_t* mBytes = nullptr;
     int32_t mSize = 0;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/world/InstalledService.h"
+
+class CoreObject;
+class CoreScript;
+class Entity;
+class EntityManager;
+class GameSoundPlayerService;
+class ScriptMessageQueue;
+class TriggerManagerService;
+
+// A player entry of the game description as the entities see it: the player's actor and first-person view, either
+// null. The local human players are the entries with both.
+struct GamePlayerEntry
+{
+    Entity* mActor = nullptr;
+    CoreObject* mView = nullptr;
+};
+
+// The game system (the application object) as the folders beneath it call it: the game time, the current checkpoint,
+// the level's entity manager, sound player and trigger manager, the level scripts and the players. game/ implements
+// it (GameSystem) and the start-up table installs it; "the game system exists" means Get() is not null, and callers
+// skip their step while it is. Main thread only.
+class GameSystemService : public InstalledService<GameSystemService>
+{
+public:
+    virtual ~GameSystemService() = default;
+
+    // The current game time in seconds, published each frame before the entity passes.
+    virtual float GetTime() = 0;
+    // Whether the current checkpoint holds the object's state; false without a checkpoint.
+    virtual bool IsInCheckpoint(CoreObject* object) = 0;
+    // Whether the object's class is one of those whose objects checkpoints save.
+    virtual bool IsCheckpointClass(CoreObject* object) = 0;
+    // Drops the entity from the list of entities that wait for activation.
+    virtual void ForgetParkedEntity(Entity* entity) = 0;
+    // The level's entity manager, sound player and trigger manager; each may be null.
+    virtual EntityManager* GetEntityManager() = 0;
+    virtual GameSoundPlayerService* GetSoundPlayer() = 0;
+    virtual TriggerManagerService* GetTriggerManager() = 0;
+    // The level scripts; each may be null.
+    virtual CoreScript* GetGameModeScript() = 0;
+    virtual CoreScript* GetMissionScript() = 0;
+    // The placeholder that scripts see in place of a removed object.
+    virtual CoreObject* GetDeadObject() = 0;
+    virtual ScriptMessageQueue* GetScriptMessageQueue() = 0;
+    // The player entries of the game description, in order.
+    virtual int GetPlayerCount() = 0;
+    virtual GamePlayerEntry GetPlayerEntry(int index) = 0;
+
+protected:
+    GameSystemService() = default;
+};

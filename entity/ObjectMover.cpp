@@ -1,0 +1,53 @@
+#include "entity/ObjectMover.h"
+
+#include "core/object/CheckpointStream.h"
+
+DROVMARK_DEFINE_ABSTRACT_CLASS(ObjectMover, CoreObject)
+{
+    DROVMARK_BASE(StateObject);
+}
+
+ObjectMover::~ObjectMover() = default;
+
+String ObjectMover::GetName() const
+{
+    return mName.GetLength() != 0 ? mName : CoreObject::GetName();
+}
+
+bool ObjectMover::SetName(const String& name)
+{
+    mName = name;
+    return true;
+}
+
+void ObjectMover::Update(float) {}
+
+Vector3* ObjectMover::OnTeleport(bool)
+{
+    mTeleportVelocity = GetVelocity();
+    return &mTeleportVelocity;
+}
+
+Vector3 ObjectMover::GetVelocity() const
+{
+    return Vector3();
+}
+
+void ObjectMover::UpdateWaypoint() {}
+
+void ObjectMover::SaveState(CheckpointStream& stream)
+{
+    stream.WriteBytes(&mMoved, 1);
+    stream.WriteBytes(&mNavWaypoint, 2);
+}
+
+void ObjectMover::LoadState(CheckpointStream& stream)
+{
+    uint8_t moved = 0;
+    uint16_t waypoint = 0;
+    if (stream.ReadBytes(&moved, 1) && stream.ReadBytes(&waypoint, 2))
+    {
+        mMoved = moved;
+        mNavWaypoint = waypoint;
+    }
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/String.h"
+#include "entity/AIManagerService.h"
+#include "entity/BulletTrailsService.h"
+#include "entity/CameraManagerService.h"
+#include "entity/ExplosionBlastService.h"
+#include "entity/GameSystemService.h"
+#include "entity/ImpactEffectsService.h"
+#include "entity/InGameNotificationsService.h"
+#include "entity/TriggerManagerService.h"
+#include "tests/support/RecordingGameSoundPlayer.h"
+#include "tests/support/ServiceTranscript.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// The recording fakes of the services that the entities call (entity/*Service.h, core/world/GameSoundPlayerService.h):
+// each writes a line per call that changes something into one shared ServiceTranscript and answers questions from
+// fields a test sets. RecordingServices installs them all and puts back what was installed before when it goes.
+
+class RecordingGameSystem : public GameSystemService
+{
+public:
+    explicit RecordingGameSystem(ServiceTranscript& transcript) : mTranscript(transcript) {}
+
+    float GetTime() override { return mTime; }
+    bool IsInCheckpoint(CoreObject* object) override { return mInCheckpoint.count(object) != 0; }
+    bool IsCheckpointClass(CoreObject* object) override { return mCheckpointClasses.count(object) != 0; }
+    void ForgetParkedEntity(Entity* entity) override;
+    EntityManager* GetEntityManager() override { return mEntityManager; }
+    GameSoundPlayerService* GetSoundPlayer() override { return mSoundPlayer; }
+    TriggerManagerService* GetTriggerManager() override { return mTriggerManager; }
+    CoreScript* GetGameModeScript() override { return mGameModeScript; }
+    CoreScript* GetMissionScript() override { return mMissionScript; }
+    CoreObject* GetDeadObject() override { return mDeadObject; }
+    ScriptMessageQueue* GetScriptMessageQueue() override { return mScriptMessageQueue; }
+    int GetPlayerCount() override { return static_cast<int>(mPlayers.size()); }
+    GamePlayerEntry GetPlayerEntry(int index) override { return mPlayers.at(static_cast<size_t>(index)); }
+
+    float mTime = 0.0f;
+    // The objects the current checkpoint holds, and those whose class checkpoints save.
+    std::set<CoreObject*> mInCheckpoint;
+    std::set<CoreObject*> mCheckpointClasses;
+    EntityManager* mEntityManager = nullptr;
+    GameSoundPlayerService* mSoundPlayer = nullptr;
+    TriggerManagerService* mTriggerManager = nullptr;
+    CoreScript* mGameModeScript = nullptr;
+    CoreScript* mMissionScript = nullptr;
+    CoreObject* mDeadObject = nullptr;
+    ScriptMessageQueue* mScriptMessageQueue = nullptr;
+    std::vector<GamePlayerEntry> mPlayers;
+
+private:
+    ServiceTranscript& mTranscript;
+};
+
+class RecordingAIManager : public AIManagerService
+{
+public:
+    explicit RecordingAIManager(ServiceTranscript& transcript) : mTranscript(transcript) {}
+
+    // Recorded too: which faction names are asked for matters.
+    CoreObject* FindFaction(const String& name) override;
+    void OnObjectFactionChanged(const AIObjectRef& object) override;
+    void RemoveObject(const AIObjectRef& object) override;
+    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
+
+    // The factions by name; a name not listed has none.
+    std::map<std::string, CoreObject*> mFactions;
+
+private:
+    ServiceTranscript& mTranscript;
+};
+
+class RecordingInGameNotifications : public InGameNotificationsService
+{
+public:
+    explicit RecordingInGameNotifications(ServiceTranscript& transcript) : mTranscript(transcript) {}
+
+    void ForgetEntity(Entity* entity) override;
+
+private:
+    ServiceTranscript& mTranscript;
+};
+
+class RecordingTriggerManager : public TriggerManagerService
+{
+public:
+    explicit RecordingTriggerManager(ServiceTranscript& transcript) : mTranscript(transcript) {}
+
+    void AddNewEntity(Entity* entity) override;
+    void ReplaceReference(CoreObject* oldObject, CoreObject* newObject) override;
+
+private:
+    ServiceTranscript& mTranscript;
+};
+
+class RecordingBulletTrails : public BulletTrailsService
+{
+public:
+    explicit RecordingBulletTrails(ServiceTranscript& transcript) : mTranscript(transcript) {}
+
+    void ReplaceReference(CoreObject* oldObject, CoreObject* newObject) override;
+
+private:
+    ServiceTranscript& mTranscript;
+};
+
+class RecordingImpactEffects : public ImpactEffectsService
+{
+public:
+    explicit RecordingImpactEffects(ServiceTranscript& transcript) : mTranscript(transcript) {}
+
+    void RemoveDecalsOf(Entity* entity) override;
+
+private:
+    ServiceTranscript& mTranscript;
+};
+
+class RecordingExplosionBlast : public ExplosionBlastService
+{
+public:
+    explicit RecordingExplosionBlast(ServiceTranscript& transcript) : mTranscript(transcript) {}
+
+    void ReplaceExplosionBlastReference(CoreObject* oldObject, CoreObject* newObject) override;
+
+private:
+    ServiceTranscript& mTranscript;
+};
+
+class RecordingCameraManager : public CameraManagerService
+{
+public:
+    explicit RecordingCameraManager(ServiceTranscript& transcript) : mTranscript(transcript) {}
+
+    void GetActiveCameras(Array<WorldNode*>& out) override;
+
+    // The active cameras, in list order.
+    std::vector<WorldNode*> mCameras;
+
+private:
+    ServiceTranscript& mTranscript;
+};
+
+// Every fake above, sharing one transcript, installed for the fixture's lifetime: the game system answers the sound
+// player and trigger manager fakes. What was installed before comes back when it goes, so tests stay independent of
+// their order. A test that wants a service missing installs null in its slot (Install(nullptr)) while it runs.
+class RecordingServices
+{
+public:
+    RecordingServices();
+    ~RecordingServices();
+
+    RecordingServices(const RecordingServices&) = delete;
+    RecordingServices& operator=(const RecordingServices&) = delete;
+
+    ServiceTranscript mTranscript;
+    RecordingGameSoundPlayer mSoundPlayer{mTranscript};
+    RecordingGameSystem mGameSystem{mTranscript};
+    RecordingAIManager mAIManager{mTranscript};
+    RecordingInGameNotifications mNotifications{mTranscript};
+    RecordingTriggerManager mTriggerManager{mTranscript};
+    RecordingBulletTrails mBulletTrails{mTranscript};
+    RecordingImpactEffects mImpactEffects{mTranscript};
+    RecordingExplosionBlast mExplosionBlast{mTranscript};
+    RecordingCameraManager mCameraManager{mTranscript};
+
+private:
+    GameSoundPlayerService* mPreviousSoundPlayer;
+    GameSystemService* mPreviousGameSystem;
+    AIManagerService* mPreviousAIManager;
+    InGameNotificationsService* mPreviousNotifications;
+    TriggerManagerService* mPreviousTriggerManager;
+    BulletTrailsService* mPreviousBulletTrails;
+    ImpactEffectsService* mPreviousImpactEffects;
+    ExplosionBlastService* mPreviousExplosionBlast;
+    CameraManagerService* mPreviousCameraManager;
+};
