@@ -2,10 +2,16 @@
 
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
+#include "entity/AIControllerImp.h"
+#include "entity/ActorControllerImp.h"
+#include "entity/DummyControllerImp.h"
 #include "entity/Entity.h"
 #include "entity/EntityResource.h"
 #include "entity/GameEventMessages.h"
+#include "entity/JoystickControllerPlayerImp.h"
+#include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
+#include "entity/PlayerGhostControllerImp.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
@@ -24,6 +30,14 @@ ClassDescriptor* const kEntityClasses[] = {
     &MsgWasHit::StaticClassDescriptor,
     &MsgHasKilledEntity::StaticClassDescriptor,
     &MsgWasKilled::StaticClassDescriptor,
+    &ActorControllerImp::StaticClassDescriptor,
+    &DummyControllerImp::StaticClassDescriptor,
+    &AIControllerImp::StaticClassDescriptor,
+    &JoystickControllerPlayerImp::StaticClassDescriptor,
+    &JoystickControllerAIActorImp::StaticClassDescriptor,
+    &JoystickControllerSpectatorImp::StaticClassDescriptor,
+    &PlayerGhostControllerImp::StaticClassDescriptor,
+    &NetworkControllerImp::StaticClassDescriptor,
     nullptr,
 };
 

@@ -91,6 +91,9 @@ public:
     // True when the outermost batch closed and the pending changes were applied.
     bool EndBatch();
     int GetBatchDepth() const { return mBatchDepth; }
+    // True while the database is being torn down or emptied whole (its destructor, RemoveAllObjects): objects leave
+    // it then without being asked, and RemoveObject does nothing.
+    bool IsClearing() const { return mClearing; }
 
     // Finding: a class matches itself and, when its type record says it has derived classes, every derived class.
     CoreObject* FindFirstObjectOfClass(ClassDescriptor* objectClass);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "entity/ActorControllerImp.h"
+#include "entity/ControlState.h"
+
+// Freezes its owner (a cut scene, an online game waiting for its players): its state stays reset but for the weapon
+// to hold, which it takes from the state it takes over.
+class DummyControllerImp : public ActorControllerImp
+{
+    DROVMARK_DECLARE_CLASS(DummyControllerImp)
+
+public:
+    DummyControllerImp();
+    ~DummyControllerImp() override;
+
+    ControlState& GetControlState() override { return mControlState; }
+    const ControlState& GetConstControlState() const override { return mControlState; }
+    // Reset, keeping mWeaponIndex.
+    void ResetControlState() override;
+    int32_t GetKind() const override { return kKindDummy; }
+    // Reset, then mWeaponIndex from the previous state.
+    void TakeOver(const ControlState& previous) override;
+
+private:
+    ControlState mControlState;
+};

@@ -1,0 +1,82 @@
+#include "tests/entity/ControllerTestClasses.h"
+
+#include "core/object/ClassRegistration.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "entity/EntityLibrary.h"
+
+std::vector<std::string>& ControllerLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+DROVMARK_DEFINE_CLASS(FxRecordingController, ActorControllerImp) {}
+
+FxRecordingController::~FxRecordingController() = default;
+
+void FxRecordingController::Deactivate()
+{
+    ControllerLog().push_back(mLabel + ".Deactivate");
+}
+
+void FxRecordingController::SetControlled(CoreObject* object)
+{
+    ActorControllerImp::SetControlled(object);
+    ControllerLog().push_back(mLabel + ".SetControlled");
+}
+
+ActorControllerImp* FxRecordingController::Configure(int32_t kind, int32_t index, const String& name)
+{
+    ControllerLog().push_back(mLabel + ".Configure " + std::to_string(kind) + " " + std::to_string(index) + " " +
+                              name.GetText());
+    return ActorControllerImp::Configure(kind, index, name);
+}
+
+void FxRecordingController::TakeOver(const ControlState& previous)
+{
+    ControllerLog().push_back(mLabel + ".TakeOver weapon " + std::to_string(previous.mWeaponIndex));
+    mControlState = previous;
+}
+
+DROVMARK_DEFINE_CLASS(FxPlainController, ActorControllerImp) {}
+
+DROVMARK_DEFINE_CLASS(FxControlledObject, CoreObject) {}
+
+namespace controller_test
+{
+DROVMARK_DEFINE_CLASS(FirstPerson, CoreObject) {}
+} // namespace controller_test
+
+ControllerFixture::ControllerFixture() : mSavedContext(gGlobalContext)
+{
+    ClassRegistry::Destroy();
+    ObjectReferenceTracker::Reset();
+    RegisterEntity();
+    ClassRegistry::RegisterClass(&FxRecordingController::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&FxPlainController::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&FxControlledObject::StaticClassDescriptor);
+    if (ClassRegistry::FindClass(String("FirstPerson")) == nullptr)
+    {
+        ClassRegistry::RegisterClass(&controller_test::FirstPerson::StaticClassDescriptor);
+    }
+    mDatabase = std::make_unique<ObjectDatabase>();
+    gGlobalContext.mDatabase = mDatabase.get();
+    ControllerLog().clear();
+}
+
+ControllerFixture::~ControllerFixture()
+{
+    mDatabase.reset();
+    ControllerLog().clear();
+    ObjectReferenceTracker::Destroy();
+    ClassRegistry::Destroy();
+    gGlobalContext.Assign(mSavedContext);
+}
+
+int ControllerFixture::CountControllersInLevel()
+{
+    Array<CoreObject*> found;
+    mDatabase->FindAllObjectsOfClass(&ActorControllerImp::StaticClassDescriptor, found);
+    return found.GetCount();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/object/CoreObject.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "entity/ActorControllerImp.h"
+#include "entity/ControlState.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Controllers and owners for the controller tests, and a fixture that gives each test a level database of its own.
+
+// The calls the recording controllers received, in order, as "label.Operation ...".
+std::vector<std::string>& ControllerLog();
+
+// A controller that keeps its own state and writes each stack call into ControllerLog. Its kind is what it was
+// configured with, as the base's is.
+class FxRecordingController : public ActorControllerImp
+{
+    DROVMARK_DECLARE_CLASS(FxRecordingController)
+
+public:
+    ~FxRecordingController() override;
+
+    void Deactivate() override;
+    void SetControlled(CoreObject* object) override;
+    ControlState& GetControlState() override { return mControlState; }
+    const ControlState& GetConstControlState() const override { return mControlState; }
+    ActorControllerImp* Configure(int32_t kind, int32_t index, const String& name) override;
+    void TakeOver(const ControlState& previous) override;
+
+    std::string mLabel = "controller";
+    ControlState mControlState;
+};
+
+// A controller that keeps no state of its own.
+class FxPlainController : public ActorControllerImp
+{
+    DROVMARK_DECLARE_CLASS(FxPlainController)
+};
+
+// An object that can own a stack.
+class FxControlledObject : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(FxControlledObject)
+};
+
+// A stand-in for the view class, which comes with the first-person view: only its name counts here.
+namespace controller_test
+{
+class FirstPerson : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(FirstPerson)
+};
+} // namespace controller_test
+
+// RegisterEntity on an empty class registry, the test classes registered by name (the stand-in view only while no
+// real view class is), and a level database of the test's own as the current one. Everything is as it was
+// afterwards.
+class ControllerFixture : public testing::Test
+{
+protected:
+    ControllerFixture();
+    ~ControllerFixture() override;
+
+    // The controllers in the level database.
+    int CountControllersInLevel();
+
+    GlobalContext mSavedContext;
+    std::unique_ptr<ObjectDatabase> mDatabase;
+};
