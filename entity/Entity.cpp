@@ -526,10 +526,20 @@ void Entity::LoadState(CheckpointStream& stream)
             newMover.Reset(mover);
             mover->AttachTo(this);
         }
+        // A mover kept may take part of its record before the rest fails; its own record, written first, puts it back.
+        CheckpointStream backup;
+        if (newMover == nullptr)
+        {
+            mover->SaveState(backup);
+        }
         mover->LoadState(stream);
         if (stream.HasReadFailed())
         {
-            if (newMover != nullptr)
+            if (newMover == nullptr)
+            {
+                mover->LoadState(backup);
+            }
+            else
             {
                 newMover->AttachTo(nullptr);
                 if (ObjectDatabase* database = gGlobalContext.mDatabase)

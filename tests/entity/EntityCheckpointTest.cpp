@@ -203,6 +203,16 @@ TEST_F(EntityCheckpoint, SpoiltRecordsAreRefusedWithAReportAndChangeNothing)
              s.WriteBytes(&moved, 1);
          },
          "Corrupt save game"},
+        {"a record cut after the mover's own first fields",
+         [](CheckpointStream& s)
+         {
+             WriteRecordStart(s, "TestMover");
+             const uint8_t moved = 1;
+             const uint16_t waypoint = 40;
+             s.WriteBytes(&moved, 1);
+             s.WriteBytes(&waypoint, 2);
+         },
+         "Corrupt save game"},
         {"a record cut in the entity's part",
          [](CheckpointStream& s)
          {
