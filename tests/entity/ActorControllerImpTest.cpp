@@ -20,7 +20,7 @@ protected:
     // A new controller of the class, made by name as a checkpoint or a script would make it.
     Counted<ActorControllerImp> Make(const char* className)
     {
-        SendCreateInitCallback callback(mDatabase.get());
+        SendCreateInitCallback callback(mDatabase);
         CoreObject* object = ClassRegistry::CreateObjectByName(String(className), callback);
         return Counted<ActorControllerImp>(RttiCast<ActorControllerImp>(object));
     }
