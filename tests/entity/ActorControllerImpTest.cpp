@@ -225,3 +225,31 @@ TEST_F(ActorControllerTest, ACutRecordSetsNothingUp)
         EXPECT_EQ(loaded->GetIndex(), -1);
     }
 }
+
+TEST_F(ActorControllerTest, OnlyCreatableControllerClassesAreMadeInTheLevel)
+{
+    struct Case
+    {
+        ClassDescriptor* mClass;
+        bool mMade;
+    };
+    const Case cases[] = {
+        {&DummyControllerImp::StaticClassDescriptor, true},
+        {&JoystickControllerSpectatorImp::StaticClassDescriptor, true},
+        {&ActorControllerImp::StaticClassDescriptor, false},
+        {&FxControlledObject::StaticClassDescriptor, false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mClass != nullptr ? c.mClass->GetName().GetText() : "none");
+        SystemReportCapture capture;
+        const int before = CountControllersInLevel();
+        ActorControllerImp* controller = ActorControllerImp::CreateInLevel(c.mClass);
+        EXPECT_EQ(controller != nullptr, c.mMade);
+        EXPECT_EQ(CountControllersInLevel(), before + (c.mMade ? 1 : 0));
+        EXPECT_EQ(capture.Reports().size(), c.mMade ? 0u : 1u);
+        ActorControllerImp::Dispose(controller);
+        EXPECT_EQ(CountControllersInLevel(), before);
+    }
+}
