@@ -138,20 +138,12 @@ ActorControllerImp* ActorControllerImp::CreateInLevel(ClassDescriptor* controlle
         return nullptr;
     }
     AddToDatabaseInitCallback callback(gGlobalContext.mDatabase);
-    CoreObject* object = ClassRegistry::CreateObject(controllerClass, callback);
-    ActorControllerImp* controller = RttiCast<ActorControllerImp>(object);
+    // A class of the family makes objects of the family, so the cast fails only where nothing was made.
+    ActorControllerImp* controller =
+        RttiCast<ActorControllerImp>(ClassRegistry::CreateObject(controllerClass, callback));
     if (controller == nullptr)
     {
         ReportUnder("Controller", "Controller class '%s' cannot be made", controllerClass->GetName().GetText());
-        if (object != nullptr)
-        {
-            Counted<CoreObject> held(object);
-            if (gGlobalContext.mDatabase != nullptr)
-            {
-                gGlobalContext.mDatabase->RemoveObject(object);
-            }
-        }
-        return nullptr;
     }
     return controller;
 }

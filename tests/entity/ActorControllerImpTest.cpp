@@ -20,7 +20,7 @@ protected:
     // A new controller of the class, made by name as a checkpoint or a script would make it.
     Counted<ActorControllerImp> Make(const char* className)
     {
-        SendCreateInitCallback callback(mDatabase.get());
+        SendCreateInitCallback callback(mDatabase);
         CoreObject* object = ClassRegistry::CreateObjectByName(String(className), callback);
         return Counted<ActorControllerImp>(RttiCast<ActorControllerImp>(object));
     }
@@ -223,5 +223,33 @@ TEST_F(ActorControllerTest, ACutRecordSetsNothingUp)
         EXPECT_TRUE(SystemReportCapture::Contains("Corrupt save game"));
         EXPECT_EQ(loaded->GetKind(), 0);
         EXPECT_EQ(loaded->GetIndex(), -1);
+    }
+}
+
+TEST_F(ActorControllerTest, OnlyCreatableControllerClassesAreMadeInTheLevel)
+{
+    struct Case
+    {
+        ClassDescriptor* mClass;
+        bool mMade;
+    };
+    const Case cases[] = {
+        {&DummyControllerImp::StaticClassDescriptor, true},
+        {&JoystickControllerSpectatorImp::StaticClassDescriptor, true},
+        {&ActorControllerImp::StaticClassDescriptor, false},
+        {&FxControlledObject::StaticClassDescriptor, false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mClass != nullptr ? c.mClass->GetName().GetText() : "none");
+        SystemReportCapture capture;
+        const int before = CountControllersInLevel();
+        ActorControllerImp* controller = ActorControllerImp::CreateInLevel(c.mClass);
+        EXPECT_EQ(controller != nullptr, c.mMade);
+        EXPECT_EQ(CountControllersInLevel(), before + (c.mMade ? 1 : 0));
+        EXPECT_EQ(capture.Reports().size(), c.mMade ? 0u : 1u);
+        ActorControllerImp::Dispose(controller);
+        EXPECT_EQ(CountControllersInLevel(), before);
     }
 }

@@ -11,7 +11,6 @@
 #include "entity/NetworkControllerImp.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "tests/entity/ControllerTestClasses.h"
-#include "tests/entity/EntityTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +90,6 @@ class ControllerStackTest : public ControllerFixture
 protected:
     ControllerStackTest()
     {
-        ClassRegistry::RegisterClass(&TestEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FxFlaggedEntity::StaticClassDescriptor);
         if (ClassRegistry::FindClass(String("Actor")) == nullptr)
         {
@@ -382,7 +380,8 @@ TEST_F(ControllerStackTest, ALevelBeingTornDownPopsNothing)
     Build(owner->mStack, {{"FxRecordingController", 5, 0}, {"DummyControllerImp", 1, 0}});
     ControllerLog().clear();
     // The database lets go of the owner and the controllers itself: nobody takes over, nothing is deactivated.
-    mDatabase.reset();
+    delete mDatabase;
+    mDatabase = nullptr;
     gGlobalContext.mDatabase = nullptr;
     EXPECT_TRUE(ControllerLog().empty());
 }

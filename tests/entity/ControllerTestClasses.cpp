@@ -2,8 +2,6 @@
 
 #include "core/object/ClassRegistration.h"
 #include "core/object/ClassRegistry.h"
-#include "core/object/ObjectReferenceTracker.h"
-#include "entity/EntityLibrary.h"
 
 std::vector<std::string>& ControllerLog()
 {
@@ -48,11 +46,8 @@ namespace controller_test
 DROVMARK_DEFINE_CLASS(FirstPerson, CoreObject) {}
 } // namespace controller_test
 
-ControllerFixture::ControllerFixture() : mSavedContext(gGlobalContext)
+ControllerFixture::ControllerFixture()
 {
-    ClassRegistry::Destroy();
-    ObjectReferenceTracker::Reset();
-    RegisterEntity();
     ClassRegistry::RegisterClass(&FxRecordingController::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&FxPlainController::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&FxControlledObject::StaticClassDescriptor);
@@ -60,18 +55,12 @@ ControllerFixture::ControllerFixture() : mSavedContext(gGlobalContext)
     {
         ClassRegistry::RegisterClass(&controller_test::FirstPerson::StaticClassDescriptor);
     }
-    mDatabase = std::make_unique<ObjectDatabase>();
-    gGlobalContext.mDatabase = mDatabase.get();
     ControllerLog().clear();
 }
 
 ControllerFixture::~ControllerFixture()
 {
-    mDatabase.reset();
     ControllerLog().clear();
-    ObjectReferenceTracker::Destroy();
-    ClassRegistry::Destroy();
-    gGlobalContext.Assign(mSavedContext);
 }
 
 int ControllerFixture::CountControllersInLevel()

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "core/object/CoreObject.h"
-#include "core/object/GlobalContext.h"
-#include "core/object/ObjectDatabase.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/ControlState.h"
+#include "tests/entity/EntityTestSupport.h"
 
-#include <gtest/gtest.h>
-#include <memory>
 #include <string>
 #include <vector>
 
-// Controllers and owners for the controller tests, and a fixture that gives each test a level database of its own.
+// Controllers and owners for the controller tests, and their fixture.
 
 // The calls the recording controllers received, in order, as "label.Operation ...".
 std::vector<std::string>& ControllerLog();
@@ -57,10 +54,9 @@ class FirstPerson : public CoreObject
 };
 } // namespace controller_test
 
-// RegisterEntity on an empty class registry, the test classes registered by name (the stand-in view only while no
-// real view class is), and a level database of the test's own as the current one. Everything is as it was
-// afterwards.
-class ControllerFixture : public testing::Test
+// The entity world (EntityTestSupport.h: the entity library registered, a level database of the test's own) with the
+// test controllers registered by name, the stand-in view only while no real view class is.
+class ControllerFixture : public EntityWorld
 {
 protected:
     ControllerFixture();
@@ -68,7 +64,4 @@ protected:
 
     // The controllers in the level database.
     int CountControllersInLevel();
-
-    GlobalContext mSavedContext;
-    std::unique_ptr<ObjectDatabase> mDatabase;
 };
