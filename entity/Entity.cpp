@@ -10,6 +10,7 @@
 #include "entity/AIManagerService.h"
 #include "entity/DrawableEntity.h"
 #include "entity/EntityFlags.h"
+#include "entity/EntityManager.h"
 #include "entity/GameSystemService.h"
 #include "entity/HitInfo.h"
 #include "entity/ObjectMover.h"
@@ -164,6 +165,13 @@ void Entity::OnTransformChanged()
         if (VisibilitySystem* system = gGlobalContext.mVisibilitySystem)
         {
             system->Update(mDrawable.get());
+        }
+    }
+    if (GameSystemService* game = GameSystemService::Get())
+    {
+        if (EntityManager* manager = game->GetEntityManager())
+        {
+            manager->RefreshKdRecord(mKdRecord);
         }
     }
     OnMoved();

@@ -6,6 +6,7 @@
 #include "entity/ActorControllerImp.h"
 #include "entity/DummyControllerImp.h"
 #include "entity/Entity.h"
+#include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
 #include "entity/GameEventMessages.h"
 #include "entity/JoystickControllerPlayerImp.h"
@@ -25,6 +26,7 @@ namespace
 ClassDescriptor* const kEntityClasses[] = {
     &Entity::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
+    &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
     &MsgHasHitEntity::StaticClassDescriptor,
     &MsgWasHit::StaticClassDescriptor,
@@ -53,4 +55,6 @@ void RegisterEntity()
     RegisterLighting();
     RegisterSound();
     ClassRegistry::RegisterClasses(kEntityClasses);
+    // Managers are filed apart from the classes made by name; the entity manager is also made by its name.
+    (void)ClassRegistry::RegisterClass(&EntityManager::StaticClassDescriptor);
 }

@@ -30,7 +30,7 @@ const ClassRow kEntityClassRows[] = {
     {"Entity", Made::Abstract},
     {"EntityResource", Made::Created},
     {"ObjectMover", Made::Abstract},
-    {"EntityManager", Made::NotBuilt},
+    {"EntityManager", Made::Created},
     {"ActorControllerImp", Made::Abstract},
     {"DummyControllerImp", Made::Created},
     {"NetworkControllerImp", Made::Created},
