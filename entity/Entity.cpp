@@ -697,4 +697,8 @@ void Entity::Remove()
     {
         return;
     }
+    if (EntityManager* manager = game->GetEntityManager())
+    {
+        manager->QueueRemoval(this);
+    }
 }
