@@ -389,3 +389,17 @@ TEST_F(EntityTest, InitTakesThePlacementFromTheTransformAndMakesTheMover)
     EXPECT_TRUE(entity->IsBoundsDirty());
     EXPECT_EQ(entity->GetWorldBounds()->mMin.z, 4.0f);
 }
+
+TEST_F(EntityTest, LeavingTheDatabaseTakesTheMoverOutWithTheEntity)
+{
+    TestEntity* entity = MakeEntity("Leaver");
+    AddToDatabaseInitCallback callback(mDatabase);
+    auto* mover = RttiCast<TestMover>(ClassRegistry::CreateObject(&TestMover::StaticClassDescriptor, callback));
+    entity->SetMover(mover);
+    mover->AttachTo(entity);
+    Counted<TestMover> watch(mover);
+    mDatabase->RemoveObject(entity);
+    EXPECT_FALSE(mDatabase->Contains(mover));
+    EXPECT_EQ(mover->mEntity, nullptr);
+    EXPECT_EQ(mover->GetReferenceCount(), 1);
+}
