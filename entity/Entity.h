@@ -135,7 +135,7 @@ public:
     virtual void OnMoved();
     // Once per active camera and frame.
     virtual void UpdateForView(const Vector3& position, const Vector3& axis, bool firstView, float* result) = 0;
-    // Stops the sounds of groups 1, 2 and 4.
+    // Stops every sound of the entity whose group shares a bit with 7.
     virtual void StopAllSounds();
 
     // The faction relations. An entity of faction ENEMY is hostile to all and one of FRIEND to none; any other is
