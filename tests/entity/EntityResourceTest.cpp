@@ -450,7 +450,6 @@ protected:
     }
 
     MountTableGuard mMounts;
-    SystemObjectGuard mSystem;
     SystemReportCapture mReports;
     RenderHooksGuard mHooks;
     ObjectDatabase mDatabase;
