@@ -76,6 +76,17 @@ Entity::~Entity()
         }
         mDrawable.reset();
     }
+    // Nor in the entity manager's tree, where a move while the tree was built filed it.
+    if (mKdRecord.GetNode() != nullptr)
+    {
+        if (GameSystemService* game = GameSystemService::Get())
+        {
+            if (EntityManager* manager = game->GetEntityManager())
+            {
+                manager->RemoveKdRecord(mKdRecord);
+            }
+        }
+    }
 }
 
 // CoreObject and WorldNode.

@@ -236,6 +236,11 @@ void EntityManager::RefreshKdRecord(EntityKdRecord& record)
     }
 }
 
+void EntityManager::RemoveKdRecord(EntityKdRecord& record)
+{
+    mTree.RemoveIfPresent(&record);
+}
+
 void EntityManager::ClearTree()
 {
     mTreeBuilt = false;

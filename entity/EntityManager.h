@@ -57,6 +57,9 @@ public:
     // Moves the record to its owner's world bounds; a record not in the tree is inserted while the tree is built and
     // the bounds are valid.
     void RefreshKdRecord(EntityKdRecord& record);
+    // Takes the record out of the tree, if it is there: for an entity that goes without having left the level
+    // through RemoveObject (it moved while the tree was built, but never joined the level).
+    void RemoveKdRecord(EntityKdRecord& record);
     void ClearTree();
     // Every entity held goes into the tree afresh, whose splits are then chosen again; queries answer from now on.
     void RebuildTree();

@@ -481,6 +481,22 @@ TEST_F(EntityManagerTest, AnEntityWithoutBoundsIsNotInsertedByAMove)
     EXPECT_NE(empty->GetKdRecord().GetNode(), nullptr);
 }
 
+// An entity that moved while the tree was built is filed whether or not it joined the level; when it goes without
+// having joined, the tree must not keep its record.
+TEST_F(EntityManagerTest, AnEntityThatNeverJoinedTheLevelLeavesNoRecordWhenItGoes)
+{
+    mManager->RebuildTree();
+    {
+        Counted<ManagerProbe> passing(new ManagerProbe());
+        Place(passing.Get(), Vector3(1, 0, 0));
+        ASSERT_NE(passing->GetKdRecord().GetNode(), nullptr);
+    }
+    EXPECT_EQ(mManager->GetTree().CountObjects(), 0);
+    Array<Entity*> found;
+    mManager->QueryBox(Box(Vector3(-5, -5, -5), Vector3(5, 5, 5)), found, ~0u, false);
+    EXPECT_TRUE(found.IsEmpty());
+}
+
 // Passes.
 
 TEST_F(EntityManagerTest, OneFrameCallsThePassesInOrder)
