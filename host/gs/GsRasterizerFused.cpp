@@ -10,8 +10,9 @@
 // arithmetic is that of GsBilinearSpan, GsCombineSpan and GsBlendSpan, the texture coordinates come from
 // LinearCoordinates and PerspectiveCoordinates, and the vertex colours clamp as the pixel operations' do.
 
+#include "host/gs/GsRasterizerFused.h"
+
 #include "host/gs/GsPixelOps.h"
-#include "host/gs/GsRasterizerInternal.h"
 
 #include <algorithm>
 #include <array>
@@ -26,18 +27,6 @@ using namespace GsRaster;
 #if defined(__SSE2__)
 namespace
 {
-// A pixel's position inside its 32-bit page is its coordinates' bits interleaved: x0 y0 x1 x2 y1 y2 x3 y3 x4 y4 x5
-// from the lowest bit up.
-constexpr uint32_t Ct32ColumnBits(uint32_t x)
-{
-    return (x & 1) | (x & 6) << 1 | (x & 8) << 3 | (x & 16) << 4 | (x & 32) << 5;
-}
-
-constexpr uint32_t Ct32RowBits(uint32_t y)
-{
-    return (y & 1) << 1 | (y & 6) << 3 | (y & 8) << 4 | (y & 16) << 5;
-}
-
 constexpr bool Ct32BitsMatchTables()
 {
     for (uint32_t y = 0; y < 32; ++y)
@@ -67,13 +56,6 @@ inline __m128i ColumnOffsets(__m128i x)
     return _mm_add_epi32(page, bits);
 }
 
-inline __m128i MulLo32(__m128i a, __m128i b)
-{
-    __m128i even = _mm_mul_epu32(a, b);
-    __m128i odd = _mm_mul_epu32(_mm_srli_si128(a, 4), _mm_srli_si128(b, 4));
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
-}
-
 inline __m128i RowOffsets(__m128i y, __m128i base, __m128i pagesPerRow)
 {
     // Base plus (y >> 5) x pages per row x 2048 plus the row bits of y & 31.
@@ -95,9 +77,6 @@ inline void Store4(void* p, __m128i x)
     _mm_store_si128(reinterpret_cast<__m128i*>(p), x);
 }
 
-// The bits of a 32-bit page offset that a column never sets (a row's): an increment carried across them steps a
-// column offset to the next column's.
-constexpr uint32_t kCt32RowBitMask = Ct32RowBits(31);
 static_assert((kCt32RowBitMask & Ct32ColumnBits(63)) == 0 && (kCt32RowBitMask | Ct32ColumnBits(63)) == 2047);
 
 // A span in groups of four pixels from a multiple of four: the frame words of a group lie in two pairs.
@@ -140,60 +119,8 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
     {
         LinearCoordinates(c, at, count, us + lead, vs + lead);
     }
-    auto small = [](int64_t start, int64_t step)
-    { return start > -(int64_t{1} << 30) && start < (int64_t{1} << 30) && step > -(1 << 23) && step < (1 << 23); };
-    if (fp.mGouraud && small(at.mR, at.mDr) && small(at.mG, at.mDg) && small(at.mB, at.mDb) && small(at.mA, at.mDa))
-    {
-        // Every value of the span fits 32 bits: four pixels at a time, the saturating packs clamping to 0..255.
-        const __m128i steps = _mm_set_epi32(3, 2, 1, 0);
-        auto channel = [&](int64_t start, int64_t step, int i)
-        {
-            __m128i first = _mm_set1_epi32(static_cast<int32_t>(start + i * step));
-            __m128i offsets = MulLo32(steps, _mm_set1_epi32(static_cast<int32_t>(step)));
-            return _mm_srai_epi32(_mm_add_epi32(first, offsets), 16);
-        };
-        for (int i = 0; i < count; i += 4)
-        {
-            __m128i rg = _mm_packs_epi32(channel(at.mR, at.mDr, i), channel(at.mG, at.mDg, i));
-            __m128i ba = _mm_packs_epi32(channel(at.mB, at.mDb, i), channel(at.mA, at.mDa, i));
-            // Bytes R0..R3 G0..G3 B0..B3 A0..A3, transposed to a pixel per 32 bits.
-            __m128i planar = _mm_packus_epi16(rg, ba);
-            __m128i high = _mm_srli_si128(planar, 8);
-            __m128i redGreen = _mm_unpacklo_epi8(planar, _mm_srli_si128(planar, 4));
-            __m128i blueAlpha = _mm_unpacklo_epi8(high, _mm_srli_si128(high, 4));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(vertex + lead + i), _mm_unpacklo_epi16(redGreen, blueAlpha));
-        }
-    }
-    else if (fp.mGouraud)
-    {
-        int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
-        for (int i = 0; i < count; ++i)
-        {
-            vertex[lead + i] = Clamp8(r >> 16) | Clamp8(g >> 16) << 8 | Clamp8(b >> 16) << 16 | Clamp8(a >> 16) << 24;
-            r += at.mDr;
-            g += at.mDg;
-            b += at.mDb;
-            a += at.mDa;
-        }
-    }
-    else
-    {
-        uint32_t flat =
-            Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
-        std::fill_n(vertex + lead, count, flat);
-    }
-    for (int i = 0; i < lead; ++i)
-    {
-        us[i] = us[lead];
-        vs[i] = vs[lead];
-        vertex[i] = vertex[lead];
-    }
-    for (int i = end; i < padded; ++i)
-    {
-        us[i] = us[end - 1];
-        vs[i] = vs[end - 1];
-        vertex[i] = vertex[end - 1];
-    }
+    FusedVertexColours(fp, at, count, vertex + lead);
+    FillOuterSlots(us, vs, vertex, lead, end, padded);
 
     // Pass 1: the four texels' addresses and the fractions of every pixel.
     alignas(16) uint32_t a00[kGroupedSpan], a10[kGroupedSpan], a01[kGroupedSpan], a11[kGroupedSpan];
@@ -276,33 +203,11 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         t11[i] = words[a11[i]];
     }
 
-    // The depth test and write, pixel by pixel: a slot whose pixel fails keeps its frame pixel. The depth buffer lies
-    // on another page than the frame and the texture, so this may come before any frame pixel is read.
+    // The depth test and write: a slot whose pixel fails keeps its frame pixel.
     alignas(16) uint32_t passes[kGroupedSpan];
     if constexpr (kDepth)
     {
-        const uint32_t zPage =
-            (st.mZbp + (static_cast<uint32_t>(y) / 32u) * st.mFbw + static_cast<uint32_t>(x0) / 64) % kGsPageCount;
-        uint32_t* depth = words + zPage * 2048u;
-        const uint16_t* zRow = o.mZ32[y & 31] + (x0 & 63);
-        const uint32_t zMax = fp.mZMax;
-        const uint32_t kept = zMax == 0xFFFFFFu ? 0xFF000000u : 0u;
-        std::fill_n(passes, padded, 0u);
-        for (int i = 0; i < count; ++i)
-        {
-            const int64_t z = (at.mZ + i * at.mDz) >> 16;
-            const uint32_t zValue = z < 0 ? 0u : (z > static_cast<int64_t>(zMax) ? zMax : static_cast<uint32_t>(z));
-            uint32_t& stored = depth[zRow[i]];
-            if (fp.mZRead && (fp.mZGreaterEqual ? zValue < (stored & zMax) : zValue <= (stored & zMax)))
-            {
-                continue;
-            }
-            if (fp.mZWrite)
-            {
-                stored = (stored & kept) | zValue;
-            }
-            passes[lead + i] = ~0u;
-        }
+        FusedDepthPass(c, fp, y, x0, count, at, lead, padded, passes);
     }
 
     // Pass 3: filter, texture function, blend, and the frame writes.
@@ -387,12 +292,12 @@ constexpr auto MakeFusedTable(std::integer_sequence<uint32_t, kIndices...>)
     return std::array<FusedFunction, sizeof...(kIndices)>{FusedAt<kIndices>()...};
 }
 
-const auto kFusedFunctions = MakeFusedTable(std::make_integer_sequence<uint32_t, 64>{});
+const auto kFusedFunctions = MakeFusedTable(std::make_integer_sequence<uint32_t, kFusedSpanForms>{});
 } // namespace
 #endif
 
 FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPrimitive& p, uint32_t flags, bool persp,
-                                        bool withDepth, FusedParams& params)
+                                        bool withDepth, bool wide, FusedParams& params)
 {
 #if defined(__SSE2__)
     const bool depth = (flags & (kSpanZRead | kSpanZWrite)) != 0;
@@ -421,7 +326,9 @@ FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPri
                              (flags & kSpanZWrite) != 0,
                              st.mZtst == 2,
                              ZMax(st.mZpsm)};
-        return kFusedFunctions[(st.mBlendC & 3) | blend << 2 | (repeat ? 16u : 0u) | (depth ? 32u : 0u)];
+        const uint32_t index = (st.mBlendC & 3) | blend << 2 | (repeat ? 16u : 0u) | (depth ? 32u : 0u);
+        const FusedFunction avx2 = wide ? FusedSpanAvx2(index) : nullptr;
+        return avx2 != nullptr ? avx2 : kFusedFunctions[index];
     }
 #else
     (void)st;
@@ -429,6 +336,7 @@ FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPri
     (void)flags;
     (void)persp;
     (void)withDepth;
+    (void)wide;
     (void)params;
 #endif
     return nullptr;
