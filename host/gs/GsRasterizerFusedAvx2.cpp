@@ -116,44 +116,6 @@ GS_AVX2 inline void Perspective8(const SpanContext& c, const SpanAttrs& at, int 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(vs), _mm256_cvttps_epi32(_mm256_mul_ps(v, scale)));
 }
 
-// The texture coordinates of count pixels into us and vs, which have room for count rounded up to eight.
-GS_AVX2 void Coordinates8(const SpanContext& c, const SpanAttrs& at, bool persp, int count, int32_t* us, int32_t* vs)
-{
-    if (persp)
-    {
-        for (int i = 0; i < count; i += kLanes)
-        {
-            Perspective8(c, at, i, us + i, vs + i);
-        }
-        return;
-    }
-    constexpr int64_t limit = static_cast<int64_t>(kTexelLimit) << 16;
-    const int64_t lastU = at.mU + static_cast<int64_t>(count - 1) * at.mDu;
-    const int64_t lastV = at.mV + static_cast<int64_t>(count - 1) * at.mDv;
-    if (at.mU < -limit || at.mU > limit || lastU < -limit || lastU > limit || at.mV < -limit || at.mV > limit ||
-        lastV < -limit || lastV > limit)
-    {
-        LinearCoordinates(c, at, count, us, vs);
-        return;
-    }
-    // Inside the limits nothing is clamped, and each value is the first plus whole steps: 32-bit sums that wrap give
-    // them exactly.
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mU))),
-                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(at.mDu))));
-    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mV))),
-                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(at.mDv))));
-    const __m256i du = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mDu) * kLanes));
-    const __m256i dv = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mDv) * kLanes));
-    for (int i = 0; i < count; i += kLanes)
-    {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(us + i), u);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(vs + i), v);
-        u = _mm256_add_epi32(u, du);
-        v = _mm256_add_epi32(v, dv);
-    }
-}
-
 // kBlend: 0 none, 1 (Cs - Cd) x C + Cd, 2 any other selection of A, B and D. kC: the blend's C (0 source alpha,
 // 1 destination alpha, 2 FIX, 3 zero).
 template <bool kRepeat, uint32_t kBlend, uint32_t kC, bool kDepth>
@@ -181,7 +143,7 @@ GS_AVX2 void DrawSpanFusedAvx2(const SpanContext& c, const FusedParams& fp, int 
     alignas(32) int32_t vs[kGroupedSpan];
     alignas(32) uint32_t vertex[kGroupedSpan];
     const bool rowFixed = !fp.mPersp && at.mDv == 0;
-    Coordinates8(c, at, fp.mPersp, count, us + lead, vs + lead);
+    CoordinatesAvx2(c, at, fp.mPersp, count, us + lead, vs + lead);
     FusedVertexColours(fp, at, count, vertex + lead);
     FillOuterSlots(us, vs, vertex, lead, end, padded);
 
@@ -355,11 +317,55 @@ constexpr auto MakeFusedTable(std::integer_sequence<uint32_t, kIndices...>)
 const auto kFusedFunctions = MakeFusedTable(std::make_integer_sequence<uint32_t, kFusedSpanForms>{});
 } // namespace
 
+GS_AVX2 void GsRaster::CoordinatesAvx2(const SpanContext& c, const SpanAttrs& at, bool persp, int count, int32_t* us,
+                                       int32_t* vs)
+{
+    if (persp)
+    {
+        for (int i = 0; i < count; i += kLanes)
+        {
+            Perspective8(c, at, i, us + i, vs + i);
+        }
+        return;
+    }
+    constexpr int64_t limit = static_cast<int64_t>(kTexelLimit) << 16;
+    const int64_t lastU = at.mU + static_cast<int64_t>(count - 1) * at.mDu;
+    const int64_t lastV = at.mV + static_cast<int64_t>(count - 1) * at.mDv;
+    if (at.mU < -limit || at.mU > limit || lastU < -limit || lastU > limit || at.mV < -limit || at.mV > limit ||
+        lastV < -limit || lastV > limit)
+    {
+        LinearCoordinates(c, at, count, us, vs);
+        return;
+    }
+    // Inside the limits nothing is clamped, and each value is the first plus whole steps: 32-bit sums that wrap give
+    // them exactly.
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mU))),
+                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(at.mDu))));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mV))),
+                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(at.mDv))));
+    const __m256i du = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mDu) * kLanes));
+    const __m256i dv = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(at.mDv) * kLanes));
+    for (int i = 0; i < count; i += kLanes)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(us + i), u);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(vs + i), v);
+        u = _mm256_add_epi32(u, du);
+        v = _mm256_add_epi32(v, dv);
+    }
+}
+
 FusedFunction GsRaster::FusedSpanAvx2(uint32_t index)
 {
     return GsHostHasAvx2() && index < kFusedSpanForms ? kFusedFunctions[index] : nullptr;
 }
 #else
+void GsRaster::CoordinatesAvx2(const SpanContext& c, const SpanAttrs& at, bool persp, int count, int32_t* us,
+                               int32_t* vs)
+{
+    (persp ? PerspectiveCoordinates : LinearCoordinates)(c, at, count, us, vs);
+}
+
 FusedFunction GsRaster::FusedSpanAvx2(uint32_t)
 {
     return nullptr;

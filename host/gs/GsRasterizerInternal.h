@@ -207,6 +207,9 @@ inline void SpanCoordinates(const SpanContext& c, const SpanAttrs& at, int i, in
 // The texture coordinates of a whole span, as SpanCoordinates gives them pixel by pixel.
 void PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs);
 void LinearCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs);
+// Either of them on AVX2, eight pixels at a time (GsRasterizerFusedAvx2.cpp): us and vs have room for count rounded up
+// to eight, and what lies past count is left undefined. Only where the host has AVX2.
+void CoordinatesAvx2(const SpanContext& c, const SpanAttrs& at, bool persp, int count, int32_t* us, int32_t* vs);
 
 // The level and filter of a whole span; false when they change along it.
 inline bool SpanLevel(const GsDrawState& st, const SpanAttrs& at, int count, LevelChoice& first)

@@ -147,7 +147,11 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
     const uint8_t* memory = c.mMemory;
     int32_t spanU[kMaxSpan];
     int32_t spanV[kMaxSpan];
-    if constexpr (kPersp)
+    if (c.mWide)
+    {
+        CoordinatesAvx2(c, at, kPersp, count, spanU, spanV);
+    }
+    else if constexpr (kPersp)
     {
         PerspectiveCoordinates(c, at, count, spanU, spanV);
     }
