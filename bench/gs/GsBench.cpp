@@ -159,8 +159,8 @@ constexpr int kOneThreadFrames = 5;
 
 // The memory floor of a frame of pixelLayers pixel-layers: as many 32-bit words copied from one buffer to another
 // (4 bytes read and 4 written per pixel-layer, as a blend over the frame reads and writes its word) by 16 threads,
-// the median of a few rounds in milliseconds. The threads spin between rounds, as the rasterizer's pool does, and are
-// gone before the caller goes on.
+// the fastest of a few rounds in milliseconds (a floor: what the memory allows when the threads are not held up). The
+// threads wait between rounds, and are gone before the caller goes on.
 double MemoryFloorMilliseconds(size_t pixelLayers)
 {
     std::vector<uint32_t> from(pixelLayers, 0x12345678u);
@@ -211,7 +211,7 @@ double MemoryFloorMilliseconds(size_t pixelLayers)
         worker.join();
     }
     benchmark::DoNotOptimize(to.data());
-    return Median(times);
+    return *std::min_element(times.begin(), times.end());
 }
 
 void DrawFrame(Gs& gs, const std::vector<std::vector<Qword>>& packets)
