@@ -159,19 +159,21 @@ constexpr int kOneThreadFrames = 5;
 
 // The memory floor of a frame of pixelLayers pixel-layers: as many 32-bit words copied from one buffer to another
 // (4 bytes read and 4 written per pixel-layer, as a blend over the frame reads and writes its word) by 16 threads,
-// the fastest of a few rounds in milliseconds (a floor: what the memory allows when the threads are not held up). The
-// threads wait between rounds, and are gone before the caller goes on.
+// the fastest of a few rounds in milliseconds (a floor: what the memory allows when the threads are not held up).
+// Each round copies other buffers than the last few, together larger than the caches, so that a round is not a
+// copy between caches. The threads wait between rounds, and are gone before the caller goes on.
 double MemoryFloorMilliseconds(size_t pixelLayers)
 {
-    std::vector<uint32_t> from(pixelLayers, 0x12345678u);
-    std::vector<uint32_t> to(pixelLayers, 0);
+    constexpr int kBufferPairs = 8;
+    std::vector<std::vector<uint32_t>> from(kBufferPairs, std::vector<uint32_t>(pixelLayers, 0x12345678u));
+    std::vector<std::vector<uint32_t>> to(kBufferPairs, std::vector<uint32_t>(pixelLayers, 0));
     std::atomic<int> round{0};
     std::atomic<int> done{0};
-    auto copy = [&](int thread)
+    auto copy = [&](int thread, int pair)
     {
         size_t first = pixelLayers * static_cast<size_t>(thread) / kFloorThreads;
         size_t last = pixelLayers * static_cast<size_t>(thread + 1) / kFloorThreads;
-        std::memcpy(to.data() + first, from.data() + first, (last - first) * sizeof(uint32_t));
+        std::memcpy(to[pair].data() + first, from[pair].data() + first, (last - first) * sizeof(uint32_t));
     };
     std::vector<std::thread> workers;
     for (int thread = 1; thread < kFloorThreads; ++thread)
@@ -188,7 +190,7 @@ double MemoryFloorMilliseconds(size_t pixelLayers)
                         continue;
                     }
                     seen = now;
-                    copy(thread);
+                    copy(thread, now % kBufferPairs);
                     done.fetch_add(1, std::memory_order_acq_rel);
                 }
             });
@@ -199,7 +201,7 @@ double MemoryFloorMilliseconds(size_t pixelLayers)
         done.store(0, std::memory_order_relaxed);
         auto start = std::chrono::steady_clock::now();
         round.store(r, std::memory_order_release);
-        copy(0);
+        copy(0, r % kBufferPairs);
         while (done.load(std::memory_order_acquire) != kFloorThreads - 1)
         {
             std::this_thread::yield();
