@@ -67,6 +67,46 @@ inline __m128i RowOffsets(__m128i y, __m128i base, __m128i pagesPerRow)
     return _mm_add_epi32(_mm_add_epi32(base, page), bits);
 }
 
+// GsWrapCoordinate of one axis, in one of two forms: repeat and region repeat are (c & a) | b, clamp and region
+// clamp take lo = a below a and hi = b above b (in that order, so that a region with its MIN above its MAX gives
+// what the scalar form gives).
+struct WrapAxis
+{
+    bool mClamp;
+    __m128i mA;
+    __m128i mB;
+};
+
+inline WrapAxis MakeWrapAxis(uint32_t mode, int32_t size, int32_t lo, int32_t hi)
+{
+    switch (mode)
+    {
+        case 0:
+            return WrapAxis{false, _mm_set1_epi32(size - 1), _mm_setzero_si128()};
+        case 1:
+            return WrapAxis{true, _mm_setzero_si128(), _mm_set1_epi32(size - 1)};
+        case 2:
+            return WrapAxis{true, _mm_set1_epi32(lo), _mm_set1_epi32(hi)};
+        default:
+            return WrapAxis{false, _mm_set1_epi32(lo), _mm_set1_epi32(hi)};
+    }
+}
+
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear)
+{
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+inline __m128i Wrap(const WrapAxis& axis, __m128i c)
+{
+    if (axis.mClamp)
+    {
+        __m128i below = Select(_mm_cmpgt_epi32(c, axis.mB), axis.mB, c);
+        return Select(_mm_cmpgt_epi32(axis.mA, c), axis.mA, below);
+    }
+    return _mm_or_si128(_mm_and_si128(c, axis.mA), axis.mB);
+}
+
 inline __m128i Load4(const void* p)
 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
@@ -125,18 +165,21 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
     // Pass 1: the four texels' addresses and the fractions of every pixel.
     alignas(16) uint32_t a00[kGroupedSpan], a10[kGroupedSpan], a01[kGroupedSpan], a11[kGroupedSpan];
     alignas(16) uint32_t fus[kGroupedSpan], fvs[kGroupedSpan];
-    if constexpr (kRepeat)
     {
         const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(level));
         const __m128i half = _mm_set1_epi32(0x8000);
         const __m128i fifteen = _mm_set1_epi32(15);
         const __m128i one = _mm_set1_epi32(1);
-        const __m128i maskU = _mm_set1_epi32((lv.mWidth - 1) & 2047);
-        const __m128i maskV = _mm_set1_epi32((lv.mHeight - 1) & 2047);
+        const __m128i coordinateMask = _mm_set1_epi32(2047);
         const __m128i base = _mm_set1_epi32(static_cast<int>(lv.mBase));
         const __m128i pagesPerRow = _mm_set1_epi32(static_cast<int>(lv.mPagesPerRow));
-        const __m128i rowBits = _mm_set1_epi32(static_cast<int>(kCt32RowBitMask));
         const __m128i memoryMask = _mm_set1_epi32(static_cast<int>(mask));
+        // Repeat: the wrap is a mask, and the next column is the column's offset stepped across the row bits.
+        const __m128i maskU = _mm_set1_epi32((lv.mWidth - 1) & 2047);
+        const __m128i maskV = _mm_set1_epi32((lv.mHeight - 1) & 2047);
+        const __m128i rowBits = _mm_set1_epi32(static_cast<int>(kCt32RowBitMask));
+        const WrapAxis wrapU = MakeWrapAxis(tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+        const WrapAxis wrapV = MakeWrapAxis(tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
         __m128i fv = _mm_setzero_si128();
         __m128i rowA = _mm_setzero_si128();
         __m128i rowB = _mm_setzero_si128();
@@ -144,52 +187,44 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         {
             __m128i su = _mm_sub_epi32(_mm_sra_epi32(Load4(us + i), shift), half);
             Store4(fus + i, _mm_and_si128(_mm_srai_epi32(su, 12), fifteen));
-            __m128i ua = _mm_and_si128(_mm_srai_epi32(su, 16), maskU);
-            __m128i columnA = ColumnOffsets(ua);
-            // The next column, or the first one after the last.
-            __m128i next = _mm_andnot_si128(rowBits, _mm_add_epi32(_mm_or_si128(columnA, rowBits), one));
-            __m128i columnB = _mm_andnot_si128(_mm_cmpeq_epi32(ua, maskU), next);
+            __m128i u0 = _mm_srai_epi32(su, 16);
+            __m128i columnA;
+            __m128i columnB;
+            if constexpr (kRepeat)
+            {
+                __m128i ua = _mm_and_si128(u0, maskU);
+                columnA = ColumnOffsets(ua);
+                // The next column, or the first one after the last.
+                __m128i next = _mm_andnot_si128(rowBits, _mm_add_epi32(_mm_or_si128(columnA, rowBits), one));
+                columnB = _mm_andnot_si128(_mm_cmpeq_epi32(ua, maskU), next);
+            }
+            else
+            {
+                columnA = ColumnOffsets(_mm_and_si128(Wrap(wrapU, u0), coordinateMask));
+                columnB = ColumnOffsets(_mm_and_si128(Wrap(wrapU, _mm_add_epi32(u0, one)), coordinateMask));
+            }
             if (!rowFixed || i == 0)
             {
                 __m128i sv = _mm_sub_epi32(_mm_sra_epi32(Load4(vs + i), shift), half);
                 fv = _mm_and_si128(_mm_srai_epi32(sv, 12), fifteen);
                 __m128i v0 = _mm_srai_epi32(sv, 16);
-                rowA = RowOffsets(_mm_and_si128(v0, maskV), base, pagesPerRow);
-                rowB = RowOffsets(_mm_and_si128(_mm_add_epi32(v0, one), maskV), base, pagesPerRow);
+                __m128i v1 = _mm_add_epi32(v0, one);
+                if constexpr (kRepeat)
+                {
+                    rowA = RowOffsets(_mm_and_si128(v0, maskV), base, pagesPerRow);
+                    rowB = RowOffsets(_mm_and_si128(v1, maskV), base, pagesPerRow);
+                }
+                else
+                {
+                    rowA = RowOffsets(_mm_and_si128(Wrap(wrapV, v0), coordinateMask), base, pagesPerRow);
+                    rowB = RowOffsets(_mm_and_si128(Wrap(wrapV, v1), coordinateMask), base, pagesPerRow);
+                }
             }
             Store4(fvs + i, fv);
             Store4(a00 + i, _mm_and_si128(_mm_add_epi32(rowA, columnA), memoryMask));
             Store4(a10 + i, _mm_and_si128(_mm_add_epi32(rowA, columnB), memoryMask));
             Store4(a01 + i, _mm_and_si128(_mm_add_epi32(rowB, columnA), memoryMask));
             Store4(a11 + i, _mm_and_si128(_mm_add_epi32(rowB, columnB), memoryMask));
-        }
-    }
-    else
-    {
-        for (int i = 0; i < padded; ++i)
-        {
-            int32_t su = (us[i] >> level) - 0x8000;
-            int32_t sv = (vs[i] >> level) - 0x8000;
-            fus[i] = static_cast<uint32_t>(su >> 12) & 15;
-            fvs[i] = static_cast<uint32_t>(sv >> 12) & 15;
-            uint32_t ua = static_cast<uint32_t>(GsWrapCoordinate(su >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU));
-            uint32_t ub =
-                static_cast<uint32_t>(GsWrapCoordinate((su >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU));
-            uint32_t va = static_cast<uint32_t>(GsWrapCoordinate(sv >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV));
-            uint32_t vb =
-                static_cast<uint32_t>(GsWrapCoordinate((sv >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV));
-            ua &= 2047;
-            ub &= 2047;
-            va &= 2047;
-            vb &= 2047;
-            uint32_t columnA = (ua >> 6) * 2048 + o.mCt32X[ua & 63];
-            uint32_t columnB = (ub >> 6) * 2048 + o.mCt32X[ub & 63];
-            uint32_t rowA = lv.mBase + (va >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[va & 31];
-            uint32_t rowB = lv.mBase + (vb >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[vb & 31];
-            a00[i] = (rowA + columnA) & mask;
-            a10[i] = (rowA + columnB) & mask;
-            a01[i] = (rowB + columnA) & mask;
-            a11[i] = (rowB + columnB) & mask;
         }
     }
 
