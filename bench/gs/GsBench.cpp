@@ -154,8 +154,8 @@ double Median(std::vector<double> values)
 }
 
 constexpr int kFloorThreads = 16;
-constexpr int kFloorRounds = 25;
-constexpr int kOneThreadFrames = 5;
+constexpr int kFloorRounds = 100;
+constexpr int kOneThreadFrames = 15;
 
 // The memory floor of a frame of pixelLayers pixel-layers: as many 32-bit words copied from one buffer to another
 // (4 bytes read and 4 written per pixel-layer, as a blend over the frame reads and writes its word) by 16 threads,
