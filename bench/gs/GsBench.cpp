@@ -4,13 +4,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 // Fill rate of the software GS: flat, textured, and textured + alpha-blended triangles and sprites, each with the
 // rasterizer on 1 thread and on several; and the frame the renderer must reach: 640 x 448 with four layers of
-// textured, blended overdraw.
+// textured, blended overdraw. The frame's figures stand beside two measured in the same run, as the machine's load
+// moves absolute times: the memory floor (the frame's bytes, each pixel-layer's frame word read and written, copied
+// on 16 threads) and the frame on one thread.
 
 namespace
 {
@@ -136,7 +142,91 @@ double ProcessCpuMilliseconds()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
-void Run(benchmark::State& state, bool sprites, Kind kind, int layers, bool bilinear)
+double Milliseconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+constexpr int kFloorThreads = 16;
+constexpr int kFloorRounds = 100;
+constexpr int kOneThreadFrames = 15;
+
+// The memory floor of a frame of pixelLayers pixel-layers: as many 32-bit words copied from one buffer to another
+// (4 bytes read and 4 written per pixel-layer, as a blend over the frame reads and writes its word) by 16 threads,
+// the fastest of a few rounds in milliseconds (a floor: what the memory allows when the threads are not held up).
+// Each round copies other buffers than the last few, together larger than the caches, so that a round is not a
+// copy between caches. The threads wait between rounds, and are gone before the caller goes on.
+double MemoryFloorMilliseconds(size_t pixelLayers)
+{
+    constexpr int kBufferPairs = 8;
+    std::vector<std::vector<uint32_t>> from(kBufferPairs, std::vector<uint32_t>(pixelLayers, 0x12345678u));
+    std::vector<std::vector<uint32_t>> to(kBufferPairs, std::vector<uint32_t>(pixelLayers, 0));
+    std::atomic<int> round{0};
+    std::atomic<int> done{0};
+    auto copy = [&](int thread, int pair)
+    {
+        size_t first = pixelLayers * static_cast<size_t>(thread) / kFloorThreads;
+        size_t last = pixelLayers * static_cast<size_t>(thread + 1) / kFloorThreads;
+        std::memcpy(to[pair].data() + first, from[pair].data() + first, (last - first) * sizeof(uint32_t));
+    };
+    std::vector<std::thread> workers;
+    for (int thread = 1; thread < kFloorThreads; ++thread)
+    {
+        workers.emplace_back(
+            [&, thread]
+            {
+                for (int seen = 0; seen < kFloorRounds;)
+                {
+                    int now = round.load(std::memory_order_acquire);
+                    if (now == seen)
+                    {
+                        std::this_thread::yield();
+                        continue;
+                    }
+                    seen = now;
+                    copy(thread, now % kBufferPairs);
+                    done.fetch_add(1, std::memory_order_acq_rel);
+                }
+            });
+    }
+    std::vector<double> times;
+    for (int r = 1; r <= kFloorRounds; ++r)
+    {
+        done.store(0, std::memory_order_relaxed);
+        auto start = std::chrono::steady_clock::now();
+        round.store(r, std::memory_order_release);
+        copy(0, r % kBufferPairs);
+        while (done.load(std::memory_order_acquire) != kFloorThreads - 1)
+        {
+            std::this_thread::yield();
+        }
+        times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+    }
+    for (std::thread& worker : workers)
+    {
+        worker.join();
+    }
+    benchmark::DoNotOptimize(to.data());
+    return *std::min_element(times.begin(), times.end());
+}
+
+void DrawFrame(Gs& gs, const std::vector<std::vector<Qword>>& packets)
+{
+    for (const std::vector<Qword>& packet : packets)
+    {
+        gs.GetGif().WritePath2(packet.data(), packet.size());
+    }
+    gs.Flush();
+}
+
+// withFigures: the frame's median time beside the memory floor and the one-thread frame, all measured in this run.
+void Run(benchmark::State& state, bool sprites, Kind kind, int layers, bool bilinear, bool withFigures = false)
 {
     Gs gs;
     Setup(gs, static_cast<int>(state.range(0)), bilinear);
@@ -145,20 +235,42 @@ void Run(benchmark::State& state, bool sprites, Kind kind, int layers, bool bili
     {
         packets.push_back(sprites ? SpritePacket(kind, layer) : StripPacket(kind, layer));
     }
+    const size_t pixelLayers = static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(layers);
+    std::vector<double> frames;
     double cpuStart = ProcessCpuMilliseconds();
     for (auto _ : state)
     {
-        for (const std::vector<Qword>& packet : packets)
-        {
-            gs.GetGif().WritePath2(packet.data(), packet.size());
-        }
-        gs.Flush();
+        auto start = std::chrono::steady_clock::now();
+        DrawFrame(gs, packets);
+        frames.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
     }
-    double pixels = static_cast<double>(kWidth) * kHeight * layers;
-    state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    const double cpuPerFrame = (ProcessCpuMilliseconds() - cpuStart) / static_cast<double>(frames.size());
+    state.counters["Mpixel/s"] = benchmark::Counter(pixelLayers / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     // What all threads together spend on a frame: more than the one-thread time is what the split costs.
-    state.counters["cpu_ms/frame"] =
-        benchmark::Counter(ProcessCpuMilliseconds() - cpuStart, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms/frame"] = cpuPerFrame;
+    if (!withFigures)
+    {
+        return;
+    }
+    const double frame = Median(frames);
+    const double floor = MemoryFloorMilliseconds(pixelLayers);
+    std::vector<double> oneThread;
+    {
+        Gs single;
+        Setup(single, 1, bilinear);
+        for (int i = 0; i < kOneThreadFrames; ++i)
+        {
+            auto start = std::chrono::steady_clock::now();
+            DrawFrame(single, packets);
+            oneThread.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+        }
+    }
+    state.counters["frame_ms"] = frame;
+    state.counters["floor16_ms"] = floor;
+    // How far the frame is from the floor (target: within 4x), and its speed-up over one thread (target: 12x).
+    state.counters["x_floor"] = frame / floor;
+    state.counters["1thread_ms"] = Median(oneThread);
+    state.counters["x_1thread"] = Median(oneThread) / frame;
 }
 
 // A mesh of many small textured, Gouraud triangles (an object-heavy 3D frame): per-primitive cost.
@@ -312,12 +424,12 @@ void BM_Sprites(benchmark::State& state, Kind kind)
 // The target: 640 x 448, four layers of textured, blended, bilinear-filtered overdraw.
 void BM_Frame4LayersBilinear(benchmark::State& state)
 {
-    Run(state, true, Kind::TexturedBlended, 4, true);
+    Run(state, true, Kind::TexturedBlended, 4, true, true);
 }
 
 void BM_Frame4LayersBilinearTriangles(benchmark::State& state)
 {
-    Run(state, false, Kind::TexturedBlended, 4, true);
+    Run(state, false, Kind::TexturedBlended, 4, true, true);
 }
 } // namespace
 

@@ -15,7 +15,9 @@
 #include "render/vertex/PrimitiveBatch.h"
 #include "render/vertex/VertexArray.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +26,10 @@
 
 // A frame through the whole graphics path at 512 x 448: a floor and four boxes under a spot light. With shadows the
 // lighting manager takes four shadow projectors, each drawing its box from the light into its 64 x 64 target inside
-// the frame, and the floor draws with the four projector passes; without, the same frame has no shadow light.
+// the frame, and the floor draws with the four projector passes; without, the same frame has no shadow light. The
+// argument is the GS's thread count. As the machine's load moves absolute times, the frame with shadows also gives
+// its ratio to the frame without them, both measured in the same run (x_without; the target is 1.5). A frame ends
+// when the GS has drawn it.
 namespace
 {
 
@@ -158,9 +163,18 @@ HwRenderer* StartRenderer()
     return renderer;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+constexpr int kComparedFrames = 41;
+
 void ShadowFrame(benchmark::State& state, bool shadows)
 {
     HwRenderer* renderer = StartRenderer();
+    GraphicsPath::Get().GetGs().SetThreadCount(int(state.range(0)));
     ListVisibility visibility;
     VisibilitySystem* saved = gGlobalContext.mVisibilitySystem;
     gGlobalContext.mVisibilitySystem = &visibility;
@@ -213,7 +227,7 @@ void ShadowFrame(benchmark::State& state, bool shadows)
         renderView.mLightingManager = &manager;
 
         FrameState& frame = HwRenderer::GetFrameState();
-        for (auto _ : state)
+        auto drawFrame = [&]
         {
             renderer->BeginFrame();
             renderer->Clear(1, 0xFF000000, 1, 1.0f);
@@ -235,9 +249,43 @@ void ShadowFrame(benchmark::State& state, bool shadows)
             {
                 HostPoll();
             }
+            // The frame's pixels are drawn before the next frame, as showing it would have them.
+            GraphicsPath::Get().GetGs().Flush();
+        };
+        // Milliseconds per frame over count frames, each timed alone.
+        auto timeFrames = [&](int count)
+        {
+            std::vector<double> times;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto start = std::chrono::steady_clock::now();
+                drawFrame();
+                times.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+            return times;
+        };
+        std::vector<double> times;
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            drawFrame();
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         state.counters["shadows"] = double(manager.GetShadowProjectorsInUse());
         state.counters["projectors"] = double(manager.GetProjectors().GetCount());
+        if (shadows)
+        {
+            // The same frame without the shadow light, after a few frames that let the projectors go.
+            spot->mCastDynamicShadows = false;
+            (void)timeFrames(3);
+            const double without = Median(timeFrames(kComparedFrames));
+            const double with = Median(times);
+            state.counters["frame_ms"] = with;
+            state.counters["without_ms"] = without;
+            state.counters["x_without"] = with / without;
+        }
         GraphicsPath::Get().GetGs().Flush();
         manager.RemoveAllObjects();
     }
@@ -256,5 +304,5 @@ void BM_FrameWithoutShadows(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FrameWithFourShadows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FrameWithoutShadows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithFourShadows)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameWithoutShadows)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond)->UseRealTime();

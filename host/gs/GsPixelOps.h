@@ -8,7 +8,8 @@
 
 // The per-pixel colour arithmetic of the GS on whole spans (up to 64 pixels, colours as 0xAABBGGRR): the texture
 // function with fog, and the blend. Each has a scalar form, which defines the results, and on x86-64 a form on
-// SSE2 (part of every x86-64 processor) that gives the same results four pixels at a time.
+// SSE2 (part of every x86-64 processor) that gives the same results four pixels at a time, and one on AVX2 that
+// gives them eight at a time where the processor has it.
 
 constexpr int kGsMaxSpanPixels = 64;
 
@@ -56,6 +57,18 @@ void GsBilinearSpan(const uint32_t* c00, const uint32_t* c10, const uint32_t* c0
                     const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out);
 void GsBilinearSpanScalar(const uint32_t* c00, const uint32_t* c10, const uint32_t* c01, const uint32_t* c11,
                           const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out);
+
+// True when the processor has AVX2 and the system keeps its registers: found once, from the processor's feature bits.
+bool GsHostHasAvx2();
+
+// The AVX2 forms (GsPixelOpsAvx2.cpp): the scalar forms' results eight pixels at a time, the last pixels of a span
+// and short spans included. Only where GsHostHasAvx2() is true.
+void GsCombineSpanAvx2(const GsCombineParams& params, const uint32_t* vertex, const uint32_t* texels,
+                       const uint8_t* fog, int count, uint32_t* out);
+void GsBlendSpanAvx2(const GsBlendParams& params, const uint32_t* source, const uint32_t* dest, int count,
+                     uint32_t* out);
+void GsBilinearSpanAvx2(const uint32_t* c00, const uint32_t* c10, const uint32_t* c01, const uint32_t* c11,
+                        const uint8_t* fu, const uint8_t* fv, int count, uint32_t* out);
 
 #if defined(__SSE2__)
 // Copies lane 3 (alpha) of each pixel's four 16-bit lanes over all four.

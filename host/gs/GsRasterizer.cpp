@@ -676,7 +676,8 @@ void GsRasterizer::Run(bool singleThread, bool wait)
             // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
             // accesses that cross tiles.
             const DrawPaths paths{
-                false, false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth};
+                false,       false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth,
+                mPaths.mWide};
             for (const GsRasterPrimitive& p : queue.mPrimitives)
             {
                 const GsDrawState& st = queue.mStates[p.mState];
@@ -867,8 +868,8 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
         }
     }
     // A parallel batch holds no primitive whose texture shares a page with what it draws.
-    const DrawPaths paths{mPaths.mFusedSpan,    mPaths.mFusedDepth,  mPaths.mVector,
-                          mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth};
+    const DrawPaths paths{mPaths.mFusedSpan,   mPaths.mFusedDepth,   mPaths.mVector, mPaths.mCommonPixels,
+                          mPaths.mFillSprites, mPaths.mBlendedDepth, mPaths.mWide};
     DrawCounts counts{};
     for (uint32_t index : list)
     {

@@ -149,6 +149,9 @@ struct GsRasterPaths
     // Blended, depth-tested spans of flat or Gouraud colour without texture or fog through the common pixel
     // operations, four pixels at a time under the depth test's pass mask. Only with mCommonPixels and mVector.
     bool mBlendedDepth = true;
+    // The AVX2 forms of the fused span and of the span arithmetic, eight pixels at a time, where the processor's
+    // feature bits show AVX2; off, or without it, the SSE2 forms. Only with mVector.
+    bool mWide = true;
 };
 
 // What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and

@@ -10,8 +10,9 @@
 // arithmetic is that of GsBilinearSpan, GsCombineSpan and GsBlendSpan, the texture coordinates come from
 // LinearCoordinates and PerspectiveCoordinates, and the vertex colours clamp as the pixel operations' do.
 
+#include "host/gs/GsRasterizerFused.h"
+
 #include "host/gs/GsPixelOps.h"
-#include "host/gs/GsRasterizerInternal.h"
 
 #include <algorithm>
 #include <array>
@@ -26,18 +27,6 @@ using namespace GsRaster;
 #if defined(__SSE2__)
 namespace
 {
-// A pixel's position inside its 32-bit page is its coordinates' bits interleaved: x0 y0 x1 x2 y1 y2 x3 y3 x4 y4 x5
-// from the lowest bit up.
-constexpr uint32_t Ct32ColumnBits(uint32_t x)
-{
-    return (x & 1) | (x & 6) << 1 | (x & 8) << 3 | (x & 16) << 4 | (x & 32) << 5;
-}
-
-constexpr uint32_t Ct32RowBits(uint32_t y)
-{
-    return (y & 1) << 1 | (y & 6) << 3 | (y & 8) << 4 | (y & 16) << 5;
-}
-
 constexpr bool Ct32BitsMatchTables()
 {
     for (uint32_t y = 0; y < 32; ++y)
@@ -67,13 +56,6 @@ inline __m128i ColumnOffsets(__m128i x)
     return _mm_add_epi32(page, bits);
 }
 
-inline __m128i MulLo32(__m128i a, __m128i b)
-{
-    __m128i even = _mm_mul_epu32(a, b);
-    __m128i odd = _mm_mul_epu32(_mm_srli_si128(a, 4), _mm_srli_si128(b, 4));
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
-}
-
 inline __m128i RowOffsets(__m128i y, __m128i base, __m128i pagesPerRow)
 {
     // Base plus (y >> 5) x pages per row x 2048 plus the row bits of y & 31.
@@ -83,6 +65,46 @@ inline __m128i RowOffsets(__m128i y, __m128i base, __m128i pagesPerRow)
     bits = _mm_or_si128(bits, _mm_slli_epi32(_mm_and_si128(y, _mm_set1_epi32(8)), 4));
     bits = _mm_or_si128(bits, _mm_slli_epi32(_mm_and_si128(y, _mm_set1_epi32(16)), 5));
     return _mm_add_epi32(_mm_add_epi32(base, page), bits);
+}
+
+// GsWrapCoordinate of one axis, in one of two forms: repeat and region repeat are (c & a) | b, clamp and region
+// clamp take lo = a below a and hi = b above b (in that order, so that a region with its MIN above its MAX gives
+// what the scalar form gives).
+struct WrapAxis
+{
+    bool mClamp;
+    __m128i mA;
+    __m128i mB;
+};
+
+inline WrapAxis MakeWrapAxis(uint32_t mode, int32_t size, int32_t lo, int32_t hi)
+{
+    switch (mode)
+    {
+        case 0:
+            return WrapAxis{false, _mm_set1_epi32(size - 1), _mm_setzero_si128()};
+        case 1:
+            return WrapAxis{true, _mm_setzero_si128(), _mm_set1_epi32(size - 1)};
+        case 2:
+            return WrapAxis{true, _mm_set1_epi32(lo), _mm_set1_epi32(hi)};
+        default:
+            return WrapAxis{false, _mm_set1_epi32(lo), _mm_set1_epi32(hi)};
+    }
+}
+
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear)
+{
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+inline __m128i Wrap(const WrapAxis& axis, __m128i c)
+{
+    if (axis.mClamp)
+    {
+        __m128i below = Select(_mm_cmpgt_epi32(c, axis.mB), axis.mB, c);
+        return Select(_mm_cmpgt_epi32(axis.mA, c), axis.mA, below);
+    }
+    return _mm_or_si128(_mm_and_si128(c, axis.mA), axis.mB);
 }
 
 inline __m128i Load4(const void* p)
@@ -95,9 +117,6 @@ inline void Store4(void* p, __m128i x)
     _mm_store_si128(reinterpret_cast<__m128i*>(p), x);
 }
 
-// The bits of a 32-bit page offset that a column never sets (a row's): an increment carried across them steps a
-// column offset to the next column's.
-constexpr uint32_t kCt32RowBitMask = Ct32RowBits(31);
 static_assert((kCt32RowBitMask & Ct32ColumnBits(63)) == 0 && (kCt32RowBitMask | Ct32ColumnBits(63)) == 2047);
 
 // A span in groups of four pixels from a multiple of four: the frame words of a group lie in two pairs.
@@ -140,76 +159,27 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
     {
         LinearCoordinates(c, at, count, us + lead, vs + lead);
     }
-    auto small = [](int64_t start, int64_t step)
-    { return start > -(int64_t{1} << 30) && start < (int64_t{1} << 30) && step > -(1 << 23) && step < (1 << 23); };
-    if (fp.mGouraud && small(at.mR, at.mDr) && small(at.mG, at.mDg) && small(at.mB, at.mDb) && small(at.mA, at.mDa))
-    {
-        // Every value of the span fits 32 bits: four pixels at a time, the saturating packs clamping to 0..255.
-        const __m128i steps = _mm_set_epi32(3, 2, 1, 0);
-        auto channel = [&](int64_t start, int64_t step, int i)
-        {
-            __m128i first = _mm_set1_epi32(static_cast<int32_t>(start + i * step));
-            __m128i offsets = MulLo32(steps, _mm_set1_epi32(static_cast<int32_t>(step)));
-            return _mm_srai_epi32(_mm_add_epi32(first, offsets), 16);
-        };
-        for (int i = 0; i < count; i += 4)
-        {
-            __m128i rg = _mm_packs_epi32(channel(at.mR, at.mDr, i), channel(at.mG, at.mDg, i));
-            __m128i ba = _mm_packs_epi32(channel(at.mB, at.mDb, i), channel(at.mA, at.mDa, i));
-            // Bytes R0..R3 G0..G3 B0..B3 A0..A3, transposed to a pixel per 32 bits.
-            __m128i planar = _mm_packus_epi16(rg, ba);
-            __m128i high = _mm_srli_si128(planar, 8);
-            __m128i redGreen = _mm_unpacklo_epi8(planar, _mm_srli_si128(planar, 4));
-            __m128i blueAlpha = _mm_unpacklo_epi8(high, _mm_srli_si128(high, 4));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(vertex + lead + i), _mm_unpacklo_epi16(redGreen, blueAlpha));
-        }
-    }
-    else if (fp.mGouraud)
-    {
-        int64_t r = at.mR, g = at.mG, b = at.mB, a = at.mA;
-        for (int i = 0; i < count; ++i)
-        {
-            vertex[lead + i] = Clamp8(r >> 16) | Clamp8(g >> 16) << 8 | Clamp8(b >> 16) << 16 | Clamp8(a >> 16) << 24;
-            r += at.mDr;
-            g += at.mDg;
-            b += at.mDb;
-            a += at.mDa;
-        }
-    }
-    else
-    {
-        uint32_t flat =
-            Clamp8(at.mR >> 16) | Clamp8(at.mG >> 16) << 8 | Clamp8(at.mB >> 16) << 16 | Clamp8(at.mA >> 16) << 24;
-        std::fill_n(vertex + lead, count, flat);
-    }
-    for (int i = 0; i < lead; ++i)
-    {
-        us[i] = us[lead];
-        vs[i] = vs[lead];
-        vertex[i] = vertex[lead];
-    }
-    for (int i = end; i < padded; ++i)
-    {
-        us[i] = us[end - 1];
-        vs[i] = vs[end - 1];
-        vertex[i] = vertex[end - 1];
-    }
+    FusedVertexColours(fp, at, count, vertex + lead);
+    FillOuterSlots(us, vs, vertex, lead, end, padded);
 
     // Pass 1: the four texels' addresses and the fractions of every pixel.
     alignas(16) uint32_t a00[kGroupedSpan], a10[kGroupedSpan], a01[kGroupedSpan], a11[kGroupedSpan];
     alignas(16) uint32_t fus[kGroupedSpan], fvs[kGroupedSpan];
-    if constexpr (kRepeat)
     {
         const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(level));
         const __m128i half = _mm_set1_epi32(0x8000);
         const __m128i fifteen = _mm_set1_epi32(15);
         const __m128i one = _mm_set1_epi32(1);
-        const __m128i maskU = _mm_set1_epi32((lv.mWidth - 1) & 2047);
-        const __m128i maskV = _mm_set1_epi32((lv.mHeight - 1) & 2047);
+        const __m128i coordinateMask = _mm_set1_epi32(2047);
         const __m128i base = _mm_set1_epi32(static_cast<int>(lv.mBase));
         const __m128i pagesPerRow = _mm_set1_epi32(static_cast<int>(lv.mPagesPerRow));
-        const __m128i rowBits = _mm_set1_epi32(static_cast<int>(kCt32RowBitMask));
         const __m128i memoryMask = _mm_set1_epi32(static_cast<int>(mask));
+        // Repeat: the wrap is a mask, and the next column is the column's offset stepped across the row bits.
+        const __m128i maskU = _mm_set1_epi32((lv.mWidth - 1) & 2047);
+        const __m128i maskV = _mm_set1_epi32((lv.mHeight - 1) & 2047);
+        const __m128i rowBits = _mm_set1_epi32(static_cast<int>(kCt32RowBitMask));
+        const WrapAxis wrapU = MakeWrapAxis(tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
+        const WrapAxis wrapV = MakeWrapAxis(tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
         __m128i fv = _mm_setzero_si128();
         __m128i rowA = _mm_setzero_si128();
         __m128i rowB = _mm_setzero_si128();
@@ -217,52 +187,44 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         {
             __m128i su = _mm_sub_epi32(_mm_sra_epi32(Load4(us + i), shift), half);
             Store4(fus + i, _mm_and_si128(_mm_srai_epi32(su, 12), fifteen));
-            __m128i ua = _mm_and_si128(_mm_srai_epi32(su, 16), maskU);
-            __m128i columnA = ColumnOffsets(ua);
-            // The next column, or the first one after the last.
-            __m128i next = _mm_andnot_si128(rowBits, _mm_add_epi32(_mm_or_si128(columnA, rowBits), one));
-            __m128i columnB = _mm_andnot_si128(_mm_cmpeq_epi32(ua, maskU), next);
+            __m128i u0 = _mm_srai_epi32(su, 16);
+            __m128i columnA;
+            __m128i columnB;
+            if constexpr (kRepeat)
+            {
+                __m128i ua = _mm_and_si128(u0, maskU);
+                columnA = ColumnOffsets(ua);
+                // The next column, or the first one after the last.
+                __m128i next = _mm_andnot_si128(rowBits, _mm_add_epi32(_mm_or_si128(columnA, rowBits), one));
+                columnB = _mm_andnot_si128(_mm_cmpeq_epi32(ua, maskU), next);
+            }
+            else
+            {
+                columnA = ColumnOffsets(_mm_and_si128(Wrap(wrapU, u0), coordinateMask));
+                columnB = ColumnOffsets(_mm_and_si128(Wrap(wrapU, _mm_add_epi32(u0, one)), coordinateMask));
+            }
             if (!rowFixed || i == 0)
             {
                 __m128i sv = _mm_sub_epi32(_mm_sra_epi32(Load4(vs + i), shift), half);
                 fv = _mm_and_si128(_mm_srai_epi32(sv, 12), fifteen);
                 __m128i v0 = _mm_srai_epi32(sv, 16);
-                rowA = RowOffsets(_mm_and_si128(v0, maskV), base, pagesPerRow);
-                rowB = RowOffsets(_mm_and_si128(_mm_add_epi32(v0, one), maskV), base, pagesPerRow);
+                __m128i v1 = _mm_add_epi32(v0, one);
+                if constexpr (kRepeat)
+                {
+                    rowA = RowOffsets(_mm_and_si128(v0, maskV), base, pagesPerRow);
+                    rowB = RowOffsets(_mm_and_si128(v1, maskV), base, pagesPerRow);
+                }
+                else
+                {
+                    rowA = RowOffsets(_mm_and_si128(Wrap(wrapV, v0), coordinateMask), base, pagesPerRow);
+                    rowB = RowOffsets(_mm_and_si128(Wrap(wrapV, v1), coordinateMask), base, pagesPerRow);
+                }
             }
             Store4(fvs + i, fv);
             Store4(a00 + i, _mm_and_si128(_mm_add_epi32(rowA, columnA), memoryMask));
             Store4(a10 + i, _mm_and_si128(_mm_add_epi32(rowA, columnB), memoryMask));
             Store4(a01 + i, _mm_and_si128(_mm_add_epi32(rowB, columnA), memoryMask));
             Store4(a11 + i, _mm_and_si128(_mm_add_epi32(rowB, columnB), memoryMask));
-        }
-    }
-    else
-    {
-        for (int i = 0; i < padded; ++i)
-        {
-            int32_t su = (us[i] >> level) - 0x8000;
-            int32_t sv = (vs[i] >> level) - 0x8000;
-            fus[i] = static_cast<uint32_t>(su >> 12) & 15;
-            fvs[i] = static_cast<uint32_t>(sv >> 12) & 15;
-            uint32_t ua = static_cast<uint32_t>(GsWrapCoordinate(su >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU));
-            uint32_t ub =
-                static_cast<uint32_t>(GsWrapCoordinate((su >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU));
-            uint32_t va = static_cast<uint32_t>(GsWrapCoordinate(sv >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV));
-            uint32_t vb =
-                static_cast<uint32_t>(GsWrapCoordinate((sv >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV));
-            ua &= 2047;
-            ub &= 2047;
-            va &= 2047;
-            vb &= 2047;
-            uint32_t columnA = (ua >> 6) * 2048 + o.mCt32X[ua & 63];
-            uint32_t columnB = (ub >> 6) * 2048 + o.mCt32X[ub & 63];
-            uint32_t rowA = lv.mBase + (va >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[va & 31];
-            uint32_t rowB = lv.mBase + (vb >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[vb & 31];
-            a00[i] = (rowA + columnA) & mask;
-            a10[i] = (rowA + columnB) & mask;
-            a01[i] = (rowB + columnA) & mask;
-            a11[i] = (rowB + columnB) & mask;
         }
     }
 
@@ -276,33 +238,11 @@ void DrawSpanFused(const SpanContext& c, const FusedParams& fp, int y, int x0, i
         t11[i] = words[a11[i]];
     }
 
-    // The depth test and write, pixel by pixel: a slot whose pixel fails keeps its frame pixel. The depth buffer lies
-    // on another page than the frame and the texture, so this may come before any frame pixel is read.
+    // The depth test and write: a slot whose pixel fails keeps its frame pixel.
     alignas(16) uint32_t passes[kGroupedSpan];
     if constexpr (kDepth)
     {
-        const uint32_t zPage =
-            (st.mZbp + (static_cast<uint32_t>(y) / 32u) * st.mFbw + static_cast<uint32_t>(x0) / 64) % kGsPageCount;
-        uint32_t* depth = words + zPage * 2048u;
-        const uint16_t* zRow = o.mZ32[y & 31] + (x0 & 63);
-        const uint32_t zMax = fp.mZMax;
-        const uint32_t kept = zMax == 0xFFFFFFu ? 0xFF000000u : 0u;
-        std::fill_n(passes, padded, 0u);
-        for (int i = 0; i < count; ++i)
-        {
-            const int64_t z = (at.mZ + i * at.mDz) >> 16;
-            const uint32_t zValue = z < 0 ? 0u : (z > static_cast<int64_t>(zMax) ? zMax : static_cast<uint32_t>(z));
-            uint32_t& stored = depth[zRow[i]];
-            if (fp.mZRead && (fp.mZGreaterEqual ? zValue < (stored & zMax) : zValue <= (stored & zMax)))
-            {
-                continue;
-            }
-            if (fp.mZWrite)
-            {
-                stored = (stored & kept) | zValue;
-            }
-            passes[lead + i] = ~0u;
-        }
+        FusedDepthPass(c, fp, y, x0, count, at, lead, padded, passes);
     }
 
     // Pass 3: filter, texture function, blend, and the frame writes.
@@ -387,12 +327,12 @@ constexpr auto MakeFusedTable(std::integer_sequence<uint32_t, kIndices...>)
     return std::array<FusedFunction, sizeof...(kIndices)>{FusedAt<kIndices>()...};
 }
 
-const auto kFusedFunctions = MakeFusedTable(std::make_integer_sequence<uint32_t, 64>{});
+const auto kFusedFunctions = MakeFusedTable(std::make_integer_sequence<uint32_t, kFusedSpanForms>{});
 } // namespace
 #endif
 
 FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPrimitive& p, uint32_t flags, bool persp,
-                                        bool withDepth, FusedParams& params)
+                                        bool withDepth, bool wide, FusedParams& params)
 {
 #if defined(__SSE2__)
     const bool depth = (flags & (kSpanZRead | kSpanZWrite)) != 0;
@@ -421,7 +361,9 @@ FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPri
                              (flags & kSpanZWrite) != 0,
                              st.mZtst == 2,
                              ZMax(st.mZpsm)};
-        return kFusedFunctions[(st.mBlendC & 3) | blend << 2 | (repeat ? 16u : 0u) | (depth ? 32u : 0u)];
+        const uint32_t index = (st.mBlendC & 3) | blend << 2 | (repeat ? 16u : 0u) | (depth ? 32u : 0u);
+        const FusedFunction avx2 = wide ? FusedSpanAvx2(index) : nullptr;
+        return avx2 != nullptr ? avx2 : kFusedFunctions[index];
     }
 #else
     (void)st;
@@ -429,6 +371,7 @@ FusedFunction GsRaster::ChooseFusedSpan(const GsDrawState& st, const GsRasterPri
     (void)flags;
     (void)persp;
     (void)withDepth;
+    (void)wide;
     (void)params;
 #endif
     return nullptr;

@@ -128,6 +128,8 @@ struct SpanContext
     SpanScratch* mScratch;
     // The SSE2 forms of the arithmetic, else the scalar ones.
     bool mVector;
+    // The AVX2 forms instead of the SSE2 ones: only with mVector, on a host that has AVX2.
+    bool mWide;
 };
 
 // The largest depth value a depth buffer mode holds.
@@ -205,6 +207,9 @@ inline void SpanCoordinates(const SpanContext& c, const SpanAttrs& at, int i, in
 // The texture coordinates of a whole span, as SpanCoordinates gives them pixel by pixel.
 void PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs);
 void LinearCoordinates(const SpanContext& c, const SpanAttrs& at, int count, int32_t* us, int32_t* vs);
+// Either of them on AVX2, eight pixels at a time (GsRasterizerFusedAvx2.cpp): us and vs have room for count rounded up
+// to eight, and what lies past count is left undefined. Only where the host has AVX2.
+void CoordinatesAvx2(const SpanContext& c, const SpanAttrs& at, bool persp, int count, int32_t* us, int32_t* vs);
 
 // The level and filter of a whole span; false when they change along it.
 inline bool SpanLevel(const GsDrawState& st, const SpanAttrs& at, int count, LevelChoice& first)
@@ -291,9 +296,31 @@ struct FusedParams
 using FusedFunction = void (*)(const SpanContext&, const FusedParams&, int, int, int, uint32_t, const SpanAttrs&);
 
 // The fused span that serves a primitive's bilinear spans, with its parameters; null when the primitive needs
-// anything it does not do (depth, without withDepth), or the host has no SSE2.
+// anything it does not do (depth, without withDepth), or the host has no SSE2. With wide, its AVX2 form where the
+// host has AVX2.
 FusedFunction ChooseFusedSpan(const GsDrawState& st, const GsRasterPrimitive& p, uint32_t flags, bool persp,
-                              bool withDepth, FusedParams& params);
+                              bool withDepth, bool wide, FusedParams& params);
+
+// The fused span's forms, indexed by C (2 bits), blend kind (2 bits), repeat and depth; the AVX2 form of one, or null
+// when the host has no AVX2 (GsRasterizerFusedAvx2.cpp).
+inline constexpr uint32_t kFusedSpanForms = 64;
+FusedFunction FusedSpanAvx2(uint32_t index);
+
+// A pixel's position inside its 32-bit page is its coordinates' bits interleaved: x0 y0 x1 x2 y1 y2 x3 y3 x4 y4 x5
+// from the lowest bit up (GsMemoryLayout's tables, as the fused spans compute them).
+constexpr uint32_t Ct32ColumnBits(uint32_t x)
+{
+    return (x & 1) | (x & 6) << 1 | (x & 8) << 3 | (x & 16) << 4 | (x & 32) << 5;
+}
+
+constexpr uint32_t Ct32RowBits(uint32_t y)
+{
+    return (y & 1) << 1 | (y & 6) << 3 | (y & 8) << 4 | (y & 16) << 5;
+}
+
+// The bits of a 32-bit page offset that a column never sets (a row's): an increment carried across them steps a
+// column offset to the next column's.
+inline constexpr uint32_t kCt32RowBitMask = Ct32RowBits(31);
 
 // ---- The walk over a primitive's spans (GsRasterizerSetup.cpp)
 
@@ -310,6 +337,8 @@ struct DrawPaths
     bool mFill;
     // ChooseBlendedDepthSpan's span may draw the primitive when they do, with mVector.
     bool mBlendedDepth;
+    // The AVX2 forms where the host has them, with mVector.
+    bool mWide;
 };
 
 struct DrawCounts

@@ -40,6 +40,19 @@ inline bool AlphaPasses(uint32_t atst, uint32_t a, uint32_t aref)
     }
 }
 
+using BlendFunction = void (*)(const GsBlendParams&, const uint32_t*, const uint32_t*, int, uint32_t*);
+
+// The blend and the texture function in the widest form the context allows.
+inline BlendFunction BlendForm(const SpanContext& c)
+{
+    return c.mWide ? GsBlendSpanAvx2 : (c.mVector ? GsBlendSpan : GsBlendSpanScalar);
+}
+
+inline auto CombineForm(const SpanContext& c)
+{
+    return c.mWide ? GsCombineSpanAvx2 : (c.mVector ? GsCombineSpan : GsCombineSpanScalar);
+}
+
 // Where a common span's pixels go: a 32- or 24-bit frame and depth buffer on different pages of memory.
 struct CommonTarget
 {
@@ -60,7 +73,7 @@ struct CommonTarget
 // passing pixels gathered, blended together and written. What the general loops of DrawPixels write.
 template <uint32_t kFlags>
 inline void DrawCommonSpan(const CommonTarget& t, int x0, int count, const SpanAttrs& at, const uint32_t* colours,
-                           SpanScratch& scratch, const GsBlendParams& blend, bool vector)
+                           SpanScratch& scratch, const GsBlendParams& blend, BlendFunction blendSpan)
 {
     constexpr bool kBlend = (kFlags & kSpanBlend) != 0;
     uint32_t* words = t.mWords;
@@ -111,7 +124,7 @@ inline void DrawCommonSpan(const CommonTarget& t, int x0, int count, const SpanA
         const int blended = std::min((passed + 3) & ~3, kMaxSpan);
         std::fill(source + passed, source + blended, 0u);
         std::fill(dest + passed, dest + blended, 0u);
-        (vector ? GsBlendSpan : GsBlendSpanScalar)(blend, source, dest, blended, source);
+        blendSpan(blend, source, dest, blended, source);
         for (int k = 0; k < passed; ++k)
         {
             words[frameAddress[k]] = (dest[k] & t.mKept) | ((source[k] | t.mAlpha) & ~t.mKept);
@@ -176,7 +189,7 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
             }
         }
         GsCombineParams combine{(kFlags & kSpanTex) != 0, st.mTfx, st.mTcc, (kFlags & kSpanFog) != 0, st.mFogcol};
-        (c.mVector ? GsCombineSpan : GsCombineSpanScalar)(combine, vertex, texels, fog, count, source);
+        CombineForm(c)(combine, vertex, texels, fog, count, source);
         colours = source;
     }
 
@@ -196,7 +209,7 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
                                       frame24 ? 0xFF000000u : 0u};
             const GsBlendParams blend{st.mBlendSourceAB, st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD,
                                       st.mBlendC,        st.mFix,         st.mColclamp,     frame24};
-            DrawCommonSpan<kFlags>(target, x0, count, at, colours, scratch, blend, c.mVector);
+            DrawCommonSpan<kFlags>(target, x0, count, at, colours, scratch, blend, BlendForm(c));
             return;
         }
         // Frame and depth share the span's page: every read must come before the first write, as below.
@@ -261,7 +274,7 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
     {
         GsBlendParams blend{st.mBlendSourceAB, st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD,
                             st.mBlendC,        st.mFix,         st.mColclamp,     frame24};
-        (c.mVector ? GsBlendSpan : GsBlendSpanScalar)(blend, colours, dest, count, source);
+        BlendForm(c)(blend, colours, dest, count, source);
         colours = source;
     }
 

@@ -87,6 +87,12 @@ inline uint32_t SampleBilinear(const uint8_t* memory, const GsTextureSetup& tex,
                            Fetch<kCt32>(memory, tex, lv, ua, vb), Fetch<kCt32>(memory, tex, lv, ub, vb), fu, fv);
 }
 
+// The bilinear blend in the widest form the context allows.
+inline auto BilinearForm(const SpanContext& c)
+{
+    return c.mWide ? GsBilinearSpanAvx2 : (c.mVector ? GsBilinearSpan : GsBilinearSpanScalar);
+}
+
 // The texels of a span at one level with one filter.
 // A bilinear span of a 32-bit texture along which V does not change (sprites, blits): the rows' addresses and
 // weight are found once.
@@ -122,7 +128,7 @@ void SampleRowBilinearCt32(const SpanContext& c, const SpanAttrs& at, int count,
         c01[i] = words[(rowB + columnA) & mask];
         c11[i] = words[(rowB + columnB) & mask];
     }
-    (c.mVector ? GsBilinearSpan : GsBilinearSpanScalar)(c00, c10, c01, c11, fus, fvs, count, out);
+    BilinearForm(c)(c00, c10, c01, c11, fus, fvs, count, out);
 }
 
 template <bool kCt32, bool kBilinear, bool kPersp, bool kRepeat>
@@ -141,7 +147,11 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
     const uint8_t* memory = c.mMemory;
     int32_t spanU[kMaxSpan];
     int32_t spanV[kMaxSpan];
-    if constexpr (kPersp)
+    if (c.mWide)
+    {
+        CoordinatesAvx2(c, at, kPersp, count, spanU, spanV);
+    }
+    else if constexpr (kPersp)
     {
         PerspectiveCoordinates(c, at, count, spanU, spanV);
     }
@@ -177,7 +187,7 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
             c01[i] = Fetch<kCt32>(memory, tex, lv, ua, vb);
             c11[i] = Fetch<kCt32>(memory, tex, lv, ub, vb);
         }
-        (c.mVector ? GsBilinearSpan : GsBilinearSpanScalar)(c00, c10, c01, c11, fus, fvs, count, out);
+        BilinearForm(c)(c00, c10, c01, c11, fus, fvs, count, out);
     }
     else
     {

@@ -6,6 +6,7 @@
 // never from a walk that started somewhere else, so that any split into tiles draws the same pixels with the same
 // values.
 
+#include "host/gs/GsPixelOps.h"
 #include "host/gs/GsRasterizerInternal.h"
 
 #include <algorithm>
@@ -377,7 +378,8 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
                         static_cast<float>(st.mTexture.mLevels[0].mWidth),
                         static_cast<float>(st.mTexture.mLevels[0].mHeight),
                         &scratch,
-                        paths.mVector};
+                        paths.mVector,
+                        paths.mVector && paths.mWide && GsHostHasAvx2()};
     uint32_t flags = PixelFlags(st, p);
     const bool common = paths.mCommon && IsCommonPixelState(st, flags);
     PixelFunction pixels = (common ? kCommonPixelFunctions : kPixelFunctions)[flags];
@@ -403,8 +405,9 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
         }
     }
     FusedParams fusedParams{};
-    FusedFunction fusedSpan =
-        paths.mFused && paths.mVector ? ChooseFusedSpan(st, p, flags, persp, paths.mFusedDepth, fusedParams) : nullptr;
+    FusedFunction fusedSpan = paths.mFused && paths.mVector
+                                  ? ChooseFusedSpan(st, p, flags, persp, paths.mFusedDepth, context.mWide, fusedParams)
+                                  : nullptr;
     if ((flags & (kSpanZRead | kSpanZWrite)) != 0 && (st.mFbp - st.mZbp) % kGsPageCount == 0)
     {
         // Frame and depth on the same page in every tile: the pixels' reads and writes must interleave as they

@@ -11,9 +11,29 @@ uint32_t Next(uint32_t& seed)
     seed = seed * 1664525u + 1013904223u;
     return seed;
 }
+
+// The fast forms each test compares with the scalar one: SSE2, and AVX2 where the processor has it.
+struct Forms
+{
+    const char* mName;
+    decltype(&GsCombineSpan) mCombine;
+    decltype(&GsBlendSpan) mBlend;
+    decltype(&GsBilinearSpan) mBilinear;
+};
+
+std::vector<Forms> FastForms()
+{
+    std::vector<Forms> forms{{"SSE2", GsCombineSpan, GsBlendSpan, GsBilinearSpan}};
+    if (GsHostHasAvx2())
+    {
+        forms.push_back({"AVX2", GsCombineSpanAvx2, GsBlendSpanAvx2, GsBilinearSpanAvx2});
+    }
+    return forms;
+}
 } // namespace
 
-// The vector forms give the scalar forms' results for every mode, on every span length.
+// The vector forms (SSE2, and AVX2 where the processor has it) give the scalar forms' results for every mode, on
+// every span length, and write nothing past the span.
 TEST(GsPixelOps, CombineMatchesTheScalarForm)
 {
     uint32_t seed = 7;
@@ -33,10 +53,17 @@ TEST(GsPixelOps, CombineMatchesTheScalarForm)
         {
             GsCombineParams p{(mode & 1) != 0, (mode >> 1) & 3, (mode & 8) != 0, round % 2 == 0, Next(seed) & 0xFFFFFF};
             int count = 1 + static_cast<int>(Next(seed) % kGsMaxSpanPixels);
-            std::vector<uint32_t> fast(count), reference(count);
-            GsCombineSpan(p, vertex.data(), texels.data(), fog.data(), count, fast.data());
+            std::vector<uint32_t> reference(count);
             GsCombineSpanScalar(p, vertex.data(), texels.data(), fog.data(), count, reference.data());
-            ASSERT_EQ(fast, reference) << "mode " << mode << " count " << count;
+            for (const Forms& form : FastForms())
+            {
+                // One past the span stays as it was: the last group is padded, never written whole.
+                std::vector<uint32_t> fast(count + 1, 0xA5A5A5A5u);
+                form.mCombine(p, vertex.data(), texels.data(), fog.data(), count, fast.data());
+                ASSERT_EQ(fast.back(), 0xA5A5A5A5u) << form.mName;
+                fast.pop_back();
+                ASSERT_EQ(fast, reference) << form.mName << " mode " << mode << " count " << count;
+            }
         }
     }
 }
@@ -68,10 +95,16 @@ TEST(GsPixelOps, BlendMatchesTheScalarForm)
                             (selectors & 1) == (static_cast<uint32_t>(round) & 1),
                             round % 3 == 0};
             int count = 1 + static_cast<int>(Next(seed) % kGsMaxSpanPixels);
-            std::vector<uint32_t> fast(count), reference(count);
-            GsBlendSpan(p, source.data(), dest.data(), count, fast.data());
+            std::vector<uint32_t> reference(count);
             GsBlendSpanScalar(p, source.data(), dest.data(), count, reference.data());
-            ASSERT_EQ(fast, reference) << "ALPHA selectors 0x" << std::hex << selectors;
+            for (const Forms& form : FastForms())
+            {
+                std::vector<uint32_t> fast(count + 1, 0xA5A5A5A5u);
+                form.mBlend(p, source.data(), dest.data(), count, fast.data());
+                ASSERT_EQ(fast.back(), 0xA5A5A5A5u) << form.mName;
+                fast.pop_back();
+                ASSERT_EQ(fast, reference) << form.mName << " ALPHA selectors 0x" << std::hex << selectors;
+            }
         }
     }
 }
@@ -93,10 +126,16 @@ TEST(GsPixelOps, BilinearMatchesTheScalarForm)
             fv[i] = static_cast<uint8_t>(Next(seed) >> 28);
         }
         int count = 1 + static_cast<int>(Next(seed) % kGsMaxSpanPixels);
-        std::vector<uint32_t> fast(count), reference(count);
-        GsBilinearSpan(c00.data(), c10.data(), c01.data(), c11.data(), fu.data(), fv.data(), count, fast.data());
+        std::vector<uint32_t> reference(count);
         GsBilinearSpanScalar(c00.data(), c10.data(), c01.data(), c11.data(), fu.data(), fv.data(), count,
                              reference.data());
-        ASSERT_EQ(fast, reference) << "count " << count;
+        for (const Forms& form : FastForms())
+        {
+            std::vector<uint32_t> fast(count + 1, 0xA5A5A5A5u);
+            form.mBilinear(c00.data(), c10.data(), c01.data(), c11.data(), fu.data(), fv.data(), count, fast.data());
+            ASSERT_EQ(fast.back(), 0xA5A5A5A5u) << form.mName;
+            fast.pop_back();
+            ASSERT_EQ(fast, reference) << form.mName << " count " << count;
+        }
     }
 }

@@ -373,8 +373,8 @@ std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uin
 }
 } // namespace
 
-// The fused span, the common pixel operations and the SSE2 forms give, on random scenes, the bits of the scalar
-// general path; the scenes do reach the fused span and the common pixel operations, and turning either off keeps
+// The fused span, the common pixel operations and the SSE2 and AVX2 forms give, on random scenes, the bits of the
+// scalar general path; the scenes do reach the fused span and the common pixel operations, and turning either off keeps
 // every span from it.
 TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
 {
@@ -395,6 +395,9 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
         {"fused span and common pixels, 4 threads drawing only on flush", {true, true, true, false}, 4},
         {"fused span without depth", {true, true, true, true, true, false}, 1},
         {"common pixels without blended depth spans", {true, true, true, true, true, true, false}, 1},
+        // Where the processor has AVX2, every variant above uses its forms: these keep to SSE2.
+        {"fused span and common pixels, SSE2 only", {true, true, true, true, true, true, true, false}, 1},
+        {"common pixels, SSE2 only", {false, true, true, true, true, true, true, false}, 1},
     };
     uint64_t blendedDepthSpans = 0;
     uint64_t blendedDepthCandidates = 0;
@@ -416,6 +419,11 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
             SceneResult result = DrawRandomScene(seed, variant.mPaths, variant.mThreads);
             EXPECT_EQ(FirstDifference(result.mMemory, reference.mMemory), "");
             EXPECT_EQ(result.mCounts.mSpans, reference.mCounts.mSpans);
+            if (!variant.mPaths.mWide)
+            {
+                // The SSE2-only variants repeat earlier ones: the tallies below count each path once.
+                continue;
+            }
             if (variant.mThreads == 1 || !variant.mPaths.mOverlap)
             {
                 EXPECT_EQ(result.mCounts.mOverlappedBatches, 0u);
