@@ -29,6 +29,9 @@ constexpr uint32_t kPrimitiveCost = 64;
 // frame, so that a frame is handed over in a few batches and the pool's wake-ups and the batches' tile splits stay
 // few.
 constexpr uint64_t kOverlapCost = 131072;
+// While the pool draws, whether it is done is looked at every this many primitives: its count's cache line is the
+// drawing threads'.
+constexpr size_t kPollEvery = 16;
 // A batch is drawn in strips of a tile's rows, as many as give each thread about this many, up to the most that keep
 // a strip to whole cache lines of the frame's pages (8 rows).
 constexpr uint32_t kStripsPerThread = 32;
@@ -185,7 +188,7 @@ GsRasterCounts GsRasterizer::GetCounts() const
         counts.mCommonSpans += mShares[thread].mCounts.mCommonSpans;
         counts.mFilledSpans += mShares[thread].mCounts.mFilledSpans;
         counts.mBlendedDepthSpans += mShares[thread].mCounts.mBlendedDepthSpans;
-        counts.mPoolBusyNanoseconds += mShares[thread].mCounts.mPoolBusyNanoseconds;
+        counts.mPoolBusyNanoseconds += mShares[thread].mBusyNanoseconds.load(std::memory_order_relaxed);
     }
     return counts;
 }
@@ -196,6 +199,7 @@ void GsRasterizer::ResetCounts()
     for (int thread = 0; mShares != nullptr && thread < mThreadCount; ++thread)
     {
         mShares[thread].mCounts = GsRasterCounts{};
+        mShares[thread].mBusyNanoseconds.store(0, std::memory_order_relaxed);
     }
 }
 
@@ -728,7 +732,13 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices
         if (alone || conflict)
         {
             exactPath = true;
-            const QueuedPrimitive q{kind, prim, 0, spriteStq, offsetX, offsetY, {}};
+            const QueuedPrimitive q{static_cast<uint8_t>(kind),
+                                    spriteStq,
+                                    static_cast<uint16_t>(prim),
+                                    0,
+                                    static_cast<uint16_t>(offsetX),
+                                    static_cast<uint16_t>(offsetY),
+                                    {}};
             const GsVertex* corners[3] = {&vertices[0], &vertices[1], &vertices[count == 3 ? 2 : 1]};
             SetupPrimitive(q, corners, state, exact);
             if (exact.mMinX > exact.mMaxX || exact.mMinY > exact.mMaxY)
@@ -807,13 +817,17 @@ void GsRasterizer::QueuePrimitive(uint32_t kind, uint32_t prim, bool spriteStq, 
         queue.mBox[3] = std::max(queue.mBox[3], maxY);
     }
     ++mCounts.mPrimitives;
+    // The queue's storage was last touched by the threads that set it up: ask for its next lines ahead.
+    __builtin_prefetch(queue.mQueued.data() + std::min(queue.mQueued.size() + 16, queue.mQueued.capacity() - 1), 1);
+    __builtin_prefetch(queue.mVertices.data() + std::min(queue.mVertices.size() + 12, queue.mVertices.capacity() - 1),
+                       1);
     QueuedPrimitive& q = queue.mQueued.emplace_back();
-    q.mKind = kind;
-    q.mPrim = prim;
-    q.mState = mStateCount - 1;
+    q.mKind = static_cast<uint8_t>(kind);
+    q.mPrim = static_cast<uint16_t>(prim);
+    q.mState = static_cast<uint16_t>(mStateCount - 1);
     q.mSpriteStq = spriteStq;
-    q.mOffsetX = offsetX;
-    q.mOffsetY = offsetY;
+    q.mOffsetX = static_cast<uint16_t>(offsetX);
+    q.mOffsetY = static_cast<uint16_t>(offsetY);
     for (uint32_t i = 0; i < count; ++i)
     {
         uint32_t slot = 0;
@@ -824,7 +838,7 @@ void GsRasterizer::QueuePrimitive(uint32_t kind, uint32_t prim, bool spriteStq, 
         if (slot == 3)
         {
             slot = mRecentNext;
-            mRecentNext = (mRecentNext + 1) % 3;
+            mRecentNext = mRecentNext == 2 ? 0 : mRecentNext + 1;
             mRecentSerials[slot] = vertexSerials[i];
             mRecentIndexes[slot] = static_cast<uint32_t>(queue.mVertices.size());
             queue.mVertices.push_back(vertices[i]);
@@ -838,7 +852,8 @@ void GsRasterizer::QueuePrimitive(uint32_t kind, uint32_t prim, bool spriteStq, 
         EndBatch();
     }
     else if (queue.mCost >= kOverlapCost && !mSerial && mPaths.mOverlap && !mWorkers.empty() &&
-             (!mDrawing || mStripsLeft.load(std::memory_order_acquire) == 0))
+             (!mDrawing ||
+              (queue.mQueued.size() % kPollEvery == 0 && mStripsLeft.load(std::memory_order_acquire) == 0)))
     {
         // Enough to keep the pool busy, and the pool is free: it draws this while the caller queues what follows.
         Run(false, false);
@@ -1286,7 +1301,8 @@ void GsRasterizer::DrawStrips(uint32_t thread, uint32_t generation)
     }
     if (thread != 0)
     {
-        mShares[thread].mCounts.mPoolBusyNanoseconds += Nanoseconds(std::chrono::steady_clock::now() - start);
+        mShares[thread].mBusyNanoseconds.fetch_add(Nanoseconds(std::chrono::steady_clock::now() - start),
+                                                   std::memory_order_relaxed);
     }
 }
 

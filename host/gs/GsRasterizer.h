@@ -229,13 +229,15 @@ private:
     // A queued primitive: set up on the drawing threads from its vertices, the batch's mVertices[mVertices[i]].
     struct QueuedPrimitive
     {
-        uint32_t mKind;
-        uint32_t mPrim;
-        uint32_t mState;
+        uint8_t mKind;
         // A textured sprite with S, T and Q: its texel coordinates come from S / Q and T / Q at its corners.
         bool mSpriteStq;
-        int32_t mOffsetX;
-        int32_t mOffsetY;
+        // PRIM's 11 bits.
+        uint16_t mPrim;
+        uint16_t mState;
+        // XYOFFSET's 16-bit fields.
+        uint16_t mOffsetX;
+        uint16_t mOffsetY;
         uint32_t mVertices[3];
     };
 
@@ -420,6 +422,8 @@ private:
         std::atomic<uint64_t> mRange{0};
         // What the thread drew, written by it alone.
         GsRasterCounts mCounts;
+        // Its time in batches, which it may add to after the caller has seen the batch end.
+        std::atomic<uint64_t> mBusyNanoseconds{0};
         std::unique_ptr<BinScratch> mScratch = std::make_unique<BinScratch>();
     };
 
