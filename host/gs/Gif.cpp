@@ -73,6 +73,16 @@ void Gif::WriteAttribute(GifPath path, uint32_t address, uint64_t value)
     mGs.WriteAttribute(address, value);
 }
 
+void Gif::WritePosition(GifPath path, uint32_t address, uint64_t value)
+{
+    if (mObserver != nullptr)
+    {
+        WriteRegister(path, address, value);
+        return;
+    }
+    mGs.WritePosition(address, value);
+}
+
 void Gif::WritePacked(GifPath path, uint32_t descriptor, const Qword& q)
 {
     uint32_t& pathQ = mPaths[static_cast<int>(path)].mQ;
@@ -101,7 +111,7 @@ void Gif::WritePacked(GifPath path, uint32_t descriptor, const Qword& q)
             uint64_t value = (q.w[0] & 0xFFFF) | (q.w[1] & 0xFFFF) << 16 |
                              static_cast<uint64_t>((q.w[2] >> 4) & 0xFFFFFF) << 32 |
                              static_cast<uint64_t>((q.w[3] >> 4) & 0xFF) << 56;
-            WriteRegister(path, adc ? kGsXyzf3 : kGsXyzf2, value);
+            WritePosition(path, adc ? kGsXyzf3 : kGsXyzf2, value);
             break;
         }
         case 0x5:
@@ -109,7 +119,7 @@ void Gif::WritePacked(GifPath path, uint32_t descriptor, const Qword& q)
         {
             bool adc = descriptor == 0xD || (q.w[3] & 0x8000) != 0;
             uint64_t value = (q.w[0] & 0xFFFF) | (q.w[1] & 0xFFFF) << 16 | static_cast<uint64_t>(q.w[2]) << 32;
-            WriteRegister(path, adc ? kGsXyz3 : kGsXyz2, value);
+            WritePosition(path, adc ? kGsXyz3 : kGsXyz2, value);
             break;
         }
         case 0xA:

@@ -113,6 +113,8 @@ private:
     void WritePacked(GifPath path, uint32_t descriptor, const Qword& q);
     // RGBAQ, ST, UV and FOG, which only set the GS's register.
     void WriteAttribute(GifPath path, uint32_t address, uint64_t value);
+    // XYZ2, XYZF2, XYZ3 and XYZF3, which kick a vertex.
+    void WritePosition(GifPath path, uint32_t address, uint64_t value);
     void WriteRegList(GifPath path, uint32_t descriptor, uint64_t value);
     void WriteRegister(GifPath path, uint32_t address, uint64_t value);
     void Fault(GifPath path, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -248,15 +248,9 @@ void Gs::WriteRegister(uint32_t address, uint64_t value)
             return;
         case kGsXyzf2:
         case kGsXyzf3:
-            mRegisters[address] = value;
-            KickVertex(static_cast<uint32_t>(value), Bits(value, 32, 24), static_cast<uint8_t>(value >> 56),
-                       address == kGsXyzf2);
-            return;
         case kGsXyz2:
         case kGsXyz3:
-            mRegisters[address] = value;
-            KickVertex(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32),
-                       static_cast<uint8_t>(mRegisters[kGsFog] >> 56), address == kGsXyz2);
+            WritePosition(address, value);
             return;
         case kGsTex0_1:
             mRegisters[address] = value;
@@ -340,6 +334,19 @@ void Gs::WriteRegister(uint32_t address, uint64_t value)
             ReportUnsupported(address, value);
             return;
     }
+}
+
+void Gs::WritePosition(uint32_t address, uint64_t value)
+{
+    mRegisters[address] = value;
+    if (address == kGsXyzf2 || address == kGsXyzf3)
+    {
+        KickVertex(static_cast<uint32_t>(value), Bits(value, 32, 24), static_cast<uint8_t>(value >> 56),
+                   address == kGsXyzf2);
+        return;
+    }
+    KickVertex(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32),
+               static_cast<uint8_t>(mRegisters[kGsFog] >> 56), address == kGsXyz2);
 }
 
 void Gs::KickVertex(uint32_t xy, uint32_t z, uint8_t f, bool drawing)

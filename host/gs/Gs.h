@@ -167,6 +167,8 @@ public:
     // A vertex attribute register (RGBAQ, ST, UV, FOG), which only holds its value for the next vertex: the same as
     // WriteRegister, without its dispatch.
     void WriteAttribute(uint32_t address, uint64_t value) { mRegisters[address] = value; }
+    // XYZ2, XYZF2, XYZ3 or XYZF3, which kick a vertex: the same as WriteRegister, without its dispatch.
+    void WritePosition(uint32_t address, uint64_t value);
     // The last value written (reset defaults for COLCLAMP, TEXA, PRMODECONT).
     uint64_t GetRegister(uint32_t address) const;
 

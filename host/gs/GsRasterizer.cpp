@@ -830,20 +830,23 @@ void GsRasterizer::QueuePrimitive(uint32_t kind, uint32_t prim, bool spriteStq, 
     q.mOffsetY = static_cast<uint16_t>(offsetY);
     for (uint32_t i = 0; i < count; ++i)
     {
-        uint32_t slot = 0;
-        while (slot < 3 && mRecentSerials[slot] != vertexSerials[i])
+        // Which of the three recent vertices this is, without a branch on which: strips and fans take each slot in
+        // turn.
+        const uint64_t serial = vertexSerials[i];
+        const bool in0 = mRecentSerials[0] == serial;
+        const bool in1 = mRecentSerials[1] == serial;
+        const bool in2 = mRecentSerials[2] == serial;
+        uint32_t index = in0 ? mRecentIndexes[0] : (in1 ? mRecentIndexes[1] : mRecentIndexes[2]);
+        if (!(in0 || in1 || in2))
         {
-            ++slot;
-        }
-        if (slot == 3)
-        {
-            slot = mRecentNext;
+            const uint32_t slot = mRecentNext;
             mRecentNext = mRecentNext == 2 ? 0 : mRecentNext + 1;
-            mRecentSerials[slot] = vertexSerials[i];
-            mRecentIndexes[slot] = static_cast<uint32_t>(queue.mVertices.size());
+            index = static_cast<uint32_t>(queue.mVertices.size());
+            mRecentSerials[slot] = serial;
+            mRecentIndexes[slot] = index;
             queue.mVertices.push_back(vertices[i]);
         }
-        q.mVertices[i] = mRecentIndexes[slot];
+        q.mVertices[i] = index;
     }
     q.mVertices[2] = count == 3 ? q.mVertices[2] : q.mVertices[1];
     queue.mCost += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1) + kPrimitiveCost;
