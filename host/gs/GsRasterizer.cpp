@@ -987,6 +987,7 @@ void GsRasterizer::PrepareChunk(Batch& batch, uint32_t chunkIndex, BinScratch& s
         {
             continue;
         }
+        batch.mRows[index] = static_cast<uint32_t>(minY) | static_cast<uint32_t>(maxY) << 16;
         for (int ty = minY / kTileHeight; ty <= maxY / kTileHeight; ++ty)
         {
             int height = std::min(maxY, ty * kTileHeight + kTileHeight - 1) - std::max(minY, ty * kTileHeight) + 1;
@@ -1053,6 +1054,7 @@ void GsRasterizer::Run(bool singleThread, bool wait)
     {
         queue.mPrimitiveCapacity = std::max<size_t>(queued, queue.mPrimitiveCapacity * 2);
         queue.mPrimitives.reset(new GsRasterPrimitive[queue.mPrimitiveCapacity]);
+        queue.mRows.reset(new uint32_t[queue.mPrimitiveCapacity]);
     }
     const uint32_t threads = static_cast<uint32_t>(mWorkers.size() + 1);
     // Within one tile the caller draws it at once: the pool's wake-up would cost more.
@@ -1346,15 +1348,26 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
         const uint32_t* indexes = batch.mChunks[segment.mChunk].mIndexes.data() + segment.mStart;
         for (uint32_t k = 0; k < segment.mCount; ++k)
         {
-            const GsRasterPrimitive& p = batch.mPrimitives[indexes[k]];
-            int cx0 = std::max(p.mMinX, tx0);
-            int cx1 = std::min(p.mMaxX, tx0 + kTileWidth - 1);
-            int cy0 = std::max(p.mMinY, sy0);
-            int cy1 = std::min(p.mMaxY, sy0 + stripHeight - 1);
+            if (k + 2 < segment.mCount)
+            {
+                // The set-up of a primitive two ahead, written by whichever thread set up its chunk: its box, edges
+                // and first planes.
+                const char* ahead = reinterpret_cast<const char*>(&batch.mPrimitives[indexes[k + 2]]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
+                __builtin_prefetch(ahead + 192);
+            }
+            const uint32_t rows = batch.mRows[indexes[k]];
+            int cy0 = std::max(static_cast<int>(rows & 0xFFFF), sy0);
+            int cy1 = std::min(static_cast<int>(rows >> 16), sy0 + stripHeight - 1);
             if (cy0 > cy1)
             {
                 continue;
             }
+            const GsRasterPrimitive& p = batch.mPrimitives[indexes[k]];
+            int cx0 = std::max(p.mMinX, tx0);
+            int cx1 = std::min(p.mMaxX, tx0 + kTileWidth - 1);
             DrawCounts drawn = DrawInRect(mMemory, batch.mStates[p.mState], p, cx0, cy0, cx1, cy1, paths);
             counts.mSpans += drawn.mSpans;
             counts.mFusedSpans += drawn.mFusedSpans;

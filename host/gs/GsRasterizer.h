@@ -302,8 +302,10 @@ private:
 
         std::vector<QueuedPrimitive> mQueued;
         std::vector<GsVertex> mVertices;
-        // The queue's primitives once set up, index for index.
+        // The queue's primitives once set up, index for index, and their first and last rows (low and high 16 bits):
+        // a strip passes over the primitives of its tile that miss it without reading their set-up.
         std::unique_ptr<GsRasterPrimitive[]> mPrimitives;
+        std::unique_ptr<uint32_t[]> mRows;
         size_t mPrimitiveCapacity = 0;
         std::unique_ptr<GsDrawState[]> mStates;
         std::vector<Chunk> mChunks;
