@@ -1350,13 +1350,12 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
         {
             if (k + 2 < segment.mCount)
             {
-                // The set-up of a primitive two ahead, written by whichever thread set up its chunk: its box, edges
-                // and first planes.
+                // The set-up of a primitive two ahead, written by whichever thread set up its chunk.
                 const char* ahead = reinterpret_cast<const char*>(&batch.mPrimitives[indexes[k + 2]]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-                __builtin_prefetch(ahead + 128);
-                __builtin_prefetch(ahead + 192);
+                for (size_t line = 0; line < sizeof(GsRasterPrimitive); line += 64)
+                {
+                    __builtin_prefetch(ahead + line);
+                }
             }
             const uint32_t rows = batch.mRows[indexes[k]];
             int cy0 = std::max(static_cast<int>(rows & 0xFFFF), sy0);

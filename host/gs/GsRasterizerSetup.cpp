@@ -468,7 +468,8 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
     bool textured = (flags & kSpanTex) != 0;
     bool persp = (p.mPrim & kPrimFst) == 0;
     uint32_t texels[kMaxSpan];
-    SpanAttrs at = {};
+    // Set by StartSpan before every use.
+    SpanAttrs at;
     const SpanPlan plan = PlanSpans(p, flags, persp);
     if (common && paths.mFill && IsFillable(p, flags))
     {
