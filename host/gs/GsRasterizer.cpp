@@ -4,10 +4,12 @@
 //
 // What must stay true: the memory after a flush is the same for any thread count. A strip is drawn by one thread in
 // primitive order; primitives whose accesses could reach another strip's pixels (a texture read of pages the queue
-// writes, a frame and a depth buffer sharing pages) are kept apart by flushes; a primitive that reads what it writes
-// itself, or whose frame or depth box reaches the same memory from two of its tiles, goes into a serial batch, drawn
-// primitive by primitive in the hardware's order and never by the fused span. A tile's list is the chunks' lists of it
-// in chunk order, so its primitives come in queue order whichever thread set up which chunk.
+// writes, a frame and a depth buffer sharing pages) are kept apart in batches drawn one after the other; a primitive
+// that reads what it writes itself, or whose frame or depth box reaches the same memory from two of its tiles, goes
+// into a serial batch, drawn primitive by primitive in the hardware's order and never by the fused span. A tile's list
+// is the chunks' lists of it in chunk order, so its primitives come in queue order whichever thread set up which
+// chunk. The pages a state's footprint gives hold every page its primitives reach, so judging by them keeps apart at
+// least what judging each primitive would.
 
 #include "host/gs/GsRasterizerInternal.h"
 

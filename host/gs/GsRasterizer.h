@@ -178,10 +178,11 @@ struct GsRasterCounts
 // run in chunks of the queue, and each tile's list is the chunks' lists merged in primitive order. A strip is drawn by
 // one thread in primitive order, so every pixel sees the same sequence of operations whatever the thread count.
 // Primitives whose memory accesses could reach another strip's pixels (a texture read of pages the queue writes, a
-// frame and a depth buffer sharing pages) are separated by flushes; a primitive that reads what it writes itself, or
-// whose frame or depth box reaches the same memory from two of its tiles, is drawn alone by one thread. The pages are
-// judged once per state from what the state can reach (its scissor box, its texture's levels); only a state that could
-// make a primitive draw alone is judged primitive by primitive, from the primitive's own box.
+// frame and a depth buffer sharing pages) go into batches of their own, drawn one after the other; a primitive that
+// reads what it writes itself, or whose frame or depth box reaches the same memory from two of its tiles, is drawn
+// alone by one thread. The pages are judged once per state from what the state can reach (its scissor box, its
+// texture's levels); only a state that could make a primitive draw alone is judged primitive by primitive, from the
+// primitive's own box.
 //
 // Once a parallel queue holds enough work and the pool is idle, the pool starts drawing it while the caller queues
 // what follows into a second batch; batches are drawn one after the other, and whatever touches memory from outside
@@ -277,8 +278,6 @@ private:
         std::vector<uint16_t> mImagePages;
         size_t mFramePages = 0;
         PageSet mTexturePages;
-        uint64_t mFrameKey = 0;
-        uint64_t mZKey = 0;
         // Some primitive of the state could have to be drawn alone: its primitives are judged one by one.
         bool mExact = false;
         // The serial number of the batch whose pages hold this footprint's.
