@@ -741,7 +741,9 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices
                                     static_cast<uint16_t>(offsetX),
                                     static_cast<uint16_t>(offsetY),
                                     {}};
-            const GsVertex* corners[3] = {&vertices[0], &vertices[1], &vertices[count == 3 ? 2 : 1]};
+            GsRasterVertex converted[3];
+            ConvertVertices(vertices, count, converted);
+            const GsRasterVertex* corners[3] = {&converted[0], &converted[1], &converted[count == 3 ? 2 : 1]};
             SetupPrimitive(q, corners, state, exact);
             if (exact.mMinX > exact.mMaxX || exact.mMinY > exact.mMaxY)
             {
@@ -965,8 +967,12 @@ void GsRasterizer::ClearBatch(Batch& batch)
 void GsRasterizer::SetupQueued(const Batch& batch, uint32_t index, GsRasterPrimitive& p)
 {
     const QueuedPrimitive& q = batch.mQueued[index];
-    const GsVertex* corners[3] = {&batch.mVertices[q.mVertices[0]], &batch.mVertices[q.mVertices[1]],
-                                  &batch.mVertices[q.mVertices[2]]};
+    GsRasterVertex converted[3];
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        ConvertVertices(&batch.mVertices[q.mVertices[i]], 1, &converted[i]);
+    }
+    const GsRasterVertex* corners[3] = {&converted[0], &converted[1], &converted[2]};
     SetupPrimitive(q, corners, batch.mStates[q.mState], p);
 }
 
@@ -980,10 +986,30 @@ void GsRasterizer::PrepareChunk(Batch& batch, uint32_t chunkIndex, BinScratch& s
     // Each primitive's tiles, in primitive order; then sorted by tile, keeping that order within a tile.
     scratch.mEntries.clear();
     scratch.mTouched.clear();
+    // A primitive's vertices are among the last queued when it was: the chunk's lie in one short run.
+    uint32_t firstVertex = UINT32_MAX;
+    uint32_t lastVertex = 0;
+    for (uint32_t index = chunk.mFirst; index < chunk.mEnd; ++index)
+    {
+        for (uint32_t vertex : batch.mQueued[index].mVertices)
+        {
+            firstVertex = std::min(firstVertex, vertex);
+            lastVertex = std::max(lastVertex, vertex);
+        }
+    }
+    if (chunk.mFirst < chunk.mEnd)
+    {
+        scratch.mVertices.resize(lastVertex - firstVertex + 1);
+        ConvertVertices(&batch.mVertices[firstVertex], scratch.mVertices.size(), scratch.mVertices.data());
+    }
     for (uint32_t index = chunk.mFirst; index < chunk.mEnd; ++index)
     {
         GsRasterPrimitive& p = batch.mPrimitives[index];
-        SetupQueued(batch, index, p);
+        const QueuedPrimitive& q = batch.mQueued[index];
+        const GsRasterVertex* corners[3] = {&scratch.mVertices[q.mVertices[0] - firstVertex],
+                                            &scratch.mVertices[q.mVertices[1] - firstVertex],
+                                            &scratch.mVertices[q.mVertices[2] - firstVertex]};
+        SetupPrimitive(q, corners, batch.mStates[q.mState], p);
         const int minX = p.mMinX, maxX = p.mMaxX, minY = p.mMinY, maxY = p.mMaxY;
         if (minX > maxX || minY > maxY)
         {

@@ -292,6 +292,8 @@ private:
         uint32_t mCosts[kGsTileCount] = {};
         std::vector<uint32_t> mTouched;
         std::vector<uint64_t> mEntries;
+        // The chunk's vertices, each converted once for the primitives that share it.
+        std::vector<GsRasterVertex> mVertices;
     };
 
     // What a batch's drawing reads: filled by the caller while queued, read by the drawing threads once begun.
@@ -331,8 +333,11 @@ private:
     void SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
     void SetupSprite(GsRasterPrimitive& p, const GsRasterVertex* v, bool textured);
     void SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
-    // Sets up a queued primitive from its vertices, clipped to its scissor box (empty when it draws nothing).
-    void SetupPrimitive(const QueuedPrimitive& q, const GsVertex* const* corners, const GsDrawState& state,
+    // The vertices as set-up reads them, before XYOFFSET.
+    static void ConvertVertices(const GsVertex* from, size_t count, GsRasterVertex* to);
+    // Sets up a queued primitive from its converted vertices, clipped to its scissor box (empty when it draws
+    // nothing).
+    void SetupPrimitive(const QueuedPrimitive& q, const GsRasterVertex* const* corners, const GsDrawState& state,
                         GsRasterPrimitive& p);
     void SetupQueued(const Batch& batch, uint32_t index, GsRasterPrimitive& p);
     // Sets up and bins a chunk of the batch being drawn.

@@ -73,25 +73,6 @@ double Finite(float value)
     return value;
 }
 
-GsRasterVertex ConvertVertex(const GsVertex& v, int32_t offsetX, int32_t offsetY)
-{
-    GsRasterVertex r;
-    r.mX = static_cast<int32_t>(v.mX) - offsetX;
-    r.mY = static_cast<int32_t>(v.mY) - offsetY;
-    r.mZ = static_cast<double>(v.mZ);
-    r.mF = v.mF;
-    r.mR = v.mR;
-    r.mG = v.mG;
-    r.mB = v.mB;
-    r.mA = v.mA;
-    r.mS = Finite(v.mS);
-    r.mT = Finite(v.mT);
-    r.mQ = Finite(v.mQ);
-    r.mU = v.mU / 16.0;
-    r.mV = v.mV / 16.0;
-    return r;
-}
-
 // What the spans of a primitive share: the steps along a row, and the attributes whose value is the same at every
 // pixel, found once for all its spans.
 struct SpanPlan
@@ -226,14 +207,38 @@ void GsPrepareDrawState(GsDrawState& st)
     st.mFixedBilinear = choice.mBilinear;
 }
 
-void GsRasterizer::SetupPrimitive(const QueuedPrimitive& q, const GsVertex* const* corners, const GsDrawState& state,
-                                  GsRasterPrimitive& p)
+void GsRasterizer::ConvertVertices(const GsVertex* from, size_t count, GsRasterVertex* to)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const GsVertex& v = from[i];
+        GsRasterVertex& r = to[i];
+        r.mX = static_cast<int32_t>(v.mX);
+        r.mY = static_cast<int32_t>(v.mY);
+        r.mZ = static_cast<double>(v.mZ);
+        r.mF = v.mF;
+        r.mR = v.mR;
+        r.mG = v.mG;
+        r.mB = v.mB;
+        r.mA = v.mA;
+        r.mS = Finite(v.mS);
+        r.mT = Finite(v.mT);
+        r.mQ = Finite(v.mQ);
+        r.mU = v.mU / 16.0;
+        r.mV = v.mV / 16.0;
+    }
+}
+
+void GsRasterizer::SetupPrimitive(const QueuedPrimitive& q, const GsRasterVertex* const* corners,
+                                  const GsDrawState& state, GsRasterPrimitive& p)
 {
     GsRasterVertex v[3];
     const uint32_t count = q.mKind == kKindTriangle ? 3 : 2;
     for (uint32_t i = 0; i < count; ++i)
     {
-        v[i] = ConvertVertex(*corners[i], q.mOffsetX, q.mOffsetY);
+        v[i] = *corners[i];
+        v[i].mX -= q.mOffsetX;
+        v[i].mY -= q.mOffsetY;
     }
     if (q.mSpriteStq)
     {
