@@ -14,6 +14,7 @@
 #include "base/math/Box.h"
 #include "base/system/Heap.h"
 #include "host/gs/GraphicsPath.h"
+#include "host/gs/GsRasterizer.h"
 #include "host/system/HostSystem.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/static/ConsoleStaticMeshSource.h"
@@ -40,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -294,10 +296,16 @@ void BuildFramesOnly(benchmark::State& state, HwRenderer* renderer, const DrawFr
 }
 
 // Whole frames of one content: built, sent, run through VIF1 and the VU1 modules and rasterized on 16 GS threads.
+// Beside the time: the feeding thread's busy share (the part of the time it spent other than waiting for the GS's
+// rasterizer threads), its time per primitive the GS queued, and the rasterizer threads' busy share (set-up, binning
+// and drawing, over the pool's threads and the whole time).
 template <typename DrawFrame>
 void RunWholeFrames(benchmark::State& state, HwRenderer* renderer, const DrawFrame& draw)
 {
-    GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
+    Gs& gs = GraphicsPath::Get().GetGs();
+    gs.SetThreadCount(kGsThreads);
+    gs.ResetRasterCounts();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         renderer->BeginFrame();
@@ -305,7 +313,13 @@ void RunWholeFrames(benchmark::State& state, HwRenderer* renderer, const DrawFra
         draw();
         SendAndDraw(renderer);
     }
-    GraphicsPath::Get().GetGs().SetThreadCount(1);
+    const double wall = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const GsRasterCounts counts = gs.GetRasterCounts();
+    const double feeding = wall - double(counts.mCallerWaitNanoseconds);
+    state.counters["feed_busy"] = feeding / wall;
+    state.counters["feed_ns/prim"] = counts.mPrimitives != 0 ? feeding / double(counts.mPrimitives) : 0.0;
+    state.counters["raster_busy"] = double(counts.mPoolBusyNanoseconds) / (wall * double(kGsThreads - 1));
+    gs.SetThreadCount(1);
 }
 
 // The strips' list alone. Argument 0 turns the batches' shortcuts off (every draw composes its program; vertices go

@@ -7,12 +7,15 @@
 // path on T threads (16 by default) until it is drawn (EndFrame through the waits for the vertical blanks, then the
 // GS's flush of what it queued, as the display would before showing the frame). The wall clock time of each stage and
 // of the whole frame is printed as its median and 99th percentile in milliseconds; the first frames, which upload the
-// microprograms, count like any other.
+// microprograms, count like any other. Then the busy shares over all the frames: the feeding (main) thread's, the part
+// of the time it spent other than waiting for the GS's rasterizer threads, and the rasterizer threads' (set-up,
+// binning and drawing, over the pool's threads).
 //
 // Exit status 0 when the scene loaded and every frame ran, 1 otherwise.
 
 #include "core/object/ObjectDatabase.h"
 #include "host/gs/GraphicsPath.h"
+#include "host/gs/GsRasterizer.h"
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
 #include "tools/sceneview/SceneProgram.h"
@@ -54,7 +57,7 @@ double At(const std::vector<double>& sorted, double share)
     return sorted[index];
 }
 
-int Run(int frames, ObjectDatabase* database)
+int Run(int frames, int threads, ObjectDatabase* database)
 {
     DisplaySettings settings = SceneDisplaySettings(kWidth, kHeight);
     HwRenderer* renderer = HwRenderer::Create();
@@ -65,6 +68,9 @@ int Run(int frames, ObjectDatabase* database)
     }
     std::vector<double> times[kStageCount];
     int status = 0;
+    Gs& gs = GraphicsPath::Get().GetGs();
+    GsRasterCounts counts;
+    double wall = 0.0;
     {
         SceneRunner scene;
         if (!scene.Load("scene", database))
@@ -72,6 +78,8 @@ int Run(int frames, ObjectDatabase* database)
             std::fprintf(stderr, "bench_scene: the scene in %s cannot be read\n", DROVMARK_SCENE_DIR);
             status = 1;
         }
+        gs.ResetRasterCounts();
+        const auto runStart = std::chrono::steady_clock::now();
         for (int frame = 0; status == 0 && frame < frames; ++frame)
         {
             using Clock = std::chrono::steady_clock;
@@ -93,6 +101,8 @@ int Run(int frames, ObjectDatabase* database)
             times[kStageGraphicsPath].push_back(Milliseconds(shown - built));
             times[kStageFrame].push_back(Milliseconds(shown - start));
         }
+        counts = gs.GetRasterCounts();
+        wall = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - runStart).count();
     }
     renderer->Shutdown();
     if (status != 0)
@@ -106,6 +116,13 @@ int Run(int frames, ObjectDatabase* database)
         std::sort(sorted.begin(), sorted.end());
         std::printf("%-28s median %7.3f ms   p99 %7.3f ms\n", kStageNames[stage], At(sorted, 0.5),
                     At(sorted, kPercentile));
+    }
+    if (wall > 0.0)
+    {
+        std::printf("busy shares: feeding thread %5.1f%%   rasterizer threads %5.1f%% (of %d)\n",
+                    100.0 * (wall - double(counts.mCallerWaitNanoseconds)) / wall,
+                    threads > 1 ? 100.0 * double(counts.mPoolBusyNanoseconds) / (wall * double(threads - 1)) : 0.0,
+                    threads > 1 ? threads - 1 : 0);
     }
     return 0;
 }
@@ -140,5 +157,5 @@ int main(int argc, char** argv)
     HostSetTimeMode(HostTimeMode::Virtual);
     GraphicsPath::Get().GetGs().SetThreadCount(threads);
     return RunWithScene("bench_scene", DROVMARK_SCENE_DIR,
-                        [&](ObjectDatabase* database) { return Run(frames, database); });
+                        [&](ObjectDatabase* database) { return Run(frames, threads, database); });
 }

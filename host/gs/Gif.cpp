@@ -3,6 +3,7 @@
 #include "host/gs/Gs.h"
 #include "host/system/HostReport.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -62,6 +63,26 @@ void Gif::WriteRegister(GifPath path, uint32_t address, uint64_t value)
     mGs.WriteRegister(address, value);
 }
 
+void Gif::WriteAttribute(GifPath path, uint32_t address, uint64_t value)
+{
+    if (mObserver != nullptr)
+    {
+        WriteRegister(path, address, value);
+        return;
+    }
+    mGs.WriteAttribute(address, value);
+}
+
+void Gif::WritePosition(GifPath path, uint32_t address, uint64_t value)
+{
+    if (mObserver != nullptr)
+    {
+        WriteRegister(path, address, value);
+        return;
+    }
+    mGs.WritePosition(address, value);
+}
+
 void Gif::WritePacked(GifPath path, uint32_t descriptor, const Qword& q)
 {
     uint32_t& pathQ = mPaths[static_cast<int>(path)].mQ;
@@ -72,16 +93,16 @@ void Gif::WritePacked(GifPath path, uint32_t descriptor, const Qword& q)
             WriteRegister(path, kGsPrim, low & 0x7FF);
             break;
         case 0x1:
-            WriteRegister(path, kGsRgbaq,
-                          (q.w[0] & 0xFF) | (q.w[1] & 0xFF) << 8 | (q.w[2] & 0xFF) << 16 |
-                              static_cast<uint64_t>(q.w[3] & 0xFF) << 24 | static_cast<uint64_t>(pathQ) << 32);
+            WriteAttribute(path, kGsRgbaq,
+                           (q.w[0] & 0xFF) | (q.w[1] & 0xFF) << 8 | (q.w[2] & 0xFF) << 16 |
+                               static_cast<uint64_t>(q.w[3] & 0xFF) << 24 | static_cast<uint64_t>(pathQ) << 32);
             break;
         case 0x2:
             pathQ = q.w[2];
-            WriteRegister(path, kGsSt, low);
+            WriteAttribute(path, kGsSt, low);
             break;
         case 0x3:
-            WriteRegister(path, kGsUv, (q.w[0] & 0x3FFF) | (q.w[1] & 0x3FFF) << 16);
+            WriteAttribute(path, kGsUv, (q.w[0] & 0x3FFF) | (q.w[1] & 0x3FFF) << 16);
             break;
         case 0x4:
         case 0xC:
@@ -90,7 +111,7 @@ void Gif::WritePacked(GifPath path, uint32_t descriptor, const Qword& q)
             uint64_t value = (q.w[0] & 0xFFFF) | (q.w[1] & 0xFFFF) << 16 |
                              static_cast<uint64_t>((q.w[2] >> 4) & 0xFFFFFF) << 32 |
                              static_cast<uint64_t>((q.w[3] >> 4) & 0xFF) << 56;
-            WriteRegister(path, adc ? kGsXyzf3 : kGsXyzf2, value);
+            WritePosition(path, adc ? kGsXyzf3 : kGsXyzf2, value);
             break;
         }
         case 0x5:
@@ -98,11 +119,11 @@ void Gif::WritePacked(GifPath path, uint32_t descriptor, const Qword& q)
         {
             bool adc = descriptor == 0xD || (q.w[3] & 0x8000) != 0;
             uint64_t value = (q.w[0] & 0xFFFF) | (q.w[1] & 0xFFFF) << 16 | static_cast<uint64_t>(q.w[2]) << 32;
-            WriteRegister(path, adc ? kGsXyz3 : kGsXyz2, value);
+            WritePosition(path, adc ? kGsXyz3 : kGsXyz2, value);
             break;
         }
         case 0xA:
-            WriteRegister(path, kGsFog, static_cast<uint64_t>((q.w[3] >> 4) & 0xFF) << 56);
+            WriteAttribute(path, kGsFog, static_cast<uint64_t>((q.w[3] >> 4) & 0xFF) << 56);
             break;
         case 0xE:
             WriteRegister(path, q.w[2] & 0xFF, low);
@@ -197,12 +218,42 @@ bool Gif::FeedQword(GifPath path, const Qword& q)
     return s.mEop;
 }
 
+size_t Gif::FeedPackedRun(GifPath path, const Qword* data, size_t count, bool& ended)
+{
+    PathState& s = mPaths[static_cast<int>(path)];
+    size_t i = 0;
+    while (i < count)
+    {
+        WritePacked(path, static_cast<uint32_t>(s.mRegs >> (4 * s.mRegIndex)) & 15, data[i]);
+        ++i;
+        if (++s.mRegIndex == s.mNreg)
+        {
+            s.mRegIndex = 0;
+            if (--s.mLoopsLeft == 0)
+            {
+                s.mInTag = false;
+                ended = s.mEop;
+                return i;
+            }
+        }
+    }
+    ended = false;
+    return i;
+}
+
 void Gif::WriteData(GifPath path, const Qword* data, size_t count)
 {
     PathState& s = mPaths[static_cast<int>(path)];
     size_t i = 0;
     while (i < count)
     {
+        if (s.mInTag && s.mFlg == kFlgPacked)
+        {
+            // A tag's PACKED data in one loop, as far as this call reaches.
+            bool ended;
+            i += FeedPackedRun(path, data + i, count - i, ended);
+            continue;
+        }
         if (s.mInTag && s.mFlg >= 2)
         {
             // Image data goes to the GS in one piece as far as this tag and this call reach.
@@ -228,11 +279,27 @@ uint32_t Gif::KickPath1(const Qword* vuMemory, uint32_t memoryQwords, uint32_t a
     {
         return 0;
     }
-    for (uint32_t i = 0; i < memoryQwords; ++i)
+    const PathState& s = mPaths[0];
+    uint32_t i = 0;
+    while (i < memoryQwords)
     {
-        if (FeedQword(GifPath::Path1, vuMemory[(address + i) % memoryQwords]))
+        const uint32_t at = (address + i) % memoryQwords;
+        if (s.mInTag && s.mFlg == kFlgPacked)
         {
-            return i + 1;
+            // A tag's PACKED data in one loop, as far as the packet and the memory's end reach.
+            bool ended;
+            i += static_cast<uint32_t>(
+                FeedPackedRun(GifPath::Path1, vuMemory + at, std::min(memoryQwords - i, memoryQwords - at), ended));
+            if (ended)
+            {
+                return i;
+            }
+            continue;
+        }
+        ++i;
+        if (FeedQword(GifPath::Path1, vuMemory[at]))
+        {
+            return i;
         }
     }
     Fault(GifPath::Path1,

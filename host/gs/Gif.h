@@ -107,7 +107,14 @@ private:
     // Feeds one quadword; true when it completed a packet (the end-of-packet tag's data is done).
     bool FeedQword(GifPath path, const Qword& q);
     void WriteData(GifPath path, const Qword* data, size_t count);
+    // The PACKED data of the tag the path is inside, from data[0, count) as far as the tag reaches; returns the
+    // quadwords taken, and sets ended when they completed a packet.
+    size_t FeedPackedRun(GifPath path, const Qword* data, size_t count, bool& ended);
     void WritePacked(GifPath path, uint32_t descriptor, const Qword& q);
+    // RGBAQ, ST, UV and FOG, which only set the GS's register.
+    void WriteAttribute(GifPath path, uint32_t address, uint64_t value);
+    // XYZ2, XYZF2, XYZ3 and XYZF3, which kick a vertex.
+    void WritePosition(GifPath path, uint32_t address, uint64_t value);
     void WriteRegList(GifPath path, uint32_t descriptor, uint64_t value);
     void WriteRegister(GifPath path, uint32_t address, uint64_t value);
     void Fault(GifPath path, const char* format, ...) __attribute__((format(printf, 3, 4)));

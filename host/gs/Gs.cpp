@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr uint32_t kPrimFst = 1u << 8;
 constexpr uint32_t kPrimTme = 1u << 4;
 
 uint32_t Bits(uint64_t value, uint32_t first, uint32_t count)
@@ -28,24 +27,6 @@ float FloatBits(uint32_t bits)
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
-}
-
-// Register values from outside can hold any bit pattern; keep the arithmetic on them finite.
-double Finite(float value)
-{
-    if (!(value == value))
-    {
-        return 0.0;
-    }
-    if (value > 1e30f)
-    {
-        return 1e30;
-    }
-    if (value < -1e30f)
-    {
-        return -1e30;
-    }
-    return value;
 }
 
 bool IsIndexed(uint32_t psm)
@@ -267,15 +248,9 @@ void Gs::WriteRegister(uint32_t address, uint64_t value)
             return;
         case kGsXyzf2:
         case kGsXyzf3:
-            mRegisters[address] = value;
-            KickVertex(static_cast<uint32_t>(value), Bits(value, 32, 24), static_cast<uint8_t>(value >> 56),
-                       address == kGsXyzf2);
-            return;
         case kGsXyz2:
         case kGsXyz3:
-            mRegisters[address] = value;
-            KickVertex(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32),
-                       static_cast<uint8_t>(mRegisters[kGsFog] >> 56), address == kGsXyz2);
+            WritePosition(address, value);
             return;
         case kGsTex0_1:
             mRegisters[address] = value;
@@ -361,6 +336,19 @@ void Gs::WriteRegister(uint32_t address, uint64_t value)
     }
 }
 
+void Gs::WritePosition(uint32_t address, uint64_t value)
+{
+    mRegisters[address] = value;
+    if (address == kGsXyzf2 || address == kGsXyzf3)
+    {
+        KickVertex(static_cast<uint32_t>(value), Bits(value, 32, 24), static_cast<uint8_t>(value >> 56),
+                   address == kGsXyzf2);
+        return;
+    }
+    KickVertex(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32),
+               static_cast<uint8_t>(mRegisters[kGsFog] >> 56), address == kGsXyz2);
+}
+
 void Gs::KickVertex(uint32_t xy, uint32_t z, uint8_t f, bool drawing)
 {
     GsVertex& v = mQueue[mQueueCount];
@@ -380,6 +368,7 @@ void Gs::KickVertex(uint32_t xy, uint32_t z, uint8_t f, bool drawing)
     v.mT = FloatBits(static_cast<uint32_t>(st >> 32));
     v.mU = static_cast<uint16_t>(Bits(uv, 0, 14));
     v.mV = static_cast<uint16_t>(Bits(uv, 16, 14));
+    mQueueSerials[mQueueCount] = ++mVertexSerial;
     ++mQueueCount;
 
     uint32_t type = Bits(mRegisters[kGsPrim], 0, 3);
@@ -397,16 +386,20 @@ void Gs::KickVertex(uint32_t xy, uint32_t z, uint8_t f, bool drawing)
     {
         case kGsPrimLineStrip:
             mQueue[0] = mQueue[1];
+            mQueueSerials[0] = mQueueSerials[1];
             mQueueCount = 1;
             break;
         case kGsPrimTriangleStrip:
             mQueue[0] = mQueue[1];
             mQueue[1] = mQueue[2];
+            mQueueSerials[0] = mQueueSerials[1];
+            mQueueSerials[1] = mQueueSerials[2];
             mQueueCount = 2;
             break;
         case kGsPrimTriangleFan:
             // The first vertex stays: it is the fan's centre.
             mQueue[1] = mQueue[2];
+            mQueueSerials[1] = mQueueSerials[2];
             mQueueCount = 2;
             break;
         default:
@@ -564,31 +557,9 @@ void Gs::DrawPrimitive(uint32_t count)
         ++mStateGeneration;
         mStateDirty = false;
     }
-    const GsDrawState& state = *mDrawState;
     uint64_t offset = mRegisters[kGsXyoffset_1];
     int32_t ofx = static_cast<int32_t>(Bits(offset, 0, 16));
     int32_t ofy = static_cast<int32_t>(Bits(offset, 32, 16));
-    uint32_t rasterPrim = static_cast<uint32_t>(prim);
-    bool textured = (rasterPrim & kPrimTme) != 0;
-    GsRasterVertex vertices[3];
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const GsVertex& v = mQueue[i];
-        GsRasterVertex& r = vertices[i];
-        r.mX = static_cast<int32_t>(v.mX) - ofx;
-        r.mY = static_cast<int32_t>(v.mY) - ofy;
-        r.mZ = static_cast<double>(v.mZ);
-        r.mF = v.mF;
-        r.mR = v.mR;
-        r.mG = v.mG;
-        r.mB = v.mB;
-        r.mA = v.mA;
-        r.mS = Finite(v.mS);
-        r.mT = Finite(v.mT);
-        r.mQ = Finite(v.mQ);
-        r.mU = v.mU / 16.0;
-        r.mV = v.mV / 16.0;
-    }
     uint32_t kind;
     switch (type)
     {
@@ -598,25 +569,14 @@ void Gs::DrawPrimitive(uint32_t count)
             break;
         case kGsPrimSprite:
             kind = 1;
-            if (textured && (rasterPrim & kPrimFst) == 0)
-            {
-                // A sprite's texture runs linearly between its corners: take S / Q and T / Q there.
-                for (uint32_t i = 0; i < 2; ++i)
-                {
-                    double q = vertices[i].mQ;
-                    double scale = q != 0.0 ? 1.0 / q : 0.0;
-                    vertices[i].mU = vertices[i].mS * scale * state.mTexture.mLevels[0].mWidth;
-                    vertices[i].mV = vertices[i].mT * scale * state.mTexture.mLevels[0].mHeight;
-                }
-                rasterPrim |= kPrimFst;
-            }
             break;
         default:
             kind = 0;
             break;
     }
     ++mMemoryGeneration;
-    mRasterizer->Submit(kind, rasterPrim, vertices, state, mStateGeneration);
+    mRasterizer->Submit(kind, static_cast<uint32_t>(prim), mQueue, mQueueSerials, ofx, ofy, *mDrawState,
+                        mStateGeneration);
 }
 
 void Gs::LoadClut(uint64_t tex0)

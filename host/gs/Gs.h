@@ -164,6 +164,11 @@ public:
 
     // A general register write (A+D or REGLIST form). Unused bits are ignored.
     void WriteRegister(uint32_t address, uint64_t value);
+    // A vertex attribute register (RGBAQ, ST, UV, FOG), which only holds its value for the next vertex: the same as
+    // WriteRegister, without its dispatch.
+    void WriteAttribute(uint32_t address, uint64_t value) { mRegisters[address] = value; }
+    // XYZ2, XYZF2, XYZ3 or XYZF3, which kick a vertex: the same as WriteRegister, without its dispatch.
+    void WritePosition(uint32_t address, uint64_t value);
     // The last value written (reset defaults for COLCLAMP, TEXA, PRMODECONT).
     uint64_t GetRegister(uint32_t address) const;
 
@@ -273,6 +278,9 @@ private:
     uint64_t mDisplay[2] = {};
     bool mNtsc = true;
     GsVertex mQueue[3] = {};
+    // Each kicked vertex's serial number, so that the rasterizer queues a vertex that primitives share once.
+    uint64_t mQueueSerials[3] = {};
+    uint64_t mVertexSerial = 0;
     uint32_t mQueueCount = 0;
     std::unique_ptr<GsDrawState> mDrawState;
     bool mStateDirty = true;

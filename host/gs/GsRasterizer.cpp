@@ -1,11 +1,15 @@
-// The rasterizer's queue, its page hazards and its tiles: primitives are binned into 64 x 32 pixel tiles and drawn
-// on flush, in strips of a tile's rows, on a pool of threads.
+// The rasterizer's queue, its page hazards and its tiles: primitives are queued as their vertices, and on flush set up
+// and binned into 64 x 32 pixel tiles in chunks of the queue, then drawn in strips of a tile's rows, on a pool of
+// threads.
 //
 // What must stay true: the memory after a flush is the same for any thread count. A strip is drawn by one thread in
 // primitive order; primitives whose accesses could reach another strip's pixels (a texture read of pages the queue
-// writes, a frame and a depth buffer sharing pages) are kept apart by flushes; a primitive that reads what it writes
-// itself, or whose frame or depth box reaches the same memory from two of its tiles, goes into a serial batch, drawn
-// primitive by primitive in the hardware's order and never by the fused span.
+// writes, a frame and a depth buffer sharing pages) are kept apart in batches drawn one after the other; a primitive
+// that reads what it writes itself, or whose frame or depth box reaches the same memory from two of its tiles, goes
+// into a serial batch, drawn primitive by primitive in the hardware's order and never by the fused span. A tile's list
+// is the chunks' lists of it in chunk order, so its primitives come in queue order whichever thread set up which
+// chunk. The pages a state's footprint gives hold every page its primitives reach, so judging by them keeps apart at
+// least what judging each primitive would.
 
 #include "host/gs/GsRasterizerInternal.h"
 
@@ -27,10 +31,18 @@ constexpr uint32_t kPrimitiveCost = 64;
 // frame, so that a frame is handed over in a few batches and the pool's wake-ups and the batches' tile splits stay
 // few.
 constexpr uint64_t kOverlapCost = 131072;
+// While the pool draws, whether it is done is looked at every this many primitives: its count's cache line is the
+// drawing threads'.
+constexpr size_t kPollEvery = 16;
 // A batch is drawn in strips of a tile's rows, as many as give each thread about this many, up to the most that keep
 // a strip to whole cache lines of the frame's pages (8 rows).
 constexpr uint32_t kStripsPerThread = 32;
 constexpr uint32_t kMaxStripsPerTile = 4;
+// Set-up and binning are shared in chunks of at least this many primitives, about four a thread.
+constexpr uint32_t kMinChunk = 64;
+constexpr uint32_t kChunksPerThread = 4;
+// States' footprints kept for the states that come back (a mesh's layers, frame after frame).
+constexpr size_t kFootprintCache = 64;
 // How long a thread looks for what it waits on before it sleeps. Waking a sleeping thread takes tens of
 // microseconds, more on a virtual machine; spinning this long bridges the gaps between the flushes of one frame and
 // the last strips of a batch, and still gives an idle core back soon. Past the first few microseconds the spinning
@@ -88,15 +100,44 @@ constexpr uint32_t RangeEnd(uint64_t range)
 {
     return static_cast<uint32_t>(range >> 32);
 }
+
+constexpr uint64_t PackClaims(uint32_t generation, uint32_t count, uint32_t next)
+{
+    return static_cast<uint64_t>(generation) << 32 | static_cast<uint64_t>(count) << 16 | next;
+}
+
+// The keys of a state's frame and depth mappings, as MappingId takes them.
+uint64_t FrameMappingKey(const GsDrawState& st)
+{
+    return static_cast<uint64_t>(st.mFpsm) << 40 | static_cast<uint64_t>(st.mFbw) << 32 | st.mFbp;
+}
+
+uint64_t ZMappingKey(const GsDrawState& st)
+{
+    return static_cast<uint64_t>(1) << 48 | static_cast<uint64_t>(st.mZpsm | 0x30) << 40 |
+           static_cast<uint64_t>(st.mFbw) << 32 | st.mZbp;
+}
+
+bool UsesDepth(const GsDrawState& st)
+{
+    return st.mZte && (st.mZtst >= 2 || !st.mZmsk);
+}
+
+uint64_t Nanoseconds(std::chrono::steady_clock::duration duration)
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count());
+}
 } // namespace
 
 GsRasterizer::Batch::Batch() : mStates(new GsDrawState[kMaxStates])
 {
-    mPrimitives.reserve(1024);
+    mQueued.reserve(1024);
+    mVertices.reserve(1024);
 }
 
 GsRasterizer::GsRasterizer(uint8_t* memory)
-    : mMemory(memory), mQueue(std::make_unique<Batch>()), mDrawn(std::make_unique<Batch>())
+    : mMemory(memory), mQueue(std::make_unique<Batch>()), mDrawn(std::make_unique<Batch>()),
+      mShares(std::make_unique<StripShare[]>(1))
 {
 }
 
@@ -149,6 +190,7 @@ GsRasterCounts GsRasterizer::GetCounts() const
         counts.mCommonSpans += mShares[thread].mCounts.mCommonSpans;
         counts.mFilledSpans += mShares[thread].mCounts.mFilledSpans;
         counts.mBlendedDepthSpans += mShares[thread].mCounts.mBlendedDepthSpans;
+        counts.mPoolBusyNanoseconds += mShares[thread].mBusyNanoseconds.load(std::memory_order_relaxed);
     }
     return counts;
 }
@@ -159,6 +201,7 @@ void GsRasterizer::ResetCounts()
     for (int thread = 0; mShares != nullptr && thread < mThreadCount; ++thread)
     {
         mShares[thread].mCounts = GsRasterCounts{};
+        mShares[thread].mBusyNanoseconds.store(0, std::memory_order_relaxed);
     }
 }
 
@@ -199,7 +242,7 @@ void GsRasterizer::WorkerLoop(uint32_t thread, uint32_t seen)
         {
             return;
         }
-        DrawStrips(thread);
+        DrawStrips(thread, seen);
     }
 }
 
@@ -218,8 +261,8 @@ uint16_t GsRasterizer::MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint
     return static_cast<uint16_t>(mMappings.size());
 }
 
-bool GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
-                                     std::vector<uint16_t>& pages) const
+bool GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t psm, int32_t minX, int32_t minY,
+                                     int32_t maxX, int32_t maxY, std::vector<uint16_t>& pages) const
 {
     const GsPsmLayout* layout = GsGetPsmLayout(psm);
     if (layout == nullptr)
@@ -227,10 +270,10 @@ bool GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t ps
         return false;
     }
     uint32_t pagesPerRow = bw * 64 / layout->mPageWidth;
-    uint32_t firstColumn = static_cast<uint32_t>(p.mMinX) / layout->mPageWidth;
-    uint32_t lastColumn = static_cast<uint32_t>(p.mMaxX) / layout->mPageWidth;
-    uint32_t firstRow = static_cast<uint32_t>(p.mMinY) / layout->mPageHeight;
-    uint32_t lastRow = static_cast<uint32_t>(p.mMaxY) / layout->mPageHeight;
+    uint32_t firstColumn = static_cast<uint32_t>(minX) / layout->mPageWidth;
+    uint32_t lastColumn = static_cast<uint32_t>(maxX) / layout->mPageWidth;
+    uint32_t firstRow = static_cast<uint32_t>(minY) / layout->mPageHeight;
+    uint32_t lastRow = static_cast<uint32_t>(maxY) / layout->mPageHeight;
     for (uint32_t py = firstRow; py <= lastRow; ++py)
     {
         for (uint32_t px = firstColumn; px <= lastColumn; ++px)
@@ -242,7 +285,7 @@ bool GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t ps
     return lastColumn >= pagesPerRow || (lastRow - firstRow) * pagesPerRow + (lastColumn - firstColumn) >= kGsPageCount;
 }
 
-void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& st, PageSet& pages) const
+void GsRasterizer::CollectTexturePages(const GsRasterPrimitive* primitive, const GsDrawState& st, PageSet& pages) const
 {
     const GsTextureSetup& tex = st.mTexture;
     const GsPsmLayout* layout = GsGetPsmLayout(tex.mPsm);
@@ -253,11 +296,12 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive& p, const GsDrawS
     // The texel rectangle the primitive can reach at level 0, from its coordinates at the vertices (perspective
     // interpolation stays between them when Q keeps its sign), then widened for filtering.
     double minU = 0, maxU = 0, minV = 0, maxV = 0;
-    bool whole = false;
+    bool whole = primitive == nullptr;
     int32_t width = tex.mLevels[0].mWidth;
     int32_t height = tex.mLevels[0].mHeight;
-    if (p.mKind == kKindTriangle || p.mKind == kKindSprite)
+    if (primitive != nullptr && (primitive->mKind == kKindTriangle || primitive->mKind == kKindSprite))
     {
+        const GsRasterPrimitive& p = *primitive;
         if (p.mKind == kKindSprite)
         {
             // The corners of the sprite's pixel box.
@@ -409,23 +453,29 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
 {
     mScratchPages.clear();
     mScratchTexturePages.reset();
-    bool zUsed = st.mZte && (st.mZtst >= 2 || !st.mZmsk);
+    bool zUsed = UsesDepth(st);
     // An image whose box reaches the same memory from two pages has tiles that share pixels' words.
-    bool overlapsItself = CollectImagePages(st.mFbp, st.mFbw, st.mFpsm, p, mScratchPages);
-    size_t framePages = mScratchPages.size();
-    mScratchFramePages = framePages;
+    bool overlapsItself =
+        CollectImagePages(st.mFbp, st.mFbw, st.mFpsm, p.mMinX, p.mMinY, p.mMaxX, p.mMaxY, mScratchPages);
+    mScratchFramePages = mScratchPages.size();
     if (zUsed)
     {
-        overlapsItself = CollectImagePages(st.mZbp, st.mFbw, st.mZpsm | 0x30, p, mScratchPages) || overlapsItself;
+        overlapsItself =
+            CollectImagePages(st.mZbp, st.mFbw, st.mZpsm | 0x30, p.mMinX, p.mMinY, p.mMaxX, p.mMaxY, mScratchPages) ||
+            overlapsItself;
     }
     if ((p.mPrim & kPrimTme) != 0)
     {
-        CollectTexturePages(p, st, mScratchTexturePages);
+        CollectTexturePages(&p, st, mScratchTexturePages);
     }
-    uint64_t frameKey = static_cast<uint64_t>(0) << 48 | static_cast<uint64_t>(st.mFpsm) << 40 |
-                        static_cast<uint64_t>(st.mFbw) << 32 | st.mFbp;
-    uint64_t zKey = static_cast<uint64_t>(1) << 48 | static_cast<uint64_t>(st.mZpsm | 0x30) << 40 |
-                    static_cast<uint64_t>(st.mFbw) << 32 | st.mZbp;
+    return CheckScratchHazards(st, overlapsItself, alone);
+}
+
+bool GsRasterizer::CheckScratchHazards(const GsDrawState& st, bool overlapsItself, bool& alone)
+{
+    const size_t framePages = mScratchFramePages;
+    const uint64_t frameKey = FrameMappingKey(st);
+    const uint64_t zKey = ZMappingKey(st);
 
     // A primitive whose own accesses overlap through different arrangements must be drawn in one fixed order.
     PageSet written;
@@ -443,7 +493,7 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
         written.set(mScratchPages[i]);
     }
     alone = alone || (mScratchTexturePages & written).any();
-    if (mQueue->mPrimitives.empty())
+    if (mQueue->mQueued.empty())
     {
         return false;
     }
@@ -473,7 +523,7 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
 
 void GsRasterizer::RecordAccesses(const GsDrawState& st)
 {
-    bool zUsed = st.mZte && (st.mZtst >= 2 || !st.mZmsk);
+    bool zUsed = UsesDepth(st);
     uint16_t frameId = MappingId(0, st.mFbp, st.mFbw, st.mFpsm);
     uint16_t zId = zUsed ? MappingId(1, st.mZbp, st.mFbw, st.mZpsm | 0x30) : 0;
     // CheckHazards left this primitive's pages in the scratch members, frame pages first.
@@ -488,47 +538,231 @@ void GsRasterizer::RecordAccesses(const GsDrawState& st)
     mQueuedTexturePages |= mScratchTexturePages;
 }
 
-void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* vertices, const GsDrawState& state,
-                          uint64_t stateGeneration)
+GsRasterizer::Footprint& GsRasterizer::FindFootprint(const GsDrawState& st, bool textured)
 {
-    GsRasterPrimitive p;
-    p.mKind = kind;
-    p.mPrim = prim;
-    bool textured = (prim & kPrimTme) != 0;
-    bool gouraud = (prim & kPrimIip) != 0;
-    if (kind == kKindTriangle)
+    std::vector<uint32_t>& key = mScratchKey;
+    key.clear();
+    const bool zUsed = UsesDepth(st);
+    key.insert(key.end(),
+               {st.mFbp, st.mFbw, st.mFpsm, zUsed ? st.mZbp : 0u, zUsed ? st.mZpsm : 0u, zUsed ? 1u : 0u,
+                static_cast<uint32_t>(st.mScissor[0]), static_cast<uint32_t>(st.mScissor[1]),
+                static_cast<uint32_t>(st.mScissor[2]), static_cast<uint32_t>(st.mScissor[3]), textured ? 1u : 0u});
+    if (textured)
     {
-        SetupTriangle(p, vertices, gouraud, textured);
+        const GsTextureSetup& tex = st.mTexture;
+        key.insert(key.end(), {tex.mPsm, tex.mWms, tex.mWmt, tex.mLevelCount, st.mMxl, st.mLcm ? 1u : 0u, st.mMmin});
+        for (uint32_t level = 0; level < tex.mLevelCount && level < 4; ++level)
+        {
+            const GsTextureLevel& lv = tex.mLevels[level];
+            key.insert(key.end(),
+                       {lv.mBase, lv.mPagesPerRow, static_cast<uint32_t>(lv.mWidth), static_cast<uint32_t>(lv.mHeight),
+                        static_cast<uint32_t>(lv.mMinU), static_cast<uint32_t>(lv.mMaxU),
+                        static_cast<uint32_t>(lv.mMinV), static_cast<uint32_t>(lv.mMaxV)});
+        }
     }
-    else if (kind == kKindSprite)
+    ++mFootprintUses;
+    for (const std::unique_ptr<Footprint>& footprint : mFootprints)
     {
-        SetupSprite(p, vertices, textured);
+        if (footprint->mKey == key)
+        {
+            footprint->mLastUse = mFootprintUses;
+            return *footprint;
+        }
     }
-    else
+    if (mFootprints.size() < kFootprintCache)
     {
-        SetupLine(p, vertices, gouraud, textured);
+        mFootprints.push_back(std::make_unique<Footprint>());
     }
-    p.mMinX = std::max({p.mMinX, state.mScissor[0], 0});
-    p.mMaxX = std::min({p.mMaxX, state.mScissor[1], 2047});
-    p.mMinY = std::max({p.mMinY, state.mScissor[2], 0});
-    p.mMaxY = std::min({p.mMaxY, state.mScissor[3], 2047});
-    if (p.mMinX > p.mMaxX || p.mMinY > p.mMaxY)
+    Footprint* slot = mFootprints.front().get();
+    for (const std::unique_ptr<Footprint>& footprint : mFootprints)
+    {
+        slot = footprint->mLastUse < slot->mLastUse ? footprint.get() : slot;
+    }
+    Footprint& f = *slot;
+    f.mKey = key;
+    f.mLastUse = mFootprintUses;
+    f.mBatch = 0;
+    // Every pixel a primitive of the state can draw lies in its scissor box.
+    const int32_t minX = std::max(st.mScissor[0], 0);
+    const int32_t maxX = std::min(st.mScissor[1], 2047);
+    const int32_t minY = std::max(st.mScissor[2], 0);
+    const int32_t maxY = std::min(st.mScissor[3], 2047);
+    mScratchPages.clear();
+    mScratchFramePages = 0;
+    mScratchTexturePages.reset();
+    bool overlapsItself = false;
+    if (minX <= maxX && minY <= maxY)
+    {
+        overlapsItself = CollectImagePages(st.mFbp, st.mFbw, st.mFpsm, minX, minY, maxX, maxY, mScratchPages);
+        mScratchFramePages = mScratchPages.size();
+        if (zUsed)
+        {
+            overlapsItself =
+                CollectImagePages(st.mZbp, st.mFbw, st.mZpsm | 0x30, minX, minY, maxX, maxY, mScratchPages) ||
+                overlapsItself;
+        }
+        if (textured)
+        {
+            CollectTexturePages(nullptr, st, mScratchTexturePages);
+        }
+    }
+    f.mImagePages = mScratchPages;
+    f.mFramePages = mScratchFramePages;
+    f.mTexturePages = mScratchTexturePages;
+    // Whether the footprint conflicts with the queue does not matter here, only whether it could be drawn alone, as
+    // CheckScratchHazards judges a primitive.
+    PageSet written;
+    for (size_t i = 0; i < f.mFramePages; ++i)
+    {
+        written.set(f.mImagePages[i]);
+    }
+    bool alone = overlapsItself;
+    for (size_t i = f.mFramePages; i < f.mImagePages.size(); ++i)
+    {
+        alone = alone || written.test(f.mImagePages[i]);
+    }
+    for (size_t i = f.mFramePages; i < f.mImagePages.size(); ++i)
+    {
+        written.set(f.mImagePages[i]);
+    }
+    alone = alone || (f.mTexturePages & written).any();
+    f.mExact = alone;
+    return f;
+}
+
+bool GsRasterizer::FootprintConflicts(const Footprint& f, const GsDrawState& st)
+{
+    if (mQueue->mQueued.empty() || f.mBatch == mBatchSerial)
+    {
+        // Every footprint in the queue was judged against everything queued before it, and a conflict goes both ways.
+        return false;
+    }
+    mScratchPages = f.mImagePages;
+    mScratchFramePages = f.mFramePages;
+    mScratchTexturePages = f.mTexturePages;
+    bool alone = false;
+    return CheckScratchHazards(st, false, alone);
+}
+
+void GsRasterizer::RecordFootprint(Footprint& f, const GsDrawState& st)
+{
+    if (f.mBatch == mBatchSerial)
     {
         return;
     }
+    f.mBatch = mBatchSerial;
+    mScratchPages = f.mImagePages;
+    mScratchFramePages = f.mFramePages;
+    mScratchTexturePages = f.mTexturePages;
+    RecordAccesses(st);
+}
+
+void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices, const uint64_t* vertexSerials,
+                          int32_t offsetX, int32_t offsetY, const GsDrawState& state, uint64_t stateGeneration)
+{
     if (state.mZte && state.mZtst == 0)
     {
         return;
     }
+    const uint32_t count = kind == kKindTriangle ? 3 : 2;
+    // A box around every pixel the primitive can draw, from its vertices alone (a line reaches a pixel beyond them).
+    int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int32_t x = static_cast<int32_t>(vertices[i].mX) - offsetX;
+        const int32_t y = static_cast<int32_t>(vertices[i].mY) - offsetY;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    minX = std::max({(minX >> 4) - 1, state.mScissor[0], 0});
+    maxX = std::min({(maxX >> 4) + 1, state.mScissor[1], 2047});
+    minY = std::max({(minY >> 4) - 1, state.mScissor[2], 0});
+    maxY = std::min({(maxY >> 4) + 1, state.mScissor[3], 2047});
+    if (minX > maxX || minY > maxY)
+    {
+        return;
+    }
+    const bool textured = (prim & kPrimTme) != 0;
+    const bool spriteStq = kind == kKindSprite && textured && (prim & kPrimFst) == 0;
+    if (spriteStq)
+    {
+        // A sprite's texture runs linearly between its corners: set-up takes S / Q and T / Q there.
+        prim |= kPrimFst;
+    }
 
     // Primitives that must be drawn in a fixed order gather in a serial batch, drawn primitive by primitive; any
-    // other primitive goes into a parallel batch, drawn tile by tile.
-    bool alone = false;
-    bool conflict = CheckHazards(p, state, alone);
-    if (!mQueue->mPrimitives.empty() && (alone != mSerial || (!mSerial && conflict) || mStateCount == kMaxStates))
+    // other primitive goes into a parallel batch, drawn tile by tile. A state whose footprint cannot make a primitive
+    // draw alone is judged once a batch; any other, primitive by primitive.
+    if (mFootprint == nullptr || !mHaveState || stateGeneration != mStateGeneration || textured != mFootprintTextured)
     {
-        Flush();
-        CheckHazards(p, state, alone);
+        mFootprint = &FindFootprint(state, textured);
+        mFootprintTextured = textured;
+    }
+    Footprint& footprint = *mFootprint;
+    bool alone = false;
+    bool conflict = false;
+    bool exactPath = false;
+    GsRasterPrimitive exact;
+    // Every image mode's pages are whole 64 x 32 tiles: a primitive over the tiles of the one before it, under the
+    // same state in the same batch, reaches the same pages, which that one's judgement already took in.
+    const int32_t tiles[4] = {minX / kTileWidth, minY / kTileHeight, maxX / kTileWidth, maxY / kTileHeight};
+    if (footprint.mExact && mLastTilesBatch == mBatchSerial && mLastTilesGeneration == stateGeneration &&
+        mLastTilesTextured == textured && std::equal(tiles, tiles + 4, mLastTiles))
+    {
+        QueuePrimitive(kind, prim, spriteStq, vertices, vertexSerials, count, offsetX, offsetY, minX, minY, maxX, maxY);
+        return;
+    }
+    mLastTilesBatch = 0;
+    if (footprint.mExact)
+    {
+        // The primitive's pages from the box round its vertices and its texture's whole footprint: where that shows
+        // no hazard, none is there; otherwise the set-up primitive's own box and texels decide.
+        mScratchPages.clear();
+        bool overlapsItself =
+            CollectImagePages(state.mFbp, state.mFbw, state.mFpsm, minX, minY, maxX, maxY, mScratchPages);
+        mScratchFramePages = mScratchPages.size();
+        if (UsesDepth(state))
+        {
+            overlapsItself =
+                CollectImagePages(state.mZbp, state.mFbw, state.mZpsm | 0x30, minX, minY, maxX, maxY, mScratchPages) ||
+                overlapsItself;
+        }
+        mScratchTexturePages = footprint.mTexturePages;
+        conflict = CheckScratchHazards(state, overlapsItself, alone);
+        if (alone || conflict)
+        {
+            exactPath = true;
+            const QueuedPrimitive q{static_cast<uint8_t>(kind),
+                                    spriteStq,
+                                    static_cast<uint16_t>(prim),
+                                    0,
+                                    static_cast<uint16_t>(offsetX),
+                                    static_cast<uint16_t>(offsetY),
+                                    {}};
+            GsRasterVertex converted[3];
+            ConvertVertices(vertices, count, converted);
+            const GsRasterVertex* corners[3] = {&converted[0], &converted[1], &converted[count == 3 ? 2 : 1]};
+            SetupPrimitive(q, corners, state, exact);
+            if (exact.mMinX > exact.mMaxX || exact.mMinY > exact.mMaxY)
+            {
+                return;
+            }
+            conflict = CheckHazards(exact, state, alone);
+        }
+    }
+    else
+    {
+        conflict = FootprintConflicts(footprint, state);
+    }
+    if (!mQueue->mQueued.empty() && (alone != mSerial || (!mSerial && conflict) || mStateCount == kMaxStates))
+    {
+        EndBatch();
+        if (exactPath)
+        {
+            CheckHazards(exact, state, alone);
+        }
     }
     mSerial = alone;
     // Flushing hands the queue's storage to the pool: the queue is the other batch from here.
@@ -542,41 +776,91 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* ve
         ++mStateCount;
         mHaveState = true;
     }
-    p.mState = mStateCount - 1;
-    RecordAccesses(state);
-
-    if (queue.mPrimitives.empty() && !mWorkers.empty() && !mDrawing)
+    if (footprint.mExact)
     {
-        // The workers may have gone to sleep since the last batch: they get up while the batch is queued.
-        CallWorkers();
-    }
-    uint32_t index = static_cast<uint32_t>(queue.mPrimitives.size());
-    queue.mPrimitives.push_back(p);
-    const int minX = p.mMinX, maxX = p.mMaxX, minY = p.mMinY, maxY = p.mMaxY;
-    for (int ty = minY / kTileHeight; ty <= maxY / kTileHeight; ++ty)
-    {
-        int height = std::min(maxY, ty * kTileHeight + kTileHeight - 1) - std::max(minY, ty * kTileHeight) + 1;
-        for (int tx = minX / kTileWidth; tx <= maxX / kTileWidth; ++tx)
+        // The scratch pages are the primitive's, from either judgement.
+        RecordAccesses(state);
+        if (!exactPath)
         {
-            uint32_t tile = static_cast<uint32_t>(ty * kTilesAcross + tx);
-            std::vector<uint32_t>& list = queue.mTileLists[tile];
-            if (list.empty())
-            {
-                queue.mActiveTiles.push_back(tile);
-            }
-            list.push_back(index);
-            int width = std::min(maxX, tx * kTileWidth + kTileWidth - 1) - std::max(minX, tx * kTileWidth) + 1;
-            uint32_t cost = static_cast<uint32_t>(width * height) + kPrimitiveCost;
-            queue.mTileCosts[tile] += cost;
-            queue.mCost += cost;
+            mLastTilesBatch = mBatchSerial;
+            mLastTilesGeneration = stateGeneration;
+            mLastTilesTextured = textured;
+            std::copy(tiles, tiles + 4, mLastTiles);
         }
     }
-    if (queue.mPrimitives.size() >= kMaxQueued)
+    else
     {
-        Flush();
+        RecordFootprint(footprint, state);
+    }
+    QueuePrimitive(kind, prim, spriteStq, vertices, vertexSerials, count, offsetX, offsetY, minX, minY, maxX, maxY);
+}
+
+void GsRasterizer::QueuePrimitive(uint32_t kind, uint32_t prim, bool spriteStq, const GsVertex* vertices,
+                                  const uint64_t* vertexSerials, uint32_t count, int32_t offsetX, int32_t offsetY,
+                                  int32_t minX, int32_t minY, int32_t maxX, int32_t maxY)
+{
+    Batch& queue = *mQueue;
+
+    if (queue.mQueued.empty())
+    {
+        if (!mWorkers.empty() && !mDrawing)
+        {
+            // The workers may have gone to sleep since the last batch: they get up while the batch is queued.
+            CallWorkers();
+        }
+        queue.mBox[0] = minX;
+        queue.mBox[1] = minY;
+        queue.mBox[2] = maxX;
+        queue.mBox[3] = maxY;
+    }
+    else
+    {
+        queue.mBox[0] = std::min(queue.mBox[0], minX);
+        queue.mBox[1] = std::min(queue.mBox[1], minY);
+        queue.mBox[2] = std::max(queue.mBox[2], maxX);
+        queue.mBox[3] = std::max(queue.mBox[3], maxY);
+    }
+    ++mCounts.mPrimitives;
+    // The queue's storage was last touched by the threads that set it up: ask for its next lines ahead.
+    __builtin_prefetch(queue.mQueued.data() + std::min(queue.mQueued.size() + 16, queue.mQueued.capacity() - 1), 1);
+    __builtin_prefetch(queue.mVertices.data() + std::min(queue.mVertices.size() + 12, queue.mVertices.capacity() - 1),
+                       1);
+    QueuedPrimitive& q = queue.mQueued.emplace_back();
+    q.mKind = static_cast<uint8_t>(kind);
+    q.mPrim = static_cast<uint16_t>(prim);
+    q.mState = static_cast<uint16_t>(mStateCount - 1);
+    q.mSpriteStq = spriteStq;
+    q.mOffsetX = static_cast<uint16_t>(offsetX);
+    q.mOffsetY = static_cast<uint16_t>(offsetY);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        // Which of the three recent vertices this is, without a branch on which: strips and fans take each slot in
+        // turn.
+        const uint64_t serial = vertexSerials[i];
+        const bool in0 = mRecentSerials[0] == serial;
+        const bool in1 = mRecentSerials[1] == serial;
+        const bool in2 = mRecentSerials[2] == serial;
+        uint32_t index = in0 ? mRecentIndexes[0] : (in1 ? mRecentIndexes[1] : mRecentIndexes[2]);
+        if (!(in0 || in1 || in2))
+        {
+            const uint32_t slot = mRecentNext;
+            mRecentNext = mRecentNext == 2 ? 0 : mRecentNext + 1;
+            index = static_cast<uint32_t>(queue.mVertices.size());
+            mRecentSerials[slot] = serial;
+            mRecentIndexes[slot] = index;
+            queue.mVertices.push_back(vertices[i]);
+        }
+        q.mVertices[i] = index;
+    }
+    q.mVertices[2] = count == 3 ? q.mVertices[2] : q.mVertices[1];
+    queue.mCost += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1) + kPrimitiveCost;
+    if (queue.mQueued.size() >= kMaxQueued)
+    {
+        EndBatch();
     }
     else if (queue.mCost >= kOverlapCost && !mSerial && mPaths.mOverlap && !mWorkers.empty() &&
-             (!mDrawing || mStripsLeft.load(std::memory_order_acquire) == 0))
+             (!mDrawing ||
+              (queue.mQueued.size() % kPollEvery == 0 && mStripsLeft.load(std::memory_order_acquire) == 0)))
     {
         // Enough to keep the pool busy, and the pool is free: it draws this while the caller queues what follows.
         Run(false, false);
@@ -609,7 +893,7 @@ void GsRasterizer::FlushIfQueued(uint32_t firstBlock, uint32_t count, bool sampl
             }
         }
     }
-    if (mQueue->mPrimitives.empty())
+    if (mQueue->mQueued.empty())
     {
         return;
     }
@@ -624,9 +908,21 @@ void GsRasterizer::FlushIfQueued(uint32_t firstBlock, uint32_t count, bool sampl
     }
 }
 
+void GsRasterizer::EndBatch()
+{
+    if (!mSerial && mPaths.mOverlap && !mWorkers.empty())
+    {
+        // Batches are drawn in order: the pool draws this one once the one before is drawn, while the caller queues
+        // the next.
+        Run(false, false);
+        return;
+    }
+    Run(mSerial, true);
+}
+
 void GsRasterizer::Flush()
 {
-    if (!mQueue->mPrimitives.empty())
+    if (!mQueue->mQueued.empty())
     {
         Run(mSerial, true);
     }
@@ -639,7 +935,8 @@ void GsRasterizer::Wait()
     {
         return;
     }
-    DrawStrips(0);
+    const auto start = std::chrono::steady_clock::now();
+    DrawStrips(0, mGeneration.load(std::memory_order_relaxed));
     for (uint32_t left = mStripsLeft.load(std::memory_order_acquire); left != 0;
          left = mStripsLeft.load(std::memory_order_acquire))
     {
@@ -650,18 +947,129 @@ void GsRasterizer::Wait()
     }
     mDrawing = false;
     ClearBatch(*mDrawn);
+    mCounts.mCallerWaitNanoseconds += Nanoseconds(std::chrono::steady_clock::now() - start);
 }
 
 void GsRasterizer::ClearBatch(Batch& batch)
 {
     for (uint32_t tile : batch.mActiveTiles)
     {
-        batch.mTileLists[tile].clear();
+        batch.mTileSegments[tile].clear();
         batch.mTileCosts[tile] = 0;
     }
     batch.mActiveTiles.clear();
-    batch.mPrimitives.clear();
+    batch.mQueued.clear();
+    batch.mVertices.clear();
+    batch.mChunkCount = 0;
     batch.mCost = 0;
+}
+
+void GsRasterizer::SetupQueued(const Batch& batch, uint32_t index, GsRasterPrimitive& p)
+{
+    const QueuedPrimitive& q = batch.mQueued[index];
+    GsRasterVertex converted[3];
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        ConvertVertices(&batch.mVertices[q.mVertices[i]], 1, &converted[i]);
+    }
+    const GsRasterVertex* corners[3] = {&converted[0], &converted[1], &converted[2]};
+    SetupPrimitive(q, corners, batch.mStates[q.mState], p);
+}
+
+void GsRasterizer::PrepareChunk(Batch& batch, uint32_t chunkIndex, BinScratch& scratch)
+{
+    Chunk& chunk = batch.mChunks[chunkIndex];
+    chunk.mFirst = chunkIndex * batch.mChunkSize;
+    chunk.mEnd = std::min(chunk.mFirst + batch.mChunkSize, static_cast<uint32_t>(batch.mQueued.size()));
+    chunk.mIndexes.clear();
+    chunk.mRuns.clear();
+    // Each primitive's tiles, in primitive order; then sorted by tile, keeping that order within a tile.
+    scratch.mEntries.clear();
+    scratch.mTouched.clear();
+    // A primitive's vertices are among the last queued when it was: the chunk's lie in one short run.
+    uint32_t firstVertex = UINT32_MAX;
+    uint32_t lastVertex = 0;
+    for (uint32_t index = chunk.mFirst; index < chunk.mEnd; ++index)
+    {
+        for (uint32_t vertex : batch.mQueued[index].mVertices)
+        {
+            firstVertex = std::min(firstVertex, vertex);
+            lastVertex = std::max(lastVertex, vertex);
+        }
+    }
+    if (chunk.mFirst < chunk.mEnd)
+    {
+        scratch.mVertices.resize(lastVertex - firstVertex + 1);
+        ConvertVertices(&batch.mVertices[firstVertex], scratch.mVertices.size(), scratch.mVertices.data());
+    }
+    for (uint32_t index = chunk.mFirst; index < chunk.mEnd; ++index)
+    {
+        GsRasterPrimitive& p = batch.mPrimitives[index];
+        const QueuedPrimitive& q = batch.mQueued[index];
+        const GsRasterVertex* corners[3] = {&scratch.mVertices[q.mVertices[0] - firstVertex],
+                                            &scratch.mVertices[q.mVertices[1] - firstVertex],
+                                            &scratch.mVertices[q.mVertices[2] - firstVertex]};
+        SetupPrimitive(q, corners, batch.mStates[q.mState], p);
+        const int minX = p.mMinX, maxX = p.mMaxX, minY = p.mMinY, maxY = p.mMaxY;
+        if (minX > maxX || minY > maxY)
+        {
+            continue;
+        }
+        batch.mRows[index] = static_cast<uint32_t>(minY) | static_cast<uint32_t>(maxY) << 16;
+        for (int ty = minY / kTileHeight; ty <= maxY / kTileHeight; ++ty)
+        {
+            int height = std::min(maxY, ty * kTileHeight + kTileHeight - 1) - std::max(minY, ty * kTileHeight) + 1;
+            for (int tx = minX / kTileWidth; tx <= maxX / kTileWidth; ++tx)
+            {
+                uint32_t tile = static_cast<uint32_t>(ty * kTilesAcross + tx);
+                if (scratch.mCounts[tile] == 0)
+                {
+                    scratch.mTouched.push_back(tile);
+                }
+                ++scratch.mCounts[tile];
+                int width = std::min(maxX, tx * kTileWidth + kTileWidth - 1) - std::max(minX, tx * kTileWidth) + 1;
+                scratch.mCosts[tile] += static_cast<uint32_t>(width * height) + kPrimitiveCost;
+                scratch.mEntries.push_back(static_cast<uint64_t>(tile) << 32 | index);
+            }
+        }
+    }
+    uint32_t start = 0;
+    for (uint32_t tile : scratch.mTouched)
+    {
+        const uint32_t count = scratch.mCounts[tile];
+        chunk.mRuns.push_back(TileRun{tile, start, count, scratch.mCosts[tile]});
+        // From here the count is where the tile's next index goes.
+        scratch.mCounts[tile] = start;
+        scratch.mCosts[tile] = 0;
+        start += count;
+    }
+    chunk.mIndexes.resize(scratch.mEntries.size());
+    for (uint64_t entry : scratch.mEntries)
+    {
+        uint32_t& next = scratch.mCounts[entry >> 32];
+        chunk.mIndexes[next++] = static_cast<uint32_t>(entry);
+    }
+    for (uint32_t tile : scratch.mTouched)
+    {
+        scratch.mCounts[tile] = 0;
+    }
+}
+
+void GsRasterizer::MergeChunks(Batch& batch)
+{
+    for (uint32_t c = 0; c < batch.mChunkCount; ++c)
+    {
+        for (const TileRun& run : batch.mChunks[c].mRuns)
+        {
+            std::vector<TileSegment>& segments = batch.mTileSegments[run.mTile];
+            if (segments.empty())
+            {
+                batch.mActiveTiles.push_back(run.mTile);
+            }
+            segments.push_back(TileSegment{c, run.mStart, run.mCount});
+            batch.mTileCosts[run.mTile] += run.mCost;
+        }
+    }
 }
 
 void GsRasterizer::Run(bool singleThread, bool wait)
@@ -669,63 +1077,83 @@ void GsRasterizer::Run(bool singleThread, bool wait)
     // Batches are drawn one after the other: this one may depend on what the last one draws.
     Wait();
     Batch& queue = *mQueue;
-    if (singleThread || mWorkers.empty() || queue.mActiveTiles.size() < 2)
+    const uint32_t queued = static_cast<uint32_t>(queue.mQueued.size());
+    if (queue.mPrimitiveCapacity < queued)
     {
-        if (singleThread)
+        queue.mPrimitiveCapacity = std::max<size_t>(queued, queue.mPrimitiveCapacity * 2);
+        queue.mPrimitives.reset(new GsRasterPrimitive[queue.mPrimitiveCapacity]);
+        queue.mRows.reset(new uint32_t[queue.mPrimitiveCapacity]);
+    }
+    const uint32_t threads = static_cast<uint32_t>(mWorkers.size() + 1);
+    // Within one tile the caller draws it at once: the pool's wake-up would cost more.
+    const bool oneTile = queue.mBox[0] / kTileWidth == queue.mBox[2] / kTileWidth &&
+                         queue.mBox[1] / kTileHeight == queue.mBox[3] / kTileHeight;
+    if (singleThread)
+    {
+        // Primitive by primitive, each over its tiles in order: the order the hardware would follow for accesses that
+        // cross tiles.
+        const DrawPaths paths{
+            false,       false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth,
+            mPaths.mWide};
+        for (uint32_t index = 0; index < queued; ++index)
         {
-            // Primitive by primitive, each over its tiles in order: the order the hardware would follow for
-            // accesses that cross tiles.
-            const DrawPaths paths{
-                false,       false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth,
-                mPaths.mWide};
-            for (const GsRasterPrimitive& p : queue.mPrimitives)
+            GsRasterPrimitive& p = queue.mPrimitives[index];
+            SetupQueued(queue, index, p);
+            const GsDrawState& st = queue.mStates[p.mState];
+            for (int ty = p.mMinY / kTileHeight; p.mMinX <= p.mMaxX && ty <= p.mMaxY / kTileHeight; ++ty)
             {
-                const GsDrawState& st = queue.mStates[p.mState];
-                for (int ty = p.mMinY / kTileHeight; ty <= p.mMaxY / kTileHeight; ++ty)
+                for (int tx = p.mMinX / kTileWidth; tx <= p.mMaxX / kTileWidth; ++tx)
                 {
-                    for (int tx = p.mMinX / kTileWidth; tx <= p.mMaxX / kTileWidth; ++tx)
-                    {
-                        int cx0 = std::max(p.mMinX, tx * kTileWidth);
-                        int cx1 = std::min(p.mMaxX, tx * kTileWidth + kTileWidth - 1);
-                        int cy0 = std::max(p.mMinY, ty * kTileHeight);
-                        int cy1 = std::min(p.mMaxY, ty * kTileHeight + kTileHeight - 1);
-                        AddCounts(mCounts, DrawInRect(mMemory, st, p, cx0, cy0, cx1, cy1, paths));
-                    }
+                    int cx0 = std::max(p.mMinX, tx * kTileWidth);
+                    int cx1 = std::min(p.mMaxX, tx * kTileWidth + kTileWidth - 1);
+                    int cy0 = std::max(p.mMinY, ty * kTileHeight);
+                    int cy1 = std::min(p.mMaxY, ty * kTileHeight + kTileHeight - 1);
+                    AddCounts(mCounts, DrawInRect(mMemory, st, p, cx0, cy0, cx1, cy1, paths));
                 }
             }
         }
-        else
+        ClearBatch(queue);
+    }
+    else if (mWorkers.empty() || oneTile)
+    {
+        queue.mChunkSize = std::max<uint32_t>(queued, 1);
+        queue.mChunkCount = 1;
+        if (queue.mChunks.empty())
         {
-            for (uint32_t tile : queue.mActiveTiles)
-            {
-                AddCounts(mCounts, RunTile(queue, tile, 0, 1));
-            }
+            queue.mChunks.emplace_back();
+        }
+        PrepareChunk(queue, 0, *mShares[0].mScratch);
+        MergeChunks(queue);
+        for (uint32_t tile : queue.mActiveTiles)
+        {
+            AddCounts(mCounts, RunTile(queue, tile, 0, 1));
         }
         ClearBatch(queue);
     }
     else
     {
-        // Enough strips for each thread to end its share within a small part of the batch's time.
-        uint32_t threads = static_cast<uint32_t>(mWorkers.size() + 1);
-        uint32_t tiles = static_cast<uint32_t>(queue.mActiveTiles.size());
-        queue.mStripsPerTile = 1;
-        while (queue.mStripsPerTile < kMaxStripsPerTile && tiles * queue.mStripsPerTile < kStripsPerThread * threads)
+        queue.mChunkSize =
+            std::max(kMinChunk, (queued + threads * kChunksPerThread - 1) / (threads * kChunksPerThread));
+        queue.mChunkCount = (queued + queue.mChunkSize - 1) / queue.mChunkSize;
+        if (queue.mChunks.size() < queue.mChunkCount)
         {
-            queue.mStripsPerTile *= 2;
+            queue.mChunks.resize(queue.mChunkCount);
         }
+        queue.mFirstThread = wait ? 0 : 1;
         queue.mImagePages = mQueuedImagePages;
         queue.mAllPages = mQueuedImagePages | mQueuedTexturePages;
         std::swap(mQueue, mDrawn);
         mDrawing = true;
-        mStripsLeft.store(tiles * mDrawn->mStripsPerTile, std::memory_order_relaxed);
-        // A batch left to the pool is shared among the pool's threads alone: the caller's run would wait until it
-        // is done queuing.
-        ShareStrips(wait ? 0 : 1, threads);
+        // One more than the strips until the set-up is merged and the strips are known.
+        mStripsLeft.store(1, std::memory_order_relaxed);
+        mChunksLeft.store(mDrawn->mChunkCount, std::memory_order_relaxed);
+        const uint32_t generation = mGeneration.load(std::memory_order_relaxed) + 1;
+        mChunkClaims.store(PackClaims(generation, mDrawn->mChunkCount, 0), std::memory_order_relaxed);
         if (!wait)
         {
             ++mCounts.mOverlappedBatches;
         }
-        mGeneration.fetch_add(1, std::memory_order_release);
+        mGeneration.store(generation, std::memory_order_release);
         CallWorkers();
         if (wait)
         {
@@ -740,6 +1168,68 @@ void GsRasterizer::Run(bool singleThread, bool wait)
     mQueuedImagePages.reset();
     mQueuedTexturePages.reset();
     mMappings.clear();
+    ++mBatchSerial;
+    mRecentSerials[0] = mRecentSerials[1] = mRecentSerials[2] = ~0ull;
+}
+
+bool GsRasterizer::Prepare(uint32_t thread, uint32_t generation)
+{
+    BinScratch& scratch = *mShares[thread].mScratch;
+    uint64_t claims = mChunkClaims.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const uint32_t count = static_cast<uint32_t>(claims >> 16) & 0xFFFF;
+        const uint32_t next = static_cast<uint32_t>(claims) & 0xFFFF;
+        if (static_cast<uint32_t>(claims >> 32) != generation || next >= count)
+        {
+            break;
+        }
+        if (!mChunkClaims.compare_exchange_weak(claims, PackClaims(generation, count, next + 1),
+                                                std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            continue;
+        }
+        // The batch cannot end while one of its chunks is unprepared: it is the one being drawn.
+        Batch& batch = *mDrawn;
+        PrepareChunk(batch, next, scratch);
+        if (mChunksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            MergeChunks(batch);
+            // Enough strips for each thread to end its share within a small part of the batch's time.
+            const uint32_t tiles = static_cast<uint32_t>(batch.mActiveTiles.size());
+            batch.mStripsPerTile = 1;
+            while (batch.mStripsPerTile < kMaxStripsPerTile &&
+                   tiles * batch.mStripsPerTile < kStripsPerThread * static_cast<uint32_t>(mThreadCount))
+            {
+                batch.mStripsPerTile *= 2;
+            }
+            const uint32_t strips = tiles * batch.mStripsPerTile;
+            ShareStrips(batch.mFirstThread, static_cast<uint32_t>(mThreadCount));
+            mStripsLeft.fetch_add(strips, std::memory_order_relaxed);
+            mReady.store(generation, std::memory_order_release);
+            mReady.notify_all();
+            if (mStripsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            {
+                mStripsLeft.notify_all();
+            }
+            return true;
+        }
+        claims = mChunkClaims.load(std::memory_order_acquire);
+    }
+    // The last chunk's thread merges the batch: a short wait.
+    while (mReady.load(std::memory_order_acquire) != generation)
+    {
+        if (mGeneration.load(std::memory_order_acquire) != generation)
+        {
+            return false;
+        }
+        const uint32_t ready = mReady.load(std::memory_order_acquire);
+        if (ready != generation && !SpinUntilChanged(mReady, ready))
+        {
+            mReady.wait(ready, std::memory_order_acquire);
+        }
+    }
+    return true;
 }
 
 void GsRasterizer::ShareStrips(uint32_t firstThread, uint32_t threads)
@@ -824,19 +1314,29 @@ bool GsRasterizer::TakeStrip(uint32_t thread, uint32_t& strip)
     }
 }
 
-void GsRasterizer::DrawStrips(uint32_t thread)
+void GsRasterizer::DrawStrips(uint32_t thread, uint32_t generation)
 {
-    uint32_t strip;
-    while (TakeStrip(thread, strip))
+    const auto start = std::chrono::steady_clock::now();
+    if (Prepare(thread, generation))
     {
-        // Taking the strip acquired the batch it belongs to, whose strip count this is.
-        const Batch& batch = *mDrawn;
-        uint32_t strips = batch.mStripsPerTile;
-        AddCounts(mShares[thread].mCounts, RunTile(batch, batch.mActiveTiles[strip / strips], strip % strips, strips));
-        if (mStripsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        uint32_t strip;
+        while (TakeStrip(thread, strip))
         {
-            mStripsLeft.notify_all();
+            // Taking the strip acquired the batch it belongs to, whose strip count this is.
+            const Batch& batch = *mDrawn;
+            uint32_t strips = batch.mStripsPerTile;
+            AddCounts(mShares[thread].mCounts,
+                      RunTile(batch, batch.mActiveTiles[strip / strips], strip % strips, strips));
+            if (mStripsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            {
+                mStripsLeft.notify_all();
+            }
         }
+    }
+    if (thread != 0)
+    {
+        mShares[thread].mBusyNanoseconds.fetch_add(Nanoseconds(std::chrono::steady_clock::now() - start),
+                                                   std::memory_order_relaxed);
     }
 }
 
@@ -846,12 +1346,13 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
     int tx0 = static_cast<int>(tile % kTilesAcross) * kTileWidth;
     int ty0 = static_cast<int>(tile / kTilesAcross) * kTileHeight;
     int sy0 = ty0 + static_cast<int>(strip) * stripHeight;
-    const std::vector<uint32_t>& list = batch.mTileLists[tile];
-    if (!list.empty())
+    const std::vector<TileSegment>& segments = batch.mTileSegments[tile];
+    if (!segments.empty())
     {
         // A tile of a 32-bit frame is one whole page, whose lines the swizzled accesses reach in no order a
         // prefetcher can follow: ask for the strip's at once (a line holds 8 x 2 pixels).
-        const GsDrawState& st = batch.mStates[batch.mPrimitives[list[0]].mState];
+        const uint32_t first = batch.mChunks[segments[0].mChunk].mIndexes[segments[0].mStart];
+        const GsDrawState& st = batch.mStates[batch.mPrimitives[first].mState];
         if ((st.mFpsm & 0xF) <= 1)
         {
             uint32_t page = (st.mFbp + static_cast<uint32_t>(ty0 / kTileHeight) * st.mFbw +
@@ -871,24 +1372,37 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
     const DrawPaths paths{mPaths.mFusedSpan,   mPaths.mFusedDepth,   mPaths.mVector, mPaths.mCommonPixels,
                           mPaths.mFillSprites, mPaths.mBlendedDepth, mPaths.mWide};
     DrawCounts counts{};
-    for (uint32_t index : list)
+    for (const TileSegment& segment : segments)
     {
-        const GsRasterPrimitive& p = batch.mPrimitives[index];
-        int cx0 = std::max(p.mMinX, tx0);
-        int cx1 = std::min(p.mMaxX, tx0 + kTileWidth - 1);
-        int cy0 = std::max(p.mMinY, sy0);
-        int cy1 = std::min(p.mMaxY, sy0 + stripHeight - 1);
-        if (cy0 > cy1)
+        const uint32_t* indexes = batch.mChunks[segment.mChunk].mIndexes.data() + segment.mStart;
+        for (uint32_t k = 0; k < segment.mCount; ++k)
         {
-            continue;
+            if (k + 2 < segment.mCount)
+            {
+                // The set-up of a primitive two ahead, written by whichever thread set up its chunk.
+                const char* ahead = reinterpret_cast<const char*>(&batch.mPrimitives[indexes[k + 2]]);
+                for (size_t line = 0; line < sizeof(GsRasterPrimitive); line += 64)
+                {
+                    __builtin_prefetch(ahead + line);
+                }
+            }
+            const uint32_t rows = batch.mRows[indexes[k]];
+            int cy0 = std::max(static_cast<int>(rows & 0xFFFF), sy0);
+            int cy1 = std::min(static_cast<int>(rows >> 16), sy0 + stripHeight - 1);
+            if (cy0 > cy1)
+            {
+                continue;
+            }
+            const GsRasterPrimitive& p = batch.mPrimitives[indexes[k]];
+            int cx0 = std::max(p.mMinX, tx0);
+            int cx1 = std::min(p.mMaxX, tx0 + kTileWidth - 1);
+            DrawCounts drawn = DrawInRect(mMemory, batch.mStates[p.mState], p, cx0, cy0, cx1, cy1, paths);
+            counts.mSpans += drawn.mSpans;
+            counts.mFusedSpans += drawn.mFusedSpans;
+            counts.mCommonSpans += drawn.mCommonSpans;
+            counts.mFilledSpans += drawn.mFilledSpans;
+            counts.mBlendedDepthSpans += drawn.mBlendedDepthSpans;
         }
-        DrawCounts drawn = DrawInRect(mMemory, batch.mStates[p.mState], p, cx0, cy0, cx1, cy1, paths);
-        counts.mSpans += drawn.mSpans;
-        counts.mFusedSpans += drawn.mFusedSpans;
-        counts.mCommonSpans += drawn.mCommonSpans;
-        counts.mFilledSpans += drawn.mFilledSpans;
-        counts.mBlendedDepthSpans += drawn.mBlendedDepthSpans;
-        counts.mBlendedDepthSpans += drawn.mBlendedDepthSpans;
     }
     return counts;
 }

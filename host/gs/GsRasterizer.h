@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/gs/Gs.h"
 #include "host/gs/GsTexture.h"
 
 #include <atomic>
@@ -138,8 +139,8 @@ struct GsRasterPaths
     // The pixel operations specialised for what most primitives draw into: a 32- or 24-bit frame without a write
     // mask and a 32- or 24-bit depth buffer, with no alpha test that can fail.
     bool mCommonPixels = true;
-    // The pool's threads draw the front of a long queue while the caller goes on queuing behind it; off, a queue is
-    // drawn only when it is flushed.
+    // The pool's threads draw the front of a long queue, and a batch that a primitive's hazards end, while the caller
+    // goes on queuing behind it; off, a queue is drawn only when it is flushed or ended.
     bool mOverlap = true;
     // Flat sprites without texture, blend, fog or depth test through the common pixel operations, filled as
     // rectangles: whole 8 x 8 blocks of the frame and depth as runs of words. Only with mCommonPixels.
@@ -167,14 +168,24 @@ struct GsRasterCounts
     uint64_t mBlendedDepthSpans = 0;
     // Batches the pool's threads began while the caller went on queuing.
     uint64_t mOverlappedBatches = 0;
+    // Primitives queued.
+    uint64_t mPrimitives = 0;
+    // Time the pool's threads spent setting up, binning and drawing, summed over the threads; and the time the
+    // caller spent waiting for the pool (helping it draw, or idle), which is time it did not spend feeding.
+    uint64_t mPoolBusyNanoseconds = 0;
+    uint64_t mCallerWaitNanoseconds = 0;
 };
 
-// Queues primitives, bins them into 64 x 32 pixel tiles (one CT32 page each) and draws them on flush, in strips of a
-// tile's rows, on a pool of threads. A strip is drawn by one thread in primitive order, so every pixel sees the same
-// sequence of operations whatever the thread count. Primitives whose memory accesses could reach another strip's
-// pixels (a texture read of pages the queue writes, a frame and a depth buffer sharing pages) are separated by
-// flushes; a primitive that reads what it writes itself, or whose frame or depth box reaches the same memory from
-// two of its tiles, is drawn alone by one thread.
+// Queues primitives as their raw vertices and a state index, and on flush sets them up, bins them into 64 x 32 pixel
+// tiles (one CT32 page each) and draws them, in strips of a tile's rows, on a pool of threads: set-up and binning
+// run in chunks of the queue, and each tile's list is the chunks' lists merged in primitive order. A strip is drawn by
+// one thread in primitive order, so every pixel sees the same sequence of operations whatever the thread count.
+// Primitives whose memory accesses could reach another strip's pixels (a texture read of pages the queue writes, a
+// frame and a depth buffer sharing pages) go into batches of their own, drawn one after the other; a primitive that
+// reads what it writes itself, or whose frame or depth box reaches the same memory from two of its tiles, is drawn
+// alone by one thread. The pages are judged once per state from what the state can reach (its scissor box, its
+// texture's levels); only a state that could make a primitive draw alone is judged primitive by primitive, from the
+// primitive's own box.
 //
 // Once a parallel queue holds enough work and the pool is idle, the pool starts drawing it while the caller queues
 // what follows into a second batch; batches are drawn one after the other, and whatever touches memory from outside
@@ -199,10 +210,11 @@ public:
     GsRasterCounts GetCounts() const;
     void ResetCounts();
 
-    // Queues a primitive (kind 0 triangle, 1 sprite, 2 line) with the given state; states with the same generation
-    // number are the same.
-    void Submit(uint32_t kind, uint32_t prim, const GsRasterVertex* vertices, const GsDrawState& state,
-                uint64_t stateGeneration);
+    // Queues a primitive (kind 0 triangle, 1 sprite, 2 line) of the given vertices as the GS holds them, placed by
+    // XYOFFSET (offsetX, offsetY in 12.4), with the given state; states with the same generation number are the same.
+    // Each vertex comes with the GS's serial number for it: a vertex that the last primitives shared is queued once.
+    void Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices, const uint64_t* vertexSerials, int32_t offsetX,
+                int32_t offsetY, const GsDrawState& state, uint64_t stateGeneration);
 
     // Makes sure nothing queued touches blocks [firstBlock, firstBlock + count) (wrapping at the end of memory)
     // before the caller reads or writes them directly (transfers, CLUT loads).
@@ -213,23 +225,105 @@ public:
 
     void Flush();
 
-    uint32_t GetQueuedCount() const { return static_cast<uint32_t>(mQueue->mPrimitives.size()); }
+    uint32_t GetQueuedCount() const { return static_cast<uint32_t>(mQueue->mQueued.size()); }
 
 private:
     using PageSet = std::bitset<kGsPageCount>;
+
+    // A queued primitive: set up on the drawing threads from its vertices, the batch's mVertices[mVertices[i]].
+    struct QueuedPrimitive
+    {
+        uint8_t mKind;
+        // A textured sprite with S, T and Q: its texel coordinates come from S / Q and T / Q at its corners.
+        bool mSpriteStq;
+        // PRIM's 11 bits.
+        uint16_t mPrim;
+        uint16_t mState;
+        // XYOFFSET's 16-bit fields.
+        uint16_t mOffsetX;
+        uint16_t mOffsetY;
+        uint32_t mVertices[3];
+    };
+
+    // A run of a chunk's binned primitives that lie in one tile.
+    struct TileRun
+    {
+        uint32_t mTile;
+        uint32_t mStart;
+        uint32_t mCount;
+        uint32_t mCost;
+    };
+
+    // A run of the queue set up and binned by one thread: its primitives' indexes sorted by tile, each tile's in
+    // primitive order.
+    struct Chunk
+    {
+        uint32_t mFirst = 0;
+        uint32_t mEnd = 0;
+        std::vector<uint32_t> mIndexes;
+        std::vector<TileRun> mRuns;
+    };
+
+    // Where a tile's primitives lie: a run of one chunk.
+    struct TileSegment
+    {
+        uint32_t mChunk;
+        uint32_t mStart;
+        uint32_t mCount;
+    };
+
+    // What a state can reach, whatever its primitives: the pages of its frame and depth buffer inside its scissor box
+    // (frame pages first), and its texture's pages at every level it may sample.
+    struct Footprint
+    {
+        // The state's fields the pages depend on.
+        std::vector<uint32_t> mKey;
+        std::vector<uint16_t> mImagePages;
+        size_t mFramePages = 0;
+        PageSet mTexturePages;
+        // Some primitive of the state could have to be drawn alone: its primitives are judged one by one.
+        bool mExact = false;
+        // The serial number of the batch whose pages hold this footprint's.
+        uint64_t mBatch = 0;
+        uint64_t mLastUse = 0;
+    };
+
+    // A thread's working arrays for binning a chunk.
+    struct BinScratch
+    {
+        uint32_t mCounts[kGsTileCount] = {};
+        uint32_t mCosts[kGsTileCount] = {};
+        std::vector<uint32_t> mTouched;
+        std::vector<uint64_t> mEntries;
+        // The chunk's vertices, each converted once for the primitives that share it.
+        std::vector<GsRasterVertex> mVertices;
+    };
 
     // What a batch's drawing reads: filled by the caller while queued, read by the drawing threads once begun.
     struct Batch
     {
         Batch();
 
-        std::vector<GsRasterPrimitive> mPrimitives;
+        std::vector<QueuedPrimitive> mQueued;
+        std::vector<GsVertex> mVertices;
+        // The queue's primitives once set up, index for index, and their first and last rows (low and high 16 bits):
+        // a strip passes over the primitives of its tile that miss it without reading their set-up.
+        std::unique_ptr<GsRasterPrimitive[]> mPrimitives;
+        std::unique_ptr<uint32_t[]> mRows;
+        size_t mPrimitiveCapacity = 0;
         std::unique_ptr<GsDrawState[]> mStates;
-        std::vector<uint32_t> mTileLists[kGsTileCount];
+        std::vector<Chunk> mChunks;
+        uint32_t mChunkCount = 0;
+        uint32_t mChunkSize = 0;
+        // The first thread given strips (1 when the caller goes on queuing).
+        uint32_t mFirstThread = 0;
+        std::vector<TileSegment> mTileSegments[kGsTileCount];
         // What a tile costs to draw, as far as its primitives' boxes tell: the pixels they cover in it, and a setup
         // cost for each.
         uint32_t mTileCosts[kGsTileCount] = {};
+        // The queue's cost as estimated from its primitives' vertices while queued, and the box of their pixels.
         uint64_t mCost = 0;
+        int32_t mBox[4] = {};
         std::vector<uint32_t> mActiveTiles;
         uint32_t mStripsPerTile = 1;
         // The pages it draws into, and those and the pages it samples.
@@ -242,21 +336,48 @@ private:
     void SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
     void SetupSprite(GsRasterPrimitive& p, const GsRasterVertex* v, bool textured);
     void SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
+    // The vertices as set-up reads them, before XYOFFSET.
+    static void ConvertVertices(const GsVertex* from, size_t count, GsRasterVertex* to);
+    // Sets up a queued primitive from its converted vertices, clipped to its scissor box (empty when it draws
+    // nothing).
+    void SetupPrimitive(const QueuedPrimitive& q, const GsRasterVertex* const* corners, const GsDrawState& state,
+                        GsRasterPrimitive& p);
+    void SetupQueued(const Batch& batch, uint32_t index, GsRasterPrimitive& p);
+    // Sets up and bins a chunk of the batch being drawn.
+    void PrepareChunk(Batch& batch, uint32_t chunk, BinScratch& scratch);
+    // The chunks' tile runs in chunk order: the tiles' lists, their costs and the active tiles.
+    void MergeChunks(Batch& batch);
+    // Appends a judged primitive to the queue, with the box round its vertices; may begin the queue's drawing.
+    void QueuePrimitive(uint32_t kind, uint32_t prim, bool spriteStq, const GsVertex* vertices,
+                        const uint64_t* vertexSerials, uint32_t count, int32_t offsetX, int32_t offsetY, int32_t minX,
+                        int32_t minY, int32_t maxX, int32_t maxY);
+    Footprint& FindFootprint(const GsDrawState& state, bool textured);
+    bool FootprintConflicts(const Footprint& footprint, const GsDrawState& state);
+    void RecordFootprint(Footprint& footprint, const GsDrawState& state);
     bool CheckHazards(const GsRasterPrimitive& p, const GsDrawState& state, bool& alone);
+    bool CheckScratchHazards(const GsDrawState& state, bool overlapsItself, bool& alone);
     void RecordAccesses(const GsDrawState& state);
-    void CollectTexturePages(const GsRasterPrimitive& p, const GsDrawState& state, PageSet& pages) const;
+    // With p null, every texel the state's levels can reach.
+    void CollectTexturePages(const GsRasterPrimitive* p, const GsDrawState& state, PageSet& pages) const;
     // True when the box reaches some memory from two of its pages.
-    bool CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, const GsRasterPrimitive& p,
-                           std::vector<uint16_t>& pages) const;
+    bool CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, int32_t minX, int32_t minY, int32_t maxX,
+                           int32_t maxY, std::vector<uint16_t>& pages) const;
     uint16_t MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint32_t psm);
     // Draws the queue; with wait false, a parallel queue is only begun, and the caller goes on.
     void Run(bool singleThread, bool wait);
+    // Ends the queue's batch where the next primitive may not join it: handed to the pool when it may draw while the
+    // caller goes on, else drawn.
+    void EndBatch();
     // Waits for the batch being drawn, helping to draw it.
     void Wait();
     void ClearBatch(Batch& batch);
     void ShareStrips(uint32_t firstThread, uint32_t threads);
     bool TakeStrip(uint32_t thread, uint32_t& strip);
-    void DrawStrips(uint32_t thread);
+    // Takes part in the batch of the given generation: its set-up and binning, then its strips.
+    void DrawStrips(uint32_t thread, uint32_t generation);
+    // Sets up, bins and merges the chunks of the batch of the given generation that nobody has taken; true when the
+    // batch's strips are ready to draw, false when a later batch has begun.
+    bool Prepare(uint32_t thread, uint32_t generation);
     GsRaster::DrawCounts RunTile(const Batch& batch, uint32_t tile, uint32_t strip, uint32_t strips);
     static void AddCounts(GsRasterCounts& counts, const GsRaster::DrawCounts& drawn);
     void WorkerLoop(uint32_t thread, uint32_t seen);
@@ -282,6 +403,24 @@ private:
     PageSet mScratchTexturePages;
     size_t mScratchFramePages = 0;
     bool mSerial = false;
+    // States' footprints, the most recent few; the one of the state and texturing last queued.
+    std::vector<std::unique_ptr<Footprint>> mFootprints;
+    Footprint* mFootprint = nullptr;
+    bool mFootprintTextured = false;
+    uint64_t mFootprintUses = 0;
+    std::vector<uint32_t> mScratchKey;
+    // Counts the batches queued: a footprint recorded in batch n is in its pages.
+    uint64_t mBatchSerial = 1;
+    // The serial numbers and queue positions of the vertices the last primitives used.
+    uint64_t mRecentSerials[3] = {~0ull, ~0ull, ~0ull};
+    uint32_t mRecentIndexes[3] = {};
+    uint32_t mRecentNext = 0;
+    // The tiles of the last primitive judged from its box, with its state's generation, its texturing and its batch
+    // (0: none).
+    int32_t mLastTiles[4] = {};
+    uint64_t mLastTilesGeneration = 0;
+    bool mLastTilesTextured = false;
+    uint64_t mLastTilesBatch = 0;
 
     // The strips a drawing thread (the caller's first) was given and nobody has begun: [next, end), strip s being
     // strip s % mStripsPerTile of tile mActiveTiles[s / mStripsPerTile], packed in one word so that its owner, from
@@ -292,6 +431,9 @@ private:
         std::atomic<uint64_t> mRange{0};
         // What the thread drew, written by it alone.
         GsRasterCounts mCounts;
+        // Its time in batches, which it may add to after the caller has seen the batch end.
+        std::atomic<uint64_t> mBusyNanoseconds{0};
+        std::unique_ptr<BinScratch> mScratch = std::make_unique<BinScratch>();
     };
 
     int mThreadCount = 1;
@@ -302,8 +444,14 @@ private:
     std::atomic<bool> mQuit{false};
     // What sleeping workers wait on: changed for each batch, and when the caller starts to queue one.
     std::atomic<uint32_t> mCalls{0};
-    // Strips of the batch not yet drawn to the end: what the caller waits on.
+    // Strips of the batch not yet drawn to the end, and one more until its set-up is merged: what the caller waits on.
     alignas(64) std::atomic<uint32_t> mStripsLeft{0};
+    // The chunks of set-up still to take: the batch's generation (high 32 bits), the chunk count (bits 16-31) and the
+    // next chunk (low 16 bits), taken with one compare-and-swap.
+    alignas(64) std::atomic<uint64_t> mChunkClaims{0};
+    std::atomic<uint32_t> mChunksLeft{0};
+    // The generation of the last batch whose strips are ready to draw.
+    alignas(64) std::atomic<uint32_t> mReady{0};
     // What the caller's thread drew outside the shared batches, and what retired threads drew.
     GsRasterCounts mCounts;
 };

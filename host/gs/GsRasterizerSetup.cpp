@@ -56,6 +56,24 @@ int64_t CeilDiv(int64_t a, int64_t b)
     return -FloorDiv(-a, b);
 }
 
+// Register values from outside can hold any bit pattern; keep the arithmetic on them finite.
+double Finite(float value)
+{
+    if (!(value == value))
+    {
+        return 0.0;
+    }
+    if (value > 1e30f)
+    {
+        return 1e30;
+    }
+    if (value < -1e30f)
+    {
+        return -1e30;
+    }
+    return value;
+}
+
 // What the spans of a primitive share: the steps along a row, and the attributes whose value is the same at every
 // pixel, found once for all its spans.
 struct SpanPlan
@@ -188,6 +206,71 @@ void GsPrepareDrawState(GsDrawState& st)
     LevelChoice choice = ChooseLevel(st, 1.0f);
     st.mFixedLevel = choice.mLevel;
     st.mFixedBilinear = choice.mBilinear;
+}
+
+void GsRasterizer::ConvertVertices(const GsVertex* from, size_t count, GsRasterVertex* to)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const GsVertex& v = from[i];
+        GsRasterVertex& r = to[i];
+        r.mX = static_cast<int32_t>(v.mX);
+        r.mY = static_cast<int32_t>(v.mY);
+        r.mZ = static_cast<double>(v.mZ);
+        r.mF = v.mF;
+        r.mR = v.mR;
+        r.mG = v.mG;
+        r.mB = v.mB;
+        r.mA = v.mA;
+        r.mS = Finite(v.mS);
+        r.mT = Finite(v.mT);
+        r.mQ = Finite(v.mQ);
+        r.mU = v.mU / 16.0;
+        r.mV = v.mV / 16.0;
+    }
+}
+
+void GsRasterizer::SetupPrimitive(const QueuedPrimitive& q, const GsRasterVertex* const* corners,
+                                  const GsDrawState& state, GsRasterPrimitive& p)
+{
+    GsRasterVertex v[3];
+    const uint32_t count = q.mKind == kKindTriangle ? 3 : 2;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        v[i] = *corners[i];
+        v[i].mX -= q.mOffsetX;
+        v[i].mY -= q.mOffsetY;
+    }
+    if (q.mSpriteStq)
+    {
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            double scale = v[i].mQ != 0.0 ? 1.0 / v[i].mQ : 0.0;
+            v[i].mU = v[i].mS * scale * state.mTexture.mLevels[0].mWidth;
+            v[i].mV = v[i].mT * scale * state.mTexture.mLevels[0].mHeight;
+        }
+    }
+    p.mKind = q.mKind;
+    p.mPrim = q.mPrim;
+    p.mState = q.mState;
+    const bool textured = (q.mPrim & kPrimTme) != 0;
+    const bool gouraud = (q.mPrim & kPrimIip) != 0;
+    if (q.mKind == kKindTriangle)
+    {
+        SetupTriangle(p, v, gouraud, textured);
+    }
+    else if (q.mKind == kKindSprite)
+    {
+        SetupSprite(p, v, textured);
+    }
+    else
+    {
+        SetupLine(p, v, gouraud, textured);
+    }
+    p.mMinX = std::max({p.mMinX, state.mScissor[0], 0});
+    p.mMaxX = std::min({p.mMaxX, state.mScissor[1], 2047});
+    p.mMinY = std::max({p.mMinY, state.mScissor[2], 0});
+    p.mMaxY = std::min({p.mMaxY, state.mScissor[3], 2047});
 }
 
 void GsRasterizer::SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured)
@@ -392,7 +475,8 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
     bool textured = (flags & kSpanTex) != 0;
     bool persp = (p.mPrim & kPrimFst) == 0;
     uint32_t texels[kMaxSpan];
-    SpanAttrs at = {};
+    // Set by StartSpan before every use.
+    SpanAttrs at;
     const SpanPlan plan = PlanSpans(p, flags, persp);
     if (common && paths.mFill && IsFillable(p, flags))
     {

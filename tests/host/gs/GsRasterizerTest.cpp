@@ -478,6 +478,79 @@ TEST(GsRasterizer, FastPathsDrawWhatTheGeneralPathDraws)
     EXPECT_GT(overlapped, 8u);
 }
 
+// Thousands of small blended, depth-tested primitives piled on a few tiles, under one state: the pool sets them up
+// and bins them in chunks of the queue, and every tile must see its primitives in the order they were queued. Strips
+// and fans share their vertices between triangles, and XYOFFSET moves between two vertices of a strip and between
+// primitives. Every thread count leaves the bits one thread leaves, with the pool drawing while the caller queues or
+// only on flush.
+std::vector<uint8_t> DrawPiledScene(int threads, bool overlap)
+{
+    Gs gs;
+    gs.SetThreadCount(threads);
+    GsRasterPaths paths;
+    paths.mOverlap = overlap;
+    gs.SetRasterPaths(paths);
+    SceneRandom random(21);
+    StartScene(gs, random);
+    gs.WriteRegister(kGsFrame_1, Frame(0, kFrameWidthUnits, kGsPsmCt32));
+    gs.WriteRegister(kGsZbuf_1, kDepthPage | 1ull << 24);
+    gs.WriteRegister(kGsTest_1, 1ull << 16 | 2ull << 17);
+    // (Cs - Cd) As + Cd: each pixel's value depends on the order of everything drawn over it.
+    gs.WriteRegister(kGsAlpha_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+    gs.WriteRegister(kGsTex0_1, Tex0(kLargeBlock, 4, kGsPsmCt32, 8, 8, true, 0));
+    gs.WriteRegister(kGsTex1_1, 1 << 5 | 1 << 6);
+    const uint32_t types[] = {kGsPrimTriangle, kGsPrimTriangleStrip, kGsPrimTriangleFan, kGsPrimSprite, kGsPrimLine};
+    auto vertex = [&](int x, int y)
+    {
+        gs.WriteRegister(kGsRgbaq, RandomColour(random, random.Float(0.5f, 2.0f)));
+        gs.WriteRegister(kGsSt, St(random.Float(0.0f, 1.0f), random.Float(0.0f, 1.0f)));
+        gs.WriteRegister(kGsUv, Uv(random.Between(0, 256 * 16), random.Between(0, 256 * 16)));
+        gs.WriteRegister(kGsXyz2, Xyz(x, y, random.Next() & 0xFFFFFF));
+    };
+    for (int primitive = 0; primitive < 2500; ++primitive)
+    {
+        if (primitive % 600 == 300)
+        {
+            gs.WriteRegister(kGsXyoffset_1, static_cast<uint64_t>(random.Between(0, 48)) |
+                                                static_cast<uint64_t>(random.Between(0, 48)) << 32);
+        }
+        const uint32_t type = types[random.Below(5)];
+        gs.WriteRegister(kGsPrim, type | (random.Chance(50) ? 0x08u : 0u) | (random.Chance(70) ? 0x10u : 0u) | 0x40u |
+                                      (random.Chance(50) ? 0x100u : 0u));
+        const int cx = random.Between(50, 170) * 16;
+        const int cy = random.Between(20, 90) * 16;
+        const uint32_t vertices = type == kGsPrimSprite || type == kGsPrimLine ? 2 : 3 + random.Below(4);
+        for (uint32_t v = 0; v < vertices; ++v)
+        {
+            vertex(cx + random.Between(-20 * 16, 20 * 16), cy + random.Between(-12 * 16, 12 * 16));
+        }
+    }
+    // A long strip over the same tiles, its window moved half-way along.
+    gs.WriteRegister(kGsPrim, kGsPrimTriangleStrip | 0x08 | 0x40);
+    for (int v = 0; v < 400; ++v)
+    {
+        if (v == 201)
+        {
+            gs.WriteRegister(kGsXyoffset_1, 5 * 16 | static_cast<uint64_t>(3 * 16) << 32);
+        }
+        vertex((60 + (v / 2) % 120) * 16 + random.Between(0, 15), (30 + (v % 2) * 40) * 16 + random.Between(0, 15));
+    }
+    return std::vector<uint8_t>(gs.GetMemory(), gs.GetMemory() + kGsMemoryBytes);
+}
+
+TEST(GsRasterizer, ChunkedSetupKeepsEveryTilesPrimitiveOrder)
+{
+    const std::vector<uint8_t> reference = DrawPiledScene(1, true);
+    for (int threads : {2, 5, 16})
+    {
+        for (bool overlap : {true, false})
+        {
+            SCOPED_TRACE(std::to_string(threads) + (overlap ? " threads, overlapped" : " threads, on flush"));
+            EXPECT_EQ(FirstDifference(DrawPiledScene(threads, overlap), reference), "");
+        }
+    }
+}
+
 // A texture read of pages that an earlier primitive of the queue writes waits for it, whichever texels the wrap
 // modes reach. The second sprite is drawn into the first tile and samples another tile's page, which the first sprite
 // wrote; drawn tile by tile in one batch, the first tile would come first and see that page unwritten.
