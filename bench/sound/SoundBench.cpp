@@ -1,13 +1,19 @@
 // Ten seconds of sound from the sound driver module: 48 voices playing looping ADPCM samples at mixed pitches, with a
 // reverb, mixed by the host's sound processor in virtual time (the mix follows the I/O processor's clock, so the
-// benchmark measures the module's ticks and the processor's mixing, not waiting). The target is 10 s of sound in well
-// under 100 ms: under 1% of one core.
+// benchmark measures the module's ticks and the processor's mixing, not waiting). The target is 10 s of sound in
+// 50 ms: half a percent of one core. "mixing share" is the part of that the mixing alone takes: after the timed runs
+// the processor mixes as many frames again by itself, in whole slices, with the same voices and reverb playing on; the
+// rest is the module, the I/O processor's kernel and the hand-overs between its threads.
 
 #include "host/iop/IopHost.h"
+#include "host/spu2/HostSpu.h"
 #include "host/system/HostReport.h"
 #include "tests/support/ChorlapRig.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 using namespace SoundProtocol;
 
@@ -17,6 +23,24 @@ constexpr uint64_t kSeconds = 10;
 constexpr int kVoices = 48;
 
 void Quiet(const char*, size_t) {}
+
+// Seconds the sound processor takes to mix seconds of sound by itself, as the host mixes it: in slices of at most 256
+// frames. The voices play on from where they are.
+double TimeMixingAlone(uint64_t seconds)
+{
+    constexpr int kSliceFrames = 256;
+    int16_t slice[kSliceFrames * 2];
+    HostSpuAccess processor;
+    auto start = std::chrono::steady_clock::now();
+    for (uint64_t frames = seconds * 48000; frames > 0;)
+    {
+        int count = int(std::min<uint64_t>(frames, kSliceFrames));
+        processor->Render(slice, count);
+        benchmark::DoNotOptimize(slice);
+        frames -= uint64_t(count);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void BM_FortyEightVoicesWithReverb(benchmark::State& state)
 {
@@ -72,13 +96,17 @@ void BM_FortyEightVoicesWithReverb(benchmark::State& state)
     }
     SoundReply reply = rig.Flush();
     state.counters["busy voices"] = 48 - reply.GetFreeVoicesCore0() - reply.GetFreeVoicesCore1();
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         rig.Advance(kSeconds * 1000000);
         benchmark::DoNotOptimize(rig.Flush().CountInstanceEvents());
     }
+    double perRun = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                    double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["seconds of sound"] =
         benchmark::Counter(double(kSeconds), benchmark::Counter::kIsIterationInvariant);
+    state.counters["mixing share"] = TimeMixingAlone(kSeconds) / perRun;
     IopSetConsoleOutput(nullptr);
 }
 BENCHMARK(BM_FortyEightVoicesWithReverb)->Arg(500)->Arg(4000)->Arg(16683)->Unit(benchmark::kMillisecond);

@@ -8,10 +8,11 @@
 
 // The I/O processor as the main program sees it: starting it, its memory, transfers into it, and its modules.
 //
-// The I/O processor runs in this process. Its threads are host threads, but they run only while the main thread is at
-// a delivery point (HostPoll), one at a time, highest priority first, switching only inside kernel calls; HostPoll
-// returns when every one of them waits, or after a bounded number of switches. Its timers and interrupts fire from the
-// cycle counter at delivery points. So in virtual time every run is the same run.
+// The I/O processor runs in this process. Its threads run on the main thread, each on a stack of its own, only while
+// the main thread is at a delivery point (HostPoll), one at a time, highest priority first, switching only inside
+// kernel calls (a switch of stacks, never a wait for another host thread); HostPoll returns when every one of them
+// waits, or after a bounded number of switches. Its timers and interrupts fire from the cycle counter at delivery
+// points. So in virtual time every run is the same run.
 //
 // Everything here is called on the main thread.
 

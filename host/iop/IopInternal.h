@@ -2,19 +2,20 @@
 
 // The I/O processor's state, shared by the files of host/iop and by nothing else.
 //
-// One mutex guards all of it. The processor is handed around as a token (mHolder): the main thread (0) or one
-// thread's id. A thread runs module code only while it holds the token; it gives the token back to the main thread
-// whenever it waits or is preempted, inside a kernel call, and then waits for the token on the condition variable.
-// So at most one of them touches the state or runs module code at any time, and every handover orders the memory.
+// One mutex guards all of it. The processor is handed around as a token (mHolder): the main side (0) or one thread's
+// id. Each thread runs in a context of its own (IopContext.h) on the host thread that drives the processor, and runs
+// module code only while it holds the token; it gives the token back to the main side whenever it waits or is
+// preempted, inside a kernel call, by switching to the main side's context. The lock is held across every switch and
+// passes with the token. So at most one of them touches the state or runs module code at any time.
 
+#include "host/iop/IopContext.h"
 #include "host/iop/IopHost.h"
 #include "host/iop/IopKernelApi.h"
 #include "host/iop/IopRpc.h"
 
-#include <pthread.h>
+#include <unwind.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -70,13 +71,15 @@ struct IopThreadRecord
     uint32_t mResultPattern = 0;
     int mWaitResult = 0;
 
-    // The host thread: running (created and not yet joined), told to end, and who gets the token when it ends so.
-    pthread_t mHost{};
-    std::condition_variable mCv;
-    bool mHostRunning = false;
-    bool mHostFinished = false;
+    // The context: prepared for a start and not yet ended, entered since, told to end, and who gets the token when
+    // it ends so.
+    IopContext mContext;
+    bool mContextLive = false;
+    bool mEntered = false;
     bool mTerminate = false;
     int mReturnTo = 0;
+    // What unwinds its stack when it ends inside a kernel call.
+    _Unwind_Exception mUnwind{};
 };
 
 struct IopSemaRecord
@@ -212,11 +215,10 @@ constexpr uint64_t kIopCyclesPerClock = 8;
 struct IopState
 {
     std::mutex mLock;
-    // The main thread waits here for the processor; each thread on its own.
-    std::condition_variable mMainCv;
-    // Who holds the processor: 0 the main thread, otherwise a thread id. Written with the lock held; read without it
-    // by a waiter that spins a little before it sleeps.
-    std::atomic<int> mHolder{0};
+    // Who holds the processor: 0 the main side, otherwise a thread id.
+    int mHolder = 0;
+    // Where the main side is suspended while a thread holds the processor.
+    IopContext mMainContext;
 
     bool mStarted = false;
     bool mInPoll = false;
@@ -226,7 +228,8 @@ struct IopState
     // since Printf is allowed in any context.
     std::mutex mCaptureLock;
     std::map<std::string, std::string> mCaptures;
-    uint32_t mHangLimitMs = 60000;
+    // Read by the hang watch on its own host thread.
+    std::atomic<uint32_t> mHangLimitMs{60000};
 
     // The processor's time in main-processor cycles: it follows the host's clock at delivery points, never backwards.
     uint64_t mNow = 0;
@@ -264,7 +267,8 @@ struct IopState
 // The one state, never destroyed: threads parked in it may outlive the static destructors when the process ends.
 IopState& Iop();
 
-// The thread that runs this code; null on the main thread and on any host thread of other layers.
+// The I/O processor thread whose context runs this code; null on the main side (the main program, handlers) and on
+// any other host thread.
 IopThreadRecord* IopCurrentThread();
 // The module a new object belongs to (and whose console output this is): the current thread's module, or while a
 // handler runs the module that registered it; 0 for the main program.
@@ -283,10 +287,8 @@ void IopMakeReady(IopThreadRecord* thread, bool newSequence);
 void IopPreempt(IopLock& lock);
 // The current thread waits: its status and wait are set; returns when it holds the processor again.
 void IopBlock(IopLock& lock, IopThreadRecord* self);
-// Ends another thread wherever it waits and joins its host thread; it becomes dormant.
+// Ends another thread wherever it waits, its stack unwound; it becomes dormant.
 void IopTerminate(IopLock& lock, IopThreadRecord* thread);
-// The lock is released while the host thread is joined.
-void IopJoinHostThread(IopLock& lock, IopThreadRecord* thread);
 // Checks that the caller is a thread that may wait now; 0 or the error.
 int IopCanWait(IopState& s, IopThreadRecord* self);
 // The delivery point's work: events are delivered and ready threads run until every one waits or a bounded number

@@ -91,11 +91,14 @@ void IopDeliverInterrupts(IopLock& lock)
     IopState& s = Iop();
     for (int line = 0; line < kIopInterruptLines; ++line)
     {
-        uint64_t bit = uint64_t(1) << line;
-        if (!(s.mPendingInterrupts.load(std::memory_order_relaxed) & bit))
+        // Straight to the next pending line: most delivery points find none, or only lines without a handler.
+        uint64_t later = s.mPendingInterrupts.load(std::memory_order_relaxed) >> line;
+        if (!later)
         {
-            continue;
+            return;
         }
+        line += __builtin_ctzll(later);
+        uint64_t bit = uint64_t(1) << line;
         IopInterruptRecord& record = s.mInterrupts[line];
         if (!record.mEnabled || !record.mHandler)
         {

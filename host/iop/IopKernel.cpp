@@ -9,6 +9,8 @@
 #include "host/system/HostReport.h"
 #include "host/system/HostSystem.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -254,12 +256,12 @@ void IopStopModuleConsoleCaptures()
 
 void IopSetHangLimit(uint32_t milliseconds)
 {
-    Iop().mHangLimitMs = milliseconds;
+    Iop().mHangLimitMs.store(milliseconds, std::memory_order_relaxed);
 }
 
 uint64_t IopHangLimitCycles()
 {
-    return uint64_t(Iop().mHangLimitMs) * kHostCyclesPerMs;
+    return uint64_t(Iop().mHangLimitMs.load(std::memory_order_relaxed)) * kHostCyclesPerMs;
 }
 
 const IopKernel* IopGetKernel()

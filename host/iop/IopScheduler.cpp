@@ -1,18 +1,24 @@
-// Threads and scheduling: the processor handed between the main thread and the I/O processor's threads, the host
-// thread behind each of them, the delivery point's scheduler, and the kernel's thread calls.
+// Threads and scheduling: the processor handed between the main side and the I/O processor's threads, the context
+// behind each of them, the hang watch, the delivery point's scheduler, and the kernel's thread calls.
 //
 // What must stay true: only the holder of the processor (IopState::mHolder) runs module code or touches the state,
 // and it gives the processor back only inside a kernel call; the highest-priority ready thread runs, and among
-// threads of one priority the one that has been ready longest.
+// threads of one priority the one that has been ready longest. A hand-over is a switch of contexts on the host thread
+// that drives the processor, with the lock held: it never waits for another host thread.
 
 #include "host/iop/IopInternal.h"
 #include "host/system/HostSystem.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -24,8 +30,8 @@ thread_local int tHandlerModule = 0;
 constexpr int kMaxSwitchesPerPoll = 1000;
 // Host stacks are larger than the console's: host code and the sanitizers need more.
 constexpr size_t kMinimumHostStack = size_t(1) << 20;
-// Spins of a waiter before it sleeps: some tens of microseconds.
-constexpr int kSpinsBeforeSleep = 4000;
+// Marks the unwinding that ends a thread ("DRVMIOPT").
+constexpr _Unwind_Exception_Class kThreadEndClass = 0x54504F494D565244ull;
 
 uint64_t MicrosecondsToCycles(uint64_t microseconds)
 {
@@ -54,160 +60,201 @@ IopThreadRecord* PickReady(IopState& s)
     return best;
 }
 
-// Hands the processor to a holder: 0 the main thread, otherwise a thread.
-void HandOver(IopState& s, int holder)
-{
-    s.mHolder = holder;
-    if (holder == 0)
-    {
-        s.mMainCv.notify_one();
-    }
-    else if (IopThreadRecord* thread = IopFindThread(s, holder))
-    {
-        thread->mCv.notify_one();
-    }
-}
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// A handover usually comes within microseconds: the waiter looks for it a while before it sleeps, which saves the
-// host's wake-up latency on most switches.
-void SpinForProcessor(IopLock& lock, IopState& s, int holder)
-{
-    if (s.mHolder.load(std::memory_order_relaxed) == holder)
-    {
-        return;
-    }
-    lock.unlock();
-    for (int i = 0; i < kSpinsBeforeSleep && s.mHolder.load(std::memory_order_acquire) != holder; ++i)
-    {
-        CpuRelax();
-    }
-    lock.lock();
-}
-
-// Waits until the processor is handed to the holder.
-void WaitForProcessor(IopLock& lock, IopState& s, int holder)
-{
-    SpinForProcessor(lock, s, holder);
-    std::condition_variable& cv = holder == 0 ? s.mMainCv : IopFindThread(s, holder)->mCv;
-    cv.wait(lock, [&] { return s.mHolder == holder; });
-}
-
-// The host thread ends: its record becomes dormant and the processor goes to whoever is owed it.
-[[noreturn]] void ExitHostThread(IopLock& lock, IopThreadRecord* self)
-{
-    IopState& s = Iop();
-    self->mStatus = IopThreadStatus::Dormant;
-    self->mWait = IopWait::None;
-    self->mHostFinished = true;
-    s.mInterruptsSuspended = false;
-    int next = self->mReturnTo;
-    self->mReturnTo = 0;
-    HandOver(s, next);
-    lock.unlock();
-    tCurrentThread = nullptr;
-    pthread_exit(nullptr);
-}
-
-// Gives the processor back to the main thread and waits until it is handed back.
-void SwitchOut(IopLock& lock, IopThreadRecord* self, IopThreadStatus status)
-{
-    IopState& s = Iop();
-    self->mStatus = status;
-    s.mInterruptsSuspended = false;
-    HandOver(s, 0);
-    WaitForProcessor(lock, s, self->mId);
-    if (self->mTerminate)
-    {
-        ExitHostThread(lock, self);
-    }
-    self->mStatus = IopThreadStatus::Running;
-}
-
-void* HostThreadMain(void* pointer)
-{
-    auto* self = static_cast<IopThreadRecord*>(pointer);
-    tCurrentThread = self;
-    IopState& s = Iop();
-    IopLock lock(s.mLock);
-    WaitForProcessor(lock, s, self->mId);
-    if (self->mTerminate)
-    {
-        ExitHostThread(lock, self);
-    }
-    self->mStatus = IopThreadStatus::Running;
-    IopThreadEntry entry = self->mEntry;
-    void* argument = self->mArgument;
-    lock.unlock();
-    entry(argument);
-    lock.lock();
-    // Returning from the entry ends the thread like ExitThread.
-    self->mStatus = IopThreadStatus::Dormant;
-    self->mWait = IopWait::None;
-    self->mHostFinished = true;
-    s.mInterruptsSuspended = false;
-    HandOver(s, 0);
-    tCurrentThread = nullptr;
-    return nullptr;
-}
-
-bool StartHostThread(IopThreadRecord* thread)
-{
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-    {
-        return false;
-    }
-    size_t stack = std::max(kMinimumHostStack, size_t(thread->mStackSize) * 16);
-    pthread_attr_setstacksize(&attributes, stack);
-    // Asynchronous signals belong to the main thread; faults still reach the crash handler on the thread that faults.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP})
-    {
-        sigdelset(&all, fault);
-    }
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    int result = pthread_create(&thread->mHost, &attributes, HostThreadMain, thread);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    pthread_attr_destroy(&attributes);
-    if (result != 0)
-    {
-        return false;
-    }
-    thread->mHostRunning = true;
-    thread->mHostFinished = false;
-    return true;
-}
-
 [[noreturn]] void ReportHang(const char* what)
 {
     std::fprintf(stderr, "IOP: hang: %s\n", what);
     HostExitProcess(1);
 }
 
-// The main thread hands the processor to a thread and waits until it comes back.
-void RunThread(IopLock& lock, IopThreadRecord* thread)
+// --- The hang watch ---
+
+// A thread that keeps the processor cannot be stopped from the host thread it runs on, so a host thread of its own
+// looks a few times per hang limit whether the same hand-over still holds the processor. A hand-over only stamps it:
+// nothing wakes the watch.
+struct HangWatch
+{
+    // (hand-overs << 1) | 1 while a thread holds the processor from the main side.
+    std::atomic<uint64_t> mStamp{0};
+    std::atomic<int> mThread{0};
+    std::atomic<const char*> mName{nullptr};
+    uint64_t mHandOvers = 0;
+};
+
+HangWatch gHangWatch;
+
+void* WatchForHangs(void*)
+{
+    uint64_t seen = 0;
+    auto since = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        uint32_t limit = Iop().mHangLimitMs.load(std::memory_order_relaxed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<uint32_t>(limit / 8, 5, 250)));
+        uint64_t stamp = gHangWatch.mStamp.load(std::memory_order_acquire);
+        auto now = std::chrono::steady_clock::now();
+        if (!(stamp & 1) || stamp != seen)
+        {
+            seen = stamp;
+            since = now;
+            continue;
+        }
+        if (now - since >= std::chrono::milliseconds(limit))
+        {
+            int thread = gHangWatch.mThread.load(std::memory_order_relaxed);
+            const char* name = gHangWatch.mName.load(std::memory_order_relaxed);
+            if (gHangWatch.mStamp.load(std::memory_order_acquire) != stamp)
+            {
+                continue;
+            }
+            char text[256];
+            std::snprintf(text, sizeof(text), "thread %d (%s) has kept the processor for %u ms without a kernel call",
+                          thread, name ? name : "", limit);
+            ReportHang(text);
+        }
+    }
+    return nullptr;
+}
+
+// Once per process; a process without it only loses the hang reports.
+void StartHangWatch()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       // Asynchronous signals belong to the main thread; faults still reach the crash handler.
+                       sigset_t all;
+                       sigset_t previous;
+                       sigfillset(&all);
+                       for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP})
+                       {
+                           sigdelset(&all, fault);
+                       }
+                       pthread_sigmask(SIG_BLOCK, &all, &previous);
+                       pthread_t watch;
+                       if (pthread_create(&watch, nullptr, WatchForHangs, nullptr) == 0)
+                       {
+                           pthread_detach(watch);
+                       }
+                       else
+                       {
+                           std::fprintf(
+                               stderr,
+                               "IOP: no host thread for the hang watch; a thread that keeps the processor hangs\n");
+                       }
+                       pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+                   });
+}
+
+// --- Contexts ---
+
+IopContext& ContextOf(IopState& s, IopThreadRecord* thread)
+{
+    return thread ? thread->mContext : s.mMainContext;
+}
+
+// Hands the processor from the caller (null: the main side) to another; returns when it is handed back to the
+// caller. The lock stays held: it passes with the processor.
+void SwitchTo(IopState& s, IopThreadRecord* from, IopThreadRecord* to)
+{
+    s.mHolder = to ? to->mId : 0;
+    tCurrentThread = to;
+    IopContext::Switch(ContextOf(s, from), ContextOf(s, to));
+}
+
+// The thread has ended: its record becomes dormant and the processor goes to whoever is owed it, for good. Lock held.
+[[noreturn]] void FinishThread(IopState& s, IopThreadRecord* self)
+{
+    self->mStatus = IopThreadStatus::Dormant;
+    self->mWait = IopWait::None;
+    self->mContextLive = false;
+    s.mInterruptsSuspended = false;
+    IopThreadRecord* next = self->mReturnTo ? IopFindThread(s, self->mReturnTo) : nullptr;
+    self->mReturnTo = 0;
+    s.mHolder = next ? next->mId : 0;
+    tCurrentThread = next;
+    IopContext::Leave(self->mContext, ContextOf(s, next));
+}
+
+_Unwind_Reason_Code StopAtStackEnd(int, _Unwind_Action actions, _Unwind_Exception_Class, _Unwind_Exception*,
+                                   _Unwind_Context*, void* parameter)
+{
+    if (actions & _UA_END_OF_STACK)
+    {
+        IopState& s = Iop();
+        s.mLock.lock();
+        FinishThread(s, static_cast<IopThreadRecord*>(parameter));
+    }
+    return _URC_NO_REASON;
+}
+
+void ThreadEndCaught(_Unwind_Reason_Code, _Unwind_Exception*)
+{
+    std::fprintf(stderr, "IOP: the end of a thread was caught and not thrown on\n");
+    std::abort();
+}
+
+// The thread ends inside a kernel call: its stack is unwound as a host thread's exit unwinds it (the destructors of
+// its frames run; a catch-all must throw on), then it finishes.
+[[noreturn]] void EndThread(IopLock& lock, IopThreadRecord* self)
+{
+    IopState& s = Iop();
+    // Dormant already, so that a kernel call from a destructor never switches it out.
+    self->mStatus = IopThreadStatus::Dormant;
+    self->mTerminate = false;
+    lock.unlock();
+    IopContext::BeforeUnwind();
+    // Filled in place: a temporary's scope marks, left in this frame, would trouble the sanitizer in the cleanups.
+    std::memset(&self->mUnwind, 0, sizeof(self->mUnwind));
+    self->mUnwind.exception_class = kThreadEndClass;
+    self->mUnwind.exception_cleanup = ThreadEndCaught;
+    _Unwind_ForcedUnwind(&self->mUnwind, StopAtStackEnd, self);
+    // Only when the stack cannot be unwound: it is left as it is.
+    s.mLock.lock();
+    FinishThread(s, self);
+}
+
+// Gives the processor back to the main side and waits until it is handed back.
+void SwitchOut(IopLock& lock, IopThreadRecord* self, IopThreadStatus status)
+{
+    IopState& s = Iop();
+    self->mStatus = status;
+    s.mInterruptsSuspended = false;
+    SwitchTo(s, self, nullptr);
+    if (self->mTerminate)
+    {
+        EndThread(lock, self);
+    }
+    self->mStatus = IopThreadStatus::Running;
+}
+
+// Where a thread's context begins, holding the processor and the lock.
+void ThreadMain(void* pointer)
+{
+    auto* self = static_cast<IopThreadRecord*>(pointer);
+    IopState& s = Iop();
+    self->mEntered = true;
+    self->mStatus = IopThreadStatus::Running;
+    IopThreadEntry entry = self->mEntry;
+    void* argument = self->mArgument;
+    s.mLock.unlock();
+    entry(argument);
+    s.mLock.lock();
+    // Returning from the entry ends the thread like ExitThread.
+    FinishThread(s, self);
+}
+
+// The main side hands the processor to a thread and goes on when it comes back.
+void RunThread(IopThreadRecord* thread)
 {
     IopState& s = Iop();
     thread->mStatus = IopThreadStatus::Running;
-    HandOver(s, thread->mId);
-    SpinForProcessor(lock, s, 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.mHangLimitMs);
-    if (!s.mMainCv.wait_until(lock, deadline, [&] { return s.mHolder == 0; }))
-    {
-        char text[256];
-        std::snprintf(text, sizeof(text), "thread %d (%s) has kept the processor for %u ms without a kernel call",
-                      thread->mId, thread->mName.c_str(), s.mHangLimitMs);
-        ReportHang(text);
-    }
+    uint64_t handOver = ++gHangWatch.mHandOvers << 1;
+    gHangWatch.mThread.store(thread->mId, std::memory_order_relaxed);
+    gHangWatch.mName.store(thread->mName.c_str(), std::memory_order_relaxed);
+    gHangWatch.mStamp.store(handOver | 1, std::memory_order_release);
+    SwitchTo(s, nullptr, thread);
+    gHangWatch.mStamp.store(handOver, std::memory_order_relaxed);
 }
 
 void UpdateTime(IopState& s)
@@ -309,34 +356,20 @@ void IopBlock(IopLock& lock, IopThreadRecord* self)
     SwitchOut(lock, self, IopThreadStatus::Waiting);
 }
 
-void IopJoinHostThread(IopLock& lock, IopThreadRecord* thread)
-{
-    if (!thread->mHostRunning)
-    {
-        return;
-    }
-    pthread_t host = thread->mHost;
-    thread->mHostRunning = false;
-    lock.unlock();
-    pthread_join(host, nullptr);
-    lock.lock();
-}
-
-void IopTerminate(IopLock& lock, IopThreadRecord* thread)
+void IopTerminate(IopLock&, IopThreadRecord* thread)
 {
     IopState& s = Iop();
     IopRemoveFromWaitList(s, thread);
-    if (thread->mHostRunning && !thread->mHostFinished)
+    if (thread->mContextLive && thread->mEntered)
     {
-        // The thread waits for the processor inside a kernel call (or before its first instruction): it is handed
-        // the processor once more, to end its host thread, and hands it straight back.
-        int self = s.mHolder;
+        // The thread waits for the processor inside a kernel call: it is handed the processor once more, to unwind
+        // its stack, and hands it straight back.
+        IopThreadRecord* self = tCurrentThread;
         thread->mTerminate = true;
-        thread->mReturnTo = self;
-        HandOver(s, thread->mId);
-        WaitForProcessor(lock, s, self);
+        thread->mReturnTo = self ? self->mId : 0;
+        SwitchTo(s, self, thread);
     }
-    IopJoinHostThread(lock, thread);
+    thread->mContextLive = false;
     thread->mTerminate = false;
     thread->mStatus = IopThreadStatus::Dormant;
     thread->mWait = IopWait::None;
@@ -367,7 +400,7 @@ int IopCreateThreadLocked(IopLock&, const IopThreadParam* param, int ownerModule
     return id;
 }
 
-int IopStartThreadLocked(IopLock& lock, int id, void* argument)
+int IopStartThreadLocked(IopLock&, int id, void* argument)
 {
     IopState& s = Iop();
     IopThreadRecord* thread = IopFindThread(s, id);
@@ -379,17 +412,19 @@ int IopStartThreadLocked(IopLock& lock, int id, void* argument)
     {
         return IOP_ERROR_NOT_DORMANT;
     }
-    // The host thread of an earlier run has ended or is ending.
-    IopJoinHostThread(lock, thread);
     thread->mArgument = argument;
     thread->mPriority = thread->mInitialPriority;
     thread->mWakeupCount = 0;
     thread->mTerminate = false;
     thread->mReturnTo = 0;
-    if (!StartHostThread(thread))
+    // The stack of an earlier run (ended) is used again.
+    size_t stack = std::max(kMinimumHostStack, size_t(thread->mStackSize) * 16);
+    if (!thread->mContext.Prepare(stack, ThreadMain, thread))
     {
         return IOP_ERROR_NO_MEMORY;
     }
+    thread->mContextLive = true;
+    thread->mEntered = false;
     IopMakeReady(thread, true);
     return 0;
 }
@@ -406,7 +441,6 @@ void IopDeleteThreadLocked(IopLock& lock, int id)
     {
         IopTerminate(lock, thread);
     }
-    IopJoinHostThread(lock, thread);
     s.mThreads.erase(id);
 }
 
@@ -429,6 +463,7 @@ void IopRunScheduler()
     IopState& s = Iop();
     IopLock lock(s.mLock);
     UpdateTime(s);
+    StartHangWatch();
     for (int switches = 0;; ++switches)
     {
         s.mInterruptsSuspended = false;
@@ -438,7 +473,7 @@ void IopRunScheduler()
         {
             break;
         }
-        RunThread(lock, thread);
+        RunThread(thread);
     }
 }
 
@@ -495,7 +530,7 @@ void IopKExitThread()
         return;
     }
     self->mReturnTo = 0;
-    ExitHostThread(lock, self);
+    EndThread(lock, self);
 }
 
 int IopKTerminateThread(int id)

@@ -1,5 +1,8 @@
 #include "tests/support/IopTestSupport.h"
 
+#include <sys/resource.h>
+
+#include <cfenv>
 #include <string>
 
 namespace
@@ -450,6 +453,67 @@ TEST_F(IopSchedulerTest, ThreadsThatNeverAllWaitStillLetTheDeliveryPointReturn)
     EXPECT_GT(gRounds, afterOne);
 }
 
+TEST_F(IopSchedulerTest, HandOversNeverSleepInTheHostKernel)
+{
+    gRounds = 0;
+    gPing = NewSema();
+    gPong = NewSema();
+    Spawn(Ping, 20);
+    Spawn(Pong, 20);
+    rusage before{};
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
+    Poll(10);
+    ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
+    // Thousands of hand-overs, and the host thread never once waited for another to hand the processor back.
+    EXPECT_GT(gRounds, 1000);
+    EXPECT_EQ(after.ru_nvcsw - before.ru_nvcsw, 0);
+}
+
+namespace
+{
+void RoundUpThenWait(void*)
+{
+    std::fesetround(FE_UPWARD);
+    K()->WaitSema(gSema);
+    Note(std::fegetround() == FE_UPWARD ? "still upward" : "rounding lost");
+}
+} // namespace
+
+TEST_F(IopSchedulerTest, EachThreadKeepsItsOwnFloatingPointRounding)
+{
+    gSema = NewSema();
+    Spawn(RoundUpThenWait, 20);
+    Poll();
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    EXPECT_EQ(K()->SignalSema(gSema), 0);
+    Poll();
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    EXPECT_EQ(Joined(), "still upward");
+}
+
+namespace
+{
+// Notes its text when its frame is left, however it is left.
+struct NoteWhenLeft
+{
+    std::string mText;
+    ~NoteWhenLeft() { Note(mText); }
+};
+
+void WaitWithAGuard(void* argument)
+{
+    NoteWhenLeft guard{static_cast<const char*>(argument)};
+    K()->WaitSema(gSema);
+}
+
+void ExitWithAGuard(void*)
+{
+    NoteWhenLeft guard{"exited, frame left"};
+    K()->ExitThread();
+}
+} // namespace
+
 namespace
 {
 void WaitThenNote(void*)
@@ -501,6 +565,26 @@ TEST_F(IopSchedulerTest, ThreadsEndWhereverTheyWaitAndCanBeStartedAgain)
     EXPECT_EQ(K()->StartThread(thread, nullptr), IOP_ERROR_NOT_FOUND);
     IopThreadParam bad = {0, WaitThenNote, 127, 4096, nullptr};
     EXPECT_EQ(K()->CreateThread(&bad), IOP_ERROR_ILLEGAL_PRIORITY);
+}
+
+TEST_F(IopSchedulerTest, AThreadEndedInsideAKernelCallLeavesEveryFrameAsAnExitWould)
+{
+    gSema = NewSema();
+    int byMain = Spawn(WaitWithAGuard, 30, const_cast<char*>("terminated by the main program"));
+    gVictim = Spawn(WaitWithAGuard, 30, const_cast<char*>("terminated by a thread"));
+    Poll();
+    EXPECT_EQ(K()->TerminateThread(byMain), 0);
+    Spawn(Terminator, 10);
+    Spawn(ExitWithAGuard, 40);
+    Poll();
+    EXPECT_EQ(Joined(), "terminated by the main program terminated by a thread terminate 0 exited, frame left");
+    // Started again, each runs from its entry on a fresh stack.
+    Log().clear();
+    EXPECT_EQ(K()->StartThread(byMain, const_cast<char*>("again")), 0);
+    Poll();
+    EXPECT_EQ(K()->SignalSema(gSema), 0);
+    Poll();
+    EXPECT_EQ(Joined(), "again");
 }
 
 namespace
