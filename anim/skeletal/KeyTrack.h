@@ -37,6 +37,31 @@ struct KeyTrackHeader
     bool IsFloatChannel() const { return mKind == 0; }
 };
 
+// What a record's channels hold for one pair of keys: everything of a sample but the fraction.
+struct KeyPairValues
+{
+    // How a channel is had from the values.
+    enum Form : uint8_t
+    {
+        kFormNone,      // the record does not store it: nothing is written
+        kFormValue,     // one value, whatever the fraction
+        kFormPair,      // between the two keys (slerp, straight line or angle)
+        kFormAxisAngle, // rotation about a stored axis by the angle between the two keys
+    };
+
+    Form mRotationForm = kFormNone;
+    Form mTranslationForm = kFormNone;
+    Form mScaleForm = kFormNone;
+    Form mFloatForm = kFormNone;
+    // The value, or the axis (x, y, z) of the axis-angle forms.
+    Quaternion mRotation;
+    QuaternionArc mArc;
+    // The angles of the axis-angle forms and of float channels at the two keys.
+    float mAngles[2] = {};
+    Vector3 mTranslations[2];
+    Vector3 mScales[2];
+};
+
 class KeyTrack
 {
 public:
@@ -104,6 +129,9 @@ public:
     static KeyPair SampleTimes16(const uint8_t*& cursor, int n, float t);
     static KeyPair FindKeys8(const uint8_t* cursor, int n, float t);
     static KeyPair SampleTimes8(const uint8_t*& cursor, int n, float t);
+    // The keys of a record at time t, the cursor (on the time table) moved past the time table; false when the time
+    // encoding selects none.
+    static bool SelectKeys(const KeyTrackHeader& header, const uint8_t*& cursor, float t, KeyPair& keys);
     // Keys at i / rate seconds.
     static KeyPair UniformKeys(int n, float t, float rate);
     // Equal keys get fraction 0; a fraction at or below 0 (or not a number) keeps the first key alone, one at or above
@@ -115,6 +143,17 @@ public:
     static Vector3 SampleVectorStream(const uint8_t*& cursor, int first, int second, int n, float fraction);
     static Vector3 SamplePackedVectors(const uint8_t*& cursor, int first, int second, int n, float fraction);
     static void SetZero(float* destination) { *destination = 0.0f; }
+
+    // The values of a transform record's channels (from `channels`, past its time table) for settled keys, and the
+    // samples they give at a fraction: the two halves of SampleTransform.
+    static void DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* channels, const KeyPair& keys,
+                                    KeyPairValues& values);
+    static void SampleTransformKeys(const KeyPairValues& values, float fraction, Quaternion* rotation,
+                                    Vector3* translation, Vector3* scale);
+    // The same for float-channel records.
+    static void DecodeFloatKeys(const KeyTrackHeader& header, const uint8_t* channels, const KeyPair& keys,
+                                KeyPairValues& values);
+    static void SampleFloatKeys(const KeyPairValues& values, float fraction, float* value);
 
     // A whole record at time t: every channel the record stores is written to its destination (a null destination
     // takes nothing); channels it does not store, and records whose time encoding selects no keys, leave theirs as

@@ -62,6 +62,28 @@ struct Quaternion
 
 inline constexpr Quaternion Quaternion::Identity{0.0f, 0.0f, 0.0f, 1.0f};
 
+// Quaternion::SlerpFast split where its polynomial splits: the dot product, the arc cosine and 1 / sin theta depend on
+// the two ends alone and are computed once here; At(t) does the rest. At gives the bits SlerpFast gives (SlerpFast is
+// this), so a caller that samples many times between the same two ends can keep one.
+class QuaternionArc
+{
+public:
+    QuaternionArc() = default;
+    QuaternionArc(const Quaternion& from, const Quaternion& to);
+
+    Quaternion At(float t) const;
+
+private:
+    Quaternion mFrom;
+    Quaternion mTo;
+    // -1 when the ends lie in opposite hemispheres (the shorter arc runs to -to), else 1.
+    float mSign = 1.0f;
+    // 0 when the ends are close enough to blend linearly.
+    float mTheta = 0.0f;
+    float mInverseSin = 0.0f;
+    bool mLinear = true;
+};
+
 inline bool operator==(const Quaternion& a, const Quaternion& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
