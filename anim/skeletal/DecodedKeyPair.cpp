@@ -38,7 +38,10 @@ void DecodedKeyPair::SampleTransform(const uint8_t* record, float t, Quaternion*
     }
     if (!Holds(keys))
     {
-        KeyTrack::DecodeTransformKeys(mHeader, mChannels, keys, mValues);
+        KeyPair held;
+        held.mFirst = mFirst;
+        held.mSecond = mSecond;
+        KeyTrack::DecodeTransformKeys(mHeader, mChannels, keys, mDecoded ? &held : nullptr, mValues);
         Keep(keys);
     }
     KeyTrack::SampleTransformKeys(mValues, keys.mFraction, rotation, translation, scale);

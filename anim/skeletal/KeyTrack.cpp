@@ -439,6 +439,48 @@ Vector3 VectorBetweenKeys(const Vector3 (&slots)[2], KeyPairValues::Form form, f
     return form == KeyPairValues::kFormValue ? slots[0] : LerpVector(slots[0], slots[1], fraction);
 }
 
+// A key of a stream held by the values of the pair `held` (null: none), which the stream's decoding made; `form` is
+// the channel's form as it was then.
+bool HeldRotation(const KeyPairValues& values, KeyPairValues::Form form, const KeyPair* held, int key,
+                  Quaternion& rotation)
+{
+    if (held == nullptr)
+    {
+        return false;
+    }
+    if (form == KeyPairValues::kFormPair && (held->mFirst == key || held->mSecond == key))
+    {
+        rotation = held->mFirst == key ? values.mArc.GetFrom() : values.mArc.GetTo();
+        return true;
+    }
+    if (form == KeyPairValues::kFormValue && held->mFirst == key)
+    {
+        rotation = values.mRotation;
+        return true;
+    }
+    return false;
+}
+
+bool HeldTranslation(const KeyPairValues& values, KeyPairValues::Form form, const KeyPair* held, int key,
+                     Vector3& translation)
+{
+    if (held == nullptr || form == KeyPairValues::kFormNone)
+    {
+        return false;
+    }
+    if (held->mFirst == key)
+    {
+        translation = values.mTranslations[0];
+        return true;
+    }
+    if (form == KeyPairValues::kFormPair && held->mSecond == key)
+    {
+        translation = values.mTranslations[1];
+        return true;
+    }
+    return false;
+}
+
 Quaternion DecodePackedAt(const uint8_t* p)
 {
     return UnpackQuaternion32(U32Le(p));
@@ -543,46 +585,6 @@ KeyPair KeyTrack::SampleTimes8(const uint8_t*& cursor, int n, float t)
     return keys;
 }
 
-KeyPair KeyTrack::UniformKeys(int n, float t, float rate)
-{
-    float x = t * rate;
-    // Keys are clamped to the table anyway: holding x inside [-2, n + 1] keeps the truncation defined and changes no
-    // pair.
-    if (!(x >= -2.0f))
-    {
-        x = std::isnan(x) ? 0.0f : -2.0f;
-    }
-    else if (x > static_cast<float>(n + 1))
-    {
-        x = static_cast<float>(n + 1);
-    }
-    int k = static_cast<int>(x);
-    auto clamp = [n](int i) { return i < 0 ? 0 : (i > n - 1 ? n - 1 : i); };
-    KeyPair keys;
-    keys.mFirst = clamp(k);
-    keys.mSecond = clamp(k + 1);
-    keys.mFraction = x - static_cast<float>(k);
-    return keys;
-}
-
-void KeyTrack::SettleKeys(KeyPair& keys)
-{
-    if (keys.mFirst == keys.mSecond)
-    {
-        keys.mFraction = 0.0f;
-    }
-    else if (!(keys.mFraction > 0.0f))
-    {
-        keys.mFraction = 0.0f;
-        keys.mSecond = keys.mFirst;
-    }
-    else if (keys.mFraction >= 1.0f)
-    {
-        keys.mFraction = 0.0f;
-        keys.mFirst = keys.mSecond;
-    }
-}
-
 Quaternion KeyTrack::SampleRotationStream(const uint8_t*& cursor, int first, int second, int n, float fraction)
 {
     RotationStream stream = RotationStream::ReadHeader(cursor);
@@ -621,40 +623,12 @@ Vector3 KeyTrack::SamplePackedVectors(const uint8_t*& cursor, int first, int sec
     return LerpVector(a, UnpackVector64(keys + kPackedVectorSize * second), fraction);
 }
 
-bool KeyTrack::SelectKeys(const KeyTrackHeader& header, const uint8_t*& cursor, float t, KeyPair& keys)
-{
-    int n = header.mKeyCount;
-    if (n <= 0)
-    {
-        return false;
-    }
-    switch (header.mTime)
-    {
-        case kTimeSingleKey:
-            keys = KeyPair();
-            break;
-        case kTimeTable16:
-            keys = SampleTimes16(cursor, n, t);
-            break;
-        case kTimeTable8:
-            keys = SampleTimes8(cursor, n, t);
-            break;
-        case kTimeUniform12:
-            keys = UniformKeys(n, t, 12.0f);
-            break;
-        case kTimeUniform24:
-            keys = UniformKeys(n, t, 24.0f);
-            break;
-        default:
-            return false;
-    }
-    SettleKeys(keys);
-    return true;
-}
-
 void KeyTrack::DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* cursor, const KeyPair& keys,
-                                   KeyPairValues& values)
+                                   const KeyPair* held, KeyPairValues& values)
 {
+    // The forms of the keys held, before they are replaced.
+    KeyPairValues::Form heldRotation = values.mRotationForm;
+    KeyPairValues::Form heldTranslation = values.mTranslationForm;
     uint32_t count = static_cast<uint32_t>(header.mKeyCount);
     values.mRotationForm = KeyPairValues::kFormValue;
     switch (header.mValue)
@@ -696,13 +670,20 @@ void KeyTrack::DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* 
         {
             RotationStream stream = RotationStream::ReadHeader(cursor);
             cursor = stream.mStream + StreamBytes(stream.GetKeyBits(), header.mKeyCount);
+            Quaternion a, b;
+            if (!HeldRotation(values, heldRotation, held, keys.mFirst, a))
+            {
+                a = stream.DecodeKey(keys.mFirst);
+            }
             if (keys.mFirst == keys.mSecond)
             {
-                values.mRotation = stream.DecodeKey(keys.mFirst);
+                values.mRotation = a;
                 break;
             }
-            Quaternion a, b;
-            stream.DecodeKeyPair(keys.mFirst, keys.mSecond, a, b);
+            if (!HeldRotation(values, heldRotation, held, keys.mSecond, b))
+            {
+                b = stream.DecodeKey(keys.mSecond);
+            }
             values.mArc = QuaternionArc(a, b);
             values.mRotationForm = KeyPairValues::kFormPair;
             break;
@@ -737,13 +718,20 @@ void KeyTrack::DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* 
         {
             VectorStream stream = VectorStream::ReadHeader(cursor);
             cursor = stream.mStream + StreamBytes(stream.GetKeyBits(), header.mKeyCount);
+            Vector3 a, b;
+            if (!HeldTranslation(values, heldTranslation, held, keys.mFirst, a))
+            {
+                a = stream.DecodeKey(keys.mFirst);
+            }
             if (keys.mFirst == keys.mSecond)
             {
-                values.mTranslations[0] = stream.DecodeKey(keys.mFirst);
+                values.mTranslations[0] = a;
                 break;
             }
-            Vector3 a, b;
-            stream.DecodeKeyPair(keys.mFirst, keys.mSecond, a, b);
+            if (!HeldTranslation(values, heldTranslation, held, keys.mSecond, b))
+            {
+                b = stream.DecodeKey(keys.mSecond);
+            }
             DecodeVectors(a, b, keys, values.mTranslations, values.mTranslationForm);
             break;
         }
@@ -1094,13 +1082,6 @@ Vector3 LerpVector(const Vector3& a, const Vector3& b, float f)
 {
     float g = 1.0f - f;
     return Vector3(a.x * g + b.x * f, a.y * g + b.y * f, a.z * g + b.z * f);
-}
-
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float f)
-{
-    Quaternion result;
-    result.SlerpFast(a, b, f);
-    return result;
 }
 
 float LerpAngle(float a, float b, float t)

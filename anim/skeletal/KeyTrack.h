@@ -3,6 +3,7 @@
 #include "base/math/Quaternion.h"
 #include "base/math/Vector.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -145,9 +146,10 @@ public:
     static void SetZero(float* destination) { *destination = 0.0f; }
 
     // The values of a transform record's channels (from `channels`, past its time table) for settled keys, and the
-    // samples they give at a fraction: the two halves of SampleTransform.
+    // samples they give at a fraction: the two halves of SampleTransform. With `held`, the values hold that pair of
+    // the same record already, and a stream key the pairs share is taken from them rather than decoded again.
     static void DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* channels, const KeyPair& keys,
-                                    KeyPairValues& values);
+                                    const KeyPair* held, KeyPairValues& values);
     static void SampleTransformKeys(const KeyPairValues& values, float fraction, Quaternion* rotation,
                                     Vector3* translation, Vector3* scale);
     // The same for float-channel records.
@@ -175,6 +177,79 @@ public:
     // 10/10/10 word: each field (v - 512) / 1024.
     static Vector3 DecodeTranslation30(uint32_t word);
 };
+
+// Inline: they run at every sample, and a KeyPair returned through a call is stored and loaded again.
+
+inline KeyPair KeyTrack::UniformKeys(int n, float t, float rate)
+{
+    float x = t * rate;
+    // Keys are clamped to the table anyway: holding x inside [-2, n + 1] keeps the truncation defined and changes no
+    // pair.
+    if (!(x >= -2.0f))
+    {
+        x = std::isnan(x) ? 0.0f : -2.0f;
+    }
+    else if (x > static_cast<float>(n + 1))
+    {
+        x = static_cast<float>(n + 1);
+    }
+    int k = static_cast<int>(x);
+    auto clamp = [n](int i) { return i < 0 ? 0 : (i > n - 1 ? n - 1 : i); };
+    KeyPair keys;
+    keys.mFirst = clamp(k);
+    keys.mSecond = clamp(k + 1);
+    keys.mFraction = x - static_cast<float>(k);
+    return keys;
+}
+
+inline void KeyTrack::SettleKeys(KeyPair& keys)
+{
+    if (keys.mFirst == keys.mSecond)
+    {
+        keys.mFraction = 0.0f;
+    }
+    else if (!(keys.mFraction > 0.0f))
+    {
+        keys.mFraction = 0.0f;
+        keys.mSecond = keys.mFirst;
+    }
+    else if (keys.mFraction >= 1.0f)
+    {
+        keys.mFraction = 0.0f;
+        keys.mFirst = keys.mSecond;
+    }
+}
+
+inline bool KeyTrack::SelectKeys(const KeyTrackHeader& header, const uint8_t*& cursor, float t, KeyPair& keys)
+{
+    int n = header.mKeyCount;
+    if (n <= 0)
+    {
+        return false;
+    }
+    switch (header.mTime)
+    {
+        case kTimeSingleKey:
+            keys = KeyPair();
+            break;
+        case kTimeTable16:
+            keys = SampleTimes16(cursor, n, t);
+            break;
+        case kTimeTable8:
+            keys = SampleTimes8(cursor, n, t);
+            break;
+        case kTimeUniform12:
+            keys = UniformKeys(n, t, 12.0f);
+            break;
+        case kTimeUniform24:
+            keys = UniformKeys(n, t, 24.0f);
+            break;
+        default:
+            return false;
+    }
+    SettleKeys(keys);
+    return true;
+}
 
 // The fixed-point stream of rotation keys (x, y, z and an optional sign of w, each over its own range).
 struct RotationStream
@@ -221,6 +296,9 @@ Quaternion UnpackQuaternion32(uint32_t word);
 // a at 0, b at 1, in a straight line.
 Vector3 LerpVector(const Vector3& a, const Vector3& b, float f);
 // Quaternion::SlerpFast as a value.
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float f);
+inline Quaternion Slerp(const Quaternion& a, const Quaternion& b, float f)
+{
+    return QuaternionArc(a, b).At(f);
+}
 // Interpolates angles in [-pi, pi] the shorter way round and brings the result back into that range.
 float LerpAngle(float a, float b, float t);

@@ -84,33 +84,6 @@ QuaternionArc::QuaternionArc(const Quaternion& from, const Quaternion& to) : mFr
     }
 }
 
-Quaternion QuaternionArc::At(float t) const
-{
-    float a, b;
-    if (mLinear)
-    {
-        a = 1.0f - t;
-        b = mSign * t;
-    }
-    else
-    {
-        // Sines by their series.
-        auto sine = [](float v)
-        {
-            float u = v * v;
-            return v * (1.0f +
-                        u * (-0.16666667f +
-                             u * (0.0083333319f + u * (-0.00019840900f + u * (2.7526000e-6f + u * (-2.3900000e-8f))))));
-        };
-        float sinA = sine(t * mTheta);
-        float sinB = sine((1.0f - t) * mTheta);
-        a = sinB * mInverseSin;
-        b = mSign * (sinA * mInverseSin);
-    }
-    return Quaternion(a * mFrom.x + b * mTo.x, a * mFrom.y + b * mTo.y, a * mFrom.z + b * mTo.z,
-                      a * mFrom.w + b * mTo.w);
-}
-
 void Quaternion::SlerpFast(const Quaternion& q1, const Quaternion& q2, float t)
 {
     *this = QuaternionArc(q1, q2).At(t);
