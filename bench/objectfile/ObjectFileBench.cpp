@@ -1,6 +1,8 @@
 // Loading a binary object file of 10,000 or 100,000 objects with 10 attributes each (numbers, a vector, texts, a
 // reference and a reference list) into a fresh object database, and building such a file with the writer. The rates
 // are objects per second; the same rate at both sizes shows that the cost per object does not grow with the file.
+// Beside each load the same file is read whole with a plain unbuffered read into a buffer already touched, the floor
+// of the same run: "x read" is the load's time over the read's (the target is at most 10, and 2 M objects/s).
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -22,6 +24,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -142,6 +145,24 @@ const std::string& GetFile(int objects)
     return found->second;
 }
 
+// The whole file read with one unbuffered request into the buffer (one byte larger, so that the end is seen); the
+// time it took.
+std::chrono::duration<double> PlainRead(const std::string& path, std::vector<char>& buffer)
+{
+    auto start = std::chrono::steady_clock::now();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    size_t read = 0;
+    if (file != nullptr)
+    {
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        read = std::fread(buffer.data(), 1, buffer.size(), file);
+        std::fclose(file);
+    }
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(read);
+    return elapsed;
+}
+
 int Quiet(const char*, const char*, int, int, int)
 {
     return 0;
@@ -165,20 +186,32 @@ void LoadObjectFile(benchmark::State& state)
     ClassRegistry::RegisterClass(&BenchObject::StaticClassDescriptor);
     ObjectReferenceTracker::Reset();
 
+    std::string plainPath = folder.GetPath() + "/level.core";
+    std::vector<char> plainBuffer(GetFile(objects).size() + 1, 1);
+    std::chrono::duration<double> loading{0.0};
+    std::chrono::duration<double> reading{0.0};
     for (auto _ : state)
     {
+        auto start = std::chrono::steady_clock::now();
         ObjectDatabase* database = new ObjectDatabase();
         gGlobalContext.mDatabase = database;
         if (!LoadBinaryFile("level", database, nullptr, nullptr, nullptr, nullptr))
         {
             state.SkipWithError("the file did not load");
         }
+        loading += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
+        reading += PlainRead(plainPath, plainBuffer);
         gGlobalContext.mDatabase = nullptr;
         delete database;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * objects);
+    if (reading.count() > 0.0)
+    {
+        state.counters["read ms"] = 1e3 * reading.count() / static_cast<double>(state.iterations());
+        state.counters["x read"] = loading.count() / reading.count();
+    }
     FileSystem::UnmountAll();
     DestroySystem();
 }
