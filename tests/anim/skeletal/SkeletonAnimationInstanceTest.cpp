@@ -402,12 +402,20 @@ TEST_F(PackedFigureTest, PackedAnimationsSampleToTheSourceKeysWithinTheStatedPre
 
 namespace
 {
-// Turns the keeping of decoded keys on or off for one test, and back on after it.
+// Turns the keeping of decoded keys on or off for a scope, and back as it was after it.
 class KeepDecodedKeys
 {
 public:
-    explicit KeepDecodedKeys(bool on) { SkeletonAnimationInstance::SetKeepDecodedKeys(on); }
-    ~KeepDecodedKeys() { SkeletonAnimationInstance::SetKeepDecodedKeys(true); }
+    explicit KeepDecodedKeys(bool on) : mWas(SkeletonAnimationInstance::GetKeepDecodedKeys())
+    {
+        SkeletonAnimationInstance::SetKeepDecodedKeys(on);
+    }
+    ~KeepDecodedKeys() { SkeletonAnimationInstance::SetKeepDecodedKeys(mWas); }
+    KeepDecodedKeys(const KeepDecodedKeys&) = delete;
+    KeepDecodedKeys& operator=(const KeepDecodedKeys&) = delete;
+
+private:
+    bool mWas;
 };
 
 // Every float of the four kinds' records, for comparison bit by bit.
