@@ -1,8 +1,8 @@
 // Loading a binary object file of 10,000 or 100,000 objects with 10 attributes each (numbers, a vector, texts, a
 // reference and a reference list) into a fresh object database, and building such a file with the writer. The rates
 // are objects per second; the same rate at both sizes shows that the cost per object does not grow with the file.
-// Beside each load the same file is read whole with a plain unbuffered read into a buffer already touched, the floor
-// of the same run: "x read" is the load's time over the read's (the target is at most 10, and 2 M objects/s).
+// After the loads the same file is read whole with a plain unbuffered read into a buffer already touched, the floor of
+// the same run: "x read" is a load's time over the read's (the targets: at most 10, and 2 M objects/s).
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -21,10 +21,12 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -145,22 +147,33 @@ const std::string& GetFile(int objects)
     return found->second;
 }
 
-// The whole file read with one unbuffered request into the buffer (one byte larger, so that the end is seen); the
-// time it took.
-std::chrono::duration<double> PlainRead(const std::string& path, std::vector<char>& buffer)
+// The time of a plain read of the whole file: one unbuffered request into a buffer of the host's memory (one byte
+// larger, so that the end is seen) already touched, the fastest of a few.
+double PlainReadSeconds(const std::string& path, size_t size)
 {
-    auto start = std::chrono::steady_clock::now();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    size_t read = 0;
-    if (file != nullptr)
+    std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::malloc(size + 1)), &std::free);
+    if (buffer == nullptr)
     {
-        std::setvbuf(file, nullptr, _IONBF, 0);
-        read = std::fread(buffer.data(), 1, buffer.size(), file);
-        std::fclose(file);
+        return 0.0;
     }
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    benchmark::DoNotOptimize(read);
-    return elapsed;
+    std::memset(buffer.get(), 1, size + 1);
+    double fastest = 0.0;
+    for (int round = 0; round < 9; ++round)
+    {
+        auto start = std::chrono::steady_clock::now();
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr)
+        {
+            return 0.0;
+        }
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        size_t read = std::fread(buffer.get(), 1, size + 1, file);
+        std::fclose(file);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(read);
+        fastest = round == 0 || seconds < fastest ? seconds : fastest;
+    }
+    return fastest;
 }
 
 int Quiet(const char*, const char*, int, int, int)
@@ -186,10 +199,7 @@ void LoadObjectFile(benchmark::State& state)
     ClassRegistry::RegisterClass(&BenchObject::StaticClassDescriptor);
     ObjectReferenceTracker::Reset();
 
-    std::string plainPath = folder.GetPath() + "/level.core";
-    std::vector<char> plainBuffer(GetFile(objects).size() + 1, 1);
     std::chrono::duration<double> loading{0.0};
-    std::chrono::duration<double> reading{0.0};
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
@@ -201,16 +211,18 @@ void LoadObjectFile(benchmark::State& state)
         }
         loading += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
-        reading += PlainRead(plainPath, plainBuffer);
         gGlobalContext.mDatabase = nullptr;
         delete database;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * objects);
-    if (reading.count() > 0.0)
+    // The floor, after the loads so that it disturbs none of them.
+    double read = PlainReadSeconds(folder.GetPath() + "/level.core", GetFile(objects).size());
+    if (read > 0.0 && state.iterations() > 0)
     {
-        state.counters["read ms"] = 1e3 * reading.count() / static_cast<double>(state.iterations());
-        state.counters["x read"] = loading.count() / reading.count();
+        double load = loading.count() / static_cast<double>(state.iterations());
+        state.counters["read ms"] = 1e3 * read;
+        state.counters["x read"] = load / read;
     }
     FileSystem::UnmountAll();
     DestroySystem();
