@@ -195,16 +195,11 @@ void Box::ExtendByTransformed(const Box& other, const Matrix4x4& m)
         return;
     }
     Box t = TransformedBounds(other, m);
+    // Selects rather than branches, for the reason TransformedBounds has.
     for (int i = 0; i < 3; ++i)
     {
-        if (t.mMin[i] < mMin[i])
-        {
-            mMin[i] = t.mMin[i];
-        }
-        if (t.mMax[i] > mMax[i])
-        {
-            mMax[i] = t.mMax[i];
-        }
+        mMin[i] = t.mMin[i] < mMin[i] ? t.mMin[i] : mMin[i];
+        mMax[i] = t.mMax[i] > mMax[i] ? t.mMax[i] : mMax[i];
     }
 }
 
