@@ -7,6 +7,7 @@ bool DecodedKeyPair::SelectKeys(const uint8_t* record, bool floatChannel, float 
         mRecord = record;
         mHeader = KeyTrack::ReadHeader(record);
         mDecoded = false;
+        mStreams.mRead = false;
     }
     if (mHeader.IsFloatChannel() != floatChannel)
     {
@@ -41,7 +42,7 @@ void DecodedKeyPair::SampleTransform(const uint8_t* record, float t, Quaternion*
         KeyPair held;
         held.mFirst = mFirst;
         held.mSecond = mSecond;
-        KeyTrack::DecodeTransformKeys(mHeader, mChannels, keys, mDecoded ? &held : nullptr, mValues);
+        KeyTrack::DecodeTransformKeys(mHeader, mChannels, keys, mDecoded ? &held : nullptr, mValues, mStreams);
         Keep(keys);
     }
     KeyTrack::SampleTransformKeys(mValues, keys.mFraction, rotation, translation, scale);

@@ -39,4 +39,5 @@ private:
     int mFirst = 0;
     int mSecond = 0;
     KeyPairValues mValues;
+    KeyTrackStreams mStreams;
 };

@@ -624,7 +624,7 @@ Vector3 KeyTrack::SamplePackedVectors(const uint8_t*& cursor, int first, int sec
 }
 
 void KeyTrack::DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* cursor, const KeyPair& keys,
-                                   const KeyPair* held, KeyPairValues& values)
+                                   const KeyPair* held, KeyPairValues& values, KeyTrackStreams& streams)
 {
     // The forms of the keys held, before they are replaced.
     KeyPairValues::Form heldRotation = values.mRotationForm;
@@ -668,7 +668,11 @@ void KeyTrack::DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* 
         }
         case kRotationStream:
         {
-            RotationStream stream = RotationStream::ReadHeader(cursor);
+            if (!streams.mRead)
+            {
+                streams.mRotation = RotationStream::ReadHeader(cursor);
+            }
+            const RotationStream& stream = streams.mRotation;
             cursor = stream.mStream + StreamBytes(stream.GetKeyBits(), header.mKeyCount);
             Quaternion a, b;
             if (!HeldRotation(values, heldRotation, held, keys.mFirst, a))
@@ -716,7 +720,11 @@ void KeyTrack::DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* 
             break;
         case kTranslationStream:
         {
-            VectorStream stream = VectorStream::ReadHeader(cursor);
+            if (!streams.mRead)
+            {
+                streams.mTranslation = VectorStream::ReadHeader(cursor);
+            }
+            const VectorStream& stream = streams.mTranslation;
             cursor = stream.mStream + StreamBytes(stream.GetKeyBits(), header.mKeyCount);
             Vector3 a, b;
             if (!HeldTranslation(values, heldTranslation, held, keys.mFirst, a))
@@ -756,6 +764,7 @@ void KeyTrack::DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* 
             values.mScaleForm = KeyPairValues::kFormNone;
             break;
     }
+    streams.mRead = true;
 }
 
 void KeyTrack::SampleTransformKeys(const KeyPairValues& values, float fraction, Quaternion* rotation,

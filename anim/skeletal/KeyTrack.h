@@ -38,6 +38,8 @@ struct KeyTrackHeader
     bool IsFloatChannel() const { return mKind == 0; }
 };
 
+struct KeyTrackStreams;
+
 // What a record's channels hold for one pair of keys: everything of a sample but the fraction.
 struct KeyPairValues
 {
@@ -147,9 +149,10 @@ public:
 
     // The values of a transform record's channels (from `channels`, past its time table) for settled keys, and the
     // samples they give at a fraction: the two halves of SampleTransform. With `held`, the values hold that pair of
-    // the same record already, and a stream key the pairs share is taken from them rather than decoded again.
+    // the same record already, and a stream key the pairs share is taken from them rather than decoded again. The
+    // streams' headers are read into `streams` unless it holds them from an earlier call on the same record.
     static void DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* channels, const KeyPair& keys,
-                                    const KeyPair* held, KeyPairValues& values);
+                                    const KeyPair* held, KeyPairValues& values, KeyTrackStreams& streams);
     static void SampleTransformKeys(const KeyPairValues& values, float fraction, Quaternion* rotation,
                                     Vector3* translation, Vector3* scale);
     // The same for float-channel records.
@@ -284,6 +287,14 @@ struct VectorStream
     int GetKeyBits() const { return mBits[0] + mBits[1] + mBits[2]; }
     Vector3 DecodeKey(int key) const;
     void DecodeKeyPair(int first, int second, Vector3& a, Vector3& b) const;
+};
+
+// The headers of a transform record's streams, read at its first decoding and kept with its decoded keys.
+struct KeyTrackStreams
+{
+    bool mRead = false;
+    RotationStream mRotation;
+    VectorStream mTranslation;
 };
 
 // The index-th field of `width` bits (0 to 64) of a bit stream read most significant bit first from 64-bit words
