@@ -1,5 +1,7 @@
 #include "anim/skeletal/KeyTrack.h"
 
+#include "anim/skeletal/DecodedKeyPair.h"
+
 #include "base/math/Plane.h"
 
 #include <bit>
@@ -384,82 +386,109 @@ bool RecordWalk::Record(KeyTrackHeader& header)
     }
 }
 
-// The keys of a record at time t, its cursor moved past the time table; false when the time encoding selects none.
-bool SelectKeys(const KeyTrackHeader& header, const uint8_t*& cursor, float t, KeyPair& keys)
-{
-    int n = header.mKeyCount;
-    if (n <= 0)
-    {
-        return false;
-    }
-    switch (header.mTime)
-    {
-        case KeyTrack::kTimeSingleKey:
-            keys = KeyPair();
-            break;
-        case KeyTrack::kTimeTable16:
-            keys = KeyTrack::SampleTimes16(cursor, n, t);
-            break;
-        case KeyTrack::kTimeTable8:
-            keys = KeyTrack::SampleTimes8(cursor, n, t);
-            break;
-        case KeyTrack::kTimeUniform12:
-            keys = KeyTrack::UniformKeys(n, t, 12.0f);
-            break;
-        case KeyTrack::kTimeUniform24:
-            keys = KeyTrack::UniformKeys(n, t, 24.0f);
-            break;
-        default:
-            return false;
-    }
-    KeyTrack::SettleKeys(keys);
-    return true;
-}
-
-float AngleBetweenKeys(float a, float b, const KeyPair& keys)
-{
-    return keys.mFirst == keys.mSecond ? a : LerpAngle(a, b, keys.mFraction);
-}
-
-float SampleAngles16(const uint8_t* angles, const KeyPair& keys)
-{
-    float a = KeyTrack::DecodeAngle16(U16Be(angles + kAngle16Size * keys.mFirst));
-    float b = KeyTrack::DecodeAngle16(U16Be(angles + kAngle16Size * keys.mSecond));
-    return AngleBetweenKeys(a, b, keys);
-}
-
-float SampleAngleRange(uint32_t word, const uint8_t* fractions, const KeyPair& keys)
-{
-    float a = KeyTrack::DecodeAngleRange(word, fractions[keys.mFirst]);
-    float b = KeyTrack::DecodeAngleRange(word, fractions[keys.mSecond]);
-    return AngleBetweenKeys(a, b, keys);
-}
-
-// Per-key quaternions of a fixed width decoded by `decode`, slerped between two different keys.
+// Keys of a fixed width decoded by `decode`: the first alone, or both with the arc between them.
 template <typename Decode>
-Quaternion SampleQuaternionKeys(const uint8_t* keysData, uint32_t width, const KeyPair& keys, Decode decode)
+void DecodeQuaternionKeys(const uint8_t* keysData, uint32_t width, const KeyPair& keys, Decode decode,
+                          KeyPairValues& values)
 {
     Quaternion a = decode(keysData + width * keys.mFirst);
     if (keys.mFirst == keys.mSecond)
     {
-        return a;
+        values.mRotation = a;
+        values.mRotationForm = KeyPairValues::kFormValue;
+        return;
     }
-    return Slerp(a, decode(keysData + width * keys.mSecond), keys.mFraction);
+    values.mArc = QuaternionArc(a, decode(keysData + width * keys.mSecond));
+    values.mRotationForm = KeyPairValues::kFormPair;
 }
 
-Vector3 SampleTranslation30(const uint8_t* words, const KeyPair& keys)
+// Rotation about an axis by angles at the two keys: a value when the keys are one.
+void DecodeAxisAngles(const Vector3& axis, float a, float b, const KeyPair& keys, KeyPairValues& values)
 {
-    Vector3 a = KeyTrack::DecodeTranslation30(U32Le(words + kWordSize * keys.mFirst));
     if (keys.mFirst == keys.mSecond)
     {
-        return a;
+        values.mRotation = KeyTrack::AxisAngleRotation(axis, a);
+        values.mRotationForm = KeyPairValues::kFormValue;
+        return;
     }
-    return LerpVector(a, KeyTrack::DecodeTranslation30(U32Le(words + kWordSize * keys.mSecond)), keys.mFraction);
+    values.mRotation = Quaternion(axis.x, axis.y, axis.z, 0.0f);
+    values.mAngles[0] = a;
+    values.mAngles[1] = b;
+    values.mRotationForm = KeyPairValues::kFormAxisAngle;
+}
+
+// Vectors at the two keys: a value when the keys are one.
+void DecodeVectors(const Vector3& a, const Vector3& b, const KeyPair& keys, Vector3 (&slots)[2],
+                   KeyPairValues::Form& form)
+{
+    slots[0] = a;
+    slots[1] = b;
+    form = keys.mFirst == keys.mSecond ? KeyPairValues::kFormValue : KeyPairValues::kFormPair;
+}
+
+template <typename Decode>
+void DecodeVectorKeys(const uint8_t* keysData, uint32_t width, const KeyPair& keys, Decode decode, Vector3 (&slots)[2],
+                      KeyPairValues::Form& form)
+{
+    Vector3 a = decode(keysData + width * keys.mFirst);
+    DecodeVectors(a, keys.mFirst == keys.mSecond ? a : decode(keysData + width * keys.mSecond), keys, slots, form);
+}
+
+Vector3 VectorBetweenKeys(const Vector3 (&slots)[2], KeyPairValues::Form form, float fraction)
+{
+    return form == KeyPairValues::kFormValue ? slots[0] : LerpVector(slots[0], slots[1], fraction);
+}
+
+// A key of a stream held by the values of the pair `held` (null: none), which the stream's decoding made; `form` is
+// the channel's form as it was then.
+bool HeldRotation(const KeyPairValues& values, KeyPairValues::Form form, const KeyPair* held, int key,
+                  Quaternion& rotation)
+{
+    if (held == nullptr)
+    {
+        return false;
+    }
+    if (form == KeyPairValues::kFormPair && (held->mFirst == key || held->mSecond == key))
+    {
+        rotation = held->mFirst == key ? values.mArc.GetFrom() : values.mArc.GetTo();
+        return true;
+    }
+    if (form == KeyPairValues::kFormValue && held->mFirst == key)
+    {
+        rotation = values.mRotation;
+        return true;
+    }
+    return false;
+}
+
+bool HeldTranslation(const KeyPairValues& values, KeyPairValues::Form form, const KeyPair* held, int key,
+                     Vector3& translation)
+{
+    if (held == nullptr || form == KeyPairValues::kFormNone)
+    {
+        return false;
+    }
+    if (held->mFirst == key)
+    {
+        translation = values.mTranslations[0];
+        return true;
+    }
+    if (form == KeyPairValues::kFormPair && held->mSecond == key)
+    {
+        translation = values.mTranslations[1];
+        return true;
+    }
+    return false;
 }
 
 Quaternion DecodePackedAt(const uint8_t* p)
 {
     return UnpackQuaternion32(U32Le(p));
+}
+
+Vector3 DecodeTranslation30At(const uint8_t* p)
+{
+    return KeyTrack::DecodeTranslation30(U32Le(p));
 }
 } // namespace
 
@@ -556,46 +585,6 @@ KeyPair KeyTrack::SampleTimes8(const uint8_t*& cursor, int n, float t)
     return keys;
 }
 
-KeyPair KeyTrack::UniformKeys(int n, float t, float rate)
-{
-    float x = t * rate;
-    // Keys are clamped to the table anyway: holding x inside [-2, n + 1] keeps the truncation defined and changes no
-    // pair.
-    if (!(x >= -2.0f))
-    {
-        x = std::isnan(x) ? 0.0f : -2.0f;
-    }
-    else if (x > static_cast<float>(n + 1))
-    {
-        x = static_cast<float>(n + 1);
-    }
-    int k = static_cast<int>(x);
-    auto clamp = [n](int i) { return i < 0 ? 0 : (i > n - 1 ? n - 1 : i); };
-    KeyPair keys;
-    keys.mFirst = clamp(k);
-    keys.mSecond = clamp(k + 1);
-    keys.mFraction = x - static_cast<float>(k);
-    return keys;
-}
-
-void KeyTrack::SettleKeys(KeyPair& keys)
-{
-    if (keys.mFirst == keys.mSecond)
-    {
-        keys.mFraction = 0.0f;
-    }
-    else if (!(keys.mFraction > 0.0f))
-    {
-        keys.mFraction = 0.0f;
-        keys.mSecond = keys.mFirst;
-    }
-    else if (keys.mFraction >= 1.0f)
-    {
-        keys.mFraction = 0.0f;
-        keys.mFirst = keys.mSecond;
-    }
-}
-
 Quaternion KeyTrack::SampleRotationStream(const uint8_t*& cursor, int first, int second, int n, float fraction)
 {
     RotationStream stream = RotationStream::ReadHeader(cursor);
@@ -634,136 +623,246 @@ Vector3 KeyTrack::SamplePackedVectors(const uint8_t*& cursor, int first, int sec
     return LerpVector(a, UnpackVector64(keys + kPackedVectorSize * second), fraction);
 }
 
-void KeyTrack::SampleTransform(const uint8_t* record, float t, Quaternion* rotation, Vector3* translation,
-                               Vector3* scale)
+void KeyTrack::DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* cursor, const KeyPair& keys,
+                                   const KeyPair* held, KeyPairValues& values, KeyTrackStreams& streams)
 {
-    KeyTrackHeader header = ReadHeader(record);
-    const uint8_t* cursor = record + header.mDataOffset;
-    KeyPair keys;
-    if (header.IsFloatChannel() || !SelectKeys(header, cursor, t, keys))
-    {
-        return;
-    }
-    int n = header.mKeyCount;
-    uint32_t count = static_cast<uint32_t>(n);
-    Quaternion q;
-    bool haveRotation = true;
+    // The forms of the keys held, before they are replaced.
+    KeyPairValues::Form heldRotation = values.mRotationForm;
+    KeyPairValues::Form heldTranslation = values.mTranslationForm;
+    uint32_t count = static_cast<uint32_t>(header.mKeyCount);
+    values.mRotationForm = KeyPairValues::kFormValue;
     switch (header.mValue)
     {
         case kRotationQuantised:
-            q = DecodeQuantisedQuaternion(cursor);
+            values.mRotation = DecodeQuantisedQuaternion(cursor);
             cursor += kQuantisedSize;
             break;
         case kRotationQuantisedKeys:
-            q = SampleQuaternionKeys(cursor, kQuantisedSize, keys, &DecodeQuantisedQuaternion);
+            DecodeQuaternionKeys(cursor, kQuantisedSize, keys, &DecodeQuantisedQuaternion, values);
             cursor += kQuantisedSize * count;
             break;
         case kRotationAxisAngle16:
-            q = AxisAngleRotation(DecodeAxis(U32Le(cursor)), SampleAngles16(cursor + kWordSize, keys));
+        {
+            const uint8_t* angles = cursor + kWordSize;
+            DecodeAxisAngles(DecodeAxis(U32Le(cursor)), DecodeAngle16(U16Be(angles + kAngle16Size * keys.mFirst)),
+                             DecodeAngle16(U16Be(angles + kAngle16Size * keys.mSecond)), keys, values);
             cursor += kWordSize + kAngle16Size * count;
             break;
+        }
         case kRotationPackedKeys:
-            q = SampleQuaternionKeys(cursor, kWordSize, keys, &DecodePackedAt);
+            DecodeQuaternionKeys(cursor, kWordSize, keys, &DecodePackedAt, values);
             cursor += kWordSize * count;
             break;
         case kRotationPacked:
-            q = DecodePackedAt(cursor);
+            values.mRotation = DecodePackedAt(cursor);
             cursor += kWordSize;
             break;
         case kRotationAxisAngleRange:
-            q = AxisAngleRotation(DecodeAxis(U32Le(cursor)),
-                                  SampleAngleRange(U32Le(cursor + kWordSize), cursor + 2 * kWordSize, keys));
+        {
+            uint32_t word = U32Le(cursor + kWordSize);
+            const uint8_t* fractions = cursor + 2 * kWordSize;
+            DecodeAxisAngles(DecodeAxis(U32Le(cursor)), DecodeAngleRange(word, fractions[keys.mFirst]),
+                             DecodeAngleRange(word, fractions[keys.mSecond]), keys, values);
             cursor += 2 * kWordSize + count;
             break;
+        }
         case kRotationStream:
-            q = SampleRotationStream(cursor, keys.mFirst, keys.mSecond, n, keys.mFraction);
+        {
+            if (!streams.mRead)
+            {
+                streams.mRotation = RotationStream::ReadHeader(cursor);
+            }
+            const RotationStream& stream = streams.mRotation;
+            cursor = stream.mStream + StreamBytes(stream.GetKeyBits(), header.mKeyCount);
+            Quaternion a, b;
+            if (!HeldRotation(values, heldRotation, held, keys.mFirst, a))
+            {
+                a = stream.DecodeKey(keys.mFirst);
+            }
+            if (keys.mFirst == keys.mSecond)
+            {
+                values.mRotation = a;
+                break;
+            }
+            if (!HeldRotation(values, heldRotation, held, keys.mSecond, b))
+            {
+                b = stream.DecodeKey(keys.mSecond);
+            }
+            values.mArc = QuaternionArc(a, b);
+            values.mRotationForm = KeyPairValues::kFormPair;
             break;
+        }
         default:
-            haveRotation = false;
+            values.mRotationForm = KeyPairValues::kFormNone;
             break;
-    }
-    if (haveRotation && rotation != nullptr)
-    {
-        *rotation = q;
     }
 
-    Vector3 v;
-    bool haveTranslation = true;
+    values.mTranslationForm = KeyPairValues::kFormValue;
     switch (header.mTranslation)
     {
         case kTranslationPacked:
-            v = UnpackVector64(cursor);
+            values.mTranslations[0] = UnpackVector64(cursor);
             cursor += kPackedVectorSize;
             break;
         case kTranslationPackedKeys:
-            v = SamplePackedVectors(cursor, keys.mFirst, keys.mSecond, n, keys.mFraction);
+            DecodeVectorKeys(cursor, kPackedVectorSize, keys, &UnpackVector64, values.mTranslations,
+                             values.mTranslationForm);
+            cursor += kPackedVectorSize * count;
             break;
         case kTranslation30Keys:
-            v = SampleTranslation30(cursor, keys);
+            DecodeVectorKeys(cursor, kWordSize, keys, &DecodeTranslation30At, values.mTranslations,
+                             values.mTranslationForm);
             cursor += kWordSize * count;
             break;
         case kTranslation30:
-            v = DecodeTranslation30(U32Le(cursor));
+            values.mTranslations[0] = DecodeTranslation30(U32Le(cursor));
             cursor += kWordSize;
             break;
         case kTranslationStream:
-            v = SampleVectorStream(cursor, keys.mFirst, keys.mSecond, n, keys.mFraction);
+        {
+            if (!streams.mRead)
+            {
+                streams.mTranslation = VectorStream::ReadHeader(cursor);
+            }
+            const VectorStream& stream = streams.mTranslation;
+            cursor = stream.mStream + StreamBytes(stream.GetKeyBits(), header.mKeyCount);
+            Vector3 a, b;
+            if (!HeldTranslation(values, heldTranslation, held, keys.mFirst, a))
+            {
+                a = stream.DecodeKey(keys.mFirst);
+            }
+            if (keys.mFirst == keys.mSecond)
+            {
+                values.mTranslations[0] = a;
+                break;
+            }
+            if (!HeldTranslation(values, heldTranslation, held, keys.mSecond, b))
+            {
+                b = stream.DecodeKey(keys.mSecond);
+            }
+            DecodeVectors(a, b, keys, values.mTranslations, values.mTranslationForm);
             break;
+        }
         default:
-            haveTranslation = false;
+            values.mTranslationForm = KeyPairValues::kFormNone;
             break;
-    }
-    if (haveTranslation && translation != nullptr)
-    {
-        *translation = v;
     }
 
-    if (scale == nullptr)
-    {
-        return;
-    }
+    values.mScaleForm = KeyPairValues::kFormValue;
     switch (header.mScale)
     {
         case kScalePacked:
-            *scale = UnpackVector64(cursor);
+            values.mScales[0] = UnpackVector64(cursor);
             break;
         case kScalePackedKeys:
-            *scale = SamplePackedVectors(cursor, keys.mFirst, keys.mSecond, n, keys.mFraction);
+            DecodeVectorKeys(cursor, kPackedVectorSize, keys, &UnpackVector64, values.mScales, values.mScaleForm);
             break;
         case kScaleOne:
-            *scale = Vector3::One;
+            values.mScales[0] = Vector3::One;
             break;
         default:
+            values.mScaleForm = KeyPairValues::kFormNone;
             break;
     }
+    streams.mRead = true;
+}
+
+void KeyTrack::SampleTransformKeys(const KeyPairValues& values, float fraction, Quaternion* rotation,
+                                   Vector3* translation, Vector3* scale)
+{
+    if (rotation != nullptr)
+    {
+        switch (values.mRotationForm)
+        {
+            case KeyPairValues::kFormValue:
+                *rotation = values.mRotation;
+                break;
+            case KeyPairValues::kFormPair:
+                *rotation = values.mArc.At(fraction);
+                break;
+            case KeyPairValues::kFormAxisAngle:
+            {
+                const Quaternion& axis = values.mRotation;
+                *rotation = AxisAngleRotation(Vector3(axis.x, axis.y, axis.z),
+                                              LerpAngle(values.mAngles[0], values.mAngles[1], fraction));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (translation != nullptr && values.mTranslationForm != KeyPairValues::kFormNone)
+    {
+        *translation = VectorBetweenKeys(values.mTranslations, values.mTranslationForm, fraction);
+    }
+    if (scale != nullptr && values.mScaleForm != KeyPairValues::kFormNone)
+    {
+        *scale = VectorBetweenKeys(values.mScales, values.mScaleForm, fraction);
+    }
+}
+
+void KeyTrack::DecodeFloatKeys(const KeyTrackHeader& header, const uint8_t* cursor, const KeyPair& keys,
+                               KeyPairValues& values)
+{
+    values.mFloatForm = KeyPairValues::kFormValue;
+    switch (header.mValue)
+    {
+        case kFloatConstant:
+            values.mAngles[0] = std::bit_cast<float>(U32Le(cursor));
+            break;
+        case kFloatAngles16:
+            values.mAngles[0] = DecodeAngle16(U16Be(cursor + kAngle16Size * keys.mFirst));
+            values.mAngles[1] = DecodeAngle16(U16Be(cursor + kAngle16Size * keys.mSecond));
+            break;
+        case kFloatAngleRange:
+        {
+            uint32_t word = U32Le(cursor);
+            values.mAngles[0] = DecodeAngleRange(word, cursor[kWordSize + keys.mFirst]);
+            values.mAngles[1] = DecodeAngleRange(word, cursor[kWordSize + keys.mSecond]);
+            break;
+        }
+        case kFloatZero:
+            values.mAngles[0] = 0.0f;
+            break;
+        default:
+            values.mFloatForm = KeyPairValues::kFormNone;
+            return;
+    }
+    bool between =
+        keys.mFirst != keys.mSecond && (header.mValue == kFloatAngles16 || header.mValue == kFloatAngleRange);
+    if (between)
+    {
+        values.mFloatForm = KeyPairValues::kFormPair;
+    }
+}
+
+void KeyTrack::SampleFloatKeys(const KeyPairValues& values, float fraction, float* value)
+{
+    if (value == nullptr)
+    {
+        return;
+    }
+    if (values.mFloatForm == KeyPairValues::kFormValue)
+    {
+        *value = values.mAngles[0];
+    }
+    else if (values.mFloatForm == KeyPairValues::kFormPair)
+    {
+        *value = LerpAngle(values.mAngles[0], values.mAngles[1], fraction);
+    }
+}
+
+void KeyTrack::SampleTransform(const uint8_t* record, float t, Quaternion* rotation, Vector3* translation,
+                               Vector3* scale)
+{
+    DecodedKeyPair keys;
+    keys.SampleTransform(record, t, rotation, translation, scale);
 }
 
 void KeyTrack::SampleFloat(const uint8_t* record, float t, float* value)
 {
-    KeyTrackHeader header = ReadHeader(record);
-    const uint8_t* cursor = record + header.mDataOffset;
-    KeyPair keys;
-    if (!header.IsFloatChannel() || value == nullptr || !SelectKeys(header, cursor, t, keys))
-    {
-        return;
-    }
-    switch (header.mValue)
-    {
-        case kFloatConstant:
-            *value = std::bit_cast<float>(U32Le(cursor));
-            break;
-        case kFloatAngles16:
-            *value = SampleAngles16(cursor, keys);
-            break;
-        case kFloatAngleRange:
-            *value = SampleAngleRange(U32Le(cursor), cursor + kWordSize, keys);
-            break;
-        case kFloatZero:
-            SetZero(value);
-            break;
-        default:
-            break;
-    }
+    DecodedKeyPair keys;
+    keys.SampleFloat(record, t, value);
 }
 
 Quaternion KeyTrack::DecodeQuantisedQuaternion(const uint8_t* bytes)
@@ -992,13 +1091,6 @@ Vector3 LerpVector(const Vector3& a, const Vector3& b, float f)
 {
     float g = 1.0f - f;
     return Vector3(a.x * g + b.x * f, a.y * g + b.y * f, a.z * g + b.z * f);
-}
-
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float f)
-{
-    Quaternion result;
-    result.SlerpFast(a, b, f);
-    return result;
 }
 
 float LerpAngle(float a, float b, float t)

@@ -3,6 +3,7 @@
 #include "base/math/Quaternion.h"
 #include "base/math/Vector.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,6 +36,33 @@ struct KeyTrackHeader
     uint32_t mDataOffset = 2; // where the time table starts
 
     bool IsFloatChannel() const { return mKind == 0; }
+};
+
+struct KeyTrackStreams;
+
+// What a record's channels hold for one pair of keys: everything of a sample but the fraction.
+struct KeyPairValues
+{
+    // How a channel is had from the values.
+    enum Form : uint8_t
+    {
+        kFormNone,      // the record does not store it: nothing is written
+        kFormValue,     // one value, whatever the fraction
+        kFormPair,      // between the two keys (slerp, straight line or angle)
+        kFormAxisAngle, // rotation about a stored axis by the angle between the two keys
+    };
+
+    Form mRotationForm = kFormNone;
+    Form mTranslationForm = kFormNone;
+    Form mScaleForm = kFormNone;
+    Form mFloatForm = kFormNone;
+    // The value, or the axis (x, y, z) of the axis-angle forms.
+    Quaternion mRotation;
+    QuaternionArc mArc;
+    // The angles of the axis-angle forms and of float channels at the two keys.
+    float mAngles[2] = {};
+    Vector3 mTranslations[2];
+    Vector3 mScales[2];
 };
 
 class KeyTrack
@@ -104,6 +132,9 @@ public:
     static KeyPair SampleTimes16(const uint8_t*& cursor, int n, float t);
     static KeyPair FindKeys8(const uint8_t* cursor, int n, float t);
     static KeyPair SampleTimes8(const uint8_t*& cursor, int n, float t);
+    // The keys of a record at time t, the cursor (on the time table) moved past the time table; false when the time
+    // encoding selects none.
+    static bool SelectKeys(const KeyTrackHeader& header, const uint8_t*& cursor, float t, KeyPair& keys);
     // Keys at i / rate seconds.
     static KeyPair UniformKeys(int n, float t, float rate);
     // Equal keys get fraction 0; a fraction at or below 0 (or not a number) keeps the first key alone, one at or above
@@ -115,6 +146,19 @@ public:
     static Vector3 SampleVectorStream(const uint8_t*& cursor, int first, int second, int n, float fraction);
     static Vector3 SamplePackedVectors(const uint8_t*& cursor, int first, int second, int n, float fraction);
     static void SetZero(float* destination) { *destination = 0.0f; }
+
+    // The values of a transform record's channels (from `channels`, past its time table) for settled keys, and the
+    // samples they give at a fraction: the two halves of SampleTransform. With `held`, the values hold that pair of
+    // the same record already, and a stream key the pairs share is taken from them rather than decoded again. The
+    // streams' headers are read into `streams` unless it holds them from an earlier call on the same record.
+    static void DecodeTransformKeys(const KeyTrackHeader& header, const uint8_t* channels, const KeyPair& keys,
+                                    const KeyPair* held, KeyPairValues& values, KeyTrackStreams& streams);
+    static void SampleTransformKeys(const KeyPairValues& values, float fraction, Quaternion* rotation,
+                                    Vector3* translation, Vector3* scale);
+    // The same for float-channel records.
+    static void DecodeFloatKeys(const KeyTrackHeader& header, const uint8_t* channels, const KeyPair& keys,
+                                KeyPairValues& values);
+    static void SampleFloatKeys(const KeyPairValues& values, float fraction, float* value);
 
     // A whole record at time t: every channel the record stores is written to its destination (a null destination
     // takes nothing); channels it does not store, and records whose time encoding selects no keys, leave theirs as
@@ -136,6 +180,79 @@ public:
     // 10/10/10 word: each field (v - 512) / 1024.
     static Vector3 DecodeTranslation30(uint32_t word);
 };
+
+// Inline: they run at every sample, and a KeyPair returned through a call is stored and loaded again.
+
+inline KeyPair KeyTrack::UniformKeys(int n, float t, float rate)
+{
+    float x = t * rate;
+    // Keys are clamped to the table anyway: holding x inside [-2, n + 1] keeps the truncation defined and changes no
+    // pair.
+    if (!(x >= -2.0f))
+    {
+        x = std::isnan(x) ? 0.0f : -2.0f;
+    }
+    else if (x > static_cast<float>(n + 1))
+    {
+        x = static_cast<float>(n + 1);
+    }
+    int k = static_cast<int>(x);
+    auto clamp = [n](int i) { return i < 0 ? 0 : (i > n - 1 ? n - 1 : i); };
+    KeyPair keys;
+    keys.mFirst = clamp(k);
+    keys.mSecond = clamp(k + 1);
+    keys.mFraction = x - static_cast<float>(k);
+    return keys;
+}
+
+inline void KeyTrack::SettleKeys(KeyPair& keys)
+{
+    if (keys.mFirst == keys.mSecond)
+    {
+        keys.mFraction = 0.0f;
+    }
+    else if (!(keys.mFraction > 0.0f))
+    {
+        keys.mFraction = 0.0f;
+        keys.mSecond = keys.mFirst;
+    }
+    else if (keys.mFraction >= 1.0f)
+    {
+        keys.mFraction = 0.0f;
+        keys.mFirst = keys.mSecond;
+    }
+}
+
+inline bool KeyTrack::SelectKeys(const KeyTrackHeader& header, const uint8_t*& cursor, float t, KeyPair& keys)
+{
+    int n = header.mKeyCount;
+    if (n <= 0)
+    {
+        return false;
+    }
+    switch (header.mTime)
+    {
+        case kTimeSingleKey:
+            keys = KeyPair();
+            break;
+        case kTimeTable16:
+            keys = SampleTimes16(cursor, n, t);
+            break;
+        case kTimeTable8:
+            keys = SampleTimes8(cursor, n, t);
+            break;
+        case kTimeUniform12:
+            keys = UniformKeys(n, t, 12.0f);
+            break;
+        case kTimeUniform24:
+            keys = UniformKeys(n, t, 24.0f);
+            break;
+        default:
+            return false;
+    }
+    SettleKeys(keys);
+    return true;
+}
 
 // The fixed-point stream of rotation keys (x, y, z and an optional sign of w, each over its own range).
 struct RotationStream
@@ -172,6 +289,14 @@ struct VectorStream
     void DecodeKeyPair(int first, int second, Vector3& a, Vector3& b) const;
 };
 
+// The headers of a transform record's streams, read at its first decoding and kept with its decoded keys.
+struct KeyTrackStreams
+{
+    bool mRead = false;
+    RotationStream mRotation;
+    VectorStream mTranslation;
+};
+
 // The index-th field of `width` bits (0 to 64) of a bit stream read most significant bit first from 64-bit words
 // stored little-endian; right-aligned. A width of 0 gives 0.
 uint64_t ReadBitField(const uint8_t* stream, int width, uint64_t index);
@@ -182,6 +307,9 @@ Quaternion UnpackQuaternion32(uint32_t word);
 // a at 0, b at 1, in a straight line.
 Vector3 LerpVector(const Vector3& a, const Vector3& b, float f);
 // Quaternion::SlerpFast as a value.
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float f);
+inline Quaternion Slerp(const Quaternion& a, const Quaternion& b, float f)
+{
+    return QuaternionArc(a, b).At(f);
+}
 // Interpolates angles in [-pi, pi] the shorter way round and brings the result back into that range.
 float LerpAngle(float a, float b, float t);

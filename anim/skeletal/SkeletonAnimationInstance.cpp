@@ -15,6 +15,8 @@ DROVMARK_DEFINE_TYPE_RECORD(SkeletonAnimationInstance, true)
 
 namespace
 {
+bool gKeepDecodedKeys = true;
+
 SkeletonAnimationResource* AsKeyed(AnimationResource* resource)
 {
     if (resource == nullptr)
@@ -37,6 +39,33 @@ void SkeletonAnimationInstance::ReplaceReference(AnimationResource* oldResource,
     AnimationInstance::ReplaceReference(oldResource, replacement);
     mKeyed = AsKeyed(mResource.Get());
     mCachedList = nullptr;
+    mKeysResource = nullptr;
+}
+
+void SkeletonAnimationInstance::SetKeepDecodedKeys(bool on)
+{
+    gKeepDecodedKeys = on;
+}
+
+bool SkeletonAnimationInstance::GetKeepDecodedKeys()
+{
+    return gKeepDecodedKeys;
+}
+
+DecodedKeyPair* SkeletonAnimationInstance::GetTrackKeys()
+{
+    int count = mKeyed->GetTrackCount();
+    if (mKeysResource != mKeyed || mKeysGeneration != mKeyed->GetTrackGeneration() || mTrackKeys.GetCount() != count)
+    {
+        mTrackKeys.Resize(count);
+        for (DecodedKeyPair& keys : mTrackKeys)
+        {
+            keys.Reset();
+        }
+        mKeysResource = mKeyed;
+        mKeysGeneration = mKeyed->GetTrackGeneration();
+    }
+    return mTrackKeys.GetData();
 }
 
 void SkeletonAnimationInstance::Advance(const AnimationStateContext* owner, float dt)
@@ -59,8 +88,9 @@ void SkeletonAnimationInstance::AdvanceWithRootMotion(const AnimationStateContex
     }
 }
 
-void SkeletonAnimationInstance::SampleSections(Pose& pose, const uint8_t* list, float t) const
+void SkeletonAnimationInstance::SampleSections(Pose& pose, const uint8_t* list, float t, DecodedKeyPair* keys) const
 {
+    DecodedKeyPair fresh;
     const PoseChannelBlock& channels = pose.GetChannels();
     const Skeleton& skeleton = *pose.GetSkeleton();
     int trackCount = mKeyed->GetTrackCount();
@@ -78,24 +108,25 @@ void SkeletonAnimationInstance::SampleSections(Pose& pose, const uint8_t* list, 
                 continue;
             }
             const uint8_t* record = mKeyed->GetTrack(track);
+            DecodedKeyPair& trackKeys = keys != nullptr ? keys[track] : fresh;
             switch (kind)
             {
                 case kBoneAxis:
-                    KeyTrack::SampleFloat(record, t, channels.GetAxis(slot));
+                    trackKeys.SampleFloat(record, t, channels.GetAxis(slot));
                     break;
                 case kBoneRot:
-                    KeyTrack::SampleTransform(record, t, &channels.GetRot(slot)->mRotation, nullptr, nullptr);
+                    trackKeys.SampleTransform(record, t, &channels.GetRot(slot)->mRotation, nullptr, nullptr);
                     break;
                 case kBoneRotTrans:
                 {
                     PoseRotTransRecord* out = channels.GetRotTrans(slot);
-                    KeyTrack::SampleTransform(record, t, &out->mRotation, &out->mTranslation, nullptr);
+                    trackKeys.SampleTransform(record, t, &out->mRotation, &out->mTranslation, nullptr);
                     break;
                 }
                 default:
                 {
                     PoseFullRecord* out = channels.GetFull(slot);
-                    KeyTrack::SampleTransform(record, t, &out->mRotation, &out->mTranslation, &out->mScale);
+                    trackKeys.SampleTransform(record, t, &out->mRotation, &out->mTranslation, &out->mScale);
                     break;
                 }
             }
@@ -129,7 +160,8 @@ uint32_t SkeletonAnimationInstance::Evaluate(Pose& pose, uint32_t exclusionMask)
     }
     if (mKeyed->GetTrackCount() > 0)
     {
-        SampleSections(pose, mCachedList, GetTime() * std::fabs(mSpeed));
+        bool keep = gKeepDecodedKeys && !mSamplingStart;
+        SampleSections(pose, mCachedList, GetTime() * std::fabs(mSpeed), keep ? GetTrackKeys() : nullptr);
     }
     if (mAdditive != 0)
     {
@@ -140,7 +172,9 @@ uint32_t SkeletonAnimationInstance::Evaluate(Pose& pose, uint32_t exclusionMask)
         float time = mTime;
         mAdditive = 0;
         mTime = 0.0f;
+        mSamplingStart = true;
         Evaluate(start, exclusionMask);
+        mSamplingStart = false;
         mTime = time;
         mAdditive = 1;
         pose.Subtract(start, exclusionMask);

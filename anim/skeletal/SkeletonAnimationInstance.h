@@ -1,6 +1,8 @@
 #pragma once
 
+#include "anim/skeletal/DecodedKeyPair.h"
 #include "anim/statemachine/AnimationInstance.h"
+#include "base/containers/Array.h"
 #include "base/math/Vector.h"
 
 #include <cstdint>
@@ -19,7 +21,10 @@ class SkeletonBaseAnimationResource;
 // and that no instance of higher priority wrote (channel mask AND NOT exclusion mask): those bones go back to identity,
 // then each track the resource's bone map pairs with one of them is sampled into its record. The bone map's list is
 // cached per skeleton, exclusion mask and channel mask, so one instance evaluated into poses of two skeletons never
-// writes one skeleton's slots into the other's records; a track index past the resource's tracks is skipped.
+// writes one skeleton's slots into the other's records; a track index past the resource's tracks is skipped. Each track
+// keeps the two keys it last decoded (DecodedKeyPair), so that the frames between two keys only interpolate; they are
+// kept per instance, since instances of one resource play at different times, and forgotten when the resource or its
+// records change (the results are the same bits either way; SetKeepDecodedKeys(false) turns the keeping off).
 //
 // Root motion: with the compensate-root flag set, the resource's `Total Distance`, spread evenly over the duration,
 // is added to the accumulator an advance is given and kept out of the pose; with it clear, the advance adds nothing and
@@ -72,6 +77,9 @@ public:
     void SetTag(int32_t tag) { mTag = tag; }
     // The keyed resource played, or null for the blend kinds.
     SkeletonAnimationResource* GetKeyedResource() const { return mKeyed; }
+    // Whether instances keep each track's decoded keys between samples (on unless turned off, for comparison).
+    static void SetKeepDecodedKeys(bool on);
+    static bool GetKeepDecodedKeys();
 
 protected:
     uint32_t mChannelMask = kAllBoneSets;
@@ -80,8 +88,11 @@ protected:
     int32_t mTag = -1;
 
 private:
-    // The four section samplers over the cached list, at the resource time t.
-    void SampleSections(Pose& pose, const uint8_t* list, float t) const;
+    // The four section samplers over the cached list, at the resource time t, through the tracks' kept keys or, when
+    // `keys` is null, decoding afresh.
+    void SampleSections(Pose& pose, const uint8_t* list, float t, DecodedKeyPair* keys) const;
+    // One DecodedKeyPair per track of the resource, forgotten if its records changed since they were decoded.
+    DecodedKeyPair* GetTrackKeys();
 
     SkeletonAnimationResource* mKeyed = nullptr;
     // The list the bone map gave for these, reused while they stay the same.
@@ -89,4 +100,10 @@ private:
     uint32_t mCachedExclusion = 0xffffffffu;
     uint32_t mCachedChannels = 0;
     const uint8_t* mCachedList = nullptr;
+    // The tracks' decoded keys, for these records of this resource.
+    Array<DecodedKeyPair> mTrackKeys;
+    const SkeletonAnimationResource* mKeysResource = nullptr;
+    uint32_t mKeysGeneration = 0;
+    // Set while the additive start pose is sampled, which would only push the current keys out.
+    bool mSamplingStart = false;
 };

@@ -76,6 +76,7 @@ AnimationInstance* SkeletonAnimationResource::CreateInstance(const AnimationStat
 
 void SkeletonAnimationResource::ClearTracks()
 {
+    ++mTrackGeneration;
     mTracks.Clear(true);
     Heap::Free(mOwnedRecords);
     mOwnedRecords = nullptr;
@@ -300,6 +301,7 @@ int32_t SkeletonAnimationResource::Relocate(const MemoryMove& move)
         return mTracks.GetCount() > 0 ? 1 : 0;
     }
     RelocatePointer(move, &mTrackBlock);
+    ++mTrackGeneration;
     for (const uint8_t*& track : mTracks)
     {
         void* pointer = const_cast<uint8_t*>(track);

@@ -84,6 +84,9 @@ public:
     void SetTotalDistance(const Vector3& distance) { mTotalDistance = distance; }
     void SetCompensateRoot(bool on) { mCompensateRoot = on; }
     void* GetTrackBlock() const { return mTrackBlock; }
+    // Changes whenever the records may have changed or moved (emptied, loaded, streamed in or relocated): instances
+    // that keep decoded keys of the records decode again.
+    uint32_t GetTrackGeneration() const { return mTrackGeneration; }
 
 private:
     // Measures `count` records in [records, records + size): false with a reason unless they fill it exactly.
@@ -103,4 +106,5 @@ private:
     uint32_t mTrackBlockSize = 0;
     // The records of an inline read without sharing, in one block the resource owns.
     uint8_t* mOwnedRecords = nullptr;
+    uint32_t mTrackGeneration = 0;
 };

@@ -173,6 +173,16 @@ public:
         return found ? static_cast<int>(slot) : -1;
     }
 
+    // Starts fetching the key's home slot into the cache, for a caller that is about to look up or insert many keys
+    // of a large table and knows them in advance. Changes nothing.
+    void Prefetch(const K& key) const
+    {
+        if (mEntries != nullptr)
+        {
+            __builtin_prefetch(&mEntries[Home(MakeTag(key))]);
+        }
+    }
+
     // The entry in a slot, or null for a free slot.
     const Entry* GetSlotEntry(int slot) const
     {

@@ -11,11 +11,14 @@ namespace
 {
 
 // The enclosing box of the eight transformed corners without forming them: per output axis, each input axis adds the
-// smaller of its two products to the minimum and the larger to the maximum. `element(i, j)` is column j of row i.
+// smaller of its two products to the minimum and the larger to the maximum. `element(i, j)` is column j of row i. The
+// sums are kept in locals and the choice made without a branch: the signs of the products follow the matrix, which a
+// predictor cannot guess, and the result may not be written through while the box is still read.
 template <typename Element>
 Box TransformedBounds(const Box& box, const Vector3& translation, Element element)
 {
-    Box result(translation, translation);
+    float low[3] = {translation.x, translation.y, translation.z};
+    float high[3] = {translation.x, translation.y, translation.z};
     for (int j = 0; j < 3; ++j)
     {
         for (int i = 0; i < 3; ++i)
@@ -23,19 +26,12 @@ Box TransformedBounds(const Box& box, const Vector3& translation, Element elemen
             float a = element(i, j);
             float e = a * box.mMin[i];
             float f = a * box.mMax[i];
-            if (e < f)
-            {
-                result.mMin[j] += e;
-                result.mMax[j] += f;
-            }
-            else
-            {
-                result.mMin[j] += f;
-                result.mMax[j] += e;
-            }
+            bool less = e < f;
+            low[j] += less ? e : f;
+            high[j] += less ? f : e;
         }
     }
-    return result;
+    return Box(Vector3(low[0], low[1], low[2]), Vector3(high[0], high[1], high[2]));
 }
 
 Box TransformedBounds(const Box& box, const Matrix4x3& m)
@@ -199,16 +195,11 @@ void Box::ExtendByTransformed(const Box& other, const Matrix4x4& m)
         return;
     }
     Box t = TransformedBounds(other, m);
+    // Selects rather than branches, for the reason TransformedBounds has.
     for (int i = 0; i < 3; ++i)
     {
-        if (t.mMin[i] < mMin[i])
-        {
-            mMin[i] = t.mMin[i];
-        }
-        if (t.mMax[i] > mMax[i])
-        {
-            mMax[i] = t.mMax[i];
-        }
+        mMin[i] = t.mMin[i] < mMin[i] ? t.mMin[i] : mMin[i];
+        mMax[i] = t.mMax[i] > mMax[i] ? t.mMax[i] : mMax[i];
     }
 }
 

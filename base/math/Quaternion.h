@@ -62,6 +62,57 @@ struct Quaternion
 
 inline constexpr Quaternion Quaternion::Identity{0.0f, 0.0f, 0.0f, 1.0f};
 
+// Quaternion::SlerpFast split where its polynomial splits: the dot product, the arc cosine and 1 / sin theta depend on
+// the two ends alone and are computed once here; At(t) does the rest. At gives the bits SlerpFast gives (SlerpFast is
+// this), so a caller that samples many times between the same two ends can keep one.
+class QuaternionArc
+{
+public:
+    QuaternionArc() = default;
+    QuaternionArc(const Quaternion& from, const Quaternion& to);
+
+    const Quaternion& GetFrom() const { return mFrom; }
+    const Quaternion& GetTo() const { return mTo; }
+
+    // Inline: it runs per sample, and a quaternion returned through a call is stored and loaded again.
+    Quaternion At(float t) const
+    {
+        float a, b;
+        if (mLinear)
+        {
+            a = 1.0f - t;
+            b = mSign * t;
+        }
+        else
+        {
+            float sinA = Sine(t * mTheta);
+            float sinB = Sine((1.0f - t) * mTheta);
+            a = sinB * mInverseSin;
+            b = mSign * (sinA * mInverseSin);
+        }
+        return Quaternion(a * mFrom.x + b * mTo.x, a * mFrom.y + b * mTo.y, a * mFrom.z + b * mTo.z,
+                          a * mFrom.w + b * mTo.w);
+    }
+
+private:
+    // The sine by its series.
+    static float Sine(float v)
+    {
+        float u = v * v;
+        return v * (1.0f + u * (-0.16666667f + u * (0.0083333319f + u * (-0.00019840900f +
+                                                                         u * (2.7526000e-6f + u * (-2.3900000e-8f))))));
+    }
+
+    Quaternion mFrom;
+    Quaternion mTo;
+    // -1 when the ends lie in opposite hemispheres (the shorter arc runs to -to), else 1.
+    float mSign = 1.0f;
+    // 0 when the ends are close enough to blend linearly.
+    float mTheta = 0.0f;
+    float mInverseSin = 0.0f;
+    bool mLinear = true;
+};
+
 inline bool operator==(const Quaternion& a, const Quaternion& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;

@@ -67,38 +67,26 @@ void BoxClipCodes(const int32_t minimum[3], const int32_t maximum[3], const Matr
     BoxClipCodes(a, b, toClip, guardX, guardY, allOutside, anyOutside, anyOutsideGuard);
 }
 
+QuaternionArc::QuaternionArc(const Quaternion& from, const Quaternion& to) : mFrom(from), mTo(to)
+{
+    float d = Quaternion::Dot(from, to);
+    mSign = d < 0.0f ? -1.0f : 1.0f;
+    float c = std::fabs(d);
+    mLinear = c >= 0.99999f;
+    if (!mLinear)
+    {
+        // Arc cosine after Abramowitz and Stegun, 1 / sin by a series in theta.
+        mTheta = std::sqrt(1.0f - c) * (1.5707288f + c * (-0.2121144f + c * (0.074261f + c * (-0.0187293f))));
+        float u = mTheta * mTheta;
+        mInverseSin = 1.0f / mTheta +
+                      mTheta * (0.16666667f +
+                                u * (0.019444445f + u * (0.0020502645f + u * (0.00020998677f + u * 2.1336045e-5f))));
+    }
+}
+
 void Quaternion::SlerpFast(const Quaternion& q1, const Quaternion& q2, float t)
 {
-    float d = Dot(q1, q2);
-    float s = d < 0.0f ? -1.0f : 1.0f;
-    float c = std::fabs(d);
-    float a, b;
-    if (c >= 0.99999f)
-    {
-        a = 1.0f - t;
-        b = s * t;
-    }
-    else
-    {
-        // Arc cosine after Abramowitz and Stegun, sines by their series, 1 / sin by a series in theta.
-        float theta = std::sqrt(1.0f - c) * (1.5707288f + c * (-0.2121144f + c * (0.074261f + c * (-0.0187293f))));
-        auto sine = [](float v)
-        {
-            float u = v * v;
-            return v * (1.0f +
-                        u * (-0.16666667f +
-                             u * (0.0083333319f + u * (-0.00019840900f + u * (2.7526000e-6f + u * (-2.3900000e-8f))))));
-        };
-        float sinA = sine(t * theta);
-        float sinB = sine((1.0f - t) * theta);
-        float u = theta * theta;
-        float inverseSin =
-            1.0f / theta +
-            theta * (0.16666667f + u * (0.019444445f + u * (0.0020502645f + u * (0.00020998677f + u * 2.1336045e-5f))));
-        a = sinB * inverseSin;
-        b = s * (sinA * inverseSin);
-    }
-    *this = Quaternion(a * q1.x + b * q2.x, a * q1.y + b * q2.y, a * q1.z + b * q2.z, a * q1.w + b * q2.w);
+    *this = QuaternionArc(q1, q2).At(t);
 }
 
 void Quaternion::SlerpQuantised(const uint16_t q1[4], const uint16_t q2[4], float t)

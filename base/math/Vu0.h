@@ -7,8 +7,8 @@
 
 // The general routines of the console's vector-unit-0 microprogram, computed in ordinary single-precision code.
 // Matrix4x4::Multiply, Matrix4x4::Transform and Quaternion::Multiply are inline in their headers;
-// Matrix4x3::MultiplyPacked, Matrix4x4::InverseAffineInto, Quaternion::SlerpFast and Quaternion::SlerpQuantised are
-// defined with these.
+// Matrix4x3::MultiplyPacked, Matrix4x4::InverseAffineInto, Quaternion::SlerpFast (with QuaternionArc, its split form)
+// and Quaternion::SlerpQuantised are defined with these.
 
 // x, y and z of each vector multiplied by the reciprocal square root of x^2 + y^2 + z^2; w is kept.
 void NormaliseRows3(Vector4& a, Vector4& b, Vector4& c);

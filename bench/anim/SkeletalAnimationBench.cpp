@@ -2,12 +2,13 @@
 // that scale, the rest turning), each playing two animations compressed as the packer compresses them (2 s keyed 24
 // times a second), the second as a layer blended over the first. Per character and frame: both instances advance,
 // both are sampled into poses, the layer is blended in, and the bone matrices and bounds are built. One iteration is
-// one frame of the whole crowd, on one thread; the target is under 0.5 ms.
+// one frame of the whole crowd, on one thread; the target is under 0.4 ms. The same crowd decoding its keys afresh at
+// every sample (the instances keeping no decoded keys) runs beside it, as the peer of the same run.
 //
 // The same crowd driven by a shared animation state machine: idle and walk cross-fade into each other every half
 // second or so, and an aiming layer started beside them is carried over each change. Per character and frame: the
 // machine's update, the player's update with its commands, and the evaluation of its two layers and fade into the
-// pose with its bone matrices. The target is under 1 ms.
+// pose with its bone matrices. The target is under 0.8 ms.
 
 #include "anim/skeletal/Pose.h"
 #include "anim/skeletal/Skeleton.h"
@@ -214,16 +215,20 @@ struct Crowd
 
 void BM_CrowdFrame(benchmark::State& state)
 {
+    bool keep = state.range(0) != 0;
+    SkeletonAnimationInstance::SetKeepDecodedKeys(keep);
     Crowd crowd;
     for (auto _ : state)
     {
         crowd.Frame();
         benchmark::DoNotOptimize(crowd.characters[0]->mPose.GetMatrices());
     }
+    SkeletonAnimationInstance::SetKeepDecodedKeys(true);
     state.SetItemsProcessed(state.iterations() * kCharacters);
-    state.SetLabel("one frame of 64 characters; items: characters");
+    state.SetLabel(keep ? "one frame of 64 characters; items: characters"
+                        : "the same, keys decoded afresh at every sample");
 }
-BENCHMARK(BM_CrowdFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdFrame)->ArgName("keep")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 StateSwitch BenchSwitch(AnimationState* target, int32_t kind, float time, float blend)
 {

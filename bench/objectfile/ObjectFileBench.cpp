@@ -1,6 +1,8 @@
 // Loading a binary object file of 10,000 or 100,000 objects with 10 attributes each (numbers, a vector, texts, a
 // reference and a reference list) into a fresh object database, and building such a file with the writer. The rates
 // are objects per second; the same rate at both sizes shows that the cost per object does not grow with the file.
+// After the loads the same file is read whole with a plain unbuffered read into a buffer already touched, the floor of
+// the same run: "x read" is a load's time over the read's (the targets: at most 10, and 2 M objects/s).
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -19,7 +21,10 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -142,6 +147,35 @@ const std::string& GetFile(int objects)
     return found->second;
 }
 
+// The time of a plain read of the whole file: one unbuffered request into a buffer of the host's memory (one byte
+// larger, so that the end is seen) already touched, the fastest of a few.
+double PlainReadSeconds(const std::string& path, size_t size)
+{
+    std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::malloc(size + 1)), &std::free);
+    if (buffer == nullptr)
+    {
+        return 0.0;
+    }
+    std::memset(buffer.get(), 1, size + 1);
+    double fastest = 0.0;
+    for (int round = 0; round < 9; ++round)
+    {
+        auto start = std::chrono::steady_clock::now();
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr)
+        {
+            return 0.0;
+        }
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        size_t read = std::fread(buffer.get(), 1, size + 1, file);
+        std::fclose(file);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(read);
+        fastest = round == 0 || seconds < fastest ? seconds : fastest;
+    }
+    return fastest;
+}
+
 int Quiet(const char*, const char*, int, int, int)
 {
     return 0;
@@ -165,20 +199,31 @@ void LoadObjectFile(benchmark::State& state)
     ClassRegistry::RegisterClass(&BenchObject::StaticClassDescriptor);
     ObjectReferenceTracker::Reset();
 
+    std::chrono::duration<double> loading{0.0};
     for (auto _ : state)
     {
+        auto start = std::chrono::steady_clock::now();
         ObjectDatabase* database = new ObjectDatabase();
         gGlobalContext.mDatabase = database;
         if (!LoadBinaryFile("level", database, nullptr, nullptr, nullptr, nullptr))
         {
             state.SkipWithError("the file did not load");
         }
+        loading += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
         gGlobalContext.mDatabase = nullptr;
         delete database;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * objects);
+    // The floor, after the loads so that it disturbs none of them.
+    double read = PlainReadSeconds(folder.GetPath() + "/level.core", GetFile(objects).size());
+    if (read > 0.0 && state.iterations() > 0)
+    {
+        double load = loading.count() / static_cast<double>(state.iterations());
+        state.counters["read ms"] = 1e3 * read;
+        state.counters["x read"] = load / read;
+    }
     FileSystem::UnmountAll();
     DestroySystem();
 }

@@ -115,8 +115,15 @@ void ObjectReferenceTracker::SetFiles(CoreObject* const* objects, int count, con
         return;
     }
     uint32_t name = gTracker->FindName(file);
+    // The objects' slots lie scattered over a table as large as everything loaded: each entry would wait for its
+    // memory, so the slots of the objects a few places on are fetched while this one is entered.
+    constexpr int kAhead = 8;
     for (int i = 0; i < count; ++i)
     {
+        if (i + kAhead < count)
+        {
+            gTracker->mFiles.Prefetch(objects[i + kAhead]);
+        }
         gTracker->Enter(objects[i], name);
     }
 }

@@ -129,19 +129,19 @@ bool ReadReference(CoreStreamReader& reader, ReferenceFixups* fixups, CoreObject
 }
 
 // One plain value: into its member, or through the attribute's value (a block value, accessors). A value wider than
-// the class's is stepped over.
+// the class's is stepped over. The program knows the member's offset (the attribute's place in a SerializableObject)
+// and the value's size, so the values of every object are placed without asking the attribute.
 void CopyValue(RecordConversionProgram& program, CoreStreamReader& reader, const ConversionStep& step,
                SerializableObject* target, uint64_t bytes)
 {
     AttributeRecord* attribute = step.mAttribute;
-    void* member = step.mMemberOffset >= 0 ? attribute->GetMemberAddress(target) : nullptr;
-    if (bytes > static_cast<uint64_t>(attribute->GetValueSize()))
+    if (bytes > static_cast<uint64_t>(step.mValueSize))
     {
         reader.SkipBytes(bytes);
     }
-    else if (member != nullptr)
+    else if (step.mMemberOffset >= 0)
     {
-        reader.ReadBytes(member, bytes);
+        reader.ReadBytes(reinterpret_cast<uint8_t*>(target) + step.mMemberOffset, bytes);
     }
     else
     {
@@ -426,6 +426,7 @@ bool BuildConversionProgram(RecordConversionProgram& program, const AttributeLay
                        -1);
             }
             Append(program, StepCopy, match->mAttribute, elementSize, count, countSlot, match->mMemberOffset);
+            program.mSteps.GetLast().mValueSize = match->mAttribute->GetValueSize();
         }
         else
         {

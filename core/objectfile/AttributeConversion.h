@@ -50,6 +50,8 @@ struct ConversionStep
     int32_t mCount = 0;
     int32_t mCountSlot = -1;
     int32_t mMemberOffset = -1;
+    // StepCopy: the bytes of one value of the attribute in memory (a wider stored value is stepped over).
+    int32_t mValueSize = 0;
 };
 
 // The steps that turn one record's stored values into its objects' attributes: built once per record from the file's

@@ -36,6 +36,17 @@ bool IsBeingRead(const String& path)
     return false;
 }
 
+// In a pass over a load's objects, starts fetching the object a few places past `index`: their memory lies scattered,
+// and each object's first touch (its class, through its table of virtual functions) would be waited for.
+void PrefetchObjectAhead(const Array<CoreObject*>& objects, int index)
+{
+    constexpr int kAhead = 8;
+    if (index + kAhead < objects.GetCount())
+    {
+        __builtin_prefetch(objects[index + kAhead]);
+    }
+}
+
 void ReleaseAll(Array<CoreObject*>& objects, int from)
 {
     for (int i = objects.GetCount() - 1; i >= from; --i)
@@ -224,9 +235,10 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
         MsgPostLoad postLoad(nullptr, database);
         Array<CoreObject*> ordered(created);
         database->OrderByHandlingClass(ordered, postLoad);
-        for (CoreObject* object : ordered)
+        for (int i = 0; i < ordered.GetCount(); ++i)
         {
-            object->SendMessage(postLoad);
+            PrefetchObjectAhead(ordered, i);
+            ordered[i]->SendMessage(postLoad);
         }
         if (loaded != nullptr)
         {

@@ -1,7 +1,9 @@
 #include "anim/skeletal/KeyTrack.h"
 
+#include "anim/skeletal/DecodedKeyPair.h"
 #include "tests/anim/skeletal/SkeletalTestSupport.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -632,4 +634,75 @@ TEST(KeyTrack, SamplingStaysInsideTheMeasuredRecord)
         }
         ASSERT_EQ(KeyTrack::GetSize(exact.data()), size);
     }
+}
+
+// Random records of every encoding sampled through one DecodedKeyPair along a random walk of times (steps forward
+// within and across pairs, jumps back, times before the first key and past the last, another record now and then)
+// give, sample by sample, the bits a fresh decode gives.
+TEST(KeyTrack, KeptKeysSampleAsAFreshDecode)
+{
+    std::mt19937 random(0x4b455953);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto bits = [](const auto& value) { return std::bit_cast<std::array<uint32_t, sizeof(value) / 4>>(value); };
+    int sampled = 0;
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        // Two records side by side, for switching between them.
+        std::vector<std::vector<uint8_t>> records;
+        while (records.size() < 2)
+        {
+            std::vector<uint8_t> bytes(600);
+            for (uint8_t& b : bytes)
+            {
+                b = static_cast<uint8_t>(byte(random));
+            }
+            bytes[2] &= 0x1f;
+            uint32_t size = 0;
+            if (KeyTrack::Measure(bytes.data(), bytes.size(), size, nullptr))
+            {
+                records.emplace_back(bytes.begin(), bytes.begin() + size);
+            }
+        }
+        DecodedKeyPair kept;
+        size_t which = 0;
+        float t = 0.0f;
+        for (int step = 0; step < 60; ++step)
+        {
+            int kind = pick(random);
+            if (kind < 6)
+            {
+                t += unit(random) * 0.03f;
+            }
+            else if (kind == 6)
+            {
+                t = unit(random) * 3.0f - 0.5f;
+            }
+            else if (kind == 7)
+            {
+                t = 40.0f;
+            }
+            else
+            {
+                which = 1 - which;
+            }
+            SCOPED_TRACE(testing::Message() << "trial " << trial << " step " << step << " time " << t);
+            const uint8_t* record = records[which].data();
+            Quaternion rotation = kUnwrittenRotation, freshRotation = kUnwrittenRotation;
+            Vector3 translation = kUnwrittenVector, freshTranslation = kUnwrittenVector;
+            Vector3 scale = kUnwrittenVector, freshScale = kUnwrittenVector;
+            float value = kUnwrittenFloat, freshValue = kUnwrittenFloat;
+            kept.SampleTransform(record, t, &rotation, &translation, &scale);
+            kept.SampleFloat(record, t, &value);
+            KeyTrack::SampleTransform(record, t, &freshRotation, &freshTranslation, &freshScale);
+            KeyTrack::SampleFloat(record, t, &freshValue);
+            ASSERT_EQ(bits(rotation), bits(freshRotation));
+            ASSERT_EQ(bits(translation), bits(freshTranslation));
+            ASSERT_EQ(bits(scale), bits(freshScale));
+            ASSERT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(freshValue));
+            ++sampled;
+        }
+    }
+    EXPECT_GT(sampled, 0);
 }

@@ -8,10 +8,12 @@
 #include "tools/animpack/SkeletalScene.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -395,5 +397,134 @@ TEST_F(PackedFigureTest, PackedAnimationsSampleToTheSourceKeysWithinTheStatedPre
                 ExpectVector(translation, expected, precision.mTranslation + kSlerpSlack);
             }
         }
+    }
+}
+
+namespace
+{
+// Turns the keeping of decoded keys on or off for a scope, and back as it was after it.
+class KeepDecodedKeys
+{
+public:
+    explicit KeepDecodedKeys(bool on) : mWas(SkeletonAnimationInstance::GetKeepDecodedKeys())
+    {
+        SkeletonAnimationInstance::SetKeepDecodedKeys(on);
+    }
+    ~KeepDecodedKeys() { SkeletonAnimationInstance::SetKeepDecodedKeys(mWas); }
+    KeepDecodedKeys(const KeepDecodedKeys&) = delete;
+    KeepDecodedKeys& operator=(const KeepDecodedKeys&) = delete;
+
+private:
+    bool mWas;
+};
+
+// Every float of the four kinds' records, for comparison bit by bit.
+std::vector<uint32_t> PoseBits(const Pose& pose)
+{
+    const PoseChannelBlock& channels = pose.GetChannels();
+    std::vector<float> values = {*channels.GetAxis(0)};
+    auto add = [&](const Quaternion& q) { values.insert(values.end(), {q.x, q.y, q.z, q.w}); };
+    auto addVector = [&](const Vector3& v) { values.insert(values.end(), {v.x, v.y, v.z}); };
+    add(channels.GetRot(0)->mRotation);
+    add(channels.GetRotTrans(0)->mRotation);
+    addVector(channels.GetRotTrans(0)->mTranslation);
+    add(channels.GetFull(0)->mRotation);
+    addVector(channels.GetFull(0)->mTranslation);
+    addVector(channels.GetFull(0)->mScale);
+    std::vector<uint32_t> bits;
+    for (float value : values)
+    {
+        bits.push_back(std::bit_cast<uint32_t>(value));
+    }
+    return bits;
+}
+
+// Tracks of the four kinds keyed `keys` times a second over one second, in motions that differ with `seed`; every
+// other call with the 8-bit time table, so that both uniform and searched times are met.
+std::vector<std::string> MovingTracks(int keys, float seed)
+{
+    keytrack::TransformKeys full, rotTrans, rot;
+    keytrack::FloatKeys hinge;
+    for (int k = 0; k <= keys; ++k)
+    {
+        float t = static_cast<float>(k) / static_cast<float>(keys);
+        float a = std::sin(6.0f * t + seed);
+        for (keytrack::TransformKeys* track : {&full, &rotTrans, &rot})
+        {
+            track->mTimes.push_back(t);
+        }
+        rot.mRotations.push_back(TurnAbout(1, 0, 0, 1.5f * a));
+        rotTrans.mRotations.push_back(TurnAbout(0, 0, 1, -a));
+        rotTrans.mTranslations.push_back({a, 0.5f * t, seed});
+        full.mRotations.push_back(TurnAbout(0, 1, 1, 2.0f * a));
+        full.mTranslations.push_back({seed, a, -t});
+        full.mScales.push_back({1.0f + 0.25f * a, 1.0f, 1.0f});
+        hinge.mTimes.push_back(t);
+        hinge.mValues.push_back(3.0f * a);
+    }
+    keytrack::Forms forms;
+    forms.mTime = seed > 0.5f ? KeyTrack::kTimeTable8 : -1;
+    return {TransformTrack(rot, forms), FloatTrack(hinge), TransformTrack(full, forms), TransformTrack(rotTrans)};
+}
+} // namespace
+
+// An instance keeps each track's decoded keys between samples. Whatever the steps (forward within a pair and across
+// pairs, backward, round the loop, another time scale, the resource's tracks loaded again, the additive form), every
+// pose is the one a fresh decode gives, to the bit.
+TEST_F(SkeletonAnimationInstanceTest, KeptKeysGiveTheBitsOfAFreshDecode)
+{
+    Held<Skeleton> skeleton(FourKinds());
+    Held<SkeletonAnimationBoneMap> map(MakeNamedMap({"Spine", "Hinge", "Hand", "Root"}));
+    Held<SkeletonAnimationResource> animation(MakeAnimation(map.Get(), MovingTracks(24, 0.0f)));
+    animation->SetLoopMode(kLoopModeOn);
+    Held<SkeletonAnimationInstance> instance(AsSkeletal(animation->CreateInstance(nullptr)));
+    Pose kept, fresh;
+    kept.SetSkeleton(skeleton.Get(), false);
+    fresh.SetSkeleton(skeleton.Get(), false);
+
+    std::mt19937 random(43);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int step = 0; step < 600; ++step)
+    {
+        int kind = pick(random);
+        std::string what;
+        if (kind < 6)
+        {
+            what = "a frame forward";
+            instance->Advance(nullptr, 1.0f / 60.0f);
+        }
+        else if (kind == 6)
+        {
+            what = "a seek";
+            instance->SetTime(unit(random));
+        }
+        else if (kind == 7)
+        {
+            what = "another speed";
+            instance->SetSpeed(unit(random) < 0.5f ? 1.0f : 0.75f);
+        }
+        else if (kind == 8)
+        {
+            what = "the tracks loaded again";
+            std::string data = TrackData(MovingTracks(step % 2 == 0 ? 24 : 12, unit(random)));
+            const char* reason = nullptr;
+            ASSERT_TRUE(
+                animation->LoadTracks(reinterpret_cast<const uint8_t*>(data.data()), data.size(), nullptr, &reason));
+        }
+        else
+        {
+            what = "additive turned over";
+            instance->SetAdditive(!instance->IsAdditive());
+        }
+        SCOPED_TRACE(testing::Message() << "step " << step << ": " << what << ", time " << instance->GetTime());
+        kept.Reset();
+        instance->Evaluate(kept, 0);
+        {
+            KeepDecodedKeys off(false);
+            fresh.Reset();
+            instance->Evaluate(fresh, 0);
+        }
+        ASSERT_EQ(PoseBits(kept), PoseBits(fresh));
     }
 }
