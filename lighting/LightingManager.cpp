@@ -763,6 +763,8 @@ void LightingManager::LightDrawable(DrawableObject* drawable)
     drawable->GetBounds(bounds);
     if (unlit)
     {
+        // An unlit surface takes no lights, but the shadows and textures projected onto it still show.
+        SelectProjectors(bounds, drawable, record);
         return;
     }
     if (prelit)

@@ -162,6 +162,9 @@ TEST_F(ProjectedMeshTest, StaticAndSkinnedMeshesInAProjectorsVolumeDrawItsPassTh
     }
 }
 
+// A receiver takes the projector's slot whether or not it is lit: a surface drawn without lighting still shows the
+// shadows and projected textures cast on it, and only its static and dynamic lighting are skipped (its ambient cube
+// keeps what it held). An unlit surface that receives nothing is left wholly untouched.
 TEST_F(LightingManagerProjectorTest, ReceiversInAProjectorsVolumeTakeItsTableIndex)
 {
     Projector* projector = AddProjector<TextureProjector>();
@@ -170,25 +173,41 @@ TEST_F(LightingManagerProjectorTest, ReceiversInAProjectorsVolumeTakeItsTableInd
     EXPECT_EQ(projector->mActiveThisFrame, 1);
     EXPECT_EQ(mManager.GetProjectorTable().Find(0), &projector->GetLayer());
 
+    constexpr uint32_t kOldColour = 0x12345678;
+    constexpr uint8_t kOldSlot = 9;
+    const Box inside = BoxAround(Vector3(0, 5, 0), 0.5f);
     struct Case
     {
         const char* name;
         Box bounds;
         bool receives;
+        bool unlit;
         uint8_t slot;
+        uint32_t ambient;
     } cases[] = {
-        {"inside the frustum", BoxAround(Vector3(0, 5, 0), 0.5f), true, 0},
-        {"behind the projector", BoxAround(Vector3(0, -5, 0), 0.5f), true, LightingRecord::kEmptySlot},
-        {"receives no shadows", BoxAround(Vector3(0, 5, 0), 0.5f), false, LightingRecord::kEmptySlot},
+        {"inside the frustum", inside, true, false, 0, 0},
+        {"behind the projector", BoxAround(Vector3(0, -5, 0), 0.5f), true, false, LightingRecord::kEmptySlot, 0},
+        {"receives no shadows", inside, false, false, LightingRecord::kEmptySlot, 0},
+        {"unlit, inside the frustum", inside, true, true, 0, kOldColour},
+        {"unlit, behind the projector", BoxAround(Vector3(0, -5, 0), 0.5f), true, true, LightingRecord::kEmptySlot,
+         kOldColour},
+        {"unlit, receives no shadows", inside, false, true, kOldSlot, kOldColour},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         std::unique_ptr<LitDrawable> receiver = MakeDrawable(c.bounds, c.receives, false);
+        receiver->mState.SetMaterialUnusable(c.unlit);
+        receiver->GetLightInfo().mAmbient[0] = kOldColour;
+        receiver->GetLightInfo().mProjectorSlots[0] = kOldSlot;
         mManager.LightDrawable(receiver.get());
         EXPECT_EQ(receiver->GetLightInfo().mProjectorSlots[0], c.slot);
         EXPECT_EQ(receiver->GetLightInfo().mProjectorSlots[1], LightingRecord::kEmptySlot);
-        EXPECT_EQ(mManager.LightBounds(c.bounds, false, receiver.get()).mProjectorSlots[0], c.slot);
+        EXPECT_EQ(receiver->GetLightInfo().mAmbient[0], c.ambient);
+        if (!c.unlit)
+        {
+            EXPECT_EQ(mManager.LightBounds(c.bounds, false, receiver.get()).mProjectorSlots[0], c.slot);
+        }
     }
 }
 
