@@ -1,6 +1,7 @@
 #include "lighting/LightZone.h"
 
 #include "core/object/AttributeTypes.h"
+#include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "lighting/Light.h"
@@ -102,6 +103,7 @@ DROVMARK_DEFINE_CLASS(LightZone, CoreObject)
 {
     DROVMARK_CLASS_FLAGS(LightZone::kClassFlags);
     DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_LIST_ATTRIBUTE(StringListAttribute, "Volume Descriptions", DROVMARK_MEMBER(mVolumeDescriptions));
     DROVMARK_RECORD_ARRAY_ATTRIBUTE("Shapes", LightZoneShapeOBB, LightZoneShapeOBB::kFileWidth,
                                     DROVMARK_MEMBER_SETTER(mShapes, SetShapes));
     DROVMARK_OBJECT_REFERENCE_LIST_ATTRIBUTE("Lights", LightingObject, DROVMARK_MEMBER_SETTER(mLights, SetLights));

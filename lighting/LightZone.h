@@ -99,6 +99,8 @@ private:
     void QueryShapes(const Vector3& point);
 
     String mOwnName;
+    // Designers' notes on the zone's volumes, kept with the object and never read at run time.
+    Array<String> mVolumeDescriptions;
     KdTree mShapeTree;
     Array<LightZoneShapeOBB> mShapes;
     Box mZoneBox = Box::Empty;

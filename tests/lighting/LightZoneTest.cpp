@@ -166,3 +166,20 @@ TEST_F(LightZoneTest, ShapesSetAsTextFormTheZone)
     copy->Release();
     zone->Release();
 }
+
+// Designers describe a zone's volumes in free text kept with the zone: the texts load and show as they were written
+// (one per line), start empty, and leave the zone's shapes alone.
+TEST_F(LightZoneTest, VolumeDescriptionsAreKeptAsWritten)
+{
+    constexpr const char* kName = "General.Volume Descriptions";
+    LightZone* zone = MakeZone({{Vector3(0, 0, 0), 2.0f}}, 0.0f);
+    String text("stale");
+    ASSERT_TRUE(zone->GetAttributeText(kName, text));
+    EXPECT_STREQ(text.GetText(), "");
+    EXPECT_TRUE(zone->SetAttributeText(kName, "north hall, lit by the chandelier\n\nstair well\n"));
+    ASSERT_TRUE(zone->GetAttributeText(kName, text));
+    EXPECT_STREQ(text.GetText(), "north hall, lit by the chandelier\nstair well\n");
+    EXPECT_EQ(zone->GetShapes().GetCount(), 1);
+    EXPECT_TRUE(zone->Contains(Vector3(1, 0, 0)));
+    zone->Release();
+}
