@@ -166,17 +166,18 @@ void CreateStandardPalettes()
     struct Row
     {
         int mEntries;
-        // Alpha of entry i: mStep * i, counted down from the top when inverted. The glow palette starts
+        // Alpha of entry i: mStep * i, or 255 - mStep * i down to 0 when inverted. The glow palette starts
         // transparent until the glow pass sets it.
-        uint32_t mStep;
+        int mStep;
         bool mInverted;
         bool mOpaque;
     };
     constexpr Row kRows[size_t(StandardPalette::Count)] = {
-        {16, 0, false, true},   {16, 17, false, false}, {16, 17, true, false},
-        {256, 1, false, false}, {256, 1, true, false},  {256, 0, false, false},
+        {16, 0, false, true},   {16, 17, false, false}, {16, 17, true, false}, {16, 34, true, false},
+        {256, 1, false, false}, {256, 1, true, false},  {256, 2, true, false}, {256, 0, false, false},
     };
     constexpr uint32_t kWhite = 0x00FFFFFF;
+    constexpr int kOpaque = 255;
     for (size_t p = 0; p < size_t(StandardPalette::Count); ++p)
     {
         const Row& row = kRows[p];
@@ -185,9 +186,10 @@ void CreateStandardPalettes()
         colours.Resize(row.mEntries);
         for (int i = 0; i < row.mEntries; ++i)
         {
-            uint32_t index = uint32_t(row.mInverted ? row.mEntries - 1 - i : i);
-            uint32_t alpha = row.mOpaque ? 255 : row.mStep * index;
-            colours[i] = Colour(kWhite | alpha << 24);
+            const int alpha = row.mOpaque     ? kOpaque
+                              : row.mInverted ? std::max(0, kOpaque - row.mStep * i)
+                                              : row.mStep * i;
+            colours[i] = Colour(kWhite | uint32_t(alpha) << 24);
         }
         palette->SetColours(colours);
         palette->SetOwnsMemory(false);

@@ -73,14 +73,17 @@ private:
 };
 static_assert(sizeof(HwPalette) == 16, "the entries follow a one-quadword header");
 
-// The renderer's shared palettes.
+// The renderer's shared palettes, all white: alpha 255, rising ramps, falling ramps, and falling ramps twice as steep
+// that reach 0 halfway and stay there.
 enum class StandardPalette : uint8_t
 {
     White16 = 0,
     AlphaRamp16,
     InvertedAlphaRamp16,
+    SteepInvertedAlphaRamp16,
     AlphaRamp256,
     InvertedAlphaRamp256,
+    SteepInvertedAlphaRamp256,
     Glow256,
     Count
 };

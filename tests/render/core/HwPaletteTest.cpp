@@ -104,6 +104,8 @@ TEST(HwPaletteTest, OnlySixteenAndTwoHundredFiftySixEntriesAreMade)
     }
 }
 
+// Every entry of every shared palette is white with the alpha of its ramp; the steep falling ramps drop two steps a
+// entry and stay at 0 from halfway. Shut-down releases all of them, the glow palette too.
 TEST_F(RendererTest, StandardPalettesHoldWhiteAndTheAlphaRamps)
 {
     ASSERT_EQ(HwRenderer::Get()->Init(SmallDisplay()), 1);
@@ -111,15 +113,16 @@ TEST_F(RendererTest, StandardPalettesHoldWhiteAndTheAlphaRamps)
     {
         StandardPalette mWhich;
         int mEntries;
-        int mIndex;
-        uint32_t mAlpha;
+        int (*mAlpha)(int);
     };
     const Case cases[] = {
-        {StandardPalette::White16, 16, 5, 255},
-        {StandardPalette::AlphaRamp16, 16, 3, 51},
-        {StandardPalette::InvertedAlphaRamp16, 16, 3, 204},
-        {StandardPalette::AlphaRamp256, 256, 77, 77},
-        {StandardPalette::InvertedAlphaRamp256, 256, 77, 178},
+        {StandardPalette::White16, 16, [](int) { return 255; }},
+        {StandardPalette::AlphaRamp16, 16, [](int i) { return i * 17; }},
+        {StandardPalette::InvertedAlphaRamp16, 16, [](int i) { return (15 - i) * 17; }},
+        {StandardPalette::SteepInvertedAlphaRamp16, 16, [](int i) { return i < 8 ? (15 - 2 * i) * 17 : 0; }},
+        {StandardPalette::AlphaRamp256, 256, [](int i) { return i; }},
+        {StandardPalette::InvertedAlphaRamp256, 256, [](int i) { return 255 - i; }},
+        {StandardPalette::SteepInvertedAlphaRamp256, 256, [](int i) { return i < 128 ? 255 - 2 * i : 0; }},
     };
     for (const Case& c : cases)
     {
@@ -130,6 +133,17 @@ TEST_F(RendererTest, StandardPalettesHoldWhiteAndTheAlphaRamps)
         EXPECT_EQ(palette->GetEntryCount(), c.mEntries);
         Array<Colour> colours;
         palette->GetColours(colours);
-        EXPECT_EQ(colours[c.mIndex].GetValue(), 0x00FFFFFFu | c.mAlpha << 24);
+        ASSERT_EQ(colours.GetCount(), c.mEntries);
+        for (int i = 0; i < c.mEntries; ++i)
+        {
+            EXPECT_EQ(colours[i].GetValue(), 0x00FFFFFFu | uint32_t(c.mAlpha(i)) << 24) << "entry " << i;
+        }
+    }
+    ASSERT_NE(GetStandardPalette(StandardPalette::Glow256), nullptr);
+    EXPECT_EQ(size_t(StandardPalette::Count), 8u);
+    HwRenderer::Get()->Shutdown();
+    for (size_t which = 0; which < size_t(StandardPalette::Count); ++which)
+    {
+        EXPECT_EQ(GetStandardPalette(StandardPalette(which)), nullptr) << which;
     }
 }
