@@ -232,6 +232,18 @@ void AnimatedTexture::OnInit(MsgInit& message)
     // Having no hardware texture of its own, the texture part loads: the frames are built there first.
     Texture::OnInit(message);
     BuildFrameList(message.mTargetDatabase);
+    // The animation answers for its frames' size and format, which they are made to share, through the first one.
+    if (mFrames.GetCount() != 0)
+    {
+        if (const Texture* first = mFrames[0].GetTexture())
+        {
+            SurfaceInfo info = GetSurfaceInfo();
+            info.mWidth = first->GetSurfaceInfo().mWidth;
+            info.mHeight = first->GetSurfaceInfo().mHeight;
+            info.mFormat = first->GetSurfaceInfo().mFormat;
+            SetSurfaceDescription(info, GetLevelCount());
+        }
+    }
     mCurrentFrame = -1;
     mChosenAt = -1.0f;
     mClock = 0.0f;

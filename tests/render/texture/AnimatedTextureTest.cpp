@@ -174,3 +174,38 @@ TEST_F(AnimatedTextureTest, UpdatesAdvanceTheClockBySpeedAndInitRestartsIt)
               128u + uint32_t(animated->GetFrames().GetCapacity()) * sizeof(AnimatedTexture::TextureInfo));
 }
 } // namespace
+
+// Initialisation describes the animation as its first frame: its width, height and format. Without frames, or when
+// the first frame names no texture, the description stays the one of a texture not yet loaded.
+TEST_F(AnimatedTextureTest, InitTakesTheFirstFramesDescription)
+{
+    FakeTexture* small = AddTexture("small", "small", Hw(0));
+    small->SetSurfaceDescription({64, 32, 19, 0}, 1);
+    FakeTexture* large = AddTexture("large", "large", Hw(1));
+    large->SetSurfaceDescription({256, 128, 0, 0}, 1);
+    const SurfaceInfo unloaded = AnimatedTexture().GetSurfaceInfo();
+    struct Case
+    {
+        const char* mText;
+        SurfaceInfo mInfo;
+    };
+    const Case cases[] = {
+        {"small?large", {64, 32, 19, unloaded.mReserved}},
+        {"large(0.2)?small", {256, 128, 0, unloaded.mReserved}},
+        {"missing?small", unloaded},
+        {"", unloaded},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mText);
+        AnimatedTexture* animated = new AnimatedTexture();
+        animated->SetTextureFile(String(c.mText));
+        mDatabase->AddObject(animated);
+        MsgInit init(nullptr, mDatabase);
+        animated->OnInit(init);
+        const SurfaceInfo& info = animated->GetSurfaceInfo();
+        EXPECT_EQ(info.mWidth, c.mInfo.mWidth);
+        EXPECT_EQ(info.mHeight, c.mInfo.mHeight);
+        EXPECT_EQ(info.mFormat, c.mInfo.mFormat);
+    }
+}
