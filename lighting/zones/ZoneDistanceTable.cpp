@@ -158,17 +158,24 @@ void ZoneDistanceTable::BuildFrom(Zone* source)
     }
     source->mOnPath = 1;
     mSteps = 0;
+    mBudgetHit = false;
+    mTooDeep = false;
     Array<Portal*> path;
     Visit(source->mIndex, source, 0, Array<PortalRay>(), path, 0, 0.0f);
     source->mOnPath = 0;
-    if (mSteps > kStepBudget)
+    if (mBudgetHit)
     {
-        mCut = true;
-        ReportUnder(
-            kReportCategory,
-            "zone distance table: the walk from zone %s was cut short (over %d portal steps or %d portals deep)",
-            source->GetName().GetText(), kStepBudget, kMaxPathLength);
+        ReportUnder(kReportCategory,
+                    "zone distance table: the walk from zone %s was cut short by the step budget of %d portal steps",
+                    source->GetName().GetText(), mStepBudget);
     }
+    else if (mTooDeep)
+    {
+        ReportUnder(kReportCategory,
+                    "zone distance table: the walk from zone %s was cut short at a path %d portals long",
+                    source->GetName().GetText(), kMaxPathLength);
+    }
+    mCut = mCut || mBudgetHit || mTooDeep;
 }
 
 void ZoneDistanceTable::PortalRays(Portal* a, Portal* b, Array<PortalRay>& out)
@@ -235,16 +242,23 @@ void ZoneDistanceTable::Visit(int from, Zone* current, int depth, const Array<Po
 {
     if (path.GetCount() >= kMaxPathLength)
     {
-        mSteps = kStepBudget + 1;
+        mTooDeep = true;
         return;
     }
     const int exitCount = current->mFrontPortals.GetCount() + current->mBackPortals.GetCount();
     for (int e = 0; e < exitCount; ++e)
     {
-        if (++mSteps > kStepBudget)
+        // Once cut, the whole walk unwinds.
+        if (mTooDeep || mBudgetHit)
         {
             return;
         }
+        if (mSteps == mStepBudget)
+        {
+            mBudgetHit = true;
+            return;
+        }
+        ++mSteps;
         const bool front = e < current->mFrontPortals.GetCount();
         Portal* portal =
             front ? current->mFrontPortals[e] : current->mBackPortals[e - current->mFrontPortals.GetCount()];

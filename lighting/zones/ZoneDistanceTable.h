@@ -19,17 +19,18 @@ class ZoneManager;
 // corners and centres of two portals and cut by the next portal and by the level's occluders.
 //
 // The build explores every simple portal path from each zone, pruned where a zone was already reached with a smaller
-// depth; that grows exponentially with dense portal graphs, so each zone's walk has a step budget and a bound on the
-// path length, and a walk cut short is reported. The table holds a reference on each zone and numbers them (Zone
-// index) while it lives. Built once per level start; main thread only.
+// depth; that grows exponentially with dense portal graphs, so each zone's walk has a step budget (a setting, taken
+// at the next Init) and a bound on the path length, and a walk cut short is reported with the limit it reached. The
+// table holds a reference on each zone and numbers them (Zone index) while it lives. Built once per level start; main
+// thread only.
 class ZoneDistanceTable
 {
 public:
     static constexpr uint8_t kUnreachableDepth = 255;
     static constexpr uint8_t kMaxDepth = 254;
     static constexpr uint16_t kUnreachableDistance = 65535;
-    // Portal steps one zone's walk may take before it is cut.
-    static constexpr int kStepBudget = 1 << 16;
+    // Portal steps one zone's walk may take before it is cut, unless set otherwise.
+    static constexpr int kDefaultStepBudget = 1 << 16;
     // Portals a path may hold before the walk stops extending it.
     static constexpr int kMaxPathLength = 256;
 
@@ -76,6 +77,9 @@ public:
     bool FilterRays(Portal* portal, Array<PortalRay>& rays) const;
     // True when the last Init had to cut a walk short.
     bool WasCut() const { return mCut; }
+    // The portal steps each zone's walk may take from the next Init on; a negative budget is stored as 0.
+    void SetStepBudget(int steps) { mStepBudget = steps > 0 ? steps : 0; }
+    int GetStepBudget() const { return mStepBudget; }
 
 private:
     void BuildFrom(Zone* source);
@@ -85,6 +89,10 @@ private:
     Array<Cell> mCells;
     ZoneManager* mManager = nullptr;
     Array<Counted<Zone>> mZones;
+    int mStepBudget = kDefaultStepBudget;
+    // The current walk's steps, and whether it ran out of them or reached a path too long to extend.
     int mSteps = 0;
+    bool mBudgetHit = false;
+    bool mTooDeep = false;
     bool mCut = false;
 };

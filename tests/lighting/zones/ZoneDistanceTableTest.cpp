@@ -201,3 +201,45 @@ TEST(ZoneDistanceTable, ADenseGraphOfPortalsIsWalkedWithinTheBudget)
     }
     EXPECT_EQ(table.WasCut(), !reports.Reports().empty());
 }
+
+// The step budget is a setting of the table: a walk that runs out of it stops, leaves the zones beyond unreached and
+// is reported with the budget it hit, once per cut walk. In a row of four rooms every walk takes more than two steps.
+TEST(ZoneDistanceTable, TheStepBudgetIsASettingAndAWalkThatHitsItIsReported)
+{
+    EXPECT_EQ(ZoneDistanceTable().GetStepBudget(), ZoneDistanceTable::kDefaultStepBudget);
+    struct Case
+    {
+        int mBudget;
+        int mStored;
+        bool mCut;
+        int mDepth;
+    };
+    const Case cases[] = {
+        {100, 100, false, 0},
+        {2, 2, true, ZoneDistanceTable::kUnreachableDepth},
+        {-5, 0, true, ZoneDistanceTable::kUnreachableDepth},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mBudget);
+        SystemReportCapture reports;
+        ZoneLevel level;
+        FourInARow(level);
+        ZoneManager manager;
+        manager.Rebuild(level.mDatabase);
+        ZoneDistanceTable table;
+        table.SetStepBudget(c.mBudget);
+        EXPECT_EQ(table.GetStepBudget(), c.mStored);
+        table.Init(&manager);
+        EXPECT_EQ(table.WasCut(), c.mCut);
+        EXPECT_EQ(table.GetDepth(IndexOfId(manager, 0), IndexOfId(manager, 3)), c.mDepth);
+        const std::string phrase = "step budget of " + std::to_string(c.mStored) + " portal steps";
+        int budgetReports = 0;
+        for (const std::string& report : reports.Reports())
+        {
+            budgetReports += report.find(phrase) != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(budgetReports, c.mCut ? 4 : 0);
+        EXPECT_EQ(int(reports.Reports().size()), budgetReports);
+    }
+}
