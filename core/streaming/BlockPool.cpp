@@ -9,6 +9,18 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+
+// A large request that the heap cannot meet answers null to the caller, like a full pool, instead of ending the
+// program: the streaming manager waits and tries again.
+int GiveUp(size_t)
+{
+    return 0;
+}
+
+} // namespace
+
 BlockPool::~BlockPool()
 {
     Shutdown();
@@ -39,6 +51,11 @@ void BlockPool::Shutdown()
     {
         HostReport("BlockPool: shut down with %d blocks still in use", GetAllocationCount());
     }
+    for (void* block : mLargeBlocks)
+    {
+        Heap::Free(block);
+    }
+    mLargeBlocks.Clear(false);
     Heap::Free(mMemory);
     mMemory = nullptr;
     mPoolSize = 0;
@@ -101,12 +118,6 @@ bool BlockPool::FindPlaceInBlock(uint32_t block, uint32_t size, uint32_t& offset
     uint32_t blockEnd = blockStart + kBlockSize;
     int index = LowerBound(blockStart);
     uint32_t previousEnd = blockStart;
-    // An allocation of several blocks may reach into this one.
-    if (index > 0)
-    {
-        const Allocation& before = mAllocations[index - 1];
-        previousEnd = std::max(previousEnd, before.mOffset + before.mSize);
-    }
     for (;; ++index)
     {
         bool last = index == mAllocations.GetCount() || mAllocations[index].mOffset >= blockEnd;
@@ -127,40 +138,11 @@ bool BlockPool::FindPlaceInBlock(uint32_t block, uint32_t size, uint32_t& offset
 bool BlockPool::FindPlace(uint32_t size, int skipBlock, uint32_t& offset) const
 {
     uint32_t blocks = mPoolSize / kBlockSize;
-    if (size <= kBlockSize)
+    for (uint32_t block = 0; block < blocks; ++block)
     {
-        for (uint32_t block = 0; block < blocks; ++block)
+        if (static_cast<int>(block) != skipBlock && kBlockSize - mBlockUsed[static_cast<int>(block)] >= size &&
+            FindPlaceInBlock(block, size, offset))
         {
-            if (static_cast<int>(block) != skipBlock && kBlockSize - mBlockUsed[static_cast<int>(block)] >= size &&
-                FindPlaceInBlock(block, size, offset))
-            {
-                return true;
-            }
-        }
-        return false;
-    }
-    // Larger pieces begin at a block boundary: whole free blocks, then the start of one more.
-    uint32_t whole = (size - 1) / kBlockSize;
-    uint32_t rest = size - whole * kBlockSize;
-    for (uint32_t block = 0; block + whole < blocks; ++block)
-    {
-        uint32_t free = 0;
-        while (free < whole && mBlockUsed[static_cast<int>(block + free)] == 0)
-        {
-            ++free;
-        }
-        if (free < whole)
-        {
-            block += free;
-            continue;
-        }
-        uint32_t last = block + whole;
-        uint32_t lastStart = last * kBlockSize;
-        int index = LowerBound(lastStart);
-        if (mBlockUsed[static_cast<int>(last)] == 0 || index == mAllocations.GetCount() ||
-            mAllocations[index].mOffset >= lastStart + rest)
-        {
-            offset = block * kBlockSize;
             return true;
         }
     }
@@ -183,13 +165,17 @@ void BlockPool::RemoveAt(int index)
 
 void* BlockPool::Allocate(Resource* owner, uint32_t size)
 {
-    if (!mMemory || size == 0 || size > mPoolSize)
+    if (!mMemory || size == 0)
     {
         return nullptr;
     }
+    if (size > kBlockSize)
+    {
+        return AllocateLarge(size);
+    }
     uint32_t rounded = (size + kAlignment - 1) & ~(kAlignment - 1);
     uint32_t offset = 0;
-    if (rounded < size || !FindPlace(rounded, -1, offset))
+    if (!FindPlace(rounded, -1, offset))
     {
         return nullptr;
     }
@@ -198,29 +184,57 @@ void* BlockPool::Allocate(Resource* owner, uint32_t size)
     return mMemory + offset;
 }
 
+void* BlockPool::AllocateLarge(uint32_t size)
+{
+    HeapFailureHandler previous = SetOutOfMemoryHandler(GiveUp);
+    void* block = Heap::AllocateAligned(size, kAlignment);
+    SetOutOfMemoryHandler(previous);
+    if (block)
+    {
+        mLargeBlocks.Add(block);
+    }
+    return block;
+}
+
 void BlockPool::Free(void* block, int delayFrames)
 {
     if (!block)
     {
         return;
     }
-    int index = Owns(block) ? FindAllocation(static_cast<uint32_t>(static_cast<uint8_t*>(block) - mMemory)) : -1;
-    if (index < 0 || mAllocations[index].mDelayed)
+    if (!Owns(block))
+    {
+        // The heap's blocks go back at once: compaction never moves them, so no reader is left on an old copy.
+        int large = mLargeBlocks.Find(block);
+        if (large < 0)
+        {
+            HostReport("BlockPool: %p is not a block in use; not freed", block);
+            return;
+        }
+        Heap::Free(block);
+        mLargeBlocks.RemoveAt(large);
+        return;
+    }
+    int index = FindAllocation(static_cast<uint32_t>(static_cast<uint8_t*>(block) - mMemory));
+    if (index < 0)
     {
         HostReport("BlockPool: %p is not a block in use; not freed", block);
         return;
     }
-    if (delayFrames < 1)
+    Allocation& allocation = mAllocations[index];
+    // A block already waiting keeps the longer of the two waits: its data may still be read until the later one.
+    int remaining = allocation.mDelayed ? static_cast<int32_t>(allocation.mReleaseFrame - mFrame) : 0;
+    int frames = std::max(delayFrames, remaining);
+    if (frames < 1)
     {
         RemoveAt(index);
         mChanged = true;
         return;
     }
-    Allocation& allocation = mAllocations[index];
-    ++mDelayedCount;
+    mDelayedCount += allocation.mDelayed ? 0 : 1;
     allocation.mDelayed = true;
     allocation.mOwner = nullptr;
-    allocation.mReleaseFrame = mFrame + static_cast<uint32_t>(delayFrames);
+    allocation.mReleaseFrame = mFrame + static_cast<uint32_t>(frames);
 }
 
 void BlockPool::RunDelayedFrees()
@@ -269,10 +283,6 @@ bool BlockPool::EmptyBlock(uint32_t block)
     uint32_t blockStart = block * kBlockSize;
     uint32_t blockEnd = blockStart + kBlockSize;
     int first = LowerBound(blockStart);
-    if (first > 0 && mAllocations[first - 1].mOffset + mAllocations[first - 1].mSize > blockStart)
-    {
-        return false;
-    }
     // Every owner must agree before anything moves, or data would only go round between blocks.
     uint32_t free = 0;
     for (uint32_t used : mBlockUsed)
@@ -292,7 +302,7 @@ bool BlockPool::EmptyBlock(uint32_t block)
         }
         MemoryMove query;
         query.mOldStart = mMemory + allocation.mOffset;
-        if (!allocation.mOwner || allocation.mSize > kBlockSize || allocation.mOwner->Relocate(query) == 0)
+        if (!allocation.mOwner || allocation.mOwner->Relocate(query) == 0)
         {
             return false;
         }
@@ -392,7 +402,7 @@ uint32_t BlockPool::GetAllocatedBytes() const
 
 int BlockPool::GetAllocationCount() const
 {
-    int count = 0;
+    int count = mLargeBlocks.GetCount();
     for (const Allocation& allocation : mAllocations)
     {
         count += allocation.mDelayed ? 0 : 1;

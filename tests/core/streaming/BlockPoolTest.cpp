@@ -80,18 +80,15 @@ TEST_F(BlockPoolTest, AllocationsKeepToTheirBlocks)
     EXPECT_EQ(Offset(crossing), kBlock);
     void* small = owner->Take(mPool, 64, 3);
     EXPECT_EQ(Offset(small), 128u);
-    // More than a block takes whole blocks.
-    void* large = owner->Take(mPool, kBlock + 1, 4);
-    EXPECT_EQ(Offset(large), 2 * kBlock);
+    // A whole block's worth takes a free block.
+    EXPECT_EQ(Offset(owner->Take(mPool, kBlock, 4)), 2 * kBlock);
+    EXPECT_EQ(Offset(owner->Take(mPool, kBlock, 4)), 3 * kBlock);
     EXPECT_EQ(mPool.Allocate(owner, kBlock), nullptr);
     EXPECT_EQ(mPool.Allocate(owner, 0), nullptr);
-    EXPECT_EQ(mPool.Allocate(owner, 5 * kBlock), nullptr);
     void* tail = owner->Take(mPool, kBlock - 64 - 64 - 128, 5);
     EXPECT_EQ(Offset(tail), 192u);
-    EXPECT_EQ(mPool.GetAllocationCount(), 5);
-    // A free block between two taken ones holds a block's worth, but not more.
+    EXPECT_EQ(mPool.GetAllocationCount(), 6);
     mPool.Free(crossing, 0);
-    EXPECT_EQ(mPool.Allocate(owner, kBlock + 64), nullptr);
     void* whole = mPool.Allocate(owner, kBlock);
     EXPECT_EQ(Offset(whole), kBlock);
     mPool.Free(whole, 0);
@@ -126,7 +123,7 @@ TEST_F(BlockPoolTest, DelayedFreesWaitForTheirFrames)
     EXPECT_EQ(mPool.GetDelayedFreeCount(), 0);
     EXPECT_EQ(mPool.Allocate(owner, kBlock), block);
 
-    // Blocks the pool did not hand out, or handed back already, are reported and left alone.
+    // Blocks the pool did not hand out are reported and left alone; one waiting already keeps its wait.
     ReportCapture::Reports().clear();
     int here = 0;
     mPool.Free(&here, 0);
@@ -136,6 +133,88 @@ TEST_F(BlockPoolTest, DelayedFreesWaitForTheirFrames)
     EXPECT_EQ(mPool.GetDelayedFreeCount(), 1);
     mPool.Free(nullptr, 0);
     owner->mBlocks.Clear(false);
+}
+
+TEST_F(BlockPoolTest, GivingBackAWaitingBlockKeepsTheLongerWait)
+{
+    struct Case
+    {
+        int mFirst;
+        int mFramesBetween;
+        int mSecond;
+        int mReleasedAfter; // frames after the first Free
+    };
+    const Case cases[] = {
+        {1, 0, 3, 3}, {3, 0, 1, 3}, {3, 0, 0, 3}, {2, 0, 2, 2}, {3, 2, 2, 4}, {3, 2, 0, 3}, {3, 1, 5, 6},
+    };
+    Owner* owner = MakeOwner();
+    int frame = 100;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mFirst << " then " << c.mSecond << " after " << c.mFramesBetween);
+        mPool.Update(frame);
+        void* block = mPool.Allocate(owner, 1000);
+        ASSERT_NE(block, nullptr);
+        int start = frame;
+        mPool.Free(block, c.mFirst);
+        frame += c.mFramesBetween;
+        mPool.Update(frame);
+        mPool.Free(block, c.mSecond);
+        EXPECT_EQ(mPool.GetDelayedFreeCount(), 1);
+        while (mPool.GetDelayedFreeCount() > 0 && frame < start + 20)
+        {
+            mPool.Update(++frame);
+        }
+        EXPECT_EQ(frame - start, c.mReleasedAfter);
+        EXPECT_EQ(mPool.GetAllocatedBytes(), 0u);
+    }
+    EXPECT_TRUE(ReportCapture::Reports().empty());
+}
+
+TEST_F(BlockPoolTest, RequestsOverABlockComeFromTheHeap)
+{
+    // Every block holds a little: no two consecutive blocks are free, yet requests over a block must be met, even
+    // ones larger than the whole pool.
+    Owner* owner = MakeOwner();
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_NE(owner->Take(mPool, kBlock - 256, 1), nullptr);
+    }
+    const uint32_t sizes[] = {kBlock + 1, 3 * kBlock, 5 * kBlock};
+    std::vector<void*> large;
+    for (uint32_t size : sizes)
+    {
+        void* block = mPool.Allocate(owner, size);
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
+        EXPECT_FALSE(mPool.Owns(block));
+        std::memset(block, 0x5A, size);
+        large.push_back(block);
+    }
+    EXPECT_EQ(mPool.GetAllocationCount(), 7);
+    EXPECT_EQ(mPool.GetAllocatedBytes(), 4 * (kBlock - 256));
+    // A heap block goes back at once, whatever the delay; given back twice, it is reported the second time.
+    mPool.Free(large[0], 0);
+    mPool.Free(large[1], 5);
+    EXPECT_EQ(mPool.GetAllocationCount(), 5);
+    EXPECT_EQ(mPool.GetDelayedFreeCount(), 0);
+    EXPECT_TRUE(ReportCapture::Reports().empty());
+    mPool.Free(large[0], 0);
+    EXPECT_EQ(ReportCapture::Reports().size(), 1u);
+    // A block's worth still comes from the pool.
+    for (const ReadChunk& block : owner->mBlocks)
+    {
+        mPool.Free(block.mDestination, 0);
+    }
+    owner->mBlocks.Clear(false);
+    void* whole = mPool.Allocate(owner, kBlock);
+    EXPECT_TRUE(mPool.Owns(whole));
+    mPool.Free(whole, 0);
+    // The heap block still held at shut-down is reported and given back.
+    ReportCapture::Reports().clear();
+    mPool.Shutdown();
+    EXPECT_EQ(ReportCapture::Reports().size(), 1u);
+    EXPECT_EQ(mPool.GetAllocationCount(), 0);
 }
 
 TEST_F(BlockPoolTest, CompactionEmptiesABlockAskingTheOwners)
