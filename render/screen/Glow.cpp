@@ -92,14 +92,14 @@ BlitRequest WorkBlit(HwRenderer& renderer, RenderTarget& work, RenderTarget* des
 bool LoadGlowPalette(Stream& stream)
 {
     const uint64_t length = stream.GetLength();
-    if (length != kColourTableBytes && length != kColourTableWithTrailerBytes)
+    if (length < kGlowColourTableBytes)
     {
-        ReportUnder("Renderer", "Glow palette: a colour table has %u or %u bytes, not %llu", kColourTableBytes,
-                    kColourTableWithTrailerBytes, static_cast<unsigned long long>(length));
+        ReportUnder("Renderer", "Glow palette: a colour table has at least %u bytes, not %llu", kGlowColourTableBytes,
+                    static_cast<unsigned long long>(length));
         return false;
     }
-    uint8_t bytes[kColourTableBytes];
-    if (!stream.Read(bytes, kColourTableBytes))
+    uint8_t bytes[kGlowColourTableBytes];
+    if (!stream.Read(bytes, kGlowColourTableBytes))
     {
         ReportUnder("Renderer", "Glow palette: the colour table could not be read");
         return false;

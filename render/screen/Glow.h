@@ -18,13 +18,14 @@ struct RenderTarget;
 
 constexpr int kGlowColourCount = 128;
 // A colour table: 256 red, green, blue triples, optionally followed by a 4-byte trailer (colour count, transparent
-// index).
+// index). Only the first 128 triples are glow colours.
 constexpr uint32_t kColourTableBytes = 768;
 constexpr uint32_t kColourTableWithTrailerBytes = 772;
+constexpr uint32_t kGlowColourTableBytes = 3 * kGlowColourCount;
 
 // Reads a colour table and sets the glow colours from its first 128 triples, in reverse order (the first triple is
-// the colour of alpha 255). A stream that is not a colour table (another length, a failed read) is reported and the
-// palette left as it was; false then.
+// the colour of alpha 255); whatever follows them is not read, so a table of any length from 384 bytes up will do.
+// A shorter stream, or one that cannot be read, is reported and the palette left as it was; false then.
 [[nodiscard]] bool LoadGlowPalette(Stream& stream);
 
 // Writes the 128 glow colours into the renderer's glow palette (fewer are taken as given, the rest black).

@@ -90,14 +90,40 @@ TEST_F(GlowTest, ColourTableWithTrailerIsRead)
     EXPECT_EQ(GlowEntries()[255], 0xFF00FF07u);
 }
 
-// A file that is not a colour table is reported and the palette keeps what it held.
+// Only the first 128 triples are glow colours: a table of any length that holds them is read, and whatever follows
+// them changes nothing.
+TEST_F(GlowTest, ColourTableOfAnyLengthHoldingTheGlowColoursIsRead)
+{
+    for (uint32_t bytes : {384u, 385u, 400u, 767u, 768u, 769u, 772u, 1024u, 4096u})
+    {
+        SCOPED_TRACE(bytes);
+        SystemReportCapture::Clear();
+        SetGlowColours(Array<Colour>());
+        std::vector<uint8_t> table = ColourTable(bytes);
+        for (uint32_t i = kGlowColourTableBytes; i < bytes; ++i)
+        {
+            table[i] = uint8_t(0xEE - i);
+        }
+        MemoryBufferStream stream(false, table.data(), bytes);
+        ASSERT_TRUE(LoadGlowPalette(stream));
+        const std::vector<uint32_t> entries = GlowEntries();
+        for (uint32_t i = 0; i < uint32_t(kGlowColourCount); ++i)
+        {
+            // Glow colour i is triple 127 - i: red 127 - i, green 128 + i, blue 7.
+            EXPECT_EQ(entries[128 + i], (128 + i) << 24 | (127 - i) << 16 | (128 + i) << 8 | 7u) << i;
+        }
+        EXPECT_TRUE(SystemReportCapture::Reports().empty());
+    }
+}
+
+// A file too short to hold the glow colours is reported and the palette keeps what it held.
 TEST_F(GlowTest, MalformedColourTableIsReportedAndChangesNothing)
 {
     std::vector<uint8_t> good = ColourTable(kColourTableBytes);
     MemoryBufferStream goodStream(false, good.data(), uint32_t(good.size()));
     ASSERT_TRUE(LoadGlowPalette(goodStream));
     const std::vector<uint32_t> before = GlowEntries();
-    for (uint32_t bytes : {0u, 1u, 383u, 767u, 769u, 1024u})
+    for (uint32_t bytes : {0u, 1u, 3u, 381u, 383u})
     {
         SCOPED_TRACE(bytes);
         SystemReportCapture::Clear();
