@@ -53,6 +53,11 @@ uint64_t DataBytes(const CtxHeader& header, uint32_t firstLevel)
     return bytes;
 }
 
+bool HoldsBytes(Stream& stream, uint64_t bytes)
+{
+    return bytes <= stream.GetLength() - std::min(stream.GetPos(), stream.GetLength());
+}
+
 void ReportRefusal(const char* what, const char* reason)
 {
     ReportUnder(kReportCategory, "Texture file '%s' refused: %s", what ? what : "(stream)", reason);
@@ -121,10 +126,10 @@ bool ReadCtxHeader(Stream& stream, CtxHeader& header, const char** reason)
             *reason = "no palette count";
             return false;
         }
-        // The table takes 16 or 256 entries; fewer would leave it reading past the file's colours.
-        if (count < PaletteEntries(header.mFormat) || count > kLargePalette)
+        // A short list leaves the rest of the table black; more colours than the table holds would be lost.
+        if (count > PaletteEntries(header.mFormat))
         {
-            *reason = "a palette count that does not fill the colour table";
+            *reason = "a palette count larger than the colour table";
             return false;
         }
         if (uint64_t(count) * kColourBytes > stream.GetLength() - std::min(stream.GetPos(), stream.GetLength()))
@@ -138,12 +143,6 @@ bool ReadCtxHeader(Stream& stream, CtxHeader& header, const char** reason)
             return false;
         }
     }
-    uint64_t left = stream.GetLength() - std::min(stream.GetPos(), stream.GetLength());
-    if (DataBytes(header, 0) > left)
-    {
-        *reason = "level data past the end of the file";
-        return false;
-    }
     return true;
 }
 
@@ -155,6 +154,11 @@ bool ReadCtx(Stream& stream, HwTexture** out, int maximumSize, const char* what)
     if (!ReadCtxHeader(stream, header, &reason))
     {
         ReportRefusal(what, reason);
+        return false;
+    }
+    if (!HoldsBytes(stream, DataBytes(header, 0)))
+    {
+        ReportRefusal(what, "level data past the end of the file");
         return false;
     }
     uint32_t width = header.mWidth;
@@ -242,13 +246,19 @@ bool ReadCtxSurface(Stream& stream, MemorySurface** out, const char* what)
         ReportRefusal(what, reason);
         return false;
     }
+    // Only level 0 is read, so a file cut after it will do.
+    const uint32_t bytes = CtxLevelBytes(header, 0);
+    if (!HoldsBytes(stream, bytes))
+    {
+        ReportRefusal(what, "level data past the end of the file");
+        return false;
+    }
     std::unique_ptr<MemorySurface> surface(new MemorySurface());
     if (!surface->Create(int(header.mWidth), int(header.mHeight), PixelFormat(int32_t(header.mFormat))))
     {
         ReportRefusal(what, "no surface of its size can be made");
         return false;
     }
-    uint32_t bytes = CtxLevelBytes(header, 0);
     surface->Lock();
     bool read = uint64_t(surface->GetStride()) * uint64_t(header.mHeight) >= bytes &&
                 stream.Read(surface->GetLockedPixels(), bytes) && !stream.HasError();

@@ -16,9 +16,10 @@ class Stream;
 // every level packed row by row from the top, in the plain (not rearranged) layout. Textures and fonts read it.
 //
 // Files come from outside: every field is read on its own and checked before anything is allocated or written (sizes
-// powers of two up to 2048, a format a texture can hold, a level count the sizes allow, enough colours for the table,
-// enough bytes for every level). A file that fails is refused with a report naming why and leaves nothing behind.
-// Main thread only.
+// powers of two up to 2048, a format a texture can hold, a level count the sizes allow, no more colours than the
+// table holds, enough bytes for every level that is read). A palette shorter than its table (16 entries for INDEX_4,
+// 256 for INDEX_8) leaves the rest of the table black. A file that fails is refused with a report naming why and
+// leaves nothing behind. Main thread only.
 
 inline constexpr char kCtxMagic[16] = {'C', 'o', 'r', 'e', 'T', 'e', 'x', '<', '1', '.', '0', '5', 'c', 't', 'x', '>'};
 constexpr uint32_t kCtxHeaderBytes = 36;
@@ -40,7 +41,8 @@ struct CtxHeader
 uint32_t CtxLevelBytes(const CtxHeader& header, uint32_t level);
 
 // Reads and checks the magic, the header and the palette. False, with the reason, for a file that does not hold
-// them or whose fields do not fit together (the level data is measured against the rest of the stream too).
+// them or whose fields do not fit together. The level data is left to the caller to measure, as it reads all of the
+// levels or only the first.
 [[nodiscard]] bool ReadCtxHeader(Stream& stream, CtxHeader& header, const char** reason);
 
 // Reads a whole texture: leading levels larger than maximumSize are dropped while at least two levels remain, then
@@ -49,7 +51,8 @@ uint32_t CtxLevelBytes(const CtxHeader& header, uint32_t level);
 [[nodiscard]] bool ReadCtx(Stream& stream, HwTexture** out, int maximumSize = kCtxDefaultMaximumSize,
                            const char* what = nullptr);
 
-// Level 0 of the file into a new memory surface in the file's format (indexed surfaces with their palette).
+// Level 0 of the file into a new memory surface in the file's format (indexed surfaces with their palette); the
+// later levels are neither read nor required.
 [[nodiscard]] bool ReadCtxSurface(Stream& stream, MemorySurface** out, const char* what = nullptr);
 
 // Opens the file of the resource name (its extension replaced by ".ctx") and checks the magic; the stream is left at

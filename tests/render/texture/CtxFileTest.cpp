@@ -163,7 +163,8 @@ TEST_F(CtxDrawTest, FixturesDrawnOneToOneGiveTheirTexelsExactly)
 TEST_F(CtxDrawTest, MalformedFilesAreRefusedWithAReport)
 {
     std::vector<uint32_t> palette256(256, 0xFF00FF00);
-    std::vector<uint32_t> palette3(3, 0xFF00FF00);
+    std::vector<uint32_t> palette17(17, 0xFF00FF00);
+    std::vector<uint32_t> palette257(257, 0xFF00FF00);
     std::vector<uint8_t> good = ctx::WriteCtxRaw(8, 8, ctx::kRgba8888, 1, {}, {Level(256, 1)});
     std::vector<uint8_t> badMagic = good;
     badMagic[3] = 'X';
@@ -185,7 +186,9 @@ TEST_F(CtxDrawTest, MalformedFilesAreRefusedWithAReport)
         {"short level data", truncated, "past the end"},
         {"short header", headerOnly, "shorter than its header"},
         {"empty", {}, "shorter than its header"},
-        {"three colours for INDEX_8", ctx::WriteCtxRaw(16, 16, ctx::kIndex8, 1, palette3, {Level(256, 2)}),
+        {"17 colours for INDEX_4", ctx::WriteCtxRaw(16, 16, ctx::kIndex4, 1, palette17, {Level(128, 2)}),
+         "palette count"},
+        {"257 colours for INDEX_8", ctx::WriteCtxRaw(16, 16, ctx::kIndex8, 1, palette257, {Level(256, 2)}),
          "palette count"},
         {"palette past the data", paletteCut, "palette past the end"},
         {"non-power-of-two", ctx::WriteCtxRaw(12, 8, ctx::kRgba8888, 1, {}, {Level(384, 3)}), "power of two"},
@@ -279,4 +282,109 @@ TEST_F(CtxDrawTest, SurfaceReadingTakesTheFirstLevelAndThePalette)
     surface->Lock();
     EXPECT_EQ(surface->GetLockedPixels()[17], 17);
     surface->Unlock();
+}
+
+// A palette may hold fewer colours than its table: the texture and the surface get the colours given and black for
+// the rest, as from a file whose list was padded with black.
+TEST_F(CtxDrawTest, ShortPalettesLeaveTheRestOfTheTableBlack)
+{
+    struct Case
+    {
+        uint32_t mFormat;
+        uint32_t mColours;
+    };
+    const Case cases[] = {
+        {ctx::kIndex8, 0}, {ctx::kIndex8, 1}, {ctx::kIndex8, 3},  {ctx::kIndex8, 255}, {ctx::kIndex8, 256},
+        {ctx::kIndex4, 0}, {ctx::kIndex4, 1}, {ctx::kIndex4, 15}, {ctx::kIndex4, 16},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.mFormat << " colours " << c.mColours);
+        SystemReportCapture::Clear();
+        const uint32_t table = c.mFormat == ctx::kIndex8 ? 256 : 16;
+        std::vector<uint32_t> padded(table, 0);
+        for (uint32_t i = 0; i < c.mColours; ++i)
+        {
+            padded[i] = 0xFF000000u | i * 0x010305u;
+        }
+        const std::vector<uint32_t> given(padded.begin(), padded.begin() + c.mColours);
+        const std::vector<std::vector<uint8_t>> levels = {Level(c.mFormat == ctx::kIndex8 ? 64 : 32, 9)};
+        std::vector<uint8_t> shortBytes = ctx::WriteCtxRaw(8, 8, c.mFormat, 1, given, levels);
+        std::vector<uint8_t> paddedBytes = ctx::WriteCtxRaw(8, 8, c.mFormat, 1, padded, levels);
+
+        std::unique_ptr<HwTexture> expected(Read(paddedBytes));
+        std::unique_ptr<HwTexture> texture(Read(shortBytes));
+        ASSERT_TRUE(expected);
+        ASSERT_TRUE(texture);
+        ASSERT_NE(texture->GetPalette(), nullptr);
+        Array<Colour> wanted;
+        Array<Colour> got;
+        expected->GetPalette()->GetColours(wanted);
+        texture->GetPalette()->GetColours(got);
+        ASSERT_EQ(got.GetCount(), int(table));
+        for (int i = 0; i < got.GetCount(); ++i)
+        {
+            EXPECT_EQ(got[i].GetValue(), wanted[i].GetValue()) << i;
+        }
+        EXPECT_EQ(std::memcmp(texture->GetLevelPixels(0), levels[0].data(), levels[0].size()), 0);
+
+        MemoryBufferStream stream(false, shortBytes.data(), uint32_t(shortBytes.size()));
+        MemorySurface* read = nullptr;
+        ASSERT_TRUE(ReadCtxSurface(stream, &read));
+        std::unique_ptr<MemorySurface> surface(read);
+        ASSERT_NE(surface->GetPalette(), nullptr);
+        ASSERT_EQ(surface->GetPalette()->GetCount(), int(c.mColours));
+        for (uint32_t i = 0; i < c.mColours; ++i)
+        {
+            EXPECT_EQ((*surface->GetPalette())[int(i)].GetValue(), wanted[int(i)].GetValue()) << i;
+        }
+        EXPECT_TRUE(SystemReportCapture::Reports().empty());
+    }
+}
+
+// The surface is level 0 alone: a file cut after it reads as a surface, though a texture needs every level; a file
+// cut inside it is refused by both.
+TEST_F(CtxDrawTest, SurfaceReadingNeedsOnlyTheFirstLevelsBytes)
+{
+    std::vector<uint8_t> level0 = Level(8 * 8 * 4, 3);
+    std::vector<uint8_t> full = ctx::WriteCtxRaw(8, 8, ctx::kRgba8888, 3, {}, {level0, Level(64, 4), Level(16, 5)});
+    struct Case
+    {
+        const char* mName;
+        size_t mCut;
+        bool mSurface;
+        bool mTexture;
+    };
+    const Case cases[] = {
+        {"whole", 0, true, true},
+        {"last level short by a byte", 1, true, false},
+        {"cut after level 0", 64 + 16, true, false},
+        {"level 0 short by a byte", 64 + 16 + 1, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        SystemReportCapture::Clear();
+        std::vector<uint8_t> bytes(full.begin(), full.end() - std::ptrdiff_t(c.mCut));
+        MemoryBufferStream surfaceStream(false, bytes.data(), uint32_t(bytes.size()));
+        MemorySurface* read = nullptr;
+        EXPECT_EQ(ReadCtxSurface(surfaceStream, &read), c.mSurface);
+        std::unique_ptr<MemorySurface> surface(read);
+        if (c.mSurface)
+        {
+            ASSERT_TRUE(surface);
+            surface->Lock();
+            EXPECT_EQ(std::memcmp(surface->GetLockedPixels(), level0.data(), level0.size()), 0);
+            surface->Unlock();
+        }
+        else
+        {
+            EXPECT_EQ(surface, nullptr);
+        }
+        MemoryBufferStream textureStream(false, bytes.data(), uint32_t(bytes.size()));
+        HwTexture* texture = nullptr;
+        EXPECT_EQ(ReadCtx(textureStream, &texture), c.mTexture);
+        std::unique_ptr<HwTexture> owned(texture);
+        EXPECT_EQ(SystemReportCapture::Contains("past the end"), !(c.mSurface && c.mTexture));
+    }
 }
