@@ -4,6 +4,7 @@
 #include "base/system/Assert.h"
 #include "core/world/RendererFrameCounter.h"
 #include "render/core/DisplayListBuilder.h"
+#include "render/core/GsMemoryPages.h"
 #include "render/core/GsRegisters.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/HwTexture.h"
@@ -14,6 +15,7 @@
 #include "render/text/TextState.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -42,8 +44,9 @@ constexpr uint32_t kTextBuildOptions = 6;
 constexpr uint32_t kV4_32Immediate = kVifUnpackUnsigned | kVifUnpackAddTops;
 constexpr int kTabStop = Font::kTabStop;
 
-// The two-pass form: glyphs at full texel width and twice the height into an off-screen scratch target, then drawn
-// back at half size with bilinear filtering.
+// The two-pass form: glyphs at full texel width and twice the height into a scratch area in the depth buffer's memory
+// (the third frame record, free once the 3D drawing is done), then drawn back at half size with bilinear filtering.
+// Nothing is allocated: a render target of its own would make every texture and palette non-resident, twice a line.
 constexpr uint32_t kGsRegTexflush = 0x3F;
 constexpr uint64_t kGifRegXyzf2Only = 0x4;
 constexpr uint16_t kScratchAlpha = 0x80A8;             // source colour only, FIX 1.0
@@ -58,7 +61,10 @@ constexpr uint32_t kClearStripPixels = 32;
 constexpr uint32_t kResolveStripTexels = 16;
 constexpr uint32_t kClearRegisters = 8;
 constexpr uint32_t kResolveRegisters = 13;
-constexpr uint32_t kScratchSurfaceFormat = 5; // 32-bit
+// The scratch keeps the glyphs' alpha for the resolve, so it is 32-bit whatever the frame's colour format.
+constexpr uint32_t kScratchStorage = 0; // PSMCT32
+constexpr uint32_t kMaxLog2Size = 10;
+constexpr uint32_t kPagePixelsWide = 64;
 // Parameter words of the render state (RenderStateBlock): ALPHA, FRAME's low word, TEST, ZBUF's high word.
 constexpr uint32_t kStateAlphaWord = 0;
 constexpr uint32_t kStateFrameWord = 2;
@@ -166,19 +172,53 @@ uint64_t GsXy(uint32_t x, uint32_t y)
     return uint64_t(x & 0xFFFF) | uint64_t(y & 0xFFFF) << 16;
 }
 
-// Where the two-pass form draws: the scratch target and the renderer's offsets it works against.
+// Where the two-pass form draws: the scratch area and the renderer's offsets it works against.
 struct TwoPass
 {
-    RenderTarget* mScratch = nullptr;
+    RenderTarget mScratch = {};
     int32_t mWidth = 0;  // pixels of the scratch that hold the text
     int32_t mHeight = 0; // rows
     uint64_t mXyoffset = 0;
 };
 
+uint32_t Log2Size(uint32_t pixels)
+{
+    return std::min(uint32_t(std::bit_width(std::max(pixels, 1u) - 1)), kMaxLog2Size);
+}
+
+// The scratch area for text of the pass's size: the depth buffer's first pages seen as a 32-bit buffer just wide
+// enough for the line, so that a tall line on a small frame still fits. False when the text would run past the
+// depth buffer's pages into the textures' (the line is then drawn in one pass).
+bool FindScratch(HwRenderer& renderer, TwoPass& pass)
+{
+    const RenderTarget* depth = renderer.GetFrameBuffer(2);
+    if (depth == nullptr || pass.mWidth <= 0 || pass.mHeight <= 0)
+    {
+        return false;
+    }
+    // The resolve's filter reaches one texel past the text on the right and at the bottom.
+    const uint32_t columns = uint32_t(pass.mWidth) + 1;
+    const uint32_t rows = uint32_t(pass.mHeight) + 1;
+    const uint32_t bufferWidth = (columns + kPagePixelsWide - 1) / kPagePixelsWide;
+    if (GsPagesForBuffer(bufferWidth * kPagePixelsWide, rows, kScratchStorage) > depth->mOwnedPages)
+    {
+        return false;
+    }
+    pass.mScratch = {depth->mGsBlock,
+                     bufferWidth,
+                     kScratchStorage,
+                     Log2Size(bufferWidth * kPagePixelsWide),
+                     Log2Size(rows),
+                     0,
+                     int32_t(bufferWidth * kPagePixelsWide),
+                     int32_t(rows)};
+    return true;
+}
+
 // The scratch area cleared to white with alpha 0, in 32-pixel strips; the renderer's offset restored after.
 void ClearScratch(const HwRenderer& renderer, const TwoPass& pass)
 {
-    const RenderTarget& scratch = *pass.mScratch;
+    const RenderTarget& scratch = pass.mScratch;
     const uint32_t strips = (uint32_t(pass.mWidth) + kClearStripPixels - 1) / kClearStripPixels;
     const uint32_t qwords = 1 + kClearRegisters + 1 + strips + 2;
     alignas(16) uint64_t packet[2 * (1 + kClearRegisters + 1 + 2048 / kClearStripPixels + 2)];
@@ -213,7 +253,7 @@ void ClearScratch(const HwRenderer& renderer, const TwoPass& pass)
 void ResolveScratch(const HwRenderer& renderer, const TwoPass& pass, uint64_t frame, uint64_t rgbaq, int32_t x0,
                     int32_t y0)
 {
-    const RenderTarget& scratch = *pass.mScratch;
+    const RenderTarget& scratch = pass.mScratch;
     const uint32_t w = uint32_t(pass.mWidth);
     const uint32_t h = uint32_t(pass.mHeight);
     const uint32_t strips = (w + kResolveStripTexels - 1) / kResolveStripTexels;
@@ -303,8 +343,9 @@ void Font::DrawText(const char* text, const FontGlyphs& glyphs, Colour colour, b
         return;
     }
 
-    // The two-pass form needs a scratch target of the text's size; without one the text is drawn in one pass.
+    // The two-pass form needs room for the text's scratch; without it the text is drawn in one pass.
     TwoPass pass;
+    bool twoPass = false;
     if (glyphs.mOversampled && GetTextState().mOversampledTwoPass)
     {
         PenWalk measure = {text, glyphs, kerning, 1, left, right + (right - left), start};
@@ -317,13 +358,8 @@ void Font::DrawText(const char* text, const FontGlyphs& glyphs, Colour colour, b
         const IntRect& view = renderer->GetViewport();
         pass.mXyoffset = uint64_t(uint32_t(gsView.mX0 - view.mX0) * 16) | uint64_t(uint32_t(gsView.mY0 - view.mY0) * 16)
                                                                               << 32;
-        if (pass.mWidth > 0 && pass.mHeight > 0)
-        {
-            pass.mScratch = renderer->CreateRenderTarget(
-                RenderTargetDescription{pass.mWidth, pass.mHeight, int32_t(kScratchSurfaceFormat), {}});
-        }
+        twoPass = FindScratch(*renderer, pass);
     }
-    const bool twoPass = pass.mScratch != nullptr;
     const int32_t shift = twoPass ? 1 : 0;
     if (twoPass)
     {
@@ -342,7 +378,6 @@ void Font::DrawText(const char* text, const FontGlyphs& glyphs, Colour colour, b
     ComposedProgram* program = TextProgram();
     if (program == nullptr || program->mParameterBlock == nullptr)
     {
-        HwRenderer::DestroyRenderTarget(pass.mScratch, 1);
         return;
     }
     program->mLastUseFrame = gRendererFrameCounter;
@@ -356,13 +391,11 @@ void Font::DrawText(const char* text, const FontGlyphs& glyphs, Colour colour, b
     uint32_t count = 0;
     if (!ComposedProgram::WriteParameters(*program, parameters, kRenderStateQwords, &layer, 0, &pair, 1, count, 1.0f))
     {
-        HwRenderer::DestroyRenderTarget(pass.mScratch, 1);
         return;
     }
     uint32_t address = MicroprogramCache::MakeResident(*program);
     if (address == kVuNotResident)
     {
-        HwRenderer::DestroyRenderTarget(pass.mScratch, 1);
         return;
     }
     const uint64_t targetFrame = block.mFrame;
@@ -372,8 +405,8 @@ void Font::DrawText(const char* text, const FontGlyphs& glyphs, Colour colour, b
         // buffer's picture) nor written.
         auto word = [&parameters](uint32_t index) -> uint32_t& { return parameters[index / 4].mWords[index % 4]; };
         word(kStateAlphaWord) = (word(kStateAlphaWord) & 0xFFFF0000) | kScratchAlpha;
-        word(kStateFrameWord) = pass.mScratch->GetPage() | pass.mScratch->mBufferWidth << kGsFrameWidthShift |
-                                pass.mScratch->mPixelFormat << kGsFrameFormatShift;
+        word(kStateFrameWord) = pass.mScratch.GetPage() | pass.mScratch.mBufferWidth << kGsFrameWidthShift |
+                                pass.mScratch.mPixelFormat << kGsFrameFormatShift;
         word(kStateTestWord) = uint32_t(kGsTestDepthAlways);
         word(kStateZbufHighWord) |= kRenderStateZbufNoWrite;
         ClearScratch(*renderer, pass);
@@ -462,8 +495,5 @@ void Font::DrawText(const char* text, const FontGlyphs& glyphs, Colour colour, b
     {
         const IntRect& view = renderer->GetViewport();
         ResolveScratch(*renderer, pass, targetFrame, textRgbaq, view.mX0 + int32_t(x), view.mY0 + int32_t(y));
-        // The scratch's pages may be handed out again at once: the GS works through the list in order, so the text
-        // is resolved before anything later in the frame can draw there.
-        HwRenderer::DestroyRenderTarget(pass.mScratch, 1);
     }
 }

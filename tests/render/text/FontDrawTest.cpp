@@ -332,8 +332,8 @@ TEST_F(FontDrawTest, TwoPassOversampledTextMatchesTheOnePassForm)
     ExpectCleanRun();
 }
 
-// The two-pass form draws white glyphs into the scratch target; a line whose scratch target cannot be made (wider
-// than the GS allows) falls back to the one-pass form and its colour.
+// The two-pass form draws white glyphs into the scratch; a line whose scratch does not fit in the depth buffer's pages
+// falls back to the one-pass form and its colour.
 TEST_F(FontDrawTest, TwoPassFallsBackToOnePassWithoutAScratchTarget)
 {
     Font font;
@@ -358,5 +358,56 @@ TEST_F(FontDrawTest, TwoPassFallsBackToOnePassWithoutAScratchTarget)
         ASSERT_FALSE(batches.empty());
         EXPECT_EQ(batches[0].mRgbaq, c.mRgbaq);
     }
+    ExpectCleanRun();
+}
+
+// The two-pass form draws in the depth buffer's memory and allocates nothing: a line drawn again in the same frame
+// finds the font's texture still resident and uploads nothing, and a line drawn while GS memory has room for the
+// font's texture but for no render target still takes the two-pass form.
+TEST_F(FontDrawTest, TwoPassTextAllocatesNoRenderTarget)
+{
+    Font font;
+    ASSERT_TRUE(font.LoadBuiltIn());
+    font.GetGlyphs().mOversampled = 1;
+    struct TwoPassSwitch
+    {
+        ~TwoPassSwitch() { GetTextState().mOversampledTwoPass = 0; }
+    } restore;
+    GetTextState().mOversampledTwoPass = 1;
+
+    BeginDrawing();
+    HwRenderer::Get()->ApplyBlendMode(font.GetLayer());
+    Font::DrawTextAtLineHeight("Hello", font.GetGlyphs(), Colour(0xFFFFFFFFu), true, 4.0f, 4.0f, 1.0f);
+    GsMemory::ResetStatistics();
+    Font::DrawTextAtLineHeight("Hello", font.GetGlyphs(), Colour(0xFFFFFFFFu), true, 4.0f, 20.0f, 1.0f);
+    EXPECT_EQ(GsMemory::GetUploadCount(), 0u) << "the second line found its texture gone";
+    EndDrawing();
+
+    // Large targets first, then the smallest there are, until not one more fits.
+    std::vector<RenderTarget*> targets;
+    for (int32_t side : {256, 32})
+    {
+        while (targets.size() < 1024)
+        {
+            RenderTarget* target = HwRenderer::Get()->CreateRenderTarget(RenderTargetDescription{side, side, 5, {}});
+            if (target == nullptr)
+            {
+                break;
+            }
+            targets.push_back(target);
+        }
+    }
+    ASSERT_FALSE(targets.empty());
+    // One page back: room for the font's texture, none for a render target of the text's size.
+    HwRenderer::DestroyRenderTarget(targets.back(), 1);
+    targets.pop_back();
+    std::vector<TextBatch> batches = Record(font, "Hello", Colour(0xFFFFFFFFu), 0, 0);
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it)
+    {
+        HwRenderer::DestroyRenderTarget(*it, 1);
+    }
+    ASSERT_LT(targets.size(), 1024u) << "GS memory never ran out";
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(batches[0].mRgbaq, 0x3F80000080808080u) << "white glyphs into the scratch";
     ExpectCleanRun();
 }
