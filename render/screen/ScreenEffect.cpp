@@ -383,6 +383,9 @@ bool Setup(const FrameGeometry& geometry, const EffectGeometry& g)
         return true;
     }
     ReleaseScreenEffect();
+    // The palettes and packets belong to this renderer: a renderer shut down takes them with it, so that the next one
+    // builds its own.
+    HwRenderer::AddShutdownHook(&ReleaseScreenEffect);
     Vu1::RegisterHostCall(kVuHostCallScreenEffect, RunScreenEffectProgram);
     view.mDisplayWidth = geometry.mDisplayWidth;
     view.mDisplayHeight = geometry.mDisplayHeight;

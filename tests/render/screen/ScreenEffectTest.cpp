@@ -294,6 +294,17 @@ TEST_F(ScreenEffectDrawTest, ShortFramesWriteNothingPastTheDepthBuffer)
     ExpectCleanRun();
 }
 
+// The effect's palettes and packets belong to the renderer that built them: shutting it down gives them back, so that a
+// renderer started afterwards builds its own instead of drawing with the old one's.
+TEST_F(ScreenEffectDrawTest, ARendererShutDownTakesTheEffectsResourcesWithIt)
+{
+    (void)DrawEffect(Tinted());
+    ASSERT_NE(GetScreenEffectResources().mBase, nullptr);
+    HwRenderer::Get()->Shutdown();
+    EXPECT_EQ(GetScreenEffectResources().mBase, nullptr);
+    EXPECT_EQ(GetScreenEffectResources().mPalette[0], nullptr);
+}
+
 // A 16-bit depth buffer has half a frame's pages: the effect is refused, said once, and the frame keeps its picture.
 TEST_F(ScreenEffectDrawTest, ADepthBufferSmallerThanAFrameIsRefused)
 {
