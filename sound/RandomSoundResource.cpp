@@ -6,6 +6,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/ReferenceAttributes.h"
+#include "core/streaming/StreamingManager.h"
 #include "core/streaming/StreamingRequest.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundManager.h"
@@ -123,6 +124,23 @@ uint32_t RandomSoundResource::GetSoundMemorySize() const
         }
     }
     return total;
+}
+
+bool RandomSoundResource::IsReady(StreamingManager* manager)
+{
+    RandomSoundVisit visit(*this);
+    if (!manager || !visit.Entered())
+    {
+        return false;
+    }
+    for (SoundResource* sample : mSoundResources)
+    {
+        if (sample && manager->IsResident(sample))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 HwSoundResource* RandomSoundResource::GetHwSound()

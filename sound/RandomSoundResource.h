@@ -40,6 +40,9 @@ public:
     // Builds the sample table, every sample resident.
     void ReadBinary(CoreStreamReader& reader) override;
     bool IsStreamable() override { return false; }
+    // An aggregate: the streaming counts it ready while any of its samples is resident.
+    bool HasReadyCheck() override { return true; }
+    bool IsReady(StreamingManager* manager) override;
     bool HasSoundData() const override { return mTableReady; }
     // Asks every sample that has sound data to load.
     void RequestLoad() override;

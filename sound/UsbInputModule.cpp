@@ -50,7 +50,9 @@ bool UsbInputModule::Bind()
             return false;
         }
     }
-    // Bound only once the module proved to be the one this client speaks to: a later bind asks again.
+    // Bound from here on, whatever the version call answers: a later bind neither loads the modules again nor asks
+    // again.
+    m.bound = true;
     uint32_t version[kVersionReplyBytes / sizeof(uint32_t)] = {};
     if (IopRpcCall(m.client, kCallVersion, 0, nullptr, 0, version, kVersionReplyBytes) < 0)
     {
@@ -62,7 +64,6 @@ bool UsbInputModule::Bind()
         ReportUnder("Input", "The USB input module answered version 0x%x (expected 0x%x)", version[0], kDriverVersion);
         return false;
     }
-    m.bound = true;
     return true;
 }
 

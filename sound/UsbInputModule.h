@@ -10,8 +10,9 @@
 class UsbInputModule
 {
 public:
-    // True once bound and the module answered the expected version; a failure is reported and the next call tries
-    // again.
+    // True when the module answered the expected version, and at once on every call after a bind. The server bound, the
+    // module stays bound even when its version differs (reported, false once); a failure before that is reported and
+    // the next call tries again.
     [[nodiscard]] static bool Bind();
     // Copies the reply of the previous call into the state (unless that call is still in flight) and issues the next.
     static void Poll();

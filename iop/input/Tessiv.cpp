@@ -77,7 +77,7 @@ struct RecordHead
     uint8_t* receive;
 };
 
-// A report as the reader sums it: decoded when it arrives, so that a report merged into a full ring loses nothing.
+// A report as the reader sums it, decoded when it arrives.
 struct MouseEntry
 {
     uint8_t buttons;
@@ -276,9 +276,9 @@ void Configured(int result, int count, void* argument)
     InterfaceSet(USB_RESULT_OK, count, head);
 }
 
-// Queues a report's entry, with interrupts suspended; a full ring hands its newest entry to merge instead.
-template <typename Record, typename Entry, typename Merge>
-void Queue(Record* record, const Entry& entry, Merge merge)
+// Queues a report's entry, with interrupts suspended; a full ring drops it, so the poll reads the three before it.
+template <typename Record, typename Entry>
+void Queue(Record* record, const Entry& entry)
 {
     int state = SuspendInterrupts();
     if (record->queued < kRingEntries)
@@ -286,10 +286,6 @@ void Queue(Record* record, const Entry& entry, Merge merge)
         record->ring[record->writePos] = entry;
         record->writePos = (record->writePos + 1) % kRingEntries;
         ++record->queued;
-    }
-    else
-    {
-        merge(record->ring[(record->writePos + kRingEntries - 1) % kRingEntries], entry);
     }
     ResumeInterrupts(state);
 }
@@ -315,14 +311,7 @@ void MouseReportDone(int result, int count, void* argument)
         entry.dx = length > 1 ? int8_t(report[1]) : 0;
         entry.dy = length > 2 ? int8_t(report[2]) : 0;
         entry.wheel = length >= kMouseWheelLength ? int8_t(report[3]) : 0;
-        Queue(record, entry,
-              [](MouseEntry& newest, const MouseEntry& next)
-              {
-                  newest.buttons |= next.buttons;
-                  newest.dx += next.dx;
-                  newest.dy += next.dy;
-                  newest.wheel += next.wheel;
-              });
+        Queue(record, entry);
     }
     StartReports(&record->head);
 }
@@ -366,8 +355,8 @@ void KeyboardReportDone(int result, int count, void* argument)
     }
     if (lockKeys != record->lastLockKeys)
     {
-        // Only a lock key that went down toggles its light: one held while another is pressed keeps its light.
-        record->lights ^= uint8_t(lockKeys & ~record->lastLockKeys);
+        // Every lock key of the new set toggles its light, the ones still held from the report before included.
+        record->lights ^= lockKeys;
         record->lastLockKeys = lockKeys;
         entry.lights = record->lights;
         int code = sUsb->ControlTransfer(record->head.controlPipe, kTypeClassInterface, kRequestSetReport,
@@ -384,7 +373,7 @@ void KeyboardReportDone(int result, int count, void* argument)
         entry.lights = record->lights;
         StartReports(&record->head);
     }
-    Queue(record, entry, [](KeyboardEntry& newest, const KeyboardEntry& next) { newest = next; });
+    Queue(record, entry);
 }
 
 int Probe(int device)

@@ -4,10 +4,10 @@
 // (host/usb/UsbDriverApi.h), and the server of the input protocol (sound/UsbInputProtocol.h). Each device keeps its
 // newest reports in a ring of three, filled by the driver's completions; a state call folds the queued reports of the
 // first keyboard and the first mouse into the reply and empties their rings. The module keeps the keyboard's lock
-// lights: a newly pressed lock key toggles its light and the lights are sent to the keyboard.
+// lights: when the set of lock keys held changes, each key of the new set toggles its light and the lights are sent to
+// the keyboard.
 //
-// A ring that is full when a report arrives keeps the newest state: a keyboard report replaces the newest entry, a
-// mouse report is merged into it (buttons ORed, movements summed), so no key release and no movement is lost.
+// A ring that is full when a report arrives drops the report: the poll answers the three queued before it.
 
 #include "host/iop/IopKernelApi.h"
 

@@ -15,8 +15,6 @@ constexpr int kHddCheck = 0x4807;
 constexpr int kHddUnusable = 3;
 constexpr int kPfsClose = 0x5003;
 constexpr int kDev9xOff = 0x4402;
-// An adaptor that refuses to switch off this often (a second of retries) is left on rather than hang the caller.
-constexpr int kDev9xOffAttempts = 1000;
 // The previous callback's mark sits above the two bits of the entry's answer.
 constexpr int kPreviousShift = 2;
 
@@ -43,13 +41,9 @@ void ShutDownDevices()
     {
         DevCtl("pfs:", kPfsClose);
     }
-    for (int attempt = 1; DevCtl("dev9x:", kDev9xOff) < 0; ++attempt)
+    // No limit: an adaptor left on would leave the console half shut down.
+    while (DevCtl("dev9x:", kDev9xOff) < 0)
     {
-        if (attempt == kDev9xOffAttempts)
-        {
-            sKernel->Printf("poweroff: the network adaptor did not switch off, giving up\n");
-            return;
-        }
         sKernel->DelayThread(kRetryMicroseconds);
     }
 }

@@ -2,8 +2,8 @@
 
 // The power-off module Norvane: makes the console's power-off safe while the network adaptor and a hard disk may be
 // in use. Its thread (priority 7) waits for the disc driver's power-off request, then takes the network down, closes
-// the hard disk's file system when a usable disk is present, switches the adaptor off (retried for a second, then
-// given up with a message) and only then powers the console off, retried until it succeeds. Stopping the module
+// the hard disk's file system when a usable disk is present, switches the adaptor off (retried until it is off) and
+// only then powers the console off, retried until it succeeds. Stopping the module
 // releases everything, closes the tray and shuts the disk and adaptor down when the adaptor's module is loaded. It
 // offers no calls of its own.
 

@@ -8,6 +8,8 @@
 #include "iop/sound/SoundVoices.h"
 #include "iop/sound/SpuAccess.h"
 
+#include <string.h>
+
 using namespace SoundProtocol;
 
 // One stream resource's record, allocated from the file module's memory (so that the file module can write its
@@ -233,6 +235,19 @@ bool SendRead(StreamRecord& s, uint32_t deadline, uint32_t position, uint32_t co
     return true;
 }
 
+// Zeroes bytes of the module's own transfer buffer (ADPCM silence); a main-memory buffer is the main program's.
+void ClearOwnBuffer(StreamRecord& s, uint32_t address, uint32_t bytes)
+{
+    if ((s.flags & kOwnBuffer) == 0 || bytes == 0)
+    {
+        return;
+    }
+    if (void* at = Kernel()->IopPointer(address, bytes))
+    {
+        memset(at, 0, bytes);
+    }
+}
+
 bool RequestRead(StreamRecord& s, Read which)
 {
     if (ReadsInFlight(s))
@@ -255,15 +270,21 @@ bool RequestRead(StreamRecord& s, Read which)
         }
         s.filePosition += count;
     }
+    // What the data leaves of the room plays as silence where the buffer is the module's own: the end of a short
+    // last row, or the whole room once the data has run out.
+    ClearOwnBuffer(s, destination + count, room - count);
     if ((s.flags & kLoop) && s.filePosition >= s.size && which != Read::Whole)
     {
-        // The half goes on from the data start.
+        // The half goes on from the data start, which begins a whole row after a short last row so that every
+        // channel's chunk keeps its place in the row.
         s.filePosition = 0;
-        uint32_t rest = half - count;
+        uint32_t row = ChunkBytes(s);
+        uint32_t filled = (count + row - 1) / row * row;
+        uint32_t rest = half > filled ? half - filled : 0;
         if (rest > 0)
         {
             uint32_t next = Deadline(s, ahead + rest);
-            if (SendRead(s, next, 0, rest, destination + count, s.readB))
+            if (SendRead(s, next, 0, rest, destination + filled, s.readB))
             {
                 s.filePosition = rest;
             }
@@ -286,7 +307,10 @@ bool SetUpBuffer(StreamRecord& s, uint32_t buffer, uint32_t size, uint32_t start
                          int(size), int(s.channels));
         return false;
     }
-    rounded = rounded < s.size ? rounded : s.size;
+    // A buffer larger than the data holds it in whole rows: the refill moves whole rows, and a short last row must
+    // not send bytes from beyond the buffer.
+    uint64_t rows = (uint64_t(s.size) + ChunkBytes(s) - 1) / ChunkBytes(s) * ChunkBytes(s);
+    rounded = rounded < rows ? rounded : uint32_t(rows);
     s.consume = 0;
     s.flags &= ~kNextRefillSecond;
     s.sent = 0;
@@ -666,8 +690,7 @@ uint32_t gPS2SetupADPCMStream(const LoadPayload& payload)
     }
     // What a stream file's header says reaches divisions and the eight buffer slots: refused unless it makes sense.
     uint32_t channels = payload.channels;
-    if (channels == 0 || channels > kMaxChannels || payload.tracks == 0 || payload.rate == 0 || payload.size == 0 ||
-        payload.size % (channels * kChunkBytes) != 0)
+    if (channels == 0 || channels > kMaxChannels || payload.tracks == 0 || payload.rate == 0 || payload.size == 0)
     {
         Kernel()->Printf("gPS2SetupADPCMStream: Error: Stream %d has %u channels, %u tracks, rate %u and %u bytes!\n",
                          int(resource), channels, unsigned(payload.tracks), unsigned(payload.rate), payload.size);

@@ -125,15 +125,12 @@ bool SpuMemoryTable::Free(uint32_t address)
         }
         if (other.used != 0 && other.address + other.size == freed.address && other.requested < other.size)
         {
-            // The used block's spare tail goes to f, up to the end of its data rounded to a whole ADPCM block.
-            uint32_t kept = RoundUp(other.requested, kAlignment);
-            if (kept < other.size)
-            {
-                uint32_t spare = other.size - kept;
-                freed.address -= spare;
-                freed.size += spare;
-                other.size = kept;
-            }
+            // The used block's spare tail goes to f: the used block keeps exactly its data, so a free block may start
+            // on any byte.
+            uint32_t spare = other.size - other.requested;
+            freed.address -= spare;
+            freed.size += spare;
+            other.size = other.requested;
         }
         ++i;
     }

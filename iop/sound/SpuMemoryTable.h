@@ -1,8 +1,9 @@
 #pragma once
 
 // The sound module's allocator of sound memory: a table of at most 1000 blocks, best fit, sizes rounded up to 64
-// bytes, neighbouring free blocks merged when one is freed. The table is compact: its blocks come first, and the
-// first entry that has address 0 and is not used ends it.
+// bytes, neighbouring free blocks merged when one is freed. A freed block also takes the slack of the used block just
+// before it, which then keeps exactly what was asked of it: a free block may start on any byte. The table is compact:
+// its blocks come first, and the first entry that has address 0 and is not used ends it.
 //
 // Plain data, no locking and no kernel calls: the module holds its semaphore around every call (SoundMemory.h).
 
@@ -11,7 +12,7 @@
 struct SpuMemoryBlock
 {
     uint32_t address;
-    uint32_t size;      // a multiple of 64 as allocated
+    uint32_t size;      // a multiple of 64 as allocated; the requested size once its slack is given away
     uint32_t requested; // what the caller asked for
     uint32_t used;      // 0 or 1
 };
@@ -21,8 +22,6 @@ class SpuMemoryTable
 public:
     static constexpr uint32_t kEntryCount = 1000;
     static constexpr uint32_t kGranule = 64;
-    // Free blocks start on a whole ADPCM block, so that the sound processor plays data from where it was written.
-    static constexpr uint32_t kAlignment = 16;
     // The managed range: from just above the silent block to the top of sound memory.
     static constexpr uint32_t kFirstAddress = 0x5010;
     static constexpr uint32_t kManagedSize = 0x1faff0;

@@ -116,7 +116,8 @@ uint32_t SendToLoop(const uint8_t* ring, uint32_t ringSize, uint32_t from, uint3
     return sent;
 }
 
-// Loop bytes that may be written now.
+// Loop bytes that may be written now: up to one unit short of the play position, since the block input fetches
+// ahead of the position it reports.
 uint32_t LoopFree()
 {
     if (!gAudio.mPlaying)
@@ -125,7 +126,7 @@ uint32_t LoopFree()
     }
     uint32_t playing = HostSpuGetBlockInputPosition(gAudio.mCore) - gAudio.mAddress;
     uint32_t ahead = (playing + gAudio.mSize - gAudio.mWriteOffset) % gAudio.mSize;
-    return ahead / kUnit * kUnit;
+    return ahead > kUnit ? (ahead - kUnit) / kUnit * kUnit : 0;
 }
 
 // Bytes of the left voice's loop that may be written now: never the unit the voice is playing.

@@ -16,9 +16,9 @@
 //           at a time (the channels' interleaved blocks gathered per unit), the loop flags written by the feed; the
 //           stream's own block flags are ignored. Needs a bound sound device.
 // Set up, fed while prebuffering, started once the loop is full, fed once per frame, stopped. The feed never writes
-// the unit the block input (or the left voice) is playing: when its write offset meets the play position the loop
-// counts as full. Needs a started I/O processor and sound processor (host/iop, host/spu2); without them the set-up
-// fails, reported.
+// the unit the block input (or the left voice) is playing, and for the block input not the unit before it either
+// (a guard unit): when its write offset meets the play position the loop counts as full. Needs a started I/O
+// processor and sound processor (host/iop, host/spu2); without them the set-up fails, reported.
 
 void MovieAudioInit();
 // False, reported, when the mode cannot be played here or the loop buffer cannot be allocated.

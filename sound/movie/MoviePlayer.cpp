@@ -64,7 +64,11 @@ int MoviePlayer::ReadCallback(void* buffer, int size, void* user)
     // The end of the file ends the reading; the playback still decodes what it has read.
     MovieDataSource* source = static_cast<MovieDataSource*>(user);
     int count = source->Read(buffer, size);
-    return count == 0 && source->IsAtEnd() ? -1 : count;
+    if (count == 0 && source->IsAtEnd())
+    {
+        MpegSourceAtEnd();
+    }
+    return count;
 }
 
 void MoviePlayer::RewindCallback(void* user)

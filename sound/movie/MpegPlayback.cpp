@@ -278,6 +278,7 @@ int MpegSetup(int create, MpegPlaybackContext* context, int sourceKind, int stre
 {
     MpegSetCurrent(context);
     context->mEnded = false;
+    context->mSourceDry = false;
     if (create)
     {
         context->mChunk = static_cast<uint8_t*>(AllocateAligned(kMpegChunkSize));
@@ -325,7 +326,7 @@ int MpegSetup(int create, MpegPlaybackContext* context, int sourceKind, int stre
     if (!create)
     {
         context->mDecoder->Reset();
-        return MpegPump(true) != 0 || !context->mEnded ? 1 : 0;
+        return MpegPump(true) != 0 || !(context->mEnded || context->mSourceDry) ? 1 : 0;
     }
     MpegDecoder::Callbacks callbacks;
     callbacks.mNoData = FeedDecoder;
@@ -339,7 +340,7 @@ int MpegSetup(int create, MpegPlaybackContext* context, int sourceKind, int stre
     {
         MpegPump(true);
         found = ReadSequenceHeader(*context);
-        if (context->mEnded)
+        if (context->mEnded || context->mSourceDry)
         {
             break;
         }
@@ -461,7 +462,7 @@ void MpegDestroy()
 uint32_t MpegPump(bool blocking)
 {
     MpegPlaybackContext& context = *gCurrent;
-    if (context.mEnded && context.mChunkLeft == 0)
+    if ((context.mEnded || context.mSourceDry) && context.mChunkLeft == 0)
     {
         return 0;
     }
@@ -481,14 +482,14 @@ uint32_t MpegPump(bool blocking)
                 context.mChunkSize = context.mChunkLeft = std::min(uint32_t(count), kMpegChunkSize);
                 break;
             }
-            if (!blocking)
+            if (!blocking || context.mSourceDry)
             {
                 return 0;
             }
             if (++emptyReads >= kMaxEmptyReads)
             {
                 ReportUnder("movie", "the movie's source delivers nothing: the movie ends");
-                context.mEnded = true;
+                context.mSourceDry = true;
                 return 0;
             }
         }
@@ -543,12 +544,16 @@ int MpegGetPicture(MpegUploadPacket** packet, uint32_t base)
     return 1;
 }
 
+void MpegSourceAtEnd()
+{
+    gCurrent->mSourceDry = true;
+}
+
 bool MpegIsFinished()
 {
-    // The ended flag stops the reading only: the pictures already read are still decoded, and the decoder ends after
-    // the last of them.
+    // A failed read ends the movie at once, with whatever pictures were still queued.
     MpegPlaybackContext& context = *gCurrent;
-    return context.mDecoder == nullptr || context.mDecoder->IsEnded();
+    return context.mDecoder == nullptr || context.mEnded || context.mDecoder->IsEnded();
 }
 
 void MpegFeedAudio(MpegAudioFeedFunction feed, void* argument)

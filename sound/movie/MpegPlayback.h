@@ -124,7 +124,11 @@ struct MpegPlaybackContext
     int mAudioStream = 0;
     int mPixelFormat = 0;
     int mDoubleBuffer = 0;
+    // Set by a read that failed (a negative count): the movie is finished at once.
     bool mEnded = false;
+    // Set when the source is at its end or kept delivering nothing: reading stops, and the pictures already read are
+    // still decoded.
+    bool mSourceDry = false;
 };
 
 constexpr int kMpegSourceCallback = 1;
@@ -147,6 +151,10 @@ void MpegDestroy();
 uint32_t MpegPump(bool blocking);
 // Decodes the next picture; on success *packet names its upload, aimed at the graphics-memory base. 1 / 0.
 [[nodiscard]] int MpegGetPicture(MpegUploadPacket** packet, uint32_t base);
+// For a read callback whose source has delivered its last byte (it then answers 0): reading stops, and the pictures
+// already read are still decoded. A negative count instead is a failed read, which finishes the movie at once.
+void MpegSourceAtEnd();
+// The ended flag, or the decoder at the end of its stream.
 bool MpegIsFinished();
 // Runs the feed on the audio ring and takes from the ring the bytes it answers.
 using MpegAudioFeedFunction = uint32_t (*)(const uint8_t* ring, uint32_t size, uint32_t readOffset, uint32_t fill,

@@ -203,8 +203,11 @@ const IopKernel* sKernel = nullptr;
 alignas(16) uint8_t sReceive[kBufferBytes];
 alignas(16) uint8_t sReply[kBufferBytes];
 
+int sCalls = 0;
+
 void* Dispatch(int, void*, int)
 {
+    ++sCalls;
     const uint32_t version = kDriverVersion + 1;
     std::memcpy(sReply, &version, sizeof(version));
     return sReply;
@@ -231,7 +234,7 @@ int Start(int argc, char**, const IopKernel* kernel)
 }
 } // namespace WrongVersion
 
-TEST(UsbInputModuleTest, AModuleAnsweringAnotherVersionNeverCountsAsBound)
+TEST(UsbInputModuleTest, AModuleAnsweringAnotherVersionStaysBoundAndIsNotLoadedAgain)
 {
     TimeGuard time;
     UsbInputModule::Reset();
@@ -239,16 +242,15 @@ TEST(UsbInputModuleTest, AModuleAnsweringAnotherVersionNeverCountsAsBound)
     HostUsbRegisterModule();
     IopRegisterBuiltinModule("Tessiv", "", Tessiv::kModuleVersion, WrongVersion::Start);
     IopStart(HostPtr);
+    WrongVersion::sCalls = 0;
     {
         SystemReportCapture reports;
-        for (int attempt = 0; attempt < 2; ++attempt)
-        {
-            SCOPED_TRACE(attempt);
-            EXPECT_FALSE(UsbInputModule::Bind());
-            EXPECT_FALSE(UsbInputModule::IsBound());
-        }
+        EXPECT_FALSE(UsbInputModule::Bind()) << "the version differs";
         EXPECT_TRUE(SystemReportCapture::Contains("answered version"));
-        EXPECT_EQ(UsbInputModule::GetKeyboardState()->modifier, kNoInput);
+        EXPECT_TRUE(UsbInputModule::IsBound());
+        EXPECT_EQ(WrongVersion::sCalls, 1);
+        EXPECT_TRUE(UsbInputModule::Bind()) << "bound already";
+        EXPECT_EQ(WrongVersion::sCalls, 1) << "the second bind neither loads nor asks again";
     }
     UsbInputModule::Reset();
     IopModule::Reset();

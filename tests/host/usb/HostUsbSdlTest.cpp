@@ -102,11 +102,13 @@ TEST_F(HostUsbSdlTest, MoreThanSixKeysHeldReportRollOver)
 {
     const SDL_Scancode keys[] = {SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_C, SDL_SCANCODE_D,
                                  SDL_SCANCODE_E, SDL_SCANCODE_F, SDL_SCANCODE_G};
+    // Read after each key: the module's ring holds three reports and drops what comes while it is full.
+    InputState state = {};
     for (SDL_Scancode key : keys)
     {
         Key(key, true);
+        state = Read();
     }
-    InputState state = Read();
     for (int32_t key : state.keyboard.keys)
     {
         EXPECT_EQ(key, kRollOverError);
@@ -121,14 +123,16 @@ TEST_F(HostUsbSdlTest, MouseButtonsMovesAndTheWheelBecomeMouseReports)
     event.type = SDL_MOUSEBUTTONDOWN;
     event.button.button = SDL_BUTTON_RIGHT;
     HostUsbFeedSdlEvent(event);
+    Settle();
+    EXPECT_EQ(Read().mouse.buttons, 0x02);
     event = {};
     event.type = SDL_MOUSEMOTION;
-    event.motion.xrel = 300; // three reports: 127, 127, 46
+    event.motion.xrel = 300; // three reports, which fill the module's ring: 127, 127, 46
     event.motion.yrel = -5;
     HostUsbFeedSdlEvent(event);
     Settle();
     InputState state = Read();
-    EXPECT_EQ(state.mouse.buttons, 0x02);
+    EXPECT_EQ(state.mouse.buttons, 0x02) << "still held";
     EXPECT_EQ(state.mouse.dx, 300);
     EXPECT_EQ(state.mouse.dy, -5);
 

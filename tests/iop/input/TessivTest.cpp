@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -207,28 +208,55 @@ TEST_F(TessivTest, CapsLockTogglesItsLightWithOneSetReportPerChange)
     EXPECT_EQ(state.keyboard.keys[0], kKeyA);
 }
 
-TEST_F(TessivTest, ALockKeyHeldWhileAnotherIsPressedKeepsItsLight)
+TEST_F(TessivTest, EachChangeOfTheLockKeysTogglesTheLightsOfTheWholeNewSet)
 {
-    int keyboard = Attach(HostUsbDeviceSpec::BootKeyboard());
-    Send(keyboard, {0, 0, kNumLock, 0, 0, 0, 0, 0});
-    Send(keyboard, {0, 0, kNumLock, kCapsLock, 0, 0, 0, 0});
-    EXPECT_EQ(Read().keyboard.lights, int32_t(kLightNumLock | kLightCapsLock));
+    struct Case
+    {
+        const char* mName;
+        std::vector<std::vector<uint8_t>> mKeys; // the keys of each report, in order
+        int32_t mLights;
+    };
+    const Case cases[] = {
+        {"num lock, then caps lock beside it", {{kNumLock}, {kNumLock, kCapsLock}}, int32_t(kLightCapsLock)},
+        {"both at once", {{kNumLock, kCapsLock}}, int32_t(kLightNumLock | kLightCapsLock)},
+        {"caps lock let go of, num lock still held",
+         {{kNumLock}, {kNumLock, kCapsLock}, {kNumLock}},
+         int32_t(kLightNumLock | kLightCapsLock)},
+        {"pressed and let go of", {{kCapsLock}, {}}, int32_t(kLightCapsLock)},
+        {"pressed twice", {{kCapsLock}, {}, {kCapsLock}}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        int keyboard = Attach(HostUsbDeviceSpec::BootKeyboard());
+        HostUsbTakeControlTransfers();
+        for (const std::vector<uint8_t>& keys : c.mKeys)
+        {
+            std::vector<uint8_t> report(8, 0);
+            std::copy(keys.begin(), keys.end(), report.begin() + 2);
+            Send(keyboard, report);
+        }
+        std::vector<HostUsbControlTransfer> sent = HostUsbTakeControlTransfers();
+        ASSERT_EQ(sent.size(), c.mKeys.size()) << "one set report per change";
+        EXPECT_EQ(sent.back().mData, std::vector<uint8_t>{uint8_t(c.mLights)});
+        EXPECT_EQ(Read().keyboard.lights, c.mLights);
+        HostUsbDetach(keyboard);
+        Settle();
+    }
 }
 
-TEST_F(TessivTest, AFullRingKeepsTheNewestKeyboardReport)
+TEST_F(TessivTest, AFullRingDropsTheFourthKeyboardReport)
 {
     int keyboard = Attach(HostUsbDeviceSpec::BootKeyboard());
     Send(keyboard, {0, 0, kKeyA, 0, 0, 0, 0, 0});
     Send(keyboard, {0, 0, kKeyA, 5, 0, 0, 0, 0});
     Send(keyboard, {0, 0, kKeyA, 5, 6, 0, 0, 0});
-    // Dropping this one would leave every key held.
-    Send(keyboard, {0, 0, 0, 0, 0, 0, 0, 0});
+    Send(keyboard, {2, 0, 0, 0, 0, 0, 0, 0});
     InputState state = Read();
-    EXPECT_EQ(state.keyboard.modifier, 0);
-    for (int32_t key : state.keyboard.keys)
-    {
-        EXPECT_EQ(key, 0);
-    }
+    EXPECT_EQ(state.keyboard.modifier, 0) << "the poll answers the third report";
+    EXPECT_EQ(state.keyboard.keys[0], kKeyA);
+    EXPECT_EQ(state.keyboard.keys[1], 5);
+    EXPECT_EQ(state.keyboard.keys[2], 6);
     EXPECT_EQ(Read().keyboard.modifier, kNoInput);
 }
 
@@ -246,16 +274,22 @@ TEST_F(TessivTest, MouseReportsAreSummedAndTheWheelCountsOnlyFromLongReports)
     EXPECT_EQ(state.mouse.dy, 2);
     EXPECT_EQ(state.mouse.wheel, 3);
 
-    // A fourth report is merged into the newest entry; a lone byte moves nothing.
+    // Reports into a full ring are dropped.
     Send(mouse, {0, 100, 0, 0});
     Send(mouse, {0, 100, 0, 0});
-    Send(mouse, {0, 100, 0, 0});
+    Send(mouse, {0x10});
     Send(mouse, {4, 100, 0, 0});
+    Send(mouse, {0, 100, 0, 0, 7});
+    state = Read();
+    EXPECT_EQ(state.mouse.buttons, 0x10);
+    EXPECT_EQ(state.mouse.dx, 200);
+    EXPECT_EQ(state.mouse.wheel, 0);
+    // A lone byte moves nothing.
     Send(mouse, {0x10});
     state = Read();
-    EXPECT_EQ(state.mouse.buttons, 0x14);
-    EXPECT_EQ(state.mouse.dx, 400);
-    EXPECT_EQ(state.mouse.wheel, 0);
+    EXPECT_EQ(state.mouse.buttons, 0x10);
+    EXPECT_EQ(state.mouse.dx, 0);
+    EXPECT_EQ(state.mouse.dy, 0);
 }
 
 TEST_F(TessivTest, OnlyTheFirstDeviceOfAKindIsReadAndAnEmptyPollAnswersNoInput)

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -136,21 +135,23 @@ TEST_F(NorvaneTest, StoppingClosesTheTrayAndShutsTheDevicesDownWithoutSwitchingO
         IopResetBuiltinModules();
     }
 }
-TEST_F(NorvaneTest, StoppingGivesUpOnAnAdaptorThatNeverSwitchesOff)
+TEST_F(NorvaneTest, StoppingRetriesTheAdaptorUntilItIsOff)
 {
-    static std::string console;
-    console.clear();
-    IopSetConsoleOutput([](const char* text, size_t length) { console.append(text, length); });
-    Start({false, 0, std::numeric_limits<int>::max(), 0});
+    // Longer than any fixed count of tries would wait: the adaptor answers at last and the shutdown completes.
+    constexpr int kFailures = 2500;
+    Start({false, 0, kFailures, 0});
     EXPECT_EQ(IopStopModule(mModule) & 3, IOP_NO_RESIDENT_END);
-    Settle();
-    std::vector<std::string> log = HostPowerOffTakeLog();
-    ASSERT_FALSE(log.empty());
+    std::vector<std::string> log;
+    for (int round = 0; round < 10 && (log.empty() || log.back() != "dev9x: 0x4402 -> 0"); ++round)
+    {
+        Settle();
+        std::vector<std::string> more = HostPowerOffTakeLog();
+        log.insert(log.end(), more.begin(), more.end());
+    }
+    ASSERT_EQ(log.size(), 1u + kFailures + 1u);
     EXPECT_EQ(log.front(), "tray 1");
-    EXPECT_EQ(log.back(), "dev9x: 0x4402 -> -1");
-    EXPECT_LT(log.size(), 2000u);
-    EXPECT_NE(console.find("giving up"), std::string::npos) << console;
-    IopSetConsoleOutput(nullptr);
+    EXPECT_EQ(log[kFailures], "dev9x: 0x4402 -> -1");
+    EXPECT_EQ(log.back(), "dev9x: 0x4402 -> 0");
 }
 
 TEST_F(NorvaneTest, SigtermRequestsThePowerOff)

@@ -268,6 +268,88 @@ TEST_F(SoundStreamsTest, ALoopingStreamWrapsInsideAHalfWithASecondReadFromTheSta
     EXPECT_EQ(reads[2], std::make_pair(kStreamHeaderBytes, kChunk)) << "and the half filled from the data start";
 }
 
+TEST_F(SoundStreamsTest, AStreamWithAShortLastRowPlaysItAndEndsOnSilence)
+{
+    // Three whole chunks and 63 ADPCM blocks of a fourth: 3 x 3584 + 63 x 28 samples.
+    constexpr uint32_t kSize = 3 * kChunk + 63 * 16;
+    constexpr uint32_t kSamples = 3 * kChunkSamples + 63 * 28;
+    std::string file = StreamFile({1000}, 4);
+    file.resize(kStreamHeaderBytes + kSize);
+    ASSERT_TRUE(mDisc.WriteFile("SHORT.MSS", file));
+    struct Case
+    {
+        const char* mName;
+        bool mMainMemory;
+        uint32_t mBufferSize;
+    };
+    const Case cases[] = {
+        {"the module's buffer holds it all", false, 0x10000},
+        {"a main-memory buffer holds it all", true, 0x10000},
+        {"the last half read is short", false, 2 * kChunk},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        std::string wav = mDisc.GetPath() + "/short.wav";
+        ChorlapRig::Options options;
+        options.mOutput = HostSpuOutput::Wav;
+        options.mWavPath = wav;
+        Start(options);
+        ASSERT_EQ(Setup(1, kSize, 1), kStreamRegistered);
+        EXPECT_EQ(Events(mRig->Flush()), "f1=4");
+        uint32_t handle = Open("\\SHORT.MSS;1");
+        ASSERT_GT(handle, 0u);
+        uint32_t buffer = c.mMainMemory ? mRig->PutInMainMemory(std::vector<uint8_t>(c.mBufferSize, 0)) : 0;
+        ASSERT_TRUE(mRig->Batch().Append(SoundCommand::StartStream, StartPayload(handle, 1, 1, buffer, c.mBufferSize)));
+        mRig->Flush();
+        std::string last;
+        ASSERT_GT(RunUntil("s1", 120, &last), 0);
+        EXPECT_EQ(last.substr(last.find("s1")), "s1 d1 p1=" + std::to_string(kSamples) + " m1=0") << last;
+        EXPECT_EQ(mRig->TakeConsole().find("Error"), std::string::npos);
+        mRig.reset();
+
+        SpuWavData data;
+        std::string error;
+        ASSERT_TRUE(SpuReadWav(wav.c_str(), data, error)) << error;
+        AudioChannel left = {&data.mSamples, data.mChannels, 0};
+        size_t onset = AudioOnset(left, 0, 300);
+        ASSERT_LT(onset, left.GetFrames());
+        EXPECT_NEAR(double(AudioEnd(left, 300) - onset), kSamples, 600) << "the short row plays, then silence";
+    }
+}
+
+TEST_F(SoundStreamsTest, ALoopingStreamStartsAgainOnAWholeRowAfterAShortLastRow)
+{
+    // Four whole chunks and 1008 bytes of a fifth, through a buffer of four chunks: the short row fills the first
+    // half's first chunk and the data start its second.
+    std::string file = StreamFile({500}, 5);
+    file.resize(kStreamHeaderBytes + 4 * kChunk + 1008);
+    ASSERT_TRUE(mDisc.WriteFile("LOOPS.MSS", file));
+    Start();
+    EXPECT_EQ(Setup(2, 4 * kChunk + 1008, 1), kStreamRegistered);
+    uint32_t handle = Open("\\LOOPS.MSS;1");
+    QuilletGetServer()->ClearLog();
+    ASSERT_TRUE(mRig->Batch().Append(SoundCommand::StartStream, StartPayload(handle, 2, 3, 0, 4 * kChunk, true)));
+    mRig->Flush();
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        mRig->Advance(kFrameMicroseconds);
+        ASSERT_EQ(Events(mRig->Flush()).find("s3"), std::string::npos) << "a looping stream does not end";
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> reads;
+    for (const QuilletLogEntry& entry : QuilletGetServer()->GetLog())
+    {
+        if (entry.mFunction == kQuilletExportRead)
+        {
+            reads.emplace_back(entry.mOffset, entry.mCount);
+        }
+    }
+    ASSERT_GE(reads.size(), 3u);
+    EXPECT_EQ(reads[0], std::make_pair(kStreamHeaderBytes, 4 * kChunk));
+    EXPECT_EQ(reads[1], std::make_pair(kStreamHeaderBytes + 4 * kChunk, 1008u)) << "the short last row";
+    EXPECT_EQ(reads[2], std::make_pair(kStreamHeaderBytes, kChunk)) << "the data start fills the half's next row";
+}
+
 TEST_F(SoundStreamsTest, AFailedReadIsReportedAndThePlaybackRecovers)
 {
     ASSERT_TRUE(mDisc.WriteFile("SPEECH.MSS", StreamFile({1000}, 12)));
@@ -325,13 +407,9 @@ TEST_F(SoundStreamsTest, StreamSetupRefusesHeadersThatCannotPlay)
         uint8_t mTracks;
     };
     const Case cases[] = {
-        {"no channel", 4096, 0, 48000, 1},
-        {"nine channels", 9 * 4096, 9, 48000, 1},
-        {"rate 0", 4096, 1, 0, 1},
-        {"no track", 4096, 1, 48000, 0},
-        {"part of a chunk", 3000, 1, 48000, 1},
+        {"no channel", 4096, 0, 48000, 1}, {"nine channels", 9 * 4096, 9, 48000, 1},
+        {"rate 0", 4096, 1, 0, 1},         {"no track", 4096, 1, 48000, 0},
         {"no data", 0, 2, 48000, 1},
-        {"a chunk of one channel only", 2048, 2, 48000, 1},
     };
     uint16_t resource = 20;
     for (const Case& c : cases)

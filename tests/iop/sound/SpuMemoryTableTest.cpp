@@ -42,8 +42,8 @@ std::vector<SpuMemoryBlock> Blocks(const SpuMemoryTable& table)
     return blocks;
 }
 
-// What must hold after every operation: the blocks tile the managed range exactly, no two free blocks touch, every
-// block starts on a whole ADPCM block, and a used block holds what was asked of it.
+// What must hold after every operation: the blocks tile the managed range exactly, no two free blocks touch, and a
+// used block holds what was asked of it.
 void ExpectWellFormed(const SpuMemoryTable& table)
 {
     std::vector<SpuMemoryBlock> blocks = Blocks(table);
@@ -54,7 +54,6 @@ void ExpectWellFormed(const SpuMemoryTable& table)
     for (const SpuMemoryBlock& b : blocks)
     {
         ASSERT_EQ(b.address, at) << "a gap or an overlap";
-        EXPECT_EQ(b.address % SpuMemoryTable::kAlignment, 0u);
         if (b.used)
         {
             EXPECT_GE(b.size, b.requested);
@@ -142,24 +141,35 @@ TEST(SpuMemoryTable, FreeingTheMiddleThenItsNeighboursLeavesOneBlock)
     }
 }
 
-TEST(SpuMemoryTable, AFreedBlockTakesTheSlackOfTheUsedBlockBeforeItUpToAWholeAdpcmBlock)
+TEST(SpuMemoryTable, AFreedBlockTakesTheSlackOfTheUsedBlockBeforeItDownToTheEndOfItsData)
 {
-    auto table = MakeTable();
-    uint32_t a = table->Alloc(1); // 64 bytes, 1 used
-    uint32_t b = table->Alloc(64);
-    uint32_t c = table->Alloc(64);
-    ASSERT_TRUE(table->Free(b));
-    std::vector<SpuMemoryBlock> blocks = Blocks(*table);
-    ASSERT_EQ(blocks.size(), 4u);
-    EXPECT_EQ(blocks[0].address, a);
-    EXPECT_EQ(blocks[0].size, 16u) << "the used block keeps its data, rounded to 16 bytes";
-    EXPECT_EQ(blocks[1].address, a + 16) << "a freed block never starts inside an ADPCM block";
-    EXPECT_EQ(blocks[1].size, 64u + 48u);
-    EXPECT_EQ(blocks[2].address, c);
-    ExpectWellFormed(*table);
-    ASSERT_TRUE(table->Free(a));
-    ASSERT_TRUE(table->Free(c));
-    EXPECT_EQ(Blocks(*table).size(), 1u);
+    // The request before the freed block: its slack, all of it, moves to the freed block, whatever the alignment.
+    const uint32_t requests[] = {1, 15, 16, 33, 63};
+    for (uint32_t request : requests)
+    {
+        SCOPED_TRACE(request);
+        auto table = MakeTable();
+        uint32_t a = table->Alloc(request); // 64 bytes
+        uint32_t b = table->Alloc(64);
+        uint32_t c = table->Alloc(64);
+        ASSERT_TRUE(table->Free(b));
+        std::vector<SpuMemoryBlock> blocks = Blocks(*table);
+        ASSERT_EQ(blocks.size(), 4u);
+        EXPECT_EQ(blocks[0].address, a);
+        EXPECT_EQ(blocks[0].size, request) << "the used block shrinks to its requested size";
+        EXPECT_EQ(blocks[0].requested, request);
+        EXPECT_EQ(blocks[1].address, a + request) << "the freed block starts where the data before it ends";
+        EXPECT_EQ(blocks[1].size, 64u + 64u - request);
+        EXPECT_EQ(blocks[1].used, 0u);
+        EXPECT_EQ(blocks[2].address, c);
+        ExpectWellFormed(*table);
+        // The freed block is handed out again from its new start.
+        EXPECT_EQ(table->Alloc(64), a + request);
+        ASSERT_TRUE(table->Free(a + request));
+        ASSERT_TRUE(table->Free(a));
+        ASSERT_TRUE(table->Free(c));
+        EXPECT_EQ(Blocks(*table).size(), 1u);
+    }
 }
 
 TEST(SpuMemoryTable, OnlyTheStartOfAUsedBlockCanBeFreed)

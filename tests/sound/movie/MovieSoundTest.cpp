@@ -1,3 +1,4 @@
+#include "sound/HwSoundDevice.h"
 #include "sound/movie/MovieAudio.h"
 #include "sound/movie/MoviePlayer.h"
 
@@ -169,6 +170,34 @@ TEST_F(MovieSoundTest, ARefusedTransferTakesNothingFromTheSoundRing)
         EXPECT_TRUE(SystemReportCapture::Contains("bytes of the movie's sound"));
         MovieAudioStop();
     }
+}
+
+TEST_F(MovieSoundTest, ThePcmFeedStopsAGuardUnitShortOfThePlayPosition)
+{
+    constexpr uint32_t kLoop = 24576;
+    constexpr uint32_t kUnit = 1024;
+    std::vector<uint8_t> ring(kLoop, 0);
+    ASSERT_TRUE(MovieAudioSetup(kMpegAudioPcm, MpegAudioHeader{48000, 2, 512}));
+    ASSERT_EQ(MovieAudioFeed(ring.data(), kLoop, 0, kLoop, nullptr), kLoop);
+    ASSERT_TRUE(MovieAudioIsPrebuffered());
+    MovieAudioStart();
+    IopAddr start = HostSpuGetBlockInputPosition(HwSoundDevice::GetMovieCore());
+    EXPECT_EQ(MovieAudioFeed(ring.data(), kLoop, 0, kLoop, nullptr), 0u) << "the loop is full";
+    // After each wait, the feed writes up to the unit before the one being played, never into it or the guard.
+    uint32_t written = 0;
+    for (int milliseconds : {4, 12, 30})
+    {
+        SCOPED_TRACE(milliseconds);
+        RunMilliseconds(milliseconds);
+        uint32_t playing = HostSpuGetBlockInputPosition(HwSoundDevice::GetMovieCore()) - start;
+        ASSERT_LT(playing, kLoop);
+        uint32_t ahead = playing - written;
+        uint32_t expected = ahead > kUnit ? (ahead - kUnit) / kUnit * kUnit : 0;
+        EXPECT_EQ(MovieAudioFeed(ring.data(), kLoop, 0, kLoop, nullptr), expected) << "played " << playing;
+        written += expected;
+    }
+    EXPECT_GT(written, 0u);
+    MovieAudioStop();
 }
 
 TEST_F(MovieSoundTest, RawDataSwitchesTheDigitalOutputWhilePlaying)

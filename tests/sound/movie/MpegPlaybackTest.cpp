@@ -9,6 +9,7 @@
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/MemoryFileDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -133,4 +134,51 @@ TEST(MpegAudioHeaderTest, AcceptsOnlyAdpcmHeadersWhoseUnitFitsTheSoundRing)
     }
 }
 
+} // namespace
+
+namespace
+{
+// A callback source over the first half of the movie's bytes, a little at a time, that fails once they are delivered.
+struct FailingSource
+{
+    std::string mBytes;
+    size_t mAt = 0;
+};
+
+int ReadThenFail(void* buffer, int size, void* user)
+{
+    FailingSource& source = *static_cast<FailingSource*>(user);
+    size_t count = std::min(
+        {size_t(size), size_t(2048), source.mBytes.size() / 2 - std::min(source.mAt, source.mBytes.size() / 2)});
+    if (count == 0)
+    {
+        return -1;
+    }
+    std::memcpy(buffer, source.mBytes.data() + source.mAt, count);
+    source.mAt += count;
+    return int(count);
+}
+
+void RewindSource(void* user)
+{
+    static_cast<FailingSource*>(user)->mAt = 0;
+}
+
+TEST(MpegEndTest, AFailedReadFinishesTheMovieBeforeTheDecoderEnds)
+{
+    FailingSource source{AsText(BuildPss(FixtureVideo(), nullptr))};
+    MpegPlaybackContext context;
+    ASSERT_EQ(MpegSetup(1, &context, kMpegSourceCallback, kMpegStreamProgram2, 0, 0, RewindSource, ReadThenFail,
+                        &source, 0, MoviePlayer::kFrameBufferWidth, kMpegPixel32),
+              1);
+    EXPECT_FALSE(MpegIsFinished());
+    for (int i = 0; i < 64 && !context.mEnded; ++i)
+    {
+        (void)MpegPump(true);
+    }
+    ASSERT_TRUE(context.mEnded);
+    EXPECT_TRUE(MpegIsFinished()) << "though the decoder has not reached the end of its stream";
+    MpegDestroy();
+    MpegSetCurrent(nullptr);
+}
 } // namespace
