@@ -327,9 +327,10 @@ bool AABBTree::ReadImage(Stream& stream, const char*& reason)
     return ValidateNodes(reason);
 }
 
-// The polygon stream must be whole records back to back; a leaf may start at any record from which the records run
-// on to one that ends a leaf. Each node is entered from exactly one link of a node before it, so every walk is a
-// finite tree walk; its depth sizes the traversal stack, whatever the image claims.
+// The polygon stream must be whole records back to back (a degenerate one too: the queries step over it); a leaf may
+// start at any record from which the records run on to one that ends a leaf. Each node reached from the root is
+// entered from exactly one link, so every walk is a finite tree walk; its depth sizes the traversal stack, whatever
+// the image claims.
 bool AABBTree::ValidateNodes(const char*& reason)
 {
     int wordCount = mPolygonWords.GetCount();
@@ -339,11 +340,6 @@ bool AABBTree::ValidateNodes(const char*& reason)
     for (int word = 0; word < wordCount;)
     {
         uint32_t header = mPolygonWords[word];
-        if (int(header & aabbtree::kVertexCountMask) < aabbtree::kMinimumVertices)
-        {
-            reason = "a polygon has fewer than three vertices";
-            return false;
-        }
         int size = aabbtree::RecordWords(header);
         if (size > wordCount - word)
         {
@@ -373,17 +369,19 @@ bool AABBTree::ValidateNodes(const char*& reason)
         mDepth = 0;
         return true;
     }
+    // Walked from the root, so children may sit anywhere in the array; a node met a second time is shared by two
+    // links or closes a cycle, and either would let a query walk it without end.
     Array<int> depth(mNodeCount, -1);
+    Array<int> pending;
     depth[0] = 0;
+    pending.Add(0);
     int deepest = 0;
-    for (int i = 0; i < mNodeCount; ++i)
+    while (!pending.IsEmpty())
     {
+        int i = pending[pending.GetCount() - 1];
+        pending.SetCount(pending.GetCount() - 1);
         const uint8_t* node = mNodes[i].mBytes;
         uint32_t links[2] = {aabbtree::ReadLink(node + 6), aabbtree::ReadLink(node + 9)};
-        if (depth[i] < 0)
-        {
-            continue; // never reached: never read
-        }
         for (int a = 0; a < 3; ++a)
         {
             // The quantised range of each child, in steps of the parent's box.
@@ -413,18 +411,19 @@ bool AABBTree::ValidateNodes(const char*& reason)
                 }
                 continue;
             }
-            if (index <= uint32_t(i) || index >= uint32_t(mNodeCount))
+            if (index >= uint32_t(mNodeCount))
             {
-                reason = "a child index is out of order or out of range";
+                reason = "a child index is out of range";
                 return false;
             }
             if (depth[int(index)] >= 0)
             {
-                reason = "a node is the child of two links";
+                reason = "a child node is reached twice: two links share it or they close a cycle";
                 return false;
             }
             depth[int(index)] = depth[i] + 1;
             deepest = depth[int(index)] > deepest ? depth[int(index)] : deepest;
+            pending.Add(int(index));
         }
     }
     mDepth = deepest + 1;
@@ -731,7 +730,8 @@ const uint32_t* AABBTree::GatheredRecord(uintptr_t word) const
 {
     const uint32_t* record = reinterpret_cast<const uint32_t*>(word);
     const uint32_t* first = mPolygonWords.GetData();
-    if (first == nullptr || record < first || record >= first + mPolygonWords.GetCount())
+    if (first == nullptr || record < first || record >= first + mPolygonWords.GetCount() ||
+        aabbtree::IsDegenerate(*record))
     {
         return nullptr;
     }

@@ -21,9 +21,10 @@ struct OrientedBox;
 // gathering.
 //
 // The image is checked whole before anything of it is used: node and word counts against the bytes there are, every
-// child index and leaf offset against the arrays (each node reached once, from a lower index, so a walk can neither
-// loop nor leave the arrays), every polygon record against the stream, and every child's quantised range. A refused
-// image is reported and leaves the tree empty; an empty tree answers every query with 0 or false.
+// child index and leaf offset against the arrays (each node reached once from the root, in whatever order the array
+// holds them, so a walk can neither loop nor leave the arrays), every polygon record against the stream, and every
+// child's quantised range. A polygon of fewer than three vertices is taken and never met by a query. A refused image
+// is reported and leaves the tree empty; an empty tree answers every query with 0 or false.
 //
 // Queries with a record buffer and a capacity of at least 1 write records and answer their count; otherwise they stop
 // at the first polygon that qualifies and answer whether there was one. They share the class's scratch lists and the
@@ -118,7 +119,7 @@ private:
     bool SweepPolygon(SweepQuery& query, const uint32_t* record, const Box& leafBox);
     bool FinishSweep(SweepQuery& query);
     // A gathered word as a record of this tree; null when it does not point into the polygon stream (a list made
-    // before the tree was cleared or reloaded).
+    // before the tree was cleared or reloaded) or points at a degenerate record.
     const uint32_t* GatheredRecord(uintptr_t word) const;
 
     Box mBounds = Box::Empty;

@@ -13,7 +13,8 @@
 
 // What the tree's query files share and nothing else includes: the layout of the node and polygon records, the
 // child-box decoding, the traversal and a decoded view of one polygon record. The records were checked when the image
-// was read, so nothing here checks them again.
+// was read, so nothing here checks them again; a record of fewer than three vertices is whole but bounds nothing, and
+// the walks step over it.
 namespace aabbtree
 {
 // Polygon record header.
@@ -35,6 +36,12 @@ inline constexpr float kQuantumStep = std::bit_cast<float>(0x3b808081u);
 inline int RecordWords(uint32_t header)
 {
     return kRecordHeaderWords + 2 * int(header & kVertexCountMask);
+}
+
+// A record of fewer vertices than a triangle has no inside: no query can meet it.
+inline bool IsDegenerate(uint32_t header)
+{
+    return int(header & kVertexCountMask) < kMinimumVertices;
 }
 
 inline uint32_t ReadLink(const uint8_t* bytes)
@@ -115,14 +122,14 @@ private:
 };
 
 // Calls visit(record, leafBox) for each polygon record of the leaf at the word offset, in order, until the one that
-// ends the leaf; true as soon as visit does (the query stops).
+// ends the leaf, stepping over degenerate ones; true as soon as visit does (the query stops).
 template <typename Visit>
 bool VisitLeaf(const Array<uint32_t>& words, uint32_t offset, const Box& leafBox, Visit& visit)
 {
     const uint32_t* record = words.GetData() + offset;
     for (;;)
     {
-        if (visit(record, leafBox))
+        if (!IsDegenerate(record[0]) && visit(record, leafBox))
         {
             return true;
         }

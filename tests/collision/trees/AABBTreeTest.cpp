@@ -546,13 +546,19 @@ TEST_F(AABBTreeTest, MalformedImagesAreRefusedWithAReport)
         {"word count past the end", spoil([&](auto& i) { PutWordAt(i, wordsAt, words + 2); }), "word count"},
         {"child points back", spoil([](auto& i) { PutLinkAt(i, 0, 0, LinkAt(i, 0, 0) & ~kIndexMask); }), "child"},
         {"child past the nodes", spoil([](auto& i) { PutLinkAt(i, 0, 0, LinkAt(i, 0, 0) | 0xffff); }), "child"},
+        {"child closes a cycle",
+         spoil(
+             [](auto& i)
+             {
+                 uint32_t child = LinkAt(i, 0, 0) & kIndexMask;
+                 PutLinkAt(i, int(child), 1, (LinkAt(i, int(child), 1) & 0xe00000u) | child);
+             }),
+         "cycle"},
         {"child used twice",
          spoil([](auto& i) { PutLinkAt(i, 0, 1, (LinkAt(i, 0, 1) & 0xe00000u) | (LinkAt(i, 0, 0) & kIndexMask)); }),
          "child"},
         {"leaf past the stream", spoil([&](auto& i) { PutLinkAt(i, 0, 1, kLeaf | (words + 5)); }), "leaf"},
         {"leaf inside a record", spoil([](auto& i) { PutLinkAt(i, 0, 1, kLeaf | 1); }), "leaf"},
-        {"two-vertex polygon", spoil([&](auto& i) { PutWordAt(i, streamAt, (WordAt(i, streamAt) & ~0x7fffu) | 2); }),
-         "three vertices"},
         {"polygon past the stream",
          spoil([&](auto& i) { PutWordAt(i, streamAt, (WordAt(i, streamAt) & ~0x7fffu) | 0x7fff); }), "runs past"},
         {"inverted child range",
@@ -589,6 +595,93 @@ TEST_F(AABBTreeTest, MalformedImagesAreRefusedWithAReport)
         Held<AABBTree> tree(new AABBTree());
         EXPECT_FALSE(ReadImage(*tree.Get(), single));
         EXPECT_TRUE(SystemReportCapture::Contains("ends the leaf"));
+    }
+}
+
+TEST_F(AABBTreeTest, NodesInAnyOrderAndDegeneratePolygonsAreTaken)
+{
+    std::vector<uint8_t> good = TreeImage(FloorRow(6), 1);
+    int nodes = int(WordAt(good, kNodeCountOffset));
+    ASSERT_GE(nodes, 3);
+    Held<AABBTree> reference(new AABBTree());
+    ASSERT_TRUE(ReadImage(*reference.Get(), good));
+
+    // The same tree with every node but the root in reverse order, so that children sit below their parents.
+    std::vector<uint8_t> reordered = good;
+    auto moved = [&](int index) { return index == 0 ? 0 : nodes - index; };
+    bool childBelowParent = false;
+    for (int n = 0; n < nodes; ++n)
+    {
+        std::memcpy(reordered.data() + kFirstNodeOffset + AABBTree::kNodeBytes * size_t(moved(n)),
+                    good.data() + kFirstNodeOffset + AABBTree::kNodeBytes * size_t(n), AABBTree::kNodeBytes);
+        for (int which = 0; which < 2; ++which)
+        {
+            uint32_t link = LinkAt(good, n, which);
+            if ((link & kLeaf) == 0)
+            {
+                int child = moved(int(link & kIndexMask));
+                childBelowParent = childBelowParent || child < moved(n);
+                PutLinkAt(reordered, moved(n), which, (link & ~kIndexMask) | uint32_t(child));
+            }
+        }
+    }
+    ASSERT_TRUE(childBelowParent);
+
+    // The first record (a leaf of its own) split into a one-vertex record and two empty ones, the last ending the
+    // leaf: the stream stays whole records, but that square has nothing a query could meet.
+    size_t streamAt = WordCountOffset(good) + 4;
+    uint32_t header = WordAt(good, streamAt);
+    ASSERT_EQ(header & 0xffffu, 0x8000u | 4u);
+    int lostSquare = int(header >> 16);
+    std::vector<uint8_t> degenerate = good;
+    PutWordAt(degenerate, streamAt, (header & 0xffff0000u) | 1u);
+    PutWordAt(degenerate, streamAt + 4 * 5, 0);
+    PutWordAt(degenerate, streamAt + 4 * 8, 0x8000u);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> image;
+        int lost;
+    };
+    const Case cases[] = {
+        {"children below their parents", reordered, -1},
+        {"degenerate polygons", degenerate, lostSquare},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SystemReportCapture reports;
+        Held<AABBTree> tree(new AABBTree());
+        ASSERT_TRUE(ReadImage(*tree.Get(), c.image));
+        EXPECT_TRUE(reports.Reports().empty());
+        for (int square = 0; square < 6; ++square)
+        {
+            SCOPED_TRACE(square);
+            float x = float(square) + 0.3f;
+            int expected = square == c.lost ? 0 : 1;
+            HitResultLine line;
+            HitResultLine referenceLine;
+            Segment segment(Vector3(x, 0.5f, 1), Vector3(x, 0.5f, -1));
+            ASSERT_EQ(tree->QuerySegment(segment, &line, 1), expected);
+            ASSERT_EQ(reference->QuerySegment(segment, &referenceLine, 1), 1);
+            if (expected == 1)
+            {
+                EXPECT_EQ(line.mPoint, referenceLine.mPoint);
+                EXPECT_EQ(line.mMaterial, referenceLine.mMaterial);
+            }
+            CollisionBlockerCache cache;
+            EXPECT_EQ(tree->TestSegmentCached(cache, segment), expected == 1);
+            HitResultObject objects[4];
+            Sphere sphere(Vector3(x, 0.5f, 0.1f), 0.2f);
+            EXPECT_EQ(tree->QuerySphere(sphere, objects, 4), expected);
+            EXPECT_EQ(tree->SweepSphere(Vector3(x, 0.5f, 1), Vector3(x, 0.5f, -1), nullptr, 0.2f), expected == 1);
+            Box around(Vector3(x, 0.4f, -0.1f), Vector3(x + 0.2f, 0.6f, 0.1f));
+            PolygonHitResult polygons[2];
+            EXPECT_EQ(tree->QueryPolygonsInBox(around, polygons, 2), expected);
+            CollisionCandidateStream gathered;
+            EXPECT_EQ(tree->GatherPolygons(around, gathered), expected == 1);
+        }
     }
 }
 
