@@ -104,7 +104,7 @@ void SkinnedMeshResourcePS2::CollectReferences(Array<CoreObject*>& objects)
 
 uint32_t SkinnedMeshResourcePS2::GetMemorySize()
 {
-    return uint32_t(sizeof(*this)) + mData.GetMemorySize();
+    return kRecordBytes + mData.GetMemorySize();
 }
 
 bool SkinnedMeshResourcePS2::StreamStep(int phase, Array<ReadChunk>* chunks, uint32_t)

@@ -74,7 +74,7 @@ void RegularStaticMeshResourcePS2::CollectReferences(Array<CoreObject*>& objects
 
 uint32_t RegularStaticMeshResourcePS2::GetMemorySize()
 {
-    return uint32_t(sizeof(*this)) + mData.GetMemorySize();
+    return kRecordBytes + mData.GetMemorySize();
 }
 
 bool RegularStaticMeshResourcePS2::StreamStep(int phase, Array<ReadChunk>* chunks, uint32_t)

@@ -30,7 +30,9 @@ public:
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     void CollectReferences(Array<CoreObject*>& objects) override;
 
-    // The object and its blocks.
+    // The console record's size plus the blocks: the streaming budget counts what the mesh costs on the console, so a
+    // level fits the same budget whatever this build's record holds.
+    static constexpr uint32_t kRecordBytes = 208;
     uint32_t GetMemorySize() override;
     bool IsStreamable() override { return true; }
     bool IsDataLoaded() override { return mData.IsCached(); }

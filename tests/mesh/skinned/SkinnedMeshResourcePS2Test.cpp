@@ -54,7 +54,7 @@ TEST(SkinnedMeshResourcePS2Test, OnceInstalledTheRegularSkinnedClassMakesConsole
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetClassDescriptor(), &RegularSkinnedMeshResource::StaticClassDescriptor);
     EXPECT_TRUE(mesh->IsStreamable());
-    EXPECT_EQ(mesh->GetMemorySize(), uint32_t(sizeof(SkinnedMeshResourcePS2)));
+    EXPECT_EQ(mesh->GetMemorySize(), 96u);
     for (const char* name :
          {"SkinnedMeshResource", "LodSkinnedMeshResource", "MultiSkinnedMeshResource", "SkinnedMeshInstance"})
     {
@@ -67,6 +67,25 @@ TEST(SkinnedMeshResourcePS2Test, OnceInstalledTheRegularSkinnedClassMakesConsole
     mesh->DrawRecord(&view, record);
     Array<ReadChunk> chunks;
     EXPECT_FALSE(mesh->StreamStep(StreamComplete, &chunks, 0));
+}
+
+TEST(SkinnedMeshResourcePS2Test, MemorySizeIsTheConsoleRecordPlusItsBlocks)
+{
+    MeshWorldStateGuard world;
+    SkinnedCreateFunctionGuard restore;
+    RenderHooksGuard hooks;
+    CreateFunctionGuard staticCreate;
+    RegisterMeshSkinned();
+
+    // A streamed record: blocks of 4096 and 1024 bytes (their data left to the streaming manager), no batches and
+    // the flags.
+    std::vector<uint8_t> record(4 * 4 + 3 + 1, 0);
+    const uint32_t words[] = {2, 4096, 1024, 0};
+    std::memcpy(record.data(), words, sizeof(words));
+    ConsoleStaticMeshByteSource source(record.data(), record.size(), true);
+    Held<SkinnedMeshResourcePS2> mesh(new SkinnedMeshResourcePS2());
+    ASSERT_TRUE(mesh->GetData().Read(source));
+    EXPECT_EQ(mesh->GetMemorySize(), 96u + 4096u + 1024u);
 }
 
 TEST(SkinnedMeshResourcePS2Test, AnObjectFileRecordLoadsCachedAndRelocated)
@@ -106,7 +125,7 @@ TEST(SkinnedMeshResourcePS2Test, AnObjectFileRecordLoadsCachedAndRelocated)
     EXPECT_TRUE(data.IsCached());
     ASSERT_EQ(data.GetBatches().GetCount(), 1);
     EXPECT_EQ(data.GetBatches()[0]->mBoneCounts[1], 2);
-    EXPECT_EQ(mesh->GetMemorySize(), sizeof(SkinnedMeshResourcePS2) + data.GetMemorySize());
+    EXPECT_EQ(mesh->GetMemorySize(), 96u + data.GetMemorySize());
     database.RemoveAllObjects();
     for (CoreObject* loadedObject : loaded)
     {

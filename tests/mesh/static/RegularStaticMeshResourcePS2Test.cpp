@@ -8,6 +8,7 @@
 #include "core/streaming/Resource.h"
 #include "host/system/GuestMemory.h"
 #include "mesh/MeshLibrary.h"
+#include "mesh/static/ConsoleStaticMeshSource.h"
 #include "render/material/Material.h"
 #include "tests/mesh/MeshTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
@@ -19,6 +20,9 @@
 #include "tools/meshpack/StaticMeshRecordWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -38,12 +42,31 @@ TEST(RegularStaticMeshResourcePS2Test, OnceInstalledTheRegularMeshClassMakesCons
     EXPECT_EQ(mesh->GetClassDescriptor(), &RegularStaticMeshResource::StaticClassDescriptor);
     EXPECT_TRUE(mesh->IsStreamable());
     EXPECT_FALSE(mesh->IsDataLoaded());
-    EXPECT_EQ(mesh->GetMemorySize(), uint32_t(sizeof(RegularStaticMeshResourcePS2)));
+    EXPECT_EQ(mesh->GetMemorySize(), 208u);
     EXPECT_NE(ClassRegistry::FindClass(String("SkyBox")), nullptr);
     // Not cached: nothing to move, and an arrival without a started load is refused.
     EXPECT_EQ(mesh->Relocate(MemoryMove{mesh, nullptr, nullptr}), 0);
     Array<ReadChunk> chunks;
     EXPECT_FALSE(mesh->StreamStep(StreamComplete, &chunks, 0));
+}
+
+TEST(RegularStaticMeshResourcePS2Test, MemorySizeIsTheConsoleRecordPlusItsBlocks)
+{
+    MeshWorldStateGuard world;
+    CreateFunctionGuard restore;
+    RenderHooksGuard hooks;
+    RegisterMesh();
+
+    // A streamed record: blocks of 4096 and 1024 bytes (their data left to the streaming manager), no batches, the
+    // flags and the quantisation.
+    std::vector<uint8_t> record(4 * 4 + 3 + 1 + 64 + 16, 0);
+    const uint32_t words[] = {2, 4096, 1024, 0};
+    std::memcpy(record.data(), words, sizeof(words));
+    ConsoleStaticMeshByteSource source(record.data(), record.size(), true);
+    Held<RegularStaticMeshResourcePS2> mesh(new RegularStaticMeshResourcePS2());
+    ASSERT_TRUE(mesh->GetData().Read(source));
+    EXPECT_FALSE(mesh->IsDataLoaded());
+    EXPECT_EQ(mesh->GetMemorySize(), 5328u);
 }
 
 // An object file holding one regular mesh whose own data is a record of six packets in one batch, its chains
@@ -99,7 +122,7 @@ TEST(RegularStaticMeshResourcePS2Test, AnObjectFileRecordLoadsCachedWithItsTable
         EXPECT_GE(batch.mPacketAddresses[j], GuestAddr(block.mAddress)) << j;
         EXPECT_LT(batch.mPacketAddresses[j], GuestAddr(block.mAddress) + block.mSize) << j;
     }
-    EXPECT_EQ(mesh->GetMemorySize(), sizeof(RegularStaticMeshResourcePS2) + data.GetMemorySize());
+    EXPECT_EQ(mesh->GetMemorySize(), 208u + data.GetMemorySize());
     database.RemoveAllObjects();
     for (CoreObject* object : loaded)
     {
