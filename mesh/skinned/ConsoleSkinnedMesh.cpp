@@ -202,7 +202,13 @@ void SkinnedBatch::ClearTables()
     mBoneCounts = nullptr;
 }
 
-ConsoleSkinnedMesh::ConsoleSkinnedMesh() : ConsoleMeshRecord("skinned mesh", "element", kMinBatchRecordBytes) {}
+// A skinned mesh with no record has nothing to load and counts as cached; a start loads again from any state; the
+// tables wait whenever the file defers its contents.
+ConsoleSkinnedMesh::ConsoleSkinnedMesh()
+    : ConsoleMeshRecord("skinned mesh", "element", kMinBatchRecordBytes,
+                        ConsoleMeshCacheRules{StaticMeshCacheState::Cached, true, true})
+{
+}
 
 ConsoleSkinnedMesh::~ConsoleSkinnedMesh()
 {

@@ -25,7 +25,9 @@ struct ReadChunk;
 // every table, block index and offset against its block, every chain walked tag by tag (position-independent CNT
 // tags ending in a RET, wholly inside its block), and every element has at least one bone (the upload's quadword
 // count of 0 would read as 256). Bone indices are checked against the skeleton when the element is drawn, since a
-// record may carry another skeleton. A mesh that fails a check is reported and stays not cached. Main thread only.
+// record may carry another skeleton. A mesh that fails a check is reported and stays not cached. Unlike the static
+// mesh, a skinned mesh is made cached (it has nothing to load yet), takes a start of loading in any state, and lays its
+// tables out only when the object file does not defer its contents (flag bit 2). Main thread only.
 
 // One bone of an element's bone table (32 bytes, 16-byte aligned in the block).
 struct SkinnedBoneEntry

@@ -58,7 +58,8 @@ const char* ReadConsoleMeshBlocks(ConsoleStaticMeshSource& source, ResourceMemor
 
 bool HandleConsoleMeshCacheEvent(ResourceMemoryBlockList& blocks, StaticMeshCacheState& state,
                                  ConsoleMeshTables& tables, ResourceCacheMemory& cache, int event,
-                                 Array<ReadChunk>* chunks, int32_t keepFrames, const char* unfitMessage)
+                                 Array<ReadChunk>* chunks, int32_t keepFrames, const char* unfitMessage,
+                                 bool beginInAnyState)
 {
     auto giveBackListed = [&]()
     {
@@ -71,7 +72,7 @@ bool HandleConsoleMeshCacheEvent(ResourceMemoryBlockList& blocks, StaticMeshCach
     switch (event)
     {
         case StreamBegin:
-            if (state != StaticMeshCacheState::NotCached)
+            if (state != StaticMeshCacheState::NotCached && !beginInAnyState)
             {
                 return false;
             }
@@ -98,6 +99,7 @@ bool HandleConsoleMeshCacheEvent(ResourceMemoryBlockList& blocks, StaticMeshCach
                 return false;
             }
             bool matches = chunks->GetCount() == blocks.GetCount();
+            bool taken = false;
             for (int i = 0; matches && i < chunks->GetCount(); ++i)
             {
                 matches = (*chunks)[i].mDestination != nullptr && (*chunks)[i].mSize == blocks[i]->mSize;
@@ -106,23 +108,23 @@ bool HandleConsoleMeshCacheEvent(ResourceMemoryBlockList& blocks, StaticMeshCach
             {
                 for (int i = 0; i < chunks->GetCount(); ++i)
                 {
-                    if (!blocks[i]->mFromCache)
-                    {
-                        blocks[i]->Release(nullptr, false, 0);
-                    }
+                    // The data a block held goes back to its owner; display lists in flight may still read the
+                    // provider's.
+                    blocks[i]->Release(&cache, blocks[i]->mFromCache, keepFrames);
                     blocks[i]->mAddress = static_cast<uint8_t*>((*chunks)[i].mDestination);
                     blocks[i]->mFromCache = true;
                 }
+                taken = true;
                 matches = tables.LayOutAndRelocate();
             }
             if (!matches)
             {
-                // Data that fails its checks is never drawn: the memory goes back and the mesh stays not cached.
-                // Heap blocks that came with the record are still the mesh's and stay.
+                // Data that fails its checks is never drawn: the listed memory goes back and the mesh stays not
+                // cached. A list that was not taken leaves the blocks' memory with them, for the unload to give back.
                 ReportUnder(kReportCategory, "%s", unfitMessage);
                 for (ResourceMemoryBlock* block : blocks)
                 {
-                    if (block->mFromCache)
+                    if (taken && block->mFromCache)
                     {
                         block->mAddress = nullptr;
                     }

@@ -28,11 +28,13 @@ public:
     virtual void ClearTables() = 0;
 };
 
-// One cache event (begin, abort, complete, unload) on the blocks: begin asks the memory for every block (only from
-// the not-cached state: a second begin would leave the first begin's memory behind), abort gives the listed memory
-// back, complete takes the listed memory as the blocks and lays the tables out (data that does not fit is reported
-// with unfitMessage, given back and never drawn), unload gives the provider's blocks back after keepFrames frames.
-// False for a refused or unknown event.
+// One cache event (begin, abort, complete, unload) on the blocks: begin asks the memory for every block (from the
+// not-cached state only, unless beginInAnyState), abort gives the listed memory back, complete takes the listed memory
+// as the blocks, giving back what they held (the provider's after keepFrames frames), and lays the tables out (data
+// that does not fit is reported with unfitMessage, given back and never drawn), unload gives the provider's blocks
+// back after keepFrames frames. A list that does not match the blocks one for one is never taken, so memory of a
+// repeated begin goes back with the rest. False for a refused or unknown event.
 [[nodiscard]] bool HandleConsoleMeshCacheEvent(ResourceMemoryBlockList& blocks, StaticMeshCacheState& state,
                                                ConsoleMeshTables& tables, ResourceCacheMemory& cache, int event,
-                                               Array<ReadChunk>* chunks, int32_t keepFrames, const char* unfitMessage);
+                                               Array<ReadChunk>* chunks, int32_t keepFrames, const char* unfitMessage,
+                                               bool beginInAnyState);

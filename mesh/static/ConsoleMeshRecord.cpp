@@ -14,8 +14,10 @@ constexpr size_t kMessageBytes = 256;
 
 } // namespace
 
-ConsoleMeshRecord::ConsoleMeshRecord(const char* kindName, const char* tableName, uint32_t minBatchRecordBytes)
-    : mKindName(kindName), mTableName(tableName), mMinBatchRecordBytes(minBatchRecordBytes)
+ConsoleMeshRecord::ConsoleMeshRecord(const char* kindName, const char* tableName, uint32_t minBatchRecordBytes,
+                                     const ConsoleMeshCacheRules& rules)
+    : mKindName(kindName), mTableName(tableName), mMinBatchRecordBytes(minBatchRecordBytes), mRules(rules),
+      mCacheState(rules.mInitialState)
 {
 }
 
@@ -94,14 +96,14 @@ bool ConsoleMeshRecord::Read(ConsoleStaticMeshSource& source)
         return Fail(source, "%s", error);
     }
 
-    if (!streamed)
+    const bool layOut = mRules.mLayOutUnlessDeferred ? !source.IsDataDeferred() : !streamed;
+    if (layOut && !LayOutAndRelocate())
     {
-        if (!LayOutAndRelocate())
-        {
-            return Fail(source, "the %s's %s tables do not fit its blocks", mKindName, mTableName);
-        }
-        mCacheState = StaticMeshCacheState::Cached;
+        return Fail(source, "the %s's %s tables do not fit its blocks", mKindName, mTableName);
     }
+    // Data that came with a deferring file is held but not laid out: its batches have no tables and draw nothing
+    // until streamed data arrives.
+    mCacheState = streamed ? StaticMeshCacheState::NotCached : StaticMeshCacheState::Cached;
     return true;
 }
 
@@ -112,7 +114,8 @@ bool ConsoleMeshRecord::HandleCacheEvent(ResourceCacheMemory& cache, int event, 
     char unfit[kMessageBytes];
     std::snprintf(unfit, sizeof(unfit), "A streamed %s's data does not fit its %s tables; it is not used", mKindName,
                   mTableName);
-    return HandleConsoleMeshCacheEvent(mBlocks, mCacheState, *this, cache, event, chunks, keepFrames, unfit);
+    return HandleConsoleMeshCacheEvent(mBlocks, mCacheState, *this, cache, event, chunks, keepFrames, unfit,
+                                       mRules.mBeginInAnyState);
 }
 
 void ConsoleMeshRecord::RebaseSlot(const MemoryMove& move, void** slot)

@@ -18,6 +18,18 @@ enum class StaticMeshCacheState : uint32_t
     Cached = 2,
 };
 
+// Where the mesh kinds differ in their caching.
+struct ConsoleMeshCacheRules
+{
+    // The state of a mesh that has read no record.
+    StaticMeshCacheState mInitialState = StaticMeshCacheState::NotCached;
+    // A begin is taken whatever the state (a cached mesh loads its data again); otherwise only when not cached.
+    bool mBeginInAnyState = false;
+    // The tables are laid out when the file does not defer its contents; otherwise whenever the data came with the
+    // record.
+    bool mLayOutUnlessDeferred = false;
+};
+
 // The part of a console mesh (static or skinned) that does not depend on its batches: the record's blocks, flags and
 // cache state, the reading of the record, the streaming manager's cache events, and moves of the blocks. A mesh kind
 // supplies the primitives on its batches: reading one, destroying them all, laying their tables out in the blocks
@@ -62,7 +74,8 @@ public:
 protected:
     // The names the reports use: the kind ("mesh" reads "the mesh record ends ...") and what its tables hold
     // ("packet": "the mesh's packet tables do not fit its blocks"); the smallest record a batch can have.
-    ConsoleMeshRecord(const char* kindName, const char* tableName, uint32_t minBatchRecordBytes);
+    ConsoleMeshRecord(const char* kindName, const char* tableName, uint32_t minBatchRecordBytes,
+                      const ConsoleMeshCacheRules& rules = ConsoleMeshCacheRules());
 
     // The kind's primitives.
     virtual void DestroyBatches() = 0;
@@ -97,10 +110,11 @@ private:
     const char* mKindName;
     const char* mTableName;
     uint32_t mMinBatchRecordBytes;
+    ConsoleMeshCacheRules mRules;
     bool mLit = false;
     bool mDirectionalLights = false;
     bool mMaterialLightColors = false;
     int32_t mLastDrawnFrame = 0;
-    StaticMeshCacheState mCacheState = StaticMeshCacheState::NotCached;
+    StaticMeshCacheState mCacheState;
     ResourceMemoryBlockList mBlocks;
 };

@@ -9,8 +9,10 @@
 namespace
 {
 
-// Flag bits of an object file whose bulk data lies in its companion stream.
+// Flag bits of an object file whose bulk data lies in its companion stream, and the one that defers contents to
+// streaming.
 constexpr uint8_t kStreamedDataFlags = 0x5;
+constexpr uint8_t kDeferredDataFlag = 0x4;
 constexpr uint32_t kWordBytes = 4;
 
 } // namespace
@@ -38,6 +40,11 @@ void ConsoleStaticMeshReaderSource::ReadMaterial(Material** slot)
 bool ConsoleStaticMeshReaderSource::IsDataStreamed() const
 {
     return (mReader.GetFlags() & kStreamedDataFlags) == kStreamedDataFlags;
+}
+
+bool ConsoleStaticMeshReaderSource::IsDataDeferred() const
+{
+    return (mReader.GetFlags() & kDeferredDataFlag) != 0;
 }
 
 uint64_t ConsoleStaticMeshReaderSource::GetRemaining() const

@@ -19,6 +19,9 @@ public:
     virtual void ReadMaterial(Material** slot) = 0;
     // True when the record's block data lies in the companion stream (flag bits 0 and 2).
     virtual bool IsDataStreamed() const = 0;
+    // True when the object file defers its contents to streaming (flag bit 2), whether or not this record's data came
+    // with it.
+    virtual bool IsDataDeferred() const = 0;
     virtual uint64_t GetRemaining() const = 0;
     // Reports a fault of the record through the reader's report path.
     virtual void Fail(const char* message) = 0;
@@ -35,6 +38,7 @@ public:
     void Align(uint32_t alignment) override;
     void ReadMaterial(Material** slot) override;
     bool IsDataStreamed() const override;
+    bool IsDataDeferred() const override;
     uint64_t GetRemaining() const override;
     void Fail(const char* message) override;
 
@@ -44,12 +48,16 @@ private:
 };
 
 // A record held in memory (tools, tests and fuzzing): alignment counts from its first byte and every material
-// reference reads as none.
+// reference reads as none. A streamed record is deferred too, as the object files mark it.
 class ConsoleStaticMeshByteSource final : public ConsoleStaticMeshSource
 {
 public:
     ConsoleStaticMeshByteSource(const uint8_t* data, uint64_t size, bool streamed)
-        : mData(data), mSize(size), mStreamed(streamed)
+        : ConsoleStaticMeshByteSource(data, size, streamed, streamed)
+    {
+    }
+    ConsoleStaticMeshByteSource(const uint8_t* data, uint64_t size, bool streamed, bool deferred)
+        : mData(data), mSize(size), mStreamed(streamed), mDeferred(deferred)
     {
     }
 
@@ -58,6 +66,7 @@ public:
     void Align(uint32_t alignment) override;
     void ReadMaterial(Material** slot) override;
     bool IsDataStreamed() const override { return mStreamed; }
+    bool IsDataDeferred() const override { return mDeferred; }
     uint64_t GetRemaining() const override { return mSize - mPosition; }
     void Fail(const char* message) override;
 
@@ -68,5 +77,6 @@ private:
     uint64_t mSize;
     uint64_t mPosition = 0;
     bool mStreamed;
+    bool mDeferred;
     bool mFailed = false;
 };

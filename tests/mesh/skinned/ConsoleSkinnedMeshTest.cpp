@@ -249,23 +249,79 @@ TEST(ConsoleSkinnedMeshTest, StreamedMeshCachesThroughTheEventsAndUnloadsWithThe
     EXPECT_FALSE(mesh.IsCached());
 }
 
-TEST(ConsoleSkinnedMeshTest, ASecondStartWhileLoadingOrCachedIsRefusedAndAsksForNoMemory)
+TEST(ConsoleSkinnedMeshTest, AStartLoadsAgainFromAnyStateAndLosesNoMemory)
 {
     const SkinnedMeshRecordBytes bytes = WriteSkinnedMeshRecord(MakeBentQuad(), true);
     ConsoleSkinnedMesh mesh;
     ASSERT_TRUE(ReadRecord(mesh, bytes.mRecord, true));
     CountingCache cache;
     Array<ReadChunk> chunks;
-    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 0));
-    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 0)) << "while loading";
-    EXPECT_EQ(cache.mGiven.size(), 1u);
-    std::memcpy(chunks[0].mDestination, bytes.mBlock.data(), bytes.mBlock.size());
-    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamComplete, &chunks, 0));
-    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 0)) << "while cached";
-    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamComplete, &chunks, 0)) << "a stray completion";
-    EXPECT_EQ(cache.mGiven.size(), 1u);
-    EXPECT_TRUE(mesh.IsCached());
-    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamUnload, &chunks, 0));
+    auto load = [&](int32_t frame)
+    {
+        ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, frame));
+        EXPECT_EQ(mesh.GetCacheState(), StaticMeshCacheState::Loading);
+        ASSERT_EQ(chunks.GetCount(), 1);
+        std::memcpy(chunks[0].mDestination, bytes.mBlock.data(), bytes.mBlock.size());
+        ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamComplete, &chunks, frame));
+        EXPECT_TRUE(mesh.IsCached());
+        ExpectRelocated(mesh, bytes);
+    };
+    load(0);
+    void* first = cache.mGiven[0];
+    mesh.SetLastDrawnFrame(10);
+    {
+        SCOPED_TRACE("a start while cached");
+        load(11);
+    }
+    ASSERT_EQ(cache.mGiven.size(), 2u);
+    // The first load's memory goes back once the new data is in, after the frames that may still draw it.
+    ASSERT_EQ(cache.mReturned.size(), 1u);
+    EXPECT_EQ(cache.mReturned[0].first, first);
+    EXPECT_EQ(cache.mReturned[0].second, 3);
+
+    // A start while loading lists more memory than there are blocks: the completion takes none of it, every listed
+    // block goes back and the blocks keep what they held until the unload.
+    SystemReportCapture reports;
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 11));
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamBegin, &chunks, 11));
+    ASSERT_EQ(chunks.GetCount(), 2);
+    EXPECT_FALSE(mesh.HandleCacheEvent(cache, StreamComplete, &chunks, 11));
+    EXPECT_EQ(mesh.GetCacheState(), StaticMeshCacheState::NotCached);
+    EXPECT_EQ(cache.mReturned.size(), 3u);
+    EXPECT_EQ(mesh.GetBlocks()[0]->mAddress, cache.mGiven[1]);
+    ASSERT_TRUE(mesh.HandleCacheEvent(cache, StreamUnload, &chunks, 11));
+    ASSERT_EQ(cache.mReturned.size(), 4u);
+    EXPECT_EQ(cache.mReturned[3].first, cache.mGiven[1]);
+}
+
+TEST(ConsoleSkinnedMeshTest, AMeshIsMadeCachedAndLaysItsTablesOutOnlyWhenTheFileDoesNotDefer)
+{
+    EXPECT_EQ(ConsoleSkinnedMesh().GetCacheState(), StaticMeshCacheState::Cached);
+
+    struct Case
+    {
+        const char* name;
+        bool streamed;
+        bool deferred;
+        StaticMeshCacheState state;
+        bool laidOut;
+    };
+    const Case cases[] = {
+        {"data with the record", false, false, StaticMeshCacheState::Cached, true},
+        {"data with the record of a deferring file", false, true, StaticMeshCacheState::Cached, false},
+        {"streamed data", true, true, StaticMeshCacheState::NotCached, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SkinnedMeshRecordBytes bytes = WriteSkinnedMeshRecord(MakeBentQuad(), c.streamed);
+        ConsoleSkinnedMesh mesh;
+        ConsoleStaticMeshByteSource source(bytes.mRecord.data(), bytes.mRecord.size(), c.streamed, c.deferred);
+        ASSERT_TRUE(mesh.Read(source));
+        EXPECT_EQ(mesh.GetCacheState(), c.state);
+        ASSERT_EQ(mesh.GetBatches().GetCount(), 1);
+        EXPECT_EQ(mesh.GetBatches()[0]->mChainAddresses != nullptr, c.laidOut);
+    }
 }
 
 TEST(ConsoleSkinnedMeshTest, UnloadWithoutBlocksOnlyClearsTheTablesAndTheState)

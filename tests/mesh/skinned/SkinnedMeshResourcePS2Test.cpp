@@ -54,6 +54,8 @@ TEST(SkinnedMeshResourcePS2Test, OnceInstalledTheRegularSkinnedClassMakesConsole
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetClassDescriptor(), &RegularSkinnedMeshResource::StaticClassDescriptor);
     EXPECT_TRUE(mesh->IsStreamable());
+    // Nothing to load yet: a new mesh counts as cached.
+    EXPECT_TRUE(mesh->IsDataLoaded());
     EXPECT_EQ(mesh->GetMemorySize(), 96u);
     for (const char* name :
          {"SkinnedMeshResource", "LodSkinnedMeshResource", "MultiSkinnedMeshResource", "SkinnedMeshInstance"})
