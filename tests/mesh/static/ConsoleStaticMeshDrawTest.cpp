@@ -383,6 +383,88 @@ TEST_F(ConsoleStaticMeshDrawTest, PackedMeshCoversThePixelsOfTheSameTrianglesAsA
     ExpectCleanRun();
 }
 
+// A one-sided square seen from the front (on the left) and from behind (on the right), drawn with a layer whose
+// culling the program asks for (a blended layer: an opaque one culls only beside a layer of the other mode). Cull
+// mode 1 keeps the front and mode 2 the back, each with exactly the pixels the unculled draw gives that side; an
+// opaque layer alone culls nothing.
+TEST_F(ConsoleStaticMeshDrawTest, CullModesKeepOneSideOfAOneSidedSquare)
+{
+    const std::vector<PackTriangle> square =
+        ImportTriangles(std::string(DROVMARK_TEST_DATA) + "/meshes/textured_quad.obj");
+    Matrix4x4 front = Matrix4x4::Identity;
+    front.SetRow3(3, Vector3(-2.5f, 0.0f, 0.0f));
+    Matrix4x4 back;
+    back.SetRotationZ(3.14159265f);
+    back.SetRow3(3, Vector3(2.5f, 0.0f, 0.0f));
+    auto draw = [&](int32_t cullMode, uint8_t alpha, bool instanced = false)
+    {
+        Material::Layer layer = SolidLayer(0);
+        layer.mState.mCullMode = cullMode;
+        layer.mState.mAlphaValue = alpha;
+        LoadedMesh loaded(square, layer);
+        RenderTarget* target = BeginScene();
+        StaticMeshResource::Instance instances[2];
+        int count = 0;
+        for (const Matrix4x4& world : {front, back})
+        {
+            ::DrawRecord record = RecordAt(world);
+            record.mBounds = Box(Vector3(-2.0f, 0.0f, -2.0f), Vector3(2.0f, 0.0f, 2.0f));
+            if (!instanced)
+            {
+                loaded.mMesh->DrawRecord(nullptr, record);
+            }
+            instances[count].mWorldMatrix = world;
+            instances[count].mColor = 0xFFFFFFFF;
+            instances[count++].mClipFlags = ::DrawRecord::kAllClipPlanes;
+        }
+        if (instanced)
+        {
+            EXPECT_TRUE(loaded.mMesh->CanDrawInstanced());
+            loaded.mMesh->DrawInstances(nullptr, instances, count);
+        }
+        return EndScene(*target);
+    };
+    constexpr uint8_t kBlended = 254;
+    const GsPicture both = draw(0, kBlended);
+    const GsPicture frontOnly = draw(1, kBlended);
+    ExpectGolden("mesh/console_one_sided_square_cull_1", frontOnly);
+    const GsPicture opaque = draw(0, 255);
+
+    constexpr size_t kWidth = 128;
+    const struct
+    {
+        const char* mName;
+        GsPicture mPicture;
+        const GsPicture* mUnculled;
+        bool mFront;
+        bool mBack;
+    } cases[] = {{"cull mode 1", frontOnly, &both, true, false},
+                 {"cull mode 2", draw(2, kBlended), &both, false, true},
+                 {"cull mode 1, instanced", draw(1, kBlended, true), &both, true, false},
+                 {"cull mode 2, instanced", draw(2, kBlended, true), &both, false, true},
+                 {"opaque, cull mode 1", draw(1, 255), &opaque, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        size_t shown[2] = {};
+        size_t wrong = 0;
+        for (size_t i = 0; i < both.mRgba.size(); i += 4)
+        {
+            const int side = (i / 4) % kWidth < kWidth / 2 ? 0 : 1;
+            const bool kept = side == 0 ? c.mFront : c.mBack;
+            const uint32_t drawn = c.mPicture.mRgba[i] | c.mPicture.mRgba[i + 1] << 8 | c.mPicture.mRgba[i + 2] << 16;
+            const std::vector<uint8_t>& reference = c.mUnculled->mRgba;
+            const uint32_t unculled = reference[i] | reference[i + 1] << 8 | reference[i + 2] << 16;
+            shown[side] += drawn != 0 ? 1 : 0;
+            wrong += drawn != (kept ? unculled : 0u) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(shown[0] > 100, c.mFront) << shown[0] << " pixels on the left";
+        EXPECT_EQ(shown[1] > 100, c.mBack) << shown[1] << " pixels on the right";
+    }
+    ExpectCleanRun();
+}
+
 // The box tests choose what is drawn and the program key says whether the program clips: a mesh wholly in view, or
 // across the view's edge but inside the guard band, keys no clipping; one through the near plane keys clipping
 // (0x20); one behind the camera draws nothing and builds no program.
