@@ -88,18 +88,26 @@ std::string Number(float v)
     return text;
 }
 
+// Numbers separated by commas. Each goes in by itself: prefixing the number's temporary with its comma makes gcc 12
+// warn of an overlapping copy at -O3.
+void AppendNumbers(std::string& out, const std::vector<float>& values)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (i != 0)
+        {
+            out += ',';
+        }
+        out += Number(values[i]);
+    }
+}
+
 std::string Bounds(const std::vector<float>& lo, const std::vector<float>& hi)
 {
     std::string out = ",\"min\":[";
-    for (size_t i = 0; i < lo.size(); ++i)
-    {
-        out += (i ? "," : "") + Number(lo[i]);
-    }
+    AppendNumbers(out, lo);
     out += "],\"max\":[";
-    for (size_t i = 0; i < hi.size(); ++i)
-    {
-        out += (i ? "," : "") + Number(hi[i]);
-    }
+    AppendNumbers(out, hi);
     return out + "]";
 }
 
