@@ -1,5 +1,6 @@
 #include "collision/physics/OdeRuntime.h"
 
+#include "base/system/ConsoleSystem.h"
 #include "base/system/Report.h"
 
 #include <ode/ode.h>
@@ -32,6 +33,31 @@ void ReportOdeMessage(int number, const char* format, va_list arguments)
                 text);
 }
 
+// The library's errors (bad use of its calls) and its internal checks leave it in no state to go on: it would end the
+// process itself once the handler returned, with its own text on the standard error. The engine's fatal path ends it
+// instead, with the report and a failure status, after the system's handlers have run.
+[[noreturn]] void EndOnOdeFailure(const char* kind, int number, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    if (gSystem)
+    {
+        gSystem->FatalErrorF("The rigid-body library stops the program, %s (%d): %s", kind, number, text);
+    }
+    ReportUnder("Physics", "The rigid-body library stops the program, %s (%d): %s", kind, number, text);
+    std::exit(EXIT_FAILURE);
+}
+
+void ReportOdeError(int number, const char* format, va_list arguments)
+{
+    EndOnOdeFailure("error", number, format, arguments);
+}
+
+void ReportOdeDebug(int number, const char* format, va_list arguments)
+{
+    EndOnOdeFailure("internal error", number, format, arguments);
+}
+
 void CloseOde()
 {
     dCloseODE();
@@ -57,6 +83,8 @@ void OdeRuntimeOpen()
         std::abort();
     }
     dSetMessageHandler(ReportOdeMessage);
+    dSetErrorHandler(ReportOdeError);
+    dSetDebugHandler(ReportOdeDebug);
     sOpen = true;
     std::atexit(CloseOde);
 }
