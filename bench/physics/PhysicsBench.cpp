@@ -3,6 +3,15 @@
 // (untimed) and steps it the argument's number of 1/120 s sub-steps: 120 is the fall and the first impacts, all bodies
 // awake; 720 also covers the settling until the long sleep window closes. "us_per_step" is the mean time of one
 // sub-step on one thread; "awake" the bodies still awake at the end.
+//
+// While the pile settles (some 230 sub-steps in) the rigid-body library reports, once, "LCP internal error, s <= 0":
+// its solver gives up on one sub-step's system and leaves the rest of its unknowns at 0 for that sub-step. That is
+// the library's own limit, not a setting out of range: the masses (1), the world's CFM (0.001) and ERP (0.4), the
+// contacts' friction (250), bounce (0.4) and depths (under 0.02) are all in range, and the normals are unit length.
+// The cause is that every touching pair of awake boxes is joined twice, once from each box's own query, at the same
+// point with opposite normals (as the physics world is specified to do): two equal rows in the solver's system,
+// which its pivoting cannot always step past. Contacts made from one side only, or a softer contact CFM of 0.01, end
+// the message, and change what the world does.
 
 #include "base/math/Matrix.h"
 #include "collision/physics/PhysicsInstance.h"
