@@ -1,5 +1,7 @@
 // Calls between scripts and the engine: a script calling an engine method, and the engine calling a script function,
-// 1,000,000 times each per iteration. The rates are the items per second.
+// 1,000,000 times each per iteration. The rates are the items per second. Each is run beside its floor in bare Lua (a
+// script calling a plain lua_CFunction the same way, and a plain lua_call loop), and the binding's rate over the
+// floor's is printed at the end: the machine's load moves both alike, so the ratio holds where the rates drift.
 
 #include "base/files/MemoryBufferStream.h"
 #include "core/object/CoreObject.h"
@@ -8,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
+#include <lua.hpp>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +83,43 @@ function callEngine(n)
 end
 function increment(x) return x + 1 end
 )";
+
+// The floor of a call from a script: the same loop calling a C function that does the method's work with nothing
+// around it.
+const char* const kBareSource = R"(
+function callEngine(n)
+    local t = target
+    for i = 1, n do t:Add(1) end
+end
+function increment(x) return x + 1 end
+)";
+
+int gBareTotal = 0;
+
+int BareAdd(lua_State* state)
+{
+    gBareTotal += static_cast<int>(lua_tonumber(state, 2));
+    lua_pushnumber(state, gBareTotal);
+    return 1;
+}
+
+// A bare Lua state running the source, with a table holding BareAdd as "Add" published as "target".
+lua_State* OpenBareState()
+{
+    lua_State* state = luaL_newstate();
+    luaL_openlibs(state);
+    if (luaL_loadbuffer(state, kBareSource, std::strlen(kBareSource), "Bare") != 0 || lua_pcall(state, 0, 0, 0) != 0)
+    {
+        std::fprintf(stderr, "%s\n", lua_tostring(state, -1));
+        lua_close(state);
+        return nullptr;
+    }
+    lua_newtable(state);
+    lua_pushcfunction(state, BareAdd);
+    lua_setfield(state, -2, "Add");
+    lua_setglobal(state, "target");
+    return state;
+}
 } // namespace
 
 DROVMARK_DEFINE_CLASS(BenchTarget, CoreObject)
@@ -109,6 +151,30 @@ static void ScriptCallsEngineMethod(benchmark::State& state)
 }
 BENCHMARK(ScriptCallsEngineMethod)->Unit(benchmark::kMillisecond);
 
+static void BareLuaCallsCFunction(benchmark::State& state)
+{
+    lua_State* lua = OpenBareState();
+    if (lua == nullptr)
+    {
+        state.SkipWithError("the bare script does not load");
+        return;
+    }
+    gBareTotal = 0;
+    for (auto _ : state)
+    {
+        lua_getglobal(lua, "callEngine");
+        lua_pushnumber(lua, kCalls);
+        lua_call(lua, 1, 0);
+    }
+    if (gBareTotal != int(state.iterations()) * kCalls)
+    {
+        state.SkipWithError("the function was not called every time");
+    }
+    lua_close(lua);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
+}
+BENCHMARK(BareLuaCallsCFunction)->Unit(benchmark::kMillisecond);
+
 static void EngineCallsScriptFunction(benchmark::State& state)
 {
     auto* target = new BenchTarget();
@@ -139,4 +205,84 @@ static void EngineCallsScriptFunction(benchmark::State& state)
 }
 BENCHMARK(EngineCallsScriptFunction)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+static void BareLuaCall(benchmark::State& state)
+{
+    lua_State* lua = OpenBareState();
+    if (lua == nullptr)
+    {
+        state.SkipWithError("the bare script does not load");
+        return;
+    }
+    int32_t sum = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCalls; ++i)
+        {
+            lua_getglobal(lua, "increment");
+            lua_pushnumber(lua, i);
+            lua_call(lua, 1, 1);
+            sum += static_cast<int32_t>(lua_tonumber(lua, -1)) - i;
+            lua_pop(lua, 1);
+        }
+    }
+    if (sum != int(state.iterations()) * kCalls)
+    {
+        state.SkipWithError("the function did not answer every time");
+    }
+    lua_close(lua);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
+}
+BENCHMARK(BareLuaCall)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// Keeps each run's rate beside the console's report, for the ratios.
+class RateKeeper : public benchmark::ConsoleReporter
+{
+public:
+    // Plain text: the report is read in logs as often as on a terminal.
+    RateKeeper() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            auto rate = run.counters.find("items_per_second");
+            if (!run.error_occurred && rate != run.counters.end())
+            {
+                mRates[run.benchmark_name()] = rate->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatio(const char* what, const std::string& binding, const std::string& bare) const
+    {
+        auto bindingRate = mRates.find(binding);
+        auto bareRate = mRates.find(bare);
+        if (bindingRate != mRates.end() && bareRate != mRates.end() && bareRate->second > 0.0)
+        {
+            std::printf("%s: %.2fx of bare Lua (%s / %s)\n", what, bindingRate->second / bareRate->second,
+                        binding.c_str(), bare.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, double> mRates;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    {
+        return 1;
+    }
+    RateKeeper reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("Script to engine", "ScriptCallsEngineMethod", "BareLuaCallsCFunction");
+    reporter.PrintRatio("Engine to script", "EngineCallsScriptFunction", "BareLuaCall");
+    benchmark::Shutdown();
+    return 0;
+}
