@@ -5,6 +5,7 @@
 #include "host/gs/GsTexture.h"
 #include "host/system/HostDisplay.h"
 #include "host/system/HostReport.h"
+#include "host/system/HostZeroedPages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,13 +106,8 @@ uint32_t TransferBytesPerPixel(const GsPsmLayout& layout)
 
 Gs::Gs()
 {
-    mMemory = static_cast<uint8_t*>(std::aligned_alloc(64, kGsMemoryBytes));
-    if (mMemory == nullptr)
-    {
-        HostReport("GS: no memory for the 4 MiB of local memory");
-        std::abort();
-    }
-    std::memset(mMemory, 0, kGsMemoryBytes);
+    // Zero pages: a program that draws little never pays for the rest.
+    mMemory = HostMapZeroedPages(kGsMemoryBytes);
     mRasterizer = std::make_unique<GsRasterizer>(mMemory);
     mDrawState = std::make_unique<GsDrawState>();
     mGif = std::make_unique<Gif>(*this);
@@ -121,7 +117,7 @@ Gs::Gs()
 Gs::~Gs()
 {
     mRasterizer.reset();
-    std::free(mMemory);
+    HostUnmapPages(mMemory, kGsMemoryBytes);
 }
 
 void Gs::Fault(const char* format, ...)

@@ -1,12 +1,18 @@
 #include "host/iop/IopInternal.h"
 #include "host/system/HostSystem.h"
+#include "host/system/HostZeroedPages.h"
 
 #include <cstring>
 
 namespace
 {
-// The processor's memory: its own, apart from the main program's heap.
-alignas(64) uint8_t gMemory[kIopMemorySize];
+// The processor's memory: its own, apart from the main program's heap, and costing nothing until it is written. It
+// lives as long as the process: the processor's threads may still read it while the program exits.
+uint8_t* Memory()
+{
+    static uint8_t* const memory = HostMapZeroedPages(kIopMemorySize);
+    return memory;
+}
 
 // Blocks are handed out in whole units.
 constexpr uint32_t kUnit = 256;
@@ -63,12 +69,12 @@ bool TransferRangeValid(uint32_t address, uint32_t size)
 
 uint8_t* IopMemoryBase()
 {
-    return gMemory;
+    return Memory();
 }
 
 void IopMemoryReset()
 {
-    std::memset(gMemory, 0, sizeof(gMemory));
+    HostZeroPages(Memory(), kIopMemorySize);
     IopState& s = Iop();
     s.mBlocks.clear();
     s.mBlocks.push_back({kIopReservedMemory, kIopMemorySize - kIopReservedMemory, false});
@@ -170,7 +176,7 @@ void* IopKAllocSysMemory(int mode, uint32_t size, void* address)
         return nullptr;
     }
     uint32_t block = IopMemoryAllocate(mode, size, at);
-    return block ? gMemory + block : nullptr;
+    return block ? Memory() + block : nullptr;
 }
 
 int IopKFreeSysMemory(void* block)
@@ -198,11 +204,12 @@ uint32_t IopKQueryTotalFreeMemSize()
 uint32_t IopKIopAddress(const void* pointer)
 {
     auto* byte = static_cast<const uint8_t*>(pointer);
-    if (!byte || byte < gMemory || byte >= gMemory + kIopMemorySize)
+    const uint8_t* memory = Memory();
+    if (!byte || byte < memory || byte >= memory + kIopMemorySize)
     {
         return 0;
     }
-    return uint32_t(byte - gMemory);
+    return uint32_t(byte - memory);
 }
 
 void* IopKIopPointer(uint32_t address, uint32_t size)
@@ -211,7 +218,7 @@ void* IopKIopPointer(uint32_t address, uint32_t size)
     {
         return nullptr;
     }
-    return gMemory + address;
+    return Memory() + address;
 }
 
 int IopKSifInitRpc()
@@ -333,7 +340,7 @@ bool IopSifDmaToIop(IopAddr destination, const void* source, uint32_t size)
     }
     if (size)
     {
-        std::memmove(gMemory + destination, source, size);
+        std::memmove(Memory() + destination, source, size);
     }
     return true;
 }
@@ -348,7 +355,7 @@ bool IopSifDmaFromIop(void* destination, IopAddr source, uint32_t size)
     }
     if (size)
     {
-        std::memmove(destination, gMemory + source, size);
+        std::memmove(destination, Memory() + source, size);
     }
     return true;
 }

@@ -241,7 +241,7 @@ bool HostSpuStart(const HostSpuSettings& settings)
     State& s = S();
     {
         std::lock_guard<std::mutex> lock(s.mLock);
-        std::fill(s.mProcessor.GetMemory(), s.mProcessor.GetMemory() + SoundProcessor::kMemorySize, 0);
+        s.mProcessor.ClearMemory();
         s.mProcessor.Reset();
         s.mOutput = settings.mOutput;
         s.mWavFailed = false;

@@ -1,5 +1,7 @@
 #include "host/spu2/SoundProcessor.h"
 
+#include "host/system/HostZeroedPages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -52,9 +54,19 @@ bool ValidCore(int core)
 }
 } // namespace
 
-SoundProcessor::SoundProcessor() : mMemory(new uint8_t[kMemorySize]())
+void SoundProcessor::MemoryRelease::operator()(uint8_t* memory) const
+{
+    HostUnmapPages(memory, kMemorySize);
+}
+
+SoundProcessor::SoundProcessor() : mMemory(HostMapZeroedPages(kMemorySize))
 {
     Reset();
+}
+
+void SoundProcessor::ClearMemory()
+{
+    HostZeroPages(mMemory.get(), kMemorySize);
 }
 
 void SoundProcessor::Reset()

@@ -69,6 +69,8 @@ public:
     // Sound memory, for the owner and tests.
     uint8_t* GetMemory() { return mMemory.get(); }
     const uint8_t* GetMemory() const { return mMemory.get(); }
+    // Every byte of sound memory back to 0, its pages given back until they are written again.
+    void ClearMemory();
 
     // For tests: the samples one voice plays (interpolated, before its volume) are appended to the tap while it is
     // set, one per frame, zeros while it is not heard. Null removes it.
@@ -159,7 +161,12 @@ private:
     void MixCore(int c, const int32_t* otherLeft, const int32_t* otherRight, int frames);
     void ReadBlockInput(Core& core, int frames);
 
-    std::unique_ptr<uint8_t[]> mMemory;
+    // The memory is mapped as zero pages, which cost nothing until they are written.
+    struct MemoryRelease
+    {
+        void operator()(uint8_t* memory) const;
+    };
+    std::unique_ptr<uint8_t[], MemoryRelease> mMemory;
     Core mCores[kCores];
     Channel mChannels[IOP_SPU_DMA_CHANNELS];
     std::vector<int16_t>* mTap = nullptr;
