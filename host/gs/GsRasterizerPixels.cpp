@@ -405,7 +405,12 @@ void FillPage(uint32_t* page, const uint16_t (&offsets)[32][64], uint32_t kept, 
                 uint32_t* block = page + (offsets[ry0][rx0] & ~(kBlockWords - 1));
                 if (kept == 0)
                 {
-                    std::fill_n(block, kBlockWords, value);
+                    // A block that holds the value already is not written: a clear of memory never drawn in (the
+                    // frames cleared at start-up) leaves its pages unused.
+                    if (!std::all_of(block, block + kBlockWords, [value](uint32_t word) { return word == value; }))
+                    {
+                        std::fill_n(block, kBlockWords, value);
+                    }
                 }
                 else
                 {
