@@ -1,13 +1,15 @@
 // Calls between scripts and the engine: a script calling an engine method, and the engine calling a script function,
-// 1,000,000 times each per iteration. The rates are the items per second. Each is run beside its floor in bare Lua (a
-// script calling a plain lua_CFunction the same way, and a plain lua_call loop), and the binding's rate over the
-// floor's is printed at the end: the machine's load moves both alike, so the ratio holds where the rates drift.
+// 1,000,000 times each per iteration. The rates are the items per second. Each is run beside its floor in bare Lua (the
+// script calling the method through a lua_CFunction written by hand, and a plain lua_call loop), and the binding's
+// rate over the floor's is printed at the end: the machine's load moves both alike, so the ratio holds where the rates
+// drift.
 
 #include "base/files/MemoryBufferStream.h"
 #include "core/object/CoreObject.h"
 #include "core/script/CoreScript.h"
 #include "tools/scriptc/ScriptCompiler.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -84,8 +86,11 @@ end
 function increment(x) return x + 1 end
 )";
 
-// The floor of a call from a script: the same loop calling a C function that does the method's work with nothing
-// around it.
+// The floor of a call from a script: the same loop calling the same method through a lua_CFunction written by hand
+// against bare Lua, as a binding without the engine's machinery would be: the object comes from key 0 of the table
+// the method is called on, the argument is taken as a number, the result pushed back. It checks nothing (the
+// engine's binding checks that the table holds an object, that the object still exists and is of the method's
+// class).
 const char* const kBareSource = R"(
 function callEngine(n)
     local t = target
@@ -94,17 +99,17 @@ end
 function increment(x) return x + 1 end
 )";
 
-int gBareTotal = 0;
-
 int BareAdd(lua_State* state)
 {
-    gBareTotal += static_cast<int>(lua_tonumber(state, 2));
-    lua_pushnumber(state, gBareTotal);
+    lua_rawgeti(state, 1, 0);
+    auto* target = static_cast<BenchTarget*>(lua_touserdata(state, -1));
+    lua_pushnumber(state, target->Add(static_cast<int>(lua_tonumber(state, 2))));
     return 1;
 }
 
-// A bare Lua state running the source, with a table holding BareAdd as "Add" published as "target".
-lua_State* OpenBareState()
+// A bare Lua state running the source, with a table holding the target at key 0 and BareAdd as "Add" published as
+// "target".
+lua_State* OpenBareState(BenchTarget* target)
 {
     lua_State* state = luaL_newstate();
     luaL_openlibs(state);
@@ -115,6 +120,8 @@ lua_State* OpenBareState()
         return nullptr;
     }
     lua_newtable(state);
+    lua_pushlightuserdata(state, target);
+    lua_rawseti(state, -2, 0);
     lua_pushcfunction(state, BareAdd);
     lua_setfield(state, -2, "Add");
     lua_setglobal(state, "target");
@@ -153,25 +160,28 @@ BENCHMARK(ScriptCallsEngineMethod)->Unit(benchmark::kMillisecond);
 
 static void BareLuaCallsCFunction(benchmark::State& state)
 {
-    lua_State* lua = OpenBareState();
+    auto* target = new BenchTarget();
+    target->AddRef();
+    lua_State* lua = OpenBareState(target);
     if (lua == nullptr)
     {
         state.SkipWithError("the bare script does not load");
+        target->Release();
         return;
     }
-    gBareTotal = 0;
     for (auto _ : state)
     {
         lua_getglobal(lua, "callEngine");
         lua_pushnumber(lua, kCalls);
         lua_call(lua, 1, 0);
     }
-    if (gBareTotal != int(state.iterations()) * kCalls)
+    if (target->mTotal != int(state.iterations()) * kCalls)
     {
         state.SkipWithError("the function was not called every time");
     }
     lua_close(lua);
     state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
+    target->Release();
 }
 BENCHMARK(BareLuaCallsCFunction)->Unit(benchmark::kMillisecond);
 
@@ -207,7 +217,7 @@ BENCHMARK(EngineCallsScriptFunction)->Unit(benchmark::kMillisecond);
 
 static void BareLuaCall(benchmark::State& state)
 {
-    lua_State* lua = OpenBareState();
+    lua_State* lua = OpenBareState(nullptr);
     if (lua == nullptr)
     {
         state.SkipWithError("the bare script does not load");
@@ -245,12 +255,14 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // With repetitions, the best run of each: the one the machine's load disturbed least.
         for (const Run& run : runs)
         {
             auto rate = run.counters.find("items_per_second");
-            if (!run.error_occurred && rate != run.counters.end())
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration && rate != run.counters.end())
             {
-                mRates[run.benchmark_name()] = rate->second.value;
+                double& best = mRates[run.run_name.function_name];
+                best = std::max(best, rate->second.value);
             }
         }
         ConsoleReporter::ReportRuns(runs);
