@@ -101,11 +101,6 @@ int64_t ParseWord(const char* text)
 
 // Construction, assignment and release.
 
-String::String() noexcept : mRep(&EmptyRep)
-{
-    ++EmptyRep.mRefCount;
-}
-
 String::String(const String& other) noexcept : mRep(other.mRep)
 {
     ++mRep->mRefCount;
@@ -192,9 +187,14 @@ String::String(float value) : mRep(nullptr)
     Assign(text, n);
 }
 
-String::~String()
+void String::FreeLast(StringRep* rep)
 {
-    Release(mRep);
+    // A count below 0: a release without a reference, which would have freed a block other strings still read.
+    DROVMARK_ASSERT(rep->mRefCount == 0);
+    if (rep != &EmptyRep)
+    {
+        Heap::Free(rep);
+    }
 }
 
 String& String::operator=(const String& other) noexcept

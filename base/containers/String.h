@@ -34,8 +34,9 @@ public:
     static StringRep EmptyRep;
     static const String Empty;
 
-    // Construction, assignment and release.
-    String() noexcept;
+    // Construction, assignment and release. Making and dropping an empty string are inline: strings made in passing
+    // (the text value of every script method call) then cost only their count.
+    String() noexcept : mRep(&EmptyRep) { ++EmptyRep.mRefCount; }
     String(const String& other) noexcept;
     String(String&& other) noexcept; // leaves `other` sharing the empty representation
     String(const char* text);        // null or empty text: the empty string
@@ -46,7 +47,13 @@ public:
     explicit String(int value);
     explicit String(unsigned int value);
     explicit String(float value);
-    ~String();
+    ~String()
+    {
+        if (--mRep->mRefCount < 1)
+        {
+            FreeLast(mRep);
+        }
+    }
 
     String& operator=(const String& other) noexcept;
     String& operator=(String&& other) noexcept;
@@ -157,6 +164,8 @@ protected:
     constexpr String(StringRep* rep, Adopt) : mRep(rep) {}
 
 private:
+    // After the count of a block fell below 1: frees it, unless it is the empty block.
+    static void FreeLast(StringRep* rep);
     void AllocBuffer(int n);
     void GrowBuffer(int needed, int wanted);
     void MakeUnique();
