@@ -622,7 +622,8 @@ bool ScriptContext::CallScript(const char* name, char resultLetter, void* result
     PushErrorHandler();
     PushFunctionName(name);
     lua_rawget(state, LUA_GLOBALSINDEX);
-    int pushedBefore = lua_gettop(state);
+    // Above the old top: the message handler and the function.
+    const int pushedBefore = top + 2;
     if (arguments != nullptr)
     {
         PushArguments(this, state, signature, arguments);

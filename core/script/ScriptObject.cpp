@@ -351,7 +351,8 @@ int PushScriptObject(lua_State* state, CoreObject* object)
     for (int i = 0; i < methods.GetCount(); ++i)
     {
         lua_pushstring(state, methods[i].mName);
-        lua_pushnumber(state, i);
+        // The index rides as a light userdata: it is read back on every call, faster than a number.
+        lua_pushlightuserdata(state, reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
         lua_pushlightuserdata(state, descriptor);
         lua_pushcclosure(state, CallScriptMethod, 2);
         lua_rawset(state, -3);
@@ -363,8 +364,8 @@ int CallScriptMethod(lua_State* state)
 {
     // The closure knows its method by index in the table of the class it was made for.
     auto* descriptor = static_cast<CoreClassDescriptor*>(lua_touserdata(state, lua_upvalueindex(2)));
-    lua_Number index = lua_tonumber(state, lua_upvalueindex(1));
-    if (descriptor == nullptr || !(index >= 0 && index < descriptor->GetScriptMethods().GetCount()))
+    const auto index = reinterpret_cast<uintptr_t>(lua_touserdata(state, lua_upvalueindex(1)));
+    if (descriptor == nullptr || index >= static_cast<uintptr_t>(descriptor->GetScriptMethods().GetCount()))
     {
         return luaL_error(state, "a script method closure has lost its method");
     }
