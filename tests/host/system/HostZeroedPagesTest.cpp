@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 
 namespace
 {
@@ -33,12 +32,13 @@ TEST(HostZeroedPages, BlocksStartAsZerosKeepWritesAndZeroAgain)
 TEST(HostZeroedPages, AnOverrunPastTheLastPageFaults)
 {
     uint8_t* block = HostMapZeroedPages(8192);
-    EXPECT_EXIT(
+    // Killed by the fault, or ended by the sanitizer's report of it.
+    EXPECT_DEATH(
         {
             volatile uint8_t* end = block + 8192;
             *end = 1;
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        "");
     HostUnmapPages(block, 8192);
 }
 } // namespace
