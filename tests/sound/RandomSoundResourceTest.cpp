@@ -60,8 +60,9 @@ TEST(RandomSoundResourceTest, IsReadyWhileAnySampleIsResident)
             random->BuildSampleTable();
             EXPECT_TRUE(random->HasReadyCheck());
             EXPECT_EQ(random->IsReady(&manager), c.mReady);
+            // The manager's nodes name the samples: it lets go of them while they still exist.
+            manager.Reset();
         }
-        manager.Reset();
     }
 }
 } // namespace
