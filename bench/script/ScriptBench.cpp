@@ -4,6 +4,7 @@
 // rate over the floor's is printed at the end: the machine's load moves both alike, so the ratio holds where the rates
 // drift.
 
+#include "base/containers/Counted.h"
 #include "base/files/MemoryBufferStream.h"
 #include "core/object/CoreObject.h"
 #include "core/script/CoreScript.h"
@@ -136,11 +137,10 @@ DROVMARK_DEFINE_CLASS(BenchTarget, CoreObject)
 
 static void ScriptCallsEngineMethod(benchmark::State& state)
 {
-    auto* target = new BenchTarget();
-    target->AddRef();
+    Counted<BenchTarget> target(new BenchTarget());
     {
         CoreScript script;
-        if (!LoadScript(script, kSource, target))
+        if (!LoadScript(script, kSource, target.Get()))
         {
             state.SkipWithError("the script does not load");
         }
@@ -154,19 +154,16 @@ static void ScriptCallsEngineMethod(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
-    target->Release();
 }
 BENCHMARK(ScriptCallsEngineMethod)->Unit(benchmark::kMillisecond);
 
 static void BareLuaCallsCFunction(benchmark::State& state)
 {
-    auto* target = new BenchTarget();
-    target->AddRef();
-    lua_State* lua = OpenBareState(target);
+    Counted<BenchTarget> target(new BenchTarget());
+    lua_State* lua = OpenBareState(target.Get());
     if (lua == nullptr)
     {
         state.SkipWithError("the bare script does not load");
-        target->Release();
         return;
     }
     for (auto _ : state)
@@ -181,17 +178,15 @@ static void BareLuaCallsCFunction(benchmark::State& state)
     }
     lua_close(lua);
     state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
-    target->Release();
 }
 BENCHMARK(BareLuaCallsCFunction)->Unit(benchmark::kMillisecond);
 
 static void EngineCallsScriptFunction(benchmark::State& state)
 {
-    auto* target = new BenchTarget();
-    target->AddRef();
+    Counted<BenchTarget> target(new BenchTarget());
     {
         CoreScript script;
-        if (!LoadScript(script, kSource, target))
+        if (!LoadScript(script, kSource, target.Get()))
         {
             state.SkipWithError("the script does not load");
         }
@@ -211,7 +206,6 @@ static void EngineCallsScriptFunction(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
-    target->Release();
 }
 BENCHMARK(EngineCallsScriptFunction)->Unit(benchmark::kMillisecond);
 
