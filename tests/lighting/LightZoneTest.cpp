@@ -1,4 +1,5 @@
 #include "lighting/LightZone.h"
+#include "base/containers/Counted.h"
 
 #include "core/object/ObjectDatabase.h"
 #include "lighting/Light.h"
@@ -172,7 +173,7 @@ TEST_F(LightZoneTest, ShapesSetAsTextFormTheZone)
 TEST_F(LightZoneTest, VolumeDescriptionsAreKeptAsWritten)
 {
     constexpr const char* kName = "General.Volume Descriptions";
-    LightZone* zone = MakeZone({{Vector3(0, 0, 0), 2.0f}}, 0.0f);
+    Counted<LightZone> zone = AdoptCounted(MakeZone({{Vector3(0, 0, 0), 2.0f}}, 0.0f));
     String text("stale");
     ASSERT_TRUE(zone->GetAttributeText(kName, text));
     EXPECT_STREQ(text.GetText(), "");
@@ -181,5 +182,4 @@ TEST_F(LightZoneTest, VolumeDescriptionsAreKeptAsWritten)
     EXPECT_STREQ(text.GetText(), "north hall, lit by the chandelier\nstair well\n");
     EXPECT_EQ(zone->GetShapes().GetCount(), 1);
     EXPECT_TRUE(zone->Contains(Vector3(1, 0, 0)));
-    zone->Release();
 }
