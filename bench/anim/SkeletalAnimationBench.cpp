@@ -19,7 +19,7 @@
 #include "anim/statemachine/AnimationStateManager.h"
 #include "base/system/ScratchpadStack.h"
 #include "tools/animpack/KeyTrackWriter.h"
-#include "tools/animview/StateMachineBinding.h"
+#include "tools/animview/AnimatedFigure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -272,8 +272,7 @@ struct MachineCrowd
         for (int c = 0; c < kCharacters; ++c)
         {
             auto character = std::make_unique<Driven>();
-            character->mPose.SetSkeleton(crowd.skeleton, true);
-            character->mBinding = std::make_unique<StateMachineBinding>(manager, &character->mPose);
+            character->mBinding = std::make_unique<AnimatedFigure>(crowd.skeleton, manager);
             // Spread over the cycle, so that the fades of the crowd do not all fall in the same frames.
             for (int f = warmUp(random); f >= 0; --f)
             {
@@ -307,15 +306,14 @@ struct MachineCrowd
     {
         for (auto& character : driven)
         {
+            // The frame evaluates the pose and builds its bone matrices.
             character->mBinding->Frame(kFrame);
-            character->mPose.ComputeBoneMatrices(true);
         }
     }
 
     struct Driven
     {
-        Pose mPose;
-        std::unique_ptr<StateMachineBinding> mBinding;
+        std::unique_ptr<AnimatedFigure> mBinding;
     };
 
     Crowd crowd;
@@ -331,7 +329,7 @@ void BM_StateMachineCrowdFrame(benchmark::State& state)
     for (auto _ : state)
     {
         crowd.Frame();
-        benchmark::DoNotOptimize(crowd.driven[0]->mPose.GetMatrices());
+        benchmark::DoNotOptimize(crowd.driven[0]->mBinding->GetPose().GetMatrices());
     }
     state.SetItemsProcessed(state.iterations() * kCharacters);
     // States entered per frame of the crowd: shows the fades are running, not only the cycles.
