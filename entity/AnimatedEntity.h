@@ -46,7 +46,8 @@ public:
     float GetDrawDistance() override;
     void AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable) override;
     void Render(RenderView* view, DrawableEntity& drawable) override;
-    const Box* GetLocalBounds() override { return &mLocalBounds; }
+    // The local bounds in place: callers read and grow them.
+    Box* GetLocalBounds() override { return &mLocalBounds; }
     void Precache(StreamingRequest* request) override;
     // Tests a hit query (EntityHitQuery.h) by the hit-test mode; fills the hit in world space.
     virtual bool IntersectRay(EntityHitQuery& query);
