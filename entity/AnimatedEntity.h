@@ -14,6 +14,7 @@
 
 class AnimationStateManager;
 class MsgInit;
+class MsgTriggerEvent;
 class ModelSetBinding;
 class SkinnedMeshResource;
 struct EntityHitQuery;
@@ -101,6 +102,9 @@ public:
 protected:
     // The MsgInit handler: the unit box, the placement, then the hit parts or the private resource.
     void OnInit(MsgInit& message);
+    // The MsgTriggerEvent handler: an event name the state machine declares as an expression becomes an action; the
+    // message goes on to every child node.
+    void OnTriggerEvent(MsgTriggerEvent& message);
     // Deletes the binding and makes a new one on the resource (with the pose reset when asked).
     void CreateBinding(bool resetPose);
     void CopyHitParts();

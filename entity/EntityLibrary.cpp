@@ -11,6 +11,7 @@
 #include "entity/EntityResource.h"
 #include "entity/GameEventMessages.h"
 #include "entity/JoystickControllerPlayerImp.h"
+#include "entity/MsgTriggerEvent.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/PlayerGhostControllerImp.h"
@@ -34,6 +35,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &MsgWasHit::StaticClassDescriptor,
     &MsgHasKilledEntity::StaticClassDescriptor,
     &MsgWasKilled::StaticClassDescriptor,
+    &MsgTriggerEvent::StaticClassDescriptor,
     &ActorControllerImp::StaticClassDescriptor,
     &DummyControllerImp::StaticClassDescriptor,
     &AIControllerImp::StaticClassDescriptor,

@@ -8,6 +8,7 @@
 #include "entity/EntityFlags.h"
 #include "entity/EntityHitQuery.h"
 #include "entity/ModelSetBinding.h"
+#include "entity/MsgTriggerEvent.h"
 #include "sound/SoundResource.h"
 #include "tests/entity/AnimatedTestSupport.h"
 
@@ -159,6 +160,39 @@ TEST_F(AnimatedEntityTest, ActionsAreTheConditionsItsStateMachineAsks)
     mEntity->RemoveAnimationAction("Wave");
     EXPECT_EQ(mEntity->GetAnimationActions().GetCount(), 0);
     EXPECT_FALSE(mEntity->TestCondition(nullptr, String("Move"), 8));
+}
+
+// A child node that counts the trigger events it hears.
+class EventListener : public TestEntity
+{
+    DROVMARK_DECLARE_CLASS(EventListener)
+
+public:
+    void OnTriggerEvent(MsgTriggerEvent& message) { mHeard.push_back(message.mEventName.GetText()); }
+    std::vector<std::string> mHeard;
+};
+
+DROVMARK_DEFINE_CLASS(EventListener, TestEntity)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgTriggerEvent, OnTriggerEvent);
+}
+
+TEST_F(AnimatedEntityTest, ATriggerEventItsStateMachineAsksAboutBecomesAnActionAndReachesTheChildren)
+{
+    ClassRegistry::RegisterClass(&EventListener::StaticClassDescriptor);
+    AddToDatabaseInitCallback create(mDatabase);
+    auto* child = RttiCast<EventListener>(ClassRegistry::CreateObject(&EventListener::StaticClassDescriptor, create));
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->SetHierarchyParent(mEntity));
+    for (const char* name : {"move", "Jump", "MOVE"})
+    {
+        MsgTriggerEvent event(nullptr, mDatabase);
+        event.mEventName = name;
+        mEntity->SendMessage(event);
+    }
+    ASSERT_EQ(mEntity->GetAnimationActions().GetCount(), 1);
+    EXPECT_EQ(mEntity->GetAnimationActions()[0], "move");
+    EXPECT_EQ(child->mHeard, (std::vector<std::string>{"move", "Jump", "MOVE"}));
 }
 
 TEST_F(AnimatedEntityTest, TheCheckpointKeepsTheActionsInOrderAndARecordCutShortChangesNothing)
