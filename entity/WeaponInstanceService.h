@@ -1,17 +1,17 @@
 #pragma once
 
+#include "anim/statemachine/AnimationStateManager.h"
 #include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
+#include "core/streaming/Resource.h"
 #include "entity/WeaponFunctionService.h"
+#include "mesh/skinned/SkinnedMeshResource.h"
 
 #include <cstdint>
 
-class AnimationStateManager;
 class Entity;
 class ObjectDatabase;
-class Resource;
-class SkinnedMeshResource;
 
 // A weapon resource's animation record, for full bodies or for first-person hands: the model and auxiliary resource
 // of the weapon's model sets, the state machine of each mode (0 plain, 1 ladder, 2 rope, 3 peek, 4 crawl; modes 1 to 4
