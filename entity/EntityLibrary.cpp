@@ -4,6 +4,7 @@
 #include "core/object/ClassRegistry.h"
 #include "entity/AIControllerImp.h"
 #include "entity/ActorControllerImp.h"
+#include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
@@ -25,6 +26,7 @@ namespace
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kEntityClasses[] = {
     &Entity::StaticClassDescriptor,
+    &AnimatedEntity::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
