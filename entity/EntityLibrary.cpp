@@ -3,6 +3,7 @@
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/AIControllerImp.h"
+#include "entity/Actor.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
@@ -27,6 +28,7 @@ namespace
 ClassDescriptor* const kEntityClasses[] = {
     &Entity::StaticClassDescriptor,
     &AnimatedEntity::StaticClassDescriptor,
+    &Actor::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
