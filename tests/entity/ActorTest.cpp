@@ -3,11 +3,14 @@
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityFlags.h"
+#include "entity/EntityResource.h"
 #include "tests/entity/ActorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -36,6 +39,28 @@ public:
 
 DROVMARK_DEFINE_CLASS(AIIndividualResource, CoreObject) {}
 } // namespace ai_test
+
+// An actor whose gathered root motion a test sets, and that counts its teleports.
+class MotionActor : public Actor
+{
+    DROVMARK_DECLARE_CLASS(MotionActor)
+
+public:
+    Vector3* Teleport(const Vector3& position, const Quaternion& rotation, bool clearVelocity) override
+    {
+        ++mTeleports;
+        return Actor::Teleport(position, rotation, clearVelocity);
+    }
+    void SetRootMotion(const Vector3& translation, const Quaternion& rotation)
+    {
+        mRootMotionTranslation = translation;
+        mRootMotionRotation = rotation;
+    }
+
+    int mTeleports = 0;
+};
+
+DROVMARK_DEFINE_CLASS(MotionActor, Actor) {}
 
 } // namespace
 
@@ -179,4 +204,56 @@ TEST_F(ActorBasics, UseAIControllerTakesTheDifficultysVariantWhenTheLevelHasIt)
         actor->UseAIController(String("Guard"));
         EXPECT_EQ(actor->GetControllers().GetTop()->GetConfiguredName(), String(c.mExpected));
     }
+}
+
+TEST_F(ActorBasics, PhaseThreeMovesByExactlyTheGatheredMotionAndOnlyWhenThereIsSome)
+{
+    ClassRegistry::RegisterClass(&MotionActor::StaticClassDescriptor);
+    AddToDatabaseInitCallback callback(mDatabase);
+    auto* actor = RttiCast<MotionActor>(ClassRegistry::CreateObject(&MotionActor::StaticClassDescriptor, callback));
+    ASSERT_NE(actor, nullptr);
+    // Without a binding the phases do nothing.
+    actor->SetRootMotion(Vector3(1, 0, 0), Quaternion::Identity);
+    actor->UpdatePhase(3, 0.1f);
+    EXPECT_EQ(actor->mTeleports, 0);
+
+    Counted<EntityResource> resource(
+        RttiCast<EntityResource>(ClassRegistry::CreateObject(&EntityResource::StaticClassDescriptor, callback)));
+    actor->SetResource(resource.Get());
+    ASSERT_NE(actor->GetBinding(), nullptr);
+    const Vector3 start(10.0f, -3.0f, 0.5f);
+    actor->SetPlacement(start, Quaternion::Identity);
+    actor->SetRootMotion(Vector3::Zero, Quaternion::Identity);
+    actor->UpdatePhase(3, 0.1f);
+    EXPECT_EQ(actor->mTeleports, 0);
+    EXPECT_EQ(actor->GetPosition(), start);
+
+    const Vector3 step(0.25f, -0.5f, 0.125f);
+    actor->SetRootMotion(step, Quaternion::Identity);
+    actor->UpdatePhase(3, 0.1f);
+    EXPECT_EQ(actor->mTeleports, 1);
+    EXPECT_EQ(actor->GetPosition(), start + step);
+    Vector3 left;
+    Quaternion turned;
+    actor->TakeRootMotion(left, turned, false);
+    EXPECT_EQ(left, Vector3::Zero);
+    EXPECT_EQ(turned.w, 1.0f);
+}
+
+TEST_F(ActorBasics, ADeadActorStillCountsItsPlayersTimeButNothingElse)
+{
+    Actor* actor = MakeActor("Soldier");
+    RecordingActorStatistics statistics;
+    actor->SetStatistics(&statistics);
+    actor->SetDynamicHealthAttribute(20);
+    actor->Update(0.5f);
+    actor->Kill();
+    EXPECT_EQ(statistics.mMessages,
+              (std::vector<std::string>{"MsgWasHit Soldier", "MsgHasHitEntity Soldier", "MsgWasKilled"}));
+    actor->GetEyeInfo();
+    actor->Update(0.25f);
+    EXPECT_FLOAT_EQ(statistics.mTimePlayed, 0.75f);
+    EXPECT_FALSE(actor->IsEyeInfoValid());
+    EXPECT_FLOAT_EQ(actor->GetDynamicHealth(), 0.0f);
+    actor->SetStatistics(nullptr);
 }
