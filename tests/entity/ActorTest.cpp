@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -256,4 +258,94 @@ TEST_F(ActorBasics, ADeadActorStillCountsItsPlayersTimeButNothingElse)
     EXPECT_FALSE(actor->IsEyeInfoValid());
     EXPECT_FLOAT_EQ(actor->GetDynamicHealth(), 0.0f);
     actor->SetStatistics(nullptr);
+}
+
+TEST_F(ActorBasics, TheSixtyOneScriptMethodsHaveTheirSignatures)
+{
+    struct Method
+    {
+        const char* mName;
+        const char* mArguments;
+        const char* mResult;
+    };
+    const Method methods[] = {
+        {"IsAlive", "", "b"},
+        {"GetTimeSinceDeath", "", "f"},
+        {"GetHealth", "", "f"},
+        {"SetHealth", "f", ""},
+        {"SetImmortal", "b", ""},
+        {"SetBuddy", "b", ""},
+        {"AddWeapon", "sii", ""},
+        {"AddAmmo", "sii", "b"},
+        {"GetAI", "", "o"},
+        {"StartCommandSequence", "", ""},
+        {"EndCommandSequence", "", ""},
+        {"StartPrioritizedCommandSequence", "s", ""},
+        {"CancelOrders", "", ""},
+        {"OrderCustom", "ff", ""},
+        {"SetStealth", "", ""},
+        {"SetEngageAtWill", "", ""},
+        {"SetRallyPoint", "s", ""},
+        {"SetPreferredSquad", "o{AISquad}", ""},
+        {"SetAreaOfOperation", "sfs", ""},
+        {"ClearAreaRestrictions", "", ""},
+        {"OrderDelay", "f", ""},
+        {"OrderPatrol", "s", ""},
+        {"OrderSinglePatrol", "s", ""},
+        {"OrderScan", "s", ""},
+        {"OrderScanInHeading", "s", ""},
+        {"OrderScanEntity", "s", ""},
+        {"OrderWander", "s", ""},
+        {"SetWanderMarkers", "s", ""},
+        {"OrderMoveTo", "s", ""},
+        {"OrderMoveTo2", "ss", ""},
+        {"OrderMoveToEntity", "ss", ""},
+        {"OrderFlee", "sf", ""},
+        {"OrderAttackMarker", "sssss", ""},
+        {"OrderAttackEntity", "s", ""},
+        {"OrderCloseCombatAttack", "s", ""},
+        {"OrderTakeCover", "sf", ""},
+        {"OrderUseOrderedObject", "ss", ""},
+        {"OrderUseEmplacedWeapon", "s", ""},
+        {"OrderTalk", "ss", ""},
+        {"OrderTalk2", "sss", ""},
+        {"OrderPlayAnimation", "sf", ""},
+        {"OrderUseIdleObject", "si", ""},
+        {"ForceAlertLevel", "s", ""},
+        {"AlertFor", "s", ""},
+        {"AlertForSquad", "o", ""},
+        {"AlertForEntity", "s", ""},
+        {"Say", "s", ""},
+        {"Say2", "sss", ""},
+        {"HasSpotted", "s", "b"},
+        {"IsPerceiving", "s", "b"},
+        {"GetAlertLevel", "", "s"},
+        {"TestAlertLevel", "s", "i"},
+        {"OrderReportToScript", "s", ""},
+        {"SetVoiceID", "i", ""},
+        {"SetFallbackVoiceID", "i", ""},
+        {"SetIndividualResource", "s", ""},
+        {"GetGameObject", "", "o"},
+        {"SetTalkPartners", "s", ""},
+        {"ClearTalkStates", "", ""},
+        {"AddTalkState", "s", ""},
+        {"LookAtTalkPartners", "b", ""},
+    };
+    ASSERT_EQ(std::size(methods), 61u);
+    const Array<ScriptMethodRecord>& registered = Actor::StaticClassDescriptor.GetScriptMethods();
+    for (const Method& method : methods)
+    {
+        SCOPED_TRACE(method.mName);
+        const ScriptMethodRecord* found = nullptr;
+        for (const ScriptMethodRecord& record : registered)
+        {
+            if (std::strcmp(record.mName, method.mName) == 0)
+            {
+                found = &record;
+            }
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->mArgumentSignature, method.mArguments);
+        EXPECT_STREQ(found->mResultSignature, method.mResult);
+    }
 }
