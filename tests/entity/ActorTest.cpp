@@ -1,9 +1,14 @@
 #include "entity/Actor.h"
 
+#include "anim/skeletal/Skeleton.h"
+#include "anim/statemachine/AnimationStateManager.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityResource.h"
+#include "entity/ModelSet.h"
+#include "entity/ModelSetBinding.h"
+#include "mesh/skinned/SkinnedMeshResources.h"
 #include "tests/entity/ActorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -347,5 +352,61 @@ TEST_F(ActorBasics, TheSixtyOneScriptMethodsHaveTheirSignatures)
         ASSERT_NE(found, nullptr);
         EXPECT_STREQ(found->mArgumentSignature, method.mArguments);
         EXPECT_STREQ(found->mResultSignature, method.mResult);
+    }
+}
+
+TEST_F(ActorBasics, TheAimReachesTheAnimationOnlyWhereTheModelSetAsksForIt)
+{
+    Counted<Skeleton> skeleton = MakeCounted(new Skeleton());
+    StaticBone root;
+    root.mName = "root";
+    skeleton->GetBones().Add(root);
+    skeleton->BuildBoneTables();
+    Counted<SkinnedMeshResource> model = MakeCounted<SkinnedMeshResource>(new MultiSkinnedMeshResource());
+    model->SetSkeleton(skeleton.Get());
+    Counted<AnimationStateManager> machine = MakeCounted(new AnimationStateManager());
+    Array<String> variables;
+    variables.Add(String("Aim Pitch"));
+    variables.Add(String("Aim Heading"));
+    machine->SetVariableNames(variables);
+
+    struct Case
+    {
+        bool mHeadingFlag;
+        bool mPitchFlag;
+        float mHeading;
+        float mPitch;
+    };
+    const float heading = 0.5f;
+    const float pitch = -0.25f;
+    const Case cases[] = {
+        {true, true, -(heading * Actor::kRadiansToDegrees), pitch * Actor::kRadiansToDegrees},
+        {false, true, 0.0f, pitch * Actor::kRadiansToDegrees},
+        {true, false, -(heading * Actor::kRadiansToDegrees), 0.0f},
+    };
+    AddToDatabaseInitCallback callback(mDatabase);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mHeadingFlag << c.mPitchFlag);
+        Counted<EntityResource> resource(
+            RttiCast<EntityResource>(ClassRegistry::CreateObject(&EntityResource::StaticClassDescriptor, callback)));
+        ModelSet set;
+        set.mName = "Body";
+        set.mModel = model;
+        set.mSkeleton = skeleton;
+        set.mAnimationManager = machine;
+        set.mFlags[2] = c.mHeadingFlag;
+        set.mFlags[3] = c.mPitchFlag;
+        resource->GetModelSets().Add(set);
+        Actor* actor = MakeActor("Soldier");
+        actor->SetResource(resource.Get());
+        ModelSetBinding* binding = actor->GetBinding();
+        ASSERT_NE(binding, nullptr);
+        binding->SetVariable(Actor::kAimHeadingVariable, 7.0f);
+        binding->SetVariable(Actor::kAimPitchVariable, 7.0f);
+        actor->SetAim(heading, pitch);
+        actor->Update(0.1f);
+        EXPECT_FLOAT_EQ(binding->GetVariable(Actor::kAimHeadingVariable), c.mHeading);
+        EXPECT_FLOAT_EQ(binding->GetVariable(Actor::kAimPitchVariable), c.mPitch);
     }
 }
