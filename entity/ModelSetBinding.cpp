@@ -964,27 +964,31 @@ bool ModelSetBinding::GetAnimationMotion(const String& animationName, float& len
                     modelSetName.GetText());
         StopWithFatalError(text);
     }
-    // The animation of that name among what the manager refers to.
-    SkeletonBaseAnimationResource* animation = nullptr;
-    Array<CoreObject*> referenced;
-    manager->CollectReferences(referenced);
-    if (AnimationCollectionResource* all = manager->GetAllAnims())
+    // The animation of that name among the manager's states and its collection.
+    Array<AnimationResource*> animations;
+    for (AnimationState* state : manager->GetStates())
     {
-        for (AnimationResource* resource : all->GetAnimations())
+        if (state != nullptr && state->GetAnimation() != nullptr)
         {
-            referenced.Add(resource);
+            animations.Add(state->GetAnimation());
         }
     }
-    for (CoreObject* object : referenced)
+    if (AnimationCollectionResource* all = manager->GetAllAnims())
     {
-        auto* candidate = RttiCast<SkeletonBaseAnimationResource>(object);
-        if (candidate != nullptr && candidate->GetName() == animationName)
+        animations.Append(all->GetAnimations());
+    }
+    SkeletonBaseAnimationResource* animation = nullptr;
+    for (AnimationResource* candidate : animations)
+    {
+        auto* skeletal = RttiCast<SkeletonBaseAnimationResource>(candidate);
+        if (skeletal != nullptr && skeletal->GetName() == animationName)
         {
-            animation = candidate;
+            animation = skeletal;
             break;
         }
     }
-    Skeleton* skeleton = GetSkeleton();
+    const int setIndex = modelSetName.GetLength() != 0 ? IndexOfModelSet(modelSetName) : -1;
+    Skeleton* skeleton = setIndex >= 0 ? mResource->GetModelSets()[setIndex].mSkeleton.Get() : GetSkeleton();
     if (animation == nullptr || skeleton == nullptr)
     {
         return false;
