@@ -245,6 +245,14 @@ TEST_F(ActorBasics, PhaseThreeMovesByExactlyTheGatheredMotionAndOnlyWhenThereIsS
     actor->TakeRootMotion(left, turned, false);
     EXPECT_EQ(left, Vector3::Zero);
     EXPECT_EQ(turned.w, 1.0f);
+
+    // A teleport from elsewhere drops the motion gathered so far.
+    actor->SetRootMotion(step, Quaternion(0.0f, 0.0f, 0.6f, 0.8f));
+    actor->Teleport(start, Quaternion::Identity, true);
+    actor->TakeRootMotion(left, turned, true);
+    EXPECT_EQ(left, Vector3::Zero);
+    EXPECT_EQ(turned.z, 0.0f);
+    EXPECT_EQ(turned.w, 1.0f);
 }
 
 TEST_F(ActorBasics, ADeadActorStillCountsItsPlayersTimeButNothingElse)
