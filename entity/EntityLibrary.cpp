@@ -3,6 +3,7 @@
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/AIControllerImp.h"
+#include "entity/Actor.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
@@ -28,13 +29,16 @@ namespace
 ClassDescriptor* const kEntityClasses[] = {
     &Entity::StaticClassDescriptor,
     &AnimatedEntity::StaticClassDescriptor,
+    &Actor::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
+    &MsgHasFiredWeapon::StaticClassDescriptor,
     &MsgHasHitEntity::StaticClassDescriptor,
     &MsgWasHit::StaticClassDescriptor,
     &MsgHasKilledEntity::StaticClassDescriptor,
     &MsgWasKilled::StaticClassDescriptor,
+    &MsgSuicide::StaticClassDescriptor,
     &MsgTriggerEvent::StaticClassDescriptor,
     &ActorControllerImp::StaticClassDescriptor,
     &DummyControllerImp::StaticClassDescriptor,

@@ -29,6 +29,7 @@ struct ClassRow
 const ClassRow kEntityClassRows[] = {
     {"Entity", Made::Abstract},
     {"AnimatedEntity", Made::Created},
+    {"Actor", Made::Created},
     {"EntityResource", Made::Created},
     {"ObjectMover", Made::Abstract},
     {"EntityManager", Made::Created},
