@@ -1,6 +1,7 @@
 #include "entity/ModelSetBinding.h"
 
 #include "anim/player/TransferAnimationState.h"
+#include "anim/skeletal/CollisionSkinnedObject.h"
 #include "anim/skeletal/Skeleton.h"
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 #include "anim/skeletal/SkeletonAnimationResource.h"
@@ -190,6 +191,25 @@ void CollectParts(SkinnedMeshResource* mesh, Array<SkinnedMeshResource*>& parts)
     }
     parts.Add(mesh);
 }
+
+// The posed model as the collision code asks it: the hit bones' shapes, placed by the pose and the entity.
+class PosedModel : public CollisionSkinnedObject
+{
+public:
+    PosedModel(Entity& entity, const Pose& pose) : mEntity(entity), mPose(pose) {}
+
+    Matrix4x4 GetWorldTransform() override { return mEntity.GetWorldTransform(); }
+    Matrix4x4 GetInverseWorldTransform() override { return mEntity.GetInverseWorldTransform(); }
+    const Pose* GetPose() override { return &mPose; }
+    const Skeleton* GetSkeleton() override { return mPose.GetSkeleton(); }
+
+private:
+    Entity& mEntity;
+    const Pose& mPose;
+};
+
+// The most records one query of the posed model keeps; the nearest of them is the hit.
+constexpr int kMeshHits = 8;
 
 } // namespace
 
@@ -1028,24 +1048,51 @@ bool ModelSetBinding::GetAnimationMotion(const String& animationName, float& len
 
 bool ModelSetBinding::IntersectMesh(Entity& entity, EntityHitQuery& query) const
 {
-    if (mCurrentIndex < 0 || mCurrentSet.mModel.Get() == nullptr || query.mKind != EntityHitQuery::kSegment)
+    if (mCurrentIndex < 0 || mCurrentSet.mModel.Get() == nullptr)
     {
         return false;
     }
-    const Matrix4x4 inverse = entity.GetInverseWorldTransform();
-    const Vector3 start = inverse.TransformPoint(query.mStart);
-    const Vector3 end = inverse.TransformPoint(query.mEnd);
-    const Ray line(start, (end - start) * (1.0f / Pose::kLineLength));
-    Vector3 point;
-    Vector3 normal;
-    if (!mMainPose.IntersectLine(line, nullptr, nullptr, nullptr, &point, &normal, nullptr, nullptr))
+    // The bones' shapes answer a filter of the bone-part group.
+    PosedModel model(entity, mMainPose);
+    const CollisionFilter bones(CollisionSkinnedObject::kDefaultPartGroup);
+    int count = 0;
+    Vector3 points[kMeshHits];
+    Vector3 normals[kMeshHits];
+    if (query.mKind == EntityHitQuery::kSegment)
+    {
+        HitResultLine hits[kMeshHits];
+        count = model.QueryLine(Segment(query.mStart, query.mEnd), hits, kMeshHits, bones);
+        for (int i = 0; i < count; ++i)
+        {
+            points[i] = hits[i].mPoint;
+            normals[i] = hits[i].mNormal;
+        }
+    }
+    else if (query.mKind == EntityHitQuery::kSphere)
+    {
+        HitResultObject hits[kMeshHits];
+        count = model.QuerySphere(Sphere(query.mStart, query.mRadius), hits, kMeshHits, bones);
+        for (int i = 0; i < count; ++i)
+        {
+            points[i] = hits[i].mPoint;
+            normals[i] = hits[i].mNormal;
+        }
+    }
+    if (count <= 0)
     {
         return false;
     }
-    const Matrix4x4 world = entity.GetWorldTransform();
+    int nearest = 0;
+    for (int i = 1; i < count; ++i)
+    {
+        if ((points[i] - query.mStart).LengthSquared() < (points[nearest] - query.mStart).LengthSquared())
+        {
+            nearest = i;
+        }
+    }
     query.mHit = true;
-    query.mPoint = world.TransformPoint(point);
-    query.mNormal = world.TransformDirection(normal);
+    query.mPoint = points[nearest];
+    query.mNormal = normals[nearest];
     query.mZone = -1;
     query.mPart = -1;
     query.mDistance = (query.mPoint - query.mStart).Length();

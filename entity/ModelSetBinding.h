@@ -136,7 +136,8 @@ public:
     // A model set without an animation manager is fatal.
     bool GetAnimationMotion(const String& animationName, float& length, Vector3& displacement,
                             const String& modelSetName, float time);
-    // Tests the query against the current model in the current pose, in the entity's space.
+    // Tests the query (a segment or a sphere) against the hit bones' shapes of the current model in the current pose,
+    // placed by the entity; the nearest hit fills the query in world space.
     bool IntersectMesh(Entity& entity, EntityHitQuery& query) const;
 
     // The animation operations of the owner's message handler.

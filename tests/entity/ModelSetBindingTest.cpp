@@ -4,8 +4,10 @@
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "base/system/ConsoleSystem.h"
+#include "collision/resources/CollisionResourceBox.h"
 #include "core/object/MsgBase.h"
 #include "entity/DrawableEntity.h"
+#include "entity/EntityHitQuery.h"
 #include "tests/entity/AnimatedTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 
@@ -188,6 +190,58 @@ TEST_F(ModelSetBindingTest, TheEntityQueuesItsModelInItsPoseAndTheHandlerPartIsT
 
     EXPECT_EQ(mBinding->GetOwnerObject(), static_cast<CoreObject*>(mEntity));
     EXPECT_EQ(RttiCast<AnimatedEntity>(static_cast<AnimationMsgHandler*>(mEntity)), mEntity);
+}
+
+TEST_F(ModelSetBindingTest, MeshHitsAreTestedAgainstTheHitBonesAsThePosePlacesThem)
+{
+    // The head (bone 6, 0.6 above the ramp's bone) carries a box of half size 0.1.
+    Counted<CollisionResourceBox> box(new CollisionResourceBox());
+    box->SetLocalBounds(Box(Vector3(-0.1f, -0.1f, -0.1f), Vector3(0.1f, 0.1f, 0.1f)));
+    StaticBone& head = mSkeleton->GetBones()[6];
+    head.SetShape(box.Get());
+    head.mFlags |= StaticBone::kFlagHitBone;
+    mEntity->SetPlacement(Vector3(0.0f, 0.0f, 1.0f), Quaternion::Identity);
+    Frame();
+    const float x = kStep; // where the ramp has moved the head
+    struct Case
+    {
+        const char* mName;
+        int mKind;
+        Vector3 mStart;
+        Vector3 mEnd;
+        float mRadius;
+        bool mHit;
+        float mDistance;
+    } cases[] = {
+        {"a shot at the head", EntityHitQuery::kSegment, {x, -5, 1.6f}, {x, 5, 1.6f}, 0, true, 4.9f},
+        {"a shot from behind", EntityHitQuery::kSegment, {x, 5, 1.6f}, {x, -5, 1.6f}, 0, true, 4.9f},
+        {"a shot over it", EntityHitQuery::kSegment, {x, -5, 2.0f}, {x, 5, 2.0f}, 0, false, 0},
+        {"a shot where the head was before the pose",
+         EntityHitQuery::kSegment,
+         {0.2f, -5, 1.6f},
+         {0.2f, 5, 1.6f},
+         0,
+         false,
+         0},
+        {"a blast by the head", EntityHitQuery::kSphere, {x, 0.15f, 1.6f}, {}, 0.1f, true, -1},
+        {"a blast far off", EntityHitQuery::kSphere, {x, 3, 1.6f}, {}, 0.1f, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        EntityHitQuery query;
+        query.mKind = c.mKind;
+        query.mStart = c.mStart;
+        query.mEnd = c.mEnd;
+        query.mRadius = c.mRadius;
+        EXPECT_EQ(mEntity->IntersectRay(query), c.mHit);
+        EXPECT_EQ(query.mHit, c.mHit);
+        if (c.mHit && c.mDistance >= 0.0f)
+        {
+            EXPECT_NEAR(query.mDistance, c.mDistance, 1e-4f);
+        }
+    }
+    head.SetShape(nullptr);
 }
 
 TEST_F(ModelSetBindingTest, SetsAreFoundByExactNameAndExtraSetsAreNotRepeated)
