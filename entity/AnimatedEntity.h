@@ -21,11 +21,12 @@ struct EntityHitQuery;
 
 // An entity with a skinned, animated model: bound to an entity resource, it owns a model-set binding (through its
 // message-handler part) that holds the current look, the animation state machine and the poses. The state machine
-// asks it whether named actions are set (AddAnimationAction), its sounds play at the entity. Its animation rate
-// follows its distance to the cameras: 30 poses a second near a camera that faces it, falling to 6 far away or behind
-// every camera, reduced rates evaluated sparsely and interpolated. Hits are tested against the resource's simplified
-// hit model or the posed mesh. The base of every actor; it may also stand alone in a level with its mesh and state
-// machine given as attributes. Registered as "AnimatedEntity". Main thread only.
+// asks it whether named actions are set (AddAnimationAction, or a trigger event of a name the machine asks about), its
+// sounds play at the entity. Its animation rate follows its distance to the cameras: 30 poses a second near a camera
+// that faces it, falling to 6 far away or behind every camera, reduced rates evaluated sparsely and interpolated. Hits
+// are tested against the resource's simplified hit model or the posed mesh. The base of every actor; it may also
+// stand alone in a level with its mesh and state machine given as attributes. Registered as "AnimatedEntity". Main
+// thread only.
 class AnimatedEntity : public Entity, public AnimationMsgHandler
 {
     DROVMARK_DECLARE_CLASS(AnimatedEntity)
