@@ -14,6 +14,7 @@
 #include "entity/EntityFlags.h"
 #include "entity/EntityHitQuery.h"
 #include "entity/ModelSetBinding.h"
+#include "entity/MsgTriggerEvent.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "render/DrawList.h"
 #include "sound/SoundResource.h"
@@ -29,6 +30,7 @@ DROVMARK_DEFINE_CLASS(AnimatedEntity, Entity)
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("AnimationStateManager", AnimationStateManager,
                                           DROVMARK_MEMBER(mStateMachineAttribute));
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
+    DROVMARK_MESSAGE_HANDLER(MsgTriggerEvent, OnTriggerEvent);
     DROVMARK_NAMED_SCRIPT_METHOD("PlaySound", PlaySoundScript, "si", "");
     DROVMARK_SCRIPT_METHOD(AddAnimationAction, "s", "");
     DROVMARK_SCRIPT_METHOD(RemoveAnimationAction, "s", "");
@@ -524,6 +526,20 @@ bool AnimatedEntity::HasAnimationAction(const String& name) const
         }
     }
     return false;
+}
+
+// An event whose name the state machine asks about becomes an action; the children hear the event too.
+void AnimatedEntity::OnTriggerEvent(MsgTriggerEvent& message)
+{
+    ModelSetBinding* binding = GetBinding();
+    if (binding != nullptr && binding->HasExpression(message.mEventName))
+    {
+        AddAnimationAction(message.mEventName.GetText());
+    }
+    for (CoreObject* child = GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+    {
+        child->SendMessage(message);
+    }
 }
 
 // Placement.

@@ -14,6 +14,7 @@
 
 class AnimationStateManager;
 class MsgInit;
+class MsgTriggerEvent;
 class ModelSetBinding;
 class SkinnedMeshResource;
 struct EntityHitQuery;
@@ -46,7 +47,8 @@ public:
     float GetDrawDistance() override;
     void AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable) override;
     void Render(RenderView* view, DrawableEntity& drawable) override;
-    const Box* GetLocalBounds() override { return &mLocalBounds; }
+    // The local bounds in place: callers read and grow them.
+    Box* GetLocalBounds() override { return &mLocalBounds; }
     void Precache(StreamingRequest* request) override;
     // Tests a hit query (EntityHitQuery.h) by the hit-test mode; fills the hit in world space.
     virtual bool IntersectRay(EntityHitQuery& query);
@@ -100,6 +102,9 @@ public:
 protected:
     // The MsgInit handler: the unit box, the placement, then the hit parts or the private resource.
     void OnInit(MsgInit& message);
+    // The MsgTriggerEvent handler: an event name the state machine declares as an expression becomes an action; the
+    // message goes on to every child node.
+    void OnTriggerEvent(MsgTriggerEvent& message);
     // Deletes the binding and makes a new one on the resource (with the pose reset when asked).
     void CreateBinding(bool resetPose);
     void CopyHitParts();

@@ -12,6 +12,7 @@
 #include "entity/EntityResource.h"
 #include "entity/GameEventMessages.h"
 #include "entity/JoystickControllerPlayerImp.h"
+#include "entity/MsgTriggerEvent.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/PlayerGhostControllerImp.h"
@@ -38,6 +39,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &MsgHasKilledEntity::StaticClassDescriptor,
     &MsgWasKilled::StaticClassDescriptor,
     &MsgSuicide::StaticClassDescriptor,
+    &MsgTriggerEvent::StaticClassDescriptor,
     &ActorControllerImp::StaticClassDescriptor,
     &DummyControllerImp::StaticClassDescriptor,
     &AIControllerImp::StaticClassDescriptor,

@@ -19,7 +19,7 @@
 #include "anim/statemachine/AnimationStateManager.h"
 #include "base/system/ScratchpadStack.h"
 #include "bench/support/CrowdFigure.h"
-#include "tools/animview/StateMachineBinding.h"
+#include "tools/animview/AnimatedFigure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,8 +130,7 @@ struct MachineCrowd
         for (int c = 0; c < kCharacters; ++c)
         {
             auto character = std::make_unique<Driven>();
-            character->mPose.SetSkeleton(crowd.figure.mSkeleton, true);
-            character->mBinding = std::make_unique<StateMachineBinding>(machine.mManager, &character->mPose);
+            character->mBinding = std::make_unique<AnimatedFigure>(crowd.figure.mSkeleton, machine.mManager);
             // Spread over the cycle, so that the fades of the crowd do not all fall in the same frames.
             for (int f = warmUp(random); f >= 0; --f)
             {
@@ -157,15 +156,14 @@ struct MachineCrowd
     {
         for (auto& character : driven)
         {
+            // The frame evaluates the pose and builds its bone matrices.
             character->mBinding->Frame(kFrame);
-            character->mPose.ComputeBoneMatrices(true);
         }
     }
 
     struct Driven
     {
-        Pose mPose;
-        std::unique_ptr<StateMachineBinding> mBinding;
+        std::unique_ptr<AnimatedFigure> mBinding;
     };
 
     Crowd crowd;
@@ -180,7 +178,7 @@ void BM_StateMachineCrowdFrame(benchmark::State& state)
     for (auto _ : state)
     {
         crowd.Frame();
-        benchmark::DoNotOptimize(crowd.driven[0]->mPose.GetMatrices());
+        benchmark::DoNotOptimize(crowd.driven[0]->mBinding->GetPose().GetMatrices());
     }
     state.SetItemsProcessed(state.iterations() * kCharacters);
     // States entered per frame of the crowd: shows the fades are running, not only the cycles.

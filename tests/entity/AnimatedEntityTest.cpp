@@ -2,10 +2,13 @@
 
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateMachine.h"
+#include "collision/resources/CollisionResourceBox.h"
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityFlags.h"
+#include "entity/EntityHitQuery.h"
 #include "entity/ModelSetBinding.h"
+#include "entity/MsgTriggerEvent.h"
 #include "sound/SoundResource.h"
 #include "tests/entity/AnimatedTestSupport.h"
 
@@ -13,6 +16,8 @@
 
 #include <cfloat>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -157,6 +162,39 @@ TEST_F(AnimatedEntityTest, ActionsAreTheConditionsItsStateMachineAsks)
     EXPECT_FALSE(mEntity->TestCondition(nullptr, String("Move"), 8));
 }
 
+// A child node that counts the trigger events it hears.
+class EventListener : public TestEntity
+{
+    DROVMARK_DECLARE_CLASS(EventListener)
+
+public:
+    void OnTriggerEvent(MsgTriggerEvent& message) { mHeard.push_back(message.mEventName.GetText()); }
+    std::vector<std::string> mHeard;
+};
+
+DROVMARK_DEFINE_CLASS(EventListener, TestEntity)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgTriggerEvent, OnTriggerEvent);
+}
+
+TEST_F(AnimatedEntityTest, ATriggerEventItsStateMachineAsksAboutBecomesAnActionAndReachesTheChildren)
+{
+    ClassRegistry::RegisterClass(&EventListener::StaticClassDescriptor);
+    AddToDatabaseInitCallback create(mDatabase);
+    auto* child = RttiCast<EventListener>(ClassRegistry::CreateObject(&EventListener::StaticClassDescriptor, create));
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->SetHierarchyParent(mEntity));
+    for (const char* name : {"move", "Jump", "MOVE"})
+    {
+        MsgTriggerEvent event(nullptr, mDatabase);
+        event.mEventName = name;
+        mEntity->SendMessage(event);
+    }
+    ASSERT_EQ(mEntity->GetAnimationActions().GetCount(), 1);
+    EXPECT_EQ(mEntity->GetAnimationActions()[0], "move");
+    EXPECT_EQ(child->mHeard, (std::vector<std::string>{"move", "Jump", "MOVE"}));
+}
+
 TEST_F(AnimatedEntityTest, TheCheckpointKeepsTheActionsInOrderAndARecordCutShortChangesNothing)
 {
     mEntity->AddAnimationAction("Move");
@@ -221,11 +259,103 @@ TEST_F(AnimatedEntityTest, AnEntityPlacedWithOnlyAMeshMakesItsOwnResource)
     EXPECT_FLOAT_EQ(entity->GetAnimationLodDistance(), 200.0f);
 }
 
-TEST_F(AnimatedEntityTest, ASoundNameNobodyHasPlaysNothing)
+TEST_F(AnimatedEntityTest, SoundsAreFoundInTheResourceThenInTheDatabaseAndOtherwiseNotPlayed)
 {
-    mServices.mTranscript.Clear();
-    mEntity->PlaySoundScript("NoSuchSound", 1);
-    EXPECT_TRUE(mServices.mTranscript.LinesStartingWith("GameSoundPlayer.CreateInstance").empty());
+    auto addSound = [&](const char* name)
+    {
+        auto* sound = new SoundResource();
+        (void)sound->SetName(String(name));
+        mDatabase->AddObject(sound);
+    };
+    addSound("Step");
+    addSound("Shout");
+    ASSERT_TRUE(mResource->SetAttributeText("General.Sounds", String("Step\n")));
+    struct Case
+    {
+        const char* mName;
+        const char* mPlayed; // the transcript's line, or null for none
+    } cases[] = {{"step", "GameSoundPlayer.CreateInstance Bob Step group 6 attached"},
+                 {"Shout", "GameSoundPlayer.CreateInstance Bob Shout group 6 attached"},
+                 {"NoSuchSound", nullptr}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mServices.mTranscript.Clear();
+        // The script method goes through the virtual operation.
+        mEntity->PlaySoundScript(c.mName, 1);
+        const std::vector<std::string> played = mServices.mTranscript.LinesStartingWith("GameSoundPlayer.Create");
+        if (c.mPlayed == nullptr)
+        {
+            EXPECT_TRUE(played.empty());
+        }
+        else
+        {
+            EXPECT_EQ(played, std::vector<std::string>{c.mPlayed});
+        }
+    }
+}
+
+TEST_F(AnimatedEntityTest, HitsAreTestedAgainstTheHitPartsInOrderOrNotAtAll)
+{
+    auto addBox = [&](const char* name, float half)
+    {
+        auto* box = new CollisionResourceBox();
+        (void)box->SetName(String(name));
+        box->SetLocalBounds(Box(Vector3(-half, -half, -half), Vector3(half, half, half)));
+        mDatabase->AddObject(box);
+    };
+    addBox("HeadBox", 0.2f);
+    addBox("BodyBox", 0.3f);
+    ASSERT_TRUE(mResource->SetAttributeText(
+        "General.HitModel", String("4|HeadBox|1 0 0 0 1 0 0 0 1 0 0 1.7\n2|BodyBox|1 0 0 0 1 0 0 0 1 0 0 1\n")));
+    AnimatedEntity* entity = MakeAnimated("Target");
+    ASSERT_EQ(entity->GetHitParts().GetCount(), 2);
+    entity->SetPlacement(Vector3(10.0f, 0.0f, 0.0f), Quaternion::Identity);
+    entity->SetHitTestMode(AnimatedEntity::kHitTestParts);
+
+    struct Case
+    {
+        const char* mName;
+        int mKind;
+        Vector3 mStart;
+        Vector3 mEnd;
+        float mRadius;
+        bool mHit;
+        int mZone;
+        int mPart;
+        float mDistance;
+    } cases[] = {
+        {"a shot at the head", EntityHitQuery::kSegment, {10, -5, 1.7f}, {10, 5, 1.7f}, 0, true, 4, 0, 4.8f},
+        {"a shot at the body", EntityHitQuery::kSegment, {10, 5, 1}, {10, -5, 1}, 0, true, 2, 1, 4.7f},
+        {"a shot overhead", EntityHitQuery::kSegment, {10, -5, 3}, {10, 5, 3}, 0, false, -1, -1, 0},
+        {"a blast by the body", EntityHitQuery::kSphere, {10, 0.5f, 1}, {}, 0.3f, true, 2, 1, -1},
+        {"a blast far away", EntityHitQuery::kSphere, {10, 3, 1}, {}, 0.3f, false, -1, -1, 0},
+        {"another kind of query", 3, {10, -5, 1}, {10, 5, 1}, 0, false, -1, -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        EntityHitQuery query;
+        query.mKind = c.mKind;
+        query.mStart = c.mStart;
+        query.mEnd = c.mEnd;
+        query.mRadius = c.mRadius;
+        EXPECT_EQ(entity->IntersectRay(query), c.mHit);
+        EXPECT_EQ(query.mHit, c.mHit);
+        EXPECT_EQ(query.mZone, c.mZone);
+        EXPECT_EQ(query.mPart, c.mPart);
+        if (c.mDistance >= 0.0f)
+        {
+            EXPECT_NEAR(query.mDistance, c.mDistance, 1e-4f);
+        }
+    }
+
+    // Another mode takes no hits; without a binding, the mesh mode none either.
+    entity->SetHitTestMode(5);
+    EntityHitQuery query;
+    query.mStart = Vector3(10, -5, 1);
+    query.mEnd = Vector3(10, 5, 1);
+    EXPECT_FALSE(entity->IntersectRay(query));
 }
 
 } // namespace

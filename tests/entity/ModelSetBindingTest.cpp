@@ -1,8 +1,10 @@
 #include "entity/ModelSetBinding.h"
 
+#include "anim/statemachine/AnimationMessages.h"
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "base/system/ConsoleSystem.h"
+#include "core/object/MsgBase.h"
 #include "tests/entity/AnimatedTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 
@@ -11,6 +13,8 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -381,6 +385,64 @@ TEST_F(ModelSetBindingTest, AnimationMotionMeasuresTheCentreBoneOverTheWholeAnim
     bool changed = false;
     ASSERT_TRUE(mBinding->ActivateModelSetByName(String("Tall"), true, kept, changed));
     EXPECT_FALSE(mBinding->GetAnimationMotion(String("ramp"), length, displacement, String(), -1.0f));
+}
+
+// An owner that notes what its handler part asks of it.
+class NotingOwner : public AnimationMsgHandler
+{
+public:
+    ~NotingOwner() override { SetBinding(nullptr); }
+    bool TestCondition(CoreObject*, const String& name, int id) override
+    {
+        mAsked.push_back(std::string(name.GetText()) + " " + std::to_string(id));
+        return true;
+    }
+    int OnAnimationEvent(CoreObject*, const String& text) override
+    {
+        mAsked.push_back(std::string("event ") + text.GetText());
+        return 0;
+    }
+    void OnSound(Resource*) override { mAsked.push_back("sound"); }
+
+    std::vector<std::string> mAsked;
+};
+
+TEST_F(ModelSetBindingTest, TheHandlerPartAsksItsOwnerByTheGamesIdsAndOnlyWithABinding)
+{
+    NotingOwner owner;
+    MsgDoExpression question(nullptr, nullptr);
+    question.mQuestionName = "Move";
+    question.mNameIndex = 0;
+    owner.DoExpression(question);
+    MsgEvent event(nullptr, nullptr);
+    event.mText = "Reload Start";
+    owner.HandleEvent(event);
+    EXPECT_TRUE(owner.mAsked.empty()) << "nothing reaches an owner without a binding";
+
+    owner.SetBinding(std::make_unique<ModelSetBinding>(&owner));
+    owner.GetBinding()->SetResource(mResource.Get());
+    struct Case
+    {
+        const char* mName;
+        int mIndex;
+        const char* mAsked; // null: answered true without asking
+    } cases[] = {{"Move", 0, "Move 8"}, {"Wave", 1, "Wave -1"}, {"Move", 7, "Move -1"}, {"", 0, nullptr}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        owner.mAsked.clear();
+        question.mQuestionName = c.mName;
+        question.mNameIndex = c.mIndex;
+        question.mAnswer = false;
+        owner.DoExpression(question);
+        EXPECT_TRUE(question.mAnswer);
+        EXPECT_EQ(owner.mAsked, c.mAsked != nullptr ? std::vector<std::string>{c.mAsked} : std::vector<std::string>{});
+    }
+    owner.mAsked.clear();
+    owner.HandleEvent(event);
+    MsgStartSound silent(nullptr, nullptr);
+    owner.StartSound(silent);
+    EXPECT_EQ(owner.mAsked, std::vector<std::string>{"event Reload Start"});
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tools/animpack/BoneChainFigure.h"
 
+#include "tools/animpack/GltfDocument.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,8 @@
 
 namespace
 {
+
+using namespace gltfdoc;
 
 constexpr int kBones = kBoneChainBones;
 const char* const* const kBoneNames = kBoneChainNames;
@@ -26,125 +30,6 @@ constexpr float kSnoutLength = 0.12f;
 // each metre of height.
 constexpr float kClothUPerSide = 0.5f;
 constexpr float kClothVPerMetre = 2.0f;
-
-// The buffer and the accessors into it.
-class Buffer
-{
-public:
-    // Appends the bytes aligned to 4 and returns the offset.
-    size_t Add(const void* data, size_t size)
-    {
-        while (mBytes.size() % 4 != 0)
-        {
-            mBytes.push_back(0);
-        }
-        size_t at = mBytes.size();
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        mBytes.insert(mBytes.end(), p, p + size);
-        return at;
-    }
-    const std::vector<uint8_t>& Bytes() const { return mBytes; }
-
-private:
-    std::vector<uint8_t> mBytes;
-};
-
-struct Document
-{
-    Buffer mBuffer;
-    std::vector<std::string> mViews;
-    std::vector<std::string> mAccessors;
-
-    // A buffer view and an accessor over it; min and max are given for the accessors glTF requires them of.
-    int Accessor(const void* data, size_t size, int componentType, const char* type, size_t count,
-                 const std::string& bounds = std::string(), int target = 0)
-    {
-        size_t offset = mBuffer.Add(data, size);
-        std::string view =
-            "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) + ",\"byteLength\":" + std::to_string(size);
-        if (target != 0)
-        {
-            view += ",\"target\":" + std::to_string(target);
-        }
-        mViews.push_back(view + "}");
-        std::string accessor = "{\"bufferView\":" + std::to_string(mViews.size() - 1) +
-                               ",\"componentType\":" + std::to_string(componentType) +
-                               ",\"count\":" + std::to_string(count) + ",\"type\":\"" + type + "\"" + bounds + "}";
-        mAccessors.push_back(accessor);
-        return static_cast<int>(mAccessors.size() - 1);
-    }
-};
-
-constexpr int kFloat = 5126;
-constexpr int kUnsignedShort = 5123;
-constexpr int kUnsignedByte = 5121;
-constexpr int kArrayBuffer = 34962;
-constexpr int kElementArrayBuffer = 34963;
-
-std::string Number(float v)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(v));
-    return text;
-}
-
-// Numbers separated by commas. Each goes in by itself: prefixing the number's temporary with its comma makes gcc 12
-// warn of an overlapping copy at -O3.
-void AppendNumbers(std::string& out, const std::vector<float>& values)
-{
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        if (i != 0)
-        {
-            out += ',';
-        }
-        out += Number(values[i]);
-    }
-}
-
-std::string Bounds(const std::vector<float>& lo, const std::vector<float>& hi)
-{
-    std::string out = ",\"min\":[";
-    AppendNumbers(out, lo);
-    out += "],\"max\":[";
-    AppendNumbers(out, hi);
-    return out + "]";
-}
-
-std::string Base64(const std::vector<uint8_t>& bytes)
-{
-    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3)
-    {
-        uint32_t v = uint32_t(bytes[i]) << 16;
-        v |= i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0;
-        v |= i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0;
-        out += kDigits[(v >> 18) & 63];
-        out += kDigits[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
-    }
-    return out;
-}
-
-// A quaternion (x, y, z, w) turning by angle about a unit axis.
-void AxisAngle(float ax, float ay, float az, float angle, float* q)
-{
-    float s = std::sin(angle * 0.5f);
-    q[0] = ax * s;
-    q[1] = ay * s;
-    q[2] = az * s;
-    q[3] = std::cos(angle * 0.5f);
-}
-
-void Multiply(const float* a, const float* b, float* out)
-{
-    float r[4] = {
-        a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-        a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
-    std::memcpy(out, r, sizeof(r));
-}
 
 struct Channel
 {
