@@ -2,6 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
+#include "entity/ControlState.h"
 #include "tests/entity/ActorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -276,4 +277,29 @@ TEST_F(ActorWeapons, DeathStopsEveryFireMode)
     mActor->ApplyDamage(true, 1);
     EXPECT_FALSE(rifle->Mode(0)->mFiring);
     EXPECT_FALSE(rifle->Mode(0)->mReloading);
+}
+
+TEST_F(ActorWeapons, EachFrameTheLivingActorTakesTheWeaponItsControllerWants)
+{
+    for (const char* name : {"Rifle", "Pistol", "Shotgun"})
+    {
+        ASSERT_TRUE(mActor->AddWeapon(String(name), 0, 0));
+    }
+    actor_test::ActorTestController* controller = PutTestController(*mActor);
+    ASSERT_NE(controller, nullptr);
+    ControlState& control = controller->GetControlState();
+    control.mWeaponIndex = 2;
+    mActor->Update(0.1f);
+    EXPECT_EQ(mActor->GetCurrentWeaponIndex(), 2);
+    mActor->DropWeapon(0);
+    control.mWeaponIndex = 7;
+    mActor->Update(0.1f);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Pistol", "Shotgun"}));
+    EXPECT_EQ(mActor->GetCurrentWeaponIndex(), 1);
+    // A dead actor reads no controller.
+    mActor->ApplyDamage(true, 1);
+    control.mWeaponIndex = 0;
+    mActor->Update(0.1f);
+    EXPECT_EQ(mActor->GetCurrentWeaponIndex(), 1);
+    control.Reset();
 }
