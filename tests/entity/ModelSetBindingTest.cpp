@@ -5,6 +5,7 @@
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/MsgBase.h"
+#include "entity/DrawableEntity.h"
 #include "tests/entity/AnimatedTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 
@@ -168,6 +169,25 @@ TEST_F(ModelSetBindingTest, AMissingModelSetStopsTheProgramWithAFailureAndTheSet
         },
         testing::ExitedWithCode(1),
         testing::HasSubstr("AnimationManager not found for ModelSet 'Crawl' - the ModelSet probably doesn't exist !"));
+}
+
+TEST_F(ModelSetBindingTest, TheEntityQueuesItsModelInItsPoseAndTheHandlerPartIsTheWholeEntity)
+{
+    Frame();
+    mEntity->SetPlacement(Vector3(5.0f, 0.0f, 0.0f), Quaternion::Identity);
+    mBinding->AddExtraModelSet(String("Tall"));
+    Array<DrawRecord> records;
+    DrawableEntity drawable(mEntity, DrawableRenderState::GetDefault());
+    mEntity->AddToRenderQueue(nullptr, records, drawable);
+    // The primary mesh only: the extra sets are streamed with it, not drawn.
+    ASSERT_EQ(records.GetCount(), 1);
+    EXPECT_EQ(records[0].mResource, mMesh.Get());
+    EXPECT_EQ(SkinnedMeshResource::GetBoneMatrices(records[0]), mBinding->GetMainPose().GetMatrices());
+    EXPECT_EQ(SkinnedMeshResource::GetRecordSkeleton(records[0]), mSkeleton.Get());
+    EXPECT_FLOAT_EQ(records[0].mWorldMatrix.GetTranslation().x, 5.0f);
+
+    EXPECT_EQ(mBinding->GetOwnerObject(), static_cast<CoreObject*>(mEntity));
+    EXPECT_EQ(RttiCast<AnimatedEntity>(static_cast<AnimationMsgHandler*>(mEntity)), mEntity);
 }
 
 TEST_F(ModelSetBindingTest, SetsAreFoundByExactNameAndExtraSetsAreNotRepeated)

@@ -26,18 +26,6 @@ constexpr float kStride = 0.8f;
 constexpr float kPi = 3.14159265f;
 // The figure's one morph target pushes the front of the head box forward.
 constexpr float kSnoutLength = 0.12f;
-// The cloth's texture coordinates: u once round each box (a half on each pair of faces about its corners), v twice up
-// each metre of height.
-constexpr float kClothUPerSide = 0.5f;
-constexpr float kClothVPerMetre = 2.0f;
-
-struct Channel
-{
-    int mNode;
-    const char* mPath;
-    int mInput;
-    int mOutput;
-};
 
 // Keys at 24 per second over the seconds; per key, the rotation of each bone (and the hips' translation).
 using Motion = BoneChainMotion;
@@ -106,25 +94,15 @@ std::string AddAnimation(Document& doc, const Motion& m)
     float duration = m.mTimes.back();
     int input = doc.Accessor(m.mTimes.data(), m.mTimes.size() * 4, kFloat, "SCALAR", m.mTimes.size(),
                              Bounds({0.0f}, {duration}));
-    std::vector<Channel> channels;
+    std::vector<AnimationChannel> channels;
     for (int b = 0; b < kBones; ++b)
     {
         int output = doc.Accessor(m.mRotations[b].data(), m.mRotations[b].size() * 4, kFloat, "VEC4", m.mTimes.size());
-        channels.push_back(Channel{b, "rotation", input, output});
+        channels.push_back(AnimationChannel{b, "rotation", input, output});
     }
     int hips = doc.Accessor(m.mHips.data(), m.mHips.size() * 4, kFloat, "VEC3", m.mTimes.size());
-    channels.push_back(Channel{0, "translation", input, hips});
-    std::string samplers;
-    std::string list;
-    for (size_t i = 0; i < channels.size(); ++i)
-    {
-        samplers += std::string(i ? "," : "") + "{\"input\":" + std::to_string(channels[i].mInput) +
-                    ",\"output\":" + std::to_string(channels[i].mOutput) + ",\"interpolation\":\"LINEAR\"}";
-        list += std::string(i ? "," : "") + "{\"sampler\":" + std::to_string(i) +
-                ",\"target\":{\"node\":" + std::to_string(channels[i].mNode) + ",\"path\":\"" + channels[i].mPath +
-                "\"}}";
-    }
-    return std::string("{\"name\":\"") + m.mName + "\",\"samplers\":[" + samplers + "],\"channels\":[" + list + "]}";
+    channels.push_back(AnimationChannel{0, "translation", input, hips});
+    return AnimationJson(m.mName, channels);
 }
 
 } // namespace
@@ -142,45 +120,19 @@ std::vector<BoneChainMotion> BoneChainMotions()
 std::string MakeBoneChainFigure()
 {
     Document doc;
-    // The boxes: 8 corners per bone, in the figure's rest pose (the bones stand on +Y).
-    std::vector<float> positions;
-    std::vector<float> uvs;
-    std::vector<uint8_t> joints;
-    std::vector<float> weights;
-    std::vector<uint16_t> indices;
-    // Wound counter-clockwise seen from outside, as glTF's front faces are, so that their normals point out.
-    static const int kFaces[12][3] = {{0, 1, 2}, {1, 3, 2}, {4, 6, 5}, {5, 6, 7}, {0, 4, 1}, {1, 4, 5},
-                                      {2, 3, 6}, {3, 7, 6}, {0, 2, 4}, {2, 6, 4}, {1, 5, 3}, {3, 5, 7}};
+    // The boxes, one per bone, in the figure's rest pose (the bones stand on +Y).
+    SkinnedBoxes boxes;
     float base = 0.0f;
-    float lo[3] = {1e9f, 1e9f, 1e9f};
-    float hi[3] = {-1e9f, -1e9f, -1e9f};
     for (int b = 0; b < kBones; ++b)
     {
         base += kBoneOffsets[b];
-        uint16_t first = static_cast<uint16_t>(positions.size() / 3);
-        for (int c = 0; c < 8; ++c)
-        {
-            float p[3] = {(c & 1) ? kHalfWidth : -kHalfWidth, base + ((c & 4) ? kBoneLengths[b] : 0.0f),
-                          (c & 2) ? kHalfWidth : -kHalfWidth};
-            for (int a = 0; a < 3; ++a)
-            {
-                positions.push_back(p[a]);
-                lo[a] = std::fmin(lo[a], p[a]);
-                hi[a] = std::fmax(hi[a], p[a]);
-            }
-            const float sides = float((c & 1) != 0) + float((c & 2) != 0);
-            uvs.insert(uvs.end(), {kClothUPerSide * sides, kClothVPerMetre * p[1]});
-            joints.insert(joints.end(), {static_cast<uint8_t>(b), 0, 0, 0});
-            weights.insert(weights.end(), {1.0f, 0.0f, 0.0f, 0.0f});
-        }
-        for (const auto& face : kFaces)
-        {
-            for (int corner : face)
-            {
-                indices.push_back(static_cast<uint16_t>(first + corner));
-            }
-        }
+        const float minimum[3] = {-kHalfWidth, base, -kHalfWidth};
+        const float maximum[3] = {kHalfWidth, base + kBoneLengths[b], kHalfWidth};
+        boxes.Add(minimum, maximum, b);
     }
+    const std::vector<float>& positions = boxes.mPositions;
+    const float* lo = boxes.mLo;
+    const float* hi = boxes.mHi;
     size_t vertices = positions.size() / 3;
     std::vector<float> snout(positions.size(), 0.0f);
     for (int c = 0; c < 8; ++c)
@@ -194,11 +146,13 @@ std::string MakeBoneChainFigure()
                                    Bounds({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, kSnoutLength}), kArrayBuffer);
     int position = doc.Accessor(positions.data(), positions.size() * 4, kFloat, "VEC3", vertices,
                                 Bounds({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}), kArrayBuffer);
-    int uv = doc.Accessor(uvs.data(), uvs.size() * 4, kFloat, "VEC2", vertices, "", kArrayBuffer);
-    int joint = doc.Accessor(joints.data(), joints.size(), kUnsignedByte, "VEC4", vertices, "", kArrayBuffer);
-    int weight = doc.Accessor(weights.data(), weights.size() * 4, kFloat, "VEC4", vertices, "", kArrayBuffer);
-    int index = doc.Accessor(indices.data(), indices.size() * 2, kUnsignedShort, "SCALAR", indices.size(), "",
-                             kElementArrayBuffer);
+    int uv = doc.Accessor(boxes.mUvs.data(), boxes.mUvs.size() * 4, kFloat, "VEC2", vertices, "", kArrayBuffer);
+    int joint =
+        doc.Accessor(boxes.mJoints.data(), boxes.mJoints.size(), kUnsignedByte, "VEC4", vertices, "", kArrayBuffer);
+    int weight =
+        doc.Accessor(boxes.mWeights.data(), boxes.mWeights.size() * 4, kFloat, "VEC4", vertices, "", kArrayBuffer);
+    int index = doc.Accessor(boxes.mIndices.data(), boxes.mIndices.size() * 2, kUnsignedShort, "SCALAR",
+                             boxes.mIndices.size(), "", kElementArrayBuffer);
     // Inverse bind matrices (column-major): the bones carry no rotation at rest, so each undoes its height.
     std::vector<float> inverseBind;
     float height = 0.0f;
@@ -227,16 +181,8 @@ std::string MakeBoneChainFigure()
     }
     nodes += ",{\"name\":\"Figure\",\"mesh\":0,\"skin\":0}";
 
-    std::string views;
-    for (size_t i = 0; i < doc.mViews.size(); ++i)
-    {
-        views += (i ? "," : "") + doc.mViews[i];
-    }
-    std::string accessors;
-    for (size_t i = 0; i < doc.mAccessors.size(); ++i)
-    {
-        accessors += (i ? "," : "") + doc.mAccessors[i];
-    }
+    const std::string views = JoinJson(doc.mViews);
+    const std::string accessors = JoinJson(doc.mAccessors);
     std::string jointList = "0,1,2,3,4";
     return "{\"asset\":{\"version\":\"2.0\",\"generator\":\"make_bone_chain\"},\"scene\":0,\"scenes\":[{\"nodes\":[0," +
            std::to_string(kBones) + "]}],\"nodes\":[" + nodes + "],\"skins\":[{\"joints\":[" + jointList +

@@ -65,6 +65,37 @@ constexpr int kUnsignedByte = 5121;
 constexpr int kArrayBuffer = 34962;
 constexpr int kElementArrayBuffer = 34963;
 
+// One channel of an animation: the node, the path ("rotation", "translation"), and the accessors of its key times
+// and values.
+struct AnimationChannel
+{
+    int mNode;
+    const char* mPath;
+    int mInput;
+    int mOutput;
+};
+
+// The boxes of a figure's body, each skinned wholly to one bone: 8 corners and 12 triangles (wound as glTF's front
+// faces are), the cloth's texture coordinates wrapped round the box (u half a turn per pair of sides, v twice up each
+// metre of height), and the bounds of every corner.
+struct SkinnedBoxes
+{
+    // Corner c takes the maximum's x when bit 0 is set, its z for bit 1 and its y for bit 2.
+    void Add(const float minimum[3], const float maximum[3], int bone);
+
+    std::vector<float> mPositions;
+    std::vector<float> mUvs;
+    std::vector<uint8_t> mJoints;
+    std::vector<float> mWeights;
+    std::vector<uint16_t> mIndices;
+    float mLo[3] = {1e9f, 1e9f, 1e9f};
+    float mHi[3] = {-1e9f, -1e9f, -1e9f};
+};
+
+// An animation's entry: its linear samplers and its channels, one each.
+std::string AnimationJson(const std::string& name, const std::vector<AnimationChannel>& channels);
+// The items separated by commas.
+std::string JoinJson(const std::vector<std::string>& items);
 // Nine significant digits: the float reads back exactly.
 std::string Number(float v);
 // Numbers separated by commas.

@@ -21,8 +21,6 @@ constexpr float kHipHeight = 0.95f;
 // How far the walk and the run carry the soldier in a second.
 constexpr float kWalkSpeed = 1.4f;
 constexpr float kRunSpeed = 4.0f;
-constexpr float kClothUPerSide = 0.5f;
-constexpr float kClothVPerMetre = 2.0f;
 
 // One bone: its parent (-1 for the root), its offset from the parent at rest (no bone turns at rest), and the box of
 // its body about its joint (none for the bones that only mark a place).
@@ -287,14 +285,6 @@ std::vector<Motion> Motions()
     };
 }
 
-struct Channel
-{
-    int mNode;
-    const char* mPath;
-    int mInput;
-    int mOutput;
-};
-
 std::string AddAnimation(Document& doc, const Motion& motion)
 {
     std::vector<float> times;
@@ -317,28 +307,17 @@ std::string AddAnimation(Document& doc, const Motion& motion)
     }
     const int input =
         doc.Accessor(times.data(), times.size() * 4, kFloat, "SCALAR", times.size(), Bounds({0.0f}, {times.back()}));
-    std::vector<Channel> channels;
+    std::vector<AnimationChannel> channels;
     for (int b = 0; b < kBones; ++b)
     {
         const int output = doc.Accessor(rotations[b].data(), rotations[b].size() * 4, kFloat, "VEC4", times.size());
-        channels.push_back(Channel{b, "rotation", input, output});
+        channels.push_back(AnimationChannel{b, "rotation", input, output});
     }
-    channels.push_back(Channel{kRoot, "translation", input,
-                               doc.Accessor(roots.data(), roots.size() * 4, kFloat, "VEC3", times.size())});
-    channels.push_back(Channel{kPelvis, "translation", input,
-                               doc.Accessor(pelvis.data(), pelvis.size() * 4, kFloat, "VEC3", times.size())});
-    std::string samplers;
-    std::string list;
-    for (size_t i = 0; i < channels.size(); ++i)
-    {
-        samplers += std::string(i ? "," : "") + "{\"input\":" + std::to_string(channels[i].mInput) +
-                    ",\"output\":" + std::to_string(channels[i].mOutput) + ",\"interpolation\":\"LINEAR\"}";
-        list += std::string(i ? "," : "") + "{\"sampler\":" + std::to_string(i) +
-                ",\"target\":{\"node\":" + std::to_string(channels[i].mNode) + ",\"path\":\"" + channels[i].mPath +
-                "\"}}";
-    }
-    return std::string("{\"name\":\"") + motion.mName + "\",\"samplers\":[" + samplers + "],\"channels\":[" + list +
-           "]}";
+    channels.push_back(AnimationChannel{kRoot, "translation", input,
+                                        doc.Accessor(roots.data(), roots.size() * 4, kFloat, "VEC3", times.size())});
+    channels.push_back(AnimationChannel{kPelvis, "translation", input,
+                                        doc.Accessor(pelvis.data(), pelvis.size() * 4, kFloat, "VEC3", times.size())});
+    return AnimationJson(motion.mName, channels);
 }
 
 } // namespace
@@ -413,56 +392,34 @@ std::string MakeSoldierFigure()
             rest[b * 3 + size_t(a)] = parent + bones[b].mOffset[a];
         }
     }
-    std::vector<float> positions;
-    std::vector<float> uvs;
-    std::vector<uint8_t> joints;
-    std::vector<float> weights;
-    std::vector<uint16_t> indices;
-    // Wound counter-clockwise seen from outside, as glTF's front faces are.
-    static const int kFaces[12][3] = {{0, 1, 2}, {1, 3, 2}, {4, 6, 5}, {5, 6, 7}, {0, 4, 1}, {1, 4, 5},
-                                      {2, 3, 6}, {3, 7, 6}, {0, 2, 4}, {2, 6, 4}, {1, 5, 3}, {3, 5, 7}};
-    float lo[3] = {1e9f, 1e9f, 1e9f};
-    float hi[3] = {-1e9f, -1e9f, -1e9f};
+    SkinnedBoxes boxes;
     for (size_t b = 0; b < bones.size(); ++b)
     {
-        if (!bones[b].mHasBox)
+        if (bones[b].mHasBox)
         {
-            continue;
-        }
-        const uint16_t first = static_cast<uint16_t>(positions.size() / 3);
-        for (int c = 0; c < 8; ++c)
-        {
-            // Corner bits: 1 x, 2 z, 4 y, as the faces above expect.
-            const float p[3] = {rest[b * 3] + ((c & 1) ? bones[b].mMax[0] : bones[b].mMin[0]),
-                                rest[b * 3 + 1] + ((c & 4) ? bones[b].mMax[1] : bones[b].mMin[1]),
-                                rest[b * 3 + 2] + ((c & 2) ? bones[b].mMax[2] : bones[b].mMin[2])};
+            float minimum[3];
+            float maximum[3];
             for (int a = 0; a < 3; ++a)
             {
-                positions.push_back(p[a]);
-                lo[a] = std::fmin(lo[a], p[a]);
-                hi[a] = std::fmax(hi[a], p[a]);
+                minimum[a] = rest[b * 3 + size_t(a)] + bones[b].mMin[a];
+                maximum[a] = rest[b * 3 + size_t(a)] + bones[b].mMax[a];
             }
-            const float sides = float((c & 1) != 0) + float((c & 2) != 0);
-            uvs.insert(uvs.end(), {kClothUPerSide * sides, kClothVPerMetre * p[1]});
-            joints.insert(joints.end(), {static_cast<uint8_t>(b), 0, 0, 0});
-            weights.insert(weights.end(), {1.0f, 0.0f, 0.0f, 0.0f});
-        }
-        for (const auto& face : kFaces)
-        {
-            for (int corner : face)
-            {
-                indices.push_back(static_cast<uint16_t>(first + corner));
-            }
+            boxes.Add(minimum, maximum, static_cast<int>(b));
         }
     }
+    const std::vector<float>& positions = boxes.mPositions;
+    const float* lo = boxes.mLo;
+    const float* hi = boxes.mHi;
     const size_t vertices = positions.size() / 3;
     const int position = doc.Accessor(positions.data(), positions.size() * 4, kFloat, "VEC3", vertices,
                                       Bounds({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}), kArrayBuffer);
-    const int uv = doc.Accessor(uvs.data(), uvs.size() * 4, kFloat, "VEC2", vertices, "", kArrayBuffer);
-    const int joint = doc.Accessor(joints.data(), joints.size(), kUnsignedByte, "VEC4", vertices, "", kArrayBuffer);
-    const int weight = doc.Accessor(weights.data(), weights.size() * 4, kFloat, "VEC4", vertices, "", kArrayBuffer);
-    const int index = doc.Accessor(indices.data(), indices.size() * 2, kUnsignedShort, "SCALAR", indices.size(), "",
-                                   kElementArrayBuffer);
+    const int uv = doc.Accessor(boxes.mUvs.data(), boxes.mUvs.size() * 4, kFloat, "VEC2", vertices, "", kArrayBuffer);
+    const int joint =
+        doc.Accessor(boxes.mJoints.data(), boxes.mJoints.size(), kUnsignedByte, "VEC4", vertices, "", kArrayBuffer);
+    const int weight =
+        doc.Accessor(boxes.mWeights.data(), boxes.mWeights.size() * 4, kFloat, "VEC4", vertices, "", kArrayBuffer);
+    const int index = doc.Accessor(boxes.mIndices.data(), boxes.mIndices.size() * 2, kUnsignedShort, "SCALAR",
+                                   boxes.mIndices.size(), "", kElementArrayBuffer);
     // Inverse bind matrices (column-major): no bone turns at rest, so each undoes its place.
     std::vector<float> inverseBind;
     for (size_t b = 0; b < bones.size(); ++b)
@@ -502,16 +459,8 @@ std::string MakeSoldierFigure()
     }
     nodes += ",{\"name\":\"Soldier\",\"mesh\":0,\"skin\":0}";
 
-    std::string views;
-    for (size_t i = 0; i < doc.mViews.size(); ++i)
-    {
-        views += (i ? "," : "") + doc.mViews[i];
-    }
-    std::string accessors;
-    for (size_t i = 0; i < doc.mAccessors.size(); ++i)
-    {
-        accessors += (i ? "," : "") + doc.mAccessors[i];
-    }
+    const std::string views = JoinJson(doc.mViews);
+    const std::string accessors = JoinJson(doc.mAccessors);
     return "{\"asset\":{\"version\":\"2.0\",\"generator\":\"make_soldier\"},\"scene\":0,\"scenes\":[{\"nodes\":[0," +
            std::to_string(bones.size()) + "]}],\"nodes\":[" + nodes + "],\"skins\":[{\"joints\":[" + jointList +
            "],\"skeleton\":0,\"inverseBindMatrices\":" + std::to_string(bind) +
