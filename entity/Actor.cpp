@@ -142,13 +142,6 @@ bool IsExactlyIdentity(const Quaternion& q)
     return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f;
 }
 
-// The level's database while it may be changed: absent or being torn down, nothing is taken out of it.
-ObjectDatabase* ChangeableDatabase()
-{
-    ObjectDatabase* database = gGlobalContext.mDatabase;
-    return database != nullptr && !database->IsClearing() ? database : nullptr;
-}
-
 // The object of the class named so with that name in the level's database; null when the class is not registered.
 CoreObject* FindInLevel(const char* className, const String& name)
 {
@@ -182,6 +175,12 @@ float GameTime()
 
 } // namespace
 
+ObjectDatabase* Actor::ChangeableLevelDatabase()
+{
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    return database != nullptr && !database->IsClearing() ? database : nullptr;
+}
+
 void ActorEyeInfo::SetHalfAngle(float radians)
 {
     mHalfAngleCos = std::cos(radians);
@@ -199,7 +198,7 @@ void Actor::OnRemovedFromDatabase(ObjectDatabase* database)
 {
     AnimatedEntity::OnRemovedFromDatabase(database);
     mControllers.PopAll();
-    if (ObjectDatabase* level = ChangeableDatabase())
+    if (ObjectDatabase* level = ChangeableLevelDatabase())
     {
         mDroppedWeapons.Clear(false);
         for (Counted<WeaponInstanceService>& weapon : mWeapons)

@@ -314,6 +314,9 @@ protected:
     void GatherRootTranslation(const Vector3& translation);
     // The entry of the weapon in the list, or -1.
     int IndexOfWeapon(const WeaponInstanceService* weapon) const;
+    // The level's database while it may be changed; null when there is none or it is being torn down, when nothing
+    // is to be taken out of it.
+    static ObjectDatabase* ChangeableLevelDatabase();
     // Sends the message to the statistics when the actor has them.
     void TellStatistics(MsgBase& message);
 

@@ -19,12 +19,6 @@ namespace
 const char kWeaponClassName[] = "ActorWeaponInstance";
 const char kWeaponResourceClassName[] = "WeaponResource";
 
-ObjectDatabase* ChangeableDatabase()
-{
-    ObjectDatabase* database = gGlobalContext.mDatabase;
-    return database != nullptr && !database->IsClearing() ? database : nullptr;
-}
-
 // The weapon's name: its resource's.
 String WeaponName(WeaponInstanceService* weapon)
 {
@@ -193,7 +187,7 @@ void Actor::ProcessDroppedWeapons()
         {
             mWeapons.Clear(false);
         }
-        if (ObjectDatabase* database = ChangeableDatabase())
+        if (ObjectDatabase* database = ChangeableLevelDatabase())
         {
             database->RemoveObject(weapon.Get());
         }

@@ -418,3 +418,16 @@ TEST_F(ActorBasics, TheAimReachesTheAnimationOnlyWhereTheModelSetAsksForIt)
         EXPECT_FLOAT_EQ(binding->GetVariable(Actor::kAimPitchVariable), c.mPitch);
     }
 }
+
+TEST_F(ActorBasics, TheResetAllowsFiringAgainAndDropsTheEyeFrame)
+{
+    Actor* actor = MakeActor("Soldier");
+    actor_test::ActorTestController* controller = PutTestController(*actor);
+    ASSERT_NE(controller, nullptr);
+    actor->SetFiringAllowed(false);
+    actor->GetEyeInfo();
+    actor->StopAllSounds();
+    EXPECT_TRUE(actor->IsFiringAllowed());
+    EXPECT_FALSE(actor->IsEyeInfoValid());
+    EXPECT_EQ(controller->mControlResets, 1);
+}

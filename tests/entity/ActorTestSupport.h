@@ -114,7 +114,7 @@ public:
     Entity* mHolder = nullptr;
 };
 
-// A controller that counts the hits and deaths it is told of.
+// A controller that counts the hits and deaths it is told of and the resets of its control state.
 class ActorTestController : public ActorControllerImp
 {
     DROVMARK_DECLARE_CLASS(ActorTestController)
@@ -127,9 +127,12 @@ public:
         ActorControllerImp::OnOwnerDied();
     }
 
+    void ResetControlState() override { ++mControlResets; }
+
     int mHits = 0;
     float mLastAmount = 0.0f;
     int mDeaths = 0;
+    int mControlResets = 0;
 };
 
 } // namespace actor_test

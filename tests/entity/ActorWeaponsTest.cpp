@@ -1,11 +1,19 @@
 #include "entity/Actor.h"
 
+#include "anim/skeletal/Skeleton.h"
+#include "anim/statemachine/AnimationStateManager.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
+#include "entity/ControlState.h"
+#include "entity/EntityResource.h"
+#include "entity/ModelSet.h"
 #include "tests/entity/ActorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -276,4 +284,62 @@ TEST_F(ActorWeapons, DeathStopsEveryFireMode)
     mActor->ApplyDamage(true, 1);
     EXPECT_FALSE(rifle->Mode(0)->mFiring);
     EXPECT_FALSE(rifle->Mode(0)->mReloading);
+}
+
+TEST_F(ActorWeapons, EachFrameTheLivingActorTakesTheWeaponItsControllerWants)
+{
+    for (const char* name : {"Rifle", "Pistol", "Shotgun"})
+    {
+        ASSERT_TRUE(mActor->AddWeapon(String(name), 0, 0));
+    }
+    actor_test::ActorTestController* controller = PutTestController(*mActor);
+    ASSERT_NE(controller, nullptr);
+    ControlState& control = controller->GetControlState();
+    control.mWeaponIndex = 2;
+    mActor->Update(0.1f);
+    EXPECT_EQ(mActor->GetCurrentWeaponIndex(), 2);
+    mActor->DropWeapon(0);
+    control.mWeaponIndex = 7;
+    mActor->Update(0.1f);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Pistol", "Shotgun"}));
+    EXPECT_EQ(mActor->GetCurrentWeaponIndex(), 1);
+    // A dead actor reads no controller.
+    mActor->ApplyDamage(true, 1);
+    control.mWeaponIndex = 0;
+    mActor->Update(0.1f);
+    EXPECT_EQ(mActor->GetCurrentWeaponIndex(), 1);
+    control.Reset();
+}
+
+TEST_F(ActorWeapons, AWeaponsBodyRecordAddsItsAnimationSetsToTheResourceOnce)
+{
+    AddToDatabaseInitCallback callback(mDatabase);
+    Counted<EntityResource> resource(
+        RttiCast<EntityResource>(ClassRegistry::CreateObject(&EntityResource::StaticClassDescriptor, callback)));
+    ModelSet body;
+    body.mName = "Body";
+    resource->GetModelSets().Add(body);
+    mActor->SetResource(resource.Get());
+    Actor* other = MakeActor("Other");
+    other->SetResource(resource.Get());
+
+    actor_test::WeaponResource* launcher = MakeWeaponResource("Launcher", {FireModeSpec{5, 1, 4, false}});
+    launcher->mBodyRecord = std::make_unique<WeaponAnimationRecord>();
+    Counted<AnimationStateManager> plain = MakeCounted(new AnimationStateManager());
+    Counted<AnimationStateManager> rope = MakeCounted(new AnimationStateManager());
+    launcher->mBodyRecord->mManagers[0] = plain;
+    launcher->mBodyRecord->mManagers[2] = rope;
+    const bool flags[4] = {true, false, true, false};
+    std::copy(std::begin(flags), std::end(flags), launcher->mBodyRecord->mFlags);
+
+    ASSERT_TRUE(mActor->AddWeapon(String("Launcher"), 1, 0));
+    ASSERT_TRUE(other->AddWeapon(String("Launcher"), 1, 0));
+    const Array<ModelSet>& sets = resource->GetModelSets();
+    ASSERT_EQ(sets.GetCount(), 3);
+    EXPECT_EQ(sets[1].mName, String("Launcher"));
+    EXPECT_EQ(sets[1].mAnimationManager.Get(), plain.Get());
+    EXPECT_EQ(std::vector<bool>(sets[1].mFlags, sets[1].mFlags + 4), (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(sets[2].mName, String("Rope.Launcher"));
+    EXPECT_EQ(sets[2].mAnimationManager.Get(), rope.Get());
+    EXPECT_EQ(std::vector<bool>(sets[2].mFlags, sets[2].mFlags + 4), (std::vector<bool>{false, true, true, true}));
 }
