@@ -172,3 +172,20 @@ TEST_F(ParticleSystemInstanceTest, SpawningACyclicTreeBeforeItsInitialisationEnd
     // Give b's reference to a back, which the cut already did.
     a->SetResources(Array<ParticleSystemResource*>(), 1);
 }
+
+TEST_F(ParticleSystemInstanceTest, AnInstanceDestroyedWhileActiveLeavesTheManagersList)
+{
+    Counted<ParticleSystemResource> resource = MakeFountain(10.0f, 1.0f);
+    Counted<ParticleSystemInstance> kept(
+        ParticleSystemInstance::Spawn(resource.Get(), Matrix4x4::Identity, true, true, true, false));
+    {
+        // Not in the database: the last reference is the test's.
+        Counted<ParticleSystemInstance> dropped(
+            ParticleSystemInstance::Spawn(resource.Get(), Matrix4x4::Identity, true, true, true, false));
+        ASSERT_EQ(GetManager()->GetActive().GetCount(), 2);
+    }
+    ASSERT_EQ(GetManager()->GetActive().GetCount(), 1);
+    EXPECT_EQ(GetManager()->GetActive()[0], kept.Get());
+    GetManager()->Update(0.1f);
+    EXPECT_FLOAT_EQ(kept->GetState()->mTimes.mCurrent, 0.1f);
+}
