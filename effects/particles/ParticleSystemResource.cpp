@@ -156,14 +156,10 @@ void CollectPreOrder(ParticleSystemResource* resource, TreePath& path, Array<Par
     --path.mCount;
 }
 
-bool IsFiniteBelow(ParticleSystemResource* resource, TreePath& path, int& budget)
+// proven holds the resources already found finite: a subtree shared by many paths is walked once, so a tree that
+// fans out into its own repeats takes time in the number of its resources, not of its paths.
+bool IsFiniteBelow(ParticleSystemResource* resource, TreePath& path, Array<ParticleSystemResource*>& proven)
 {
-    // Shared subtrees are walked again for every path to them: a budget keeps a tree that fans out into its own
-    // repeats from taking exponential time. Running out answers "not finite", the safe side (a continuous system).
-    if (--budget < 0)
-    {
-        return false;
-    }
     bool finite = resource->IsSingleShot();
     if (finite && path.mCount < ParticleSystemResource::kMaxDepth)
     {
@@ -172,9 +168,10 @@ bool IsFiniteBelow(ParticleSystemResource* resource, TreePath& path, int& budget
         for (int i = children.GetCount() - 1; i >= 0 && finite; --i)
         {
             ParticleSystemResource* child = children[i];
-            if (child != nullptr && !path.Contains(child))
+            if (child != nullptr && !path.Contains(child) &&
+                std::find(proven.begin(), proven.end(), child) == proven.end())
             {
-                finite = IsFiniteBelow(child, path, budget);
+                finite = IsFiniteBelow(child, path, proven);
             }
         }
         --path.mCount;
@@ -184,10 +181,13 @@ bool IsFiniteBelow(ParticleSystemResource* resource, TreePath& path, int& budget
     {
         finite = emitters[i] == nullptr || emitters[i]->IsSingleShot();
     }
+    if (finite)
+    {
+        proven.Add(resource);
+    }
     return finite;
 }
 
-constexpr int kFiniteBudget = 4096;
 // The calls one RemoveCyclicChildren may make below the resource before it reports the tree as too large.
 constexpr int kCycleBudget = 4096;
 
@@ -602,8 +602,8 @@ bool ParticleSystemResource::IsFinite(ParticleSystemResource* resource)
         return false;
     }
     TreePath path;
-    int budget = kFiniteBudget;
-    return IsFiniteBelow(resource, path, budget);
+    Array<ParticleSystemResource*> proven;
+    return IsFiniteBelow(resource, path, proven);
 }
 
 void ParticleSystemResource::StartEmitting(ParticleSystemResource* resource, ParticleSystemState* state)

@@ -1,5 +1,6 @@
 #include "effects/particles/ParticleVisibilityInfo.h"
 
+#include "core/world/CameraManagerService.h"
 #include "render/material/Material.h"
 
 #include <algorithm>
@@ -41,5 +42,9 @@ void ParticleVisibilityInfo::Build(ParticleVisibilityInfo& info, Material* mater
 
 void ParticleVisibilityInfo::RefreshVolumes()
 {
-    mVolumes.Clear(false);
+    mVolumes.Clear(true);
+    if (CameraManagerService* cameras = CameraManagerService::Get())
+    {
+        cameras->GetCameraVolumes(mVolumes);
+    }
 }
