@@ -1,6 +1,7 @@
 #include "effects/EffectsLibrary.h"
 
 #include "collision/physics/PhysicsLibrary.h"
+#include "effects/game/GameEffectRegistration.h"
 #include "effects/particles/ParticleRegistration.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
@@ -17,4 +18,5 @@ void RegisterEffects()
     RegisterLighting();
     RegisterSound();
     RegisterParticleClasses();
+    RegisterGameEffectClasses();
 }

@@ -7,13 +7,16 @@
 #include "effects/particles/ParticleModifierPhysics.h"
 #include "effects/particles/ParticleModifierRotation2D.h"
 #include "effects/particles/ParticleModifierSize.h"
+#include "effects/particles/ParticleSystemInstance.h"
+#include "effects/particles/ParticleSystemManager.h"
 #include "effects/particles/ParticleSystemResource.h"
 
 namespace
 {
 
 ClassDescriptor* const kParticleClasses[] = {
-    &ParticleSystemResource::StaticClassDescriptor,   &ParticleEmitter::StaticClassDescriptor,
+    &ParticleSystemManager::StaticClassDescriptor,    &ParticleSystemResource::StaticClassDescriptor,
+    &ParticleSystemInstance::StaticClassDescriptor,   &ParticleEmitter::StaticClassDescriptor,
     &ParticleModifierColor::StaticClassDescriptor,    &ParticleModifierPhysics::StaticClassDescriptor,
     &ParticleModifierLighting::StaticClassDescriptor, &ParticleModifierRotation2D::StaticClassDescriptor,
     &ParticleModifierSize::StaticClassDescriptor,     nullptr,
