@@ -11,6 +11,7 @@
 #include "effects/particles/ParticleEmitterInstance.h"
 #include "effects/particles/ParticleModifier.h"
 #include "effects/particles/ParticleModifierLighting.h"
+#include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemState.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/MeshResource.h"
@@ -210,7 +211,21 @@ ParticleSystemResource::~ParticleSystemResource()
 
 CoreObject* ParticleSystemResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
 {
-    return BaseResource::CreateInstance(database, addToDatabase);
+    SendCreateCallback callback(database);
+    auto* instance = static_cast<ParticleSystemInstance*>(
+        ClassRegistry::CreateObject(&ParticleSystemInstance::StaticClassDescriptor, callback));
+    if (instance == nullptr)
+    {
+        return nullptr;
+    }
+    instance->SetResource(this);
+    if (addToDatabase && database != nullptr)
+    {
+        database->AddObject(instance);
+    }
+    MsgInit init(instance, database);
+    instance->SendMessage(init);
+    return instance;
 }
 
 void ParticleSystemResource::OnInit(MsgInit& message)

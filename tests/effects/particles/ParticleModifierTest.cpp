@@ -1,9 +1,14 @@
+#include "base/math/Random.h"
+#include "core/world/WorldNode.h"
 #include "effects/particles/LinearLUT_8.h"
+#include "effects/particles/ParticleBurstQueue.h"
+#include "effects/particles/ParticleModifierCollision.h"
 #include "effects/particles/ParticleModifierColor.h"
 #include "effects/particles/ParticleModifierLighting.h"
 #include "effects/particles/ParticleModifierPhysics.h"
 #include "effects/particles/ParticleModifierRotation2D.h"
 #include "effects/particles/ParticleModifierSize.h"
+#include "effects/particles/ParticleSystemInstance.h"
 #include "render/core/LightingRecord.h"
 #include "tests/effects/particles/ParticleTestSupport.h"
 
@@ -293,6 +298,105 @@ TEST_F(ParticleModifierTest, WithoutALightingManagerColoursStay)
     gGlobalContext.mDatabase = mDatabase;
     EXPECT_EQ(mState.GetColours()[0], Colour(200, 100, 50, 255));
     EXPECT_TRUE(lighting.mCellBoxes.IsEmpty());
+}
+
+} // namespace
+
+namespace
+{
+
+// A floor through (0, 0, 1) facing up: particles below it collide.
+class ParticleCollisionTest : public ParticleModifierTest
+{
+protected:
+    ParticleCollisionTest()
+    {
+        mFloor.SetTranslation(0.0f, 0.0f, 1.0f);
+        mCollision.mWorldNode = &mFloor;
+    }
+
+    WorldNode mFloor;
+    ParticleModifierCollision mCollision;
+};
+
+TEST_F(ParticleCollisionTest, ABounceMirrorsThePointAndScalesTheNormalVelocityChange)
+{
+    struct Case
+    {
+        float bounce;
+        float velocityZ;
+    };
+    // The normal part -4 is reversed, removed or kept; the part along the plane stays.
+    const Case cases[] = {{1.0f, 4.0f}, {0.5f, 0.0f}, {0.0f, -4.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bounce);
+        mCollision.mBounce = ParticleSysVar(c.bounce, 0.0f);
+        mState.Reset();
+        Add(0.5f, Vector3(2.0f, 0.0f, 0.75f), Vector3(3.0f, 0.0f, -4.0f));
+        mCollision.UpdateParticles(mState, ParticleTimes{0.0f, 0.1f});
+        EXPECT_FLOAT_EQ(mState.GetPositions()[0].z, 1.25f);
+        EXPECT_FLOAT_EQ(mState.GetVelocities()[0].x, 3.0f);
+        EXPECT_FLOAT_EQ(mState.GetVelocities()[0].z, c.velocityZ);
+        mState.RemoveDeadParticles(10.0f);
+    }
+}
+
+TEST_F(ParticleCollisionTest, OnlyParticlesBehindThePlaneCollide)
+{
+    mCollision.mBounce = ParticleSysVar(1.0f, 0.0f);
+    Add(0.5f, Vector3(0, 0, 1.0f), Vector3(0, 0, -1.0f)); // exactly on it
+    Add(0.5f, Vector3(0, 0, 3.0f), Vector3(0, 0, -1.0f)); // in front
+    const uint32_t before = Random();
+    SetRandomSeed(kSeed);
+    mCollision.UpdateParticles(mState, ParticleTimes{0.0f, 0.1f});
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(mState.GetVelocities()[i].z, -1.0f) << i;
+    }
+    // No bounce was drawn.
+    EXPECT_EQ(Random(), before);
+    mCollision.mWorldNode = nullptr;
+    Add(0.5f, Vector3(0, 0, -5.0f), Vector3(0, 0, -1.0f));
+    mCollision.UpdateParticles(mState, ParticleTimes{0.0f, 0.1f});
+    EXPECT_EQ(mState.GetPositions()[2].z, -5.0f);
+}
+
+TEST_F(ParticleCollisionTest, DyingOnImpactQueuesABurstOnTheImpactParticles)
+{
+    Counted<ParticleSystemResource> sparks = MakeResource();
+    Counted<ParticleEmitter> emitter = MakeEmitter();
+    emitter->GetSettings().mFlags = ParticleEmitterSettings::kSingleShot;
+    sparks->AddEmitter(emitter.Get());
+    Counted<ParticleSystemInstance> impact(
+        ParticleSystemInstance::Spawn(sparks.Get(), Matrix4x4::Identity, false, true, false, false));
+    ASSERT_NE(impact.Get(), nullptr);
+    mCollision.mDieOnImpact = true;
+    mCollision.mImpactParticles = impact.Get();
+    Add(0.5f, Vector3(1.0f, 2.0f, 0.5f));
+    Add(0.5f, Vector3(0.0f, 0.0f, 2.0f));
+    mCollision.UpdateParticles(mState, ParticleTimes{0.0f, 0.1f});
+    EXPECT_TRUE(impact->IsActive());
+    ASSERT_NE(impact->GetBurstQueue(), nullptr);
+    ASSERT_EQ(impact->GetBurstQueue()->mCount, 1);
+    EXPECT_EQ(impact->GetBurstQueue()->mPositions[0].y, 2.0f);
+    EXPECT_EQ(impact->GetBurstQueue()->mDirections[0].z, 1.0f);
+    mState.RemoveDeadParticles(0.0f);
+    ASSERT_EQ(mState.mCount, 1);
+    EXPECT_EQ(mState.GetPositions()[0].z, 2.0f);
+    // Without impact particles the particle dies silently.
+    mCollision.mImpactParticles = nullptr;
+    mState.GetPositions()[0].z = 0.0f;
+    mCollision.UpdateParticles(mState, ParticleTimes{0.0f, 0.1f});
+    mState.RemoveDeadParticles(0.0f);
+    EXPECT_EQ(mState.mCount, 0);
+}
+
+TEST_F(ParticleCollisionTest, CodeBouncesNotAtAllAndTheRegistryFully)
+{
+    Counted<ParticleModifierCollision> byClass = Create<ParticleModifierCollision>();
+    EXPECT_EQ(mCollision.mBounce, ParticleSysVar(0.0f, 0.0f));
+    EXPECT_EQ(byClass->mBounce, ParticleSysVar(1.0f, 0.0f));
 }
 
 } // namespace

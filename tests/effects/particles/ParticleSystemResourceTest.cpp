@@ -1,10 +1,12 @@
 #include "effects/particles/ParticleSystemResource.h"
 
 #include "base/containers/String.h"
+#include "core/object/ObjectDatabase.h"
 #include "effects/particles/ParticleModifierColor.h"
 #include "effects/particles/ParticleModifierLighting.h"
 #include "effects/particles/ParticleModifierPhysics.h"
 #include "effects/particles/ParticleModifierSize.h"
+#include "effects/particles/ParticleSystemInstance.h"
 #include "tests/effects/particles/ParticleTestSupport.h"
 
 #include <cfloat>
@@ -295,6 +297,31 @@ TEST_F(ParticleResourceTest, AStateHasTheChannelsItsModifiersDeclare)
     EXPECT_TRUE(state.HasChannel(ParticleChannel::kSize));
     EXPECT_FALSE(state.HasChannel(ParticleChannel::kColor));
     EXPECT_EQ(state.mCapacity, 16);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ParticleResourceTest, CreatedInstancesShowTheResourceAndAreInitialised)
+{
+    Counted<ParticleSystemResource> resource = MakeResource();
+    for (bool add : {false, true})
+    {
+        SCOPED_TRACE(add);
+        Counted<ParticleSystemInstance> instance(
+            static_cast<ParticleSystemInstance*>(resource->CreateInstance(mDatabase, add)));
+        ASSERT_NE(instance.Get(), nullptr);
+        EXPECT_EQ(instance->GetResource(), resource.Get());
+        // MsgInit always leaves an instance auto-disabling.
+        EXPECT_TRUE(instance->GetAutoDisable());
+        EXPECT_EQ(mDatabase->Contains(instance.Get()), add);
+        if (add)
+        {
+            mDatabase->RemoveObject(instance.Get());
+        }
+    }
 }
 
 } // namespace
