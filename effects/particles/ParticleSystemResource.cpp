@@ -118,7 +118,7 @@ ParticleSystemState* WalkTree(ParticleSystemResource* resource, ParticleSystemSt
         {
             break;
         }
-        if (child != nullptr && !path.Contains(child))
+        if (child != nullptr && !child->IsFaulty() && !path.Contains(child))
         {
             next = WalkTree(child, next, path, visit);
         }
@@ -149,7 +149,7 @@ void CollectPreOrder(ParticleSystemResource* resource, TreePath& path, Array<Par
     path.mEntries[path.mCount++] = resource;
     for (ParticleSystemResource* child : resource->GetResources())
     {
-        if (child != nullptr && !path.Contains(child))
+        if (child != nullptr && !child->IsFaulty() && !path.Contains(child))
         {
             CollectPreOrder(child, path, order);
         }
@@ -231,6 +231,19 @@ CoreObject* ParticleSystemResource::CreateInstance(ObjectDatabase* database, boo
 void ParticleSystemResource::OnInit(MsgInit& message)
 {
     (void)ReapplyAttributes();
+    mFaulty = false;
+    if (mSettings.mMaxParticles < 0 || mSettings.mMaxParticles > kMaxParticlesLimit)
+    {
+        ReportUnder("Particles", "%s: MaxParticles %d is outside 0 to %d; the system is not run", GetName().GetText(),
+                    mSettings.mMaxParticles, kMaxParticlesLimit);
+        mFaulty = true;
+    }
+    if (mNumAnims > kMaxFrames || mDeltaU > kMaxFrames || mDeltaV > kMaxFrames)
+    {
+        ReportUnder("Particles", "%s: %d frames on a %d x %d grid are more than %d; the system is not run",
+                    GetName().GetText(), mNumAnims, mDeltaU, mDeltaV, kMaxFrames);
+        mFaulty = true;
+    }
     ParticleVisibilityInfo::Build(mVisibility, mMaterial.Get());
     BuildSubTextureFrames(message.mTargetDatabase);
     if (mSettings.mLighting == ParticleLighting::kDynamic)
@@ -274,7 +287,7 @@ void ParticleSystemResource::BuildSubTextureFrames(ObjectDatabase* database)
         return;
     }
     mQuadAspect = std::max(std::max(width, height) / std::min(width, height), 1.0f);
-    if (mNumAnims <= 0)
+    if (mNumAnims <= 0 || mNumAnims > kMaxFrames)
     {
         return;
     }
@@ -394,7 +407,7 @@ void ParticleSystemResource::RemoveCyclicChildren(ParticleSystemResource* resour
 
 void ParticleSystemResource::CreateStates(ParticleSystemResource* resource, std::unique_ptr<ParticleSystemState>& head)
 {
-    if (resource == nullptr)
+    if (resource == nullptr || resource->IsFaulty())
     {
         return;
     }
