@@ -33,9 +33,9 @@ DROVMARK_DEFINE_CLASS(ParticleSystemResource, Resource)
     DROVMARK_FLOAT_ATTRIBUTE("StretchFactor", mStretchFactor, 1.0f);
     DROVMARK_BIT_FLAG_ATTRIBUTE("RandomFlipU", DROVMARK_MEMBER(mFlags), kFlagRandomFlipU, 0);
     DROVMARK_BIT_FLAG_ATTRIBUTE("RandomFlipV", DROVMARK_MEMBER(mFlags), kFlagRandomFlipV, 0);
-    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate90", DROVMARK_MEMBER_SETTER(mFlags, SetFlagWord), kFlagRotate90, 0);
-    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate180", DROVMARK_MEMBER_SETTER(mFlags, SetFlagWord), kFlagRotate180, 0);
-    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate270", DROVMARK_MEMBER_SETTER(mFlags, SetFlagWord), kFlagRotate270, 0);
+    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate90", DROVMARK_MEMBER(mFlags), kFlagRotate90, 0);
+    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate180", DROVMARK_MEMBER(mFlags), kFlagRotate180, 0);
+    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate270", DROVMARK_MEMBER(mFlags), kFlagRotate270, 0);
     DROVMARK_ENUM_ATTRIBUTE("AxisLock", DROVMARK_ACCESSORS(GetAxisLock, SetAxisLock), "EAXS", ParticleAxisLock::kNone,
                             ParticleAxisLock::FromText, ParticleAxisLock::ToText);
     DROVMARK_ENUM_ATTRIBUTE("Lighting", DROVMARK_ACCESSORS(GetLighting, SetLighting), "EPLT", ParticleLighting::kNone,

@@ -177,9 +177,6 @@ public:
     void SetSizeVar(const float& value, int) { mSettings.mSize.mVariance = value; }
     Colour GetColorValue() const { return mSettings.mColorValue; }
     void SetColorValue(const Colour& value, int) { mSettings.mColorValue = value; }
-    // The rotation bits set or clear their own bit only.
-    uint32_t GetFlagWord() const { return mFlags; }
-    void SetFlagWord(const uint32_t& flags, int) { mFlags = flags; }
 
     // Stored by the attribute system through the members.
     ParticleSettings mSettings;
