@@ -8,8 +8,8 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
-#include "core/world/CameraManagerService.h"
 #include "core/world/WorldNode.h"
+#include "entity/CameraManagerService.h"
 #include "entity/Entity.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityLibrary.h"
@@ -54,7 +54,6 @@ class OneCamera : public CameraManagerService
 public:
     OneCamera() { mCamera.SetTranslation(0.0f, -kLevelHalfSize, 2.0f); }
     void GetActiveCameras(Array<WorldNode*>& out) override { out.Add(&mCamera); }
-    void GetCameraVolumes(Array<ConvexVolume>&) override {}
 
     WorldNode mCamera;
 };

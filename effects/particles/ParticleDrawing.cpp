@@ -552,7 +552,7 @@ ParticleSystemState* DrawTree(ParticleSystemResource* resource, RenderView* view
         {
             break;
         }
-        if (child == nullptr || std::find(path, path + depth + 1, child) != path + depth + 1)
+        if (child == nullptr || child->IsFaulty() || std::find(path, path + depth + 1, child) != path + depth + 1)
         {
             continue;
         }

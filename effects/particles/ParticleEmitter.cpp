@@ -37,14 +37,26 @@ DROVMARK_DEFINE_CLASS(ParticleEmitter, Resource)
     DROVMARK_ATTRIBUTE(MatrixAttribute, "Orientation", DROVMARK_ACCESSORS(GetOrientation, SetOrientation),
                        Matrix4x4::Identity);
     DROVMARK_ATTRIBUTE_CATEGORY("Settings");
-    DROVMARK_BIT_FLAG_ATTRIBUTE("Spherical", DROVMARK_ACCESSORS(GetFlagWord, SetFlagWord), Settings::kSpherical,
-                                Settings::kSpherical);
-    DROVMARK_BIT_FLAG_ATTRIBUTE("EmitInversed", DROVMARK_ACCESSORS(GetFlagWord, SetFlagWord), Settings::kEmitInversed,
-                                0);
-    DROVMARK_BIT_FLAG_ATTRIBUTE("EmitOnSurface", DROVMARK_ACCESSORS(GetFlagWord, SetFlagWord), Settings::kEmitOnSurface,
-                                0);
-    DROVMARK_BIT_FLAG_ATTRIBUTE("SingleShot", DROVMARK_ACCESSORS(GetFlagWord, SetFlagWord), Settings::kSingleShot, 0);
-    DROVMARK_BIT_FLAG_ATTRIBUTE("SetRotation", DROVMARK_ACCESSORS(GetFlagWord, SetFlagWord), Settings::kSetRotation, 0);
+    AddBitFlagAttribute<ThisClass>(
+        descriptor, "Spherical",
+        AttributeStorage<nullptr, &ThisClass::GetFlagWord, &ThisClass::SetFlag<Settings::kSpherical>>(),
+        Settings::kSpherical, Settings::kSpherical, nullptr, nullptr);
+    AddBitFlagAttribute<ThisClass>(
+        descriptor, "EmitInversed",
+        AttributeStorage<nullptr, &ThisClass::GetFlagWord, &ThisClass::SetFlag<Settings::kEmitInversed>>(),
+        Settings::kEmitInversed, 0, nullptr, nullptr);
+    AddBitFlagAttribute<ThisClass>(
+        descriptor, "EmitOnSurface",
+        AttributeStorage<nullptr, &ThisClass::GetFlagWord, &ThisClass::SetFlag<Settings::kEmitOnSurface>>(),
+        Settings::kEmitOnSurface, 0, nullptr, nullptr);
+    AddBitFlagAttribute<ThisClass>(
+        descriptor, "SingleShot",
+        AttributeStorage<nullptr, &ThisClass::GetFlagWord, &ThisClass::SetFlag<Settings::kSingleShot>>(),
+        Settings::kSingleShot, 0, nullptr, nullptr);
+    AddBitFlagAttribute<ThisClass>(
+        descriptor, "SetRotation",
+        AttributeStorage<nullptr, &ThisClass::GetFlagWord, &ThisClass::SetFlag<Settings::kSetRotation>>(),
+        Settings::kSetRotation, 0, nullptr, nullptr);
     DROVMARK_ENUM_ATTRIBUTE("EmitAxis", DROVMARK_ACCESSORS(GetEmitAxis, SetEmitAxis), "EAXS", ParticleAxisLock::kZ,
                             ParticleAxisLock::FromText, ParticleAxisLock::ToText);
     AddPair<&Settings::mOffAxis>(descriptor, "OffAxis", 0.0f, "OffAxisVar", 15.0f);

@@ -100,7 +100,12 @@ public:
     int32_t GetNumberOfStartParticles() const { return mSettings.mNumberOfStartParticles; }
     void SetNumberOfStartParticles(const int32_t& count, int) { mSettings.mNumberOfStartParticles = count; }
     uint32_t GetFlagWord() const { return mSettings.mFlags; }
-    void SetFlagWord(const uint32_t& flags, int) { mSettings.mFlags = flags; }
+    // The attribute hands over its own bit alone: only that bit changes.
+    template <uint32_t Mask>
+    void SetFlag(const uint32_t& word, int)
+    {
+        mSettings.mFlags = (mSettings.mFlags & ~Mask) | (word != 0 ? Mask : 0u);
+    }
 
 private:
     ParticleEmitterSettings mSettings;

@@ -74,8 +74,7 @@ Colour ParticleModifierColor::Evaluate(float age) const
     }
     // The weight is the fraction of 255 truncated; a fraction outside [0, 1] (an age or key times from a file out of
     // their range) or not a number saturates instead of overflowing the conversion.
-    const float scaled = fraction * 255.0f;
-    const int32_t weight = scaled >= 0.0f ? (scaled < 255.0f ? int32_t(scaled) : 255) : 0;
+    const int32_t weight = Colour::SaturateByte(fraction * 255.0f);
     return Blend(mColors[segment], mColors[segment + 1], weight);
 }
 

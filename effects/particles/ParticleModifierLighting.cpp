@@ -21,18 +21,11 @@ void ParticleModifierLighting::DeclareChannels(ParticleSystemState& state)
 
 Colour ParticleModifierLighting::ComputeCellColour(const LightingRecord& record, const Vector3& direction)
 {
+    float sums[4];
+    LightingManager::WeighAmbientCube(record, direction, LightingManager::CubeSides::Both, sums);
+    // Bytes to the 0..1 floats the colour is made from; the conversion saturates, a NaN giving 0.
     constexpr float kByte = 1.0f / 255.0f;
-    const float weights[3] = {direction.x * direction.x, direction.y * direction.y, direction.z * direction.z};
-    float sums[3] = {};
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        const Colour negative(record.mAmbient[2 * axis]);
-        const Colour positive(record.mAmbient[2 * axis + 1]);
-        sums[0] += (float(negative.GetRed()) * kByte + float(positive.GetRed()) * kByte) * weights[axis];
-        sums[1] += (float(negative.GetGreen()) * kByte + float(positive.GetGreen()) * kByte) * weights[axis];
-        sums[2] += (float(negative.GetBlue()) * kByte + float(positive.GetBlue()) * kByte) * weights[axis];
-    }
-    return Colour::FromFloatsOpaque(sums[0], sums[1], sums[2]);
+    return Colour::FromFloatsOpaque(sums[0] * kByte, sums[1] * kByte, sums[2] * kByte);
 }
 
 void ParticleModifierLighting::UpdateParticles(ParticleSystemState& state, const ParticleTimes&)

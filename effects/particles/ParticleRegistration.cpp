@@ -2,6 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "effects/particles/ParticleEmitter.h"
+#include "effects/particles/ParticleModifierCollision.h"
 #include "effects/particles/ParticleModifierColor.h"
 #include "effects/particles/ParticleModifierLighting.h"
 #include "effects/particles/ParticleModifierPhysics.h"
@@ -15,11 +16,17 @@ namespace
 {
 
 ClassDescriptor* const kParticleClasses[] = {
-    &ParticleSystemManager::StaticClassDescriptor,    &ParticleSystemResource::StaticClassDescriptor,
-    &ParticleSystemInstance::StaticClassDescriptor,   &ParticleEmitter::StaticClassDescriptor,
-    &ParticleModifierColor::StaticClassDescriptor,    &ParticleModifierPhysics::StaticClassDescriptor,
-    &ParticleModifierLighting::StaticClassDescriptor, &ParticleModifierRotation2D::StaticClassDescriptor,
-    &ParticleModifierSize::StaticClassDescriptor,     nullptr,
+    &ParticleSystemManager::StaticClassDescriptor,
+    &ParticleSystemResource::StaticClassDescriptor,
+    &ParticleSystemInstance::StaticClassDescriptor,
+    &ParticleEmitter::StaticClassDescriptor,
+    &ParticleModifierCollision::StaticClassDescriptor,
+    &ParticleModifierColor::StaticClassDescriptor,
+    &ParticleModifierPhysics::StaticClassDescriptor,
+    &ParticleModifierLighting::StaticClassDescriptor,
+    &ParticleModifierRotation2D::StaticClassDescriptor,
+    &ParticleModifierSize::StaticClassDescriptor,
+    nullptr,
 };
 
 } // namespace

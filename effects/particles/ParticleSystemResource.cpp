@@ -11,6 +11,7 @@
 #include "effects/particles/ParticleEmitterInstance.h"
 #include "effects/particles/ParticleModifier.h"
 #include "effects/particles/ParticleModifierLighting.h"
+#include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemState.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/MeshResource.h"
@@ -32,9 +33,9 @@ DROVMARK_DEFINE_CLASS(ParticleSystemResource, Resource)
     DROVMARK_FLOAT_ATTRIBUTE("StretchFactor", mStretchFactor, 1.0f);
     DROVMARK_BIT_FLAG_ATTRIBUTE("RandomFlipU", DROVMARK_MEMBER(mFlags), kFlagRandomFlipU, 0);
     DROVMARK_BIT_FLAG_ATTRIBUTE("RandomFlipV", DROVMARK_MEMBER(mFlags), kFlagRandomFlipV, 0);
-    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate90", DROVMARK_MEMBER_SETTER(mFlags, SetFlagWord), kFlagRotate90, 0);
-    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate180", DROVMARK_MEMBER_SETTER(mFlags, SetFlagWord), kFlagRotate180, 0);
-    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate270", DROVMARK_MEMBER_SETTER(mFlags, SetFlagWord), kFlagRotate270, 0);
+    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate90", DROVMARK_MEMBER(mFlags), kFlagRotate90, 0);
+    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate180", DROVMARK_MEMBER(mFlags), kFlagRotate180, 0);
+    DROVMARK_BIT_FLAG_ATTRIBUTE("Rotate270", DROVMARK_MEMBER(mFlags), kFlagRotate270, 0);
     DROVMARK_ENUM_ATTRIBUTE("AxisLock", DROVMARK_ACCESSORS(GetAxisLock, SetAxisLock), "EAXS", ParticleAxisLock::kNone,
                             ParticleAxisLock::FromText, ParticleAxisLock::ToText);
     DROVMARK_ENUM_ATTRIBUTE("Lighting", DROVMARK_ACCESSORS(GetLighting, SetLighting), "EPLT", ParticleLighting::kNone,
@@ -117,7 +118,7 @@ ParticleSystemState* WalkTree(ParticleSystemResource* resource, ParticleSystemSt
         {
             break;
         }
-        if (child != nullptr && !path.Contains(child))
+        if (child != nullptr && !child->IsFaulty() && !path.Contains(child))
         {
             next = WalkTree(child, next, path, visit);
         }
@@ -148,7 +149,7 @@ void CollectPreOrder(ParticleSystemResource* resource, TreePath& path, Array<Par
     path.mEntries[path.mCount++] = resource;
     for (ParticleSystemResource* child : resource->GetResources())
     {
-        if (child != nullptr && !path.Contains(child))
+        if (child != nullptr && !child->IsFaulty() && !path.Contains(child))
         {
             CollectPreOrder(child, path, order);
         }
@@ -210,12 +211,39 @@ ParticleSystemResource::~ParticleSystemResource()
 
 CoreObject* ParticleSystemResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
 {
-    return BaseResource::CreateInstance(database, addToDatabase);
+    SendCreateCallback callback(database);
+    auto* instance = static_cast<ParticleSystemInstance*>(
+        ClassRegistry::CreateObject(&ParticleSystemInstance::StaticClassDescriptor, callback));
+    if (instance == nullptr)
+    {
+        return nullptr;
+    }
+    instance->SetResource(this);
+    if (addToDatabase && database != nullptr)
+    {
+        database->AddObject(instance);
+    }
+    MsgInit init(instance, database);
+    instance->SendMessage(init);
+    return instance;
 }
 
 void ParticleSystemResource::OnInit(MsgInit& message)
 {
     (void)ReapplyAttributes();
+    mFaulty = false;
+    if (mSettings.mMaxParticles < 0 || mSettings.mMaxParticles > kMaxParticlesLimit)
+    {
+        ReportUnder("Particles", "%s: MaxParticles %d is outside 0 to %d; the system is not run", GetName().GetText(),
+                    mSettings.mMaxParticles, kMaxParticlesLimit);
+        mFaulty = true;
+    }
+    if (mNumAnims > kMaxFrames || mDeltaU > kMaxFrames || mDeltaV > kMaxFrames)
+    {
+        ReportUnder("Particles", "%s: %d frames on a %d x %d grid are more than %d; the system is not run",
+                    GetName().GetText(), mNumAnims, mDeltaU, mDeltaV, kMaxFrames);
+        mFaulty = true;
+    }
     ParticleVisibilityInfo::Build(mVisibility, mMaterial.Get());
     BuildSubTextureFrames(message.mTargetDatabase);
     if (mSettings.mLighting == ParticleLighting::kDynamic)
@@ -259,7 +287,7 @@ void ParticleSystemResource::BuildSubTextureFrames(ObjectDatabase* database)
         return;
     }
     mQuadAspect = std::max(std::max(width, height) / std::min(width, height), 1.0f);
-    if (mNumAnims <= 0)
+    if (mNumAnims <= 0 || mNumAnims > kMaxFrames)
     {
         return;
     }
@@ -379,7 +407,7 @@ void ParticleSystemResource::RemoveCyclicChildren(ParticleSystemResource* resour
 
 void ParticleSystemResource::CreateStates(ParticleSystemResource* resource, std::unique_ptr<ParticleSystemState>& head)
 {
-    if (resource == nullptr)
+    if (resource == nullptr || resource->IsFaulty())
     {
         return;
     }

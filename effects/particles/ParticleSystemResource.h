@@ -33,7 +33,9 @@ class ParticleSystemState;
 // cuts every cycle (RemoveCyclicChildren); the passes and CreateStates in addition never enter a resource that is
 // already on the path from the root, stop at kMaxDepth levels, and CreateStates makes at most kMaxStates states, so
 // an instance spawned before its resource was initialised cannot recurse without end or grow without bound. A
-// zero frame size (DeltaU or DeltaV 0 with NumAnims above 0) builds no frames. Main thread only.
+// zero frame size (DeltaU or DeltaV 0 with NumAnims above 0) builds no frames. Settings outside their limits
+// (MaxParticles, the frame counts) are reported at MsgInit, and such a resource makes no states: its instances draw
+// nothing, and as a child it is left out of its tree, while the rest of the level goes on. Main thread only.
 class ParticleSystemResource : public Resource
 {
     DROVMARK_DECLARE_CLASS(ParticleSystemResource)
@@ -60,6 +62,9 @@ public:
     // Limits of a resource tree (see the banner).
     static constexpr int kMaxDepth = 32;
     static constexpr int kMaxStates = 256;
+    // Settings from a file beyond these are refused: the resource is reported and makes no states (it draws nothing).
+    static constexpr int32_t kMaxParticlesLimit = 16384;
+    static constexpr int32_t kMaxFrames = 4096;
 
     ParticleSystemResource();
     ~ParticleSystemResource() override;
@@ -132,6 +137,8 @@ public:
     const Matrix4x4& GetOrientation() const { return mOrientation; }
     ParticleVisibilityInfo& GetVisibilityInfo() { return mVisibility; }
     bool IsSingleShot() const { return mSingleShot; }
+    // Whether MsgInit refused the resource's settings.
+    bool IsFaulty() const { return mFaulty; }
 
     // Attribute accessors.
     void SetResources(const Array<ParticleSystemResource*>& list, int reason);
@@ -170,9 +177,6 @@ public:
     void SetSizeVar(const float& value, int) { mSettings.mSize.mVariance = value; }
     Colour GetColorValue() const { return mSettings.mColorValue; }
     void SetColorValue(const Colour& value, int) { mSettings.mColorValue = value; }
-    // The rotation bits set or clear their own bit only.
-    uint32_t GetFlagWord() const { return mFlags; }
-    void SetFlagWord(const uint32_t& flags, int) { mFlags = flags; }
 
     // Stored by the attribute system through the members.
     ParticleSettings mSettings;
@@ -198,4 +202,5 @@ private:
     float mQuadAspect = 1.0f;
     Array<Vector2> mFrames;
     ParticleVisibilityInfo mVisibility;
+    bool mFaulty = false;
 };

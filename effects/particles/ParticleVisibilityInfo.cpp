@@ -1,6 +1,7 @@
 #include "effects/particles/ParticleVisibilityInfo.h"
 
-#include "core/world/CameraManagerService.h"
+#include "core/object/GlobalContext.h"
+#include "core/world/CameraViewService.h"
 #include "render/material/Material.h"
 
 #include <algorithm>
@@ -43,8 +44,8 @@ void ParticleVisibilityInfo::Build(ParticleVisibilityInfo& info, Material* mater
 void ParticleVisibilityInfo::RefreshVolumes()
 {
     mVolumes.Clear(true);
-    if (CameraManagerService* cameras = CameraManagerService::Get())
+    if (CameraViewService* views = CameraViewService::Get())
     {
-        cameras->GetCameraVolumes(mVolumes);
+        views->GetViewVolumes(gGlobalContext.mDatabase, mVolumes);
     }
 }

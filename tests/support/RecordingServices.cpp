@@ -80,15 +80,6 @@ void RecordingCameraManager::GetActiveCameras(Array<WorldNode*>& out)
     }
 }
 
-void RecordingCameraManager::GetCameraVolumes(Array<ConvexVolume>& out)
-{
-    mTranscript.Add("CameraManager.GetCameraVolumes");
-    for (const ConvexVolume& volume : mVolumes)
-    {
-        out.Add(volume);
-    }
-}
-
 RecordingServices::RecordingServices()
 {
     mGameSystem.mSoundPlayer = &mSoundPlayer;

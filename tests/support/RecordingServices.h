@@ -2,9 +2,9 @@
 
 #include "base/containers/Array.h"
 #include "base/containers/String.h"
-#include "core/world/CameraManagerService.h"
 #include "entity/AIManagerService.h"
 #include "entity/BulletTrailsService.h"
+#include "entity/CameraManagerService.h"
 #include "entity/ExplosionBlastService.h"
 #include "entity/GameSystemService.h"
 #include "entity/ImpactEffectsService.h"
@@ -138,12 +138,9 @@ public:
     explicit RecordingCameraManager(ServiceTranscript& transcript) : mTranscript(transcript) {}
 
     void GetActiveCameras(Array<WorldNode*>& out) override;
-    void GetCameraVolumes(Array<ConvexVolume>& out) override;
 
     // The active cameras, in list order.
     std::vector<WorldNode*> mCameras;
-    // The view volumes of every camera of the level, in order.
-    std::vector<ConvexVolume> mVolumes;
 
 private:
     ServiceTranscript& mTranscript;

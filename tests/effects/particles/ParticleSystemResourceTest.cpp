@@ -1,10 +1,12 @@
 #include "effects/particles/ParticleSystemResource.h"
 
 #include "base/containers/String.h"
+#include "core/object/ObjectDatabase.h"
 #include "effects/particles/ParticleModifierColor.h"
 #include "effects/particles/ParticleModifierLighting.h"
 #include "effects/particles/ParticleModifierPhysics.h"
 #include "effects/particles/ParticleModifierSize.h"
+#include "effects/particles/ParticleSystemInstance.h"
 #include "tests/effects/particles/ParticleTestSupport.h"
 
 #include <cfloat>
@@ -295,6 +297,76 @@ TEST_F(ParticleResourceTest, AStateHasTheChannelsItsModifiersDeclare)
     EXPECT_TRUE(state.HasChannel(ParticleChannel::kSize));
     EXPECT_FALSE(state.HasChannel(ParticleChannel::kColor));
     EXPECT_EQ(state.mCapacity, 16);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ParticleResourceTest, CreatedInstancesShowTheResourceAndAreInitialised)
+{
+    Counted<ParticleSystemResource> resource = MakeResource();
+    for (bool add : {false, true})
+    {
+        SCOPED_TRACE(add);
+        Counted<ParticleSystemInstance> instance(
+            static_cast<ParticleSystemInstance*>(resource->CreateInstance(mDatabase, add)));
+        ASSERT_NE(instance.Get(), nullptr);
+        EXPECT_EQ(instance->GetResource(), resource.Get());
+        // MsgInit always leaves an instance auto-disabling.
+        EXPECT_TRUE(instance->GetAutoDisable());
+        EXPECT_EQ(mDatabase->Contains(instance.Get()), add);
+        if (add)
+        {
+            mDatabase->RemoveObject(instance.Get());
+        }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Settings beyond their limits are reported at MsgInit; the resource then makes no states, alone or as a child, and
+// its siblings keep theirs.
+TEST_F(ParticleResourceTest, SettingsBeyondTheirLimitsLeaveTheSystemOut)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t maxParticles;
+        int32_t numAnims;
+    };
+    const Case cases[] = {{"negative capacity", -1, 0},
+                          {"huge capacity", ParticleSystemResource::kMaxParticlesLimit + 1, 0},
+                          {"huge frame count", 16, 0x7FFFFFFF}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Counted<ParticleSystemResource> root = MakeResource();
+        Counted<ParticleSystemResource> faulty = MakeResource();
+        Counted<ParticleSystemResource> sibling = MakeResource();
+        faulty->SetMaxParticles(c.maxParticles, 0);
+        faulty->SetNumAnims(c.numAnims, 0);
+        faulty->SetDeltaU(2, 0);
+        faulty->SetDeltaV(2, 0);
+        Counted<Material> material = MakeMaterial(64, 64);
+        faulty->SetMaterial(material.Get());
+        root->AddResource(faulty.Get());
+        root->AddResource(sibling.Get());
+        Init(faulty.Get());
+        Init(root.Get());
+        EXPECT_TRUE(faulty->IsFaulty());
+        EXPECT_FALSE(root->IsFaulty());
+        EXPECT_TRUE(faulty->GetFrames().IsEmpty());
+        StateChain alone(faulty.Get());
+        EXPECT_EQ(alone.Length(), 0);
+        StateChain tree(root.Get());
+        ASSERT_EQ(tree.Length(), 2);
+        EXPECT_EQ(tree.Get()->mNext->mSettings, &sibling->GetSettings());
+    }
 }
 
 } // namespace
