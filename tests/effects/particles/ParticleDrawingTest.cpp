@@ -6,9 +6,11 @@
 #include "effects/particles/ParticleSettings.h"
 #include "effects/particles/ParticleSystemResource.h"
 #include "effects/particles/ParticleSystemState.h"
+#include "render/core/LightingRecord.h"
 #include "render/core/SurfaceInfo.h"
 #include "render/material/Material.h"
 #include "render/texture/Texture.h"
+#include "render/vertex/VertexArray.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +279,31 @@ TEST(ParticleDrawing, DepthSortOfMoreParticlesThanTheStackHoldsUsesTheHeap)
     }
     EXPECT_EQ(ScratchpadStack::GetUsed(), 0u);
     state.mCount = 0;
+}
+
+TEST(ParticleDrawing, AnEmptySystemFreesItsCachedArrayAndGoesOnToItsChildren)
+{
+    // Parent and child each hold a cached array and no particle; without a material the parent draws nothing at all.
+    for (const bool withMaterial : {true, false})
+    {
+        SCOPED_TRACE(withMaterial ? "with a material" : "without a material");
+        Counted<Material> material(new Material());
+        Counted<ParticleSystemResource> parent(new ParticleSystemResource());
+        Counted<ParticleSystemResource> child(new ParticleSystemResource());
+        child->SetMaterial(material.Get());
+        parent->SetMaterial(withMaterial ? material.Get() : nullptr);
+        parent->AddResource(child.Get());
+        std::unique_ptr<ParticleSystemState> head;
+        ParticleSystemResource::CreateStates(parent.Get(), head);
+        ASSERT_NE(head, nullptr);
+        ASSERT_NE(head->mNext, nullptr);
+        head->mVertexArray.reset(VertexArray::Create(4, ParticleDrawing::kVertexFormat, ParticleDrawing::kVertexUsage));
+        head->mNext->mVertexArray.reset(
+            VertexArray::Create(4, ParticleDrawing::kVertexFormat, ParticleDrawing::kVertexUsage));
+        LightingRecord lights;
+        ParticleDrawing::Draw(parent.Get(), nullptr, Matrix4x4::Identity, head.get(), lights);
+        EXPECT_EQ(head->mVertexArray == nullptr, withMaterial);
+        EXPECT_EQ(head->mNext->mVertexArray == nullptr, withMaterial);
+        ParticleSystemState::DeleteChain(head);
+    }
 }

@@ -67,7 +67,7 @@ protected:
 } // namespace
 
 // Each of the six systems loads, runs and makes particles within its capacity: the continuous ones from their start,
-// the single-shot ones from a burst queued at a point.
+// the single-shot ones from a burst queued at a point; the sparks stay above the floor they bounce off.
 TEST_F(SampleParticlesTest, EverySampleSystemLoadsAndMakesParticles)
 {
     mDevice->SetFile("particles.core", SampleParticles());
@@ -89,10 +89,15 @@ TEST_F(SampleParticlesTest, EverySampleSystemLoadsAndMakesParticles)
         {
             instance->mUpdateNow = true;
             GetManager()->Update(1.0f / 30.0f);
-            if (instance->GetState() != nullptr)
+            if (const ParticleSystemState* state = instance->GetState())
             {
-                most = std::max(most, instance->GetState()->mCount);
-                EXPECT_LE(instance->GetState()->mCount, resource->GetMaxParticles());
+                most = std::max(most, state->mCount);
+                EXPECT_LE(state->mCount, resource->GetMaxParticles());
+                // The sparks bounce off the floor's plane instead of falling through it.
+                for (int i = 0; std::string(name) == "sparks" && i < state->mCount; ++i)
+                {
+                    EXPECT_GE(state->GetPositions()[i].z, -0.1f) << "frame " << frame;
+                }
             }
         }
         EXPECT_GT(most, 2);
