@@ -7,6 +7,7 @@
 #include "effects/particles/ParticleSettings.h"
 #include "effects/particles/ParticleSystemResource.h"
 #include "effects/particles/ParticleSystemState.h"
+#include "lighting/LightingManager.h"
 #include "mesh/drawable/RenderView.h"
 #include "render/DrawList.h"
 #include "render/core/LightingRecord.h"
@@ -504,7 +505,7 @@ void DrawParticles(ParticleSystemResource* resource, RenderView* view, const Mat
     system.mLit = settings.mLighting != ParticleLighting::kNone;
     if (system.mLit)
     {
-        system.mLight = ParticleDrawing::EvaluateLighting(lights.mAmbient, system.mForward * -1.0f);
+        system.mLight = ParticleDrawing::EvaluateLighting(lights, system.mForward * -1.0f);
     }
     if (ParticleDrawing::ChoosePath(*resource) == ParticleDrawing::kGeneralPath)
     {
@@ -623,23 +624,12 @@ int ParticleDrawing::FrameIndex(const ParticleSystemResource& resource, float ag
     return frame >= 0 && frame < frames ? frame : -1;
 }
 
-Colour ParticleDrawing::EvaluateLighting(const uint32_t ambient[6], const Vector3& direction)
+Colour ParticleDrawing::EvaluateLighting(const LightingRecord& lights, const Vector3& direction)
 {
-    const float axis[3] = {direction.x, direction.y, direction.z};
-    float sum[3] = {};
-    for (int k = 0; k < 3; ++k)
-    {
-        const float negative = std::max(0.0f, -axis[k]);
-        const float positive = std::max(0.0f, axis[k]);
-        const Colour back(ambient[2 * k]);
-        const Colour front(ambient[2 * k + 1]);
-        const float wb = negative * negative;
-        const float wf = positive * positive;
-        sum[0] += float(back.GetRed()) / 255.0f * wb + float(front.GetRed()) / 255.0f * wf;
-        sum[1] += float(back.GetGreen()) / 255.0f * wb + float(front.GetGreen()) / 255.0f * wf;
-        sum[2] += float(back.GetBlue()) / 255.0f * wb + float(front.GetBlue()) / 255.0f * wf;
-    }
-    return Colour::FromFloatsOpaque(sum[0], sum[1], sum[2]);
+    float sums[4] = {};
+    LightingManager::WeighAmbientCube(lights, direction, LightingManager::CubeSides::Facing, sums);
+    constexpr float kByteMax = 255.0f;
+    return Colour::FromFloatsOpaque(sums[0] / kByteMax, sums[1] / kByteMax, sums[2] / kByteMax);
 }
 
 void ParticleDrawing::SortByDepth(const ParticleSystemState& state, const Matrix4x4& view, int32_t* order)

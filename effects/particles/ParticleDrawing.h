@@ -54,9 +54,9 @@ public:
     static int CornerRow(uint32_t flags, Path path, float r);
     // The sub-texture frame a particle of that normalised age and random value shows; -1 for the whole texture.
     static int FrameIndex(const ParticleSystemResource& resource, float age, float r);
-    // The colour of the ambient cube (six 0xAARRGGBB colours, -x, +x, -y, +y, -z, +z) seen along the direction:
-    // each side weighted by the squared direction component facing it, opaque.
-    static Colour EvaluateLighting(const uint32_t ambient[6], const Vector3& direction);
+    // The colour of the record's ambient cube seen along the direction: each side weighted by the squared direction
+    // component facing it (the lighting manager's one weighting of the cube), as bytes over 255, opaque.
+    static Colour EvaluateLighting(const LightingRecord& lights, const Vector3& direction);
     // The state's particle indices ordered by ascending depth key: the upper half of the float bits of the view
     // matrix's third row dotted with the position. order holds one entry per particle.
     static void SortByDepth(const ParticleSystemState& state, const Matrix4x4& view, int32_t* order);

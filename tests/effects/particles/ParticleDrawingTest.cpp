@@ -199,7 +199,9 @@ TEST(ParticleDrawing, FramesFollowTheNormalisedAge)
 TEST(ParticleDrawing, LightingWeighsEachSideByTheSquaredDirection)
 {
     // -x red, +x green, -y blue, +y white, -z black, +z grey.
-    const uint32_t cube[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u, 0xFF808080u};
+    LightingRecord cube;
+    const uint32_t colours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u, 0xFF808080u};
+    std::memcpy(cube.mAmbient, colours, sizeof(colours));
     struct LightCase
     {
         Vector3 mDirection;
@@ -218,8 +220,12 @@ TEST(ParticleDrawing, LightingWeighsEachSideByTheSquaredDirection)
         EXPECT_EQ(ParticleDrawing::EvaluateLighting(cube, c.mDirection).GetValue(), c.mColour);
     }
     // Sums past 1 saturate.
-    const uint32_t white[6] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    LightingRecord white;
+    std::memset(white.mAmbient, 0xFF, sizeof(white.mAmbient));
     EXPECT_EQ(ParticleDrawing::EvaluateLighting(white, Vector3(1, 1, 1)).GetValue(), 0xFFFFFFFFu);
+    // A direction that is not a number gives no light rather than an undefined byte.
+    EXPECT_EQ(ParticleDrawing::EvaluateLighting(white, Vector3(std::bit_cast<float>(0x7FC00000u), 0, 0)).GetValue(),
+              0xFF000000u);
 }
 
 TEST(ParticleDrawing, DepthSortOrdersByTheViewsThirdRow)
