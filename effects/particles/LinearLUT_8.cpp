@@ -16,6 +16,11 @@ bool IsVanishing(float length)
 
 } // namespace
 
+DROVMARK_DEFINE_TYPE_RECORD(LinearLUT_8, false)
+{
+    DROVMARK_TYPE_RECORD_BASE(EditableCurve);
+}
+
 LinearLUT_8::LinearLUT_8()
 {
     constexpr float kStep = 0.14285715f;
@@ -28,7 +33,7 @@ LinearLUT_8::LinearLUT_8()
     RecomputeSlopes();
 }
 
-LinearLUT_8::LinearLUT_8(const LinearLUT_8& other) : CoreStruct(other), EditableCurve(other)
+LinearLUT_8::LinearLUT_8(const LinearLUT_8& other) : EditableCurve(other)
 {
     std::memcpy(mDisplay, other.mDisplay, sizeof(mDisplay));
     std::memcpy(mPoints, other.mPoints, sizeof(mPoints));

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/object/AttributeTypes.h"
-#include "core/object/CoreStruct.h"
-#include "effects/particles/EditableCurve.h"
+#include "mesh/decal/EditableCurve.h"
 
 class CoreStreamReader;
 
@@ -11,8 +10,10 @@ class CoreStreamReader;
 // extrapolated. A new curve is the constant 1 over x = i / 7. Object files store the eight points as (x, y, slope)
 // floats, 96 bytes, taken as they are (slopes are not recomputed on reading). The four display words belong to a
 // curve editor and are only copied.
-class LinearLUT_8 : public CoreStruct, public EditableCurve
+class LinearLUT_8 : public EditableCurve
 {
+    DROVMARK_DECLARE_DERIVED_TYPE_RECORD(LinearLUT_8)
+
 public:
     static constexpr int kPoints = 8;
     static constexpr uint32_t kFileWidth = 96;
@@ -38,6 +39,8 @@ public:
     float Evaluate(float x) const;
     const Point& GetPoint(int index) const { return mPoints[index]; }
     LinearLUT_8* Clone() const { return new LinearLUT_8(*this); }
+
+    // The curve editor's questions (EditableCurve).
 
     EditableCurve* CloneCurve() const override { return Clone(); }
     const char* GetXAxisName() const override { return "Time"; }

@@ -288,8 +288,10 @@ void ParticleEmitterInstance::Emit(const Matrix4x4& systemMatrix, ParticleVisibi
         }
         mAccumulator += dt * mSettings->mParticleRate.Draw();
         const Vector3 d = mPreviousPosition - position;
-        const Vector3 step = d * (1.0f / mAccumulator);
-        const Vector3 inherited = d * (mSettings->mVelocityFactor / dt);
+        // Divided as written (d / owed, factor x d / dt), so that the positions and velocities keep their bits.
+        const Vector3 step(d.x / mAccumulator, d.y / mAccumulator, d.z / mAccumulator);
+        const Vector3 scaled = d * mSettings->mVelocityFactor;
+        const Vector3 inherited(scaled.x / dt, scaled.y / dt, scaled.z / dt);
         const float tStep = dt / mAccumulator;
         float t = times.mPrevious;
         const Matrix3x3 rotation = RotationOf(world);
@@ -411,7 +413,7 @@ Vector3 EmitterShapeOffset(bool spherical, bool onSurface, const Vector3& direct
 {
     if (spherical)
     {
-        return onSurface ? direction * extents[0] : direction * (RandomFloat() * extents[0]);
+        return onSurface ? direction * extents[0] : direction * RandomFloat() * extents[0];
     }
     const float x = SignedDraw() * extents[0] / 2.0f;
     const float y = SignedDraw() * extents[1] / 2.0f;

@@ -7,6 +7,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
 #include "effects/particles/ParticleSettings.h"
+#include "effects/particles/ParticleSystemState.h"
 #include "effects/particles/ParticleVisibilityInfo.h"
 #include "render/material/DrawableRenderState.h"
 
@@ -20,7 +21,6 @@ class ObjectDatabase;
 struct ParticleBurstQueue;
 class ParticleEmitter;
 class ParticleModifier;
-class ParticleSystemState;
 
 // A designer's particle effect: how its particles are drawn (material, flags, stretching, flips and rotations of the
 // texture corners, sub-texture frames, sorting), which emitters make them and which modifiers change them, the start
@@ -63,7 +63,7 @@ public:
     static constexpr int kMaxDepth = 32;
     static constexpr int kMaxStates = 256;
     // Settings from a file beyond these are refused: the resource is reported and makes no states (it draws nothing).
-    static constexpr int32_t kMaxParticlesLimit = 16384;
+    static constexpr int32_t kMaxParticlesLimit = ParticleSystemState::kMaxCapacity;
     static constexpr int32_t kMaxFrames = 4096;
 
     ParticleSystemResource();

@@ -4,6 +4,7 @@
 #include "effects/particles/ParticleSettings.h"
 #include "render/vertex/VertexArray.h"
 
+#include <algorithm>
 #include <cstring>
 
 ParticleSystemState::ParticleSystemState(ParticleSettings* settings) : mSettings(settings) {}
@@ -29,7 +30,7 @@ void ParticleSystemState::DeleteChain(std::unique_ptr<ParticleSystemState>& head
 void ParticleSystemState::Reset()
 {
     mChannelMask |= kRequiredChannels;
-    mCapacity = mSettings != nullptr ? mSettings->mMaxParticles : 0;
+    mCapacity = mSettings != nullptr ? std::clamp(mSettings->mMaxParticles, 0, kMaxCapacity) : 0;
     mRespawn = mSettings != nullptr && mSettings->mReSpawn;
     mCount = 0;
     mNewCount = 0;

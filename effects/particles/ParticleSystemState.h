@@ -34,6 +34,9 @@ public:
     static constexpr int kSlots = ParticleChannel::kSlots;
     // Life, position and velocity: every state has them.
     static constexpr uint32_t kRequiredChannels = 0x0D;
+    // The most particles any state holds, whatever its settings ask for (they may come from a file that has not been
+    // checked yet: an instance can be activated before its resource's MsgInit).
+    static constexpr int32_t kMaxCapacity = 16384;
 
     explicit ParticleSystemState(ParticleSettings* settings);
     ~ParticleSystemState();
@@ -43,7 +46,8 @@ public:
     // Deletes the chain held in head and leaves head null.
     static void DeleteChain(std::unique_ptr<ParticleSystemState>& head);
 
-    // The required channels joined to the mask, the capacity and respawn flag from the settings, the counts zeroed,
+    // The required channels joined to the mask, the capacity (MaxParticles within 0 to kMaxCapacity) and respawn flag
+    // from the settings, the counts zeroed,
     // and a channel made for every requested index that has an element kind and none yet.
     void Reset();
     // Appends one element to every present channel and answers the new particle's index (count and new count each

@@ -1,10 +1,13 @@
 #include "effects/particles/ParticleEmitter.h"
 
 #include "base/math/Random.h"
+#include "base/math/ViewFrustum.h"
 #include "effects/particles/ParticleBurstQueue.h"
 #include "effects/particles/ParticleEmitterInstance.h"
 #include "tests/effects/particles/ParticleTestSupport.h"
+#include "tests/support/RecordingCameraViews.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -268,6 +271,137 @@ TEST_F(ParticleEmitterTest, CodeKeepsItsConstructionValuesAndTheRegistryAppliesT
     EXPECT_EQ(declared.mEmitAxis, 3);
     EXPECT_EQ(declared.mOffAxis.mVariance, 15.0f);
     EXPECT_EQ(declared.mParticleRate.mValue, 10.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+// A camera at the origin looking along +y; the particles' material fades out at 10 units.
+class ParticleCameraGateTest : public ParticleEmitterTest
+{
+protected:
+    ParticleCameraGateTest()
+    {
+        ViewFrustum frustum;
+        frustum.Set(Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), ViewPerspective, 0.5f, 100.0f, 60.0f, 1.0f);
+        ConvexVolume volume;
+        EXPECT_TRUE(ConvexVolume::Build(volume, frustum));
+        mCameras.mVolumes.Add(volume);
+        ParticleVisibilityInfo& info = mResource->GetVisibilityInfo();
+        info.mEnabled = true;
+        info.mFadeIn = 2.0f;
+        info.mFadeOut = 10.0f;
+        Settings().mFlags = ParticleEmitterSettings::kSpherical;
+        Settings().mLength = 1.0f;
+        Settings().mNumberOfStartParticles = 3;
+    }
+
+    RecordingCameraViews mCameras;
+};
+
+TEST_F(ParticleCameraGateTest, EmittersEmitOnlyBetweenTheFadeDistancesOfACamera)
+{
+    struct Case
+    {
+        float distance;
+        bool near;
+    };
+    // Beyond the fade-in distance and within the fade-out distance, whose square grows by the sphere radius squared.
+    const Case cases[] = {{1.0f, false}, {5.0f, true}, {10.02f, true}, {10.1f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.distance);
+        MakeStates();
+        Matrix4x4 place = Matrix4x4::Identity;
+        place.SetTranslation(Vector3(0.0f, c.distance, 0.0f));
+        EXPECT_EQ(Instance().IsNearCamera(place, mResource->GetVisibilityInfo()), c.near);
+        Emit(0.1f, place);
+        EXPECT_EQ(State().mCount > 0, c.near);
+    }
+}
+
+TEST_F(ParticleCameraGateTest, WithoutACameraAGatedEmitterEmitsNothing)
+{
+    mCameras.mVolumes.Clear(false);
+    MakeStates();
+    Emit(0.1f);
+    EXPECT_EQ(State().mCount, 0);
+    // Without the gate the same emitter emits.
+    mResource->GetVisibilityInfo().mEnabled = false;
+    MakeStates();
+    Emit(0.1f);
+    EXPECT_GT(State().mCount, 0);
+}
+
+TEST_F(ParticleCameraGateTest, TheGateFollowsTheMaterialsDistanceTests)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t modes[2];
+        bool enabled;
+        float fadeIn;
+        float fadeOut;
+    };
+    const Case cases[] = {
+        {"both fade out", {2, 3}, true, 0.0f, 8.0f},
+        {"both fade in", {1, 3}, true, 4.0f, FLT_MAX},
+        {"mixed", {1, 2}, false, 0.0f, FLT_MAX},
+        {"none", {0, 0}, false, 0.0f, FLT_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Counted<Material> material(new Material());
+        for (int i = 0; i < 2; ++i)
+        {
+            Material::Layer layer;
+            layer.mState.mDistanceFade = c.modes[i];
+            layer.mState.mFadeDistances[0] = 2.0f + 2.0f * float(i);
+            layer.mState.mFadeDistances[3] = 8.0f + 4.0f * float(i);
+            ASSERT_TRUE(material->InsertLayer(i, layer));
+        }
+        ParticleVisibilityInfo info;
+        ParticleVisibilityInfo::Build(info, material.Get());
+        EXPECT_EQ(info.mEnabled, c.enabled);
+        EXPECT_EQ(info.mFadeIn, c.fadeIn);
+        EXPECT_EQ(info.mFadeOut, c.fadeOut);
+    }
+    ParticleVisibilityInfo info;
+    ParticleVisibilityInfo::Build(info, nullptr);
+    EXPECT_FALSE(info.mEnabled);
+    Counted<Material> bare(new Material());
+    ParticleVisibilityInfo::Build(info, bare.Get());
+    EXPECT_TRUE(info.mEnabled);
+}
+
+TEST(ParticleSysVarTest, DrawsStayWithinTheValueAndItsVariance)
+{
+    SetRandomSeed(7);
+    const ParticleSysVar fixed(5.0f, 0.0f);
+    const ParticleSysVar varied(5.0f, 2.0f);
+    float lowest = 100.0f;
+    float highest = -100.0f;
+    for (int i = 0; i < 10000; ++i)
+    {
+        EXPECT_EQ(fixed.Draw(), 5.0f);
+        const float draw = varied.Draw();
+        lowest = std::min(lowest, draw);
+        highest = std::max(highest, draw);
+    }
+    EXPECT_GE(lowest, 3.0f);
+    EXPECT_LT(highest, 7.0f);
+    EXPECT_LT(lowest, 3.01f);
+    EXPECT_GT(highest, 6.99f);
+    // One generator step per draw, whatever the variance.
+    SetRandomSeed(7);
+    (void)fixed.Draw();
+    const uint32_t next = Random();
+    SetRandomSeed(7);
+    (void)RandomFloat();
+    EXPECT_EQ(Random(), next);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/containers/String.h"
 #include "core/object/ObjectDatabase.h"
+#include "effects/particles/ParticleBurstQueue.h"
 #include "effects/particles/ParticleModifierColor.h"
 #include "effects/particles/ParticleModifierLighting.h"
 #include "effects/particles/ParticleModifierPhysics.h"
@@ -367,6 +368,82 @@ TEST_F(ParticleResourceTest, SettingsBeyondTheirLimitsLeaveTheSystemOut)
         ASSERT_EQ(tree.Length(), 2);
         EXPECT_EQ(tree.Get()->mNext->mSettings, &sibling->GetSettings());
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ParticleResourceTest, BoundsGrowByTheSizeAndForStretchedQuadsByTheFastestSpeed)
+{
+    struct Case
+    {
+        const char* name;
+        bool stretch;
+        float speed;
+        float radius;
+    };
+    // Size 1 with variance 0.5: radius 1.5; stretched, times the quad aspect (1) and the fastest speed, at least 1.
+    const Case cases[] = {{"plain", false, 3.0f, 1.5f}, {"stretched", true, 3.0f, 4.5f}, {"slow", true, 0.5f, 1.5f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Counted<ParticleSystemResource> resource = MakeResource();
+        resource->GetSettings().mSize = ParticleSysVar(1.0f, 0.5f);
+        resource->SetFlag(ParticleSystemResource::kFlagStretch, c.stretch);
+        StateChain chain(resource.Get());
+        ParticleSystemState& state = *chain.Get();
+        for (float x : {0.0f, 2.0f})
+        {
+            const int i = state.AddParticle();
+            state.GetPositions()[i] = Vector3(x, 0.0f, 0.0f);
+            state.GetVelocities()[i] = Vector3(0.0f, c.speed * (x > 0.0f ? 1.0f : 0.5f), 0.0f);
+        }
+        bool valid = false;
+        Box box = Box::Empty;
+        ParticleSystemResource::UpdateBounds(resource.Get(), &state, valid, box);
+        EXPECT_TRUE(valid);
+        EXPECT_EQ(state.mNewCount, 0);
+        EXPECT_FLOAT_EQ(box.mMin.x, -c.radius);
+        EXPECT_FLOAT_EQ(box.mMax.x, 2.0f + c.radius);
+        EXPECT_FLOAT_EQ(box.mMax.z, c.radius);
+    }
+}
+
+TEST_F(ParticleResourceTest, AStateWithoutParticlesLeavesTheBoxInvalid)
+{
+    Counted<ParticleSystemResource> resource = MakeResource();
+    StateChain chain(resource.Get());
+    bool valid = false;
+    Box box(Vector3(0, 0, 0), Vector3(1, 1, 1));
+    ParticleSystemResource::UpdateBounds(resource.Get(), chain.Get(), valid, box);
+    EXPECT_FALSE(valid);
+    EXPECT_FALSE(box.IsValid());
+}
+
+// With a burst queue, emitters emit only at its points and leave the alive flag alone: an empty queue keeps a system
+// alive only through its particles.
+TEST_F(ParticleResourceTest, AnEmptyBurstQueueLeavesAliveToTheParticles)
+{
+    Counted<ParticleSystemResource> resource = MakeResource();
+    Counted<ParticleEmitter> emitter = MakeEmitter();
+    resource->AddEmitter(emitter.Get());
+    resource->GetSettings().mLife = ParticleSysVar(10.0f, 0.0f);
+    StateChain chain(resource.Get());
+    ParticleBurstQueue queue;
+    bool alive = false;
+    ParticleSystemResource::UpdateEmitters(resource.Get(), Matrix4x4::Identity, chain.Get(), &queue, alive, 0.1f);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(chain.Get()->mCount, 0);
+    ASSERT_TRUE(queue.Add(Vector3(0, 0, 0), Vector3(0, 0, 1)));
+    ParticleSystemResource::UpdateEmitters(resource.Get(), Matrix4x4::Identity, chain.Get(), &queue, alive, 0.1f);
+    EXPECT_EQ(chain.Get()->mCount, 1);
+    EXPECT_TRUE(alive);
+    queue.mCount = 0;
+    alive = false;
+    ParticleSystemResource::UpdateEmitters(resource.Get(), Matrix4x4::Identity, chain.Get(), &queue, alive, 0.1f);
+    EXPECT_TRUE(alive);
 }
 
 } // namespace

@@ -124,4 +124,20 @@ TEST_F(ParticleStateTest, TheCapacityStopsNewParticles)
     EXPECT_EQ(mState.GetChannel(ParticleChannel::kLife)->Count(), 2);
 }
 
+// Settings not yet checked (an instance activated before its resource's MsgInit) still give a capacity in range.
+TEST_F(ParticleStateTest, TheCapacityStaysWithinItsLimitWhateverTheSettingsAsk)
+{
+    const int32_t cases[][2] = {{-5, 0}, {0, 0}, {100, 100}, {0x7FFFFFFF, ParticleSystemState::kMaxCapacity}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c[0]);
+        mSettings.mMaxParticles = c[0];
+        mState.Reset();
+        EXPECT_EQ(mState.mCapacity, c[1]);
+    }
+    mSettings.mMaxParticles = -5;
+    mState.Reset();
+    EXPECT_EQ(mState.AddParticle(), -1);
+}
+
 } // namespace
