@@ -56,6 +56,8 @@ protected:
     }
     ~ParticleDrawingGoldenTest() override
     {
+        mState.reset();
+        mResource = Counted<ParticleSystemResource>();
         mMaterial = Counted<Material>();
         mTexture = Counted<Texture>();
         if (HwRenderer::Get()->IsInitialised())
@@ -75,6 +77,73 @@ protected:
         {
             HostPoll();
         }
+    }
+
+    void StartRenderer()
+    {
+        DisplaySettings settings;
+        settings.mWidth = kFrameWidth;
+        settings.mHeight = kFrameHeight;
+        settings.mColourBits = 32;
+        settings.mDepthBits = 24;
+        settings.mVideoMode = 1;
+        settings.mDisplayListSize = 1024 * 1024;
+        settings.mMicroprogramBudget = 262144;
+        ASSERT_EQ(HwRenderer::Get()->Init(settings), 1);
+        Settle();
+        MakeMaterial();
+    }
+
+    // A system of the test's material with particles of the size at the places, their bounds made.
+    void MakeSystem(float size, const Vector3* places, int count)
+    {
+        mResource = Counted<ParticleSystemResource>(new ParticleSystemResource());
+        mResource->SetMaterial(mMaterial.Get());
+        mResource->GetSettings().mSize.mValue = size;
+        mResource->GetSettings().mMaxParticles = count;
+        mState = std::make_unique<ParticleSystemState>(&mResource->GetSettings());
+        mState->Reset();
+        for (int k = 0; k < count; ++k)
+        {
+            const int i = mState->AddParticle();
+            ASSERT_GE(i, 0);
+            mState->GetLife()[i] = {1.0f, 0.0f, 0.5f};
+            mState->GetPositions()[i] = places[k];
+            mState->GetVelocities()[i] = Vector3(0.0f, 0.0f, 0.0f);
+        }
+        bool valid = false;
+        Box bounds = Box::Empty;
+        ParticleSystemResource::UpdateBounds(mResource.Get(), mState.get(), valid, bounds);
+        ASSERT_TRUE(valid);
+    }
+
+    // The system drawn through the immediate path, then through the general path (per-particle sort on): the two
+    // pictures agree in every pixel; answers the first and the count of pixels it lit.
+    GsPicture DrawBothPaths(size_t& lit)
+    {
+        EXPECT_EQ(ParticleDrawing::ChoosePath(*mResource), ParticleDrawing::kImmediatePath);
+        const GsPicture immediate = DrawFrame(*mResource, *mState);
+        mResource->mPerParticleSortMode = ParticleSystemResource::kParticleSortBackToFront;
+        EXPECT_EQ(ParticleDrawing::ChoosePath(*mResource), ParticleDrawing::kGeneralPath);
+        const GsPicture general = DrawFrame(*mResource, *mState);
+        EXPECT_NE(mState->mVertexArray, nullptr);
+        EXPECT_EQ(immediate.mRgba.size(), general.mRgba.size());
+        size_t differing = 0;
+        lit = 0;
+        for (size_t i = 0; i < immediate.mRgba.size() && i < general.mRgba.size(); i += 4)
+        {
+            differing += std::memcmp(&immediate.mRgba[i], &general.mRgba[i], 3) != 0 ? 1 : 0;
+            lit += immediate.mRgba[i] + immediate.mRgba[i + 1] + immediate.mRgba[i + 2] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(GraphicsPath::Get().GetVif1().GetErrorCount(), 0u);
+        EXPECT_EQ(GraphicsPath::Get().GetGs().GetErrorCount(), 0u);
+        for (const std::string& report : SystemReportCapture::Reports())
+        {
+            ADD_FAILURE() << report;
+        }
+        mState->mVertexArray.reset();
+        return immediate;
     }
 
     // A two-colour checker material, so that the texture corners show.
@@ -119,6 +188,8 @@ protected:
     uint32_t mSavedFrameCounter;
     Counted<Texture> mTexture;
     Counted<Material> mMaterial;
+    Counted<ParticleSystemResource> mResource;
+    std::unique_ptr<ParticleSystemState> mState;
 };
 
 } // namespace
@@ -127,64 +198,31 @@ protected:
 // general path (per-particle sorting on): the two pictures are the same.
 TEST_F(ParticleDrawingGoldenTest, FourBillboardsDrawAlikeOnBothPaths)
 {
-    DisplaySettings settings;
-    settings.mWidth = kFrameWidth;
-    settings.mHeight = kFrameHeight;
-    settings.mColourBits = 32;
-    settings.mDepthBits = 24;
-    settings.mVideoMode = 1;
-    settings.mDisplayListSize = 1024 * 1024;
-    settings.mMicroprogramBudget = 262144;
-    HwRenderer* renderer = HwRenderer::Get();
-    ASSERT_EQ(renderer->Init(settings), 1);
-    Settle();
-    MakeMaterial();
-
-    Counted<ParticleSystemResource> resource(new ParticleSystemResource());
-    resource->SetMaterial(mMaterial.Get());
-    resource->GetSettings().mSize.mValue = 0.4f;
-    resource->GetSettings().mMaxParticles = 4;
-    ParticleSystemState state(&resource->GetSettings());
-    state.Reset();
+    StartRenderer();
     const Vector3 places[4] = {Vector3(-1.5f, 5.0f, 0.6f), Vector3(-0.5f, 6.0f, -0.6f), Vector3(0.5f, 7.0f, 0.6f),
                                Vector3(1.5f, 4.0f, -0.6f)};
-    for (const Vector3& place : places)
-    {
-        const int i = state.AddParticle();
-        ASSERT_GE(i, 0);
-        state.GetLife()[i] = {1.0f, 0.0f, 0.5f};
-        state.GetPositions()[i] = place;
-        state.GetVelocities()[i] = Vector3(0.0f, 0.0f, 0.0f);
-    }
-    bool valid = false;
-    Box bounds = Box::Empty;
-    ParticleSystemResource::UpdateBounds(resource.Get(), &state, valid, bounds);
-    ASSERT_TRUE(valid);
-
-    ASSERT_EQ(ParticleDrawing::ChoosePath(*resource), ParticleDrawing::kImmediatePath);
-    const GsPicture immediate = DrawFrame(*resource, state);
-    resource->mPerParticleSortMode = ParticleSystemResource::kParticleSortBackToFront;
-    ASSERT_EQ(ParticleDrawing::ChoosePath(*resource), ParticleDrawing::kGeneralPath);
-    const GsPicture general = DrawFrame(*resource, state);
-    EXPECT_NE(state.mVertexArray, nullptr);
-
-    ExpectGolden("effects/particle_billboards", immediate);
-    ASSERT_EQ(immediate.mRgba.size(), general.mRgba.size());
-    size_t differing = 0;
+    MakeSystem(0.4f, places, 4);
     size_t lit = 0;
-    for (size_t i = 0; i < immediate.mRgba.size(); i += 4)
-    {
-        differing += std::memcmp(&immediate.mRgba[i], &general.mRgba[i], 3) != 0 ? 1 : 0;
-        lit += immediate.mRgba[i] + immediate.mRgba[i + 1] + immediate.mRgba[i + 2] != 0 ? 1 : 0;
-    }
-    EXPECT_EQ(differing, 0u);
+    const GsPicture immediate = DrawBothPaths(lit);
+    ExpectGolden("effects/particle_billboards", immediate);
     // Four quads of about a tenth of the frame's height each.
     EXPECT_GT(lit, 4u * 100u);
-    EXPECT_EQ(GraphicsPath::Get().GetVif1().GetErrorCount(), 0u);
-    EXPECT_EQ(GraphicsPath::Get().GetGs().GetErrorCount(), 0u);
-    for (const std::string& report : SystemReportCapture::Reports())
+}
+
+// A grid of 96 small billboards takes several immediate batches (one holds far fewer than its 384 vertices): each
+// batch ends where it should, and the picture is still the general path's.
+TEST_F(ParticleDrawingGoldenTest, ManyBillboardsSplitIntoBatchesAndStillDrawAlike)
+{
+    StartRenderer();
+    constexpr int kColumns = 12;
+    constexpr int kRows = 8;
+    Vector3 places[kColumns * kRows];
+    for (int k = 0; k < kColumns * kRows; ++k)
     {
-        ADD_FAILURE() << report;
+        places[k] = Vector3(-2.2f + 0.4f * float(k % kColumns), 6.0f, -1.4f + 0.4f * float(k / kColumns));
     }
-    state.mVertexArray.reset();
+    MakeSystem(0.12f, places, kColumns * kRows);
+    size_t lit = 0;
+    (void)DrawBothPaths(lit); // the picture itself is only compared
+    EXPECT_GT(lit, size_t(kColumns * kRows) * 10u);
 }
