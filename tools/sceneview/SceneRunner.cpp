@@ -10,6 +10,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "entity/EntityLibrary.h"
+#include "game/GameLibrary.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/Light.h"
 #include "lighting/LightingLibrary.h"
@@ -60,6 +61,7 @@ void SceneRunner::RegisterClasses()
     RegisterLighting();
     RegisterSound();
     RegisterEntity();
+    RegisterGameClasses();
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
 }
