@@ -6,6 +6,7 @@
 #include "base/containers/String.h"
 #include "core/object/CoreObject.h"
 #include "entity/GameSystemService.h"
+#include "game/GameView.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@ class DrovMarkScript;
 class Entity;
 class Font;
 class IniFile;
+class MsgUpdate;
 class PhysicsWorld;
 class ReverbZoneManager;
 class SoundManager;
@@ -176,6 +178,20 @@ public:
     void EndFrame();
     void PreStream(float start, float end);
     void SetupPlayerViewports();
+    // A local player's view as the frame draws it: the camera it is drawn from (set by whoever places the player's
+    // camera; a view without one is not drawn), its viewport and the drawing. Null for an index out of the entries.
+    struct PlayerView
+    {
+        bool mHasCamera = false;
+        GameViewCamera mCamera;
+        IntRect mViewport = {};
+        GameView mView;
+    };
+    PlayerView* GetPlayerView(int index);
+    // The physics sub-steps a frame of dt seconds is simulated in; the remainder is dropped.
+    static int CountPhysicsSteps(float dt);
+    // The viewport on the target of the player entry of that index when viewCount entries have views.
+    static IntRect ComputePlayerViewport(const IntRect& target, int viewCount, int index);
 
     // The level life cycle.
     void StartLevel();
@@ -225,6 +241,11 @@ public:
     const Array<MenuRequest>& GetMenuRequests() const { return mMenuRequests; }
 
 private:
+    // The frame's parts (GameSystemFrame.cpp).
+    void DrawScene();
+    GameViewWorld GetViewWorld() const;
+    void DrawPlayerView(const MsgUpdate& message, PlayerView& view);
+
     Counted<TypefaceStyle> mDefaultTextStyle;
     Counted<Font> mDefaultFont;
     Counted<Typeface> mDialogTypeface;
@@ -296,6 +317,7 @@ private:
     Counted<CoreObject> mLevelFade;
     ZoneList* mLevelZoneList = nullptr; // once the zone list exists
     UpdateMask mUpdateMask = kDefaultUpdateMask;
+    Array<PlayerView> mPlayerViews;
 
     // Damage modifiers, in their declaration order.
     float mPlayerToEnemy = 1000.0f;
