@@ -18,6 +18,10 @@ class DrovMarkScript;
 class Entity;
 class Font;
 class IniFile;
+class ObjectDatabase;
+class RenderQueue;
+class StreamingManager;
+class ZoneManager;
 class PhysicsWorld;
 class ReverbZoneManager;
 class SoundManager;
@@ -142,12 +146,19 @@ public:
     GameSystem();
     ~GameSystem() override;
 
-    // Start-up (in the order the start-up driver calls them).
-    void ReadStartupConfig(const String& cacheSuffix);
-    void InitRasterizer();
+    // Start-up (in the order the start-up driver calls them). A step that fails has said why; the program cannot go
+    // on then.
+    // Mounts the disc archive as "appdir:", reads the main settings file and mounts "cache:" (the local cache folder
+    // of the option -localcache=NAME, else "LocalCache", with the suffix), "source:", "binaries:" and "music:".
+    [[nodiscard]] bool ReadStartupConfig(const String& cacheSuffix);
+    // The display by the disc's region: 512 x 448 at 60 Hz (NTSC) for the American editions, else 512 x 512 at 50 Hz.
+    [[nodiscard]] bool InitRasterizer();
     void InitInputDevices();
+    // Resets, then builds the world: the world database, zone manager, render queue, collision world, streaming
+    // manager, trigger lists; looks up the per-level managers.
     void Start();
-    void ReadUserSettings();
+    // Reads the user settings file; makes the game description, the script message queue and the dead object.
+    [[nodiscard]] bool ReadUserSettings();
     // Tears down everything a level and the world hold; also run by the constructor, the destructor and Start.
     virtual void Reset();
 
@@ -222,6 +233,15 @@ public:
     IniFile* GetMainSettings() const { return mMainSettings.get(); }
     IniFile* GetUserSettings() const { return mUserSettings.get(); }
     CoreObject* GetGamePlayInfo() const { return mGamePlayInfo.Get(); }
+    // The game description's game type: 0 a game played alone; 0 without a description.
+    int GetGameType() const;
+    const String& GetCacheFolder() const { return mCacheFolder; }
+    ObjectDatabase* GetWorldDatabase() const { return mWorldDatabase.get(); }
+    float GetMenuTextScaleX() const { return mMenuTextScaleX; }
+    float GetMenuTextScaleY() const { return mMenuTextScaleY; }
+    bool GetUseMouse() const { return mUseMouse; }
+    bool GetUseKeyboard() const { return mUseKeyboard; }
+    const ScreenOffset& GetScreenOffset(int videoMode) const { return mScreenOffsets[videoMode == 1 ? 1 : 0]; }
     const Array<MenuRequest>& GetMenuRequests() const { return mMenuRequests; }
 
 private:
@@ -271,7 +291,7 @@ private:
     PoolAllocator* mSoundPool = nullptr;
     Array<PendingSpawn> mPendingSpawns;
     Array<Counted<CoreObject>> mCachedResources;
-    HashMap<uint32_t, Counted<CoreObject>> mLipSyncSet;
+    HashMap<uint32_t, Counted<CoreObject>> mLipSyncSet{2};
     Array<SpawnPoint*> mSpawnPoints;
     int32_t mNextSpawnPoint = 0;
     SkyScene* mSkyScene = nullptr;
@@ -287,7 +307,7 @@ private:
     bool mSubtitleDirty = true;
     Array<SubtitleLine> mSubtitleQueue;
     Array<MenuRequest> mMenuRequests;
-    HashMap<uint32_t, ClassDescriptor*> mCheckpointClasses;
+    HashMap<uint32_t, ClassDescriptor*> mCheckpointClasses{2};
     Counted<CoreObject> mCurrentCheckpoint;
     std::unique_ptr<CheckpointStream> mCheckpointStream;
     Counted<CoreObject> mLastCheckpoint;
@@ -296,6 +316,19 @@ private:
     Counted<CoreObject> mLevelFade;
     ZoneList* mLevelZoneList = nullptr; // once the zone list exists
     UpdateMask mUpdateMask = kDefaultUpdateMask;
+
+    // The world, between Start and the next Reset; each is also the current world's (gGlobalContext).
+    std::unique_ptr<ObjectDatabase> mWorldDatabase;
+    std::unique_ptr<ZoneManager> mZoneManager;
+    std::unique_ptr<RenderQueue> mRenderQueue;
+    std::unique_ptr<StreamingManager> mStreamingManager;
+    // What the start-up read: the cache folder ("appdir:LocalCache.PS2/"), the two input flags.
+    String mCacheFolder;
+    bool mUseMouse = true;
+    bool mUseKeyboard = true;
+    // The menus' text scales, which the video mode and aspect decide.
+    float mMenuTextScaleX = 1.0f;
+    float mMenuTextScaleY = 1.0f;
 
     // Damage modifiers, in their declaration order.
     float mPlayerToEnemy = 1000.0f;

@@ -52,3 +52,8 @@ CoreScript* GameSystem::GetMissionScript()
 }
 
 void RemoveFromDatabase(CoreObject*) {}
+
+int GameSystem::GetGameType() const
+{
+    return 0;
+}
