@@ -11,6 +11,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "entity/EntityLibrary.h"
+#include "game/GameLibrary.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/Light.h"
 #include "lighting/LightingLibrary.h"
@@ -61,6 +62,7 @@ void SceneRunner::RegisterClasses()
     RegisterLighting();
     RegisterSound();
     RegisterEntity();
+    RegisterGameClasses();
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
 }
