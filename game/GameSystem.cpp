@@ -23,6 +23,7 @@
 #include "entity/EntityManager.h"
 #include "game/DeadObject.h"
 #include "game/GameLibrary.h"
+#include "game/GamePlayInfo.h"
 #include "game/NetworkGameManagerService.h"
 #include "game/SettingTypes.h"
 #include "lighting/queue/RenderQueue.h"
@@ -217,10 +218,6 @@ GameSystem::~GameSystem()
         }
     }
     GameSystem::Reset();
-    if (mDeadObject)
-    {
-        RemoveFromDatabase(mDeadObject.Get());
-    }
     if (gApplication == this)
     {
         gApplication = nullptr;
@@ -383,6 +380,13 @@ bool GameSystem::ReadUserSettings()
     if (!LoadSettings(*mUserSettings, kUserSettingsPath))
     {
         return false;
+    }
+    // The game description outlives every Reset: it is in no database.
+    if (!mGamePlayInfo)
+    {
+        SendCreateInitCallback createAlone(nullptr);
+        mGamePlayInfo.Reset(
+            RttiCast<GamePlayInfo>(ClassRegistry::CreateObject(&GamePlayInfo::StaticClassDescriptor, createAlone)));
     }
     CreateLocalizer();
 

@@ -15,6 +15,7 @@ class ClassDescriptor;
 class CollisionWorld;
 class DeadObject;
 class DrovMarkScript;
+class GamePlayInfo;
 class Entity;
 class Font;
 class IniFile;
@@ -206,6 +207,20 @@ public:
     void CacheWeapon(const String& name);
     void TakeCheckpoint(CoreObject* checkpoint);
 
+    // The part of the loading bar one lump fills while the level's lumps load: 0.3 of the bar shared by size.
+    struct LoadingBarRange
+    {
+        float mStart = 0.0f;
+        float mEnd = 0.0f;
+    };
+    // Nothing ({0, 0}) when the total is not above 0.
+    static LoadingBarRange GetLumpBarRange(int64_t sizesBefore, int64_t size, int64_t total);
+    // The free memory less 4 MB, but never below 1 MB (reported when it would be).
+    static int64_t GetResourcePoolBytes(int64_t freeBytes);
+    // The loading screen's background for a level file name: "Load.12" for "12.Town", "Load.Town" for "Town".
+    static String GetBackgroundName(const String& levelFile);
+    int64_t GetResourcePoolBytesGiven() const { return mResourcePoolBytes; }
+
     // GameSystemService.
     float GetTime() override;
     bool IsInCheckpoint(CoreObject* object) override;
@@ -232,7 +247,7 @@ public:
     bool IsLevelFinished() const { return mLevelFinished; }
     IniFile* GetMainSettings() const { return mMainSettings.get(); }
     IniFile* GetUserSettings() const { return mUserSettings.get(); }
-    CoreObject* GetGamePlayInfo() const { return mGamePlayInfo.Get(); }
+    GamePlayInfo* GetGamePlayInfo() const { return mGamePlayInfo.Get(); }
     // The game description's game type: 0 a game played alone; 0 without a description.
     int GetGameType() const;
     const String& GetCacheFolder() const { return mCacheFolder; }
@@ -266,7 +281,7 @@ private:
     Clock mClock;
     int32_t mMaximumStepsPerFrame = kMaximumStepsPerFrame;
     // Created once by ReadUserSettings; outlives every Reset.
-    Counted<CoreObject> mGamePlayInfo;
+    Counted<GamePlayInfo> mGamePlayInfo;
     Counted<CoreObject> mCutSceneInterface;
     // Looked up in the world database by Start; not counted.
     EntityManager* mEntityManager = nullptr;
@@ -317,6 +332,12 @@ private:
     ZoneList* mLevelZoneList = nullptr; // once the zone list exists
     UpdateMask mUpdateMask = kDefaultUpdateMask;
 
+    // Publishes the game's objects into the script's globals.
+    void PublishGlobals(DrovMarkScript* script);
+
+    // The sizes the two pools are given.
+    int64_t mResourcePoolBytes = 0;
+    int64_t mSoundPoolBytes = 0;
     // The world, between Start and the next Reset; each is also the current world's (gGlobalContext).
     std::unique_ptr<ObjectDatabase> mWorldDatabase;
     std::unique_ptr<ZoneManager> mZoneManager;
