@@ -4,6 +4,7 @@
 #include "entity/EntityLibrary.h"
 #include "game/DeadObject.h"
 #include "game/GameSystem.h"
+#include "game/GameSystemClasses.h"
 
 namespace
 {
@@ -20,6 +21,7 @@ ClassDescriptor* const kGameClasses[] = {
 void RegisterGameClasses()
 {
     RegisterEntity();
+    RegisterGameSystemClasses();
     // A class registered again keeps its entry: the registry answers false and reports nothing.
     ClassRegistry::RegisterClasses(kGameClasses);
 }
