@@ -6,6 +6,7 @@
 #include "game/DrovMarkScript.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
+#include "game/GameSystemClasses.h"
 
 namespace
 {
@@ -24,6 +25,7 @@ ClassDescriptor* const kGameClasses[] = {
 void RegisterGameClasses()
 {
     RegisterEntity();
+    RegisterGameSystemClasses();
     // A class registered again keeps its entry: the registry answers false and reports nothing.
     ClassRegistry::RegisterClasses(kGameClasses);
 }

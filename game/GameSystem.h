@@ -260,6 +260,9 @@ public:
     const Array<MenuRequest>& GetMenuRequests() const { return mMenuRequests; }
 
 private:
+    // The script functions work on the application's own lists.
+    friend class ScriptInterface;
+
     Counted<TypefaceStyle> mDefaultTextStyle;
     Counted<Font> mDefaultFont;
     Counted<Typeface> mDialogTypeface;
