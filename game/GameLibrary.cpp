@@ -3,7 +3,10 @@
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityLibrary.h"
 #include "game/DeadObject.h"
+#include "game/DrovMarkScript.h"
+#include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
+#include "game/GameSystemClasses.h"
 
 namespace
 {
@@ -12,6 +15,8 @@ namespace
 ClassDescriptor* const kGameClasses[] = {
     &GameSystem::StaticClassDescriptor,
     &DeadObject::StaticClassDescriptor,
+    &GamePlayInfo::StaticClassDescriptor,
+    &DrovMarkScript::StaticClassDescriptor,
     nullptr,
 };
 
@@ -20,6 +25,7 @@ ClassDescriptor* const kGameClasses[] = {
 void RegisterGameClasses()
 {
     RegisterEntity();
+    RegisterGameSystemClasses();
     // A class registered again keeps its entry: the registry answers false and reports nothing.
     ClassRegistry::RegisterClasses(kGameClasses);
 }
