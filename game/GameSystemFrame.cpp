@@ -581,7 +581,10 @@ void GameSystem::PreStream(float start, float end)
         {
             (void)FileModuleClient::SendBatch(false);
         }
-        gSystem->Wait(int(kPreStreamPauseMs));
+        if (gSystem != nullptr)
+        {
+            gSystem->Wait(int(kPreStreamPauseMs));
+        }
         idle();
     }
     GameFrameTrace::Record("PreStream");
