@@ -20,6 +20,7 @@ class GamePlayInfo;
 class Entity;
 class Font;
 class IniFile;
+class WorldNode;
 class MsgUpdate;
 class ObjectDatabase;
 class RenderQueue;
@@ -355,6 +356,10 @@ private:
     ZoneList* mLevelZoneList = nullptr; // once the zone list exists
     UpdateMask mUpdateMask = kDefaultUpdateMask;
     Array<PlayerView> mPlayerViews;
+    // The sound listener's camera: the active cameras of the frame, and where the first stood at the last frame.
+    Array<WorldNode*> mCameras;
+    Vector3 mListenerPosition;
+    bool mListenerPlaced = false;
 
     // Publishes the game's objects into the script's globals.
     void PublishGlobals(DrovMarkScript* script);

@@ -13,9 +13,11 @@
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
 #include "entity/ActorControllerImp.h"
+#include "entity/CameraManagerService.h"
 #include "entity/EntityManager.h"
 #include "game/GameFrameHooks.h"
 #include "game/GameFrameTrace.h"
+#include "game/LoadingScreen.h"
 #include "host/system/HostSystem.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/GeometryObject.h"
@@ -501,12 +503,32 @@ void GameSystem::EndFrame()
     if (std::fabs(dt) >= kSmallestListenerStep)
     {
         GameFrameTrace::Record("SoundListener::Set");
+        SoundListener listener;
+        mCameras.Clear(false);
+        if (CameraManagerService* cameras = CameraManagerService::Get())
+        {
+            cameras->GetActiveCameras(mCameras);
+        }
+        if (!mCameras.IsEmpty())
+        {
+            // The camera's place and axes; its speed from where it was a frame ago (at rest the first time).
+            const Matrix4x4 camera = mCameras[0]->GetWorldTransform();
+            const Vector3 position = camera.GetRow3(3);
+            if (!mListenerPlaced)
+            {
+                mListenerPosition = position;
+                mListenerPlaced = true;
+            }
+            listener.mPosition = Vector4(position, 1.0f);
+            listener.mVelocity = Vector4((position - mListenerPosition) * (1.0f / dt), 0.0f);
+            listener.mForward = Vector4(camera.GetRow3(1), 0.0f);
+            listener.mUp = Vector4(camera.GetRow3(2), 0.0f);
+            mListenerPosition = position;
+        }
         HwSoundDevice& device = GetSoundDevice();
         if (device.IsInitialised())
         {
-            // Without a camera the listener is the fixed default one, at rest.
-            const SoundListener standing;
-            device.SetListener(standing.mPosition, standing.mVelocity, standing.mForward, standing.mUp);
+            device.SetListener(listener.mPosition, listener.mVelocity, listener.mForward, listener.mUp);
         }
         GameFrameTrace::Record("GameSoundPlayer::Update");
     }
@@ -598,6 +620,7 @@ void GameSystem::PreStream(float start, float end)
     if (start != end)
     {
         GameFrameTrace::Record("BeginLoadProgress");
+        BeginLoadProgress(progress, kLoadProgressContinue, start, end);
     }
     const bool module = FileModuleClient::IsBound();
     if (module)
@@ -615,5 +638,6 @@ void GameSystem::PreStream(float start, float end)
     if (start != end)
     {
         GameFrameTrace::Record("EndLoadProgress");
+        EndLoadProgress();
     }
 }
