@@ -10,6 +10,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/LoadProgress.h"
+#include "core/script/ScriptContext.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
 #include "entity/ActorControllerImp.h"
@@ -17,6 +18,7 @@
 #include "entity/EntityManager.h"
 #include "game/GameFrameHooks.h"
 #include "game/GameFrameTrace.h"
+#include "game/GamePlayInfo.h"
 #include "game/LoadingScreen.h"
 #include "host/system/HostSystem.h"
 #include "lighting/LightingManager.h"
@@ -48,24 +50,23 @@ constexpr uint32_t kPreStreamFinishMs = 100;
 // The file module's streaming mode while the preload runs.
 constexpr uint32_t kStreamingModeOn = 1;
 constexpr uint32_t kStreamingModeOff = 0;
-// The sound player's groups a finished level stops: every group that shares a bit with 7 (all but "Music").
-constexpr int kStopGroupsAtTheEnd = 7;
 // Below this size a time step counts as zero for the sound listener: its floating-point exponent is at most -80.
-const float kSmallestListenerStep = std::ldexp(1.0f, -80);
+constexpr float kSmallestListenerStep = 0x1p-80f;
 // The physics world is stepped at most this often in one frame; a time scale that asks for more (it would take
 // longer than the frame itself) is cut to it, with a report.
 constexpr int kMostPhysicsStepsPerFrame = 1024;
 // A vertical blank is due every field; a second without one is a hang.
 constexpr uint64_t kLongestFieldWait = 1000 * kTicksPerMs;
 
-// The MsgUpdate of a frame: the step count, the time and the time step in milliseconds (truncated) and in seconds.
+// The MsgUpdate of a frame: the step count, the time and the time step in milliseconds (truncated, and clamped to the
+// int range as scripts' numbers are) and in seconds.
 void FillUpdateMessage(MsgUpdate& message, int32_t stepCount, float time, float timeStep)
 {
     message.mTargetDatabase = gGlobalContext.mDatabase;
     message.mCounter = stepCount;
-    message.mTimeMs = int32_t(time * 1000.0f);
+    message.mTimeMs = ScriptNumberToInt(double(time * 1000.0f));
     message.mTime = time;
-    message.mDeltaMs = int32_t(timeStep * 1000.0f);
+    message.mDeltaMs = ScriptNumberToInt(double(timeStep * 1000.0f));
     message.mDelta = timeStep;
 }
 
@@ -353,8 +354,10 @@ bool GameSystem::Update(UpdateMask mask)
 
     DrawScene();
 
+    // An aborted game draws no views.
+    const bool aborted = mGamePlayInfo.Get() != nullptr && mGamePlayInfo->GetAbortGame();
     mPlayerViews.Resize(std::max(players, 0));
-    for (int i = 0; i < players; ++i)
+    for (int i = 0; !aborted && i < players; ++i)
     {
         PlayerView& view = mPlayerViews[i];
         if (view.mHasCamera)
