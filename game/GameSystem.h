@@ -6,6 +6,7 @@
 #include "base/containers/String.h"
 #include "core/object/CoreObject.h"
 #include "entity/GameSystemService.h"
+#include "game/GameView.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,8 @@ class GamePlayInfo;
 class Entity;
 class Font;
 class IniFile;
+class WorldNode;
+class MsgUpdate;
 class ObjectDatabase;
 class RenderQueue;
 class StreamingManager;
@@ -188,6 +191,20 @@ public:
     void EndFrame();
     void PreStream(float start, float end);
     void SetupPlayerViewports();
+    // A local player's view as the frame draws it: the camera it is drawn from (set by whoever places the player's
+    // camera; a view without one is not drawn), its viewport and the drawing. Null for an index out of the entries.
+    struct PlayerView
+    {
+        bool mHasCamera = false;
+        GameViewCamera mCamera;
+        IntRect mViewport = {};
+        GameView mView;
+    };
+    PlayerView* GetPlayerView(int index);
+    // The physics sub-steps a frame of dt seconds is simulated in; the remainder is dropped.
+    static int CountPhysicsSteps(float dt);
+    // The viewport on the target of the player entry of that index when viewCount entries have views.
+    static IntRect ComputePlayerViewport(const IntRect& target, int viewCount, int index);
 
     // The level life cycle.
     void StartLevel();
@@ -266,6 +283,10 @@ public:
     const Array<MenuRequest>& GetMenuRequests() const { return mMenuRequests; }
 
 private:
+    // The frame's parts (GameSystemFrame.cpp).
+    void DrawScene();
+    GameViewWorld GetViewWorld() const;
+    void DrawPlayerView(const MsgUpdate& message, PlayerView& view);
     // The script functions work on the application's own lists.
     friend class ScriptInterface;
 
@@ -340,6 +361,11 @@ private:
     Counted<CoreObject> mLevelFade;
     ZoneList* mLevelZoneList = nullptr; // once the zone list exists
     UpdateMask mUpdateMask = kDefaultUpdateMask;
+    Array<PlayerView> mPlayerViews;
+    // The sound listener's camera: the active cameras of the frame, and where the first stood at the last frame.
+    Array<WorldNode*> mCameras;
+    Vector3 mListenerPosition;
+    bool mListenerPlaced = false;
 
     // Publishes the game's objects into the script's globals.
     void PublishGlobals(DrovMarkScript* script);
