@@ -3,6 +3,8 @@
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityLibrary.h"
 #include "game/DeadObject.h"
+#include "game/DrovMarkScript.h"
+#include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/GameSystemClasses.h"
 
@@ -13,6 +15,8 @@ namespace
 ClassDescriptor* const kGameClasses[] = {
     &GameSystem::StaticClassDescriptor,
     &DeadObject::StaticClassDescriptor,
+    &GamePlayInfo::StaticClassDescriptor,
+    &DrovMarkScript::StaticClassDescriptor,
     nullptr,
 };
 

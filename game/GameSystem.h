@@ -15,9 +15,14 @@ class ClassDescriptor;
 class CollisionWorld;
 class DeadObject;
 class DrovMarkScript;
+class GamePlayInfo;
 class Entity;
 class Font;
 class IniFile;
+class ObjectDatabase;
+class RenderQueue;
+class StreamingManager;
+class ZoneManager;
 class PhysicsWorld;
 class ReverbZoneManager;
 class SoundManager;
@@ -142,12 +147,19 @@ public:
     GameSystem();
     ~GameSystem() override;
 
-    // Start-up (in the order the start-up driver calls them).
-    void ReadStartupConfig(const String& cacheSuffix);
-    void InitRasterizer();
+    // Start-up (in the order the start-up driver calls them). A step that fails has said why; the program cannot go
+    // on then.
+    // Mounts the disc archive as "appdir:", reads the main settings file and mounts "cache:" (the local cache folder
+    // of the option -localcache=NAME, else "LocalCache", with the suffix), "source:", "binaries:" and "music:".
+    [[nodiscard]] bool ReadStartupConfig(const String& cacheSuffix);
+    // The display by the disc's region: 512 x 448 at 60 Hz (NTSC) for the American editions, else 512 x 512 at 50 Hz.
+    [[nodiscard]] bool InitRasterizer();
     void InitInputDevices();
+    // Resets, then builds the world: the world database, zone manager, render queue, collision world, streaming
+    // manager, trigger lists; looks up the per-level managers.
     void Start();
-    void ReadUserSettings();
+    // Reads the user settings file; makes the game description, the script message queue and the dead object.
+    [[nodiscard]] bool ReadUserSettings();
     // Tears down everything a level and the world hold; also run by the constructor, the destructor and Start.
     virtual void Reset();
 
@@ -195,6 +207,20 @@ public:
     void CacheWeapon(const String& name);
     void TakeCheckpoint(CoreObject* checkpoint);
 
+    // The part of the loading bar one lump fills while the level's lumps load: 0.3 of the bar shared by size.
+    struct LoadingBarRange
+    {
+        float mStart = 0.0f;
+        float mEnd = 0.0f;
+    };
+    // Nothing ({0, 0}) when the total is not above 0.
+    static LoadingBarRange GetLumpBarRange(int64_t sizesBefore, int64_t size, int64_t total);
+    // The free memory less 4 MB, but never below 1 MB (reported when it would be).
+    static int64_t GetResourcePoolBytes(int64_t freeBytes);
+    // The loading screen's background for a level file name: "Load.12" for "12.Town", "Load.Town" for "Town".
+    static String GetBackgroundName(const String& levelFile);
+    int64_t GetResourcePoolBytesGiven() const { return mResourcePoolBytes; }
+
     // GameSystemService.
     float GetTime() override;
     bool IsInCheckpoint(CoreObject* object) override;
@@ -221,7 +247,16 @@ public:
     bool IsLevelFinished() const { return mLevelFinished; }
     IniFile* GetMainSettings() const { return mMainSettings.get(); }
     IniFile* GetUserSettings() const { return mUserSettings.get(); }
-    CoreObject* GetGamePlayInfo() const { return mGamePlayInfo.Get(); }
+    GamePlayInfo* GetGamePlayInfo() const { return mGamePlayInfo.Get(); }
+    // The game description's game type: 0 a game played alone; 0 without a description.
+    int GetGameType() const;
+    const String& GetCacheFolder() const { return mCacheFolder; }
+    ObjectDatabase* GetWorldDatabase() const { return mWorldDatabase.get(); }
+    float GetMenuTextScaleX() const { return mMenuTextScaleX; }
+    float GetMenuTextScaleY() const { return mMenuTextScaleY; }
+    bool GetUseMouse() const { return mUseMouse; }
+    bool GetUseKeyboard() const { return mUseKeyboard; }
+    const ScreenOffset& GetScreenOffset(int videoMode) const { return mScreenOffsets[videoMode == 1 ? 1 : 0]; }
     const Array<MenuRequest>& GetMenuRequests() const { return mMenuRequests; }
 
 private:
@@ -249,7 +284,7 @@ private:
     Clock mClock;
     int32_t mMaximumStepsPerFrame = kMaximumStepsPerFrame;
     // Created once by ReadUserSettings; outlives every Reset.
-    Counted<CoreObject> mGamePlayInfo;
+    Counted<GamePlayInfo> mGamePlayInfo;
     Counted<CoreObject> mCutSceneInterface;
     // Looked up in the world database by Start; not counted.
     EntityManager* mEntityManager = nullptr;
@@ -274,7 +309,7 @@ private:
     PoolAllocator* mSoundPool = nullptr;
     Array<PendingSpawn> mPendingSpawns;
     Array<Counted<CoreObject>> mCachedResources;
-    HashMap<uint32_t, Counted<CoreObject>> mLipSyncSet;
+    HashMap<uint32_t, Counted<CoreObject>> mLipSyncSet{2};
     Array<SpawnPoint*> mSpawnPoints;
     int32_t mNextSpawnPoint = 0;
     SkyScene* mSkyScene = nullptr;
@@ -290,7 +325,7 @@ private:
     bool mSubtitleDirty = true;
     Array<SubtitleLine> mSubtitleQueue;
     Array<MenuRequest> mMenuRequests;
-    HashMap<uint32_t, ClassDescriptor*> mCheckpointClasses;
+    HashMap<uint32_t, ClassDescriptor*> mCheckpointClasses{2};
     Counted<CoreObject> mCurrentCheckpoint;
     std::unique_ptr<CheckpointStream> mCheckpointStream;
     Counted<CoreObject> mLastCheckpoint;
@@ -299,6 +334,25 @@ private:
     Counted<CoreObject> mLevelFade;
     ZoneList* mLevelZoneList = nullptr; // once the zone list exists
     UpdateMask mUpdateMask = kDefaultUpdateMask;
+
+    // Publishes the game's objects into the script's globals.
+    void PublishGlobals(DrovMarkScript* script);
+
+    // The sizes the two pools are given.
+    int64_t mResourcePoolBytes = 0;
+    int64_t mSoundPoolBytes = 0;
+    // The world, between Start and the next Reset; each is also the current world's (gGlobalContext).
+    std::unique_ptr<ObjectDatabase> mWorldDatabase;
+    std::unique_ptr<ZoneManager> mZoneManager;
+    std::unique_ptr<RenderQueue> mRenderQueue;
+    std::unique_ptr<StreamingManager> mStreamingManager;
+    // What the start-up read: the cache folder ("appdir:LocalCache.PS2/"), the two input flags.
+    String mCacheFolder;
+    bool mUseMouse = true;
+    bool mUseKeyboard = true;
+    // The menus' text scales, which the video mode and aspect decide.
+    float mMenuTextScaleX = 1.0f;
+    float mMenuTextScaleY = 1.0f;
 
     // Damage modifiers, in their declaration order.
     float mPlayerToEnemy = 1000.0f;
