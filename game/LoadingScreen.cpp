@@ -261,6 +261,16 @@ void EndLoadProgress()
     RemoveBarDrawer();
 }
 
+void InstallLoadingBarDrawer()
+{
+    InstallBarDrawer();
+}
+
+void RemoveLoadingBarDrawer()
+{
+    RemoveBarDrawer();
+}
+
 void LoadBackgroundLump(const String& name)
 {
     String category(kLumpCategoryBackground);

@@ -47,6 +47,9 @@ void SetLoadingScreenDisplay(int32_t aspect, int32_t videoMode, bool showfloor);
 void BeginLoadProgress(LoadProgress& progress, int32_t mode, float start, float end);
 // Removes the bar drawer.
 void EndLoadProgress();
+// The bar drawer alone, for the level start's steps after its lumps have loaded: installed once until removed.
+void InstallLoadingBarDrawer();
+void RemoveLoadingBarDrawer();
 
 // Loads the "Background" lump of that name, when it exists, and keeps its objects as the background.
 void LoadBackgroundLump(const String& name);

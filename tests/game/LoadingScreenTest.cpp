@@ -4,6 +4,7 @@
 #include "core/objectfile/LoadProgress.h"
 #include "core/world/RendererFrameCounter.h"
 #include "host/gs/GraphicsPath.h"
+#include "host/system/HostInterrupts.h"
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/HwTexture.h"
@@ -65,6 +66,19 @@ TEST(LoadingBar, TargetIsClampedToTheLoadsPartAndTheBarEasesTowardsIt)
     progress.Update(0.1f, 1.0f);
     EXPECT_EQ(GetLoadingBarTarget(), 22886);
     EndLoadProgress();
+
+    // The drawer alone eases the bar at each field until it is removed.
+    InstallLoadingBarDrawer();
+    InstallLoadingBarDrawer();
+    const int32_t before = GetLoadingBarShown();
+    HostRaiseIntc(HostIntcCause::VblankStart);
+    HostPoll();
+    EXPECT_GT(GetLoadingBarShown(), before);
+    RemoveLoadingBarDrawer();
+    const int32_t after = GetLoadingBarShown();
+    HostRaiseIntc(HostIntcCause::VblankStart);
+    HostPoll();
+    EXPECT_EQ(GetLoadingBarShown(), after);
 
     // Mode 0 shows nothing: its record reports to nobody.
     BeginLoadProgress(progress, kLoadProgressNone, 0.0f, 1.0f);
