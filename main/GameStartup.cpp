@@ -97,11 +97,18 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
             application.EndFrame();
             ++frames;
         }
+        // The result text is the scripts': printed whole, with what could upset the console escaped.
+        String result;
+        if (scripts != nullptr)
+        {
+            EscapePercent(scripts->GetResultText(), result);
+        }
         String text;
-        text.Format("Game %d of the level \"%s\": %s after %d frames; result text \"%s\"", played + 1, options.mLevel,
-                    over ? "the level ended" : "the frames ran out", frames,
-                    scripts != nullptr ? PrintableText(scripts->GetResultText()).GetText() : "");
-        StartupReport(text.GetText());
+        text.Format("Game %d of the level \"%s\": %s after %d frames; result text \"", played + 1, options.mLevel,
+                    over ? "the level ended" : "the frames ran out", frames);
+        text += result;
+        text += "\"";
+        gSystem->Report(text.GetText(), kReportCategory);
         application.EndLevel();
     }
     return true;
