@@ -25,6 +25,7 @@
 #include "game/GameLibrary.h"
 #include "game/GamePlayInfo.h"
 #include "game/NetworkGameManagerService.h"
+#include "game/ScriptInterface.h"
 #include "game/SettingTypes.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
@@ -267,6 +268,7 @@ bool GameSystem::ReadStartupConfig(const String& cacheSuffix)
     }
     cachePath += ".PS2/";
     mCacheFolder = cachePath;
+    ReportUnder(kReportCategory, "The local cache is %s", cachePath.GetText());
 
     MountAlias(kCachePath, cachePath, true);
     MountAlias(kSourcePath, String("appdir:"), false);
@@ -309,6 +311,8 @@ bool GameSystem::InitRasterizer()
     }
     mVideoMode = settings.mVideoMode == kModeFieldPal ? kVideoModePal : kVideoModeNtsc;
     *mDisplaySettings = settings;
+    ReportUnder(kReportCategory, "The display is %d x %d at %d Hz (%s)", settings.mWidth, settings.mHeight,
+                settings.mRefreshRate, pal ? "PAL" : "NTSC");
     UpdateVideoModeName();
     return true;
 }
@@ -629,15 +633,11 @@ GamePlayerEntry GameSystem::GetPlayerEntry(int)
 GameSystem* CreateApplication()
 {
     RegisterGameClasses();
-    ClassDescriptor* applicationClass = ClassRegistry::FindClass(String("ScriptInterface"));
-    if (applicationClass == nullptr)
-    {
-        ReportUnder(kReportCategory, "The application object cannot be made: its class ScriptInterface is not known");
-        return nullptr;
-    }
-    // Not added to any database: the world database does not exist yet.
+    // Not added to any database: the world database does not exist yet. MsgInit puts the attributes' defaults in
+    // force, each through its setter where it has one.
     SendCreateInitCallback createInit(nullptr);
-    GameSystem* application = RttiCast<GameSystem>(ClassRegistry::CreateObject(applicationClass, createInit));
+    GameSystem* application =
+        RttiCast<GameSystem>(ClassRegistry::CreateObject(&ScriptInterface::StaticClassDescriptor, createInit));
     if (application == nullptr)
     {
         ReportUnder(kReportCategory, "The application object cannot be made");

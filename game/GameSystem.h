@@ -269,6 +269,12 @@ public:
     int GetGameType() const;
     const String& GetCacheFolder() const { return mCacheFolder; }
     ObjectDatabase* GetWorldDatabase() const { return mWorldDatabase.get(); }
+    SoundManager* GetSoundManager() const { return mSoundManager; }
+    ReverbZoneManager* GetReverbZoneManager() const { return mReverbZoneManager; }
+    TextureManager* GetTextureManager() const { return mTextureManager; }
+    RenderZoneManager* GetRenderZoneManager() const { return mRenderZoneManager; }
+    CollisionWorld* GetCollisionWorld() const { return mCollisionWorld; }
+    DeadObject* GetDeadObjectInstance() const { return mDeadObject.Get(); }
     float GetMenuTextScaleX() const { return mMenuTextScaleX; }
     float GetMenuTextScaleY() const { return mMenuTextScaleY; }
     bool GetUseMouse() const { return mUseMouse; }

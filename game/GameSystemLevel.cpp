@@ -199,26 +199,34 @@ void GameSystem::StartLevel()
 
     // The list is copied: a lump's objects may queue further lumps while it loads.
     const Array<LumpRequest> lumps = game->SortLumps();
+    // A lump that is not there loads nothing and counts 0; most levels lack some of the usual ones.
     Array<int64_t> sizes;
     int64_t total = 0;
     for (const LumpRequest& lump : lumps)
     {
-        const int32_t size = GetLumpSize(lump.mCategory, String(lump.mName));
-        sizes.Add(size > 0 ? size : 0);
-        total += sizes.GetLast();
+        const bool present = LumpExists(lump.mCategory, String(lump.mName));
+        const int32_t size = present ? GetLumpSize(lump.mCategory, String(lump.mName)) : -1;
+        sizes.Add(present ? (size > 0 ? size : 0) : -1);
+        total += size > 0 ? size : 0;
     }
 
     SetLoadingScreenDisplay(mAspect, mVideoMode, showfloor);
     LoadBackgroundLump(BackgroundName(String(game->GetLevelFile())));
     int64_t before = 0;
+    bool first = true;
     for (int i = 0; i < lumps.GetCount(); ++i)
     {
         const LumpRequest& lump = lumps[i];
+        if (sizes[i] < 0)
+        {
+            continue;
+        }
         const LoadingBarRange range = GetLumpBarRange(before, sizes[i], total);
         before += sizes[i];
         Array<Counted<CoreObject>> objects;
-        LoadLumpObjects(lump.mCategory, String(lump.mName), false, i == 0 ? kLoadProgressFresh : kLoadProgressContinue,
+        LoadLumpObjects(lump.mCategory, String(lump.mName), false, first ? kLoadProgressFresh : kLoadProgressContinue,
                         nullptr, &objects, nullptr, range.mStart, range.mEnd);
+        first = false;
         if (lump.mCategory == kLumpCategoryMenu)
         {
             LumpGroup group;

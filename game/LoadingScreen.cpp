@@ -1,6 +1,5 @@
 #include "game/LoadingScreen.h"
 
-#include "base/system/DmaWait.h"
 #include "base/system/Heap.h"
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
@@ -29,9 +28,10 @@ const Colour kInitialBarColour(104, 147, 140, 255);
 constexpr int32_t kBarLeft = 107;
 // Pixel formats without a palette (Surface.h): 32-bit, 24-bit and 16-bit.
 constexpr int kUnpalettisedFormats[] = {2, 3, 4};
-// The bar drawer's packet: a DMA tag, then a GIF tag and ten register writes (A+D), in quadwords.
+// The bar drawer's packet: a DMA tag, then per frame buffer a GIF tag and ten register writes (A+D), in quadwords.
 constexpr uint32_t kBarPacketRegisters = 10;
-constexpr uint32_t kBarPacketQwords = 2 + kBarPacketRegisters;
+constexpr uint32_t kBarPacketBuffers = 2;
+constexpr uint32_t kBarPacketQwords = 1 + kBarPacketBuffers * (1 + kBarPacketRegisters);
 
 // The module's state: written by the main thread, except the shown progress, which only the bar drawer writes.
 struct LoadingScreenState
@@ -40,6 +40,9 @@ struct LoadingScreenState
     Colour mBarColour = kInitialBarColour;
     volatile int32_t mTarget = 0;
     volatile int32_t mShown = 0;
+    // The part of the bar the load in progress covers.
+    float mRangeStart = 0.0f;
+    float mRangeEnd = 0.0f;
     int32_t mAspect = 0;
     int32_t mVideoMode = 0;
     bool mShowfloor = false;
@@ -106,7 +109,7 @@ void ChooseBarColour()
     }
     uint8_t index = pixels[0];
     pixels[0] = pixels[1];
-    (void)hwTexture->SetLevelData(0, kLevelWritten);
+    (void)hwTexture->SetLevelData(0, kLevelWritten | kLevelInUploadOrder);
     const int format = hwTexture->GetFormat();
     if (std::find(std::begin(kUnpalettisedFormats), std::end(kUnpalettisedFormats), format) !=
         std::end(kUnpalettisedFormats))
@@ -139,15 +142,11 @@ uint64_t ColourRegister(const Colour& colour)
            uint64_t(colour.GetAlpha()) << 24;
 }
 
-// Writes the bar into one frame buffer: two sprites, the bar and its sub-pixel end, at the renderer's screen
-// offset, with the buffer's own frame, scissor and test registers, then the renderer's scissor back.
-void SendBar(const RenderTarget& target, const LoadingBarGeometry& geometry, const Colour& colour, int32_t shown)
+// Writes the bar's GIF packet for one frame buffer at the quadword: two sprites, the bar and its sub-pixel end, at the
+// renderer's screen offset, with the buffer's own frame, scissor and test registers. The quadwords written.
+uint32_t WriteBar(uint64_t* packet, const RenderTarget& target, const LoadingBarGeometry& geometry,
+                  const Colour& colour, int32_t shown, bool last)
 {
-    LoadingScreenState& state = GetState();
-    if (!state.mPacket)
-    {
-        state.mPacket.reset(static_cast<uint64_t*>(Heap::AllocateAligned(kBarPacketQwords * 16, 16)));
-    }
     const uint64_t offset = GetRendererXyoffset(*HwRenderer::Get());
     const uint64_t ox = offset & 0xFFFF;
     const uint64_t oy = offset >> 32 & 0xFFFF;
@@ -169,19 +168,47 @@ void SendBar(const RenderTarget& target, const LoadingBarGeometry& geometry, con
         {kGsRegXyz2, xy(end, top)},
         {kGsRegXyz2, xy(end + 1, bottom)},
     };
-    uint64_t* packet = state.mPacket.get();
-    packet[0] = ListTagWord(kListTagEnd) | (kBarPacketQwords - 1);
-    packet[1] = 0;
-    packet[2] = GifTag(kBarPacketRegisters, 1, true);
-    packet[3] = kGifRegAd;
+    packet[0] = GifTag(kBarPacketRegisters, 1, last);
+    packet[1] = kGifRegAd;
     for (uint32_t i = 0; i < kBarPacketRegisters; ++i)
     {
-        packet[4 + 2 * i] = writes[i][1];
-        packet[5 + 2 * i] = writes[i][0];
+        packet[2 + 2 * i] = writes[i][1];
+        packet[3 + 2 * i] = writes[i][0];
     }
-    WaitGifDmaIdle();
+    return 1 + kBarPacketRegisters;
+}
+
+// Sends the bar into both frame buffers on the GIF channel. It runs at vertical blank, where nothing can wait for a
+// transfer to end: a field whose channel is still busy draws nothing, and the next one catches up. Nor does it cut
+// into a display list still on its way to the GS, whose registers it would change under it.
+void SendBar(HwRenderer* renderer, const LoadingBarGeometry& geometry, const Colour& colour, int32_t shown)
+{
+    LoadingScreenState& state = GetState();
+    if (IsGifDmaBusy() || IsVif1DmaBusy())
+    {
+        return;
+    }
+    if (!state.mPacket)
+    {
+        state.mPacket.reset(static_cast<uint64_t*>(Heap::AllocateAligned(kBarPacketQwords * 16, 16)));
+    }
+    uint64_t* packet = state.mPacket.get();
+    uint32_t qwords = 1;
+    for (uint32_t which = 0; which < kBarPacketBuffers; ++which)
+    {
+        const RenderTarget* target = renderer->GetFrameBuffer(static_cast<int>(which));
+        if (target != nullptr)
+        {
+            qwords += WriteBar(packet + 2 * qwords, *target, geometry, colour, shown, which + 1 == kBarPacketBuffers);
+        }
+    }
+    if (qwords == 1)
+    {
+        return;
+    }
+    packet[0] = ListTagWord(kListTagEnd) | (qwords - 1);
+    packet[1] = 0;
     StartGifChain(packet);
-    WaitGifDmaIdle();
 }
 } // namespace
 
@@ -221,11 +248,25 @@ void BeginLoadProgress(LoadProgress& progress, int32_t mode, float start, float 
         DrawLoadingScreen();
         DrawLoadingScreen();
     }
+    state.mRangeStart = start;
+    state.mRangeEnd = end;
     InstallBarDrawer();
-    progress = LoadProgress(LoadingBarProgress, 0, String("Loading"), start, end, kProgressStep);
+    // The record counts the reader's own fraction of the file, which the callback clamps to the load's part of the
+    // bar.
+    progress = LoadProgress(LoadingBarProgress, 0, String("Loading"), 0.0f, 1.0f, kProgressStep);
 }
 
 void EndLoadProgress()
+{
+    RemoveBarDrawer();
+}
+
+void InstallLoadingBarDrawer()
+{
+    InstallBarDrawer();
+}
+
+void RemoveLoadingBarDrawer()
 {
     RemoveBarDrawer();
 }
@@ -297,13 +338,9 @@ void DrawLoadingScreen()
 
 void LoadingBarProgress(LoadProgress* progress, bool)
 {
-    const Array<LoadStage>& stages = progress->GetStages();
-    float value = progress->GetCurrent();
-    if (!stages.IsEmpty())
-    {
-        value = std::clamp(value, stages[0].mFrom, stages[0].mTo);
-    }
-    GetState().mTarget = static_cast<int32_t>(value * static_cast<float>(kLoadingBarUnits));
+    LoadingScreenState& state = GetState();
+    const float value = std::clamp(progress->GetCurrent(), state.mRangeStart, state.mRangeEnd);
+    state.mTarget = static_cast<int32_t>(value * static_cast<float>(kLoadingBarUnits));
 }
 
 void DrawLoadingBar()
@@ -316,16 +353,10 @@ void DrawLoadingBar()
     {
         return;
     }
-    const LoadingBarGeometry geometry = GetLoadingBarGeometry(state.mAspect, state.mVideoMode, state.mShowfloor);
-    // Which buffer is on display changes with the frames; the bar goes into both, the hidden one is drawn over by
+    // Which buffer is on display changes with the frames; the bar goes into both, and the hidden one is drawn over by
     // the next frame anyway.
-    for (int which = 0; which < 2; ++which)
-    {
-        if (const RenderTarget* target = renderer->GetFrameBuffer(which))
-        {
-            SendBar(*target, geometry, state.mBarColour, shown);
-        }
-    }
+    SendBar(renderer, GetLoadingBarGeometry(state.mAspect, state.mVideoMode, state.mShowfloor), state.mBarColour,
+            shown);
 }
 
 int32_t GetLoadingBarTarget()
@@ -349,6 +380,8 @@ void ResetLoadingScreen()
     RemoveBarDrawer();
     state.mTarget = 0;
     state.mShown = 0;
+    state.mRangeStart = 0.0f;
+    state.mRangeEnd = 0.0f;
     state.mBarColour = kInitialBarColour;
     state.mPacket.reset();
 }

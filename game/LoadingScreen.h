@@ -41,11 +41,15 @@ LoadingBarGeometry GetLoadingBarGeometry(int32_t aspect, int32_t videoMode, bool
 void SetLoadingScreenDisplay(int32_t aspect, int32_t videoMode, bool showfloor);
 
 // Prepares the reader's progress record. Modes 1 and 2 show the bar (2 first chooses its colour, sets both progress
-// words to 0 and draws the screen twice) and install the bar drawer at vertical blank; the record then reports the
-// range start to end in steps of 0.01. Any other mode gives the record a callback that does nothing.
+// words to 0 and draws the screen twice) and install the bar drawer at vertical blank; the record then counts the
+// reader's fraction of the file (0 to 1, steps of 0.01), which the bar shows clamped to start to end. Any other mode
+// gives the record a callback that does nothing.
 void BeginLoadProgress(LoadProgress& progress, int32_t mode, float start, float end);
 // Removes the bar drawer.
 void EndLoadProgress();
+// The bar drawer alone, for the level start's steps after its lumps have loaded: installed once until removed.
+void InstallLoadingBarDrawer();
+void RemoveLoadingBarDrawer();
 
 // Loads the "Background" lump of that name, when it exists, and keeps its objects as the background.
 void LoadBackgroundLump(const String& name);
@@ -56,8 +60,8 @@ const Array<Counted<CoreObject>>& GetBackgroundObjects();
 // One whole frame of the loading screen: black, the background texture over the viewport, the bar's frame.
 void DrawLoadingScreen();
 
-// The reader's progress callback: the record's current value clamped to its range, times the bar length, becomes the
-// target progress.
+// The reader's progress callback: the reader's fraction clamped to the load's part of the bar (start to end), times
+// the bar length, becomes the target progress.
 void LoadingBarProgress(LoadProgress* progress, bool forced);
 // One field of the bar drawer: eases the shown progress and draws the bar.
 void DrawLoadingBar();

@@ -26,6 +26,7 @@ DROVMARK_DEFINE_CLASS(ScriptInterface, GameSystem)
     DROVMARK_NAMED_SCRIPT_METHOD("PreStream", PreStreamObject, "o", "");
     DROVMARK_SCRIPT_METHOD(IsAuthorative, "", "b");
     DROVMARK_SCRIPT_METHOD(IsPlaying, "", "b");
+    DROVMARK_SCRIPT_METHOD(NeedLipSync, "sb", "");
     DROVMARK_NAMED_SCRIPT_METHOD("GetTime", GetTime, "", "f");
     DROVMARK_SCRIPT_METHOD(GetGameTime, "", "f");
     DROVMARK_SCRIPT_METHOD(IsCDBuild, "", "b");
@@ -172,6 +173,26 @@ void ScriptInterface::PreStreamObject(CoreObject* object)
         }
     }
     mPrestreamObjects.Add(Counted<CoreObject>(object));
+}
+
+void ScriptInterface::NeedLipSync(const String& name, bool needed)
+{
+    const uint32_t key = static_cast<uint32_t>(name.GetHash());
+    if (!needed)
+    {
+        (void)mLipSyncSet.Remove(key);
+        return;
+    }
+    // The lip-sync animations join with the faces; until then no level holds one.
+    ClassDescriptor* lipSyncClass = ClassRegistry::FindClass(String("LipSyncAnimationResource"));
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    CoreObject* animation = lipSyncClass != nullptr && database != nullptr
+                                ? database->FindObject(lipSyncClass, name, String(), true)
+                                : nullptr;
+    if (animation != nullptr)
+    {
+        (void)mLipSyncSet.FindOrInsert(key, Counted<CoreObject>(animation));
+    }
 }
 
 bool ScriptInterface::IsAuthorative()

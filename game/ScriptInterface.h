@@ -44,6 +44,9 @@ public:
     void CopyMissionScriptGlobalToGameModeScript(const String& name);
     // Keeps the object (with a reference) for streaming before the first frame, once.
     void PreStreamObject(CoreObject* object);
+    // Adds (needed) or removes the named lip-sync animation among those the level keeps streamed; a name is added only
+    // when the level holds a lip-sync animation of that name.
+    void NeedLipSync(const String& name, bool needed);
     bool IsAuthorative();
     bool IsPlaying();
     float GetGameTime();

@@ -2,6 +2,7 @@
 
 #include "core/object/CheckpointStream.h"
 #include "core/script/CoreScript.h"
+#include "tests/game/LumpTestSupport.h"
 #include "tests/support/RecordingServices.h"
 #include "tests/support/ScriptTestSupport.h"
 
@@ -219,5 +220,35 @@ TEST(GamePlayInfo, CheckpointHoldsTheStatusThenTheEndGameOption)
     const uint8_t expected[] = {1, 0, 0, 0, 2, 0, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(stream.GetBytes(), stream.GetBytes() + 8),
               std::vector<uint8_t>(expected, expected + 8));
+}
+} // namespace
+
+namespace
+{
+class GamePlayInfoAttributes : public LumpWorld
+{
+};
+
+// The battlefield attributes are option words: made through the registry, the description holds the defaults
+// "Unlimited" and "Indefinite", and a word stores its choice without applying the limit.
+TEST_F(GamePlayInfoAttributes, LimitAttributesAreOptionWordsThatStoreTheChoiceOnly)
+{
+    SendCreateInitCallback callback(nullptr);
+    Counted<CoreObject> object(ClassRegistry::CreateObjectByName(String("GamePlayInfo"), callback));
+    auto* info = RttiCast<GamePlayInfo>(object.Get());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetKillLimit(), 3);
+    EXPECT_EQ(info->GetTimeLimit(), 40);
+    String text;
+    EXPECT_TRUE(info->GetAttributeText("Battlefields.Kill limit", text));
+    EXPECT_STREQ(text.GetText(), "Unlimited");
+    EXPECT_TRUE(info->SetAttributeText("Battlefields.Time limit", String("5")));
+    EXPECT_EQ(info->GetTimeLimit(), 0);
+    EXPECT_EQ(info->GetMaxPlayTime(), 900.0f);
+    EXPECT_EQ(info->GetLimitFlags(), 0u);
+    EXPECT_FALSE(info->SetAttributeText("Battlefields.Time limit", String("45")));
+    EXPECT_EQ(info->GetTimeLimit(), 0);
+    EXPECT_TRUE(info->GetAttributeText("Game settings.AutoSave", text));
+    EXPECT_STREQ(text.GetText(), "True");
 }
 } // namespace
