@@ -24,6 +24,8 @@
 #include "game/DeadObject.h"
 #include "game/GameLibrary.h"
 #include "game/GamePlayInfo.h"
+#include "game/LoadingScreen.h"
+#include "game/LumpLoader.h"
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
 #include "game/SettingTypes.h"
@@ -354,6 +356,10 @@ void GameSystem::Start()
 
     mTriggerLists = std::make_unique<TriggerLists>();
     SetGlobalPaths();
+    if (!mDefaultTextStyle)
+    {
+        LoadSystemLump();
+    }
 
     if (mTextureManager = FindManager<TextureManager>(database); mTextureManager != nullptr)
     {
@@ -377,6 +383,46 @@ void GameSystem::Start()
     mReverbZoneManager = FindManager<ReverbZoneManager>(database);
     mRenderZoneManager = FindManager<RenderZoneManager>(database);
     mNextSpawnPoint = 0;
+}
+
+// The typefaces and textures of the dialogs, subtitles and the virtual keyboard come from the system lump, loaded
+// until it gave the default text style; what it lacks stays null.
+void GameSystem::LoadSystemLump()
+{
+    mDialogTypeface = nullptr;
+    mSubtitleTypeface = nullptr;
+    mDialogTexture = nullptr;
+    mKeyboardTexture = nullptr;
+    mDefaultTextStyle = nullptr;
+    if (!LumpExists(String(kLumpCategoryCustom), String("SystemOnline")))
+    {
+        return;
+    }
+    ObjectReferenceTracker::Reset();
+    Array<Counted<CoreObject>> objects;
+    LoadLumpObjects(String(kLumpCategoryCustom), String("SystemOnline"), false, kLoadProgressNone, nullptr, &objects,
+                    nullptr, 0.0f, 0.0f);
+    ObjectReferenceTracker::Reset();
+    auto find = [&objects](ClassDescriptor* objectClass, const char* name) -> CoreObject*
+    {
+        for (const Counted<CoreObject>& object : objects)
+        {
+            if (object && object->GetClassDescriptor() == objectClass && object->GetName().EqualsNoCase(name))
+            {
+                return object.Get();
+            }
+        }
+        return nullptr;
+    };
+    mDialogTypeface.Reset(static_cast<Typeface*>(find(&Typeface::StaticClassDescriptor, "DialogBox")));
+    mSubtitleTypeface.Reset(static_cast<Typeface*>(find(&Typeface::StaticClassDescriptor, "SubTitle")));
+    mDialogTexture.Reset(static_cast<Texture*>(find(&Texture::StaticClassDescriptor, "DialogBox")));
+    mKeyboardTexture.Reset(static_cast<Texture*>(find(&Texture::StaticClassDescriptor, "VirtualKeyboard")));
+    if (mDialogTypeface)
+    {
+        mDefaultTextStyle.Reset(Typeface::FindStyle(mDialogTypeface.Get(), String("normal")));
+    }
+    mHeadsetIcon.Reset(static_cast<Texture*>(find(&Texture::StaticClassDescriptor, "headseticon")));
 }
 
 bool GameSystem::ReadUserSettings()

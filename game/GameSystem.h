@@ -275,6 +275,10 @@ public:
     RenderZoneManager* GetRenderZoneManager() const { return mRenderZoneManager; }
     CollisionWorld* GetCollisionWorld() const { return mCollisionWorld; }
     DeadObject* GetDeadObjectInstance() const { return mDeadObject.Get(); }
+    TypefaceStyle* GetDefaultTextStyle() const { return mDefaultTextStyle.Get(); }
+    Typeface* GetDialogTypeface() const { return mDialogTypeface.Get(); }
+    Texture* GetKeyboardTexture() const { return mKeyboardTexture.Get(); }
+    Texture* GetHeadsetIcon() const { return mHeadsetIcon.Get(); }
     float GetMenuTextScaleX() const { return mMenuTextScaleX; }
     float GetMenuTextScaleY() const { return mMenuTextScaleY; }
     bool GetUseMouse() const { return mUseMouse; }
@@ -367,6 +371,7 @@ private:
     Vector3 mListenerPosition;
     bool mListenerPlaced = false;
 
+    void LoadSystemLump();
     // Publishes the game's objects into the script's globals.
     void PublishGlobals(DrovMarkScript* script);
 
