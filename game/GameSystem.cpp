@@ -6,6 +6,7 @@
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
 #include "base/files/IniFile.h"
+#include "base/files/MemoryCardDevice.h"
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/Report.h"
@@ -554,10 +555,25 @@ void GameSystem::CreateLocalizer()
 
 void GameSystem::RegisterMemoryCardDevices()
 {
-    // The memory-card devices join here with the memory-card interface.
+    const struct
+    {
+        const char* mName;
+        int mPort;
+    } cards[] = {{"mc00:", 0}, {"mc10:", 1}};
+    for (const auto& card : cards)
+    {
+        if (!FileSystem::Mount(String(card.mName), new MemoryCardDevice(card.mPort, 0, PathString(card.mName)), true))
+        {
+            ReportUnder(kReportCategory, "The memory card device %s was not mounted", card.mName);
+        }
+    }
 }
 
-void GameSystem::UnregisterMemoryCardDevices() {}
+void GameSystem::UnregisterMemoryCardDevices()
+{
+    (void)FileSystem::Unmount(String("mc10:"));
+    (void)FileSystem::Unmount(String("mc00:"));
+}
 
 bool GameSystem::IsPadConnected(int)
 {

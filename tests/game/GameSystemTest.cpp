@@ -347,3 +347,15 @@ TEST_F(GameSystemTest, TheSystemLumpIsReadUntilItGaveTheDefaultStyle)
     EXPECT_EQ(mApplication->GetDefaultTextStyle(), style);
     EXPECT_EQ(mApplication->GetHeadsetIcon(), icon);
 }
+
+// The two memory-card devices are mounted for the scripts (each replacing a mount of its name) and unmounted again.
+TEST_F(GameSystemTest, TheMemoryCardDevicesComeAndGo)
+{
+    mApplication->RegisterMemoryCardDevices();
+    mApplication->RegisterMemoryCardDevices();
+    EXPECT_NE(FileSystem::FindDevice(String("mc00:")), nullptr);
+    EXPECT_NE(FileSystem::FindDevice(String("mc10:")), nullptr);
+    mApplication->UnregisterMemoryCardDevices();
+    EXPECT_EQ(FileSystem::FindDevice(String("mc00:")), nullptr);
+    EXPECT_EQ(FileSystem::FindDevice(String("mc10:")), nullptr);
+}
