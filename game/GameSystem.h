@@ -291,6 +291,10 @@ private:
     void DrawScene();
     GameViewWorld GetViewWorld() const;
     void DrawPlayerView(const MsgUpdate& message, PlayerView& view);
+    // The dialogs' typefaces and textures from the system lump (GameSystem.cpp).
+    void LoadSystemLump();
+    // Publishes the game's objects into the script's globals (GameSystemLevel.cpp).
+    void PublishGlobals(DrovMarkScript* script);
     // The script functions work on the application's own lists.
     friend class ScriptInterface;
 
@@ -370,10 +374,6 @@ private:
     Array<WorldNode*> mCameras;
     Vector3 mListenerPosition;
     bool mListenerPlaced = false;
-
-    void LoadSystemLump();
-    // Publishes the game's objects into the script's globals.
-    void PublishGlobals(DrovMarkScript* script);
 
     // The sizes the two pools are given.
     int64_t mResourcePoolBytes = 0;
