@@ -11,7 +11,9 @@
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/ScriptTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -148,5 +150,117 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
     EXPECT_EQ(157 - unbuilt.GetCount(), 15);
+}
+} // namespace
+
+namespace
+{
+// The game's method table: each method's name, argument signature and result signature, in registration order.
+struct MethodRow
+{
+    const char* mName;
+    const char* mArguments;
+    const char* mResult;
+};
+
+const MethodRow kMethodTable[] = {
+    {"LoadEntity", "s", ""},
+    {"CheckSpawnPosition", "sb", "b"},
+    {"CreatePlayer", "issss", "o"},
+    {"CreateActor", "sssssss", "o"},
+    {"CreateSquad", "sss", "o"},
+    {"CreateSplineMover", "s", "o"},
+    {"CreateWheeledVehicleSplineMover", "s", "o"},
+    {"CacheActor", "s", ""},
+    {"CacheWeapon", "s", ""},
+    {"PlayMovie", "s", ""},
+    {"PlayMovieNormalAspect", "s", ""},
+    {"ShowTutorial", "if", ""},
+    {"PlaySound", "sss", ""},
+    {"StartStream", "sb", ""},
+    {"StopStream", "", ""},
+    {"FadeStreamTo", "sbf", ""},
+    {"PlayAmbientSound", "sf", ""},
+    {"PlayRadioMessage", "s", ""},
+    {"SetFading", "s", ""},
+    {"FireProjectileAtPlayer", "so{Actor}ffff", ""},
+    {"FireProjectile", "so{Actor}sffff", ""},
+    {"AddCameraShake", "ff", ""},
+    {"AddBuddyToPlayer", "o{ThirdPersonHumanoidActor}o{ThirdPersonHumanoidActor}", ""},
+    {"AddNotification", "o{ThirdPersonHumanoidActor}sfff", ""},
+    {"Teleport", "o{Actor}s", ""},
+    {"FindRandomSpawnPoint", "bb", "s"},
+    {"FindNextFreeSpawnPoint", "bb", "s"},
+    {"AddObjective", "iss", ""},
+    {"RemoveObjective", "s", ""},
+    {"SetObjectiveFailed", "s", ""},
+    {"SetObjectiveSucceeded", "s", ""},
+    {"GetNumObjectives", "", "i"},
+    {"GetObjectiveIndex", "s", "i"},
+    {"IsObjectivePrimary", "i", "b"},
+    {"GetObjectiveDescription", "i", "s"},
+    {"GetObjectiveState", "i", "i"},
+    {"RemoveMapObjectsByType", "s", ""},
+    {"RemoveMapObjectByName", "s", ""},
+    {"GetFlagCount", "", "i"},
+    {"GetFlag", "i", "o"},
+    {"AddRemoteView", "o{ThirdPersonHumanoidActor}siiii", ""},
+    {"RemoveRemoteView", "o{ThirdPersonHumanoidActor}s", ""},
+    {"RemoveAllRemoteViews", "o{ThirdPersonHumanoidActor}", ""},
+    {"GetGameModeScript", "", "o"},
+    {"GetMissionScript", "", "o"},
+    {"CopyMissionScriptGlobalToGameModeScript", "s", ""},
+    {"PreStream", "o", ""},
+    {"IsAuthorative", "", "b"},
+    {"IsPlaying", "", "b"},
+    {"SendEvent", "ss", ""},
+    {"NeedLipSync", "sb", ""},
+    {"GetTime", "", "f"},
+    {"GetGameTime", "", "f"},
+    {"IsCDBuild", "", "b"},
+    {"SetObjectiveText", "s", ""},
+    {"GetObjectiveText", "s", "s"},
+    {"SetBriefingText", "s", ""},
+    {"GetBriefingText", "", "s"},
+    {"SetResultText", "s", ""},
+    {"GetResultText", "", "s"},
+    {"IsShowfloor", "", "b"},
+    {"IsNetGame", "", "b"},
+    {"RegisterMemoryCardFileDevices", "", ""},
+    {"UnregisterMemoryCardFileDevices", "", ""},
+    {"GetTVRSDNS", "", "s"},
+    {"GetTVRSPort", "", "i"},
+    {"Random", "i", "i"},
+    {"GetRegion", "", "i"},
+};
+
+// The methods registered so far (those the application object's own class adds) are rows of the table, with its
+// signatures; the rest join as their families are built.
+TEST(ScriptInterfaceMethods, RegisteredMethodsAreRowsOfTheTable)
+{
+    ScriptInterface::EnsureClassRegistered();
+    std::set<std::string> inherited;
+    for (const ScriptMethodRecord& method : GameSystem::StaticClassDescriptor.GetScriptMethods())
+    {
+        inherited.insert(method.mName);
+    }
+    int matched = 0;
+    for (const ScriptMethodRecord& method : ScriptInterface::StaticClassDescriptor.GetScriptMethods())
+    {
+        if (inherited.count(method.mName) != 0)
+        {
+            continue;
+        }
+        SCOPED_TRACE(method.mName);
+        const MethodRow* row =
+            std::find_if(std::begin(kMethodTable), std::end(kMethodTable),
+                         [&method](const MethodRow& r) { return std::string(r.mName) == method.mName; });
+        ASSERT_NE(row, std::end(kMethodTable)) << "not a method of the table";
+        EXPECT_STREQ(method.mArgumentSignature, row->mArguments);
+        EXPECT_STREQ(method.mResultSignature, row->mResult);
+        ++matched;
+    }
+    EXPECT_EQ(std::size(kMethodTable), 68u);
+    EXPECT_EQ(matched, 32);
 }
 } // namespace
