@@ -7,16 +7,20 @@
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/GameSystemClasses.h"
+#include "render/text/Typeface.h"
 
 namespace
 {
 
-// The classes of the folder, in the order they are registered, ended by null.
+// After the game system's list, the classes the application object's creation names last, ended by null (the
+// localizer joins them once it exists). Those of the list are registered already and keep their entries.
 ClassDescriptor* const kGameClasses[] = {
     &GameSystem::StaticClassDescriptor,
     &DeadObject::StaticClassDescriptor,
     &GamePlayInfo::StaticClassDescriptor,
     &DrovMarkScript::StaticClassDescriptor,
+    &Typeface::StaticClassDescriptor,
+    &TypefaceStyle::StaticClassDescriptor,
     nullptr,
 };
 
@@ -24,6 +28,7 @@ ClassDescriptor* const kGameClasses[] = {
 
 void RegisterGameClasses()
 {
+    // The engine's classes and the game event messages come with the entity library and those beneath it.
     RegisterEntity();
     RegisterGameSystemClasses();
     // A class registered again keeps its entry: the registry answers false and reports nothing.

@@ -6,6 +6,7 @@
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
 #include "base/files/IniFile.h"
+#include "base/files/MemoryCardDevice.h"
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/Report.h"
@@ -24,6 +25,8 @@
 #include "game/DeadObject.h"
 #include "game/GameLibrary.h"
 #include "game/GamePlayInfo.h"
+#include "game/LoadingScreen.h"
+#include "game/LumpLoader.h"
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
 #include "game/SettingTypes.h"
@@ -354,6 +357,10 @@ void GameSystem::Start()
 
     mTriggerLists = std::make_unique<TriggerLists>();
     SetGlobalPaths();
+    if (!mDefaultTextStyle)
+    {
+        LoadSystemLump();
+    }
 
     if (mTextureManager = FindManager<TextureManager>(database); mTextureManager != nullptr)
     {
@@ -377,6 +384,46 @@ void GameSystem::Start()
     mReverbZoneManager = FindManager<ReverbZoneManager>(database);
     mRenderZoneManager = FindManager<RenderZoneManager>(database);
     mNextSpawnPoint = 0;
+}
+
+// The typefaces and textures of the dialogs, subtitles and the virtual keyboard come from the system lump, loaded
+// until it gave the default text style; what it lacks stays null.
+void GameSystem::LoadSystemLump()
+{
+    mDialogTypeface = nullptr;
+    mSubtitleTypeface = nullptr;
+    mDialogTexture = nullptr;
+    mKeyboardTexture = nullptr;
+    mDefaultTextStyle = nullptr;
+    if (!LumpExists(String(kLumpCategoryCustom), String("SystemOnline")))
+    {
+        return;
+    }
+    ObjectReferenceTracker::Reset();
+    Array<Counted<CoreObject>> objects;
+    LoadLumpObjects(String(kLumpCategoryCustom), String("SystemOnline"), false, kLoadProgressNone, nullptr, &objects,
+                    nullptr, 0.0f, 0.0f);
+    ObjectReferenceTracker::Reset();
+    auto find = [&objects](ClassDescriptor* objectClass, const char* name) -> CoreObject*
+    {
+        for (const Counted<CoreObject>& object : objects)
+        {
+            if (object && object->GetClassDescriptor() == objectClass && object->GetName().EqualsNoCase(name))
+            {
+                return object.Get();
+            }
+        }
+        return nullptr;
+    };
+    mDialogTypeface.Reset(static_cast<Typeface*>(find(&Typeface::StaticClassDescriptor, "DialogBox")));
+    mSubtitleTypeface.Reset(static_cast<Typeface*>(find(&Typeface::StaticClassDescriptor, "SubTitle")));
+    mDialogTexture.Reset(static_cast<Texture*>(find(&Texture::StaticClassDescriptor, "DialogBox")));
+    mKeyboardTexture.Reset(static_cast<Texture*>(find(&Texture::StaticClassDescriptor, "VirtualKeyboard")));
+    if (mDialogTypeface)
+    {
+        mDefaultTextStyle.Reset(Typeface::FindStyle(mDialogTypeface.Get(), String("normal")));
+    }
+    mHeadsetIcon.Reset(static_cast<Texture*>(find(&Texture::StaticClassDescriptor, "headseticon")));
 }
 
 bool GameSystem::ReadUserSettings()
@@ -508,10 +555,25 @@ void GameSystem::CreateLocalizer()
 
 void GameSystem::RegisterMemoryCardDevices()
 {
-    // The memory-card devices join here with the memory-card interface.
+    const struct
+    {
+        const char* mName;
+        int mPort;
+    } cards[] = {{"mc00:", 0}, {"mc10:", 1}};
+    for (const auto& card : cards)
+    {
+        if (!FileSystem::Mount(String(card.mName), new MemoryCardDevice(card.mPort, 0, PathString(card.mName)), true))
+        {
+            ReportUnder(kReportCategory, "The memory card device %s was not mounted", card.mName);
+        }
+    }
 }
 
-void GameSystem::UnregisterMemoryCardDevices() {}
+void GameSystem::UnregisterMemoryCardDevices()
+{
+    (void)FileSystem::Unmount(String("mc10:"));
+    (void)FileSystem::Unmount(String("mc00:"));
+}
 
 bool GameSystem::IsPadConnected(int)
 {

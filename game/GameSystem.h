@@ -275,6 +275,10 @@ public:
     RenderZoneManager* GetRenderZoneManager() const { return mRenderZoneManager; }
     CollisionWorld* GetCollisionWorld() const { return mCollisionWorld; }
     DeadObject* GetDeadObjectInstance() const { return mDeadObject.Get(); }
+    TypefaceStyle* GetDefaultTextStyle() const { return mDefaultTextStyle.Get(); }
+    Typeface* GetDialogTypeface() const { return mDialogTypeface.Get(); }
+    Texture* GetKeyboardTexture() const { return mKeyboardTexture.Get(); }
+    Texture* GetHeadsetIcon() const { return mHeadsetIcon.Get(); }
     float GetMenuTextScaleX() const { return mMenuTextScaleX; }
     float GetMenuTextScaleY() const { return mMenuTextScaleY; }
     bool GetUseMouse() const { return mUseMouse; }
@@ -287,6 +291,10 @@ private:
     void DrawScene();
     GameViewWorld GetViewWorld() const;
     void DrawPlayerView(const MsgUpdate& message, PlayerView& view);
+    // The dialogs' typefaces and textures from the system lump (GameSystem.cpp).
+    void LoadSystemLump();
+    // Publishes the game's objects into the script's globals (GameSystemLevel.cpp).
+    void PublishGlobals(DrovMarkScript* script);
     // The script functions work on the application's own lists.
     friend class ScriptInterface;
 
@@ -366,9 +374,6 @@ private:
     Array<WorldNode*> mCameras;
     Vector3 mListenerPosition;
     bool mListenerPlaced = false;
-
-    // Publishes the game's objects into the script's globals.
-    void PublishGlobals(DrovMarkScript* script);
 
     // The sizes the two pools are given.
     int64_t mResourcePoolBytes = 0;

@@ -16,6 +16,7 @@
 #include "entity/ActorControllerImp.h"
 #include "entity/CameraManagerService.h"
 #include "entity/EntityManager.h"
+#include "game/GameFrame.h"
 #include "game/GameFrameHooks.h"
 #include "game/GameFrameTrace.h"
 #include "game/GamePlayInfo.h"
@@ -36,9 +37,8 @@
 
 namespace
 {
-// The opaque black the frame is cleared to, and the far depth.
+// The opaque black the frame is cleared to.
 constexpr uint32_t kClearColour = 0xFF000000u;
-constexpr float kClearDepth = 1.0f;
 // The load-progress range the first frame's preload covers: the level start left the bar at 0.3.
 constexpr float kPreStreamStart = 0.3f;
 constexpr float kPreStreamEnd = 1.0f;
@@ -375,26 +375,13 @@ bool GameSystem::Update(UpdateMask mask)
 
 void GameSystem::DrawScene()
 {
-    HwRenderer* renderer = HwRenderer::Get();
-    if (!renderer->IsInitialised())
+    if ((mUpdateMask & kUpdateDrawScene) != 0 && GameFrame::Begin())
     {
-        return;
+        GameFrameTrace::Record("Renderer::BeginFrame");
     }
-    if ((mUpdateMask & kUpdateDrawScene) != 0)
-    {
-        // A frame that was not sent (a mask without the send bit) is still open: drawing goes on into it rather
-        // than into a pass nested in it.
-        if (!renderer->IsInFrame())
-        {
-            GameFrameTrace::Record("Renderer::BeginFrame");
-            (void)renderer->BeginFrame();
-        }
-        renderer->SetViewport(renderer->GetRenderTargetRect());
-    }
-    if ((mUpdateMask & kUpdateClear) != 0 && renderer->IsInFrame())
+    if ((mUpdateMask & kUpdateClear) != 0 && GameFrame::Clear(kClearColour))
     {
         GameFrameTrace::Record("Renderer::Clear");
-        renderer->Clear(1, kClearColour, 1, kClearDepth);
     }
 }
 
@@ -563,17 +550,14 @@ void GameSystem::EndFrame()
     SendToObject(message, mSoundManager);
     SendToObject(message, mReverbZoneManager);
 
-    HwRenderer* renderer = HwRenderer::Get();
-    if ((mUpdateMask & kUpdateSend) != 0 && renderer->IsInitialised() && renderer->IsInFrame())
+    if ((mUpdateMask & kUpdateSend) != 0 && GameFrame::End())
     {
         GameFrameTrace::Record("Renderer::EndFrame");
-        renderer->EndFrame();
     }
-    if ((mUpdateMask & kUpdatePresent) != 0 && renderer->IsInitialised())
+    if ((mUpdateMask & kUpdatePresent) != 0 && GameFrame::Present())
     {
         GameFrameTrace::Record("ApplyScreenOffsets");
         GameFrameTrace::Record("Renderer::Present");
-        renderer->StampFrameTime();
     }
     if (FileModuleClient::IsBound())
     {

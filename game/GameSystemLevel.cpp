@@ -237,6 +237,8 @@ void GameSystem::StartLevel()
     }
     ObjectReferenceTracker::Reset();
     ReleaseBackgroundLump();
+    // The bar goes on at vertical blank through the level's start, until its last step.
+    InstallLoadingBarDrawer();
 
     if (mSoundManager != nullptr)
     {
@@ -282,6 +284,7 @@ void GameSystem::StartLevel()
     {
         physics->SetGravity(kLevelGravity);
     }
+    RemoveLoadingBarDrawer();
 }
 
 void GameSystem::UpdateLevelScripts()

@@ -10,7 +10,8 @@
 //   FrameWithTheFullMask: one frame (Update with mask 63, EndFrame) of the running level: the game clock, the entity
 //     manager's passes over its empty lists, the physics world, both scripts' "OnUpdate" and the level's end test.
 //     The renderer is stopped for it, so that this is the frame's own cost without drawing; the game time is held at
-//     0 so that the level never ends.
+//     0 so that the level never ends, and the scripts' trace (the result text) is emptied before each frame so that
+//     it does not grow.
 //
 // The frame case runs after the start case, since it stops the renderer. Exit status 0 when the game started on the
 // disc, else 1.
@@ -21,6 +22,7 @@
 #include "base/system/ConsoleSystem.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
+#include "game/ScriptInterface.h"
 #include "host/system/HostSystem.h"
 #include "render/RasterizerStartup.h"
 #include "tools/sceneview/SceneDisc.h"
@@ -80,12 +82,23 @@ void FrameWithTheFullMask(benchmark::State& state)
         gLevelRunning = true;
     }
     GameSystem::Clock& clock = gGame->GetClock();
+    ScriptInterface* scripts = RttiCast<ScriptInterface>(gGame);
     for (auto _ : state)
     {
         clock.mStepsThisFrame = 1;
         clock.mTime = 0.0f;
+        // The test level's scripts trace every callback into the result text: emptied, it costs every frame alike.
+        if (scripts != nullptr)
+        {
+            scripts->SetResultText(String());
+        }
         benchmark::DoNotOptimize(gGame->Update(kUpdateEverything));
         gGame->EndFrame();
+    }
+    // Both scripts ran their update in the last frame.
+    if (scripts == nullptr || scripts->GetResultText() != String("G:OnUpdate;M:OnUpdate;"))
+    {
+        state.SkipWithError("the level scripts' \"OnUpdate\" did not both run");
     }
 }
 BENCHMARK(FrameWithTheFullMask)->Unit(benchmark::kMicrosecond);

@@ -5,35 +5,12 @@
 #include "game/GamePlayInfo.h"
 #include "game/LumpLoader.h"
 #include "game/ScriptInterface.h"
+#include "tests/game/GameTestEntity.h"
 #include "tests/game/LumpTestSupport.h"
 
 #include "core/script/CoreScript.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-
-// The least an entity needs to be one.
-class ScriptedEntity : public Entity
-{
-    DROVMARK_DECLARE_CLASS(ScriptedEntity)
-
-public:
-    float GetDrawDistance() override { return -1.0f; }
-    void AddToRenderQueue(RenderView*, Array<DrawRecord>&, DrawableEntity&) override {}
-    const Box* GetLocalBounds() override { return &mBounds; }
-    float GetTuningValue() override { return 0.0f; }
-    void UpdatePhase(int, float) override {}
-    void LateUpdate(float) override {}
-    void UpdateForView(const Vector3&, const Vector3&, bool, float*) override {}
-
-    Box mBounds = Box(Vector3(-1.0f, -1.0f, 0.0f), Vector3(1.0f, 1.0f, 2.0f));
-};
-
-DROVMARK_DEFINE_CLASS(ScriptedEntity, Entity) {}
-
-} // namespace
 
 // An entity that leaves the level leaves the level scripts too: every variable that held it holds the game system's
 // one dead object afterwards, which answers as a dead entity does, on every later call.
@@ -57,8 +34,8 @@ TEST_F(LumpWorld, ARemovedEntityIsTheDeadObjectInTheLevelScripts)
     application->StartLevel();
     ObjectDatabase* world = application->GetWorldDatabase();
 
-    Counted<ScriptedEntity> first(new ScriptedEntity());
-    Counted<ScriptedEntity> second(new ScriptedEntity());
+    Counted<GameTestEntity> first(new GameTestEntity());
+    Counted<GameTestEntity> second(new GameTestEntity());
     world->AddObject(first.Get());
     world->AddObject(second.Get());
     for (CoreScript* script : {application->GetGameModeScript(), application->GetMissionScript()})

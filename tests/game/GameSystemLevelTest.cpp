@@ -2,11 +2,13 @@
 
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
+#include "entity/EntityManager.h"
 #include "game/DrovMarkScript.h"
 #include "game/GamePlayInfo.h"
 #include "game/LumpLoader.h"
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
+#include "tests/game/GameTestEntity.h"
 #include "tests/game/LumpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -250,4 +252,29 @@ TEST_F(GameSystemLevelTest, EndingALevelRebuildsTheWorldForTheNext)
     mApplication->StartLevel();
     EXPECT_FALSE(mApplication->IsLevelFinished());
     EXPECT_EQ(Trace(), "M:OnIntro;M:OnLoad;G:OnLoad;M:OnInitialize;G:OnInitialize;");
+}
+
+// A checkpoint tells the mission script its name; from the second checkpoint of a level on, the entities that are
+// finished or queued for removal leave the level first. The first removes nothing.
+TEST_F(GameSystemLevelTest, TheSecondCheckpointPrunesTheLevel)
+{
+    WriteScripts(TracingScript("G"),
+                 TracingScript("M", "function OnCheckPoint(name, checkpoint) "
+                                    "gGameInterface:SetResultText(gGameInterface:GetResultText() .. 'M:OnCheckPoint:' "
+                                    ".. name .. ';') end\n"));
+    mApplication->StartLevel();
+    mApplication->SetResultText(String());
+    ObjectDatabase* world = mApplication->GetWorldDatabase();
+    Counted<GameTestEntity> entity(new GameTestEntity());
+    world->AddObject(entity.Get());
+    mApplication->GetEntityManager()->QueueRemoval(entity.Get());
+    Counted<CoreObject> checkpoint(mApplication->GetDeadObject());
+
+    mApplication->TakeCheckpoint(checkpoint.Get());
+    EXPECT_TRUE(world->Contains(entity.Get()));
+    mApplication->TakeCheckpoint(checkpoint.Get());
+    EXPECT_FALSE(world->Contains(entity.Get()));
+    EXPECT_EQ(Trace(), "M:OnCheckPoint:DeadObject;M:OnCheckPoint:DeadObject;");
+    mApplication->TakeCheckpoint(nullptr);
+    EXPECT_EQ(Trace(), "M:OnCheckPoint:DeadObject;M:OnCheckPoint:DeadObject;");
 }

@@ -11,6 +11,7 @@
 #include "game/ScriptInterface.h"
 #include "game/SettingTypes.h"
 #include "render/core/HwRenderer.h"
+#include "render/text/Typeface.h"
 #include "render/texture/Texture.h"
 #include "tests/game/LumpTestSupport.h"
 
@@ -304,4 +305,57 @@ TEST_F(GameSystemTest, TheResourcePoolIsNeverGivenLessThanItsMinimum)
     EXPECT_TRUE(mReports.Reports().empty());
     EXPECT_EQ(GameSystem::GetResourcePoolBytes(3 << 20), int64_t(1) << 20);
     EXPECT_TRUE(SystemReportCapture::Contains("the resource pool is given 1048576 bytes"));
+}
+
+// The first Start takes the dialogs' typefaces and textures from the system lump, the dialog typeface's "normal"
+// style becoming the default text style; once it is set, later Starts leave the lump alone. What the lump lacks stays
+// null.
+TEST_F(GameSystemTest, TheSystemLumpIsReadUntilItGaveTheDefaultStyle)
+{
+    using namespace CoreFileType;
+    CoreFileWriter writer;
+    writer.AddRecord("TypefaceStyle")
+        .AddEntry("General.Name", Code("STR "), kText)
+        .AddObject(1)
+        .Set("General.Name", CoreFileValue::Text("normal"));
+    writer.AddRecord("Typeface")
+        .AddEntry("General.Name", Code("STR "), kText)
+        .AddEntry("General.Styles", kResourceReferenceList, SizeWord(4, 4))
+        .AddObject(2)
+        .Set("General.Name", CoreFileValue::Text("DialogBox"))
+        .Set("General.Styles", CoreFileValue::References({CoreFileReference::Local(1)}));
+    writer.AddRecord("Texture")
+        .AddEntry("General.Name", Code("STR "), kText)
+        .AddObject(3)
+        .Set("General.Name", CoreFileValue::Text("headseticon"));
+    std::string lump;
+    std::string error;
+    ASSERT_TRUE(writer.Build(lump, error)) << error;
+    SetLump("Custom", "SystemOnline", lump);
+
+    mApplication->Start();
+    ASSERT_NE(mApplication->GetDefaultTextStyle(), nullptr);
+    EXPECT_EQ(std::string(mApplication->GetDefaultTextStyle()->GetName().GetText()), "normal");
+    ASSERT_NE(mApplication->GetHeadsetIcon(), nullptr);
+    EXPECT_EQ(mApplication->GetKeyboardTexture(), nullptr);
+    TypefaceStyle* style = mApplication->GetDefaultTextStyle();
+    Texture* icon = mApplication->GetHeadsetIcon();
+
+    // Another system lump is not read: the objects of the first stay.
+    SetLump("Custom", "SystemOnline", std::string("not an object file"));
+    mApplication->Start();
+    EXPECT_EQ(mApplication->GetDefaultTextStyle(), style);
+    EXPECT_EQ(mApplication->GetHeadsetIcon(), icon);
+}
+
+// The two memory-card devices are mounted for the scripts (each replacing a mount of its name) and unmounted again.
+TEST_F(GameSystemTest, TheMemoryCardDevicesComeAndGo)
+{
+    mApplication->RegisterMemoryCardDevices();
+    mApplication->RegisterMemoryCardDevices();
+    EXPECT_NE(FileSystem::FindDevice(String("mc00:")), nullptr);
+    EXPECT_NE(FileSystem::FindDevice(String("mc10:")), nullptr);
+    mApplication->UnregisterMemoryCardDevices();
+    EXPECT_EQ(FileSystem::FindDevice(String("mc00:")), nullptr);
+    EXPECT_EQ(FileSystem::FindDevice(String("mc10:")), nullptr);
 }

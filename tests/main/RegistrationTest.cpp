@@ -5,6 +5,7 @@
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/CoreLibrary.h"
 #include "entity/EntityLibrary.h"
+#include "game/GameLibrary.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/MeshLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
@@ -182,6 +183,11 @@ TEST(RegistrationTest, RegisteringAgainChangesNothing)
          RegisterEntity,
          {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
           RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound}},
+        {"game",
+         RegisterGameClasses,
+         {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
+          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
+          RegisterEntity}},
         {"the game's table", RunStartupTable, {}},
     };
     for (const Library& library : libraries)
