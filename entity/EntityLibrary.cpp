@@ -15,6 +15,7 @@
 #include "entity/MsgTriggerEvent.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
+#include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
 
 namespace
@@ -28,6 +29,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &EntityResource::StaticClassDescriptor,
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
+    &ObjectMoverManager::StaticClassDescriptor,
     &MsgHasFiredWeapon::StaticClassDescriptor,
     &MsgHasHitEntity::StaticClassDescriptor,
     &MsgWasHit::StaticClassDescriptor,
@@ -53,6 +55,7 @@ void RegisterEntity()
     // The effects library runs the libraries beneath it in the order the start-up table has always run them.
     RegisterEffects();
     ClassRegistry::RegisterClasses(kEntityClasses);
-    // Managers are filed apart from the classes made by name; the entity manager is also made by its name.
+    // Managers are filed apart from the classes made by name; the entity and mover managers are also made by name.
     (void)ClassRegistry::RegisterClass(&EntityManager::StaticClassDescriptor);
+    (void)ClassRegistry::RegisterClass(&ObjectMoverManager::StaticClassDescriptor);
 }

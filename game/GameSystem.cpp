@@ -22,6 +22,7 @@
 #include "core/streaming/StreamingManager.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
+#include "entity/ObjectMoverManager.h"
 #include "game/DeadObject.h"
 #include "game/GameLibrary.h"
 #include "game/GamePlayInfo.h"
@@ -380,6 +381,7 @@ void GameSystem::Start()
     }
 
     mEntityManager = FindManager<EntityManager>(database);
+    mObjectMoverManager = FindManager<ObjectMoverManager>(database);
     mSoundManager = FindManager<SoundManager>(database);
     mReverbZoneManager = FindManager<ReverbZoneManager>(database);
     mRenderZoneManager = FindManager<RenderZoneManager>(database);
@@ -658,6 +660,11 @@ float GameSystem::GetTime()
 EntityManager* GameSystem::GetEntityManager()
 {
     return mEntityManager;
+}
+
+ObjectMoverManager* GameSystem::GetObjectMoverManager()
+{
+    return mObjectMoverManager;
 }
 
 GameSoundPlayerService* GameSystem::GetSoundPlayer()

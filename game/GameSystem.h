@@ -248,6 +248,9 @@ public:
     TriggerManagerService* GetTriggerManager() override;
     CoreScript* GetGameModeScript() override;
     CoreScript* GetMissionScript() override;
+
+    // The world database's mover manager, run in step 12 of the frame; null before the world starts.
+    virtual ObjectMoverManager* GetObjectMoverManager();
     CoreObject* GetDeadObject() override;
     ScriptMessageQueue* GetScriptMessageQueue() override;
     int GetPlayerCount() override;

@@ -13,6 +13,7 @@
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
+#include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
@@ -44,7 +45,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "CutSceneInterface", false},
     {&EntityManager::StaticClassDescriptor, "EntityManager", true},
     {nullptr, "GameEffectManager", true},
-    {nullptr, "ObjectMoverManager", true},
+    {&ObjectMoverManager::StaticClassDescriptor, "ObjectMoverManager", true},
     {nullptr, "AmbientSoundZoneManager", true},
     {nullptr, "AmbientSoundZone", false},
     {nullptr, "RadioMessage", false},

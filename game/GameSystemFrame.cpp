@@ -16,6 +16,7 @@
 #include "entity/ActorControllerImp.h"
 #include "entity/CameraManagerService.h"
 #include "entity/EntityManager.h"
+#include "entity/ObjectMoverManager.h"
 #include "game/GameFrame.h"
 #include "game/GameFrameHooks.h"
 #include "game/GameFrameTrace.h"
@@ -280,6 +281,10 @@ bool GameSystem::Update(UpdateMask mask)
             entities->LatePass(dt);
         }
         GameFrameTrace::Record("ObjectMoverManager::Update");
+        if (ObjectMoverManager* movers = GetObjectMoverManager())
+        {
+            movers->Update(dt);
+        }
         if (hooks.mWriteLocalStates != nullptr)
         {
             GameFrameTrace::Record("NetworkActorTable::WriteLocalStates");

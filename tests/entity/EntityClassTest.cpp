@@ -33,6 +33,7 @@ const ClassRow kEntityClassRows[] = {
     {"EntityResource", Made::Created},
     {"ObjectMover", Made::Abstract},
     {"EntityManager", Made::Created},
+    {"ObjectMoverManager", Made::Created},
     {"ActorControllerImp", Made::Abstract},
     {"DummyControllerImp", Made::Created},
     {"NetworkControllerImp", Made::Created},
@@ -58,7 +59,6 @@ const ClassRow kEntityClassRows[] = {
     {"PickupAmmo", Made::NotBuilt},
     {"AIBodyHumanoidZor", Made::NotBuilt},
     {"SimpleLaserBeam", Made::NotBuilt},
-    {"ObjectMoverManager", Made::NotBuilt},
 };
 
 // Counts the destructions of the whole object.

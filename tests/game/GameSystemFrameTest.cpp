@@ -9,6 +9,8 @@
 #include "core/world/RendererFrameCounter.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
+#include "entity/ObjectMover.h"
+#include "entity/ObjectMoverManager.h"
 #include "game/GameFrameHooks.h"
 #include "game/GameFrameTrace.h"
 #include "game/GameLibrary.h"
@@ -44,6 +46,19 @@ public:
 
 DROVMARK_DEFINE_CLASS(FrameEntity, GameTestEntity) {}
 
+// A mover that names its two calls in the frame's transcript.
+class FrameMover : public ObjectMover
+{
+    DROVMARK_DECLARE_CLASS(FrameMover)
+
+public:
+    void AttachTo(Entity*) override {}
+    void Update(float) override { GameFrameTrace::Record("mover Update"); }
+    void UpdateWaypoint() override { GameFrameTrace::Record("mover UpdateWaypoint"); }
+};
+
+DROVMARK_DEFINE_CLASS(FrameMover, ObjectMover) {}
+
 // The application object with the world of the test: its player entries and its entity manager.
 class FrameGameSystem : public GameSystem
 {
@@ -51,10 +66,12 @@ public:
     int GetPlayerCount() override { return mPlayers; }
     GamePlayerEntry GetPlayerEntry(int) override { return {nullptr, mView}; }
     EntityManager* GetEntityManager() override { return mEntities; }
+    ObjectMoverManager* GetObjectMoverManager() override { return mMovers; }
 
     int mPlayers = 0;
     CoreObject* mView = nullptr;
     EntityManager* mEntities = nullptr;
+    ObjectMoverManager* mMovers = nullptr;
 };
 
 // The display's field period at 60 Hz, and a step of it.
@@ -77,6 +94,7 @@ protected:
         RegisterGameClasses();
         ClassRegistry::RegisterClass(&GameTestEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameEntity::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&FrameMover::StaticClassDescriptor);
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
         ScratchpadStack::Reset();
@@ -122,14 +140,18 @@ protected:
         ASSERT_EQ(HwRenderer::Get()->Init(settings), 1);
     }
 
-    // The entity manager and an entity in its update list, and the physics world.
+    // The entity manager and an entity in its update list, the mover manager and a mover, and the physics world.
     void MakeWorld()
     {
         mSystem->mEntities =
             static_cast<EntityManager*>(mDatabase->FindManagerOfClass(&EntityManager::StaticClassDescriptor));
         ASSERT_NE(mSystem->mEntities, nullptr);
+        mSystem->mMovers =
+            static_cast<ObjectMoverManager*>(mDatabase->FindManagerOfClass(&ObjectMoverManager::StaticClassDescriptor));
+        ASSERT_NE(mSystem->mMovers, nullptr);
         AddToDatabaseInitCallback callback(mDatabase);
         ASSERT_NE(ClassRegistry::CreateObject(&FrameEntity::StaticClassDescriptor, callback), nullptr);
+        ASSERT_NE(ClassRegistry::CreateObject(&FrameMover::StaticClassDescriptor, callback), nullptr);
         ASSERT_NE(ClassRegistry::CreateObject(&PhysicsWorld::StaticClassDescriptor, callback), nullptr);
         ASSERT_NE(PhysicsWorld::Find(mDatabase), nullptr);
     }
@@ -229,6 +251,8 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "EntityManager::LatePass",
         "entity LateUpdate",
         "ObjectMoverManager::Update",
+        "mover Update",
+        "mover UpdateWaypoint",
         "NetworkActorTable::WriteLocalStates",
         "hook local states",
         "EntityManager::PostPass",
