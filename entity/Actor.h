@@ -251,6 +251,11 @@ public:
     // The player's statistics; not counted.
     ActorStatisticsService* GetStatistics() const { return mStatistics; }
     void SetStatistics(ActorStatisticsService* statistics) { mStatistics = statistics; }
+    // What the movers' push-out reads: 0 is never pushed, and an actor pushes only those of its priority or lower.
+    float GetCollisionRadius() const { return mCollisionRadius; }
+    int32_t GetPushPriority() const { return mPushPriority; }
+    void SetCollisionRadius(float radius) { mCollisionRadius = radius; }
+    void SetPushPriority(int32_t priority) { mPushPriority = priority; }
 
     // The AI forwarders: each finds the agent as GetAI does and answers false, 0 or the empty text without one. The
     // AI individual that answers them comes with the AI; until then an agent's answer is the neutral one too.

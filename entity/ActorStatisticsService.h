@@ -5,12 +5,15 @@
 
 // The statistics record of a player, linked to the player's actor, as the actor sees it: the receiver of the game
 // event messages (GameEventMessages.h), sent with SendMessage and handled by whichever of them its class handles, and
-// the time played, which the actor adds to each frame. game/ implements it (ActorStatistics, which derives from it);
-// until then tests link a recording receiver. Not counted by the actor: the player's entry owns it.
+// the time played, which the actor adds to each frame, and the distance, which its mover adds. game/ implements it
+// (ActorStatistics, which derives from it); until then tests link a recording receiver. Not counted by the actor: the
+// player's entry owns it.
 class ActorStatisticsService : public CoreObject
 {
     DROVMARK_DECLARE_CLASS(ActorStatisticsService)
 
 public:
     virtual void AddTimePlayed(float seconds) = 0;
+    // The distance the actor's mover moved it, in metres.
+    virtual void AddDistance(float metres) = 0;
 };

@@ -5,6 +5,7 @@
 #include "entity/AIControllerImp.h"
 #include "entity/Actor.h"
 #include "entity/ActorControllerImp.h"
+#include "entity/ActorMover.h"
 #include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
 #include "entity/Entity.h"
@@ -30,6 +31,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
     &ObjectMoverManager::StaticClassDescriptor,
+    &ActorMover::StaticClassDescriptor,
     &MsgHasFiredWeapon::StaticClassDescriptor,
     &MsgHasHitEntity::StaticClassDescriptor,
     &MsgWasHit::StaticClassDescriptor,

@@ -35,6 +35,13 @@ Vector3 ObjectMover::GetVelocity() const
 
 void ObjectMover::UpdateWaypoint() {}
 
+void ObjectMover::SetHeadingLimits(float, float, float) {}
+
+bool ObjectMover::Move(Vector3&, const Quaternion&, float)
+{
+    return false;
+}
+
 void ObjectMover::SaveState(CheckpointStream& stream)
 {
     stream.WriteBytes(&mMoved, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/String.h"
+#include "base/math/Quaternion.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
@@ -41,6 +42,11 @@ public:
     virtual Vector3 GetVelocity() const;
     // Finds the waypoint nearest to the entity again; nothing here.
     virtual void UpdateWaypoint();
+    // Limits the heading the mover lets its entity turn to, counted from the reference; nothing here.
+    virtual void SetHeadingLimits(float minimum, float maximum, float reference);
+    // Places the entity towards the target (which comes back as the place reached) and rotation; answers whether it
+    // moved. Here nothing moves.
+    virtual bool Move(Vector3& target, const Quaternion& rotation, float dt);
 
     // mMoved (1 byte), then mNavWaypoint (2 bytes). LoadState changes nothing unless the whole record was read.
     void SaveState(CheckpointStream& stream) override;

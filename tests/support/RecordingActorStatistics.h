@@ -16,6 +16,7 @@ class RecordingActorStatistics : public ActorStatisticsService
 
 public:
     void AddTimePlayed(float seconds) override { mTimePlayed += seconds; }
+    void AddDistance(float metres) override { mDistance += metres; }
 
     void OnHasFiredWeapon(MsgHasFiredWeapon& message);
     void OnHasHitEntity(MsgHasHitEntity& message);
@@ -28,4 +29,5 @@ public:
 
     std::vector<std::string> mMessages;
     float mTimePlayed = 0.0f;
+    float mDistance = 0.0f;
 };

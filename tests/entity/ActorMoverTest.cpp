@@ -1,0 +1,215 @@
+#include "entity/ActorMover.h"
+
+#include "base/containers/Counted.h"
+#include "collision/resources/CollisionResourceBox.h"
+#include "collision/world/CollisionInstance.h"
+#include "collision/world/CollisionWorld.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "entity/Actor.h"
+#include "entity/EntityFlags.h"
+#include "entity/EntityManager.h"
+#include "tests/entity/ActorTestSupport.h"
+#include "tests/support/Held.h"
+#include "tests/support/RecordingActorStatistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+Quaternion YawRotation(float yaw)
+{
+    return Quaternion(0.0f, 0.0f, std::sin(yaw * 0.5f), std::cos(yaw * 0.5f));
+}
+
+// An actor mover whose root motion the test gives.
+class ScriptedMover : public ActorMover
+{
+public:
+    void TakeMotion(Vector3& translation, Quaternion& rotation) override
+    {
+        translation = mTranslation;
+        rotation = mTurn;
+    }
+
+    Vector3 mTranslation;
+    Quaternion mTurn = Quaternion::Identity;
+};
+
+class ActorMoverTest : public ActorWorld
+{
+protected:
+    ActorMoverTest()
+    {
+        mManager = static_cast<EntityManager*>(mDatabase->FindManagerOfClass(&EntityManager::StaticClassDescriptor));
+        mServices.mGameSystem.mEntityManager = mManager;
+    }
+
+    Actor* PlaceActor(const char* name, const Vector3& at, float yaw = 0.0f)
+    {
+        Actor* actor = MakeActor(name);
+        actor->SetPlacement(at, YawRotation(yaw));
+        return actor;
+    }
+
+    EntityManager* mManager = nullptr;
+};
+
+TEST_F(ActorMoverTest, TheTurnRateTakesTheShortWayRound)
+{
+    Actor* actor = PlaceActor("Turner", Vector3::Zero, 6.2f);
+    Counted<ScriptedMover> mover(new ScriptedMover());
+    mover->mMoveMode = ActorMover::kFreeOnGround;
+    mover->AttachTo(actor);
+    mover->mTranslation = Vector3(0.1f, 0.0f, 0.0f);
+    mover->mTurn = YawRotation(0.1f - 6.2f + 6.2831855f);
+    mover->Update(0.1f);
+    EXPECT_NEAR(mover->mYawRate, 1.8318f, 1e-2f);
+    ExpectNear(mover->GetVelocity(), Vector3(1.0f, 0.0f, 0.0f));
+
+    // A step too short to divide by gives no rates at all.
+    mover->Update(0.0f);
+    EXPECT_EQ(mover->mYawRate, 0.0f);
+    EXPECT_EQ(mover->GetVelocity().LengthSquared(), 0.0f);
+}
+
+TEST_F(ActorMoverTest, AMoverThatDidNotMovePlacesTheNewRotationAndAnswersFalse)
+{
+    Actor* actor = PlaceActor("Still", Vector3(1.0f, 2.0f, 3.0f));
+    Counted<ScriptedMover> mover(new ScriptedMover());
+    mover->AttachTo(actor);
+    mover->mMoved = 0;
+    Vector3 target(1.0f, 2.0f, 3.0f);
+    EXPECT_FALSE(mover->Move(target, YawRotation(1.0f), 0.1f));
+    EXPECT_NEAR(actor->GetYaw(), 1.0f, 1e-5f);
+    EXPECT_EQ(mover->mMoved, 0);
+}
+
+TEST_F(ActorMoverTest, TheDistanceStatisticAddsTheLengthOfEachMove)
+{
+    Actor* actor = PlaceActor("Walker", Vector3(100.0f, 0.0f, 0.0f));
+    RecordingActorStatistics statistics;
+    actor->SetStatistics(&statistics);
+    Counted<ScriptedMover> mover(new ScriptedMover());
+    mover->mMoveMode = ActorMover::kFreeOnGround;
+    mover->AttachTo(actor);
+    mover->mTranslation = Vector3(3.0f, 4.0f, 0.0f);
+    mover->Update(0.5f);
+    mover->Update(0.5f);
+    EXPECT_NEAR(statistics.mDistance, 10.0f, 1e-4f);
+    ExpectNear(actor->GetPosition(), Vector3(106.0f, 8.0f, 0.0f));
+    actor->SetStatistics(nullptr);
+}
+
+TEST_F(ActorMoverTest, PushOutSeparatesActorsByPriorityAndDistance)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t moverPriority;
+        int32_t otherPriority;
+        int32_t mode;
+        Vector3 other;
+        float expectedX;
+    };
+    const Case cases[] = {
+        {"equal priorities end 1.0 apart", 1, 1, ActorMover::kSlide, Vector3(1.0f, 0.0f, 0.0f), 2.0f},
+        {"a lower priority does not push", 2, 1, ActorMover::kSlide, Vector3(1.0f, 0.0f, 0.0f), 1.3f},
+        {"centres closer than 0.1 stay", 1, 1, ActorMover::kSlide, Vector3(1.25f, 0.0f, 0.0f), 1.3f},
+        {"a remote player is never pushed", 1, 1, ActorMover::kFreeOnGround, Vector3(1.0f, 0.0f, 0.0f), 1.3f},
+        {"priority 0 is never pushed", 0, 1, ActorMover::kSlide, Vector3(1.0f, 0.0f, 0.0f), 1.3f},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Each case in its own place, far from the others.
+        const Vector3 origin(0.0f, 100.0f * static_cast<float>(index++), 0.0f);
+        Actor* actor = PlaceActor("Mover", origin);
+        Actor* other = PlaceActor("Other", origin + c.other);
+        actor->SetFlags(actor->GetFlags() | kEntityActor);
+        other->SetFlags(other->GetFlags() | kEntityActor);
+        actor->SetCollisionRadius(0.5f);
+        other->SetCollisionRadius(0.5f);
+        actor->SetPushPriority(c.moverPriority);
+        other->SetPushPriority(c.otherPriority);
+        mManager->RebuildTree();
+        Vector3 delta(1.3f, 0.0f, 0.0f);
+        PushOut(actor, delta, c.moverPriority, c.mode);
+        EXPECT_NEAR(delta.x, c.expectedX, 1e-4f);
+        EXPECT_NEAR(delta.y, 0.0f, 1e-4f);
+    }
+}
+
+TEST_F(ActorMoverTest, ARemotePlayersActorMovesFreelyAndIsAlwaysGrounded)
+{
+    Actor* actor = PlaceActor("Remote", Vector3::Zero);
+    Array<CoreObject*> contacts;
+    bool grounded = false;
+    Vector3 made = ResolveMove(actor, Vector3(0.0f, 0.0f, -3.0f), ActorMover::kFreeOnGround, contacts, 0.1f, 45.0f,
+                               true, false, grounded);
+    EXPECT_TRUE(grounded);
+    ExpectNear(made, Vector3(0.0f, 0.0f, -3.0f));
+}
+
+TEST_F(ActorMoverTest, SnapToGroundWithoutGroundKeepsTheHeight)
+{
+    // No collision world holds any ground here: the actor keeps its height and still counts as grounded.
+    Actor* actor = PlaceActor("Soldier", Vector3(0.0f, 0.0f, 5.0f));
+    Array<CoreObject*> contacts;
+    bool grounded = false;
+    Vector3 made = ResolveMove(actor, Vector3(1.0f, 0.0f, -0.5f), ActorMover::kSnapToGround, contacts, 0.1f, 45.0f,
+                               true, false, grounded);
+    EXPECT_TRUE(grounded);
+    ExpectNear(made, Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(contacts.GetCount(), 0);
+}
+
+TEST_F(ActorMoverTest, TheSnapLiftFloorFollowsEachCallersStep)
+{
+    // A ledge 0.1 m high under the end of a tiny step: only a probe lifted by the high step's 0.2 m finds its top.
+    Held<CollisionWorld> world(new CollisionWorld());
+    GlobalContext saved(gGlobalContext);
+    gGlobalContext.mCollisionInterface = world.Get();
+    Held<CollisionResourceBox> ledge(new CollisionResourceBox());
+    ledge->SetLocalBounds(Box(Vector3(0.0005f, -1.0f, -1.0f), Vector3(2.0f, 1.0f, 0.1f)));
+    Held<CollisionInstance> instance(new CollisionInstance());
+    instance->SetResource(ledge.Get(), kAttributeReasonDefault);
+    instance->SetLocalTransform(Matrix4x4::Identity);
+    instance->SetChanged();
+    world->Add(instance.Get());
+
+    Actor* actor = PlaceActor("Soldier", Vector3::Zero);
+    const Vector3 step(0.001f, 0.0f, 0.0f);
+    for (bool highStep : {false, true, false})
+    {
+        SCOPED_TRACE(highStep);
+        Array<CoreObject*> contacts;
+        bool grounded = false;
+        Vector3 made =
+            ResolveMove(actor, step, ActorMover::kSnapToGround, contacts, 0.1f, 45.0f, true, highStep, grounded);
+        EXPECT_TRUE(grounded);
+        if (highStep)
+        {
+            EXPECT_NEAR(made.z, 0.11f, 1e-4f);
+        }
+        else
+        {
+            EXPECT_LT(made.z, 0.05f);
+        }
+    }
+    world->Remove(instance.Get());
+    gGlobalContext.Assign(saved);
+}
+
+} // namespace
