@@ -2,24 +2,31 @@
 //   pss --out movie.pss --video stream.m2v [--wav sound.wav]
 //   pss --out movie.pss --frames 'frames/%03d.png' [--rate 30] [--wav sound.wav]
 //   pss --out movie.pss --generate 64x32 --count 60 [--rate 30] [--tone 1000]
-// --video takes an MPEG-1/2 video elementary stream as it is; --frames and --generate have the system's ffmpeg encode
-// the pictures (numbered image files, or a moving test pattern made here) as MPEG-2 video without B pictures. The
-// sound is a 48 kHz 16-bit stereo WAV, or with --tone a sine of that frequency as long as the pictures; --sound adpcm
-// writes it as the sound processor's ADPCM (for players in the ADPCM sound mode) instead of 16-bit PCM. The program
-// stream itself is written here (PssWriter.h).
+// --video takes an MPEG-1/2 video elementary stream as it is (anything else is refused); --frames and --generate have
+// the system's ffmpeg encode the pictures (numbered image files, or a moving test pattern made here, at most 10000
+// pictures) as MPEG-2 video without B pictures, through pipes: no file but the movie is written. The sound is a 48 kHz
+// 16-bit stereo WAV, or with --tone a sine of that frequency as long as the pictures; --sound adpcm writes it as the
+// sound processor's ADPCM (for players in the ADPCM sound mode) instead of 16-bit PCM. The program stream itself is
+// written here (PssWriter.h).
 
 #include "host/spu2/SpuWavFile.h"
 #include "tools/pss/PssWriter.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +37,9 @@ namespace
 constexpr int kSoundRate = 48000;
 constexpr int kToneAmplitude = 8000;
 constexpr int kPatternMaxSide = 4096;
+// A made-up movie is a test pattern: ten thousand pictures, and a billion pixels in all, are more than any needs.
+constexpr int kMaxPictures = 10000;
+constexpr long long kMaxPatternPixels = 1LL << 30;
 
 int Usage()
 {
@@ -50,22 +60,77 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
     return true;
 }
 
-// Runs ffmpeg with the arguments (no shell) and waits for it; true when it succeeded.
-bool RunFfmpeg(std::vector<std::string> arguments)
+// Runs ffmpeg with the arguments (no shell) and waits for it; true when it succeeded. Its standard input is fed by
+// `feed` on a thread of its own (or is empty), and its standard output, the encoded video, is kept in `video`: nothing
+// passes through a file, so a run that fails or is killed leaves nothing behind.
+bool RunFfmpeg(std::vector<std::string> arguments, const std::function<void(int)>& feed, std::vector<uint8_t>& video)
 {
-    arguments.insert(arguments.begin(), {"ffmpeg", "-loglevel", "error", "-y"});
+    arguments.insert(arguments.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
+    if (feed)
+    {
+        // -nostdin stops ffmpeg reading commands from its input; the pictures it reads as the named input pipe:0.
+        arguments.erase(arguments.begin() + 1);
+    }
     std::vector<char*> argv;
     for (std::string& argument : arguments)
     {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+    int input[2];
+    int output[2];
+    if (pipe2(input, O_CLOEXEC) != 0)
     {
-        std::fprintf(stderr, "pss: cannot run ffmpeg\n");
+        std::perror("pss: pipe");
         return false;
     }
+    if (pipe2(output, O_CLOEXEC) != 0)
+    {
+        std::perror("pss: pipe");
+        close(input[0]);
+        close(input[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    if (spawned != 0)
+    {
+        std::fprintf(stderr, "pss: cannot run ffmpeg\n");
+        close(input[1]);
+        close(output[0]);
+        return false;
+    }
+    std::thread feeder(
+        [&feed, fd = input[1]]()
+        {
+            if (feed)
+            {
+                feed(fd);
+            }
+            close(fd);
+        });
+    uint8_t buffer[65536];
+    for (;;)
+    {
+        const ssize_t got = read(output[0], buffer, sizeof(buffer));
+        if (got > 0)
+        {
+            video.insert(video.end(), buffer, buffer + got);
+        }
+        else if (got == 0 || errno != EINTR)
+        {
+            break;
+        }
+    }
+    close(output[0]);
+    feeder.join();
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     {
@@ -75,18 +140,48 @@ bool RunFfmpeg(std::vector<std::string> arguments)
     return true;
 }
 
-std::vector<std::string> EncoderArguments(const std::string& output)
+// Writes all the bytes, or stops when the reader has gone (ffmpeg failed: it says why).
+bool WriteAll(int fd, const uint8_t* bytes, size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (written <= 0)
+        {
+            return false;
+        }
+        bytes += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+std::vector<std::string> EncoderArguments()
 {
     // No B pictures: the players show pictures in the order they are stored.
-    return {"-c:v", "mpeg2video", "-q:v",    "3",  "-bf",        "0",   "-g",
-            "15",   "-pix_fmt",   "yuv420p", "-f", "mpeg2video", output};
+    return {"-c:v", "mpeg2video", "-q:v",    "3",  "-bf",        "0",     "-g",
+            "15",   "-pix_fmt",   "yuv420p", "-f", "mpeg2video", "pipe:1"};
+}
+
+// An MPEG-1/2 video elementary stream opens with a sequence header and holds at least one picture.
+bool IsVideoElementaryStream(const std::vector<uint8_t>& stream)
+{
+    constexpr uint8_t kSequenceHeader[] = {0, 0, 1, 0xB3};
+    constexpr uint8_t kPictureStart[] = {0, 0, 1, 0};
+    return stream.size() >= sizeof(kSequenceHeader) &&
+           std::equal(std::begin(kSequenceHeader), std::end(kSequenceHeader), stream.begin()) &&
+           std::search(stream.begin(), stream.end(), std::begin(kPictureStart), std::end(kPictureStart)) !=
+               stream.end();
 }
 
 // A moving pattern: colour bars that slide by a few pixels per picture over a gradient, with a white square that
 // marks the picture's number in binary along the top.
-void WritePattern(const std::string& path, int width, int height, int count)
+void WritePattern(int fd, int width, int height, int count)
 {
-    std::ofstream out(path, std::ios::binary);
     std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
     for (int n = 0; n < count; ++n)
     {
@@ -106,15 +201,20 @@ void WritePattern(const std::string& path, int width, int height, int count)
                 }
             }
         }
-        out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+        if (!WriteAll(fd, rgb.data(), rgb.size()))
+        {
+            return;
+        }
     }
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A write to ffmpeg after it has failed answers an error instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string out, video, frames, generate, wav;
-    int count = 0;
+    long long count = 0;
     double rate = 30.0;
     double tone = 0.0;
     PssSound sound;
@@ -131,7 +231,16 @@ int main(int argc, char** argv)
         else if (key == "--generate")
             generate = value;
         else if (key == "--count")
-            count = std::atoi(value.c_str());
+        {
+            char* end = nullptr;
+            errno = 0;
+            count = std::strtoll(value.c_str(), &end, 10);
+            if (errno != 0 || end == value.c_str() || *end != '\0' || count < 1 || count > kMaxPictures)
+            {
+                std::fprintf(stderr, "pss: --count takes a number of pictures from 1 to %d\n", kMaxPictures);
+                return 2;
+            }
+        }
         else if (key == "--rate")
             rate = std::atof(value.c_str());
         else if (key == "--wav")
@@ -147,18 +256,17 @@ int main(int argc, char** argv)
     {
         return Usage();
     }
-    std::string temporary = out + ".m2v";
     std::string rateText = std::to_string(rate);
+    std::vector<uint8_t> stream;
     if (!frames.empty())
     {
         std::vector<std::string> arguments = {"-framerate", rateText, "-i", frames};
-        std::vector<std::string> encoder = EncoderArguments(temporary);
+        std::vector<std::string> encoder = EncoderArguments();
         arguments.insert(arguments.end(), encoder.begin(), encoder.end());
-        if (!RunFfmpeg(arguments))
+        if (!RunFfmpeg(arguments, nullptr, stream))
         {
             return 1;
         }
-        video = temporary;
     }
     else if (!generate.empty())
     {
@@ -168,29 +276,34 @@ int main(int argc, char** argv)
         {
             return Usage();
         }
-        std::string raw = out + ".rgb";
-        WritePattern(raw, width, height, count);
+        if (double(width) * double(height) * double(count) > double(kMaxPatternPixels))
+        {
+            std::fprintf(stderr, "pss: %lld pictures of %dx%d are more than the pattern's %lld pixels\n", count, width,
+                         height, kMaxPatternPixels);
+            return 2;
+        }
         std::vector<std::string> arguments = {"-f",     "rawvideo",   "-pix_fmt", "rgb24", "-s",
-                                              generate, "-framerate", rateText,   "-i",    raw};
-        std::vector<std::string> encoder = EncoderArguments(temporary);
+                                              generate, "-framerate", rateText,   "-i",    "pipe:0"};
+        std::vector<std::string> encoder = EncoderArguments();
         arguments.insert(arguments.end(), encoder.begin(), encoder.end());
-        bool encoded = RunFfmpeg(arguments);
-        std::remove(raw.c_str());
-        if (!encoded)
+        if (!RunFfmpeg(
+                arguments, [&](int fd) { WritePattern(fd, width, height, int(count)); }, stream))
         {
             return 1;
         }
-        video = temporary;
     }
-    std::vector<uint8_t> stream;
-    if (!ReadFile(video, stream) || stream.empty())
+    else if (!ReadFile(video, stream))
     {
         std::fprintf(stderr, "pss: cannot read the video \"%s\"\n", video.c_str());
         return 1;
     }
-    if (video == temporary)
+    if (!IsVideoElementaryStream(stream))
     {
-        std::remove(temporary.c_str());
+        std::fprintf(stderr,
+                     "pss: the video%s%s%s is not an MPEG-1/2 video elementary stream (no sequence header at its "
+                     "start, or no picture)\n",
+                     video.empty() ? "" : " \"", video.c_str(), video.empty() ? "" : "\"");
+        return 1;
     }
     bool withSound = false;
     if (!wav.empty())
@@ -225,9 +338,11 @@ int main(int argc, char** argv)
     std::vector<uint8_t> movie = BuildPss(stream, withSound ? &sound : nullptr);
     std::ofstream file(out, std::ios::binary);
     file.write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    file.close();
     if (!file)
     {
         std::fprintf(stderr, "pss: cannot write \"%s\"\n", out.c_str());
+        std::remove(out.c_str());
         return 1;
     }
     return 0;
