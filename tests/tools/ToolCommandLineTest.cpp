@@ -113,3 +113,92 @@ TEST(PssProgram, RefusesWhatWouldFillTheDiskOrIsNotAVideo)
     EXPECT_TRUE(folder.Exists("h.pss"));
     EXPECT_FALSE(folder.Exists("h.pss.m2v"));
 }
+
+namespace
+{
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes)
+    {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        }
+    }
+    return ~crc;
+}
+
+std::string BigEndian32(uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+std::string PngChunk(const std::string& type, const std::string& data)
+{
+    return BigEndian32(uint32_t(data.size())) + type + data + BigEndian32(Crc32(type + data));
+}
+
+// A PNG of under 100 bytes whose header says it is width x height (8-bit RGBA), with an empty compressed stream.
+std::string PngClaiming(uint32_t width, uint32_t height)
+{
+    const std::string header = BigEndian32(width) + BigEndian32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) +
+           PngChunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + PngChunk("IEND", "");
+}
+
+// A FLAC file whose stream information says it holds 2^36 - 1 frames of eight channels, and then holds none.
+std::string FlacClaimingTerabytes()
+{
+    std::string info = std::string("\x10\x00\x10\x00", 4) + std::string(6, '\0');
+    // 20 bits of rate (48000), 3 of channels - 1, 5 of bits - 1, 36 of frames.
+    const uint64_t packed = uint64_t(48000) << 44 | uint64_t(7) << 41 | uint64_t(15) << 36 | 0xFFFFFFFFFull;
+    for (int shift = 56; shift >= 0; shift -= 8)
+    {
+        info += char(packed >> shift);
+    }
+    info += std::string(16, '\0');
+    return "fLaC" + std::string(1, '\x80') + std::string("\x00\x00", 2) + char(info.size()) + info +
+           std::string("\xff\xf8", 2) + std::string(50, '\0');
+}
+} // namespace
+
+// A file whose header states a size is checked against the limits before that much memory is taken: the tools run
+// here in 1 GiB of address space and must end with a message, not be killed by the allocation.
+TEST(ToolPrograms, CheckAStatedSizeBeforeAllocatingIt)
+{
+    HostTemporaryFolder folder;
+    ASSERT_TRUE(folder.WriteFile("huge.png", PngClaiming(65536, 65536)));
+    ASSERT_TRUE(folder.WriteFile("wide.png", PngClaiming(4096, 1)));
+    ASSERT_TRUE(folder.WriteFile("huge.flac", FlacClaimingTerabytes()));
+    struct Case
+    {
+        const char* mName;
+        std::vector<std::string> mArguments;
+        int mStatus;
+        std::string mMessage;
+    };
+    const std::string path = folder.GetPath() + "/";
+    const Case cases[] = {
+        {"ctx, 65536 x 65536", {CTX_PROGRAM, path + "huge.png", path + "huge.ctx"}, 1, "65536x65536"},
+        {"ctx, 4096 wide", {CTX_PROGRAM, path + "wide.png", path + "wide.ctx"}, 1, "4096x1"},
+        {"vag, terabytes of frames", {VAG_PROGRAM, path + "huge.flac", path + "huge.vag"}, 1, "huge.flac"},
+        {"pss, terabytes of sound",
+         {PSS_PROGRAM, "--out", path + "m.pss", "--generate", "16x16", "--count", "1", "--wav", path + "huge.flac"},
+         1,
+         "pss:"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        ChildOptions options;
+        options.mTimeLimitSeconds = 30.0;
+        options.mMemoryLimitBytes = size_t(1) << 30;
+        const ChildRun run = RunChild(c.mArguments, options);
+        EXPECT_EQ(run.mStatus, c.mStatus) << run.mOutput;
+        EXPECT_NE(run.mOutput.find(c.mMessage), std::string::npos) << run.mOutput;
+    }
+    EXPECT_FALSE(folder.Exists("huge.ctx"));
+    EXPECT_FALSE(folder.Exists("m.pss"));
+}
