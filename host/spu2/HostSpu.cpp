@@ -293,8 +293,17 @@ void HostSpuStop()
     HostRemovePollHook(PollHook, nullptr);
     CloseSdl(s);
     std::lock_guard<std::mutex> lock(s.mLock);
-    s.mWav.Close();
+    if (!s.mWav.Close() && !s.mWavFailed)
+    {
+        s.mWavFailed = true;
+        HostReport("Sound: the WAV output could not be completed");
+    }
     s.mStarted = false;
+}
+
+bool HostSpuOutputFailed()
+{
+    return S().mWavFailed;
 }
 
 bool HostSpuIsStarted()

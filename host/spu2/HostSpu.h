@@ -41,6 +41,9 @@ struct HostSpuSettings
 [[nodiscard]] bool HostSpuStart(const HostSpuSettings& settings);
 // Mixes what the clock has reached, closes the output and takes the processor out of the kernel.
 void HostSpuStop();
+// True when the WAV output of the last start lost sound: a write or its completion at the stop failed (reported). A
+// program that wrote a WAV file looks after the stop and fails.
+bool HostSpuOutputFailed();
 bool HostSpuIsStarted();
 
 // The clock-driven outputs mix up to the I/O processor's present time; nothing for Sdl. (A delivery point mixes only

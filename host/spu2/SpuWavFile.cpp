@@ -71,13 +71,18 @@ bool SpuWriteWav(const char* path, const SpuWavData& data, std::string& error)
         error = "the samples could not all be written";
         return false;
     }
-    writer.Close();
+    if (!writer.Close())
+    {
+        error = "the file could not be completed";
+        return false;
+    }
     return true;
 }
 
 SpuWavWriter::~SpuWavWriter()
 {
-    Close();
+    // A writer that is not closed by hand has no one to tell.
+    (void)Close();
 }
 
 bool SpuWavWriter::Open(const char* path, int channels, int rate, std::string& error)
@@ -112,11 +117,15 @@ bool SpuWavWriter::Write(const int16_t* samples, size_t frames)
     return sf_writef_short(static_cast<SNDFILE*>(mFile), samples, sf_count_t(frames)) == sf_count_t(frames);
 }
 
-void SpuWavWriter::Close()
+bool SpuWavWriter::Close()
 {
-    if (mFile)
+    if (!mFile)
     {
-        sf_close(static_cast<SNDFILE*>(mFile));
-        mFile = nullptr;
+        return true;
     }
+    // The header's sizes are written at the close, and buffered samples flushed.
+    SNDFILE* file = static_cast<SNDFILE*>(mFile);
+    mFile = nullptr;
+    const bool synced = sf_error(file) == SF_ERR_NO_ERROR;
+    return sf_close(file) == 0 && synced;
 }

@@ -41,7 +41,8 @@ public:
     [[nodiscard]] bool Open(const char* path, int channels, int rate, std::string& error);
     // False once a write failed (a full disc); the file then stays as far as it got.
     bool Write(const int16_t* samples, size_t frames);
-    void Close();
+    // False when the file could not be completed (its header or its last samples not written).
+    bool Close();
     bool IsOpen() const { return mFile != nullptr; }
 
 private:

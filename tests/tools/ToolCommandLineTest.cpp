@@ -202,3 +202,55 @@ TEST(ToolPrograms, CheckAStatedSizeBeforeAllocatingIt)
     EXPECT_FALSE(folder.Exists("huge.ctx"));
     EXPECT_FALSE(folder.Exists("m.pss"));
 }
+
+// Every output a tool is told to write is checked: a folder that cannot be made, a file that cannot be opened and a
+// disc that fills up (/dev/full) end the run with a message and a non-zero status instead of a success with nothing
+// written.
+TEST(ToolPrograms, FailWhenTheirOutputCannotBeWritten)
+{
+    HostTemporaryFolder folder;
+    ASSERT_TRUE(folder.WriteFile("script.lua", "x = 1\n"));
+    const std::string path = folder.GetPath() + "/";
+    const std::string sources = std::string(DROVMARK_SOURCE_DIR) + "/";
+    const std::vector<std::string> scene = {SCENEVIEW_PROGRAM, "--disc",   DROVMARK_DISC_DIR,
+                                            "--headless",      "--frames", "2"};
+    auto sceneWith = [&scene](std::vector<std::string> more)
+    {
+        more.insert(more.begin(), scene.begin(), scene.end());
+        return more;
+    };
+    const std::vector<std::string> movie = {MOVIEPLAY_PROGRAM, "--headless", "--movie", DROVMARK_TEST_MOVIE};
+    auto movieWith = [&movie](std::vector<std::string> more)
+    {
+        more.insert(more.begin(), movie.begin(), movie.end());
+        return more;
+    };
+    const std::vector<std::string> sound = {
+        SOUNDPLAY_PROGRAM, "--disc", DROVMARK_DISC_DIR, "--module", DROVMARK_CHORLAP_MODULE, "--seconds", "1"};
+    auto soundWith = [&sound](std::vector<std::string> more)
+    {
+        more.insert(more.begin(), sound.begin(), sound.end());
+        return more;
+    };
+    RunCases({
+        {"sceneview, frames into a folder under a file", sceneWith({"--out", "/dev/null/frames"}), 1,
+         "/dev/null/frames"},
+        {"sceneview, sound into a missing folder", sceneWith({"--wav", path + "none/x.wav"}), 1, "none/x.wav"},
+        {"sceneview, sound onto a full disc", sceneWith({"--wav", "/dev/full"}), 1, "WAV output"},
+        {"movieplay, sound into a missing folder", movieWith({"--wav", path + "none/x.wav"}), 1, "none/x.wav"},
+        {"movieplay, frames into a folder under a file", movieWith({"--dump-frames", "/dev/null/frames"}), 1,
+         "/dev/null/frames"},
+        {"soundplay, sound onto a full disc", soundWith({"--wav", "/dev/full"}), 1, "WAV output"},
+        {"make_bone_chain onto a full disc", {MAKE_BONE_CHAIN_PROGRAM, "/dev/full"}, 1, "/dev/full"},
+        {"scriptc onto a full disc", {SCRIPTC_PROGRAM, path + "script.lua", "/dev/full"}, 1, "/dev/full"},
+        {"make_glow_palette onto a full disc", {MAKE_GLOW_PALETTE_PROGRAM, "/dev/full"}, 1, "/dev/full"},
+        {"synth_wav onto a full disc",
+         {SYNTH_WAV_PROGRAM, sources + "data/sounds/beep.recipe", "/dev/full"},
+         1,
+         "/dev/full"},
+        {"make_core_file onto a full disc",
+         {MAKE_CORE_FILE_PROGRAM, sources + "data/scene/figure_states.txt", "/dev/full"},
+         1,
+         "/dev/full"},
+    });
+}

@@ -16,6 +16,8 @@ int main(int argc, char** argv)
     }
     std::ofstream out(argv[1], std::ios::binary);
     out << MakeBoneChainFigure();
+    // The last bytes reach the file at the close: a full disc may first show there.
+    out.close();
     if (!out)
     {
         std::fprintf(stderr, "make_bone_chain: cannot write \"%s\"\n", argv[1]);

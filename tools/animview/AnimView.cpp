@@ -37,9 +37,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -362,7 +362,14 @@ int main(int argc, char** argv)
     }
     if (!options.mDumpFolder.empty())
     {
-        mkdir(options.mDumpFolder.c_str(), 0755);
+        std::error_code error;
+        std::filesystem::create_directories(options.mDumpFolder, error);
+        if (error)
+        {
+            std::fprintf(stderr, "animview: the folder \"%s\" cannot be made: %s\n", options.mDumpFolder.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     }
     RegisterAnim();
     if (!FileSystem::Mount("disc:", new HostFolderDevice(options.mDisc, "disc:"), false) ||

@@ -198,7 +198,8 @@ int main(int argc, char** argv)
     {
         sound.mOutput = HostSpuOutput::Sdl;
     }
-    if (!HostSpuStart(sound) && !HostSpuStart(HostSpuSettings{}))
+    // A WAV file asked for and not writable fails the run (HostSpuStart said why).
+    if (!HostSpuStart(sound) && (sound.mOutput == HostSpuOutput::Wav || !HostSpuStart(HostSpuSettings{})))
     {
         return 1;
     }
@@ -257,7 +258,14 @@ int main(int argc, char** argv)
     MoviePlayer::SetDisplayHook(CallUploadFromFrame);
     if (!options.mDumpFolder.empty())
     {
-        std::filesystem::create_directories(options.mDumpFolder);
+        std::error_code error;
+        std::filesystem::create_directories(options.mDumpFolder, error);
+        if (error)
+        {
+            std::fprintf(stderr, "movieplay: the folder \"%s\" cannot be made: %s\n", options.mDumpFolder.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     }
     int pictures = 0;
     bool repeated = false;
@@ -315,6 +323,11 @@ int main(int argc, char** argv)
     IopStop();
     FileSystem::UnmountAll();
     std::printf("movieplay: %d pictures\n", pictures);
+    // HostSpu reported what was lost.
+    if (HostSpuOutputFailed())
+    {
+        return 1;
+    }
     if (options.mCheck >= 0 && (pictures != options.mCheck || !ended || repeated || mismatched))
     {
         std::fprintf(stderr, "movieplay: expected %d different pictures shown as decoded and the end, got %d%s%s%s\n",

@@ -25,9 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
@@ -227,7 +227,14 @@ int main(int argc, char** argv)
     }
     if (!options.mDumpFolder.empty())
     {
-        mkdir(options.mDumpFolder.c_str(), 0755);
+        std::error_code error;
+        std::filesystem::create_directories(options.mDumpFolder, error);
+        if (error)
+        {
+            std::fprintf(stderr, "rendersmoke: the folder \"%s\" cannot be made: %s\n", options.mDumpFolder.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     }
     HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
     GraphicsPath& path = GraphicsPath::Get();

@@ -24,6 +24,7 @@
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
+#include "host/spu2/HostSpu.h"
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
 #include "tools/sceneview/SceneDisc.h"
@@ -37,8 +38,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
@@ -323,6 +324,11 @@ int Run(const Options& options, ObjectDatabase* database)
             }
         }
     }
+    // The sound has stopped with its scene; a WAV file that lost sound fails the run (HostSpu reported it).
+    if (!options.mWav.empty() && HostSpuOutputFailed())
+    {
+        status = 1;
+    }
     renderer->Shutdown();
     path.GetOutput().SetPresenter(nullptr);
     return status;
@@ -338,7 +344,14 @@ int main(int argc, char** argv)
     }
     if (!options.mOut.empty())
     {
-        mkdir(options.mOut.c_str(), 0755);
+        std::error_code error;
+        std::filesystem::create_directories(options.mOut, error);
+        if (error)
+        {
+            std::fprintf(stderr, "sceneview: the folder \"%s\" cannot be made: %s\n", options.mOut.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     }
     HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
     SceneDisc disc;

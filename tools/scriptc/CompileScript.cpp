@@ -42,6 +42,7 @@ int main(int argc, char** argv)
     }
     std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
     output.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+    output.close();
     if (!output)
     {
         std::fprintf(stderr, "scriptc: cannot write %s\n", outputPath);

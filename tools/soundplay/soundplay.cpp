@@ -328,6 +328,11 @@ int main(int argc, char** argv)
     HostSpuStop();
     FileSystem::UnmountAll();
     IopModule::Reset();
+    // HostSpu reported what was lost.
+    if (HostSpuOutputFailed())
+    {
+        return EXIT_FAILURE;
+    }
     if (headless && options.mCheck && !CheckNotSilent(options.mWav))
     {
         std::fprintf(stderr, "soundplay: the mix is silent\n");
