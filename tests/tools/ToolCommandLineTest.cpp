@@ -254,3 +254,56 @@ TEST(ToolPrograms, FailWhenTheirOutputCannotBeWritten)
          "/dev/full"},
     });
 }
+
+// Messages name what they are about, as the user gave it, and never pass control bytes from a file or an argument to
+// the terminal.
+TEST(ToolPrograms, MessagesNameTheirSubjectSafely)
+{
+    HostTemporaryFolder folder;
+    const std::string path = folder.GetPath() + "/";
+    ASSERT_TRUE(folder.WriteFile("escape.txt", "\x1b[31mRed\x07 1\n"));
+    ASSERT_TRUE(folder.WriteFile("escape.recipe", "\x1b[2J\x07 1 2\n"));
+    ASSERT_TRUE(folder.WriteFile("garbage.bin", "garbage"));
+    ASSERT_TRUE(folder.MakeDirectory("tree"));
+    ASSERT_TRUE(folder.MakeDirectory("tree/a"));
+    ASSERT_TRUE(folder.WriteFile("tree/a/kept.txt", "kept"));
+    ASSERT_TRUE(folder.MakeSymbolicLink("../../../../../../../../etc/passwd", "tree/a/link"));
+    struct Case
+    {
+        const char* mName;
+        std::vector<std::string> mArguments;
+        std::string mMessage;
+        std::string mRefused;
+    };
+    const Case cases[] = {
+        {"make_core_file echoes a description's control bytes escaped",
+         {MAKE_CORE_FILE_PROGRAM, path + "escape.txt", path + "out.Core"},
+         "\\x1B[31mRed\\x07",
+         "\x1b"},
+        {"synth_wav echoes a recipe's control bytes escaped",
+         {SYNTH_WAV_PROGRAM, path + "escape.recipe", path + "out.wav"},
+         "\\x1B[2J\\x07",
+         "\x1b"},
+        {"make_sample_textures names the folder it cannot write in",
+         {MAKE_SAMPLE_TEXTURES_PROGRAM, path + "missing/images"},
+         path + "missing/images/",
+         "\x1b"},
+        {"soundplay names the module file it was given",
+         {SOUNDPLAY_PROGRAM, "--disc", DROVMARK_DISC_DIR, "--module", path + "garbage.bin", "--wav", path + "out.wav"},
+         path + "garbage.bin",
+         "binaries:"},
+        {"make_archive says a link out of the folder is refused",
+         {MAKE_ARCHIVE_PROGRAM, path + "tree", path + "FILES.DAT"},
+         "leads out of the folder",
+         "cannot store the name"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        const ChildRun run = RunChild(c.mArguments);
+        EXPECT_NE(run.mStatus, 0);
+        EXPECT_NE(run.mOutput.find(c.mMessage), std::string::npos) << run.mOutput;
+        EXPECT_EQ(run.mOutput.find(c.mRefused), std::string::npos) << run.mOutput;
+    }
+    EXPECT_FALSE(folder.Exists("FILES.DAT"));
+}

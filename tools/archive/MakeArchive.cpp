@@ -6,6 +6,7 @@
 // separated). ARCHIVE is part 0 ("build/disc/FILES.DAT"); further parts are written beside it ("FILES01.DAT", ...)
 // when the members do not fit one part of BYTES (default: as much as 32-bit offsets allow).
 
+#include "host/commandline/MessageSafeText.h"
 #include "tools/archive/ArchiveWriter.h"
 
 #include <cerrno>
@@ -105,11 +106,27 @@ int main(int argc, char** argv)
         {
             continue;
         }
-        std::string relative = std::filesystem::relative(walk->path(), source).generic_string();
+        // A member is named by where it lies in the folder, not where a link leads; a link that leads out of the
+        // folder would put a file from elsewhere on the disc, and is refused.
+        if (walk->is_symlink())
+        {
+            std::error_code resolved;
+            const std::filesystem::path target = std::filesystem::canonical(walk->path(), resolved);
+            const std::filesystem::path inside = std::filesystem::canonical(source, resolved);
+            const std::string lead = target.lexically_relative(inside).generic_string();
+            if (resolved || lead.empty() || lead == ".." || lead.rfind("../", 0) == 0)
+            {
+                std::fprintf(
+                    stderr, "make_archive: %s is a link that leads out of the folder (to %s); such links are refused\n",
+                    MessageSafeText(walk->path().string()).c_str(), MessageSafeText(target.string()).c_str());
+                return 1;
+            }
+        }
+        std::string relative = walk->path().lexically_relative(source).generic_string();
         std::string name = ArchiveWriter::NormaliseName(relative);
         if (name.empty())
         {
-            std::fprintf(stderr, "make_archive: cannot store the name %s\n", relative.c_str());
+            std::fprintf(stderr, "make_archive: cannot store the name %s\n", MessageSafeText(relative).c_str());
             return 1;
         }
         auto [at, added] = files.emplace(name, walk->path());

@@ -2,6 +2,7 @@
 //
 //   make_core_file DESCRIPTION.txt OUTPUT.Core
 
+#include "host/commandline/MessageSafeText.h"
 #include "tools/corefile/CoreFileText.h"
 #include "tools/corefile/CoreFileWriter.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     std::ifstream in(argv[1], std::ios::binary);
     if (!in)
     {
-        std::fprintf(stderr, "make_core_file: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "make_core_file: cannot read %s\n", MessageSafeText(argv[1]).c_str());
         return 1;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -32,12 +33,14 @@ int main(int argc, char** argv)
     std::string folder = slash == std::string::npos ? std::string() : description.substr(0, slash == 0 ? 1 : slash);
     if (!ParseCoreFileText(text, writer, error, folder))
     {
-        std::fprintf(stderr, "make_core_file: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "make_core_file: %s: %s\n", MessageSafeText(argv[1]).c_str(),
+                     MessageSafeText(error).c_str());
         return 1;
     }
     if (!writer.Write(argv[2], error))
     {
-        std::fprintf(stderr, "make_core_file: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "make_core_file: %s: %s\n", MessageSafeText(argv[1]).c_str(),
+                     MessageSafeText(error).c_str());
         return 1;
     }
     return 0;

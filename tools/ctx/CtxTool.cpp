@@ -1,6 +1,7 @@
 // ctx: converts a PNG image into a ".ctx" texture file.
 //   ctx [--format rgba32|rgba16|i8|i4] [--levels N] input.png output.ctx
 // N 0 writes every level down to 8 pixels (at most 4); the default is 1.
+#include "host/commandline/MessageSafeText.h"
 #include "tools/ctx/CtxWriter.h"
 
 #include <cstdio>
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
     if (!ctx::ReadPng(argv[at], image, error) || !ctx::EncodeCtx(image, options, bytes, error) ||
         !ctx::WriteFile(argv[at + 1], bytes, error))
     {
-        std::fprintf(stderr, "ctx: %s: %s\n", argv[at], error.c_str());
+        std::fprintf(stderr, "ctx: %s: %s\n", MessageSafeText(argv[at]).c_str(), MessageSafeText(error).c_str());
         return 1;
     }
     return 0;

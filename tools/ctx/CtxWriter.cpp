@@ -274,7 +274,7 @@ bool WritePng(const std::string& path, const Image& image, std::string& error)
     png.format = PNG_FORMAT_RGBA;
     if (!png_image_write_to_file(&png, path.c_str(), 0, image.mPixels.data(), 0, nullptr))
     {
-        error = png.message;
+        error = "cannot write " + path + ": " + png.message;
         return false;
     }
     return true;

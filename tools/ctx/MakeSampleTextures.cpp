@@ -4,6 +4,7 @@
 // gradient with a frame), sky.png (64 x 64, a smooth gradient) and cloth.png (32 x 32, the figure's striped blue
 // cloth with a light seam). The drawings are arithmetic, so every build
 // makes the same bytes.
+#include "host/commandline/MessageSafeText.h"
 #include "tools/ctx/CtxWriter.h"
 
 #include <cstdio>
@@ -67,7 +68,7 @@ int main(int argc, char** argv)
         std::string error;
         if (!ctx::WritePng(folder + "/" + named.mName, named.mImage, error))
         {
-            std::fprintf(stderr, "make_sample_textures: %s\n", error.c_str());
+            std::fprintf(stderr, "make_sample_textures: %s\n", MessageSafeText(error).c_str());
             return 1;
         }
     }

@@ -11,6 +11,7 @@
 #include "base/system/Heap.h"
 #include "base/system/IopModule.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "host/commandline/MessageSafeText.h"
 #include "host/iop/IopHost.h"
 #include "host/quillet/QuilletModule.h"
 #include "host/spu2/HostSpu.h"
@@ -33,11 +34,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
 namespace
 {
+// The file name the sound device loads its driver module by.
+constexpr const char* kModuleFile = "Chorlap.irx";
 constexpr uint64_t kFrameMicroseconds = 16683;
 constexpr uint64_t kStepMicroseconds = 500;
 // Frames the device may take to finish a load before the sound is given up.
@@ -93,6 +97,21 @@ bool ParseOptions(int argc, char** argv, Options& options)
     {
         std::fprintf(stderr,
                      "usage: soundplay --disc <folder> --module <file> [--seconds N] [--wav out.wav [--check]]\n");
+        return false;
+    }
+    // The sound device loads its module by its own name from the binaries device, which is the given file's folder: a
+    // file of another name would never be read, and the failure would name a file the user did not give.
+    const std::filesystem::path module(options.mModule);
+    if (strcasecmp(module.filename().c_str(), kModuleFile) != 0)
+    {
+        std::fprintf(stderr, "soundplay: --module \"%s\": the sound driver module is read as %s from its folder\n",
+                     MessageSafeText(options.mModule).c_str(), kModuleFile);
+        return false;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(module, error))
+    {
+        std::fprintf(stderr, "soundplay: --module \"%s\": no such file\n", MessageSafeText(options.mModule).c_str());
         return false;
     }
     return true;
@@ -233,7 +252,8 @@ int main(int argc, char** argv)
     HwSoundDevice& device = GetSoundDevice();
     if (!device.Initialize())
     {
-        std::fprintf(stderr, "soundplay: the sound driver did not start\n");
+        std::fprintf(stderr, "soundplay: the sound driver module \"%s\" did not start\n",
+                     MessageSafeText(options.mModule).c_str());
         return EXIT_FAILURE;
     }
     device.SetListener(Vector4(0, 0, 0, 1), Vector4(), Vector4(0, 1, 0, 0), Vector4(0, 0, 1, 0));

@@ -2,6 +2,7 @@
 //   vag [--loop FRAME] INPUT OUTPUT               a sample of one or two channels, looped from FRAME when given
 //   vag --stream [--tracks N] INPUT OUTPUT        a stream of up to eight channels in N tracks (default 1)
 
+#include "host/commandline/MessageSafeText.h"
 #include "tools/vag/VagEncoder.h"
 
 #include <cstdio>
@@ -61,7 +62,8 @@ int main(int argc, char** argv)
     std::string error;
     if (!SpuReadWav(input, sound, error))
     {
-        std::fprintf(stderr, "vag: cannot read %s: %s\n", input, error.c_str());
+        std::fprintf(stderr, "vag: cannot read %s: %s\n", MessageSafeText(input).c_str(),
+                     MessageSafeText(error).c_str());
         return 1;
     }
     std::vector<uint8_t> file;
@@ -69,20 +71,20 @@ int main(int argc, char** argv)
                         : VagBuildSample(sound, VagOptions{int64_t(loop)}, file, error);
     if (!built)
     {
-        std::fprintf(stderr, "vag: %s: %s\n", input, error.c_str());
+        std::fprintf(stderr, "vag: %s: %s\n", MessageSafeText(input).c_str(), MessageSafeText(error).c_str());
         return 1;
     }
     FILE* out = std::fopen(output, "wb");
     if (!out)
     {
-        std::fprintf(stderr, "vag: cannot write %s\n", output);
+        std::fprintf(stderr, "vag: cannot write %s\n", MessageSafeText(output).c_str());
         return 1;
     }
     bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
     written = std::fclose(out) == 0 && written;
     if (!written)
     {
-        std::fprintf(stderr, "vag: cannot write %s\n", output);
+        std::fprintf(stderr, "vag: cannot write %s\n", MessageSafeText(output).c_str());
         std::remove(output);
         return 1;
     }

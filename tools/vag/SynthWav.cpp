@@ -1,6 +1,7 @@
 // synth_wav: makes a WAV file from a sound recipe (SoundRecipe.h).
 //   synth_wav RECIPE OUTPUT
 
+#include "host/commandline/MessageSafeText.h"
 #include "tools/vag/SoundRecipe.h"
 
 #include <cstdio>
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     std::ifstream input(argv[1]);
     if (!input)
     {
-        std::fprintf(stderr, "synth_wav: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "synth_wav: cannot read %s\n", MessageSafeText(argv[1]).c_str());
         return 1;
     }
     std::ostringstream text;
@@ -26,12 +27,13 @@ int main(int argc, char** argv)
     std::string error;
     if (!SynthesizeRecipe(text.str(), sound, error))
     {
-        std::fprintf(stderr, "synth_wav: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "synth_wav: %s: %s\n", MessageSafeText(argv[1]).c_str(), MessageSafeText(error).c_str());
         return 1;
     }
     if (!SpuWriteWav(argv[2], sound, error))
     {
-        std::fprintf(stderr, "synth_wav: cannot write %s: %s\n", argv[2], error.c_str());
+        std::fprintf(stderr, "synth_wav: cannot write %s: %s\n", MessageSafeText(argv[2]).c_str(),
+                     MessageSafeText(error).c_str());
         return 1;
     }
     return 0;
