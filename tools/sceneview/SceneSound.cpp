@@ -229,12 +229,14 @@ bool SceneSound::PlayAt(const std::string& name, const Vector3& position)
     return sound != nullptr && sound->PlayAt(position) != nullptr;
 }
 
-bool SceneSound::Start(const std::string& wav)
+bool SceneSound::Start(SceneSoundOutput output, const std::string& wav)
 {
     Stop();
-    mRealTime = wav.empty();
+    mRealTime = output == SceneSoundOutput::Device;
     HostSpuSettings settings;
-    settings.mOutput = mRealTime ? HostSpuOutput::Sdl : HostSpuOutput::Wav;
+    settings.mOutput = output == SceneSoundOutput::Device ? HostSpuOutput::Sdl
+                       : output == SceneSoundOutput::Wav  ? HostSpuOutput::Wav
+                                                          : HostSpuOutput::None;
     settings.mWavPath = wav;
     if (!HostSpuStart(settings))
     {

@@ -266,8 +266,12 @@ int Run(const Options& options, ObjectDatabase* database)
         // In a window the columns' levels stream in across frames as in the game; headless, each frame's reads
         // finish before it is drawn so that every run draws the same frames.
         scene.GetColumns().SetSettled(options.mHeadless);
-        const bool heard = !options.mHeadless || !options.mWav.empty();
-        if (status == 0 && heard && !sound.Start(options.mWav))
+        // The sound runs whether or not it is heard or written: its voices draw from the random sequence the
+        // flickering light draws from, so the frames would otherwise depend on where the sound goes.
+        const SceneSoundOutput output = !options.mHeadless     ? SceneSoundOutput::Device
+                                        : options.mWav.empty() ? SceneSoundOutput::None
+                                                               : SceneSoundOutput::Wav;
+        if (status == 0 && !sound.Start(output, options.mWav))
         {
             status = 1;
         }
