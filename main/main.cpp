@@ -64,6 +64,7 @@ int main(int argc, char** argv)
     else if (!HostIsHeadless())
     {
         sound.mOutput = HostSpuOutput::Sdl;
+        sound.mWithoutDeviceGoOn = true;
     }
     if (!HostSpuStart(sound))
     {

@@ -33,6 +33,9 @@ struct HostSpuSettings
     HostSpuOutput mOutput = HostSpuOutput::None;
     // The file of the Wav output.
     std::string mWavPath;
+    // With Sdl: when no audio device opens, one warning is reported and the sound is mixed for nobody (as None)
+    // instead of the start failing.
+    bool mWithoutDeviceGoOn = false;
 };
 
 // Starts the processor afresh (registers reset, sound memory cleared) with the output, installed in the I/O

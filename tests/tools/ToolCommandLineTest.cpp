@@ -307,3 +307,19 @@ TEST(ToolPrograms, MessagesNameTheirSubjectSafely)
     }
     EXPECT_FALSE(folder.Exists("FILES.DAT"));
 }
+
+// On a machine without a sound device the windowed scene is still shown: one warning, the sound mixed for nobody, and
+// the run ends well. SDL is asked for an audio driver it does not have, so that opening the sound fails as it would
+// without a device; its dummy video driver stands in for the display.
+TEST(SceneViewProgram, GoesOnWithoutASoundDevice)
+{
+    ChildOptions options;
+    options.mEnvironment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=refused"};
+    const ChildRun run = RunChild({SCENEVIEW_PROGRAM, "--disc", DROVMARK_DISC_DIR, "--frames", "3"}, options);
+    EXPECT_FALSE(run.mTimedOut);
+    EXPECT_EQ(run.mStatus, 0) << run.mOutput;
+    const std::string warning = "Warning: no sound";
+    const size_t first = run.mOutput.find(warning);
+    ASSERT_NE(first, std::string::npos) << run.mOutput;
+    EXPECT_EQ(run.mOutput.find(warning, first + 1), std::string::npos) << run.mOutput;
+}

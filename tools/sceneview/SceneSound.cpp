@@ -238,6 +238,8 @@ bool SceneSound::Start(SceneSoundOutput output, const std::string& wav)
                        : output == SceneSoundOutput::Wav  ? HostSpuOutput::Wav
                                                           : HostSpuOutput::None;
     settings.mWavPath = wav;
+    // Without a sound device the scene is still shown, its sound mixed for nobody (one warning says so).
+    settings.mWithoutDeviceGoOn = output == SceneSoundOutput::Device;
     if (!HostSpuStart(settings))
     {
         std::fprintf(stderr, "sceneview: the sound output could not be opened\n");

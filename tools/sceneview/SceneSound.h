@@ -42,8 +42,8 @@ public:
 
     // The mix to SDL audio in real time (Device), or in virtual time to the WAV file named (Wav) or to nothing (None).
     // The disc is open (SceneDisc): the driver module is loaded from its "binaries:", the sounds are read from its
-    // SOUND folder through the file module. False, with a message, when the output cannot be opened or the driver does
-    // not start.
+    // SOUND folder through the file module. Without a sound device (Device) the mix goes to nothing, with one
+    // warning. False, with a message, when the WAV cannot be opened or the driver does not start.
     [[nodiscard]] bool Start(SceneSoundOutput output, const std::string& wav = {});
     // The listener at the camera (eye, looking along yaw about z), then the manager's update of the frame: the loads
     // step, the frame's commands go to the driver, ended one-shots are reaped. In virtual time the caller's frame
