@@ -55,8 +55,7 @@ TEST(SceneViewProgram, RefusesAFrameSizeTheRendererCannotHold)
         return arguments;
     };
     RunCases({
-        {"negative sides", with("-5x-5"), 1, "does not fit", 20.0},
-        {"larger than GS memory", with("100000x100000"), 1, "does not fit", 20.0},
+        {"larger than GS memory", with("2048x2048"), 1, "does not fit", 20.0},
         {"a side past 2048", with("4096x16"), 1, "does not fit", 20.0},
     });
 }
@@ -322,4 +321,87 @@ TEST(SceneViewProgram, GoesOnWithoutASoundDevice)
     const size_t first = run.mOutput.find(warning);
     ASSERT_NE(first, std::string::npos) << run.mOutput;
     EXPECT_EQ(run.mOutput.find(warning, first + 1), std::string::npos) << run.mOutput;
+}
+
+// Every tool reads its options one way: --help answers the usage with status 0 (and writes no file named "--help"),
+// "--name=value" is "--name value", a malformed or out-of-range value is refused with the option's name, an unknown
+// option with the usage, both with status 2.
+TEST(ToolPrograms, ReadTheirOptionsOneWay)
+{
+    HostTemporaryFolder folder;
+    const std::vector<std::string> programs = {
+        ANIMPACK_PROGRAM,
+        ANIMVIEW_PROGRAM,
+        COLLPACK_PROGRAM,
+        CTX_PROGRAM,
+        FONTGEN_PROGRAM,
+        GSDEMO_PROGRAM,
+        MAKE_ARCHIVE_PROGRAM,
+        MAKE_BONE_CHAIN_PROGRAM,
+        MAKE_CORE_FILE_PROGRAM,
+        MAKE_GLOW_PALETTE_PROGRAM,
+        MAKE_SAMPLE_TEXTURES_PROGRAM,
+        MESHPACK_PROGRAM,
+        MOVIEPLAY_PROGRAM,
+        PSS_PROGRAM,
+        RENDERSMOKE_PROGRAM,
+        SCENEVIEW_PROGRAM,
+        SCRIPTC_PROGRAM,
+        SOUNDPLAY_PROGRAM,
+        SYNTH_WAV_PROGRAM,
+        VAG_PROGRAM,
+    };
+    for (const std::string& program : programs)
+    {
+        const std::string name = std::filesystem::path(program).filename().string();
+        SCOPED_TRACE(name);
+        ChildOptions options;
+        options.mWorkingFolder = folder.GetPath();
+        const ChildRun help = RunChild({program, "--help"}, options);
+        EXPECT_EQ(help.mStatus, 0) << help.mOutput;
+        EXPECT_NE(help.mOutput.find("usage: " + name), std::string::npos) << help.mOutput;
+        const ChildRun unknown = RunChild({program, "--no-such-option"}, options);
+        EXPECT_EQ(unknown.mStatus, 2) << unknown.mOutput;
+        EXPECT_NE(unknown.mOutput.find("unknown option \"--no-such-option\""), std::string::npos) << unknown.mOutput;
+        EXPECT_NE(unknown.mOutput.find("usage: " + name), std::string::npos) << unknown.mOutput;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.GetPath()));
+
+    const std::string path = folder.GetPath() + "/";
+    const std::vector<std::string> scene = {SCENEVIEW_PROGRAM, "--disc", DROVMARK_DISC_DIR, "--headless"};
+    RunCases({
+        {"a count that would wrap",
+         {PSS_PROGRAM, "--out", path + "m.pss", "--generate=64x48", "--count=99999999999"},
+         2,
+         "--count \"99999999999\": must be from 1 to 10000"},
+        {"frames that would wrap",
+         {SCENEVIEW_PROGRAM, "--headless", "--frames", "99999999999"},
+         2,
+         "--frames \"99999999999\""},
+        {"a size with negative sides",
+         {SCENEVIEW_PROGRAM, "--headless", "--frames", "2", "--size", "-5x-5"},
+         2,
+         "--size \"-5x-5\""},
+        {"a size past any frame",
+         {SCENEVIEW_PROGRAM, "--headless", "--frames", "2", "--size", "100000x100000"},
+         2,
+         "--size \"100000x100000\""},
+        {"a colour that is no number", {RENDERSMOKE_PROGRAM, "--headless", "--clear", "zzz"}, 2, "--clear \"zzz\""},
+        {"seconds past a double",
+         {SOUNDPLAY_PROGRAM, "--disc", "d", "--module", "m", "--seconds", "1e400"},
+         2,
+         "--seconds \"1e400\""},
+        {"tracks that would wrap",
+         {VAG_PROGRAM, "--stream", "--tracks", "4294967297", "in.wav", "out.mss"},
+         2,
+         "--tracks \"4294967297\""},
+        {"a block that is no number", {MESHPACK_PROGRAM, "--block", "64k", "in.obj", "out.Core"}, 2, "--block \"64k\""},
+        {"a check count with a tail", {MOVIEPLAY_PROGRAM, "--movie", "m.pss", "--check", "12x"}, 2, "--check \"12x\""},
+        {"a pixel size past the range", {FONTGEN_PROGRAM, "face.ttf", "100000000000", "out"}, 2, "pixel size"},
+        {"a value missing at the end", {CTX_PROGRAM, "in.png", "out.ctx", "--levels"}, 2, "--levels needs a value"},
+        {"the equals form of a frame count",
+         {SCENEVIEW_PROGRAM, "--disc=" + std::string(DROVMARK_DISC_DIR), "--headless", "--frames=2", "--size=4096x16"},
+         1,
+         "does not fit"},
+    });
 }

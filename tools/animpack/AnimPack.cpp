@@ -7,6 +7,7 @@
 // and one skeletal animation per animation of the source, named as there; the animations named by --loop loop, the
 // others hold at their end. --verbose prints each animation's record sizes and largest errors.
 
+#include "host/commandline/OptionReader.h"
 #include "tools/animpack/AnimationPacker.h"
 #include "tools/animpack/GltfSkeleton.h"
 #include "tools/corefile/CoreFileWriter.h"
@@ -23,26 +24,12 @@
 namespace
 {
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: animpack [--name NAME] [--loop ANIMATION]... [--rotation-tolerance RADIANS] "
-                         "[--translation-tolerance UNITS] [--scale-tolerance UNITS] [--verbose] SOURCE.gltf "
-                         "OUTPUT.Core\n");
-    return 2;
-}
-
-bool ParseTolerance(const char* text, float& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    float parsed = std::strtof(text, &end);
-    if (errno != 0 || end == text || *end != 0 || !(parsed > 0.0f))
-    {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
+constexpr const char* kUsage =
+    "animpack [--name NAME] [--loop ANIMATION]... [--rotation-tolerance RADIANS] [--translation-tolerance UNITS] "
+    "[--scale-tolerance UNITS] [--verbose] SOURCE.gltf OUTPUT.Core";
+// Tolerances are positive; a million units is past any scene's size.
+constexpr float kSmallestTolerance = 1e-9f;
+constexpr float kLargestTolerance = 1e6f;
 
 void PrintSummary(const animpack::PackedScene& packed)
 {
@@ -79,59 +66,21 @@ int main(int argc, char** argv)
 {
     animpack::PackOptions options;
     bool verbose = false;
-    bool named = false;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i)
+    std::string name;
+    OptionReader reader("animpack", kUsage);
+    reader.Text("--name", name)
+        .Texts("--loop", options.mLooping)
+        .Real("--rotation-tolerance", options.mTolerance.mRotation, kSmallestTolerance, kLargestTolerance)
+        .Real("--translation-tolerance", options.mTolerance.mTranslation, kSmallestTolerance, kLargestTolerance)
+        .Real("--scale-tolerance", options.mTolerance.mScale, kSmallestTolerance, kLargestTolerance)
+        .Flag("--verbose", verbose);
+    if (!reader.Read(argc, argv, 2, 2))
     {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (arg == "--name" && hasValue)
-        {
-            options.mSkeletonName = argv[++i];
-            named = true;
-        }
-        else if (arg == "--loop" && hasValue)
-        {
-            options.mLooping.push_back(argv[++i]);
-        }
-        else if (arg == "--rotation-tolerance" && hasValue)
-        {
-            if (!ParseTolerance(argv[++i], options.mTolerance.mRotation))
-            {
-                return Usage();
-            }
-        }
-        else if (arg == "--translation-tolerance" && hasValue)
-        {
-            if (!ParseTolerance(argv[++i], options.mTolerance.mTranslation))
-            {
-                return Usage();
-            }
-        }
-        else if (arg == "--scale-tolerance" && hasValue)
-        {
-            if (!ParseTolerance(argv[++i], options.mTolerance.mScale))
-            {
-                return Usage();
-            }
-        }
-        else if (arg == "--verbose")
-        {
-            verbose = true;
-        }
-        else if (!arg.empty() && arg[0] == '-')
-        {
-            return Usage();
-        }
-        else
-        {
-            positional.push_back(arg);
-        }
+        return reader.ExitStatus();
     }
-    if (positional.size() != 2)
-    {
-        return Usage();
-    }
+    const std::vector<std::string>& positional = reader.Positional();
+    const bool named = !name.empty();
+    options.mSkeletonName = name;
     if (!named)
     {
         options.mSkeletonName = std::filesystem::path(positional[0]).stem().string();

@@ -5,10 +5,12 @@
 // cloth with a light seam). The drawings are arithmetic, so every build
 // makes the same bytes.
 #include "host/commandline/MessageSafeText.h"
+#include "host/commandline/OptionReader.h"
 #include "tools/ctx/CtxWriter.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -21,12 +23,13 @@ uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    OptionReader reader("make_sample_textures", "make_sample_textures folder");
+    if (!reader.Read(argc, argv, 1, 1))
     {
-        std::fprintf(stderr, "usage: make_sample_textures folder\n");
-        return 2;
+        return reader.ExitStatus();
     }
-    std::string folder = argv[1];
+    const std::vector<std::string>& arguments = reader.Positional();
+    std::string folder = arguments[0].c_str();
     struct Named
     {
         const char* mName;

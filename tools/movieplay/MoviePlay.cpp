@@ -9,6 +9,7 @@
 
 #include "base/files/FileSystem.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "host/commandline/OptionReader.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
@@ -53,12 +54,10 @@ struct Options
     int mCheck = -1;
 };
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: movieplay --movie path/name.pss [--headless] [--dump-frames folder] [--wav file] "
-                         "[--check count]\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "movieplay --movie path/name.pss [--headless] [--dump-frames folder] [--wav file] [--check count]";
+// More pictures than any movie of a disc holds (an hour at 60 a second).
+constexpr int kMaxCheckedPictures = 60 * 60 * 60;
 
 // The picture in scan-line order, alpha made opaque for viewing.
 GsPicture Unpack(const MpegUploadPacket& packet, int width, int height)
@@ -163,28 +162,21 @@ void RouteMovieSound()
 int main(int argc, char** argv)
 {
     Options options;
-    for (int i = 1; i < argc; ++i)
+    OptionReader reader("movieplay", kUsage);
+    reader.Flag("--headless", options.mHeadless)
+        .Text("--movie", options.mMovie)
+        .Text("--dump-frames", options.mDumpFolder)
+        .Text("--wav", options.mWav)
+        .Integer("--check", options.mCheck, 0, kMaxCheckedPictures);
+    if (!reader.Read(argc, argv))
     {
-        std::string key = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (key == "--headless")
-            options.mHeadless = true;
-        else if (key == "--movie" && hasValue)
-            options.mMovie = argv[++i];
-        else if (key == "--dump-frames" && hasValue)
-            options.mDumpFolder = argv[++i];
-        else if (key == "--wav" && hasValue)
-            options.mWav = argv[++i];
-        else if (key == "--check" && hasValue)
-            options.mCheck = std::atoi(argv[++i]);
-        else
-            return Usage();
+        return reader.ExitStatus();
     }
     std::filesystem::path movie(options.mMovie);
     // Names resolve without regard to case, as on the disc.
     if (options.mMovie.empty() || (movie.extension() != ".pss" && movie.extension() != ".PSS"))
     {
-        return Usage();
+        return reader.Refuse("--movie names a \".pss\" file");
     }
     HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
     IopStart(HostPtr);

@@ -9,6 +9,7 @@
 // sound processor's ADPCM (for players in the ADPCM sound mode) instead of 16-bit PCM. The program stream itself is
 // written here (PssWriter.h).
 
+#include "host/commandline/OptionReader.h"
 #include "host/spu2/SpuWavFile.h"
 #include "tools/pss/PssWriter.h"
 
@@ -36,18 +37,19 @@ namespace
 {
 constexpr int kSoundRate = 48000;
 constexpr int kToneAmplitude = 8000;
+constexpr int kPatternMinSide = 16;
 constexpr int kPatternMaxSide = 4096;
 // A made-up movie is a test pattern: ten thousand pictures, and a billion pixels in all, are more than any needs.
 constexpr int kMaxPictures = 10000;
 constexpr long long kMaxPatternPixels = 1LL << 30;
 
-int Usage()
-{
-    std::fprintf(stderr,
-                 "usage: pss --out movie.pss (--video stream.m2v | --frames pattern | --generate WxH --count N)\n"
-                 "           [--rate fps] [--wav sound.wav | --tone hz] [--sound pcm|adpcm]\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "pss --out movie.pss (--video stream.m2v | --frames pattern | --generate WxH --count N)\n"
+    "           [--rate fps] [--wav sound.wav | --tone hz] [--sound pcm|adpcm]";
+// A picture rate and a tone a player could have (the sound is 48 kHz: a tone up to its half).
+constexpr double kMinRate = 1.0;
+constexpr double kMaxRate = 120.0;
+constexpr double kMaxTone = 24000.0;
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
@@ -213,49 +215,39 @@ int main(int argc, char** argv)
 {
     // A write to ffmpeg after it has failed answers an error instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
-    std::string out, video, frames, generate, wav;
+    std::string out, video, frames, wav;
     long long count = 0;
     double rate = 30.0;
     double tone = 0.0;
+    int width = 0;
+    int height = 0;
+    int format = 0;
     PssSound sound;
-    for (int i = 1; i + 1 < argc; i += 2)
+    OptionReader reader("pss", kUsage);
+    reader.Text("--out", out)
+        .Text("--video", video)
+        .Text("--frames", frames)
+        .Size("--generate", width, height, kPatternMinSide, kPatternMaxSide)
+        .Integer("--count", count, 1, kMaxPictures)
+        .Real("--rate", rate, kMinRate, kMaxRate)
+        .Text("--wav", wav)
+        .Real("--tone", tone, 0.0, kMaxTone)
+        .Choice("--sound", format, {"pcm", "adpcm"});
+    if (!reader.Read(argc, argv))
     {
-        std::string key = argv[i];
-        std::string value = argv[i + 1];
-        if (key == "--out")
-            out = value;
-        else if (key == "--video")
-            video = value;
-        else if (key == "--frames")
-            frames = value;
-        else if (key == "--generate")
-            generate = value;
-        else if (key == "--count")
-        {
-            char* end = nullptr;
-            errno = 0;
-            count = std::strtoll(value.c_str(), &end, 10);
-            if (errno != 0 || end == value.c_str() || *end != '\0' || count < 1 || count > kMaxPictures)
-            {
-                std::fprintf(stderr, "pss: --count takes a number of pictures from 1 to %d\n", kMaxPictures);
-                return 2;
-            }
-        }
-        else if (key == "--rate")
-            rate = std::atof(value.c_str());
-        else if (key == "--wav")
-            wav = value;
-        else if (key == "--tone")
-            tone = std::atof(value.c_str());
-        else if (key == "--sound" && (value == "pcm" || value == "adpcm"))
-            sound.mFormat = value == "adpcm" ? PssSoundFormat::Adpcm : PssSoundFormat::Pcm;
-        else
-            return Usage();
+        return reader.ExitStatus();
     }
-    if (out.empty() || (video.empty() == frames.empty() && generate.empty()) || rate <= 0.0)
+    sound.mFormat = format == 1 ? PssSoundFormat::Adpcm : PssSoundFormat::Pcm;
+    const bool generated = width > 0;
+    if (out.empty() || int(!video.empty()) + int(!frames.empty()) + int(generated) != 1)
     {
-        return Usage();
+        return reader.Refuse("--out and one of --video, --frames and --generate are needed");
     }
+    if (generated && count == 0)
+    {
+        return reader.Refuse("--generate needs --count");
+    }
+    const std::string generate = std::to_string(width) + "x" + std::to_string(height);
     std::string rateText = std::to_string(rate);
     std::vector<uint8_t> stream;
     if (!frames.empty())
@@ -268,14 +260,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    else if (!generate.empty())
+    else if (generated)
     {
-        int width = 0, height = 0;
-        if (std::sscanf(generate.c_str(), "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
-            width > kPatternMaxSide || height > kPatternMaxSide || count <= 0)
-        {
-            return Usage();
-        }
         if (double(width) * double(height) * double(count) > double(kMaxPatternPixels))
         {
             std::fprintf(stderr, "pss: %lld pictures of %dx%d are more than the pattern's %lld pixels\n", count, width,

@@ -21,6 +21,7 @@
 
 #include "base/files/AliasDevice.h"
 #include "core/object/ObjectDatabase.h"
+#include "host/commandline/OptionReader.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
@@ -53,6 +54,10 @@ constexpr float kTurnSpeed = 0.03f;
 constexpr float kMouseTurn = 0.004f;
 constexpr float kMaxPitch = 1.4f;
 
+// A day of frames at 60 a second; a side far past what the renderer holds, which says so itself.
+constexpr int kMaxFrames = 60 * 60 * 60 * 24;
+constexpr int kMaxSide = 1 << 16;
+
 struct Options
 {
     std::string mScene;
@@ -71,58 +76,27 @@ struct Options
 constexpr int kGoldenTolerance = 4;
 constexpr double kGoldenMaxFraction = 0.002;
 
-bool ParseOptions(int argc, char** argv, Options& options)
+// False when the program ends now, with the status in status.
+bool ParseOptions(int argc, char** argv, Options& options, int& status)
 {
-    for (int i = 1; i < argc; ++i)
+    OptionReader reader("sceneview", "sceneview [--disc DIR] [--scene DIR] [--headless] [--frames N] [--out DIR] "
+                                     "[--size WxH] [--golden PNG --golden-frame N] [--wav FILE]");
+    reader.Flag("--headless", options.mHeadless)
+        .Integer("--frames", options.mFrames, 0, kMaxFrames)
+        .Text("--out", options.mOut)
+        .Text("--golden", options.mGolden)
+        .Integer("--golden-frame", options.mGoldenFrame, 0, kMaxFrames)
+        .Text("--scene", options.mScene)
+        .Text("--disc", options.mDisc)
+        .Text("--wav", options.mWav)
+        // The renderer refuses what it cannot hold; this only keeps the number whole.
+        .Size("--size", options.mWidth, options.mHeight, 1, kMaxSide);
+    if (!reader.Read(argc, argv))
     {
-        std::string argument = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (argument == "--headless")
-        {
-            options.mHeadless = true;
-        }
-        else if (argument == "--frames" && hasValue)
-        {
-            options.mFrames = std::atoi(argv[++i]);
-        }
-        else if (argument == "--out" && hasValue)
-        {
-            options.mOut = argv[++i];
-        }
-        else if (argument == "--golden" && hasValue)
-        {
-            options.mGolden = argv[++i];
-        }
-        else if (argument == "--golden-frame" && hasValue)
-        {
-            options.mGoldenFrame = std::atoi(argv[++i]);
-        }
-        else if (argument == "--scene" && hasValue)
-        {
-            options.mScene = argv[++i];
-        }
-        else if (argument == "--disc" && hasValue)
-        {
-            options.mDisc = argv[++i];
-        }
-        else if (argument == "--wav" && hasValue)
-        {
-            options.mWav = argv[++i];
-        }
-        else if (argument == "--size" && hasValue)
-        {
-            if (std::sscanf(argv[++i], "%dx%d", &options.mWidth, &options.mHeight) != 2)
-            {
-                std::fprintf(stderr, "sceneview: --size takes WIDTHxHEIGHT\n");
-                return false;
-            }
-        }
-        else
-        {
-            std::fprintf(stderr, "sceneview: unknown option \"%s\"\n", argv[i]);
-            return false;
-        }
+        status = reader.ExitStatus();
+        return false;
     }
+    status = 2;
     if (!options.mGolden.empty() &&
         (!options.mHeadless || options.mGoldenFrame < 0 || options.mGoldenFrame >= options.mFrames))
     {
@@ -342,9 +316,10 @@ int Run(const Options& options, ObjectDatabase* database)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
+    int status = 0;
+    if (!ParseOptions(argc, argv, options, status))
     {
-        return 1;
+        return status;
     }
     if (!options.mOut.empty())
     {

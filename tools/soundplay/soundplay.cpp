@@ -12,6 +12,7 @@
 #include "base/system/IopModule.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/commandline/MessageSafeText.h"
+#include "host/commandline/OptionReader.h"
 #include "host/iop/IopHost.h"
 #include "host/quillet/QuilletModule.h"
 #include "host/spu2/HostSpu.h"
@@ -40,6 +41,9 @@
 
 namespace
 {
+// A run of a hundredth of a second up to an hour.
+constexpr double kMinSeconds = 0.01;
+constexpr double kMaxSeconds = 3600.0;
 // The file name the sound device loads its driver module by.
 constexpr const char* kModuleFile = "Chorlap.irx";
 constexpr uint64_t kFrameMicroseconds = 16683;
@@ -61,42 +65,25 @@ struct Options
     bool mCheck = false;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options)
+// False when the program ends now, with the status in status.
+bool ParseOptions(int argc, char** argv, Options& options, int& status)
 {
-    for (int i = 1; i < argc; ++i)
+    OptionReader reader("soundplay",
+                        "soundplay --disc <folder> --module <file> [--seconds N] [--wav out.wav [--check]]");
+    reader.Text("--disc", options.mDisc)
+        .Text("--module", options.mModule)
+        .Text("--wav", options.mWav)
+        .Real("--seconds", options.mSeconds, kMinSeconds, kMaxSeconds)
+        .Flag("--check", options.mCheck);
+    if (!reader.Read(argc, argv))
     {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (arg == "--disc" && hasValue)
-        {
-            options.mDisc = argv[++i];
-        }
-        else if (arg == "--module" && hasValue)
-        {
-            options.mModule = argv[++i];
-        }
-        else if (arg == "--wav" && hasValue)
-        {
-            options.mWav = argv[++i];
-        }
-        else if (arg == "--seconds" && hasValue)
-        {
-            options.mSeconds = std::atof(argv[++i]);
-        }
-        else if (arg == "--check")
-        {
-            options.mCheck = true;
-        }
-        else
-        {
-            std::fprintf(stderr, "soundplay: unknown or incomplete option \"%s\"\n", arg.c_str());
-            return false;
-        }
+        status = reader.ExitStatus();
+        return false;
     }
-    if (options.mDisc.empty() || options.mModule.empty() || !(options.mSeconds > 0.0))
+    status = 2;
+    if (options.mDisc.empty() || options.mModule.empty())
     {
-        std::fprintf(stderr,
-                     "usage: soundplay --disc <folder> --module <file> [--seconds N] [--wav out.wav [--check]]\n");
+        status = reader.Refuse("--disc and --module are needed");
         return false;
     }
     // The sound device loads its module by its own name from the binaries device, which is the given file's folder: a
@@ -222,9 +209,10 @@ bool CheckNotSilent(const std::string& wav)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
+    int status = 0;
+    if (!ParseOptions(argc, argv, options, status))
     {
-        return EXIT_FAILURE;
+        return status;
     }
     bool headless = !options.mWav.empty();
     HostSetTimeMode(headless ? HostTimeMode::Virtual : HostTimeMode::Real);
