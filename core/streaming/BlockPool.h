@@ -5,38 +5,45 @@
 
 #include <cstdint>
 
-// The memory provider of resource data: one pool of memory made of 32 KB blocks. An allocation of up to 32 KB lies
-// inside one block; a larger one comes straight from the heap, so it never waits for consecutive free blocks in a
-// fragmented pool. Pool allocations are 64-byte aligned and sized in multiples of 64 bytes, and placed first fit.
+// The memory provider of resource data. The pool holds heap chunks carved into 32 KB blocks of 128 units of 256 bytes;
+// a request of up to 32 KB takes a run of whole units inside one block, placed first fit in a block chosen through
+// two families of lists indexed by a length in units: the free run at the end of each block, and the largest free
+// run elsewhere in it (a hole). A request over 32 KB comes straight from the heap, so it never waits for consecutive
+// free blocks in a fragmented pool; it goes back to the heap at once when freed.
 //
-// A block may be given back with a delay (data the hardware still reads), counted in renderer frames; giving back a
-// block that is already waiting keeps the longer of the two waits. Heap blocks go back at once. Update runs the
-// delayed frees and, while the pool is fragmented (its free space would hold a whole block, yet no block is wholly
-// free), one step of a compaction pass: the emptiest block not tried yet in the pass is emptied by moving each of its
-// allocations to the first place that fits in another block. The owner of each allocation is asked first (Relocate
-// with only the old start set) and may refuse; after the copy it rebases its pointers (Relocate with the whole move)
-// and says how many frames the old copy must stay untouched. A pass ends when a block has been emptied or no block
-// is left to try.
+// A run may be given back with a delay (data the hardware still reads), counted in renderer frames; giving back a run
+// that is already waiting keeps the longer of the two waits. Usable delays are 1 to 127 frames: the countdown is a
+// signed byte, so a longer one releases at the next update.
+//
+// Compaction runs for ever, one block per Update: a pass visits the blocks with holes from the largest hole down, and
+// moves each allocation of the visited block to the first place the pool's own placement picks. The owner is asked
+// first (Relocate with only the old start set) and may refuse; after the copy it rebases its pointers (Relocate with
+// the whole move) and says how many frames the old copy must stay untouched. Update answers true when a pass has just
+// ended, so a caller that wants the pool tidy runs it until it does.
 class BlockPool : public StreamingClient
 {
 public:
     static constexpr uint32_t kBlockSize = 0x8000;
+    static constexpr uint32_t kUnitSize = 256;
+    static constexpr int kUnitsPerBlock = 128;
     static constexpr uint32_t kAlignment = 64;
 
-    BlockPool() = default;
+    BlockPool();
     ~BlockPool() override;
 
-    // Takes size bytes, rounded down to whole blocks, from the heap; a pool made before is shut down first.
+    // Takes ceil(size / 32 KB) blocks from the heap in as few chunks as it can: when a chunk does not fit, it tries
+    // one block fewer, and when not even one block fits it stops with less than was asked (GetPoolSize tells). A
+    // pool made before is shut down first.
     void Initialize(uint32_t poolSize) override;
     // Gives the memory back; allocations still held are reported and lost.
     void Shutdown() override;
     bool Owns(const void* address) override;
     uint32_t GetPoolSize() override { return mPoolSize; }
-    // Null for 0 bytes, when no place fits, and when the heap cannot meet a request over a block.
+    // Null for 0 bytes, when no block has a free run that fits, and when the heap cannot meet a request over a block.
     [[nodiscard]] void* Allocate(Resource* owner, uint32_t size) override;
-    // A block the pool did not hand out, or one given back already, is reported and left alone.
+    // An address the pool did not hand out, or one given back already, is reported and left alone.
     void Free(void* block, int delayFrames) override;
-    // True when no compaction pass is in progress after this call: there was nothing to compact, or a pass ended.
+    // Runs the delayed frees, then starts a compaction pass or takes its next step; true when a pass has just ended.
     bool Update(int frame) override;
 
     // Bytes of the pool held by allocations, delayed frees included (heap blocks are not counted).
@@ -47,50 +54,51 @@ public:
     bool IsCompacting() const { return mCompacting; }
     // Allocations moved by compaction since the pool was made.
     uint32_t GetMoveCount() const { return mMoveCount; }
+    int GetChunkCount() const { return mChunks.GetCount(); }
+
+    // A block's runs as "used 10, free 5, ..." with a "(wait N)" after runs that wait for release; for tests and
+    // reports. The block index counts over every chunk in order.
+    void DescribeBlock(int blockIndex, char* text, int textSize) const;
 
 private:
-    struct Allocation
-    {
-        uint32_t mOffset;
-        uint32_t mSize;
-        Resource* mOwner;
-        uint32_t mReleaseFrame; // for a delayed free
-        bool mDelayed;
-    };
+    static constexpr uint8_t kNoCountdown = 255;
 
-    // The first allocation at or above the offset.
-    int LowerBound(uint32_t offset) const;
-    // The allocation that starts at the offset, or -1.
-    int FindAllocation(uint32_t offset) const;
-    // The first place for size bytes (at most a block), outside the skipped block (-1: none skipped).
-    bool FindPlace(uint32_t size, int skipBlock, uint32_t& offset) const;
-    // The first gap of at least size bytes inside the block.
-    bool FindPlaceInBlock(uint32_t block, uint32_t size, uint32_t& offset) const;
-    void Insert(const Allocation& allocation);
-    void RemoveAt(int index);
-    // Adds (or takes away) the allocation's bytes to the counts of the blocks it covers.
-    void Account(uint32_t offset, uint32_t size, bool add);
-    void RunDelayedFrees();
-    bool IsFragmented() const;
-    // The emptiest block that holds data and was not tried in this pass, or -1.
-    int FindBlockToEmpty() const;
-    // Moves what it can out of the block; true when everything moved.
-    bool EmptyBlock(uint32_t block);
+    struct Block
+    {
+        uint8_t* mBase;
+        uint8_t mTrailingFree; // the trailing-space list the block is in
+        uint8_t mLargestHole;  // the hole list the block is in
+        // Meaningful at the first unit of a run; a null owner marks a free run.
+        Resource* mOwners[kUnitsPerBlock];
+        uint8_t mRunLengths[kUnitsPerBlock];
+        uint8_t mCountdowns[kUnitsPerBlock];
+    };
+    struct Chunk;
+
+    void AddChunk(Chunk* chunk);
+    // The block and unit an address starts; false when no run of the pool starts there.
+    bool FindRun(const void* address, Block*& block, int& unit) const;
+    void UpdateLists(Block& block);
+    void ReleaseRun(Block& block, int unit);
+    void AddPending(Block& block);
+    void RunCountdowns(int elapsed);
+    bool CompactionStep();
+    void CompactBlock(Block& block);
     // A request over a block, from the heap; null when the heap cannot meet it.
     void* AllocateLarge(uint32_t size);
+    const Block* GetBlock(int blockIndex) const;
 
-    uint8_t* mMemory = nullptr;
+    int32_t mLastFrame = -1;
     uint32_t mPoolSize = 0;
-    Array<Allocation> mAllocations; // by offset
-    // Bytes taken in each block, so that a search passes over full blocks at once.
-    Array<uint32_t> mBlockUsed;
+    Array<Block*> mTrailingLists[kUnitsPerBlock + 1];
+    Array<Block*> mHoleLists[kUnitsPerBlock + 1];
+    Array<Block*> mPending;
+    Array<Chunk*> mChunks;
+    bool mCompacting = false;
+    int mSizeIndex = 0;
+    int mPosition = 0;
     // Blocks handed out by AllocateLarge, so that Free tells them from addresses the pool never gave.
     Array<void*> mLargeBlocks;
-    // Blocks tried in the current compaction pass.
-    Array<uint8_t> mTried;
     int mDelayedCount = 0;
-    uint32_t mFrame = 0;
-    bool mChanged = false;
-    bool mCompacting = false;
     uint32_t mMoveCount = 0;
 };
