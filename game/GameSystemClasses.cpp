@@ -6,6 +6,7 @@
 #include "effects/game/LightResource.h"
 #include "effects/game/RumbleResource.h"
 #include "entity/AIControllerImp.h"
+#include "entity/ActorMover.h"
 #include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
 #include "entity/EntityManager.h"
@@ -87,7 +88,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "Yrsel", false},
     {nullptr, "FirstPerson", false},
     {&ObjectMover::StaticClassDescriptor, "ObjectMover", false},
-    {nullptr, "ActorMover", false},
+    {&ActorMover::StaticClassDescriptor, "ActorMover", false},
     {nullptr, "HumanoidActorMover", false},
     {nullptr, "PlayerMover", false},
     {nullptr, "SentryBotActorMover", false},

@@ -139,7 +139,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
     EXPECT_EQ(missing.count("ScriptInterface"), 0u);
     EXPECT_EQ(missing.count("FactionStatistics"), 1u);
     for (const char* name : {"GameSystem", "ScriptInterface", "GamePlayInfo", "EntityManager", "DeadObject",
-                             "DrovMarkScript", "ObjectMover"})
+                             "DrovMarkScript", "ObjectMover", "ObjectMoverManager", "ActorMover"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
@@ -149,7 +149,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 19);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 21);
 }
 } // namespace
 
