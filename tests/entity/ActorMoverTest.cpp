@@ -4,6 +4,7 @@
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
+#include "core/object/CheckpointStream.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "entity/Actor.h"
@@ -173,6 +174,51 @@ TEST_F(ActorMoverTest, SnapToGroundWithoutGroundKeepsTheHeight)
     EXPECT_TRUE(grounded);
     ExpectNear(made, Vector3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(contacts.GetCount(), 0);
+}
+
+TEST_F(ActorMoverTest, TheCheckpointRecordIsSixtyEightBytesAndATruncatedOneChangesNothing)
+{
+    Counted<ActorMover> saved(new ActorMover());
+    saved->mMoved = 0;
+    saved->mNavWaypoint = 12;
+    saved->mGravity = 1;
+    saved->mMaxSlope = 30.0f;
+    saved->mMoveMode = ActorMover::kSlide;
+    saved->mPosition = Vector3(1.0f, 2.0f, 3.0f);
+    saved->mRotation = YawRotation(0.5f);
+    saved->mYaw = 0.5f;
+    saved->mVelocity = Vector3(4.0f, 5.0f, 6.0f);
+    saved->mYawRate = 0.25f;
+    saved->mVerticalSpeed = -0.1f;
+    saved->mFallDistance = -2.0f;
+    CheckpointStream stream;
+    saved->SaveState(stream);
+    ASSERT_EQ(stream.GetSize(), 68);
+
+    Counted<ActorMover> loaded(new ActorMover());
+    loaded->LoadState(stream);
+    EXPECT_FALSE(stream.HasReadFailed());
+    EXPECT_EQ(loaded->mMoved, 0);
+    EXPECT_EQ(loaded->mNavWaypoint, 12);
+    EXPECT_EQ(loaded->mGravity, 1);
+    EXPECT_EQ(loaded->mMaxSlope, 30.0f);
+    EXPECT_EQ(loaded->mMoveMode, ActorMover::kSlide);
+    ExpectNear(loaded->mPosition, saved->mPosition, 0.0f);
+    EXPECT_EQ(loaded->mRotation, saved->mRotation);
+    EXPECT_EQ(loaded->mYaw, 0.5f);
+    ExpectNear(loaded->mVelocity, saved->mVelocity, 0.0f);
+    EXPECT_EQ(loaded->mYawRate, 0.25f);
+    EXPECT_EQ(loaded->mVerticalSpeed, -0.1f);
+    EXPECT_EQ(loaded->mFallDistance, -2.0f);
+
+    CheckpointStream truncated;
+    truncated.WriteBytes(stream.GetBytes(), 67);
+    Counted<ActorMover> untouched(new ActorMover());
+    untouched->LoadState(truncated);
+    EXPECT_TRUE(truncated.HasReadFailed());
+    EXPECT_EQ(untouched->mMoveMode, ActorMover::kSnapToGround);
+    EXPECT_EQ(untouched->mFallDistance, 0.0f);
+    EXPECT_EQ(untouched->mMoved, 1);
 }
 
 TEST_F(ActorMoverTest, TheSnapLiftFloorFollowsEachCallersStep)
