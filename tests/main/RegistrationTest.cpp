@@ -4,6 +4,7 @@
 #include "collision/CollisionLibrary.h"
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/CoreLibrary.h"
+#include "effects/EffectsLibrary.h"
 #include "entity/EntityLibrary.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/MeshLibrary.h"
@@ -178,10 +179,15 @@ TEST(RegistrationTest, RegisteringAgainChangesNothing)
          {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh, RegisterMeshSkinned}},
         {"lighting", RegisterLighting, {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh}},
         {"sound", RegisterSound, {RegisterCore}},
+        {"effects",
+         RegisterEffects,
+         {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
+          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound}},
         {"entity",
          RegisterEntity,
          {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
-          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound}},
+          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
+          RegisterEffects}},
         {"the game's table", RunStartupTable, {}},
     };
     for (const Library& library : libraries)

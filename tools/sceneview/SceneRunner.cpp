@@ -78,6 +78,7 @@ SceneRunner::~SceneRunner()
 bool SceneRunner::Load(const char* name, ObjectDatabase* database)
 {
     Unload();
+    SceneParticles::AddManager(database);
     if (!LoadBinaryFile(name, database, nullptr, &mLoaded, nullptr, nullptr))
     {
         ReportUnder("Scene", "The scene \"%s\" cannot be read", name);
@@ -126,6 +127,7 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         return false;
     }
     mShadow.Create(mLoaded);
+    mParticles.Create(database, mLoaded);
     // The columns only show the streaming off; a scene without them (reported by Create) still runs.
     (void)mColumns.Create(SceneColumns::kFile, database, SceneColumns::kPlaces, SceneColumns::kPlaceCount);
     return true;
@@ -133,6 +135,7 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
 
 void SceneRunner::Unload()
 {
+    mParticles.Destroy();
     mColumns.Destroy();
     mRagdoll.Destroy();
     mFigure.Destroy();
@@ -176,6 +179,7 @@ void SceneRunner::Step()
     mCrates.Step(kStep);
     mFigure.Step(kStep);
     mRagdoll.Step(kStep);
+    mParticles.Step(kStep);
     if (!mFreeCamera)
     {
         PlaceCameraOnPath();
@@ -192,6 +196,7 @@ void SceneRunner::Draw(int width, int height)
     ViewFrustum frustum;
     frustum.Set(mEye, forward, up, ViewPerspective, kNearPlane, kFarPlane, kFieldOfView, aspect);
     ConvexVolume::Build(mVolume, frustum);
+    mParticles.SetView(mVolume);
 
     RenderPass::ResetRenderState();
     mView.mEyePosition = mEye;
@@ -230,6 +235,8 @@ void SceneRunner::Draw(int width, int height)
     mRagdoll.Draw(&mLighting);
     mShadow.Draw(mView);
     mColumns.Draw(mView);
+    // Last, as they do not write depth: what is drawn after them would cover them.
+    mParticles.Draw(mView, mLighting);
     for (SceneCaption* caption : mCaptions)
     {
         caption->Draw();
