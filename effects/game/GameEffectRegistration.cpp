@@ -2,6 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "effects/game/FunctionResource.h"
+#include "effects/game/GameEffect.h"
 #include "effects/game/LightResource.h"
 #include "effects/game/RumbleResource.h"
 
@@ -10,6 +11,9 @@ namespace
 
 ClassDescriptor* const kGameEffectClasses[] = {
     &FunctionResource::StaticClassDescriptor,
+    &GameEffectResource::StaticClassDescriptor,
+    &GameEffectInstance::StaticClassDescriptor,
+    &GameEffectManager::StaticClassDescriptor,
     &LightResource::StaticClassDescriptor,
     &RumbleResource::StaticClassDescriptor,
     nullptr,
