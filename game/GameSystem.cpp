@@ -20,6 +20,7 @@
 #include "core/object/ResourceLocator.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
+#include "effects/game/GameEffect.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "game/DeadObject.h"
@@ -380,6 +381,7 @@ void GameSystem::Start()
     }
 
     mEntityManager = FindManager<EntityManager>(database);
+    mGameEffectManager = FindManager<GameEffectManager>(database);
     mSoundManager = FindManager<SoundManager>(database);
     mReverbZoneManager = FindManager<ReverbZoneManager>(database);
     mRenderZoneManager = FindManager<RenderZoneManager>(database);

@@ -2,7 +2,12 @@
 
 #include "anim/ragdoll/RagdollResource.h"
 #include "core/object/ClassRegistry.h"
+#include "effects/game/FunctionResource.h"
+#include "effects/game/GameEffect.h"
+#include "effects/game/LightResource.h"
+#include "effects/game/RumbleResource.h"
 #include "entity/AIControllerImp.h"
+#include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
@@ -39,7 +44,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "CutScene", false},
     {nullptr, "CutSceneInterface", false},
     {&EntityManager::StaticClassDescriptor, "EntityManager", true},
-    {nullptr, "GameEffectManager", true},
+    {&GameEffectManager::StaticClassDescriptor, "GameEffectManager", true},
     {nullptr, "ObjectMoverManager", true},
     {nullptr, "AmbientSoundZoneManager", true},
     {nullptr, "AmbientSoundZone", false},
@@ -67,7 +72,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "VehicleBase", false},
     {nullptr, "WheeledVehicleResource", false},
     {nullptr, "WheeledVehicle", false},
-    {nullptr, "AnimatedEntity", false},
+    {&AnimatedEntity::StaticClassDescriptor, "AnimatedEntity", false},
     {&RagdollResource::StaticClassDescriptor, "RagdollResource", false},
     {nullptr, "DeadHumanoidRagdoll", false},
     {&AIControllerImp::StaticClassDescriptor, "AIControllerImp", false},
@@ -95,13 +100,13 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "DestructibleObjectResource", false},
     {nullptr, "DestructibleObjectiveInstance", false},
     {nullptr, "DestructibleObjectiveResource", false},
-    {nullptr, "FunctionResource", false},
-    {nullptr, "RumbleResource", false},
-    {nullptr, "LightResource", false},
+    {&FunctionResource::StaticClassDescriptor, "FunctionResource", false},
+    {&RumbleResource::StaticClassDescriptor, "RumbleResource", false},
+    {&LightResource::StaticClassDescriptor, "LightResource", false},
     {nullptr, "FadeResource", false},
     {nullptr, "FadeInstance", false},
-    {nullptr, "GameEffectResource", false},
-    {nullptr, "GameEffectInstance", false},
+    {&GameEffectResource::StaticClassDescriptor, "GameEffectResource", false},
+    {&GameEffectInstance::StaticClassDescriptor, "GameEffectInstance", false},
     {&DeadObject::StaticClassDescriptor, "DeadObject", false},
     {nullptr, "Ladder", false},
     {nullptr, "LadderResource", false},

@@ -13,6 +13,7 @@
 #include "core/script/ScriptContext.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
+#include "effects/game/GameEffect.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/CameraManagerService.h"
 #include "entity/EntityManager.h"
@@ -317,6 +318,15 @@ bool GameSystem::Update(UpdateMask mask)
     {
         // 16.
         GameFrameTrace::Record("GameEffects::Update");
+        // The current world's manager, as for the physics world: a frame may run before the level's start found it.
+        if (gGlobalContext.mDatabase != nullptr)
+        {
+            if (auto* effects = static_cast<GameEffectManager*>(
+                    gGlobalContext.mDatabase->FindManagerOfClass(&GameEffectManager::StaticClassDescriptor)))
+            {
+                effects->ForEachEffect(dt);
+            }
+        }
         // 17 to 19.
         for (int i = 0; i < players; ++i)
         {

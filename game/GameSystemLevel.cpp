@@ -12,6 +12,7 @@
 #include "core/object/StateObject.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
+#include "effects/game/GameEffect.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
@@ -500,6 +501,10 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     if (mEntityManager != nullptr)
     {
         mEntityManager->SaveCheckpoint(stream);
+    }
+    if (mGameEffectManager != nullptr)
+    {
+        mGameEffectManager->SaveCheckpoint(stream);
     }
     const uint32_t viewCount = 0; // the players with a first-person view
     stream.WriteBytes(&viewCount, int(sizeof(viewCount)));

@@ -60,6 +60,7 @@ DROVMARK_DEFINE_TYPE_RECORD(GameEffectEntry, false)
     DROVMARK_TYPE_RECORD_BASE(CoreStruct);
 }
 
+GameEffectEntry::GameEffectEntry() = default;
 GameEffectEntry::GameEffectEntry(const GameEffectEntry& other) = default;
 GameEffectEntry& GameEffectEntry::operator=(const GameEffectEntry& other) = default;
 GameEffectEntry::~GameEffectEntry() = default;
@@ -186,6 +187,7 @@ DROVMARK_DEFINE_CLASS(GameEffectResource, Resource)
     DROVMARK_FLOAT_ATTRIBUTE("StreamingRange", mStreamingRange, 0.0f);
 }
 
+GameEffectResource::GameEffectResource() = default;
 GameEffectResource::~GameEffectResource() = default;
 
 uint32_t GameEffectResource::GetMemorySize()
@@ -291,6 +293,7 @@ DROVMARK_DEFINE_CLASS(GameEffectInstance, WorldNode)
     DROVMARK_SCRIPT_METHOD(Trigger, "b", "");
 }
 
+GameEffectInstance::GameEffectInstance() = default;
 GameEffectInstance::~GameEffectInstance() = default;
 
 String GameEffectInstance::GetName() const

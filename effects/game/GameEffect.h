@@ -45,7 +45,7 @@ public:
     static constexpr int kStarted = 2;
     static constexpr int kPending = 4;
 
-    GameEffectEntry() = default;
+    GameEffectEntry();
     GameEffectEntry(const GameEffectEntry& other);
     GameEffectEntry& operator=(const GameEffectEntry& other);
     ~GameEffectEntry() override;
@@ -80,7 +80,7 @@ class GameEffectResource : public Resource
 public:
     static constexpr uint32_t kClassFlags = 6;
 
-    GameEffectResource() = default;
+    GameEffectResource();
     ~GameEffectResource() override;
 
     uint32_t GetMemorySize() override;
@@ -128,7 +128,7 @@ public:
         kStopped = 4,
     };
 
-    GameEffectInstance() = default;
+    GameEffectInstance();
     ~GameEffectInstance() override;
 
     String GetName() const override;

@@ -19,9 +19,13 @@
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/SystemReportCapture.h"
 
+#include "core/world/GameSoundPlayerService.h"
+#include "effects/game/GameEffect.h"
+#include "sound/SoundResource.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+
 #include <string>
 #include <vector>
 
@@ -43,6 +47,24 @@ public:
 };
 
 DROVMARK_DEFINE_CLASS(FrameEntity, GameTestEntity) {}
+
+// A game sound player that names each sound started in the frame's transcript.
+class FrameSoundPlayer : public GameSoundPlayerService
+{
+public:
+    int CreateInstance(WorldNode*, const Matrix4x4&, SoundResource*, int, bool) override
+    {
+        GameFrameTrace::Record("game effect sound");
+        return kNoHandle;
+    }
+    void DestroyInstance(int) override {}
+    int GetInstanceGroup(int) override { return -1; }
+    SoundResource* GetInstanceResource(int) override { return nullptr; }
+    bool IsInstanceActive(int) override { return false; }
+    void ReleaseInstance(int* handle) override { *handle = kNoHandle; }
+    void RemoveOwner(CoreObject*) override {}
+    void ReplaceOwner(CoreObject*, CoreObject*) override {}
+};
 
 // The application object with the world of the test: its player entries and its entity manager.
 class FrameGameSystem : public GameSystem
@@ -197,12 +219,24 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     hooks.mWriteLocalStates = []() { GameFrameTrace::Record("hook local states"); };
     hooks.mAIUpdateWorld = [](const MsgUpdate&, float) { GameFrameTrace::Record("hook AI"); };
     SetGameFrameHooks(hooks);
+    // A game effect whose sound starts at once: it sounds in the game effects' step.
+    Counted<GameEffectResource> effect(new GameEffectResource());
+    Counted<SoundResource> sound(new SoundResource());
+    GameEffectEntry entry;
+    entry.mSound = sound;
+    effect->mEffects.Add(entry);
+    auto* instance = RttiCast<GameEffectInstance>(effect->CreateInstance(mDatabase, true));
+    ASSERT_NE(instance, nullptr);
+    instance->Trigger(true);
+    FrameSoundPlayer player;
+    GameSoundPlayerService* previousPlayer = GameSoundPlayerService::Install(&player);
     mSystem->InitTimer();
     SkipFirstFrame();
     // One 50 Hz step: 0.04 s, four physics steps.
     BeginFrameAfter(1);
     EXPECT_FALSE(mSystem->Update(kUpdateEverything));
     mSystem->EndFrame();
+    GameSoundPlayerService::Install(previousPlayer);
 
     const std::vector<std::string> expected = {
         "BeginFrame",
@@ -243,6 +277,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "AIManager::UpdateWorld",
         "hook AI",
         "GameEffects::Update",
+        "game effect sound",
         "FirstPerson::UpdatePhase 3",
         "FirstPerson::UpdateView",
         "FirstPerson::UpdateHud",
