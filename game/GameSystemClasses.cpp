@@ -5,6 +5,7 @@
 #include "effects/game/FunctionResource.h"
 #include "effects/game/GameEffect.h"
 #include "effects/game/LightResource.h"
+#include "effects/game/MuzzleFlash.h"
 #include "effects/game/RumbleResource.h"
 #include "entity/AIControllerImp.h"
 #include "entity/AnimatedEntity.h"
@@ -179,9 +180,9 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "LaserChargePickupResource", false},
     {nullptr, "WeaponPickupResource", false},
     {nullptr, "ZorMaterialInfoResource", false},
-    {nullptr, "MuzzleFlashInstance", false},
-    {nullptr, "MuzzleFlashResource", false},
-    {nullptr, "MultiMuzzleFlashResource", false},
+    {&MuzzleFlashInstance::StaticClassDescriptor, "MuzzleFlashInstance", false},
+    {&MuzzleFlashResource::StaticClassDescriptor, "MuzzleFlashResource", false},
+    {&MultiMuzzleFlashResource::StaticClassDescriptor, "MultiMuzzleFlashResource", false},
     {nullptr, "PostProcessPreset", false},
     {nullptr, "Rain", false},
     {nullptr, "SkyScene", false},

@@ -14,6 +14,7 @@
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
 #include "effects/game/GameEffect.h"
+#include "effects/game/MuzzleFlash.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/CameraManagerService.h"
 #include "entity/EntityManager.h"
@@ -350,6 +351,7 @@ bool GameSystem::Update(UpdateMask mask)
         }
         // 23.
         GameFrameTrace::Record("MsgUpdate to MuzzleFlashInstance");
+        SendToClass(message, &MuzzleFlashInstance::StaticClassDescriptor);
         GameFrameTrace::Record("UsbKeyboard::Poll");
         GameFrameTrace::Record("SkyScene::Update");
         GameFrameTrace::Record("UpdateFading");

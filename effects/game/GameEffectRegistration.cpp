@@ -4,19 +4,18 @@
 #include "effects/game/FunctionResource.h"
 #include "effects/game/GameEffect.h"
 #include "effects/game/LightResource.h"
+#include "effects/game/MuzzleFlash.h"
 #include "effects/game/RumbleResource.h"
 
 namespace
 {
 
 ClassDescriptor* const kGameEffectClasses[] = {
-    &FunctionResource::StaticClassDescriptor,
-    &GameEffectResource::StaticClassDescriptor,
-    &GameEffectInstance::StaticClassDescriptor,
-    &GameEffectManager::StaticClassDescriptor,
-    &LightResource::StaticClassDescriptor,
-    &RumbleResource::StaticClassDescriptor,
-    nullptr,
+    &FunctionResource::StaticClassDescriptor,    &GameEffectResource::StaticClassDescriptor,
+    &GameEffectInstance::StaticClassDescriptor,  &GameEffectManager::StaticClassDescriptor,
+    &LightResource::StaticClassDescriptor,       &RumbleResource::StaticClassDescriptor,
+    &MuzzleFlashResource::StaticClassDescriptor, &MultiMuzzleFlashResource::StaticClassDescriptor,
+    &MuzzleFlashInstance::StaticClassDescriptor, nullptr,
 };
 
 } // namespace

@@ -21,6 +21,8 @@
 
 #include "core/world/GameSoundPlayerService.h"
 #include "effects/game/GameEffect.h"
+#include "effects/game/MuzzleFlash.h"
+#include "lighting/DynamicOmniLight.h"
 #include "sound/SoundResource.h"
 #include <gtest/gtest.h>
 #include <limits>
@@ -228,6 +230,14 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     auto* instance = RttiCast<GameEffectInstance>(effect->CreateInstance(mDatabase, true));
     ASSERT_NE(instance, nullptr);
     instance->Trigger(true);
+    // A muzzle flash fired before the frame: step 23 moves its light into the attack.
+    Counted<MuzzleFlashResource> flashLook(new MuzzleFlashResource());
+    AddToDatabaseInitCallback callback(mDatabase);
+    auto* flash = RttiCast<MuzzleFlashInstance>(
+        ClassRegistry::CreateObject(&MuzzleFlashInstance::StaticClassDescriptor, callback));
+    ASSERT_NE(flash, nullptr);
+    flash->SetResource(flashLook.Get());
+    flash->Fire();
     FrameSoundPlayer player;
     GameSoundPlayerService* previousPlayer = GameSoundPlayerService::Install(&player);
     mSystem->InitTimer();
@@ -237,6 +247,8 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     EXPECT_FALSE(mSystem->Update(kUpdateEverything));
     mSystem->EndFrame();
     GameSoundPlayerService::Install(previousPlayer);
+    ASSERT_NE(flash->GetLight(), nullptr);
+    EXPECT_NE(flash->GetLight()->mDiffuse.GetValue(), 0xFF000000u);
 
     const std::vector<std::string> expected = {
         "BeginFrame",
