@@ -2,6 +2,7 @@
 
 #include "anim/ragdoll/RagdollResource.h"
 #include "core/object/ClassRegistry.h"
+#include "effects/game/Fade.h"
 #include "effects/game/FunctionResource.h"
 #include "effects/game/GameEffect.h"
 #include "effects/game/LightResource.h"
@@ -104,8 +105,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&FunctionResource::StaticClassDescriptor, "FunctionResource", false},
     {&RumbleResource::StaticClassDescriptor, "RumbleResource", false},
     {&LightResource::StaticClassDescriptor, "LightResource", false},
-    {nullptr, "FadeResource", false},
-    {nullptr, "FadeInstance", false},
+    {&FadeResource::StaticClassDescriptor, "FadeResource", false},
+    {&FadeInstance::StaticClassDescriptor, "FadeInstance", false},
     {&GameEffectResource::StaticClassDescriptor, "GameEffectResource", false},
     {&GameEffectInstance::StaticClassDescriptor, "GameEffectInstance", false},
     {&DeadObject::StaticClassDescriptor, "DeadObject", false},

@@ -1,6 +1,7 @@
 #include "effects/game/GameEffectRegistration.h"
 
 #include "core/object/ClassRegistry.h"
+#include "effects/game/Fade.h"
 #include "effects/game/FunctionResource.h"
 #include "effects/game/GameEffect.h"
 #include "effects/game/LightResource.h"
