@@ -218,6 +218,8 @@ public:
     void SetFading(CoreObject* fade);
     // Script "SetFading": the fade resource of that name in the level; an unknown name keeps the current fade.
     void SetFadingByName(const String& name);
+    // Script "PlayAmbientSound": cross-fades the level's ambience to the named channel over the time.
+    void PlayAmbientSound(const String& name, float time);
     // The fade's channels at its time, then its time moved on by the unscaled step.
     void UpdateFading(float unscaledDt);
     // True without a fade and once the fade has run its duration.

@@ -2,6 +2,7 @@
 
 #include "anim/ragdoll/RagdollResource.h"
 #include "core/object/ClassRegistry.h"
+#include "effects/game/AmbientSoundZone.h"
 #include "effects/game/Fade.h"
 #include "effects/game/FunctionResource.h"
 #include "effects/game/GameEffect.h"
@@ -48,8 +49,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&EntityManager::StaticClassDescriptor, "EntityManager", true},
     {&GameEffectManager::StaticClassDescriptor, "GameEffectManager", true},
     {nullptr, "ObjectMoverManager", true},
-    {nullptr, "AmbientSoundZoneManager", true},
-    {nullptr, "AmbientSoundZone", false},
+    {&AmbientSoundZoneManager::StaticClassDescriptor, "AmbientSoundZoneManager", true},
+    {&AmbientSoundZone::StaticClassDescriptor, "AmbientSoundZone", false},
     {nullptr, "RadioMessage", false},
     {nullptr, "CountdownTimer", false},
     {nullptr, "PathResource", false},

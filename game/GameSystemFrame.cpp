@@ -13,10 +13,12 @@
 #include "core/script/ScriptContext.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
+#include "effects/game/AmbientSoundZone.h"
 #include "effects/game/GameEffect.h"
 #include "effects/game/MuzzleFlash.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/CameraManagerService.h"
+#include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "game/GameFrame.h"
 #include "game/GameFrameHooks.h"
@@ -535,6 +537,19 @@ void GameSystem::EndFrame()
         GameFrameTrace::Record("GameSoundPlayer::Update");
     }
     GameFrameTrace::Record("AmbientSoundZoneManager::Update");
+    if (mAmbientSoundZoneManager != nullptr)
+    {
+        // Every player's character is a listener.
+        Array<Vector3> listeners;
+        for (int i = 0; i < GetPlayerCount(); ++i)
+        {
+            if (Entity* actor = GetPlayerEntry(i).mActor)
+            {
+                listeners.Add(actor->GetWorldTransform().GetTranslation());
+            }
+        }
+        mAmbientSoundZoneManager->Update(listeners, dt);
+    }
 
     // The fades run from the last to the first, so that a finished one leaves the list without disturbing the walk.
     for (int i = mSoundFades.GetCount() - 1; i >= 0; --i)

@@ -12,6 +12,7 @@
 #include "core/object/StateObject.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
+#include "effects/game/AmbientSoundZone.h"
 #include "effects/game/Fade.h"
 #include "effects/game/GameEffect.h"
 #include "entity/Entity.h"
@@ -404,6 +405,14 @@ void GameSystem::SetFadingByName(const String& name)
     if (fade != nullptr)
     {
         SetFading(fade);
+    }
+}
+
+void GameSystem::PlayAmbientSound(const String& name, float time)
+{
+    if (mAmbientSoundZoneManager != nullptr)
+    {
+        (void)mAmbientSoundZoneManager->PlayAmbientSound(name, time);
     }
 }
 

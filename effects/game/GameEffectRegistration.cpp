@@ -1,6 +1,7 @@
 #include "effects/game/GameEffectRegistration.h"
 
 #include "core/object/ClassRegistry.h"
+#include "effects/game/AmbientSoundZone.h"
 #include "effects/game/Fade.h"
 #include "effects/game/FunctionResource.h"
 #include "effects/game/GameEffect.h"
@@ -12,11 +13,20 @@ namespace
 {
 
 ClassDescriptor* const kGameEffectClasses[] = {
-    &FunctionResource::StaticClassDescriptor,    &GameEffectResource::StaticClassDescriptor,
-    &GameEffectInstance::StaticClassDescriptor,  &GameEffectManager::StaticClassDescriptor,
-    &LightResource::StaticClassDescriptor,       &RumbleResource::StaticClassDescriptor,
-    &MuzzleFlashResource::StaticClassDescriptor, &MultiMuzzleFlashResource::StaticClassDescriptor,
-    &MuzzleFlashInstance::StaticClassDescriptor, nullptr,
+    &AmbientSoundZone::StaticClassDescriptor,
+    &AmbientSoundZoneManager::StaticClassDescriptor,
+    &FadeResource::StaticClassDescriptor,
+    &FadeInstance::StaticClassDescriptor,
+    &FunctionResource::StaticClassDescriptor,
+    &GameEffectResource::StaticClassDescriptor,
+    &GameEffectInstance::StaticClassDescriptor,
+    &GameEffectManager::StaticClassDescriptor,
+    &LightResource::StaticClassDescriptor,
+    &RumbleResource::StaticClassDescriptor,
+    &MuzzleFlashResource::StaticClassDescriptor,
+    &MultiMuzzleFlashResource::StaticClassDescriptor,
+    &MuzzleFlashInstance::StaticClassDescriptor,
+    nullptr, // one entry a line
 };
 
 } // namespace
