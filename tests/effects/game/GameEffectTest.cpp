@@ -1,6 +1,9 @@
 #include "effects/game/GameEffect.h"
 
+#include "base/files/FileSystem.h"
 #include "core/object/CheckpointStream.h"
+#include "core/object/ResourceLocator.h"
+#include "core/objectfile/BinaryObjectFile.h"
 #include "core/world/GameSoundPlayerService.h"
 #include "core/world/RumbleManagerService.h"
 #include "effects/game/FunctionResource.h"
@@ -9,6 +12,13 @@
 #include "lighting/DynamicOmniLight.h"
 #include "sound/SoundResource.h"
 #include "tests/effects/particles/ParticleTestWorld.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/MemoryFileDevice.h"
+#include "tools/corefile/CoreFileText.h"
+#include "tools/corefile/CoreFileWriter.h"
+
+#include <cstring>
+#include <string>
 
 #include <map>
 #include <vector>
@@ -306,6 +316,83 @@ TEST_F(GameEffectTest, TheManagerStepsEveryInstanceAndKeepsTheOnesItSaved)
     manager->SaveCheckpoint(stream);
     EXPECT_EQ(stream.GetSize(), 2 * GameEffectInstance::kRecordSize);
     EXPECT_EQ(manager->GetCheckpointList().GetCount(), 2);
+}
+
+} // namespace
+
+namespace
+{
+
+// The effects of a game effect resource read from an object file in memory.
+class GameEffectFileTest : public ParticleTestWorld
+{
+protected:
+    GameEffectFileTest()
+    {
+        mSavedRoot = ResourceLocator::GetGlobal().GetCacheRoot();
+        mDevice = new MemoryFileDevice("effects:");
+        EXPECT_TRUE(FileSystem::Mount("effects:", mDevice, false));
+        ResourceLocator::GetGlobal().SetCacheRoot("effects:");
+    }
+    ~GameEffectFileTest() override
+    {
+        for (CoreObject* object : mLoaded)
+        {
+            object->Release();
+        }
+        mDatabase->RemoveAllObjects();
+        ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
+    }
+
+    GameEffectResource* Load(const std::string& description)
+    {
+        CoreFileWriter writer;
+        std::string error;
+        EXPECT_TRUE(ParseCoreFileText(description, writer, error)) << error;
+        std::string bytes;
+        EXPECT_TRUE(writer.Build(bytes, error)) << error;
+        mDevice->SetFile("effect.core", bytes);
+        if (!LoadBinaryFile("effect", mDatabase, nullptr, &mLoaded, nullptr, nullptr))
+        {
+            return nullptr;
+        }
+        for (CoreObject* object : mLoaded)
+        {
+            if (auto* resource = RttiCast<GameEffectResource>(object))
+            {
+                return resource;
+            }
+        }
+        return nullptr;
+    }
+
+    MountTableGuard mMounts;
+    PathString mSavedRoot;
+    MemoryFileDevice* mDevice = nullptr;
+    Array<CoreObject*> mLoaded;
+};
+
+// The stored transform is 16 bytes: the first row only, the others staying the identity's.
+TEST_F(GameEffectFileTest, AnEntrysStoredTransformIsItsFirstRow)
+{
+    GameEffectResource* resource = Load("record \"GameEffectResource\"\n"
+                                        "entry \"General.Effects\" structlist 36\n"
+                                        "object 1\n"
+                                        "set \"General.Effects\" { f32 0.5 f32 0.25 u8 1 u8 0 f32 2 f32 3 f32 4 f32 5 "
+                                        "u8 0 u8 1 align 4 ref none ref none }\n");
+    ASSERT_NE(resource, nullptr);
+    ASSERT_EQ(resource->mEffects.GetCount(), 1);
+    const GameEffectEntry& entry = resource->mEffects[0];
+    EXPECT_EQ(entry.mParticleTime, 0.5f);
+    EXPECT_EQ(entry.mSoundTime, 0.25f);
+    EXPECT_TRUE(entry.mAttach);
+    EXPECT_FALSE(entry.mKeepSound);
+    EXPECT_FALSE(entry.mRumbleTrigger);
+    EXPECT_TRUE(entry.mLightTrigger);
+    Matrix4x4 expected = Matrix4x4::Identity;
+    expected.SetRow(0, Vector4(2.0f, 3.0f, 4.0f, 5.0f));
+    EXPECT_EQ(std::memcmp(&entry.mTransform, &expected, sizeof(expected)), 0);
+    EXPECT_EQ(entry.mParticleSystem, nullptr);
 }
 
 } // namespace
