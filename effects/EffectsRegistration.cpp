@@ -2,6 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "effects/grass/Grass.h"
+#include "effects/rain/Rain.h"
 #include "effects/scenery/DecalManager.h"
 #include "effects/scenery/Mirror.h"
 #include "effects/scenery/RandomRotator.h"
@@ -12,13 +13,10 @@ namespace
 {
 
 ClassDescriptor* const kLevelEffectClasses[] = {
-    &LightTrail::StaticClassDescriptor,
-    &SkinTrail::StaticClassDescriptor,
-    &DecalManager::StaticClassDescriptor,
-    &Mirror::StaticClassDescriptor,
-    &RandomRotator::StaticClassDescriptor,
-    &Grass::StaticClassDescriptor,
-    nullptr,
+    &LightTrail::StaticClassDescriptor,    &SkinTrail::StaticClassDescriptor,
+    &DecalManager::StaticClassDescriptor,  &Mirror::StaticClassDescriptor,
+    &RandomRotator::StaticClassDescriptor, &Grass::StaticClassDescriptor,
+    &Rain::StaticClassDescriptor,          nullptr,
 };
 
 } // namespace

@@ -148,7 +148,7 @@ String Grass::ValidateTree(const Array<GrassNode>& nodes, int32_t instanceCount)
     // A sound tree of n nodes is no deeper than log2(n) + 1; a path that goes deeper has a cycle or is not the tree
     // the packer makes, and walking it could take for ever.
     int32_t maxDepth = 1;
-    while ((int64_t(1) << (maxDepth - 1)) <= int64_t(count))
+    while ((int64_t(1) << maxDepth) <= int64_t(count))
     {
         ++maxDepth;
     }

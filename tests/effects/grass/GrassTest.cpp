@@ -3,9 +3,12 @@
 #include "base/containers/Counted.h"
 #include "core/object/MsgBase.h"
 #include "effects/EffectsLibrary.h"
+#include "tools/grasspack/GrassPacker.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -174,4 +177,41 @@ TEST(Grass, SplitAxisCodesOtherThanOneSplitOnY)
         const int32_t found = Walk(*grass, Vector3(1.5f, -1.0f, 0.0f), 1.0f, entries);
         EXPECT_EQ(found, axis == 1 ? 0 : 1) << axis;
     }
+}
+
+TEST(Grass, ThePackedSampleFieldIsAcceptedAndEveryInstanceIsReached)
+{
+    std::vector<GrassPlacement> placements;
+    for (int i = 0; i < 700; ++i)
+    {
+        GrassPlacement p;
+        // A dense cluster and a few far strays: midpoint splits would go deep on them.
+        p.mX = i < 690 ? 0.01f * float(i % 30) : 100.0f + 0.5f * float(i);
+        p.mY = i < 690 ? 0.01f * float(i / 30) : -50.0f;
+        placements.push_back(p);
+    }
+    PackedGrass packed;
+    std::string error;
+    ASSERT_TRUE(PackGrass(placements, packed, error)) << error;
+    Counted<Grass> grass(new Grass());
+    for (size_t i = 0; i < packed.mNodes.size(); i += 2)
+    {
+        grass->mNodes.Add(GrassNode(packed.mNodes[i], packed.mNodes[i + 1]));
+    }
+    for (size_t i = 0; i < packed.mInstances.size(); i += 16)
+    {
+        GrassInstance instance;
+        std::memcpy(&instance.mX, &packed.mInstances[i], 6);
+        grass->mInstances.Add(instance);
+    }
+    grass->mAABB = Box(Vector3(packed.mMin[0], packed.mMin[1], packed.mMin[2]),
+                       Vector3(packed.mMax[0], packed.mMax[1], packed.mMax[2]));
+    MsgPostLoad loaded;
+    grass->OnPostLoad(loaded);
+    ASSERT_TRUE(grass->IsTreeValid());
+    std::vector<Grass::Entry> entries;
+    EXPECT_EQ(Walk(*grass, Vector3(0, 0, 0), 10000.0f, entries), 700);
+    // A placement outside what 16 bits at 0.02 hold is refused, not wrapped.
+    placements[0].mX = 700.0f;
+    EXPECT_FALSE(PackGrass(placements, packed, error));
 }
