@@ -20,7 +20,6 @@ namespace
 constexpr float kHeadingStep = 6.2831855f / 255.0f;
 constexpr float kNormalScale = 1.0f / 127.0f;
 constexpr float kScaleStep = 1.0f / 64.0f;
-constexpr uint32_t kMaxLeafFirst = 0xFFFFFu;
 
 // The two halves of a box cut at its middle on x or y.
 void SplitBox(const Box& box, bool onX, Box& lower, Box& upper)

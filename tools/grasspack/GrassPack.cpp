@@ -1,6 +1,7 @@
-// grasspack PLACEMENTS [--scene OUT.txt] [--fuzz OUT.bin]: packs a list of grass placements ("x y z [scale heading
-// r g b]" a line) into a Grass object's generated arrays, written as scene text "set" lines and, when asked, as a
-// seed for the grass fuzzer (seen from the field's centre, 20 units, the view volume tested).
+// grasspack PLACEMENTS [--base SCENE.txt] [--scene OUT.txt] [--fuzz OUT.bin]: packs a list of grass placements
+// ("x y z [scale heading r g b]" a line) into a Grass object's generated arrays, written as scene text "set" lines
+// (after the text of SCENE.txt when given, whose last object is the grass) and, when asked, as a seed for the grass
+// fuzzer (seen from the field's centre, 20 units, the view volume tested).
 
 #include "tools/grasspack/GrassPacker.h"
 
@@ -14,17 +15,22 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: grasspack PLACEMENTS [--scene OUT.txt] [--fuzz OUT.bin]\n");
+        std::fprintf(stderr, "usage: grasspack PLACEMENTS [--base SCENE.txt] [--scene OUT.txt] [--fuzz OUT.bin]\n");
         return 2;
     }
     std::string scenePath;
     std::string fuzzPath;
+    std::string basePath;
     for (int i = 2; i + 1 < argc; i += 2)
     {
         const std::string option = argv[i];
         if (option == "--scene")
         {
             scenePath = argv[i + 1];
+        }
+        else if (option == "--base")
+        {
+            basePath = argv[i + 1];
         }
         else if (option == "--fuzz")
         {
@@ -51,14 +57,35 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "grasspack: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    const std::string scene = FormatSceneText(packed);
+    std::string scene;
+    if (!basePath.empty())
+    {
+        std::ifstream base(basePath);
+        if (!base)
+        {
+            std::fprintf(stderr, "grasspack: cannot read %s\n", basePath.c_str());
+            return 1;
+        }
+        scene.assign((std::istreambuf_iterator<char>(base)), std::istreambuf_iterator<char>());
+        if (!scene.empty() && scene.back() != '\n')
+        {
+            scene += '\n';
+        }
+    }
+    scene += FormatSceneText(packed);
     if (scenePath.empty())
     {
         std::fputs(scene.c_str(), stdout);
     }
     else
     {
-        std::ofstream(scenePath) << scene;
+        std::ofstream out(scenePath);
+        out << scene;
+        if (!out)
+        {
+            std::fprintf(stderr, "grasspack: cannot write %s\n", scenePath.c_str());
+            return 1;
+        }
     }
     if (!fuzzPath.empty())
     {

@@ -203,17 +203,23 @@ bool ReadPlacements(const std::string& text, std::vector<GrassPlacement>& out, s
 std::string FormatSceneText(const PackedGrass& packed)
 {
     std::ostringstream text;
-    text << "set \"Generated.Nodes\" {";
-    for (uint32_t word : packed.mNodes)
+    // One brace group per record.
+    text << "set \"Generated.Nodes\"";
+    for (size_t i = 0; i + 1 < packed.mNodes.size(); i += 2)
     {
-        text << " u32 " << word;
+        text << " { u32 " << packed.mNodes[i] << " u32 " << packed.mNodes[i + 1] << " }";
     }
-    text << " }\nset \"Generated.GrassInstances\" {";
-    for (uint8_t byte : packed.mInstances)
+    text << "\nset \"Generated.GrassInstances\"";
+    for (size_t i = 0; i + 16 <= packed.mInstances.size(); i += 16)
     {
-        text << " u8 " << unsigned(byte);
+        text << " {";
+        for (size_t b = i; b < i + 16; ++b)
+        {
+            text << " u8 " << unsigned(packed.mInstances[b]);
+        }
+        text << " }";
     }
-    text << " }\n";
+    text << "\n";
     for (const char* name : {"AABB", "DrawBounds"})
     {
         text << "set \"Generated." << name << "\"";

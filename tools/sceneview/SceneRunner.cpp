@@ -8,8 +8,11 @@
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
+#include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
+#include "effects/grass/Grass.h"
+#include "effects/rain/Rain.h"
 #include "entity/EntityLibrary.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/Light.h"
@@ -102,6 +105,14 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         {
             mSky = sky;
         }
+        if (Grass* grass = RttiCast<Grass>(object))
+        {
+            mGrass.Add(grass);
+        }
+        if (Rain* rain = RttiCast<Rain>(object))
+        {
+            mRain.Add(rain);
+        }
     }
     mZones.Rebuild(*database);
     if (mZones.GetZones().GetCount() == 0)
@@ -144,6 +155,8 @@ void SceneRunner::Unload()
     mLighting.RemoveAllObjects();
     mCaptions.Clear(false);
     mSky = nullptr;
+    mGrass.Clear(false);
+    mRain.Clear(false);
     if (mDatabase != nullptr)
     {
         mDatabase->RemoveObjects(mLoaded);
@@ -180,6 +193,16 @@ void SceneRunner::Step()
     mFigure.Step(kStep);
     mRagdoll.Step(kStep);
     mParticles.Step(kStep);
+    // The rain moves in the box of the view drawn last, at a fixed step per update.
+    MsgUpdate update;
+    update.mCounter = int32_t(mTick);
+    update.mTime = float(mTick) * kStep;
+    update.mDelta = kStep;
+    update.mTargetDatabase = mDatabase;
+    for (Rain* rain : mRain)
+    {
+        rain->OnUpdate(update);
+    }
     if (!mFreeCamera)
     {
         PlaceCameraOnPath();
@@ -235,6 +258,14 @@ void SceneRunner::Draw(int width, int height)
     mRagdoll.Draw(&mLighting);
     mShadow.Draw(mView);
     mColumns.Draw(mView);
+    for (Grass* grass : mGrass)
+    {
+        grass->Draw(&mView);
+    }
+    for (Rain* rain : mRain)
+    {
+        rain->Draw(&mView);
+    }
     // Last, as they do not write depth: what is drawn after them would cover them.
     mParticles.Draw(mView, mLighting);
     for (SceneCaption* caption : mCaptions)
