@@ -20,6 +20,7 @@ namespace
 constexpr float kHeadingStep = 6.2831855f / 255.0f;
 constexpr float kNormalScale = 1.0f / 127.0f;
 constexpr float kScaleStep = 1.0f / 64.0f;
+constexpr int32_t kDefaultSortOrder = 11;
 
 // The two halves of a box cut at its middle on x or y.
 void SplitBox(const Box& box, bool onX, Box& lower, Box& upper)
@@ -99,6 +100,11 @@ DROVMARK_DEFINE_CLASS(Grass, GeometryObject)
     DROVMARK_ATTRIBUTE(FloatAttribute, "Minimum Scaling", DROVMARK_MEMBER(mMinimumScaling), 0.9f);
     DROVMARK_ATTRIBUTE(FloatAttribute, "Maximum Scaling", DROVMARK_MEMBER(mMaximumScaling), 1.1f);
     DROVMARK_ATTRIBUTE(FloatAttribute, "Maximum Wind Angle", DROVMARK_MEMBER(mMaximumWindAngle), 10.0f);
+    DROVMARK_ATTRIBUTE_CATEGORY("Sorting");
+    DROVMARK_ATTRIBUTE(SortOrderAttribute, "Sort Order",
+                       DROVMARK_ACCESSORS(GetSortOrderAttribute, SetSortOrderAttribute), kDefaultSortOrder);
+    DROVMARK_ENUM_ATTRIBUTE("Sort Mode", DROVMARK_ACCESSORS(GetSortModeAttribute, SetSortModeAttribute), "SRTM",
+                            DrawableRenderState::kSortBackToFront, SortModeFromText, SortModeToText);
     DROVMARK_ATTRIBUTE_CATEGORY("Generated");
     DROVMARK_RECORD_ARRAY_ATTRIBUTE("Nodes", GrassNode, GrassNode::kFileWidth, DROVMARK_MEMBER(mNodes));
     DROVMARK_RECORD_ARRAY_ATTRIBUTE("GrassInstances", GrassInstance, GrassInstance::kFileWidth,
@@ -110,7 +116,11 @@ DROVMARK_DEFINE_CLASS(Grass, GeometryObject)
     DROVMARK_MESSAGE_HANDLER(MsgPostLoad, OnPostLoad);
 }
 
-Grass::Grass() = default;
+Grass::Grass()
+{
+    mRenderState.SetSortOrder(kDefaultSortOrder);
+    mRenderState.SetSortMode(DrawableRenderState::kSortBackToFront);
+}
 
 Grass::~Grass() = default;
 

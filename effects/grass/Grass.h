@@ -125,6 +125,10 @@ public:
     MeshResource* GetResource() const { return mResource.Get(); }
     void SetResource(MeshResource* const& resource, int reason = 0);
     void SetMeshBounds(const Box& bounds);
+    int32_t GetSortOrderAttribute() const { return int32_t(mRenderState.GetSortOrder()); }
+    void SetSortOrderAttribute(const int32_t& order, int) { mRenderState.SetSortOrder(order); }
+    int32_t GetSortModeAttribute() const { return int32_t(mRenderState.GetSortMode()); }
+    void SetSortModeAttribute(const int32_t& mode, int) { mRenderState.SetSortMode(mode); }
     bool IsTreeValid() const { return mTreeValid; }
     int32_t GetVisibleCount() const { return mVisibleCount; }
 

@@ -1,6 +1,7 @@
 #include "effects/grass/Grass.h"
 
 #include "base/containers/Counted.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "effects/EffectsLibrary.h"
 #include "tools/grasspack/GrassPacker.h"
@@ -214,4 +215,19 @@ TEST(Grass, ThePackedSampleFieldIsAcceptedAndEveryInstanceIsReached)
     // A placement outside what 16 bits at 0.02 hold is refused, not wrapped.
     placements[0].mX = 700.0f;
     EXPECT_FALSE(PackGrass(placements, packed, error));
+}
+
+TEST(Grass, LoadedDefaultsSortBackToFrontInOrderEleven)
+{
+    RegisterEffects();
+    SendCreateCallback create(nullptr);
+    Counted<Grass> grass(RttiCast<Grass>(ClassRegistry::CreateObjectByName(String("Grass"), create)));
+    ASSERT_TRUE(grass);
+    EXPECT_EQ(grass->GetRenderState()->GetSortOrder(), 11u);
+    EXPECT_EQ(grass->GetRenderState()->GetSortMode(), uint32_t(DrawableRenderState::kSortBackToFront));
+    EXPECT_EQ(grass->mMaxViewDistance, 20.0f);
+    EXPECT_EQ(grass->GetClassDescriptor()->GetClassFlags(), Grass::kClassFlags);
+    // No tree, no resource: nothing to walk.
+    std::vector<Grass::Entry> entries;
+    EXPECT_EQ(Walk(*grass, Vector3(0, 0, 0), 100.0f, entries), 0);
 }
