@@ -18,20 +18,8 @@
 
 namespace
 {
-constexpr float kUnculledHalfExtent = 10000.0f;
 // Written where the ribbon breaks, so that the strip's joining triangles stay dark.
 constexpr uint32_t kJoinColour = 0xFF000000u;
-
-uint32_t ScaleColour(Colour colour, float factor)
-{
-    auto channel = [factor](uint8_t value)
-    {
-        const int32_t scaled = int32_t(float(value) * factor);
-        return uint32_t(scaled > 255 ? 255 : (scaled < 0 ? 0 : scaled));
-    };
-    return channel(colour.GetBlue()) | channel(colour.GetGreen()) << 8 | channel(colour.GetRed()) << 16 |
-           channel(colour.GetAlpha()) << 24;
-}
 
 // Appends vertices to a locked array's position and colour streams.
 class StripWriter
@@ -118,7 +106,8 @@ Material* LightTrail::FindOrCreateMaterial(ObjectDatabase* database, MsgInit& me
 void LightTrail::OnInit(MsgInit& message)
 {
     Refresh(message);
-    const Vector3 extent(kUnculledHalfExtent, kUnculledHalfExtent, kUnculledHalfExtent);
+    const Vector3 extent(TrailBody::kUnculledHalfExtent, TrailBody::kUnculledHalfExtent,
+                         TrailBody::kUnculledHalfExtent);
     mLocalBounds = Box(-extent, extent);
     if (mMaterial == nullptr)
     {
@@ -233,7 +222,7 @@ int32_t LightTrail::BuildStrip(TrailBody& body, Colour colour, float maxWidth)
                     const Vector3 u = d * (1.0f / std::sqrt(lengthSquared));
                     const Vector3 a(e.x - width * u.z, 1.0f, e.z + width * u.x);
                     const Vector3 b(e.x + width * u.z, 1.0f, e.z - width * u.x);
-                    const uint32_t shade = ScaleColour(colour, float(i) / float(n));
+                    const uint32_t shade = TrailBody::Shade(colour, float(i) / float(n));
                     if (strip.GetCount() > 0 && broken)
                     {
                         strip.Write(a, kJoinColour);

@@ -11,22 +11,6 @@
 
 #include <cstring>
 
-namespace
-{
-constexpr float kUnculledHalfExtent = 10000.0f;
-
-uint32_t ScaleColour(Colour colour, float factor)
-{
-    auto channel = [factor](uint8_t value)
-    {
-        const int32_t scaled = int32_t(float(value) * factor);
-        return uint32_t(scaled > 255 ? 255 : (scaled < 0 ? 0 : scaled));
-    };
-    return channel(colour.GetBlue()) | channel(colour.GetGreen()) << 8 | channel(colour.GetRed()) << 16 |
-           channel(colour.GetAlpha()) << 24;
-}
-} // namespace
-
 DROVMARK_DEFINE_CLASS(SkinTrail, GeometryObject)
 {
     DROVMARK_ATTRIBUTE_CATEGORY("General");
@@ -58,7 +42,8 @@ bool SkinTrail::SetRenderState(const DrawableRenderState& state)
 void SkinTrail::OnInit(MsgInit& message)
 {
     Refresh(message);
-    const Vector3 extent(kUnculledHalfExtent, kUnculledHalfExtent, kUnculledHalfExtent);
+    const Vector3 extent(TrailBody::kUnculledHalfExtent, TrailBody::kUnculledHalfExtent,
+                         TrailBody::kUnculledHalfExtent);
     mLocalBounds = Box(-extent, extent);
     // A second MsgInit keeps the ring the trail was made with.
     if (mBody == nullptr)
@@ -101,7 +86,7 @@ int32_t SkinTrail::BuildStrip(TrailBody& body, Colour colour)
         {
             continue;
         }
-        const uint32_t shade = ScaleColour(colour, float(i) / float(n));
+        const uint32_t shade = TrailBody::Shade(colour, float(i) / float(n));
         for (int32_t which = 0; which < 2; ++which)
         {
             const Vector3& p = body.GetPoint(i + 1, which);

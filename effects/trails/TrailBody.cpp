@@ -32,3 +32,14 @@ const Vector3& TrailBody::GetPoint(int32_t stepsAfterHead, int32_t which) const
     const int32_t frame = (mHead + stepsAfterHead) % mFrameCount;
     return mPoints[frame * mPointsPerFrame + which];
 }
+
+uint32_t TrailBody::Shade(Colour colour, float factor)
+{
+    auto channel = [factor](uint8_t value)
+    {
+        const int32_t scaled = int32_t(float(value) * factor);
+        return uint32_t(scaled > 255 ? 255 : (scaled < 0 ? 0 : scaled));
+    };
+    return channel(colour.GetBlue()) | channel(colour.GetGreen()) << 8 | channel(colour.GetRed()) << 16 |
+           channel(colour.GetAlpha()) << 24;
+}

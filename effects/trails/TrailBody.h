@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/image/Colour.h"
 #include "base/math/Vector.h"
 #include "render/material/MaterialPrimitiveInfo.h"
 
@@ -19,6 +20,8 @@ public:
     // Positions and colours.
     static constexpr uint32_t kVertexFormat = 160;
     static constexpr uint32_t kVertexUsage = 3;
+    // Trails draw wherever their points lie: their bounds reach this far from the origin on every axis.
+    static constexpr float kUnculledHalfExtent = 10000.0f;
 
     // A length below 1 is taken as 1: a ring of fewer than two frames has nothing to draw and nothing to divide by.
     static int32_t ClampLength(int32_t maxLength) { return maxLength < 1 ? 1 : maxLength; }
@@ -38,6 +41,8 @@ public:
     MaterialPrimitiveInfo& GetPrimitive() { return mPrimitive; }
     VertexArray* GetVertices() const { return mPrimitive.mVertexArray; }
 
+    // The colour with each channel times the factor, cut to 0..255, as a vertex colour word.
+    static uint32_t Shade(Colour colour, float factor);
     static bool IsBreak(const Vector3& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
 
 private:

@@ -111,6 +111,10 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         }
         if (Rain* rain = RttiCast<Rain>(object))
         {
+            // Loading sends MsgPostLoad only; the rain finds its materials and makes its pool on MsgInit.
+            MsgInit init;
+            init.mTargetDatabase = database;
+            rain->OnInit(init);
             mRain.Add(rain);
         }
     }
