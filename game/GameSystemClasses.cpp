@@ -5,6 +5,7 @@
 #include "effects/game/FunctionResource.h"
 #include "effects/game/LightResource.h"
 #include "effects/game/RumbleResource.h"
+#include "effects/rain/Rain.h"
 #include "entity/AIControllerImp.h"
 #include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
@@ -182,7 +183,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "MuzzleFlashResource", false},
     {nullptr, "MultiMuzzleFlashResource", false},
     {nullptr, "PostProcessPreset", false},
-    {nullptr, "Rain", false},
+    {&Rain::StaticClassDescriptor, "Rain", false},
     {nullptr, "SkyScene", false},
     {nullptr, "DominationSwitchResource", false},
     {nullptr, "DominationSwitchInstance", false},
