@@ -9,6 +9,7 @@
 #include "effects/game/LightResource.h"
 #include "effects/game/MuzzleFlash.h"
 #include "effects/game/RumbleResource.h"
+#include "effects/rain/Rain.h"
 #include "entity/AIControllerImp.h"
 #include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
@@ -186,7 +187,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&MuzzleFlashResource::StaticClassDescriptor, "MuzzleFlashResource", false},
     {&MultiMuzzleFlashResource::StaticClassDescriptor, "MultiMuzzleFlashResource", false},
     {nullptr, "PostProcessPreset", false},
-    {nullptr, "Rain", false},
+    {&Rain::StaticClassDescriptor, "Rain", false},
     {nullptr, "SkyScene", false},
     {nullptr, "DominationSwitchResource", false},
     {nullptr, "DominationSwitchInstance", false},
