@@ -1,6 +1,7 @@
 #include "effects/EffectsLibrary.h"
 
 #include "collision/physics/PhysicsLibrary.h"
+#include "effects/EffectsRegistration.h"
 #include "effects/game/GameEffectRegistration.h"
 #include "effects/particles/ParticleRegistration.h"
 #include "lighting/LightingLibrary.h"
@@ -19,4 +20,5 @@ void RegisterEffects()
     RegisterSound();
     RegisterParticleClasses();
     RegisterGameEffectClasses();
+    RegisterLevelEffectClasses();
 }

@@ -20,6 +20,8 @@
 #include "core/object/ResourceLocator.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
+#include "effects/game/AmbientSoundZone.h"
+#include "effects/game/GameEffect.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/ObjectMoverManager.h"
@@ -40,6 +42,7 @@
 #include "render/text/Typeface.h"
 #include "render/texture/Texture.h"
 #include "sound/HwSoundDevice.h"
+#include "sound/InterleavedSoundStream.h"
 #include "sound/ReverbZone.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundResource.h"
@@ -382,6 +385,17 @@ void GameSystem::Start()
 
     mEntityManager = FindManager<EntityManager>(database);
     mObjectMoverManager = FindManager<ObjectMoverManager>(database);
+    mGameEffectManager = FindManager<GameEffectManager>(database);
+    mAmbientSoundZoneManager = FindManager<AmbientSoundZoneManager>(database);
+    // The level's ambience, when it has one: a level without keeps the stream the manager held.
+    if (mAmbientSoundZoneManager != nullptr)
+    {
+        if (auto* ambient = RttiCast<InterleavedSoundStream>(database->FindObject(
+                &InterleavedSoundStream::StaticClassDescriptor, String("Ambient"), String(), true)))
+        {
+            mAmbientSoundZoneManager->Initialize(ambient);
+        }
+    }
     mSoundManager = FindManager<SoundManager>(database);
     mReverbZoneManager = FindManager<ReverbZoneManager>(database);
     mRenderZoneManager = FindManager<RenderZoneManager>(database);

@@ -213,9 +213,23 @@ public:
     void UpdateLevelScripts();
     void QueueMenu(int player, int menuSet, int argument);
     void RunQueuedMenus();
+    // The level fade: a fade resource starts a new instance of it, null (or a resource that is no fade, reported)
+    // clears it and puts the volumes back to 1.0.
     void SetFading(CoreObject* fade);
+    // Script "SetFading": the fade resource of that name in the level; an unknown name keeps the current fade.
+    void SetFadingByName(const String& name);
+    // Script "PlayAmbientSound": cross-fades the level's ambience to the named channel over the time.
+    void PlayAmbientSound(const String& name, float time);
+    // The fade's channels at its time, then its time moved on by the unscaled step.
     void UpdateFading(float unscaledDt);
+    // True without a fade and once the fade has run its duration.
     bool IsFadingDone() const;
+    float GetMusicVolume() const { return mMusicVolume; }
+    float GetEffectsVolume() const { return mEffectsVolume; }
+    float GetSpeechVolume() const { return mSpeechVolume; }
+    // The fade's HUD value and filter blend of the last frame, for the HUD and the players' post-process.
+    float GetHudFade() const { return mHudFade; }
+    float GetFilterFade() const { return mFilterFade; }
     void CreateResourcePools();
     void AddSpawnedObject(CoreObject* object);
     void RemoveSpawnedObject(Entity* entity);
@@ -319,6 +333,8 @@ private:
     float mMusicVolume = 1.0f;
     float mEffectsVolume = 1.0f;
     float mSpeechVolume = 1.0f;
+    float mHudFade = 1.0f;
+    float mFilterFade = 0.0f;
     bool mRumbleEnable = true;
     bool mLevelFinished = false;
     Clock mClock;

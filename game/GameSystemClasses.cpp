@@ -2,9 +2,14 @@
 
 #include "anim/ragdoll/RagdollResource.h"
 #include "core/object/ClassRegistry.h"
+#include "effects/game/AmbientSoundZone.h"
+#include "effects/game/Fade.h"
 #include "effects/game/FunctionResource.h"
+#include "effects/game/GameEffect.h"
 #include "effects/game/LightResource.h"
+#include "effects/game/MuzzleFlash.h"
 #include "effects/game/RumbleResource.h"
+#include "effects/rain/Rain.h"
 #include "entity/AIControllerImp.h"
 #include "entity/ActorMover.h"
 #include "entity/AnimatedEntity.h"
@@ -45,10 +50,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "CutScene", false},
     {nullptr, "CutSceneInterface", false},
     {&EntityManager::StaticClassDescriptor, "EntityManager", true},
-    {nullptr, "GameEffectManager", true},
+    {&GameEffectManager::StaticClassDescriptor, "GameEffectManager", true},
     {&ObjectMoverManager::StaticClassDescriptor, "ObjectMoverManager", true},
-    {nullptr, "AmbientSoundZoneManager", true},
-    {nullptr, "AmbientSoundZone", false},
+    {&AmbientSoundZoneManager::StaticClassDescriptor, "AmbientSoundZoneManager", true},
+    {&AmbientSoundZone::StaticClassDescriptor, "AmbientSoundZone", false},
     {nullptr, "RadioMessage", false},
     {nullptr, "CountdownTimer", false},
     {nullptr, "PathResource", false},
@@ -104,10 +109,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&FunctionResource::StaticClassDescriptor, "FunctionResource", false},
     {&RumbleResource::StaticClassDescriptor, "RumbleResource", false},
     {&LightResource::StaticClassDescriptor, "LightResource", false},
-    {nullptr, "FadeResource", false},
-    {nullptr, "FadeInstance", false},
-    {nullptr, "GameEffectResource", false},
-    {nullptr, "GameEffectInstance", false},
+    {&FadeResource::StaticClassDescriptor, "FadeResource", false},
+    {&FadeInstance::StaticClassDescriptor, "FadeInstance", false},
+    {&GameEffectResource::StaticClassDescriptor, "GameEffectResource", false},
+    {&GameEffectInstance::StaticClassDescriptor, "GameEffectInstance", false},
     {&DeadObject::StaticClassDescriptor, "DeadObject", false},
     {nullptr, "Ladder", false},
     {nullptr, "LadderResource", false},
@@ -180,11 +185,11 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "LaserChargePickupResource", false},
     {nullptr, "WeaponPickupResource", false},
     {nullptr, "ZorMaterialInfoResource", false},
-    {nullptr, "MuzzleFlashInstance", false},
-    {nullptr, "MuzzleFlashResource", false},
-    {nullptr, "MultiMuzzleFlashResource", false},
+    {&MuzzleFlashInstance::StaticClassDescriptor, "MuzzleFlashInstance", false},
+    {&MuzzleFlashResource::StaticClassDescriptor, "MuzzleFlashResource", false},
+    {&MultiMuzzleFlashResource::StaticClassDescriptor, "MultiMuzzleFlashResource", false},
     {nullptr, "PostProcessPreset", false},
-    {nullptr, "Rain", false},
+    {&Rain::StaticClassDescriptor, "Rain", false},
     {nullptr, "SkyScene", false},
     {nullptr, "DominationSwitchResource", false},
     {nullptr, "DominationSwitchInstance", false},

@@ -13,8 +13,12 @@
 #include "core/script/ScriptContext.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
+#include "effects/game/AmbientSoundZone.h"
+#include "effects/game/GameEffect.h"
+#include "effects/game/MuzzleFlash.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/CameraManagerService.h"
+#include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/ObjectMoverManager.h"
 #include "game/GameFrame.h"
@@ -322,6 +326,15 @@ bool GameSystem::Update(UpdateMask mask)
     {
         // 16.
         GameFrameTrace::Record("GameEffects::Update");
+        // The current world's manager, as for the physics world: a frame may run before the level's start found it.
+        if (gGlobalContext.mDatabase != nullptr)
+        {
+            if (auto* effects = static_cast<GameEffectManager*>(
+                    gGlobalContext.mDatabase->FindManagerOfClass(&GameEffectManager::StaticClassDescriptor)))
+            {
+                effects->ForEachEffect(dt);
+            }
+        }
         // 17 to 19.
         for (int i = 0; i < players; ++i)
         {
@@ -345,6 +358,7 @@ bool GameSystem::Update(UpdateMask mask)
         }
         // 23.
         GameFrameTrace::Record("MsgUpdate to MuzzleFlashInstance");
+        SendToClass(message, &MuzzleFlashInstance::StaticClassDescriptor);
         GameFrameTrace::Record("UsbKeyboard::Poll");
         GameFrameTrace::Record("SkyScene::Update");
         GameFrameTrace::Record("UpdateFading");
@@ -528,6 +542,19 @@ void GameSystem::EndFrame()
         GameFrameTrace::Record("GameSoundPlayer::Update");
     }
     GameFrameTrace::Record("AmbientSoundZoneManager::Update");
+    if (mAmbientSoundZoneManager != nullptr)
+    {
+        // Every player's character is a listener.
+        Array<Vector3> listeners;
+        for (int i = 0; i < GetPlayerCount(); ++i)
+        {
+            if (Entity* actor = GetPlayerEntry(i).mActor)
+            {
+                listeners.Add(actor->GetWorldTransform().GetTranslation());
+            }
+        }
+        mAmbientSoundZoneManager->Update(listeners, dt);
+    }
 
     // The fades run from the last to the first, so that a finished one leaves the list without disturbing the walk.
     for (int i = mSoundFades.GetCount() - 1; i >= 0; --i)

@@ -12,6 +12,9 @@
 #include "core/object/StateObject.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
+#include "effects/game/AmbientSoundZone.h"
+#include "effects/game/Fade.h"
+#include "effects/game/GameEffect.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
@@ -377,15 +380,65 @@ void GameSystem::SetFading(CoreObject* fade)
         mSpeechVolume = 1.0f;
         return;
     }
-    // No fade instance can be made yet: the level goes on without a fade, its volumes as they are.
-    ReportUnder(kReportCategory, "The fade \"%s\" cannot be started", fade->GetName().GetText());
+    auto* resource = RttiCast<FadeResource>(fade);
+    if (resource == nullptr)
+    {
+        ReportUnder(kReportCategory, "\"%s\" is no fade", fade->GetName().GetText());
+        return;
+    }
+    // Made for the level's database but not held by it: the game system's reference is the only one.
+    Counted<CoreObject> instance(resource->CreateInstance(gGlobalContext.mDatabase, false));
+    if (auto* started = RttiCast<FadeInstance>(instance.Get()))
+    {
+        started->Reset();
+        mLevelFade = instance;
+    }
 }
 
-void GameSystem::UpdateFading(float) {}
+void GameSystem::SetFadingByName(const String& name)
+{
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    CoreObject* fade = database != nullptr
+                           ? database->FindObject(&FadeResource::StaticClassDescriptor, name, String(), true)
+                           : nullptr;
+    // An unknown name keeps the fade that plays.
+    if (fade != nullptr)
+    {
+        SetFading(fade);
+    }
+}
+
+void GameSystem::PlayAmbientSound(const String& name, float time)
+{
+    if (mAmbientSoundZoneManager != nullptr)
+    {
+        (void)mAmbientSoundZoneManager->PlayAmbientSound(name, time);
+    }
+}
+
+void GameSystem::UpdateFading(float unscaledDt)
+{
+    auto* fade = RttiCast<FadeInstance>(mLevelFade.Get());
+    if (fade == nullptr || fade->GetResource() == nullptr)
+    {
+        return;
+    }
+    // The values of the time the previous frame reached: a fade's first frame shows time 0.
+    const FadeResource* resource = fade->GetResource();
+    const float t = fade->GetTime();
+    const int faders = resource->GetFaderCount();
+    mMusicVolume = faders >= 1 ? resource->EvaluateFader(FadeResource::kMusicFader, t) : 1.0f;
+    mEffectsVolume = faders >= 2 ? resource->EvaluateFader(FadeResource::kOtherSoundsFader, t) : 1.0f;
+    mSpeechVolume = faders >= 3 ? resource->EvaluateFader(FadeResource::kSpeechFader, t) : 1.0f;
+    mHudFade = faders >= 4 ? resource->EvaluateFader(FadeResource::kHudFader, t) : 1.0f;
+    mFilterFade = resource->EvaluateFilterFader(t);
+    (void)fade->Advance(unscaledDt);
+}
 
 bool GameSystem::IsFadingDone() const
 {
-    return !mLevelFade;
+    const auto* fade = RttiCast<FadeInstance>(mLevelFade.Get());
+    return fade == nullptr || fade->IsFinished();
 }
 
 void GameSystem::CreateResourcePools()
@@ -500,6 +553,10 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     if (mEntityManager != nullptr)
     {
         mEntityManager->SaveCheckpoint(stream);
+    }
+    if (mGameEffectManager != nullptr)
+    {
+        mGameEffectManager->SaveCheckpoint(stream);
     }
     const uint32_t viewCount = 0; // the players with a first-person view
     stream.WriteBytes(&viewCount, int(sizeof(viewCount)));

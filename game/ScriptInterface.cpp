@@ -16,6 +16,8 @@ DROVMARK_DEFINE_CLASS(ScriptInterface, GameSystem)
     DROVMARK_SCRIPT_METHOD(CheckSpawnPosition, "sb", "b");
     DROVMARK_SCRIPT_METHOD(CacheActor, "s", "");
     DROVMARK_SCRIPT_METHOD(CacheWeapon, "s", "");
+    DROVMARK_NAMED_SCRIPT_METHOD("SetFading", SetFadingByName, "s", "");
+    DROVMARK_SCRIPT_METHOD(PlayAmbientSound, "sf", "");
     DROVMARK_SCRIPT_METHOD(RemoveMapObjectsByType, "s", "");
     DROVMARK_SCRIPT_METHOD(RemoveMapObjectByName, "s", "");
     DROVMARK_SCRIPT_METHOD(GetFlagCount, "", "i");

@@ -21,9 +21,15 @@
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/SystemReportCapture.h"
 
+#include "core/world/GameSoundPlayerService.h"
+#include "effects/game/GameEffect.h"
+#include "effects/game/MuzzleFlash.h"
+#include "lighting/DynamicOmniLight.h"
+#include "sound/SoundResource.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+
 #include <string>
 #include <vector>
 
@@ -58,6 +64,24 @@ public:
 };
 
 DROVMARK_DEFINE_CLASS(FrameMover, ObjectMover) {}
+
+// A game sound player that names each sound started in the frame's transcript.
+class FrameSoundPlayer : public GameSoundPlayerService
+{
+public:
+    int CreateInstance(WorldNode*, const Matrix4x4&, SoundResource*, int, bool) override
+    {
+        GameFrameTrace::Record("game effect sound");
+        return kNoHandle;
+    }
+    void DestroyInstance(int) override {}
+    int GetInstanceGroup(int) override { return -1; }
+    SoundResource* GetInstanceResource(int) override { return nullptr; }
+    bool IsInstanceActive(int) override { return false; }
+    void ReleaseInstance(int* handle) override { *handle = kNoHandle; }
+    void RemoveOwner(CoreObject*) override {}
+    void ReplaceOwner(CoreObject*, CoreObject*) override {}
+};
 
 // The application object with the world of the test: its player entries and its entity manager.
 class FrameGameSystem : public GameSystem
@@ -219,12 +243,34 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     hooks.mWriteLocalStates = []() { GameFrameTrace::Record("hook local states"); };
     hooks.mAIUpdateWorld = [](const MsgUpdate&, float) { GameFrameTrace::Record("hook AI"); };
     SetGameFrameHooks(hooks);
+    // A game effect whose sound starts at once: it sounds in the game effects' step.
+    Counted<GameEffectResource> effect(new GameEffectResource());
+    Counted<SoundResource> sound(new SoundResource());
+    GameEffectEntry entry;
+    entry.mSound = sound;
+    effect->mEffects.Add(entry);
+    auto* instance = RttiCast<GameEffectInstance>(effect->CreateInstance(mDatabase, true));
+    ASSERT_NE(instance, nullptr);
+    instance->Trigger(true);
+    // A muzzle flash fired before the frame: step 23 moves its light into the attack.
+    Counted<MuzzleFlashResource> flashLook(new MuzzleFlashResource());
+    AddToDatabaseInitCallback callback(mDatabase);
+    auto* flash = RttiCast<MuzzleFlashInstance>(
+        ClassRegistry::CreateObject(&MuzzleFlashInstance::StaticClassDescriptor, callback));
+    ASSERT_NE(flash, nullptr);
+    flash->SetResource(flashLook.Get());
+    flash->Fire();
+    FrameSoundPlayer player;
+    GameSoundPlayerService* previousPlayer = GameSoundPlayerService::Install(&player);
     mSystem->InitTimer();
     SkipFirstFrame();
     // One 50 Hz step: 0.04 s, four physics steps.
     BeginFrameAfter(1);
     EXPECT_FALSE(mSystem->Update(kUpdateEverything));
     mSystem->EndFrame();
+    GameSoundPlayerService::Install(previousPlayer);
+    ASSERT_NE(flash->GetLight(), nullptr);
+    EXPECT_NE(flash->GetLight()->mDiffuse.GetValue(), 0xFF000000u);
 
     const std::vector<std::string> expected = {
         "BeginFrame",
@@ -267,6 +313,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "AIManager::UpdateWorld",
         "hook AI",
         "GameEffects::Update",
+        "game effect sound",
         "FirstPerson::UpdatePhase 3",
         "FirstPerson::UpdateView",
         "FirstPerson::UpdateHud",

@@ -1,7 +1,10 @@
 #include "game/GameSystem.h"
 
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
+#include "effects/game/Fade.h"
+#include "effects/game/FunctionResource.h"
 #include "entity/EntityManager.h"
 #include "game/DrovMarkScript.h"
 #include "game/GamePlayInfo.h"
@@ -277,4 +280,98 @@ TEST_F(GameSystemLevelTest, TheSecondCheckpointPrunesTheLevel)
     EXPECT_EQ(Trace(), "M:OnCheckPoint:DeadObject;M:OnCheckPoint:DeadObject;");
     mApplication->TakeCheckpoint(nullptr);
     EXPECT_EQ(Trace(), "M:OnCheckPoint:DeadObject;M:OnCheckPoint:DeadObject;");
+}
+
+namespace
+{
+
+Counted<FunctionResource> MakeConstant(float value)
+{
+    Counted<FunctionResource> function(new FunctionResource());
+    function->SetType(FunctionResource::kConstant);
+    function->mAmplitude = value;
+    function->mOffset = 0.0f;
+    return function;
+}
+
+// A fade of that duration in the level's database under the name, its faders constants (-1 for a null entry).
+FadeResource* AddFade(const char* name, float duration, std::initializer_list<float> faders)
+{
+    Counted<FadeResource> fade(new FadeResource());
+    (void)fade->SetName(String(name));
+    fade->mDuration = duration;
+    for (float value : faders)
+    {
+        AddCounted<FunctionResource>(fade->mFaders, value < 0.0f ? nullptr : MakeConstant(value).Get());
+    }
+    gGlobalContext.mDatabase->AddObject(fade.Get());
+    return fade.Get();
+}
+
+} // namespace
+
+// Fader 0 drives the music, 1 the other groups, 2 speech; what a fade does not name (no entry, a null entry, no
+// filter fader) leaves its channel at 1.0 and the filter at 0 instead of reading a missing function.
+TEST_F(GameSystemLevelTest, AFadesFadersDriveTheVolumesAndMissingOnesChangeNothing)
+{
+    struct Case
+    {
+        std::initializer_list<float> mFaders;
+        float mMusic;
+        float mOthers;
+        float mSpeech;
+        float mHud;
+    };
+    const Case cases[] = {
+        {{}, 1.0f, 1.0f, 1.0f, 1.0f},
+        {{0.25f, 0.5f}, 0.25f, 0.5f, 1.0f, 1.0f},
+        {{0.25f, -1.0f, 0.75f, 0.125f}, 0.25f, 1.0f, 0.75f, 0.125f},
+    };
+    mApplication->StartLevel();
+    for (const Case& c : cases)
+    {
+        mApplication->SetFading(AddFade("Fade", 2.0f, c.mFaders));
+        mApplication->UpdateFading(0.5f);
+        EXPECT_EQ(mApplication->GetMusicVolume(), c.mMusic);
+        EXPECT_EQ(mApplication->GetEffectsVolume(), c.mOthers);
+        EXPECT_EQ(mApplication->GetSpeechVolume(), c.mSpeech);
+        EXPECT_EQ(mApplication->GetHudFade(), c.mHud);
+        EXPECT_EQ(mApplication->GetFilterFade(), 0.0f);
+        EXPECT_FALSE(mApplication->IsFadingDone());
+    }
+    // Clearing the fade puts the volumes back.
+    mApplication->SetFading(nullptr);
+    EXPECT_EQ(mApplication->GetMusicVolume(), 1.0f);
+    EXPECT_TRUE(mApplication->IsFadingDone());
+}
+
+// A fade of no duration is over at once; an unknown name keeps the fade that plays.
+TEST_F(GameSystemLevelTest, AFadeOfNoDurationIsOverAtOnceAndAnUnknownNameKeepsTheFade)
+{
+    mApplication->StartLevel();
+    AddFade("Instant", 0.0f, {0.5f});
+    AddFade("Long", 5.0f, {0.5f});
+    mApplication->SetFadingByName(String("Instant"));
+    EXPECT_TRUE(mApplication->IsFadingDone());
+    mApplication->UpdateFading(0.1f);
+    EXPECT_EQ(mApplication->GetMusicVolume(), 0.5f);
+    mApplication->SetFadingByName(String("Long"));
+    mApplication->SetFadingByName(String("Nobody"));
+    EXPECT_FALSE(mApplication->IsFadingDone());
+}
+
+// A fade started by "OnFinish" holds the level's end until it has run: 3 s of half-second frames.
+TEST_F(GameSystemLevelTest, AFadeStartedWhenTheLevelFinishesHoldsItsEndForItsDuration)
+{
+    WriteScripts(TracingScript("G", "function OnFinish() gGameInterface:SetFading('End') end\n"), TracingScript("M"));
+    mApplication->StartLevel();
+    AddFade("End", 3.0f, {1.0f});
+    mApplication->SetLevelFinished(true);
+    int frames = 0;
+    while (!mApplication->IsFadingDone() && frames < 100)
+    {
+        mApplication->UpdateFading(0.5f);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 6);
 }

@@ -149,7 +149,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 21);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 32);
 }
 } // namespace
 
@@ -261,6 +261,6 @@ TEST(ScriptInterfaceMethods, RegisteredMethodsAreRowsOfTheTable)
         ++matched;
     }
     EXPECT_EQ(std::size(kMethodTable), 68u);
-    EXPECT_EQ(matched, 32);
+    EXPECT_EQ(matched, 34);
 }
 } // namespace

@@ -1,0 +1,115 @@
+#include "effects/game/Fade.h"
+
+#include "core/object/AttributeTypes.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/CountedLists.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "effects/game/FunctionResource.h"
+
+#include <algorithm>
+
+DROVMARK_DEFINE_CLASS(FadeResource, Resource)
+{
+    DROVMARK_CLASS_FLAGS(kClassFlags);
+    DROVMARK_ATTRIBUTE_CATEGORY("Settings");
+    DROVMARK_FLOAT_ATTRIBUTE("Duration", mDuration, 1.0f);
+    DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Faders", FunctionResource, DROVMARK_MEMBER(mFaders));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("FilterFader", FunctionResource, DROVMARK_MEMBER(mFilterFader));
+}
+
+FadeResource::FadeResource() = default;
+
+FadeResource::~FadeResource()
+{
+    ReleaseAll(mFaders);
+}
+
+uint32_t FadeResource::GetMemorySize()
+{
+    return uint32_t(sizeof(*this));
+}
+
+CoreObject* FadeResource::CreateInstance(ObjectDatabase* database, bool add)
+{
+    SendCreateCallback callback(database);
+    auto* instance =
+        RttiCast<FadeInstance>(ClassRegistry::CreateObject(&FadeInstance::StaticClassDescriptor, callback));
+    if (instance == nullptr)
+    {
+        return nullptr;
+    }
+    if (add && database != nullptr)
+    {
+        database->AddObject(instance);
+    }
+    instance->SetResource(this);
+    instance->Reset();
+    return instance;
+}
+
+float FadeResource::EvaluateFader(int index, float time) const
+{
+    if (index < 0 || index >= mFaders.GetCount() || mFaders[index] == nullptr)
+    {
+        return 1.0f;
+    }
+    return mFaders[index]->Evaluate(time);
+}
+
+float FadeResource::EvaluateFilterFader(float time) const
+{
+    return mFilterFader != nullptr ? mFilterFader->Evaluate(time) : 0.0f;
+}
+
+DROVMARK_DEFINE_CLASS(FadeInstance, CoreObject)
+{
+    DROVMARK_CLASS_FLAGS(kClassFlags);
+    DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Resource", FadeResource, DROVMARK_ACCESSORS(GetResource, SetResource));
+}
+
+FadeInstance::FadeInstance() = default;
+FadeInstance::~FadeInstance() = default;
+
+String FadeInstance::GetName() const
+{
+    return mName.GetLength() != 0 ? mName : CoreObject::GetName();
+}
+
+bool FadeInstance::SetName(const String& name)
+{
+    mName = name;
+    return true;
+}
+
+void FadeInstance::SetResource(FadeResource* const& resource, int)
+{
+    mResource = Counted<FadeResource>(resource);
+}
+
+void FadeInstance::OnInit(MsgInit&)
+{
+    Reset();
+}
+
+bool FadeInstance::IsFinished() const
+{
+    return mResource == nullptr || mResource->mDuration <= mTime;
+}
+
+bool FadeInstance::Advance(float dt)
+{
+    if (IsFinished())
+    {
+        return true;
+    }
+    // A duration below 0 is over already (IsFinished); a NaN step leaves the time where it is.
+    const float next = mTime + dt;
+    if (next == next)
+    {
+        mTime = std::clamp(next, 0.0f, mResource->mDuration);
+    }
+    return false;
+}
