@@ -399,9 +399,56 @@ void ParticleSystemResource::RemoveCyclicChildren(ParticleSystemResource* resour
     int budget = kCycleBudget;
     if (!RemoveCyclesBelow(resource, seen, 0, budget))
     {
-        // The walks of the tree carry their own path checks and limits, so what is left unvisited cannot loop.
         ReportUnder("Particles", "%s: the tree of child particle systems is too large or too deep to check in full",
                     resource->GetName().GetText());
+        BreakRemainingCycles(resource);
+    }
+}
+
+namespace
+{
+
+struct WalkFrame
+{
+    ParticleSystemResource* mResource;
+    int mNext;
+};
+
+} // namespace
+
+void ParticleSystemResource::BreakRemainingCycles(ParticleSystemResource* root)
+{
+    // A depth-first walk with its own stack, each resource entered once: a child that is on the walk's stack closes a
+    // cycle and is removed (the last entry takes its place), so the references of a cycle can never keep its resources
+    // alive, however large or deep the tree.
+    Array<WalkFrame> stack;
+    Array<ParticleSystemResource*> done;
+    stack.Add(WalkFrame{root, 0});
+    while (!stack.IsEmpty())
+    {
+        WalkFrame& top = stack.GetLast();
+        Array<ParticleSystemResource*>& children = top.mResource->mResources;
+        if (top.mNext >= children.GetCount())
+        {
+            done.Add(top.mResource);
+            stack.SetCount(stack.GetCount() - 1);
+            continue;
+        }
+        ParticleSystemResource* child = children[top.mNext];
+        const bool onStack = std::any_of(stack.begin(), stack.end(),
+                                         [child](const WalkFrame& frame) { return frame.mResource == child; });
+        if (child != nullptr && onStack)
+        {
+            child->Release();
+            children[top.mNext] = children.GetLast();
+            children.SetCount(children.GetCount() - 1);
+            continue;
+        }
+        ++top.mNext;
+        if (child != nullptr && std::find(done.begin(), done.end(), child) == done.end())
+        {
+            stack.Add(WalkFrame{child, 0});
+        }
     }
 }
 

@@ -83,6 +83,9 @@ public:
     // Removes from the tree below the resource every child that is the resource itself, one of its ancestors or a
     // child of one of them (seen holds those; it is given back as it came).
     static void RemoveCyclicChildren(ParticleSystemResource* resource, Array<ParticleSystemResource*>& seen);
+    // Removes every child that closes a cycle below the root, entering each resource once: the fallback of
+    // RemoveCyclicChildren for a tree too large to check path by path.
+    static void BreakRemainingCycles(ParticleSystemResource* root);
 
     // The state chain of the resource's tree, into head (which must be empty).
     static void CreateStates(ParticleSystemResource* resource, std::unique_ptr<ParticleSystemState>& head);

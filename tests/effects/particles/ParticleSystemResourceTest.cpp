@@ -256,7 +256,12 @@ TEST_F(ParticleResourceTest, ATreeThatFansOutIntoRepeatsStaysBounded)
         levels[size_t(i)]->AddResource(levels[size_t(i) + 1].Get());
         levels[size_t(i)]->AddResource(levels[size_t(i) + 1].Get());
     }
+    // The last level leads back to the first: too many paths to check one by one, yet the cycle must go, or the
+    // resources would keep each other alive.
+    levels.back()->AddResource(levels[0].Get());
     Init(levels[0].Get());
+    EXPECT_TRUE(levels.back()->GetResources().IsEmpty());
+    EXPECT_EQ(levels[18]->GetResources().GetCount(), 2);
     StateChain chain(levels[0].Get());
     EXPECT_EQ(chain.Length(), ParticleSystemResource::kMaxStates);
     // Every resource is single-shot without emitters: finite, found without walking every path.
