@@ -1,45 +1,31 @@
 #include "main/GameStartup.h"
 
-#include "base/files/ArchiveDevice.h"
+#include "base/containers/Counted.h"
+#include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"
-#include "base/files/IniFile.h"
+#include "base/math/Random.h"
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/IopModule.h"
 #include "base/system/Report.h"
+#include "base/system/Timer.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "game/GamePlayInfo.h"
+#include "game/GameSystem.h"
+#include "game/NetworkGameManagerService.h"
+#include "game/ScriptInterface.h"
+#include "host/system/HostOptions.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
 
 namespace
 {
 
-constexpr const char* kArchivePath = "cdrom0:FILES.DAT";
+constexpr char kReportCategory[] = "GameStartup";
 
 void StartupReport(const char* text)
 {
-    ReportUnder("GameStartup", "%s", text);
-}
-
-// Reads a settings file of the disc archive. A missing one is no failure: its settings keep their defaults. False
-// when it is there but cannot be read.
-bool LoadSettings(IniFile& settings, const char* path)
-{
-    String text;
-    if (settings.Load(path))
-    {
-        text.Format("Read the settings file %s (%d lines)", path, settings.GetLines().GetCount());
-        StartupReport(text.GetText());
-        return true;
-    }
-    if (!FileSystem::FileExists(path))
-    {
-        text.Format("The settings file %s is missing; its settings keep their defaults", path);
-        StartupReport(text.GetText());
-        return true;
-    }
-    text.Format("Can't read the settings file %s: %s", path, settings.GetLastError().GetText());
-    StartupReport(text.GetText());
-    return false;
+    ReportUnder(kReportCategory, "%s", text);
 }
 
 void ReportEdition(const ApplicationVersion& version)
@@ -60,71 +46,147 @@ void ReportEdition(const ApplicationVersion& version)
     StartupReport(text.GetText());
 }
 
-// Gives back what the start-up mounted and says how the program ends.
-int EndStartup(bool failed)
+// The online game as a game played alone sees it: this console is the authority, and the game is being played. The
+// lobby's functions have no stand-in: nothing is installed for them, so their steps are skipped.
+class SoloNetworkGameManager : public NetworkGameManagerService
 {
-    StopRasterizer();
-    FileSystem::UnmountAll();
-    return failed ? kExitStatusFailure : 0;
+public:
+    bool IsHost() override { return true; }
+    int GetGameLoopState() override { return kLoopStatePlaying; }
+};
+
+// Plays the level of the host's options, game after game. False, reported, when a game cannot be played.
+bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
+{
+    GamePlayInfo* game = application.GetGamePlayInfo();
+    if (game == nullptr)
+    {
+        StartupReport("No level can be played: the game description was not made");
+        return false;
+    }
+    (void)game->SetLevelFile(String(options.mLevel));
+    (void)game->SetModeScript(String(options.mMode));
+    (void)game->SetMissionScript(String(options.mMission));
+    game->SetGameType(kGameTypeSinglePlayer);
+
+    ScriptInterface* scripts = RttiCast<ScriptInterface>(&application);
+    for (int played = 0; played < options.mGames; ++played)
+    {
+        if (scripts != nullptr)
+        {
+            scripts->SetResultText(String());
+        }
+        application.InitTimer();
+        application.StartLevel();
+        // The level cannot end without its game-mode script, whose absence StartLevel has reported.
+        if (application.GetGameModeScript() == nullptr || application.GetMissionScript() == nullptr)
+        {
+            String text;
+            text.Format("The level \"%s\" cannot be played without its two scripts", options.mLevel);
+            StartupReport(text.GetText());
+            application.EndLevel();
+            return false;
+        }
+        int frames = 0;
+        bool over = false;
+        while (!over && (options.mFrames == 0 || frames < options.mFrames))
+        {
+            application.RunQueuedMenus();
+            application.BeginFrame();
+            over = application.Update(kUpdateEverything);
+            application.EndFrame();
+            ++frames;
+        }
+        // The result text is the scripts': printed whole, with what could upset the console escaped.
+        String result;
+        if (scripts != nullptr)
+        {
+            EscapePercent(scripts->GetResultText(), result);
+        }
+        String text;
+        text.Format("Game %d of the level \"%s\": %s after %d frames; result text \"", played + 1, options.mLevel,
+                    over ? "the level ended" : "the frames ran out", frames);
+        text += result;
+        text += "\"";
+        gSystem->Report(text.GetText(), kReportCategory);
+        application.EndLevel();
+    }
+    return true;
 }
 
 } // namespace
 
-// For now only the steps of the start-up whose services exist: the command line, the devices, the settings files, the
-// edition and the report levels. The game's objects and main loop join here as they are built.
 int GameStartup()
 {
+    const HostLevelOptions& options = HostGetLevelOptions();
+    SetRandomSeed(options.mHasSeed ? options.mSeed : uint32_t(GetTimeMs()));
+
     // The option is taken off a copy of the command line and otherwise ignored.
     String commandLine = gSystem->GetCommandLine();
     commandLine.HasOption("-init_cmd", true);
 
+    const bool playLevel = options.mLevel != nullptr;
+    if (playLevel && (options.mMode == nullptr || options.mMission == nullptr))
+    {
+        StartupReport("A level is played with its game-mode and mission scripts: --mode=NAME and --mission=NAME are "
+                      "needed with --level");
+        return kExitStatusFailure;
+    }
+
     RunStartupTable();
+    ObjectReferenceTracker::Create();
 
-    // The disc and its aliases.
-    FileSystem::MountDefaultDevices();
-    // From here on every "appdir:" path is a file in the disc archive. The archive has said why when it is refused.
-    ArchiveDevice* archive = new ArchiveDevice(kArchivePath, "appdir:");
-    if (!FileSystem::Mount("appdir:", archive, true) || !archive->GetInner())
+    Counted<GameSystem> application(CreateApplication());
+    bool failed = application == nullptr;
+    SoloNetworkGameManager network;
+    if (!failed)
     {
-        String text;
-        text.Format("The disc cannot be read: its archive %s is not usable", kArchivePath);
-        StartupReport(text.GetText());
-        return EndStartup(true);
+        SetApplication(application.Get());
+        GameSystemService::Install(application.Get());
+        failed = !application->ReadStartupConfig(String());
+    }
+    if (!failed)
+    {
+        gApplicationVersion.ReadSystemConfig();
+        ReportEdition(gApplicationVersion);
+        failed = !application->InitRasterizer();
+    }
+    if (!failed)
+    {
+        application->InitInputDevices();
+        application->Start();
+        failed = !application->ReadUserSettings();
+    }
+    if (!failed)
+    {
+        NetworkGameManagerService::Install(&network);
+        SetReportLevel(1000, 2);
+        SetReportLevel(2, 2);
+        SetReportLevel(3, 1);
+        SetReportLevel(4, 1);
+
+        // The power-off module follows the network adaptor's driver (resident from the start), so that switching the
+        // console off takes the network and the disk down first. The project's modules are on the disc in its
+        // archive's "Binaries" folder. A failed load reports itself.
+        IopModule::SetBinariesDevice(PathString("appdir:Binaries/"));
+        (void)IopModule::Load("Norvane", "Norvane", 0, nullptr);
+
+        if (playLevel)
+        {
+            failed = !PlayLevel(*application, options);
+        }
     }
 
-    IniFile mainSettings;
-    if (!LoadSettings(mainSettings, "appdir:DrovmarkPS2.ini"))
+    // Everything the start-up made goes, whatever step it reached.
+    ShutdownInputDevices();
+    NetworkGameManagerService::Install(nullptr);
+    if (application != nullptr)
     {
-        return EndStartup(true);
+        GameSystemService::Install(nullptr);
+        SetApplication(nullptr);
+        application = nullptr;
     }
-    mainSettings.SetSection("Paths", false);
-
-    gApplicationVersion.ReadSystemConfig();
-    ReportEdition(gApplicationVersion);
-
-    // The display standard follows the sales region: Europe's editions are PAL.
-    constexpr int32_t kRegionEurope = 1;
-    if (!StartRasterizer(gApplicationVersion.mRegion == kRegionEurope))
-    {
-        return EndStartup(true);
-    }
-
-    IniFile userSettings;
-    if (!LoadSettings(userSettings, "appdir:DrovMarkUserSettings.ini"))
-    {
-        return EndStartup(true);
-    }
-
-    SetReportLevel(1000, 2);
-    SetReportLevel(2, 2);
-    SetReportLevel(3, 1);
-    SetReportLevel(4, 1);
-
-    // The network start-up's step: the power-off module follows the adaptor's driver "dev9" (resident from the
-    // start), so that switching the console off takes the network and the disk down first. The project's modules are
-    // on the disc in its archive's "Binaries" folder. A failed load reports itself.
-    IopModule::SetBinariesDevice(PathString("appdir:Binaries/"));
-    (void)IopModule::Load("Norvane", "Norvane", 0, nullptr);
-
-    return EndStartup(false);
+    StopRasterizer();
+    FileSystem::UnmountAll();
+    return failed ? kExitStatusFailure : 0;
 }

@@ -2,6 +2,7 @@
 
 #include "collision/physics/PhysicsLibrary.h"
 #include "entity/EntityLibrary.h"
+#include "game/GameLibrary.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
@@ -16,4 +17,5 @@ void RunStartupTable()
     RegisterLighting();
     RegisterSound();
     RegisterEntity();
+    RegisterGameClasses();
 }

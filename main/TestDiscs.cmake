@@ -6,6 +6,7 @@
 #   missing-part/       FILES.DAT without its part files
 #   no-config/          no SYSTEM.CNF
 #   no-user-settings/   an archive without DrovMarkUserSettings.ini
+#   american/           the sample disc with the start-up configuration of an American edition
 #   bad-settings/       an archive whose DrovmarkPS2.ini holds a NUL byte, so it is no text file
 # Made afresh each time, so that a run never finds what an earlier one left.
 file(REMOVE_RECURSE ${OUTPUT})
@@ -44,6 +45,8 @@ make_disc(fifo-archive COPY SYSTEM.CNF FIFO FILES.DAT)
 make_disc(fifo-config PARTS COPY FILES.DAT FIFO SYSTEM.CNF)
 make_disc(missing-part COPY FILES.DAT SYSTEM.CNF)
 make_disc(no-config PARTS COPY FILES.DAT)
+make_disc(american PARTS COPY FILES.DAT)
+file(WRITE ${OUTPUT}/american/SYSTEM.CNF "BOOT2 = cdrom0:\\MPVR_729.15;1\nVER = 1.00\nVMODE = NTSC\n")
 
 set(sources ${OUTPUT}/sources)
 file(MAKE_DIRECTORY ${sources}/main-only ${sources}/bad)

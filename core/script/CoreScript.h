@@ -71,6 +71,10 @@ public:
     String GetScriptSource() const;
     void SetScriptSource(const String& text, int reason);
 
+protected:
+    // Names that derived script classes add to the exclusion list, after "_VERSION".
+    void AddSaveExclusion(const String& name) { mSaveExclusions.Add(name); }
+
 private:
     CoreScriptContext mContext;
     String mName;

@@ -11,6 +11,7 @@ bool sHeadless = false;
 // Point into the argument list, which lives as long as the process.
 const char* sDiscFolder = nullptr;
 const char* sWavFile = nullptr;
+HostLevelOptions sLevel;
 
 // In the console's numbering of its language setting.
 const char* const kLanguageNames[] = {"japanese", "english", "french", "spanish",
@@ -42,6 +43,106 @@ bool ApplyWav(const char* file, std::string& why)
         return false;
     }
     sWavFile = file;
+    return true;
+}
+
+// A name the game turns into a file name: refused unless it is made of letters, digits, '_', '.' and '-'.
+bool ApplyName(const char* name, const char*& to, std::string& why)
+{
+    if (*name == 0)
+    {
+        why = "a name is needed; ignored";
+        return false;
+    }
+    for (const char* c = name; *c != 0; ++c)
+    {
+        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                           *c == '_' || *c == '.' || *c == '-';
+        if (!plain)
+        {
+            why = "only letters, digits, '_', '.' and '-' are taken; ignored";
+            return false;
+        }
+    }
+    to = name;
+    return true;
+}
+
+// A decimal count from minimum to maximum, digits only.
+bool ParseCount(const char* text, unsigned long long minimum, unsigned long long maximum, unsigned long long& value)
+{
+    if (*text == 0 || std::strlen(text) > 10)
+    {
+        return false;
+    }
+    unsigned long long parsed = 0;
+    for (const char* c = text; *c != 0; ++c)
+    {
+        if (*c < '0' || *c > '9')
+        {
+            return false;
+        }
+        parsed = parsed * 10 + unsigned(*c - '0');
+    }
+    if (parsed < minimum || parsed > maximum)
+    {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool ApplyLevel(const char* name, std::string& why)
+{
+    return ApplyName(name, sLevel.mLevel, why);
+}
+
+bool ApplyMode(const char* name, std::string& why)
+{
+    return ApplyName(name, sLevel.mMode, why);
+}
+
+bool ApplyMission(const char* name, std::string& why)
+{
+    return ApplyName(name, sLevel.mMission, why);
+}
+
+constexpr unsigned long long kMostFramesOrGames = 2147483647;
+
+bool ApplyFrames(const char* text, std::string& why)
+{
+    unsigned long long value = 0;
+    if (!ParseCount(text, 1, kMostFramesOrGames, value))
+    {
+        why = "a count from 1 to 2147483647 is needed; a game runs until its level ends";
+        return false;
+    }
+    sLevel.mFrames = int(value);
+    return true;
+}
+
+bool ApplyGames(const char* text, std::string& why)
+{
+    unsigned long long value = 0;
+    if (!ParseCount(text, 1, kMostFramesOrGames, value))
+    {
+        why = "a count from 1 to 2147483647 is needed; one game is played";
+        return false;
+    }
+    sLevel.mGames = int(value);
+    return true;
+}
+
+bool ApplySeed(const char* text, std::string& why)
+{
+    unsigned long long value = 0;
+    if (!ParseCount(text, 0, 4294967295ull, value))
+    {
+        why = "a number from 0 to 4294967295 is needed; the clock seeds the random numbers";
+        return false;
+    }
+    sLevel.mHasSeed = true;
+    sLevel.mSeed = unsigned(value);
     return true;
 }
 
@@ -85,6 +186,12 @@ constexpr KnownOption kKnownOptions[] = {
     {"--language", "NAME", ApplyLanguage},
     {"--disc", "FOLDER", ApplyDisc},
     {"--wav", "FILE", ApplyWav},
+    {"--level", "NAME", ApplyLevel},
+    {"--mode", "NAME", ApplyMode},
+    {"--mission", "NAME", ApplyMission},
+    {"--frames", "N", ApplyFrames},
+    {"--games", "N", ApplyGames},
+    {"--seed", "N", ApplySeed},
     // Read by the game's start-up, which takes it off its command line and does nothing else with it.
     {"-init_cmd", nullptr, nullptr},
     // Read by the game system's start-up: the local cache folder.
@@ -172,8 +279,14 @@ const char* HostGetWavOption()
     return sWavFile;
 }
 
+const HostLevelOptions& HostGetLevelOptions()
+{
+    return sLevel;
+}
+
 void HostResetOptions()
 {
+    sLevel = HostLevelOptions();
     sHeadless = false;
     sDiscFolder = nullptr;
     sWavFile = nullptr;

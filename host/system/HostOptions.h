@@ -10,6 +10,12 @@
 //                      or portuguese, in any case
 //   --disc=PATH        the host folder that stands for the disc in the drive (see host/cdvd/HostCdvd.h)
 //   --wav=PATH         the sound is written to this WAV file instead of played (see host/spu2/HostSpu.h)
+//   --level=NAME       a level played headless from the game's start-up, with the game-mode script of --mode=NAME
+//                      and the mission script of --mission=NAME (both needed with it); names of letters, digits,
+//                      '_', '.' and '-'
+//   --frames=N         the most frames one game runs (1 or more; without it a game runs until its level ends)
+//   --games=N          the games played one after another (1 or more, default 1)
+//   --seed=N           the seed of the program's random numbers (0 to 4294967295; default the clock)
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
 // Anything else that is written as an option (it begins with '-' or '/') is unknown: the game ignores it, and it is
@@ -31,6 +37,20 @@ const char* HostGetDiscOption();
 // The file given with --wav=PATH; null when the option was not given.
 const char* HostGetWavOption();
 
-// Forgets --headless, --disc and --wav (a language taken stays in HostConsoleSettings): the starting state, for tests,
-// whose argument lists do not live as long as the process.
+// The level to play and how: what --level, --mode, --mission, --frames, --games and --seed gave. The names point into
+// the argument list; null when not given.
+struct HostLevelOptions
+{
+    const char* mLevel = nullptr;
+    const char* mMode = nullptr;
+    const char* mMission = nullptr;
+    int mFrames = 0; // 0: no limit
+    int mGames = 1;
+    bool mHasSeed = false;
+    unsigned mSeed = 0;
+};
+const HostLevelOptions& HostGetLevelOptions();
+
+// Forgets --headless, --disc, --wav and the level options (a language taken stays in HostConsoleSettings): the starting
+// state, for tests, whose argument lists do not live as long as the process.
 void HostResetOptions();

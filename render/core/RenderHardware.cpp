@@ -34,6 +34,11 @@ bool IsVif1DmaBusy()
     return (gHostGsRegisters.mD1Chcr & kDmaChcrStart) != 0;
 }
 
+bool IsGifDmaBusy()
+{
+    return (gHostGsRegisters.mD2Chcr & kDmaChcrStart) != 0;
+}
+
 int EnableVif1DmaInterrupt()
 {
     return GetDmac().EnableInterrupt(DmaChannel::Vif1);

@@ -9,6 +9,8 @@ using RenderInterruptHandler = int (*)(int cause, void* context);
 
 // VIF1's DMA channel.
 bool IsVif1DmaBusy();
+// The GIF's DMA channel (path 3), which a vertical-blank handler may use when it is idle.
+bool IsGifDmaBusy();
 // 1 when the call enabled (disabled) the channel's completion interrupt, 0 when it already was.
 int EnableVif1DmaInterrupt();
 int DisableVif1DmaInterrupt();

@@ -6,6 +6,7 @@
 #include "core/CoreLibrary.h"
 #include "effects/EffectsLibrary.h"
 #include "entity/EntityLibrary.h"
+#include "game/GameLibrary.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/MeshLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
@@ -188,6 +189,11 @@ TEST(RegistrationTest, RegisteringAgainChangesNothing)
          {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
           RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
           RegisterEffects}},
+        {"game",
+         RegisterGameClasses,
+         {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
+          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
+          RegisterEffects, RegisterEntity}},
         {"the game's table", RunStartupTable, {}},
     };
     for (const Library& library : libraries)

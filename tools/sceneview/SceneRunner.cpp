@@ -1,16 +1,16 @@
 #include "tools/sceneview/SceneRunner.h"
 
 #include "base/math/Box.h"
-#include "base/math/Matrix.h"
 #include "base/math/Random.h"
-#include "base/math/ViewFrustum.h"
 #include "base/system/Report.h"
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
+#include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "entity/EntityLibrary.h"
+#include "game/GameLibrary.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/Light.h"
 #include "lighting/LightingLibrary.h"
@@ -61,12 +61,15 @@ void SceneRunner::RegisterClasses()
     RegisterLighting();
     RegisterSound();
     RegisterEntity();
+    RegisterGameClasses();
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
 }
 
 SceneRunner::SceneRunner()
 {
+    // The scene's camera is the program's only camera: its field of view draws distances as they are.
+    GameView::sDefaultFieldOfView = kFieldOfView;
     PlaceCameraOnPath();
 }
 
@@ -189,54 +192,48 @@ void SceneRunner::Step()
 
 void SceneRunner::Draw(int width, int height)
 {
-    const float aspect = float(width) / float(height);
     const Vector3 forward(std::sin(mYaw) * std::cos(mPitch), std::cos(mYaw) * std::cos(mPitch), std::sin(mPitch));
     const Vector3 side(std::cos(mYaw), -std::sin(mYaw), 0.0f);
     const Vector3 up = Vector3::Cross(side, forward);
-    ViewFrustum frustum;
-    frustum.Set(mEye, forward, up, ViewPerspective, kNearPlane, kFarPlane, kFieldOfView, aspect);
-    ConvexVolume::Build(mVolume, frustum);
-    mParticles.SetView(mVolume);
+    GameViewCamera camera;
+    camera.mTransform.SetRow3(0, side);
+    camera.mTransform.SetRow3(1, forward);
+    camera.mTransform.SetRow3(2, up);
+    camera.mTransform.SetRow3(3, mEye);
+    camera.mFieldOfView = kFieldOfView;
+    camera.mNear = kNearPlane;
+    camera.mFar = kFarPlane;
+    // The frame's update message as the game system sends it: the step count and the time step.
+    MsgUpdate message;
+    message.mCounter = mTick;
+    message.mDelta = kStep;
+    GameViewWorld world;
+    world.mDatabase = mDatabase;
+    world.mLighting = &mLighting;
+    world.mVisibility = &mZones;
+    world.mQueue = &mQueue;
+    world.mSky = mSky;
+    const IntRect viewport = {0, 0, width, height};
 
     RenderPass::ResetRenderState();
-    mView.mEyePosition = mEye;
-    mView.mDepthAxis = forward;
-    mView.mViewVolume = &mVolume;
-    mView.mTimeStep = kStep;
-    mView.mDatabase = mDatabase;
-    mView.mLightingManager = &mLighting;
-    ++mView.mDrawStamp;
-    // Before the camera is set: the spot's shadow is drawn from the spot, with a camera of its own.
-    mShadow.AssignLights(mLighting, mView);
-
-    RenderPass::SetCamera(kCamera3D);
-    Matrix4x4 projection;
-    projection.SetPerspectiveFov(kFieldOfView, aspect, kNearPlane, kFarPlane);
-    RenderPass::SetProjectionMatrix(projection);
-    // The camera's own matrix (rows: side, forward, up, place) inverted: the renderer's eye looks along y, z up.
-    Matrix4x4 camera = Matrix4x4::Identity;
-    camera.SetRow3(0, side);
-    camera.SetRow3(1, forward);
-    camera.SetRow3(2, up);
-    camera.SetRow3(3, mEye);
-    Matrix4x4 view;
-    view.InverseAffine(camera);
-    RenderPass::SetViewMatrix(view);
-
-    // The sky first, as the game draws it: out at the far plane, everything nearer covers it.
-    if (mSky != nullptr)
+    mView.Prepare(message, camera, viewport, world);
+    mParticles.SetView(*mView.GetRenderView().mViewVolume);
+    mView.SetCamera(viewport);
+    mView.DrawSky(world);
     {
-        mSky->Draw(&mView);
+        // The spot's shadow is cast by the pillar, which the zones do not hold.
+        SceneShadow::Casting casting(mShadow);
+        mView.DrawWorld(world);
     }
-    mZones.Draw(mView, mQueue);
+    RenderView& view = mView.GetRenderView();
     mDrawn = mZones.GetVisibleSet().GetCount();
     mCrates.Draw(&mLighting);
-    mFigure.Draw(mView);
+    mFigure.Draw(view);
     mRagdoll.Draw(&mLighting);
-    mShadow.Draw(mView);
-    mColumns.Draw(mView);
+    mShadow.Draw(view);
+    mColumns.Draw(view);
     // Last, as they do not write depth: what is drawn after them would cover them.
-    mParticles.Draw(mView, mLighting);
+    mParticles.Draw(view, mLighting);
     for (SceneCaption* caption : mCaptions)
     {
         caption->Draw();

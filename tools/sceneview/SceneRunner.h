@@ -1,12 +1,11 @@
 #pragma once
 
 #include "base/containers/Array.h"
-#include "base/math/ConvexVolume.h"
 #include "base/math/Vector.h"
+#include "game/GameView.h"
 #include "lighting/LightingManager.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
-#include "mesh/drawable/RenderView.h"
 #include "tools/sceneview/SceneColumns.h"
 #include "tools/sceneview/SceneCrates.h"
 #include "tools/sceneview/SceneFigure.h"
@@ -30,11 +29,12 @@ struct GsPicture;
 // in the first room, and a ragdoll (SceneRagdoll) falls limp onto its floor beside it; a pillar (SceneShadow) stands
 // in the spot's light and casts its shadow on the second room's floor; columns (SceneColumns) stream their levels of
 // detail (a scene without their file runs without them, reported); its particle systems (a fire and a smoke column,
-// SceneParticles) stand in its first zone and are stepped by their manager, the scene's camera their camera. The
-// scene's sky box (its faces the disc's sky mesh's materials) is drawn first each frame, around the eye at the far
-// plane, so that everything nearer covers it. Each frame is drawn through the zone manager (the walk from the eye's
-// zone through the portal), the render queue and the renderer; the camera follows a fixed path unless the caller moves
-// it. Needs the renderer initialised and the scene's classes registered. Main thread only.
+// SceneParticles) stand in its first zone and are stepped by their manager, the scene's camera their camera. Each
+// frame's view is drawn as the game draws a player's view (GameView): the scene's sky box (its faces the disc's sky
+// mesh's materials) first, around the eye at the far plane, then the lights assigned and the zone manager's walk from
+// the eye's zone through the portal into the render queue; what is the scene's own (crates, figure, ragdoll, pillar,
+// columns, particles, captions) is drawn after it. The camera follows a fixed path unless the caller moves it. Needs
+// the renderer initialised and the scene's classes registered. Main thread only.
 class SceneRunner
 {
 public:
@@ -78,7 +78,7 @@ public:
     LightingManager& GetLighting() { return mLighting; }
     // The scene's sky box (null when it has none) and the view the last Draw drew.
     SkyBox* GetSky() const { return mSky; }
-    const RenderView& GetView() const { return mView; }
+    const RenderView& GetView() const { return mView.GetRenderView(); }
 
 private:
     void PlaceCameraOnPath();
@@ -98,8 +98,7 @@ private:
     SceneColumns mColumns;
     SceneParticles mParticles;
     BasicRenderQueue mQueue;
-    RenderView mView;
-    ConvexVolume mVolume;
+    GameView mView;
     int mTick = 0;
     bool mFreeCamera = false;
     Vector3 mEye;

@@ -95,6 +95,7 @@ SceneShadow::~SceneShadow()
 void SceneShadow::Create(const Array<CoreObject*>& loaded)
 {
     mPillar = std::make_unique<ScenePillar>();
+    mCasters = std::make_unique<PillarVisibility>(*mPillar);
     for (CoreObject* object : loaded)
     {
         if (SceneRoom* room = RttiCast<SceneRoom>(object))
@@ -108,21 +109,21 @@ void SceneShadow::Create(const Array<CoreObject*>& loaded)
 
 void SceneShadow::Destroy()
 {
+    mCasters.reset();
     mPillar.reset();
 }
 
-void SceneShadow::AssignLights(LightingManager& lighting, RenderView& view)
+SceneShadow::Casting::Casting(SceneShadow& shadow) : mSaved(gGlobalContext.mVisibilitySystem)
 {
-    if (mPillar == nullptr)
+    if (shadow.mCasters != nullptr)
     {
-        lighting.AssignLights(&view);
-        return;
+        gGlobalContext.mVisibilitySystem = shadow.mCasters.get();
     }
-    PillarVisibility visibility(*mPillar);
-    VisibilitySystem* saved = gGlobalContext.mVisibilitySystem;
-    gGlobalContext.mVisibilitySystem = &visibility;
-    lighting.AssignLights(&view);
-    gGlobalContext.mVisibilitySystem = saved;
+}
+
+SceneShadow::Casting::~Casting()
+{
+    gGlobalContext.mVisibilitySystem = mSaved;
 }
 
 void SceneShadow::Draw(RenderView& view)

@@ -8,16 +8,16 @@
 #include <memory>
 
 class CoreObject;
-class LightingManager;
 class Texture;
 class VertexArray;
+class VisibilitySystem;
 struct HwLayer;
 struct RenderView;
 
 // The spot's shadow in the sample scene: a stone pillar standing in the second room beside the spot's foot (the spot
 // casts dynamic shadows, as the scene's text sets), and the scene's rooms made receivers of dynamic shadows. The
 // lighting manager looks for shadow casters through the current visibility system; the scene keeps its drawables in
-// zones and has none, so AssignLights lends the manager one that holds the pillar alone, only while the lights are
+// zones and has none, so a Casting lends the manager one that holds the pillar alone, only while the view's lights are
 // assigned. The manager then draws the pillar from the spot into a shadow projector, and the room tiles its volume
 // meets draw the projector's pass (DrawProjectedTile), darkening the floor beyond the pillar. Main thread only.
 class ScenePillar : public DrawableObject
@@ -56,8 +56,20 @@ public:
     void Create(const Array<CoreObject*>& loaded);
     void Destroy();
 
-    // The manager's AssignLights for the view, with the pillar findable as a shadow caster.
-    void AssignLights(LightingManager& lighting, RenderView& view);
+    // While one lives, the pillar is findable as a shadow caster through the current visibility system; the one
+    // current before comes back when it goes.
+    class Casting
+    {
+    public:
+        explicit Casting(SceneShadow& shadow);
+        ~Casting();
+        Casting(const Casting&) = delete;
+        Casting& operator=(const Casting&) = delete;
+
+    private:
+        VisibilitySystem* mSaved;
+    };
+
     // Draws the pillar into the frame begun.
     void Draw(RenderView& view);
 
@@ -65,6 +77,8 @@ public:
 
 private:
     std::unique_ptr<ScenePillar> mPillar;
+    // The visibility system that holds the pillar alone, lent while a Casting lives.
+    std::unique_ptr<VisibilitySystem> mCasters;
 };
 
 // Draws a room tile (a triangle strip, its object lights set) with the layer (sampling the texture, when not null) and

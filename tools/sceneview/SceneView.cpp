@@ -21,6 +21,7 @@
 
 #include "base/files/AliasDevice.h"
 #include "core/object/ObjectDatabase.h"
+#include "game/GameFrame.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
@@ -287,13 +288,14 @@ int Run(const Options& options, ObjectDatabase* database)
                 sound.PlayAt(kFootstepSound, footfall);
             }
             sound.Frame(scene.GetEye(), scene.GetYaw());
-            renderer->BeginFrame();
+            // The frame as the game's frame begins, clears, ends and presents it.
+            (void)GameFrame::Begin();
             // The buffer this frame draws into, read back once its list has completed.
             RenderTarget* drawn = renderer->GetFrameBuffer(0);
-            renderer->Clear(1, kClearColour, 1, 1.0f);
+            (void)GameFrame::Clear(kClearColour);
             scene.Draw(options.mWidth, options.mHeight);
-            renderer->EndFrame();
-            renderer->StampFrameTime();
+            (void)GameFrame::End();
+            (void)GameFrame::Present();
             renderer->WaitForFrameShown();
             const bool golden = !options.mGolden.empty() && frame == options.mGoldenFrame;
             if (!options.mHeadless || (options.mOut.empty() && !golden))

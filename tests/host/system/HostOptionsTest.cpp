@@ -138,3 +138,38 @@ TEST_F(HostOptionsTest, WhatIsNotKnownOrWrittenWronglyIsWarnedAbout)
     EXPECT_EQ(Take({"game", "x", "", "a b"}), (std::vector<std::string>{"game", "x", "", "a b"}));
     EXPECT_TRUE(sWarnings.empty());
 }
+
+// The level options are taken with their values checked: a refused one is warned about and changes nothing.
+TEST_F(HostOptionsTest, TheLevelOptionsAreTakenWithTheirValuesChecked)
+{
+    EXPECT_EQ(Take({"game", "--level=12.Town", "--mode=Test", "--mission=Test_1-a", "--frames=500", "--games=2",
+                    "--seed=4294967295"}),
+              std::vector<std::string>{"game"});
+    EXPECT_TRUE(sWarnings.empty());
+    const HostLevelOptions& taken = HostGetLevelOptions();
+    EXPECT_STREQ(taken.mLevel, "12.Town");
+    EXPECT_STREQ(taken.mMode, "Test");
+    EXPECT_STREQ(taken.mMission, "Test_1-a");
+    EXPECT_EQ(taken.mFrames, 500);
+    EXPECT_EQ(taken.mGames, 2);
+    EXPECT_TRUE(taken.mHasSeed);
+    EXPECT_EQ(taken.mSeed, 4294967295u);
+    HostResetOptions();
+
+    const char* const refused[] = {
+        "--level=../x", "--level=a/b", "--mode=a\\b",       "--mission=", "--frames=0",          "--frames=-1",
+        "--frames=1x",  "--games=0",   "--seed=4294967296", "--seed=-1",  "--frames=99999999999"};
+    for (const char* argument : refused)
+    {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(Take({"game", argument}), std::vector<std::string>{"game"});
+        EXPECT_EQ(sWarnings.size(), 1u);
+        const HostLevelOptions& left = HostGetLevelOptions();
+        EXPECT_EQ(left.mLevel, nullptr);
+        EXPECT_EQ(left.mMode, nullptr);
+        EXPECT_EQ(left.mMission, nullptr);
+        EXPECT_EQ(left.mFrames, 0);
+        EXPECT_EQ(left.mGames, 1);
+        EXPECT_FALSE(left.mHasSeed);
+    }
+}

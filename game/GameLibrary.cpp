@@ -1,0 +1,36 @@
+#include "game/GameLibrary.h"
+
+#include "core/object/ClassRegistry.h"
+#include "entity/EntityLibrary.h"
+#include "game/DeadObject.h"
+#include "game/DrovMarkScript.h"
+#include "game/GamePlayInfo.h"
+#include "game/GameSystem.h"
+#include "game/GameSystemClasses.h"
+#include "render/text/Typeface.h"
+
+namespace
+{
+
+// After the game system's list, the classes the application object's creation names last, ended by null (the
+// localizer joins them once it exists). Those of the list are registered already and keep their entries.
+ClassDescriptor* const kGameClasses[] = {
+    &GameSystem::StaticClassDescriptor,
+    &DeadObject::StaticClassDescriptor,
+    &GamePlayInfo::StaticClassDescriptor,
+    &DrovMarkScript::StaticClassDescriptor,
+    &Typeface::StaticClassDescriptor,
+    &TypefaceStyle::StaticClassDescriptor,
+    nullptr,
+};
+
+} // namespace
+
+void RegisterGameClasses()
+{
+    // The engine's classes and the game event messages come with the entity library and those beneath it.
+    RegisterEntity();
+    RegisterGameSystemClasses();
+    // A class registered again keeps its entry: the registry answers false and reports nothing.
+    ClassRegistry::RegisterClasses(kGameClasses);
+}

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/Counted.h"
+#include "base/containers/PathString.h"
+#include "base/containers/String.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/CoreObject.h"
+
+#include <cstdint>
+
+class CheckpointStream;
+
+// The description of the game to be played next, or of the one being played: the level file and the two level
+// scripts, game type and mode, difficulty, the limits of a match with the menu choices they came from, the match
+// options, the lumps queued for the level and the briefing and results texts. One instance lives for the whole run,
+// owned by the application object; menus, the lobby and scripts fill it before a game, the level start reads it and
+// scripts reach it through the global "gGamePlayInfo". Main thread only.
+//
+// Indexes and values that come from scripts are checked: a player index outside the player list reads as a neutral
+// value and writes nothing. Faction statistics are created by class name and stay null until that class exists; the
+// queries over them then answer -1 or null.
+
+// One lump queued for a level: {category, name, flag}. Two requests are the same when the categories are equal, the
+// names equal ignoring case and the flags equal.
+struct LumpRequest
+{
+    String mCategory;
+    PathString mName;
+    int32_t mFlag = 0;
+};
+
+// Game modes (the game-mode field).
+enum GameMode : int32_t
+{
+    kGameModeInvalid = -1,
+    kGameModeStory = 0,
+    kGameModeDeathmatch = 1,
+    kGameModeTeamDeathmatch = 2,
+    kGameModeSupplyDrop = 3,
+    kGameModeDomination = 4,
+    kGameModeAssault = 5,
+    kGameModeDefendAndDestroy = 6,
+};
+
+// Game types: only 0 (single player) is tested elsewhere.
+constexpr int32_t kGameTypeSinglePlayer = 0;
+constexpr int32_t kGameTypeHosted = 2;
+constexpr int32_t kGameTypeJoined = 3;
+
+// Limit flags.
+constexpr uint32_t kLimitTime = 1;
+constexpr uint32_t kLimitKills = 2;
+constexpr uint32_t kLimitPoints = 4;
+constexpr uint32_t kLimitSpawns = 16;
+
+// The game mode's name, or the empty text for a value outside the table; always true.
+bool GameModeToString(int32_t mode, String& text);
+// The first mode whose name equals the text ignoring case, else 0 ("Story"); always true.
+bool GameModeFromString(const String& text, int32_t& mode);
+
+class GamePlayInfo : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(GamePlayInfo)
+
+public:
+    GamePlayInfo();
+    ~GamePlayInfo() override;
+
+    String GetName() const override;
+    bool SetName(const String& name) override;
+    bool HasOwnName() const override;
+
+    // Script methods.
+    void LoadLump(const String& name);
+    // Changes the level file when the name differs ignoring case; the old one becomes the previous level file. The
+    // results of the four setters carry no meaning.
+    bool SetLevelFile(const String& name);
+    String GetLevelFile() const { return mLevelFile; }
+    bool SetModeScript(const String& name);
+    bool SetGameScript(const String& name);
+    bool SetMissionScript(const String& name);
+    void SetEndGameOption(int32_t option);
+    int32_t GetEndGameOption() const { return mEndGameOption; }
+    void SetGameStatus(int32_t status) { mGameStatus = status; }
+    int32_t GetGameStatus() const { return mGameStatus; }
+    void SetGameDifficulty(int32_t difficulty) { mDifficulty = difficulty; }
+    int32_t GetGameDifficulty() const { return mDifficulty; }
+    bool DifficultyEqualOrAbove(int32_t difficulty) const { return mDifficulty >= difficulty; }
+    void SetAbortGame(bool abort) { mAbortGame = abort; }
+    void SetGameType(int32_t type) { mGameType = type; }
+    int32_t GetGameType() const { return mGameType; }
+    void SetGameMode(int32_t mode) { mGameMode = mode; }
+    int32_t GetGameMode() const { return mGameMode; }
+    String GetGameModeName();
+    void SetNumberOfBots(int32_t count) { mNumberOfBots = count; }
+    int32_t GetNumberOfBots() const { return mNumberOfBots; }
+    void SetMaxPlayTime(float seconds) { mMaxPlayTime = seconds; }
+    float GetMaxPlayTime() const { return mMaxPlayTime; }
+    void SetRespawnTime(float seconds) { mRespawnTime = seconds; }
+    float GetRespawnTime() const { return mRespawnTime; }
+    void SetMaxSpawnCount(int32_t count) { mMaxSpawnCount = count; }
+    int32_t GetMaxSpawnCount() const { return mMaxSpawnCount; }
+    void SetMaxKillCount(int32_t count) { mMaxKillCount = count; }
+    int32_t GetMaxKillCount() const { return mMaxKillCount; }
+    void SetMaxPointCount(int32_t count) { mMaxPointCount = count; }
+    int32_t GetMaxPointCount() const { return mMaxPointCount; }
+    // The statistics of the faction whose bits (masked with 0x7F00) are 0x100 or 0x200; null otherwise.
+    CoreObject* GetFactionStatistics(int32_t factionBits) const;
+    bool GetAutoSave() const { return mAutoSave; }
+    void SetAutoSave(bool autoSave) { mAutoSave = autoSave; }
+    // -1 when the text is no relation word or names no faction with statistics.
+    int32_t GetFactionPoints(const String& faction) const;
+    int32_t GetFactionObjectives(const String& faction) const;
+    bool IsEndOfGameCondition(int32_t limits) const { return (mLimitFlags & static_cast<uint32_t>(limits)) != 0; }
+    void SetGameMap(const String& text) { mGameMap = text; }
+    void SetGameObjectives(const String& text) { mGameObjectives = text; }
+    void SetBriefing(const String& text) { mBriefing = text; }
+    void SetResults(const String& text) { mResults = text; }
+    String GetBriefingText();
+    String GetResultsText();
+    void SetFriendlyFire(int32_t choice) { mFriendlyFire = choice; }
+    int32_t GetFriendlyFire() const { return mFriendlyFire; }
+
+    // Queues a lump unless the same request is queued.
+    void AddLump(const String& category, const String& name, int32_t flag);
+    // Sorts the requests by category, then by name (byte order), with the stirred quicksort; returns the list.
+    const Array<LumpRequest>& SortLumps();
+    void ClearLumps();
+    const Array<LumpRequest>& GetLumps() const { return mLumps; }
+
+    // Menu choices of the limits (the values of the option names): store the choice, set the limit's flag and map the
+    // choice to the limit; the last choice of each removes the limit and clears the flag.
+    void SetTimeLimitIndex(int32_t choice);
+    void SetSpawnLimitIndex(int32_t choice);
+    void SetKillLimitIndex(int32_t choice);
+    void SetPointsLimitIndex(int32_t choice);
+
+    void ResetFactionStatistics();
+    // Asks the mission script for the indexes of the current level (first three) and of the previous one (last
+    // three). False, writing nothing, without a mission script.
+    bool GetLevelIndexes(int32_t& level, int32_t& mainLevel, int32_t& subLevel, int32_t& previousLevel,
+                         int32_t& previousMainLevel, int32_t& previousSubLevel) const;
+    // The game status, then the end-game option.
+    void WriteCheckpoint(CheckpointStream& stream) const;
+
+    const PathString& GetPreviousLevelFile() const { return mPreviousLevelFile; }
+    const PathString& GetModeScript() const { return mModeScript; }
+    const PathString& GetMissionScript() const { return mMissionScript; }
+    bool GetAbortGame() const { return mAbortGame; }
+    uint32_t GetLimitFlags() const { return mLimitFlags; }
+    int32_t GetTimeLimit() const { return mTimeLimit; }
+    int32_t GetSpawnLimit() const { return mSpawnLimit; }
+    int32_t GetKillLimit() const { return mKillLimit; }
+    int32_t GetPointsLimit() const { return mPointsLimit; }
+    int32_t GetAttackers() const { return mAttackers; }
+    // The player entries are not built yet: no players.
+    int32_t GetNrOfPlayers() const { return 0; }
+
+private:
+    String mName;
+    PathString mLevelFile;
+    PathString mPreviousLevelFile;
+    PathString mModeScript;
+    PathString mMissionScript;
+    Array<LumpRequest> mLumps;
+    bool mAbortGame = false;
+    int32_t mGameStatus = 0;
+    int32_t mDifficulty = 0;
+    int32_t mEndGameOption = 1;
+    int32_t mGameType = kGameTypeSinglePlayer;
+    int32_t mGameMode = kGameModeStory;
+    String mGameModeName;
+    int32_t mMaxSpawnCount = 0x7FFFFFFF;
+    int32_t mMaxKillCount = 0x7FFFFFFF;
+    int32_t mMaxPointCount = 0x7FFFFFFF;
+    int32_t mNumberOfBots = 4;
+    float mMaxPlayTime = 900.0f;
+    float mRespawnTime = 4.0f;
+    bool mAutoSave = true;
+    uint32_t mLimitFlags = 0;
+    String mGameMap;
+    String mGameObjectives;
+    String mBriefing;
+    String mResults;
+    String mResultsText;
+    String mBriefingText;
+    int32_t mTimeLimit = -1;
+    int32_t mSpawnLimit = -1;
+    int32_t mFriendlyFire = -1;
+    int32_t mPlayerDistribution = -1;
+    int32_t mKillLimit = -1;
+    int32_t mAttackers = -1;
+    int32_t mPointsLimit = -1;
+    Counted<CoreObject> mUcfStatistics;
+    Counted<CoreObject> mDraskariStatistics;
+    String mStatisticsTag;
+};

@@ -1,0 +1,430 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/Counted.h"
+#include "base/containers/HashMap.h"
+#include "base/containers/String.h"
+#include "core/object/CoreObject.h"
+#include "entity/GameSystemService.h"
+#include "game/GameView.h"
+
+#include <cstdint>
+#include <memory>
+
+class CheckpointStream;
+class ClassDescriptor;
+class CollisionWorld;
+class DeadObject;
+class DrovMarkScript;
+class GamePlayInfo;
+class Entity;
+class Font;
+class IniFile;
+class WorldNode;
+class MsgUpdate;
+class ObjectDatabase;
+class RenderQueue;
+class StreamingManager;
+class ZoneManager;
+class PhysicsWorld;
+class ReverbZoneManager;
+class SoundManager;
+class StateObject;
+class TextureManager;
+class RenderZoneManager;
+class TypefaceStyle;
+class Typeface;
+class Texture;
+struct DisplaySettings;
+
+// Classes the application object names but that later work builds; their fields stay null until then, and the steps
+// that would use them are skipped.
+class AmbientSoundZoneManager;
+class CameraManager;
+class GameEffectManager;
+class ObjectMoverManager;
+class PoolAllocator;
+class RumbleManager;
+class SkyScene;
+class SpawnPoint;
+class ZoneList;
+
+// The update mask of one frame: which parts of GameSystem::Update and GameSystem::EndFrame run.
+using UpdateMask = uint32_t;
+constexpr UpdateMask kUpdateDrawScene = 1;    // begin the display frame, full-screen viewport
+constexpr UpdateMask kUpdateClear = 2;        // clear the frame to opaque black
+constexpr UpdateMask kUpdatePlayerViews = 4;  // each local player's view, HUD and overlays
+constexpr UpdateMask kUpdateSend = 8;         // close the frame's display list and send it
+constexpr UpdateMask kUpdatePresent = 16;     // screen offsets and present
+constexpr UpdateMask kUpdateSimulate = 32;    // advance the world
+constexpr UpdateMask kUpdateEverything = 63;  // a full frame
+constexpr UpdateMask kUpdateAfterTheGame = 7; // draw and clear, nothing simulated
+
+// The application object: the one object of the program that owns the game clock and the update mask, the settings
+// files, the description of the game to play, the level's two scripts, the checkpoint state and the per-level managers
+// it looks up in the world database. The start-up driver (main/) creates it once with CreateApplication, runs the
+// start-up operations in their order (ReadStartupConfig, InitRasterizer, InitInputDevices, Start, ReadUserSettings),
+// then per game InitTimer, StartLevel, frames of {RunQueuedMenus, BeginFrame, Update, EndFrame} until Update answers
+// true, and EndLevel; at the end ShutdownInputDevices and its destruction. Between Start and the next Reset the world
+// exists (world database, zone manager, render queue, collision world, streaming manager); the game description, the
+// localizer, the settings files and the script message queue live for the whole run.
+//
+// It is abstract: the object created is the script interface, which derives from it. Its settings are registered
+// attributes (damage modifiers, overrides, video, audio and controller settings) that MsgInit resets to their
+// defaults. It implements the game system service of the folders beneath it; the start-up driver installs it.
+//
+// The sources are split by concern: GameSystem.cpp (start-up, settings), GameSystemFrame.cpp (the clock and the
+// frame), GameSystemLevel.cpp (the level life cycle, checkpoints, queued menus). Main thread only.
+class GameSystem : public CoreObject, public GameSystemService
+{
+    DROVMARK_DECLARE_CLASS(GameSystem)
+
+public:
+    // The game clock: one tick is two display fields, one step lasts one tick.
+    struct Clock
+    {
+        float mStepLength = 0.0f; // seconds: two field periods
+        float mTimeScale = 1.0f;  // multiplies the simulated time
+        float mTime = 0.0f;       // game time in seconds, the sum of all scaled frame steps
+        int32_t mStepCount = 1;   // steps since the reset
+        int32_t mFrameCount = 1;  // frames ended since the reset
+        int32_t mStepsThisFrame = 0;
+        uint32_t mTick = 0; // field counter / 2 at the start of this frame
+        uint32_t mLastTick = 0;
+    };
+
+    struct ScreenOffset
+    {
+        float mX = 0.0f;
+        float mY = 0.0f;
+    };
+
+    // A request for a menu set, run between frames for a player.
+    struct MenuRequest
+    {
+        int32_t mPlayer = 0;
+        int32_t mMenuSet = 0;
+        int32_t mArgument = 0;
+    };
+
+    // An entity created while the level runs, waiting until its resources are streamed in.
+    struct PendingSpawn
+    {
+        Counted<Entity> mEntity;
+        float mTime = 0.0f;
+    };
+
+    // The objects one loaded lump created.
+    struct LumpGroup
+    {
+        String mName;
+        Array<Counted<CoreObject>> mObjects;
+    };
+
+    // A sound instance faded towards a level at a rate.
+    struct SoundFade
+    {
+        Counted<CoreObject> mInstance;
+        float mLevel = 0.0f;
+        float mRate = 0.0f;
+    };
+
+    struct SubtitleLine
+    {
+        String mText;
+        float mWait = 0.0f;
+        float mShow = 0.0f;
+    };
+
+    // The three trigger lists: the triggers to run, and the two filled during a frame and emptied by the triggers'
+    // pass.
+    struct TriggerLists
+    {
+        Array<Counted<CoreObject>> mLists[3];
+    };
+
+    static constexpr int kMaximumStepsPerFrame = 15;
+    static constexpr UpdateMask kDefaultUpdateMask = kUpdateEverything;
+    static constexpr int kEndGameMenuSet = 5;
+
+    GameSystem();
+    ~GameSystem() override;
+
+    // Start-up (in the order the start-up driver calls them). A step that fails has said why; the program cannot go
+    // on then.
+    // Mounts the disc archive as "appdir:", reads the main settings file and mounts "cache:" (the local cache folder
+    // of the option -localcache=NAME, else "LocalCache", with the suffix), "source:", "binaries:" and "music:".
+    [[nodiscard]] bool ReadStartupConfig(const String& cacheSuffix);
+    // The display by the disc's region: 512 x 448 at 60 Hz (NTSC) for the American editions, else 512 x 512 at 50 Hz.
+    [[nodiscard]] bool InitRasterizer();
+    void InitInputDevices();
+    // Resets, then builds the world: the world database, zone manager, render queue, collision world, streaming
+    // manager, trigger lists; looks up the per-level managers.
+    void Start();
+    // Reads the user settings file; makes the game description, the script message queue and the dead object.
+    [[nodiscard]] bool ReadUserSettings();
+    // Tears down everything a level and the world hold; also run by the constructor, the destructor and Start.
+    virtual void Reset();
+
+    Font* GetDefaultFont();
+    void CreateLocalizer();
+    void RegisterMemoryCardDevices();
+    void UnregisterMemoryCardDevices();
+    bool IsPadConnected(int port);
+    void AddTriggerActor(Entity* entity);
+
+    // Settings.
+    void UpdateVideoModeName();
+    void ApplyVideoMode();
+    ScreenOffset GetDefaultScreenOffsets() const;
+    void ResetScreenOffsets();
+    // The setters of the attributes "Video mode", "Aspect" and "Quit Game".
+    void SetVideoMode(int32_t mode, int reason);
+    void SetAspect(int32_t aspect, int reason);
+    void SetQuitGame(bool quit, int reason);
+
+    // The clock and the frame.
+    void InitTimer();
+    void BeginFrame();
+    // True when the level has finished and its end fade is done.
+    bool Update(UpdateMask mask);
+    void EndFrame();
+    void PreStream(float start, float end);
+    void SetupPlayerViewports();
+    // A local player's view as the frame draws it: the camera it is drawn from (set by whoever places the player's
+    // camera; a view without one is not drawn), its viewport and the drawing. Null for an index out of the entries.
+    struct PlayerView
+    {
+        bool mHasCamera = false;
+        GameViewCamera mCamera;
+        IntRect mViewport = {};
+        GameView mView;
+    };
+    PlayerView* GetPlayerView(int index);
+    // The physics sub-steps a frame of dt seconds is simulated in; the remainder is dropped.
+    static int CountPhysicsSteps(float dt);
+    // The viewport on the target of the player entry of that index when viewCount entries have views.
+    static IntRect ComputePlayerViewport(const IntRect& target, int viewCount, int index);
+
+    // The level life cycle.
+    void StartLevel();
+    void SetLevelFinished(bool finished);
+    void EndLevel();
+    void UpdateLevelScripts();
+    void QueueMenu(int player, int menuSet, int argument);
+    void RunQueuedMenus();
+    void SetFading(CoreObject* fade);
+    void UpdateFading(float unscaledDt);
+    bool IsFadingDone() const;
+    void CreateResourcePools();
+    void AddSpawnedObject(CoreObject* object);
+    void RemoveSpawnedObject(Entity* entity);
+    void ActivateSpawnedObjects();
+    void CacheActor(const String& name);
+    void CacheWeapon(const String& name);
+    void TakeCheckpoint(CoreObject* checkpoint);
+
+    // The part of the loading bar one lump fills while the level's lumps load: 0.3 of the bar shared by size.
+    struct LoadingBarRange
+    {
+        float mStart = 0.0f;
+        float mEnd = 0.0f;
+    };
+    // Nothing ({0, 0}) when the total is not above 0.
+    static LoadingBarRange GetLumpBarRange(int64_t sizesBefore, int64_t size, int64_t total);
+    // The free memory less 4 MB, but never below 1 MB (reported when it would be).
+    static int64_t GetResourcePoolBytes(int64_t freeBytes);
+    // The loading screen's background for a level file name: "Load.12" for "12.Town", "Load.Town" for "Town".
+    static String GetBackgroundName(const String& levelFile);
+    int64_t GetResourcePoolBytesGiven() const { return mResourcePoolBytes; }
+
+    // GameSystemService.
+    float GetTime() override;
+    bool IsInCheckpoint(CoreObject* object) override;
+    bool IsCheckpointClass(CoreObject* object) override;
+    void ForgetParkedEntity(Entity* entity) override;
+    EntityManager* GetEntityManager() override;
+    GameSoundPlayerService* GetSoundPlayer() override;
+    TriggerManagerService* GetTriggerManager() override;
+    CoreScript* GetGameModeScript() override;
+    CoreScript* GetMissionScript() override;
+    CoreObject* GetDeadObject() override;
+    ScriptMessageQueue* GetScriptMessageQueue() override;
+    int GetPlayerCount() override;
+    GamePlayerEntry GetPlayerEntry(int index) override;
+
+    // Reading what the object holds.
+    const Clock& GetClock() const { return mClock; }
+    Clock& GetClock() { return mClock; }
+    UpdateMask GetUpdateMask() const { return mUpdateMask; }
+    int32_t GetVideoMode() const { return mVideoMode; }
+    int32_t GetAspect() const { return mAspect; }
+    const String& GetVideoModeName() const { return mVideoModeName; }
+    const DisplaySettings* GetDisplaySettings() const { return mDisplaySettings.get(); }
+    bool IsLevelFinished() const { return mLevelFinished; }
+    IniFile* GetMainSettings() const { return mMainSettings.get(); }
+    IniFile* GetUserSettings() const { return mUserSettings.get(); }
+    GamePlayInfo* GetGamePlayInfo() const { return mGamePlayInfo.Get(); }
+    // The game description's game type: 0 a game played alone; 0 without a description.
+    int GetGameType() const;
+    const String& GetCacheFolder() const { return mCacheFolder; }
+    ObjectDatabase* GetWorldDatabase() const { return mWorldDatabase.get(); }
+    SoundManager* GetSoundManager() const { return mSoundManager; }
+    ReverbZoneManager* GetReverbZoneManager() const { return mReverbZoneManager; }
+    TextureManager* GetTextureManager() const { return mTextureManager; }
+    RenderZoneManager* GetRenderZoneManager() const { return mRenderZoneManager; }
+    CollisionWorld* GetCollisionWorld() const { return mCollisionWorld; }
+    DeadObject* GetDeadObjectInstance() const { return mDeadObject.Get(); }
+    TypefaceStyle* GetDefaultTextStyle() const { return mDefaultTextStyle.Get(); }
+    Typeface* GetDialogTypeface() const { return mDialogTypeface.Get(); }
+    Texture* GetKeyboardTexture() const { return mKeyboardTexture.Get(); }
+    Texture* GetHeadsetIcon() const { return mHeadsetIcon.Get(); }
+    float GetMenuTextScaleX() const { return mMenuTextScaleX; }
+    float GetMenuTextScaleY() const { return mMenuTextScaleY; }
+    bool GetUseMouse() const { return mUseMouse; }
+    bool GetUseKeyboard() const { return mUseKeyboard; }
+    const ScreenOffset& GetScreenOffset(int videoMode) const { return mScreenOffsets[videoMode == 1 ? 1 : 0]; }
+    const Array<MenuRequest>& GetMenuRequests() const { return mMenuRequests; }
+
+private:
+    // The frame's parts (GameSystemFrame.cpp).
+    void DrawScene();
+    GameViewWorld GetViewWorld() const;
+    void DrawPlayerView(const MsgUpdate& message, PlayerView& view);
+    // The dialogs' typefaces and textures from the system lump (GameSystem.cpp).
+    void LoadSystemLump();
+    // Publishes the game's objects into the script's globals (GameSystemLevel.cpp).
+    void PublishGlobals(DrovMarkScript* script);
+    // The script functions work on the application's own lists.
+    friend class ScriptInterface;
+
+    Counted<TypefaceStyle> mDefaultTextStyle;
+    Counted<Font> mDefaultFont;
+    Counted<Typeface> mDialogTypeface;
+    Counted<Typeface> mSubtitleTypeface;
+    Counted<Texture> mDialogTexture;
+    Counted<Texture> mKeyboardTexture;
+    Counted<Texture> mHeadsetIcon;
+    ScreenOffset mScreenOffsets[2]; // 0 NTSC, 1 PAL
+    int32_t mVideoMode = 0;         // 0 NTSC, 1 PAL
+    int32_t mAspect = 0;            // 0 4:3, 1 16:9
+    std::unique_ptr<DisplaySettings> mDisplaySettings;
+    String mVideoModeName;
+    int32_t mSpeakerSetup = 0;
+    float mMusicVolume = 1.0f;
+    float mEffectsVolume = 1.0f;
+    float mSpeechVolume = 1.0f;
+    bool mRumbleEnable = true;
+    bool mLevelFinished = false;
+    Clock mClock;
+    int32_t mMaximumStepsPerFrame = kMaximumStepsPerFrame;
+    // Created once by ReadUserSettings; outlives every Reset.
+    Counted<GamePlayInfo> mGamePlayInfo;
+    Counted<CoreObject> mCutSceneInterface;
+    // Looked up in the world database by Start; not counted.
+    EntityManager* mEntityManager = nullptr;
+    GameEffectManager* mGameEffectManager = nullptr;
+    ObjectMoverManager* mObjectMoverManager = nullptr;
+    CameraManager* mCameraManager = nullptr;
+    SoundManager* mSoundManager = nullptr;
+    ReverbZoneManager* mReverbZoneManager = nullptr;
+    AmbientSoundZoneManager* mAmbientSoundZoneManager = nullptr;
+    TextureManager* mTextureManager = nullptr;
+    RenderZoneManager* mRenderZoneManager = nullptr;
+    std::unique_ptr<TriggerLists> mTriggerLists;
+    GameSoundPlayerService* mSoundPlayer = nullptr; // the game's sound player, once it exists
+    RumbleManager* mRumbleManager = nullptr;        // the rumble manager, once it exists
+    Counted<CoreObject> mMemoryCardInterface;
+    Counted<ScriptMessageQueue> mScriptMessageQueue;
+    CollisionWorld* mCollisionWorld = nullptr; // held by the world database
+    std::unique_ptr<IniFile> mMainSettings;
+    std::unique_ptr<IniFile> mUserSettings;
+    Counted<CoreObject> mLocalizer;
+    PoolAllocator* mResourcePool = nullptr; // the pools, once the pool allocator exists
+    PoolAllocator* mSoundPool = nullptr;
+    Array<PendingSpawn> mPendingSpawns;
+    Array<Counted<CoreObject>> mCachedResources;
+    HashMap<uint32_t, Counted<CoreObject>> mLipSyncSet{2};
+    Array<SpawnPoint*> mSpawnPoints;
+    int32_t mNextSpawnPoint = 0;
+    SkyScene* mSkyScene = nullptr;
+    Array<LumpGroup> mLumpGroups;
+    Array<Counted<CoreObject>> mPrestreamObjects;
+    DrovMarkScript* mGameModeScript = nullptr;
+    DrovMarkScript* mMissionScript = nullptr;
+    Entity* mCurrentViewActor = nullptr;
+    Counted<DeadObject> mDeadObject;
+    Array<SoundFade> mSoundFades;
+    bool mSubtitlesOn = true;
+    Counted<CoreObject> mSubtitleText;
+    bool mSubtitleDirty = true;
+    Array<SubtitleLine> mSubtitleQueue;
+    Array<MenuRequest> mMenuRequests;
+    HashMap<uint32_t, ClassDescriptor*> mCheckpointClasses{2};
+    Counted<CoreObject> mCurrentCheckpoint;
+    std::unique_ptr<CheckpointStream> mCheckpointStream;
+    Counted<CoreObject> mLastCheckpoint;
+    // 0 while a checkpoint is being taken; 1 the restore flag, which this program never sets; 2 unused.
+    uint8_t mCheckpointFlags[3] = {};
+    Counted<CoreObject> mLevelFade;
+    ZoneList* mLevelZoneList = nullptr; // once the zone list exists
+    UpdateMask mUpdateMask = kDefaultUpdateMask;
+    Array<PlayerView> mPlayerViews;
+    // The sound listener's camera: the active cameras of the frame, and where the first stood at the last frame.
+    Array<WorldNode*> mCameras;
+    Vector3 mListenerPosition;
+    bool mListenerPlaced = false;
+
+    // The sizes the two pools are given.
+    int64_t mResourcePoolBytes = 0;
+    int64_t mSoundPoolBytes = 0;
+    // The world, between Start and the next Reset; each is also the current world's (gGlobalContext).
+    std::unique_ptr<ObjectDatabase> mWorldDatabase;
+    std::unique_ptr<ZoneManager> mZoneManager;
+    std::unique_ptr<RenderQueue> mRenderQueue;
+    std::unique_ptr<StreamingManager> mStreamingManager;
+    // What the start-up read: the cache folder ("appdir:LocalCache.PS2/"), the two input flags.
+    String mCacheFolder;
+    bool mUseMouse = true;
+    bool mUseKeyboard = true;
+    // The menus' text scales, which the video mode and aspect decide.
+    float mMenuTextScaleX = 1.0f;
+    float mMenuTextScaleY = 1.0f;
+
+    // Damage modifiers, in their declaration order.
+    float mPlayerToEnemy = 1000.0f;
+    float mPlayerToBuddy = 1000.0f;
+    float mPlayerToFriendly = 1000.0f;
+    float mEnemyToBuddy = 1000.0f;
+    float mEnemyToPlayer = 1000.0f;
+    float mEnemyToFriendly = 1.0f;
+    float mEnemyToEnemy = 0.1f;
+    float mBuddyToEnemy = 1000.0f;
+    float mBuddyToPlayer = 1000.0f;
+    float mFriendlyToPlayer = 1000.0f;
+    float mFriendlyToFriendly = 0.1f;
+    float mFriendlyToEnemy = 1.0f;
+    // Overrides.
+    bool mFriendlyFire = true;
+    bool mGodMode = false;
+    bool mDebugHitInfo = false;
+    bool mDebugVictoryStat = false;
+    bool mShowLockCircle = false;
+    bool mShowSpreadCircle = false;
+};
+
+// Registers the game classes, makes the script interface through the class registry and sends it MsgCreate and
+// MsgInit: the attributes' defaults are in force when it returns. Null, reported, when the class is not registered.
+GameSystem* CreateApplication();
+// The application object the start-up driver made; null before and after.
+GameSystem* GetApplication();
+void SetApplication(GameSystem* application);
+
+// Shuts the pad manager down.
+void ShutdownInputDevices();
+// True when the trade-show marker folder "appdir:Showfloor" exists; asked once per run.
+bool IsShowfloor();
+// True with no network game manager or in a single-player game, else the manager's authority flag.
+bool IsAuthoritative();
+// Takes the object out of the world database unless the database is being cleared.
+void RemoveFromDatabase(CoreObject* object);

@@ -1,0 +1,221 @@
+#include "game/GameSystemClasses.h"
+
+#include "anim/ragdoll/RagdollResource.h"
+#include "core/object/ClassRegistry.h"
+#include "entity/AIControllerImp.h"
+#include "entity/DummyControllerImp.h"
+#include "entity/EntityManager.h"
+#include "entity/EntityResource.h"
+#include "entity/JoystickControllerPlayerImp.h"
+#include "entity/NetworkControllerImp.h"
+#include "entity/ObjectMover.h"
+#include "entity/PlayerGhostControllerImp.h"
+#include "game/DeadObject.h"
+#include "game/DrovMarkScript.h"
+#include "game/GamePlayInfo.h"
+#include "game/GameSystem.h"
+#include "game/ScriptInterface.h"
+
+namespace
+{
+// One entry of the list: the class's descriptor once the program has the class, else its name.
+struct GameSystemClass
+{
+    ClassDescriptor* mDescriptor;
+    const char* mName;
+    bool mManager;
+};
+
+constexpr GameSystemClass kGameSystemClasses[] = {
+    {&GameSystem::StaticClassDescriptor, "GameSystem", false},
+    {&ScriptInterface::StaticClassDescriptor, "ScriptInterface", false},
+    {&GamePlayInfo::StaticClassDescriptor, "GamePlayInfo", false},
+    {nullptr, "MemoryCardInterface", false},
+    {nullptr, "Localizer", false},
+    {nullptr, "QJLocalizer", false},
+    {nullptr, "PlayerProfile", false},
+    {nullptr, "ActorStatistics", false},
+    {nullptr, "FactionStatistics", false},
+    {nullptr, "CutScene", false},
+    {nullptr, "CutSceneInterface", false},
+    {&EntityManager::StaticClassDescriptor, "EntityManager", true},
+    {nullptr, "GameEffectManager", true},
+    {nullptr, "ObjectMoverManager", true},
+    {nullptr, "AmbientSoundZoneManager", true},
+    {nullptr, "AmbientSoundZone", false},
+    {nullptr, "RadioMessage", false},
+    {nullptr, "CountdownTimer", false},
+    {nullptr, "PathResource", false},
+    {nullptr, "PathInstance", false},
+    {nullptr, "FacialExpressionResource", false},
+    {nullptr, "ExpressionSetResource", false},
+    {nullptr, "ExpressionSetInstance", false},
+    {nullptr, "LipSyncAnimationResource", false},
+    {nullptr, "LipSyncAnimationInstance", false},
+    {&EntityResource::StaticClassDescriptor, "EntityResource", false},
+    {nullptr, "HumanoidActorResource", false},
+    {nullptr, "ThirdPersonHumanoidActor", false},
+    {nullptr, "DropShipResource", false},
+    {nullptr, "DropShip", false},
+    {nullptr, "SentryBotResource", false},
+    {nullptr, "SentryBotActor", false},
+    {nullptr, "TurretActorResource", false},
+    {nullptr, "TurretActor", false},
+    {nullptr, "EmplacedGunResource", false},
+    {nullptr, "EmplacedGun", false},
+    {nullptr, "VehicleBaseResource", false},
+    {nullptr, "VehicleBase", false},
+    {nullptr, "WheeledVehicleResource", false},
+    {nullptr, "WheeledVehicle", false},
+    {nullptr, "AnimatedEntity", false},
+    {&RagdollResource::StaticClassDescriptor, "RagdollResource", false},
+    {nullptr, "DeadHumanoidRagdoll", false},
+    {&AIControllerImp::StaticClassDescriptor, "AIControllerImp", false},
+    {&DummyControllerImp::StaticClassDescriptor, "DummyControllerImp", false},
+    {&NetworkControllerImp::StaticClassDescriptor, "NetworkControllerImp", false},
+    {&JoystickControllerPlayerImp::StaticClassDescriptor, "JoystickControllerPlayerImp", false},
+    {&PlayerGhostControllerImp::StaticClassDescriptor, "PlayerGhostControllerImp", false},
+    {&JoystickControllerAIActorImp::StaticClassDescriptor, "JoystickControllerAIActorImp", false},
+    {nullptr, "Corwell", false},
+    {nullptr, "Kovra", false},
+    {nullptr, "Velnir", false},
+    {nullptr, "Yrsel", false},
+    {nullptr, "FirstPerson", false},
+    {&ObjectMover::StaticClassDescriptor, "ObjectMover", false},
+    {nullptr, "ActorMover", false},
+    {nullptr, "HumanoidActorMover", false},
+    {nullptr, "PlayerMover", false},
+    {nullptr, "SentryBotActorMover", false},
+    {nullptr, "ObjectOnSplineMover", false},
+    {nullptr, "WheeledVehicleSplineMover", false},
+    {nullptr, "RemoteHumanoidActorMover", false},
+    {nullptr, "ToggleObject", false},
+    {nullptr, "BreakableObject", false},
+    {nullptr, "DestructibleObjectInstance", false},
+    {nullptr, "DestructibleObjectResource", false},
+    {nullptr, "DestructibleObjectiveInstance", false},
+    {nullptr, "DestructibleObjectiveResource", false},
+    {nullptr, "FunctionResource", false},
+    {nullptr, "RumbleResource", false},
+    {nullptr, "LightResource", false},
+    {nullptr, "FadeResource", false},
+    {nullptr, "FadeInstance", false},
+    {nullptr, "GameEffectResource", false},
+    {nullptr, "GameEffectInstance", false},
+    {&DeadObject::StaticClassDescriptor, "DeadObject", false},
+    {nullptr, "Ladder", false},
+    {nullptr, "LadderResource", false},
+    {nullptr, "Rope", false},
+    {nullptr, "RopeResource", false},
+    {nullptr, "PlayAnimAreaInstance", false},
+    {nullptr, "PlayAnimAreaResource", false},
+    {nullptr, "VaultAreaInstance", false},
+    {nullptr, "VaultAreaResource", false},
+    {nullptr, "CrawlAreaInstance", false},
+    {nullptr, "CrawlAreaResource", false},
+    {nullptr, "PeekAreaInstance", false},
+    {nullptr, "PeekAreaResource", false},
+    {nullptr, "DismountAreaInstance", false},
+    {nullptr, "DismountAreaResource", false},
+    {nullptr, "HurtAreaResource", false},
+    {nullptr, "HurtAreaInstance", false},
+    {nullptr, "FlagInstance", false},
+    {nullptr, "FlagResource", false},
+    {nullptr, "HomeBaseInstance", false},
+    {nullptr, "HomeBaseResource", false},
+    {nullptr, "SpawnPoint", false},
+    {nullptr, "PhysicsObjectResource", false},
+    {nullptr, "PhysicsObjectInstance", false},
+    {nullptr, "RandomFireObjectResource", false},
+    {nullptr, "RandomFireObjectInstance", false},
+    {nullptr, "BoxArea", false},
+    {nullptr, "SphereArea", false},
+    {nullptr, "DebugPassthroughTrigger", false},
+    {nullptr, "AreaTrigger", false},
+    {nullptr, "MultiTrigger", false},
+    {nullptr, "ActionButtonTrigger", false},
+    {nullptr, "ObjectMoveFunction", false},
+    {nullptr, "SendEventFunction", false},
+    {nullptr, "ScriptCallFunction", false},
+    {nullptr, "ParticleEventFunction", false},
+    {nullptr, "BulletTrails", false},
+    {nullptr, "WeaponModelSetResource", false},
+    {nullptr, "WeaponResource", false},
+    {nullptr, "WeaponInstance", false},
+    {nullptr, "ActorWeaponInstance", false},
+    {nullptr, "WeaponFunctionResource", false},
+    {nullptr, "WeaponFunctionInstance", false},
+    {nullptr, "SimpleLaserBeam", false},
+    {nullptr, "LaserDesignatorResource", false},
+    {nullptr, "LaserDesignatorInstance", false},
+    {nullptr, "LaserDot", false},
+    {nullptr, "ProjectileResource", false},
+    {nullptr, "TargetedProjectileResource", false},
+    {nullptr, "GuidedProjectileResource", false},
+    {nullptr, "PoweredProjectileResource", false},
+    {nullptr, "ProjectileInstance", false},
+    {nullptr, "GuidedProjectileInstance", false},
+    {nullptr, "TargetedProjectileInstance", false},
+    {nullptr, "PoweredProjectileInstance", false},
+    {nullptr, "ExplosiveInstance", false},
+    {nullptr, "ExplosiveResource", false},
+    {nullptr, "ProximitySensorInstance", false},
+    {nullptr, "ProximitySensorResource", false},
+    {nullptr, "LaserSensorInstance", false},
+    {nullptr, "LaserSensorResource", false},
+    {nullptr, "PickupAmmo", false},
+    {nullptr, "PickupHealth", false},
+    {nullptr, "PickupLaserCharge", false},
+    {nullptr, "PickupHandGrenades", false},
+    {nullptr, "WeaponPickupInstance", false},
+    {nullptr, "AmmoPickupResource", false},
+    {nullptr, "HealthPickupResource", false},
+    {nullptr, "HandGrenadePickupResource", false},
+    {nullptr, "LaserChargePickupResource", false},
+    {nullptr, "WeaponPickupResource", false},
+    {nullptr, "ZorMaterialInfoResource", false},
+    {nullptr, "MuzzleFlashInstance", false},
+    {nullptr, "MuzzleFlashResource", false},
+    {nullptr, "MultiMuzzleFlashResource", false},
+    {nullptr, "PostProcessPreset", false},
+    {nullptr, "Rain", false},
+    {nullptr, "SkyScene", false},
+    {nullptr, "DominationSwitchResource", false},
+    {nullptr, "DominationSwitchInstance", false},
+    {nullptr, "CheckPoint", false},
+    {&DrovMarkScript::StaticClassDescriptor, "DrovMarkScript", false},
+};
+static_assert(sizeof(kGameSystemClasses) / sizeof(kGameSystemClasses[0]) == 157);
+} // namespace
+
+void RegisterGameSystemClasses()
+{
+    // A class registered again keeps its entry: the registry answers false and reports nothing.
+    for (const GameSystemClass& entry : kGameSystemClasses)
+    {
+        if (entry.mDescriptor == nullptr)
+        {
+            continue;
+        }
+        if (entry.mManager)
+        {
+            (void)ClassRegistry::RegisterManagerClass(entry.mDescriptor);
+        }
+        else
+        {
+            (void)ClassRegistry::RegisterClass(entry.mDescriptor);
+        }
+    }
+}
+
+void GetUnbuiltGameSystemClasses(Array<const char*>& names)
+{
+    names.Clear(false);
+    for (const GameSystemClass& entry : kGameSystemClasses)
+    {
+        if (entry.mDescriptor == nullptr)
+        {
+            names.Add(entry.mName);
+        }
+    }
+}

@@ -1,0 +1,630 @@
+#include "game/GameSystem.h"
+
+#include "base/files/FileModuleClient.h"
+#include "base/system/ConsoleSystem.h"
+#include "base/system/DmaWait.h"
+#include "base/system/Report.h"
+#include "base/system/Timer.h"
+#include "collision/physics/PhysicsWorld.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/objectfile/LoadProgress.h"
+#include "core/script/ScriptContext.h"
+#include "core/script/ScriptMessage.h"
+#include "core/streaming/StreamingManager.h"
+#include "entity/ActorControllerImp.h"
+#include "entity/CameraManagerService.h"
+#include "entity/EntityManager.h"
+#include "game/GameFrame.h"
+#include "game/GameFrameHooks.h"
+#include "game/GameFrameTrace.h"
+#include "game/GamePlayInfo.h"
+#include "game/LoadingScreen.h"
+#include "host/system/HostSystem.h"
+#include "lighting/LightingManager.h"
+#include "mesh/drawable/GeometryObject.h"
+#include "render/core/HwRenderer.h"
+#include "render/material/RenderZone.h"
+#include "render/texture/Texture.h"
+#include "sound/HwSoundDevice.h"
+#include "sound/ReverbZone.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The opaque black the frame is cleared to.
+constexpr uint32_t kClearColour = 0xFF000000u;
+// The load-progress range the first frame's preload covers: the level start left the bar at 0.3.
+constexpr float kPreStreamStart = 0.3f;
+constexpr float kPreStreamEnd = 1.0f;
+// The preload's waits, in milliseconds: the streaming manager's advance while it is busy, the pause between two
+// advances and the longest a Finish may take before the loop asks again.
+constexpr uint32_t kPreStreamAdvanceMs = 10;
+constexpr uint32_t kPreStreamPauseMs = 100;
+constexpr uint32_t kPreStreamFinishMs = 100;
+// The file module's streaming mode while the preload runs.
+constexpr uint32_t kStreamingModeOn = 1;
+constexpr uint32_t kStreamingModeOff = 0;
+// Below this size a time step counts as zero for the sound listener: its floating-point exponent is at most -80.
+constexpr float kSmallestListenerStep = 0x1p-80f;
+// The physics world is stepped at most this often in one frame; a time scale that asks for more (it would take
+// longer than the frame itself) is cut to it, with a report.
+constexpr int kMostPhysicsStepsPerFrame = 1024;
+// A vertical blank is due every field; a second without one is a hang.
+constexpr uint64_t kLongestFieldWait = 1000 * kTicksPerMs;
+
+// The MsgUpdate of a frame: the step count, the time and the time step in milliseconds (truncated, and clamped to the
+// int range as scripts' numbers are) and in seconds.
+void FillUpdateMessage(MsgUpdate& message, int32_t stepCount, float time, float timeStep)
+{
+    message.mTargetDatabase = gGlobalContext.mDatabase;
+    message.mCounter = stepCount;
+    message.mTimeMs = ScriptNumberToInt(double(time * 1000.0f));
+    message.mTime = time;
+    message.mDeltaMs = ScriptNumberToInt(double(timeStep * 1000.0f));
+    message.mDelta = timeStep;
+}
+
+// Delivers the message to every object of the class in the world database.
+void SendToClass(MsgBase& message, ClassDescriptor* objectClass)
+{
+    if (gGlobalContext.mDatabase != nullptr)
+    {
+        (void)gGlobalContext.mDatabase->SendMessageToClass(message, objectClass);
+    }
+}
+
+void SendToObject(MsgBase& message, CoreObject* object)
+{
+    if (object != nullptr)
+    {
+        (void)object->SendMessage(message);
+    }
+}
+
+uint32_t ReadFieldTick()
+{
+    return HwRenderer::GetFrameState().mFieldCounter / 2;
+}
+} // namespace
+
+int GameSystem::CountPhysicsSteps(float dt)
+{
+    if (!(dt >= PhysicsWorld::kSubStep))
+    {
+        return 0;
+    }
+    int steps = 0;
+    float left = dt;
+    while (left >= PhysicsWorld::kSubStep && steps < kMostPhysicsStepsPerFrame)
+    {
+        left -= PhysicsWorld::kSubStep;
+        ++steps;
+    }
+    return steps;
+}
+
+IntRect GameSystem::ComputePlayerViewport(const IntRect& target, int viewCount, int index)
+{
+    IntRect viewport = target;
+    const int32_t middleX = (target.mX0 + target.mX1) / 2;
+    const int32_t middleY = (target.mY0 + target.mY1) / 2;
+    if (viewCount == 2)
+    {
+        (index == 0 ? viewport.mY1 : viewport.mY0) = middleY;
+    }
+    else if (viewCount >= 3)
+    {
+        (index <= 1 ? viewport.mY1 : viewport.mY0) = middleY;
+        (index % 2 == 0 ? viewport.mX1 : viewport.mX0) = middleX;
+    }
+    return viewport;
+}
+
+void GameSystem::InitTimer()
+{
+    mClock.mStepLength = 2.0f * HwRenderer::GetFrameState().mFieldPeriod;
+    mClock.mTimeScale = 1.0f;
+    mClock.mTime = 0.0f;
+    mClock.mStepCount = 1;
+    mClock.mFrameCount = 1;
+    mClock.mStepsThisFrame = 0;
+    mClock.mTick = ReadFieldTick();
+    mClock.mLastTick = mClock.mTick;
+    gGlobalContext.mTime = 0.0f;
+}
+
+void GameSystem::BeginFrame()
+{
+    const bool first = mClock.mFrameCount == 1;
+    mClock.mLastTick = mClock.mTick;
+    const uint64_t start = UpdateTicks();
+    for (;;)
+    {
+        mClock.mTick = ReadFieldTick();
+        // Unsigned: the field counter may wrap between two frames.
+        const uint32_t ticks = mClock.mTick - mClock.mLastTick;
+        mClock.mStepsThisFrame = int32_t(std::min<uint32_t>(ticks, uint32_t(std::max(mMaximumStepsPerFrame, 1))));
+        if (mClock.mStepsThisFrame >= 1)
+        {
+            break;
+        }
+        HostPoll();
+        if (UpdateTicks() - start > kLongestFieldWait)
+        {
+            HaltOnHardwareTimeout("VBLANK");
+        }
+    }
+    GameFrameTrace::Record("BeginFrame");
+    if (first)
+    {
+        PreStream(kPreStreamStart, kPreStreamEnd);
+    }
+}
+
+bool GameSystem::Update(UpdateMask mask)
+{
+    mUpdateMask = mask;
+    const int32_t steps = mClock.mStepsThisFrame;
+    mClock.mStepCount += steps;
+    mClock.mTime += float(steps) * mClock.mStepLength * mClock.mTimeScale;
+    gGlobalContext.mTime = mClock.mTime;
+    const float time = mClock.mTime;
+
+    MsgUpdate message;
+    FillUpdateMessage(message, mClock.mStepCount, time, float(steps) * mClock.mStepLength * mClock.mTimeScale);
+    MsgUpdate unscaled;
+    FillUpdateMessage(unscaled, mClock.mStepCount, time, float(steps) * mClock.mStepLength);
+    const float dt = message.mDelta;
+    const GameFrameHooks& hooks = GetGameFrameHooks();
+    const int players = GetPlayerCount();
+    EntityManager* entities = GetEntityManager();
+    ScriptMessageQueue* scriptMessages = GetScriptMessageQueue();
+
+    if ((mask & kUpdateSimulate) != 0 && steps > 0)
+    {
+        // 1. Each view's HUD state of the frame (never its control state: the button history must stay).
+        for (int i = 0; i < players; ++i)
+        {
+            if (GetPlayerEntry(i).mView != nullptr)
+            {
+                GameFrameTrace::Record("HudState::Reset");
+            }
+        }
+        // 2.
+        GameFrameTrace::Record("ActivateSpawnedObjects");
+        ActivateSpawnedObjects();
+        // 3.
+        if (hooks.mNotificationsUpdate != nullptr)
+        {
+            GameFrameTrace::Record("InGameNotifications::Update");
+            hooks.mNotificationsUpdate(time);
+        }
+        if (hooks.mVoiceUpdate != nullptr)
+        {
+            GameFrameTrace::Record("VoiceChat::Update");
+            hooks.mVoiceUpdate(time);
+        }
+        // 4.
+        GameFrameTrace::Record("CutSceneInterface::Update");
+        // 5. The delivered messages are released by the queue's own update.
+        if (scriptMessages != nullptr)
+        {
+            GameFrameTrace::Record("ScriptMessageQueue::Update");
+            scriptMessages->Update(dt);
+        }
+        // 6.
+        GameFrameTrace::Record("CountdownTimer::UpdateAll");
+        // 7.
+        GameFrameTrace::Record("UpdateLevelScripts");
+        UpdateLevelScripts();
+        // The messages the scripts' update had ready are released once it has read them.
+        if (scriptMessages != nullptr)
+        {
+            GameFrameTrace::Record("ScriptMessageQueue::ClearReadyMessages");
+            scriptMessages->ClearReadyMessages();
+        }
+        // 8. The controllers read their input.
+        GameFrameTrace::Record("MsgUpdate to ActorControllerImp");
+        SendToClass(message, &ActorControllerImp::StaticClassDescriptor);
+        // 9.
+        if (entities != nullptr)
+        {
+            GameFrameTrace::Record("EntityManager::UpdatePass");
+            entities->UpdatePass(dt);
+        }
+        for (int i = 0; i < players; ++i)
+        {
+            if (GetPlayerEntry(i).mView != nullptr)
+            {
+                GameFrameTrace::Record("FirstPerson::Update");
+            }
+        }
+        // 10. Whole sub-steps only; the rest of the frame's time is not simulated by the physics world.
+        if (PhysicsWorld* physics = PhysicsWorld::Find(gGlobalContext.mDatabase))
+        {
+            const int physicsSteps = CountPhysicsSteps(dt);
+            if (physicsSteps == kMostPhysicsStepsPerFrame)
+            {
+                ReportUnder("GameSystem", "A frame of %g s is simulated as %d physics steps", double(dt),
+                            kMostPhysicsStepsPerFrame);
+            }
+            for (int i = 0; i < physicsSteps; ++i)
+            {
+                GameFrameTrace::Record("PhysicsWorld::Step");
+                physics->Step(PhysicsWorld::kSubStep);
+            }
+        }
+        // 11.
+        if (entities != nullptr)
+        {
+            GameFrameTrace::Record("EntityManager::PhaseZeroPass");
+            entities->PhaseZeroPass(dt);
+        }
+        for (int i = 0; i < players; ++i)
+        {
+            if (GetPlayerEntry(i).mView != nullptr)
+            {
+                GameFrameTrace::Record("FirstPerson::UpdatePhase 0");
+            }
+        }
+        // 12.
+        if (entities != nullptr)
+        {
+            GameFrameTrace::Record("EntityManager::LatePass");
+            entities->LatePass(dt);
+        }
+        GameFrameTrace::Record("ObjectMoverManager::Update");
+        if (hooks.mWriteLocalStates != nullptr)
+        {
+            GameFrameTrace::Record("NetworkActorTable::WriteLocalStates");
+            hooks.mWriteLocalStates();
+        }
+        // 13.
+        if (entities != nullptr)
+        {
+            GameFrameTrace::Record("EntityManager::PostPass");
+            entities->PostPass(dt);
+        }
+        for (int i = 0; i < players; ++i)
+        {
+            if (GetPlayerEntry(i).mView != nullptr)
+            {
+                GameFrameTrace::Record("FirstPerson::PostUpdate");
+            }
+        }
+        GameFrameTrace::Record("MsgUpdate to WeaponFunctionInstance");
+        GameFrameTrace::Record("BulletTrails::UpdateAll");
+        GameFrameTrace::Record("ImpactEffects::Update");
+        GameFrameTrace::Record("UpdateExplosionBlasts");
+        // 14.
+        GameFrameTrace::Record("TriggerManager::Update");
+        GameFrameTrace::Record("DeliverQueuedHits");
+        // 15.
+        if (hooks.mAIUpdateWorld != nullptr)
+        {
+            GameFrameTrace::Record("AIManager::UpdateWorld");
+            hooks.mAIUpdateWorld(message, time);
+        }
+    }
+
+    if ((mask & kUpdateSimulate) != 0)
+    {
+        // 16.
+        GameFrameTrace::Record("GameEffects::Update");
+        // 17 to 19.
+        for (int i = 0; i < players; ++i)
+        {
+            if (GetPlayerEntry(i).mView != nullptr)
+            {
+                GameFrameTrace::Record("FirstPerson::UpdatePhase 3");
+                GameFrameTrace::Record("FirstPerson::UpdateView");
+                GameFrameTrace::Record("FirstPerson::UpdateHud");
+                GameFrameTrace::Record("FirstPerson::UpdateScreenEffects");
+            }
+        }
+        // 20.
+        GameFrameTrace::Record("RumbleManager::Update");
+        // 21, 22.
+        if (entities != nullptr)
+        {
+            GameFrameTrace::Record("EntityManager::ViewPass");
+            entities->ViewPass(dt);
+            GameFrameTrace::Record("EntityManager::FinalPhasePass");
+            entities->FinalPhasePass(dt);
+        }
+        // 23.
+        GameFrameTrace::Record("MsgUpdate to MuzzleFlashInstance");
+        GameFrameTrace::Record("UsbKeyboard::Poll");
+        GameFrameTrace::Record("SkyScene::Update");
+        GameFrameTrace::Record("UpdateFading");
+        UpdateFading(unscaled.mDelta);
+        GameFrameTrace::Record("PostProcessState::Update");
+        GameFrameTrace::Record("UpdateSubtitles");
+        GameFrameTrace::Record("MsgUpdate to zones, cameras, textures, geometry");
+        SendToObject(message, mRenderZoneManager);
+        SendToClass(message, &Texture::StaticClassDescriptor);
+        SendToClass(message, &GeometryObject::StaticClassDescriptor);
+    }
+
+    DrawScene();
+
+    // An aborted game draws no views.
+    const bool aborted = mGamePlayInfo.Get() != nullptr && mGamePlayInfo->GetAbortGame();
+    mPlayerViews.Resize(std::max(players, 0));
+    for (int i = 0; !aborted && i < players; ++i)
+    {
+        PlayerView& view = mPlayerViews[i];
+        if (view.mHasCamera)
+        {
+            DrawPlayerView(message, view);
+        }
+    }
+
+    if ((mask & kUpdateSimulate) != 0)
+    {
+        GameFrameTrace::Record("CacheResources");
+    }
+    return mLevelFinished && IsFadingDone();
+}
+
+void GameSystem::DrawScene()
+{
+    if ((mUpdateMask & kUpdateDrawScene) != 0 && GameFrame::Begin())
+    {
+        GameFrameTrace::Record("Renderer::BeginFrame");
+    }
+    if ((mUpdateMask & kUpdateClear) != 0 && GameFrame::Clear(kClearColour))
+    {
+        GameFrameTrace::Record("Renderer::Clear");
+    }
+}
+
+GameViewWorld GameSystem::GetViewWorld() const
+{
+    GameViewWorld world;
+    world.mDatabase = gGlobalContext.mDatabase;
+    world.mVisibility = gGlobalContext.mVisibilitySystem;
+    world.mQueue = gGlobalContext.mRenderQueue;
+    world.mRenderZones = mRenderZoneManager;
+    if (world.mDatabase != nullptr)
+    {
+        world.mLighting =
+            static_cast<LightingManager*>(world.mDatabase->FindManagerOfClass(&LightingManager::StaticClassDescriptor));
+    }
+    return world;
+}
+
+void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    if (!renderer->IsInitialised() || !renderer->IsInFrame())
+    {
+        return;
+    }
+    GameFrameTrace::Record("PrepareView");
+    const GameViewWorld world = GetViewWorld();
+    view.mView.Prepare(message, view.mCamera, view.mViewport, world);
+    GameFrameTrace::Record("CameraManager::SetActiveCamera");
+    view.mView.SetCamera(view.mViewport);
+    if ((mUpdateMask & kUpdatePlayerViews) == 0)
+    {
+        return;
+    }
+    const GameFrameHooks& hooks = GetGameFrameHooks();
+    GameFrameTrace::Record("RumbleManager::ApplyToPort");
+    GameFrameTrace::Record("DrawSky");
+    view.mView.DrawSky(world);
+    GameFrameTrace::Record("DrawWorld");
+    view.mView.DrawWorld(world);
+    if (hooks.mNotificationsDrawView != nullptr)
+    {
+        hooks.mNotificationsDrawView();
+    }
+    GameFrameTrace::Record("DrawFirstPersonView");
+    GameFrameTrace::Record("DrawExtraViews");
+    GameFrameTrace::Record("PostProcessState::Draw");
+    if (hooks.mNotificationsUpdateNotices != nullptr)
+    {
+        hooks.mNotificationsUpdateNotices(message.mDelta);
+    }
+    if ((mUpdateMask & kUpdatePresent) != 0)
+    {
+        if (hooks.mNotificationsDrawNotices != nullptr)
+        {
+            hooks.mNotificationsDrawNotices();
+        }
+        if (hooks.mDrawOnlineHud != nullptr)
+        {
+            hooks.mDrawOnlineHud(message.mDelta);
+        }
+    }
+    GameFrameTrace::Record("PlayerHud::Draw");
+    GameFrameTrace::Record("DrawSubtitles");
+}
+
+void GameSystem::SetupPlayerViewports()
+{
+    const int players = GetPlayerCount();
+    mPlayerViews.Resize(std::max(players, 0));
+    int viewCount = 0;
+    for (int i = 0; i < players; ++i)
+    {
+        viewCount += GetPlayerEntry(i).mView != nullptr ? 1 : 0;
+    }
+    const IntRect target = HwRenderer::Get()->GetRenderTargetRect();
+    for (int i = 0; i < players; ++i)
+    {
+        if (GetPlayerEntry(i).mView != nullptr)
+        {
+            mPlayerViews[i].mViewport = ComputePlayerViewport(target, viewCount, i);
+        }
+    }
+}
+
+GameSystem::PlayerView* GameSystem::GetPlayerView(int index)
+{
+    if (index < 0 || index >= GetPlayerCount())
+    {
+        return nullptr;
+    }
+    mPlayerViews.Resize(GetPlayerCount());
+    return &mPlayerViews[index];
+}
+
+void GameSystem::EndFrame()
+{
+    const bool finished = mLevelFinished && IsFadingDone();
+    if (finished)
+    {
+        GameFrameTrace::Record("GameSoundPlayer::StopGroups");
+    }
+    MsgUpdate message;
+    FillUpdateMessage(message, mClock.mStepCount, mClock.mTime,
+                      float(mClock.mStepsThisFrame) * mClock.mStepLength * mClock.mTimeScale);
+    const float dt = message.mDelta;
+
+    // The listener stands still at its place while no time passes.
+    if (std::fabs(dt) >= kSmallestListenerStep)
+    {
+        GameFrameTrace::Record("SoundListener::Set");
+        SoundListener listener;
+        mCameras.Clear(false);
+        if (CameraManagerService* cameras = CameraManagerService::Get())
+        {
+            cameras->GetActiveCameras(mCameras);
+        }
+        if (!mCameras.IsEmpty())
+        {
+            // The camera's place and axes; its speed from where it was a frame ago (at rest the first time).
+            const Matrix4x4 camera = mCameras[0]->GetWorldTransform();
+            const Vector3 position = camera.GetRow3(3);
+            if (!mListenerPlaced)
+            {
+                mListenerPosition = position;
+                mListenerPlaced = true;
+            }
+            listener.mPosition = Vector4(position, 1.0f);
+            listener.mVelocity = Vector4((position - mListenerPosition) * (1.0f / dt), 0.0f);
+            listener.mForward = Vector4(camera.GetRow3(1), 0.0f);
+            listener.mUp = Vector4(camera.GetRow3(2), 0.0f);
+            mListenerPosition = position;
+        }
+        HwSoundDevice& device = GetSoundDevice();
+        if (device.IsInitialised())
+        {
+            device.SetListener(listener.mPosition, listener.mVelocity, listener.mForward, listener.mUp);
+        }
+        GameFrameTrace::Record("GameSoundPlayer::Update");
+    }
+    GameFrameTrace::Record("AmbientSoundZoneManager::Update");
+
+    // The fades run from the last to the first, so that a finished one leaves the list without disturbing the walk.
+    for (int i = mSoundFades.GetCount() - 1; i >= 0; --i)
+    {
+        SoundFade& fade = mSoundFades[i];
+        fade.mLevel = std::clamp(fade.mLevel + dt * fade.mRate, 0.0f, 1.0f);
+        SoundInstance* instance = RttiCast<SoundInstance>(fade.mInstance.Get());
+        if (fade.mLevel == 0.0f)
+        {
+            if (instance != nullptr)
+            {
+                (void)instance->mVoice.Stop();
+            }
+            mSoundFades.RemoveAt(i);
+        }
+        else if (instance != nullptr)
+        {
+            instance->SetVolumeFactor(fade.mLevel);
+        }
+    }
+    if (mSoundFades.IsEmpty())
+    {
+        mSoundFades.Clear(true);
+    }
+    SendToObject(message, mSoundManager);
+    SendToObject(message, mReverbZoneManager);
+
+    if ((mUpdateMask & kUpdateSend) != 0 && GameFrame::End())
+    {
+        GameFrameTrace::Record("Renderer::EndFrame");
+    }
+    if ((mUpdateMask & kUpdatePresent) != 0 && GameFrame::Present())
+    {
+        GameFrameTrace::Record("ApplyScreenOffsets");
+        GameFrameTrace::Record("Renderer::Present");
+    }
+    if (FileModuleClient::IsBound())
+    {
+        (void)FileModuleClient::SendBatch(false);
+    }
+    ++mClock.mFrameCount;
+    LightingManager::ResetStatistics();
+    GameFrameTrace::Record("EndFrame");
+}
+
+void GameSystem::PreStream(float start, float end)
+{
+    const GameFrameHooks& hooks = GetGameFrameHooks();
+    auto idle = [&hooks]()
+    {
+        if (hooks.mNetworkStateUpdate != nullptr)
+        {
+            hooks.mNetworkStateUpdate();
+        }
+        if (hooks.mNotificationsIdleUpdate != nullptr)
+        {
+            hooks.mNotificationsIdleUpdate();
+        }
+    };
+    StreamingManager* streaming = gGlobalContext.mStreamingManager;
+    while (streaming != nullptr && !streaming->IsIdle())
+    {
+        streaming->Advance(kPreStreamAdvanceMs);
+        if (FileModuleClient::IsBound())
+        {
+            (void)FileModuleClient::SendBatch(false);
+        }
+        if (gSystem != nullptr)
+        {
+            gSystem->Wait(int(kPreStreamPauseMs));
+        }
+        idle();
+    }
+    GameFrameTrace::Record("PreStream");
+    (void)Update(kUpdateSimulate);
+    EndFrame();
+    if (streaming == nullptr)
+    {
+        return;
+    }
+    LoadProgress progress("PreStream");
+    if (start != end)
+    {
+        GameFrameTrace::Record("BeginLoadProgress");
+        BeginLoadProgress(progress, kLoadProgressContinue, start, end);
+    }
+    const bool module = FileModuleClient::IsBound();
+    if (module)
+    {
+        FileModuleClient::SendControl(kStreamingModeOn);
+    }
+    while (!streaming->Finish(kPreStreamFinishMs, &progress))
+    {
+        idle();
+    }
+    if (module)
+    {
+        FileModuleClient::SendControl(kStreamingModeOff);
+    }
+    if (start != end)
+    {
+        GameFrameTrace::Record("EndLoadProgress");
+        EndLoadProgress();
+    }
+}

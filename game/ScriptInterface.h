@@ -1,0 +1,80 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/String.h"
+#include "core/object/ClassRegistration.h"
+#include "game/GameSystem.h"
+
+#include <cstdint>
+
+class CoreObject;
+
+// The class of the one application object: the game system with the game functions that level, game-mode and menu
+// scripts call on "gGameInterface" and "gGameSystem", the objective list of the running mission and three free texts
+// (objective, briefing and result text). The script methods are plain members registered in the order of the game's
+// method table; the families of actor, objective, sound and movie functions join it as they are built.
+//
+// Values from scripts are checked: Random with n of 0 or below answers 0, a flag index outside the flags answers nil.
+// Unknown names do nothing and report nothing. Main thread only.
+class ScriptInterface : public GameSystem
+{
+    DROVMARK_DECLARE_CLASS(ScriptInterface)
+
+public:
+    struct Objective
+    {
+        bool mPrimary = false;
+        int32_t mState = 0; // 0 active, 1 failed, 2 succeeded
+        String mName;
+        String mDescription;
+    };
+
+    ScriptInterface();
+    ~ScriptInterface() override;
+
+    // Game and system queries.
+    void LoadEntity(const String& name);
+    bool CheckSpawnPosition(const String& name, bool flag);
+    int32_t GetFlagCount();
+    CoreObject* GetFlag(int32_t index);
+    void RemoveMapObjectsByType(const String& className);
+    void RemoveMapObjectByName(const String& name);
+    CoreObject* GetGameModeScriptObject();
+    CoreObject* GetMissionScriptObject();
+    void CopyMissionScriptGlobalToGameModeScript(const String& name);
+    // Keeps the object (with a reference) for streaming before the first frame, once.
+    void PreStreamObject(CoreObject* object);
+    // Adds (needed) or removes the named lip-sync animation among those the level keeps streamed; a name is added only
+    // when the level holds a lip-sync animation of that name.
+    void NeedLipSync(const String& name, bool needed);
+    bool IsAuthorative();
+    bool IsPlaying();
+    float GetGameTime();
+    bool IsCDBuild();
+    bool IsShowfloorDisc();
+    bool IsNetGame();
+    void RegisterMemoryCardFileDevices();
+    void UnregisterMemoryCardFileDevices();
+    String GetTVRSDNS();
+    int32_t GetTVRSPort();
+    int32_t Random(int32_t n);
+    int32_t GetRegion();
+
+    // The free texts.
+    void SetObjectiveText(const String& text) { mObjectiveText = text; }
+    // The argument is not used.
+    String GetObjectiveText(const String& key);
+    void SetBriefingText(const String& text) { mBriefingText = text; }
+    String GetBriefingText() { return mBriefingText; }
+    void SetResultText(const String& text) { mResultText = text; }
+    String GetResultText() { return mResultText; }
+
+    const Array<Objective>& GetObjectives() const { return mObjectives; }
+    const Array<Counted<CoreObject>>& GetPrestreamObjects() const { return mPrestreamObjects; }
+
+private:
+    Array<Objective> mObjectives;
+    String mObjectiveText;
+    String mBriefingText;
+    String mResultText;
+};

@@ -1,0 +1,461 @@
+#include "game/GameSystem.h"
+
+#include "base/math/Box.h"
+#include "base/system/ScratchpadStack.h"
+#include "collision/physics/PhysicsWorld.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "core/world/RendererFrameCounter.h"
+#include "entity/Entity.h"
+#include "entity/EntityManager.h"
+#include "game/GameFrameHooks.h"
+#include "game/GameFrameTrace.h"
+#include "game/GameLibrary.h"
+#include "host/gs/GraphicsPath.h"
+#include "render/core/HwRenderer.h"
+#include "render/core/MicroprogramCache.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/SystemReportCapture.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// An entity that names each pass it is run by in the frame's transcript, between the frame's own steps.
+class FrameEntity : public Entity
+{
+    DROVMARK_DECLARE_CLASS(FrameEntity)
+
+public:
+    void Update(float) override { GameFrameTrace::Record("entity Update"); }
+    void UpdatePhase(int phase, float) override
+    {
+        GameFrameTrace::Record(phase == 0 ? "entity Phase 0" : phase == 1 ? "entity Phase 1" : "entity Phase 3");
+    }
+    void LateUpdate(float) override { GameFrameTrace::Record("entity LateUpdate"); }
+    void PostUpdate(float) override { GameFrameTrace::Record("entity PostUpdate"); }
+    void UpdateForView(const Vector3&, const Vector3&, bool, float*) override {}
+    float GetTuningValue() override { return 0.0f; }
+    float GetDrawDistance() override { return -1.0f; }
+    const Box* GetLocalBounds() override { return &mBounds; }
+    void AddToRenderQueue(RenderView*, Array<DrawRecord>&, DrawableEntity&) override {}
+
+    Box mBounds = Box(Vector3(-1.0f, -1.0f, 0.0f), Vector3(1.0f, 1.0f, 2.0f));
+};
+
+DROVMARK_DEFINE_CLASS(FrameEntity, Entity) {}
+
+// The application object with the world of the test: its player entries and its entity manager.
+class FrameGameSystem : public GameSystem
+{
+public:
+    int GetPlayerCount() override { return mPlayers; }
+    GamePlayerEntry GetPlayerEntry(int) override { return {nullptr, mView}; }
+    EntityManager* GetEntityManager() override { return mEntities; }
+
+    int mPlayers = 0;
+    CoreObject* mView = nullptr;
+    EntityManager* mEntities = nullptr;
+};
+
+// The display's field period at 60 Hz, and a step of it.
+constexpr float kNtscFieldPeriod = 0.01668335f;
+constexpr float kPalFieldPeriod = 0.02f;
+
+// A world database with an entity manager (holding one recording entity) and a physics world, the renderer running
+// headless on a small frame in virtual time, the game's classes registered and a transcript of the frame installed;
+// everything is put back afterwards.
+class GameSystemFrameTest : public testing::Test
+{
+protected:
+    GameSystemFrameTest() : mSaved(gGlobalContext)
+    {
+        mSavedFrameCounter = gRendererFrameCounter;
+        mSavedFieldCounter = HwRenderer::GetFrameState().mFieldCounter;
+        mSavedFieldPeriod = HwRenderer::GetFrameState().mFieldPeriod;
+        ClassRegistry::Destroy();
+        ObjectReferenceTracker::Reset();
+        RegisterGameClasses();
+        ClassRegistry::RegisterClass(&FrameEntity::StaticClassDescriptor);
+        mDatabase = ClassRegistry::CreateObjectDatabase();
+        gGlobalContext.mDatabase = mDatabase;
+        ScratchpadStack::Reset();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        mPreviousTranscript = GameFrameTrace::Install(&mTranscript);
+        mSystem = std::make_unique<FrameGameSystem>();
+    }
+    ~GameSystemFrameTest() override
+    {
+        GameFrameTrace::Install(mPreviousTranscript);
+        SetGameFrameHooks(GameFrameHooks());
+        mSystem.reset();
+        delete mDatabase;
+        gGlobalContext.Assign(mSaved);
+        if (HwRenderer::Get()->IsInitialised())
+        {
+            HwRenderer::Get()->Shutdown();
+        }
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        ScratchpadStack::Reset();
+        gRendererFrameCounter = mSavedFrameCounter;
+        HwRenderer::GetFrameState().mFieldCounter = mSavedFieldCounter;
+        HwRenderer::GetFrameState().mFieldPeriod = mSavedFieldPeriod;
+        ObjectReferenceTracker::Destroy();
+        ClassRegistry::Destroy();
+    }
+
+    void StartRenderer()
+    {
+        DisplaySettings settings;
+        settings.mWidth = 64;
+        settings.mHeight = 64;
+        settings.mColourBits = 32;
+        settings.mDepthBits = 24;
+        settings.mVideoMode = 0;
+        settings.mRefreshRate = 50;
+        settings.mDisplayListSize = 256 * 1024;
+        settings.mMicroprogramBudget = 262144;
+        ASSERT_EQ(HwRenderer::Get()->Init(settings), 1);
+    }
+
+    // The entity manager and an entity in its update list, and the physics world.
+    void MakeWorld()
+    {
+        mSystem->mEntities =
+            static_cast<EntityManager*>(mDatabase->FindManagerOfClass(&EntityManager::StaticClassDescriptor));
+        ASSERT_NE(mSystem->mEntities, nullptr);
+        AddToDatabaseInitCallback callback(mDatabase);
+        ASSERT_NE(ClassRegistry::CreateObject(&FrameEntity::StaticClassDescriptor, callback), nullptr);
+        ASSERT_NE(ClassRegistry::CreateObject(&PhysicsWorld::StaticClassDescriptor, callback), nullptr);
+        ASSERT_NE(PhysicsWorld::Find(mDatabase), nullptr);
+    }
+
+    // Moves the field counter on by that many ticks (two fields each) and runs BeginFrame.
+    void BeginFrameAfter(uint32_t ticks)
+    {
+        HwRenderer::GetFrameState().mFieldCounter = HwRenderer::GetFrameState().mFieldCounter + 2 * ticks;
+        mSystem->BeginFrame();
+    }
+
+    // A frame that is not the first (the first one preloads).
+    void SkipFirstFrame() { mSystem->GetClock().mFrameCount = 2; }
+
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        for (const String& line : mTranscript)
+        {
+            lines.emplace_back(line.GetText());
+        }
+        return lines;
+    }
+    int Count(const char* step) const
+    {
+        int count = 0;
+        for (const std::string& line : Lines())
+        {
+            count += line == step ? 1 : 0;
+        }
+        return count;
+    }
+
+    TimeGuard mTime;
+    HostSettingsGuard mSettings;
+    SystemReportCapture mReports;
+    GlobalContext mSaved;
+    uint32_t mSavedFrameCounter = 0;
+    uint32_t mSavedFieldCounter = 0;
+    float mSavedFieldPeriod = 0.0f;
+    ObjectDatabase* mDatabase = nullptr;
+    Array<String> mTranscript;
+    Array<String>* mPreviousTranscript = nullptr;
+    std::unique_ptr<FrameGameSystem> mSystem;
+};
+
+// The frame's steps in their order, each pass of the entity manager running the entity between them: one frame of
+// one step with the full mask, a player with a view and a camera (the view's own steps are empty slots until the
+// views are built), the online and AI hooks installed.
+TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
+{
+    StartRenderer();
+    MakeWorld();
+    mSystem->mPlayers = 1;
+    mSystem->mView = PhysicsWorld::Find(mDatabase);
+    mSystem->SetupPlayerViewports();
+    GameSystem::PlayerView* view = mSystem->GetPlayerView(0);
+    ASSERT_NE(view, nullptr);
+    view->mHasCamera = true;
+    EXPECT_EQ(view->mViewport.mX1, 64);
+    EXPECT_EQ(view->mViewport.mY1, 64);
+    GameFrameHooks hooks;
+    hooks.mNotificationsUpdate = [](float) { GameFrameTrace::Record("hook notifications"); };
+    hooks.mVoiceUpdate = [](float) { GameFrameTrace::Record("hook voice"); };
+    hooks.mWriteLocalStates = []() { GameFrameTrace::Record("hook local states"); };
+    hooks.mAIUpdateWorld = [](const MsgUpdate&, float) { GameFrameTrace::Record("hook AI"); };
+    SetGameFrameHooks(hooks);
+    mSystem->InitTimer();
+    SkipFirstFrame();
+    // One 50 Hz step: 0.04 s, four physics steps.
+    BeginFrameAfter(1);
+    EXPECT_FALSE(mSystem->Update(kUpdateEverything));
+    mSystem->EndFrame();
+
+    const std::vector<std::string> expected = {
+        "BeginFrame",
+        "HudState::Reset",
+        "ActivateSpawnedObjects",
+        "InGameNotifications::Update",
+        "hook notifications",
+        "VoiceChat::Update",
+        "hook voice",
+        "CutSceneInterface::Update",
+        "CountdownTimer::UpdateAll",
+        "UpdateLevelScripts",
+        "MsgUpdate to ActorControllerImp",
+        "EntityManager::UpdatePass",
+        "entity Update",
+        "FirstPerson::Update",
+        "PhysicsWorld::Step",
+        "PhysicsWorld::Step",
+        "PhysicsWorld::Step",
+        "PhysicsWorld::Step",
+        "EntityManager::PhaseZeroPass",
+        "entity Phase 0",
+        "FirstPerson::UpdatePhase 0",
+        "EntityManager::LatePass",
+        "entity LateUpdate",
+        "ObjectMoverManager::Update",
+        "NetworkActorTable::WriteLocalStates",
+        "hook local states",
+        "EntityManager::PostPass",
+        "entity PostUpdate",
+        "FirstPerson::PostUpdate",
+        "MsgUpdate to WeaponFunctionInstance",
+        "BulletTrails::UpdateAll",
+        "ImpactEffects::Update",
+        "UpdateExplosionBlasts",
+        "TriggerManager::Update",
+        "DeliverQueuedHits",
+        "AIManager::UpdateWorld",
+        "hook AI",
+        "GameEffects::Update",
+        "FirstPerson::UpdatePhase 3",
+        "FirstPerson::UpdateView",
+        "FirstPerson::UpdateHud",
+        "FirstPerson::UpdateScreenEffects",
+        "RumbleManager::Update",
+        "EntityManager::ViewPass",
+        "entity Phase 1",
+        "EntityManager::FinalPhasePass",
+        "entity Phase 3",
+        "MsgUpdate to MuzzleFlashInstance",
+        "UsbKeyboard::Poll",
+        "SkyScene::Update",
+        "UpdateFading",
+        "PostProcessState::Update",
+        "UpdateSubtitles",
+        "MsgUpdate to zones, cameras, textures, geometry",
+        "Renderer::BeginFrame",
+        "Renderer::Clear",
+        "PrepareView",
+        "CameraManager::SetActiveCamera",
+        "RumbleManager::ApplyToPort",
+        "DrawSky",
+        "DrawWorld",
+        "DrawFirstPersonView",
+        "DrawExtraViews",
+        "PostProcessState::Draw",
+        "PlayerHud::Draw",
+        "DrawSubtitles",
+        "CacheResources",
+        "SoundListener::Set",
+        "GameSoundPlayer::Update",
+        "AmbientSoundZoneManager::Update",
+        "Renderer::EndFrame",
+        "ApplyScreenOffsets",
+        "Renderer::Present",
+        "EndFrame",
+    };
+    EXPECT_EQ(Lines(), expected);
+}
+
+// The clock: ticks since the last frame become steps, at most 15; the time advances by the steps times the step
+// length times the time scale, and a time scale of 0 still runs the passes.
+TEST_F(GameSystemFrameTest, TicksBecomeStepsOfTheScaledStepLength)
+{
+    MakeWorld();
+    struct Case
+    {
+        uint32_t mTicks;
+        float mTimeScale;
+        int mSteps;
+    };
+    const Case cases[] = {{1, 1.0f, 1}, {3, 1.0f, 3}, {15, 1.0f, 15}, {20, 1.0f, 15}, {3, 0.0f, 3}, {2, 0.5f, 2}};
+    HwRenderer::GetFrameState().mFieldPeriod = kPalFieldPeriod;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mTicks << " ticks, time scale " << c.mTimeScale);
+        HwRenderer::GetFrameState().mFieldCounter = 1000;
+        mSystem->InitTimer();
+        EXPECT_EQ(mSystem->GetClock().mStepLength, 2.0f * kPalFieldPeriod);
+        SkipFirstFrame();
+        mSystem->GetClock().mTimeScale = c.mTimeScale;
+        BeginFrameAfter(c.mTicks);
+        EXPECT_EQ(mSystem->GetClock().mStepsThisFrame, c.mSteps);
+        mTranscript.Clear(false);
+        (void)mSystem->Update(kUpdateSimulate);
+        const float dt = float(c.mSteps) * 2.0f * kPalFieldPeriod * c.mTimeScale;
+        EXPECT_EQ(mSystem->GetClock().mTime, dt);
+        EXPECT_EQ(mSystem->GetClock().mStepCount, 1 + c.mSteps);
+        EXPECT_EQ(mSystem->GetTime(), dt);
+        EXPECT_EQ(gGlobalContext.mTime, dt);
+        EXPECT_EQ(Count("entity Update"), 1);
+        EXPECT_EQ(Count("entity Phase 3"), 1);
+    }
+}
+
+// Physics runs in whole steps of 1/120 s within the frame's time step; the rest is dropped, and a frame shorter than
+// one step does not step it at all.
+TEST_F(GameSystemFrameTest, PhysicsStepsInWholeStepsOfAHundredAndTwentiethOfASecond)
+{
+    struct Case
+    {
+        float mDt;
+        int mSteps;
+    };
+    const Case cases[] = {{2.0f * kNtscFieldPeriod, 4},
+                          {2.0f * kPalFieldPeriod, 4},
+                          {0.02f, 2},
+                          {0.008f, 0},
+                          {PhysicsWorld::kSubStep, 1},
+                          {0.0f, 0},
+                          {-1.0f, 0},
+                          {std::numeric_limits<float>::quiet_NaN(), 0},
+                          {15 * 2.0f * kPalFieldPeriod, 72}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "dt " << c.mDt);
+        EXPECT_EQ(GameSystem::CountPhysicsSteps(c.mDt), c.mSteps);
+    }
+    // Through the frame: one 60 Hz step, and a step whose time scale leaves less than a physics step.
+    MakeWorld();
+    HwRenderer::GetFrameState().mFieldPeriod = kNtscFieldPeriod;
+    for (float scale : {1.0f, 0.2f})
+    {
+        SCOPED_TRACE(testing::Message() << "time scale " << scale);
+        mSystem->InitTimer();
+        SkipFirstFrame();
+        mSystem->GetClock().mTimeScale = scale;
+        BeginFrameAfter(1);
+        mTranscript.Clear(false);
+        (void)mSystem->Update(kUpdateSimulate);
+        EXPECT_EQ(Count("PhysicsWorld::Step"), scale == 1.0f ? 4 : 0);
+    }
+}
+
+// A time scale that asks for more physics steps than a frame can take is cut, and said so, instead of hanging the
+// frame.
+TEST_F(GameSystemFrameTest, AnEndlessTimeStepIsCutWithAReport)
+{
+    EXPECT_EQ(GameSystem::CountPhysicsSteps(std::numeric_limits<float>::infinity()), 1024);
+    EXPECT_EQ(GameSystem::CountPhysicsSteps(1.0e30f), 1024);
+    MakeWorld();
+    HwRenderer::GetFrameState().mFieldPeriod = kPalFieldPeriod;
+    mSystem->InitTimer();
+    SkipFirstFrame();
+    mSystem->GetClock().mTimeScale = 1.0e30f;
+    BeginFrameAfter(1);
+    (void)mSystem->Update(kUpdateSimulate);
+    EXPECT_EQ(Count("PhysicsWorld::Step"), 1024);
+    EXPECT_TRUE(SystemReportCapture::Contains("physics steps"));
+}
+
+// The update mask: 7 (after the game) simulates nothing and still clears the frame; 32 draws nothing; 63 clears,
+// simulates, sends and presents. A frame left unsent stays open, and the next frame draws on into it rather than into
+// a pass nested in it.
+TEST_F(GameSystemFrameTest, TheMaskChoosesWhatTheFrameDoes)
+{
+    StartRenderer();
+    MakeWorld();
+    struct Case
+    {
+        UpdateMask mMask;
+        bool mSimulates;
+        bool mClears;
+        bool mSends;
+    };
+    const Case cases[] = {{kUpdateAfterTheGame, false, true, false},
+                          {kUpdateSimulate, true, false, false},
+                          {kUpdateEverything, true, true, true},
+                          {39, true, true, false},
+                          {kUpdateEverything, true, true, true}};
+    mSystem->InitTimer();
+    SkipFirstFrame();
+    bool open = false;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mMask);
+        mTranscript.Clear(false);
+        BeginFrameAfter(1);
+        (void)mSystem->Update(c.mMask);
+        mSystem->EndFrame();
+        EXPECT_EQ(Count("entity Update"), c.mSimulates ? 1 : 0);
+        EXPECT_EQ(Count("Renderer::Clear"), c.mClears ? 1 : 0);
+        EXPECT_EQ(Count("Renderer::EndFrame"), c.mSends ? 1 : 0);
+        EXPECT_EQ(Count("Renderer::Present"), (c.mMask & kUpdatePresent) != 0 ? 1 : 0);
+        EXPECT_FALSE(HwRenderer::Get()->IsInNestedPass());
+        open = (open || (c.mMask & kUpdateDrawScene) != 0) && !c.mSends;
+        EXPECT_EQ(HwRenderer::Get()->IsInFrame(), open);
+    }
+}
+
+// The first frame after the clock's reset preloads: a frame of the simulation alone before the level's first drawn
+// frame; later frames do not.
+TEST_F(GameSystemFrameTest, OnlyTheFirstFramePreloads)
+{
+    MakeWorld();
+    mSystem->InitTimer();
+    BeginFrameAfter(1);
+    EXPECT_EQ(Count("PreStream"), 1);
+    EXPECT_EQ(Count("entity Update"), 1);
+    EXPECT_EQ(mSystem->GetClock().mFrameCount, 2);
+    BeginFrameAfter(1);
+    EXPECT_EQ(Count("PreStream"), 1);
+}
+
+// Viewports: one player has the whole target, two the top and bottom halves, three or four the quarters in the order
+// top left, top right, bottom left, bottom right.
+TEST(GameSystemViewports, SplitTheTargetByThePlayersWithViews)
+{
+    const IntRect target = {0, 0, 512, 448};
+    struct Case
+    {
+        int mViews;
+        int mIndex;
+        IntRect mViewport;
+    };
+    const Case cases[] = {
+        {1, 0, {0, 0, 512, 448}},   {2, 0, {0, 0, 512, 224}},   {2, 1, {0, 224, 512, 448}},   {3, 0, {0, 0, 256, 224}},
+        {3, 1, {256, 0, 512, 224}}, {3, 2, {0, 224, 256, 448}}, {4, 3, {256, 224, 512, 448}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mViews << " views, entry " << c.mIndex);
+        const IntRect viewport = GameSystem::ComputePlayerViewport(target, c.mViews, c.mIndex);
+        EXPECT_EQ(viewport.mX0, c.mViewport.mX0);
+        EXPECT_EQ(viewport.mY0, c.mViewport.mY0);
+        EXPECT_EQ(viewport.mX1, c.mViewport.mX1);
+        EXPECT_EQ(viewport.mY1, c.mViewport.mY1);
+    }
+}
+} // namespace

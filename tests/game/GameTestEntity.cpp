@@ -1,0 +1,3 @@
+#include "tests/game/GameTestEntity.h"
+
+DROVMARK_DEFINE_CLASS(GameTestEntity, Entity) {}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "base/math/Box.h"
+#include "core/object/ClassRegistration.h"
+#include "entity/Entity.h"
+
+// The least an entity needs to be one, for the game system's tests of what happens to entities in a level.
+class GameTestEntity : public Entity
+{
+    DROVMARK_DECLARE_CLASS(GameTestEntity)
+
+public:
+    float GetDrawDistance() override { return -1.0f; }
+    void AddToRenderQueue(RenderView*, Array<DrawRecord>&, DrawableEntity&) override {}
+    const Box* GetLocalBounds() override { return &mBounds; }
+    float GetTuningValue() override { return 0.0f; }
+    void UpdatePhase(int, float) override {}
+    void LateUpdate(float) override {}
+    void UpdateForView(const Vector3&, const Vector3&, bool, float*) override {}
+
+    Box mBounds = Box(Vector3(-1.0f, -1.0f, 0.0f), Vector3(1.0f, 1.0f, 2.0f));
+};

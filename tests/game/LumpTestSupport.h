@@ -1,0 +1,78 @@
+#pragma once
+
+#include "base/files/FileSystem.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "core/object/ResourceLocator.h"
+#include "game/GameLibrary.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/MemoryFileDevice.h"
+#include "tests/support/SystemReportCapture.h"
+#include "tools/corefile/CoreFileScript.h"
+#include "tools/corefile/CoreFileWriter.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// A world for lumps: the game's classes registered, a current object database, and an in-memory device mounted as
+// "cache:" whose files the tests write (lump files are "Lumps/<Category>.<Name>.core" on it). Everything is put back
+// when the test ends.
+class LumpWorld : public ::testing::Test
+{
+protected:
+    LumpWorld() : mSavedContext(gGlobalContext), mSavedCacheRoot(ResourceLocator::GetGlobal().GetCacheRoot())
+    {
+        ClassRegistry::Destroy();
+        ObjectReferenceTracker::Reset();
+        RegisterGameClasses();
+        mDevice = new MemoryFileDevice("cache:");
+        EXPECT_TRUE(FileSystem::Mount("cache:", mDevice, false));
+        ResourceLocator::GetGlobal().SetCacheRoot("cache:");
+        mDatabase = ClassRegistry::CreateObjectDatabase();
+        gGlobalContext.mDatabase = mDatabase;
+    }
+    ~LumpWorld() override
+    {
+        gGlobalContext.mDatabase = nullptr;
+        delete mDatabase;
+        ResourceLocator::GetGlobal().SetCacheRoot(mSavedCacheRoot);
+        ObjectReferenceTracker::Destroy();
+        ClassRegistry::Destroy();
+        gGlobalContext.Assign(mSavedContext);
+    }
+
+    // An object file of `count` DrovMarkScript objects, each with the source compiled.
+    static std::string ScriptLump(int count, const std::string& source)
+    {
+        using namespace CoreFileType;
+        CoreFileWriter writer;
+        CoreFileWriter::Record& record = writer.AddRecord("DrovMarkScript");
+        record.AddEntry("General.Name", Code("STR "), kText);
+        for (int i = 0; i < count; ++i)
+        {
+            CoreFileWriter::Object& object = record.AddObject(static_cast<uint32_t>(i + 1));
+            object.Set("General.Name", CoreFileValue::Text("Script" + std::to_string(i)));
+            std::string error;
+            EXPECT_TRUE(AppendCompiledScript(object.OwnData(), "Script", source, error)) << error;
+        }
+        std::string bytes;
+        std::string error;
+        EXPECT_TRUE(writer.Build(bytes, error)) << error;
+        return bytes;
+    }
+
+    void SetLump(const std::string& category, const std::string& name, const std::string& bytes)
+    {
+        mDevice->SetFile("Lumps/" + category + "." + name + ".core", bytes);
+    }
+
+    SystemReportCapture mReports;
+    MountTableGuard mMounts;
+    GlobalContext mSavedContext;
+    PathString mSavedCacheRoot;
+    MemoryFileDevice* mDevice = nullptr;
+    ObjectDatabase* mDatabase = nullptr;
+};
