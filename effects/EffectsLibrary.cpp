@@ -1,13 +1,27 @@
 #include "effects/EffectsLibrary.h"
 
 #include "collision/physics/PhysicsLibrary.h"
+#include "core/object/ClassRegistry.h"
 #include "effects/game/GameEffectRegistration.h"
 #include "effects/particles/ParticleRegistration.h"
+#include "effects/post/PostProcessPreset.h"
+#include "effects/sky/SkyScene.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
 #include "mesh/skinned/SkinnedMeshLibrary.h"
 #include "sound/SoundLibrary.h"
+
+namespace
+{
+
+ClassDescriptor* const kViewEffectClasses[] = {
+    &PostProcessPreset::StaticClassDescriptor,
+    &SkyScene::StaticClassDescriptor,
+    nullptr,
+};
+
+} // namespace
 
 void RegisterEffects()
 {
@@ -19,4 +33,5 @@ void RegisterEffects()
     RegisterSound();
     RegisterParticleClasses();
     RegisterGameEffectClasses();
+    ClassRegistry::RegisterClasses(kViewEffectClasses);
 }

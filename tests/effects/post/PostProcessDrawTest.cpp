@@ -1,19 +1,11 @@
 #include "base/math/Random.h"
-#include "base/system/ScratchpadStack.h"
 #include "core/object/MsgBase.h"
-#include "core/world/RendererFrameCounter.h"
-#include "effects/EffectsLibrary.h"
 #include "effects/post/PostProcessPreset.h"
 #include "effects/post/PostProcessState.h"
-#include "host/gs/GraphicsPath.h"
-#include "host/gs/GsOutput.h"
-#include "render/core/HwRenderer.h"
-#include "render/core/MicroprogramCache.h"
 #include "render/screen/Draw2D.h"
 #include "render/texture/Texture.h"
-#include "tests/support/GlobalStateGuards.h"
+#include "tests/effects/SmallFrameTest.h"
 #include "tests/support/GoldenPicture.h"
-#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,71 +14,21 @@
 namespace
 {
 
-constexpr int kFrameWidth = 128;
-constexpr int kFrameHeight = 112;
-
-GsPicture ReadFrame(const RenderTarget& target)
-{
-    GsPicture picture;
-    picture.mWidth = target.mWidth;
-    picture.mHeight = target.mHeight;
-    picture.mRgba.resize(size_t(picture.mWidth) * size_t(picture.mHeight) * 4);
-    EXPECT_TRUE(GraphicsPath::Get().GetGs().ReadImageAtBlock(target.mGsBlock, target.mBufferWidth, target.mPixelFormat,
-                                                             0, 0, picture.mWidth, picture.mHeight,
-                                                             picture.mRgba.data()));
-    return picture;
-}
-
-// The renderer on a small frame, in virtual time, put back afterwards; each frame is a grey ramp from black on the
-// left to white on the right whose lower half carries a glow mask in its alpha.
-class PostProcessDrawTest : public testing::Test
+// Each frame is a grey ramp from black on the left to white on the right whose lower half carries a glow mask in its
+// alpha.
+class PostProcessDrawTest : public SmallFrameTest
 {
 protected:
-    PostProcessDrawTest()
-    {
-        mSavedFrameCounter = gRendererFrameCounter;
-        ScratchpadStack::Reset();
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        RegisterEffects();
-        SetRandomSeed(0x5EED);
-    }
+    PostProcessDrawTest() { SetRandomSeed(0x5EED); }
     ~PostProcessDrawTest() override
     {
         mPreset = Counted<PostProcessPreset>();
         mGrain = Counted<Texture>();
-        if (HwRenderer::Get()->IsInitialised())
-        {
-            HwRenderer::Get()->Shutdown();
-        }
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        ScratchpadStack::Reset();
-        gRendererFrameCounter = mSavedFrameCounter;
     }
 
-    static void Settle()
+    void Start()
     {
-        for (int i = 0; i < 4000; ++i)
-        {
-            HostPoll();
-        }
-    }
-
-    void StartRenderer()
-    {
-        DisplaySettings settings;
-        settings.mWidth = kFrameWidth;
-        settings.mHeight = kFrameHeight;
-        settings.mColourBits = 32;
-        settings.mDepthBits = 24;
-        settings.mVideoMode = 1;
-        settings.mDisplayListSize = 1024 * 1024;
-        settings.mMicroprogramBudget = 262144;
-        ASSERT_EQ(HwRenderer::Get()->Init(settings), 1);
-        Settle();
+        StartRenderer();
         mGrain = Counted<Texture>(new Texture());
         MakeCheckerTexture(mGrain.Get(), Colour(255, 255, 255, 255), Colour(0, 0, 0, 0));
         mPreset = Counted<PostProcessPreset>(new PostProcessPreset());
@@ -120,16 +62,11 @@ protected:
                                  Colour(255, 255, 255, 255), 0.0f, half, float(kFrameWidth), half, 0, 0, 1, 1);
         state.Draw();
         renderer->EndFrame();
-        Settle();
-        EXPECT_EQ(GraphicsPath::Get().GetVif1().GetErrorCount(), 0u);
-        EXPECT_EQ(GraphicsPath::Get().GetGs().GetErrorCount(), 0u);
-        return ReadFrame(*target);
+        SmallFrameTest::Settle();
+        ExpectNoGsErrors();
+        return ReadTarget(*target);
     }
 
-    TimeGuard mTime;
-    HostSettingsGuard mSettings;
-    SystemReportCapture mReports;
-    uint32_t mSavedFrameCounter;
     Counted<Texture> mGrain;
     Counted<PostProcessPreset> mPreset;
 };
@@ -150,7 +87,7 @@ size_t CountDiffering(const GsPicture& a, const GsPicture& b)
 // blend of the cleared previous frame.
 TEST_F(PostProcessDrawTest, DefaultPresetOnAGreyRamp)
 {
-    StartRenderer();
+    Start();
     mPreset->mNoise = 0.0f;
     PostProcessState state;
     Settle(state);
@@ -160,7 +97,7 @@ TEST_F(PostProcessDrawTest, DefaultPresetOnAGreyRamp)
 // The grain at a fixed seed: 32-pixel strips, each at its own offset into the grain texture.
 TEST_F(PostProcessDrawTest, GrainAtAFixedSeed)
 {
-    StartRenderer();
+    Start();
     mPreset->mNoise = 0.5f;
     mPreset->mMotionBlur = 0.0f;
     mPreset->mMixFactor = 0.0f;
@@ -175,7 +112,7 @@ TEST_F(PostProcessDrawTest, GrainAtAFixedSeed)
 // infinity. Each case is compared with the same frame drawn without noise.
 TEST_F(PostProcessDrawTest, GrainIsSkippedAtTheNoiseFloorAndForASizeOfZero)
 {
-    StartRenderer();
+    Start();
     mPreset->mMotionBlur = 0.0f;
     mPreset->mMixFactor = 0.0f;
     mPreset->mNoise = 0.0f;
