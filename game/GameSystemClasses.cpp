@@ -2,6 +2,11 @@
 
 #include "anim/ragdoll/RagdollResource.h"
 #include "core/object/ClassRegistry.h"
+#include "effects/game/FunctionResource.h"
+#include "effects/game/LightResource.h"
+#include "effects/game/RumbleResource.h"
+#include "effects/post/PostProcessPreset.h"
+#include "effects/sky/SkyScene.h"
 #include "entity/AIControllerImp.h"
 #include "entity/DummyControllerImp.h"
 #include "entity/EntityManager.h"
@@ -95,9 +100,9 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "DestructibleObjectResource", false},
     {nullptr, "DestructibleObjectiveInstance", false},
     {nullptr, "DestructibleObjectiveResource", false},
-    {nullptr, "FunctionResource", false},
-    {nullptr, "RumbleResource", false},
-    {nullptr, "LightResource", false},
+    {&FunctionResource::StaticClassDescriptor, "FunctionResource", false},
+    {&RumbleResource::StaticClassDescriptor, "RumbleResource", false},
+    {&LightResource::StaticClassDescriptor, "LightResource", false},
     {nullptr, "FadeResource", false},
     {nullptr, "FadeInstance", false},
     {nullptr, "GameEffectResource", false},
@@ -177,9 +182,9 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "MuzzleFlashInstance", false},
     {nullptr, "MuzzleFlashResource", false},
     {nullptr, "MultiMuzzleFlashResource", false},
-    {nullptr, "PostProcessPreset", false},
+    {&PostProcessPreset::StaticClassDescriptor, "PostProcessPreset", false},
     {nullptr, "Rain", false},
-    {nullptr, "SkyScene", false},
+    {&SkyScene::StaticClassDescriptor, "SkyScene", false},
     {nullptr, "DominationSwitchResource", false},
     {nullptr, "DominationSwitchInstance", false},
     {nullptr, "CheckPoint", false},

@@ -13,6 +13,7 @@
 #include "core/script/ScriptContext.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
+#include "effects/sky/SkyScene.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/CameraManagerService.h"
 #include "entity/EntityManager.h"
@@ -342,9 +343,14 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("MsgUpdate to MuzzleFlashInstance");
         GameFrameTrace::Record("UsbKeyboard::Poll");
         GameFrameTrace::Record("SkyScene::Update");
+        if (mSkyScene != nullptr)
+        {
+            mSkyScene->Update(message);
+        }
         GameFrameTrace::Record("UpdateFading");
         UpdateFading(unscaled.mDelta);
         GameFrameTrace::Record("PostProcessState::Update");
+        UpdatePostProcess(message);
         GameFrameTrace::Record("UpdateSubtitles");
         GameFrameTrace::Record("MsgUpdate to zones, cameras, textures, geometry");
         SendToObject(message, mRenderZoneManager);
@@ -357,12 +363,14 @@ bool GameSystem::Update(UpdateMask mask)
     // An aborted game draws no views.
     const bool aborted = mGamePlayInfo.Get() != nullptr && mGamePlayInfo->GetAbortGame();
     mPlayerViews.Resize(std::max(players, 0));
+    bool firstView = true;
     for (int i = 0; !aborted && i < players; ++i)
     {
         PlayerView& view = mPlayerViews[i];
         if (view.mHasCamera)
         {
-            DrawPlayerView(message, view);
+            DrawPlayerView(message, view, firstView);
+            firstView = false;
         }
     }
 
@@ -392,6 +400,7 @@ GameViewWorld GameSystem::GetViewWorld() const
     world.mVisibility = gGlobalContext.mVisibilitySystem;
     world.mQueue = gGlobalContext.mRenderQueue;
     world.mRenderZones = mRenderZoneManager;
+    world.mSkyScene = mSkyScene;
     if (world.mDatabase != nullptr)
     {
         world.mLighting =
@@ -400,12 +409,37 @@ GameViewWorld GameSystem::GetViewWorld() const
     return world;
 }
 
-void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view)
+void GameSystem::UpdatePostProcess(const MsgUpdate& message)
+{
+    const int players = GetPlayerCount();
+    mPlayerViews.Resize(std::max(players, 0));
+    for (int i = 0; i < players; ++i)
+    {
+        PlayerView& view = mPlayerViews[i];
+        if (GetPlayerEntry(i).mView == nullptr)
+        {
+            view.mPostProcess.reset();
+            continue;
+        }
+        if (view.mPostProcess == nullptr)
+        {
+            view.mPostProcess = std::make_unique<PostProcessState>();
+        }
+        view.mPostProcess->Update(message);
+    }
+}
+
+void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool firstView)
 {
     HwRenderer* renderer = HwRenderer::Get();
     if (!renderer->IsInitialised() || !renderer->IsInFrame())
     {
         return;
+    }
+    if (!firstView)
+    {
+        GameFrameTrace::Record("ClearDepth");
+        renderer->Clear(0, kClearColour, 1, 1.0f);
     }
     GameFrameTrace::Record("PrepareView");
     const GameViewWorld world = GetViewWorld();
@@ -429,6 +463,10 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view)
     GameFrameTrace::Record("DrawFirstPersonView");
     GameFrameTrace::Record("DrawExtraViews");
     GameFrameTrace::Record("PostProcessState::Draw");
+    if (view.mPostProcess != nullptr)
+    {
+        view.mPostProcess->Draw();
+    }
     if (hooks.mNotificationsUpdateNotices != nullptr)
     {
         hooks.mNotificationsUpdateNotices(message.mDelta);

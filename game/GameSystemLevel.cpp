@@ -12,6 +12,7 @@
 #include "core/object/StateObject.h"
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingManager.h"
+#include "effects/sky/SkyScene.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
@@ -246,6 +247,11 @@ void GameSystem::StartLevel()
     }
     MsgInit init(nullptr, database);
     database->BroadcastMessage(init);
+    mSkyScene = RttiCast<SkyScene>(database->FindFirstObjectOfClass(&SkyScene::StaticClassDescriptor));
+    if (mSkyScene != nullptr)
+    {
+        mSkyScene->Initialize();
+    }
 
     if (mZoneManager != nullptr)
     {
@@ -338,6 +344,10 @@ void GameSystem::EndLevel()
     if (HwRenderer* renderer = GetGameRenderer())
     {
         renderer->WaitForVSyncs();
+    }
+    if (mSkyScene != nullptr)
+    {
+        mSkyScene->Clear();
     }
     mSkyScene = nullptr;
     mSpawnPoints.Clear(true);
