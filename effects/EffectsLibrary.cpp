@@ -2,6 +2,7 @@
 
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
+#include "effects/flare/SolarFlare.h"
 #include "effects/game/GameEffectRegistration.h"
 #include "effects/particles/ParticleRegistration.h"
 #include "effects/post/PostProcessPreset.h"
@@ -18,6 +19,7 @@ namespace
 ClassDescriptor* const kViewEffectClasses[] = {
     &PostProcessPreset::StaticClassDescriptor,
     &SkyScene::StaticClassDescriptor,
+    &SolarFlare::StaticClassDescriptor,
     nullptr,
 };
 
