@@ -2,6 +2,7 @@
 
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
+#include "effects/corona/Corona.h"
 #include "effects/flare/SolarFlare.h"
 #include "effects/game/GameEffectRegistration.h"
 #include "effects/particles/ParticleRegistration.h"
@@ -20,6 +21,7 @@ ClassDescriptor* const kViewEffectClasses[] = {
     &PostProcessPreset::StaticClassDescriptor,
     &SkyScene::StaticClassDescriptor,
     &SolarFlare::StaticClassDescriptor,
+    &Corona::StaticClassDescriptor,
     nullptr,
 };
 
