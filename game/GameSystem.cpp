@@ -690,6 +690,16 @@ GamePlayerEntry GameSystem::GetPlayerEntry(int)
     return {};
 }
 
+bool GameSystem::IsAuthoritative()
+{
+    return ::IsAuthoritative();
+}
+
+int GameSystem::GetGameDifficulty()
+{
+    return mGamePlayInfo ? mGamePlayInfo->GetGameDifficulty() : 0;
+}
+
 // The application object.
 
 GameSystem* CreateApplication()

@@ -255,6 +255,8 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override;
     int GetPlayerCount() override;
     GamePlayerEntry GetPlayerEntry(int index) override;
+    bool IsAuthoritative() override;
+    int GetGameDifficulty() override;
 
     // Reading what the object holds.
     const Clock& GetClock() const { return mClock; }

@@ -8,6 +8,7 @@
 #include "effects/post/PostProcessPreset.h"
 #include "effects/sky/SkyScene.h"
 #include "entity/AIControllerImp.h"
+#include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
@@ -72,7 +73,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "VehicleBase", false},
     {nullptr, "WheeledVehicleResource", false},
     {nullptr, "WheeledVehicle", false},
-    {nullptr, "AnimatedEntity", false},
+    {&AnimatedEntity::StaticClassDescriptor, "AnimatedEntity", false},
     {&RagdollResource::StaticClassDescriptor, "RagdollResource", false},
     {nullptr, "DeadHumanoidRagdoll", false},
     {&AIControllerImp::StaticClassDescriptor, "AIControllerImp", false},

@@ -21,12 +21,16 @@
 #include "render/material/DrawableRenderState.h"
 
 #include <algorithm>
+#include <new>
 
 namespace
 {
 
 LightingStatistics gStatistics;
-Array<Light*> gShadowLightList;
+// Never destroyed: its buffer is given back by the exit function registered with the first light assignment, which
+// runs after the static destructors (a list destroyed with the statics would have freed it once already).
+alignas(Array<Light*>) unsigned char gShadowLightListStorage[sizeof(Array<Light*>)];
+Array<Light*>& gShadowLightList = *new (gShadowLightListStorage) Array<Light*>();
 bool gShadowLightListCreated = false;
 
 Vector3 BoxCentre(const Box& box)

@@ -386,10 +386,11 @@ void DrawGeneral(SystemDraw& system)
     const uint32_t texCoordSize = array.GetElementSize(kVertexStreamTexCoord0);
 
     const int32_t sortMode = resource.GetPerParticleSortMode();
+    // The sort orders every particle of the state, also past the drawn ones.
     ScratchArray<int32_t> order;
     if (sortMode != ParticleSystemResource::kParticleSortOff)
     {
-        order.SetCount(system.mCount);
+        order.SetCount(state.mCount);
         ParticleDrawing::SortByDepth(state, system.mSavedView, order.GetData());
     }
     int32_t written = 0;
@@ -402,7 +403,7 @@ void DrawGeneral(SystemDraw& system)
         }
         else if (sortMode != ParticleSystemResource::kParticleSortOff)
         {
-            i = order[system.mCount - 1 - k];
+            i = order[state.mCount - 1 - k];
         }
         ParticleLook look;
         Vector3 corners[4];

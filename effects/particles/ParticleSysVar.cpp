@@ -4,6 +4,11 @@
 #include "base/math/Vector.h"
 #include "core/objectfile/CoreStreamReader.h"
 
+DROVMARK_DEFINE_TYPE_RECORD(ParticleSysVar, false)
+{
+    DROVMARK_TYPE_RECORD_BASE(CoreStruct);
+}
+
 ParticleSysVar::~ParticleSysVar() = default;
 
 void ParticleSysVar::ReadBinary(CoreStreamReader& reader)

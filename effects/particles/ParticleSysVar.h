@@ -10,6 +10,8 @@ class CoreStreamReader;
 // every later value. Object files store the pair as two aligned 32-bit floats, value first.
 class ParticleSysVar : public CoreStruct
 {
+    DROVMARK_DECLARE_DERIVED_TYPE_RECORD(ParticleSysVar)
+
 public:
     static constexpr uint32_t kFileWidth = 8;
 

@@ -74,8 +74,19 @@ ParticleSystemInstance* ParticleSystemInstance::Spawn(ParticleSystemResource* re
     placed.SetRow(3, Vector4(transform.GetTranslation(), 1.0f));
     instance->SetLocalTransform(placed);
     instance->SetChanged();
+    // The rotation alone: rows scaled by the transform would make the quaternion of another turn.
+    Matrix4x4 turnOnly = Matrix4x4::Identity;
+    for (int row = 0; row < 3; ++row)
+    {
+        const Vector3 axis = transform.GetRow3(row);
+        const float length = axis.Length();
+        if (length > 0.0f)
+        {
+            turnOnly.SetRow(row, Vector4(axis * (1.0f / length), 0.0f));
+        }
+    }
     Quaternion rotation;
-    rotation.FromMatrix4x4(transform);
+    rotation.FromMatrix4x4(turnOnly);
     Matrix3x3 turn;
     rotation.ToMatrix3x3(turn);
     for (int row = 0; row < 3; ++row)

@@ -1,6 +1,5 @@
 #include "game/GameSystem.h"
 
-#include "base/math/Box.h"
 #include "base/system/ScratchpadStack.h"
 #include "collision/physics/PhysicsWorld.h"
 #include "core/object/ClassRegistry.h"
@@ -16,6 +15,7 @@
 #include "host/gs/GraphicsPath.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "tests/game/GameTestEntity.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -28,7 +28,7 @@
 namespace
 {
 // An entity that names each pass it is run by in the frame's transcript, between the frame's own steps.
-class FrameEntity : public Entity
+class FrameEntity : public GameTestEntity
 {
     DROVMARK_DECLARE_CLASS(FrameEntity)
 
@@ -40,16 +40,9 @@ public:
     }
     void LateUpdate(float) override { GameFrameTrace::Record("entity LateUpdate"); }
     void PostUpdate(float) override { GameFrameTrace::Record("entity PostUpdate"); }
-    void UpdateForView(const Vector3&, const Vector3&, bool, float*) override {}
-    float GetTuningValue() override { return 0.0f; }
-    float GetDrawDistance() override { return -1.0f; }
-    const Box* GetLocalBounds() override { return &mBounds; }
-    void AddToRenderQueue(RenderView*, Array<DrawRecord>&, DrawableEntity&) override {}
-
-    Box mBounds = Box(Vector3(-1.0f, -1.0f, 0.0f), Vector3(1.0f, 1.0f, 2.0f));
 };
 
-DROVMARK_DEFINE_CLASS(FrameEntity, Entity) {}
+DROVMARK_DEFINE_CLASS(FrameEntity, GameTestEntity) {}
 
 // The application object with the world of the test: its player entries and its entity manager.
 class FrameGameSystem : public GameSystem
@@ -82,6 +75,7 @@ protected:
         ClassRegistry::Destroy();
         ObjectReferenceTracker::Reset();
         RegisterGameClasses();
+        ClassRegistry::RegisterClass(&GameTestEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameEntity::StaticClassDescriptor);
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;

@@ -13,7 +13,11 @@ using ParticleSystemInstanceTest = ParticleTestWorld;
 TEST_F(ParticleSystemInstanceTest, SpawnPlacesActivatesAndAlwaysEndsAutoDisabling)
 {
     Counted<ParticleSystemResource> resource = MakeFountain(10.0f, 1.0f);
+    // A quarter turn about z, twice the size: the instance takes the turn and the place, not the scale.
     Matrix4x4 transform = Matrix4x4::Identity;
+    transform.SetRow(0, Vector4(0.0f, 2.0f, 0.0f, 0.0f));
+    transform.SetRow(1, Vector4(-2.0f, 0.0f, 0.0f, 0.0f));
+    transform.SetRow(2, Vector4(0.0f, 0.0f, 2.0f, 0.0f));
     transform.SetRow(3, Vector4(1.0f, 2.0f, 3.0f, 1.0f));
     Counted<ParticleSystemInstance> instance(
         ParticleSystemInstance::Spawn(resource.Get(), transform, true, false, true, true));
@@ -22,7 +26,14 @@ TEST_F(ParticleSystemInstanceTest, SpawnPlacesActivatesAndAlwaysEndsAutoDisablin
     EXPECT_TRUE(instance->IsActive());
     EXPECT_FALSE(instance->IsFinite());
     EXPECT_NE(instance->GetState(), nullptr);
-    EXPECT_EQ(instance->GetWorldTransform().GetTranslation(), Vector3(1.0f, 2.0f, 3.0f));
+    const Matrix4x4 placed = instance->GetWorldTransform();
+    EXPECT_EQ(placed.GetTranslation(), Vector3(1.0f, 2.0f, 3.0f));
+    const Vector3 rows[3] = {Vector3(0, 1, 0), Vector3(-1, 0, 0), Vector3(0, 0, 1)};
+    for (int row = 0; row < 3; ++row)
+    {
+        SCOPED_TRACE(row);
+        EXPECT_NEAR((placed.GetRow3(row) - rows[row]).Length(), 0.0f, 1e-5f);
+    }
     EXPECT_TRUE(mDatabase->Contains(instance.Get()));
     ASSERT_EQ(GetManager()->GetActive().GetCount(), 1);
     EXPECT_EQ(GetManager()->GetActive()[0], instance.Get());
