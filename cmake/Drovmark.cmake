@@ -75,10 +75,37 @@ function(drovmark_program name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
 endfunction()
 
+# GoogleTest's header and the standard headers most tests include, compiled once for every test program: parsing
+# them again in each of the test files took about a second of processor time a file, in both the build and the
+# sanitizer build. The headers are compiled by a program of their own that is never run, because a precompiled
+# header is used only by files compiled with the same code options (a test program is position-independent code for
+# an executable, not for a library); defines and include paths may differ, as none of these headers reads them.
+function(drovmark_test_headers)
+    if(TARGET drovmark_test_headers)
+        return()
+    endif()
+    set(source ${CMAKE_BINARY_DIR}/drovmark_test_headers.cpp)
+    if(NOT EXISTS ${source})
+        file(WRITE ${source} "int main()\n{\n    return 0;\n}\n")
+    endif()
+    add_executable(drovmark_test_headers EXCLUDE_FROM_ALL ${source})
+    target_link_libraries(drovmark_test_headers PRIVATE GTest::gtest)
+    target_precompile_headers(drovmark_test_headers PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstring> <memory>
+                              <string> <vector>)
+endfunction()
+
 # One GoogleTest program per test folder, its subfolders included, registered with CTest test by test.
 function(drovmark_test name)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     drovmark_program(${name} DEPENDS ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+    drovmark_test_headers()
+    target_precompile_headers(${name} REUSE_FROM drovmark_test_headers)
+    # GCC 12 loses the system-header mark of the precompiled standard headers, so its false alarms about the buffers
+    # inside std::string (known to it) reach the tests; the sanitizer build checks the tests' own bounds as they run.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                               -Wno-restrict)
+    endif()
     target_compile_definitions(${name} PRIVATE DROVMARK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     # Test programs on the engine's heap check every test for blocks it left there (tests/support/HeapLeakListener.h).
     if("test_support" IN_LIST ARG_DEPENDS)

@@ -2,6 +2,7 @@
 
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
+#include "effects/EffectsRegistration.h"
 #include "effects/corona/Corona.h"
 #include "effects/flare/SolarFlare.h"
 #include "effects/game/GameEffectRegistration.h"
@@ -37,5 +38,6 @@ void RegisterEffects()
     RegisterSound();
     RegisterParticleClasses();
     RegisterGameEffectClasses();
+    RegisterLevelEffectClasses();
     ClassRegistry::RegisterClasses(kViewEffectClasses);
 }

@@ -10,6 +10,7 @@
 #include "base/math/ViewFrustum.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -231,10 +232,7 @@ int RunInput(const uint8_t* data, size_t size)
         }
         DrawFrame(instances);
     }
-    for (CoreObject* object : loaded)
-    {
-        object->Release();
-    }
+    ReleaseAll(loaded);
     database->RemoveAllObjects();
     gGlobalContext.mDatabase = nullptr;
     delete database;

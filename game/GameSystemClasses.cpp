@@ -6,6 +6,7 @@
 #include "effects/game/LightResource.h"
 #include "effects/game/RumbleResource.h"
 #include "effects/post/PostProcessPreset.h"
+#include "effects/rain/Rain.h"
 #include "effects/sky/SkyScene.h"
 #include "entity/AIControllerImp.h"
 #include "entity/AnimatedEntity.h"
@@ -184,7 +185,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "MuzzleFlashResource", false},
     {nullptr, "MultiMuzzleFlashResource", false},
     {&PostProcessPreset::StaticClassDescriptor, "PostProcessPreset", false},
-    {nullptr, "Rain", false},
+    {&Rain::StaticClassDescriptor, "Rain", false},
     {&SkyScene::StaticClassDescriptor, "SkyScene", false},
     {nullptr, "DominationSwitchResource", false},
     {nullptr, "DominationSwitchInstance", false},

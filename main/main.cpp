@@ -64,9 +64,15 @@ int main(int argc, char** argv)
     else if (!HostIsHeadless())
     {
         sound.mOutput = HostSpuOutput::Sdl;
+        sound.mWithoutDeviceGoOn = true;
     }
     if (!HostSpuStart(sound))
     {
+        // A WAV file asked for and not writable fails the run (HostSpuStart said why).
+        if (sound.mOutput == HostSpuOutput::Wav)
+        {
+            HostExitProcess(kExitStatusFailure);
+        }
         // Mixed for nobody: that output opens nothing and cannot fail.
         (void)HostSpuStart(HostSpuSettings{});
     }
@@ -118,6 +124,11 @@ int main(int argc, char** argv)
     InstallCrashHandler();
 
     int status = GameStartup();
+    // Sound that could not all be written to the WAV file fails the run (the failed write was reported).
+    if (HostSpuOutputFailed())
+    {
+        status = kExitStatusFailure;
+    }
     gSystem->Exit(status);
     return status;
 }

@@ -32,7 +32,9 @@ fi
 build="${BUILD_DIR:-build}"
 sanitize="${DROVMARK_SANITIZE:-OFF}"
 werror="${DROVMARK_WERROR:-OFF}"
-cmake -S . -B "$build" -G Ninja -DDROVMARK_SANITIZE="$sanitize" -DDROVMARK_WERROR="$werror" >/dev/null
+# DROVMARK_DATA_FROM names a build folder whose sample disc and data this build uses instead of its own.
+cmake -S . -B "$build" -G Ninja -DDROVMARK_SANITIZE="$sanitize" -DDROVMARK_WERROR="$werror" \
+    -DDROVMARK_DATA_FROM="${DROVMARK_DATA_FROM:-}" >/dev/null
 # BUILD_TARGETS (default all) builds only the named targets.
 # shellcheck disable=SC2086
 cmake --build "$build" --parallel "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}

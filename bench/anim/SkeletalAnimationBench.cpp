@@ -65,8 +65,8 @@ struct Crowd
             character->mLayer->AddRef();
             character->mBase->SetTimeFraction(start(random));
             character->mLayer->SetTimeFraction(start(random));
-            character->mPose.SetSkeleton(figure.mSkeleton, true);
-            character->mLayerPose.SetSkeleton(figure.mSkeleton, true);
+            character->mPose.SetSkeleton(figure.mSkeleton.Get(), true);
+            character->mLayerPose.SetSkeleton(figure.mSkeleton.Get(), true);
             characters.push_back(std::move(character));
         }
     }
@@ -130,7 +130,8 @@ struct MachineCrowd
         for (int c = 0; c < kCharacters; ++c)
         {
             auto character = std::make_unique<Driven>();
-            character->mBinding = std::make_unique<AnimatedFigure>(crowd.figure.mSkeleton, machine.mManager);
+            character->mBinding =
+                std::make_unique<AnimatedFigure>(crowd.figure.mSkeleton.Get(), machine.mManager.Get());
             // Spread over the cycle, so that the fades of the crowd do not all fall in the same frames.
             for (int f = warmUp(random); f >= 0; --f)
             {

@@ -56,14 +56,14 @@ public:
 
         AddToDatabaseInitCallback callback(mDatabase);
         mModel = MakeCounted<SkinnedMeshResource>(new MultiSkinnedMeshResource());
-        mModel->SetSkeleton(mFigure.mSkeleton);
+        mModel->SetSkeleton(mFigure.mSkeleton.Get());
         mResource.Reset(
             RttiCast<EntityResource>(ClassRegistry::CreateObject(&EntityResource::StaticClassDescriptor, callback)));
         ModelSet set;
         set.mName = "Soldier";
         set.mModel = mModel;
-        set.mSkeleton.Reset(mFigure.mSkeleton);
-        set.mAnimationManager.Reset(mMachine.mManager);
+        set.mSkeleton.Reset(mFigure.mSkeleton.Get());
+        set.mAnimationManager.Reset(mMachine.mManager.Get());
         set.mFlags[2] = true;
         set.mFlags[3] = true;
         mResource->GetModelSets().Add(set);

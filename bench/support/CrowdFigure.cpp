@@ -90,8 +90,7 @@ StateSwitch CrowdSwitch(AnimationState* target, int32_t kind, float time, float 
 
 CrowdFigure::CrowdFigure()
 {
-    mSkeleton = new Skeleton();
-    mSkeleton->AddRef();
+    mSkeleton.Reset(new Skeleton());
     for (int b = 0; b < kBones; ++b)
     {
         StaticBone bone;
@@ -109,8 +108,7 @@ CrowdFigure::CrowdFigure()
     {
         mSkeleton->GetBoxes()[b] = BoneBox{Vector3(-0.1f, -0.1f, 0.0f), Vector3(0.1f, 0.1f, 0.2f)};
     }
-    mMap = new SkeletonAnimationBoneMap();
-    mMap->AddRef();
+    mMap.Reset(new SkeletonAnimationBoneMap());
     for (int b = 0; b < kBones; ++b)
     {
         mMap->GetNames().Add(String(BoneName(b).c_str()));
@@ -118,9 +116,8 @@ CrowdFigure::CrowdFigure()
     std::mt19937 random(7);
     for (int a = 0; a < kAnimations; ++a)
     {
-        SkeletonAnimationResource* animation = new SkeletonAnimationResource();
-        animation->AddRef();
-        animation->SetBoneMap(mMap, 0);
+        Counted<SkeletonAnimationResource> animation(new SkeletonAnimationResource());
+        animation->SetBoneMap(mMap.Get(), 0);
         animation->SetDuration(kSeconds);
         animation->SetLoopMode(kLoopModeOn);
         std::string data = TrackData(a, random);
@@ -134,26 +131,17 @@ CrowdFigure::CrowdFigure()
     }
 }
 
-CrowdFigure::~CrowdFigure()
-{
-    for (SkeletonAnimationResource* animation : mAnimations)
-    {
-        animation->Release();
-    }
-    mMap->Release();
-    mSkeleton->Release();
-}
+CrowdFigure::~CrowdFigure() = default;
 
 CrowdStateMachine::CrowdStateMachine(const CrowdFigure& figure)
 {
-    mManager = new AnimationStateManager();
-    mManager->AddRef();
+    mManager.Reset(new AnimationStateManager());
     const char* names[] = {"Idle", "Walk", "Aim"};
     for (int i = 0; i < 3; ++i)
     {
         AnimationState* state = new AnimationState();
         state->SetName(names[i]);
-        state->SetAnimation(figure.mAnimations[static_cast<size_t>(i)]);
+        state->SetAnimation(figure.mAnimations[static_cast<size_t>(i)].Get());
         state->SetMessages(String("entered"), String(), String());
         mManager->AddState(state);
         mStates.push_back(state);
@@ -176,5 +164,4 @@ CrowdStateMachine::~CrowdStateMachine()
     {
         state->SetSwitches(Array<StateSwitch>());
     }
-    mManager->Release();
 }

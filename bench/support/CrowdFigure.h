@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/containers/Counted.h"
+
 #include <vector>
 
 class AnimationState;
@@ -25,9 +27,9 @@ struct CrowdFigure
     CrowdFigure(const CrowdFigure&) = delete;
     CrowdFigure& operator=(const CrowdFigure&) = delete;
 
-    Skeleton* mSkeleton = nullptr;
-    SkeletonAnimationBoneMap* mMap = nullptr;
-    std::vector<SkeletonAnimationResource*> mAnimations;
+    Counted<Skeleton> mSkeleton;
+    Counted<SkeletonAnimationBoneMap> mMap;
+    std::vector<Counted<SkeletonAnimationResource>> mAnimations;
 };
 
 // A state machine over the figure's first three animations: "Idle" and "Walk" cross-fade into each other (after 0.4 s
@@ -41,6 +43,6 @@ struct CrowdStateMachine
     CrowdStateMachine(const CrowdStateMachine&) = delete;
     CrowdStateMachine& operator=(const CrowdStateMachine&) = delete;
 
-    AnimationStateManager* mManager = nullptr;
+    Counted<AnimationStateManager> mManager;
     std::vector<AnimationState*> mStates;
 };

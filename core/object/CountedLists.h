@@ -39,3 +39,15 @@ void ReleaseAll(Array<T*>& list)
     ReleaseCounted(list);
     list.Clear(false);
 }
+
+// Gives back the reference of the entry at index and puts the list's last entry in its place (the order is not kept).
+template <typename T>
+void RemoveCountedAt(Array<T*>& list, int index)
+{
+    if (list[index] != nullptr)
+    {
+        list[index]->Release();
+    }
+    list[index] = list[list.GetCount() - 1];
+    list.SetCount(list.GetCount() - 1);
+}

@@ -354,12 +354,7 @@ bool RemoveCyclesBelow(ParticleSystemResource* resource, Array<ParticleSystemRes
         {
             if (children[i] == ancestor)
             {
-                if (children[i] != nullptr)
-                {
-                    children[i]->Release();
-                }
-                children[i] = children.GetLast();
-                children.SetCount(children.GetCount() - 1);
+                RemoveCountedAt(children, i);
                 continue;
             }
             ++i;
@@ -439,9 +434,7 @@ void ParticleSystemResource::BreakRemainingCycles(ParticleSystemResource* root)
                                          [child](const WalkFrame& frame) { return frame.mResource == child; });
         if (child != nullptr && onStack)
         {
-            child->Release();
-            children[top.mNext] = children.GetLast();
-            children.SetCount(children.GetCount() - 1);
+            RemoveCountedAt(children, top.mNext);
             continue;
         }
         ++top.mNext;

@@ -248,6 +248,12 @@ bool GsReadPng(const char* path, GsPicture& picture)
         png_image_free(&image);
         return false;
     }
+    // The header's size is checked before the pixels are decoded into memory of that size.
+    if (image.width > kGsPictureMaxSide || image.height > kGsPictureMaxSide)
+    {
+        png_image_free(&image);
+        return false;
+    }
     image.format = PNG_FORMAT_RGBA;
     picture.mWidth = static_cast<int>(image.width);
     picture.mHeight = static_cast<int>(image.height);

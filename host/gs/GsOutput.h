@@ -89,5 +89,9 @@ private:
 // Writes an 8-bit RGBA PNG. False (reported) when the file cannot be written.
 [[nodiscard]] bool GsWritePng(const char* path, int width, int height, const uint8_t* rgba);
 
-// Reads a PNG of any colour type as RGBA8. False when the file is missing or not a PNG.
+// The largest side GsReadPng takes: twice the largest frame.
+constexpr uint32_t kGsPictureMaxSide = 4096;
+
+// Reads a PNG of any colour type as RGBA8. False when the file is missing, not a PNG, or says in its header that it is
+// larger than kGsPictureMaxSide a side (checked before anything is decoded).
 [[nodiscard]] bool GsReadPng(const char* path, GsPicture& picture);

@@ -118,11 +118,12 @@ void SdlCallback(void*, Uint8* stream, int length)
     }
 }
 
-bool OpenSdl(State& s)
+// False, with the reason in why, when no device opens.
+bool OpenSdl(State& s, std::string& why)
 {
     if (!HostSdlStart(HostSdlSubsystem::Audio))
     {
-        HostReport("Sound: SDL cannot start its audio: %s", SDL_GetError());
+        why = std::string("SDL cannot start its audio: ") + SDL_GetError();
         return false;
     }
     SDL_AudioSpec want = {};
@@ -136,7 +137,7 @@ bool OpenSdl(State& s)
     s.mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (s.mDevice == 0)
     {
-        HostReport("Sound: SDL cannot open an audio device: %s", SDL_GetError());
+        why = std::string("SDL cannot open an audio device: ") + SDL_GetError();
         HostSdlStop(HostSdlSubsystem::Audio);
         return false;
     }
@@ -258,9 +259,18 @@ bool HostSpuStart(const HostSpuSettings& settings)
             }
         }
     }
-    if (settings.mOutput == HostSpuOutput::Sdl && !OpenSdl(s))
+    std::string why;
+    if (settings.mOutput == HostSpuOutput::Sdl && !OpenSdl(s, why))
     {
-        return false;
+        if (!settings.mWithoutDeviceGoOn)
+        {
+            HostReport("Sound: %s", why.c_str());
+            return false;
+        }
+        // Mixed for nobody, as players expect of a machine without a sound device.
+        HostReport("Warning: no sound (%s); the program goes on without it", why.c_str());
+        std::lock_guard<std::mutex> lock(s.mLock);
+        s.mOutput = HostSpuOutput::None;
     }
     {
         // The clock first: the kernel's lock is never taken inside this one.
@@ -293,8 +303,17 @@ void HostSpuStop()
     HostRemovePollHook(PollHook, nullptr);
     CloseSdl(s);
     std::lock_guard<std::mutex> lock(s.mLock);
-    s.mWav.Close();
+    if (!s.mWav.Close() && !s.mWavFailed)
+    {
+        s.mWavFailed = true;
+        HostReport("Sound: the WAV output could not be completed");
+    }
     s.mStarted = false;
+}
+
+bool HostSpuOutputFailed()
+{
+    return S().mWavFailed;
 }
 
 bool HostSpuIsStarted()

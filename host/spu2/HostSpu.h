@@ -33,6 +33,9 @@ struct HostSpuSettings
     HostSpuOutput mOutput = HostSpuOutput::None;
     // The file of the Wav output.
     std::string mWavPath;
+    // With Sdl: when no audio device opens, one warning is reported and the sound is mixed for nobody (as None)
+    // instead of the start failing.
+    bool mWithoutDeviceGoOn = false;
 };
 
 // Starts the processor afresh (registers reset, sound memory cleared) with the output, installed in the I/O
@@ -41,6 +44,9 @@ struct HostSpuSettings
 [[nodiscard]] bool HostSpuStart(const HostSpuSettings& settings);
 // Mixes what the clock has reached, closes the output and takes the processor out of the kernel.
 void HostSpuStop();
+// True when the WAV output of the last start lost sound: a write or its completion at the stop failed (reported). A
+// program that wrote a WAV file looks after the stop and fails.
+bool HostSpuOutputFailed();
 bool HostSpuIsStarted();
 
 // The clock-driven outputs mix up to the I/O processor's present time; nothing for Sdl. (A delivery point mixes only

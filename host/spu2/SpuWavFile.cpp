@@ -17,12 +17,45 @@ bool SpuReadWav(const char* path, SpuWavData& data, std::string& error)
         error = "the file holds no channel";
         return false;
     }
+    if (info.channels > kSpuWavMaxChannels)
+    {
+        sf_close(file);
+        error = "the file says it holds " + std::to_string(info.channels) + " channels, more than " +
+                std::to_string(kSpuWavMaxChannels);
+        return false;
+    }
+    // The header's frame count is not trusted (a compressed format may state any): the samples are read in pieces
+    // and grow only as far as the file really holds them, up to the limit.
     data.mChannels = info.channels;
     data.mRate = info.samplerate;
-    data.mSamples.assign(size_t(info.frames) * size_t(info.channels), 0);
-    sf_count_t read = sf_readf_short(file, data.mSamples.data(), info.frames);
+    data.mSamples.clear();
+    constexpr sf_count_t kPieceFrames = 65536;
+    std::vector<int16_t> piece(size_t(kPieceFrames) * size_t(info.channels));
+    for (;;)
+    {
+        const sf_count_t read = sf_readf_short(file, piece.data(), kPieceFrames);
+        if (read <= 0)
+        {
+            break;
+        }
+        if (data.mSamples.size() / size_t(info.channels) + size_t(read) > kSpuWavMaxFrames)
+        {
+            sf_close(file);
+            data.mSamples.clear();
+            error = "the sound is longer than " + std::to_string(kSpuWavMaxFrames) + " frames";
+            return false;
+        }
+        data.mSamples.insert(data.mSamples.end(), piece.begin(), piece.begin() + read * info.channels);
+    }
     sf_close(file);
-    data.mSamples.resize(size_t(read < 0 ? 0 : read) * size_t(info.channels));
+    const size_t frames = data.mSamples.size() / size_t(info.channels);
+    // SF_COUNT_MAX: the format did not say.
+    if (info.frames != SF_COUNT_MAX && sf_count_t(frames) < info.frames)
+    {
+        error = "the file says it holds " + std::to_string(info.frames) + " frames but holds " + std::to_string(frames);
+        data.mSamples.clear();
+        return false;
+    }
     return true;
 }
 
@@ -38,13 +71,18 @@ bool SpuWriteWav(const char* path, const SpuWavData& data, std::string& error)
         error = "the samples could not all be written";
         return false;
     }
-    writer.Close();
+    if (!writer.Close())
+    {
+        error = "the file could not be completed";
+        return false;
+    }
     return true;
 }
 
 SpuWavWriter::~SpuWavWriter()
 {
-    Close();
+    // A writer that is not closed by hand has no one to tell.
+    (void)Close();
 }
 
 bool SpuWavWriter::Open(const char* path, int channels, int rate, std::string& error)
@@ -79,11 +117,15 @@ bool SpuWavWriter::Write(const int16_t* samples, size_t frames)
     return sf_writef_short(static_cast<SNDFILE*>(mFile), samples, sf_count_t(frames)) == sf_count_t(frames);
 }
 
-void SpuWavWriter::Close()
+bool SpuWavWriter::Close()
 {
-    if (mFile)
+    if (!mFile)
     {
-        sf_close(static_cast<SNDFILE*>(mFile));
-        mFile = nullptr;
+        return true;
     }
+    // The header's sizes are written at the close, and buffered samples flushed.
+    SNDFILE* file = static_cast<SNDFILE*>(mFile);
+    mFile = nullptr;
+    const bool synced = sf_error(file) == SF_ERR_NO_ERROR;
+    return sf_close(file) == 0 && synced;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,8 +18,13 @@ struct SpuWavData
     size_t GetFrames() const { return mChannels > 0 ? mSamples.size() / size_t(mChannels) : 0; }
 };
 
+// The largest sound SpuReadWav takes: an hour at 48 kHz, of at most eight channels.
+constexpr size_t kSpuWavMaxFrames = size_t(48000) * 3600;
+constexpr int kSpuWavMaxChannels = 8;
+
 // Reads a whole file of any format libsndfile knows, converted to 16-bit samples. False, with the reason in error,
-// when it cannot be read or holds no channel.
+// when it cannot be read, holds no channel, is larger than the limits above, or holds fewer frames than its header
+// says (whatever the header says, no more memory is taken than the samples really read need).
 [[nodiscard]] bool SpuReadWav(const char* path, SpuWavData& data, std::string& error);
 // Writes a 16-bit PCM WAV file. False, with the reason in error, when it cannot be written.
 [[nodiscard]] bool SpuWriteWav(const char* path, const SpuWavData& data, std::string& error);
@@ -35,7 +41,8 @@ public:
     [[nodiscard]] bool Open(const char* path, int channels, int rate, std::string& error);
     // False once a write failed (a full disc); the file then stays as far as it got.
     bool Write(const int16_t* samples, size_t frames);
-    void Close();
+    // False when the file could not be completed (its header or its last samples not written).
+    bool Close();
     bool IsOpen() const { return mFile != nullptr; }
 
 private:

@@ -1,5 +1,6 @@
 #include "host/system/HostOptions.h"
 
+#include "host/commandline/OptionReader.h"
 #include "host/system/HostConsoleSettings.h"
 
 #include <cstring>
@@ -68,27 +69,16 @@ bool ApplyName(const char* name, const char*& to, std::string& why)
     return true;
 }
 
-// A decimal count from minimum to maximum, digits only.
+// A decimal count from minimum to maximum, read as every program reads its numbers.
 bool ParseCount(const char* text, unsigned long long minimum, unsigned long long maximum, unsigned long long& value)
 {
-    if (*text == 0 || std::strlen(text) > 10)
+    long long parsed = 0;
+    std::string why;
+    if (!ParseInteger(text, static_cast<long long>(minimum), static_cast<long long>(maximum), parsed, why))
     {
         return false;
     }
-    unsigned long long parsed = 0;
-    for (const char* c = text; *c != 0; ++c)
-    {
-        if (*c < '0' || *c > '9')
-        {
-            return false;
-        }
-        parsed = parsed * 10 + unsigned(*c - '0');
-    }
-    if (parsed < minimum || parsed > maximum)
-    {
-        return false;
-    }
-    value = parsed;
+    value = static_cast<unsigned long long>(parsed);
     return true;
 }
 
@@ -206,9 +196,13 @@ void Warn(HostOptionWarning warn, const char* argument, const std::string& why)
     }
 }
 
-// True when the argument is a host option: applied, or warned about when written wrongly; either way it is taken.
-bool TakeOption(const char* argument, HostOptionWarning warn)
+// True when the argument is a host option: applied, or warned about when written wrongly; either way it is taken. A
+// host option's value is written after '=' or as the next argument (next, null after the last), which is then taken
+// too (tookNext), as every tool reads its options (host/commandline/OptionReader.h); a next argument that is itself
+// an option is not taken as a value.
+bool TakeOption(const char* argument, const char* next, bool& tookNext, HostOptionWarning warn)
 {
+    tookNext = false;
     if (argument[0] != '-' && argument[0] != '/')
     {
         return false;
@@ -221,11 +215,19 @@ bool TakeOption(const char* argument, HostOptionWarning warn)
         {
             continue;
         }
-        if ((option.mValue != nullptr) != (equals != nullptr))
+        const char* value = equals ? equals + 1 : nullptr;
+        if (option.mValue != nullptr && value == nullptr && option.mApply != nullptr && next != nullptr &&
+            next[0] != '-')
+        {
+            value = next;
+            tookNext = true;
+        }
+        if ((option.mValue != nullptr) != (value != nullptr))
         {
             Warn(warn, argument,
                  option.mValue
-                     ? std::string("a value is needed, written ") + option.mName + "=" + option.mValue + "; ignored"
+                     ? std::string("a value is needed, written ") + option.mName + "=" + option.mValue +
+                           (option.mApply ? std::string(" or ") + option.mName + " " + option.mValue : "") + "; ignored"
                      : "it takes no value; ignored");
             return option.mApply != nullptr;
         }
@@ -234,7 +236,7 @@ bool TakeOption(const char* argument, HostOptionWarning warn)
             return false;
         }
         std::string why;
-        if (!option.mApply(equals ? equals + 1 : nullptr, why))
+        if (!option.mApply(value, why))
         {
             Warn(warn, argument, why);
         }
@@ -254,8 +256,10 @@ int HostTakeOptions(int argc, char** argv, HostOptionWarning warn)
     int kept = 1;
     for (int i = 1; i < argc; ++i)
     {
-        if (argv[i] && TakeOption(argv[i], warn))
+        bool tookNext = false;
+        if (argv[i] && TakeOption(argv[i], i + 1 < argc ? argv[i + 1] : nullptr, tookNext, warn))
         {
+            i += tookNext ? 1 : 0;
             continue;
         }
         argv[kept++] = argv[i];

@@ -18,8 +18,9 @@
 //   --seed=N           the seed of the program's random numbers (0 to 4294967295; default the clock)
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
-// Anything else that is written as an option (it begins with '-' or '/') is unknown: the game ignores it, and it is
-// warned about, as is a known option written wrongly (a value missing or not wanted) or a value refused.
+// A host option's value may also be the next argument ("--disc PATH"), as the tools read theirs. Anything else that is
+// written as an option (it begins with '-' or '/') is unknown: the game ignores it, and it is warned about, as is a
+// known option written wrongly (a value missing or not wanted) or a value refused.
 
 // Told of each argument warned about: the argument as given (not made printable: it may hold anything) and why.
 using HostOptionWarning = void (*)(const char* argument, const std::string& why);

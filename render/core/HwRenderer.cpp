@@ -239,8 +239,43 @@ HwRenderer::HwRenderer()
 
 HwRenderer::~HwRenderer() = default;
 
+namespace
+{
+// The GS draws and samples at most 2048 pixels a side.
+constexpr int32_t kMaxFrameSide = 2048;
+
+bool FrameSizeFits(const DisplaySettings& settings)
+{
+    if (settings.mWidth <= 0 || settings.mHeight <= 0 || settings.mWidth > kMaxFrameSide ||
+        settings.mHeight > kMaxFrameSide)
+    {
+        return false;
+    }
+    const uint32_t colourPsm = settings.mColourBits == 32   ? kGsPsmCt32
+                               : settings.mColourBits == 24 ? kGsPsmCt24
+                                                            : kGsPsmCt16;
+    const uint32_t depthPsm = settings.mDepthBits == 32   ? kGsPsmZ32
+                              : settings.mDepthBits == 24 ? kGsPsmZ24
+                                                          : kGsPsmZ16S;
+    const uint32_t width = uint32_t(settings.mWidth);
+    const uint32_t height = uint32_t(settings.mHeight);
+    return 2 * GsPagesForBuffer(width, height, colourPsm) + GsPagesForBuffer(width, height, depthPsm) <= kGsPageCount;
+}
+} // namespace
+
 int HwRenderer::Init(const DisplaySettings& settings)
 {
+    // The two frames and the depth buffer live in GS memory for the renderer's life: a size they do not fit in is
+    // refused before anything starts.
+    if (!FrameSizeFits(settings))
+    {
+        ReportUnder("Renderer",
+                    "A frame of %dx%d (%d-bit colour, %d-bit depth) does not fit: each side must lie in 1..%d "
+                    "and two frames and the depth buffer in the GS's %u pages",
+                    settings.mWidth, settings.mHeight, settings.mColourBits, settings.mDepthBits, kMaxFrameSide,
+                    kGsPageCount);
+        return 0;
+    }
     RenderStateBlock& state = GetRenderStateBlock();
     state.mTex0 = 0;
     ResetRenderStateBlock();

@@ -2,6 +2,7 @@
 
 #include "render/core/HwRenderer.h"
 
+#include <bit>
 #include <cstdint>
 
 // The frame-cycle state the renderer's own files share (HwRenderer.cpp, HwRendererTargets.cpp): the frame state and
@@ -36,12 +37,8 @@ inline uint32_t RoundUp(uint32_t value, uint32_t unit)
     return (value + unit - 1) / unit * unit;
 }
 
+// The smallest n with 2^n >= value, for every value: 0 for 0 and 1, 32 above 2^31.
 inline uint32_t Log2Ceiling(uint32_t value)
 {
-    uint32_t log = 0;
-    while ((1u << log) < value)
-    {
-        ++log;
-    }
-    return log;
+    return value <= 1 ? 0 : uint32_t(std::bit_width(value - 1));
 }

@@ -7,6 +7,7 @@
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "entity/AnimationNames.h"
@@ -36,11 +37,7 @@ protected:
     ~SoldierOnDiscTest() override
     {
         mDatabase->RemoveAllObjects();
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
-        mLoaded.Clear(false);
+        ReleaseAll(mLoaded);
         ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
         ModelSetBinding::ClearBoneValueCache();
     }

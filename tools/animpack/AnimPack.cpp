@@ -5,9 +5,11 @@
 //
 // The file holds the skeleton NAME (default: the source's file name without extension), its bone map "NAME_bonemap"
 // and one skeletal animation per animation of the source, named as there; the animations named by --loop loop, the
-// others hold at their end. Each --bone-set gives the skeleton a bone set (its bones separated by blanks), in order.
-// --verbose prints each animation's record sizes and largest errors.
+// others hold at their end; each --bone-set names a bone set and its bones, separated by blanks. --verbose prints each
+// animation's record sizes and largest errors.
 
+#include "host/commandline/MessageSafeText.h"
+#include "host/commandline/OptionReader.h"
 #include "tools/animpack/AnimationPacker.h"
 #include "tools/animpack/GltfSkeleton.h"
 #include "tools/corefile/CoreFileWriter.h"
@@ -24,27 +26,12 @@
 namespace
 {
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: animpack [--name NAME] [--loop ANIMATION]... [--bone-set NAME=BONES]... "
-                         "[--rotation-tolerance RADIANS] "
-                         "[--translation-tolerance UNITS] [--scale-tolerance UNITS] [--verbose] SOURCE.gltf "
-                         "OUTPUT.Core\n");
-    return 2;
-}
-
-bool ParseTolerance(const char* text, float& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    float parsed = std::strtof(text, &end);
-    if (errno != 0 || end == text || *end != 0 || !(parsed > 0.0f))
-    {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
+constexpr const char* kUsage = "animpack [--name NAME] [--loop ANIMATION]... [--bone-set NAME=BONES]... "
+                               "[--rotation-tolerance RADIANS] [--translation-tolerance UNITS] "
+                               "[--scale-tolerance UNITS] [--verbose] SOURCE.gltf OUTPUT.Core";
+// Tolerances are positive; a million units is past any scene's size.
+constexpr float kSmallestTolerance = 1e-9f;
+constexpr float kLargestTolerance = 1e6f;
 
 void PrintSummary(const animpack::PackedScene& packed)
 {
@@ -81,68 +68,31 @@ int main(int argc, char** argv)
 {
     animpack::PackOptions options;
     bool verbose = false;
-    bool named = false;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i)
+    std::string name;
+    OptionReader reader("animpack", kUsage);
+    reader.Text("--name", name)
+        .Texts("--loop", options.mLooping)
+        .Texts("--bone-set", options.mBoneSets)
+        .Real("--rotation-tolerance", options.mTolerance.mRotation, kSmallestTolerance, kLargestTolerance)
+        .Real("--translation-tolerance", options.mTolerance.mTranslation, kSmallestTolerance, kLargestTolerance)
+        .Real("--scale-tolerance", options.mTolerance.mScale, kSmallestTolerance, kLargestTolerance)
+        .Flag("--verbose", verbose);
+    if (!reader.Read(argc, argv, 2, 2))
     {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (arg == "--name" && hasValue)
+        return reader.ExitStatus();
+    }
+    for (const std::string& set : options.mBoneSets)
+    {
+        if (set.find('=') == std::string::npos || set.find('\n') != std::string::npos)
         {
-            options.mSkeletonName = argv[++i];
-            named = true;
-        }
-        else if (arg == "--loop" && hasValue)
-        {
-            options.mLooping.push_back(argv[++i]);
-        }
-        else if (arg == "--bone-set" && hasValue)
-        {
-            std::string set = argv[++i];
-            if (set.find('=') == std::string::npos || set.find('\n') != std::string::npos)
-            {
-                return Usage();
-            }
-            options.mBoneSets.push_back(set);
-        }
-        else if (arg == "--rotation-tolerance" && hasValue)
-        {
-            if (!ParseTolerance(argv[++i], options.mTolerance.mRotation))
-            {
-                return Usage();
-            }
-        }
-        else if (arg == "--translation-tolerance" && hasValue)
-        {
-            if (!ParseTolerance(argv[++i], options.mTolerance.mTranslation))
-            {
-                return Usage();
-            }
-        }
-        else if (arg == "--scale-tolerance" && hasValue)
-        {
-            if (!ParseTolerance(argv[++i], options.mTolerance.mScale))
-            {
-                return Usage();
-            }
-        }
-        else if (arg == "--verbose")
-        {
-            verbose = true;
-        }
-        else if (!arg.empty() && arg[0] == '-')
-        {
-            return Usage();
-        }
-        else
-        {
-            positional.push_back(arg);
+            std::fprintf(stderr, "animpack: --bone-set takes NAME=BONES, not \"%s\"\nusage: %s\n",
+                         MessageSafeText(set).c_str(), kUsage);
+            return 2;
         }
     }
-    if (positional.size() != 2)
-    {
-        return Usage();
-    }
+    const std::vector<std::string>& positional = reader.Positional();
+    const bool named = !name.empty();
+    options.mSkeletonName = name;
     if (!named)
     {
         options.mSkeletonName = std::filesystem::path(positional[0]).stem().string();

@@ -2,23 +2,29 @@
 //
 //   make_bone_chain OUTPUT.gltf
 
+#include "host/commandline/OptionReader.h"
 #include "tools/animpack/BoneChainFigure.h"
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    OptionReader reader("make_bone_chain", "make_bone_chain OUTPUT.gltf");
+    if (!reader.Read(argc, argv, 1, 1))
     {
-        std::fprintf(stderr, "usage: make_bone_chain OUTPUT.gltf\n");
-        return 2;
+        return reader.ExitStatus();
     }
-    std::ofstream out(argv[1], std::ios::binary);
+    const std::vector<std::string>& arguments = reader.Positional();
+    std::ofstream out(arguments[0].c_str(), std::ios::binary);
     out << MakeBoneChainFigure();
+    // The last bytes reach the file at the close: a full disc may first show there.
+    out.close();
     if (!out)
     {
-        std::fprintf(stderr, "make_bone_chain: cannot write \"%s\"\n", argv[1]);
+        std::fprintf(stderr, "make_bone_chain: cannot write \"%s\"\n", arguments[0].c_str());
         return 1;
     }
     return 0;

@@ -28,6 +28,7 @@
 #include "core/objectfile/BinaryObjectFile.h"
 #include "core/streaming/Resource.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "host/commandline/OptionReader.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
 #include "tools/animview/AnimatedFigure.h"
@@ -37,9 +38,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,10 @@ constexpr float kFill = 0.6f;
 constexpr int kMinimumDrawn = 50;
 constexpr const char* kFigureFile = "disc:chars/figure/figure.Core";
 
+// A day of frames at 60 a second, and a walk that starts within an hour.
+constexpr int kMaxFrames = 60 * 60 * 60 * 24;
+constexpr float kMaxWalkAt = 3600.0f;
+
 struct Options
 {
     std::string mDisc;
@@ -70,51 +75,26 @@ struct Options
     bool mCheck = false;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options)
+// False when the program ends now, with the status in status.
+bool ParseOptions(int argc, char** argv, Options& options, int& status)
 {
-    for (int i = 1; i < argc; ++i)
+    OptionReader reader("animview", "animview --disc DIR --states FILE [--headless] [--frames N] [--walk-at SECONDS] "
+                                    "[--dump-frames DIR] [--check]");
+    reader.Flag("--headless", options.mHeadless)
+        .Flag("--check", options.mCheck)
+        .Text("--disc", options.mDisc)
+        .Text("--states", options.mStates)
+        .Integer("--frames", options.mFrames, 0, kMaxFrames)
+        .Real("--walk-at", options.mWalkAt, 0.0f, kMaxWalkAt)
+        .Text("--dump-frames", options.mDumpFolder);
+    if (!reader.Read(argc, argv))
     {
-        std::string argument = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (argument == "--headless")
-        {
-            options.mHeadless = true;
-        }
-        else if (argument == "--check")
-        {
-            options.mCheck = true;
-        }
-        else if (argument == "--disc" && hasValue)
-        {
-            options.mDisc = argv[++i];
-        }
-        else if (argument == "--states" && hasValue)
-        {
-            options.mStates = argv[++i];
-        }
-        else if (argument == "--frames" && hasValue)
-        {
-            options.mFrames = std::atoi(argv[++i]);
-        }
-        else if (argument == "--walk-at" && hasValue)
-        {
-            options.mWalkAt = static_cast<float>(std::atof(argv[++i]));
-        }
-        else if (argument == "--dump-frames" && hasValue)
-        {
-            options.mDumpFolder = argv[++i];
-        }
-        else
-        {
-            std::fprintf(stderr,
-                         "usage: animview --disc DIR --states FILE [--headless] [--frames N] [--walk-at SECONDS] "
-                         "[--dump-frames DIR] [--check]\n");
-            return false;
-        }
+        status = reader.ExitStatus();
+        return false;
     }
-    if (options.mDisc.empty() || options.mStates.empty() || options.mFrames < 0)
+    if (options.mDisc.empty() || options.mStates.empty())
     {
-        std::fprintf(stderr, "animview: --disc and --states are needed\n");
+        status = reader.Refuse("--disc and --states are needed");
         return false;
     }
     return true;
@@ -355,13 +335,21 @@ int Run(const Options& options, ObjectDatabase* database)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
+    int status = 0;
+    if (!ParseOptions(argc, argv, options, status))
     {
-        return 1;
+        return status;
     }
     if (!options.mDumpFolder.empty())
     {
-        mkdir(options.mDumpFolder.c_str(), 0755);
+        std::error_code error;
+        std::filesystem::create_directories(options.mDumpFolder, error);
+        if (error)
+        {
+            std::fprintf(stderr, "animview: the folder \"%s\" cannot be made: %s\n", options.mDumpFolder.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     }
     RegisterAnim();
     if (!FileSystem::Mount("disc:", new HostFolderDevice(options.mDisc, "disc:"), false) ||
@@ -376,7 +364,7 @@ int main(int argc, char** argv)
     auto database = std::make_unique<ObjectDatabase>();
     database->AddManagerOfClass(&ResourceManager::StaticClassDescriptor);
     gGlobalContext.mDatabase = database.get();
-    int status = Run(options, database.get());
+    status = Run(options, database.get());
     database->RemoveAllObjects();
     gGlobalContext.mDatabase = nullptr;
     database.reset();

@@ -6,6 +6,8 @@
 // separated). ARCHIVE is part 0 ("build/disc/FILES.DAT"); further parts are written beside it ("FILES01.DAT", ...)
 // when the members do not fit one part of BYTES (default: as much as 32-bit offsets allow).
 
+#include "host/commandline/MessageSafeText.h"
+#include "host/commandline/OptionReader.h"
 #include "tools/archive/ArchiveWriter.h"
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <system_error>
@@ -22,11 +25,7 @@
 namespace
 {
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: make_archive [--part-size BYTES] SOURCE_FOLDER ARCHIVE\n");
-    return 2;
-}
+constexpr const char* kUsage = "make_archive [--part-size BYTES] SOURCE_FOLDER ARCHIVE";
 
 bool ReadHostFile(const std::filesystem::path& path, std::string& bytes)
 {
@@ -39,49 +38,18 @@ bool ReadHostFile(const std::filesystem::path& path, std::string& bytes)
     return !in.bad();
 }
 
-bool ParseSize(const char* text, uint64_t& size)
-{
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno != 0 || end == text || *end != 0 || text[0] == '-' || value == 0)
-    {
-        return false;
-    }
-    size = value;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    uint64_t partSize = 0;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i)
+    long long partSize = 0;
+    OptionReader reader("make_archive", kUsage);
+    reader.Integer("--part-size", partSize, 1, std::numeric_limits<long long>::max());
+    if (!reader.Read(argc, argv, 2, 2))
     {
-        std::string argument = argv[i];
-        if (argument == "--part-size")
-        {
-            if (i + 1 >= argc || !ParseSize(argv[i + 1], partSize))
-            {
-                return Usage();
-            }
-            ++i;
-        }
-        else if (argument.size() > 1 && argument[0] == '-')
-        {
-            return Usage();
-        }
-        else
-        {
-            positional.push_back(argument);
-        }
+        return reader.ExitStatus();
     }
-    if (positional.size() != 2)
-    {
-        return Usage();
-    }
+    const std::vector<std::string>& positional = reader.Positional();
     std::filesystem::path source = positional[0];
     const std::string& archive = positional[1];
 
@@ -105,11 +73,27 @@ int main(int argc, char** argv)
         {
             continue;
         }
-        std::string relative = std::filesystem::relative(walk->path(), source).generic_string();
+        // A member is named by where it lies in the folder, not where a link leads; a link that leads out of the
+        // folder would put a file from elsewhere on the disc, and is refused.
+        if (walk->is_symlink())
+        {
+            std::error_code resolved;
+            const std::filesystem::path target = std::filesystem::canonical(walk->path(), resolved);
+            const std::filesystem::path inside = std::filesystem::canonical(source, resolved);
+            const std::string lead = target.lexically_relative(inside).generic_string();
+            if (resolved || lead.empty() || lead == ".." || lead.rfind("../", 0) == 0)
+            {
+                std::fprintf(
+                    stderr, "make_archive: %s is a link that leads out of the folder (to %s); such links are refused\n",
+                    MessageSafeText(walk->path().string()).c_str(), MessageSafeText(target.string()).c_str());
+                return 1;
+            }
+        }
+        std::string relative = walk->path().lexically_relative(source).generic_string();
         std::string name = ArchiveWriter::NormaliseName(relative);
         if (name.empty())
         {
-            std::fprintf(stderr, "make_archive: cannot store the name %s\n", relative.c_str());
+            std::fprintf(stderr, "make_archive: cannot store the name %s\n", MessageSafeText(relative).c_str());
             return 1;
         }
         auto [at, added] = files.emplace(name, walk->path());
@@ -126,7 +110,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    ArchiveWriter writer(partSize);
+    ArchiveWriter writer{uint64_t(partSize)};
     for (const auto& [name, path] : files)
     {
         std::string bytes;

@@ -6,6 +6,7 @@
 // sources (.gltf, .glb) are taken as +Y up and others as +Z up unless told otherwise. A triangle takes the material
 // of its mesh: the ID given for the material's name, else the material's index in the source.
 
+#include "host/commandline/OptionReader.h"
 #include "tools/collpack/CollisionPacker.h"
 #include "tools/collpack/MeshImport.h"
 
@@ -20,25 +21,8 @@
 
 namespace
 {
-int Usage()
-{
-    std::fprintf(stderr, "usage: collpack [--aabb OUTPUT] [--bsp OUTPUT] [--leaf-size N] [--y-up | --z-up] "
-                         "[--material NAME=ID]... SOURCE\n");
-    return 2;
-}
-
-bool ParseNumber(const char* text, long low, long high, long& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    long parsed = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != 0 || parsed < low || parsed > high)
-    {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
+constexpr const char* kUsage =
+    "collpack [--aabb OUTPUT] [--bsp OUTPUT] [--leaf-size N] [--y-up | --z-up] [--material NAME=ID]... SOURCE";
 
 bool WriteFile(const std::string& path, const void* data, size_t size)
 {
@@ -61,60 +45,47 @@ int main(int argc, char** argv)
     std::string source;
     collpack::TreeOptions tree;
     collpack::ImportOptions import;
-    int axes = 0; // 0 by the file's kind, 1 +Y up, 2 +Z up
-    for (int i = 1; i < argc; ++i)
+    bool yUp = false;
+    bool zUp = false;
+    OptionReader reader("collpack", kUsage);
+    reader.Text("--aabb", aabbPath)
+        .Text("--bsp", bspPath)
+        .Integer("--leaf-size", tree.mLeafSize, 1, 1024)
+        .Flag("--y-up", yUp)
+        .Flag("--z-up", zUp)
+        .Custom("--material",
+                [&import](const std::string& pair, std::string& why)
+                {
+                    const size_t equals = pair.rfind('=');
+                    long long id = 0;
+                    if (equals == std::string::npos || equals == 0)
+                    {
+                        why = "takes NAME=ID";
+                        return false;
+                    }
+                    if (!ParseInteger(std::string_view(pair).substr(equals + 1), 0, 0xffff, id, why))
+                    {
+                        why = "the ID " + why;
+                        return false;
+                    }
+                    import.mMaterialIds.emplace_back(pair.substr(0, equals), uint16_t(id));
+                    return true;
+                });
+    if (!reader.Read(argc, argv, 1, 1))
     {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        long number = 0;
-        if (arg == "--aabb" && hasValue)
-        {
-            aabbPath = argv[++i];
-        }
-        else if (arg == "--bsp" && hasValue)
-        {
-            bspPath = argv[++i];
-        }
-        else if (arg == "--leaf-size" && hasValue)
-        {
-            if (!ParseNumber(argv[++i], 1, 1024, number))
-            {
-                return Usage();
-            }
-            tree.mLeafSize = int(number);
-        }
-        else if (arg == "--y-up")
-        {
-            axes = 1;
-        }
-        else if (arg == "--z-up")
-        {
-            axes = 2;
-        }
-        else if (arg == "--material" && hasValue)
-        {
-            std::string pair = argv[++i];
-            size_t equals = pair.rfind('=');
-            if (equals == std::string::npos || equals == 0 ||
-                !ParseNumber(pair.c_str() + equals + 1, 0, 0xffff, number))
-            {
-                return Usage();
-            }
-            import.mMaterialIds.emplace_back(pair.substr(0, equals), uint16_t(number));
-        }
-        else if (!arg.empty() && arg[0] != '-' && source.empty())
-        {
-            source = arg;
-        }
-        else
-        {
-            return Usage();
-        }
+        return reader.ExitStatus();
     }
-    if (source.empty() || (aabbPath.empty() && bspPath.empty()))
+    source = reader.Positional()[0];
+    if (yUp && zUp)
     {
-        return Usage();
+        return reader.Refuse("--y-up and --z-up exclude each other");
     }
+    if (aabbPath.empty() && bspPath.empty())
+    {
+        return reader.Refuse("--aabb or --bsp is needed");
+    }
+    // 0 by the file's kind, 1 +Y up, 2 +Z up.
+    const int axes = yUp ? 1 : zUp ? 2 : 0;
     std::string extension = std::filesystem::path(source).extension().string();
     import.mYUp = axes == 1 || (axes == 0 && (extension == ".gltf" || extension == ".glb"));
 

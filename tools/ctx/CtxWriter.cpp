@@ -243,6 +243,15 @@ bool ReadPng(const std::string& path, Image& image, std::string& error)
         error = png.message;
         return false;
     }
+    // The header's size is checked before the pixels are decoded into memory of that size: a small file may say
+    // it is 65536 x 65536.
+    if (png.width > kMaxSide || png.height > kMaxSide)
+    {
+        error = "the image's header says it is " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+                ", larger than a texture's " + std::to_string(kMaxSide) + " pixels a side";
+        png_image_free(&png);
+        return false;
+    }
     png.format = PNG_FORMAT_RGBA;
     image.mWidth = png.width;
     image.mHeight = png.height;
@@ -265,7 +274,7 @@ bool WritePng(const std::string& path, const Image& image, std::string& error)
     png.format = PNG_FORMAT_RGBA;
     if (!png_image_write_to_file(&png, path.c_str(), 0, image.mPixels.data(), 0, nullptr))
     {
-        error = png.message;
+        error = "cannot write " + path + ": " + png.message;
         return false;
     }
     return true;

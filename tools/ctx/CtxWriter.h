@@ -53,7 +53,8 @@ std::vector<uint8_t> WriteCtxRaw(uint32_t width, uint32_t height, uint32_t forma
                                  const std::vector<uint32_t>& paletteRgba,
                                  const std::vector<std::vector<uint8_t>>& levelData);
 
-// PNG files through libpng, as 8-bit RGBA.
+// PNG files through libpng, as 8-bit RGBA. ReadPng refuses, before decoding, an image whose header says it is
+// larger than a texture can be (2048 pixels a side).
 bool ReadPng(const std::string& path, Image& image, std::string& error);
 bool WritePng(const std::string& path, const Image& image, std::string& error);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

@@ -7,10 +7,13 @@
 // images with their alpha: fire.png (64 x 32, eight 16 x 16 frames of a flickering flame, four to a row), smoke.png
 // (32 x 32, a soft grey puff), spark.png (16 x 16, a bright point) and dust.png (32 x 32, a pale brown puff). The
 // drawings are arithmetic, so every build makes the same bytes.
+#include "host/commandline/MessageSafeText.h"
+#include "host/commandline/OptionReader.h"
 #include "tools/ctx/CtxWriter.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -70,12 +73,13 @@ uint32_t Flame(uint32_t x, uint32_t y)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    OptionReader reader("make_sample_textures", "make_sample_textures folder");
+    if (!reader.Read(argc, argv, 1, 1))
     {
-        std::fprintf(stderr, "usage: make_sample_textures folder\n");
-        return 2;
+        return reader.ExitStatus();
     }
-    std::string folder = argv[1];
+    const std::vector<std::string>& arguments = reader.Positional();
+    std::string folder = arguments[0].c_str();
     struct Named
     {
         const char* mName;
@@ -133,7 +137,7 @@ int main(int argc, char** argv)
         std::string error;
         if (!ctx::WritePng(folder + "/" + named.mName, named.mImage, error))
         {
-            std::fprintf(stderr, "make_sample_textures: %s\n", error.c_str());
+            std::fprintf(stderr, "make_sample_textures: %s\n", MessageSafeText(error).c_str());
             return 1;
         }
     }

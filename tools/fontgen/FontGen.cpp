@@ -9,6 +9,8 @@
 //     and its {u, v, w} table.
 // Codes are Latin-1: code c is the face's character numbered c. Pictures are whole advance cells, so a glyph's picture
 // width is its advance rounded up (at most 255 texels).
+#include "host/commandline/MessageSafeText.h"
+#include "host/commandline/OptionReader.h"
 #include "tools/ctx/CtxWriter.h"
 
 #include <ft2build.h>
@@ -51,12 +53,8 @@ struct Atlas
     int mRowHeight = 0;
 };
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: fontgen [--oversampled] face.ttf pixel-size output-base\n"
-                         "       fontgen --builtin face.ttf pixel-size output.cpp\n");
-    return 2;
-}
+constexpr const char* kUsage = "fontgen [--oversampled] face.ttf pixel-size output-base\n"
+                               "       fontgen --builtin face.ttf pixel-size output.cpp";
 
 // Renders codes first..last into rows of the given height in an image of the given width, growing the height in
 // powers of two up to maxHeight. False when they do not fit.
@@ -217,26 +215,20 @@ int main(int argc, char** argv)
 {
     bool builtIn = false;
     bool oversampled = false;
-    int first = 1;
-    for (; first < argc && argv[first][0] == '-'; ++first)
+    OptionReader reader("fontgen", kUsage);
+    reader.Flag("--builtin", builtIn).Flag("--oversampled", oversampled);
+    if (!reader.Read(argc, argv, 3, 3))
     {
-        if (std::strcmp(argv[first], "--builtin") == 0)
-            builtIn = true;
-        else if (std::strcmp(argv[first], "--oversampled") == 0)
-            oversampled = true;
-        else
-            return Usage();
+        return reader.ExitStatus();
     }
-    if (argc - first != 3)
-        return Usage();
-    const char* facePath = argv[first];
-    int pixels = std::atoi(argv[first + 1]);
-    std::string output = argv[first + 2];
-    if (pixels < 4 || pixels > 128)
+    const char* facePath = reader.Positional()[0].c_str();
+    long long pixels = 0;
+    std::string why;
+    if (!ParseInteger(reader.Positional()[1], 4, 128, pixels, why))
     {
-        std::fprintf(stderr, "fontgen: pixel size %s is not within 4-128\n", argv[first + 1]);
-        return 2;
+        return reader.Refuse("pixel size \"" + MessageSafeText(reader.Positional()[1]) + "\": " + why);
     }
+    const std::string& output = reader.Positional()[2];
     FT_Library library;
     FT_Face face;
     if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, facePath, 0, &face) != 0)
@@ -244,7 +236,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fontgen: cannot open %s\n", facePath);
         return 1;
     }
-    int renderPixels = oversampled ? 2 * pixels : pixels;
+    int renderPixels = int(oversampled ? 2 * pixels : pixels);
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(renderPixels));
     std::string error;
     Atlas atlas;

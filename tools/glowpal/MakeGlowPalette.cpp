@@ -4,8 +4,12 @@
 // strength k (of 127) and triple 0 is the strongest: a warm white that fades through orange to a dim red and black.
 // The last 128 triples are not read and stay black. The colours are integer arithmetic, so every build makes the
 // same bytes.
+#include "host/commandline/OptionReader.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -29,11 +33,12 @@ uint8_t Ramp(uint32_t k, int power)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    OptionReader reader("make_glow_palette", "make_glow_palette output.act");
+    if (!reader.Read(argc, argv, 1, 1))
     {
-        std::fprintf(stderr, "usage: make_glow_palette output.act\n");
-        return 2;
+        return reader.ExitStatus();
     }
+    const std::vector<std::string>& arguments = reader.Positional();
     uint8_t table[3 * kTriples] = {};
     for (uint32_t k = 0; k < uint32_t(kGlowColours); ++k)
     {
@@ -42,16 +47,16 @@ int main(int argc, char** argv)
         triple[1] = Ramp(k, 2);
         triple[2] = Ramp(k, 3);
     }
-    FILE* file = std::fopen(argv[1], "wb");
+    FILE* file = std::fopen(arguments[0].c_str(), "wb");
     if (file == nullptr)
     {
-        std::fprintf(stderr, "make_glow_palette: %s cannot be written\n", argv[1]);
+        std::fprintf(stderr, "make_glow_palette: %s cannot be written\n", arguments[0].c_str());
         return 1;
     }
     const bool written = std::fwrite(table, 1, sizeof(table), file) == sizeof(table);
     if (std::fclose(file) != 0 || !written)
     {
-        std::fprintf(stderr, "make_glow_palette: %s was not written whole\n", argv[1]);
+        std::fprintf(stderr, "make_glow_palette: %s was not written whole\n", arguments[0].c_str());
         return 1;
     }
     return 0;

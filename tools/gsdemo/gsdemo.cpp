@@ -15,6 +15,7 @@
 // Exit status 0 when everything ran without a fault (and matched), 1 otherwise.
 
 #include "base/system/Heap.h"
+#include "host/commandline/OptionReader.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsMemoryLayout.h"
 #include "host/system/GuestMemory.h"
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -403,28 +405,12 @@ int Run(const char* output, const char* golden)
 
 int main(int argc, char** argv)
 {
-    const char* output = nullptr;
-    const char* golden = nullptr;
-    for (int i = 1; i < argc; ++i)
+    std::string golden;
+    OptionReader reader("gsdemo", "gsdemo OUTPUT.png [--golden GOLDEN.png]");
+    reader.Text("--golden", golden);
+    if (!reader.Read(argc, argv, 1, 1))
     {
-        if (std::strcmp(argv[i], "--golden") == 0 && i + 1 < argc)
-        {
-            golden = argv[++i];
-        }
-        else if (!output && argv[i][0] != '-')
-        {
-            output = argv[i];
-        }
-        else
-        {
-            output = nullptr;
-            break;
-        }
+        return reader.ExitStatus();
     }
-    if (!output)
-    {
-        std::fprintf(stderr, "usage: gsdemo OUTPUT.png [--golden GOLDEN.png]\n");
-        return 2;
-    }
-    return Run(output, golden);
+    return Run(reader.Positional()[0].c_str(), golden.empty() ? nullptr : golden.c_str());
 }

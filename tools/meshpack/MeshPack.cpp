@@ -26,6 +26,7 @@
 // materials' links). With --streamed the levels' blocks go to "OUTPUT.CoreStream" beside it, from where the
 // streaming manager reads each level when it is wanted.
 
+#include "host/commandline/OptionReader.h"
 #include "tools/collpack/MeshImport.h"
 #include "tools/ctx/CtxWriter.h"
 #include "tools/meshpack/ImportedTriangles.h"
@@ -42,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -195,19 +197,18 @@ bool ConvertTextures(const std::vector<collpack::ImportedMaterial>& materials, c
     return true;
 }
 
-int Usage()
-{
-    std::fprintf(stderr,
-                 "usage: meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...]\n"
-                 "                [--texture-location PREFIX] INPUT OUTPUT [INPUT OUTPUT ...]\n"
-                 "       meshpack --skinned --skeleton FILE NAME [--images FOLDER ...] [--texture-location PREFIX]\n"
-                 "                INPUT.gltf OUTPUT.Core\n"
-                 "       meshpack --lod D0,D1,... [--streamed] [options] INPUT0 INPUT1 ... OUTPUT.Core\n"
-                 "an OUTPUT ending in .Core is an object file holding the mesh, named after the file, with its\n"
-                 "materials; their textures are written as .ctx files beside it, named PREFIX<image stem>\n"
-                 "triangles sharing edges are sent as strips unless --no-strips\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...]\n"
+    "                [--texture-location PREFIX] INPUT OUTPUT [INPUT OUTPUT ...]\n"
+    "       meshpack --skinned --skeleton FILE NAME [--images FOLDER ...] [--texture-location PREFIX]\n"
+    "                INPUT.gltf OUTPUT.Core\n"
+    "       meshpack --lod D0,D1,... [--streamed] [options] INPUT0 INPUT1 ... OUTPUT.Core\n"
+    "an OUTPUT ending in .Core is an object file holding the mesh, named after the file, with its\n"
+    "materials; their textures are written as .ctx files beside it, named PREFIX<image stem>\n"
+    "triangles sharing edges are sent as strips unless --no-strips";
+// A stream block's size: at least a few records' worth, at most 16 MiB.
+constexpr uint32_t kMinBlockBytes = 64;
+constexpr uint32_t kMaxBlockBytes = 16u << 20;
 
 // The last bytes reach the file only at the close, so a full disc may first show there; ctx::WriteFile checks it.
 bool WriteOutput(const std::string& output, const std::string& contents)
@@ -377,74 +378,57 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     ConvertedImages converted;
     std::vector<float> lodInfo;
-    for (int i = 1; i < argc; ++i)
+    bool yUp = false;
+    bool noStrips = false;
+    OptionReader reader("meshpack", kUsage);
+    reader.Flag("--skinned", skinned)
+        .Pair("--skeleton", names.mSkeletonFile, names.mSkeleton)
+        .Custom("--lod",
+                [&lodInfo](const std::string& text, std::string& why)
+                {
+                    lodInfo.clear();
+                    if (!ParseDistances(text.c_str(), lodInfo))
+                    {
+                        why = "takes distances D0,D1,... that are not negative";
+                        return false;
+                    }
+                    return true;
+                })
+        .Flag("--y-up", yUp)
+        .Flag("--streamed", streamed)
+        .Flag("--no-strips", noStrips)
+        .Texts("--images", imageFolders)
+        .Text("--texture-location", textureLocation)
+        .Integer("--block", blockBytes, kMinBlockBytes, kMaxBlockBytes);
+    if (!reader.Read(argc, argv, 1, std::numeric_limits<size_t>::max()))
     {
-        if (std::strcmp(argv[i], "--skinned") == 0)
-        {
-            skinned = true;
-        }
-        else if (std::strcmp(argv[i], "--skeleton") == 0 && i + 2 < argc)
-        {
-            names.mSkeletonFile = argv[++i];
-            names.mSkeleton = argv[++i];
-        }
-        else if (std::strcmp(argv[i], "--lod") == 0 && i + 1 < argc)
-        {
-            if (!ParseDistances(argv[++i], lodInfo))
-            {
-                return Usage();
-            }
-        }
-        else if (std::strcmp(argv[i], "--y-up") == 0)
-        {
-            options.mYUp = true;
-        }
-        else if (std::strcmp(argv[i], "--streamed") == 0)
-        {
-            streamed = true;
-        }
-        else if (std::strcmp(argv[i], "--no-strips") == 0)
-        {
-            packOptions.mStrips = false;
-        }
-        else if (std::strcmp(argv[i], "--images") == 0 && i + 1 < argc)
-        {
-            imageFolders.emplace_back(argv[++i]);
-        }
-        else if (std::strcmp(argv[i], "--texture-location") == 0 && i + 1 < argc)
-        {
-            textureLocation = argv[++i];
-        }
-        else if (std::strcmp(argv[i], "--block") == 0 && i + 1 < argc)
-        {
-            blockBytes = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
-        }
-        else
-        {
-            files.emplace_back(argv[i]);
-        }
+        return reader.ExitStatus();
     }
+    options.mYUp = yUp;
+    packOptions.mStrips = !noStrips;
+    files = reader.Positional();
+    auto refuse = [&reader]() { return reader.Refuse("the files do not match the usage"); };
     if (skinned)
     {
         if (files.size() != 2 || names.mSkeleton.empty() || !EndsWith(files[1], kObjectFileExtension))
         {
-            return Usage();
+            return refuse();
         }
         names.mMesh = ObjectName(files[1]);
         return PackSkinned(files[0], files[1], names, imageFolders, textureLocation);
     }
     if (!lodInfo.empty())
     {
-        if (files.size() < 2 || !EndsWith(files.back(), kObjectFileExtension) || blockBytes < 64)
+        if (files.size() < 2 || !EndsWith(files.back(), kObjectFileExtension))
         {
-            return Usage();
+            return refuse();
         }
         return PackLod(files, lodInfo, options, packOptions, TextureOptions{imageFolders, textureLocation}, blockBytes,
                        streamed);
     }
-    if (files.empty() || files.size() % 2 != 0 || blockBytes < 64)
+    if (files.empty() || files.size() % 2 != 0)
     {
-        return Usage();
+        return refuse();
     }
     for (size_t f = 0; f < files.size(); f += 2)
     {

@@ -9,6 +9,7 @@
 
 #include "base/files/FileSystem.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "host/commandline/OptionReader.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
@@ -53,12 +54,10 @@ struct Options
     int mCheck = -1;
 };
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: movieplay --movie path/name.pss [--headless] [--dump-frames folder] [--wav file] "
-                         "[--check count]\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "movieplay --movie path/name.pss [--headless] [--dump-frames folder] [--wav file] [--check count]";
+// More pictures than any movie of a disc holds (an hour at 60 a second).
+constexpr int kMaxCheckedPictures = 60 * 60 * 60;
 
 // The picture in scan-line order, alpha made opaque for viewing.
 GsPicture Unpack(const MpegUploadPacket& packet, int width, int height)
@@ -163,28 +162,21 @@ void RouteMovieSound()
 int main(int argc, char** argv)
 {
     Options options;
-    for (int i = 1; i < argc; ++i)
+    OptionReader reader("movieplay", kUsage);
+    reader.Flag("--headless", options.mHeadless)
+        .Text("--movie", options.mMovie)
+        .Text("--dump-frames", options.mDumpFolder)
+        .Text("--wav", options.mWav)
+        .Integer("--check", options.mCheck, 0, kMaxCheckedPictures);
+    if (!reader.Read(argc, argv))
     {
-        std::string key = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (key == "--headless")
-            options.mHeadless = true;
-        else if (key == "--movie" && hasValue)
-            options.mMovie = argv[++i];
-        else if (key == "--dump-frames" && hasValue)
-            options.mDumpFolder = argv[++i];
-        else if (key == "--wav" && hasValue)
-            options.mWav = argv[++i];
-        else if (key == "--check" && hasValue)
-            options.mCheck = std::atoi(argv[++i]);
-        else
-            return Usage();
+        return reader.ExitStatus();
     }
     std::filesystem::path movie(options.mMovie);
     // Names resolve without regard to case, as on the disc.
     if (options.mMovie.empty() || (movie.extension() != ".pss" && movie.extension() != ".PSS"))
     {
-        return Usage();
+        return reader.Refuse("--movie names a \".pss\" file");
     }
     HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
     IopStart(HostPtr);
@@ -198,7 +190,8 @@ int main(int argc, char** argv)
     {
         sound.mOutput = HostSpuOutput::Sdl;
     }
-    if (!HostSpuStart(sound) && !HostSpuStart(HostSpuSettings{}))
+    // A WAV file asked for and not writable fails the run (HostSpuStart said why).
+    if (!HostSpuStart(sound) && (sound.mOutput == HostSpuOutput::Wav || !HostSpuStart(HostSpuSettings{})))
     {
         return 1;
     }
@@ -257,7 +250,14 @@ int main(int argc, char** argv)
     MoviePlayer::SetDisplayHook(CallUploadFromFrame);
     if (!options.mDumpFolder.empty())
     {
-        std::filesystem::create_directories(options.mDumpFolder);
+        std::error_code error;
+        std::filesystem::create_directories(options.mDumpFolder, error);
+        if (error)
+        {
+            std::fprintf(stderr, "movieplay: the folder \"%s\" cannot be made: %s\n", options.mDumpFolder.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     }
     int pictures = 0;
     bool repeated = false;
@@ -315,6 +315,11 @@ int main(int argc, char** argv)
     IopStop();
     FileSystem::UnmountAll();
     std::printf("movieplay: %d pictures\n", pictures);
+    // HostSpu reported what was lost.
+    if (HostSpuOutputFailed())
+    {
+        return 1;
+    }
     if (options.mCheck >= 0 && (pictures != options.mCheck || !ended || repeated || mismatched))
     {
         std::fprintf(stderr, "movieplay: expected %d different pictures shown as decoded and the end, got %d%s%s%s\n",

@@ -13,6 +13,7 @@
 //
 // Exit status 0 when everything ran (and checked), 1 otherwise.
 
+#include "host/commandline/OptionReader.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
@@ -21,13 +22,14 @@
 #include "tools/rendersmoke/RotatingShape.h"
 #include "tools/rendersmoke/StyledParagraph.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
@@ -53,46 +55,45 @@ constexpr float kTextWidth = 232.0f;
 // Pixels of each of the paragraph's two colours that must show.
 constexpr size_t kTextColourPixels = 20;
 
-bool ParseOptions(int argc, char** argv, Options& options)
+// A colour as 0xAARRGGBB (or in decimal), all of its 32 bits and no more.
+// A day of frames at 60 a second.
+constexpr int kMaxFrames = 60 * 60 * 60 * 24;
+
+bool ReadColour(const std::string& text, uint32_t& colour, std::string& why)
 {
-    for (int i = 1; i < argc; ++i)
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    uint32_t read = 0;
+    const char* begin = text.data() + (hex ? 2 : 0);
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(begin, end, read, hex ? 16 : 10);
+    if (begin == end || error != std::errc() || stop != end)
     {
-        std::string argument = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (argument == "--headless")
-        {
-            options.mHeadless = true;
-        }
-        else if (argument == "--check")
-        {
-            options.mCheck = true;
-        }
-        else if (argument == "--text")
-        {
-            options.mText = true;
-        }
-        else if (argument == "--scene")
-        {
-            options.mScene = true;
-        }
-        else if (argument == "--frames" && hasValue)
-        {
-            options.mFrames = std::atoi(argv[++i]);
-        }
-        else if (argument == "--clear" && hasValue)
-        {
-            options.mColour = uint32_t(std::strtoul(argv[++i], nullptr, 0));
-        }
-        else if (argument == "--dump-frames" && hasValue)
-        {
-            options.mDumpFolder = argv[++i];
-        }
-        else
-        {
-            std::fprintf(stderr, "rendersmoke: unknown option \"%s\"\n", argv[i]);
-            return false;
-        }
+        why = "not a 32-bit colour, written 0xAARRGGBB";
+        return false;
     }
+    colour = read;
+    return true;
+}
+
+// False when the program ends now, with the status in status.
+bool ParseOptions(int argc, char** argv, Options& options, int& status)
+{
+    OptionReader reader("rendersmoke", "rendersmoke [--headless] [--frames N] [--clear 0xAARRGGBB] [--check] "
+                                       "[--text] [--scene] [--dump-frames DIR]");
+    reader.Flag("--headless", options.mHeadless)
+        .Flag("--check", options.mCheck)
+        .Flag("--text", options.mText)
+        .Flag("--scene", options.mScene)
+        .Integer("--frames", options.mFrames, 0, kMaxFrames)
+        .Custom("--clear", [&options](const std::string& text, std::string& why)
+                { return ReadColour(text, options.mColour, why); })
+        .Text("--dump-frames", options.mDumpFolder);
+    if (!reader.Read(argc, argv))
+    {
+        status = reader.ExitStatus();
+        return false;
+    }
+    status = 2;
     if (options.mFrames < 0 || (options.mHeadless && options.mFrames == 0))
     {
         std::fprintf(stderr, "rendersmoke: --frames must be positive when headless\n");
@@ -221,13 +222,21 @@ bool WriteAndCheck(const Options& options, int frame, const GsPicture& picture, 
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
+    int status = 0;
+    if (!ParseOptions(argc, argv, options, status))
     {
-        return 1;
+        return status;
     }
     if (!options.mDumpFolder.empty())
     {
-        mkdir(options.mDumpFolder.c_str(), 0755);
+        std::error_code error;
+        std::filesystem::create_directories(options.mDumpFolder, error);
+        if (error)
+        {
+            std::fprintf(stderr, "rendersmoke: the folder \"%s\" cannot be made: %s\n", options.mDumpFolder.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     }
     HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
     GraphicsPath& path = GraphicsPath::Get();

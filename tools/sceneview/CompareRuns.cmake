@@ -1,9 +1,14 @@
-# Runs sceneview headless twice into OUT/first and OUT/second and fails unless every frame is the same file.
+# Runs sceneview headless twice into OUT/first and OUT/second and fails unless every frame is the same file. With
+# -DSECOND_WAV=ON the second run also writes its sound to OUT/second.wav: the frames must not depend on it.
 set(frames 30)
 foreach(run first second)
     file(REMOVE_RECURSE ${OUT}/${run})
     file(MAKE_DIRECTORY ${OUT}/${run})
-    execute_process(COMMAND ${SCENEVIEW} --scene ${SCENE} --headless --frames ${frames} --out ${OUT}/${run}
+    set(sound)
+    if(run STREQUAL "second" AND SECOND_WAV)
+        set(sound --wav ${OUT}/second.wav)
+    endif()
+    execute_process(COMMAND ${SCENEVIEW} --scene ${SCENE} --headless --frames ${frames} --out ${OUT}/${run} ${sound}
                     RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "sceneview failed on the ${run} run (${result})")

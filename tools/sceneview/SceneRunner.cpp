@@ -10,6 +10,8 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "effects/corona/Corona.h"
+#include "effects/grass/Grass.h"
+#include "effects/rain/Rain.h"
 #include "entity/EntityLibrary.h"
 #include "game/GameLibrary.h"
 #include "lighting/DynamicOmniLight.h"
@@ -112,6 +114,30 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
             MsgInit init(nullptr, database);
             corona->OnInit(init);
         }
+        if (Grass* grass = RttiCast<Grass>(object))
+        {
+            mGrass.Add(grass);
+        }
+        if (Rain* rain = RttiCast<Rain>(object))
+        {
+            mRain.Add(rain);
+        }
+    }
+    if (mRain.GetCount() > 0)
+    {
+        // The rain's materials join the scene's objects, so that they leave the database with them; loading sends
+        // MsgPostLoad only, and the rain finds its materials and makes its pool on MsgInit.
+        if (!LoadBinaryFile(Rain::kMaterialFile, database, nullptr, &mLoaded, nullptr, nullptr))
+        {
+            ReportUnder("Scene", "The rain's materials \"%s\" cannot be read; the rain is not drawn",
+                        Rain::kMaterialFile);
+        }
+        MsgInit init;
+        init.mTargetDatabase = database;
+        for (Rain* rain : mRain)
+        {
+            rain->OnInit(init);
+        }
     }
     mZones.Rebuild(*database);
     if (mZones.GetZones().GetCount() == 0)
@@ -154,6 +180,8 @@ void SceneRunner::Unload()
     mLighting.RemoveAllObjects();
     mCaptions.Clear(false);
     mSky = nullptr;
+    mGrass.Clear(false);
+    mRain.Clear(false);
     if (mDatabase != nullptr)
     {
         mDatabase->RemoveObjects(mLoaded);
@@ -190,6 +218,16 @@ void SceneRunner::Step()
     mFigure.Step(kStep);
     mRagdoll.Step(kStep);
     mParticles.Step(kStep);
+    // The rain moves in the box of the view drawn last, at a fixed step per update.
+    MsgUpdate update;
+    update.mCounter = int32_t(mTick);
+    update.mTime = float(mTick) * kStep;
+    update.mDelta = kStep;
+    update.mTargetDatabase = mDatabase;
+    for (Rain* rain : mRain)
+    {
+        rain->OnUpdate(update);
+    }
     if (!mFreeCamera)
     {
         PlaceCameraOnPath();
@@ -239,6 +277,14 @@ void SceneRunner::Draw(int width, int height)
     mRagdoll.Draw(&mLighting);
     mShadow.Draw(view);
     mColumns.Draw(view);
+    for (Grass* grass : mGrass)
+    {
+        grass->Draw(&view);
+    }
+    for (Rain* rain : mRain)
+    {
+        rain->Draw(&view);
+    }
     // Last, as they do not write depth: what is drawn after them would cover them.
     mParticles.Draw(view, mLighting);
     for (SceneCaption* caption : mCaptions)

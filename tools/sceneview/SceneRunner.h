@@ -18,6 +18,8 @@
 class CoreObject;
 class ObjectDatabase;
 class SceneCaption;
+class Grass;
+class Rain;
 class SkyBox;
 struct GsPicture;
 
@@ -78,6 +80,8 @@ public:
     LightingManager& GetLighting() { return mLighting; }
     // The scene's sky box (null when it has none) and the view the last Draw drew.
     SkyBox* GetSky() const { return mSky; }
+    const Array<Grass*>& GetGrass() const { return mGrass; }
+    const Array<Rain*>& GetRain() const { return mRain; }
     const RenderView& GetView() const { return mView.GetRenderView(); }
 
 private:
@@ -89,6 +93,8 @@ private:
     Array<CoreObject*> mLoaded;
     Array<SceneCaption*> mCaptions;
     SkyBox* mSky = nullptr;
+    Array<Grass*> mGrass;
+    Array<Rain*> mRain;
     ZoneManager mZones;
     LightingManager mLighting;
     SceneCrates mCrates;

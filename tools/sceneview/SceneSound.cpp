@@ -229,13 +229,17 @@ bool SceneSound::PlayAt(const std::string& name, const Vector3& position)
     return sound != nullptr && sound->PlayAt(position) != nullptr;
 }
 
-bool SceneSound::Start(const std::string& wav)
+bool SceneSound::Start(SceneSoundOutput output, const std::string& wav)
 {
     Stop();
-    mRealTime = wav.empty();
+    mRealTime = output == SceneSoundOutput::Device;
     HostSpuSettings settings;
-    settings.mOutput = mRealTime ? HostSpuOutput::Sdl : HostSpuOutput::Wav;
+    settings.mOutput = output == SceneSoundOutput::Device ? HostSpuOutput::Sdl
+                       : output == SceneSoundOutput::Wav  ? HostSpuOutput::Wav
+                                                          : HostSpuOutput::None;
     settings.mWavPath = wav;
+    // Without a sound device the scene is still shown, its sound mixed for nobody (one warning says so).
+    settings.mWithoutDeviceGoOn = output == SceneSoundOutput::Device;
     if (!HostSpuStart(settings))
     {
         std::fprintf(stderr, "sceneview: the sound output could not be opened\n");

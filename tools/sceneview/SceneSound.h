@@ -20,6 +20,15 @@ class SoundResource;
 // they end. Headless (virtual time) the mix goes to a WAV file, the same bytes from run to run; in a window it is heard
 // through SDL audio. Start brings up the sound processor and the driver, and loads the sounds; a sound that does not
 // load is reported and stays silent. Main thread only; one at a time.
+// Where the mix goes. The sound runs alike whichever it is (its voices start, draw their pitch variations from the
+// shared random sequence and move with the clock), so that what the scene draws does not depend on it.
+enum class SceneSoundOutput
+{
+    Device,
+    Wav,
+    None,
+};
+
 class SceneSound
 {
 public:
@@ -31,10 +40,11 @@ public:
     SceneSound(const SceneSound&) = delete;
     SceneSound& operator=(const SceneSound&) = delete;
 
-    // Headless, the WAV to write (empty for SDL audio in real time). The disc is open (SceneDisc): the driver module
-    // is loaded from its "binaries:", the sounds are read from its SOUND folder through the file module. False, with a
-    // message, when the output cannot be opened or the driver does not start.
-    [[nodiscard]] bool Start(const std::string& wav);
+    // The mix to SDL audio in real time (Device), or in virtual time to the WAV file named (Wav) or to nothing (None).
+    // The disc is open (SceneDisc): the driver module is loaded from its "binaries:", the sounds are read from its
+    // SOUND folder through the file module. Without a sound device (Device) the mix goes to nothing, with one
+    // warning. False, with a message, when the WAV cannot be opened or the driver does not start.
+    [[nodiscard]] bool Start(SceneSoundOutput output, const std::string& wav = {});
     // The listener at the camera (eye, looking along yaw about z), then the manager's update of the frame: the loads
     // step, the frame's commands go to the driver, ended one-shots are reaped. In virtual time the caller's frame
     // advances the clock the mix follows.

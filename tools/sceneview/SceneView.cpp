@@ -22,9 +22,11 @@
 #include "base/files/AliasDevice.h"
 #include "core/object/ObjectDatabase.h"
 #include "game/GameFrame.h"
+#include "host/commandline/OptionReader.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
+#include "host/spu2/HostSpu.h"
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
 #include "tools/sceneview/SceneDisc.h"
@@ -38,8 +40,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
@@ -52,6 +54,10 @@ constexpr float kMoveSpeed = 0.06f;
 constexpr float kTurnSpeed = 0.03f;
 constexpr float kMouseTurn = 0.004f;
 constexpr float kMaxPitch = 1.4f;
+
+// A day of frames at 60 a second; a side far past what the renderer holds, which says so itself.
+constexpr int kMaxFrames = 60 * 60 * 60 * 24;
+constexpr int kMaxSide = 1 << 16;
 
 struct Options
 {
@@ -71,58 +77,27 @@ struct Options
 constexpr int kGoldenTolerance = 4;
 constexpr double kGoldenMaxFraction = 0.002;
 
-bool ParseOptions(int argc, char** argv, Options& options)
+// False when the program ends now, with the status in status.
+bool ParseOptions(int argc, char** argv, Options& options, int& status)
 {
-    for (int i = 1; i < argc; ++i)
+    OptionReader reader("sceneview", "sceneview [--disc DIR] [--scene DIR] [--headless] [--frames N] [--out DIR] "
+                                     "[--size WxH] [--golden PNG --golden-frame N] [--wav FILE]");
+    reader.Flag("--headless", options.mHeadless)
+        .Integer("--frames", options.mFrames, 0, kMaxFrames)
+        .Text("--out", options.mOut)
+        .Text("--golden", options.mGolden)
+        .Integer("--golden-frame", options.mGoldenFrame, 0, kMaxFrames)
+        .Text("--scene", options.mScene)
+        .Text("--disc", options.mDisc)
+        .Text("--wav", options.mWav)
+        // The renderer refuses what it cannot hold; this only keeps the number whole.
+        .Size("--size", options.mWidth, options.mHeight, 1, kMaxSide);
+    if (!reader.Read(argc, argv))
     {
-        std::string argument = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (argument == "--headless")
-        {
-            options.mHeadless = true;
-        }
-        else if (argument == "--frames" && hasValue)
-        {
-            options.mFrames = std::atoi(argv[++i]);
-        }
-        else if (argument == "--out" && hasValue)
-        {
-            options.mOut = argv[++i];
-        }
-        else if (argument == "--golden" && hasValue)
-        {
-            options.mGolden = argv[++i];
-        }
-        else if (argument == "--golden-frame" && hasValue)
-        {
-            options.mGoldenFrame = std::atoi(argv[++i]);
-        }
-        else if (argument == "--scene" && hasValue)
-        {
-            options.mScene = argv[++i];
-        }
-        else if (argument == "--disc" && hasValue)
-        {
-            options.mDisc = argv[++i];
-        }
-        else if (argument == "--wav" && hasValue)
-        {
-            options.mWav = argv[++i];
-        }
-        else if (argument == "--size" && hasValue)
-        {
-            if (std::sscanf(argv[++i], "%dx%d", &options.mWidth, &options.mHeight) != 2)
-            {
-                std::fprintf(stderr, "sceneview: --size takes WIDTHxHEIGHT\n");
-                return false;
-            }
-        }
-        else
-        {
-            std::fprintf(stderr, "sceneview: unknown option \"%s\"\n", argv[i]);
-            return false;
-        }
+        status = reader.ExitStatus();
+        return false;
     }
+    status = 2;
     if (!options.mGolden.empty() &&
         (!options.mHeadless || options.mGoldenFrame < 0 || options.mGoldenFrame >= options.mFrames))
     {
@@ -266,8 +241,12 @@ int Run(const Options& options, ObjectDatabase* database)
         // In a window the columns' levels stream in across frames as in the game; headless, each frame's reads
         // finish before it is drawn so that every run draws the same frames.
         scene.GetColumns().SetSettled(options.mHeadless);
-        const bool heard = !options.mHeadless || !options.mWav.empty();
-        if (status == 0 && heard && !sound.Start(options.mWav))
+        // The sound runs whether or not it is heard or written: its voices draw from the random sequence the
+        // flickering light draws from, so the frames would otherwise depend on where the sound goes.
+        const SceneSoundOutput output = !options.mHeadless     ? SceneSoundOutput::Device
+                                        : options.mWav.empty() ? SceneSoundOutput::None
+                                                               : SceneSoundOutput::Wav;
+        if (status == 0 && !sound.Start(output, options.mWav))
         {
             status = 1;
         }
@@ -325,6 +304,11 @@ int Run(const Options& options, ObjectDatabase* database)
             }
         }
     }
+    // The sound has stopped with its scene; a WAV file that lost sound fails the run (HostSpu reported it).
+    if (!options.mWav.empty() && HostSpuOutputFailed())
+    {
+        status = 1;
+    }
     renderer->Shutdown();
     path.GetOutput().SetPresenter(nullptr);
     return status;
@@ -334,13 +318,21 @@ int Run(const Options& options, ObjectDatabase* database)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
+    int status = 0;
+    if (!ParseOptions(argc, argv, options, status))
     {
-        return 1;
+        return status;
     }
     if (!options.mOut.empty())
     {
-        mkdir(options.mOut.c_str(), 0755);
+        std::error_code error;
+        std::filesystem::create_directories(options.mOut, error);
+        if (error)
+        {
+            std::fprintf(stderr, "sceneview: the folder \"%s\" cannot be made: %s\n", options.mOut.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     }
     HostSetTimeMode(options.mHeadless ? HostTimeMode::Virtual : HostTimeMode::Real);
     SceneDisc disc;

@@ -1,6 +1,7 @@
 // scriptc [--keep-debug] SOURCE OUTPUT: compiles one Lua 5.1 source file into the compiled chunk that script objects
 // carry, stripped of its debug information unless --keep-debug is given.
 
+#include "host/commandline/OptionReader.h"
 #include "tools/scriptc/ScriptCompiler.h"
 
 #include <cstdio>
@@ -12,19 +13,14 @@
 int main(int argc, char** argv)
 {
     bool keepDebugInfo = false;
-    int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--keep-debug") == 0)
+    OptionReader reader("scriptc", "scriptc [--keep-debug] SOURCE OUTPUT");
+    reader.Flag("--keep-debug", keepDebugInfo);
+    if (!reader.Read(argc, argv, 2, 2))
     {
-        keepDebugInfo = true;
-        first = 2;
+        return reader.ExitStatus();
     }
-    if (argc - first != 2)
-    {
-        std::fprintf(stderr, "usage: scriptc [--keep-debug] SOURCE OUTPUT\n");
-        return 2;
-    }
-    const char* sourcePath = argv[first];
-    const char* outputPath = argv[first + 1];
+    const char* sourcePath = reader.Positional()[0].c_str();
+    const char* outputPath = reader.Positional()[1].c_str();
     std::ifstream input(sourcePath, std::ios::binary);
     if (!input)
     {
@@ -42,6 +38,7 @@ int main(int argc, char** argv)
     }
     std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
     output.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+    output.close();
     if (!output)
     {
         std::fprintf(stderr, "scriptc: cannot write %s\n", outputPath);

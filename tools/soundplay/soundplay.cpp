@@ -11,6 +11,8 @@
 #include "base/system/Heap.h"
 #include "base/system/IopModule.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "host/commandline/MessageSafeText.h"
+#include "host/commandline/OptionReader.h"
 #include "host/iop/IopHost.h"
 #include "host/quillet/QuilletModule.h"
 #include "host/spu2/HostSpu.h"
@@ -33,11 +35,17 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
 namespace
 {
+// A run of a hundredth of a second up to an hour.
+constexpr double kMinSeconds = 0.01;
+constexpr double kMaxSeconds = 3600.0;
+// The file name the sound device loads its driver module by.
+constexpr const char* kModuleFile = "Chorlap.irx";
 constexpr uint64_t kFrameMicroseconds = 16683;
 constexpr uint64_t kStepMicroseconds = 500;
 // Frames the device may take to finish a load before the sound is given up.
@@ -57,42 +65,40 @@ struct Options
     bool mCheck = false;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options)
+// False when the program ends now, with the status in status.
+bool ParseOptions(int argc, char** argv, Options& options, int& status)
 {
-    for (int i = 1; i < argc; ++i)
+    OptionReader reader("soundplay",
+                        "soundplay --disc <folder> --module <file> [--seconds N] [--wav out.wav [--check]]");
+    reader.Text("--disc", options.mDisc)
+        .Text("--module", options.mModule)
+        .Text("--wav", options.mWav)
+        .Real("--seconds", options.mSeconds, kMinSeconds, kMaxSeconds)
+        .Flag("--check", options.mCheck);
+    if (!reader.Read(argc, argv))
     {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (arg == "--disc" && hasValue)
-        {
-            options.mDisc = argv[++i];
-        }
-        else if (arg == "--module" && hasValue)
-        {
-            options.mModule = argv[++i];
-        }
-        else if (arg == "--wav" && hasValue)
-        {
-            options.mWav = argv[++i];
-        }
-        else if (arg == "--seconds" && hasValue)
-        {
-            options.mSeconds = std::atof(argv[++i]);
-        }
-        else if (arg == "--check")
-        {
-            options.mCheck = true;
-        }
-        else
-        {
-            std::fprintf(stderr, "soundplay: unknown or incomplete option \"%s\"\n", arg.c_str());
-            return false;
-        }
+        status = reader.ExitStatus();
+        return false;
     }
-    if (options.mDisc.empty() || options.mModule.empty() || !(options.mSeconds > 0.0))
+    status = 2;
+    if (options.mDisc.empty() || options.mModule.empty())
     {
-        std::fprintf(stderr,
-                     "usage: soundplay --disc <folder> --module <file> [--seconds N] [--wav out.wav [--check]]\n");
+        status = reader.Refuse("--disc and --module are needed");
+        return false;
+    }
+    // The sound device loads its module by its own name from the binaries device, which is the given file's folder: a
+    // file of another name would never be read, and the failure would name a file the user did not give.
+    const std::filesystem::path module(options.mModule);
+    if (strcasecmp(module.filename().c_str(), kModuleFile) != 0)
+    {
+        std::fprintf(stderr, "soundplay: --module \"%s\": the sound driver module is read as %s from its folder\n",
+                     MessageSafeText(options.mModule).c_str(), kModuleFile);
+        return false;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(module, error))
+    {
+        std::fprintf(stderr, "soundplay: --module \"%s\": no such file\n", MessageSafeText(options.mModule).c_str());
         return false;
     }
     return true;
@@ -203,9 +209,10 @@ bool CheckNotSilent(const std::string& wav)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
+    int status = 0;
+    if (!ParseOptions(argc, argv, options, status))
     {
-        return EXIT_FAILURE;
+        return status;
     }
     bool headless = !options.mWav.empty();
     HostSetTimeMode(headless ? HostTimeMode::Virtual : HostTimeMode::Real);
@@ -233,7 +240,8 @@ int main(int argc, char** argv)
     HwSoundDevice& device = GetSoundDevice();
     if (!device.Initialize())
     {
-        std::fprintf(stderr, "soundplay: the sound driver did not start\n");
+        std::fprintf(stderr, "soundplay: the sound driver module \"%s\" did not start\n",
+                     MessageSafeText(options.mModule).c_str());
         return EXIT_FAILURE;
     }
     device.SetListener(Vector4(0, 0, 0, 1), Vector4(), Vector4(0, 1, 0, 0), Vector4(0, 0, 1, 0));
@@ -328,6 +336,11 @@ int main(int argc, char** argv)
     HostSpuStop();
     FileSystem::UnmountAll();
     IopModule::Reset();
+    // HostSpu reported what was lost.
+    if (HostSpuOutputFailed())
+    {
+        return EXIT_FAILURE;
+    }
     if (headless && options.mCheck && !CheckNotSilent(options.mWav))
     {
         std::fprintf(stderr, "soundplay: the mix is silent\n");

@@ -1,4 +1,5 @@
 #include "base/files/FileSystem.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
@@ -34,10 +35,7 @@ protected:
     }
     ~ParticleFileTest() override
     {
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
+        ReleaseAll(mLoaded);
         mDatabase->RemoveAllObjects();
         ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
     }

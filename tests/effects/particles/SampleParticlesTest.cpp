@@ -1,5 +1,6 @@
 #include "base/containers/Counted.h"
 #include "base/files/FileSystem.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ResourceLocator.h"
@@ -50,11 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
-        mLoaded.Clear(false);
+        ReleaseAll(mLoaded);
         ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
     }
 

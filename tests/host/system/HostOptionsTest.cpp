@@ -72,6 +72,27 @@ TEST_F(HostOptionsTest, HostOptionsAreAppliedAndTakenOutAndTheGamesAreLeft)
     EXPECT_EQ(HostGetLanguageSetting(), kFrench);
 }
 
+// A host option's value may be the next argument, as the tools take theirs; an option after it is no value.
+TEST_F(HostOptionsTest, AValueMayBeTheNextArgument)
+{
+    std::vector<std::string> left =
+        Take({"game", "--disc", "/srv/disc", "-init_cmd", "--language", "french", "--wav", "/tmp/sound.wav", "x"});
+    EXPECT_EQ(left, (std::vector<std::string>{"game", "-init_cmd", "x"}));
+    EXPECT_TRUE(sWarnings.empty());
+    EXPECT_EQ(mDisc, "/srv/disc");
+    EXPECT_EQ(mWav, "/tmp/sound.wav");
+    EXPECT_EQ(HostGetLanguageSetting(), kFrench);
+
+    mDisc.clear();
+    HostResetOptions();
+    left = Take({"game", "--disc", "--headless"});
+    EXPECT_EQ(left, std::vector<std::string>{"game"});
+    EXPECT_EQ(sWarnings, std::vector<std::string>{"--disc: a value is needed, written --disc=FOLDER or --disc FOLDER; "
+                                                  "ignored"});
+    EXPECT_TRUE(HostIsHeadless());
+    EXPECT_EQ(HostGetDiscOption(), nullptr);
+}
+
 TEST_F(HostOptionsTest, TheLanguageIsTakenInAnyCase)
 {
     struct Case
@@ -114,8 +135,10 @@ TEST_F(HostOptionsTest, WhatIsNotKnownOrWrittenWronglyIsWarnedAbout)
          {"game"},
          "--language=klingon: unknown language; the language stays french (the languages: japanese, english, french, "
          "spanish, german, italian, dutch, portuguese)"},
-        {{"game", "--language"}, {"game"}, "--language: a value is needed, written --language=NAME; ignored"},
-        {{"game", "--disc"}, {"game"}, "--disc: a value is needed, written --disc=FOLDER; ignored"},
+        {{"game", "--language"},
+         {"game"},
+         "--language: a value is needed, written --language=NAME or --language NAME; ignored"},
+        {{"game", "--disc"}, {"game"}, "--disc: a value is needed, written --disc=FOLDER or --disc FOLDER; ignored"},
         {{"game", "--disc="}, {"game"}, "--disc=: a folder is needed; the disc is unchanged"},
         {{"game", "--wav="}, {"game"}, "--wav=: a file is needed; the sound is played"},
         {{"game", "--headless=yes"}, {"game"}, "--headless=yes: it takes no value; ignored"},

@@ -5,10 +5,13 @@
 #include "host/system/HostDisplay.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/GsRegisters.h"
+#include "render/core/HwRendererFrame.h"
 #include "tests/support/DmaTrace.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -24,6 +27,69 @@ uint32_t ReadPixel(const RenderTarget& target, int x, int y)
     return value;
 }
 } // namespace
+
+TEST(RendererFrameSize, Log2CeilingHoldsForEveryValue)
+{
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {0, 0},
+        {1, 0},
+        {2, 1},
+        {3, 2},
+        {448, 9},
+        {1024, 10},
+        {1025, 11},
+        {0x80000000u, 31},
+        {0x80000001u, 32},
+        {0xFFFFFFFFu, 32},
+    };
+    for (const auto& [value, log] : cases)
+    {
+        EXPECT_EQ(Log2Ceiling(value), log) << value;
+    }
+}
+
+// Two frames and the depth buffer stay in GS memory while the renderer runs: a size they cannot fit in, or a side
+// outside 1..2048, is refused before anything starts, and the renderer can then be started at a size that fits.
+TEST_F(RendererTest, RefusesAFrameSizeItCannotHold)
+{
+    struct Case
+    {
+        int32_t mWidth;
+        int32_t mHeight;
+        int32_t mColourBits;
+        int mResult;
+    };
+    const Case cases[] = {
+        {-5, -5, 32, 0},
+        {0, 64, 32, 0},
+        {128, 0, 32, 0},
+        {100000, 100000, 32, 0},
+        {INT32_MAX, 1, 32, 0},
+        {4096, 32, 32, 0},
+        // 10 x 14 pages a buffer: 420 of the 512.
+        {640, 448, 32, 1},
+        // 16 x 16 pages a buffer.
+        {1024, 512, 32, 0},
+        // 16 x 8 pages a colour buffer, 16 x 16 the depth buffer: all 512 pages.
+        {1024, 512, 16, 1},
+        {1024, 1024, 16, 0},
+        {2048, 32, 32, 1},
+    };
+    HwRenderer* renderer = HwRenderer::Get();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mWidth) + "x" + std::to_string(c.mHeight) + " at " +
+                     std::to_string(c.mColourBits));
+        SystemReportCapture::Clear();
+        EXPECT_EQ(renderer->Init(SmallDisplay(c.mWidth, c.mHeight, c.mColourBits)), c.mResult);
+        EXPECT_EQ(SystemReportCapture::Contains("does not fit"), c.mResult == 0);
+        if (renderer->IsInitialised())
+        {
+            renderer->Shutdown();
+        }
+    }
+    ASSERT_EQ(renderer->Init(SmallDisplay()), 1);
+}
 
 TEST_F(RendererTest, ClearedFrameHoldsTheClearColour)
 {

@@ -98,7 +98,7 @@ TEST_F(SceneSoundTest, AOneShotIsLouderOnTheSideOfTheListenerItIsOn)
             SceneDisc disc;
             ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
             SceneSound sound;
-            ASSERT_TRUE(sound.Start(Wav()));
+            ASSERT_TRUE(sound.Start(SceneSoundOutput::Wav, Wav()));
             const Vector3 eye(0.0f, 0.0f, 0.0f);
             for (int i = 0; i < kLeadFrames; ++i)
             {
@@ -131,7 +131,7 @@ TEST_F(SceneSoundTest, ASoundTheDiscLacksIsRefusedAndTheOthersStillPlay)
         SceneDisc disc;
         ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
         SceneSound sound;
-        ASSERT_TRUE(sound.Start(Wav()));
+        ASSERT_TRUE(sound.Start(SceneSoundOutput::Wav, Wav()));
         EXPECT_FALSE(sound.PlayAt("NOSUCH", Vector3(1.0f, 0.0f, 0.0f)));
         EXPECT_FALSE(sound.PlayAt("NOSUCH", Vector3(1.0f, 0.0f, 0.0f))) << "asked again";
         EXPECT_TRUE(sound.PlayAt("BEEP", Vector3(0.0f, 4.0f, 0.0f)));
@@ -152,7 +152,7 @@ TEST_F(SceneSoundTest, APreloadedOneShotStartsWithoutTheClockMoving)
         SceneDisc disc;
         ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
         SceneSound sound;
-        ASSERT_TRUE(sound.Start(Wav()));
+        ASSERT_TRUE(sound.Start(SceneSoundOutput::Wav, Wav()));
         sound.Preload("BEEP");
         sound.Preload("BEEP");
         const uint64_t before = HostReadCycles();
@@ -180,7 +180,7 @@ TEST_F(SceneSoundTest, TheMusicStreamIsHeardFromTheDisc)
         SceneDisc disc;
         ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
         SceneSound sound;
-        ASSERT_TRUE(sound.Start(Wav()));
+        ASSERT_TRUE(sound.Start(SceneSoundOutput::Wav, Wav()));
         for (int i = 0; i < kMusicFrames; ++i)
         {
             Frame(sound, Vector3(0.0f, 0.0f, 0.0f), 0.0f);
