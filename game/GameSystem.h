@@ -5,6 +5,7 @@
 #include "base/containers/HashMap.h"
 #include "base/containers/String.h"
 #include "core/object/CoreObject.h"
+#include "effects/post/PostProcessState.h"
 #include "entity/GameSystemService.h"
 #include "game/GameView.h"
 
@@ -199,6 +200,8 @@ public:
         GameViewCamera mCamera;
         IntRect mViewport = {};
         GameView mView;
+        // While the player entry has a view: its post-process, updated each simulated frame, drawn after its view.
+        std::unique_ptr<PostProcessState> mPostProcess;
     };
     PlayerView* GetPlayerView(int index);
     // The physics sub-steps a frame of dt seconds is simulated in; the remainder is dropped.
@@ -309,7 +312,12 @@ private:
     // The frame's parts (GameSystemFrame.cpp).
     void DrawScene();
     GameViewWorld GetViewWorld() const;
-    void DrawPlayerView(const MsgUpdate& message, PlayerView& view);
+    // A view after the first of a frame starts with a depth clear: the post-process of the one before used the depth
+    // buffer's memory as scratch.
+    void DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool firstView);
+    // Each player entry with a view gets its post-process state (made when first needed), which is updated; an entry
+    // without a view loses its state.
+    void UpdatePostProcess(const MsgUpdate& message);
     // The dialogs' typefaces and textures from the system lump (GameSystem.cpp).
     void LoadSystemLump();
     // Publishes the game's objects into the script's globals (GameSystemLevel.cpp).

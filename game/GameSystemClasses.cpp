@@ -9,7 +9,9 @@
 #include "effects/game/LightResource.h"
 #include "effects/game/MuzzleFlash.h"
 #include "effects/game/RumbleResource.h"
+#include "effects/post/PostProcessPreset.h"
 #include "effects/rain/Rain.h"
+#include "effects/sky/SkyScene.h"
 #include "entity/AIControllerImp.h"
 #include "entity/ActorMover.h"
 #include "entity/AnimatedEntity.h"
@@ -188,9 +190,9 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&MuzzleFlashInstance::StaticClassDescriptor, "MuzzleFlashInstance", false},
     {&MuzzleFlashResource::StaticClassDescriptor, "MuzzleFlashResource", false},
     {&MultiMuzzleFlashResource::StaticClassDescriptor, "MultiMuzzleFlashResource", false},
-    {nullptr, "PostProcessPreset", false},
+    {&PostProcessPreset::StaticClassDescriptor, "PostProcessPreset", false},
     {&Rain::StaticClassDescriptor, "Rain", false},
-    {nullptr, "SkyScene", false},
+    {&SkyScene::StaticClassDescriptor, "SkyScene", false},
     {nullptr, "DominationSwitchResource", false},
     {nullptr, "DominationSwitchInstance", false},
     {nullptr, "CheckPoint", false},

@@ -16,6 +16,7 @@
 #include "effects/game/AmbientSoundZone.h"
 #include "effects/game/GameEffect.h"
 #include "effects/game/MuzzleFlash.h"
+#include "effects/sky/SkyScene.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/CameraManagerService.h"
 #include "entity/Entity.h"
@@ -361,9 +362,14 @@ bool GameSystem::Update(UpdateMask mask)
         SendToClass(message, &MuzzleFlashInstance::StaticClassDescriptor);
         GameFrameTrace::Record("UsbKeyboard::Poll");
         GameFrameTrace::Record("SkyScene::Update");
+        if (mSkyScene != nullptr)
+        {
+            mSkyScene->Update(message);
+        }
         GameFrameTrace::Record("UpdateFading");
         UpdateFading(unscaled.mDelta);
         GameFrameTrace::Record("PostProcessState::Update");
+        UpdatePostProcess(message);
         GameFrameTrace::Record("UpdateSubtitles");
         GameFrameTrace::Record("MsgUpdate to zones, cameras, textures, geometry");
         SendToObject(message, mRenderZoneManager);
@@ -376,12 +382,14 @@ bool GameSystem::Update(UpdateMask mask)
     // An aborted game draws no views.
     const bool aborted = mGamePlayInfo.Get() != nullptr && mGamePlayInfo->GetAbortGame();
     mPlayerViews.Resize(std::max(players, 0));
+    bool firstView = true;
     for (int i = 0; !aborted && i < players; ++i)
     {
         PlayerView& view = mPlayerViews[i];
         if (view.mHasCamera)
         {
-            DrawPlayerView(message, view);
+            DrawPlayerView(message, view, firstView);
+            firstView = false;
         }
     }
 
@@ -411,6 +419,7 @@ GameViewWorld GameSystem::GetViewWorld() const
     world.mVisibility = gGlobalContext.mVisibilitySystem;
     world.mQueue = gGlobalContext.mRenderQueue;
     world.mRenderZones = mRenderZoneManager;
+    world.mSkyScene = mSkyScene;
     if (world.mDatabase != nullptr)
     {
         world.mLighting =
@@ -419,12 +428,37 @@ GameViewWorld GameSystem::GetViewWorld() const
     return world;
 }
 
-void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view)
+void GameSystem::UpdatePostProcess(const MsgUpdate& message)
+{
+    const int players = GetPlayerCount();
+    mPlayerViews.Resize(std::max(players, 0));
+    for (int i = 0; i < players; ++i)
+    {
+        PlayerView& view = mPlayerViews[i];
+        if (GetPlayerEntry(i).mView == nullptr)
+        {
+            view.mPostProcess.reset();
+            continue;
+        }
+        if (view.mPostProcess == nullptr)
+        {
+            view.mPostProcess = std::make_unique<PostProcessState>();
+        }
+        view.mPostProcess->Update(message);
+    }
+}
+
+void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool firstView)
 {
     HwRenderer* renderer = HwRenderer::Get();
     if (!renderer->IsInitialised() || !renderer->IsInFrame())
     {
         return;
+    }
+    if (!firstView)
+    {
+        GameFrameTrace::Record("ClearDepth");
+        renderer->Clear(0, kClearColour, 1, 1.0f);
     }
     GameFrameTrace::Record("PrepareView");
     const GameViewWorld world = GetViewWorld();
@@ -448,6 +482,10 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view)
     GameFrameTrace::Record("DrawFirstPersonView");
     GameFrameTrace::Record("DrawExtraViews");
     GameFrameTrace::Record("PostProcessState::Draw");
+    if (view.mPostProcess != nullptr)
+    {
+        view.mPostProcess->Draw();
+    }
     if (hooks.mNotificationsUpdateNotices != nullptr)
     {
         hooks.mNotificationsUpdateNotices(message.mDelta);

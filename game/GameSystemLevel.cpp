@@ -15,6 +15,7 @@
 #include "effects/game/AmbientSoundZone.h"
 #include "effects/game/Fade.h"
 #include "effects/game/GameEffect.h"
+#include "effects/sky/SkyScene.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
@@ -249,6 +250,11 @@ void GameSystem::StartLevel()
     }
     MsgInit init(nullptr, database);
     database->BroadcastMessage(init);
+    mSkyScene = RttiCast<SkyScene>(database->FindFirstObjectOfClass(&SkyScene::StaticClassDescriptor));
+    if (mSkyScene != nullptr)
+    {
+        mSkyScene->Initialize();
+    }
 
     if (mZoneManager != nullptr)
     {
@@ -341,6 +347,10 @@ void GameSystem::EndLevel()
     if (HwRenderer* renderer = GetGameRenderer())
     {
         renderer->WaitForVSyncs();
+    }
+    if (mSkyScene != nullptr)
+    {
+        mSkyScene->Clear();
     }
     mSkyScene = nullptr;
     mSpawnPoints.Clear(true);

@@ -2,6 +2,7 @@
 
 #include "base/math/ViewFrustum.h"
 #include "core/object/MsgBase.h"
+#include "effects/sky/SkyScene.h"
 #include "lighting/LightingManager.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/visibility/VisibilitySystem.h"
@@ -59,6 +60,9 @@ void GameView::Prepare(const MsgUpdate& message, GameViewCamera& camera, const I
     ConvexVolume::Build(mVolume, frustum);
     mProjection.SetPerspectiveFov(camera.mFieldOfView, aspect, camera.mNear, camera.mFar);
     mViewMatrix.InverseAffine(camera.mTransform);
+    mCameraTransform = camera.mTransform;
+    mFieldOfView = camera.mFieldOfView;
+    mAspect = aspect;
 
     mView.mEyePosition = eye;
     mView.mDepthAxis = forward;
@@ -83,6 +87,11 @@ void GameView::SetCamera(const IntRect& viewport)
 
 void GameView::DrawSky(const GameViewWorld& world)
 {
+    if (world.mSkyScene != nullptr)
+    {
+        world.mSkyScene->Render(mView, mCameraTransform, mFieldOfView, mAspect);
+        ApplyCamera();
+    }
     if (world.mSky != nullptr)
     {
         world.mSky->Draw(&mView);

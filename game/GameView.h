@@ -13,6 +13,7 @@ class MsgUpdate;
 class ObjectDatabase;
 class RenderQueue;
 class RenderZoneManager;
+class SkyScene;
 class VisibilitySystem;
 
 // The camera a view is drawn from: its world transform (rows: side, viewing axis, up, position, the row-vector
@@ -26,8 +27,9 @@ struct GameViewCamera
 };
 
 // What a view draws: the level's object database, its lighting manager, the visibility system that walks its zones,
-// the render queue that walks into, its render zones and its sky. Any of them may be null: the step that needs it is
-// skipped (a level without a lighting manager keeps the lighting its drawables had).
+// the render queue that walks into, its render zones, its sky box and its sky scene. Any of them may be null: the step
+// that needs it is skipped (a level without a lighting manager keeps the lighting its drawables had; a level without a
+// sky scene draws no sky pass and no depth clear after it).
 struct GameViewWorld
 {
     ObjectDatabase* mDatabase = nullptr;
@@ -36,6 +38,7 @@ struct GameViewWorld
     RenderQueue* mQueue = nullptr;
     RenderZoneManager* mRenderZones = nullptr;
     DrawableObject* mSky = nullptr;
+    SkyScene* mSkyScene = nullptr;
 };
 
 // The drawing of one view of the level into the open frame: the game system draws each local player's view (and
@@ -69,7 +72,8 @@ public:
     void Prepare(const MsgUpdate& message, GameViewCamera& camera, const IntRect& viewport, const GameViewWorld& world);
     // Makes the prepared view the renderer's camera (projection and view matrix) and sets the viewport.
     void SetCamera(const IntRect& viewport);
-    // The sky, around the eye at the far plane; nothing without one.
+    // The sky scene's pass from the view's camera (ending with its depth clear), then the sky box around the eye at
+    // the far plane; nothing of either that the world lacks.
     void DrawSky(const GameViewWorld& world);
     // The lights assigned for what the view sees, the camera set again, the world matrix the identity, the fog of the
     // render zone at the eye (or none), then the visibility system's walk of the visible zones into the render queue.
@@ -90,6 +94,10 @@ private:
     ConvexVolume mVolume;
     Matrix4x4 mProjection = Matrix4x4::Identity;
     Matrix4x4 mViewMatrix = Matrix4x4::Identity;
+    // The prepared camera, for the sky scene's own camera to follow.
+    Matrix4x4 mCameraTransform = Matrix4x4::Identity;
+    float mFieldOfView = 75.0f;
+    float mAspect = 1.0f;
     // The step count of the frame the view was last filled for: one frame may draw a view more than once.
     int32_t mFrameStamp = -1;
 };

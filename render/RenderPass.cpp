@@ -71,3 +71,33 @@ void RenderPass::SetViewMatrix(const Matrix4x4& matrix)
 {
     HwRenderer::Get()->SetViewMatrix(matrix);
 }
+
+int32_t RenderPass::GetCamera()
+{
+    return HwRenderer::Get()->GetCameraMode();
+}
+
+const Matrix4x4& RenderPass::GetProjectionMatrix()
+{
+    return HwRenderer::Get()->GetProjection();
+}
+
+const Matrix4x4& RenderPass::GetViewMatrix()
+{
+    return HwRenderer::Get()->GetView();
+}
+
+float RenderPass::GetDistanceScale()
+{
+    return HwRenderer::Get()->GetDistanceScale();
+}
+
+void RenderPass::SetDistanceScale(float scale)
+{
+    HwRenderer::Get()->SetDistanceScale(scale);
+}
+
+void RenderPass::SetFog(int32_t mode, uint32_t colour, float start, float end)
+{
+    HwRenderer::Get()->SetFog(mode, colour, start, end);
+}

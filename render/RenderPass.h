@@ -40,4 +40,13 @@ public:
     static void SetCamera(int32_t mode);
     static void SetProjectionMatrix(const Matrix4x4& matrix);
     static void SetViewMatrix(const Matrix4x4& matrix);
+    // What a pass that draws in screen space saves first and puts back after: the camera mode, the projection and view
+    // matrices and the distance scale that goes with them.
+    static int32_t GetCamera();
+    static const Matrix4x4& GetProjectionMatrix();
+    static const Matrix4x4& GetViewMatrix();
+    static float GetDistanceScale();
+    static void SetDistanceScale(float scale);
+    // Mode 0 is off, 0x101 linear fog from start to end; colour 0xAARRGGBB.
+    static void SetFog(int32_t mode, uint32_t colour, float start, float end);
 };

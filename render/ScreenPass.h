@@ -4,9 +4,12 @@
 #include "base/image/Colour.h"
 #include "base/math/IntRect.h"
 #include "render/screen/ScreenEffect.h"
+#include "render/screen/TextureBlit.h"
 
 #include <cstdint>
 
+class HwPalette;
+class HwTexture;
 struct RenderTarget;
 
 // What an effect or a menu calls to pass over the whole frame being drawn: the blend of the previous frame, softened
@@ -35,4 +38,14 @@ public:
     static void DrawGlow(RenderTarget* work);
     // Grades the frame being drawn by its luminance; runs after the frame's 3D drawing (it uses the depth memory).
     static void DrawScreenEffect(const ScreenEffectSettings& settings);
+
+    // The renderer's frame buffers: 0 the one being drawn, 1 the one shown (the previous frame), 2 the depth buffer's
+    // memory, which the screen passes use as scratch. Null for any other number.
+    static RenderTarget* GetFrameBuffer(int which);
+    // The glow of `source` through `palette`, added over `destination` within the viewport; `work` is scratch.
+    static void DrawGlowThrough(RenderTarget* work, const RenderTarget* source, RenderTarget* destination,
+                                HwPalette* palette);
+    // A copy of `sourceRect` of a texture or a target onto `destRect` (GS pixels) of `destination` (BlitBlend kinds).
+    static void Blit(const BlitSource& source, const TexelRect& sourceRect, RenderTarget* destination,
+                     const TexelRect& destRect, BlitBlend blend, const Colour& colour);
 };

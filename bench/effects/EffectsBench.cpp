@@ -4,9 +4,11 @@
 #include "base/math/ViewFrustum.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
+#include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/world/CameraViewService.h"
 #include "effects/EffectsLibrary.h"
+#include "effects/corona/Corona.h"
 #include "effects/particles/ParticleEmitter.h"
 #include "effects/particles/ParticleModifierColor.h"
 #include "effects/particles/ParticleModifierPhysics.h"
@@ -15,6 +17,8 @@
 #include "effects/particles/ParticleSystemManager.h"
 #include "effects/particles/ParticleSystemResource.h"
 #include "effects/particles/ParticleSystemState.h"
+#include "effects/post/PostProcessPreset.h"
+#include "effects/post/PostProcessState.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsRasterizer.h"
 #include "host/system/HostSystem.h"
@@ -24,6 +28,7 @@
 #include "render/core/HwTexture.h"
 #include "render/core/MicroprogramCache.h"
 #include "render/material/Material.h"
+#include "render/texture/Texture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -301,5 +306,121 @@ void BM_WholeFrameThroughGraphicsPath(benchmark::State& state)
     state.counters["particles"] = double(level.CountParticles());
 }
 BENCHMARK(BM_WholeFrameThroughGraphicsPath)->Unit(benchmark::kMillisecond);
+
+// The default post-process preset with a grain texture, settled, over one full view: the display-list build of its
+// passes on this thread (glow, grading, previous-frame blend, grain), the frame sent and drawn outside the timing.
+class PostProcessView
+{
+public:
+    PostProcessView()
+    {
+        RegisterEffects();
+        mGrain = Counted<Texture>(new Texture());
+        MakeCheckerTexture(mGrain.Get(), Colour(255, 255, 255, 255), Colour(0, 0, 0, 0));
+        mPreset = Counted<PostProcessPreset>(new PostProcessPreset());
+        mPreset->mTexture = mGrain;
+        mState.SetPreset(mPreset.Get(), 0.0f);
+        MsgUpdate message;
+        message.mDelta = 10.0f;
+        for (int i = 0; i < 40; ++i)
+        {
+            mState.Update(message);
+        }
+    }
+
+    Counted<Texture> mGrain;
+    Counted<PostProcessPreset> mPreset;
+    PostProcessState mState;
+};
+
+void BM_PostProcessBuildList(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer();
+    PostProcessView view;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        renderer->BeginFrame();
+        renderer->Clear(1, 0xFF404040, 1, 1.0f);
+        state.ResumeTiming();
+        view.mState.Draw();
+        state.PauseTiming();
+        GraphicsPath::Get().GetGs().SetThreadCount(kGsThreads);
+        SendAndDraw(renderer);
+        GraphicsPath::Get().GetGs().SetThreadCount(1);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PostProcessBuildList)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+// The same frame through the graphics path on 16 GS threads, and the cleared frame alone: the passes cost the
+// difference.
+void BM_PostProcessThroughGraphicsPath(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer();
+    PostProcessView view;
+    Gs& gs = GraphicsPath::Get().GetGs();
+    gs.SetThreadCount(kGsThreads);
+    const bool passes = state.range(0) != 0;
+    for (auto _ : state)
+    {
+        renderer->BeginFrame();
+        renderer->Clear(1, 0xFF404040, 1, 1.0f);
+        if (passes)
+        {
+            view.mState.Draw();
+        }
+        SendAndDraw(renderer);
+    }
+    gs.SetThreadCount(1);
+}
+BENCHMARK(BM_PostProcessThroughGraphicsPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 20 coronas without collision in front of the camera, drawn into one view: the CPU side (fade, square, the
+// material's display list), the frame sent and drawn outside the timing.
+void BM_CoronasPerView(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer();
+    RegisterEffects();
+    SetRandomSeed(kSeed);
+    ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
+    const GlobalContext saved = gGlobalContext;
+    gGlobalContext.mDatabase = database;
+    gGlobalContext.mCollisionInterface = nullptr;
+    std::vector<Counted<Corona>> coronas;
+    for (int i = 0; i < 20; ++i)
+    {
+        SendCreateCallback create(database);
+        Counted<Corona> corona(RttiCast<Corona>(ClassRegistry::CreateObjectByName(String("Corona"), create)));
+        corona->mCollision = false;
+        corona->SetTranslation(float(i % 5) * 2.0f - 4.0f, 10.0f + float(i / 5), 0.0f);
+        MsgInit init(nullptr, database);
+        corona->OnInit(init);
+        coronas.push_back(corona);
+    }
+    RenderView view;
+    view.mEyePosition = Vector3(0, 0, 0);
+    view.mDepthAxis = Vector3(0, 1, 0);
+    view.mTimeStep = kFrameStep;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        renderer->BeginFrame();
+        renderer->Clear(1, 0xFF000000, 1, 1.0f);
+        state.ResumeTiming();
+        for (Counted<Corona>& corona : coronas)
+        {
+            corona->Draw(&view);
+        }
+        state.PauseTiming();
+        SendAndDraw(renderer);
+        state.ResumeTiming();
+    }
+    coronas.clear();
+    database->RemoveAllObjects();
+    delete database;
+    gGlobalContext.Assign(saved);
+}
+BENCHMARK(BM_CoronasPerView)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -354,6 +354,52 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     EXPECT_EQ(Lines(), expected);
 }
 
+// Two local views in one frame: each player entry with a view gets its post-process state, updated once in the
+// frame and drawn after its view; the second view starts with a depth clear (the first view's post-process used the
+// depth memory as scratch), the first does not.
+TEST_F(GameSystemFrameTest, ASecondViewStartsWithADepthClear)
+{
+    StartRenderer();
+    MakeWorld();
+    mSystem->mPlayers = 2;
+    mSystem->mView = PhysicsWorld::Find(mDatabase);
+    mSystem->SetupPlayerViewports();
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(mSystem->GetPlayerView(i), nullptr);
+        mSystem->GetPlayerView(i)->mHasCamera = true;
+    }
+    mSystem->InitTimer();
+    SkipFirstFrame();
+    BeginFrameAfter(1);
+    EXPECT_FALSE(mSystem->Update(kUpdateEverything));
+    mSystem->EndFrame();
+
+    std::vector<std::string> views;
+    for (const std::string& line : Lines())
+    {
+        if (line == "PrepareView" || line == "ClearDepth" || line == "PostProcessState::Draw")
+        {
+            views.push_back(line);
+        }
+    }
+    const std::vector<std::string> expected = {"PrepareView", "PostProcessState::Draw", "ClearDepth", "PrepareView",
+                                               "PostProcessState::Draw"};
+    EXPECT_EQ(views, expected);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_NE(mSystem->GetPlayerView(i)->mPostProcess, nullptr) << i;
+    }
+    EXPECT_EQ(GraphicsPath::Get().GetGs().GetErrorCount(), 0u);
+
+    // Without a view an entry loses its state.
+    mSystem->mView = nullptr;
+    BeginFrameAfter(1);
+    mSystem->Update(kUpdateEverything);
+    mSystem->EndFrame();
+    EXPECT_EQ(mSystem->GetPlayerView(0)->mPostProcess, nullptr);
+}
+
 // The clock: ticks since the last frame become steps, at most 15; the time advances by the steps times the step
 // length times the time scale, and a time scale of 0 still runs the passes.
 TEST_F(GameSystemFrameTest, TicksBecomeStepsOfTheScaledStepLength)

@@ -9,6 +9,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
+#include "effects/corona/Corona.h"
 #include "effects/grass/Grass.h"
 #include "effects/rain/Rain.h"
 #include "entity/EntityLibrary.h"
@@ -106,6 +107,12 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         if (SkyBox* sky = RttiCast<SkyBox>(object))
         {
             mSky = sky;
+        }
+        // The game readies its level's objects with MsgInit; the scene readies its coronas so.
+        if (Corona* corona = RttiCast<Corona>(object))
+        {
+            MsgInit init(nullptr, database);
+            corona->OnInit(init);
         }
         if (Grass* grass = RttiCast<Grass>(object))
         {

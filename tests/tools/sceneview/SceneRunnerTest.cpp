@@ -173,11 +173,12 @@ TEST_F(SceneRunnerTest, TheSecondRoomIsDrawnOnlyThroughThePortal)
     };
     constexpr float kHalfTurn = 3.14159265f;
     const Case cases[] = {
-        // Both rooms, the pillar standing beyond the doorway and the nearer crate at the edge of the view.
-        {"facing the doorway", Vector3(0.0f, 4.0f, 1.6f), 0.0f, 4},
-        {"facing away from it", Vector3(0.0f, 4.0f, 1.6f), kHalfTurn, 1},
-        {"facing the wall beside it", Vector3(3.5f, 7.0f, 1.6f), 0.0f, 1},
-        {"standing in the second room", Vector3(0.0f, 12.0f, 1.6f), kHalfTurn / 2, 1},
+        // Both rooms, the pillar standing beyond the doorway, the nearer crate at the edge of the view and the coronas
+        // of the first room's two lights; each other view holds its room and the one corona whose bounds it meets.
+        {"facing the doorway", Vector3(0.0f, 4.0f, 1.6f), 0.0f, 6},
+        {"facing away from it", Vector3(0.0f, 4.0f, 1.6f), kHalfTurn, 2},
+        {"facing the wall beside it", Vector3(3.5f, 7.0f, 1.6f), 0.0f, 2},
+        {"standing in the second room", Vector3(0.0f, 12.0f, 1.6f), kHalfTurn / 2, 2},
     };
     GsPicture picture;
     for (const Case& c : cases)
