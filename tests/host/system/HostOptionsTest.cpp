@@ -25,13 +25,16 @@ protected:
     std::vector<std::string> Take(std::vector<std::string> arguments)
     {
         sWarnings.clear();
+        // The level options point into the arguments, as into the program's own, which live as long as it: they are
+        // kept until the next call.
+        mArguments = std::move(arguments);
         std::vector<char*> argv;
-        for (std::string& argument : arguments)
+        for (std::string& argument : mArguments)
         {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        int argc = HostTakeOptions(int(arguments.size()), argv.data(), Record);
+        int argc = HostTakeOptions(int(mArguments.size()), argv.data(), Record);
         EXPECT_EQ(argv[size_t(argc)], nullptr);
         // The disc folder points into the arguments, which go with this call.
         if (const char* disc = HostGetDiscOption())
@@ -46,6 +49,7 @@ protected:
     }
 
     int mLanguage = HostGetLanguageSetting();
+    std::vector<std::string> mArguments;
     std::string mDisc;
     std::string mWav;
     static std::vector<std::string> sWarnings;
