@@ -3,13 +3,16 @@
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/AIControllerImp.h"
+#include "entity/Actor.h"
 #include "entity/ActorControllerImp.h"
+#include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
 #include "entity/GameEventMessages.h"
 #include "entity/JoystickControllerPlayerImp.h"
+#include "entity/MsgTriggerEvent.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/PlayerGhostControllerImp.h"
@@ -25,13 +28,18 @@ namespace
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kEntityClasses[] = {
     &Entity::StaticClassDescriptor,
+    &AnimatedEntity::StaticClassDescriptor,
+    &Actor::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
+    &MsgHasFiredWeapon::StaticClassDescriptor,
     &MsgHasHitEntity::StaticClassDescriptor,
     &MsgWasHit::StaticClassDescriptor,
     &MsgHasKilledEntity::StaticClassDescriptor,
     &MsgWasKilled::StaticClassDescriptor,
+    &MsgSuicide::StaticClassDescriptor,
+    &MsgTriggerEvent::StaticClassDescriptor,
     &ActorControllerImp::StaticClassDescriptor,
     &DummyControllerImp::StaticClassDescriptor,
     &AIControllerImp::StaticClassDescriptor,

@@ -3,9 +3,12 @@
 #include "anim/skeletal/Skeleton.h"
 #include "anim/statemachine/AnimationStateManager.h"
 #include "base/math/Matrix.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
 #include "core/streaming/StreamingRequest.h"
+#include "entity/AnimatedEntity.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "sound/SoundResource.h"
 
@@ -58,10 +61,21 @@ void EntityResource::ReplaceReferences(CoreObject* oldObject, CoreObject* newObj
     }
 }
 
-CoreObject* EntityResource::CreateInstance(ObjectDatabase*, bool)
+CoreObject* EntityResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
 {
-    // The animated entity that an entity resource makes comes with the animated entities; until then there is none.
-    return nullptr;
+    SendCreateCallback callback(database);
+    auto* entity =
+        RttiCast<AnimatedEntity>(ClassRegistry::CreateObject(&AnimatedEntity::StaticClassDescriptor, callback));
+    if (entity == nullptr)
+    {
+        return nullptr;
+    }
+    entity->SetResource(this);
+    if (addToDatabase && database != nullptr)
+    {
+        database->AddObject(entity);
+    }
+    return entity;
 }
 
 uint32_t EntityResource::GetMemorySize()

@@ -34,7 +34,7 @@ public:
     // The attribute sweep, then the base model, every sound and every model set; the hit-model parts only through
     // the sweep.
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
-    // The entity the resource describes; null until the animated entity class exists in the registry.
+    // An animated entity bound to the resource (not yet placed: MsgInit places it), added to the database when asked.
     CoreObject* CreateInstance(ObjectDatabase* database, bool addToDatabase) override;
     // The object and the capacities of its three lists, in bytes.
     uint32_t GetMemorySize() override;

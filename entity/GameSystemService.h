@@ -19,7 +19,8 @@ struct GamePlayerEntry
 };
 
 // The game system (the application object) as the folders beneath it call it: the game time, the current checkpoint,
-// the level's entity manager, sound player and trigger manager, the level scripts and the players. game/ implements
+// the level's entity manager, sound player and trigger manager, the level scripts, the players, the authority over
+// hits and the difficulty. game/ implements
 // it (GameSystem) and the start-up table installs it; "the game system exists" means Get() is not null, and callers
 // skip their step while it is. Main thread only.
 class GameSystemService : public InstalledService<GameSystemService>
@@ -48,6 +49,10 @@ public:
     // The player entries of the game description, in order.
     virtual int GetPlayerCount() = 0;
     virtual GamePlayerEntry GetPlayerEntry(int index) = 0;
+    // Whether this machine decides hits (game/'s IsAuthoritative: true in every single-player game).
+    virtual bool IsAuthoritative() = 0;
+    // The game description's difficulty: 1 medium, 2 hard, anything else easy.
+    virtual int GetGameDifficulty() = 0;
 
 protected:
     GameSystemService() = default;

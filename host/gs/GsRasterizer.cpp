@@ -13,10 +13,13 @@
 
 #include "host/gs/GsRasterizerInternal.h"
 
+#include "host/system/HostZeroedPages.h"
+
 #include <algorithm>
 #include <bitset>
 #include <chrono>
 #include <cstring>
+#include <type_traits>
 
 using namespace GsRaster;
 
@@ -133,6 +136,17 @@ GsRasterizer::Batch::Batch() : mStates(new GsDrawState[kMaxStates])
 {
     mQueued.reserve(1024);
     mVertices.reserve(1024);
+    static_assert(std::is_trivially_copyable_v<GsRasterPrimitive> &&
+                      std::is_trivially_default_constructible_v<GsRasterPrimitive>,
+                  "the set-up primitives live in mapped pages, never constructed");
+    mPrimitives = reinterpret_cast<GsRasterPrimitive*>(HostMapZeroedPages(kMaxQueued * sizeof(GsRasterPrimitive)));
+    mRows = reinterpret_cast<uint32_t*>(HostMapZeroedPages(kMaxQueued * sizeof(uint32_t)));
+}
+
+GsRasterizer::Batch::~Batch()
+{
+    HostUnmapPages(reinterpret_cast<uint8_t*>(mPrimitives), kMaxQueued * sizeof(GsRasterPrimitive));
+    HostUnmapPages(reinterpret_cast<uint8_t*>(mRows), kMaxQueued * sizeof(uint32_t));
 }
 
 GsRasterizer::GsRasterizer(uint8_t* memory)
@@ -1078,12 +1092,6 @@ void GsRasterizer::Run(bool singleThread, bool wait)
     Wait();
     Batch& queue = *mQueue;
     const uint32_t queued = static_cast<uint32_t>(queue.mQueued.size());
-    if (queue.mPrimitiveCapacity < queued)
-    {
-        queue.mPrimitiveCapacity = std::max<size_t>(queued, queue.mPrimitiveCapacity * 2);
-        queue.mPrimitives.reset(new GsRasterPrimitive[queue.mPrimitiveCapacity]);
-        queue.mRows.reset(new uint32_t[queue.mPrimitiveCapacity]);
-    }
     const uint32_t threads = static_cast<uint32_t>(mWorkers.size() + 1);
     // Within one tile the caller draws it at once: the pool's wake-up would cost more.
     const bool oneTile = queue.mBox[0] / kTileWidth == queue.mBox[2] / kTileWidth &&

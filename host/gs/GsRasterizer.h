@@ -306,11 +306,16 @@ private:
 
         std::vector<QueuedPrimitive> mQueued;
         std::vector<GsVertex> mVertices;
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        ~Batch();
+
         // The queue's primitives once set up, index for index, and their first and last rows (low and high 16 bits):
-        // a strip passes over the primitives of its tile that miss it without reading their set-up.
-        std::unique_ptr<GsRasterPrimitive[]> mPrimitives;
-        std::unique_ptr<uint32_t[]> mRows;
-        size_t mPrimitiveCapacity = 0;
+        // a strip passes over the primitives of its tile that miss it without reading their set-up. Room for a whole
+        // queue is mapped outside the engine's heap at once (pages cost memory only once written): the stand-in's
+        // own memory must not take the program's arena, where tens of megabytes in one piece may not be found.
+        GsRasterPrimitive* mPrimitives = nullptr;
+        uint32_t* mRows = nullptr;
         std::unique_ptr<GsDrawState[]> mStates;
         std::vector<Chunk> mChunks;
         uint32_t mChunkCount = 0;

@@ -4,6 +4,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/AIControllerImp.h"
+#include "entity/Actor.h"
 #include "entity/DummyControllerImp.h"
 #include "entity/Entity.h"
 #include "entity/EntityFlags.h"
@@ -35,17 +36,6 @@ public:
 };
 
 DROVMARK_DEFINE_CLASS(FxStackOwner, CoreObject) {}
-
-// A stand-in for the actor class, which comes with the actors: only its name counts here.
-namespace controller_test
-{
-class Actor : public FxFlaggedEntity
-{
-    DROVMARK_DECLARE_CLASS(Actor)
-};
-
-DROVMARK_DEFINE_CLASS(Actor, FxFlaggedEntity) {}
-} // namespace controller_test
 
 namespace
 {
@@ -88,14 +78,7 @@ std::vector<ActorControllerImp*> Controllers(const ControllerStack& stack)
 class ControllerStackTest : public ControllerFixture
 {
 protected:
-    ControllerStackTest()
-    {
-        ClassRegistry::RegisterClass(&FxFlaggedEntity::StaticClassDescriptor);
-        if (ClassRegistry::FindClass(String("Actor")) == nullptr)
-        {
-            ClassRegistry::RegisterClass(&controller_test::Actor::StaticClassDescriptor);
-        }
-    }
+    ControllerStackTest() { ClassRegistry::RegisterClass(&FxFlaggedEntity::StaticClassDescriptor); }
 
     // Loads a stack of the controllers given, top first.
     void Build(ControllerStack& stack, const std::vector<SavedController>& controllers)
@@ -132,7 +115,7 @@ TEST_F(ControllerStackTest, TheOwnerDecidesTheDefaultController)
     {
         SCOPED_TRACE(c.mName);
         FxFlaggedEntity entity;
-        controller_test::Actor actor;
+        Actor actor;
         Entity* owner = c.mActor ? static_cast<Entity*>(&actor) : &entity;
         owner->SetFlags(c.mFlags);
         const int before = CountControllersInLevel();

@@ -28,6 +28,8 @@ struct ClassRow
 // not made by name and are checked where they are built.
 const ClassRow kEntityClassRows[] = {
     {"Entity", Made::Abstract},
+    {"AnimatedEntity", Made::Created},
+    {"Actor", Made::Created},
     {"EntityResource", Made::Created},
     {"ObjectMover", Made::Abstract},
     {"EntityManager", Made::Created},
@@ -39,7 +41,6 @@ const ClassRow kEntityClassRows[] = {
     {"JoystickControllerPlayerImp", Made::Created},
     {"JoystickControllerAIActorImp", Made::Created},
     {"JoystickControllerSpectatorImp", Made::Created},
-    {"AnimatedEntity", Made::NotBuilt},
     {"HumanoidActor", Made::NotBuilt},
     {"HumanoidActorResource", Made::NotBuilt},
     {"PlayableCharacter", Made::NotBuilt},

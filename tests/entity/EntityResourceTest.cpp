@@ -137,15 +137,9 @@ TEST(AnimationMsgHandler, CastsToTheAnimationInterfaceAtTheSameAddress)
     RttiNode* node = &AnimationMsgHandler::StaticRttiNode;
     struct Handler : AnimationMsgHandler
     {
-        void DoExpression(MsgDoExpression&) override {}
-        void StartAnimation(MsgStartAnimation&) override {}
-        void StopAnimation(MsgStopAnimation&) override {}
-        void StartSound(MsgStartSound&) override {}
-        void EnterAnimState(MsgEnterAnimState&) override {}
-        void LeaveAnimState(MsgLeaveAnimState&) override {}
-        void AbortAnimState(MsgAbortAnimState&) override {}
-        void GetAnimationInstance(MsgGetAnimationInstance&) override {}
-        void HandleEvent(MsgEvent&) override {}
+        bool TestCondition(CoreObject*, const String&, int) override { return false; }
+        int OnAnimationEvent(CoreObject*, const String&) override { return 0; }
+        void OnSound(Resource*) override {}
     } handler;
     AnimationMsgHandler* part = &handler;
     EXPECT_EQ(part->GetRttiNode(), node);

@@ -40,6 +40,8 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override { return mScriptMessageQueue; }
     int GetPlayerCount() override { return static_cast<int>(mPlayers.size()); }
     GamePlayerEntry GetPlayerEntry(int index) override { return mPlayers.at(static_cast<size_t>(index)); }
+    bool IsAuthoritative() override { return mAuthoritative; }
+    int GetGameDifficulty() override { return mDifficulty; }
 
     float mTime = 0.0f;
     // The objects the current checkpoint holds, and those whose class checkpoints save.
@@ -53,6 +55,8 @@ public:
     CoreObject* mDeadObject = nullptr;
     ScriptMessageQueue* mScriptMessageQueue = nullptr;
     std::vector<GamePlayerEntry> mPlayers;
+    bool mAuthoritative = true;
+    int mDifficulty = 0;
 
 private:
     ServiceTranscript& mTranscript;

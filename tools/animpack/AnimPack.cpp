@@ -1,11 +1,12 @@
 // animpack: packs the skeleton and the skeletal animations of a glTF 2.0 file into one object file.
 //
-//   animpack [--name NAME] [--loop ANIMATION]... [--rotation-tolerance RADIANS] [--translation-tolerance UNITS]
-//            [--scale-tolerance UNITS] [--verbose] SOURCE.gltf OUTPUT.Core
+//   animpack [--name NAME] [--loop ANIMATION]... [--bone-set NAME=BONES]... [--rotation-tolerance RADIANS]
+//            [--translation-tolerance UNITS] [--scale-tolerance UNITS] [--verbose] SOURCE.gltf OUTPUT.Core
 //
 // The file holds the skeleton NAME (default: the source's file name without extension), its bone map "NAME_bonemap"
 // and one skeletal animation per animation of the source, named as there; the animations named by --loop loop, the
-// others hold at their end. --verbose prints each animation's record sizes and largest errors.
+// others hold at their end. Each --bone-set gives the skeleton a bone set (its bones separated by blanks), in order.
+// --verbose prints each animation's record sizes and largest errors.
 
 #include "tools/animpack/AnimationPacker.h"
 #include "tools/animpack/GltfSkeleton.h"
@@ -25,7 +26,8 @@ namespace
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: animpack [--name NAME] [--loop ANIMATION]... [--rotation-tolerance RADIANS] "
+    std::fprintf(stderr, "usage: animpack [--name NAME] [--loop ANIMATION]... [--bone-set NAME=BONES]... "
+                         "[--rotation-tolerance RADIANS] "
                          "[--translation-tolerance UNITS] [--scale-tolerance UNITS] [--verbose] SOURCE.gltf "
                          "OUTPUT.Core\n");
     return 2;
@@ -93,6 +95,15 @@ int main(int argc, char** argv)
         else if (arg == "--loop" && hasValue)
         {
             options.mLooping.push_back(argv[++i]);
+        }
+        else if (arg == "--bone-set" && hasValue)
+        {
+            std::string set = argv[++i];
+            if (set.find('=') == std::string::npos || set.find('\n') != std::string::npos)
+            {
+                return Usage();
+            }
+            options.mBoneSets.push_back(set);
         }
         else if (arg == "--rotation-tolerance" && hasValue)
         {

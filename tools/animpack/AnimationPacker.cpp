@@ -201,6 +201,7 @@ bool PackScene(const SkeletalScene& scene, const PackOptions& options, PackedSce
 {
     packed = PackedScene{};
     packed.mSkeletonName = options.mSkeletonName;
+    packed.mBoneSets = options.mBoneSets;
     packed.mBones = scene.mBones;
     for (size_t b = 0; b < scene.mBones.size(); ++b)
     {
@@ -228,6 +229,10 @@ void AddPackedScene(const PackedScene& packed, CoreFileWriter& writer)
     CoreFileWriter::Record& skeletons = writer.AddRecord("Skeleton");
     skeletons.AddEntry("General.Name", kStringCode, CoreFileType::kText);
     skeletons.AddEntry("General.Static Bones", CoreFileType::kRecordArray, kStaticBonesSize);
+    if (!packed.mBoneSets.empty())
+    {
+        skeletons.AddEntry("General.Bone Sets", kStringListCode, CoreFileType::kText);
+    }
     CoreFileWriter::Object& skeleton = skeletons.AddObject(kSkeletonIndex);
     skeleton.Set("General.Name", CoreFileValue::Text(packed.mSkeletonName));
     std::vector<CoreFileData> bones;
@@ -236,6 +241,15 @@ void AddPackedScene(const PackedScene& packed, CoreFileWriter& writer)
         bones.push_back(StaticBone(packed, b));
     }
     skeleton.Set("General.Static Bones", CoreFileValue::Structs(bones));
+    if (!packed.mBoneSets.empty())
+    {
+        std::string sets;
+        for (const std::string& set : packed.mBoneSets)
+        {
+            sets += set + "\n";
+        }
+        skeleton.Set("General.Bone Sets", CoreFileValue::Text(sets));
+    }
     // One box per bone in the bone's space; a bone that moves no vertex gets an empty box (minimum above maximum).
     skeleton.OwnData().U32(static_cast<uint32_t>(packed.mBones.size()));
     for (const SceneBone& bone : packed.mBones)

@@ -43,6 +43,8 @@ struct PackOptions
     keytrack::Tolerance mTolerance;
     // Animations played looping (names compared ignoring case); the others hold at their end.
     std::vector<std::string> mLooping;
+    // The skeleton's bone sets, each "NAME=BONE BONE ...", in order (bit i of a mask is set i).
+    std::vector<std::string> mBoneSets;
 };
 
 struct PackedAnimation
@@ -60,6 +62,7 @@ struct PackedScene
     std::string mSkeletonName;
     std::vector<SceneBone> mBones;
     std::vector<int> mKinds;
+    std::vector<std::string> mBoneSets;
     std::vector<PackedAnimation> mAnimations;
 };
 

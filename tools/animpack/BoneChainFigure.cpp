@@ -1,5 +1,7 @@
 #include "tools/animpack/BoneChainFigure.h"
 
+#include "tools/animpack/GltfDocument.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,8 @@
 
 namespace
 {
+
+using namespace gltfdoc;
 
 constexpr int kBones = kBoneChainBones;
 const char* const* const kBoneNames = kBoneChainNames;
@@ -22,137 +26,6 @@ constexpr float kStride = 0.8f;
 constexpr float kPi = 3.14159265f;
 // The figure's one morph target pushes the front of the head box forward.
 constexpr float kSnoutLength = 0.12f;
-// The cloth's texture coordinates: u once round each box (a half on each pair of faces about its corners), v twice up
-// each metre of height.
-constexpr float kClothUPerSide = 0.5f;
-constexpr float kClothVPerMetre = 2.0f;
-
-// The buffer and the accessors into it.
-class Buffer
-{
-public:
-    // Appends the bytes aligned to 4 and returns the offset.
-    size_t Add(const void* data, size_t size)
-    {
-        while (mBytes.size() % 4 != 0)
-        {
-            mBytes.push_back(0);
-        }
-        size_t at = mBytes.size();
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        mBytes.insert(mBytes.end(), p, p + size);
-        return at;
-    }
-    const std::vector<uint8_t>& Bytes() const { return mBytes; }
-
-private:
-    std::vector<uint8_t> mBytes;
-};
-
-struct Document
-{
-    Buffer mBuffer;
-    std::vector<std::string> mViews;
-    std::vector<std::string> mAccessors;
-
-    // A buffer view and an accessor over it; min and max are given for the accessors glTF requires them of.
-    int Accessor(const void* data, size_t size, int componentType, const char* type, size_t count,
-                 const std::string& bounds = std::string(), int target = 0)
-    {
-        size_t offset = mBuffer.Add(data, size);
-        std::string view =
-            "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) + ",\"byteLength\":" + std::to_string(size);
-        if (target != 0)
-        {
-            view += ",\"target\":" + std::to_string(target);
-        }
-        mViews.push_back(view + "}");
-        std::string accessor = "{\"bufferView\":" + std::to_string(mViews.size() - 1) +
-                               ",\"componentType\":" + std::to_string(componentType) +
-                               ",\"count\":" + std::to_string(count) + ",\"type\":\"" + type + "\"" + bounds + "}";
-        mAccessors.push_back(accessor);
-        return static_cast<int>(mAccessors.size() - 1);
-    }
-};
-
-constexpr int kFloat = 5126;
-constexpr int kUnsignedShort = 5123;
-constexpr int kUnsignedByte = 5121;
-constexpr int kArrayBuffer = 34962;
-constexpr int kElementArrayBuffer = 34963;
-
-std::string Number(float v)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(v));
-    return text;
-}
-
-// Numbers separated by commas. Each goes in by itself: prefixing the number's temporary with its comma makes gcc 12
-// warn of an overlapping copy at -O3.
-void AppendNumbers(std::string& out, const std::vector<float>& values)
-{
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        if (i != 0)
-        {
-            out += ',';
-        }
-        out += Number(values[i]);
-    }
-}
-
-std::string Bounds(const std::vector<float>& lo, const std::vector<float>& hi)
-{
-    std::string out = ",\"min\":[";
-    AppendNumbers(out, lo);
-    out += "],\"max\":[";
-    AppendNumbers(out, hi);
-    return out + "]";
-}
-
-std::string Base64(const std::vector<uint8_t>& bytes)
-{
-    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3)
-    {
-        uint32_t v = uint32_t(bytes[i]) << 16;
-        v |= i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0;
-        v |= i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0;
-        out += kDigits[(v >> 18) & 63];
-        out += kDigits[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
-    }
-    return out;
-}
-
-// A quaternion (x, y, z, w) turning by angle about a unit axis.
-void AxisAngle(float ax, float ay, float az, float angle, float* q)
-{
-    float s = std::sin(angle * 0.5f);
-    q[0] = ax * s;
-    q[1] = ay * s;
-    q[2] = az * s;
-    q[3] = std::cos(angle * 0.5f);
-}
-
-void Multiply(const float* a, const float* b, float* out)
-{
-    float r[4] = {
-        a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-        a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
-    std::memcpy(out, r, sizeof(r));
-}
-
-struct Channel
-{
-    int mNode;
-    const char* mPath;
-    int mInput;
-    int mOutput;
-};
 
 // Keys at 24 per second over the seconds; per key, the rotation of each bone (and the hips' translation).
 using Motion = BoneChainMotion;
@@ -221,25 +94,15 @@ std::string AddAnimation(Document& doc, const Motion& m)
     float duration = m.mTimes.back();
     int input = doc.Accessor(m.mTimes.data(), m.mTimes.size() * 4, kFloat, "SCALAR", m.mTimes.size(),
                              Bounds({0.0f}, {duration}));
-    std::vector<Channel> channels;
+    std::vector<AnimationChannel> channels;
     for (int b = 0; b < kBones; ++b)
     {
         int output = doc.Accessor(m.mRotations[b].data(), m.mRotations[b].size() * 4, kFloat, "VEC4", m.mTimes.size());
-        channels.push_back(Channel{b, "rotation", input, output});
+        channels.push_back(AnimationChannel{b, "rotation", input, output});
     }
     int hips = doc.Accessor(m.mHips.data(), m.mHips.size() * 4, kFloat, "VEC3", m.mTimes.size());
-    channels.push_back(Channel{0, "translation", input, hips});
-    std::string samplers;
-    std::string list;
-    for (size_t i = 0; i < channels.size(); ++i)
-    {
-        samplers += std::string(i ? "," : "") + "{\"input\":" + std::to_string(channels[i].mInput) +
-                    ",\"output\":" + std::to_string(channels[i].mOutput) + ",\"interpolation\":\"LINEAR\"}";
-        list += std::string(i ? "," : "") + "{\"sampler\":" + std::to_string(i) +
-                ",\"target\":{\"node\":" + std::to_string(channels[i].mNode) + ",\"path\":\"" + channels[i].mPath +
-                "\"}}";
-    }
-    return std::string("{\"name\":\"") + m.mName + "\",\"samplers\":[" + samplers + "],\"channels\":[" + list + "]}";
+    channels.push_back(AnimationChannel{0, "translation", input, hips});
+    return AnimationJson(m.mName, channels);
 }
 
 } // namespace
@@ -257,45 +120,19 @@ std::vector<BoneChainMotion> BoneChainMotions()
 std::string MakeBoneChainFigure()
 {
     Document doc;
-    // The boxes: 8 corners per bone, in the figure's rest pose (the bones stand on +Y).
-    std::vector<float> positions;
-    std::vector<float> uvs;
-    std::vector<uint8_t> joints;
-    std::vector<float> weights;
-    std::vector<uint16_t> indices;
-    // Wound counter-clockwise seen from outside, as glTF's front faces are, so that their normals point out.
-    static const int kFaces[12][3] = {{0, 1, 2}, {1, 3, 2}, {4, 6, 5}, {5, 6, 7}, {0, 4, 1}, {1, 4, 5},
-                                      {2, 3, 6}, {3, 7, 6}, {0, 2, 4}, {2, 6, 4}, {1, 5, 3}, {3, 5, 7}};
+    // The boxes, one per bone, in the figure's rest pose (the bones stand on +Y).
+    SkinnedBoxes boxes;
     float base = 0.0f;
-    float lo[3] = {1e9f, 1e9f, 1e9f};
-    float hi[3] = {-1e9f, -1e9f, -1e9f};
     for (int b = 0; b < kBones; ++b)
     {
         base += kBoneOffsets[b];
-        uint16_t first = static_cast<uint16_t>(positions.size() / 3);
-        for (int c = 0; c < 8; ++c)
-        {
-            float p[3] = {(c & 1) ? kHalfWidth : -kHalfWidth, base + ((c & 4) ? kBoneLengths[b] : 0.0f),
-                          (c & 2) ? kHalfWidth : -kHalfWidth};
-            for (int a = 0; a < 3; ++a)
-            {
-                positions.push_back(p[a]);
-                lo[a] = std::fmin(lo[a], p[a]);
-                hi[a] = std::fmax(hi[a], p[a]);
-            }
-            const float sides = float((c & 1) != 0) + float((c & 2) != 0);
-            uvs.insert(uvs.end(), {kClothUPerSide * sides, kClothVPerMetre * p[1]});
-            joints.insert(joints.end(), {static_cast<uint8_t>(b), 0, 0, 0});
-            weights.insert(weights.end(), {1.0f, 0.0f, 0.0f, 0.0f});
-        }
-        for (const auto& face : kFaces)
-        {
-            for (int corner : face)
-            {
-                indices.push_back(static_cast<uint16_t>(first + corner));
-            }
-        }
+        const float minimum[3] = {-kHalfWidth, base, -kHalfWidth};
+        const float maximum[3] = {kHalfWidth, base + kBoneLengths[b], kHalfWidth};
+        boxes.Add(minimum, maximum, b);
     }
+    const std::vector<float>& positions = boxes.mPositions;
+    const float* lo = boxes.mLo;
+    const float* hi = boxes.mHi;
     size_t vertices = positions.size() / 3;
     std::vector<float> snout(positions.size(), 0.0f);
     for (int c = 0; c < 8; ++c)
@@ -309,11 +146,13 @@ std::string MakeBoneChainFigure()
                                    Bounds({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, kSnoutLength}), kArrayBuffer);
     int position = doc.Accessor(positions.data(), positions.size() * 4, kFloat, "VEC3", vertices,
                                 Bounds({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}), kArrayBuffer);
-    int uv = doc.Accessor(uvs.data(), uvs.size() * 4, kFloat, "VEC2", vertices, "", kArrayBuffer);
-    int joint = doc.Accessor(joints.data(), joints.size(), kUnsignedByte, "VEC4", vertices, "", kArrayBuffer);
-    int weight = doc.Accessor(weights.data(), weights.size() * 4, kFloat, "VEC4", vertices, "", kArrayBuffer);
-    int index = doc.Accessor(indices.data(), indices.size() * 2, kUnsignedShort, "SCALAR", indices.size(), "",
-                             kElementArrayBuffer);
+    int uv = doc.Accessor(boxes.mUvs.data(), boxes.mUvs.size() * 4, kFloat, "VEC2", vertices, "", kArrayBuffer);
+    int joint =
+        doc.Accessor(boxes.mJoints.data(), boxes.mJoints.size(), kUnsignedByte, "VEC4", vertices, "", kArrayBuffer);
+    int weight =
+        doc.Accessor(boxes.mWeights.data(), boxes.mWeights.size() * 4, kFloat, "VEC4", vertices, "", kArrayBuffer);
+    int index = doc.Accessor(boxes.mIndices.data(), boxes.mIndices.size() * 2, kUnsignedShort, "SCALAR",
+                             boxes.mIndices.size(), "", kElementArrayBuffer);
     // Inverse bind matrices (column-major): the bones carry no rotation at rest, so each undoes its height.
     std::vector<float> inverseBind;
     float height = 0.0f;
@@ -342,16 +181,8 @@ std::string MakeBoneChainFigure()
     }
     nodes += ",{\"name\":\"Figure\",\"mesh\":0,\"skin\":0}";
 
-    std::string views;
-    for (size_t i = 0; i < doc.mViews.size(); ++i)
-    {
-        views += (i ? "," : "") + doc.mViews[i];
-    }
-    std::string accessors;
-    for (size_t i = 0; i < doc.mAccessors.size(); ++i)
-    {
-        accessors += (i ? "," : "") + doc.mAccessors[i];
-    }
+    const std::string views = JoinJson(doc.mViews);
+    const std::string accessors = JoinJson(doc.mAccessors);
     std::string jointList = "0,1,2,3,4";
     return "{\"asset\":{\"version\":\"2.0\",\"generator\":\"make_bone_chain\"},\"scene\":0,\"scenes\":[{\"nodes\":[0," +
            std::to_string(kBones) + "]}],\"nodes\":[" + nodes + "],\"skins\":[{\"joints\":[" + jointList +

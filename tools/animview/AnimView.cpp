@@ -30,8 +30,8 @@
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GsOutput.h"
 #include "host/gs/window/GsWindow.h"
+#include "tools/animview/AnimatedFigure.h"
 #include "tools/animview/FindLoaded.h"
-#include "tools/animview/StateMachineBinding.h"
 
 #include <algorithm>
 #include <chrono>
@@ -296,24 +296,23 @@ int Run(const Options& options, ObjectDatabase* database)
     bool ok = true;
     bool walked = false;
     {
-        Pose pose;
-        pose.SetSkeleton(skeleton, true);
-        StateMachineBinding binding(manager, &pose);
+        AnimatedFigure binding(skeleton, manager);
+        const Pose& pose = binding.GetPose();
         BoneCanvas canvas;
         std::vector<uint8_t> before;
         int moving = 0;
         for (int frame = 0; options.mFrames == 0 || frame < options.mFrames; ++frame)
         {
             binding.SetAnswer("walk", static_cast<float>(frame) * kFrameTime >= options.mWalkAt);
-            if (!binding.Frame(kFrameTime))
+            binding.Frame(kFrameTime);
+            const String stateName = binding.GetStateName();
+            if (stateName.GetLength() == 0)
             {
                 std::fprintf(stderr, "animview: the state machine has no state\n");
                 ok = false;
                 break;
             }
-            AnimationState* state = binding.GetMachine()->GetCurrentState();
-            walked = walked || (state != nullptr && state->GetName() == "Walk");
-            pose.ComputeBoneMatrices(false);
+            walked = walked || stateName == "Walk";
             canvas.Draw(pose);
             const GsPicture& picture = canvas.GetPicture();
             moving += picture.mRgba != before ? 1 : 0;

@@ -16,8 +16,8 @@
 #include "mesh/drawable/RenderView.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "render/vertex/VertexArray.h"
+#include "tools/animview/AnimatedFigure.h"
 #include "tools/animview/FindLoaded.h"
-#include "tools/animview/StateMachineBinding.h"
 #include "tools/sceneview/SceneBox.h"
 
 #include <algorithm>
@@ -42,27 +42,6 @@ constexpr const char* kMeshSuffix = "_mesh";
 // How far the mesh's boxes reach out from its joints (the head above its joint included).
 constexpr float kMeshReach = 0.35f;
 } // namespace
-
-// The binding of the figure's machine to its player that also hears the animations' events.
-class SceneFigure::Binding : public StateMachineBinding
-{
-public:
-    Binding(AnimationStateManager* manager, Pose* pose, SceneFigure* figure)
-        : StateMachineBinding(manager, pose), mFigure(figure)
-    {
-    }
-
-    void HandleEvent(MsgEvent& message) override
-    {
-        if (message.mText == String(kFootstepEvent))
-        {
-            mFigure->mFootfalls.Add(mFigure->mPosition);
-        }
-    }
-
-private:
-    SceneFigure* mFigure;
-};
 
 SceneFigure::SceneFigure() = default;
 
@@ -100,8 +79,15 @@ bool SceneFigure::Create(const char* figure, const char* states, ObjectDatabase*
         }
     }
     mManager->Initialise();
-    mPose.SetSkeleton(skeleton, true);
-    mBinding = std::make_unique<Binding>(mManager, &mPose, this);
+    mBinding = std::make_unique<AnimatedFigure>(skeleton, mManager);
+    mBinding->SetEventHook(
+        [this](const String& text)
+        {
+            if (text == String(kFootstepEvent))
+            {
+                mFootfalls.Add(mPosition);
+            }
+        });
     LoadMesh(figure, skeleton);
     mBox.reset(MakeSceneBox(1.0f, mMesh != nullptr ? kLegTint : kFigureTint));
     mCentre = centre;
@@ -152,8 +138,13 @@ void SceneFigure::Destroy()
 
 String SceneFigure::GetStateName() const
 {
-    AnimationState* state = mBinding != nullptr ? mBinding->GetMachine()->GetCurrentState() : nullptr;
-    return state != nullptr ? state->GetName() : String();
+    return mBinding != nullptr ? mBinding->GetStateName() : String();
+}
+
+const Pose& SceneFigure::GetPose() const
+{
+    static const Pose kNoPose;
+    return mBinding != nullptr ? mBinding->GetPose() : kNoPose;
 }
 
 void SceneFigure::Step(float step)
@@ -177,7 +168,8 @@ void SceneFigure::Step(float step)
     }
     mFootfalls.Clear(false);
     mBinding->SetAnswer(kWalkQuestion, mAskedToWalk);
-    if (!mBinding->Frame(step))
+    mBinding->Frame(step);
+    if (GetStateName().GetLength() == 0)
     {
         return;
     }
@@ -210,14 +202,15 @@ void SceneFigure::Draw(RenderView& view)
     {
         return;
     }
-    mPose.ComputeBoneMatrices(false);
-    const Skeleton* skeleton = mPose.GetSkeleton();
-    const int count = std::min(mPose.GetMatrixCount(), skeleton->GetBoneCount());
-    if (count == 0)
+    // The binding's frame built the bone matrices.
+    const Pose& pose = mBinding->GetPose();
+    const Skeleton* skeleton = pose.GetSkeleton();
+    const int count = std::min(pose.GetMatrixCount(), skeleton->GetBoneCount());
+    if (count == 0 || pose.GetMatrices() == nullptr)
     {
         return;
     }
-    const Matrix4x4* bones = mPose.GetMatrices();
+    const Matrix4x4* bones = pose.GetMatrices();
     // The walk's own stride is taken up by the loop: the hips stay over the figure's place.
     const Vector3 hips = bones[0].GetTranslation();
     const Vector3 keep(hips.x, hips.y, 0.0f);
@@ -263,7 +256,7 @@ void SceneFigure::DrawLegs(LightingManager* lighting, const Vector3& hips)
 
 void SceneFigure::DrawBoxes(LightingManager* lighting, const Matrix4x4* bones, int count, const Vector3& keep)
 {
-    const Skeleton* skeleton = mPose.GetSkeleton();
+    const Skeleton* skeleton = GetPose().GetSkeleton();
     auto joint = [&](int bone) { return mPlacement.TransformPoint(bones[bone].GetTranslation() - keep); };
     auto draw = [&](const Vector3& from, const Vector3& to, float thickness)
     {

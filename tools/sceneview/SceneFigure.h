@@ -15,7 +15,7 @@ class ObjectDatabase;
 class Skeleton;
 struct RenderView;
 class SkinnedMeshResource;
-class StateMachineBinding;
+class AnimatedFigure;
 class VertexArray;
 
 // The sample scene's figure: the skinned figure's skeleton and its idle and walk animations, played through its
@@ -81,11 +81,10 @@ public:
     const Array<Vector3>& GetFootfalls() const { return mFootfalls; }
     // The model-to-world matrix of the figure's pose.
     const Matrix4x4& GetPlacement() const { return mPlacement; }
-    const Pose& GetPose() const { return mPose; }
+    // The pose the figure's binding evaluated (an empty one before Create).
+    const Pose& GetPose() const;
 
 private:
-    class Binding;
-
     void Place();
     void LoadMesh(const char* figure, const Skeleton* skeleton);
     void DrawMesh(RenderView& view, const Matrix4x4* bones, int count, const Vector3& keep);
@@ -98,8 +97,7 @@ private:
     // back by hand when the objects leave the database.
     Array<CoreObject*> mLoaded;
     AnimationStateManager* mManager = nullptr;
-    Pose mPose;
-    std::unique_ptr<Binding> mBinding;
+    std::unique_ptr<AnimatedFigure> mBinding;
     SkinnedMeshResource* mMesh = nullptr;
     std::unique_ptr<VertexArray> mBox;
     Vector3 mCentre;

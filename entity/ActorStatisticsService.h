@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/object/ClassRegistration.h"
+#include "core/object/CoreObject.h"
+
+// The statistics record of a player, linked to the player's actor, as the actor sees it: the receiver of the game
+// event messages (GameEventMessages.h), sent with SendMessage and handled by whichever of them its class handles, and
+// the time played, which the actor adds to each frame. game/ implements it (ActorStatistics, which derives from it);
+// until then tests link a recording receiver. Not counted by the actor: the player's entry owns it.
+class ActorStatisticsService : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(ActorStatisticsService)
+
+public:
+    virtual void AddTimePlayed(float seconds) = 0;
+};

@@ -1,0 +1,3 @@
+#include "entity/MsgTriggerEvent.h"
+
+DROVMARK_DEFINE_CLASS(MsgTriggerEvent, MsgBase) {}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/Counted.h"
+#include "base/containers/String.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/CoreObject.h"
+#include "entity/Actor.h"
+#include "entity/WeaponFunctionService.h"
+#include "entity/WeaponInstanceService.h"
+#include "tests/entity/EntityTestSupport.h"
+#include "tests/support/RecordingActorStatistics.h"
+
+#include <memory>
+#include <vector>
+
+// Stand-ins for the weapons the actors carry, registered under the names the weapon list makes and finds them by
+// ("ActorWeaponInstance", "WeaponResource"); kept in a namespace of their own so that they never meet the real
+// classes of weapons/.
+namespace actor_test
+{
+
+// What one fire mode of a test weapon is.
+struct FireModeSpec
+{
+    int32_t mType = 1;
+    int32_t mClipSize = 10;
+    int32_t mSpareCapacity = 40;
+    bool mSharesPrimary = false;
+};
+
+// A weapon resource: a name, its fire modes and, when set, a body animation record.
+class WeaponResource : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(WeaponResource)
+
+public:
+    String GetName() const override { return mName; }
+    bool SetName(const String& name) override
+    {
+        mName = name;
+        return true;
+    }
+    bool HasOwnName() const override { return true; }
+
+    String mName;
+    std::vector<FireModeSpec> mFireModes;
+    std::unique_ptr<WeaponAnimationRecord> mBodyRecord;
+};
+
+// A fire mode that keeps its counts and remembers its resets.
+class TestFireMode : public WeaponFunctionService
+{
+    DROVMARK_DECLARE_CLASS(TestFireMode)
+
+public:
+    int32_t GetType() override { return mSpec.mType; }
+    int32_t GetClipSize() override { return mSpec.mClipSize; }
+    bool SharesPrimaryAmmo() override { return mSpec.mSharesPrimary; }
+    int32_t GetSpareCapacity() override { return mSpec.mSpareCapacity; }
+    SoundResource* GetGrabSound() override { return nullptr; }
+    SoundResource* GetStowSound() override { return nullptr; }
+    int32_t GetClipCount() override { return mClip; }
+    void SetClipCount(int32_t rounds) override { mClip = rounds; }
+    int32_t GetSpareAmmo() override { return mSpare; }
+    int32_t AddAmmo(int32_t rounds) override;
+    int32_t AddSpareAmmo(int32_t rounds) override;
+    bool IsReloading() override { return mReloading; }
+    bool IsFiring() override { return mFiring; }
+    void Activate(bool finish) override;
+    void FinishReload() override;
+    void StopFiring() override { mFiring = false; }
+    void Reset() override { ++mResets; }
+    void SetOwner(Entity* owner) override { mOwner = owner; }
+
+    FireModeSpec mSpec;
+    int32_t mClip = 0;
+    int32_t mSpare = 0;
+    bool mReloading = false;
+    bool mFiring = false;
+    int mResets = 0;
+    Entity* mOwner = nullptr;
+};
+
+// A carried weapon built from a WeaponResource.
+class ActorWeaponInstance : public WeaponInstanceService
+{
+    DROVMARK_DECLARE_CLASS(ActorWeaponInstance)
+
+public:
+    String GetName() const override { return mName; }
+    bool SetName(const String& name) override
+    {
+        mName = name;
+        return true;
+    }
+    bool HasOwnName() const override { return true; }
+
+    void Setup(CoreObject* resource, Entity* holder, ObjectDatabase* database) override;
+    void SetOwner(Entity* holder) override { mHolder = holder; }
+    CoreObject* GetResource() override { return mResource.Get(); }
+    int32_t GetWeaponType() override { return mModes.IsEmpty() ? 0 : mModes[0]->GetType(); }
+    int GetFireModeCount() override { return mModes.GetCount(); }
+    WeaponFunctionService* GetFireMode(int index) override { return mModes[index].Get(); }
+    const WeaponAnimationRecord* GetAnimationRecord(bool body) override;
+    WeaponAimLimits& GetAimLimits() override { return mAimLimits; }
+
+    TestFireMode* Mode(int index) { return mModes[index].Get(); }
+
+    String mName;
+    Counted<WeaponResource> mResource;
+    Array<Counted<TestFireMode>> mModes;
+    WeaponAimLimits mAimLimits;
+    Entity* mHolder = nullptr;
+};
+
+// A controller that counts the hits and deaths it is told of and the resets of its control state.
+class ActorTestController : public ActorControllerImp
+{
+    DROVMARK_DECLARE_CLASS(ActorTestController)
+
+public:
+    void OnHit(const HitInfo& hit) override;
+    void OnOwnerDied() override
+    {
+        ++mDeaths;
+        ActorControllerImp::OnOwnerDied();
+    }
+
+    void ResetControlState() override { ++mControlResets; }
+
+    int mHits = 0;
+    float mLastAmount = 0.0f;
+    int mDeaths = 0;
+    int mControlResets = 0;
+};
+
+} // namespace actor_test
+
+// An entity world with the actor's weapon stand-ins registered and a way to make actors and weapon resources.
+class ActorWorld : public EntityWorld
+{
+protected:
+    ActorWorld();
+
+    // A new actor in the current database, named, with its MsgCreate and MsgInit.
+    Actor* MakeActor(const char* name);
+    // A weapon resource of the name in the current database, with fire modes of the specs.
+    actor_test::WeaponResource* MakeWeaponResource(const char* name, std::vector<actor_test::FireModeSpec> modes);
+    // Gives the actor one controller, a counting one, in place of what its stack holds.
+    static actor_test::ActorTestController* PutTestController(Actor& actor);
+    // The weapon at the index as the stand-in it is.
+    static actor_test::ActorWeaponInstance* Weapon(Actor& actor, int index);
+};
