@@ -743,3 +743,13 @@ bool IsAuthoritative()
     }
     return manager->IsHost();
 }
+
+bool GameSystem::IsAuthoritative()
+{
+    return ::IsAuthoritative();
+}
+
+int GameSystem::GetGameDifficulty()
+{
+    return mGamePlayInfo.Get() != nullptr ? mGamePlayInfo->GetGameDifficulty() : 0;
+}

@@ -252,6 +252,9 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override;
     int GetPlayerCount() override;
     GamePlayerEntry GetPlayerEntry(int index) override;
+    // The free function IsAuthoritative, and the game description's difficulty (0 without one).
+    bool IsAuthoritative() override;
+    int GetGameDifficulty() override;
 
     // Reading what the object holds.
     const Clock& GetClock() const { return mClock; }

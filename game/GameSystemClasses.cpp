@@ -3,6 +3,7 @@
 #include "anim/ragdoll/RagdollResource.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/AIControllerImp.h"
+#include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
@@ -67,7 +68,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "VehicleBase", false},
     {nullptr, "WheeledVehicleResource", false},
     {nullptr, "WheeledVehicle", false},
-    {nullptr, "AnimatedEntity", false},
+    {&AnimatedEntity::StaticClassDescriptor, "AnimatedEntity", false},
     {&RagdollResource::StaticClassDescriptor, "RagdollResource", false},
     {nullptr, "DeadHumanoidRagdoll", false},
     {&AIControllerImp::StaticClassDescriptor, "AIControllerImp", false},
