@@ -1,7 +1,7 @@
 #include "entity/EntityLibrary.h"
 
-#include "collision/physics/PhysicsLibrary.h"
 #include "core/object/ClassRegistry.h"
+#include "effects/EffectsLibrary.h"
 #include "entity/AIControllerImp.h"
 #include "entity/Actor.h"
 #include "entity/ActorControllerImp.h"
@@ -16,11 +16,6 @@
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/PlayerGhostControllerImp.h"
-#include "lighting/LightingLibrary.h"
-#include "mesh/collision/MeshCollisionLibrary.h"
-#include "mesh/linked/LinkedMeshLibrary.h"
-#include "mesh/skinned/SkinnedMeshLibrary.h"
-#include "sound/SoundLibrary.h"
 
 namespace
 {
@@ -55,13 +50,8 @@ ClassDescriptor* const kEntityClasses[] = {
 
 void RegisterEntity()
 {
-    // The rigid bodies first, as the start-up table has always run them: the registry's table keeps its layout.
-    RegisterCollisionPhysics();
-    RegisterMeshSkinned();
-    RegisterMeshLinked();
-    RegisterMeshCollision();
-    RegisterLighting();
-    RegisterSound();
+    // The effects library runs the libraries beneath it in the order the start-up table has always run them.
+    RegisterEffects();
     ClassRegistry::RegisterClasses(kEntityClasses);
     // Managers are filed apart from the classes made by name; the entity manager is also made by its name.
     (void)ClassRegistry::RegisterClass(&EntityManager::StaticClassDescriptor);

@@ -653,30 +653,44 @@ void LightingManager::AssignLightsToBox(const Box& box, LightingRecord& record)
     }
 }
 
-Colour LightingManager::EvaluateLightColour(const LightingRecord& record, const Vector3& worldNormal)
+void LightingManager::WeighAmbientCube(const LightingRecord& record, const Vector3& direction, CubeSides sides,
+                                       float sums[4])
 {
-    const float axis[3] = {worldNormal.x, worldNormal.y, worldNormal.z};
-    float sum[4] = {};
+    const float axis[3] = {direction.x, direction.y, direction.z};
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        sums[channel] = 0.0f;
+    }
     for (int k = 0; k < 3; ++k)
     {
         // Sides are -x, +x, -y, +y, -z, +z: the negative side of axis k first.
-        const float negative = std::min(axis[k], 0.0f);
-        const float positive = std::max(axis[k], 0.0f);
+        float wb = axis[k] * axis[k];
+        float wf = wb;
+        if (sides == CubeSides::Facing)
+        {
+            const float negative = std::min(axis[k], 0.0f);
+            const float positive = std::max(axis[k], 0.0f);
+            wb = negative * negative;
+            wf = positive * positive;
+        }
         const Colour back(record.mAmbient[2 * k]);
         const Colour front(record.mAmbient[2 * k + 1]);
-        const float wb = negative * negative;
-        const float wf = positive * positive;
-        sum[0] += back.GetRed() * wb + front.GetRed() * wf;
-        sum[1] += back.GetGreen() * wb + front.GetGreen() * wf;
-        sum[2] += back.GetBlue() * wb + front.GetBlue() * wf;
-        sum[3] += back.GetAlpha() * wb + front.GetAlpha() * wf;
+        sums[0] += back.GetRed() * wb + front.GetRed() * wf;
+        sums[1] += back.GetGreen() * wb + front.GetGreen() * wf;
+        sums[2] += back.GetBlue() * wb + front.GetBlue() * wf;
+        sums[3] += back.GetAlpha() * wb + front.GetAlpha() * wf;
     }
-    constexpr float kByteMax = 255.0f;
-    constexpr float kScale = kVertexColourOne / kByteMax;
+}
+
+Colour LightingManager::EvaluateLightColour(const LightingRecord& record, const Vector3& worldNormal)
+{
+    float sum[4];
+    WeighAmbientCube(record, worldNormal, CubeSides::Facing, sum);
+    constexpr float kScale = kVertexColourOne / 255.0f;
     uint8_t bytes[4];
     for (int channel = 0; channel < 4; ++channel)
     {
-        bytes[channel] = uint8_t(std::clamp(sum[channel] * kScale, 0.0f, kByteMax));
+        bytes[channel] = Colour::SaturateByte(sum[channel] * kScale);
     }
     return Colour(bytes[0], bytes[1], bytes[2], bytes[3]);
 }

@@ -70,6 +70,18 @@ public:
     // squared normal component facing it, as the renderer shades a cube-lit vertex; a full white side gives the
     // vertex colour kVertexColourOne.
     static Colour EvaluateLightColour(const LightingRecord& record, const Vector3& worldNormal);
+    // Which sides of the ambient cube a direction takes light from: only the side each component faces (a surface's
+    // normal), or both sides of each axis alike (a particle, lit whichever way it moves).
+    enum class CubeSides
+    {
+        Facing,
+        Both,
+    };
+    // The one evaluation of the ambient cube along a direction that the decals and the particle cells share: for red,
+    // green, blue and alpha, the bytes of the sides weighted by the squared direction components (per the sides rule),
+    // summed over the three axes. Callers scale the sums to their own colour units.
+    static void WeighAmbientCube(const LightingRecord& record, const Vector3& direction, CubeSides sides,
+                                 float sums[4]);
 
     void OnInit(MsgInit& message);
     void OnPreLoad(MsgPreLoad& message);

@@ -1,6 +1,7 @@
 #include "render/DrawList.h"
 
 #include "render/core/HwRenderer.h"
+#include "render/core/RendererContext.h"
 
 void DrawList::SetWorldMatrixScaled(const Matrix4x4& matrix)
 {
@@ -101,6 +102,32 @@ void DrawList::DrawArray(int32_t type, VertexArray* array, int32_t first, int32_
 void DrawList::DrawIndexedArray(int32_t type, VertexArray* array, IndexArray* indices, int32_t first, int32_t count)
 {
     HwRenderer::Get()->DrawIndexedArray(type, array, indices, first, count);
+}
+
+const Matrix4x4& DrawList::GetViewMatrix()
+{
+    return HwRenderer::Get()->GetView();
+}
+
+void DrawList::SetViewMatrix(const Matrix4x4& matrix)
+{
+    HwRenderer::Get()->SetViewMatrix(matrix);
+}
+
+uint32_t DrawList::GetImmediateBatchLimit()
+{
+    const PrimitiveBatchState& batch = GetRendererContext().mBatch;
+    return batch.mProgram != nullptr ? batch.mBatchLimit : 0;
+}
+
+BatchDestinations DrawList::BeginImmediateBatch(uint32_t n)
+{
+    return HwRenderer::Get()->BeginPrimitiveBatch(n);
+}
+
+void DrawList::EndImmediateBatch(uint32_t n)
+{
+    HwRenderer::Get()->SetBatchVertexCount(n);
 }
 
 DisplayListBuilder& DrawList::GetFrameBuilder()

@@ -5,6 +5,7 @@
 #include "base/math/Matrix.h"
 #include "base/math/Vector.h"
 #include "render/core/LightingRecord.h"
+#include "render/vertex/PrimitiveBatch.h"
 
 #include <cstdint>
 
@@ -65,6 +66,16 @@ public:
     static void ApplyBlendMode(const HwLayer& layer);
     static void DrawArray(int32_t type, VertexArray* array, int32_t first, int32_t count);
     static void DrawIndexedArray(int32_t type, VertexArray* array, IndexArray* indices, int32_t first, int32_t count);
+    // The view matrix in force, and a new one; the view changes nothing in screen space.
+    static const Matrix4x4& GetViewMatrix();
+    static void SetViewMatrix(const Matrix4x4& matrix);
+    // Vertices written straight into the frame's list for the primitive Material::SetupPasses has just prepared: a
+    // batch of n vertices, at most the prepared primitive's batch limit (0 when nothing is prepared); every destination
+    // is null when the batch cannot start (the list nearly full, n out of range). EndImmediateBatch gives the number
+    // of vertices actually written, which must be at least one.
+    static uint32_t GetImmediateBatchLimit();
+    static BatchDestinations BeginImmediateBatch(uint32_t n);
+    static void EndImmediateBatch(uint32_t n);
     // The frame's display list, for drawables that build their packets themselves.
     static DisplayListBuilder& GetFrameBuilder();
 };

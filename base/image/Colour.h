@@ -18,6 +18,9 @@ public:
     {
     }
 
+    // A value in byte units truncated toward zero and clamped to 0..255; NaN gives 0. Every float that becomes a colour
+    // byte goes through it: converting NaN or an out-of-range float to an integer is undefined.
+    static uint8_t SaturateByte(float value);
     // Each component times 255, truncated toward zero and clamped to 0..255; NaN gives 0.
     static Colour FromFloats(float red, float green, float blue, float alpha);
     static Colour FromFloatsOpaque(float red, float green, float blue);

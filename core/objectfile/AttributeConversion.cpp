@@ -135,18 +135,30 @@ void CopyValue(RecordConversionProgram& program, CoreStreamReader& reader, const
                SerializableObject* target, uint64_t bytes)
 {
     AttributeRecord* attribute = step.mAttribute;
+    // A bool holds only 0 or 1: any other byte of the file would be an invalid bool in memory, so it reads as true.
+    const bool boolean = attribute->GetTypeCode() == kTypeCodeBool && step.mValueSize == 1;
+    auto normalise = [boolean](uint8_t* byte)
+    {
+        if (boolean)
+        {
+            *byte = *byte != 0 ? 1 : 0;
+        }
+    };
     if (bytes > static_cast<uint64_t>(step.mValueSize))
     {
         reader.SkipBytes(bytes);
     }
     else if (step.mMemberOffset >= 0)
     {
-        reader.ReadBytes(reinterpret_cast<uint8_t*>(target) + step.mMemberOffset, bytes);
+        uint8_t* member = reinterpret_cast<uint8_t*>(target) + step.mMemberOffset;
+        reader.ReadBytes(member, bytes);
+        normalise(member);
     }
     else
     {
         ScratchValue value(program, attribute, target);
         reader.ReadBytes(value.GetAddress(), bytes);
+        normalise(static_cast<uint8_t*>(value.GetAddress()));
         value.WriteBack(target);
     }
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -120,6 +122,8 @@ TEST(LightColourTest, NormalWeighsTheCubeSidesItFacesBySquaredComponents)
         {Vector3(-1, 0, 0), 0x80800000u}, // the back side of the same axis
         {Vector3(0, 1, 0), 0x80808080u},        {Vector3(0, 0, -1), 0x40404040u},
         {Vector3(0.6f, -0.8f, 0), 0x80002E52u}, // 0.36 of +x's green, 0.64 of -y's blue
+        {Vector3(NAN, 0, 0), 0x00000000u},      // a normal that is not a number gives no light, never a stray byte
+        {Vector3(4, 0, 0), 0xFF00FF00u},        // one too long saturates
     };
     for (const Case& c : cases)
     {

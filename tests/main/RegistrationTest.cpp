@@ -4,6 +4,7 @@
 #include "collision/CollisionLibrary.h"
 #include "collision/physics/PhysicsLibrary.h"
 #include "core/CoreLibrary.h"
+#include "effects/EffectsLibrary.h"
 #include "entity/EntityLibrary.h"
 #include "game/GameLibrary.h"
 #include "lighting/LightingLibrary.h"
@@ -179,15 +180,20 @@ TEST(RegistrationTest, RegisteringAgainChangesNothing)
          {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh, RegisterMeshSkinned}},
         {"lighting", RegisterLighting, {RegisterCore, RegisterCollision, RegisterAnim, RegisterRender, RegisterMesh}},
         {"sound", RegisterSound, {RegisterCore}},
+        {"effects",
+         RegisterEffects,
+         {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
+          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound}},
         {"entity",
          RegisterEntity,
          {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
-          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound}},
+          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
+          RegisterEffects}},
         {"game",
          RegisterGameClasses,
          {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
           RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
-          RegisterEntity}},
+          RegisterEffects, RegisterEntity}},
         {"the game's table", RunStartupTable, {}},
     };
     for (const Library& library : libraries)

@@ -2,8 +2,10 @@
 //   make_sample_textures folder
 // brick.png (64 x 64, many colours), floor.png (32 x 32, a two-tone checker), panel.png (128 x 64, a 200-step
 // gradient with a frame), sky.png (64 x 64, a smooth gradient) and cloth.png (32 x 32, the figure's striped blue
-// cloth with a light seam) and loading.png (128 x 128, the loading screen's background: dark blue bands, its first
-// pixel in the colour of the loading bar, which the game reads from that pixel's palette index). The drawings are
+// cloth with a light seam), loading.png (128 x 128, the loading screen's background: dark blue bands, its first pixel
+// in the colour of the loading bar, which the game reads from that pixel's palette index), and the particles' images
+// with their alpha: fire.png (64 x 32, eight 16 x 16 frames of a flickering flame, four to a row), smoke.png (32 x 32,
+// a soft grey puff), spark.png (16 x 16, a bright point) and dust.png (32 x 32, a pale brown puff). The drawings are
 // arithmetic, so every build makes the same bytes.
 #include "tools/ctx/CtxWriter.h"
 
@@ -15,6 +17,53 @@ namespace
 uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
 {
     return (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 | (a & 0xFF) << 24;
+}
+
+// A soft round puff of radius r about the centre of a size x size image: full alpha at the centre, none at the rim,
+// falling with the squared distance; the colour grows a little darker outwards.
+uint32_t Puff(uint32_t x, uint32_t y, uint32_t size, uint32_t r, uint32_t g, uint32_t b, uint32_t peak)
+{
+    const int32_t half = int32_t(size) / 2;
+    const int32_t dx = 2 * int32_t(x) + 1 - 2 * half;
+    const int32_t dy = 2 * int32_t(y) + 1 - 2 * half;
+    const int32_t rim = 4 * half * half;
+    const int32_t d2 = dx * dx + dy * dy;
+    if (d2 >= rim)
+    {
+        return Rgba(r, g, b, 0);
+    }
+    const uint32_t fade = uint32_t(rim - d2) * 255u / uint32_t(rim);
+    const uint32_t shade = 200 + fade * 55 / 255;
+    // A faint grain, so that the puffs are not perfectly smooth.
+    const uint32_t grain = (x * 7 + y * 11) % 5;
+    return Rgba(r * shade / 255, g * shade / 255, b * shade / 255, (peak * fade / 255) * (20 - grain) / 20);
+}
+
+// Frame k (0 to 7) of the flame: a tongue whose tip sways and whose height changes from frame to frame.
+uint32_t Flame(uint32_t x, uint32_t y)
+{
+    const uint32_t frame = (y / 16) * 4 + x / 16;
+    const int32_t px = int32_t(x % 16);
+    const int32_t py = int32_t(y % 16);
+    // Sway of the tip in pixels (-2 to 2) and the tongue's height (11 to 15 rows).
+    const int32_t sway = int32_t((frame * 3) % 5) - 2;
+    const int32_t height = 11 + int32_t((frame * 5) % 5);
+    const int32_t up = 15 - py;
+    if (up >= height)
+    {
+        return Rgba(255, 200, 60, 0);
+    }
+    // The flame narrows towards its tip: half width 6 at the base, 1 at the top.
+    const int32_t halfWidth = 6 - 5 * up / height;
+    const int32_t centre = 8 + sway * up / height;
+    const int32_t off = px >= centre ? px - centre : centre - px - 1;
+    if (off >= halfWidth)
+    {
+        return Rgba(255, 120, 20, 0);
+    }
+    // Hot white-yellow at the core, orange then red towards the edges and the tip.
+    const uint32_t heat = uint32_t(255 - 255 * off / halfWidth) * uint32_t(height - up) / uint32_t(height);
+    return Rgba(255, 80 + heat * 170 / 255, 10 + heat * heat / 400, 80 + heat * 175 / 255);
 }
 
 } // namespace
@@ -72,6 +121,12 @@ int main(int argc, char** argv)
                                            uint32_t band = (y / 16) * 12;
                                            return Rgba(10 + band / 3, 20 + band / 2, 60 + band);
                                        })},
+        {"fire.png", ctx::DrawImage(64, 32, Flame)},
+        {"smoke.png",
+         ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return Puff(x, y, 32, 150, 150, 155, 200); })},
+        {"spark.png",
+         ctx::DrawImage(16, 16, [](uint32_t x, uint32_t y) { return Puff(x, y, 16, 255, 230, 160, 255); })},
+        {"dust.png", ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return Puff(x, y, 32, 170, 140, 100, 160); })},
     };
     for (const Named& named : images)
     {

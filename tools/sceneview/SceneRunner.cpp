@@ -81,6 +81,7 @@ SceneRunner::~SceneRunner()
 bool SceneRunner::Load(const char* name, ObjectDatabase* database)
 {
     Unload();
+    SceneParticles::AddManager(database);
     if (!LoadBinaryFile(name, database, nullptr, &mLoaded, nullptr, nullptr))
     {
         ReportUnder("Scene", "The scene \"%s\" cannot be read", name);
@@ -129,6 +130,7 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         return false;
     }
     mShadow.Create(mLoaded);
+    mParticles.Create(database, mLoaded);
     // The columns only show the streaming off; a scene without them (reported by Create) still runs.
     (void)mColumns.Create(SceneColumns::kFile, database, SceneColumns::kPlaces, SceneColumns::kPlaceCount);
     return true;
@@ -136,6 +138,7 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
 
 void SceneRunner::Unload()
 {
+    mParticles.Destroy();
     mColumns.Destroy();
     mRagdoll.Destroy();
     mFigure.Destroy();
@@ -179,6 +182,7 @@ void SceneRunner::Step()
     mCrates.Step(kStep);
     mFigure.Step(kStep);
     mRagdoll.Step(kStep);
+    mParticles.Step(kStep);
     if (!mFreeCamera)
     {
         PlaceCameraOnPath();
@@ -213,6 +217,7 @@ void SceneRunner::Draw(int width, int height)
 
     RenderPass::ResetRenderState();
     mView.Prepare(message, camera, viewport, world);
+    mParticles.SetView(*mView.GetRenderView().mViewVolume);
     mView.SetCamera(viewport);
     mView.DrawSky(world);
     {
@@ -227,6 +232,8 @@ void SceneRunner::Draw(int width, int height)
     mRagdoll.Draw(&mLighting);
     mShadow.Draw(view);
     mColumns.Draw(view);
+    // Last, as they do not write depth: what is drawn after them would cover them.
+    mParticles.Draw(view, mLighting);
     for (SceneCaption* caption : mCaptions)
     {
         caption->Draw();

@@ -9,6 +9,7 @@
 #include "tools/sceneview/SceneColumns.h"
 #include "tools/sceneview/SceneCrates.h"
 #include "tools/sceneview/SceneFigure.h"
+#include "tools/sceneview/SceneParticles.h"
 #include "tools/sceneview/SceneRagdoll.h"
 #include "tools/sceneview/SceneShadow.h"
 
@@ -27,12 +28,13 @@ struct GsPicture;
 // its rooms' floors; a figure (SceneFigure, its files beside the scene's) walks a loop
 // in the first room, and a ragdoll (SceneRagdoll) falls limp onto its floor beside it; a pillar (SceneShadow) stands
 // in the spot's light and casts its shadow on the second room's floor; columns (SceneColumns) stream their levels of
-// detail (a scene without their file runs without them, reported). Each frame's view is drawn as the game draws a
-// player's view (GameView): the scene's sky box (its faces the disc's sky mesh's materials) first, around the eye at
-// the far plane, then the lights assigned and the zone manager's walk from the eye's zone through the portal into the
-// render queue; what is the scene's own (crates, figure, ragdoll, pillar, columns, captions) is drawn after it. The
-// camera follows a fixed path unless the caller moves it. Needs the renderer initialised and the scene's classes
-// registered. Main thread only.
+// detail (a scene without their file runs without them, reported); its particle systems (a fire and a smoke column,
+// SceneParticles) stand in its first zone and are stepped by their manager, the scene's camera their camera. Each
+// frame's view is drawn as the game draws a player's view (GameView): the scene's sky box (its faces the disc's sky
+// mesh's materials) first, around the eye at the far plane, then the lights assigned and the zone manager's walk from
+// the eye's zone through the portal into the render queue; what is the scene's own (crates, figure, ragdoll, pillar,
+// columns, particles, captions) is drawn after it. The camera follows a fixed path unless the caller moves it. Needs
+// the renderer initialised and the scene's classes registered. Main thread only.
 class SceneRunner
 {
 public:
@@ -72,6 +74,7 @@ public:
     const SceneRagdoll& GetRagdoll() const { return mRagdoll; }
     const SceneShadow& GetShadow() const { return mShadow; }
     SceneColumns& GetColumns() { return mColumns; }
+    const SceneParticles& GetParticles() const { return mParticles; }
     LightingManager& GetLighting() { return mLighting; }
     // The scene's sky box (null when it has none) and the view the last Draw drew.
     SkyBox* GetSky() const { return mSky; }
@@ -93,6 +96,7 @@ private:
     SceneRagdoll mRagdoll;
     SceneShadow mShadow;
     SceneColumns mColumns;
+    SceneParticles mParticles;
     BasicRenderQueue mQueue;
     GameView mView;
     int mTick = 0;

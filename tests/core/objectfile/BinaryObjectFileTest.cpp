@@ -149,6 +149,38 @@ TEST_F(ObjectFileTest, EveryValueKindLandsAndReferencesResolve)
     ReleaseAll(loaded);
 }
 
+// A bool byte of the file other than 0 or 1 must not land as an invalid bool (reading one is undefined): it reads
+// as true, stored as 1.
+TEST_F(ObjectFileTest, ABoolByteOtherThanZeroOrOneReadsAsTrue)
+{
+    CoreFileWriter writer;
+    CoreFileWriter::Record& record = writer.AddRecord("OfAll");
+    AddOfAllLayout(record);
+    const char* names[] = {"Odd", "Off"};
+    const uint8_t written[] = {96, 0};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        record.AddObject(i + 1)
+            .Set("General.Name", CoreFileValue::Text(names[i]))
+            .Set("General.Bool", CoreFileValue::Bytes({written[i]}))
+            .OwnData()
+            .U32(0)
+            .String("")
+            .Reference(CoreFileReference::None());
+    }
+    WriteCore(writer, "levels/odd");
+    ASSERT_TRUE(Load("levels/odd"));
+    const uint8_t stored[] = {1, 0};
+    for (int i = 0; i < 2; ++i)
+    {
+        OfAll* object = FindAll(names[i]);
+        ASSERT_NE(object, nullptr);
+        uint8_t byte = 0xFF;
+        std::memcpy(&byte, &object->mBool, 1);
+        EXPECT_EQ(byte, stored[i]) << names[i];
+    }
+}
+
 TEST_F(ObjectFileTest, TheTextDescriptionBuildsTheSameFile)
 {
     const char* text = R"(# Alpha and Beta in text

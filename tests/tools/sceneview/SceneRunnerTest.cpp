@@ -12,6 +12,9 @@
 #include "core/object/ResourceLocator.h"
 #include "core/streaming/Resource.h"
 #include "core/world/RendererFrameCounter.h"
+#include "effects/particles/ParticleSystemInstance.h"
+#include "effects/particles/ParticleSystemResource.h"
+#include "effects/particles/ParticleSystemState.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
@@ -854,4 +857,32 @@ TEST_F(SceneRunnerTest, TheRagdollFallsAndComesToRestLyingOnTheFloor)
     {
         EXPECT_LT((ragdoll.GetJoints()[i] - rested[i]).Length(), kStill) << "joint " << i;
     }
+}
+
+// The fire and the smoke column stand in the first room: their instances are stepped by the particle manager (the
+// scene's camera seeing them) and drawn after the rest of the frame, each system keeping within its capacity.
+TEST_F(SceneRunnerTest, TheFireAndTheSmokeColumnBurnInTheFirstRoom)
+{
+    InitRenderer();
+    SceneRunner scene;
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    Array<CoreObject*> found;
+    mDatabase->FindAllObjectsOfClass(&ParticleSystemInstance::StaticClassDescriptor, found);
+    ASSERT_EQ(found.GetCount(), 2);
+    scene.SetCamera(Vector3(0.0f, 3.0f, 1.6f), 0.0f, 0.0f);
+    GsPicture picture;
+    RunFrames(scene, 60, picture);
+    for (CoreObject* object : found)
+    {
+        auto* instance = RttiCast<ParticleSystemInstance>(object);
+        SCOPED_TRACE(instance->GetResource()->GetName().GetText());
+        ASSERT_TRUE(instance->IsActive());
+        ASSERT_NE(instance->GetState(), nullptr);
+        EXPECT_GT(instance->GetState()->mCount, 4);
+        EXPECT_LE(instance->GetState()->mCount, instance->GetResource()->GetMaxParticles());
+        EXPECT_TRUE(instance->IsVisible());
+        EXPECT_EQ(instance->GetDrawStamp(), scene.GetView().mDrawStamp);
+    }
+    EXPECT_GT(scene.GetParticles().CountParticles(), 10);
+    scene.Unload();
 }
