@@ -690,6 +690,16 @@ GamePlayerEntry GameSystem::GetPlayerEntry(int)
     return {};
 }
 
+bool GameSystem::IsAuthoritative()
+{
+    return ::IsAuthoritative();
+}
+
+int GameSystem::GetGameDifficulty()
+{
+    return mGamePlayInfo ? mGamePlayInfo->GetGameDifficulty() : 0;
+}
+
 // The application object.
 
 GameSystem* CreateApplication()
@@ -742,14 +752,4 @@ bool IsAuthoritative()
         return true;
     }
     return manager->IsHost();
-}
-
-bool GameSystem::IsAuthoritative()
-{
-    return ::IsAuthoritative();
-}
-
-int GameSystem::GetGameDifficulty()
-{
-    return mGamePlayInfo.Get() != nullptr ? mGamePlayInfo->GetGameDifficulty() : 0;
 }

@@ -252,7 +252,6 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override;
     int GetPlayerCount() override;
     GamePlayerEntry GetPlayerEntry(int index) override;
-    // The free function IsAuthoritative, and the game description's difficulty (0 without one).
     bool IsAuthoritative() override;
     int GetGameDifficulty() override;
 

@@ -2,6 +2,9 @@
 
 #include "anim/ragdoll/RagdollResource.h"
 #include "core/object/ClassRegistry.h"
+#include "effects/game/FunctionResource.h"
+#include "effects/game/LightResource.h"
+#include "effects/game/RumbleResource.h"
 #include "entity/AIControllerImp.h"
 #include "entity/AnimatedEntity.h"
 #include "entity/DummyControllerImp.h"
@@ -96,9 +99,9 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "DestructibleObjectResource", false},
     {nullptr, "DestructibleObjectiveInstance", false},
     {nullptr, "DestructibleObjectiveResource", false},
-    {nullptr, "FunctionResource", false},
-    {nullptr, "RumbleResource", false},
-    {nullptr, "LightResource", false},
+    {&FunctionResource::StaticClassDescriptor, "FunctionResource", false},
+    {&RumbleResource::StaticClassDescriptor, "RumbleResource", false},
+    {&LightResource::StaticClassDescriptor, "LightResource", false},
     {nullptr, "FadeResource", false},
     {nullptr, "FadeInstance", false},
     {nullptr, "GameEffectResource", false},

@@ -193,7 +193,7 @@ TEST(RegistrationTest, RegisteringAgainChangesNothing)
          RegisterGameClasses,
          {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
           RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
-          RegisterEffects, RegisterEntity}},
+          RegisterEntity}},
         {"the game's table", RunStartupTable, {}},
     };
     for (const Library& library : libraries)

@@ -2,11 +2,11 @@
 //   make_sample_textures folder
 // brick.png (64 x 64, many colours), floor.png (32 x 32, a two-tone checker), panel.png (128 x 64, a 200-step
 // gradient with a frame), sky.png (64 x 64, a smooth gradient) and cloth.png (32 x 32, the figure's striped blue
-// cloth with a light seam), loading.png (128 x 128, the loading screen's background: dark blue bands, its first pixel
-// in the colour of the loading bar, which the game reads from that pixel's palette index), and the particles' images
-// with their alpha: fire.png (64 x 32, eight 16 x 16 frames of a flickering flame, four to a row), smoke.png (32 x 32,
-// a soft grey puff), spark.png (16 x 16, a bright point) and dust.png (32 x 32, a pale brown puff). The drawings are
-// arithmetic, so every build makes the same bytes.
+// cloth with a light seam), loading.png (128 x 128, the loading screen's background: dark blue bands, its first
+// pixel in the colour of the loading bar, which the game reads from that pixel's palette index), and the particles'
+// images with their alpha: fire.png (64 x 32, eight 16 x 16 frames of a flickering flame, four to a row), smoke.png
+// (32 x 32, a soft grey puff), spark.png (16 x 16, a bright point) and dust.png (32 x 32, a pale brown puff). The
+// drawings are arithmetic, so every build makes the same bytes.
 #include "tools/ctx/CtxWriter.h"
 
 #include <cstdio>
@@ -111,6 +111,12 @@ int main(int argc, char** argv)
                                                 : stripe ? Rgba(40, 60, 170)
                                                          : Rgba(80, 110, 220);
                                      })},
+        {"fire.png", ctx::DrawImage(64, 32, Flame)},
+        {"smoke.png",
+         ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return Puff(x, y, 32, 150, 150, 155, 200); })},
+        {"spark.png",
+         ctx::DrawImage(16, 16, [](uint32_t x, uint32_t y) { return Puff(x, y, 16, 255, 230, 160, 255); })},
+        {"dust.png", ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return Puff(x, y, 32, 170, 140, 100, 160); })},
         {"loading.png", ctx::DrawImage(128, 128,
                                        [](uint32_t x, uint32_t y)
                                        {
@@ -121,12 +127,6 @@ int main(int argc, char** argv)
                                            uint32_t band = (y / 16) * 12;
                                            return Rgba(10 + band / 3, 20 + band / 2, 60 + band);
                                        })},
-        {"fire.png", ctx::DrawImage(64, 32, Flame)},
-        {"smoke.png",
-         ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return Puff(x, y, 32, 150, 150, 155, 200); })},
-        {"spark.png",
-         ctx::DrawImage(16, 16, [](uint32_t x, uint32_t y) { return Puff(x, y, 16, 255, 230, 160, 255); })},
-        {"dust.png", ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return Puff(x, y, 32, 170, 140, 100, 160); })},
     };
     for (const Named& named : images)
     {
