@@ -292,6 +292,9 @@ TEST_F(SlideWorld, AContactAtTheCentreStopsTheSlide)
     Vector3 ellipsoidMotion(1.0f, 0.5f, 0.0f);
     SlideEllipsoid(params, ellipsoidMotion, surface, nullptr, false, 0.0f);
     ExpectVectorNear(ellipsoidMotion, Vector3::Zero);
+    // The collidable goes with this scope, before the fixture takes its objects out of the world.
+    mWorld->Remove(&collidable);
+    mAdded.pop_back();
 }
 
 TEST_F(SlideWorld, BadSettingsAreReportedAndNothingMoves)
