@@ -6,6 +6,7 @@
 // Input: node count (u32), root box (6 floats), eye (3 floats), limit (float), flags (u32: bit 0 tests the view
 // volume), then the nodes (8 bytes each) and the instances (16 bytes each) in the stored forms.
 
+#include "base/containers/Counted.h"
 #include "base/math/Matrix.h"
 #include "base/system/ConsoleSystem.h"
 #include "effects/grass/Grass.h"
@@ -71,8 +72,7 @@ int RunInput(const uint8_t* data, size_t size)
     }
     const size_t available = (size - kHeaderSize) / GrassNode::kFileWidth;
     const size_t nodeCount = ReadWord(data) < available ? ReadWord(data) : available;
-    Grass* grass = new Grass();
-    grass->AddRef();
+    Counted<Grass> grass(new Grass());
     grass->mAABB = Box(Vector3(ReadFloat(data + 4), ReadFloat(data + 8), ReadFloat(data + 12)),
                        Vector3(ReadFloat(data + 16), ReadFloat(data + 20), ReadFloat(data + 24)));
     const Vector3 eye(ReadFloat(data + 28), ReadFloat(data + 32), ReadFloat(data + 36));
@@ -116,7 +116,6 @@ int RunInput(const uint8_t* data, size_t size)
                      grass->IsTreeValid() ? "accepted" : "refused");
         std::abort();
     }
-    grass->Release();
     return 0;
 }
 } // namespace

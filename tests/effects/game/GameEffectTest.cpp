@@ -2,6 +2,7 @@
 
 #include "base/files/FileSystem.h"
 #include "core/object/CheckpointStream.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "core/world/GameSoundPlayerService.h"
@@ -336,10 +337,7 @@ protected:
     }
     ~GameEffectFileTest() override
     {
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
+        ReleaseAll(mLoaded);
         mDatabase->RemoveAllObjects();
         ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
     }
