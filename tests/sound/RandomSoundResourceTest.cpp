@@ -1,6 +1,7 @@
 #include "sound/RandomSoundResource.h"
 
 #include "base/containers/PathString.h"
+#include "core/object/CountedLists.h"
 #include "core/streaming/StreamingManager.h"
 #include "tests/sound/SoundClassScope.h"
 #include "tests/support/Held.h"
@@ -49,13 +50,12 @@ TEST(RandomSoundResourceTest, IsReadyWhileAnySampleIsResident)
                 if (kind != Sample::None)
                 {
                     sample = SoundClassScope::Create<SoundResource>();
-                    sample->AddRef();
                     sample->SetReferenceFlags(ObjectFlagStreamed, true);
                     sample->SetNoStreaming(kind == Sample::KeptLoaded);
                     manager.RegisterLocation(sample, PathString("host:level.CoreStream"), offset, 100);
                     offset += 100;
                 }
-                random->mSoundResources.Add(sample);
+                AddCounted(random->mSoundResources, sample);
             }
             random->BuildSampleTable();
             EXPECT_TRUE(random->HasReadyCheck());
