@@ -190,6 +190,8 @@ public:
     bool IsHalted() const { return mHalted; }
     float GetBlinkTimer() const { return mBlinkTimer; }
     float GetBlinkDuration() const { return mBlinkDuration; }
+    // The face's "blink" weight of the last face update: rising and falling over a blink, 1 once dead.
+    float GetBlinkWeight() const { return mBlinkWeight; }
     uint32_t GetAnimationState() const { return mAnimationState; }
     void SetAnimationState(uint32_t state) { mAnimationState = state; }
     uint32_t GetAnimationSignals() const { return mAnimationSignals; }
@@ -223,6 +225,9 @@ protected:
     void ReleaseStimuli();
     void UpdateStimuli(float dt);
     void UpdateFace(float dt);
+    // The network game's kill notice (when the hit killed) and hit report; nothing outside a network game or while
+    // an event of another machine is applied.
+    void ReportHitToNetwork(const HitInfo& hit, bool alive);
 
     float mStandHeight = 1.95f;
     float mCrouchHeight = 1.3f;
@@ -264,6 +269,7 @@ protected:
     bool mDrawHeldWeapon = true;
     float mBlinkTimer = 0.0f;
     float mBlinkDuration = 0.0f;
+    float mBlinkWeight = 0.0f;
     LightingRecord mLighting;
     bool mHalted = false;
 };
