@@ -36,7 +36,9 @@ void FaceController::SetExpressionSet(ExpressionSetResource* resource)
     mExpressionChannels.Resize(channelCount);
     mLipChannels.Clear(true);
     mLipChannels.Resize(channelCount);
-    mFinalChannels.SetCount(channelCount);
+    // Zeroed too: the drawing may read them before the first update.
+    mFinalChannels.Clear(true);
+    mFinalChannels.Resize(channelCount);
     mFaceBones.Clear(true);
 }
 
