@@ -20,6 +20,8 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/LipSyncAnimation.h"
 
 namespace
 {
@@ -51,6 +53,11 @@ ClassDescriptor* const kEntityClasses[] = {
     &JoystickControllerSpectatorImp::StaticClassDescriptor,
     &PlayerGhostControllerImp::StaticClassDescriptor,
     &NetworkControllerImp::StaticClassDescriptor,
+    &FacialExpressionResource::StaticClassDescriptor,
+    &ExpressionSetResource::StaticClassDescriptor,
+    &ExpressionSetInstance::StaticClassDescriptor,
+    &LipSyncAnimationResource::StaticClassDescriptor,
+    &LipSyncAnimationInstance::StaticClassDescriptor,
     nullptr,
 };
 
