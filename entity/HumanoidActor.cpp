@@ -1,5 +1,6 @@
 #include "entity/HumanoidActor.h"
 
+#include "anim/skeletal/Skeleton.h"
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
 #include "base/math/Random.h"
@@ -20,11 +21,14 @@
 #include "entity/EntityFlags.h"
 #include "entity/GameSystemService.h"
 #include "entity/HitInfo.h"
+#include "entity/HumanoidActorResource.h"
 #include "entity/InGameNotificationsService.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/SlideMovement.h"
 #include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/LipSyncAnimation.h"
 #include "sound/SoundResource.h"
 
 #include <algorithm>
@@ -206,6 +210,15 @@ int HumanoidActor::GetCharacter()
 void HumanoidActor::OnInit(MsgInit& message)
 {
     Actor::OnInit(message);
+    if (auto* resource = RttiCast<HumanoidActorResource>(GetResource()))
+    {
+        if (resource->GetExpressionSet() != nullptr)
+        {
+            mFace.SetExpressionSet(resource->GetExpressionSet());
+            ModelSetBinding* binding = GetBinding();
+            mFace.BindSkeleton(binding != nullptr ? binding->GetSkeleton() : nullptr);
+        }
+    }
     mHitReaction = std::make_unique<HitReactionController>(this, (mEntityFlags & kEntityLocalPlayer) == 0);
     StartResourceSounds();
     mBlinkTimer = RandomFloat();
@@ -244,6 +257,16 @@ void HumanoidActor::ReplaceReferences(CoreObject* oldObject, CoreObject* newObje
     {
         mCarriedFlag.Reset(RttiCast<Entity>(newObject));
     }
+    mFace.ReplaceReference(oldObject, newObject);
+}
+
+void HumanoidActor::Precache(StreamingRequest* request)
+{
+    Actor::Precache(request);
+    if (request != nullptr)
+    {
+        mFace.RequestStreaming(*request);
+    }
 }
 
 void HumanoidActor::OnRemovedFromDatabase(ObjectDatabase* database)
@@ -265,6 +288,7 @@ void HumanoidActor::OnRemovedFromDatabase(ObjectDatabase* database)
 void HumanoidActor::StopAllSounds()
 {
     mAction.reset();
+    mFace.StopLipSync();
     mMounted = false;
     mViewMode = 0;
     mDrawHeldWeapon = true;
@@ -596,6 +620,25 @@ void HumanoidActor::PlaySoundByName(const String& name, int kind)
     Matrix4x4 offset = Matrix4x4::Identity;
     offset.SetRow3(3, point + forward * kSoundAhead - GetPosition());
     AddSoundHandle(player->CreateInstance(this, offset, sound, kind, true));
+    if (kind == kSpeechKind && gGlobalContext.mDatabase != nullptr)
+    {
+        auto* lipSync = RttiCast<LipSyncAnimationResource>(gGlobalContext.mDatabase->FindObject(
+            &LipSyncAnimationResource::StaticClassDescriptor, name, String(), true));
+        if (lipSync != nullptr)
+        {
+            ModelSetBinding* binding = GetBinding();
+            mFace.PlayLipSync(lipSync, binding != nullptr ? binding->GetSkeleton() : nullptr);
+        }
+    }
+}
+
+void HumanoidActor::StopSpeech()
+{
+    if (IsPlayingSoundOfKind(kSpeechKind))
+    {
+        mFace.StopLipSync();
+        CancelSoundsOfKind(kSpeechKind);
+    }
 }
 
 // The frame.
@@ -651,10 +694,7 @@ void HumanoidActor::Update(float dt)
         }
         if (control.mSpeechName.GetLength() > 0)
         {
-            if (IsPlayingSoundOfKind(kSpeechKind))
-            {
-                CancelSoundsOfKind(kSpeechKind);
-            }
+            StopSpeech();
             PlaySoundByName(control.mSpeechName, kSpeechKind);
         }
         if (control.mMoving.IsHeld())
@@ -800,27 +840,42 @@ void HumanoidActor::UpdatePhase(int phase, float dt)
 
 void HumanoidActor::UpdateFace(float dt)
 {
-    if (!IsAlive())
+    if (IsAlive())
     {
-        mBlinkWeight = 1.0f;
-        return;
-    }
-    mBlinkTimer -= dt;
-    if (mBlinkTimer < -mBlinkDuration)
-    {
-        mBlinkTimer = 5.0f + 4.0f * RandomFloat();
-        mBlinkDuration = 0.1f + 0.4f * RandomFloat();
-        mBlinkWeight = 0.0f;
-    }
-    else if (mBlinkTimer < 0.0f)
-    {
-        float rise = 2.0f * (-mBlinkTimer / mBlinkDuration);
-        mBlinkWeight = rise > 1.0f ? 2.0f - rise : rise;
+        const float t = GameTime();
+        mFace.SetExpressionWeight(String("angry"), 0.5f + 0.5f * std::sin(2.3f * t));
+        mFace.SetExpressionWeight(String("sad"), 0.5f + 0.5f * std::sin(1.5f * t));
+        mFace.SetExpressionWeight(String("frown"), 0.5f + 0.5f * std::sin(1.9f * t));
+        mFace.SetExpressionWeight(String("fear"), 0.5f + 0.5f * std::sin(2.8f * t));
+        mBlinkTimer -= dt;
+        if (mBlinkTimer < -mBlinkDuration)
+        {
+            mBlinkTimer = 5.0f + 4.0f * RandomFloat();
+            mBlinkDuration = 0.1f + 0.4f * RandomFloat();
+            mBlinkWeight = 0.0f;
+        }
+        else if (mBlinkTimer < 0.0f)
+        {
+            // Up and down again over the blink.
+            const float rise = 2.0f * (-mBlinkTimer / mBlinkDuration);
+            mBlinkWeight = rise > 1.0f ? 2.0f - rise : rise;
+        }
+        else
+        {
+            mBlinkWeight = 0.0f;
+        }
     }
     else
     {
-        mBlinkWeight = 0.0f;
+        mFace.SetExpressionWeight(String("angry"), 0.0f);
+        mFace.SetExpressionWeight(String("sad"), 0.0f);
+        mFace.SetExpressionWeight(String("frown"), 0.0f);
+        mFace.SetExpressionWeight(String("fear"), 1.0f);
+        mBlinkWeight = 1.0f;
     }
+    mFace.SetExpressionWeight(String("blink"), mBlinkWeight);
+    ModelSetBinding* binding = GetBinding();
+    mFace.Update(binding != nullptr ? &binding->GetMainPose() : nullptr, dt);
 }
 
 void HumanoidActor::ComputeEyeInfo()
@@ -895,6 +950,7 @@ void HumanoidActor::OnModelSetChanged(ModelSetBinding* binding)
             names.Add(String(name));
         }
         binding->SetBoneList(std::move(names));
+        mFace.BindSkeleton(binding->GetSkeleton());
     }
     mEyeBone = 0;
     mTargetPoints.Add(0);
@@ -1002,10 +1058,7 @@ void HumanoidActor::OnDeath()
 {
     ReleaseStimuli();
     Actor::OnDeath();
-    if (IsPlayingSoundOfKind(kSpeechKind))
-    {
-        CancelSoundsOfKind(kSpeechKind);
-    }
+    StopSpeech();
     if (GameSoundPlayerService* player = SoundPlayer())
     {
         player->RemoveOwner(this);

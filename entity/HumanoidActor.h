@@ -8,6 +8,7 @@
 #include "entity/Actor.h"
 #include "entity/ActorAction.h"
 #include "entity/HitReactionController.h"
+#include "entity/face/FaceController.h"
 #include "render/core/LightingRecord.h"
 
 #include <cstdint>
@@ -103,6 +104,8 @@ public:
     bool SetName(const String& name) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     void OnRemovedFromDatabase(ObjectDatabase* database) override;
+    // The actor's, then the face's resources.
+    void Precache(StreamingRequest* request) override;
     void AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable) override;
     void Render(RenderView* view, DrawableEntity& drawable) override;
     // Never a player; not while the corpse timer runs; otherwise dead and in no vehicle.
@@ -211,6 +214,7 @@ public:
     const Array<AmmoPickup>& GetAmmoPickups() const { return mAmmoPickups; }
     int GetWeaponPickupCount() const { return mWeaponPickups.GetCount(); }
     LightingRecord& GetLighting() { return mLighting; }
+    FaceController& GetFace() { return mFace; }
     AIObjectRef GetAIObjectRef() override { return mAIObjectRef; }
 
 protected:
@@ -223,12 +227,15 @@ protected:
     void StartResourceSounds();
     // Both stimuli go back to the pool.
     void ReleaseStimuli();
+    // A speech sound playing stops, with its lip sync.
+    void StopSpeech();
     void UpdateStimuli(float dt);
     void UpdateFace(float dt);
     // The network game's kill notice (when the hit killed) and hit report; nothing outside a network game or while
     // an event of another machine is applied.
     void ReportHitToNetwork(const HitInfo& hit, bool alive);
 
+    FaceController mFace;
     float mStandHeight = 1.95f;
     float mCrouchHeight = 1.3f;
     float mProneHeight = 0.6f;

@@ -10,7 +10,8 @@ DROVMARK_DEFINE_CLASS(HumanoidActorResource, EntityResource)
 {
     DROVMARK_CLASS_FLAGS(HumanoidActorResource::kClassFlags);
     DROVMARK_ATTRIBUTE_CATEGORY("General");
-    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("ExpressionSetResource", Resource, DROVMARK_MEMBER(mExpressionSet));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("ExpressionSetResource", ExpressionSetResource,
+                                          DROVMARK_MEMBER(mExpressionSet));
 }
 
 HumanoidActorResource::~HumanoidActorResource() = default;

@@ -3,6 +3,7 @@
 #include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
 #include "entity/EntityResource.h"
+#include "entity/face/ExpressionSet.h"
 
 class ObjectDatabase;
 
@@ -25,10 +26,10 @@ public:
     // program has no such class.
     CoreObject* CreateInstance(ObjectDatabase* database, bool addToDatabase) override;
 
-    // The expression set: null until the face's resources exist in the program.
-    Resource* GetExpressionSet() const { return mExpressionSet.Get(); }
-    void SetExpressionSet(Resource* set) { mExpressionSet.Reset(set); }
+    // The expressions of its humanoids' faces; null for none.
+    ExpressionSetResource* GetExpressionSet() const { return mExpressionSet.Get(); }
+    void SetExpressionSet(ExpressionSetResource* set) { mExpressionSet.Reset(set); }
 
 private:
-    Counted<Resource> mExpressionSet;
+    Counted<ExpressionSetResource> mExpressionSet;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -317,6 +318,57 @@ TEST_F(HumanoidActorTest, TheResourceMakesItsInstancesByClassNameAndReportsAMiss
     (void)resource->SetName(String("Soldier"));
     // The game's third-person humanoid is not in this program.
     EXPECT_EQ(resource->CreateInstance(mDatabase, true), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+using humanoid_test::TestHumanoid;
+
+class HumanoidFaceTest : public HumanoidWorld
+{
+protected:
+    static void SeenFrom(TestHumanoid& humanoid, float distance)
+    {
+        float result[4] = {};
+        humanoid.UpdateForView(humanoid.GetPosition() + Vector3(0.0f, distance, 1.7f), Vector3(0.0f, -1.0f, 0.0f), true,
+                               result);
+    }
+};
+
+TEST_F(HumanoidFaceTest, BlinksRiseAndFallOnlyWhileACameraIsNear)
+{
+    TestHumanoid* humanoid = MakeHumanoid("Face");
+    const float dt = 1.0f / 60.0f;
+    const float start = humanoid->GetBlinkTimer();
+    SeenFrom(*humanoid, 20.0f);
+    humanoid->UpdatePhase(3, dt);
+    EXPECT_EQ(humanoid->GetBlinkTimer(), start);
+
+    SeenFrom(*humanoid, 2.0f);
+    float highest = 0.0f;
+    bool closedAndOpened = false;
+    for (int frame = 0; frame < 600 && !closedAndOpened; ++frame)
+    {
+        humanoid->UpdatePhase(3, dt);
+        const float weight = humanoid->GetBlinkWeight();
+        EXPECT_GE(weight, 0.0f);
+        EXPECT_LE(weight, 1.0f);
+        highest = std::max(highest, weight);
+        closedAndOpened = highest > 0.8f && weight == 0.0f;
+    }
+    EXPECT_TRUE(closedAndOpened);
+    // The next blink comes 5 to 9 s later and lasts 0.1 to 0.5 s.
+    EXPECT_GE(humanoid->GetBlinkTimer(), 5.0f - dt);
+    EXPECT_LT(humanoid->GetBlinkTimer(), 9.0f);
+    EXPECT_GE(humanoid->GetBlinkDuration(), 0.1f);
+    EXPECT_LT(humanoid->GetBlinkDuration(), 0.5f);
+
+    humanoid->Kill();
+    humanoid->UpdatePhase(3, dt);
+    EXPECT_EQ(humanoid->GetBlinkWeight(), 1.0f);
 }
 
 } // namespace
