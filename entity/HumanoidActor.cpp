@@ -242,6 +242,23 @@ void HumanoidActor::StartResourceSounds()
     }
 }
 
+void HumanoidActor::SetResource(EntityResource* resource)
+{
+    if (auto* humanoid = RttiCast<HumanoidActorResource>(resource))
+    {
+        mStandHeight = humanoid->mStandHeight;
+        mCrouchHeight = humanoid->mCrouchHeight;
+        mProneHeight = humanoid->mProneHeight;
+        mTorsoDamage = humanoid->mTorsoDamage;
+        mHeadDamage = humanoid->mHeadDamage;
+        mLeftArmDamage = humanoid->mLeftArmDamage;
+        mRightArmDamage = humanoid->mRightArmDamage;
+        mLeftLegDamage = humanoid->mLeftLegDamage;
+        mRightLegDamage = humanoid->mRightLegDamage;
+    }
+    Actor::SetResource(resource);
+}
+
 void HumanoidActor::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
 {
     Actor::ReplaceReferences(oldObject, newObject);
