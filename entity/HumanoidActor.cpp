@@ -29,6 +29,7 @@
 #include "entity/WeaponInstanceService.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "render/RenderPass.h"
 #include "sound/SoundResource.h"
 
 #include <algorithm>
@@ -1092,13 +1093,46 @@ void HumanoidActor::OnDeath()
 
 // Drawing.
 
+namespace
+{
+
+// A dead body is drawn as if twice as far away, for the time it is drawn.
+class CorpseDistance
+{
+public:
+    explicit CorpseDistance(bool dead) : mDead(dead), mSaved(dead ? RenderPass::GetDistanceScale() : 0.0f)
+    {
+        if (mDead)
+        {
+            RenderPass::SetDistanceScale(mSaved * 0.5f);
+        }
+    }
+    ~CorpseDistance()
+    {
+        if (mDead)
+        {
+            RenderPass::SetDistanceScale(mSaved);
+        }
+    }
+    CorpseDistance(const CorpseDistance&) = delete;
+    CorpseDistance& operator=(const CorpseDistance&) = delete;
+
+private:
+    bool mDead;
+    float mSaved;
+};
+
+} // namespace
+
 void HumanoidActor::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
+    CorpseDistance distance(!IsAlive());
     Actor::AddToRenderQueue(view, records, drawable);
 }
 
 void HumanoidActor::Render(RenderView* view, DrawableEntity& drawable)
 {
+    CorpseDistance distance(!IsAlive());
     Actor::Render(view, drawable);
 }
 
