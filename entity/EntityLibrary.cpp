@@ -18,6 +18,7 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/SentryBotActorMover.h"
 
 namespace
 {
@@ -32,6 +33,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &ObjectMover::StaticClassDescriptor,
     &ObjectMoverManager::StaticClassDescriptor,
     &ActorMover::StaticClassDescriptor,
+    &SentryBotActorMover::StaticClassDescriptor,
     &MsgHasFiredWeapon::StaticClassDescriptor,
     &MsgHasHitEntity::StaticClassDescriptor,
     &MsgWasHit::StaticClassDescriptor,

@@ -23,6 +23,7 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/SentryBotActorMover.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
 #include "game/GamePlayInfo.h"
@@ -98,7 +99,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},
     {nullptr, "HumanoidActorMover", false},
     {nullptr, "PlayerMover", false},
-    {nullptr, "SentryBotActorMover", false},
+    {&SentryBotActorMover::StaticClassDescriptor, "SentryBotActorMover", false},
     {nullptr, "ObjectOnSplineMover", false},
     {nullptr, "WheeledVehicleSplineMover", false},
     {nullptr, "RemoteHumanoidActorMover", false},

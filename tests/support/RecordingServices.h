@@ -42,6 +42,7 @@ public:
     GamePlayerEntry GetPlayerEntry(int index) override { return mPlayers.at(static_cast<size_t>(index)); }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameDifficulty() override { return mDifficulty; }
+    float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;
     // The objects the current checkpoint holds, and those whose class checkpoints save.
@@ -57,6 +58,7 @@ public:
     std::vector<GamePlayerEntry> mPlayers;
     bool mAuthoritative = true;
     int mDifficulty = 0;
+    float mEffectsVolume = 1.0f;
 
 private:
     ServiceTranscript& mTranscript;
