@@ -1,5 +1,6 @@
 #include "entity/Actor.h"
 
+#include "anim/statemachine/AnimationStateManager.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
 #include "entity/ControlState.h"
@@ -8,6 +9,7 @@
 #include "entity/GameSystemService.h"
 #include "entity/ModelSet.h"
 #include "entity/ModelSetBinding.h"
+#include "mesh/skinned/SkinnedMeshResource.h"
 #include "sound/SoundResource.h"
 #include "tests/entity/ActorTestSupport.h"
 #include "tests/support/RecordingServices.h"
@@ -299,6 +301,43 @@ TEST_F(ActorWeaponUse, AnAnimatedReloadWaitsForTheStateMachineToBeInAReloadingSt
     mActor->PostUpdate(0.1f);
     EXPECT_FALSE(Mode(0).mReloading);
     EXPECT_EQ(mActor->GetAnimationSignals() & Actor::kSignalReloadPrimary, 0u);
+}
+
+TEST_F(ActorWeaponUse, AnAnimatedReloadIsAskedOfTheAnimationAndEndsAfterEightSecondsWithoutItsEndEvent)
+{
+    GiveBinding({"Body"});
+    // The rifle's set animates with a state machine that has a reloading state.
+    Counted<AnimationStateManager> machine(new AnimationStateManager());
+    Array<String> expressions;
+    expressions.Add(String("Reload Primary"));
+    machine->SetExpressionNames(expressions);
+    ModelSet rifleSet;
+    rifleSet.mName = "Rifle";
+    rifleSet.mModel.Reset(new RegularSkinnedMeshResource());
+    rifleSet.mAnimationManager = machine;
+    mResource->GetModelSets().Add(rifleSet);
+    mRifle->mResource->mBodyRecord = std::make_unique<WeaponAnimationRecord>();
+    mRifle->mResource->mBodyRecord->mReloadAnimated[0] = true;
+    mActor->UpdateWeapons(0);
+    ASSERT_TRUE(mActor->GetBinding()->IsAnimating());
+    Mode(0).mClip = 10;
+    Mode(0).mSpare = 20;
+
+    Control().mReload.mDown = 1;
+    mActor->PostUpdate(0.1f);
+    Control().Reset();
+    // The animation is asked to reload; the fire mode waits for its events.
+    EXPECT_FALSE(Mode(0).mReloading);
+    EXPECT_FLOAT_EQ(mRifle->GetReloadTimer(0), 8.0f);
+    EXPECT_TRUE(mActor->TestCondition(nullptr, String("Reload Primary"), Actor::kConditionReloadPrimary));
+    ASSERT_EQ(mActor->OnAnimationEvent(nullptr, String("Reload Start")), 1);
+    EXPECT_TRUE(Mode(0).mReloading);
+    // "Reload End" never comes: the reload completes once the eight seconds have run out.
+    Frames(79, 0.1f);
+    EXPECT_TRUE(Mode(0).mReloading);
+    Frames(2, 0.1f);
+    EXPECT_FALSE(Mode(0).mReloading);
+    EXPECT_EQ(Mode(0).mClip, 30);
 }
 
 TEST_F(ActorWeaponUse, TheActorAFirstPersonViewDrivesNeverPullsATriggerAndOnlyMirrorsTheSignals)
