@@ -17,8 +17,8 @@
 namespace
 {
 
-// The fire button of a fire mode by index, as a first-person view's actor and WantsToFire read them; null past the
-// second.
+// The fire and reload buttons of a fire mode by its index (not by its primary mark), as WantsToFire and the view's
+// actor read them; null past the second.
 const ButtonPair* FireButtonByIndex(const ControlState& control, int index)
 {
     return index == 0 ? &control.mPrimaryFire : index == 1 ? &control.mSecondaryFire : nullptr;

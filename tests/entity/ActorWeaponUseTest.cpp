@@ -139,6 +139,9 @@ TEST_F(ActorWeaponUse, NoReloadStartsWhileAShotIsInProgressTheClipIsFullOrNoRoun
 
 TEST_F(ActorWeaponUse, WhatKeepsAFireModeFromFiring)
 {
+    // Without a model-set binding nothing does.
+    Mode(0).mBlocked = true;
+    EXPECT_TRUE(mActor->CanFire(0));
     GiveBinding({"Body", "Rifle"});
     struct Case
     {
@@ -171,16 +174,17 @@ TEST_F(ActorWeaponUse, WhatKeepsAFireModeFromFiring)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
-        TestFireMode first = Mode(0);
-        TestFireMode second = Mode(1);
+        // Both modes ready, the second not primary.
+        for (TestFireMode* mode : {&Mode(0), &Mode(1)})
+        {
+            mode->mReloading = false;
+            mode->mBlocked = false;
+            mode->mArmed = true;
+            mode->mSpec.mRequiresArming = false;
+        }
+        Mode(1).mSpec.mPrimary = false;
         c.mSetUp(Mode(0), Mode(1));
         EXPECT_EQ(mActor->CanFire(0), c.mFirstCanFire);
-        Mode(0).mReloading = first.mReloading;
-        Mode(0).mBlocked = first.mBlocked;
-        Mode(0).mArmed = first.mArmed;
-        Mode(0).mSpec = first.mSpec;
-        Mode(1).mReloading = second.mReloading;
-        Mode(1).mSpec = second.mSpec;
     }
     EXPECT_FALSE(mActor->CanFire(2));
 }
