@@ -1,30 +1,30 @@
 #pragma once
 
 #include "base/containers/String.h"
-#include "base/math/Vector.h"
 
-class Actor;
+class Entity;
+struct Vector3;
 
-// What a humanoid does for a while in place of its own behaviour (a close-combat blow, manning an emplaced gun,
-// vaulting, using a level object): the actor holds at most one, updates it every frame and deletes it when Update
-// answers false, and asks its gates at its decision points (may it fire, move, turn, take damage, react to hits,
-// which animation set and speed to use); the controllers ask the input gates while they fill the control state and
-// always take the action's wanted weapon index. Every gate has a default; an action that overrides none blocks the
-// move stick, the buttons, weapon selection, stance changes and turning, and allows control, damage and both hit
-// reactions. Plain objects owned by their actor, not registered. Main thread only.
+// What a humanoid does for a while in place of its ordinary behaviour (a close-combat blow, manning a gun, using a
+// level object): the humanoid holds at most one, advances it every frame and deletes it when Update answers false,
+// and asks its gates before firing, moving, turning, changing stance, taking damage and playing hit reactions. The
+// controllers ask the input gates while they fill the control state. Each gate's default is written here; a
+// concrete action answers Update, AllowsFiring, GetWantedWeaponIndex and End itself. Not a registered class; owned by
+// whoever holds it. An action that overrides no gate blocks the move stick, the buttons, weapon selection, stance
+// changes and turning, and allows control, damage and both hit reactions. Main thread only.
 class ActorAction
 {
 public:
     virtual ~ActorAction() = default;
 
-    // Runs the action for dt; false once it is over.
+    // Advances the action; false once it has ended.
     virtual bool Update(float dt) = 0;
     // The animation set the actor uses while the action runs; empty for its own.
     virtual String GetAnimationSetName() { return String(); }
     virtual bool AllowsFiring(int fireMode) = 0;
-    // An animation event, from the first-person model or the body; true when the action took it.
+    // True when the action took the event.
     virtual bool HandleAnimationEvent(const String&, bool) { return false; }
-    // May change the movement delta the first-person view is about to apply.
+    // May change the movement of the frame; nothing here.
     virtual void FilterMovement(Vector3&, float, float, bool, bool) {}
     virtual bool AllowsControl() { return true; }
     virtual bool AllowsMoveStick() { return false; }
@@ -36,11 +36,9 @@ public:
     virtual bool AllowsDamage(bool) { return true; }
     virtual bool AllowsHitReaction() { return true; }
     virtual bool AllowsHitAnimation() { return true; }
-    // Whether a new close-combat attack of the actor may end this action.
-    virtual bool IsInterruptible(Actor*) { return false; }
-    // Replaces the actor's own speed factor while the action runs.
+    virtual bool IsInterruptible(Entity*) { return false; }
     virtual float GetSpeedFactor() { return 1.0f; }
-    // The weapon index the actor holds while the action runs.
+    // The weapon the actor holds while the action runs.
     virtual int GetWantedWeaponIndex() = 0;
     virtual bool UsesAnimationSet() { return true; }
     virtual void End() = 0;
@@ -48,5 +46,7 @@ public:
     bool IsActive() const { return mActive; }
 
 protected:
+    ActorAction() = default;
+
     bool mActive = true;
 };
