@@ -1,4 +1,5 @@
 #include "entity/ActorAction.h"
+
 #include "base/math/Vector.h"
 #include "entity/FloatInterpolator.h"
 
