@@ -551,11 +551,19 @@ int HumanoidActor::GiveHandGrenades(int count)
     mode->AddAmmo(count);
     if (mode->GetClipCount() == 0)
     {
-        // An empty clip with spare grenades: the reload takes one in at once.
-        mode->FinishReload();
+        mode->StartReload();
         mode->Activate(true);
     }
     return count;
+}
+
+bool HumanoidActor::CanFire(int fireMode)
+{
+    if (mAction != nullptr && !mAction->AllowsFiring(fireMode))
+    {
+        return false;
+    }
+    return Actor::CanFire(fireMode);
 }
 
 float HumanoidActor::GetMaxTurnSpeed()

@@ -187,6 +187,23 @@ TEST_F(HumanoidActorTest, AHandGrenadeGoesFirstAndTheHeldWeaponStaysSelected)
     EXPECT_EQ(unarmed->GiveHandGrenades(2), 0);
 }
 
+TEST_F(HumanoidActorTest, ARunningActionThatRefusesFiringHasTheLastWord)
+{
+    TestHumanoid* humanoid = MakeHumanoid("Gunner", false);
+    EXPECT_TRUE(humanoid->CanFire(0));
+    auto action = std::make_unique<GateAction>();
+    GateAction* gates = action.get();
+    humanoid->SetAction(std::move(action));
+    EXPECT_TRUE(humanoid->CanFire(0));
+    gates->mFiring = false;
+    EXPECT_FALSE(humanoid->CanFire(0));
+    // An action that reports its end is deleted by the next update.
+    gates->mKeepRunning = false;
+    humanoid->Update(1.0f / 30.0f);
+    EXPECT_EQ(humanoid->GetAction(), nullptr);
+    EXPECT_TRUE(humanoid->CanFire(0));
+}
+
 TEST_F(HumanoidActorTest, ADeadBodyIsRemovableAfterTenSecondsUnlessAPlayersOrInAVehicle)
 {
     TestHumanoid* soldier = MakeHumanoid("Soldier");
