@@ -187,6 +187,19 @@ TEST_F(HumanoidActorTest, AHandGrenadeGoesFirstAndTheHeldWeaponStaysSelected)
     EXPECT_EQ(unarmed->GiveHandGrenades(2), 0);
 }
 
+TEST_F(HumanoidActorTest, WithoutAnEyeBoneTheEyeIsAtTheHeightRule)
+{
+    TestHumanoid* humanoid = MakeHumanoid("Looker", false);
+    ASSERT_NE(PutController(*humanoid, "ActorTestController"), nullptr);
+    humanoid->SetPlacement(Vector3(1.0f, 2.0f, 3.0f), Quaternion::Identity);
+    humanoid->Update(0.0f);
+    EXPECT_NEAR(humanoid->GetEyeInfo().mPosition.z, 3.0f + 0.94f * 1.95f, 1e-5f);
+    humanoid->SetStance(HumanoidActor::kStanceProne);
+    humanoid->Update(0.0f);
+    EXPECT_NEAR(humanoid->GetEyeInfo().mPosition.z, 3.0f + 0.94f * 0.6f, 1e-5f);
+    EXPECT_FLOAT_EQ(humanoid->GetEyeInfo().mPosition.x, 1.0f);
+}
+
 TEST_F(HumanoidActorTest, ARunningActionThatRefusesFiringHasTheLastWord)
 {
     TestHumanoid* humanoid = MakeHumanoid("Gunner", false);
