@@ -385,3 +385,14 @@ void GamePlayInfo::WriteCheckpoint(CheckpointStream& stream) const
     stream.WriteBytes(&mGameStatus, 4);
     stream.WriteBytes(&mEndGameOption, 4);
 }
+
+void GamePlayInfo::ReadCheckpoint(CheckpointStream& stream)
+{
+    int32_t status = 0;
+    int32_t option = 0;
+    if (stream.ReadBytes(&status, 4) && stream.ReadBytes(&option, 4))
+    {
+        mGameStatus = status;
+        mEndGameOption = option;
+    }
+}

@@ -143,6 +143,8 @@ public:
                          int32_t& previousMainLevel, int32_t& previousSubLevel) const;
     // The game status, then the end-game option.
     void WriteCheckpoint(CheckpointStream& stream) const;
+    // Reads them back; both change only when both were read.
+    void ReadCheckpoint(CheckpointStream& stream);
 
     const PathString& GetPreviousLevelFile() const { return mPreviousLevelFile; }
     const PathString& GetModeScript() const { return mModeScript; }

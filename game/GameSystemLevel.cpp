@@ -546,9 +546,13 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     mCheckpointStream = std::make_unique<CheckpointStream>();
     if (hadStream && mEntityManager != nullptr)
     {
+        PruneForCheckpoint(checkpoint);
         mEntityManager->RemoveFinished(true, false);
     }
 
+    // The toggle objects, countdown timers, triggers and AI objects have no classes in the level yet: their sections
+    // are what their owners write with nothing registered, a count of 0.
+    const uint32_t none = 0;
     CheckpointStream& stream = *mCheckpointStream;
     const uint32_t spawnCount = uint32_t(mPendingSpawns.GetCount());
     stream.WriteBytes(&spawnCount, int(sizeof(spawnCount)));
@@ -556,6 +560,8 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     {
         stream.WriteObjectId(spawn.mEntity.Get());
     }
+    stream.WriteBytes(&none, 4); // toggle objects
+    stream.WriteBytes(&none, 4); // countdown timers
     if (GamePlayInfo* game = mGamePlayInfo.Get())
     {
         game->WriteCheckpoint(stream);
@@ -564,12 +570,14 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     {
         mEntityManager->SaveCheckpoint(stream);
     }
+    stream.WriteBytes(&none, 4); // triggers
     if (mGameEffectManager != nullptr)
     {
         mGameEffectManager->SaveCheckpoint(stream);
     }
     const uint32_t viewCount = 0; // the players with a first-person view
     stream.WriteBytes(&viewCount, int(sizeof(viewCount)));
+    stream.WriteBytes(&none, 4); // AI objects
     if (mGameModeScript != nullptr)
     {
         mGameModeScript->SaveGlobals(stream);
