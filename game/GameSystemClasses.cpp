@@ -23,8 +23,10 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "game/ActorStatistics.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
+#include "game/FactionStatistics.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
@@ -47,8 +49,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "Localizer", false},
     {nullptr, "QJLocalizer", false},
     {nullptr, "PlayerProfile", false},
-    {nullptr, "ActorStatistics", false},
-    {nullptr, "FactionStatistics", false},
+    {&ActorStatistics::StaticClassDescriptor, "ActorStatistics", false},
+    {&FactionStatistics::StaticClassDescriptor, "FactionStatistics", false},
     {nullptr, "CutScene", false},
     {nullptr, "CutSceneInterface", false},
     {&EntityManager::StaticClassDescriptor, "EntityManager", true},
