@@ -59,11 +59,18 @@ void Setup()
     CheckpointLevel warmUp;
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
-    if (std::getenv("CHECKPOINT_FUZZER_SEED") != nullptr)
+    // CHECKPOINT_FUZZER_SEED=FILE writes the level's checkpoint there, the seed, and ends.
+    if (const char* seed = std::getenv("CHECKPOINT_FUZZER_SEED"))
     {
         const CheckpointStream* stream = warmUp.GetApplication()->GetCheckpointStream();
-        std::fwrite(stream->GetBytes(), 1, size_t(stream->GetSize()), stdout);
-        std::exit(0);
+        FILE* file = std::fopen(seed, "wb");
+        const bool written = file != nullptr && std::fwrite(stream->GetBytes(), 1, size_t(stream->GetSize()), file) ==
+                                                    size_t(stream->GetSize());
+        if (file != nullptr)
+        {
+            std::fclose(file);
+        }
+        std::_Exit(written ? 0 : 1);
     }
 }
 
