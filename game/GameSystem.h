@@ -237,6 +237,14 @@ public:
     void AddSpawnedObject(CoreObject* object);
     void RemoveSpawnedObject(Entity* entity);
     void ActivateSpawnedObjects();
+    // The name of a spawn point serving either faction asked for (both when neither is), drawn at random from the
+    // global generator as (state >> 8) mod the count; the first spawn point's name when none serves them, the empty
+    // name in a level without spawn points.
+    String FindRandomSpawnPoint(bool ucf, bool draskari);
+    // The next of those spawn points, in turn, that no player's actor stands within 5.0 of, trying at most five; the
+    // fifth tried when all are that close.
+    String FindNextFreeSpawnPoint(bool ucf, bool draskari);
+    const Array<SpawnPoint*>& GetSpawnPoints() const { return mSpawnPoints; }
     void CacheActor(const String& name);
     void CacheWeapon(const String& name);
     void TakeCheckpoint(CoreObject* checkpoint);

@@ -30,6 +30,7 @@
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
+#include "weapons/SpawnPoint.h"
 
 namespace
 {
@@ -138,7 +139,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "FlagResource", false},
     {nullptr, "HomeBaseInstance", false},
     {nullptr, "HomeBaseResource", false},
-    {nullptr, "SpawnPoint", false},
+    {&SpawnPoint::StaticClassDescriptor, "SpawnPoint", false},
     {nullptr, "PhysicsObjectResource", false},
     {nullptr, "PhysicsObjectInstance", false},
     {nullptr, "RandomFireObjectResource", false},

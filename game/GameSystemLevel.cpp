@@ -26,11 +26,13 @@
 #include "game/LoadingScreen.h"
 #include "game/LumpLoader.h"
 #include "game/NetworkGameManagerService.h"
+#include "game/SpawnPointSelection.h"
 #include "lighting/zones/ZoneManager.h"
 #include "render/RasterizerStartup.h"
 #include "render/core/HwRenderer.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundManager.h"
+#include "weapons/SpawnPoint.h"
 
 #include <cstdlib>
 
@@ -263,6 +265,16 @@ void GameSystem::StartLevel()
     if (mSoundManager != nullptr)
     {
         GetSoundDevice().SetReverb(0, 0, 0, 0.0f);
+    }
+
+    mSpawnPoints.Clear(true);
+    {
+        Array<CoreObject*> points;
+        database->FindAllObjectsOfClass(&SpawnPoint::StaticClassDescriptor, points);
+        for (CoreObject* point : points)
+        {
+            mSpawnPoints.Add(static_cast<SpawnPoint*>(point));
+        }
     }
 
     PublishGlobals(mMissionScript);
@@ -499,6 +511,26 @@ void GameSystem::ActivateSpawnedObjects()
     {
         mPendingSpawns.Clear(true);
     }
+}
+
+String GameSystem::FindRandomSpawnPoint(bool ucf, bool draskari)
+{
+    SpawnPoint* point = ChooseRandomSpawnPoint(mSpawnPoints, ucf, draskari);
+    return point != nullptr ? point->GetName() : String();
+}
+
+String GameSystem::FindNextFreeSpawnPoint(bool ucf, bool draskari)
+{
+    Array<Vector3> players;
+    for (int i = 0; i < GetPlayerCount(); ++i)
+    {
+        if (Entity* actor = GetPlayerEntry(i).mActor)
+        {
+            players.Add(actor->GetWorldTransform().GetTranslation());
+        }
+    }
+    SpawnPoint* point = ChooseNextFreeSpawnPoint(mSpawnPoints, ucf, draskari, mNextSpawnPoint, players);
+    return point != nullptr ? point->GetName() : String();
 }
 
 void GameSystem::CacheActor(const String& name)

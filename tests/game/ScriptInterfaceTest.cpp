@@ -150,7 +150,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 36);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 37);
 }
 } // namespace
 
@@ -262,6 +262,6 @@ TEST(ScriptInterfaceMethods, RegisteredMethodsAreRowsOfTheTable)
         ++matched;
     }
     EXPECT_EQ(std::size(kMethodTable), 68u);
-    EXPECT_EQ(matched, 34);
+    EXPECT_EQ(matched, 36);
 }
 } // namespace
