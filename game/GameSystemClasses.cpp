@@ -27,11 +27,14 @@
 #include "entity/SentryBotActorMover.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "game/ActorStatistics.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
+#include "game/FactionStatistics.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
+#include "weapons/SpawnPoint.h"
 
 namespace
 {
@@ -51,8 +54,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "Localizer", false},
     {nullptr, "QJLocalizer", false},
     {nullptr, "PlayerProfile", false},
-    {nullptr, "ActorStatistics", false},
-    {nullptr, "FactionStatistics", false},
+    {&ActorStatistics::StaticClassDescriptor, "ActorStatistics", false},
+    {&FactionStatistics::StaticClassDescriptor, "FactionStatistics", false},
     {nullptr, "CutScene", false},
     {nullptr, "CutSceneInterface", false},
     {&EntityManager::StaticClassDescriptor, "EntityManager", true},
@@ -140,7 +143,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "FlagResource", false},
     {nullptr, "HomeBaseInstance", false},
     {nullptr, "HomeBaseResource", false},
-    {nullptr, "SpawnPoint", false},
+    {&SpawnPoint::StaticClassDescriptor, "SpawnPoint", false},
     {nullptr, "PhysicsObjectResource", false},
     {nullptr, "PhysicsObjectInstance", false},
     {nullptr, "RandomFireObjectResource", false},
