@@ -169,6 +169,7 @@ public:
 
     Font* GetDefaultFont();
     void CreateLocalizer();
+    void CreateMemoryCardInterface();
     void RegisterMemoryCardDevices();
     void UnregisterMemoryCardDevices();
     bool IsPadConnected(int port);

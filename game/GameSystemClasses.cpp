@@ -28,6 +28,8 @@
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
+#include "game/profile/MemoryCardInterface.h"
+#include "game/profile/PlayerProfile.h"
 
 namespace
 {
@@ -43,10 +45,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&GameSystem::StaticClassDescriptor, "GameSystem", false},
     {&ScriptInterface::StaticClassDescriptor, "ScriptInterface", false},
     {&GamePlayInfo::StaticClassDescriptor, "GamePlayInfo", false},
-    {nullptr, "MemoryCardInterface", false},
+    {&MemoryCardInterface::StaticClassDescriptor, "MemoryCardInterface", false},
     {nullptr, "Localizer", false},
     {nullptr, "QJLocalizer", false},
-    {nullptr, "PlayerProfile", false},
+    {&PlayerProfile::StaticClassDescriptor, "PlayerProfile", false},
     {nullptr, "ActorStatistics", false},
     {nullptr, "FactionStatistics", false},
     {nullptr, "CutScene", false},
