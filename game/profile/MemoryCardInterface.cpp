@@ -553,6 +553,8 @@ void MemoryCardInterface::StepSaveControls()
         std::memcpy(mCommandFile->GetRecord()->GetBytes() + ProfileRecordLayout::kControllerPart,
                     mCommandProfile->GetRecord()->GetBytes() + ProfileRecordLayout::kControllerPart,
                     ProfileRecordLayout::kControllerPartLength);
+        // Everything else stays as the card has it, the save time too.
+        mCommandFile->GetRecord()->SetInt64(ProfileRecordLayout::kSaveTime, mCommandFile->GetStoredSaveTime());
         MemoryCardJob::Start(mCommandFile, MemoryCardJob::kRewrite, 0);
         mSubStep = 1;
         return;

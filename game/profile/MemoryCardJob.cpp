@@ -514,6 +514,7 @@ bool MemoryCardJob::StepLoad(ProfileFile* file)
             }
             std::memcpy(file->GetRecord()->GetBytes(), mBuffer.get() + ProfileFile::kHeaderSize,
                         ProfileRecordLayout::kSize);
+            file->SetStoredSaveTime(file->GetRecord()->GetInt64(ProfileRecordLayout::kSaveTime));
             break;
         }
         case 4:

@@ -53,6 +53,10 @@ public:
     void SetDevice(const String& device) { mDevice = device; }
     int64_t GetTimeStamp() const { return mTimeStamp; }
     void SetTimeStamp(int64_t time) { mTimeStamp = time; }
+    // The save time the profile file itself held when it was last loaded (the load then stores the card's time stamp
+    // in the record), so that a rewrite of a loaded record can keep the stored bytes as they were.
+    int64_t GetStoredSaveTime() const { return mStoredSaveTime; }
+    void SetStoredSaveTime(int64_t time) { mStoredSaveTime = time; }
 
     // Copies at most 24 characters into the record's name field.
     void SetName(const String& name);
@@ -77,6 +81,7 @@ private:
     String mFileId;
     String mDevice;
     int64_t mTimeStamp = -1;
+    int64_t mStoredSaveTime = 0;
 };
 
 // "B", the region letter and the product code of the running disc.

@@ -72,6 +72,12 @@ bool ProfileCardTest::CardFileExists(const std::string& path) const
     return std::filesystem::exists(mCards->GetCardFolder(0, 0) + "/" + path);
 }
 
+bool ProfileCardTest::DeleteCardFile(const std::string& path)
+{
+    FileDevice* device = FileSystem::FindDevice(String("mc00:"));
+    return device && device->DeleteFile(PathString(("mc00:" + path).c_str()));
+}
+
 std::string ProfileCardTest::SaveDirectory(const char* name)
 {
     return std::string(kPrefix) + GetProfileFileId(String(name)).GetText();

@@ -31,6 +31,8 @@ protected:
     // The host file of a card path ("DIR/FILE"), whole; empty when missing.
     std::string ReadCardFile(const std::string& path) const;
     bool CardFileExists(const std::string& path) const;
+    // Deletes a file of the card through its device ("mc00:" + path).
+    static bool DeleteCardFile(const std::string& path);
     // The save directory of a name.
     static std::string SaveDirectory(const char* name);
     // Writes a save of the record through the card device: the profile file (with the given version), the icons and
