@@ -1,8 +1,10 @@
 // bench_profile: the memory-card commands of the player profiles, each run to its end one step per frame, on the
-// host's card in a temporary folder (the folder card library: real files, the creation-date index, the temporary copy
-// that replaces a file as it closes). A frame is one host poll (where the card's command runs) and one step of the
-// command. The figure that matters is the longest frame ("max_frame_us"), which must stay under 1 ms so that a card
-// command never stalls the game; "frames" is the command's length in frames.
+// host's card in a temporary folder (the folder card library as the game runs it: real files, the creation-date
+// index, the temporary copy that replaces a file as it closes, the work on the library's worker thread). A frame is one
+// host poll (where the card's command runs) and one step of the command, with a millisecond between frames for the
+// card's worker (a frame of the game is 16 to 20). The figure that matters is the longest frame ("max_frame_us"), which
+// must stay under 1 ms so that a card command never stalls the game; "frames" is the command's length in frames, and
+// the time shown is the sum of its frames' own time.
 //
 //   Save: a save of an existing profile (the check that it is unchanged, then the rewrite of its file).
 //   Load: a load of it (the check, then the read and its digest).
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -47,12 +50,19 @@ struct CommandFrames
     int mAnswer = 99;
 };
 
+// The time between two frames, for the card's worker to do its part in; not counted.
+constexpr auto kFrameGap = std::chrono::microseconds(1000);
+
 // Runs the command started on the interface to its end, timing each frame.
 CommandFrames RunTimed(MemoryCardInterface& cards)
 {
     CommandFrames run;
     for (int frame = 0; frame < 100000; ++frame)
     {
+        if (frame > 0)
+        {
+            std::this_thread::sleep_for(kFrameGap);
+        }
         auto start = std::chrono::steady_clock::now();
         HostPoll();
         int answer = cards.UpdateCmd();
@@ -109,6 +119,7 @@ void Save(benchmark::State& state)
         }
         longest = std::max(longest, run.mLongest);
         frames = run.mFrames;
+        state.SetIterationTime(run.mTotal * 1e-6);
     }
     Report(state, longest, frames);
 }
@@ -130,6 +141,7 @@ void Load(benchmark::State& state)
         }
         longest = std::max(longest, run.mLongest);
         frames = run.mFrames;
+        state.SetIterationTime(run.mTotal * 1e-6);
     }
     Report(state, longest, frames);
 }
@@ -159,6 +171,7 @@ void ListSixteen(benchmark::State& state)
         }
         longest = std::max(longest, run.mLongest);
         frames = run.mFrames;
+        state.SetIterationTime(run.mTotal * 1e-6);
     }
     Report(state, longest, frames);
 }
@@ -181,6 +194,7 @@ void Create(benchmark::State& state)
         }
         longest = std::max(longest, run.mLongest);
         frames = run.mFrames;
+        state.SetIterationTime(run.mTotal * 1e-6);
         state.PauseTiming();
         gInterface->DeleteProfileCmd(profile.Get());
         (void)RunTimed(*gInterface);
@@ -189,10 +203,10 @@ void Create(benchmark::State& state)
     Report(state, longest, frames);
 }
 
-BENCHMARK(Save)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Load)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Create)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ListSixteen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Save)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(Load)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(Create)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(ListSixteen)->Unit(benchmark::kMicrosecond)->UseManualTime();
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,6 +217,8 @@ int main(int argc, char** argv)
     gApplicationVersion.mRegionLetter = 'E';
     IopStart(HostPtr);
     gCards = std::make_unique<HostFakeMemoryCards>();
+    // As the game's own library: the card's work on a thread of its own.
+    (void)gCards->SetWorkerThread(true); // nothing is in flight yet
     HostSetMemoryCards(gCards.get());
     if (!gCards->InsertCard(0, 0, true) ||
         !FileSystem::Mount(String("mc00:"), new MemoryCardDevice(0, 0, PathString("mc00:")), false))

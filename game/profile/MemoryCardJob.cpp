@@ -24,7 +24,7 @@ MemoryCardDevice* CardDeviceOf(const String& device)
 } // namespace
 
 // Copies one file from the disc onto the card, one step per call: open the source, open the destination, take the
-// length and a buffer, read, write, close.
+// length and a buffer, read, write, close, wait for the close.
 class MemoryCardJob::FileCopy
 {
 public:
@@ -92,9 +92,28 @@ public:
                     return Fail();
                 }
                 (void)mSourceFile.Close(); // read to the end already
-                bool closed = mDestinationFile.Close();
                 mBuffer.reset();
-                mState = closed ? kSucceeded : kFailed;
+                mClosingDevice.Reset(mDestinationFile.GetDevice());
+                mClosingHandle = mDestinationFile.GetHandle();
+                if (!mDestinationFile.CloseNonBlocking())
+                {
+                    mClosingDevice.Reset(nullptr);
+                    return Fail();
+                }
+                mState = 6;
+                return;
+            }
+            case 6:
+            {
+                // The copy is made durable as it closes; the frame does not wait for that.
+                uint32_t transferred = 0;
+                FileResult polled = mClosingDevice->GetOverlappedResult(mClosingHandle, false, transferred, nullptr);
+                if (polled == FileResult::Busy)
+                {
+                    return;
+                }
+                mClosingDevice.Reset(nullptr);
+                mState = polled == FileResult::Ok ? kSucceeded : kFailed;
                 return;
             }
             default:
@@ -147,6 +166,8 @@ private:
     uint64_t mLength = 0;
     uint64_t mTransferred = 0;
     HeapBlockPtr<uint8_t> mBuffer;
+    Counted<FileDevice> mClosingDevice;
+    FileHandle mClosingHandle = kNoFileHandle;
 };
 
 MemoryCardJob::MemoryCardJob() = default;
@@ -246,6 +267,12 @@ bool MemoryCardJob::Finish(int32_t result)
 
 void MemoryCardJob::CloseFile()
 {
+    if (mClosingDevice)
+    {
+        // The close's answer no longer matters; the device collects it with its next request.
+        mClosingDevice.Reset(nullptr);
+        mClosingHandle = kNoFileHandle;
+    }
     if (mFile.IsOpen())
     {
         // A failure has been reported already; closing only gives the handle back.
@@ -255,12 +282,39 @@ void MemoryCardJob::CloseFile()
     mRequestPending = false;
 }
 
+bool MemoryCardJob::StartClose()
+{
+    mClosingDevice.Reset(mFile.GetDevice());
+    mClosingHandle = mFile.GetHandle();
+    if (!mFile.CloseNonBlocking())
+    {
+        mClosingDevice.Reset(nullptr);
+        return false;
+    }
+    mRequestPending = true;
+    return true;
+}
+
 bool MemoryCardJob::PollRequest(bool& failed)
 {
     failed = false;
     if (!mRequestPending)
     {
         return true;
+    }
+    if (mClosingDevice)
+    {
+        uint32_t transferred = 0;
+        FileResult polled = mClosingDevice->GetOverlappedResult(mClosingHandle, false, transferred, nullptr);
+        if (polled == FileResult::Busy)
+        {
+            return false;
+        }
+        mClosingDevice.Reset(nullptr);
+        mClosingHandle = kNoFileHandle;
+        mRequestPending = false;
+        failed = polled != FileResult::Ok;
+        return !failed;
     }
     bool done = false;
     uint32_t transferred = 0;
@@ -415,7 +469,7 @@ bool MemoryCardJob::StepCreate(ProfileFile* file, bool mustNotExist)
             break;
         case 11:
             mBuffer.reset();
-            if (!mFile.Close())
+            if (!StartClose())
             {
                 return Finish(kFailed);
             }
@@ -456,12 +510,16 @@ bool MemoryCardJob::StepCreate(ProfileFile* file, bool mustNotExist)
             mRequestPending = true;
             mExpected = ProfileFile::kIconSysSize;
             break;
-        default:
-        {
+        case 15:
             mBuffer.reset();
-            bool closed = mFile.Close();
-            return Finish(closed ? kOk : kFailed);
-        }
+            if (!StartClose())
+            {
+                return Finish(kFailed);
+            }
+            break;
+        default:
+            // The close has ended well (PollRequest).
+            return Finish(kOk);
     }
     ++mStep;
     return false;
@@ -574,12 +632,15 @@ bool MemoryCardJob::StepRewrite(ProfileFile* file)
             mExpected = uint32_t(sizes[part]);
             break;
         }
-        default:
-        {
+        case 4:
             mBuffer.reset();
-            bool closed = mFile.Close();
-            return Finish(closed ? kOk : kFailed);
-        }
+            if (!StartClose())
+            {
+                return Finish(kFailed);
+            }
+            break;
+        default:
+            return Finish(kOk);
     }
     ++mStep;
     return false;

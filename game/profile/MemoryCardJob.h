@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/PathString.h"
 #include "base/files/File.h"
 #include "base/system/Heap.h"
@@ -75,6 +76,9 @@ private:
     // is then set).
     bool PollRequest(bool& failed);
     bool Finish(int32_t result);
+    // Starts closing the open file without waiting (a written file is made durable as it closes); false when the
+    // close could not start. PollRequest then waits for it.
+    bool StartClose();
     // A save may go into an existing directory only when the profile stored there has the same name.
     bool OwnedByOtherName(ProfileFile* file);
     void CloseFile();
@@ -86,6 +90,9 @@ private:
     File mFile;
     bool mRequestPending = false;
     uint32_t mExpected = 0;
+    // The close in flight: the file has given its handle back, so its device is asked about the handle's value.
+    Counted<FileDevice> mClosingDevice;
+    FileHandle mClosingHandle = kNoFileHandle;
     bool mDeletePending = false;
     Array<PathString> mNames;
     std::unique_ptr<FileCopy> mCopier;
