@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ProfileRecordLayout;
@@ -477,6 +479,47 @@ TEST_F(MemoryCardInterfaceTest, ACopyWritesTheProfileAsANewSaveUnderItsCurrentNa
     cards.CopyProfileCmd(profile.Get());
     EXPECT_EQ(Run(cards), 0);
     EXPECT_EQ(cards.GetProfileCmdResult(), -4);
+}
+
+// The game's card library works on a thread of its own; the commands then take more frames, and end as they would.
+TEST_F(MemoryCardInterfaceTest, OnTheCardsWorkerThreadTheCommandsEndAsTheyWould)
+{
+    ASSERT_TRUE(mCards->SetWorkerThread(true));
+    auto run = [](MemoryCardInterface& cards)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            HostPoll();
+            int answer = cards.UpdateCmd();
+            if (answer != 1)
+            {
+                return answer;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return 99;
+    };
+    MemoryCardInterface cards;
+    Counted<PlayerProfile> profile = MakeProfile("Tester");
+    cards.CreateProfileCmd(profile.Get(), false);
+    EXPECT_EQ(run(cards), 0);
+    EXPECT_EQ(cards.GetProfileCmdResult(), 1);
+    profile->GetRecord()->SetInt(kKills, 6);
+    cards.SaveProfileCmd(profile.Get());
+    EXPECT_EQ(run(cards), 0);
+    EXPECT_EQ(cards.GetProfileCmdResult(), 1);
+    cards.SetProfileFilter(1);
+    cards.LoadProfilesCmd();
+    EXPECT_EQ(run(cards), 0);
+    ASSERT_EQ(cards.GetNumProfiles(), 1);
+    Counted<PlayerProfile> loaded = MakeProfile("");
+    EXPECT_TRUE(cards.UseProfile(0, loaded.Get()));
+    EXPECT_EQ(loaded->GetRecord()->GetInt(kKills), 6);
+    cards.DeleteProfileCmd(loaded.Get());
+    EXPECT_EQ(run(cards), 0);
+    EXPECT_EQ(cards.GetProfileCmdResult(), 1);
+    EXPECT_FALSE(CardFileExists(SaveDirectory("Tester")));
 }
 
 // A save killed at any point of its writing leaves the old save or the new one on the card, never a torn file. Each
