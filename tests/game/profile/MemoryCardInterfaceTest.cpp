@@ -559,13 +559,23 @@ TEST_F(MemoryCardInterfaceTest, AKilledSaveLeavesTheOldSaveOrTheNewOne)
                 pause();
             }
         }
-        close(channel[1]);
-        char done = 0;
-        ASSERT_EQ(read(channel[0], &done, 1), 1);
-        close(channel[0]);
-        ASSERT_EQ(kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // The child is killed and reaped on every way out of the round.
+        struct Reaper
+        {
+            pid_t mChild;
+            ~Reaper()
+            {
+                kill(mChild, SIGKILL);
+                waitpid(mChild, nullptr, 0);
+            }
+        };
+        {
+            Reaper reaper{child};
+            close(channel[1]);
+            char done = 0;
+            ASSERT_EQ(read(channel[0], &done, 1), 1);
+            close(channel[0]);
+        }
 
         std::string file = ReadCardFile(ProfilePath("Tester"));
         ASSERT_EQ(file.size(), 1380u) << "killed after " << frames << " frames";
