@@ -169,6 +169,7 @@ public:
 
     Font* GetDefaultFont();
     void CreateLocalizer();
+    void CreateMemoryCardInterface();
     void RegisterMemoryCardDevices();
     void UnregisterMemoryCardDevices();
     bool IsPadConnected(int port);
@@ -313,6 +314,8 @@ public:
     IniFile* GetMainSettings() const { return mMainSettings.get(); }
     IniFile* GetUserSettings() const { return mUserSettings.get(); }
     GamePlayInfo* GetGamePlayInfo() const { return mGamePlayInfo.Get(); }
+    // The scripts' "gMCInterface"; made once by ReadUserSettings.
+    CoreObject* GetMemoryCardInterface() const { return mMemoryCardInterface.Get(); }
     // The game description's game type: 0 a game played alone; 0 without a description.
     int GetGameType() const;
     const String& GetCacheFolder() const { return mCacheFolder; }

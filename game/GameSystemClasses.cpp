@@ -35,6 +35,8 @@
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
 #include "weapons/SpawnPoint.h"
+#include "game/profile/MemoryCardInterface.h"
+#include "game/profile/PlayerProfile.h"
 
 namespace
 {
@@ -50,10 +52,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&GameSystem::StaticClassDescriptor, "GameSystem", false},
     {&ScriptInterface::StaticClassDescriptor, "ScriptInterface", false},
     {&GamePlayInfo::StaticClassDescriptor, "GamePlayInfo", false},
-    {nullptr, "MemoryCardInterface", false},
+    {&MemoryCardInterface::StaticClassDescriptor, "MemoryCardInterface", false},
     {nullptr, "Localizer", false},
     {nullptr, "QJLocalizer", false},
-    {nullptr, "PlayerProfile", false},
+    {&PlayerProfile::StaticClassDescriptor, "PlayerProfile", false},
     {&ActorStatistics::StaticClassDescriptor, "ActorStatistics", false},
     {&FactionStatistics::StaticClassDescriptor, "FactionStatistics", false},
     {nullptr, "CutScene", false},
