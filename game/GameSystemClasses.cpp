@@ -34,9 +34,9 @@
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
-#include "weapons/SpawnPoint.h"
 #include "game/profile/MemoryCardInterface.h"
 #include "game/profile/PlayerProfile.h"
+#include "weapons/SpawnPoint.h"
 
 namespace
 {
