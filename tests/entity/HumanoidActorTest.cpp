@@ -187,6 +187,37 @@ TEST_F(HumanoidActorTest, AHandGrenadeGoesFirstAndTheHeldWeaponStaysSelected)
     EXPECT_EQ(unarmed->GiveHandGrenades(2), 0);
 }
 
+TEST_F(HumanoidActorTest, TheControllersLineSubtitleAndUsePressReachTheGame)
+{
+    Counted<SoundResource> line(new SoundResource());
+    (void)line->SetName(String("line"));
+    mDatabase->AddObject(line.Get());
+    TestHumanoid* humanoid = MakeControlled("Talker");
+    ControlState& control = Control(*humanoid);
+    control.mSpeechName = String("line");
+    control.mSubtitleText = String("@0,2Over here");
+    control.mUseButton.Write(true);
+    mServices.mTranscript.Clear();
+    humanoid->Update(1.0f / 30.0f);
+    control.mSpeechName = String();
+    control.mSubtitleText = String();
+    control.mUseButton.Write(true);
+    humanoid->Update(1.0f / 30.0f);
+    std::vector<std::string> game;
+    for (const std::string& entry : mServices.mTranscript.GetLines())
+    {
+        if (entry.rfind("GameSystem.", 0) == 0 || entry.rfind("GameSoundPlayer.CreateInstance", 0) == 0)
+        {
+            game.push_back(entry);
+        }
+    }
+    // The press counts once, however long the button is held.
+    EXPECT_EQ(game, (std::vector<std::string>{"GameSoundPlayer.CreateInstance Talker line group 2 attached",
+                                              "GameSystem.SetSubtitleText @0,2Over here",
+                                              "GameSystem.AddUseButtonActor Talker"}));
+    mDatabase->RemoveObject(line.Get());
+}
+
 TEST_F(HumanoidActorTest, WithoutAnEyeBoneTheEyeIsAtTheHeightRule)
 {
     TestHumanoid* humanoid = MakeHumanoid("Looker", false);

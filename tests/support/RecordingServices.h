@@ -49,6 +49,9 @@ public:
     }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameDifficulty() override { return mDifficulty; }
+    // Both recorded.
+    void SetSubtitleText(const String& text) override;
+    void AddUseButtonActor(Entity* actor) override;
     float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;
