@@ -407,7 +407,8 @@ protected:
 TEST_F(HumanoidFaceTest, BlinksRiseAndFallOnlyWhileACameraIsNear)
 {
     TestHumanoid* humanoid = MakeHumanoid("Face");
-    const float dt = 1.0f / 60.0f;
+    // Steps fine enough to sample the top of the shortest blink; a full blink comes within 11 s whatever is drawn.
+    const float dt = 1.0f / 240.0f;
     const float start = humanoid->GetBlinkTimer();
     SeenFrom(*humanoid, 20.0f);
     humanoid->UpdatePhase(3, dt);
@@ -416,7 +417,7 @@ TEST_F(HumanoidFaceTest, BlinksRiseAndFallOnlyWhileACameraIsNear)
     SeenFrom(*humanoid, 2.0f);
     float highest = 0.0f;
     bool closedAndOpened = false;
-    for (int frame = 0; frame < 600 && !closedAndOpened; ++frame)
+    for (int frame = 0; frame < 240 * 12 && !closedAndOpened; ++frame)
     {
         humanoid->UpdatePhase(3, dt);
         const float weight = humanoid->GetBlinkWeight();
