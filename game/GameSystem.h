@@ -288,6 +288,7 @@ public:
     void ForgetParkedEntity(Entity* entity) override;
     EntityManager* GetEntityManager() override;
     GameSoundPlayerService* GetSoundPlayer() override;
+    GameSoundPlayer* GetGameSoundPlayer() const { return mSoundPlayer.get(); }
     TriggerManagerService* GetTriggerManager() override;
     CoreScript* GetGameModeScript() override;
     CoreScript* GetMissionScript() override;

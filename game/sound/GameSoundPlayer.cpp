@@ -3,8 +3,11 @@
 #include "base/math/Random.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
+#include "core/script/CoreScript.h"
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/WorldNode.h"
+#include "entity/GameSystemService.h"
+#include "game/sound/ScriptSound.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
@@ -457,8 +460,14 @@ void GameSoundPlayer::RequestStreaming(const Array<Vector3>& listeners, Streamin
             }
         }
     }
-    // The script sounds' resources join here with the script sounds, at kScriptImportance.
-    (void)kScriptImportance;
+    request.mImportance = kScriptImportance;
+    for (const Counted<ScriptSound>& sound : mScriptSounds)
+    {
+        if (SoundResource* resource = GetInstanceResource(sound->GetHandle()))
+        {
+            request.Submit(resource);
+        }
+    }
     request.mImportance = importance;
     request.mSpareImportance = spare;
     request.mPriority = priority;
@@ -571,6 +580,31 @@ void GameSoundPlayer::UpdateInstance(Instance& instance, const Array<Vector3>& l
     }
 }
 
+void GameSoundPlayer::StopScriptSound(ScriptSound* sound)
+{
+    if (sound == nullptr)
+    {
+        return;
+    }
+    Counted<ScriptSound> held(sound);
+    DestroyInstance(sound->GetHandle());
+    sound->SetHandle(kNoHandle);
+    if (GameSystemService* game = GameSystemService::Get())
+    {
+        if (CoreScript* mission = game->GetMissionScript())
+        {
+            mission->ReplaceReferences(sound, nullptr);
+        }
+    }
+    for (int i = mScriptSounds.GetCount() - 1; i >= 0; --i)
+    {
+        if (mScriptSounds[i].Get() == sound)
+        {
+            mScriptSounds.RemoveAt(i);
+        }
+    }
+}
+
 void GameSoundPlayer::Update(const Array<Vector3>& listeners, float dt, float timeScale)
 {
     if (!mEnabled)
@@ -593,6 +627,13 @@ void GameSoundPlayer::Update(const Array<Vector3>& listeners, float dt, float ti
             }
         }
     }
+    for (int i = mScriptSounds.GetCount() - 1; i >= 0; --i)
+    {
+        if (!IsInstanceActive(mScriptSounds[i]->GetHandle()))
+        {
+            StopScriptSound(mScriptSounds[i].Get());
+        }
+    }
 }
 
 void GameSoundPlayer::Shutdown()
@@ -605,6 +646,10 @@ void GameSoundPlayer::Shutdown()
         }
     }
     mInstances.clear();
+    while (mScriptSounds.GetCount() != 0)
+    {
+        StopScriptSound(mScriptSounds[mScriptSounds.GetCount() - 1].Get());
+    }
     if (mSoundManager != nullptr)
     {
         mSoundManager->StopAll();

@@ -12,6 +12,7 @@
 #include <vector>
 
 class ObjectDatabase;
+class ScriptSound;
 class SoundInstance;
 class SoundManager;
 class SoundResource;
@@ -86,6 +87,10 @@ public:
     // 0x8000 for one beyond; the request's importance fields are put back after.
     void RequestStreaming(const Array<Vector3>& listeners, StreamingRequest& request);
 
+    // Destroys the script sound's instance, clears the mission script's references to it and drops it from the list
+    // of script sounds the player watches (which nothing fills yet: scripts have no way to add to it).
+    void StopScriptSound(ScriptSound* sound);
+
     // The frame's pass over the instances, with the listeners' positions, the elapsed time (above 0) and the game
     // clock's time scale (the pitch follows it).
     void Update(const Array<Vector3>& listeners, float dt, float timeScale);
@@ -119,5 +124,6 @@ private:
     std::vector<std::unique_ptr<Instance>> mInstances;
     SoundManager* mSoundManager = nullptr;
     std::vector<std::unique_ptr<OwnerEntry>> mOwners;
+    Array<Counted<ScriptSound>> mScriptSounds;
     int mNextHandle = 0;
 };
