@@ -12,12 +12,17 @@
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
 #include "entity/GameEventMessages.h"
+#include "entity/HumanoidActor.h"
+#include "entity/HumanoidActorResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/MsgTriggerEvent.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/SentryBotActorMover.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/LipSyncAnimation.h"
 
 namespace
 {
@@ -27,11 +32,14 @@ ClassDescriptor* const kEntityClasses[] = {
     &Entity::StaticClassDescriptor,
     &AnimatedEntity::StaticClassDescriptor,
     &Actor::StaticClassDescriptor,
+    &HumanoidActor::StaticClassDescriptor,
+    &HumanoidActorResource::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
     &ObjectMoverManager::StaticClassDescriptor,
     &ActorMover::StaticClassDescriptor,
+    &SentryBotActorMover::StaticClassDescriptor,
     &MsgHasFiredWeapon::StaticClassDescriptor,
     &MsgHasHitEntity::StaticClassDescriptor,
     &MsgWasHit::StaticClassDescriptor,
@@ -47,6 +55,11 @@ ClassDescriptor* const kEntityClasses[] = {
     &JoystickControllerSpectatorImp::StaticClassDescriptor,
     &PlayerGhostControllerImp::StaticClassDescriptor,
     &NetworkControllerImp::StaticClassDescriptor,
+    &FacialExpressionResource::StaticClassDescriptor,
+    &ExpressionSetResource::StaticClassDescriptor,
+    &ExpressionSetInstance::StaticClassDescriptor,
+    &LipSyncAnimationResource::StaticClassDescriptor,
+    &LipSyncAnimationInstance::StaticClassDescriptor,
     nullptr,
 };
 

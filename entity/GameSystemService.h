@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/String.h"
 #include "core/world/InstalledService.h"
 
 class CoreObject;
@@ -49,10 +50,14 @@ public:
     // The player entries of the game description, in order.
     virtual int GetPlayerCount() = 0;
     virtual GamePlayerEntry GetPlayerEntry(int index) = 0;
+    // The name of the entry's player (in a network game it comes from that player's machine); empty when none.
+    virtual String GetPlayerName(int index) = 0;
     // Whether this machine decides hits (game/'s IsAuthoritative: true in every single-player game).
     virtual bool IsAuthoritative() = 0;
     // The game description's difficulty: 1 medium, 2 hard, anything else easy.
     virtual int GetGameDifficulty() = 0;
+    // The user's "Effects volume" setting (0 to 1).
+    virtual float GetEffectsVolume() = 0;
 
 protected:
     GameSystemService() = default;

@@ -170,6 +170,7 @@ public:
 
     Font* GetDefaultFont();
     void CreateLocalizer();
+    void CreateMemoryCardInterface();
     void RegisterMemoryCardDevices();
     void UnregisterMemoryCardDevices();
     bool IsPadConnected(int port);
@@ -229,7 +230,7 @@ public:
     // True without a fade and once the fade has run its duration.
     bool IsFadingDone() const;
     float GetMusicVolume() const { return mMusicVolume; }
-    float GetEffectsVolume() const { return mEffectsVolume; }
+    float GetEffectsVolume() override { return mEffectsVolume; }
     float GetSpeechVolume() const { return mSpeechVolume; }
     // The fade's HUD value and filter blend of the last frame, for the HUD and the players' post-process.
     float GetHudFade() const { return mHudFade; }
@@ -299,6 +300,7 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override;
     int GetPlayerCount() override;
     GamePlayerEntry GetPlayerEntry(int index) override;
+    String GetPlayerName(int index) override;
     bool IsAuthoritative() override;
     int GetGameDifficulty() override;
 
@@ -314,6 +316,8 @@ public:
     IniFile* GetMainSettings() const { return mMainSettings.get(); }
     IniFile* GetUserSettings() const { return mUserSettings.get(); }
     GamePlayInfo* GetGamePlayInfo() const { return mGamePlayInfo.Get(); }
+    // The scripts' "gMCInterface"; made once by ReadUserSettings.
+    CoreObject* GetMemoryCardInterface() const { return mMemoryCardInterface.Get(); }
     // The game description's game type: 0 a game played alone; 0 without a description.
     int GetGameType() const;
     const String& GetCacheFolder() const { return mCacheFolder; }

@@ -18,11 +18,15 @@
 #include "entity/DummyControllerImp.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
+#include "entity/HumanoidActorResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/SentryBotActorMover.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/LipSyncAnimation.h"
 #include "game/ActorStatistics.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
@@ -30,6 +34,8 @@
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
+#include "game/profile/MemoryCardInterface.h"
+#include "game/profile/PlayerProfile.h"
 #include "weapons/SpawnPoint.h"
 
 namespace
@@ -46,10 +52,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&GameSystem::StaticClassDescriptor, "GameSystem", false},
     {&ScriptInterface::StaticClassDescriptor, "ScriptInterface", false},
     {&GamePlayInfo::StaticClassDescriptor, "GamePlayInfo", false},
-    {nullptr, "MemoryCardInterface", false},
+    {&MemoryCardInterface::StaticClassDescriptor, "MemoryCardInterface", false},
     {nullptr, "Localizer", false},
     {nullptr, "QJLocalizer", false},
-    {nullptr, "PlayerProfile", false},
+    {&PlayerProfile::StaticClassDescriptor, "PlayerProfile", false},
     {&ActorStatistics::StaticClassDescriptor, "ActorStatistics", false},
     {&FactionStatistics::StaticClassDescriptor, "FactionStatistics", false},
     {nullptr, "CutScene", false},
@@ -63,13 +69,13 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "CountdownTimer", false},
     {nullptr, "PathResource", false},
     {nullptr, "PathInstance", false},
-    {nullptr, "FacialExpressionResource", false},
-    {nullptr, "ExpressionSetResource", false},
-    {nullptr, "ExpressionSetInstance", false},
-    {nullptr, "LipSyncAnimationResource", false},
-    {nullptr, "LipSyncAnimationInstance", false},
+    {&FacialExpressionResource::StaticClassDescriptor, "FacialExpressionResource", false},
+    {&ExpressionSetResource::StaticClassDescriptor, "ExpressionSetResource", false},
+    {&ExpressionSetInstance::StaticClassDescriptor, "ExpressionSetInstance", false},
+    {&LipSyncAnimationResource::StaticClassDescriptor, "LipSyncAnimationResource", false},
+    {&LipSyncAnimationInstance::StaticClassDescriptor, "LipSyncAnimationInstance", false},
     {&EntityResource::StaticClassDescriptor, "EntityResource", false},
-    {nullptr, "HumanoidActorResource", false},
+    {&HumanoidActorResource::StaticClassDescriptor, "HumanoidActorResource", false},
     {nullptr, "ThirdPersonHumanoidActor", false},
     {nullptr, "DropShipResource", false},
     {nullptr, "DropShip", false},
@@ -101,7 +107,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},
     {nullptr, "HumanoidActorMover", false},
     {nullptr, "PlayerMover", false},
-    {nullptr, "SentryBotActorMover", false},
+    {&SentryBotActorMover::StaticClassDescriptor, "SentryBotActorMover", false},
     {nullptr, "ObjectOnSplineMover", false},
     {nullptr, "WheeledVehicleSplineMover", false},
     {nullptr, "RemoteHumanoidActorMover", false},

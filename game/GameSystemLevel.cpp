@@ -401,6 +401,20 @@ void GameSystem::SetFading(CoreObject* fade)
         mMusicVolume = 1.0f;
         mEffectsVolume = 1.0f;
         mSpeechVolume = 1.0f;
+        mHudFade = 0.0f;
+        mFilterFade = 0.0f;
+        // The fade slot is the fade's alone: left as the last fade wrote it, a level that ended in a fade to black
+        // would start the next one black.
+        for (PlayerView& view : mPlayerViews)
+        {
+            if (view.mPostProcess != nullptr)
+            {
+                PostProcessSlot& slot = view.mPostProcess->GetSlot(PostProcessState::kSlotFade);
+                slot.mKind = 0;
+                slot.mPreset = nullptr;
+                slot.mValue = 0.0f;
+            }
+        }
         return;
     }
     auto* resource = RttiCast<FadeResource>(fade);
@@ -455,6 +469,13 @@ void GameSystem::UpdateFading(float unscaledDt)
     mSpeechVolume = faders >= 3 ? resource->EvaluateFader(FadeResource::kSpeechFader, t) : 1.0f;
     mHudFade = faders >= 4 ? resource->EvaluateFader(FadeResource::kHudFader, t) : 1.0f;
     mFilterFade = resource->EvaluateFilterFader(t);
+    for (PlayerView& view : mPlayerViews)
+    {
+        if (view.mPostProcess != nullptr)
+        {
+            fade->ApplyFilter(*view.mPostProcess);
+        }
+    }
     (void)fade->Advance(unscaledDt);
 }
 

@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/String.h"
 #include "entity/AIManagerService.h"
+#include "entity/AIStimulus.h"
 #include "entity/BulletTrailsService.h"
 #include "entity/CameraManagerService.h"
 #include "entity/ExplosionBlastService.h"
@@ -13,6 +14,7 @@
 #include "tests/support/RecordingGameSoundPlayer.h"
 #include "tests/support/ServiceTranscript.h"
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -40,8 +42,14 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override { return mScriptMessageQueue; }
     int GetPlayerCount() override { return static_cast<int>(mPlayers.size()); }
     GamePlayerEntry GetPlayerEntry(int index) override { return mPlayers.at(static_cast<size_t>(index)); }
+    // The name at the index of mPlayerNames, empty past its end.
+    String GetPlayerName(int index) override
+    {
+        return static_cast<size_t>(index) < mPlayerNames.size() ? String(mPlayerNames[index].c_str()) : String();
+    }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameDifficulty() override { return mDifficulty; }
+    float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;
     // The objects the current checkpoint holds, and those whose class checkpoints save.
@@ -55,8 +63,10 @@ public:
     CoreObject* mDeadObject = nullptr;
     ScriptMessageQueue* mScriptMessageQueue = nullptr;
     std::vector<GamePlayerEntry> mPlayers;
+    std::vector<std::string> mPlayerNames;
     bool mAuthoritative = true;
     int mDifficulty = 0;
+    float mEffectsVolume = 1.0f;
 
 private:
     ServiceTranscript& mTranscript;
@@ -72,9 +82,17 @@ public:
     void OnObjectFactionChanged(const AIObjectRef& object) override;
     void RemoveObject(const AIObjectRef& object) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
+    // Hand out the records of mStimuli not in use, in order; null once all are.
+    AIStimulus* PostStimulusKind1(const Vector3& position, const Vector3& velocity, const AIObjectRef& source,
+                                  int32_t first, int32_t second, uint8_t flags, float lifetime, float strength,
+                                  float weight) override;
+    AIStimulus* PostStimulusKind2(const Vector3& position, const AIObjectRef& source, int32_t first, int32_t second,
+                                  uint8_t flags, float lifetime, float radius, float inner, float outer) override;
 
     // The factions by name; a name not listed has none.
     std::map<std::string, CoreObject*> mFactions;
+    // The stimulus pool.
+    std::array<AIStimulus, 8> mStimuli{};
 
 private:
     ServiceTranscript& mTranscript;
@@ -86,6 +104,15 @@ public:
     explicit RecordingInGameNotifications(ServiceTranscript& transcript) : mTranscript(transcript) {}
 
     void ForgetEntity(Entity* entity) override;
+    bool IsActive() override { return mActive; }
+    bool IsApplyingRemoteEvent() override { return mApplyingRemoteEvent; }
+    // Recorded with the text and the three values.
+    void AddNotice(const char* text, float first, float second, float third) override;
+    // Recorded with the names and both health values.
+    void OnActorKilled(Entity* victim, Entity* attacker, float staticHealth, float dynamicHealth) override;
+
+    bool mActive = false;
+    bool mApplyingRemoteEvent = false;
 
 private:
     ServiceTranscript& mTranscript;
