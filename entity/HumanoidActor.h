@@ -140,11 +140,11 @@ public:
     float GetMaxAimHeadingSpeed() override;
     float GetMaxAimPitchSpeed() override;
     const char* GetHitZoneName(int zone) override;
-    // False while the running action refuses the fire mode; otherwise the actor's answer.
-    bool CanFire(int fireMode) override;
     void SetupHitZones() override;
     // Asks a running action first.
     void ApplyDamage(bool forced, float amount) override;
+    // A running action that refuses the fire mode keeps it from firing; otherwise the actor's answer.
+    bool CanFire(int fireMode) override;
     void OnDeath() override;
     void OnModelSetChanged(ModelSetBinding* binding) override;
 

@@ -231,21 +231,17 @@ TEST_F(HumanoidActorTest, WithoutAnEyeBoneTheEyeIsAtTheHeightRule)
     EXPECT_FLOAT_EQ(humanoid->GetEyeInfo().mPosition.x, 1.0f);
 }
 
-TEST_F(HumanoidActorTest, ARunningActionThatRefusesFiringHasTheLastWord)
+TEST_F(HumanoidActorTest, AnActionThatReportsItsEndIsDeletedByTheNextUpdate)
 {
-    TestHumanoid* humanoid = MakeHumanoid("Gunner", false);
-    EXPECT_TRUE(humanoid->CanFire(0));
+    TestHumanoid* humanoid = MakeHumanoid("Actor", false);
     auto action = std::make_unique<GateAction>();
     GateAction* gates = action.get();
     humanoid->SetAction(std::move(action));
-    EXPECT_TRUE(humanoid->CanFire(0));
-    gates->mFiring = false;
-    EXPECT_FALSE(humanoid->CanFire(0));
-    // An action that reports its end is deleted by the next update.
+    humanoid->Update(1.0f / 30.0f);
+    EXPECT_EQ(humanoid->GetAction(), gates);
     gates->mKeepRunning = false;
     humanoid->Update(1.0f / 30.0f);
     EXPECT_EQ(humanoid->GetAction(), nullptr);
-    EXPECT_TRUE(humanoid->CanFire(0));
 }
 
 TEST_F(HumanoidActorTest, ADeadBodyIsRemovableAfterTenSecondsUnlessAPlayersOrInAVehicle)
@@ -331,6 +327,21 @@ TEST_F(HumanoidActorTest, SprintingNeedsAStandingForwardRunWithNoActionAndTheGre
     EXPECT_FALSE(sprints(1.0f, 0.0f));
     humanoid->SetAction(nullptr);
     EXPECT_TRUE(sprints(1.0f, 0.0f));
+}
+
+TEST_F(HumanoidActorTest, ARunningActionThatRefusesFiringKeepsEveryFireModeFromFiring)
+{
+    TestHumanoid* humanoid = MakeHumanoid("Gunner", false);
+    EXPECT_TRUE(humanoid->CanFire(0));
+    auto action = std::make_unique<GateAction>();
+    GateAction* gate = action.get();
+    humanoid->SetAction(std::move(action));
+    EXPECT_TRUE(humanoid->CanFire(0));
+    gate->mFiring = false;
+    EXPECT_FALSE(humanoid->CanFire(0));
+    EXPECT_FALSE(humanoid->CanFire(1));
+    humanoid->SetAction(nullptr);
+    EXPECT_TRUE(humanoid->CanFire(1));
 }
 
 TEST_F(HumanoidActorTest, TheCheckpointRecordKeepsTheStanceAndARecordMidChangeFinishesIt)
