@@ -334,20 +334,34 @@ void SoldierRoomFrame(benchmark::State& state)
     room.mWorld.mQueries = 0;
     Clock::duration whole{};
     long frames = 0;
+    double walked = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         room.Steer();
+        std::vector<Vector3> before;
+        for (HumanoidActor* soldier : room.mSoldiers)
+        {
+            before.push_back(soldier->GetPosition());
+        }
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
         room.Frame();
         whole += Clock::now() - start;
         ++frames;
+        state.PauseTiming();
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            walked += double((room.mSoldiers[i]->GetPosition() - before[i]).Length());
+        }
+        state.ResumeTiming();
     }
     state.counters["soldiers"] = double(room.mManager->GetUpdateList().GetCount());
     state.counters["collision_share"] =
         whole.count() > 0 ? double(room.mWorld.mQueryTime.count()) / double(whole.count()) : 0.0;
     state.counters["queries_per_frame"] = frames > 0 ? double(room.mWorld.mQueries) / double(frames) : 0.0;
+    // The soldiers' mean speed (m/s): that the crowd does walk.
+    state.counters["walk_speed"] = frames > 0 ? walked / double(kSoldiers) / (double(frames) * double(kDt)) : 0.0;
     state.SetLabel("one frame of 100 soldiers walking in the sample room, faces and movers, one thread");
 }
 BENCHMARK(SoldierRoomFrame)->Unit(benchmark::kMicrosecond);
