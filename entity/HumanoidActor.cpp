@@ -1,5 +1,6 @@
 #include "entity/HumanoidActor.h"
 
+#include "anim/skeletal/Skeleton.h"
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
 #include "base/math/Random.h"
@@ -20,11 +21,15 @@
 #include "entity/EntityFlags.h"
 #include "entity/GameSystemService.h"
 #include "entity/HitInfo.h"
+#include "entity/HumanoidActorResource.h"
 #include "entity/InGameNotificationsService.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/SlideMovement.h"
 #include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/LipSyncAnimation.h"
+#include "render/RenderPass.h"
 #include "sound/SoundResource.h"
 
 #include <algorithm>
@@ -206,6 +211,15 @@ int HumanoidActor::GetCharacter()
 void HumanoidActor::OnInit(MsgInit& message)
 {
     Actor::OnInit(message);
+    if (auto* resource = RttiCast<HumanoidActorResource>(GetResource()))
+    {
+        if (resource->GetExpressionSet() != nullptr)
+        {
+            mFace.SetExpressionSet(resource->GetExpressionSet());
+            ModelSetBinding* binding = GetBinding();
+            mFace.BindSkeleton(binding != nullptr ? binding->GetSkeleton() : nullptr);
+        }
+    }
     mHitReaction = std::make_unique<HitReactionController>(this, (mEntityFlags & kEntityLocalPlayer) == 0);
     StartResourceSounds();
     mBlinkTimer = RandomFloat();
@@ -229,6 +243,23 @@ void HumanoidActor::StartResourceSounds()
     }
 }
 
+void HumanoidActor::SetResource(EntityResource* resource)
+{
+    if (auto* humanoid = RttiCast<HumanoidActorResource>(resource))
+    {
+        mStandHeight = humanoid->mStandHeight;
+        mCrouchHeight = humanoid->mCrouchHeight;
+        mProneHeight = humanoid->mProneHeight;
+        mTorsoDamage = humanoid->mTorsoDamage;
+        mHeadDamage = humanoid->mHeadDamage;
+        mLeftArmDamage = humanoid->mLeftArmDamage;
+        mRightArmDamage = humanoid->mRightArmDamage;
+        mLeftLegDamage = humanoid->mLeftLegDamage;
+        mRightLegDamage = humanoid->mRightLegDamage;
+    }
+    Actor::SetResource(resource);
+}
+
 void HumanoidActor::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
 {
     Actor::ReplaceReferences(oldObject, newObject);
@@ -243,6 +274,16 @@ void HumanoidActor::ReplaceReferences(CoreObject* oldObject, CoreObject* newObje
     else if (mCarriedFlag.Get() == oldObject)
     {
         mCarriedFlag.Reset(RttiCast<Entity>(newObject));
+    }
+    mFace.ReplaceReference(oldObject, newObject);
+}
+
+void HumanoidActor::Precache(StreamingRequest* request)
+{
+    Actor::Precache(request);
+    if (request != nullptr)
+    {
+        mFace.RequestStreaming(*request);
     }
 }
 
@@ -265,6 +306,7 @@ void HumanoidActor::OnRemovedFromDatabase(ObjectDatabase* database)
 void HumanoidActor::StopAllSounds()
 {
     mAction.reset();
+    mFace.StopLipSync();
     mMounted = false;
     mViewMode = 0;
     mDrawHeldWeapon = true;
@@ -509,11 +551,19 @@ int HumanoidActor::GiveHandGrenades(int count)
     mode->AddAmmo(count);
     if (mode->GetClipCount() == 0)
     {
-        // An empty clip with spare grenades: the reload takes one in at once.
-        mode->FinishReload();
+        mode->StartReload();
         mode->Activate(true);
     }
     return count;
+}
+
+bool HumanoidActor::CanFire(int fireMode)
+{
+    if (mAction != nullptr && !mAction->AllowsFiring(fireMode))
+    {
+        return false;
+    }
+    return Actor::CanFire(fireMode);
 }
 
 float HumanoidActor::GetMaxTurnSpeed()
@@ -596,6 +646,25 @@ void HumanoidActor::PlaySoundByName(const String& name, int kind)
     Matrix4x4 offset = Matrix4x4::Identity;
     offset.SetRow3(3, point + forward * kSoundAhead - GetPosition());
     AddSoundHandle(player->CreateInstance(this, offset, sound, kind, true));
+    if (kind == kSpeechKind && gGlobalContext.mDatabase != nullptr)
+    {
+        auto* lipSync = RttiCast<LipSyncAnimationResource>(gGlobalContext.mDatabase->FindObject(
+            &LipSyncAnimationResource::StaticClassDescriptor, name, String(), true));
+        if (lipSync != nullptr)
+        {
+            ModelSetBinding* binding = GetBinding();
+            mFace.PlayLipSync(lipSync, binding != nullptr ? binding->GetSkeleton() : nullptr);
+        }
+    }
+}
+
+void HumanoidActor::StopSpeech()
+{
+    if (IsPlayingSoundOfKind(kSpeechKind))
+    {
+        mFace.StopLipSync();
+        CancelSoundsOfKind(kSpeechKind);
+    }
 }
 
 // The frame.
@@ -651,10 +720,7 @@ void HumanoidActor::Update(float dt)
         }
         if (control.mSpeechName.GetLength() > 0)
         {
-            if (IsPlayingSoundOfKind(kSpeechKind))
-            {
-                CancelSoundsOfKind(kSpeechKind);
-            }
+            StopSpeech();
             PlaySoundByName(control.mSpeechName, kSpeechKind);
         }
         if (control.mMoving.IsHeld())
@@ -800,27 +866,42 @@ void HumanoidActor::UpdatePhase(int phase, float dt)
 
 void HumanoidActor::UpdateFace(float dt)
 {
-    if (!IsAlive())
+    if (IsAlive())
     {
-        mBlinkWeight = 1.0f;
-        return;
-    }
-    mBlinkTimer -= dt;
-    if (mBlinkTimer < -mBlinkDuration)
-    {
-        mBlinkTimer = 5.0f + 4.0f * RandomFloat();
-        mBlinkDuration = 0.1f + 0.4f * RandomFloat();
-        mBlinkWeight = 0.0f;
-    }
-    else if (mBlinkTimer < 0.0f)
-    {
-        float rise = 2.0f * (-mBlinkTimer / mBlinkDuration);
-        mBlinkWeight = rise > 1.0f ? 2.0f - rise : rise;
+        const float t = GameTime();
+        mFace.SetExpressionWeight(String("angry"), 0.5f + 0.5f * std::sin(2.3f * t));
+        mFace.SetExpressionWeight(String("sad"), 0.5f + 0.5f * std::sin(1.5f * t));
+        mFace.SetExpressionWeight(String("frown"), 0.5f + 0.5f * std::sin(1.9f * t));
+        mFace.SetExpressionWeight(String("fear"), 0.5f + 0.5f * std::sin(2.8f * t));
+        mBlinkTimer -= dt;
+        if (mBlinkTimer < -mBlinkDuration)
+        {
+            mBlinkTimer = 5.0f + 4.0f * RandomFloat();
+            mBlinkDuration = 0.1f + 0.4f * RandomFloat();
+            mBlinkWeight = 0.0f;
+        }
+        else if (mBlinkTimer < 0.0f)
+        {
+            // Up and down again over the blink.
+            const float rise = 2.0f * (-mBlinkTimer / mBlinkDuration);
+            mBlinkWeight = rise > 1.0f ? 2.0f - rise : rise;
+        }
+        else
+        {
+            mBlinkWeight = 0.0f;
+        }
     }
     else
     {
-        mBlinkWeight = 0.0f;
+        mFace.SetExpressionWeight(String("angry"), 0.0f);
+        mFace.SetExpressionWeight(String("sad"), 0.0f);
+        mFace.SetExpressionWeight(String("frown"), 0.0f);
+        mFace.SetExpressionWeight(String("fear"), 1.0f);
+        mBlinkWeight = 1.0f;
     }
+    mFace.SetExpressionWeight(String("blink"), mBlinkWeight);
+    ModelSetBinding* binding = GetBinding();
+    mFace.Update(binding != nullptr ? &binding->GetMainPose() : nullptr, dt);
 }
 
 void HumanoidActor::ComputeEyeInfo()
@@ -895,6 +976,7 @@ void HumanoidActor::OnModelSetChanged(ModelSetBinding* binding)
             names.Add(String(name));
         }
         binding->SetBoneList(std::move(names));
+        mFace.BindSkeleton(binding->GetSkeleton());
     }
     mEyeBone = 0;
     mTargetPoints.Add(0);
@@ -1002,10 +1084,7 @@ void HumanoidActor::OnDeath()
 {
     ReleaseStimuli();
     Actor::OnDeath();
-    if (IsPlayingSoundOfKind(kSpeechKind))
-    {
-        CancelSoundsOfKind(kSpeechKind);
-    }
+    StopSpeech();
     if (GameSoundPlayerService* player = SoundPlayer())
     {
         player->RemoveOwner(this);
@@ -1022,13 +1101,46 @@ void HumanoidActor::OnDeath()
 
 // Drawing.
 
+namespace
+{
+
+// A dead body is drawn as if twice as far away, for the time it is drawn.
+class CorpseDistance
+{
+public:
+    explicit CorpseDistance(bool dead) : mDead(dead), mSaved(dead ? RenderPass::GetDistanceScale() : 0.0f)
+    {
+        if (mDead)
+        {
+            RenderPass::SetDistanceScale(mSaved * 0.5f);
+        }
+    }
+    ~CorpseDistance()
+    {
+        if (mDead)
+        {
+            RenderPass::SetDistanceScale(mSaved);
+        }
+    }
+    CorpseDistance(const CorpseDistance&) = delete;
+    CorpseDistance& operator=(const CorpseDistance&) = delete;
+
+private:
+    bool mDead;
+    float mSaved;
+};
+
+} // namespace
+
 void HumanoidActor::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
+    CorpseDistance distance(!IsAlive());
     Actor::AddToRenderQueue(view, records, drawable);
 }
 
 void HumanoidActor::Render(RenderView* view, DrawableEntity& drawable)
 {
+    CorpseDistance distance(!IsAlive());
     Actor::Render(view, drawable);
 }
 

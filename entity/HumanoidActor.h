@@ -8,6 +8,7 @@
 #include "entity/Actor.h"
 #include "entity/ActorAction.h"
 #include "entity/HitReactionController.h"
+#include "entity/face/FaceController.h"
 #include "render/core/LightingRecord.h"
 
 #include <cstdint>
@@ -103,6 +104,8 @@ public:
     bool SetName(const String& name) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     void OnRemovedFromDatabase(ObjectDatabase* database) override;
+    // The actor's, then the face's resources.
+    void Precache(StreamingRequest* request) override;
     void AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable) override;
     void Render(RenderView* view, DrawableEntity& drawable) override;
     // Never a player; not while the corpse timer runs; otherwise dead and in no vehicle.
@@ -120,6 +123,8 @@ public:
     void LateUpdate(float) override {}
     // The entity height follows GetHeight, and the simple collision parts follow the height.
     void OnMoved() override;
+    // The actor's; a humanoid resource also gives the body its stance heights and damage factors.
+    void SetResource(EntityResource* resource) override;
     // The actor's reset, which checkpoint loading and respawning call.
     void StopAllSounds() override;
     // The animated entity's; a speech sound (kind 2) also starts its lip sync.
@@ -134,6 +139,8 @@ public:
     float GetMaxAimHeadingSpeed() override;
     float GetMaxAimPitchSpeed() override;
     const char* GetHitZoneName(int zone) override;
+    // False while the running action refuses the fire mode; otherwise the actor's answer.
+    bool CanFire(int fireMode) override;
     void SetupHitZones() override;
     // Asks a running action first.
     void ApplyDamage(bool forced, float amount) override;
@@ -211,6 +218,7 @@ public:
     const Array<AmmoPickup>& GetAmmoPickups() const { return mAmmoPickups; }
     int GetWeaponPickupCount() const { return mWeaponPickups.GetCount(); }
     LightingRecord& GetLighting() { return mLighting; }
+    FaceController& GetFace() { return mFace; }
     AIObjectRef GetAIObjectRef() override { return mAIObjectRef; }
 
 protected:
@@ -223,12 +231,15 @@ protected:
     void StartResourceSounds();
     // Both stimuli go back to the pool.
     void ReleaseStimuli();
+    // A speech sound playing stops, with its lip sync.
+    void StopSpeech();
     void UpdateStimuli(float dt);
     void UpdateFace(float dt);
     // The network game's kill notice (when the hit killed) and hit report; nothing outside a network game or while
     // an event of another machine is applied.
     void ReportHitToNetwork(const HitInfo& hit, bool alive);
 
+    FaceController mFace;
     float mStandHeight = 1.95f;
     float mCrouchHeight = 1.3f;
     float mProneHeight = 0.6f;

@@ -228,7 +228,7 @@ public:
     // True without a fade and once the fade has run its duration.
     bool IsFadingDone() const;
     float GetMusicVolume() const { return mMusicVolume; }
-    float GetEffectsVolume() const { return mEffectsVolume; }
+    float GetEffectsVolume() override { return mEffectsVolume; }
     float GetSpeechVolume() const { return mSpeechVolume; }
     // The fade's HUD value and filter blend of the last frame, for the HUD and the players' post-process.
     float GetHudFade() const { return mHudFade; }

@@ -24,6 +24,7 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/SentryBotActorMover.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
 #include "game/DeadObject.h"
@@ -101,7 +102,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},
     {nullptr, "HumanoidActorMover", false},
     {nullptr, "PlayerMover", false},
-    {nullptr, "SentryBotActorMover", false},
+    {&SentryBotActorMover::StaticClassDescriptor, "SentryBotActorMover", false},
     {nullptr, "ObjectOnSplineMover", false},
     {nullptr, "WheeledVehicleSplineMover", false},
     {nullptr, "RemoteHumanoidActorMover", false},

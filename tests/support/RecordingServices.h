@@ -49,6 +49,7 @@ public:
     }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameDifficulty() override { return mDifficulty; }
+    float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;
     // The objects the current checkpoint holds, and those whose class checkpoints save.
@@ -65,6 +66,7 @@ public:
     std::vector<std::string> mPlayerNames;
     bool mAuthoritative = true;
     int mDifficulty = 0;
+    float mEffectsVolume = 1.0f;
 
 private:
     ServiceTranscript& mTranscript;
