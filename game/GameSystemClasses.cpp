@@ -27,11 +27,16 @@
 #include "entity/SentryBotActorMover.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "game/ActorStatistics.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
+#include "game/FactionStatistics.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
+#include "game/profile/MemoryCardInterface.h"
+#include "game/profile/PlayerProfile.h"
+#include "weapons/SpawnPoint.h"
 
 namespace
 {
@@ -47,12 +52,12 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&GameSystem::StaticClassDescriptor, "GameSystem", false},
     {&ScriptInterface::StaticClassDescriptor, "ScriptInterface", false},
     {&GamePlayInfo::StaticClassDescriptor, "GamePlayInfo", false},
-    {nullptr, "MemoryCardInterface", false},
+    {&MemoryCardInterface::StaticClassDescriptor, "MemoryCardInterface", false},
     {nullptr, "Localizer", false},
     {nullptr, "QJLocalizer", false},
-    {nullptr, "PlayerProfile", false},
-    {nullptr, "ActorStatistics", false},
-    {nullptr, "FactionStatistics", false},
+    {&PlayerProfile::StaticClassDescriptor, "PlayerProfile", false},
+    {&ActorStatistics::StaticClassDescriptor, "ActorStatistics", false},
+    {&FactionStatistics::StaticClassDescriptor, "FactionStatistics", false},
     {nullptr, "CutScene", false},
     {nullptr, "CutSceneInterface", false},
     {&EntityManager::StaticClassDescriptor, "EntityManager", true},
@@ -140,7 +145,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "FlagResource", false},
     {nullptr, "HomeBaseInstance", false},
     {nullptr, "HomeBaseResource", false},
-    {nullptr, "SpawnPoint", false},
+    {&SpawnPoint::StaticClassDescriptor, "SpawnPoint", false},
     {nullptr, "PhysicsObjectResource", false},
     {nullptr, "PhysicsObjectInstance", false},
     {nullptr, "RandomFireObjectResource", false},
