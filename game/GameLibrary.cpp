@@ -7,21 +7,19 @@
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/GameSystemClasses.h"
+#include "game/text/Localizer.h"
 #include "render/text/Typeface.h"
 
 namespace
 {
 
 // After the game system's list, the classes the application object's creation names last, ended by null (the
-// localizer joins them once it exists). Those of the list are registered already and keep their entries.
+// per-topic localizer among them). Those of the list are registered already and keep their entries.
 ClassDescriptor* const kGameClasses[] = {
-    &GameSystem::StaticClassDescriptor,
-    &DeadObject::StaticClassDescriptor,
-    &GamePlayInfo::StaticClassDescriptor,
-    &DrovMarkScript::StaticClassDescriptor,
-    &Typeface::StaticClassDescriptor,
-    &TypefaceStyle::StaticClassDescriptor,
-    nullptr,
+    &GameSystem::StaticClassDescriptor,    &DeadObject::StaticClassDescriptor,
+    &GamePlayInfo::StaticClassDescriptor,  &DrovMarkScript::StaticClassDescriptor,
+    &Localizer::StaticClassDescriptor,     &Typeface::StaticClassDescriptor,
+    &TypefaceStyle::StaticClassDescriptor, nullptr,
 };
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
 #include "game/SettingTypes.h"
+#include "game/text/QJLocalizer.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
 #include "render/RasterizerStartup.h"
@@ -566,7 +567,21 @@ Font* GameSystem::GetDefaultFont()
 
 void GameSystem::CreateLocalizer()
 {
-    // The localizer joins here once it exists.
+    if (!mLocalizer)
+    {
+        SendCreateInitCallback createAlone(nullptr);
+        mLocalizer.Reset(
+            RttiCast<QJLocalizer>(ClassRegistry::CreateObject(&QJLocalizer::StaticClassDescriptor, createAlone)));
+    }
+    if (QJLocalizer* localizer = GetLocalizer())
+    {
+        localizer->SetLanguageName(gApplicationVersion.mLanguageName);
+    }
+}
+
+QJLocalizer* GameSystem::GetLocalizer() const
+{
+    return static_cast<QJLocalizer*>(mLocalizer.Get());
 }
 
 void GameSystem::RegisterMemoryCardDevices()

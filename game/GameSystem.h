@@ -28,6 +28,7 @@ class RenderQueue;
 class StreamingManager;
 class ZoneManager;
 class PhysicsWorld;
+class QJLocalizer;
 class ReverbZoneManager;
 class SoundManager;
 class StateObject;
@@ -168,7 +169,10 @@ public:
     virtual void Reset();
 
     Font* GetDefaultFont();
+    // Makes the game's localizer when there is none, and gives it the edition's language.
     void CreateLocalizer();
+    // The game's localizer; null before ReadUserSettings made it.
+    QJLocalizer* GetLocalizer() const;
     void RegisterMemoryCardDevices();
     void UnregisterMemoryCardDevices();
     bool IsPadConnected(int port);

@@ -28,6 +28,8 @@
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
+#include "game/text/Localizer.h"
+#include "game/text/QJLocalizer.h"
 
 namespace
 {
@@ -44,8 +46,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ScriptInterface::StaticClassDescriptor, "ScriptInterface", false},
     {&GamePlayInfo::StaticClassDescriptor, "GamePlayInfo", false},
     {nullptr, "MemoryCardInterface", false},
-    {nullptr, "Localizer", false},
-    {nullptr, "QJLocalizer", false},
+    {&Localizer::StaticClassDescriptor, "Localizer", false},
+    {&QJLocalizer::StaticClassDescriptor, "QJLocalizer", false},
     {nullptr, "PlayerProfile", false},
     {nullptr, "ActorStatistics", false},
     {nullptr, "FactionStatistics", false},
