@@ -40,6 +40,8 @@
 #include "render/core/HwRenderer.h"
 #include "render/material/RenderZone.h"
 #include "render/text/Font.h"
+#include "render/text/StyledText.h"
+#include "render/text/StyledTextParser.h"
 #include "render/text/Typeface.h"
 #include "render/texture/Texture.h"
 #include "sound/HwSoundDevice.h"
@@ -408,6 +410,10 @@ void GameSystem::Start()
 void GameSystem::LoadSystemLump()
 {
     mDialogTypeface = nullptr;
+    // The line on screen is made again with the new typeface.
+    mSubtitleText.reset();
+    mSubtitleParser.reset();
+    mSubtitleDirty = true;
     mSubtitleTypeface = nullptr;
     mDialogTexture = nullptr;
     mKeyboardTexture = nullptr;

@@ -32,6 +32,8 @@ class QJLocalizer;
 class ReverbZoneManager;
 class SoundManager;
 class StateObject;
+class StyledText;
+class StyledTextParser;
 class TextureManager;
 class RenderZoneManager;
 class TypefaceStyle;
@@ -213,6 +215,21 @@ public:
     // The viewport on the target of the player entry of that index when viewCount entries have views.
     static IntRect ComputePlayerViewport(const IntRect& target, int viewCount, int index);
 
+    // Subtitles (GameSystemSubtitles.cpp). A text's own timing follows '@': "@start,duration" in seconds, each part
+    // optional; a broken part is shown as text. The queue replaces the one before; the "SubTitles" setting off
+    // empties it at the next update.
+    void SetSubtitleText(const String& text);
+    void UpdateSubtitles(float dt);
+    // Draws the current line near the top of the view, white over a black shadow.
+    void DrawSubtitles(const IntRect& viewport);
+    const Array<SubtitleLine>& GetSubtitleQueue() const { return mSubtitleQueue; }
+    // The text the line on screen was last given ("" while none is shown).
+    const String& GetShownSubtitle() const { return mSubtitleShown; }
+    // Seconds a text stays: 0.5 per word (words split at blanks and ",.;!?"), at least 2.
+    static float GetTextDisplayTime(const String& text);
+    // The queue a subtitle text makes.
+    static void ParseSubtitleText(const String& text, Array<SubtitleLine>& queue);
+
     // The level life cycle.
     void StartLevel();
     void SetLevelFinished(bool finished);
@@ -389,7 +406,10 @@ private:
     Counted<DeadObject> mDeadObject;
     Array<SoundFade> mSoundFades;
     bool mSubtitlesOn = true;
-    Counted<CoreObject> mSubtitleText;
+    // The line on screen, made at the first draw; the text it was last given.
+    std::unique_ptr<StyledTextParser> mSubtitleParser;
+    std::unique_ptr<StyledText> mSubtitleText;
+    String mSubtitleShown;
     bool mSubtitleDirty = true;
     Array<SubtitleLine> mSubtitleQueue;
     Array<MenuRequest> mMenuRequests;

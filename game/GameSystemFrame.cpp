@@ -371,6 +371,7 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("PostProcessState::Update");
         UpdatePostProcess(message);
         GameFrameTrace::Record("UpdateSubtitles");
+        UpdateSubtitles(message.mDelta);
         GameFrameTrace::Record("MsgUpdate to zones, cameras, textures, geometry");
         SendToObject(message, mRenderZoneManager);
         SendToClass(message, &Texture::StaticClassDescriptor);
@@ -503,6 +504,7 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool
     }
     GameFrameTrace::Record("PlayerHud::Draw");
     GameFrameTrace::Record("DrawSubtitles");
+    DrawSubtitles(view.mViewport);
 }
 
 void GameSystem::SetupPlayerViewports()
