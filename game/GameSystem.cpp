@@ -33,6 +33,8 @@
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
 #include "game/SettingTypes.h"
+#include "game/input/PadManager.h"
+#include "game/input/RumbleManager.h"
 #include "game/text/QJLocalizer.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
@@ -229,6 +231,8 @@ GameSystem::~GameSystem()
         }
     }
     GameSystem::Reset();
+    // Start-up's end shut the pads already; this finds nothing left then.
+    PadManager::GetInstance().Shutdown();
     if (gApplication == this)
     {
         gApplication = nullptr;
@@ -329,13 +333,14 @@ bool GameSystem::InitRasterizer()
 
 void GameSystem::InitInputDevices()
 {
-    // The pad manager takes the two flags once it exists; until then the host's pads and USB devices are started by
-    // the program's entry.
     if (mMainSettings->SetSection(String("Input Devices"), true))
     {
         mUseMouse = mMainSettings->GetBool(String("Mouse"), true, false);
         mUseKeyboard = mMainSettings->GetBool(String("Keyboard"), true, false);
     }
+    PadManager& pads = PadManager::GetInstance();
+    pads.Initialize(mUseMouse, mUseKeyboard);
+    PadManagerService::Install(&pads);
 }
 
 void GameSystem::Start()
@@ -363,6 +368,9 @@ void GameSystem::Start()
     }
 
     mTriggerLists = std::make_unique<TriggerLists>();
+    // A new rumble list vibrates no port until a controller enables its own.
+    mRumbleManager = std::make_unique<RumbleManager>();
+    RumbleManagerService::Install(mRumbleManager.get());
     SetGlobalPaths();
     if (!mDefaultTextStyle)
     {
@@ -498,6 +506,15 @@ void GameSystem::Reset()
     mCheckpointFlags[0] = mCheckpointFlags[1] = mCheckpointFlags[2] = 0;
     mCheckpointStream.reset();
     mTriggerLists.reset();
+    if (mRumbleManager != nullptr)
+    {
+        mRumbleManager->Clear();
+        if (RumbleManagerService::Get() == mRumbleManager.get())
+        {
+            RumbleManagerService::Install(nullptr);
+        }
+        mRumbleManager.reset();
+    }
 
     mMenuRequests.Clear(false);
     mLumpGroups.Clear(false);
@@ -612,10 +629,9 @@ void GameSystem::UnregisterMemoryCardDevices()
     (void)FileSystem::Unmount(String("mc00:"));
 }
 
-bool GameSystem::IsPadConnected(int)
+bool GameSystem::IsPadConnected(int port)
 {
-    // No pad manager yet: no pad is known to be connected.
-    return false;
+    return PadManager::GetInstance().IsPadConnected(port);
 }
 
 void GameSystem::AddTriggerActor(Entity* entity)
@@ -771,7 +787,12 @@ void SetApplication(GameSystem* application)
 
 void ShutdownInputDevices()
 {
-    // The pad manager shuts its pads here once it exists.
+    PadManager& pads = PadManager::GetInstance();
+    pads.Shutdown();
+    if (PadManagerService::Get() == &pads)
+    {
+        PadManagerService::Install(nullptr);
+    }
 }
 
 bool IsShowfloor()

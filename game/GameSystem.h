@@ -208,8 +208,12 @@ public:
         GameView mView;
         // While the player entry has a view: its post-process, updated each simulated frame, drawn after its view.
         std::unique_ptr<PostProcessState> mPostProcess;
+        // The controller port the entry plays from, set with its pad controller; -1 none (its pad never rumbles).
+        int mPadPort = -1;
     };
     PlayerView* GetPlayerView(int index);
+    // The rumble list of the world; null outside Start .. Reset.
+    RumbleManager* GetRumbleManager() const { return mRumbleManager.get(); }
     // The physics sub-steps a frame of dt seconds is simulated in; the remainder is dropped.
     static int CountPhysicsSteps(float dt);
     // The viewport on the target of the player entry of that index when viewCount entries have views.
@@ -383,7 +387,7 @@ private:
     RenderZoneManager* mRenderZoneManager = nullptr;
     std::unique_ptr<TriggerLists> mTriggerLists;
     GameSoundPlayerService* mSoundPlayer = nullptr; // the game's sound player, once it exists
-    RumbleManager* mRumbleManager = nullptr;        // the rumble manager, once it exists
+    std::unique_ptr<RumbleManager> mRumbleManager;  // the world's rumble effects, installed while the world exists
     Counted<CoreObject> mMemoryCardInterface;
     Counted<ScriptMessageQueue> mScriptMessageQueue;
     CollisionWorld* mCollisionWorld = nullptr; // held by the world database

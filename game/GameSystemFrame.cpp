@@ -27,6 +27,8 @@
 #include "game/GameFrameTrace.h"
 #include "game/GamePlayInfo.h"
 #include "game/LoadingScreen.h"
+#include "game/input/PadManager.h"
+#include "game/input/RumbleManager.h"
 #include "host/system/HostSystem.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/GeometryObject.h"
@@ -37,6 +39,7 @@
 #include "sound/ReverbZone.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
+#include "sound/UsbKeyboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,6 +352,10 @@ bool GameSystem::Update(UpdateMask mask)
         }
         // 20.
         GameFrameTrace::Record("RumbleManager::Update");
+        if (mRumbleManager != nullptr)
+        {
+            mRumbleManager->Update(dt);
+        }
         // 21, 22.
         if (entities != nullptr)
         {
@@ -361,6 +368,14 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("MsgUpdate to MuzzleFlashInstance");
         SendToClass(message, &MuzzleFlashInstance::StaticClassDescriptor);
         GameFrameTrace::Record("UsbKeyboard::Poll");
+        if (UsbKeyboard* keyboard = PadManager::GetInstance().GetKeyboard())
+        {
+            // The events are the on-screen keyboard's, which reads them itself; the frame only drains them.
+            keyboard->Update();
+            for (const KeyEvent* event = keyboard->FirstEvent(); event != nullptr; event = keyboard->NextEvent())
+            {
+            }
+        }
         GameFrameTrace::Record("SkyScene::Update");
         if (mSkyScene != nullptr)
         {
@@ -472,6 +487,12 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool
     }
     const GameFrameHooks& hooks = GetGameFrameHooks();
     GameFrameTrace::Record("RumbleManager::ApplyToPort");
+    if (mRumbleManager != nullptr && view.mPadPort >= 0)
+    {
+        // The camera stands where the player's view is.
+        const Matrix4x4& camera = view.mCamera.mTransform;
+        mRumbleManager->ApplyToPort(view.mPadPort, camera.TransformPoint(Vector3(0.0f, 0.0f, 0.0f)));
+    }
     GameFrameTrace::Record("DrawSky");
     view.mView.DrawSky(world);
     GameFrameTrace::Record("DrawWorld");

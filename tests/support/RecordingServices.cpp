@@ -93,10 +93,14 @@ RecordingServices::RecordingServices()
     mPreviousImpactEffects = ImpactEffectsService::Install(&mImpactEffects);
     mPreviousExplosionBlast = ExplosionBlastService::Install(&mExplosionBlast);
     mPreviousCameraManager = CameraManagerService::Install(&mCameraManager);
+    mPreviousRumbleManager = RumbleManagerService::Install(&mRumbleManager);
+    mPreviousPadManager = PadManagerService::Install(&mPadManager);
 }
 
 RecordingServices::~RecordingServices()
 {
+    PadManagerService::Install(mPreviousPadManager);
+    RumbleManagerService::Install(mPreviousRumbleManager);
     CameraManagerService::Install(mPreviousCameraManager);
     ExplosionBlastService::Install(mPreviousExplosionBlast);
     ImpactEffectsService::Install(mPreviousImpactEffects);

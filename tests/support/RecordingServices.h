@@ -11,6 +11,8 @@
 #include "entity/InGameNotificationsService.h"
 #include "entity/TriggerManagerService.h"
 #include "tests/support/RecordingGameSoundPlayer.h"
+#include "tests/support/RecordingPadManager.h"
+#include "tests/support/RecordingRumbleManager.h"
 #include "tests/support/ServiceTranscript.h"
 
 #include <map>
@@ -172,6 +174,8 @@ public:
     RecordingImpactEffects mImpactEffects{mTranscript};
     RecordingExplosionBlast mExplosionBlast{mTranscript};
     RecordingCameraManager mCameraManager{mTranscript};
+    RecordingRumbleManager mRumbleManager{mTranscript};
+    RecordingPadManager mPadManager{mTranscript};
 
 private:
     GameSoundPlayerService* mPreviousSoundPlayer;
@@ -183,4 +187,6 @@ private:
     ImpactEffectsService* mPreviousImpactEffects;
     ExplosionBlastService* mPreviousExplosionBlast;
     CameraManagerService* mPreviousCameraManager;
+    RumbleManagerService* mPreviousRumbleManager;
+    PadManagerService* mPreviousPadManager;
 };
