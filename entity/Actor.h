@@ -248,6 +248,9 @@ public:
     bool IsEyeInfoValid() const { return mEyeInfoValid; }
     bool IsFiringAllowed() const { return mFiringAllowed; }
     ControllerStack& GetControllers() { return mControllers; }
+    // A player's actor ignores its own animation events: its view's hands drive its weapons.
+    void SetAnimationEventsEnabled(bool enabled) { mAnimationEventsEnabled = enabled; }
+    bool AreAnimationEventsEnabled() const { return mAnimationEventsEnabled; }
     // The player's statistics; not counted.
     ActorStatisticsService* GetStatistics() const { return mStatistics; }
     void SetStatistics(ActorStatisticsService* statistics) { mStatistics = statistics; }

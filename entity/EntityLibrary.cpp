@@ -18,6 +18,9 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/PlayableCharacter.h"
+#include "entity/view/Velnir.h"
 
 namespace
 {
@@ -47,6 +50,9 @@ ClassDescriptor* const kEntityClasses[] = {
     &JoystickControllerSpectatorImp::StaticClassDescriptor,
     &PlayerGhostControllerImp::StaticClassDescriptor,
     &NetworkControllerImp::StaticClassDescriptor,
+    &PlayableCharacter::StaticClassDescriptor,
+    &Velnir::StaticClassDescriptor,
+    &FirstPerson::StaticClassDescriptor,
     nullptr,
 };
 

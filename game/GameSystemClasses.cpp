@@ -23,6 +23,8 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/Velnir.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
 #include "game/GamePlayInfo.h"
@@ -91,9 +93,9 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&JoystickControllerAIActorImp::StaticClassDescriptor, "JoystickControllerAIActorImp", false},
     {nullptr, "Corwell", false},
     {nullptr, "Kovra", false},
-    {nullptr, "Velnir", false},
+    {&Velnir::StaticClassDescriptor, "Velnir", false},
     {nullptr, "Yrsel", false},
-    {nullptr, "FirstPerson", false},
+    {&FirstPerson::StaticClassDescriptor, "FirstPerson", false},
     {&ObjectMover::StaticClassDescriptor, "ObjectMover", false},
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},
     {nullptr, "HumanoidActorMover", false},

@@ -11,6 +11,7 @@
 #include "entity/InGameNotificationsService.h"
 #include "entity/TriggerManagerService.h"
 #include "tests/support/RecordingGameSoundPlayer.h"
+#include "tests/support/RecordingPadServices.h"
 #include "tests/support/ServiceTranscript.h"
 
 #include <map>
@@ -42,6 +43,10 @@ public:
     GamePlayerEntry GetPlayerEntry(int index) override { return mPlayers.at(static_cast<size_t>(index)); }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameDifficulty() override { return mDifficulty; }
+    PlayerProfileService* GetPlayerProfile(int index) override;
+    float GetVolumeFactor(int index) override;
+    // Writes "GameSystem.QueueMenu <set> <port>".
+    void QueueMenu(int menuSet, int port) override;
 
     float mTime = 0.0f;
     // The objects the current checkpoint holds, and those whose class checkpoints save.
@@ -57,6 +62,9 @@ public:
     std::vector<GamePlayerEntry> mPlayers;
     bool mAuthoritative = true;
     int mDifficulty = 0;
+    // The profile of each player entry; none by default.
+    std::map<int, PlayerProfileService*> mProfiles;
+    float mVolumeFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 private:
     ServiceTranscript& mTranscript;
@@ -109,6 +117,12 @@ public:
     explicit RecordingBulletTrails(ServiceTranscript& transcript) : mTranscript(transcript) {}
 
     void ReplaceReference(CoreObject* oldObject, CoreObject* newObject) override;
+    // Answers the points and velocities set below, whatever the eye.
+    void CollectPassingBullets(Entity* owner, const Vector3& eye, Array<Vector3>& points, Array<Vector3>& velocities,
+                               float dt, float radius, float sphereSquared) override;
+
+    Array<Vector3> mPassingPoints;
+    Array<Vector3> mPassingVelocities;
 
 private:
     ServiceTranscript& mTranscript;
@@ -172,6 +186,8 @@ public:
     RecordingImpactEffects mImpactEffects{mTranscript};
     RecordingExplosionBlast mExplosionBlast{mTranscript};
     RecordingCameraManager mCameraManager{mTranscript};
+    RecordingPadManager mPadManager{mTranscript};
+    RecordingRumbleManager mRumbleManager{mTranscript};
 
 private:
     GameSoundPlayerService* mPreviousSoundPlayer;
@@ -183,4 +199,6 @@ private:
     ImpactEffectsService* mPreviousImpactEffects;
     ExplosionBlastService* mPreviousExplosionBlast;
     CameraManagerService* mPreviousCameraManager;
+    PadManagerService* mPreviousPadManager;
+    RumbleManagerService* mPreviousRumbleManager;
 };
