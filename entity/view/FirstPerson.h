@@ -163,6 +163,7 @@ public:
     const Quaternion& GetRootRotation() const { return mRootRotation; }
     const Vector2& GetZoomAimOffset() const { return mZoomAimOffset; }
     bool ShowsWeaponHud() const { return mShowWeaponHud != 0; }
+    void SetShowWeaponHud(bool shown) { mShowWeaponHud = shown ? 1 : 0; }
     float GetDeathOrbitAngle() const { return mDeathOrbitAngle; }
     int GetFlyBySoundCount() const { return mFlyBySounds.GetCount(); }
     const Matrix4x4& GetViewMatrix() const { return mViewMatrix; }
