@@ -197,6 +197,38 @@ TEST_F(FirstPersonViews, BuddiesAreKeptOnceAndNotificationsAppend)
     EXPECT_EQ(view->GetHudState()->mNotifications[0].mValues[2], 3.0f);
 }
 
+TEST_F(FirstPersonViews, APlayersActorFindsItsViewAndNoOtherActorDoes)
+{
+    Actor* player = MakePlayerActor("player", 0);
+    FirstPerson* view = MakeView(player);
+    Actor* second = MakePlayerActor("second", 0);
+    FirstPerson* secondView = MakeView(second);
+    EXPECT_EQ(FirstPerson::FindForActor(player), view);
+    EXPECT_EQ(FirstPerson::FindForActor(second), secondView);
+    // An actor without the player bit has no view, even one that a view holds.
+    player->SetFlags(kEntityAI);
+    EXPECT_EQ(FirstPerson::FindForActor(player), nullptr);
+    EXPECT_EQ(FirstPerson::FindForActor(MakeActor("guard")), nullptr);
+    EXPECT_EQ(FirstPerson::FindForActor(nullptr), nullptr);
+}
+
+TEST_F(FirstPersonViews, AViewTakesItsCharactersOutOfTheLevelWithIt)
+{
+    PlayableCharacter* yrsel = MakeCharacter("Yrsel");
+    PlayableCharacter* velnir = MakeCharacter("Velnir");
+    FirstPerson* view = MakeView(MakePlayerActor("player", kEntityVelnir));
+    ASSERT_EQ(view->GetPlayableCharacter(), velnir);
+    ASSERT_EQ(view->GetCharacterSlot(FirstPerson::kSlotYrsel), yrsel);
+    MakeCharacter("Corwell");
+    mDatabase->RemoveObject(view);
+    // The level keeps no character of the player's, and those the player does not know stay.
+    for (const char* name : {"Velnir", "Yrsel", "Corwell"})
+    {
+        const bool kept = String(name) == String("Corwell");
+        EXPECT_EQ(mDatabase->FindFirstObjectOfClass(ClassRegistry::FindClass(String(name))) != nullptr, kept) << name;
+    }
+}
+
 TEST_F(FirstPersonViews, ThePitchRangesReadBackInDegrees)
 {
     FirstPerson* view = MakeView(MakePlayerActor("player", 0));
