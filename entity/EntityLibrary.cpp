@@ -12,6 +12,8 @@
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
 #include "entity/GameEventMessages.h"
+#include "entity/HumanoidActor.h"
+#include "entity/HumanoidActorResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/MsgTriggerEvent.h"
 #include "entity/NetworkControllerImp.h"
@@ -30,6 +32,8 @@ ClassDescriptor* const kEntityClasses[] = {
     &Entity::StaticClassDescriptor,
     &AnimatedEntity::StaticClassDescriptor,
     &Actor::StaticClassDescriptor,
+    &HumanoidActor::StaticClassDescriptor,
+    &HumanoidActorResource::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,

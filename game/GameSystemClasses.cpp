@@ -18,6 +18,7 @@
 #include "entity/DummyControllerImp.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
+#include "entity/HumanoidActorResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
@@ -68,7 +69,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "LipSyncAnimationResource", false},
     {nullptr, "LipSyncAnimationInstance", false},
     {&EntityResource::StaticClassDescriptor, "EntityResource", false},
-    {nullptr, "HumanoidActorResource", false},
+    {&HumanoidActorResource::StaticClassDescriptor, "HumanoidActorResource", false},
     {nullptr, "ThirdPersonHumanoidActor", false},
     {nullptr, "DropShipResource", false},
     {nullptr, "DropShip", false},

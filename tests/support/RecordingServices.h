@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/String.h"
 #include "entity/AIManagerService.h"
+#include "entity/AIStimulus.h"
 #include "entity/BulletTrailsService.h"
 #include "entity/CameraManagerService.h"
 #include "entity/ExplosionBlastService.h"
@@ -14,6 +15,7 @@
 #include "tests/support/RecordingPadServices.h"
 #include "tests/support/ServiceTranscript.h"
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -80,9 +82,17 @@ public:
     void OnObjectFactionChanged(const AIObjectRef& object) override;
     void RemoveObject(const AIObjectRef& object) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
+    // Hand out the records of mStimuli not in use, in order; null once all are.
+    AIStimulus* PostStimulusKind1(const Vector3& position, const Vector3& velocity, const AIObjectRef& source,
+                                  int32_t first, int32_t second, uint8_t flags, float lifetime, float strength,
+                                  float weight) override;
+    AIStimulus* PostStimulusKind2(const Vector3& position, const AIObjectRef& source, int32_t first, int32_t second,
+                                  uint8_t flags, float lifetime, float radius, float inner, float outer) override;
 
     // The factions by name; a name not listed has none.
     std::map<std::string, CoreObject*> mFactions;
+    // The stimulus pool.
+    std::array<AIStimulus, 8> mStimuli{};
 
 private:
     ServiceTranscript& mTranscript;
@@ -94,6 +104,15 @@ public:
     explicit RecordingInGameNotifications(ServiceTranscript& transcript) : mTranscript(transcript) {}
 
     void ForgetEntity(Entity* entity) override;
+    bool IsActive() override { return mActive; }
+    bool IsApplyingRemoteEvent() override { return mApplyingRemoteEvent; }
+    // Recorded with the text and the three values.
+    void AddNotice(const char* text, float first, float second, float third) override;
+    // Recorded with the names and both health values.
+    void OnActorKilled(Entity* victim, Entity* attacker, float staticHealth, float dynamicHealth) override;
+
+    bool mActive = false;
+    bool mApplyingRemoteEvent = false;
 
 private:
     ServiceTranscript& mTranscript;
