@@ -10,6 +10,7 @@
 #include "entity/DummyControllerImp.h"
 #include "entity/GameSystemService.h"
 #include "entity/HitInfo.h"
+#include "entity/HumanoidActor.h"
 #include "entity/PadKeys.h"
 #include "entity/PadManagerService.h"
 #include "entity/PlayerProfileService.h"
@@ -83,20 +84,43 @@ struct ActionGates
     int32_t mWeaponIndex = -1;
 };
 
-ActionGates GatesOf(Actor*)
+HumanoidActor* AsHumanoid(Actor* actor)
 {
-    return ActionGates();
+    return actor != nullptr ? RttiCast<HumanoidActor>(actor) : nullptr;
 }
 
-// The owner's view mode (2 scoped) and stance.
-int32_t ViewModeOf(Actor*)
+// The humanoid's running action answers by its gates: the move stick for movement, the buttons for the fire buttons,
+// weapon selection for reloading, turning for looking; and it names the weapon to hold.
+ActionGates GatesOf(Actor* owner)
 {
-    return 0;
+    ActionGates gates;
+    HumanoidActor* humanoid = AsHumanoid(owner);
+    ActorAction* action = humanoid != nullptr ? humanoid->GetAction() : nullptr;
+    if (action != nullptr)
+    {
+        gates.mActive = true;
+        gates.mControl = action->AllowsControl();
+        gates.mMovement = action->AllowsMoveStick();
+        gates.mFireButtons = action->AllowsButtons();
+        gates.mReload = action->AllowsWeaponSelect();
+        gates.mStanceChange = action->AllowsStanceChange();
+        gates.mLooking = action->AllowsTurning();
+        gates.mWeaponIndex = action->GetWantedWeaponIndex();
+    }
+    return gates;
 }
 
-int32_t StanceOf(Actor*)
+// The owner's view mode (2 scoped) and stance; a plain actor never zooms and stands.
+int32_t ViewModeOf(Actor* owner)
 {
-    return ControlState::kStanceStanding;
+    HumanoidActor* humanoid = AsHumanoid(owner);
+    return humanoid != nullptr ? humanoid->GetViewMode() : 0;
+}
+
+int32_t StanceOf(Actor* owner)
+{
+    HumanoidActor* humanoid = AsHumanoid(owner);
+    return humanoid != nullptr ? humanoid->GetStance() : ControlState::kStanceStanding;
 }
 
 void StartRumble(Actor* owner, float big, float small, float duration)
@@ -613,8 +637,6 @@ void JoystickControllerAIActorImp::OnActorUpdate(MsgUpdate& message)
     mStanceButton.Write(IsDown(reading, kStanceChange));
     state.mUseButton.Write(IsDown(reading, kAction));
     mSelectWeaponButton.Write(IsDown(reading, kSelectWeapon));
-    const float h = ReadKey(reading, kRightMinusLeft);
-    const float v = ReadKey(reading, kUpMinusDown);
     // 3.
     state.mPrimaryFire.Write(IsDown(reading, kPrimaryFire));
     state.mReload.Write(IsDown(reading, kReload));
@@ -656,8 +678,7 @@ void JoystickControllerAIActorImp::OnActorUpdate(MsgUpdate& message)
     {
         UpdateAutoReload(actor, mProfile->GetAutoReload());
     }
-    (void)h;
-    (void)v;
+    // The third-person humanoid's turns on the spot, posture and weapon cycling come with its class.
 }
 
 void JoystickControllerSpectatorImp::OnSpectatorUpdate(MsgUpdate&) {}

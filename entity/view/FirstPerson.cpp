@@ -185,6 +185,7 @@ void FirstPerson::OnInit(MsgInit&)
     {
         // The hands' events drive the weapons; the actor's own would fire them twice.
         owner->SetAnimationEventsEnabled(false);
+        owner->GetOwnAimPitchRange(mOwnerPitchRange[0], mOwnerPitchRange[1]);
     }
     mControllers.Init(this);
     (void)mControllers.SetController(ActorControllerImp::kKindPad, playerIndex, String());

@@ -228,6 +228,8 @@ private:
     uint8_t mFiringNext = 1;
     float mPitchRangeCrouched[2];
     float mPitchRangeProne[2];
+    // The actor's own standing pitch range, taken when the view binds to it.
+    float mOwnerPitchRange[2] = {};
     int32_t mStance = kStanceStanding;
     int32_t mTargetStance = kStanceStanding;
     float mStanceTimer = 0.0f;

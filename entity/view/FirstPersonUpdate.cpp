@@ -9,6 +9,7 @@
 #include "entity/ControlState.h"
 #include "entity/EntityResource.h"
 #include "entity/GameSystemService.h"
+#include "entity/HumanoidActor.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
@@ -42,23 +43,38 @@ constexpr int kEffectsVolumeFactor = 1;
 // The flag of a hands model set whose animation turns the body itself.
 constexpr int kHeadingFlag = 1;
 
-// The owner's humanoid answers; a plain actor takes every stance and may sprint.
-bool OwnerAcceptsStance(Actor*, int32_t)
+HumanoidActor* AsHumanoid(Actor* owner)
 {
-    return true;
+    return owner != nullptr ? RttiCast<HumanoidActor>(owner) : nullptr;
 }
 
-bool OwnerCanSprint(Actor*)
+// A player's actor is a humanoid; any other actor takes every stance, may sprint and never zooms.
+bool OwnerAcceptsStance(Actor* owner, int32_t stance)
 {
-    return true;
+    HumanoidActor* humanoid = AsHumanoid(owner);
+    return humanoid == nullptr || humanoid->CanChangeStance(stance);
 }
 
-int32_t OwnerViewMode(Actor*)
+bool OwnerCanSprint(Actor* owner)
 {
-    return 0;
+    HumanoidActor* humanoid = AsHumanoid(owner);
+    return humanoid == nullptr || humanoid->CanSprint();
 }
 
-void ResetOwnerZoom(Actor*) {}
+int32_t OwnerViewMode(Actor* owner)
+{
+    HumanoidActor* humanoid = AsHumanoid(owner);
+    return humanoid != nullptr ? humanoid->GetViewMode() : 0;
+}
+
+void ResetOwnerZoom(Actor* owner)
+{
+    if (HumanoidActor* humanoid = AsHumanoid(owner))
+    {
+        humanoid->SetAimSpeedDivisor(1.0f);
+        humanoid->SetViewMode(0);
+    }
+}
 
 float ShapedZoomInput(float input)
 {
@@ -278,7 +294,42 @@ void FirstPerson::SelectWeapon(int index)
     mFilterOn = 0;
 }
 
-void FirstPerson::UpdateOwnerPitchRange() {}
+void FirstPerson::UpdateOwnerPitchRange()
+{
+    HumanoidActor* humanoid = AsHumanoid(mOwner.Get());
+    if (humanoid == nullptr)
+    {
+        return;
+    }
+    // The standing range is the held weapon's, else the actor's own as it was when the view took it: the range
+    // written below must not become the next frame's standing range.
+    float standing[2] = {mOwnerPitchRange[0], mOwnerPitchRange[1]};
+    if (humanoid->GetCurrentWeapon() != nullptr)
+    {
+        humanoid->GetAimPitchRange(standing[0], standing[1]);
+    }
+    const float height = humanoid->GetHeight();
+    const float stand = humanoid->GetStandHeight();
+    const float crouch = humanoid->GetCrouchHeight();
+    const float prone = humanoid->GetProneHeight();
+    float range[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        if (height > crouch)
+        {
+            const float t = (height - crouch) / (stand - crouch);
+            range[i] = mPitchRangeCrouched[i] + t * (standing[i] - mPitchRangeCrouched[i]);
+        }
+        else
+        {
+            const float t = (height - prone) / (crouch - prone);
+            range[i] = mPitchRangeProne[i] + t * (mPitchRangeCrouched[i] - mPitchRangeProne[i]);
+        }
+    }
+    humanoid->SetAimPitchRange(range[0], range[1]);
+    // The aim pitch is limited to the new range at once.
+    humanoid->SetAim(humanoid->GetAimHeading(), std::clamp(humanoid->GetAimPitch(), range[0], range[1]));
+}
 
 bool FirstPerson::UpdateThreats(float dt)
 {

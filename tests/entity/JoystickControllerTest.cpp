@@ -52,7 +52,7 @@ protected:
     }
 
     RecordingPlayerProfile mProfile;
-    Actor* mActor = nullptr;
+    view_test::CharacterActor* mActor = nullptr;
     FirstPerson* mView = nullptr;
     JoystickControllerPlayerImp* mPad = nullptr;
     float mNow = 0.0f;
@@ -210,6 +210,76 @@ TEST_F(PadControllerTest, WithoutCrouchToggleTheStanceFollowsTheButton)
     EXPECT_EQ(Step(Keys({kL2})).mWantedStance, ControlState::kStanceCrouched);
     EXPECT_EQ(Step(Keys({kL2})).mWantedStance, ControlState::kStanceCrouched);
     EXPECT_EQ(Step(Idle()).mWantedStance, ControlState::kStanceStanding);
+}
+
+TEST_F(PadControllerTest, WithCrouchToggleEachPressSwapsCrouchingAndStanding)
+{
+    mProfile.mCrouchToggle = true;
+    EXPECT_EQ(Step(Keys({kL2})).mWantedStance, ControlState::kStanceCrouched);
+    EXPECT_EQ(Step(Idle()).mWantedStance, ControlState::kStanceCrouched);
+    mActor->SetStance(ControlState::kStanceCrouched);
+    EXPECT_EQ(Step(Keys({kL2})).mWantedStance, ControlState::kStanceStanding);
+    EXPECT_EQ(Step(Keys({kL2})).mWantedStance, ControlState::kStanceStanding);
+}
+
+TEST_F(PadControllerTest, ScopedWithAllowLookBoundTheSticksOnlyLook)
+{
+    mProfile.mBindings[kAllowLook] = kL1;
+    mProfile.mBindings[kGrenadeThrow] = kUnbound;
+    mActor->SetViewMode(2);
+    const ControlState& state = Step(ScriptedPad::Make(0.0f, -1.0f, 0.0f, -1.0f));
+    EXPECT_FALSE(state.mMoving.IsHeld());
+    EXPECT_NE(state.mPitchInput, 0.0f);
+}
+
+// An action that lets through what a test sets, and names weapon 2.
+class GateAction : public ActorAction
+{
+public:
+    bool Update(float) override { return true; }
+    bool AllowsFiring(int) override { return false; }
+    bool AllowsControl() override { return mControl; }
+    bool AllowsMoveStick() override { return mMove; }
+    bool AllowsButtons() override { return mButtons; }
+    bool AllowsTurning() override { return mTurning; }
+    int GetWantedWeaponIndex() override { return 2; }
+    void End() override {}
+
+    bool mControl = true;
+    bool mMove = true;
+    bool mButtons = false;
+    bool mTurning = true;
+};
+
+TEST_F(PadControllerTest, TheRunningActionFiltersTheInputAndChoosesTheWeapon)
+{
+    auto action = std::make_unique<GateAction>();
+    GateAction* gates = action.get();
+    mActor->SetAction(std::move(action));
+    const PadReading busy = ScriptedPad::Make(0.0f, -1.0f, -1.0f, 0.0f, {kR1, kTriangle, kL2});
+    const ControlState& state = Step(busy);
+    EXPECT_FALSE(state.mPrimaryFire.IsHeld());
+    EXPECT_FALSE(state.mReload.IsHeld());
+    EXPECT_TRUE(state.mMoving.IsHeld());
+    EXPECT_NE(state.mTurn, 0.0f);
+    EXPECT_EQ(state.mWeaponIndex, 2);
+    // Stance changes are refused by default: the stance button leaves the wanted stance.
+    EXPECT_EQ(state.mWantedStance, ControlState::kStanceStanding);
+
+    // No looking: no turn, though the aim input stays.
+    gates->mTurning = false;
+    EXPECT_EQ(Step(busy).mTurn, 0.0f);
+    EXPECT_NE(mPad->GetConstControlState().mYawInput, 0.0f);
+
+    // No control: a reset state that keeps the wanted stance and the action's weapon.
+    gates->mControl = false;
+    mPad->GetControlState().mWantedStance = ControlState::kStanceProne;
+    const ControlState& frozen = Step(busy);
+    EXPECT_FALSE(frozen.mMoving.IsHeld());
+    EXPECT_EQ(frozen.mForward, 0.0f);
+    EXPECT_EQ(frozen.mYawInput, 0.0f);
+    EXPECT_EQ(frozen.mWantedStance, ControlState::kStanceProne);
+    EXPECT_EQ(frozen.mWeaponIndex, 2);
 }
 
 TEST_F(PadControllerTest, LowStaminaRefusesAFreshSprintAndNoneStopsOne)

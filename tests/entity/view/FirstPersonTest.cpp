@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -266,10 +268,91 @@ protected:
 
     ControlState& State() { return mView->GetControlState(); }
 
-    Actor* mActor = nullptr;
+    view_test::CharacterActor* mActor = nullptr;
     PlayableCharacter* mVelnir = nullptr;
     FirstPerson* mView = nullptr;
 };
+
+// The turn the update applied to the actor's root, about the up axis.
+float RootTurn(const FirstPerson& view)
+{
+    const Quaternion& q = view.GetRootRotation();
+    return 2.0f * std::atan2(q.z, q.w);
+}
+
+TEST_F(FirstPersonUpdates, ZoomedTheInnerHalfOfTheStickMovesTheAimPointAndTheOuterHalfTurns)
+{
+    mActor->SetViewMode(2);
+    mActor->SetMaxTurnSpeedDegrees(90.0f);
+    mView->SetCamera(nullptr, 60.0f, 1.0f);
+    const float w = 30.0f * 0.017453292f;
+    struct Case
+    {
+        float mStick;
+        float mTurnInput; // what the view leaves in the control state
+        float mOffset;    // the aim point's heading
+    };
+    const Case cases[] = {{0.25f, 0.0f, 0.25f * w},
+                          {0.5f, 0.0f, 0.5f * w},
+                          {0.75f, 0.5f, 0.5f * w},
+                          {1.0f, 1.0f, 0.5f * w},
+                          {-1.0f, -1.0f, -0.5f * w}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mStick);
+        mView->ResetState();
+        const float before = RootTurn(*mView);
+        // A step of 0.2 s or more takes the aim point to the stick's point at once.
+        State().mTurn = c.mStick;
+        mView->Update(0.2f);
+        EXPECT_NEAR(State().mTurn, c.mTurnInput, 1e-6f);
+        EXPECT_NEAR(mView->GetZoomAimOffset().x, c.mOffset, 1e-6f);
+        EXPECT_NEAR(RootTurn(*mView) - before, c.mTurnInput * 1.5707964f * 0.2f, 1e-5f);
+    }
+    mActor->SetViewMode(0);
+    mView->Update(0.1f);
+    EXPECT_EQ(mView->GetZoomAimOffset().x, 0.0f);
+}
+
+TEST_F(FirstPersonUpdates, ThePitchRangeFollowsTheHeightBetweenTheStanceRanges)
+{
+    mActor->SetAimPitchRangeDegrees(FloatRange(-80.0f, 80.0f));
+    mView->SetPitchRangeCrouchedDegrees(FloatRange(-60.0f, 60.0f));
+    mView->SetPitchRangeProneDegrees(FloatRange(-20.0f, 20.0f));
+    // The view keeps the range the actor had when it bound, the attribute's default.
+    struct Case
+    {
+        float mHeight;
+        float mMaximumDegrees;
+    };
+    const Case cases[] = {{0.6f, 20.0f}, {0.95f, 40.0f}, {1.3f, 60.0f}, {1.625f, 70.0f}, {1.95f, 80.0f}};
+    mActor->SetAim(0.0f, 1.5f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mHeight);
+        mActor->mHeight = c.mHeight;
+        mView->UpdateOwnerPitchRange();
+        float minimum = 0.0f;
+        float maximum = 0.0f;
+        mActor->GetOwnAimPitchRange(minimum, maximum);
+        EXPECT_NEAR(maximum * 57.295776f, c.mMaximumDegrees, 1e-3f);
+        EXPECT_NEAR(minimum, -maximum, 1e-6f);
+        // The aim is held inside the range.
+        EXPECT_LE(mActor->GetAimPitch(), maximum);
+    }
+}
+
+TEST_F(FirstPersonUpdates, AnActorThatCannotSprintDoesNot)
+{
+    mActor->mCanSprint = false;
+    ControlState& state = State();
+    state.mMoving.Write(true);
+    state.mSprint.Write(true);
+    state.mForward = 1.0f;
+    mView->Update(0.1f);
+    EXPECT_EQ(mView->GetFlags() & FirstPerson::kFlagSprinting, 0u);
+    EXPECT_NE(mView->GetFlags() & FirstPerson::kFlagMoving, 0u);
+}
 
 TEST_F(FirstPersonUpdates, AStanceChangeTakesItsTimeAndRefusesASecondRequest)
 {

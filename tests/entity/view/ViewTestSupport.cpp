@@ -8,7 +8,7 @@
 namespace view_test
 {
 
-DROVMARK_DEFINE_CLASS(CharacterActor, Actor) {}
+DROVMARK_DEFINE_CLASS(CharacterActor, HumanoidActor) {}
 
 int CharacterActor::GetCharacter()
 {

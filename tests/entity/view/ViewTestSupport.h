@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entity/Actor.h"
+#include "entity/HumanoidActor.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
 #include "tests/entity/ActorTestSupport.h"
@@ -8,13 +9,19 @@
 namespace view_test
 {
 
-// A player's actor whose character follows its flags' character bits, as a humanoid's does.
-class CharacterActor : public Actor
+// A player's humanoid whose character follows its flags' character bits, that may sprint while a test lets it and
+// whose height a test may set (else its stance's).
+class CharacterActor : public HumanoidActor
 {
     DROVMARK_DECLARE_CLASS(CharacterActor)
 
 public:
     int GetCharacter() override;
+    bool CanSprint() override { return mCanSprint; }
+    float GetHeight() override { return mHeight >= 0.0f ? mHeight : HumanoidActor::GetHeight(); }
+
+    bool mCanSprint = true;
+    float mHeight = -1.0f;
 };
 
 // Stand-ins for the character classes with an ability, registered under their names while the program has none.
