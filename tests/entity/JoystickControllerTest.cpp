@@ -282,6 +282,46 @@ TEST_F(PadControllerTest, TheRunningActionFiltersTheInputAndChoosesTheWeapon)
     EXPECT_EQ(frozen.mWeaponIndex, 2);
 }
 
+// The frame's order for a player: the controllers read the pad, the body updates (taking the weapon asked for in the
+// previous frame), then the view turns the input into stance changes, sprint and weapon choice.
+TEST_F(PadControllerTest, APadScriptDrivesTheViewAndItsBodyThroughStanceSprintAndAWeaponCycle)
+{
+    MakeWeaponResource("Rifle", {FireModeSpec{1, 30, 120, false}});
+    MakeWeaponResource("Pistol", {FireModeSpec{2, 12, 48, false}});
+    GiveWeapons({"Rifle", "Pistol"});
+    mActor->SelectWeapon(0);
+    constexpr float kFrame = 0.05f;
+    auto frames = [&](const PadReading& reading, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Step(reading, kFrame);
+            mActor->Update(kFrame);
+            mView->Update(kFrame);
+        }
+    };
+    // Crouch: held for a second, the change takes 0.75 s.
+    frames(Keys({kL2}), 5);
+    EXPECT_EQ(mView->GetTargetStance(), FirstPerson::kStanceCrouched);
+    EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
+    frames(Keys({kL2}), 15);
+    EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceCrouched);
+    // Released: back up.
+    frames(Idle(), 16);
+    EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
+    // Sprint forward for two seconds: the stamina goes at the character's rate.
+    frames(ScriptedPad::Make(0.0f, -1.0f, 0.0f, 0.0f, {kL3}), 40);
+    EXPECT_NE(mView->GetFlags() & FirstPerson::kFlagSprinting, 0u);
+    EXPECT_LT(mView->GetStamina(), 85.0f);
+    // A tap of "SelectWeapon": the body holds the pistol a frame later, and another tap brings the rifle back.
+    frames(Keys({kCircle}), 2);
+    frames(Idle(), 2);
+    EXPECT_EQ(mActor->GetCurrentWeaponIndex(), 1);
+    frames(Keys({kCircle}), 2);
+    frames(Idle(), 2);
+    EXPECT_EQ(mActor->GetCurrentWeaponIndex(), 0);
+}
+
 TEST_F(PadControllerTest, LowStaminaRefusesAFreshSprintAndNoneStopsOne)
 {
     const PadReading sprint = ScriptedPad::Make(0.0f, -1.0f, 0.0f, 0.0f, {kL3});
