@@ -1,5 +1,6 @@
 #include "entity/JoystickControllerPlayerImp.h"
 
+#include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "entity/EntityFlags.h"
 #include "entity/HitInfo.h"
@@ -320,6 +321,61 @@ TEST_F(PadControllerTest, APadScriptDrivesTheViewAndItsBodyThroughStanceSprintAn
     frames(Keys({kCircle}), 2);
     frames(Idle(), 2);
     EXPECT_EQ(mActor->GetCurrentWeaponIndex(), 0);
+}
+
+// A pad on an ordinary actor: the left stick walks it forward only and turns it; the primary fire button wins over
+// the secondary.
+TEST_F(PadControllerTest, APadOnAnActorWalksItForwardOnly)
+{
+    Actor* guard = MakeActor("guard");
+    AddToDatabaseInitCallback callback(mDatabase);
+    Counted<ActorControllerImp> made(static_cast<ActorControllerImp*>(
+        ClassRegistry::CreateObject(&JoystickControllerAIActorImp::StaticClassDescriptor, callback)));
+    auto* pad = static_cast<JoystickControllerAIActorImp*>(made.Get());
+    pad->SetControlled(guard);
+    mServices.mPadManager.mPads[1].mReadings.clear();
+    mServices.mGameSystem.mProfiles[1] = &mProfile;
+    ASSERT_EQ(pad->Configure(ActorControllerImp::kKindPad, 1, String()), nullptr);
+    ASSERT_EQ(pad->GetPadDevice(), &mServices.mPadManager.mPads[1]);
+    struct Case
+    {
+        float mLeftX;
+        float mLeftY;
+        std::vector<int> mKeys;
+        bool mMoving;
+        float mForward;
+        float mTurn;
+        bool mPrimary;
+        bool mSecondary;
+    };
+    const Case cases[] = {
+        {0.0f, -1.0f, {}, true, 8.0f, 0.0f, false, false},
+        {0.0f, 1.0f, {}, true, 0.0f, 0.0f, false, false},
+        {-1.0f, 0.0f, {kR2}, false, 0.0f, 1.0f, false, true},
+        {0.0f, 0.0f, {kR1, kR2}, false, 0.0f, 0.0f, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mLeftX << ", " << c.mLeftY);
+        mServices.mPadManager.mPads[1].mReadings = {ScriptedPad::Make(c.mLeftX, c.mLeftY, 0.0f, 0.0f, c.mKeys)};
+        mServices.mPadManager.mPads[1].mNext = 0;
+        MsgUpdate update;
+        update.mDelta = 0.05f;
+        pad->SendMessage(update);
+        const ControlState& state = pad->GetConstControlState();
+        EXPECT_EQ(state.mMoving.IsHeld(), c.mMoving);
+        EXPECT_EQ(state.mForward, c.mForward);
+        EXPECT_EQ(state.mStrafe, 0.0f);
+        EXPECT_EQ(state.mTurn, c.mTurn);
+        EXPECT_EQ(state.mPrimaryFire.IsHeld(), c.mPrimary);
+        EXPECT_EQ(state.mSecondaryFire.IsHeld(), c.mSecondary);
+    }
+    // An unreadable pad leaves the actor a reset state.
+    mServices.mPadManager.mPads[1].mConnected = false;
+    MsgUpdate update;
+    pad->SendMessage(update);
+    EXPECT_FALSE(pad->GetConstControlState().mSecondaryFire.IsHeld());
+    pad->Deactivate();
 }
 
 TEST_F(PadControllerTest, LowStaminaRefusesAFreshSprintAndNoneStopsOne)
