@@ -2,13 +2,17 @@
 
 #include "core/world/InstalledService.h"
 
+#include <cstdint>
+
 class CoreObject;
 class String;
 struct AIObjectRef;
+struct AIStimulus;
+struct Vector3;
 
-// The AI manager as the entities call it: factions by name, and the objects it must re-file or forget. ai/
-// implements it (AIManager) and the start-up table installs it; callers skip their step while none is. Main thread
-// only.
+// The AI manager as the entities call it: factions by name, the objects it must re-file or forget, and its pool of
+// perception stimuli. ai/ implements it (AIManager) and the start-up table installs it; callers skip their step while
+// none is. Main thread only.
 class AIManagerService : public InstalledService<AIManagerService>
 {
 public:
@@ -22,6 +26,16 @@ public:
     virtual void RemoveObject(const AIObjectRef& object) = 0;
     // Every reference the manager keeps to the old object names the new one (null clears it).
     virtual void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) = 0;
+    // A visual stimulus of the pool placed at the position for the source, marked in use: two integer parameters,
+    // three flags (AIStimulus), the lifetime (negative: no limit), the strength and the weight. Null when the pool is
+    // full.
+    virtual AIStimulus* PostStimulusKind1(const Vector3& position, const Vector3& velocity, const AIObjectRef& source,
+                                          int32_t first, int32_t second, uint8_t flags, float lifetime, float strength,
+                                          float weight) = 0;
+    // A hearing stimulus likewise, with its radius and its inner and outer range.
+    virtual AIStimulus* PostStimulusKind2(const Vector3& position, const AIObjectRef& source, int32_t first,
+                                          int32_t second, uint8_t flags, float lifetime, float radius, float inner,
+                                          float outer) = 0;
 
 protected:
     AIManagerService() = default;

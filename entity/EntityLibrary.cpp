@@ -12,12 +12,17 @@
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
 #include "entity/GameEventMessages.h"
+#include "entity/HumanoidActor.h"
+#include "entity/HumanoidActorResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/MsgTriggerEvent.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/PlayableCharacter.h"
+#include "entity/view/Velnir.h"
 
 namespace
 {
@@ -27,6 +32,8 @@ ClassDescriptor* const kEntityClasses[] = {
     &Entity::StaticClassDescriptor,
     &AnimatedEntity::StaticClassDescriptor,
     &Actor::StaticClassDescriptor,
+    &HumanoidActor::StaticClassDescriptor,
+    &HumanoidActorResource::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
@@ -47,6 +54,9 @@ ClassDescriptor* const kEntityClasses[] = {
     &JoystickControllerSpectatorImp::StaticClassDescriptor,
     &PlayerGhostControllerImp::StaticClassDescriptor,
     &NetworkControllerImp::StaticClassDescriptor,
+    &PlayableCharacter::StaticClassDescriptor,
+    &Velnir::StaticClassDescriptor,
+    &FirstPerson::StaticClassDescriptor,
     nullptr,
 };
 

@@ -4,8 +4,9 @@
 
 class Entity;
 
-// The network game's notifications as the entities call them. online/ implements it (InGameNotifications) and the
-// start-up table installs it; callers skip their step while none is. Main thread only.
+// The network game's notifications as the entities call them: its state, on-screen notices and the reports of hits.
+// online/ implements it (InGameNotifications) and the start-up table installs it; callers skip their step while none
+// is. Main thread only.
 class InGameNotificationsService : public InstalledService<InGameNotificationsService>
 {
 public:
@@ -13,6 +14,14 @@ public:
 
     // Drops every record kept for an entity that leaves the world.
     virtual void ForgetEntity(Entity* entity) = 0;
+    // A network game runs.
+    virtual bool IsActive() = 0;
+    // An event received from another machine is being applied.
+    virtual bool IsApplyingRemoteEvent() = 0;
+    // Shows an on-screen notice with three display values; one with the same text is replaced.
+    virtual void AddNotice(const char* text, float first, float second, float third) = 0;
+    // Reports a hit on an actor to the other machines: its static health (-1 once dead) and its dynamic health.
+    virtual void OnActorKilled(Entity* victim, Entity* attacker, float staticHealth, float dynamicHealth) = 0;
 
 protected:
     InGameNotificationsService() = default;

@@ -37,6 +37,8 @@ public:
 
     virtual bool IsReloading() = 0;
     virtual bool IsFiring() = 0;
+    // Shots fired since the fire mode was made; the pad rumbles when it moves.
+    virtual int32_t GetShotCount() = 0;
     // Ready to fire again; with finish set a pending reload completes at once.
     virtual void Activate(bool finish) = 0;
     virtual void FinishReload() = 0;

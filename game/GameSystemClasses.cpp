@@ -18,11 +18,14 @@
 #include "entity/DummyControllerImp.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
+#include "entity/HumanoidActorResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/Velnir.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
 #include "game/GamePlayInfo.h"
@@ -68,7 +71,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "LipSyncAnimationResource", false},
     {nullptr, "LipSyncAnimationInstance", false},
     {&EntityResource::StaticClassDescriptor, "EntityResource", false},
-    {nullptr, "HumanoidActorResource", false},
+    {&HumanoidActorResource::StaticClassDescriptor, "HumanoidActorResource", false},
     {nullptr, "ThirdPersonHumanoidActor", false},
     {nullptr, "DropShipResource", false},
     {nullptr, "DropShip", false},
@@ -93,9 +96,9 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&JoystickControllerAIActorImp::StaticClassDescriptor, "JoystickControllerAIActorImp", false},
     {nullptr, "Corwell", false},
     {nullptr, "Kovra", false},
-    {nullptr, "Velnir", false},
+    {&Velnir::StaticClassDescriptor, "Velnir", false},
     {nullptr, "Yrsel", false},
-    {nullptr, "FirstPerson", false},
+    {&FirstPerson::StaticClassDescriptor, "FirstPerson", false},
     {&ObjectMover::StaticClassDescriptor, "ObjectMover", false},
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},
     {nullptr, "HumanoidActorMover", false},

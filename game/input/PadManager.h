@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/system/PadDevice.h"
 #include "entity/PadManagerService.h"
 
 #include <cstdint>
 #include <memory>
 
-class DualShockPad;
 class UsbKeyboard;
 class UsbMouse;
 
@@ -24,10 +24,16 @@ public:
     // Deletes the keyboard, the mouse, then the pads of port 0 and 1.
     void Shutdown();
 
-    DualShockPad* GetPad(int port) override;
+    static constexpr int kPorts = 2;
+
+    // The port's pad; null for a port without one, and for ports outside 0 and 1.
+    DualShockPad* GetPad(int port);
+    // The port's pad, marking the port in use; null (and the port stays free) without one.
     DualShockPad* AcquirePad(int port) override;
+    // The port's in-use mark, which is cleared; false for ports outside 0 and 1.
     bool ReleasePad(int port) override;
-    bool IsPadConnected(int port) override;
+    // True when a controller is plugged into the port and ready.
+    bool IsPadConnected(int port);
 
     UsbMouse* GetMouse() const { return mMouse.get(); }
     UsbKeyboard* GetKeyboard() const { return mKeyboard.get(); }

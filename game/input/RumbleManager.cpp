@@ -119,7 +119,7 @@ void RumbleManager::StopRumble(int handle)
 
 void RumbleManager::SetPortVibration(int port, bool enable)
 {
-    if (port < 0 || port >= PadManagerService::kPorts)
+    if (port < 0 || port >= PadManager::kPorts)
     {
         return;
     }
@@ -133,7 +133,7 @@ void RumbleManager::SetPortVibration(int port, bool enable)
 
 bool RumbleManager::IsPortVibrationEnabled(int port)
 {
-    return port >= 0 && port < PadManagerService::kPorts && (mVibrationEnabled & (1u << port)) != 0;
+    return port >= 0 && port < PadManager::kPorts && (mVibrationEnabled & (1u << port)) != 0;
 }
 
 void RumbleManager::Update(float elapsed)
@@ -203,7 +203,7 @@ void RumbleManager::Clear()
 {
     mEffects.clear();
     mEffects.shrink_to_fit();
-    for (int port = 0; port < PadManagerService::kPorts; ++port)
+    for (int port = 0; port < PadManager::kPorts; ++port)
     {
         StopMotors(port);
     }

@@ -12,7 +12,7 @@ namespace
 std::string Levels(float big, float small, float duration, float radius)
 {
     char text[96];
-    std::snprintf(text, sizeof(text), "%g %g %g %g", big, small, duration, radius);
+    std::snprintf(text, sizeof(text), "%g %g %g %g", double(big), double(small), double(duration), double(radius));
     return text;
 }
 } // namespace
@@ -34,7 +34,7 @@ int RecordingRumbleManager::TakeSlot()
 int RecordingRumbleManager::AddRumble(uint8_t tag, WorldNode* follow, float big, float small, float duration,
                                       float radius)
 {
-    mTranscript.Add("RumbleManager.AddRumble tag " + std::to_string(tag) + " " + ServiceTranscript::Name(follow) + " " +
+    mTranscript.Add("RumbleManager.AddRumble " + std::to_string(tag) + " " + ServiceTranscript::Name(follow) + " " +
                     Levels(big, small, duration, radius));
     const int handle = TakeSlot();
     Effect& effect = mEffects[static_cast<size_t>(handle)];
@@ -44,8 +44,8 @@ int RecordingRumbleManager::AddRumble(uint8_t tag, WorldNode* follow, float big,
 
 int RecordingRumbleManager::PlayRumble(uint8_t tag, WorldNode* follow, RumbleResource* resource)
 {
-    mTranscript.Add("RumbleManager.PlayRumble tag " + std::to_string(tag) + " " + ServiceTranscript::Name(follow) +
-                    " " + ServiceTranscript::Name(resource));
+    mTranscript.Add("RumbleManager.PlayRumble " + std::to_string(tag) + " " + ServiceTranscript::Name(follow) + " " +
+                    ServiceTranscript::Name(resource));
     if (resource == nullptr)
     {
         return kNoHandle;
@@ -94,17 +94,16 @@ void RecordingRumbleManager::StopRumble(int handle)
 
 void RecordingRumbleManager::SetPortVibration(int port, bool enable)
 {
-    mTranscript.Add("RumbleManager.SetPortVibration " + std::to_string(port) + (enable ? " on" : " off"));
+    mTranscript.Add("RumbleManager.SetPortVibration " + std::to_string(port) + " " + (enable ? "1" : "0"));
     if (port == 0 || port == 1)
     {
-        const uint8_t bit = static_cast<uint8_t>(1u << port);
-        mPorts = enable ? (mPorts | bit) : (mPorts & ~bit);
+        mVibration[port] = enable;
     }
 }
 
 bool RecordingRumbleManager::IsPortVibrationEnabled(int port)
 {
-    return (port == 0 || port == 1) && (mPorts & (1u << port)) != 0;
+    return (port == 0 || port == 1) && mVibration[port];
 }
 
 void RecordingRumbleManager::SetPlaying(int handle, bool playing)

@@ -8,7 +8,9 @@
 
 // The recording fake of the rumble manager: effects are slots numbered from 0, the lowest free one reused, stopped
 // until started and playing until a test finishes them (SetPlaying) or they are stopped; released effects keep their
-// slots. Writes "RumbleManager.<operation> ..." lines for the operations that change something.
+// slots. Writes "RumbleManager.AddRumble <tag> <follow> <big> <small> <duration> <radius>", "RumbleManager.StartRumble
+// <handle>", "RumbleManager.SetPortVibration <port> <0|1>" and likewise a line for each other operation that changes
+// something.
 class RecordingRumbleManager : public RumbleManagerService
 {
 public:
@@ -41,10 +43,12 @@ public:
     // The effect of a handle, null for a handle never given.
     const Effect* FindEffect(int handle) const;
 
+    // The ports' switches.
+    bool mVibration[2] = {};
+
 private:
     int TakeSlot();
 
     ServiceTranscript& mTranscript;
     std::vector<Effect> mEffects;
-    uint8_t mPorts = 0;
 };

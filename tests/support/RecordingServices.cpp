@@ -4,6 +4,8 @@
 #include "entity/AIObjectRef.h"
 #include "entity/Entity.h"
 
+#include <cstdio>
+
 namespace
 {
 
@@ -41,9 +43,70 @@ void RecordingAIManager::ReplaceReferences(CoreObject* oldObject, CoreObject* ne
     mTranscript.Add("AIManager.ReplaceReferences " + Pair(oldObject, newObject));
 }
 
+AIStimulus* RecordingAIManager::PostStimulusKind1(const Vector3& position, const Vector3& velocity,
+                                                  const AIObjectRef& source, int32_t, int32_t, uint8_t flags,
+                                                  float lifetime, float strength, float)
+{
+    mTranscript.Add("AIManager.PostStimulusKind1 " + ServiceTranscript::Name(source.mObject));
+    for (AIStimulus& stimulus : mStimuli)
+    {
+        if (!stimulus.mInUse)
+        {
+            stimulus = AIStimulus();
+            stimulus.mKind = 1;
+            stimulus.mInUse = true;
+            stimulus.mPosition = position;
+            stimulus.mVelocity = velocity;
+            stimulus.mFlags = flags;
+            stimulus.mLifetime = lifetime;
+            stimulus.mStrength = strength;
+            return &stimulus;
+        }
+    }
+    return nullptr;
+}
+
+AIStimulus* RecordingAIManager::PostStimulusKind2(const Vector3& position, const AIObjectRef& source, int32_t, int32_t,
+                                                  uint8_t flags, float lifetime, float, float inner, float outer)
+{
+    mTranscript.Add("AIManager.PostStimulusKind2 " + ServiceTranscript::Name(source.mObject));
+    for (AIStimulus& stimulus : mStimuli)
+    {
+        if (!stimulus.mInUse)
+        {
+            stimulus = AIStimulus();
+            stimulus.mKind = 2;
+            stimulus.mInUse = true;
+            stimulus.mPosition = position;
+            stimulus.mFlags = flags;
+            stimulus.mLifetime = lifetime;
+            stimulus.mInnerRadius = inner;
+            stimulus.mOuterRadius = outer;
+            return &stimulus;
+        }
+    }
+    return nullptr;
+}
+
 void RecordingInGameNotifications::ForgetEntity(Entity* entity)
 {
     mTranscript.Add("InGameNotifications.ForgetEntity " + ServiceTranscript::Name(entity));
+}
+
+void RecordingInGameNotifications::AddNotice(const char* text, float first, float second, float third)
+{
+    char values[64];
+    snprintf(values, sizeof values, " %g %g %g", first, second, third);
+    mTranscript.Add(std::string("InGameNotifications.AddNotice ") + text + values);
+}
+
+void RecordingInGameNotifications::OnActorKilled(Entity* victim, Entity* attacker, float staticHealth,
+                                                 float dynamicHealth)
+{
+    char values[64];
+    snprintf(values, sizeof values, " %g %g", staticHealth, dynamicHealth);
+    mTranscript.Add("InGameNotifications.OnActorKilled " + ServiceTranscript::Name(victim) + " " +
+                    ServiceTranscript::Name(attacker) + values);
 }
 
 void RecordingTriggerManager::AddNewEntity(Entity* entity)
@@ -59,6 +122,13 @@ void RecordingTriggerManager::ReplaceReference(CoreObject* oldObject, CoreObject
 void RecordingBulletTrails::ReplaceReference(CoreObject* oldObject, CoreObject* newObject)
 {
     mTranscript.Add("BulletTrails.ReplaceReference " + Pair(oldObject, newObject));
+}
+
+void RecordingBulletTrails::CollectPassingBullets(Entity*, const Vector3&, Array<Vector3>& points,
+                                                  Array<Vector3>& velocities, float, float, float)
+{
+    points = mPassingPoints;
+    velocities = mPassingVelocities;
 }
 
 void RecordingImpactEffects::RemoveDecalsOf(Entity* entity)
@@ -80,6 +150,22 @@ void RecordingCameraManager::GetActiveCameras(Array<WorldNode*>& out)
     }
 }
 
+PlayerProfileService* RecordingGameSystem::GetPlayerProfile(int index)
+{
+    auto found = mProfiles.find(index);
+    return found != mProfiles.end() ? found->second : nullptr;
+}
+
+float RecordingGameSystem::GetVolumeFactor(int index)
+{
+    return index >= 0 && index < 4 ? mVolumeFactors[index] : 1.0f;
+}
+
+void RecordingGameSystem::QueueMenu(int menuSet, int port)
+{
+    mTranscript.Add("GameSystem.QueueMenu " + std::to_string(menuSet) + " " + std::to_string(port));
+}
+
 RecordingServices::RecordingServices()
 {
     mGameSystem.mSoundPlayer = &mSoundPlayer;
@@ -93,14 +179,14 @@ RecordingServices::RecordingServices()
     mPreviousImpactEffects = ImpactEffectsService::Install(&mImpactEffects);
     mPreviousExplosionBlast = ExplosionBlastService::Install(&mExplosionBlast);
     mPreviousCameraManager = CameraManagerService::Install(&mCameraManager);
-    mPreviousRumbleManager = RumbleManagerService::Install(&mRumbleManager);
     mPreviousPadManager = PadManagerService::Install(&mPadManager);
+    mPreviousRumbleManager = RumbleManagerService::Install(&mRumbleManager);
 }
 
 RecordingServices::~RecordingServices()
 {
-    PadManagerService::Install(mPreviousPadManager);
     RumbleManagerService::Install(mPreviousRumbleManager);
+    PadManagerService::Install(mPreviousPadManager);
     CameraManagerService::Install(mPreviousCameraManager);
     ExplosionBlastService::Install(mPreviousExplosionBlast);
     ImpactEffectsService::Install(mPreviousImpactEffects);

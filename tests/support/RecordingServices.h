@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/String.h"
 #include "entity/AIManagerService.h"
+#include "entity/AIStimulus.h"
 #include "entity/BulletTrailsService.h"
 #include "entity/CameraManagerService.h"
 #include "entity/ExplosionBlastService.h"
@@ -11,10 +12,11 @@
 #include "entity/InGameNotificationsService.h"
 #include "entity/TriggerManagerService.h"
 #include "tests/support/RecordingGameSoundPlayer.h"
-#include "tests/support/RecordingPadManager.h"
+#include "tests/support/RecordingPadServices.h"
 #include "tests/support/RecordingRumbleManager.h"
 #include "tests/support/ServiceTranscript.h"
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -44,6 +46,10 @@ public:
     GamePlayerEntry GetPlayerEntry(int index) override { return mPlayers.at(static_cast<size_t>(index)); }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameDifficulty() override { return mDifficulty; }
+    PlayerProfileService* GetPlayerProfile(int index) override;
+    float GetVolumeFactor(int index) override;
+    // Writes "GameSystem.QueueMenu <set> <port>".
+    void QueueMenu(int menuSet, int port) override;
 
     float mTime = 0.0f;
     // The objects the current checkpoint holds, and those whose class checkpoints save.
@@ -59,6 +65,9 @@ public:
     std::vector<GamePlayerEntry> mPlayers;
     bool mAuthoritative = true;
     int mDifficulty = 0;
+    // The profile of each player entry; none by default.
+    std::map<int, PlayerProfileService*> mProfiles;
+    float mVolumeFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 private:
     ServiceTranscript& mTranscript;
@@ -74,9 +83,17 @@ public:
     void OnObjectFactionChanged(const AIObjectRef& object) override;
     void RemoveObject(const AIObjectRef& object) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
+    // Hand out the records of mStimuli not in use, in order; null once all are.
+    AIStimulus* PostStimulusKind1(const Vector3& position, const Vector3& velocity, const AIObjectRef& source,
+                                  int32_t first, int32_t second, uint8_t flags, float lifetime, float strength,
+                                  float weight) override;
+    AIStimulus* PostStimulusKind2(const Vector3& position, const AIObjectRef& source, int32_t first, int32_t second,
+                                  uint8_t flags, float lifetime, float radius, float inner, float outer) override;
 
     // The factions by name; a name not listed has none.
     std::map<std::string, CoreObject*> mFactions;
+    // The stimulus pool.
+    std::array<AIStimulus, 8> mStimuli{};
 
 private:
     ServiceTranscript& mTranscript;
@@ -88,6 +105,15 @@ public:
     explicit RecordingInGameNotifications(ServiceTranscript& transcript) : mTranscript(transcript) {}
 
     void ForgetEntity(Entity* entity) override;
+    bool IsActive() override { return mActive; }
+    bool IsApplyingRemoteEvent() override { return mApplyingRemoteEvent; }
+    // Recorded with the text and the three values.
+    void AddNotice(const char* text, float first, float second, float third) override;
+    // Recorded with the names and both health values.
+    void OnActorKilled(Entity* victim, Entity* attacker, float staticHealth, float dynamicHealth) override;
+
+    bool mActive = false;
+    bool mApplyingRemoteEvent = false;
 
 private:
     ServiceTranscript& mTranscript;
@@ -111,6 +137,12 @@ public:
     explicit RecordingBulletTrails(ServiceTranscript& transcript) : mTranscript(transcript) {}
 
     void ReplaceReference(CoreObject* oldObject, CoreObject* newObject) override;
+    // Answers the points and velocities set below, whatever the eye.
+    void CollectPassingBullets(Entity* owner, const Vector3& eye, Array<Vector3>& points, Array<Vector3>& velocities,
+                               float dt, float radius, float sphereSquared) override;
+
+    Array<Vector3> mPassingPoints;
+    Array<Vector3> mPassingVelocities;
 
 private:
     ServiceTranscript& mTranscript;
@@ -174,8 +206,8 @@ public:
     RecordingImpactEffects mImpactEffects{mTranscript};
     RecordingExplosionBlast mExplosionBlast{mTranscript};
     RecordingCameraManager mCameraManager{mTranscript};
-    RecordingRumbleManager mRumbleManager{mTranscript};
     RecordingPadManager mPadManager{mTranscript};
+    RecordingRumbleManager mRumbleManager{mTranscript};
 
 private:
     GameSoundPlayerService* mPreviousSoundPlayer;
@@ -187,6 +219,6 @@ private:
     ImpactEffectsService* mPreviousImpactEffects;
     ExplosionBlastService* mPreviousExplosionBlast;
     CameraManagerService* mPreviousCameraManager;
-    RumbleManagerService* mPreviousRumbleManager;
     PadManagerService* mPreviousPadManager;
+    RumbleManagerService* mPreviousRumbleManager;
 };

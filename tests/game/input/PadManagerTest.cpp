@@ -1,7 +1,7 @@
 #include "game/input/PadManager.h"
 
 #include "tests/game/input/PadRig.h"
-#include "tests/support/RecordingPadManager.h"
+#include "tests/support/RecordingPadServices.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 namespace
 {
-// What every pad manager does, the real one and the recording fake alike, with a pad on port 0 and none on port 1.
+// What every pad manager does, the real one and the recording fake alike, with a pad on port 0.
 template <typename Manager>
 class PadContract : public ::testing::Test
 {
@@ -30,7 +30,6 @@ PadManagerService& PadContract<PadManager>::Get()
 template <>
 PadManagerService& PadContract<RecordingPadManager>::Get()
 {
-    mFake.mPads[0] = mRig.Pad(0);
     return mFake;
 }
 
@@ -40,22 +39,34 @@ TYPED_TEST_SUITE(PadContract, PadManagers);
 TYPED_TEST(PadContract, APortIsInUseFromAcquireToRelease)
 {
     PadManagerService& pads = this->Get();
-    ASSERT_NE(pads.GetPad(0), nullptr);
     EXPECT_FALSE(pads.ReleasePad(0));
-    EXPECT_EQ(pads.AcquirePad(0), pads.GetPad(0));
+    ControllerDevice* pad = pads.AcquirePad(0);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pads.AcquirePad(0), pad);
     EXPECT_TRUE(pads.ReleasePad(0));
     EXPECT_FALSE(pads.ReleasePad(0));
+    // Ports beyond the two have nothing.
+    for (int port : {-1, 2})
+    {
+        EXPECT_EQ(pads.AcquirePad(port), nullptr);
+        EXPECT_FALSE(pads.ReleasePad(port));
+    }
+}
 
-    // Without a pad a port stays free; ports beyond the two have nothing.
+// A port whose pad did not open has none: it is never in use and never connected.
+TEST(PadManager, APortWithoutAPadStaysFree)
+{
+    PadRig rig(false);
+    PadManager& pads = PadManager::GetInstance();
+    EXPECT_NE(pads.GetPad(0), nullptr);
     EXPECT_EQ(pads.GetPad(1), nullptr);
     EXPECT_EQ(pads.AcquirePad(1), nullptr);
+    EXPECT_FALSE(pads.IsPortInUse(1));
     EXPECT_FALSE(pads.ReleasePad(1));
     EXPECT_FALSE(pads.IsPadConnected(1));
     for (int port : {-1, 2})
     {
         EXPECT_EQ(pads.GetPad(port), nullptr);
-        EXPECT_EQ(pads.AcquirePad(port), nullptr);
-        EXPECT_FALSE(pads.ReleasePad(port));
         EXPECT_FALSE(pads.IsPadConnected(port));
     }
 }
