@@ -20,6 +20,8 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
 #include "entity/view/Velnir.h"
@@ -54,6 +56,11 @@ ClassDescriptor* const kEntityClasses[] = {
     &JoystickControllerSpectatorImp::StaticClassDescriptor,
     &PlayerGhostControllerImp::StaticClassDescriptor,
     &NetworkControllerImp::StaticClassDescriptor,
+    &FacialExpressionResource::StaticClassDescriptor,
+    &ExpressionSetResource::StaticClassDescriptor,
+    &ExpressionSetInstance::StaticClassDescriptor,
+    &LipSyncAnimationResource::StaticClassDescriptor,
+    &LipSyncAnimationInstance::StaticClassDescriptor,
     &PlayableCharacter::StaticClassDescriptor,
     &Velnir::StaticClassDescriptor,
     &FirstPerson::StaticClassDescriptor,

@@ -46,4 +46,10 @@ public:
     // Back to the initial state, as when its weapon enters a list.
     virtual void Reset() = 0;
     virtual void SetOwner(Entity* owner) = 0;
+    // What the AI hears of its shots: the game time of the last shot (far in the past before the first), the
+    // loudness and the inner and outer radius of the sound.
+    virtual float GetLastFireTime() { return -1e30f; }
+    virtual float GetSoundSignature() { return 0.0f; }
+    virtual float GetSoundInnerRadius() { return 0.0f; }
+    virtual float GetSoundOuterRadius() { return 0.0f; }
 };

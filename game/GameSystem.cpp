@@ -711,6 +711,11 @@ GamePlayerEntry GameSystem::GetPlayerEntry(int)
     return {};
 }
 
+String GameSystem::GetPlayerName(int)
+{
+    return String();
+}
+
 bool GameSystem::IsAuthoritative()
 {
     return ::IsAuthoritative();

@@ -272,6 +272,7 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override;
     int GetPlayerCount() override;
     GamePlayerEntry GetPlayerEntry(int index) override;
+    String GetPlayerName(int index) override;
     bool IsAuthoritative() override;
     int GetGameDifficulty() override;
 

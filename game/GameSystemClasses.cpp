@@ -24,6 +24,8 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/Velnir.h"
 #include "game/DeadObject.h"
@@ -63,11 +65,11 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "CountdownTimer", false},
     {nullptr, "PathResource", false},
     {nullptr, "PathInstance", false},
-    {nullptr, "FacialExpressionResource", false},
-    {nullptr, "ExpressionSetResource", false},
-    {nullptr, "ExpressionSetInstance", false},
-    {nullptr, "LipSyncAnimationResource", false},
-    {nullptr, "LipSyncAnimationInstance", false},
+    {&FacialExpressionResource::StaticClassDescriptor, "FacialExpressionResource", false},
+    {&ExpressionSetResource::StaticClassDescriptor, "ExpressionSetResource", false},
+    {&ExpressionSetInstance::StaticClassDescriptor, "ExpressionSetInstance", false},
+    {&LipSyncAnimationResource::StaticClassDescriptor, "LipSyncAnimationResource", false},
+    {&LipSyncAnimationInstance::StaticClassDescriptor, "LipSyncAnimationInstance", false},
     {&EntityResource::StaticClassDescriptor, "EntityResource", false},
     {&HumanoidActorResource::StaticClassDescriptor, "HumanoidActorResource", false},
     {nullptr, "ThirdPersonHumanoidActor", false},

@@ -149,7 +149,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 37);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 42);
 }
 } // namespace
 

@@ -43,6 +43,11 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override { return mScriptMessageQueue; }
     int GetPlayerCount() override { return static_cast<int>(mPlayers.size()); }
     GamePlayerEntry GetPlayerEntry(int index) override { return mPlayers.at(static_cast<size_t>(index)); }
+    // The name at the index of mPlayerNames, empty past its end.
+    String GetPlayerName(int index) override
+    {
+        return static_cast<size_t>(index) < mPlayerNames.size() ? String(mPlayerNames[index].c_str()) : String();
+    }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameDifficulty() override { return mDifficulty; }
     PlayerProfileService* GetPlayerProfile(int index) override;
@@ -62,6 +67,7 @@ public:
     CoreObject* mDeadObject = nullptr;
     ScriptMessageQueue* mScriptMessageQueue = nullptr;
     std::vector<GamePlayerEntry> mPlayers;
+    std::vector<std::string> mPlayerNames;
     bool mAuthoritative = true;
     int mDifficulty = 0;
     // The profile of each player entry; none by default.
