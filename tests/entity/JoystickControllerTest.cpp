@@ -23,7 +23,7 @@ protected:
     PadControllerTest()
     {
         mServices.mGameSystem.mProfiles[0] = &mProfile;
-        mActor = MakePlayerActor("player", kEntityVelnir);
+        mActor = MakePlayerActor("velnir_player", kEntityVelnir);
         mView = MakeView(mActor);
         mPad = RttiCast<JoystickControllerPlayerImp>(mView->GetControllers().GetTop());
         mServices.mTranscript.Clear();
@@ -444,10 +444,10 @@ TEST_F(PadControllerTest, HitsRumbleByTheirKindAndOnlyWithAnAmount)
     };
     const Case cases[] = {
         {8, 0.0f, nullptr},
-        {8, 0.5f, "RumbleManager.AddRumble 3 player 0.5 0.4 0.2 2"},
-        {4, 1.0f, "RumbleManager.AddRumble 3 player 1 0.51 0.3 2"},
-        {6, 1.0f, "RumbleManager.AddRumble 3 player 1 0.51 0.2 2"},
-        {1, 2.0f, "RumbleManager.AddRumble 3 player 2 0.51 0.2 2"},
+        {8, 0.5f, "RumbleManager.AddRumble 3 velnir_player 0.5 0.4 0.2 2"},
+        {4, 1.0f, "RumbleManager.AddRumble 3 velnir_player 1 0.51 0.3 2"},
+        {6, 1.0f, "RumbleManager.AddRumble 3 velnir_player 1 0.51 0.2 2"},
+        {1, 2.0f, "RumbleManager.AddRumble 3 velnir_player 2 0.51 0.2 2"},
     };
     for (const Case& c : cases)
     {
@@ -482,8 +482,8 @@ TEST_F(PadControllerTest, EachShotOfTheHeldWeaponRumbles)
     fireMode->mShots = 3;
     Step(Idle());
     EXPECT_EQ(mServices.mTranscript.LinesStartingWith("RumbleManager.AddRumble"),
-              (std::vector<std::string>{"RumbleManager.AddRumble 3 player 1 0 0.1 2",
-                                        "RumbleManager.AddRumble 3 player 1 0 0.1 2"}));
+              (std::vector<std::string>{"RumbleManager.AddRumble 3 velnir_player 1 0 0.1 2",
+                                        "RumbleManager.AddRumble 3 velnir_player 1 0 0.1 2"}));
 }
 
 TEST_F(PadControllerTest, APadIsTakenWhenSetUpAndGivenBackWhenDeactivated)
