@@ -233,29 +233,10 @@ TEST_F(PadControllerTest, ScopedWithAllowLookBoundTheSticksOnlyLook)
     EXPECT_NE(state.mPitchInput, 0.0f);
 }
 
-// An action that lets through what a test sets, and names weapon 2.
-class GateAction : public ActorAction
-{
-public:
-    bool Update(float) override { return true; }
-    bool AllowsFiring(int) override { return false; }
-    bool AllowsControl() override { return mControl; }
-    bool AllowsMoveStick() override { return mMove; }
-    bool AllowsButtons() override { return mButtons; }
-    bool AllowsTurning() override { return mTurning; }
-    int GetWantedWeaponIndex() override { return 2; }
-    void End() override {}
-
-    bool mControl = true;
-    bool mMove = true;
-    bool mButtons = false;
-    bool mTurning = true;
-};
-
 TEST_F(PadControllerTest, TheRunningActionFiltersTheInputAndChoosesTheWeapon)
 {
-    auto action = std::make_unique<GateAction>();
-    GateAction* gates = action.get();
+    auto action = std::make_unique<view_test::GateAction>();
+    view_test::GateAction* gates = action.get();
     mActor->SetAction(std::move(action));
     const PadReading busy = ScriptedPad::Make(0.0f, -1.0f, -1.0f, 0.0f, {kR1, kTriangle, kL2});
     const ControlState& state = Step(busy);

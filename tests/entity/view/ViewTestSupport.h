@@ -50,6 +50,25 @@ class Yrsel : public CharacterStandIn
     DROVMARK_DECLARE_CLASS(Yrsel)
 };
 
+// An action that lets through what a test sets, and names weapon 2.
+class GateAction : public ActorAction
+{
+public:
+    bool Update(float) override { return true; }
+    bool AllowsFiring(int) override { return false; }
+    bool AllowsControl() override { return mControl; }
+    bool AllowsMoveStick() override { return mMove; }
+    bool AllowsButtons() override { return mButtons; }
+    bool AllowsTurning() override { return mTurning; }
+    int GetWantedWeaponIndex() override { return 2; }
+    void End() override {}
+
+    bool mControl = true;
+    bool mMove = true;
+    bool mButtons = false;
+    bool mTurning = true;
+};
+
 } // namespace view_test
 
 // An actor world with a player: an actor of a character, its view bound to it as the game's CreatePlayer binds it
