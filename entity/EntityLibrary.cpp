@@ -20,6 +20,7 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/SentryBotActorMover.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
@@ -41,6 +42,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &ObjectMover::StaticClassDescriptor,
     &ObjectMoverManager::StaticClassDescriptor,
     &ActorMover::StaticClassDescriptor,
+    &SentryBotActorMover::StaticClassDescriptor,
     &MsgHasFiredWeapon::StaticClassDescriptor,
     &MsgHasHitEntity::StaticClassDescriptor,
     &MsgWasHit::StaticClassDescriptor,

@@ -76,6 +76,8 @@ public:
     virtual bool IsAuthoritative() = 0;
     // The game description's difficulty: 1 medium, 2 hard, anything else easy.
     virtual int GetGameDifficulty() = 0;
+    // The user's "Effects volume" setting (0 to 1).
+    virtual float GetEffectsVolume() = 0;
 
 protected:
     GameSystemService() = default;

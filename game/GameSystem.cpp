@@ -33,6 +33,8 @@
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
 #include "game/SettingTypes.h"
+#include "game/profile/MemoryCardInterface.h"
+#include "game/profile/PlayerProfile.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
 #include "render/RasterizerStartup.h"
@@ -456,6 +458,7 @@ bool GameSystem::ReadUserSettings()
             RttiCast<GamePlayInfo>(ClassRegistry::CreateObject(&GamePlayInfo::StaticClassDescriptor, createAlone)));
     }
     CreateLocalizer();
+    CreateMemoryCardInterface();
 
     ObjectDatabase* database = gGlobalContext.mDatabase;
     SendCreateInitCallback createInit(database);
@@ -567,6 +570,26 @@ Font* GameSystem::GetDefaultFont()
 void GameSystem::CreateLocalizer()
 {
     // The localizer joins here once it exists.
+}
+
+void GameSystem::CreateMemoryCardInterface()
+{
+    // The two profile names that unlock levels come from the main settings, so that no name is built in.
+    String unlockAll(PlayerProfile::GetUnlockAllName());
+    String unlockFirstLevels(PlayerProfile::GetUnlockFirstLevelsName());
+    if (mMainSettings && mMainSettings->SetSection(String("Profiles"), true))
+    {
+        unlockAll = mMainSettings->GetString(String("Unlock All"), unlockAll, false);
+        unlockFirstLevels = mMainSettings->GetString(String("Unlock First Levels"), unlockFirstLevels, false);
+    }
+    PlayerProfile::SetUnlockNames(unlockAll, unlockFirstLevels);
+    // Like the game description, the interface outlives every Reset: it is in no database.
+    if (!mMemoryCardInterface)
+    {
+        SendCreateInitCallback createAlone(nullptr);
+        mMemoryCardInterface.Reset(
+            ClassRegistry::CreateObject(&MemoryCardInterface::StaticClassDescriptor, createAlone));
+    }
 }
 
 void GameSystem::RegisterMemoryCardDevices()

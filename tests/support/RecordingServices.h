@@ -54,6 +54,7 @@ public:
     float GetVolumeFactor(int index) override;
     // Writes "GameSystem.QueueMenu <set> <port>".
     void QueueMenu(int menuSet, int port) override;
+    float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;
     // The objects the current checkpoint holds, and those whose class checkpoints save.
@@ -73,6 +74,7 @@ public:
     // The profile of each player entry; none by default.
     std::map<int, PlayerProfileService*> mProfiles;
     float mVolumeFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float mEffectsVolume = 1.0f;
 
 private:
     ServiceTranscript& mTranscript;
