@@ -623,11 +623,10 @@ void Actor::TeleportToSpawnPoint(const String& name)
     {
         return;
     }
-    Matrix4x4 placement = point->GetLocalTransform();
-    placement.Orthonormalise();
+    // Upright, facing the point's heading: a tilted or rolled marker does not tip the actor over.
     Quaternion rotation;
-    rotation.FromMatrix4x4(placement);
-    Teleport(point->GetLocalTransform().GetTranslation(), rotation, true);
+    rotation.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), point->GetWorldHeading());
+    Teleport(point->GetWorldTransform().GetTranslation(), rotation, true);
 }
 
 void Actor::OnInit(MsgInit& message)

@@ -18,6 +18,8 @@ class HitInfo;
 class ModelSetBinding;
 class MsgInit;
 class ObjectDatabase;
+class Resource;
+class SoundResource;
 class WeaponFunctionService;
 struct StreamingRequest;
 
@@ -42,6 +44,14 @@ struct ActorEyeInfo
 // checkpoint load brings it back). Hits change health only where this machine decides hits
 // (GameSystemService::IsAuthoritative) unless forced, and a player's actor reports hits and its death to the
 // statistics linked to it (mStatistics; the game links it, nobody else) with the game event messages.
+//
+// Weapon use, each frame: Update switches to the wanted weapon and its animation set (UpdateWeapons), PostUpdate aims
+// it and works the fire modes' triggers and reloads from the control state, and both raise animation signals that the
+// state machine asks for through TestCondition (a one-shot signal stays true for every question until the next phase
+// 0) and answers with events (OnAnimationEvent: reloads, firing allowed, weapon sounds, queued shots). A reload without
+// animation takes 2.5 s (0.8 s for any fire mode after the first); one that waits for the animation's events ends
+// after 8 s even when they never come. The actor a first-person view drives (the local-player flag bit) never pulls
+// triggers here: its view does, and the actor only mirrors the signals.
 //
 // Weapons are held counted, in the order they were given; the current index is -1 for none and is not kept in range
 // by the list (GetCurrentWeapon is the bounds check). A drop only marks a weapon; ProcessDroppedWeapons takes it out.
@@ -68,6 +78,32 @@ public:
     static constexpr int kAimPitchVariable = 14;
     // The controller kind UseAIController sets.
     static constexpr int32_t kControllerKindAI = 2;
+    // mAnimationState's level bits: the primary fire held with a loaded, fireable fire mode; a bit the subclasses
+    // set, cleared whenever a weapon becomes current.
+    static constexpr uint32_t kStateFirePrimary = 0x40;
+    static constexpr uint32_t kStateWeaponChosen = 0x80;
+    // mAnimationSignals' one-shot bits (mAnimationSignalsDone takes them away at the next phase 0).
+    static constexpr uint32_t kSignalReloadPrimary = 0x2;
+    static constexpr uint32_t kSignalReloadSecondary = 0x4;
+    static constexpr uint32_t kSignalFireSecondary = 0x8;
+    static constexpr uint32_t kSignalWeaponCurrent = 0x40;
+    // The conditions the actor answers and the variables its weapon use sets (the game's ids, AnimationNames.h).
+    static constexpr int kConditionReload = 13;
+    static constexpr int kConditionReloadPrimary = 14;
+    static constexpr int kConditionReloadSecondary = 15;
+    static constexpr int kConditionFirePrimary = 22;
+    static constexpr int kConditionFireSecondary = 23;
+    static constexpr int kFireSecondaryVariantVariable = 6;
+    static constexpr int kReloadSecondaryVariantVariable = 7;
+    // How long a reload without animation takes (the first fire mode, any other), and the most an animated one waits
+    // for its events.
+    static constexpr float kPrimaryReloadSeconds = 2.5f;
+    static constexpr float kOtherReloadSeconds = 0.8f;
+    static constexpr float kAnimatedReloadSeconds = 8.0f;
+    // The sound kinds that play at the current weapon's muzzle, and the kind of the state machine's sounds.
+    static constexpr int kSoundKindWeapon = 3;
+    static constexpr int kSoundKindCombat = 4;
+    static constexpr int kSoundKindAnimation = 6;
 
     Actor();
     // The weapon lists let go of their weapons and the controller stack of its controllers; then the animated entity.
@@ -92,6 +128,18 @@ public:
     void Update(float dt) override;
     void UpdatePhase(int phase, float dt) override;
     void LateUpdate(float) override {}
+    // Weapon use: aims the current weapon, updates it and works each fire mode's trigger and reload. Nothing unless
+    // alive with a current weapon.
+    void PostUpdate(float dt) override;
+    // The animated entity's, also re-allowing fire; a set whose name (without regard to case) is current already is
+    // not set again and answers false. When the state was not kept the animation state and signals start afresh.
+    bool SetModelSet(const String& name, bool keepIfSame, bool& stateKept, bool& skeletonChanged) override;
+    // The message-handler hooks: an action of the name, else the reload and fire signals (conditions 13 to 15, 22
+    // and 23); the reload, firing and weapon-sound events; the state machine's sounds as kind 6.
+    bool TestCondition(CoreObject* sender, const String& name, int id) override;
+    int OnAnimationEvent(CoreObject* sender, const String& text) override;
+    void OnSound(Resource* sound) override;
+    using AnimatedEntity::PlaySound;
     // The actor's reset, which checkpoint loading calls: sounds, eye cache, animation signals, state machine, the
     // controller's control state, firing allowed.
     void StopAllSounds() override;
@@ -121,8 +169,26 @@ public:
     virtual WeaponInstanceService* InsertPickedWeapon() { return nullptr; }
     // Told when a weapon's animation set becomes current; nothing here.
     virtual void UpdateUseBits(const String&) {}
-    // Processes the pending drops and selects the wanted weapon.
+    // Processes the pending drops, selects the wanted weapon and, when its animation set exists, makes that set
+    // current and the weapon ready on it. Nothing while the resource's model sets are not all named.
     virtual void UpdateWeapons(int wantedWeaponIndex);
+    // Points the current weapon from the world transform, the yaw and the aim.
+    virtual void UpdateWeaponAim();
+    // Fire mode i of the current weapon may fire: present, not reloading, not blocked, armed when it must be, and
+    // the other of a two-mode weapon (unless primary) not reloading. Always true without a binding.
+    virtual bool CanFire(int fireMode);
+    // Fire mode i wants and may start a reload: its clip not full, not reloading, and (when its reload is animated)
+    // the state machine in a state that reloads.
+    virtual bool CanReload(int fireMode);
+    // Some fire mode's fire button is down and it can fire with rounds in its clip.
+    virtual bool WantsToFire();
+    // A "Fire<d>" event queues a shot on fire mode d of the weapon (while alive); false for anything else.
+    virtual bool OnWeaponAnimationEvent(const String& name, WeaponInstanceService* weapon);
+    // Kinds 3 and 4 play at the current weapon's muzzle (unowned and unplaced for the local player); the rest at the
+    // entity.
+    virtual void PlaySound(SoundResource* sound, int kind);
+    // The current weapon's animation record says fire mode 0 or 1 reloads by animation.
+    bool ReloadIsAnimated(int fireMode) const;
     virtual float GetHealth() { return mHealthDynamic + mHealthStatic; }
     // The name of a hit zone; every zone is "Unknown" here.
     virtual const char* GetHitZoneName(int zone);
@@ -258,6 +324,9 @@ public:
     float GetViewConeAngle() const { return mViewConeAngle; }
     bool IsEyeInfoValid() const { return mEyeInfoValid; }
     bool IsFiringAllowed() const { return mFiringAllowed; }
+    uint32_t GetAnimationState() const { return mAnimationState; }
+    uint32_t GetAnimationSignals() const { return mAnimationSignals; }
+    uint32_t GetAnimationSignalsDone() const { return mAnimationSignalsDone; }
     ControllerStack& GetControllers() { return mControllers; }
     // A player's actor ignores its own animation events: its view's hands drive its weapons.
     void SetAnimationEventsEnabled(bool enabled) { mAnimationEventsEnabled = enabled; }
@@ -336,6 +405,18 @@ protected:
     // The level's database while it may be changed; null when there is none or it is being torn down, when nothing
     // is to be taken out of it.
     static ObjectDatabase* ChangeableLevelDatabase();
+    // The weapon's aim limits from its body animation record, in radians; nothing without one.
+    static void RefreshAimLimits(WeaponInstanceService* weapon);
+    // Sets or clears level bits of mAnimationState.
+    void SetAnimationStateBits(uint32_t bits, bool set)
+    {
+        mAnimationState = set ? mAnimationState | bits : mAnimationState & ~bits;
+    }
+    // Raises a one-shot signal, or withdraws it for this frame.
+    void RaiseAnimationSignal(uint32_t bits, bool raise)
+    {
+        (raise ? mAnimationSignals : mAnimationSignalsDone) |= bits;
+    }
     // Sends the message to the statistics when the actor has them.
     void TellStatistics(MsgBase& message);
 

@@ -10,7 +10,8 @@ struct Vector3;
 // and asks its gates before firing, moving, turning, changing stance, taking damage and playing hit reactions. The
 // controllers ask the input gates while they fill the control state. Each gate's default is written here; a
 // concrete action answers Update, AllowsFiring, GetWantedWeaponIndex and End itself. Not a registered class; owned by
-// whoever holds it. Main thread only.
+// whoever holds it. An action that overrides no gate blocks the move stick, the buttons, weapon selection, stance
+// changes and turning, and allows control, damage and both hit reactions. Main thread only.
 class ActorAction
 {
 public:

@@ -28,6 +28,7 @@ constexpr float kGroundedTolerance = 0.125f;
 constexpr float kSnapFallDepth = 10.0f;
 constexpr float kSnapSkin = 0.01f;
 constexpr float kTanSixtyDegrees = 1.7320508f;
+constexpr int kFlightSweepKind = 2;
 
 bool IsZero(const Vector3& v)
 {
@@ -111,6 +112,26 @@ Vector3 SnapToGround(Actor* actor, const Vector3& delta, Array<CoreObject*>& con
     return Vector3(delta.x, delta.y, 0.0f);
 }
 
+// Free flight: the actor's world bounds swept by the whole displacement, shortened to what the world lets through.
+Vector3 FlyBounds(Actor* actor, const Vector3& delta)
+{
+    const Box* box = actor->GetWorldBounds();
+    if (box == nullptr || !(box->mMax.x >= box->mMin.x) || !(box->mMax.y >= box->mMin.y) ||
+        !(box->mMax.z >= box->mMin.z))
+    {
+        // Nothing to collide with the world: the flight goes where it was asked.
+        return delta;
+    }
+    SweptBounds bounds;
+    bounds.mCentre = (box->mMin + box->mMax) * 0.5f;
+    bounds.mHalfExtents = (box->mMax - box->mMin) * 0.5f;
+    bounds.mRadius = bounds.mHalfExtents.Length();
+    Vector3 made = delta;
+    uint32_t surface = 0;
+    SweepBounds(bounds, made, surface, kFlightSweepKind);
+    return made;
+}
+
 } // namespace
 
 void PushOut(Actor* actor, Vector3& delta, int32_t priority, int32_t mode)
@@ -168,8 +189,9 @@ Vector3 ResolveMove(Actor* actor, const Vector3& delta, int32_t mode, Array<Core
         case ActorMover::kFreeOnGround:
             grounded = true;
             return delta;
+        case ActorMover::kFreeInAir:
+            return FlyBounds(actor, delta);
         default:
-            // Free flight through the world's sweep of bounds is not built yet: nothing moves.
             return Vector3::Zero;
     }
 }

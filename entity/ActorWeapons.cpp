@@ -19,13 +19,6 @@ namespace
 const char kWeaponClassName[] = "ActorWeaponInstance";
 const char kWeaponResourceClassName[] = "WeaponResource";
 
-// The weapon's name: its resource's.
-String WeaponName(WeaponInstanceService* weapon)
-{
-    CoreObject* resource = weapon->GetResource();
-    return resource != nullptr ? resource->GetName() : String();
-}
-
 // Adds up to the rounds to the fire mode's clip, never past its size and never a negative amount.
 void AddClipRounds(WeaponFunctionService& mode, int32_t rounds)
 {
@@ -116,6 +109,11 @@ int Actor::InsertWeapon(WeaponInstanceService* weapon, int index)
 void Actor::PrepareWeapon(WeaponInstanceService* weapon)
 {
     BindWeaponAnimationSets(GetResource(), GetBinding(), weapon, true);
+    RefreshAimLimits(weapon);
+}
+
+void Actor::RefreshAimLimits(WeaponInstanceService* weapon)
+{
     const WeaponAnimationRecord* record = weapon->GetAnimationRecord(true);
     if (record == nullptr)
     {
@@ -140,7 +138,7 @@ void Actor::BindWeaponAnimationSets(EntityResource* resource, ModelSetBinding* b
         return;
     }
     const WeaponAnimationRecord* record = weapon->GetAnimationRecord(body);
-    String weaponName = WeaponName(weapon);
+    String weaponName = weapon->GetResourceName();
     if (record == nullptr || binding->HasModelSet(weaponName, false))
     {
         return;
@@ -231,19 +229,11 @@ void Actor::SelectWeapon(int index)
     mCurrentWeapon = selected;
 }
 
-void Actor::UpdateWeapons(int wantedWeaponIndex)
-{
-    // The weapon's animation set and its signals come with the weapon use; the list's part is the pending drops and
-    // the selection.
-    ProcessDroppedWeapons();
-    SelectWeapon(wantedWeaponIndex);
-}
-
 WeaponInstanceService* Actor::FindWeapon(const String& name) const
 {
     for (const Counted<WeaponInstanceService>& weapon : mWeapons)
     {
-        if (WeaponName(weapon.Get()) == name)
+        if (weapon->GetResourceName() == name)
         {
             return weapon.Get();
         }
@@ -314,7 +304,7 @@ void Actor::GetWeaponState(Array<String>& names, Array<Array<int32_t>>& ammuniti
     for (int i = 0; i < mWeapons.GetCount(); ++i)
     {
         WeaponInstanceService* weapon = mWeapons[i].Get();
-        names.Add(WeaponName(weapon));
+        names.Add(weapon->GetResourceName());
         Array<int32_t>& counts = ammunition[i];
         counts.Clear(true);
         for (int j = 0; j < weapon->GetFireModeCount(); ++j)

@@ -20,6 +20,9 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/SentryBotActorMover.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
 #include "entity/view/Velnir.h"
@@ -39,6 +42,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &ObjectMover::StaticClassDescriptor,
     &ObjectMoverManager::StaticClassDescriptor,
     &ActorMover::StaticClassDescriptor,
+    &SentryBotActorMover::StaticClassDescriptor,
     &MsgHasFiredWeapon::StaticClassDescriptor,
     &MsgHasHitEntity::StaticClassDescriptor,
     &MsgWasHit::StaticClassDescriptor,
@@ -54,6 +58,11 @@ ClassDescriptor* const kEntityClasses[] = {
     &JoystickControllerSpectatorImp::StaticClassDescriptor,
     &PlayerGhostControllerImp::StaticClassDescriptor,
     &NetworkControllerImp::StaticClassDescriptor,
+    &FacialExpressionResource::StaticClassDescriptor,
+    &ExpressionSetResource::StaticClassDescriptor,
+    &ExpressionSetInstance::StaticClassDescriptor,
+    &LipSyncAnimationResource::StaticClassDescriptor,
+    &LipSyncAnimationInstance::StaticClassDescriptor,
     &PlayableCharacter::StaticClassDescriptor,
     &Velnir::StaticClassDescriptor,
     &FirstPerson::StaticClassDescriptor,

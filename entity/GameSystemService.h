@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/String.h"
 #include "core/world/InstalledService.h"
 
 class CoreObject;
@@ -50,6 +51,8 @@ public:
     // The player entries of the game description, in order.
     virtual int GetPlayerCount() = 0;
     virtual GamePlayerEntry GetPlayerEntry(int index) = 0;
+    // The name of the entry's player (in a network game it comes from that player's machine); empty when none.
+    virtual String GetPlayerName(int index) = 0;
     // The profile of the player entry; null when it has none (or the game keeps no profiles).
     virtual PlayerProfileService* GetPlayerProfile(int index)
     {
@@ -73,6 +76,8 @@ public:
     virtual bool IsAuthoritative() = 0;
     // The game description's difficulty: 1 medium, 2 hard, anything else easy.
     virtual int GetGameDifficulty() = 0;
+    // The user's "Effects volume" setting (0 to 1).
+    virtual float GetEffectsVolume() = 0;
 
 protected:
     GameSystemService() = default;

@@ -8,6 +8,7 @@
 #include "entity/Actor.h"
 #include "entity/ActorAction.h"
 #include "entity/HitReactionController.h"
+#include "entity/face/FaceController.h"
 #include "render/core/LightingRecord.h"
 
 #include <cstdint>
@@ -103,6 +104,8 @@ public:
     bool SetName(const String& name) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     void OnRemovedFromDatabase(ObjectDatabase* database) override;
+    // The actor's, then the face's resources.
+    void Precache(StreamingRequest* request) override;
     void AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable) override;
     void Render(RenderView* view, DrawableEntity& drawable) override;
     // Never a player; not while the corpse timer runs; otherwise dead and in no vehicle.
@@ -120,6 +123,8 @@ public:
     void LateUpdate(float) override {}
     // The entity height follows GetHeight, and the simple collision parts follow the height.
     void OnMoved() override;
+    // The actor's; a humanoid resource also gives the body its stance heights and damage factors.
+    void SetResource(EntityResource* resource) override;
     // The actor's reset, which checkpoint loading and respawning call.
     void StopAllSounds() override;
     // The animated entity's; a speech sound (kind 2) also starts its lip sync.
@@ -190,6 +195,8 @@ public:
     bool IsHalted() const { return mHalted; }
     float GetBlinkTimer() const { return mBlinkTimer; }
     float GetBlinkDuration() const { return mBlinkDuration; }
+    // The face's "blink" weight of the last face update: rising and falling over a blink, 1 once dead.
+    float GetBlinkWeight() const { return mBlinkWeight; }
     uint32_t GetAnimationState() const { return mAnimationState; }
     void SetAnimationState(uint32_t state) { mAnimationState = state; }
     uint32_t GetAnimationSignals() const { return mAnimationSignals; }
@@ -209,6 +216,7 @@ public:
     const Array<AmmoPickup>& GetAmmoPickups() const { return mAmmoPickups; }
     int GetWeaponPickupCount() const { return mWeaponPickups.GetCount(); }
     LightingRecord& GetLighting() { return mLighting; }
+    FaceController& GetFace() { return mFace; }
     AIObjectRef GetAIObjectRef() override { return mAIObjectRef; }
 
 protected:
@@ -221,9 +229,15 @@ protected:
     void StartResourceSounds();
     // Both stimuli go back to the pool.
     void ReleaseStimuli();
+    // A speech sound playing stops, with its lip sync.
+    void StopSpeech();
     void UpdateStimuli(float dt);
     void UpdateFace(float dt);
+    // The network game's kill notice (when the hit killed) and hit report; nothing outside a network game or while
+    // an event of another machine is applied.
+    void ReportHitToNetwork(const HitInfo& hit, bool alive);
 
+    FaceController mFace;
     float mStandHeight = 1.95f;
     float mCrouchHeight = 1.3f;
     float mProneHeight = 0.6f;
@@ -264,6 +278,7 @@ protected:
     bool mDrawHeldWeapon = true;
     float mBlinkTimer = 0.0f;
     float mBlinkDuration = 0.0f;
+    float mBlinkWeight = 0.0f;
     LightingRecord mLighting;
     bool mHalted = false;
 };

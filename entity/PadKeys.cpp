@@ -44,7 +44,8 @@ float ReadKey(const PadReading& reading, int32_t key)
     {
         return float(reading.mDigital[key - kSelect]) / 255.0f;
     }
-    const int32_t axis = key < 0 ? -key : key;
+    // Widened first: a stored binding may be any 32-bit value, the most negative among them.
+    const int64_t axis = key < 0 ? -int64_t(key) : int64_t(key);
     const float sign = key < 0 ? -1.0f : 1.0f;
     if (axis >= kLeftX && axis <= kRightX)
     {

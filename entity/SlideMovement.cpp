@@ -6,6 +6,8 @@
 #include "collision/physics/PhysicsInstance.h"
 #include "collision/world/CollisionWorld.h"
 #include "core/world/CollisionInterface.h"
+#include "entity/GameSystemService.h"
+#include "sound/SoundResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +276,18 @@ void SlideEllipsoid(const EllipsoidMoveParams& params, Vector3& motion, uint32_t
     }
 }
 
+void SweepBounds(const SweptBounds& bounds, Vector3& motion, uint32_t& surface, int kind)
+{
+    auto axis = [&bounds](float halfExtent) { return halfExtent > 0.0f ? halfExtent : bounds.mRadius; };
+    EllipsoidMoveParams params;
+    params.mPosition = bounds.mCentre;
+    params.mRadii = Vector3(axis(bounds.mHalfExtents.x), axis(bounds.mHalfExtents.y), axis(bounds.mHalfExtents.z));
+    params.mAttempts = kind;
+    // A slope of 0 is never walkable: flight slides along the ground too.
+    params.mMaxSlope = 0.0f;
+    SlideEllipsoid(params, motion, surface, nullptr, false, 0.0f);
+}
+
 float AngleAxisBetween(const Vector3& a, const Vector3& b, Vector3& axis)
 {
     float lengthA = a.Length();
@@ -329,4 +343,16 @@ float SmoothNoise1(float x)
         x = std::fmod(x, 256.0f);
     }
     return Noise::Sample1D(x);
+}
+
+void ApplyEffectsVolume(SoundResource* sound)
+{
+    GameSystemService* game = GameSystemService::Get();
+    HwSoundResource* hardware = sound != nullptr ? sound->GetHwSound() : nullptr;
+    if (game == nullptr || hardware == nullptr || !hardware->IsReady())
+    {
+        return;
+    }
+    // A volume outside 0..1 is never given to a sound.
+    hardware->mDefaultVolume = std::clamp(game->GetEffectsVolume(), 0.0f, 1.0f);
 }

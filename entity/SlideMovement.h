@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CoreObject;
+class SoundResource;
 
 // Moving a shape through the current collision world against the level: sweep it, stop it just short of what it
 // hits, and slide the rest of the motion along the touched surfaces, up to a number of attempts. The movers call
@@ -15,8 +16,8 @@ class CoreObject;
 // direction; the slide stops there rather than divide by zero. Bad settings (a radius that is not a positive finite
 // number, a slope that is not finite, a motion that is not finite) are reported under "Entity" and the shape stays.
 //
-// The small motion helpers beside them: the rotation between two directions, and the smooth 1-D noise whose shared
-// table this unit holds from its first use to the program's end.
+// The small helpers beside them: the rotation between two directions, the smooth 1-D noise whose shared table this
+// unit holds from its first use to the program's end, and the game's effects volume given to a sound.
 
 // The group bits of every query made here.
 inline constexpr uint64_t kSlideCollisionGroup = 0x4000000;
@@ -48,9 +49,27 @@ bool SlideSphere(const Sphere& sphere, Vector3& motion, uint32_t& surface, int a
 void SlideEllipsoid(const EllipsoidMoveParams& params, Vector3& motion, uint32_t& surface,
                     Array<CoreObject*>* hitObjects, bool push, float pushTime);
 
+// The bounds a free-flying mover sweeps: a box about its centre, with the radius of the sphere around it.
+struct SweptBounds
+{
+    Vector3 mCentre;
+    float mRadius = 0.0f;
+    Vector3 mHalfExtents;
+};
+
+// Moves the bounds by motion through the collision world, sliding along what they touch for up to kind attempts; on
+// return motion holds the movement made and surface the surface code of the last hit. The world has no box sweep: the
+// box's inscribed ellipsoid is swept (an axis without extent takes the bounding radius), stopping 0.001 short of
+// contacts, on no slope and touching no physics object. Bounds without a size are reported and stay.
+void SweepBounds(const SweptBounds& bounds, Vector3& motion, uint32_t& surface, int kind);
+
 // The unit axis and the angle in radians of the rotation that turns direction a into direction b. Equal directions
 // give 0 and opposite ones pi, both about an axis perpendicular to a.
 float AngleAxisBetween(const Vector3& a, const Vector3& b, Vector3& axis);
 
 // The shared 1-D gradient noise at x: 0 at every integer, within (-1, 1) between.
 float SmoothNoise1(float x);
+
+// Gives the sound's loaded hardware sound the game system's "Effects volume" as its volume; a sound that is not
+// loaded, or no game system, leaves it alone.
+void ApplyEffectsVolume(SoundResource* sound);

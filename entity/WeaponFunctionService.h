@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
 
@@ -8,9 +9,10 @@
 class Entity;
 class SoundResource;
 
-// One fire mode of a carried weapon as the actor's weapon list uses it: its resource's values (type, clip size,
-// whether it shares the primary's ammunition, its grab and stow sounds, the spare capacity for its owner's kind),
-// its clip and spare counts, and the resets the list applies. weapons/ implements it (WeaponFunctionInstance, which
+// One fire mode of a carried weapon as the actor's weapon list and weapon use see it: its resource's values (type,
+// clip size, whether it shares the primary's ammunition, whether it is the primary one or must be armed, its grab,
+// stow and cock sounds, the spare capacity for its owner's kind), its clip and spare counts, its trigger, reloads and
+// queued shots, and the resets the list applies. weapons/ implements it (WeaponFunctionInstance, which
 // derives from it); the entity tests use a fake. Counted like every object; main thread only.
 class WeaponFunctionService : public CoreObject
 {
@@ -26,6 +28,11 @@ public:
     virtual int32_t GetSpareCapacity() = 0;
     virtual SoundResource* GetGrabSound() = 0;
     virtual SoundResource* GetStowSound() = 0;
+    virtual SoundResource* GetCockGunSound() = 0;
+    // The fire mode on the primary buttons (fire and reload); any other uses the secondary ones.
+    virtual bool IsPrimary() = 0;
+    // It must be armed (made ready) before it fires.
+    virtual bool RequiresArming() = 0;
 
     virtual int32_t GetClipCount() = 0;
     virtual void SetClipCount(int32_t rounds) = 0;
@@ -36,7 +43,19 @@ public:
     virtual int32_t AddSpareAmmo(int32_t rounds) = 0;
 
     virtual bool IsReloading() = 0;
+    // A shot is in progress (the trigger engaged with rounds in the clip, or the last shot not over): no reload
+    // starts meanwhile.
     virtual bool IsFiring() = 0;
+    virtual bool IsArmed() = 0;
+    virtual bool IsBlocked() = 0;
+    // Where its shots leave the weapon, in the holder's space.
+    virtual Vector3 GetMuzzlePoint() = 0;
+    // The holder's fire input, every frame: fires while pressed and allowed and not busy; a release ends a burst.
+    virtual void SetTrigger(bool pressed, bool allowed) = 0;
+    // Into the reloading state; nothing when it reloads already.
+    virtual void StartReload() = 0;
+    // A shot for its next update, as an animation's fire event asks; a non-zero entry reloads first on an empty clip.
+    virtual void QueueShot(uint8_t entry) = 0;
     // Shots fired since the fire mode was made; the pad rumbles when it moves.
     virtual int32_t GetShotCount() = 0;
     // Ready to fire again; with finish set a pending reload completes at once.
@@ -46,4 +65,10 @@ public:
     // Back to the initial state, as when its weapon enters a list.
     virtual void Reset() = 0;
     virtual void SetOwner(Entity* owner) = 0;
+    // What the AI hears of its shots: the game time of the last shot (far in the past before the first), the
+    // loudness and the inner and outer radius of the sound.
+    virtual float GetLastFireTime() { return -1e30f; }
+    virtual float GetSoundSignature() { return 0.0f; }
+    virtual float GetSoundInnerRadius() { return 0.0f; }
+    virtual float GetSoundOuterRadius() { return 0.0f; }
 };

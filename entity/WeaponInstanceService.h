@@ -11,12 +11,16 @@
 #include <cstdint>
 
 class Entity;
+class ModelSetBinding;
 class ObjectDatabase;
+class Skeleton;
+struct Matrix4x4;
 
 // A weapon resource's animation record, for full bodies or for first-person hands: the model and auxiliary resource
 // of the weapon's model sets, the state machine of each mode (0 plain, 1 ladder, 2 rope, 3 peek, 4 crawl; modes 1 to 4
-// may lack one), the four model-set flags, and the aim limits in degrees (greatest heading and pitch speed, least
-// speed, heading range min and max, pitch range min and max).
+// may lack one), the four model-set flags, whether the first and the second fire mode reload by animation (the
+// animation's events then start and end the reload), and the aim limits in degrees (greatest heading and pitch speed,
+// least speed, heading range min and max, pitch range min and max).
 struct WeaponAnimationRecord
 {
     static constexpr int kModeCount = 5;
@@ -26,6 +30,7 @@ struct WeaponAnimationRecord
     Counted<Resource> mAuxiliary;
     Counted<AnimationStateManager> mManagers[kModeCount];
     bool mFlags[4] = {};
+    bool mReloadAnimated[2] = {};
     float mAnglesDegrees[kAngleCount] = {};
 };
 
@@ -62,7 +67,24 @@ public:
     // The resource's animation record for bodies (true) or hands, null when it has none.
     virtual const WeaponAnimationRecord* GetAnimationRecord(bool body) = 0;
     virtual WeaponAimLimits& GetAimLimits() = 0;
+    // The seconds left of the reload the holder runs for the fire mode (-1 after set-up).
+    virtual float GetReloadTimer(int fireMode) = 0;
+    virtual void SetReloadTimer(int fireMode, float seconds) = 0;
+    // The holder's velocity into every fire mode, once per frame.
+    virtual void SetVelocity(const Vector3& velocity) = 0;
+    // Binds the fire modes' muzzle and case nodes to the holder's skeleton; false when either is missing.
+    virtual bool AttachToModel(Skeleton* skeleton, ModelSetBinding* binding) = 0;
+    // Points the weapon and its fire modes from the holder's world matrix, an offset and three angles: the holder's
+    // yaw, aim heading and aim pitch.
+    virtual void UpdateFrames(const Matrix4x4& holder, const Vector3& offset, float yaw, float heading,
+                              float pitch) = 0;
 
+    // The weapon's name: its resource's, empty without one.
+    String GetResourceName()
+    {
+        CoreObject* resource = GetResource();
+        return resource != nullptr ? resource->GetName() : String();
+    }
     // The fire mode at the index when there is one, else null.
     WeaponFunctionService* FindFireMode(int index)
     {

@@ -6,8 +6,10 @@
 #include "core/script/CoreScript.h"
 #include "entity/EntityFlags.h"
 #include "entity/GameSystemService.h"
+#include "game/FactionStatistics.h"
 #include "game/GameOptionNames.h"
 #include "game/LumpLoader.h"
+#include "game/MatchStandings.h"
 
 #include <cfloat>
 
@@ -61,6 +63,8 @@ DROVMARK_DEFINE_CLASS(GamePlayInfo, CoreObject)
     DROVMARK_SCRIPT_METHOD(GetResultsText, "", "s");
     DROVMARK_SCRIPT_METHOD(SetFriendlyFire, "i", "");
     DROVMARK_SCRIPT_METHOD(GetFriendlyFire, "", "i");
+    DROVMARK_SCRIPT_METHOD(GetBestPlayer, "", "i");
+    DROVMARK_SCRIPT_METHOD(GetBestTeam, "", "s");
     DROVMARK_ATTRIBUTE_CATEGORY("Battlefields");
     DROVMARK_ENUM_ATTRIBUTE("Kill limit", DROVMARK_MEMBER(mKillLimit), kKillLimitTypeCode, 3, ParseKillLimit,
                             KillLimitToText);
@@ -140,6 +144,14 @@ bool GameModeFromString(const String& text, int32_t& mode)
 
 GamePlayInfo::GamePlayInfo() : mUcfStatistics(CreateFactionStatistics()), mDraskariStatistics(CreateFactionStatistics())
 {
+    if (auto* ucf = RttiCast<FactionStatistics>(mUcfStatistics.Get()))
+    {
+        ucf->SetFaction(kUcfBits);
+    }
+    if (auto* draskari = RttiCast<FactionStatistics>(mDraskariStatistics.Get()))
+    {
+        draskari->SetFaction(kDraskariBits);
+    }
 }
 
 GamePlayInfo::~GamePlayInfo() = default;
@@ -217,20 +229,47 @@ CoreObject* GamePlayInfo::GetFactionStatistics(int32_t factionBits) const
     }
 }
 
-int32_t GamePlayInfo::GetFactionPoints(const String& faction) const
+namespace
+{
+FactionStatistics* FindFaction(const GamePlayInfo& game, const String& faction)
 {
     uint32_t bits = 0;
-    if (!ParseRelationFlags(faction, bits) || GetFactionStatistics(static_cast<int32_t>(bits)) == nullptr)
+    if (!ParseRelationFlags(faction, bits))
     {
-        return -1;
+        return nullptr;
     }
-    // Faction statistics keep no points until their class exists.
-    return -1;
+    return RttiCast<FactionStatistics>(game.GetFactionStatistics(static_cast<int32_t>(bits)));
+}
+} // namespace
+
+int32_t GamePlayInfo::GetFactionPoints(const String& faction) const
+{
+    FactionStatistics* statistics = FindFaction(*this, faction);
+    return statistics != nullptr ? statistics->GetPoints() : -1;
 }
 
 int32_t GamePlayInfo::GetFactionObjectives(const String& faction) const
 {
-    return GetFactionPoints(faction);
+    FactionStatistics* statistics = FindFaction(*this, faction);
+    return statistics != nullptr ? statistics->GetObjectives() : -1;
+}
+
+int32_t GamePlayInfo::GetBestPlayer() const
+{
+    const SpawnLimit limit{(mLimitFlags & kLimitSpawns) != 0, mMaxSpawnCount};
+    return ChooseBestPlayer(nullptr, GetNrOfPlayers(), limit);
+}
+
+String GamePlayInfo::GetBestTeam() const
+{
+    const SpawnLimit limit{(mLimitFlags & kLimitSpawns) != 0, mMaxSpawnCount};
+    auto* ucf = RttiCast<FactionStatistics>(mUcfStatistics.Get());
+    auto* draskari = RttiCast<FactionStatistics>(mDraskariStatistics.Get());
+    GameSystemService* gameSystem = GameSystemService::Get();
+    return ChooseBestTeam(nullptr, GetNrOfPlayers(), limit, mGameMode, ucf != nullptr ? ucf->GetPoints() : 0,
+                          draskari != nullptr ? draskari->GetPoints() : 0, ucf != nullptr ? ucf->GetObjectives() : 0,
+                          draskari != nullptr ? draskari->GetObjectives() : 0,
+                          gameSystem != nullptr ? gameSystem->GetGameModeScript() : nullptr);
 }
 
 String GamePlayInfo::GetBriefingText()
@@ -355,7 +394,13 @@ void GamePlayInfo::SetPointsLimitIndex(int32_t choice)
 
 void GamePlayInfo::ResetFactionStatistics()
 {
-    // Faction statistics have nothing to reset until their class exists.
+    for (const Counted<CoreObject>& statistics : {mUcfStatistics, mDraskariStatistics})
+    {
+        if (auto* faction = RttiCast<FactionStatistics>(statistics.Get()))
+        {
+            faction->Reset();
+        }
+    }
 }
 
 bool GamePlayInfo::GetLevelIndexes(int32_t& level, int32_t& mainLevel, int32_t& subLevel, int32_t& previousLevel,
@@ -384,4 +429,15 @@ void GamePlayInfo::WriteCheckpoint(CheckpointStream& stream) const
 {
     stream.WriteBytes(&mGameStatus, 4);
     stream.WriteBytes(&mEndGameOption, 4);
+}
+
+void GamePlayInfo::ReadCheckpoint(CheckpointStream& stream)
+{
+    int32_t status = 0;
+    int32_t option = 0;
+    if (stream.ReadBytes(&status, 4) && stream.ReadBytes(&option, 4))
+    {
+        mGameStatus = status;
+        mEndGameOption = option;
+    }
 }

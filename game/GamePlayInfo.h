@@ -109,7 +109,7 @@ public:
     CoreObject* GetFactionStatistics(int32_t factionBits) const;
     bool GetAutoSave() const { return mAutoSave; }
     void SetAutoSave(bool autoSave) { mAutoSave = autoSave; }
-    // -1 when the text is no relation word or names no faction with statistics.
+    // -1 when the text is no relation word or names neither faction.
     int32_t GetFactionPoints(const String& faction) const;
     int32_t GetFactionObjectives(const String& faction) const;
     bool IsEndOfGameCondition(int32_t limits) const { return (mLimitFlags & static_cast<uint32_t>(limits)) != 0; }
@@ -143,6 +143,8 @@ public:
                          int32_t& previousMainLevel, int32_t& previousSubLevel) const;
     // The game status, then the end-game option.
     void WriteCheckpoint(CheckpointStream& stream) const;
+    // Reads them back; both change only when both were read.
+    void ReadCheckpoint(CheckpointStream& stream);
 
     const PathString& GetPreviousLevelFile() const { return mPreviousLevelFile; }
     const PathString& GetModeScript() const { return mModeScript; }
@@ -156,6 +158,10 @@ public:
     int32_t GetAttackers() const { return mAttackers; }
     // The player entries are not built yet: no players.
     int32_t GetNrOfPlayers() const { return 0; }
+    // The index of the best player of the match (-1 without players) and the winning faction's name ("UCF",
+    // "DRASKARI" or empty), by the rules of MatchStandings.h.
+    int32_t GetBestPlayer() const;
+    String GetBestTeam() const;
 
 private:
     String mName;

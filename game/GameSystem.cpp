@@ -35,6 +35,8 @@
 #include "game/SettingTypes.h"
 #include "game/input/PadManager.h"
 #include "game/input/RumbleManager.h"
+#include "game/profile/MemoryCardInterface.h"
+#include "game/profile/PlayerProfile.h"
 #include "game/text/QJLocalizer.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
@@ -471,6 +473,7 @@ bool GameSystem::ReadUserSettings()
             RttiCast<GamePlayInfo>(ClassRegistry::CreateObject(&GamePlayInfo::StaticClassDescriptor, createAlone)));
     }
     CreateLocalizer();
+    CreateMemoryCardInterface();
 
     ObjectDatabase* database = gGlobalContext.mDatabase;
     SendCreateInitCallback createInit(database);
@@ -605,6 +608,26 @@ void GameSystem::CreateLocalizer()
 QJLocalizer* GameSystem::GetLocalizer() const
 {
     return static_cast<QJLocalizer*>(mLocalizer.Get());
+}
+
+void GameSystem::CreateMemoryCardInterface()
+{
+    // The two profile names that unlock levels come from the main settings, so that no name is built in.
+    String unlockAll(PlayerProfile::GetUnlockAllName());
+    String unlockFirstLevels(PlayerProfile::GetUnlockFirstLevelsName());
+    if (mMainSettings && mMainSettings->SetSection(String("Profiles"), true))
+    {
+        unlockAll = mMainSettings->GetString(String("Unlock All"), unlockAll, false);
+        unlockFirstLevels = mMainSettings->GetString(String("Unlock First Levels"), unlockFirstLevels, false);
+    }
+    PlayerProfile::SetUnlockNames(unlockAll, unlockFirstLevels);
+    // Like the game description, the interface outlives every Reset: it is in no database.
+    if (!mMemoryCardInterface)
+    {
+        SendCreateInitCallback createAlone(nullptr);
+        mMemoryCardInterface.Reset(
+            ClassRegistry::CreateObject(&MemoryCardInterface::StaticClassDescriptor, createAlone));
+    }
 }
 
 void GameSystem::RegisterMemoryCardDevices()
@@ -746,6 +769,11 @@ int GameSystem::GetPlayerCount()
 GamePlayerEntry GameSystem::GetPlayerEntry(int)
 {
     return {};
+}
+
+String GameSystem::GetPlayerName(int)
+{
+    return String();
 }
 
 bool GameSystem::IsAuthoritative()

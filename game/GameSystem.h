@@ -175,6 +175,7 @@ public:
     void CreateLocalizer();
     // The game's localizer; null before ReadUserSettings made it.
     QJLocalizer* GetLocalizer() const;
+    void CreateMemoryCardInterface();
     void RegisterMemoryCardDevices();
     void UnregisterMemoryCardDevices();
     bool IsPadConnected(int port);
@@ -253,7 +254,7 @@ public:
     // True without a fade and once the fade has run its duration.
     bool IsFadingDone() const;
     float GetMusicVolume() const { return mMusicVolume; }
-    float GetEffectsVolume() const { return mEffectsVolume; }
+    float GetEffectsVolume() override { return mEffectsVolume; }
     float GetSpeechVolume() const { return mSpeechVolume; }
     // The fade's HUD value and filter blend of the last frame, for the HUD and the players' post-process.
     float GetHudFade() const { return mHudFade; }
@@ -262,9 +263,34 @@ public:
     void AddSpawnedObject(CoreObject* object);
     void RemoveSpawnedObject(Entity* entity);
     void ActivateSpawnedObjects();
+    // The name of a spawn point serving either faction asked for (both when neither is), drawn at random from the
+    // global generator as (state >> 8) mod the count; the first spawn point's name when none serves them, the empty
+    // name in a level without spawn points.
+    String FindRandomSpawnPoint(bool ucf, bool draskari);
+    // The next of those spawn points, in turn, that no player's actor stands within 5.0 of, trying at most five; the
+    // fifth tried when all are that close.
+    String FindNextFreeSpawnPoint(bool ucf, bool draskari);
+    const Array<SpawnPoint*>& GetSpawnPoints() const { return mSpawnPoints; }
     void CacheActor(const String& name);
     void CacheWeapon(const String& name);
     void TakeCheckpoint(CoreObject* checkpoint);
+    // Reads a checkpoint of this level back into the running level: its sections in the order TakeCheckpoint wrote
+    // them, each registered object's record through its LoadState, the game effects' records into the instances the
+    // newest checkpoint listed, the scripts' globals; then the entities of the checkpoint classes whose records it did
+    // not hold leave the level.
+    // The first record that cannot be read stops it there (the stream reports it and fails): nothing after it is
+    // applied and nothing is removed. False then, or for no stream.
+    //
+    // The level flow never restores a checkpoint: this is here for the round-trip tests, the checkpoint fuzzer and
+    // the headless driver, which read back a checkpoint taken in the same running level.
+    bool RestoreCheckpoint(CheckpointStream& stream);
+    // The newest checkpoint, read from its first byte.
+    bool RestoreCheckpoint();
+    CheckpointStream* GetCheckpointStream() const { return mCheckpointStream.get(); }
+    // Enters the class into the table IsCheckpointClass answers from: the entities of these classes (exactly, not
+    // derived ones) are written into checkpoints. The level flow enters none; the round-trip tests and the checkpoint
+    // fuzzer do.
+    void AddCheckpointClass(ClassDescriptor* descriptor);
 
     // The part of the loading bar one lump fills while the level's lumps load: 0.3 of the bar shared by size.
     struct LoadingBarRange
@@ -297,6 +323,7 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override;
     int GetPlayerCount() override;
     GamePlayerEntry GetPlayerEntry(int index) override;
+    String GetPlayerName(int index) override;
     bool IsAuthoritative() override;
     int GetGameDifficulty() override;
 
@@ -312,6 +339,8 @@ public:
     IniFile* GetMainSettings() const { return mMainSettings.get(); }
     IniFile* GetUserSettings() const { return mUserSettings.get(); }
     GamePlayInfo* GetGamePlayInfo() const { return mGamePlayInfo.Get(); }
+    // The scripts' "gMCInterface"; made once by ReadUserSettings.
+    CoreObject* GetMemoryCardInterface() const { return mMemoryCardInterface.Get(); }
     // The game description's game type: 0 a game played alone; 0 without a description.
     int GetGameType() const;
     const String& GetCacheFolder() const { return mCacheFolder; }
@@ -334,6 +363,9 @@ public:
     const Array<MenuRequest>& GetMenuRequests() const { return mMenuRequests; }
 
 private:
+    // The first part of a checkpoint's pruning: every entity the checkpoint does not keep as a member leaves the level
+    // when it reports itself removable, or when it is an AI entity hostile to the UCF.
+    void PruneForCheckpoint(CoreObject* checkpoint);
     // The frame's parts (GameSystemFrame.cpp).
     void DrawScene();
     GameViewWorld GetViewWorld() const;

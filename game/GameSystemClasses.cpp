@@ -24,15 +24,23 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/SentryBotActorMover.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/Velnir.h"
+#include "game/ActorStatistics.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
+#include "game/FactionStatistics.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
+#include "game/profile/MemoryCardInterface.h"
+#include "game/profile/PlayerProfile.h"
 #include "game/text/Localizer.h"
 #include "game/text/QJLocalizer.h"
+#include "weapons/SpawnPoint.h"
 
 namespace
 {
@@ -48,12 +56,12 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&GameSystem::StaticClassDescriptor, "GameSystem", false},
     {&ScriptInterface::StaticClassDescriptor, "ScriptInterface", false},
     {&GamePlayInfo::StaticClassDescriptor, "GamePlayInfo", false},
-    {nullptr, "MemoryCardInterface", false},
+    {&MemoryCardInterface::StaticClassDescriptor, "MemoryCardInterface", false},
     {&Localizer::StaticClassDescriptor, "Localizer", false},
     {&QJLocalizer::StaticClassDescriptor, "QJLocalizer", false},
-    {nullptr, "PlayerProfile", false},
-    {nullptr, "ActorStatistics", false},
-    {nullptr, "FactionStatistics", false},
+    {&PlayerProfile::StaticClassDescriptor, "PlayerProfile", false},
+    {&ActorStatistics::StaticClassDescriptor, "ActorStatistics", false},
+    {&FactionStatistics::StaticClassDescriptor, "FactionStatistics", false},
     {nullptr, "CutScene", false},
     {nullptr, "CutSceneInterface", false},
     {&EntityManager::StaticClassDescriptor, "EntityManager", true},
@@ -65,11 +73,11 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "CountdownTimer", false},
     {nullptr, "PathResource", false},
     {nullptr, "PathInstance", false},
-    {nullptr, "FacialExpressionResource", false},
-    {nullptr, "ExpressionSetResource", false},
-    {nullptr, "ExpressionSetInstance", false},
-    {nullptr, "LipSyncAnimationResource", false},
-    {nullptr, "LipSyncAnimationInstance", false},
+    {&FacialExpressionResource::StaticClassDescriptor, "FacialExpressionResource", false},
+    {&ExpressionSetResource::StaticClassDescriptor, "ExpressionSetResource", false},
+    {&ExpressionSetInstance::StaticClassDescriptor, "ExpressionSetInstance", false},
+    {&LipSyncAnimationResource::StaticClassDescriptor, "LipSyncAnimationResource", false},
+    {&LipSyncAnimationInstance::StaticClassDescriptor, "LipSyncAnimationInstance", false},
     {&EntityResource::StaticClassDescriptor, "EntityResource", false},
     {&HumanoidActorResource::StaticClassDescriptor, "HumanoidActorResource", false},
     {nullptr, "ThirdPersonHumanoidActor", false},
@@ -103,7 +111,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},
     {nullptr, "HumanoidActorMover", false},
     {nullptr, "PlayerMover", false},
-    {nullptr, "SentryBotActorMover", false},
+    {&SentryBotActorMover::StaticClassDescriptor, "SentryBotActorMover", false},
     {nullptr, "ObjectOnSplineMover", false},
     {nullptr, "WheeledVehicleSplineMover", false},
     {nullptr, "RemoteHumanoidActorMover", false},
@@ -141,7 +149,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "FlagResource", false},
     {nullptr, "HomeBaseInstance", false},
     {nullptr, "HomeBaseResource", false},
-    {nullptr, "SpawnPoint", false},
+    {&SpawnPoint::StaticClassDescriptor, "SpawnPoint", false},
     {nullptr, "PhysicsObjectResource", false},
     {nullptr, "PhysicsObjectInstance", false},
     {nullptr, "RandomFireObjectResource", false},

@@ -26,12 +26,14 @@
 #include "game/LoadingScreen.h"
 #include "game/LumpLoader.h"
 #include "game/NetworkGameManagerService.h"
+#include "game/SpawnPointSelection.h"
 #include "game/text/QJLocalizer.h"
 #include "lighting/zones/ZoneManager.h"
 #include "render/RasterizerStartup.h"
 #include "render/core/HwRenderer.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundManager.h"
+#include "weapons/SpawnPoint.h"
 
 #include <cstdlib>
 
@@ -274,6 +276,16 @@ void GameSystem::StartLevel()
         GetSoundDevice().SetReverb(0, 0, 0, 0.0f);
     }
 
+    mSpawnPoints.Clear(true);
+    {
+        Array<CoreObject*> points;
+        database->FindAllObjectsOfClass(&SpawnPoint::StaticClassDescriptor, points);
+        for (CoreObject* point : points)
+        {
+            mSpawnPoints.Add(static_cast<SpawnPoint*>(point));
+        }
+    }
+
     PublishGlobals(mMissionScript);
     PublishGlobals(mGameModeScript);
     if (mScriptMessageQueue)
@@ -397,6 +409,20 @@ void GameSystem::SetFading(CoreObject* fade)
         mMusicVolume = 1.0f;
         mEffectsVolume = 1.0f;
         mSpeechVolume = 1.0f;
+        mHudFade = 0.0f;
+        mFilterFade = 0.0f;
+        // The fade slot is the fade's alone: left as the last fade wrote it, a level that ended in a fade to black
+        // would start the next one black.
+        for (PlayerView& view : mPlayerViews)
+        {
+            if (view.mPostProcess != nullptr)
+            {
+                PostProcessSlot& slot = view.mPostProcess->GetSlot(PostProcessState::kSlotFade);
+                slot.mKind = 0;
+                slot.mPreset = nullptr;
+                slot.mValue = 0.0f;
+            }
+        }
         return;
     }
     auto* resource = RttiCast<FadeResource>(fade);
@@ -451,6 +477,13 @@ void GameSystem::UpdateFading(float unscaledDt)
     mSpeechVolume = faders >= 3 ? resource->EvaluateFader(FadeResource::kSpeechFader, t) : 1.0f;
     mHudFade = faders >= 4 ? resource->EvaluateFader(FadeResource::kHudFader, t) : 1.0f;
     mFilterFade = resource->EvaluateFilterFader(t);
+    for (PlayerView& view : mPlayerViews)
+    {
+        if (view.mPostProcess != nullptr)
+        {
+            fade->ApplyFilter(*view.mPostProcess);
+        }
+    }
     (void)fade->Advance(unscaledDt);
 }
 
@@ -510,6 +543,26 @@ void GameSystem::ActivateSpawnedObjects()
     }
 }
 
+String GameSystem::FindRandomSpawnPoint(bool ucf, bool draskari)
+{
+    SpawnPoint* point = ChooseRandomSpawnPoint(mSpawnPoints, ucf, draskari);
+    return point != nullptr ? point->GetName() : String();
+}
+
+String GameSystem::FindNextFreeSpawnPoint(bool ucf, bool draskari)
+{
+    Array<Vector3> players;
+    for (int i = 0; i < GetPlayerCount(); ++i)
+    {
+        if (Entity* actor = GetPlayerEntry(i).mActor)
+        {
+            players.Add(actor->GetWorldTransform().GetTranslation());
+        }
+    }
+    SpawnPoint* point = ChooseNextFreeSpawnPoint(mSpawnPoints, ucf, draskari, mNextSpawnPoint, players);
+    return point != nullptr ? point->GetName() : String();
+}
+
 void GameSystem::CacheActor(const String& name)
 {
     if (mWorldDatabase == nullptr)
@@ -555,9 +608,13 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     mCheckpointStream = std::make_unique<CheckpointStream>();
     if (hadStream && mEntityManager != nullptr)
     {
+        PruneForCheckpoint(checkpoint);
         mEntityManager->RemoveFinished(true, false);
     }
 
+    // The toggle objects, countdown timers, triggers and AI objects have no classes in the level yet: their sections
+    // are what their owners write with nothing registered, a count of 0.
+    const uint32_t none = 0;
     CheckpointStream& stream = *mCheckpointStream;
     const uint32_t spawnCount = uint32_t(mPendingSpawns.GetCount());
     stream.WriteBytes(&spawnCount, int(sizeof(spawnCount)));
@@ -565,6 +622,8 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     {
         stream.WriteObjectId(spawn.mEntity.Get());
     }
+    stream.WriteBytes(&none, 4); // toggle objects
+    stream.WriteBytes(&none, 4); // countdown timers
     if (GamePlayInfo* game = mGamePlayInfo.Get())
     {
         game->WriteCheckpoint(stream);
@@ -573,12 +632,14 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     {
         mEntityManager->SaveCheckpoint(stream);
     }
+    stream.WriteBytes(&none, 4); // triggers
     if (mGameEffectManager != nullptr)
     {
         mGameEffectManager->SaveCheckpoint(stream);
     }
     const uint32_t viewCount = 0; // the players with a first-person view
     stream.WriteBytes(&viewCount, int(sizeof(viewCount)));
+    stream.WriteBytes(&none, 4); // AI objects
     if (mGameModeScript != nullptr)
     {
         mGameModeScript->SaveGlobals(stream);

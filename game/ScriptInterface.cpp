@@ -18,6 +18,8 @@ DROVMARK_DEFINE_CLASS(ScriptInterface, GameSystem)
     DROVMARK_SCRIPT_METHOD(CacheWeapon, "s", "");
     DROVMARK_NAMED_SCRIPT_METHOD("SetFading", SetFadingByName, "s", "");
     DROVMARK_SCRIPT_METHOD(PlayAmbientSound, "sf", "");
+    DROVMARK_SCRIPT_METHOD(FindRandomSpawnPoint, "bb", "s");
+    DROVMARK_SCRIPT_METHOD(FindNextFreeSpawnPoint, "bb", "s");
     DROVMARK_SCRIPT_METHOD(RemoveMapObjectsByType, "s", "");
     DROVMARK_SCRIPT_METHOD(RemoveMapObjectByName, "s", "");
     DROVMARK_SCRIPT_METHOD(GetFlagCount, "", "i");

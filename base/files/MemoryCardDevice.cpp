@@ -694,7 +694,8 @@ bool MemoryCardDevice::CreateDirectory(const PathString& path)
 
 bool MemoryCardDevice::RemoveDirectory(const PathString& path)
 {
-    return DeleteFile(path);
+    // A directory path may end with its separator, as CreateDirectory and DirectoryExists accept.
+    return DeleteFile(WithoutTrailingSlash(path));
 }
 
 bool MemoryCardDevice::DirectoryExists(const PathString& path)

@@ -44,6 +44,11 @@ uint32_t Random()
     return Step(gRandomState) >> 16;
 }
 
+uint32_t RandomStep()
+{
+    return Step(gRandomState);
+}
+
 float RandomFloat()
 {
     return UnitFloat(Step(gRandomState));

@@ -22,6 +22,8 @@ inline float HalfFloat(uint32_t r)
 
 // One step of the global generator: the state before it, shifted right by 16 (0-65535).
 uint32_t Random();
+// One step of the global generator: the whole state before it, for the callers that draw on its raw bits.
+uint32_t RandomStep();
 // One step of the global generator: UnitFloat of the state before it.
 float RandomFloat();
 void SetRandomSeed(uint32_t seed);

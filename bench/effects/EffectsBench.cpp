@@ -23,6 +23,7 @@
 #include "host/gs/GsRasterizer.h"
 #include "host/system/HostSystem.h"
 #include "mesh/drawable/RenderView.h"
+#include "render/ScreenPass.h"
 #include "render/core/DisplayListBuilder.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/HwTexture.h"
@@ -375,6 +376,64 @@ void BM_PostProcessThroughGraphicsPath(benchmark::State& state)
     gs.SetThreadCount(1);
 }
 BENCHMARK(BM_PostProcessThroughGraphicsPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The passes of the same frame one at a time, on 16 GS threads: 0 the glow of the frame's alpha, 1 the colour
+// grading, 2 the previous frame's blend, 3 the whole draw without its grain, 4 the whole draw. Each pass costs its
+// figure less the cleared frame's (BM_PostProcessThroughGraphicsPath/0); the grain costs 4 less 3.
+void BM_PostProcessPassThroughGraphicsPath(benchmark::State& state)
+{
+    HwRenderer* renderer = StartRenderer();
+    PostProcessView view;
+    PostProcessView noGrain;
+    noGrain.mPreset->mNoise = 0.0f;
+    noGrain.mState.SetPreset(noGrain.mPreset.Get(), 0.0f);
+    MsgUpdate settle;
+    settle.mDelta = 10.0f;
+    for (int i = 0; i < 40; ++i)
+    {
+        noGrain.mState.Update(settle);
+    }
+    const PostProcessValues& output = view.mState.GetOutput();
+    ScreenEffectSettings grading;
+    grading.mContrast = output.mContrast;
+    grading.mBrightness = output.mBrightness;
+    grading.mIntensity = output.mMixFactor;
+    const auto toScreen = [](const PostProcessColour& c) {
+        return ScreenEffectColour{c.mRed, c.mGreen, c.mBlue, c.mAlpha};
+    };
+    grading.mDark = toScreen(output.mShadowColour);
+    grading.mMiddle = toScreen(output.mMidtoneColour);
+    grading.mBright = toScreen(output.mHighlightColour);
+    Gs& gs = GraphicsPath::Get().GetGs();
+    gs.SetThreadCount(kGsThreads);
+    const int64_t pass = state.range(0);
+    for (auto _ : state)
+    {
+        renderer->BeginFrame();
+        renderer->Clear(1, 0xFF404040, 1, 1.0f);
+        switch (pass)
+        {
+            case 0:
+                ScreenPass::DrawGlow(ScreenPass::GetFrameBuffer(2));
+                break;
+            case 1:
+                ScreenPass::DrawScreenEffect(grading);
+                break;
+            case 2:
+                ScreenPass::BlendFrameBuffers(output.mMotionBlur);
+                break;
+            case 3:
+                noGrain.mState.Draw();
+                break;
+            default:
+                view.mState.Draw();
+                break;
+        }
+        SendAndDraw(renderer);
+    }
+    gs.SetThreadCount(1);
+}
+BENCHMARK(BM_PostProcessPassThroughGraphicsPath)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // 20 coronas without collision in front of the camera, drawn into one view: the CPU side (fade, square, the
 // material's display list), the frame sent and drawn outside the timing.

@@ -73,6 +73,7 @@ int Run(int frames, int threads, ObjectDatabase* database)
     double wall = 0.0;
     {
         SceneRunner scene;
+        scene.SetLooks(true);
         if (!scene.Load("scene", database))
         {
             std::fprintf(stderr, "bench_scene: the scene in %s cannot be read\n", DROVMARK_SCENE_DIR);

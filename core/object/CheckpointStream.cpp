@@ -46,19 +46,26 @@ void CheckpointStream::WriteString(const String& text)
     WriteWord(static_cast<uint32_t>(index));
 }
 
-int CheckpointStream::EnterObject(CoreObject* object)
+uint32_t CheckpointStream::EnterObject(CoreObject* object, StateObject* state)
 {
-    int index = 0;
-    while (index < mObjects.GetCount() && mObjects[index].mObject != object)
+    bool inserted = false;
+    if (state != nullptr)
     {
-        ++index;
+        const uint32_t next = kFirstStateObjectId + uint32_t(mStateObjects.GetCount());
+        const uint32_t id = *mStateObjectIds.FindOrInsert(state, next, &inserted);
+        if (inserted)
+        {
+            mStateObjects.Add(object);
+        }
+        return id;
     }
-    if (index == mObjects.GetCount())
+    const uint32_t next = kFirstObjectId + uint32_t(mObjects.GetCount());
+    const uint32_t id = *mObjectIds.FindOrInsert(object, next, &inserted);
+    if (inserted)
     {
-        // State objects are told apart by their state part.
-        mObjects.Add(Entry{object, RttiCast<StateObject>(object), false});
+        mObjects.Add(object);
     }
-    return index;
+    return id;
 }
 
 void CheckpointStream::WriteObjectId(CoreObject* object)
@@ -68,7 +75,7 @@ void CheckpointStream::WriteObjectId(CoreObject* object)
         WriteWord(kNoObject);
         return;
     }
-    WriteWord(static_cast<uint32_t>(EnterObject(object)) + 1);
+    WriteWord(EnterObject(object, RttiCast<StateObject>(object)));
 }
 
 void CheckpointStream::WriteMatrix(const Matrix4x4& matrix)
@@ -87,27 +94,28 @@ void CheckpointStream::RegisterObject(StateObject* object)
         WriteWord(kNoObject);
         return;
     }
-    int index = EnterObject(whole);
-    WriteWord(static_cast<uint32_t>(index) + 1);
+    WriteWord(EnterObject(whole, object));
     object->SaveState(*this);
-    // SaveState may have entered further objects, which moves the table but not the entry's position.
-    mObjects[index].mRegistered = true;
+    mSaved.FindOrInsert(object, true);
 }
 
 bool CheckpointStream::ContainsObject(const StateObject* object) const
 {
-    if (object == nullptr)
+    return object != nullptr && mSaved.Contains(object);
+}
+
+CoreObject* CheckpointStream::FindObject(uint32_t id) const
+{
+    if (id >= kFirstStateObjectId)
     {
-        return false;
+        const uint32_t index = id - kFirstStateObjectId;
+        return index < uint32_t(mStateObjects.GetCount()) ? mStateObjects[int(index)] : nullptr;
     }
-    for (const Entry& entry : mObjects)
+    if (id >= kFirstObjectId && id - kFirstObjectId < uint32_t(mObjects.GetCount()))
     {
-        if (entry.mState == object)
-        {
-            return entry.mRegistered;
-        }
+        return mObjects[int(id - kFirstObjectId)];
     }
-    return false;
+    return nullptr;
 }
 
 bool CheckpointStream::FailRead(const char* format, ...)
@@ -190,14 +198,14 @@ CoreObject* CheckpointStream::ReadObjectId()
     {
         return nullptr;
     }
-    if (id > uint32_t(mObjects.GetCount()))
+    CoreObject* object = FindObject(id);
+    if (object == nullptr)
     {
         mReadPosition = start;
         FailRead("Corrupt save game, ObjectID does not exist! (0x%08x at byte %d)", id, start);
         return nullptr;
     }
-    // The table holds no references: an object destroyed since it was written must not be handed out.
-    CoreObject* object = mObjects[int(id - 1)].mObject;
+    // The tables hold no references: an object destroyed since it was written must not be handed out.
     return LiveObjectSet::Contains(object) ? object : nullptr;
 }
 
@@ -213,4 +221,29 @@ bool CheckpointStream::SetReadPosition(int position)
     }
     mReadPosition = position;
     return true;
+}
+
+void CheckpointStream::StartReading()
+{
+    mReadPosition = 0;
+    mReadFailed = false;
+}
+
+std::unique_ptr<CheckpointStream> CheckpointStream::CopyWithBytes(const void* bytes, int count) const
+{
+    auto copy = std::make_unique<CheckpointStream>();
+    copy->WriteBytes(bytes, count);
+    for (const String& text : mStrings)
+    {
+        copy->mStrings.Add(text);
+    }
+    for (CoreObject* object : mStateObjects)
+    {
+        copy->mStateObjects.Add(object);
+    }
+    for (CoreObject* object : mObjects)
+    {
+        copy->mObjects.Add(object);
+    }
+    return copy;
 }

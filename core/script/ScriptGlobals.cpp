@@ -393,11 +393,11 @@ struct LoadWalk
         {
             return false;
         }
-        if (id == CheckpointStream::kNoObject || id > uint32_t(mStream.GetObjectCount()))
+        CoreObject* object = mStream.FindObject(id);
+        if (object == nullptr)
         {
             return Fail("an object identifier lies outside the object table");
         }
-        CoreObject* object = mStream.GetObject(int(id - 1));
         if (!LiveObjectSet::Contains(object) || PushScriptObject(mState, object) == 0)
         {
             lua_pushnil(mState);

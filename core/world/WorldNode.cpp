@@ -1,5 +1,7 @@
 #include "core/world/WorldNode.h"
 
+#include "base/math/Matrix.h"
+#include "base/math/Quaternion.h"
 #include "core/object/ClassRegistry.h"
 #include "core/objectfile/CoreStreamReader.h"
 
@@ -35,6 +37,17 @@ void WorldNode::ReadBinary(CoreStreamReader& reader)
     }
     mFlags = flags;
     SetVisible((flags & kFlagVisible) != 0);
+}
+
+float WorldNode::GetWorldHeading()
+{
+    Matrix3x3 rotation;
+    rotation.FromMatrix4x4(GetWorldTransform());
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    rotation.ToEulerOrder(x, y, z, 5);
+    return WrapAngle(z);
 }
 
 Matrix4x4 WorldNode::GetWorldTransform()

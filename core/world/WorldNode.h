@@ -31,6 +31,9 @@ public:
     // local . parent's world transform (the local transform applies first); the local transform at a root.
     virtual Matrix4x4 GetWorldTransform();
     virtual Matrix4x4 GetInverseWorldTransform();
+    // The heading of the world rotation: its third Euler angle in the order 5 (Matrix3x3::ToEulerOrder), wrapped into
+    // [0, 2 pi). Tilt and roll do not change it.
+    float GetWorldHeading();
     virtual void SetVisible(bool visible);
     // Marks this node and its whole subtree changed.
     virtual void SetChanged();

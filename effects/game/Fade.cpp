@@ -6,6 +6,8 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "effects/game/FunctionResource.h"
+#include "effects/post/PostProcessPreset.h"
+#include "effects/post/PostProcessState.h"
 
 #include <algorithm>
 
@@ -16,6 +18,7 @@ DROVMARK_DEFINE_CLASS(FadeResource, Resource)
     DROVMARK_FLOAT_ATTRIBUTE("Duration", mDuration, 1.0f);
     DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Faders", FunctionResource, DROVMARK_MEMBER(mFaders));
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("FilterFader", FunctionResource, DROVMARK_MEMBER(mFilterFader));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Filter", PostProcessPreset, DROVMARK_MEMBER(mFilter));
 }
 
 FadeResource::FadeResource() = default;
@@ -112,4 +115,16 @@ bool FadeInstance::Advance(float dt)
         mTime = std::clamp(next, 0.0f, mResource->mDuration);
     }
     return false;
+}
+
+void FadeInstance::ApplyFilter(PostProcessState& state) const
+{
+    PostProcessSlot& slot = state.GetSlot(PostProcessState::kSlotFade);
+    PostProcessPreset* filter = mResource != nullptr ? mResource->mFilter.Get() : nullptr;
+    slot.mKind = filter != nullptr ? PostProcessState::kFadeKind : 0;
+    if (slot.mPreset.Get() != filter)
+    {
+        slot.mPreset.Reset(filter);
+    }
+    slot.mValue = mResource != nullptr ? mResource->EvaluateFilterFader(mTime) : 0.0f;
 }

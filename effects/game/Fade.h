@@ -11,11 +11,14 @@
 
 class FunctionResource;
 class MsgInit;
+class PostProcessPreset;
+class PostProcessState;
 
 // Screen fades: a timed change of the whole presentation, each channel a wave function of the fade's time. Fader 0
 // drives the music volume, fader 1 the other sound groups, fader 2 speech and fader 3 the HUD value; the filter fader
-// blends a post-process preset over the players' views. The game system plays one instance at a time. A missing fader
-// entry gives 1.0 (nothing changes) and a missing filter fader 0 (no filter). Main thread only.
+// blends the "Filter" preset over the players' views through the fade slot of each player's PostProcessState. The
+// game system plays one instance at a time. A missing fader entry gives 1.0 (nothing changes) and a missing filter
+// fader 0 (no filter). Main thread only.
 class FadeResource : public Resource
 {
     DROVMARK_DECLARE_CLASS(FadeResource)
@@ -44,6 +47,7 @@ public:
     // Counted by hand (CountedLists.h): the loader writes the list.
     Array<FunctionResource*> mFaders;
     Counted<FunctionResource> mFilterFader;
+    Counted<PostProcessPreset> mFilter;
 };
 
 class FadeInstance : public CoreObject
@@ -69,6 +73,9 @@ public:
     bool Advance(float dt);
     bool IsFinished() const;
     float GetTime() const { return mTime; }
+    // The fade slot of a player's post-process: the filter preset blended in by the filter fader at the fade's time,
+    // the slot off when the fade has no filter.
+    void ApplyFilter(PostProcessState& state) const;
 
 private:
     String mName;

@@ -45,6 +45,8 @@ public:
         kSlotOverride6 = 6,
         kSlotOverride7 = 7,
     };
+    // The kind a fade stores in its slot while it has a filter.
+    static constexpr uint32_t kFadeKind = 9;
     // The noise at or below which no grain is drawn.
     static constexpr float kGrainThreshold = 2.0f / 255.0f;
     static constexpr int kGrainStrip = 32;

@@ -445,16 +445,17 @@ void FirstPerson::StartFlyBySound(SoundResource* sound, const Vector3& point, co
 
 void FirstPerson::RemoveFlyBySound(int index)
 {
-    CoreObject* instance = mFlyBySounds[index].mInstance.Get();
-    mFlyBySounds[index] = mFlyBySounds.GetLast();
-    mFlyBySounds.SetCount(mFlyBySounds.GetCount() - 1);
-    mFlyBySpeeds[index] = mFlyBySpeeds.GetLast();
-    mFlyBySpeeds.SetCount(mFlyBySpeeds.GetCount() - 1);
+    // Out of the database while the list still holds it, then out of the list, the last one taking its place.
     ObjectDatabase* database = gGlobalContext.mDatabase;
+    CoreObject* instance = mFlyBySounds[index].mInstance.Get();
     if (database != nullptr && !database->IsClearing() && instance != nullptr)
     {
         database->RemoveObject(instance);
     }
+    mFlyBySounds[index] = mFlyBySounds.GetLast();
+    mFlyBySounds.SetCount(mFlyBySounds.GetCount() - 1);
+    mFlyBySpeeds[index] = mFlyBySpeeds.GetLast();
+    mFlyBySpeeds.SetCount(mFlyBySpeeds.GetCount() - 1);
 }
 
 void FirstPerson::ClearFlyBySounds()

@@ -2,7 +2,8 @@
 // the hooks the scripted fake overrides.
 //
 // What must stay true: a call of the library's interface only checks its arguments and starts its command; the card
-// is looked at and changed only when the command runs, at a HostPoll, one command at a time.
+// is looked at and changed only when the command runs, at a HostPoll (on the worker thread, from a HostPoll on, or at
+// once for a caller that waits for it), one command at a time.
 
 #include "host/memcard/HostFolderMemoryCardsInternal.h"
 #include "host/system/HostReport.h"
@@ -42,6 +43,7 @@ HostFolderMemoryCards::HostFolderMemoryCards(const std::string& root, int capaci
 HostFolderMemoryCards::~HostFolderMemoryCards()
 {
     End();
+    JoinWorker();
 }
 
 std::string HostFolderMemoryCards::GetCardFolder(int port, int slot) const
@@ -141,6 +143,8 @@ void HostFolderMemoryCards::End()
     {
         HostRemovePollHook(PollAll, nullptr);
     }
+    // Work in flight finishes before the files it may use are closed.
+    JoinWorker();
     mCommand = Command();
     for (OpenFile& file : mFiles)
     {
@@ -172,10 +176,49 @@ void HostFolderMemoryCards::OnPoll()
         --command.mPollsLeft;
         return;
     }
+    if (mWorker.joinable())
+    {
+        if (mWorkDone.load(std::memory_order_acquire))
+        {
+            JoinWorker();
+            command.mResult = mWorkResult;
+            command.mDone = true;
+        }
+        return;
+    }
     std::function<int()> run = std::move(command.mRun);
     command.mRun = nullptr;
+    if (mUseWorker)
+    {
+        mWorkDone.store(false, std::memory_order_relaxed);
+        mWorker = std::thread(
+            [this, run = std::move(run)]
+            {
+                mWorkResult = run();
+                mWorkDone.store(true, std::memory_order_release);
+            });
+        return;
+    }
     command.mResult = run();
     command.mDone = true;
+}
+
+void HostFolderMemoryCards::JoinWorker()
+{
+    if (mWorker.joinable())
+    {
+        mWorker.join();
+    }
+}
+
+bool HostFolderMemoryCards::SetWorkerThread(bool on)
+{
+    if (mCommand.mActive)
+    {
+        return false;
+    }
+    mUseWorker = on;
+    return true;
 }
 
 int HostFolderMemoryCards::Start(int function, std::function<int()> run)
@@ -204,6 +247,19 @@ int HostFolderMemoryCards::Sync(bool block, int& function, int& result)
         if (!block)
         {
             return 0;
+        }
+        if (mUseWorker && !mWorker.joinable() && mCommand.mRun && mCommand.mPollsLeft == 0)
+        {
+            // A caller that waits gains nothing from the worker: the work runs here at once.
+            std::function<int()> run = std::move(mCommand.mRun);
+            mCommand.mRun = nullptr;
+            mCommand.mResult = run();
+            mCommand.mDone = true;
+            break;
+        }
+        if (mWorker.joinable())
+        {
+            std::this_thread::yield();
         }
         HostPoll();
     }

@@ -2,11 +2,13 @@
 
 #include "host/memcard/HostMemoryCardLibrary.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct stat;
@@ -25,7 +27,12 @@ struct stat;
 // copies are not card entries (their names are too long to be card names) and are removed when the card is next
 // seen as newly inserted.
 //
-// Commands finish at the first HostPoll after they were started (or later: GetCommandDelay), one at a time.
+// Commands finish at the first HostPoll after they were started (or later: GetCommandDelay), one at a time. With the
+// worker thread on (the game's library), a command's work runs on a thread of its own from that poll on, and the
+// command finishes at the first poll after the work is done: a slow host disc (each file that closes is made durable
+// before it takes its name) then never holds up a poll, as the console's card never held up a frame. A caller that
+// waits for a command (Sync blocking) runs its work at once instead. The caller sees the same protocol either way;
+// only the number of polls a command takes differs.
 class HostFolderMemoryCards : public HostMemoryCardLibrary
 {
 public:
@@ -69,6 +76,8 @@ public:
     int Sync(bool block, int& function, int& result) override;
 
     bool IsCommandPending() const { return mCommand.mActive; }
+    // Runs the commands' work on a thread of their own; switched only while no command is in flight (false then).
+    bool SetWorkerThread(bool on);
 
 protected:
     // Hooks for the scripted fake.
@@ -157,10 +166,18 @@ private:
     int RunFormat(int port, int slot);
     int RunRename(int port, int slot, const std::string& oldName, const std::string& newName);
 
+    // Waits for the command's work on the worker, if it runs there.
+    void JoinWorker();
+
     std::string mRoot;
     int64_t mCapacityClusters;
     bool mInitialised = false;
     Command mCommand;
+    bool mUseWorker = false;
+    // The work of the command in flight while it runs on the worker; its result is written before mWorkDone.
+    std::thread mWorker;
+    int mWorkResult = 0;
+    std::atomic<bool> mWorkDone{false};
     std::vector<OpenFile> mFiles;
     // The card each port and slot showed last ("" none), so that another card is reported once.
     std::string mLastSeen[kPorts][kSlots];

@@ -35,6 +35,8 @@ HostMemoryCardLibrary& HostGetMemoryCards()
     if (!gDefault)
     {
         gDefault = new HostFolderMemoryCards(HostGetMemoryCardFolder());
+        // The game's cards never hold up a frame while the host disc makes a save durable.
+        (void)gDefault->SetWorkerThread(true); // no command is in flight yet
         // A folder that cannot be made is reported by SetUpRoot, and every port then shows no card.
         (void)gDefault->SetUpRoot();
     }

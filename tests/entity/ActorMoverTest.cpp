@@ -5,11 +5,13 @@
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
 #include "core/object/CheckpointStream.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "entity/Actor.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityManager.h"
+#include "entity/SentryBotActorMover.h"
 #include "tests/entity/ActorTestSupport.h"
 #include "tests/support/Held.h"
 #include "tests/support/RecordingActorStatistics.h"
@@ -32,6 +34,14 @@ Quaternion YawRotation(float yaw)
 {
     return Quaternion(0.0f, 0.0f, std::sin(yaw * 0.5f), std::cos(yaw * 0.5f));
 }
+
+// A stand-in for the flying sentry bot: the sentry-bot mover knows it by its class name.
+class SentryBotActor : public Actor
+{
+    DROVMARK_DECLARE_CLASS(SentryBotActor)
+};
+
+DROVMARK_DEFINE_CLASS(SentryBotActor, Actor) {}
 
 // An actor mover whose root motion the test gives.
 class ScriptedMover : public ActorMover
@@ -63,7 +73,35 @@ protected:
         return actor;
     }
 
+    // A box of the collision world, held until the test ends.
+    void AddWall(const Box& box)
+    {
+        if (mWorld == nullptr)
+        {
+            mWorld.Reset(new CollisionWorld());
+            gGlobalContext.mCollisionInterface = mWorld.Get();
+        }
+        mWallResource.Reset(new CollisionResourceBox());
+        mWallResource->SetLocalBounds(box);
+        mWall.Reset(new CollisionInstance());
+        mWall->SetResource(mWallResource.Get(), kAttributeReasonDefault);
+        mWall->SetLocalTransform(Matrix4x4::Identity);
+        mWall->SetChanged();
+        mWorld->Add(mWall.Get());
+    }
+
+    ~ActorMoverTest() override
+    {
+        if (mWall != nullptr)
+        {
+            mWorld->Remove(mWall.Get());
+        }
+    }
+
     EntityManager* mManager = nullptr;
+    Counted<CollisionWorld> mWorld;
+    Counted<CollisionResourceBox> mWallResource;
+    Counted<CollisionInstance> mWall;
 };
 
 TEST_F(ActorMoverTest, TheTurnRateTakesTheShortWayRound)
@@ -259,3 +297,73 @@ TEST_F(ActorMoverTest, TheSnapLiftFloorFollowsEachCallersStep)
 }
 
 } // namespace
+
+TEST_F(ActorMoverTest, FreeFlightSweepsTheBoundsAndStopsShortOfAWall)
+{
+    AddWall(Box(Vector3(2.0f, -5.0f, -5.0f), Vector3(3.0f, 5.0f, 5.0f)));
+    Actor* bot = PlaceActor("Bot", Vector3::Zero);
+    *bot->GetLocalBounds() = Box(Vector3(-0.5f, -0.5f, 0.5f), Vector3(0.5f, 0.5f, 1.5f));
+    bot->SetPlacement(Vector3::Zero, Quaternion::Identity);
+    struct Case
+    {
+        const char* mName;
+        Vector3 mDelta;
+        Vector3 mExpected;
+    };
+    const Case cases[] = {
+        {"into the wall", Vector3(3.0f, 0.0f, 0.0f), Vector3(1.499f, 0.0f, 0.0f)},
+        {"short of it", Vector3(1.0f, 0.0f, -0.25f), Vector3(1.0f, 0.0f, -0.25f)},
+        {"along it, sliding", Vector3(3.0f, 1.0f, 0.0f), Vector3(1.499f, 1.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Array<CoreObject*> contacts;
+        bool grounded = true;
+        Vector3 made = ResolveMove(bot, c.mDelta, ActorMover::kFreeInAir, contacts, 0.1f, 45.0f, true, false, grounded);
+        EXPECT_FALSE(grounded);
+        ExpectNear(made, c.mExpected, 2e-3f);
+    }
+}
+
+TEST_F(ActorMoverTest, FreeFlightWithoutBoundsGoesWhereItIsAsked)
+{
+    AddWall(Box(Vector3(2.0f, -5.0f, -5.0f), Vector3(3.0f, 5.0f, 5.0f)));
+    Actor* bot = PlaceActor("Bot", Vector3::Zero);
+    *bot->GetLocalBounds() = Box::Empty;
+    bot->SetPlacement(Vector3::Zero, Quaternion::Identity);
+    Array<CoreObject*> contacts;
+    bool grounded = true;
+    Vector3 made = ResolveMove(bot, Vector3(4.0f, 0.0f, 0.0f), ActorMover::kFreeInAir, contacts, 0.1f, 45.0f, true,
+                               false, grounded);
+    EXPECT_FALSE(grounded);
+    ExpectNear(made, Vector3(4.0f, 0.0f, 0.0f));
+}
+
+TEST_F(ActorMoverTest, TheSentryBotMoverTakesOnlyASentryBotAndFliesIt)
+{
+    Counted<SentryBotActorMover> mover(new SentryBotActorMover());
+    Actor* soldier = PlaceActor("Soldier", Vector3::Zero);
+    mover->AttachTo(soldier);
+    EXPECT_EQ(mover->GetActor(), nullptr);
+    EXPECT_EQ(mover->mMoveMode, ActorMover::kSnapToGround);
+
+    AddToDatabaseInitCallback callback(mDatabase);
+    auto* bot = RttiCast<SentryBotActor>(ClassRegistry::CreateObject(&SentryBotActor::StaticClassDescriptor, callback));
+    ASSERT_NE(bot, nullptr);
+    bot->SetPlacement(Vector3(0.0f, 0.0f, 4.0f), Quaternion::Identity);
+    AddWall(Box(Vector3(20.0f, -5.0f, -5.0f), Vector3(21.0f, 5.0f, 5.0f)));
+    mover->AttachTo(bot);
+    EXPECT_EQ(mover->GetActor(), bot);
+    EXPECT_EQ(mover->mMoveMode, ActorMover::kFreeInAir);
+    // In the air nothing holds it up or lands it: the move keeps the height asked and the fall is counted.
+    mover->mGravity = 1;
+    Vector3 target(1.0f, 0.0f, 3.0f);
+    EXPECT_TRUE(mover->Move(target, Quaternion::Identity, 0.1f));
+    ExpectNear(bot->GetPosition(), Vector3(1.0f, 0.0f, 3.0f));
+    EXPECT_NEAR(mover->mFallDistance, -1.0f, 1e-5f);
+
+    // Attached to another actor afterwards, it lets the bot go.
+    mover->AttachTo(soldier);
+    EXPECT_EQ(mover->GetActor(), nullptr);
+}

@@ -62,6 +62,7 @@ void ActorWeaponInstance::Setup(CoreObject* resource, Entity* holder, ObjectData
 {
     mResource.Reset(RttiCast<WeaponResource>(resource));
     mModes.Clear(false);
+    mReloadTimers.Clear(false);
     if (mResource != nullptr)
     {
         mName = mResource->GetName();
@@ -70,6 +71,7 @@ void ActorWeaponInstance::Setup(CoreObject* resource, Entity* holder, ObjectData
             Counted<TestFireMode> mode = MakeCounted(new TestFireMode());
             mode->mSpec = spec;
             mModes.Add(mode);
+            mReloadTimers.Add(-1.0f);
         }
     }
     SetOwner(holder);

@@ -27,6 +27,8 @@ struct FireModeSpec
     int32_t mClipSize = 10;
     int32_t mSpareCapacity = 40;
     bool mSharesPrimary = false;
+    bool mPrimary = true;
+    bool mRequiresArming = false;
 };
 
 // A weapon resource: a name, its fire modes and, when set, a body animation record.
@@ -48,7 +50,8 @@ public:
     std::unique_ptr<WeaponAnimationRecord> mBodyRecord;
 };
 
-// A fire mode that keeps its counts and remembers its resets.
+// A fire mode that keeps its counts, remembers its resets and trigger inputs, and counts its queued shots. It fires
+// nothing by itself: a test sets mFiring for a shot in progress.
 class TestFireMode : public WeaponFunctionService
 {
     DROVMARK_DECLARE_CLASS(TestFireMode)
@@ -58,8 +61,22 @@ public:
     int32_t GetClipSize() override { return mSpec.mClipSize; }
     bool SharesPrimaryAmmo() override { return mSpec.mSharesPrimary; }
     int32_t GetSpareCapacity() override { return mSpec.mSpareCapacity; }
-    SoundResource* GetGrabSound() override { return nullptr; }
-    SoundResource* GetStowSound() override { return nullptr; }
+    SoundResource* GetGrabSound() override { return mGrabSound; }
+    SoundResource* GetStowSound() override { return mStowSound; }
+    SoundResource* GetCockGunSound() override { return mCockGunSound; }
+    bool IsPrimary() override { return mSpec.mPrimary; }
+    bool RequiresArming() override { return mSpec.mRequiresArming; }
+    bool IsArmed() override { return mArmed; }
+    bool IsBlocked() override { return mBlocked; }
+    Vector3 GetMuzzlePoint() override { return mMuzzlePoint; }
+    void SetTrigger(bool pressed, bool allowed) override
+    {
+        mTriggerPressed = pressed;
+        mTriggerAllowed = allowed;
+        mShotsLeft += pressed && allowed && mClip > 0 ? 1 : 0;
+    }
+    void StartReload() override { mReloading = true; }
+    void QueueShot(uint8_t) override { ++mQueuedShots; }
     int32_t GetClipCount() override { return mClip; }
     void SetClipCount(int32_t rounds) override { mClip = rounds; }
     int32_t GetSpareAmmo() override { return mSpare; }
@@ -82,6 +99,17 @@ public:
     int32_t mShots = 0;
     int mResets = 0;
     Entity* mOwner = nullptr;
+    bool mArmed = true;
+    bool mBlocked = false;
+    bool mTriggerPressed = false;
+    bool mTriggerAllowed = false;
+    // Frames in which the trigger was pressed, allowed and had rounds: each would have let a shot leave.
+    int mShotsLeft = 0;
+    int mQueuedShots = 0;
+    Vector3 mMuzzlePoint;
+    SoundResource* mGrabSound = nullptr;
+    SoundResource* mStowSound = nullptr;
+    SoundResource* mCockGunSound = nullptr;
 };
 
 // A carried weapon built from a WeaponResource.
@@ -106,6 +134,19 @@ public:
     WeaponFunctionService* GetFireMode(int index) override { return mModes[index].Get(); }
     const WeaponAnimationRecord* GetAnimationRecord(bool body) override;
     WeaponAimLimits& GetAimLimits() override { return mAimLimits; }
+    float GetReloadTimer(int fireMode) override { return mReloadTimers[fireMode]; }
+    void SetReloadTimer(int fireMode, float seconds) override { mReloadTimers[fireMode] = seconds; }
+    void SetVelocity(const Vector3& velocity) override { mVelocity = velocity; }
+    bool AttachToModel(Skeleton* skeleton, ModelSetBinding* binding) override
+    {
+        ++mAttachments;
+        return skeleton != nullptr && binding != nullptr;
+    }
+    void UpdateFrames(const Matrix4x4&, const Vector3&, float yaw, float heading, float pitch) override
+    {
+        mFrameAngles = Vector3(yaw, heading, pitch);
+        ++mFrameUpdates;
+    }
 
     TestFireMode* Mode(int index) { return mModes[index].Get(); }
 
@@ -114,6 +155,11 @@ public:
     Array<Counted<TestFireMode>> mModes;
     WeaponAimLimits mAimLimits;
     Entity* mHolder = nullptr;
+    Array<float> mReloadTimers;
+    Vector3 mVelocity;
+    int mAttachments = 0;
+    int mFrameUpdates = 0;
+    Vector3 mFrameAngles;
 };
 
 // A controller that counts the hits and deaths it is told of and the resets of its control state.

@@ -34,6 +34,7 @@ const ClassRow kEntityClassRows[] = {
     {"ObjectMover", Made::Abstract},
     {"EntityManager", Made::Created},
     {"ObjectMoverManager", Made::Created},
+    {"SentryBotActorMover", Made::Created},
     {"ActorControllerImp", Made::Abstract},
     {"DummyControllerImp", Made::Created},
     {"NetworkControllerImp", Made::Created},

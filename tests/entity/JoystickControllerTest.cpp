@@ -23,7 +23,7 @@ protected:
     PadControllerTest()
     {
         mServices.mGameSystem.mProfiles[0] = &mProfile;
-        mActor = MakePlayerActor("player", kEntityVelnir);
+        mActor = MakePlayerActor("velnir_player", kEntityVelnir);
         mView = MakeView(mActor);
         mPad = RttiCast<JoystickControllerPlayerImp>(mView->GetControllers().GetTop());
         mServices.mTranscript.Clear();
@@ -233,29 +233,10 @@ TEST_F(PadControllerTest, ScopedWithAllowLookBoundTheSticksOnlyLook)
     EXPECT_NE(state.mPitchInput, 0.0f);
 }
 
-// An action that lets through what a test sets, and names weapon 2.
-class GateAction : public ActorAction
-{
-public:
-    bool Update(float) override { return true; }
-    bool AllowsFiring(int) override { return false; }
-    bool AllowsControl() override { return mControl; }
-    bool AllowsMoveStick() override { return mMove; }
-    bool AllowsButtons() override { return mButtons; }
-    bool AllowsTurning() override { return mTurning; }
-    int GetWantedWeaponIndex() override { return 2; }
-    void End() override {}
-
-    bool mControl = true;
-    bool mMove = true;
-    bool mButtons = false;
-    bool mTurning = true;
-};
-
 TEST_F(PadControllerTest, TheRunningActionFiltersTheInputAndChoosesTheWeapon)
 {
-    auto action = std::make_unique<GateAction>();
-    GateAction* gates = action.get();
+    auto action = std::make_unique<view_test::GateAction>();
+    view_test::GateAction* gates = action.get();
     mActor->SetAction(std::move(action));
     const PadReading busy = ScriptedPad::Make(0.0f, -1.0f, -1.0f, 0.0f, {kR1, kTriangle, kL2});
     const ControlState& state = Step(busy);
@@ -444,10 +425,10 @@ TEST_F(PadControllerTest, HitsRumbleByTheirKindAndOnlyWithAnAmount)
     };
     const Case cases[] = {
         {8, 0.0f, nullptr},
-        {8, 0.5f, "RumbleManager.AddRumble 3 player 0.5 0.4 0.2 2"},
-        {4, 1.0f, "RumbleManager.AddRumble 3 player 1 0.51 0.3 2"},
-        {6, 1.0f, "RumbleManager.AddRumble 3 player 1 0.51 0.2 2"},
-        {1, 2.0f, "RumbleManager.AddRumble 3 player 2 0.51 0.2 2"},
+        {8, 0.5f, "RumbleManager.AddRumble 3 velnir_player 0.5 0.4 0.2 2"},
+        {4, 1.0f, "RumbleManager.AddRumble 3 velnir_player 1 0.51 0.3 2"},
+        {6, 1.0f, "RumbleManager.AddRumble 3 velnir_player 1 0.51 0.2 2"},
+        {1, 2.0f, "RumbleManager.AddRumble 3 velnir_player 2 0.51 0.2 2"},
     };
     for (const Case& c : cases)
     {
@@ -482,8 +463,8 @@ TEST_F(PadControllerTest, EachShotOfTheHeldWeaponRumbles)
     fireMode->mShots = 3;
     Step(Idle());
     EXPECT_EQ(mServices.mTranscript.LinesStartingWith("RumbleManager.AddRumble"),
-              (std::vector<std::string>{"RumbleManager.AddRumble 3 player 1 0 0.1 2",
-                                        "RumbleManager.AddRumble 3 player 1 0 0.1 2"}));
+              (std::vector<std::string>{"RumbleManager.AddRumble 3 velnir_player 1 0 0.1 2",
+                                        "RumbleManager.AddRumble 3 velnir_player 1 0 0.1 2"}));
 }
 
 TEST_F(PadControllerTest, APadIsTakenWhenSetUpAndGivenBackWhenDeactivated)

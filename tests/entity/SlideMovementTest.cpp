@@ -11,7 +11,9 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "sound/SoundResource.h"
 #include "tests/support/Held.h"
+#include "tests/support/RecordingServices.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -332,6 +334,40 @@ TEST_F(SlideWorld, BadSettingsAreReportedAndNothingMoves)
     }
 }
 
+TEST_F(SlideWorld, SweptBoundsTakeTheRadiusOnAFlatAxisAndWithoutAnySizeStay)
+{
+    AddWall();
+    SystemReportCapture reports;
+    struct Case
+    {
+        const char* name;
+        float radius;
+        Vector3 halfExtents;
+        float expectedX;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"a box", 0.9f, Vector3(0.5f, 0.5f, 0.5f), 1.499f, false},
+        {"a flat box", 0.7f, Vector3(0.5f, 0.5f, 0.0f), 1.499f, false},
+        {"a flat box facing the wall", 0.7f, Vector3(0.0f, 0.5f, 0.5f), 1.299f, false},
+        {"no size at all", 0.0f, Vector3::Zero, 0.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SystemReportCapture::Clear();
+        SweptBounds bounds;
+        bounds.mRadius = c.radius;
+        bounds.mHalfExtents = c.halfExtents;
+        Vector3 motion(3.0f, 0.0f, 0.0f);
+        uint32_t surface = 0;
+        SweepBounds(bounds, motion, surface, 2);
+        EXPECT_NEAR(motion.x, c.expectedX, 2e-3f);
+        EXPECT_EQ(surface, c.reported ? 0u : 7u);
+        EXPECT_EQ(SystemReportCapture::Contains("SlideEllipsoid"), c.reported);
+    }
+}
+
 TEST_F(SlideWorld, BadSphereSettingsAreReportedAndNothingMoves)
 {
     AddWall();
@@ -452,3 +488,14 @@ TEST(SmoothNoise1, IsTheSharedNoiseAndSafeEverywhere)
 }
 
 } // namespace
+
+TEST(ApplyEffectsVolume, ASoundThatIsNotLoadedKeepsItsVolume)
+{
+    RecordingServices services;
+    services.mGameSystem.mEffectsVolume = 0.25f;
+    Held<SoundResource> sound(new SoundResource());
+    sound->SetDefaultVolume(0.8f);
+    ApplyEffectsVolume(sound.Get());
+    ApplyEffectsVolume(nullptr);
+    EXPECT_EQ(sound->GetDefaultVolume(), 0.8f);
+}

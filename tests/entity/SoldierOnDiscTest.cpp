@@ -2,17 +2,24 @@
 // skeleton, animations and state machine in the files beside it, made into an animated entity that its actions move
 // through its states.
 
+#include "anim/skeletal/Pose.h"
 #include "anim/skeletal/Skeleton.h"
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
+#include "base/math/Quaternion.h"
 #include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "entity/AnimationNames.h"
 #include "entity/ModelSetBinding.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/FaceController.h"
+#include "entity/face/LipSyncAnimation.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "mesh/skinned/BlendShapeAnimation.h"
+#include "sound/SoundResource.h"
 #include "tests/entity/AnimatedTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/RenderHooksGuard.h"
@@ -84,9 +91,9 @@ TEST_F(SoldierOnDiscTest, TheSoldierLoadsFromTheDiscAndAnimatesThroughItsStateMa
     ASSERT_NE(set.mAnimationManager.Get(), nullptr);
     ASSERT_NE(set.mSkeleton.Get(), nullptr);
 
-    // The skeleton carries every name the actor code looks up, and the five bone sets in order.
+    // The skeleton carries every name the actor code looks up, and the six bone sets in order.
     const Skeleton* skeleton = set.mSkeleton.Get();
-    EXPECT_EQ(skeleton->GetBoneCount(), 40);
+    EXPECT_EQ(skeleton->GetBoneCount(), 42);
     for (const char* bone :
          {"center_of_world_bone", "right_eye_aimer", "Upper_Pelvis", "knee_left", "knee_right", "elbow_left",
           "elbow_right", "wrist_right", "Directional_Pointer_Bone", "Head_Bone", "Body_Bone", "Body Left Clavicle",
@@ -94,14 +101,15 @@ TEST_F(SoldierOnDiscTest, TheSoldierLoadsFromTheDiscAndAnimatesThroughItsStateMa
     {
         EXPECT_GE(skeleton->FindBone(String(bone)), 0) << bone;
     }
-    const char* const sets[] = {"Feet", "Hands", "Bags", "Head", "Far"};
-    ASSERT_EQ(skeleton->GetBoneSets().GetCount(), 5);
-    for (int i = 0; i < 5; ++i)
+    const char* const sets[] = {"Feet", "Hands", "Bags", "Head", "Far", "Face"};
+    ASSERT_EQ(skeleton->GetBoneSets().GetCount(), 6);
+    for (int i = 0; i < 6; ++i)
     {
         EXPECT_EQ(skeleton->GetBoneSetName(i), sets[i]);
     }
 
-    auto* soldier = RttiCast<AnimatedEntity>(resource->CreateInstance(mDatabase, true));
+    // The plain animated entity of the resource: its humanoids are made by the game's third-person class.
+    auto* soldier = RttiCast<AnimatedEntity>(resource->EntityResource::CreateInstance(mDatabase, true));
     ASSERT_NE(soldier, nullptr);
     MsgInit init(nullptr, mDatabase);
     soldier->SendMessage(init);
@@ -160,6 +168,74 @@ TEST_F(SoldierOnDiscTest, TheSoldierLoadsFromTheDiscAndAnimatesThroughItsStateMa
     Vector3 motion;
     EXPECT_TRUE(binding->GetAnimationMotion(String("walk"), length, motion, String(), -1.0f));
     EXPECT_FLOAT_EQ(length, 1.0f);
+}
+
+TEST_F(SoldierOnDiscTest, TheSoldiersFaceBlinksAndSpeaksWithItsLipSync)
+{
+    ASSERT_TRUE(
+        LoadBinaryFile(PathString("chars/soldier/soldier_face"), mDatabase, nullptr, &mLoaded, nullptr, nullptr));
+    auto* set = RttiCast<ExpressionSetResource>(
+        mDatabase->FindObject(&ExpressionSetResource::StaticClassDescriptor, String("SoldierFace"), String(), true));
+    auto* speech = RttiCast<LipSyncAnimationResource>(mDatabase->FindObject(
+        &LipSyncAnimationResource::StaticClassDescriptor, String("speech_hello"), String(), true));
+    auto* sound = RttiCast<SoundResource>(
+        mDatabase->FindObject(&SoundResource::StaticClassDescriptor, String("speech_hello"), String(), true));
+    auto* skeleton =
+        RttiCast<Skeleton>(mDatabase->FindObject(&Skeleton::StaticClassDescriptor, String("soldier"), String(), true));
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(speech, nullptr);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(skeleton, nullptr);
+    ASSERT_NE(set->mNeutral.Get(), nullptr);
+    ASSERT_EQ(set->mExpressions.GetCount(), 5);
+    const char* const names[] = {"angry", "sad", "frown", "fear", "blink"};
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_NE(set->mExpressions[i], nullptr);
+        EXPECT_EQ(set->mExpressions[i]->GetName(), names[i]);
+        EXPECT_NE(set->mExpressions[i]->GetBoneAnimation(), nullptr) << names[i];
+        EXPECT_EQ(set->mExpressions[i]->GetBlendShape()->GetChannelCount(), 4) << names[i];
+    }
+
+    // The face controller finds the five face bones in the set "Face".
+    FaceController face;
+    face.SetExpressionSet(set);
+    face.PlayLipSync(speech, skeleton);
+    face.BindSkeleton(skeleton);
+    EXPECT_EQ(face.GetFaceBoneSet(), 5);
+    ASSERT_EQ(face.GetFaceBones().GetCount(), 5);
+    for (int k = 0; k < 5; ++k)
+    {
+        EXPECT_EQ(face.GetFaceBones()[k], skeleton->FindBone(String(FaceController::kFaceBoneNames[k])));
+    }
+
+    // A blink closes the eyelids and turns the eye aimers down; speech opens the mouth at its second syllable.
+    Pose pose;
+    pose.SetSkeleton(skeleton, true);
+    pose.Reset();
+    face.SetExpressionWeight(String("blink"), 1.0f);
+    face.Update(&pose, 0.0f);
+    ASSERT_EQ(face.GetChannels().GetCount(), 4);
+    EXPECT_FLOAT_EQ(face.GetChannels()[3], 1.0f);
+    const Quaternion eyeDown = face.GetFinalBones()[3].mRotation;
+    EXPECT_NEAR(eyeDown.x, std::sin(0.15f), 2e-3f);
+    float mouth = 0.0f;
+    float jaw = 0.0f;
+    for (int frame = 0; frame < 16; ++frame)
+    {
+        pose.Reset();
+        face.Update(&pose, kFrame);
+        mouth = std::max(mouth, face.GetChannels()[0]);
+        jaw = std::max(jaw, face.GetFinalBones()[2].mRotation.x);
+    }
+    EXPECT_GT(mouth, 0.2f);
+    EXPECT_GT(jaw, 0.02f);
+    // The line lasts a second and a half; then the lip sync is let go of.
+    for (int frame = 0; frame < 45 && face.GetLipSync() != nullptr; ++frame)
+    {
+        face.Update(&pose, kFrame);
+    }
+    EXPECT_EQ(face.GetLipSync(), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/object/CheckpointStream.h"
 #include "core/script/CoreScript.h"
+#include "game/FactionStatistics.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/RecordingServices.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -172,12 +173,27 @@ TEST(GamePlayInfo, BriefingTextUsesTheLastFetchedModeName)
                  "Hold<line>$Online.BriefingResults$ Won");
 }
 
-TEST(GamePlayInfo, FactionQueriesWithoutStatisticsAnswerNothing)
+// Each faction has its statistics; a text that names no faction, or both, answers nothing.
+TEST(GamePlayInfo, FactionQueriesAnswerEachFactionsStatistics)
 {
+    RegisterGameClasses();
     GamePlayInfo info;
     EXPECT_EQ(info.GetFactionStatistics(0x300), nullptr);
-    EXPECT_EQ(info.GetFactionPoints(String("UCF")), -1);
     EXPECT_EQ(info.GetFactionObjectives(String("nonsense")), -1);
+    auto* ucf = RttiCast<FactionStatistics>(info.GetFactionStatistics(0x100));
+    auto* draskari = RttiCast<FactionStatistics>(info.GetFactionStatistics(0x200));
+    ASSERT_NE(ucf, nullptr);
+    ASSERT_NE(draskari, nullptr);
+    EXPECT_EQ(ucf->GetFaction(), 0x100u);
+    EXPECT_EQ(draskari->GetFaction(), 0x200u);
+    ucf->AddPoints(3);
+    draskari->AddObjectives(2);
+    EXPECT_EQ(info.GetFactionPoints(String("UCF")), 3);
+    EXPECT_EQ(info.GetFactionObjectives(String("Draskari")), 2);
+    EXPECT_EQ(info.GetFactionPoints(String("Draskari")), 0);
+    info.ResetFactionStatistics();
+    EXPECT_EQ(info.GetFactionPoints(String("UCF")), 0);
+    EXPECT_EQ(info.GetFactionObjectives(String("Draskari")), 0);
 }
 
 const char* const kLevelIndexes = R"(

@@ -25,8 +25,12 @@
 #include "tests/support/SystemReportCapture.h"
 
 #include "core/world/GameSoundPlayerService.h"
+#include "effects/game/Fade.h"
+#include "effects/game/FunctionResource.h"
 #include "effects/game/GameEffect.h"
 #include "effects/game/MuzzleFlash.h"
+#include "effects/post/PostProcessPreset.h"
+#include "effects/post/PostProcessState.h"
 #include "lighting/DynamicOmniLight.h"
 #include "sound/SoundResource.h"
 #include <gtest/gtest.h>
@@ -403,6 +407,67 @@ TEST_F(GameSystemFrameTest, ASecondViewStartsWithADepthClear)
     mSystem->Update(kUpdateEverything);
     mSystem->EndFrame();
     EXPECT_EQ(mSystem->GetPlayerView(0)->mPostProcess, nullptr);
+}
+
+// The fade's filter goes into the fade slot of every local player's post-process, blended in by the filter fader at
+// the time the fade had reached; the blend reaches what the post-process draws. A fade without a filter switches the
+// slot off, and so does clearing the fade (a fade to black would otherwise outlast its level).
+TEST_F(GameSystemFrameTest, TheFadesFilterBlendsIntoEveryPlayersFadeSlot)
+{
+    MakeWorld();
+    mSystem->mPlayers = 2;
+    mSystem->mView = PhysicsWorld::Find(mDatabase);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(mSystem->GetPlayerView(i), nullptr);
+        mSystem->GetPlayerView(i)->mPostProcess = std::make_unique<PostProcessState>();
+    }
+    Counted<PostProcessPreset> black(new PostProcessPreset());
+    black->mBrightness = 0.0f;
+    // A smooth ramp over 4 s: 0, 0.15625 and 0.5 at 0, 1 and 2 s.
+    Counted<FunctionResource> ramp(new FunctionResource());
+    ramp->SetType(FunctionResource::kSmooth);
+    ramp->mWaveLength = 4.0f;
+    ramp->mTimeRange.mMaximum = 10.0f;
+    Counted<FadeResource> fade(new FadeResource());
+    fade->mDuration = 4.0f;
+    fade->mFilterFader = ramp;
+    fade->mFilter = black;
+    Counted<FadeResource> plain(new FadeResource());
+    plain->mFilterFader = ramp;
+
+    mSystem->SetFading(fade.Get());
+    for (float value : {0.0f, 0.15625f, 0.5f})
+    {
+        mSystem->UpdateFading(1.0f);
+        for (int i = 0; i < 2; ++i)
+        {
+            const PostProcessSlot& slot = mSystem->GetPlayerView(i)->mPostProcess->GetSlot(PostProcessState::kSlotFade);
+            EXPECT_EQ(slot.mKind, PostProcessState::kFadeKind) << i;
+            EXPECT_EQ(slot.mPreset.Get(), black.Get()) << i;
+            EXPECT_EQ(slot.mValue, value) << i;
+        }
+    }
+    // Half way to black: the brightness drawn is the mean of the default 1.44 and the blend's 0.72.
+    PostProcessState& state = *mSystem->GetPlayerView(0)->mPostProcess;
+    MsgUpdate update;
+    update.mDelta = 0.0f;
+    state.Update(update);
+    EXPECT_FLOAT_EQ(state.GetOutput().mBrightness, 1.08f);
+
+    mSystem->SetFading(plain.Get());
+    mSystem->UpdateFading(1.0f);
+    const PostProcessSlot& slot = state.GetSlot(PostProcessState::kSlotFade);
+    EXPECT_EQ(slot.mKind, 0u);
+    EXPECT_EQ(slot.mPreset.Get(), nullptr);
+
+    mSystem->SetFading(fade.Get());
+    mSystem->UpdateFading(1.0f);
+    EXPECT_EQ(slot.mKind, PostProcessState::kFadeKind);
+    mSystem->SetFading(nullptr);
+    EXPECT_EQ(slot.mKind, 0u);
+    EXPECT_EQ(slot.mPreset.Get(), nullptr);
+    EXPECT_EQ(mSystem->GetHudFade(), 0.0f);
 }
 
 // The clock: ticks since the last frame become steps, at most 15; the time advances by the steps times the step

@@ -10,6 +10,7 @@
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
 #include "game/SettingTypes.h"
+#include "game/profile/MemoryCardInterface.h"
 #include "render/core/HwRenderer.h"
 #include "render/text/Typeface.h"
 #include "render/texture/Texture.h"
@@ -244,6 +245,19 @@ TEST_F(GameSystemTest, TheGameDescriptionOutlivesTheWorld)
     EXPECT_EQ(mApplication->GetGamePlayInfo(), game);
     ASSERT_TRUE(mApplication->ReadUserSettings());
     EXPECT_EQ(mApplication->GetGamePlayInfo(), game);
+}
+
+// The scripts' memory-card interface is made with the game description and, like it, lives through every Reset.
+TEST_F(GameSystemTest, TheMemoryCardInterfaceIsMadeOnceAndOutlivesTheWorld)
+{
+    mApplication->Start();
+    ASSERT_TRUE(mApplication->ReadUserSettings());
+    CoreObject* cards = mApplication->GetMemoryCardInterface();
+    ASSERT_NE(RttiCast<MemoryCardInterface>(cards), nullptr);
+    EXPECT_FALSE(mApplication->GetWorldDatabase()->Contains(cards));
+    mApplication->Start();
+    ASSERT_TRUE(mApplication->ReadUserSettings());
+    EXPECT_EQ(mApplication->GetMemoryCardInterface(), cards);
 }
 
 // The authority: a game played alone, or one without a network game manager, is always this console's; only a

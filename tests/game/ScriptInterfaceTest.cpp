@@ -137,7 +137,8 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
     GetUnbuiltGameSystemClasses(unbuilt);
     std::set<std::string> missing(unbuilt.begin(), unbuilt.end());
     EXPECT_EQ(missing.count("ScriptInterface"), 0u);
-    EXPECT_EQ(missing.count("FactionStatistics"), 1u);
+    EXPECT_EQ(missing.count("FactionStatistics"), 0u);
+    EXPECT_EQ(missing.count("CutScene"), 1u);
     for (const char* name : {"GameSystem", "ScriptInterface", "GamePlayInfo", "EntityManager", "DeadObject",
                              "DrovMarkScript", "ObjectMover", "ObjectMoverManager", "ActorMover"})
     {
@@ -149,7 +150,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 39);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 50);
 }
 } // namespace
 
@@ -261,6 +262,6 @@ TEST(ScriptInterfaceMethods, RegisteredMethodsAreRowsOfTheTable)
         ++matched;
     }
     EXPECT_EQ(std::size(kMethodTable), 68u);
-    EXPECT_EQ(matched, 34);
+    EXPECT_EQ(matched, 36);
 }
 } // namespace

@@ -44,12 +44,18 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override { return mScriptMessageQueue; }
     int GetPlayerCount() override { return static_cast<int>(mPlayers.size()); }
     GamePlayerEntry GetPlayerEntry(int index) override { return mPlayers.at(static_cast<size_t>(index)); }
+    // The name at the index of mPlayerNames, empty past its end.
+    String GetPlayerName(int index) override
+    {
+        return static_cast<size_t>(index) < mPlayerNames.size() ? String(mPlayerNames[index].c_str()) : String();
+    }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameDifficulty() override { return mDifficulty; }
     PlayerProfileService* GetPlayerProfile(int index) override;
     float GetVolumeFactor(int index) override;
     // Writes "GameSystem.QueueMenu <set> <port>".
     void QueueMenu(int menuSet, int port) override;
+    float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;
     // The objects the current checkpoint holds, and those whose class checkpoints save.
@@ -63,11 +69,13 @@ public:
     CoreObject* mDeadObject = nullptr;
     ScriptMessageQueue* mScriptMessageQueue = nullptr;
     std::vector<GamePlayerEntry> mPlayers;
+    std::vector<std::string> mPlayerNames;
     bool mAuthoritative = true;
     int mDifficulty = 0;
     // The profile of each player entry; none by default.
     std::map<int, PlayerProfileService*> mProfiles;
     float mVolumeFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float mEffectsVolume = 1.0f;
 
 private:
     ServiceTranscript& mTranscript;

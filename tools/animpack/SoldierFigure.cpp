@@ -1,6 +1,7 @@
 #include "tools/animpack/SoldierFigure.h"
 
 #include "tools/animpack/GltfDocument.h"
+#include "tools/animpack/SoldierFace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,7 @@ std::vector<BoneSpec> Bones()
         {"Body_Chest", 3, {0, 0.18f, 0}, true, {-0.18f, 0, -0.11f}, {0.18f, 0.25f, 0.11f}},
         chest,
         Mirror(chest, "Body Right Chest", 4),
-        {"Neck", 4, {0, 0.27f, 0}, true, {-0.05f, 0, -0.05f}, {0.05f, 0.08f, 0.05f}},
+        {"Neck_Bone", 4, {0, 0.27f, 0}, true, {-0.05f, 0, -0.05f}, {0.05f, 0.08f, 0.05f}},
         {"Head_Bone", 7, {0, 0.08f, 0}, true, {-0.1f, 0, -0.11f}, {0.1f, 0.22f, 0.11f}},
         {"Helmet", 8, {0, 0.17f, 0}, true, {-0.12f, 0, -0.13f}, {0.12f, 0.1f, 0.13f}},
         {"right_eye_aimer", 8, {-0.04f, 0.1f, 0.1f}, false, {}, {}},
@@ -103,6 +104,9 @@ std::vector<BoneSpec> Bones()
         {"Bag_Canteen", 1, {0.17f, -0.04f, -0.06f}, true, {-0.04f, -0.07f, -0.04f}, {0.04f, 0.04f, 0.04f}},
         {"Head_Visor", 8, {0, 0.12f, 0.11f}, true, {-0.08f, -0.02f, 0}, {0.08f, 0.02f, 0.02f}},
         {"Body_Belt", 1, {0, 0.02f, 0}, true, {-0.17f, -0.03f, -0.11f}, {0.17f, 0.03f, 0.11f}},
+        // The face's own bones: the jaw (skinned, so speech shows) and the left eye's aimer.
+        {"Jaw_Bone", 8, {0, 0.03f, 0.07f}, true, {-0.05f, -0.04f, -0.02f}, {0.05f, 0.01f, 0.05f}},
+        {"left_eye_aimer", 8, {0.04f, 0.1f, 0.1f}, false, {}, {}},
     };
 }
 
@@ -236,6 +240,14 @@ std::vector<Motion> Motions()
              f.Pitch(kSpine, 0.3f + 0.02f * std::sin(phase));
              f.mPelvis[1] = 0.55f;
          }},
+        {"stand", 1.0f,
+         [](Frame& f, float phase, float)
+         {
+             // Upright and ready, weapon up: where a rise from crouching or lying ends.
+             ArmsAiming(f);
+             f.Pitch(kSpine, 0.05f + 0.01f * std::sin(phase));
+             f.mPelvis[1] = kHipHeight;
+         }},
         {"prone", 1.0f,
          [](Frame& f, float phase, float)
          {
@@ -285,6 +297,18 @@ std::vector<Motion> Motions()
     };
 }
 
+int BoneIndex(const char* name)
+{
+    for (int b = 0; b < kBones; ++b)
+    {
+        if (std::string(kSoldierBoneNames[b]) == name)
+        {
+            return b;
+        }
+    }
+    return 0;
+}
+
 std::string AddAnimation(Document& doc, const Motion& motion)
 {
     std::vector<float> times;
@@ -330,7 +354,7 @@ const char* const kSoldierBoneNames[kSoldierBones] = {
     "Body_Chest",
     "Body Left Chest",
     "Body Right Chest",
-    "Neck",
+    "Neck_Bone",
     "Head_Bone",
     "Helmet",
     "right_eye_aimer",
@@ -363,19 +387,30 @@ const char* const kSoldierBoneNames[kSoldierBones] = {
     "Bag_Canteen",
     "Head_Visor",
     "Body_Belt",
+    "Jaw_Bone",
+    "left_eye_aimer",
 };
 
-const std::vector<std::string> kSoldierAnimations = {"idle", "walk", "run",    "crouch", "prone",
-                                                     "aim",  "fire", "reload", "death"};
-const std::vector<std::string> kSoldierLoopingAnimations = {"idle", "walk", "run", "crouch", "prone"};
+const std::vector<std::string> kSoldierAnimations = []
+{
+    std::vector<std::string> names = {"idle",  "walk", "run",  "crouch", "stand",
+                                      "prone", "aim",  "fire", "reload", "death"};
+    for (const SoldierFaceAnimation& face : SoldierFaceAnimations())
+    {
+        names.push_back(face.mName);
+    }
+    return names;
+}();
+const std::vector<std::string> kSoldierLoopingAnimations = {"idle", "walk", "run", "crouch", "stand", "prone"};
 
 const std::vector<std::string> kSoldierBoneSets = {
     "Feet=Leg_Left_Toe Leg_Right_Toe",
     "Hands=Hand_Left_Fingers Hand_Left_Thumb Hand_Right_Fingers Hand_Right_Thumb wrist_right",
     "Bags=Bag_Pack Bag_Pouch_Left Bag_Pouch_Right Bag_Canteen",
-    "Head=Neck Head_Bone Helmet Head_Visor right_eye_aimer camera_loc",
+    "Head=Helmet Head_Visor camera_loc",
     "Far=Hand_Left_Fingers Hand_Left_Thumb Hand_Right_Fingers Hand_Right_Thumb Leg_Left_Toe Leg_Right_Toe "
     "Bag_Pouch_Left Bag_Pouch_Right Bag_Canteen Head_Visor",
+    "Face=Neck_Bone Head_Bone Jaw_Bone left_eye_aimer right_eye_aimer",
 };
 
 std::string MakeSoldierFigure()
@@ -433,6 +468,21 @@ std::string MakeSoldierFigure()
     for (const Motion& motion : Motions())
     {
         animations += (animations.empty() ? "" : ",") + AddAnimation(doc, motion);
+    }
+    // The face animations turn the face bones alone.
+    const std::vector<SoldierFaceAnimation> faces = SoldierFaceAnimations();
+    for (const SoldierFaceAnimation& face : faces)
+    {
+        const Motion motion{face.mName.c_str(), face.mSeconds,
+                            [&face](Frame& f, float, float t)
+                            {
+                                for (const SoldierFaceTurn& turn : SoldierFaceTurns(face.mName, t))
+                                {
+                                    f.Turn(BoneIndex(turn.mBone), turn.mAxis[0], turn.mAxis[1], turn.mAxis[2],
+                                           turn.mAngle);
+                                }
+                            }};
+        animations += "," + AddAnimation(doc, motion);
     }
 
     std::string nodes;

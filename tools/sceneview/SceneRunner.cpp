@@ -10,8 +10,10 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "effects/corona/Corona.h"
+#include "effects/game/Fade.h"
 #include "effects/grass/Grass.h"
 #include "effects/rain/Rain.h"
+#include "effects/sky/SkyScene.h"
 #include "entity/EntityLibrary.h"
 #include "game/GameLibrary.h"
 #include "lighting/DynamicOmniLight.h"
@@ -41,6 +43,9 @@ constexpr float kPathEndY = 6.0f;
 constexpr float kSweepRate = 0.6f;
 constexpr float kSweepAngle = 0.35f;
 constexpr uint32_t kRandomSeed = 1;
+// The scene's look and the fade it starts with.
+constexpr const char* kLookPreset = "Default";
+constexpr const char* kStartFade = "LevelStart";
 // The figure's files and its loop on the first room's floor.
 constexpr const char* kFigureFile = "chars/figure/figure";
 constexpr const char* kFigureStatesFile = "figure_states";
@@ -108,6 +113,10 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         {
             mSky = sky;
         }
+        if (SkyScene* skyScene = RttiCast<SkyScene>(object); skyScene != nullptr && mSkyScene == nullptr)
+        {
+            mSkyScene = skyScene;
+        }
         // The game readies its level's objects with MsgInit; the scene readies its coronas so.
         if (Corona* corona = RttiCast<Corona>(object))
         {
@@ -137,6 +146,22 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
         for (Rain* rain : mRain)
         {
             rain->OnInit(init);
+        }
+    }
+    // The sky's nodes leave the scene's database for the sky scene's own before the zones are filed.
+    if (mSkyScene != nullptr)
+    {
+        mSkyScene->Initialize();
+    }
+    if (mLooks)
+    {
+        mPostProcess = std::make_unique<PostProcessState>();
+        mPostProcess->SetPreset(PostProcessState::FindPreset(String(kLookPreset)), 0.0f);
+        if (auto* fade = RttiCast<FadeResource>(
+                database->FindObject(&FadeResource::StaticClassDescriptor, String(kStartFade), String(), false)))
+        {
+            // Not added to the database: the runner's reference is the only one, as the game system's is.
+            mFade = Counted<CoreObject>(fade->CreateInstance(database, false));
         }
     }
     mZones.Rebuild(*database);
@@ -179,6 +204,14 @@ void SceneRunner::Unload()
     mShadow.Destroy();
     mLighting.RemoveAllObjects();
     mCaptions.Clear(false);
+    mFade = nullptr;
+    mPostProcess.reset();
+    // The sky scene's world goes, and the sky's nodes with it; the scene object itself leaves with the others.
+    if (mSkyScene != nullptr)
+    {
+        mSkyScene->Clear();
+    }
+    mSkyScene = nullptr;
     mSky = nullptr;
     mGrass.Clear(false);
     mRain.Clear(false);
@@ -193,6 +226,11 @@ void SceneRunner::Unload()
     }
     mLoaded.Clear(false);
     mDatabase = nullptr;
+}
+
+FadeInstance* SceneRunner::GetFade() const
+{
+    return RttiCast<FadeInstance>(mFade.Get());
 }
 
 void SceneRunner::SetCamera(const Vector3& eye, float yaw, float pitch)
@@ -228,6 +266,20 @@ void SceneRunner::Step()
     {
         rain->OnUpdate(update);
     }
+    if (mSkyScene != nullptr)
+    {
+        mSkyScene->Update(update);
+    }
+    if (mPostProcess != nullptr)
+    {
+        // As the game's frame: the fade's values at the time it had reached, then its time moved on; then the looks.
+        if (FadeInstance* fade = GetFade())
+        {
+            fade->ApplyFilter(*mPostProcess);
+            (void)fade->Advance(kStep);
+        }
+        mPostProcess->Update(update);
+    }
     if (!mFreeCamera)
     {
         PlaceCameraOnPath();
@@ -257,7 +309,8 @@ void SceneRunner::Draw(int width, int height)
     world.mLighting = &mLighting;
     world.mVisibility = &mZones;
     world.mQueue = &mQueue;
-    world.mSky = mSky;
+    world.mSky = mSkyScene != nullptr ? nullptr : mSky;
+    world.mSkyScene = mSkyScene;
     const IntRect viewport = {0, 0, width, height};
 
     RenderPass::ResetRenderState();
@@ -287,6 +340,10 @@ void SceneRunner::Draw(int width, int height)
     }
     // Last, as they do not write depth: what is drawn after them would cover them.
     mParticles.Draw(view, mLighting);
+    if (mPostProcess != nullptr)
+    {
+        mPostProcess->Draw();
+    }
     for (SceneCaption* caption : mCaptions)
     {
         caption->Draw();

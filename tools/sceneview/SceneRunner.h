@@ -1,7 +1,9 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/math/Vector.h"
+#include "effects/post/PostProcessState.h"
 #include "game/GameView.h"
 #include "lighting/LightingManager.h"
 #include "lighting/queue/RenderQueue.h"
@@ -14,13 +16,16 @@
 #include "tools/sceneview/SceneShadow.h"
 
 #include <cstdint>
+#include <memory>
 
 class CoreObject;
+class FadeInstance;
 class ObjectDatabase;
 class SceneCaption;
 class Grass;
 class Rain;
 class SkyBox;
+class SkyScene;
 struct GsPicture;
 
 // The sample scene as sceneview and bench/scene run it. Load reads the scene's object file (a resource name below the
@@ -35,8 +40,11 @@ struct GsPicture;
 // frame's view is drawn as the game draws a player's view (GameView): the scene's sky box (its faces the disc's sky
 // mesh's materials) first, around the eye at the far plane, then the lights assigned and the zone manager's walk from
 // the eye's zone through the portal into the render queue; what is the scene's own (crates, figure, ragdoll, pillar,
-// columns, particles, captions) is drawn after it. The camera follows a fixed path unless the caller moves it. Needs
-// the renderer initialised and the scene's classes registered. Main thread only.
+// columns, particles, captions) is drawn after it. A scene with a sky scene (SkyScene) hands its sky nodes to it at
+// Load and draws its pass instead of the sky box. With the looks on (SetLooks), the view gets the post-process of the
+// scene's preset "Default" after the scene and before the captions, and the scene's fade "LevelStart" blends its
+// filter in from the first step, as a level's start fade does. The camera follows a fixed path unless the caller
+// moves it. Needs the renderer initialised and the scene's classes registered. Main thread only.
 class SceneRunner
 {
 public:
@@ -62,6 +70,9 @@ public:
     // Draws the frame into the frame begun (after its clear).
     void Draw(int width, int height);
 
+    // The post-process and the start fade, from the next Load on (off until asked: they grade every pixel drawn).
+    void SetLooks(bool on) { mLooks = on; }
+
     // A free camera: the caller places it (Step then leaves it alone).
     void SetCamera(const Vector3& eye, float yaw, float pitch);
     const Vector3& GetEye() const { return mEye; }
@@ -80,6 +91,10 @@ public:
     LightingManager& GetLighting() { return mLighting; }
     // The scene's sky box (null when it has none) and the view the last Draw drew.
     SkyBox* GetSky() const { return mSky; }
+    SkyScene* GetSkyScene() const { return mSkyScene; }
+    // The view's post-process and the fade playing; null while the looks are off.
+    PostProcessState* GetPostProcess() const { return mPostProcess.get(); }
+    FadeInstance* GetFade() const;
     const Array<Grass*>& GetGrass() const { return mGrass; }
     const Array<Rain*>& GetRain() const { return mRain; }
     const RenderView& GetView() const { return mView.GetRenderView(); }
@@ -93,6 +108,10 @@ private:
     Array<CoreObject*> mLoaded;
     Array<SceneCaption*> mCaptions;
     SkyBox* mSky = nullptr;
+    SkyScene* mSkyScene = nullptr;
+    bool mLooks = false;
+    std::unique_ptr<PostProcessState> mPostProcess;
+    Counted<CoreObject> mFade;
     Array<Grass*> mGrass;
     Array<Rain*> mRain;
     ZoneManager mZones;

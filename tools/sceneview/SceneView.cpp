@@ -232,6 +232,7 @@ int Run(const Options& options, ObjectDatabase* database)
         {
             std::fprintf(stderr, "sceneview: the pad modules did not load; the keyboard and the mouse steer\n");
         }
+        scene.SetLooks(true);
         if (!scene.Load("scene", database))
         {
             std::fprintf(stderr, "sceneview: the scene in %s cannot be read\n",

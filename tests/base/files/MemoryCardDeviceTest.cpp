@@ -267,6 +267,10 @@ TEST_F(MemoryCardDeviceTest, WriteThenReadRoundTrip)
     EXPECT_FALSE(mDevice->DeleteFile("mc00:SAVE/MOVED.DAT"));
     // A directory with a file in it stays.
     EXPECT_FALSE(FileSystem::RemoveDirectory("mc00:SAVE"));
+    // Emptied, it goes, named with its separator as the other directory operations accept it.
+    EXPECT_TRUE(mDevice->DeleteFile("mc00:SAVE/PROFILE.DAT"));
+    EXPECT_TRUE(FileSystem::RemoveDirectory("mc00:SAVE/"));
+    EXPECT_FALSE(FileSystem::DirectoryExists("mc00:SAVE"));
 }
 
 TEST_F(MemoryCardDeviceTest, ReadPastTheEndDeliversWhatIsThereAndFails)

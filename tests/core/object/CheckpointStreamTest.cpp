@@ -7,7 +7,9 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -245,4 +247,91 @@ TEST(CheckpointStream, TheCursorMovesOnlyInsideTheBytes)
     EXPECT_TRUE(stream.HasReadFailed());
     EXPECT_EQ(stream.GetReadPosition(), 0);
     EXPECT_EQ(capture.Reports().size(), 1u);
+}
+
+TEST(CheckpointStream, IdentifiersCountUpInTwoSpacesByFirstReference)
+{
+    FxItem first("First");
+    FxItem second("Second");
+    FxCounter guard("Guard");
+    FxCounter sentry("Sentry");
+    CheckpointStream stream;
+    struct Step
+    {
+        CoreObject* mObject;
+        bool mRegister;
+        uint32_t mId;
+    };
+    const Step steps[] = {
+        {&guard, false, 0x80000001u}, {&first, false, 1},  {&guard, true, 0x80000001u}, {nullptr, false, 0},
+        {&sentry, true, 0x80000002u}, {&second, false, 2}, {&first, false, 1},          {&sentry, false, 0x80000002u},
+    };
+    for (const Step& step : steps)
+    {
+        const int start = stream.GetSize();
+        if (step.mRegister)
+        {
+            stream.RegisterObject(RttiCast<StateObject>(step.mObject));
+        }
+        else
+        {
+            stream.WriteObjectId(step.mObject);
+        }
+        uint32_t id = 0;
+        std::memcpy(&id, stream.GetBytes() + start, 4);
+        EXPECT_EQ(id, step.mId) << (step.mObject != nullptr ? step.mObject->GetName().GetText() : "null");
+    }
+    EXPECT_EQ(stream.GetObjectCount(), 4);
+    EXPECT_EQ(stream.FindObject(1), &first);
+    EXPECT_EQ(stream.FindObject(2), &second);
+    EXPECT_EQ(stream.FindObject(0x80000001u), &guard);
+    EXPECT_EQ(stream.FindObject(0x80000002u), &sentry);
+    for (uint32_t unknown : {0u, 3u, 0x80000000u, 0x80000003u, 0x7fffffffu, 0xffffffffu})
+    {
+        EXPECT_EQ(stream.FindObject(unknown), nullptr) << unknown;
+    }
+    // Each object's state went in once, however often it was referred to.
+    EXPECT_EQ(guard.mSaves, 1);
+    EXPECT_EQ(sentry.mSaves, 1);
+}
+
+TEST(CheckpointStream, ASpoiltCopyReadsAgainstTheOriginalsTables)
+{
+    FxItem plain("Plain");
+    FxCounter guard("Guard");
+    guard.mValue = 12;
+    guard.mPartner = &plain;
+    CheckpointStream stream;
+    stream.WriteString(String("name"));
+    stream.RegisterObject(&guard);
+    ASSERT_EQ(stream.GetSize(), 16);
+
+    // The partner's identifier (1) turned into one never handed out.
+    std::vector<uint8_t> bytes(stream.GetBytes(), stream.GetBytes() + stream.GetSize());
+    bytes[12] = 7;
+    std::unique_ptr<CheckpointStream> copy = stream.CopyWithBytes(bytes.data(), int(bytes.size()));
+    EXPECT_FALSE(copy->ContainsObject(&guard));
+    guard.mValue = 0;
+    guard.mPartner = nullptr;
+    String text;
+    EXPECT_TRUE(copy->ReadString(text));
+    EXPECT_STREQ(text.GetText(), "name");
+    {
+        SystemReportCapture capture;
+        ASSERT_EQ(copy->ReadObjectId(), &guard);
+        guard.LoadState(*copy);
+        EXPECT_TRUE(copy->HasReadFailed());
+        EXPECT_TRUE(SystemReportCapture::Contains("ObjectID does not exist!"));
+    }
+    EXPECT_EQ(guard.mValue, 0);
+
+    // Read again from the start, the original gives the record back whole.
+    stream.SetReadPosition(stream.GetSize());
+    stream.StartReading();
+    EXPECT_TRUE(stream.ReadString(text));
+    ASSERT_EQ(stream.ReadObjectId(), &guard);
+    guard.LoadState(stream);
+    EXPECT_FALSE(stream.HasReadFailed());
+    EXPECT_EQ(guard.mValue, 12);
+    EXPECT_EQ(guard.mPartner, &plain);
 }

@@ -277,7 +277,7 @@ TEST_F(ScriptGlobalsFixture, SavingWritesDataTablesObjectsAndLeavesTheRestOut)
     // The traversal order decides which object is entered first.
     std::string text = reader.ReadAll();
     ASSERT_EQ(stream.GetObjectCount(), 2);
-    int probeId = stream.GetObject(0) == &mProbe ? 1 : 2;
+    int probeId = stream.FindObject(1) == &mProbe ? 1 : 2;
     int otherId = 3 - probeId;
     std::string expected = "{'count'=3,'data'={'inner'={'other'=#" + std::to_string(otherId) + "},'label'='l','obj'=#" +
                            std::to_string(probeId) + ",1=1.5},'flag'=true,'loop'={},'name'='hero'," + "'other'=#" +
@@ -529,12 +529,13 @@ TEST(CheckpointStream, BytesStringsAndObjects)
     stream.WriteObjectId(&probe);
     stream.WriteObjectId(&stateful);
     stream.WriteObjectId(&probe);
-    const uint8_t expected[] = {'a', 'b', 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                                0,   0,   0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0};
+    // The state object is numbered in its own space, from 0x80000001.
+    const uint8_t expected[] = {'a', 'b', 0, 0, 0, 0, 1, 0, 0, 0, 0,    0, 0, 0, 0,
+                                0,   0,   0, 1, 0, 0, 0, 1, 0, 0, 0x80, 1, 0, 0, 0};
     ASSERT_EQ(stream.GetSize(), int(sizeof expected));
     EXPECT_EQ(std::memcmp(stream.GetBytes(), expected, sizeof expected), 0);
     ASSERT_EQ(stream.GetObjectCount(), 2);
-    EXPECT_EQ(stream.GetObject(0), &probe);
-    EXPECT_EQ(stream.GetStateObject(0), nullptr);
-    EXPECT_EQ(stream.GetStateObject(1), static_cast<StateObject*>(&stateful));
+    EXPECT_EQ(stream.FindObject(1), &probe);
+    EXPECT_EQ(stream.FindObject(CheckpointStream::kFirstStateObjectId), &stateful);
+    EXPECT_EQ(stream.FindObject(2), nullptr);
 }

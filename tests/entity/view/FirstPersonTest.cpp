@@ -342,6 +342,19 @@ TEST_F(FirstPersonUpdates, ThePitchRangeFollowsTheHeightBetweenTheStanceRanges)
     }
 }
 
+TEST_F(FirstPersonUpdates, ARefusedStanceRequestWritesTheStanceBack)
+{
+    // A running action that allows no stance change.
+    mActor->SetAction(std::make_unique<view_test::GateAction>());
+    State().mWantedStance = FirstPerson::kStanceProne;
+    EXPECT_FALSE(mView->RequestStance(FirstPerson::kStanceProne));
+    EXPECT_EQ(State().mWantedStance, FirstPerson::kStanceStanding);
+    EXPECT_EQ(mView->GetTargetStance(), FirstPerson::kStanceStanding);
+    EXPECT_EQ(mView->GetEventFlags() & FirstPerson::kEventStanceChange, 0u);
+    mActor->SetAction(nullptr);
+    EXPECT_TRUE(mView->RequestStance(FirstPerson::kStanceProne));
+}
+
 TEST_F(FirstPersonUpdates, AnActorThatCannotSprintDoesNot)
 {
     mActor->mCanSprint = false;

@@ -10,11 +10,6 @@ namespace view_test
 
 DROVMARK_DEFINE_CLASS(CharacterActor, HumanoidActor) {}
 
-int CharacterActor::GetCharacter()
-{
-    return CharacterOfFlags(GetFlags());
-}
-
 DROVMARK_DEFINE_CLASS(Corwell, PlayableCharacter) {}
 DROVMARK_DEFINE_CLASS(Kovra, PlayableCharacter) {}
 DROVMARK_DEFINE_CLASS(Yrsel, PlayableCharacter) {}
@@ -39,12 +34,18 @@ ViewWorld::~ViewWorld() = default;
 
 view_test::CharacterActor* ViewWorld::MakePlayerActor(const char* name, uint32_t characterBit)
 {
+    // A humanoid's character is the one its name names.
+    String fullName(name);
+    if (characterBit != 0 && CharacterBitOfName(fullName) != characterBit)
+    {
+        fullName = String(CharacterName(CharacterOfFlags(characterBit))) + "_" + fullName;
+    }
     // The player's flags come before its MsgInit, which gives a player's actor its ghost controller.
     AddToDatabaseCallback callback(mDatabase);
     auto* actor = RttiCast<view_test::CharacterActor>(
         ClassRegistry::CreateObject(&view_test::CharacterActor::StaticClassDescriptor, callback));
-    actor->SetName(String(name));
-    actor->SetFlags(kEntityPlayer | kEntityLocalPlayer | characterBit);
+    actor->SetFlags(kEntityPlayer | kEntityLocalPlayer);
+    actor->SetName(fullName);
     MsgInit init(nullptr, mDatabase);
     actor->SendMessage(init);
     return actor;

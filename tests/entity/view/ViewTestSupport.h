@@ -9,14 +9,12 @@
 namespace view_test
 {
 
-// A player's humanoid whose character follows its flags' character bits, that may sprint while a test lets it and
-// whose height a test may set (else its stance's).
+// A player's humanoid that may sprint while a test lets it and whose height a test may set (else its stance's).
 class CharacterActor : public HumanoidActor
 {
     DROVMARK_DECLARE_CLASS(CharacterActor)
 
 public:
-    int GetCharacter() override;
     bool CanSprint() override { return mCanSprint; }
     float GetHeight() override { return mHeight >= 0.0f ? mHeight : HumanoidActor::GetHeight(); }
 
@@ -52,6 +50,25 @@ class Yrsel : public CharacterStandIn
     DROVMARK_DECLARE_CLASS(Yrsel)
 };
 
+// An action that lets through what a test sets, and names weapon 2.
+class GateAction : public ActorAction
+{
+public:
+    bool Update(float) override { return true; }
+    bool AllowsFiring(int) override { return false; }
+    bool AllowsControl() override { return mControl; }
+    bool AllowsMoveStick() override { return mMove; }
+    bool AllowsButtons() override { return mButtons; }
+    bool AllowsTurning() override { return mTurning; }
+    int GetWantedWeaponIndex() override { return 2; }
+    void End() override {}
+
+    bool mControl = true;
+    bool mMove = true;
+    bool mButtons = false;
+    bool mTurning = true;
+};
+
 } // namespace view_test
 
 // An actor world with a player: an actor of a character, its view bound to it as the game's CreatePlayer binds it
@@ -62,7 +79,8 @@ protected:
     ViewWorld();
     ~ViewWorld() override;
 
-    // A player actor of the character bit (0 for none), named.
+    // A player's humanoid of the character bit (0 for none), named: the character's name goes before the name when
+    // the name does not carry it.
     view_test::CharacterActor* MakePlayerActor(const char* name, uint32_t characterBit);
     // A view for the actor as player entry 0, initialised.
     FirstPerson* MakeView(Actor* actor);

@@ -1,4 +1,5 @@
 #include "host/memcard/HostFakeMemoryCards.h"
+#include "host/system/HostSystem.h"
 #include "tests/support/FullPollTable.h"
 #include "tests/support/HostReportCapture.h"
 
@@ -93,6 +94,36 @@ TEST_F(HostFolderMemoryCardsTest, OneCommandAtATimeFinishedAtPolls)
     EXPECT_EQ(mCards.Init(), 0);
     EXPECT_EQ(mCards.MakeDirectory(2, 0, "OTHER"), HostCardRefused);
     EXPECT_EQ(mCards.Read(0, nullptr, 4), HostCardRefused);
+}
+
+// With the worker thread a command's work leaves the poll that starts it, so that poll never waits for the host disc;
+// the command then finishes at a later poll with the same result.
+TEST_F(HostFolderMemoryCardsTest, OnTheWorkerThreadCommandsKeepTheirProtocolAndResults)
+{
+    ASSERT_TRUE(mCards.SetWorkerThread(true));
+    int function = 0;
+    int result = 0;
+    ASSERT_EQ(mCards.MakeDirectory(0, 0, "SAVE"), 0);
+    EXPECT_FALSE(mCards.SetWorkerThread(false));
+    HostPoll();
+    EXPECT_EQ(mCards.Sync(false, function, result), 0);
+    EXPECT_EQ(mCards.Sync(true, function, result), 1);
+    EXPECT_EQ(function, HostCardMakeDirectory);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(WriteFile("SAVE/DATA", "abcdef"), 0);
+    int fd = Run(mCards.Open(0, 0, "SAVE/DATA", HostCardOpenRead));
+    ASSERT_GE(fd, 0);
+    char buffer[8] = {};
+    EXPECT_EQ(Run(mCards.Read(fd, buffer, 8)), 6);
+    EXPECT_STREQ(buffer, "abcdef");
+    EXPECT_EQ(Run(mCards.Close(fd)), 0);
+    EXPECT_EQ(List("SAVE/*"), (std::set<std::string>{".", "..", "DATA"}));
+    // A command in flight when the library ends is waited for.
+    ASSERT_EQ(mCards.Delete(0, 0, "SAVE/DATA"), 0);
+    HostPoll();
+    mCards.End();
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "/SAVE/DATA"));
+    EXPECT_EQ(mCards.Init(), 0);
 }
 
 TEST_F(HostFolderMemoryCardsTest, DirectoryQueries)

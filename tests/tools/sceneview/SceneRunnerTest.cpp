@@ -12,9 +12,11 @@
 #include "core/object/ResourceLocator.h"
 #include "core/streaming/Resource.h"
 #include "core/world/RendererFrameCounter.h"
+#include "effects/game/Fade.h"
 #include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemResource.h"
 #include "effects/particles/ParticleSystemState.h"
+#include "effects/sky/SkyScene.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
@@ -305,6 +307,62 @@ TEST(SceneRoom, TilesLeaveTheDoorwayOpen)
         room.SetBox(c.mBox, 0);
         EXPECT_EQ(room.GetTileCount(), c.mTiles);
     }
+}
+
+// The sky box lives in the scene's sky scene, not in the scene's database, under a rotator that sways it by at most
+// its 6 degrees about the vertical. With the looks on, the view is graded by the preset "Default" (the disc's set also
+// holds "HitTint" and "Heat"), and the start fade's black filter darkens the first frames (the drawn looks follow
+// their values over a few updates) and is gone after its 1.5 s: the fade slot's value falls to 0.
+TEST_F(SceneRunnerTest, TheSkySwaysInItsOwnSceneAndTheViewFadesInUnderItsLook)
+{
+    InitRenderer();
+    SceneRunner scene;
+    scene.SetLooks(true);
+    ASSERT_TRUE(scene.Load("scene", mDatabase));
+    SkyScene* sky = scene.GetSkyScene();
+    ASSERT_NE(sky, nullptr);
+    ASSERT_TRUE(sky->IsInitialized());
+    Array<CoreObject*> boxes;
+    mDatabase->FindAllObjectsOfClass(&SkyBox::StaticClassDescriptor, boxes);
+    EXPECT_TRUE(boxes.IsEmpty());
+    sky->GetDatabase()->FindAllObjectsOfClass(&SkyBox::StaticClassDescriptor, boxes);
+    ASSERT_EQ(boxes.GetCount(), 1);
+    for (const char* name : {"Default", "HitTint", "Heat"})
+    {
+        EXPECT_NE(PostProcessState::FindPreset(String(name)), nullptr) << name;
+    }
+    PostProcessState* looks = scene.GetPostProcess();
+    ASSERT_NE(looks, nullptr);
+    EXPECT_EQ(looks->GetBasePreset(), PostProcessState::FindPreset(String("Default")));
+    ASSERT_NE(scene.GetFade(), nullptr);
+
+    // The mean of the picture's red, green and blue.
+    const auto mean = [](const GsPicture& picture)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < picture.mRgba.size(); i += 4)
+        {
+            sum += picture.mRgba[i] + picture.mRgba[i + 1] + picture.mRgba[i + 2];
+        }
+        return sum / double(picture.mRgba.size() / 4 * 3);
+    };
+    GsPicture picture;
+    RunFrames(scene, 8, picture);
+    const double dark = mean(picture);
+    EXPECT_LT(dark, 8.0);
+    EXPECT_GT(looks->GetSlot(PostProcessState::kSlotFade).mValue, 0.95f);
+    RunFrames(scene, 100, picture);
+    EXPECT_GT(mean(picture), 4.0 * dark + 40.0);
+    EXPECT_EQ(looks->GetSlot(PostProcessState::kSlotFade).mValue, 0.0f);
+    EXPECT_TRUE(scene.GetFade()->IsFinished());
+
+    const Matrix4x4 turned = static_cast<SkyBox*>(boxes[0])->GetWorldTransform();
+    constexpr float kDegrees = 57.29578f;
+    const float yaw = std::atan2(turned.GetRow3(0).y, turned.GetRow3(0).x) * kDegrees;
+    EXPECT_NE(yaw, 0.0f);
+    EXPECT_LE(std::fabs(yaw), 6.0f);
+    EXPECT_NEAR(turned.GetRow3(2).z, 1.0f, 1e-5f);
+    ExpectNoReports();
 }
 
 // The sky box takes its faces from the disc's sky mesh and is drawn around the eye wherever the eye goes, out at the

@@ -1,0 +1,122 @@
+#include "game/profile/ControllerBindings.h"
+
+#include <cstdlib>
+
+namespace
+{
+struct KeyName
+{
+    int32_t mCode;
+    const char* mName;
+};
+
+// The first entry of a code gives its name.
+constexpr KeyName kKeyNames[] = {
+    {8, "L1"},
+    {10, "L2"},
+    {14, "L3"},
+    {9, "R1"},
+    {11, "R2"},
+    {15, "R3"},
+    {5, "Circle"},
+    {7, "Square"},
+    {4, "Triangle"},
+    {6, "Cross"},
+    {2, "Up"},
+    {1, "Left"},
+    {3, "Down"},
+    {0, "Right"},
+    {12, "Select"},
+    {13, "Start"},
+    {200, "TRC-Confirm"},
+    {201, "TRC-Cancel"},
+    {100, "LeftX"},
+    {-100, "LeftXInv"},
+    {101, "LeftY"},
+    {-101, "LeftYInv"},
+    {103, "RightX"},
+    {-103, "RightXInv"},
+    {102, "RightY"},
+    {-102, "RightYInv"},
+    {-1, ""},
+    {-2, "Invalid"},
+};
+
+constexpr int32_t kDefaults[ControllerBindings::kCount] = {-101, 100, 102, -103, -1, 14, 9,   11, 6,
+                                                           5,    8,   7,   4,    10, 15, 105, 12, 13};
+} // namespace
+
+namespace ControllerBindings
+{
+String KeyCodeToName(int32_t code)
+{
+    for (const KeyName& key : kKeyNames)
+    {
+        if (key.mCode == code)
+        {
+            return String(key.mName);
+        }
+    }
+    return String();
+}
+
+int32_t KeyNameToCode(const String& name)
+{
+    for (const KeyName& key : kKeyNames)
+    {
+        if (name.EqualsNoCase(key.mName))
+        {
+            return key.mCode;
+        }
+    }
+    return kInvalidKey;
+}
+
+int32_t Mirror(int32_t code)
+{
+    const int32_t pairs[][2] = {{8, 9}, {10, 11}, {14, 15}, {100, 103}, {101, 102}, {-100, -103}, {-101, -102}};
+    for (const auto& pair : pairs)
+    {
+        if (code == pair[0])
+        {
+            return pair[1];
+        }
+        if (code == pair[1])
+        {
+            return pair[0];
+        }
+    }
+    return code;
+}
+
+void SetDefaults(int32_t bindings[kCount])
+{
+    for (int i = 0; i < kCount; ++i)
+    {
+        bindings[i] = kDefaults[i];
+    }
+}
+
+bool IsLeftHanded(const int32_t bindings[kCount])
+{
+    return bindings[1] != 100;
+}
+
+void SetLeftHanded(int32_t bindings[kCount], bool leftHanded)
+{
+    if (IsLeftHanded(bindings) == leftHanded)
+    {
+        return;
+    }
+    for (int i = 0; i < kCount; ++i)
+    {
+        bindings[i] = Mirror(bindings[i]);
+    }
+}
+
+void SetInvertLook(int32_t bindings[kCount], bool invert)
+{
+    int32_t magnitude = std::abs(bindings[2]);
+    bindings[2] = invert ? -magnitude : magnitude;
+}
+} // namespace ControllerBindings

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "base/containers/String.h"
+
+#include <cstdint>
+
+// The pad key codes by name and the 18-entry binding table of the controller functions, as a player profile stores
+// it: the default layout, the left-handed mirror and the inverted look. Key names compare without regard to case.
+namespace ControllerBindings
+{
+constexpr int kCount = 18;
+constexpr int32_t kNoKey = -1;
+constexpr int32_t kInvalidKey = -2;
+
+// The name of a key code; the empty text for a code without one.
+String KeyCodeToName(int32_t code);
+// The code of a key name; kInvalidKey for an unknown name.
+int32_t KeyNameToCode(const String& name);
+// The other side's counterpart of a code (L1 and R1, the two sticks' axes, ...); other codes stay.
+int32_t Mirror(int32_t code);
+
+void SetDefaults(int32_t bindings[kCount]);
+// Binding 1 (strafe) is not the left stick's X axis.
+bool IsLeftHanded(const int32_t bindings[kCount]);
+// Mirrors every binding when the table's handedness differs from leftHanded.
+void SetLeftHanded(int32_t bindings[kCount], bool leftHanded);
+// The pitch binding (2) becomes negative when inverting, positive otherwise.
+void SetInvertLook(int32_t bindings[kCount], bool invert);
+} // namespace ControllerBindings

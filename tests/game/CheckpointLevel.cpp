@@ -1,0 +1,145 @@
+#include "tests/game/CheckpointLevel.h"
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/script/CoreScript.h"
+#include "entity/ActorMover.h"
+#include "entity/EntityFlags.h"
+#include "entity/GameSystemService.h"
+#include "game/GamePlayInfo.h"
+#include "game/LumpLoader.h"
+#include "tests/game/GameTestEntity.h"
+#include "tests/support/MemoryFileDevice.h"
+#include "tools/corefile/CoreFileScript.h"
+#include "tools/corefile/CoreFileWriter.h"
+
+namespace
+{
+
+bool ScriptLump(const std::string& source, std::string& bytes, std::string& error)
+{
+    using namespace CoreFileType;
+    CoreFileWriter writer;
+    CoreFileWriter::Record& record = writer.AddRecord("DrovMarkScript");
+    record.AddEntry("General.Name", Code("STR "), kText);
+    CoreFileWriter::Object& object = record.AddObject(1);
+    object.Set("General.Name", CoreFileValue::Text("Script0"));
+    return AppendCompiledScript(object.OwnData(), "Script", source, error) && writer.Build(bytes, error);
+}
+
+const char* const kGameModeSource = "gKills = 3\n"
+                                    "gName = 'alpha'\n"
+                                    "gSelf = gGameInterface\n"
+                                    "function Describe() gGameInterface:SetResultText(gName .. ':' .. gKills) end\n"
+                                    "function Change() gKills = 9 gName = 'beta' end\n";
+const char* const kMissionSource =
+    "gStage = {step = 1, done = false, names = {'a', 'b', 'a'}}\n"
+    "function Describe() gGameInterface:SetResultText(gStage.step .. ':' .. tostring(gStage.done)) end\n"
+    "function Change() gStage.step = 4 gStage.done = true end\n";
+
+} // namespace
+
+bool CheckpointLevel::WriteScripts(MemoryFileDevice& device, std::string& error)
+{
+    std::string gameMode;
+    std::string mission;
+    if (!ScriptLump(kGameModeSource, gameMode, error) || !ScriptLump(kMissionSource, mission, error))
+    {
+        return false;
+    }
+    device.SetFile(std::string("Lumps/") + kLumpCategoryGameMode + ".T.core", gameMode);
+    device.SetFile(std::string("Lumps/") + kLumpCategoryMission + ".T.core", mission);
+    return true;
+}
+
+CheckpointLevel::CheckpointLevel() : mApplication(RttiCast<ScriptInterface>(CreateApplication()))
+{
+    SetApplication(mApplication.Get());
+    // As the start-up driver does: the entity layer reaches the game system through its seam.
+    mPreviousService = GameSystemService::Install(mApplication.Get());
+    mApplication->Start();
+    (void)mApplication->ReadUserSettings();
+    GamePlayInfo* game = mApplication->GetGamePlayInfo();
+    (void)game->SetLevelFile(String("T"));
+    (void)game->SetModeScript(String("T"));
+    (void)game->SetMissionScript(String("T"));
+    mApplication->StartLevel();
+    mApplication->AddCheckpointClass(&GameTestEntity::StaticClassDescriptor);
+
+    const float places[3][3] = {{1.0f, 2.0f, 0.0f}, {-4.0f, 6.0f, 1.0f}, {8.0f, -3.0f, 0.5f}};
+    for (int i = 0; i < 3; ++i)
+    {
+        Counted<GameTestEntity> entity(new GameTestEntity());
+        (void)entity->SetName(String(("Soldier" + std::to_string(i)).c_str()));
+        entity->SetFlags(kEntityActor | kEntityAI | kEntityUCF);
+        Quaternion turn;
+        turn.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), 0.25f * float(i));
+        entity->Teleport(Vector3(places[i][0], places[i][1], places[i][2]), turn, true);
+        if (i > 0)
+        {
+            AddToDatabaseInitCallback callback(GetWorld());
+            ClassDescriptor* moverClass =
+                i == 1 ? &ActorMover::StaticClassDescriptor : &ObjectMover::StaticClassDescriptor;
+            entity->SetMover(RttiCast<ObjectMover>(ClassRegistry::CreateObject(moverClass, callback)));
+        }
+        GetWorld()->AddObject(entity.Get());
+        mSoldiers.push_back(entity.Get());
+    }
+    mEffectResource.Reset(new GameEffectResource());
+    GameEffectEntry entry;
+    entry.mParticleTime = 0.0f;
+    entry.mSoundTime = 10.0f;
+    mEffectResource->mEffects.Add(entry);
+    mEffect.Reset(RttiCast<GameEffectInstance>(mEffectResource->CreateInstance(GetWorld(), true)));
+    mEffect->SetTranslation(3.0f, 3.0f, 0.0f);
+    mEffect->Trigger(true);
+    mEffect->Update(0.5f);
+}
+
+CheckpointLevel::~CheckpointLevel()
+{
+    mEffect = nullptr;
+    mApplication->EndLevel();
+    GameSystemService::Install(mPreviousService);
+    SetApplication(nullptr);
+    mApplication = nullptr;
+}
+
+ObjectDatabase* CheckpointLevel::GetWorld() const
+{
+    return mApplication->GetWorldDatabase();
+}
+
+std::string CheckpointLevel::Call(CoreScript* script, const char* function)
+{
+    mApplication->SetResultText(String());
+    if (script == nullptr || !script->GetContext().CallFunction(function))
+    {
+        return "(failed)";
+    }
+    return mApplication->GetResultText().GetText();
+}
+
+std::string CheckpointLevel::DescribeGlobals()
+{
+    return Call(mApplication->GetGameModeScript(), "Describe") + "/" +
+           Call(mApplication->GetMissionScript(), "Describe");
+}
+
+GameTestEntity* CheckpointLevel::Play()
+{
+    for (GameTestEntity* soldier : mSoldiers)
+    {
+        soldier->Teleport(soldier->GetPosition() + Vector3(2.0f, -1.0f, 0.0f), Quaternion::Identity, false);
+        *soldier->GetVelocity() = Vector3(0.5f, 0.0f, 0.0f);
+        soldier->SetFlags(soldier->GetFlags() | kEntityBuddy);
+    }
+    RttiCast<ActorMover>(mSoldiers[1]->GetMover())->mVerticalSpeed = -3.0f;
+    mEffect->Update(0.25f);
+    Call(mApplication->GetGameModeScript(), "Change");
+    Call(mApplication->GetMissionScript(), "Change");
+    Counted<GameTestEntity> latecomer(new GameTestEntity());
+    (void)latecomer->SetName(String("Latecomer"));
+    GetWorld()->AddObject(latecomer.Get());
+    return latecomer.Get();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "base/containers/Counted.h"
+#include "base/containers/String.h"
+#include "effects/game/GameEffect.h"
+#include "game/ScriptInterface.h"
+
+#include <string>
+#include <vector>
+
+class CoreScript;
+class GameSystemService;
+class GameTestEntity;
+class MemoryFileDevice;
+class ObjectDatabase;
+
+// A small running level whose state checkpoints hold, for the checkpoint's round-trip tests and its fuzzer: the level
+// "T" started from two script lumps that keep a few globals (strings, numbers, a table, an object) and define
+// "Describe" (their globals into the result text) and "Change" (other values), three soldiers of a class
+// checkpoints hold (kEntityActor | kEntityAI | kEntityUCF; the second with an ActorMover, the third with an
+// ObjectMover) and one game effect half a second into its run. It needs the game's classes
+// registered and the in-memory device mounted as "cache:"; it becomes the application (and the installed game system)
+// and stops being it when it goes.
+class CheckpointLevel
+{
+public:
+    // False, with the reason, when a script does not compile or its lump cannot be built.
+    static bool WriteScripts(MemoryFileDevice& device, std::string& error);
+
+    CheckpointLevel();
+    ~CheckpointLevel();
+
+    CheckpointLevel(const CheckpointLevel&) = delete;
+    CheckpointLevel& operator=(const CheckpointLevel&) = delete;
+
+    ScriptInterface* GetApplication() const { return mApplication.Get(); }
+    ObjectDatabase* GetWorld() const;
+    // The result texts of both scripts' "Describe", joined by '/'.
+    std::string DescribeGlobals();
+    // What a player does between two checkpoints: everyone moves, turns and speeds, the game effect runs on, the
+    // globals change, a new entity joins the level (returned).
+    GameTestEntity* Play();
+
+    std::vector<GameTestEntity*> mSoldiers;
+    Counted<GameEffectResource> mEffectResource;
+    Counted<GameEffectInstance> mEffect;
+
+private:
+    std::string Call(CoreScript* script, const char* function);
+
+    Counted<ScriptInterface> mApplication;
+    GameSystemService* mPreviousService = nullptr;
+};
