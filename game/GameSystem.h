@@ -209,10 +209,13 @@ public:
         GameView mView;
         // While the player entry has a view: its post-process, updated each simulated frame, drawn after its view.
         std::unique_ptr<PostProcessState> mPostProcess;
-        // The controller port the entry plays from, set with its pad controller; -1 none (its pad never rumbles).
+        // The controller port the entry plays from, found each drawn frame from its view's pad controller; -1 none
+        // (no first-person view or no pad controller: no pad rumbles for it).
         int mPadPort = -1;
     };
     PlayerView* GetPlayerView(int index);
+    // The port of the pad controller that drives the entry's first-person view; -1 without either.
+    static int FindPadPort(const GamePlayerEntry& entry);
     // The rumble list of the world; null outside Start .. Reset.
     RumbleManager* GetRumbleManager() const { return mRumbleManager.get(); }
     // The physics sub-steps a frame of dt seconds is simulated in; the remainder is dropped.

@@ -21,6 +21,7 @@
 #include "entity/CameraManagerService.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
+#include "entity/JoystickControllerPlayerImp.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/view/FirstPerson.h"
 #include "game/GameFrame.h"
@@ -413,6 +414,7 @@ bool GameSystem::Update(UpdateMask mask)
         PlayerView& view = mPlayerViews[i];
         if (view.mHasCamera)
         {
+            view.mPadPort = FindPadPort(GetPlayerEntry(i));
             DrawPlayerView(message, view, firstView);
             firstView = false;
         }
@@ -471,6 +473,25 @@ void GameSystem::UpdatePostProcess(const MsgUpdate& message)
         }
         view.mPostProcess->Update(message);
     }
+}
+
+int GameSystem::FindPadPort(const GamePlayerEntry& entry)
+{
+    // The pad controller drives the player's view, which hands the control state on to the actor.
+    auto* view = RttiCast<FirstPerson>(entry.mView);
+    if (view == nullptr)
+    {
+        return -1;
+    }
+    ControllerStack& controllers = view->GetControllers();
+    for (int i = 0; i < controllers.GetCount(); ++i)
+    {
+        if (auto* pad = RttiCast<JoystickControllerPlayerImp>(controllers.GetController(i)))
+        {
+            return pad->GetPort();
+        }
+    }
+    return -1;
 }
 
 void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool firstView)

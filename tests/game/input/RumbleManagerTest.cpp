@@ -2,6 +2,8 @@
 
 #include "core/world/WorldNode.h"
 #include "effects/game/FunctionResource.h"
+#include "entity/JoystickControllerPlayerImp.h"
+#include "entity/view/FirstPerson.h"
 #include "game/GameSystem.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/game/input/PadRig.h"
@@ -253,5 +255,29 @@ TEST_F(RumbleWorldTest, EachWorldHasItsOwnRumbleListInstalled)
     mApplication->Reset();
     EXPECT_EQ(mApplication->GetRumbleManager(), nullptr);
     EXPECT_EQ(RumbleManagerService::Get(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// A player's pad rumbles from the port of the pad controller that drives its first-person view.
+TEST_F(RumbleWorldTest, AnEntrysPadPortIsItsViewsPadController)
+{
+    AddToDatabaseCallback addToWorld(mDatabase);
+    Counted<FirstPerson> view(
+        RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, addToWorld)));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(GameSystem::FindPadPort({nullptr, view.Get()}), -1);
+    view->GetControllers().Init(view.Get());
+    auto* pad = RttiCast<JoystickControllerPlayerImp>(view->GetControllers().GetTop());
+    ASSERT_NE(pad, nullptr);
+    (void)pad->Configure(ActorControllerImp::kKindPad, 1, String());
+    EXPECT_EQ(GameSystem::FindPadPort({nullptr, view.Get()}), 1);
+
+    // Without a first-person view there is no port.
+    Counted<WorldNode> other(new WorldNode());
+    EXPECT_EQ(GameSystem::FindPadPort({nullptr, other.Get()}), -1);
+    EXPECT_EQ(GameSystem::FindPadPort({}), -1);
+    view->GetControllers().PopAll();
 }
 } // namespace
