@@ -7,6 +7,8 @@
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/GameSystemClasses.h"
+#include "game/sound/ScriptAmbientStream.h"
+#include "game/sound/ScriptSound.h"
 #include "game/text/Localizer.h"
 #include "render/text/Typeface.h"
 
@@ -16,10 +18,11 @@ namespace
 // After the game system's list, the classes the application object's creation names last, ended by null (the
 // per-topic localizer among them). Those of the list are registered already and keep their entries.
 ClassDescriptor* const kGameClasses[] = {
-    &GameSystem::StaticClassDescriptor,    &DeadObject::StaticClassDescriptor,
-    &GamePlayInfo::StaticClassDescriptor,  &DrovMarkScript::StaticClassDescriptor,
-    &Localizer::StaticClassDescriptor,     &Typeface::StaticClassDescriptor,
-    &TypefaceStyle::StaticClassDescriptor, nullptr,
+    &GameSystem::StaticClassDescriptor,          &DeadObject::StaticClassDescriptor,
+    &GamePlayInfo::StaticClassDescriptor,        &DrovMarkScript::StaticClassDescriptor,
+    &Localizer::StaticClassDescriptor,           &Typeface::StaticClassDescriptor,
+    &TypefaceStyle::StaticClassDescriptor,       &ScriptSound::StaticClassDescriptor,
+    &ScriptAmbientStream::StaticClassDescriptor, nullptr,
 };
 
 } // namespace

@@ -410,6 +410,7 @@ void GameSystem::Start()
         }
     }
     mSoundManager = FindManager<SoundManager>(database);
+    mSoundPlayer->Initialize(database);
     mReverbZoneManager = FindManager<ReverbZoneManager>(database);
     mRenderZoneManager = FindManager<RenderZoneManager>(database);
     mNextSpawnPoint = 0;
@@ -546,6 +547,8 @@ void GameSystem::Reset()
     gGlobalContext.mCollisionInterface = nullptr;
     ObjectReferenceTracker::Reset();
 
+    // The player's instances hold sound instances of the world about to go.
+    mSoundPlayer->Shutdown();
     if (mWorldDatabase != nullptr)
     {
         mWorldDatabase->RemoveAllObjects();
@@ -743,7 +746,7 @@ ObjectMoverManager* GameSystem::GetObjectMoverManager()
 
 GameSoundPlayerService* GameSystem::GetSoundPlayer()
 {
-    return mSoundPlayer;
+    return mSoundPlayer.get();
 }
 
 TriggerManagerService* GameSystem::GetTriggerManager()

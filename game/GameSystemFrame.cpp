@@ -593,6 +593,8 @@ void GameSystem::EndFrame()
     if (finished)
     {
         GameFrameTrace::Record("GameSoundPlayer::StopGroups");
+        // Everything but the music stops with the level; the music plays on over its end.
+        mSoundPlayer->StopGroups(7);
     }
     MsgUpdate message;
     FillUpdateMessage(message, mClock.mStepCount, mClock.mTime,
@@ -631,6 +633,12 @@ void GameSystem::EndFrame()
             device.SetListener(listener.mPosition, listener.mVelocity, listener.mForward, listener.mUp);
         }
         GameFrameTrace::Record("GameSoundPlayer::Update");
+        Array<Vector3> listeners;
+        for (WorldNode* camera : mCameras)
+        {
+            listeners.Add(camera->GetWorldTransform().GetTranslation());
+        }
+        mSoundPlayer->Update(listeners, dt, mClock.mTimeScale);
     }
     GameFrameTrace::Record("AmbientSoundZoneManager::Update");
     if (mAmbientSoundZoneManager != nullptr)
