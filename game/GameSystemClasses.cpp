@@ -27,6 +27,8 @@
 #include "entity/SentryBotActorMover.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/Velnir.h"
 #include "game/ActorStatistics.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
@@ -36,6 +38,8 @@
 #include "game/ScriptInterface.h"
 #include "game/profile/MemoryCardInterface.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/text/Localizer.h"
+#include "game/text/QJLocalizer.h"
 #include "weapons/SpawnPoint.h"
 
 namespace
@@ -53,8 +57,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ScriptInterface::StaticClassDescriptor, "ScriptInterface", false},
     {&GamePlayInfo::StaticClassDescriptor, "GamePlayInfo", false},
     {&MemoryCardInterface::StaticClassDescriptor, "MemoryCardInterface", false},
-    {nullptr, "Localizer", false},
-    {nullptr, "QJLocalizer", false},
+    {&Localizer::StaticClassDescriptor, "Localizer", false},
+    {&QJLocalizer::StaticClassDescriptor, "QJLocalizer", false},
     {&PlayerProfile::StaticClassDescriptor, "PlayerProfile", false},
     {&ActorStatistics::StaticClassDescriptor, "ActorStatistics", false},
     {&FactionStatistics::StaticClassDescriptor, "FactionStatistics", false},
@@ -100,9 +104,9 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&JoystickControllerAIActorImp::StaticClassDescriptor, "JoystickControllerAIActorImp", false},
     {nullptr, "Corwell", false},
     {nullptr, "Kovra", false},
-    {nullptr, "Velnir", false},
+    {&Velnir::StaticClassDescriptor, "Velnir", false},
     {nullptr, "Yrsel", false},
-    {nullptr, "FirstPerson", false},
+    {&FirstPerson::StaticClassDescriptor, "FirstPerson", false},
     {&ObjectMover::StaticClassDescriptor, "ObjectMover", false},
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},
     {nullptr, "HumanoidActorMover", false},
