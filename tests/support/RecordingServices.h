@@ -52,8 +52,8 @@ public:
     int GetGameDifficulty() override { return mDifficulty; }
     PlayerProfileService* GetPlayerProfile(int index) override;
     float GetVolumeFactor(int index) override;
-    // Writes "GameSystem.QueueMenu <set> <port>".
-    void QueueMenu(int menuSet, int port) override;
+    // Writes "GameSystem.QueueMenu <player> <set> <argument>".
+    void QueueMenu(int player, int menuSet, int argument) override;
     float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;
