@@ -765,6 +765,22 @@ FileResult MemoryCardDevice::DeleteFileNonBlocking(const PathString& path)
     return FileResult::Ok;
 }
 
+FileResult MemoryCardDevice::CreateDirectoryNonBlocking(const PathString& path)
+{
+    PathString native;
+    if (!ResolvePath(WithoutTrailingSlash(path), native))
+    {
+        return FileResult::Failed;
+    }
+    WaitForPending();
+    if (HostGetMemoryCards().MakeDirectory(mPort, mSlot, native.GetText()) < 0)
+    {
+        return FileResult::Failed;
+    }
+    SetPending(11, kNoFileHandle, nullptr, this);
+    return FileResult::Ok;
+}
+
 FileResult MemoryCardDevice::RequestCardInfo()
 {
     WaitForPending();

@@ -68,8 +68,10 @@ public:
     bool DirectoryExists(const PathString& path) override;
     void ListDirectory(const PathString& pattern, Array<FileInfo>* files, Array<FileInfo>* directories) override;
 
-    // Starts deleting a file; the next operation collects the result.
+    // Starts deleting a file (or an empty directory); the next operation collects the result.
     virtual FileResult DeleteFileNonBlocking(const PathString& path);
+    // Starts making a directory (its path may end with the separator); the next operation collects the result.
+    FileResult CreateDirectoryNonBlocking(const PathString& path);
 
     // Starts a card-information request; its result becomes the card state when it is collected.
     FileResult RequestCardInfo();

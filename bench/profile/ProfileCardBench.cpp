@@ -89,6 +89,10 @@ void Report(benchmark::State& state, double longest, int frames)
         std::sort(gFrameTimes.begin(), gFrameTimes.end());
         state.counters["p99_frame_us"] = gFrameTimes[gFrameTimes.size() * 99 / 100];
         state.counters["median_frame_us"] = gFrameTimes[gFrameTimes.size() / 2];
+        // The frames beyond the 1 ms a command may take of a frame, over all the frames run.
+        auto over = std::find_if(gFrameTimes.begin(), gFrameTimes.end(), [](double micro) { return micro > 1000.0; });
+        state.counters["over_1ms"] = double(gFrameTimes.end() - over);
+        state.counters["all_frames"] = double(gFrameTimes.size());
     }
     gFrameTimes.clear();
 }

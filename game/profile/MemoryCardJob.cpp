@@ -267,11 +267,11 @@ bool MemoryCardJob::Finish(int32_t result)
 
 void MemoryCardJob::CloseFile()
 {
-    if (mClosingDevice)
+    if (mRequestDevice)
     {
-        // The close's answer no longer matters; the device collects it with its next request.
-        mClosingDevice.Reset(nullptr);
-        mClosingHandle = kNoFileHandle;
+        // The request's answer no longer matters; the device collects it with its next request.
+        mRequestDevice.Reset(nullptr);
+        mRequestHandle = kNoFileHandle;
     }
     if (mFile.IsOpen())
     {
@@ -284,11 +284,11 @@ void MemoryCardJob::CloseFile()
 
 bool MemoryCardJob::StartClose()
 {
-    mClosingDevice.Reset(mFile.GetDevice());
-    mClosingHandle = mFile.GetHandle();
+    mRequestDevice.Reset(mFile.GetDevice());
+    mRequestHandle = mFile.GetHandle();
     if (!mFile.CloseNonBlocking())
     {
-        mClosingDevice.Reset(nullptr);
+        mRequestDevice.Reset(nullptr);
         return false;
     }
     mRequestPending = true;
@@ -302,16 +302,16 @@ bool MemoryCardJob::PollRequest(bool& failed)
     {
         return true;
     }
-    if (mClosingDevice)
+    if (mRequestDevice)
     {
         uint32_t transferred = 0;
-        FileResult polled = mClosingDevice->GetOverlappedResult(mClosingHandle, false, transferred, nullptr);
+        FileResult polled = mRequestDevice->GetOverlappedResult(mRequestHandle, false, transferred, nullptr);
         if (polled == FileResult::Busy)
         {
             return false;
         }
-        mClosingDevice.Reset(nullptr);
-        mClosingHandle = kNoFileHandle;
+        mRequestDevice.Reset(nullptr);
+        mRequestHandle = kNoFileHandle;
         mRequestPending = false;
         failed = polled != FileResult::Ok;
         return !failed;
@@ -416,9 +416,17 @@ bool MemoryCardJob::StepCreate(ProfileFile* file, bool mustNotExist)
                     return Finish(kExists);
                 }
             }
-            else if (!FileSystem::CreateDirectory(file->GetDirectoryPath()))
+            else
             {
-                return Finish(kFailed);
+                // Made without waiting: the card's index of creation dates is made durable with it.
+                MemoryCardDevice* device = CardDeviceOf(file->GetDevice());
+                if (!device || device->CreateDirectoryNonBlocking(file->GetDirectoryPath()) != FileResult::Ok)
+                {
+                    return Finish(kFailed);
+                }
+                mRequestDevice.Reset(device);
+                mRequestHandle = kNoFileHandle;
+                mRequestPending = true;
             }
             break;
         case 1:
@@ -721,8 +729,30 @@ bool MemoryCardJob::StepDelete(ProfileFile* file)
             mDeletePending = true;
             return false;
         }
+        case 2:
+        {
+            // The directory goes without waiting, as its files did.
+            PathString directory = file->GetDirectoryPath();
+            directory.SetLength(directory.GetLength() - 1);
+            if (device->DeleteFileNonBlocking(directory) != FileResult::Ok)
+            {
+                return Finish(kFailed);
+            }
+            mDeletePending = true;
+            mStep = 3;
+            return false;
+        }
         default:
-            return Finish(FileSystem::RemoveDirectory(file->GetDirectoryPath()) ? kOk : kFailed);
+        {
+            uint32_t transferred = 0;
+            FileResult polled = device->GetOverlappedResult(kNoFileHandle, false, transferred, nullptr);
+            if (polled == FileResult::Busy)
+            {
+                return false;
+            }
+            mDeletePending = false;
+            return Finish(polled == FileResult::Ok ? kOk : kFailed);
+        }
     }
 }
 

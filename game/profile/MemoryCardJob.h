@@ -90,9 +90,10 @@ private:
     File mFile;
     bool mRequestPending = false;
     uint32_t mExpected = 0;
-    // The close in flight: the file has given its handle back, so its device is asked about the handle's value.
-    Counted<FileDevice> mClosingDevice;
-    FileHandle mClosingHandle = kNoFileHandle;
+    // A request of the device itself in flight (a close, whose file has given its handle back already, or a new
+    // directory): its device is asked about the handle's value (none for a directory).
+    Counted<FileDevice> mRequestDevice;
+    FileHandle mRequestHandle = kNoFileHandle;
     bool mDeletePending = false;
     Array<PathString> mNames;
     std::unique_ptr<FileCopy> mCopier;

@@ -638,6 +638,17 @@ TEST_F(MemoryCardDeviceTest, NonBlockingDeleteAndFormat)
     EXPECT_FALSE(mDevice->FileExists("mc00:A"));
     EXPECT_EQ(mDevice->DeleteFileNonBlocking("mc10:A"), FileResult::Failed);
 
+    uint32_t made = 0;
+    EXPECT_EQ(mDevice->CreateDirectoryNonBlocking("mc00:SAVE/"), FileResult::Ok);
+    EXPECT_EQ(MemoryCardDevice::GetPendingOp(), 11);
+    EXPECT_EQ(mDevice->GetOverlappedResult(kNoFileHandle, true, made, nullptr), FileResult::Ok);
+    EXPECT_TRUE(mDevice->DirectoryExists("mc00:SAVE"));
+    EXPECT_EQ(mDevice->CreateDirectoryNonBlocking("mc00:SAVE"), FileResult::Ok);
+    EXPECT_EQ(mDevice->GetOverlappedResult(kNoFileHandle, true, made, nullptr), FileResult::Failed);
+    EXPECT_EQ(mDevice->DeleteFileNonBlocking("mc00:SAVE"), FileResult::Ok);
+    EXPECT_EQ(mDevice->GetOverlappedResult(kNoFileHandle, true, made, nullptr), FileResult::Ok);
+    EXPECT_FALSE(mDevice->DirectoryExists("mc00:SAVE"));
+
     ASSERT_TRUE(WriteCardFile("mc00:B", "b"));
     EXPECT_EQ(mDevice->Format(), FileResult::Ok);
     EXPECT_EQ(MemoryCardDevice::GetPendingOp(), 16);
