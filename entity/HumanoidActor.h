@@ -142,6 +142,8 @@ public:
     void SetupHitZones() override;
     // Asks a running action first.
     void ApplyDamage(bool forced, float amount) override;
+    // A running action that refuses the fire mode keeps it from firing; otherwise the actor's answer.
+    bool CanFire(int fireMode) override;
     void OnDeath() override;
     void OnModelSetChanged(ModelSetBinding* binding) override;
 
