@@ -66,12 +66,9 @@ public:
         (void)index;
         return 1.0f;
     }
-    // Queues a menu set (3 the pause menu, 7 the lobby) for the player entry's port; a game without menus ignores it.
-    virtual void QueueMenu(int menuSet, int port)
-    {
-        (void)menuSet;
-        (void)port;
-    }
+    // Queues a menu set (3 the pause menu, 7 the lobby) for the player entry, with its argument; a request for a player
+    // who has one queued replaces its menu set.
+    virtual void QueueMenu(int player, int menuSet, int argument) = 0;
     // Whether this machine decides hits (game/'s IsAuthoritative: true in every single-player game).
     virtual bool IsAuthoritative() = 0;
     // The game description's difficulty: 1 medium, 2 hard, anything else easy.

@@ -332,12 +332,13 @@ void JoystickControllerPlayerImp::OnPlayerUpdate(MsgUpdate& message)
         return;
     }
     PlayerProfileService& profile = *mProfile;
-    // 2. A pad gone for long opens the pause menu, once per update until it is back.
+    // 2. A pad gone for long opens the pause menu, once per update until it is back. The menus' argument is the online
+    // game's record, which no game has yet.
     if (mPadDevice != nullptr && !mPadDevice->IsConnected())
     {
         if (++mDisconnectedUpdates >= kDisconnectedUpdatesForMenu)
         {
-            game->QueueMenu(kPauseMenu, mPort);
+            game->QueueMenu(mPort, kPauseMenu, 0);
             return;
         }
     }
@@ -390,12 +391,12 @@ void JoystickControllerPlayerImp::OnPlayerUpdate(MsgUpdate& message)
     // 7.
     if (mStartButton.IsPressed())
     {
-        game->QueueMenu(kPauseMenu, mPort);
+        game->QueueMenu(mPort, kPauseMenu, 0);
         return;
     }
     if (mSelectButton.IsPressed())
     {
-        game->QueueMenu(kLobbyMenu, mPort);
+        game->QueueMenu(mPort, kLobbyMenu, 0);
         return;
     }
     // 8.

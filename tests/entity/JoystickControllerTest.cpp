@@ -386,7 +386,7 @@ TEST_F(PadControllerTest, APadGoneForSixteenUpdatesQueuesThePauseMenu)
     Step(Idle());
     Step(Idle());
     EXPECT_EQ(mServices.mTranscript.LinesStartingWith("GameSystem.QueueMenu"),
-              (std::vector<std::string>{"GameSystem.QueueMenu 3 0", "GameSystem.QueueMenu 3 0"}));
+              (std::vector<std::string>{"GameSystem.QueueMenu 0 3 0", "GameSystem.QueueMenu 0 3 0"}));
     pad.mConnected = true;
     Step(Idle());
     EXPECT_EQ(mPad->GetDisconnectedUpdates(), 0);
@@ -399,7 +399,7 @@ TEST_F(PadControllerTest, StartAndSelectOpenTheirMenusOnTheirPress)
     Step(Idle());
     Step(Keys({kSelect}));
     EXPECT_EQ(mServices.mTranscript.LinesStartingWith("GameSystem.QueueMenu"),
-              (std::vector<std::string>{"GameSystem.QueueMenu 3 0", "GameSystem.QueueMenu 7 0"}));
+              (std::vector<std::string>{"GameSystem.QueueMenu 0 3 0", "GameSystem.QueueMenu 0 7 0"}));
 }
 
 TEST_F(PadControllerTest, WithoutAProfileOrAPadTheStateStaysAsItWas)

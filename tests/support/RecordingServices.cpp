@@ -171,9 +171,10 @@ float RecordingGameSystem::GetVolumeFactor(int index)
     return index >= 0 && index < 4 ? mVolumeFactors[index] : 1.0f;
 }
 
-void RecordingGameSystem::QueueMenu(int menuSet, int port)
+void RecordingGameSystem::QueueMenu(int player, int menuSet, int argument)
 {
-    mTranscript.Add("GameSystem.QueueMenu " + std::to_string(menuSet) + " " + std::to_string(port));
+    mTranscript.Add("GameSystem.QueueMenu " + std::to_string(player) + " " + std::to_string(menuSet) + " " +
+                    std::to_string(argument));
 }
 
 RecordingServices::RecordingServices()
