@@ -29,6 +29,7 @@
 #include "entity/WeaponInstanceService.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "render/RenderPass.h"
 #include "sound/SoundResource.h"
 
 #include <algorithm>
@@ -240,6 +241,23 @@ void HumanoidActor::StartResourceSounds()
             player->CreateInstance(this, Matrix4x4::Identity, sound, kResourceSoundGroup, true);
         }
     }
+}
+
+void HumanoidActor::SetResource(EntityResource* resource)
+{
+    if (auto* humanoid = RttiCast<HumanoidActorResource>(resource))
+    {
+        mStandHeight = humanoid->mStandHeight;
+        mCrouchHeight = humanoid->mCrouchHeight;
+        mProneHeight = humanoid->mProneHeight;
+        mTorsoDamage = humanoid->mTorsoDamage;
+        mHeadDamage = humanoid->mHeadDamage;
+        mLeftArmDamage = humanoid->mLeftArmDamage;
+        mRightArmDamage = humanoid->mRightArmDamage;
+        mLeftLegDamage = humanoid->mLeftLegDamage;
+        mRightLegDamage = humanoid->mRightLegDamage;
+    }
+    Actor::SetResource(resource);
 }
 
 void HumanoidActor::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
@@ -533,11 +551,19 @@ int HumanoidActor::GiveHandGrenades(int count)
     mode->AddAmmo(count);
     if (mode->GetClipCount() == 0)
     {
-        // An empty clip with spare grenades: the reload takes one in at once.
-        mode->FinishReload();
+        mode->StartReload();
         mode->Activate(true);
     }
     return count;
+}
+
+bool HumanoidActor::CanFire(int fireMode)
+{
+    if (mAction != nullptr && !mAction->AllowsFiring(fireMode))
+    {
+        return false;
+    }
+    return Actor::CanFire(fireMode);
 }
 
 float HumanoidActor::GetMaxTurnSpeed()
@@ -1075,13 +1101,46 @@ void HumanoidActor::OnDeath()
 
 // Drawing.
 
+namespace
+{
+
+// A dead body is drawn as if twice as far away, for the time it is drawn.
+class CorpseDistance
+{
+public:
+    explicit CorpseDistance(bool dead) : mDead(dead), mSaved(dead ? RenderPass::GetDistanceScale() : 0.0f)
+    {
+        if (mDead)
+        {
+            RenderPass::SetDistanceScale(mSaved * 0.5f);
+        }
+    }
+    ~CorpseDistance()
+    {
+        if (mDead)
+        {
+            RenderPass::SetDistanceScale(mSaved);
+        }
+    }
+    CorpseDistance(const CorpseDistance&) = delete;
+    CorpseDistance& operator=(const CorpseDistance&) = delete;
+
+private:
+    bool mDead;
+    float mSaved;
+};
+
+} // namespace
+
 void HumanoidActor::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
+    CorpseDistance distance(!IsAlive());
     Actor::AddToRenderQueue(view, records, drawable);
 }
 
 void HumanoidActor::Render(RenderView* view, DrawableEntity& drawable)
 {
+    CorpseDistance distance(!IsAlive());
     Actor::Render(view, drawable);
 }
 

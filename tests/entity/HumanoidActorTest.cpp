@@ -2,16 +2,21 @@
 
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
+#include "core/script/CoreScript.h"
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/HumanoidActorResource.h"
+#include "sound/SoundResource.h"
 #include "tests/entity/HumanoidTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -180,6 +185,36 @@ TEST_F(HumanoidActorTest, AHandGrenadeGoesFirstAndTheHeldWeaponStaysSelected)
               3);
     TestHumanoid* unarmed = MakeHumanoid("Unarmed");
     EXPECT_EQ(unarmed->GiveHandGrenades(2), 0);
+}
+
+TEST_F(HumanoidActorTest, WithoutAnEyeBoneTheEyeIsAtTheHeightRule)
+{
+    TestHumanoid* humanoid = MakeHumanoid("Looker", false);
+    ASSERT_NE(PutController(*humanoid, "ActorTestController"), nullptr);
+    humanoid->SetPlacement(Vector3(1.0f, 2.0f, 3.0f), Quaternion::Identity);
+    humanoid->Update(0.0f);
+    EXPECT_NEAR(humanoid->GetEyeInfo().mPosition.z, 3.0f + 0.94f * 1.95f, 1e-5f);
+    humanoid->SetStance(HumanoidActor::kStanceProne);
+    humanoid->Update(0.0f);
+    EXPECT_NEAR(humanoid->GetEyeInfo().mPosition.z, 3.0f + 0.94f * 0.6f, 1e-5f);
+    EXPECT_FLOAT_EQ(humanoid->GetEyeInfo().mPosition.x, 1.0f);
+}
+
+TEST_F(HumanoidActorTest, ARunningActionThatRefusesFiringHasTheLastWord)
+{
+    TestHumanoid* humanoid = MakeHumanoid("Gunner", false);
+    EXPECT_TRUE(humanoid->CanFire(0));
+    auto action = std::make_unique<GateAction>();
+    GateAction* gates = action.get();
+    humanoid->SetAction(std::move(action));
+    EXPECT_TRUE(humanoid->CanFire(0));
+    gates->mFiring = false;
+    EXPECT_FALSE(humanoid->CanFire(0));
+    // An action that reports its end is deleted by the next update.
+    gates->mKeepRunning = false;
+    humanoid->Update(1.0f / 30.0f);
+    EXPECT_EQ(humanoid->GetAction(), nullptr);
+    EXPECT_TRUE(humanoid->CanFire(0));
 }
 
 TEST_F(HumanoidActorTest, ADeadBodyIsRemovableAfterTenSecondsUnlessAPlayersOrInAVehicle)
@@ -369,6 +404,64 @@ TEST_F(HumanoidFaceTest, BlinksRiseAndFallOnlyWhileACameraIsNear)
     humanoid->Kill();
     humanoid->UpdatePhase(3, dt);
     EXPECT_EQ(humanoid->GetBlinkWeight(), 1.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+using humanoid_test::TestHumanoid;
+
+// A level script with a humanoid published as "bob".
+class HumanoidScriptTest : public HumanoidWorld
+{
+protected:
+    std::string Call(const char* source, const char* function)
+    {
+        EXPECT_TRUE(LoadScriptSource(mScript.GetContext(), source));
+        mScript.SetGlobalObject(String("bob"), mBob);
+        const char* text = nullptr;
+        EXPECT_TRUE(mScript.GetContext().CallFunctionWithResult(function, 's', &text))
+            << function << ": " << mScript.GetContext().GetLastError().GetText();
+        return text != nullptr ? text : "(nil)";
+    }
+
+    TestHumanoid* mBob = MakeHumanoid("Bob");
+    CoreScript mScript;
+};
+
+TEST_F(HumanoidScriptTest, GetFlagAnswersTheCarriedFlagOrNil)
+{
+    const char* kSource = R"(
+function flag() if bob:GetFlag() == nil then return "none" else return "carried" end end
+)";
+    EXPECT_EQ(Call(kSource, "flag"), "none");
+    TestHumanoid* flag = MakeHumanoid("Flag");
+    mBob->SetCarriedFlag(flag);
+    EXPECT_EQ(Call(kSource, "flag"), "carried");
+    // The flag leaving the level leaves the humanoid's hands.
+    mBob->ReplaceReferences(flag, nullptr);
+    EXPECT_EQ(mBob->GetFlag(), nullptr);
+}
+
+TEST_F(HumanoidScriptTest, PlaySoundReachesTheHumanoidsOwnSpeech)
+{
+    Counted<SoundResource> line(new SoundResource());
+    (void)line->SetName(String("line"));
+    mDatabase->AddObject(line.Get());
+    mServices.mTranscript.Clear();
+    Call("function say() bob:PlaySound(\"line\", 2) return \"\" end", "say");
+    // Speech plays in its own group, at the mouth, as one of the humanoid's sounds.
+    const std::vector<std::string>& lines = mServices.mTranscript.GetLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "GameSoundPlayer.CreateInstance Bob line group 2 attached"),
+              lines.end());
+    EXPECT_TRUE(mBob->IsPlayingSoundOfKind(2));
+    EXPECT_TRUE(mBob->Halt());
+    EXPECT_TRUE(mBob->IsHalted());
+    mBob->StopAllSounds();
+    EXPECT_FALSE(mBob->IsHalted());
+    mDatabase->RemoveObject(line.Get());
 }
 
 } // namespace
