@@ -215,7 +215,7 @@ public:
     void SetLevelFinished(bool finished);
     void EndLevel();
     void UpdateLevelScripts();
-    void QueueMenu(int player, int menuSet, int argument);
+    void QueueMenu(int player, int menuSet, int argument) override;
     void RunQueuedMenus();
     // The level fade: a fade resource starts a new instance of it, null (or a resource that is no fade, reported)
     // clears it and puts the volumes back to 1.0.

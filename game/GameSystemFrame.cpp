@@ -22,6 +22,7 @@
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/ObjectMoverManager.h"
+#include "entity/view/FirstPerson.h"
 #include "game/GameFrame.h"
 #include "game/GameFrameHooks.h"
 #include "game/GameFrameTrace.h"
@@ -197,9 +198,13 @@ bool GameSystem::Update(UpdateMask mask)
         // 1. Each view's HUD state of the frame (never its control state: the button history must stay).
         for (int i = 0; i < players; ++i)
         {
-            if (GetPlayerEntry(i).mView != nullptr)
+            if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("HudState::Reset");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->GetHudState()->Reset();
+                }
             }
         }
         // 2.
@@ -246,9 +251,13 @@ bool GameSystem::Update(UpdateMask mask)
         }
         for (int i = 0; i < players; ++i)
         {
-            if (GetPlayerEntry(i).mView != nullptr)
+            if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("FirstPerson::Update");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->Update(dt);
+                }
             }
         }
         // 10. Whole sub-steps only; the rest of the frame's time is not simulated by the physics world.
