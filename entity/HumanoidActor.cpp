@@ -477,6 +477,15 @@ bool HumanoidActor::CanSprint()
     return !(mCurrentWeapon == 0 && FirstWeaponIsType13());
 }
 
+bool HumanoidActor::CanFire(int fireMode)
+{
+    if (mAction != nullptr && !mAction->AllowsFiring(fireMode))
+    {
+        return false;
+    }
+    return Actor::CanFire(fireMode);
+}
+
 bool HumanoidActor::AddWeapon(const String& name, int primaryAmmo, int secondaryAmmo)
 {
     if (!Actor::AddWeapon(name, primaryAmmo, secondaryAmmo))

@@ -145,6 +145,8 @@ public:
     void SetupHitZones() override;
     // Asks a running action first.
     void ApplyDamage(bool forced, float amount) override;
+    // A running action that refuses the fire mode keeps it from firing; otherwise the actor's answer.
+    bool CanFire(int fireMode) override;
     void OnDeath() override;
     void OnModelSetChanged(ModelSetBinding* binding) override;
     bool TestCondition(CoreObject* sender, const String& name, int id) override;

@@ -549,6 +549,8 @@ void GameSystem::EndFrame()
     if (finished)
     {
         GameFrameTrace::Record("GameSoundPlayer::StopGroups");
+        // Everything but the music stops with the level; the music plays on over its end.
+        mSoundPlayer->StopGroups(7);
     }
     MsgUpdate message;
     FillUpdateMessage(message, mClock.mStepCount, mClock.mTime,
@@ -587,6 +589,12 @@ void GameSystem::EndFrame()
             device.SetListener(listener.mPosition, listener.mVelocity, listener.mForward, listener.mUp);
         }
         GameFrameTrace::Record("GameSoundPlayer::Update");
+        Array<Vector3> listeners;
+        for (WorldNode* camera : mCameras)
+        {
+            listeners.Add(camera->GetWorldTransform().GetTranslation());
+        }
+        mSoundPlayer->Update(listeners, dt, mClock.mTimeScale);
     }
     GameFrameTrace::Record("AmbientSoundZoneManager::Update");
     if (mAmbientSoundZoneManager != nullptr)

@@ -303,6 +303,21 @@ TEST_F(HumanoidActorTest, SprintingNeedsAStandingForwardRunWithNoActionAndTheGre
     EXPECT_TRUE(sprints(1.0f, 0.0f));
 }
 
+TEST_F(HumanoidActorTest, ARunningActionThatRefusesFiringKeepsEveryFireModeFromFiring)
+{
+    TestHumanoid* humanoid = MakeHumanoid("Gunner", false);
+    EXPECT_TRUE(humanoid->CanFire(0));
+    auto action = std::make_unique<GateAction>();
+    GateAction* gate = action.get();
+    humanoid->SetAction(std::move(action));
+    EXPECT_TRUE(humanoid->CanFire(0));
+    gate->mFiring = false;
+    EXPECT_FALSE(humanoid->CanFire(0));
+    EXPECT_FALSE(humanoid->CanFire(1));
+    humanoid->SetAction(nullptr);
+    EXPECT_TRUE(humanoid->CanFire(1));
+}
+
 TEST_F(HumanoidActorTest, TheCheckpointRecordKeepsTheStanceAndARecordMidChangeFinishesIt)
 {
     TestHumanoid* saved = MakeHumanoid("Saved");
