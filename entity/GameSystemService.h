@@ -75,6 +75,11 @@ public:
     virtual int GetGameDifficulty() = 0;
     // The user's "Effects volume" setting (0 to 1).
     virtual float GetEffectsVolume() = 0;
+    // The subtitle text an actor's controller asked for replaces the queued one; a game without subtitles ignores it.
+    virtual void SetSubtitleText(const String& text) { (void)text; }
+    // Notes an actor that pressed its use button in this update (the game holds it counted until its use pass); a game
+    // without usable objects ignores it.
+    virtual void AddUseButtonActor(Entity* actor) { (void)actor; }
 
 protected:
     GameSystemService() = default;

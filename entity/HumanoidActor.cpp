@@ -477,15 +477,6 @@ bool HumanoidActor::CanSprint()
     return !(mCurrentWeapon == 0 && FirstWeaponIsType13());
 }
 
-bool HumanoidActor::CanFire(int fireMode)
-{
-    if (mAction != nullptr && !mAction->AllowsFiring(fireMode))
-    {
-        return false;
-    }
-    return Actor::CanFire(fireMode);
-}
-
 bool HumanoidActor::AddWeapon(const String& name, int primaryAmmo, int secondaryAmmo)
 {
     if (!Actor::AddWeapon(name, primaryAmmo, secondaryAmmo))
@@ -685,10 +676,20 @@ void HumanoidActor::Update(float dt)
                 mStance = mTargetStance;
             }
         }
-        if (control.mSpeechName.GetLength() > 0)
+        if (control.mSpeechName.GetLength() > 0 || control.mSubtitleText.GetLength() > 0)
         {
             StopSpeech();
-            PlaySoundByName(control.mSpeechName, kSpeechKind);
+            if (control.mSpeechName.GetLength() > 0)
+            {
+                PlaySoundByName(control.mSpeechName, kSpeechKind);
+            }
+            if (control.mSubtitleText.GetLength() > 0)
+            {
+                if (GameSystemService* game = GameSystemService::Get())
+                {
+                    game->SetSubtitleText(control.mSubtitleText);
+                }
+            }
         }
         if (control.mMoving.IsHeld())
         {
@@ -719,9 +720,16 @@ void HumanoidActor::Update(float dt)
         SetPlacement(GetPosition(), Quaternion::Multiply(yaw, mRotation));
         mAimHeading -= turn;
     }
-    // 8. The animation variables.
+    // 8. The use button and the animation variables.
     if (alive)
     {
+        if (control.mUseButton.IsPressed())
+        {
+            if (GameSystemService* game = GameSystemService::Get())
+            {
+                game->AddUseButtonActor(this);
+            }
+        }
         if (ModelSetBinding* binding = GetBinding())
         {
             binding->SetVariable(kMoveHeadingVariable, mMoveDirection * 90.0f);

@@ -140,8 +140,6 @@ public:
     float GetMaxAimHeadingSpeed() override;
     float GetMaxAimPitchSpeed() override;
     const char* GetHitZoneName(int zone) override;
-    // False while the running action refuses the fire mode; otherwise the actor's answer.
-    bool CanFire(int fireMode) override;
     void SetupHitZones() override;
     // Asks a running action first.
     void ApplyDamage(bool forced, float amount) override;

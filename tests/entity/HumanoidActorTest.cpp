@@ -188,6 +188,37 @@ TEST_F(HumanoidActorTest, AHandGrenadeGoesFirstAndTheHeldWeaponStaysSelected)
     EXPECT_EQ(unarmed->GiveHandGrenades(2), 0);
 }
 
+TEST_F(HumanoidActorTest, TheControllersLineSubtitleAndUsePressReachTheGame)
+{
+    Counted<SoundResource> line(new SoundResource());
+    (void)line->SetName(String("line"));
+    mDatabase->AddObject(line.Get());
+    TestHumanoid* humanoid = MakeControlled("Talker");
+    ControlState& control = Control(*humanoid);
+    control.mSpeechName = String("line");
+    control.mSubtitleText = String("@0,2Over here");
+    control.mUseButton.Write(true);
+    mServices.mTranscript.Clear();
+    humanoid->Update(1.0f / 30.0f);
+    control.mSpeechName = String();
+    control.mSubtitleText = String();
+    control.mUseButton.Write(true);
+    humanoid->Update(1.0f / 30.0f);
+    std::vector<std::string> game;
+    for (const std::string& entry : mServices.mTranscript.GetLines())
+    {
+        if (entry.rfind("GameSystem.", 0) == 0 || entry.rfind("GameSoundPlayer.CreateInstance", 0) == 0)
+        {
+            game.push_back(entry);
+        }
+    }
+    // The press counts once, however long the button is held.
+    EXPECT_EQ(game, (std::vector<std::string>{"GameSoundPlayer.CreateInstance Talker line group 2 attached",
+                                              "GameSystem.SetSubtitleText @0,2Over here",
+                                              "GameSystem.AddUseButtonActor Talker"}));
+    mDatabase->RemoveObject(line.Get());
+}
+
 TEST_F(HumanoidActorTest, WithoutAnEyeBoneTheEyeIsAtTheHeightRule)
 {
     TestHumanoid* humanoid = MakeHumanoid("Looker", false);
@@ -201,21 +232,17 @@ TEST_F(HumanoidActorTest, WithoutAnEyeBoneTheEyeIsAtTheHeightRule)
     EXPECT_FLOAT_EQ(humanoid->GetEyeInfo().mPosition.x, 1.0f);
 }
 
-TEST_F(HumanoidActorTest, ARunningActionThatRefusesFiringHasTheLastWord)
+TEST_F(HumanoidActorTest, AnActionThatReportsItsEndIsDeletedByTheNextUpdate)
 {
-    TestHumanoid* humanoid = MakeHumanoid("Gunner", false);
-    EXPECT_TRUE(humanoid->CanFire(0));
+    TestHumanoid* humanoid = MakeHumanoid("Actor", false);
     auto action = std::make_unique<GateAction>();
     GateAction* gates = action.get();
     humanoid->SetAction(std::move(action));
-    EXPECT_TRUE(humanoid->CanFire(0));
-    gates->mFiring = false;
-    EXPECT_FALSE(humanoid->CanFire(0));
-    // An action that reports its end is deleted by the next update.
+    humanoid->Update(1.0f / 30.0f);
+    EXPECT_EQ(humanoid->GetAction(), gates);
     gates->mKeepRunning = false;
     humanoid->Update(1.0f / 30.0f);
     EXPECT_EQ(humanoid->GetAction(), nullptr);
-    EXPECT_TRUE(humanoid->CanFire(0));
 }
 
 TEST_F(HumanoidActorTest, ADeadBodyIsRemovableAfterTenSecondsUnlessAPlayersOrInAVehicle)
@@ -393,7 +420,8 @@ protected:
 TEST_F(HumanoidFaceTest, BlinksRiseAndFallOnlyWhileACameraIsNear)
 {
     TestHumanoid* humanoid = MakeHumanoid("Face");
-    const float dt = 1.0f / 60.0f;
+    // Steps fine enough to sample the top of the shortest blink; a full blink comes within 11 s whatever is drawn.
+    const float dt = 1.0f / 240.0f;
     const float start = humanoid->GetBlinkTimer();
     SeenFrom(*humanoid, 20.0f);
     humanoid->UpdatePhase(3, dt);
@@ -402,7 +430,7 @@ TEST_F(HumanoidFaceTest, BlinksRiseAndFallOnlyWhileACameraIsNear)
     SeenFrom(*humanoid, 2.0f);
     float highest = 0.0f;
     bool closedAndOpened = false;
-    for (int frame = 0; frame < 600 && !closedAndOpened; ++frame)
+    for (int frame = 0; frame < 240 * 12 && !closedAndOpened; ++frame)
     {
         humanoid->UpdatePhase(3, dt);
         const float weight = humanoid->GetBlinkWeight();

@@ -1,6 +1,5 @@
 #include "tests/entity/HumanoidTestSupport.h"
 
-#include "anim/statemachine/AnimationState.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
@@ -40,13 +39,6 @@ HumanoidWorld::~HumanoidWorld()
     }
     mDatabase->RemoveAllObjects();
     gGlobalContext.mCollisionInterface = mCollisionSaved.mCollisionInterface;
-    // The humanoid machine's states go with this fixture's members, before the animated world drops the switches
-    // between its states: they are dropped here, for every state.
-    for (AnimationState* state : mStates)
-    {
-        state->SetSwitches(Array<StateSwitch>());
-    }
-    mStates.Clear(false);
 }
 
 humanoid_test::TestHumanoid* HumanoidWorld::MakeHumanoid(const char* name, bool withResource)

@@ -21,6 +21,16 @@ void RecordingGameSystem::ForgetParkedEntity(Entity* entity)
     mTranscript.Add("GameSystem.ForgetParkedEntity " + ServiceTranscript::Name(entity));
 }
 
+void RecordingGameSystem::SetSubtitleText(const String& text)
+{
+    mTranscript.Add(std::string("GameSystem.SetSubtitleText ") + text.GetText());
+}
+
+void RecordingGameSystem::AddUseButtonActor(Entity* actor)
+{
+    mTranscript.Add("GameSystem.AddUseButtonActor " + ServiceTranscript::Name(actor));
+}
+
 CoreObject* RecordingAIManager::FindFaction(const String& name)
 {
     mTranscript.Add(std::string("AIManager.FindFaction ") + name.GetText());

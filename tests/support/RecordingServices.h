@@ -54,6 +54,9 @@ public:
     float GetVolumeFactor(int index) override;
     // Writes "GameSystem.QueueMenu <player> <set> <argument>".
     void QueueMenu(int player, int menuSet, int argument) override;
+    // Both recorded.
+    void SetSubtitleText(const String& text) override;
+    void AddUseButtonActor(Entity* actor) override;
     float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;
