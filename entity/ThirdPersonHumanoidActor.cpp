@@ -5,6 +5,7 @@
 #include "core/world/WorldNode.h"
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
+#include "entity/MeleeStrikeAction.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/SpeedMapping.h"
 #include "entity/WeaponFunctionService.h"
@@ -455,6 +456,12 @@ void ThirdPersonHumanoidActor::PostUpdate(float dt)
         }
         UpdateWeaponAim();
         return;
+    }
+    // The local player strikes through its view's hands instead.
+    const bool struck = control.mAuxButton.mDown != 0 && control.mAuxButton.mWasDown == 0;
+    if (mAction == nullptr && (GetFlags() & kEntityLocalPlayer) == 0 && IsAlive() && struck)
+    {
+        SetAction(MeleeStrikeAction::Create(this, nullptr));
     }
     Actor::PostUpdate(dt);
 }

@@ -5,7 +5,11 @@
 #include "core/object/ObjectDatabase.h"
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
+#include "entity/EntityManager.h"
+#include "entity/HitInfo.h"
+#include "entity/HitQueueService.h"
 #include "entity/HumanoidActorResource.h"
+#include "entity/MeleeStrikeAction.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/SpeedMapping.h"
 #include "tests/entity/HumanoidTestSupport.h"
@@ -14,6 +18,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -97,9 +102,12 @@ protected:
     // A controlled body of the third resource holding a rifle.
     TestThirdPerson* MakeBody(const char* name, bool armed = true)
     {
+        return static_cast<TestThirdPerson*>(MakeOf(&TestThirdPerson::StaticClassDescriptor, name, armed));
+    }
+    ThirdPersonHumanoidActor* MakeOf(ClassDescriptor* descriptor, const char* name, bool armed)
+    {
         SendCreateCallback create(mDatabase);
-        auto* body =
-            RttiCast<TestThirdPerson>(ClassRegistry::CreateObject(&TestThirdPerson::StaticClassDescriptor, create));
+        auto* body = RttiCast<ThirdPersonHumanoidActor>(ClassRegistry::CreateObject(descriptor, create));
         EXPECT_NE(body, nullptr);
         body->SetResource(mThirdResource.Get());
         (void)body->SetName(String(name));
@@ -567,6 +575,100 @@ TEST_F(ThirdPersonTest, StopAllSoundsStartsTheMovementAfresh)
     EXPECT_EQ(body->GetAlertMode(), 1);
     EXPECT_EQ(body->GetRequestedAlertMode(), 1);
     EXPECT_FLOAT_EQ(body->GetMappedSpeed(), 0.0f);
+}
+
+// Keeps the hits it is handed.
+class KeptHits : public HitQueueService
+{
+public:
+    void QueueHit(const HitInfo& hit) override { mHits.push_back(hit); }
+
+    std::vector<HitInfo> mHits;
+};
+
+class MeleeStrikeTest : public ThirdPersonTest
+{
+protected:
+    MeleeStrikeTest()
+    {
+        mManager = static_cast<EntityManager*>(mDatabase->FindManagerOfClass(&EntityManager::StaticClassDescriptor));
+        mServices.mGameSystem.mEntityManager = mManager;
+        mPreviousQueue = HitQueueService::Install(&mHits);
+    }
+    ~MeleeStrikeTest() override { HitQueueService::Install(mPreviousQueue); }
+
+    ThirdPersonHumanoidActor* Place(ClassDescriptor* descriptor, const char* name, const Vector3& at)
+    {
+        ThirdPersonHumanoidActor* body = MakeOf(descriptor, name, true);
+        body->SetFlags(body->GetFlags() | kEntityActor);
+        body->SetPlacement(at, Quaternion::Identity);
+        return body;
+    }
+    Entity* Strike(Actor* attacker)
+    {
+        mManager->RebuildTree();
+        return PerformMeleeStrike(attacker, MeleeStrikeAction::kDefaultRange, 25.0f);
+    }
+
+    EntityManager* mManager = nullptr;
+    KeptHits mHits;
+    HitQueueService* mPreviousQueue = nullptr;
+};
+
+TEST_F(MeleeStrikeTest, TheNearerOfTwoIsStruckInTheHead)
+{
+    ClassDescriptor* exact = &ThirdPersonHumanoidActor::StaticClassDescriptor;
+    ThirdPersonHumanoidActor* attacker = Place(exact, "Attacker", Vector3(0.0f, 0.0f, 0.0f));
+    Place(exact, "Far", Vector3(0.0f, 1.6f, 0.0f));
+    ThirdPersonHumanoidActor* near = Place(exact, "Near", Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(Strike(attacker), near);
+    ASSERT_EQ(mHits.mHits.size(), 1u);
+    const HitInfo& hit = mHits.mHits[0];
+    EXPECT_EQ(hit.mVictim.Get(), near);
+    EXPECT_EQ(hit.mAttacker.Get(), attacker);
+    EXPECT_EQ(hit.mZone, HumanoidActor::kZoneHead);
+    EXPECT_FLOAT_EQ(hit.mAmount, 25.0f);
+    // From the victim back towards the attacker's eyes.
+    EXPECT_NEAR(hit.mDirection.y, -1.0f, 1e-5f);
+}
+
+TEST_F(MeleeStrikeTest, OnlyTheThirdPersonClassItselfIsStruckAndNothingOutOfRange)
+{
+    ClassDescriptor* exact = &ThirdPersonHumanoidActor::StaticClassDescriptor;
+    ThirdPersonHumanoidActor* attacker = Place(exact, "Attacker", Vector3(0.0f, 0.0f, 0.0f));
+    Place(&TestThirdPerson::StaticClassDescriptor, "Derived", Vector3(0.0f, 1.0f, 0.0f));
+    Place(exact, "Distant", Vector3(0.0f, 6.0f, 0.0f));
+    EXPECT_EQ(Strike(attacker), nullptr);
+    EXPECT_TRUE(mHits.mHits.empty());
+}
+
+TEST_F(MeleeStrikeTest, AnAuxPressOfAnAISoldierStartsAStrikeThatEndsAtMeleeDamage)
+{
+    TestThirdPerson* soldier = MakeBody("Soldier");
+    ControlState& control = Control(*soldier);
+    Stand(control);
+    control.mAuxButton.mDown = 1;
+    control.mAuxButton.mWasDown = 0;
+    soldier->PostUpdate(kFrame);
+    auto* strike = dynamic_cast<MeleeStrikeAction*>(soldier->GetAction());
+    ASSERT_NE(strike, nullptr);
+    EXPECT_NE(soldier->GetAnimationState() & MeleeStrikeAction::kStateSpecialAttack, 0u);
+    EXPECT_TRUE(strike->IsInterruptible(nullptr));
+    EXPECT_FALSE(strike->HandleAnimationEvent(String("Swing"), true));
+    EXPECT_TRUE(strike->Update(kFrame));
+    EXPECT_TRUE(strike->HandleAnimationEvent(String("Melee Damage"), true));
+    EXPECT_FALSE(strike->Update(kFrame));
+    strike->End();
+    EXPECT_EQ(soldier->GetAnimationState() & MeleeStrikeAction::kStateSpecialAttack, 0u);
+
+    // Held, not pressed anew: no second strike; the local player never strikes here.
+    TestThirdPerson* local = MakeBody("Local");
+    local->SetFlags(local->GetFlags() | kEntityLocalPlayer);
+    ControlState& localControl = Control(*local);
+    localControl.mAuxButton.mDown = 1;
+    localControl.mAuxButton.mWasDown = 0;
+    local->PostUpdate(kFrame);
+    EXPECT_EQ(local->GetAction(), nullptr);
 }
 
 } // namespace
