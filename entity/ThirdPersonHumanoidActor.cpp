@@ -423,10 +423,8 @@ void ThirdPersonHumanoidActor::LateUpdate(float)
 
 void ThirdPersonHumanoidActor::AddLinkedObject(WorldNode* node)
 {
-    if (node != nullptr)
-    {
-        mLinkedObjects.Add(Counted<WorldNode>(node));
-    }
+    // A null entry is kept too (the late update passes over it), so scripts see the count they asked for.
+    mLinkedObjects.Add(Counted<WorldNode>(node));
 }
 
 bool ThirdPersonHumanoidActor::HoldsGrenadeSlot()
@@ -634,6 +632,30 @@ bool ThirdPersonHumanoidActor::WantsAmmo(int weaponType)
 bool ThirdPersonHumanoidActor::WantsHandGrenades()
 {
     return mUseHandGrenadePickups && HoldsGrenadeSlot();
+}
+
+void ThirdPersonHumanoidActor::TakeAmmo(int weaponType, int clips, CoreObject*)
+{
+    for (int i = 0; i < GetWeaponCount(); ++i)
+    {
+        WeaponInstanceService* weapon = GetWeapon(i);
+        WeaponFunctionService* first = weapon != nullptr ? weapon->FindFireMode(0) : nullptr;
+        WeaponFunctionService* second = weapon != nullptr ? weapon->FindFireMode(1) : nullptr;
+        WeaponFunctionService* mode = nullptr;
+        if (first != nullptr && (weaponType == 0 || first->GetType() == weaponType))
+        {
+            mode = first;
+        }
+        else if (second != nullptr && second->GetType() == weaponType)
+        {
+            mode = second;
+        }
+        if (mode != nullptr)
+        {
+            (void)mode->AddSpareAmmo(clips * mode->GetClipSize());
+            return;
+        }
+    }
 }
 
 void ThirdPersonHumanoidActor::TakeHandGrenades(int count, CoreObject*)

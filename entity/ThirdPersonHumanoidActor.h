@@ -84,10 +84,14 @@ public:
     void GetAimPitchRange(float& minimum, float& maximum) override;
     bool WantsHealth() override;
     bool WantsAmmo(int weaponType) override;
+    // The first fire mode of the type (any type for 0) or else a second one of it gets clips times its clip size.
+    void TakeAmmo(int weaponType, int clips, CoreObject* pickup) override;
     bool WantsHandGrenades() override;
     void TakeHandGrenades(int count, CoreObject* pickup) override;
     bool HasFreeWeaponSlot() override;
     bool SetMounted() override;
+    // Null until an AI body is made for it.
+    CoreObject* GetAIBody() override { return mAIBody.Get(); }
     bool TestCondition(CoreObject* sender, const String& name, int id) override;
     int OnAnimationEvent(CoreObject* sender, const String& text) override;
 

@@ -12,6 +12,8 @@
 #include "entity/MeleeStrikeAction.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/SpeedMapping.h"
+#include "entity/WeaponFunctionService.h"
+#include "entity/WeaponInstanceService.h"
 #include "tests/entity/HumanoidTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -523,6 +525,39 @@ TEST_F(ThirdPersonTest, AmmoIsWantedByAnyFirstFireModeButASecondOnlyByItsType)
     body->SetUseHealthPickups(true);
     body->SetHealth(body->GetMaxHealth() - 1.0f);
     EXPECT_TRUE(body->WantsHealth());
+}
+
+TEST_F(ThirdPersonTest, AmmoGoesToTheFirstMatchingFireModeInClips)
+{
+    TestThirdPerson* body = MakeBody("Stocker");
+    ASSERT_TRUE(body->AddWeapon(String("Shotgun"), 6, 0));
+    WeaponFunctionService* rifle = body->GetWeapon(0)->GetFireMode(0);
+    WeaponFunctionService* shotgun = body->GetWeapon(1)->GetFireMode(0);
+    const int rifleSpare = rifle->GetSpareAmmo();
+    const int shotgunSpare = shotgun->GetSpareAmmo();
+    body->TakeAmmo(2, 2, nullptr);
+    EXPECT_EQ(shotgun->GetSpareAmmo(), shotgunSpare + 12);
+    EXPECT_EQ(rifle->GetSpareAmmo(), rifleSpare);
+    body->TakeAmmo(0, 1, nullptr);
+    EXPECT_EQ(rifle->GetSpareAmmo(), rifleSpare + 30);
+    body->TakeAmmo(9, 1, nullptr);
+    EXPECT_EQ(rifle->GetSpareAmmo() + shotgun->GetSpareAmmo(), rifleSpare + 30 + shotgunSpare + 12);
+}
+
+TEST_F(ThirdPersonTest, LinkedObjectsFollowInTheLateUpdateAndANullOneIsKept)
+{
+    TestThirdPerson* body = MakeBody("Carrier");
+    Counted<WorldNode> crate(new WorldNode());
+    body->AddLinkedObject(crate.Get());
+    body->AddLinkedObject(crate.Get());
+    body->AddLinkedObject(nullptr);
+    EXPECT_EQ(body->GetLinkedObjectCount(), 3);
+    body->SetPlacement(Vector3(4.0f, -2.0f, 1.0f), Quaternion::Identity);
+    body->LateUpdate(kFrame);
+    const Vector3 at = crate->GetLocalTransform().GetTranslation();
+    EXPECT_FLOAT_EQ(at.x, 4.0f);
+    EXPECT_FLOAT_EQ(at.y, -2.0f);
+    EXPECT_FLOAT_EQ(at.z, 1.0f);
 }
 
 TEST_F(ThirdPersonTest, BoneGroupThresholdsFollowTheDistance)
