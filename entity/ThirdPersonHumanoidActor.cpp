@@ -1,5 +1,6 @@
 #include "entity/ThirdPersonHumanoidActor.h"
 
+#include "base/math/Quaternion.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/MsgBase.h"
 #include "core/world/WorldNode.h"
@@ -348,6 +349,16 @@ void ThirdPersonHumanoidActor::UpdatePhase(int phase, float dt)
     const float offset = WrapHalfTurn(heading - GetWorldHeading());
     SetAim(GetAimHeading() - WrapHalfTurn(offset - mPointerHeadingOffset), GetAimPitch());
     mPointerHeadingOffset = offset;
+}
+
+void ThirdPersonHumanoidActor::ComputeEyeInfo()
+{
+    HumanoidActor::ComputeEyeInfo();
+    const float heading = WrapAngle(mYaw + mPointerHeadingOffset + GetAimHeading());
+    const float pitch = GetAimPitch();
+    Vector3 direction(-std::sin(heading) * std::cos(pitch), std::cos(heading) * std::cos(pitch), std::sin(pitch));
+    mEyeInfo.mDirection = direction.Normalise();
+    mEyeInfo.SetHalfAngle(mViewConeAngle * 0.5f);
 }
 
 void ThirdPersonHumanoidActor::GetForwardSpeeds(float& minimum, float& maximum, float& sprint)

@@ -79,6 +79,8 @@ public:
     void StopAllSounds() override;
     // The detail thresholds of the bone groups "Feet", "Hands", "Bags", "Head" and "Far" by the distance.
     void SetAnimationLodDistance(float distance) override;
+    // The humanoid's eye position, looking along the body heading turned by the pointer offset and the aim.
+    void ComputeEyeInfo() override;
     void UpdateUseBits(const String& setName) override;
     void GetAimHeadingRange(float& minimum, float& maximum) override;
     void GetAimPitchRange(float& minimum, float& maximum) override;

@@ -560,6 +560,22 @@ TEST_F(ThirdPersonTest, LinkedObjectsFollowInTheLateUpdateAndANullOneIsKept)
     EXPECT_FLOAT_EQ(at.z, 1.0f);
 }
 
+TEST_F(ThirdPersonTest, TheEyeLooksAlongTheBodyTurnedByTheAim)
+{
+    TestThirdPerson* body = MakeBody("Watcher");
+    body->SetAim(kPi / 2.0f, 0.0f);
+    body->ComputeEyeInfo();
+    const ActorEyeInfo& eye = body->GetEyeInfo();
+    EXPECT_NEAR(eye.mDirection.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(eye.mDirection.y, 0.0f, 1e-5f);
+    body->SetAim(0.0f, kPi / 4.0f);
+    body->ComputeEyeInfo();
+    const ActorEyeInfo& raised = body->GetEyeInfo();
+    EXPECT_NEAR(raised.mDirection.y, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(raised.mDirection.z, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(raised.mPosition.z, 0.94f * body->GetHeight(), 1e-4f);
+}
+
 TEST_F(ThirdPersonTest, BoneGroupThresholdsFollowTheDistance)
 {
     TestThirdPerson* body = MakeBody("Distant");
