@@ -475,6 +475,27 @@ void ThirdPersonHumanoidActor::PostUpdate(float dt)
     Actor::PostUpdate(dt);
 }
 
+bool ThirdPersonHumanoidActor::InteractionHook4(Entity*, int)
+{
+    return false;
+}
+
+ActorAction* ThirdPersonHumanoidActor::InteractionHook5(Entity* user, int kind, ControlState& state)
+{
+    auto* attacker = RttiCast<Actor>(user);
+    if (state.mUseButton.mDown == 0 || attacker == nullptr || (attacker->GetFlags() & kEntityPlayer) == 0 ||
+        kind != static_cast<int>(kUsableAsHumanoid))
+    {
+        return nullptr;
+    }
+    if (mAction != nullptr && mAction->IsInterruptible(user))
+    {
+        SetAction(nullptr);
+    }
+    // The takedown waits for the first-person hands; until then a use is always a strike.
+    return MeleeStrikeAction::Create(attacker, this).release();
+}
+
 void ThirdPersonHumanoidActor::StopAllSounds()
 {
     HumanoidActor::StopAllSounds();

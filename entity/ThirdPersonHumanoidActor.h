@@ -92,6 +92,10 @@ public:
     void TakeHandGrenades(int count, CoreObject* pickup) override;
     bool HasFreeWeaponSlot() override;
     bool SetMounted() override;
+    // No search picks a humanoid; a player uses one only by pressing use on it, which gives a melee strike (after
+    // the humanoid's own interruptible action is cut short).
+    bool InteractionHook4(Entity* user, int kind) override;
+    ActorAction* InteractionHook5(Entity* user, int kind, ControlState& state) override;
     // Null until an AI body is made for it.
     CoreObject* GetAIBody() override { return mAIBody.Get(); }
     bool TestCondition(CoreObject* sender, const String& name, int id) override;

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -720,6 +721,44 @@ TEST_F(MeleeStrikeTest, AnAuxPressOfAnAISoldierStartsAStrikeThatEndsAtMeleeDamag
     localControl.mAuxButton.mWasDown = 0;
     local->PostUpdate(kFrame);
     EXPECT_EQ(local->GetAction(), nullptr);
+}
+
+TEST_F(MeleeStrikeTest, APlayerPressingUseOnAHumanoidStrikesItAndCutsItsOwnStrikeShort)
+{
+    TestThirdPerson* player = MakeBody("Player");
+    player->SetFlags(player->GetFlags() | kEntityPlayer);
+    TestThirdPerson* victim = MakeBody("Victim");
+    ControlState use;
+    use.mUseButton.mDown = 1;
+    EXPECT_FALSE(victim->InteractionHook4(player, 2));
+    struct Case
+    {
+        Entity* mUser;
+        int mKind;
+        bool mPressed;
+        bool mStarts;
+    };
+    TestThirdPerson* soldier = MakeBody("Soldier");
+    const Case cases[] = {
+        {player, 2, true, true},
+        {player, 4, true, false},
+        {player, 2, false, false},
+        {soldier, 2, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        victim->SetAction(MeleeStrikeAction::Create(victim, nullptr));
+        use.mUseButton.mDown = c.mPressed ? 1 : 0;
+        std::unique_ptr<ActorAction> action(victim->InteractionHook5(c.mUser, c.mKind, use));
+        EXPECT_EQ(action != nullptr, c.mStarts) << "kind " << c.mKind;
+        // Only a use that starts cuts the victim's own interruptible strike short.
+        EXPECT_EQ(victim->GetAction() == nullptr, c.mStarts) << "kind " << c.mKind;
+        if (auto* strike = dynamic_cast<MeleeStrikeAction*>(action.get()))
+        {
+            EXPECT_EQ(strike->GetAttacker(), player);
+            EXPECT_EQ(strike->GetVictim(), victim);
+        }
+    }
 }
 
 } // namespace
