@@ -2,6 +2,7 @@
 
 #include "base/math/Quaternion.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/world/WorldNode.h"
 #include "entity/ControlState.h"
@@ -40,6 +41,7 @@ DROVMARK_DEFINE_CLASS(ThirdPersonHumanoidActor, HumanoidActor)
     DROVMARK_SCRIPT_METHOD(SetUseHandGrenadePickups, "b", "");
     DROVMARK_SCRIPT_METHOD(SetUseHealthPickups, "b", "");
     DROVMARK_SCRIPT_METHOD(SetUseWeaponPickups, "b", "");
+    DROVMARK_SCRIPT_METHOD(AddPickup, "si", "");
 }
 
 namespace
@@ -585,6 +587,18 @@ void ThirdPersonHumanoidActor::SetUseWeaponPickups(bool use)
     mUseWeaponPickups = use;
     ModelSetBinding* binding = GetBinding();
     UpdateUseBits(binding != nullptr ? binding->GetCurrentSet().mName : String());
+}
+
+void ThirdPersonHumanoidActor::AddPickup(const String& className, int count)
+{
+    if (count <= 0 || ClassRegistry::FindClass(className) == nullptr || className == String("PickupAmmo"))
+    {
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        mPickups.Add(className);
+    }
 }
 
 void ThirdPersonHumanoidActor::GetAIAimRanges(float& heading, float& pitch)

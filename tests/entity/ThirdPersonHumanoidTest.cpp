@@ -577,6 +577,20 @@ TEST_F(ThirdPersonTest, TheEyeLooksAlongTheBodyTurnedByTheAim)
     EXPECT_NEAR(raised.mPosition.z, 0.94f * body->GetHeight(), 1e-4f);
 }
 
+TEST_F(ThirdPersonTest, PickupsAreRecordedByCountOnlyForClassesTheProgramHas)
+{
+    // Any class the program registers will do for the record.
+    TestThirdPerson* body = MakeBody("Stash");
+    body->AddPickup(String("ActorTestController"), 0);
+    body->AddPickup(String("NoSuchPickup"), 2);
+    EXPECT_EQ(body->GetPickups().GetCount(), 0);
+    body->AddPickup(String("ActorTestController"), 3);
+    ASSERT_EQ(body->GetPickups().GetCount(), 3);
+    EXPECT_EQ(body->GetPickups()[2], String("ActorTestController"));
+    body->AddPickup(String("ActorTestController"), -1);
+    EXPECT_EQ(body->GetPickups().GetCount(), 3);
+}
+
 TEST_F(ThirdPersonTest, BoneGroupThresholdsFollowTheDistance)
 {
     TestThirdPerson* body = MakeBody("Distant");
