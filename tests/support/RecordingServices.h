@@ -13,6 +13,7 @@
 #include "entity/TriggerManagerService.h"
 #include "tests/support/RecordingGameSoundPlayer.h"
 #include "tests/support/RecordingPadServices.h"
+#include "tests/support/RecordingRumbleManager.h"
 #include "tests/support/ServiceTranscript.h"
 
 #include <array>
@@ -50,13 +51,13 @@ public:
     }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameDifficulty() override { return mDifficulty; }
+    // Both recorded.
+    void SetSubtitleText(const String& text) override;
+    void AddUseButtonActor(Entity* actor) override;
     PlayerProfileService* GetPlayerProfile(int index) override;
     float GetVolumeFactor(int index) override;
     // Writes "GameSystem.QueueMenu <player> <set> <argument>".
     void QueueMenu(int player, int menuSet, int argument) override;
-    // Both recorded.
-    void SetSubtitleText(const String& text) override;
-    void AddUseButtonActor(Entity* actor) override;
     float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;
