@@ -21,6 +21,7 @@
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "entity/SentryBotActorMover.h"
+#include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
@@ -37,6 +38,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &Actor::StaticClassDescriptor,
     &HumanoidActor::StaticClassDescriptor,
     &HumanoidActorResource::StaticClassDescriptor,
+    &ThirdPersonHumanoidActor::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,
