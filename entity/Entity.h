@@ -193,6 +193,12 @@ public:
     DrawableEntity* GetDrawable() const { return mDrawable.get(); }
     EntityKdRecord& GetKdRecord() { return mKdRecord; }
     const Array<int32_t>& GetSoundHandles() const { return mSounds; }
+    // The use words: the kinds of use the entity offers, and the kinds of usable objects it can use. A user uses an
+    // entity in the lowest bit the two share.
+    uint32_t GetUsableAs() const { return mUsableAs; }
+    void SetUsableAs(uint32_t bits) { mUsableAs = bits; }
+    uint32_t GetCanUse() const { return mCanUse; }
+    void SetCanUse(uint32_t bits) { mCanUse = bits; }
     bool IsBoundsDirty() const { return (mFlags & kFlagBoundsDirty) != 0; }
 
 protected:
@@ -218,4 +224,6 @@ protected:
     Array<int32_t> mSounds;
     Counted<CoreObject> mAIFaction;
     Counted<CoreObject> mVehicle;
+    uint32_t mUsableAs = 0;
+    uint32_t mCanUse = 0;
 };

@@ -64,6 +64,7 @@ DROVMARK_DEFINE_ABSTRACT_CLASS(HumanoidActor, Actor)
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
 
     DROVMARK_SCRIPT_METHOD(GetFlag, "", "o");
+    DROVMARK_NAMED_SCRIPT_METHOD("Use", UseEntity, "o{Entity}", "b");
 }
 
 namespace
@@ -655,15 +656,8 @@ void HumanoidActor::Update(float dt)
     UpdateTimedStateBits(dt);
     ControlState& control = CurrentControlState();
     mAnimationState &= ~(kStateMoving | kStateSprinting);
-    // 5. The action.
-    if (alive && (mAction != nullptr || (mCurrentWeapon == 0 && FirstWeaponIsType13())))
-    {
-        mUseCandidate = nullptr;
-    }
-    if (mAction != nullptr && !mAction->Update(dt))
-    {
-        mAction.reset();
-    }
+    // 5. The usable object and the action.
+    UpdateUse(control, dt, alive);
     // 6. Input.
     float turn = 0.0f;
     if (alive)

@@ -147,6 +147,10 @@ public:
     bool CanFire(int fireMode) override;
     void OnDeath() override;
     void OnModelSetChanged(ModelSetBinding* binding) override;
+    // While an action runs the set is the action's prefix followed by the name, or else by "Hands", and the action
+    // says whether the animation state carries over. A switch that succeeds resets the view mode and the speed
+    // factors; a player then moves at its weapon's factor for its character.
+    bool SetModelSet(const String& name, bool keepIfSame, bool& stateKept, bool& skeletonChanged) override;
     bool TestCondition(CoreObject* sender, const String& name, int id) override;
     int OnAnimationEvent(CoreObject* sender, const String& text) override;
 
@@ -173,8 +177,21 @@ public:
     // Hands the count to weapon 0 when it is the hand-grenade weapon; the count, or 0.
     int GiveHandGrenades(int count);
 
+    // Use of objects. The searches set the use candidate (null when there is none). A humanoid without AI agent
+    // takes the nearest entity overlapping it that offers a kind of use it can use and accepts it in the lowest
+    // common kind, unless an earlier candidate's use word is the greater (compared as signed). One driven by an AI
+    // agent takes the objective flag it may take.
+    void FindUsableObject(uint32_t canUse);
+    void FindAIUsableObject(uint32_t canUse);
+    // Ladders and ropes set these while they hold the humanoid; both act only on an actor mover.
+    void SetMoveMode(int32_t mode);
+    void SetGravity(bool on);
+
     // Script methods.
     CoreObject* GetFlag() const { return mCarriedFlag.Get(); }
+    // "Use": moves the humanoid to where the entity says it is used from and starts its action as if the use button
+    // had just been pressed. False while an action runs or when the entity refuses the placement or the humanoid.
+    bool UseEntity(Entity* entity);
 
     // Accessors.
     int32_t GetStance() const { return mStance; }
@@ -186,7 +203,8 @@ public:
     float GetProneHeight() const { return mProneHeight; }
     float GetMoveSpeed() const { return mMoveSpeed; }
     float GetMoveDirection() const { return mMoveDirection; }
-    float GetMoveSpeedScale() const { return mMoveSpeedScale; }
+    // While an action runs its speed factor, else the current weapon's movement factor; the movers scale by it.
+    float GetMoveSpeedScale() const { return mAction != nullptr ? mAction->GetSpeedFactor() : mMoveSpeedScale; }
     void SetMoveSpeedScale(float scale) { mMoveSpeedScale = scale; }
     float GetAimSpeedDivisor() const { return mAimSpeedDivisor; }
     void SetAimSpeedDivisor(float divisor);
@@ -241,6 +259,8 @@ protected:
     // The network game's kill notice (when the hit killed) and hit report; nothing outside a network game or while
     // an event of another machine is applied.
     void ReportHitToNetwork(const HitInfo& hit, bool alive);
+    // The frame's use step: the candidate search and start while alive, then the running action advanced.
+    void UpdateUse(ControlState& control, float dt, bool alive);
 
     FaceController mFace;
     float mStandHeight = 1.95f;

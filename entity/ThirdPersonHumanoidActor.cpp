@@ -10,6 +10,7 @@
 #include "entity/MeleeStrikeAction.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/SpeedMapping.h"
+#include "entity/UsePlacement.h"
 #include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
@@ -75,7 +76,10 @@ bool CanTakeAmmo(WeaponFunctionService& mode)
 
 } // namespace
 
-ThirdPersonHumanoidActor::ThirdPersonHumanoidActor() = default;
+ThirdPersonHumanoidActor::ThirdPersonHumanoidActor()
+{
+    mUsableAs = kUsableAsHumanoid;
+}
 
 ThirdPersonHumanoidActor::~ThirdPersonHumanoidActor()
 {
@@ -475,6 +479,30 @@ void ThirdPersonHumanoidActor::PostUpdate(float dt)
         SetAction(MeleeStrikeAction::Create(this, nullptr));
     }
     Actor::PostUpdate(dt);
+}
+
+bool ThirdPersonHumanoidActor::InteractionHook3(Entity* user, UsePlacement& placement)
+{
+    if (user == nullptr || (user->GetCanUse() & kUsableAsHumanoid) == 0)
+    {
+        return false;
+    }
+    const Vector3 position = GetPosition();
+    const Vector3 offset = user->GetPosition() - position;
+    if (std::fabs(offset.z) > 0.5f || (offset.x == 0.0f && offset.y == 0.0f))
+    {
+        return false;
+    }
+    placement.mUseCode = UsePlacement::kHumanoidUseCode;
+    // In front of the body by its own depth and the user's radius, turned round to face it.
+    const Box* bounds = GetLocalBounds();
+    const float depth = bounds != nullptr && bounds->IsValid() ? bounds->mMax.y : mRadius;
+    const Vector3 forward = GetLocalTransform().GetRow3(1);
+    placement.mPosition = position + forward * (depth + user->GetRadius());
+    Quaternion turn;
+    turn.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), kPi);
+    placement.mRotation = Quaternion::Multiply(turn, GetRotation());
+    return true;
 }
 
 bool ThirdPersonHumanoidActor::InteractionHook4(Entity*, int)

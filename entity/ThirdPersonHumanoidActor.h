@@ -94,6 +94,9 @@ public:
     bool SetMounted() override;
     // No search picks a humanoid; a player uses one only by pressing use on it, which gives a melee strike (after
     // the humanoid's own interruptible action is cut short).
+    // A user at its height level (within 0.5 m) that can use humanoids, and not standing on the same spot, is placed
+    // in front of it, facing it (use code 6).
+    bool InteractionHook3(Entity* user, UsePlacement& placement) override;
     bool InteractionHook4(Entity* user, int kind) override;
     ActorAction* InteractionHook5(Entity* user, int kind, ControlState& state) override;
     // Null until an AI body is made for it.
@@ -150,8 +153,6 @@ public:
     uint32_t GetMovementBits() const { return mMovementBits; }
     void SetMovementBits(uint32_t bits) { mMovementBits = bits; }
     float GetMoveSpeedMult() const { return mMoveSpeedMult; }
-    uint32_t GetUsableAs() const { return mUsableAs; }
-    uint32_t GetCanUse() const { return mCanUse; }
     FirstPerson* GetBuddyOf() const { return mBuddyOf; }
     void SetBuddyOf(FirstPerson* view) { mBuddyOf = view; }
     int GetLinkedObjectCount() const { return mLinkedObjects.GetCount(); }
@@ -191,7 +192,4 @@ protected:
     Counted<CoreObject> mAIBody;
     FirstPerson* mBuddyOf = nullptr;
     Array<Counted<WorldNode>> mLinkedObjects;
-    // The entity's use words: the kinds of use it offers, and the kinds of usable objects it can use.
-    uint32_t mUsableAs = kUsableAsHumanoid;
-    uint32_t mCanUse = 0;
 };

@@ -71,4 +71,6 @@ public:
     virtual float GetSoundSignature() { return 0.0f; }
     virtual float GetSoundInnerRadius() { return 0.0f; }
     virtual float GetSoundOuterRadius() { return 0.0f; }
+    // How fast the holder moves with the fire mode in hand, for a playable character (1 to 4; 0 none): 1 here.
+    virtual float GetMovementFactor(int) { return 1.0f; }
 };
