@@ -65,6 +65,8 @@ DROVMARK_DEFINE_ABSTRACT_CLASS(HumanoidActor, Actor)
 
     DROVMARK_SCRIPT_METHOD(GetFlag, "", "o");
     DROVMARK_NAMED_SCRIPT_METHOD("Use", UseEntity, "o{Entity}", "b");
+    DROVMARK_SCRIPT_METHOD(AddAmmoPickup, "si", "");
+    DROVMARK_SCRIPT_METHOD(AddWeaponPickup, "s", "");
 }
 
 namespace

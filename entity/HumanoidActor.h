@@ -192,6 +192,11 @@ public:
     // "Use": moves the humanoid to where the entity says it is used from and starts its action as if the use button
     // had just been pressed. False while an action runs or when the entity refuses the placement or the humanoid.
     bool UseEntity(Entity* entity);
+    // "AddAmmoPickup": records the ammunition of the weapon type of the name (without regard to case) and the count;
+    // nothing for a name no weapon type has. "AddWeaponPickup": records the weapon-pickup resource that gives the
+    // weapon, held; nothing when none is loaded.
+    void AddAmmoPickup(const String& weaponTypeName, int count);
+    void AddWeaponPickup(const String& weaponName);
 
     // Accessors.
     int32_t GetStance() const { return mStance; }

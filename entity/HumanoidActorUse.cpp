@@ -1,5 +1,5 @@
 // The humanoid's use of objects: the candidate search, the start and the run of the action a use gives, the
-// script's "Use", the animation sets while an action runs and the mover helpers of ladders and ropes.
+// script's "Use" and pickup lists, the animation sets while an action runs and the mover helpers of ladders and ropes.
 
 #include "base/containers/Array.h"
 #include "core/object/ClassRegistry.h"
@@ -16,6 +16,7 @@
 #include "entity/UsePlacement.h"
 #include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
+#include "entity/WeaponLookupService.h"
 
 namespace
 {
@@ -207,5 +208,26 @@ void HumanoidActor::SetGravity(bool on)
     {
         mover->mGravity = on ? 1 : 0;
         mover->mVerticalSpeed = on ? -0.1f : 0.0f;
+    }
+}
+
+void HumanoidActor::AddAmmoPickup(const String& weaponTypeName, int count)
+{
+    WeaponLookupService* weapons = WeaponLookupService::Get();
+    int32_t type = 0;
+    if (weapons == nullptr || !weapons->WeaponTypeFromName(weaponTypeName, type))
+    {
+        return;
+    }
+    mAmmoPickups.Add(AmmoPickup{type, count});
+}
+
+void HumanoidActor::AddWeaponPickup(const String& weaponName)
+{
+    WeaponLookupService* weapons = WeaponLookupService::Get();
+    CoreObject* pickup = weapons != nullptr ? weapons->FindWeaponPickupResource(weaponName) : nullptr;
+    if (pickup != nullptr)
+    {
+        mWeaponPickups.Add(Counted<CoreObject>(pickup));
     }
 }

@@ -619,8 +619,14 @@ void ThirdPersonHumanoidActor::SetUseWeaponPickups(bool use)
 
 void ThirdPersonHumanoidActor::AddPickup(const String& className, int count)
 {
-    if (count <= 0 || ClassRegistry::FindClass(className) == nullptr || className == String("PickupAmmo"))
+    if (count <= 0 || ClassRegistry::FindClass(className) == nullptr)
     {
+        return;
+    }
+    if (className == String("PickupAmmo"))
+    {
+        // The ammunition pickup names no weapon type: "General" is in no table, so this records nothing.
+        AddAmmoPickup(String("General"), count);
         return;
     }
     for (int i = 0; i < count; ++i)

@@ -135,7 +135,8 @@ public:
     void SetUseHealthPickups(bool use) { mUseHealthPickups = use; }
     void SetUseWeaponPickups(bool use);
     // Records the pickup class name count times for later; nothing for a count below 1 or a class the program lacks.
-    // The ammunition pickup's request names the ammunition "General", which no weapon type has, so it records nothing.
+    // The ammunition pickup's request is handed on as "AddAmmoPickup" of "General", which no weapon type has, so it
+    // records nothing.
     void AddPickup(const String& className, int count);
 
     // Accessors.

@@ -4,11 +4,13 @@
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityManager.h"
+#include "entity/EntityResource.h"
 #include "entity/HumanoidActor.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/UsePlacement.h"
 #include "tests/entity/EntityTestSupport.h"
 #include "tests/entity/HumanoidTestSupport.h"
+#include "tests/support/RecordingWeaponLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +298,33 @@ TEST_F(HumanoidUseTest, AHumanoidPlacesItsUserInFrontAndIsNeverUsedByScript)
         // No script use: the humanoid refuses every user.
         EXPECT_FALSE(user->UseEntity(victim)) << c.mName;
     }
+}
+
+TEST_F(HumanoidUseTest, PickupListsRecordOnlyWhatTheWeaponTablesKnow)
+{
+    // The test humanoid's own AddWeaponPickup takes a resource; the script's takes a weapon name.
+    HumanoidActor* humanoid = MakeUser(0);
+    // Without the tables nothing is known.
+    humanoid->AddAmmoPickup(String("Pistol"), 2);
+    humanoid->AddWeaponPickup(String("Rifle"));
+    EXPECT_TRUE(humanoid->GetAmmoPickups().IsEmpty());
+    EXPECT_EQ(humanoid->GetWeaponPickupCount(), 0);
+
+    RecordingWeaponLookup weapons;
+    weapons.mTypes = {{"Knife", 1}, {"Pistol", 4}};
+    Counted<EntityResource> pickup(new EntityResource());
+    weapons.mPickups = {{"Rifle", pickup.Get()}};
+    humanoid->AddAmmoPickup(String("pISTOL"), 5);
+    // The ammunition pickup's own name is in no table.
+    humanoid->AddAmmoPickup(String("General"), 3);
+    ASSERT_EQ(humanoid->GetAmmoPickups().GetCount(), 1);
+    EXPECT_EQ(humanoid->GetAmmoPickups()[0].mWeaponType, 4);
+    EXPECT_EQ(humanoid->GetAmmoPickups()[0].mCount, 5);
+    const int before = pickup->GetReferenceCount();
+    humanoid->AddWeaponPickup(String("Rifle"));
+    humanoid->AddWeaponPickup(String("rifle"));
+    EXPECT_EQ(humanoid->GetWeaponPickupCount(), 1);
+    EXPECT_EQ(pickup->GetReferenceCount(), before + 1);
 }
 
 } // namespace
