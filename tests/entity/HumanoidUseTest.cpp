@@ -6,6 +6,7 @@
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
 #include "entity/HumanoidActor.h"
+#include "entity/ModelSetBinding.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/UsePlacement.h"
 #include "tests/entity/EntityTestSupport.h"
@@ -325,6 +326,54 @@ TEST_F(HumanoidUseTest, PickupListsRecordOnlyWhatTheWeaponTablesKnow)
     humanoid->AddWeaponPickup(String("rifle"));
     EXPECT_EQ(humanoid->GetWeaponPickupCount(), 1);
     EXPECT_EQ(pickup->GetReferenceCount(), before + 1);
+}
+
+TEST_F(HumanoidUseTest, WhileAnActionRunsTheAnimationSetCarriesItsPrefix)
+{
+    for (const char* name : {"Rifle", "Ladder.Hands", "Rope.Rifle"})
+    {
+        mHumanResource->GetModelSets().Add(MakeSet(name, mMesh.Get(), mHumanMachine.Get()));
+    }
+    struct PrefixAction : GateAction
+    {
+        String GetAnimationSetName() override { return mPrefix; }
+        String mPrefix;
+    };
+    struct Case
+    {
+        const char* mPrefix; // null: no action
+        bool mSwitched;
+        const char* mSet;
+    };
+    const Case cases[] = {
+        {"Rope.", true, "Rope.Rifle"},
+        {"Ladder.", true, "Ladder.Hands"},
+        // Neither "Peek.Rifle" nor "Peek.Hands": refused, the set stays.
+        {"Peek.", false, "Walk"},
+        {nullptr, true, "Rifle"},
+    };
+    for (const Case& c : cases)
+    {
+        TestHumanoid* humanoid = MakeUser(0);
+        ASSERT_NE(humanoid->GetBinding(), nullptr);
+        bool kept = false;
+        bool changed = false;
+        ASSERT_EQ(humanoid->GetBinding()->GetCurrentSet().mName, String("Walk"));
+        if (c.mPrefix != nullptr)
+        {
+            auto action = std::make_unique<PrefixAction>();
+            action->mPrefix = String(c.mPrefix);
+            humanoid->SetAction(std::move(action));
+        }
+        humanoid->SetMoveSpeedScale(0.5f);
+        humanoid->SetViewMode(3);
+        EXPECT_EQ(humanoid->SetModelSet(String("Rifle"), true, kept, changed), c.mSwitched) << c.mSet;
+        EXPECT_EQ(humanoid->GetBinding()->GetCurrentSet().mName, String(c.mSet)) << c.mSet;
+        // A switch starts the view mode and the speed factors afresh; a refused one leaves them.
+        EXPECT_EQ(humanoid->GetViewMode(), c.mSwitched ? 0 : 3) << c.mSet;
+        humanoid->SetAction(nullptr);
+        EXPECT_EQ(humanoid->GetMoveSpeedScale(), c.mSwitched ? 1.0f : 0.5f) << c.mSet;
+    }
 }
 
 } // namespace
