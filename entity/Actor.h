@@ -291,6 +291,17 @@ public:
     void SetAimHeadingRangeDegrees(const FloatRange& degrees);
     FloatRange GetAimPitchRangeDegrees() const;
     void SetAimPitchRangeDegrees(const FloatRange& degrees);
+    // The actor's own pitch range in radians (the first-person view narrows it as its player crouches).
+    void GetOwnAimPitchRange(float& minimum, float& maximum) const
+    {
+        minimum = mAimPitchRange[0];
+        maximum = mAimPitchRange[1];
+    }
+    void SetAimPitchRange(float minimum, float maximum)
+    {
+        mAimPitchRange[0] = minimum;
+        mAimPitchRange[1] = maximum;
+    }
     float GetViewConeAngleDegrees() const { return mViewConeAngle * kRadiansToDegrees; }
     void SetViewConeAngleDegrees(float degrees) { mViewConeAngle = degrees * kDegreesToRadians; }
     float GetStaticHealthMax() const { return mHealthStaticMax; }
@@ -317,6 +328,9 @@ public:
     uint32_t GetAnimationSignals() const { return mAnimationSignals; }
     uint32_t GetAnimationSignalsDone() const { return mAnimationSignalsDone; }
     ControllerStack& GetControllers() { return mControllers; }
+    // A player's actor ignores its own animation events: its view's hands drive its weapons.
+    void SetAnimationEventsEnabled(bool enabled) { mAnimationEventsEnabled = enabled; }
+    bool AreAnimationEventsEnabled() const { return mAnimationEventsEnabled; }
     // The player's statistics; not counted.
     ActorStatisticsService* GetStatistics() const { return mStatistics; }
     void SetStatistics(ActorStatisticsService* statistics) { mStatistics = statistics; }

@@ -23,6 +23,9 @@
 #include "entity/SentryBotActorMover.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/PlayableCharacter.h"
+#include "entity/view/Velnir.h"
 
 namespace
 {
@@ -60,6 +63,9 @@ ClassDescriptor* const kEntityClasses[] = {
     &ExpressionSetInstance::StaticClassDescriptor,
     &LipSyncAnimationResource::StaticClassDescriptor,
     &LipSyncAnimationInstance::StaticClassDescriptor,
+    &PlayableCharacter::StaticClassDescriptor,
+    &Velnir::StaticClassDescriptor,
+    &FirstPerson::StaticClassDescriptor,
     nullptr,
 };
 

@@ -8,6 +8,7 @@ class CoreScript;
 class Entity;
 class EntityManager;
 class GameSoundPlayerService;
+class PlayerProfileService;
 class ScriptMessageQueue;
 class TriggerManagerService;
 
@@ -52,6 +53,22 @@ public:
     virtual GamePlayerEntry GetPlayerEntry(int index) = 0;
     // The name of the entry's player (in a network game it comes from that player's machine); empty when none.
     virtual String GetPlayerName(int index) = 0;
+    // The profile of the player entry; null when it has none (or the game keeps no profiles).
+    virtual PlayerProfileService* GetPlayerProfile(int index)
+    {
+        (void)index;
+        return nullptr;
+    }
+    // One of the four volume factors the game evaluates each frame from its audio fade curves (index 1 fades the
+    // effects); 1 while it evaluates none.
+    virtual float GetVolumeFactor(int index)
+    {
+        (void)index;
+        return 1.0f;
+    }
+    // Queues a menu set (3 the pause menu, 7 the lobby) for the player entry, with its argument; a request for a player
+    // who has one queued replaces its menu set.
+    virtual void QueueMenu(int player, int menuSet, int argument) = 0;
     // Whether this machine decides hits (game/'s IsAuthoritative: true in every single-player game).
     virtual bool IsAuthoritative() = 0;
     // The game description's difficulty: 1 medium, 2 hard, anything else easy.

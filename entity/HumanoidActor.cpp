@@ -29,6 +29,7 @@
 #include "entity/WeaponInstanceService.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "entity/view/PlayableCharacterNames.h"
 #include "sound/SoundResource.h"
 
 #include <algorithm>
@@ -66,20 +67,6 @@ DROVMARK_DEFINE_ABSTRACT_CLASS(HumanoidActor, Actor)
 
 namespace
 {
-
-// The playable characters' names in the order SetName looks for them, with their flag bits.
-struct CharacterName
-{
-    const char* mName;
-    uint32_t mFlag;
-};
-constexpr CharacterName kCharacterNames[] = {
-    {"Corwell", kEntityCorwell},
-    {"Kovra", kEntityKovra},
-    {"Velnir", kEntityVelnir},
-    {"Yrsel", kEntityYrsel},
-};
-constexpr uint32_t kCharacterMask = kEntityCorwell | kEntityKovra | kEntityYrsel | kEntityVelnir;
 
 // The zone patterns the binding gives the skeleton's bones, in the order they are applied (a later match wins).
 struct ZonePattern
@@ -166,43 +153,14 @@ HumanoidActor::~HumanoidActor() = default;
 
 bool HumanoidActor::SetName(const String& name)
 {
-    uint32_t flags = mEntityFlags & ~kCharacterMask;
-    uint32_t character = 0;
-    for (const CharacterName& candidate : kCharacterNames)
-    {
-        if (name.FindNoCase(candidate.mName) >= 0)
-        {
-            character = candidate.mFlag;
-            break;
-        }
-    }
-    if (character == 0 && (name.FindNoCase("UCFonline") >= 0 || name.FindNoCase("DRKonline") >= 0))
-    {
-        character = kEntityCorwell;
-    }
-    mEntityFlags = flags | character;
+    // The playable characters' names, tested in their table's order.
+    mEntityFlags = WithCharacterOfName(mEntityFlags, name);
     return Actor::SetName(name);
 }
 
 int HumanoidActor::GetCharacter()
 {
-    if ((mEntityFlags & kEntityCorwell) != 0)
-    {
-        return 1;
-    }
-    if ((mEntityFlags & kEntityKovra) != 0)
-    {
-        return 2;
-    }
-    if ((mEntityFlags & kEntityVelnir) != 0)
-    {
-        return 3;
-    }
-    if ((mEntityFlags & kEntityYrsel) != 0)
-    {
-        return 4;
-    }
-    return 0;
+    return CharacterOfFlags(mEntityFlags);
 }
 
 // Lifetime.
@@ -240,6 +198,23 @@ void HumanoidActor::StartResourceSounds()
             player->CreateInstance(this, Matrix4x4::Identity, sound, kResourceSoundGroup, true);
         }
     }
+}
+
+void HumanoidActor::SetResource(EntityResource* resource)
+{
+    if (auto* humanoid = RttiCast<HumanoidActorResource>(resource))
+    {
+        mStandHeight = humanoid->mStandHeight;
+        mCrouchHeight = humanoid->mCrouchHeight;
+        mProneHeight = humanoid->mProneHeight;
+        mTorsoDamage = humanoid->mTorsoDamage;
+        mHeadDamage = humanoid->mHeadDamage;
+        mLeftArmDamage = humanoid->mLeftArmDamage;
+        mRightArmDamage = humanoid->mRightArmDamage;
+        mLeftLegDamage = humanoid->mLeftLegDamage;
+        mRightLegDamage = humanoid->mRightLegDamage;
+    }
+    Actor::SetResource(resource);
 }
 
 void HumanoidActor::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)

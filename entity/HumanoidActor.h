@@ -123,6 +123,8 @@ public:
     void LateUpdate(float) override {}
     // The entity height follows GetHeight, and the simple collision parts follow the height.
     void OnMoved() override;
+    // The actor's; a humanoid resource also gives the body its stance heights and damage factors.
+    void SetResource(EntityResource* resource) override;
     // The actor's reset, which checkpoint loading and respawning call.
     void StopAllSounds() override;
     // The animated entity's; a speech sound (kind 2) also starts its lip sync.

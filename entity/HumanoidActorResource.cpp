@@ -12,6 +12,17 @@ DROVMARK_DEFINE_CLASS(HumanoidActorResource, EntityResource)
     DROVMARK_ATTRIBUTE_CATEGORY("General");
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("ExpressionSetResource", ExpressionSetResource,
                                           DROVMARK_MEMBER(mExpressionSet));
+    DROVMARK_ATTRIBUTE_CATEGORY("Collision");
+    DROVMARK_FLOAT_ATTRIBUTE("Stand Height", mStandHeight, 1.95f);
+    DROVMARK_FLOAT_ATTRIBUTE("Crouch Height", mCrouchHeight, 1.3f);
+    DROVMARK_FLOAT_ATTRIBUTE("Prone Height", mProneHeight, 0.6f);
+    DROVMARK_ATTRIBUTE_CATEGORY("Damage modifiers");
+    DROVMARK_FLOAT_ATTRIBUTE("Torso", mTorsoDamage, 1.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Head", mHeadDamage, 1.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Left arm", mLeftArmDamage, 1.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Right arm", mRightArmDamage, 1.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Left leg", mLeftLegDamage, 1.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Right leg", mRightLegDamage, 1.0f);
 }
 
 HumanoidActorResource::~HumanoidActorResource() = default;

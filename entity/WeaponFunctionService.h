@@ -56,6 +56,8 @@ public:
     virtual void StartReload() = 0;
     // A shot for its next update, as an animation's fire event asks; a non-zero entry reloads first on an empty clip.
     virtual void QueueShot(uint8_t entry) = 0;
+    // Shots fired since the fire mode was made; the pad rumbles when it moves.
+    virtual int32_t GetShotCount() = 0;
     // Ready to fire again; with finish set a pending reload completes at once.
     virtual void Activate(bool finish) = 0;
     virtual void FinishReload() = 0;

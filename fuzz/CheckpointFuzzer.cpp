@@ -1,5 +1,5 @@
 // Checkpoints read back into the running level: a checkpoint taken from the test level (three soldiers, two of them
-// with movers, a game effect, two scripts' globals) has its bytes replaced by the input and is restored through every
+// with movers, a humanoid, a game effect, two scripts' globals) has its bytes replaced by the input and is restored through every
 // LoadState the level's objects have. Any bytes must be refused with the stream's report or restored whole, never
 // read past the stream, and a refused restore must apply nothing after its first report: the entity that joined after
 // the checkpoint is removed only by a restore that succeeds.
@@ -56,7 +56,7 @@ void Setup()
     }
     gGlobalContext.mDatabase = ClassRegistry::CreateObjectDatabase();
     // A first level fills what lives as long as the program (names, class tables), so no input is charged with it.
-    CheckpointLevel warmUp;
+    CheckpointLevel warmUp(true);
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the level's checkpoint there, the seed, and ends.
@@ -76,7 +76,7 @@ void Setup()
 
 int RunInput(const uint8_t* data, size_t size)
 {
-    CheckpointLevel level;
+    CheckpointLevel level(true);
     ScriptInterface* application = level.GetApplication();
     application->TakeCheckpoint(application->GetDeadObject());
     Counted<GameTestEntity> latecomer(level.Play());

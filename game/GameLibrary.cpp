@@ -7,6 +7,8 @@
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/GameSystemClasses.h"
+#include "game/sound/ScriptAmbientStream.h"
+#include "game/sound/ScriptSound.h"
 #include "render/text/Typeface.h"
 
 namespace
@@ -21,6 +23,8 @@ ClassDescriptor* const kGameClasses[] = {
     &DrovMarkScript::StaticClassDescriptor,
     &Typeface::StaticClassDescriptor,
     &TypefaceStyle::StaticClassDescriptor,
+    &ScriptSound::StaticClassDescriptor,
+    &ScriptAmbientStream::StaticClassDescriptor,
     nullptr,
 };
 

@@ -399,6 +399,7 @@ void GameSystem::Start()
         }
     }
     mSoundManager = FindManager<SoundManager>(database);
+    mSoundPlayer->Initialize(database);
     mReverbZoneManager = FindManager<ReverbZoneManager>(database);
     mRenderZoneManager = FindManager<RenderZoneManager>(database);
     mNextSpawnPoint = 0;
@@ -522,6 +523,8 @@ void GameSystem::Reset()
     gGlobalContext.mCollisionInterface = nullptr;
     ObjectReferenceTracker::Reset();
 
+    // The player's instances hold sound instances of the world about to go.
+    mSoundPlayer->Shutdown();
     if (mWorldDatabase != nullptr)
     {
         mWorldDatabase->RemoveAllObjects();
@@ -706,7 +709,7 @@ ObjectMoverManager* GameSystem::GetObjectMoverManager()
 
 GameSoundPlayerService* GameSystem::GetSoundPlayer()
 {
-    return mSoundPlayer;
+    return mSoundPlayer.get();
 }
 
 TriggerManagerService* GameSystem::GetTriggerManager()

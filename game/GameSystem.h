@@ -8,6 +8,7 @@
 #include "effects/post/PostProcessState.h"
 #include "entity/GameSystemService.h"
 #include "game/GameView.h"
+#include "game/sound/GameSoundPlayer.h"
 
 #include <cstdint>
 #include <memory>
@@ -215,7 +216,7 @@ public:
     void SetLevelFinished(bool finished);
     void EndLevel();
     void UpdateLevelScripts();
-    void QueueMenu(int player, int menuSet, int argument);
+    void QueueMenu(int player, int menuSet, int argument) override;
     void RunQueuedMenus();
     // The level fade: a fade resource starts a new instance of it, null (or a resource that is no fade, reported)
     // clears it and puts the volumes back to 1.0.
@@ -288,6 +289,7 @@ public:
     void ForgetParkedEntity(Entity* entity) override;
     EntityManager* GetEntityManager() override;
     GameSoundPlayerService* GetSoundPlayer() override;
+    GameSoundPlayer* GetGameSoundPlayer() const { return mSoundPlayer.get(); }
     TriggerManagerService* GetTriggerManager() override;
     CoreScript* GetGameModeScript() override;
     CoreScript* GetMissionScript() override;
@@ -393,8 +395,10 @@ private:
     TextureManager* mTextureManager = nullptr;
     RenderZoneManager* mRenderZoneManager = nullptr;
     std::unique_ptr<TriggerLists> mTriggerLists;
-    GameSoundPlayerService* mSoundPlayer = nullptr; // the game's sound player, once it exists
-    RumbleManager* mRumbleManager = nullptr;        // the rumble manager, once it exists
+    // The game's sound player: one for the application's life, initialised against each new world, enabled at each
+    // level start.
+    std::unique_ptr<GameSoundPlayer> mSoundPlayer = std::make_unique<GameSoundPlayer>();
+    RumbleManager* mRumbleManager = nullptr; // the rumble manager, once it exists
     Counted<CoreObject> mMemoryCardInterface;
     Counted<ScriptMessageQueue> mScriptMessageQueue;
     CollisionWorld* mCollisionWorld = nullptr; // held by the world database

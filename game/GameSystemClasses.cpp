@@ -27,6 +27,8 @@
 #include "entity/SentryBotActorMover.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/Velnir.h"
 #include "game/ActorStatistics.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
@@ -100,9 +102,9 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&JoystickControllerAIActorImp::StaticClassDescriptor, "JoystickControllerAIActorImp", false},
     {nullptr, "Corwell", false},
     {nullptr, "Kovra", false},
-    {nullptr, "Velnir", false},
+    {&Velnir::StaticClassDescriptor, "Velnir", false},
     {nullptr, "Yrsel", false},
-    {nullptr, "FirstPerson", false},
+    {&FirstPerson::StaticClassDescriptor, "FirstPerson", false},
     {&ObjectMover::StaticClassDescriptor, "ObjectMover", false},
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},
     {nullptr, "HumanoidActorMover", false},

@@ -22,6 +22,7 @@
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/ObjectMoverManager.h"
+#include "entity/view/FirstPerson.h"
 #include "game/GameFrame.h"
 #include "game/GameFrameHooks.h"
 #include "game/GameFrameTrace.h"
@@ -197,9 +198,13 @@ bool GameSystem::Update(UpdateMask mask)
         // 1. Each view's HUD state of the frame (never its control state: the button history must stay).
         for (int i = 0; i < players; ++i)
         {
-            if (GetPlayerEntry(i).mView != nullptr)
+            if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("HudState::Reset");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->GetHudState()->Reset();
+                }
             }
         }
         // 2.
@@ -246,9 +251,13 @@ bool GameSystem::Update(UpdateMask mask)
         }
         for (int i = 0; i < players; ++i)
         {
-            if (GetPlayerEntry(i).mView != nullptr)
+            if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("FirstPerson::Update");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->Update(dt);
+                }
             }
         }
         // 10. Whole sub-steps only; the rest of the frame's time is not simulated by the physics world.
@@ -540,6 +549,8 @@ void GameSystem::EndFrame()
     if (finished)
     {
         GameFrameTrace::Record("GameSoundPlayer::StopGroups");
+        // Everything but the music stops with the level; the music plays on over its end.
+        mSoundPlayer->StopGroups(7);
     }
     MsgUpdate message;
     FillUpdateMessage(message, mClock.mStepCount, mClock.mTime,
@@ -578,6 +589,12 @@ void GameSystem::EndFrame()
             device.SetListener(listener.mPosition, listener.mVelocity, listener.mForward, listener.mUp);
         }
         GameFrameTrace::Record("GameSoundPlayer::Update");
+        Array<Vector3> listeners;
+        for (WorldNode* camera : mCameras)
+        {
+            listeners.Add(camera->GetWorldTransform().GetTranslation());
+        }
+        mSoundPlayer->Update(listeners, dt, mClock.mTimeScale);
     }
     GameFrameTrace::Record("AmbientSoundZoneManager::Update");
     if (mAmbientSoundZoneManager != nullptr)

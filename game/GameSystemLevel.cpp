@@ -246,6 +246,7 @@ void GameSystem::StartLevel()
     // The bar goes on at vertical blank through the level's start, until its last step.
     InstallLoadingBarDrawer();
 
+    mSoundPlayer->SetEnabled(true);
     if (mSoundManager != nullptr)
     {
         mSoundManager->StopVoices();

@@ -10,6 +10,7 @@
 #include "base/system/Report.h"
 #include "base/system/Timer.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/world/GameSoundPlayerService.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/NetworkGameManagerService.h"
@@ -143,6 +144,7 @@ int GameStartup()
     {
         SetApplication(application.Get());
         GameSystemService::Install(application.Get());
+        GameSoundPlayerService::Install(application->GetSoundPlayer());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -182,6 +184,7 @@ int GameStartup()
     NetworkGameManagerService::Install(nullptr);
     if (application != nullptr)
     {
+        GameSoundPlayerService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

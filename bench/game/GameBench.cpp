@@ -13,23 +13,40 @@
 //     0 so that the level never ends, and the scripts' trace (the result text) is emptied before each frame so that
 //     it does not grow.
 //
-// The frame case runs after the start case, since it stops the renderer. Exit status 0 when the game started on the
+//   TakeCheckpoint500 / RestoreCheckpoint500: the running level with 500 more entities of a class checkpoints hold
+//     (actors; 200 of them with an actor mover), a checkpoint taken (the bytes written are the "bytes" counter) and
+//     read back into the level.
+//   SoundPlayer300Owners41Voices: the game sound player's frame with 300 owners registered and 41 instances
+//     playing (and 9 waiting over the limit), with one listener; the device is not needed to count voices.
+//
+// The frame case runs after the start case, since it stops the renderer; the checkpoint cases run in the level the
+// frame case started. Exit status 0 when the game started on the
 // disc, else 1.
 
 #include "base/containers/String.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ConsoleSystem.h"
+#include "core/object/CheckpointStream.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectDatabase.h"
+#include "entity/Actor.h"
+#include "entity/ActorMover.h"
+#include "entity/EntityFlags.h"
+#include "entity/GameSystemService.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
+#include "game/sound/GameSoundPlayer.h"
 #include "host/system/HostSystem.h"
 #include "render/RasterizerStartup.h"
+#include "sound/SoundResource.h"
 #include "tools/sceneview/SceneDisc.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -103,6 +120,102 @@ void FrameWithTheFullMask(benchmark::State& state)
 }
 BENCHMARK(FrameWithTheFullMask)->Unit(benchmark::kMicrosecond);
 
+// The 500 entities of the checkpoint cases, added to the running level once.
+void AddCheckpointCrowd()
+{
+    static bool added = false;
+    if (added)
+    {
+        return;
+    }
+    added = true;
+    gGame->AddCheckpointClass(&Actor::StaticClassDescriptor);
+    ObjectDatabase* world = gGame->GetWorldDatabase();
+    for (int i = 0; i < 500; ++i)
+    {
+        Counted<Actor> actor(new Actor());
+        // UCF soldiers: a later checkpoint keeps them all (hostile AI would be pruned).
+        actor->SetFlags(kEntityActor | kEntityAI | kEntityUCF);
+        actor->Teleport(Vector3(float(i % 25) * 2.0f, float(i / 25) * 2.0f, 0.0f), Quaternion::Identity, true);
+        if (i < 200)
+        {
+            AddToDatabaseInitCallback callback(world);
+            actor->SetMover(
+                RttiCast<ObjectMover>(ClassRegistry::CreateObject(&ActorMover::StaticClassDescriptor, callback)));
+        }
+        world->AddObject(actor.Get());
+    }
+}
+
+void TakeCheckpoint500(benchmark::State& state)
+{
+    if (!gLevelRunning)
+    {
+        state.SkipWithError("the level is not running: the frame case starts it");
+        return;
+    }
+    AddCheckpointCrowd();
+    CoreObject* checkpoint = gGame->GetDeadObject();
+    for (auto _ : state)
+    {
+        gGame->TakeCheckpoint(checkpoint);
+    }
+    state.counters["bytes"] = double(gGame->GetCheckpointStream()->GetSize());
+}
+BENCHMARK(TakeCheckpoint500)->Unit(benchmark::kMillisecond);
+
+void RestoreCheckpoint500(benchmark::State& state)
+{
+    if (!gLevelRunning)
+    {
+        state.SkipWithError("the level is not running: the frame case starts it");
+        return;
+    }
+    AddCheckpointCrowd();
+    gGame->TakeCheckpoint(gGame->GetDeadObject());
+    for (auto _ : state)
+    {
+        if (!gGame->RestoreCheckpoint())
+        {
+            state.SkipWithError("the checkpoint was refused");
+            return;
+        }
+    }
+    state.counters["bytes"] = double(gGame->GetCheckpointStream()->GetSize());
+}
+BENCHMARK(RestoreCheckpoint500)->Unit(benchmark::kMillisecond);
+
+void SoundPlayer300Owners41Voices(benchmark::State& state)
+{
+    GameSoundPlayer player;
+    player.SetEnabled(true);
+    SendCreateCallback create(nullptr);
+    Counted<SoundResource> sound(
+        RttiCast<SoundResource>(ClassRegistry::CreateObject(&SoundResource::StaticClassDescriptor, create)));
+    sound->mHwSound.mLengthSamples = 48000 * 60;
+    sound->mHwSound.mSampleRate = 48000;
+    sound->SetMaxDist(1000.0f);
+    std::vector<Counted<WorldNode>> owners;
+    for (int i = 0; i < 300; ++i)
+    {
+        owners.emplace_back(new WorldNode());
+        owners.back()->SetTranslation(float(i), 0.0f, 0.0f);
+        player.RegisterOwnerSound(owners.back().Get(), sound.Get(), i % GameSoundPlayer::kGroupCount, 1.0f);
+    }
+    for (int i = 0; i < 50; ++i)
+    {
+        (void)player.CreateInstance(owners[size_t(i)].Get(), Matrix4x4::Identity, sound.Get(), 4, true);
+    }
+    Array<Vector3> listeners;
+    listeners.Add(Vector3());
+    for (auto _ : state)
+    {
+        player.Update(listeners, 1.0f / 60.0f, 1.0f);
+    }
+    player.Shutdown();
+}
+BENCHMARK(SoundPlayer300Owners41Voices)->Unit(benchmark::kMicrosecond);
+
 // The application object started on the sample disc, or null with the reason on stderr.
 GameSystem* StartGame()
 {
@@ -112,6 +225,8 @@ GameSystem* StartGame()
         return nullptr;
     }
     SetApplication(game);
+    // As the start-up driver does: the entity layer reaches the game system through its seam.
+    GameSystemService::Install(game);
     if (!game->ReadStartupConfig(String()))
     {
         return game;
@@ -164,6 +279,7 @@ int main(int argc, char** argv)
             {
                 gGame->EndLevel();
             }
+            GameSystemService::Install(nullptr);
             SetApplication(nullptr);
             delete game;
             StopRasterizer();

@@ -34,6 +34,15 @@ public:
     // Gives the handle up: an instance that still plays plays on where it is, detached from its owner; a finished one
     // is destroyed. The handle becomes kNoHandle.
     virtual void ReleaseInstance(int* handle) = 0;
+    // Records that the owner may play the resource in the sound group, heard over its range times the scale; starts
+    // nothing. A player that keeps no registrations (the fakes of tests that do not look) ignores it.
+    virtual void RegisterOwnerSound(CoreObject* owner, SoundResource* resource, int group, float scale)
+    {
+        (void)owner;
+        (void)resource;
+        (void)group;
+        (void)scale;
+    }
     // Forgets everything the player keeps for the owner.
     virtual void RemoveOwner(CoreObject* owner) = 0;
     // Every reference the player keeps to the old object names the new one (null clears it).

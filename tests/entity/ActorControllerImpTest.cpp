@@ -7,6 +7,7 @@
 #include "entity/DummyControllerImp.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/view/FirstPerson.h"
 #include "tests/entity/ControllerTestClasses.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -112,7 +113,7 @@ TEST_F(ActorControllerTest, TheDummyKeepsOnlyTheWeaponToHold)
 TEST_F(ActorControllerTest, APadControllerHasAViewOnlyWhenItDrivesOne)
 {
     FxControlledObject actor;
-    controller_test::FirstPerson view;
+    FirstPerson view;
     Counted<ActorControllerImp> made = Make("JoystickControllerPlayerImp");
     auto* pad = static_cast<JoystickControllerPlayerImp*>(made.Get());
     pad->SetControlled(&actor);

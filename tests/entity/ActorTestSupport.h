@@ -84,6 +84,7 @@ public:
     int32_t AddSpareAmmo(int32_t rounds) override;
     bool IsReloading() override { return mReloading; }
     bool IsFiring() override { return mFiring; }
+    int32_t GetShotCount() override { return mShots; }
     void Activate(bool finish) override;
     void FinishReload() override;
     void StopFiring() override { mFiring = false; }
@@ -95,6 +96,7 @@ public:
     int32_t mSpare = 0;
     bool mReloading = false;
     bool mFiring = false;
+    int32_t mShots = 0;
     int mResets = 0;
     Entity* mOwner = nullptr;
     bool mArmed = true;

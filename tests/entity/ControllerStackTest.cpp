@@ -11,6 +11,7 @@
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/view/FirstPerson.h"
 #include "tests/entity/ControllerTestClasses.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -89,7 +90,7 @@ protected:
         ASSERT_EQ(stack.GetCount(), int(controllers.size()));
     }
 
-    controller_test::FirstPerson mView;
+    FirstPerson mView;
 };
 } // namespace
 

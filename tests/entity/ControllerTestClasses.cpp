@@ -41,20 +41,11 @@ DROVMARK_DEFINE_CLASS(FxPlainController, ActorControllerImp) {}
 
 DROVMARK_DEFINE_CLASS(FxControlledObject, CoreObject) {}
 
-namespace controller_test
-{
-DROVMARK_DEFINE_CLASS(FirstPerson, CoreObject) {}
-} // namespace controller_test
-
 ControllerFixture::ControllerFixture()
 {
     ClassRegistry::RegisterClass(&FxRecordingController::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&FxPlainController::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&FxControlledObject::StaticClassDescriptor);
-    if (ClassRegistry::FindClass(String("FirstPerson")) == nullptr)
-    {
-        ClassRegistry::RegisterClass(&controller_test::FirstPerson::StaticClassDescriptor);
-    }
     ControllerLog().clear();
 }
 

@@ -45,17 +45,8 @@ class FxControlledObject : public CoreObject
     DROVMARK_DECLARE_CLASS(FxControlledObject)
 };
 
-// A stand-in for the view class, which comes with the first-person view: only its name counts here.
-namespace controller_test
-{
-class FirstPerson : public CoreObject
-{
-    DROVMARK_DECLARE_CLASS(FirstPerson)
-};
-} // namespace controller_test
-
 // The entity world (EntityTestSupport.h: the entity library registered, a level database of the test's own) with the
-// test controllers registered by name, the stand-in view only while no real view class is.
+// test controllers registered by name.
 class ControllerFixture : public EntityWorld
 {
 protected:

@@ -69,14 +69,16 @@ public:
 // a state machine that has the variables the humanoid and its hit reactions write.
 class HumanoidWorld : public AnimatedWorld
 {
+public:
+    // Replaces the humanoid's controllers by one of the class; the controller.
+    static ActorControllerImp* PutController(HumanoidActor& humanoid, const char* className);
+
 protected:
     HumanoidWorld();
     ~HumanoidWorld() override;
 
     // A new humanoid of the resource (none for a bare one), named, initialised and in the database.
     humanoid_test::TestHumanoid* MakeHumanoid(const char* name, bool withResource = true);
-    // Replaces the humanoid's controllers by one of the class; the controller.
-    static ActorControllerImp* PutController(HumanoidActor& humanoid, const char* className);
     // A weapon resource of the name in the current database, with fire modes of the specs.
     actor_test::WeaponResource* MakeWeaponResource(const char* name, std::vector<actor_test::FireModeSpec> modes);
     static ControlState& Control(HumanoidActor& humanoid);

@@ -108,7 +108,8 @@ TEST_F(SoldierOnDiscTest, TheSoldierLoadsFromTheDiscAndAnimatesThroughItsStateMa
         EXPECT_EQ(skeleton->GetBoneSetName(i), sets[i]);
     }
 
-    auto* soldier = RttiCast<AnimatedEntity>(resource->CreateInstance(mDatabase, true));
+    // The plain animated entity of the resource: its humanoids are made by the game's third-person class.
+    auto* soldier = RttiCast<AnimatedEntity>(resource->EntityResource::CreateInstance(mDatabase, true));
     ASSERT_NE(soldier, nullptr);
     MsgInit init(nullptr, mDatabase);
     soldier->SendMessage(init);

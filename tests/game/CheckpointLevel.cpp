@@ -6,6 +6,7 @@
 #include "entity/ActorMover.h"
 #include "entity/EntityFlags.h"
 #include "entity/GameSystemService.h"
+#include "entity/HumanoidActor.h"
 #include "game/GamePlayInfo.h"
 #include "game/LumpLoader.h"
 #include "tests/game/GameTestEntity.h"
@@ -52,7 +53,7 @@ bool CheckpointLevel::WriteScripts(MemoryFileDevice& device, std::string& error)
     return true;
 }
 
-CheckpointLevel::CheckpointLevel() : mApplication(RttiCast<ScriptInterface>(CreateApplication()))
+CheckpointLevel::CheckpointLevel(bool withHumanoid) : mApplication(RttiCast<ScriptInterface>(CreateApplication()))
 {
     SetApplication(mApplication.Get());
     // As the start-up driver does: the entity layer reaches the game system through its seam.
@@ -85,6 +86,18 @@ CheckpointLevel::CheckpointLevel() : mApplication(RttiCast<ScriptInterface>(Crea
         GetWorld()->AddObject(entity.Get());
         mSoldiers.push_back(entity.Get());
     }
+    if (withHumanoid)
+    {
+        mApplication->AddCheckpointClass(&GameTestHumanoid::StaticClassDescriptor);
+        Counted<GameTestHumanoid> humanoid(new GameTestHumanoid());
+        GetWorld()->AddObject(humanoid.Get());
+        mHumanoid = humanoid.Get();
+        (void)mHumanoid->SetName(String("Trooper"));
+        mHumanoid->SetFlags(kEntityActor | kEntityAI | kEntityUCF);
+        mHumanoid->Teleport(Vector3(0.0f, -5.0f, 0.0f), Quaternion::Identity, true);
+        mHumanoid->SetStance(HumanoidActor::kStanceCrouch);
+    }
+
     mEffectResource.Reset(new GameEffectResource());
     GameEffectEntry entry;
     entry.mParticleTime = 0.0f;
@@ -135,6 +148,11 @@ GameTestEntity* CheckpointLevel::Play()
         soldier->SetFlags(soldier->GetFlags() | kEntityBuddy);
     }
     RttiCast<ActorMover>(mSoldiers[1]->GetMover())->mVerticalSpeed = -3.0f;
+    if (mHumanoid != nullptr)
+    {
+        mHumanoid->SetStance(HumanoidActor::kStanceStand);
+        mHumanoid->Teleport(Vector3(1.0f, -5.0f, 0.0f), Quaternion::Identity, true);
+    }
     mEffect->Update(0.25f);
     Call(mApplication->GetGameModeScript(), "Change");
     Call(mApplication->GetMissionScript(), "Change");

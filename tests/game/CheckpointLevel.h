@@ -11,6 +11,7 @@
 class CoreScript;
 class GameSystemService;
 class GameTestEntity;
+class HumanoidActor;
 class MemoryFileDevice;
 class ObjectDatabase;
 
@@ -27,7 +28,8 @@ public:
     // False, with the reason, when a script does not compile or its lump cannot be built.
     static bool WriteScripts(MemoryFileDevice& device, std::string& error);
 
-    CheckpointLevel();
+    // With a humanoid soldier too ("Trooper", crouching), of a class checkpoints hold.
+    explicit CheckpointLevel(bool withHumanoid = false);
     ~CheckpointLevel();
 
     CheckpointLevel(const CheckpointLevel&) = delete;
@@ -38,10 +40,11 @@ public:
     // The result texts of both scripts' "Describe", joined by '/'.
     std::string DescribeGlobals();
     // What a player does between two checkpoints: everyone moves, turns and speeds, the game effect runs on, the
-    // globals change, a new entity joins the level (returned).
+    // globals change, the humanoid stands up, a new entity joins the level (returned).
     GameTestEntity* Play();
 
     std::vector<GameTestEntity*> mSoldiers;
+    HumanoidActor* mHumanoid = nullptr;
     Counted<GameEffectResource> mEffectResource;
     Counted<GameEffectInstance> mEffect;
 

@@ -8,6 +8,7 @@
 #include "entity/CheckpointMembers.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityManager.h"
+#include "entity/HumanoidActor.h"
 #include "game/GamePlayInfo.h"
 #include "game/ScriptInterface.h"
 #include "tests/game/CheckpointLevel.h"
@@ -179,6 +180,24 @@ TEST_F(GameSystemCheckpointTest, ARestoredCheckpointIsTakenAgainAsItWas)
     Play();
     ASSERT_TRUE(mApplication->RestoreCheckpoint());
     EXPECT_EQ(UnexpectedDifferences(b, Take()), std::vector<size_t>());
+}
+
+// A humanoid's record (its stance after the actor's) comes back with the rest.
+using GameSystemCheckpointHumanoid = LumpWorld;
+
+TEST_F(GameSystemCheckpointHumanoid, AHumanoidsStanceAndPlaceComeBack)
+{
+    std::string error;
+    ASSERT_TRUE(CheckpointLevel::WriteScripts(*mDevice, error)) << error;
+    CheckpointLevel level(true);
+    ScriptInterface* application = level.GetApplication();
+    application->TakeCheckpoint(application->GetDeadObject());
+    Counted<GameTestEntity> latecomer(level.Play());
+    ASSERT_EQ(level.mHumanoid->GetStance(), HumanoidActor::kStanceStand);
+    ASSERT_TRUE(application->RestoreCheckpoint());
+    EXPECT_EQ(level.mHumanoid->GetStance(), HumanoidActor::kStanceCrouch);
+    EXPECT_EQ(level.mHumanoid->GetPosition(), Vector3(0.0f, -5.0f, 0.0f));
+    EXPECT_FALSE(application->GetWorldDatabase()->Contains(latecomer.Get()));
 }
 
 // The sections in the order they are written, for a level of one entity of a checkpointed class without a mover and

@@ -7,10 +7,12 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/world/RendererFrameCounter.h"
+#include "entity/ControlState.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
+#include "entity/view/FirstPerson.h"
 #include "game/GameFrameHooks.h"
 #include "game/GameFrameTrace.h"
 #include "game/GameLibrary.h"
@@ -19,6 +21,7 @@
 #include "render/core/MicroprogramCache.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/support/GlobalStateGuards.h"
+#include "tests/support/RecordingPadServices.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include "core/world/GameSoundPlayerService.h"
@@ -91,6 +94,7 @@ public:
 class FrameGameSystem : public GameSystem
 {
 public:
+    PlayerProfileService* GetPlayerProfile(int index) override { return index == 0 ? mProfile : nullptr; }
     int GetPlayerCount() override { return mPlayers; }
     GamePlayerEntry GetPlayerEntry(int) override { return {nullptr, mView}; }
     EntityManager* GetEntityManager() override { return mEntities; }
@@ -98,6 +102,7 @@ public:
 
     int mPlayers = 0;
     CoreObject* mView = nullptr;
+    PlayerProfileService* mProfile = nullptr;
     EntityManager* mEntities = nullptr;
     ObjectMoverManager* mMovers = nullptr;
 };
@@ -498,6 +503,45 @@ TEST_F(GameSystemFrameTest, TicksBecomeStepsOfTheScaledStepLength)
         EXPECT_EQ(Count("entity Update"), 1);
         EXPECT_EQ(Count("entity Phase 3"), 1);
     }
+}
+
+// The frame's first step gives each view a fresh HUD state and leaves its control state alone: a button held on the
+// pad over several frames shows its press in the first frame only.
+TEST_F(GameSystemFrameTest, AViewsHudStateIsResetEachFrameAndAHeldButtonPressesOnce)
+{
+    MakeWorld();
+    ServiceTranscript transcript;
+    RecordingPadManager pads(transcript);
+    RecordingPlayerProfile profile;
+    PadManagerService* previousPads = PadManagerService::Install(&pads);
+    GameSystemService* previousGame = GameSystemService::Install(mSystem.get());
+    pads.mPads[0].mReadings = {ScriptedPad::Make(0.0f, 0.0f, 0.0f, 0.0f, {PadKeys::kR1})};
+    AddToDatabaseCallback callback(mDatabase);
+    auto* view = RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback));
+    ASSERT_NE(view, nullptr);
+    view->GetControllers().Init(view);
+    (void)view->GetControllers().SetController(ActorControllerImp::kKindPad, 0, String());
+    mSystem->mProfile = &profile;
+    mSystem->mPlayers = 1;
+    mSystem->mView = view;
+    mSystem->InitTimer();
+    SkipFirstFrame();
+    int presses = 0;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        view->GetHudState()->mActionPrompt = 2;
+        BeginFrameAfter(1);
+        (void)mSystem->Update(kUpdateSimulate);
+        const ControlState& state = view->GetControlState();
+        EXPECT_TRUE(state.mPrimaryFire.IsHeld()) << frame;
+        presses += state.mPrimaryFire.IsPressed() ? 1 : 0;
+        EXPECT_EQ(view->GetHudState()->mActionPrompt, HudState::kNoPrompt) << frame;
+    }
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(pads.mPads[0].mUpdates, 4);
+    mSystem->mView = nullptr;
+    GameSystemService::Install(previousGame);
+    PadManagerService::Install(previousPads);
 }
 
 // Physics runs in whole steps of 1/120 s within the frame's time step; the rest is dropped, and a frame shorter than

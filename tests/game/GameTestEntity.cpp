@@ -1,3 +1,5 @@
 #include "tests/game/GameTestEntity.h"
 
 DROVMARK_DEFINE_CLASS(GameTestEntity, Entity) {}
+
+DROVMARK_DEFINE_CLASS(GameTestHumanoid, HumanoidActor) {}

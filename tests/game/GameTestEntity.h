@@ -3,6 +3,7 @@
 #include "base/math/Box.h"
 #include "core/object/ClassRegistration.h"
 #include "entity/Entity.h"
+#include "entity/HumanoidActor.h"
 
 // The least an entity needs to be one, for the game system's tests of what happens to entities in a level.
 class GameTestEntity : public Entity
@@ -19,4 +20,10 @@ public:
     void UpdateForView(const Vector3&, const Vector3&, bool, float*) override {}
 
     Box mBounds = Box(Vector3(-1.0f, -1.0f, 0.0f), Vector3(1.0f, 1.0f, 2.0f));
+};
+
+// A humanoid the game's tests can make: the class itself is made only through its resources' subclasses.
+class GameTestHumanoid : public HumanoidActor
+{
+    DROVMARK_DECLARE_CLASS(GameTestHumanoid)
 };

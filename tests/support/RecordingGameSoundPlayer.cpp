@@ -69,6 +69,13 @@ void RecordingGameSoundPlayer::ReleaseInstance(int* handle)
     *handle = kNoHandle;
 }
 
+void RecordingGameSoundPlayer::RegisterOwnerSound(CoreObject* owner, SoundResource* resource, int group, float scale)
+{
+    mTranscript.Add("GameSoundPlayer.RegisterOwnerSound " + ServiceTranscript::Name(owner) + " " +
+                    ServiceTranscript::Name(resource) + " group " + std::to_string(group) + " scale " +
+                    std::to_string(scale));
+}
+
 void RecordingGameSoundPlayer::RemoveOwner(CoreObject* owner)
 {
     mTranscript.Add("GameSoundPlayer.RemoveOwner " + ServiceTranscript::Name(owner));

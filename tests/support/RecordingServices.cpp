@@ -124,6 +124,13 @@ void RecordingBulletTrails::ReplaceReference(CoreObject* oldObject, CoreObject* 
     mTranscript.Add("BulletTrails.ReplaceReference " + Pair(oldObject, newObject));
 }
 
+void RecordingBulletTrails::CollectPassingBullets(Entity*, const Vector3&, Array<Vector3>& points,
+                                                  Array<Vector3>& velocities, float, float, float)
+{
+    points = mPassingPoints;
+    velocities = mPassingVelocities;
+}
+
 void RecordingImpactEffects::RemoveDecalsOf(Entity* entity)
 {
     mTranscript.Add("ImpactEffects.RemoveDecalsOf " + ServiceTranscript::Name(entity));
@@ -143,6 +150,23 @@ void RecordingCameraManager::GetActiveCameras(Array<WorldNode*>& out)
     }
 }
 
+PlayerProfileService* RecordingGameSystem::GetPlayerProfile(int index)
+{
+    auto found = mProfiles.find(index);
+    return found != mProfiles.end() ? found->second : nullptr;
+}
+
+float RecordingGameSystem::GetVolumeFactor(int index)
+{
+    return index >= 0 && index < 4 ? mVolumeFactors[index] : 1.0f;
+}
+
+void RecordingGameSystem::QueueMenu(int player, int menuSet, int argument)
+{
+    mTranscript.Add("GameSystem.QueueMenu " + std::to_string(player) + " " + std::to_string(menuSet) + " " +
+                    std::to_string(argument));
+}
+
 RecordingServices::RecordingServices()
 {
     mGameSystem.mSoundPlayer = &mSoundPlayer;
@@ -156,10 +180,14 @@ RecordingServices::RecordingServices()
     mPreviousImpactEffects = ImpactEffectsService::Install(&mImpactEffects);
     mPreviousExplosionBlast = ExplosionBlastService::Install(&mExplosionBlast);
     mPreviousCameraManager = CameraManagerService::Install(&mCameraManager);
+    mPreviousPadManager = PadManagerService::Install(&mPadManager);
+    mPreviousRumbleManager = RumbleManagerService::Install(&mRumbleManager);
 }
 
 RecordingServices::~RecordingServices()
 {
+    RumbleManagerService::Install(mPreviousRumbleManager);
+    PadManagerService::Install(mPreviousPadManager);
     CameraManagerService::Install(mPreviousCameraManager);
     ExplosionBlastService::Install(mPreviousExplosionBlast);
     ImpactEffectsService::Install(mPreviousImpactEffects);

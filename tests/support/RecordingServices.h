@@ -12,6 +12,7 @@
 #include "entity/InGameNotificationsService.h"
 #include "entity/TriggerManagerService.h"
 #include "tests/support/RecordingGameSoundPlayer.h"
+#include "tests/support/RecordingPadServices.h"
 #include "tests/support/ServiceTranscript.h"
 
 #include <array>
@@ -49,6 +50,10 @@ public:
     }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameDifficulty() override { return mDifficulty; }
+    PlayerProfileService* GetPlayerProfile(int index) override;
+    float GetVolumeFactor(int index) override;
+    // Writes "GameSystem.QueueMenu <player> <set> <argument>".
+    void QueueMenu(int player, int menuSet, int argument) override;
     float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;
@@ -66,6 +71,9 @@ public:
     std::vector<std::string> mPlayerNames;
     bool mAuthoritative = true;
     int mDifficulty = 0;
+    // The profile of each player entry; none by default.
+    std::map<int, PlayerProfileService*> mProfiles;
+    float mVolumeFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float mEffectsVolume = 1.0f;
 
 private:
@@ -136,6 +144,12 @@ public:
     explicit RecordingBulletTrails(ServiceTranscript& transcript) : mTranscript(transcript) {}
 
     void ReplaceReference(CoreObject* oldObject, CoreObject* newObject) override;
+    // Answers the points and velocities set below, whatever the eye.
+    void CollectPassingBullets(Entity* owner, const Vector3& eye, Array<Vector3>& points, Array<Vector3>& velocities,
+                               float dt, float radius, float sphereSquared) override;
+
+    Array<Vector3> mPassingPoints;
+    Array<Vector3> mPassingVelocities;
 
 private:
     ServiceTranscript& mTranscript;
@@ -199,6 +213,8 @@ public:
     RecordingImpactEffects mImpactEffects{mTranscript};
     RecordingExplosionBlast mExplosionBlast{mTranscript};
     RecordingCameraManager mCameraManager{mTranscript};
+    RecordingPadManager mPadManager{mTranscript};
+    RecordingRumbleManager mRumbleManager{mTranscript};
 
 private:
     GameSoundPlayerService* mPreviousSoundPlayer;
@@ -210,4 +226,6 @@ private:
     ImpactEffectsService* mPreviousImpactEffects;
     ExplosionBlastService* mPreviousExplosionBlast;
     CameraManagerService* mPreviousCameraManager;
+    PadManagerService* mPreviousPadManager;
+    RumbleManagerService* mPreviousRumbleManager;
 };

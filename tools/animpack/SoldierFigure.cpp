@@ -240,6 +240,14 @@ std::vector<Motion> Motions()
              f.Pitch(kSpine, 0.3f + 0.02f * std::sin(phase));
              f.mPelvis[1] = 0.55f;
          }},
+        {"stand", 1.0f,
+         [](Frame& f, float phase, float)
+         {
+             // Upright and ready, weapon up: where a rise from crouching or lying ends.
+             ArmsAiming(f);
+             f.Pitch(kSpine, 0.05f + 0.01f * std::sin(phase));
+             f.mPelvis[1] = kHipHeight;
+         }},
         {"prone", 1.0f,
          [](Frame& f, float phase, float)
          {
@@ -385,14 +393,15 @@ const char* const kSoldierBoneNames[kSoldierBones] = {
 
 const std::vector<std::string> kSoldierAnimations = []
 {
-    std::vector<std::string> names = {"idle", "walk", "run", "crouch", "prone", "aim", "fire", "reload", "death"};
+    std::vector<std::string> names = {"idle",  "walk", "run",  "crouch", "stand",
+                                      "prone", "aim",  "fire", "reload", "death"};
     for (const SoldierFaceAnimation& face : SoldierFaceAnimations())
     {
         names.push_back(face.mName);
     }
     return names;
 }();
-const std::vector<std::string> kSoldierLoopingAnimations = {"idle", "walk", "run", "crouch", "prone"};
+const std::vector<std::string> kSoldierLoopingAnimations = {"idle", "walk", "run", "crouch", "stand", "prone"};
 
 const std::vector<std::string> kSoldierBoneSets = {
     "Feet=Leg_Left_Toe Leg_Right_Toe",

@@ -1,0 +1,278 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/Counted.h"
+#include "base/containers/String.h"
+#include "base/math/Matrix.h"
+#include "base/math/Quaternion.h"
+#include "base/math/Vector.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/CoreObject.h"
+#include "core/object/FloatRange.h"
+#include "core/object/StateObject.h"
+#include "entity/AnimationMsgHandler.h"
+#include "entity/ControllerStack.h"
+#include "entity/view/HudState.h"
+
+#include <cstdint>
+#include <memory>
+
+class Actor;
+class EntityResource;
+class MsgInit;
+class PlayableCharacter;
+class SoundResource;
+class WeaponInstanceService;
+class WeaponFunctionService;
+struct ControlState;
+
+// The view of one local player: not an entity, but an object of the level's database that the game system drives
+// each frame for its player entry. It is bound to the player's actor (SetOwner, then MsgInit) and owns what of the
+// player the actor does not carry: the first-person hands model (the animation handler's binding), the view's stance
+// mirror and its changes, stamina and sprinting, the bullet fly-by sounds, the player's HUD state, the buddies, the
+// controllers that fill the view's control state, and references to the level's playable-character objects.
+//
+// The playable character is reached through GetPlayableCharacter alone, which answers null when the actor has no
+// character or the level has no object of its class: whatever needs a character (fly-by sounds, character sounds,
+// its stamina rates, its ability) is then skipped or takes the view's defaults.
+class FirstPerson : public CoreObject, public AnimationMsgHandler, public StateObject
+{
+    DROVMARK_DECLARE_CLASS(FirstPerson)
+
+public:
+    // Stances, as the control state and the humanoid know them.
+    static constexpr int32_t kStanceProne = 1;
+    static constexpr int32_t kStanceCrouched = 2;
+    static constexpr int32_t kStanceStanding = 4;
+    // mFlags bits.
+    static constexpr uint32_t kFlagMoving = 1;
+    static constexpr uint32_t kFlagSprinting = 4;
+    // mFlags2 bits.
+    static constexpr uint32_t kEventStanceChange = 1;
+    // Seconds a stance change takes: between standing and prone, and any other.
+    static constexpr float kLongStanceChange = 1.5f;
+    static constexpr float kStanceChange = 0.75f;
+    static constexpr float kMaxStamina = 100.0f;
+    // Stamina spent and regained per second without a playable character (the character's own defaults).
+    static constexpr float kDefaultStaminaRate = 10.0f;
+    // The threat knowledge is brought up to date at most this often (seconds).
+    static constexpr float kThreatInterval = 0.2f;
+    // Where mCharacters keeps each character.
+    enum CharacterSlot
+    {
+        kSlotKovra,
+        kSlotCorwell,
+        kSlotVelnir,
+        kSlotYrsel,
+        kCharacterSlots,
+    };
+
+    FirstPerson();
+    ~FirstPerson() override;
+
+    String GetName() const override;
+    bool SetName(const String& name) override;
+    bool HasOwnName() const override { return true; }
+    void OnRemovedFromDatabase(ObjectDatabase* database) override;
+    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
+
+    // The hands model's animation hooks. The hands' conditions and events come later with the weapons; until then
+    // no condition holds and no event is handled.
+    bool TestCondition(CoreObject* sender, const String& name, int id) override;
+    int OnAnimationEvent(CoreObject* sender, const String& text) override;
+    void OnSound(Resource* sound) override;
+
+    // Replaces the player's actor (counted).
+    void SetOwner(Actor* actor);
+    Actor* GetOwner() const { return mOwner.Get(); }
+    // Binds the view to its actor (MsgInit).
+    void OnInit(MsgInit& message);
+    // Binds the first-person model resource of that name in the level's database; a name that finds none leaves
+    // the view as it was.
+    void LoadHandsModel(const String& name);
+    // Fills mCharacters from the level's database by the actor's character: Corwell's player keeps all four, Kovra's
+    // Kovra, Velnir and Yrsel, Velnir's Velnir and Yrsel, Yrsel's Yrsel alone.
+    void FindPlayableCharacters();
+    // The character object of the actor's character; null without one (no character, or none in the level).
+    PlayableCharacter* GetPlayableCharacter() const;
+    PlayableCharacter* GetCharacterSlot(CharacterSlot slot) const { return mCharacters[slot].Get(); }
+    // The actor's character code (1 Corwell, 2 Kovra, 3 Velnir, 4 Yrsel, 0 none or no actor).
+    int GetOwnerCharacterId() const;
+    // Registers the character's sounds for the actor; run once the view is bound.
+    void StartCharacter();
+
+    // The actor's weapon list: the weapon at the current index (null when none), the index, the count, element i.
+    WeaponInstanceService* GetCurrentWeapon() const;
+    int GetOwnerWeaponIndex() const;
+    int GetWeaponCount() const;
+    WeaponInstanceService* GetWeapon(int index) const;
+    // The current weapon's first (0) or second (1) fire mode; null when there is none.
+    WeaponFunctionService* GetFireMode(int index) const;
+    bool IsOwnerAlive() const;
+    // The view of a player actor: the first player entry's view whose owner is the actor; null for any other actor.
+    static FirstPerson* FindForActor(CoreObject* actor);
+
+    // Appends the buddy unless present and answers its index.
+    int AddBuddy(Actor* buddy);
+    // Takes the buddy out, the last one moving into its place.
+    void RemoveBuddy(Actor* buddy);
+    const Array<Actor*>& GetBuddies() const { return mBuddies; }
+    void AddNotification(const String& text, float a, float b, float c);
+    // Back to the state of a level's start: flags, stance, fly-by sounds, aim results and view kicks.
+    void ResetState();
+
+    // The frame update: threats, input to movement, stance, sprint and stamina, aim, fly-by sounds.
+    void Update(float dt);
+    // Starts a stance change; false (with the current stance written back as wanted) when the actor refuses it, false
+    // and nothing changed while one runs or when it is the target already.
+    bool RequestStance(int32_t stance);
+    void UpdateStanceChange(bool alive, float dt);
+    // Takes the stance at once, ending a change.
+    void SetStance(int32_t stance);
+    // Asks the view's and the actor's controllers for the weapon.
+    void SelectWeapon(int index);
+    // The actor's pitch range for its height, between the prone, crouched and standing ranges.
+    void UpdateOwnerPitchRange();
+    // Brings the threat knowledge up to date when its interval has passed; answers whether it did.
+    bool UpdateThreats(float dt);
+    void OnOwnerDied();
+    void ForgetEntity(CoreObject* entity);
+
+    // The control state the view's top controller fills; a reset shared state while the stack is empty.
+    ControlState& GetControlState();
+    ControllerStack& GetControllers() { return mControllers; }
+    HudState* GetHudState() const { return mHudState.get(); }
+    EntityResource* GetHandsResource() const { return mHandsResource.Get(); }
+
+    // The pitch ranges in degrees (attributes "AimPitchRangeCrouched", "AimPitchRangeProne"); kept in radians.
+    FloatRange GetPitchRangeCrouchedDegrees() const;
+    void SetPitchRangeCrouchedDegrees(const FloatRange& degrees);
+    FloatRange GetPitchRangeProneDegrees() const;
+    void SetPitchRangeProneDegrees(const FloatRange& degrees);
+
+    int32_t GetStance() const { return mStance; }
+    int32_t GetTargetStance() const { return mTargetStance; }
+    float GetStanceTimer() const { return mStanceTimer; }
+    uint32_t GetFlags() const { return mFlags; }
+    uint32_t GetEventFlags() const { return mFlags2; }
+    float GetStamina() const { return mStamina; }
+    void SetStamina(float stamina) { mStamina = stamina; }
+    float GetSprintBlend() const { return mSprintBlend; }
+    float GetMoveForward() const { return mMoveForward; }
+    float GetMoveSide() const { return mMoveSide; }
+    const Quaternion& GetRootRotation() const { return mRootRotation; }
+    const Vector2& GetZoomAimOffset() const { return mZoomAimOffset; }
+    bool ShowsWeaponHud() const { return mShowWeaponHud != 0; }
+    void SetShowWeaponHud(bool shown) { mShowWeaponHud = shown ? 1 : 0; }
+    float GetDeathOrbitAngle() const { return mDeathOrbitAngle; }
+    int GetFlyBySoundCount() const { return mFlyBySounds.GetCount(); }
+    const Matrix4x4& GetViewMatrix() const { return mViewMatrix; }
+    void SetViewMatrix(const Matrix4x4& matrix) { mViewMatrix = matrix; }
+    // The player's camera (not counted): its field of view in degrees and aspect give the zoomed free aim.
+    void SetCamera(CoreObject* camera, float fieldOfViewDegrees, float aspect);
+
+private:
+    struct ViewKick
+    {
+        Vector3 mAxis;
+        float mElapsed = 0.0f;
+        float mDuration = 0.0f;
+    };
+    struct Shake
+    {
+        float mAmplitude = 0.0f;
+        float mTimeLeft = 0.0f;
+    };
+    // A bullet fly-by sound: the instance and how long it has travelled.
+    struct FlyBySound
+    {
+        Counted<CoreObject> mInstance;
+        float mAge = 0.0f;
+    };
+
+    void UpdateZoomAim(ControlState& state, float dt);
+    void UpdateFlyBySounds(SoundResource* sound, float dt);
+    void StartFlyBySound(SoundResource* sound, const Vector3& point, const Vector3& velocity);
+    void RemoveFlyBySound(int index);
+    void ClearFlyBySounds();
+
+    String mName;
+    uint32_t mViewFlags = 16;
+    Counted<EntityResource> mHandsResource;
+    Counted<PlayableCharacter> mCharacters[kCharacterSlots];
+    uint32_t mFlags = 0;
+    uint32_t mFlags2 = 0;
+    uint32_t mFlags2Clear = 0;
+    CoreObject* mCamera = nullptr; // not counted
+    float mCameraFieldOfView = 60.0f;
+    float mCameraAspect = 1.0f;
+    float mHandsFarPlane = 6.0f;
+    int32_t mCameraBone = -1;
+    Matrix4x4 mViewProjection = Matrix4x4::Identity;
+    uint8_t mRestrictCamera = 1;
+    Matrix4x4 mHandsMatrix = Matrix4x4::Identity;
+    Matrix4x4 mDeathCameraMatrix = Matrix4x4::Identity;
+    uint8_t mViewConeValid = 0;
+    float mAimYaw = 0.0f;
+    float mAimPitch = 0.0f;
+    int32_t mAimAssistTarget = 0;
+    float mAimAssistYaw = 0.0f;
+    float mAimAssistPitch = 0.0f;
+    float mHandsPitch = 0.0f;
+    float mHandsYaw = 0.0f;
+    Vector2 mZoomAimOffset;
+    uint8_t mSwayEnabled = 1;
+    Vector2 mIdleSway;
+    uint8_t mFiringAllowed = 1;
+    int32_t mFiringCountdown = 0;
+    uint8_t mFiringNext = 1;
+    float mPitchRangeCrouched[2];
+    float mPitchRangeProne[2];
+    // The actor's own standing pitch range, taken when the view binds to it.
+    float mOwnerPitchRange[2] = {};
+    int32_t mStance = kStanceStanding;
+    int32_t mTargetStance = kStanceStanding;
+    float mStanceTimer = 0.0f;
+    Vector3 mRootOffset;
+    Quaternion mRootRotation = Quaternion::Identity;
+    float mMoveForward = 0.0f;
+    float mMoveSide = 0.0f;
+    int32_t mGrenadeState = 6;
+    float mGrenadeTimer = 0.0f;
+    int32_t mSavedWeapon = -1;
+    float mFuseLeft = 0.0f;
+    float mBeepTimer = 0.0f;
+    Matrix4x4 mViewMatrix = Matrix4x4::Identity;
+    Matrix4x4 mCameraMatrix = Matrix4x4::Identity;
+    Matrix4x4 mAltCameraMatrix = Matrix4x4::Identity;
+    uint8_t mShowWeaponHud = 1;
+    std::unique_ptr<HudState> mHudState;
+    CoreObject* mPlayerHud = nullptr; // not counted
+    Vector2 mHandsLag;
+    Array<Actor*> mBuddies; // each buddy's first-person link names this view
+    Array<ViewKick> mViewKicks;
+    Array<Shake> mShakes;
+    float mShakeAmplitude = 0.0f;
+    Array<FlyBySound> mFlyBySounds;
+    Array<float> mFlyBySpeeds;
+    float mFlyByTimer = 0.0f;
+    int32_t mFlyByBudget = 0;
+    int32_t mReloadStage = 0;
+    int32_t mGrenadesThrown = 0;
+    int32_t mFiredBullets = 0;
+    int32_t mFiredGrenades = 0;
+    int32_t mFiredMissiles = 0;
+    float mStamina = kMaxStamina;
+    float mSprintBlend = 0.0f;
+    int32_t mPendingHudItem = -1;
+    float mPendingHudValue = 0.0f;
+    Counted<Actor> mOwner;
+    ControllerStack mControllers;
+    float mThreatTimer = 1000.0f;
+    uint8_t mFilterOn = 0;
+    float mDeathOrbitAngle = 0.0f;
+};
+
+// The signed shortest turn in degrees from heading a to heading b (both in [0, 360)); half a turn is -180 when a is
+// below b and 180 when it is above.
+float AngleDifference(float a, float b);
