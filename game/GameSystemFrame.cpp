@@ -395,6 +395,12 @@ bool GameSystem::Update(UpdateMask mask)
     for (int i = 0; !aborted && i < players; ++i)
     {
         PlayerView& view = mPlayerViews[i];
+        // A viewed player is drawn from its first-person view's matrix, which the view's update places.
+        if (auto* firstPerson = RttiCast<FirstPerson>(GetPlayerEntry(i).mView))
+        {
+            view.mHasCamera = true;
+            view.mCamera.mTransform = firstPerson->GetViewMatrix();
+        }
         if (view.mHasCamera)
         {
             DrawPlayerView(message, view, firstView);

@@ -14,10 +14,17 @@ DROVMARK_DEFINE_CLASS(ScriptInterface, GameSystem)
     DROVMARK_CLASS_FLAGS(1);
     DROVMARK_SCRIPT_METHOD(LoadEntity, "s", "");
     DROVMARK_SCRIPT_METHOD(CheckSpawnPosition, "sb", "b");
+    DROVMARK_SCRIPT_METHOD(CreatePlayer, "issss", "o");
+    DROVMARK_SCRIPT_METHOD(CreateActor, "sssssss", "o");
+    DROVMARK_SCRIPT_METHOD(CreateSquad, "sss", "o");
+    DROVMARK_SCRIPT_METHOD(CreateSplineMover, "s", "o");
+    DROVMARK_SCRIPT_METHOD(CreateWheeledVehicleSplineMover, "s", "o");
     DROVMARK_SCRIPT_METHOD(CacheActor, "s", "");
     DROVMARK_SCRIPT_METHOD(CacheWeapon, "s", "");
     DROVMARK_NAMED_SCRIPT_METHOD("SetFading", SetFadingByName, "s", "");
     DROVMARK_SCRIPT_METHOD(PlayAmbientSound, "sf", "");
+    DROVMARK_SCRIPT_METHOD(AddBuddyToPlayer, "o{ThirdPersonHumanoidActor}o{ThirdPersonHumanoidActor}", "");
+    DROVMARK_SCRIPT_METHOD(Teleport, "o{Actor}s", "");
     DROVMARK_SCRIPT_METHOD(FindRandomSpawnPoint, "bb", "s");
     DROVMARK_SCRIPT_METHOD(FindNextFreeSpawnPoint, "bb", "s");
     DROVMARK_SCRIPT_METHOD(RemoveMapObjectsByType, "s", "");

@@ -35,6 +35,25 @@ public:
     // Game and system queries.
     void LoadEntity(const String& name);
     bool CheckSpawnPosition(const String& name, bool flag);
+
+    // Actors and players. CreateActor makes an instance of the entity resource at the spawn point (nil, creating
+    // nothing, for an unknown spawn point or resource), names an unnamed actor from the program's name table and
+    // draws another point while the chosen one lies closer than 5.0 to a player's actor (at most five draws, the
+    // fifth kept). CreatePlayer makes the player entry's actor through it, with a first-person view for a player on
+    // a pad, and links the player's statistics to it; nil for an index outside the entries.
+    CoreObject* CreatePlayer(int32_t index, const String& name, const String& resource, const String& faction,
+                             const String& spawnPoint);
+    CoreObject* CreateActor(const String& name, const String& relation1, const String& resource, const String& aiName,
+                            const String& relation2, const String& relation3, const String& spawnPoint);
+    // Squads and spline movers come with the AI and path libraries: nil until then.
+    CoreObject* CreateSquad(const String& name, const String& resource, const String& formation);
+    CoreObject* CreateSplineMover(const String& path);
+    CoreObject* CreateWheeledVehicleSplineMover(const String& path);
+    void AddBuddyToPlayer(CoreObject* player, CoreObject* buddy);
+    void Teleport(CoreObject* actor, const String& spawnPoint);
+    // The next names of the two tables (they run on across levels).
+    static String NextActorName();
+    static String NextSquadName();
     int32_t GetFlagCount();
     CoreObject* GetFlag(int32_t index);
     void RemoveMapObjectsByType(const String& className);
