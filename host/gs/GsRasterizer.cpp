@@ -6,7 +6,10 @@
 // primitive order; primitives whose accesses could reach another strip's pixels (a texture read of pages the queue
 // writes, a frame and a depth buffer sharing pages) are kept apart in batches drawn one after the other; a primitive
 // that reads what it writes itself, or whose frame or depth box reaches the same memory from two of its tiles, goes
-// into a serial batch, drawn primitive by primitive in the hardware's order and never by the fused span. A tile's list
+// into a serial batch, drawn primitive by primitive in the hardware's order and never by the fused span; the
+// primitives of a serial batch fall into groups that share no page, each group drawn in its order by one thread and
+// the groups side by side. A sprite that samples only its own pixels, texel for pixel, reads no other strip's pixels
+// and is drawn by tiles like one that samples nothing. A tile's list
 // is the chunks' lists of it in chunk order, so its primitives come in queue order whichever thread set up which
 // chunk. The pages a state's footprint gives hold every page its primitives reach, so judging by them keeps apart at
 // least what judging each primitive would.
@@ -53,6 +56,14 @@ constexpr size_t kFootprintCache = 64;
 constexpr std::chrono::microseconds kSpinBeforeSleep{100};
 constexpr std::chrono::microseconds kSpinBeforeYield{5};
 constexpr uint32_t kSpinsPerClockRead = 64;
+// A batch of primitives drawn alone is split into groups that share no page, drawn side by side, only from this many
+// primitives: the pool's wake-up costs more than a few small primitives.
+constexpr size_t kMinGroupedPrimitives = 64;
+constexpr uint16_t kNoGroup = 0xFFFF;
+// How far past its coordinate range nearest sampling may read, in texels of the level.
+constexpr double kNearestSlack = 0.125;
+// Region-repeat coordinate runs up to this long are mapped texel by texel to find the texels they reach.
+constexpr int64_t kRegionRepeatWalk = 512;
 
 inline void CpuRelax()
 {
@@ -126,6 +137,31 @@ bool UsesDepth(const GsDrawState& st)
     return st.mZte && (st.mZtst >= 2 || !st.mZmsk);
 }
 
+// A sprite that samples, texel for pixel, the very words it draws: its texture is its 32-bit frame (same base, same
+// width, a format read through the frame's arrangement), nearest at level 0, one texel per pixel with each pixel's
+// sample inside its own texel, no wrapping within its box, and no depth buffer. Each pixel reads its own word before
+// writing it, so the sprite reaches no pixel but its own: it may be drawn tile by tile like one that samples nothing.
+bool SamplesOnlyItsOwnPixels(const GsRasterPrimitive& p, const GsDrawState& st)
+{
+    const GsTextureSetup& tex = st.mTexture;
+    const GsTextureLevel& level = tex.mLevels[0];
+    if (p.mKind != kKindSprite || (p.mPrim & kPrimTme) == 0 || (p.mPrim & kPrimFst) == 0 || UsesDepth(st) ||
+        (st.mFpsm != kGsPsmCt32 && st.mFpsm != kGsPsmCt24) ||
+        (tex.mPsm != kGsPsmCt32 && tex.mPsm != kGsPsmCt24 && tex.mPsm != kGsPsmT8H) || st.mMmag != 0 || st.mMmin != 0 ||
+        st.mMxl != 0 || tex.mWms > 1 || tex.mWmt > 1 || level.mBase != st.mFbp * 2048u || level.mPagesPerRow != st.mFbw)
+    {
+        return false;
+    }
+    if (p.mMinX < 0 || p.mMinY < 0 || p.mMaxX >= level.mWidth || p.mMaxY >= level.mHeight)
+    {
+        return false;
+    }
+    const double* u = p.mPlane[kGsAttrU];
+    const double* v = p.mPlane[kGsAttrV];
+    return u[1] == 1.0 && u[2] == 0.0 && v[1] == 0.0 && v[2] == 1.0 && u[0] >= 0.0 && u[0] < 1.0 && v[0] >= 0.0 &&
+           v[0] < 1.0;
+}
+
 uint64_t Nanoseconds(std::chrono::steady_clock::duration duration)
 {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count());
@@ -153,6 +189,10 @@ GsRasterizer::GsRasterizer(uint8_t* memory)
     : mMemory(memory), mQueue(std::make_unique<Batch>()), mDrawn(std::make_unique<Batch>()),
       mShares(std::make_unique<StripShare[]>(1))
 {
+    for (uint32_t page = 0; page < kGsPageCount; ++page)
+    {
+        mPageGroups[page] = static_cast<uint16_t>(page);
+    }
 }
 
 GsRasterizer::~GsRasterizer()
@@ -389,7 +429,11 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive* primitive, const
     }
     // The texels a level's sampling can reach along one axis, from the level-0 coordinate range [lo, hi]: the
     // level's coordinates are those halved once per level, and a bilinear sample reads from half a texel below, which
-    // at a level's own scale is a whole texel either side of the range.
+    // at a level's own scale is a whole texel either side of the range. Nearest sampling within each level reads the
+    // texel under the coordinate: an eighth of a texel either side covers the sampler's fixed-point steps.
+    const bool nearest = st.mMmag == 0 && (st.mMmin == 0 || st.mMmin == 2 || st.mMmin == 3);
+    const double widen = nearest ? kNearestSlack : 0.0;
+    const int32_t widenTexels = nearest ? 0 : 1;
     auto range = [&](double lo, double hi, uint32_t level, uint32_t mode, int32_t size, int32_t regionLo,
                      int32_t regionHi, int32_t& first, int32_t& last)
     {
@@ -406,14 +450,30 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive* primitive, const
             // Region repeat works on each level's coordinates as they are: (c & MIN) | MAX lies in [MAX, MIN | MAX].
             first = regionHi;
             last = regionLo | regionHi;
+            const double scale = std::ldexp(1.0, -static_cast<int>(level));
+            const int64_t a = static_cast<int64_t>(std::floor(lo * scale - widen)) - widenTexels;
+            const int64_t b = static_cast<int64_t>(std::floor(hi * scale + widen)) + widenTexels;
+            if (!whole && b - a < kRegionRepeatWalk)
+            {
+                // A short run: the texels its coordinates map to, as the sampler maps each one.
+                first = INT32_MAX;
+                last = INT32_MIN;
+                for (int64_t c = a; c <= b; ++c)
+                {
+                    const int32_t mapped = (static_cast<int32_t>(c) & regionLo) | regionHi;
+                    first = std::min(first, mapped);
+                    last = std::max(last, mapped);
+                }
+            }
+            return;
         }
         if (whole || mode == 3 || (mode == 2 && regionLo > regionHi))
         {
             return;
         }
         double scale = std::ldexp(1.0, -static_cast<int>(level));
-        int32_t a = static_cast<int32_t>(std::floor(lo * scale)) - 1;
-        int32_t b = static_cast<int32_t>(std::floor(hi * scale)) + 1;
+        int32_t a = static_cast<int32_t>(std::floor(lo * scale - widen)) - widenTexels;
+        int32_t b = static_cast<int32_t>(std::floor(hi * scale + widen)) + widenTexels;
         if (mode == 0)
         {
             if (a >= 0 && b < size)
@@ -478,7 +538,8 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
             CollectImagePages(st.mZbp, st.mFbw, st.mZpsm | 0x30, p.mMinX, p.mMinY, p.mMaxX, p.mMaxY, mScratchPages) ||
             overlapsItself;
     }
-    if ((p.mPrim & kPrimTme) != 0)
+    // A sprite that samples only the words it draws reads through its frame pages, which the checks below take in.
+    if ((p.mPrim & kPrimTme) != 0 && !SamplesOnlyItsOwnPixels(p, st))
     {
         CollectTexturePages(&p, st, mScratchTexturePages);
     }
@@ -794,6 +855,10 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices
     {
         // The scratch pages are the primitive's, from either judgement.
         RecordAccesses(state);
+        if (alone)
+        {
+            mNextGroupPage = JoinScratchPages();
+        }
         if (!exactPath)
         {
             mLastTilesBatch = mBatchSerial;
@@ -839,6 +904,8 @@ void GsRasterizer::QueuePrimitive(uint32_t kind, uint32_t prim, bool spriteStq, 
     __builtin_prefetch(queue.mQueued.data() + std::min(queue.mQueued.size() + 16, queue.mQueued.capacity() - 1), 1);
     __builtin_prefetch(queue.mVertices.data() + std::min(queue.mVertices.size() + 12, queue.mVertices.capacity() - 1),
                        1);
+    queue.mGroupPages.push_back(mNextGroupPage);
+    mNextGroupPage = kNoGroup;
     QueuedPrimitive& q = queue.mQueued.emplace_back();
     q.mKind = static_cast<uint8_t>(kind);
     q.mPrim = static_cast<uint16_t>(prim);
@@ -879,6 +946,151 @@ void GsRasterizer::QueuePrimitive(uint32_t kind, uint32_t prim, bool spriteStq, 
         // Enough to keep the pool busy, and the pool is free: it draws this while the caller queues what follows.
         Run(false, false);
     }
+}
+
+uint16_t GsRasterizer::FindPageGroup(uint16_t page)
+{
+    while (mPageGroups[page] != page)
+    {
+        // Halving the path as it is walked keeps the trees flat.
+        mPageGroups[page] = mPageGroups[mPageGroups[page]];
+        page = mPageGroups[page];
+    }
+    return page;
+}
+
+uint16_t GsRasterizer::JoinScratchPages()
+{
+    uint16_t root = kNoGroup;
+    const auto join = [this, &root](size_t page)
+    {
+        const uint16_t other = FindPageGroup(static_cast<uint16_t>(page % kGsPageCount));
+        if (root == kNoGroup)
+        {
+            root = other;
+        }
+        else if (other != root)
+        {
+            mPageGroups[other] = root;
+        }
+    };
+    for (uint16_t page : mScratchPages)
+    {
+        join(page);
+    }
+    for (size_t page = mScratchTexturePages._Find_first(); page < kGsPageCount;
+         page = mScratchTexturePages._Find_next(page))
+    {
+        join(page);
+    }
+    return root;
+}
+
+bool GsRasterizer::GroupSerialBatch(Batch& batch)
+{
+    const uint32_t queued = static_cast<uint32_t>(batch.mQueued.size());
+    // Each group's number by its root page, and each group's size.
+    uint32_t groupOf[kGsPageCount];
+    std::fill(std::begin(groupOf), std::end(groupOf), UINT32_MAX);
+    std::vector<uint32_t>& starts = batch.mGroupStarts;
+    starts.assign(1, 0);
+    std::vector<uint32_t>& order = batch.mGroupOrder;
+    order.resize(queued);
+    for (uint32_t index = 0; index < queued; ++index)
+    {
+        const uint16_t page = batch.mGroupPages[index];
+        if (page == kNoGroup)
+        {
+            // Not judged by its own pages: nothing tells which others it may meet.
+            return false;
+        }
+        uint32_t& group = groupOf[FindPageGroup(page)];
+        if (group == UINT32_MAX)
+        {
+            group = static_cast<uint32_t>(starts.size() - 1);
+            starts.push_back(0);
+        }
+        order[index] = group;
+        ++starts[group + 1];
+    }
+    const uint32_t groups = static_cast<uint32_t>(starts.size() - 1);
+    if (groups < 2)
+    {
+        return false;
+    }
+    for (uint32_t group = 0; group < groups; ++group)
+    {
+        starts[group + 1] += starts[group];
+    }
+    // Each group's primitives in queue order, the groups one after the other.
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    std::vector<uint32_t> byGroup(queued);
+    for (uint32_t index = 0; index < queued; ++index)
+    {
+        byGroup[next[order[index]]++] = index;
+    }
+    order.swap(byGroup);
+    batch.mGroupCount = groups;
+    return true;
+}
+
+void GsRasterizer::RunGroups()
+{
+    Batch& queue = *mQueue;
+    queue.mImagePages = mQueuedImagePages;
+    queue.mAllPages = mQueuedImagePages | mQueuedTexturePages;
+    queue.mFirstThread = 0;
+    queue.mChunkCount = 0;
+    std::swap(mQueue, mDrawn);
+    mDrawing = true;
+    const uint32_t groups = mDrawn->mGroupCount;
+    const uint32_t threads = static_cast<uint32_t>(mThreadCount);
+    // Nothing to set up: the strips are the groups, shared out in runs of equal counts, and ready at once.
+    mStripsLeft.store(groups, std::memory_order_relaxed);
+    mChunksLeft.store(0, std::memory_order_relaxed);
+    const uint32_t generation = mGeneration.load(std::memory_order_relaxed) + 1;
+    mChunkClaims.store(PackClaims(generation, 0, 0), std::memory_order_relaxed);
+    for (uint32_t thread = 0; thread < threads; ++thread)
+    {
+        mShares[thread].mRange.store(PackRange(static_cast<uint32_t>(uint64_t(groups) * thread / threads),
+                                               static_cast<uint32_t>(uint64_t(groups) * (thread + 1) / threads)),
+                                     std::memory_order_release);
+    }
+    mReady.store(generation, std::memory_order_release);
+    mGeneration.store(generation, std::memory_order_release);
+    CallWorkers();
+    Wait();
+}
+
+GsRaster::DrawCounts GsRasterizer::RunGroup(const Batch& batch, uint32_t group)
+{
+    // As a serial batch is drawn: primitive by primitive, each over its tiles in order.
+    const DrawPaths paths{
+        false, false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth, mPaths.mWide};
+    DrawCounts counts{};
+    for (uint32_t k = batch.mGroupStarts[group]; k < batch.mGroupStarts[group + 1]; ++k)
+    {
+        GsRasterPrimitive p;
+        SetupQueued(batch, batch.mGroupOrder[k], p);
+        const GsDrawState& st = batch.mStates[p.mState];
+        for (int ty = p.mMinY / kTileHeight; p.mMinX <= p.mMaxX && ty <= p.mMaxY / kTileHeight; ++ty)
+        {
+            for (int tx = p.mMinX / kTileWidth; tx <= p.mMaxX / kTileWidth; ++tx)
+            {
+                const int cx0 = std::max(p.mMinX, tx * kTileWidth);
+                const int cx1 = std::min(p.mMaxX, tx * kTileWidth + kTileWidth - 1);
+                const int cy0 = std::max(p.mMinY, ty * kTileHeight);
+                const int cy1 = std::min(p.mMaxY, ty * kTileHeight + kTileHeight - 1);
+                const DrawCounts drawn = DrawInRect(mMemory, st, p, cx0, cy0, cx1, cy1, paths);
+                counts.mSpans += drawn.mSpans;
+                counts.mFusedSpans += drawn.mFusedSpans;
+                counts.mCommonSpans += drawn.mCommonSpans;
+                counts.mFilledSpans += drawn.mFilledSpans;
+                counts.mBlendedDepthSpans += drawn.mBlendedDepthSpans;
+            }
+        }
+    }
+    return counts;
 }
 
 void GsRasterizer::PrepareMemoryAccess(uint32_t firstBlock, uint32_t count)
@@ -972,6 +1184,8 @@ void GsRasterizer::ClearBatch(Batch& batch)
         batch.mTileCosts[tile] = 0;
     }
     batch.mActiveTiles.clear();
+    batch.mGroupPages.clear();
+    batch.mGroupCount = 0;
     batch.mQueued.clear();
     batch.mVertices.clear();
     batch.mChunkCount = 0;
@@ -1096,7 +1310,13 @@ void GsRasterizer::Run(bool singleThread, bool wait)
     // Within one tile the caller draws it at once: the pool's wake-up would cost more.
     const bool oneTile = queue.mBox[0] / kTileWidth == queue.mBox[2] / kTileWidth &&
                          queue.mBox[1] / kTileHeight == queue.mBox[3] / kTileHeight;
-    if (singleThread)
+    if (singleThread && !mWorkers.empty() && queued >= kMinGroupedPrimitives && GroupSerialBatch(queue))
+    {
+        // Primitives of different groups reach no common page, so the order between them changes nothing: the pool
+        // draws the groups side by side, each in queue order.
+        RunGroups();
+    }
+    else if (singleThread)
     {
         // Primitive by primitive, each over its tiles in order: the order the hardware would follow for accesses that
         // cross tiles.
@@ -1173,6 +1393,10 @@ void GsRasterizer::Run(bool singleThread, bool wait)
     mHaveState = false;
     mSerial = false;
     std::memset(mPageMappings, 0, sizeof mPageMappings);
+    for (uint32_t page = 0; page < kGsPageCount; ++page)
+    {
+        mPageGroups[page] = static_cast<uint16_t>(page);
+    }
     mQueuedImagePages.reset();
     mQueuedTexturePages.reset();
     mMappings.clear();
@@ -1334,7 +1558,9 @@ void GsRasterizer::DrawStrips(uint32_t thread, uint32_t generation)
             const Batch& batch = *mDrawn;
             uint32_t strips = batch.mStripsPerTile;
             AddCounts(mShares[thread].mCounts,
-                      RunTile(batch, batch.mActiveTiles[strip / strips], strip % strips, strips));
+                      batch.mGroupCount != 0
+                          ? RunGroup(batch, strip)
+                          : RunTile(batch, batch.mActiveTiles[strip / strips], strip % strips, strips));
             if (mStripsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
             {
                 mStripsLeft.notify_all();

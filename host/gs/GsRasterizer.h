@@ -183,7 +183,8 @@ struct GsRasterCounts
 // Primitives whose memory accesses could reach another strip's pixels (a texture read of pages the queue writes, a
 // frame and a depth buffer sharing pages) go into batches of their own, drawn one after the other; a primitive that
 // reads what it writes itself, or whose frame or depth box reaches the same memory from two of its tiles, is drawn
-// alone by one thread. The pages are judged once per state from what the state can reach (its scissor box, its
+// alone by one thread in its order (primitives drawn alone that share no page with each other by different threads
+// side by side). The pages are judged once per state from what the state can reach (its scissor box, its
 // texture's levels); only a state that could make a primitive draw alone is judged primitive by primitive, from the
 // primitive's own box.
 //
@@ -334,8 +335,26 @@ private:
         // The pages it draws into, and those and the pages it samples.
         PageSet mImagePages;
         PageSet mAllPages;
+        // In a batch of primitives drawn alone, a page each primitive reaches (0xFFFF for one not judged by its own
+        // pages): primitives whose pages join up through shared pages form one group.
+        std::vector<uint16_t> mGroupPages;
+        // A batch of primitives drawn alone, split into groups that share no page, is drawn group by group side by
+        // side: group g is mGroupOrder[mGroupStarts[g]] up to mGroupOrder[mGroupStarts[g + 1]], in queue order. No
+        // groups: the batch is drawn by tiles.
+        uint32_t mGroupCount = 0;
+        std::vector<uint32_t> mGroupOrder;
+        std::vector<uint32_t> mGroupStarts;
     };
 
+    // Splits a batch of primitives drawn alone into the groups that share no page; false when it makes one group.
+    bool GroupSerialBatch(Batch& batch);
+    // The batch's groups handed to the pool, each drawn by one thread in queue order; returns once all are drawn.
+    void RunGroups();
+    GsRaster::DrawCounts RunGroup(const Batch& batch, uint32_t group);
+    // The page that names the group of pages the page has joined in the queue being built.
+    uint16_t FindPageGroup(uint16_t page);
+    // Joins the groups of the pages the scratch members hold (the primitive just judged); returns one of them.
+    uint16_t JoinScratchPages();
     // Flushes when the queue draws into the blocks' pages or, with sampledToo, samples them.
     void FlushIfQueued(uint32_t firstBlock, uint32_t count, bool sampledToo);
     void SetupTriangle(GsRasterPrimitive& p, const GsRasterVertex* v, bool gouraud, bool textured);
@@ -403,6 +422,10 @@ private:
     uint16_t mPageMappings[kGsPageCount] = {};
     PageSet mQueuedImagePages;
     PageSet mQueuedTexturePages;
+    // The pages the primitives drawn alone in the queue join up, as a forest: each page's parent, a root its own.
+    uint16_t mPageGroups[kGsPageCount] = {};
+    // The group page of the primitive being queued (0xFFFF unless it is drawn alone).
+    uint16_t mNextGroupPage = 0xFFFF;
     std::vector<uint64_t> mMappings;
     std::vector<uint16_t> mScratchPages;
     PageSet mScratchTexturePages;

@@ -10,6 +10,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "effects/corona/Corona.h"
+#include "effects/game/AmbientSoundZone.h"
 #include "effects/game/Fade.h"
 #include "effects/grass/Grass.h"
 #include "effects/rain/Rain.h"
@@ -90,6 +91,14 @@ bool SceneRunner::Load(const char* name, ObjectDatabase* database)
 {
     Unload();
     SceneParticles::AddManager(database);
+    // The zones' manager before the zones: a class stays with the first manager it is filed under.
+    mAmbientZones = RttiCast<AmbientSoundZoneManager>(
+        database->FindManagerOfClass(&AmbientSoundZoneManager::StaticClassDescriptor));
+    if (mAmbientZones == nullptr)
+    {
+        mAmbientZones = RttiCast<AmbientSoundZoneManager>(
+            database->AddManagerOfClass(&AmbientSoundZoneManager::StaticClassDescriptor));
+    }
     if (!LoadBinaryFile(name, database, nullptr, &mLoaded, nullptr, nullptr))
     {
         ReportUnder("Scene", "The scene \"%s\" cannot be read", name);
@@ -206,6 +215,9 @@ void SceneRunner::Unload()
     mCaptions.Clear(false);
     mFade = nullptr;
     mPostProcess.reset();
+    // The stream is the sound's: the zones let it go with the scene.
+    SetAmbience(nullptr);
+    mAmbientZones = nullptr;
     // The sky scene's world goes, and the sky's nodes with it; the scene object itself leaves with the others.
     if (mSkyScene != nullptr)
     {
@@ -226,6 +238,14 @@ void SceneRunner::Unload()
     }
     mLoaded.Clear(false);
     mDatabase = nullptr;
+}
+
+void SceneRunner::SetAmbience(InterleavedSoundStream* stream)
+{
+    if (mAmbientZones != nullptr)
+    {
+        mAmbientZones->Initialize(stream);
+    }
 }
 
 FadeInstance* SceneRunner::GetFade() const
@@ -269,6 +289,12 @@ void SceneRunner::Step()
     if (mSkyScene != nullptr)
     {
         mSkyScene->Update(update);
+    }
+    if (mAmbientZones != nullptr)
+    {
+        Array<Vector3> listeners;
+        listeners.Add(mEye);
+        mAmbientZones->Update(listeners, kStep);
     }
     if (mPostProcess != nullptr)
     {

@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <memory>
 
+class AmbientSoundZoneManager;
 class CoreObject;
 class FadeInstance;
+class InterleavedSoundStream;
 class ObjectDatabase;
 class SceneCaption;
 class Grass;
@@ -43,8 +45,10 @@ struct GsPicture;
 // columns, particles, captions) is drawn after it. A scene with a sky scene (SkyScene) hands its sky nodes to it at
 // Load and draws its pass instead of the sky box. With the looks on (SetLooks), the view gets the post-process of the
 // scene's preset "Default" after the scene and before the captions, and the scene's fade "LevelStart" blends its
-// filter in from the first step, as a level's start fade does. The camera follows a fixed path unless the caller
-// moves it. Needs the renderer initialised and the scene's classes registered. Main thread only.
+// filter in from the first step, as a level's start fade does. The scene's ambient sound zones set the levels of the
+// ambience stream handed to SetAmbience (SceneSound's) at every step, the camera their listener. The camera follows a
+// fixed path unless the caller moves it. Needs the renderer initialised and the scene's classes registered. Main thread
+// only.
 class SceneRunner
 {
 public:
@@ -72,6 +76,11 @@ public:
 
     // The post-process and the start fade, from the next Load on (off until asked: they grade every pixel drawn).
     void SetLooks(bool on) { mLooks = on; }
+
+    // The stream whose channels the scene's ambient sound zones drive (null: none, letting the last one go); after
+    // Load, and given back (null) before the stream's sound stops.
+    void SetAmbience(InterleavedSoundStream* stream);
+    AmbientSoundZoneManager* GetAmbientZones() const { return mAmbientZones; }
 
     // A free camera: the caller places it (Step then leaves it alone).
     void SetCamera(const Vector3& eye, float yaw, float pitch);
@@ -109,6 +118,8 @@ private:
     Array<SceneCaption*> mCaptions;
     SkyBox* mSky = nullptr;
     SkyScene* mSkyScene = nullptr;
+    // The manager of the scene database's ambient sound zones.
+    AmbientSoundZoneManager* mAmbientZones = nullptr;
     bool mLooks = false;
     std::unique_ptr<PostProcessState> mPostProcess;
     Counted<CoreObject> mFade;

@@ -11,6 +11,7 @@
 #include "host/spu2/HostSpu.h"
 #include "host/system/HostSystem.h"
 #include "sound/HwSoundDevice.h"
+#include "sound/InterleavedSoundStream.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundLibrary.h"
 #include "sound/SoundManager.h"
@@ -39,6 +40,10 @@ constexpr float kHumNearest = 1.0f;
 constexpr float kHumFarthest = 20.0f;
 constexpr float kOneShotNearest = 1.0f;
 constexpr float kOneShotFarthest = 15.0f;
+// The ambience's file and its two stereo channels' names.
+constexpr const char* kAmbienceFile = "AMBIENT.MSS";
+constexpr const char* kAmbienceName = "Ambient";
+constexpr const char* kAmbienceChannels[] = {"Room", "Hall"};
 
 // A file of the disc, read through the file module; empty when it cannot be read.
 std::vector<uint8_t> ReadFile(const std::string& path)
@@ -181,6 +186,49 @@ SoundResource* SceneSound::Load(const std::string& file, uint32_t type, bool loo
     return loaded ? resource.Get() : nullptr;
 }
 
+InterleavedSoundStream* SceneSound::LoadAmbience()
+{
+    std::vector<uint8_t> bytes = ReadFile(std::string(kSoundFolder) + kAmbienceFile);
+    bytes.resize(std::min<size_t>(bytes.size(), SoundProtocol::kStreamHeaderBytes));
+    Counted<InterleavedSoundStream> stream(new InterleavedSoundStream());
+    (void)stream->SetName(String(kAmbienceName));
+    for (const char* channel : kAmbienceChannels)
+    {
+        stream->mChannelNames.Add(String(channel));
+        stream->mResourceNames.Add(String(channel));
+    }
+    HwSoundResource& sound = stream->mHwSound;
+    const std::string file(kAmbienceFile);
+    sound.mLengthSamples = StreamLength(bytes);
+    sound.mPath = String((std::string(kSoundFolder) + file.substr(0, file.find('.'))).c_str());
+    mDatabase->AddObject(stream.Get());
+    void* data = sound.mLengthSamples == 0 ? nullptr : sound.AllocData(uint32_t(bytes.size()));
+    if (data != nullptr)
+    {
+        std::memcpy(data, bytes.data(), bytes.size());
+        if (sound.SetData(data, uint32_t(bytes.size())))
+        {
+            stream->Preload();
+        }
+        else
+        {
+            Heap::Free(data);
+        }
+    }
+    for (int i = 0; i < kLoadFrames && sound.mLoadState != HwSoundResource::Idle; ++i)
+    {
+        Update();
+        PassFrame();
+    }
+    if (!sound.IsReady())
+    {
+        std::fprintf(stderr, "sceneview: %s could not be loaded; the ambience stays silent\n", kAmbienceFile);
+        mDatabase->RemoveObject(stream.Get());
+        return nullptr;
+    }
+    return stream.Get();
+}
+
 Counted<SoundInstance> SceneSound::Play(SoundResource* resource, const Vector3* place)
 {
     Counted<SoundInstance> instance(RttiCast<SoundInstance>(resource->CreateInstance(mDatabase.get(), true)));
@@ -267,6 +315,7 @@ bool SceneSound::Start(SceneSoundOutput output, const std::string& wav)
     {
         mHum = Play(hum, &kHumPlace);
     }
+    mAmbience = LoadAmbience();
     return true;
 }
 
@@ -303,6 +352,11 @@ void SceneSound::Stop()
             (*held)->mVoice.Stop();
             *held = nullptr;
         }
+    }
+    if (mAmbience != nullptr)
+    {
+        mAmbience->mVoice.Stop();
+        mAmbience = nullptr;
     }
     for (int i = 0; mDatabase != nullptr && i < kSettleFrames; ++i)
     {

@@ -251,6 +251,7 @@ int Run(const Options& options, ObjectDatabase* database)
         {
             status = 1;
         }
+        scene.SetAmbience(sound.GetAmbience());
         sound.Preload(kFootstepSound);
         for (int frame = 0; status == 0 && (options.mFrames == 0 || frame < options.mFrames); ++frame)
         {
@@ -304,6 +305,8 @@ int Run(const Options& options, ObjectDatabase* database)
                 status = 1;
             }
         }
+        // The ambience is the sound's: the scene lets it go before the sound stops.
+        scene.SetAmbience(nullptr);
     }
     // The sound has stopped with its scene; a WAV file that lost sound fails the run (HostSpu reported it).
     if (!options.mWav.empty() && HostSpuOutputFailed())

@@ -605,6 +605,95 @@ TEST(GsRasterizer, TextureReadsWaitForEarlierWritesToTheirPages)
     }
 }
 
+// Primitives that sample the memory they draw into are drawn one by one in their order; those that share no page
+// with each other may be drawn side by side, and a sprite that samples only its own pixels (texel for pixel, nearest)
+// by tiles. Blended by a fixed factor, every pixel depends on the order of what was drawn over it, so each thread
+// count must leave the memory that one thread leaves: page by page byte moves through an 8-bit view of each page in
+// turn (region repeat keeping their texels in the page), three rounds a page, and copies of the frame onto itself in
+// 32-pixel strips, texel for pixel and one pixel aside.
+TEST(GsRasterizer, DrawsThatSampleTheirOwnPagesDrawTheSameWithAnyThreadCount)
+{
+    constexpr uint32_t kPagesAcross = 4;
+    constexpr uint32_t kPagesDown = 4;
+    // Case 0: the byte moves; 1: the strips copied onto themselves; 2: copied one pixel to the left of where they
+    // are read, which makes each strip read its neighbour's pixels.
+    const auto draw = [&](int threads, int drawing)
+    {
+        Gs gs;
+        gs.SetThreadCount(threads);
+        uint8_t* memory = gs.GetMemoryForWriting();
+        uint32_t state = 12345;
+        for (uint32_t i = 0; i < kPagesAcross * kPagesDown * 8192; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            memory[i] = uint8_t(state >> 24);
+        }
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsTex1_1, 0);
+        // (Cs - Cd) FIX + Cd with FIX 64: half of each drawn pixel over what was there.
+        gs.WriteRegister(kGsAlpha_1, 0 | 1 << 2 | 2 << 4 | 1 << 6 | 64ull << 32);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x40 | 0x100);
+        gs.WriteRegister(kGsRgbaq, Rgbaq(128, 128, 128, 128));
+        if (drawing == 0)
+        {
+            // U region repeat (MINU 247, MAXU 8), as the screen effect moves the bytes of each page.
+            gs.WriteRegister(kGsClamp_1, 3 | 247ull << 4 | 8ull << 14);
+            for (uint32_t page = 0; page < kPagesAcross * kPagesDown; ++page)
+            {
+                gs.WriteRegister(kGsFrame_1, Frame(page, 1, kGsPsmCt32));
+                gs.WriteRegister(kGsScissor_1, Scissor(0, 63, 0, 31));
+                gs.WriteRegister(kGsTex0_1, Tex0(page * 32, 2, kGsPsmT8, 10, 10, true, 1));
+                for (int band = 0; band < 48; ++band)
+                {
+                    const int sprites = band % 2 == 0 ? 4 : 8;
+                    const int width = 64 / sprites;
+                    for (int j = 0; j < sprites; ++j)
+                    {
+                        const int u = (band % 2 == 0 ? 136 : 72) + 16 * 2 * width * j;
+                        // Three rounds over the page, each reading what the one before wrote.
+                        const int row = band % 16;
+                        gs.WriteRegister(kGsUv, Uv(u, 8 + 64 * row));
+                        gs.WriteRegister(kGsXyz2, Xyz(width * j * 16, 2 * row * 16, 0));
+                        gs.WriteRegister(kGsUv, Uv(u + 16 * width, 8 + 64 * row + 32));
+                        gs.WriteRegister(kGsXyz2, Xyz(width * (j + 1) * 16, (2 * row + 2) * 16, 0));
+                    }
+                }
+            }
+        }
+        else
+        {
+            gs.WriteRegister(kGsClamp_1, 0);
+            gs.WriteRegister(kGsFrame_1, Frame(0, kPagesAcross, kGsPsmCt32));
+            gs.WriteRegister(kGsScissor_1, Scissor(0, 64 * kPagesAcross - 1, 0, 32 * kPagesDown - 1));
+            gs.WriteRegister(kGsTex0_1, Tex0(0, kPagesAcross, kGsPsmCt32, 10, 10, true, 1));
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                for (int x = 0; x < int(64 * kPagesAcross); x += 32)
+                {
+                    const int shift = drawing == 2 ? 16 : 0;
+                    gs.WriteRegister(kGsUv, Uv(x * 16 + 8 + shift, 8));
+                    gs.WriteRegister(kGsXyz2, Xyz(x * 16, 0, 0));
+                    gs.WriteRegister(kGsUv, Uv((x + 32) * 16 + 8 + shift, int(32 * kPagesDown) * 16 + 8));
+                    gs.WriteRegister(kGsXyz2, Xyz((x + 32) * 16, int(32 * kPagesDown) * 16, 0));
+                }
+            }
+        }
+        const uint8_t* drawn = gs.GetMemory();
+        return std::vector<uint8_t>(drawn, drawn + kPagesAcross * kPagesDown * 8192);
+    };
+    for (int drawing : {0, 1, 2})
+    {
+        SCOPED_TRACE(drawing);
+        const std::vector<uint8_t> reference = draw(1, drawing);
+        for (int threads : {2, 4, 16})
+        {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            EXPECT_EQ(FirstDifference(draw(threads, drawing), reference), "");
+        }
+    }
+}
+
 // A frame drawn past its buffer width reaches the next rows' pages: tiles that share memory keep the order in which
 // primitives were drawn, whatever the thread count. With a buffer 64 pixels wide, pixel (64 + x, y) and pixel
 // (x, 32 + y) are the same word.

@@ -7,6 +7,7 @@
 #include "host/spu2/SpuWavFile.h"
 #include "host/system/HostSystem.h"
 #include "sound/HwSoundDevice.h"
+#include "sound/InterleavedSoundStream.h"
 #include "tests/support/AudioAnalysis.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tools/sceneview/SceneDisc.h"
@@ -196,6 +197,63 @@ TEST_F(SceneSoundTest, TheMusicStreamIsHeardFromTheDisc)
     EXPECT_GT(melody, kHeard);
     EXPECT_GT(bass, kHeard);
     EXPECT_GT(melody, kSideRatio * AudioToneAmplitude(right, 0, right.GetFrames(), rate, kMelody));
+}
+
+// The disc's ambience is one interleaved stream of two stereo ambiences, "Room" (a 55 Hz hum) and "Hall" (wind and a
+// whistle of 880 Hz on the left, 1320 Hz on the right): silent until played, then each heard at the level its
+// channel is given. A second with Room alone, then a second with Hall alone.
+TEST_F(SceneSoundTest, TheAmbiencesChannelsAreHeardAtTheirLevels)
+{
+    constexpr int kSilentFrames = 10;
+    constexpr int kPartFrames = 60;
+    constexpr double kRoom = 55.0;
+    constexpr double kHall = 1320.0;
+    constexpr double kHeard = 50.0;
+    constexpr double kRatio = 5.0;
+    {
+        SceneDisc disc;
+        ASSERT_TRUE(disc.Open(DROVMARK_DISC_DIR));
+        SceneSound sound;
+        ASSERT_TRUE(sound.Start(SceneSoundOutput::Wav, Wav()));
+        InterleavedSoundStream* ambience = sound.GetAmbience();
+        ASSERT_NE(ambience, nullptr);
+        EXPECT_EQ(ambience->GetName(), String("Ambient"));
+        ASSERT_EQ(ambience->GetChannelCount(), 2);
+        EXPECT_EQ(ambience->mChannelNames[0], String("Room"));
+        EXPECT_EQ(ambience->mChannelNames[1], String("Hall"));
+        for (int i = 0; i < kSilentFrames; ++i)
+        {
+            Frame(sound, Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+        }
+        ASSERT_TRUE(ambience->Play(0));
+        for (int part = 0; part < 2; ++part)
+        {
+            // Every frame, as the zones' manager sets them: the voice takes them once it has started.
+            for (int i = 0; i < kPartFrames; ++i)
+            {
+                ASSERT_TRUE(ambience->SetChannelVolume(0, part == 0 ? 1.0f : 0.0f));
+                ASSERT_TRUE(ambience->SetChannelVolume(1, part == 0 ? 0.0f : 1.0f));
+                Frame(sound, Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+            }
+        }
+    }
+    SpuWavData data;
+    ASSERT_TRUE(ReadWav(Wav(), data));
+    const AudioChannel right{&data.mSamples, data.mChannels, 1};
+    const double rate = double(data.mRate);
+    // The middle half of each second, away from the changes and the stream's start.
+    const size_t second = size_t(data.mRate);
+    const size_t start = size_t(double(kSilentFrames) / 60.0 * rate);
+    const auto level = [&](size_t from, double frequency)
+    { return AudioToneAmplitude(right, from + second / 4, second / 2, rate, frequency); };
+    const double roomFirst = level(start, kRoom);
+    const double hallFirst = level(start, kHall);
+    const double roomSecond = level(start + second, kRoom);
+    const double hallSecond = level(start + second, kHall);
+    EXPECT_GT(roomFirst, kHeard);
+    EXPECT_GT(hallSecond, kHeard);
+    EXPECT_GT(roomFirst, kRatio * roomSecond);
+    EXPECT_GT(hallSecond, kRatio * hallFirst);
 }
 
 TEST_F(SceneSoundTest, PlayingBeforeTheStartPlaysNothing)
