@@ -9,18 +9,20 @@
 #include "game/GameSystemClasses.h"
 #include "game/sound/ScriptAmbientStream.h"
 #include "game/sound/ScriptSound.h"
+#include "game/text/Localizer.h"
 #include "render/text/Typeface.h"
 
 namespace
 {
 
 // After the game system's list, the classes the application object's creation names last, ended by null (the
-// localizer joins them once it exists). Those of the list are registered already and keep their entries.
+// per-topic localizer among them). Those of the list are registered already and keep their entries.
 ClassDescriptor* const kGameClasses[] = {
     &GameSystem::StaticClassDescriptor,
     &DeadObject::StaticClassDescriptor,
     &GamePlayInfo::StaticClassDescriptor,
     &DrovMarkScript::StaticClassDescriptor,
+    &Localizer::StaticClassDescriptor,
     &Typeface::StaticClassDescriptor,
     &TypefaceStyle::StaticClassDescriptor,
     &ScriptSound::StaticClassDescriptor,

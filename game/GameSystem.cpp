@@ -34,14 +34,19 @@
 #include "game/PlayerEntry.h"
 #include "game/ScriptInterface.h"
 #include "game/SettingTypes.h"
+#include "game/input/PadManager.h"
+#include "game/input/RumbleManager.h"
 #include "game/profile/MemoryCardInterface.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/text/QJLocalizer.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
 #include "render/RasterizerStartup.h"
 #include "render/core/HwRenderer.h"
 #include "render/material/RenderZone.h"
 #include "render/text/Font.h"
+#include "render/text/StyledText.h"
+#include "render/text/StyledTextParser.h"
 #include "render/text/Typeface.h"
 #include "render/texture/Texture.h"
 #include "sound/HwSoundDevice.h"
@@ -229,6 +234,8 @@ GameSystem::~GameSystem()
         }
     }
     GameSystem::Reset();
+    // Start-up's end shut the pads already; this finds nothing left then.
+    PadManager::GetInstance().Shutdown();
     if (gApplication == this)
     {
         gApplication = nullptr;
@@ -329,13 +336,14 @@ bool GameSystem::InitRasterizer()
 
 void GameSystem::InitInputDevices()
 {
-    // The pad manager takes the two flags once it exists; until then the host's pads and USB devices are started by
-    // the program's entry.
     if (mMainSettings->SetSection(String("Input Devices"), true))
     {
         mUseMouse = mMainSettings->GetBool(String("Mouse"), true, false);
         mUseKeyboard = mMainSettings->GetBool(String("Keyboard"), true, false);
     }
+    PadManager& pads = PadManager::GetInstance();
+    pads.Initialize(mUseMouse, mUseKeyboard);
+    PadManagerService::Install(&pads);
 }
 
 void GameSystem::Start()
@@ -363,6 +371,9 @@ void GameSystem::Start()
     }
 
     mTriggerLists = std::make_unique<TriggerLists>();
+    // A new rumble list vibrates no port until a controller enables its own.
+    mRumbleManager = std::make_unique<RumbleManager>();
+    RumbleManagerService::Install(mRumbleManager.get());
     SetGlobalPaths();
     if (!mDefaultTextStyle)
     {
@@ -411,6 +422,10 @@ void GameSystem::Start()
 void GameSystem::LoadSystemLump()
 {
     mDialogTypeface = nullptr;
+    // The line on screen is made again with the new typeface.
+    mSubtitleText.reset();
+    mSubtitleParser.reset();
+    mSubtitleDirty = true;
     mSubtitleTypeface = nullptr;
     mDialogTexture = nullptr;
     mKeyboardTexture = nullptr;
@@ -496,6 +511,15 @@ void GameSystem::Reset()
     mCheckpointFlags[0] = mCheckpointFlags[1] = mCheckpointFlags[2] = 0;
     mCheckpointStream.reset();
     mTriggerLists.reset();
+    if (mRumbleManager != nullptr)
+    {
+        mRumbleManager->Clear();
+        if (RumbleManagerService::Get() == mRumbleManager.get())
+        {
+            RumbleManagerService::Install(nullptr);
+        }
+        mRumbleManager.reset();
+    }
 
     mMenuRequests.Clear(false);
     mLumpGroups.Clear(false);
@@ -573,7 +597,21 @@ Font* GameSystem::GetDefaultFont()
 
 void GameSystem::CreateLocalizer()
 {
-    // The localizer joins here once it exists.
+    if (!mLocalizer)
+    {
+        SendCreateInitCallback createAlone(nullptr);
+        mLocalizer.Reset(
+            RttiCast<QJLocalizer>(ClassRegistry::CreateObject(&QJLocalizer::StaticClassDescriptor, createAlone)));
+    }
+    if (QJLocalizer* localizer = GetLocalizer())
+    {
+        localizer->SetLanguageName(gApplicationVersion.mLanguageName);
+    }
+}
+
+QJLocalizer* GameSystem::GetLocalizer() const
+{
+    return static_cast<QJLocalizer*>(mLocalizer.Get());
 }
 
 void GameSystem::CreateMemoryCardInterface()
@@ -618,10 +656,9 @@ void GameSystem::UnregisterMemoryCardDevices()
     (void)FileSystem::Unmount(String("mc00:"));
 }
 
-bool GameSystem::IsPadConnected(int)
+bool GameSystem::IsPadConnected(int port)
 {
-    // No pad manager yet: no pad is known to be connected.
-    return false;
+    return PadManager::GetInstance().IsPadConnected(port);
 }
 
 void GameSystem::AddTriggerActor(Entity* entity)
@@ -787,7 +824,12 @@ void SetApplication(GameSystem* application)
 
 void ShutdownInputDevices()
 {
-    // The pad manager shuts its pads here once it exists.
+    PadManager& pads = PadManager::GetInstance();
+    pads.Shutdown();
+    if (PadManagerService::Get() == &pads)
+    {
+        PadManagerService::Install(nullptr);
+    }
 }
 
 bool IsShowfloor()

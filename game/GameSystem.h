@@ -29,9 +29,12 @@ class RenderQueue;
 class StreamingManager;
 class ZoneManager;
 class PhysicsWorld;
+class QJLocalizer;
 class ReverbZoneManager;
 class SoundManager;
 class StateObject;
+class StyledText;
+class StyledTextParser;
 class TextureManager;
 class RenderZoneManager;
 class TypefaceStyle;
@@ -169,7 +172,10 @@ public:
     virtual void Reset();
 
     Font* GetDefaultFont();
+    // Makes the game's localizer when there is none, and gives it the edition's language.
     void CreateLocalizer();
+    // The game's localizer; null before ReadUserSettings made it.
+    QJLocalizer* GetLocalizer() const;
     void CreateMemoryCardInterface();
     void RegisterMemoryCardDevices();
     void UnregisterMemoryCardDevices();
@@ -204,12 +210,34 @@ public:
         GameView mView;
         // While the player entry has a view: its post-process, updated each simulated frame, drawn after its view.
         std::unique_ptr<PostProcessState> mPostProcess;
+        // The controller port the entry plays from, found each drawn frame from its view's pad controller; -1 none
+        // (no first-person view or no pad controller: no pad rumbles for it).
+        int mPadPort = -1;
     };
     PlayerView* GetPlayerView(int index);
+    // The port of the pad controller that drives the entry's first-person view; -1 without either.
+    static int FindPadPort(const GamePlayerEntry& entry);
+    // The rumble list of the world; null outside Start .. Reset.
+    RumbleManager* GetRumbleManager() const { return mRumbleManager.get(); }
     // The physics sub-steps a frame of dt seconds is simulated in; the remainder is dropped.
     static int CountPhysicsSteps(float dt);
     // The viewport on the target of the player entry of that index when viewCount entries have views.
     static IntRect ComputePlayerViewport(const IntRect& target, int viewCount, int index);
+
+    // Subtitles (GameSystemSubtitles.cpp). A text's own timing follows '@': "@start,duration" in seconds, each part
+    // optional; a broken part is shown as text. The queue replaces the one before; the "SubTitles" setting off
+    // empties it at the next update.
+    void SetSubtitleText(const String& text);
+    void UpdateSubtitles(float dt);
+    // Draws the current line near the top of the view, white over a black shadow.
+    void DrawSubtitles(const IntRect& viewport);
+    const Array<SubtitleLine>& GetSubtitleQueue() const { return mSubtitleQueue; }
+    // The text the line on screen was last given ("" while none is shown).
+    const String& GetShownSubtitle() const { return mSubtitleShown; }
+    // Seconds a text stays: 0.5 per word (words split at blanks and ",.;!?"), at least 2.
+    static float GetTextDisplayTime(const String& text);
+    // The queue a subtitle text makes.
+    static void ParseSubtitleText(const String& text, Array<SubtitleLine>& queue);
 
     // The level life cycle.
     void StartLevel();
@@ -398,7 +426,7 @@ private:
     // The game's sound player: one for the application's life, initialised against each new world, enabled at each
     // level start.
     std::unique_ptr<GameSoundPlayer> mSoundPlayer = std::make_unique<GameSoundPlayer>();
-    RumbleManager* mRumbleManager = nullptr; // the rumble manager, once it exists
+    std::unique_ptr<RumbleManager> mRumbleManager;  // the world's rumble effects, installed while the world exists
     Counted<CoreObject> mMemoryCardInterface;
     Counted<ScriptMessageQueue> mScriptMessageQueue;
     CollisionWorld* mCollisionWorld = nullptr; // held by the world database
@@ -421,7 +449,10 @@ private:
     Counted<DeadObject> mDeadObject;
     Array<SoundFade> mSoundFades;
     bool mSubtitlesOn = true;
-    Counted<CoreObject> mSubtitleText;
+    // The line on screen, made at the first draw; the text it was last given.
+    std::unique_ptr<StyledTextParser> mSubtitleParser;
+    std::unique_ptr<StyledText> mSubtitleText;
+    String mSubtitleShown;
     bool mSubtitleDirty = true;
     Array<SubtitleLine> mSubtitleQueue;
     Array<MenuRequest> mMenuRequests;

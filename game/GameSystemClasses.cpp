@@ -38,6 +38,8 @@
 #include "game/ScriptInterface.h"
 #include "game/profile/MemoryCardInterface.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/text/Localizer.h"
+#include "game/text/QJLocalizer.h"
 #include "weapons/SpawnPoint.h"
 
 namespace
@@ -55,8 +57,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ScriptInterface::StaticClassDescriptor, "ScriptInterface", false},
     {&GamePlayInfo::StaticClassDescriptor, "GamePlayInfo", false},
     {&MemoryCardInterface::StaticClassDescriptor, "MemoryCardInterface", false},
-    {nullptr, "Localizer", false},
-    {nullptr, "QJLocalizer", false},
+    {&Localizer::StaticClassDescriptor, "Localizer", false},
+    {&QJLocalizer::StaticClassDescriptor, "QJLocalizer", false},
     {&PlayerProfile::StaticClassDescriptor, "PlayerProfile", false},
     {&ActorStatistics::StaticClassDescriptor, "ActorStatistics", false},
     {&FactionStatistics::StaticClassDescriptor, "FactionStatistics", false},

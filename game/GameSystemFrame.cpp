@@ -21,6 +21,7 @@
 #include "entity/CameraManagerService.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
+#include "entity/JoystickControllerPlayerImp.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/view/FirstPerson.h"
 #include "game/GameFrame.h"
@@ -28,6 +29,8 @@
 #include "game/GameFrameTrace.h"
 #include "game/GamePlayInfo.h"
 #include "game/LoadingScreen.h"
+#include "game/input/PadManager.h"
+#include "game/input/RumbleManager.h"
 #include "host/system/HostSystem.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/GeometryObject.h"
@@ -38,6 +41,7 @@
 #include "sound/ReverbZone.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
+#include "sound/UsbKeyboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -358,6 +362,10 @@ bool GameSystem::Update(UpdateMask mask)
         }
         // 20.
         GameFrameTrace::Record("RumbleManager::Update");
+        if (mRumbleManager != nullptr)
+        {
+            mRumbleManager->Update(dt);
+        }
         // 21, 22.
         if (entities != nullptr)
         {
@@ -370,6 +378,14 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("MsgUpdate to MuzzleFlashInstance");
         SendToClass(message, &MuzzleFlashInstance::StaticClassDescriptor);
         GameFrameTrace::Record("UsbKeyboard::Poll");
+        if (UsbKeyboard* keyboard = PadManager::GetInstance().GetKeyboard())
+        {
+            // The events are the on-screen keyboard's, which reads them itself; the frame only drains them.
+            keyboard->Update();
+            for (const KeyEvent* event = keyboard->FirstEvent(); event != nullptr; event = keyboard->NextEvent())
+            {
+            }
+        }
         GameFrameTrace::Record("SkyScene::Update");
         if (mSkyScene != nullptr)
         {
@@ -380,6 +396,7 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("PostProcessState::Update");
         UpdatePostProcess(message);
         GameFrameTrace::Record("UpdateSubtitles");
+        UpdateSubtitles(message.mDelta);
         GameFrameTrace::Record("MsgUpdate to zones, cameras, textures, geometry");
         SendToObject(message, mRenderZoneManager);
         SendToClass(message, &Texture::StaticClassDescriptor);
@@ -403,6 +420,7 @@ bool GameSystem::Update(UpdateMask mask)
         }
         if (view.mHasCamera)
         {
+            view.mPadPort = FindPadPort(GetPlayerEntry(i));
             DrawPlayerView(message, view, firstView);
             firstView = false;
         }
@@ -463,6 +481,25 @@ void GameSystem::UpdatePostProcess(const MsgUpdate& message)
     }
 }
 
+int GameSystem::FindPadPort(const GamePlayerEntry& entry)
+{
+    // The pad controller drives the player's view, which hands the control state on to the actor.
+    auto* view = RttiCast<FirstPerson>(entry.mView);
+    if (view == nullptr)
+    {
+        return -1;
+    }
+    ControllerStack& controllers = view->GetControllers();
+    for (int i = 0; i < controllers.GetCount(); ++i)
+    {
+        if (auto* pad = RttiCast<JoystickControllerPlayerImp>(controllers.GetController(i)))
+        {
+            return pad->GetPort();
+        }
+    }
+    return -1;
+}
+
 void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool firstView)
 {
     HwRenderer* renderer = HwRenderer::Get();
@@ -486,6 +523,12 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool
     }
     const GameFrameHooks& hooks = GetGameFrameHooks();
     GameFrameTrace::Record("RumbleManager::ApplyToPort");
+    if (mRumbleManager != nullptr && view.mPadPort >= 0)
+    {
+        // The camera stands where the player's view is.
+        const Matrix4x4& camera = view.mCamera.mTransform;
+        mRumbleManager->ApplyToPort(view.mPadPort, camera.TransformPoint(Vector3(0.0f, 0.0f, 0.0f)));
+    }
     GameFrameTrace::Record("DrawSky");
     view.mView.DrawSky(world);
     GameFrameTrace::Record("DrawWorld");
@@ -518,6 +561,7 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool
     }
     GameFrameTrace::Record("PlayerHud::Draw");
     GameFrameTrace::Record("DrawSubtitles");
+    DrawSubtitles(view.mViewport);
 }
 
 void GameSystem::SetupPlayerViewports()

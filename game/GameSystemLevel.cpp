@@ -27,6 +27,7 @@
 #include "game/LumpLoader.h"
 #include "game/NetworkGameManagerService.h"
 #include "game/SpawnPointSelection.h"
+#include "game/text/QJLocalizer.h"
 #include "lighting/zones/ZoneManager.h"
 #include "render/RasterizerStartup.h"
 #include "render/core/HwRenderer.h"
@@ -180,6 +181,14 @@ void GameSystem::StartLevel()
     }
     AddToDatabaseCallback addToWorld(database);
     (void)ClassRegistry::CreateObject(&PhysicsWorld::StaticClassDescriptor, addToWorld);
+    if (QJLocalizer* localizer = GetLocalizer())
+    {
+        // A topic the disc lacks has said so; its texts answer "ERROR!".
+        for (const char* topic : {"InGame", "EndGame", "PauseMenu"})
+        {
+            (void)localizer->LoadStrings(String(topic));
+        }
+    }
 
     mGameModeScript =
         LoadLevelScript(kLumpCategoryGameMode, game->GetModeScript(), "1 Gameplay-mode script needed, %i found..!");

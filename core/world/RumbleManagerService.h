@@ -2,13 +2,17 @@
 
 #include "core/world/InstalledService.h"
 
-class CoreObject;
+#include <cstdint>
+
 class RumbleResource;
 class WorldNode;
 
-// The rumble manager as the folders beneath the game system call it (game effects): rumbles known by handle, -1 being
-// none, each played for an owner whose place it follows until it is detached. The game system implements it and the
-// start-up table installs it; while none is installed, callers play no rumble. Main thread only.
+// The rumble manager as the folders beneath the game system call it (game effects, controllers): effects of controller
+// vibration known by handle, -1 being none, each either given by motor levels felt within a radius or played from a
+// rumble resource, placed at a world node it follows or at a fixed place. An effect plays from StartRumble for its
+// duration; releasing it lets it play on where its node last was, without the node. Vibration reaches a controller
+// port only while the port is enabled. The game system implements it and the application's world installs it; while
+// none is installed, callers play no rumble. Main thread only.
 class RumbleManagerService : public InstalledService<RumbleManagerService>
 {
 public:
@@ -16,39 +20,20 @@ public:
 
     virtual ~RumbleManagerService() = default;
 
-    // Starts the resource for the owner; kNoHandle when it cannot.
-    virtual int PlayRumble(int mode, CoreObject* owner, RumbleResource* resource) = 0;
+    // A stopped effect of the two motor levels, felt closer than the radius to the node (or the origin).
+    virtual int AddRumble(uint8_t tag, WorldNode* follow, float big, float small, float duration, float radius) = 0;
+    // A stopped effect of the resource; kNoHandle without one.
+    virtual int PlayRumble(uint8_t tag, WorldNode* follow, RumbleResource* resource) = 0;
+    // Plays a stopped effect from its start; a playing one plays on for its whole duration from now.
+    virtual void StartRumble(int handle) = 0;
     virtual bool IsRumblePlaying(int handle) = 0;
-    // Plays a finished rumble again from its start.
-    virtual void RestartRumble(int handle) = 0;
-    // Lets the rumble play on at its owner's last place without the owner; the handle becomes kNoHandle.
-    virtual void DetachRumble(int* handle) = 0;
-
-    // A rumble of explicit levels, felt within the radius of the followed node (or of the origin without one) for the
-    // duration once started; kNoHandle when it cannot. The tag is the creator's (3 for the player controllers). A
-    // manager that makes no effects of its own answers kNoHandle.
-    virtual int AddRumble(int tag, WorldNode* follow, float big, float small, float duration, float radius)
-    {
-        (void)tag;
-        (void)follow;
-        (void)big;
-        (void)small;
-        (void)duration;
-        (void)radius;
-        return kNoHandle;
-    }
-    virtual void StartRumble(int handle) { (void)handle; }
-    // Lets the port's pad vibrate, or stops it at once.
-    virtual void SetPortVibration(int port, bool enable)
-    {
-        (void)port;
-        (void)enable;
-    }
-    virtual bool IsPortVibrationEnabled(int port)
-    {
-        (void)port;
-        return false;
-    }
+    // Lets the effect play out at its node's last place without the node; the handle becomes kNoHandle.
+    virtual void ReleaseRumble(int* handle) = 0;
+    // Frees the effect's slot; the handle is not used again.
+    virtual void StopRumble(int handle) = 0;
+    // Clearing a port's bit stops its pad's motors at once.
+    virtual void SetPortVibration(int port, bool enable) = 0;
+    virtual bool IsPortVibrationEnabled(int port) = 0;
 
 protected:
     RumbleManagerService() = default;

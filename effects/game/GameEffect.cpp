@@ -27,8 +27,8 @@ namespace
 
 // The game sound player's group for effect sounds.
 constexpr int kEffectSoundGroup = 6;
-// The rumble manager's mode for a rumble that an effect owns.
-constexpr int kEffectRumbleMode = 3;
+// The tag of a rumble that an effect owns.
+constexpr uint8_t kEffectRumbleTag = 3;
 
 // Out of the level's database, unless the database is being emptied (it lets go of everything itself then).
 void RemoveFromLevel(CoreObject* object)
@@ -400,11 +400,11 @@ void GameEffectInstance::Update(float dt)
     {
         if (mRumbleHandle == RumbleManagerService::kNoHandle)
         {
-            mRumbleHandle = rumble->PlayRumble(kEffectRumbleMode, this, mResource->mRumbleResource.Get());
+            mRumbleHandle = rumble->PlayRumble(kEffectRumbleTag, this, mResource->mRumbleResource.Get());
         }
         else if (!rumble->IsRumblePlaying(mRumbleHandle))
         {
-            rumble->RestartRumble(mRumbleHandle);
+            rumble->StartRumble(mRumbleHandle);
         }
     }
     if (!active)
@@ -527,7 +527,7 @@ void GameEffectInstance::ReleaseRumble()
     RumbleManagerService* rumble = RumbleManagerService::Get();
     if (mRumbleHandle != RumbleManagerService::kNoHandle && rumble != nullptr)
     {
-        rumble->DetachRumble(&mRumbleHandle);
+        rumble->ReleaseRumble(&mRumbleHandle);
         mRumbleHandle = RumbleManagerService::kNoHandle;
     }
 }

@@ -150,7 +150,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 48);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 50);
 }
 } // namespace
 

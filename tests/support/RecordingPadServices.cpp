@@ -1,21 +1,6 @@
 #include "tests/support/RecordingPadServices.h"
 
-#include "core/world/WorldNode.h"
-
-#include <cstdio>
 #include <string>
-
-namespace
-{
-
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", double(value));
-    return text;
-}
-
-} // namespace
 
 bool ScriptedPad::Update(PadReading* out)
 {
@@ -85,30 +70,4 @@ RecordingPlayerProfile::RecordingPlayerProfile()
 int32_t RecordingPlayerProfile::GetBinding(int action)
 {
     return action >= 0 && action < PadKeys::kActionCount ? mBindings[action] : PadKeys::kUnbound;
-}
-
-int RecordingRumbleManager::AddRumble(int tag, WorldNode* follow, float big, float small, float duration, float radius)
-{
-    mTranscript.Add("RumbleManager.AddRumble " + std::to_string(tag) + " " + ServiceTranscript::Name(follow) + " " +
-                    Number(big) + " " + Number(small) + " " + Number(duration) + " " + Number(radius));
-    return mNextHandle++;
-}
-
-void RecordingRumbleManager::StartRumble(int handle)
-{
-    mTranscript.Add("RumbleManager.StartRumble " + std::to_string(handle));
-}
-
-void RecordingRumbleManager::SetPortVibration(int port, bool enable)
-{
-    mTranscript.Add("RumbleManager.SetPortVibration " + std::to_string(port) + " " + (enable ? "1" : "0"));
-    if (port >= 0 && port <= 1)
-    {
-        mVibration[port] = enable;
-    }
-}
-
-bool RecordingRumbleManager::IsPortVibrationEnabled(int port)
-{
-    return port >= 0 && port <= 1 && mVibration[port];
 }

@@ -2,7 +2,6 @@
 
 #include "base/system/PadDevice.h"
 #include "base/system/PadReading.h"
-#include "core/world/RumbleManagerService.h"
 #include "entity/PadKeys.h"
 #include "entity/PadManagerService.h"
 #include "entity/PlayerProfileService.h"
@@ -11,8 +10,8 @@
 #include <vector>
 
 // The fakes of what the pad controllers read and drive: a pad that replays a table of readings, one per update, a
-// pad manager that lends a scripted pad per port, a player profile with the default bindings and settable options,
-// and a rumble manager that writes each rumble it is asked for into the transcript.
+// pad manager that lends a scripted pad per port and a player profile with the default bindings and settable options
+// (the rumble manager's fake is in RecordingRumbleManager.h).
 
 // A pad whose updates replay mReadings in order; after the last one it keeps giving the last. A disconnected pad
 // reads nothing.
@@ -73,27 +72,4 @@ public:
     // 1/3 gives a sensitivity factor of exactly 1.
     float mYawSensitivity = 1.0f / 3.0f;
     float mPitchSensitivity = 1.0f / 3.0f;
-};
-
-// Writes "RumbleManager.AddRumble <tag> <follow> <big> <small> <duration> <radius>", "RumbleManager.StartRumble
-// <handle>" and "RumbleManager.SetPortVibration <port> <0|1>"; handles count from 0.
-class RecordingRumbleManager : public RumbleManagerService
-{
-public:
-    explicit RecordingRumbleManager(ServiceTranscript& transcript) : mTranscript(transcript) {}
-
-    int PlayRumble(int, CoreObject*, RumbleResource*) override { return kNoHandle; }
-    bool IsRumblePlaying(int) override { return false; }
-    void RestartRumble(int) override {}
-    void DetachRumble(int* handle) override { *handle = kNoHandle; }
-    int AddRumble(int tag, WorldNode* follow, float big, float small, float duration, float radius) override;
-    void StartRumble(int handle) override;
-    void SetPortVibration(int port, bool enable) override;
-    bool IsPortVibrationEnabled(int port) override;
-
-    bool mVibration[2] = {};
-
-private:
-    ServiceTranscript& mTranscript;
-    int mNextHandle = 0;
 };

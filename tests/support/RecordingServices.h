@@ -13,6 +13,7 @@
 #include "entity/TriggerManagerService.h"
 #include "tests/support/RecordingGameSoundPlayer.h"
 #include "tests/support/RecordingPadServices.h"
+#include "tests/support/RecordingRumbleManager.h"
 #include "tests/support/ServiceTranscript.h"
 
 #include <array>

@@ -67,19 +67,23 @@ public:
 class FakeRumble : public RumbleManagerService
 {
 public:
-    int PlayRumble(int mode, CoreObject*, RumbleResource* resource) override
+    int AddRumble(uint8_t, WorldNode*, float, float, float, float) override { return kNoHandle; }
+    int PlayRumble(uint8_t tag, WorldNode*, RumbleResource* resource) override
     {
         ++mPlayed;
-        mMode = mode;
+        mMode = tag;
         return resource != nullptr ? 7 : kNoHandle;
     }
     bool IsRumblePlaying(int) override { return mPlaying; }
-    void RestartRumble(int) override { ++mRestarted; }
-    void DetachRumble(int* handle) override
+    void StartRumble(int) override { ++mRestarted; }
+    void ReleaseRumble(int* handle) override
     {
         mDetached.push_back(*handle);
         *handle = kNoHandle;
     }
+    void StopRumble(int) override {}
+    void SetPortVibration(int, bool) override {}
+    bool IsPortVibrationEnabled(int) override { return false; }
 
     int mPlayed = 0;
     int mMode = 0;
