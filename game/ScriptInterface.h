@@ -79,6 +79,28 @@ public:
     int32_t Random(int32_t n);
     int32_t GetRegion();
 
+    // Objectives. Names address the first objective of that name (compared exactly); an index outside the list reads
+    // false, the empty text or -1. Adding, failing and succeeding show a notice on the first player's view.
+    void AddObjective(int32_t type, const String& name, const String& description);
+    void RemoveObjective(const String& name);
+    void SetObjectiveFailed(const String& name);
+    void SetObjectiveSucceeded(const String& name);
+    int32_t GetNumObjectives();
+    int32_t GetObjectiveIndex(const String& name);
+    bool IsObjectivePrimary(int32_t index);
+    String GetObjectiveDescription(int32_t index);
+    int32_t GetObjectiveState(int32_t index);
+
+    // Notices, tutorials and remote views on a player's first-person view; an actor without one does nothing.
+    void AddNotification(CoreObject* actor, const String& text, float a, float b, float c);
+    void ShowTutorial(int32_t number, float value);
+    // A camera's picture in the view: the height scaled by the menus' horizontal text scale, the rectangle kept on
+    // screen and at least 8 by 8; a camera already shown keeps its first rectangle.
+    void AddRemoteView(CoreObject* actor, const String& cameraName, int32_t x, int32_t y, int32_t width,
+                       int32_t height);
+    void RemoveRemoteView(CoreObject* actor, const String& cameraName);
+    void RemoveAllRemoteViews(CoreObject* actor);
+
     // The free texts.
     void SetObjectiveText(const String& text) { mObjectiveText = text; }
     // The argument is not used.
@@ -91,7 +113,16 @@ public:
     const Array<Objective>& GetObjectives() const { return mObjectives; }
     const Array<Counted<CoreObject>>& GetPrestreamObjects() const { return mPrestreamObjects; }
 
+    static constexpr int32_t kObjectiveActive = 0;
+    static constexpr int32_t kObjectiveFailed = 1;
+    static constexpr int32_t kObjectiveSucceeded = 2;
+
 private:
+    const Objective* GetObjective(int32_t index) const;
+    void ShowObjectiveNotice(const char* key);
+    // The text of the key in the "InGame" topic.
+    String LookUpInGameText(const String& key);
+
     Array<Objective> mObjectives;
     String mObjectiveText;
     String mBriefingText;

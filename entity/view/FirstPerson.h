@@ -170,8 +170,19 @@ public:
     void SetViewMatrix(const Matrix4x4& matrix) { mViewMatrix = matrix; }
     // The player's camera (not counted): its field of view in degrees and aspect give the zoomed free aim.
     void SetCamera(CoreObject* camera, float fieldOfViewDegrees, float aspect);
+    // The tutorial panel scripts asked for (number -1 for none), handed to the HUD at its next update: only the last
+    // request before that update is shown.
+    void SetTutorialRequest(int32_t number, float value)
+    {
+        mTutorialNumber = number;
+        mTutorialValue = value;
+    }
+    int32_t GetTutorialNumber() const { return mTutorialNumber; }
+    float GetTutorialValue() const { return mTutorialValue; }
 
 private:
+    int32_t mTutorialNumber = -1;
+    float mTutorialValue = 0.0f;
     struct ViewKick
     {
         Vector3 mAxis;

@@ -12,6 +12,7 @@
 #include "game/ScriptInterface.h"
 #include "game/profile/PlayerProfileRecord.h"
 #include "tests/game/LumpTestSupport.h"
+#include "tests/game/PlayersTestSupport.h"
 #include "weapons/SpawnPoint.h"
 
 #include <gtest/gtest.h>
@@ -20,101 +21,7 @@
 
 namespace
 {
-
-// Stands in for the level's camera class, which the player's view companions make by name.
-class Camera : public CoreObject
-{
-    DROVMARK_DECLARE_CLASS(Camera)
-};
-
-// An entity resource whose instances are plain actors.
-class PlainActorResource : public EntityResource
-{
-    DROVMARK_DECLARE_CLASS(PlainActorResource)
-
-public:
-    CoreObject* CreateInstance(ObjectDatabase* database, bool) override
-    {
-        SendCreateCallback callback(database);
-        return ClassRegistry::CreateObject(&Actor::StaticClassDescriptor, callback);
-    }
-};
-
-} // namespace
-
-DROVMARK_DEFINE_CLASS(Camera, CoreObject) {}
-DROVMARK_DEFINE_CLASS(PlainActorResource, EntityResource) {}
-
-namespace
-{
-
-// A started application with a level: spawn points, an actor resource "Soldier" and a game-mode script whose
-// "MakePlayer" creates the player's actor through the script interface.
-class PlayersTest : public LumpWorld
-{
-protected:
-    void StartGame(bool withCamera)
-    {
-        ClassRegistry::RegisterClass(&PlainActorResource::StaticClassDescriptor);
-        if (withCamera)
-        {
-            ClassRegistry::RegisterClass(&Camera::StaticClassDescriptor);
-        }
-        mApplication = Counted<ScriptInterface>(RttiCast<ScriptInterface>(CreateApplication()));
-        SetApplication(mApplication.Get());
-        mApplication->Start();
-        EXPECT_TRUE(mApplication->ReadUserSettings());
-        mGame = mApplication->GetGamePlayInfo();
-        (void)mGame->SetLevelFile(String("T"));
-        (void)mGame->SetModeScript(String("T"));
-        (void)mGame->SetMissionScript(String("T"));
-        SetLump(kLumpCategoryGameMode, "T",
-                ScriptLump(1, "function MakePlayer(spawn, index) "
-                              "return gGameInterface:CreatePlayer(index, '', 'Soldier', 'UCF', spawn) end"));
-        SetLump(kLumpCategoryMission, "T", ScriptLump(1, ""));
-        ObjectDatabase* world = mApplication->GetWorldDatabase();
-        AddSpawnPoint("North", 0.0f);
-        AddSpawnPoint("South", 20.0f);
-        AddToDatabaseInitCallback callback(world);
-        auto* resource = ClassRegistry::CreateObject(&PlainActorResource::StaticClassDescriptor, callback);
-        (void)resource->SetName(String("Soldier"));
-        mApplication->StartLevel();
-    }
-
-    void AddSpawnPoint(const char* name, float x)
-    {
-        AddToDatabaseInitCallback callback(mApplication->GetWorldDatabase());
-        auto* point = RttiCast<SpawnPoint>(ClassRegistry::CreateObject(&SpawnPoint::StaticClassDescriptor, callback));
-        (void)point->SetName(String(name));
-        point->SetTranslation(x, 0.0f, 0.0f);
-    }
-
-    Counted<FirstPerson> NewView()
-    {
-        SendCreateCallback callback(nullptr);
-        return Counted<FirstPerson>(
-            RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback)));
-    }
-
-    int CamerasInLevel()
-    {
-        Array<CoreObject*> cameras;
-        mApplication->GetWorldDatabase()->FindAllObjectsOfClass(&Camera::StaticClassDescriptor, cameras);
-        return cameras.GetCount();
-    }
-
-    void TearDown() override
-    {
-        if (mGame != nullptr)
-        {
-            mGame->SetNrOfPlayers(0);
-        }
-        SetApplication(nullptr);
-    }
-
-    Counted<ScriptInterface> mApplication;
-    GamePlayInfo* mGame = nullptr;
-};
+using PlayersTestSupport::PlayersTest;
 
 TEST(PlayerEntries, NewEntriesAndTheirNeutralAnswersOutsideTheList)
 {

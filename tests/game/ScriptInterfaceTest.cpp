@@ -262,6 +262,6 @@ TEST(ScriptInterfaceMethods, RegisteredMethodsAreRowsOfTheTable)
         ++matched;
     }
     EXPECT_EQ(std::size(kMethodTable), 68u);
-    EXPECT_EQ(matched, 43);
+    EXPECT_EQ(matched, 57);
 }
 } // namespace
