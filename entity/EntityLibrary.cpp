@@ -25,6 +25,7 @@
 #include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
+#include "entity/view/RadioMessage.h"
 #include "entity/view/Velnir.h"
 
 namespace
@@ -66,6 +67,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &PlayableCharacter::StaticClassDescriptor,
     &Velnir::StaticClassDescriptor,
     &FirstPerson::StaticClassDescriptor,
+    &RadioMessage::StaticClassDescriptor,
     nullptr,
 };
 

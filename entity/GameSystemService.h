@@ -75,6 +75,8 @@ public:
     virtual int GetGameDifficulty() = 0;
     // The user's "Effects volume" setting (0 to 1).
     virtual float GetEffectsVolume() = 0;
+    // Shows the text as subtitles (its own "@start,duration" timing); nothing where the game shows none.
+    virtual void SetSubtitleText(const String& text) { (void)text; }
 
 protected:
     GameSystemService() = default;

@@ -227,11 +227,13 @@ public:
     // Subtitles (GameSystemSubtitles.cpp). A text's own timing follows '@': "@start,duration" in seconds, each part
     // optional; a broken part is shown as text. The queue replaces the one before; the "SubTitles" setting off
     // empties it at the next update.
-    void SetSubtitleText(const String& text);
+    void SetSubtitleText(const String& text) override;
     void UpdateSubtitles(float dt);
     // Draws the current line near the top of the view, white over a black shadow.
     void DrawSubtitles(const IntRect& viewport);
     const Array<SubtitleLine>& GetSubtitleQueue() const { return mSubtitleQueue; }
+    // The script streams: each sound instance with its level and fade rate.
+    const Array<SoundFade>& GetSoundFades() const { return mSoundFades; }
     // The text the line on screen was last given ("" while none is shown).
     const String& GetShownSubtitle() const { return mSubtitleShown; }
     // Seconds a text stays: 0.5 per word (words split at blanks and ",.;!?"), at least 2.
@@ -426,7 +428,7 @@ private:
     // The game's sound player: one for the application's life, initialised against each new world, enabled at each
     // level start.
     std::unique_ptr<GameSoundPlayer> mSoundPlayer = std::make_unique<GameSoundPlayer>();
-    std::unique_ptr<RumbleManager> mRumbleManager;  // the world's rumble effects, installed while the world exists
+    std::unique_ptr<RumbleManager> mRumbleManager; // the world's rumble effects, installed while the world exists
     Counted<CoreObject> mMemoryCardInterface;
     Counted<ScriptMessageQueue> mScriptMessageQueue;
     CollisionWorld* mCollisionWorld = nullptr; // held by the world database

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class CoreObject;
+class SoundInstance;
+class SoundResource;
 
 // The class of the one application object: the game system with the game functions that level, game-mode and menu
 // scripts call on "gGameInterface" and "gGameSystem", the objective list of the running mission and three free texts
@@ -101,6 +103,29 @@ public:
     void RemoveRemoteView(CoreObject* actor, const String& cameraName);
     void RemoveAllRemoteViews(CoreObject* actor);
 
+    // Sound, music, movies and effects. The script streams are the application's sound fades: StartStream stops them
+    // and starts one; FadeStreamTo starts one at level 0 fading in over the time (at least 1e-7 s) and fades out only
+    // the stream just before it.
+    void PlaySound(const String& name, const String& file, const String& subtitles);
+    void StartStream(const String& name, bool loop);
+    void StopStream();
+    void FadeStreamTo(const String& name, bool loop, float time);
+    void PlayRadioMessage(const String& name);
+    // Plays the movie, and when that fails the same directory's "Anim_" movie of the file name; the subtitles are the
+    // current language's file of each name under "Localized/".
+    void PlayMovie(const String& path);
+    void PlayMovieNormalAspect(const String& path);
+    void AddCameraShake(float strength, float duration);
+    // Targeted projectiles come with the weapons' projectiles: until then both report what they lack.
+    void FireProjectileAtPlayer(const String& resource, CoreObject* target, float a, float b, float c, float d);
+    void FireProjectile(const String& resource, CoreObject* target, const String& spawnPoint, float a, float b, float c,
+                        float d);
+    // Sends every entity of that name the trigger event.
+    void SendEvent(const String& entityName, const String& eventName);
+    // Who plays full-screen movies (movie, subtitle file) -> played; none installed, every movie fails.
+    using MoviePlayFunction = bool (*)(const String& movie, const String& subtitles);
+    static MoviePlayFunction SetMoviePlayFunction(MoviePlayFunction function);
+
     // The free texts.
     void SetObjectiveText(const String& text) { mObjectiveText = text; }
     // The argument is not used.
@@ -120,6 +145,9 @@ public:
 private:
     const Objective* GetObjective(int32_t index) const;
     void ShowObjectiveNotice(const char* key);
+    SoundResource* FindSoundResource(const String& name, const String& file) const;
+    SoundInstance* StartScriptStream(const String& name, bool loop, float volume);
+    bool CheckProjectileResource(const String& resource);
     // The text of the key in the "InGame" topic.
     String LookUpInGameText(const String& key);
 

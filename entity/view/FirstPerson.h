@@ -13,6 +13,7 @@
 #include "entity/AnimationMsgHandler.h"
 #include "entity/ControllerStack.h"
 #include "entity/view/HudState.h"
+#include "entity/view/RadioMessage.h"
 
 #include <cstdint>
 #include <memory>
@@ -178,9 +179,22 @@ public:
         mTutorialValue = value;
     }
     int32_t GetTutorialNumber() const { return mTutorialNumber; }
+    // A shake of the camera scripts asked for: {strength, duration}, in order.
+    struct CameraShake
+    {
+        float mStrength = 0.0f;
+        float mDuration = 0.0f;
+    };
+    void AddCameraShake(float strength, float duration) { mCameraShakes.Add(CameraShake{strength, duration}); }
+    const Array<CameraShake>& GetCameraShakes() const { return mCameraShakes; }
+    // Cuts the radio's speech and plays the chain from the radio message of that name; the update plays it on.
+    void PlayRadioMessage(const String& name) { mRadio.Play(name); }
+    RadioMessagePlayer& GetRadio() { return mRadio; }
     float GetTutorialValue() const { return mTutorialValue; }
 
 private:
+    Array<CameraShake> mCameraShakes;
+    RadioMessagePlayer mRadio{String("Radio")};
     int32_t mTutorialNumber = -1;
     float mTutorialValue = 0.0f;
     struct ViewKick

@@ -16,6 +16,11 @@ std::string Pair(CoreObject* oldObject, CoreObject* newObject)
 
 } // namespace
 
+void RecordingGameSystem::SetSubtitleText(const String& text)
+{
+    mTranscript.Add(std::string("GameSystem.SetSubtitleText ") + text.GetText());
+}
+
 void RecordingGameSystem::ForgetParkedEntity(Entity* entity)
 {
     mTranscript.Add("GameSystem.ForgetParkedEntity " + ServiceTranscript::Name(entity));

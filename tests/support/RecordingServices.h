@@ -42,6 +42,7 @@ public:
     CoreScript* GetMissionScript() override { return mMissionScript; }
     CoreObject* GetDeadObject() override { return mDeadObject; }
     ScriptMessageQueue* GetScriptMessageQueue() override { return mScriptMessageQueue; }
+    void SetSubtitleText(const String& text) override;
     int GetPlayerCount() override { return static_cast<int>(mPlayers.size()); }
     GamePlayerEntry GetPlayerEntry(int index) override { return mPlayers.at(static_cast<size_t>(index)); }
     // The name at the index of mPlayerNames, empty past its end.
