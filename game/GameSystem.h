@@ -199,6 +199,23 @@ public:
     bool Update(UpdateMask mask);
     void EndFrame();
     void PreStream(float start, float end);
+    // The caching pass of a simulated frame (GameSystemCaching.cpp): advances the streaming manager by the frame's
+    // time and, while it is idle, submits the lip-sync animations, what the mission script's "Cache<name>" caches
+    // for each spawnable actor near a drawn player's camera, and the objects handed to "PreStream" (once). True when
+    // a pass was made. The zone walk by zone-graph distance waits for the level's zone list.
+    bool CacheResources(const MsgUpdate& message);
+    // The importance of a zone's objects at that zone-graph distance from the camera's zone: 0x8007 less eighths of
+    // the far distance, 0x4000 at the far distance or beyond.
+    static uint32_t ZoneCacheImportance(float zoneDistance, float farDistance);
+    // Each spawnable actor name of the spawn points within the radius of the centre, once, at its nearest point.
+    struct SpawnableActor
+    {
+        String mName;
+        Vector3 mPosition;
+        float mDistance = 0.0f;
+    };
+    static void CollectSpawnableActors(const Array<SpawnPoint*>& points, const Vector3& centre, float radius,
+                                       Array<SpawnableActor>& actors);
     void SetupPlayerViewports();
     // A local player's view as the frame draws it: the camera it is drawn from (set by whoever places the player's
     // camera; a view without one is not drawn), its viewport and the drawing. Null for an index out of the entries.

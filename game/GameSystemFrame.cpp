@@ -429,6 +429,7 @@ bool GameSystem::Update(UpdateMask mask)
     if ((mask & kUpdateSimulate) != 0)
     {
         GameFrameTrace::Record("CacheResources");
+        (void)CacheResources(message);
     }
     return mLevelFinished && IsFadingDone();
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 // A started application with a level for the tests of players and of the script functions that act on them.
 namespace PlayersTestSupport
 {
@@ -52,7 +54,7 @@ public:
 class PlayersTest : public LumpWorld
 {
 protected:
-    void StartGame(bool withCamera)
+    void StartGame(bool withCamera, const std::string& missionSource = "")
     {
         ClassRegistry::RegisterClass(&PlainActorResource::StaticClassDescriptor);
         if (withCamera)
@@ -71,7 +73,7 @@ protected:
         SetLump(kLumpCategoryGameMode, "T",
                 ScriptLump(1, "function MakePlayer(spawn, index) "
                               "return gGameInterface:CreatePlayer(index, '', 'Soldier', 'UCF', spawn) end"));
-        SetLump(kLumpCategoryMission, "T", ScriptLump(1, ""));
+        SetLump(kLumpCategoryMission, "T", ScriptLump(1, missionSource));
         ObjectDatabase* world = mApplication->GetWorldDatabase();
         AddSpawnPoint("North", 0.0f);
         AddSpawnPoint("South", 20.0f);
@@ -81,12 +83,13 @@ protected:
         mApplication->StartLevel();
     }
 
-    void AddSpawnPoint(const char* name, float x)
+    SpawnPoint* AddSpawnPoint(const char* name, float x)
     {
         AddToDatabaseInitCallback callback(mApplication->GetWorldDatabase());
         auto* point = RttiCast<SpawnPoint>(ClassRegistry::CreateObject(&SpawnPoint::StaticClassDescriptor, callback));
         (void)point->SetName(String(name));
         point->SetTranslation(x, 0.0f, 0.0f);
+        return point;
     }
 
     Counted<FirstPerson> NewView()
