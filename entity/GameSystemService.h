@@ -75,8 +75,11 @@ public:
     virtual int GetGameDifficulty() = 0;
     // The user's "Effects volume" setting (0 to 1).
     virtual float GetEffectsVolume() = 0;
-    // Shows the text as subtitles (its own "@start,duration" timing); nothing where the game shows none.
+    // The subtitle text an actor's controller asked for replaces the queued one; a game without subtitles ignores it.
     virtual void SetSubtitleText(const String& text) { (void)text; }
+    // Notes an actor that pressed its use button in this update (the game holds it counted until its use pass); a game
+    // without usable objects ignores it.
+    virtual void AddUseButtonActor(Entity* actor) { (void)actor; }
 
 protected:
     GameSystemService() = default;

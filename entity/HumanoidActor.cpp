@@ -30,6 +30,7 @@
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
 #include "entity/view/PlayableCharacterNames.h"
+#include "render/RenderPass.h"
 #include "sound/SoundResource.h"
 
 #include <algorithm>
@@ -508,11 +509,19 @@ int HumanoidActor::GiveHandGrenades(int count)
     mode->AddAmmo(count);
     if (mode->GetClipCount() == 0)
     {
-        // An empty clip with spare grenades: the reload takes one in at once.
-        mode->FinishReload();
+        mode->StartReload();
         mode->Activate(true);
     }
     return count;
+}
+
+bool HumanoidActor::CanFire(int fireMode)
+{
+    if (mAction != nullptr && !mAction->AllowsFiring(fireMode))
+    {
+        return false;
+    }
+    return Actor::CanFire(fireMode);
 }
 
 float HumanoidActor::GetMaxTurnSpeed()
@@ -667,10 +676,20 @@ void HumanoidActor::Update(float dt)
                 mStance = mTargetStance;
             }
         }
-        if (control.mSpeechName.GetLength() > 0)
+        if (control.mSpeechName.GetLength() > 0 || control.mSubtitleText.GetLength() > 0)
         {
             StopSpeech();
-            PlaySoundByName(control.mSpeechName, kSpeechKind);
+            if (control.mSpeechName.GetLength() > 0)
+            {
+                PlaySoundByName(control.mSpeechName, kSpeechKind);
+            }
+            if (control.mSubtitleText.GetLength() > 0)
+            {
+                if (GameSystemService* game = GameSystemService::Get())
+                {
+                    game->SetSubtitleText(control.mSubtitleText);
+                }
+            }
         }
         if (control.mMoving.IsHeld())
         {
@@ -701,9 +720,16 @@ void HumanoidActor::Update(float dt)
         SetPlacement(GetPosition(), Quaternion::Multiply(yaw, mRotation));
         mAimHeading -= turn;
     }
-    // 8. The animation variables.
+    // 8. The use button and the animation variables.
     if (alive)
     {
+        if (control.mUseButton.IsPressed())
+        {
+            if (GameSystemService* game = GameSystemService::Get())
+            {
+                game->AddUseButtonActor(this);
+            }
+        }
         if (ModelSetBinding* binding = GetBinding())
         {
             binding->SetVariable(kMoveHeadingVariable, mMoveDirection * 90.0f);
@@ -1050,13 +1076,46 @@ void HumanoidActor::OnDeath()
 
 // Drawing.
 
+namespace
+{
+
+// A dead body is drawn as if twice as far away, for the time it is drawn.
+class CorpseDistance
+{
+public:
+    explicit CorpseDistance(bool dead) : mDead(dead), mSaved(dead ? RenderPass::GetDistanceScale() : 0.0f)
+    {
+        if (mDead)
+        {
+            RenderPass::SetDistanceScale(mSaved * 0.5f);
+        }
+    }
+    ~CorpseDistance()
+    {
+        if (mDead)
+        {
+            RenderPass::SetDistanceScale(mSaved);
+        }
+    }
+    CorpseDistance(const CorpseDistance&) = delete;
+    CorpseDistance& operator=(const CorpseDistance&) = delete;
+
+private:
+    bool mDead;
+    float mSaved;
+};
+
+} // namespace
+
 void HumanoidActor::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
+    CorpseDistance distance(!IsAlive());
     Actor::AddToRenderQueue(view, records, drawable);
 }
 
 void HumanoidActor::Render(RenderView* view, DrawableEntity& drawable)
 {
+    CorpseDistance distance(!IsAlive());
     Actor::Render(view, drawable);
 }
 

@@ -24,14 +24,15 @@ struct ControlState;
 // 2, standing 4) with a height each, changed over 0.75 s (1.5 s between standing and prone) and refused when rising
 // would not fit under what is above; the playable character its name names; animation state bits that time out;
 // sprinting; the two perception stimuli by which the AI sees and hears it; the usable object it would use and the
-// action it is running; idle expressions and blinking for its face; nine hit zones with their damage factors, buddy
-// protection, stuns, kill notices, hit reactions (HitReactionController) and its death, after which its body stays
-// 10 s before it may be removed (never a player's).
+// action it is running; idle expressions, blinks and lip sync for its face (FaceController); nine hit zones with their
+// damage factors, buddy protection, stuns, kill notices, hit reactions (HitReactionController) and its death, after
+// which its body stays 10 s before it may be removed (never a player's).
 //
 // The stance requests come from the control state's wanted stance; GetHeight is the taller of the stance in force
 // and the one being changed to, so a rising humanoid is tall at once and a lowering one only when the change ends.
-// What lies above the entities (the AI's stimulus pool, the network notices, the game's use-button list) is reached
-// through their services and skipped while none is installed.
+// What lies above the entities (the AI's stimulus pool, the network notices, the game's sound player) is reached
+// through their services and skipped while none is installed. A humanoid resource gives the body its stance heights
+// and damage factors when it is bound.
 //
 // Registered as "HumanoidActor", abstract: the game makes the third-person humanoid from a HumanoidActorResource.
 // Main thread only.
@@ -121,7 +122,7 @@ public:
     void Update(float dt) override;
     void UpdatePhase(int phase, float dt) override;
     void LateUpdate(float) override {}
-    // The entity height follows GetHeight, and the simple collision parts follow the height.
+    // The entity height follows GetHeight (the posed bounds do not set it, nor the radius, which is an attribute).
     void OnMoved() override;
     // The actor's; a humanoid resource also gives the body its stance heights and damage factors.
     void SetResource(EntityResource* resource) override;
@@ -142,6 +143,8 @@ public:
     void SetupHitZones() override;
     // Asks a running action first.
     void ApplyDamage(bool forced, float amount) override;
+    // A running action that refuses the fire mode keeps it from firing; otherwise the actor's answer.
+    bool CanFire(int fireMode) override;
     void OnDeath() override;
     void OnModelSetChanged(ModelSetBinding* binding) override;
 

@@ -22,14 +22,18 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
+#include "core/world/GameSoundPlayerService.h"
 #include "core/world/WorldNode.h"
 #include "entity/ActorMover.h"
 #include "entity/CameraManagerService.h"
 #include "entity/EntityLibrary.h"
 #include "entity/EntityManager.h"
+#include "entity/GameSystemService.h"
 #include "entity/HumanoidActor.h"
 #include "entity/HumanoidActorResource.h"
 #include "entity/ObjectMoverManager.h"
+#include "entity/face/ExpressionSet.h"
+#include "entity/face/FaceController.h"
 #include "host/adapters/HostFolderDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -48,6 +52,8 @@ constexpr int kSliders = 2;
 constexpr int kSpeakers = 2;
 constexpr float kDt = 1.0f / 30.0f;
 constexpr float kPi = 3.14159265f;
+// The disc's face's expressions are "angry", "sad", "frown", "fear" and "blink".
+constexpr int kBlinkExpression = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -124,6 +130,78 @@ class BenchSoldier : public HumanoidActor
     DROVMARK_DECLARE_CLASS(BenchSoldier)
 };
 
+// The game's sound player as far as the soldiers' speech needs it, without a sound device: each sound "plays" for the
+// length of the disc's line, counted in the benchmark's frames, so that the speakers' lip sync starts and ends as in
+// the game.
+class SilentSoundPlayer : public GameSoundPlayerService
+{
+public:
+    static constexpr float kLineSeconds = 1.5f;
+
+    int CreateInstance(WorldNode*, const Matrix4x4&, SoundResource* resource, int group, bool) override
+    {
+        mInstances.push_back({resource, group, mNow + kLineSeconds});
+        return int(mInstances.size()) - 1;
+    }
+    void DestroyInstance(int handle) override
+    {
+        if (Valid(handle))
+        {
+            mInstances[size_t(handle)].mEnd = 0.0f;
+        }
+    }
+    int GetInstanceGroup(int handle) override { return Valid(handle) ? mInstances[size_t(handle)].mGroup : -1; }
+    SoundResource* GetInstanceResource(int handle) override
+    {
+        return Valid(handle) ? mInstances[size_t(handle)].mResource : nullptr;
+    }
+    bool IsInstanceActive(int handle) override { return Valid(handle) && mNow < mInstances[size_t(handle)].mEnd; }
+    void ReleaseInstance(int* handle) override { *handle = kNoHandle; }
+    void RemoveOwner(CoreObject*) override {}
+    void ReplaceOwner(CoreObject*, CoreObject*) override {}
+
+    float mNow = 0.0f;
+
+private:
+    struct Instance
+    {
+        SoundResource* mResource;
+        int mGroup;
+        float mEnd;
+    };
+    bool Valid(int handle) const { return handle >= 0 && size_t(handle) < mInstances.size(); }
+
+    std::vector<Instance> mInstances;
+};
+
+// The game system as the soldiers ask it: the game time (their idle expressions follow it), the level's entity
+// manager and the sound player; a single-player game without scripts, players or a checkpoint.
+class BenchGameSystem : public GameSystemService
+{
+public:
+    float GetTime() override { return mTime; }
+    bool IsInCheckpoint(CoreObject*) override { return false; }
+    bool IsCheckpointClass(CoreObject*) override { return false; }
+    void ForgetParkedEntity(Entity*) override {}
+    EntityManager* GetEntityManager() override { return mEntityManager; }
+    GameSoundPlayerService* GetSoundPlayer() override { return mSoundPlayer; }
+    TriggerManagerService* GetTriggerManager() override { return nullptr; }
+    CoreScript* GetGameModeScript() override { return nullptr; }
+    CoreScript* GetMissionScript() override { return nullptr; }
+    CoreObject* GetDeadObject() override { return nullptr; }
+    ScriptMessageQueue* GetScriptMessageQueue() override { return nullptr; }
+    int GetPlayerCount() override { return 0; }
+    GamePlayerEntry GetPlayerEntry(int) override { return {}; }
+    String GetPlayerName(int) override { return String(); }
+    bool IsAuthoritative() override { return true; }
+    int GetGameDifficulty() override { return 0; }
+    float GetEffectsVolume() override { return 1.0f; }
+
+    float mTime = 0.0f;
+    EntityManager* mEntityManager = nullptr;
+    GameSoundPlayerService* mSoundPlayer = nullptr;
+};
+
 // The camera in the middle of the room at eye height, looking along +Y (its second row is the viewing axis).
 class RoomCamera : public CameraManagerService
 {
@@ -161,6 +239,9 @@ public:
         mMovers =
             static_cast<ObjectMoverManager*>(mDatabase->FindManagerOfClass(&ObjectMoverManager::StaticClassDescriptor));
         mPreviousCameras = CameraManagerService::Install(&mCamera);
+        mGame.mEntityManager = mManager;
+        mGame.mSoundPlayer = &mSounds;
+        mPreviousGame = GameSystemService::Install(&mGame);
         mReady = mounted && LoadRoom() && LoadSoldier();
         if (mReady)
         {
@@ -179,6 +260,7 @@ public:
         }
         mRoom.Reset();
         CameraManagerService::Install(mPreviousCameras);
+        GameSystemService::Install(mPreviousGame);
         ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
         FileSystem::Unmount("appdir:");
         FileSystem::Unmount("cdrom0:");
@@ -189,6 +271,8 @@ public:
     // One frame of the game's entity steps.
     void Frame()
     {
+        mSounds.mNow += kDt;
+        mGame.mTime += kDt;
         for (int i = 0; i < kSpeakers; ++i)
         {
             // The line again as soon as the last one is over.
@@ -251,27 +335,24 @@ private:
         return true;
     }
 
-    // The disc's soldier and its face, made one humanoid resource.
+    // The disc's humanoid resource "Soldier", with its face from the file beside it.
     bool LoadSoldier()
     {
-        for (const char* name : {"chars/soldier/soldier_entity", "chars/soldier/soldier_face"})
+        if (!LoadBinaryFile(PathString("chars/soldier/soldier_entity"), mDatabase, nullptr, &mLoaded, nullptr, nullptr))
         {
-            if (!LoadBinaryFile(PathString(name), mDatabase, nullptr, &mLoaded, nullptr, nullptr))
-            {
-                std::fprintf(stderr, "bench_entity: %s does not load\n", name);
-                return false;
-            }
+            std::fprintf(stderr, "bench_entity: chars/soldier/soldier_entity does not load\n");
+            return false;
         }
         for (CoreObject* object : mLoaded)
         {
             MsgInit init(nullptr, mDatabase);
             object->SendMessage(init);
         }
-        mResource = RttiCast<EntityResource>(
-            mDatabase->FindObject(&EntityResource::StaticClassDescriptor, String("Soldier"), String(), true));
-        if (mResource == nullptr)
+        mResource = RttiCast<HumanoidActorResource>(
+            mDatabase->FindObject(&HumanoidActorResource::StaticClassDescriptor, String("Soldier"), String(), true));
+        if (mResource == nullptr || mResource->GetExpressionSet() == nullptr)
         {
-            std::fprintf(stderr, "bench_entity: no resource \"Soldier\" on the disc\n");
+            std::fprintf(stderr, "bench_entity: no humanoid resource \"Soldier\" with a face on the disc\n");
             return false;
         }
         return true;
@@ -309,11 +390,14 @@ private:
     PathString mSavedRoot;
     RoomCamera mCamera;
     CameraManagerService* mPreviousCameras = nullptr;
+    SilentSoundPlayer mSounds;
+    BenchGameSystem mGame;
+    GameSystemService* mPreviousGame = nullptr;
     ObjectDatabase* mDatabase = nullptr;
     ObjectMoverManager* mMovers = nullptr;
     Counted<CollisionInstance> mRoom;
     Array<CoreObject*> mLoaded;
-    EntityResource* mResource = nullptr;
+    HumanoidActorResource* mResource = nullptr;
     float mSpeechLeft[kSpeakers] = {0.0f, 0.7f};
 };
 
@@ -334,20 +418,48 @@ void SoldierRoomFrame(benchmark::State& state)
     room.mWorld.mQueries = 0;
     Clock::duration whole{};
     long frames = 0;
+    double walked = 0.0;
+    long speaking = 0;
+    long blinking = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         room.Steer();
+        std::vector<Vector3> before;
+        for (HumanoidActor* soldier : room.mSoldiers)
+        {
+            before.push_back(soldier->GetPosition());
+        }
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
         room.Frame();
         whole += Clock::now() - start;
         ++frames;
+        state.PauseTiming();
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            HumanoidActor* soldier = room.mSoldiers[i];
+            walked += double((soldier->GetPosition() - before[i]).Length());
+            const FaceController& face = soldier->GetFace();
+            speaking += face.IsLipSyncActive() ? 1 : 0;
+            const ExpressionSetInstance* expressions = face.GetExpressions();
+            blinking += expressions != nullptr && expressions->GetWeights().GetCount() > kBlinkExpression &&
+                        expressions->GetWeights()[kBlinkExpression] > 0.0f;
+        }
+        state.ResumeTiming();
     }
     state.counters["soldiers"] = double(room.mManager->GetUpdateList().GetCount());
+    // The frame alone, measured around it (the per-frame bookkeeping of the counters below left out).
+    state.counters["frame_us"] =
+        frames > 0 ? std::chrono::duration<double, std::micro>(whole).count() / double(frames) : 0.0;
     state.counters["collision_share"] =
         whole.count() > 0 ? double(room.mWorld.mQueryTime.count()) / double(whole.count()) : 0.0;
     state.counters["queries_per_frame"] = frames > 0 ? double(room.mWorld.mQueries) / double(frames) : 0.0;
+    // The soldiers' mean speed (m/s): that the crowd does walk.
+    state.counters["walk_speed"] = frames > 0 ? walked / double(kSoldiers) / (double(frames) * double(kDt)) : 0.0;
+    // Faces at work: soldiers per frame in the middle of a blink and with a lip sync running.
+    state.counters["blinking"] = frames > 0 ? double(blinking) / double(frames) : 0.0;
+    state.counters["speaking"] = frames > 0 ? double(speaking) / double(frames) : 0.0;
     state.SetLabel("one frame of 100 soldiers walking in the sample room, faces and movers, one thread");
 }
 BENCHMARK(SoldierRoomFrame)->Unit(benchmark::kMicrosecond);

@@ -136,6 +136,7 @@ Counted<AnimationStateManager> AnimatedWorld::MakeMachine(const char* name,
     idle->SetSwitches(switches);
     mStates.Add(idle);
     mStates.Add(moving);
+    mMachines.Add(machine);
     return machine;
 }
 

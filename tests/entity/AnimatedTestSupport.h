@@ -56,4 +56,7 @@ protected:
     Counted<RampAnimation> mRamp;
     Counted<EntityResource> mResource;
     Array<AnimationState*> mStates;
+    // Every machine MakeMachine made, so that their states outlive the destructor's walk over mStates even when a
+    // derived fixture's own reference to a machine went first.
+    Array<Counted<AnimationStateManager>> mMachines;
 };

@@ -2,16 +2,21 @@
 
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
+#include "core/script/CoreScript.h"
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/HumanoidActorResource.h"
+#include "sound/SoundResource.h"
 #include "tests/entity/HumanoidTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -182,6 +187,63 @@ TEST_F(HumanoidActorTest, AHandGrenadeGoesFirstAndTheHeldWeaponStaysSelected)
     EXPECT_EQ(unarmed->GiveHandGrenades(2), 0);
 }
 
+TEST_F(HumanoidActorTest, TheControllersLineSubtitleAndUsePressReachTheGame)
+{
+    Counted<SoundResource> line(new SoundResource());
+    (void)line->SetName(String("line"));
+    mDatabase->AddObject(line.Get());
+    TestHumanoid* humanoid = MakeControlled("Talker");
+    ControlState& control = Control(*humanoid);
+    control.mSpeechName = String("line");
+    control.mSubtitleText = String("@0,2Over here");
+    control.mUseButton.Write(true);
+    mServices.mTranscript.Clear();
+    humanoid->Update(1.0f / 30.0f);
+    control.mSpeechName = String();
+    control.mSubtitleText = String();
+    control.mUseButton.Write(true);
+    humanoid->Update(1.0f / 30.0f);
+    std::vector<std::string> game;
+    for (const std::string& entry : mServices.mTranscript.GetLines())
+    {
+        if (entry.rfind("GameSystem.", 0) == 0 || entry.rfind("GameSoundPlayer.CreateInstance", 0) == 0)
+        {
+            game.push_back(entry);
+        }
+    }
+    // The press counts once, however long the button is held.
+    EXPECT_EQ(game, (std::vector<std::string>{"GameSoundPlayer.CreateInstance Talker line group 2 attached",
+                                              "GameSystem.SetSubtitleText @0,2Over here",
+                                              "GameSystem.AddUseButtonActor Talker"}));
+    mDatabase->RemoveObject(line.Get());
+}
+
+TEST_F(HumanoidActorTest, WithoutAnEyeBoneTheEyeIsAtTheHeightRule)
+{
+    TestHumanoid* humanoid = MakeHumanoid("Looker", false);
+    ASSERT_NE(PutController(*humanoid, "ActorTestController"), nullptr);
+    humanoid->SetPlacement(Vector3(1.0f, 2.0f, 3.0f), Quaternion::Identity);
+    humanoid->Update(0.0f);
+    EXPECT_NEAR(humanoid->GetEyeInfo().mPosition.z, 3.0f + 0.94f * 1.95f, 1e-5f);
+    humanoid->SetStance(HumanoidActor::kStanceProne);
+    humanoid->Update(0.0f);
+    EXPECT_NEAR(humanoid->GetEyeInfo().mPosition.z, 3.0f + 0.94f * 0.6f, 1e-5f);
+    EXPECT_FLOAT_EQ(humanoid->GetEyeInfo().mPosition.x, 1.0f);
+}
+
+TEST_F(HumanoidActorTest, AnActionThatReportsItsEndIsDeletedByTheNextUpdate)
+{
+    TestHumanoid* humanoid = MakeHumanoid("Actor", false);
+    auto action = std::make_unique<GateAction>();
+    GateAction* gates = action.get();
+    humanoid->SetAction(std::move(action));
+    humanoid->Update(1.0f / 30.0f);
+    EXPECT_EQ(humanoid->GetAction(), gates);
+    gates->mKeepRunning = false;
+    humanoid->Update(1.0f / 30.0f);
+    EXPECT_EQ(humanoid->GetAction(), nullptr);
+}
+
 TEST_F(HumanoidActorTest, ADeadBodyIsRemovableAfterTenSecondsUnlessAPlayersOrInAVehicle)
 {
     TestHumanoid* soldier = MakeHumanoid("Soldier");
@@ -267,6 +329,21 @@ TEST_F(HumanoidActorTest, SprintingNeedsAStandingForwardRunWithNoActionAndTheGre
     EXPECT_TRUE(sprints(1.0f, 0.0f));
 }
 
+TEST_F(HumanoidActorTest, ARunningActionThatRefusesFiringKeepsEveryFireModeFromFiring)
+{
+    TestHumanoid* humanoid = MakeHumanoid("Gunner", false);
+    EXPECT_TRUE(humanoid->CanFire(0));
+    auto action = std::make_unique<GateAction>();
+    GateAction* gate = action.get();
+    humanoid->SetAction(std::move(action));
+    EXPECT_TRUE(humanoid->CanFire(0));
+    gate->mFiring = false;
+    EXPECT_FALSE(humanoid->CanFire(0));
+    EXPECT_FALSE(humanoid->CanFire(1));
+    humanoid->SetAction(nullptr);
+    EXPECT_TRUE(humanoid->CanFire(1));
+}
+
 TEST_F(HumanoidActorTest, TheCheckpointRecordKeepsTheStanceAndARecordMidChangeFinishesIt)
 {
     TestHumanoid* saved = MakeHumanoid("Saved");
@@ -341,7 +418,8 @@ protected:
 TEST_F(HumanoidFaceTest, BlinksRiseAndFallOnlyWhileACameraIsNear)
 {
     TestHumanoid* humanoid = MakeHumanoid("Face");
-    const float dt = 1.0f / 60.0f;
+    // Steps fine enough to sample the top of the shortest blink; a full blink comes within 11 s whatever is drawn.
+    const float dt = 1.0f / 240.0f;
     const float start = humanoid->GetBlinkTimer();
     SeenFrom(*humanoid, 20.0f);
     humanoid->UpdatePhase(3, dt);
@@ -350,7 +428,7 @@ TEST_F(HumanoidFaceTest, BlinksRiseAndFallOnlyWhileACameraIsNear)
     SeenFrom(*humanoid, 2.0f);
     float highest = 0.0f;
     bool closedAndOpened = false;
-    for (int frame = 0; frame < 600 && !closedAndOpened; ++frame)
+    for (int frame = 0; frame < 240 * 12 && !closedAndOpened; ++frame)
     {
         humanoid->UpdatePhase(3, dt);
         const float weight = humanoid->GetBlinkWeight();
@@ -369,6 +447,64 @@ TEST_F(HumanoidFaceTest, BlinksRiseAndFallOnlyWhileACameraIsNear)
     humanoid->Kill();
     humanoid->UpdatePhase(3, dt);
     EXPECT_EQ(humanoid->GetBlinkWeight(), 1.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+using humanoid_test::TestHumanoid;
+
+// A level script with a humanoid published as "bob".
+class HumanoidScriptTest : public HumanoidWorld
+{
+protected:
+    std::string Call(const char* source, const char* function)
+    {
+        EXPECT_TRUE(LoadScriptSource(mScript.GetContext(), source));
+        mScript.SetGlobalObject(String("bob"), mBob);
+        const char* text = nullptr;
+        EXPECT_TRUE(mScript.GetContext().CallFunctionWithResult(function, 's', &text))
+            << function << ": " << mScript.GetContext().GetLastError().GetText();
+        return text != nullptr ? text : "(nil)";
+    }
+
+    TestHumanoid* mBob = MakeHumanoid("Bob");
+    CoreScript mScript;
+};
+
+TEST_F(HumanoidScriptTest, GetFlagAnswersTheCarriedFlagOrNil)
+{
+    const char* kSource = R"(
+function flag() if bob:GetFlag() == nil then return "none" else return "carried" end end
+)";
+    EXPECT_EQ(Call(kSource, "flag"), "none");
+    TestHumanoid* flag = MakeHumanoid("Flag");
+    mBob->SetCarriedFlag(flag);
+    EXPECT_EQ(Call(kSource, "flag"), "carried");
+    // The flag leaving the level leaves the humanoid's hands.
+    mBob->ReplaceReferences(flag, nullptr);
+    EXPECT_EQ(mBob->GetFlag(), nullptr);
+}
+
+TEST_F(HumanoidScriptTest, PlaySoundReachesTheHumanoidsOwnSpeech)
+{
+    Counted<SoundResource> line(new SoundResource());
+    (void)line->SetName(String("line"));
+    mDatabase->AddObject(line.Get());
+    mServices.mTranscript.Clear();
+    Call("function say() bob:PlaySound(\"line\", 2) return \"\" end", "say");
+    // Speech plays in its own group, at the mouth, as one of the humanoid's sounds.
+    const std::vector<std::string>& lines = mServices.mTranscript.GetLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "GameSoundPlayer.CreateInstance Bob line group 2 attached"),
+              lines.end());
+    EXPECT_TRUE(mBob->IsPlayingSoundOfKind(2));
+    EXPECT_TRUE(mBob->Halt());
+    EXPECT_TRUE(mBob->IsHalted());
+    mBob->StopAllSounds();
+    EXPECT_FALSE(mBob->IsHalted());
+    mDatabase->RemoveObject(line.Get());
 }
 
 } // namespace

@@ -48,7 +48,7 @@ class GateAction : public ActorAction
 {
 public:
     bool Update(float) override { return mKeepRunning; }
-    bool AllowsFiring(int) override { return true; }
+    bool AllowsFiring(int) override { return mFiring; }
     bool AllowsStanceChange() override { return mStance; }
     bool AllowsDamage(bool) override { return mDamage; }
     bool AllowsHitReaction() override { return mHitReaction; }
@@ -57,6 +57,7 @@ public:
     void End() override {}
 
     bool mKeepRunning = true;
+    bool mFiring = true;
     bool mStance = true;
     bool mDamage = true;
     bool mHitReaction = true;

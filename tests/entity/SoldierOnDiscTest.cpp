@@ -7,6 +7,7 @@
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "base/files/ArchiveDevice.h"
+#include "base/files/File.h"
 #include "base/files/FileSystem.h"
 #include "base/math/Quaternion.h"
 #include "core/object/CountedLists.h"
@@ -186,6 +187,9 @@ TEST_F(SoldierOnDiscTest, TheSoldiersFaceBlinksAndSpeaksWithItsLipSync)
     ASSERT_NE(speech, nullptr);
     ASSERT_NE(sound, nullptr);
     ASSERT_NE(skeleton, nullptr);
+    // The line's sound is on the disc.
+    File line;
+    EXPECT_TRUE(line.Open(sound->mFilename, FileModeRead)) << sound->mFilename.GetText();
     ASSERT_NE(set->mNeutral.Get(), nullptr);
     ASSERT_EQ(set->mExpressions.GetCount(), 5);
     const char* const names[] = {"angry", "sad", "frown", "fear", "blink"};

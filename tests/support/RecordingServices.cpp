@@ -16,14 +16,19 @@ std::string Pair(CoreObject* oldObject, CoreObject* newObject)
 
 } // namespace
 
+void RecordingGameSystem::ForgetParkedEntity(Entity* entity)
+{
+    mTranscript.Add("GameSystem.ForgetParkedEntity " + ServiceTranscript::Name(entity));
+}
+
 void RecordingGameSystem::SetSubtitleText(const String& text)
 {
     mTranscript.Add(std::string("GameSystem.SetSubtitleText ") + text.GetText());
 }
 
-void RecordingGameSystem::ForgetParkedEntity(Entity* entity)
+void RecordingGameSystem::AddUseButtonActor(Entity* actor)
 {
-    mTranscript.Add("GameSystem.ForgetParkedEntity " + ServiceTranscript::Name(entity));
+    mTranscript.Add("GameSystem.AddUseButtonActor " + ServiceTranscript::Name(actor));
 }
 
 CoreObject* RecordingAIManager::FindFaction(const String& name)

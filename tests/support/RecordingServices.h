@@ -42,7 +42,6 @@ public:
     CoreScript* GetMissionScript() override { return mMissionScript; }
     CoreObject* GetDeadObject() override { return mDeadObject; }
     ScriptMessageQueue* GetScriptMessageQueue() override { return mScriptMessageQueue; }
-    void SetSubtitleText(const String& text) override;
     int GetPlayerCount() override { return static_cast<int>(mPlayers.size()); }
     GamePlayerEntry GetPlayerEntry(int index) override { return mPlayers.at(static_cast<size_t>(index)); }
     // The name at the index of mPlayerNames, empty past its end.
@@ -56,6 +55,9 @@ public:
     float GetVolumeFactor(int index) override;
     // Writes "GameSystem.QueueMenu <player> <set> <argument>".
     void QueueMenu(int player, int menuSet, int argument) override;
+    // Both recorded.
+    void SetSubtitleText(const String& text) override;
+    void AddUseButtonActor(Entity* actor) override;
     float GetEffectsVolume() override { return mEffectsVolume; }
 
     float mTime = 0.0f;

@@ -36,8 +36,10 @@ protected:
                                               {"Spine", kSpineTurn, {0, 3, 0}}})
                                     .Get());
         mSecondAngry = MakeExpression("angry", MakeShapes({7.0f, 7.0f, 7.0f}).Get(), nullptr);
-        // More channels than the neutral expression, and fewer.
-        mBlink = MakeExpression("blink", MakeShapes({0.5f, 0.5f, 0.5f, 9.0f, 9.0f}).Get(), nullptr);
+        // Many more channels than the neutral expression, and fewer.
+        mBlink = MakeExpression(
+            "blink", MakeShapes({0.5f, 0.5f, 0.5f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f}).Get(),
+            nullptr);
         mSad = MakeExpression("sad", MakeShapes({0.5f}).Get(), nullptr);
         mSet = MakeExpressionSet(mNeutral.Get(), {mAngry.Get(), mSecondAngry.Get(), mBlink.Get(), mSad.Get()});
         mInstance =
@@ -161,7 +163,8 @@ TEST_F(ExpressionSetTest, NamesMatchWithoutCaseAndOnlyTheFirstOfTwoEqualNamesIsS
 TEST_F(ExpressionSetTest, ExpressionsOfOtherChannelCountsAddOnlyToTheChannelsBothHave)
 {
     mInstance->Bind(mSkeleton.Get(), kFaceSetIndex, mBones);
-    // Five channels against the neutral three: only the first three are added, none written past them.
+    // Twelve channels against the neutral three: only the first three are added, none written past them (a list
+    // sized by the neutral count would be overrun, which the sanitizer build reports).
     mInstance->SetExpressionWeight(String("blink"), 1.0f);
     // One channel: the other two keep the neutral values.
     mInstance->SetExpressionWeight(String("sad"), 2.0f);
