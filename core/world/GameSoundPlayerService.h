@@ -36,7 +36,7 @@ public:
     virtual void ReleaseInstance(int* handle) = 0;
     // Records that the owner may play the resource in the sound group, heard over its range times the scale; starts
     // nothing. A player that keeps no registrations (the fakes of tests that do not look) ignores it.
-    virtual void RegisterOwnerSound(CoreObject* owner, SoundResource* resource, int group, float scale)
+    virtual void RegisterOwnerSound(WorldNode* owner, SoundResource* resource, int group, float scale)
     {
         (void)owner;
         (void)resource;

@@ -69,7 +69,7 @@ void RecordingGameSoundPlayer::ReleaseInstance(int* handle)
     *handle = kNoHandle;
 }
 
-void RecordingGameSoundPlayer::RegisterOwnerSound(CoreObject* owner, SoundResource* resource, int group, float scale)
+void RecordingGameSoundPlayer::RegisterOwnerSound(WorldNode* owner, SoundResource* resource, int group, float scale)
 {
     mTranscript.Add("GameSoundPlayer.RegisterOwnerSound " + ServiceTranscript::Name(owner) + " " +
                     ServiceTranscript::Name(resource) + " group " + std::to_string(group) + " scale " +

@@ -33,7 +33,7 @@ public:
     SoundResource* GetInstanceResource(int handle) override;
     bool IsInstanceActive(int handle) override;
     void ReleaseInstance(int* handle) override;
-    void RegisterOwnerSound(CoreObject* owner, SoundResource* resource, int group, float scale) override;
+    void RegisterOwnerSound(WorldNode* owner, SoundResource* resource, int group, float scale) override;
     void RemoveOwner(CoreObject* owner) override;
     void ReplaceOwner(CoreObject* oldObject, CoreObject* newObject) override;
 
