@@ -18,16 +18,11 @@ namespace
 // After the game system's list, the classes the application object's creation names last, ended by null (the
 // per-topic localizer among them). Those of the list are registered already and keep their entries.
 ClassDescriptor* const kGameClasses[] = {
-    &GameSystem::StaticClassDescriptor,
-    &DeadObject::StaticClassDescriptor,
-    &GamePlayInfo::StaticClassDescriptor,
-    &DrovMarkScript::StaticClassDescriptor,
-    &Localizer::StaticClassDescriptor,
-    &Typeface::StaticClassDescriptor,
-    &TypefaceStyle::StaticClassDescriptor,
-    &ScriptSound::StaticClassDescriptor,
-    &ScriptAmbientStream::StaticClassDescriptor,
-    nullptr,
+    &GameSystem::StaticClassDescriptor,          &DeadObject::StaticClassDescriptor,
+    &GamePlayInfo::StaticClassDescriptor,        &DrovMarkScript::StaticClassDescriptor,
+    &Localizer::StaticClassDescriptor,           &Typeface::StaticClassDescriptor,
+    &TypefaceStyle::StaticClassDescriptor,       &ScriptSound::StaticClassDescriptor,
+    &ScriptAmbientStream::StaticClassDescriptor, nullptr,
 };
 
 } // namespace
