@@ -193,6 +193,7 @@ public:
     int GetPlayerCount() override { return 0; }
     GamePlayerEntry GetPlayerEntry(int) override { return {}; }
     String GetPlayerName(int) override { return String(); }
+    void QueueMenu(int, int, int) override {}
     bool IsAuthoritative() override { return true; }
     int GetGameDifficulty() override { return 0; }
     float GetEffectsVolume() override { return 1.0f; }
