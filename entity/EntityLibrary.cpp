@@ -21,6 +21,7 @@
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "entity/SentryBotActorMover.h"
+#include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
@@ -38,6 +39,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &Actor::StaticClassDescriptor,
     &HumanoidActor::StaticClassDescriptor,
     &HumanoidActorResource::StaticClassDescriptor,
+    &ThirdPersonHumanoidActor::StaticClassDescriptor,
     &EntityResource::StaticClassDescriptor,
     &EntityManager::StaticClassDescriptor,
     &ObjectMover::StaticClassDescriptor,

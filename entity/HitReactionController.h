@@ -49,6 +49,7 @@ public:
     int32_t GetHitCount() const { return mHitCount; }
     bool IsEnabled() const { return mEnabled; }
     bool IsReady() const { return mReady; }
+    void SetReady(bool ready) { mReady = ready; }
     float GetRearmTimer() const { return mRearmTimer; }
     float GetDurationTimer() const { return mDurationTimer; }
 

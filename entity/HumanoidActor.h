@@ -147,6 +147,8 @@ public:
     bool CanFire(int fireMode) override;
     void OnDeath() override;
     void OnModelSetChanged(ModelSetBinding* binding) override;
+    bool TestCondition(CoreObject* sender, const String& name, int id) override;
+    int OnAnimationEvent(CoreObject* sender, const String& text) override;
 
     // The humanoid's checkpoint record: the actor's, then the stance, the target stance and whether the held weapon
     // is drawn.

@@ -165,6 +165,7 @@ public:
     const Array<int32_t>& GetExpressionIds() const { return mExpressionIds; }
     const Array<int32_t>& GetVariableSlots() const { return mVariableSlots; }
     const Array<LodEntry>& GetLodTable() const { return mLodTable; }
+    void ClearLodTable() { mLodTable.Clear(false); }
     uint32_t GetSharedPartsMask() const { return mSharedPartsMask; }
     uint32_t GetOwnPartsMask() const { return mOwnPartsMask; }
     bool IsPlayerAdvanced() const { return mPlayerAdvanced; }

@@ -25,6 +25,7 @@
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "entity/SentryBotActorMover.h"
+#include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
@@ -81,7 +82,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&LipSyncAnimationInstance::StaticClassDescriptor, "LipSyncAnimationInstance", false},
     {&EntityResource::StaticClassDescriptor, "EntityResource", false},
     {&HumanoidActorResource::StaticClassDescriptor, "HumanoidActorResource", false},
-    {nullptr, "ThirdPersonHumanoidActor", false},
+    {&ThirdPersonHumanoidActor::StaticClassDescriptor, "ThirdPersonHumanoidActor", false},
     {nullptr, "DropShipResource", false},
     {nullptr, "DropShip", false},
     {nullptr, "SentryBotResource", false},

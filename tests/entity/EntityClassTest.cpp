@@ -45,6 +45,7 @@ const ClassRow kEntityClassRows[] = {
     {"JoystickControllerSpectatorImp", Made::Created},
     {"HumanoidActor", Made::Abstract},
     {"HumanoidActorResource", Made::Created},
+    {"ThirdPersonHumanoidActor", Made::Created},
     {"PlayableCharacter", Made::Abstract},
     {"Velnir", Made::Created},
     {"FirstPerson", Made::Created},

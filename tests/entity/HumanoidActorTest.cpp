@@ -6,6 +6,7 @@
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/HumanoidActorResource.h"
+#include "entity/ThirdPersonHumanoidActor.h"
 #include "sound/SoundResource.h"
 #include "tests/entity/HumanoidTestSupport.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -389,12 +390,13 @@ TEST_F(HumanoidActorTest, ACheckpointRecordCutShortOrWithABadStanceIsRefused)
     }
 }
 
-TEST_F(HumanoidActorTest, TheResourceMakesItsInstancesByClassNameAndReportsAMissingOne)
+TEST_F(HumanoidActorTest, TheResourceMakesItsInstancesByClassName)
 {
     Counted<HumanoidActorResource> resource(new HumanoidActorResource());
     (void)resource->SetName(String("Soldier"));
-    // The game's third-person humanoid is not in this program.
-    EXPECT_EQ(resource->CreateInstance(mDatabase, true), nullptr);
+    CoreObject* made = resource->CreateInstance(mDatabase, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(RttiCast<ThirdPersonHumanoidActor>(made), nullptr);
 }
 
 } // namespace

@@ -262,11 +262,12 @@ TEST_F(ActorStatisticsTest, TheCheckpointRecordHoldsEightCounters)
     EXPECT_EQ(restored.mTimePlayed, 0.0f);
     EXPECT_EQ(restored.mEnemyKills, 0);
 
-    SystemReportCapture reports;
+    // The fixture's world records the reports: a second capture here would replace its system object.
     std::unique_ptr<CheckpointStream> cut = stream.CopyWithBytes(stream.GetBytes(), 28);
     ActorStatistics untouched;
     untouched.LoadState(*cut);
     EXPECT_TRUE(cut->HasReadFailed());
+    EXPECT_TRUE(SystemReportCapture::Contains("Corrupt save game"));
     EXPECT_EQ(untouched.mDeaths, 0);
     EXPECT_EQ(untouched.mHeadShots, 0);
 }

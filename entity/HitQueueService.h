@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/world/InstalledService.h"
+
+struct HitInfo;
+
+// The frame's hit processing as the entities hand hits to it: a queued hit is delivered to its victim with the
+// damage rules when the frame processes hits. weapons/ implements it and the start-up table installs it; while none
+// is installed a hit that would be queued is dropped. Main thread only.
+class HitQueueService : public InstalledService<HitQueueService>
+{
+public:
+    virtual ~HitQueueService() = default;
+
+    // Copies the hit (its attacker and victim counted again).
+    virtual void QueueHit(const HitInfo& hit) = 0;
+
+protected:
+    HitQueueService() = default;
+};

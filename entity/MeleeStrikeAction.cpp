@@ -1,0 +1,175 @@
+#include "entity/MeleeStrikeAction.h"
+
+#include "base/math/Box.h"
+#include "base/math/Matrix.h"
+#include "base/math/Quaternion.h"
+#include "entity/Actor.h"
+#include "entity/EntityFlags.h"
+#include "entity/EntityManager.h"
+#include "entity/GameSystemService.h"
+#include "entity/HitInfo.h"
+#include "entity/HitQueueService.h"
+#include "entity/HumanoidActor.h"
+#include "entity/ModelSetBinding.h"
+#include "entity/ThirdPersonHumanoidActor.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr float kEyeDrop = 0.5f;
+constexpr float kTargetRadius = 0.5f;
+constexpr float kTargetExtraRadius = 0.1f;
+constexpr float kShortestDistance = 0.01f;
+
+float HeightOf(Entity& entity)
+{
+    if (auto* humanoid = RttiCast<HumanoidActor>(&entity))
+    {
+        return humanoid->GetHeight();
+    }
+    return entity.GetHeight();
+}
+
+void SetAttackState(Actor* attacker, bool on)
+{
+    if (auto* humanoid = RttiCast<HumanoidActor>(attacker))
+    {
+        const uint32_t state = humanoid->GetAnimationState();
+        humanoid->SetAnimationState(on ? state | MeleeStrikeAction::kStateSpecialAttack
+                                       : state & ~MeleeStrikeAction::kStateSpecialAttack);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<MeleeStrikeAction> MeleeStrikeAction::Create(Actor* attacker, Entity* victim)
+{
+    std::unique_ptr<MeleeStrikeAction> action(new MeleeStrikeAction());
+    action->mAttacker.Reset(attacker);
+    action->mVictim.Reset(victim);
+    if (attacker != nullptr)
+    {
+        action->mWeaponIndex = attacker->GetCurrentWeaponIndex();
+        if (ModelSetBinding* binding = attacker->GetBinding())
+        {
+            binding->SetVariable(kSpecialAttackVariantVariable, 0.0f);
+        }
+        SetAttackState(attacker, true);
+    }
+    if (victim != nullptr)
+    {
+        action->mVictimPosition = victim->GetPosition();
+    }
+    return action;
+}
+
+MeleeStrikeAction::~MeleeStrikeAction() = default;
+
+bool MeleeStrikeAction::Update(float)
+{
+    if (mActive && mVictim != nullptr)
+    {
+        Quaternion rotation;
+        rotation.FromMatrix4x4(mVictim->GetLocalTransform());
+        (void)mVictim->Teleport(mVictimPosition, rotation, false);
+    }
+    return mActive;
+}
+
+bool MeleeStrikeAction::HandleAnimationEvent(const String& name, bool)
+{
+    if (name != String("Melee Damage"))
+    {
+        return false;
+    }
+    if (mAttacker != nullptr && mAttacker->GetCurrentWeapon() != nullptr)
+    {
+        (void)PerformMeleeStrike(mAttacker.Get(), kDefaultRange, kDefaultDamage);
+    }
+    mActive = false;
+    return true;
+}
+
+bool MeleeStrikeAction::IsInterruptible(Entity*)
+{
+    return mAttacker == nullptr || (mAttacker->GetFlags() & kEntityLocalPlayer) == 0;
+}
+
+void MeleeStrikeAction::End()
+{
+    mActive = false;
+    SetAttackState(mAttacker.Get(), false);
+}
+
+Entity* PerformMeleeStrike(Actor* attacker, float range, float damage)
+{
+    GameSystemService* game = GameSystemService::Get();
+    EntityManager* manager = game != nullptr ? game->GetEntityManager() : nullptr;
+    if (attacker == nullptr || manager == nullptr)
+    {
+        return nullptr;
+    }
+    const Vector3 up(0.0f, 0.0f, 1.0f);
+    const Vector3 eye = attacker->GetPosition() + up * (HeightOf(*attacker) - kEyeDrop);
+    Box box = *attacker->GetWorldBounds();
+    box.mMin = box.mMin - Vector3(range, range, range);
+    box.mMax = box.mMax + Vector3(range, range, range);
+    Array<Entity*> found;
+    manager->QueryBox(box, found, kEntityActor, false);
+
+    Entity* nearest = nullptr;
+    float nearestDistance = 0.0f;
+    Vector3 nearestTarget;
+    Vector3 nearestOffset;
+    for (Entity* entity : found)
+    {
+        // Exactly the third-person humanoid: classes derived from it are passed over.
+        if (entity == attacker || entity->GetRttiNode() != &ThirdPersonHumanoidActor::StaticRttiNode)
+        {
+            continue;
+        }
+        const Vector3 target = entity->GetPosition() + up * (HeightOf(*entity) - kEyeDrop);
+        const Vector3 offset = target - eye;
+        const float distance = std::max(offset.Length(), kShortestDistance);
+        const Vector3 direction = offset * (range / distance);
+        const Sphere body{target, kTargetRadius};
+        if (!Sphere::TouchesSegment(body, eye, direction, direction.LengthSquared(), 1.0f, kTargetExtraRadius))
+        {
+            continue;
+        }
+        // The first of equal distances stays, as a stable sort would keep it.
+        if (nearest == nullptr || distance < nearestDistance)
+        {
+            nearest = entity;
+            nearestDistance = distance;
+            nearestTarget = target;
+            nearestOffset = offset;
+        }
+    }
+    HitQueueService* queue = HitQueueService::Get();
+    if (nearest == nullptr || queue == nullptr)
+    {
+        return nearest;
+    }
+    HitInfo hit;
+    hit.mAmmoType = 7;
+    hit.mZone = HumanoidActor::kZoneHead;
+    hit.mKind = 1;
+    hit.mAmount = damage;
+    hit.mForced = false;
+    Vector3 direction = -nearestOffset;
+    direction.Normalise();
+    hit.mDirection = direction;
+    hit.mWorldContact.mPoint = nearestTarget;
+    hit.mWorldContact.mNormal = direction;
+    Matrix4x4 toVictim;
+    toVictim.InverseAffine(nearest->GetWorldTransform());
+    hit.mLocalContact.mPoint = toVictim.TransformPoint(nearestTarget);
+    hit.mLocalContact.mNormal = toVictim.TransformDirection(direction);
+    hit.mAttacker.Reset(attacker);
+    hit.mVictim.Reset(nearest);
+    queue->QueueHit(hit);
+    return nearest;
+}
