@@ -197,7 +197,6 @@ public:
     bool IsAuthoritative() override { return true; }
     int GetGameDifficulty() override { return 0; }
     float GetEffectsVolume() override { return 1.0f; }
-    void QueueMenu(int, int, int) override {}
 
     float mTime = 0.0f;
     EntityManager* mEntityManager = nullptr;
