@@ -1,5 +1,7 @@
 #include "game/profile/ControllerBindings.h"
 
+#include "entity/PadKeys.h"
+
 #include <cstdlib>
 
 namespace
@@ -42,8 +44,8 @@ constexpr KeyName kKeyNames[] = {
     {-2, "Invalid"},
 };
 
-constexpr int32_t kDefaults[ControllerBindings::kCount] = {-101, 100, 102, -103, -1, 14, 9,   11, 6,
-                                                           5,    8,   7,   4,    10, 15, 105, 12, 13};
+// The pad controllers read the same table: one list of defaults for both.
+static_assert(ControllerBindings::kCount == PadKeys::kActionCount);
 } // namespace
 
 namespace ControllerBindings
@@ -93,7 +95,7 @@ void SetDefaults(int32_t bindings[kCount])
 {
     for (int i = 0; i < kCount; ++i)
     {
-        bindings[i] = kDefaults[i];
+        bindings[i] = PadKeys::kDefaultBindings[i];
     }
 }
 

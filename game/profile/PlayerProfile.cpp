@@ -261,6 +261,17 @@ void PlayerProfile::StoreControllerConfig()
     }
 }
 
+int32_t PlayerProfile::GetBinding(int action)
+{
+    if (!mRecord || action < 0 || action >= ProfileRecordLayout::kBindingCount)
+    {
+        return ControllerBindings::kNoKey;
+    }
+    int32_t bindings[ProfileRecordLayout::kBindingCount];
+    mRecord->GetBindings(bindings);
+    return bindings[action];
+}
+
 bool PlayerProfile::IsControllerConfigChanged() const
 {
     if (!mStoredCopy || !mRecord)

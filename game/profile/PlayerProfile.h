@@ -3,6 +3,7 @@
 #include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
+#include "entity/PlayerProfileService.h"
 #include "game/profile/PlayerProfileRecord.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ class ProfileFile;
 // first five levels. They are read from the main settings file at start-up ("Marblefoxy" and "Marblefoxy2" unless it
 // names others). The online password is kept in the record as the stored format has it; it is never logged or shown,
 // and scripts reach it only through GetPassword.
-class PlayerProfile : public CoreObject
+class PlayerProfile : public CoreObject, public PlayerProfileService
 {
     DROVMARK_DECLARE_CLASS(PlayerProfile)
 
@@ -77,13 +78,21 @@ public:
     bool IsVibration() const { return ReadBool(ProfileRecordLayout::kVibration); }
     bool IsInvertLook() const { return ReadBool(ProfileRecordLayout::kInvertLook); }
     bool IsLeftHanded() const { return ReadBool(ProfileRecordLayout::kLeftHanded); }
-    float GetYawSensitivity() const { return ReadFloat(ProfileRecordLayout::kYawSensitivity); }
-    float GetPitchSensitivity() const { return ReadFloat(ProfileRecordLayout::kPitchSensitivity); }
     void ResetControllerConfig();
     String ReadControllerSettings(const String& option) const;
     void WriteControllerSettings(const String& option, const String& value);
     String GetActionOfKey(const String& keyName) const;
     String GetStatisticText(int32_t table, int32_t statistic) const;
+
+    // What the pad controllers read; without a record every action is unbound and every option off.
+    int32_t GetBinding(int action) override;
+    bool GetVibration() override { return IsVibration(); }
+    bool GetAutoLevel() override { return IsAutoLevel(); }
+    bool GetInvertLook() override { return IsInvertLook(); }
+    bool GetAutoReload() override { return IsAutoReload(); }
+    bool GetCrouchToggle() override { return IsCrouchToggle(); }
+    float GetYawSensitivity() override { return ReadFloat(ProfileRecordLayout::kYawSensitivity); }
+    float GetPitchSensitivity() override { return ReadFloat(ProfileRecordLayout::kPitchSensitivity); }
 
     // Property accessors.
     void SetVibration(bool on);

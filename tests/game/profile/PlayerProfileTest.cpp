@@ -1,6 +1,7 @@
 #include "game/profile/PlayerProfile.h"
 
 #include "base/containers/Counted.h"
+#include "entity/PadKeys.h"
 #include "game/profile/ProfileFile.h"
 
 #include <gtest/gtest.h>
@@ -222,5 +223,29 @@ TEST(PlayerProfile, WithoutARecordPropertiesAndQueriesAreNeutral)
     EXPECT_EQ(profile->GetYawSensitivity(), 0.0f);
     EXPECT_STREQ(profile->GetPassword().GetText(), "");
     EXPECT_EQ(profile->GetControllerConfig(), nullptr);
+    EXPECT_EQ(static_cast<PlayerProfileService&>(*profile).GetBinding(0), -1);
+}
+
+// The pad controllers read a player's bindings and options through the profile service.
+TEST(PlayerProfile, ThePadControllersReadTheRecordsBindingsAndOptions)
+{
+    Counted<PlayerProfile> profile = MakeProfile("Tester");
+    PlayerProfileService& service = *profile;
+    int32_t defaults[kBindingCount];
+    profile->GetRecord()->GetBindings(defaults);
+    for (int action = 0; action < kBindingCount; ++action)
+    {
+        EXPECT_EQ(service.GetBinding(action), PadKeys::kDefaultBindings[action]) << action;
+        EXPECT_EQ(defaults[action], PadKeys::kDefaultBindings[action]) << action;
+    }
+    EXPECT_EQ(service.GetBinding(-1), -1);
+    EXPECT_EQ(service.GetBinding(kBindingCount), -1);
+
+    profile->WriteControllerSettings(String("Reload"), String("L1"));
+    profile->SetCrouchToggle(true);
+    profile->SetPitchSensitivity(0.25f);
+    EXPECT_EQ(service.GetBinding(PadKeys::kReload), PadKeys::kL1);
+    EXPECT_TRUE(service.GetCrouchToggle());
+    EXPECT_EQ(service.GetPitchSensitivity(), 0.25f);
 }
 } // namespace
