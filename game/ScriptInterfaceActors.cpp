@@ -141,9 +141,10 @@ CoreObject* ScriptInterface::CreateActor(const String& name, const String& relat
     for (int drawn = 0; nearest < kPlayerClearance && drawn < kSpawnRedraws; ++drawn)
     {
         SpawnPoint* redrawn = FindSpawnPoint(database, FindRandomSpawnPoint(first, second));
+        // A drawn name that finds no point keeps the point the actor has.
         if (redrawn == nullptr)
         {
-            return nullptr;
+            break;
         }
         point = redrawn;
         position = point->GetWorldTransform().GetTranslation();
