@@ -1,5 +1,8 @@
 #include "tests/entity/EntityTestSupport.h"
 
+#include "entity/ActorControllerImp.h"
+#include "entity/ControlState.h"
+
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectReferenceTracker.h"
@@ -30,6 +33,8 @@ EntityWorld::EntityWorld() : mSaved(gGlobalContext)
     ClassRegistry::Destroy();
     ObjectReferenceTracker::Reset();
     RegisterEntity();
+    // Controllers without a state of their own share one for the whole program: each test starts from a fresh one.
+    ActorControllerImp::GetSharedControlState() = ControlState();
     ClassRegistry::RegisterClass(&TestEntity::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&TestMover::StaticClassDescriptor);
     mDatabase = ClassRegistry::CreateObjectDatabase();
