@@ -1,11 +1,10 @@
 #include "tests/entity/EntityTestSupport.h"
 
-#include "entity/ActorControllerImp.h"
-#include "entity/ControlState.h"
-
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "entity/ActorControllerImp.h"
+#include "entity/ControlState.h"
 #include "entity/EntityLibrary.h"
 
 DROVMARK_DEFINE_CLASS(TestEntity, Entity) {}
