@@ -92,8 +92,8 @@ public:
     void TakeHandGrenades(int count, CoreObject* pickup) override;
     bool HasFreeWeaponSlot() override;
     bool SetMounted() override;
-    // No search picks a humanoid; a player uses one only by pressing use on it, which gives a melee strike (after
-    // the humanoid's own interruptible action is cut short).
+    // No search picks a humanoid; a player uses one only by pressing use on it, which gives a takedown or a melee
+    // strike (CreateUseAction), after the humanoid's own interruptible action is cut short.
     bool InteractionHook4(Entity* user, int kind) override;
     ActorAction* InteractionHook5(Entity* user, int kind, ControlState& state) override;
     // Null until an AI body is made for it.
