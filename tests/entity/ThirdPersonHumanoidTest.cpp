@@ -984,6 +984,29 @@ TEST_F(CloseCombatTest, TheHandsSwitchTheirProjectionAndTheBlowSignalsTheVictim)
     EXPECT_EQ(mView->GetViewFlags() & CloseCombatAction::kViewWide, 0u);
 }
 
+TEST_F(CloseCombatTest, OnlyMotionFilteredWithBothFlagsIsTakenFromTheDistanceLeft)
+{
+    mSoldier->SetHealth(10.0f);
+    std::unique_ptr<ActorAction> action = Use();
+    auto* takedown = dynamic_cast<CloseCombatAction*>(action.get());
+    ASSERT_NE(takedown, nullptr);
+    const float start = takedown->GetDistance();
+    struct Case
+    {
+        bool mA;
+        bool mB;
+        float mLeft;
+    };
+    const Case cases[] = {{true, false, start}, {false, true, start}, {true, true, start - 0.5f}};
+    for (const Case& c : cases)
+    {
+        Vector3 motion(0.3f, 0.4f, 0.0f);
+        takedown->FilterMovement(motion, 0.0f, 0.0f, c.mA, c.mB);
+        EXPECT_FLOAT_EQ(takedown->GetDistance(), c.mLeft);
+        EXPECT_FLOAT_EQ(motion.Length(), c.mA && c.mB ? 0.0f : 0.5f);
+    }
+}
+
 TEST_F(MeleeStrikeTest, AStrikeTakesMeleeDamageInAnyCaseAndClearsItsStateWhenDeleted)
 {
     TestThirdPerson* soldier = MakeBody("Soldier");
