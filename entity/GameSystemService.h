@@ -71,6 +71,8 @@ public:
     virtual void QueueMenu(int player, int menuSet, int argument) = 0;
     // Whether this machine decides hits (game/'s IsAuthoritative: true in every single-player game).
     virtual bool IsAuthoritative() = 0;
+    // The game description's game type: 0 a game played alone (also while the game has no description).
+    virtual int GetGameType() const { return 0; }
     // The game description's difficulty: 1 medium, 2 hard, anything else easy.
     virtual int GetGameDifficulty() = 0;
     // The user's "Effects volume" setting (0 to 1).

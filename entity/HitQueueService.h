@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/world/InstalledService.h"
-
-struct HitInfo;
+#include "entity/HitInfo.h"
 
 // The frame's hit processing as the entities hand hits to it: a queued hit is delivered to its victim with the
 // damage rules when the frame processes hits. weapons/ implements it and the start-up table installs it; while none
@@ -14,6 +13,8 @@ public:
 
     // Copies the hit (its attacker and victim counted again).
     virtual void QueueHit(const HitInfo& hit) = 0;
+    // The damage the hit would do after the damage rules; the hit's own amount where no rules apply.
+    virtual float GetFinalAmount(const HitInfo& hit) { return hit.mAmount; }
 
 protected:
     HitQueueService() = default;

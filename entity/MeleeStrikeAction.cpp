@@ -4,6 +4,7 @@
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
 #include "entity/Actor.h"
+#include "entity/CloseCombatAction.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityManager.h"
 #include "entity/GameSystemService.h"
@@ -12,8 +13,10 @@
 #include "entity/HumanoidActor.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/ThirdPersonHumanoidActor.h"
+#include "entity/view/FirstPerson.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -32,13 +35,20 @@ float HeightOf(Entity& entity)
     return entity.GetHeight();
 }
 
-void SetAttackState(Actor* attacker, bool on)
+uint32_t WithAttackBit(uint32_t bits, bool on)
+{
+    return on ? bits | MeleeStrikeAction::kStateSpecialAttack : bits & ~MeleeStrikeAction::kStateSpecialAttack;
+}
+
+void SetAttackState(Actor* attacker, FirstPerson* view, bool on)
 {
     if (auto* humanoid = RttiCast<HumanoidActor>(attacker))
     {
-        const uint32_t state = humanoid->GetAnimationState();
-        humanoid->SetAnimationState(on ? state | MeleeStrikeAction::kStateSpecialAttack
-                                       : state & ~MeleeStrikeAction::kStateSpecialAttack);
+        humanoid->SetAnimationState(WithAttackBit(humanoid->GetAnimationState(), on));
+    }
+    if (view != nullptr)
+    {
+        view->SetFlags(WithAttackBit(view->GetFlags(), on));
     }
 }
 
@@ -52,11 +62,12 @@ std::unique_ptr<MeleeStrikeAction> MeleeStrikeAction::Create(Actor* attacker, En
     if (attacker != nullptr)
     {
         action->mWeaponIndex = attacker->GetCurrentWeaponIndex();
+        action->mAttackerView.Reset(FirstPerson::FindForActor(attacker));
         if (ModelSetBinding* binding = attacker->GetBinding())
         {
             binding->SetVariable(kSpecialAttackVariantVariable, 0.0f);
         }
-        SetAttackState(attacker, true);
+        SetAttackState(attacker, action->mAttackerView.Get(), true);
     }
     if (victim != nullptr)
     {
@@ -65,7 +76,11 @@ std::unique_ptr<MeleeStrikeAction> MeleeStrikeAction::Create(Actor* attacker, En
     return action;
 }
 
-MeleeStrikeAction::~MeleeStrikeAction() = default;
+// The attacker's special-attack state must not outlive the action, however it goes.
+MeleeStrikeAction::~MeleeStrikeAction()
+{
+    End();
+}
 
 bool MeleeStrikeAction::Update(float)
 {
@@ -74,19 +89,26 @@ bool MeleeStrikeAction::Update(float)
         Quaternion rotation;
         rotation.FromMatrix4x4(mVictim->GetLocalTransform());
         (void)mVictim->Teleport(mVictimPosition, rotation, false);
+        if (mAttackerView != nullptr && mAttacker != nullptr)
+        {
+            const Vector3 offset = mVictim->GetPosition() - mAttacker->GetPosition();
+            const float across = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+            mAttackerView->SetAimPitch(std::atan2(HeightOf(*mVictim) - HeightOf(*mAttacker), across));
+        }
     }
     return mActive;
 }
 
 bool MeleeStrikeAction::HandleAnimationEvent(const String& name, bool)
 {
-    if (name != String("Melee Damage"))
+    if (!name.EqualsNoCase("Melee Damage"))
     {
         return false;
     }
     if (mAttacker != nullptr && mAttacker->GetCurrentWeapon() != nullptr)
     {
-        (void)PerformMeleeStrike(mAttacker.Get(), kDefaultRange, kDefaultDamage);
+        (void)PerformMeleeStrike(mAttacker.Get(), GetCloseCombatRange(mAttacker.Get()),
+                                 GetCloseCombatDamage(mAttacker.Get()));
     }
     mActive = false;
     return true;
@@ -100,7 +122,7 @@ bool MeleeStrikeAction::IsInterruptible(Entity*)
 void MeleeStrikeAction::End()
 {
     mActive = false;
-    SetAttackState(mAttacker.Get(), false);
+    SetAttackState(mAttacker.Get(), mAttackerView.Get(), false);
 }
 
 Entity* PerformMeleeStrike(Actor* attacker, float range, float damage)

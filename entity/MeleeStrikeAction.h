@@ -8,12 +8,14 @@
 
 class Actor;
 class Entity;
+class FirstPerson;
 
 // The blow a soldier strikes with its weapon when a takedown is not possible: while it runs the victim is held where
 // it stood, and at the animation's "Melee Damage" the nearest third-person humanoid in range in front of the
 // attacker's eyes takes the current weapon's close-combat damage (PerformMeleeStrike), which ends the action. Only
-// an attacker that is not the local player may be interrupted. Holds attacker and victim counted; Create marks the
-// attacker's special-attack state, End clears it. Main thread only.
+// an attacker that is not the local player may be interrupted. Holds attacker, victim and the attacker's view
+// counted; Create marks the special-attack state of the attacker and of its view, End (also run by the destructor)
+// clears it. Main thread only.
 class MeleeStrikeAction : public ActorAction
 {
 public:
@@ -27,10 +29,10 @@ public:
     static std::unique_ptr<MeleeStrikeAction> Create(Actor* attacker, Entity* victim);
     ~MeleeStrikeAction() override;
 
-    // Holds the victim at its starting place; answers whether the action still runs.
+    // Holds the victim at its starting place and points the view's aim at it; answers whether the action still runs.
     bool Update(float dt) override;
     bool AllowsFiring(int) override { return false; }
-    // "Melee Damage" strikes and ends the action.
+    // "Melee Damage" (in any letter case) strikes and ends the action.
     bool HandleAnimationEvent(const String& name, bool fromHands) override;
     bool IsInterruptible(Entity* by) override;
     int GetWantedWeaponIndex() override { return mWeaponIndex; }
@@ -44,6 +46,7 @@ private:
 
     Counted<Actor> mAttacker;
     Counted<Entity> mVictim;
+    Counted<FirstPerson> mAttackerView;
     int mWeaponIndex = -1;
     Vector3 mVictimPosition;
 };

@@ -5,6 +5,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/world/WorldNode.h"
+#include "entity/CloseCombatAction.h"
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/MeleeStrikeAction.h"
@@ -522,8 +523,7 @@ ActorAction* ThirdPersonHumanoidActor::InteractionHook5(Entity* user, int kind, 
     {
         SetAction(nullptr);
     }
-    // The takedown waits for the first-person hands; until then a use is always a strike.
-    return MeleeStrikeAction::Create(attacker, this).release();
+    return CreateUseAction(attacker, this).release();
 }
 
 void ThirdPersonHumanoidActor::StopAllSounds()

@@ -92,8 +92,8 @@ public:
     void TakeHandGrenades(int count, CoreObject* pickup) override;
     bool HasFreeWeaponSlot() override;
     bool SetMounted() override;
-    // No search picks a humanoid; a player uses one only by pressing use on it, which gives a melee strike (after
-    // the humanoid's own interruptible action is cut short).
+    // No search picks a humanoid; a player uses one only by pressing use on it, which gives a takedown or a melee
+    // strike (CreateUseAction), after the humanoid's own interruptible action is cut short.
     // A user at its height level (within 0.5 m) that can use humanoids, and not standing on the same spot, is placed
     // in front of it, facing it (use code 6).
     bool InteractionHook3(Entity* user, UsePlacement& placement) override;

@@ -367,7 +367,7 @@ public:
     // The scripts' "gMCInterface"; made once by ReadUserSettings.
     CoreObject* GetMemoryCardInterface() const { return mMemoryCardInterface.Get(); }
     // The game description's game type: 0 a game played alone; 0 without a description.
-    int GetGameType() const;
+    int GetGameType() const override;
     const String& GetCacheFolder() const { return mCacheFolder; }
     ObjectDatabase* GetWorldDatabase() const { return mWorldDatabase.get(); }
     SoundManager* GetSoundManager() const { return mSoundManager; }

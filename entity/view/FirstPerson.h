@@ -132,6 +132,11 @@ public:
     void SetStance(int32_t stance);
     // Asks the view's and the actor's controllers for the weapon.
     void SelectWeapon(int index);
+    // The aim pitch within the actor's pitch range, handed to the control state as an absolute aim.
+    void SetAimPitch(float angle);
+    float GetAimPitch() const { return mAimPitch; }
+    // Moves the view with its actor: the gathered root motion starts again.
+    void Teleport(const Vector3& position, const Quaternion& rotation, bool clearVelocity);
     // The actor's pitch range for its height, between the prone, crouched and standing ranges.
     void UpdateOwnerPitchRange();
     // Brings the threat knowledge up to date when its interval has passed; answers whether it did.
@@ -155,7 +160,11 @@ public:
     int32_t GetTargetStance() const { return mTargetStance; }
     float GetStanceTimer() const { return mStanceTimer; }
     uint32_t GetFlags() const { return mFlags; }
+    void SetFlags(uint32_t flags) { mFlags = flags; }
     uint32_t GetEventFlags() const { return mFlags2; }
+    void SetEventFlags(uint32_t flags) { mFlags2 = flags; }
+    uint32_t GetViewFlags() const { return mViewFlags; }
+    void SetViewFlags(uint32_t flags) { mViewFlags = flags; }
     float GetStamina() const { return mStamina; }
     void SetStamina(float stamina) { mStamina = stamina; }
     float GetSprintBlend() const { return mSprintBlend; }

@@ -1,8 +1,14 @@
 #include "entity/ThirdPersonHumanoidActor.h"
 
+#include "collision/resources/CollisionResourceBox.h"
+#include "collision/world/CollisionInstance.h"
+#include "collision/world/CollisionWorld.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "entity/AnimationNames.h"
+#include "entity/CloseCombatAction.h"
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityManager.h"
@@ -14,6 +20,7 @@
 #include "entity/SpeedMapping.h"
 #include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
+#include "entity/view/FirstPerson.h"
 #include "tests/entity/HumanoidTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -648,8 +655,11 @@ class KeptHits : public HitQueueService
 {
 public:
     void QueueHit(const HitInfo& hit) override { mHits.push_back(hit); }
+    // Damage rules that scale every hit.
+    float GetFinalAmount(const HitInfo& hit) override { return hit.mAmount * mFactor; }
 
     std::vector<HitInfo> mHits;
+    float mFactor = 1.0f;
 };
 
 class MeleeStrikeTest : public ThirdPersonTest
@@ -773,6 +783,239 @@ TEST_F(MeleeStrikeTest, APlayerPressingUseOnAHumanoidStrikesItAndCutsItsOwnStrik
             EXPECT_EQ(strike->GetVictim(), victim);
         }
     }
+}
+
+// A player beside a soldier. The player's view has hands whose "Close Combat" animation (100 s long) carries the
+// centre bone 1/6 m along x in its first four frames, so a takedown moves the victim 1/6 m and lasts 100.2 s.
+class CloseCombatTest : public MeleeStrikeTest
+{
+protected:
+    CloseCombatTest()
+    {
+        ClassRegistry::RegisterClass(&FirstPerson::StaticClassDescriptor);
+        (void)mRamp->SetName(String("Close Combat"));
+        mHandsSkeleton = MakeTestSkeleton("Hands", {"root", "center_of_world_bone"}, {});
+        mHandsMesh.Reset(new RegularSkinnedMeshResource());
+        mHandsMesh->SetSkeleton(mHandsSkeleton.Get());
+        mHandsMachine = MakeMachine("Handsy", {GetAnimationVariableName(CloseCombatAction::kApproachVariable)});
+        mHandsResource.Reset(new EntityResource());
+        mHandsResource->GetModelSets().Add(MakeSet("Hands", mHandsMesh.Get(), mHandsMachine.Get()));
+        mPreviousCollision = gGlobalContext.mCollisionInterface;
+        mWorld.Reset(new CollisionWorld());
+        gGlobalContext.mCollisionInterface = mWorld.Get();
+
+        mPlayer = Place(&ThirdPersonHumanoidActor::StaticClassDescriptor, "Player", Vector3(0.0f, 0.0f, 0.0f));
+        mPlayer->SetFlags(mPlayer->GetFlags() | kEntityPlayer);
+        AddToDatabaseCallback callback(mDatabase);
+        mView = RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback));
+        mView->SetOwner(mPlayer);
+        mServices.mGameSystem.mPlayers.push_back({mPlayer, mView});
+        auto hands = std::make_unique<ModelSetBinding>(mView);
+        hands->SetResource(mHandsResource.Get());
+        mView->SetBinding(std::move(hands));
+        mSoldier = Place(&ThirdPersonHumanoidActor::StaticClassDescriptor, "Soldier", Vector3(0.0f, 1.0f, 0.0f));
+    }
+    ~CloseCombatTest() override
+    {
+        if (mWall != nullptr)
+        {
+            mWorld->Remove(mWall.Get());
+        }
+        gGlobalContext.mCollisionInterface = mPreviousCollision;
+    }
+
+    void AddWall(const Box& box)
+    {
+        mWallResource.Reset(new CollisionResourceBox());
+        mWallResource->SetLocalBounds(box);
+        mWall.Reset(new CollisionInstance());
+        mWall->SetResource(mWallResource.Get(), kAttributeReasonDefault);
+        mWall->SetLocalTransform(Matrix4x4::Identity);
+        mWall->SetChanged();
+        mWorld->Add(mWall.Get());
+    }
+    static Quaternion Facing(float heading)
+    {
+        Quaternion rotation;
+        rotation.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), heading);
+        return rotation;
+    }
+    std::unique_ptr<ActorAction> Use() { return CreateUseAction(mPlayer, mSoldier); }
+
+    Counted<Skeleton> mHandsSkeleton;
+    Counted<SkinnedMeshResource> mHandsMesh;
+    Counted<AnimationStateManager> mHandsMachine;
+    Counted<EntityResource> mHandsResource;
+    CollisionInterface* mPreviousCollision = nullptr;
+    Counted<CollisionWorld> mWorld;
+    Counted<CollisionResourceBox> mWallResource;
+    Counted<CollisionInstance> mWall;
+    ThirdPersonHumanoidActor* mPlayer = nullptr;
+    FirstPerson* mView = nullptr;
+    ThirdPersonHumanoidActor* mSoldier = nullptr;
+};
+
+TEST_F(CloseCombatTest, ATypeOneWeaponKillsAtAnyHealthAndAnyOtherNeedsTheFinalDamage)
+{
+    MakeWeaponResource("Knife", {actor_test::FireModeSpec{7, 1, 0, false}});
+    ASSERT_TRUE(mPlayer->AddWeapon(String("Knife"), 1, 0));
+    struct Case
+    {
+        int mWeapon;
+        float mHealth;
+        float mRulesFactor;
+        bool mKills;
+    };
+    // The rifle is of type 1; the knife is not and strikes for the default 40.
+    const Case cases[] = {
+        {0, 1000.0f, 1.0f, true},
+        {1, 40.0f, 1.0f, true},
+        {1, 40.5f, 1.0f, false},
+        {1, 79.0f, 2.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        mPlayer->SelectWeapon(c.mWeapon);
+        mSoldier->SetHealth(c.mHealth);
+        mHits.mFactor = c.mRulesFactor;
+        EXPECT_EQ(CloseCombatAction::CanKill(mPlayer, mSoldier), c.mKills)
+            << "weapon " << c.mWeapon << " health " << c.mHealth;
+    }
+    TestThirdPerson* bare = MakeBody("Bare", false);
+    EXPECT_FALSE(CloseCombatAction::CanKill(bare, mSoldier));
+}
+
+TEST_F(CloseCombatTest, BackToFrontTheVictimFacesAwayAndFaceToFaceItTurnsToTheAttacker)
+{
+    struct Case
+    {
+        float mVictimHeading;
+        float mApproach;
+        float mHeadingAfter;
+    };
+    const Case cases[] = {{0.0f, CloseCombatAction::kFromBehind, 0.0f}, {kPi, CloseCombatAction::kFaceToFace, kPi}};
+    for (const Case& c : cases)
+    {
+        mSoldier->SetPlacement(Vector3(0.0f, 1.0f, 0.0f), Facing(c.mVictimHeading));
+        mSoldier->SetHealth(10.0f);
+        std::unique_ptr<ActorAction> action = Use();
+        auto* takedown = dynamic_cast<CloseCombatAction*>(action.get());
+        ASSERT_NE(takedown, nullptr) << "heading " << c.mVictimHeading;
+        EXPECT_FLOAT_EQ(mView->GetBinding()->GetVariable(CloseCombatAction::kApproachVariable), c.mApproach);
+        EXPECT_NEAR(takedown->GetVictimHeading(), c.mHeadingAfter, 1e-5f);
+        // The victim is brought up to the attacker, the animation's distance along the line, no longer pushed or
+        // controlled.
+        EXPECT_NEAR(mSoldier->GetPosition().y, 1.0f / 6.0f, 1e-4f);
+        EXPECT_EQ(mSoldier->GetControllers().GetCount(), 0);
+        EXPECT_EQ(mPlayer->GetPushPriority(), 0);
+        action.reset();
+        // Ending gives the attacker its push priority back.
+        EXPECT_EQ(mPlayer->GetPushPriority(), 1);
+    }
+}
+
+TEST_F(CloseCombatTest, AWallBetweenTheEndPositionsGivesAMeleeStrikeInstead)
+{
+    mSoldier->SetHealth(10.0f);
+    EXPECT_TRUE(CloseCombatAction::CanPerform(mPlayer, mSoldier));
+    AddWall(Box(Vector3(-5.0f, 0.45f, -5.0f), Vector3(5.0f, 0.5f, 5.0f)));
+    mSoldier->SetPlacement(Vector3(0.0f, 1.0f, 0.0f), Quaternion::Identity);
+    EXPECT_FALSE(CloseCombatAction::CanReach(mPlayer, mSoldier, 1.0f / 6.0f));
+    EXPECT_FALSE(CloseCombatAction::CanPerform(mPlayer, mSoldier));
+    std::unique_ptr<ActorAction> action = Use();
+    EXPECT_NE(dynamic_cast<MeleeStrikeAction*>(action.get()), nullptr);
+}
+
+TEST_F(CloseCombatTest, OutsideAGameAloneOrAgainstAnUninterruptibleActionAUseIsAStrike)
+{
+    mSoldier->SetHealth(10.0f);
+    mServices.mGameSystem.mGameType = 2;
+    EXPECT_NE(dynamic_cast<MeleeStrikeAction*>(Use().get()), nullptr);
+    mServices.mGameSystem.mGameType = 0;
+    // The local player's own strike may not be cut short.
+    mSoldier->SetFlags(mSoldier->GetFlags() | kEntityLocalPlayer);
+    mSoldier->SetAction(MeleeStrikeAction::Create(mSoldier, nullptr));
+    EXPECT_NE(dynamic_cast<MeleeStrikeAction*>(Use().get()), nullptr);
+    mSoldier->SetAction(nullptr);
+    EXPECT_NE(dynamic_cast<CloseCombatAction*>(Use().get()), nullptr);
+}
+
+TEST_F(CloseCombatTest, TheHitComesOnTheFirstUpdateAboveSevenTenthsAndOnlyOnce)
+{
+    mSoldier->SetHealth(10.0f);
+    std::unique_ptr<ActorAction> action = Use();
+    auto* takedown = dynamic_cast<CloseCombatAction*>(action.get());
+    ASSERT_NE(takedown, nullptr);
+    ASSERT_FLOAT_EQ(takedown->GetDuration(), RampAnimation::kLength + CloseCombatAction::kExtraTime);
+    // Steps of 0.15 of the whole: the values seen are 0, 0.15, ... 0.6, then 0.75 at the sixth update.
+    const float step = takedown->GetDuration() * 0.15f;
+    for (int update = 1; update <= 7; ++update)
+    {
+        EXPECT_TRUE(takedown->Update(step));
+        EXPECT_EQ(mHits.mHits.size(), update >= 6 ? 1u : 0u) << "update " << update;
+        EXPECT_EQ(takedown->AllowsTurning(), update >= 6) << "update " << update;
+        EXPECT_EQ(takedown->AllowsMoveStick(), update >= 6) << "update " << update;
+    }
+    // The update that finds the whole time gone ends the takedown.
+    EXPECT_FALSE(takedown->Update(step));
+    ASSERT_EQ(mHits.mHits.size(), 1u);
+    const HitInfo& hit = mHits.mHits[0];
+    EXPECT_EQ(hit.mVictim.Get(), mSoldier);
+    EXPECT_EQ(hit.mZone, HumanoidActor::kZoneHead);
+    EXPECT_FLOAT_EQ(hit.mAmount, MeleeStrikeAction::kDefaultDamage);
+    EXPECT_NEAR(hit.mWorldContact.mPoint.z, 1.5f, 1e-5f);
+    EXPECT_NE(mView->GetEventFlags() & CloseCombatAction::kViewEventStarted, 0u);
+}
+
+TEST_F(CloseCombatTest, TheHandsSwitchTheirProjectionAndTheBlowSignalsTheVictim)
+{
+    mSoldier->SetHealth(10.0f);
+    std::unique_ptr<ActorAction> action = Use();
+    ASSERT_NE(dynamic_cast<CloseCombatAction*>(action.get()), nullptr);
+    EXPECT_FALSE(action->HandleAnimationEvent(String("FOV 90"), false));
+    EXPECT_TRUE(action->HandleAnimationEvent(String("FOV 90"), true));
+    EXPECT_NE(mView->GetViewFlags() & CloseCombatAction::kViewWide, 0u);
+    EXPECT_TRUE(action->HandleAnimationEvent(String("FOV 60"), true));
+    EXPECT_EQ(mView->GetViewFlags() & CloseCombatAction::kViewWide, 0u);
+    EXPECT_FALSE(action->HandleAnimationEvent(String("Close Combat"), true));
+    EXPECT_NE(mSoldier->GetAnimationSignals() & CloseCombatAction::kSignalCloseCombatHit, 0u);
+    EXPECT_TRUE(action->HandleAnimationEvent(String("FOV 90"), true));
+    action.reset();
+    EXPECT_EQ(mView->GetViewFlags() & CloseCombatAction::kViewWide, 0u);
+}
+
+TEST_F(CloseCombatTest, OnlyMotionFilteredWithBothFlagsIsTakenFromTheDistanceLeft)
+{
+    mSoldier->SetHealth(10.0f);
+    std::unique_ptr<ActorAction> action = Use();
+    auto* takedown = dynamic_cast<CloseCombatAction*>(action.get());
+    ASSERT_NE(takedown, nullptr);
+    const float start = takedown->GetDistance();
+    struct Case
+    {
+        bool mA;
+        bool mB;
+        float mLeft;
+    };
+    const Case cases[] = {{true, false, start}, {false, true, start}, {true, true, start - 0.5f}};
+    for (const Case& c : cases)
+    {
+        Vector3 motion(0.3f, 0.4f, 0.0f);
+        takedown->FilterMovement(motion, 0.0f, 0.0f, c.mA, c.mB);
+        EXPECT_FLOAT_EQ(takedown->GetDistance(), c.mLeft);
+        EXPECT_FLOAT_EQ(motion.Length(), c.mA && c.mB ? 0.0f : 0.5f);
+    }
+}
+
+TEST_F(MeleeStrikeTest, AStrikeTakesMeleeDamageInAnyCaseAndClearsItsStateWhenDeleted)
+{
+    TestThirdPerson* soldier = MakeBody("Soldier");
+    auto strike = MeleeStrikeAction::Create(soldier, nullptr);
+    EXPECT_NE(soldier->GetAnimationState() & MeleeStrikeAction::kStateSpecialAttack, 0u);
+    EXPECT_TRUE(strike->HandleAnimationEvent(String("MELEE damage"), true));
+    EXPECT_FALSE(strike->Update(kFrame));
+    strike.reset();
+    EXPECT_EQ(soldier->GetAnimationState() & MeleeStrikeAction::kStateSpecialAttack, 0u);
 }
 
 } // namespace
