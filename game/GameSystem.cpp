@@ -784,6 +784,27 @@ bool GameSystem::IsAuthoritative()
     return ::IsAuthoritative();
 }
 
+DamageModifiers GameSystem::GetDamageModifiers()
+{
+    DamageModifiers modifiers;
+    modifiers.mPlayerToEnemy = mPlayerToEnemy;
+    modifiers.mPlayerToBuddy = mPlayerToBuddy;
+    modifiers.mPlayerToFriendly = mPlayerToFriendly;
+    modifiers.mEnemyToEnemy = mEnemyToEnemy;
+    modifiers.mEnemyToPlayer = mEnemyToPlayer;
+    modifiers.mEnemyToBuddy = mEnemyToBuddy;
+    modifiers.mEnemyToFriendly = mEnemyToFriendly;
+    modifiers.mBuddyToEnemy = mBuddyToEnemy;
+    modifiers.mBuddyToPlayer = mBuddyToPlayer;
+    modifiers.mFriendlyToPlayer = mFriendlyToPlayer;
+    modifiers.mFriendlyToFriendly = mFriendlyToFriendly;
+    modifiers.mFriendlyToEnemy = mFriendlyToEnemy;
+    modifiers.mFriendlyFire = mFriendlyFire;
+    modifiers.mGodMode = mGodMode;
+    modifiers.mGameMode = mGamePlayInfo ? mGamePlayInfo->GetGameMode() : kGameModeStory;
+    return modifiers;
+}
+
 int GameSystem::GetGameDifficulty()
 {
     return mGamePlayInfo ? mGamePlayInfo->GetGameDifficulty() : 0;

@@ -330,6 +330,7 @@ public:
     GamePlayerEntry GetPlayerEntry(int index) override;
     String GetPlayerName(int index) override;
     bool IsAuthoritative() override;
+    DamageModifiers GetDamageModifiers() override;
     int GetGameDifficulty() override;
 
     // Reading what the object holds.

@@ -50,6 +50,7 @@ public:
         return static_cast<size_t>(index) < mPlayerNames.size() ? String(mPlayerNames[index].c_str()) : String();
     }
     bool IsAuthoritative() override { return mAuthoritative; }
+    DamageModifiers GetDamageModifiers() override { return mDamageModifiers; }
     int GetGameDifficulty() override { return mDifficulty; }
     PlayerProfileService* GetPlayerProfile(int index) override;
     float GetVolumeFactor(int index) override;
@@ -74,6 +75,7 @@ public:
     std::vector<GamePlayerEntry> mPlayers;
     std::vector<std::string> mPlayerNames;
     bool mAuthoritative = true;
+    DamageModifiers mDamageModifiers;
     int mDifficulty = 0;
     // The profile of each player entry; none by default.
     std::map<int, PlayerProfileService*> mProfiles;
