@@ -2,6 +2,7 @@
 
 #include "core/world/InstalledService.h"
 
+class CoreObject;
 struct HitInfo;
 
 // The frame's hit processing as the entities hand hits to it: a queued hit is delivered to its victim with the
@@ -14,6 +15,9 @@ public:
 
     // Copies the hit (its attacker and victim counted again).
     virtual void QueueHit(const HitInfo& hit) = 0;
+    // A queued attacker or victim equal to the old object becomes the replacement (null drops it); the entity
+    // manager calls it for every entity it removes.
+    virtual void ReplaceHitQueueReference(CoreObject* oldObject, CoreObject* newObject) = 0;
 
 protected:
     HitQueueService() = default;

@@ -53,6 +53,7 @@
 #include "sound/ReverbZone.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundResource.h"
+#include "weapons/damage/HitQueue.h"
 
 namespace
 {
@@ -510,6 +511,7 @@ void GameSystem::Reset()
     mCheckpointFlags[0] = mCheckpointFlags[1] = mCheckpointFlags[2] = 0;
     mCheckpointStream.reset();
     mTriggerLists.reset();
+    HitQueue::Instance().ClearHitQueue();
     if (mRumbleManager != nullptr)
     {
         mRumbleManager->Clear();

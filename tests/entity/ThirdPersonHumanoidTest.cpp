@@ -648,6 +648,7 @@ class KeptHits : public HitQueueService
 {
 public:
     void QueueHit(const HitInfo& hit) override { mHits.push_back(hit); }
+    void ReplaceHitQueueReference(CoreObject*, CoreObject*) override {}
 
     std::vector<HitInfo> mHits;
 };

@@ -22,8 +22,7 @@ public:
 
     void QueueHit(const HitInfo& hit) override;
     void DeliverQueuedHits();
-    // A queued attacker or victim equal to the old object becomes the replacement (null drops it).
-    void ReplaceHitQueueReference(CoreObject* oldObject, CoreObject* newObject);
+    void ReplaceHitQueueReference(CoreObject* oldObject, CoreObject* newObject) override;
     // Destroys every queued hit and frees the buffer.
     void ClearHitQueue();
 
