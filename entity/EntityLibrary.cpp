@@ -26,6 +26,7 @@
 #include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
+#include "entity/view/RadioMessage.h"
 #include "entity/view/Velnir.h"
 
 namespace
@@ -68,6 +69,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &PlayableCharacter::StaticClassDescriptor,
     &Velnir::StaticClassDescriptor,
     &FirstPerson::StaticClassDescriptor,
+    &RadioMessage::StaticClassDescriptor,
     nullptr,
 };
 

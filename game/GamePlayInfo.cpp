@@ -10,6 +10,7 @@
 #include "game/GameOptionNames.h"
 #include "game/LumpLoader.h"
 #include "game/MatchStandings.h"
+#include "game/PlayerEntry.h"
 
 #include <cfloat>
 
@@ -48,7 +49,36 @@ DROVMARK_DEFINE_CLASS(GamePlayInfo, CoreObject)
     DROVMARK_SCRIPT_METHOD(GetMaxKillCount, "", "i");
     DROVMARK_SCRIPT_METHOD(SetMaxPointCount, "i", "");
     DROVMARK_SCRIPT_METHOD(GetMaxPointCount, "", "i");
-    // The player methods join here with the player entries.
+    DROVMARK_SCRIPT_METHOD(SetNrOfPlayers, "i", "");
+    DROVMARK_SCRIPT_METHOD(GetNrOfPlayers, "", "i");
+    DROVMARK_SCRIPT_METHOD(GetPlayerName, "i", "s");
+    DROVMARK_SCRIPT_METHOD(GetNetId, "i", "i");
+    DROVMARK_SCRIPT_METHOD(SwitchTeam, "is", "");
+    DROVMARK_SCRIPT_METHOD(AddPlayerConfiguration, "sssssi", "i");
+    DROVMARK_SCRIPT_METHOD(SetPlayerCharacter, "is", "");
+    DROVMARK_SCRIPT_METHOD(GetPlayerCharacter, "i", "s");
+    DROVMARK_SCRIPT_METHOD(SetPlayerFaction, "is", "");
+    DROVMARK_SCRIPT_METHOD(GetPlayerFaction, "i", "s");
+    DROVMARK_SCRIPT_METHOD(SetPlayerControlType, "is", "");
+    DROVMARK_SCRIPT_METHOD(GetPlayerControlType, "i", "s");
+    DROVMARK_SCRIPT_METHOD(SetPlayerCreationFunction, "is", "");
+    DROVMARK_SCRIPT_METHOD(SetPlayerJoystick, "ii", "");
+    DROVMARK_SCRIPT_METHOD(IsJoystickConnected, "i", "b");
+    DROVMARK_SCRIPT_METHOD(IsLocalControlled, "i", "b");
+    DROVMARK_SCRIPT_METHOD(IsHumanControlled, "i", "b");
+    DROVMARK_SCRIPT_METHOD(IsAIControlled, "i", "b");
+    DROVMARK_SCRIPT_METHOD(IsLocalHumanControlled, "i", "b");
+    DROVMARK_SCRIPT_METHOD(IsPlayerFirstPerson, "i", "b");
+    DROVMARK_SCRIPT_METHOD(IsRespawning, "i", "b");
+    DROVMARK_SCRIPT_METHOD(Respawn, "is", "");
+    DROVMARK_SCRIPT_METHOD(GetPlayerSpawnCount, "i", "i");
+    DROVMARK_SCRIPT_METHOD(GetPlayerStatistics, "i", "o");
+    DROVMARK_SCRIPT_METHOD(CreatePlayerProfile, "issssi", "");
+    DROVMARK_SCRIPT_METHOD(GetPlayerProfile, "i", "o");
+    DROVMARK_SCRIPT_METHOD(GetPlayerActor, "i", "o");
+    DROVMARK_SCRIPT_METHOD(GetPlayerKills, "i", "i");
+    DROVMARK_SCRIPT_METHOD(GetPlayerDeaths, "i", "i");
+    DROVMARK_SCRIPT_METHOD(GetPlayerPoints, "i", "i");
     DROVMARK_SCRIPT_METHOD(GetFactionStatistics, "i", "o");
     DROVMARK_SCRIPT_METHOD(GetAutoSave, "", "b");
     DROVMARK_SCRIPT_METHOD(SetAutoSave, "b", "");
@@ -254,10 +284,27 @@ int32_t GamePlayInfo::GetFactionObjectives(const String& faction) const
     return statistics != nullptr ? statistics->GetObjectives() : -1;
 }
 
+std::vector<PlayerStanding> GamePlayInfo::GetStandings() const
+{
+    std::vector<PlayerStanding> standings;
+    for (const PlayerEntry& entry : mPlayers)
+    {
+        PlayerStanding& standing = standings.emplace_back();
+        if (entry.mStatistics.Get() != nullptr)
+        {
+            standing.mScore = entry.mStatistics->GetScore();
+            standing.mDeaths = entry.mStatistics->GetDeaths();
+        }
+        standing.mFaction = entry.mFaction;
+    }
+    return standings;
+}
+
 int32_t GamePlayInfo::GetBestPlayer() const
 {
     const SpawnLimit limit{(mLimitFlags & kLimitSpawns) != 0, mMaxSpawnCount};
-    return ChooseBestPlayer(nullptr, GetNrOfPlayers(), limit);
+    const std::vector<PlayerStanding> standings = GetStandings();
+    return ChooseBestPlayer(standings.data(), GetNrOfPlayers(), limit);
 }
 
 String GamePlayInfo::GetBestTeam() const
@@ -266,7 +313,8 @@ String GamePlayInfo::GetBestTeam() const
     auto* ucf = RttiCast<FactionStatistics>(mUcfStatistics.Get());
     auto* draskari = RttiCast<FactionStatistics>(mDraskariStatistics.Get());
     GameSystemService* gameSystem = GameSystemService::Get();
-    return ChooseBestTeam(nullptr, GetNrOfPlayers(), limit, mGameMode, ucf != nullptr ? ucf->GetPoints() : 0,
+    const std::vector<PlayerStanding> standings = GetStandings();
+    return ChooseBestTeam(standings.data(), GetNrOfPlayers(), limit, mGameMode, ucf != nullptr ? ucf->GetPoints() : 0,
                           draskari != nullptr ? draskari->GetPoints() : 0, ucf != nullptr ? ucf->GetObjectives() : 0,
                           draskari != nullptr ? draskari->GetObjectives() : 0,
                           gameSystem != nullptr ? gameSystem->GetGameModeScript() : nullptr);

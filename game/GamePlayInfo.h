@@ -8,8 +8,14 @@
 #include "core/object/CoreObject.h"
 
 #include <cstdint>
+#include <vector>
 
+class Actor;
+class ActorStatistics;
 class CheckpointStream;
+class FirstPerson;
+class PlayerProfile;
+struct PlayerEntry;
 
 // The description of the game to be played next, or of the one being played: the level file and the two level
 // scripts, game type and mode, difficulty, the limits of a match with the menu choices they came from, the match
@@ -156,14 +162,84 @@ public:
     int32_t GetKillLimit() const { return mKillLimit; }
     int32_t GetPointsLimit() const { return mPointsLimit; }
     int32_t GetAttackers() const { return mAttackers; }
-    // The player entries are not built yet: no players.
-    int32_t GetNrOfPlayers() const { return 0; }
+
+    // The player entries. Script methods take the player index unchecked by the scripts: an index outside the list
+    // reads as -1, false, null or the empty text and writes nothing.
+    // Removes entries from the end (each unbound from its actor and view first, so no camera of a removed entry stays
+    // in the level) and appends new ones: faction "UCF", control type "Human", no pad, no net id, new statistics.
+    void SetNrOfPlayers(int32_t count);
+    int32_t GetNrOfPlayers() const;
+    String GetPlayerName(int32_t index) const;
+    int32_t GetNetId(int32_t index) const;
+    // Unless the character is the player's own: toggles the faction outside Deathmatch ("UCF" to "DRASKARI", anything
+    // else to "UCF") and asks for a respawn as that character, which the online play code performs.
+    void SwitchTeam(int32_t index, const String& character);
+    // Appends an entry and names its statistics' owner text after the player; returns the new index.
+    int32_t AddPlayerConfiguration(const String& name, const String& character, const String& faction,
+                                   const String& creationFunction, const String& controlType, int32_t joystick);
+    void SetPlayerCharacter(int32_t index, const String& character);
+    String GetPlayerCharacter(int32_t index) const;
+    // Sets the faction text, and the actor's faction when the text parses as relation words.
+    void SetPlayerFaction(int32_t index, const String& faction);
+    String GetPlayerFaction(int32_t index) const;
+    void SetPlayerControlType(int32_t index, const String& controlType);
+    String GetPlayerControlType(int32_t index) const;
+    void SetPlayerCreationFunction(int32_t index, const String& name);
+    void SetPlayerJoystick(int32_t index, int32_t joystick);
+    // Whether a pad is plugged into that port (a port, not a player index).
+    bool IsJoystickConnected(int32_t port) const;
+    // A pad, or a bot ("AI" in any case) on the authoritative console.
+    bool IsLocalControlled(int32_t index) const;
+    bool IsHumanControlled(int32_t index) const;
+    bool IsAIControlled(int32_t index) const;
+    bool IsLocalHumanControlled(int32_t index) const;
+    bool IsPlayerFirstPerson(int32_t index) const { return IsLocalHumanControlled(index); }
+    bool IsRespawning(int32_t index) const;
+    // Remembers the spawn point asked for; the online play code performs respawns.
+    void Respawn(int32_t index, const String& spawnPoint);
+    int32_t GetPlayerSpawnCount(int32_t index) const;
+    CoreObject* GetPlayerStatistics(int32_t index) const;
+    // A new profile of kind 1 for the player; the password keeps its first 32 characters, the universe and server
+    // their first 128.
+    void CreatePlayerProfile(int32_t index, const String& name, const String& password, const String& universe,
+                             const String& server, int32_t port);
+    CoreObject* GetPlayerProfile(int32_t index) const;
+    CoreObject* GetPlayerActor(int32_t index) const;
+    int32_t GetPlayerKills(int32_t index) const;
+    int32_t GetPlayerDeaths(int32_t index) const;
+    int32_t GetPlayerPoints(int32_t index) const;
+
+    // For the rest of the program.
+    int32_t AddPlayer(const String& character, const String& faction, const String& controlType, Actor* actor,
+                      FirstPerson* view, int32_t joystick);
+    // Makes the player's actor through the game-mode script's creation function (arguments: the spawn point's name
+    // and the index); the previous actor is unlinked from the statistics and its view's companions torn down first.
+    // With keep set the post-process preset of the player's view carries over to the new view.
+    void CreatePlayer(int32_t index, const String& spawnPoint, bool keepPostProcess);
+    // Binds an actor and a view; with a view its camera and view frustum are made (once), without one they go.
+    void SetPlayerActor(int32_t index, Actor* actor, FirstPerson* view);
+    // Unbinds, removes the entry and moves the last entry into its place.
+    void RemovePlayer(int32_t index);
+    void SetPlayerName(int32_t index, const String& name);
+    int32_t GetPlayerIndexOfActor(const Actor* actor) const;
+    int32_t GetPlayerIndexByNetId(int32_t netId) const;
+    int32_t GetPlayerIndexOfFirstPerson(const FirstPerson* view) const;
+    int32_t GetNetIdOfActor(const Actor* actor) const;
+    // The joystick of the entry holding that view; -1 for a null view or one held by none.
+    int32_t GetPlayerSlot(const FirstPerson* view) const;
+    int32_t GetPlayerHeadshots(int32_t index) const;
+    int32_t CountLocalPlayers() const;
+    // Null for an index outside the list.
+    PlayerEntry* GetPlayer(int32_t index);
+    const PlayerEntry* GetPlayer(int32_t index) const;
     // The index of the best player of the match (-1 without players) and the winning faction's name ("UCF",
     // "DRASKARI" or empty), by the rules of MatchStandings.h.
     int32_t GetBestPlayer() const;
     String GetBestTeam() const;
 
 private:
+    std::vector<struct PlayerStanding> GetStandings() const;
+
     String mName;
     PathString mLevelFile;
     PathString mPreviousLevelFile;
@@ -198,6 +274,7 @@ private:
     int32_t mKillLimit = -1;
     int32_t mAttackers = -1;
     int32_t mPointsLimit = -1;
+    std::vector<PlayerEntry> mPlayers;
     Counted<CoreObject> mUcfStatistics;
     Counted<CoreObject> mDraskariStatistics;
     String mStatisticsTag;

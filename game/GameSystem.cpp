@@ -31,6 +31,7 @@
 #include "game/LoadingScreen.h"
 #include "game/LumpLoader.h"
 #include "game/NetworkGameManagerService.h"
+#include "game/PlayerEntry.h"
 #include "game/ScriptInterface.h"
 #include "game/SettingTypes.h"
 #include "game/input/PadManager.h"
@@ -768,17 +769,22 @@ ScriptMessageQueue* GameSystem::GetScriptMessageQueue()
 
 int GameSystem::GetPlayerCount()
 {
-    return 0;
+    return mGamePlayInfo.Get() != nullptr ? mGamePlayInfo->GetNrOfPlayers() : 0;
 }
 
-GamePlayerEntry GameSystem::GetPlayerEntry(int)
+GamePlayerEntry GameSystem::GetPlayerEntry(int index)
 {
-    return {};
+    const PlayerEntry* entry = mGamePlayInfo.Get() != nullptr ? mGamePlayInfo->GetPlayer(index) : nullptr;
+    if (entry == nullptr)
+    {
+        return {};
+    }
+    return {entry->mActor.Get(), entry->mView.Get()};
 }
 
-String GameSystem::GetPlayerName(int)
+String GameSystem::GetPlayerName(int index)
 {
-    return String();
+    return mGamePlayInfo.Get() != nullptr ? mGamePlayInfo->GetPlayerName(index) : String();
 }
 
 bool GameSystem::IsAuthoritative()

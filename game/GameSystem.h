@@ -199,6 +199,23 @@ public:
     bool Update(UpdateMask mask);
     void EndFrame();
     void PreStream(float start, float end);
+    // The caching pass of a simulated frame (GameSystemCaching.cpp): advances the streaming manager by the frame's
+    // time and, while it is idle, submits the lip-sync animations, what the mission script's "Cache<name>" caches
+    // for each spawnable actor near a drawn player's camera, and the objects handed to "PreStream" (once). True when
+    // a pass was made. The zone walk by zone-graph distance waits for the level's zone list.
+    bool CacheResources(const MsgUpdate& message);
+    // The importance of a zone's objects at that zone-graph distance from the camera's zone: 0x8007 less eighths of
+    // the far distance, 0x4000 at the far distance or beyond.
+    static uint32_t ZoneCacheImportance(float zoneDistance, float farDistance);
+    // Each spawnable actor name of the spawn points within the radius of the centre, once, at its nearest point.
+    struct SpawnableActor
+    {
+        String mName;
+        Vector3 mPosition;
+        float mDistance = 0.0f;
+    };
+    static void CollectSpawnableActors(const Array<SpawnPoint*>& points, const Vector3& centre, float radius,
+                                       Array<SpawnableActor>& actors);
     void SetupPlayerViewports();
     // A local player's view as the frame draws it: the camera it is drawn from (set by whoever places the player's
     // camera; a view without one is not drawn), its viewport and the drawing. Null for an index out of the entries.
@@ -227,11 +244,13 @@ public:
     // Subtitles (GameSystemSubtitles.cpp). A text's own timing follows '@': "@start,duration" in seconds, each part
     // optional; a broken part is shown as text. The queue replaces the one before; the "SubTitles" setting off
     // empties it at the next update.
-    void SetSubtitleText(const String& text);
+    void SetSubtitleText(const String& text) override;
     void UpdateSubtitles(float dt);
     // Draws the current line near the top of the view, white over a black shadow.
     void DrawSubtitles(const IntRect& viewport);
     const Array<SubtitleLine>& GetSubtitleQueue() const { return mSubtitleQueue; }
+    // The script streams: each sound instance with its level and fade rate.
+    const Array<SoundFade>& GetSoundFades() const { return mSoundFades; }
     // The text the line on screen was last given ("" while none is shown).
     const String& GetShownSubtitle() const { return mSubtitleShown; }
     // Seconds a text stays: 0.5 per word (words split at blanks and ",.;!?"), at least 2.

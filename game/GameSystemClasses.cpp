@@ -29,6 +29,7 @@
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
 #include "entity/view/FirstPerson.h"
+#include "entity/view/RadioMessage.h"
 #include "entity/view/Velnir.h"
 #include "game/ActorStatistics.h"
 #include "game/DeadObject.h"
@@ -70,7 +71,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ObjectMoverManager::StaticClassDescriptor, "ObjectMoverManager", true},
     {&AmbientSoundZoneManager::StaticClassDescriptor, "AmbientSoundZoneManager", true},
     {&AmbientSoundZone::StaticClassDescriptor, "AmbientSoundZone", false},
-    {nullptr, "RadioMessage", false},
+    {&RadioMessage::StaticClassDescriptor, "RadioMessage", false},
     {nullptr, "CountdownTimer", false},
     {nullptr, "PathResource", false},
     {nullptr, "PathInstance", false},

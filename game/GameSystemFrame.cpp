@@ -414,6 +414,12 @@ bool GameSystem::Update(UpdateMask mask)
     for (int i = 0; !aborted && i < players; ++i)
     {
         PlayerView& view = mPlayerViews[i];
+        // A viewed player is drawn from its first-person view's matrix, which the view's update places.
+        if (auto* firstPerson = RttiCast<FirstPerson>(GetPlayerEntry(i).mView))
+        {
+            view.mHasCamera = true;
+            view.mCamera.mTransform = firstPerson->GetViewMatrix();
+        }
         if (view.mHasCamera)
         {
             view.mPadPort = FindPadPort(GetPlayerEntry(i));
@@ -425,6 +431,7 @@ bool GameSystem::Update(UpdateMask mask)
     if ((mask & kUpdateSimulate) != 0)
     {
         GameFrameTrace::Record("CacheResources");
+        (void)CacheResources(message);
     }
     return mLevelFinished && IsFadingDone();
 }

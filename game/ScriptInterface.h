@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class CoreObject;
+class SoundInstance;
+class SoundResource;
 
 // The class of the one application object: the game system with the game functions that level, game-mode and menu
 // scripts call on "gGameInterface" and "gGameSystem", the objective list of the running mission and three free texts
@@ -35,6 +37,25 @@ public:
     // Game and system queries.
     void LoadEntity(const String& name);
     bool CheckSpawnPosition(const String& name, bool flag);
+
+    // Actors and players. CreateActor makes an instance of the entity resource at the spawn point (nil, creating
+    // nothing, for an unknown spawn point or resource), names an unnamed actor from the program's name table and
+    // draws another point while the chosen one lies closer than 5.0 to a player's actor (at most five draws, the
+    // fifth kept). CreatePlayer makes the player entry's actor through it, with a first-person view for a player on
+    // a pad, and links the player's statistics to it; nil for an index outside the entries.
+    CoreObject* CreatePlayer(int32_t index, const String& name, const String& resource, const String& faction,
+                             const String& spawnPoint);
+    CoreObject* CreateActor(const String& name, const String& relation1, const String& resource, const String& aiName,
+                            const String& relation2, const String& relation3, const String& spawnPoint);
+    // Squads and spline movers come with the AI and path libraries: nil until then.
+    CoreObject* CreateSquad(const String& name, const String& resource, const String& formation);
+    CoreObject* CreateSplineMover(const String& path);
+    CoreObject* CreateWheeledVehicleSplineMover(const String& path);
+    void AddBuddyToPlayer(CoreObject* player, CoreObject* buddy);
+    void Teleport(CoreObject* actor, const String& spawnPoint);
+    // The next names of the two tables (they run on across levels).
+    static String NextActorName();
+    static String NextSquadName();
     int32_t GetFlagCount();
     CoreObject* GetFlag(int32_t index);
     void RemoveMapObjectsByType(const String& className);
@@ -60,6 +81,51 @@ public:
     int32_t Random(int32_t n);
     int32_t GetRegion();
 
+    // Objectives. Names address the first objective of that name (compared exactly); an index outside the list reads
+    // false, the empty text or -1. Adding, failing and succeeding show a notice on the first player's view.
+    void AddObjective(int32_t type, const String& name, const String& description);
+    void RemoveObjective(const String& name);
+    void SetObjectiveFailed(const String& name);
+    void SetObjectiveSucceeded(const String& name);
+    int32_t GetNumObjectives();
+    int32_t GetObjectiveIndex(const String& name);
+    bool IsObjectivePrimary(int32_t index);
+    String GetObjectiveDescription(int32_t index);
+    int32_t GetObjectiveState(int32_t index);
+
+    // Notices, tutorials and remote views on a player's first-person view; an actor without one does nothing.
+    void AddNotification(CoreObject* actor, const String& text, float a, float b, float c);
+    void ShowTutorial(int32_t number, float value);
+    // A camera's picture in the view: the height scaled by the menus' horizontal text scale, the rectangle kept on
+    // screen and at least 8 by 8; a camera already shown keeps its first rectangle.
+    void AddRemoteView(CoreObject* actor, const String& cameraName, int32_t x, int32_t y, int32_t width,
+                       int32_t height);
+    void RemoveRemoteView(CoreObject* actor, const String& cameraName);
+    void RemoveAllRemoteViews(CoreObject* actor);
+
+    // Sound, music, movies and effects. The script streams are the application's sound fades: StartStream stops them
+    // and starts one; FadeStreamTo starts one at level 0 fading in over the time (at least 1e-7 s) and fades out only
+    // the stream just before it.
+    void PlaySound(const String& name, const String& file, const String& subtitles);
+    void StartStream(const String& name, bool loop);
+    void StopStream();
+    void FadeStreamTo(const String& name, bool loop, float time);
+    void PlayRadioMessage(const String& name);
+    // Plays the movie, and when that fails the same directory's "Anim_" movie of the file name; the subtitles are the
+    // current language's file of each name under "Localized/".
+    void PlayMovie(const String& path);
+    void PlayMovieNormalAspect(const String& path);
+    void AddCameraShake(float strength, float duration);
+    // Targeted projectiles come with the weapons' projectiles: until then both report what they lack.
+    void FireProjectileAtPlayer(const String& resource, CoreObject* target, float a, float b, float c, float d);
+    void FireProjectile(const String& resource, CoreObject* target, const String& spawnPoint, float a, float b, float c,
+                        float d);
+    // Sends every entity of that name the trigger event.
+    void SendEvent(const String& entityName, const String& eventName);
+    // Who plays full-screen movies (movie, subtitle file) -> played; none installed, every movie fails.
+    using MoviePlayFunction = bool (*)(const String& movie, const String& subtitles);
+    static MoviePlayFunction SetMoviePlayFunction(MoviePlayFunction function);
+
     // The free texts.
     void SetObjectiveText(const String& text) { mObjectiveText = text; }
     // The argument is not used.
@@ -72,7 +138,19 @@ public:
     const Array<Objective>& GetObjectives() const { return mObjectives; }
     const Array<Counted<CoreObject>>& GetPrestreamObjects() const { return mPrestreamObjects; }
 
+    static constexpr int32_t kObjectiveActive = 0;
+    static constexpr int32_t kObjectiveFailed = 1;
+    static constexpr int32_t kObjectiveSucceeded = 2;
+
 private:
+    const Objective* GetObjective(int32_t index) const;
+    void ShowObjectiveNotice(const char* key);
+    SoundResource* FindSoundResource(const String& name, const String& file) const;
+    SoundInstance* StartScriptStream(const String& name, bool loop, float volume);
+    bool CheckProjectileResource(const String& resource);
+    // The text of the key in the "InGame" topic.
+    String LookUpInGameText(const String& key);
+
     Array<Objective> mObjectives;
     String mObjectiveText;
     String mBriefingText;

@@ -13,6 +13,7 @@
 #include "entity/AnimationMsgHandler.h"
 #include "entity/ControllerStack.h"
 #include "entity/view/HudState.h"
+#include "entity/view/RadioMessage.h"
 
 #include <cstdint>
 #include <memory>
@@ -170,8 +171,32 @@ public:
     void SetViewMatrix(const Matrix4x4& matrix) { mViewMatrix = matrix; }
     // The player's camera (not counted): its field of view in degrees and aspect give the zoomed free aim.
     void SetCamera(CoreObject* camera, float fieldOfViewDegrees, float aspect);
+    // The tutorial panel scripts asked for (number -1 for none), handed to the HUD at its next update: only the last
+    // request before that update is shown.
+    void SetTutorialRequest(int32_t number, float value)
+    {
+        mTutorialNumber = number;
+        mTutorialValue = value;
+    }
+    int32_t GetTutorialNumber() const { return mTutorialNumber; }
+    // A shake of the camera scripts asked for: {strength, duration}, in order.
+    struct CameraShake
+    {
+        float mStrength = 0.0f;
+        float mDuration = 0.0f;
+    };
+    void AddCameraShake(float strength, float duration) { mCameraShakes.Add(CameraShake{strength, duration}); }
+    const Array<CameraShake>& GetCameraShakes() const { return mCameraShakes; }
+    // Cuts the radio's speech and plays the chain from the radio message of that name; the update plays it on.
+    void PlayRadioMessage(const String& name) { mRadio.Play(name); }
+    RadioMessagePlayer& GetRadio() { return mRadio; }
+    float GetTutorialValue() const { return mTutorialValue; }
 
 private:
+    Array<CameraShake> mCameraShakes;
+    RadioMessagePlayer mRadio{String("Radio")};
+    int32_t mTutorialNumber = -1;
+    float mTutorialValue = 0.0f;
     struct ViewKick
     {
         Vector3 mAxis;

@@ -211,6 +211,7 @@ void FirstPerson::Update(float dt)
             character->Update(dt);
         }
     }
+    mRadio.Update(this);
 }
 
 void FirstPerson::UpdateZoomAim(ControlState& state, float dt)

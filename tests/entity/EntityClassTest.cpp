@@ -56,7 +56,7 @@ const ClassRow kEntityClassRows[] = {
     {"SentryBotResource", Made::NotBuilt},
     {"WheeledVehicle", Made::NotBuilt},
     {"WheeledVehicleResource", Made::NotBuilt},
-    {"RadioMessage", Made::NotBuilt},
+    {"RadioMessage", Made::Created},
     {"HealthPickupResource", Made::NotBuilt},
     {"AmmoPickupResource", Made::NotBuilt},
     {"PickupHealth", Made::NotBuilt},

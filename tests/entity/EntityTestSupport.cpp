@@ -3,6 +3,8 @@
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "entity/ActorControllerImp.h"
+#include "entity/ControlState.h"
 #include "entity/EntityLibrary.h"
 
 DROVMARK_DEFINE_CLASS(TestEntity, Entity) {}
@@ -30,6 +32,8 @@ EntityWorld::EntityWorld() : mSaved(gGlobalContext)
     ClassRegistry::Destroy();
     ObjectReferenceTracker::Reset();
     RegisterEntity();
+    // Controllers without a state of their own share one for the whole program: each test starts from a fresh one.
+    ActorControllerImp::GetSharedControlState() = ControlState();
     ClassRegistry::RegisterClass(&TestEntity::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&TestMover::StaticClassDescriptor);
     mDatabase = ClassRegistry::CreateObjectDatabase();

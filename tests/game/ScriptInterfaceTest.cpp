@@ -16,6 +16,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -150,7 +151,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 51);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 52);
 }
 } // namespace
 
@@ -235,9 +236,9 @@ const MethodRow kMethodTable[] = {
     {"GetRegion", "", "i"},
 };
 
-// The methods registered so far (those the application object's own class adds) are rows of the table, with its
-// signatures; the rest join as their families are built.
-TEST(ScriptInterfaceMethods, RegisteredMethodsAreRowsOfTheTable)
+// The application object's own methods are the 68 rows of the game's method table, with its signatures (the class
+// keeps its methods sorted by name).
+TEST(ScriptInterfaceMethods, TheOwnMethodsAreTheRowsOfTheTable)
 {
     ScriptInterface::EnsureClassRegistered();
     std::set<std::string> inherited;
@@ -245,23 +246,23 @@ TEST(ScriptInterfaceMethods, RegisteredMethodsAreRowsOfTheTable)
     {
         inherited.insert(method.mName);
     }
-    int matched = 0;
+    std::vector<std::string> registered;
     for (const ScriptMethodRecord& method : ScriptInterface::StaticClassDescriptor.GetScriptMethods())
     {
-        if (inherited.count(method.mName) != 0)
+        if (inherited.count(method.mName) == 0)
         {
-            continue;
+            registered.push_back(std::string(method.mName) + "(" + method.mArgumentSignature + ")" +
+                                 method.mResultSignature);
         }
-        SCOPED_TRACE(method.mName);
-        const MethodRow* row =
-            std::find_if(std::begin(kMethodTable), std::end(kMethodTable),
-                         [&method](const MethodRow& r) { return std::string(r.mName) == method.mName; });
-        ASSERT_NE(row, std::end(kMethodTable)) << "not a method of the table";
-        EXPECT_STREQ(method.mArgumentSignature, row->mArguments);
-        EXPECT_STREQ(method.mResultSignature, row->mResult);
-        ++matched;
     }
-    EXPECT_EQ(std::size(kMethodTable), 68u);
-    EXPECT_EQ(matched, 36);
+    std::vector<std::string> table;
+    for (const MethodRow& row : kMethodTable)
+    {
+        table.push_back(std::string(row.mName) + "(" + row.mArguments + ")" + row.mResult);
+    }
+    EXPECT_EQ(table.size(), 68u);
+    std::sort(table.begin(), table.end());
+    std::sort(registered.begin(), registered.end());
+    EXPECT_EQ(registered, table);
 }
 } // namespace

@@ -1,0 +1,260 @@
+#include "base/system/Report.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/world/RumbleManagerService.h"
+#include "entity/Entity.h"
+#include "entity/MsgTriggerEvent.h"
+#include "entity/view/FirstPerson.h"
+#include "game/GamePlayInfo.h"
+#include "game/PlayerEntry.h"
+#include "game/ScriptInterface.h"
+#include "game/text/QJLocalizer.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundResource.h"
+#include "weapons/SpawnPoint.h"
+
+#include <algorithm>
+
+// The script functions for sound, music, movies, camera shakes, projectiles and events.
+
+namespace
+{
+constexpr char kReportCategory[] = "ScriptInterface";
+// A fade of no time still takes a step: the old stream is silent and the new one at full level after one update.
+constexpr float kShortestStreamFade = 1e-7f;
+
+ScriptInterface::MoviePlayFunction gMoviePlayFunction = nullptr;
+} // namespace
+
+ScriptInterface::MoviePlayFunction ScriptInterface::SetMoviePlayFunction(MoviePlayFunction function)
+{
+    MoviePlayFunction previous = gMoviePlayFunction;
+    gMoviePlayFunction = function;
+    return previous;
+}
+
+SoundResource* ScriptInterface::FindSoundResource(const String& name, const String& file) const
+{
+    ObjectDatabase* database = GetWorldDatabase();
+    if (database == nullptr || name.GetLength() == 0)
+    {
+        return nullptr;
+    }
+    return RttiCast<SoundResource>(database->FindObject(&SoundResource::StaticClassDescriptor, name, file, false));
+}
+
+void ScriptInterface::PlaySound(const String& name, const String& file, const String& subtitles)
+{
+    if (SoundResource* resource = FindSoundResource(name, file))
+    {
+        if (SoundInstance* instance = resource->PlayNonPositional())
+        {
+            instance->SetVolumeFactor(GetEffectsVolume());
+        }
+    }
+    // The subtitles show even when the speech is missing.
+    if (subtitles.GetLength() != 0)
+    {
+        SetSubtitleText(subtitles);
+    }
+}
+
+SoundInstance* ScriptInterface::StartScriptStream(const String& name, bool loop, float volume)
+{
+    SoundResource* resource = FindSoundResource(name, String());
+    ObjectDatabase* database = GetWorldDatabase();
+    if (resource == nullptr)
+    {
+        return nullptr;
+    }
+    auto* instance = RttiCast<SoundInstance>(resource->CreateInstance(database, true));
+    if (instance == nullptr)
+    {
+        return nullptr;
+    }
+    instance->SetMode(SoundInstance::kNonPositional);
+    instance->SetLooping(loop ? SoundInstance::kLoopOn : SoundInstance::kLoopOff);
+    instance->SetVolumeFactor(volume);
+    (void)instance->Play(0);
+    SoundFade fade;
+    fade.mInstance.Reset(instance);
+    fade.mLevel = volume;
+    mSoundFades.Add(fade);
+    return instance;
+}
+
+void ScriptInterface::StartStream(const String& name, bool loop)
+{
+    StopStream();
+    (void)StartScriptStream(name, loop, 1.0f);
+}
+
+void ScriptInterface::StopStream()
+{
+    for (SoundFade& fade : mSoundFades)
+    {
+        if (auto* instance = RttiCast<SoundInstance>(fade.mInstance.Get()))
+        {
+            (void)instance->mVoice.Stop();
+        }
+    }
+    mSoundFades.Clear(false);
+}
+
+void ScriptInterface::FadeStreamTo(const String& name, bool loop, float time)
+{
+    const float fadeTime = std::max(time, kShortestStreamFade);
+    if (StartScriptStream(name, loop, 0.0f) == nullptr)
+    {
+        return;
+    }
+    const int count = mSoundFades.GetCount();
+    mSoundFades[count - 1].mRate = 1.0f / fadeTime;
+    // Only the stream just before fades out; earlier ones keep their own rates.
+    if (count >= 2)
+    {
+        SoundFade& previous = mSoundFades[count - 2];
+        previous.mRate = -previous.mLevel / fadeTime;
+    }
+}
+
+void ScriptInterface::PlayRadioMessage(const String& name)
+{
+    GamePlayInfo* game = GetGamePlayInfo();
+    const PlayerEntry* first = game != nullptr ? game->GetPlayer(0) : nullptr;
+    if (name.GetLength() == 0 || first == nullptr || first->mView.Get() == nullptr)
+    {
+        return;
+    }
+    first->mView->PlayRadioMessage(name);
+}
+
+void ScriptInterface::PlayMovie(const String& path)
+{
+    const char* text = path.GetText();
+    int split = 0;
+    for (int i = 0; text[i] != 0; ++i)
+    {
+        if (text[i] == '\\' || text[i] == '/' || text[i] == ':')
+        {
+            split = i + 1;
+        }
+    }
+    const String directory(String(text).Left(split));
+    const String file(text + split);
+    QJLocalizer* localizer = GetLocalizer();
+    String language = localizer != nullptr ? localizer->GetLanguageName() : String();
+    auto play = [&](const String& name)
+    {
+        String movie;
+        movie.Format("%s%s", directory.GetText(), name.GetText());
+        String subtitles;
+        subtitles.Format("Localized/%s/%s", language.GetText(), movie.GetText());
+        if (gMoviePlayFunction == nullptr)
+        {
+            ReportUnder(kReportCategory, "No movie player to play \"%s\"", movie.GetText());
+            return false;
+        }
+        return gMoviePlayFunction(movie, subtitles);
+    };
+    if (!play(file))
+    {
+        String second;
+        second.Format("Anim_%s", file.GetText());
+        (void)play(second);
+    }
+}
+
+void ScriptInterface::PlayMovieNormalAspect(const String& path)
+{
+    PlayMovie(path);
+}
+
+void ScriptInterface::AddCameraShake(float strength, float duration)
+{
+    GamePlayInfo* game = GetGamePlayInfo();
+    for (int32_t i = 0; game != nullptr && i < game->GetNrOfPlayers(); ++i)
+    {
+        PlayerEntry* entry = game->GetPlayer(i);
+        if (entry->mView.Get() == nullptr)
+        {
+            continue;
+        }
+        entry->mView->AddCameraShake(strength, duration);
+        // Added stopped, as the shake's own rumble: it is felt only once something starts it.
+        if (RumbleManagerService* rumble = RumbleManagerService::Get())
+        {
+            (void)rumble->AddRumble(0, entry->mActor.Get(), strength, 1.0f, duration, 1.0f);
+        }
+    }
+}
+
+bool ScriptInterface::CheckProjectileResource(const String& resource)
+{
+    if (resource.GetLength() == 0)
+    {
+        ReportUnder(kReportCategory, "CreateTargetedProjectile : NO PROJECTILE-RESOURCE NAME GIVEN !!!");
+        return false;
+    }
+    // Targeted projectiles come with the weapons' projectiles: no resource of the kind is loaded yet.
+    ReportUnder(kReportCategory,
+                "CreateTargetedProjectile: ProjectileResource \"%s\" is not loaded!\n\nLoad the lump in your "
+                "missionscript!",
+                resource.GetText());
+    return false;
+}
+
+void ScriptInterface::FireProjectileAtPlayer(const String& resource, CoreObject* target, float a, float b, float c,
+                                             float d)
+{
+    (void)target;
+    (void)a;
+    (void)b;
+    (void)c;
+    (void)d;
+    GamePlayInfo* game = GetGamePlayInfo();
+    const PlayerEntry* first = game != nullptr ? game->GetPlayer(0) : nullptr;
+    if (first == nullptr || first->mView.Get() == nullptr)
+    {
+        return;
+    }
+    (void)CheckProjectileResource(resource);
+}
+
+void ScriptInterface::FireProjectile(const String& resource, CoreObject* target, const String& spawnPoint, float a,
+                                     float b, float c, float d)
+{
+    (void)target;
+    (void)a;
+    (void)b;
+    (void)c;
+    (void)d;
+    if (spawnPoint.GetLength() == 0)
+    {
+        ReportUnder(kReportCategory, "FireProjectile : NO SPAWNPOINT-NAME GIVEN !!!");
+    }
+    else if (GetWorldDatabase() == nullptr ||
+             GetWorldDatabase()->FindObject(&SpawnPoint::StaticClassDescriptor, spawnPoint, String(), false) == nullptr)
+    {
+        ReportUnder(kReportCategory, "FireProjectile : SpawnPoint '%s' NOT FOUND !!!", spawnPoint.GetText());
+    }
+    (void)CheckProjectileResource(resource);
+}
+
+void ScriptInterface::SendEvent(const String& entityName, const String& eventName)
+{
+    ObjectDatabase* database = GetWorldDatabase();
+    if (database == nullptr)
+    {
+        return;
+    }
+    Array<CoreObject*> named;
+    database->FindObjects(&Entity::StaticClassDescriptor, entityName, String(), named, true);
+    for (CoreObject* object : named)
+    {
+        MsgTriggerEvent message;
+        message.mFlank = MsgTriggerEvent::kDefaultFlank;
+        message.mEventName = eventName;
+        (void)object->SendMessage(message);
+    }
+}

@@ -1,0 +1,7 @@
+#include "tests/game/PlayersTestSupport.h"
+
+namespace PlayersTestSupport
+{
+DROVMARK_DEFINE_CLASS(Camera, CoreObject) {}
+DROVMARK_DEFINE_CLASS(PlainActorResource, EntityResource) {}
+} // namespace PlayersTestSupport
