@@ -195,6 +195,28 @@ TEST_F(HitQueueTest, AKillWithoutAttackerIsTheVictimsSuicide)
     EXPECT_NE(std::find(statistics.mMessages.begin(), statistics.mMessages.end(), "MsgSuicide"),
               statistics.mMessages.end());
     soldier->SetStatistics(nullptr);
+
+    // Killed by an attacker that is not of the actor kind: nobody is credited.
+    LoggingActor* other = MakeActor("Other", kEntityDraskari, 10.0f);
+    LoggingActor* thing = MakeActor("Thing", kEntityUCF);
+    thing->SetFlags(thing->GetFlags() & ~kEntityActor);
+    RecordingActorStatistics otherStatistics;
+    RecordingActorStatistics thingStatistics;
+    other->SetStatistics(&otherStatistics);
+    thing->SetStatistics(&thingStatistics);
+    HitQueue::Instance().QueueHit(Hit(thing, other, 20.0f));
+    HitQueue::Instance().DeliverQueuedHits();
+    EXPECT_FALSE(other->IsAlive());
+    for (const std::vector<std::string>* messages : {&otherStatistics.mMessages, &thingStatistics.mMessages})
+    {
+        for (const std::string& line : *messages)
+        {
+            EXPECT_EQ(line.find("MsgHasKilledEntity"), std::string::npos) << line;
+            EXPECT_NE(line, "MsgSuicide");
+        }
+    }
+    other->SetStatistics(nullptr);
+    thing->SetStatistics(nullptr);
 }
 
 TEST_F(HitQueueTest, AVictimRemovedBeforeDeliveryIsSkipped)
