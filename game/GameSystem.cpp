@@ -782,6 +782,12 @@ GamePlayerEntry GameSystem::GetPlayerEntry(int index)
     return {entry->mActor.Get(), entry->mView.Get()};
 }
 
+PlayerProfileService* GameSystem::GetPlayerProfile(int index)
+{
+    const PlayerEntry* entry = mGamePlayInfo.Get() != nullptr ? mGamePlayInfo->GetPlayer(index) : nullptr;
+    return entry != nullptr ? entry->mProfile.Get() : nullptr;
+}
+
 String GameSystem::GetPlayerName(int index)
 {
     return mGamePlayInfo.Get() != nullptr ? mGamePlayInfo->GetPlayerName(index) : String();

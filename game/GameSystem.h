@@ -347,6 +347,7 @@ public:
     ScriptMessageQueue* GetScriptMessageQueue() override;
     int GetPlayerCount() override;
     GamePlayerEntry GetPlayerEntry(int index) override;
+    PlayerProfileService* GetPlayerProfile(int index) override;
     String GetPlayerName(int index) override;
     bool IsAuthoritative() override;
     DamageModifiers GetDamageModifiers() override;

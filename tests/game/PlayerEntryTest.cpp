@@ -6,6 +6,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityResource.h"
+#include "entity/PadKeys.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/LumpLoader.h"
@@ -115,6 +116,24 @@ TEST(PlayerEntries, AProfilesPasswordKeepsItsFirst32Characters)
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(std::string(profile->GetRecord()->GetPassword().GetText()), password.substr(0, 32));
     EXPECT_STREQ(profile->GetRecord()->GetUniverseName().GetText(), "U");
+}
+
+// The pad controllers find a player's bindings through the game system: the entry's profile.
+TEST_F(PlayersTest, ThePadControllersReachAnEntrysProfileThroughTheGameSystem)
+{
+    StartGame(true);
+    mGame->SetNrOfPlayers(2);
+    GameSystemService& game = *mApplication;
+    EXPECT_EQ(game.GetPlayerProfile(1), nullptr);
+    mGame->CreatePlayerProfile(1, String("Pad"), String(), String(), String(), 0);
+    PlayerProfileService* profile = game.GetPlayerProfile(1);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile, static_cast<PlayerProfileService*>(RttiCast<PlayerProfile>(mGame->GetPlayerProfile(1))));
+    EXPECT_EQ(profile->GetBinding(0), PadKeys::kDefaultBindings[0]);
+    for (int index : {-1, 0, 2})
+    {
+        EXPECT_EQ(game.GetPlayerProfile(index), nullptr) << index;
+    }
 }
 
 // Entries removed by lowering the count are unbound first: a viewed player's camera leaves the level with it.
