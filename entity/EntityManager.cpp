@@ -15,6 +15,7 @@
 #include "entity/Entity.h"
 #include "entity/ExplosionBlastService.h"
 #include "entity/GameSystemService.h"
+#include "entity/HitQueueService.h"
 #include "entity/ImpactEffectsService.h"
 #include "entity/InGameNotificationsService.h"
 #include "entity/ObjectMover.h"
@@ -150,6 +151,10 @@ bool EntityManager::RemoveObject(CoreObject* object)
     if (ExplosionBlastService* blasts = ExplosionBlastService::Get())
     {
         blasts->ReplaceExplosionBlastReference(entity, nullptr);
+    }
+    if (HitQueueService* hits = HitQueueService::Get())
+    {
+        hits->ReplaceHitQueueReference(entity, nullptr);
     }
     if (BulletTrailsService* trails = BulletTrailsService::Get())
     {

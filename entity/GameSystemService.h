@@ -3,6 +3,8 @@
 #include "base/containers/String.h"
 #include "core/world/InstalledService.h"
 
+#include <cstdint>
+
 class CoreObject;
 class CoreScript;
 class Entity;
@@ -25,6 +27,27 @@ struct GamePlayerEntry
 // hits and the difficulty. game/ implements
 // it (GameSystem) and the start-up table installs it; "the game system exists" means Get() is not null, and callers
 // skip their step while it is. Main thread only.
+// The designers' damage factors between sides and the two overrides, with the game mode they apply in (0 the story
+// mode; any other a multiplayer mode). The defaults are those of a game system whose files set none.
+struct DamageModifiers
+{
+    float mPlayerToEnemy = 1000.0f;
+    float mPlayerToBuddy = 1000.0f;
+    float mPlayerToFriendly = 1000.0f;
+    float mEnemyToEnemy = 0.1f;
+    float mEnemyToPlayer = 1000.0f;
+    float mEnemyToBuddy = 1000.0f;
+    float mEnemyToFriendly = 1.0f;
+    float mBuddyToEnemy = 1000.0f;
+    float mBuddyToPlayer = 1000.0f;
+    float mFriendlyToPlayer = 1000.0f;
+    float mFriendlyToFriendly = 0.1f;
+    float mFriendlyToEnemy = 1.0f;
+    bool mFriendlyFire = true;
+    bool mGodMode = false;
+    int32_t mGameMode = 0;
+};
+
 class GameSystemService : public InstalledService<GameSystemService>
 {
 public:
@@ -73,6 +96,8 @@ public:
     virtual bool IsAuthoritative() = 0;
     // The game description's game type: 0 a game played alone (also while the game has no description).
     virtual int GetGameType() const { return 0; }
+    // The damage factors and overrides in force, with the running game's mode; the defaults while the game sets none.
+    virtual DamageModifiers GetDamageModifiers() { return DamageModifiers(); }
     // The game description's difficulty: 1 medium, 2 hard, anything else easy.
     virtual int GetGameDifficulty() = 0;
     // The user's "Effects volume" setting (0 to 1).

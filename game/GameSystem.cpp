@@ -54,6 +54,7 @@
 #include "sound/ReverbZone.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundResource.h"
+#include "weapons/damage/HitQueue.h"
 
 namespace
 {
@@ -511,6 +512,7 @@ void GameSystem::Reset()
     mCheckpointFlags[0] = mCheckpointFlags[1] = mCheckpointFlags[2] = 0;
     mCheckpointStream.reset();
     mTriggerLists.reset();
+    HitQueue::Instance().ClearHitQueue();
     if (mRumbleManager != nullptr)
     {
         mRumbleManager->Clear();
@@ -794,6 +796,27 @@ String GameSystem::GetPlayerName(int index)
 bool GameSystem::IsAuthoritative()
 {
     return ::IsAuthoritative();
+}
+
+DamageModifiers GameSystem::GetDamageModifiers()
+{
+    DamageModifiers modifiers;
+    modifiers.mPlayerToEnemy = mPlayerToEnemy;
+    modifiers.mPlayerToBuddy = mPlayerToBuddy;
+    modifiers.mPlayerToFriendly = mPlayerToFriendly;
+    modifiers.mEnemyToEnemy = mEnemyToEnemy;
+    modifiers.mEnemyToPlayer = mEnemyToPlayer;
+    modifiers.mEnemyToBuddy = mEnemyToBuddy;
+    modifiers.mEnemyToFriendly = mEnemyToFriendly;
+    modifiers.mBuddyToEnemy = mBuddyToEnemy;
+    modifiers.mBuddyToPlayer = mBuddyToPlayer;
+    modifiers.mFriendlyToPlayer = mFriendlyToPlayer;
+    modifiers.mFriendlyToFriendly = mFriendlyToFriendly;
+    modifiers.mFriendlyToEnemy = mFriendlyToEnemy;
+    modifiers.mFriendlyFire = mFriendlyFire;
+    modifiers.mGodMode = mGodMode;
+    modifiers.mGameMode = mGamePlayInfo ? mGamePlayInfo->GetGameMode() : kGameModeStory;
+    return modifiers;
 }
 
 int GameSystem::GetGameDifficulty()

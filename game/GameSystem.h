@@ -350,6 +350,7 @@ public:
     PlayerProfileService* GetPlayerProfile(int index) override;
     String GetPlayerName(int index) override;
     bool IsAuthoritative() override;
+    DamageModifiers GetDamageModifiers() override;
     int GetGameDifficulty() override;
 
     // Reading what the object holds.

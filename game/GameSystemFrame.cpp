@@ -42,6 +42,7 @@
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
 #include "sound/UsbKeyboard.h"
+#include "weapons/damage/HitQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,6 +329,7 @@ bool GameSystem::Update(UpdateMask mask)
         // 14.
         GameFrameTrace::Record("TriggerManager::Update");
         GameFrameTrace::Record("DeliverQueuedHits");
+        HitQueue::Instance().DeliverQueuedHits();
         // 15.
         if (hooks.mAIUpdateWorld != nullptr)
         {

@@ -18,6 +18,7 @@
 #include "host/system/HostOptions.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
+#include "weapons/damage/HitQueue.h"
 
 namespace
 {
@@ -145,6 +146,7 @@ int GameStartup()
         SetApplication(application.Get());
         GameSystemService::Install(application.Get());
         GameSoundPlayerService::Install(application->GetSoundPlayer());
+        HitQueueService::Install(&HitQueue::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -185,6 +187,7 @@ int GameStartup()
     if (application != nullptr)
     {
         GameSoundPlayerService::Install(nullptr);
+        HitQueueService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

@@ -657,6 +657,7 @@ public:
     void QueueHit(const HitInfo& hit) override { mHits.push_back(hit); }
     // Damage rules that scale every hit.
     float GetFinalAmount(const HitInfo& hit) override { return hit.mAmount * mFactor; }
+    void ReplaceHitQueueReference(CoreObject*, CoreObject*) override {}
 
     std::vector<HitInfo> mHits;
     float mFactor = 1.0f;

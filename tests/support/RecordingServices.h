@@ -51,6 +51,7 @@ public:
     }
     bool IsAuthoritative() override { return mAuthoritative; }
     int GetGameType() const override { return mGameType; }
+    DamageModifiers GetDamageModifiers() override { return mDamageModifiers; }
     int GetGameDifficulty() override { return mDifficulty; }
     PlayerProfileService* GetPlayerProfile(int index) override;
     float GetVolumeFactor(int index) override;
@@ -76,6 +77,7 @@ public:
     std::vector<std::string> mPlayerNames;
     bool mAuthoritative = true;
     int mGameType = 0;
+    DamageModifiers mDamageModifiers;
     int mDifficulty = 0;
     // The profile of each player entry; none by default.
     std::map<int, PlayerProfileService*> mProfiles;

@@ -282,6 +282,52 @@ TEST(AttributeTypes, ValuesEqualAndIsDefault)
     EXPECT_FALSE(AttrBase::StaticClassDescriptor.FindAttribute("General.Bounds")->IsDefaultValue(b.get()));
 }
 
+TEST(AttributeTypes, MatrixTextsReadByGroupsOfFourOnOneLine)
+{
+    std::unique_ptr<AttrBase, ObjectRelease> object(CreateWithDefaults<AttrBase>());
+    const char* const identity = "[1 0 0 0][0 1 0 0][0 0 1 0][0 0 0 1]";
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    // Each text is set over a held translation, so an accepted text must give the identity and a refused one keep it.
+    const Case cases[] = {
+        {identity, true},
+        {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", true},
+        {"[[1 0 0 0]] [0 1 0 0]  [0 0 1 0]\t[0 0 0 1]", true},
+        {"1e0 0 0 0 0 +1 0 0 0 0 1.0 0 0 0 0 10E-1", true},
+        {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0", false},
+        {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 0", false},
+        {"[1 0 0 0][0 1 0 0]\n[0 0 1 0][0 0 0 1]", false},
+        {"[1 0 0 0][0 1 0 0][0 0 1 0][0 0 0 1] x", false},
+        {"[1 0 0 0][0 1 0 0][0 0 1 0][0 0 0 1e", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(object->SetAttributeText("General.Orientation", String("[1 0 0 5][0 1 0 6][0 0 1 7][0 0 0 1]")));
+        EXPECT_EQ(object->SetAttributeText("General.Orientation", String(c.text)), c.accepted) << c.text;
+        EXPECT_EQ(Text(object.get(), "General.Orientation"),
+                  c.accepted ? identity : "[1 0 0 5][0 1 0 6][0 0 1 7][0 0 0 1]")
+            << c.text;
+    }
+    EXPECT_EQ(object->mOrientation.mElements[13], 6.0f) << "the translation lies in elements 12 to 14";
+}
+
+TEST(AttributeTypes, NegativeZeroDiffersInAMatrixButNotInABox)
+{
+    std::unique_ptr<AttrBase, ObjectRelease> a(CreateWithDefaults<AttrBase>());
+    std::unique_ptr<AttrBase, ObjectRelease> b(CreateWithDefaults<AttrBase>());
+    a->mOrientation = Matrix4x4::Identity;
+    b->mOrientation = Matrix4x4::Identity;
+    b->mOrientation.mElements[1] = -0.0f;
+    a->mBounds.mMin.x = 0.0f;
+    b->mBounds.mMin.x = -0.0f;
+    EXPECT_FALSE(AttrBase::StaticClassDescriptor.FindAttribute("General.Orientation")->ValuesEqual(a.get(), b.get()));
+    EXPECT_TRUE(AttrBase::StaticClassDescriptor.FindAttribute("General.Bounds")->ValuesEqual(a.get(), b.get()));
+}
+
 TEST(AttributeTypes, QualifiedNamesCompareAsStrcmp)
 {
     BoolAttribute general("General", "Color", 0, false);

@@ -209,6 +209,9 @@ TEST(FunctionResource, EnumerationTextsReadWithoutCaseAndWriteTheirNames)
     EXPECT_EQ(function->mType, FunctionResource::kTriangle);
     EXPECT_FALSE(function->SetAttributeText("General.Type", String("Triangles")));
     EXPECT_EQ(function->mType, FunctionResource::kTriangle);
+    // A name matches over its whole length: a leading part is no name.
+    EXPECT_FALSE(function->SetAttributeText("General.Type", String("Sin")));
+    EXPECT_EQ(function->mType, FunctionResource::kTriangle);
     String text;
     EXPECT_TRUE(function->GetAttributeText("General.Type", text));
     EXPECT_STREQ(text.GetText(), "Triangle");
