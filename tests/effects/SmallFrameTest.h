@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/system/ScratchpadStack.h"
+#include "core/object/GlobalContext.h"
 #include "core/world/RendererFrameCounter.h"
 #include "effects/EffectsLibrary.h"
 #include "host/gs/GraphicsPath.h"
@@ -20,7 +21,7 @@ protected:
     static constexpr int kFrameWidth = 128;
     static constexpr int kFrameHeight = 112;
 
-    SmallFrameTest()
+    SmallFrameTest() : mSavedContext(gGlobalContext)
     {
         mSavedFrameCounter = gRendererFrameCounter;
         ScratchpadStack::Reset();
@@ -40,6 +41,7 @@ protected:
         HwRenderer::Create();
         ScratchpadStack::Reset();
         gRendererFrameCounter = mSavedFrameCounter;
+        gGlobalContext.Assign(mSavedContext);
     }
 
     static void Settle()
@@ -83,6 +85,8 @@ protected:
         EXPECT_EQ(GraphicsPath::Get().GetGs().GetErrorCount(), 0u);
     }
 
+    // Drawing switches the global context (the sky scene does); the next test starts from the one before.
+    GlobalContext mSavedContext;
     TimeGuard mTime;
     HostSettingsGuard mSettings;
     SystemReportCapture mReports;
