@@ -350,6 +350,12 @@ struct DrawCounts
     uint32_t mBlendedDepthSpans;
 };
 
+// Whether the state's primitives read or write its depth buffer.
+inline bool UsesDepth(const GsDrawState& st)
+{
+    return st.mZte && (st.mZtst >= 2 || !st.mZmsk);
+}
+
 // Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.
 DrawCounts DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0, int cx1,
                       int cy1, DrawPaths paths);
