@@ -129,7 +129,6 @@ TEST_F(ScriptSoundTest, TheCheckpointRecordRestartsTheSound)
     EXPECT_EQ(mPlayer->GetInstanceState(handle), GameSoundPlayer::kStartPending);
     EXPECT_EQ(mPlayer->GetInstancePosition(handle), 0.0f);
 
-    SystemReportCapture reports;
     CheckpointStream wrong;
     wrong.WriteObjectId(sound.Get());
     wrong.WriteBytes(bytes, 3);
@@ -184,7 +183,6 @@ TEST_F(ScriptSoundTest, AmbientFadesByChannelAndIgnoresUnknownChannels)
     ASSERT_EQ(restored->GetFades().GetCount(), 2);
     EXPECT_EQ(restored->GetFades()[1].mRemaining, 3.0f);
 
-    SystemReportCapture reports;
     std::unique_ptr<CheckpointStream> cut = checkpoint.CopyWithBytes(checkpoint.GetBytes(), 12);
     Counted<ScriptAmbientStream> untouched(new ScriptAmbientStream());
     untouched->LoadState(*cut);
