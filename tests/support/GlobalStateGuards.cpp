@@ -36,12 +36,19 @@ SystemObjectGuard::SystemObjectGuard() : mHandlers(CopyHandlers())
     // The hook is only read by swapping it.
     mHook = HostSetReportHook(nullptr);
     HostSetReportHook(mHook);
-    CreateSystem();
+    mMadeSystem = gSystem == nullptr;
+    if (mMadeSystem)
+    {
+        CreateSystem();
+    }
 }
 
 SystemObjectGuard::~SystemObjectGuard()
 {
-    DestroySystem();
+    if (mMadeSystem)
+    {
+        DestroySystem();
+    }
     HostSetReportHook(mHook);
     RestoreHandlers(mHandlers);
 }

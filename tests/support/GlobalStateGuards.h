@@ -49,7 +49,8 @@
 
 // Makes the system object for the guard's lifetime and leaves no trace of it afterwards: the report handlers are as
 // the guard found them, and the host report hook in place before comes back (DestroySystem alone would install the
-// default one).
+// default one). Inside another guard's lifetime (a test's own capture inside its fixture's) it keeps the system object
+// that is there: making a second one would lose the first.
 class SystemObjectGuard
 {
 public:
@@ -61,6 +62,7 @@ public:
 private:
     std::vector<ReportHandlerRecord> mHandlers;
     HostReportHook mHook;
+    bool mMadeSystem = false;
 };
 
 // The report handlers and the report levels as the guard found them.
