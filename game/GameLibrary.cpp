@@ -1,7 +1,6 @@
 #include "game/GameLibrary.h"
 
 #include "core/object/ClassRegistry.h"
-#include "entity/EntityLibrary.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
 #include "game/GamePlayInfo.h"
@@ -11,6 +10,7 @@
 #include "game/sound/ScriptSound.h"
 #include "game/text/Localizer.h"
 #include "render/text/Typeface.h"
+#include "weapons/WeaponsLibrary.h"
 
 namespace
 {
@@ -29,8 +29,8 @@ ClassDescriptor* const kGameClasses[] = {
 
 void RegisterGameClasses()
 {
-    // The engine's classes and the game event messages come with the entity library and those beneath it.
-    RegisterEntity();
+    // The engine's classes and the game event messages come with the weapons library and those beneath it.
+    RegisterWeapons();
     RegisterGameSystemClasses();
     // A class registered again keeps its entry: the registry answers false and reports nothing.
     ClassRegistry::RegisterClasses(kGameClasses);

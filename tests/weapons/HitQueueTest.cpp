@@ -6,10 +6,10 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "entity/Actor.h"
 #include "entity/EntityFlags.h"
-#include "entity/EntityLibrary.h"
 #include "tests/support/RecordingActorStatistics.h"
 #include "tests/support/RecordingServices.h"
 #include "tests/support/SystemReportCapture.h"
+#include "weapons/WeaponsLibrary.h"
 #include "weapons/damage/DamageRules.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ protected:
     {
         ClassRegistry::Destroy();
         ObjectReferenceTracker::Reset();
-        RegisterEntity();
+        RegisterWeapons();
         ClassRegistry::RegisterClass(&LoggingActor::StaticClassDescriptor);
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;

@@ -1,0 +1,20 @@
+#include "weapons/WeaponsLibrary.h"
+
+#include "core/object/ClassRegistry.h"
+#include "entity/EntityLibrary.h"
+
+namespace
+{
+
+// The classes of the folder, in the order they are registered, ended by null.
+ClassDescriptor* const kWeaponsClasses[] = {
+    nullptr,
+};
+
+} // namespace
+
+void RegisterWeapons()
+{
+    RegisterEntity();
+    ClassRegistry::RegisterClasses(kWeaponsClasses);
+}
