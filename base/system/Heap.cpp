@@ -180,9 +180,21 @@ ShortageText DescribeShortage(size_t size)
     return text;
 }
 
+// Set while this thread hands a shortage to the report hook. A hook that allocates (a capture keeping the text, a
+// system object's log) meets the same shortage again; its report goes straight to the standard error stream instead
+// of back into the hook, which would recurse until the stack runs out.
+thread_local bool tReportingShortage = false;
+
 int DefaultOutOfMemoryHandler(size_t size)
 {
+    if (tReportingShortage)
+    {
+        HostReportToStandardError("Heap: %s (while reporting a shortage)", DescribeShortage(size).mText);
+        return 1;
+    }
+    tReportingShortage = true;
     HostReport("Heap: %s", DescribeShortage(size).mText);
+    tReportingShortage = false;
     return 1;
 }
 

@@ -230,6 +230,39 @@ TEST(Heap, FailureHandlersLetRequestsFailWithNull)
     EXPECT_EQ(SetAllocationFailureHandler(nullptr), original);
 }
 
+namespace
+{
+int sAllocatingHookCalls = 0;
+
+// A report hook that needs the heap, as a capture keeping the text does, and meets the same shortage.
+void AllocatingHook(const char*)
+{
+    ++sAllocatingHookCalls;
+    EXPECT_EQ(Heap::Allocate(Heap::GetArenaSize() + 1), nullptr);
+}
+} // namespace
+
+TEST(Heap, AShortageMetWhileReportingAShortageGoesToStandardErrorOnce)
+{
+    // Only the allocation failure is quiet: the shortage reports take their default road.
+    HeapFailureHandler failure = SetAllocationFailureHandler(FailQuietly);
+    HostReportHook previous = HostSetReportHook(AllocatingHook);
+    sAllocatingHookCalls = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Heap::Allocate(Heap::GetArenaSize() + 1), nullptr);
+    const std::string written = testing::internal::GetCapturedStderr();
+    HostSetReportHook(previous);
+    SetAllocationFailureHandler(failure);
+    EXPECT_EQ(sAllocatingHookCalls, 1);
+    EXPECT_NE(written.find("(while reporting a shortage)"), std::string::npos) << written;
+    // The next shortage is reported through the hook again.
+    HostReportCapture capture;
+    FailingHandlers failing;
+    SetOutOfMemoryHandler(nullptr);
+    EXPECT_EQ(Heap::Allocate(Heap::GetArenaSize() + 1), nullptr);
+    EXPECT_EQ(HostReportCapture::Reports().size(), 1u);
+}
+
 TEST(HeapDeathTest, ExhaustionEndsTheProgramWithTheSizeAskedAndTheHeapsState)
 {
     // The program's last words reach the standard error stream even where the report path has been silenced.
