@@ -83,7 +83,8 @@ void BlockPool::Initialize(uint32_t poolSize)
     {
         int remaining = int((uint64_t(poolSize) + kBlockSize - 1) / kBlockSize);
         int count = remaining;
-        while (remaining > 0 && count >= 1)
+        mChunks.Reserve(kMaxChunks);
+        while (remaining > 0 && count >= 1 && mChunks.GetCount() < kMaxChunks)
         {
             size_t offset = Chunk::BlockMemoryOffset(count);
             auto* memory = static_cast<uint8_t*>(TryHeap(offset + size_t(count) * kBlockSize));

@@ -27,6 +27,9 @@ public:
     static constexpr uint32_t kUnitSize = 256;
     static constexpr int kUnitsPerBlock = 128;
     static constexpr uint32_t kAlignment = 64;
+    // Start-up takes at most this many chunks. The list of them is made before the first is taken: a start-up that
+    // fills the heap would otherwise find no room to grow the list for its last chunk.
+    static constexpr int kMaxChunks = 64;
 
     BlockPool();
     ~BlockPool() override;

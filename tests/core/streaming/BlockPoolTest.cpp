@@ -1,8 +1,10 @@
 #include "core/streaming/BlockPool.h"
 
 #include "base/system/Heap.h"
+#include "host/system/HostReport.h"
 #include "tests/core/streaming/StreamingTestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -30,6 +32,20 @@ public:
         return block;
     }
 };
+
+int sKeptReports = 0;
+char sKeptReport[1024];
+
+int GiveUpQuietly(size_t)
+{
+    return 0;
+}
+
+void KeepReportWithoutTheHeap(const char* text)
+{
+    ++sKeptReports;
+    std::snprintf(sKeptReport, sizeof(sKeptReport), "%s", text);
+}
 
 class BlockPoolTest : public testing::Test
 {
@@ -442,16 +458,22 @@ TEST_F(BlockPoolTest, StartUpTakesChunksOfOneBlockFewerUntilTheyFit)
 {
     // More than the heap's whole arena: the first chunks do not fit, smaller ones do, and the pool holds less.
     // A cushion held while the pool fills the arena leaves room for everything else the test allocates.
+    // The pool's report comes while the arena is full, so it is kept where no allocation is needed: a capture
+    // that allocated would find nothing left in some test orders.
     const uint32_t asked = uint32_t(Heap::kMaxArenaSize + (size_t(32) << 20));
     void* cushion = Heap::Allocate(size_t(8) << 20);
+    HostReportHook previous = HostSetReportHook(KeepReportWithoutTheHeap);
+    sKeptReports = 0;
     mPool.Initialize(asked);
+    HostSetReportHook(previous);
     Heap::Free(cushion);
     uint32_t held = mPool.GetPoolSize();
     EXPECT_GT(held, asked / 2);
     EXPECT_LT(held, asked);
     EXPECT_EQ(held % kBlock, 0u);
     EXPECT_GE(mPool.GetChunkCount(), 1);
-    EXPECT_EQ(ReportCapture::Reports().size(), 1u);
+    EXPECT_EQ(sKeptReports, 1);
+    EXPECT_NE(std::strstr(sKeptReport, "the heap held only"), nullptr) << sKeptReport;
     int blocks = 0;
     Owner* owner = MakeOwner();
     while (void* whole = mPool.Allocate(owner, kBlock))
@@ -464,4 +486,45 @@ TEST_F(BlockPoolTest, StartUpTakesChunksOfOneBlockFewerUntilTheyFit)
     ReportCapture::Reports().clear();
     mPool.Initialize(4 * kBlock);
     EXPECT_EQ(mPool.GetChunkCount(), 1);
+}
+
+TEST_F(BlockPoolTest, AStartUpAmongMoreHolesThanItsChunkLimitStopsAtTheLimit)
+{
+    // The arena cut into 256 KiB holes, far more than the chunk limit: a chunk per hole until the limit, then a
+    // report.
+    std::vector<void*> kept;
+    {
+        HeapFailureHandler outOfMemory = SetOutOfMemoryHandler(GiveUpQuietly);
+        HeapFailureHandler failure = SetAllocationFailureHandler(GiveUpQuietly);
+        std::vector<void*> all;
+        for (void* block = Heap::Allocate(256 << 10); block; block = Heap::Allocate(256 << 10))
+        {
+            all.push_back(block);
+        }
+        SetAllocationFailureHandler(failure);
+        SetOutOfMemoryHandler(outOfMemory);
+        for (size_t i = 0; i < all.size(); ++i)
+        {
+            if (i % 2 == 0)
+            {
+                Heap::Free(all[i]);
+            }
+            else
+            {
+                kept.push_back(all[i]);
+            }
+        }
+    }
+    ASSERT_GT(kept.size(), size_t(BlockPool::kMaxChunks));
+    HostReportHook previous = HostSetReportHook(KeepReportWithoutTheHeap);
+    sKeptReports = 0;
+    mPool.Initialize(uint32_t(kept.size()) << 19);
+    HostSetReportHook(previous);
+    for (void* block : kept)
+    {
+        Heap::Free(block);
+    }
+    EXPECT_EQ(mPool.GetChunkCount(), BlockPool::kMaxChunks);
+    EXPECT_EQ(sKeptReports, 1);
+    EXPECT_NE(std::strstr(sKeptReport, "the heap held only"), nullptr) << sKeptReport;
 }
