@@ -229,6 +229,9 @@ public:
     int32_t GetPlayerSlot(const FirstPerson* view) const;
     int32_t GetPlayerHeadshots(int32_t index) const;
     int32_t CountLocalPlayers() const;
+    // The level end's record of the level into the profile of every entry that has a profile, a first-person view
+    // and statistics; the others are passed by.
+    void UpdateProfiles();
     // Null for an index outside the list.
     PlayerEntry* GetPlayer(int32_t index);
     const PlayerEntry* GetPlayer(int32_t index) const;

@@ -1,11 +1,18 @@
 #include "base/system/Report.h"
 #include "core/object/ClassRegistry.h"
 #include "core/script/CoreScript.h"
+#include "entity/Actor.h"
 #include "entity/EntityFlags.h"
+#include "entity/WeaponFunctionService.h"
+#include "entity/WeaponInstanceService.h"
+#include "entity/view/FirstPerson.h"
+#include "game/ActorStatistics.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/PlayerEntry.h"
 #include "game/SettingTypes.h"
+#include "game/input/PadManager.h"
+#include "game/profile/PlayerProfile.h"
 
 #include <algorithm>
 
@@ -182,9 +189,7 @@ void GamePlayInfo::SetPlayerJoystick(int32_t index, int32_t joystick)
 
 bool GamePlayInfo::IsJoystickConnected(int32_t port) const
 {
-    // The pad manager lends pads to controllers and answers no plain question about a port yet.
-    (void)port;
-    return false;
+    return PadManager::GetInstance().IsPadConnected(port);
 }
 
 bool GamePlayInfo::IsLocalControlled(int32_t index) const
@@ -506,6 +511,60 @@ int32_t GamePlayInfo::GetPlayerSlot(const FirstPerson* view) const
     }
     const int32_t index = GetPlayerIndexOfFirstPerson(view);
     return index >= 0 ? mPlayers[static_cast<size_t>(index)].mJoystick : -1;
+}
+
+void GamePlayInfo::UpdateProfiles()
+{
+    int32_t level = 0;
+    int32_t mainLevel = 0;
+    int32_t subLevel = 0;
+    int32_t previousLevel = 0;
+    int32_t previousMainLevel = 0;
+    int32_t previousSubLevel = 0;
+    (void)GetLevelIndexes(level, mainLevel, subLevel, previousLevel, previousMainLevel, previousSubLevel);
+    for (PlayerEntry& entry : mPlayers)
+    {
+        FirstPerson* view = entry.mView.Get();
+        const ActorStatistics* statistics = entry.mStatistics.Get();
+        if (entry.mProfile.Get() == nullptr || view == nullptr || statistics == nullptr)
+        {
+            continue;
+        }
+        LevelResult result;
+        // The level just played is the previous level file by now; the current one is the level that follows.
+        result.mLevelPlayed = previousLevel;
+        result.mNextLevel = level;
+        result.mWon = mGameStatus != 0;
+        result.mDifficulty = mDifficulty;
+        result.mTimePlayed = statistics->mTimePlayed;
+        result.mDistanceMoved = statistics->mDistance;
+        result.mShots = statistics->mBulletsFired;
+        result.mHits = statistics->mEnemyHits;
+        result.mKills = statistics->mKills;
+        result.mHeadshots = statistics->mHeadShots;
+        result.mDeaths = statistics->mDeaths;
+        result.mCharacter = view->GetOwnerCharacterId();
+        Actor* actor = view->GetOwner();
+        result.mHealth = actor != nullptr ? actor->GetHealth() : 0.0f;
+        result.mWeaponCount = std::min(view->GetWeaponCount(), 4);
+        for (int w = 0; w < result.mWeaponCount; ++w)
+        {
+            WeaponInstanceService* weapon = view->GetWeapon(w);
+            if (weapon == nullptr)
+            {
+                continue;
+            }
+            result.mWeaponTypes[w] = weapon->GetWeaponType();
+            for (int mode = 0; mode < 2 && mode < weapon->GetFireModeCount(); ++mode)
+            {
+                if (WeaponFunctionService* fireMode = weapon->GetFireMode(mode))
+                {
+                    result.mAmmunition[w][mode] = fireMode->GetClipCount() + fireMode->GetSpareAmmo();
+                }
+            }
+        }
+        entry.mProfile->RecordLevelResult(result);
+    }
 }
 
 int32_t GamePlayInfo::CountLocalPlayers() const

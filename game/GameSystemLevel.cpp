@@ -360,6 +360,11 @@ void GameSystem::SetLevelFinished(bool finished)
         mLevelFinished = true;
         Call(mGameModeScript, "OnFinish");
         Call(mMissionScript, "OnFinish");
+        // After the callbacks, which may name the level that follows: the profiles record the level just played.
+        if (mGamePlayInfo.Get() != nullptr)
+        {
+            mGamePlayInfo->UpdateProfiles();
+        }
     }
     mLevelFinished = finished;
 }

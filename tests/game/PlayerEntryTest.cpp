@@ -253,3 +253,53 @@ TEST(ScriptInterfaceNames, SquadNamesRunThroughTheAlphabetAndStartAgain)
 }
 
 } // namespace
+
+// The level's end records it, once, into the profile of every player seen through a view: the mission script numbers
+// the level just played (now the previous level file) and the one that follows; an entry without a view is passed by.
+TEST_F(PlayersTest, TheLevelEndRecordsTheLevelIntoTheProfilesOfViewedPlayersOnce)
+{
+    StartGame(false,
+              "function GetLevelIndex(file) if file == 'T' then return 3 elseif file == 'Next' then return 4 end "
+              "return 0 end "
+              "function GetMainLevelIndex(file) return 0 end "
+              "function GetSubLevelIndex(file) return 0 end");
+    mGame->SetNrOfPlayers(2);
+    mGame->SetPlayerCreationFunction(0, String("MakePlayer"));
+    mGame->SetPlayerJoystick(0, 0);
+    mGame->CreatePlayer(0, String("North"), false);
+    ASSERT_NE(mGame->GetPlayer(0)->mView.Get(), nullptr);
+    mGame->CreatePlayerProfile(0, String("Seen"), String(), String(), String(), 0);
+    mGame->CreatePlayerProfile(1, String("Unseen"), String(), String(), String(), 0);
+    ActorStatistics* statistics = mGame->GetPlayer(0)->mStatistics.Get();
+    ASSERT_NE(statistics, nullptr);
+    statistics->mTimePlayed = 30.0f;
+    statistics->mDistance = 12.5f;
+    statistics->mBulletsFired = 7;
+    statistics->mEnemyHits = 5;
+    statistics->mKills = 2;
+    statistics->mHeadShots = 1;
+    statistics->mDeaths = 1;
+    (void)mGame->SetLevelFile(String("Next"));
+    mGame->SetGameStatus(1);
+    mApplication->SetLevelFinished(true);
+    mApplication->SetLevelFinished(true);
+
+    namespace Layout = ProfileRecordLayout;
+    const PlayerProfileRecord* seen = mGame->GetPlayer(0)->mProfile->GetRecord();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->GetInt(Layout::kLevelsPlayed), 1);
+    EXPECT_EQ(seen->GetInt(Layout::kLevelsWon), 1);
+    EXPECT_EQ(seen->GetInt(Layout::kPlaysPerLevel + 4 * 2), 1);
+    EXPECT_EQ(seen->GetInt(Layout::kShots), 7);
+    EXPECT_EQ(seen->GetInt(Layout::kHits), 5);
+    EXPECT_EQ(seen->GetInt(Layout::kKills), 2);
+    EXPECT_EQ(seen->GetInt(Layout::kHeadshots), 1);
+    EXPECT_EQ(seen->GetInt(Layout::kDeaths), 1);
+    EXPECT_EQ(seen->GetFloat(Layout::kCampaignTime), 30.0f);
+    EXPECT_EQ(seen->GetFloat(Layout::kCampaignDistance), 12.5f);
+    EXPECT_EQ(seen->GetInt(Layout::kSavedLevel), 4);
+    EXPECT_EQ(seen->GetFloat(Layout::kSavedHealth), mGame->GetPlayer(0)->mActor->GetHealth());
+    const PlayerProfileRecord* unseen = mGame->GetPlayer(1)->mProfile->GetRecord();
+    ASSERT_NE(unseen, nullptr);
+    EXPECT_EQ(unseen->GetInt(Layout::kLevelsPlayed), 0);
+}

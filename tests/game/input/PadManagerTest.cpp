@@ -1,5 +1,6 @@
 #include "game/input/PadManager.h"
 
+#include "game/GamePlayInfo.h"
 #include "tests/game/input/PadRig.h"
 #include "tests/support/RecordingPadServices.h"
 #include "tests/support/SystemReportCapture.h"
@@ -99,3 +100,17 @@ TEST(PadManager, ShutdownLetsGoOfEveryDeviceAndMayRunTwice)
     EXPECT_NE(pads.GetPad(0), nullptr);
 }
 } // namespace
+
+// The game description's script question is about a pad port, answered by the pad manager.
+TEST(PadManager, TheGameDescriptionAsksItWhetherAPortHasAPad)
+{
+    PadRig rig(false);
+    GamePlayInfo info;
+    EXPECT_TRUE(info.IsJoystickConnected(0));
+    rig.mPads.SetConnected(0, false);
+    EXPECT_FALSE(info.IsJoystickConnected(0));
+    for (int port : {-1, 1, 2})
+    {
+        EXPECT_FALSE(info.IsJoystickConnected(port)) << port;
+    }
+}
