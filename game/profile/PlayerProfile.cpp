@@ -5,6 +5,7 @@
 #include "game/profile/ControllerBindings.h"
 #include "game/profile/ProfileFile.h"
 #include "game/profile/ProfileStatistics.h"
+#include "weapons/WeaponTypes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -327,9 +328,7 @@ int32_t PlayerProfile::GetSavedLevel() const
 
 String PlayerProfile::GetSavedWeapon(int32_t index) const
 {
-    // The weapon type names belong to the weapons, which have no type table yet: every type reads as unknown.
-    (void)index;
-    return String();
+    return mRecord ? GetWeaponTypeName(mRecord->GetInt(kSavedWeapons + 4 * (index & 3))) : String();
 }
 
 int32_t PlayerProfile::GetSavedAmmo(int32_t weapon, int32_t mode) const

@@ -165,6 +165,12 @@ TEST(PlayerProfile, SavedGameQueriesWrapTheirIndexes)
     EXPECT_EQ(profile->GetSavedAmmo(2, 3), 17);
     EXPECT_EQ(profile->GetSavedAmmo(5, 0), 5);
     EXPECT_EQ(profile->GetSavedAmmo(-3, 2), 5);
+    // Weapons by their type names; an unknown type reads empty.
+    record.SetInt(kSavedWeapons + 4 * 1, 4);
+    record.SetInt(kSavedWeapons + 4 * 2, 99);
+    EXPECT_STREQ(profile->GetSavedWeapon(5).GetText(), "Pistol");
+    EXPECT_STREQ(profile->GetSavedWeapon(2).GetText(), "");
+    EXPECT_STREQ(profile->GetSavedWeapon(0).GetText(), "");
     const struct
     {
         int32_t mCode;
