@@ -163,6 +163,43 @@ TEST_F(FirstPersonCameras, TheCameraOffsetTurnsWithTheHeading)
     ExpectNear(mView->GetHandsMatrix().GetTranslation(), position, 1e-5f);
 }
 
+// The weapon's muzzle stands a little right of and below the eye, 0.45 along the view, placed from the view; the
+// zoomed view itself turns with the recoil, an unzoomed one leaves it to the hands.
+TEST_F(FirstPersonCameras, TheMuzzleFollowsTheViewAndOnlyTheZoomedViewKicksWithTheRecoil)
+{
+    MakeWeaponResource("Rifle", {actor_test::FireModeSpec()});
+    ASSERT_TRUE(mActor->AddWeapon(String("Rifle"), 30, 0));
+    mActor->SelectWeapon(0);
+    actor_test::TestFireMode* fireMode = Weapon(*mActor, 0)->Mode(0);
+    ASSERT_EQ(mView->GetFireMode(0), fireMode);
+    const Vector3 position(1.0f, 2.0f, 0.0f);
+    struct Case
+    {
+        float mYaw;
+        Vector3 mMuzzle;
+    };
+    const Case cases[] = {{0.0f, Vector3(0.07f, 0.45f, -0.05f)}, {1.5707964f, Vector3(-0.45f, 0.07f, -0.05f)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mYaw);
+        Place(position, c.mYaw);
+        mView->UpdateView(0.02f);
+        EXPECT_TRUE(fireMode->mMuzzlePlaced);
+        ExpectNear(fireMode->mMuzzleTransform.GetTranslation(), position + c.mMuzzle, 1e-5f);
+        ExpectNear(fireMode->mMuzzleTransform.GetRow3(1), mView->GetViewMatrix().GetRow3(1), 1e-5f);
+    }
+    Place(position, 0.0f);
+    fireMode->mRecoil = Vector2(0.1f, 0.05f);
+    for (int32_t mode : {0, 2})
+    {
+        SCOPED_TRACE(mode);
+        mActor->SetViewMode(mode);
+        mView->UpdateView(0.02f);
+        const float heading = mode == 2 ? 0.1f : 0.0f;
+        ExpectNear(mView->GetViewMatrix().GetRow3(1), Vector3(-std::sin(heading), std::cos(heading), 0.0f), 1e-5f);
+    }
+}
+
 // A kick of 0.15 s tilts the view a degree at its start, half a degree half-way and none at its end, then goes;
 // the eye stays where it is.
 TEST_F(FirstPersonCameras, AKickTiltsTheViewByADegreeAndEasesBackAboutTheEye)
