@@ -107,6 +107,12 @@ public:
     // Notes an actor that pressed its use button in this update (the game holds it counted until its use pass); a game
     // without usable objects ignores it.
     virtual void AddUseButtonActor(Entity* actor) { (void)actor; }
+    // The display-mode word: set while the picture is shown wide (16:9), when the player's camera widens its aspect
+    // by 4/3; 0 otherwise.
+    virtual uint32_t GetDisplayMode() { return 0; }
+    // The game's base field of view in degrees (75 at start; the emplaced gun's code writes it), from which the
+    // player's camera takes its own.
+    virtual float GetBaseFieldOfView() { return 75.0f; }
 
 protected:
     GameSystemService() = default;

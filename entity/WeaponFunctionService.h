@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/math/Matrix.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
@@ -7,6 +8,7 @@
 #include <cstdint>
 
 class Entity;
+class MuzzleFlashInstance;
 class SoundResource;
 
 // One fire mode of a carried weapon as the actor's weapon list and weapon use see it: its resource's values (type,
@@ -73,4 +75,14 @@ public:
     virtual float GetSoundOuterRadius() { return 0.0f; }
     // How fast the holder moves with the fire mode in hand, for a playable character (1 to 4; 0 none): 1 here.
     virtual float GetMovementFactor(int) { return 1.0f; }
+    // The first-person view's hold on the muzzle: placed at the matrix in world space (rows right, direction, up,
+    // position), with placed set the fire mode counts as placed from the view; its muzzle-flash instance, null without
+    // one; and the recoil of its shots, each axis's kick amount times its progress (heading, pitch; radians).
+    virtual void SetMuzzleTransform(bool placed, const Matrix4x4& matrix)
+    {
+        (void)placed;
+        (void)matrix;
+    }
+    virtual MuzzleFlashInstance* GetMuzzleFlash() { return nullptr; }
+    virtual Vector2 GetRecoilOffset() { return Vector2(); }
 };

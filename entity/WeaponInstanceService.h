@@ -78,6 +78,8 @@ public:
     // yaw, aim heading and aim pitch.
     virtual void UpdateFrames(const Matrix4x4& holder, const Vector3& offset, float yaw, float heading,
                               float pitch) = 0;
+    // The first bone of the weapon's muzzle-bone list in the hands model, -1 when the list is empty.
+    virtual int GetFirstMuzzleBone() { return -1; }
 
     // The weapon's name: its resource's, empty without one.
     String GetResourceName()

@@ -725,6 +725,16 @@ void GameSystem::SetAspect(int32_t aspect, int)
     UpdateVideoModeName();
 }
 
+uint32_t GameSystem::GetDisplayMode()
+{
+    return mAspect == kAspect16By9 ? 1u : 0u;
+}
+
+float GameSystem::GetBaseFieldOfView()
+{
+    return GameView::sDefaultFieldOfView;
+}
+
 void GameSystem::SetQuitGame(bool quit, int)
 {
     SetLevelFinished(quit);

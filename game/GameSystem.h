@@ -20,6 +20,7 @@ class DeadObject;
 class DrovMarkScript;
 class GamePlayInfo;
 class Entity;
+class FirstPerson;
 class Font;
 class IniFile;
 class WorldNode;
@@ -230,6 +231,9 @@ public:
         // The controller port the entry plays from, found each drawn frame from its view's pad controller; -1 none
         // (no first-person view or no pad controller: no pad rumbles for it).
         int mPadPort = -1;
+        // The entry's first-person view while it has one (held by the entry): its camera places the view, and its
+        // hands are drawn over the scene.
+        FirstPerson* mFirstPerson = nullptr;
     };
     PlayerView* GetPlayerView(int index);
     // The port of the pad controller that drives the entry's first-person view; -1 without either.
@@ -359,6 +363,9 @@ public:
     UpdateMask GetUpdateMask() const { return mUpdateMask; }
     int32_t GetVideoMode() const { return mVideoMode; }
     int32_t GetAspect() const { return mAspect; }
+    // The display-mode word is the wide picture (16:9) here.
+    uint32_t GetDisplayMode() override;
+    float GetBaseFieldOfView() override;
     const String& GetVideoModeName() const { return mVideoModeName; }
     const DisplaySettings* GetDisplaySettings() const { return mDisplaySettings.get(); }
     bool IsLevelFinished() const { return mLevelFinished; }

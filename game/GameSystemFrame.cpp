@@ -354,10 +354,14 @@ bool GameSystem::Update(UpdateMask mask)
         // 17 to 19.
         for (int i = 0; i < players; ++i)
         {
-            if (GetPlayerEntry(i).mView != nullptr)
+            if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("FirstPerson::UpdatePhase 3");
                 GameFrameTrace::Record("FirstPerson::UpdateView");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->UpdateView(dt);
+                }
                 GameFrameTrace::Record("FirstPerson::UpdateHud");
                 GameFrameTrace::Record("FirstPerson::UpdateScreenEffects");
             }
@@ -418,7 +422,14 @@ bool GameSystem::Update(UpdateMask mask)
         if (auto* firstPerson = RttiCast<FirstPerson>(GetPlayerEntry(i).mView))
         {
             view.mHasCamera = true;
-            view.mCamera.mTransform = firstPerson->GetViewMatrix();
+            view.mCamera.mTransform = firstPerson->GetCameraWorldMatrix();
+            view.mCamera.mFieldOfView = firstPerson->GetCameraFieldOfView();
+            view.mCamera.mNear = firstPerson->GetCameraNearPlane();
+            view.mFirstPerson = firstPerson;
+        }
+        else
+        {
+            view.mFirstPerson = nullptr;
         }
         if (view.mHasCamera)
         {
@@ -541,6 +552,12 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool
         hooks.mNotificationsDrawView();
     }
     GameFrameTrace::Record("DrawFirstPersonView");
+    if (view.mFirstPerson != nullptr)
+    {
+        // The hands draw in the fog of the render zone at the eye, which the world's drawing has set.
+        GameFrameTrace::Record("FirstPerson::DrawHands");
+        view.mFirstPerson->DrawHands(&view.mView.GetRenderView());
+    }
     GameFrameTrace::Record("DrawExtraViews");
     GameFrameTrace::Record("PostProcessState::Draw");
     if (view.mPostProcess != nullptr)

@@ -2,19 +2,31 @@
 // walks, turns and holds a fire button (its MsgUpdate), then the view runs its frame update (threat interval, stance,
 // movement, sprint and stamina) for a plain actor without weapons, until the weapons and the humanoid's soldiers
 // join it. One thread; the target for the view's share of a frame is under 50 us.
+//
+// PlayerViewCameraFrame adds the camera and the hands of the same frame: the view matrix with its kicks and a shake,
+// the hands' placement and muzzle, and the hands' draw list (their projection, depth clear and passes, recorded by a
+// counting renderer rather than drawn). The target for the camera and hands is under 0.1 ms on one thread; the
+// camera_share counter gives their part of the whole frame measured in the same run.
 
+#include "anim/skeletal/Skeleton.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "core/world/WorldNode.h"
 #include "entity/Actor.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityLibrary.h"
+#include "entity/EntityResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
+#include "entity/ModelSet.h"
 #include "entity/view/FirstPerson.h"
+#include "entity/view/FirstPersonHandsRenderer.h"
 #include "tests/support/RecordingServices.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace
 {
@@ -46,8 +58,44 @@ public:
         mView->SendMessage(viewInit);
         mPad = mView->GetControllers().GetTop();
     }
+
+    // The player's camera and hands whose set leaves the pitch to the view, and the hands' counting renderer.
+    void AddCameraAndHands()
+    {
+        mCamera.Reset(new WorldNode());
+        mView->SetCamera(mCamera.Get(), 75.0f, 1.3333334f);
+        AddToDatabaseInitCallback callback(mDatabase);
+        auto* hands =
+            RttiCast<EntityResource>(ClassRegistry::CreateObject(&EntityResource::StaticClassDescriptor, callback));
+        hands->SetName(String("hands_1st"));
+        ModelSet set;
+        set.mName = String("Hands");
+        set.mFlags[0] = true;
+        (void)hands->AddModelSet(set);
+        mView->LoadHandsModel(String("hands_1st"));
+        mPreviousHands = FirstPersonHandsRenderer::Install(&mHandsList);
+    }
+
+    // The camera and hands of the frame, with a kick every fourth frame and a shake every tenth.
+    void CameraFrame()
+    {
+        if (++mCameraFrames % 4 == 0)
+        {
+            mView->AddViewKick(Vector3(1.0f, 0.0f, 0.2f), 0.15f);
+        }
+        if (mCameraFrames % 10 == 0)
+        {
+            mView->AddShake(1.0f, 0.3f);
+        }
+        mView->UpdateView(kDt);
+        mView->DrawHands(nullptr);
+    }
     ~PlayerLevel()
     {
+        if (mPreviousHands != nullptr)
+        {
+            FirstPersonHandsRenderer::Install(mPreviousHands);
+        }
         delete mDatabase;
         mServices.reset();
         gGlobalContext.Assign(mSaved);
@@ -72,6 +120,27 @@ public:
     FirstPerson* mView = nullptr;
     ActorControllerImp* mPad = nullptr;
     MsgUpdate mUpdate;
+    Counted<WorldNode> mCamera;
+    int mCameraFrames = 0;
+    // The hands' draw list: counted, not drawn.
+    class CountingHands : public FirstPersonHandsRenderer
+    {
+    public:
+        Matrix4x4 GetProjection() override { return mProjection; }
+        void SetProjection(const Matrix4x4& projection) override
+        {
+            mProjection = projection;
+            ++mCalls;
+        }
+        void ClearDepth() override { ++mCalls; }
+        void DrawModel(ModelSetBinding&, RenderView*, const DrawRecord&, uint32_t) override { ++mCalls; }
+        void DrawMuzzleFlash(MuzzleFlashInstance&, RenderView*, const Matrix4x4&) override { ++mCalls; }
+
+        Matrix4x4 mProjection = Matrix4x4::Identity;
+        int64_t mCalls = 0;
+    };
+    CountingHands mHandsList;
+    FirstPersonHandsRenderer* mPreviousHands = nullptr;
 };
 
 void PlayerViewFrame(benchmark::State& state)
@@ -84,5 +153,30 @@ void PlayerViewFrame(benchmark::State& state)
     state.SetLabel("one player's pad controller and view update, one thread");
 }
 BENCHMARK(PlayerViewFrame)->Unit(benchmark::kMicrosecond);
+
+void PlayerViewCameraFrame(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    PlayerLevel level;
+    level.AddCameraAndHands();
+    Clock::duration camera{};
+    Clock::duration whole{};
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        level.Frame();
+        const Clock::time_point placing = Clock::now();
+        level.CameraFrame();
+        const Clock::time_point end = Clock::now();
+        camera += end - placing;
+        whole += end - start;
+    }
+    const double frames = double(state.iterations());
+    state.counters["camera_us"] = frames > 0 ? std::chrono::duration<double, std::micro>(camera).count() / frames : 0.0;
+    state.counters["camera_share"] = whole.count() > 0 ? double(camera.count()) / double(whole.count()) : 0.0;
+    state.counters["hands_calls"] = frames > 0 ? double(level.mHandsList.mCalls) / frames : 0.0;
+    state.SetLabel("one player's view update, camera and hands' draw list, one thread");
+}
+BENCHMARK(PlayerViewCameraFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -291,7 +291,7 @@ const Box* MuzzleFlashInstance::GetLocalBounds()
     return &kDefaultBox;
 }
 
-void MuzzleFlashInstance::DrawNextMesh(RenderView* view)
+void MuzzleFlashInstance::DrawNextMesh(RenderView* view, const Matrix4x4& world, const Box& bounds)
 {
     if (!mActive || mCurrentFlash == nullptr)
     {
@@ -309,8 +309,8 @@ void MuzzleFlashInstance::DrawNextMesh(RenderView* view)
     if (!mMeshesHidden && mesh != nullptr)
     {
         DrawRecord record;
-        record.mWorldMatrix = GetWorldTransform();
-        record.mBounds = *GetWorldBounds();
+        record.mWorldMatrix = world;
+        record.mBounds = bounds;
         record.mLightInfo = &GetLightInfo();
         mesh->DrawRecord(view, record);
     }
@@ -324,7 +324,18 @@ void MuzzleFlashInstance::DrawNextMesh(RenderView* view)
 void MuzzleFlashInstance::Draw(RenderView* view)
 {
     GeometryObject::Draw(view);
-    DrawNextMesh(view);
+    DrawNextMesh(view, GetWorldTransform(), *GetWorldBounds());
+}
+
+void MuzzleFlashInstance::DrawAt(RenderView* view, const Matrix4x4& world)
+{
+    if (!mActive)
+    {
+        return;
+    }
+    Box bounds = *GetLocalBounds();
+    bounds.Transform(world);
+    DrawNextMesh(view, world, bounds);
 }
 
 void MuzzleFlashInstance::Prefetch(StreamingRequest* request)

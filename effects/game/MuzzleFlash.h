@@ -92,6 +92,9 @@ public:
 
     const Box* GetLocalBounds() override;
     void Draw(RenderView* view) override;
+    // The next mesh of an active flash at the matrix instead of the node's place (the first-person hands draw their
+    // weapon's flash so, with their own projection); nothing while the flash is not active.
+    void DrawAt(RenderView* view, const Matrix4x4& world);
     void Prefetch(StreamingRequest* request) override;
     const DrawableRenderState* GetRenderState() const override;
     bool SetRenderState(const DrawableRenderState&) override { return false; }
@@ -106,8 +109,8 @@ public:
     MuzzleFlashResource* GetCurrentFlash() const { return mCurrentFlash.Get(); }
 
 private:
-    // The next mesh of the sequence at the node's place, ending the sequence after the last one.
-    void DrawNextMesh(RenderView* view);
+    // The next mesh of the sequence at the matrix with the world bounds, ending the sequence after the last one.
+    void DrawNextMesh(RenderView* view, const Matrix4x4& world, const Box& bounds);
 
     int32_t mMeshIndex = 0;
     bool mActive = false;

@@ -215,6 +215,7 @@ void FirstPerson::LoadHandsModel(const String& name)
     hands->SetResource(resource);
     hands->ResetPose();
     SetBinding(std::move(hands));
+    FindCameraBone();
 }
 
 void FirstPerson::FindPlayableCharacters()

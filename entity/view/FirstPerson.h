@@ -26,6 +26,7 @@ class SoundResource;
 class WeaponInstanceService;
 class WeaponFunctionService;
 struct ControlState;
+struct RenderView;
 
 // The view of one local player: not an entity, but an object of the level's database that the game system drives
 // each frame for its player entry. It is bound to the player's actor (SetOwner, then MsgInit) and owns what of the
@@ -201,6 +202,50 @@ public:
     RadioMessagePlayer& GetRadio() { return mRadio; }
     float GetTutorialValue() const { return mTutorialValue; }
 
+    // The camera, the hands' placement and drawing: view matrix, kicks, shakes and the death camera.
+    // mViewFlags bits: the death camera runs (nothing of the hands is drawn); the alternative camera matrix is used,
+    // without pitch; the hands share the scene's depth buffer and projection.
+    static constexpr uint32_t kViewDeathCamera = 2;
+    static constexpr uint32_t kViewAltCamera = 4;
+    static constexpr uint32_t kViewSharedDepth = 8;
+    // mFlags bit: no muzzle flash is drawn on the hands.
+    static constexpr uint32_t kFlagNoMuzzleFlash = 8;
+    // Places the camera once per frame, after the frame's game effects: field of view, aspect and near plane, the view
+    // matrix, the hands and the weapon's muzzle, the kicks and the shake; the death camera while the owner is dead.
+    // Nothing without a camera.
+    void UpdateView(float dt);
+    // The camera's matrix from the owner's position and heading, the aim pitch where the hands' set leaves it to the
+    // view, and the hands model's camera bone; rows right, view direction, up, eye.
+    void ComputeViewMatrix(Matrix4x4& out);
+    // The hands and the held weapon over the drawn scene with their own projection, then the muzzle flash; keeps the
+    // scene's projection for the HUD. Run while the player's view is drawn, after the scene and before the HUD.
+    void DrawHands(RenderView* camera);
+    // The index of the hands model's "camera_loc" bone, -1 without one.
+    void FindCameraBone();
+    // A kick tilts the view by up to a degree about the axis and eases back over the duration; a shake of the
+    // amplitude lasts for the time given.
+    void AddViewKick(const Vector3& axis, float duration) { mViewKicks.Add(ViewKick{axis, 0.0f, duration}); }
+    void AddShake(float amplitude, float duration) { mShakes.Add(Shake{amplitude, duration}); }
+    int GetViewKickCount() const { return mViewKicks.GetCount(); }
+    int GetShakeCount() const { return mShakes.GetCount(); }
+    float GetShakeAmplitude() const { return mShakeAmplitude; }
+    const Matrix4x4& GetHandsMatrix() const { return mHandsMatrix; }
+    const Matrix4x4& GetDeathCameraMatrix() const { return mDeathCameraMatrix; }
+    const Matrix4x4& GetCameraMatrix() const { return mCameraMatrix; }
+    void SetAltCameraMatrix(const Matrix4x4& matrix) { mAltCameraMatrix = matrix; }
+    // What the camera was last set to: the world matrix (the death camera's while it runs), the field of view in
+    // degrees, the aspect and the near plane.
+    const Matrix4x4& GetCameraWorldMatrix() const
+    {
+        return (mViewFlags & kViewDeathCamera) != 0 ? mDeathCameraMatrix : mViewMatrix;
+    }
+    float GetCameraFieldOfView() const { return mCameraFieldOfView; }
+    float GetCameraAspect() const { return mCameraAspect; }
+    float GetCameraNearPlane() const { return mCameraNearPlane; }
+    CoreObject* GetCamera() const { return mCamera; }
+    // The scene's projection as the hands found it, for the HUD's aim point.
+    const Matrix4x4& GetViewProjection() const { return mViewProjection; }
+
 private:
     Array<CameraShake> mCameraShakes;
     RadioMessagePlayer mRadio{String("Radio")};
@@ -223,6 +268,13 @@ private:
         Counted<CoreObject> mInstance;
         float mAge = 0.0f;
     };
+
+    // The camera and hands (FirstPersonViewMatrix.cpp, FirstPersonHands.cpp).
+    void UpdateDeathCamera(float dt, float fieldOfView);
+    void ApplyViewKicks(float dt);
+    void ApplyShake(float dt);
+    void DrawMuzzleFlash(RenderView* camera, bool withoutMuzzleBone);
+    float mCameraNearPlane = 0.1f;
 
     void UpdateZoomAim(ControlState& state, float dt);
     void UpdateFlyBySounds(SoundResource* sound, float dt);

@@ -9,6 +9,7 @@
 class CheckpointStream;
 class FirstPerson;
 class Font;
+class Material;
 class SoundResource;
 class Texture;
 class Typeface;
@@ -44,6 +45,10 @@ public:
     // The character's own checkpoint state: as much as LoadState reads back.
     virtual void SaveState(CheckpointStream& stream) = 0;
     virtual void LoadState(CheckpointStream& stream) = 0;
+    // Kovra's heat vision: whether it is on, and the material the hands and the actors are drawn with meanwhile (null
+    // draws them as they are). Off for every other character.
+    virtual bool IsHeatVisionOn() const { return false; }
+    virtual Material* GetHeatVisionMaterial() const { return nullptr; }
 
     // The view served; not counted.
     void SetView(FirstPerson* view) { mView = view; }

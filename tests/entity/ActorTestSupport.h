@@ -90,6 +90,13 @@ public:
     void StopFiring() override { mFiring = false; }
     void Reset() override { ++mResets; }
     void SetOwner(Entity* owner) override { mOwner = owner; }
+    void SetMuzzleTransform(bool placed, const Matrix4x4& matrix) override
+    {
+        mMuzzlePlaced = placed;
+        mMuzzleTransform = matrix;
+    }
+    MuzzleFlashInstance* GetMuzzleFlash() override { return mMuzzleFlash; }
+    Vector2 GetRecoilOffset() override { return mRecoil; }
 
     FireModeSpec mSpec;
     int32_t mClip = 0;
@@ -110,6 +117,11 @@ public:
     SoundResource* mGrabSound = nullptr;
     SoundResource* mStowSound = nullptr;
     SoundResource* mCockGunSound = nullptr;
+    // The first-person view's hold on the muzzle.
+    bool mMuzzlePlaced = false;
+    Matrix4x4 mMuzzleTransform = Matrix4x4::Identity;
+    MuzzleFlashInstance* mMuzzleFlash = nullptr;
+    Vector2 mRecoil;
 };
 
 // A carried weapon built from a WeaponResource.
@@ -148,6 +160,8 @@ public:
         ++mFrameUpdates;
     }
 
+    int GetFirstMuzzleBone() override { return mMuzzleBone; }
+
     TestFireMode* Mode(int index) { return mModes[index].Get(); }
 
     String mName;
@@ -160,6 +174,7 @@ public:
     int mAttachments = 0;
     int mFrameUpdates = 0;
     Vector3 mFrameAngles;
+    int mMuzzleBone = -1;
 };
 
 // A controller that counts the hits and deaths it is told of and the resets of its control state.

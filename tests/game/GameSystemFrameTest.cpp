@@ -7,6 +7,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/world/RendererFrameCounter.h"
+#include "core/world/WorldNode.h"
 #include "entity/ControlState.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
@@ -239,7 +240,9 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     StartRenderer();
     MakeWorld();
     mSystem->mPlayers = 1;
-    mSystem->mView = PhysicsWorld::Find(mDatabase);
+    AddToDatabaseCallback viewCallback(mDatabase);
+    mSystem->mView = ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, viewCallback);
+    ASSERT_NE(mSystem->mView, nullptr);
     mSystem->SetupPlayerViewports();
     GameSystem::PlayerView* view = mSystem->GetPlayerView(0);
     ASSERT_NE(view, nullptr);
@@ -347,6 +350,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "DrawSky",
         "DrawWorld",
         "DrawFirstPersonView",
+        "FirstPerson::DrawHands",
         "DrawExtraViews",
         "PostProcessState::Draw",
         "PlayerHud::Draw",
@@ -361,6 +365,40 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "EndFrame",
     };
     EXPECT_EQ(Lines(), expected);
+    mSystem->mView = nullptr;
+}
+
+// A player's first-person view places its camera in the frame, and the view is drawn from it: its matrix, its field
+// of view (the base 75 degrees over the 4:3 aspect) and its near plane.
+TEST_F(GameSystemFrameTest, APlayersViewIsDrawnFromItsFirstPersonCamera)
+{
+    StartRenderer();
+    MakeWorld();
+    GameSystemService* previousGame = GameSystemService::Install(mSystem.get());
+    AddToDatabaseCallback callback(mDatabase);
+    auto* view = RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback));
+    ASSERT_NE(view, nullptr);
+    Counted<WorldNode> camera(new WorldNode());
+    view->SetCamera(camera.Get(), 75.0f, 1.3333334f);
+    mSystem->mPlayers = 1;
+    mSystem->mView = view;
+    mSystem->SetupPlayerViewports();
+    mSystem->InitTimer();
+    SkipFirstFrame();
+    BeginFrameAfter(1);
+    (void)mSystem->Update(kUpdateEverything);
+    mSystem->EndFrame();
+    GameSystem::PlayerView* drawn = mSystem->GetPlayerView(0);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(drawn->mHasCamera);
+    EXPECT_EQ(drawn->mFirstPerson, view);
+    EXPECT_FLOAT_EQ(drawn->mCamera.mFieldOfView, 56.25f);
+    EXPECT_FLOAT_EQ(drawn->mCamera.mNear, 0.01f);
+    EXPECT_EQ(drawn->mCamera.mTransform, view->GetViewMatrix());
+    EXPECT_EQ(camera->GetLocalTransform(), view->GetViewMatrix());
+    EXPECT_EQ(Count("FirstPerson::DrawHands"), 1);
+    mSystem->mView = nullptr;
+    GameSystemService::Install(previousGame);
 }
 
 // Two local views in one frame: each player entry with a view gets its post-process state, updated once in the

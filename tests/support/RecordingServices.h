@@ -61,6 +61,8 @@ public:
     void SetSubtitleText(const String& text) override;
     void AddUseButtonActor(Entity* actor) override;
     float GetEffectsVolume() override { return mEffectsVolume; }
+    uint32_t GetDisplayMode() override { return mDisplayMode; }
+    float GetBaseFieldOfView() override { return mBaseFieldOfView; }
 
     float mTime = 0.0f;
     // The objects the current checkpoint holds, and those whose class checkpoints save.
@@ -83,6 +85,8 @@ public:
     std::map<int, PlayerProfileService*> mProfiles;
     float mVolumeFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float mEffectsVolume = 1.0f;
+    uint32_t mDisplayMode = 0;
+    float mBaseFieldOfView = 75.0f;
 
 private:
     ServiceTranscript& mTranscript;

@@ -20,9 +20,16 @@ public:
     CountingMesh(int number, std::vector<int>* drawn) : mNumber(number), mDrawn(drawn) {}
     const Box* GetLocalBounds() override { return &mBox; }
     uint32_t GetMemorySize() override { return uint32_t(sizeof(*this)); }
-    void DrawRecord(RenderView*, ::DrawRecord&) override { mDrawn->push_back(mNumber); }
+    void DrawRecord(RenderView*, ::DrawRecord& record) override
+    {
+        mDrawn->push_back(mNumber);
+        mLastWorld = record.mWorldMatrix;
+        mLastBounds = record.mBounds;
+    }
 
     int mNumber;
+    Matrix4x4 mLastWorld;
+    Box mLastBounds;
     std::vector<int>* mDrawn;
     Box mBox = Box(Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f));
 };
@@ -83,6 +90,27 @@ TEST_F(MuzzleFlashTest, EachDrawShowsTheNextMeshAndTheSequenceEndsAfterTheLast)
         EXPECT_EQ(mDrawn, expected);
         EXPECT_FALSE(instance->IsActive());
     }
+}
+
+// The first-person hands draw their weapon's flash at a matrix of their own: the same sequence, placed there.
+TEST_F(MuzzleFlashTest, DrawingAtAMatrixPlacesTheNextMeshThere)
+{
+    Counted<MuzzleFlashResource> flash = MakeFlash(2);
+    MuzzleFlashInstance* instance = MakeInstance(flash.Get());
+    Matrix4x4 place = Matrix4x4::Identity;
+    place.SetTranslation(Vector3(5.0f, 0.0f, 1.0f));
+    instance->DrawAt(&mView, place);
+    EXPECT_TRUE(mDrawn.empty());
+    instance->Fire();
+    instance->DrawAt(&mView, place);
+    instance->DrawAt(&mView, place);
+    instance->DrawAt(&mView, place);
+    EXPECT_EQ(mDrawn, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(instance->IsActive());
+    auto* last = static_cast<CountingMesh*>(flash->mMeshes[1]);
+    EXPECT_EQ(last->mLastWorld, place);
+    EXPECT_EQ(last->mLastBounds.mMin, Vector3(4.5f, -0.5f, 0.5f));
+    EXPECT_EQ(last->mLastBounds.mMax, Vector3(5.5f, 0.5f, 1.5f));
 }
 
 TEST_F(MuzzleFlashTest, APlayersWeaponDrawsNoMeshesButItsLightStillFlashes)

@@ -43,6 +43,13 @@ class Corwell : public CharacterStandIn
 class Kovra : public CharacterStandIn
 {
     DROVMARK_DECLARE_CLASS(Kovra)
+
+public:
+    bool IsHeatVisionOn() const override { return mHeatVision; }
+    Material* GetHeatVisionMaterial() const override { return mHeatMaterial; }
+
+    bool mHeatVision = false;
+    Material* mHeatMaterial = nullptr;
 };
 
 class Yrsel : public CharacterStandIn
