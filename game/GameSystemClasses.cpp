@@ -43,6 +43,7 @@
 #include "game/text/Localizer.h"
 #include "game/text/QJLocalizer.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/damage/BulletTrails.h"
 
 namespace
 {
@@ -166,7 +167,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "SendEventFunction", false},
     {nullptr, "ScriptCallFunction", false},
     {nullptr, "ParticleEventFunction", false},
-    {nullptr, "BulletTrails", false},
+    {&BulletTrails::StaticClassDescriptor, "BulletTrails", false},
     {nullptr, "WeaponModelSetResource", false},
     {nullptr, "WeaponResource", false},
     {nullptr, "WeaponInstance", false},

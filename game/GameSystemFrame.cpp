@@ -42,6 +42,7 @@
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
 #include "sound/UsbKeyboard.h"
+#include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
 
 #include <algorithm>
@@ -324,6 +325,7 @@ bool GameSystem::Update(UpdateMask mask)
         }
         GameFrameTrace::Record("MsgUpdate to WeaponFunctionInstance");
         GameFrameTrace::Record("BulletTrails::UpdateAll");
+        BulletTrails::UpdateAll(dt);
         GameFrameTrace::Record("ImpactEffects::Update");
         GameFrameTrace::Record("UpdateExplosionBlasts");
         // 14.
