@@ -55,6 +55,7 @@
 #include "sound/SoundManager.h"
 #include "sound/SoundResource.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 
 namespace
 {
@@ -513,6 +514,7 @@ void GameSystem::Reset()
     mCheckpointStream.reset();
     mTriggerLists.reset();
     HitQueue::Instance().ClearHitQueue();
+    ImpactEffects::Instance().Reset();
     if (mRumbleManager != nullptr)
     {
         mRumbleManager->Clear();

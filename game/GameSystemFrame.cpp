@@ -43,6 +43,7 @@
 #include "sound/SoundManager.h"
 #include "sound/UsbKeyboard.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -325,6 +326,7 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("MsgUpdate to WeaponFunctionInstance");
         GameFrameTrace::Record("BulletTrails::UpdateAll");
         GameFrameTrace::Record("ImpactEffects::Update");
+        ImpactEffects::Instance().Update();
         GameFrameTrace::Record("UpdateExplosionBlasts");
         // 14.
         GameFrameTrace::Record("TriggerManager::Update");

@@ -19,6 +19,7 @@
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 
 namespace
 {
@@ -147,6 +148,7 @@ int GameStartup()
         GameSystemService::Install(application.Get());
         GameSoundPlayerService::Install(application->GetSoundPlayer());
         HitQueueService::Install(&HitQueue::Instance());
+        ImpactEffectsService::Install(&ImpactEffects::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -188,6 +190,7 @@ int GameStartup()
     {
         GameSoundPlayerService::Install(nullptr);
         HitQueueService::Install(nullptr);
+        ImpactEffectsService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;
