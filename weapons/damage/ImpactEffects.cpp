@@ -251,11 +251,11 @@ void ImpactEffects::SpawnImpactEffects(ZorMaterialInfoResource* material, const 
         if (instance == nullptr)
         {
             ObjectDatabase* database = gGlobalContext.mDatabase;
-            CoreObject* made = decal->CreateInstance(database, true);
-            instance = RttiCast<DecalInstance>(made);
+            const Counted<CoreObject> made(decal->CreateInstance(database, true));
+            instance = RttiCast<DecalInstance>(made.Get());
             if (instance == nullptr)
             {
-                RemoveFromDatabase(database, made);
+                RemoveFromDatabase(database, made.Get());
                 return;
             }
             AmmoDecal entry;
