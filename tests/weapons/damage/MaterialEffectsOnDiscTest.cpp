@@ -1,5 +1,5 @@
-// The sample disc's material infos as every level loads them (the lump "Custom.MaterialEffects"), read from the
-// disc's archive with the particles and decals of other files they name.
+// The sample disc's material infos as every level loads them (the lump "Custom.MaterialEffects" of the local cache),
+// read from the disc's archive with the particles and decals of other files they name.
 
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
@@ -23,7 +23,8 @@ protected:
         EXPECT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
         EXPECT_TRUE(FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), false));
         mSavedRoot = ResourceLocator::GetGlobal().GetCacheRoot();
-        ResourceLocator::GetGlobal().SetCacheRoot("appdir:");
+        // The game's local cache, where levels find their lumps and what the lumps name.
+        ResourceLocator::GetGlobal().SetCacheRoot("appdir:LocalCache.PS2/");
     }
     ~MaterialEffectsOnDiscTest() override
     {
@@ -45,8 +46,9 @@ protected:
 
 TEST_F(MaterialEffectsOnDiscTest, TheSampleRoomsMaterialsChooseTheirImpactEffectsByAmmunition)
 {
-    ASSERT_TRUE(LoadBinaryFile(PathString("LocalCache.PS2/Lumps/Custom.MaterialEffects"), mDatabase, nullptr, &mLoaded,
-                               nullptr, nullptr));
+    // A level's lump, as the game names it: the rest of its path is the cache's.
+    ASSERT_TRUE(LoadBinaryFile(PathString("appdir:LocalCache.PS2/Lumps/Custom.MaterialEffects"), mDatabase, nullptr,
+                               &mLoaded, nullptr, nullptr));
     // The sample room's collision: floor 1, wall 2, ceiling 3, ramp 4, pillar 5.
     for (uint16_t type = 1; type <= 5; ++type)
     {
