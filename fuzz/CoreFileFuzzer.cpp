@@ -5,7 +5,8 @@
 // that the files and the designers' texts carry, chosen by its first byte (modulo 6): 0 the material infos' "Ammo"
 // table (the rest of the input is the table's bytes inside a material info's record), 1 a matrix text ("MPRJ"), 2 a
 // box text ("BBOX"), 3 a float list text, 4 a Vector2 list text, 5 a wave-function shape name ("FNCT"). Every text
-// that converts must convert again, unchanged, from the text written back.
+// that converts must convert again from the text written back (a matrix only when its numbers are finite: an
+// infinity's text is not a number of the matrix text), a matrix to the same bits.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -365,15 +366,16 @@ bool AllFinite(const float* values, int count)
 void RunMatrixText(const String& text)
 {
     Matrix4x4 matrix;
-    if (!MatrixAttributeTraits::Parse(text, matrix))
+    if (!MatrixAttributeTraits::Parse(text, matrix) || !AllFinite(matrix.mElements, 16))
     {
+        // A number beyond the float range converts to an infinity, whose text ("inf") no matrix text may hold.
         return;
     }
     String written;
     Matrix4x4 again;
-    // Every float prints exactly in 32 significant digits; only NaN may come back with other bits.
+    // Every finite float prints exactly in 32 significant digits.
     if (!MatrixAttributeTraits::Print(matrix, written) || !MatrixAttributeTraits::Parse(written, again) ||
-        (AllFinite(matrix.mElements, 16) && std::memcmp(&matrix, &again, sizeof(matrix)) != 0))
+        std::memcmp(&matrix, &again, sizeof(matrix)) != 0)
     {
         std::abort();
     }
