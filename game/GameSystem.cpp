@@ -56,6 +56,7 @@
 #include "sound/SoundResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 
 namespace
 {
@@ -515,6 +516,7 @@ void GameSystem::Reset()
     mTriggerLists.reset();
     HitQueue::Instance().ClearHitQueue();
     BulletTrails::Destroy();
+    ImpactEffects::Instance().Reset();
     if (mRumbleManager != nullptr)
     {
         mRumbleManager->Clear();

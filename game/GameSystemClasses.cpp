@@ -44,6 +44,7 @@
 #include "game/text/QJLocalizer.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/MaterialInfo.h"
 
 namespace
 {
@@ -202,7 +203,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "HandGrenadePickupResource", false},
     {nullptr, "LaserChargePickupResource", false},
     {nullptr, "WeaponPickupResource", false},
-    {nullptr, "ZorMaterialInfoResource", false},
+    {&ZorMaterialInfoResource::StaticClassDescriptor, "ZorMaterialInfoResource", false},
     {&MuzzleFlashInstance::StaticClassDescriptor, "MuzzleFlashInstance", false},
     {&MuzzleFlashResource::StaticClassDescriptor, "MuzzleFlashResource", false},
     {&MultiMuzzleFlashResource::StaticClassDescriptor, "MultiMuzzleFlashResource", false},

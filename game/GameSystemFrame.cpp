@@ -44,6 +44,7 @@
 #include "sound/UsbKeyboard.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,6 +328,7 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("BulletTrails::UpdateAll");
         BulletTrails::UpdateAll(dt);
         GameFrameTrace::Record("ImpactEffects::Update");
+        ImpactEffects::Instance().Update();
         GameFrameTrace::Record("UpdateExplosionBlasts");
         // 14.
         GameFrameTrace::Record("TriggerManager::Update");

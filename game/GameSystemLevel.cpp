@@ -35,6 +35,7 @@
 #include "sound/SoundManager.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/ImpactEffects.h"
 
 #include <cstdlib>
 
@@ -263,6 +264,8 @@ void GameSystem::StartLevel()
     }
     MsgInit init(nullptr, database);
     database->BroadcastMessage(init);
+    // Only the material infos the level's collision uses stay, with what they reference.
+    ImpactEffects::Instance().PrepareLevel(database);
     mSkyScene = RttiCast<SkyScene>(database->FindFirstObjectOfClass(&SkyScene::StaticClassDescriptor));
     if (mSkyScene != nullptr)
     {

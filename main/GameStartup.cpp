@@ -20,6 +20,7 @@
 #include "render/RasterizerStartup.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 
 namespace
 {
@@ -149,6 +150,7 @@ int GameStartup()
         GameSoundPlayerService::Install(application->GetSoundPlayer());
         HitQueueService::Install(&HitQueue::Instance());
         BulletTrailsService::Install(&BulletTrails::Service());
+        ImpactEffectsService::Install(&ImpactEffects::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -191,6 +193,7 @@ int GameStartup()
         GameSoundPlayerService::Install(nullptr);
         BulletTrailsService::Install(nullptr);
         HitQueueService::Install(nullptr);
+        ImpactEffectsService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

@@ -3,6 +3,7 @@
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityLibrary.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/MaterialInfo.h"
 
 namespace
 {
@@ -10,6 +11,7 @@ namespace
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kWeaponsClasses[] = {
     &BulletTrails::StaticClassDescriptor,
+    &ZorMaterialInfoResource::StaticClassDescriptor,
     nullptr,
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/system/ScratchpadStack.h"
 #include "collision/physics/PhysicsWorld.h"
+#include "collision/resources/CollisionResourceBox.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
@@ -34,6 +35,8 @@
 #include "effects/post/PostProcessState.h"
 #include "lighting/DynamicOmniLight.h"
 #include "sound/SoundResource.h"
+#include "weapons/damage/ImpactEffects.h"
+#include "weapons/damage/MaterialInfo.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -82,7 +85,7 @@ public:
         GameFrameTrace::Record("game effect sound");
         return kNoHandle;
     }
-    void DestroyInstance(int) override {}
+    void DestroyInstance(int) override { GameFrameTrace::Record("sound destroyed"); }
     int GetInstanceGroup(int) override { return -1; }
     SoundResource* GetInstanceResource(int) override { return nullptr; }
     bool IsInstanceActive(int) override { return false; }
@@ -286,12 +289,29 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     }
     FrameSoundPlayer player;
     GameSoundPlayerService* previousPlayer = GameSoundPlayerService::Install(&player);
+    // An impact before the frame on the level's one material: its sound got no instance, so the impact effects'
+    // update in its step drops it.
+    auto* floor = RttiCast<CollisionResourceBox>(
+        ClassRegistry::CreateObject(&CollisionResourceBox::StaticClassDescriptor, callback));
+    ASSERT_NE(floor, nullptr);
+    floor->SetMaterialType(1);
+    auto* material = RttiCast<ZorMaterialInfoResource>(
+        ClassRegistry::CreateObject(&ZorMaterialInfoResource::StaticClassDescriptor, callback));
+    ASSERT_NE(material, nullptr);
+    material->mMaterialType = 1;
+    material->GetAmmo().AddEntry(1, nullptr, sound.Get(), nullptr);
+    ImpactEffects::Instance().PrepareLevel(mDatabase);
+    ImpactEffects::Instance().ApplyImpact(
+        ImpactInfo(1, nullptr, Vector3(), Vector3(0.0f, 0.0f, 1.0f), Vector3(), Vector3(0.0f, 0.0f, 1.0f), false, true),
+        1);
+    mTranscript.Clear(false);
     mSystem->InitTimer();
     SkipFirstFrame();
     // One 50 Hz step: 0.04 s, four physics steps.
     BeginFrameAfter(1);
     EXPECT_FALSE(mSystem->Update(kUpdateEverything));
     mSystem->EndFrame();
+    ImpactEffects::Instance().Reset();
     GameSoundPlayerService::Install(previousPlayer);
     ASSERT_NE(flash->GetLight(), nullptr);
     EXPECT_NE(flash->GetLight()->mDiffuse.GetValue(), 0xFF000000u);
@@ -337,6 +357,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "MsgUpdate to WeaponFunctionInstance",
         "BulletTrails::UpdateAll",
         "ImpactEffects::Update",
+        "sound destroyed",
         "UpdateExplosionBlasts",
         "TriggerManager::Update",
         "DeliverQueuedHits",

@@ -57,11 +57,7 @@ BulletTrailList* gList = nullptr;
 
 void ApplyBulletImpactEffects(const ImpactInfo& impact, uint16_t materialType, bool& passes, float& deflection)
 {
-    // The impact effects have no body in this program yet: nothing is spawned, and no surface lets bullets through.
-    (void)impact;
-    (void)materialType;
-    passes = false;
-    deflection = 0.0f;
+    ImpactEffects::Instance().ApplyBulletImpact(impact, materialType, passes, deflection);
 }
 
 BulletTrails::ImpactFunction gImpactFunction = &ApplyBulletImpactEffects;

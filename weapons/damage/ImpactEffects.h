@@ -69,8 +69,12 @@ public:
     // 61, whatever the collision geometry says.
     static constexpr uint16_t kActorMaterialType = 60;
     static constexpr uint16_t kPlayerMaterialType = 61;
+    // The sound groups of impact sounds, and of the movement sounds of walking actors.
     static constexpr int kEffectSoundGroup = 6;
     static constexpr int kMovementSoundGroup = 5;
+    // The effect maps start with two buckets and go back to two at every reset.
+    static constexpr int kInitialBuckets = 2;
+    static constexpr uint16_t kMaxLoadPercent = 80;
 
     // The one module of the process.
     static ImpactEffects& Instance();
@@ -97,7 +101,7 @@ public:
     // Submits the used materials' particles and decals (sounds are not streamed).
     void PrecacheAll(StreamingRequest* request);
     // Records the used materials' movement and impact sounds with the owner's sounds (plays nothing).
-    void RegisterSounds(WorldNode* owner);
+    void RegisterSounds(Entity* owner) override;
     // At level end: releases every material info, decal, particle instance and sound handle.
     void Reset();
 
@@ -125,6 +129,7 @@ public:
     int GetDecalMaterialCount() const { return mDecals.GetCount(); }
     int GetSpawnerCount() const { return mSpawners.GetCount(); }
     int GetSoundResourceCount() const { return mSounds.GetCount(); }
+    int GetSoundBucketCount() const { return mSounds.GetCapacity(); }
 
 private:
     struct AmmoDecal
@@ -153,6 +158,7 @@ private:
     void ClearSounds();
 
     Array<Counted<ZorMaterialInfoResource>> mUsedMaterials;
+    // A reset makes them anew with two buckets (a map allocates its block at its first insertion).
     HashMap<SoundResource*, Array<int>> mSounds;
     HashMap<ZorMaterialInfoResource*, Array<AmmoDecal>> mDecals;
     HashMap<ParticleSystemResource*, ParticleSpawner> mSpawners;
