@@ -1,6 +1,8 @@
 #include "weapons/damage/BulletTrails.h"
 
 #include "base/math/Random.h"
+#include "collision/physics/PhysicsInstance.h"
+#include "collision/physics/PhysicsWorld.h"
 #include "core/object/MsgBase.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "mesh/drawable/RenderView.h"
@@ -294,6 +296,49 @@ TEST_F(BulletTrailsTest, TheDeflectionDrawsAnAxisThenAnAngleFromTheGenerator)
     // Turned away from x by the drawn angle, in the plane across x that the spin chose.
     EXPECT_NEAR(std::sqrt(d.y * d.y + d.z * d.z), std::fabs(std::sin(turn)), 1e-5f);
     EXPECT_NEAR(d.LengthSquared(), 1.0f, 1e-5f);
+}
+
+TEST_F(BulletTrailsTest, APhysicsBodyHitIsPushedAlongTheShotByItsSpeedAndAmmunition)
+{
+    Held<PhysicsWorld> physics(new PhysicsWorld());
+    mDatabase->AddObject(physics.Get());
+    Held<CollisionResourceBox> shape(new CollisionResourceBox());
+    shape->SetLocalBounds(Box(Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)));
+    struct Case
+    {
+        float mSpeed;
+        int32_t mAmmoType;
+        // d x (clamp(speed, 0, 100) x 0.01 + 1) x 4 x (2.5 for heavy ammunition), on a body of mass 2.
+        float mImpulse;
+    };
+    const Case cases[] = {{50.0f, 1, 6.0f},  {250.0f, 1, 8.0f}, {250.0f, 2, 20.0f}, {30.0f, 3, 13.0f},
+                          {40.0f, 7, 14.0f}, {40.0f, 6, 5.6f},  {40.0f, 9, 5.6f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mAmmoType);
+        Held<PhysicsInstance> body(new PhysicsInstance());
+        body->SetResource(shape.Get(), kAttributeReasonDefault);
+        body->SetMass(2.0f, kAttributeReasonDefault);
+        Matrix4x4 placement = Matrix4x4::Identity;
+        placement.SetTranslation(Vector3(10.5f, 0.0f, 0.0f));
+        body->SetLocalTransform(placement);
+        body->SetChanged();
+        mDatabase->AddObject(body.Get());
+        BulletLaunch launch = Launch(Vector3(), Vector3::UnitX, 100.0f, c.mSpeed);
+        launch.mAmmoType = c.mAmmoType;
+        BulletTrails::AddBullet(launch);
+        for (int n = 0; n < 50 && BulletCount() > 0; ++n)
+        {
+            BulletTrails::UpdateAll(0.05f);
+        }
+        ASSERT_EQ(gImpacts.size(), 1u);
+        EXPECT_EQ(gImpacts[0].mInfo.mHitObject, static_cast<WorldNode*>(body.Get()));
+        const Vector3 velocity = body->GetLinearVelocity();
+        EXPECT_NEAR(velocity.x, c.mImpulse / 2.0f, 1e-4f);
+        EXPECT_NEAR(velocity.y, 0.0f, 1e-6f);
+        gImpacts.clear();
+        mDatabase->RemoveObject(body.Get());
+    }
 }
 
 TEST_F(BulletTrailsTest, TheImpactMaterialOfAnEntityHitDependsOnItsKind)
