@@ -626,6 +626,34 @@ TEST_F(BulletTrailsTest, TheStripFacesTheViewAndCarriesTheTracerColour)
     vertices->Unlock(kVertexLockRead);
 }
 
+TEST_F(BulletTrailsTest, TheBoundsHoldEveryTracerFromTailToHeadUntilTheyAreDrawn)
+{
+    BulletTrails* drawable = EnableTracers();
+    for (float y : {0.0f, 4.0f})
+    {
+        BulletLaunch launch = Launch(Vector3(0.0f, y, 0.0f), Vector3::UnitX, 1000.0f, 100.0f);
+        launch.mIsTracer = true;
+        launch.mTracerStart = launch.mOrigin;
+        BulletTrails::AddBullet(launch);
+    }
+    // A bullet without a tracer adds nothing.
+    BulletTrails::AddBullet(Launch(Vector3(0.0f, -9.0f, 0.0f), Vector3::UnitX, 1000.0f, 100.0f));
+    BulletTrails::UpdateAll(0.1f);
+    Box bounds;
+    drawable->GetBounds(bounds);
+    EXPECT_FLOAT_EQ(bounds.mMin.x, 0.0f);
+    EXPECT_FLOAT_EQ(bounds.mMax.x, 10.0f);
+    EXPECT_FLOAT_EQ(bounds.mMin.y, 0.0f);
+    EXPECT_FLOAT_EQ(bounds.mMax.y, 4.0f);
+    RenderView view;
+    view.mDepthAxis = Vector3::UnitZ;
+    drawable->Draw(&view);
+    drawable->GetBounds(bounds);
+    EXPECT_EQ(bounds.mMin.x, 0.0f);
+    EXPECT_EQ(bounds.mMax.x, 0.0f);
+    EXPECT_EQ(bounds.mMax.y, 0.0f);
+}
+
 TEST_F(BulletTrailsTest, WithoutATracerMaterialBulletsFlyAndNothingIsDrawn)
 {
     BulletTrails* drawable = BulletTrails::GetList()->mDrawable.Get();
