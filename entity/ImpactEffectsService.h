@@ -13,6 +13,9 @@ public:
 
     // Drops every decal that sticks to the entity.
     virtual void RemoveDecalsOf(Entity* entity) = 0;
+    // Records with the owner's sounds the movement and impact sounds of the level's materials (plays nothing). The
+    // first-person view calls it for its actor when it starts.
+    virtual void RegisterSounds(Entity* owner) = 0;
 
 protected:
     ImpactEffectsService() = default;

@@ -1,5 +1,12 @@
 // Binary object files from outside: the reader must take any bytes as a ".Core" file, load what is sound, refuse
 // what is not with a report, never read outside the data, and leave nothing of a refused file in the database.
+//
+// An input that starts with the object files' magic "Core" is such a file. Any other input is one value from outside
+// that the files and the designers' texts carry, chosen by its first byte (modulo 6): 0 the material infos' "Ammo"
+// table (the rest of the input is the table's bytes inside a material info's record), 1 a matrix text ("MPRJ"), 2 a
+// box text ("BBOX"), 3 a float list text, 4 a Vector2 list text, 5 a wave-function shape name ("FNCT"). Every text
+// that converts must convert again from the text written back (a matrix only when its numbers are finite: an
+// infinity's text is not a number of the matrix text), a matrix to the same bits.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -16,13 +23,21 @@
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/Resource.h"
 #include "core/world/WorldNode.h"
-#include "entity/EntityLibrary.h"
+#include "effects/game/FunctionResource.h"
+#include "effects/particles/ParticleSystemResource.h"
 #include "fuzz/FuzzHeapLeaks.h"
+#include "mesh/decal/DecalResource.h"
+#include "render/material/Material.h"
+#include "sound/SoundResource.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileWriter.h"
+#include "weapons/WeaponsLibrary.h"
+#include "weapons/damage/MaterialInfo.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -200,8 +215,9 @@ void Setup()
     ResourceLocator::GetGlobal().SetCacheRoot("fuzz:");
     ClassRegistry::RegisterClass(&FuzzNode::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&WorldNode::StaticClassDescriptor);
-    // The engine's own record lists (entity resources' model sets and hit-model parts) come from object files too.
-    RegisterEntity();
+    // The engine's own record lists (entity resources' model sets and hit-model parts, the material infos' ammunition
+    // tables) come from object files too.
+    RegisterWeapons();
     ObjectReferenceTracker::Create();
     std::atexit(
         []
@@ -213,9 +229,9 @@ void Setup()
         });
 }
 
-int RunInput(const uint8_t* data, size_t size)
+int RunObjectFile(const std::string& bytes)
 {
-    gDevice->SetFile("level.core", std::string(reinterpret_cast<const char*>(data), size));
+    gDevice->SetFile("level.core", bytes);
     ObjectDatabase* database = new ObjectDatabase();
     gGlobalContext.mDatabase = database;
     ObjectIdentifierTable identifiers;
@@ -241,6 +257,213 @@ int RunInput(const uint8_t* data, size_t size)
     delete database;
     gInLoad = false;
 
+    return 0;
+}
+
+// A material info whose "Ammo" table holds the bytes, in a file whose string table starts with ammunition names (one
+// the table does not know among them) and which holds a particle system, a sound and a decal for the table's local
+// references (file indexes 2 to 4).
+std::string MakeAmmoFile(const std::string& table)
+{
+    using namespace CoreFileType;
+    CoreFileWriter writer;
+    for (const char* name : {"Bullet", "Grenade", "Default", "Nonsense", "Fire", "other", "Far"})
+    {
+        writer.AddString(name);
+    }
+    CoreFileWriter::Record& info = writer.AddRecord("ZorMaterialInfoResource");
+    info.AddEntry("General.MaterialType", Code("UNT2"), SizeWord(2, 2))
+        .AddEntry("Weapons.Ammo", kStructure, SizeWord(1, ZorAmmoMaterialResource::kFileWidth));
+    CoreFileData value;
+    value.Bytes(table);
+    info.AddObject(1)
+        .Set("General.MaterialType", CoreFileValue::Halves({3}))
+        .Set("Weapons.Ammo", CoreFileValue::Structs({value}));
+    writer.AddRecord("ParticleSystemResource").AddObject(2);
+    writer.AddRecord("SoundResource").AddObject(3);
+    writer.AddRecord("DecalResource").AddObject(4);
+    std::string bytes;
+    std::string error;
+    // The writer takes any bytes as a structure's fields.
+    if (!writer.Build(bytes, error))
+    {
+        std::abort();
+    }
+    return bytes;
+}
+
+// What the loaded tables answer must hold together: a copy equals its table, and every resource found is one of the
+// table's own.
+void CheckAmmoTables(ObjectDatabase* database)
+{
+    Array<CoreObject*> infos;
+    database->FindAllObjectsOfClass(&ZorMaterialInfoResource::StaticClassDescriptor, infos);
+    for (CoreObject* object : infos)
+    {
+        const ZorAmmoMaterialResource& table = static_cast<ZorMaterialInfoResource*>(object)->GetAmmo();
+        ZorAmmoMaterialResource copy(table);
+        if (!(copy == table) || table.mParticles.GetCount() < table.GetCount() ||
+            table.mSounds.GetCount() < table.GetCount() || table.mDecals.GetCount() < table.GetCount())
+        {
+            std::abort();
+        }
+        for (int32_t code = 0; code < 10; ++code)
+        {
+            ParticleSystemResource* particles = nullptr;
+            SoundResource* sound = nullptr;
+            DecalResource* decal = nullptr;
+            if ((table.FindParticles(code, particles) && !table.mParticles.Contains(Counted(particles))) ||
+                (table.FindSound(code, sound) && !table.mSounds.Contains(Counted(sound))) ||
+                (table.FindDecal(code, decal) && !table.mDecals.Contains(Counted(decal))))
+            {
+                std::abort();
+            }
+        }
+        Array<CoreObject*> references;
+        object->CollectReferences(references);
+    }
+}
+
+int RunAmmoTable(const std::string& table)
+{
+    gDevice->SetFile("ammo.core", MakeAmmoFile(table));
+    ObjectDatabase* database = new ObjectDatabase();
+    gGlobalContext.mDatabase = database;
+    ObjectIdentifierTable identifiers;
+    Array<CoreObject*> loaded;
+    Array<CoreObject*> existing;
+    gInLoad = true;
+    if (LoadBinaryFile("ammo", database, &identifiers, &loaded, &existing, nullptr))
+    {
+        CheckAmmoTables(database);
+    }
+    for (CoreObject* object : loaded)
+    {
+        object->Release();
+    }
+    for (CoreObject* object : existing)
+    {
+        object->Release();
+    }
+    gGlobalContext.mDatabase = nullptr;
+    delete database;
+    gInLoad = false;
+    return 0;
+}
+
+bool AllFinite(const float* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (!std::isfinite(values[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RunMatrixText(const String& text)
+{
+    Matrix4x4 matrix;
+    if (!MatrixAttributeTraits::Parse(text, matrix) || !AllFinite(matrix.mElements, 16))
+    {
+        // A number beyond the float range converts to an infinity, whose text ("inf") no matrix text may hold.
+        return;
+    }
+    String written;
+    Matrix4x4 again;
+    // Every finite float prints exactly in 32 significant digits.
+    if (!MatrixAttributeTraits::Print(matrix, written) || !MatrixAttributeTraits::Parse(written, again) ||
+        std::memcmp(&matrix, &again, sizeof(matrix)) != 0)
+    {
+        std::abort();
+    }
+}
+
+void RunBoxText(const String& text)
+{
+    Box box;
+    if (!BoxAttributeTraits::Parse(text, box))
+    {
+        return;
+    }
+    String written;
+    Box again;
+    if (!BoxAttributeTraits::Print(box, written) || !BoxAttributeTraits::Parse(written, again))
+    {
+        std::abort();
+    }
+}
+
+// A list attribute of the fuzzing node from the text, written back and read again: the same number of elements.
+void RunListText(const char* attributeName, const String& text)
+{
+    Counted<FuzzNode> node(new FuzzNode());
+    AttributeRecord* attribute = node->FindAttribute(attributeName);
+    if (attribute == nullptr || !attribute->FromText(node.Get(), text, kAttributeReasonChange))
+    {
+        return;
+    }
+    const int count =
+        attributeName == std::string("General.LOD Info") ? node->mLod.GetCount() : node->mPoints.GetCount();
+    String written;
+    (void)attribute->ToText(node.Get(), written);
+    if (!attribute->FromText(node.Get(), written, kAttributeReasonChange))
+    {
+        std::abort();
+    }
+    const int again =
+        attributeName == std::string("General.LOD Info") ? node->mLod.GetCount() : node->mPoints.GetCount();
+    if (again != count)
+    {
+        std::abort();
+    }
+}
+
+void RunFunctionTypeText(const String& text)
+{
+    int32_t value = 0;
+    if (!FunctionTypeFromText(text, value))
+    {
+        return;
+    }
+    String written;
+    if (!FunctionTypeToText(value, written) || !written.EqualsNoCase(text))
+    {
+        std::abort();
+    }
+}
+
+int RunInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (size == 0 || bytes.compare(0, 4, "Core") == 0)
+    {
+        return RunObjectFile(bytes);
+    }
+    const std::string rest = bytes.substr(1);
+    const String text(rest.c_str());
+    switch (data[0] % 6)
+    {
+        case 0:
+            return RunAmmoTable(rest);
+        case 1:
+            RunMatrixText(text);
+            break;
+        case 2:
+            RunBoxText(text);
+            break;
+        case 3:
+            RunListText("General.LOD Info", text);
+            break;
+        case 4:
+            RunListText("General.Points", text);
+            break;
+        default:
+            RunFunctionTypeText(text);
+            break;
+    }
     return 0;
 }
 

@@ -54,7 +54,9 @@
 #include "sound/ReverbZone.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundResource.h"
+#include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 
 namespace
 {
@@ -513,6 +515,8 @@ void GameSystem::Reset()
     mCheckpointStream.reset();
     mTriggerLists.reset();
     HitQueue::Instance().ClearHitQueue();
+    BulletTrails::Destroy();
+    ImpactEffects::Instance().Reset();
     if (mRumbleManager != nullptr)
     {
         mRumbleManager->Clear();

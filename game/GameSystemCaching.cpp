@@ -6,6 +6,7 @@
 #include "core/streaming/StreamingRequest.h"
 #include "game/GameSystem.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/damage/ImpactEffects.h"
 
 #include <cmath>
 
@@ -110,6 +111,10 @@ bool GameSystem::CacheResources(const MsgUpdate&)
     request.mPriority = 0;
     request.mManager = streaming;
     streaming->BeginPrestream();
+    // 4. The effects of the level's impacts, before what the players see.
+    request.mImportance = kNearestZoneImportance;
+    ImpactEffects::Instance().PrecacheAll(&request);
+    request.mImportance = kNeutralImportance;
     // 5.
     for (const auto& entry : mLipSyncSet)
     {

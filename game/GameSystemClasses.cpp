@@ -43,6 +43,8 @@
 #include "game/text/Localizer.h"
 #include "game/text/QJLocalizer.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/MaterialInfo.h"
 
 namespace
 {
@@ -166,7 +168,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "SendEventFunction", false},
     {nullptr, "ScriptCallFunction", false},
     {nullptr, "ParticleEventFunction", false},
-    {nullptr, "BulletTrails", false},
+    {&BulletTrails::StaticClassDescriptor, "BulletTrails", false},
     {nullptr, "WeaponModelSetResource", false},
     {nullptr, "WeaponResource", false},
     {nullptr, "WeaponInstance", false},
@@ -201,7 +203,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "HandGrenadePickupResource", false},
     {nullptr, "LaserChargePickupResource", false},
     {nullptr, "WeaponPickupResource", false},
-    {nullptr, "ZorMaterialInfoResource", false},
+    {&ZorMaterialInfoResource::StaticClassDescriptor, "ZorMaterialInfoResource", false},
     {&MuzzleFlashInstance::StaticClassDescriptor, "MuzzleFlashInstance", false},
     {&MuzzleFlashResource::StaticClassDescriptor, "MuzzleFlashResource", false},
     {&MultiMuzzleFlashResource::StaticClassDescriptor, "MultiMuzzleFlashResource", false},

@@ -42,7 +42,9 @@
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
 #include "sound/UsbKeyboard.h"
+#include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,7 +326,9 @@ bool GameSystem::Update(UpdateMask mask)
         }
         GameFrameTrace::Record("MsgUpdate to WeaponFunctionInstance");
         GameFrameTrace::Record("BulletTrails::UpdateAll");
+        BulletTrails::UpdateAll(dt);
         GameFrameTrace::Record("ImpactEffects::Update");
+        ImpactEffects::Instance().Update();
         GameFrameTrace::Record("UpdateExplosionBlasts");
         // 14.
         GameFrameTrace::Record("TriggerManager::Update");

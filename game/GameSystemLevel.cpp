@@ -34,6 +34,8 @@
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundManager.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/ImpactEffects.h"
 
 #include <cstdlib>
 
@@ -262,6 +264,8 @@ void GameSystem::StartLevel()
     }
     MsgInit init(nullptr, database);
     database->BroadcastMessage(init);
+    // Only the material infos the level's collision uses stay, with what they reference.
+    ImpactEffects::Instance().PrepareLevel(database);
     mSkyScene = RttiCast<SkyScene>(database->FindFirstObjectOfClass(&SkyScene::StaticClassDescriptor));
     if (mSkyScene != nullptr)
     {
@@ -289,6 +293,7 @@ void GameSystem::StartLevel()
 
     PublishGlobals(mMissionScript);
     PublishGlobals(mGameModeScript);
+    BulletTrails::CreateForLevel();
     if (mScriptMessageQueue)
     {
         mScriptMessageQueue->ClearReadyMessages();

@@ -18,7 +18,9 @@
 #include "host/system/HostOptions.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
+#include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 
 namespace
 {
@@ -147,6 +149,8 @@ int GameStartup()
         GameSystemService::Install(application.Get());
         GameSoundPlayerService::Install(application->GetSoundPlayer());
         HitQueueService::Install(&HitQueue::Instance());
+        BulletTrailsService::Install(&BulletTrails::Service());
+        ImpactEffectsService::Install(&ImpactEffects::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -187,7 +191,9 @@ int GameStartup()
     if (application != nullptr)
     {
         GameSoundPlayerService::Install(nullptr);
+        BulletTrailsService::Install(nullptr);
         HitQueueService::Install(nullptr);
+        ImpactEffectsService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

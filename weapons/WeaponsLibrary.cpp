@@ -2,12 +2,16 @@
 
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityLibrary.h"
+#include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/MaterialInfo.h"
 
 namespace
 {
 
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kWeaponsClasses[] = {
+    &BulletTrails::StaticClassDescriptor,
+    &ZorMaterialInfoResource::StaticClassDescriptor,
     nullptr,
 };
 

@@ -9,6 +9,7 @@
 #include "entity/EntityFlags.h"
 #include "entity/EntityResource.h"
 #include "entity/GameSystemService.h"
+#include "entity/ImpactEffectsService.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/WeaponInstanceService.h"
 #include "entity/view/PlayableCharacter.h"
@@ -253,6 +254,12 @@ void FirstPerson::StartCharacter()
     if (PlayableCharacter* character = GetPlayableCharacter())
     {
         character->RegisterSounds();
+    }
+    // The materials' footstep and impact sounds are registered with the view's own actor: it is the listener whose
+    // sound list the player keeps for the level.
+    if (ImpactEffectsService* impacts = ImpactEffectsService::Get(); impacts != nullptr && mOwner != nullptr)
+    {
+        impacts->RegisterSounds(mOwner.Get());
     }
 }
 

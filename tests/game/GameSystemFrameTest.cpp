@@ -2,6 +2,7 @@
 
 #include "base/system/ScratchpadStack.h"
 #include "collision/physics/PhysicsWorld.h"
+#include "collision/resources/CollisionResourceBox.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
@@ -24,6 +25,7 @@
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/RecordingPadServices.h"
 #include "tests/support/SystemReportCapture.h"
+#include "weapons/damage/BulletTrails.h"
 
 #include "core/world/GameSoundPlayerService.h"
 #include "effects/game/Fade.h"
@@ -34,6 +36,8 @@
 #include "effects/post/PostProcessState.h"
 #include "lighting/DynamicOmniLight.h"
 #include "sound/SoundResource.h"
+#include "weapons/damage/ImpactEffects.h"
+#include "weapons/damage/MaterialInfo.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -82,7 +86,7 @@ public:
         GameFrameTrace::Record("game effect sound");
         return kNoHandle;
     }
-    void DestroyInstance(int) override {}
+    void DestroyInstance(int) override { GameFrameTrace::Record("sound destroyed"); }
     int GetInstanceGroup(int) override { return -1; }
     SoundResource* GetInstanceResource(int) override { return nullptr; }
     bool IsInstanceActive(int) override { return false; }
@@ -272,17 +276,54 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     ASSERT_NE(flash, nullptr);
     flash->SetResource(flashLook.Get());
     flash->Fire();
+    // Two bullets fired before the frame at nothing: the frame's trails step flies them by its time step, so the one
+    // whose flight takes 0.02 s ends and the other has flown 0.04 s of its 0.1 s.
+    BulletTrails::CreateForLevel();
+    for (float range : {2.0f, 10.0f})
+    {
+        BulletLaunch launch;
+        launch.mOrigin = Vector3(0.0f, 0.0f, 500.0f);
+        launch.mDirection = Vector3(0.0f, 0.0f, 1.0f);
+        launch.mRange = range;
+        launch.mSpeed = 100.0f;
+        launch.mEntityMask = 0;
+        launch.mWorldTest = false;
+        BulletTrails::AddBullet(launch);
+    }
     FrameSoundPlayer player;
     GameSoundPlayerService* previousPlayer = GameSoundPlayerService::Install(&player);
+    // An impact before the frame on the level's one material: its sound got no instance, so the impact effects'
+    // update in its step drops it.
+    auto* floor = RttiCast<CollisionResourceBox>(
+        ClassRegistry::CreateObject(&CollisionResourceBox::StaticClassDescriptor, callback));
+    ASSERT_NE(floor, nullptr);
+    floor->SetMaterialType(1);
+    auto* material = RttiCast<ZorMaterialInfoResource>(
+        ClassRegistry::CreateObject(&ZorMaterialInfoResource::StaticClassDescriptor, callback));
+    ASSERT_NE(material, nullptr);
+    material->mMaterialType = 1;
+    material->GetAmmo().AddEntry(1, nullptr, sound.Get(), nullptr);
+    ImpactEffects::Instance().PrepareLevel(mDatabase);
+    ImpactEffects::Instance().ApplyImpact(
+        ImpactInfo(1, nullptr, Vector3(), Vector3(0.0f, 0.0f, 1.0f), Vector3(), Vector3(0.0f, 0.0f, 1.0f), false, true),
+        1);
+    mTranscript.Clear(false);
     mSystem->InitTimer();
     SkipFirstFrame();
     // One 50 Hz step: 0.04 s, four physics steps.
     BeginFrameAfter(1);
     EXPECT_FALSE(mSystem->Update(kUpdateEverything));
     mSystem->EndFrame();
+    ImpactEffects::Instance().Reset();
     GameSoundPlayerService::Install(previousPlayer);
     ASSERT_NE(flash->GetLight(), nullptr);
     EXPECT_NE(flash->GetLight()->mDiffuse.GetValue(), 0xFF000000u);
+    ASSERT_NE(BulletTrails::GetList(), nullptr);
+    ASSERT_EQ(BulletTrails::GetList()->mBullets.GetCount(), 1);
+    EXPECT_FLOAT_EQ(BulletTrails::GetList()->mBullets[0].elapsed, 0.04f);
+    // The game-state reset ends the level's bullets.
+    mSystem->Reset();
+    EXPECT_EQ(BulletTrails::GetList(), nullptr);
 
     const std::vector<std::string> expected = {
         "BeginFrame",
@@ -319,6 +360,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "MsgUpdate to WeaponFunctionInstance",
         "BulletTrails::UpdateAll",
         "ImpactEffects::Update",
+        "sound destroyed",
         "UpdateExplosionBlasts",
         "TriggerManager::Update",
         "DeliverQueuedHits",

@@ -146,6 +146,11 @@ void RecordingImpactEffects::RemoveDecalsOf(Entity* entity)
     mTranscript.Add("ImpactEffects.RemoveDecalsOf " + ServiceTranscript::Name(entity));
 }
 
+void RecordingImpactEffects::RegisterSounds(Entity* owner)
+{
+    mTranscript.Add("ImpactEffects.RegisterSounds " + ServiceTranscript::Name(owner));
+}
+
 void RecordingExplosionBlast::ReplaceExplosionBlastReference(CoreObject* oldObject, CoreObject* newObject)
 {
     mTranscript.Add("ExplosionBlast.ReplaceExplosionBlastReference " + Pair(oldObject, newObject));

@@ -173,6 +173,7 @@ public:
     explicit RecordingImpactEffects(ServiceTranscript& transcript) : mTranscript(transcript) {}
 
     void RemoveDecalsOf(Entity* entity) override;
+    void RegisterSounds(Entity* owner) override;
 
 private:
     ServiceTranscript& mTranscript;

@@ -5,7 +5,8 @@
 // cloth with a light seam), loading.png (128 x 128, the loading screen's background: dark blue bands, its first
 // pixel in the colour of the loading bar, which the game reads from that pixel's palette index), and the particles'
 // images with their alpha: fire.png (64 x 32, eight 16 x 16 frames of a flickering flame, four to a row), smoke.png
-// (32 x 32, a soft grey puff), spark.png (16 x 16, a bright point) and dust.png (32 x 32, a pale brown puff). The
+// (32 x 32, a soft grey puff), spark.png (16 x 16, a bright point), dust.png (32 x 32, a pale brown puff) and the
+// impact marks' hole.png (16 x 16, a dark round mark with a soft edge). The
 // drawings are arithmetic, so every build makes the same bytes.
 #include "host/commandline/MessageSafeText.h"
 #include "host/commandline/OptionReader.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv)
         {"spark.png",
          ctx::DrawImage(16, 16, [](uint32_t x, uint32_t y) { return Puff(x, y, 16, 255, 230, 160, 255); })},
         {"dust.png", ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return Puff(x, y, 32, 170, 140, 100, 160); })},
+        {"hole.png", ctx::DrawImage(16, 16, [](uint32_t x, uint32_t y) { return Puff(x, y, 16, 30, 28, 26, 230); })},
         {"loading.png", ctx::DrawImage(128, 128,
                                        [](uint32_t x, uint32_t y)
                                        {

@@ -111,4 +111,15 @@ TEST_F(PlayableCharacters, RegisterTheirSoundsForTheViewsActorOnceBound)
               (std::vector<std::string>{"GameSoundPlayer.RemoveOwner velnir_player"}));
 }
 
+// The level's materials record their footstep and impact sounds with the actor of the view that starts.
+TEST_F(PlayableCharacters, AStartingViewRegistersTheMaterialSoundsForItsActor)
+{
+    MakeCharacter("Velnir");
+    Actor* actor = MakePlayerActor("velnir_player", kEntityVelnir);
+    EXPECT_TRUE(mServices.mTranscript.LinesStartingWith("ImpactEffects.RegisterSounds").empty());
+    MakeView(actor);
+    EXPECT_EQ(mServices.mTranscript.LinesStartingWith("ImpactEffects.RegisterSounds"),
+              (std::vector<std::string>{"ImpactEffects.RegisterSounds velnir_player"}));
+}
+
 } // namespace
