@@ -14,6 +14,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CoreStruct.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/ObjectDatabase.h"
@@ -337,14 +338,8 @@ int RunAmmoTable(const std::string& table)
     {
         CheckAmmoTables(database);
     }
-    for (CoreObject* object : loaded)
-    {
-        object->Release();
-    }
-    for (CoreObject* object : existing)
-    {
-        object->Release();
-    }
+    ReleaseAll(loaded);
+    ReleaseAll(existing);
     gGlobalContext.mDatabase = nullptr;
     delete database;
     gInLoad = false;

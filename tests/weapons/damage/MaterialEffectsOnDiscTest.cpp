@@ -4,6 +4,7 @@
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
 #include "collision/resources/CollisionResourceBox.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "host/adapters/HostFolderDevice.h"
@@ -30,10 +31,7 @@ protected:
     {
         ImpactEffects::Instance().Reset();
         mDatabase->RemoveAllObjects();
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
+        ReleaseAll(mLoaded);
         ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
     }
 

@@ -1,6 +1,7 @@
 #include "weapons/damage/MaterialInfo.h"
 
 #include "base/files/FileSystem.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "entity/EntityFlags.h"
@@ -33,10 +34,7 @@ protected:
     }
     ~MaterialInfoFileTest() override
     {
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
+        ReleaseAll(mLoaded);
         mDatabase->RemoveAllObjects();
         ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
     }
