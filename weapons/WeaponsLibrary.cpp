@@ -2,12 +2,16 @@
 
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityLibrary.h"
+#include "weapons/WeaponFunctionInstance.h"
+#include "weapons/WeaponFunctionResource.h"
 
 namespace
 {
 
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kWeaponsClasses[] = {
+    &WeaponFunctionResource::StaticClassDescriptor,
+    &WeaponFunctionInstance::StaticClassDescriptor,
     nullptr,
 };
 
