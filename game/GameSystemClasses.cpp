@@ -45,6 +45,7 @@
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/damage/BulletTrails.h"
 
 namespace
 {
@@ -168,7 +169,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "SendEventFunction", false},
     {nullptr, "ScriptCallFunction", false},
     {nullptr, "ParticleEventFunction", false},
-    {nullptr, "BulletTrails", false},
+    {&BulletTrails::StaticClassDescriptor, "BulletTrails", false},
     {nullptr, "WeaponModelSetResource", false},
     {nullptr, "WeaponResource", false},
     {nullptr, "WeaponInstance", false},

@@ -34,6 +34,7 @@
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundManager.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/damage/BulletTrails.h"
 
 #include <cstdlib>
 
@@ -289,6 +290,7 @@ void GameSystem::StartLevel()
 
     PublishGlobals(mMissionScript);
     PublishGlobals(mGameModeScript);
+    BulletTrails::CreateForLevel();
     if (mScriptMessageQueue)
     {
         mScriptMessageQueue->ClearReadyMessages();

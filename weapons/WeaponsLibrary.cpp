@@ -4,6 +4,7 @@
 #include "entity/EntityLibrary.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/damage/BulletTrails.h"
 
 namespace
 {
@@ -12,6 +13,7 @@ namespace
 ClassDescriptor* const kWeaponsClasses[] = {
     &WeaponFunctionResource::StaticClassDescriptor,
     &WeaponFunctionInstance::StaticClassDescriptor,
+    &BulletTrails::StaticClassDescriptor,
     nullptr,
 };
 
