@@ -240,11 +240,9 @@ int32_t WeaponFunctionInstance::AddAmmo(int32_t rounds)
     }
     const int32_t clipSize = mResource->mClipSize;
     const int32_t room = std::min(std::max(0, clipSize - *mClipCounter), clipSize);
-    const int32_t toClip = std::min(rounds, room);
-    if (toClip > 0)
-    {
-        *mClipCounter += toClip;
-    }
+    // A negative count takes nothing (and is not answered as rounds taken).
+    const int32_t toClip = std::max(0, std::min(rounds, room));
+    *mClipCounter += toClip;
     const int32_t rest = rounds - toClip;
     int32_t toPool = 0;
     if (rest > 0)
