@@ -9,6 +9,7 @@
 #include "entity/Actor.h"
 #include "entity/Entity.h"
 #include "entity/EntityFlags.h"
+#include "entity/GameEventMessages.h"
 #include "entity/GameSystemService.h"
 #include "sound/SoundResource.h"
 #include "weapons/WeaponFunctionInstanceServices.h"
@@ -57,23 +58,8 @@ void RemoveAndRelease(ObjectDatabase* database, Counted<T>& object)
 
 ShotKind ShotKindOfAmmoType(int32_t ammoType)
 {
-    switch (ammoType)
-    {
-        case 3:
-        case 4:
-        case 5:
-            return ShotKind::kProjectiles;
-        case 6:
-            return ShotKind::kKnife;
-        case 7:
-            return ShotKind::kObject;
-        case 8:
-            return ShotKind::kFlame;
-        case 9:
-            return ShotKind::kArtillery;
-        default:
-            return ShotKind::kBullets;
-    }
+    // The statistics' fire kinds are the shot kinds.
+    return static_cast<ShotKind>(MsgHasFiredWeapon::FireKindOfType(ammoType));
 }
 
 DROVMARK_DEFINE_CLASS(WeaponFunctionInstance, WeaponFunctionService)
