@@ -6,8 +6,11 @@
 #include "collision/world/CollisionWorld.h"
 #include "tests/support/Held.h"
 #include "tests/weapons/FireModeTestSupport.h"
+#include "tests/weapons/damage/TraceTestSupport.h"
 #include "weapons/WeaponFunctionInstanceServices.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -634,6 +637,76 @@ TEST_F(WeaponFunctionTracedFiringTest, ProjectilesFlyStraightFirstAndCarryTheWea
         EXPECT_GT((mLauncher.mLaunches[i].mVelocity - first.mVelocity).Length(), 1e-4f);
     }
     EXPECT_EQ(mStatistics.back()->mMessages, std::vector<std::string>{"MsgHasFiredWeapon 1"});
+}
+
+void IgnoreImpact(const ImpactInfo&, uint16_t, bool& passes, float& deflection)
+{
+    passes = false;
+    deflection = 0.0f;
+}
+
+// Fire modes shooting into a level of actors: the bullets fly, hit and are delivered through the damage rules.
+class FiringIntoALevelTest : public trace_test::TraceWorld
+{
+protected:
+    FiringIntoALevelTest()
+    {
+        ClassRegistry::RegisterClass(&RecordingActorStatistics::StaticClassDescriptor);
+        BulletTrails::SetImpactFunction(&IgnoreImpact);
+        BulletTrails::CreateForLevel();
+    }
+    ~FiringIntoALevelTest() override
+    {
+        BulletTrails::Destroy();
+        BulletTrails::SetImpactFunction(nullptr);
+    }
+};
+
+TEST_F(FiringIntoALevelTest, TenShotsAtADraskariSoldierGiveTenHitsOfThePlayersFactor)
+{
+    trace_test::TraceActor* player = MakeActor(Vector3());
+    player->SetFlags(kEntityActor | kEntityPlayer | kEntityUCF);
+    Counted<RecordingActorStatistics> statistics(new RecordingActorStatistics());
+    player->SetStatistics(statistics.Get());
+    trace_test::TraceActor* soldier = MakeActor(Vector3(0.0f, 10.0f, 0.0f));
+    soldier->SetDynamicHealthAttribute(0.0f);
+    soldier->SetStaticHealthAttribute(100000.0f);
+    soldier->SetStaticHealth(100000.0f);
+
+    Counted<WeaponFunctionResource> rifle(new WeaponFunctionResource());
+    rifle->mDamage = 1.0f;
+    // No spread and no imprecision: every bullet flies straight along the bullet-origin frame's forward axis (+y).
+    rifle->mIncreaseHorizontal = 0.0f;
+    rifle->mIncreaseVertical = 0.0f;
+    rifle->mWhileStanding = 0.0f;
+    Counted<WeaponFunctionInstance> mode(WeaponFunctionInstance::Create(rifle.Get(), player, 30));
+    ASSERT_TRUE(mode);
+    for (int shot = 0; shot < 10; ++shot)
+    {
+        mode->Activate(false);
+        ASSERT_TRUE(mode->Fire(0.02f));
+    }
+    EXPECT_EQ(BulletTrails::GetList()->mBullets.GetCount(), 10);
+    for (int update = 0; update < 10; ++update)
+    {
+        BulletTrails::UpdateAll(0.02f);
+    }
+    EXPECT_EQ(BulletTrails::GetList()->mBullets.GetCount(), 0);
+    ASSERT_EQ(HitQueue::Instance().GetCount(), 10);
+    HitQueue::Instance().DeliverQueuedHits();
+
+    int fired = 0;
+    int hits = 0;
+    for (const std::string& line : statistics->mMessages)
+    {
+        fired += line == "MsgHasFiredWeapon 0" ? 1 : 0;
+        hits += line.rfind("MsgHasHitEntity", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(fired, 10);
+    EXPECT_EQ(hits, 10);
+    EXPECT_FLOAT_EQ(soldier->GetHealth(), 100000.0f - 10.0f * 1000.0f * soldier->GetDamageMultiplier(2));
+    EXPECT_EQ(mode->GetClip(), 20);
+    mDatabase->RemoveObject(mode.Get());
 }
 
 } // namespace
