@@ -4,6 +4,7 @@
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
+#include "effects/particles/ParticleSystemResource.h"
 #include "tests/support/Held.h"
 #include "tests/weapons/FireModeTestSupport.h"
 #include "tests/weapons/damage/TraceTestSupport.h"
@@ -406,6 +407,30 @@ TEST_F(WeaponFunctionFiringTest, AnEmptyClipClicksOnANewPressOnly)
     mode->SetTrigger(false, true);
     mode->SetTrigger(true, true);
     EXPECT_EQ(CountSoundStarts("EmptySound"), 2);
+}
+
+TEST_F(WeaponFunctionFiringTest, CasesLeaveOncePerUpdateAndOnlyFromAValidBone)
+{
+    Counted<ParticleSystemResource> cases(new ParticleSystemResource());
+    Counted<SoundResource> caseSound = MakeSound("CaseEjectSound");
+    mResource->mCaseEject = cases;
+    mResource->mCaseEjectSound = caseSound;
+    WeaponFunctionInstance* mode = MakeReady(30);
+    ASSERT_NE(mode->GetCaseEjectInstance(), nullptr);
+    for (int shot = 0; shot < 3; ++shot)
+    {
+        mode->Activate(false);
+        ASSERT_TRUE(mode->Fire(0.02f));
+    }
+    // Without a case-eject bone nothing leaves, and the rounds wait.
+    Step(mode, 0.02f);
+    EXPECT_EQ(CountSoundStarts("CaseEjectSound"), 0);
+    EXPECT_EQ(mode->GetShotsSeen(), 0);
+    mode->SetCaseEjectEnabled(true);
+    Step(mode, 0.02f);
+    Step(mode, 0.02f);
+    EXPECT_EQ(CountSoundStarts("CaseEjectSound"), 1);
+    EXPECT_EQ(mode->GetShotsSeen(), 3);
 }
 
 // Records what fire modes launch beyond bullets.
