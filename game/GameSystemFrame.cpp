@@ -42,6 +42,7 @@
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
 #include "sound/UsbKeyboard.h"
+#include "weapons/WeaponFunctionInstance.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
@@ -325,6 +326,7 @@ bool GameSystem::Update(UpdateMask mask)
             }
         }
         GameFrameTrace::Record("MsgUpdate to WeaponFunctionInstance");
+        SendToClass(message, &WeaponFunctionInstance::StaticClassDescriptor);
         GameFrameTrace::Record("BulletTrails::UpdateAll");
         BulletTrails::UpdateAll(dt);
         GameFrameTrace::Record("ImpactEffects::Update");

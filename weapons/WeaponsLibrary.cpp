@@ -2,6 +2,8 @@
 
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityLibrary.h"
+#include "weapons/WeaponFunctionInstance.h"
+#include "weapons/WeaponFunctionResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 
@@ -10,6 +12,8 @@ namespace
 
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kWeaponsClasses[] = {
+    &WeaponFunctionResource::StaticClassDescriptor,
+    &WeaponFunctionInstance::StaticClassDescriptor,
     &BulletTrails::StaticClassDescriptor,
     &ZorMaterialInfoResource::StaticClassDescriptor,
     nullptr,

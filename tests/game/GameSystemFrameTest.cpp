@@ -38,6 +38,8 @@
 #include "sound/SoundResource.h"
 #include "weapons/damage/ImpactEffects.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/WeaponFunctionInstance.h"
+#include "weapons/WeaponFunctionResource.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -76,6 +78,24 @@ public:
 };
 
 DROVMARK_DEFINE_CLASS(FrameMover, ObjectMover) {}
+
+// A fire mode that marks its update before it runs it.
+class FrameFireMode : public WeaponFunctionInstance
+{
+    DROVMARK_DECLARE_CLASS(FrameFireMode)
+
+public:
+    void OnFrameUpdate(MsgUpdate& message)
+    {
+        GameFrameTrace::Record("fire mode Update");
+        OnUpdate(message);
+    }
+};
+
+DROVMARK_DEFINE_CLASS(FrameFireMode, WeaponFunctionInstance)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnFrameUpdate);
+}
 
 // A game sound player that names each sound started in the frame's transcript.
 class FrameSoundPlayer : public GameSoundPlayerService
@@ -133,6 +153,7 @@ protected:
         ClassRegistry::RegisterClass(&GameTestEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameMover::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&FrameFireMode::StaticClassDescriptor);
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
         ScratchpadStack::Reset();
@@ -276,6 +297,19 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     ASSERT_NE(flash, nullptr);
     flash->SetResource(flashLook.Get());
     flash->Fire();
+    // A fire mode with a shot queued by its holder's animation: step 13 fires it.
+    Counted<WeaponFunctionResource> flame(new WeaponFunctionResource());
+    flame->mAmmoType = 8;
+    flame->mRateOfFire = 0.0f;
+    auto* fireMode =
+        RttiCast<FrameFireMode>(ClassRegistry::CreateObject(&FrameFireMode::StaticClassDescriptor, callback));
+    ASSERT_NE(fireMode, nullptr);
+    fireMode->SetResource(flame.Get());
+    fireMode->SetOwner(RttiCast<Entity>(mDatabase->FindFirstObjectOfClass(&FrameEntity::StaticClassDescriptor)));
+    ASSERT_NE(fireMode->GetHolder(), nullptr);
+    (void)fireMode->AddAmmo(5);
+    fireMode->Activate(true);
+    fireMode->QueueShot(0);
     // Two bullets fired before the frame at nothing: the frame's trails step flies them by its time step, so the one
     // whose flight takes 0.02 s ends and the other has flown 0.04 s of its 0.1 s.
     BulletTrails::CreateForLevel();
@@ -318,6 +352,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     GameSoundPlayerService::Install(previousPlayer);
     ASSERT_NE(flash->GetLight(), nullptr);
     EXPECT_NE(flash->GetLight()->mDiffuse.GetValue(), 0xFF000000u);
+    EXPECT_EQ(fireMode->GetShotCount(), 1);
     ASSERT_NE(BulletTrails::GetList(), nullptr);
     ASSERT_EQ(BulletTrails::GetList()->mBullets.GetCount(), 1);
     EXPECT_FLOAT_EQ(BulletTrails::GetList()->mBullets[0].elapsed, 0.04f);
@@ -358,6 +393,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "entity PostUpdate",
         "FirstPerson::PostUpdate",
         "MsgUpdate to WeaponFunctionInstance",
+        "fire mode Update",
         "BulletTrails::UpdateAll",
         "ImpactEffects::Update",
         "sound destroyed",

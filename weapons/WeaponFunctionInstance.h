@@ -1,0 +1,239 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/Counted.h"
+#include "base/math/Matrix.h"
+#include "base/math/Vector.h"
+#include "core/object/ClassRegistration.h"
+#include "entity/WeaponFunctionService.h"
+#include "weapons/WeaponFunctionResource.h"
+
+#include <cstdint>
+
+class Entity;
+class MsgInit;
+class MsgUpdate;
+class MuzzleFlashInstance;
+class ObjectDatabase;
+class ParticleSystemInstance;
+struct StreamingRequest;
+
+// The shot kinds, by the fire mode's ammunition type: what one shot launches.
+enum class ShotKind : int32_t
+{
+    kBullets = 0,
+    kProjectiles = 1,
+    kArtillery = 2,
+    kKnife = 3,
+    kObject = 4,
+    kFlame = 5,
+};
+ShotKind ShotKindOfAmmoType(int32_t ammoType);
+
+// One fire mode of one holder's weapon: its clip and pool (its own, or the primary fire mode's when it shares them),
+// the reload in progress, the frames its shots and cases leave from, the effects it drives, and the timers and
+// counters of firing. Made by WeaponFunctionInstance::Create for actors' weapons and random-fire objects; the holder
+// feeds the trigger every frame (SetTrigger) and the game system sends MsgUpdate once per step, which fires by rate,
+// bursts and queued shots. Every ammunition operation goes through the clip and pool counters. The holder is not
+// counted: whoever removes the holder replaces it here first (SetOwner). Main thread only.
+class WeaponFunctionInstance : public WeaponFunctionService
+{
+    DROVMARK_DECLARE_CLASS(WeaponFunctionInstance)
+
+public:
+    // The state word's bits.
+    static constexpr uint32_t kStateReloading = 0x1;
+    static constexpr uint32_t kStateSpreadTracking = 0x2;
+    static constexpr uint32_t kStateMuzzleFlashBone = 0x4;
+    static constexpr uint32_t kStateCaseEjectBone = 0x8;
+    static constexpr uint32_t kStateFiringSmoke = 0x20;
+
+    // Holder stance codes.
+    static constexpr int32_t kStanceProne = 1;
+    static constexpr int32_t kStanceCrouched = 2;
+    static constexpr int32_t kStanceStanding = 4;
+
+    // The trace filter of bullets: every kind, faction and character bit.
+    static constexpr uint32_t kBulletEntityMask = 0x7F0F;
+
+    WeaponFunctionInstance();
+    ~WeaponFunctionInstance() override;
+
+    // A new fire mode in the level's object database with the resource (counted) and holder, loaded with the
+    // initial rounds (at least one for an "Unlimited" fire mode), then initialised. Null without a resource or when
+    // the class cannot be made.
+    static WeaponFunctionInstance* Create(WeaponFunctionResource* resource, Entity* holder, int32_t initialRounds);
+
+    void OnInit(MsgInit& message);
+    void OnUpdate(MsgUpdate& message);
+
+    WeaponFunctionResource* GetResource() const { return mResource.Get(); }
+    void SetResource(WeaponFunctionResource* const& resource, int reason = 0);
+    Entity* GetHolder() const { return mHolder; }
+    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
+    void OnRemovedFromDatabase(ObjectDatabase* database) override;
+    // The resource's streaming for this holder, then each effect's drawable.
+    virtual void SubmitStreaming(StreamingRequest* request);
+
+    // Set-up.
+    void CreateEffects();
+    void SetMuzzleFlashFrame(bool valid, const Matrix4x4& frame);
+    void SetCaseEjectEnabled(bool valid);
+    void SetCaseEjectFrame(const Matrix4x4& frame) { mCaseEjectFrame = frame; }
+    void SetBulletOriginFrame(const Matrix4x4& frame) { mBulletOriginFrame = frame; }
+    void SetMuzzleFrame(const Matrix4x4& frame) { mMuzzleFrame = frame; }
+    const Matrix4x4& GetCaseEjectFrame() const { return mCaseEjectFrame; }
+    const Matrix4x4& GetBulletOriginFrame() const { return mBulletOriginFrame; }
+    const Matrix4x4& GetMuzzleFrame() const { return mMuzzleFrame; }
+    void SetHolderVelocity(const Vector3& velocity) { mHolderVelocity = velocity; }
+    void SetStance(int32_t stance) { mStance = stance; }
+    int32_t GetStance() const { return mStance; }
+    void SetFuseOverride(float seconds) { mFuseOverride = seconds; }
+    float GetFuseOverride() const { return mFuseOverride; }
+    // The flame thrower's particles, set by the holder's first-person view.
+    void SetFlameInstance(ParticleSystemInstance* instance);
+
+    // Ammunition.
+    // Clip first, up to its size, then the pool up to its limit for the holder; the rounds taken.
+    int32_t AddAmmo(int32_t rounds) override;
+    // A pickup's rounds into the pool (into the clip for the chain gun), "AddAmmo" played when some were taken.
+    int32_t AddAmmoToPool(int32_t rounds);
+    bool CanTakeAmmo() const;
+    // Everything held into the clip, up to its size.
+    void Refill();
+    // One round by round reload step: moves min(rounds, pool, room in the clip) from the pool to the clip.
+    void MoveAmmo(int32_t rounds);
+    // Pools this fire mode's rounds into the primary's and uses the primary's clip and pool from then on.
+    bool ShareAmmoWith(WeaponFunctionInstance* primary);
+    bool SharesAmmo() const { return mClipCounter != &mOwnClip; }
+    int32_t GetPool() const { return *mPoolCounter; }
+    int32_t GetClip() const { return *mClipCounter; }
+
+    // Reload and use.
+    void StartReload() override;
+    void FinishReload() override;
+    // Makes the fire mode the one in use: an empty clip is refilled, the spread reset, readiness armed; with
+    // clearReload the reload ends.
+    void Activate(bool clearReload) override;
+    void Deactivate();
+    void ResetSpread();
+    void Reset() override;
+    int32_t GetPendingReload() const { return mPendingReload; }
+
+    // Firing (WeaponFunctionFiring.cpp).
+    void SetTrigger(bool pressed, bool mayStart) override;
+    void StartFiring();
+    void StopFiring() override;
+    bool IsFiring() override;
+    // One shot; whether rounds were used.
+    bool Fire(float dt);
+    // The frame a shot leaves from: rows right, forward, up, position.
+    Matrix4x4 ComputeShotFrame();
+    Vector2 ComputeSpreadOffset();
+    int32_t FireBullets(const Matrix4x4& frame);
+    int32_t FireProjectiles(const Matrix4x4& frame);
+    int32_t FireArtillery(const Matrix4x4& frame);
+    int32_t FireFlame();
+    // 0 a target, 1 none within reach, 2 no line of fire from the sky.
+    int32_t FindArtilleryTarget(const Matrix4x4& frame, Vector3& target, Vector3& sky);
+
+    // The service's questions.
+    int32_t GetType() override;
+    int32_t GetClipSize() override;
+    bool SharesPrimaryAmmo() override;
+    int32_t GetSpareCapacity() override;
+    SoundResource* GetGrabSound() override;
+    SoundResource* GetStowSound() override;
+    SoundResource* GetCockGunSound() override;
+    bool IsPrimary() override;
+    // No fire mode of this resource must be armed first: false.
+    bool RequiresArming() override { return false; }
+    int32_t GetClipCount() override { return *mClipCounter; }
+    void SetClipCount(int32_t rounds) override { *mClipCounter = rounds; }
+    int32_t GetSpareAmmo() override { return *mPoolCounter; }
+    // The service's name for AddAmmoToPool.
+    int32_t AddSpareAmmo(int32_t rounds) override { return AddAmmoToPool(rounds); }
+    bool IsReloading() override { return (mState & kStateReloading) != 0; }
+    // Ready to fire (armed).
+    bool IsArmed() override { return mReady != 0; }
+    // Overheated.
+    bool IsBlocked() override { return mOverheated != 0; }
+    Vector3 GetMuzzlePoint() override { return mMuzzleFrame.GetTranslation(); }
+    void QueueShot(uint8_t entry) override { mShotQueue.Add(entry); }
+    int32_t GetShotCount() override { return mShotsFired; }
+    void SetOwner(Entity* owner) override { mHolder = owner; }
+    float GetLastFireTime() override { return mLastFireTime; }
+    float GetSoundSignature() override;
+    float GetSoundInnerRadius() override;
+    float GetSoundOuterRadius() override;
+    float GetMovementFactor(int character) override;
+
+    // What tests and the HUD read.
+    uint32_t GetState() const { return mState; }
+    bool IsReady() const { return mReady != 0; }
+    float GetHeat() const { return mHeat; }
+    bool IsOverheated() const { return mOverheated != 0; }
+    int32_t GetBurstRemaining() const { return mBurstRemaining; }
+    float GetFireCooldown() const { return mFireCooldown; }
+    float GetTriggerTime() const { return mTriggerTime; }
+    const Vector2& GetSpread() const { return mSpread; }
+    const Vector2& GetLastSpreadOffset() const { return mLastSpreadOffset; }
+    int32_t GetShotsSeen() const { return mShotsSeen; }
+    MuzzleFlashInstance* GetMuzzleFlash() const { return mMuzzleFlash.Get(); }
+    ParticleSystemInstance* GetCaseEjectInstance() const { return mCaseEjectInstance.Get(); }
+    ParticleSystemInstance* GetFiringSmokeInstance() const { return mFiringSmokeInstance.Get(); }
+    ParticleSystemInstance* GetBarrelSmokeInstance() const { return mBarrelSmokeInstance.Get(); }
+
+private:
+    // The holder's entity flag word, 0 without a holder.
+    uint32_t GetHolderFlags() const;
+    // The pool's limit for the holder, 0 when negative.
+    int32_t GetPoolRoom() const;
+    // Plays the sound on the holder in the weapon group (3 for a first-person holder, else 4) or another group.
+    void PlayOnHolder(SoundResource* sound) const;
+    void PlayOnHolderInGroup(SoundResource* sound, int group) const;
+    float GetFireInterval() const;
+    void ReturnPendingReload();
+    void RemoveEffects();
+    void SetLockBeamOff();
+
+    Counted<WeaponFunctionResource> mResource;
+    Entity* mHolder = nullptr;
+    Matrix4x4 mCaseEjectFrame = Matrix4x4::Identity;
+    Matrix4x4 mBulletOriginFrame = Matrix4x4::Identity;
+    Matrix4x4 mMuzzleFrame = Matrix4x4::Identity;
+    Vector3 mHolderVelocity;
+    float mFuseOverride = -1.0f;
+    uint32_t mState = 0;
+    int32_t mStance = kStanceStanding;
+    int32_t mPendingReload = -1;
+    int32_t* mClipCounter = nullptr;
+    int32_t* mPoolCounter = nullptr;
+    uint8_t mReady = 0;
+    uint32_t mBulletEntityMask = kBulletEntityMask;
+    uint8_t mBulletWorldTest = 1;
+    int32_t mBurstRemaining = 0;
+    float mBurstTimer = 0.0f;
+    uint8_t mOverheated = 0;
+    float mHeat = 0.0f;
+    int32_t mTracerCountdown = 0;
+    int32_t mShotsFired = 0;
+    int32_t mShotsSeen = 0;
+    float mLastFireTime = -1000.0f;
+    float mSmokeThreshold = 0.7f;
+    uint8_t mFiring = 0;
+    uint8_t mTriggerPressed = 0;
+    float mTriggerTime = 0.0f;
+    float mFireCooldown = 0.0f;
+    Array<uint8_t> mShotQueue;
+    Vector2 mSpreadRecoveryRate;
+    Vector2 mSpread;
+    Vector2 mLastSpreadOffset;
+    Counted<ParticleSystemInstance> mBarrelSmokeInstance;
+    Counted<ParticleSystemInstance> mFlameInstance;
+    Counted<ParticleSystemInstance> mCaseEjectInstance;
+    Counted<ParticleSystemInstance> mFiringSmokeInstance;
+    Counted<MuzzleFlashInstance> mMuzzleFlash;
+    int32_t mOwnClip = 0;
+    int32_t mOwnPool = 0;
+};
