@@ -45,6 +45,7 @@ struct DisplaySettings;
 // Classes the application object names but that later work builds; their fields stay null until then, and the steps
 // that would use them are skipped.
 class AmbientSoundZoneManager;
+class Camera;
 class CameraManager;
 class GameEffectManager;
 class ObjectMoverManager;
@@ -230,6 +231,9 @@ public:
         // The controller port the entry plays from, found each drawn frame from its view's pad controller; -1 none
         // (no first-person view or no pad controller: no pad rumbles for it).
         int mPadPort = -1;
+        // The player entry's camera object (not counted), found each drawn frame; it is the camera manager's active
+        // camera while the view is drawn. Null without one.
+        Camera* mPlayerCamera = nullptr;
     };
     PlayerView* GetPlayerView(int index);
     // The port of the pad controller that drives the entry's first-person view; -1 without either.
@@ -343,6 +347,9 @@ public:
 
     // The world database's mover manager, run in step 12 of the frame; null before the world starts.
     virtual ObjectMoverManager* GetObjectMoverManager();
+    // The world database's camera manager, installed as the entities' camera list while the world runs; null before
+    // the world starts.
+    virtual CameraManager* GetCameraManager();
     CoreObject* GetDeadObject() override;
     ScriptMessageQueue* GetScriptMessageQueue() override;
     int GetPlayerCount() override;

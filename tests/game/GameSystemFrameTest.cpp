@@ -17,6 +17,8 @@
 #include "game/GameFrameTrace.h"
 #include "game/GameLibrary.h"
 #include "host/gs/GraphicsPath.h"
+#include "level/Camera.h"
+#include "level/CameraManager.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "tests/game/GameTestEntity.h"
@@ -31,6 +33,7 @@
 #include "effects/game/MuzzleFlash.h"
 #include "effects/post/PostProcessPreset.h"
 #include "effects/post/PostProcessState.h"
+#include "entity/CameraManagerService.h"
 #include "lighting/DynamicOmniLight.h"
 #include "sound/SoundResource.h"
 #include <gtest/gtest.h>
@@ -55,6 +58,10 @@ public:
     }
     void LateUpdate(float) override { GameFrameTrace::Record("entity LateUpdate"); }
     void PostUpdate(float) override { GameFrameTrace::Record("entity PostUpdate"); }
+    void UpdateForView(const Vector3&, const Vector3&, bool firstView, float*) override
+    {
+        GameFrameTrace::Record(firstView ? "entity View first" : "entity View");
+    }
 };
 
 DROVMARK_DEFINE_CLASS(FrameEntity, GameTestEntity) {}
@@ -99,12 +106,14 @@ public:
     GamePlayerEntry GetPlayerEntry(int) override { return {nullptr, mView}; }
     EntityManager* GetEntityManager() override { return mEntities; }
     ObjectMoverManager* GetObjectMoverManager() override { return mMovers; }
+    CameraManager* GetCameraManager() override { return mCameras; }
 
     int mPlayers = 0;
     CoreObject* mView = nullptr;
     PlayerProfileService* mProfile = nullptr;
     EntityManager* mEntities = nullptr;
     ObjectMoverManager* mMovers = nullptr;
+    CameraManager* mCameras = nullptr;
 };
 
 // The display's field period at 60 Hz, and a step of it.
@@ -139,6 +148,7 @@ protected:
     }
     ~GameSystemFrameTest() override
     {
+        CameraManagerService::Install(mPreviousCameras);
         GameFrameTrace::Install(mPreviousTranscript);
         SetGameFrameHooks(GameFrameHooks());
         mSystem.reset();
@@ -187,6 +197,22 @@ protected:
         ASSERT_NE(ClassRegistry::CreateObject(&FrameMover::StaticClassDescriptor, callback), nullptr);
         ASSERT_NE(ClassRegistry::CreateObject(&PhysicsWorld::StaticClassDescriptor, callback), nullptr);
         ASSERT_NE(PhysicsWorld::Find(mDatabase), nullptr);
+        mSystem->mCameras =
+            static_cast<CameraManager*>(mDatabase->FindManagerOfClass(&CameraManager::StaticClassDescriptor));
+        ASSERT_NE(mSystem->mCameras, nullptr);
+    }
+
+    // Two cameras in the camera manager's list, which the entities' view pass walks.
+    void ListTwoCameras()
+    {
+        AddToDatabaseInitCallback callback(mDatabase);
+        for (int i = 0; i < 2; ++i)
+        {
+            auto* camera = RttiCast<Camera>(ClassRegistry::CreateObject(&Camera::StaticClassDescriptor, callback));
+            ASSERT_NE(camera, nullptr);
+            mSystem->mCameras->AddCamera(camera);
+        }
+        mPreviousCameras = CameraManagerService::Install(mSystem->mCameras);
     }
 
     // Moves the field counter on by that many ticks (two fields each) and runs BeginFrame.
@@ -229,6 +255,7 @@ protected:
     Array<String> mTranscript;
     Array<String>* mPreviousTranscript = nullptr;
     std::unique_ptr<FrameGameSystem> mSystem;
+    CameraManagerService* mPreviousCameras = CameraManagerService::Get();
 };
 
 // The frame's steps in their order, each pass of the entity manager running the entity between them: one frame of
@@ -238,6 +265,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
 {
     StartRenderer();
     MakeWorld();
+    ListTwoCameras();
     mSystem->mPlayers = 1;
     mSystem->mView = PhysicsWorld::Find(mDatabase);
     mSystem->SetupPlayerViewports();
@@ -329,6 +357,8 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "FirstPerson::UpdateScreenEffects",
         "RumbleManager::Update",
         "EntityManager::ViewPass",
+        "entity View first",
+        "entity View",
         "entity Phase 1",
         "EntityManager::FinalPhasePass",
         "entity Phase 3",
