@@ -120,6 +120,23 @@ void HumanoidActorMover::AttachTo(Entity* entity)
     mMaxSlope = kMaxSlope;
 }
 
+void HumanoidActorMover::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
+{
+    ActorMover::ReplaceReferences(oldObject, newObject);
+    if (oldObject == nullptr || (oldObject != mEntity && oldObject != mHumanoid))
+    {
+        return;
+    }
+    Entity* replacement = newObject != nullptr ? RttiCast<Entity>(newObject) : nullptr;
+    AttachTo(replacement);
+    if (mEntity == oldObject)
+    {
+        // Not an actor: the actor mover would keep the old one.
+        mEntity = nullptr;
+        mHumanoid = nullptr;
+    }
+}
+
 void HumanoidActorMover::Update(float dt)
 {
     ActorMover::Update(dt);

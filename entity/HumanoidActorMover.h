@@ -59,6 +59,9 @@ public:
     // The actor mover's; a humanoid sets the mode from its flag word (remote 3, AI 2, player 1, else unchanged) and
     // gravity for modes 1 and 2. The slope limit is 30 degrees in every case.
     void AttachTo(Entity* entity) override;
+    // The entity leaving (the mover manager passes it on with null) detaches the mover, or attaches it to what
+    // replaces it: the mover never keeps a pointer to an entity that is gone.
+    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     // The actor mover's, then the effects whose particles have died out leave the database, last first.
     void Update(float dt) override;
     void UpdateWaypoint() override;

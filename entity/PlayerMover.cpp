@@ -15,6 +15,15 @@ void PlayerMover::AttachTo(Entity* entity)
     mMaxSlope = kPlayerMaxSlope;
 }
 
+void PlayerMover::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
+{
+    HumanoidActorMover::ReplaceReferences(oldObject, newObject);
+    if (oldObject != nullptr && oldObject == mView)
+    {
+        mView = newObject != nullptr ? RttiCast<FirstPerson>(newObject) : nullptr;
+    }
+}
+
 void PlayerMover::TakeMotion(Vector3& translation, Quaternion& rotation)
 {
     if (mView == nullptr)

@@ -20,6 +20,8 @@ public:
     ~PlayerMover() override;
 
     void AttachTo(Entity* entity) override;
+    // The humanoid mover's; a view that goes is forgotten.
+    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     void TakeMotion(Vector3& translation, Quaternion& rotation) override;
 
     FirstPerson* GetView() const { return mView; }

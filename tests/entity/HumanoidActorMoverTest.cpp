@@ -176,6 +176,43 @@ TEST_F(HumanoidActorMoverTest, AttachingSetsTheModeAndGravityFromTheFlagWord)
     EXPECT_EQ(player->GetView(), nullptr);
 }
 
+// The entity manager clears every mover's references to an entity that leaves: the mover lets go of it and stands
+// still from then on.
+TEST_F(HumanoidActorMoverTest, AHumanoidThatLeavesIsForgottenByItsMover)
+{
+    ScriptedHumanoidMover* mover = nullptr;
+    HumanoidActor* humanoid = PlaceHumanoid(kEntityAI, Vector3::Zero, mover);
+    mover->ReplaceReferences(MakeHumanoid("Other"), nullptr);
+    EXPECT_EQ(mover->GetHumanoid(), humanoid);
+    mover->ReplaceReferences(humanoid, nullptr);
+    EXPECT_EQ(mover->GetHumanoid(), nullptr);
+    EXPECT_EQ(mover->GetActor(), nullptr);
+    mover->mTranslation = Vector3(1.0f, 0.0f, 0.0f);
+    mover->Update(0.02f);
+    EXPECT_EQ(humanoid->GetPosition(), Vector3::Zero);
+}
+
+// A local player's body whose view was not found has no motion to take: it stands where it is, and only gravity
+// moves it.
+TEST_F(HumanoidActorMoverTest, APlayerMoverWithoutAViewTakesNoMotion)
+{
+    AddFloor(-5.0f, 5.0f, 1);
+    humanoid_test::TestHumanoid* humanoid = MakeHumanoid("Player");
+    humanoid->SetFlags(humanoid->GetFlags() | kEntityPlayer | kEntityLocalPlayer);
+    // A little above the floor: a body placed exactly on a box's top face falls through it.
+    humanoid->SetPlacement(Vector3(1.0f, 2.0f, 0.05f), Quaternion::Identity);
+    Counted<PlayerMover> player(new PlayerMover());
+    player->AttachTo(humanoid);
+    ASSERT_EQ(player->GetView(), nullptr);
+    for (float dt : kSteps)
+    {
+        player->Update(dt);
+    }
+    EXPECT_NEAR(humanoid->GetPosition().x, 1.0f, 1e-6f);
+    EXPECT_NEAR(humanoid->GetPosition().y, 2.0f, 1e-6f);
+    EXPECT_NEAR(humanoid->GetPosition().z, 0.0f, 0.02f);
+}
+
 TEST_F(HumanoidActorMoverTest, AHumanoidMakesAPlayerMoverForTheLocalPlayerAndAHumanoidMoverOtherwise)
 {
     struct Row
