@@ -79,6 +79,22 @@ public:
 
 DROVMARK_DEFINE_CLASS(FrameMover, ObjectMover) {}
 
+// A camera that counts the update messages it gets.
+class CountingCamera : public Camera
+{
+    DROVMARK_DECLARE_CLASS(CountingCamera)
+
+public:
+    void OnUpdate(MsgUpdate&) { ++mUpdates; }
+
+    int mUpdates = 0;
+};
+
+DROVMARK_DEFINE_CLASS(CountingCamera, Camera)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnUpdate);
+}
+
 // A game sound player that names each sound started in the frame's transcript.
 class FrameSoundPlayer : public GameSoundPlayerService
 {
@@ -137,6 +153,7 @@ protected:
         ClassRegistry::RegisterClass(&GameTestEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameMover::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&CountingCamera::StaticClassDescriptor);
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
         ScratchpadStack::Reset();
@@ -396,6 +413,36 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
 // Two local views in one frame: each player entry with a view gets its post-process state, updated once in the
 // frame and drawn after its view; the second view starts with a depth clear (the first view's post-process used the
 // depth memory as scratch), the first does not.
+// The frame's update message reaches every camera of the world through the camera manager, and drawing a player's
+// view makes that player's camera the active one (here the entry has none, so none is active while it is drawn).
+TEST_F(GameSystemFrameTest, CamerasGetTheFramesUpdateAndADrawnViewChoosesTheActiveCamera)
+{
+    StartRenderer();
+    MakeWorld();
+    AddToDatabaseInitCallback callback(mDatabase);
+    auto* camera =
+        RttiCast<CountingCamera>(ClassRegistry::CreateObject(&CountingCamera::StaticClassDescriptor, callback));
+    ASSERT_NE(camera, nullptr);
+    mSystem->mCameras->SetActiveCamera(camera);
+    mSystem->mPlayers = 1;
+    mSystem->mView = PhysicsWorld::Find(mDatabase);
+    mSystem->SetupPlayerViewports();
+    mSystem->GetPlayerView(0)->mHasCamera = true;
+    mSystem->InitTimer();
+    SkipFirstFrame();
+    BeginFrameAfter(1);
+    EXPECT_FALSE(mSystem->Update(kUpdateEverything));
+    mSystem->EndFrame();
+    EXPECT_EQ(camera->mUpdates, 1);
+    EXPECT_EQ(mSystem->mCameras->GetActiveCamera(), nullptr);
+
+    // Without the simulation bit no update message goes out.
+    BeginFrameAfter(1);
+    mSystem->Update(kUpdateEverything & ~kUpdateSimulate);
+    mSystem->EndFrame();
+    EXPECT_EQ(camera->mUpdates, 1);
+}
+
 TEST_F(GameSystemFrameTest, ASecondViewStartsWithADepthClear)
 {
     StartRenderer();
