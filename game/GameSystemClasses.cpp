@@ -18,12 +18,14 @@
 #include "entity/DummyControllerImp.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
+#include "entity/HumanoidActorMover.h"
 #include "entity/HumanoidActorResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/PlayerMover.h"
 #include "entity/SentryBotActorMover.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
@@ -115,8 +117,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&FirstPerson::StaticClassDescriptor, "FirstPerson", false},
     {&ObjectMover::StaticClassDescriptor, "ObjectMover", false},
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},
-    {nullptr, "HumanoidActorMover", false},
-    {nullptr, "PlayerMover", false},
+    {&HumanoidActorMover::StaticClassDescriptor, "HumanoidActorMover", false},
+    {&PlayerMover::StaticClassDescriptor, "PlayerMover", false},
     {&SentryBotActorMover::StaticClassDescriptor, "SentryBotActorMover", false},
     {nullptr, "ObjectOnSplineMover", false},
     {nullptr, "WheeledVehicleSplineMover", false},

@@ -29,9 +29,12 @@
 #include "game/GameFrameTrace.h"
 #include "game/GamePlayInfo.h"
 #include "game/LoadingScreen.h"
+#include "game/PlayerEntry.h"
 #include "game/input/PadManager.h"
 #include "game/input/RumbleManager.h"
 #include "host/system/HostSystem.h"
+#include "level/Camera.h"
+#include "level/CameraManager.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/GeometryObject.h"
 #include "render/core/HwRenderer.h"
@@ -411,6 +414,7 @@ bool GameSystem::Update(UpdateMask mask)
         UpdateSubtitles(message.mDelta);
         GameFrameTrace::Record("MsgUpdate to zones, cameras, textures, geometry");
         SendToObject(message, mRenderZoneManager);
+        SendToObject(message, GetCameraManager());
         SendToClass(message, &Texture::StaticClassDescriptor);
         SendToClass(message, &GeometryObject::StaticClassDescriptor);
     }
@@ -439,6 +443,9 @@ bool GameSystem::Update(UpdateMask mask)
         }
         if (view.mHasCamera)
         {
+            const PlayerEntry* entry = mGamePlayInfo.Get() != nullptr ? mGamePlayInfo->GetPlayer(i) : nullptr;
+            CoreObject* camera = entry != nullptr ? entry->mCamera.Get() : nullptr;
+            view.mPlayerCamera = camera != nullptr ? RttiCast<Camera>(camera) : nullptr;
             view.mPadPort = FindPadPort(GetPlayerEntry(i));
             DrawPlayerView(message, view, firstView);
             firstView = false;
@@ -536,6 +543,10 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool
     const GameViewWorld world = GetViewWorld();
     view.mView.Prepare(message, view.mCamera, view.mViewport, world);
     GameFrameTrace::Record("CameraManager::SetActiveCamera");
+    if (CameraManager* cameras = GetCameraManager())
+    {
+        cameras->SetActiveCamera(view.mPlayerCamera);
+    }
     view.mView.SetCamera(view.mViewport);
     if ((mUpdateMask & kUpdatePlayerViews) == 0)
     {

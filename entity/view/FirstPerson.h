@@ -172,6 +172,14 @@ public:
     float GetMoveForward() const { return mMoveForward; }
     float GetMoveSide() const { return mMoveSide; }
     const Quaternion& GetRootRotation() const { return mRootRotation; }
+    // The root motion gathered for the player's mover, which takes it: the view's own is cleared.
+    void TakeRootMotion(Vector3& offset, Quaternion& rotation)
+    {
+        offset = mRootOffset;
+        rotation = mRootRotation;
+        mRootOffset = Vector3::Zero;
+        mRootRotation = Quaternion::Identity;
+    }
     const Vector2& GetZoomAimOffset() const { return mZoomAimOffset; }
     bool ShowsWeaponHud() const { return mShowWeaponHud != 0; }
     void SetShowWeaponHud(bool shown) { mShowWeaponHud = shown ? 1 : 0; }
