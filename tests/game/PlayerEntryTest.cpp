@@ -265,8 +265,7 @@ TEST(ScriptInterfaceNames, SquadNamesRunThroughTheAlphabetAndStartAgain)
 // the level just played (now the previous level file) and the one that follows; an entry without a view is passed by.
 TEST_F(PlayersTest, TheLevelEndRecordsTheLevelIntoTheProfilesOfViewedPlayersOnce)
 {
-    StartGame(false,
-              "function GetLevelIndex(file) if file == 'T' then return 3 elseif file == 'Next' then return 4 end "
+    StartGame("function GetLevelIndex(file) if file == 'T' then return 3 elseif file == 'Next' then return 4 end "
               "return 0 end "
               "function GetMainLevelIndex(file) return 0 end "
               "function GetSubLevelIndex(file) return 0 end");
