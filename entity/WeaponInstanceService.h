@@ -12,6 +12,8 @@
 
 class Entity;
 class ModelSetBinding;
+struct Box;
+struct StreamingRequest;
 class ObjectDatabase;
 class Skeleton;
 struct Matrix4x4;
@@ -78,6 +80,11 @@ public:
     // yaw, aim heading and aim pitch.
     virtual void UpdateFrames(const Matrix4x4& holder, const Vector3& offset, float yaw, float heading,
                               float pitch) = 0;
+    // Submits the weapon's resources to the streaming request, placed by the holder's world matrix and bounds; the
+    // first-person view asks for its hands' models (firstPerson) and for every weapon, not only the held one (all).
+    virtual void SubmitToStreaming(StreamingRequest*, const Matrix4x4&, const Box&, bool /*firstPerson*/, bool /*all*/)
+    {
+    }
 
     // The weapon's name: its resource's, empty without one.
     String GetResourceName()

@@ -288,9 +288,13 @@ bool GameSystem::Update(UpdateMask mask)
         }
         for (int i = 0; i < players; ++i)
         {
-            if (GetPlayerEntry(i).mView != nullptr)
+            if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("FirstPerson::UpdatePhase 0");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->UpdatePhase(0, dt);
+                }
             }
         }
         // 12.
@@ -354,9 +358,13 @@ bool GameSystem::Update(UpdateMask mask)
         // 17 to 19.
         for (int i = 0; i < players; ++i)
         {
-            if (GetPlayerEntry(i).mView != nullptr)
+            if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("FirstPerson::UpdatePhase 3");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->UpdatePhase(3, dt);
+                }
                 GameFrameTrace::Record("FirstPerson::UpdateView");
                 GameFrameTrace::Record("FirstPerson::UpdateHud");
                 GameFrameTrace::Record("FirstPerson::UpdateScreenEffects");

@@ -24,6 +24,7 @@ class MsgInit;
 class PlayableCharacter;
 class SoundResource;
 class WeaponInstanceService;
+struct StreamingRequest;
 class WeaponFunctionService;
 struct ControlState;
 
@@ -132,7 +133,8 @@ public:
     void SetStance(int32_t stance);
     // Asks the view's and the actor's controllers for the weapon.
     void SelectWeapon(int index);
-    // The aim pitch within the actor's pitch range, handed to the control state as an absolute aim.
+    // The aim pitch within the actor's pitch range (wrapped into [-pi, pi] without one), handed to the control state
+    // as an absolute aim.
     void SetAimPitch(float angle);
     float GetAimPitch() const { return mAimPitch; }
     // Moves the view with its actor: the gathered root motion starts again.
@@ -200,6 +202,46 @@ public:
     void PlayRadioMessage(const String& name) { mRadio.Play(name); }
     RadioMessagePlayer& GetRadio() { return mRadio; }
     float GetTutorialValue() const { return mTutorialValue; }
+
+    // Aim, root motion, zoom, weapon aim, hands lag and recoil (FirstPersonAim.cpp, FirstPersonLag.cpp).
+    // The heading within the actor's heading range, or wrapped into [-pi, pi] when the range is a single value (no
+    // limit); handed to the control state as an absolute aim, like the pitch.
+    void SetAimYaw(float angle);
+    float GetAimYaw() const { return mAimYaw; }
+    // The game system's phases 0 (the hands animate: their root motion is gathered) and 3 (the hands are posed and
+    // the actor moves by what was gathered); both first count the weapon-ready delay down.
+    void UpdatePhase(int phase, float dt);
+    // Fires after that many phase updates when it stops firing with a delay; at once otherwise.
+    void SetFiringAllowed(bool allowed, int32_t delay);
+    void UpdateFiringCountdown();
+    bool IsFiringAllowed() const { return mFiringAllowed != 0; }
+    // Points the current weapon and its fire modes from the view.
+    void AimWeapon();
+    // The zoom of a scoped or reflex-scoped first fire mode, kept in the actor's aim speed divisor and view mode.
+    void UpdateZoom(float dt);
+    // The frame's look input (already scaled by the actor's aim speeds and dt) into the aim, the hands' lag behind
+    // the view, the idle sway and the hands animation's aim angles.
+    void UpdateAim(float dt, float headingDelta, float pitchDelta);
+    // The part of the fire mode's kick still to come (heading, pitch); zero without a fire mode.
+    static Vector2 GetRecoilOffset(WeaponFunctionService* fireMode);
+    // Rotations about x by the pitch and about z by the heading, with the fire mode's recoil added when asked.
+    static void MakePitchMatrix(WeaponFunctionService* fireMode, bool withRecoil, float angle, Matrix4x4& out);
+    static void MakeHeadingMatrix(WeaponFunctionService* fireMode, bool withRecoil, float angle, Matrix4x4& out);
+    const Vector2& GetHandsLag() const { return mHandsLag; }
+    void SetHandsLag(const Vector2& lag) { mHandsLag = lag; }
+    const Vector2& GetIdleSway() const { return mIdleSway; }
+    void SetSwayEnabled(bool enabled) { mSwayEnabled = enabled ? 1 : 0; }
+    void SetAimAssist(float yaw, float pitch)
+    {
+        mAimAssistYaw = yaw;
+        mAimAssistPitch = pitch;
+    }
+    float GetHandsPitch() const { return mHandsPitch; }
+    float GetHandsYaw() const { return mHandsYaw; }
+    const Vector3& GetRootOffset() const { return mRootOffset; }
+    // Submits what the view draws to the request: the hands' model sets (with the grenade's set when the actor's
+    // first weapon is the grenade) and every weapon of the actor.
+    virtual void Precache(StreamingRequest* request);
 
 private:
     Array<CameraShake> mCameraShakes;

@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
+#include "base/math/Matrix.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
 #include "entity/Actor.h"
@@ -90,6 +91,15 @@ public:
     void StopFiring() override { mFiring = false; }
     void Reset() override { ++mResets; }
     void SetOwner(Entity* owner) override { mOwner = owner; }
+    int32_t GetWeaponClass() override { return mWeaponClass; }
+    FireModeRecoil GetRecoil() override { return mRecoil; }
+    FireModeZoom GetZoom() override { return mZoom; }
+    bool FiresFromCamera() override { return mFromCamera; }
+    void SetTransform(const Matrix4x4& transform) override
+    {
+        mTransform = transform;
+        ++mTransformsSet;
+    }
 
     FireModeSpec mSpec;
     int32_t mClip = 0;
@@ -110,6 +120,13 @@ public:
     SoundResource* mGrabSound = nullptr;
     SoundResource* mStowSound = nullptr;
     SoundResource* mCockGunSound = nullptr;
+    // What the first-person view reads, and the transforms it set.
+    int32_t mWeaponClass = 0;
+    FireModeRecoil mRecoil;
+    FireModeZoom mZoom;
+    bool mFromCamera = false;
+    Matrix4x4 mTransform = Matrix4x4::Identity;
+    int mTransformsSet = 0;
 };
 
 // A carried weapon built from a WeaponResource.
@@ -148,6 +165,12 @@ public:
         ++mFrameUpdates;
     }
 
+    void SubmitToStreaming(StreamingRequest*, const Matrix4x4&, const Box&, bool firstPerson, bool all) override
+    {
+        ++mStreamingSubmissions;
+        mStreamedForFirstPerson = firstPerson && all;
+    }
+
     TestFireMode* Mode(int index) { return mModes[index].Get(); }
 
     String mName;
@@ -160,6 +183,8 @@ public:
     int mAttachments = 0;
     int mFrameUpdates = 0;
     Vector3 mFrameAngles;
+    int mStreamingSubmissions = 0;
+    bool mStreamedForFirstPerson = false;
 };
 
 // A controller that counts the hits and deaths it is told of and the resets of its control state.

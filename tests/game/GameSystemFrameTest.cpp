@@ -232,14 +232,20 @@ protected:
 };
 
 // The frame's steps in their order, each pass of the entity manager running the entity between them: one frame of
-// one step with the full mask, a player with a view and a camera (the view's own steps are empty slots until the
-// views are built), the online and AI hooks installed.
+// one step with the full mask, a player with a view and a camera (the view's steps not built yet are empty slots), the
+// online and AI hooks installed. The view's weapon-ready delay of two phase updates is over after the frame: both of
+// the view's phases ran.
 TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
 {
     StartRenderer();
     MakeWorld();
     mSystem->mPlayers = 1;
-    mSystem->mView = PhysicsWorld::Find(mDatabase);
+    AddToDatabaseCallback viewCallback(mDatabase);
+    auto* firstPerson =
+        RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, viewCallback));
+    ASSERT_NE(firstPerson, nullptr);
+    firstPerson->SetFiringAllowed(false, 2);
+    mSystem->mView = firstPerson;
     mSystem->SetupPlayerViewports();
     GameSystem::PlayerView* view = mSystem->GetPlayerView(0);
     ASSERT_NE(view, nullptr);
@@ -361,6 +367,8 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "EndFrame",
     };
     EXPECT_EQ(Lines(), expected);
+    EXPECT_FALSE(firstPerson->IsFiringAllowed());
+    mSystem->mView = nullptr;
 }
 
 // Two local views in one frame: each player entry with a view gets its post-process state, updated once in the
