@@ -51,6 +51,7 @@ public:
     static constexpr uint32_t kFlagSprinting = 4;
     // mFlags2 bits.
     static constexpr uint32_t kEventStanceChange = 1;
+    static constexpr uint32_t kEventNoHandsSet = 64;
     // Seconds a stance change takes: between standing and prone, and any other.
     static constexpr float kLongStanceChange = 1.5f;
     static constexpr float kStanceChange = 0.75f;
@@ -211,7 +212,7 @@ public:
     // The game system's phases 0 (the hands animate: their root motion is gathered) and 3 (the hands are posed and
     // the actor moves by what was gathered); both first count the weapon-ready delay down.
     void UpdatePhase(int phase, float dt);
-    // Fires after that many phase updates when it stops firing with a delay; at once otherwise.
+    // Firing stops after that many phase updates when it is stopped with a delay; anything else takes effect at once.
     void SetFiringAllowed(bool allowed, int32_t delay);
     void UpdateFiringCountdown();
     bool IsFiringAllowed() const { return mFiringAllowed != 0; }
@@ -242,6 +243,16 @@ public:
     // Submits what the view draws to the request: the hands' model sets (with the grenade's set when the actor's
     // first weapon is the grenade) and every weapon of the actor.
     virtual void Precache(StreamingRequest* request);
+    // Makes the hands follow the actor's model set (current; null when the actor's model has none) unless they play
+    // it already (wanted, the hands' current set; null for none): a set the hands lack, or one whose name does not
+    // hold the current weapon's, raises event kEventNoHandsSet. The held weapon then takes the hands' nodes and aim
+    // limits.
+    void ChooseWeaponAnimations(const String* wanted, const String* current);
+    // Switches the hands to the model set of the name (the current weapon's sets bound first), with the climbing
+    // bits, firing stopped, pending events dropped unless the state was kept, the camera bone found again when the
+    // skeleton changed, and the zoom reset. False when the hands play it already or lack it.
+    virtual bool SetHandsModelSet(const String& name, bool& keepState, bool& findCameraBone);
+    int32_t GetCameraBone() const { return mCameraBone; }
 
 private:
     Array<CameraShake> mCameraShakes;

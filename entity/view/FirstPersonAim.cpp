@@ -24,6 +24,16 @@ constexpr float kTwoPi = 6.2831855f;
 // Fire-mode types whose zoom is a sniper scope (the zoom state 2 that grows only by input).
 constexpr int32_t kScopedType = 6;
 constexpr int32_t kScopedType2 = 21;
+constexpr float kDegreesToRadians = 0.017453294f;
+// mFlags: the bit that choosing the weapon animations clears.
+constexpr uint32_t kFlagWeaponAnimationsChosen = 128;
+// The owner's use bits the hands' climbing sets give, and the peek bit they take away.
+constexpr uint32_t kUseRope = 8;
+constexpr uint32_t kUseLadder = 16;
+constexpr uint32_t kUsePeek = 0x200;
+// The hands animation's variables for the second fire mode's clip: 1 a single round, 2 more.
+constexpr int kSecondClipVariable = 6;
+constexpr int kSecondClipVariable2 = 7;
 // A fire mode's forward stick travel from which a scoped zoom drops while moving.
 constexpr float kScopeMoveLimit = 0.1f;
 // The zoom's shortest duration, against a resource that gives none.
@@ -295,4 +305,105 @@ void FirstPerson::Precache(StreamingRequest* request)
             weapon->SubmitToStreaming(request, world, bounds, true, true);
         }
     }
+}
+
+void FirstPerson::ChooseWeaponAnimations(const String* wanted, const String* current)
+{
+    if (wanted != nullptr && current != nullptr && *wanted == *current)
+    {
+        return;
+    }
+    WeaponInstanceService* weapon = GetCurrentWeapon();
+    const bool notFound = wanted == nullptr || (weapon != nullptr && wanted->Find(weapon->GetResourceName()) < 0);
+    ModelSetBinding* hands = GetBinding();
+    // A set the hands lack is not switched to: the binding would stop the game over it.
+    bool missing = hands == nullptr || current == nullptr || !hands->HasModelSet(*current, false);
+    if (!missing)
+    {
+        bool keepState = true;
+        bool findCameraBone = true;
+        (void)SetHandsModelSet(*current, keepState, findCameraBone);
+        missing = hands->GetCurrentIndex() < 0;
+    }
+    if (missing || notFound)
+    {
+        mFlags2 |= kEventNoHandsSet;
+    }
+    mFlags &= ~kFlagWeaponAnimationsChosen;
+    if (weapon == nullptr)
+    {
+        return;
+    }
+    (void)weapon->AttachToModel(hands != nullptr ? hands->GetSkeleton() : nullptr, hands);
+    if (const WeaponAnimationRecord* record = weapon->GetAnimationRecord(false))
+    {
+        const float* degrees = record->mAnglesDegrees;
+        WeaponAimLimits& limits = weapon->GetAimLimits();
+        limits.mMaxHeadingSpeed = degrees[0] * kDegreesToRadians;
+        limits.mMaxPitchSpeed = degrees[1] * kDegreesToRadians;
+        limits.mMinSpeed = degrees[2] * kDegreesToRadians;
+        limits.mHeadingRange[0] = degrees[3] * kDegreesToRadians;
+        limits.mHeadingRange[1] = degrees[4] * kDegreesToRadians;
+        limits.mPitchRange[0] = degrees[5] * kDegreesToRadians;
+        limits.mPitchRange[1] = degrees[6] * kDegreesToRadians;
+    }
+    if (hands != nullptr && weapon->GetFireModeCount() >= 2)
+    {
+        WeaponFunctionService* second = weapon->GetFireMode(1);
+        const float clip = second != nullptr && second->GetClipSize() == 1 ? 1.0f : 2.0f;
+        hands->SetVariable(kSecondClipVariable, clip);
+        hands->SetVariable(kSecondClipVariable2, clip);
+    }
+}
+
+bool FirstPerson::SetHandsModelSet(const String& name, bool& keepState, bool& findCameraBone)
+{
+    ModelSetBinding* hands = GetBinding();
+    if (hands == nullptr || (hands->GetCurrentIndex() >= 0 && hands->GetCurrentSet().mName.EqualsNoCase(name)))
+    {
+        return false;
+    }
+    Actor* owner = mOwner.Get();
+    if (owner != nullptr)
+    {
+        Actor::BindWeaponAnimationSets(mHandsResource.Get(), hands, owner->GetCurrentWeapon(), false);
+    }
+    if (!hands->HasModelSet(name, false))
+    {
+        return false;
+    }
+    if (!hands->ActivateModelSetByName(name, true, keepState, findCameraBone))
+    {
+        return false;
+    }
+    if (owner != nullptr)
+    {
+        uint32_t canUse = owner->GetCanUse();
+        if (hands->HasModelSet(String("Ladder.") + name, false) || hands->HasModelSet(String("Ladder.Hands"), false))
+        {
+            canUse |= kUseLadder;
+        }
+        if (hands->HasModelSet(String("Rope.") + name, false) || hands->HasModelSet(String("Rope.Hands"), false))
+        {
+            canUse |= kUseRope;
+        }
+        owner->SetCanUse(canUse & ~kUsePeek);
+    }
+    mReloadStage = 0;
+    SetFiringAllowed(false, 0);
+    if (!keepState)
+    {
+        mFlags = 0;
+        mFlags2Clear = 0xFFFFFFFFu;
+    }
+    if (findCameraBone)
+    {
+        mCameraBone = hands->FindBone(String("camera_loc"));
+    }
+    if (HumanoidActor* humanoid = AsHumanoid(owner))
+    {
+        humanoid->SetAimSpeedDivisor(1.0f);
+        humanoid->SetViewMode(0);
+    }
+    return true;
 }

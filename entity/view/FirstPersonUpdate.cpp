@@ -94,7 +94,15 @@ void FirstPerson::Update(float dt)
     }
     // 3.
     ControlState& state = GetControlState();
-    // 4.
+    // 4. The hands follow the model set of the actor's body.
+    {
+        ModelSetBinding* handsModel = GetBinding();
+        ModelSetBinding* body = owner != nullptr ? owner->GetBinding() : nullptr;
+        const bool handsHaveSet = handsModel != nullptr && handsModel->GetCurrentIndex() >= 0;
+        const bool bodyHasSet = body != nullptr && body->GetCurrentIndex() >= 0;
+        ChooseWeaponAnimations(handsHaveSet ? &handsModel->GetCurrentSet().mName : nullptr,
+                               bodyHasSet ? &body->GetCurrentSet().mName : nullptr);
+    }
     mViewConeValid = 0;
     if (owner != nullptr)
     {

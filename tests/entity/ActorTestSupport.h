@@ -32,7 +32,7 @@ struct FireModeSpec
     bool mRequiresArming = false;
 };
 
-// A weapon resource: a name, its fire modes and, when set, a body animation record.
+// A weapon resource: a name, its fire modes and, when set, a body and a first-person hands animation record.
 class WeaponResource : public CoreObject
 {
     DROVMARK_DECLARE_CLASS(WeaponResource)
@@ -49,6 +49,7 @@ public:
     String mName;
     std::vector<FireModeSpec> mFireModes;
     std::unique_ptr<WeaponAnimationRecord> mBodyRecord;
+    std::unique_ptr<WeaponAnimationRecord> mHandsRecord;
 };
 
 // A fire mode that keeps its counts, remembers its resets and trigger inputs, and counts its queued shots. It fires

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -347,6 +349,64 @@ TEST_F(FirstPersonAim, PrecacheSubmitsEveryWeaponAndTheGrenadesHandsSet)
     }
     ASSERT_EQ(mView->GetBinding()->GetExtraSets().GetCount(), 1);
     EXPECT_EQ(mView->GetBinding()->GetExtraSets()[0].mName, String("Grenade"));
+}
+
+// The hands follow the actor's set: a set they have is taken, with its climbing bits, firing stopped and the zoom
+// reset; a name that lacks the weapon's, or a set the hands lack, raises the event; the weapon takes the hands' nodes
+// and their record's aim limits.
+TEST_F(FirstPersonAim, TheHandsFollowTheActorsSetAndSayWhenTheyLackIt)
+{
+    const float degrees[WeaponAnimationRecord::kAngleCount] = {90.0f, 45.0f, 10.0f, -30.0f, 30.0f, -20.0f, 60.0f};
+    struct Case
+    {
+        const char* mWanted; // null: none
+        const char* mCurrent;
+        const char* mHandsSet; // afterwards
+        bool mEvent;
+        bool mSwitched;
+    };
+    const Case cases[] = {{"Hands", "Hands", "Hands", false, false},
+                          {"Hands", "Rifle1", "Rifle1", true, true},
+                          {"Crawl.Rifle1", "Rifle1", "Rifle1", false, true},
+                          {nullptr, "Rifle1", "Rifle1", true, true},
+                          {"Rifle1", "Pistol", "Hands", true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.mWanted != nullptr ? c.mWanted : "none") << " -> " << c.mCurrent);
+        MakePlayer(false, false);
+        ASSERT_NE(GiveWeapon("Rifle", 1), nullptr);
+        actor_test::ActorWeaponInstance* weapon = Weapon(*mActor, 0);
+        weapon->mResource->mHandsRecord = std::make_unique<WeaponAnimationRecord>();
+        std::copy(std::begin(degrees), std::end(degrees), weapon->mResource->mHandsRecord->mAnglesDegrees);
+        for (const char* name : {"Rifle1", "Ladder.Rifle1"})
+        {
+            ModelSet set;
+            set.mName = name;
+            mBody->GetModelSets().Add(set);
+        }
+        mView->SetFlags(128 | 1);
+        mView->SetEventFlags(0);
+        mActor->SetAimSpeedDivisor(2.0f);
+        mActor->SetViewMode(2);
+        const int attachments = weapon->mAttachments;
+        const String wanted(c.mWanted != nullptr ? c.mWanted : "");
+        const String current(c.mCurrent);
+        mView->ChooseWeaponAnimations(c.mWanted != nullptr ? &wanted : nullptr, &current);
+        EXPECT_EQ(mView->GetBinding()->GetCurrentSet().mName, String(c.mHandsSet));
+        EXPECT_EQ((mView->GetEventFlags() & FirstPerson::kEventNoHandsSet) != 0, c.mEvent);
+        if (c.mWanted != nullptr && wanted == current)
+        {
+            EXPECT_EQ(mView->GetFlags(), 128u | 1u);
+            EXPECT_EQ(weapon->mAttachments, attachments);
+            continue;
+        }
+        EXPECT_EQ(mView->GetFlags() & 128u, 0u);
+        EXPECT_EQ(weapon->mAttachments, attachments + 1);
+        EXPECT_FLOAT_EQ(weapon->GetAimLimits().mPitchRange[1], 60.0f * 0.017453294f);
+        EXPECT_EQ(mView->IsFiringAllowed(), !c.mSwitched);
+        EXPECT_EQ((mActor->GetCanUse() & 16u) != 0, c.mSwitched);
+        EXPECT_EQ(mActor->GetViewMode(), c.mSwitched ? 0 : 2);
+    }
 }
 
 } // namespace
