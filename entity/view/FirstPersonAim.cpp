@@ -21,10 +21,10 @@ namespace
 
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
+constexpr float kDegreesToRadians = 0.017453294f;
 // Fire-mode types whose zoom is a sniper scope (the zoom state 2 that grows only by input).
 constexpr int32_t kScopedType = 6;
 constexpr int32_t kScopedType2 = 21;
-constexpr float kDegreesToRadians = 0.017453294f;
 // mFlags: the bit that choosing the weapon animations clears.
 constexpr uint32_t kFlagWeaponAnimationsChosen = 128;
 // The owner's use bits the hands' climbing sets give, and the peek bit they take away.
