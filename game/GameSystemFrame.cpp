@@ -294,9 +294,13 @@ bool GameSystem::Update(UpdateMask mask)
         }
         for (int i = 0; i < players; ++i)
         {
-            if (GetPlayerEntry(i).mView != nullptr)
+            if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("FirstPerson::UpdatePhase 0");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->UpdatePhase(0, dt);
+                }
             }
         }
         // 12.
@@ -366,6 +370,10 @@ bool GameSystem::Update(UpdateMask mask)
             if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("FirstPerson::UpdatePhase 3");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->UpdatePhase(3, dt);
+                }
                 GameFrameTrace::Record("FirstPerson::UpdateView");
                 if (auto* firstPerson = RttiCast<FirstPerson>(view))
                 {

@@ -39,10 +39,10 @@
 #include "entity/CameraManagerService.h"
 #include "lighting/DynamicOmniLight.h"
 #include "sound/SoundResource.h"
-#include "weapons/damage/ImpactEffects.h"
-#include "weapons/damage/MaterialInfo.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/damage/ImpactEffects.h"
+#include "weapons/damage/MaterialInfo.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -302,8 +302,9 @@ protected:
 };
 
 // The frame's steps in their order, each pass of the entity manager running the entity between them: one frame of
-// one step with the full mask, a player with a view and a camera (the view's own steps are empty slots until the
-// views are built), the online and AI hooks installed.
+// one step with the full mask, a player with a view and a camera (the view's steps not built yet are empty slots), the
+// online and AI hooks installed. The view's weapon-ready delay of two phase updates is over after the frame: both of
+// the view's phases ran.
 TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
 {
     StartRenderer();
@@ -311,8 +312,11 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     ListTwoCameras();
     mSystem->mPlayers = 1;
     AddToDatabaseCallback viewCallback(mDatabase);
-    mSystem->mView = ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, viewCallback);
-    ASSERT_NE(mSystem->mView, nullptr);
+    auto* firstPerson =
+        RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, viewCallback));
+    ASSERT_NE(firstPerson, nullptr);
+    firstPerson->SetFiringAllowed(false, 2);
+    mSystem->mView = firstPerson;
     mSystem->SetupPlayerViewports();
     GameSystem::PlayerView* view = mSystem->GetPlayerView(0);
     ASSERT_NE(view, nullptr);
@@ -490,6 +494,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "EndFrame",
     };
     EXPECT_EQ(Lines(), expected);
+    EXPECT_FALSE(firstPerson->IsFiringAllowed());
     mSystem->mView = nullptr;
 }
 
