@@ -307,6 +307,7 @@ void Actor::Update(float dt)
     }
     const ControlState& control = mControllers.GetTopControlState();
     UpdateWeapons(control.mWeaponIndex);
+    UpdateAim(control, dt);
     if (ModelSetBinding* binding = GetBinding())
     {
         bool hasSet = binding->GetCurrentIndex() >= 0;

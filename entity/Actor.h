@@ -235,6 +235,26 @@ public:
     virtual void OnModelSetChanged(ModelSetBinding*) {}
     virtual void SetupTargetPoints() {}
 
+    // Aim, eye frame and target points.
+    // The aim within GetAimHeadingRange: clamped to a range narrower than a full turn, else (a full turn, or an empty
+    // range before the attribute defaults apply) wrapped into [-pi, pi].
+    void SetAimHeading(float heading);
+    // The aim pitch clamped to GetAimPitchRange, or wrapped as the heading is when that range is empty.
+    void SetAimPitch(float pitch);
+    // The frame's aim from the control state: to its angles when they are absolute, else by its rates at the
+    // current limits' speeds.
+    void UpdateAim(const ControlState& control, float dt);
+    // The bones of the model others aim at (mTargetPoints) and see (mBodyPoints), carried into the world. An index
+    // outside a list gives the actor's position for a target point and the middle of its body for a body point.
+    int GetTargetPointCount() const { return mTargetPoints.GetCount(); }
+    Vector3 GetTargetPointPosition(int index);
+    // With no points of either list the middle of the body stands for the whole actor: 1.
+    int GetBodyPointCount() const;
+    Vector3 GetBodyPointPosition(int index);
+    // Every point the AI's view and explosions test: the body points, then the target points.
+    int GetAimPointCount() const { return GetBodyPointCount() + GetTargetPointCount(); }
+    Vector3 GetAimPointPosition(int index);
+
     // The weapon list.
     // Adds a weapon's animation sets (body or hands record) to the entity resource the binding holds, one per
     // interaction mode the record has a state machine for; nothing when the resource has them already.
