@@ -145,6 +145,15 @@ public:
     void StopAllSounds() override;
     // The animated entity's, then SetupHitZones.
     void SetResource(EntityResource* resource) override;
+    // The checkpoint record: the animated entity's, then the weapons (count, names, per weapon its ammunition
+    // numbers), the current weapon, health, immortality, aim and its limits, radius and push priority, and the
+    // controller stack's record. LoadState reads the actor's part whole and checks it before it applies any of it: a
+    // record cut short, a count beyond the bytes left, weapon and name counts that differ, an odd ammunition list or
+    // one that does not fit its weapon's fire modes fails the stream ("Corrupt save game") and leaves the actor's
+    // weapons, members and controllers as they were. Applied, it resets the actor, makes the weapons afresh and
+    // hands the top controller the restored weapon choice.
+    void SaveState(CheckpointStream& stream) override;
+    void LoadState(CheckpointStream& stream) override;
 
     // The actor's own operations, in the order of its table.
     // The eye frame, computed by ComputeEyeInfo at most once per frame (Update invalidates it).
