@@ -603,7 +603,7 @@ void Actor::SetBuddy(bool buddy)
     mEntityFlags = buddy ? (mEntityFlags | kBuddyFlag) : (mEntityFlags & ~kBuddyFlag);
 }
 
-CoreObject* Actor::GetAI() const
+CoreObject* Actor::FindAIAgent() const
 {
     ActorControllerImp* controller = mControllers.GetTop();
     return controller != nullptr ? controller->GetAgent() : nullptr;

@@ -300,8 +300,8 @@ public:
     void SetImmortal(bool immortal) { mImmortal = immortal; }
     void SetBuddy(bool buddy);
     void AddWeaponScript(const char* name, int primaryAmmo, int secondaryAmmo);
-    // The AI agent of the top controller, null without one.
-    CoreObject* GetAI() const;
+    // Script method "GetAI": FindAIAgent's answer.
+    CoreObject* GetAI() const { return FindAIAgent(); }
     CoreObject* GetGameObject() { return this; }
     void SetAnimationVariable(int id, float value);
     // Teleports to the level's spawn point of the name, clearing the velocity; nothing when there is none.
@@ -369,8 +369,11 @@ public:
     void SetCollisionRadius(float radius) { mCollisionRadius = radius; }
     void SetPushPriority(int32_t priority) { mPushPriority = priority; }
 
-    // The AI forwarders: each finds the agent as GetAI does and answers false, 0 or the empty text without one. The
-    // AI individual that answers them comes with the AI; until then an agent's answer is the neutral one too.
+    // The AI agent that drives the actor: the first controller's (GetAgent, null for every kind but the AI
+    // controller), null with no controller. A controller further down is not asked.
+    CoreObject* FindAIAgent() const;
+    // The AI forwarders: each finds the agent with FindAIAgent and answers false, 0 or the empty text without one.
+    // The AI individual that answers them comes with the AI; until then an agent's answer is the neutral one too.
     void StartCommandSequence() {}
     void EndCommandSequence() {}
     void StartPrioritizedCommandSequence(const char*) {}
