@@ -13,7 +13,7 @@ namespace
 
 using DummyControllerTest = ControllerFixture;
 
-// The fields a reset decides, as text: equal to a reset state's but for the weapon.
+// The state equals a reset one in the fields a reset decides, the weapon aside.
 bool IsResetButForTheWeapon(const ControlState& state)
 {
     ControlState reset;
