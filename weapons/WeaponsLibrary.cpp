@@ -2,12 +2,16 @@
 
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityLibrary.h"
+#include "weapons/WeaponModelSetResource.h"
+#include "weapons/WeaponResource.h"
 
 namespace
 {
 
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kWeaponsClasses[] = {
+    &WeaponResource::StaticClassDescriptor,
+    &WeaponModelSetResource::StaticClassDescriptor,
     nullptr,
 };
 
