@@ -43,6 +43,8 @@
 #include "game/text/Localizer.h"
 #include "game/text/QJLocalizer.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/WeaponModelSetResource.h"
+#include "weapons/WeaponResource.h"
 
 namespace
 {
@@ -167,8 +169,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "ScriptCallFunction", false},
     {nullptr, "ParticleEventFunction", false},
     {nullptr, "BulletTrails", false},
-    {nullptr, "WeaponModelSetResource", false},
-    {nullptr, "WeaponResource", false},
+    {&WeaponModelSetResource::StaticClassDescriptor, "WeaponModelSetResource", false},
+    {&WeaponResource::StaticClassDescriptor, "WeaponResource", false},
     {nullptr, "WeaponInstance", false},
     {nullptr, "ActorWeaponInstance", false},
     {nullptr, "WeaponFunctionResource", false},

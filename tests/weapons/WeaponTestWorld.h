@@ -9,6 +9,7 @@
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/RecordingServices.h"
+#include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ protected:
     bool LoadDescription(const char* name, const std::string& description,
                          const std::function<void(std::string& bytes, const CoreFileMap& map)>& spoil = nullptr);
 
+    RenderHooksGuard mHooks;
     GlobalContext mSaved;
     ObjectDatabase* mDatabase = nullptr;
     RecordingServices mServices;
