@@ -43,6 +43,8 @@
 #include "game/text/Localizer.h"
 #include "game/text/QJLocalizer.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/WeaponFunctionInstance.h"
+#include "weapons/WeaponFunctionResource.h"
 #include "weapons/WeaponModelSetResource.h"
 #include "weapons/WeaponResource.h"
 
@@ -173,8 +175,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&WeaponResource::StaticClassDescriptor, "WeaponResource", false},
     {nullptr, "WeaponInstance", false},
     {nullptr, "ActorWeaponInstance", false},
-    {nullptr, "WeaponFunctionResource", false},
-    {nullptr, "WeaponFunctionInstance", false},
+    {&WeaponFunctionResource::StaticClassDescriptor, "WeaponFunctionResource", false},
+    {&WeaponFunctionInstance::StaticClassDescriptor, "WeaponFunctionInstance", false},
     {nullptr, "SimpleLaserBeam", false},
     {nullptr, "LaserDesignatorResource", false},
     {nullptr, "LaserDesignatorInstance", false},

@@ -42,6 +42,7 @@
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
 #include "sound/UsbKeyboard.h"
+#include "weapons/WeaponFunctionInstance.h"
 #include "weapons/damage/HitQueue.h"
 
 #include <algorithm>
@@ -323,6 +324,7 @@ bool GameSystem::Update(UpdateMask mask)
             }
         }
         GameFrameTrace::Record("MsgUpdate to WeaponFunctionInstance");
+        SendToClass(message, &WeaponFunctionInstance::StaticClassDescriptor);
         GameFrameTrace::Record("BulletTrails::UpdateAll");
         GameFrameTrace::Record("ImpactEffects::Update");
         GameFrameTrace::Record("UpdateExplosionBlasts");

@@ -7,16 +7,79 @@
 #include "effects/post/PostProcessPreset.h"
 #include "entity/EntityFlags.h"
 #include "entity/GameSystemService.h"
+#include "entity/view/PlayableCharacterNames.h"
 #include "mesh/static/StaticMeshResource.h"
 #include "render/material/Material.h"
 #include "render/texture/Texture.h"
 #include "sound/SoundResource.h"
 #include "weapons/WeaponTypes.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
 namespace
 {
 
 constexpr float kDegreesToRadiansF = 3.14159265358979323846f / 180.0f;
+
+// Designer texts are read whole: a number with anything after it, an empty text or a spread pattern of more than
+// one character is refused, and the attribute keeps its value (the base library's readers take what they can).
+bool ParseWholeInt(const String& text, int32_t& value)
+{
+    const char* begin = text.GetText();
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(begin, &end, 10);
+    if (end == begin || *end != '\0' || errno != 0 || parsed < INT32_MIN || parsed > INT32_MAX)
+    {
+        return false;
+    }
+    value = static_cast<int32_t>(parsed);
+    return true;
+}
+
+bool ParseWholeFloat(const String& text, float& value)
+{
+    const char* begin = text.GetText();
+    char* end = nullptr;
+    const float parsed = std::strtof(begin, &end);
+    if (end == begin || *end != '\0' || !std::isfinite(parsed))
+    {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool ParseOneChar(const String& text, char& value)
+{
+    if (text.GetLength() != 1)
+    {
+        return false;
+    }
+    value = text.GetText()[0];
+    return true;
+}
+
+// The base value types with whole-text reading; their type codes and file forms are those of the plain ones.
+struct WholeIntTraits : IntAttributeTraits
+{
+    static bool Parse(const String& text, int32_t& value) { return ParseWholeInt(text, value); }
+};
+struct WholeFloatTraits : FloatAttributeTraits
+{
+    static bool Parse(const String& text, float& value) { return ParseWholeFloat(text, value); }
+};
+struct OneCharTraits : CharAttributeTraits
+{
+    static bool Parse(const String& text, char& value) { return ParseOneChar(text, value); }
+};
+using WholeIntAttribute = TypedAttribute<WholeIntTraits>;
+using WholeFloatAttribute = TypedAttribute<WholeFloatTraits>;
+using OneCharAttribute = TypedAttribute<OneCharTraits>;
 
 // Which values a holder block has, and the defaults that differ between blocks.
 struct HolderBlockShape
@@ -44,6 +107,14 @@ int32_t BlockLocation(T WeaponHolderBlock::*member)
     return MemberOffset<WeaponFunctionResource>(inPart) - BaseOffset<WeaponFunctionResource, SerializableObject>() + 1;
 }
 
+template <typename Attribute, int N, typename T>
+void AddBlockValue(SerializableClassDescriptor& descriptor, T WeaponHolderBlock::*member, const char* name,
+                   const T& defaultValue)
+{
+    descriptor.AddAttribute(
+        new Attribute(ClassDescriptor::GetCurrentCategory(), name, BlockLocation<N>(member), defaultValue));
+}
+
 template <int N>
 void AddHolderBlockAttributes(SerializableClassDescriptor& descriptor)
 {
@@ -51,22 +122,22 @@ void AddHolderBlockAttributes(SerializableClassDescriptor& descriptor)
     ClassDescriptor::SetCurrentCategory(shape.mCategory);
     if (shape.mHasClipsSpeedAndCrosshairs)
     {
-        descriptor.AddIntAttribute(BlockLocation<N>(&WeaponHolderBlock::mMaxClips), "Max Clips", 16);
+        AddBlockValue<WholeIntAttribute, N>(descriptor, &WeaponHolderBlock::mMaxClips, "Max Clips", int32_t(16));
     }
-    descriptor.AddFloatAttribute(BlockLocation<N>(&WeaponHolderBlock::mMaxSpreadFactor), "Max spread factor", 1.0f);
+    AddBlockValue<WholeFloatAttribute, N>(descriptor, &WeaponHolderBlock::mMaxSpreadFactor, "Max spread factor", 1.0f);
     if (shape.mHasClipsSpeedAndCrosshairs)
     {
-        descriptor.AddFloatAttribute(BlockLocation<N>(&WeaponHolderBlock::mSpreadSpeedFactor), "Spread speed factor",
-                                     1.0f);
-        descriptor.AddFloatAttribute(BlockLocation<N>(&WeaponHolderBlock::mSpeedModifier), "Speed modifier",
-                                     shape.mSpeedModifier);
+        AddBlockValue<WholeFloatAttribute, N>(descriptor, &WeaponHolderBlock::mSpreadSpeedFactor, "Spread speed factor",
+                                              1.0f);
+        AddBlockValue<WholeFloatAttribute, N>(descriptor, &WeaponHolderBlock::mSpeedModifier, "Speed modifier",
+                                              shape.mSpeedModifier);
     }
-    descriptor.AddFloatAttribute(BlockLocation<N>(&WeaponHolderBlock::mMultiShotDeviation), "Multi-shot deviation",
-                                 shape.mMultiShotDeviation);
+    AddBlockValue<WholeFloatAttribute, N>(descriptor, &WeaponHolderBlock::mMultiShotDeviation, "Multi-shot deviation",
+                                          shape.mMultiShotDeviation);
     if (shape.mHasDamageMultiplier)
     {
-        descriptor.AddFloatAttribute(BlockLocation<N>(&WeaponHolderBlock::mDamageMultiplier), "Damage multiplier",
-                                     1.0f);
+        AddBlockValue<WholeFloatAttribute, N>(descriptor, &WeaponHolderBlock::mDamageMultiplier, "Damage multiplier",
+                                              1.0f);
     }
     if (shape.mHasClipsSpeedAndCrosshairs)
     {
@@ -114,64 +185,64 @@ DROVMARK_DEFINE_CLASS(WeaponFunctionResource, Resource)
     DROVMARK_ATTRIBUTE_CATEGORY("ThirdPerson");
     DROVMARK_BOOL_ATTRIBUTE("FireFromHelperNodes", mFireFromHelperNodes, false);
     DROVMARK_ATTRIBUTE_CATEGORY("Stimuli");
-    DROVMARK_FLOAT_ATTRIBUTE("Sound signature", mSoundSignature, 1.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Sound inner radius", mSoundInnerRadius, 20.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Sound outer radius", mSoundOuterRadius, 100.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Sound signature", DROVMARK_MEMBER(mSoundSignature), 1.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Sound inner radius", DROVMARK_MEMBER(mSoundInnerRadius), 20.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Sound outer radius", DROVMARK_MEMBER(mSoundOuterRadius), 100.0f);
     DROVMARK_ATTRIBUTE_CATEGORY("Ammo");
     DROVMARK_ENUM_ATTRIBUTE("Type", DROVMARK_MEMBER(mAmmoType), "EAMT", 0, ParseAmmoTypeAttribute,
                             PrintAmmoTypeAttribute);
-    DROVMARK_FLOAT_ATTRIBUTE("Range", mRange, 150.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Speed", mSpeed, 100.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Damage", mDamage, 100.0f);
-    DROVMARK_INT_ATTRIBUTE("Pass Counter", mPassCounter, 0);
-    DROVMARK_FLOAT_ATTRIBUTE("Armor piercing damage", mArmorPiercingDamage, 0.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Range", DROVMARK_MEMBER(mRange), 150.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Speed", DROVMARK_MEMBER(mSpeed), 100.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Damage", DROVMARK_MEMBER(mDamage), 100.0f);
+    DROVMARK_ATTRIBUTE(WholeIntAttribute, "Pass Counter", DROVMARK_MEMBER(mPassCounter), 0);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Armor piercing damage", DROVMARK_MEMBER(mArmorPiercingDamage), 0.0f);
     DROVMARK_BOOL_ATTRIBUTE("Unlimited", mUnlimited, false);
-    DROVMARK_INT_ATTRIBUTE("Max Clips", mMaxClips, 16);
-    DROVMARK_INT_ATTRIBUTE("Clip size", mClipSize, 30);
+    DROVMARK_ATTRIBUTE(WholeIntAttribute, "Max Clips", DROVMARK_MEMBER(mMaxClips), 16);
+    DROVMARK_ATTRIBUTE(WholeIntAttribute, "Clip size", DROVMARK_MEMBER(mClipSize), 30);
     DROVMARK_BOOL_ATTRIBUTE("Clip based reload", mClipBasedReload, true);
     DROVMARK_BOOL_ATTRIBUTE("Double trouble clip", mDoubleTroubleClip, false);
-    DROVMARK_INT_ATTRIBUTE("Multi-shot bullets", mMultiShotBullets, 1);
-    DROVMARK_FLOAT_ATTRIBUTE("Multi-shot angle", mMultiShotAngle, 45.0f);
+    DROVMARK_ATTRIBUTE(WholeIntAttribute, "Multi-shot bullets", DROVMARK_MEMBER(mMultiShotBullets), 1);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Multi-shot angle", DROVMARK_MEMBER(mMultiShotAngle), 45.0f);
     DROVMARK_BOOL_ATTRIBUTE("Multi-shot as one", mMultiShotAsOne, true);
     DROVMARK_BOOL_ATTRIBUTE("Single shot", mSingleShot, false);
-    DROVMARK_FLOAT_ATTRIBUTE("Rate of fire", mRateOfFire, 10.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Rate of fire", DROVMARK_MEMBER(mRateOfFire), 10.0f);
     DROVMARK_BOOL_ATTRIBUTE("Share with primary", mShareWithPrimary, false);
-    DROVMARK_FLOAT_ATTRIBUTE("Artillery Radius", mArtilleryRadius, 15.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Lock time", mLockTime, 0.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Artillery Radius", DROVMARK_MEMBER(mArtilleryRadius), 15.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Lock time", DROVMARK_MEMBER(mLockTime), 0.0f);
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Lock beam texture", Texture, DROVMARK_MEMBER(mLockBeamTexture));
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Laser designator", Resource, DROVMARK_MEMBER(mLaserDesignator));
     DROVMARK_ATTRIBUTE_CATEGORY("Burst");
-    DROVMARK_INT_ATTRIBUTE("Length", mBurstLength, 1);
-    DROVMARK_FLOAT_ATTRIBUTE("Delay", mBurstDelay, 0.0f);
+    DROVMARK_ATTRIBUTE(WholeIntAttribute, "Length", DROVMARK_MEMBER(mBurstLength), 1);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Delay", DROVMARK_MEMBER(mBurstDelay), 0.0f);
     DROVMARK_ATTRIBUTE_CATEGORY("Temperature");
-    DROVMARK_FLOAT_ATTRIBUTE("Increase", mHeatIncrease, 0.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Decrease", mHeatDecrease, 0.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Increase", DROVMARK_MEMBER(mHeatIncrease), 0.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Decrease", DROVMARK_MEMBER(mHeatDecrease), 0.0f);
     DROVMARK_ATTRIBUTE_CATEGORY("Spread");
-    DROVMARK_ATTRIBUTE(CharAttribute, "Type", DROVMARK_MEMBER(mSpreadType), 'O');
-    DROVMARK_FLOAT_ATTRIBUTE("Max Horizontal", mMaxHorizontal, 90.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Max Vertical", mMaxVertical, 45.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Increase Horizontal", mIncreaseHorizontal, 1.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Increase Vertical", mIncreaseVertical, 1.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Aim recovery time", mAimRecoveryTime, 1.0f);
+    DROVMARK_ATTRIBUTE(OneCharAttribute, "Type", DROVMARK_MEMBER(mSpreadType), 'O');
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Max Horizontal", DROVMARK_MEMBER(mMaxHorizontal), 90.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Max Vertical", DROVMARK_MEMBER(mMaxVertical), 45.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Increase Horizontal", DROVMARK_MEMBER(mIncreaseHorizontal), 1.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Increase Vertical", DROVMARK_MEMBER(mIncreaseVertical), 1.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Aim recovery time", DROVMARK_MEMBER(mAimRecoveryTime), 1.0f);
     DROVMARK_ATTRIBUTE_CATEGORY("Imprecision angles");
-    DROVMARK_FLOAT_ATTRIBUTE("While prone", mWhileProne, 0.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("While crouch", mWhileCrouch, 2.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("While standing", mWhileStanding, 4.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Moving (angle / m/s)", mWhileMoving, 0.3f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "While prone", DROVMARK_MEMBER(mWhileProne), 0.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "While crouch", DROVMARK_MEMBER(mWhileCrouch), 2.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "While standing", DROVMARK_MEMBER(mWhileStanding), 4.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Moving (angle / m/s)", DROVMARK_MEMBER(mWhileMoving), 0.3f);
     DROVMARK_ATTRIBUTE_CATEGORY("Auto aim");
-    DROVMARK_FLOAT_ATTRIBUTE("Range", mAutoAimRange, 50.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Radius", mAutoAimRadius, 20.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Range", DROVMARK_MEMBER(mAutoAimRange), 50.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Radius", DROVMARK_MEMBER(mAutoAimRadius), 20.0f);
     DROVMARK_ATTRIBUTE_CATEGORY("Zoom");
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Zoom overlay", StaticMeshResource, DROVMARK_MEMBER(mZoomOverlay));
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Zoom filter", PostProcessPreset, DROVMARK_MEMBER(mZoomFilter));
-    DROVMARK_FLOAT_ATTRIBUTE("Start", mZoomStart, 1.5f);
-    DROVMARK_FLOAT_ATTRIBUTE("Max", mZoomMax, 3.0f);
-    DROVMARK_FLOAT_ATTRIBUTE("Duration", mZoomDuration, 1.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Start", DROVMARK_MEMBER(mZoomStart), 1.5f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Max", DROVMARK_MEMBER(mZoomMax), 3.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Duration", DROVMARK_MEMBER(mZoomDuration), 1.0f);
     DROVMARK_BOOL_ATTRIBUTE("Reflex scope", mReflexScope, false);
     DROVMARK_ATTRIBUTE_CATEGORY("Tracers");
-    DROVMARK_INT_ATTRIBUTE("Frequency", mTracerFrequency, 3);
+    DROVMARK_ATTRIBUTE(WholeIntAttribute, "Frequency", DROVMARK_MEMBER(mTracerFrequency), 3);
     DROVMARK_ATTRIBUTE(ColourAttribute, "Color", DROVMARK_MEMBER(mTracerColour), Colour(0xFFFFFFFFu));
-    DROVMARK_FLOAT_ATTRIBUTE("Scale", mTracerScale, 0.06f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Scale", DROVMARK_MEMBER(mTracerScale), 0.06f);
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Material", Material, DROVMARK_MEMBER(mTracerMaterial));
     DROVMARK_ATTRIBUTE_CATEGORY("Projectiles");
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Resource", Resource, DROVMARK_MEMBER(mProjectile));
@@ -248,22 +319,19 @@ int WeaponFunctionResource::SelectBlock(uint32_t holderFlags)
                 return kNoBlock;
         }
     }
-    // One character bit decides; the lowest wins when several are set.
-    if ((holderFlags & kEntityCorwell) != 0)
+    // One character bit decides, in the order the playable characters are told from the flag word elsewhere.
+    switch (CharacterOfFlags(holderFlags))
     {
-        return kBlockCorwell;
-    }
-    if ((holderFlags & kEntityKovra) != 0)
-    {
-        return kBlockKovra;
-    }
-    if ((holderFlags & kEntityYrsel) != 0)
-    {
-        return kBlockYrsel;
-    }
-    if ((holderFlags & kEntityVelnir) != 0)
-    {
-        return kBlockVelnir;
+        case kCharacterCorwell:
+            return kBlockCorwell;
+        case kCharacterKovra:
+            return kBlockKovra;
+        case kCharacterVelnir:
+            return kBlockVelnir;
+        case kCharacterYrsel:
+            return kBlockYrsel;
+        default:
+            break;
     }
     return kNoBlock;
 }

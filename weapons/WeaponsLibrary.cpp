@@ -2,6 +2,8 @@
 
 #include "core/object/ClassRegistry.h"
 #include "entity/EntityLibrary.h"
+#include "weapons/WeaponFunctionInstance.h"
+#include "weapons/WeaponFunctionResource.h"
 #include "weapons/WeaponModelSetResource.h"
 #include "weapons/WeaponResource.h"
 
@@ -11,6 +13,8 @@ namespace
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kWeaponsClasses[] = {
     &WeaponResource::StaticClassDescriptor,
+    &WeaponFunctionResource::StaticClassDescriptor,
+    &WeaponFunctionInstance::StaticClassDescriptor,
     &WeaponModelSetResource::StaticClassDescriptor,
     nullptr,
 };

@@ -33,6 +33,8 @@
 #include "effects/post/PostProcessState.h"
 #include "lighting/DynamicOmniLight.h"
 #include "sound/SoundResource.h"
+#include "weapons/WeaponFunctionInstance.h"
+#include "weapons/WeaponFunctionResource.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -71,6 +73,24 @@ public:
 };
 
 DROVMARK_DEFINE_CLASS(FrameMover, ObjectMover) {}
+
+// A fire mode that marks its update before it runs it.
+class FrameFireMode : public WeaponFunctionInstance
+{
+    DROVMARK_DECLARE_CLASS(FrameFireMode)
+
+public:
+    void OnFrameUpdate(MsgUpdate& message)
+    {
+        GameFrameTrace::Record("fire mode Update");
+        OnUpdate(message);
+    }
+};
+
+DROVMARK_DEFINE_CLASS(FrameFireMode, WeaponFunctionInstance)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnFrameUpdate);
+}
 
 // A game sound player that names each sound started in the frame's transcript.
 class FrameSoundPlayer : public GameSoundPlayerService
@@ -128,6 +148,7 @@ protected:
         ClassRegistry::RegisterClass(&GameTestEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameMover::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&FrameFireMode::StaticClassDescriptor);
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
         ScratchpadStack::Reset();
@@ -269,6 +290,19 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     ASSERT_NE(flash, nullptr);
     flash->SetResource(flashLook.Get());
     flash->Fire();
+    // A fire mode with a shot queued by its holder's animation: step 13 fires it.
+    Counted<WeaponFunctionResource> flame(new WeaponFunctionResource());
+    flame->mAmmoType = 8;
+    flame->mRateOfFire = 0.0f;
+    auto* fireMode =
+        RttiCast<FrameFireMode>(ClassRegistry::CreateObject(&FrameFireMode::StaticClassDescriptor, callback));
+    ASSERT_NE(fireMode, nullptr);
+    fireMode->SetResource(flame.Get());
+    fireMode->SetOwner(RttiCast<Entity>(mDatabase->FindFirstObjectOfClass(&FrameEntity::StaticClassDescriptor)));
+    ASSERT_NE(fireMode->GetHolder(), nullptr);
+    (void)fireMode->AddAmmo(5);
+    fireMode->Activate(true);
+    fireMode->QueueShot(0);
     FrameSoundPlayer player;
     GameSoundPlayerService* previousPlayer = GameSoundPlayerService::Install(&player);
     mSystem->InitTimer();
@@ -280,6 +314,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     GameSoundPlayerService::Install(previousPlayer);
     ASSERT_NE(flash->GetLight(), nullptr);
     EXPECT_NE(flash->GetLight()->mDiffuse.GetValue(), 0xFF000000u);
+    EXPECT_EQ(fireMode->GetShotCount(), 1);
 
     const std::vector<std::string> expected = {
         "BeginFrame",
@@ -314,6 +349,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "entity PostUpdate",
         "FirstPerson::PostUpdate",
         "MsgUpdate to WeaponFunctionInstance",
+        "fire mode Update",
         "BulletTrails::UpdateAll",
         "ImpactEffects::Update",
         "UpdateExplosionBlasts",

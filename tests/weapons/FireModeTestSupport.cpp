@@ -1,0 +1,3 @@
+#include "tests/weapons/FireModeTestSupport.h"
+
+DROVMARK_DEFINE_CLASS(FireModeHolder, Actor) {}

@@ -1,0 +1,307 @@
+#include "weapons/WeaponFunctionResource.h"
+
+#include "base/containers/Counted.h"
+#include "core/object/AttributeRecord.h"
+#include "core/streaming/StreamingRequest.h"
+#include "entity/EntityFlags.h"
+#include "render/material/Material.h"
+#include "sound/SoundResource.h"
+#include "tests/weapons/FireModeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr float kRadiansPerDegree = 3.14159265358979323846f / 180.0f;
+
+class WeaponFunctionResourceTest : public FireModeWorld
+{
+protected:
+    WeaponFunctionResourceTest()
+    {
+        mResource = MakeResource();
+        // Distinct values per block, so that a wrong block shows.
+        mResource->mMaxClips = 5;
+        mResource->mDamage = 10.0f;
+        mResource->mArmorPiercingDamage = 2.0f;
+        for (int i = 0; i < WeaponFunctionResource::kBlockCount; ++i)
+        {
+            WeaponHolderBlock& block = mResource->GetBlock(i);
+            block.mMaxClips = 20 + i;
+            block.mMaxSpreadFactor = 2.0f + float(i);
+            block.mDamageMultiplier = 3.0f + float(i);
+        }
+    }
+
+    AttributeRecord* Attribute(const char* qualifiedName)
+    {
+        return WeaponFunctionResource::StaticClassDescriptor.FindAttribute(qualifiedName);
+    }
+
+    Counted<WeaponFunctionResource> mResource;
+};
+
+TEST_F(WeaponFunctionResourceTest, HolderFlagsSelectTheBlockByCharacterOrBySide)
+{
+    struct Case
+    {
+        const char* name;
+        int gameType;
+        uint32_t flags;
+        int block;
+    };
+    const Case cases[] = {
+        {"story Corwell", 0, kEntityPlayer | kEntityCorwell | kEntityUCF, WeaponFunctionResource::kBlockCorwell},
+        {"story Kovra", 0, kEntityKovra, WeaponFunctionResource::kBlockKovra},
+        {"story Yrsel", 0, kEntityYrsel, WeaponFunctionResource::kBlockYrsel},
+        {"story Velnir", 0, kEntityVelnir, WeaponFunctionResource::kBlockVelnir},
+        {"story Draskari soldier", 0, kEntityAI | kEntityDraskari, WeaponFunctionResource::kNoBlock},
+        {"story UCF soldier", 0, kEntityAI | kEntityUCF, WeaponFunctionResource::kNoBlock},
+        {"online UCF", 1, kEntityCorwell | kEntityUCF, WeaponFunctionResource::kBlockOnlineUCF},
+        {"online hostile to all", 1, kEntityEnemy, WeaponFunctionResource::kBlockOnlineUCF},
+        {"online Draskari", 1, kEntityCorwell | kEntityDraskari, WeaponFunctionResource::kBlockOnlineDraskari},
+        {"online friend", 1, kEntityFriend, WeaponFunctionResource::kNoBlock},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mServices.mGameSystem.mGameType = c.gameType;
+        EXPECT_EQ(WeaponFunctionResource::SelectBlock(c.flags), c.block);
+        const int32_t clips = c.block == WeaponFunctionResource::kNoBlock ? 5 : 20 + c.block;
+        EXPECT_EQ(mResource->GetMaxClips(c.flags), clips);
+    }
+}
+
+TEST_F(WeaponFunctionResourceTest, DamageTakesTheSideMultiplier)
+{
+    struct Case
+    {
+        const char* name;
+        int gameType;
+        uint32_t flags;
+        float multiplier;
+    };
+    const float draskari = 3.0f + float(WeaponFunctionResource::kBlockDraskari);
+    const Case cases[] = {
+        {"story Draskari soldier", 0, kEntityAI | kEntityDraskari, draskari},
+        {"story UCF soldier", 0, kEntityAI | kEntityUCF, 1.0f},
+        // A character block does not decide the story game's damage.
+        {"story Kovra on the Draskari side", 0, kEntityKovra | kEntityDraskari, draskari},
+        {"online hostile to all", 1, kEntityEnemy, 3.0f + float(WeaponFunctionResource::kBlockOnlineUCF)},
+        {"online Draskari", 1, kEntityDraskari, 3.0f + float(WeaponFunctionResource::kBlockOnlineDraskari)},
+        {"online without a side", 1, kEntityFriend, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mServices.mGameSystem.mGameType = c.gameType;
+        EXPECT_FLOAT_EQ(mResource->GetDamage(c.flags), 10.0f * c.multiplier);
+        EXPECT_FLOAT_EQ(mResource->GetArmorPiercingDamage(c.flags), 2.0f * c.multiplier);
+    }
+}
+
+TEST_F(WeaponFunctionResourceTest, SpreadLimitsAreScaledRadians)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        float factor;
+    };
+    const Case cases[] = {
+        {"Kovra", kEntityKovra, 2.0f + float(WeaponFunctionResource::kBlockKovra)},
+        // The character block wins over the Draskari bit for the spread.
+        {"Kovra on the Draskari side", kEntityKovra | kEntityDraskari,
+         2.0f + float(WeaponFunctionResource::kBlockKovra)},
+        {"Draskari soldier", kEntityAI | kEntityDraskari, 2.0f + float(WeaponFunctionResource::kBlockDraskari)},
+        {"UCF soldier", kEntityAI | kEntityUCF, 1.0f},
+    };
+    mResource->mIncreaseHorizontal = 1.5f;
+    mResource->mIncreaseVertical = 0.5f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Vector2 increase;
+        Vector2 maximum;
+        mResource->GetSpreadLimits(c.flags, increase, maximum);
+        const float f = c.factor * kRadiansPerDegree;
+        EXPECT_FLOAT_EQ(increase.x, 1.5f * f);
+        EXPECT_FLOAT_EQ(increase.y, 0.5f * f);
+        EXPECT_FLOAT_EQ(maximum.x, 90.0f * f);
+        EXPECT_FLOAT_EQ(maximum.y, 45.0f * f);
+    }
+}
+
+TEST_F(WeaponFunctionResourceTest, CrosshairsAndSpeedComeOnlyFromASelectedBlock)
+{
+    Counted<Material> spread(new Material());
+    Counted<Material> centre(new Material());
+    mResource->GetBlock(WeaponFunctionResource::kBlockYrsel).mSpreadCrosshair = spread;
+    mResource->GetBlock(WeaponFunctionResource::kBlockYrsel).mCenterCrosshair = centre;
+    Material* a = spread.Get();
+    Material* b = centre.Get();
+    mResource->GetCrosshairs(kEntityYrsel, a, b);
+    EXPECT_EQ(a, spread.Get());
+    EXPECT_EQ(b, centre.Get());
+    mResource->GetCrosshairs(kEntityAI | kEntityDraskari, a, b);
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+
+    EXPECT_FLOAT_EQ(mResource->GetSpeedModifier(kEntityVelnir), 0.9f);
+    EXPECT_FLOAT_EQ(mResource->GetSpeedModifier(kEntityCorwell), 1.2f);
+    EXPECT_FLOAT_EQ(mResource->GetSpeedModifier(kEntityAI | kEntityDraskari), 1.0f);
+    mServices.mGameSystem.mGameType = 2;
+    EXPECT_FLOAT_EQ(mResource->GetSpeedModifier(kEntityDraskari), 1.7f);
+}
+
+TEST_F(WeaponFunctionResourceTest, BlocksHaveOnlyTheirOwnAttributesWithTheirDefaults)
+{
+    WeaponFunctionResource::StaticClassDescriptor.EnsureRegistered();
+    struct Case
+    {
+        const char* name;
+        bool present;
+    };
+    const Case cases[] = {
+        {"Kovra.Max Clips", true},
+        {"Draskari.Max Clips", false},
+        {"Draskari.Max spread factor", true},
+        {"Draskari.Speed modifier", false},
+        {"Draskari.Damage multiplier", true},
+        {"Kovra.Damage multiplier", false},
+        {"OnlineUCF.Damage multiplier", true},
+        {"Draskari.Spread crosshair", false},
+        {"OnlineDraskari.Center crosshair", true},
+        {"Yrsel.Multi-shot deviation", true},
+        {"Velnir.Spread speed factor", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Attribute(c.name) != nullptr, c.present);
+    }
+}
+
+TEST_F(WeaponFunctionResourceTest, ACreatedResourceTakesTheDeclaredDefaults)
+{
+    SendCreateCallback callback(mDatabase);
+    Counted<WeaponFunctionResource> created(RttiCast<WeaponFunctionResource>(
+        ClassRegistry::CreateObject(&WeaponFunctionResource::StaticClassDescriptor, callback)));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->mWeaponType, 4);
+    EXPECT_EQ(created->mAmmoType, 0);
+    EXPECT_EQ(created->mClipSize, 30);
+    EXPECT_EQ(created->mMaxClips, 16);
+    EXPECT_EQ(created->mSpreadType, 'O');
+    EXPECT_EQ(created->mTracerFrequency, 3);
+    EXPECT_EQ(created->mTracerColour, Colour(0xFFFFFFFFu));
+    EXPECT_FLOAT_EQ(created->mTracerScale, 0.06f);
+    EXPECT_TRUE(created->mMultiShotAsOne);
+    EXPECT_TRUE(created->mFireFromCamera);
+    const float speeds[] = {1.7f, 0.9f, 1.2f, 1.2f, 1.0f, 1.7f, 1.7f};
+    for (int i = 0; i < WeaponFunctionResource::kBlockCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        const WeaponHolderBlock& block = created->GetBlock(i);
+        EXPECT_EQ(block.mMaxClips, 16);
+        EXPECT_FLOAT_EQ(block.mSpeedModifier, speeds[i]);
+        EXPECT_FLOAT_EQ(block.mMultiShotDeviation, i == WeaponFunctionResource::kBlockDraskari ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(block.mDamageMultiplier, 1.0f);
+        EXPECT_FALSE(block.mSpreadCrosshair);
+    }
+}
+
+TEST_F(WeaponFunctionResourceTest, MalformedAttributeTextsAreRefusedAndKeepTheOldValue)
+{
+    WeaponFunctionResource::StaticClassDescriptor.EnsureRegistered();
+    mResource->mSpreadType = 'V';
+    mResource->mClipSize = 12;
+    mResource->mWeaponType = 9;
+    mResource->mAmmoType = 4;
+    mResource->mRateOfFire = 7.5f;
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case refused[] = {
+        {"Spread.Type", "OV"},         {"Spread.Type", ""},
+        {"Ammo.Clip size", "30x"},     {"Ammo.Clip size", ""},
+        {"Template.Type", "Sword"},    {"Ammo.Type", "Default"},
+        {"Ammo.Rate of fire", "fast"}, {"Ammo.Rate of fire", "1.5 2"},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(std::string(c.name) + " \"" + c.text + "\"");
+        AttributeRecord* record = Attribute(c.name);
+        ASSERT_NE(record, nullptr);
+        EXPECT_FALSE(record->FromText(mResource.Get(), String(c.text), 0));
+    }
+    EXPECT_EQ(mResource->mSpreadType, 'V');
+    EXPECT_EQ(mResource->mClipSize, 12);
+    EXPECT_EQ(mResource->mWeaponType, 9);
+    EXPECT_EQ(mResource->mAmmoType, 4);
+    EXPECT_EQ(mResource->mRateOfFire, 7.5f);
+
+    // Well-formed texts of the same attributes are taken.
+    EXPECT_TRUE(Attribute("Spread.Type")->FromText(mResource.Get(), String("o"), 0));
+    EXPECT_EQ(mResource->mSpreadType, 'o');
+    EXPECT_TRUE(Attribute("Kovra.Max Clips")->FromText(mResource.Get(), String("7"), 0));
+    EXPECT_EQ(mResource->GetBlock(WeaponFunctionResource::kBlockKovra).mMaxClips, 7);
+    EXPECT_EQ(mResource->GetBlock(WeaponFunctionResource::kBlockVelnir).mMaxClips, 20 + 1);
+}
+
+TEST_F(WeaponFunctionResourceTest, CollectSoundsListsWhatIsSetInItsOrder)
+{
+    const char* names[] = {"Grab",       "Stow",        "Firing",  "CockGun",  "Empty",     "Reload",
+                           "Case eject", "Sniper Zoom", "AddAmmo", "Overheat", "No Target", "No Line Of Fire"};
+    Counted<SoundResource>* slots[] = {
+        &mResource->mGrabSound,      &mResource->mStowSound,       &mResource->mFiringSound,
+        &mResource->mCockGunSound,   &mResource->mEmptySound,      &mResource->mReloadSound,
+        &mResource->mCaseEjectSound, &mResource->mSniperZoomSound, &mResource->mAddAmmoSound,
+        &mResource->mOverheatSound,  &mResource->mNoTargetSound,   &mResource->mNoLineOfFireSound};
+    for (size_t i = 0; i < std::size(names); ++i)
+    {
+        *slots[i] = MakeSound(names[i]);
+    }
+    mResource->mCockGunSound = nullptr;
+    struct Case
+    {
+        const char* name;
+        bool all;
+        bool primary;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"secondary, some", false, false, "Firing,Case eject,AddAmmo,No Target,No Line Of Fire,"},
+        {"primary, some", false, true, "Firing,Case eject,Reload,AddAmmo,No Target,No Line Of Fire,"},
+        {"all", true, false,
+         "Firing,Case eject,Grab,Stow,Empty,Overheat,Sniper Zoom,Reload,AddAmmo,No Target,No Line Of Fire,"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mResource->mIsPrimary = c.primary;
+        Array<SoundResource*> sounds;
+        mResource->CollectSounds(sounds, c.all);
+        std::string listed;
+        for (SoundResource* sound : sounds)
+        {
+            listed += std::string(sound->GetName().GetText()) + ",";
+            sound->Release(); // the list's reference, taken by CollectSounds
+        }
+        EXPECT_EQ(listed, c.expected);
+    }
+}
+
+TEST_F(WeaponFunctionResourceTest, MakesNoInstanceOfItsOwn)
+{
+    EXPECT_EQ(mResource->CreateInstance(mDatabase, true), nullptr);
+    EXPECT_EQ(mResource->GetMemorySize(), sizeof(WeaponFunctionResource));
+}
+
+} // namespace
