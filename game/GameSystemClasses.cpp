@@ -45,6 +45,7 @@
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/WeaponInstance.h"
 #include "weapons/WeaponModelSetResource.h"
 #include "weapons/WeaponResource.h"
 
@@ -173,8 +174,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "BulletTrails", false},
     {&WeaponModelSetResource::StaticClassDescriptor, "WeaponModelSetResource", false},
     {&WeaponResource::StaticClassDescriptor, "WeaponResource", false},
-    {nullptr, "WeaponInstance", false},
-    {nullptr, "ActorWeaponInstance", false},
+    {&WeaponInstance::StaticClassDescriptor, "WeaponInstance", false},
+    {&ActorWeaponInstance::StaticClassDescriptor, "ActorWeaponInstance", false},
     {&WeaponFunctionResource::StaticClassDescriptor, "WeaponFunctionResource", false},
     {&WeaponFunctionInstance::StaticClassDescriptor, "WeaponFunctionInstance", false},
     {nullptr, "SimpleLaserBeam", false},

@@ -4,6 +4,7 @@
 #include "entity/EntityLibrary.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/WeaponInstance.h"
 #include "weapons/WeaponModelSetResource.h"
 #include "weapons/WeaponResource.h"
 
@@ -13,6 +14,8 @@ namespace
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kWeaponsClasses[] = {
     &WeaponResource::StaticClassDescriptor,
+    &WeaponInstance::StaticClassDescriptor,
+    &ActorWeaponInstance::StaticClassDescriptor,
     &WeaponFunctionResource::StaticClassDescriptor,
     &WeaponFunctionInstance::StaticClassDescriptor,
     &WeaponModelSetResource::StaticClassDescriptor,
