@@ -146,6 +146,12 @@ TEST_F(WeaponModelSetResourceTest, LinkingAttachesSetsToTheWeaponOfTheirNameByTh
     EXPECT_EQ(rifle->GetThirdPersonModelSet(), later);
     EXPECT_EQ(body->GetReferenceCount(), 1);
     EXPECT_EQ(rifle->GetFirstPersonModelSet(), hands);
+
+    // The weapon's references name its two sets, so that the level's object graph keeps them with it.
+    Array<CoreObject*> references;
+    rifle->CollectReferences(references);
+    EXPECT_NE(references.Find(hands), -1);
+    EXPECT_NE(references.Find(later), -1);
 }
 
 // The designer's file: the movement mappings and the gesture durations are the list types with the top bit set
