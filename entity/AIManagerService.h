@@ -36,6 +36,15 @@ public:
     virtual AIStimulus* PostStimulusKind2(const Vector3& position, const AIObjectRef& source, int32_t first,
                                           int32_t second, uint8_t flags, float lifetime, float radius, float inner,
                                           float outer) = 0;
+    // A bullet of the shooter flew along the segment this step: every individual hostile to the shooter within the
+    // radius of it counts a near miss. Nothing where the AI does not count them.
+    virtual void CountNearMisses(const AIObjectRef& shooter, const Vector3& start, const Vector3& end, float radius)
+    {
+        (void)shooter;
+        (void)start;
+        (void)end;
+        (void)radius;
+    }
 
 protected:
     AIManagerService() = default;

@@ -54,6 +54,7 @@
 #include "sound/ReverbZone.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundResource.h"
+#include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
 
 namespace
@@ -513,6 +514,7 @@ void GameSystem::Reset()
     mCheckpointStream.reset();
     mTriggerLists.reset();
     HitQueue::Instance().ClearHitQueue();
+    BulletTrails::Destroy();
     if (mRumbleManager != nullptr)
     {
         mRumbleManager->Clear();

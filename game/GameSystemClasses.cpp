@@ -48,6 +48,7 @@
 #include "weapons/WeaponInstance.h"
 #include "weapons/WeaponModelSetResource.h"
 #include "weapons/WeaponResource.h"
+#include "weapons/damage/BulletTrails.h"
 
 namespace
 {
@@ -171,7 +172,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "SendEventFunction", false},
     {nullptr, "ScriptCallFunction", false},
     {nullptr, "ParticleEventFunction", false},
-    {nullptr, "BulletTrails", false},
+    {&BulletTrails::StaticClassDescriptor, "BulletTrails", false},
     {&WeaponModelSetResource::StaticClassDescriptor, "WeaponModelSetResource", false},
     {&WeaponResource::StaticClassDescriptor, "WeaponResource", false},
     {&WeaponInstance::StaticClassDescriptor, "WeaponInstance", false},

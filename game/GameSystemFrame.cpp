@@ -43,6 +43,7 @@
 #include "sound/SoundManager.h"
 #include "sound/UsbKeyboard.h"
 #include "weapons/WeaponFunctionInstance.h"
+#include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
 
 #include <algorithm>
@@ -326,6 +327,7 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("MsgUpdate to WeaponFunctionInstance");
         SendToClass(message, &WeaponFunctionInstance::StaticClassDescriptor);
         GameFrameTrace::Record("BulletTrails::UpdateAll");
+        BulletTrails::UpdateAll(dt);
         GameFrameTrace::Record("ImpactEffects::Update");
         GameFrameTrace::Record("UpdateExplosionBlasts");
         // 14.

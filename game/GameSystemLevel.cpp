@@ -35,6 +35,7 @@
 #include "sound/SoundManager.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponModelSetResource.h"
+#include "weapons/damage/BulletTrails.h"
 
 #include <cstdlib>
 
@@ -291,6 +292,7 @@ void GameSystem::StartLevel()
 
     PublishGlobals(mMissionScript);
     PublishGlobals(mGameModeScript);
+    BulletTrails::CreateForLevel();
     if (mScriptMessageQueue)
     {
         mScriptMessageQueue->ClearReadyMessages();

@@ -18,6 +18,7 @@
 #include "host/system/HostOptions.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
+#include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
 
 namespace
@@ -147,6 +148,7 @@ int GameStartup()
         GameSystemService::Install(application.Get());
         GameSoundPlayerService::Install(application->GetSoundPlayer());
         HitQueueService::Install(&HitQueue::Instance());
+        BulletTrailsService::Install(&BulletTrails::Service());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -187,6 +189,7 @@ int GameStartup()
     if (application != nullptr)
     {
         GameSoundPlayerService::Install(nullptr);
+        BulletTrailsService::Install(nullptr);
         HitQueueService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);

@@ -9,6 +9,7 @@
 #include "entity/Actor.h"
 #include "entity/Entity.h"
 #include "entity/EntityFlags.h"
+#include "entity/GameEventMessages.h"
 #include "entity/GameSystemService.h"
 #include "sound/SoundResource.h"
 #include "weapons/WeaponFunctionInstanceServices.h"
@@ -57,23 +58,8 @@ void RemoveAndRelease(ObjectDatabase* database, Counted<T>& object)
 
 ShotKind ShotKindOfAmmoType(int32_t ammoType)
 {
-    switch (ammoType)
-    {
-        case 3:
-        case 4:
-        case 5:
-            return ShotKind::kProjectiles;
-        case 6:
-            return ShotKind::kKnife;
-        case 7:
-            return ShotKind::kObject;
-        case 8:
-            return ShotKind::kFlame;
-        case 9:
-            return ShotKind::kArtillery;
-        default:
-            return ShotKind::kBullets;
-    }
+    // The statistics' fire kinds are the shot kinds.
+    return static_cast<ShotKind>(MsgHasFiredWeapon::FireKindOfType(ammoType));
 }
 
 DROVMARK_DEFINE_CLASS(WeaponFunctionInstance, WeaponFunctionService)
@@ -240,11 +226,9 @@ int32_t WeaponFunctionInstance::AddAmmo(int32_t rounds)
     }
     const int32_t clipSize = mResource->mClipSize;
     const int32_t room = std::min(std::max(0, clipSize - *mClipCounter), clipSize);
-    const int32_t toClip = std::min(rounds, room);
-    if (toClip > 0)
-    {
-        *mClipCounter += toClip;
-    }
+    // A negative count takes nothing (and is not answered as rounds taken).
+    const int32_t toClip = std::max(0, std::min(rounds, room));
+    *mClipCounter += toClip;
     const int32_t rest = rounds - toClip;
     int32_t toPool = 0;
     if (rest > 0)

@@ -7,19 +7,17 @@
 #include "weapons/WeaponInstance.h"
 #include "weapons/WeaponModelSetResource.h"
 #include "weapons/WeaponResource.h"
+#include "weapons/damage/BulletTrails.h"
 
 namespace
 {
 
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kWeaponsClasses[] = {
-    &WeaponResource::StaticClassDescriptor,
-    &WeaponInstance::StaticClassDescriptor,
-    &ActorWeaponInstance::StaticClassDescriptor,
-    &WeaponFunctionResource::StaticClassDescriptor,
-    &WeaponFunctionInstance::StaticClassDescriptor,
-    &WeaponModelSetResource::StaticClassDescriptor,
-    nullptr,
+    &WeaponResource::StaticClassDescriptor,         &WeaponInstance::StaticClassDescriptor,
+    &ActorWeaponInstance::StaticClassDescriptor,    &WeaponFunctionResource::StaticClassDescriptor,
+    &WeaponFunctionInstance::StaticClassDescriptor, &BulletTrails::StaticClassDescriptor,
+    &WeaponModelSetResource::StaticClassDescriptor, nullptr,
 };
 
 } // namespace

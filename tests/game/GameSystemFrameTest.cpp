@@ -23,6 +23,7 @@
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/RecordingPadServices.h"
 #include "tests/support/SystemReportCapture.h"
+#include "weapons/damage/BulletTrails.h"
 
 #include "core/world/GameSoundPlayerService.h"
 #include "effects/game/Fade.h"
@@ -303,6 +304,20 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     (void)fireMode->AddAmmo(5);
     fireMode->Activate(true);
     fireMode->QueueShot(0);
+    // Two bullets fired before the frame at nothing: the frame's trails step flies them by its time step, so the one
+    // whose flight takes 0.02 s ends and the other has flown 0.04 s of its 0.1 s.
+    BulletTrails::CreateForLevel();
+    for (float range : {2.0f, 10.0f})
+    {
+        BulletLaunch launch;
+        launch.mOrigin = Vector3(0.0f, 0.0f, 500.0f);
+        launch.mDirection = Vector3(0.0f, 0.0f, 1.0f);
+        launch.mRange = range;
+        launch.mSpeed = 100.0f;
+        launch.mEntityMask = 0;
+        launch.mWorldTest = false;
+        BulletTrails::AddBullet(launch);
+    }
     FrameSoundPlayer player;
     GameSoundPlayerService* previousPlayer = GameSoundPlayerService::Install(&player);
     mSystem->InitTimer();
@@ -315,6 +330,12 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     ASSERT_NE(flash->GetLight(), nullptr);
     EXPECT_NE(flash->GetLight()->mDiffuse.GetValue(), 0xFF000000u);
     EXPECT_EQ(fireMode->GetShotCount(), 1);
+    ASSERT_NE(BulletTrails::GetList(), nullptr);
+    ASSERT_EQ(BulletTrails::GetList()->mBullets.GetCount(), 1);
+    EXPECT_FLOAT_EQ(BulletTrails::GetList()->mBullets[0].elapsed, 0.04f);
+    // The game-state reset ends the level's bullets.
+    mSystem->Reset();
+    EXPECT_EQ(BulletTrails::GetList(), nullptr);
 
     const std::vector<std::string> expected = {
         "BeginFrame",

@@ -25,6 +25,8 @@ TYPED_TEST_SUITE_P(WeaponFunctionServiceContract);
 TYPED_TEST_P(WeaponFunctionServiceContract, AddAmmoFillsTheClipThenTheSparePool)
 {
     WeaponFunctionService* mode = this->mMaker.Make(10, 3);
+    EXPECT_EQ(mode->AddAmmo(-3), 0);
+    EXPECT_EQ(mode->GetClipCount(), 0);
     EXPECT_EQ(mode->GetClipSize(), 10);
     EXPECT_EQ(mode->GetSpareCapacity(), 30);
     EXPECT_EQ(mode->AddAmmo(4), 4);

@@ -16,6 +16,7 @@
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
 #include "weapons/WeaponsLibrary.h"
+#include "weapons/damage/BulletTrails.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,8 @@ class FireModeHolder : public Actor
 };
 
 // The world fire modes live in for a test: a registry with the weapons library, a current object database, the
-// recording services, a seeded global generator, and helpers that make resources, holders and fire modes and step
-// them. What it made goes with it, and the world before it comes back.
+// recording services, the level's bullet list, a seeded global generator, and helpers that make resources, holders and
+// fire modes and step them. What it made goes with it, and the world before it comes back.
 class FireModeEnvironment
 {
 public:
@@ -48,10 +49,12 @@ public:
         gGlobalContext.mDatabase = mDatabase;
         gGlobalContext.mTime = 0.0f;
         mServices.mGameSystem.mSoundPlayer = &mServices.mSoundPlayer;
+        BulletTrails::CreateForLevel();
         SetRandomSeed(kSeed);
     }
     ~FireModeEnvironment()
     {
+        BulletTrails::Destroy();
         mModes.clear();
         mHolders.clear();
         mStatistics.clear();
@@ -101,6 +104,13 @@ public:
         MsgUpdate update;
         update.mDelta = dt;
         mode->SendMessage(update);
+    }
+
+    // The bullets handed to the level's trails so far.
+    static int BulletCount()
+    {
+        BulletTrailList* list = BulletTrails::GetList();
+        return list != nullptr ? list->mBullets.GetCount() : 0;
     }
 
     // The transcript's sound starts of the resource named.

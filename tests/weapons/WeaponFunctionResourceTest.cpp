@@ -1,12 +1,21 @@
 #include "weapons/WeaponFunctionResource.h"
 
 #include "base/containers/Counted.h"
+#include "base/files/FileSystem.h"
 #include "core/object/AttributeRecord.h"
+#include "core/object/CountedLists.h"
+#include "core/object/ResourceLocator.h"
+#include "core/objectfile/BinaryObjectFile.h"
 #include "core/streaming/StreamingRequest.h"
 #include "entity/EntityFlags.h"
 #include "render/material/Material.h"
 #include "sound/SoundResource.h"
+#include "tests/support/GlobalStateGuards.h"
+#include "tests/support/MemoryFileDevice.h"
+#include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/FireModeTestSupport.h"
+#include "tools/corefile/CoreFileText.h"
+#include "tools/corefile/CoreFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +311,108 @@ TEST_F(WeaponFunctionResourceTest, MakesNoInstanceOfItsOwn)
 {
     EXPECT_EQ(mResource->CreateInstance(mDatabase, true), nullptr);
     EXPECT_EQ(mResource->GetMemorySize(), sizeof(WeaponFunctionResource));
+}
+
+// Two fire modes read through the object-file reader: one whose texts are well formed, one whose texts are not.
+// Numbers given as texts go through the attributes' text reading, as an object file may store them.
+constexpr const char* kFireModeFile = R"(
+record "WeaponFunctionResource"
+entry "General.Name" string
+entry "Template.Type" textenum EWPT
+entry "Ammo.Clip size" code "INT " text
+entry "Ammo.Rate of fire" code FLOA text
+entry "Spread.Type" char
+entry "Kovra.Max Clips" int
+entry "Draskari.Damage multiplier" float
+object 1
+set "General.Name" "Rifle"
+set "Template.Type" "ChainGun"
+set "Ammo.Clip size" "12"
+set "Ammo.Rate of fire" "7.5"
+set "Spread.Type" "V"
+set "Kovra.Max Clips" 7
+set "Draskari.Damage multiplier" 0.25
+object 2
+set "General.Name" "Broken"
+set "Template.Type" "Sword"
+set "Ammo.Clip size" "12 rounds"
+set "Ammo.Rate of fire" "fast"
+set "Spread.Type" "VV"
+set "Kovra.Max Clips" 7
+set "Draskari.Damage multiplier" 0.25
+)";
+
+class WeaponFunctionResourceFileTest : public FireModeWorld
+{
+protected:
+    WeaponFunctionResourceFileTest()
+    {
+        mSavedRoot = ResourceLocator::GetGlobal().GetCacheRoot();
+        mDevice = new MemoryFileDevice("firemodes:");
+        EXPECT_TRUE(FileSystem::Mount("firemodes:", mDevice, false));
+        ResourceLocator::GetGlobal().SetCacheRoot("firemodes:");
+    }
+    ~WeaponFunctionResourceFileTest() override
+    {
+        ReleaseAll(mLoaded);
+        mDatabase->RemoveAllObjects();
+        ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
+    }
+
+    bool Load(const char* text)
+    {
+        CoreFileWriter writer;
+        std::string error;
+        EXPECT_TRUE(ParseCoreFileText(text, writer, error)) << error;
+        std::string bytes;
+        EXPECT_TRUE(writer.Build(bytes, error)) << error;
+        mDevice->SetFile("level.core", bytes);
+        return LoadBinaryFile("level", mDatabase, nullptr, &mLoaded, nullptr, nullptr);
+    }
+    WeaponFunctionResource* Find(const char* name)
+    {
+        for (CoreObject* object : mLoaded)
+        {
+            auto* found = RttiCast<WeaponFunctionResource>(object);
+            if (found != nullptr && found->GetName() == String(name))
+            {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    MountTableGuard mMounts;
+    SystemReportCapture mReports;
+    PathString mSavedRoot;
+    MemoryFileDevice* mDevice = nullptr;
+    Array<CoreObject*> mLoaded;
+};
+
+TEST_F(WeaponFunctionResourceFileTest, AFileSetsTheValuesItsTextsGiveAndRefusesTheMalformedOnes)
+{
+    ASSERT_TRUE(Load(kFireModeFile));
+    WeaponFunctionResource* rifle = Find("Rifle");
+    WeaponFunctionResource* broken = Find("Broken");
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(rifle->mWeaponType, 9);
+    EXPECT_EQ(rifle->mClipSize, 12);
+    EXPECT_EQ(rifle->mRateOfFire, 7.5f);
+    EXPECT_EQ(rifle->mSpreadType, 'V');
+    // A block's values land in that block only.
+    EXPECT_EQ(rifle->GetBlock(WeaponFunctionResource::kBlockKovra).mMaxClips, 7);
+    EXPECT_EQ(rifle->GetBlock(WeaponFunctionResource::kBlockVelnir).mMaxClips, 16);
+    EXPECT_EQ(rifle->GetBlock(WeaponFunctionResource::kBlockDraskari).mDamageMultiplier, 0.25f);
+    EXPECT_EQ(rifle->GetBlock(WeaponFunctionResource::kBlockOnlineDraskari).mDamageMultiplier, 1.0f);
+    EXPECT_FLOAT_EQ(rifle->GetDamage(kEntityAI | kEntityDraskari), 25.0f);
+
+    // The malformed texts leave the defaults; the well-formed values of the same object are taken.
+    EXPECT_EQ(broken->mWeaponType, 4);
+    EXPECT_EQ(broken->mClipSize, 30);
+    EXPECT_EQ(broken->mRateOfFire, 10.0f);
+    EXPECT_EQ(broken->mSpreadType, 'O');
+    EXPECT_EQ(broken->GetBlock(WeaponFunctionResource::kBlockKovra).mMaxClips, 7);
 }
 
 } // namespace

@@ -119,7 +119,11 @@ public:
     static constexpr int kVertexGrowth = 128;
     static constexpr int kInitialVertices = 512;
     static constexpr int32_t kSortOrder = 13;
+    // Quads in strip order, four vertices each.
     static constexpr int32_t kPrimitiveStrip = 7;
+    // Position, colour and one pair of texture coordinates; written by the processor.
+    static constexpr uint32_t kVertexFormat = 161;
+    static constexpr uint32_t kVertexUsage = 2;
     // Impact materials that replace the surface of an entity hit.
     static constexpr int32_t kPlayerImpactMaterial = 61;
     static constexpr int32_t kActorImpactMaterial = 60;
@@ -155,7 +159,12 @@ public:
     static BulletTrailsService& Service();
     // Replaces the path to the impact effects (null restores it); for tests and benchmarks.
     static void SetImpactFunction(ImpactFunction function);
+    // The impact material of a traced hit: the surface's, 61 for a player entity, 60 for an entity of exactly the
+    // third-person humanoid or turret class; 0 for none.
+    static int32_t ImpactMaterialOf(const ShotTrace& trace);
 
+    // The material of every tracer; the drawable is enabled only with one (and makes its vertex array at MsgInit).
+    void SetTracerMaterial(Material* material);
     void OnInit(MsgInit& message);
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     void CollectReferences(Array<CoreObject*>& list) override;
@@ -178,7 +187,13 @@ public:
     int GetDrawnVertexCount() const { return mDrawnVertices; }
 
 private:
+    // The strips of the tracers in list order into the vertex array, until kVertexLimit or more vertices are written;
+    // advances each written tracer's tail. The count written.
+    int WriteTracerStrips(const RenderView& view);
+
     BulletTrailList* mList = nullptr;
+    // The database the drawable is in, null outside one.
+    ObjectDatabase* mDatabase = nullptr;
     Counted<Material> mTracerMaterial;
     bool mEnabled = false;
     std::unique_ptr<MaterialPrimitiveInfo> mPrimitive;
