@@ -47,6 +47,9 @@
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/WeaponInstance.h"
+#include "weapons/WeaponModelSetResource.h"
+#include "weapons/WeaponResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 
@@ -173,10 +176,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "ScriptCallFunction", false},
     {nullptr, "ParticleEventFunction", false},
     {&BulletTrails::StaticClassDescriptor, "BulletTrails", false},
-    {nullptr, "WeaponModelSetResource", false},
-    {nullptr, "WeaponResource", false},
-    {nullptr, "WeaponInstance", false},
-    {nullptr, "ActorWeaponInstance", false},
+    {&WeaponModelSetResource::StaticClassDescriptor, "WeaponModelSetResource", false},
+    {&WeaponResource::StaticClassDescriptor, "WeaponResource", false},
+    {&WeaponInstance::StaticClassDescriptor, "WeaponInstance", false},
+    {&ActorWeaponInstance::StaticClassDescriptor, "ActorWeaponInstance", false},
     {&WeaponFunctionResource::StaticClassDescriptor, "WeaponFunctionResource", false},
     {&WeaponFunctionInstance::StaticClassDescriptor, "WeaponFunctionInstance", false},
     {nullptr, "SimpleLaserBeam", false},
