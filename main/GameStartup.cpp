@@ -21,6 +21,7 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
+#include "weapons/damage/MaterialInfoLookup.h"
 
 namespace
 {
@@ -151,6 +152,7 @@ int GameStartup()
         HitQueueService::Install(&HitQueue::Instance());
         BulletTrailsService::Install(&BulletTrails::Service());
         ImpactEffectsService::Install(&ImpactEffects::Instance());
+        MaterialInfoService::Install(&MaterialInfoLookup::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -194,6 +196,7 @@ int GameStartup()
         BulletTrailsService::Install(nullptr);
         HitQueueService::Install(nullptr);
         ImpactEffectsService::Install(nullptr);
+        MaterialInfoService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;
