@@ -187,6 +187,20 @@ void WeaponFunctionInstance::SubmitStreaming(StreamingRequest* request)
     }
 }
 
+FireModeZoom WeaponFunctionInstance::GetZoom()
+{
+    FireModeZoom zoom;
+    if (const WeaponFunctionResource* resource = mResource.Get())
+    {
+        zoom.mReflexScope = resource->mReflexScope;
+        zoom.mStart = resource->mZoomStart;
+        zoom.mMax = resource->mZoomMax;
+        zoom.mDuration = resource->mZoomDuration;
+        zoom.mSound = resource->mSniperZoomSound.Get();
+    }
+    return zoom;
+}
+
 void WeaponFunctionInstance::SetMuzzleFlashFrame(bool valid, const Matrix4x4& frame)
 {
     if (valid && mMuzzleFlash)

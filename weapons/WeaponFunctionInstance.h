@@ -167,6 +167,12 @@ public:
     float GetSoundInnerRadius() override;
     float GetSoundOuterRadius() override;
     float GetMovementFactor(int character) override;
+    // The first-person view's questions: the resource's zoom and "FireFromCamera", the muzzle flash, and the muzzle
+    // placed from the view (the muzzle-flash frame).
+    FireModeZoom GetZoom() override;
+    bool FiresFromCamera() override { return mResource.Get() != nullptr && mResource->mFireFromCamera; }
+    MuzzleFlashInstance* GetMuzzleFlash() override { return mMuzzleFlash.Get(); }
+    void SetMuzzleTransform(bool placed, const Matrix4x4& matrix) override { SetMuzzleFlashFrame(placed, matrix); }
 
     // What tests and the HUD read.
     uint32_t GetState() const { return mState; }
@@ -179,7 +185,6 @@ public:
     const Vector2& GetSpread() const { return mSpread; }
     const Vector2& GetLastSpreadOffset() const { return mLastSpreadOffset; }
     int32_t GetShotsSeen() const { return mShotsSeen; }
-    MuzzleFlashInstance* GetMuzzleFlash() const { return mMuzzleFlash.Get(); }
     ParticleSystemInstance* GetCaseEjectInstance() const { return mCaseEjectInstance.Get(); }
     ParticleSystemInstance* GetFiringSmokeInstance() const { return mFiringSmokeInstance.Get(); }
     ParticleSystemInstance* GetBarrelSmokeInstance() const { return mBarrelSmokeInstance.Get(); }

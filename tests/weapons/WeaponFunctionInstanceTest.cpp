@@ -273,3 +273,40 @@ TEST_F(WeaponFunctionInstanceTest, MuzzleFlashFrameAndCaseEjectSetTheirStateBits
 } // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(WeaponFunctionInstance, WeaponFunctionServiceContract, FireModeMaker);
+
+namespace
+{
+
+// What the first-person view asks of the real fire mode: the resource's zoom and "FireFromCamera", its muzzle flash
+// through the interface, and the muzzle it places from the view as the flash's frame.
+TEST_F(WeaponFunctionInstanceTest, TheViewReadsTheResourcesZoomAndPlacesTheMuzzleFlash)
+{
+    Counted<MuzzleFlashResource> flash(new MuzzleFlashResource());
+    mResource->mMuzzleFlash = flash;
+    mResource->mReflexScope = true;
+    mResource->mZoomStart = 2.0f;
+    mResource->mZoomMax = 4.0f;
+    mResource->mZoomDuration = 0.5f;
+    mResource->mFireFromCamera = false;
+    Counted<SoundResource> zoomSound = MakeSound("Sniper Zoom");
+    mResource->mSniperZoomSound = zoomSound;
+    WeaponFunctionService* mode = MakeLoaded(5, 0);
+    const FireModeZoom zoom = mode->GetZoom();
+    EXPECT_TRUE(zoom.mReflexScope);
+    EXPECT_EQ(zoom.mStart, 2.0f);
+    EXPECT_EQ(zoom.mMax, 4.0f);
+    EXPECT_EQ(zoom.mDuration, 0.5f);
+    EXPECT_EQ(zoom.mSound, zoomSound.Get());
+    EXPECT_FALSE(mode->FiresFromCamera());
+    ASSERT_NE(mode->GetMuzzleFlash(), nullptr);
+
+    auto* real = static_cast<WeaponFunctionInstance*>(mode);
+    Matrix4x4 muzzle = Matrix4x4::Identity;
+    muzzle.SetRow3(3, Vector3(1.0f, 2.0f, 3.0f));
+    mode->SetMuzzleTransform(true, muzzle);
+    EXPECT_NE(real->GetState() & WeaponFunctionInstance::kStateMuzzleFlashBone, 0u);
+    mode->SetMuzzleTransform(false, muzzle);
+    EXPECT_EQ(real->GetState() & WeaponFunctionInstance::kStateMuzzleFlashBone, 0u);
+}
+
+} // namespace
