@@ -735,3 +735,65 @@ TEST_F(FiringIntoALevelTest, TenShotsAtADraskariSoldierGiveTenHitsOfThePlayersFa
 }
 
 } // namespace
+
+namespace
+{
+
+// The same ten shots at a soldier the tenth can kill: an authoritative game credits one kill to the shooter; with the
+// authority elsewhere the hits are delivered but only forced hits would damage, so the soldier keeps its health.
+TEST_F(FiringIntoALevelTest, TenShotsKillOnceWhereTheGameIsAuthoritativeAndHurtNobodyElsewhere)
+{
+    for (bool authoritative : {true, false})
+    {
+        SCOPED_TRACE(authoritative);
+        mServices.mGameSystem.mAuthoritative = authoritative;
+        trace_test::TraceActor* player = MakeActor(Vector3());
+        player->SetFlags(kEntityActor | kEntityPlayer | kEntityUCF);
+        Counted<RecordingActorStatistics> statistics(new RecordingActorStatistics());
+        player->SetStatistics(statistics.Get());
+        trace_test::TraceActor* soldier = MakeActor(Vector3(0.0f, 10.0f, 0.0f));
+        const float perHit = 1000.0f * soldier->GetDamageMultiplier(2);
+        soldier->SetDynamicHealthAttribute(0.0f);
+        soldier->SetStaticHealthAttribute(9.5f * perHit);
+        soldier->SetStaticHealth(9.5f * perHit);
+
+        Counted<WeaponFunctionResource> rifle(new WeaponFunctionResource());
+        rifle->mDamage = 1.0f;
+        rifle->mIncreaseHorizontal = 0.0f;
+        rifle->mIncreaseVertical = 0.0f;
+        rifle->mWhileStanding = 0.0f;
+        Counted<WeaponFunctionInstance> mode(WeaponFunctionInstance::Create(rifle.Get(), player, 30));
+        ASSERT_TRUE(mode);
+        for (int shot = 0; shot < 10; ++shot)
+        {
+            mode->Activate(false);
+            ASSERT_TRUE(mode->Fire(0.02f));
+            // One shot delivered per step, as the frame delivers the hits queued during it.
+            for (int update = 0; update < 10; ++update)
+            {
+                BulletTrails::UpdateAll(0.02f);
+            }
+            HitQueue::Instance().DeliverQueuedHits();
+        }
+
+        int fired = 0;
+        int kills = 0;
+        for (const std::string& line : statistics->mMessages)
+        {
+            fired += line == "MsgHasFiredWeapon 0" ? 1 : 0;
+            kills += line.rfind("MsgHasKilledEntity", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(fired, 10);
+        EXPECT_EQ(kills, authoritative ? 1 : 0);
+        EXPECT_EQ(soldier->IsAlive(), !authoritative);
+        if (!authoritative)
+        {
+            EXPECT_FLOAT_EQ(soldier->GetHealth(), 9.5f * perHit);
+        }
+        mDatabase->RemoveObject(mode.Get());
+        mDatabase->RemoveObject(soldier);
+        mDatabase->RemoveObject(player);
+    }
+}
+
+} // namespace
