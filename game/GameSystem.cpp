@@ -55,6 +55,7 @@
 #include "sound/SoundManager.h"
 #include "sound/SoundResource.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/triggers/TriggerManager.h"
 
 namespace
 {
@@ -371,7 +372,7 @@ void GameSystem::Start()
         gGlobalContext.mStreamingManager = mStreamingManager.get();
     }
 
-    mTriggerLists = std::make_unique<TriggerLists>();
+    mTriggerManager = std::make_unique<TriggerManager>();
     // A new rumble list vibrates no port until a controller enables its own.
     mRumbleManager = std::make_unique<RumbleManager>();
     RumbleManagerService::Install(mRumbleManager.get());
@@ -511,7 +512,7 @@ void GameSystem::Reset()
     mLastCheckpoint = nullptr;
     mCheckpointFlags[0] = mCheckpointFlags[1] = mCheckpointFlags[2] = 0;
     mCheckpointStream.reset();
-    mTriggerLists.reset();
+    mTriggerManager.reset();
     HitQueue::Instance().ClearHitQueue();
     if (mRumbleManager != nullptr)
     {
@@ -665,9 +666,9 @@ bool GameSystem::IsPadConnected(int port)
 
 void GameSystem::AddTriggerActor(Entity* entity)
 {
-    if (mTriggerLists != nullptr && entity != nullptr)
+    if (mTriggerManager != nullptr)
     {
-        mTriggerLists->mLists[1].Add(Counted<CoreObject>(entity));
+        mTriggerManager->AddNewEntity(entity);
     }
 }
 
@@ -754,7 +755,7 @@ GameSoundPlayerService* GameSystem::GetSoundPlayer()
 
 TriggerManagerService* GameSystem::GetTriggerManager()
 {
-    return nullptr;
+    return mTriggerManager.get();
 }
 
 CoreObject* GameSystem::GetDeadObject()

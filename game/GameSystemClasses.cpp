@@ -43,6 +43,9 @@
 #include "game/text/Localizer.h"
 #include "game/text/QJLocalizer.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/triggers/AreaTrigger.h"
+#include "weapons/triggers/ParticleEventFunction.h"
+#include "weapons/triggers/SendEventFunction.h"
 
 namespace
 {
@@ -159,13 +162,13 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "BoxArea", false},
     {nullptr, "SphereArea", false},
     {nullptr, "DebugPassthroughTrigger", false},
-    {nullptr, "AreaTrigger", false},
+    {&AreaTrigger::StaticClassDescriptor, "AreaTrigger", false},
     {nullptr, "MultiTrigger", false},
     {nullptr, "ActionButtonTrigger", false},
     {nullptr, "ObjectMoveFunction", false},
-    {nullptr, "SendEventFunction", false},
+    {&SendEventFunction::StaticClassDescriptor, "SendEventFunction", false},
     {nullptr, "ScriptCallFunction", false},
-    {nullptr, "ParticleEventFunction", false},
+    {&ParticleEventFunction::StaticClassDescriptor, "ParticleEventFunction", false},
     {nullptr, "BulletTrails", false},
     {nullptr, "WeaponModelSetResource", false},
     {nullptr, "WeaponResource", false},

@@ -43,6 +43,7 @@
 #include "sound/SoundManager.h"
 #include "sound/UsbKeyboard.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/triggers/TriggerManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,6 +329,10 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("UpdateExplosionBlasts");
         // 14.
         GameFrameTrace::Record("TriggerManager::Update");
+        if (TriggerManager* triggers = TriggerManager::GetCurrent())
+        {
+            triggers->Update(dt);
+        }
         GameFrameTrace::Record("DeliverQueuedHits");
         HitQueue::Instance().DeliverQueuedHits();
         // 15.

@@ -34,6 +34,7 @@
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundManager.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/triggers/TriggerManager.h"
 
 #include <cstdlib>
 
@@ -618,8 +619,8 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
         mEntityManager->RemoveFinished(true, false);
     }
 
-    // The toggle objects, countdown timers, triggers and AI objects have no classes in the level yet: their sections
-    // are what their owners write with nothing registered, a count of 0.
+    // The toggle objects, countdown timers and AI objects have no classes in the level yet: their sections are what
+    // their owners write with nothing registered, a count of 0.
     const uint32_t none = 0;
     CheckpointStream& stream = *mCheckpointStream;
     const uint32_t spawnCount = uint32_t(mPendingSpawns.GetCount());
@@ -638,7 +639,14 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     {
         mEntityManager->SaveCheckpoint(stream);
     }
-    stream.WriteBytes(&none, 4); // triggers
+    if (mTriggerManager != nullptr)
+    {
+        mTriggerManager->SaveState(stream);
+    }
+    else
+    {
+        stream.WriteBytes(&none, 4); // no triggered functions
+    }
     if (mGameEffectManager != nullptr)
     {
         mGameEffectManager->SaveCheckpoint(stream);

@@ -33,6 +33,8 @@
 #include "effects/post/PostProcessState.h"
 #include "lighting/DynamicOmniLight.h"
 #include "sound/SoundResource.h"
+#include "weapons/triggers/TriggerManager.h"
+#include "weapons/triggers/TriggeredFunction.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -71,6 +73,17 @@ public:
 };
 
 DROVMARK_DEFINE_CLASS(FrameMover, ObjectMover) {}
+
+// A triggered function that names its update in the frame's transcript.
+class FrameTriggeredFunction : public TriggeredFunction
+{
+    DROVMARK_DECLARE_CLASS(FrameTriggeredFunction)
+
+public:
+    void Update(float) override { GameFrameTrace::Record("triggered function Update"); }
+};
+
+DROVMARK_DEFINE_CLASS(FrameTriggeredFunction, TriggeredFunction) {}
 
 // A game sound player that names each sound started in the frame's transcript.
 class FrameSoundPlayer : public GameSoundPlayerService
@@ -128,6 +141,7 @@ protected:
         ClassRegistry::RegisterClass(&GameTestEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameMover::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&FrameTriggeredFunction::StaticClassDescriptor);
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
         ScratchpadStack::Reset();
@@ -269,6 +283,10 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     ASSERT_NE(flash, nullptr);
     flash->SetResource(flashLook.Get());
     flash->Fire();
+    // A triggered function of the level: the trigger manager updates it just before the hits are delivered.
+    TriggerManager triggers;
+    ASSERT_NE(ClassRegistry::CreateObject(&FrameTriggeredFunction::StaticClassDescriptor, callback), nullptr);
+    ASSERT_EQ(triggers.GetFunctionCount(), 1);
     FrameSoundPlayer player;
     GameSoundPlayerService* previousPlayer = GameSoundPlayerService::Install(&player);
     mSystem->InitTimer();
@@ -318,6 +336,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "ImpactEffects::Update",
         "UpdateExplosionBlasts",
         "TriggerManager::Update",
+        "triggered function Update",
         "DeliverQueuedHits",
         "AIManager::UpdateWorld",
         "hook AI",
