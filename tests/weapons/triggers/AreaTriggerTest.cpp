@@ -112,6 +112,24 @@ TEST_F(AreaTriggerTest, TheMaskChoosesWhoActivatesIt)
     }
 }
 
+TEST_F(AreaTriggerTest, ADestroyedTriggerTakesItsAreaAlongOnlyWhenNothingElseHoldsIt)
+{
+    for (bool shared : {false, true})
+    {
+        SCOPED_TRACE(shared);
+        AreaTrigger* trigger = MakeAreaTrigger(AreaTrigger::kByPlayer);
+        SphereTestArea* area = mArea;
+        Counted<SphereTestArea> other(shared ? area : nullptr);
+        const int destroyed = SphereTestArea::sDestroyed;
+        mDatabase->RemoveObject(trigger);
+        EXPECT_EQ(SphereTestArea::sDestroyed - destroyed, shared ? 0 : 1);
+        if (shared)
+        {
+            EXPECT_TRUE(mDatabase->Contains(area));
+        }
+    }
+}
+
 TEST_F(AreaTriggerTest, WithoutAnAreaTheInputIsNeverActive)
 {
     AreaTrigger* trigger = Make<AreaTrigger>("Watch");

@@ -91,6 +91,7 @@ class SphereTestArea : public Area
     DROVMARK_DECLARE_CLASS(SphereTestArea)
 
 public:
+    ~SphereTestArea() override { ++sDestroyed; }
     void GetBoundingSphere(Sphere& sphere) override { sphere = mSphere; }
     Entity* FindEntityInside(int32_t mask) override
     {
@@ -108,6 +109,7 @@ public:
 
     Sphere mSphere;
     std::vector<Entity*> mCandidates;
+    inline static int sDestroyed = 0;
 };
 
 // A level database with a trigger manager and a script message queue behind the recording services.
