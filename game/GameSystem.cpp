@@ -59,6 +59,7 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
+#include "weapons/triggers/TriggerManager.h"
 
 namespace
 {
@@ -375,7 +376,7 @@ void GameSystem::Start()
         gGlobalContext.mStreamingManager = mStreamingManager.get();
     }
 
-    mTriggerLists = std::make_unique<TriggerLists>();
+    mTriggerManager = std::make_unique<TriggerManager>();
     // A new rumble list vibrates no port until a controller enables its own.
     mRumbleManager = std::make_unique<RumbleManager>();
     RumbleManagerService::Install(mRumbleManager.get());
@@ -519,7 +520,7 @@ void GameSystem::Reset()
     mLastCheckpoint = nullptr;
     mCheckpointFlags[0] = mCheckpointFlags[1] = mCheckpointFlags[2] = 0;
     mCheckpointStream.reset();
-    mTriggerLists.reset();
+    mTriggerManager.reset();
     HitQueue::Instance().ClearHitQueue();
     BulletTrails::Destroy();
     ImpactEffects::Instance().Reset();
@@ -679,9 +680,9 @@ bool GameSystem::IsPadConnected(int port)
 
 void GameSystem::AddTriggerActor(Entity* entity)
 {
-    if (mTriggerLists != nullptr && entity != nullptr)
+    if (mTriggerManager != nullptr)
     {
-        mTriggerLists->mLists[1].Add(Counted<CoreObject>(entity));
+        mTriggerManager->AddNewEntity(entity);
     }
 }
 
@@ -783,7 +784,7 @@ GameSoundPlayerService* GameSystem::GetSoundPlayer()
 
 TriggerManagerService* GameSystem::GetTriggerManager()
 {
-    return nullptr;
+    return mTriggerManager.get();
 }
 
 CoreObject* GameSystem::GetDeadObject()

@@ -37,6 +37,7 @@ class StateObject;
 class StyledText;
 class StyledTextParser;
 class TextureManager;
+class TriggerManager;
 class RenderZoneManager;
 class TypefaceStyle;
 class Typeface;
@@ -143,13 +144,6 @@ public:
         float mShow = 0.0f;
     };
 
-    // The three trigger lists: the triggers to run, and the two filled during a frame and emptied by the triggers'
-    // pass.
-    struct TriggerLists
-    {
-        Array<Counted<CoreObject>> mLists[3];
-    };
-
     static constexpr int kMaximumStepsPerFrame = 15;
     static constexpr UpdateMask kDefaultUpdateMask = kUpdateEverything;
     static constexpr int kEndGameMenuSet = 5;
@@ -166,7 +160,7 @@ public:
     [[nodiscard]] bool InitRasterizer();
     void InitInputDevices();
     // Resets, then builds the world: the world database, zone manager, render queue, collision world, streaming
-    // manager, trigger lists; looks up the per-level managers.
+    // manager, trigger manager; looks up the per-level managers.
     void Start();
     // Reads the user settings file; makes the game description, the script message queue and the dead object.
     [[nodiscard]] bool ReadUserSettings();
@@ -457,7 +451,7 @@ private:
     AmbientSoundZoneManager* mAmbientSoundZoneManager = nullptr;
     TextureManager* mTextureManager = nullptr;
     RenderZoneManager* mRenderZoneManager = nullptr;
-    std::unique_ptr<TriggerLists> mTriggerLists;
+    std::unique_ptr<TriggerManager> mTriggerManager;
     // The game's sound player: one for the application's life, initialised against each new world, enabled at each
     // level start.
     std::unique_ptr<GameSoundPlayer> mSoundPlayer = std::make_unique<GameSoundPlayer>();

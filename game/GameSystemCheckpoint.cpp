@@ -12,6 +12,7 @@
 #include "game/DrovMarkScript.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
+#include "weapons/triggers/TriggerManager.h"
 
 namespace
 {
@@ -200,7 +201,7 @@ bool GameSystem::RestoreCheckpoint(CheckpointStream& stream)
         {
             return false;
         }
-        if (!ReadEmptySection(stream, "triggers"))
+        if (mTriggerManager != nullptr ? !mTriggerManager->LoadState(stream) : !ReadEmptySection(stream, "triggers"))
         {
             return false;
         }

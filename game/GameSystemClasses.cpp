@@ -52,6 +52,9 @@
 #include "weapons/WeaponResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/triggers/AreaTrigger.h"
+#include "weapons/triggers/ParticleEventFunction.h"
+#include "weapons/triggers/SendEventFunction.h"
 
 namespace
 {
@@ -168,13 +171,13 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "BoxArea", false},
     {nullptr, "SphereArea", false},
     {nullptr, "DebugPassthroughTrigger", false},
-    {nullptr, "AreaTrigger", false},
+    {&AreaTrigger::StaticClassDescriptor, "AreaTrigger", false},
     {nullptr, "MultiTrigger", false},
     {nullptr, "ActionButtonTrigger", false},
     {nullptr, "ObjectMoveFunction", false},
-    {nullptr, "SendEventFunction", false},
+    {&SendEventFunction::StaticClassDescriptor, "SendEventFunction", false},
     {nullptr, "ScriptCallFunction", false},
-    {nullptr, "ParticleEventFunction", false},
+    {&ParticleEventFunction::StaticClassDescriptor, "ParticleEventFunction", false},
     {&BulletTrails::StaticClassDescriptor, "BulletTrails", false},
     {&WeaponModelSetResource::StaticClassDescriptor, "WeaponModelSetResource", false},
     {&WeaponResource::StaticClassDescriptor, "WeaponResource", false},

@@ -49,6 +49,7 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
+#include "weapons/triggers/TriggerManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,6 +342,10 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("UpdateExplosionBlasts");
         // 14.
         GameFrameTrace::Record("TriggerManager::Update");
+        if (TriggerManager* triggers = TriggerManager::GetCurrent())
+        {
+            triggers->Update(dt);
+        }
         GameFrameTrace::Record("DeliverQueuedHits");
         HitQueue::Instance().DeliverQueuedHits();
         // 15.

@@ -37,6 +37,7 @@
 #include "weapons/WeaponModelSetResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/ImpactEffects.h"
+#include "weapons/triggers/TriggerManager.h"
 
 #include <cstdlib>
 
@@ -625,8 +626,8 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
         mEntityManager->RemoveFinished(true, false);
     }
 
-    // The toggle objects, countdown timers, triggers and AI objects have no classes in the level yet: their sections
-    // are what their owners write with nothing registered, a count of 0.
+    // The toggle objects, countdown timers and AI objects have no classes in the level yet: their sections are what
+    // their owners write with nothing registered, a count of 0.
     const uint32_t none = 0;
     CheckpointStream& stream = *mCheckpointStream;
     const uint32_t spawnCount = uint32_t(mPendingSpawns.GetCount());
@@ -645,7 +646,14 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     {
         mEntityManager->SaveCheckpoint(stream);
     }
-    stream.WriteBytes(&none, 4); // triggers
+    if (mTriggerManager != nullptr)
+    {
+        mTriggerManager->SaveState(stream);
+    }
+    else
+    {
+        stream.WriteBytes(&none, 4); // no triggered functions
+    }
     if (mGameEffectManager != nullptr)
     {
         mGameEffectManager->SaveCheckpoint(stream);

@@ -9,6 +9,12 @@
 #include "weapons/WeaponResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/triggers/Area.h"
+#include "weapons/triggers/AreaTrigger.h"
+#include "weapons/triggers/ParticleEventFunction.h"
+#include "weapons/triggers/SendEventFunction.h"
+#include "weapons/triggers/Trigger.h"
+#include "weapons/triggers/TriggeredFunction.h"
 
 namespace
 {
@@ -23,6 +29,12 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &BulletTrails::StaticClassDescriptor,
     &WeaponModelSetResource::StaticClassDescriptor,
     &ZorMaterialInfoResource::StaticClassDescriptor,
+    &TriggeredFunction::StaticClassDescriptor,
+    &Trigger::StaticClassDescriptor,
+    &SendEventFunction::StaticClassDescriptor,
+    &Area::StaticClassDescriptor,
+    &AreaTrigger::StaticClassDescriptor,
+    &ParticleEventFunction::StaticClassDescriptor,
     nullptr,
 };
 

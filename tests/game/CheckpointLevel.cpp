@@ -1,6 +1,7 @@
 #include "tests/game/CheckpointLevel.h"
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/script/CoreScript.h"
 #include "entity/ActorMover.h"
@@ -13,6 +14,8 @@
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileScript.h"
 #include "tools/corefile/CoreFileWriter.h"
+#include "weapons/triggers/SendEventFunction.h"
+#include "weapons/triggers/Trigger.h"
 
 namespace
 {
@@ -111,6 +114,19 @@ CheckpointLevel::CheckpointLevel(bool withHumanoid) : mApplication(RttiCast<Scri
     mEffect->SetTranslation(3.0f, 3.0f, 0.0f);
     mEffect->Trigger(true);
     mEffect->Update(0.5f);
+
+    // A trigger and the function it sets off: the trigger manager's section holds both records.
+    AddToDatabaseCallback add(GetWorld());
+    mTrigger = RttiCast<Trigger>(ClassRegistry::CreateObject(&Trigger::StaticClassDescriptor, add));
+    (void)mTrigger->SetName(String("Gate"));
+    SendEventFunction* signal =
+        RttiCast<SendEventFunction>(ClassRegistry::CreateObject(&SendEventFunction::StaticClassDescriptor, add));
+    (void)signal->SetName(String("Signal"));
+    signal->mInputTriggers.Add(mTrigger);
+    MsgInit init;
+    (void)mTrigger->SendMessage(init);
+    (void)signal->SendMessage(init);
+    mTrigger->Update(0.25f);
 }
 
 CheckpointLevel::~CheckpointLevel()
@@ -161,6 +177,8 @@ GameTestEntity* CheckpointLevel::Play()
         mHumanoid->SetPushPriority(5);
     }
     mEffect->Update(0.25f);
+    mTrigger->SetEnabled(false);
+    mTrigger->Update(0.5f);
     Call(mApplication->GetGameModeScript(), "Change");
     Call(mApplication->GetMissionScript(), "Change");
     Counted<GameTestEntity> latecomer(new GameTestEntity());

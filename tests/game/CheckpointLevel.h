@@ -14,12 +14,14 @@ class GameTestEntity;
 class HumanoidActor;
 class MemoryFileDevice;
 class ObjectDatabase;
+class Trigger;
 
 // A small running level whose state checkpoints hold, for the checkpoint's round-trip tests and its fuzzer: the level
 // "T" started from two script lumps that keep a few globals (strings, numbers, a table, an object) and define
 // "Describe" (their globals into the result text) and "Change" (other values), three soldiers of a class
 // checkpoints hold (kEntityActor | kEntityAI | kEntityUCF; the second with an ActorMover, the third with an
-// ObjectMover) and one game effect half a second into its run. It needs the game's classes
+// ObjectMover), one game effect half a second into its run, and a trigger ("Gate", a quarter of a second Idle)
+// with the send-event function it sets off ("Signal"). It needs the game's classes
 // registered and the in-memory device mounted as "cache:"; it becomes the application (and the installed game system)
 // and stops being it when it goes.
 class CheckpointLevel
@@ -40,14 +42,15 @@ public:
     // The result texts of both scripts' "Describe", joined by '/'.
     std::string DescribeGlobals();
     // What a player does between two checkpoints: everyone moves, turns and speeds, the game effect runs on, the
-    // globals change, the humanoid stands up, aims, is hurt and pushes harder, a new entity joins the level
-    // (returned).
+    // globals change, the humanoid stands up, aims, is hurt and pushes harder, the trigger is disabled and half a
+    // second older, a new entity joins the level (returned).
     GameTestEntity* Play();
 
     std::vector<GameTestEntity*> mSoldiers;
     HumanoidActor* mHumanoid = nullptr;
     Counted<GameEffectResource> mEffectResource;
     Counted<GameEffectInstance> mEffect;
+    Trigger* mTrigger = nullptr;
 
 private:
     std::string Call(CoreScript* script, const char* function);

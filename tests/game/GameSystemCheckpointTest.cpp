@@ -14,6 +14,7 @@
 #include "tests/game/CheckpointLevel.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/game/LumpTestSupport.h"
+#include "weapons/triggers/Trigger.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,8 @@ TEST_F(GameSystemCheckpointTest, ARestoredCheckpointIsTakenAgainAsItWas)
     EXPECT_EQ(*mSoldiers[2]->GetVelocity(), Vector3());
     EXPECT_EQ(mSoldiers[1]->GetFlags(), kEntityActor | kEntityAI | kEntityUCF);
     EXPECT_EQ(mEffect->GetCurrentTime(), 0.5f);
+    EXPECT_TRUE(mLevel->mTrigger->IsEnabled());
+    EXPECT_EQ(mLevel->mTrigger->GetStateTime(), 0.25f);
     // The entity that joined after the checkpoint is gone with the restore.
     EXPECT_FALSE(World()->Contains(mLatecomer.Get()));
 
@@ -223,6 +226,10 @@ TEST_F(GameSystemCheckpointTest, TheSectionsComeInTheirOrder)
         World()->RemoveObject(soldier);
     }
     World()->RemoveObject(mEffect);
+    for (const char* name : {"Gate", "Signal"})
+    {
+        World()->RemoveObject(World()->FindObject(&CoreObject::StaticClassDescriptor, String(name), String(), true));
+    }
     Counted<GameTestEntity> entity(new GameTestEntity());
     entity->SetFlags(kEntityObject);
     World()->AddObject(entity.Get());
@@ -311,6 +318,45 @@ TEST_F(GameSystemCheckpointTest, ARestoreStopsAtTheFirstSpoiltRecord)
     }
     ASSERT_TRUE(mApplication->RestoreCheckpoint());
     EXPECT_EQ(Globals(), globalsA);
+}
+
+// The triggers' section: a record whose state is out of range is refused as corrupt and is not acted on; a count
+// that is not the level's number of triggered functions is refused too.
+TEST_F(GameSystemCheckpointTest, ASpoiltTriggerRecordIsRefused)
+{
+    const Bytes a = Take();
+    CheckpointStream alone;
+    mLevel->mTrigger->SaveState(alone);
+    const Bytes record(alone.GetBytes(), alone.GetBytes() + alone.GetSize());
+    ASSERT_EQ(record.size(), size_t(Trigger::kStateRecordSize));
+    const auto found = std::search(a.begin(), a.end(), record.begin(), record.end());
+    ASSERT_NE(found, a.end());
+    const size_t at = size_t(found - a.begin());
+    Play();
+    struct Case
+    {
+        const char* mName;
+        size_t mAt;
+        uint8_t mValue;
+    };
+    // The section is the count (2), then per function its identifier and record: the trigger's first.
+    const Case cases[] = {
+        {"state 9", at + 1, 9},
+        {"level 7", at + 25, 7},
+        {"a count of 3", at - 8, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Bytes changed = a;
+        changed[c.mAt] = c.mValue;
+        std::unique_ptr<CheckpointStream> bad =
+            mApplication->GetCheckpointStream()->CopyWithBytes(changed.data(), int(changed.size()));
+        EXPECT_FALSE(mApplication->RestoreCheckpoint(*bad));
+        EXPECT_TRUE(SystemReportCapture::Contains("Corrupt save game"));
+        EXPECT_FALSE(mLevel->mTrigger->IsEnabled());
+        EXPECT_EQ(mLevel->mTrigger->GetStateTime(), 0.75f);
+    }
 }
 
 // The first checkpoint of a level removes nothing; a later one removes the entities the checkpoint does not keep

@@ -43,6 +43,8 @@
 #include "weapons/WeaponFunctionResource.h"
 #include "weapons/damage/ImpactEffects.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/triggers/TriggerManager.h"
+#include "weapons/triggers/TriggeredFunction.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -119,6 +121,16 @@ DROVMARK_DEFINE_CLASS(CountingCamera, Camera)
 {
     DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnUpdate);
 }
+// A triggered function that names its update in the frame's transcript.
+class FrameTriggeredFunction : public TriggeredFunction
+{
+    DROVMARK_DECLARE_CLASS(FrameTriggeredFunction)
+
+public:
+    void Update(float) override { GameFrameTrace::Record("triggered function Update"); }
+};
+
+DROVMARK_DEFINE_CLASS(FrameTriggeredFunction, TriggeredFunction) {}
 
 // A game sound player that names each sound started in the frame's transcript.
 class FrameSoundPlayer : public GameSoundPlayerService
@@ -180,6 +192,7 @@ protected:
         ClassRegistry::RegisterClass(&FrameMover::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameFireMode::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&CountingCamera::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&FrameTriggeredFunction::StaticClassDescriptor);
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
         ScratchpadStack::Reset();
@@ -373,6 +386,10 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         launch.mWorldTest = false;
         BulletTrails::AddBullet(launch);
     }
+    // A triggered function of the level: the trigger manager updates it just before the hits are delivered.
+    TriggerManager triggers;
+    ASSERT_NE(ClassRegistry::CreateObject(&FrameTriggeredFunction::StaticClassDescriptor, callback), nullptr);
+    ASSERT_EQ(triggers.GetFunctionCount(), 1);
     FrameSoundPlayer player;
     GameSoundPlayerService* previousPlayer = GameSoundPlayerService::Install(&player);
     // An impact before the frame on the level's one material: its sound got no instance, so the impact effects'
@@ -448,6 +465,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "sound destroyed",
         "UpdateExplosionBlasts",
         "TriggerManager::Update",
+        "triggered function Update",
         "DeliverQueuedHits",
         "AIManager::UpdateWorld",
         "hook AI",

@@ -1,0 +1,3 @@
+#include "weapons/triggers/Area.h"
+
+DROVMARK_DEFINE_ABSTRACT_CLASS(Area, WorldNode) {}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/object/ClassRegistration.h"
+#include "core/world/WorldNode.h"
+
+#include <cstdint>
+
+class Entity;
+struct Sphere;
+
+// A volume placed in the level that watches for entities: the base of the box and sphere areas. Area triggers ask it
+// for a sphere that encloses it, to predict when an entity could arrive, and for the first qualifying entity inside.
+class Area : public WorldNode
+{
+    DROVMARK_DECLARE_CLASS(Area)
+
+public:
+    // A sphere that encloses the area.
+    virtual void GetBoundingSphere(Sphere& sphere) = 0;
+    // The first live entity whose flag word shares a bit with the mask and that is inside the area; null when none.
+    virtual Entity* FindEntityInside(int32_t mask) = 0;
+};
