@@ -21,6 +21,7 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
+#include "weapons/projectiles/ProjectileLauncher.h"
 
 namespace
 {
@@ -151,6 +152,7 @@ int GameStartup()
         HitQueueService::Install(&HitQueue::Instance());
         BulletTrailsService::Install(&BulletTrails::Service());
         ImpactEffectsService::Install(&ImpactEffects::Instance());
+        FireModeLaunchService::Install(&ProjectileLauncher::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -194,6 +196,7 @@ int GameStartup()
         BulletTrailsService::Install(nullptr);
         HitQueueService::Install(nullptr);
         ImpactEffectsService::Install(nullptr);
+        FireModeLaunchService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

@@ -6,6 +6,8 @@
 #include "weapons/WeaponFunctionResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/projectiles/ProjectileInstance.h"
+#include "weapons/projectiles/ProjectileResource.h"
 
 namespace
 {
@@ -16,6 +18,8 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &WeaponFunctionInstance::StaticClassDescriptor,
     &BulletTrails::StaticClassDescriptor,
     &ZorMaterialInfoResource::StaticClassDescriptor,
+    &ProjectileResource::StaticClassDescriptor,
+    &ProjectileInstance::StaticClassDescriptor,
     nullptr,
 };
 
