@@ -47,6 +47,8 @@
 #include "weapons/WeaponFunctionResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/projectiles/ProjectileInstance.h"
+#include "weapons/projectiles/ProjectileResource.h"
 
 namespace
 {
@@ -181,11 +183,11 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "LaserDesignatorResource", false},
     {nullptr, "LaserDesignatorInstance", false},
     {nullptr, "LaserDot", false},
-    {nullptr, "ProjectileResource", false},
+    {&ProjectileResource::StaticClassDescriptor, "ProjectileResource", false},
     {nullptr, "TargetedProjectileResource", false},
     {nullptr, "GuidedProjectileResource", false},
     {nullptr, "PoweredProjectileResource", false},
-    {nullptr, "ProjectileInstance", false},
+    {&ProjectileInstance::StaticClassDescriptor, "ProjectileInstance", false},
     {nullptr, "GuidedProjectileInstance", false},
     {nullptr, "TargetedProjectileInstance", false},
     {nullptr, "PoweredProjectileInstance", false},
