@@ -420,6 +420,25 @@ TEST_F(ProjectileTest, PredictionEndsAtTheFirstSurfaceItsArcMeets)
     EXPECT_LT(predicted.x, 6.0f);
 }
 
+TEST_F(ProjectileTest, TheEntityManagersLatePassFliesItAndItsRemovalPassTakesItAwayOnceSpent)
+{
+    mResource->mGravity = 0.0f;
+    mResource->mFuseTimer = 0.1f;
+    ProjectileInstance* projectile = Launch(Vector3(), Vector3(10.0f, 0.0f, 0.0f));
+    mManager->LatePass(0.02f);
+    EXPECT_NEAR(projectile->GetPosition().x, 0.99f * 0.2f, 1e-5f);
+    mManager->RemoveFinished(true, false);
+    EXPECT_TRUE(mDatabase->Contains(projectile));
+    for (int i = 0; i < 10 && projectile->GetHealth() > 0.0f; ++i)
+    {
+        mManager->LatePass(0.02f);
+    }
+    ASSERT_EQ(mBlasts.mBlasts.size(), 1u);
+    EXPECT_TRUE(projectile->IsRemovable());
+    mManager->RemoveFinished(true, false);
+    EXPECT_FALSE(mDatabase->Contains(projectile));
+}
+
 TEST_F(ProjectileTest, WithoutAResourceAProjectileIsSpentAtInitAndNeverFlies)
 {
     AddToDatabaseCallback callback(mDatabase);
