@@ -13,6 +13,7 @@
 #include "entity/EntityFlags.h"
 #include "entity/ExplosionBlastService.h"
 #include "entity/HitInfo.h"
+#include "mesh/static/StaticMeshResource.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
 #include "weapons/damage/MaterialInfo.h"
@@ -581,10 +582,22 @@ void ProjectileInstance::ReplaceReferences(CoreObject* oldObject, CoreObject* ne
 
 float ProjectileInstance::GetDrawDistance()
 {
-    return 0.0f;
+    // The mesh has no draw distance of its own here: a projectile with a model is drawn at any distance.
+    ProjectileResource* resource = mResource.Get();
+    return resource != nullptr && resource->mModel ? -1.0f : 0.0f;
 }
 
-void ProjectileInstance::AddToRenderQueue(RenderView*, Array<DrawRecord>&, DrawableEntity&) {}
+void ProjectileInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity&)
+{
+    ProjectileResource* resource = mResource.Get();
+    if (resource == nullptr || !resource->mModel)
+    {
+        return;
+    }
+    const Box* bounds = GetWorldBounds();
+    resource->mModel->AddToDrawList(view, GetWorldTransform(), bounds != nullptr ? *bounds : gDefaultBounds, records,
+                                    nullptr, nullptr);
+}
 
 const Box* ProjectileInstance::GetLocalBounds()
 {
