@@ -2,8 +2,10 @@
 
 #include "base/math/Quaternion.h"
 #include "core/object/MsgBase.h"
+#include "entity/AIStimulus.h"
 #include "entity/ExplosionBlastService.h"
 #include "entity/HitInfo.h"
+#include "sound/SoundResource.h"
 #include "tests/support/HostReportCapture.h"
 #include "tests/weapons/damage/TraceTestSupport.h"
 #include "weapons/damage/ImpactEffects.h"
@@ -23,6 +25,8 @@ using trace_test::TraceWorld;
 constexpr uint16_t kFloorMaterial = 3;
 constexpr uint16_t kWallMaterial = 7;
 constexpr uint16_t kWaterMaterial = 20;
+// Stops bullets, not projectiles.
+constexpr uint16_t kMeshMaterial = 12;
 
 const float kSteps[] = {0.02f, 1.0f / 60.0f, 0.0333668f, 0.04f};
 
@@ -57,7 +61,7 @@ protected:
     // The infos of the surfaces, kept as a level keeps those its collision uses.
     void KeepMaterials()
     {
-        const uint16_t types[] = {kFloorMaterial, kWallMaterial, kWaterMaterial};
+        const uint16_t types[] = {kFloorMaterial, kWallMaterial, kWaterMaterial, kMeshMaterial};
         for (uint16_t type : types)
         {
             AddToDatabaseCallback callback(mDatabase);
@@ -72,6 +76,10 @@ protected:
             if (type == kWaterMaterial)
             {
                 info->mCharacteristics = ZorMaterialInfoResource::kIsWater;
+            }
+            if (type == kMeshMaterial)
+            {
+                info->mCharacteristics = ZorMaterialInfoResource::kBlocksBullets;
             }
         }
         ImpactEffects::Instance().PrepareLevel(mDatabase);
@@ -371,6 +379,68 @@ TEST_F(ProjectileTest, RisingAboveTheWaterClearsTheWaterState)
     EXPECT_GT(projectile->GetPosition().z, 0.0f);
     EXPECT_EQ(projectile->GetWaterSurface(), -1);
     EXPECT_EQ(projectile->GetWaterHeight(), FLT_MAX);
+}
+
+TEST_F(ProjectileTest, ARunningFuseGoesThroughASurfaceThatDoesNotStopProjectilesAtUnchangedSpeed)
+{
+    KeepMaterials();
+    AddPlate(5.0f, kMeshMaterial);
+    Bouncy();
+    ProjectileInstance* projectile = Launch(Vector3(4.0f, 0.0f, 0.0f), Vector3(100.0f, 0.0f, 0.0f));
+    projectile->FlightStep(0.02f);
+    ASSERT_TRUE(projectile->GetTrace().IsWorldHit());
+    EXPECT_NEAR(projectile->GetPosition().x, 5.01f, 1e-4f);
+    EXPECT_EQ(*projectile->GetVelocity(), Vector3(100.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(projectile->IsImpacted());
+    EXPECT_EQ(projectile->GetLastSurface(), kMeshMaterial);
+
+    // With the fuse run out (0 or less) the same surface blocks.
+    mResource->mFuseTimer = -1.0f;
+    mResource->mExplodeOnImpact = true;
+    ProjectileInstance* spent = Launch(Vector3(4.0f, 0.0f, 1.0f), Vector3(100.0f, 0.0f, 0.0f));
+    spent->FlightStep(0.02f);
+    EXPECT_LT(mBlasts.mBlasts.back().mCentre.x, 5.0f);
+}
+
+TEST_F(ProjectileTest, TheAISeesItFlyHearsItBounceAndForgetsItWhenItGoesOff)
+{
+    KeepMaterials();
+    AddFloor();
+    Bouncy();
+    mResource->mGravity = -10.0f;
+    mResource->mFuseTimer = 0.5f;
+    Counted<SoundResource> clink(new SoundResource());
+    clink->SetName(String("Clink"));
+    Counted<SoundResource> bang(new SoundResource());
+    bang->SetName(String("Bang"));
+    mResource->mBounceSound = clink;
+    mResource->mExplosionSound = bang;
+    ServiceTranscript& transcript = mServices.mTranscript;
+    transcript.Clear();
+    ProjectileInstance* projectile = Launch(Vector3(1.0f, 1.0f, 0.5f), Vector3(0.0f, 0.0f, -40.0f));
+    EXPECT_EQ(transcript.LinesStartingWith("AIManager.PostStimulusKind1").size(), 1u);
+    AIStimulus* seen = projectile->GetAIStimulus();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_TRUE(seen->mInUse);
+    projectile->FlightStep(0.02f);
+    EXPECT_EQ(seen->mPosition, projectile->GetPosition());
+    EXPECT_EQ(seen->mVelocity, *projectile->GetVelocity());
+    // The first step reached the floor: one bounce, heard, with its sound once in the effect group.
+    EXPECT_EQ(transcript.LinesStartingWith("AIManager.PostStimulusKind2").size(), 1u);
+    const std::vector<std::string> clinks = transcript.LinesStartingWith("GameSoundPlayer.CreateInstance");
+    ASSERT_EQ(clinks.size(), 1u);
+    EXPECT_NE(clinks[0].find("Clink group 6"), std::string::npos) << clinks[0];
+
+    Fly(projectile, 0.02f, 100);
+    // Its record went back to the pool (where the explosion's noise took it again).
+    EXPECT_EQ(projectile->GetAIStimulus(), nullptr);
+    EXPECT_EQ(transcript.LinesStartingWith("AIManager.PostStimulusKind2").size(),
+              transcript.LinesStartingWith("GameSoundPlayer.CreateInstance").size());
+    EXPECT_GE(transcript.LinesStartingWith("AIManager.RemoveObject").size(), 1u);
+    const std::vector<std::string> sounds = transcript.LinesStartingWith("GameSoundPlayer.CreateInstance");
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_NE(sounds.back().find("Bang group 6"), std::string::npos) << sounds.back();
+    EXPECT_EQ(mBlasts.mBlasts.size(), 1u);
 }
 
 TEST_F(ProjectileTest, PredictionStepsByTheFuseRoundedAndAtMostTen)
