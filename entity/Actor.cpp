@@ -307,6 +307,7 @@ void Actor::Update(float dt)
     }
     const ControlState& control = mControllers.GetTopControlState();
     UpdateWeapons(control.mWeaponIndex);
+    UpdateAim(control, dt);
     if (ModelSetBinding* binding = GetBinding())
     {
         bool hasSet = binding->GetCurrentIndex() >= 0;
@@ -602,7 +603,7 @@ void Actor::SetBuddy(bool buddy)
     mEntityFlags = buddy ? (mEntityFlags | kBuddyFlag) : (mEntityFlags & ~kBuddyFlag);
 }
 
-CoreObject* Actor::GetAI() const
+CoreObject* Actor::FindAIAgent() const
 {
     ActorControllerImp* controller = mControllers.GetTop();
     return controller != nullptr ? controller->GetAgent() : nullptr;

@@ -145,6 +145,15 @@ public:
     void StopAllSounds() override;
     // The animated entity's, then SetupHitZones.
     void SetResource(EntityResource* resource) override;
+    // The checkpoint record: the animated entity's, then the weapons (count, names, per weapon its ammunition
+    // numbers), the current weapon, health, immortality, aim and its limits, radius and push priority, and the
+    // controller stack's record. LoadState reads the actor's part whole and checks it before it applies any of it: a
+    // record cut short, a count beyond the bytes left, weapon and name counts that differ, an odd ammunition list or
+    // one that does not fit its weapon's fire modes fails the stream ("Corrupt save game") and leaves the actor's
+    // weapons, members and controllers as they were. Applied, it resets the actor, makes the weapons afresh and
+    // hands the top controller the restored weapon choice.
+    void SaveState(CheckpointStream& stream) override;
+    void LoadState(CheckpointStream& stream) override;
 
     // The actor's own operations, in the order of its table.
     // The eye frame, computed by ComputeEyeInfo at most once per frame (Update invalidates it).
@@ -235,6 +244,26 @@ public:
     virtual void OnModelSetChanged(ModelSetBinding*) {}
     virtual void SetupTargetPoints() {}
 
+    // Aim, eye frame and target points.
+    // The aim within GetAimHeadingRange: clamped to a range narrower than a full turn, else (a full turn, or an empty
+    // range before the attribute defaults apply) wrapped into [-pi, pi].
+    void SetAimHeading(float heading);
+    // The aim pitch clamped to GetAimPitchRange, or wrapped as the heading is when that range is empty.
+    void SetAimPitch(float pitch);
+    // The frame's aim from the control state: to its angles when they are absolute, else by its rates at the
+    // current limits' speeds.
+    void UpdateAim(const ControlState& control, float dt);
+    // The bones of the model others aim at (mTargetPoints) and see (mBodyPoints), carried into the world. An index
+    // outside a list gives the actor's position for a target point and the middle of its body for a body point.
+    int GetTargetPointCount() const { return mTargetPoints.GetCount(); }
+    Vector3 GetTargetPointPosition(int index);
+    // With no points of either list the middle of the body stands for the whole actor: 1.
+    int GetBodyPointCount() const;
+    Vector3 GetBodyPointPosition(int index);
+    // Every point the AI's view and explosions test: the body points, then the target points.
+    int GetAimPointCount() const { return GetBodyPointCount() + GetTargetPointCount(); }
+    Vector3 GetAimPointPosition(int index);
+
     // The weapon list.
     // Adds a weapon's animation sets (body or hands record) to the entity resource the binding holds, one per
     // interaction mode the record has a state machine for; nothing when the resource has them already.
@@ -271,8 +300,8 @@ public:
     void SetImmortal(bool immortal) { mImmortal = immortal; }
     void SetBuddy(bool buddy);
     void AddWeaponScript(const char* name, int primaryAmmo, int secondaryAmmo);
-    // The AI agent of the top controller, null without one.
-    CoreObject* GetAI() const;
+    // Script method "GetAI": FindAIAgent's answer.
+    CoreObject* GetAI() const { return FindAIAgent(); }
     CoreObject* GetGameObject() { return this; }
     void SetAnimationVariable(int id, float value);
     // Teleports to the level's spawn point of the name, clearing the velocity; nothing when there is none.
@@ -340,8 +369,11 @@ public:
     void SetCollisionRadius(float radius) { mCollisionRadius = radius; }
     void SetPushPriority(int32_t priority) { mPushPriority = priority; }
 
-    // The AI forwarders: each finds the agent as GetAI does and answers false, 0 or the empty text without one. The
-    // AI individual that answers them comes with the AI; until then an agent's answer is the neutral one too.
+    // The AI agent that drives the actor: the first controller's (GetAgent, null for every kind but the AI
+    // controller), null with no controller. A controller further down is not asked.
+    CoreObject* FindAIAgent() const;
+    // The AI forwarders: each finds the agent with FindAIAgent and answers false, 0 or the empty text without one.
+    // The AI individual that answers them comes with the AI; until then an agent's answer is the neutral one too.
     void StartCommandSequence() {}
     void EndCommandSequence() {}
     void StartPrioritizedCommandSequence(const char*) {}

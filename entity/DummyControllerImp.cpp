@@ -1,8 +1,12 @@
 #include "entity/DummyControllerImp.h"
 
 #include "core/object/ClassRegistration.h"
+#include "core/object/MsgBase.h"
 
-DROVMARK_DEFINE_CLASS(DummyControllerImp, ActorControllerImp) {}
+DROVMARK_DEFINE_CLASS(DummyControllerImp, ActorControllerImp)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnDummyUpdate);
+}
 
 DummyControllerImp::DummyControllerImp()
 {
@@ -22,4 +26,9 @@ void DummyControllerImp::TakeOver(const ControlState& previous)
 {
     mControlState.Reset();
     mControlState.mWeaponIndex = previous.mWeaponIndex;
+}
+
+void DummyControllerImp::OnDummyUpdate(MsgUpdate&)
+{
+    ResetControlState();
 }

@@ -3,8 +3,8 @@
 #include "entity/ActorControllerImp.h"
 #include "entity/ControlState.h"
 
-// Freezes its owner (a cut scene, an online game waiting for its players): its state stays reset but for the weapon
-// to hold, which it takes from the state it takes over.
+// Freezes its owner (a cut scene, an online game waiting for its players): every update leaves its state reset but
+// for the weapon to hold, which it takes from the state it takes over.
 class DummyControllerImp : public ActorControllerImp
 {
     DROVMARK_DECLARE_CLASS(DummyControllerImp)
@@ -22,5 +22,7 @@ public:
     void TakeOver(const ControlState& previous) override;
 
 private:
+    void OnDummyUpdate(MsgUpdate& message);
+
     ControlState mControlState;
 };

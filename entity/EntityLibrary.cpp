@@ -13,6 +13,7 @@
 #include "entity/EntityResource.h"
 #include "entity/GameEventMessages.h"
 #include "entity/HumanoidActor.h"
+#include "entity/HumanoidActorMover.h"
 #include "entity/HumanoidActorResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/MsgTriggerEvent.h"
@@ -20,6 +21,7 @@
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/PlayerMover.h"
 #include "entity/SentryBotActorMover.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
@@ -46,6 +48,8 @@ ClassDescriptor* const kEntityClasses[] = {
     &ObjectMoverManager::StaticClassDescriptor,
     &ActorMover::StaticClassDescriptor,
     &SentryBotActorMover::StaticClassDescriptor,
+    &HumanoidActorMover::StaticClassDescriptor,
+    &PlayerMover::StaticClassDescriptor,
     &MsgHasFiredWeapon::StaticClassDescriptor,
     &MsgHasHitEntity::StaticClassDescriptor,
     &MsgWasHit::StaticClassDescriptor,

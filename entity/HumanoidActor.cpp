@@ -21,9 +21,11 @@
 #include "entity/EntityFlags.h"
 #include "entity/GameSystemService.h"
 #include "entity/HitInfo.h"
+#include "entity/HumanoidActorMover.h"
 #include "entity/HumanoidActorResource.h"
 #include "entity/InGameNotificationsService.h"
 #include "entity/ModelSetBinding.h"
+#include "entity/PlayerMover.h"
 #include "entity/SlideMovement.h"
 #include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
@@ -308,16 +310,12 @@ ObjectMover* HumanoidActor::CreateMover()
     {
         return nullptr;
     }
+    // The local player moves by its view; the others by their bodies (a remote player's body too, until online play
+    // brings its own mover). The mover takes its mode and gravity from the flag word when it is attached.
+    ClassDescriptor* moverClass = (mEntityFlags & kEntityLocalPlayer) != 0 ? &PlayerMover::StaticClassDescriptor
+                                                                           : &HumanoidActorMover::StaticClassDescriptor;
     AddToDatabaseCallback callback(database);
-    auto* mover = RttiCast<ActorMover>(ClassRegistry::CreateObject(&ActorMover::StaticClassDescriptor, callback));
-    if (mover != nullptr)
-    {
-        // The local player slides; remote players move as told; the others keep to the ground.
-        mover->mMoveMode = (mEntityFlags & kEntityLocalPlayer) != 0 ? ActorMover::kSlide
-                           : (mEntityFlags & kEntityRemote) != 0    ? ActorMover::kFreeOnGround
-                                                                    : ActorMover::kSnapToGround;
-    }
-    return mover;
+    return RttiCast<ObjectMover>(ClassRegistry::CreateObject(moverClass, callback));
 }
 
 void HumanoidActor::ReleaseMover()

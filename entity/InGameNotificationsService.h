@@ -3,6 +3,7 @@
 #include "core/world/InstalledService.h"
 
 class Entity;
+struct ReplicatedActorInput;
 
 // The network game's notifications as the entities call them: its state, on-screen notices and the reports of hits.
 // online/ implements it (InGameNotifications) and the start-up table installs it; callers skip their step while none
@@ -22,6 +23,8 @@ public:
     virtual void AddNotice(const char* text, float first, float second, float third) = 0;
     // Reports a hit on an actor to the other machines: its static health (-1 once dead) and its dynamic health.
     virtual void OnActorKilled(Entity* victim, Entity* attacker, float staticHealth, float dynamicHealth) = 0;
+    // The latest replicated input of a remote player's actor; false while the online game keeps no record of it.
+    virtual bool FindReplicatedInput(Entity*, ReplicatedActorInput&) { return false; }
 
 protected:
     InGameNotificationsService() = default;

@@ -3,8 +3,12 @@
 #include "entity/ActorControllerImp.h"
 #include "entity/ControlState.h"
 
+class FirstPerson;
+
 // Drives a player's own third-person body (the actor other machines and the AI see) from the input of the player's
-// first-person view, once the view has configured it with kind 6.
+// first-person view, once the view has configured it with kind 6: each update copies the view's top control state
+// into its own, the buttons, weapon choice, stance, posture and movement. Holding the hand grenade (weapon 0 of a
+// list that starts with one), the body throws when the view's grenade button is released, never on the press.
 class PlayerGhostControllerImp : public ActorControllerImp
 {
     DROVMARK_DECLARE_CLASS(PlayerGhostControllerImp)
@@ -17,13 +21,24 @@ public:
     void SetControlled(CoreObject* object) override;
     ControlState& GetControlState() override { return mControlState; }
     const ControlState& GetConstControlState() const override { return mControlState; }
+    // The state is the view's: a reset leaves it as it is.
+    void ResetControlState() override {}
+    // The view hears of its actor's death.
+    void OnOwnerDied() override;
+    // The base's; kind 6 finds the actor's view.
+    ActorControllerImp* Configure(int32_t kind, int32_t index, const String& name) override;
     int32_t GetKind() const override { return kKindPlayerGhost; }
 
+    // The copy of one update from the view's state (the shared reset state for a view without controllers).
+    void CopyFrom(const ControlState& source);
+
     CoreObject* GetActor() const { return mActor; }
-    CoreObject* GetView() const { return mView; }
+    FirstPerson* GetView() const { return mView; }
 
 private:
+    void OnGhostUpdate(MsgUpdate& message);
+
     CoreObject* mActor = nullptr; // not counted
-    CoreObject* mView = nullptr;  // the player's first-person view; not counted
+    FirstPerson* mView = nullptr; // the player's first-person view; not counted
     ControlState mControlState;
 };

@@ -10,6 +10,28 @@
 class Entity;
 class MuzzleFlashInstance;
 class SoundResource;
+struct Matrix4x4;
+
+// The kick of a fire mode's last shots: how far it throws the aim (heading, pitch, radians) and how much of that is
+// still left (0 to 1 on each axis).
+struct FireModeRecoil
+{
+    float mKickHeading = 0.0f;
+    float mKickPitch = 0.0f;
+    float mProgressHeading = 0.0f;
+    float mProgressPitch = 0.0f;
+};
+
+// The zoom of a scoped fire mode, as its resource gives it: the reflex-scope flag, the factor it starts at and the
+// factor it grows to in the seconds of its duration, and the sound a sniper scope makes when it is raised.
+struct FireModeZoom
+{
+    bool mReflexScope = false;
+    float mStart = 1.5f;
+    float mMax = 3.0f;
+    float mDuration = 0.0f;
+    SoundResource* mSound = nullptr;
+};
 
 // One fire mode of a carried weapon as the actor's weapon list and weapon use see it: its resource's values (type,
 // clip size, whether it shares the primary's ammunition, whether it is the primary one or must be armed, its grab,
@@ -76,13 +98,21 @@ public:
     // How fast the holder moves with the fire mode in hand, for a playable character (1 to 4; 0 none): 1 here.
     virtual float GetMovementFactor(int) { return 1.0f; }
     // The first-person view's hold on the muzzle: placed at the matrix in world space (rows right, direction, up,
-    // position), with placed set the fire mode counts as placed from the view; its muzzle-flash instance, null without
-    // one; and the recoil of its shots, each axis's kick amount times its progress (heading, pitch; radians).
+    // position), with placed set the fire mode counts as placed from the view; and its muzzle-flash instance, null
+    // without one.
     virtual void SetMuzzleTransform(bool placed, const Matrix4x4& matrix)
     {
         (void)placed;
         (void)matrix;
     }
     virtual MuzzleFlashInstance* GetMuzzleFlash() { return nullptr; }
-    virtual Vector2 GetRecoilOffset() { return Vector2(); }
+
+    // What the first-person view reads and sets: the resource's weapon class number (the hands lag behind the view
+    // by it), the recoil of the last shots, the zoom settings, whether shots leave from the camera rather than the
+    // muzzle ("FireFromCamera"), and the transform the view aims the fire mode by.
+    virtual int32_t GetWeaponClass() { return 0; }
+    virtual FireModeRecoil GetRecoil() { return FireModeRecoil(); }
+    virtual FireModeZoom GetZoom() { return FireModeZoom(); }
+    virtual bool FiresFromCamera() { return false; }
+    virtual void SetTransform(const Matrix4x4&) {}
 };

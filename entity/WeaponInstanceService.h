@@ -12,6 +12,8 @@
 
 class Entity;
 class ModelSetBinding;
+struct Box;
+struct StreamingRequest;
 class ObjectDatabase;
 class Skeleton;
 struct Matrix4x4;
@@ -80,6 +82,11 @@ public:
                               float pitch) = 0;
     // The first bone of the weapon's muzzle-bone list in the hands model, -1 when the list is empty.
     virtual int GetFirstMuzzleBone() { return -1; }
+    // Submits the weapon's resources to the streaming request, placed by the holder's world matrix and bounds; the
+    // first-person view asks for its hands' models (firstPerson) and for every weapon, not only the held one (all).
+    virtual void SubmitToStreaming(StreamingRequest*, const Matrix4x4&, const Box&, bool /*firstPerson*/, bool /*all*/)
+    {
+    }
 
     // The weapon's name: its resource's, empty without one.
     String GetResourceName()

@@ -9,8 +9,8 @@
 #include "game/sound/ScriptAmbientStream.h"
 #include "game/sound/ScriptSound.h"
 #include "game/text/Localizer.h"
+#include "level/LevelLibrary.h"
 #include "render/text/Typeface.h"
-#include "weapons/WeaponsLibrary.h"
 
 namespace
 {
@@ -29,8 +29,9 @@ ClassDescriptor* const kGameClasses[] = {
 
 void RegisterGameClasses()
 {
-    // The engine's classes and the game event messages come with the weapons library and those beneath it.
-    RegisterWeapons();
+    // The engine's classes and the game event messages come with the level library (the cameras) and those beneath
+    // it.
+    RegisterLevel();
     RegisterGameSystemClasses();
     // A class registered again keeps its entry: the registry answers false and reports nothing.
     ClassRegistry::RegisterClasses(kGameClasses);

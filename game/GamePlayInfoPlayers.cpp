@@ -13,6 +13,8 @@
 #include "game/SettingTypes.h"
 #include "game/input/PadManager.h"
 #include "game/profile/PlayerProfile.h"
+#include "level/Camera.h"
+#include "level/CameraManager.h"
 
 #include <algorithm>
 
@@ -344,6 +346,13 @@ void GamePlayInfo::SetPlayerActor(int32_t index, Actor* actor, FirstPerson* view
             if (entry->mCamera.Get() != nullptr && application != nullptr)
             {
                 application->AddSpawnedObject(entry->mCamera.Get());
+                // The entry's camera is in use from now: the entities' view updates see it. Its removal from the
+                // database takes it off the list again.
+                CameraManager* cameras = application->GetCameraManager();
+                if (auto* camera = RttiCast<Camera>(entry->mCamera.Get()); camera != nullptr && cameras != nullptr)
+                {
+                    cameras->AddCamera(camera);
+                }
             }
         }
         const float aspect =

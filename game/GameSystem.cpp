@@ -22,6 +22,7 @@
 #include "core/streaming/StreamingManager.h"
 #include "effects/game/AmbientSoundZone.h"
 #include "effects/game/GameEffect.h"
+#include "entity/CameraManagerService.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/ObjectMoverManager.h"
@@ -39,6 +40,7 @@
 #include "game/profile/MemoryCardInterface.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/text/QJLocalizer.h"
+#include "level/CameraManager.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"
 #include "render/RasterizerStartup.h"
@@ -402,6 +404,10 @@ void GameSystem::Start()
 
     mEntityManager = FindManager<EntityManager>(database);
     mObjectMoverManager = FindManager<ObjectMoverManager>(database);
+    if (mCameraManager = FindManager<CameraManager>(database); mCameraManager != nullptr)
+    {
+        CameraManagerService::Install(mCameraManager);
+    }
     mGameEffectManager = FindManager<GameEffectManager>(database);
     mAmbientSoundZoneManager = FindManager<AmbientSoundZoneManager>(database);
     // The level's ambience, when it has one: a level without keeps the stream the manager held.
@@ -535,6 +541,10 @@ void GameSystem::Reset()
     mEntityManager = nullptr;
     mGameEffectManager = nullptr;
     mObjectMoverManager = nullptr;
+    if (mCameraManager != nullptr && CameraManagerService::Get() == mCameraManager)
+    {
+        CameraManagerService::Install(nullptr);
+    }
     mCameraManager = nullptr;
     mTextureManager = nullptr;
     mGameModeScript = nullptr;
@@ -759,6 +769,11 @@ EntityManager* GameSystem::GetEntityManager()
 ObjectMoverManager* GameSystem::GetObjectMoverManager()
 {
     return mObjectMoverManager;
+}
+
+CameraManager* GameSystem::GetCameraManager()
+{
+    return mCameraManager;
 }
 
 GameSoundPlayerService* GameSystem::GetSoundPlayer()

@@ -46,6 +46,7 @@ struct DisplaySettings;
 // Classes the application object names but that later work builds; their fields stay null until then, and the steps
 // that would use them are skipped.
 class AmbientSoundZoneManager;
+class Camera;
 class CameraManager;
 class GameEffectManager;
 class ObjectMoverManager;
@@ -234,6 +235,9 @@ public:
         // The entry's first-person view while it has one (held by the entry): its camera places the view, and its
         // hands are drawn over the scene.
         FirstPerson* mFirstPerson = nullptr;
+        // The player entry's camera object (not counted), found each drawn frame; it is the camera manager's active
+        // camera while the view is drawn. Null without one.
+        Camera* mPlayerCamera = nullptr;
     };
     PlayerView* GetPlayerView(int index);
     // The port of the pad controller that drives the entry's first-person view; -1 without either.
@@ -347,6 +351,9 @@ public:
 
     // The world database's mover manager, run in step 12 of the frame; null before the world starts.
     virtual ObjectMoverManager* GetObjectMoverManager();
+    // The world database's camera manager, installed as the entities' camera list while the world runs; null before
+    // the world starts.
+    virtual CameraManager* GetCameraManager();
     CoreObject* GetDeadObject() override;
     ScriptMessageQueue* GetScriptMessageQueue() override;
     int GetPlayerCount() override;

@@ -18,12 +18,14 @@
 #include "entity/DummyControllerImp.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
+#include "entity/HumanoidActorMover.h"
 #include "entity/HumanoidActorResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
+#include "entity/PlayerMover.h"
 #include "entity/SentryBotActorMover.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
@@ -45,6 +47,9 @@
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/WeaponInstance.h"
+#include "weapons/WeaponModelSetResource.h"
+#include "weapons/WeaponResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/projectiles/ProjectileInstance.h"
@@ -117,8 +122,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&FirstPerson::StaticClassDescriptor, "FirstPerson", false},
     {&ObjectMover::StaticClassDescriptor, "ObjectMover", false},
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},
-    {nullptr, "HumanoidActorMover", false},
-    {nullptr, "PlayerMover", false},
+    {&HumanoidActorMover::StaticClassDescriptor, "HumanoidActorMover", false},
+    {&PlayerMover::StaticClassDescriptor, "PlayerMover", false},
     {&SentryBotActorMover::StaticClassDescriptor, "SentryBotActorMover", false},
     {nullptr, "ObjectOnSplineMover", false},
     {nullptr, "WheeledVehicleSplineMover", false},
@@ -173,10 +178,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "ScriptCallFunction", false},
     {nullptr, "ParticleEventFunction", false},
     {&BulletTrails::StaticClassDescriptor, "BulletTrails", false},
-    {nullptr, "WeaponModelSetResource", false},
-    {nullptr, "WeaponResource", false},
-    {nullptr, "WeaponInstance", false},
-    {nullptr, "ActorWeaponInstance", false},
+    {&WeaponModelSetResource::StaticClassDescriptor, "WeaponModelSetResource", false},
+    {&WeaponResource::StaticClassDescriptor, "WeaponResource", false},
+    {&WeaponInstance::StaticClassDescriptor, "WeaponInstance", false},
+    {&ActorWeaponInstance::StaticClassDescriptor, "ActorWeaponInstance", false},
     {&WeaponFunctionResource::StaticClassDescriptor, "WeaponFunctionResource", false},
     {&WeaponFunctionInstance::StaticClassDescriptor, "WeaponFunctionInstance", false},
     {nullptr, "SimpleLaserBeam", false},

@@ -29,9 +29,12 @@
 #include "game/GameFrameTrace.h"
 #include "game/GamePlayInfo.h"
 #include "game/LoadingScreen.h"
+#include "game/PlayerEntry.h"
 #include "game/input/PadManager.h"
 #include "game/input/RumbleManager.h"
 #include "host/system/HostSystem.h"
+#include "level/Camera.h"
+#include "level/CameraManager.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/GeometryObject.h"
 #include "render/core/HwRenderer.h"
@@ -291,9 +294,13 @@ bool GameSystem::Update(UpdateMask mask)
         }
         for (int i = 0; i < players; ++i)
         {
-            if (GetPlayerEntry(i).mView != nullptr)
+            if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("FirstPerson::UpdatePhase 0");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->UpdatePhase(0, dt);
+                }
             }
         }
         // 12.
@@ -363,6 +370,10 @@ bool GameSystem::Update(UpdateMask mask)
             if (CoreObject* view = GetPlayerEntry(i).mView)
             {
                 GameFrameTrace::Record("FirstPerson::UpdatePhase 3");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->UpdatePhase(3, dt);
+                }
                 GameFrameTrace::Record("FirstPerson::UpdateView");
                 if (auto* firstPerson = RttiCast<FirstPerson>(view))
                 {
@@ -411,6 +422,7 @@ bool GameSystem::Update(UpdateMask mask)
         UpdateSubtitles(message.mDelta);
         GameFrameTrace::Record("MsgUpdate to zones, cameras, textures, geometry");
         SendToObject(message, mRenderZoneManager);
+        SendToObject(message, GetCameraManager());
         SendToClass(message, &Texture::StaticClassDescriptor);
         SendToClass(message, &GeometryObject::StaticClassDescriptor);
     }
@@ -439,6 +451,9 @@ bool GameSystem::Update(UpdateMask mask)
         }
         if (view.mHasCamera)
         {
+            const PlayerEntry* entry = mGamePlayInfo.Get() != nullptr ? mGamePlayInfo->GetPlayer(i) : nullptr;
+            CoreObject* camera = entry != nullptr ? entry->mCamera.Get() : nullptr;
+            view.mPlayerCamera = camera != nullptr ? RttiCast<Camera>(camera) : nullptr;
             view.mPadPort = FindPadPort(GetPlayerEntry(i));
             DrawPlayerView(message, view, firstView);
             firstView = false;
@@ -536,6 +551,10 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool
     const GameViewWorld world = GetViewWorld();
     view.mView.Prepare(message, view.mCamera, view.mViewport, world);
     GameFrameTrace::Record("CameraManager::SetActiveCamera");
+    if (CameraManager* cameras = GetCameraManager())
+    {
+        cameras->SetActiveCamera(view.mPlayerCamera);
+    }
     view.mView.SetCamera(view.mViewport);
     if ((mUpdateMask & kUpdatePlayerViews) == 0)
     {

@@ -34,6 +34,7 @@
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundManager.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/WeaponModelSetResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/ImpactEffects.h"
 
@@ -253,6 +254,7 @@ void GameSystem::StartLevel()
         }
     }
     ObjectReferenceTracker::Reset();
+    LinkWeaponModelSets(database);
     ReleaseBackgroundLump();
     // The bar goes on at vertical blank through the level's start, until its last step.
     InstallLoadingBarDrawer();

@@ -4,6 +4,9 @@
 #include "entity/EntityLibrary.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/WeaponInstance.h"
+#include "weapons/WeaponModelSetResource.h"
+#include "weapons/WeaponResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/projectiles/ProjectileInstance.h"
@@ -14,9 +17,13 @@ namespace
 
 // The classes of the folder, in the order they are registered, ended by null.
 ClassDescriptor* const kWeaponsClasses[] = {
+    &WeaponResource::StaticClassDescriptor,
+    &WeaponInstance::StaticClassDescriptor,
+    &ActorWeaponInstance::StaticClassDescriptor,
     &WeaponFunctionResource::StaticClassDescriptor,
     &WeaponFunctionInstance::StaticClassDescriptor,
     &BulletTrails::StaticClassDescriptor,
+    &WeaponModelSetResource::StaticClassDescriptor,
     &ZorMaterialInfoResource::StaticClassDescriptor,
     &ProjectileResource::StaticClassDescriptor,
     &ProjectileInstance::StaticClassDescriptor,

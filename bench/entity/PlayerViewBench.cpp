@@ -7,6 +7,11 @@
 // the hands' placement and muzzle, and the hands' draw list (their projection, depth clear and passes, recorded by a
 // counting renderer rather than drawn). The target for the camera and hands is under 0.1 ms on one thread; the
 // camera_share counter gives their part of the whole frame measured in the same run.
+//
+// The player's aim and lag: a player whose hands are its own model (one model set whose animation drives the
+// heading) turns and pitches each frame; the view's aim of the frame (the aim setters, the hands' lag and idle sway,
+// the hands' aim angles) and its two animation phases (root motion gathered and applied to the actor) are timed on
+// their own and beside the whole frame of pad and view update, in the same run. Target under 100 us on one thread.
 
 #include "anim/skeletal/Skeleton.h"
 #include "core/object/ClassRegistry.h"
@@ -36,7 +41,7 @@ constexpr float kDt = 1.0f / 30.0f;
 class PlayerLevel
 {
 public:
-    PlayerLevel() : mSaved(gGlobalContext)
+    explicit PlayerLevel(bool withHands = false) : mSaved(gGlobalContext)
     {
         RegisterEntity();
         mDatabase = ClassRegistry::CreateObjectDatabase();
@@ -51,6 +56,18 @@ public:
         mActor->SetFlags(kEntityPlayer | kEntityLocalPlayer | kEntityVelnir);
         MsgInit actorInit(nullptr, mDatabase);
         mActor->SendMessage(actorInit);
+        if (withHands)
+        {
+            AddToDatabaseInitCallback resourceCallback(mDatabase);
+            auto* body = RttiCast<EntityResource>(
+                ClassRegistry::CreateObject(&EntityResource::StaticClassDescriptor, resourceCallback));
+            body->SetName(String("player_body"));
+            ModelSet hands;
+            hands.mName = "Hands";
+            hands.mFlags[1] = true;
+            body->GetModelSets().Add(hands);
+            mActor->SetResource(body);
+        }
         mView = RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback));
         mServices->mGameSystem.mPlayers.push_back({mActor, mView});
         mView->SetOwner(mActor);
@@ -110,6 +127,14 @@ public:
         mPad->SendMessage(mUpdate);
         mView->Update(kDt);
         mServices->mTranscript.Clear();
+    }
+
+    // The view's aim of a frame with a small turn and pitch, then its two animation phases.
+    void AimAndLag()
+    {
+        mView->UpdateAim(kDt, 0.01f, -0.005f);
+        mView->UpdatePhase(0, kDt);
+        mView->UpdatePhase(3, kDt);
     }
 
     GlobalContext mSaved;
@@ -178,5 +203,37 @@ void PlayerViewCameraFrame(benchmark::State& state)
     state.SetLabel("one player's view update, camera and hands' draw list, one thread");
 }
 BENCHMARK(PlayerViewCameraFrame)->Unit(benchmark::kMicrosecond);
+
+// The time of the aim and the lag alone per frame, the whole frame's beside it, and the share of the one in the other.
+void PlayerViewAimAndLag(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    PlayerLevel level(true);
+    if (level.mView->GetBinding() == nullptr)
+    {
+        state.SkipWithError("the player has no hands");
+        return;
+    }
+    Clock::duration aim{};
+    Clock::duration frame{};
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        level.Frame();
+        const Clock::time_point framed = Clock::now();
+        level.AimAndLag();
+        const Clock::time_point aimed = Clock::now();
+        frame += framed - start;
+        aim += aimed - framed;
+    }
+    const double iterations = double(state.iterations());
+    const double aimMicroseconds = std::chrono::duration<double, std::micro>(aim).count() / iterations;
+    const double frameMicroseconds = std::chrono::duration<double, std::micro>(frame).count() / iterations;
+    state.counters["aim_lag_us"] = aimMicroseconds;
+    state.counters["view_frame_us"] = frameMicroseconds;
+    state.counters["aim_lag_per_view_frame"] = frameMicroseconds > 0.0 ? aimMicroseconds / frameMicroseconds : 0.0;
+    state.SetLabel("the view's aim, lag and two phases beside its pad and frame update, one thread");
+}
+BENCHMARK(PlayerViewAimAndLag)->Unit(benchmark::kMicrosecond);
 
 } // namespace

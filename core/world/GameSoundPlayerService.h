@@ -43,6 +43,12 @@ public:
         (void)group;
         (void)scale;
     }
+    // Forgets that the owner may play the resource (in every group), as its weapon does when it leaves the level.
+    virtual void UnregisterOwnerSound(WorldNode* owner, SoundResource* resource)
+    {
+        (void)owner;
+        (void)resource;
+    }
     // Forgets everything the player keeps for the owner.
     virtual void RemoveOwner(CoreObject* owner) = 0;
     // Every reference the player keeps to the old object names the new one (null clears it).

@@ -24,6 +24,7 @@ class MsgInit;
 class PlayableCharacter;
 class SoundResource;
 class WeaponInstanceService;
+struct StreamingRequest;
 class WeaponFunctionService;
 struct ControlState;
 struct RenderView;
@@ -51,6 +52,7 @@ public:
     static constexpr uint32_t kFlagSprinting = 4;
     // mFlags2 bits.
     static constexpr uint32_t kEventStanceChange = 1;
+    static constexpr uint32_t kEventNoHandsSet = 64;
     // Seconds a stance change takes: between standing and prone, and any other.
     static constexpr float kLongStanceChange = 1.5f;
     static constexpr float kStanceChange = 0.75f;
@@ -133,7 +135,8 @@ public:
     void SetStance(int32_t stance);
     // Asks the view's and the actor's controllers for the weapon.
     void SelectWeapon(int index);
-    // The aim pitch within the actor's pitch range, handed to the control state as an absolute aim.
+    // The aim pitch within the actor's pitch range (wrapped into [-pi, pi] without one), handed to the control state
+    // as an absolute aim.
     void SetAimPitch(float angle);
     float GetAimPitch() const { return mAimPitch; }
     // Moves the view with its actor: the gathered root motion starts again.
@@ -172,6 +175,14 @@ public:
     float GetMoveForward() const { return mMoveForward; }
     float GetMoveSide() const { return mMoveSide; }
     const Quaternion& GetRootRotation() const { return mRootRotation; }
+    // The root motion gathered for the player's mover, which takes it: the view's own is cleared.
+    void TakeRootMotion(Vector3& offset, Quaternion& rotation)
+    {
+        offset = mRootOffset;
+        rotation = mRootRotation;
+        mRootOffset = Vector3::Zero;
+        mRootRotation = Quaternion::Identity;
+    }
     const Vector2& GetZoomAimOffset() const { return mZoomAimOffset; }
     bool ShowsWeaponHud() const { return mShowWeaponHud != 0; }
     void SetShowWeaponHud(bool shown) { mShowWeaponHud = shown ? 1 : 0; }
@@ -245,6 +256,55 @@ public:
     CoreObject* GetCamera() const { return mCamera; }
     // The scene's projection as the hands found it, for the HUD's aim point.
     const Matrix4x4& GetViewProjection() const { return mViewProjection; }
+    // Aim, root motion, zoom, weapon aim, hands lag and recoil (FirstPersonAim.cpp, FirstPersonLag.cpp).
+    // The heading within the actor's heading range, or wrapped into [-pi, pi] when the range is a single value (no
+    // limit); handed to the control state as an absolute aim, like the pitch.
+    void SetAimYaw(float angle);
+    float GetAimYaw() const { return mAimYaw; }
+    // The game system's phases 0 (the hands animate: their root motion is gathered) and 3 (the hands are posed and
+    // the actor moves by what was gathered); both first count the weapon-ready delay down.
+    void UpdatePhase(int phase, float dt);
+    // Firing stops after that many phase updates when it is stopped with a delay; anything else takes effect at once.
+    void SetFiringAllowed(bool allowed, int32_t delay);
+    void UpdateFiringCountdown();
+    bool IsFiringAllowed() const { return mFiringAllowed != 0; }
+    // Points the current weapon and its fire modes from the view.
+    void AimWeapon();
+    // The zoom of a scoped or reflex-scoped first fire mode, kept in the actor's aim speed divisor and view mode.
+    void UpdateZoom(float dt);
+    // The frame's look input (already scaled by the actor's aim speeds and dt) into the aim, the hands' lag behind
+    // the view, the idle sway and the hands animation's aim angles.
+    void UpdateAim(float dt, float headingDelta, float pitchDelta);
+    // The part of the fire mode's kick still to come (heading, pitch); zero without a fire mode.
+    static Vector2 GetRecoilOffset(WeaponFunctionService* fireMode);
+    // Rotations about x by the pitch and about z by the heading, with the fire mode's recoil added when asked.
+    static void MakePitchMatrix(WeaponFunctionService* fireMode, bool withRecoil, float angle, Matrix4x4& out);
+    static void MakeHeadingMatrix(WeaponFunctionService* fireMode, bool withRecoil, float angle, Matrix4x4& out);
+    const Vector2& GetHandsLag() const { return mHandsLag; }
+    void SetHandsLag(const Vector2& lag) { mHandsLag = lag; }
+    const Vector2& GetIdleSway() const { return mIdleSway; }
+    void SetSwayEnabled(bool enabled) { mSwayEnabled = enabled ? 1 : 0; }
+    void SetAimAssist(float yaw, float pitch)
+    {
+        mAimAssistYaw = yaw;
+        mAimAssistPitch = pitch;
+    }
+    float GetHandsPitch() const { return mHandsPitch; }
+    float GetHandsYaw() const { return mHandsYaw; }
+    const Vector3& GetRootOffset() const { return mRootOffset; }
+    // Submits what the view draws to the request: the hands' model sets (with the grenade's set when the actor's
+    // first weapon is the grenade) and every weapon of the actor.
+    virtual void Precache(StreamingRequest* request);
+    // Makes the hands follow the actor's model set (current; null when the actor's model has none) unless they play
+    // it already (wanted, the hands' current set; null for none): a set the hands lack, or one whose name does not
+    // hold the current weapon's, raises event kEventNoHandsSet. The held weapon then takes the hands' nodes and aim
+    // limits.
+    void ChooseWeaponAnimations(const String* wanted, const String* current);
+    // Switches the hands to the model set of the name (the current weapon's sets bound first), with the climbing
+    // bits, firing stopped, pending events dropped unless the state was kept, the camera bone found again when the
+    // skeleton changed, and the zoom reset. False when the hands play it already or lack it.
+    virtual bool SetHandsModelSet(const String& name, bool& keepState, bool& findCameraBone);
+    int32_t GetCameraBone() const { return mCameraBone; }
 
 private:
     Array<CameraShake> mCameraShakes;

@@ -94,11 +94,22 @@ void FirstPerson::Update(float dt)
     }
     // 3.
     ControlState& state = GetControlState();
-    // 4.
+    // 4. The hands follow the model set of the actor's body.
+    {
+        ModelSetBinding* handsModel = GetBinding();
+        ModelSetBinding* body = owner != nullptr ? owner->GetBinding() : nullptr;
+        const bool handsHaveSet = handsModel != nullptr && handsModel->GetCurrentIndex() >= 0;
+        const bool bodyHasSet = body != nullptr && body->GetCurrentIndex() >= 0;
+        ChooseWeaponAnimations(handsHaveSet ? &handsModel->GetCurrentSet().mName : nullptr,
+                               bodyHasSet ? &body->GetCurrentSet().mName : nullptr);
+    }
     mViewConeValid = 0;
     if (owner != nullptr)
     {
         UpdateOwnerPitchRange();
+        // 5.
+        UpdateAim(dt, state.mYawInput * owner->GetMaxAimHeadingSpeed() * dt,
+                  state.mPitchInput * owner->GetMaxAimPitchSpeed() * dt);
     }
     // 6.
     if (OwnerViewMode(owner) == 2)
@@ -293,31 +304,6 @@ void FirstPerson::SelectWeapon(int index)
         }
     }
     mFilterOn = 0;
-}
-
-void FirstPerson::SetAimPitch(float angle)
-{
-    float minimum = 0.0f;
-    float maximum = 0.0f;
-    if (mOwner != nullptr)
-    {
-        mOwner->GetAimPitchRange(minimum, maximum);
-    }
-    mAimPitch = minimum != maximum ? std::clamp(angle, minimum, maximum) : angle;
-    ControlState& control = GetControlState();
-    control.mAbsoluteAim = 1;
-    control.mYawInput = mAimYaw;
-    control.mPitchInput = mAimPitch;
-}
-
-void FirstPerson::Teleport(const Vector3& position, const Quaternion& rotation, bool clearVelocity)
-{
-    mRootOffset = Vector3();
-    mRootRotation = Quaternion::Identity;
-    if (mOwner != nullptr)
-    {
-        (void)mOwner->Teleport(position, rotation, clearVelocity);
-    }
 }
 
 void FirstPerson::UpdateOwnerPitchRange()

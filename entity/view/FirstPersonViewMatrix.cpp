@@ -76,23 +76,15 @@ bool HandsDrivePitch(const ModelSetBinding* hands)
 // The zoomed view kicks with the recoil itself; otherwise the recoil moves only the hands.
 Matrix4x4 HeadingMatrix(WeaponFunctionService* fireMode, bool withRecoil, float angle)
 {
-    if (withRecoil && fireMode != nullptr)
-    {
-        angle += fireMode->GetRecoilOffset().x;
-    }
     Matrix4x4 out;
-    out.SetRotationZ(angle);
+    FirstPerson::MakeHeadingMatrix(fireMode, withRecoil, angle, out);
     return out;
 }
 
 Matrix4x4 PitchMatrix(WeaponFunctionService* fireMode, bool withRecoil, float angle)
 {
-    if (withRecoil && fireMode != nullptr)
-    {
-        angle += fireMode->GetRecoilOffset().y;
-    }
     Matrix4x4 out;
-    out.SetRotationX(angle);
+    FirstPerson::MakePitchMatrix(fireMode, withRecoil, angle, out);
     return out;
 }
 

@@ -82,7 +82,7 @@ public:
 
     // The owner may play the resource: its entry's range widens to scale x the resource's MaxDist.
     void RegisterOwnerSound(WorldNode* owner, SoundResource* resource, int group, float rangeScale) override;
-    void UnregisterOwnerSound(WorldNode* owner, SoundResource* resource);
+    void UnregisterOwnerSound(WorldNode* owner, SoundResource* resource) override;
     // Submits every registered resource, with its group's importance for an owner within range of a listener and
     // 0x8000 for one beyond; the request's importance fields are put back after.
     void RequestStreaming(const Array<Vector3>& listeners, StreamingRequest& request);

@@ -35,16 +35,18 @@ TEST_F(ActorControllerTest, EachClassAnswersItsKind)
         const char* mClass;
         int32_t mKindNew;
         int32_t mKindSetUpAs3;
+        // The controller that set up as a pad answers, to take its place: the AI controller puts a pad on its soldier.
+        const char* mAnswered;
     };
     const Case cases[] = {
-        {"DummyControllerImp", 1, 1},
-        {"AIControllerImp", 2, 2},
-        {"JoystickControllerPlayerImp", 3, 3},
-        {"JoystickControllerAIActorImp", 3, 3},
-        {"JoystickControllerSpectatorImp", 3, 3},
-        {"PlayerGhostControllerImp", 6, 6},
+        {"DummyControllerImp", 1, 1, nullptr},
+        {"AIControllerImp", 2, 2, "JoystickControllerAIActorImp"},
+        {"JoystickControllerPlayerImp", 3, 3, nullptr},
+        {"JoystickControllerAIActorImp", 3, 3, nullptr},
+        {"JoystickControllerSpectatorImp", 3, 3, nullptr},
+        {"PlayerGhostControllerImp", 6, 6, nullptr},
         // The network controller answers what it was set up with, as the base does.
-        {"NetworkControllerImp", 0, 3},
+        {"NetworkControllerImp", 0, 3, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -53,7 +55,17 @@ TEST_F(ActorControllerTest, EachClassAnswersItsKind)
         ASSERT_NE(controller, nullptr);
         EXPECT_EQ(controller->GetKind(), c.mKindNew);
         EXPECT_EQ(controller->GetIndex(), -1);
-        EXPECT_EQ(controller->Configure(3, 0, String()), nullptr);
+        ActorControllerImp* answered = controller->Configure(3, 0, String());
+        if (c.mAnswered == nullptr)
+        {
+            EXPECT_EQ(answered, nullptr);
+        }
+        else
+        {
+            ASSERT_NE(answered, nullptr);
+            EXPECT_STREQ(answered->GetClassDescriptor()->GetName().GetText(), c.mAnswered);
+            ActorControllerImp::Dispose(answered);
+        }
         EXPECT_EQ(controller->GetKind(), c.mKindSetUpAs3);
         EXPECT_EQ(controller->GetIndex(), 0);
     }

@@ -3,18 +3,23 @@
 #include "anim/skeletal/Skeleton.h"
 #include "anim/statemachine/AnimationStateManager.h"
 #include "core/object/AttributeRecord.h"
+#include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
+#include "core/script/CoreScript.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityResource.h"
 #include "entity/ModelSet.h"
 #include "entity/ModelSetBinding.h"
 #include "mesh/skinned/SkinnedMeshResources.h"
 #include "tests/entity/ActorTestSupport.h"
+#include "tests/entity/HumanoidTestSupport.h"
+#include "tests/support/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -430,4 +435,100 @@ TEST_F(ActorBasics, TheResetAllowsFiringAgainAndDropsTheEyeFrame)
     EXPECT_TRUE(actor->IsFiringAllowed());
     EXPECT_FALSE(actor->IsEyeInfoValid());
     EXPECT_EQ(controller->mControlResets, 1);
+}
+
+namespace
+{
+
+// A soldier published to a level script as "bob", whose controllers a test stacks by class, top first.
+class ActorAIScript : public HumanoidWorld
+{
+protected:
+    void Stack(std::initializer_list<const char*> classes)
+    {
+        CheckpointStream stream;
+        const int32_t count = int32_t(classes.size());
+        stream.WriteBytes(&count, sizeof count);
+        stream.WriteString(String("Actor"));
+        for (const char* className : classes)
+        {
+            stream.WriteString(String(className));
+        }
+        for (size_t i = 0; i < classes.size(); ++i)
+        {
+            const uint16_t kind = 7;
+            const int32_t index = 0;
+            stream.WriteBytes(&kind, sizeof kind);
+            stream.WriteBytes(&index, sizeof index);
+            stream.WriteString(String());
+        }
+        ASSERT_TRUE(mBob->GetControllers().Load(stream));
+    }
+
+    std::string Call(const char* function)
+    {
+        const char* text = nullptr;
+        EXPECT_TRUE(mScript.GetContext().CallFunctionWithResult(function, 's', &text))
+            << function << ": " << mScript.GetContext().GetLastError().GetText();
+        return text != nullptr ? text : "(nil)";
+    }
+
+    humanoid_test::TestHumanoid* mBob = MakeHumanoid("Bob");
+    CoreScript mScript;
+};
+
+// Every order a level script may give, then the answers of the queries.
+const char* const kOrders = R"(
+function orders()
+    bob:StartCommandSequence() bob:EndCommandSequence() bob:StartPrioritizedCommandSequence("Urgent")
+    bob:CancelOrders() bob:OrderCustom(1, 2) bob:SetStealth() bob:SetEngageAtWill() bob:SetRallyPoint("m")
+    bob:SetAreaOfOperation("a", 5, "b") bob:ClearAreaRestrictions() bob:OrderDelay(2) bob:OrderPatrol("m1 m2")
+    bob:OrderSinglePatrol("m1") bob:OrderScan("m") bob:OrderScanInHeading("90") bob:OrderScanEntity("e")
+    bob:OrderWander("m") bob:SetWanderMarkers("m") bob:OrderMoveTo("m") bob:OrderMoveTo2("m", "run")
+    bob:OrderMoveToEntity("e", "walk") bob:OrderFlee("e", 3) bob:OrderAttackMarker("a", "b", "c", "d", "e")
+    bob:OrderAttackEntity("e") bob:OrderCloseCombatAttack("e") bob:OrderTakeCover("m", 4)
+    bob:OrderUseOrderedObject("o", "u") bob:OrderUseEmplacedWeapon("g") bob:OrderTalk("t", "u")
+    bob:OrderTalk2("t", "u", "v") bob:OrderPlayAnimation("wave", 1) bob:OrderUseIdleObject("o", 2)
+    bob:ForceAlertLevel("Combat") bob:AlertFor("e") bob:AlertForSquad(bob) bob:AlertForEntity("e") bob:Say("hi")
+    bob:Say2("a", "b", "c") bob:OrderReportToScript("m") bob:SetVoiceID(3) bob:SetFallbackVoiceID(4)
+    bob:SetIndividualResource("Guard") bob:SetTalkPartners("p") bob:ClearTalkStates() bob:AddTalkState("s")
+    bob:LookAtTalkPartners(true)
+    local spotted = bob:HasSpotted("e") and "y" or "n"
+    local perceiving = bob:IsPerceiving("e") and "y" or "n"
+    local ai = bob:GetAI() == nil and "none" or "agent"
+    -- The game object is the actor itself: what is done to it is done to bob.
+    bob:GetGameObject():SetImmortal(true)
+    return spotted .. perceiving .. " " .. bob:TestAlertLevel("Combat") .. " " .. ai
+end
+)";
+
+} // namespace
+
+TEST_F(ActorAIScript, WithoutAnAgentEveryOrderDoesNothingAndTheQueriesAnswerNo)
+{
+    ASSERT_TRUE(LoadScriptSource(mScript.GetContext(), kOrders));
+    mScript.SetGlobalObject(String("bob"), mBob);
+    const struct
+    {
+        const char* mName;
+        std::initializer_list<const char*> mStack;
+    } cases[] = {
+        {"a pad only", {"JoystickControllerAIActorImp"}},
+        {"no controller", {}},
+        // Only the first controller is asked: an agent further down is not found.
+        {"a pad above an agent", {"JoystickControllerAIActorImp", "AgentController"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Stack(c.mStack);
+        mBob->SetImmortal(false);
+        EXPECT_EQ(Call("orders"), "nn 0 none");
+        EXPECT_TRUE(mBob->IsImmortal());
+        EXPECT_EQ(mBob->GetAI(), nullptr);
+        EXPECT_EQ(mBob->GetAlertLevel().GetLength(), 0);
+    }
+    Stack({"AgentController", "JoystickControllerAIActorImp"});
+    EXPECT_EQ(mBob->GetAI(), mBob->GetControllers().GetTop());
+    EXPECT_EQ(Call("orders"), "nn 0 agent");
 }

@@ -79,7 +79,11 @@ void ActorWeaponInstance::Setup(CoreObject* resource, Entity* holder, ObjectData
 
 const WeaponAnimationRecord* ActorWeaponInstance::GetAnimationRecord(bool body)
 {
-    return body && mResource != nullptr ? mResource->mBodyRecord.get() : nullptr;
+    if (mResource == nullptr)
+    {
+        return nullptr;
+    }
+    return body ? mResource->mBodyRecord.get() : mResource->mHandsRecord.get();
 }
 
 } // namespace actor_test

@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
+#include "base/math/Matrix.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
 #include "entity/Actor.h"
@@ -31,7 +32,7 @@ struct FireModeSpec
     bool mRequiresArming = false;
 };
 
-// A weapon resource: a name, its fire modes and, when set, a body animation record.
+// A weapon resource: a name, its fire modes and, when set, a body and a first-person hands animation record.
 class WeaponResource : public CoreObject
 {
     DROVMARK_DECLARE_CLASS(WeaponResource)
@@ -48,6 +49,7 @@ public:
     String mName;
     std::vector<FireModeSpec> mFireModes;
     std::unique_ptr<WeaponAnimationRecord> mBodyRecord;
+    std::unique_ptr<WeaponAnimationRecord> mHandsRecord;
 };
 
 // A fire mode that keeps its counts, remembers its resets and trigger inputs, and counts its queued shots. It fires
@@ -96,7 +98,15 @@ public:
         mMuzzleTransform = matrix;
     }
     MuzzleFlashInstance* GetMuzzleFlash() override { return mMuzzleFlash; }
-    Vector2 GetRecoilOffset() override { return mRecoil; }
+    int32_t GetWeaponClass() override { return mWeaponClass; }
+    FireModeRecoil GetRecoil() override { return mRecoil; }
+    FireModeZoom GetZoom() override { return mZoom; }
+    bool FiresFromCamera() override { return mFromCamera; }
+    void SetTransform(const Matrix4x4& transform) override
+    {
+        mTransform = transform;
+        ++mTransformsSet;
+    }
 
     FireModeSpec mSpec;
     int32_t mClip = 0;
@@ -121,7 +131,13 @@ public:
     bool mMuzzlePlaced = false;
     Matrix4x4 mMuzzleTransform = Matrix4x4::Identity;
     MuzzleFlashInstance* mMuzzleFlash = nullptr;
-    Vector2 mRecoil;
+    // What the first-person view reads, and the transforms it set.
+    int32_t mWeaponClass = 0;
+    FireModeRecoil mRecoil;
+    FireModeZoom mZoom;
+    bool mFromCamera = false;
+    Matrix4x4 mTransform = Matrix4x4::Identity;
+    int mTransformsSet = 0;
 };
 
 // A carried weapon built from a WeaponResource.
@@ -161,6 +177,11 @@ public:
     }
 
     int GetFirstMuzzleBone() override { return mMuzzleBone; }
+    void SubmitToStreaming(StreamingRequest*, const Matrix4x4&, const Box&, bool firstPerson, bool all) override
+    {
+        ++mStreamingSubmissions;
+        mStreamedForFirstPerson = firstPerson && all;
+    }
 
     TestFireMode* Mode(int index) { return mModes[index].Get(); }
 
@@ -175,6 +196,8 @@ public:
     int mFrameUpdates = 0;
     Vector3 mFrameAngles;
     int mMuzzleBone = -1;
+    int mStreamingSubmissions = 0;
+    bool mStreamedForFirstPerson = false;
 };
 
 // A controller that counts the hits and deaths it is told of and the resets of its control state.

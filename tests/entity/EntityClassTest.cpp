@@ -35,6 +35,8 @@ const ClassRow kEntityClassRows[] = {
     {"EntityManager", Made::Created},
     {"ObjectMoverManager", Made::Created},
     {"SentryBotActorMover", Made::Created},
+    {"HumanoidActorMover", Made::Created},
+    {"PlayerMover", Made::Created},
     {"ActorControllerImp", Made::Abstract},
     {"DummyControllerImp", Made::Created},
     {"NetworkControllerImp", Made::Created},

@@ -366,7 +366,10 @@ TEST_F(HumanoidActorTest, TheCheckpointRecordKeepsTheStanceAndARecordMidChangeFi
 TEST_F(HumanoidActorTest, ACheckpointRecordCutShortOrWithABadStanceIsRefused)
 {
     TestHumanoid* saved = MakeHumanoid("Saved");
-    // The actor's record, then as much of the humanoid's nine bytes as the row keeps, or stances that are none.
+    // The actor's record, then as much of the humanoid's nine bytes as the row keeps, or stances that are none. The
+    // actor's part is whole, so it is applied with the actor's reset (which stands the humanoid up); the humanoid's
+    // part then takes none of its values: not the crouch of the short rows, not the wrong stances, not the hidden
+    // weapon.
     const struct
     {
         int32_t mStances[2];
@@ -383,10 +386,12 @@ TEST_F(HumanoidActorTest, ACheckpointRecordCutShortOrWithABadStanceIsRefused)
         stream.WriteBytes(tail, row.mBytes);
         TestHumanoid* loaded = MakeHumanoid("Loaded");
         loaded->SetStance(HumanoidActor::kStanceProne);
+        loaded->SetHeldWeaponDrawn(false);
         loaded->LoadState(stream);
         EXPECT_TRUE(stream.HasReadFailed());
-        EXPECT_EQ(loaded->GetStance(), HumanoidActor::kStanceProne);
-        EXPECT_EQ(loaded->GetTargetStance(), HumanoidActor::kStanceProne);
+        EXPECT_EQ(loaded->GetStance(), HumanoidActor::kStanceStand);
+        EXPECT_EQ(loaded->GetTargetStance(), HumanoidActor::kStanceStand);
+        EXPECT_TRUE(loaded->IsHeldWeaponDrawn());
     }
 }
 

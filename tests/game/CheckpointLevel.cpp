@@ -94,6 +94,10 @@ CheckpointLevel::CheckpointLevel(bool withHumanoid) : mApplication(RttiCast<Scri
         mHumanoid = humanoid.Get();
         (void)mHumanoid->SetName(String("Trooper"));
         mHumanoid->SetFlags(kEntityActor | kEntityAI | kEntityUCF);
+        // An AI soldier's stack, as its set-up gives it once it is one: an AI controller (without an agent).
+        mHumanoid->GetControllers().Init(mHumanoid);
+        mHumanoid->SetStaticHealthAttribute(100.0f);
+        mHumanoid->SetDynamicHealthAttribute(20.0f);
         mHumanoid->Teleport(Vector3(0.0f, -5.0f, 0.0f), Quaternion::Identity, true);
         mHumanoid->SetStance(HumanoidActor::kStanceCrouch);
     }
@@ -152,6 +156,9 @@ GameTestEntity* CheckpointLevel::Play()
     {
         mHumanoid->SetStance(HumanoidActor::kStanceStand);
         mHumanoid->Teleport(Vector3(1.0f, -5.0f, 0.0f), Quaternion::Identity, true);
+        mHumanoid->SetAim(0.5f, 0.25f);
+        mHumanoid->ApplyDamage(false, 30.0f);
+        mHumanoid->SetPushPriority(5);
     }
     mEffect->Update(0.25f);
     Call(mApplication->GetGameModeScript(), "Change");

@@ -28,7 +28,7 @@ public:
     // False, with the reason, when a script does not compile or its lump cannot be built.
     static bool WriteScripts(MemoryFileDevice& device, std::string& error);
 
-    // With a humanoid soldier too ("Trooper", crouching), of a class checkpoints hold.
+    // With a humanoid soldier too ("Trooper", crouching, driven by an AI controller), of a class checkpoints hold.
     explicit CheckpointLevel(bool withHumanoid = false);
     ~CheckpointLevel();
 
@@ -40,7 +40,8 @@ public:
     // The result texts of both scripts' "Describe", joined by '/'.
     std::string DescribeGlobals();
     // What a player does between two checkpoints: everyone moves, turns and speeds, the game effect runs on, the
-    // globals change, the humanoid stands up, a new entity joins the level (returned).
+    // globals change, the humanoid stands up, aims, is hurt and pushes harder, a new entity joins the level
+    // (returned).
     GameTestEntity* Play();
 
     std::vector<GameTestEntity*> mSoldiers;

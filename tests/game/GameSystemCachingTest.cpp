@@ -34,9 +34,9 @@ using CachingTest = PlayersTestSupport::PlayersTest;
 
 TEST_F(CachingTest, ASpawnableActorOfTwoPointsIsCachedOnceAtTheNearer)
 {
-    StartGame(false, "gCount = 0\n"
-                     "function CacheGrunt() gCount = gCount + 1; gGameInterface:SetResultText('Grunt ' .. gCount) end\n"
-                     "function CacheFar() gGameInterface:SetResultText('Far') end\n");
+    StartGame("gCount = 0\n"
+              "function CacheGrunt() gCount = gCount + 1; gGameInterface:SetResultText('Grunt ' .. gCount) end\n"
+              "function CacheFar() gGameInterface:SetResultText('Far') end\n");
     ASSERT_EQ(mApplication->GetSpawnPoints().GetCount(), 2);
     for (SpawnPoint* point : mApplication->GetSpawnPoints())
     {

@@ -182,7 +182,8 @@ TEST_F(GameSystemCheckpointTest, ARestoredCheckpointIsTakenAgainAsItWas)
     EXPECT_EQ(UnexpectedDifferences(b, Take()), std::vector<size_t>());
 }
 
-// A humanoid's record (its stance after the actor's) comes back with the rest.
+// A humanoid's record (its stance after the actor's: health, aim, push priority and its controllers) comes back with
+// the rest.
 using GameSystemCheckpointHumanoid = LumpWorld;
 
 TEST_F(GameSystemCheckpointHumanoid, AHumanoidsStanceAndPlaceComeBack)
@@ -191,12 +192,24 @@ TEST_F(GameSystemCheckpointHumanoid, AHumanoidsStanceAndPlaceComeBack)
     ASSERT_TRUE(CheckpointLevel::WriteScripts(*mDevice, error)) << error;
     CheckpointLevel level(true);
     ScriptInterface* application = level.GetApplication();
+    const float health = level.mHumanoid->GetHealth();
+    const int32_t push = level.mHumanoid->GetPushPriority();
+    ActorControllerImp* controller = level.mHumanoid->GetControllers().GetTop();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetKind(), ActorControllerImp::kKindAI);
     application->TakeCheckpoint(application->GetDeadObject());
     Counted<GameTestEntity> latecomer(level.Play());
     ASSERT_EQ(level.mHumanoid->GetStance(), HumanoidActor::kStanceStand);
+    ASSERT_NE(level.mHumanoid->GetHealth(), health);
     ASSERT_TRUE(application->RestoreCheckpoint());
     EXPECT_EQ(level.mHumanoid->GetStance(), HumanoidActor::kStanceCrouch);
     EXPECT_EQ(level.mHumanoid->GetPosition(), Vector3(0.0f, -5.0f, 0.0f));
+    EXPECT_EQ(level.mHumanoid->GetHealth(), health);
+    EXPECT_EQ(level.mHumanoid->GetAimHeading(), 0.0f);
+    EXPECT_EQ(level.mHumanoid->GetAimPitch(), 0.0f);
+    EXPECT_EQ(level.mHumanoid->GetPushPriority(), push);
+    ASSERT_EQ(level.mHumanoid->GetControllers().GetCount(), 1);
+    EXPECT_EQ(level.mHumanoid->GetControllers().GetTop(), controller);
     EXPECT_FALSE(application->GetWorldDatabase()->Contains(latecomer.Get()));
 }
 

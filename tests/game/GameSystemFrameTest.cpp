@@ -19,6 +19,8 @@
 #include "game/GameFrameTrace.h"
 #include "game/GameLibrary.h"
 #include "host/gs/GraphicsPath.h"
+#include "level/Camera.h"
+#include "level/CameraManager.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "tests/game/GameTestEntity.h"
@@ -34,12 +36,13 @@
 #include "effects/game/MuzzleFlash.h"
 #include "effects/post/PostProcessPreset.h"
 #include "effects/post/PostProcessState.h"
+#include "entity/CameraManagerService.h"
 #include "lighting/DynamicOmniLight.h"
 #include "sound/SoundResource.h"
-#include "weapons/damage/ImpactEffects.h"
-#include "weapons/damage/MaterialInfo.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/damage/ImpactEffects.h"
+#include "weapons/damage/MaterialInfo.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -62,6 +65,10 @@ public:
     }
     void LateUpdate(float) override { GameFrameTrace::Record("entity LateUpdate"); }
     void PostUpdate(float) override { GameFrameTrace::Record("entity PostUpdate"); }
+    void UpdateForView(const Vector3&, const Vector3&, bool firstView, float*) override
+    {
+        GameFrameTrace::Record(firstView ? "entity View first" : "entity View");
+    }
 };
 
 DROVMARK_DEFINE_CLASS(FrameEntity, GameTestEntity) {}
@@ -97,6 +104,22 @@ DROVMARK_DEFINE_CLASS(FrameFireMode, WeaponFunctionInstance)
     DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnFrameUpdate);
 }
 
+// A camera that counts the update messages it gets.
+class CountingCamera : public Camera
+{
+    DROVMARK_DECLARE_CLASS(CountingCamera)
+
+public:
+    void OnUpdate(MsgUpdate&) { ++mUpdates; }
+
+    int mUpdates = 0;
+};
+
+DROVMARK_DEFINE_CLASS(CountingCamera, Camera)
+{
+    DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnUpdate);
+}
+
 // A game sound player that names each sound started in the frame's transcript.
 class FrameSoundPlayer : public GameSoundPlayerService
 {
@@ -124,12 +147,14 @@ public:
     GamePlayerEntry GetPlayerEntry(int) override { return {nullptr, mView}; }
     EntityManager* GetEntityManager() override { return mEntities; }
     ObjectMoverManager* GetObjectMoverManager() override { return mMovers; }
+    CameraManager* GetCameraManager() override { return mCameras; }
 
     int mPlayers = 0;
     CoreObject* mView = nullptr;
     PlayerProfileService* mProfile = nullptr;
     EntityManager* mEntities = nullptr;
     ObjectMoverManager* mMovers = nullptr;
+    CameraManager* mCameras = nullptr;
 };
 
 // The display's field period at 60 Hz, and a step of it.
@@ -154,6 +179,7 @@ protected:
         ClassRegistry::RegisterClass(&FrameEntity::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameMover::StaticClassDescriptor);
         ClassRegistry::RegisterClass(&FrameFireMode::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&CountingCamera::StaticClassDescriptor);
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
         ScratchpadStack::Reset();
@@ -165,6 +191,7 @@ protected:
     }
     ~GameSystemFrameTest() override
     {
+        CameraManagerService::Install(mPreviousCameras);
         GameFrameTrace::Install(mPreviousTranscript);
         SetGameFrameHooks(GameFrameHooks());
         mSystem.reset();
@@ -213,6 +240,22 @@ protected:
         ASSERT_NE(ClassRegistry::CreateObject(&FrameMover::StaticClassDescriptor, callback), nullptr);
         ASSERT_NE(ClassRegistry::CreateObject(&PhysicsWorld::StaticClassDescriptor, callback), nullptr);
         ASSERT_NE(PhysicsWorld::Find(mDatabase), nullptr);
+        mSystem->mCameras =
+            static_cast<CameraManager*>(mDatabase->FindManagerOfClass(&CameraManager::StaticClassDescriptor));
+        ASSERT_NE(mSystem->mCameras, nullptr);
+    }
+
+    // Two cameras in the camera manager's list, which the entities' view pass walks.
+    void ListTwoCameras()
+    {
+        AddToDatabaseInitCallback callback(mDatabase);
+        for (int i = 0; i < 2; ++i)
+        {
+            auto* camera = RttiCast<Camera>(ClassRegistry::CreateObject(&Camera::StaticClassDescriptor, callback));
+            ASSERT_NE(camera, nullptr);
+            mSystem->mCameras->AddCamera(camera);
+        }
+        mPreviousCameras = CameraManagerService::Install(mSystem->mCameras);
     }
 
     // Moves the field counter on by that many ticks (two fields each) and runs BeginFrame.
@@ -255,19 +298,25 @@ protected:
     Array<String> mTranscript;
     Array<String>* mPreviousTranscript = nullptr;
     std::unique_ptr<FrameGameSystem> mSystem;
+    CameraManagerService* mPreviousCameras = CameraManagerService::Get();
 };
 
 // The frame's steps in their order, each pass of the entity manager running the entity between them: one frame of
-// one step with the full mask, a player with a view and a camera (the view's own steps are empty slots until the
-// views are built), the online and AI hooks installed.
+// one step with the full mask, a player with a view and a camera (the view's steps not built yet are empty slots), the
+// online and AI hooks installed. The view's weapon-ready delay of two phase updates is over after the frame: both of
+// the view's phases ran.
 TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
 {
     StartRenderer();
     MakeWorld();
+    ListTwoCameras();
     mSystem->mPlayers = 1;
     AddToDatabaseCallback viewCallback(mDatabase);
-    mSystem->mView = ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, viewCallback);
-    ASSERT_NE(mSystem->mView, nullptr);
+    auto* firstPerson =
+        RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, viewCallback));
+    ASSERT_NE(firstPerson, nullptr);
+    firstPerson->SetFiringAllowed(false, 2);
+    mSystem->mView = firstPerson;
     mSystem->SetupPlayerViewports();
     GameSystem::PlayerView* view = mSystem->GetPlayerView(0);
     ASSERT_NE(view, nullptr);
@@ -410,6 +459,8 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "FirstPerson::UpdateScreenEffects",
         "RumbleManager::Update",
         "EntityManager::ViewPass",
+        "entity View first",
+        "entity View",
         "entity Phase 1",
         "EntityManager::FinalPhasePass",
         "entity Phase 3",
@@ -443,6 +494,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "EndFrame",
     };
     EXPECT_EQ(Lines(), expected);
+    EXPECT_FALSE(firstPerson->IsFiringAllowed());
     mSystem->mView = nullptr;
 }
 
@@ -482,6 +534,36 @@ TEST_F(GameSystemFrameTest, APlayersViewIsDrawnFromItsFirstPersonCamera)
 // Two local views in one frame: each player entry with a view gets its post-process state, updated once in the
 // frame and drawn after its view; the second view starts with a depth clear (the first view's post-process used the
 // depth memory as scratch), the first does not.
+// The frame's update message reaches every camera of the world through the camera manager, and drawing a player's
+// view makes that player's camera the active one (here the entry has none, so none is active while it is drawn).
+TEST_F(GameSystemFrameTest, CamerasGetTheFramesUpdateAndADrawnViewChoosesTheActiveCamera)
+{
+    StartRenderer();
+    MakeWorld();
+    AddToDatabaseInitCallback callback(mDatabase);
+    auto* camera =
+        RttiCast<CountingCamera>(ClassRegistry::CreateObject(&CountingCamera::StaticClassDescriptor, callback));
+    ASSERT_NE(camera, nullptr);
+    mSystem->mCameras->SetActiveCamera(camera);
+    mSystem->mPlayers = 1;
+    mSystem->mView = PhysicsWorld::Find(mDatabase);
+    mSystem->SetupPlayerViewports();
+    mSystem->GetPlayerView(0)->mHasCamera = true;
+    mSystem->InitTimer();
+    SkipFirstFrame();
+    BeginFrameAfter(1);
+    EXPECT_FALSE(mSystem->Update(kUpdateEverything));
+    mSystem->EndFrame();
+    EXPECT_EQ(camera->mUpdates, 1);
+    EXPECT_EQ(mSystem->mCameras->GetActiveCamera(), nullptr);
+
+    // Without the simulation bit no update message goes out.
+    BeginFrameAfter(1);
+    mSystem->Update(kUpdateEverything & ~kUpdateSimulate);
+    mSystem->EndFrame();
+    EXPECT_EQ(camera->mUpdates, 1);
+}
+
 TEST_F(GameSystemFrameTest, ASecondViewStartsWithADepthClear)
 {
     StartRenderer();

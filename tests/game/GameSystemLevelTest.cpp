@@ -13,6 +13,10 @@
 #include "game/ScriptInterface.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/game/LumpTestSupport.h"
+#include "tools/corefile/CoreFileText.h"
+#include "tools/corefile/CoreFileWriter.h"
+#include "weapons/WeaponModelSetResource.h"
+#include "weapons/WeaponResource.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -374,4 +378,39 @@ TEST_F(GameSystemLevelTest, AFadeStartedWhenTheLevelFinishesHoldsItsEndForItsDur
         ++frames;
     }
     EXPECT_EQ(frames, 6);
+}
+
+// The weapons' lump holds a weapon and its two model sets: the level start attaches them to it.
+TEST_F(GameSystemLevelTest, TheLevelStartLinksTheWeaponModelSetsToTheirWeapons)
+{
+    WriteScripts(TracingScript("G"), TracingScript("M"));
+    CoreFileWriter writer;
+    std::string error;
+    ASSERT_TRUE(ParseCoreFileText("record \"WeaponResource\"\n"
+                                  "entry \"General.Name\" string\n"
+                                  "object 1\n"
+                                  "set \"General.Name\" \"Rifle\"\n"
+                                  "record \"WeaponModelSetResource\"\n"
+                                  "entry \"General.Name\" string\n"
+                                  "entry \"General.First person\" bool\n"
+                                  "object 2\n"
+                                  "set \"General.Name\" \"Rifle\"\n"
+                                  "set \"General.First person\" 1\n"
+                                  "object 3\n"
+                                  "set \"General.Name\" \"Rifle\"\n",
+                                  writer, error))
+        << error;
+    std::string bytes;
+    ASSERT_TRUE(writer.Build(bytes, error)) << error;
+    SetLump(kLumpCategoryAllWeapons, "Default", bytes);
+    mApplication->StartLevel();
+    ObjectDatabase* world = mApplication->GetWorldDatabase();
+    ASSERT_NE(world, nullptr);
+    auto* rifle = RttiCast<WeaponResource>(
+        world->FindObject(&WeaponResource::StaticClassDescriptor, String("Rifle"), String(), true));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(rifle->GetFirstPersonModelSet(), nullptr);
+    ASSERT_NE(rifle->GetThirdPersonModelSet(), nullptr);
+    EXPECT_TRUE(rifle->GetFirstPersonModelSet()->IsFirstPerson());
+    EXPECT_FALSE(rifle->GetThirdPersonModelSet()->IsFirstPerson());
 }

@@ -12,6 +12,7 @@
 #include "game/LumpLoader.h"
 #include "game/ScriptInterface.h"
 #include "game/profile/PlayerProfileRecord.h"
+#include "level/CameraManager.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/game/PlayersTestSupport.h"
 #include "weapons/SpawnPoint.h"
@@ -121,7 +122,7 @@ TEST(PlayerEntries, AProfilesPasswordKeepsItsFirst32Characters)
 // The pad controllers find a player's bindings through the game system: the entry's profile.
 TEST_F(PlayersTest, ThePadControllersReachAnEntrysProfileThroughTheGameSystem)
 {
-    StartGame(true);
+    StartGame();
     mGame->SetNrOfPlayers(2);
     GameSystemService& game = *mApplication;
     EXPECT_EQ(game.GetPlayerProfile(1), nullptr);
@@ -136,18 +137,24 @@ TEST_F(PlayersTest, ThePadControllersReachAnEntrysProfileThroughTheGameSystem)
     }
 }
 
-// Entries removed by lowering the count are unbound first: a viewed player's camera leaves the level with it.
+// Entries removed by lowering the count are unbound first: a viewed player's camera leaves the level with it, and
+// the camera manager's list of cameras in use, which it joined when it was made.
 TEST_F(PlayersTest, LoweringTheCountTakesAViewedPlayersCameraOutOfTheLevel)
 {
-    StartGame(true);
+    StartGame();
     mGame->SetNrOfPlayers(2);
     Counted<FirstPerson> view = NewView();
     mGame->SetPlayerActor(1, nullptr, view.Get());
     EXPECT_EQ(CamerasInLevel(), 1);
+    CameraManager* cameras = mApplication->GetCameraManager();
+    ASSERT_NE(cameras, nullptr);
+    ASSERT_EQ(cameras->GetCameras().GetCount(), 1);
+    EXPECT_EQ(cameras->GetCameras()[0], mGame->GetPlayer(1)->mCamera.Get());
     EXPECT_EQ(mGame->CountLocalPlayers(), 1);
     EXPECT_EQ(mGame->GetPlayerIndexOfFirstPerson(view.Get()), 1);
     mGame->SetNrOfPlayers(1);
     EXPECT_EQ(CamerasInLevel(), 0);
+    EXPECT_TRUE(cameras->GetCameras().IsEmpty());
     EXPECT_EQ(mGame->GetPlayerIndexOfFirstPerson(view.Get()), -1);
     EXPECT_EQ(mGame->GetPlayerSlot(nullptr), -1);
 }
@@ -156,7 +163,7 @@ TEST_F(PlayersTest, LoweringTheCountTakesAViewedPlayersCameraOutOfTheLevel)
 // linked to the player's statistics and viewed from a pad.
 TEST_F(PlayersTest, CreatingAPlayerTwiceLinksOnlyTheSecondActor)
 {
-    StartGame(false);
+    StartGame();
     mGame->SetNrOfPlayers(1);
     mGame->SetPlayerCreationFunction(0, String("MakePlayer"));
     mGame->SetPlayerJoystick(0, 0);
@@ -185,7 +192,7 @@ TEST_F(PlayersTest, CreatingAPlayerTwiceLinksOnlyTheSecondActor)
 
 TEST_F(PlayersTest, CreateActorNamesFromTheTableAndRefusesWhatItCannotMake)
 {
-    StartGame(false);
+    StartGame();
     // An unknown resource or spawn point creates nothing.
     Array<CoreObject*> before;
     mApplication->GetWorldDatabase()->FindAllObjectsOfClass(&Actor::StaticClassDescriptor, before);
@@ -218,7 +225,7 @@ TEST_F(PlayersTest, CreateActorNamesFromTheTableAndRefusesWhatItCannotMake)
 // A player's actor 5.0 from the spawn point leaves it where it is; nearer, the point is drawn again.
 TEST_F(PlayersTest, AnActorKeepsItsPointAtExactlyFiveFromAPlayer)
 {
-    StartGame(false);
+    StartGame();
     mGame->SetNrOfPlayers(1);
     auto* player = RttiCast<Actor>(mApplication->CreateActor(String("P"), String(), String("Soldier"), String(),
                                                              String("UCF"), String(), String("South")));
@@ -258,8 +265,7 @@ TEST(ScriptInterfaceNames, SquadNamesRunThroughTheAlphabetAndStartAgain)
 // the level just played (now the previous level file) and the one that follows; an entry without a view is passed by.
 TEST_F(PlayersTest, TheLevelEndRecordsTheLevelIntoTheProfilesOfViewedPlayersOnce)
 {
-    StartGame(false,
-              "function GetLevelIndex(file) if file == 'T' then return 3 elseif file == 'Next' then return 4 end "
+    StartGame("function GetLevelIndex(file) if file == 'T' then return 3 elseif file == 'Next' then return 4 end "
               "return 0 end "
               "function GetMainLevelIndex(file) return 0 end "
               "function GetSubLevelIndex(file) return 0 end");

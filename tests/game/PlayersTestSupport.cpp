@@ -2,6 +2,5 @@
 
 namespace PlayersTestSupport
 {
-DROVMARK_DEFINE_CLASS(Camera, CoreObject) {}
 DROVMARK_DEFINE_CLASS(PlainActorResource, EntityResource) {}
 } // namespace PlayersTestSupport

@@ -9,6 +9,7 @@
 #include "game/LumpLoader.h"
 #include "game/PlayerEntry.h"
 #include "game/ScriptInterface.h"
+#include "level/Camera.h"
 #include "tests/game/LumpTestSupport.h"
 #include "weapons/SpawnPoint.h"
 
@@ -19,23 +20,6 @@
 // A started application with a level for the tests of players and of the script functions that act on them.
 namespace PlayersTestSupport
 {
-// Stands in for the level's camera class, which the player's view companions make by name.
-class Camera : public CoreObject
-{
-    DROVMARK_DECLARE_CLASS(Camera)
-
-public:
-    String GetName() const override { return mName; }
-    bool SetName(const String& name) override
-    {
-        mName = name;
-        return true;
-    }
-    bool HasOwnName() const override { return true; }
-
-    String mName;
-};
-
 // An entity resource whose instances are plain actors.
 class PlainActorResource : public EntityResource
 {
@@ -54,13 +38,10 @@ public:
 class PlayersTest : public LumpWorld
 {
 protected:
-    void StartGame(bool withCamera, const std::string& missionSource = "")
+    // The level's camera class, which the player's view companions make by name, comes with the level library.
+    void StartGame(const std::string& missionSource = "")
     {
         ClassRegistry::RegisterClass(&PlainActorResource::StaticClassDescriptor);
-        if (withCamera)
-        {
-            ClassRegistry::RegisterClass(&Camera::StaticClassDescriptor);
-        }
         mApplication = Counted<ScriptInterface>(RttiCast<ScriptInterface>(CreateApplication()));
         SetApplication(mApplication.Get());
         mPreviousService = GameSystemService::Install(mApplication.Get());

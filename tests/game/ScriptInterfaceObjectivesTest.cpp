@@ -16,7 +16,7 @@ class ObjectivesTest : public PlayersTestSupport::PlayersTest
 protected:
     void StartWithPlayer()
     {
-        StartGame(true);
+        StartGame();
         mGame->SetNrOfPlayers(1);
         mGame->SetPlayerCreationFunction(0, String("MakePlayer"));
         mGame->SetPlayerJoystick(0, 0);
@@ -100,7 +100,7 @@ TEST_F(ObjectivesTest, ARemoteViewOfOneCameraIsKeptOnceWithItsFirstRectangle)
     for (const char* name : {"Gate", "Tower"})
     {
         AddToDatabaseInitCallback callback(mApplication->GetWorldDatabase());
-        CoreObject* camera = ClassRegistry::CreateObject(&PlayersTestSupport::Camera::StaticClassDescriptor, callback);
+        CoreObject* camera = ClassRegistry::CreateObject(&Camera::StaticClassDescriptor, callback);
         (void)camera->SetName(String(name));
     }
     mApplication->AddRemoteView(mActor, String("Gate"), 10, 20, 100, 50);

@@ -25,7 +25,7 @@ class ScriptSoundsTest : public PlayersTestSupport::PlayersTest
 protected:
     void SetUp() override
     {
-        StartGame(false);
+        StartGame();
         for (const char* name : {"Music1", "Music2", "Music3"})
         {
             AddToDatabaseInitCallback callback(mApplication->GetWorldDatabase());

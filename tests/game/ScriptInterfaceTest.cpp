@@ -140,8 +140,9 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
     EXPECT_EQ(missing.count("ScriptInterface"), 0u);
     EXPECT_EQ(missing.count("FactionStatistics"), 0u);
     EXPECT_EQ(missing.count("CutScene"), 1u);
-    for (const char* name : {"GameSystem", "ScriptInterface", "GamePlayInfo", "EntityManager", "DeadObject",
-                             "DrovMarkScript", "ObjectMover", "ObjectMoverManager", "ActorMover"})
+    for (const char* name :
+         {"GameSystem", "ScriptInterface", "GamePlayInfo", "EntityManager", "DeadObject", "DrovMarkScript",
+          "ObjectMover", "ObjectMoverManager", "ActorMover", "HumanoidActorMover", "PlayerMover"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
@@ -151,7 +152,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 58);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 64);
 }
 } // namespace
 

@@ -76,6 +76,12 @@ void RecordingGameSoundPlayer::RegisterOwnerSound(WorldNode* owner, SoundResourc
                     std::to_string(scale));
 }
 
+void RecordingGameSoundPlayer::UnregisterOwnerSound(WorldNode* owner, SoundResource* resource)
+{
+    mTranscript.Add("GameSoundPlayer.UnregisterOwnerSound " + ServiceTranscript::Name(owner) + " " +
+                    ServiceTranscript::Name(resource));
+}
+
 void RecordingGameSoundPlayer::RemoveOwner(CoreObject* owner)
 {
     mTranscript.Add("GameSoundPlayer.RemoveOwner " + ServiceTranscript::Name(owner));

@@ -34,6 +34,7 @@ public:
     bool IsInstanceActive(int handle) override;
     void ReleaseInstance(int* handle) override;
     void RegisterOwnerSound(WorldNode* owner, SoundResource* resource, int group, float scale) override;
+    void UnregisterOwnerSound(WorldNode* owner, SoundResource* resource) override;
     void RemoveOwner(CoreObject* owner) override;
     void ReplaceOwner(CoreObject* oldObject, CoreObject* newObject) override;
 

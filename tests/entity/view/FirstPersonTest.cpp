@@ -240,6 +240,22 @@ TEST_F(FirstPersonViews, ThePitchRangesReadBackInDegrees)
     EXPECT_FLOAT_EQ(view->GetPitchRangeProneDegrees().mMaximum, 20.0f);
 }
 
+// The view answers for itself through its animation-handler and state parts, and an unnamed view is named after its
+// class.
+TEST_F(FirstPersonViews, TheViewIsCastWholeThroughItsPartsAndNamedAfterItsClassUntilNamed)
+{
+    FirstPerson* view = MakeView(MakePlayerActor("player", 0));
+    EXPECT_EQ(view->GetName(), String("FirstPerson"));
+    EXPECT_TRUE(view->HasOwnName());
+    EXPECT_TRUE(view->SetName(String("Player One")));
+    EXPECT_EQ(view->GetName(), String("Player One"));
+    AnimationMsgHandler* handler = view;
+    StateObject* state = view;
+    EXPECT_EQ(RttiCast<FirstPerson>(handler), view);
+    EXPECT_EQ(RttiCast<FirstPerson>(state), view);
+    EXPECT_EQ(RttiCast<StateObject>(static_cast<CoreObject*>(view)), state);
+}
+
 TEST_F(FirstPersonViews, TheThreatUpdateRunsAtOnceThenOncePerIntervalWhateverTheFrameRate)
 {
     FirstPerson* view = MakeView(MakePlayerActor("player", 0));

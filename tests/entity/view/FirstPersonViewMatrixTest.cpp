@@ -189,7 +189,8 @@ TEST_F(FirstPersonCameras, TheMuzzleFollowsTheViewAndOnlyTheZoomedViewKicksWithT
         ExpectNear(fireMode->mMuzzleTransform.GetRow3(1), mView->GetViewMatrix().GetRow3(1), 1e-5f);
     }
     Place(position, 0.0f);
-    fireMode->mRecoil = Vector2(0.1f, 0.05f);
+    // A kick of (0.1, 0.05) at its full progress.
+    fireMode->mRecoil = FireModeRecoil{0.1f, 0.05f, 1.0f, 1.0f};
     for (int32_t mode : {0, 2})
     {
         SCOPED_TRACE(mode);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/world/InstalledService.h"
+
+#include <cstdint>
+
+struct Vector3;
+
+// The AI's nearest-waypoint lookup over the level's navigation data, as the humanoid movers keep their entity's
+// waypoint up to date with it. ai/ implements it (AINearestWaypoint) and the start-up table installs it; while none
+// is, there is no navigation data and a mover's waypoint stays as it is. Main thread only.
+class AINearestWaypointService : public InstalledService<AINearestWaypointService>
+{
+public:
+    static constexpr uint16_t kNoWaypoint = 65535;
+
+    virtual ~AINearestWaypointService() = default;
+
+    // Whether the level's navigation data has any waypoint.
+    virtual bool HasWaypoints() = 0;
+    // The index of the waypoint nearest to the position, searched from the hint when it is not kNoWaypoint;
+    // kNoWaypoint when none is found.
+    virtual uint16_t FindNearestWaypoint(const Vector3& position, uint16_t hint) = 0;
+
+protected:
+    AINearestWaypointService() = default;
+};

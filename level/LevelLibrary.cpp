@@ -1,0 +1,25 @@
+#include "level/LevelLibrary.h"
+
+#include "core/object/ClassRegistry.h"
+#include "level/Camera.h"
+#include "level/CameraManager.h"
+#include "weapons/WeaponsLibrary.h"
+
+namespace
+{
+
+// The camera registration's classes in its order, the manager first (the free-flying, orthographic, third-person,
+// orbit and cut-scene cameras follow Camera as they are built), ended by null.
+ClassDescriptor* const kLevelClasses[] = {
+    &CameraManager::StaticClassDescriptor,
+    &Camera::StaticClassDescriptor,
+    nullptr,
+};
+
+} // namespace
+
+void RegisterLevel()
+{
+    RegisterWeapons();
+    ClassRegistry::RegisterClasses(kLevelClasses);
+}
