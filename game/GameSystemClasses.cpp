@@ -52,6 +52,8 @@
 #include "weapons/WeaponResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/projectiles/ProjectileInstance.h"
+#include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/AreaTrigger.h"
 #include "weapons/triggers/ParticleEventFunction.h"
 #include "weapons/triggers/SendEventFunction.h"
@@ -189,11 +191,11 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "LaserDesignatorResource", false},
     {nullptr, "LaserDesignatorInstance", false},
     {nullptr, "LaserDot", false},
-    {nullptr, "ProjectileResource", false},
+    {&ProjectileResource::StaticClassDescriptor, "ProjectileResource", false},
     {nullptr, "TargetedProjectileResource", false},
     {nullptr, "GuidedProjectileResource", false},
     {nullptr, "PoweredProjectileResource", false},
-    {nullptr, "ProjectileInstance", false},
+    {&ProjectileInstance::StaticClassDescriptor, "ProjectileInstance", false},
     {nullptr, "GuidedProjectileInstance", false},
     {nullptr, "TargetedProjectileInstance", false},
     {nullptr, "PoweredProjectileInstance", false},

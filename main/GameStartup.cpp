@@ -22,6 +22,7 @@
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
 #include "weapons/damage/MaterialInfoLookup.h"
+#include "weapons/projectiles/ProjectileLauncher.h"
 
 namespace
 {
@@ -153,6 +154,7 @@ int GameStartup()
         BulletTrailsService::Install(&BulletTrails::Service());
         ImpactEffectsService::Install(&ImpactEffects::Instance());
         MaterialInfoService::Install(&MaterialInfoLookup::Instance());
+        FireModeLaunchService::Install(&ProjectileLauncher::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -197,6 +199,7 @@ int GameStartup()
         HitQueueService::Install(nullptr);
         ImpactEffectsService::Install(nullptr);
         MaterialInfoService::Install(nullptr);
+        FireModeLaunchService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

@@ -9,6 +9,8 @@
 #include "weapons/WeaponResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/projectiles/ProjectileInstance.h"
+#include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/AreaTrigger.h"
 #include "weapons/triggers/ParticleEventFunction.h"
@@ -35,6 +37,8 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &Area::StaticClassDescriptor,
     &AreaTrigger::StaticClassDescriptor,
     &ParticleEventFunction::StaticClassDescriptor,
+    &ProjectileResource::StaticClassDescriptor,
+    &ProjectileInstance::StaticClassDescriptor,
     nullptr,
 };
 
