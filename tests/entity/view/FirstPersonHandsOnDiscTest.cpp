@@ -22,6 +22,7 @@
 #include "core/world/RendererFrameCounter.h"
 #include "core/world/WorldNode.h"
 #include "entity/AnimatedEntity.h"
+#include "entity/DrawableEntity.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityResource.h"
 #include "entity/HumanoidActor.h"
@@ -32,9 +33,11 @@
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"
+#include "lighting/visibility/VisibilitySystem.h"
 #include "render/RenderPass.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "render/material/DrawableRenderState.h"
 #include "render/material/Material.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/GoldenPicture.h"
@@ -57,6 +60,21 @@ constexpr uint32_t kClearColour = 0xFF101418;
 constexpr float kFrame = 1.0f / 60.0f;
 // Where the player stands in the sample room's first room, looking down its length (+y) at heading 0.
 const Vector3 kPlayerPosition(0.0f, 1.0f, 0.0f);
+
+// Where the player's actor keeps its drawable: the view draws the hands in the actor's light, and the actor's body is
+// not drawn from inside its own eye.
+class UnseenVisibility : public VisibilitySystem
+{
+public:
+    void Draw(RenderView&, RenderQueue&) override {}
+    void Add(DrawableObject*) override {}
+    void Remove(DrawableObject*) override {}
+    void Update(DrawableObject*) override {}
+    void QueryVolume(const ConvexVolume&, Array<DrawableObject*>&) override {}
+    void QuerySphere(const Sphere&, Array<DrawableObject*>&) override {}
+    void QueryBox(const Box&, Array<DrawableObject*>&) override {}
+    void QueryBoxCallback(const Box&, Callback, void*) override {}
+};
 
 // The disc in the drive and its archive as "appdir:", the scene's folder of it as "scene:", the game's classes
 // registered (the scene's with them), the renderer in virtual time; all put back afterwards.
@@ -133,6 +151,10 @@ protected:
             ClassRegistry::CreateObject(&ThirdPersonHumanoidActor::StaticClassDescriptor, callback));
         ASSERT_NE(mActor, nullptr);
         mActor->SetFlags(kEntityPlayer | kEntityLocalPlayer);
+        VisibilitySystem* saved = gGlobalContext.mVisibilitySystem;
+        gGlobalContext.mVisibilitySystem = &mVisibility;
+        (void)mActor->SetDrawable(true, DrawableRenderState::GetDefault());
+        gGlobalContext.mVisibilitySystem = saved;
         mActor->SetResource(resource);
         (void)mActor->SetName(String("Private"));
         mActor->SetPlacement(kPlayerPosition, Quaternion::Identity);
@@ -191,6 +213,7 @@ protected:
     HumanoidActor* mActor = nullptr;
     FirstPerson* mView = nullptr;
     Counted<WorldNode> mCamera;
+    UnseenVisibility mVisibility;
 };
 
 } // namespace
@@ -336,6 +359,8 @@ TEST_F(FirstPersonHandsOnDisc, TheHandsAreDrawnOverTheSampleRoomAfterADepthClear
     // The game draws the hands after the world and before anything flat; the scene's captions, drawn last, leave the
     // screen camera set, so the world's camera comes back first.
     RenderPass::SetCamera(kCamera3D);
+    ASSERT_NE(mActor->GetDrawable(), nullptr);
+    scene.GetLighting().LightDrawable(mActor->GetDrawable());
     mView->DrawHands(const_cast<RenderView*>(&scene.GetView()));
     renderer->EndFrame();
     renderer->StampFrameTime();
