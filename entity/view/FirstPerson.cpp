@@ -212,10 +212,13 @@ void FirstPerson::LoadHandsModel(const String& name)
         return;
     }
     mHandsResource.Reset(resource);
-    auto hands = std::make_unique<ModelSetBinding>(this);
+    // Installed before it binds: the first state's animation starts through this view's handler, which hands it to
+    // the installed binding.
+    SetBinding(nullptr);
+    SetBinding(std::make_unique<ModelSetBinding>(this));
+    ModelSetBinding* hands = GetBinding();
     hands->SetResource(resource);
     hands->ResetPose();
-    SetBinding(std::move(hands));
     FindCameraBone();
 }
 

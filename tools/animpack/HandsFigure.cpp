@@ -2,7 +2,10 @@
 
 #include "tools/animpack/GltfDocument.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,136 +14,237 @@ namespace
 
 using namespace gltfdoc;
 
+constexpr int kBones = kHandsBones;
 constexpr float kRate = 24.0f;
 constexpr float kPi = 3.14159265f;
+constexpr float kEyeHeight = 1.6f;
 
-// One bone: its parent (-1 for the root), its offset from the parent at rest, and the box skinned to it in the bone's
-// own frame (none when both corners are equal).
-struct HandsBone
+// One bone: its parent (-1 for the root), its offset from the parent at rest, and the box of its body about its joint
+// (none for the bones that only mark a place). Only the eye turns at rest; the boxes are laid along the bones' rest
+// directions, forward being -Z.
+struct BoneSpec
 {
     const char* mName;
     int mParent;
     float mOffset[3];
-    float mBoxLo[3];
-    float mBoxHi[3];
+    bool mHasBox;
+    float mMin[3];
+    float mMax[3];
 };
+
+std::vector<BoneSpec> Bones()
+{
+    return {
+        {"Hands_Root", -1, {0, 0, 0}, false, {}, {}},
+        {"camera_loc", 0, {0, kEyeHeight, 0}, false, {}, {}},
+        // The right arm holds the rifle's grip low on the right; the left reaches across to its fore-end.
+        {"Arm Right Upper", 0, {0.2f, 1.42f, 0.02f}, true, {-0.05f, -0.05f, -0.26f}, {0.05f, 0.05f, 0}},
+        {"elbow_right", 2, {-0.03f, 0.0f, -0.26f}, true, {-0.045f, -0.045f, -0.24f}, {0.045f, 0.045f, 0}},
+        {"Arm Right Hand", 3, {-0.03f, 0.02f, -0.24f}, true, {-0.04f, -0.05f, -0.09f}, {0.04f, 0.03f, 0}},
+        {"Arm Left Upper", 0, {-0.2f, 1.42f, 0.02f}, true, {-0.05f, -0.05f, -0.26f}, {0.05f, 0.05f, 0}},
+        {"elbow_left", 5, {0.1f, 0.0f, -0.24f}, true, {-0.045f, -0.045f, -0.26f}, {0.045f, 0.045f, 0}},
+        {"Arm Left Hand", 6, {0.1f, 0.03f, -0.26f}, true, {-0.04f, -0.05f, -0.09f}, {0.04f, 0.03f, 0}},
+        // The rifle: stock at the right hand, barrel forward; its muzzle marks where the flash stands.
+        {"Weapon_Bone", 4, {0.0f, 0.02f, -0.04f}, true, {-0.025f, -0.03f, -0.55f}, {0.025f, 0.05f, 0.1f}},
+        {"Weapon_Magazine", 8, {0.0f, -0.03f, -0.2f}, true, {-0.02f, -0.12f, -0.05f}, {0.02f, 0, 0.03f}},
+        {"Weapon_Sight", 8, {0.0f, 0.05f, -0.05f}, true, {-0.015f, 0, -0.08f}, {0.015f, 0.03f, 0}},
+        {"Directional_Pointer_Bone", 8, {0.0f, 0.01f, -0.55f}, false, {}, {}},
+        // The places the fire modes look up on the weapon: the plain names, and the rifle's prefixed ones.
+        {"bullet_eject", 8, {0.0f, 0.01f, -0.5f}, false, {}, {}},
+        {"muzzle_flash", 8, {0.0f, 0.01f, -0.55f}, false, {}, {}},
+        {"case_eject", 8, {0.03f, 0.02f, -0.15f}, false, {}, {}},
+        {"rifle_bullet_eject", 8, {0.0f, 0.01f, -0.53f}, false, {}, {}},
+        {"rifle_muzzle_flash", 8, {0.0f, 0.01f, -0.56f}, false, {}, {}},
+    };
+}
 
 enum Bone : int
 {
-    kRoot,
-    kRightForearm,
-    kRightHand,
-    kLeftForearm,
-    kLeftHand,
-    kWeapon,
+    kRoot = 0,
+    kEye = 1,
+    kRightUpper = 2,
+    kRightForearm = 3,
+    kLeftUpper = 5,
+    kLeftForearm = 6,
+    kLeftHand = 7,
 };
 
-const HandsBone kBones[kHandsBones] = {
-    {"hands_root", -1, {0, 0, 0}, {}, {}},
-    {"Arm Right Forearm", 0, {0.15f, -0.2f, 0.15f}, {-0.04f, -0.04f, 0}, {0.04f, 0.04f, 0.3f}},
-    {"Arm Right Hand", 1, {0, 0, 0.3f}, {-0.045f, -0.02f, 0}, {0.045f, 0.05f, 0.1f}},
-    {"Arm Left Forearm", 0, {-0.15f, -0.2f, 0.2f}, {-0.04f, -0.04f, 0}, {0.04f, 0.04f, 0.3f}},
-    {"Arm Left Hand", 3, {0, 0, 0.3f}, {-0.045f, -0.02f, 0}, {0.045f, 0.05f, 0.1f}},
-    {"weapon", 2, {0, 0.05f, 0.05f}, {-0.03f, -0.06f, -0.1f}, {0.03f, 0.04f, 0.5f}},
-    {"bullet_eject", 5, {0, 0, 0.5f}, {}, {}},
-    {"muzzle_flash", 5, {0, 0, 0.55f}, {}, {}},
-    {"case_eject", 5, {0.03f, 0.02f, 0.15f}, {}, {}},
-    {"rifle_bullet_eject", 5, {0, 0, 0.6f}, {}, {}},
-    {"rifle_muzzle_flash", 5, {0, 0, 0.62f}, {}, {}},
-};
-
-bool HasBox(const HandsBone& bone)
+struct Frame
 {
-    return bone.mBoxLo[0] != bone.mBoxHi[0];
-}
+    float mRotations[kBones][4];
+    float mRoot[3] = {0, 0, 0};
 
-// The bone's position at rest: the sum of its and its ancestors' offsets.
-void RestPosition(int bone, float out[3])
-{
-    out[0] = out[1] = out[2] = 0.0f;
-    for (int b = bone; b >= 0; b = kBones[b].mParent)
+    Frame()
     {
-        for (int i = 0; i < 3; ++i)
+        for (auto& q : mRotations)
         {
-            out[i] += kBones[b].mOffset[i];
+            q[0] = q[1] = q[2] = 0.0f;
+            q[3] = 1.0f;
         }
+        // The eye's axes: a quarter turn about x, so that its forward is the figure's.
+        AxisAngle(1, 0, 0, 0.5f * kPi, mRotations[kEye]);
     }
-}
+    // Turns the bone further, about an axis of its parent's frame: the new turn comes first.
+    void Turn(int bone, float ax, float ay, float az, float angle)
+    {
+        float q[4];
+        AxisAngle(ax, ay, az, angle, q);
+        Multiply(q, mRotations[bone], mRotations[bone]);
+    }
+    void Pitch(int bone, float angle) { Turn(bone, 1, 0, 0, angle); }
+    void Yaw(int bone, float angle) { Turn(bone, 0, 1, 0, angle); }
+    void Roll(int bone, float angle) { Turn(bone, 0, 0, 1, angle); }
+    // Both arms together: the weapon follows the right.
+    void Arms(float pitch, float yaw)
+    {
+        Pitch(kRightUpper, pitch);
+        Pitch(kLeftUpper, pitch);
+        Yaw(kRightUpper, yaw);
+        Yaw(kLeftUpper, yaw);
+    }
+};
 
-// Keys over the seconds; per key and bone a rotation, from a function of (bone, time) that answers an axis and angle.
 struct Motion
 {
-    std::string mName;
-    std::vector<float> mTimes;
-    std::vector<float> mRotations[kHandsBones];
+    const char* mName;
+    float mSeconds;
+    std::function<void(Frame&, float phase, float t)> mPose;
 };
 
-template <typename Pose>
-Motion MakeMotion(const char* name, float seconds, Pose pose)
+std::vector<Motion> Motions()
 {
-    Motion m;
-    m.mName = name;
-    const int keys = static_cast<int>(seconds * kRate) + 1;
+    return {
+        {"idle", 2.0f, [](Frame& f, float phase, float) { f.Arms(0.01f * std::sin(phase), 0.0f); }},
+        {"walk", 1.0f,
+         [](Frame& f, float phase, float) { f.Arms(0.03f * std::sin(2.0f * phase), 0.03f * std::sin(phase)); }},
+        {"sprint", 0.75f,
+         [](Frame& f, float phase, float)
+         {
+             // The rifle swings low across the body.
+             f.Arms(-0.5f + 0.06f * std::sin(2.0f * phase), 0.35f + 0.08f * std::sin(phase));
+             f.Roll(kRightUpper, -0.3f);
+         }},
+        {"fire", 0.25f,
+         [](Frame& f, float, float t)
+         {
+             const float kick = std::exp(-t * 20.0f);
+             f.Arms(0.08f * kick, 0.0f);
+             f.mRoot[2] = 0.03f * kick;
+         }},
+        {"reload_start", 0.5f,
+         [](Frame& f, float, float t)
+         {
+             // The rifle tilts, the left hand drops to the magazine.
+             const float in = std::min(1.0f, t / 0.5f);
+             f.Roll(kRightUpper, 0.4f * in);
+             f.Pitch(kLeftUpper, -0.5f * in);
+             f.Pitch(kLeftForearm, 0.3f * in);
+         }},
+        {"reload_stop", 0.5f,
+         [](Frame& f, float, float t)
+         {
+             const float out = 1.0f - std::min(1.0f, t / 0.5f);
+             f.Roll(kRightUpper, 0.4f * out);
+             f.Pitch(kLeftUpper, -0.5f * out);
+             f.Pitch(kLeftForearm, 0.3f * out);
+         }},
+        {"grenade", 1.0f,
+         [](Frame& f, float, float t)
+         {
+             // The rifle drops away and the left arm throws over the shoulder.
+             const float swing = std::sin(kPi * std::min(1.0f, t));
+             f.Pitch(kRightUpper, -0.6f * swing);
+             f.Pitch(kLeftUpper, 1.2f * swing);
+             f.Pitch(kLeftHand, 0.4f * swing);
+         }},
+        {"melee", 0.6f,
+         [](Frame& f, float, float t)
+         {
+             // A butt stroke: the rifle swings across and forward.
+             const float strike = std::sin(kPi * t / 0.6f);
+             f.Arms(0.15f * strike, 0.5f * strike);
+             f.Yaw(kRightForearm, -0.4f * strike);
+         }},
+    };
+}
+
+std::string AddAnimation(Document& doc, const Motion& motion)
+{
+    std::vector<float> times;
+    std::vector<float> rotations[kBones];
+    std::vector<float> roots;
+    const int keys = static_cast<int>(motion.mSeconds * kRate + 0.5f) + 1;
     for (int k = 0; k < keys; ++k)
     {
         const float t = static_cast<float>(k) / kRate;
-        m.mTimes.push_back(t);
-        for (int b = 0; b < kHandsBones; ++b)
+        Frame frame;
+        motion.mPose(frame, 2.0f * kPi * t / motion.mSeconds, t);
+        times.push_back(t);
+        for (int b = 0; b < kBones; ++b)
         {
-            float axis[3] = {1.0f, 0.0f, 0.0f};
-            const float angle = pose(b, t / seconds, axis);
-            float q[4];
-            AxisAngle(axis[0], axis[1], axis[2], angle, q);
-            m.mRotations[b].insert(m.mRotations[b].end(), q, q + 4);
+            rotations[b].insert(rotations[b].end(), frame.mRotations[b], frame.mRotations[b] + 4);
         }
+        roots.insert(roots.end(), frame.mRoot, frame.mRoot + 3);
     }
-    return m;
-}
-
-std::string AddAnimation(Document& doc, const Motion& m)
-{
-    const float duration = m.mTimes.back();
-    const int input = doc.Accessor(m.mTimes.data(), m.mTimes.size() * 4, kFloat, "SCALAR", m.mTimes.size(),
-                                   Bounds({0.0f}, {duration}));
+    const int input =
+        doc.Accessor(times.data(), times.size() * 4, kFloat, "SCALAR", times.size(), Bounds({0.0f}, {times.back()}));
     std::vector<AnimationChannel> channels;
-    for (int b = 0; b < kHandsBones; ++b)
+    for (int b = 0; b < kBones; ++b)
     {
-        const int output =
-            doc.Accessor(m.mRotations[b].data(), m.mRotations[b].size() * 4, kFloat, "VEC4", m.mTimes.size());
+        const int output = doc.Accessor(rotations[b].data(), rotations[b].size() * 4, kFloat, "VEC4", times.size());
         channels.push_back(AnimationChannel{b, "rotation", input, output});
     }
-    return AnimationJson(m.mName, channels);
+    channels.push_back(AnimationChannel{kRoot, "translation", input,
+                                        doc.Accessor(roots.data(), roots.size() * 4, kFloat, "VEC3", times.size())});
+    return AnimationJson(motion.mName, channels);
 }
 
 } // namespace
 
 const char* const kHandsBoneNames[kHandsBones] = {
-    kBones[0].mName, kBones[1].mName, kBones[2].mName, kBones[3].mName, kBones[4].mName,  kBones[5].mName,
-    kBones[6].mName, kBones[7].mName, kBones[8].mName, kBones[9].mName, kBones[10].mName,
+    "Hands_Root",         "camera_loc",      "Arm Right Upper", "elbow_right",
+    "Arm Right Hand",     "Arm Left Upper",  "elbow_left",      "Arm Left Hand",
+    "Weapon_Bone",        "Weapon_Magazine", "Weapon_Sight",    "Directional_Pointer_Bone",
+    "bullet_eject",       "muzzle_flash",    "case_eject",      "rifle_bullet_eject",
+    "rifle_muzzle_flash",
 };
+
+const std::vector<std::string> kHandsAnimations = {"idle",         "walk",        "sprint",  "fire",
+                                                   "reload_start", "reload_stop", "grenade", "melee"};
+const std::vector<std::string> kHandsLoopingAnimations = {"idle", "walk", "sprint"};
 
 std::string MakeHandsFigure()
 {
+    const std::vector<BoneSpec> bones = Bones();
     Document doc;
-    // The boxes in the rest pose: each bone's box moved to the bone's rest position.
-    SkinnedBoxes boxes;
-    for (int b = 0; b < kHandsBones; ++b)
+    std::vector<float> rest(bones.size() * 3, 0.0f);
+    for (size_t b = 0; b < bones.size(); ++b)
     {
-        if (!HasBox(kBones[b]))
+        for (int a = 0; a < 3; ++a)
         {
-            continue;
+            const float parent = bones[b].mParent >= 0 ? rest[size_t(bones[b].mParent) * 3 + size_t(a)] : 0.0f;
+            rest[b * 3 + size_t(a)] = parent + bones[b].mOffset[a];
         }
-        float at[3];
-        RestPosition(b, at);
-        const float minimum[3] = {at[0] + kBones[b].mBoxLo[0], at[1] + kBones[b].mBoxLo[1],
-                                  at[2] + kBones[b].mBoxLo[2]};
-        const float maximum[3] = {at[0] + kBones[b].mBoxHi[0], at[1] + kBones[b].mBoxHi[1],
-                                  at[2] + kBones[b].mBoxHi[2]};
-        boxes.Add(minimum, maximum, b);
     }
-    const size_t vertices = boxes.mPositions.size() / 3;
+    SkinnedBoxes boxes;
+    for (size_t b = 0; b < bones.size(); ++b)
+    {
+        if (bones[b].mHasBox)
+        {
+            float minimum[3];
+            float maximum[3];
+            for (int a = 0; a < 3; ++a)
+            {
+                minimum[a] = rest[b * 3 + size_t(a)] + bones[b].mMin[a];
+                maximum[a] = rest[b * 3 + size_t(a)] + bones[b].mMax[a];
+            }
+            boxes.Add(minimum, maximum, static_cast<int>(b));
+        }
+    }
+    const std::vector<float>& positions = boxes.mPositions;
+    const size_t vertices = positions.size() / 3;
     const int position = doc.Accessor(
-        boxes.mPositions.data(), boxes.mPositions.size() * 4, kFloat, "VEC3", vertices,
+        positions.data(), positions.size() * 4, kFloat, "VEC3", vertices,
         Bounds({boxes.mLo[0], boxes.mLo[1], boxes.mLo[2]}, {boxes.mHi[0], boxes.mHi[1], boxes.mHi[2]}), kArrayBuffer);
     const int uv = doc.Accessor(boxes.mUvs.data(), boxes.mUvs.size() * 4, kFloat, "VEC2", vertices, "", kArrayBuffer);
     const int joint =
@@ -149,37 +253,33 @@ std::string MakeHandsFigure()
         doc.Accessor(boxes.mWeights.data(), boxes.mWeights.size() * 4, kFloat, "VEC4", vertices, "", kArrayBuffer);
     const int index = doc.Accessor(boxes.mIndices.data(), boxes.mIndices.size() * 2, kUnsignedShort, "SCALAR",
                                    boxes.mIndices.size(), "", kElementArrayBuffer);
-    // Inverse bind matrices (column-major): no bone turns at rest, so each undoes its rest position.
+    // Inverse bind matrices (column-major): no bone turns at rest, so each undoes its place. The eye's quarter turn is
+    // in every animation's keys instead: a rest turn equal to the keys would leave the eye's track out of the pack.
     std::vector<float> inverseBind;
-    for (int b = 0; b < kHandsBones; ++b)
+    for (size_t b = 0; b < bones.size(); ++b)
     {
-        float at[3];
-        RestPosition(b, at);
-        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -at[0], -at[1], -at[2], 1};
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -rest[b * 3], -rest[b * 3 + 1], -rest[b * 3 + 2], 1};
         inverseBind.insert(inverseBind.end(), m, m + 16);
     }
-    const int bind = doc.Accessor(inverseBind.data(), inverseBind.size() * 4, kFloat, "MAT4", kHandsBones);
+    const int bind = doc.Accessor(inverseBind.data(), inverseBind.size() * 4, kFloat, "MAT4", bones.size());
 
-    const std::string idle = AddAnimation(
-        doc, MakeMotion("idle", 2.0f,
-                        [](int b, float u, float*) { return b == kRoot ? 0.02f * std::sin(2.0f * kPi * u) : 0.0f; }));
-    const std::string fire = AddAnimation(
-        doc, MakeMotion("fire", 0.25f,
-                        [](int b, float u, float*) { return b == kRightHand ? -0.15f * std::sin(kPi * u) : 0.0f; }));
-    const std::string reload = AddAnimation(
-        doc, MakeMotion("reload", 1.5f,
-                        [](int b, float u, float*) { return b == kLeftForearm ? 0.6f * std::sin(kPi * u) : 0.0f; }));
+    std::string animations;
+    for (const Motion& motion : Motions())
+    {
+        animations += (animations.empty() ? "" : ",") + AddAnimation(doc, motion);
+    }
 
     std::string nodes;
-    for (int b = 0; b < kHandsBones; ++b)
+    std::string jointList;
+    for (size_t b = 0; b < bones.size(); ++b)
     {
-        const HandsBone& bone = kBones[b];
-        nodes += std::string(b ? "," : "") + "{\"name\":\"" + bone.mName + "\",\"translation\":[" +
-                 Number(bone.mOffset[0]) + "," + Number(bone.mOffset[1]) + "," + Number(bone.mOffset[2]) + "]";
+        nodes += std::string(b ? "," : "") + "{\"name\":\"" + bones[b].mName + "\",\"translation\":[";
+        AppendNumbers(nodes, {bones[b].mOffset[0], bones[b].mOffset[1], bones[b].mOffset[2]});
+        nodes += "]";
         std::string children;
-        for (int c = 0; c < kHandsBones; ++c)
+        for (size_t c = 0; c < bones.size(); ++c)
         {
-            if (kBones[c].mParent == b)
+            if (bones[c].mParent == static_cast<int>(b))
             {
                 children += (children.empty() ? "" : ",") + std::to_string(c);
             }
@@ -189,25 +289,21 @@ std::string MakeHandsFigure()
             nodes += ",\"children\":[" + children + "]";
         }
         nodes += "}";
+        jointList += (b ? "," : "") + std::to_string(b);
     }
     nodes += ",{\"name\":\"Hands\",\"mesh\":0,\"skin\":0}";
-    std::string joints;
-    for (int b = 0; b < kHandsBones; ++b)
-    {
-        joints += (b ? "," : "") + std::to_string(b);
-    }
 
+    const std::string views = JoinJson(doc.mViews);
+    const std::string accessors = JoinJson(doc.mAccessors);
     return "{\"asset\":{\"version\":\"2.0\",\"generator\":\"make_hands\"},\"scene\":0,\"scenes\":[{\"nodes\":[0," +
-           std::to_string(kHandsBones) + "]}],\"nodes\":[" + nodes + "],\"skins\":[{\"joints\":[" + joints +
+           std::to_string(bones.size()) + "]}],\"nodes\":[" + nodes + "],\"skins\":[{\"joints\":[" + jointList +
            "],\"skeleton\":0,\"inverseBindMatrices\":" + std::to_string(bind) +
            "}],\"meshes\":[{\"name\":\"Hands\",\"primitives\":[{\"attributes\":{\"POSITION\":" +
            std::to_string(position) + ",\"TEXCOORD_0\":" + std::to_string(uv) +
            ",\"JOINTS_0\":" + std::to_string(joint) + ",\"WEIGHTS_0\":" + std::to_string(weight) +
-           "},\"indices\":" + std::to_string(index) + ",\"material\":0}]}],\"animations\":[" + idle + "," + fire + "," +
-           reload +
+           "},\"indices\":" + std::to_string(index) + ",\"material\":0}]}],\"animations\":[" + animations +
            "],\"materials\":[{\"name\":\"Cloth\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0}}}]," +
            "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"cloth.png\"}],\"buffers\":[{\"byteLength\":" +
            std::to_string(doc.mBuffer.Bytes().size()) + ",\"uri\":\"data:application/octet-stream;base64," +
-           Base64(doc.mBuffer.Bytes()) + "\"}],\"bufferViews\":[" + JoinJson(doc.mViews) + "],\"accessors\":[" +
-           JoinJson(doc.mAccessors) + "]}\n";
+           Base64(doc.mBuffer.Bytes()) + "\"}],\"bufferViews\":[" + views + "],\"accessors\":[" + accessors + "]}\n";
 }

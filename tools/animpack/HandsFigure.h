@@ -1,15 +1,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// The sample disc's first-person hands as a glTF 2.0 file: two forearms and hands reaching forward (+Z) from a root
-// at the eye, a weapon held in the right hand, and on the weapon the bones fire modes look up: "bullet_eject",
-// "muzzle_flash" and "case_eject", and the prefixed "rifle_bullet_eject" and "rifle_muzzle_flash" of the rifle's
-// fire modes (no bone turns at rest). A box is skinned to each arm, hand and the weapon. Three animations keyed 24
-// times a second: "idle" (2 s of sway), "fire" (0.25 s of recoil: the weapon kicks up and comes back) and "reload"
-// (1.5 s: the left hand goes down and comes back). Its one material ("Cloth") samples the sample image "cloth.png"
+// The sample disc's first-person hands as a glTF 2.0 file: a skeleton of arms from the shoulders and a rifle in the
+// right hand, with the bones the first-person view looks up: "camera_loc" (the eye, keyed a quarter turn about x in
+// every animation so that the view looks along its forward axis) and the rifle's "Directional_Pointer_Bone" at its
+// muzzle, and on the rifle the places the fire modes look up ("bullet_eject", "muzzle_flash", "case_eject" and the
+// rifle's prefixed "rifle_bullet_eject" and "rifle_muzzle_flash"). Each bone with a body has a box around it skinned to
+// it alone. In glTF's axes the eye stands 1.6 m above the root on +Y and looks along -Z (the engine's +Y once packed);
+// the arms reach forward below it. Animations keyed 24 times a second: "idle", "walk", "sprint", "fire",
+// "reload_start", "reload_stop", "grenade" and "melee". Its one material ("Cloth") samples the sample image "cloth.png"
 // (not in the file); the buffer is a base64 data URI.
 std::string MakeHandsFigure();
 
-constexpr int kHandsBones = 11;
+constexpr int kHandsBones = 17;
 extern const char* const kHandsBoneNames[kHandsBones];
+
+// The animations, in file order, and those that loop.
+extern const std::vector<std::string> kHandsAnimations;
+extern const std::vector<std::string> kHandsLoopingAnimations;

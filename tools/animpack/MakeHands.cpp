@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -17,14 +16,14 @@ int main(int argc, char** argv)
     {
         return reader.ExitStatus();
     }
-    const std::vector<std::string>& arguments = reader.Positional();
-    std::ofstream out(arguments[0].c_str(), std::ios::binary);
+    const std::string& path = reader.Positional()[0];
+    std::ofstream out(path.c_str(), std::ios::binary);
     out << MakeHandsFigure();
     // The last bytes reach the file at the close: a full disc may first show there.
     out.close();
     if (!out)
     {
-        std::fprintf(stderr, "make_hands: cannot write \"%s\"\n", arguments[0].c_str());
+        std::fprintf(stderr, "make_hands: cannot write \"%s\"\n", path.c_str());
         return 1;
     }
     return 0;
