@@ -18,6 +18,7 @@
 #include "host/system/HostOptions.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
+#include "weapons/WeaponLookup.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
@@ -154,6 +155,7 @@ int GameStartup()
         BulletTrailsService::Install(&BulletTrails::Service());
         ImpactEffectsService::Install(&ImpactEffects::Instance());
         MaterialInfoService::Install(&MaterialInfoLookup::Instance());
+        WeaponLookupService::Install(&WeaponLookup::Instance());
         FireModeLaunchService::Install(&ProjectileLauncher::Instance());
         failed = !application->ReadStartupConfig(String());
     }
@@ -199,6 +201,7 @@ int GameStartup()
         HitQueueService::Install(nullptr);
         ImpactEffectsService::Install(nullptr);
         MaterialInfoService::Install(nullptr);
+        WeaponLookupService::Install(nullptr);
         FireModeLaunchService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
