@@ -156,6 +156,7 @@ int GameStartup()
         ImpactEffectsService::Install(&ImpactEffects::Instance());
         MaterialInfoService::Install(&MaterialInfoLookup::Instance());
         WeaponLookupService::Install(&WeaponLookup::Instance());
+        SpeedMappingService::Install(&WeaponLookup::Instance());
         FireModeLaunchService::Install(&ProjectileLauncher::Instance());
         failed = !application->ReadStartupConfig(String());
     }
@@ -202,6 +203,7 @@ int GameStartup()
         ImpactEffectsService::Install(nullptr);
         MaterialInfoService::Install(nullptr);
         WeaponLookupService::Install(nullptr);
+        SpeedMappingService::Install(nullptr);
         FireModeLaunchService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);

@@ -1,5 +1,8 @@
 #include "weapons/WeaponLookup.h"
 
+#include "base/containers/RttiNode.h"
+#include "weapons/WeaponModelSetResource.h"
+#include "weapons/WeaponResource.h"
 #include "weapons/WeaponTypes.h"
 
 WeaponLookup& WeaponLookup::Instance()
@@ -16,4 +19,11 @@ bool WeaponLookup::WeaponTypeFromName(const String& name, int32_t& code)
 CoreObject* WeaponLookup::FindWeaponPickupResource(const String&)
 {
     return nullptr;
+}
+
+const SpeedMapping* WeaponLookup::FindSpeedMapping(CoreObject* weaponResource)
+{
+    WeaponResource* weapon = weaponResource != nullptr ? RttiCast<WeaponResource>(weaponResource) : nullptr;
+    WeaponModelSetResource* body = weapon != nullptr ? weapon->GetThirdPersonModelSet() : nullptr;
+    return body != nullptr ? &body->GetSpeedMapping() : nullptr;
 }

@@ -196,3 +196,49 @@ void LinkWeaponModelSets()
 {
     LinkWeaponModelSets(gGlobalContext.mDatabase);
 }
+
+const SpeedMapping& WeaponModelSetResource::GetSpeedMapping()
+{
+    if (mSpeedMappingMade)
+    {
+        return mSpeedMapping;
+    }
+    mSpeedMappingMade = true;
+    const struct
+    {
+        const Array<Vector2>* mSource;
+        SpeedMapping::Curve mCurve;
+        const char* mName;
+    } curves[] = {
+        {&mSpeedCrouchedAlert, SpeedMapping::kCrouchedAlert, "CrouchedAlert"},
+        {&mSpeedCrouchedAimed, SpeedMapping::kCrouchedAimed, "CrouchedAimed"},
+        {&mSpeedStandingIdle, SpeedMapping::kStandingIdle, "StandingIdle"},
+        {&mSpeedStandingAlert, SpeedMapping::kStandingAlert, "StandingAlert"},
+        {&mSpeedStandingAimed, SpeedMapping::kStandingAimed, "StandingAimed"},
+        {&mSpeedBackward, SpeedMapping::kBackward, "Backward"},
+        {&mSpeedSidestep, SpeedMapping::kSidestep, "Sidestep"},
+    };
+    const String name = GetName();
+    for (const auto& c : curves)
+    {
+        Array<SpeedPoint>& curve = mSpeedMapping.mCurves[c.mCurve];
+        curve.Clear(true);
+        for (const Vector2& point : *c.mSource)
+        {
+            curve.Add(SpeedPoint{point.x, point.y});
+        }
+        (void)ValidateSpeedCurve(curve, name.GetText(), c.mName);
+    }
+    mSpeedMapping.mMaxSpeedSprinting = mMaxSpeedSprinting;
+    mSpeedMapping.mMinSpeedStanding = mMinSpeedStanding;
+    mSpeedMapping.mMaxSpeedStanding = mMaxSpeedStanding;
+    mSpeedMapping.mMinSpeedCrouched = mMinSpeedCrouched;
+    mSpeedMapping.mMaxSpeedCrouched = mMaxSpeedCrouched;
+    mSpeedMapping.mMinSpeedSidestep = mMinSpeedSidestep;
+    mSpeedMapping.mMaxSpeedSidestep = mMaxSpeedSidestep;
+    mSpeedMapping.mMinSpeedBackward = mMinSpeedBackward;
+    mSpeedMapping.mMaxSpeedBackward = mMaxSpeedBackward;
+    mSpeedMapping.mMinSpeedIdle = mMinSpeedIdle;
+    mSpeedMapping.mMaxSpeedIdle = mMaxSpeedIdle;
+    return mSpeedMapping;
+}

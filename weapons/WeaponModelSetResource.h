@@ -9,6 +9,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/FloatRange.h"
 #include "core/streaming/Resource.h"
+#include "entity/SpeedMapping.h"
 
 #include <cstdint>
 
@@ -70,6 +71,10 @@ public:
     void FillAnimationRecord(WeaponAnimationRecord& record) const;
 
     bool IsFirstPerson() const { return mFirstPerson; }
+    // The movement speed mapping as the humanoid's body reads it: the seven curves ((value in percent, key) points,
+    // each refused and emptied with a report when its keys are not ascending or a number is not finite) and the speed
+    // limits. Made at the first question: a set's values do not change once its level plays.
+    const SpeedMapping& GetSpeedMapping();
 
     Counted<SkinnedMeshResource> mModel;
     Counted<RagdollResource> mRagdoll;
@@ -111,6 +116,10 @@ public:
     float mMaxSpeedIdle = 0.0f;
     // Indexed by gesture number.
     Array<float> mGestureDurations;
+
+private:
+    SpeedMapping mSpeedMapping;
+    bool mSpeedMappingMade = false;
 };
 
 // Level start, after the level's lumps are loaded: every model set of the database is attached to the WeaponResource
