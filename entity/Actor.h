@@ -234,6 +234,12 @@ public:
     virtual void OnDeath();
     virtual void OnModelSetChanged(ModelSetBinding*) {}
     virtual void SetupTargetPoints() {}
+    // The points a blast looks for: the body points (one, the middle of the actor's height above its position, when
+    // it has neither body nor aim points), then the aim points, each a listed bone of the binding in world space.
+    virtual int GetBodyPointCount();
+    virtual Vector3 GetTargetPointPosition2(int index);
+    virtual int GetTargetPointCount();
+    virtual Vector3 GetTargetPointPosition(int index);
 
     // The weapon list.
     // Adds a weapon's animation sets (body or hands record) to the entity resource the binding holds, one per

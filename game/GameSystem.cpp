@@ -55,6 +55,7 @@
 #include "sound/SoundManager.h"
 #include "sound/SoundResource.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/ExplosionBlast.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
 
@@ -516,6 +517,7 @@ void GameSystem::Reset()
     mTriggerLists.reset();
     HitQueue::Instance().ClearHitQueue();
     BulletTrails::Destroy();
+    ClearExplosionBlasts();
     ImpactEffects::Instance().Reset();
     if (mRumbleManager != nullptr)
     {

@@ -45,6 +45,7 @@
 #include "weapons/SpawnPoint.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/devices/Explosive.h"
 
 namespace
 {
@@ -187,8 +188,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "GuidedProjectileInstance", false},
     {nullptr, "TargetedProjectileInstance", false},
     {nullptr, "PoweredProjectileInstance", false},
-    {nullptr, "ExplosiveInstance", false},
-    {nullptr, "ExplosiveResource", false},
+    {&ExplosiveInstance::StaticClassDescriptor, "ExplosiveInstance", false},
+    {&ExplosiveResource::StaticClassDescriptor, "ExplosiveResource", false},
     {nullptr, "ProximitySensorInstance", false},
     {nullptr, "ProximitySensorResource", false},
     {nullptr, "LaserSensorInstance", false},

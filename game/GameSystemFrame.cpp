@@ -43,6 +43,7 @@
 #include "sound/SoundManager.h"
 #include "sound/UsbKeyboard.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/ExplosionBlast.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
 
@@ -330,6 +331,7 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("ImpactEffects::Update");
         ImpactEffects::Instance().Update();
         GameFrameTrace::Record("UpdateExplosionBlasts");
+        UpdateExplosionBlasts(dt);
         // 14.
         GameFrameTrace::Record("TriggerManager::Update");
         GameFrameTrace::Record("DeliverQueuedHits");

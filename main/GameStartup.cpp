@@ -19,6 +19,7 @@
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/ExplosionBlast.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
 
@@ -150,6 +151,7 @@ int GameStartup()
         GameSoundPlayerService::Install(application->GetSoundPlayer());
         HitQueueService::Install(&HitQueue::Instance());
         BulletTrailsService::Install(&BulletTrails::Service());
+        ExplosionBlastService::Install(&GetExplosionBlastService());
         ImpactEffectsService::Install(&ImpactEffects::Instance());
         failed = !application->ReadStartupConfig(String());
     }
@@ -192,6 +194,7 @@ int GameStartup()
     {
         GameSoundPlayerService::Install(nullptr);
         BulletTrailsService::Install(nullptr);
+        ExplosionBlastService::Install(nullptr);
         HitQueueService::Install(nullptr);
         ImpactEffectsService::Install(nullptr);
         GameSystemService::Install(nullptr);

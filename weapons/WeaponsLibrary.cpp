@@ -4,6 +4,7 @@
 #include "entity/EntityLibrary.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/devices/Explosive.h"
 
 namespace
 {
@@ -12,6 +13,8 @@ namespace
 ClassDescriptor* const kWeaponsClasses[] = {
     &BulletTrails::StaticClassDescriptor,
     &ZorMaterialInfoResource::StaticClassDescriptor,
+    &ExplosiveResource::StaticClassDescriptor,
+    &ExplosiveInstance::StaticClassDescriptor,
     nullptr,
 };
 

@@ -4,6 +4,7 @@
 #include "base/containers/String.h"
 #include "effects/game/GameEffect.h"
 #include "game/ScriptInterface.h"
+#include "weapons/devices/Explosive.h"
 
 #include <string>
 #include <vector>
@@ -19,17 +20,18 @@ class ObjectDatabase;
 // "T" started from two script lumps that keep a few globals (strings, numbers, a table, an object) and define
 // "Describe" (their globals into the result text) and "Change" (other values), three soldiers of a class
 // checkpoints hold (kEntityActor | kEntityAI | kEntityUCF; the second with an ActorMover, the third with an
-// ObjectMover) and one game effect half a second into its run. It needs the game's classes
-// registered and the in-memory device mounted as "cache:"; it becomes the application (and the installed game system)
-// and stops being it when it goes.
+// ObjectMover) and one game effect half a second into its run. It needs the game's classes registered and the in-memory
+// device mounted as "cache:"; it becomes the application (and the installed game system) and stops being it when it
+// goes.
 class CheckpointLevel
 {
 public:
     // False, with the reason, when a script does not compile or its lump cannot be built.
     static bool WriteScripts(MemoryFileDevice& device, std::string& error);
 
-    // With a humanoid soldier too ("Trooper", crouching), of a class checkpoints hold.
-    explicit CheckpointLevel(bool withHumanoid = false);
+    // With a humanoid soldier too ("Trooper", crouching), of a class checkpoints hold; with an armed explosive
+    // charge too (9 s of its fuse left), held by an entity ("Sapper") whose record carries the charge's.
+    explicit CheckpointLevel(bool withHumanoid = false, bool withCharge = false);
     ~CheckpointLevel();
 
     CheckpointLevel(const CheckpointLevel&) = delete;
@@ -47,6 +49,8 @@ public:
     HumanoidActor* mHumanoid = nullptr;
     Counted<GameEffectResource> mEffectResource;
     Counted<GameEffectInstance> mEffect;
+    Counted<ExplosiveResource> mExplosiveResource;
+    Counted<ExplosiveInstance> mExplosive;
 
 private:
     std::string Call(CoreScript* script, const char* function);

@@ -151,7 +151,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 54);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 56);
 }
 } // namespace
 
