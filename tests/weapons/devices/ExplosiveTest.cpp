@@ -6,6 +6,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "effects/game/GameEffect.h"
 #include "entity/Entity.h"
 #include "sound/SoundResource.h"
 #include "tests/support/Held.h"
@@ -255,6 +256,23 @@ TEST_F(ExplosiveTest, TheExplosionSoundPlaysOnceInTheEffectGroupWithoutOwner)
     // No effect of any kind, but the blast starts.
     EXPECT_EQ(GetExplosionBlastCount(), 1);
     mResource->mExplosionSound.Reset(nullptr);
+}
+
+TEST_F(ExplosiveTest, TheGameEffectStartsWhereTheChargeLies)
+{
+    Counted<GameEffectResource> effect(new GameEffectResource());
+    mResource->mGameEffect.Reset(effect.Get());
+    ExplosiveInstance* charge = MakeCharge(Vector3(7.0f, 8.0f, 9.0f));
+    charge->SetActive(true);
+    charge->Update(0.02f);
+    auto* started =
+        RttiCast<GameEffectInstance>(mDatabase->FindFirstObjectOfClass(&GameEffectInstance::StaticClassDescriptor));
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->GetResource(), effect.Get());
+    EXPECT_EQ(started->GetLocalTransform().GetTranslation(), Vector3(7.0f, 8.0f, 9.0f));
+    EXPECT_EQ(GetExplosionBlastCount(), 1);
+    mDatabase->RemoveObject(started);
+    mResource->mGameEffect.Reset(nullptr);
 }
 
 TEST_F(ExplosiveTest, TheCheckpointRecordIsTenBytesAndArmsTheChargeAgainOnLoad)
