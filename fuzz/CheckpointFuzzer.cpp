@@ -92,8 +92,8 @@ int RunInput(const uint8_t* data, size_t size)
                      int(stream->HasReadFailed()), stream->GetReadPosition(), stream->GetSize());
         std::abort();
     }
-    // A charge's state is restored as it stands or refused, never acted on.
-    if (GetExplosionBlastCount() != 0 || level.mExplosive->mExploded)
+    // A charge's state is restored as it stands (gone off included) or refused, never acted on: no blast starts.
+    if (GetExplosionBlastCount() != 0)
     {
         std::fprintf(stderr, "A restored charge went off\n");
         std::abort();
