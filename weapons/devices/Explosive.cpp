@@ -6,6 +6,7 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "core/streaming/StreamingRequest.h"
 #include "core/world/GameSoundPlayerService.h"
 #include "effects/game/GameEffect.h"
 #include "entity/AIManagerService.h"
@@ -66,6 +67,14 @@ CoreObject* ExplosiveResource::CreateInstance(ObjectDatabase* database, bool add
 void ExplosiveResource::OnInit(MsgInit& message)
 {
     ApplyAttributes(message);
+}
+
+void ExplosiveResource::RequestStreaming(StreamingRequest* request)
+{
+    if (request != nullptr && mExplosionSound != nullptr)
+    {
+        request->Submit(mExplosionSound.Get());
+    }
 }
 
 void ExplosiveInstance::OnInit(MsgInit& message)

@@ -13,6 +13,7 @@ class Entity;
 class GameEffectResource;
 class MsgInit;
 class SoundResource;
+struct StreamingRequest;
 
 // A designer's charge: the sound and visual effect of its detonation, whether it arms itself, its fuse and the blast
 // it starts. Registered as "ExplosiveResource" (parent "Resource").
@@ -31,6 +32,8 @@ public:
     CoreObject* CreateInstance(ObjectDatabase* database, bool addToDatabase) override;
     uint32_t GetMemorySize() override { return sizeof(*this); }
     void OnInit(MsgInit& message);
+    // The explosion sound goes with the charge's request; the game effect streams its own when it starts.
+    void RequestStreaming(StreamingRequest* request);
 
     Counted<SoundResource> mExplosionSound;
     Counted<GameEffectResource> mGameEffect;
