@@ -1,6 +1,7 @@
 #include "weapons/devices/Explosive.h"
 
 #include "base/math/Matrix.h"
+#include "base/system/Report.h"
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassDescriptor.h"
 #include "core/object/GlobalContext.h"
@@ -98,6 +99,13 @@ void ExplosiveInstance::SetActive(bool active)
     mExploded = false;
     mActive = active;
     mFuseRemaining = mResource->mFuseTime;
+    if (!std::isfinite(mFuseRemaining))
+    {
+        // A fuse that is not a number would never burn down: the charge goes off at its first update instead.
+        ReportUnder("Weapons", "The fuse %g of \"%s\" is not a number of seconds; it is taken as 0",
+                    double(mFuseRemaining), mResource->GetName().GetText());
+        mFuseRemaining = 0.0f;
+    }
     if (active)
     {
         if (AIManagerService* ai = AIManagerService::Get())

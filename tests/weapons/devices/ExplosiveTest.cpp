@@ -140,6 +140,16 @@ TEST_F(ExplosiveTest, TheFuseBurnsOnlyByTheOwnersUpdates)
     }
 }
 
+TEST_F(ExplosiveTest, AFuseThatIsNotANumberIsReportedAndBurnsAtOnce)
+{
+    HostReportCapture reports;
+    mResource->mFuseTime = std::nanf("");
+    ExplosiveInstance* charge = MakeCharge();
+    charge->SetActive(true);
+    EXPECT_TRUE(HostReportCapture::Contains("not a number of seconds"));
+    EXPECT_EQ(UpdatesUntilExploded(*charge, 0.02f), 1);
+}
+
 TEST_F(ExplosiveTest, ArmingTwiceLoadsTheFuseOnceAndMakesOneDangerArea)
 {
     mResource->mFuseTime = 2.0f;
