@@ -38,6 +38,14 @@ public:
                                           float outer) = 0;
     // A bullet of the shooter flew along the segment this step: every individual hostile to the shooter within the
     // radius of it counts a near miss. Nothing where the AI does not count them.
+    // A charge was armed: an area the individuals flee, at the position, of the radius, for the expiry time. Nothing
+    // where the AI keeps no danger areas.
+    virtual void CreateDangerArea(const Vector3& position, float radius, float expiry)
+    {
+        (void)position;
+        (void)radius;
+        (void)expiry;
+    }
     virtual void CountNearMisses(const AIObjectRef& shooter, const Vector3& start, const Vector3& end, float radius)
     {
         (void)shooter;

@@ -638,3 +638,54 @@ void Actor::OnInit(MsgInit& message)
     mHealthStatic = mHealthStaticMax;
     mHealthDynamic = mHealthDynamicMax;
 }
+
+namespace
+{
+
+// The listed bone of the index (an index beyond the list answers the first) placed in world space by the entity's
+// transform; the entity's position without a binding.
+Vector3 ListedBonePosition(AnimatedEntity& entity, int listIndex)
+{
+    ModelSetBinding* binding = entity.GetBinding();
+    if (binding == nullptr)
+    {
+        return entity.GetPosition();
+    }
+    const int index = listIndex >= 0 && listIndex < ModelSetBinding::kMaxBoneList ? listIndex : 0;
+    const Matrix4x4 bone = binding->GetBoneMatrix(static_cast<int>(binding->GetListedBone(index)));
+    return (bone * entity.GetWorldTransform()).GetTranslation();
+}
+
+} // namespace
+
+int Actor::GetBodyPointCount()
+{
+    if (mBodyPoints.IsEmpty() && mTargetPoints.IsEmpty())
+    {
+        return 1;
+    }
+    return mBodyPoints.GetCount();
+}
+
+Vector3 Actor::GetTargetPointPosition2(int index)
+{
+    if (index < 0 || index >= mBodyPoints.GetCount())
+    {
+        return GetPosition() + Vector3(0.0f, 0.0f, GetHeight() * 0.5f);
+    }
+    return ListedBonePosition(*this, mBodyPoints[index]);
+}
+
+int Actor::GetTargetPointCount()
+{
+    return mTargetPoints.GetCount();
+}
+
+Vector3 Actor::GetTargetPointPosition(int index)
+{
+    if (index < 0 || index >= mTargetPoints.GetCount())
+    {
+        return GetPosition();
+    }
+    return ListedBonePosition(*this, mTargetPoints[index]);
+}

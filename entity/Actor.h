@@ -243,6 +243,12 @@ public:
     virtual void OnDeath();
     virtual void OnModelSetChanged(ModelSetBinding*) {}
     virtual void SetupTargetPoints() {}
+    // The points a blast looks for: the body points (one, the middle of the actor's height above its position, when
+    // it has neither body nor aim points), then the aim points, each a listed bone of the binding in world space.
+    virtual int GetBodyPointCount();
+    virtual Vector3 GetTargetPointPosition2(int index);
+    virtual int GetTargetPointCount();
+    virtual Vector3 GetTargetPointPosition(int index);
 
     // Aim, eye frame and target points.
     // The aim within GetAimHeadingRange: clamped to a range narrower than a full turn, else (a full turn, or an empty

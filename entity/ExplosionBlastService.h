@@ -8,24 +8,25 @@
 class CoreObject;
 class Entity;
 
-// One explosion as its detonator describes it: where, how far and how hard it reaches, how fast it grows, who caused
-// it and with what. Flags: 0x1 always set, 0x2 flash-bang, 0x4 check obstacles between the centre and a target.
+// What a detonation hands to the blasts: where, how far, how hard, how fast the sphere grows, who caused it and the
+// ammunition and weapon types every hit carries. Flags: 0x1 set by every creator and read by nobody, 0x2 flash-bang,
+// 0x4 check obstacles between the centre and a target.
 struct ExplosionBlastParams
 {
-    static constexpr uint32_t kFlagAlways = 0x1;
+    static constexpr uint32_t kFlagExplosion = 0x1;
     static constexpr uint32_t kFlagFlashBang = 0x2;
-    static constexpr uint32_t kFlagCheckObstacles = 0x4;
+    static constexpr uint32_t kFlagObstacleCheck = 0x4;
 
-    Vector3 mCentre;
-    float mRange = 4.0f;
-    float mDamage = 30.0f;
-    float mArmourDamage = 0.0f;
-    float mExpansionSpeed = 100.0f;
-    // Not counted: the blast list mends it when the entity manager removes the entity.
-    Entity* mAttacker = nullptr;
-    int32_t mAmmoType = 3;
-    int32_t mWeaponType = 0;
-    uint32_t mFlags = kFlagAlways | kFlagCheckObstacles;
+    Vector3 centre;
+    float range = 4.0f;
+    float damage = 30.0f;
+    float armourDamage = 0.0f;
+    float expansionSpeed = 6.0f;
+    // Not counted: the entity manager's removal replaces it through the blasts.
+    Entity* attacker = nullptr;
+    int32_t ammoType = 3;
+    int32_t weaponType = 0;
+    uint32_t flags = kFlagExplosion | kFlagObstacleCheck;
 };
 
 // The explosion blasts in progress as the entities call them. weapons/ implements it and the start-up table installs

@@ -1,9 +1,10 @@
 // Checkpoints read back into the running level: a checkpoint taken from the test level (three soldiers, two of them
-// with movers, a humanoid, a game effect, a trigger and its function, two scripts' globals) has its bytes replaced
-// by the input and is restored through every LoadState the level's objects have. Any bytes must be refused with the
-// stream's report or restored whole, never read past the stream, and a refused restore must apply nothing after its
-// first report: the entity that joined after the checkpoint is removed only by a restore that succeeds. Each input gets
-// a level of its own, so no input sees another's leftovers. Seeds: the level's own checkpoint.
+// with movers, a humanoid, a game effect, a trigger and its function, an entity holding an armed explosive charge, two
+// scripts' globals) has its bytes replaced by the input and is restored through every LoadState the level's objects
+// have. Any bytes must be refused with the stream's report or restored whole, never read past the stream, and a
+// refused restore must apply nothing after its first report: the entity that joined after the checkpoint is removed
+// only by a restore that succeeds, and no restored charge goes off. Each input gets a level of its own, so no input
+// sees another's leftovers. Seeds: the level's own checkpoint.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -18,6 +19,7 @@
 #include "tests/game/CheckpointLevel.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "weapons/damage/ExplosionBlast.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +58,7 @@ void Setup()
     }
     gGlobalContext.mDatabase = ClassRegistry::CreateObjectDatabase();
     // A first level fills what lives as long as the program (names, class tables), so no input is charged with it.
-    CheckpointLevel warmUp(true);
+    CheckpointLevel warmUp(true, true);
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the level's checkpoint there, the seed, and ends.
@@ -76,7 +78,7 @@ void Setup()
 
 int RunInput(const uint8_t* data, size_t size)
 {
-    CheckpointLevel level(true);
+    CheckpointLevel level(true, true);
     ScriptInterface* application = level.GetApplication();
     application->TakeCheckpoint(application->GetDeadObject());
     Counted<GameTestEntity> latecomer(level.Play());
@@ -88,6 +90,12 @@ int RunInput(const uint8_t* data, size_t size)
     {
         std::fprintf(stderr, "The restore answered %d with the stream failed %d at %d of %d\n", int(restored),
                      int(stream->HasReadFailed()), stream->GetReadPosition(), stream->GetSize());
+        std::abort();
+    }
+    // A charge's state is restored as it stands (gone off included) or refused, never acted on: no blast starts.
+    if (GetExplosionBlastCount() != 0)
+    {
+        std::fprintf(stderr, "A restored charge went off\n");
         std::abort();
     }
     if (!restored && !level.GetWorld()->Contains(latecomer.Get()))

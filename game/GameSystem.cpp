@@ -57,6 +57,7 @@
 #include "sound/SoundManager.h"
 #include "sound/SoundResource.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/ExplosionBlast.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
 #include "weapons/triggers/TriggerManager.h"
@@ -523,6 +524,7 @@ void GameSystem::Reset()
     mTriggerManager.reset();
     HitQueue::Instance().ClearHitQueue();
     BulletTrails::Destroy();
+    ClearExplosionBlasts();
     ImpactEffects::Instance().Reset();
     if (mRumbleManager != nullptr)
     {

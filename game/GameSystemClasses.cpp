@@ -52,6 +52,7 @@
 #include "weapons/WeaponResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/devices/Explosive.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/AreaTrigger.h"
@@ -199,8 +200,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "GuidedProjectileInstance", false},
     {nullptr, "TargetedProjectileInstance", false},
     {nullptr, "PoweredProjectileInstance", false},
-    {nullptr, "ExplosiveInstance", false},
-    {nullptr, "ExplosiveResource", false},
+    {&ExplosiveInstance::StaticClassDescriptor, "ExplosiveInstance", false},
+    {&ExplosiveResource::StaticClassDescriptor, "ExplosiveResource", false},
     {nullptr, "ProximitySensorInstance", false},
     {nullptr, "ProximitySensorResource", false},
     {nullptr, "LaserSensorInstance", false},

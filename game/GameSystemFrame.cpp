@@ -47,6 +47,7 @@
 #include "sound/UsbKeyboard.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/ExplosionBlast.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
 #include "weapons/triggers/TriggerManager.h"
@@ -340,6 +341,7 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("ImpactEffects::Update");
         ImpactEffects::Instance().Update();
         GameFrameTrace::Record("UpdateExplosionBlasts");
+        UpdateExplosionBlasts(dt);
         // 14.
         GameFrameTrace::Record("TriggerManager::Update");
         if (TriggerManager* triggers = TriggerManager::GetCurrent())

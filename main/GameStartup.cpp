@@ -20,6 +20,7 @@
 #include "render/RasterizerStartup.h"
 #include "weapons/WeaponLookup.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/ExplosionBlast.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
 #include "weapons/damage/MaterialInfoLookup.h"
@@ -153,6 +154,7 @@ int GameStartup()
         GameSoundPlayerService::Install(application->GetSoundPlayer());
         HitQueueService::Install(&HitQueue::Instance());
         BulletTrailsService::Install(&BulletTrails::Service());
+        ExplosionBlastService::Install(&GetExplosionBlastService());
         ImpactEffectsService::Install(&ImpactEffects::Instance());
         MaterialInfoService::Install(&MaterialInfoLookup::Instance());
         WeaponLookupService::Install(&WeaponLookup::Instance());
@@ -199,6 +201,7 @@ int GameStartup()
     {
         GameSoundPlayerService::Install(nullptr);
         BulletTrailsService::Install(nullptr);
+        ExplosionBlastService::Install(nullptr);
         HitQueueService::Install(nullptr);
         ImpactEffectsService::Install(nullptr);
         MaterialInfoService::Install(nullptr);

@@ -9,6 +9,7 @@
 #include "weapons/WeaponResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
+#include "weapons/devices/Explosive.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/Area.h"
@@ -39,6 +40,8 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &ParticleEventFunction::StaticClassDescriptor,
     &ProjectileResource::StaticClassDescriptor,
     &ProjectileInstance::StaticClassDescriptor,
+    &ExplosiveResource::StaticClassDescriptor,
+    &ExplosiveInstance::StaticClassDescriptor,
     nullptr,
 };
 

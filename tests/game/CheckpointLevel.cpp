@@ -56,7 +56,8 @@ bool CheckpointLevel::WriteScripts(MemoryFileDevice& device, std::string& error)
     return true;
 }
 
-CheckpointLevel::CheckpointLevel(bool withHumanoid) : mApplication(RttiCast<ScriptInterface>(CreateApplication()))
+CheckpointLevel::CheckpointLevel(bool withHumanoid, bool withCharge)
+    : mApplication(RttiCast<ScriptInterface>(CreateApplication()))
 {
     SetApplication(mApplication.Get());
     // As the start-up driver does: the entity layer reaches the game system through its seam.
@@ -127,11 +128,30 @@ CheckpointLevel::CheckpointLevel(bool withHumanoid) : mApplication(RttiCast<Scri
     (void)mTrigger->SendMessage(init);
     (void)signal->SendMessage(init);
     mTrigger->Update(0.25f);
+    if (!withCharge)
+    {
+        return;
+    }
+    // The charge's record goes into the checkpoint with its owner's.
+    mApplication->AddCheckpointClass(&GameTestChargeHolder::StaticClassDescriptor);
+    mExplosiveResource.Reset(new ExplosiveResource());
+    mExplosiveResource->mFuseTime = 10.0f;
+    mExplosive.Reset(RttiCast<ExplosiveInstance>(mExplosiveResource->CreateInstance(GetWorld(), true)));
+    mExplosive->mMaterialType = 5;
+    mExplosive->SetActive(true);
+    mExplosive->Update(1.0f);
+    Counted<GameTestChargeHolder> holder(new GameTestChargeHolder());
+    (void)holder->SetName(String("Sapper"));
+    holder->SetFlags(kEntityActor | kEntityAI | kEntityUCF);
+    holder->Teleport(Vector3(-2.0f, -2.0f, 0.0f), Quaternion::Identity, true);
+    holder->mCharge = mExplosive;
+    GetWorld()->AddObject(holder.Get());
 }
 
 CheckpointLevel::~CheckpointLevel()
 {
     mEffect = nullptr;
+    mExplosive = nullptr;
     mApplication->EndLevel();
     GameSystemService::Install(mPreviousService);
     SetApplication(nullptr);
@@ -179,6 +199,10 @@ GameTestEntity* CheckpointLevel::Play()
     mEffect->Update(0.25f);
     mTrigger->SetEnabled(false);
     mTrigger->Update(0.5f);
+    if (mExplosive != nullptr)
+    {
+        mExplosive->Update(0.5f);
+    }
     Call(mApplication->GetGameModeScript(), "Change");
     Call(mApplication->GetMissionScript(), "Change");
     Counted<GameTestEntity> latecomer(new GameTestEntity());

@@ -4,6 +4,7 @@
 #include "base/containers/String.h"
 #include "effects/game/GameEffect.h"
 #include "game/ScriptInterface.h"
+#include "weapons/devices/Explosive.h"
 
 #include <string>
 #include <vector>
@@ -21,17 +22,18 @@ class Trigger;
 // "Describe" (their globals into the result text) and "Change" (other values), three soldiers of a class
 // checkpoints hold (kEntityActor | kEntityAI | kEntityUCF; the second with an ActorMover, the third with an
 // ObjectMover), one game effect half a second into its run, and a trigger ("Gate", a quarter of a second Idle)
-// with the send-event function it sets off ("Signal"). It needs the game's classes
-// registered and the in-memory device mounted as "cache:"; it becomes the application (and the installed game system)
-// and stops being it when it goes.
+// with the send-event function it sets off ("Signal"). It needs the game's classes registered and the in-memory device
+// mounted as "cache:"; it becomes the application (and the installed game system) and stops being it when it goes.
 class CheckpointLevel
 {
 public:
     // False, with the reason, when a script does not compile or its lump cannot be built.
     static bool WriteScripts(MemoryFileDevice& device, std::string& error);
 
-    // With a humanoid soldier too ("Trooper", crouching, driven by an AI controller), of a class checkpoints hold.
-    explicit CheckpointLevel(bool withHumanoid = false);
+    // With a humanoid soldier too ("Trooper", crouching, driven by an AI controller), of a class checkpoints hold; with
+    // an armed explosive charge too (9 s of its fuse left), held by an entity ("Sapper") whose record carries the
+    // charge's.
+    explicit CheckpointLevel(bool withHumanoid = false, bool withCharge = false);
     ~CheckpointLevel();
 
     CheckpointLevel(const CheckpointLevel&) = delete;
@@ -51,6 +53,8 @@ public:
     Counted<GameEffectResource> mEffectResource;
     Counted<GameEffectInstance> mEffect;
     Trigger* mTrigger = nullptr;
+    Counted<ExplosiveResource> mExplosiveResource;
+    Counted<ExplosiveInstance> mExplosive;
 
 private:
     std::string Call(CoreScript* script, const char* function);

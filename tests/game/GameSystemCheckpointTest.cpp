@@ -216,6 +216,25 @@ TEST_F(GameSystemCheckpointHumanoid, AHumanoidsStanceAndPlaceComeBack)
     EXPECT_FALSE(application->GetWorldDatabase()->Contains(latecomer.Get()));
 }
 
+// An armed charge's fuse comes back as it was at the checkpoint, still armed and not gone off.
+TEST_F(GameSystemCheckpointHumanoid, AnArmedChargesFuseComesBack)
+{
+    std::string error;
+    ASSERT_TRUE(CheckpointLevel::WriteScripts(*mDevice, error)) << error;
+    CheckpointLevel level(false, true);
+    ScriptInterface* application = level.GetApplication();
+    ASSERT_EQ(level.mExplosive->GetFuseRemaining(), 9.0f);
+    application->TakeCheckpoint(application->GetDeadObject());
+    Counted<GameTestEntity> latecomer(level.Play());
+    ASSERT_EQ(level.mExplosive->GetFuseRemaining(), 8.5f);
+    level.mExplosive->mMaterialType = 2;
+    ASSERT_TRUE(application->RestoreCheckpoint());
+    EXPECT_EQ(level.mExplosive->GetFuseRemaining(), 9.0f);
+    EXPECT_EQ(level.mExplosive->mMaterialType, 5);
+    EXPECT_TRUE(level.mExplosive->IsActive());
+    EXPECT_FALSE(level.mExplosive->mExploded);
+}
+
 // The sections in the order they are written, for a level of one entity of a checkpointed class without a mover and
 // nothing else: pending spawns, toggle objects, timers, the game's status and end option, the entities, triggers, the
 // game effects (none), player views, AI objects, then the two scripts' globals.

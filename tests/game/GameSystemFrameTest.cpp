@@ -28,6 +28,7 @@
 #include "tests/support/RecordingPadServices.h"
 #include "tests/support/SystemReportCapture.h"
 #include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/ExplosionBlast.h"
 
 #include "core/world/GameSoundPlayerService.h"
 #include "effects/game/Fade.h"
@@ -390,6 +391,11 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     TriggerManager triggers;
     ASSERT_NE(ClassRegistry::CreateObject(&FrameTriggeredFunction::StaticClassDescriptor, callback), nullptr);
     ASSERT_EQ(triggers.GetFunctionCount(), 1);
+    // A blast started before the frame far from everything: the frame's blast step takes its snapshot, finds
+    // nothing and ends it.
+    ExplosionBlastParams blast;
+    blast.centre = Vector3(0.0f, 0.0f, 900.0f);
+    StartExplosion(blast);
     FrameSoundPlayer player;
     GameSoundPlayerService* previousPlayer = GameSoundPlayerService::Install(&player);
     // An impact before the frame on the level's one material: its sound got no instance, so the impact effects'
@@ -422,9 +428,12 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     ASSERT_NE(BulletTrails::GetList(), nullptr);
     ASSERT_EQ(BulletTrails::GetList()->mBullets.GetCount(), 1);
     EXPECT_FLOAT_EQ(BulletTrails::GetList()->mBullets[0].elapsed, 0.04f);
-    // The game-state reset ends the level's bullets.
+    EXPECT_EQ(GetExplosionBlastCount(), 0);
+    // The game-state reset ends the level's bullets and its blasts.
+    StartExplosion(blast);
     mSystem->Reset();
     EXPECT_EQ(BulletTrails::GetList(), nullptr);
+    EXPECT_EQ(GetExplosionBlastCount(), 0);
 
     const std::vector<std::string> expected = {
         "BeginFrame",

@@ -4,6 +4,7 @@
 #include "core/object/ClassRegistration.h"
 #include "entity/Entity.h"
 #include "entity/HumanoidActor.h"
+#include "weapons/devices/Explosive.h"
 
 // The least an entity needs to be one, for the game system's tests of what happens to entities in a level.
 class GameTestEntity : public Entity
@@ -20,6 +21,19 @@ public:
     void UpdateForView(const Vector3&, const Vector3&, bool, float*) override {}
 
     Box mBounds = Box(Vector3(-1.0f, -1.0f, 0.0f), Vector3(1.0f, 1.0f, 2.0f));
+};
+
+// An entity that carries an explosive charge in its checkpoint record, as the charges' owners do: the entity's record,
+// then the charge's.
+class GameTestChargeHolder : public GameTestEntity
+{
+    DROVMARK_DECLARE_CLASS(GameTestChargeHolder)
+
+public:
+    void SaveState(CheckpointStream& stream) override;
+    void LoadState(CheckpointStream& stream) override;
+
+    Counted<ExplosiveInstance> mCharge;
 };
 
 // A humanoid the game's tests can make: the class itself is made only through its resources' subclasses.

@@ -483,17 +483,17 @@ void ProjectileInstance::Explode(int32_t surface)
     {
         const uint32_t ownerFlags = mOwner != nullptr ? mOwner->GetFlags() : 0u;
         ExplosionBlastParams params;
-        params.mCentre = p + n * kBlastLift;
-        params.mRange = resource->mExplosionRange;
-        params.mDamage = resource->GetDamage(ownerFlags);
-        params.mArmourDamage = resource->GetArmorPiercingDamage(ownerFlags);
-        params.mExpansionSpeed = resource->mExpansionSpeed;
-        params.mAttacker = mOwner;
-        params.mAmmoType = resource->mAmmoType;
-        params.mWeaponType = mWeaponType;
-        params.mFlags = ExplosionBlastParams::kFlagAlways |
-                        (resource->mFlashBang ? ExplosionBlastParams::kFlagFlashBang : 0u) |
-                        (resource->mCheckObstacles ? ExplosionBlastParams::kFlagCheckObstacles : 0u);
+        params.centre = p + n * kBlastLift;
+        params.range = resource->mExplosionRange;
+        params.damage = resource->GetDamage(ownerFlags);
+        params.armourDamage = resource->GetArmorPiercingDamage(ownerFlags);
+        params.expansionSpeed = resource->mExpansionSpeed;
+        params.attacker = mOwner;
+        params.ammoType = resource->mAmmoType;
+        params.weaponType = mWeaponType;
+        params.flags = ExplosionBlastParams::kFlagExplosion |
+                       (resource->mFlashBang ? ExplosionBlastParams::kFlagFlashBang : 0u) |
+                       (resource->mCheckObstacles ? ExplosionBlastParams::kFlagObstacleCheck : 0u);
         blasts->StartExplosion(params);
     }
 }

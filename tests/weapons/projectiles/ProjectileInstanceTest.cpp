@@ -165,14 +165,14 @@ TEST_F(ProjectileTest, TheDefaultFuseExplodesOnTheFirstStepOneStepFromTheLaunchP
         Vector3 dir(0.0f, 10.0f * dt, vz * dt);
         const float length = dir.Length();
         const Vector3 expected = Vector3(0.0f, 0.0f, 5.0f) + dir * 0.99f + dir * (0.005f / length);
-        EXPECT_NEAR(blast.mCentre.y, expected.y, 1e-5f);
-        EXPECT_NEAR(blast.mCentre.z, expected.z, 1e-5f);
-        EXPECT_EQ(blast.mRange, 6.0f);
-        EXPECT_EQ(blast.mDamage, 100.0f);
-        EXPECT_EQ(blast.mExpansionSpeed, 100.0f);
-        EXPECT_EQ(blast.mAmmoType, 3);
-        EXPECT_EQ(blast.mWeaponType, 13);
-        EXPECT_EQ(blast.mFlags, 5u);
+        EXPECT_NEAR(blast.centre.y, expected.y, 1e-5f);
+        EXPECT_NEAR(blast.centre.z, expected.z, 1e-5f);
+        EXPECT_EQ(blast.range, 6.0f);
+        EXPECT_EQ(blast.damage, 100.0f);
+        EXPECT_EQ(blast.expansionSpeed, 100.0f);
+        EXPECT_EQ(blast.ammoType, 3);
+        EXPECT_EQ(blast.weaponType, 13);
+        EXPECT_EQ(blast.flags, 5u);
         // Exploded once: later steps do nothing.
         projectile->FlightStep(dt);
         EXPECT_EQ(mBlasts.mBlasts.size(), 1u);
@@ -221,9 +221,9 @@ TEST_F(ProjectileTest, ImpactExplodesAtTheFirstBlockingHitOnceTheSafetyTimeIsOve
     EXPECT_EQ(steps, 2);
     ASSERT_EQ(mBlasts.mBlasts.size(), 1u);
     // It stopped 0.99 of the way to the floor, and the blast sits 0.005 above that along the floor's normal.
-    EXPECT_GT(mBlasts.mBlasts[0].mCentre.z, 0.005f);
-    EXPECT_LT(mBlasts.mBlasts[0].mCentre.z, 0.005f + 0.01f);
-    EXPECT_EQ(mBlasts.mBlasts[0].mFlags, 3u);
+    EXPECT_GT(mBlasts.mBlasts[0].centre.z, 0.005f);
+    EXPECT_LT(mBlasts.mBlasts[0].centre.z, 0.005f + 0.01f);
+    EXPECT_EQ(mBlasts.mBlasts[0].flags, 3u);
 }
 
 TEST_F(ProjectileTest, ABounceKeepsThreeTenthsOnAFloorFourOnAWallFiveOnACeiling)
@@ -360,8 +360,8 @@ TEST_F(ProjectileTest, WaterHalvesTheSpeedAndTheExplosionSitsOnItsSurface)
         Fly(projectile, dt, 100);
         ASSERT_EQ(mBlasts.mBlasts.size(), 1u);
         EXPECT_LT(projectile->GetPosition().z, -0.1f);
-        EXPECT_NEAR(mBlasts.mBlasts[0].mCentre.z, 0.005f, 1e-6f);
-        EXPECT_NEAR(mBlasts.mBlasts[0].mCentre.x, 0.0f, 1e-6f);
+        EXPECT_NEAR(mBlasts.mBlasts[0].centre.z, 0.005f, 1e-6f);
+        EXPECT_NEAR(mBlasts.mBlasts[0].centre.x, 0.0f, 1e-6f);
     }
 }
 
@@ -399,7 +399,7 @@ TEST_F(ProjectileTest, ARunningFuseGoesThroughASurfaceThatDoesNotStopProjectiles
     mResource->mExplodeOnImpact = true;
     ProjectileInstance* spent = Launch(Vector3(4.0f, 0.0f, 1.0f), Vector3(100.0f, 0.0f, 0.0f));
     spent->FlightStep(0.02f);
-    EXPECT_LT(mBlasts.mBlasts.back().mCentre.x, 5.0f);
+    EXPECT_LT(mBlasts.mBlasts.back().centre.x, 5.0f);
 }
 
 TEST_F(ProjectileTest, TheAISeesItFlyHearsItBounceAndForgetsItWhenItGoesOff)
@@ -545,8 +545,8 @@ TEST_F(ProjectileTest, AZeroLaunchVelocityKeepsTheOrientationAndRestsUntilTheFus
     EXPECT_GE(steps, 49);
     EXPECT_LE(steps, 51);
     ASSERT_EQ(mBlasts.mBlasts.size(), 1u);
-    EXPECT_NEAR(mBlasts.mBlasts[0].mCentre.x, 4.0f, 1e-5f);
-    EXPECT_NEAR(mBlasts.mBlasts[0].mCentre.z, 6.005f, 1e-5f);
+    EXPECT_NEAR(mBlasts.mBlasts[0].centre.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(mBlasts.mBlasts[0].centre.z, 6.005f, 1e-5f);
 }
 
 TEST_F(ProjectileTest, ADraskariOwnerThatIsNoCharacterGetsTheDamageMultiplier)
