@@ -243,12 +243,6 @@ public:
     virtual void OnDeath();
     virtual void OnModelSetChanged(ModelSetBinding*) {}
     virtual void SetupTargetPoints() {}
-    // The points a blast looks for: the body points (one, the middle of the actor's height above its position, when
-    // it has neither body nor aim points), then the aim points, each a listed bone of the binding in world space.
-    virtual int GetBodyPointCount();
-    virtual Vector3 GetTargetPointPosition2(int index);
-    virtual int GetTargetPointCount();
-    virtual Vector3 GetTargetPointPosition(int index);
 
     // Aim, eye frame and target points.
     // The aim within GetAimHeadingRange: clamped to a range narrower than a full turn, else (a full turn, or an empty
@@ -261,11 +255,12 @@ public:
     void UpdateAim(const ControlState& control, float dt);
     // The bones of the model others aim at (mTargetPoints) and see (mBodyPoints), carried into the world. An index
     // outside a list gives the actor's position for a target point and the middle of its body for a body point.
-    int GetTargetPointCount() const { return mTargetPoints.GetCount(); }
-    Vector3 GetTargetPointPosition(int index);
+    // Virtual for the actors that place their points otherwise.
+    virtual int GetTargetPointCount() const { return mTargetPoints.GetCount(); }
+    virtual Vector3 GetTargetPointPosition(int index);
     // With no points of either list the middle of the body stands for the whole actor: 1.
-    int GetBodyPointCount() const;
-    Vector3 GetBodyPointPosition(int index);
+    virtual int GetBodyPointCount() const;
+    virtual Vector3 GetBodyPointPosition(int index);
     // Every point the AI's view and explosions test: the body points, then the target points.
     int GetAimPointCount() const { return GetBodyPointCount() + GetTargetPointCount(); }
     Vector3 GetAimPointPosition(int index);

@@ -60,12 +60,12 @@ public:
         query.mZone = 2;
         return true;
     }
-    int GetBodyPointCount() override { return 5; }
-    Vector3 GetTargetPointPosition2(int index) override
+    int GetBodyPointCount() const override { return 5; }
+    Vector3 GetBodyPointPosition(int index) override
     {
         return GetPosition() + Vector3(index % 2 == 0 ? -0.2f : 0.2f, 0.0f, 0.3f + 0.3f * float(index));
     }
-    int GetTargetPointCount() override { return 1; }
+    int GetTargetPointCount() const override { return 1; }
     Vector3 GetTargetPointPosition(int) override { return GetPosition() + Vector3(0.0f, 0.0f, 1.7f); }
     void SetBox(const Box& box) { mLocalBounds = box; }
 };

@@ -256,15 +256,12 @@ void ExplosionBlast::DamageTargets(float radius)
         if (actor != nullptr && (entity->GetFlags() & kEntityActor) != 0 && entity->IsAlive() &&
             actor->GetBinding() != nullptr)
         {
-            const int bodyPoints = actor->GetBodyPointCount();
-            const int aimPoints = actor->GetTargetPointCount();
-            const int points = bodyPoints + aimPoints;
+            const int points = actor->GetAimPointCount();
             float closest = kLargestFloat;
             int visible = 0;
             for (int p = 0; p < points; ++p)
             {
-                const Vector3 point =
-                    p < bodyPoints ? actor->GetTargetPointPosition2(p) : actor->GetTargetPointPosition(p - bodyPoints);
+                const Vector3 point = actor->GetAimPointPosition(p);
                 if ((mParams.flags & ExplosionBlastParams::kFlagObstacleCheck) != 0 && IsBlocked(mParams.centre, point))
                 {
                     continue;

@@ -24,9 +24,9 @@ class BlastActor : public TraceActor
     DROVMARK_DECLARE_CLASS(BlastActor)
 
 public:
-    int GetBodyPointCount() override { return int(mPoints.size()); }
-    Vector3 GetTargetPointPosition2(int index) override { return mPoints[size_t(index)]; }
-    int GetTargetPointCount() override { return 0; }
+    int GetBodyPointCount() const override { return int(mPoints.size()); }
+    Vector3 GetBodyPointPosition(int index) override { return mPoints[size_t(index)]; }
+    int GetTargetPointCount() const override { return 0; }
     Vector3 GetTargetPointPosition(int) override { return Vector3(); }
 
     std::vector<Vector3> mPoints;
