@@ -11,6 +11,7 @@
 #include "base/files/File.h"
 #include "base/files/FileSystem.h"
 #include "base/math/Random.h"
+#include "bench/weapons/WeaponsBenchGameSystem.h"
 #include "collision/resources/CollisionResourceAABBTree.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
@@ -92,32 +93,6 @@ public:
 };
 
 DROVMARK_DEFINE_CLASS(BenchTarget, Actor) {}
-
-// The game system as the traces ask it: the level's entity manager.
-class BenchGameSystem : public GameSystemService
-{
-public:
-    float GetTime() override { return 0.0f; }
-    bool IsInCheckpoint(CoreObject*) override { return false; }
-    bool IsCheckpointClass(CoreObject*) override { return false; }
-    void ForgetParkedEntity(Entity*) override {}
-    EntityManager* GetEntityManager() override { return mEntityManager; }
-    GameSoundPlayerService* GetSoundPlayer() override { return nullptr; }
-    TriggerManagerService* GetTriggerManager() override { return nullptr; }
-    CoreScript* GetGameModeScript() override { return nullptr; }
-    CoreScript* GetMissionScript() override { return nullptr; }
-    CoreObject* GetDeadObject() override { return nullptr; }
-    ScriptMessageQueue* GetScriptMessageQueue() override { return nullptr; }
-    int GetPlayerCount() override { return 0; }
-    GamePlayerEntry GetPlayerEntry(int) override { return {}; }
-    String GetPlayerName(int) override { return String(); }
-    void QueueMenu(int, int, int) override {}
-    bool IsAuthoritative() override { return true; }
-    int GetGameDifficulty() override { return 0; }
-    float GetEffectsVolume() override { return 1.0f; }
-
-    EntityManager* mEntityManager = nullptr;
-};
 
 int SkipDraw(Material&, const MaterialPrimitiveInfo&, const Box&, const void*, const LightingRecord*)
 {
@@ -258,7 +233,7 @@ private:
     }
 
     GlobalContext mSaved;
-    BenchGameSystem mGame;
+    WeaponsBenchGameSystem mGame;
     GameSystemService* mPreviousGame = nullptr;
     Material::LayeredDraw mSavedDraw = nullptr;
     ObjectDatabase* mDatabase = nullptr;

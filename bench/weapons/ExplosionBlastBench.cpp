@@ -6,6 +6,7 @@
 // life of a single blast, timed in the same run, gives "per_blast_vs_one": the ten blasts' cost per blast against it.
 
 #include "base/math/Random.h"
+#include "bench/weapons/WeaponsBenchGameSystem.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
@@ -71,31 +72,6 @@ public:
 };
 
 DROVMARK_DEFINE_CLASS(BlastBenchActor, Actor) {}
-
-class BenchGameSystem : public GameSystemService
-{
-public:
-    float GetTime() override { return 0.0f; }
-    bool IsInCheckpoint(CoreObject*) override { return false; }
-    bool IsCheckpointClass(CoreObject*) override { return false; }
-    void ForgetParkedEntity(Entity*) override {}
-    EntityManager* GetEntityManager() override { return mEntityManager; }
-    GameSoundPlayerService* GetSoundPlayer() override { return nullptr; }
-    TriggerManagerService* GetTriggerManager() override { return nullptr; }
-    CoreScript* GetGameModeScript() override { return nullptr; }
-    CoreScript* GetMissionScript() override { return nullptr; }
-    CoreObject* GetDeadObject() override { return nullptr; }
-    ScriptMessageQueue* GetScriptMessageQueue() override { return nullptr; }
-    int GetPlayerCount() override { return 0; }
-    GamePlayerEntry GetPlayerEntry(int) override { return {}; }
-    String GetPlayerName(int) override { return String(); }
-    void QueueMenu(int, int, int) override {}
-    bool IsAuthoritative() override { return true; }
-    int GetGameDifficulty() override { return 0; }
-    float GetEffectsVolume() override { return 1.0f; }
-
-    EntityManager* mEntityManager = nullptr;
-};
 
 class BlastField
 {
@@ -201,7 +177,7 @@ private:
     }
 
     GlobalContext mSaved;
-    BenchGameSystem mGame;
+    WeaponsBenchGameSystem mGame;
     GameSystemService* mPreviousGame = nullptr;
     ObjectDatabase* mDatabase = nullptr;
     EntityManager* mManager = nullptr;

@@ -6,6 +6,7 @@
 // timed in the same set-up.
 
 #include "base/math/Random.h"
+#include "bench/weapons/WeaponsBenchGameSystem.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
@@ -37,31 +38,6 @@ constexpr float kDt = 1.0f / 30.0f;
 constexpr uint16_t kGround = 3;
 
 using Clock = std::chrono::steady_clock;
-
-class YardGameSystem : public GameSystemService
-{
-public:
-    float GetTime() override { return 0.0f; }
-    bool IsInCheckpoint(CoreObject*) override { return false; }
-    bool IsCheckpointClass(CoreObject*) override { return false; }
-    void ForgetParkedEntity(Entity*) override {}
-    EntityManager* GetEntityManager() override { return mEntityManager; }
-    GameSoundPlayerService* GetSoundPlayer() override { return nullptr; }
-    TriggerManagerService* GetTriggerManager() override { return nullptr; }
-    CoreScript* GetGameModeScript() override { return nullptr; }
-    CoreScript* GetMissionScript() override { return nullptr; }
-    CoreObject* GetDeadObject() override { return nullptr; }
-    ScriptMessageQueue* GetScriptMessageQueue() override { return nullptr; }
-    int GetPlayerCount() override { return 0; }
-    GamePlayerEntry GetPlayerEntry(int) override { return {}; }
-    String GetPlayerName(int) override { return String(); }
-    void QueueMenu(int, int, int) override {}
-    bool IsAuthoritative() override { return true; }
-    int GetGameDifficulty() override { return 0; }
-    float GetEffectsVolume() override { return 1.0f; }
-
-    EntityManager* mEntityManager = nullptr;
-};
 
 // The blasts are another module's work: they are counted, not run.
 class CountedBlasts : public ExplosionBlastService
@@ -184,7 +160,7 @@ private:
     GlobalContext mSaved;
     ObjectDatabase* mDatabase = nullptr;
     EntityManager* mManager = nullptr;
-    YardGameSystem mGame;
+    WeaponsBenchGameSystem mGame;
     GameSystemService* mPreviousGame = nullptr;
     ExplosionBlastService* mPreviousBlasts = nullptr;
     CollisionWorld mWorld;
