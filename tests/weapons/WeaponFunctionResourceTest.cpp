@@ -301,8 +301,9 @@ TEST_F(WeaponFunctionResourceTest, CollectSoundsListsWhatIsSetInItsOrder)
         for (SoundResource* sound : sounds)
         {
             listed += std::string(sound->GetName().GetText()) + ",";
-            sound->Release(); // the list's reference, taken by CollectSounds
         }
+        // The list's references, taken by CollectSounds.
+        ReleaseAll(sounds);
         EXPECT_EQ(listed, c.expected);
     }
 }
