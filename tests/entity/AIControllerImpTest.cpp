@@ -63,11 +63,7 @@ ControlState BodyState()
 class AIControllerTest : public HumanoidWorld
 {
 protected:
-    AIControllerTest()
-    {
-        ClassRegistry::RegisterClass(&ThirdPersonHumanoidActor::StaticClassDescriptor);
-        mController = MakeController();
-    }
+    AIControllerTest() { mController = MakeController(); }
 
     Counted<AIControllerImp> MakeController()
     {
