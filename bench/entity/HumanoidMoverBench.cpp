@@ -9,6 +9,7 @@
 
 #include "base/math/Box.h"
 #include "base/math/Quaternion.h"
+#include "bench/entity/EntityBenchGameSystem.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
@@ -93,32 +94,6 @@ public:
     long mStarted = 0;
 };
 
-class MoverGameSystem : public GameSystemService
-{
-public:
-    float GetTime() override { return 0.0f; }
-    bool IsInCheckpoint(CoreObject*) override { return false; }
-    bool IsCheckpointClass(CoreObject*) override { return false; }
-    void ForgetParkedEntity(Entity*) override {}
-    EntityManager* GetEntityManager() override { return mEntityManager; }
-    GameSoundPlayerService* GetSoundPlayer() override { return &mSounds; }
-    TriggerManagerService* GetTriggerManager() override { return nullptr; }
-    CoreScript* GetGameModeScript() override { return nullptr; }
-    CoreScript* GetMissionScript() override { return nullptr; }
-    CoreObject* GetDeadObject() override { return nullptr; }
-    ScriptMessageQueue* GetScriptMessageQueue() override { return nullptr; }
-    int GetPlayerCount() override { return 0; }
-    GamePlayerEntry GetPlayerEntry(int) override { return {}; }
-    String GetPlayerName(int) override { return String(); }
-    void QueueMenu(int, int, int) override {}
-    bool IsAuthoritative() override { return true; }
-    int GetGameDifficulty() override { return 0; }
-    float GetEffectsVolume() override { return 1.0f; }
-
-    EntityManager* mEntityManager = nullptr;
-    CountingSoundPlayer mSounds;
-};
-
 // A 20 m floor, stone on the left half and mud on the right, and two crowds of humanoids on it: one on humanoid
 // movers, one on plain actor movers.
 class WalkingFloor
@@ -132,6 +107,7 @@ public:
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
         gGlobalContext.mCollisionInterface = &mWorld;
+        mGame.mSoundPlayer = &mSounds;
         mGame.mEntityManager =
             static_cast<EntityManager*>(mDatabase->FindManagerOfClass(&EntityManager::StaticClassDescriptor));
         mParticles = static_cast<ParticleSystemManager*>(
@@ -193,7 +169,8 @@ public:
 
     std::vector<Counted<ActorMover>> mHumanoidMovers;
     std::vector<Counted<ActorMover>> mActorMovers;
-    MoverGameSystem mGame;
+    CountingSoundPlayer mSounds;
+    EntityBenchGameSystem mGame;
 
 private:
     void AddFloor(const Box& box, uint16_t material)
@@ -254,7 +231,7 @@ void HumanoidMoverFrame(benchmark::State& state)
         WalkingFloor::Frame(floor.mActorMovers);
         floor.StepParticles();
     }
-    const long stepsBefore = floor.mGame.mSounds.mStarted;
+    const long stepsBefore = floor.mSounds.mStarted;
     Clock::duration humanoid{};
     Clock::duration plain{};
     long frames = 0;
@@ -276,7 +253,7 @@ void HumanoidMoverFrame(benchmark::State& state)
     state.counters["ratio"] = plainUs > 0.0 ? humanoidUs / plainUs : 0.0;
     // That the humanoids do walk with footsteps: per frame, over the crowd.
     state.counters["footsteps_per_frame"] =
-        frames > 0 ? double(floor.mGame.mSounds.mStarted - stepsBefore) / double(frames) : 0.0;
+        frames > 0 ? double(floor.mSounds.mStarted - stepsBefore) / double(frames) : 0.0;
     state.SetLabel("one frame of 100 humanoids on humanoid movers (and on plain actor movers), one thread");
 }
 BENCHMARK(HumanoidMoverFrame)->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,7 @@
 #include "base/files/File.h"
 #include "base/files/FileSystem.h"
 #include "base/math/Quaternion.h"
+#include "bench/entity/EntityBenchGameSystem.h"
 #include "collision/resources/CollisionResourceAABBTree.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
@@ -172,35 +173,6 @@ private:
     bool Valid(int handle) const { return handle >= 0 && size_t(handle) < mInstances.size(); }
 
     std::vector<Instance> mInstances;
-};
-
-// The game system as the soldiers ask it: the game time (their idle expressions follow it), the level's entity
-// manager and the sound player; a single-player game without scripts, players or a checkpoint.
-class BenchGameSystem : public GameSystemService
-{
-public:
-    float GetTime() override { return mTime; }
-    bool IsInCheckpoint(CoreObject*) override { return false; }
-    bool IsCheckpointClass(CoreObject*) override { return false; }
-    void ForgetParkedEntity(Entity*) override {}
-    EntityManager* GetEntityManager() override { return mEntityManager; }
-    GameSoundPlayerService* GetSoundPlayer() override { return mSoundPlayer; }
-    TriggerManagerService* GetTriggerManager() override { return nullptr; }
-    CoreScript* GetGameModeScript() override { return nullptr; }
-    CoreScript* GetMissionScript() override { return nullptr; }
-    CoreObject* GetDeadObject() override { return nullptr; }
-    ScriptMessageQueue* GetScriptMessageQueue() override { return nullptr; }
-    int GetPlayerCount() override { return 0; }
-    GamePlayerEntry GetPlayerEntry(int) override { return {}; }
-    String GetPlayerName(int) override { return String(); }
-    void QueueMenu(int, int, int) override {}
-    bool IsAuthoritative() override { return true; }
-    int GetGameDifficulty() override { return 0; }
-    float GetEffectsVolume() override { return 1.0f; }
-
-    float mTime = 0.0f;
-    EntityManager* mEntityManager = nullptr;
-    GameSoundPlayerService* mSoundPlayer = nullptr;
 };
 
 // The camera in the middle of the room at eye height, looking along +Y (its second row is the viewing axis).
@@ -392,7 +364,7 @@ private:
     RoomCamera mCamera;
     CameraManagerService* mPreviousCameras = nullptr;
     SilentSoundPlayer mSounds;
-    BenchGameSystem mGame;
+    EntityBenchGameSystem mGame;
     GameSystemService* mPreviousGame = nullptr;
     ObjectDatabase* mDatabase = nullptr;
     ObjectMoverManager* mMovers = nullptr;
