@@ -3,8 +3,10 @@
 #include "base/containers/String.h"
 #include "entity/GameSystemService.h"
 
+#include <vector>
+
 // The game system as the entity benchmarks ask it: the game time, the level's entity manager and a sound player; an
-// authoritative single-player game without scripts, players, triggers or a checkpoint.
+// authoritative single-player game without scripts, triggers or a checkpoint, and with the players a benchmark adds.
 class EntityBenchGameSystem : public GameSystemService
 {
 public:
@@ -19,8 +21,12 @@ public:
     CoreScript* GetMissionScript() override { return nullptr; }
     CoreObject* GetDeadObject() override { return nullptr; }
     ScriptMessageQueue* GetScriptMessageQueue() override { return nullptr; }
-    int GetPlayerCount() override { return 0; }
-    GamePlayerEntry GetPlayerEntry(int) override { return {}; }
+    int GetPlayerCount() override { return int(mPlayers.size()); }
+    GamePlayerEntry GetPlayerEntry(int index) override
+    {
+        return index >= 0 && size_t(index) < mPlayers.size() ? mPlayers[size_t(index)] : GamePlayerEntry();
+    }
+    PlayerProfileService* GetPlayerProfile(int index) override { return index == 0 ? mProfile : nullptr; }
     String GetPlayerName(int) override { return String(); }
     void QueueMenu(int, int, int) override {}
     bool IsAuthoritative() override { return true; }
@@ -30,4 +36,6 @@ public:
     float mTime = 0.0f;
     EntityManager* mEntityManager = nullptr;
     GameSoundPlayerService* mSoundPlayer = nullptr;
+    std::vector<GamePlayerEntry> mPlayers;
+    PlayerProfileService* mProfile = nullptr;
 };
