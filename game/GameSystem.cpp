@@ -42,6 +42,8 @@
 #include "game/text/QJLocalizer.h"
 #include "level/CameraManager.h"
 #include "lighting/queue/RenderQueue.h"
+#include "lighting/zones/Zone.h"
+#include "lighting/zones/ZoneDistanceTable.h"
 #include "lighting/zones/ZoneManager.h"
 #include "render/RasterizerStartup.h"
 #include "render/core/HwRenderer.h"
@@ -561,6 +563,8 @@ void GameSystem::Reset()
     {
         gGlobalContext.mRenderQueue = nullptr;
     }
+    // The zone list holds the zones, which go with the world database below.
+    mLevelZoneList.reset();
     mZoneManager.reset();
     mRenderQueue.reset();
     mCollisionWorld = nullptr;

@@ -55,7 +55,10 @@ class PoolAllocator;
 class RumbleManager;
 class SkyScene;
 class SpawnPoint;
-class ZoneList;
+class ZoneDistanceTable;
+class VisibilitySystem;
+struct Sphere;
+struct StreamingRequest;
 
 // The update mask of one frame: which parts of GameSystem::Update and GameSystem::EndFrame run.
 using UpdateMask = uint32_t;
@@ -198,8 +201,14 @@ public:
     // The caching pass of a simulated frame (GameSystemCaching.cpp): advances the streaming manager by the frame's
     // time and, while it is idle, submits the lip-sync animations, what the mission script's "Cache<name>" caches
     // for each spawnable actor near a drawn player's camera, and the objects handed to "PreStream" (once). True when
-    // a pass was made. The zone walk by zone-graph distance waits for the level's zone list.
+    // a pass was made.
     bool CacheResources(const MsgUpdate& message);
+    // What lies within the sphere around a camera, ranked for streaming: with a level zone list whose zones hold the
+    // sphere's centre, the free drawables within the sphere by their distance, then each zone the sphere meets, its
+    // meshes ranked by the zone-graph distance from the centre's zones; otherwise every drawable the visibility
+    // system finds within the sphere, by its distance. Drawables whose bounds are empty submit nothing.
+    static void CacheZones(StreamingRequest& request, const Sphere& sphere, float farDistance, ZoneDistanceTable* zones,
+                           VisibilitySystem* visibility);
     // The importance of a zone's objects at that zone-graph distance from the camera's zone: 0x8007 less eighths of
     // the far distance, 0x4000 at the far distance or beyond.
     static uint32_t ZoneCacheImportance(float zoneDistance, float farDistance);
@@ -492,7 +501,8 @@ private:
     // 0 while a checkpoint is being taken; 1 the restore flag, which this program never sets; 2 unused.
     uint8_t mCheckpointFlags[3] = {};
     Counted<CoreObject> mLevelFade;
-    ZoneList* mLevelZoneList = nullptr; // once the zone list exists
+    // The level zone list: how far apart the zone manager's zones are, built at each level start.
+    std::unique_ptr<ZoneDistanceTable> mLevelZoneList;
     UpdateMask mUpdateMask = kDefaultUpdateMask;
     Array<PlayerView> mPlayerViews;
     // The sound listener's camera: the active cameras of the frame, and where the first stood at the last frame.

@@ -4,7 +4,14 @@
 #include "core/streaming/Resource.h"
 #include "core/streaming/StreamingManager.h"
 #include "core/streaming/StreamingRequest.h"
+#include "core/world/WorldNode.h"
+#include "entity/CameraManagerService.h"
 #include "game/GameSystem.h"
+#include "lighting/visibility/VisibilitySystem.h"
+#include "lighting/zones/Zone.h"
+#include "lighting/zones/ZoneDistanceTable.h"
+#include "lighting/zones/ZoneManager.h"
+#include "mesh/drawable/DrawableObject.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/damage/ImpactEffects.h"
 
@@ -20,6 +27,9 @@ constexpr uint32_t kNeutralImportance = 0x8000;
 constexpr uint32_t kNearestZoneImportance = 0x8007;
 constexpr uint32_t kFarZoneImportance = 0x4000;
 constexpr uint32_t kPrestreamImportance = 0xF000;
+constexpr uint32_t kZoneSpareImportance = 0x4000;
+// The sphere that asks for the zones holding a point.
+constexpr float kPointRadius = 0.01f;
 
 void SubmitObject(StreamingRequest& request, CoreObject* object)
 {
@@ -27,6 +37,26 @@ void SubmitObject(StreamingRequest& request, CoreObject* object)
     {
         request.Submit(resource);
     }
+}
+
+// Whether the box comes within the sphere.
+bool MeetsSphere(const Box& box, const Sphere& sphere)
+{
+    return box.DistanceSquared(sphere.mCentre) <= sphere.mRadius * sphere.mRadius;
+}
+
+// A drawable of the camera's surroundings, its priority from its distance within the far distance (the nearest at
+// 0x8007), then asked for its data; one with empty bounds (or NaNs in them) is left out.
+void SubmitByDistance(StreamingRequest& request, DrawableObject* drawable, float farDistance)
+{
+    Box bounds = Box::Empty;
+    drawable->GetBounds(bounds);
+    if (!bounds.IsValid())
+    {
+        return;
+    }
+    (void)request.SetPriorityWithinRadius(bounds, farDistance);
+    drawable->Prefetch(&request);
 }
 
 // A name in double quotes stands for itself.
@@ -88,6 +118,73 @@ void GameSystem::CollectSpawnableActors(const Array<SpawnPoint*>& points, const 
     }
 }
 
+void GameSystem::CacheZones(StreamingRequest& request, const Sphere& sphere, float farDistance,
+                            ZoneDistanceTable* zones, VisibilitySystem* visibility)
+{
+    Array<Zone*> cameraZones;
+    if (zones != nullptr && zones->GetZoneCount() > 0)
+    {
+        zones->FindZones(Sphere(sphere.mCentre, kPointRadius), cameraZones);
+    }
+    if (cameraZones.IsEmpty())
+    {
+        // Outside every zone, or without zones: what the visibility system holds around the camera.
+        if (visibility == nullptr)
+        {
+            return;
+        }
+        Array<DrawableObject*> around;
+        visibility->QuerySphere(sphere, around);
+        for (DrawableObject* drawable : around)
+        {
+            SubmitByDistance(request, drawable, farDistance);
+        }
+        return;
+    }
+    Array<DrawableObject*> free;
+    zones->FindObjects(sphere, free);
+    for (DrawableObject* drawable : free)
+    {
+        SubmitByDistance(request, drawable, farDistance);
+    }
+    Array<Zone*> reached;
+    zones->FindZones(sphere, reached);
+    for (Zone* zone : reached)
+    {
+        // The nearest of the camera's zones through the portals; a zone outside the table counts as unreachable.
+        float nearest = -1.0f;
+        for (Zone* from : cameraZones)
+        {
+            const float distance = zones->ZoneDistance(from, zone);
+            if (distance >= 0.0f && (nearest < 0.0f || distance < nearest))
+            {
+                nearest = distance;
+            }
+            if (nearest == 0.0f)
+            {
+                break;
+            }
+        }
+        request.mImportance = nearest >= 0.0f ? ZoneCacheImportance(nearest, farDistance) : kFarZoneImportance;
+        request.mSpareImportance = kZoneSpareImportance;
+        request.mPriority = 0;
+        for (int i = 0; i < zone->GetStaticMeshes().GetCount(); ++i)
+        {
+            DrawableObject* mesh = zone->GetMeshDrawable(i);
+            if (mesh == nullptr)
+            {
+                continue;
+            }
+            Box bounds = Box::Empty;
+            mesh->GetBounds(bounds);
+            if (bounds.IsValid() && MeetsSphere(bounds, sphere))
+            {
+                mesh->Prefetch(&request);
+            }
+        }
+    }
+}
+
 bool GameSystem::CacheResources(const MsgUpdate&)
 {
     StreamingManager* streaming = gGlobalContext.mStreamingManager;
@@ -134,6 +231,7 @@ bool GameSystem::CacheResources(const MsgUpdate&)
         const float far = view.mCamera.mFar;
         request.mViewer = &camera;
         request.mFactor = 1000.0f;
+        CacheZones(request, Sphere(camera, far + kCameraSphereMargin), far, mLevelZoneList.get(), mZoneManager.get());
         CollectSpawnableActors(mSpawnPoints, camera, far + kCameraSphereMargin, actors);
         for (const SpawnableActor& actor : actors)
         {
@@ -162,6 +260,18 @@ bool GameSystem::CacheResources(const MsgUpdate&)
         SubmitObject(request, object.Get());
     }
     mPrestreamObjects.Clear(false);
+    // 9. The sounds the owners near the current camera will play.
+    Array<WorldNode*> cameras;
+    if (CameraManagerService* manager = CameraManagerService::Get())
+    {
+        manager->GetActiveCameras(cameras);
+    }
+    if (!cameras.IsEmpty() && mSoundPlayer != nullptr)
+    {
+        Array<Vector3> listeners;
+        listeners.Add(cameras[0]->GetWorldTransform().GetTranslation());
+        mSoundPlayer->RequestStreaming(listeners, request);
+    }
     // 11.
     streaming->SetWaiting();
     return true;

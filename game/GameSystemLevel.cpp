@@ -28,6 +28,8 @@
 #include "game/NetworkGameManagerService.h"
 #include "game/SpawnPointSelection.h"
 #include "game/text/QJLocalizer.h"
+#include "lighting/zones/Zone.h"
+#include "lighting/zones/ZoneDistanceTable.h"
 #include "lighting/zones/ZoneManager.h"
 #include "render/RasterizerStartup.h"
 #include "render/core/HwRenderer.h"
@@ -278,6 +280,9 @@ void GameSystem::StartLevel()
     if (mZoneManager != nullptr)
     {
         mZoneManager->Rebuild(*database);
+        // The old level's zone list goes; the new one measures the rebuilt zones.
+        mLevelZoneList = std::make_unique<ZoneDistanceTable>();
+        mLevelZoneList->Init(mZoneManager.get());
     }
     if (mSoundManager != nullptr)
     {
