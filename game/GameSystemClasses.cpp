@@ -56,6 +56,8 @@
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/AreaTrigger.h"
+#include "weapons/triggers/HurtAreaInstance.h"
+#include "weapons/triggers/HurtAreaResource.h"
 #include "weapons/triggers/ParticleEventFunction.h"
 #include "weapons/triggers/SendEventFunction.h"
 
@@ -160,8 +162,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "PeekAreaResource", false},
     {nullptr, "DismountAreaInstance", false},
     {nullptr, "DismountAreaResource", false},
-    {nullptr, "HurtAreaResource", false},
-    {nullptr, "HurtAreaInstance", false},
+    {&HurtAreaResource::StaticClassDescriptor, "HurtAreaResource", false},
+    {&HurtAreaInstance::StaticClassDescriptor, "HurtAreaInstance", false},
     {nullptr, "FlagInstance", false},
     {nullptr, "FlagResource", false},
     {nullptr, "HomeBaseInstance", false},

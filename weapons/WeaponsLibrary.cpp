@@ -14,6 +14,8 @@
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/AreaTrigger.h"
+#include "weapons/triggers/HurtAreaInstance.h"
+#include "weapons/triggers/HurtAreaResource.h"
 #include "weapons/triggers/ParticleEventFunction.h"
 #include "weapons/triggers/SendEventFunction.h"
 #include "weapons/triggers/Trigger.h"
@@ -42,6 +44,8 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &ProjectileInstance::StaticClassDescriptor,
     &ExplosiveResource::StaticClassDescriptor,
     &ExplosiveInstance::StaticClassDescriptor,
+    &HurtAreaResource::StaticClassDescriptor,
+    &HurtAreaInstance::StaticClassDescriptor,
     nullptr,
 };
 
