@@ -84,14 +84,40 @@ TEST_F(ProjectileLauncherTest, AHandGrenadeThrownByAFireModeFliesWithTheFireMode
     EXPECT_GT(grenade->GetHealth(), 0.0f);
 }
 
-TEST_F(ProjectileLauncherTest, ArtilleryShellsAndResourcesOfAnotherClassLaunchNothing)
+// A shell of an artillery strike starts high above its target falling at the fire mode's speed; it carries no weapon
+// type of its own.
+TEST_F(ProjectileLauncherTest, AnArtilleryShellFallsFromTheSkyWithoutAWeaponType)
 {
-    HostReportCapture capture;
+    mGrenade->mFuseTimer = 5.0f;
     ProjectileLaunch shell;
     shell.mProjectile = mGrenade.Get();
-    shell.mVelocity = Vector3(0.0f, 0.0f, -10.0f);
-    EXPECT_FALSE(ProjectileLauncher::Instance().LaunchProjectile(shell));
+    shell.mOwner = mHolder;
+    shell.mPosition = Vector3(3.0f, 4.0f, 150.0f);
+    shell.mVelocity = Vector3(0.0f, 0.0f, -40.0f);
+    shell.mTarget = Vector3(3.0f, 4.0f, 0.0f);
+    ASSERT_TRUE(ProjectileLauncher::Instance().LaunchProjectile(shell));
+    const std::vector<ProjectileInstance*> projectiles = Projectiles();
+    ASSERT_EQ(projectiles.size(), 1u);
+    ProjectileInstance* falling = projectiles[0];
+    EXPECT_EQ(falling->GetOwner(), mHolder);
+    EXPECT_EQ(falling->GetWeaponType(), 0);
+    EXPECT_EQ(falling->GetFuseTimer(), 5.0f);
+    EXPECT_TRUE(falling->IsMoving());
+    for (int i = 0; i < 10; ++i)
+    {
+        falling->LateUpdate(0.02f);
+    }
+    const Vector3 at = falling->GetPosition();
+    EXPECT_NEAR(at.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(at.y, 4.0f, 1e-4f);
+    // 0.99 of each step's 40 m/s plus gravity over 0.2 s: about 8 m lower.
+    EXPECT_LT(at.z, 150.0f - 7.5f);
+    EXPECT_LT(falling->GetVelocity()->z, -40.0f);
+}
 
+TEST_F(ProjectileLauncherTest, ResourcesOfAnotherClassAndLaunchesThatAreNoNumberLaunchNothing)
+{
+    HostReportCapture capture;
     ProjectileLaunch wrong;
     wrong.mProjectile = mResource.Get();
     wrong.mWeaponType = 13;
