@@ -9,6 +9,7 @@
 #include "base/files/File.h"
 #include "base/files/FileSystem.h"
 #include "base/math/Quaternion.h"
+#include "base/math/Random.h"
 #include "collision/physics/PhysicsInstance.h"
 #include "collision/physics/PhysicsWorld.h"
 #include "collision/resources/CollisionResourceAABBTree.h"
@@ -69,6 +70,8 @@ protected:
         mPreviousBlasts = ExplosionBlastService::Install(&GetExplosionBlastService());
         mPreviousImpacts = ImpactEffectsService::Install(&ImpactEffects::Instance());
         ImpactEffects::Instance().Reset();
+        // The fire modes' imprecision draws from it.
+        SetRandomSeed(1);
     }
     ~GrenadeInTheSampleRoomTest() override
     {
@@ -336,8 +339,8 @@ TEST_F(GrenadeInTheSampleRoomTest, AThrownGrenadeBouncesExplodesHurtsTheSoldiers
     const Vector3 crateBefore = CratePosition();
     EXPECT_NEAR(crateBefore.z, 0.35f, 0.03f); // standing on the floor
 
-    // The throwing animation's event lets it go; the fire mode throws it in the frame's update of the fire modes.
-    thrower->OnAnimationEvent(nullptr, String("Fire0"));
+    // The throwing animation's "Release" lets it go; the fire mode throws it in the frame's update of the fire modes.
+    thrower->OnAnimationEvent(nullptr, String("Release"));
     Frame();
     const int thrownFrame = mFrames;
     std::vector<ProjectileInstance*> thrown = Projectiles();
@@ -348,6 +351,8 @@ TEST_F(GrenadeInTheSampleRoomTest, AThrownGrenadeBouncesExplodesHurtsTheSoldiers
     EXPECT_EQ(grenade->GetOwner(), thrower);
     EXPECT_EQ(grenade->GetWeaponType(), 13);
     EXPECT_EQ(held->FindFireMode(0)->GetClipCount(), 0);
+    // From the right hand, not the feet, along the aim.
+    EXPECT_GT(grenade->GetPosition().z, 0.5f);
     const Vector3 launched = *grenade->GetVelocity();
     EXPECT_NEAR(launched.Length(), 9.0f, 0.5f);
     EXPECT_GT(launched.y, 8.0f);
@@ -405,6 +410,120 @@ TEST_F(GrenadeInTheSampleRoomTest, AThrownGrenadeBouncesExplodesHurtsTheSoldiers
     const Vector3 crateAfter = CratePosition();
     EXPECT_GT(Horizontal(crateAfter, mBlastCentre), Horizontal(crateBefore, mBlastCentre) + 0.1f);
     EXPECT_GT(crateAfter.z, 0.2f);
+}
+
+// The rocket flies straight along its tube at the fire mode's speed, nose first, dropping little, and goes off where
+// it meets the room's north wall, with the explosion's sound; the soldier standing by that wall is hurt.
+TEST_F(GrenadeInTheSampleRoomTest, AFiredRocketFliesNoseFirstAndExplodesAgainstTheWall)
+{
+    LoadLevel();
+    ThirdPersonHumanoidActor* gunner = PlaceSoldier("Gunner", Vector3(-3.2f, -2.5f, 0.0f), 0.0f, kEntityUCF);
+    ThirdPersonHumanoidActor* target = PlaceSoldier("Target", Vector3(-2.2f, 2.4f, 0.0f), 180.0f, kEntityDraskari);
+    ASSERT_TRUE(gunner->AddWeapon(String("RocketLauncher"), 2, 0));
+    Run(0.1f);
+    WeaponInstanceService* held = gunner->GetCurrentWeapon();
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->GetWeaponType(), 12);
+    auto* tube = RttiCast<WeaponFunctionInstance>(held->FindFireMode(0));
+    ASSERT_NE(tube, nullptr);
+    const float healthBefore = target->GetHealth();
+    // Shouldered: 1.4 m up, along +y.
+    Matrix4x4 shoulder = Matrix4x4::Identity;
+    shoulder.SetRow3(3, Vector3(-3.2f, -2.4f, 1.4f));
+    tube->SetBulletOriginFrame(shoulder);
+    tube->Activate(true);
+    ASSERT_TRUE(tube->Fire(kFrame));
+    EXPECT_EQ(SoundStarts("Rocket launch").size(), 1u);
+    const std::vector<ProjectileInstance*> fired = Projectiles();
+    ASSERT_EQ(fired.size(), 1u);
+    ProjectileInstance* rocket = fired[0];
+    Counted<ProjectileInstance> keep(rocket);
+    EXPECT_EQ(rocket->GetResource(), Find<ProjectileResource>("Rocket"));
+    EXPECT_EQ(rocket->GetWeaponType(), 12);
+    const Vector3 start = rocket->GetPosition();
+    const Vector3 aimed = *rocket->GetVelocity();
+
+    Frame();
+    Frame();
+    EXPECT_GT(rocket->GetHealth(), 0.0f);
+    // Nose first along its flight; the tube's imprecision turns it off +y by a little only.
+    Vector3 flight = *rocket->GetVelocity();
+    flight.Normalise();
+    EXPECT_GT(Vector3::Dot(rocket->GetWorldTransform().GetRow3(1), flight), 0.999f);
+    EXPECT_GT(flight.y, 0.99f);
+    EXPECT_NEAR(rocket->GetPosition().x, -3.2f, 0.1f);
+    // Two steps of 30 m/s, each advancing 0.99 of its length.
+    EXPECT_NEAR(rocket->GetPosition().y, -2.4f + 2.0f * 0.99f * 30.0f * kFrame, 0.02f);
+
+    // 5.4 m to the wall: it meets it in the sixth step, long after its 0.1 s of safety.
+    RunUntilBlast(0.5f);
+    ASSERT_GT(mBlastFrame, 0);
+    EXPECT_LE(rocket->GetHealth(), 0.0f);
+    // On the straight line it left along (its slight drop aside), at the wall.
+    EXPECT_NEAR(mBlastCentre.y, 3.0f, 0.05f);
+    const float along = (mBlastCentre.y - start.y) / aimed.y;
+    EXPECT_NEAR(mBlastCentre.x, start.x + aimed.x * along, 0.01f);
+    EXPECT_NEAR(mBlastCentre.z, start.z + aimed.z * along, 0.05f);
+    EXPECT_EQ(GetExplosionBlast(0).GetParams().range, 4.0f);
+    EXPECT_EQ(SoundStarts("Explosion").size(), 1u);
+    Run(0.5f);
+    EXPECT_LT(target->GetHealth(), healthBefore);
+    EXPECT_EQ(gunner->GetHealth(), healthBefore);
+}
+
+// The charge burns only while its holder updates it and goes off when its five seconds are up: the explosion sound
+// in the effects group, its game effect placed where the charge lies, and a blast that hurts the soldier beside it
+// and shoves the crate.
+TEST_F(GrenadeInTheSampleRoomTest, AnArmedChargeGoesOffOnItsFuseWithItsSoundGameEffectAndBlast)
+{
+    LoadLevel();
+    ThirdPersonHumanoidActor* sapper = PlaceSoldier("Sapper", Vector3(-3.5f, -2.5f, 0.0f), 0.0f, kEntityUCF);
+    ThirdPersonHumanoidActor* guard = PlaceSoldier("Guard", Vector3(2.0f, 2.0f, 0.0f), 180.0f, kEntityDraskari);
+    PlaceCrate(1.6f, -0.4f);
+    ExplosiveResource* resource = Find<ExplosiveResource>("Charge");
+    ASSERT_NE(resource, nullptr);
+    auto* charge = RttiCast<ExplosiveInstance>(resource->CreateInstance(mDatabase, true));
+    ASSERT_NE(charge, nullptr);
+    Matrix4x4 placement = Matrix4x4::Identity;
+    placement.SetTranslation(Vector3(0.5f, 0.5f, 0.0f));
+    charge->SetLocalTransform(placement);
+    charge->SetChanged();
+    MsgInit init(nullptr, mDatabase);
+    charge->SendMessage(init);
+    charge->mOwner = sapper;
+    EXPECT_FALSE(charge->IsActive());
+    const float healthBefore = guard->GetHealth();
+    Run(0.2f);
+    const Vector3 crateBefore = CratePosition();
+
+    charge->SetActive(true);
+    int frames = 0;
+    while (mBlastFrame < 0 && frames < 200)
+    {
+        charge->Update(kFrame);
+        Frame();
+        ++frames;
+    }
+    ASSERT_GT(mBlastFrame, 0);
+    EXPECT_NEAR(float(frames) * kFrame, 5.0f, 1.5f * kFrame);
+    EXPECT_NEAR(mBlastCentre.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(mBlastCentre.y, 0.5f, 1e-4f);
+    EXPECT_EQ(GetExplosionBlast(0).GetParams().attacker, sapper);
+    const std::vector<std::string> bangs = SoundStarts("Explosion");
+    ASSERT_EQ(bangs.size(), 1u);
+    EXPECT_NE(bangs[0].find("group 6"), std::string::npos);
+    Array<CoreObject*> effects;
+    mDatabase->FindAllObjectsOfClass(&GameEffectInstance::StaticClassDescriptor, effects);
+    ASSERT_EQ(effects.GetCount(), 1);
+    auto* effect = RttiCast<GameEffectInstance>(effects[0]);
+    EXPECT_EQ(effect->GetResource(), resource->mGameEffect.Get());
+    EXPECT_NEAR(effect->GetLocalTransform().GetTranslation().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(effect->GetLocalTransform().GetTranslation().y, 0.5f, 1e-4f);
+
+    Run(1.0f);
+    EXPECT_EQ(GetExplosionBlastCount(), 0);
+    EXPECT_LT(guard->GetHealth(), healthBefore);
+    EXPECT_GT(Horizontal(CratePosition(), mBlastCentre), Horizontal(crateBefore, mBlastCentre) + 0.1f);
 }
 
 } // namespace
