@@ -412,6 +412,61 @@ TEST_F(GrenadeInTheSampleRoomTest, AThrownGrenadeBouncesExplodesHurtsTheSoldiers
     EXPECT_GT(crateAfter.z, 0.2f);
 }
 
+// Whichever way the thrower faces, its grenade starts at its right wrist and leaves along its aim.
+TEST_F(GrenadeInTheSampleRoomTest, AGrenadeLeavesFromTheThrowersRightWristAlongItsAim)
+{
+    LoadLevel();
+    struct Case
+    {
+        float mHeading;
+        float mPitch;
+        Vector3 mAt;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, Vector3(-3.0f, -2.0f, 0.0f)},
+        {90.0f, 20.0f, Vector3(3.0f, 2.0f, 0.0f)},
+        {-135.0f, -10.0f, Vector3(-3.0f, 2.0f, 0.0f)},
+    };
+    size_t before = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "heading " << c.mHeading << ", pitch " << c.mPitch);
+        ThirdPersonHumanoidActor* thrower = PlaceSoldier("Thrower", c.mAt, c.mHeading, kEntityUCF);
+        ASSERT_TRUE(thrower->AddWeapon(String("HandGrenade"), 1, 0));
+        thrower->SetAimPitch(c.mPitch * kDegrees);
+        Run(0.2f);
+        ModelSetBinding* binding = thrower->GetBinding();
+        ASSERT_NE(binding, nullptr);
+        const int wrist = binding->GetSkeleton()->FindBone(String("wrist_right"));
+        ASSERT_GE(wrist, 0);
+        const Vector3 hand =
+            thrower->GetWorldTransform().TransformPoint(binding->GetBoneMatrix(wrist).GetTranslation());
+        EXPECT_GT(hand.z, 0.5f);
+
+        thrower->OnAnimationEvent(nullptr, String("Release"));
+        Frame();
+        const std::vector<ProjectileInstance*> thrown = Projectiles();
+        ASSERT_EQ(thrown.size(), before + 1);
+        before = thrown.size();
+        ProjectileInstance* grenade = nullptr;
+        for (ProjectileInstance* projectile : thrown)
+        {
+            if (projectile->GetOwner() == thrower)
+            {
+                grenade = projectile;
+            }
+        }
+        ASSERT_NE(grenade, nullptr);
+        EXPECT_LT((grenade->GetPosition() - hand).Length(), 0.03f);
+        Vector3 direction = *grenade->GetVelocity();
+        direction.Normalise();
+        const Vector3 aim = thrower->GetEyeInfo().mDirection;
+        // Within the few degrees of the fire mode's imprecision.
+        EXPECT_GT(Vector3::Dot(direction, aim), std::cos(5.0f * kDegrees));
+        EXPECT_NEAR(std::asin(direction.z), c.mPitch * kDegrees, 5.0f * kDegrees);
+    }
+}
+
 // The rocket flies straight along its tube at the fire mode's speed, nose first, dropping little, and goes off where
 // it meets the room's north wall, with the explosion's sound; the soldier standing by that wall is hurt.
 TEST_F(GrenadeInTheSampleRoomTest, AFiredRocketFliesNoseFirstAndExplodesAgainstTheWall)
