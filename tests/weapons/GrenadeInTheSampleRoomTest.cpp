@@ -20,6 +20,7 @@
 #include "core/object/MsgBase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "effects/game/GameEffect.h"
+#include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemResource.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityManager.h"
@@ -392,6 +393,11 @@ TEST_F(GrenadeInTheSampleRoomTest, AThrownGrenadeBouncesExplodesHurtsTheSoldiers
     ZorMaterialInfoResource* floor = ImpactEffects::Instance().FindByType(1);
     ASSERT_NE(floor, nullptr);
     EXPECT_NE(ImpactEffects::Instance().GetDecalInstance(floor, 3), nullptr);
+    ParticleSystemResource* burst = Find<ParticleSystemResource>("burst");
+    ASSERT_NE(burst, nullptr);
+    const Array<Counted<ParticleSystemInstance>>* spawned = ImpactEffects::Instance().GetSpawnedParticles(burst);
+    EXPECT_TRUE(ImpactEffects::Instance().GetSharedParticles(burst) != nullptr ||
+                (spawned != nullptr && !spawned->IsEmpty()));
 
     // The sphere grows over the room in half a second.
     Run(1.0f);
