@@ -150,9 +150,11 @@ int HumanoidActor::OnAnimationEvent(CoreObject* sender, const String& text)
         if (mCurrentWeapon == 0 && weapon != nullptr && weapon->GetWeaponType() == kHandGrenadeType &&
             FirstPerson::FindForActor(this) == nullptr)
         {
+            // The grenade's fire mode fires only what is queued: letting the trigger go would throw nothing, since
+            // a held grenade never pressed it.
             if (WeaponFunctionService* grenades = weapon->FindFireMode(0))
             {
-                grenades->SetTrigger(false, true);
+                grenades->QueueShot(0);
             }
         }
         return 0;

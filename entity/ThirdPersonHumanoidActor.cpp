@@ -1,5 +1,6 @@
 #include "entity/ThirdPersonHumanoidActor.h"
 
+#include "anim/skeletal/Skeleton.h"
 #include "base/math/Quaternion.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassRegistry.h"
@@ -366,6 +367,31 @@ void ThirdPersonHumanoidActor::ComputeEyeInfo()
     Vector3 direction(-std::sin(heading) * std::cos(pitch), std::cos(heading) * std::cos(pitch), std::sin(pitch));
     mEyeInfo.mDirection = direction.Normalise();
     mEyeInfo.SetHalfAngle(mViewConeAngle * 0.5f);
+}
+
+void ThirdPersonHumanoidActor::UpdateWeaponAim()
+{
+    WeaponInstanceService* weapon = GetCurrentWeapon();
+    if (weapon == nullptr || weapon->GetWeaponType() != kHandGrenadeType)
+    {
+        Actor::UpdateWeaponAim();
+        return;
+    }
+    // The weapon turns its offset by the yaw; the wrist's place is given in the world, so it is turned back first.
+    // Without the bone the grenade leaves from the holder's place.
+    const Matrix4x4& world = GetWorldTransform();
+    Vector3 offset = Vector3::Zero;
+    ModelSetBinding* binding = GetBinding();
+    const Skeleton* skeleton = binding != nullptr ? binding->GetSkeleton() : nullptr;
+    const int wrist = skeleton != nullptr ? skeleton->FindBone(String("wrist_right")) : -1;
+    if (wrist >= 0)
+    {
+        Matrix4x4 unturn = Matrix4x4::Identity;
+        unturn.SetRotationZ(-mYaw);
+        offset = unturn.TransformDirection(world.TransformPoint(binding->GetBoneMatrix(wrist).GetTranslation()) -
+                                           world.GetTranslation());
+    }
+    weapon->UpdateFrames(world, offset, mYaw, WrapAngle(mPointerHeadingOffset + GetAimHeading()), GetAimPitch());
 }
 
 void ThirdPersonHumanoidActor::GetForwardSpeeds(float& minimum, float& maximum, float& sprint)

@@ -81,6 +81,9 @@ public:
     void SetAnimationLodDistance(float distance) override;
     // The humanoid's eye position, looking along the body heading turned by the pointer offset and the aim.
     void ComputeEyeInfo() override;
+    // A hand grenade leaves from the right wrist of the body, along the aim; the other fire modes keep the actor's
+    // frames.
+    void UpdateWeaponAim() override;
     void UpdateUseBits(const String& setName) override;
     void GetAimHeadingRange(float& minimum, float& maximum) override;
     void GetAimPitchRange(float& minimum, float& maximum) override;

@@ -64,6 +64,7 @@ public:
     void SetOwner(Entity* owner);
     Entity* GetOwner() const { return mOwner; }
     void SetWeaponType(int32_t weaponType) { mWeaponType = weaponType; }
+    int32_t GetWeaponType() const { return mWeaponType; }
     // The fire mode's fuse: the fuse and safety times the projectile starts with.
     void SetFuse(float fuseTime, float safetyTime);
 

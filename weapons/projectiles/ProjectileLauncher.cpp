@@ -36,12 +36,6 @@ ProjectileLauncher& ProjectileLauncher::Instance()
 
 bool ProjectileLauncher::LaunchProjectile(const ProjectileLaunch& launch)
 {
-    if (launch.mWeaponType == ProjectileLaunch::kNoWeaponType)
-    {
-        static bool reported = false;
-        ReportOnce(reported, "artillery shells");
-        return false;
-    }
     auto* resource = RttiCast<ProjectileResource>(launch.mProjectile);
     if (resource == nullptr)
     {
@@ -61,7 +55,11 @@ bool ProjectileLauncher::LaunchProjectile(const ProjectileLaunch& launch)
         return false;
     }
     projectile->SetOwner(launch.mOwner);
-    projectile->SetWeaponType(launch.mWeaponType);
+    // Artillery shells carry no weapon type of their own: theirs stays the projectile's default.
+    if (launch.mWeaponType != ProjectileLaunch::kNoWeaponType)
+    {
+        projectile->SetWeaponType(launch.mWeaponType);
+    }
     projectile->Launch(launch.mPosition, launch.mVelocity, launch.mTarget);
     MsgInit init(nullptr, database);
     projectile->SendMessage(init);

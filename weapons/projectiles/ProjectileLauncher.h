@@ -2,10 +2,10 @@
 
 #include "weapons/WeaponFunctionInstanceServices.h"
 
-// What fire modes launch, as far as the projectiles answer it: a projectile of the fire mode's ProjectileResource,
-// created in the level's database, owned, launched and initialised. Artillery shells (guided projectiles) and the
-// laser designator are not built yet: they are refused once with a report, launch nothing and use no round, as
-// without any launcher. The start-up table installs Instance(). Main thread only.
+// What fire modes launch, as far as the projectiles answer it: a projectile of the fire mode's ProjectileResource
+// (thrown, fired, or an artillery shell dropped from the sky), created in the level's database, owned, launched and
+// initialised. The laser designator is not built yet: its calls are refused once with a report, launch nothing and
+// use no round, as without any launcher. The start-up table installs Instance(). Main thread only.
 class ProjectileLauncher : public FireModeLaunchService
 {
 public:

@@ -1,6 +1,11 @@
 #include "weapons/projectiles/ProjectileLauncher.h"
 
+#include "collision/resources/CollisionResourceBox.h"
+#include "collision/world/CollisionInstance.h"
+#include "collision/world/CollisionWorld.h"
+#include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
+#include "tests/support/Held.h"
 #include "tests/support/HostReportCapture.h"
 #include "tests/weapons/FireModeTestSupport.h"
 #include "weapons/WeaponFunctionInstance.h"
@@ -8,6 +13,7 @@
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -84,14 +90,91 @@ TEST_F(ProjectileLauncherTest, AHandGrenadeThrownByAFireModeFliesWithTheFireMode
     EXPECT_GT(grenade->GetHealth(), 0.0f);
 }
 
-TEST_F(ProjectileLauncherTest, ArtilleryShellsAndResourcesOfAnotherClassLaunchNothing)
+// A shell of an artillery strike starts high above its target falling at the fire mode's speed; it carries no weapon
+// type of its own.
+TEST_F(ProjectileLauncherTest, AnArtilleryShellFallsFromTheSkyWithoutAWeaponType)
 {
-    HostReportCapture capture;
+    mGrenade->mFuseTimer = 5.0f;
     ProjectileLaunch shell;
     shell.mProjectile = mGrenade.Get();
-    shell.mVelocity = Vector3(0.0f, 0.0f, -10.0f);
-    EXPECT_FALSE(ProjectileLauncher::Instance().LaunchProjectile(shell));
+    shell.mOwner = mHolder;
+    shell.mPosition = Vector3(3.0f, 4.0f, 150.0f);
+    shell.mVelocity = Vector3(0.0f, 0.0f, -40.0f);
+    shell.mTarget = Vector3(3.0f, 4.0f, 0.0f);
+    ASSERT_TRUE(ProjectileLauncher::Instance().LaunchProjectile(shell));
+    const std::vector<ProjectileInstance*> projectiles = Projectiles();
+    ASSERT_EQ(projectiles.size(), 1u);
+    ProjectileInstance* falling = projectiles[0];
+    EXPECT_EQ(falling->GetOwner(), mHolder);
+    EXPECT_EQ(falling->GetWeaponType(), 0);
+    EXPECT_EQ(falling->GetFuseTimer(), 5.0f);
+    EXPECT_TRUE(falling->IsMoving());
+    for (int i = 0; i < 10; ++i)
+    {
+        falling->LateUpdate(0.02f);
+    }
+    const Vector3 at = falling->GetPosition();
+    EXPECT_NEAR(at.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(at.y, 4.0f, 1e-4f);
+    // 0.99 of each step's 40 m/s plus gravity over 0.2 s: about 8 m lower.
+    EXPECT_LT(at.z, 150.0f - 7.5f);
+    EXPECT_LT(falling->GetVelocity()->z, -40.0f);
+}
 
+// An artillery fire mode aimed at the floor 2 m ahead calls a strike: its shells are real projectiles high above the
+// target, owned by the holder, and they fall.
+TEST_F(ProjectileLauncherTest, AnArtilleryStrikeOfAFireModeDropsShellsThatFall)
+{
+    Held<CollisionWorld> world(new CollisionWorld());
+    Held<CollisionResourceBox> floorShape(new CollisionResourceBox());
+    floorShape->SetLocalBounds(Box(Vector3(-100.0f, -100.0f, -1.0f), Vector3(100.0f, 100.0f, 0.0f)));
+    Held<CollisionInstance> floor(new CollisionInstance());
+    floor->SetResource(floorShape.Get(), kAttributeReasonDefault);
+    floor->SetLocalTransform(Matrix4x4::Identity);
+    floor->SetChanged();
+    world->Add(floor.Get());
+    gGlobalContext.mCollisionInterface = world.Get();
+
+    mGrenade->mFuseTimer = 20.0f;
+    mResource->mAmmoType = 9;
+    mResource->mMultiShotBullets = 3;
+    mResource->mSpeed = 40.0f;
+    WeaponFunctionInstance* mode = MakeFireMode(mResource.Get(), mHolder, 5);
+    mode->Activate(true);
+    Matrix4x4 frame = Matrix4x4::Identity;
+    Vector3 forward(0.0f, 1.0f, -1.0f);
+    forward.Normalise();
+    frame.SetRow3(1, forward);
+    frame.SetRow3(2, Vector3::Cross(Vector3(1.0f, 0.0f, 0.0f), forward));
+    frame.SetRow3(3, Vector3(0.0f, 0.0f, 2.0f));
+    mode->SetBulletOriginFrame(frame);
+    ASSERT_TRUE(mode->Fire(0.02f));
+
+    const std::vector<ProjectileInstance*> shells = Projectiles();
+    ASSERT_EQ(shells.size(), 3u);
+    for (ProjectileInstance* shell : shells)
+    {
+        SCOPED_TRACE(shell->GetPosition().z);
+        EXPECT_EQ(shell->GetOwner(), mHolder);
+        EXPECT_EQ(shell->GetWeaponType(), 0);
+        const Vector3 start = shell->GetPosition();
+        EXPECT_GE(start.z, 100.0f);
+        EXPECT_LE(start.z, 200.0f);
+        EXPECT_LE(std::hypot(start.x, start.y - 2.0f), 15.0f);
+        for (int i = 0; i < 5; ++i)
+        {
+            shell->LateUpdate(0.02f);
+        }
+        EXPECT_LT(shell->GetPosition().z, start.z - 3.5f);
+        EXPECT_GT(shell->GetHealth(), 0.0f);
+    }
+    world->Remove(floor.Get());
+    gGlobalContext.mCollisionInterface = mSaved.mCollisionInterface;
+}
+
+TEST_F(ProjectileLauncherTest, ResourcesOfAnotherClassAndLaunchesThatAreNoNumberLaunchNothing)
+{
+    HostReportCapture capture;
     ProjectileLaunch wrong;
     wrong.mProjectile = mResource.Get();
     wrong.mWeaponType = 13;
