@@ -10,6 +10,7 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/devices/LaserDot.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/Area.h"
@@ -42,6 +43,7 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &ProjectileInstance::StaticClassDescriptor,
     &ExplosiveResource::StaticClassDescriptor,
     &ExplosiveInstance::StaticClassDescriptor,
+    &LaserDot::StaticClassDescriptor,
     nullptr,
 };
 
