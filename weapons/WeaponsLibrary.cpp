@@ -11,6 +11,9 @@
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
 #include "weapons/devices/LaserDot.h"
+#include "weapons/devices/LaserSensorInstance.h"
+#include "weapons/devices/ProximitySensorInstance.h"
+#include "weapons/devices/SensorInstance.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/Area.h"
@@ -44,6 +47,12 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &ExplosiveResource::StaticClassDescriptor,
     &ExplosiveInstance::StaticClassDescriptor,
     &LaserDot::StaticClassDescriptor,
+    &SensorResource::StaticClassDescriptor,
+    &SensorInstance::StaticClassDescriptor,
+    &LaserSensorResource::StaticClassDescriptor,
+    &LaserSensorInstance::StaticClassDescriptor,
+    &ProximitySensorResource::StaticClassDescriptor,
+    &ProximitySensorInstance::StaticClassDescriptor,
     nullptr,
 };
 
@@ -53,4 +62,5 @@ void RegisterWeapons()
 {
     RegisterEntity();
     ClassRegistry::RegisterClasses(kWeaponsClasses);
+    ProjectileInstance::SetStickySensorPlacer(&SensorInstance::PlaceStickySensor);
 }
