@@ -1,10 +1,13 @@
 #include "weapons/devices/SensorInstance.h"
 
 #include "core/object/CheckpointStream.h"
+#include "core/script/CoreScript.h"
 #include "entity/HitInfo.h"
 #include "entity/MsgTriggerEvent.h"
 #include "tests/support/HostReportCapture.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/weapons/devices/SensorTestSupport.h"
+#include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 
 #include <gtest/gtest.h>
@@ -329,12 +332,19 @@ TEST_F(SensorTest, SwitchOnGroupReachesEverySensorOfTheGroupInAnyLiveState)
     SensorInstance* setOff = MakeArmed();
     setOff->Trigger(nullptr);
     SensorInstance* elsewhere = MakeArmed();
-    for (SensorInstance* sensor : {on, armed, setOff})
+    // The detecting kinds are sensors too.
+    Counted<LaserSensorResource> tripwire(new LaserSensorResource());
+    Fill(*tripwire);
+    LaserSensorInstance* laser = Place<LaserSensorInstance>(*tripwire, Vector3(0, 0, 0));
+    laser->Update(0.02f);
+    ASSERT_EQ(laser->GetState(), SensorInstance::kArmed);
+    for (SensorInstance* sensor : {on, armed, setOff, static_cast<SensorInstance*>(laser)})
     {
         sensor->SetGroupId(7);
     }
     elsewhere->SetGroupId(8);
     on->SwitchOnGroup(false, 7);
+    EXPECT_EQ(laser->GetState(), SensorInstance::kSwitchedOff);
     EXPECT_EQ(on->GetState(), SensorInstance::kSwitchedOff);
     EXPECT_EQ(armed->GetState(), SensorInstance::kSwitchedOff);
     EXPECT_EQ(setOff->GetState(), SensorInstance::kSwitchedOff);
@@ -528,4 +538,27 @@ TEST_F(SensorTest, AStickyProjectileLaysItsSensorStuckToWhatItHit)
     mDatabase->FindAllObjectsOfClass(&SensorInstance::StaticClassDescriptor, last);
     EXPECT_EQ(last.GetCount(), after.GetCount());
     EXPECT_TRUE(HostReportCapture::Contains("sensor"));
+}
+
+TEST_F(SensorTest, ScriptsSwitchAndSetOffSensorsThroughTheirMethods)
+{
+    SensorInstance* mine = MakeArmed();
+    SensorInstance* waiting = Make();
+    SensorInstance* grouped = MakeArmed();
+    grouped->SetGroupId(3);
+    CoreScript script;
+    ASSERT_TRUE(LoadScriptSource(script.GetContext(), R"(
+function run()
+  if mine:IsSwitchedOn() then mine:TriggerOn(true) end
+  if waiting:IsSwitchedOn() then waiting:SwitchOn(false) end
+  waiting:SwitchOnGroup(false, 3)
+end)"));
+    script.SetGlobalObject(String("mine"), mine);
+    script.SetGlobalObject(String("waiting"), waiting);
+    ASSERT_TRUE(script.GetContext().CallFunction("run")) << script.GetContext().GetLastError().GetText();
+    EXPECT_EQ(mine->GetState(), SensorInstance::kSetOff);
+    EXPECT_EQ(waiting->GetState(), SensorInstance::kSwitchedOn);
+    EXPECT_EQ(grouped->GetState(), SensorInstance::kSwitchedOff);
+    ASSERT_EQ(SensorMessages().size(), 1u);
+    EXPECT_EQ(mQueue->GetMessage(0)->GetSender(), mine);
 }
