@@ -1,9 +1,13 @@
 #include "weapons/devices/SensorInstance.h"
 
+#include "anim/skeletal/SkeletonAnimationInstance.h"
+#include "anim/skeletal/SkeletonAnimationResource.h"
 #include "core/object/CheckpointStream.h"
 #include "core/script/CoreScript.h"
 #include "entity/HitInfo.h"
 #include "entity/MsgTriggerEvent.h"
+#include "mesh/skinned/SimpleAnimatingSkinnedMeshInstance.h"
+#include "mesh/skinned/SkinnedMeshResource.h"
 #include "tests/support/HostReportCapture.h"
 #include "tests/support/ScriptTestSupport.h"
 #include "tests/weapons/devices/SensorTestSupport.h"
@@ -19,6 +23,29 @@ using namespace sensor_test;
 
 namespace
 {
+
+// An animation that counts the instances made of it: each SetAnimation on the animated model makes one.
+class CountedAnimation : public SkeletonBaseAnimationResource
+{
+public:
+    float GetLength() const override { return 1.0f; }
+    AnimationInstance* CreateInstance(const AnimationStateContext*) override
+    {
+        ++mMade;
+        return new SkeletonAnimationInstance(this);
+    }
+    int mMade = 0;
+};
+
+// A skinned model with a box and nothing to draw.
+class BoxSkinnedMesh : public SkinnedMeshResource
+{
+public:
+    uint32_t GetMemorySize() override { return sizeof(*this); }
+    const Box* GetLocalBounds() override { return &mBox; }
+    void DrawRecord(RenderView*, ::DrawRecord&) override {}
+    Box mBox = Box(Vector3(-0.3f, -0.3f, 0.0f), Vector3(0.3f, 0.3f, 0.2f));
+};
 
 class SensorTest : public SensorWorld
 {
@@ -561,4 +588,38 @@ end)"));
     EXPECT_EQ(grouped->GetState(), SensorInstance::kSwitchedOff);
     ASSERT_EQ(SensorMessages().size(), 1u);
     EXPECT_EQ(mQueue->GetMessage(0)->GetSender(), mine);
+}
+
+TEST_F(SensorTest, AnAnimatedModelPlaysTheActiveAnimationWhenArmedAndTheOtherWhenOff)
+{
+    Counted<BoxSkinnedMesh> mesh(new BoxSkinnedMesh());
+    Counted<CountedAnimation> active(new CountedAnimation());
+    Counted<CountedAnimation> inactive(new CountedAnimation());
+    Counted<SensorResource> resource(new SensorResource());
+    Fill(*resource);
+    resource->mModel.Reset(mesh.Get());
+    EXPECT_FALSE(resource->HasAnimations());
+    resource->mActiveAnimation.Reset(active.Get());
+    resource->mDeactiveAnimation.Reset(inactive.Get());
+    ASSERT_TRUE(resource->HasAnimations());
+
+    SensorInstance* sensor = Place(*resource, Vector3(0, 0, 0));
+    SimpleAnimatingSkinnedMeshInstance* animation = sensor->GetAnimation();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->GetHierarchyParent(), sensor);
+    EXPECT_EQ(animation->GetResource(), mesh.Get());
+    // The sensor's bounds are the animated model's.
+    EXPECT_EQ(sensor->GetLocalBounds()->mMax.z, animation->GetLocalBounds()->mMax.z);
+    EXPECT_EQ(sensor->GetLocalBounds()->mMin.x, animation->GetLocalBounds()->mMin.x);
+    // Set up "On": the active one plays; the animated model stands in for the mesh, which is not drawn.
+    EXPECT_EQ(active->mMade, 1);
+    EXPECT_EQ(inactive->mMade, 0);
+    EXPECT_EQ(sensor->GetDrawDistance(), 0.0f);
+    Toggle(*sensor);
+    EXPECT_EQ(active->mMade, 2);
+    Toggle(*sensor);
+    EXPECT_EQ(inactive->mMade, 1);
+    // Hiding the sensor hides its animated model.
+    sensor->SetVisible(false);
+    EXPECT_FALSE(animation->IsVisible());
 }
