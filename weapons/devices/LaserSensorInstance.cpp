@@ -195,26 +195,23 @@ void LaserSensorInstance::SaveState(CheckpointStream& stream)
     stream.WriteBytes(&mBeamLength, 4);
 }
 
-void LaserSensorInstance::LoadState(CheckpointStream& stream)
+bool LaserSensorInstance::LoadRecordTail(CheckpointStream& stream)
 {
-    // The sensor's part applies itself before the beam's bytes are read: a spoilt length still fails the stream,
-    // and the restore as a whole is refused.
-    SensorInstance::LoadState(stream);
     uint8_t reserved = 0;
     float length = 0.0f;
     (void)stream.ReadBytes(&reserved, 1);
     (void)stream.ReadBytes(&length, 4);
     if (stream.HasReadFailed())
     {
-        return;
+        return false;
     }
     if (reserved != 0 || !std::isfinite(length) || length < 0.0f)
     {
-        (void)stream.FailRead("Corrupt save game, laser sensor (reserved %u, beam length %g)", unsigned(reserved),
-                              double(length));
-        return;
+        return stream.FailRead("Corrupt save game, laser sensor (reserved %u, beam length %g)", unsigned(reserved),
+                               double(length));
     }
     mBeamLength = length;
+    return true;
 }
 
 void LaserSensorInstance::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)

@@ -64,13 +64,16 @@ public:
     void Setup(ObjectDatabase* database, SensorResource* resource) override;
     void Update(float dt) override;
     void SaveState(CheckpointStream& stream) override;
-    void LoadState(CheckpointStream& stream) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
 
     float GetBeamLength() const { return mBeamLength; }
     void SetBeamLength(float length) { mBeamLength = length; }
     SimpleLaserBeam* GetBeam() const { return mBeam.Get(); }
     const ShotTrace& GetTrace() const { return mTrace; }
+
+protected:
+    // The reserved byte and the beam length, refused unless the byte is 0 and the length a number of at least 0.
+    bool LoadRecordTail(CheckpointStream& stream) override;
 
 private:
     LaserSensorResource* GetLaserResource() const;

@@ -652,7 +652,16 @@ void SensorInstance::LoadState(CheckpointStream& stream)
             return;
         }
     }
+    if (!LoadRecordTail(stream))
+    {
+        return;
+    }
     SetState(state);
+}
+
+bool SensorInstance::LoadRecordTail(CheckpointStream& stream)
+{
+    return !stream.HasReadFailed();
 }
 
 void SensorInstance::PlaceStickySensor(const StickySensorPlacement& placement)

@@ -172,6 +172,9 @@ protected:
     void OnTriggerEvent(MsgTriggerEvent& message);
     // The rule SwitchOn and SwitchOnGroup apply to one sensor.
     void ApplySwitch(bool on);
+    // What a derived kind adds to the record, read (and applied only when whole and valid) before the state is
+    // applied; false when the stream failed. Nothing here.
+    virtual bool LoadRecordTail(CheckpointStream& stream);
 
     Counted<SensorResource> mResource;
     Box mLocalBounds = Box::Empty;

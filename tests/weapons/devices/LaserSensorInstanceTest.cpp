@@ -255,10 +255,13 @@ TEST_F(LaserSensorTest, ABeamLengthThatIsNoNumberOrNegativeIsRefusedAsCorrupt)
         spoilt.WriteBytes(bytes.data(), int(bytes.size()));
         spoilt.StartReading();
         laser->SetBeamLength(7.0f);
+        laser->SetState(SensorInstance::kSwitchedOff);
         HostReportCapture reports;
         laser->LoadState(spoilt);
         EXPECT_TRUE(spoilt.HasReadFailed());
         EXPECT_EQ(laser->GetBeamLength(), 7.0f);
+        // The sensor's state is not applied either.
+        EXPECT_EQ(laser->GetState(), SensorInstance::kSwitchedOff);
     }
 }
 
