@@ -12,6 +12,7 @@
 #include "effects/post/PostProcessPreset.h"
 #include "effects/rain/Rain.h"
 #include "effects/sky/SkyScene.h"
+#include "effects/trails/SimpleLaserBeam.h"
 #include "entity/AIControllerImp.h"
 #include "entity/ActorMover.h"
 #include "entity/AnimatedEntity.h"
@@ -53,6 +54,9 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/devices/LaserDot.h"
+#include "weapons/devices/LaserSensorInstance.h"
+#include "weapons/devices/ProximitySensorInstance.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/AreaTrigger.h"
@@ -190,10 +194,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ActorWeaponInstance::StaticClassDescriptor, "ActorWeaponInstance", false},
     {&WeaponFunctionResource::StaticClassDescriptor, "WeaponFunctionResource", false},
     {&WeaponFunctionInstance::StaticClassDescriptor, "WeaponFunctionInstance", false},
-    {nullptr, "SimpleLaserBeam", false},
+    {&SimpleLaserBeam::StaticClassDescriptor, "SimpleLaserBeam", false},
     {nullptr, "LaserDesignatorResource", false},
     {nullptr, "LaserDesignatorInstance", false},
-    {nullptr, "LaserDot", false},
+    {&LaserDot::StaticClassDescriptor, "LaserDot", false},
     {&ProjectileResource::StaticClassDescriptor, "ProjectileResource", false},
     {nullptr, "TargetedProjectileResource", false},
     {nullptr, "GuidedProjectileResource", false},
@@ -204,10 +208,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "PoweredProjectileInstance", false},
     {&ExplosiveInstance::StaticClassDescriptor, "ExplosiveInstance", false},
     {&ExplosiveResource::StaticClassDescriptor, "ExplosiveResource", false},
-    {nullptr, "ProximitySensorInstance", false},
-    {nullptr, "ProximitySensorResource", false},
-    {nullptr, "LaserSensorInstance", false},
-    {nullptr, "LaserSensorResource", false},
+    {&ProximitySensorInstance::StaticClassDescriptor, "ProximitySensorInstance", false},
+    {&ProximitySensorResource::StaticClassDescriptor, "ProximitySensorResource", false},
+    {&LaserSensorInstance::StaticClassDescriptor, "LaserSensorInstance", false},
+    {&LaserSensorResource::StaticClassDescriptor, "LaserSensorResource", false},
     {nullptr, "PickupAmmo", false},
     {nullptr, "PickupHealth", false},
     {nullptr, "PickupLaserCharge", false},

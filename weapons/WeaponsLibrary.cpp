@@ -10,6 +10,10 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/devices/LaserDot.h"
+#include "weapons/devices/LaserSensorInstance.h"
+#include "weapons/devices/ProximitySensorInstance.h"
+#include "weapons/devices/SensorInstance.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/Area.h"
@@ -44,6 +48,13 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &ProjectileInstance::StaticClassDescriptor,
     &ExplosiveResource::StaticClassDescriptor,
     &ExplosiveInstance::StaticClassDescriptor,
+    &LaserDot::StaticClassDescriptor,
+    &SensorResource::StaticClassDescriptor,
+    &SensorInstance::StaticClassDescriptor,
+    &LaserSensorResource::StaticClassDescriptor,
+    &LaserSensorInstance::StaticClassDescriptor,
+    &ProximitySensorResource::StaticClassDescriptor,
+    &ProximitySensorInstance::StaticClassDescriptor,
     &HurtAreaResource::StaticClassDescriptor,
     &HurtAreaInstance::StaticClassDescriptor,
     nullptr,
@@ -55,4 +66,5 @@ void RegisterWeapons()
 {
     RegisterEntity();
     ClassRegistry::RegisterClasses(kWeaponsClasses);
+    ProjectileInstance::SetStickySensorPlacer(&SensorInstance::PlaceStickySensor);
 }
