@@ -216,6 +216,9 @@ TEST_F(CheckPointTest, InitialisationMakesAOneShotTriggerOfThePlayerWhateverTheD
         EXPECT_EQ(point->mAllowedActivationCount, 1);
         EXPECT_EQ(point->GetState(), Trigger::kIdle);
         EXPECT_EQ(point->GetLevel(), Trigger::kLevelDown);
+        // Its name identifies it in the level's files, as the class's default has it.
+        EXPECT_TRUE(point->IsNameIdentifier());
+        EXPECT_EQ(point->GetClassDescriptor()->GetClassFlags(), 3u);
     }
 }
 
