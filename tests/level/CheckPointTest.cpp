@@ -112,10 +112,12 @@ protected:
     ~CheckPointTest() override
     {
         GameSystemService::Install(mPrevious);
+        // The messages hold the checkpoints that fired, which must go with the database they are in.
+        mQueue.Reset();
         mViews.clear();
         mManager.reset();
         delete mDatabase;
-        mQueue.Reset();
+        gGlobalContext.mDatabase = nullptr;
         gGlobalContext.Assign(mSaved);
         ObjectReferenceTracker::Destroy();
         ClassRegistry::Destroy();
