@@ -13,6 +13,7 @@
 #include "entity/view/FirstPerson.h"
 #include "level/LevelLibrary.h"
 #include "tests/support/RecordingServices.h"
+#include "tests/support/SystemReportCapture.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/TriggerManager.h"
@@ -179,6 +180,7 @@ protected:
         return lines;
     }
 
+    SystemReportCapture mReports;
     GlobalContext mSaved;
     ObjectDatabase* mDatabase = nullptr;
     RecordingServices mServices;
@@ -481,8 +483,10 @@ TEST_F(CheckPointTest, ASpoiltRecordIsRefusedAsCorruptAndChangesNothing)
         CheckpointStream stream;
         stream.WriteBytes(bytes.data(), int(bytes.size()));
         stream.StartReading();
+        SystemReportCapture::Clear();
         target->LoadState(stream);
         EXPECT_TRUE(stream.HasReadFailed());
+        EXPECT_TRUE(SystemReportCapture::Contains("Corrupt save game"));
         EXPECT_EQ(Record(target), before);
     }
 }
