@@ -1,10 +1,10 @@
 // Checkpoints read back into the running level: a checkpoint taken from the test level (three soldiers, two of them
-// with movers, a humanoid, a game effect, a trigger and its function, an entity holding an armed explosive charge, two
-// scripts' globals) has its bytes replaced by the input and is restored through every LoadState the level's objects
-// have. Any bytes must be refused with the stream's report or restored whole, never read past the stream, and a
-// refused restore must apply nothing after its first report: the entity that joined after the checkpoint is removed
-// only by a restore that succeeds, and no restored charge goes off. Each input gets a level of its own, so no input
-// sees another's leftovers. Seeds: the level's own checkpoint.
+// with movers, a humanoid, a game effect, a trigger and its function, an entity holding an armed explosive charge, a
+// level checkpoint, two scripts' globals) has its bytes replaced by the input and is restored through every LoadState
+// the level's objects have. Any bytes must be refused with the stream's report or restored whole, never read past the
+// stream, and a refused restore must apply nothing after its first report: the entity that joined after the
+// checkpoint is removed only by a restore that succeeds, and no restored charge goes off. Each input gets a level of
+// its own, so no input sees another's leftovers. Seeds: the level's own checkpoint.
 // The level also holds sensors: a mine set off, an armed trip wire and an armed proximity mine.
 
 #include "base/files/FileSystem.h"

@@ -41,6 +41,7 @@
 #include "game/profile/PlayerProfile.h"
 #include "game/text/QJLocalizer.h"
 #include "level/CameraManager.h"
+#include "level/CheckPoint.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/Zone.h"
 #include "lighting/zones/ZoneDistanceTable.h"
@@ -76,6 +77,8 @@ constexpr char kDefaultCacheFolder[] = "LocalCache";
 constexpr char kCacheFolderOption[] = "-localcache";
 constexpr char kSourcePath[] = "source:";
 constexpr char kCachePath[] = "cache:";
+// The checkpoint every level starts from.
+constexpr char kStartCheckpointName[] = "Start";
 
 // The display record InitRasterizer fills: the region decides the standard.
 constexpr int32_t kAmericanRegion = 2;
@@ -358,6 +361,16 @@ void GameSystem::InitInputDevices()
 void GameSystem::Start()
 {
     Reset();
+
+    // The checkpoint a single-player level starts from, outside every database: created and initialised alone.
+    {
+        SendCreateInitCallback createInit(nullptr);
+        mCurrentCheckpoint.Reset(ClassRegistry::CreateObject(&CheckPoint::StaticClassDescriptor, createInit));
+        if (mCurrentCheckpoint)
+        {
+            (void)mCurrentCheckpoint->SetName(String(kStartCheckpointName));
+        }
+    }
 
     // The world.
     ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();

@@ -307,7 +307,7 @@ public:
     const Array<SpawnPoint*>& GetSpawnPoints() const { return mSpawnPoints; }
     void CacheActor(const String& name);
     void CacheWeapon(const String& name);
-    void TakeCheckpoint(CoreObject* checkpoint);
+    void TakeCheckpoint(CoreObject* checkpoint) override;
     // Reads a checkpoint of this level back into the running level: its sections in the order TakeCheckpoint wrote
     // them, each registered object's record through its LoadState, the game effects' records into the instances the
     // newest checkpoint listed, the scripts' globals; then the entities of the checkpoint classes whose records it did
@@ -321,6 +321,9 @@ public:
     // The newest checkpoint, read from its first byte.
     bool RestoreCheckpoint();
     CheckpointStream* GetCheckpointStream() const { return mCheckpointStream.get(); }
+    // The checkpoint the next one is taken at (the "Start" checkpoint Start makes) and the one taken last.
+    CoreObject* GetCurrentCheckpoint() const { return mCurrentCheckpoint.Get(); }
+    CoreObject* GetLastCheckpoint() const { return mLastCheckpoint.Get(); }
     // Enters the class into the table IsCheckpointClass answers from: the entities of these classes (exactly, not
     // derived ones) are written into checkpoints. The level flow enters none; the round-trip tests and the checkpoint
     // fuzzer do.

@@ -45,6 +45,8 @@
 #include "game/profile/PlayerProfile.h"
 #include "game/text/Localizer.h"
 #include "game/text/QJLocalizer.h"
+#include "level/CheckPoint.h"
+#include "level/SphereArea.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
@@ -178,7 +180,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "RandomFireObjectResource", false},
     {nullptr, "RandomFireObjectInstance", false},
     {nullptr, "BoxArea", false},
-    {nullptr, "SphereArea", false},
+    {&SphereArea::StaticClassDescriptor, "SphereArea", false},
     {nullptr, "DebugPassthroughTrigger", false},
     {&AreaTrigger::StaticClassDescriptor, "AreaTrigger", false},
     {nullptr, "MultiTrigger", false},
@@ -231,7 +233,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&SkyScene::StaticClassDescriptor, "SkyScene", false},
     {nullptr, "DominationSwitchResource", false},
     {nullptr, "DominationSwitchInstance", false},
-    {nullptr, "CheckPoint", false},
+    {&CheckPoint::StaticClassDescriptor, "CheckPoint", false},
     {&DrovMarkScript::StaticClassDescriptor, "DrovMarkScript", false},
 };
 static_assert(sizeof(kGameSystemClasses) / sizeof(kGameSystemClasses[0]) == 157);

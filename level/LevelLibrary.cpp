@@ -3,6 +3,8 @@
 #include "core/object/ClassRegistry.h"
 #include "level/Camera.h"
 #include "level/CameraManager.h"
+#include "level/CheckPoint.h"
+#include "level/SphereArea.h"
 #include "weapons/WeaponsLibrary.h"
 
 namespace
@@ -13,6 +15,9 @@ namespace
 ClassDescriptor* const kLevelClasses[] = {
     &CameraManager::StaticClassDescriptor,
     &Camera::StaticClassDescriptor,
+    // The level's areas and checkpoints.
+    &SphereArea::StaticClassDescriptor,
+    &CheckPoint::StaticClassDescriptor,
     nullptr,
 };
 

@@ -1,7 +1,14 @@
--- The sample disc's mission: it traces each of its level callbacks into the result text. The start checkpoint's
--- callback is left out, so that the trace holds only the level's own steps.
+-- The sample disc's mission: it traces each of its level callbacks into the result text, each checkpoint taken (the
+-- start checkpoint, then "Bridge") and each "Trigger_Up" and "Trigger_Down" of the level's triggers with the
+-- trigger's name. It makes the player "Runner" at "Path0" and walks him along the level's path, one spawn point
+-- every quarter of a second, through the trigger "UpAndDown" and onto the checkpoint "Bridge".
 TRUE = 1
 FALSE = nil
+
+local path = {"Path1", "Path2", "Path3", "Path4", "Path5", "Path6"}
+local runner = nil
+local step = 0
+local nextStep = nil
 
 local function Trace(text)
     gGameInterface:SetResultText(gGameInterface:GetResultText() .. text)
@@ -17,10 +24,31 @@ end
 
 function OnInitialize()
     Trace("M:OnInitialize;")
+    gGamePlayInfo:SetNrOfPlayers(1)
+    gGamePlayInfo:SetPlayerJoystick(0, 0)
+    runner = gGameInterface:CreatePlayer(0, "Runner", "Runner", "UCF", "Path0")
+    step = 0
+    nextStep = gGameInterface:GetTime() + 0.25
+end
+
+function OnCheckPoint(name, checkpoint)
+    Trace("M:OnCheckPoint:" .. name .. ";")
 end
 
 function OnUpdate()
     Trace("M:OnUpdate;")
+    for i = 0, gMsgQueue:GetMessageCount() - 1 do
+        local message = gMsgQueue:GetMessage(i)
+        local id = message:GetID()
+        if id == "Trigger_Up" or id == "Trigger_Down" then
+            Trace("M:" .. id .. ":" .. message:GetSenderName() .. ";")
+        end
+    end
+    if runner ~= nil and step < #path and gGameInterface:GetTime() >= nextStep then
+        step = step + 1
+        gGameInterface:Teleport(runner, path[step])
+        nextStep = nextStep + 0.25
+    end
 end
 
 function OnFinish()

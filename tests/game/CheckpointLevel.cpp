@@ -10,6 +10,8 @@
 #include "entity/HumanoidActor.h"
 #include "game/GamePlayInfo.h"
 #include "game/LumpLoader.h"
+#include "level/CheckPoint.h"
+#include "level/SphereArea.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileScript.h"
@@ -128,6 +130,15 @@ CheckpointLevel::CheckpointLevel(bool withHumanoid, bool withCharge, bool withSe
     (void)mTrigger->SendMessage(init);
     (void)signal->SendMessage(init);
     mTrigger->Update(0.25f);
+    // A checkpoint of the level, its trigger's record among the others: a sphere nobody is in, one soldier its member.
+    auto* area = RttiCast<SphereArea>(ClassRegistry::CreateObject(&SphereArea::StaticClassDescriptor, add));
+    area->SetTranslation(20.0f, 20.0f, 0.0f);
+    mCheckPoint = RttiCast<CheckPoint>(ClassRegistry::CreateObject(&CheckPoint::StaticClassDescriptor, add));
+    (void)mCheckPoint->SetName(String("Bridge"));
+    mCheckPoint->SetArea(area);
+    (void)mCheckPoint->SendMessage(init);
+    mCheckPoint->AddMember(mSoldiers[0], String());
+    mCheckPoint->Update(0.5f);
     if (withSensors)
     {
         AddSensors();

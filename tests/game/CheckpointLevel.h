@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CheckPoint;
 class CoreScript;
 class GameSystemService;
 class GameTestEntity;
@@ -25,7 +26,8 @@ class Trigger;
 // "Describe" (their globals into the result text) and "Change" (other values), three soldiers of a class
 // checkpoints hold (kEntityActor | kEntityAI | kEntityUCF; the second with an ActorMover, the third with an
 // ObjectMover), one game effect half a second into its run, and a trigger ("Gate", a quarter of a second Idle)
-// with the send-event function it sets off ("Signal"). It needs the game's classes registered and the in-memory device
+// with the send-event function it sets off ("Signal"), and a checkpoint ("Bridge", on a sphere nobody is in, the first
+// soldier its member). It needs the game's classes registered and the in-memory device
 // mounted as "cache:"; it becomes the application (and the installed game system) and stops being it when it goes.
 class CheckpointLevel
 {
@@ -58,6 +60,7 @@ public:
     Counted<GameEffectResource> mEffectResource;
     Counted<GameEffectInstance> mEffect;
     Trigger* mTrigger = nullptr;
+    CheckPoint* mCheckPoint = nullptr;
     Counted<ExplosiveResource> mExplosiveResource;
     Counted<ExplosiveInstance> mExplosive;
     Counted<SensorResource> mMineResource;

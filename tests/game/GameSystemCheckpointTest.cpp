@@ -245,7 +245,7 @@ TEST_F(GameSystemCheckpointTest, TheSectionsComeInTheirOrder)
         World()->RemoveObject(soldier);
     }
     World()->RemoveObject(mEffect);
-    for (const char* name : {"Gate", "Signal"})
+    for (const char* name : {"Gate", "Signal", "Bridge"})
     {
         World()->RemoveObject(World()->FindObject(&CoreObject::StaticClassDescriptor, String(name), String(), true));
     }
@@ -358,11 +358,11 @@ TEST_F(GameSystemCheckpointTest, ASpoiltTriggerRecordIsRefused)
         size_t mAt;
         uint8_t mValue;
     };
-    // The section is the count (2), then per function its identifier and record: the trigger's first.
+    // The section is the count (3), then per function its identifier and record: the trigger's first.
     const Case cases[] = {
         {"state 9", at + 1, 9},
         {"level 7", at + 25, 7},
-        {"a count of 3", at - 8, 3},
+        {"a count of 4", at - 8, 4},
     };
     for (const Case& c : cases)
     {
@@ -378,8 +378,8 @@ TEST_F(GameSystemCheckpointTest, ASpoiltTriggerRecordIsRefused)
     }
 }
 
-// The first checkpoint of a level removes nothing; a later one removes the entities the checkpoint does not keep
-// that report themselves removable, or that are AI hostile to the UCF.
+// The level's first checkpoint is the one taken when it started; every later one removes the entities the checkpoint
+// does not keep that report themselves removable, or that are AI hostile to the UCF.
 TEST_F(GameSystemCheckpointTest, ALaterCheckpointPrunesWhatItDoesNotKeep)
 {
     struct Case
@@ -416,11 +416,8 @@ TEST_F(GameSystemCheckpointTest, ALaterCheckpointPrunesWhatItDoesNotKeep)
         }
         entities.push_back(entity);
     }
-    Take();
-    for (size_t i = 0; i < entities.size(); ++i)
-    {
-        EXPECT_TRUE(World()->Contains(entities[i].Get())) << cases[i].mName;
-    }
+    ASSERT_NE(mApplication->GetLastCheckpoint(), nullptr);
+    ASSERT_STREQ(mApplication->GetLastCheckpoint()->GetName().GetText(), "Start");
     Take();
     for (size_t i = 0; i < entities.size(); ++i)
     {

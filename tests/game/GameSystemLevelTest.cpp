@@ -269,6 +269,8 @@ TEST_F(GameSystemLevelTest, TheSecondCheckpointPrunesTheLevel)
                  TracingScript("M", "function OnCheckPoint(name, checkpoint) "
                                     "gGameInterface:SetResultText(gGameInterface:GetResultText() .. 'M:OnCheckPoint:' "
                                     ".. name .. ';') end\n"));
+    // A game of many takes no checkpoint at its start, so the first one here is the level's first.
+    mApplication->GetGamePlayInfo()->SetGameType(1);
     mApplication->StartLevel();
     mApplication->SetResultText(String());
     ObjectDatabase* world = mApplication->GetWorldDatabase();

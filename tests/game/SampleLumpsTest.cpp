@@ -2,9 +2,23 @@
 #include "game/LumpLoader.h"
 #include "game/ScriptInterface.h"
 
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/script/ScriptMessage.h"
+#include "effects/particles/ParticleSystemInstance.h"
+#include "effects/particles/ParticleSystemResource.h"
+#include "entity/EntityManager.h"
+#include "entity/GameSystemService.h"
+#include "game/GamePlayInfo.h"
+#include "level/CheckPoint.h"
+#include "level/SphereArea.h"
 #include "render/texture/Texture.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tools/corefile/CoreFileText.h"
+#include "weapons/SpawnPoint.h"
+#include "weapons/triggers/AreaTrigger.h"
+#include "weapons/triggers/ParticleEventFunction.h"
+#include "weapons/triggers/TriggerManager.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -20,17 +34,30 @@ class SampleLumps : public LumpWorld
 protected:
     void AddSampleLump(const std::string& category, const std::string& name)
     {
-        const std::string folder = std::string(DROVMARK_TEST_DATA) + "/../../data/lumps";
-        std::ifstream file(folder + "/" + category + "." + name + ".txt");
-        ASSERT_TRUE(file.good());
+        std::string bytes;
+        Build("lumps", category + "." + name, bytes);
+        SetLump(category, name, bytes);
+    }
+
+    // The disc's particle systems where the level's objects find them, beside the lumps: "cache:effects/particles".
+    void AddSampleParticles()
+    {
+        std::string bytes;
+        Build("effects", "particles", bytes);
+        mDevice->SetFile("effects/particles.Core", bytes);
+    }
+
+    static void Build(const std::string& sourceFolder, const std::string& name, std::string& bytes)
+    {
+        const std::string folder = std::string(DROVMARK_TEST_DATA) + "/../../data/" + sourceFolder;
+        std::ifstream file(folder + "/" + name + ".txt");
+        ASSERT_TRUE(file.good()) << name;
         std::stringstream text;
         text << file.rdbuf();
         CoreFileWriter writer;
         std::string error;
         ASSERT_TRUE(ParseCoreFileText(text.str(), writer, error, folder)) << error;
-        std::string bytes;
         ASSERT_TRUE(writer.Build(bytes, error)) << error;
-        SetLump(category, name, bytes);
     }
 
     // The one script object of the lump, as the level start requires.
@@ -65,8 +92,13 @@ TEST_F(SampleLumps, TheTestLevelsScriptsTraceTheirCallbacksAndTheGameModeEndsAft
     ASSERT_NE(gameMode, nullptr);
     ASSERT_NE(mission, nullptr);
     Counted<ScriptInterface> application(new ScriptInterface());
+    // Without a level the mission's player cannot be made: it walks nobody.
+    Counted<GamePlayInfo> game(new GamePlayInfo());
+    Counted<ScriptMessageQueue> messages(new ScriptMessageQueue());
     ScriptGlobalObjects objects;
     objects.mGameInterface = application.Get();
+    objects.mGamePlayInfo = game.Get();
+    objects.mMessageQueue = messages.Get();
     PublishScriptGlobals(mission, objects);
     PublishScriptGlobals(gameMode, objects);
 
@@ -76,7 +108,8 @@ TEST_F(SampleLumps, TheTestLevelsScriptsTraceTheirCallbacksAndTheGameModeEndsAft
     Call(gameMode, "OnLoad");
     Call(mission, "OnInitialize");
     Call(gameMode, "OnInitialize");
-    EXPECT_FALSE(mission->GetContext().HasFunction("OnCheckPoint"));
+    EXPECT_EQ(game->GetNrOfPlayers(), 1);
+    ASSERT_TRUE(mission->GetContext().CallFunctionWithArgs("OnCheckPoint", "so", "Start", nullptr));
     for (float time : {10.0f, 11.9f})
     {
         application->GetClock().mTime = time;
@@ -88,22 +121,115 @@ TEST_F(SampleLumps, TheTestLevelsScriptsTraceTheirCallbacksAndTheGameModeEndsAft
     EXPECT_TRUE(IsFinished(gameMode));
     Call(gameMode, "OnFinish");
     Call(mission, "OnFinish");
-    EXPECT_STREQ(
-        application->GetResultText().GetText(),
-        "M:OnIntro;M:OnLoad;G:OnLoad;M:OnInitialize;G:OnInitialize;G:OnUpdate;M:OnUpdate;G:OnUpdate;M:OnUpdate;"
-        "G:OnFinish;M:OnFinish;");
+    EXPECT_STREQ(application->GetResultText().GetText(),
+                 "M:OnIntro;M:OnLoad;G:OnLoad;M:OnInitialize;G:OnInitialize;M:OnCheckPoint:Start;G:OnUpdate;M:OnUpdate;"
+                 "G:OnUpdate;M:OnUpdate;G:OnFinish;M:OnFinish;");
 }
 
-TEST_F(SampleLumps, TheLevelIsEmptyAndTheBackgroundIsOneTexture)
+template <typename T>
+T* FindIn(const Array<Counted<CoreObject>>& objects, const char* name)
+{
+    for (const Counted<CoreObject>& object : objects)
+    {
+        T* found = RttiCast<T>(object.Get());
+        if (found != nullptr && found->GetName() == name)
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The level: the path's seven spawn points, the player's resource, the two spheres, the trigger "UpAndDown" with the
+// function that lights the fire beside it, the fire (out), the checkpoint "Bridge"; the background is one texture.
+TEST_F(SampleLumps, TheLevelHoldsItsPathTriggersAndFireAndTheBackgroundIsOneTexture)
 {
     AddSampleLump("Level", "Test");
     AddSampleLump("Background", "Load.Test");
-    EXPECT_EQ(GetLumpSize(String("Level"), String("Test")), 32);
+    AddSampleParticles();
     Array<Counted<CoreObject>> objects;
     LoadLumpObjects(String("Level"), String("Test"), false, 0, nullptr, &objects, nullptr, 0.0f, 0.0f);
-    EXPECT_EQ(objects.GetCount(), 0);
+    // With the particle systems the fire's reference brought in.
+    EXPECT_NE(FindIn<ParticleSystemResource>(objects, "fire"), nullptr);
+    for (const char* name : {"Path0", "Path1", "Path2", "Path3", "Path4", "Path5", "Path6"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_NE(FindIn<SpawnPoint>(objects, name), nullptr);
+    }
+    auto* crossing = FindIn<SphereArea>(objects, "Crossing");
+    auto* trigger = FindIn<AreaTrigger>(objects, "UpAndDown");
+    auto* checkpoint = FindIn<CheckPoint>(objects, "Bridge");
+    auto* fire = FindIn<ParticleSystemInstance>(objects, "Fire");
+    auto* lighter = FindIn<ParticleEventFunction>(objects, "LightTheFire");
+    ASSERT_NE(crossing, nullptr);
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_NE(checkpoint, nullptr);
+    ASSERT_NE(fire, nullptr);
+    ASSERT_NE(lighter, nullptr);
+    EXPECT_EQ(trigger->GetArea(), crossing);
+    EXPECT_EQ(trigger->mFlank, Trigger::kFlankUpAndDown);
+    EXPECT_EQ(checkpoint->GetArea(), FindIn<SphereArea>(objects, "BridgeArea"));
+    EXPECT_FALSE(fire->IsActive());
+    ASSERT_EQ(lighter->mInputTriggers.GetCount(), 1);
+    EXPECT_EQ(lighter->mInputTriggers[0], trigger);
+    Sphere sphere;
+    crossing->GetBoundingSphere(sphere);
+    EXPECT_EQ(sphere.mRadius, 1.5f);
+
     LoadLumpObjects(String("Background"), String("Load.Test"), false, 0, nullptr, &objects, nullptr, 0.0f, 0.0f);
     ASSERT_EQ(objects.GetCount(), 1);
     EXPECT_NE(RttiCast<Texture>(objects[0].Get()), nullptr);
+}
+
+// The level played through the game system, its frames cut down to what the path needs (the clock, the scripts'
+// update, the trigger manager, the entity tree): the player walks through "UpAndDown", which lights the fire, and
+// onto "Bridge", whose checkpoint is taken once.
+TEST_F(SampleLumps, ThePlayersPathCrossesTheTriggerLightsTheFireAndTakesTheCheckpointOnce)
+{
+    AddSampleLump("GameMode", "Test");
+    AddSampleLump("Mission", "Test");
+    AddSampleLump("Level", "Test");
+    AddSampleParticles();
+    Counted<ScriptInterface> application(RttiCast<ScriptInterface>(CreateApplication()));
+    SetApplication(application.Get());
+    GameSystemService* previous = GameSystemService::Install(application.Get());
+    application->Start();
+    ASSERT_TRUE(application->ReadUserSettings());
+    GamePlayInfo* game = application->GetGamePlayInfo();
+    (void)game->SetLevelFile(String("Test"));
+    (void)game->SetModeScript(String("Test"));
+    (void)game->SetMissionScript(String("Test"));
+    application->StartLevel();
+    ObjectDatabase* world = application->GetWorldDatabase();
+    auto* fire = RttiCast<ParticleSystemInstance>(
+        world->FindObject(&ParticleSystemInstance::StaticClassDescriptor, String("Fire"), String(), true));
+    ASSERT_NE(fire, nullptr);
+    ASSERT_NE(game->GetPlayerActor(0), nullptr);
+    EXPECT_FALSE(fire->IsActive());
+
+    const float dt = 1.0f / 30.0f;
+    for (int frame = 0; frame < 75; ++frame)
+    {
+        application->GetClock().mTime += dt;
+        application->UpdateLevelScripts();
+        application->GetScriptMessageQueue()->ClearReadyMessages();
+        application->GetEntityManager()->RebuildTree();
+        TriggerManager::GetCurrent()->Update(dt);
+    }
+    const std::string trace = application->GetResultText().GetText();
+    const auto at = [&trace](const char* text) { return trace.find(text); };
+    EXPECT_NE(at("M:OnCheckPoint:Start;"), std::string::npos) << trace;
+    EXPECT_LT(at("M:Trigger_Up:UpAndDown;"), at("M:Trigger_Down:UpAndDown;")) << trace;
+    EXPECT_LT(at("M:Trigger_Down:UpAndDown;"), at("M:OnCheckPoint:Bridge;")) << trace;
+    EXPECT_NE(at("M:Trigger_Up:Bridge;"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("M:OnCheckPoint:Bridge;", at("M:OnCheckPoint:Bridge;") + 1), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Trigger_Down:Bridge"), std::string::npos) << trace;
+    EXPECT_TRUE(fire->IsActive());
+    EXPECT_STREQ(application->GetLastCheckpoint()->GetName().GetText(), "Bridge");
+
+    application->SetLevelFinished(true);
+    application->EndLevel();
+    GameSystemService::Install(previous);
+    SetApplication(nullptr);
 }
 } // namespace
