@@ -53,8 +53,11 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/projectiles/GuidedProjectile.h"
+#include "weapons/projectiles/PoweredProjectile.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
+#include "weapons/projectiles/TargetedProjectile.h"
 #include "weapons/triggers/AreaTrigger.h"
 #include "weapons/triggers/ParticleEventFunction.h"
 #include "weapons/triggers/SendEventFunction.h"
@@ -193,13 +196,13 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "LaserDesignatorInstance", false},
     {nullptr, "LaserDot", false},
     {&ProjectileResource::StaticClassDescriptor, "ProjectileResource", false},
-    {nullptr, "TargetedProjectileResource", false},
-    {nullptr, "GuidedProjectileResource", false},
-    {nullptr, "PoweredProjectileResource", false},
+    {&TargetedProjectileResource::StaticClassDescriptor, "TargetedProjectileResource", false},
+    {&GuidedProjectileResource::StaticClassDescriptor, "GuidedProjectileResource", false},
+    {&PoweredProjectileResource::StaticClassDescriptor, "PoweredProjectileResource", false},
     {&ProjectileInstance::StaticClassDescriptor, "ProjectileInstance", false},
-    {nullptr, "GuidedProjectileInstance", false},
-    {nullptr, "TargetedProjectileInstance", false},
-    {nullptr, "PoweredProjectileInstance", false},
+    {&GuidedProjectileInstance::StaticClassDescriptor, "GuidedProjectileInstance", false},
+    {&TargetedProjectileInstance::StaticClassDescriptor, "TargetedProjectileInstance", false},
+    {&PoweredProjectileInstance::StaticClassDescriptor, "PoweredProjectileInstance", false},
     {&ExplosiveInstance::StaticClassDescriptor, "ExplosiveInstance", false},
     {&ExplosiveResource::StaticClassDescriptor, "ExplosiveResource", false},
     {nullptr, "ProximitySensorInstance", false},

@@ -10,8 +10,11 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/projectiles/GuidedProjectile.h"
+#include "weapons/projectiles/PoweredProjectile.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
+#include "weapons/projectiles/TargetedProjectile.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/AreaTrigger.h"
 #include "weapons/triggers/ParticleEventFunction.h"
@@ -42,6 +45,12 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &ProjectileInstance::StaticClassDescriptor,
     &ExplosiveResource::StaticClassDescriptor,
     &ExplosiveInstance::StaticClassDescriptor,
+    &GuidedProjectileResource::StaticClassDescriptor,
+    &GuidedProjectileInstance::StaticClassDescriptor,
+    &TargetedProjectileResource::StaticClassDescriptor,
+    &TargetedProjectileInstance::StaticClassDescriptor,
+    &PoweredProjectileResource::StaticClassDescriptor,
+    &PoweredProjectileInstance::StaticClassDescriptor,
     nullptr,
 };
 
