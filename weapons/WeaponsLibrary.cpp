@@ -10,6 +10,10 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/devices/LaserDot.h"
+#include "weapons/devices/LaserSensorInstance.h"
+#include "weapons/devices/ProximitySensorInstance.h"
+#include "weapons/devices/SensorInstance.h"
 #include "weapons/projectiles/GuidedProjectile.h"
 #include "weapons/projectiles/PoweredProjectile.h"
 #include "weapons/projectiles/ProjectileInstance.h"
@@ -45,6 +49,13 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &ProjectileInstance::StaticClassDescriptor,
     &ExplosiveResource::StaticClassDescriptor,
     &ExplosiveInstance::StaticClassDescriptor,
+    &LaserDot::StaticClassDescriptor,
+    &SensorResource::StaticClassDescriptor,
+    &SensorInstance::StaticClassDescriptor,
+    &LaserSensorResource::StaticClassDescriptor,
+    &LaserSensorInstance::StaticClassDescriptor,
+    &ProximitySensorResource::StaticClassDescriptor,
+    &ProximitySensorInstance::StaticClassDescriptor,
     &GuidedProjectileResource::StaticClassDescriptor,
     &GuidedProjectileInstance::StaticClassDescriptor,
     &TargetedProjectileResource::StaticClassDescriptor,
@@ -60,4 +71,5 @@ void RegisterWeapons()
 {
     RegisterEntity();
     ClassRegistry::RegisterClasses(kWeaponsClasses);
+    ProjectileInstance::SetStickySensorPlacer(&SensorInstance::PlaceStickySensor);
 }

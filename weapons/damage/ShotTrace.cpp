@@ -15,6 +15,7 @@
 #include "entity/EntityManager.h"
 #include "entity/GameSystemService.h"
 #include "render/screen/Draw2D.h"
+#include "weapons/devices/SensorInstance.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -198,28 +199,33 @@ void ShotTrace::Trace(Entity* ignore, uint32_t entityMask, bool checkWorld)
             {
                 continue;
             }
-            // Only animated entities have ray tests of their own; the others are never hit by a shot.
-            AnimatedEntity* animated = RttiCast<AnimatedEntity>(candidate.mEntity);
-            if (animated == nullptr)
-            {
-                continue;
-            }
+            // Only animated entities and sensors have ray tests of their own; the others are never hit by a shot.
+            Entity* entity = candidate.mEntity;
             EntityHitQuery query;
             query.mKind = EntityHitQuery::kSegment;
             query.mStart = mStart;
             query.mEnd = end;
-            if (!animated->IntersectRay(query) || !query.mHit || !(query.mDistance < best))
+            bool answered = false;
+            if (auto* body = RttiCast<AnimatedEntity>(entity))
+            {
+                answered = body->IntersectRay(query);
+            }
+            else if (auto* sensor = RttiCast<SensorInstance>(entity))
+            {
+                answered = sensor->IntersectRay(query);
+            }
+            if (!answered || !query.mHit || !(query.mDistance < best))
             {
                 continue;
             }
-            const Matrix4x4 world = animated->GetWorldTransform();
+            const Matrix4x4 world = entity->GetWorldTransform();
             Matrix4x4 inverse;
             world.InverseAffineInto(inverse);
             mHitPoint = query.mPoint;
             mHitNormal = query.mNormal;
             mLocalHitPoint = inverse.TransformPoint(mHitPoint);
             mLocalHitNormal = RotateIntoFrame(world, mHitNormal);
-            mHitNode = animated;
+            mHitNode = entity;
             mHitZone = query.mZone;
             // The entities' ray tests name no surface and no collision object.
             mSurfaceId = kNoSurface;
