@@ -12,6 +12,7 @@
 #include "effects/post/PostProcessPreset.h"
 #include "effects/rain/Rain.h"
 #include "effects/sky/SkyScene.h"
+#include "effects/trails/SimpleLaserBeam.h"
 #include "entity/AIControllerImp.h"
 #include "entity/ActorMover.h"
 #include "entity/AnimatedEntity.h"
@@ -53,6 +54,10 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/devices/LaserDesignator.h"
+#include "weapons/devices/LaserDot.h"
+#include "weapons/devices/LaserSensorInstance.h"
+#include "weapons/devices/ProximitySensorInstance.h"
 #include "weapons/projectiles/GuidedProjectile.h"
 #include "weapons/projectiles/PoweredProjectile.h"
 #include "weapons/projectiles/ProjectileInstance.h"
@@ -191,10 +196,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ActorWeaponInstance::StaticClassDescriptor, "ActorWeaponInstance", false},
     {&WeaponFunctionResource::StaticClassDescriptor, "WeaponFunctionResource", false},
     {&WeaponFunctionInstance::StaticClassDescriptor, "WeaponFunctionInstance", false},
-    {nullptr, "SimpleLaserBeam", false},
-    {nullptr, "LaserDesignatorResource", false},
-    {nullptr, "LaserDesignatorInstance", false},
-    {nullptr, "LaserDot", false},
+    {&SimpleLaserBeam::StaticClassDescriptor, "SimpleLaserBeam", false},
+    {&LaserDesignatorResource::StaticClassDescriptor, "LaserDesignatorResource", false},
+    {&LaserDesignatorInstance::StaticClassDescriptor, "LaserDesignatorInstance", false},
+    {&LaserDot::StaticClassDescriptor, "LaserDot", false},
     {&ProjectileResource::StaticClassDescriptor, "ProjectileResource", false},
     {&TargetedProjectileResource::StaticClassDescriptor, "TargetedProjectileResource", false},
     {&GuidedProjectileResource::StaticClassDescriptor, "GuidedProjectileResource", false},
@@ -205,10 +210,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&PoweredProjectileInstance::StaticClassDescriptor, "PoweredProjectileInstance", false},
     {&ExplosiveInstance::StaticClassDescriptor, "ExplosiveInstance", false},
     {&ExplosiveResource::StaticClassDescriptor, "ExplosiveResource", false},
-    {nullptr, "ProximitySensorInstance", false},
-    {nullptr, "ProximitySensorResource", false},
-    {nullptr, "LaserSensorInstance", false},
-    {nullptr, "LaserSensorResource", false},
+    {&ProximitySensorInstance::StaticClassDescriptor, "ProximitySensorInstance", false},
+    {&ProximitySensorResource::StaticClassDescriptor, "ProximitySensorResource", false},
+    {&LaserSensorInstance::StaticClassDescriptor, "LaserSensorInstance", false},
+    {&LaserSensorResource::StaticClassDescriptor, "LaserSensorResource", false},
     {nullptr, "PickupAmmo", false},
     {nullptr, "PickupHealth", false},
     {nullptr, "PickupLaserCharge", false},

@@ -10,6 +10,7 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/devices/LaserDesignator.h"
 #include "weapons/devices/LaserDot.h"
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"
@@ -62,6 +63,8 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &TargetedProjectileInstance::StaticClassDescriptor,
     &PoweredProjectileResource::StaticClassDescriptor,
     &PoweredProjectileInstance::StaticClassDescriptor,
+    &LaserDesignatorResource::StaticClassDescriptor,
+    &LaserDesignatorInstance::StaticClassDescriptor,
     nullptr,
 };
 

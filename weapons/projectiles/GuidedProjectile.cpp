@@ -13,6 +13,7 @@
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundResource.h"
+#include "weapons/devices/LaserDot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,12 +164,7 @@ WorldNode* GuidedProjectileInstance::FindTarget(const Vector3& direction, float 
         return nullptr;
     }
     Array<CoreObject*> dots;
-    ClassDescriptor* dotClass = ClassRegistry::FindClass(String("LaserDot"));
-    if (dotClass == nullptr)
-    {
-        return nullptr;
-    }
-    database->FindAllObjectsOfClass(dotClass, dots);
+    database->FindAllObjectsOfClass(&LaserDot::StaticClassDescriptor, dots);
     const Vector3 position = GetPosition();
     WorldNode* nearest = nullptr;
     float nearestDistance = 0.0f;

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "weapons/WeaponFunctionInstanceServices.h"
 
+#include <map>
+
+class LaserDesignatorInstance;
+
 // What fire modes launch, as far as the projectiles answer it: a projectile of the fire mode's ProjectileResource,
-// created in the level's database, owned, launched and initialised. Artillery shells (guided projectiles) and the
-// laser designator are not built yet: they are refused once with a report, launch nothing and use no round, as
-// without any launcher. The start-up table installs Instance(). Main thread only.
+// created in the level's database, owned, launched and initialised; and the missiles of a fire mode that fires
+// through a laser designator, which is made from the fire mode's "Laser designator" resource when it first fires and
+// kept for it until the fire mode leaves the level. Artillery shells are not launched yet: they are refused once with a
+// report, launch nothing and use no round, as without any launcher. The start-up table installs Instance(). Main
+// thread only.
 class ProjectileLauncher : public FireModeLaunchService
 {
 public:
@@ -21,4 +28,10 @@ public:
     void SetLockBeam(WeaponFunctionInstance* fireMode, bool on, const Vector3& from, const Vector3& to,
                      Texture* texture) override;
     void ForgetFireMode(WeaponFunctionInstance* fireMode) override;
+
+    // The fire mode's designator, null before it first fired.
+    LaserDesignatorInstance* FindDesignator(WeaponFunctionInstance* fireMode) const;
+
+private:
+    std::map<WeaponFunctionInstance*, Counted<LaserDesignatorInstance>> mDesignators;
 };

@@ -5,6 +5,8 @@
 #include "tests/weapons/FireModeTestSupport.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/devices/LaserDesignator.h"
+#include "weapons/projectiles/GuidedProjectile.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 
@@ -103,6 +105,42 @@ TEST_F(ProjectileLauncherTest, ArtilleryShellsAndResourcesOfAnotherClassLaunchNo
     notANumber.mVelocity = Vector3(std::nanf(""), 0.0f, 0.0f);
     EXPECT_FALSE(ProjectileLauncher::Instance().LaunchProjectile(notANumber));
     EXPECT_TRUE(Projectiles().empty());
+}
+
+TEST_F(ProjectileLauncherTest, AFireModeWithADesignatorFiresItsMissileThroughItAndDesignatesUntilItForgetsIt)
+{
+    Counted<LaserDesignatorResource> designatorResource(new LaserDesignatorResource());
+    designatorResource->mDesignationTime = 4.0f;
+    Counted<GuidedProjectileResource> missileResource(new GuidedProjectileResource());
+    missileResource->mGravity = 0.0f;
+    missileResource->mFuseTimer = 100.0f;
+    mResource->mAmmoType = 4;
+    mResource->mWeaponType = 12;
+    mResource->mProjectile = Counted<Resource>(missileResource.Get());
+    mResource->mLaserDesignator = Counted<Resource>(designatorResource.Get());
+    WeaponFunctionInstance* mode = MakeFireMode(mResource.Get(), mHolder, 5);
+    mode->Activate(true);
+    EXPECT_EQ(ProjectileLauncher::Instance().FindDesignator(mode), nullptr);
+    ASSERT_TRUE(mode->Fire(0.02f));
+
+    LaserDesignatorInstance* designator = ProjectileLauncher::Instance().FindDesignator(mode);
+    ASSERT_NE(designator, nullptr);
+    EXPECT_TRUE(mDatabase->Contains(designator));
+    EXPECT_EQ(designator->GetResource(), designatorResource.Get());
+    EXPECT_EQ(ProjectileLauncher::Instance().GetDesignationTimeLeft(mode), 4.0f);
+    EXPECT_TRUE(mode->IsFiring());
+    ProjectileInstance* missile = designator->GetMissile();
+    ASSERT_NE(missile, nullptr);
+    EXPECT_NE(RttiCast<GuidedProjectileInstance>(missile), nullptr);
+    EXPECT_EQ(missile->GetOwner(), mHolder);
+    EXPECT_NEAR(missile->GetVelocity()->Length(), 15.0f, 1e-4f);
+
+    ProjectileLauncher::Instance().StopDesignator(mode);
+    EXPECT_EQ(ProjectileLauncher::Instance().GetDesignationTimeLeft(mode), 0.0f);
+    Counted<LaserDesignatorInstance> kept(designator);
+    ProjectileLauncher::Instance().ForgetFireMode(mode);
+    EXPECT_EQ(ProjectileLauncher::Instance().FindDesignator(mode), nullptr);
+    EXPECT_FALSE(mDatabase->Contains(kept.Get()));
 }
 
 } // namespace
