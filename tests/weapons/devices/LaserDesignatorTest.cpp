@@ -8,6 +8,7 @@
 #include "render/texture/Texture.h"
 #include "tests/weapons/projectiles/SteeredProjectileWorld.h"
 #include "weapons/devices/LaserDot.h"
+#include "weapons/projectiles/GuidedProjectile.h"
 #include "weapons/projectiles/ProjectileResource.h"
 
 #include <cmath>
@@ -258,6 +259,37 @@ TEST_F(LaserDesignatorTest, CallingTheMissileIsRefusedWhileDesignatingOrWithoutC
     EXPECT_FALSE(service.CallMissile(mOwner, mOwner, mMissileResource.Get(), start, up, 1.0f, charges));
     EXPECT_EQ(service.GetRemainingTime(nullptr), 0.0f);
     EXPECT_EQ(service.CreateDesignator(mMissileResource.Get(), mDatabase), nullptr);
+}
+
+TEST_F(LaserDesignatorTest, TheGuidedMissileFollowsTheDotToWhereTheOwnerLooks)
+{
+    Counted<GuidedProjectileResource> guided(new GuidedProjectileResource());
+    guided->SetName(String("Guided"));
+    guided->mGravity = 0.0f;
+    guided->mFuseTimer = 30.0f;
+    guided->mViewConeAngle = 120.0f;
+    LaserDesignatorInstance* designator = MakeDesignator();
+    // Launched level, away from the floor point the owner looks at (10, 0, 0).
+    designator->Fire(mOwner, guided.Get(), Vector3(0.0f, -30.0f, 10.0f), Vector3(0.0f, 1.0f, 0.0f), 20.0f);
+    Counted<ProjectileInstance> missile(designator->GetMissile());
+    ASSERT_NE(RttiCast<GuidedProjectileInstance>(missile.Get()), nullptr);
+    const float dt = 1.0f / 60.0f;
+    for (int frame = 0; frame < 600 && missile->GetHealth() > 0.0f; ++frame)
+    {
+        designator->Update(mOwner, Vector3(10.0f, 0.0f, 10.0f), Vector3(10.3f, 0.0f, 10.0f), Vector3(0.0f, 0.0f, -1.0f),
+                           dt);
+        missile->FlightStep(dt);
+    }
+    // Left alone it would fly level for ever; it turns (by the fraction dt of the angle left each step) down onto the
+    // floor close to the dot.
+    ASSERT_EQ(mBlasts.mBlasts.size(), 1u);
+    const Vector3 hit = mBlasts.mBlasts[0].centre;
+    EXPECT_LT((Vector3(hit.x, hit.y, 0.0f) - Vector3(10.0f, 0.0f, 0.0f)).Length(), 5.0f);
+    EXPECT_NEAR(hit.z, 0.0f, 0.5f);
+    // The next update finds the missile gone and ends the designation.
+    designator->Update(mOwner, Vector3(10.0f, 0.0f, 10.0f), Vector3(10.3f, 0.0f, 10.0f), Vector3(0.0f, 0.0f, -1.0f),
+                       dt);
+    EXPECT_EQ(designator->GetRemainingTime(), 0.0f);
 }
 
 } // namespace
