@@ -5,6 +5,7 @@
 // refused restore must apply nothing after its first report: the entity that joined after the checkpoint is removed
 // only by a restore that succeeds, and no restored charge goes off. Each input gets a level of its own, so no input
 // sees another's leftovers. Seeds: the level's own checkpoint.
+// The level also holds sensors: a mine set off, an armed trip wire and an armed proximity mine.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -58,7 +59,7 @@ void Setup()
     }
     gGlobalContext.mDatabase = ClassRegistry::CreateObjectDatabase();
     // A first level fills what lives as long as the program (names, class tables), so no input is charged with it.
-    CheckpointLevel warmUp(true, true);
+    CheckpointLevel warmUp(true, true, true);
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the level's checkpoint there, the seed, and ends.
@@ -78,7 +79,7 @@ void Setup()
 
 int RunInput(const uint8_t* data, size_t size)
 {
-    CheckpointLevel level(true, true);
+    CheckpointLevel level(true, true, true);
     ScriptInterface* application = level.GetApplication();
     application->TakeCheckpoint(application->GetDeadObject());
     Counted<GameTestEntity> latecomer(level.Play());

@@ -56,7 +56,7 @@ bool CheckpointLevel::WriteScripts(MemoryFileDevice& device, std::string& error)
     return true;
 }
 
-CheckpointLevel::CheckpointLevel(bool withHumanoid, bool withCharge)
+CheckpointLevel::CheckpointLevel(bool withHumanoid, bool withCharge, bool withSensors)
     : mApplication(RttiCast<ScriptInterface>(CreateApplication()))
 {
     SetApplication(mApplication.Get());
@@ -128,6 +128,10 @@ CheckpointLevel::CheckpointLevel(bool withHumanoid, bool withCharge)
     (void)mTrigger->SendMessage(init);
     (void)signal->SendMessage(init);
     mTrigger->Update(0.25f);
+    if (withSensors)
+    {
+        AddSensors();
+    }
     if (!withCharge)
     {
         return;
@@ -146,6 +150,38 @@ CheckpointLevel::CheckpointLevel(bool withHumanoid, bool withCharge)
     holder->Teleport(Vector3(-2.0f, -2.0f, 0.0f), Quaternion::Identity, true);
     holder->mCharge = mExplosive;
     GetWorld()->AddObject(holder.Get());
+}
+
+void CheckpointLevel::AddSensors()
+{
+    mApplication->AddCheckpointClass(&SensorInstance::StaticClassDescriptor);
+    mApplication->AddCheckpointClass(&LaserSensorInstance::StaticClassDescriptor);
+    mApplication->AddCheckpointClass(&ProximitySensorInstance::StaticClassDescriptor);
+    mExplosiveResource.Reset(new ExplosiveResource());
+    mExplosiveResource->mFuseTime = 10.0f;
+
+    mMineResource.Reset(new SensorResource());
+    mMineResource->mExplosive = mExplosiveResource;
+    mMine = RttiCast<SensorInstance>(mMineResource->CreateInstance(GetWorld(), true));
+    (void)mMine->SetName(String("Mine"));
+    (void)mMine->Teleport(Vector3(5.0f, 5.0f, 0.0f), Quaternion::Identity, true);
+    mMine->SetState(SensorInstance::kArmed);
+    mMine->TriggerOn(true);
+    mMine->Update(1.0f);
+
+    mTripwireResource.Reset(new LaserSensorResource());
+    mTripwireResource->mExplosive = mExplosiveResource;
+    mTripwire = RttiCast<LaserSensorInstance>(mTripwireResource->CreateInstance(GetWorld(), true));
+    (void)mTripwire->SetName(String("Tripwire"));
+    (void)mTripwire->Teleport(Vector3(-5.0f, 5.0f, 0.5f), Quaternion::Identity, true);
+    mTripwire->Update(0.02f);
+    mTripwire->SetBeamLength(7.5f);
+
+    mProximityResource.Reset(new ProximitySensorResource());
+    mProximity = RttiCast<ProximitySensorInstance>(mProximityResource->CreateInstance(GetWorld(), true));
+    (void)mProximity->SetName(String("Proximity"));
+    (void)mProximity->Teleport(Vector3(0.0f, 9.0f, 0.0f), Quaternion::Identity, true);
+    mProximity->Update(0.02f);
 }
 
 CheckpointLevel::~CheckpointLevel()

@@ -5,6 +5,9 @@
 #include "effects/game/GameEffect.h"
 #include "game/ScriptInterface.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/devices/LaserSensorInstance.h"
+#include "weapons/devices/ProximitySensorInstance.h"
+#include "weapons/devices/SensorInstance.h"
 
 #include <string>
 #include <vector>
@@ -33,7 +36,9 @@ public:
     // With a humanoid soldier too ("Trooper", crouching, driven by an AI controller), of a class checkpoints hold; with
     // an armed explosive charge too (9 s of its fuse left), held by an entity ("Sapper") whose record carries the
     // charge's.
-    explicit CheckpointLevel(bool withHumanoid = false, bool withCharge = false);
+    // With sensors too: a mine set off ("Mine", 9 s of its charge's fuse left), an armed trip wire ("Tripwire", its
+    // beam measured at 7.5) and an armed proximity mine ("Proximity"), each of a class checkpoints hold.
+    explicit CheckpointLevel(bool withHumanoid = false, bool withCharge = false, bool withSensors = false);
     ~CheckpointLevel();
 
     CheckpointLevel(const CheckpointLevel&) = delete;
@@ -55,8 +60,16 @@ public:
     Trigger* mTrigger = nullptr;
     Counted<ExplosiveResource> mExplosiveResource;
     Counted<ExplosiveInstance> mExplosive;
+    Counted<SensorResource> mMineResource;
+    Counted<LaserSensorResource> mTripwireResource;
+    Counted<ProximitySensorResource> mProximityResource;
+    SensorInstance* mMine = nullptr;
+    LaserSensorInstance* mTripwire = nullptr;
+    ProximitySensorInstance* mProximity = nullptr;
 
 private:
+    void AddSensors();
+
     std::string Call(CoreScript* script, const char* function);
 
     Counted<ScriptInterface> mApplication;

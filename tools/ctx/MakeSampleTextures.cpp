@@ -6,7 +6,8 @@
 // pixel in the colour of the loading bar, which the game reads from that pixel's palette index), and the particles'
 // images with their alpha: fire.png (64 x 32, eight 16 x 16 frames of a flickering flame, four to a row), smoke.png
 // (32 x 32, a soft grey puff), spark.png (16 x 16, a bright point), dust.png (32 x 32, a pale brown puff) and the
-// impact marks' hole.png (16 x 16, a dark round mark with a soft edge). The
+// impact marks' hole.png (16 x 16, a dark round mark with a soft edge), and the trip wires' laserbeam.png (16 x 16, a
+// red band across, brightest in its middle, faintly banded along). The
 // drawings are arithmetic, so every build makes the same bytes.
 #include "host/commandline/MessageSafeText.h"
 #include "host/commandline/OptionReader.h"
@@ -133,6 +134,15 @@ int main(int argc, char** argv)
                                            uint32_t band = (y / 16) * 12;
                                            return Rgba(10 + band / 3, 20 + band / 2, 60 + band);
                                        })},
+        {"laserbeam.png", ctx::DrawImage(16, 16,
+                                         [](uint32_t x, uint32_t y)
+                                         {
+                                             // Around the tube (x) a peak in the middle; along it (y) a faint band.
+                                             const uint32_t off = x < 8 ? 7 - x : x - 8;
+                                             const uint32_t glow = 255 - off * 32;
+                                             const uint32_t band = (y / 4) % 2 == 0 ? 0 : 24;
+                                             return Rgba(glow - band / 2, glow / 6, glow / 8, glow - band);
+                                         })},
     };
     for (const Named& named : images)
     {
