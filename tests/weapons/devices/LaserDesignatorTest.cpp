@@ -38,12 +38,15 @@ protected:
         mMissileResource->mGravity = 0.0f;
         mMissileResource->mFuseTimer = 1000.0f;
         mOwner = MakeActor(Vector3(0.0f, -30.0f, 5.0f), Box(Vector3(-1, -1, -1), Vector3(1, 1, 1)), kEntityPlayer);
+        // As the start-up installs it for the characters.
+        mPreviousService = LaserDesignatorService::Install(&LaserDesignatorInstance::Service());
     }
+    ~LaserDesignatorTest() override { LaserDesignatorService::Install(mPreviousService); }
 
     LaserDesignatorInstance* MakeDesignator()
     {
         return Keep<LaserDesignatorInstance>(
-            LaserDesignatorInstance::Service().CreateDesignator(mResource.Get(), mDatabase));
+            LaserDesignatorService::Get()->CreateDesignator(mResource.Get(), mDatabase));
     }
     void Fire(LaserDesignatorInstance* designator)
     {
@@ -61,6 +64,7 @@ protected:
     Counted<Material> mMaterial;
     Counted<ProjectileResource> mMissileResource;
     Entity* mOwner = nullptr;
+    LaserDesignatorService* mPreviousService = nullptr;
 };
 
 TEST_F(LaserDesignatorTest, InitialisationMakesAHiddenDotWithTheMaterialAndABeam)
@@ -220,7 +224,7 @@ TEST_F(LaserDesignatorTest, TheLaserIgnoresItsOwner)
 
 TEST_F(LaserDesignatorTest, CallingTheMissileIsRefusedWhileDesignatingOrWithoutChargesAndCostsOneCharge)
 {
-    LaserDesignatorService& service = LaserDesignatorInstance::Service();
+    LaserDesignatorService& service = *LaserDesignatorService::Get();
     LaserDesignatorInstance* designator = MakeDesignator();
     const Vector3 start(0.0f, -30.0f, 10.0f);
     const Vector3 up(0.0f, 0.0f, 1.0f);
