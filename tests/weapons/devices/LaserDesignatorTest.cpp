@@ -6,7 +6,9 @@
 #include "entity/LaserDesignatorService.h"
 #include "render/material/Material.h"
 #include "render/texture/Texture.h"
+#include "tests/support/LaserDesignatorServiceContract.h"
 #include "tests/weapons/projectiles/SteeredProjectileWorld.h"
+#include "weapons/WeaponsLibrary.h"
 #include "weapons/devices/LaserDot.h"
 #include "weapons/projectiles/GuidedProjectile.h"
 #include "weapons/projectiles/ProjectileResource.h"
@@ -296,4 +298,50 @@ TEST_F(LaserDesignatorTest, TheGuidedMissileFollowsTheDotToWhereTheOwnerLooks)
     EXPECT_EQ(designator->GetRemainingTime(), 0.0f);
 }
 
+// The real designator in a level of its own (no collision world: the laser meets nothing), with a missile that
+// lasts, for the contract the characters' fake keeps too.
+struct DesignatorMaker
+{
+    DesignatorMaker() : mSaved(gGlobalContext)
+    {
+        ClassRegistry::Destroy();
+        ObjectReferenceTracker::Reset();
+        RegisterWeapons();
+        mDatabase = ClassRegistry::CreateObjectDatabase();
+        gGlobalContext.mDatabase = mDatabase;
+        gGlobalContext.mCollisionInterface = nullptr;
+        mMissile->mGravity = 0.0f;
+        mMissile->mFuseTimer = 1000.0f;
+        AddToDatabaseInitCallback callback(mDatabase);
+        mOwner.Reset(RttiCast<Entity>(ClassRegistry::CreateObject(&Actor::StaticClassDescriptor, callback)));
+    }
+    ~DesignatorMaker()
+    {
+        mOwner = nullptr;
+        mResources.clear();
+        delete mDatabase;
+        gGlobalContext.Assign(mSaved);
+        ObjectReferenceTracker::Destroy();
+        ClassRegistry::Destroy();
+    }
+
+    LaserDesignatorService& Service() { return LaserDesignatorInstance::Service(); }
+    CoreObject* MakeDesignator(float designationTime)
+    {
+        mResources.emplace_back(new LaserDesignatorResource());
+        mResources.back()->mDesignationTime = designationTime;
+        return Service().CreateDesignator(mResources.back().Get(), mDatabase);
+    }
+    Resource* Missile() { return mMissile.Get(); }
+    Entity* Owner() { return mOwner.Get(); }
+
+    GlobalContext mSaved;
+    ObjectDatabase* mDatabase = nullptr;
+    std::vector<Counted<LaserDesignatorResource>> mResources;
+    Counted<ProjectileResource> mMissile{new ProjectileResource()};
+    Counted<Entity> mOwner;
+};
+
 } // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(LaserDesignatorInstance, LaserDesignatorServiceContract, DesignatorMaker);
