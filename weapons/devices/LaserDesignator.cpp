@@ -15,6 +15,7 @@
 #include "render/texture/Texture.h"
 #include "weapons/devices/LaserDot.h"
 #include "weapons/projectiles/ProjectileInstance.h"
+#include "weapons/projectiles/ProjectileLauncher.h"
 #include "weapons/projectiles/ProjectileResource.h"
 
 #include <cmath>
@@ -334,6 +335,8 @@ void LaserDesignatorInstance::OnAddedToDatabase(ObjectDatabase* database)
 
 void LaserDesignatorInstance::OnRemovedFromDatabase(ObjectDatabase* database)
 {
+    // The database still holds its reference here, so the launcher letting go cannot end this object yet.
+    ProjectileLauncher::Instance().ForgetDesignator(this);
     if (gGlobalContext.mVisibilitySystem != nullptr)
     {
         gGlobalContext.mVisibilitySystem->Remove(this);

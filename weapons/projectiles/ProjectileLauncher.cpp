@@ -82,6 +82,14 @@ LaserDesignatorInstance* ProjectileLauncher::FindDesignator(WeaponFunctionInstan
     return found != mDesignators.end() ? found->second.Get() : nullptr;
 }
 
+void ProjectileLauncher::ForgetDesignator(LaserDesignatorInstance* designator)
+{
+    for (auto it = mDesignators.begin(); it != mDesignators.end();)
+    {
+        it = it->second.Get() == designator ? mDesignators.erase(it) : std::next(it);
+    }
+}
+
 void ProjectileLauncher::FireDesignator(WeaponFunctionInstance* fireMode, Entity* holder, Resource* projectile,
                                         const Vector3& position, const Vector3& direction, float speed)
 {
@@ -138,11 +146,12 @@ void ProjectileLauncher::ForgetFireMode(WeaponFunctionInstance* fireMode)
     {
         return;
     }
-    ObjectDatabase* database = gGlobalContext.mDatabase;
-    LaserDesignatorInstance* designator = found->second.Get();
-    if (designator != nullptr && database != nullptr && !database->IsClearing() && database->Contains(designator))
-    {
-        database->RemoveObject(designator);
-    }
+    // Out of the map first: leaving the database comes back here through ForgetDesignator.
+    Counted<LaserDesignatorInstance> designator = found->second;
     mDesignators.erase(found);
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    if (designator && database != nullptr && !database->IsClearing() && database->Contains(designator.Get()))
+    {
+        database->RemoveObject(designator.Get());
+    }
 }

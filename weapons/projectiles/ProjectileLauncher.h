@@ -31,6 +31,9 @@ public:
 
     // The fire mode's designator, null before it first fired.
     LaserDesignatorInstance* FindDesignator(WeaponFunctionInstance* fireMode) const;
+    // A designator leaving its database is kept for no fire mode any more: the level that held it is going, and the
+    // launcher outlives every level.
+    void ForgetDesignator(LaserDesignatorInstance* designator);
 
 private:
     std::map<WeaponFunctionInstance*, Counted<LaserDesignatorInstance>> mDesignators;

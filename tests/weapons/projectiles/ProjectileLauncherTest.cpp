@@ -141,6 +141,16 @@ TEST_F(ProjectileLauncherTest, AFireModeWithADesignatorFiresItsMissileThroughItA
     ProjectileLauncher::Instance().ForgetFireMode(mode);
     EXPECT_EQ(ProjectileLauncher::Instance().FindDesignator(mode), nullptr);
     EXPECT_FALSE(mDatabase->Contains(kept.Get()));
+
+    // A designator that leaves its level with the fire mode still there is let go as well: the launcher outlives
+    // every level.
+    WeaponFunctionInstance* other = MakeFireMode(mResource.Get(), mHolder, 5);
+    other->Activate(true);
+    ASSERT_TRUE(other->Fire(0.02f));
+    LaserDesignatorInstance* second = ProjectileLauncher::Instance().FindDesignator(other);
+    ASSERT_NE(second, nullptr);
+    mDatabase->RemoveObject(second);
+    EXPECT_EQ(ProjectileLauncher::Instance().FindDesignator(other), nullptr);
 }
 
 } // namespace
