@@ -56,11 +56,15 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/devices/LaserDesignator.h"
 #include "weapons/devices/LaserDot.h"
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"
+#include "weapons/projectiles/GuidedProjectile.h"
+#include "weapons/projectiles/PoweredProjectile.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
+#include "weapons/projectiles/TargetedProjectile.h"
 #include "weapons/triggers/AreaTrigger.h"
 #include "weapons/triggers/HurtAreaInstance.h"
 #include "weapons/triggers/HurtAreaResource.h"
@@ -197,17 +201,17 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&WeaponFunctionResource::StaticClassDescriptor, "WeaponFunctionResource", false},
     {&WeaponFunctionInstance::StaticClassDescriptor, "WeaponFunctionInstance", false},
     {&SimpleLaserBeam::StaticClassDescriptor, "SimpleLaserBeam", false},
-    {nullptr, "LaserDesignatorResource", false},
-    {nullptr, "LaserDesignatorInstance", false},
+    {&LaserDesignatorResource::StaticClassDescriptor, "LaserDesignatorResource", false},
+    {&LaserDesignatorInstance::StaticClassDescriptor, "LaserDesignatorInstance", false},
     {&LaserDot::StaticClassDescriptor, "LaserDot", false},
     {&ProjectileResource::StaticClassDescriptor, "ProjectileResource", false},
-    {nullptr, "TargetedProjectileResource", false},
-    {nullptr, "GuidedProjectileResource", false},
-    {nullptr, "PoweredProjectileResource", false},
+    {&TargetedProjectileResource::StaticClassDescriptor, "TargetedProjectileResource", false},
+    {&GuidedProjectileResource::StaticClassDescriptor, "GuidedProjectileResource", false},
+    {&PoweredProjectileResource::StaticClassDescriptor, "PoweredProjectileResource", false},
     {&ProjectileInstance::StaticClassDescriptor, "ProjectileInstance", false},
-    {nullptr, "GuidedProjectileInstance", false},
-    {nullptr, "TargetedProjectileInstance", false},
-    {nullptr, "PoweredProjectileInstance", false},
+    {&GuidedProjectileInstance::StaticClassDescriptor, "GuidedProjectileInstance", false},
+    {&TargetedProjectileInstance::StaticClassDescriptor, "TargetedProjectileInstance", false},
+    {&PoweredProjectileInstance::StaticClassDescriptor, "PoweredProjectileInstance", false},
     {&ExplosiveInstance::StaticClassDescriptor, "ExplosiveInstance", false},
     {&ExplosiveResource::StaticClassDescriptor, "ExplosiveResource", false},
     {&ProximitySensorInstance::StaticClassDescriptor, "ProximitySensorInstance", false},

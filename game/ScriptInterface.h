@@ -10,6 +10,7 @@
 class CoreObject;
 class SoundInstance;
 class SoundResource;
+class TargetedProjectileInstance;
 
 // The class of the one application object: the game system with the game functions that level, game-mode and menu
 // scripts call on "gGameInterface" and "gGameSystem", the objective list of the running mission and three free texts
@@ -116,10 +117,12 @@ public:
     void PlayMovie(const String& path);
     void PlayMovieNormalAspect(const String& path);
     void AddCameraShake(float strength, float duration);
-    // Targeted projectiles come with the weapons' projectiles: until then both report what they lack.
-    void FireProjectileAtPlayer(const String& resource, CoreObject* target, float a, float b, float c, float d);
-    void FireProjectile(const String& resource, CoreObject* target, const String& spawnPoint, float a, float b, float c,
-                        float d);
+    // An artillery shell of the loaded targeted projectile resource, owned by the actor, dropped on the first
+    // player's actor or on the spawn point after the flight time from the offset (dx, dy), scattered by up to spread.
+    void FireProjectileAtPlayer(const String& resource, CoreObject* owner, float dx, float dy, float time,
+                                float spread);
+    void FireProjectile(const String& resource, CoreObject* owner, const String& spawnPoint, float dx, float dy,
+                        float time, float spread);
     // Sends every entity of that name the trigger event.
     void SendEvent(const String& entityName, const String& eventName);
     // Who plays full-screen movies (movie, subtitle file) -> played; none installed, every movie fails.
@@ -147,7 +150,13 @@ private:
     void ShowObjectiveNotice(const char* key);
     SoundResource* FindSoundResource(const String& name, const String& file) const;
     SoundInstance* StartScriptStream(const String& name, bool loop, float volume);
-    bool CheckProjectileResource(const String& resource);
+    // A shell of the loaded resource of that name in the world database, owned; null with a report when there is
+    // no name or no such resource.
+    TargetedProjectileInstance* CreateTargetedProjectile(const String& resource, CoreObject* owner);
+    // Creates the shell, aims it at the target and starts it; a flight time that is not above 0 (or an argument that
+    // is no number) is reported as the function's error and spends the shell.
+    void FireShellAt(const char* function, const String& resource, CoreObject* owner, const Vector3& target, float dx,
+                     float dy, float time, float spread);
     // The text of the key in the "InGame" topic.
     String LookUpInGameText(const String& key);
 

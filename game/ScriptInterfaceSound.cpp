@@ -12,6 +12,7 @@
 #include "sound/SoundInstance.h"
 #include "sound/SoundResource.h"
 #include "weapons/SpawnPoint.h"
+#include "weapons/projectiles/TargetedProjectile.h"
 
 #include <algorithm>
 
@@ -189,56 +190,86 @@ void ScriptInterface::AddCameraShake(float strength, float duration)
     }
 }
 
-bool ScriptInterface::CheckProjectileResource(const String& resource)
+TargetedProjectileInstance* ScriptInterface::CreateTargetedProjectile(const String& resource, CoreObject* owner)
 {
     if (resource.GetLength() == 0)
     {
         ReportUnder(kReportCategory, "CreateTargetedProjectile : NO PROJECTILE-RESOURCE NAME GIVEN !!!");
-        return false;
+        return nullptr;
     }
-    // Targeted projectiles come with the weapons' projectiles: no resource of the kind is loaded yet.
-    ReportUnder(kReportCategory,
-                "CreateTargetedProjectile: ProjectileResource \"%s\" is not loaded!\n\nLoad the lump in your "
-                "missionscript!",
-                resource.GetText());
-    return false;
+    ObjectDatabase* database = GetWorldDatabase();
+    auto* shellResource = database != nullptr
+                              ? RttiCast<TargetedProjectileResource>(database->FindObject(
+                                    &TargetedProjectileResource::StaticClassDescriptor, resource, String(), false))
+                              : nullptr;
+    if (shellResource == nullptr)
+    {
+        ReportUnder(kReportCategory,
+                    "CreateTargetedProjectile: ProjectileResource \"%s\" is not loaded!\n\nLoad the lump in your "
+                    "missionscript!",
+                    resource.GetText());
+        return nullptr;
+    }
+    CoreObject* object = shellResource->CreateInstance(database, true);
+    auto* shell = object != nullptr ? RttiCast<TargetedProjectileInstance>(object) : nullptr;
+    if (shell == nullptr)
+    {
+        return nullptr;
+    }
+    shell->SetResource(shellResource);
+    shell->SetOwner(owner != nullptr ? RttiCast<Entity>(owner) : nullptr);
+    return shell;
 }
 
-void ScriptInterface::FireProjectileAtPlayer(const String& resource, CoreObject* target, float a, float b, float c,
-                                             float d)
+void ScriptInterface::FireShellAt(const char* function, const String& resource, CoreObject* owner,
+                                  const Vector3& target, float dx, float dy, float time, float spread)
 {
-    (void)target;
-    (void)a;
-    (void)b;
-    (void)c;
-    (void)d;
-    GamePlayInfo* game = GetGamePlayInfo();
-    const PlayerEntry* first = game != nullptr ? game->GetPlayer(0) : nullptr;
-    if (first == nullptr || first->mView.Get() == nullptr)
+    TargetedProjectileInstance* shell = CreateTargetedProjectile(resource, owner);
+    if (shell == nullptr)
     {
         return;
     }
-    (void)CheckProjectileResource(resource);
+    if (!shell->FireAt(target, dx, dy, time, spread))
+    {
+        // The shell is spent already; the removal pass takes it.
+        ReportUnder(kReportCategory, "%s : FLIGHT TIME %g IS NOT ABOVE 0 OR AN ARGUMENT IS NO NUMBER !!!", function,
+                    double(time));
+        return;
+    }
+    MsgInit init(nullptr, GetWorldDatabase());
+    shell->SendMessage(init);
 }
 
-void ScriptInterface::FireProjectile(const String& resource, CoreObject* target, const String& spawnPoint, float a,
-                                     float b, float c, float d)
+void ScriptInterface::FireProjectileAtPlayer(const String& resource, CoreObject* owner, float dx, float dy, float time,
+                                             float spread)
 {
-    (void)target;
-    (void)a;
-    (void)b;
-    (void)c;
-    (void)d;
+    GamePlayInfo* game = GetGamePlayInfo();
+    const PlayerEntry* first = game != nullptr ? game->GetPlayer(0) : nullptr;
+    if (first == nullptr || first->mActor.Get() == nullptr)
+    {
+        return;
+    }
+    FireShellAt("FireProjectileAtPlayer", resource, owner, first->mActor->GetPosition(), dx, dy, time, spread);
+}
+
+void ScriptInterface::FireProjectile(const String& resource, CoreObject* owner, const String& spawnPoint, float dx,
+                                     float dy, float time, float spread)
+{
     if (spawnPoint.GetLength() == 0)
     {
         ReportUnder(kReportCategory, "FireProjectile : NO SPAWNPOINT-NAME GIVEN !!!");
+        return;
     }
-    else if (GetWorldDatabase() == nullptr ||
-             GetWorldDatabase()->FindObject(&SpawnPoint::StaticClassDescriptor, spawnPoint, String(), false) == nullptr)
+    ObjectDatabase* database = GetWorldDatabase();
+    auto* point = database != nullptr ? RttiCast<SpawnPoint>(database->FindObject(&SpawnPoint::StaticClassDescriptor,
+                                                                                  spawnPoint, String(), false))
+                                      : nullptr;
+    if (point == nullptr)
     {
         ReportUnder(kReportCategory, "FireProjectile : SpawnPoint '%s' NOT FOUND !!!", spawnPoint.GetText());
+        return;
     }
-    (void)CheckProjectileResource(resource);
+    FireShellAt("FireProjectile", resource, owner, point->GetWorldTransform().GetTranslation(), dx, dy, time, spread);
 }
 
 void ScriptInterface::SendEvent(const String& entityName, const String& eventName)

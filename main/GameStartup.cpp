@@ -11,6 +11,7 @@
 #include "base/system/Timer.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/world/GameSoundPlayerService.h"
+#include "entity/LaserDesignatorService.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
 #include "game/NetworkGameManagerService.h"
@@ -24,6 +25,7 @@
 #include "weapons/damage/HitQueue.h"
 #include "weapons/damage/ImpactEffects.h"
 #include "weapons/damage/MaterialInfoLookup.h"
+#include "weapons/devices/LaserDesignator.h"
 #include "weapons/projectiles/ProjectileLauncher.h"
 
 namespace
@@ -160,6 +162,8 @@ int GameStartup()
         WeaponLookupService::Install(&WeaponLookup::Instance());
         SpeedMappingService::Install(&WeaponLookup::Instance());
         FireModeLaunchService::Install(&ProjectileLauncher::Instance());
+        // The characters reach their laser designators through it.
+        LaserDesignatorService::Install(&LaserDesignatorInstance::Service());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -208,6 +212,7 @@ int GameStartup()
         WeaponLookupService::Install(nullptr);
         SpeedMappingService::Install(nullptr);
         FireModeLaunchService::Install(nullptr);
+        LaserDesignatorService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

@@ -10,12 +10,16 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/devices/LaserDesignator.h"
 #include "weapons/devices/LaserDot.h"
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"
 #include "weapons/devices/SensorInstance.h"
+#include "weapons/projectiles/GuidedProjectile.h"
+#include "weapons/projectiles/PoweredProjectile.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
+#include "weapons/projectiles/TargetedProjectile.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/AreaTrigger.h"
 #include "weapons/triggers/HurtAreaInstance.h"
@@ -55,6 +59,14 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &LaserSensorInstance::StaticClassDescriptor,
     &ProximitySensorResource::StaticClassDescriptor,
     &ProximitySensorInstance::StaticClassDescriptor,
+    &GuidedProjectileResource::StaticClassDescriptor,
+    &GuidedProjectileInstance::StaticClassDescriptor,
+    &TargetedProjectileResource::StaticClassDescriptor,
+    &TargetedProjectileInstance::StaticClassDescriptor,
+    &PoweredProjectileResource::StaticClassDescriptor,
+    &PoweredProjectileInstance::StaticClassDescriptor,
+    &LaserDesignatorResource::StaticClassDescriptor,
+    &LaserDesignatorInstance::StaticClassDescriptor,
     &HurtAreaResource::StaticClassDescriptor,
     &HurtAreaInstance::StaticClassDescriptor,
     nullptr,

@@ -64,7 +64,7 @@ const ClassRow kEntityClassRows[] = {
     {"PickupHealth", Made::NotBuilt},
     {"PickupAmmo", Made::NotBuilt},
     {"AIBodyHumanoidZor", Made::NotBuilt},
-    {"SimpleLaserBeam", Made::NotBuilt},
+    {"SimpleLaserBeam", Made::Created},
 };
 
 // Counts the destructions of the whole object.

@@ -151,6 +151,11 @@ Matrix4x4 ProjectileInstance::OrientAlong(const Vector3& position, const Vector3
     return frame;
 }
 
+Matrix4x4 ProjectileInstance::FlightFrame(const Vector3& position, const Vector3& direction)
+{
+    return OrientAlong(position, direction);
+}
+
 void ProjectileInstance::Launch(const Vector3& position, const Vector3& velocity, const Vector3& target)
 {
     (void)target;
@@ -161,7 +166,7 @@ void ProjectileInstance::Launch(const Vector3& position, const Vector3& velocity
     {
         Vector3 direction = velocity;
         direction.Normalise();
-        frame = OrientAlong(position, direction);
+        frame = FlightFrame(position, direction);
     }
     // A zero velocity has no direction to point along: the projectile keeps the orientation it has.
     SetChanged();
@@ -272,7 +277,7 @@ void ProjectileInstance::FlightStep(float dt)
             Matrix4x4 frame;
             if (resource->mOrientateOnMoveVector)
             {
-                frame = OrientAlong(next, mTrace.mDirection);
+                frame = FlightFrame(next, mTrace.mDirection);
             }
             else
             {

@@ -73,12 +73,15 @@ public:
     virtual void Launch(const Vector3& position, const Vector3& velocity, const Vector3& target);
     // A frame at the position whose Y axis is the direction.
     static Matrix4x4 OrientAlong(const Vector3& position, const Vector3& direction);
+    // The frame the projectile takes at the position while it flies along the direction: OrientAlong here; kinds that
+    // point elsewhere than along their flight choose their own.
+    virtual Matrix4x4 FlightFrame(const Vector3& position, const Vector3& direction);
     virtual void Explode(int32_t surface);
     virtual void Bounce(bool passThrough);
     // Where the projectile will hit or be when its fuse runs out, by 0.2 s steps (at most ten) along its arc.
     virtual Vector3 PredictImpactPoint();
     // One step of flight; the entity manager's late pass.
-    void FlightStep(float dt);
+    virtual void FlightStep(float dt);
     void StopAISignals();
 
     static void SetStickySensorPlacer(StickySensorPlacer placer);

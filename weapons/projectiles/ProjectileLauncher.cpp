@@ -4,6 +4,10 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "entity/LaserDesignatorService.h"
+#include "weapons/WeaponFunctionInstance.h"
+#include "weapons/WeaponFunctionResource.h"
+#include "weapons/devices/LaserDesignator.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 
@@ -70,25 +74,82 @@ bool ProjectileLauncher::LaunchProjectile(const ProjectileLaunch& launch)
     return true;
 }
 
-void ProjectileLauncher::FireDesignator(WeaponFunctionInstance*, Entity*, Resource*, const Vector3&, const Vector3&,
-                                        float)
+LaserDesignatorInstance* ProjectileLauncher::FindDesignator(WeaponFunctionInstance* fireMode) const
 {
-    static bool reported = false;
-    ReportOnce(reported, "designated missiles");
+    const auto found = mDesignators.find(fireMode);
+    return found != mDesignators.end() ? found->second.Get() : nullptr;
 }
 
-void ProjectileLauncher::UpdateDesignator(WeaponFunctionInstance*, Entity*, const Vector3&, const Vector3&,
-                                          const Vector3&, float)
+void ProjectileLauncher::ForgetDesignator(LaserDesignatorInstance* designator)
 {
+    for (auto it = mDesignators.begin(); it != mDesignators.end();)
+    {
+        it = it->second.Get() == designator ? mDesignators.erase(it) : std::next(it);
+    }
 }
 
-void ProjectileLauncher::StopDesignator(WeaponFunctionInstance*) {}
-
-float ProjectileLauncher::GetDesignationTimeLeft(WeaponFunctionInstance*)
+void ProjectileLauncher::FireDesignator(WeaponFunctionInstance* fireMode, Entity* holder, Resource* projectile,
+                                        const Vector3& position, const Vector3& direction, float speed)
 {
-    return 0.0f;
+    if (fireMode == nullptr)
+    {
+        return;
+    }
+    LaserDesignatorInstance* designator = FindDesignator(fireMode);
+    if (designator == nullptr)
+    {
+        WeaponFunctionResource* resource = fireMode->GetResource();
+        CoreObject* made = LaserDesignatorInstance::Service().CreateDesignator(
+            resource != nullptr ? resource->mLaserDesignator.Get() : nullptr, gGlobalContext.mDatabase);
+        designator = made != nullptr ? RttiCast<LaserDesignatorInstance>(made) : nullptr;
+        if (designator == nullptr)
+        {
+            ReportUnder("Weapons", "Fire mode: its \"Laser designator\" is missing or is no LaserDesignatorResource");
+            return;
+        }
+        mDesignators[fireMode].Reset(designator);
+    }
+    designator->Fire(holder, projectile, position, direction, speed);
+}
+
+void ProjectileLauncher::UpdateDesignator(WeaponFunctionInstance* fireMode, Entity* holder, const Vector3& origin,
+                                          const Vector3& muzzle, const Vector3& forward, float dt)
+{
+    if (LaserDesignatorInstance* designator = FindDesignator(fireMode))
+    {
+        designator->Update(holder, origin, muzzle, forward, dt);
+    }
+}
+
+void ProjectileLauncher::StopDesignator(WeaponFunctionInstance* fireMode)
+{
+    if (LaserDesignatorInstance* designator = FindDesignator(fireMode))
+    {
+        designator->Stop();
+    }
+}
+
+float ProjectileLauncher::GetDesignationTimeLeft(WeaponFunctionInstance* fireMode)
+{
+    LaserDesignatorInstance* designator = FindDesignator(fireMode);
+    return designator != nullptr ? designator->GetRemainingTime() : 0.0f;
 }
 
 void ProjectileLauncher::SetLockBeam(WeaponFunctionInstance*, bool, const Vector3&, const Vector3&, Texture*) {}
 
-void ProjectileLauncher::ForgetFireMode(WeaponFunctionInstance*) {}
+void ProjectileLauncher::ForgetFireMode(WeaponFunctionInstance* fireMode)
+{
+    const auto found = mDesignators.find(fireMode);
+    if (found == mDesignators.end())
+    {
+        return;
+    }
+    // Out of the map first: leaving the database comes back here through ForgetDesignator.
+    Counted<LaserDesignatorInstance> designator = found->second;
+    mDesignators.erase(found);
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    if (designator && database != nullptr && !database->IsClearing() && database->Contains(designator.Get()))
+    {
+        database->RemoveObject(designator.Get());
+    }
+}

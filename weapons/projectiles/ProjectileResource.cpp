@@ -93,11 +93,21 @@ ProjectileResource::~ProjectileResource() = default;
 
 CoreObject* ProjectileResource::CreateInstance(ObjectDatabase* database, bool add)
 {
+    return CreateProjectile(&ProjectileInstance::StaticClassDescriptor, database, add);
+}
+
+CoreObject* ProjectileResource::CreateProjectile(ClassDescriptor* instanceClass, ObjectDatabase* database, bool add)
+{
     SendCreateCallback callback(database);
-    auto* projectile =
-        RttiCast<ProjectileInstance>(ClassRegistry::CreateObject(&ProjectileInstance::StaticClassDescriptor, callback));
+    CoreObject* object = ClassRegistry::CreateObject(instanceClass, callback);
+    auto* projectile = object != nullptr ? RttiCast<ProjectileInstance>(object) : nullptr;
     if (projectile == nullptr)
     {
+        if (object != nullptr)
+        {
+            // Objects come out of construction unowned: the handle's one reference destroys this one.
+            Counted<CoreObject> unowned(object);
+        }
         return nullptr;
     }
     projectile->SetResource(this);
@@ -139,6 +149,18 @@ bool ProjectileResource::Validate()
     sound &= CheckFinite(text, "BounceFactor", mBounceFactor.y, 0.5f);
     sound &= CheckNotNegative(text, "Damage multiplier", mDraskariDamageMultiplier, 1.0f);
     return sound;
+}
+
+bool ProjectileResource::CheckFiniteSetting(const char* attribute, float& value, float fallback)
+{
+    const String name = GetName();
+    return CheckFinite(name.GetText(), attribute, value, fallback);
+}
+
+bool ProjectileResource::CheckNotNegativeSetting(const char* attribute, float& value, float fallback)
+{
+    const String name = GetName();
+    return CheckNotNegative(name.GetText(), attribute, value, fallback);
 }
 
 float ProjectileResource::GetDamage(uint32_t ownerFlags) const

@@ -66,4 +66,13 @@ public:
     // A sensor resource (the sensors' class is not built yet, so any resource is taken).
     Counted<Resource> mStickySensor;
     float mDraskariDamageMultiplier = 1.0f;
+
+protected:
+    // A projectile of the instance class (ProjectileInstance or a class derived from it) with this resource, added to
+    // the database when asked; null when the class makes no projectile.
+    CoreObject* CreateProjectile(ClassDescriptor* instanceClass, ObjectDatabase* database, bool add);
+    // The checks of Validate for the values of derived resources: a value that is no number goes back to the
+    // fallback, one that must not be negative is raised to 0, each with a report. True when the value was sound.
+    bool CheckFiniteSetting(const char* attribute, float& value, float fallback);
+    bool CheckNotNegativeSetting(const char* attribute, float& value, float fallback);
 };

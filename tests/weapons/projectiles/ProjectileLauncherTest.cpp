@@ -10,6 +10,8 @@
 #include "tests/weapons/FireModeTestSupport.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
+#include "weapons/devices/LaserDesignator.h"
+#include "weapons/projectiles/GuidedProjectile.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 
@@ -186,6 +188,52 @@ TEST_F(ProjectileLauncherTest, ResourcesOfAnotherClassAndLaunchesThatAreNoNumber
     notANumber.mVelocity = Vector3(std::nanf(""), 0.0f, 0.0f);
     EXPECT_FALSE(ProjectileLauncher::Instance().LaunchProjectile(notANumber));
     EXPECT_TRUE(Projectiles().empty());
+}
+
+TEST_F(ProjectileLauncherTest, AFireModeWithADesignatorFiresItsMissileThroughItAndDesignatesUntilItForgetsIt)
+{
+    Counted<LaserDesignatorResource> designatorResource(new LaserDesignatorResource());
+    designatorResource->mDesignationTime = 4.0f;
+    Counted<GuidedProjectileResource> missileResource(new GuidedProjectileResource());
+    missileResource->mGravity = 0.0f;
+    missileResource->mFuseTimer = 100.0f;
+    mResource->mAmmoType = 4;
+    mResource->mWeaponType = 12;
+    mResource->mProjectile = Counted<Resource>(missileResource.Get());
+    mResource->mLaserDesignator = Counted<Resource>(designatorResource.Get());
+    WeaponFunctionInstance* mode = MakeFireMode(mResource.Get(), mHolder, 5);
+    mode->Activate(true);
+    EXPECT_EQ(ProjectileLauncher::Instance().FindDesignator(mode), nullptr);
+    ASSERT_TRUE(mode->Fire(0.02f));
+
+    LaserDesignatorInstance* designator = ProjectileLauncher::Instance().FindDesignator(mode);
+    ASSERT_NE(designator, nullptr);
+    EXPECT_TRUE(mDatabase->Contains(designator));
+    EXPECT_EQ(designator->GetResource(), designatorResource.Get());
+    EXPECT_EQ(ProjectileLauncher::Instance().GetDesignationTimeLeft(mode), 4.0f);
+    EXPECT_TRUE(mode->IsFiring());
+    ProjectileInstance* missile = designator->GetMissile();
+    ASSERT_NE(missile, nullptr);
+    EXPECT_NE(RttiCast<GuidedProjectileInstance>(missile), nullptr);
+    EXPECT_EQ(missile->GetOwner(), mHolder);
+    EXPECT_NEAR(missile->GetVelocity()->Length(), 15.0f, 1e-4f);
+
+    ProjectileLauncher::Instance().StopDesignator(mode);
+    EXPECT_EQ(ProjectileLauncher::Instance().GetDesignationTimeLeft(mode), 0.0f);
+    Counted<LaserDesignatorInstance> kept(designator);
+    ProjectileLauncher::Instance().ForgetFireMode(mode);
+    EXPECT_EQ(ProjectileLauncher::Instance().FindDesignator(mode), nullptr);
+    EXPECT_FALSE(mDatabase->Contains(kept.Get()));
+
+    // A designator that leaves its level with the fire mode still there is let go as well: the launcher outlives
+    // every level.
+    WeaponFunctionInstance* other = MakeFireMode(mResource.Get(), mHolder, 5);
+    other->Activate(true);
+    ASSERT_TRUE(other->Fire(0.02f));
+    LaserDesignatorInstance* second = ProjectileLauncher::Instance().FindDesignator(other);
+    ASSERT_NE(second, nullptr);
+    mDatabase->RemoveObject(second);
+    EXPECT_EQ(ProjectileLauncher::Instance().FindDesignator(other), nullptr);
 }
 
 } // namespace
