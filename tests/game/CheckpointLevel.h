@@ -10,6 +10,7 @@
 #include <vector>
 
 class CoreScript;
+class FirstPerson;
 class GameSystemService;
 class GameTestEntity;
 class HumanoidActor;
@@ -55,6 +56,11 @@ public:
     Trigger* mTrigger = nullptr;
     Counted<ExplosiveResource> mExplosiveResource;
     Counted<ExplosiveInstance> mExplosive;
+
+    // A player entry with a first-person view, whose record the checkpoint's player-views section holds: bound to
+    // the humanoid when there is one, with its pad controller, crouched, with stamina 60 and 3 grenades thrown.
+    FirstPerson* AddPlayerView();
+    FirstPerson* mView = nullptr;
 
 private:
     std::string Call(CoreScript* script, const char* function);
