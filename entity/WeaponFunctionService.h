@@ -115,4 +115,17 @@ public:
     virtual FireModeZoom GetZoom() { return FireModeZoom(); }
     virtual bool FiresFromCamera() { return false; }
     virtual void SetTransform(const Matrix4x4&) {}
+
+    // What the first-person view's firing, reloading and grenades read and set: a reload exchanges the whole clip
+    // ("Clip based reload"; otherwise rounds go in one by one and the reload may stop early), two reload animations
+    // alternate by the clips left ("Double trouble clip"), a semi-automatic fire mode ("Single shot"), the sound a
+    // cooked grenade beeps with (null: silent), the fuse time of its projectile (0 without one), the fuse a thrown
+    // projectile takes, and the round-by-round reload step (rounds from the spare pool into the clip).
+    virtual bool ReloadsWholeClip() { return true; }
+    virtual bool AlternatesReloads() { return false; }
+    virtual bool IsSingleShot() { return false; }
+    virtual SoundResource* GetCountdownSound() { return nullptr; }
+    virtual float GetProjectileFuseTime() { return 0.0f; }
+    virtual void SetThrowFuse(float seconds) { (void)seconds; }
+    virtual void InsertRounds(int32_t rounds) { (void)rounds; }
 };

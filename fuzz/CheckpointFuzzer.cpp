@@ -60,6 +60,8 @@ void Setup()
     gGlobalContext.mDatabase = ClassRegistry::CreateObjectDatabase();
     // A first level fills what lives as long as the program (names, class tables), so no input is charged with it.
     CheckpointLevel warmUp(true, true, true);
+    // The player's first-person view joins the checkpoint's player-views section.
+    (void)warmUp.AddPlayerView();
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the level's checkpoint there, the seed, and ends.
@@ -80,6 +82,7 @@ void Setup()
 int RunInput(const uint8_t* data, size_t size)
 {
     CheckpointLevel level(true, true, true);
+    (void)level.AddPlayerView();
     ScriptInterface* application = level.GetApplication();
     application->TakeCheckpoint(application->GetDeadObject());
     Counted<GameTestEntity> latecomer(level.Play());

@@ -9,6 +9,7 @@
 #include "entity/Entity.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityManager.h"
+#include "entity/view/FirstPerson.h"
 #include "game/DrovMarkScript.h"
 #include "game/GamePlayInfo.h"
 #include "game/GameSystem.h"
@@ -216,7 +217,8 @@ bool GameSystem::RestoreCheckpoint(CheckpointStream& stream)
                 }
             }
         }
-        if (!ReadEmptySection(stream, "player views") || !ReadEmptySection(stream, "AI objects"))
+        if (!LoadRegisteredObjects(stream, FirstPerson::StaticClassDescriptor, "player views", loaded) ||
+            !ReadEmptySection(stream, "AI objects"))
         {
             return false;
         }

@@ -332,6 +332,10 @@ bool GameSystem::Update(UpdateMask mask)
             if (GetPlayerEntry(i).mView != nullptr)
             {
                 GameFrameTrace::Record("FirstPerson::PostUpdate");
+                if (auto* firstPerson = RttiCast<FirstPerson>(GetPlayerEntry(i).mView))
+                {
+                    firstPerson->PostUpdate(dt);
+                }
             }
         }
         GameFrameTrace::Record("MsgUpdate to WeaponFunctionInstance");

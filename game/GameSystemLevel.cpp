@@ -19,6 +19,7 @@
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
+#include "entity/view/FirstPerson.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
 #include "game/GamePlayInfo.h"
@@ -663,8 +664,22 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     {
         mGameEffectManager->SaveCheckpoint(stream);
     }
-    const uint32_t viewCount = 0; // the players with a first-person view
+    // The players' first-person views, in the order of the player entries.
+    Array<FirstPerson*> views;
+    for (int i = 0; i < GetPlayerCount(); ++i)
+    {
+        CoreObject* view = GetPlayerEntry(i).mView;
+        if (auto* firstPerson = view != nullptr ? RttiCast<FirstPerson>(view) : nullptr)
+        {
+            views.Add(firstPerson);
+        }
+    }
+    const uint32_t viewCount = uint32_t(views.GetCount());
     stream.WriteBytes(&viewCount, int(sizeof(viewCount)));
+    for (FirstPerson* view : views)
+    {
+        stream.RegisterObject(view);
+    }
     stream.WriteBytes(&none, 4); // AI objects
     if (mGameModeScript != nullptr)
     {

@@ -13,6 +13,7 @@
 #include "entity/GameSystemService.h"
 #include "sound/SoundResource.h"
 #include "weapons/WeaponFunctionInstanceServices.h"
+#include "weapons/projectiles/ProjectileResource.h"
 
 #include <algorithm>
 
@@ -577,4 +578,12 @@ void WeaponFunctionInstance::PlayOnHolderInGroup(SoundResource* sound, int group
         return;
     }
     mHolder->PlaySound(sound);
+}
+
+float WeaponFunctionInstance::GetProjectileFuseTime()
+{
+    auto* projectile = mResource.Get() != nullptr && mResource->mProjectile.Get() != nullptr
+                           ? RttiCast<ProjectileResource>(mResource->mProjectile.Get())
+                           : nullptr;
+    return projectile != nullptr ? projectile->mFuseTimer : 0.0f;
 }

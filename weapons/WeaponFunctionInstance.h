@@ -173,6 +173,15 @@ public:
     bool FiresFromCamera() override { return mResource.Get() != nullptr && mResource->mFireFromCamera; }
     MuzzleFlashInstance* GetMuzzleFlash() override { return mMuzzleFlash.Get(); }
     void SetMuzzleTransform(bool placed, const Matrix4x4& matrix) override { SetMuzzleFlashFrame(placed, matrix); }
+    // The first-person view's firing and grenades: the resource's "Clip based reload", "Double trouble clip" and
+    // "Single shot", no countdown sound (the resource has none), its projectile's "FuseTimer", the throw fuse (the fuse
+    // override) and the round-by-round reload step.
+    bool ReloadsWholeClip() override { return mResource.Get() == nullptr || mResource->mClipBasedReload; }
+    bool AlternatesReloads() override { return mResource.Get() != nullptr && mResource->mDoubleTroubleClip; }
+    bool IsSingleShot() override { return mResource.Get() != nullptr && mResource->mSingleShot; }
+    float GetProjectileFuseTime() override;
+    void SetThrowFuse(float seconds) override { SetFuseOverride(seconds); }
+    void InsertRounds(int32_t rounds) override { MoveAmmo(rounds); }
 
     // What tests and the HUD read.
     uint32_t GetState() const { return mState; }

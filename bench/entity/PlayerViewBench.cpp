@@ -12,6 +12,13 @@
 // heading) turns and pitches each frame; the view's aim of the frame (the aim setters, the hands' lag and idle sway,
 // the hands' aim angles) and its two animation phases (root motion gathered and applied to the actor) are timed on
 // their own and beside the whole frame of pad and view update, in the same run. Target under 100 us on one thread.
+//
+// The weapons in hand: the same player carries hand grenades and a rifle firing at rate 10 from a clip of 30. A
+// scripted pad of four seconds holds the fire button for two, presses reload (the clip comes back after the reload's
+// time, the hands having no animation), then raises, cooks and throws a grenade through the hands' "Start",
+// "Release" and "System Switch" events and returns to the rifle. The view's post-update, the two phases and the fire
+// modes' own steps are timed on their own and beside the whole frame (pad and view update, whose grenade sequence runs
+// in it) in the same run. Target under 0.1 ms a frame on one thread.
 
 #include "anim/skeletal/Skeleton.h"
 #include "core/object/ClassRegistry.h"
@@ -20,18 +27,157 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/world/WorldNode.h"
 #include "entity/Actor.h"
+#include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityLibrary.h"
 #include "entity/EntityResource.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/ModelSet.h"
+#include "entity/WeaponFunctionService.h"
+#include "entity/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/FirstPersonHandsRenderer.h"
 #include "tests/support/RecordingServices.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+
+namespace bench_hands
+{
+
+// A fire mode as the player's weapons use it: a clip and a spare pool, a shot timer at its rate while the trigger
+// is held and allowed, a reload that refills the clip when it is activated with the finish flag, and the shots a
+// grenade's throw queues.
+class BenchFireMode : public WeaponFunctionService
+{
+    DROVMARK_DECLARE_CLASS(BenchFireMode)
+
+public:
+    void Configure(int32_t type, int32_t clipSize, float rate)
+    {
+        mType = type;
+        mClipSize = clipSize;
+        mInterval = 1.0f / rate;
+        mClip = clipSize;
+        mSpare = clipSize * 4;
+    }
+    int32_t GetType() override { return mType; }
+    int32_t GetClipSize() override { return mClipSize; }
+    bool SharesPrimaryAmmo() override { return false; }
+    int32_t GetSpareCapacity() override { return mClipSize * 8; }
+    SoundResource* GetGrabSound() override { return nullptr; }
+    SoundResource* GetStowSound() override { return nullptr; }
+    SoundResource* GetCockGunSound() override { return nullptr; }
+    bool IsPrimary() override { return true; }
+    bool RequiresArming() override { return false; }
+    int32_t GetClipCount() override { return mClip; }
+    void SetClipCount(int32_t rounds) override { mClip = rounds; }
+    int32_t GetSpareAmmo() override { return mSpare; }
+    int32_t AddAmmo(int32_t rounds) override
+    {
+        mClip += rounds;
+        return rounds;
+    }
+    int32_t AddSpareAmmo(int32_t rounds) override
+    {
+        mSpare += rounds;
+        return rounds;
+    }
+    bool IsReloading() override { return mReloading; }
+    bool IsFiring() override { return mCooldown > 0.0f; }
+    bool IsArmed() override { return true; }
+    bool IsBlocked() override { return false; }
+    Vector3 GetMuzzlePoint() override { return Vector3(); }
+    void SetTrigger(bool pressed, bool allowed) override { mFire = pressed && allowed; }
+    void StartReload() override { mReloading = true; }
+    void QueueShot(uint8_t) override { ++mQueued; }
+    int32_t GetShotCount() override { return mShots; }
+    void Activate(bool finish) override
+    {
+        if (finish && mReloading)
+        {
+            FinishReload();
+        }
+    }
+    void FinishReload() override
+    {
+        mReloading = false;
+        const int32_t moved = std::min(mSpare, mClipSize - mClip);
+        mClip += moved;
+        mSpare -= moved;
+    }
+    void StopFiring() override { mFire = false; }
+    void Reset() override {}
+    void SetOwner(Entity*) override {}
+    float GetProjectileFuseTime() override { return 3.0f; }
+    void SetThrowFuse(float seconds) override { mThrowFuse = seconds; }
+
+    // The fire mode's own step of the frame: a shot each interval while firing with rounds; a queued throw leaves.
+    void Step(float dt)
+    {
+        mCooldown -= dt;
+        if (mFire && !mReloading && mClip > 0 && mCooldown <= 0.0f)
+        {
+            --mClip;
+            ++mShots;
+            mCooldown += mInterval;
+        }
+        if (mCooldown < 0.0f)
+        {
+            mCooldown = 0.0f;
+        }
+        if (mQueued > 0 && mClip > 0)
+        {
+            --mQueued;
+            --mClip;
+            ++mShots;
+        }
+    }
+
+    int32_t mType = 0;
+    int32_t mClipSize = 1;
+    float mInterval = 1.0f;
+    int32_t mClip = 0;
+    int32_t mSpare = 0;
+    bool mReloading = false;
+    bool mFire = false;
+    float mCooldown = 0.0f;
+    int32_t mShots = 0;
+    int mQueued = 0;
+    float mThrowFuse = -1.0f;
+};
+
+// A carried weapon of one fire mode.
+class BenchWeapon : public WeaponInstanceService
+{
+    DROVMARK_DECLARE_CLASS(BenchWeapon)
+
+public:
+    void Setup(CoreObject*, Entity*, ObjectDatabase*) override {}
+    void SetOwner(Entity*) override {}
+    CoreObject* GetResource() override { return nullptr; }
+    int32_t GetWeaponType() override { return mMode->GetType(); }
+    int GetFireModeCount() override { return 1; }
+    WeaponFunctionService* GetFireMode(int) override { return mMode.Get(); }
+    const WeaponAnimationRecord* GetAnimationRecord(bool) override { return nullptr; }
+    WeaponAimLimits& GetAimLimits() override { return mLimits; }
+    float GetReloadTimer(int) override { return mReloadTimer; }
+    void SetReloadTimer(int, float seconds) override { mReloadTimer = seconds; }
+    void SetVelocity(const Vector3&) override {}
+    bool AttachToModel(Skeleton*, ModelSetBinding*) override { return true; }
+    void UpdateFrames(const Matrix4x4&, const Vector3&, float, float, float) override {}
+
+    Counted<BenchFireMode> mMode;
+    WeaponAimLimits mLimits;
+    float mReloadTimer = -1.0f;
+};
+
+DROVMARK_DEFINE_CLASS(BenchFireMode, WeaponFunctionService) {}
+DROVMARK_DEFINE_CLASS(BenchWeapon, WeaponInstanceService) {}
+
+} // namespace bench_hands
 
 namespace
 {
@@ -128,6 +274,72 @@ public:
         mView->Update(kDt);
         mServices->mTranscript.Clear();
     }
+
+    // Hand grenades at index 0 and a rifle at index 1, the rifle held.
+    void ArmWeapons()
+    {
+        mGrenades = new bench_hands::BenchFireMode();
+        mGrenades->Configure(13, 1, 1.0f);
+        mRifle = new bench_hands::BenchFireMode();
+        mRifle->Configure(4, 30, 10.0f);
+        for (bench_hands::BenchFireMode* mode : {mGrenades, mRifle})
+        {
+            Counted<bench_hands::BenchWeapon> weapon(new bench_hands::BenchWeapon());
+            weapon->mMode.Reset(mode);
+            (void)mActor->InsertWeapon(weapon.Get(), -1);
+        }
+        mActor->SelectWeapon(1);
+        mView->GetControlState().mWeaponIndex = 1;
+    }
+
+    // A frame of the four-second script: the pad's update, then fire held for two seconds, a reload press, a grenade
+    // raised, started, cooked, released and put away by the hands' events; the view's update; and, timed into
+    // weaponsTime, the phases, the post-update and the fire modes' own steps. The actor takes the weapon the view asks
+    // for.
+    void WeaponsFrame(std::chrono::steady_clock::duration& weaponsTime)
+    {
+        const int step = mWeaponFrames++ % 120;
+        mUpdate.mTime += kDt;
+        mUpdate.mDelta = kDt;
+        mServices->mPadManager.mPads[0].mNext = 0;
+        mPad->SendMessage(mUpdate);
+        ControlState& control = mView->GetControlState();
+        control.mPrimaryFire.Write(step < 60);
+        control.mReload.Write(step == 62);
+        control.mGrenadeThrow.Write(step >= 80 && step < 84);
+        mView->Update(kDt);
+        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        mView->UpdatePhase(0, kDt);
+        mView->PostUpdate(kDt);
+        if (step == 82)
+        {
+            (void)mView->OnAnimationEvent(nullptr, String("Start"));
+        }
+        if (step == 100)
+        {
+            (void)mView->OnAnimationEvent(nullptr, String("Release"));
+        }
+        if (step == 106)
+        {
+            (void)mView->OnAnimationEvent(nullptr, String("System Switch"));
+        }
+        mRifle->Step(kDt);
+        mGrenades->Step(kDt);
+        mView->UpdatePhase(3, kDt);
+        weaponsTime += std::chrono::steady_clock::now() - start;
+        mActor->SelectWeapon(control.mWeaponIndex);
+        mServices->mTranscript.Clear();
+        // Neither the grenades nor the rifle's spare rounds run out.
+        if (mGrenades->mClip == 0)
+        {
+            mGrenades->mClip = 1;
+        }
+        mRifle->mSpare = mRifle->mClipSize * 4;
+    }
+
+    bench_hands::BenchFireMode* mGrenades = nullptr;
+    bench_hands::BenchFireMode* mRifle = nullptr;
+    int mWeaponFrames = 0;
 
     // The view's aim of a frame with a small turn and pitch, then its two animation phases.
     void AimAndLag()
@@ -235,5 +447,32 @@ void PlayerViewAimAndLag(benchmark::State& state)
     state.SetLabel("the view's aim, lag and two phases beside its pad and frame update, one thread");
 }
 BENCHMARK(PlayerViewAimAndLag)->Unit(benchmark::kMicrosecond);
+
+// The weapons in hand: the view's post-update, both phases and the fire modes' steps of a frame, timed alone and
+// beside the whole frame (pad and view update with the grenade sequence) of the same run.
+void PlayerViewWeaponsFrame(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    PlayerLevel level(true);
+    level.ArmWeapons();
+    Clock::duration weapons{};
+    Clock::duration whole{};
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        level.WeaponsFrame(weapons);
+        whole += Clock::now() - start;
+    }
+    const double frames = double(state.iterations());
+    const double weaponsMicroseconds = std::chrono::duration<double, std::micro>(weapons).count() / frames;
+    const double wholeMicroseconds = std::chrono::duration<double, std::micro>(whole).count() / frames;
+    state.counters["weapons_us"] = weaponsMicroseconds;
+    state.counters["frame_us"] = wholeMicroseconds;
+    state.counters["weapons_share"] = wholeMicroseconds > 0.0 ? weaponsMicroseconds / wholeMicroseconds : 0.0;
+    state.counters["shots_per_frame"] = frames > 0 ? double(level.mRifle->mShots) / frames : 0.0;
+    state.counters["grenades_thrown"] = double(level.mView->GetGrenadesThrown());
+    state.SetLabel("one player's firing, reload and cooked grenade beside the whole frame, one thread");
+}
+BENCHMARK(PlayerViewWeaponsFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

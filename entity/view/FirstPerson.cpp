@@ -135,18 +135,6 @@ void FirstPerson::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject
     }
 }
 
-bool FirstPerson::TestCondition(CoreObject*, const String&, int)
-{
-    return false;
-}
-
-int FirstPerson::OnAnimationEvent(CoreObject*, const String&)
-{
-    return 0;
-}
-
-void FirstPerson::OnSound(Resource*) {}
-
 void FirstPerson::SetOwner(Actor* actor)
 {
     mOwner.Reset(actor);

@@ -19,6 +19,8 @@
 #include <memory>
 
 class Actor;
+class AnimatedTexture;
+class CheckpointStream;
 class EntityResource;
 class MsgInit;
 class PlayableCharacter;
@@ -80,8 +82,9 @@ public:
     void OnRemovedFromDatabase(ObjectDatabase* database) override;
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
 
-    // The hands model's animation hooks. The hands' conditions and events come later with the weapons; until then
-    // no condition holds and no event is handled.
+    // The hands model's animation hooks: the numbered conditions answer from the view's state bits and consume its
+    // one-shot events (none holds while the actor is dead); the events drive reloads, melee strikes, the grenade
+    // sequence, firing permission, the camera and the filter; a sound plays on the actor with the view's flags.
     bool TestCondition(CoreObject* sender, const String& name, int id) override;
     int OnAnimationEvent(CoreObject* sender, const String& text) override;
     void OnSound(Resource* sound) override;
@@ -306,6 +309,83 @@ public:
     virtual bool SetHandsModelSet(const String& name, bool& keepState, bool& findCameraBone);
     int32_t GetCameraBone() const { return mCameraBone; }
 
+    // Firing, reloading and grenades (FirstPersonWeapons.cpp), the hands' events and conditions
+    // (FirstPersonEvents.cpp), the checkpoint record (FirstPersonCheckpoint.cpp).
+    // mFlags bits: the fire mode on the primary buttons fires this frame; the grenade button was let go while the
+    // grenade cooks.
+    static constexpr uint32_t kFlagFiringPrimary = 64;
+    static constexpr uint32_t kFlagGrenadeReleased = 4096;
+    // mFlags2 events: a reload asked by a fire mode on the primary and on the secondary buttons, the secondary fire
+    // mode fires, a running reload may stop.
+    static constexpr uint32_t kEventReloadPrimary = 2;
+    static constexpr uint32_t kEventReloadSecondary = 4;
+    static constexpr uint32_t kEventFiringSecondary = 8;
+    static constexpr uint32_t kEventReloadMayStop = 16;
+    // The grenade sequence: raising, cooking about to start, cooking, release, thrown, back to the saved weapon,
+    // idle.
+    enum GrenadeState : int32_t
+    {
+        kGrenadeRaising = 0,
+        kGrenadeStartCooking = 1,
+        kGrenadeCooking = 2,
+        kGrenadeRelease = 3,
+        kGrenadeThrown = 4,
+        kGrenadeSwitchBack = 5,
+        kGrenadeIdle = 6,
+    };
+    // Once a frame after the entity manager's post pass: the fire and reload buttons into the current weapon's fire
+    // modes, their busy and reloading states into the actor's control state, the characters' button abilities, the
+    // hands' ammunition variables and the zoom.
+    void PostUpdate(float dt);
+    // Fire mode i of the current weapon may fire, or may start a reload through the hands animation.
+    bool CanFire(int fireMode);
+    bool CanReload(int fireMode);
+    // The grenade sequence: raised on its own button, cooked with a beeping fuse, thrown, then back to the weapon
+    // held before. Run from the frame update.
+    void UpdateGrenade(float dt);
+    // The actor's first weapon is a hand grenade; the grenade is in hand when it is also the current weapon.
+    bool OwnerCarriesGrenades() const;
+    bool IsGrenadeInHand() const;
+    // Clip plus spare of the grenade weapon's first fire mode; 0 without hand grenades.
+    int GetGrenadeCount() const;
+    // A countdown texture of the grenade's hands back at its start, running over the fuse (rate: its length over the
+    // fuse); a fuse of 0 or less leaves the rate as it was.
+    static void RestartCountdownTexture(AnimatedTexture& texture, float fuse);
+    int32_t GetGrenadeState() const { return mGrenadeState; }
+    float GetGrenadeTimer() const { return mGrenadeTimer; }
+    float GetFuseLeft() const { return mFuseLeft; }
+    float GetBeepTimer() const { return mBeepTimer; }
+    int32_t GetSavedWeapon() const { return mSavedWeapon; }
+    int32_t GetGrenadesThrown() const { return mGrenadesThrown; }
+    int32_t GetReloadStage() const { return mReloadStage; }
+    bool IsFilterOn() const { return mFilterOn != 0; }
+    bool IsCameraRestricted() const { return mRestrictCamera != 0; }
+    // The rounds of weapons the player gave up, by their ammunition: bullets, grenades, missiles.
+    int32_t GetFiredBullets() const { return mFiredBullets; }
+    int32_t GetFiredGrenades() const { return mFiredGrenades; }
+    int32_t GetFiredMissiles() const { return mFiredMissiles; }
+    void SetFiredRounds(int32_t bullets, int32_t grenades, int32_t missiles)
+    {
+        mFiredBullets = bullets;
+        mFiredGrenades = grenades;
+        mFiredMissiles = missiles;
+    }
+    void SetSprintBlend(float blend) { mSprintBlend = blend; }
+    void SetGrenadesThrown(int32_t thrown) { mGrenadesThrown = thrown; }
+    void SetStancePair(int32_t stance, int32_t target)
+    {
+        mStance = stance;
+        mTargetStance = target;
+    }
+    // The hands show the set of the current weapon (after the running action's prefix) and the view wants that
+    // weapon: what ladders and ropes wait for once a use has started.
+    bool IsHandsModelSetCurrent();
+    // The view's record: the character's, stamina, sprint blend, view flags, the stance pair, the thrown and given-up
+    // rounds, then the controllers. A load resets the view first and brings its control state and hands in line
+    // with the restored actor; a stance change the record caught half done is completed.
+    void SaveState(CheckpointStream& stream) override;
+    void LoadState(CheckpointStream& stream) override;
+
 private:
     Array<CameraShake> mCameraShakes;
     RadioMessagePlayer mRadio{String("Radio")};
@@ -417,6 +497,13 @@ private:
     float mThreatTimer = 1000.0f;
     uint8_t mFilterOn = 0;
     float mDeathOrbitAngle = 0.0f;
+    // Firing, reloading and grenades.
+    void RestartGrenadeTextures(float fuse);
+    void UpdateFireModes(float dt, ControlState& state);
+    void MirrorFireModes();
+    void UpdateHandsAmmunition(ControlState& state);
+    // The fuse of the grenade in hand, as its projectile gave it when cooking began.
+    float mGrenadeFuse = 0.0f;
 };
 
 // The signed shortest turn in degrees from heading a to heading b (both in [0, 360)); half a turn is -180 when a is

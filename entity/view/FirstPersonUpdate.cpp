@@ -217,6 +217,7 @@ void FirstPerson::Update(float dt)
         {
             ResetOwnerZoom(owner);
         }
+        UpdateGrenade(dt);
         if (character != nullptr)
         {
             character->Update(dt);

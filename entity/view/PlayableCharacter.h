@@ -10,6 +10,7 @@ class CheckpointStream;
 class FirstPerson;
 class Font;
 class Material;
+struct Matrix4x4;
 class SoundResource;
 class Texture;
 class Typeface;
@@ -49,6 +50,16 @@ public:
     // draws them as they are). Off for every other character.
     virtual bool IsHeatVisionOn() const { return false; }
     virtual Material* GetHeatVisionMaterial() const { return nullptr; }
+    // The button and per-frame calls the view's post-update makes: Corwell calls his missile for the view; Kovra's
+    // knife sound follows the firing (fires), with the frame's dt and the view matrix moved a unit forward. Nothing
+    // for the other characters.
+    virtual void CallMissile(FirstPerson* view) { (void)view; }
+    virtual void UpdateKnifeSound(bool fires, float dt, const Matrix4x4& transform)
+    {
+        (void)fires;
+        (void)dt;
+        (void)transform;
+    }
 
     // The view served; not counted.
     void SetView(FirstPerson* view) { mView = view; }

@@ -79,6 +79,13 @@ public:
     float GetTotalDuration() const { return mTotalDuration; }
     float GetClock() const { return mClock; }
     void SetClock(float clock) { mClock = clock; }
+    // Back to the start of the animation: clock 0 and no frame chosen yet.
+    void Restart()
+    {
+        mCurrentFrame = -1;
+        mChosenAt = -1.0f;
+        mClock = 0.0f;
+    }
     float mSpeed = 1.0f;
 
 private:

@@ -44,6 +44,7 @@ int32_t TestFireMode::AddSpareAmmo(int32_t rounds)
 
 void TestFireMode::Activate(bool finish)
 {
+    ++mActivations;
     if (finish && mReloading)
     {
         FinishReload();

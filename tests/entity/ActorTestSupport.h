@@ -138,6 +138,29 @@ public:
     bool mFromCamera = false;
     Matrix4x4 mTransform = Matrix4x4::Identity;
     int mTransformsSet = 0;
+
+    // What the first-person view's firing, reloads and grenades read, and the fuse and rounds it hands over.
+    bool ReloadsWholeClip() override { return mWholeClip; }
+    bool AlternatesReloads() override { return mAlternatesReloads; }
+    bool IsSingleShot() override { return mSingleShot; }
+    SoundResource* GetCountdownSound() override { return mCountdownSound; }
+    float GetProjectileFuseTime() override { return mFuseTime; }
+    void SetThrowFuse(float seconds) override
+    {
+        mThrowFuse = seconds;
+        ++mThrowFusesSet;
+    }
+    void InsertRounds(int32_t rounds) override { mInsertedRounds += rounds; }
+    // Activations asked, with and without the finish flag.
+    int mActivations = 0;
+    bool mWholeClip = true;
+    bool mAlternatesReloads = false;
+    bool mSingleShot = false;
+    SoundResource* mCountdownSound = nullptr;
+    float mFuseTime = 0.0f;
+    float mThrowFuse = -1.0f;
+    int mThrowFusesSet = 0;
+    int32_t mInsertedRounds = 0;
 };
 
 // A carried weapon built from a WeaponResource.

@@ -8,6 +8,7 @@
 #include "entity/EntityFlags.h"
 #include "entity/GameSystemService.h"
 #include "entity/HumanoidActor.h"
+#include "entity/view/FirstPerson.h"
 #include "game/GamePlayInfo.h"
 #include "game/LumpLoader.h"
 #include "level/CheckPoint.h"
@@ -256,4 +257,19 @@ GameTestEntity* CheckpointLevel::Play()
     (void)latecomer->SetName(String("Latecomer"));
     GetWorld()->AddObject(latecomer.Get());
     return latecomer.Get();
+}
+
+FirstPerson* CheckpointLevel::AddPlayerView()
+{
+    AddToDatabaseCallback callback(GetWorld());
+    auto* view = RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback));
+    view->SetOwner(mHumanoid);
+    view->GetControllers().Init(view);
+    (void)view->GetControllers().SetController(ActorControllerImp::kKindPad, 0, String());
+    view->SetStamina(60.0f);
+    view->SetStance(FirstPerson::kStanceCrouched);
+    view->SetGrenadesThrown(3);
+    (void)mApplication->GetGamePlayInfo()->AddPlayer(String(), String("UCF"), String("Pad"), mHumanoid, view, 0);
+    mView = view;
+    return view;
 }

@@ -14,6 +14,7 @@
 
 class CheckPoint;
 class CoreScript;
+class FirstPerson;
 class GameSystemService;
 class GameTestEntity;
 class HumanoidActor;
@@ -69,6 +70,11 @@ public:
     SensorInstance* mMine = nullptr;
     LaserSensorInstance* mTripwire = nullptr;
     ProximitySensorInstance* mProximity = nullptr;
+
+    // A player entry with a first-person view, whose record the checkpoint's player-views section holds: bound to
+    // the humanoid when there is one, with its pad controller, crouched, with stamina 60 and 3 grenades thrown.
+    FirstPerson* AddPlayerView();
+    FirstPerson* mView = nullptr;
 
 private:
     void AddSensors();

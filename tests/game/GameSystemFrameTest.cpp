@@ -9,11 +9,14 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/world/RendererFrameCounter.h"
 #include "core/world/WorldNode.h"
+#include "entity/Actor.h"
 #include "entity/ControlState.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
+#include "entity/WeaponFunctionService.h"
+#include "entity/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
 #include "game/GameFrameHooks.h"
 #include "game/GameFrameTrace.h"
@@ -46,6 +49,7 @@
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/triggers/TriggerManager.h"
 #include "weapons/triggers/TriggeredFunction.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -106,6 +110,72 @@ DROVMARK_DEFINE_CLASS(FrameFireMode, WeaponFunctionInstance)
 {
     DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnFrameUpdate);
 }
+
+// A player's weapon of one fire mode whose trigger, pulled by the view's post-update, notes itself in the frame's
+// transcript.
+class ViewTriggerFireMode : public WeaponFunctionService
+{
+    DROVMARK_DECLARE_CLASS(ViewTriggerFireMode)
+
+public:
+    int32_t GetType() override { return 4; }
+    int32_t GetClipSize() override { return 30; }
+    bool SharesPrimaryAmmo() override { return false; }
+    int32_t GetSpareCapacity() override { return 0; }
+    SoundResource* GetGrabSound() override { return nullptr; }
+    SoundResource* GetStowSound() override { return nullptr; }
+    SoundResource* GetCockGunSound() override { return nullptr; }
+    bool IsPrimary() override { return true; }
+    bool RequiresArming() override { return false; }
+    int32_t GetClipCount() override { return 30; }
+    void SetClipCount(int32_t) override {}
+    int32_t GetSpareAmmo() override { return 0; }
+    int32_t AddAmmo(int32_t) override { return 0; }
+    int32_t AddSpareAmmo(int32_t) override { return 0; }
+    bool IsReloading() override { return false; }
+    bool IsFiring() override { return false; }
+    bool IsArmed() override { return true; }
+    bool IsBlocked() override { return false; }
+    Vector3 GetMuzzlePoint() override { return Vector3(); }
+    void SetTrigger(bool pressed, bool) override
+    {
+        GameFrameTrace::Record(pressed ? "view trigger pressed" : "view trigger");
+    }
+    void StartReload() override {}
+    void QueueShot(uint8_t) override {}
+    int32_t GetShotCount() override { return 0; }
+    void Activate(bool) override {}
+    void FinishReload() override {}
+    void StopFiring() override {}
+    void Reset() override {}
+    void SetOwner(Entity*) override {}
+};
+
+class ViewTriggerWeapon : public WeaponInstanceService
+{
+    DROVMARK_DECLARE_CLASS(ViewTriggerWeapon)
+
+public:
+    void Setup(CoreObject*, Entity*, ObjectDatabase*) override {}
+    void SetOwner(Entity*) override {}
+    CoreObject* GetResource() override { return nullptr; }
+    int32_t GetWeaponType() override { return 4; }
+    int GetFireModeCount() override { return 1; }
+    WeaponFunctionService* GetFireMode(int) override { return mMode.Get(); }
+    const WeaponAnimationRecord* GetAnimationRecord(bool) override { return nullptr; }
+    WeaponAimLimits& GetAimLimits() override { return mLimits; }
+    float GetReloadTimer(int) override { return -1.0f; }
+    void SetReloadTimer(int, float) override {}
+    void SetVelocity(const Vector3&) override {}
+    bool AttachToModel(Skeleton*, ModelSetBinding*) override { return false; }
+    void UpdateFrames(const Matrix4x4&, const Vector3&, float, float, float) override {}
+
+    Counted<ViewTriggerFireMode> mMode{new ViewTriggerFireMode()};
+    WeaponAimLimits mLimits;
+};
+
+DROVMARK_DEFINE_CLASS(ViewTriggerFireMode, WeaponFunctionService) {}
+DROVMARK_DEFINE_CLASS(ViewTriggerWeapon, WeaponInstanceService) {}
 
 // A camera that counts the update messages it gets.
 class CountingCamera : public Camera
@@ -904,3 +974,37 @@ TEST(GameSystemViewports, SplitTheTargetByThePlayersWithViews)
     }
 }
 } // namespace
+
+// The view's post-update runs in step 13 after the entities' post pass: the trigger it pulls on the player's weapon is
+// pulled before the fire modes get the frame's update, so a shot asked in a frame leaves in that frame.
+TEST_F(GameSystemFrameTest, TheViewsPostUpdatePullsTheTriggerBeforeTheFireModesUpdate)
+{
+    MakeWorld();
+    AddToDatabaseInitCallback callback(mDatabase);
+    auto* actor = RttiCast<Actor>(ClassRegistry::CreateObject(&Actor::StaticClassDescriptor, callback));
+    ASSERT_NE(actor, nullptr);
+    Counted<ViewTriggerWeapon> weapon(new ViewTriggerWeapon());
+    ASSERT_EQ(actor->InsertWeapon(weapon.Get(), -1), 0);
+    actor->SelectWeapon(0);
+    AddToDatabaseCallback viewCallback(mDatabase);
+    auto* view = RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, viewCallback));
+    ASSERT_NE(view, nullptr);
+    view->SetOwner(actor);
+    mSystem->mPlayers = 1;
+    mSystem->mView = view;
+    mSystem->InitTimer();
+    SkipFirstFrame();
+    BeginFrameAfter(1);
+    (void)mSystem->Update(kUpdateSimulate);
+    const std::vector<std::string> lines = Lines();
+    auto at = [&](const char* step, long from)
+    { return std::find(lines.begin() + from, lines.end(), step) - lines.begin(); };
+    const long postPass = at("EntityManager::PostPass", 0);
+    const long postUpdate = at("FirstPerson::PostUpdate", 0);
+    const long fireModes = at("MsgUpdate to WeaponFunctionInstance", 0);
+    ASSERT_LT(fireModes, long(lines.size()));
+    EXPECT_LT(postPass, postUpdate);
+    // The actor's own weapon use sets the trigger in the entities' passes as well; the view's comes after them.
+    EXPECT_LT(at("view trigger", postUpdate), fireModes);
+    mSystem->mView = nullptr;
+}

@@ -165,6 +165,31 @@ std::vector<Motion> Motions()
              f.Arms(0.15f * strike, 0.5f * strike);
              f.Yaw(kRightForearm, -0.4f * strike);
          }},
+        {"grenade_pull", 0.5f,
+         [](Frame& f, float, float t)
+         {
+             // The rifle drops away and the left hand draws the grenade back behind the shoulder.
+             const float back = std::min(1.0f, t / 0.5f);
+             f.Pitch(kRightUpper, -0.6f * back);
+             f.Pitch(kLeftUpper, 0.9f * back);
+             f.Pitch(kLeftHand, -0.3f * back);
+         }},
+        {"grenade_throw", 0.5f,
+         [](Frame& f, float, float t)
+         {
+             // The left arm comes over the shoulder and forward, then the rifle comes back up.
+             const float through = std::min(1.0f, t / 0.5f);
+             f.Pitch(kRightUpper, -0.6f * (1.0f - through));
+             f.Pitch(kLeftUpper, 0.9f - 1.5f * std::sin(kPi * through));
+             f.Pitch(kLeftHand, 0.4f * std::sin(kPi * through));
+         }},
+        {"climb", 1.0f,
+         [](Frame& f, float phase, float)
+         {
+             // Hand over hand: the arms reach up in turn, the rifle slung away.
+             f.Pitch(kRightUpper, 1.0f + 0.4f * std::sin(phase));
+             f.Pitch(kLeftUpper, 1.0f - 0.4f * std::sin(phase));
+         }},
     };
 }
 
@@ -209,9 +234,10 @@ const char* const kHandsBoneNames[kHandsBones] = {
     "rifle_muzzle_flash",
 };
 
-const std::vector<std::string> kHandsAnimations = {"idle",         "walk",        "sprint",  "fire",
-                                                   "reload_start", "reload_stop", "grenade", "melee"};
-const std::vector<std::string> kHandsLoopingAnimations = {"idle", "walk", "sprint"};
+const std::vector<std::string> kHandsAnimations = {"idle",         "walk",          "sprint",  "fire",
+                                                   "reload_start", "reload_stop",   "grenade", "melee",
+                                                   "grenade_pull", "grenade_throw", "climb"};
+const std::vector<std::string> kHandsLoopingAnimations = {"idle", "walk", "sprint", "climb"};
 
 std::string MakeHandsFigure()
 {

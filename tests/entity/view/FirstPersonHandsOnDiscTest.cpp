@@ -21,7 +21,9 @@
 #include "core/streaming/Resource.h"
 #include "core/world/RendererFrameCounter.h"
 #include "core/world/WorldNode.h"
+#include "entity/Actor.h"
 #include "entity/AnimatedEntity.h"
+#include "entity/ControlState.h"
 #include "entity/DrawableEntity.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityResource.h"
@@ -29,6 +31,7 @@
 #include "entity/HumanoidActorResource.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/ThirdPersonHumanoidActor.h"
+#include "entity/WeaponFunctionService.h"
 #include "entity/view/FirstPerson.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
@@ -45,6 +48,7 @@
 #include "tests/support/SystemReportCapture.h"
 #include "tools/sceneview/SceneProgram.h"
 #include "tools/sceneview/SceneRunner.h"
+#include "weapons/WeaponModelSetResource.h"
 
 #include <gtest/gtest.h>
 
@@ -373,4 +377,70 @@ TEST_F(FirstPersonHandsOnDisc, TheHandsAreDrawnOverTheSampleRoomAfterADepthClear
     {
         ADD_FAILURE() << report;
     }
+}
+
+// The disc's rifle in the disc's hands: the view's own reload question takes the hands through the clip reload,
+// whose clips' events start the rifle's reload, insert the clip and end the reload with the clip full; the hands also
+// carry climbing sets, so a switch gives the player both the ladder and the rope bit.
+TEST_F(FirstPersonHandsOnDisc, TheViewsReloadRunsThroughTheHandsEventsAndTheHandsCanClimb)
+{
+    ASSERT_TRUE(LoadHands());
+    ASSERT_TRUE(LoadBinaryFile(PathString("weapons/weapons"), mDatabase, nullptr, &mLoaded, nullptr, nullptr));
+    for (CoreObject* object : mLoaded)
+    {
+        MsgInit init(nullptr, mDatabase);
+        object->SendMessage(init);
+    }
+    // As a level's start does: each weapon takes its body's and its hands' model sets.
+    LinkWeaponModelSets(mDatabase);
+    MakePlayer(Find<HumanoidActorResource>("Soldier_3rd"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(mActor->AddWeapon(String("Rifle"), 30, 0));
+    mActor->SelectWeapon(0);
+    mView->GetControlState().mWeaponIndex = 0;
+    WeaponFunctionService* rifle = mView->GetFireMode(0);
+    ASSERT_NE(rifle, nullptr);
+    ModelSetBinding* hands = mView->GetBinding();
+    Actor::BindWeaponAnimationSets(mView->GetHandsResource(), hands, mActor->GetCurrentWeapon(), false);
+    bool keepState = true;
+    bool findCameraBone = true;
+    ASSERT_TRUE(mView->SetHandsModelSet(String("Rifle"), keepState, findCameraBone));
+    EXPECT_EQ(hands->GetStateMachineName(), "HandsStates");
+    (void)mView->OnAnimationEvent(nullptr, String("Allow Firing"));
+    rifle->SetClipCount(5);
+    (void)rifle->AddSpareAmmo(60);
+    const int32_t spare = rifle->GetSpareAmmo();
+    ASSERT_GT(spare, 25);
+
+    auto stateName = [&]
+    {
+        const AnimationState* current = hands->GetStateMachine()->GetCurrentState();
+        return current != nullptr ? std::string(current->GetName().GetText()) : std::string();
+    };
+    mView->SetEventFlags(mView->GetEventFlags() | FirstPerson::kEventReloadPrimary);
+    std::vector<std::string> states;
+    bool inserted = false;
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        mView->UpdatePhase(0, kFrame);
+        hands->AdvanceClock(kFrame);
+        hands->SetPoseDue(true);
+        mView->UpdatePhase(3, kFrame);
+        if (states.empty() || states.back() != stateName())
+        {
+            states.push_back(stateName());
+        }
+        inserted = inserted || mView->GetReloadStage() == 2;
+    }
+    const std::vector<std::string> expected = {"ReloadClip", "ReloadClipEnd", "Idle"};
+    EXPECT_EQ(states, expected);
+    EXPECT_TRUE(inserted) << "the clip reload's clip carries \"Insert Clip\"";
+    EXPECT_FALSE(rifle->IsReloading());
+    EXPECT_EQ(rifle->GetClipCount(), rifle->GetClipSize());
+    EXPECT_EQ(rifle->GetClipCount() + rifle->GetSpareAmmo(), 5 + spare);
+
+    mActor->SetCanUse(0);
+    ASSERT_TRUE(mView->SetHandsModelSet(String("Ladder.Hands"), keepState, findCameraBone));
+    EXPECT_EQ(hands->GetStateMachineName(), "ClimbHandsStates");
+    EXPECT_EQ(mActor->GetCanUse() & (8u | 16u), 8u | 16u);
 }
