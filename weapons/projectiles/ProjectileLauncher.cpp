@@ -16,15 +16,6 @@
 namespace
 {
 
-void ReportOnce(bool& reported, const char* what)
-{
-    if (!reported)
-    {
-        reported = true;
-        ReportUnder("Weapons", "Fire mode: %s cannot be launched yet", what);
-    }
-}
-
 bool IsFinite(const Vector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
