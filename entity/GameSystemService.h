@@ -11,6 +11,7 @@ class Entity;
 class EntityManager;
 class GameSoundPlayerService;
 class PlayerProfileService;
+class PostProcessState;
 class ScriptMessageQueue;
 class TriggerManagerService;
 
@@ -113,6 +114,14 @@ public:
     // The game's base field of view in degrees (75 at start; the emplaced gun's code writes it), from which the
     // player's camera takes its own.
     virtual float GetBaseFieldOfView() { return 75.0f; }
+
+    // The post-process state of the player entry whose first-person view is the object, made on first use; null when
+    // no entry has that view (or the game draws no post-process).
+    virtual PostProcessState* GetPostProcessState(CoreObject* view)
+    {
+        (void)view;
+        return nullptr;
+    }
 
 protected:
     GameSystemService() = default;

@@ -9,6 +9,7 @@
 
 class Entity;
 class MuzzleFlashInstance;
+class PostProcessPreset;
 class SoundResource;
 struct Matrix4x4;
 
@@ -115,4 +116,12 @@ public:
     virtual FireModeZoom GetZoom() { return FireModeZoom(); }
     virtual bool FiresFromCamera() { return false; }
     virtual void SetTransform(const Matrix4x4&) {}
+
+    // What the player's HUD state and screen effects take from the fire mode: the icon the HUD shows for the weapon,
+    // the state word the HUD reads, and the screen filters of its first-person filter and of its zoom; null or 0
+    // where it has none.
+    virtual CoreObject* GetHudIcon() { return nullptr; }
+    virtual uint32_t GetHudStateWord() { return 0; }
+    virtual PostProcessPreset* GetFilterOverlay() { return nullptr; }
+    virtual PostProcessPreset* GetZoomOverlay() { return nullptr; }
 };

@@ -173,6 +173,12 @@ public:
     bool FiresFromCamera() override { return mResource.Get() != nullptr && mResource->mFireFromCamera; }
     MuzzleFlashInstance* GetMuzzleFlash() override { return mMuzzleFlash.Get(); }
     void SetMuzzleTransform(bool placed, const Matrix4x4& matrix) override { SetMuzzleFlashFrame(placed, matrix); }
+    // The player's HUD and screen effects: the resource's "Large Icon", the state word, and the "Filter" and "Zoom
+    // filter" presets.
+    CoreObject* GetHudIcon() override;
+    uint32_t GetHudStateWord() override { return mState; }
+    PostProcessPreset* GetFilterOverlay() override;
+    PostProcessPreset* GetZoomOverlay() override;
 
     // What tests and the HUD read.
     uint32_t GetState() const { return mState; }

@@ -10,6 +10,7 @@ class CheckpointStream;
 class FirstPerson;
 class Font;
 class Material;
+class PostProcessState;
 class SoundResource;
 class Texture;
 class Typeface;
@@ -53,6 +54,9 @@ public:
     // The view served; not counted.
     void SetView(FirstPerson* view) { mView = view; }
     FirstPerson* GetView() const { return mView; }
+    // The post-process state of the game's player entry whose view this character serves; null without a view, a
+    // game system or such an entry.
+    PostProcessState* GetPostProcessState() const;
 
     SoundResource* GetLadderDownSound() const { return mLadderDown.Get(); }
     SoundResource* GetBulletWhizzesSound() const { return mBulletWhizzes.Get(); }

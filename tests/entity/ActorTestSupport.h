@@ -138,6 +138,16 @@ public:
     bool mFromCamera = false;
     Matrix4x4 mTransform = Matrix4x4::Identity;
     int mTransformsSet = 0;
+
+    // What the player's HUD and screen effects read.
+    CoreObject* GetHudIcon() override { return mHudIcon; }
+    uint32_t GetHudStateWord() override { return mHudStateWord; }
+    PostProcessPreset* GetFilterOverlay() override { return mFilterOverlay; }
+    PostProcessPreset* GetZoomOverlay() override { return mZoomOverlay; }
+    CoreObject* mHudIcon = nullptr;
+    uint32_t mHudStateWord = 0;
+    PostProcessPreset* mFilterOverlay = nullptr;
+    PostProcessPreset* mZoomOverlay = nullptr;
 };
 
 // A carried weapon built from a WeaponResource.
