@@ -101,3 +101,12 @@ void Corwell::LoadState(CheckpointStream& stream)
         mLaserCharges = charges;
     }
 }
+
+void Corwell::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
+{
+    PlayableCharacter::ReplaceReferences(oldObject, newObject);
+    if (oldObject != nullptr && mDesignator.Get() == oldObject)
+    {
+        mDesignator.Reset(newObject);
+    }
+}

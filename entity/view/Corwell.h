@@ -31,6 +31,8 @@ public:
     void Update(float dt) override;
     void SaveState(CheckpointStream& stream) override;
     void LoadState(CheckpointStream& stream) override;
+    // A designator that leaves the database is let go (or its replacement taken).
+    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
 
     // Makes the designator from its resource, unless it exists or there is no resource.
     void OnInit(MsgInit& message);

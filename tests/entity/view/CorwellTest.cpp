@@ -158,6 +158,20 @@ TEST_F(CorwellDesignator, InitialisingMakesTheDesignatorOnceFromItsResource)
     EXPECT_EQ(designator->mInits, 1);
 }
 
+// The reference sweep of a designator that goes lets go of it; Corwell then neither aims nor launches.
+TEST_F(CorwellDesignator, TheReferenceSweepOfAGoneDesignatorLetsGoOfIt)
+{
+    CoreObject* designator = mCorwell->GetDesignator();
+    ASSERT_NE(designator, nullptr);
+    mCorwell->ReplaceReferences(designator, nullptr);
+    EXPECT_EQ(mCorwell->GetDesignator(), nullptr);
+    mCorwell->SetLaserCharges(1);
+    mCorwell->CallMissile(mView);
+    mCorwell->Update(0.02f);
+    EXPECT_TRUE(mPort.mLaunches.empty());
+    EXPECT_TRUE(mPort.mAims.empty());
+}
+
 TEST_F(CorwellDesignator, TheDesignatorIsAimedFromRightOfAndAheadOfTheEye)
 {
     mCorwell->Update(0.02f);
