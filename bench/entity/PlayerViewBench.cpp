@@ -12,6 +12,10 @@
 // heading) turns and pitches each frame; the view's aim of the frame (the aim setters, the hands' lag and idle sway,
 // the hands' aim angles) and its two animation phases (root motion gathered and applied to the actor) are timed on
 // their own and beside the whole frame of pad and view update, in the same run. Target under 100 us on one thread.
+//
+// PlayerViewHudFrame adds the HUD step to the camera frame: the HUD state reset and filled, the eight post-process
+// layers of the player's state set, and a hit taken every eighth frame (listed, tinted, kicked and shaken). The whole
+// frame stays under 0.1 ms on one thread; hud_share gives the HUD step's part of it, measured in the same run.
 
 #include "anim/skeletal/Skeleton.h"
 #include "core/object/ClassRegistry.h"
@@ -19,10 +23,12 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/world/WorldNode.h"
+#include "effects/post/PostProcessState.h"
 #include "entity/Actor.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityLibrary.h"
 #include "entity/EntityResource.h"
+#include "entity/HitInfo.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/ModelSet.h"
 #include "entity/view/FirstPerson.h"
@@ -235,5 +241,48 @@ void PlayerViewAimAndLag(benchmark::State& state)
     state.SetLabel("the view's aim, lag and two phases beside its pad and frame update, one thread");
 }
 BENCHMARK(PlayerViewAimAndLag)->Unit(benchmark::kMicrosecond);
+
+// The HUD step of a frame beside the whole frame with the camera and hands.
+void PlayerViewHudFrame(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    PlayerLevel level;
+    level.AddCameraAndHands();
+    PostProcessState effects;
+    level.mServices->mGameSystem.mPostProcess[level.mView] = &effects;
+    HitInfo hit;
+    hit.mAmmoType = 4;
+    hit.mKind = 6;
+    hit.mAmount = 30.0f;
+    const MsgUpdate update;
+    int frames = 0;
+    Clock::duration hud{};
+    Clock::duration whole{};
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        level.mView->GetHudState()->Reset();
+        level.Frame();
+        if (++frames % 8 == 0)
+        {
+            level.mView->OnHit(hit);
+        }
+        level.CameraFrame();
+        const Clock::time_point filling = Clock::now();
+        level.mView->UpdateHud(update);
+        level.mView->UpdateScreenEffects(&effects);
+        const Clock::time_point end = Clock::now();
+        hud += end - filling;
+        whole += end - start;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["hud_us"] =
+        iterations > 0 ? std::chrono::duration<double, std::micro>(hud).count() / iterations : 0.0;
+    state.counters["frame_us"] =
+        iterations > 0 ? std::chrono::duration<double, std::micro>(whole).count() / iterations : 0.0;
+    state.counters["hud_share"] = whole.count() > 0 ? double(hud.count()) / double(whole.count()) : 0.0;
+    state.SetLabel("one player's view update, camera, hands, HUD state and post-process layers, one thread");
+}
+BENCHMARK(PlayerViewHudFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
