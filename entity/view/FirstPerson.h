@@ -24,7 +24,7 @@ class MsgInit;
 class PlayableCharacter;
 class PostProcessState;
 class MsgUpdate;
-struct HitInfo;
+class HitInfo;
 class SoundResource;
 class WeaponInstanceService;
 struct StreamingRequest;

@@ -27,7 +27,6 @@ namespace
 {
 
 constexpr int32_t kZoomedViewMode = 2;
-constexpr int32_t kGrenadeWeaponType = 13;
 // The view-mode codes of the HUD.
 constexpr int32_t kCodeZoomed = 2;
 constexpr int32_t kCodeGrenade = 1;
