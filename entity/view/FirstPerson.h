@@ -312,7 +312,8 @@ public:
     // The HUD state, the screen effects and the feedback of hits (FirstPersonHud.cpp).
     // mViewFlags bit: the HUD shows action prompt 1.
     static constexpr uint32_t kViewActionPrompt = 1;
-    // Hit type bits: a strong hit tints the screen; one without the kick bit leaves the view still.
+    // Hit type bits: a strong hit flashes the screen and asks for the HUD's hit tint; one with the no-kick bit leaves
+    // the view still.
     static constexpr int32_t kHitStrong = 4;
     static constexpr int32_t kHitNoKick = 0x20;
     // Fills the HUD state of the frame, once per frame after the camera is placed: the pending message, the
