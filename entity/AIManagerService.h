@@ -6,6 +6,7 @@
 
 class CoreObject;
 class String;
+struct AIDangerArea;
 struct AIObjectRef;
 struct AIStimulus;
 struct Vector3;
@@ -53,6 +54,19 @@ public:
         (void)end;
         (void)radius;
     }
+
+    // A new danger area of that name in the manager's list, at the origin with radius 0 and no source, for its maker
+    // to place; the maker hands it back through RemoveDangerArea, which takes it out of the list and frees it. Null
+    // where the AI keeps no named danger areas.
+    virtual AIDangerArea* AddDangerArea(const String& name)
+    {
+        (void)name;
+        return nullptr;
+    }
+    virtual void RemoveDangerArea(AIDangerArea* area) { (void)area; }
+    // The player was hit: the squad of the agent, when its directive mode is 1, goes back to mode 0. Nothing for an
+    // agent without a squad, a squad in another mode, or where the AI directs no squads.
+    virtual void ResetDirectedSquad(CoreObject* agent) { (void)agent; }
 
 protected:
     AIManagerService() = default;

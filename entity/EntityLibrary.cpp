@@ -26,10 +26,13 @@
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "entity/view/Corwell.h"
 #include "entity/view/FirstPerson.h"
+#include "entity/view/Kovra.h"
 #include "entity/view/PlayableCharacter.h"
 #include "entity/view/RadioMessage.h"
 #include "entity/view/Velnir.h"
+#include "entity/view/Yrsel.h"
 
 namespace
 {
@@ -74,6 +77,9 @@ ClassDescriptor* const kEntityClasses[] = {
     &Velnir::StaticClassDescriptor,
     &FirstPerson::StaticClassDescriptor,
     &RadioMessage::StaticClassDescriptor,
+    &Corwell::StaticClassDescriptor,
+    &Kovra::StaticClassDescriptor,
+    &Yrsel::StaticClassDescriptor,
     nullptr,
 };
 

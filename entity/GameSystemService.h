@@ -11,6 +11,7 @@ class Entity;
 class EntityManager;
 class GameSoundPlayerService;
 class PlayerProfileService;
+class PostProcessState;
 class ScriptMessageQueue;
 class TriggerManagerService;
 
@@ -116,6 +117,14 @@ public:
     // Takes a checkpoint of the level for the checkpoint object a player reached (a level's CheckPoint); a game
     // without checkpoints ignores it.
     virtual void TakeCheckpoint(CoreObject* checkpoint) { (void)checkpoint; }
+
+    // The post-process state of the player entry whose first-person view is the object, made on first use; null when
+    // no entry has that view (or the game draws no post-process).
+    virtual PostProcessState* GetPostProcessState(CoreObject* view)
+    {
+        (void)view;
+        return nullptr;
+    }
 
 protected:
     GameSystemService() = default;

@@ -33,6 +33,14 @@ void PlayerGhostControllerImp::OnOwnerDied()
     }
 }
 
+void PlayerGhostControllerImp::OnHit(const HitInfo& hit)
+{
+    if (mView != nullptr)
+    {
+        mView->OnHit(hit);
+    }
+}
+
 ActorControllerImp* PlayerGhostControllerImp::Configure(int32_t kind, int32_t index, const String& name)
 {
     ActorControllerImp::Configure(kind, index, name);

@@ -25,6 +25,8 @@ public:
     void ResetControlState() override {}
     // The view hears of its actor's death.
     void OnOwnerDied() override;
+    // The view hears of every hit its actor takes.
+    void OnHit(const HitInfo& hit) override;
     // The base's; kind 6 finds the actor's view.
     ActorControllerImp* Configure(int32_t kind, int32_t index, const String& name) override;
     int32_t GetKind() const override { return kKindPlayerGhost; }

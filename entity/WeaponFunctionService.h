@@ -9,6 +9,7 @@
 
 class Entity;
 class MuzzleFlashInstance;
+class PostProcessPreset;
 class SoundResource;
 struct Matrix4x4;
 
@@ -128,4 +129,11 @@ public:
     virtual float GetProjectileFuseTime() { return 0.0f; }
     virtual void SetThrowFuse(float seconds) { (void)seconds; }
     virtual void InsertRounds(int32_t rounds) { (void)rounds; }
+    // What the player's HUD state and screen effects take from the fire mode: the icon the HUD shows for the weapon,
+    // the state word the HUD reads, and the screen filters of its first-person filter and of its zoom; null or 0
+    // where it has none.
+    virtual CoreObject* GetHudIcon() { return nullptr; }
+    virtual uint32_t GetHudStateWord() { return 0; }
+    virtual PostProcessPreset* GetFilterOverlay() { return nullptr; }
+    virtual PostProcessPreset* GetZoomOverlay() { return nullptr; }
 };

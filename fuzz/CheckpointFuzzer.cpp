@@ -6,6 +6,10 @@
 // checkpoint is removed only by a restore that succeeds, and no restored charge goes off. Each input gets a level of
 // its own, so no input sees another's leftovers. Seeds: the level's own checkpoint.
 // The level also holds sensors: a mine set off, an armed trip wire and an armed proximity mine.
+//
+// The same bytes are then read as the record of each playable character with an ability (Yrsel's running ability,
+// Kovra's heat vision, Corwell's charges), each from its first byte: a record read whole is applied, one cut short
+// changes nothing.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -15,6 +19,9 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
+#include "entity/view/Corwell.h"
+#include "entity/view/Kovra.h"
+#include "entity/view/Yrsel.h"
 #include "fuzz/FuzzHeapLeaks.h"
 #include "game/GameLibrary.h"
 #include "tests/game/CheckpointLevel.h"
@@ -110,6 +117,46 @@ int RunInput(const uint8_t* data, size_t size)
     return 0;
 }
 
+// Each character of its own in a database of its own, its state set apart from the defaults so that a change shows.
+int RunCharacterRecords(const uint8_t* data, size_t size)
+{
+    ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
+    ObjectDatabase* previous = gGlobalContext.mDatabase;
+    gGlobalContext.mDatabase = database;
+    AddToDatabaseInitCallback callback(database);
+    auto* yrsel = RttiCast<Yrsel>(ClassRegistry::CreateObject(&Yrsel::StaticClassDescriptor, callback));
+    auto* kovra = RttiCast<Kovra>(ClassRegistry::CreateObject(&Kovra::StaticClassDescriptor, callback));
+    auto* corwell = RttiCast<Corwell>(ClassRegistry::CreateObject(&Corwell::StaticClassDescriptor, callback));
+    if (yrsel == nullptr || kovra == nullptr || corwell == nullptr)
+    {
+        std::abort();
+    }
+    yrsel->Activate();
+    yrsel->Update(1.0f);
+    kovra->SetHeatVisionOn(true);
+    corwell->SetLaserCharges(7);
+    CheckpointStream empty;
+    std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 64 ? 64 : size));
+    const auto check = [&](const char* who, bool unchanged)
+    {
+        if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && !unchanged))
+        {
+            std::fprintf(stderr, "%s's record was read past its end or applied in part\n", who);
+            std::abort();
+        }
+        stream->StartReading();
+    };
+    yrsel->LoadState(*stream);
+    check("Yrsel", yrsel->IsActive() && yrsel->GetTimeLeft() == 3.0f);
+    kovra->LoadState(*stream);
+    check("Kovra", kovra->IsHeatVisionOn() && kovra->GetKnifeSound() == -1);
+    corwell->LoadState(*stream);
+    check("Corwell", corwell->GetLaserCharges() == 7);
+    delete database;
+    gGlobalContext.mDatabase = previous;
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -118,5 +165,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Setup();
     }
-    return RunCheckingHeapLeaks([&] { return RunInput(data, size); });
+    return RunCheckingHeapLeaks([&] { return RunInput(data, size) | RunCharacterRecords(data, size); });
 }

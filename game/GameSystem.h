@@ -379,6 +379,9 @@ public:
     // The display-mode word is the wide picture (16:9) here.
     uint32_t GetDisplayMode() override;
     float GetBaseFieldOfView() override;
+    // The post-process state of the player entry with that first-person view, made when the entry has none yet; null
+    // for a view no entry holds.
+    PostProcessState* GetPostProcessState(CoreObject* view) override;
     const String& GetVideoModeName() const { return mVideoModeName; }
     const DisplaySettings* GetDisplaySettings() const { return mDisplaySettings.get(); }
     bool IsLevelFinished() const { return mLevelFinished; }

@@ -31,9 +31,12 @@
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "entity/view/Corwell.h"
 #include "entity/view/FirstPerson.h"
+#include "entity/view/Kovra.h"
 #include "entity/view/RadioMessage.h"
 #include "entity/view/Velnir.h"
+#include "entity/view/Yrsel.h"
 #include "game/ActorStatistics.h"
 #include "game/DeadObject.h"
 #include "game/DrovMarkScript.h"
@@ -131,10 +134,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&JoystickControllerPlayerImp::StaticClassDescriptor, "JoystickControllerPlayerImp", false},
     {&PlayerGhostControllerImp::StaticClassDescriptor, "PlayerGhostControllerImp", false},
     {&JoystickControllerAIActorImp::StaticClassDescriptor, "JoystickControllerAIActorImp", false},
-    {nullptr, "Corwell", false},
-    {nullptr, "Kovra", false},
+    {&Corwell::StaticClassDescriptor, "Corwell", false},
+    {&Kovra::StaticClassDescriptor, "Kovra", false},
     {&Velnir::StaticClassDescriptor, "Velnir", false},
-    {nullptr, "Yrsel", false},
+    {&Yrsel::StaticClassDescriptor, "Yrsel", false},
     {&FirstPerson::StaticClassDescriptor, "FirstPerson", false},
     {&ObjectMover::StaticClassDescriptor, "ObjectMover", false},
     {&ActorMover::StaticClassDescriptor, "ActorMover", false},

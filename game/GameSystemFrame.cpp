@@ -391,7 +391,15 @@ bool GameSystem::Update(UpdateMask mask)
                     firstPerson->UpdateView(dt);
                 }
                 GameFrameTrace::Record("FirstPerson::UpdateHud");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->UpdateHud(message);
+                }
                 GameFrameTrace::Record("FirstPerson::UpdateScreenEffects");
+                if (auto* firstPerson = RttiCast<FirstPerson>(view))
+                {
+                    firstPerson->UpdateScreenEffects(GetPostProcessState(view));
+                }
             }
         }
         // 20.
@@ -647,6 +655,27 @@ GameSystem::PlayerView* GameSystem::GetPlayerView(int index)
     }
     mPlayerViews.Resize(GetPlayerCount());
     return &mPlayerViews[index];
+}
+
+PostProcessState* GameSystem::GetPostProcessState(CoreObject* view)
+{
+    if (view == nullptr)
+    {
+        return nullptr;
+    }
+    for (int i = 0; i < GetPlayerCount(); ++i)
+    {
+        if (GetPlayerEntry(i).mView == view)
+        {
+            PlayerView* entry = GetPlayerView(i);
+            if (entry->mPostProcess == nullptr)
+            {
+                entry->mPostProcess = std::make_unique<PostProcessState>();
+            }
+            return entry->mPostProcess.get();
+        }
+    }
+    return nullptr;
 }
 
 void GameSystem::EndFrame()

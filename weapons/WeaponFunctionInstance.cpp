@@ -6,11 +6,13 @@
 #include "core/object/ObjectDatabase.h"
 #include "effects/game/MuzzleFlash.h"
 #include "effects/particles/ParticleSystemInstance.h"
+#include "effects/post/PostProcessPreset.h"
 #include "entity/Actor.h"
 #include "entity/Entity.h"
 #include "entity/EntityFlags.h"
 #include "entity/GameEventMessages.h"
 #include "entity/GameSystemService.h"
+#include "render/texture/Texture.h"
 #include "sound/SoundResource.h"
 #include "weapons/WeaponFunctionInstanceServices.h"
 #include "weapons/projectiles/ProjectileResource.h"
@@ -200,6 +202,21 @@ FireModeZoom WeaponFunctionInstance::GetZoom()
         zoom.mSound = resource->mSniperZoomSound.Get();
     }
     return zoom;
+}
+
+CoreObject* WeaponFunctionInstance::GetHudIcon()
+{
+    return mResource.Get() != nullptr ? mResource->mLargeIcon.Get() : nullptr;
+}
+
+PostProcessPreset* WeaponFunctionInstance::GetFilterOverlay()
+{
+    return mResource.Get() != nullptr ? mResource->mFilter.Get() : nullptr;
+}
+
+PostProcessPreset* WeaponFunctionInstance::GetZoomOverlay()
+{
+    return mResource.Get() != nullptr ? mResource->mZoomFilter.Get() : nullptr;
 }
 
 void WeaponFunctionInstance::SetMuzzleFlashFrame(bool valid, const Matrix4x4& frame)

@@ -182,6 +182,12 @@ public:
     float GetProjectileFuseTime() override;
     void SetThrowFuse(float seconds) override { SetFuseOverride(seconds); }
     void InsertRounds(int32_t rounds) override { MoveAmmo(rounds); }
+    // The player's HUD and screen effects: the resource's "Large Icon", the state word, and the "Filter" and "Zoom
+    // filter" presets.
+    CoreObject* GetHudIcon() override;
+    uint32_t GetHudStateWord() override { return mState; }
+    PostProcessPreset* GetFilterOverlay() override;
+    PostProcessPreset* GetZoomOverlay() override;
 
     // What tests and the HUD read.
     uint32_t GetState() const { return mState; }

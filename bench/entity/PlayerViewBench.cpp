@@ -19,6 +19,10 @@
 // "Release" and "System Switch" events and returns to the rifle. The view's post-update, the two phases and the fire
 // modes' own steps are timed on their own and beside the whole frame (pad and view update, whose grenade sequence runs
 // in it) in the same run. Target under 0.1 ms a frame on one thread.
+//
+// PlayerViewHudFrame adds the HUD step to the camera frame: the HUD state reset and filled, the eight post-process
+// layers of the player's state set, and a hit taken every eighth frame (listed, tinted, kicked and shaken). The whole
+// frame stays under 0.1 ms on one thread; hud_share gives the HUD step's part of it, measured in the same run.
 
 #include "anim/skeletal/Skeleton.h"
 #include "core/object/ClassRegistry.h"
@@ -26,11 +30,13 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/world/WorldNode.h"
+#include "effects/post/PostProcessState.h"
 #include "entity/Actor.h"
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityLibrary.h"
 #include "entity/EntityResource.h"
+#include "entity/HitInfo.h"
 #include "entity/JoystickControllerPlayerImp.h"
 #include "entity/ModelSet.h"
 #include "entity/WeaponFunctionService.h"
@@ -474,5 +480,48 @@ void PlayerViewWeaponsFrame(benchmark::State& state)
     state.SetLabel("one player's firing, reload and cooked grenade beside the whole frame, one thread");
 }
 BENCHMARK(PlayerViewWeaponsFrame)->Unit(benchmark::kMicrosecond);
+
+// The HUD step of a frame beside the whole frame with the camera and hands.
+void PlayerViewHudFrame(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    PlayerLevel level;
+    level.AddCameraAndHands();
+    PostProcessState effects;
+    level.mServices->mGameSystem.mPostProcess[level.mView] = &effects;
+    HitInfo hit;
+    hit.mAmmoType = 4;
+    hit.mKind = 6;
+    hit.mAmount = 30.0f;
+    const MsgUpdate update;
+    int frames = 0;
+    Clock::duration hud{};
+    Clock::duration whole{};
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        level.mView->GetHudState()->Reset();
+        level.Frame();
+        if (++frames % 8 == 0)
+        {
+            level.mView->OnHit(hit);
+        }
+        level.CameraFrame();
+        const Clock::time_point filling = Clock::now();
+        level.mView->UpdateHud(update);
+        level.mView->UpdateScreenEffects(&effects);
+        const Clock::time_point end = Clock::now();
+        hud += end - filling;
+        whole += end - start;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["hud_us"] =
+        iterations > 0 ? std::chrono::duration<double, std::micro>(hud).count() / iterations : 0.0;
+    state.counters["frame_us"] =
+        iterations > 0 ? std::chrono::duration<double, std::micro>(whole).count() / iterations : 0.0;
+    state.counters["hud_share"] = whole.count() > 0 ? double(hud.count()) / double(whole.count()) : 0.0;
+    state.SetLabel("one player's view update, camera, hands, HUD state and post-process layers, one thread");
+}
+BENCHMARK(PlayerViewHudFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

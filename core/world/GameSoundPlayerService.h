@@ -54,6 +54,11 @@ public:
     // Every reference the player keeps to the old object names the new one (null clears it).
     virtual void ReplaceOwner(CoreObject* oldObject, CoreObject* newObject) = 0;
 
+    // A kept instance played again from its start, unless it is playing or about to; and a playing one faded out,
+    // its handle kept for a later start. Players without instances ignore both.
+    virtual void StartInstance(int handle) { (void)handle; }
+    virtual void StopInstance(int handle) { (void)handle; }
+
 protected:
     GameSoundPlayerService() = default;
 };

@@ -24,6 +24,9 @@ class CheckpointStream;
 class EntityResource;
 class MsgInit;
 class PlayableCharacter;
+class PostProcessState;
+class MsgUpdate;
+class HitInfo;
 class SoundResource;
 class WeaponInstanceService;
 struct StreamingRequest;
@@ -385,6 +388,40 @@ public:
     // with the restored actor; a stance change the record caught half done is completed.
     void SaveState(CheckpointStream& stream) override;
     void LoadState(CheckpointStream& stream) override;
+    // The HUD state, the screen effects and the feedback of hits (FirstPersonHud.cpp).
+    // mViewFlags bit: the HUD shows action prompt 1.
+    static constexpr uint32_t kViewActionPrompt = 1;
+    // Hit type bits: a strong hit flashes the screen and asks for the HUD's hit tint; one with the no-kick bit leaves
+    // the view still.
+    static constexpr int32_t kHitStrong = 4;
+    static constexpr int32_t kHitNoKick = 0x20;
+    // Fills the HUD state of the frame, once per frame after the camera is placed: the pending message, the
+    // character's ability, the projected aim point, the first fire mode's state, the view-mode code, the zoom,
+    // grenades, stamina and sprinting. With the owner dead only the weapon icon is cleared.
+    void UpdateHud(const MsgUpdate& message);
+    // Sets the player's post-process state for the frame: the render zone's preset at the camera, the weapon filter,
+    // the zoom overlay, the blur of hits and zoom changes and the character's sprint effect. Nothing for null.
+    void UpdateScreenEffects(PostProcessState* state);
+    // A hit the owner took: listed for the HUD, tinted on the screen, handed to the top controller, a kick and a
+    // shake of the view, and the buddies' squad back from mode 1.
+    void OnHit(const HitInfo& hit);
+    int32_t GetPendingHudItem() const { return mPendingHudItem; }
+    void SetPendingHudItem(int32_t item, float value)
+    {
+        mPendingHudItem = item;
+        mPendingHudValue = value;
+    }
+    void SetFilterOn(bool on) { mFilterOn = on ? 1 : 0; }
+    void SetReloadStage(int32_t stage) { mReloadStage = stage; }
+    int32_t GetAimAssistTarget() const { return mAimAssistTarget; }
+    void SetAimAssistTarget(int32_t target) { mAimAssistTarget = target; }
+    void SetHandsPitch(float pitch) { mHandsPitch = pitch; }
+    void SetViewProjection(const Matrix4x4& projection) { mViewProjection = projection; }
+    // The kicks and shakes queued, oldest first: {axis, elapsed, duration} and {amplitude, time left}.
+    Vector3 GetViewKickAxis(int index) const { return mViewKicks[index].mAxis; }
+    float GetViewKickDuration(int index) const { return mViewKicks[index].mDuration; }
+    float GetShakeAmplitudeAt(int index) const { return mShakes[index].mAmplitude; }
+    float GetShakeTimeLeft(int index) const { return mShakes[index].mTimeLeft; }
 
 private:
     Array<CameraShake> mCameraShakes;

@@ -66,3 +66,9 @@ void PlayableCharacter::ReleaseSounds()
     }
     player->RemoveOwner(mView->GetOwner());
 }
+
+PostProcessState* PlayableCharacter::GetPostProcessState() const
+{
+    GameSystemService* game = GameSystemService::Get();
+    return game != nullptr && mView != nullptr ? game->GetPostProcessState(mView) : nullptr;
+}

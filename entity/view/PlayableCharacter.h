@@ -11,6 +11,7 @@ class FirstPerson;
 class Font;
 class Material;
 struct Matrix4x4;
+class PostProcessState;
 class SoundResource;
 class Texture;
 class Typeface;
@@ -64,6 +65,9 @@ public:
     // The view served; not counted.
     void SetView(FirstPerson* view) { mView = view; }
     FirstPerson* GetView() const { return mView; }
+    // The post-process state of the game's player entry whose view this character serves; null without a view, a
+    // game system or such an entry.
+    PostProcessState* GetPostProcessState() const;
 
     SoundResource* GetLadderDownSound() const { return mLadderDown.Get(); }
     SoundResource* GetBulletWhizzesSound() const { return mBulletWhizzes.Get(); }

@@ -68,9 +68,9 @@ public:
     void ReplaceOwner(CoreObject* oldObject, CoreObject* newObject) override;
 
     // Back to start pending at position 0, unless pending or playing already.
-    void StartInstance(int handle);
+    void StartInstance(int handle) override;
     // To stopping: the update fades it out.
-    void StopInstance(int handle);
+    void StopInstance(int handle) override;
     void SetInstanceVolume(int handle, float volume);
     float GetInstanceVolume(int handle);
     String GetInstanceResourceName(int handle);

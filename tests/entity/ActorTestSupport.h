@@ -161,6 +161,15 @@ public:
     float mThrowFuse = -1.0f;
     int mThrowFusesSet = 0;
     int32_t mInsertedRounds = 0;
+    // What the player's HUD and screen effects read.
+    CoreObject* GetHudIcon() override { return mHudIcon; }
+    uint32_t GetHudStateWord() override { return mHudStateWord; }
+    PostProcessPreset* GetFilterOverlay() override { return mFilterOverlay; }
+    PostProcessPreset* GetZoomOverlay() override { return mZoomOverlay; }
+    CoreObject* mHudIcon = nullptr;
+    uint32_t mHudStateWord = 0;
+    PostProcessPreset* mFilterOverlay = nullptr;
+    PostProcessPreset* mZoomOverlay = nullptr;
 };
 
 // A carried weapon built from a WeaponResource.

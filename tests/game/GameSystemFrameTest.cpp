@@ -973,6 +973,40 @@ TEST(GameSystemViewports, SplitTheTargetByThePlayersWithViews)
         EXPECT_EQ(viewport.mY1, c.mViewport.mY1);
     }
 }
+
+// The view's HUD step comes after the camera: a view whose owner is gone (none here) loses its weapon icon, and the
+// post-process state of its player entry, made for it by then, has its layers set for a dead owner before the
+// post-process update of the same frame reads them.
+TEST_F(GameSystemFrameTest, TheHudStepFillsTheHudStateAndThePostProcessLayersOfTheViewsEntry)
+{
+    MakeWorld();
+    GameSystemService* previousGame = GameSystemService::Install(mSystem.get());
+    AddToDatabaseCallback callback(mDatabase);
+    auto* view = RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback));
+    ASSERT_NE(view, nullptr);
+    Counted<PostProcessPreset> icon(new PostProcessPreset());
+    view->GetHudState()->mWeaponHud.Reset(icon.Get());
+    mSystem->mPlayers = 1;
+    mSystem->mView = view;
+    ASSERT_EQ(mSystem->GetPostProcessState(nullptr), nullptr);
+    mSystem->InitTimer();
+    SkipFirstFrame();
+    BeginFrameAfter(1);
+    (void)mSystem->Update(kUpdateSimulate);
+    EXPECT_EQ(view->GetHudState()->mWeaponHud.Get(), nullptr);
+    GameSystem::PlayerView* entry = mSystem->GetPlayerView(0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->mPostProcess, nullptr);
+    EXPECT_EQ(mSystem->GetPostProcessState(view), entry->mPostProcess.get());
+    PostProcessState& state = *entry->mPostProcess;
+    EXPECT_EQ(state.GetSlot(PostProcessState::kSlotOverride5).mKind, 6u);
+    EXPECT_EQ(state.GetSlot(PostProcessState::kSlotOverride6).mKind, 7u);
+    EXPECT_EQ(state.GetSlot(PostProcessState::kSlotOverride7).mKind, 8u);
+    EXPECT_EQ(state.GetSlot(PostProcessState::kSlotOverlayBlur).mKind, 0u);
+    EXPECT_EQ(state.GetSlot(PostProcessState::kSlotOverlayBlur).mValue, 1.0f);
+    mSystem->mView = nullptr;
+    GameSystemService::Install(previousGame);
+}
 } // namespace
 
 // The view's post-update runs in step 13 after the entities' post pass: the trigger it pulls on the player's weapon is

@@ -114,3 +114,15 @@ const RecordingGameSoundPlayer::Instance* RecordingGameSoundPlayer::FindInstance
     auto found = mInstances.find(handle);
     return found != mInstances.end() ? &found->second : nullptr;
 }
+
+void RecordingGameSoundPlayer::StartInstance(int handle)
+{
+    mTranscript.Add("GameSoundPlayer.StartInstance " + std::to_string(handle));
+    SetActive(handle, true);
+}
+
+void RecordingGameSoundPlayer::StopInstance(int handle)
+{
+    mTranscript.Add("GameSoundPlayer.StopInstance " + std::to_string(handle));
+    SetActive(handle, false);
+}

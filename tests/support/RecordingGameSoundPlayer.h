@@ -37,6 +37,10 @@ public:
     void UnregisterOwnerSound(WorldNode* owner, SoundResource* resource) override;
     void RemoveOwner(CoreObject* owner) override;
     void ReplaceOwner(CoreObject* oldObject, CoreObject* newObject) override;
+    // "GameSoundPlayer.StartInstance <handle>" (the instance plays again) and "GameSoundPlayer.StopInstance
+    // <handle>" (it is finished, its handle kept).
+    void StartInstance(int handle) override;
+    void StopInstance(int handle) override;
 
     // Marks an instance finished (or playing again).
     void SetActive(int handle, bool active);

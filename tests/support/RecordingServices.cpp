@@ -98,6 +98,33 @@ AIStimulus* RecordingAIManager::PostStimulusKind2(const Vector3& position, const
     return nullptr;
 }
 
+AIDangerArea* RecordingAIManager::AddDangerArea(const String& name)
+{
+    mTranscript.Add(std::string("AIManager.AddDangerArea ") + name.GetText());
+    mDangerAreas.push_back(std::make_unique<AIDangerArea>());
+    mDangerAreas.back()->mName = name;
+    return mDangerAreas.back().get();
+}
+
+void RecordingAIManager::RemoveDangerArea(AIDangerArea* area)
+{
+    for (auto it = mDangerAreas.begin(); it != mDangerAreas.end(); ++it)
+    {
+        if (it->get() == area)
+        {
+            mTranscript.Add("AIManager.RemoveDangerArea");
+            mDangerAreas.erase(it);
+            return;
+        }
+    }
+    mTranscript.Add("AIManager.RemoveDangerArea, unknown");
+}
+
+void RecordingAIManager::ResetDirectedSquad(CoreObject* agent)
+{
+    mTranscript.Add("AIManager.ResetDirectedSquad " + ServiceTranscript::Name(agent));
+}
+
 void RecordingInGameNotifications::ForgetEntity(Entity* entity)
 {
     mTranscript.Add("InGameNotifications.ForgetEntity " + ServiceTranscript::Name(entity));

@@ -2,6 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/containers/String.h"
+#include "entity/AIDangerArea.h"
 #include "entity/AIManagerService.h"
 #include "entity/AIStimulus.h"
 #include "entity/BulletTrailsService.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@
 // The recording fakes of the services that the entities call (entity/*Service.h, core/world/GameSoundPlayerService.h):
 // each writes a line per call that changes something into one shared ServiceTranscript and answers questions from
 // fields a test sets. RecordingServices installs them all and puts back what was installed before when it goes.
+
+class PostProcessState;
 
 class RecordingGameSystem : public GameSystemService
 {
@@ -63,6 +67,13 @@ public:
     float GetEffectsVolume() override { return mEffectsVolume; }
     uint32_t GetDisplayMode() override { return mDisplayMode; }
     float GetBaseFieldOfView() override { return mBaseFieldOfView; }
+    // The post-process state a test gives each view; null for a view not listed.
+    PostProcessState* GetPostProcessState(CoreObject* view) override
+    {
+        auto found = mPostProcess.find(view);
+        return found != mPostProcess.end() ? found->second : nullptr;
+    }
+    std::map<CoreObject*, PostProcessState*> mPostProcess;
 
     float mTime = 0.0f;
     // The objects the current checkpoint holds, and those whose class checkpoints save.
@@ -109,6 +120,13 @@ public:
     AIStimulus* PostStimulusKind2(const Vector3& position, const AIObjectRef& source, int32_t first, int32_t second,
                                   uint8_t flags, float lifetime, float radius, float inner, float outer) override;
 
+    // "AIManager.AddDangerArea <name>" and "AIManager.RemoveDangerArea" (", unknown" for an area not listed, which
+    // stays unfreed); the listed areas are mDangerAreas. "AIManager.ResetDirectedSquad <agent>".
+    AIDangerArea* AddDangerArea(const String& name) override;
+    void RemoveDangerArea(AIDangerArea* area) override;
+    void ResetDirectedSquad(CoreObject* agent) override;
+
+    std::vector<std::unique_ptr<AIDangerArea>> mDangerAreas;
     // The factions by name; a name not listed has none.
     std::map<std::string, CoreObject*> mFactions;
     // The stimulus pool.

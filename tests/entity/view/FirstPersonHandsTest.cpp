@@ -11,6 +11,7 @@
 #include "entity/EntityResource.h"
 #include "entity/ModelSet.h"
 #include "entity/view/FirstPerson.h"
+#include "entity/view/Kovra.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "mesh/drawable/RenderView.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
@@ -76,7 +77,7 @@ protected:
     FirstPersonHands()
     {
         mActor = MakePlayerActor("player", kEntityKovra);
-        mKovra = RttiCast<view_test::Kovra>(MakeCharacter("Kovra"));
+        mKovra = RttiCast<Kovra>(MakeCharacter("Kovra"));
         mView = MakeView(mActor);
         mCamera.Reset(new WorldNode());
         mView->SetCamera(mCamera.Get(), 75.0f, 1.3333334f);
@@ -112,7 +113,7 @@ protected:
     }
 
     view_test::CharacterActor* mActor = nullptr;
-    view_test::Kovra* mKovra = nullptr;
+    Kovra* mKovra = nullptr;
     FirstPerson* mView = nullptr;
     Counted<WorldNode> mCamera;
     Counted<MuzzleFlashResource> mFlashLook;
@@ -139,8 +140,8 @@ TEST_F(FirstPersonHands, TheArmsDrawAloneOrWithTheWeaponAndTheHeatVisionDrawsThe
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "heat " << c.mHeat << ", weapon " << c.mWeaponDrawn);
-        mKovra->mHeatVision = c.mHeat;
-        mKovra->mHeatMaterial = heatMaterial.Get();
+        mKovra->SetHeatVisionOn(c.mHeat);
+        view_test::SetReferenceAttribute(mKovra, "HeatVision.Draw material", heatMaterial.Get());
         mActor->SetHeldWeaponDrawn(c.mWeaponDrawn);
         mFlash->Fire();
         mRenderer.mRecords.clear();

@@ -1,33 +1,30 @@
 #include "tests/entity/view/ViewTestSupport.h"
 
+#include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "entity/EntityFlags.h"
 #include "entity/view/PlayableCharacterNames.h"
+
+#include <gtest/gtest.h>
 
 namespace view_test
 {
 
 DROVMARK_DEFINE_CLASS(CharacterActor, HumanoidActor) {}
 
-DROVMARK_DEFINE_CLASS(Corwell, PlayableCharacter) {}
-DROVMARK_DEFINE_CLASS(Kovra, PlayableCharacter) {}
-DROVMARK_DEFINE_CLASS(Yrsel, PlayableCharacter) {}
+void SetReferenceAttribute(CoreObject* object, const char* qualifiedName, CoreObject* value)
+{
+    AttributeRecord* attribute = object->FindAttribute(qualifiedName);
+    ASSERT_NE(attribute, nullptr) << qualifiedName;
+    attribute->SetValue(object, &value, kAttributeReasonChange);
+}
 
 } // namespace view_test
 
 ViewWorld::ViewWorld()
 {
     ClassRegistry::RegisterClass(&view_test::CharacterActor::StaticClassDescriptor);
-    for (ClassDescriptor* standIn :
-         {&view_test::Corwell::StaticClassDescriptor, &view_test::Kovra::StaticClassDescriptor,
-          &view_test::Yrsel::StaticClassDescriptor})
-    {
-        if (ClassRegistry::FindClass(standIn->GetName()) == nullptr)
-        {
-            ClassRegistry::RegisterClass(standIn);
-        }
-    }
 }
 
 ViewWorld::~ViewWorld() = default;

@@ -22,40 +22,8 @@ public:
     float mHeight = -1.0f;
 };
 
-// Stand-ins for the character classes with an ability, registered under their names while the program has none.
-class CharacterStandIn : public PlayableCharacter
-{
-public:
-    void GetAbilityState(uint8_t& active, int32_t& count) override
-    {
-        active = 1;
-        count = 1;
-    }
-    void SaveState(CheckpointStream&) override {}
-    void LoadState(CheckpointStream&) override {}
-};
-
-class Corwell : public CharacterStandIn
-{
-    DROVMARK_DECLARE_CLASS(Corwell)
-};
-
-class Kovra : public CharacterStandIn
-{
-    DROVMARK_DECLARE_CLASS(Kovra)
-
-public:
-    bool IsHeatVisionOn() const override { return mHeatVision; }
-    Material* GetHeatVisionMaterial() const override { return mHeatMaterial; }
-
-    bool mHeatVision = false;
-    Material* mHeatMaterial = nullptr;
-};
-
-class Yrsel : public CharacterStandIn
-{
-    DROVMARK_DECLARE_CLASS(Yrsel)
-};
+// Points the reference attribute of that qualified name ("Category.Name") at the object, as an object file would.
+void SetReferenceAttribute(CoreObject* object, const char* qualifiedName, CoreObject* value);
 
 // An action that lets through what a test sets, and names weapon 2.
 class GateAction : public ActorAction
