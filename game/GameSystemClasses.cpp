@@ -53,11 +53,15 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/pickups/Pickup.h"
+#include "weapons/pickups/PickupResource.h"
+#include "weapons/pickups/WeaponPickup.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/AreaTrigger.h"
 #include "weapons/triggers/ParticleEventFunction.h"
 #include "weapons/triggers/SendEventFunction.h"
+#include "weapons/triggers/SphereArea.h"
 
 namespace
 {
@@ -172,7 +176,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "RandomFireObjectResource", false},
     {nullptr, "RandomFireObjectInstance", false},
     {nullptr, "BoxArea", false},
-    {nullptr, "SphereArea", false},
+    {&SphereArea::StaticClassDescriptor, "SphereArea", false},
     {nullptr, "DebugPassthroughTrigger", false},
     {&AreaTrigger::StaticClassDescriptor, "AreaTrigger", false},
     {nullptr, "MultiTrigger", false},
@@ -206,16 +210,16 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "ProximitySensorResource", false},
     {nullptr, "LaserSensorInstance", false},
     {nullptr, "LaserSensorResource", false},
-    {nullptr, "PickupAmmo", false},
-    {nullptr, "PickupHealth", false},
+    {&PickupAmmo::StaticClassDescriptor, "PickupAmmo", false},
+    {&PickupHealth::StaticClassDescriptor, "PickupHealth", false},
     {nullptr, "PickupLaserCharge", false},
-    {nullptr, "PickupHandGrenades", false},
-    {nullptr, "WeaponPickupInstance", false},
-    {nullptr, "AmmoPickupResource", false},
-    {nullptr, "HealthPickupResource", false},
-    {nullptr, "HandGrenadePickupResource", false},
+    {&PickupHandGrenades::StaticClassDescriptor, "PickupHandGrenades", false},
+    {&WeaponPickupInstance::StaticClassDescriptor, "WeaponPickupInstance", false},
+    {&AmmoPickupResource::StaticClassDescriptor, "AmmoPickupResource", false},
+    {&HealthPickupResource::StaticClassDescriptor, "HealthPickupResource", false},
+    {&HandGrenadePickupResource::StaticClassDescriptor, "HandGrenadePickupResource", false},
     {nullptr, "LaserChargePickupResource", false},
-    {nullptr, "WeaponPickupResource", false},
+    {&WeaponPickupResource::StaticClassDescriptor, "WeaponPickupResource", false},
     {&ZorMaterialInfoResource::StaticClassDescriptor, "ZorMaterialInfoResource", false},
     {&MuzzleFlashInstance::StaticClassDescriptor, "MuzzleFlashInstance", false},
     {&MuzzleFlashResource::StaticClassDescriptor, "MuzzleFlashResource", false},

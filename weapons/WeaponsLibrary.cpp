@@ -10,12 +10,16 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/pickups/Pickup.h"
+#include "weapons/pickups/PickupResource.h"
+#include "weapons/pickups/WeaponPickup.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/AreaTrigger.h"
 #include "weapons/triggers/ParticleEventFunction.h"
 #include "weapons/triggers/SendEventFunction.h"
+#include "weapons/triggers/SphereArea.h"
 #include "weapons/triggers/Trigger.h"
 #include "weapons/triggers/TriggeredFunction.h"
 
@@ -42,6 +46,17 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &ProjectileInstance::StaticClassDescriptor,
     &ExplosiveResource::StaticClassDescriptor,
     &ExplosiveInstance::StaticClassDescriptor,
+    &SphereArea::StaticClassDescriptor,
+    &PickupResource::StaticClassDescriptor,
+    &HealthPickupResource::StaticClassDescriptor,
+    &AmmoPickupResource::StaticClassDescriptor,
+    &HandGrenadePickupResource::StaticClassDescriptor,
+    &WeaponPickupResource::StaticClassDescriptor,
+    &Pickup::StaticClassDescriptor,
+    &PickupHealth::StaticClassDescriptor,
+    &PickupAmmo::StaticClassDescriptor,
+    &PickupHandGrenades::StaticClassDescriptor,
+    &WeaponPickupInstance::StaticClassDescriptor,
     nullptr,
 };
 
