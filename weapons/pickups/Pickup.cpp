@@ -418,9 +418,10 @@ void Pickup::OnRemovedFromDatabase(ObjectDatabase* database)
         {
             database->RemoveObject(mAreaTrigger.Get());
         }
-        // The database's reference and this pickup's: no other pickup uses the function any more.
-        if (mTriggerFunction && mTriggerFunction->GetReferenceCount() == 2 &&
-            database->Contains(mTriggerFunction.Get()))
+        // No other pickup uses the function any more once it has neither triggers nor receivers left. (Its reference
+        // count says nothing here: the trigger manager holds the functions of the level too.)
+        if (mTriggerFunction && mTriggerFunction->GetInputTriggers().IsEmpty() &&
+            mTriggerFunction->mReceivers.IsEmpty() && database->Contains(mTriggerFunction.Get()))
         {
             database->RemoveObject(mTriggerFunction.Get());
         }

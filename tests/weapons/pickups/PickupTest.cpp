@@ -369,4 +369,27 @@ TEST_F(PickupTest, WalkingIntoTheSphereCollectsThroughTheLevelsTriggers)
     EXPECT_FLOAT_EQ(mPlayer->GetHealth(), 100.0f);
 }
 
+TEST_F(PickupTest, ARemovedPickupTakesItsTriggerAndTheLastOneTheSharedFunction)
+{
+    HealthPickupResource* resource = MakeHealthResource(25.0f, -1.0f);
+    PickupHealth* first = MakeHealth("Medkit1", resource);
+    PickupHealth* second = MakeHealth("Medkit2", resource);
+    // Not held here: the function goes when only the database and one pickup hold it.
+    SendEventFunction* function = first->GetTriggerFunction();
+    Counted<AreaTrigger> firstTrigger(first->GetAreaTrigger());
+    Counted<Area> firstArea(firstTrigger->GetArea());
+    ASSERT_EQ(function->GetInputTriggers().GetCount(), 2);
+    ASSERT_EQ(function->mReceivers.GetCount(), 2);
+    mDatabase->RemoveObject(first);
+    EXPECT_FALSE(mDatabase->Contains(firstTrigger.Get()));
+    EXPECT_FALSE(mDatabase->Contains(firstArea.Get()));
+    EXPECT_TRUE(mDatabase->Contains(function));
+    EXPECT_EQ(function->GetInputTriggers().GetCount(), 1);
+    EXPECT_EQ(function->mReceivers.GetCount(), 1);
+    EXPECT_EQ(function->mReceivers[0], second);
+    mDatabase->RemoveObject(second);
+    EXPECT_EQ(mDatabase->FindObject(&SendEventFunction::StaticClassDescriptor, String("Pickup"), String(), true),
+              nullptr);
+}
+
 } // namespace
