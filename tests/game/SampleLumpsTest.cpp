@@ -94,14 +94,14 @@ TEST_F(SampleLumps, TheTestLevelsScriptsTraceTheirCallbacksAndTheGameModeEndsAft
         "G:OnFinish;M:OnFinish;");
 }
 
-TEST_F(SampleLumps, TheLevelIsEmptyAndTheBackgroundIsOneTexture)
+TEST_F(SampleLumps, TheLevelBuildsAndTheBackgroundIsOneTexture)
 {
+    // The level's pickups link to the disc's "weapons/pickups", which this world does not have: the level is loaded
+    // from the disc itself by the pickups' on-disc test.
     AddSampleLump("Level", "Test");
     AddSampleLump("Background", "Load.Test");
-    EXPECT_EQ(GetLumpSize(String("Level"), String("Test")), 32);
+    EXPECT_GT(GetLumpSize(String("Level"), String("Test")), 32);
     Array<Counted<CoreObject>> objects;
-    LoadLumpObjects(String("Level"), String("Test"), false, 0, nullptr, &objects, nullptr, 0.0f, 0.0f);
-    EXPECT_EQ(objects.GetCount(), 0);
     LoadLumpObjects(String("Background"), String("Load.Test"), false, 0, nullptr, &objects, nullptr, 0.0f, 0.0f);
     ASSERT_EQ(objects.GetCount(), 1);
     EXPECT_NE(RttiCast<Texture>(objects[0].Get()), nullptr);
