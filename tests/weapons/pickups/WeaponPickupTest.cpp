@@ -1,9 +1,12 @@
 #include "weapons/pickups/WeaponPickup.h"
 #include "core/object/CheckpointStream.h"
+#include "core/object/CountedLists.h"
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/UsePlacement.h"
 #include "tests/weapons/pickups/PickupTestWorld.h"
+#include "weapons/WeaponFunctionResource.h"
+#include "weapons/WeaponResource.h"
 
 #include <cstring>
 
@@ -117,20 +120,75 @@ TEST_F(WeaponPickupTest, ARespawnTimeOfZeroBringsATakenWeaponBackOnTheNextHostFr
 
 TEST_F(WeaponPickupTest, AClientTakesThePickupAwayAtOnceAndWaitsForTheHost)
 {
-    WeaponPickupInstance* pickup = MakePickup(mRifle);
+    struct Case
+    {
+        int result;
+        bool keepsResource;
+    };
     mServices.mGameSystem.mAuthoritative = false;
-    mPlayer->mPickupResult = WeaponPickupInstance::kResultNewWeapon;
-    Use(pickup);
-    EXPECT_TRUE(mPlayer->mLog.empty());
+    for (const Case& c :
+         {Case{WeaponPickupInstance::kResultAmmo, true}, Case{WeaponPickupInstance::kResultNewWeapon, false},
+          Case{WeaponPickupInstance::kResultSwap, false}})
+    {
+        SCOPED_TRACE(c.result);
+        mServices.mTranscript.Clear();
+        WeaponPickupInstance* pickup = MakePickup(mRifle);
+        mPlayer->mPickupResult = c.result;
+        Use(pickup);
+        EXPECT_TRUE(mPlayer->mLog.empty());
+        EXPECT_EQ(pickup->GetResource() != nullptr, c.keepsResource);
+        EXPECT_TRUE(pickup->GetAmmo().IsEmpty());
+        EXPECT_EQ(Lines("InGameNotifications.QueueWeaponPickupEvent"),
+                  std::vector<std::string>{"InGameNotifications.QueueWeaponPickupEvent Lying Player " +
+                                           std::to_string(c.result)});
+        EXPECT_TRUE(Lines("InGameNotifications.Send").empty());
+        // Only the host brings it back.
+        mServices.mGameSystem.mTime += 100.0f;
+        pickup->Update(0.0f);
+        EXPECT_EQ(pickup->GetResource() != nullptr, c.keepsResource);
+    }
+}
+
+TEST_F(WeaponPickupTest, AmmunitionGoesOnlyWhereAFireModeHasRoomAndTheRestStays)
+{
+    // The rifle's fire modes hold 20 and 5 spare rounds.
+    auto* weapon = Make<WeaponResource>("Rifle");
+    for (int32_t clip : {10, 5})
+    {
+        auto* mode = Make<WeaponFunctionResource>(clip == 10 ? "Rifle auto" : "Rifle grenade");
+        mode->mClipSize = clip;
+        mode->mMaxClips = clip == 10 ? 2 : 1;
+        mode->mWeaponType = clip == 10 ? 2 : 3;
+        Init(mode);
+        AddCounted(weapon->mFunctions, mode);
+    }
+    Init(weapon);
+    auto* carrier = Make<CollectingActor>("Carrier");
+    carrier->SetFlags(kEntityActor | kEntityPlayer | 0x100);
+    carrier->SetCanUse(WeaponPickupInstance::kUsableAsWeaponPickup);
+    ASSERT_TRUE(carrier->AddWeapon(String("Rifle"), 10, 5));
+    WeaponInstanceService* rifle = carrier->GetWeapon(0);
+    ASSERT_EQ(rifle->GetFireModeCount(), 2);
+    ASSERT_EQ(rifle->GetFireMode(1)->AddSpareAmmo(5), 5);
+    mRifle->mNumPrimAmmo = 15;
+    WeaponPickupInstance* pickup = MakePickup(mRifle);
+
+    carrier->mPickupResult = WeaponPickupInstance::kResultAmmo;
+    ControlState control;
+    (void)pickup->InteractionHook5(carrier, 4, control);
+    EXPECT_EQ(rifle->GetFireMode(0)->GetSpareAmmo(), 15);
+    EXPECT_EQ(Ammo(pickup), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(pickup->GetResource(), mRifle);
+
+    // Another carrier with room in the second fire mode takes the rest, and the pickup is taken.
+    auto* other = Make<CollectingActor>("Other");
+    other->SetFlags(kEntityActor | kEntityPlayer | 0x100);
+    ASSERT_TRUE(other->AddWeapon(String("Rifle"), 10, 5));
+    other->mPickupResult = WeaponPickupInstance::kResultAmmo;
+    (void)pickup->InteractionHook5(other, 4, control);
+    EXPECT_EQ(other->GetWeapon(0)->GetFireMode(1)->GetSpareAmmo(), 2);
     EXPECT_EQ(pickup->GetResource(), nullptr);
     EXPECT_TRUE(pickup->GetAmmo().IsEmpty());
-    EXPECT_EQ(Lines("InGameNotifications.QueueWeaponPickupEvent"),
-              std::vector<std::string>{"InGameNotifications.QueueWeaponPickupEvent Lying Player 1"});
-    EXPECT_TRUE(Lines("InGameNotifications.Send").empty());
-    // Only the host brings it back.
-    mServices.mGameSystem.mTime = 100.0f;
-    pickup->Update(0.0f);
-    EXPECT_EQ(pickup->GetResource(), nullptr);
 }
 
 TEST_F(WeaponPickupTest, NothingIsGivenWhenTheActorRefuses)
