@@ -392,4 +392,25 @@ TEST_F(PickupTest, ARemovedPickupTakesItsTriggerAndTheLastOneTheSharedFunction)
               nullptr);
 }
 
+TEST_F(PickupTest, APickupPlacedWithoutResourceFindsOneByItsAmountOrElseTheDefaultMesh)
+{
+    auto* other = Make<HealthPickupResource>("Bandage");
+    other->mHealth = 10.0f;
+    auto* matching = Make<HealthPickupResource>("Medkit");
+    matching->mHealth = 50.0f;
+    auto* grenadeMesh = Make<RegularStaticMeshResource>("GrenadePickup");
+    auto* health = Make<PickupHealth>("Medkit1");
+    Init(health);
+    EXPECT_EQ(health->GetResource(), matching);
+    EXPECT_FLOAT_EQ(health->GetAmount(), 50.0f);
+    // No grenade kind holds three: the pickup keeps its own amount, shows the default mesh and never comes back.
+    auto* grenades = Make<PickupHandGrenades>("Grenades1");
+    grenades->SetAmount(3);
+    Init(grenades);
+    EXPECT_EQ(grenades->GetResource(), nullptr);
+    EXPECT_EQ(grenades->GetMesh(), grenadeMesh);
+    EXPECT_EQ(grenades->GetAmount(), 3);
+    EXPECT_FALSE(grenades->CanRespawn());
+}
+
 } // namespace
