@@ -1,16 +1,17 @@
 // Checkpoints read back into the running level: a checkpoint taken from the test level (three soldiers, two of them
 // with movers, a humanoid, a game effect, a trigger and its function, an entity holding an armed explosive charge, two
-// scripts' globals) has its bytes replaced by the input and is restored through every LoadState the level's objects
-// have. Any bytes must be refused with the stream's report or restored whole, never read past the stream, and a
-// refused restore must apply nothing after its first report: the entity that joined after the checkpoint is removed
-// only by a restore that succeeds, and no restored charge goes off. Each input gets a level of its own, so no input
-// sees another's leftovers. Seeds: the level's own checkpoint.
+// scripts' globals, four pickups) has its bytes replaced by the input and is restored through every LoadState the
+// level's objects have. Any bytes must be refused with the stream's report or restored whole, never read past the
+// stream, and a refused restore must apply nothing after its first report: the entity that joined after the checkpoint
+// is removed only by a restore that succeeds, and no restored charge goes off. Each input gets a level of its own, so
+// no input sees another's leftovers. Seeds: the level's own checkpoint.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
+#include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
@@ -20,6 +21,9 @@
 #include "tests/game/GameTestEntity.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "weapons/damage/ExplosionBlast.h"
+#include "weapons/pickups/Pickup.h"
+#include "weapons/pickups/PickupResource.h"
+#include "weapons/pickups/WeaponPickup.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +35,44 @@ namespace
 {
 
 MemoryFileDevice* gDevice = nullptr;
+
+// The pickups' records: a health pickup that waits to come back, an ammunition and a grenade pickup on offer and a
+// weapon pickup of the rifle, each of a class the checkpoint holds.
+void AddPickups(CheckpointLevel& level)
+{
+    ScriptInterface* application = level.GetApplication();
+    ObjectDatabase* world = level.GetWorld();
+    AddToDatabaseCallback add(world);
+    for (ClassDescriptor* kind :
+         {&PickupHealth::StaticClassDescriptor, &PickupAmmo::StaticClassDescriptor,
+          &PickupHandGrenades::StaticClassDescriptor, &WeaponPickupInstance::StaticClassDescriptor})
+    {
+        application->AddCheckpointClass(kind);
+    }
+    auto* medkit =
+        RttiCast<HealthPickupResource>(ClassRegistry::CreateObject(&HealthPickupResource::StaticClassDescriptor, add));
+    (void)medkit->SetName(String("Medkit"));
+    medkit->mHealth = 25.0f;
+    medkit->mRespawnTime = 10.0f;
+    auto* rifle =
+        RttiCast<WeaponPickupResource>(ClassRegistry::CreateObject(&WeaponPickupResource::StaticClassDescriptor, add));
+    (void)rifle->SetName(String("Rifle"));
+    rifle->mNumPrimAmmo = 60;
+    auto* health = RttiCast<PickupHealth>(medkit->CreateInstance(world, true));
+    auto* ammo = RttiCast<PickupAmmo>(ClassRegistry::CreateObject(&PickupAmmo::StaticClassDescriptor, add));
+    ammo->SetAmount(3);
+    auto* grenades =
+        RttiCast<PickupHandGrenades>(ClassRegistry::CreateObject(&PickupHandGrenades::StaticClassDescriptor, add));
+    auto* weapon = RttiCast<WeaponPickupInstance>(rifle->CreateInstance(world, true));
+    for (CoreObject* pickup : {static_cast<CoreObject*>(health), static_cast<CoreObject*>(ammo),
+                               static_cast<CoreObject*>(grenades), static_cast<CoreObject*>(weapon)})
+    {
+        MsgInit init(nullptr, world);
+        (void)pickup->SendMessage(init);
+    }
+    health->SetAmount(0.0f);
+    health->Collect();
+}
 
 int Quiet(const char*, const char*, int, int, int)
 {
@@ -59,6 +101,7 @@ void Setup()
     gGlobalContext.mDatabase = ClassRegistry::CreateObjectDatabase();
     // A first level fills what lives as long as the program (names, class tables), so no input is charged with it.
     CheckpointLevel warmUp(true, true);
+    AddPickups(warmUp);
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the level's checkpoint there, the seed, and ends.
@@ -79,6 +122,7 @@ void Setup()
 int RunInput(const uint8_t* data, size_t size)
 {
     CheckpointLevel level(true, true);
+    AddPickups(level);
     ScriptInterface* application = level.GetApplication();
     application->TakeCheckpoint(application->GetDeadObject());
     Counted<GameTestEntity> latecomer(level.Play());
