@@ -54,6 +54,12 @@ public:
         return mDroppedWeapon;
     }
 
+    void SetSize(float height, float radius)
+    {
+        mHeight = height;
+        mRadius = radius;
+    }
+
     bool mWants = true;
     int mPickupResult = 3;
     String mDroppedWeapon;

@@ -4,6 +4,7 @@
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/UsePlacement.h"
+#include "mesh/static/StaticMeshResources.h"
 #include "tests/weapons/pickups/PickupTestWorld.h"
 #include "weapons/WeaponFunctionResource.h"
 #include "weapons/WeaponResource.h"
@@ -287,6 +288,37 @@ TEST_F(WeaponPickupTest, TheAIIsToldWhatItOffers)
     pickup->GetCollectableBounds(box);
     EXPECT_EQ(box.mMin, Vector3(9.5f, -0.5f, 4.5f));
     EXPECT_EQ(box.mMax, Vector3(10.5f, 0.5f, 5.5f));
+}
+
+TEST_F(WeaponPickupTest, TheUsersCapsuleMustMeetThePickupsBoxEdgesIncluded)
+{
+    auto* mesh = Make<RegularStaticMeshResource>("RiflePickup");
+    mesh->mBounds = Box(Vector3(-0.5f, -0.5f, 0.0f), Vector3(0.5f, 0.5f, 0.25f));
+    mRifle->mMesh.Reset(mesh);
+    WeaponPickupInstance* pickup = MakePickup(mRifle);
+    struct Case
+    {
+        Vector3 at;
+        bool usable;
+    };
+    const Case cases[] = {
+        {Vector3(0.75f, 0.0f, 0.0f), true},  {Vector3(0.8f, 0.0f, 0.0f), false}, {Vector3(0.0f, -0.75f, 0.0f), true},
+        {Vector3(0.0f, 0.0f, 0.25f), true},  {Vector3(0.0f, 0.0f, 0.3f), false}, {Vector3(0.0f, 0.0f, -1.8f), true},
+        {Vector3(0.0f, 0.0f, -1.9f), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.at.x << " " << c.at.y << " " << c.at.z);
+        (void)mPlayer->Teleport(c.at, Quaternion::Identity, true);
+        // A move works the size out afresh from the bounds: the test's capsule is set after it.
+        mPlayer->SetSize(1.8f, 0.25f);
+        EXPECT_EQ(pickup->InteractionHook4(mPlayer, 4), c.usable);
+    }
+    // Without a resource there is nothing to use.
+    mPlayer->mPickupResult = WeaponPickupInstance::kResultNewWeapon;
+    (void)mPlayer->Teleport(Vector3(), Quaternion::Identity, true);
+    Use(pickup);
+    EXPECT_FALSE(pickup->InteractionHook4(mPlayer, 4));
 }
 
 } // namespace
