@@ -204,10 +204,12 @@ WeaponPickupInstance::~WeaponPickupInstance()
 
 void WeaponPickupInstance::SetResource(WeaponPickupResource* resource)
 {
-    if (resource != mResource.Get())
+    // Set again (as the attributes are applied), the same resource keeps its registrations.
+    if (resource == mResource.Get())
     {
-        StopOwnerSounds();
+        return;
     }
+    StopOwnerSounds();
     mResource.Reset(resource);
     if (resource != nullptr)
     {
@@ -284,6 +286,9 @@ void WeaponPickupInstance::OnInit(MsgInit&)
     }
     ResetAmmo(resource);
     mRespawnTime = resource->mRespawnTime;
+    // Once more now that the level's weapons are all loaded: the weapon may have been read after the pickup.
+    StopOwnerSounds();
+    RegisterWeaponSounds();
     mHeight = kBoundsHeight;
     mRadius = kBoundsRadius;
 }
@@ -549,6 +554,13 @@ bool WeaponPickupInstance::InteractionHook4(Entity* user, int)
     }
     return capsule.mMin.x <= box->mMax.x && capsule.mMax.x >= box->mMin.x && capsule.mMin.y <= box->mMax.y &&
            capsule.mMax.y >= box->mMin.y && capsule.mMin.z <= box->mMax.z && capsule.mMax.z >= box->mMin.z;
+}
+
+void WeaponPickupInstance::OnRemovedFromDatabase(ObjectDatabase* database)
+{
+    // The sound player keeps the registrations by owner: none may outlive the pickup.
+    StopOwnerSounds();
+    Entity::OnRemovedFromDatabase(database);
 }
 
 StaticMeshResource* WeaponPickupInstance::GetMesh() const

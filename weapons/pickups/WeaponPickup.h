@@ -97,6 +97,8 @@ public:
     bool IsWeaponResident();
 
     // Entity.
+    // The sounds registered for the pickup go with it, then the entity's removal.
+    void OnRemovedFromDatabase(ObjectDatabase* database) override;
     float GetDrawDistance() override;
     void AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable) override;
     const Box* GetLocalBounds() override;

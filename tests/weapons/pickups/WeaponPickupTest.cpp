@@ -5,6 +5,7 @@
 #include "entity/EntityFlags.h"
 #include "entity/UsePlacement.h"
 #include "mesh/static/StaticMeshResources.h"
+#include "sound/SoundResource.h"
 #include "tests/weapons/pickups/PickupTestWorld.h"
 #include "weapons/WeaponFunctionResource.h"
 #include "weapons/WeaponResource.h"
@@ -319,6 +320,35 @@ TEST_F(WeaponPickupTest, TheUsersCapsuleMustMeetThePickupsBoxEdgesIncluded)
     (void)mPlayer->Teleport(Vector3(), Quaternion::Identity, true);
     Use(pickup);
     EXPECT_FALSE(pickup->InteractionHook4(mPlayer, 4));
+}
+
+TEST_F(WeaponPickupTest, TheWeaponsSoundsAreHeardFifteenMetresFromThePickupWhileItLies)
+{
+    auto* gunshot = Make<SoundResource>("Gunshot");
+    gunshot->GetHwSound()->mMaxDist = 60.0f;
+    auto* weapon = Make<WeaponResource>("Rifle");
+    auto* mode = Make<WeaponFunctionResource>("Rifle auto");
+    mode->mFiringSound.Reset(gunshot);
+    Init(mode);
+    AddCounted(weapon->mFunctions, mode);
+    WeaponPickupInstance* pickup = MakePickup(mRifle);
+    // Registered as the pickup is made, and afresh at its set-up, once at a time.
+    EXPECT_EQ(Lines("GameSoundPlayer."),
+              (std::vector<std::string>{
+                  "GameSoundPlayer.RemoveOwner WeaponPickupInstance",
+                  "GameSoundPlayer.RegisterOwnerSound WeaponPickupInstance Gunshot group 4 scale 0.250000",
+                  "GameSoundPlayer.RemoveOwner Lying",
+                  "GameSoundPlayer.RegisterOwnerSound Lying Gunshot group 4 scale 0.250000"}));
+    mServices.mTranscript.Clear();
+    mPlayer->mPickupResult = WeaponPickupInstance::kResultNewWeapon;
+    Use(pickup);
+    EXPECT_EQ(Lines("GameSoundPlayer.RemoveOwner"), std::vector<std::string>{"GameSoundPlayer.RemoveOwner Lying"});
+    // A pickup that leaves the level takes its registrations along.
+    WeaponPickupInstance* other = MakePickup(mRifle);
+    (void)other->SetName(String("Other"));
+    mServices.mTranscript.Clear();
+    mDatabase->RemoveObject(other);
+    EXPECT_EQ(Lines("GameSoundPlayer.RemoveOwner"), std::vector<std::string>{"GameSoundPlayer.RemoveOwner Other"});
 }
 
 } // namespace
