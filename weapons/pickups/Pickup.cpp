@@ -430,11 +430,6 @@ void Pickup::OnRemovedFromDatabase(ObjectDatabase* database)
     Entity::OnRemovedFromDatabase(database);
 }
 
-void Pickup::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
-{
-    Entity::ReplaceReferences(oldObject, newObject);
-}
-
 float Pickup::GetDrawDistance()
 {
     StaticMeshResource* mesh = mMesh.Get();

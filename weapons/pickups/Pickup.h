@@ -79,7 +79,6 @@ public:
     // Out of the shared function, the area and its trigger out of the database (the function too when only this
     // pickup and the database still hold it), forgotten by the AI; then the entity's removal.
     void OnRemovedFromDatabase(ObjectDatabase* database) override;
-    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     float GetDrawDistance() override;
     void AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable) override;
     const Box* GetLocalBounds() override;
