@@ -173,9 +173,21 @@ public:
     virtual bool AddWeapon(const String& name, int primaryAmmo, int secondaryAmmo);
     // Marks the weapon at the index for removal; an index outside the list is ignored.
     virtual void DropWeapon(int index);
-    // The weapon pickups' hooks; nothing in an actor.
-    virtual String TakeWeapon() { return String(); }
-    virtual WeaponInstanceService* InsertPickedWeapon() { return nullptr; }
+    // The weapon pickups' hooks; nothing in an actor. TakeWeapon adds the weapon of the name with the rounds per fire
+    // mode and answers the name of the weapon it dropped to make room (its rounds per fire mode, clip plus spare, into
+    // droppedAmmo), empty when it dropped none; InsertPickedWeapon answers the weapon that no longer fits.
+    virtual String TakeWeapon(const String& name, const Array<int32_t>& ammo, Array<int32_t>& droppedAmmo)
+    {
+        (void)name;
+        (void)ammo;
+        (void)droppedAmmo;
+        return String();
+    }
+    virtual WeaponInstanceService* InsertPickedWeapon(WeaponInstanceService* weapon)
+    {
+        (void)weapon;
+        return nullptr;
+    }
     // Told when a weapon's animation set becomes current; nothing here.
     virtual void UpdateUseBits(const String&) {}
     // Processes the pending drops, selects the wanted weapon and, when its animation set exists, makes that set
@@ -228,8 +240,15 @@ public:
     virtual void TakeAmmo(int, int, CoreObject*) {}
     virtual bool WantsHandGrenades() { return false; }
     virtual void TakeHandGrenades(int, CoreObject*) {}
-    virtual bool EvaluateWeaponPickup(CoreObject*, int& reason)
+    // What the weapon pickup of the weapon with the rounds per fire mode would give: 0 its ammunition, 1 the weapon,
+    // 2 the weapon in place of the current one, 3 nothing; true unless 3.
+    virtual bool EvaluateWeaponPickup(Entity* pickup, const String& weaponName, const Array<int32_t>& ammo,
+                                      const ControlState& control, int& reason)
     {
+        (void)pickup;
+        (void)weaponName;
+        (void)ammo;
+        (void)control;
         reason = 0;
         return false;
     }

@@ -21,6 +21,8 @@ struct GamePlayerEntry
 {
     Entity* mActor = nullptr;
     CoreObject* mView = nullptr;
+    // The player's id in a network game, -1 for a player of this machine alone.
+    int32_t mNetId = -1;
 };
 
 // The game system (the application object) as the folders beneath it call it: the game time, the current checkpoint,

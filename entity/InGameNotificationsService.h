@@ -26,6 +26,20 @@ public:
     // The latest replicated input of a remote player's actor; false while the online game keeps no record of it.
     virtual bool FindReplicatedInput(Entity*, ReplicatedActorInput&) { return false; }
 
+    // The pickups' game events (3 to 7). The host reports what it gave and what came back; another machine queues the
+    // touch it predicted, with the amount it took away, until the host's event confirms it. Nothing here.
+    virtual void SendHealthPickupEvent(Entity* /*actor*/, Entity* /*pickup*/) {}
+    virtual void SendAmmoPickupEvent(Entity* /*actor*/, Entity* /*pickup*/) {}
+    virtual void SendGrenadePickupEvent(Entity* /*actor*/, Entity* /*pickup*/) {}
+    virtual void SendWeaponPickupEvent(Entity* /*actor*/, Entity* /*pickup*/, int /*result*/) {}
+    virtual void SendSpawnEvent(Entity* /*pickup*/) {}
+    virtual void QueueHealthPickupEvent(Entity* /*pickup*/, Entity* /*actor*/, float /*amount*/) {}
+    virtual void QueueAmmoPickupEvent(Entity* /*pickup*/, Entity* /*actor*/, int /*amount*/) {}
+    virtual void QueueGrenadePickupEvent(Entity* /*pickup*/, Entity* /*actor*/, int /*amount*/) {}
+    virtual void QueueWeaponPickupEvent(Entity* /*pickup*/, Entity* /*actor*/, int /*result*/) {}
+    // The replicated amount of the health pickup at the network index (forwarded only on the host).
+    virtual void SetHealthPickupAmount(int /*networkIndex*/, float /*amount*/) {}
+
 protected:
     InGameNotificationsService() = default;
 };

@@ -94,6 +94,14 @@ public:
     bool WantsHandGrenades() override;
     void TakeHandGrenades(int count, CoreObject* pickup) override;
     bool HasFreeWeaponSlot() override;
+    // A carried weapon of the name takes the pickup's ammunition (0) when one of its fire modes with rounds on offer
+    // has room; without one the weapon is added (1) while a slot is free, or swapped for the current one (2) on a fresh
+    // press of use that the pickup accepts. False (3) while weapon pickups are off or nothing fits.
+    bool EvaluateWeaponPickup(Entity* pickup, const String& weaponName, const Array<int32_t>& ammo,
+                              const ControlState& control, int& reason) override;
+    String TakeWeapon(const String& name, const Array<int32_t>& ammo, Array<int32_t>& droppedAmmo) override;
+    // Right after the current weapon without a free slot (which then no longer fits and is let go), else at the end.
+    WeaponInstanceService* InsertPickedWeapon(WeaponInstanceService* weapon) override;
     bool SetMounted() override;
     // No search picks a humanoid; a player uses one only by pressing use on it, which gives a takedown or a melee
     // strike (CreateUseAction), after the humanoid's own interruptible action is cut short.

@@ -1,11 +1,11 @@
 // Checkpoints read back into the running level: a checkpoint taken from the test level (three soldiers, two of them
 // with movers, a humanoid, a game effect, a trigger and its function, an entity holding an armed explosive charge, a
-// level checkpoint, two scripts' globals) has its bytes replaced by the input and is restored through every LoadState
-// the level's objects have. Any bytes must be refused with the stream's report or restored whole, never read past the
-// stream, and a refused restore must apply nothing after its first report: the entity that joined after the
-// checkpoint is removed only by a restore that succeeds, and no restored charge goes off. Each input gets a level of
-// its own, so no input sees another's leftovers. Seeds: the level's own checkpoint.
-// The level also holds sensors: a mine set off, an armed trip wire and an armed proximity mine.
+// level checkpoint, two scripts' globals, four pickups) has its bytes replaced by the input and is restored through
+// every LoadState the level's objects have. Any bytes must be refused with the stream's report or restored whole, never
+// read past the stream, and a refused restore must apply nothing after its first report: the entity that joined after
+// the checkpoint is removed only by a restore that succeeds, and no restored charge goes off. Each input gets a level
+// of its own, so no input sees another's leftovers. Seeds: the level's own checkpoint. The level also holds sensors: a
+// mine set off, an armed trip wire and an armed proximity mine.
 //
 // The same bytes are then read as the record of each playable character with an ability (Yrsel's running ability,
 // Kovra's heat vision, Corwell's charges), each from its first byte: a record read whole is applied, one cut short
@@ -16,6 +16,7 @@
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
+#include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
@@ -28,6 +29,9 @@
 #include "tests/game/GameTestEntity.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "weapons/damage/ExplosionBlast.h"
+#include "weapons/pickups/Pickup.h"
+#include "weapons/pickups/PickupResource.h"
+#include "weapons/pickups/WeaponPickup.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +43,44 @@ namespace
 {
 
 MemoryFileDevice* gDevice = nullptr;
+
+// The pickups' records: a health pickup that waits to come back, an ammunition and a grenade pickup on offer and a
+// weapon pickup of the rifle, each of a class the checkpoint holds.
+void AddPickups(CheckpointLevel& level)
+{
+    ScriptInterface* application = level.GetApplication();
+    ObjectDatabase* world = level.GetWorld();
+    AddToDatabaseCallback add(world);
+    for (ClassDescriptor* kind :
+         {&PickupHealth::StaticClassDescriptor, &PickupAmmo::StaticClassDescriptor,
+          &PickupHandGrenades::StaticClassDescriptor, &WeaponPickupInstance::StaticClassDescriptor})
+    {
+        application->AddCheckpointClass(kind);
+    }
+    auto* medkit =
+        RttiCast<HealthPickupResource>(ClassRegistry::CreateObject(&HealthPickupResource::StaticClassDescriptor, add));
+    (void)medkit->SetName(String("Medkit"));
+    medkit->mHealth = 25.0f;
+    medkit->mRespawnTime = 10.0f;
+    auto* rifle =
+        RttiCast<WeaponPickupResource>(ClassRegistry::CreateObject(&WeaponPickupResource::StaticClassDescriptor, add));
+    (void)rifle->SetName(String("Rifle"));
+    rifle->mNumPrimAmmo = 60;
+    auto* health = RttiCast<PickupHealth>(medkit->CreateInstance(world, true));
+    auto* ammo = RttiCast<PickupAmmo>(ClassRegistry::CreateObject(&PickupAmmo::StaticClassDescriptor, add));
+    ammo->SetAmount(3);
+    auto* grenades =
+        RttiCast<PickupHandGrenades>(ClassRegistry::CreateObject(&PickupHandGrenades::StaticClassDescriptor, add));
+    auto* weapon = RttiCast<WeaponPickupInstance>(rifle->CreateInstance(world, true));
+    for (CoreObject* pickup : {static_cast<CoreObject*>(health), static_cast<CoreObject*>(ammo),
+                               static_cast<CoreObject*>(grenades), static_cast<CoreObject*>(weapon)})
+    {
+        MsgInit init(nullptr, world);
+        (void)pickup->SendMessage(init);
+    }
+    health->SetAmount(0.0f);
+    health->Collect();
+}
 
 int Quiet(const char*, const char*, int, int, int)
 {
@@ -69,6 +111,7 @@ void Setup()
     CheckpointLevel warmUp(true, true, true);
     // The player's first-person view joins the checkpoint's player-views section.
     (void)warmUp.AddPlayerView();
+    AddPickups(warmUp);
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the level's checkpoint there, the seed, and ends.
@@ -90,6 +133,7 @@ int RunInput(const uint8_t* data, size_t size)
 {
     CheckpointLevel level(true, true, true);
     (void)level.AddPlayerView();
+    AddPickups(level);
     ScriptInterface* application = level.GetApplication();
     application->TakeCheckpoint(application->GetDeadObject());
     Counted<GameTestEntity> latecomer(level.Play());

@@ -49,7 +49,6 @@
 #include "game/text/Localizer.h"
 #include "game/text/QJLocalizer.h"
 #include "level/CheckPoint.h"
-#include "level/SphereArea.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
@@ -63,6 +62,9 @@
 #include "weapons/devices/LaserDot.h"
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"
+#include "weapons/pickups/Pickup.h"
+#include "weapons/pickups/PickupResource.h"
+#include "weapons/pickups/WeaponPickup.h"
 #include "weapons/projectiles/GuidedProjectile.h"
 #include "weapons/projectiles/PoweredProjectile.h"
 #include "weapons/projectiles/ProjectileInstance.h"
@@ -73,6 +75,7 @@
 #include "weapons/triggers/HurtAreaResource.h"
 #include "weapons/triggers/ParticleEventFunction.h"
 #include "weapons/triggers/SendEventFunction.h"
+#include "weapons/triggers/SphereArea.h"
 
 namespace
 {
@@ -221,16 +224,16 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ProximitySensorResource::StaticClassDescriptor, "ProximitySensorResource", false},
     {&LaserSensorInstance::StaticClassDescriptor, "LaserSensorInstance", false},
     {&LaserSensorResource::StaticClassDescriptor, "LaserSensorResource", false},
-    {nullptr, "PickupAmmo", false},
-    {nullptr, "PickupHealth", false},
+    {&PickupAmmo::StaticClassDescriptor, "PickupAmmo", false},
+    {&PickupHealth::StaticClassDescriptor, "PickupHealth", false},
     {nullptr, "PickupLaserCharge", false},
-    {nullptr, "PickupHandGrenades", false},
-    {nullptr, "WeaponPickupInstance", false},
-    {nullptr, "AmmoPickupResource", false},
-    {nullptr, "HealthPickupResource", false},
-    {nullptr, "HandGrenadePickupResource", false},
+    {&PickupHandGrenades::StaticClassDescriptor, "PickupHandGrenades", false},
+    {&WeaponPickupInstance::StaticClassDescriptor, "WeaponPickupInstance", false},
+    {&AmmoPickupResource::StaticClassDescriptor, "AmmoPickupResource", false},
+    {&HealthPickupResource::StaticClassDescriptor, "HealthPickupResource", false},
+    {&HandGrenadePickupResource::StaticClassDescriptor, "HandGrenadePickupResource", false},
     {nullptr, "LaserChargePickupResource", false},
-    {nullptr, "WeaponPickupResource", false},
+    {&WeaponPickupResource::StaticClassDescriptor, "WeaponPickupResource", false},
     {&ZorMaterialInfoResource::StaticClassDescriptor, "ZorMaterialInfoResource", false},
     {&MuzzleFlashInstance::StaticClassDescriptor, "MuzzleFlashInstance", false},
     {&MuzzleFlashResource::StaticClassDescriptor, "MuzzleFlashResource", false},

@@ -4,7 +4,6 @@
 #include "level/Camera.h"
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
-#include "level/SphereArea.h"
 #include "weapons/WeaponsLibrary.h"
 
 namespace
@@ -15,8 +14,7 @@ namespace
 ClassDescriptor* const kLevelClasses[] = {
     &CameraManager::StaticClassDescriptor,
     &Camera::StaticClassDescriptor,
-    // The level's areas and checkpoints.
-    &SphereArea::StaticClassDescriptor,
+    // The level's checkpoints (their sphere areas are the weapons').
     &CheckPoint::StaticClassDescriptor,
     nullptr,
 };

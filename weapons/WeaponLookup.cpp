@@ -4,6 +4,7 @@
 #include "weapons/WeaponModelSetResource.h"
 #include "weapons/WeaponResource.h"
 #include "weapons/WeaponTypes.h"
+#include "weapons/pickups/WeaponPickup.h"
 
 WeaponLookup& WeaponLookup::Instance()
 {
@@ -16,9 +17,9 @@ bool WeaponLookup::WeaponTypeFromName(const String& name, int32_t& code)
     return ::WeaponTypeFromName(name, code);
 }
 
-CoreObject* WeaponLookup::FindWeaponPickupResource(const String&)
+CoreObject* WeaponLookup::FindWeaponPickupResource(const String& weaponName)
 {
-    return nullptr;
+    return ::FindWeaponPickupResource(weaponName);
 }
 
 const SpeedMapping* WeaponLookup::FindSpeedMapping(CoreObject* weaponResource)

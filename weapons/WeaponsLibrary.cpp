@@ -15,6 +15,9 @@
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"
 #include "weapons/devices/SensorInstance.h"
+#include "weapons/pickups/Pickup.h"
+#include "weapons/pickups/PickupResource.h"
+#include "weapons/pickups/WeaponPickup.h"
 #include "weapons/projectiles/GuidedProjectile.h"
 #include "weapons/projectiles/PoweredProjectile.h"
 #include "weapons/projectiles/ProjectileInstance.h"
@@ -26,6 +29,7 @@
 #include "weapons/triggers/HurtAreaResource.h"
 #include "weapons/triggers/ParticleEventFunction.h"
 #include "weapons/triggers/SendEventFunction.h"
+#include "weapons/triggers/SphereArea.h"
 #include "weapons/triggers/Trigger.h"
 #include "weapons/triggers/TriggeredFunction.h"
 
@@ -69,6 +73,17 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &LaserDesignatorInstance::StaticClassDescriptor,
     &HurtAreaResource::StaticClassDescriptor,
     &HurtAreaInstance::StaticClassDescriptor,
+    &SphereArea::StaticClassDescriptor,
+    &PickupResource::StaticClassDescriptor,
+    &HealthPickupResource::StaticClassDescriptor,
+    &AmmoPickupResource::StaticClassDescriptor,
+    &HandGrenadePickupResource::StaticClassDescriptor,
+    &WeaponPickupResource::StaticClassDescriptor,
+    &Pickup::StaticClassDescriptor,
+    &PickupHealth::StaticClassDescriptor,
+    &PickupAmmo::StaticClassDescriptor,
+    &PickupHandGrenades::StaticClassDescriptor,
+    &WeaponPickupInstance::StaticClassDescriptor,
     nullptr,
 };
 

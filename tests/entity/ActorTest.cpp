@@ -177,8 +177,9 @@ TEST_F(ActorBasics, PlainActorHooksAnswerNothing)
     EXPECT_FALSE(actor->WantsAmmo(1));
     EXPECT_FALSE(actor->HasFreeWeaponSlot());
     EXPECT_FALSE(actor->AddLaserCharges(3));
-    EXPECT_EQ(actor->TakeWeapon(), String());
-    EXPECT_EQ(actor->InsertPickedWeapon(), nullptr);
+    Array<int32_t> dropped;
+    EXPECT_EQ(actor->TakeWeapon(String("Rifle"), Array<int32_t>(), dropped), String());
+    EXPECT_EQ(actor->InsertPickedWeapon(nullptr), nullptr);
     // Without a controller the AI is null and the forwarders answer nothing.
     EXPECT_EQ(actor->GetAI(), nullptr);
     EXPECT_FALSE(actor->HasSpotted("Bob"));

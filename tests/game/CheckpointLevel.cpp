@@ -12,7 +12,7 @@
 #include "game/GamePlayInfo.h"
 #include "game/LumpLoader.h"
 #include "level/CheckPoint.h"
-#include "level/SphereArea.h"
+#include "weapons/triggers/SphereArea.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileScript.h"

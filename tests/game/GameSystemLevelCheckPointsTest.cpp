@@ -6,7 +6,7 @@
 #include "entity/EntityFlags.h"
 #include "entity/EntityManager.h"
 #include "level/CheckPoint.h"
-#include "level/SphereArea.h"
+#include "weapons/triggers/SphereArea.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/game/PlayersTestSupport.h"
 #include "weapons/triggers/TriggerManager.h"

@@ -11,13 +11,13 @@
 #include "entity/GameSystemService.h"
 #include "game/GamePlayInfo.h"
 #include "level/CheckPoint.h"
-#include "level/SphereArea.h"
 #include "render/texture/Texture.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tools/corefile/CoreFileText.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/triggers/AreaTrigger.h"
 #include "weapons/triggers/ParticleEventFunction.h"
+#include "weapons/triggers/SphereArea.h"
 #include "weapons/triggers/TriggerManager.h"
 
 #include <fstream>
@@ -45,6 +45,24 @@ protected:
         std::string bytes;
         Build("effects", "particles", bytes);
         mDevice->SetFile("effects/particles.Core", bytes);
+    }
+    // The pickups' kinds the level's pickups name, and the meshes the data build packed for them.
+    void AddSamplePickups()
+    {
+        std::string bytes;
+        Build("weapons", "pickups", bytes);
+        mDevice->SetFile("weapons/pickups.Core", bytes);
+        for (const char* mesh : {"HealthPickup", "AmmoPickup", "GrenadePickup", "RiflePickup"})
+        {
+            for (const char* extension : {".Core", ".smesh"})
+            {
+                std::ifstream file(std::string(DROVMARK_SAMPLE_MESHES) + "/" + mesh + extension, std::ios::binary);
+                ASSERT_TRUE(file.good()) << mesh << extension;
+                std::stringstream packed;
+                packed << file.rdbuf();
+                mDevice->SetFile(std::string("meshes/") + mesh + extension, packed.str());
+            }
+        }
     }
 
     static void Build(const std::string& sourceFolder, const std::string& name, std::string& bytes)
@@ -144,9 +162,12 @@ T* FindIn(const Array<Counted<CoreObject>>& objects, const char* name)
 // function that lights the fire beside it, the fire (out), the checkpoint "Bridge"; the background is one texture.
 TEST_F(SampleLumps, TheLevelHoldsItsPathTriggersAndFireAndTheBackgroundIsOneTexture)
 {
+    // The level's pickups link to the disc's "weapons/pickups", which this world does not have: the level is loaded
+    // from the disc itself by the pickups' on-disc test.
     AddSampleLump("Level", "Test");
     AddSampleLump("Background", "Load.Test");
     AddSampleParticles();
+    AddSamplePickups();
     Array<Counted<CoreObject>> objects;
     LoadLumpObjects(String("Level"), String("Test"), false, 0, nullptr, &objects, nullptr, 0.0f, 0.0f);
     // With the particle systems the fire's reference brought in.
@@ -190,6 +211,7 @@ TEST_F(SampleLumps, ThePlayersPathCrossesTheTriggerLightsTheFireAndTakesTheCheck
     AddSampleLump("Mission", "Test");
     AddSampleLump("Level", "Test");
     AddSampleParticles();
+    AddSamplePickups();
     Counted<ScriptInterface> application(RttiCast<ScriptInterface>(CreateApplication()));
     SetApplication(application.Get());
     GameSystemService* previous = GameSystemService::Install(application.Get());

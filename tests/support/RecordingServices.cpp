@@ -146,6 +146,65 @@ void RecordingInGameNotifications::OnActorKilled(Entity* victim, Entity* attacke
                     ServiceTranscript::Name(attacker) + values);
 }
 
+void RecordingInGameNotifications::SendHealthPickupEvent(Entity* actor, Entity* pickup)
+{
+    mTranscript.Add("InGameNotifications.SendHealthPickupEvent " + ServiceTranscript::Name(actor) + " " +
+                    ServiceTranscript::Name(pickup));
+}
+
+void RecordingInGameNotifications::SendAmmoPickupEvent(Entity* actor, Entity* pickup)
+{
+    mTranscript.Add("InGameNotifications.SendAmmoPickupEvent " + ServiceTranscript::Name(actor) + " " +
+                    ServiceTranscript::Name(pickup));
+}
+
+void RecordingInGameNotifications::SendGrenadePickupEvent(Entity* actor, Entity* pickup)
+{
+    mTranscript.Add("InGameNotifications.SendGrenadePickupEvent " + ServiceTranscript::Name(actor) + " " +
+                    ServiceTranscript::Name(pickup));
+}
+
+void RecordingInGameNotifications::SendWeaponPickupEvent(Entity* actor, Entity* pickup, int result)
+{
+    mTranscript.Add("InGameNotifications.SendWeaponPickupEvent " + ServiceTranscript::Name(actor) + " " +
+                    ServiceTranscript::Name(pickup) + " " + std::to_string(result));
+}
+
+void RecordingInGameNotifications::SendSpawnEvent(Entity* pickup)
+{
+    mTranscript.Add("InGameNotifications.SendSpawnEvent " + ServiceTranscript::Name(pickup));
+}
+
+void RecordingInGameNotifications::QueueHealthPickupEvent(Entity* pickup, Entity* actor, float amount)
+{
+    mTranscript.Add("InGameNotifications.QueueHealthPickupEvent " + ServiceTranscript::Name(pickup) + " " +
+                    ServiceTranscript::Name(actor) + " " + std::to_string(int(amount)));
+}
+
+void RecordingInGameNotifications::QueueAmmoPickupEvent(Entity* pickup, Entity* actor, int amount)
+{
+    mTranscript.Add("InGameNotifications.QueueAmmoPickupEvent " + ServiceTranscript::Name(pickup) + " " +
+                    ServiceTranscript::Name(actor) + " " + std::to_string(amount));
+}
+
+void RecordingInGameNotifications::QueueGrenadePickupEvent(Entity* pickup, Entity* actor, int amount)
+{
+    mTranscript.Add("InGameNotifications.QueueGrenadePickupEvent " + ServiceTranscript::Name(pickup) + " " +
+                    ServiceTranscript::Name(actor) + " " + std::to_string(amount));
+}
+
+void RecordingInGameNotifications::QueueWeaponPickupEvent(Entity* pickup, Entity* actor, int result)
+{
+    mTranscript.Add("InGameNotifications.QueueWeaponPickupEvent " + ServiceTranscript::Name(pickup) + " " +
+                    ServiceTranscript::Name(actor) + " " + std::to_string(result));
+}
+
+void RecordingInGameNotifications::SetHealthPickupAmount(int networkIndex, float amount)
+{
+    mTranscript.Add("InGameNotifications.SetHealthPickupAmount " + std::to_string(networkIndex) + " " +
+                    std::to_string(int(amount)));
+}
+
 void RecordingTriggerManager::AddNewEntity(Entity* entity)
 {
     mTranscript.Add("TriggerManager.AddNewEntity " + ServiceTranscript::Name(entity));

@@ -148,6 +148,18 @@ public:
     void AddNotice(const char* text, float first, float second, float third) override;
     // Recorded with the names and both health values.
     void OnActorKilled(Entity* victim, Entity* attacker, float staticHealth, float dynamicHealth) override;
+    // The pickups' events, each recorded with its names and numbers ("InGameNotifications.SendHealthPickupEvent Bob
+    // Medkit").
+    void SendHealthPickupEvent(Entity* actor, Entity* pickup) override;
+    void SendAmmoPickupEvent(Entity* actor, Entity* pickup) override;
+    void SendGrenadePickupEvent(Entity* actor, Entity* pickup) override;
+    void SendWeaponPickupEvent(Entity* actor, Entity* pickup, int result) override;
+    void SendSpawnEvent(Entity* pickup) override;
+    void QueueHealthPickupEvent(Entity* pickup, Entity* actor, float amount) override;
+    void QueueAmmoPickupEvent(Entity* pickup, Entity* actor, int amount) override;
+    void QueueGrenadePickupEvent(Entity* pickup, Entity* actor, int amount) override;
+    void QueueWeaponPickupEvent(Entity* pickup, Entity* actor, int result) override;
+    void SetHealthPickupAmount(int networkIndex, float amount) override;
 
     bool mActive = false;
     bool mApplyingRemoteEvent = false;

@@ -1,6 +1,7 @@
-#include "level/SphereArea.h"
+#include "weapons/triggers/SphereArea.h"
 
 #include "base/math/Box.h"
+#include "base/math/Matrix.h"
 #include "weapons/triggers/TriggerManager.h"
 
 DROVMARK_DEFINE_CLASS(SphereArea, Area) {}
@@ -24,16 +25,16 @@ void SphereArea::GetBoundingSphere(Sphere& sphere)
     sphere = Sphere(transform.GetTranslation(), transform.GetRow3(2).Length() * 0.5f);
 }
 
-void SphereArea::FindEntities(Array<Entity*>& entities, int32_t mask)
+void SphereArea::FindEntitiesInside(int32_t mask, Array<Entity*>& out)
 {
     Sphere sphere;
     GetBoundingSphere(sphere);
-    TriggerManager::QueryEntitiesForTrigger(sphere, entities, uint32_t(mask), true);
+    TriggerManager::QueryEntitiesForTrigger(sphere, out, uint32_t(mask), true);
 }
 
 Entity* SphereArea::FindEntityInside(int32_t mask)
 {
     Array<Entity*> entities;
-    FindEntities(entities, mask);
+    FindEntitiesInside(mask, entities);
     return entities.GetCount() != 0 ? entities[0] : nullptr;
 }
