@@ -39,9 +39,11 @@ void GameView::Prepare(const MsgUpdate& message, GameViewCamera& camera, const I
     {
         mFrameStamp = message.mCounter;
         mView.mTimeStep = message.mDelta;
-        mView.mDatabase = world.mDatabase;
-        mView.mLightingManager = world.mLighting;
     }
+    // Always the current world's: the frame counter starts again with each level, so a first frame can carry the
+    // stamp of the last level's, whose database is gone.
+    mView.mDatabase = world.mDatabase;
+    mView.mLightingManager = world.mLighting;
     const Vector3 eye = camera.mTransform.GetRow3(3);
     RenderZoneSettings zone;
     if (world.mRenderZones != nullptr && world.mRenderZones->GetSettingsAt(eye, zone))

@@ -148,4 +148,21 @@ TEST_F(GameViewTest, TheRenderZoneAtTheEyeSetsTheFarPlaneAndTheFog)
         EXPECT_EQ(renderer->GetCameraMode(), kCamera3D);
     }
 }
+// A new level's frames count from the start again: a view prepared with the stamp of the last level's last frame
+// still draws the new level's world, not the database that went with the old one.
+TEST_F(GameViewTest, AViewPreparedAgainWithTheSameStampTakesTheCurrentWorld)
+{
+    GameView view;
+    MsgUpdate message;
+    message.mCounter = 7;
+    GameViewCamera camera = CameraAt(Vector3(50.0f, 0.0f, 2.0f));
+    GameViewWorld gone = mWorld;
+    gone.mDatabase = nullptr;
+    gone.mLighting = nullptr;
+    view.Prepare(message, camera, mViewport, gone);
+    EXPECT_EQ(view.GetRenderView().mDatabase, nullptr);
+    view.Prepare(message, camera, mViewport, mWorld);
+    EXPECT_EQ(view.GetRenderView().mDatabase, mDatabase);
+    EXPECT_EQ(view.GetRenderView().mLightingManager, mWorld.mLighting);
+}
 } // namespace
