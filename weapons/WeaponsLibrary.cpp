@@ -10,6 +10,9 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/objects/BreakableObject.h"
+#include "weapons/objects/DestructibleObject.h"
+#include "weapons/objects/DestructibleObjective.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/Area.h"
@@ -42,6 +45,12 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &ProjectileInstance::StaticClassDescriptor,
     &ExplosiveResource::StaticClassDescriptor,
     &ExplosiveInstance::StaticClassDescriptor,
+    // Destructible objects, destructible objectives and breakable objects.
+    &DestructibleObjectResource::StaticClassDescriptor,
+    &DestructibleObjectInstance::StaticClassDescriptor,
+    &DestructibleObjectiveResource::StaticClassDescriptor,
+    &DestructibleObjectiveInstance::StaticClassDescriptor,
+    &BreakableObject::StaticClassDescriptor,
     nullptr,
 };
 
