@@ -53,6 +53,9 @@
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/MaterialInfo.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/objects/BreakableObject.h"
+#include "weapons/objects/DestructibleObject.h"
+#include "weapons/objects/DestructibleObjective.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/triggers/AreaTrigger.h"
@@ -133,11 +136,11 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "WheeledVehicleSplineMover", false},
     {nullptr, "RemoteHumanoidActorMover", false},
     {nullptr, "ToggleObject", false},
-    {nullptr, "BreakableObject", false},
-    {nullptr, "DestructibleObjectInstance", false},
-    {nullptr, "DestructibleObjectResource", false},
-    {nullptr, "DestructibleObjectiveInstance", false},
-    {nullptr, "DestructibleObjectiveResource", false},
+    {&BreakableObject::StaticClassDescriptor, "BreakableObject", false},
+    {&DestructibleObjectInstance::StaticClassDescriptor, "DestructibleObjectInstance", false},
+    {&DestructibleObjectResource::StaticClassDescriptor, "DestructibleObjectResource", false},
+    {&DestructibleObjectiveInstance::StaticClassDescriptor, "DestructibleObjectiveInstance", false},
+    {&DestructibleObjectiveResource::StaticClassDescriptor, "DestructibleObjectiveResource", false},
     {&FunctionResource::StaticClassDescriptor, "FunctionResource", false},
     {&RumbleResource::StaticClassDescriptor, "RumbleResource", false},
     {&LightResource::StaticClassDescriptor, "LightResource", false},
