@@ -15,6 +15,7 @@
 #include "game/GameSystem.h"
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
+#include "game/text/QJLocalizer.h"
 #include "host/system/HostOptions.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
@@ -160,6 +161,8 @@ int GameStartup()
         WeaponLookupService::Install(&WeaponLookup::Instance());
         SpeedMappingService::Install(&WeaponLookup::Instance());
         FireModeLaunchService::Install(&ProjectileLauncher::Instance());
+        // The objects of play's notices.
+        QJLocalizerService::Install(&GetQJLocalizerService());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -208,6 +211,7 @@ int GameStartup()
         WeaponLookupService::Install(nullptr);
         SpeedMappingService::Install(nullptr);
         FireModeLaunchService::Install(nullptr);
+        QJLocalizerService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;
