@@ -1,11 +1,11 @@
 // Checkpoints read back into the running level: a checkpoint taken from the test level (three soldiers, two of them
-// with movers, a humanoid, a game effect, a trigger and its function, an entity holding an armed explosive charge, two
-// scripts' globals) has its bytes replaced by the input and is restored through every LoadState the level's objects
-// have. Any bytes must be refused with the stream's report or restored whole, never read past the stream, and a
-// refused restore must apply nothing after its first report: the entity that joined after the checkpoint is removed
-// only by a restore that succeeds, and no restored charge goes off. Each input gets a level of its own, so no input
-// sees another's leftovers. Seeds: the level's own checkpoint.
-
+// with movers, a humanoid, a game effect, a trigger and its function, an entity holding an armed explosive charge, a
+// destructible crate holding a charge of its own and a breakable window, two scripts' globals) has its bytes replaced
+// by the input and is restored through every LoadState the level's objects have. Any bytes must be refused with the
+// stream's report or restored whole, never read past the stream, and a refused restore must apply nothing after its
+// first report: the entity that joined after the checkpoint is removed only by a restore that succeeds, and no
+// restored charge goes off. Each input gets a level of its own, so no input sees another's leftovers. Seeds: the
+// level's own checkpoint.
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/CheckpointStream.h"
@@ -58,7 +58,7 @@ void Setup()
     }
     gGlobalContext.mDatabase = ClassRegistry::CreateObjectDatabase();
     // A first level fills what lives as long as the program (names, class tables), so no input is charged with it.
-    CheckpointLevel warmUp(true, true);
+    CheckpointLevel warmUp(true, true, true);
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the level's checkpoint there, the seed, and ends.
@@ -78,7 +78,7 @@ void Setup()
 
 int RunInput(const uint8_t* data, size_t size)
 {
-    CheckpointLevel level(true, true);
+    CheckpointLevel level(true, true, true);
     ScriptInterface* application = level.GetApplication();
     application->TakeCheckpoint(application->GetDeadObject());
     Counted<GameTestEntity> latecomer(level.Play());

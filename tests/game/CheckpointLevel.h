@@ -5,6 +5,8 @@
 #include "effects/game/GameEffect.h"
 #include "game/ScriptInterface.h"
 #include "weapons/devices/Explosive.h"
+#include "weapons/objects/BreakableObject.h"
+#include "weapons/objects/DestructibleObject.h"
 
 #include <string>
 #include <vector>
@@ -32,8 +34,9 @@ public:
 
     // With a humanoid soldier too ("Trooper", crouching, driven by an AI controller), of a class checkpoints hold; with
     // an armed explosive charge too (9 s of its fuse left), held by an entity ("Sapper") whose record carries the
-    // charge's.
-    explicit CheckpointLevel(bool withHumanoid = false, bool withCharge = false);
+    // charge's; with scenery too: a destructible crate ("Crate", 30 of its 60 health left, holding a charge of its
+    // own) and a breakable window ("Window", 20 health).
+    explicit CheckpointLevel(bool withHumanoid = false, bool withCharge = false, bool withScenery = false);
     ~CheckpointLevel();
 
     CheckpointLevel(const CheckpointLevel&) = delete;
@@ -45,7 +48,7 @@ public:
     std::string DescribeGlobals();
     // What a player does between two checkpoints: everyone moves, turns and speeds, the game effect runs on, the
     // globals change, the humanoid stands up, aims, is hurt and pushes harder, the trigger is disabled and half a
-    // second older, a new entity joins the level (returned).
+    // second older, the crate is hit for 20 and the window broken, a new entity joins the level (returned).
     GameTestEntity* Play();
 
     std::vector<GameTestEntity*> mSoldiers;
@@ -55,9 +58,15 @@ public:
     Trigger* mTrigger = nullptr;
     Counted<ExplosiveResource> mExplosiveResource;
     Counted<ExplosiveInstance> mExplosive;
+    Counted<DestructibleObjectResource> mCrateResource;
+    Counted<ExplosiveResource> mCrateCharge;
+    Counted<CollisionResource> mWindowShape;
+    DestructibleObjectInstance* mCrate = nullptr;
+    BreakableObject* mWindow = nullptr;
 
 private:
     std::string Call(CoreScript* script, const char* function);
+    void AddScenery();
 
     Counted<ScriptInterface> mApplication;
     GameSystemService* mPreviousService = nullptr;
