@@ -1,6 +1,7 @@
 #include "weapons/objects/DestructibleObject.h"
 
 #include "anim/skeletal/SkeletonAnimationResource.h"
+#include "base/system/Report.h"
 #include "collision/world/CollisionResource.h"
 #include "collision/world/CollisionWorld.h"
 #include "core/object/AttributeTypes.h"
@@ -135,6 +136,22 @@ CoreObject* DestructibleObjectResource::CreateInstanceOf(ClassDescriptor* descri
 void DestructibleObjectResource::OnInit(MsgInit& message)
 {
     ApplyAttributes(message);
+    // Its objects work without either (they are skipped), but a designer wants to know why one is invisible or can
+    // never be hit.
+    if (mNormalMesh == nullptr)
+    {
+        ReportUnder("Weapons",
+                    "DestructibleObjectResource '%s' has no \"Normal Mesh Resource\": its objects are not drawn "
+                    "while intact",
+                    GetName().GetText());
+    }
+    if (mNormalCollision == nullptr)
+    {
+        ReportUnder("Weapons",
+                    "DestructibleObjectResource '%s' has no \"Normal CollisionResource\": no shot or blast meets its "
+                    "objects while intact",
+                    GetName().GetText());
+    }
 }
 
 // The instance.

@@ -55,6 +55,7 @@ public:
     // the database when asked.
     CoreObject* CreateInstance(ObjectDatabase* database, bool addToDatabase) override;
     uint32_t GetMemorySize() override { return sizeof(*this); }
+    // The attributes; a resource without an intact mesh or an intact shape is reported (and works without it).
     void OnInit(MsgInit& message);
 
     Counted<StaticMeshResource> mNormalMesh;

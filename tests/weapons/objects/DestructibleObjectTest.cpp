@@ -606,3 +606,46 @@ TEST_F(DestructibleObjectRecordTest, AnObjectRestoredDuringItsDestructionFinishe
 }
 
 } // namespace
+
+namespace
+{
+
+class DestructibleObjectResourceTest : public scenery_test::SceneryWorld
+{
+};
+
+TEST_F(DestructibleObjectResourceTest, AResourceWithoutAnIntactMeshOrShapeIsReportedAndStillWorks)
+{
+    struct Case
+    {
+        bool mMesh;
+        bool mShape;
+        std::vector<std::string> mReports;
+    };
+    const std::string mesh =
+        "(Weapons) DestructibleObjectResource 'Crate' has no \"Normal Mesh Resource\": its objects "
+        "are not drawn while intact";
+    const std::string shape = "(Weapons) DestructibleObjectResource 'Crate' has no \"Normal CollisionResource\": no "
+                              "shot or blast meets its objects while intact";
+    const Case cases[] = {
+        {true, true, {}}, {false, true, {mesh}}, {true, false, {shape}}, {false, false, {mesh, shape}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mesh " << c.mMesh << ", shape " << c.mShape);
+        SystemReportCapture capture;
+        auto* resource = Make<DestructibleObjectResource>();
+        resource->SetName(String("Crate"));
+        resource->mNormalMesh.Reset(c.mMesh ? MakeMesh(Box::Unit) : nullptr);
+        resource->mNormalCollision.Reset(c.mShape ? MakeShape(Box::Unit, 0x08000000u) : nullptr);
+        MsgInit init(nullptr, mDatabase);
+        resource->SendMessage(init);
+        EXPECT_EQ(SystemReportCapture::Reports(), c.mReports);
+        auto* object = RttiCast<DestructibleObjectInstance>(resource->CreateInstance(mDatabase, true));
+        Keep(object);
+        Place(*object, Vector3());
+        (void)object->ReceiveHit(Hit(1, 5.0f));
+        EXPECT_TRUE(object->IsDestructed());
+    }
+}
+
+} // namespace
