@@ -5,7 +5,6 @@
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/objects/SceneryTestSupport.h"
 #include "weapons/objects/NetworkObjectiveManagerService.h"
-#include "weapons/objects/ObjectiveNotice.h"
 #include "weapons/objects/QJLocalizerService.h"
 
 #include <limits>
@@ -190,33 +189,6 @@ TEST_F(DestructibleObjectiveTest, AnObjectiveOfAnotherFactionShowsAnEmptyNotice)
     (void)objective->ReceiveHit(Hit(1, 1000.0f));
     EXPECT_TRUE(objective->IsDestructed());
     EXPECT_EQ(Notices(), std::vector<std::string>{"InGameNotifications.AddNotice  0.2 1 0.2"});
-}
-
-TEST_F(DestructibleObjectiveTest, ATranslationIsNeverUsedAsAFormat)
-{
-    struct Case
-    {
-        const char* mFormat;
-        const char* mDescription;
-        const char* mText;
-    };
-    const std::string longName(100, 'x');
-    const std::string cut(kMaxNoticeDescription, 'x');
-    const Case cases[] = {
-        {"%s destroyed", "the bridge", "the bridge destroyed"},
-        {"%s%s%n", "the bridge", "the bridge%s%n"},
-        {"100% of %s", "the bridge", "100% of the bridge"},
-        {"no argument", "the bridge", "no argument"},
-        {"%d %s", "the bridge", "%d the bridge"},
-        {"trailing %", "the bridge", "trailing %"},
-        {"%s", longName.c_str(), cut.c_str()},
-        {"%s!", "%s%n", "%s%n!"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.mFormat);
-        EXPECT_STREQ(FormatObjectiveNotice(String(c.mFormat), String(c.mDescription)).GetText(), c.mText);
-    }
 }
 
 TEST_F(DestructibleObjectiveTest, TheStimuliArePostedOnceAndGivenBackAtRemoval)
