@@ -4,6 +4,7 @@
 
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "entity/DrawableEntity.h"
@@ -11,6 +12,7 @@
 #include "mesh/skinned/SimpleAnimatingSkinnedMeshInstance.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "sound/SoundResource.h"
+#include "tests/support/GlobalStateGuards.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/objects/SceneryTestSupport.h"
 #include "weapons/devices/Explosive.h"
@@ -23,17 +25,13 @@ namespace
 class SampleDestructiblesTest : public scenery_test::SceneryWorld
 {
 protected:
-    SampleDestructiblesTest()
+    SampleDestructiblesTest() : mSavedRoot(ResourceLocator::GetGlobal().GetCacheRoot())
     {
         EXPECT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
         EXPECT_TRUE(FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), false));
         ResourceLocator::GetGlobal().SetCacheRoot("appdir:");
     }
-    ~SampleDestructiblesTest() override
-    {
-        FileSystem::Unmount("appdir:");
-        FileSystem::Unmount("cdrom0:");
-    }
+    ~SampleDestructiblesTest() override { ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot); }
 
     // The disc's file loaded and every object initialised, as a level does.
     void Load()
@@ -46,6 +44,8 @@ protected:
             object->SendMessage(init);
             Keep(object);
         }
+        // The load hands out a reference on each; the fixture keeps its own.
+        ReleaseAll(loaded);
     }
 
     template <typename T>
@@ -60,6 +60,10 @@ protected:
         UpdateExplosionBlasts(dt);
         HitQueue::Instance().DeliverQueuedHits();
     }
+
+    // The disc's devices go when the test ends, and the resource root is put back.
+    MountTableGuard mMounts;
+    PathString mSavedRoot;
 };
 
 TEST_F(SampleDestructiblesTest, TheCrateHasItsThreeMeshesShapesAndCharge)

@@ -78,6 +78,7 @@ protected:
         ClearExplosionBlasts();
         ShotTrace::ReleaseCandidates();
         mHeld.clear();
+        mDatabase->RemoveAllObjects();
         delete mDatabase;
         gGlobalContext.Assign(mSaved);
         ObjectReferenceTracker::Destroy();
