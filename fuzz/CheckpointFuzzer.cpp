@@ -1,11 +1,12 @@
 // Checkpoints read back into the running level: a checkpoint taken from the test level (three soldiers, two of them
 // with movers, a humanoid, a game effect, a trigger and its function, an entity holding an armed explosive charge, a
-// level checkpoint, two scripts' globals, four pickups) has its bytes replaced by the input and is restored through
-// every LoadState the level's objects have. Any bytes must be refused with the stream's report or restored whole, never
-// read past the stream, and a refused restore must apply nothing after its first report: the entity that joined after
-// the checkpoint is removed only by a restore that succeeds, and no restored charge goes off. Each input gets a level
-// of its own, so no input sees another's leftovers. Seeds: the level's own checkpoint. The level also holds sensors: a
-// mine set off, an armed trip wire and an armed proximity mine.
+// level checkpoint, two scripts' globals, four pickups, a destructible crate holding a charge of its own and a
+// breakable window) has its bytes replaced by the input and is restored through every LoadState the level's objects
+// have. Any bytes must be refused with the stream's report or restored whole, never read past the stream, and a refused
+// restore must apply nothing after its first report: the entity that joined after the checkpoint is removed only by a
+// restore that succeeds, and no restored charge goes off. Each input gets a level of its own, so no input sees
+// another's leftovers. Seeds: the level's own checkpoint. The level also holds sensors: a mine set off, an armed trip
+// wire and an armed proximity mine.
 //
 // The same bytes are then read as the record of each playable character with an ability (Yrsel's running ability,
 // Kovra's heat vision, Corwell's charges), each from its first byte: a record read whole is applied, one cut short
@@ -108,7 +109,7 @@ void Setup()
     }
     gGlobalContext.mDatabase = ClassRegistry::CreateObjectDatabase();
     // A first level fills what lives as long as the program (names, class tables), so no input is charged with it.
-    CheckpointLevel warmUp(true, true, true);
+    CheckpointLevel warmUp(true, true, true, true);
     // The player's first-person view joins the checkpoint's player-views section.
     (void)warmUp.AddPlayerView();
     AddPickups(warmUp);
@@ -131,7 +132,7 @@ void Setup()
 
 int RunInput(const uint8_t* data, size_t size)
 {
-    CheckpointLevel level(true, true, true);
+    CheckpointLevel level(true, true, true, true);
     (void)level.AddPlayerView();
     AddPickups(level);
     ScriptInterface* application = level.GetApplication();

@@ -62,6 +62,9 @@
 #include "weapons/devices/LaserDot.h"
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"
+#include "weapons/objects/BreakableObject.h"
+#include "weapons/objects/DestructibleObject.h"
+#include "weapons/objects/DestructibleObjective.h"
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/PickupResource.h"
 #include "weapons/pickups/WeaponPickup.h"
@@ -151,11 +154,11 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "WheeledVehicleSplineMover", false},
     {nullptr, "RemoteHumanoidActorMover", false},
     {nullptr, "ToggleObject", false},
-    {nullptr, "BreakableObject", false},
-    {nullptr, "DestructibleObjectInstance", false},
-    {nullptr, "DestructibleObjectResource", false},
-    {nullptr, "DestructibleObjectiveInstance", false},
-    {nullptr, "DestructibleObjectiveResource", false},
+    {&BreakableObject::StaticClassDescriptor, "BreakableObject", false},
+    {&DestructibleObjectInstance::StaticClassDescriptor, "DestructibleObjectInstance", false},
+    {&DestructibleObjectResource::StaticClassDescriptor, "DestructibleObjectResource", false},
+    {&DestructibleObjectiveInstance::StaticClassDescriptor, "DestructibleObjectiveInstance", false},
+    {&DestructibleObjectiveResource::StaticClassDescriptor, "DestructibleObjectiveResource", false},
     {&FunctionResource::StaticClassDescriptor, "FunctionResource", false},
     {&RumbleResource::StaticClassDescriptor, "RumbleResource", false},
     {&LightResource::StaticClassDescriptor, "LightResource", false},

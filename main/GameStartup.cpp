@@ -16,6 +16,7 @@
 #include "game/GameSystem.h"
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
+#include "game/text/QJLocalizer.h"
 #include "host/system/HostOptions.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
@@ -164,6 +165,8 @@ int GameStartup()
         FireModeLaunchService::Install(&ProjectileLauncher::Instance());
         // The characters reach their laser designators through it.
         LaserDesignatorService::Install(&LaserDesignatorInstance::Service());
+        // The objects of play's notices.
+        QJLocalizerService::Install(&GetQJLocalizerService());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -213,6 +216,7 @@ int GameStartup()
         SpeedMappingService::Install(nullptr);
         FireModeLaunchService::Install(nullptr);
         LaserDesignatorService::Install(nullptr);
+        QJLocalizerService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

@@ -15,6 +15,9 @@
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"
 #include "weapons/devices/SensorInstance.h"
+#include "weapons/objects/BreakableObject.h"
+#include "weapons/objects/DestructibleObject.h"
+#include "weapons/objects/DestructibleObjective.h"
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/PickupResource.h"
 #include "weapons/pickups/WeaponPickup.h"
@@ -84,6 +87,12 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &PickupAmmo::StaticClassDescriptor,
     &PickupHandGrenades::StaticClassDescriptor,
     &WeaponPickupInstance::StaticClassDescriptor,
+    // Destructible objects, destructible objectives and breakable objects.
+    &DestructibleObjectResource::StaticClassDescriptor,
+    &DestructibleObjectInstance::StaticClassDescriptor,
+    &DestructibleObjectiveResource::StaticClassDescriptor,
+    &DestructibleObjectiveInstance::StaticClassDescriptor,
+    &BreakableObject::StaticClassDescriptor,
     nullptr,
 };
 

@@ -144,3 +144,48 @@ String EscapeMenuText(const String& text)
     escaped.ReplaceAll(String("$"), String("$$"));
     return escaped;
 }
+
+String GetStringByReference(const QJLocalizer* localizer, const String& reference)
+{
+    const int dot = reference.Find('.');
+    if (dot < 0)
+    {
+        return String();
+    }
+    if (localizer == nullptr)
+    {
+        return String(QJLocalizer::kTopicNotFound);
+    }
+    return localizer->GetStringByInGameID(reference.Left(dot), reference.Mid(dot + 1));
+}
+
+namespace
+{
+
+const QJLocalizer* ApplicationLocalizer()
+{
+    GameSystem* application = GetApplication();
+    return application != nullptr ? application->GetLocalizer() : nullptr;
+}
+
+class ApplicationLocalizerService final : public QJLocalizerService
+{
+public:
+    String GetStringByInGameID(const String& topic, const String& key) const override
+    {
+        const QJLocalizer* localizer = ApplicationLocalizer();
+        return localizer != nullptr ? localizer->GetStringByInGameID(topic, key) : String(QJLocalizer::kTopicNotFound);
+    }
+    String GetStringByInGameID2(const String& reference) const override
+    {
+        return GetStringByReference(ApplicationLocalizer(), reference);
+    }
+};
+
+} // namespace
+
+QJLocalizerService& GetQJLocalizerService()
+{
+    static ApplicationLocalizerService service;
+    return service;
+}

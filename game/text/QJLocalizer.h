@@ -6,6 +6,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
 #include "game/text/Localizer.h"
+#include "weapons/objects/QJLocalizerService.h"
 
 // The game's one localizer: the current language and one Localizer per topic loaded so far, in loading order. Topic
 // names are matched without regard to case, the language name exactly; a language change reloads every loaded topic
@@ -57,3 +58,11 @@ String ExpandLocalizedText(const String& text);
 // The text with its markup characters escaped and every "$" doubled, so that neither the markup parser nor
 // ExpandLocalizedText changes it.
 String EscapeMenuText(const String& text);
+
+// The text a reference names, the topic and the key joined by the first dot, through the localizer: "Localization
+// topic not found." without a localizer or when the topic is not loaded; a reference without a dot names no text.
+String GetStringByReference(const QJLocalizer* localizer, const String& reference);
+// The localizer as the objects of play ask it for their notices: the application's localizer at the moment of each
+// call (so the service outlives any one localizer), "Localization topic not found." while there is none; references
+// as GetStringByReference reads them. The start-up table installs it.
+QJLocalizerService& GetQJLocalizerService();

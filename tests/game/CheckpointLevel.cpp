@@ -1,5 +1,6 @@
 #include "tests/game/CheckpointLevel.h"
 
+#include "collision/resources/CollisionResourceBox.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -7,17 +8,18 @@
 #include "entity/ActorMover.h"
 #include "entity/EntityFlags.h"
 #include "entity/GameSystemService.h"
+#include "entity/HitInfo.h"
 #include "entity/HumanoidActor.h"
 #include "entity/view/FirstPerson.h"
 #include "game/GamePlayInfo.h"
 #include "game/LumpLoader.h"
 #include "level/CheckPoint.h"
-#include "weapons/triggers/SphereArea.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileScript.h"
 #include "tools/corefile/CoreFileWriter.h"
 #include "weapons/triggers/SendEventFunction.h"
+#include "weapons/triggers/SphereArea.h"
 #include "weapons/triggers/Trigger.h"
 
 namespace
@@ -59,7 +61,7 @@ bool CheckpointLevel::WriteScripts(MemoryFileDevice& device, std::string& error)
     return true;
 }
 
-CheckpointLevel::CheckpointLevel(bool withHumanoid, bool withCharge, bool withSensors)
+CheckpointLevel::CheckpointLevel(bool withHumanoid, bool withCharge, bool withSensors, bool withScenery)
     : mApplication(RttiCast<ScriptInterface>(CreateApplication()))
 {
     SetApplication(mApplication.Get());
@@ -144,6 +146,10 @@ CheckpointLevel::CheckpointLevel(bool withHumanoid, bool withCharge, bool withSe
     {
         AddSensors();
     }
+    if (withScenery)
+    {
+        AddScenery();
+    }
     if (!withCharge)
     {
         return;
@@ -194,6 +200,40 @@ void CheckpointLevel::AddSensors()
     (void)mProximity->SetName(String("Proximity"));
     (void)mProximity->Teleport(Vector3(0.0f, 9.0f, 0.0f), Quaternion::Identity, true);
     mProximity->Update(0.02f);
+}
+
+void CheckpointLevel::AddScenery()
+{
+    mApplication->AddCheckpointClass(&DestructibleObjectInstance::StaticClassDescriptor);
+    mApplication->AddCheckpointClass(&BreakableObject::StaticClassDescriptor);
+    mCrateCharge.Reset(new ExplosiveResource());
+    mCrateCharge->mFuseTime = 2.0f;
+    mCrateResource.Reset(new DestructibleObjectResource());
+    mCrateResource->mHealth = 60.0f;
+    mCrateResource->mDamageKinds = 27;
+    mCrateResource->mExplosive = mCrateCharge;
+    mCrate = RttiCast<DestructibleObjectInstance>(mCrateResource->CreateInstance(GetWorld(), true));
+    (void)mCrate->SetName(String("Crate"));
+    mCrate->Teleport(Vector3(5.0f, 5.0f, 0.0f), Quaternion::Identity, true);
+    MsgInit init(nullptr, GetWorld());
+    (void)mCrate->SendMessage(init);
+    HitInfo hit;
+    hit.mAmount = 30.0f;
+    (void)mCrate->ReceiveHit(hit);
+
+    auto* shape = new CollisionResourceBox();
+    shape->SetLocalBounds(Box(Vector3(-1.0f, -0.01f, 0.0f), Vector3(1.0f, 0.01f, 2.0f)));
+    shape->mGroup = 0x18000000u;
+    mWindowShape.Reset(shape);
+    Counted<BreakableObject> window(new BreakableObject());
+    (void)window->SetName(String("Window"));
+    window->mHealth = 20.0f;
+    window->mDamageKinds = 27;
+    window->SetNormalCollision(shape, 0);
+    window->Teleport(Vector3(-5.0f, 5.0f, 0.0f), Quaternion::Identity, true);
+    GetWorld()->AddObject(window.Get());
+    (void)window->SendMessage(init);
+    mWindow = window.Get();
 }
 
 CheckpointLevel::~CheckpointLevel()
@@ -250,6 +290,13 @@ GameTestEntity* CheckpointLevel::Play()
     if (mExplosive != nullptr)
     {
         mExplosive->Update(0.5f);
+    }
+    if (mCrate != nullptr)
+    {
+        HitInfo hit;
+        hit.mAmount = 20.0f;
+        (void)mCrate->ReceiveHit(hit);
+        (void)mWindow->ReceiveHit(hit);
     }
     Call(mApplication->GetGameModeScript(), "Change");
     Call(mApplication->GetMissionScript(), "Change");

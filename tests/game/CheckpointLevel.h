@@ -8,6 +8,8 @@
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"
 #include "weapons/devices/SensorInstance.h"
+#include "weapons/objects/BreakableObject.h"
+#include "weapons/objects/DestructibleObject.h"
 
 #include <string>
 #include <vector>
@@ -41,7 +43,10 @@ public:
     // charge's.
     // With sensors too: a mine set off ("Mine", 9 s of its charge's fuse left), an armed trip wire ("Tripwire", its
     // beam measured at 7.5) and an armed proximity mine ("Proximity"), each of a class checkpoints hold.
-    explicit CheckpointLevel(bool withHumanoid = false, bool withCharge = false, bool withSensors = false);
+    // With scenery too: a destructible crate ("Crate", 30 of its 60 health left, holding a charge of its own) and a
+    // breakable window ("Window", 20 health).
+    explicit CheckpointLevel(bool withHumanoid = false, bool withCharge = false, bool withSensors = false,
+                             bool withScenery = false);
     ~CheckpointLevel();
 
     CheckpointLevel(const CheckpointLevel&) = delete;
@@ -53,7 +58,7 @@ public:
     std::string DescribeGlobals();
     // What a player does between two checkpoints: everyone moves, turns and speeds, the game effect runs on, the
     // globals change, the humanoid stands up, aims, is hurt and pushes harder, the trigger is disabled and half a
-    // second older, a new entity joins the level (returned).
+    // second older, the crate is hit for 20 and the window broken, a new entity joins the level (returned).
     GameTestEntity* Play();
 
     std::vector<GameTestEntity*> mSoldiers;
@@ -75,11 +80,17 @@ public:
     // the humanoid when there is one, with its pad controller, crouched, with stamina 60 and 3 grenades thrown.
     FirstPerson* AddPlayerView();
     FirstPerson* mView = nullptr;
+    Counted<DestructibleObjectResource> mCrateResource;
+    Counted<ExplosiveResource> mCrateCharge;
+    Counted<CollisionResource> mWindowShape;
+    DestructibleObjectInstance* mCrate = nullptr;
+    BreakableObject* mWindow = nullptr;
 
 private:
     void AddSensors();
 
     std::string Call(CoreScript* script, const char* function);
+    void AddScenery();
 
     Counted<ScriptInterface> mApplication;
     GameSystemService* mPreviousService = nullptr;
