@@ -59,8 +59,13 @@ constexpr int kStripDraws = 1000;
 constexpr int kStripVertices = 100;
 constexpr uint32_t kStripListBytes = 5 * 1024 * 1024;
 constexpr int kGsThreads = 16;
-// The list-building cases send and draw every frame outside the timed part: a fixed count keeps their run short.
-constexpr int kBuildIterations = 300;
+// The list-building cases send and draw every frame outside the timed part: a fixed count keeps their run short. The
+// tests' smoke run (DROVMARK_BENCH_SMOKE set) only shows that they run, so it takes a few frames: a fixed count
+// ignores --benchmark_min_time, and 300 rasterized strip frames alone take over a minute on a busy machine.
+int BuildIterations()
+{
+    return std::getenv("DROVMARK_BENCH_SMOKE") != nullptr ? 3 : 300;
+}
 
 // A 16 x 16 sprite at (x, y): GIF tag with PRIM, RGBAQ and two XYZ2 (A+D).
 struct alignas(16) SpritePacket
@@ -766,12 +771,12 @@ BENCHMARK(BM_BuildEmptyFrameList);
 BENCHMARK(BM_BuildThousandDrawFrameList);
 BENCHMARK(BM_EmptyFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThousandDrawFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildLitStripFrameList)->Arg(0)->Arg(1)->Iterations(BuildIterations())->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LitStripFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildMaterialFrameList)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildMaterialFrameList)->Iterations(BuildIterations())->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MaterialFrameThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildStaticMeshSceneList)->Arg(0)->Arg(1)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildStaticMeshSceneList)->Arg(0)->Arg(1)->Iterations(BuildIterations())->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StaticMeshSceneThroughGraphicsPath)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildTextureUploadList)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildTextureUploadList)->Iterations(BuildIterations())->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextureUploadThroughGraphicsPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildStyledTextFrameList)->Iterations(kBuildIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildStyledTextFrameList)->Iterations(BuildIterations())->Unit(benchmark::kMicrosecond);
