@@ -1,10 +1,9 @@
 #include "bench/entity/SoldierRoom.h"
 
 #include "base/files/ArchiveDevice.h"
-#include "base/files/File.h"
 #include "base/files/FileSystem.h"
 #include "base/math/Quaternion.h"
-#include "collision/resources/CollisionResourceAABBTree.h"
+#include "bench/support/SampleRoomCollision.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
@@ -146,27 +145,10 @@ HumanoidActorResource* SoldierRoom::FindResource(const char* name) const
         mDatabase->FindObject(&HumanoidActorResource::StaticClassDescriptor, String(name), String(), true));
 }
 
-// The room's AABB tree as the data build packed it, placed at the origin.
 bool SoldierRoom::LoadRoom()
 {
-    File file;
-    if (!file.Open(PathString("appdir:collision/room.aabb"), FileModeRead))
-    {
-        std::fprintf(stderr, "bench_entity: no collision/room.aabb on the disc\n");
-        return false;
-    }
-    Counted<CollisionResourceAABBTree> tree(new CollisionResourceAABBTree());
-    if (!tree->GetTree().Read(file))
-    {
-        std::fprintf(stderr, "bench_entity: collision/room.aabb does not read\n");
-        return false;
-    }
-    mRoom.Reset(new CollisionInstance());
-    mRoom->SetResource(tree.Get(), kAttributeReasonDefault);
-    mRoom->SetLocalTransform(Matrix4x4::Identity);
-    mRoom->SetChanged();
-    mWorld.Add(mRoom.Get());
-    return true;
+    mRoom = LoadSampleRoomCollision(mWorld, "bench_entity");
+    return mRoom.Get() != nullptr;
 }
 
 // The disc's humanoid resource "Soldier", with its face from the file beside it.

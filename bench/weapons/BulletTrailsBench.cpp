@@ -8,11 +8,10 @@
 // set-up), and "trace_share" is the part of the frame spent in the collision world's segment queries.
 
 #include "base/files/ArchiveDevice.h"
-#include "base/files/File.h"
 #include "base/files/FileSystem.h"
 #include "base/math/Random.h"
+#include "bench/support/SampleRoomCollision.h"
 #include "bench/weapons/WeaponsBenchGameSystem.h"
-#include "collision/resources/CollisionResourceAABBTree.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
 #include "core/object/ClassRegistry.h"
@@ -192,27 +191,10 @@ private:
         BulletTrails::AddBullet(launch);
     }
 
-    // The room's AABB tree as the data build packed it, placed at the origin.
     bool LoadRoom()
     {
-        File file;
-        if (!file.Open(PathString("appdir:collision/room.aabb"), FileModeRead))
-        {
-            std::fprintf(stderr, "bench_weapons: no collision/room.aabb on the disc\n");
-            return false;
-        }
-        Counted<CollisionResourceAABBTree> tree(new CollisionResourceAABBTree());
-        if (!tree->GetTree().Read(file))
-        {
-            std::fprintf(stderr, "bench_weapons: collision/room.aabb does not read\n");
-            return false;
-        }
-        mRoom.Reset(new CollisionInstance());
-        mRoom->SetResource(tree.Get(), kAttributeReasonDefault);
-        mRoom->SetLocalTransform(Matrix4x4::Identity);
-        mRoom->SetChanged();
-        mWorld.Add(mRoom.Get());
-        return true;
+        mRoom = LoadSampleRoomCollision(mWorld, "bench_weapons");
+        return mRoom.Get() != nullptr;
     }
 
     // Twenty rows of ten, standing, 0.5 wide and 1.8 tall.
