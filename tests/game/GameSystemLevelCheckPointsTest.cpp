@@ -6,9 +6,9 @@
 #include "entity/EntityFlags.h"
 #include "entity/EntityManager.h"
 #include "level/CheckPoint.h"
-#include "weapons/triggers/SphereArea.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/game/PlayersTestSupport.h"
+#include "weapons/triggers/SphereArea.h"
 #include "weapons/triggers/TriggerManager.h"
 
 #include <string>
