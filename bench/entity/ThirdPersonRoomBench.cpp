@@ -103,7 +103,6 @@ private:
     bool MakeSoldiers()
     {
         LinkWeaponModelSets();
-        (void)ClassRegistry::RegisterClass(&ThirdPersonHumanoidActor::StaticClassDescriptor);
         bool armed = true;
         mRoom.PlaceSoldiers(&ThirdPersonHumanoidActor::StaticClassDescriptor,
                             [&](HumanoidActor& soldier, int index)

@@ -1,3 +1,4 @@
+#include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
@@ -164,17 +165,12 @@ protected:
         mManager.Remove(mFree);
         mTable.Clear();
         mDatabase.RemoveAllObjects();
-        for (CoreObject* object : mHeld)
-        {
-            object->Release();
-        }
     }
 
     template <typename T>
     T* Hold(T* object)
     {
-        object->AddRef();
-        mHeld.push_back(object);
+        mHeld.emplace_back(object);
         if (auto* mesh = RttiCast<CachedMesh>(object))
         {
             mesh->mAsked = &mAsked;
@@ -189,6 +185,8 @@ protected:
         GameSystem::CacheZones(mRequest, Sphere(eye, radius), farDistance, table, &mManager);
     }
 
+    // Declared first, so let go of last, after the database, the manager and the table.
+    std::vector<Counted<CoreObject>> mHeld;
     ObjectDatabase mDatabase;
     ZoneManager mManager;
     ZoneDistanceTable mTable;
@@ -196,7 +194,6 @@ protected:
     Vector3 mEye;
     StreamingRequest mRequest;
     std::map<std::string, std::vector<uint32_t>> mAsked;
-    std::vector<CoreObject*> mHeld;
 };
 
 TEST_F(ZoneCachingTest, ZoneMeshesRankByTheZoneGraphDistanceFromTheCamerasZone)
