@@ -123,6 +123,8 @@ TEST_F(GameSystemLevelCheckPointsTest, TheStartCheckpointExistsAfterStartUpAndIs
         GameSystemService::Install(mPreviousService);
         SetApplication(nullptr);
         mApplication = nullptr;
+        // The game description went with its application.
+        mGame = nullptr;
     }
 }
 

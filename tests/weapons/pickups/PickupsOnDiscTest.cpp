@@ -3,6 +3,7 @@
 
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "host/adapters/HostFolderDevice.h"
@@ -32,16 +33,22 @@ protected:
         EXPECT_TRUE(FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), false));
         ResourceLocator::GetGlobal().SetCacheRoot("appdir:LocalCache.PS2/");
     }
-    ~PickupsOnDiscTest() override { ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot); }
+    ~PickupsOnDiscTest() override
+    {
+        // The loader's references on what it read, given back while the level's database still holds them.
+        ReleaseAll(mLoaded);
+        ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
+    }
 
     MountTableGuard mMounts;
     PathString mSavedRoot;
+    Array<CoreObject*> mLoaded;
 };
 
 TEST_F(PickupsOnDiscTest, TheTestLevelsPickupsFindTheirKindsAndMeshes)
 {
     SystemReportCapture reports;
-    Array<CoreObject*> loaded;
+    Array<CoreObject*>& loaded = mLoaded;
     ASSERT_TRUE(LoadBinaryFile(PathString("Lumps/Level.Test"), mDatabase, nullptr, &loaded, nullptr, nullptr));
     std::vector<std::string> placed;
     for (CoreObject* object : loaded)

@@ -29,9 +29,10 @@ TriggerFixture::TriggerFixture() : mSaved(gGlobalContext)
 TriggerFixture::~TriggerFixture()
 {
     mManager.reset();
-    delete mDatabase;
+    // Messages still queued hold their senders, triggers of the database: they go while it is there.
     mServices.mGameSystem.mScriptMessageQueue = nullptr;
     mQueue.Reset();
+    delete mDatabase;
     gGlobalContext.Assign(mSaved);
     ObjectReferenceTracker::Destroy();
     ClassRegistry::Destroy();
