@@ -9,6 +9,7 @@
 
 #include "base/math/Box.h"
 #include "base/math/Random.h"
+#include "bench/weapons/WeaponsBenchFrames.h"
 #include "bench/weapons/WeaponsBenchGameSystem.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
@@ -186,20 +187,6 @@ private:
     std::vector<AreaTrigger*> mAreaTriggers;
 };
 
-double TimeFrames(TriggerField& field, int frames)
-{
-    for (int i = 0; i < 30; ++i)
-    {
-        field.Frame();
-    }
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < frames; ++i)
-    {
-        field.Frame();
-    }
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / double(frames);
-}
-
 void AreaTriggersFrame(benchmark::State& state)
 {
     const int triggers = int(state.range(0));
@@ -227,7 +214,7 @@ void AreaTriggersFrame(benchmark::State& state)
     const double frameUs = frames > 0 ? std::chrono::duration<double, std::micro>(whole).count() / double(frames) : 0.0;
     // The crowd's walk alone, timed now: what the triggers add to the frame is the rest.
     TriggerField crowd(0, halfFloor);
-    const double walkUs = TimeFrames(crowd, 600);
+    const double walkUs = MeanFrameMicroseconds(crowd, 600);
     state.counters["frame_us"] = frameUs;
     state.counters["walk_us"] = walkUs;
     state.counters["triggers_us"] = frameUs - walkUs;
@@ -236,7 +223,7 @@ void AreaTriggersFrame(benchmark::State& state)
     {
         // One trigger among the same crowd, timed now: the cost per trigger of many against it.
         TriggerField one(1, halfFloor);
-        const double oneUs = TimeFrames(one, 600) - walkUs;
+        const double oneUs = MeanFrameMicroseconds(one, 600) - walkUs;
         state.counters["one_trigger_us"] = oneUs;
         state.counters["per_trigger_vs_one"] = oneUs > 0.0 ? (frameUs - walkUs) / double(triggers) / oneUs : 0.0;
     }

@@ -6,6 +6,7 @@
 // own update (the respawn). "per_pickup_vs_one" in the 100-pickup run is the frame's cost per pickup against a
 // one-pickup frame timed in the same set-up.
 
+#include "bench/weapons/WeaponsBenchFrames.h"
 #include "bench/weapons/WeaponsBenchGameSystem.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
@@ -163,16 +164,7 @@ private:
 double TimeFrames(int pickups, int frames)
 {
     Field field(pickups);
-    for (int frame = 0; frame < 30; ++frame)
-    {
-        field.Frame();
-    }
-    const Clock::time_point start = Clock::now();
-    for (int frame = 0; frame < frames; ++frame)
-    {
-        field.Frame();
-    }
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / double(frames);
+    return MeanFrameMicroseconds(field, frames);
 }
 
 void PickupsFrame(benchmark::State& state)
