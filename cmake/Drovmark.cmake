@@ -92,6 +92,16 @@ function(drovmark_test_headers)
     target_link_libraries(drovmark_test_headers PRIVATE GTest::gtest)
     target_precompile_headers(drovmark_test_headers PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstring> <memory>
                               <string> <vector>)
+    drovmark_test_compile_options(drovmark_test_headers)
+endfunction()
+
+# A test program's own files are there to be compiled quickly, not to run fast: -O1 with line tables takes about half
+# the time of -O2 -g and still gives every stack trace its lines. The engine's libraries they test, the benchmarks and
+# the program keep the build's flags. The precompiled headers take the same flags, or they could not be used.
+function(drovmark_test_compile_options target)
+    if(NOT DROVMARK_SANITIZE)
+        target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+    endif()
 endfunction()
 
 # One GoogleTest program per test folder, its subfolders included, registered with CTest test by test.
@@ -100,6 +110,7 @@ function(drovmark_test name)
     drovmark_program(${name} DEPENDS ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
     drovmark_test_headers()
     target_precompile_headers(${name} REUSE_FROM drovmark_test_headers)
+    drovmark_test_compile_options(${name})
     # GCC 12 loses the system-header mark of the precompiled standard headers, so its false alarms about the buffers
     # inside std::string (known to it) reach the tests; the sanitizer build checks the tests' own bounds as they run.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
