@@ -467,8 +467,10 @@ void FlagInstance::ReplaceReferences(CoreObject* oldObject, CoreObject* newObjec
 
 void FlagInstance::OnRemovedFromDatabase(ObjectDatabase* database)
 {
-    Entity::OnRemovedFromDatabase(database);
+    // The carry ends first: dropping the flag shows its lying mesh, which the entity's removal then takes out of the
+    // visibility system again.
     DestroyCarrier();
+    Entity::OnRemovedFromDatabase(database);
     if (database != nullptr && !database->IsClearing())
     {
         if (GameSoundPlayerService* player = SoundPlayer())

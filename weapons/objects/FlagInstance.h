@@ -124,8 +124,9 @@ private:
 // while a carry runs); without resource or mesh it draws nothing and its local bounds are the unit box. The actor's
 // use search sees it through the entity's use word (bit 1). Checkpoint record: the entity's, then the state (i32,
 // a carried flag is saved as lying: no carry is restored), the return and base-points timers (f32, finite, at least
-// 0); a record outside these ranges is refused as corrupt and changes nothing. Registered as "FlagInstance" (parent
-// "Entity", with the AI's collectable part). Main thread only.
+// 0) and the base it sits in (an object identifier, none unless in a base); a record outside these ranges is
+// refused as corrupt and changes nothing. Registered as "FlagInstance" (parent "Entity", with the AI's collectable
+// part). Main thread only.
 class FlagInstance : public Entity, public AICollectableObject
 {
     DROVMARK_DECLARE_CLASS(FlagInstance)
@@ -156,7 +157,7 @@ public:
     ~FlagInstance() override;
 
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
-    // The entity's removal, the carry ended, then (unless the whole database is being cleared) the flag's sounds.
+    // The carry ended, the entity's removal, then (unless the whole database is being cleared) the flag's sounds.
     void OnRemovedFromDatabase(ObjectDatabase* database) override;
 
     // Keeps the resource and makes the flag neutral.

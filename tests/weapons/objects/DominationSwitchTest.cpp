@@ -2,10 +2,12 @@
 
 #include "core/object/AttributeRecord.h"
 #include "core/object/CheckpointStream.h"
+#include "core/script/CoreScript.h"
 #include "entity/EntityFlags.h"
 #include "mesh/static/StaticMeshResources.h"
 #include "sound/SoundResource.h"
 #include "tests/support/RecordingActorStatistics.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/objects/ObjectiveTestSupport.h"
 #include "tests/weapons/triggers/TriggerFixture.h"
@@ -298,6 +300,36 @@ TEST_F(DominationSwitchTest, OutsideDominationOrWithoutResourceTheSwitchNeverCha
         mArea->mCandidates.clear();
     }
     EXPECT_TRUE(mGame.mObjectives.empty());
+}
+
+TEST_F(DominationSwitchTest, ScriptsAskWhetherTheSwitchIsFreeAndWhoseAIFactionHoldsIt)
+{
+    // Any named object stands in for the AI's faction.
+    Counted<CoreObject> ucf(new SoundResource());
+    (void)ucf->SetName(String("UCF"));
+    mServices.mAIManager.mFactions["UCF"] = ucf.Get();
+    DominationSwitchInstance* domination = MakeSwitch(mResource.Get());
+    CoreScript script;
+    ASSERT_TRUE(LoadScriptSource(script.GetContext(), R"(
+function free() return hill:IsFree() end
+function ucf() return hill:IsFaction("ucf") end
+function draskari() return hill:IsFaction("Draskari") end)"));
+    script.SetGlobalObject(String("hill"), domination);
+    const auto ask = [&script](const char* function)
+    {
+        bool answer = false;
+        EXPECT_TRUE(script.GetContext().CallFunctionWithResult(function, 'b', &answer))
+            << function << ": " << script.GetContext().GetLastError().GetText();
+        return answer;
+    };
+    EXPECT_TRUE(ask("free"));
+    EXPECT_FALSE(ask("ucf")) << "the neutral side has no AI faction here";
+    Stand("Bob", kEntityUCF, Vector3(1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(domination->EvaluateInput());
+    EXPECT_FALSE(ask("free"));
+    EXPECT_TRUE(ask("ucf")) << "compared without case";
+    EXPECT_FALSE(ask("draskari"));
+    EXPECT_EQ(domination->GetAIFaction(), ucf.Get());
 }
 
 TEST_F(DominationSwitchTest, AnAwardTimeThatIsNotATimeIsRefused)

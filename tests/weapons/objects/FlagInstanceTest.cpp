@@ -2,9 +2,11 @@
 
 #include "core/object/AttributeRecord.h"
 #include "core/object/CheckpointStream.h"
+#include "core/script/CoreScript.h"
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "tests/support/RecordingActorStatistics.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/objects/ObjectiveTestSupport.h"
 #include "tests/weapons/objects/SceneryTestSupport.h"
@@ -383,11 +385,55 @@ TEST_F(FlagTest, AClientNeverDropsOrSecuresUntilTheEventArrives)
     EXPECT_EQ(flag->GetState(), FlagState::InBase);
     EXPECT_EQ(ucfBase->GetFlag(), flag);
     EXPECT_EQ(carrier->GetFlag(), nullptr);
-    // Only the host counts objectives and points.
+    // Only the host counts objectives and points: a received grab out of a base takes no objective here either,
+    // or the client would drift from the host, whose captures it never counts.
     Run(*flag, 40.0f);
     EXPECT_EQ(mGame.mObjectives[kEntityUCF], 0);
     EXPECT_EQ(mGame.mPoints[kEntityUCF], 0);
+    ObjectiveSoldier* raider = MakeSoldier("Ivan", kEntityDraskari, Vector3(20.0f, 0.0f, 0.0f));
+    mServices.mNotifications.mApplyingRemoteEvent = true;
+    ASSERT_TRUE(Grab(*flag, *raider));
+    mServices.mNotifications.mApplyingRemoteEvent = false;
+    EXPECT_EQ(flag->GetState(), FlagState::Carried);
+    EXPECT_EQ(ucfBase->GetFlag(), nullptr);
+    EXPECT_EQ(mGame.mObjectives[kEntityUCF], 0);
     EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(FlagTest, ScriptsAskWhoCarriesTheFlagWhoMayCollectItAndWhichFlagABaseHolds)
+{
+    HomeBaseInstance* base = MakeBase("UcfHome", mUcfBaseResource, Vector3(20.0f, 0.0f, 0.0f));
+    FlagInstance* flag = MakeFlag("Flag", Vector3(0.0f, 0.0f, 0.0f));
+    flag->SetHomeBase(base);
+    ObjectiveSoldier* bob = MakeSoldier("Bob", kEntityUCF, Vector3(20.0f, 0.0f, 0.0f));
+    ObjectiveSoldier* ivan = MakeSoldier("Ivan", kEntityDraskari, Vector3(20.0f, 0.0f, 0.0f));
+    CoreScript script;
+    ASSERT_TRUE(LoadScriptSource(script.GetContext(), R"(
+function held() return base:GetFlag() ~= nil end
+function bobMay() return flag:CanBeCollected(bob) end
+function ivanMay() return flag:CanBeCollected(ivan) end
+function ivanCarries() return flag:IsCarriedBy(ivan) end
+function describe() flag:SetDescription("Level.Blue") return flag:GetDescription() == "Level.Blue" end)"));
+    script.SetGlobalObject(String("flag"), flag);
+    script.SetGlobalObject(String("base"), base);
+    script.SetGlobalObject(String("bob"), bob);
+    script.SetGlobalObject(String("ivan"), ivan);
+    const auto ask = [&script](const char* function)
+    {
+        bool answer = false;
+        EXPECT_TRUE(script.GetContext().CallFunctionWithResult(function, 'b', &answer))
+            << function << ": " << script.GetContext().GetLastError().GetText();
+        return answer;
+    };
+    EXPECT_TRUE(ask("held"));
+    EXPECT_FALSE(ask("bobMay")) << "not from his own side's base";
+    EXPECT_TRUE(ask("ivanMay"));
+    EXPECT_FALSE(ask("ivanCarries"));
+    ASSERT_TRUE(Grab(*flag, *ivan));
+    EXPECT_TRUE(ask("ivanCarries"));
+    EXPECT_FALSE(ask("ivanMay")) << "a carried flag cannot be collected";
+    EXPECT_FALSE(ask("held"));
+    EXPECT_TRUE(ask("describe"));
 }
 
 TEST_F(FlagTest, AFlagWithoutResourceDrawsNothingAndHasTheUnitBox)
