@@ -2,6 +2,7 @@
 
 #include "core/world/InstalledService.h"
 
+class CoreObject;
 class Entity;
 struct ReplicatedActorInput;
 
@@ -39,6 +40,15 @@ public:
     virtual void QueueWeaponPickupEvent(Entity* /*pickup*/, Entity* /*actor*/, int /*result*/) {}
     // The replicated amount of the health pickup at the network index (forwarded only on the host).
     virtual void SetHealthPickupAmount(int /*networkIndex*/, float /*amount*/) {}
+
+    // The objectives' game events, sent by the authoritative machine: a domination switch that changed side (8), a
+    // flag taken by an actor (9), dropped where it lies (10), secured in a home base (11) and returned home (12).
+    // Nothing here.
+    virtual void SendDominationSwitchEvent(CoreObject* /*dominationSwitch*/) {}
+    virtual void SendFlagTakenEvent(Entity* /*flag*/, Entity* /*actor*/) {}
+    virtual void SendFlagDroppedEvent(Entity* /*flag*/) {}
+    virtual void SendFlagCapturedEvent(Entity* /*flag*/, CoreObject* /*base*/) {}
+    virtual void SendFlagReturnedEvent(Entity* /*flag*/) {}
 
 protected:
     InGameNotificationsService() = default;

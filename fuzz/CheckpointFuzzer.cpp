@@ -6,7 +6,8 @@
 // restore must apply nothing after its first report: the entity that joined after the checkpoint is removed only by a
 // restore that succeeds, and no restored charge goes off. Each input gets a level of its own, so no input sees
 // another's leftovers. Seeds: the level's own checkpoint. The level also holds sensors: a mine set off, an armed trip
-// wire and an armed proximity mine.
+// wire and an armed proximity mine. And the objectives: a flag secured in a home base, a flag lying away from home
+// and a domination switch held by UCF.
 //
 // The same bytes are then read as the record of each playable character with an ability (Yrsel's running ability,
 // Kovra's heat vision, Corwell's charges), each from its first byte: a record read whole is applied, one cut short
@@ -30,9 +31,13 @@
 #include "tests/game/GameTestEntity.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "weapons/damage/ExplosionBlast.h"
+#include "weapons/objects/DominationSwitch.h"
+#include "weapons/objects/FlagInstance.h"
+#include "weapons/objects/HomeBase.h"
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/PickupResource.h"
 #include "weapons/pickups/WeaponPickup.h"
+#include "weapons/triggers/SphereArea.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +88,38 @@ void AddPickups(CheckpointLevel& level)
     health->Collect();
 }
 
+// The objectives' records: a flag secured in a UCF base, a flag lying away from home and a domination switch held
+// by UCF, each of a class the checkpoint holds.
+void AddObjectives(CheckpointLevel& level)
+{
+    ScriptInterface* application = level.GetApplication();
+    ObjectDatabase* world = level.GetWorld();
+    AddToDatabaseCallback add(world);
+    application->AddCheckpointClass(&FlagInstance::StaticClassDescriptor);
+    application->AddCheckpointClass(&DominationSwitchInstance::StaticClassDescriptor);
+    auto* flagKind = RttiCast<FlagResource>(ClassRegistry::CreateObject(&FlagResource::StaticClassDescriptor, add));
+    auto* baseKind =
+        RttiCast<HomeBaseResource>(ClassRegistry::CreateObject(&HomeBaseResource::StaticClassDescriptor, add));
+    auto* switchKind = RttiCast<DominationSwitchResource>(
+        ClassRegistry::CreateObject(&DominationSwitchResource::StaticClassDescriptor, add));
+    auto* base = RttiCast<HomeBaseInstance>(baseKind->CreateInstance(world, true));
+    auto* secured = RttiCast<FlagInstance>(flagKind->CreateInstance(world, true));
+    auto* lying = RttiCast<FlagInstance>(flagKind->CreateInstance(world, true));
+    auto* hill = RttiCast<SphereArea>(ClassRegistry::CreateObject(&SphereArea::StaticClassDescriptor, add));
+    auto* domination = RttiCast<DominationSwitchInstance>(switchKind->CreateInstance(world, true));
+    domination->SetArea(hill);
+    for (CoreObject* object : {static_cast<CoreObject*>(base), static_cast<CoreObject*>(secured),
+                               static_cast<CoreObject*>(lying), static_cast<CoreObject*>(domination)})
+    {
+        MsgInit init(nullptr, world);
+        (void)object->SendMessage(init);
+    }
+    secured->SetHomeBase(base);
+    (void)lying->Teleport(Vector3(4.0f, 0.0f, 0.0f), Quaternion::Identity, true);
+    lying->Update(2.0f);
+    (void)domination->ChangeSide(0x100);
+}
+
 int Quiet(const char*, const char*, int, int, int)
 {
     return 0;
@@ -113,6 +150,7 @@ void Setup()
     // The player's first-person view joins the checkpoint's player-views section.
     (void)warmUp.AddPlayerView();
     AddPickups(warmUp);
+    AddObjectives(warmUp);
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the level's checkpoint there, the seed, and ends.
@@ -135,6 +173,7 @@ int RunInput(const uint8_t* data, size_t size)
     CheckpointLevel level(true, true, true, true);
     (void)level.AddPlayerView();
     AddPickups(level);
+    AddObjectives(level);
     ScriptInterface* application = level.GetApplication();
     application->TakeCheckpoint(application->GetDeadObject());
     Counted<GameTestEntity> latecomer(level.Play());

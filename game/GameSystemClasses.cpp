@@ -65,6 +65,9 @@
 #include "weapons/objects/BreakableObject.h"
 #include "weapons/objects/DestructibleObject.h"
 #include "weapons/objects/DestructibleObjective.h"
+#include "weapons/objects/DominationSwitch.h"
+#include "weapons/objects/FlagInstance.h"
+#include "weapons/objects/HomeBase.h"
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/PickupResource.h"
 #include "weapons/pickups/WeaponPickup.h"
@@ -183,10 +186,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "DismountAreaResource", false},
     {&HurtAreaResource::StaticClassDescriptor, "HurtAreaResource", false},
     {&HurtAreaInstance::StaticClassDescriptor, "HurtAreaInstance", false},
-    {nullptr, "FlagInstance", false},
-    {nullptr, "FlagResource", false},
-    {nullptr, "HomeBaseInstance", false},
-    {nullptr, "HomeBaseResource", false},
+    {&FlagInstance::StaticClassDescriptor, "FlagInstance", false},
+    {&FlagResource::StaticClassDescriptor, "FlagResource", false},
+    {&HomeBaseInstance::StaticClassDescriptor, "HomeBaseInstance", false},
+    {&HomeBaseResource::StaticClassDescriptor, "HomeBaseResource", false},
     {&SpawnPoint::StaticClassDescriptor, "SpawnPoint", false},
     {nullptr, "PhysicsObjectResource", false},
     {nullptr, "PhysicsObjectInstance", false},
@@ -244,8 +247,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&PostProcessPreset::StaticClassDescriptor, "PostProcessPreset", false},
     {&Rain::StaticClassDescriptor, "Rain", false},
     {&SkyScene::StaticClassDescriptor, "SkyScene", false},
-    {nullptr, "DominationSwitchResource", false},
-    {nullptr, "DominationSwitchInstance", false},
+    {&DominationSwitchResource::StaticClassDescriptor, "DominationSwitchResource", false},
+    {&DominationSwitchInstance::StaticClassDescriptor, "DominationSwitchInstance", false},
     {&CheckPoint::StaticClassDescriptor, "CheckPoint", false},
     {&DrovMarkScript::StaticClassDescriptor, "DrovMarkScript", false},
 };

@@ -13,6 +13,7 @@
 #include "core/world/GameSoundPlayerService.h"
 #include "entity/LaserDesignatorService.h"
 #include "game/GamePlayInfo.h"
+#include "game/GamePlayInfoObjectives.h"
 #include "game/GameSystem.h"
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
@@ -167,6 +168,8 @@ int GameStartup()
         LaserDesignatorService::Install(&LaserDesignatorInstance::Service());
         // The objects of play's notices.
         QJLocalizerService::Install(&GetQJLocalizerService());
+        // The flags and domination switches score through the game description.
+        GamePlayInfoService::Install(&GetGamePlayInfoService());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -217,6 +220,7 @@ int GameStartup()
         FireModeLaunchService::Install(nullptr);
         LaserDesignatorService::Install(nullptr);
         QJLocalizerService::Install(nullptr);
+        GamePlayInfoService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

@@ -18,6 +18,9 @@
 #include "weapons/objects/BreakableObject.h"
 #include "weapons/objects/DestructibleObject.h"
 #include "weapons/objects/DestructibleObjective.h"
+#include "weapons/objects/DominationSwitch.h"
+#include "weapons/objects/FlagInstance.h"
+#include "weapons/objects/HomeBase.h"
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/PickupResource.h"
 #include "weapons/pickups/WeaponPickup.h"
@@ -93,6 +96,13 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &DestructibleObjectiveResource::StaticClassDescriptor,
     &DestructibleObjectiveInstance::StaticClassDescriptor,
     &BreakableObject::StaticClassDescriptor,
+    // Flags, home bases and domination switches.
+    &FlagResource::StaticClassDescriptor,
+    &FlagInstance::StaticClassDescriptor,
+    &HomeBaseResource::StaticClassDescriptor,
+    &HomeBaseInstance::StaticClassDescriptor,
+    &DominationSwitchResource::StaticClassDescriptor,
+    &DominationSwitchInstance::StaticClassDescriptor,
     nullptr,
 };
 

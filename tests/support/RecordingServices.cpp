@@ -205,6 +205,33 @@ void RecordingInGameNotifications::SetHealthPickupAmount(int networkIndex, float
                     std::to_string(int(amount)));
 }
 
+void RecordingInGameNotifications::SendDominationSwitchEvent(CoreObject* dominationSwitch)
+{
+    mTranscript.Add("InGameNotifications.SendDominationSwitchEvent " + ServiceTranscript::Name(dominationSwitch));
+}
+
+void RecordingInGameNotifications::SendFlagTakenEvent(Entity* flag, Entity* actor)
+{
+    mTranscript.Add("InGameNotifications.SendFlagTakenEvent " + ServiceTranscript::Name(flag) + " " +
+                    ServiceTranscript::Name(actor));
+}
+
+void RecordingInGameNotifications::SendFlagDroppedEvent(Entity* flag)
+{
+    mTranscript.Add("InGameNotifications.SendFlagDroppedEvent " + ServiceTranscript::Name(flag));
+}
+
+void RecordingInGameNotifications::SendFlagCapturedEvent(Entity* flag, CoreObject* base)
+{
+    mTranscript.Add("InGameNotifications.SendFlagCapturedEvent " + ServiceTranscript::Name(flag) + " " +
+                    ServiceTranscript::Name(base));
+}
+
+void RecordingInGameNotifications::SendFlagReturnedEvent(Entity* flag)
+{
+    mTranscript.Add("InGameNotifications.SendFlagReturnedEvent " + ServiceTranscript::Name(flag));
+}
+
 void RecordingTriggerManager::AddNewEntity(Entity* entity)
 {
     mTranscript.Add("TriggerManager.AddNewEntity " + ServiceTranscript::Name(entity));

@@ -160,6 +160,12 @@ public:
     void QueueGrenadePickupEvent(Entity* pickup, Entity* actor, int amount) override;
     void QueueWeaponPickupEvent(Entity* pickup, Entity* actor, int result) override;
     void SetHealthPickupAmount(int networkIndex, float amount) override;
+    // The objectives' events, each recorded with its names ("InGameNotifications.SendFlagTakenEvent Flag1 Bob").
+    void SendDominationSwitchEvent(CoreObject* dominationSwitch) override;
+    void SendFlagTakenEvent(Entity* flag, Entity* actor) override;
+    void SendFlagDroppedEvent(Entity* flag) override;
+    void SendFlagCapturedEvent(Entity* flag, CoreObject* base) override;
+    void SendFlagReturnedEvent(Entity* flag) override;
 
     bool mActive = false;
     bool mApplyingRemoteEvent = false;
