@@ -140,6 +140,9 @@ TEST_F(VehicleBaseTest, StimuliArePostedOnceAndExpireASecondAfterDeath)
     EXPECT_EQ(sight->mLifetime, -1.0f);
 
     vehicle->Kill();
+    // Death ends in the vehicle's destruction and takes its sounds back.
+    EXPECT_TRUE(vehicle->IsDestroyed());
+    EXPECT_EQ(mServices.mTranscript.LinesStartingWith("GameSoundPlayer.RemoveOwner").size(), 1u);
     EXPECT_EQ(vehicle->GetSightStimulus(), nullptr);
     EXPECT_EQ(sight->mLifetime, 1.0f);
     EXPECT_EQ(sound->mLifetime, 1.0f);

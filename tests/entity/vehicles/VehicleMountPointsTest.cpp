@@ -227,6 +227,52 @@ TEST_F(VehicleMountPointsTest, LinedUpSoldiersDieWithTheVehicleAndTheNamesStay)
     EXPECT_TRUE(vehicle->GetLineUps()[0].IsEmpty());
 }
 
+TEST_F(VehicleMountPointsTest, RewiringDropsTheOldSoldierAndHandsTheMountPointToTheNewObject)
+{
+    vehicle_test::DismountAreaInstance* area = nullptr;
+    VehicleBase* vehicle = MakeCarrier(mVehicleResource.Get(), area);
+    HumanoidActor* first = MakeSoldier("First");
+    HumanoidActor* second = MakeSoldier("Second");
+    HumanoidActor* third = MakeSoldier("Third");
+    for (HumanoidActor* soldier : {first, second, third})
+    {
+        ASSERT_TRUE(vehicle->LineUpSoldier(soldier, "Exit"));
+    }
+    vehicle_test::DismountAreaInstance* other = MakeArea("Other");
+
+    vehicle->ReplaceReferences(first, nullptr);
+    vehicle->ReplaceReferences(area, other);
+
+    // The last soldier takes the freed place.
+    const Array<Counted<HumanoidActor>>& list = vehicle->GetLineUps()[0];
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list[0].Get(), third);
+    EXPECT_EQ(list[1].Get(), second);
+    EXPECT_EQ(vehicle->FindMountPoint(String("Exit"))->mAttached.Get(), other);
+    EXPECT_EQ(area->GetVehicle(), nullptr);
+    EXPECT_EQ(other->GetVehicle(), vehicle);
+}
+
+TEST_F(VehicleMountPointsTest, DestructionAndLeavingTheLevelClearTheMountPoints)
+{
+    VehicleBase* vehicle = MakeVehicle(mVehicleResource.Get(), "Truck");
+    ASSERT_TRUE(vehicle->DeclareMountPointByName(String("Gun"), String("Roof")));
+    TestEntity* rider = MakeRider("Rider");
+    ASSERT_TRUE(vehicle->AttachToMountPointByName(rider, String("Gun"), true));
+    vehicle->Destruct();
+    EXPECT_TRUE(vehicle->GetMountPoints().IsEmpty());
+    EXPECT_EQ(rider->GetVehicle(), nullptr);
+
+    VehicleBase* other = MakeVehicle(mVehicleResource.Get(), "Other");
+    ASSERT_TRUE(other->DeclareMountPointByName(String("Gun"), String("Roof")));
+    ASSERT_TRUE(other->AttachToMountPointByName(rider, String("Gun"), true));
+    Counted<VehicleBase> held(other);
+    mDatabase->RemoveObject(other);
+    EXPECT_TRUE(other->GetMountPoints().IsEmpty());
+    EXPECT_EQ(rider->GetVehicle(), nullptr);
+    EXPECT_EQ(other->GetRumbleHandle(), -1);
+}
+
 TEST_F(VehicleMountPointsTest, TheCrewByteRoundTripsThroughACheckpoint)
 {
     VehicleBase* saved = MakeVehicle(mVehicleResource.Get(), "Saved");
