@@ -26,6 +26,10 @@
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "entity/vehicles/DropShip.h"
+#include "entity/vehicles/VehicleBase.h"
+#include "entity/vehicles/VehicleBaseResource.h"
+#include "entity/vehicles/WheeledVehicle.h"
 #include "entity/view/Corwell.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/Kovra.h"
@@ -80,6 +84,13 @@ ClassDescriptor* const kEntityClasses[] = {
     &Corwell::StaticClassDescriptor,
     &Kovra::StaticClassDescriptor,
     &Yrsel::StaticClassDescriptor,
+    // Vehicles.
+    &VehicleBaseResource::StaticClassDescriptor,
+    &VehicleBase::StaticClassDescriptor,
+    &DropShipResource::StaticClassDescriptor,
+    &DropShip::StaticClassDescriptor,
+    &WheeledVehicleResource::StaticClassDescriptor,
+    &WheeledVehicle::StaticClassDescriptor,
     nullptr,
 };
 

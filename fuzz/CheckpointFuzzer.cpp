@@ -22,6 +22,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
+#include "entity/vehicles/VehicleBase.h"
 #include "entity/view/Corwell.h"
 #include "entity/view/Kovra.h"
 #include "entity/view/Yrsel.h"
@@ -241,6 +242,34 @@ int RunCharacterRecords(const uint8_t* data, size_t size)
     return 0;
 }
 
+// A vehicle's record (the actor's, the crew byte, the crew's own record) read into a vehicle with a crew, itself a
+// vehicle: a record read whole is applied, and one refused keeps the crew, never reading past the stream.
+int RunVehicleRecord(const uint8_t* data, size_t size)
+{
+    ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
+    ObjectDatabase* previous = gGlobalContext.mDatabase;
+    gGlobalContext.mDatabase = database;
+    AddToDatabaseInitCallback callback(database);
+    auto* vehicle = RttiCast<VehicleBase>(ClassRegistry::CreateObject(&VehicleBase::StaticClassDescriptor, callback));
+    auto* crew = RttiCast<VehicleBase>(ClassRegistry::CreateObject(&VehicleBase::StaticClassDescriptor, callback));
+    if (vehicle == nullptr || crew == nullptr)
+    {
+        std::abort();
+    }
+    vehicle->SetCrew(crew);
+    CheckpointStream empty;
+    std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 4096 ? 4096 : size));
+    vehicle->LoadState(*stream);
+    if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && vehicle->GetCrew() != crew))
+    {
+        std::fprintf(stderr, "The vehicle's record was read past its end or dropped the crew when refused\n");
+        std::abort();
+    }
+    delete database;
+    gGlobalContext.mDatabase = previous;
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -249,5 +278,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Setup();
     }
-    return RunCheckingHeapLeaks([&] { return RunInput(data, size) | RunCharacterRecords(data, size); });
+    return RunCheckingHeapLeaks(
+        [&] { return RunInput(data, size) | RunCharacterRecords(data, size) | RunVehicleRecord(data, size); });
 }

@@ -56,8 +56,8 @@ const ClassRow kEntityClassRows[] = {
     {"Corwell", Made::Created},
     {"SentryBotActor", Made::NotBuilt},
     {"SentryBotResource", Made::NotBuilt},
-    {"WheeledVehicle", Made::NotBuilt},
-    {"WheeledVehicleResource", Made::NotBuilt},
+    {"WheeledVehicle", Made::Created},
+    {"WheeledVehicleResource", Made::Created},
     {"RadioMessage", Made::Created},
     {"HealthPickupResource", Made::NotBuilt},
     {"AmmoPickupResource", Made::NotBuilt},
@@ -65,6 +65,10 @@ const ClassRow kEntityClassRows[] = {
     {"PickupAmmo", Made::NotBuilt},
     {"AIBodyHumanoidZor", Made::NotBuilt},
     {"SimpleLaserBeam", Made::Created},
+    {"VehicleBaseResource", Made::Created},
+    {"VehicleBase", Made::Created},
+    {"DropShipResource", Made::Created},
+    {"DropShip", Made::Created},
 };
 
 // Counts the destructions of the whole object.
