@@ -31,6 +31,10 @@
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "entity/vehicles/DropShip.h"
+#include "entity/vehicles/VehicleBase.h"
+#include "entity/vehicles/VehicleBaseResource.h"
+#include "entity/vehicles/WheeledVehicle.h"
 #include "entity/view/Corwell.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/Kovra.h"
@@ -122,18 +126,18 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&EntityResource::StaticClassDescriptor, "EntityResource", false},
     {&HumanoidActorResource::StaticClassDescriptor, "HumanoidActorResource", false},
     {&ThirdPersonHumanoidActor::StaticClassDescriptor, "ThirdPersonHumanoidActor", false},
-    {nullptr, "DropShipResource", false},
-    {nullptr, "DropShip", false},
+    {&DropShipResource::StaticClassDescriptor, "DropShipResource", false},
+    {&DropShip::StaticClassDescriptor, "DropShip", false},
     {nullptr, "SentryBotResource", false},
     {nullptr, "SentryBotActor", false},
     {nullptr, "TurretActorResource", false},
     {nullptr, "TurretActor", false},
     {nullptr, "EmplacedGunResource", false},
     {nullptr, "EmplacedGun", false},
-    {nullptr, "VehicleBaseResource", false},
-    {nullptr, "VehicleBase", false},
-    {nullptr, "WheeledVehicleResource", false},
-    {nullptr, "WheeledVehicle", false},
+    {&VehicleBaseResource::StaticClassDescriptor, "VehicleBaseResource", false},
+    {&VehicleBase::StaticClassDescriptor, "VehicleBase", false},
+    {&WheeledVehicleResource::StaticClassDescriptor, "WheeledVehicleResource", false},
+    {&WheeledVehicle::StaticClassDescriptor, "WheeledVehicle", false},
     {&AnimatedEntity::StaticClassDescriptor, "AnimatedEntity", false},
     {&RagdollResource::StaticClassDescriptor, "RagdollResource", false},
     {nullptr, "DeadHumanoidRagdoll", false},
