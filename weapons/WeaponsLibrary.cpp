@@ -16,8 +16,11 @@
 #include "weapons/devices/ProximitySensorInstance.h"
 #include "weapons/devices/SensorInstance.h"
 #include "weapons/objects/BreakableObject.h"
+#include "weapons/objects/DeadHumanoidRagdoll.h"
 #include "weapons/objects/DestructibleObject.h"
 #include "weapons/objects/DestructibleObjective.h"
+#include "weapons/objects/PhysicsObject.h"
+#include "weapons/objects/RandomFireObject.h"
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/PickupResource.h"
 #include "weapons/pickups/WeaponPickup.h"
@@ -93,6 +96,12 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &DestructibleObjectiveResource::StaticClassDescriptor,
     &DestructibleObjectiveInstance::StaticClassDescriptor,
     &BreakableObject::StaticClassDescriptor,
+    // Physics objects, random-fire objects and dead humanoid ragdolls.
+    &PhysicsObjectResource::StaticClassDescriptor,
+    &PhysicsObjectInstance::StaticClassDescriptor,
+    &RandomFireObjectResource::StaticClassDescriptor,
+    &RandomFireObjectInstance::StaticClassDescriptor,
+    &DeadHumanoidRagdoll::StaticClassDescriptor,
     nullptr,
 };
 
