@@ -63,8 +63,11 @@
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"
 #include "weapons/objects/BreakableObject.h"
+#include "weapons/objects/DeadHumanoidRagdoll.h"
 #include "weapons/objects/DestructibleObject.h"
 #include "weapons/objects/DestructibleObjective.h"
+#include "weapons/objects/PhysicsObject.h"
+#include "weapons/objects/RandomFireObject.h"
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/PickupResource.h"
 #include "weapons/pickups/WeaponPickup.h"
@@ -133,7 +136,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "WheeledVehicle", false},
     {&AnimatedEntity::StaticClassDescriptor, "AnimatedEntity", false},
     {&RagdollResource::StaticClassDescriptor, "RagdollResource", false},
-    {nullptr, "DeadHumanoidRagdoll", false},
+    {&DeadHumanoidRagdoll::StaticClassDescriptor, "DeadHumanoidRagdoll", false},
     {&AIControllerImp::StaticClassDescriptor, "AIControllerImp", false},
     {&DummyControllerImp::StaticClassDescriptor, "DummyControllerImp", false},
     {&NetworkControllerImp::StaticClassDescriptor, "NetworkControllerImp", false},
@@ -188,10 +191,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "HomeBaseInstance", false},
     {nullptr, "HomeBaseResource", false},
     {&SpawnPoint::StaticClassDescriptor, "SpawnPoint", false},
-    {nullptr, "PhysicsObjectResource", false},
-    {nullptr, "PhysicsObjectInstance", false},
-    {nullptr, "RandomFireObjectResource", false},
-    {nullptr, "RandomFireObjectInstance", false},
+    {&PhysicsObjectResource::StaticClassDescriptor, "PhysicsObjectResource", false},
+    {&PhysicsObjectInstance::StaticClassDescriptor, "PhysicsObjectInstance", false},
+    {&RandomFireObjectResource::StaticClassDescriptor, "RandomFireObjectResource", false},
+    {&RandomFireObjectInstance::StaticClassDescriptor, "RandomFireObjectInstance", false},
     {nullptr, "BoxArea", false},
     {&SphereArea::StaticClassDescriptor, "SphereArea", false},
     {nullptr, "DebugPassthroughTrigger", false},
