@@ -1,6 +1,8 @@
 #include "weapons/objects/PhysicsObject.h"
 
 #include "base/system/Report.h"
+#include "collision/resources/CollisionResourceBox.h"
+#include "collision/resources/CollisionResourceSphere.h"
 #include "collision/world/CollisionResource.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/AttributeTypes.h"
@@ -40,6 +42,29 @@ DROVMARK_DEFINE_CLASS(PhysicsObjectInstance, PhysicsInstance)
 namespace
 {
 constexpr const char* kReportCategory = "Physics";
+
+bool IsNumber(const Vector3& v)
+{
+    return !std::isnan(v.x) && !std::isnan(v.y) && !std::isnan(v.z);
+}
+
+// A shape whose contacts can be worked out: a sphere of a positive finite radius, a box of finite corners in order,
+// any other kind whose bounds are numbers. Anything else would hand the rigid-body library contacts that are not.
+bool IsUsableShape(CollisionResource& shape)
+{
+    if (auto* sphere = RttiCast<CollisionResourceSphere>(&shape))
+    {
+        return sphere->GetRadius() > 0.0f && std::isfinite(sphere->GetRadius());
+    }
+    const Box& bounds = shape.GetLocalBounds();
+    if (RttiCast<CollisionResourceBox>(&shape) != nullptr)
+    {
+        return std::isfinite(bounds.mMin.x) && std::isfinite(bounds.mMin.y) && std::isfinite(bounds.mMin.z) &&
+               std::isfinite(bounds.mMax.x) && std::isfinite(bounds.mMax.y) && std::isfinite(bounds.mMax.z) &&
+               bounds.IsValid();
+    }
+    return IsNumber(bounds.mMin) && IsNumber(bounds.mMax);
+}
 } // namespace
 
 // The resource.
@@ -82,6 +107,13 @@ void PhysicsObjectResource::OnInit(MsgInit& message)
         ReportUnder(kReportCategory, "\"%s\": the bounce is not a number; it becomes %g", GetName().GetText(),
                     static_cast<double>(kDefaultBounce));
         mBounce = kDefaultBounce;
+    }
+    if (mCollision != nullptr && !IsUsableShape(*mCollision))
+    {
+        ReportUnder(kReportCategory,
+                    "\"%s\": its collision shape \"%s\" has no usable size; the prop is left without one",
+                    GetName().GetText(), mCollision->GetName().GetText());
+        mCollision.Reset(nullptr);
     }
     const float bounce = std::clamp(mBounce, 0.0f, 1.0f);
     if (bounce != mBounce)

@@ -19,9 +19,10 @@ struct StreamingRequest;
 
 // A designer's loose prop: the static mesh it is drawn with, the collision shape its rigid body has, its mass and its
 // bounce. A mass that is not a positive number, or a bounce that is not a number or lies outside 0 to 1, is reported
-// at initialisation and replaced (the default mass, the default bounce, or the bounce clamped), so that nothing the
-// file says reaches the physics world as a value it cannot take. Registered as "PhysicsObjectResource" (parent
-// "Resource"); shared level data, main thread only.
+// at initialisation and replaced (the default mass, the default bounce, or the bounce clamped), and a collision shape
+// without a usable size (a sphere's radius not a positive number, a box's corners not finite or out of order) is
+// reported and dropped, so that nothing the file says reaches the physics world as a value it cannot take. Registered
+// as "PhysicsObjectResource" (parent "Resource"); shared level data, main thread only.
 class PhysicsObjectResource : public Resource
 {
     DROVMARK_DECLARE_CLASS(PhysicsObjectResource)

@@ -5,12 +5,14 @@
 #include "base/files/FileSystem.h"
 #include "collision/physics/PhysicsWorld.h"
 #include "collision/resources/CollisionResourceAABBTree.h"
+#include "collision/resources/CollisionResourceSphere.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/objects/SceneryTestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace scenery_test;
 
@@ -251,4 +253,37 @@ TEST_F(PhysicsObjectInTheSampleRoomTest, APropFallsAndComesToRestOnTheFloor)
     Simulate(2.0f);
     EXPECT_FALSE(prop->IsActive()) << "at rest it sleeps";
     EXPECT_NEAR(prop->GetWorldTransform().GetTranslation().z, rest.z, 1e-3f);
+}
+
+TEST_F(PhysicsObjectTest, AShapeWithoutAUsableSizeIsReportedAndDropped)
+{
+    auto* sphere = Make<CollisionResourceSphere>();
+    sphere->SetName(String("Ball"));
+    struct Case
+    {
+        const char* name;
+        CollisionResource* shape;
+        std::function<void()> spoil;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a NaN radius", sphere, [sphere]() { sphere->SetRadius(NAN, kAttributeReasonDefault); }, false},
+        {"a negative radius", sphere, [sphere]() { sphere->SetRadius(-1.0f, kAttributeReasonDefault); }, false},
+        {"a good radius", sphere, [sphere]() { sphere->SetRadius(0.4f, kAttributeReasonDefault); }, true},
+        {"a NaN corner", mShape,
+         [this]() { mShape->SetLocalBounds(Box(Vector3(NAN, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f))); }, false},
+        {"corners out of order", mShape, [this]() { mShape->SetLocalBounds(Box::Empty); }, false},
+        {"a good box", mShape, [this]() { mShape->SetLocalBounds(kCrateBox); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SystemReportCapture reports;
+        c.spoil();
+        mResource->mCollision.Reset(c.shape);
+        MsgInit init(mResource, mDatabase);
+        mResource->SendMessage(init);
+        EXPECT_EQ(mResource->mCollision.Get() != nullptr, c.kept);
+        EXPECT_EQ(SystemReportCapture::Contains("has no usable size"), !c.kept);
+    }
 }
