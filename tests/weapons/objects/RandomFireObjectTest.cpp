@@ -2,7 +2,9 @@
 
 #include "base/math/Quaternion.h"
 #include "base/math/Random.h"
+#include "core/script/CoreScript.h"
 #include "entity/EntityFlags.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/FireModeTestSupport.h"
 #include "weapons/WeaponFunctionInstance.h"
@@ -400,4 +402,25 @@ TEST_F(RandomFireObjectTest, BadCountsAndTimesFromTheFileAreReportedAndReplaced)
     EXPECT_EQ(mResource->mClusterPause, 15.0f);
     EXPECT_TRUE(SystemReportCapture::Contains("\"Num Barrels\" 1000000 is outside 0 to 64"));
     EXPECT_TRUE(SystemReportCapture::Contains("\"InterClusterTime\" is not a number"));
+}
+
+TEST_F(RandomFireObjectTest, ScriptsSwitchItOffAndOnThroughItsMethods)
+{
+    RandomFireObjectInstance* gun = MakeGun();
+    SetRandomSeed(3u);
+    ASSERT_TRUE(RunToCluster(*gun));
+    CoreScript script;
+    ASSERT_TRUE(LoadScriptSource(script.GetContext(), R"(
+function off()
+  if gun:IsEnabled() then gun:SetEnabled(false) end
+end
+function on()
+  if not gun:IsEnabled() then gun:SetEnabled(true) end
+end)"));
+    script.SetGlobalObject(String("gun"), gun);
+    ASSERT_TRUE(script.GetContext().CallFunction("off")) << script.GetContext().GetLastError().GetText();
+    EXPECT_FALSE(gun->IsEnabled());
+    EXPECT_FALSE(gun->GetBarrel(0)->IsTriggerPressed());
+    ASSERT_TRUE(script.GetContext().CallFunction("on")) << script.GetContext().GetLastError().GetText();
+    EXPECT_TRUE(gun->IsEnabled());
 }
