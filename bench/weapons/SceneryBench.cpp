@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace
@@ -272,7 +273,9 @@ void SceneryFrame(benchmark::State& state)
 {
     const int bodies = int(state.range(0));
     const int props = int(state.range(1));
-    Room room(bodies, props);
+    // Gone before the one-body room is made: both mount the disc and install their collision world.
+    auto held = std::make_unique<Room>(bodies, props);
+    Room& room = *held;
     if (!room.HasRoom())
     {
         state.SkipWithError("the sample room's collision is not on the disc");
@@ -296,9 +299,15 @@ void SceneryFrame(benchmark::State& state)
     state.counters["redrops"] = double(room.Redrops());
     state.counters["awake_props"] = double(room.AwakeProps());
     state.counters["bodies_share"] = room.BodiesShare();
+    held.reset();
     if (bodies > 1 || props > 1)
     {
         Room one(1, 1);
+        if (!one.HasRoom())
+        {
+            state.SkipWithError("the sample room's collision is not on the disc");
+            return;
+        }
         const double oneUs = MeanFrameMicroseconds(one, 2000);
         state.counters["one_each_frame_us"] = oneUs;
         state.counters["vs_one_each"] = oneUs > 0.0 ? frameUs / oneUs : 0.0;
