@@ -261,7 +261,9 @@ void RandomFireObjectInstance::MakeBarrels()
     {
         return;
     }
-    for (int32_t i = 0; i < resource->mBarrelCount; ++i)
+    // The resource's own check may not have run yet when its objects are first updated.
+    const int32_t count = std::min(resource->mBarrelCount, RandomFireObjectResource::kMostBarrels);
+    for (int32_t i = 0; i < count; ++i)
     {
         Counted<WeaponFunctionInstance> barrel(
             WeaponFunctionInstance::Create(resource->mFireMode.Get(), this, kBarrelRounds));
