@@ -67,11 +67,14 @@
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"
 #include "weapons/objects/BreakableObject.h"
+#include "weapons/objects/DeadHumanoidRagdoll.h"
 #include "weapons/objects/DestructibleObject.h"
 #include "weapons/objects/DestructibleObjective.h"
 #include "weapons/objects/DominationSwitch.h"
 #include "weapons/objects/FlagInstance.h"
 #include "weapons/objects/HomeBase.h"
+#include "weapons/objects/PhysicsObject.h"
+#include "weapons/objects/RandomFireObject.h"
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/PickupResource.h"
 #include "weapons/pickups/WeaponPickup.h"
@@ -140,7 +143,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&WheeledVehicle::StaticClassDescriptor, "WheeledVehicle", false},
     {&AnimatedEntity::StaticClassDescriptor, "AnimatedEntity", false},
     {&RagdollResource::StaticClassDescriptor, "RagdollResource", false},
-    {nullptr, "DeadHumanoidRagdoll", false},
+    {&DeadHumanoidRagdoll::StaticClassDescriptor, "DeadHumanoidRagdoll", false},
     {&AIControllerImp::StaticClassDescriptor, "AIControllerImp", false},
     {&DummyControllerImp::StaticClassDescriptor, "DummyControllerImp", false},
     {&NetworkControllerImp::StaticClassDescriptor, "NetworkControllerImp", false},
@@ -195,10 +198,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&HomeBaseInstance::StaticClassDescriptor, "HomeBaseInstance", false},
     {&HomeBaseResource::StaticClassDescriptor, "HomeBaseResource", false},
     {&SpawnPoint::StaticClassDescriptor, "SpawnPoint", false},
-    {nullptr, "PhysicsObjectResource", false},
-    {nullptr, "PhysicsObjectInstance", false},
-    {nullptr, "RandomFireObjectResource", false},
-    {nullptr, "RandomFireObjectInstance", false},
+    {&PhysicsObjectResource::StaticClassDescriptor, "PhysicsObjectResource", false},
+    {&PhysicsObjectInstance::StaticClassDescriptor, "PhysicsObjectInstance", false},
+    {&RandomFireObjectResource::StaticClassDescriptor, "RandomFireObjectResource", false},
+    {&RandomFireObjectInstance::StaticClassDescriptor, "RandomFireObjectInstance", false},
     {nullptr, "BoxArea", false},
     {&SphereArea::StaticClassDescriptor, "SphereArea", false},
     {nullptr, "DebugPassthroughTrigger", false},

@@ -82,6 +82,11 @@ public:
     void SetCaseEjectFrame(const Matrix4x4& frame) { mCaseEjectFrame = frame; }
     void SetBulletOriginFrame(const Matrix4x4& frame) { mBulletOriginFrame = frame; }
     void SetMuzzleFrame(const Matrix4x4& frame) { mMuzzleFrame = frame; }
+    // What every bullet is handed: the entity kinds it can hit and whether it tests the collision world.
+    void SetBulletEntityMask(uint32_t mask) { mBulletEntityMask = mask; }
+    uint32_t GetBulletEntityMask() const { return mBulletEntityMask; }
+    void SetBulletWorldTest(bool test) { mBulletWorldTest = test ? 1 : 0; }
+    bool GetBulletWorldTest() const { return mBulletWorldTest != 0; }
     const Matrix4x4& GetCaseEjectFrame() const { return mCaseEjectFrame; }
     const Matrix4x4& GetBulletOriginFrame() const { return mBulletOriginFrame; }
     const Matrix4x4& GetMuzzleFrame() const { return mMuzzleFrame; }
@@ -197,6 +202,7 @@ public:
     int32_t GetBurstRemaining() const { return mBurstRemaining; }
     float GetFireCooldown() const { return mFireCooldown; }
     float GetTriggerTime() const { return mTriggerTime; }
+    bool IsTriggerPressed() const { return mTriggerPressed != 0; }
     const Vector2& GetSpread() const { return mSpread; }
     const Vector2& GetLastSpreadOffset() const { return mLastSpreadOffset; }
     int32_t GetShotsSeen() const { return mShotsSeen; }

@@ -16,11 +16,14 @@
 #include "weapons/devices/ProximitySensorInstance.h"
 #include "weapons/devices/SensorInstance.h"
 #include "weapons/objects/BreakableObject.h"
+#include "weapons/objects/DeadHumanoidRagdoll.h"
 #include "weapons/objects/DestructibleObject.h"
 #include "weapons/objects/DestructibleObjective.h"
 #include "weapons/objects/DominationSwitch.h"
 #include "weapons/objects/FlagInstance.h"
 #include "weapons/objects/HomeBase.h"
+#include "weapons/objects/PhysicsObject.h"
+#include "weapons/objects/RandomFireObject.h"
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/PickupResource.h"
 #include "weapons/pickups/WeaponPickup.h"
@@ -103,6 +106,12 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &HomeBaseInstance::StaticClassDescriptor,
     &DominationSwitchResource::StaticClassDescriptor,
     &DominationSwitchInstance::StaticClassDescriptor,
+    // Physics objects, random-fire objects and dead humanoid ragdolls.
+    &PhysicsObjectResource::StaticClassDescriptor,
+    &PhysicsObjectInstance::StaticClassDescriptor,
+    &RandomFireObjectResource::StaticClassDescriptor,
+    &RandomFireObjectInstance::StaticClassDescriptor,
+    &DeadHumanoidRagdoll::StaticClassDescriptor,
     nullptr,
 };
 

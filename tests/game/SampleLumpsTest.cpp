@@ -20,6 +20,7 @@
 #include "weapons/triggers/SphereArea.h"
 #include "weapons/triggers/TriggerManager.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -61,6 +62,28 @@ protected:
                 std::stringstream packed;
                 packed << file.rdbuf();
                 mDevice->SetFile(std::string("meshes/") + mesh + extension, packed.str());
+            }
+        }
+    }
+
+    // The scenery the level places ("weapons/destructibles", "weapons/scenery" with their meshes, and the soldier the
+    // crate's destruction shows), as the data build leaves it beside the lumps.
+    void AddSampleScenery()
+    {
+        const std::filesystem::path cache = std::filesystem::path(DROVMARK_SAMPLE_MESHES) / ".." / "LocalCache.PS2";
+        for (const char* folder : {"weapons", "chars/soldier"})
+        {
+            ASSERT_TRUE(std::filesystem::is_directory(cache / folder)) << folder;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(cache / folder))
+            {
+                if (!entry.is_regular_file())
+                {
+                    continue;
+                }
+                std::ifstream file(entry.path(), std::ios::binary);
+                std::stringstream bytes;
+                bytes << file.rdbuf();
+                mDevice->SetFile(std::filesystem::relative(entry.path(), cache).generic_string(), bytes.str());
             }
         }
     }
@@ -168,6 +191,7 @@ TEST_F(SampleLumps, TheLevelHoldsItsPathTriggersAndFireAndTheBackgroundIsOneText
     AddSampleLump("Background", "Load.Test");
     AddSampleParticles();
     AddSamplePickups();
+    AddSampleScenery();
     Array<Counted<CoreObject>> objects;
     LoadLumpObjects(String("Level"), String("Test"), false, 0, nullptr, &objects, nullptr, 0.0f, 0.0f);
     // With the particle systems the fire's reference brought in.
@@ -212,6 +236,7 @@ TEST_F(SampleLumps, ThePlayersPathCrossesTheTriggerLightsTheFireAndTakesTheCheck
     AddSampleLump("Level", "Test");
     AddSampleParticles();
     AddSamplePickups();
+    AddSampleScenery();
     Counted<ScriptInterface> application(RttiCast<ScriptInterface>(CreateApplication()));
     SetApplication(application.Get());
     GameSystemService* previous = GameSystemService::Install(application.Get());
