@@ -61,6 +61,8 @@ protected:
         {
             CopyBuilt("/../weapons/", std::string(mesh) + ".Core", "weapons/");
         }
+        // The scenery the test level places on the player's path.
+        AddSampleScenery();
         mPreviousScoring = GamePlayInfoService::Install(&GetGamePlayInfoService());
     }
     ~DominationGameTest() override { GamePlayInfoService::Install(mPreviousScoring); }

@@ -13,7 +13,10 @@
 #include "tools/corefile/CoreFileScript.h"
 #include "tools/corefile/CoreFileWriter.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,28 @@ protected:
         ObjectReferenceTracker::Destroy();
         ClassRegistry::Destroy();
         gGlobalContext.Assign(mSavedContext);
+    }
+
+    // The scenery the level places ("weapons/destructibles", "weapons/scenery" with their meshes, and the soldier the
+    // crate's destruction shows), as the data build leaves it beside the lumps.
+    void AddSampleScenery()
+    {
+        const std::filesystem::path cache = std::filesystem::path(DROVMARK_SAMPLE_MESHES) / ".." / "LocalCache.PS2";
+        for (const char* folder : {"weapons", "chars/soldier"})
+        {
+            ASSERT_TRUE(std::filesystem::is_directory(cache / folder)) << folder;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(cache / folder))
+            {
+                if (!entry.is_regular_file())
+                {
+                    continue;
+                }
+                std::ifstream file(entry.path(), std::ios::binary);
+                std::stringstream bytes;
+                bytes << file.rdbuf();
+                mDevice->SetFile(std::filesystem::relative(entry.path(), cache).generic_string(), bytes.str());
+            }
+        }
     }
 
     // An object file of `count` DrovMarkScript objects, each with the source compiled.
