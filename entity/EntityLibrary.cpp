@@ -33,6 +33,9 @@
 #include "entity/view/RadioMessage.h"
 #include "entity/view/Velnir.h"
 #include "entity/view/Yrsel.h"
+// Turrets and emplaced guns.
+#include "entity/vehicles/EmplacedGun.h"
+#include "entity/vehicles/TurretActor.h"
 
 namespace
 {
@@ -80,6 +83,11 @@ ClassDescriptor* const kEntityClasses[] = {
     &Corwell::StaticClassDescriptor,
     &Kovra::StaticClassDescriptor,
     &Yrsel::StaticClassDescriptor,
+    // Turrets and emplaced guns.
+    &TurretActorResource::StaticClassDescriptor,
+    &TurretActor::StaticClassDescriptor,
+    &EmplacedGunResource::StaticClassDescriptor,
+    &EmplacedGun::StaticClassDescriptor,
     nullptr,
 };
 

@@ -31,6 +31,8 @@
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
+#include "entity/vehicles/EmplacedGun.h"
+#include "entity/vehicles/TurretActor.h"
 #include "entity/view/Corwell.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/Kovra.h"
@@ -123,10 +125,10 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "DropShip", false},
     {nullptr, "SentryBotResource", false},
     {nullptr, "SentryBotActor", false},
-    {nullptr, "TurretActorResource", false},
-    {nullptr, "TurretActor", false},
-    {nullptr, "EmplacedGunResource", false},
-    {nullptr, "EmplacedGun", false},
+    {&TurretActorResource::StaticClassDescriptor, "TurretActorResource", false},
+    {&TurretActor::StaticClassDescriptor, "TurretActor", false},
+    {&EmplacedGunResource::StaticClassDescriptor, "EmplacedGunResource", false},
+    {&EmplacedGun::StaticClassDescriptor, "EmplacedGun", false},
     {nullptr, "VehicleBaseResource", false},
     {nullptr, "VehicleBase", false},
     {nullptr, "WheeledVehicleResource", false},
