@@ -309,6 +309,12 @@ void TurretActor::SetAnimationLodDistance(float distance)
     binding->SetReducedRate(false);
 }
 
+void TurretActor::SetResource(EntityResource* resource)
+{
+    Actor::SetResource(resource);
+    UpdateSize();
+}
+
 bool TurretActor::TestCondition(CoreObject*, const String&, int id)
 {
     return EvaluateAnimationQuery(id);

@@ -88,6 +88,8 @@ public:
     // Stores the distance as it is, then (with a model) finds the eye bone and sets the detail bone sets' rates.
     void SetAnimationLodDistance(float distance) override;
     bool TestCondition(CoreObject* sender, const String& name, int id) override;
+    // The actor's binding, then the size from the new model.
+    void SetResource(EntityResource* resource) override;
     void SaveState(CheckpointStream& stream) override;
     void LoadState(CheckpointStream& stream) override;
 
