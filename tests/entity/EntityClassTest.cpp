@@ -65,6 +65,10 @@ const ClassRow kEntityClassRows[] = {
     {"PickupAmmo", Made::NotBuilt},
     {"AIBodyHumanoidZor", Made::NotBuilt},
     {"SimpleLaserBeam", Made::Created},
+    {"TurretActorResource", Made::Created},
+    {"TurretActor", Made::Created},
+    {"EmplacedGunResource", Made::Created},
+    {"EmplacedGun", Made::Created},
 };
 
 // Counts the destructions of the whole object.

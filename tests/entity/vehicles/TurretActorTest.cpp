@@ -321,4 +321,15 @@ TEST_F(TurretWorld, ResourceMakesTurretsBoundToIt)
     EXPECT_TRUE(mDatabase->Contains(turret));
 }
 
+TEST_F(TurretWorld, ThroughItsStateAndAnimationPartsTheTurretIsCastWhole)
+{
+    TurretActor* turret = MakeTurret("Turret");
+    StateObject* state = turret;
+    AnimationMsgHandler* handler = turret;
+    EXPECT_EQ(RttiCast<TurretActor>(state), turret);
+    EXPECT_EQ(RttiCast<TurretActor>(handler), turret);
+    EXPECT_EQ(RttiCast<Actor>(state), turret);
+    EXPECT_EQ(TurretActorResource::StaticClassDescriptor.GetClassFlags(), 1u);
+}
+
 } // namespace
