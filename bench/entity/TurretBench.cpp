@@ -1,6 +1,6 @@
 // Ten turrets in the sample room, on the disc's soldier and each holding the disc's rifle: every frame their control
 // state swings the aim heading round (so the heading wraps) and the pitch up and down, and holds the primary fire
-// (reloading an empty clip), so that the aim, the weapon nodes that turn the rifle's fire modes along the aim, the
+// (an empty clip filled at once), so that the aim, the weapon nodes that turn the rifle's fire modes along the aim, the
 // shots, the hit timer, the stimuli and the animation run. One iteration is one frame of the room's entity steps on one
 // thread (the update pass, phase 0, the late pass, the movers, the post pass with the fire modes' step, the view pass
 // and the final phases). "frame_us" is the frame; the peer, timed in the same run, is the same ten turrets standing
@@ -74,11 +74,14 @@ public:
             control.mPitchInput = firing ? std::sin(0.05f * float(mFrames + int(i))) : 0.0f;
             control.mPrimaryFire.mWasDown = control.mPrimaryFire.mDown;
             control.mPrimaryFire.mDown = firing ? 1 : 0;
-            // An empty clip is reloaded, as the AI would.
+            // An empty clip is filled at once: the turrets have no spare pool of their own to reload from, and the
+            // benchmark measures firing, not reloading.
             WeaponInstanceService* weapon = mTurrets[i]->GetCurrentWeapon();
             WeaponFunctionService* mode = weapon != nullptr ? weapon->FindFireMode(0) : nullptr;
-            control.mReload.mWasDown = control.mReload.mDown;
-            control.mReload.mDown = mode != nullptr && mode->GetClipCount() == 0 ? 1 : 0;
+            if (mode != nullptr && mode->GetClipCount() == 0)
+            {
+                mode->SetClipCount(mode->GetClipSize());
+            }
         }
         mRoom.mSounds.mNow += kDt;
         mRoom.mGame.mTime += kDt;
