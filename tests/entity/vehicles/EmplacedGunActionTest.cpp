@@ -414,4 +414,20 @@ TEST_F(ManningTheGun, PlayerMansTheGunTurnsWithinItsLimitsFiresAndLeaves)
     EXPECT_NEAR(WrapAngle(player->GetYaw()), 120.0f * kDegrees, 1e-3f);
 }
 
+TEST_F(ManningTheGun, GunWithoutAHeadingRangeLetsItsUserTurnFreely)
+{
+    mGun->SetHeadingRangeDegrees(FloatRange(0.0f, 0.0f));
+    humanoid_test::TestHumanoid* soldier = MakeSoldier("Soldier");
+    mAction = std::make_unique<EmplacedGunAction>(soldier, mGun);
+    Settle(*soldier);
+    EXPECT_TRUE(mAction->HandleAnimationEvent(String("System Switch"), false));
+    ASSERT_TRUE(Step(*soldier));
+    ASSERT_EQ(mAction->GetState(), 1);
+    ObjectMover* mover = soldier->GetMover();
+    ASSERT_NE(mover, nullptr);
+    Vector3 target = soldier->GetPosition();
+    (void)mover->Move(target, AboutVertical(150.0f * kDegrees), 0.1f);
+    EXPECT_NEAR(WrapAngle(soldier->GetYaw()), 150.0f * kDegrees, 1e-3f);
+}
+
 } // namespace
