@@ -27,6 +27,8 @@
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
 #include "entity/vehicles/DropShip.h"
+#include "entity/vehicles/EmplacedGun.h"
+#include "entity/vehicles/TurretActor.h"
 #include "entity/vehicles/VehicleBase.h"
 #include "entity/vehicles/VehicleBaseResource.h"
 #include "entity/vehicles/WheeledVehicle.h"
@@ -91,6 +93,11 @@ ClassDescriptor* const kEntityClasses[] = {
     &DropShip::StaticClassDescriptor,
     &WheeledVehicleResource::StaticClassDescriptor,
     &WheeledVehicle::StaticClassDescriptor,
+    // Turrets and emplaced guns.
+    &TurretActorResource::StaticClassDescriptor,
+    &TurretActor::StaticClassDescriptor,
+    &EmplacedGunResource::StaticClassDescriptor,
+    &EmplacedGun::StaticClassDescriptor,
     nullptr,
 };
 

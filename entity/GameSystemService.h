@@ -116,6 +116,8 @@ public:
     // The game's base field of view in degrees (75 at start; the emplaced gun's code writes it), from which the
     // player's camera takes its own.
     virtual float GetBaseFieldOfView() { return 75.0f; }
+    // Sets that field of view (the emplaced gun narrows it while manned); a game without views ignores it.
+    virtual void SetBaseFieldOfView(float degrees) { (void)degrees; }
     // Takes a checkpoint of the level for the checkpoint object a player reached (a level's CheckPoint); a game
     // without checkpoints ignores it.
     virtual void TakeCheckpoint(CoreObject* checkpoint) { (void)checkpoint; }

@@ -116,6 +116,10 @@ public:
     virtual FireModeZoom GetZoom() { return FireModeZoom(); }
     virtual bool FiresFromCamera() { return false; }
     virtual void SetTransform(const Matrix4x4&) {}
+    // The frame its shots leave by (rows side, forward, up, origin), which a vehicle's or turret's weapon nodes turn
+    // along the aim; the identity and nothing kept here.
+    virtual Matrix4x4 GetFireTransform() { return Matrix4x4::Identity; }
+    virtual void SetFireTransform(const Matrix4x4&) {}
 
     // What the first-person view's firing, reloading and grenades read and set: a reload exchanges the whole clip
     // ("Clip based reload"; otherwise rounds go in one by one and the reload may stop early), two reload animations

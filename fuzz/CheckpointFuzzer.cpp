@@ -12,6 +12,8 @@
 // The same bytes are then read as the record of each playable character with an ability (Yrsel's running ability,
 // Kovra's heat vision, Corwell's charges), each from its first byte: a record read whole is applied, one cut short
 // changes nothing.
+//
+// And as a turret's record (its hit timer, then the actor's): one refused or cut short leaves the turret as it was.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -22,6 +24,8 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
+#include "entity/HitInfo.h"
+#include "entity/vehicles/TurretActor.h"
 #include "entity/vehicles/VehicleBase.h"
 #include "entity/view/Corwell.h"
 #include "entity/view/Kovra.h"
@@ -245,6 +249,8 @@ int RunCharacterRecords(const uint8_t* data, size_t size)
 // A vehicle's record (the actor's, the crew byte, the crew's own record) read into a vehicle with a crew, itself a
 // vehicle: a record read whole is applied, and one refused keeps the crew, never reading past the stream.
 int RunVehicleRecord(const uint8_t* data, size_t size)
+    // A turret hit a moment ago, its aim turned, read from the input's first byte.
+    int RunTurretRecord(const uint8_t* data, size_t size)
 {
     ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
     ObjectDatabase* previous = gGlobalContext.mDatabase;
@@ -263,12 +269,30 @@ int RunVehicleRecord(const uint8_t* data, size_t size)
     if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && vehicle->GetCrew() != crew))
     {
         std::fprintf(stderr, "The vehicle's record was read past its end or dropped the crew when refused\n");
-        std::abort();
+        auto* turret =
+            RttiCast<TurretActor>(ClassRegistry::CreateObject(&TurretActor::StaticClassDescriptor, callback));
+        if (turret == nullptr)
+        {
+            std::abort();
+        }
+        HitInfo hit;
+        (void)turret->ReceiveHit(hit);
+        turret->SetAim(0.25f, 0.0f);
+        CheckpointStream empty;
+        std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 512 ? 512 : size));
+        turret->LoadState(*stream);
+        const bool unchanged =
+            turret->GetHitTimer() == TurretActor::kHitReactionSeconds && turret->GetAimHeading() == 0.25f;
+        if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && !unchanged) ||
+            !(turret->GetHitTimer() <= TurretActor::kHitReactionSeconds))
+        {
+            std::fprintf(stderr, "The turret's record was read past its end, applied in part or out of range\n");
+            std::abort();
+        }
+        delete database;
+        gGlobalContext.mDatabase = previous;
+        return 0;
     }
-    delete database;
-    gGlobalContext.mDatabase = previous;
-    return 0;
-}
 
 } // namespace
 
@@ -279,5 +303,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Setup();
     }
     return RunCheckingHeapLeaks(
-        [&] { return RunInput(data, size) | RunCharacterRecords(data, size) | RunVehicleRecord(data, size); });
+        [&]
+        {
+            return RunInput(data, size) | RunCharacterRecords(data, size) | RunVehicleRecord(data, size) |
+                   RunTurretRecord(data, size);
+        });
 }

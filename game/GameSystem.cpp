@@ -769,6 +769,11 @@ float GameSystem::GetBaseFieldOfView()
     return GameView::sDefaultFieldOfView;
 }
 
+void GameSystem::SetBaseFieldOfView(float degrees)
+{
+    GameView::sDefaultFieldOfView = degrees;
+}
+
 void GameSystem::SetQuitGame(bool quit, int)
 {
     SetLevelFinished(quit);

@@ -379,6 +379,7 @@ public:
     // The display-mode word is the wide picture (16:9) here.
     uint32_t GetDisplayMode() override;
     float GetBaseFieldOfView() override;
+    void SetBaseFieldOfView(float degrees) override;
     // The post-process state of the player entry with that first-person view, made when the entry has none yet; null
     // for a view no entry holds.
     PostProcessState* GetPostProcessState(CoreObject* view) override;

@@ -32,6 +32,8 @@
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/LipSyncAnimation.h"
 #include "entity/vehicles/DropShip.h"
+#include "entity/vehicles/EmplacedGun.h"
+#include "entity/vehicles/TurretActor.h"
 #include "entity/vehicles/VehicleBase.h"
 #include "entity/vehicles/VehicleBaseResource.h"
 #include "entity/vehicles/WheeledVehicle.h"
@@ -133,14 +135,14 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&DropShip::StaticClassDescriptor, "DropShip", false},
     {nullptr, "SentryBotResource", false},
     {nullptr, "SentryBotActor", false},
-    {nullptr, "TurretActorResource", false},
-    {nullptr, "TurretActor", false},
-    {nullptr, "EmplacedGunResource", false},
-    {nullptr, "EmplacedGun", false},
     {&VehicleBaseResource::StaticClassDescriptor, "VehicleBaseResource", false},
     {&VehicleBase::StaticClassDescriptor, "VehicleBase", false},
     {&WheeledVehicleResource::StaticClassDescriptor, "WheeledVehicleResource", false},
     {&WheeledVehicle::StaticClassDescriptor, "WheeledVehicle", false},
+    {&TurretActorResource::StaticClassDescriptor, "TurretActorResource", false},
+    {&TurretActor::StaticClassDescriptor, "TurretActor", false},
+    {&EmplacedGunResource::StaticClassDescriptor, "EmplacedGunResource", false},
+    {&EmplacedGun::StaticClassDescriptor, "EmplacedGun", false},
     {&AnimatedEntity::StaticClassDescriptor, "AnimatedEntity", false},
     {&RagdollResource::StaticClassDescriptor, "RagdollResource", false},
     {&DeadHumanoidRagdoll::StaticClassDescriptor, "DeadHumanoidRagdoll", false},

@@ -178,6 +178,9 @@ public:
     bool FiresFromCamera() override { return mResource.Get() != nullptr && mResource->mFireFromCamera; }
     MuzzleFlashInstance* GetMuzzleFlash() override { return mMuzzleFlash.Get(); }
     void SetMuzzleTransform(bool placed, const Matrix4x4& matrix) override { SetMuzzleFlashFrame(placed, matrix); }
+    // The bullet origin frame is the fire transform vehicles and turrets turn along their aim.
+    Matrix4x4 GetFireTransform() override { return mBulletOriginFrame; }
+    void SetFireTransform(const Matrix4x4& frame) override { mBulletOriginFrame = frame; }
     // The first-person view's firing and grenades: the resource's "Clip based reload", "Double trouble clip" and
     // "Single shot", no countdown sound (the resource has none), its projectile's "FuseTimer", the throw fuse (the fuse
     // override) and the round-by-round reload step.

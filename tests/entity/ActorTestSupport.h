@@ -138,6 +138,12 @@ public:
     bool mFromCamera = false;
     Matrix4x4 mTransform = Matrix4x4::Identity;
     int mTransformsSet = 0;
+    // The fire transform a vehicle's or turret's weapon nodes turn.
+    Matrix4x4 GetFireTransform() override { return mFireTransform; }
+    void SetFireTransform(const Matrix4x4& transform) override { mFireTransform = transform; }
+    Matrix4x4 mFireTransform = Matrix4x4::Identity;
+    float GetLastFireTime() override { return mLastFireTime; }
+    float mLastFireTime = -1e30f;
 
     // What the first-person view's firing, reloads and grenades read, and the fuse and rounds it hands over.
     bool ReloadsWholeClip() override { return mWholeClip; }

@@ -69,6 +69,10 @@ const ClassRow kEntityClassRows[] = {
     {"VehicleBase", Made::Created},
     {"DropShipResource", Made::Created},
     {"DropShip", Made::Created},
+    {"TurretActorResource", Made::Created},
+    {"TurretActor", Made::Created},
+    {"EmplacedGunResource", Made::Created},
+    {"EmplacedGun", Made::Created},
 };
 
 // Counts the destructions of the whole object.

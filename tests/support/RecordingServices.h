@@ -67,6 +67,7 @@ public:
     float GetEffectsVolume() override { return mEffectsVolume; }
     uint32_t GetDisplayMode() override { return mDisplayMode; }
     float GetBaseFieldOfView() override { return mBaseFieldOfView; }
+    void SetBaseFieldOfView(float degrees) override { mBaseFieldOfView = degrees; }
     // The post-process state a test gives each view; null for a view not listed.
     PostProcessState* GetPostProcessState(CoreObject* view) override
     {

@@ -1,0 +1,104 @@
+#include "tests/entity/vehicles/GunTestSupport.h"
+
+#include "core/object/ClassRegistry.h"
+#include "core/object/MsgBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace gun_test
+{
+
+DROVMARK_DEFINE_CLASS(AIBodyEmplacedGun, CoreObject) {}
+DROVMARK_DEFINE_CLASS(Token, CoreObject) {}
+
+CoreObject* FakeMountedAI::FindSkill(CoreObject* agent, const String& className)
+{
+    for (const Counted<CoreObject>& skill : mSkills[agent])
+    {
+        if (skill->GetName() == className)
+        {
+            return skill.Get();
+        }
+    }
+    return nullptr;
+}
+
+void FakeMountedAI::CreateWeaponInterfaces(WeaponFunctionService* first, WeaponFunctionService* second,
+                                           Array<Counted<CoreObject>>& interfaces)
+{
+    for (WeaponFunctionService* mode : {first, second})
+    {
+        if (mode != nullptr)
+        {
+            Counted<CoreObject> token(MakeToken("interface"));
+            mInterfaceModes[token.Get()] = mode;
+            interfaces.Add(token);
+        }
+    }
+}
+
+Token* FakeMountedAI::MakeToken(const char* name)
+{
+    auto* token = new Token();
+    token->mName = String(name);
+    return token;
+}
+
+std::vector<std::string> FakeMountedAI::SkillNames(CoreObject* agent)
+{
+    std::vector<std::string> names;
+    for (const Counted<CoreObject>& skill : mSkills[agent])
+    {
+        names.emplace_back(skill->GetName().GetText());
+    }
+    return names;
+}
+
+} // namespace gun_test
+
+GunWorld::GunWorld()
+{
+    ClassRegistry::RegisterClass(&gun_test::AIBodyEmplacedGun::StaticClassDescriptor);
+    actor_test::FireModeSpec primary;
+    primary.mClipSize = 50;
+    primary.mSpareCapacity = 200;
+    actor_test::FireModeSpec secondary;
+    secondary.mPrimary = false;
+    secondary.mClipSize = 4;
+    mGunWeapon = MakeWeaponResource("GunWeapon", {primary, secondary});
+    for (std::unique_ptr<WeaponAnimationRecord>* record : {&mGunWeapon->mBodyRecord, &mGunWeapon->mHandsRecord})
+    {
+        record->reset(new WeaponAnimationRecord());
+        (*record)->mModel = mMesh;
+        (*record)->mManagers[0] = mHumanMachine;
+    }
+}
+
+GunWorld::~GunWorld() = default;
+
+Quaternion GunWorld::AboutVertical(float radians)
+{
+    return Quaternion(0.0f, 0.0f, std::sin(radians * 0.5f), std::cos(radians * 0.5f));
+}
+
+EmplacedGun* GunWorld::MakeGun(const char* name)
+{
+    AddToDatabaseCallback callback(mDatabase);
+    auto* gun = RttiCast<EmplacedGun>(ClassRegistry::CreateObject(&EmplacedGun::StaticClassDescriptor, callback));
+    EXPECT_NE(gun, nullptr);
+    gun->SetName(String(name));
+    MsgInit init(nullptr, mDatabase);
+    gun->SendMessage(init);
+    EXPECT_TRUE(gun->AddWeapon(String("GunWeapon"), 0, 0));
+    gun->SelectWeapon(0);
+    return gun;
+}
+
+humanoid_test::TestHumanoid* GunWorld::MakeUser(const char* name, const Vector3& position, float headingDegrees)
+{
+    humanoid_test::TestHumanoid* user = MakeHumanoid(name);
+    (void)user->Teleport(position, AboutVertical(headingDegrees * 0.017453292f), true);
+    return user;
+}
