@@ -22,6 +22,7 @@
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "entity/PlayerMover.h"
+#include "entity/SentryBotActor.h"
 #include "entity/SentryBotActorMover.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
@@ -80,6 +81,9 @@ ClassDescriptor* const kEntityClasses[] = {
     &Corwell::StaticClassDescriptor,
     &Kovra::StaticClassDescriptor,
     &Yrsel::StaticClassDescriptor,
+    // The sentry bot and its resource.
+    &SentryBotResource::StaticClassDescriptor,
+    &SentryBotActor::StaticClassDescriptor,
     nullptr,
 };
 

@@ -116,6 +116,14 @@ public:
     virtual FireModeZoom GetZoom() { return FireModeZoom(); }
     virtual bool FiresFromCamera() { return false; }
     virtual void SetTransform(const Matrix4x4&) {}
+    // Turns the frame shots leave by to the rows given (right, direction, up), its position kept: how a holder that
+    // aims its fire modes itself (the sentry bot) points them. Nothing here.
+    virtual void SetAimAxes(const Vector3& right, const Vector3& direction, const Vector3& up)
+    {
+        (void)right;
+        (void)direction;
+        (void)up;
+    }
 
     // What the first-person view's firing, reloading and grenades read and set: a reload exchanges the whole clip
     // ("Clip based reload"; otherwise rounds go in one by one and the reload may stop early), two reload animations

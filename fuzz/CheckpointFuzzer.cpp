@@ -21,6 +21,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
+#include "entity/SentryBotActor.h"
 #include "entity/view/Corwell.h"
 #include "entity/view/Kovra.h"
 #include "entity/view/Yrsel.h"
@@ -202,6 +203,37 @@ int RunCharacterRecords(const uint8_t* data, size_t size)
     return 0;
 }
 
+// The same bytes as a sentry bot's record (the actor's, then its hover point, flight velocity and firing time): read
+// whole and in range it is applied, otherwise the bot keeps its hover point.
+int RunSentryBotRecord(const uint8_t* data, size_t size)
+{
+    ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
+    ObjectDatabase* previous = gGlobalContext.mDatabase;
+    gGlobalContext.mDatabase = database;
+    AddToDatabaseInitCallback callback(database);
+    auto* bot = RttiCast<SentryBotActor>(ClassRegistry::CreateObject(&SentryBotActor::StaticClassDescriptor, callback));
+    if (bot == nullptr)
+    {
+        std::abort();
+    }
+    const Vector3 hover(7.0f, 8.0f, 9.0f);
+    bot->SetHoverPoint(hover);
+    CheckpointStream empty;
+    std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 4096 ? 4096 : size));
+    bot->LoadState(*stream);
+    const Vector3 velocity = bot->GetFlightVelocity();
+    if (stream->GetReadPosition() > stream->GetSize() ||
+        (stream->HasReadFailed() && !(bot->GetHoverPoint() == hover)) ||
+        !(velocity.Length() <= bot->GetTuningValue() * 1.0001f))
+    {
+        std::fprintf(stderr, "The sentry bot's record was read past its end, applied in part or out of range\n");
+        std::abort();
+    }
+    delete database;
+    gGlobalContext.mDatabase = previous;
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -210,5 +242,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Setup();
     }
-    return RunCheckingHeapLeaks([&] { return RunInput(data, size) | RunCharacterRecords(data, size); });
+    return RunCheckingHeapLeaks(
+        [&] { return RunInput(data, size) | RunCharacterRecords(data, size) | RunSentryBotRecord(data, size); });
 }

@@ -27,6 +27,7 @@
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "entity/PlayerMover.h"
+#include "entity/SentryBotActor.h"
 #include "entity/SentryBotActorMover.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
@@ -121,8 +122,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ThirdPersonHumanoidActor::StaticClassDescriptor, "ThirdPersonHumanoidActor", false},
     {nullptr, "DropShipResource", false},
     {nullptr, "DropShip", false},
-    {nullptr, "SentryBotResource", false},
-    {nullptr, "SentryBotActor", false},
+    {&SentryBotResource::StaticClassDescriptor, "SentryBotResource", false},
+    {&SentryBotActor::StaticClassDescriptor, "SentryBotActor", false},
     {nullptr, "TurretActorResource", false},
     {nullptr, "TurretActor", false},
     {nullptr, "EmplacedGunResource", false},

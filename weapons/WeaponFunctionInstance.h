@@ -173,6 +173,12 @@ public:
     bool FiresFromCamera() override { return mResource.Get() != nullptr && mResource->mFireFromCamera; }
     MuzzleFlashInstance* GetMuzzleFlash() override { return mMuzzleFlash.Get(); }
     void SetMuzzleTransform(bool placed, const Matrix4x4& matrix) override { SetMuzzleFlashFrame(placed, matrix); }
+    void SetAimAxes(const Vector3& right, const Vector3& direction, const Vector3& up) override
+    {
+        mBulletOriginFrame.SetRow3(0, right);
+        mBulletOriginFrame.SetRow3(1, direction);
+        mBulletOriginFrame.SetRow3(2, up);
+    }
     // The first-person view's firing and grenades: the resource's "Clip based reload", "Double trouble clip" and
     // "Single shot", no countdown sound (the resource has none), its projectile's "FuseTimer", the throw fuse (the fuse
     // override) and the round-by-round reload step.
