@@ -311,8 +311,7 @@ void SentryBotActor::OnInit(MsgInit& message)
     mCollisionRadius = kCollisionRadius;
     mPushPriority = kPushPriority;
     // The placement's bounds were taken before the radius was the bot's.
-    OnTransformChanged();
-    OnMoved();
+    SetChanged();
     // The AI body is the AI's class: until the AI is built there is none to make, and the bot flies without it.
     mAIBody.Reset();
     if (ClassDescriptor* bodyClass = ClassRegistry::FindClass(String("AIBodySentryBot")))
@@ -848,16 +847,25 @@ void SentryBotActor::OnMoved()
 {
     mHeight = 2.0f * mCollisionRadius;
     mRadius = mCollisionRadius;
+    const Box before = mLocalBounds;
     ModelSetBinding* binding = GetBinding();
     // A binding without a current model set has posed nothing: its bounds are a placeholder.
     if (binding != nullptr && binding->GetCurrentIndex() >= 0 &&
         binding->GetPoseBounds().mMin.x <= binding->GetPoseBounds().mMax.x)
     {
         mLocalBounds = binding->GetPoseBounds();
-        return;
     }
-    const float r = mCollisionRadius;
-    mLocalBounds = Box(Vector3(-r, -r, -r), Vector3(r, r, r));
+    else
+    {
+        const float r = mCollisionRadius;
+        mLocalBounds = Box(Vector3(-r, -r, -r), Vector3(r, r, r));
+    }
+    // The move's world bounds may have been taken (the entity manager's tree asks at once) before these bounds were
+    // the bot's: new local bounds make them stale.
+    if (!(before.mMin == mLocalBounds.mMin) || !(before.mMax == mLocalBounds.mMax))
+    {
+        mFlags |= kFlagBoundsDirty;
+    }
 }
 
 void SentryBotActor::OnModelSetChanged(ModelSetBinding* binding)

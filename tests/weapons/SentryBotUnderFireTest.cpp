@@ -117,8 +117,15 @@ TEST_F(SentryBotUnderFireTest, ABotShotByThePlayersRifleSmokesThenExplodes)
             EXPECT_FALSE(bot->GetDamageLevel2Effect()->IsEmitting());
             sawLevel1Only = true;
         }
-        if (share <= 0.4f)
+        if (share <= 0.4f && !sawLevel2)
         {
+            // The heavy smoke starts; the light one runs on for a second and then stops.
+            EXPECT_TRUE(bot->GetDamageLevel2Effect()->IsEmitting());
+            for (int step = 0; step < 12; ++step)
+            {
+                bot->GetDamageLevel1Effect()->Update(0.1f);
+                bot->GetDamageLevel2Effect()->Update(0.1f);
+            }
             EXPECT_FALSE(bot->GetDamageLevel1Effect()->IsEmitting());
             EXPECT_TRUE(bot->GetDamageLevel2Effect()->IsEmitting());
             sawLevel2 = true;
@@ -134,6 +141,9 @@ TEST_F(SentryBotUnderFireTest, ABotShotByThePlayersRifleSmokesThenExplodes)
     ASSERT_NE(bot->GetExplosionEffect(), nullptr);
     EXPECT_TRUE(bot->GetExplosionEffect()->IsActive());
     EXPECT_FALSE(bot->IsRemovable());
+    // The smoke stops with the explosion.
+    bot->GetDamageLevel2Effect()->Update(0.1f);
+    EXPECT_FALSE(bot->GetDamageLevel2Effect()->IsEmitting());
     mDatabase->RemoveObject(mode.Get());
 }
 
