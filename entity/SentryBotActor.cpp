@@ -763,7 +763,10 @@ void SentryBotActor::Explode()
     {
         if (GameSoundPlayerService* player = SoundPlayer())
         {
-            (void)player->CreateInstance(nullptr, placement, resource->mExplosionSound.Get(), kEffectGroup, true);
+            // Given up at once: the blast's sound plays out where it is and the player frees it.
+            int handle =
+                player->CreateInstance(nullptr, placement, resource->mExplosionSound.Get(), kEffectGroup, true);
+            player->ReleaseInstance(&handle);
         }
     }
     for (ParticleSystemInstance* effect : {mDamageLevel1Effect.Get(), mDamageLevel2Effect.Get()})

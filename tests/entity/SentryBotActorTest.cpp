@@ -14,6 +14,8 @@
 #include "entity/HitInfo.h"
 #include "entity/ObjectMover.h"
 #include "entity/SentryBotActorMover.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundResource.h"
 #include "tests/entity/ActorTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -425,6 +428,31 @@ TEST_F(SentryBotTest, DeathExplodesOnceAndTheBotStaysUntilItsExplosionEnds)
     }
     ASSERT_FALSE(effect->IsActive());
     EXPECT_TRUE(bot->IsRemovable());
+}
+
+TEST_F(SentryBotTest, ItsSoundsAreRegisteredAtInitAndTheBlastsSoundIsGivenUpAtDeath)
+{
+    Counted<SoundResource> engine(new SoundResource());
+    Counted<SoundResource> boom(new SoundResource());
+    (void)engine->SetName(String("Hum"));
+    (void)boom->SetName(String("Boom"));
+    mResource->mEngineSound = engine;
+    mResource->mExplosionSound = boom;
+    SentryBotActor* bot = MakeBot(Vector3(0.0f, 0.0f, 2.0f));
+    ASSERT_NE(bot->GetEngineSound(), nullptr);
+    EXPECT_EQ(bot->GetEngineSound()->GetResourceAttribute(), engine.Get());
+    EXPECT_EQ(bot->GetEngineSound()->GetMode(), SoundInstance::k3DPositional);
+    ASSERT_NE(bot->GetAccelerateSound(), nullptr);
+    const std::vector<std::string> registered =
+        mServices.mTranscript.LinesStartingWith("GameSoundPlayer.RegisterOwnerSound Sentry");
+    ASSERT_EQ(registered.size(), 2u);
+    EXPECT_EQ(registered[0].rfind("GameSoundPlayer.RegisterOwnerSound Sentry Hum group 6 scale 1.25", 0), 0u);
+    EXPECT_EQ(registered[1].rfind("GameSoundPlayer.RegisterOwnerSound Sentry Boom group 6 scale 1.25", 0), 0u);
+
+    bot->Kill();
+    EXPECT_EQ(mServices.mTranscript.LinesStartingWith("GameSoundPlayer.CreateInstance").size(), 1u);
+    EXPECT_EQ(mServices.mTranscript.LinesStartingWith("GameSoundPlayer.ReleaseInstance").size(), 1u);
+    EXPECT_EQ(mServices.mTranscript.LinesStartingWith("GameSoundPlayer.RemoveOwner Sentry").size(), 1u);
 }
 
 TEST_F(SentryBotTest, ABotWithoutAnExplosionEffectIsRemovableOnceDead)
