@@ -65,15 +65,12 @@ constexpr int32_t kBodyBoneSlot = 2;
 
 uint32_t gSharedSeed = 0;
 
-// The AI's view of a sentry bot until the AI brings its own: valid while the bot is alive.
+// The AI's view of a sentry bot until the AI brings its own: valid for as long as it names a bot, dead or alive (the
+// AI forgets a bot when it dies, through a valid reference).
 class SentryBotAIObject : public AIObjectInterface
 {
 public:
-    bool IsValid(CoreObject* object) const override
-    {
-        auto* bot = RttiCast<SentryBotActor>(object);
-        return bot != nullptr && bot->IsAlive();
-    }
+    bool IsValid(CoreObject* object) const override { return RttiCast<SentryBotActor>(object) != nullptr; }
 };
 
 SentryBotAIObject gSentryBotAIObject;

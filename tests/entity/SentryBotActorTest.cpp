@@ -398,6 +398,7 @@ TEST_F(SentryBotTest, DeathExplodesOnceAndTheBotStaysUntilItsExplosionEnds)
     EXPECT_FALSE(bot->IsRemovable());
     (void)bot->ReceiveHit(Hit(600.0f));
     ASSERT_FALSE(bot->IsAlive());
+    EXPECT_EQ(mServices.mTranscript.LinesStartingWith("AIManager.RemoveObject Sentry").size(), 1u);
     EXPECT_EQ(presence->mLifetime, 1.0f);
     EXPECT_EQ(bot->GetPresenceStimulus(), nullptr);
     ASSERT_EQ(blasts.mStarted.size(), 1u);
