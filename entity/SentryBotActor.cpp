@@ -501,12 +501,12 @@ void SentryBotActor::Update(float dt)
         mVelocity += AimDirection(mYaw + mAimHeading, mAimPitch) * (-kRecoil * dt);
     }
     SetAnimationStateBits(kStateFirePrimary, fired);
-    WriteAnimationVariables(dt);
+    WriteAnimationVariables();
     UpdateSounds();
     UpdateStimuli();
 }
 
-void SentryBotActor::WriteAnimationVariables(float)
+void SentryBotActor::WriteAnimationVariables()
 {
     ModelSetBinding* binding = GetBinding();
     if (binding == nullptr)

@@ -185,7 +185,7 @@ protected:
 
 private:
     void CheckHealthSettings();
-    void WriteAnimationVariables(float dt);
+    void WriteAnimationVariables();
     void UpdateSounds();
     void UpdateStimuli();
     void GiveUpStimuli(float lifetime);
