@@ -22,6 +22,7 @@
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "entity/PlayerMover.h"
+#include "entity/SentryBotActor.h"
 #include "entity/SentryBotActorMover.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
@@ -98,6 +99,9 @@ ClassDescriptor* const kEntityClasses[] = {
     &TurretActor::StaticClassDescriptor,
     &EmplacedGunResource::StaticClassDescriptor,
     &EmplacedGun::StaticClassDescriptor,
+    // The sentry bot and its resource.
+    &SentryBotResource::StaticClassDescriptor,
+    &SentryBotActor::StaticClassDescriptor,
     nullptr,
 };
 

@@ -7,6 +7,7 @@
 class CoreObject;
 class ParticleSystemResource;
 class SoundResource;
+class String;
 
 // The material information of the level's surfaces as the humanoid movers ask for it: what a collision hit's
 // material type means to a walking body. weapons/ implements it (the material information resources) and the start-up
@@ -26,6 +27,14 @@ public:
     virtual ParticleSystemResource* GetContactParticles(CoreObject* material, uint32_t entityFlags) = 0;
     virtual ParticleSystemResource* GetMovementParticles(CoreObject* material, uint32_t entityFlags) = 0;
     virtual SoundResource* GetMovementSound(CoreObject* material, uint32_t entityFlags) = 0;
+    // The material type of the level's material information of the name (compared without regard to case); false
+    // when there is none, as everywhere while no lookup knows names.
+    virtual bool FindMaterialTypeByName(const String& name, uint16_t& type)
+    {
+        (void)name;
+        (void)type;
+        return false;
+    }
 
 protected:
     MaterialInfoService() = default;

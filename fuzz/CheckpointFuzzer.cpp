@@ -11,9 +11,8 @@
 //
 // The same bytes are then read as the record of each playable character with an ability (Yrsel's running ability,
 // Kovra's heat vision, Corwell's charges), each from its first byte: a record read whole is applied, one cut short
-// changes nothing.
-//
-// And as a turret's record (its hit timer, then the actor's): one refused or cut short leaves the turret as it was.
+// changes nothing. And as the records of a vehicle with its crew, a turret and a sentry bot: one refused or cut short
+// leaves the object as it was.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -25,6 +24,7 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
 #include "entity/HitInfo.h"
+#include "entity/SentryBotActor.h"
 #include "entity/vehicles/TurretActor.h"
 #include "entity/vehicles/VehicleBase.h"
 #include "entity/view/Corwell.h"
@@ -249,8 +249,6 @@ int RunCharacterRecords(const uint8_t* data, size_t size)
 // A vehicle's record (the actor's, the crew byte, the crew's own record) read into a vehicle with a crew, itself a
 // vehicle: a record read whole is applied, and one refused keeps the crew, never reading past the stream.
 int RunVehicleRecord(const uint8_t* data, size_t size)
-    // A turret hit a moment ago, its aim turned, read from the input's first byte.
-    int RunTurretRecord(const uint8_t* data, size_t size)
 {
     ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
     ObjectDatabase* previous = gGlobalContext.mDatabase;
@@ -269,30 +267,74 @@ int RunVehicleRecord(const uint8_t* data, size_t size)
     if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && vehicle->GetCrew() != crew))
     {
         std::fprintf(stderr, "The vehicle's record was read past its end or dropped the crew when refused\n");
-        auto* turret =
-            RttiCast<TurretActor>(ClassRegistry::CreateObject(&TurretActor::StaticClassDescriptor, callback));
-        if (turret == nullptr)
-        {
-            std::abort();
-        }
-        HitInfo hit;
-        (void)turret->ReceiveHit(hit);
-        turret->SetAim(0.25f, 0.0f);
-        CheckpointStream empty;
-        std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 512 ? 512 : size));
-        turret->LoadState(*stream);
-        const bool unchanged =
-            turret->GetHitTimer() == TurretActor::kHitReactionSeconds && turret->GetAimHeading() == 0.25f;
-        if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && !unchanged) ||
-            !(turret->GetHitTimer() <= TurretActor::kHitReactionSeconds))
-        {
-            std::fprintf(stderr, "The turret's record was read past its end, applied in part or out of range\n");
-            std::abort();
-        }
-        delete database;
-        gGlobalContext.mDatabase = previous;
-        return 0;
+        std::abort();
     }
+    delete database;
+    gGlobalContext.mDatabase = previous;
+    return 0;
+}
+
+// A turret hit a moment ago, its aim turned, read from the input's first byte.
+int RunTurretRecord(const uint8_t* data, size_t size)
+{
+    ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
+    ObjectDatabase* previous = gGlobalContext.mDatabase;
+    gGlobalContext.mDatabase = database;
+    AddToDatabaseInitCallback callback(database);
+    auto* turret = RttiCast<TurretActor>(ClassRegistry::CreateObject(&TurretActor::StaticClassDescriptor, callback));
+    if (turret == nullptr)
+    {
+        std::abort();
+    }
+    HitInfo hit;
+    (void)turret->ReceiveHit(hit);
+    turret->SetAim(0.25f, 0.0f);
+    CheckpointStream empty;
+    std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 512 ? 512 : size));
+    turret->LoadState(*stream);
+    const bool unchanged =
+        turret->GetHitTimer() == TurretActor::kHitReactionSeconds && turret->GetAimHeading() == 0.25f;
+    if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && !unchanged) ||
+        !(turret->GetHitTimer() <= TurretActor::kHitReactionSeconds))
+    {
+        std::fprintf(stderr, "The turret's record was read past its end, applied in part or out of range\n");
+        std::abort();
+    }
+    delete database;
+    gGlobalContext.mDatabase = previous;
+    return 0;
+}
+
+// The same bytes as a sentry bot's record (the actor's, then its hover point, flight velocity and firing time): read
+// whole and in range it is applied, otherwise the bot keeps its hover point.
+int RunSentryBotRecord(const uint8_t* data, size_t size)
+{
+    ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
+    ObjectDatabase* previous = gGlobalContext.mDatabase;
+    gGlobalContext.mDatabase = database;
+    AddToDatabaseInitCallback callback(database);
+    auto* bot = RttiCast<SentryBotActor>(ClassRegistry::CreateObject(&SentryBotActor::StaticClassDescriptor, callback));
+    if (bot == nullptr)
+    {
+        std::abort();
+    }
+    const Vector3 hover(7.0f, 8.0f, 9.0f);
+    bot->SetHoverPoint(hover);
+    CheckpointStream empty;
+    std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 4096 ? 4096 : size));
+    bot->LoadState(*stream);
+    const Vector3 velocity = bot->GetFlightVelocity();
+    if (stream->GetReadPosition() > stream->GetSize() ||
+        (stream->HasReadFailed() && !(bot->GetHoverPoint() == hover)) ||
+        !(velocity.Length() <= bot->GetTuningValue() * 1.0001f))
+    {
+        std::fprintf(stderr, "The sentry bot's record was read past its end, applied in part or out of range\n");
+        std::abort();
+    }
+    delete database;
+    gGlobalContext.mDatabase = previous;
+    return 0;
+}
 
 } // namespace
 
@@ -306,6 +348,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         [&]
         {
             return RunInput(data, size) | RunCharacterRecords(data, size) | RunVehicleRecord(data, size) |
-                   RunTurretRecord(data, size);
+                   RunTurretRecord(data, size) | RunSentryBotRecord(data, size);
         });
 }

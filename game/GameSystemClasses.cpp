@@ -27,6 +27,7 @@
 #include "entity/ObjectMoverManager.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "entity/PlayerMover.h"
+#include "entity/SentryBotActor.h"
 #include "entity/SentryBotActorMover.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/face/ExpressionSet.h"
@@ -133,8 +134,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ThirdPersonHumanoidActor::StaticClassDescriptor, "ThirdPersonHumanoidActor", false},
     {&DropShipResource::StaticClassDescriptor, "DropShipResource", false},
     {&DropShip::StaticClassDescriptor, "DropShip", false},
-    {nullptr, "SentryBotResource", false},
-    {nullptr, "SentryBotActor", false},
+    {&SentryBotResource::StaticClassDescriptor, "SentryBotResource", false},
+    {&SentryBotActor::StaticClassDescriptor, "SentryBotActor", false},
     {&VehicleBaseResource::StaticClassDescriptor, "VehicleBaseResource", false},
     {&VehicleBase::StaticClassDescriptor, "VehicleBase", false},
     {&WheeledVehicleResource::StaticClassDescriptor, "WheeledVehicleResource", false},

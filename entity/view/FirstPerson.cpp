@@ -59,14 +59,24 @@ int SlotOfCharacter(int character)
 
 } // namespace
 
-FirstPerson::FirstPerson() : mHudState(std::make_unique<HudState>())
+FirstPerson::FirstPerson()
+    : mHudState(std::make_unique<HudState>()), mDisplayState(std::make_unique<FirstPersonDisplayState>())
 {
     SetPitchRangeCrouchedDegrees(FloatRange(-60.0f, 60.0f));
     SetPitchRangeProneDegrees(FloatRange(-20.0f, 20.0f));
+    // The AI's humanoid body belongs to the view alone: it is made here, outside the level's database, and goes with
+    // the view. Until the AI registers the class the player has none.
+    if (ClassDescriptor* bodyClass = ClassRegistry::FindClass(String(kAIBodyClass)))
+    {
+        SendCreateCallback callback(gGlobalContext.mDatabase);
+        mAIBody.Reset(ClassRegistry::CreateObject(bodyClass, callback));
+    }
 }
 
 FirstPerson::~FirstPerson()
 {
+    mDisplayState.reset();
+    mAIBody.Reset();
     mHudState.reset();
     ClearFlyBySounds();
     mControllers.PopAll();

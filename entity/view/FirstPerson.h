@@ -12,6 +12,7 @@
 #include "core/object/StateObject.h"
 #include "entity/AnimationMsgHandler.h"
 #include "entity/ControllerStack.h"
+#include "entity/view/FirstPersonDisplayState.h"
 #include "entity/view/HudState.h"
 #include "entity/view/RadioMessage.h"
 
@@ -66,6 +67,8 @@ public:
     static constexpr float kDefaultStaminaRate = 10.0f;
     // The threat knowledge is brought up to date at most this often (seconds).
     static constexpr float kThreatInterval = 0.2f;
+    // The class of the AI body the view makes for its player.
+    static constexpr const char* kAIBodyClass = "AIBodyHumanoidZor";
     // Where mCharacters keeps each character.
     enum CharacterSlot
     {
@@ -158,6 +161,11 @@ public:
     ControlState& GetControlState();
     ControllerStack& GetControllers() { return mControllers; }
     HudState* GetHudState() const { return mHudState.get(); }
+    // What the view keeps for its display; made with the view, deleted first by its destructor.
+    FirstPersonDisplayState* GetDisplayState() const { return mDisplayState.get(); }
+    // The AI body through which the AI treats the player like any humanoid ("AIBodyHumanoidZor", made with the view
+    // when the program has the class, owned by the view); null while the AI is not built.
+    CoreObject* GetAIBody() const { return mAIBody.Get(); }
     EntityResource* GetHandsResource() const { return mHandsResource.Get(); }
 
     // The pitch ranges in degrees (attributes "AimPitchRangeCrouched", "AimPitchRangeProne"); kept in radians.
@@ -541,6 +549,9 @@ private:
     void UpdateHandsAmmunition(ControlState& state);
     // The fuse of the grenade in hand, as its projectile gave it when cooking began.
     float mGrenadeFuse = 0.0f;
+    // The display state and the AI body (FirstPersonDisplayState.h).
+    std::unique_ptr<FirstPersonDisplayState> mDisplayState;
+    Counted<CoreObject> mAIBody;
 };
 
 // The signed shortest turn in degrees from heading a to heading b (both in [0, 360)); half a turn is -180 when a is

@@ -1,6 +1,9 @@
 #include "weapons/damage/MaterialInfoLookup.h"
 
 #include "base/containers/RttiNode.h"
+#include "base/containers/String.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
 #include "weapons/damage/MaterialInfo.h"
 
 namespace
@@ -65,4 +68,20 @@ SoundResource* MaterialInfoLookup::GetMovementSound(CoreObject* material, uint32
 {
     const ZorMaterialInfoResource* info = AsInfo(material);
     return info != nullptr ? info->GetMovementSound(entityFlags) : nullptr;
+}
+
+bool MaterialInfoLookup::FindMaterialTypeByName(const String& name, uint16_t& type)
+{
+    ZorMaterialInfoResource* info = ZorMaterialInfoResource::FindByName(name);
+    if (info == nullptr && gGlobalContext.mDatabase != nullptr)
+    {
+        info = AsInfo(gGlobalContext.mDatabase->FindObject(&ZorMaterialInfoResource::StaticClassDescriptor, name,
+                                                           String(), false));
+    }
+    if (info == nullptr)
+    {
+        return false;
+    }
+    type = info->GetMaterialType();
+    return true;
 }

@@ -16,4 +16,6 @@ public:
     ParticleSystemResource* GetContactParticles(CoreObject* material, uint32_t entityFlags) override;
     ParticleSystemResource* GetMovementParticles(CoreObject* material, uint32_t entityFlags) override;
     SoundResource* GetMovementSound(CoreObject* material, uint32_t entityFlags) override;
+    // The kept infos first; a level whose infos are not prepared yet is searched in its object database.
+    bool FindMaterialTypeByName(const String& name, uint16_t& type) override;
 };
