@@ -20,6 +20,7 @@
 #include "entity/vehicles/AIWaypointClaimsService.h"
 #include "entity/vehicles/ScriptMethodCall.h"
 #include "entity/vehicles/VehicleBaseResource.h"
+#include "entity/vehicles/VehicleWeaponNodes.h"
 #include "sound/SoundResource.h"
 
 #include <cmath>
@@ -624,7 +625,8 @@ void VehicleBase::OnModelSetChanged(ModelSetBinding* binding)
     mBodyPoints.Add(1);
 }
 
-void VehicleBase::UpdateWeaponTransform()
+void VehicleBase::UpdateWeaponAim()
 {
-    // The fire modes' aim along the vehicle's heading and aim angles is the shared weapon-node aiming's.
+    Actor::UpdateWeaponAim();
+    AimVehicleWeaponNodes(*this);
 }

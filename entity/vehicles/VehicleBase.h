@@ -132,8 +132,8 @@ public:
     void OnModelSetChanged(ModelSetBinding* binding) override;
     // Every fire mode may be used.
     bool CanUseFireMode(int) { return true; }
-    // The vehicle's weapon nodes: left to the shared weapon-node aiming.
-    void UpdateWeaponTransform();
+    // The actor's weapon aim, then the weapon nodes turned along the vehicle's heading and aim (as a turret's).
+    void UpdateWeaponAim() override;
 
     // The vehicle's own operation, also its script method: health 0, then once the debris in its place.
     virtual void Destruct();
