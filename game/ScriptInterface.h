@@ -128,6 +128,11 @@ public:
     // Who plays full-screen movies (movie, subtitle file) -> played; none installed, every movie fails.
     using MoviePlayFunction = bool (*)(const String& movie, const String& subtitles);
     static MoviePlayFunction SetMoviePlayFunction(MoviePlayFunction function);
+    // CreateSquad finds the squad resource by its class ("AISquadResource", the AI library's) and makes the squad
+    // outside the level's database, named after the name or the next squad name; the formation is set by who sets
+    // it (the AI library installs it; none installed, a squad keeps its own).
+    using SquadFormationFunction = void (*)(CoreObject* squad, const String& formation);
+    static SquadFormationFunction SetSquadFormationFunction(SquadFormationFunction function);
 
     // The free texts.
     void SetObjectiveText(const String& text) { mObjectiveText = text; }
