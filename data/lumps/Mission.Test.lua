@@ -70,3 +70,31 @@ end
 function GetSubLevelIndex(file)
     return 0
 end
+
+-- The radio and the music: once the player is made the mission starts the looping music stream and plays him the
+-- level's radio chain ("Radio_Contact", "Radio_Static", "Radio_Moving"); each message posts its name when its speech
+-- has ended, and the mission keeps the names in the order they came. GetRadioHeard answers them, one ";" after each.
+local radioHeard = ""
+local radioNames = {Radio_Contact = true, Radio_Static = true, Radio_Moving = true}
+
+local initializeWithoutRadio = OnInitialize
+function OnInitialize()
+    initializeWithoutRadio()
+    gGameInterface:StartStream("Music", TRUE)
+    gGameInterface:PlayRadioMessage("Radio_Contact")
+end
+
+local updateWithoutRadio = OnUpdate
+function OnUpdate()
+    updateWithoutRadio()
+    for i = 0, gMsgQueue:GetMessageCount() - 1 do
+        local id = gMsgQueue:GetMessage(i):GetID()
+        if radioNames[id] then
+            radioHeard = radioHeard .. id .. ";"
+        end
+    end
+end
+
+function GetRadioHeard()
+    return radioHeard
+end
