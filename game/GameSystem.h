@@ -411,6 +411,7 @@ public:
     DeadObject* GetDeadObjectInstance() const { return mDeadObject.Get(); }
     TypefaceStyle* GetDefaultTextStyle() const { return mDefaultTextStyle.Get(); }
     Typeface* GetDialogTypeface() const { return mDialogTypeface.Get(); }
+    Typeface* GetSubtitleTypeface() const { return mSubtitleTypeface.Get(); }
     Texture* GetKeyboardTexture() const { return mKeyboardTexture.Get(); }
     Texture* GetHeadsetIcon() const { return mHeadsetIcon.Get(); }
     float GetMenuTextScaleX() const { return mMenuTextScaleX; }
