@@ -125,7 +125,8 @@ public:
                         float time, float spread);
     // Sends every entity of that name the trigger event.
     void SendEvent(const String& entityName, const String& eventName);
-    // Who plays full-screen movies (movie, subtitle file) -> played; none installed, every movie fails.
+    // Who plays full-screen movies (movie, subtitle file) -> played: the game's movie player (GameMoviePlayer) until
+    // another is installed; with none (null) every movie fails.
     using MoviePlayFunction = bool (*)(const String& movie, const String& subtitles);
     static MoviePlayFunction SetMoviePlayFunction(MoviePlayFunction function);
     // CreateSquad finds the squad resource by its class ("AISquadResource", the AI library's) and makes the squad

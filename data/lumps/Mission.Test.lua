@@ -98,3 +98,10 @@ end
 function GetRadioHeard()
     return radioHeard
 end
+
+-- The intro: the disc's sample movie ("MOVIE/INTRO"), played before the level starts.
+local introWithoutMovie = OnIntro
+function OnIntro()
+    introWithoutMovie()
+    gGameInterface:PlayMovie("MOVIE/INTRO")
+end

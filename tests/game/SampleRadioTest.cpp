@@ -1,5 +1,5 @@
-// The test level's radio chain and music, from the sample disc's text sources: the mission plays the chain to its
-// player once he is made and starts the looping music stream.
+// The test level's radio chain, music and intro movie, from the sample disc's text sources: the mission plays its
+// intro movie, then the chain to its player once he is made, and starts the looping music stream.
 
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
@@ -91,6 +91,14 @@ private:
     std::vector<Sound> mSounds;
 };
 
+// The movies the scripts asked for, each "movie | subtitles"; every one plays.
+std::vector<std::string> gMoviesPlayed;
+bool RecordMovie(const String& movie, const String& subtitles)
+{
+    gMoviesPlayed.push_back(std::string(movie.GetText()) + " | " + subtitles.GetText());
+    return true;
+}
+
 class SampleRadio : public LumpWorld
 {
 protected:
@@ -151,6 +159,8 @@ protected:
         (void)game->SetModeScript(String("Test"));
         (void)game->SetMissionScript(String("Test"));
         mPreviousSounds = GameSoundPlayerService::Install(&mSpeech);
+        gMoviesPlayed.clear();
+        mPreviousMovies = ScriptInterface::SetMoviePlayFunction(&RecordMovie);
         mApplication->StartLevel();
         ASSERT_NE(game->GetPlayer(0), nullptr);
         mView = game->GetPlayer(0)->mView.Get();
@@ -166,6 +176,7 @@ protected:
         mApplication->SetLevelFinished(true);
         mApplication->EndLevel();
         GameSoundPlayerService::Install(mPreviousSounds);
+        (void)ScriptInterface::SetMoviePlayFunction(mPreviousMovies);
         GameSystemService::Install(mPreviousGame);
         SetApplication(nullptr);
     }
@@ -199,6 +210,7 @@ protected:
     Counted<ScriptInterface> mApplication;
     GameSystemService* mPreviousGame = nullptr;
     GameSoundPlayerService* mPreviousSounds = nullptr;
+    ScriptInterface::MoviePlayFunction mPreviousMovies = nullptr;
     SpeechPlayer mSpeech;
     FirstPerson* mView = nullptr;
 };
@@ -237,6 +249,14 @@ TEST_F(SampleRadio, TheMissionsRadioChainPostsEachMessageWhenItsSpeechEnds)
     Frame();
     EXPECT_EQ(Heard(), "Radio_Contact;Radio_Static;Radio_Moving;");
     EXPECT_EQ(CurrentMessage(), "") << "the chain ends with the last";
+}
+
+// The mission's intro plays the disc's sample movie once, before the level's lumps load.
+TEST_F(SampleRadio, TheMissionsIntroPlaysTheDiscsMovie)
+{
+    ASSERT_EQ(gMoviesPlayed.size(), 1u);
+    EXPECT_EQ(gMoviesPlayed[0].rfind("MOVIE/INTRO | Localized/", 0), 0u) << gMoviesPlayed[0];
+    EXPECT_NE(gMoviesPlayed[0].find("/MOVIE/INTRO", 24), std::string::npos) << gMoviesPlayed[0];
 }
 
 TEST_F(SampleRadio, TheMissionStartsTheMusicStreamLooping)
