@@ -54,7 +54,7 @@ TEST_F(SampleSystemLump, TheFirstStartTakesTheTypefacesAndTheSecondLeavesTheLump
     EXPECT_STREQ(normal->GetName().GetText(), "normal");
     // The fonts carry fontgen's glyph tables, the same as the descriptions beside their pictures: DejaVu Sans rows of
     // 19 and 29 pixels.
-    TypefaceStyle* subtitle = Typeface::FindStyle(subtitles, String("subtitle"));
+    TypefaceStyle* subtitle = Typeface::FindStyle(subtitles, String("normal"));
     ASSERT_NE(subtitle, nullptr);
     struct Case
     {
