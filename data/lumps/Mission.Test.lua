@@ -71,11 +71,18 @@ function GetSubLevelIndex(file)
     return 0
 end
 
--- The radio and the music: once the player is made the mission starts the looping music stream and plays him the
--- level's radio chain ("Radio_Contact", "Radio_Static", "Radio_Moving"); each message posts its name when its speech
--- has ended, and the mission keeps the names in the order they came. GetRadioHeard answers them, one ";" after each.
+-- The radio and the music: the mission loads the radio lines' lump, and once the player is made it starts the looping
+-- music stream and plays him the level's radio chain ("Radio_Contact", "Radio_Static", "Radio_Moving"); each message
+-- posts its name when its speech has ended, and the mission keeps the names in the order they came. GetRadioHeard
+-- answers them, one ";" after each.
 local radioHeard = ""
 local radioNames = {Radio_Contact = true, Radio_Static = true, Radio_Moving = true}
+
+local loadWithoutRadio = OnLoad
+function OnLoad()
+    loadWithoutRadio()
+    gGamePlayInfo:LoadLump("Radio")
+end
 
 local initializeWithoutRadio = OnInitialize
 function OnInitialize()

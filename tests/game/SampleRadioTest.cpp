@@ -122,9 +122,15 @@ protected:
         SetLump(category, "Test", bytes);
     }
 
-    // What the level's objects name beside the lumps: the particle systems, the pickups' kinds and their meshes.
+    // What the level's objects name beside the lumps: the particle systems, the pickups' kinds and their meshes; and
+    // the radio lines' lump the mission loads, as the data build made it (its sound resources carry their samples).
     void AddLevelNeighbours()
     {
+        std::ifstream radio(std::string(DROVMARK_SAMPLE_CACHE) + "/Lumps/Entity.Radio.core", std::ios::binary);
+        ASSERT_TRUE(radio.good());
+        std::stringstream radioBytes;
+        radioBytes << radio.rdbuf();
+        SetLump("Entity", "Radio", radioBytes.str());
         std::string bytes;
         Build("effects", "particles", bytes);
         mDevice->SetFile("effects/particles.Core", bytes);
