@@ -54,6 +54,7 @@ class ObjectMoverManager;
 class PoolAllocator;
 class RumbleManager;
 class SkyScene;
+class WeaponPickupInstance;
 class SpawnPoint;
 class ZoneDistanceTable;
 class VisibilitySystem;
@@ -199,9 +200,10 @@ public:
     void EndFrame();
     void PreStream(float start, float end);
     // The caching pass of a simulated frame (GameSystemCaching.cpp): advances the streaming manager by the frame's
-    // time and, while it is idle, submits the lip-sync animations, what the mission script's "Cache<name>" caches
-    // for each spawnable actor near a drawn player's camera, and the objects handed to "PreStream" (once). True when
-    // a pass was made.
+    // time and, while it is idle, submits the lip-sync animations, each viewed player's nearest weapon pickup, each
+    // drawn player's sky, first-person view, surroundings and what the mission script's "Cache<name>" caches for
+    // each spawnable actor near its camera, the objects handed to "PreStream" (once) and the entities waiting to
+    // spawn. True when a pass was made.
     bool CacheResources(const MsgUpdate& message);
     // What lies within the sphere around a camera, ranked for streaming: with a level zone list whose zones hold the
     // sphere's centre, the free drawables within the sphere by their distance, then each zone the sphere meets, its
@@ -221,6 +223,13 @@ public:
     };
     static void CollectSpawnableActors(const Array<SpawnPoint*>& points, const Vector3& centre, float radius,
                                        Array<SpawnableActor>& actors);
+    // The zoom scale a view of that field of view streams with: the reciprocal of its zoom, 1.0 for a zoom of 0.01 or
+    // less.
+    static float GetCachingZoomScale(float fieldOfView);
+    // The weapon pickup nearest the point, closer than 3.0; null for none.
+    WeaponPickupInstance* FindNearestWeaponPickup(const Vector3& position);
+    // The sky's drawables, seen from the sky camera placed for the player's camera.
+    static void CacheSky(StreamingRequest& request, SkyScene& sky, const GameViewCamera& camera);
     void SetupPlayerViewports();
     // A local player's view as the frame draws it: the camera it is drawn from (set by whoever places the player's
     // camera; a view without one is not drawn), its viewport and the drawing. Null for an index out of the entries.
@@ -403,6 +412,7 @@ public:
     DeadObject* GetDeadObjectInstance() const { return mDeadObject.Get(); }
     TypefaceStyle* GetDefaultTextStyle() const { return mDefaultTextStyle.Get(); }
     Typeface* GetDialogTypeface() const { return mDialogTypeface.Get(); }
+    Typeface* GetSubtitleTypeface() const { return mSubtitleTypeface.Get(); }
     Texture* GetKeyboardTexture() const { return mKeyboardTexture.Get(); }
     Texture* GetHeadsetIcon() const { return mHeadsetIcon.Get(); }
     float GetMenuTextScaleX() const { return mMenuTextScaleX; }

@@ -1,12 +1,20 @@
 #include "base/math/Box.h"
 #include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
 #include "core/script/CoreScript.h"
 #include "core/streaming/Resource.h"
 #include "core/streaming/StreamingManager.h"
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/WorldNode.h"
+#include "effects/game/GameEffect.h"
+#include "effects/sky/SkyScene.h"
+#include "entity/Actor.h"
 #include "entity/CameraManagerService.h"
+#include "entity/EntityFlags.h"
+#include "entity/EntityManager.h"
+#include "entity/view/FirstPerson.h"
 #include "game/GameSystem.h"
+#include "game/GameView.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "lighting/zones/Zone.h"
 #include "lighting/zones/ZoneDistanceTable.h"
@@ -14,6 +22,7 @@
 #include "mesh/drawable/DrawableObject.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/damage/ImpactEffects.h"
+#include "weapons/pickups/WeaponPickup.h"
 
 #include <cmath>
 
@@ -58,6 +67,11 @@ void SubmitByDistance(StreamingRequest& request, DrawableObject* drawable, float
     (void)request.SetPriorityWithinRadius(bounds, farDistance);
     drawable->Prefetch(&request);
 }
+
+// A weapon pickup is counted near when it lies closer than this to the player's actor.
+constexpr float kPickupReach = 3.0f;
+// A view zoomed out this far or more asks for no zoom scale.
+constexpr float kLeastZoom = 0.01f;
 
 // A name in double quotes stands for itself.
 String StripQuotes(const String& name)
@@ -185,6 +199,61 @@ void GameSystem::CacheZones(StreamingRequest& request, const Sphere& sphere, flo
     }
 }
 
+float GameSystem::GetCachingZoomScale(float fieldOfView)
+{
+    const float zoom = GameView::ComputeZoomFactor(fieldOfView);
+    return std::isfinite(zoom) && zoom > kLeastZoom ? 1.0f / zoom : 1.0f;
+}
+
+WeaponPickupInstance* GameSystem::FindNearestWeaponPickup(const Vector3& position)
+{
+    EntityManager* entities = GetEntityManager();
+    if (entities == nullptr)
+    {
+        return nullptr;
+    }
+    Array<Entity*> near;
+    entities->QuerySphere(Sphere(position, kPickupReach), near, kEntityObject, false);
+    WeaponPickupInstance* nearest = nullptr;
+    float nearestDistance = kPickupReach;
+    for (Entity* entity : near)
+    {
+        auto* pickup = RttiCast<WeaponPickupInstance>(entity);
+        if (pickup == nullptr)
+        {
+            continue;
+        }
+        const float distance = (pickup->GetPosition() - position).Length();
+        if (distance < nearestDistance)
+        {
+            nearest = pickup;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+void GameSystem::CacheSky(StreamingRequest& request, SkyScene& sky, const GameViewCamera& camera)
+{
+    // The sky is drawn from its own camera, which follows the player's: it is placed first so that the sky's
+    // drawables rank from where they will be seen.
+    sky.SyncCamera(camera.mTransform, camera.mFieldOfView, 1.0f);
+    ObjectDatabase* database = sky.GetDatabase();
+    if (database == nullptr)
+    {
+        return;
+    }
+    Array<CoreObject*> objects;
+    database->FindAllObjectsOfClass(&CoreObject::StaticClassDescriptor, objects);
+    for (CoreObject* object : objects)
+    {
+        if (auto* drawable = RttiCast<DrawableObject>(object))
+        {
+            drawable->Prefetch(&request);
+        }
+    }
+}
+
 bool GameSystem::CacheResources(const MsgUpdate&)
 {
     StreamingManager* streaming = gGlobalContext.mStreamingManager;
@@ -211,26 +280,66 @@ bool GameSystem::CacheResources(const MsgUpdate&)
     // 4. The effects of the level's impacts, before what the players see.
     request.mImportance = kNearestZoneImportance;
     ImpactEffects::Instance().PrecacheAll(&request);
+    if (mGameEffectManager != nullptr)
+    {
+        // The game effects decide from where the players look.
+        Array<Vector3> cameras;
+        for (int i = 0; i < GetPlayerCount() && i < mPlayerViews.GetCount(); ++i)
+        {
+            if (mPlayerViews[i].mHasCamera)
+            {
+                cameras.Add(mPlayerViews[i].mCamera.mTransform.GetTranslation());
+            }
+        }
+        mGameEffectManager->UpdateStreaming(&request, cameras);
+    }
     request.mImportance = kNeutralImportance;
     // 5.
     for (const auto& entry : mLipSyncSet)
     {
         SubmitObject(request, entry.GetValue().Get());
     }
-    // 6. Each drawn player's camera: what the scripts say spawns near it.
+    // 6. Each player: the weapon pickup at hand, then, for a drawn one, what its camera sees and what the scripts say
+    // spawns near it.
     CoreScript* mission = GetMissionScript();
     Array<SpawnableActor> actors;
-    for (int i = 0; i < GetPlayerCount() && i < mPlayerViews.GetCount(); ++i)
+    for (int i = 0; i < GetPlayerCount(); ++i)
     {
-        const PlayerView& view = mPlayerViews[i];
-        if (!view.mHasCamera)
+        const GamePlayerEntry entry = GetPlayerEntry(i);
+        auto* firstPerson = RttiCast<FirstPerson>(entry.mView);
+        if (entry.mActor != nullptr && firstPerson != nullptr)
+        {
+            if (WeaponPickupInstance* pickup = FindNearestWeaponPickup(entry.mActor->GetPosition()))
+            {
+                request.Reset();
+                pickup->Precache(&request);
+            }
+        }
+        if (i >= mPlayerViews.GetCount() || !mPlayerViews[i].mHasCamera)
         {
             continue;
         }
+        const PlayerView& view = mPlayerViews[i];
         const Vector3 camera = view.mCamera.mTransform.GetTranslation();
         const float far = view.mCamera.mFar;
         request.mViewer = &camera;
-        request.mFactor = 1000.0f;
+        float speed = 0.0f;
+        if (firstPerson != nullptr && firstPerson->GetOwner() != nullptr)
+        {
+            speed = firstPerson->GetOwner()->GetVelocity()->Length();
+        }
+        request.mFactor = firstPerson != nullptr ? 1000.0f / std::max(1.0f, speed) : 1000.0f;
+        request.mZoom = GetCachingZoomScale(view.mCamera.mFieldOfView);
+        if (mSkyScene != nullptr)
+        {
+            CacheSky(request, *mSkyScene, view.mCamera);
+        }
+        if (firstPerson != nullptr)
+        {
+            request.Reset();
+            request.mSpareImportance = 0;
+            firstPerson->Precache(&request);
+        }
         CacheZones(request, Sphere(camera, far + kCameraSphereMargin), far, mLevelZoneList.get(), mZoneManager.get());
         CollectSpawnableActors(mSpawnPoints, camera, far + kCameraSphereMargin, actors);
         for (const SpawnableActor& actor : actors)
@@ -260,6 +369,15 @@ bool GameSystem::CacheResources(const MsgUpdate&)
         SubmitObject(request, object.Get());
     }
     mPrestreamObjects.Clear(false);
+    // 8. The entities waiting for their resources before they join the level.
+    request.Reset();
+    for (const PendingSpawn& pending : mPendingSpawns)
+    {
+        if (Entity* entity = pending.mEntity.Get())
+        {
+            entity->Precache(&request);
+        }
+    }
     // 9. The sounds the owners near the current camera will play.
     Array<WorldNode*> cameras;
     if (CameraManagerService* manager = CameraManagerService::Get())

@@ -16,6 +16,7 @@
 #include "effects/game/Fade.h"
 #include "effects/game/GameEffect.h"
 #include "effects/sky/SkyScene.h"
+#include "entity/AnimatedEntity.h"
 #include "entity/Entity.h"
 #include "entity/EntityManager.h"
 #include "entity/EntityResource.h"
@@ -529,9 +530,23 @@ void GameSystem::CreateResourcePools()
 
 void GameSystem::AddSpawnedObject(CoreObject* object)
 {
-    if (object != nullptr && mWorldDatabase != nullptr)
+    if (object == nullptr || mWorldDatabase == nullptr)
     {
-        mWorldDatabase->AddObject(object);
+        return;
+    }
+    mWorldDatabase->AddObject(object);
+    // An animated entity waits, not updated, until the next frame's activation step; the caching pass asks for its
+    // resources meanwhile.
+    if (auto* animated = RttiCast<AnimatedEntity>(object))
+    {
+        PendingSpawn pending;
+        pending.mEntity.Reset(animated);
+        pending.mTime = GetTime();
+        mPendingSpawns.Add(std::move(pending));
+        if (mEntityManager != nullptr)
+        {
+            mEntityManager->SetUpdated(animated, false);
+        }
     }
 }
 

@@ -125,9 +125,15 @@ public:
                         float time, float spread);
     // Sends every entity of that name the trigger event.
     void SendEvent(const String& entityName, const String& eventName);
-    // Who plays full-screen movies (movie, subtitle file) -> played; none installed, every movie fails.
+    // Who plays full-screen movies (movie, subtitle file) -> played: the game's movie player (GameMoviePlayer) until
+    // another is installed; with none (null) every movie fails.
     using MoviePlayFunction = bool (*)(const String& movie, const String& subtitles);
     static MoviePlayFunction SetMoviePlayFunction(MoviePlayFunction function);
+    // CreateSquad finds the squad resource by its class ("AISquadResource", the AI library's) and makes the squad
+    // outside the level's database, named after the name or the next squad name; the formation is set by who sets
+    // it (the AI library installs it; none installed, a squad keeps its own).
+    using SquadFormationFunction = void (*)(CoreObject* squad, const String& formation);
+    static SquadFormationFunction SetSquadFormationFunction(SquadFormationFunction function);
 
     // The free texts.
     void SetObjectiveText(const String& text) { mObjectiveText = text; }

@@ -2,6 +2,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "core/streaming/Resource.h"
 #include "entity/Actor.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityResource.h"
@@ -18,6 +19,8 @@
 namespace
 {
 constexpr float kPlayerClearance = 5.0f;
+constexpr char kSquadResourceClassName[] = "AISquadResource";
+ScriptInterface::SquadFormationFunction gSquadFormationFunction = nullptr;
 constexpr int kSpawnRedraws = 5;
 
 // Run on across levels for the whole program.
@@ -261,10 +264,39 @@ void ScriptInterface::AddBuddyToPlayer(CoreObject* player, CoreObject* buddy)
     (void)view->AddBuddy(buddyActor);
 }
 
-CoreObject* ScriptInterface::CreateSquad(const String&, const String&, const String&)
+CoreObject* ScriptInterface::CreateSquad(const String& name, const String& resourceName, const String& formation)
 {
-    // Squads come with the AI library: no squad resource exists yet.
-    return nullptr;
+    ObjectDatabase* database = GetWorldDatabase();
+    if (database == nullptr || resourceName.GetLength() == 0)
+    {
+        return nullptr;
+    }
+    // The squad classes are the AI library's: its resource is found by its class name.
+    auto* resource =
+        RttiCast<Resource>(database->FindObject(&Resource::StaticClassDescriptor, resourceName, String(), false));
+    if (resource == nullptr || !resource->GetClassDescriptor()->IsKindOfName(kSquadResourceClassName))
+    {
+        return nullptr;
+    }
+    // A squad lives outside the level's database: whoever asked for it holds it.
+    CoreObject* squad = resource->CreateInstance(database, false);
+    if (squad == nullptr)
+    {
+        return nullptr;
+    }
+    (void)squad->SetName(name.GetLength() != 0 ? name : NextSquadName());
+    if (gSquadFormationFunction != nullptr)
+    {
+        gSquadFormationFunction(squad, formation);
+    }
+    return squad;
+}
+
+ScriptInterface::SquadFormationFunction ScriptInterface::SetSquadFormationFunction(SquadFormationFunction function)
+{
+    SquadFormationFunction previous = gSquadFormationFunction;
+    gSquadFormationFunction = function;
+    return previous;
 }
 
 CoreObject* ScriptInterface::CreateSplineMover(const String& path)

@@ -5,6 +5,7 @@
 #include "entity/Entity.h"
 #include "entity/MsgTriggerEvent.h"
 #include "entity/view/FirstPerson.h"
+#include "game/GameMoviePlayer.h"
 #include "game/GamePlayInfo.h"
 #include "game/PlayerEntry.h"
 #include "game/ScriptInterface.h"
@@ -24,7 +25,8 @@ constexpr char kReportCategory[] = "ScriptInterface";
 // A fade of no time still takes a step: the old stream is silent and the new one at full level after one update.
 constexpr float kShortestStreamFade = 1e-7f;
 
-ScriptInterface::MoviePlayFunction gMoviePlayFunction = nullptr;
+// The game's own movie player until another is installed.
+ScriptInterface::MoviePlayFunction gMoviePlayFunction = &GameMoviePlayer::Play;
 } // namespace
 
 ScriptInterface::MoviePlayFunction ScriptInterface::SetMoviePlayFunction(MoviePlayFunction function)

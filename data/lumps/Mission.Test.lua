@@ -70,3 +70,45 @@ end
 function GetSubLevelIndex(file)
     return 0
 end
+
+-- The radio and the music: the mission loads the radio lines' lump, and once the player is made it starts the looping
+-- music stream and plays him the level's radio chain ("Radio_Contact", "Radio_Static", "Radio_Moving"); each message
+-- posts its name when its speech has ended, and the mission keeps the names in the order they came. GetRadioHeard
+-- answers them, one ";" after each.
+local radioHeard = ""
+local radioNames = {Radio_Contact = true, Radio_Static = true, Radio_Moving = true}
+
+local loadWithoutRadio = OnLoad
+function OnLoad()
+    loadWithoutRadio()
+    gGamePlayInfo:LoadLump("Radio")
+end
+
+local initializeWithoutRadio = OnInitialize
+function OnInitialize()
+    initializeWithoutRadio()
+    gGameInterface:StartStream("Music", TRUE)
+    gGameInterface:PlayRadioMessage("Radio_Contact")
+end
+
+local updateWithoutRadio = OnUpdate
+function OnUpdate()
+    updateWithoutRadio()
+    for i = 0, gMsgQueue:GetMessageCount() - 1 do
+        local id = gMsgQueue:GetMessage(i):GetID()
+        if radioNames[id] then
+            radioHeard = radioHeard .. id .. ";"
+        end
+    end
+end
+
+function GetRadioHeard()
+    return radioHeard
+end
+
+-- The intro: the disc's sample movie ("MOVIE/INTRO"), played before the level starts.
+local introWithoutMovie = OnIntro
+function OnIntro()
+    introWithoutMovie()
+    gGameInterface:PlayMovie("MOVIE/INTRO")
+end

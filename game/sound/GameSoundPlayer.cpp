@@ -7,6 +7,7 @@
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/WorldNode.h"
 #include "entity/GameSystemService.h"
+#include "game/sound/ScriptAmbientStream.h"
 #include "game/sound/ScriptSound.h"
 #include "sound/HwSoundDevice.h"
 #include "sound/SoundInstance.h"
@@ -634,6 +635,15 @@ void GameSoundPlayer::Update(const Array<Vector3>& listeners, float dt, float ti
             StopScriptSound(mScriptSounds[i].Get());
         }
     }
+    if (mAmbientStream)
+    {
+        mAmbientStream->Update(dt);
+    }
+}
+
+void GameSoundPlayer::SetAmbientStream(ScriptAmbientStream* stream)
+{
+    mAmbientStream.Reset(stream);
 }
 
 void GameSoundPlayer::Shutdown()

@@ -12,6 +12,7 @@
 #include <vector>
 
 class ObjectDatabase;
+class ScriptAmbientStream;
 class ScriptSound;
 class SoundInstance;
 class SoundManager;
@@ -92,8 +93,11 @@ public:
     void StopScriptSound(ScriptSound* sound);
 
     // The frame's pass over the instances, with the listeners' positions, the elapsed time (above 0) and the game
-    // clock's time scale (the pitch follows it).
+    // clock's time scale (the pitch follows it); it ends with the ambient stream's fade step.
     void Update(const Array<Vector3>& listeners, float dt, float timeScale);
+    // The multi-channel ambience whose channel fades the update steps (held; null for none, the default).
+    void SetAmbientStream(ScriptAmbientStream* stream);
+    ScriptAmbientStream* GetAmbientStream() const { return mAmbientStream.Get(); }
     // Destroys every instance, stops every voice of the sound manager and forgets it.
     void Shutdown();
 
@@ -125,5 +129,6 @@ private:
     SoundManager* mSoundManager = nullptr;
     std::vector<std::unique_ptr<OwnerEntry>> mOwners;
     Array<Counted<ScriptSound>> mScriptSounds;
+    Counted<ScriptAmbientStream> mAmbientStream;
     int mNextHandle = 0;
 };

@@ -3,7 +3,8 @@
 //     writes output-base.ctx (white glyph pictures, coverage in alpha, 8-bit indexed: at most 256 levels) and
 //     output-base.ini ("Glyphs" with the picture rectangle and advance of every code 32-255 the face has, "Kerning"
 //     with the face's non-zero pairs); --oversampled renders at twice the size and marks the font so that it is
-//     drawn at half size.
+//     drawn at half size. Beside them output-base.glyphs.txt: the glyph table as the "own" lines of an object file
+//     text, for a font object whose table is carried in its object file.
 //   fontgen --builtin face.ttf pixel-size output.cpp
 //     writes the built-in font's source: a 128 x 128 16-level texture with codes 32-127 in rows 14 pixels high,
 //     and its {u, v, w} table.
@@ -140,6 +141,100 @@ bool RenderAtlas(FT_Face face, int first, int last, int rowHeight, uint32_t widt
     return true;
 }
 
+// The kerning pairs of the face among the atlas's glyphs, in pixels (halved for an oversampled font).
+struct Kerning
+{
+    int mFirst = 0;
+    int mSecond = 0;
+    float mAdjustment = 0.0f;
+};
+
+std::vector<Kerning> CollectKerning(FT_Face face, const Atlas& atlas, float scale)
+{
+    std::vector<Kerning> pairs;
+    if (!FT_HAS_KERNING(face))
+    {
+        return pairs;
+    }
+    for (const Glyph& a : atlas.mGlyphs)
+    {
+        for (const Glyph& b : atlas.mGlyphs)
+        {
+            if (!a.mPresent || !b.mPresent)
+            {
+                continue;
+            }
+            FT_Vector kerning;
+            if (FT_Get_Kerning(face, FT_Get_Char_Index(face, FT_ULong(a.mCode)),
+                               FT_Get_Char_Index(face, FT_ULong(b.mCode)), FT_KERNING_DEFAULT, &kerning) == 0 &&
+                kerning.x != 0)
+            {
+                pairs.push_back({a.mCode, b.mCode, float(kerning.x) / 64.0f * scale});
+            }
+        }
+    }
+    return pairs;
+}
+
+// A value in pixels as the font's 8.8 fixed point, written as the 16-bit word an object file holds.
+unsigned FixedWord(float value)
+{
+    const float scaled = std::clamp(value * 256.0f, -32768.0f, 32767.0f);
+    return unsigned(uint16_t(int16_t(scaled)));
+}
+
+// The glyph table as a font object in an object file carries it, as the "own" lines of the object file text: the
+// oversampled flag, the highest code, the line and picture heights, the 224 glyph records {u, v, width, 0, advance},
+// the kerning count and pairs {first, second, adjustment}, and the font's drawing layer.
+bool WriteGlyphBlock(FT_Face face, const Atlas& atlas, bool oversampled, const std::string& path, std::string& error)
+{
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    const float scale = oversampled ? 0.5f : 1.0f;
+    int highest = kFirstCode;
+    std::vector<const Glyph*> table(size_t(kLastCode - kFirstCode + 1), nullptr);
+    for (const Glyph& glyph : atlas.mGlyphs)
+    {
+        if (glyph.mPresent && glyph.mCode >= kFirstCode && glyph.mCode <= kLastCode)
+        {
+            table[size_t(glyph.mCode - kFirstCode)] = &glyph;
+            highest = std::max(highest, glyph.mCode);
+        }
+    }
+    std::fprintf(file, "# The glyph table of a font made by fontgen; do not edit.\n");
+    std::fprintf(file, "own u8 %d u32 %d f32 %g f32 %d\n", oversampled ? 1 : 0, highest,
+                 double(float(atlas.mRowHeight) * scale), atlas.mRowHeight);
+    for (const Glyph* glyph : table)
+    {
+        if (glyph == nullptr)
+        {
+            std::fprintf(file, "own u16 0 u16 0 u8 0 u8 0 u16 0\n");
+            continue;
+        }
+        const float advance = glyph->mAdvance * scale != 0.0f ? glyph->mAdvance * scale : float(glyph->mWidth);
+        std::fprintf(file, "own u16 %d u16 %d u8 %d u8 0 u16 %u\n", glyph->mU, glyph->mV, glyph->mWidth,
+                     FixedWord(advance));
+    }
+    const std::vector<Kerning> pairs = CollectKerning(face, atlas, scale);
+    std::fprintf(file, "own i32 %d\n", int(pairs.size()));
+    for (const Kerning& pair : pairs)
+    {
+        std::fprintf(file, "own u8 %d u8 %d u16 %u\n", pair.mFirst, pair.mSecond, FixedWord(pair.mAdjustment));
+    }
+    // Then the layer the font draws with: alpha-blended, unfiltered by mip level (filter 2), untextured until the
+    // font's texture is bound, no depth test or write, no fog: the layer a font makes for itself.
+    std::fprintf(file, "own u8 5 u8 0 u8 0 u8 1 u8 7 u8 7 u8 0 u8 0 u8 0 u8 2 u8 0 u8 0 u8 1 u8 1 u8 255 u8 0\n");
+    std::fprintf(file, "own f32 0 f32 0.5 f32 0.5 f32 1 u8 0 f32 0 u8 0 f32 1 f32 0 f32 0 u8 1 u8 0\n");
+    bool ok = std::fclose(file) == 0;
+    if (!ok)
+        error = "cannot write " + path;
+    return ok;
+}
+
 bool WriteDescription(FT_Face face, const Atlas& atlas, bool oversampled, const std::string& path, std::string& error)
 {
     FILE* file = std::fopen(path.c_str(), "w");
@@ -262,7 +357,8 @@ int main(int argc, char** argv)
         options.mFormat = ctx::kIndex8;
         ok = ok && ctx::EncodeCtx(atlas.mImage, options, bytes, error) &&
              ctx::WriteFile(output + ".ctx", bytes, error) &&
-             WriteDescription(face, atlas, oversampled, output + ".ini", error);
+             WriteDescription(face, atlas, oversampled, output + ".ini", error) &&
+             WriteGlyphBlock(face, atlas, oversampled, output + ".glyphs.txt", error);
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);

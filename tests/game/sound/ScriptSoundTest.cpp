@@ -192,3 +192,34 @@ TEST_F(ScriptSoundTest, AmbientFadesByChannelAndIgnoresUnknownChannels)
 }
 
 } // namespace
+
+namespace
+{
+// The sound player's update ends with its ambient stream's fade step; without one set it steps nothing.
+TEST_F(ScriptSoundTest, ThePlayersUpdateStepsItsAmbientStreamsFades)
+{
+    Counted<InterleavedSoundStream> stream(new InterleavedSoundStream());
+    for (const char* name : {"Wind", "Birds"})
+    {
+        stream->mChannelNames.Add(String(name));
+        stream->mResourceNames.Add(String(name));
+    }
+    Counted<ScriptAmbientStream> ambient(new ScriptAmbientStream());
+    ambient->SetStream(stream.Get());
+    ambient->FadeTo(String("Birds"), 0.5f, 2.0f);
+    const Array<Vector3> listeners;
+    mPlayer->Update(listeners, 0.25f, 1.0f);
+    EXPECT_EQ(ambient->GetFades()[1].mRemaining, 2.0f) << "not the player's stream yet";
+
+    mPlayer->SetAmbientStream(ambient.Get());
+    EXPECT_EQ(mPlayer->GetAmbientStream(), ambient.Get());
+    mPlayer->Update(listeners, 0.25f, 1.0f);
+    EXPECT_EQ(ambient->GetFades()[1].mRemaining, 1.75f);
+    mPlayer->Update(listeners, 0.25f, 1.0f);
+    EXPECT_EQ(ambient->GetFades()[1].mRemaining, 1.5f);
+
+    mPlayer->SetAmbientStream(nullptr);
+    mPlayer->Update(listeners, 0.25f, 1.0f);
+    EXPECT_EQ(ambient->GetFades()[1].mRemaining, 1.5f);
+}
+} // namespace

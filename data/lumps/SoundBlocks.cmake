@@ -1,0 +1,41 @@
+# Makes a lump's object file text from its source: each line "@sound FILE@" becomes the sound block of the sample
+# SOUNDS/FILE as a sound resource carries it in an object file ("own" lines): the file's size and bytes, no markers, its
+# length in samples and its sample rate (from the sample's header: the data size at byte 12 and the rate at byte 16,
+# little-endian, 28 samples in every 16 bytes of data after the 64-byte header).
+#   cmake -DSOURCE=Entity.Radio.txt -DSOUNDS=folder -DOUTPUT=text -P SoundBlocks.cmake
+function(le_word hex offset out)
+    math(EXPR at "${offset} * 2")
+    set(word "")
+    foreach(i 3 2 1 0)
+        math(EXPR from "${at} + ${i} * 2")
+        string(SUBSTRING "${hex}" ${from} 2 byte)
+        string(APPEND word "${byte}")
+    endforeach()
+    math(EXPR value "0x${word}")
+    set(${out} ${value} PARENT_SCOPE)
+endfunction()
+
+file(READ ${SOURCE} text)
+string(REGEX MATCHALL "@sound [A-Za-z0-9_.]+@" markers "${text}")
+foreach(marker ${markers})
+    string(REGEX REPLACE "@sound ([A-Za-z0-9_.]+)@" "\\1" sound "${marker}")
+    file(READ ${SOUNDS}/${sound} hex HEX)
+    string(LENGTH "${hex}" digits)
+    math(EXPR size "${digits} / 2")
+    le_word("${hex}" 12 data_size)
+    le_word("${hex}" 16 rate)
+    math(EXPR samples "${data_size} / 16 * 28")
+    set(block "own u32 ${size}\n")
+    # Sixteen bytes a line.
+    set(bytes "")
+    set(at 0)
+    while(at LESS digits)
+        string(SUBSTRING "${hex}" ${at} 32 chunk)
+        string(REGEX REPLACE "([0-9a-f][0-9a-f])" "u8 0x\\1 " chunk "${chunk}")
+        string(APPEND bytes "own ${chunk}\n")
+        math(EXPR at "${at} + 32")
+    endwhile()
+    string(APPEND block "${bytes}own u32 0 u32 ${samples} u32 ${rate}\n")
+    string(REPLACE "${marker}" "${block}" text "${text}")
+endforeach()
+file(WRITE ${OUTPUT} "${text}")
