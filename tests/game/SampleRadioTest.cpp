@@ -155,6 +155,7 @@ protected:
         AddSampleLump("Mission");
         AddSampleLump("Level");
         AddLevelNeighbours();
+        AddSampleScenery();
         mApplication = Counted<ScriptInterface>(RttiCast<ScriptInterface>(CreateApplication()));
         SetApplication(mApplication.Get());
         mPreviousGame = GameSystemService::Install(mApplication.Get());
