@@ -20,6 +20,9 @@
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
+#include "entity/ObjectOnSplineMover.h"
+#include "entity/PathInstance.h"
+#include "entity/PathResource.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "entity/PlayerMover.h"
 #include "entity/SentryBotActor.h"
@@ -102,6 +105,10 @@ ClassDescriptor* const kEntityClasses[] = {
     // The sentry bot and its resource.
     &SentryBotResource::StaticClassDescriptor,
     &SentryBotActor::StaticClassDescriptor,
+    // Paths and the movers that follow them.
+    &PathResource::StaticClassDescriptor,
+    &PathInstance::StaticClassDescriptor,
+    &ObjectOnSplineMover::StaticClassDescriptor,
     nullptr,
 };
 

@@ -1,10 +1,13 @@
 #include "entity/ObjectMover.h"
 
 #include "core/object/CheckpointStream.h"
+#include "entity/Entity.h"
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(ObjectMover, CoreObject)
 {
     DROVMARK_BASE(StateObject);
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_NAMED_SCRIPT_METHOD("AttachTo", ScriptAttachTo, "o{WorldNode}", "");
 }
 
 ObjectMover::~ObjectMover() = default;
@@ -18,6 +21,27 @@ bool ObjectMover::SetName(const String& name)
 {
     mName = name;
     return true;
+}
+
+void ObjectMover::AttachToNode(WorldNode* node)
+{
+    if (node == nullptr)
+    {
+        AttachTo(nullptr);
+    }
+    else if (Entity* entity = RttiCast<Entity>(node))
+    {
+        AttachTo(entity);
+    }
+}
+
+void ObjectMover::ScriptAttachTo(WorldNode* node)
+{
+    AttachToNode(node);
+    if (Entity* entity = RttiCast<Entity>(node))
+    {
+        entity->SetMover(this);
+    }
 }
 
 void ObjectMover::Update(float) {}

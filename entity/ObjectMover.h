@@ -11,6 +11,7 @@
 
 class CheckpointStream;
 class Entity;
+class WorldNode;
 
 // The object that moves an entity through the world: the entity holds at most one (Entity::EnsureMover, SetMover),
 // and the object database's mover manager runs every mover once per simulation update, Update of each and then
@@ -34,6 +35,11 @@ public:
 
     // The entity to move; null detaches the mover.
     virtual void AttachTo(Entity* entity) = 0;
+    // Any world node to move: here an entity (or null) goes to AttachTo, and a node of another kind, which these
+    // movers cannot move, leaves the mover as it was. Movers that move any node replace it.
+    virtual void AttachToNode(WorldNode* node);
+    // The "AttachTo" script method: AttachToNode, and an entity then holds this mover as its own.
+    void ScriptAttachTo(WorldNode* node);
     // Moves the entity by what it gathered since the last update; nothing here.
     virtual void Update(float dt);
     // The entity was placed anew (Entity::Teleport); answers the velocity the entity keeps, here GetVelocity's.

@@ -13,6 +13,10 @@
 // Kovra's heat vision, Corwell's charges), each from its first byte: a record read whole is applied, one cut short
 // changes nothing. And as the records of a vehicle with its crew, a turret and a sentry bot: one refused or cut short
 // leaves the object as it was.
+//
+// Before the level, the same bytes are read as a spline mover's record (its path, tags and destination index), from a
+// stream that knows the mover's path and tag names: read whole it is applied and the mover runs on it, otherwise it
+// changes nothing.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -24,6 +28,9 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
 #include "entity/HitInfo.h"
+#include "entity/ObjectOnSplineMover.h"
+#include "entity/PathInstance.h"
+#include "entity/PathResource.h"
 #include "entity/SentryBotActor.h"
 #include "entity/vehicles/TurretActor.h"
 #include "entity/vehicles/VehicleBase.h"
@@ -44,6 +51,7 @@
 #include "weapons/pickups/WeaponPickup.h"
 #include "weapons/triggers/SphereArea.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -336,6 +344,52 @@ int RunSentryBotRecord(const uint8_t* data, size_t size)
     return 0;
 }
 
+// A spline mover's record (path, tags, destination index) read from the input in place of its own, from a stream
+// that knows the mover's path and tag names: a record read whole is applied, any other leaves the mover as it was.
+int RunSplineMoverRecord(const uint8_t* data, size_t size)
+{
+    Counted<PathResource> resource(new PathResource());
+    Array<PathElement> samples;
+    samples.Add(PathElement(0.0f, Vector3(0.0f, 0.0f, 0.0f), Quaternion::Identity));
+    samples.Add(PathElement(10.0f, Vector3(10.0f, 0.0f, 0.0f), Quaternion::Identity));
+    resource->SetSamples(samples);
+    Counted<PathInstance> path(new PathInstance());
+    path->SetPath(resource.Get(), 0);
+    Counted<ObjectOnSplineMover> mover(new ObjectOnSplineMover());
+    mover->SetPath(path.Get());
+    mover->SetLooping(true);
+    mover->AddEventTag(2.0f, String("Bell"));
+    mover->AddDestinationTag(8.0f, String("Dock"), 1.5f);
+    mover->GoToDestinationTag(String("Dock"));
+    CheckpointStream saved;
+    mover->SaveState(saved);
+    std::unique_ptr<CheckpointStream> stream = saved.CopyWithBytes(data, int(size > 4096 ? 4096 : size));
+    mover->LoadState(*stream);
+    const bool unchanged = mover->GetTags().GetCount() == 2 && mover->GetDestination() == mover->GetTags()[1] &&
+                           mover->GetPath() == path.Get();
+    if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && !unchanged))
+    {
+        std::fprintf(stderr, "The spline mover's record was read past its end or applied in part\n");
+        std::abort();
+    }
+    const int count = mover->GetTags().GetCount();
+    if (mover->GetDestination() != nullptr && (count == 0 || mover->GetTags().Find(mover->GetDestination()) < 0))
+    {
+        std::fprintf(stderr, "The spline mover's destination is not one of its tags\n");
+        std::abort();
+    }
+    // What was restored runs: no time, speed or position that is not a number.
+    Counted<WorldNode> node(new WorldNode());
+    mover->AttachToNode(node.Get());
+    mover->Update(0.1f);
+    if (!std::isfinite(mover->GetCurrentTime()) || !std::isfinite(mover->GetSpeed()))
+    {
+        std::fprintf(stderr, "The restored spline mover runs to a value that is not a number\n");
+        std::abort();
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -344,6 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Setup();
     }
+    (void)RunCheckingHeapLeaks([&] { return RunSplineMoverRecord(data, size); });
     return RunCheckingHeapLeaks(
         [&]
         {

@@ -25,6 +25,9 @@
 #include "entity/NetworkControllerImp.h"
 #include "entity/ObjectMover.h"
 #include "entity/ObjectMoverManager.h"
+#include "entity/ObjectOnSplineMover.h"
+#include "entity/PathInstance.h"
+#include "entity/PathResource.h"
 #include "entity/PlayerGhostControllerImp.h"
 #include "entity/PlayerMover.h"
 #include "entity/SentryBotActor.h"
@@ -122,8 +125,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&AmbientSoundZone::StaticClassDescriptor, "AmbientSoundZone", false},
     {&RadioMessage::StaticClassDescriptor, "RadioMessage", false},
     {nullptr, "CountdownTimer", false},
-    {nullptr, "PathResource", false},
-    {nullptr, "PathInstance", false},
+    {&PathResource::StaticClassDescriptor, "PathResource", false},
+    {&PathInstance::StaticClassDescriptor, "PathInstance", false},
     {&FacialExpressionResource::StaticClassDescriptor, "FacialExpressionResource", false},
     {&ExpressionSetResource::StaticClassDescriptor, "ExpressionSetResource", false},
     {&ExpressionSetInstance::StaticClassDescriptor, "ExpressionSetInstance", false},
@@ -163,7 +166,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&HumanoidActorMover::StaticClassDescriptor, "HumanoidActorMover", false},
     {&PlayerMover::StaticClassDescriptor, "PlayerMover", false},
     {&SentryBotActorMover::StaticClassDescriptor, "SentryBotActorMover", false},
-    {nullptr, "ObjectOnSplineMover", false},
+    {&ObjectOnSplineMover::StaticClassDescriptor, "ObjectOnSplineMover", false},
     {nullptr, "WheeledVehicleSplineMover", false},
     {nullptr, "RemoteHumanoidActorMover", false},
     {nullptr, "ToggleObject", false},

@@ -48,7 +48,9 @@ public:
                              const String& spawnPoint);
     CoreObject* CreateActor(const String& name, const String& relation1, const String& resource, const String& aiName,
                             const String& relation2, const String& relation3, const String& spawnPoint);
-    // Squads and spline movers come with the AI and path libraries: nil until then.
+    // Squads come with the AI library: nil until then. A spline mover enters the level's database named after its
+    // path, and is made without a path (with a report) when the level has no PathInstance of the name; the
+    // wheeled-vehicle one is reported as missing and is nil.
     CoreObject* CreateSquad(const String& name, const String& resource, const String& formation);
     CoreObject* CreateSplineMover(const String& path);
     CoreObject* CreateWheeledVehicleSplineMover(const String& path);

@@ -6,6 +6,8 @@
 #include "entity/Actor.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityResource.h"
+#include "entity/ObjectOnSplineMover.h"
+#include "entity/PathInstance.h"
 #include "entity/view/FirstPerson.h"
 #include "game/GamePlayInfo.h"
 #include "game/PlayerEntry.h"
@@ -301,12 +303,38 @@ ScriptInterface::SquadFormationFunction ScriptInterface::SetSquadFormationFuncti
 
 CoreObject* ScriptInterface::CreateSplineMover(const String& path)
 {
-    ReportUnder("ScriptInterface", "PathInstance '%s' not found !", path.GetText());
-    return nullptr;
+    ObjectDatabase* world = GetWorldDatabase();
+    if (world == nullptr)
+    {
+        ReportUnder("ScriptInterface", "CreateSplineMover: there is no level to put a mover into");
+        return nullptr;
+    }
+    auto* instance = RttiCast<PathInstance>(
+        path.GetLength() != 0 ? world->FindObject(&PathInstance::StaticClassDescriptor, path, String(), false)
+                              : nullptr);
+    if (instance == nullptr)
+    {
+        // The mover is made all the same, without a path: the script may give it one.
+        ReportUnder("ScriptInterface", "PathInstance '%s' not found !", path.GetText());
+    }
+    AddToDatabaseInitCallback add(world);
+    auto* mover =
+        RttiCast<ObjectOnSplineMover>(ClassRegistry::CreateObject(&ObjectOnSplineMover::StaticClassDescriptor, add));
+    if (mover == nullptr)
+    {
+        return nullptr;
+    }
+    (void)mover->SetName(path);
+    mover->SetPath(instance);
+    return mover;
 }
 
 CoreObject* ScriptInterface::CreateWheeledVehicleSplineMover(const String& path)
 {
-    ReportUnder("ScriptInterface", "PathInstance '%s' not found !", path.GetText());
+    // The wheeled-vehicle mover comes with the wheeled vehicles: until then the script is told, and gets nil.
+    ReportUnder("ScriptInterface",
+                "CreateWheeledVehicleSplineMover('%s'): the wheeled-vehicle spline mover is not available; no mover "
+                "was made",
+                path.GetText());
     return nullptr;
 }
