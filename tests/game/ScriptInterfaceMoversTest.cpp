@@ -54,6 +54,7 @@ protected:
                 mDevice->SetFile(std::string("meshes/") + mesh + extension, packed.str());
             }
         }
+        AddSampleScenery();
         mApplication.Reset(RttiCast<ScriptInterface>(CreateApplication()));
         SetApplication(mApplication.Get());
         mPrevious = GameSystemService::Install(mApplication.Get());
