@@ -36,6 +36,7 @@
 #include "entity/vehicles/VehicleBase.h"
 #include "entity/vehicles/VehicleBaseResource.h"
 #include "entity/vehicles/WheeledVehicle.h"
+#include "entity/vehicles/WheeledVehicleSplineMover.h"
 #include "entity/view/Corwell.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/Kovra.h"
@@ -109,6 +110,7 @@ ClassDescriptor* const kEntityClasses[] = {
     &PathResource::StaticClassDescriptor,
     &PathInstance::StaticClassDescriptor,
     &ObjectOnSplineMover::StaticClassDescriptor,
+    &WheeledVehicleSplineMover::StaticClassDescriptor,
     nullptr,
 };
 

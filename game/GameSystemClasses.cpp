@@ -41,6 +41,7 @@
 #include "entity/vehicles/VehicleBase.h"
 #include "entity/vehicles/VehicleBaseResource.h"
 #include "entity/vehicles/WheeledVehicle.h"
+#include "entity/vehicles/WheeledVehicleSplineMover.h"
 #include "entity/view/Corwell.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/Kovra.h"
@@ -167,7 +168,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&PlayerMover::StaticClassDescriptor, "PlayerMover", false},
     {&SentryBotActorMover::StaticClassDescriptor, "SentryBotActorMover", false},
     {&ObjectOnSplineMover::StaticClassDescriptor, "ObjectOnSplineMover", false},
-    {nullptr, "WheeledVehicleSplineMover", false},
+    {&WheeledVehicleSplineMover::StaticClassDescriptor, "WheeledVehicleSplineMover", false},
     {nullptr, "RemoteHumanoidActorMover", false},
     {nullptr, "ToggleObject", false},
     {&BreakableObject::StaticClassDescriptor, "BreakableObject", false},

@@ -50,7 +50,7 @@ public:
                             const String& relation2, const String& relation3, const String& spawnPoint);
     // Squads come with the AI library: nil until then. A spline mover enters the level's database named after its
     // path, and is made without a path (with a report) when the level has no PathInstance of the name; the
-    // wheeled-vehicle one is reported as missing and is nil.
+    // wheeled-vehicle one moves only a wheeled vehicle it is attached to.
     CoreObject* CreateSquad(const String& name, const String& resource, const String& formation);
     CoreObject* CreateSplineMover(const String& path);
     CoreObject* CreateWheeledVehicleSplineMover(const String& path);

@@ -8,6 +8,7 @@
 #include "entity/EntityResource.h"
 #include "entity/ObjectOnSplineMover.h"
 #include "entity/PathInstance.h"
+#include "entity/vehicles/WheeledVehicleSplineMover.h"
 #include "entity/view/FirstPerson.h"
 #include "game/GamePlayInfo.h"
 #include "game/PlayerEntry.h"
@@ -301,12 +302,17 @@ ScriptInterface::SquadFormationFunction ScriptInterface::SetSquadFormationFuncti
     return previous;
 }
 
-CoreObject* ScriptInterface::CreateSplineMover(const String& path)
+namespace
 {
-    ObjectDatabase* world = GetWorldDatabase();
+
+// A mover of the class in the level's database, named after its path and set on it; made without a path (with a
+// report) when the level has no PathInstance of the name, since the script may give it one.
+ObjectOnSplineMover* MakeSplineMover(ObjectDatabase* world, ClassDescriptor* descriptor, const String& path,
+                                     const char* function)
+{
     if (world == nullptr)
     {
-        ReportUnder("ScriptInterface", "CreateSplineMover: there is no level to put a mover into");
+        ReportUnder("ScriptInterface", "%s: there is no level to put a mover into", function);
         return nullptr;
     }
     auto* instance = RttiCast<PathInstance>(
@@ -314,12 +320,10 @@ CoreObject* ScriptInterface::CreateSplineMover(const String& path)
                               : nullptr);
     if (instance == nullptr)
     {
-        // The mover is made all the same, without a path: the script may give it one.
         ReportUnder("ScriptInterface", "PathInstance '%s' not found !", path.GetText());
     }
     AddToDatabaseInitCallback add(world);
-    auto* mover =
-        RttiCast<ObjectOnSplineMover>(ClassRegistry::CreateObject(&ObjectOnSplineMover::StaticClassDescriptor, add));
+    auto* mover = RttiCast<ObjectOnSplineMover>(ClassRegistry::CreateObject(descriptor, add));
     if (mover == nullptr)
     {
         return nullptr;
@@ -329,12 +333,15 @@ CoreObject* ScriptInterface::CreateSplineMover(const String& path)
     return mover;
 }
 
+} // namespace
+
+CoreObject* ScriptInterface::CreateSplineMover(const String& path)
+{
+    return MakeSplineMover(GetWorldDatabase(), &ObjectOnSplineMover::StaticClassDescriptor, path, "CreateSplineMover");
+}
+
 CoreObject* ScriptInterface::CreateWheeledVehicleSplineMover(const String& path)
 {
-    // The wheeled-vehicle mover comes with the wheeled vehicles: until then the script is told, and gets nil.
-    ReportUnder("ScriptInterface",
-                "CreateWheeledVehicleSplineMover('%s'): the wheeled-vehicle spline mover is not available; no mover "
-                "was made",
-                path.GetText());
-    return nullptr;
+    return MakeSplineMover(GetWorldDatabase(), &WheeledVehicleSplineMover::StaticClassDescriptor, path,
+                           "CreateWheeledVehicleSplineMover");
 }

@@ -17,6 +17,7 @@
 #include "entity/HitInfo.h"
 #include "entity/HumanoidActor.h"
 #include "entity/ModelSetBinding.h"
+#include "entity/ObjectOnSplineMover.h"
 #include "entity/vehicles/AIWaypointClaimsService.h"
 #include "entity/vehicles/ScriptMethodCall.h"
 #include "entity/vehicles/VehicleBaseResource.h"
@@ -537,11 +538,18 @@ void VehicleBase::UpdatePhase(int phase, float dt)
 
 bool VehicleBase::GetSplineMotion(float& speed, float& speedChange, float& yawRate) const
 {
-    // No spline mover drives a vehicle yet.
-    speed = 0.0f;
-    speedChange = 0.0f;
-    yawRate = 0.0f;
-    return false;
+    const auto* mover = RttiCast<ObjectOnSplineMover>(GetMover());
+    if (mover == nullptr)
+    {
+        speed = 0.0f;
+        speedChange = 0.0f;
+        yawRate = 0.0f;
+        return false;
+    }
+    speed = mover->GetSpeed();
+    speedChange = mover->GetSpeedChange();
+    yawRate = mover->GetYawRate();
+    return true;
 }
 
 void VehicleBase::LateUpdate(float dt)

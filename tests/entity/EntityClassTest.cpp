@@ -37,6 +37,8 @@ const ClassRow kEntityClassRows[] = {
     {"SentryBotActorMover", Made::Created},
     {"HumanoidActorMover", Made::Created},
     {"PlayerMover", Made::Created},
+    {"ObjectOnSplineMover", Made::Created},
+    {"WheeledVehicleSplineMover", Made::Created},
     {"ActorControllerImp", Made::Abstract},
     {"DummyControllerImp", Made::Created},
     {"NetworkControllerImp", Made::Created},

@@ -9,6 +9,7 @@
 #include "entity/ObjectMoverManager.h"
 #include "entity/ObjectOnSplineMover.h"
 #include "entity/PathInstance.h"
+#include "entity/vehicles/WheeledVehicleSplineMover.h"
 #include "game/GamePlayInfo.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -222,7 +223,7 @@ TEST_F(SplineMoversInTheLevel, AMoverSentDownTheRoadStopsAtItsDestination)
     EXPECT_GT(end.y, 8.0f);
 }
 
-TEST_F(SplineMoversInTheLevel, AnUnknownPathIsReportedAndTheMoverIsMadeWithoutOne)
+TEST_F(SplineMoversInTheLevel, AnUnknownPathIsReportedAndTheMoverIsMadeWithoutOneAndTheWheeledMoverOnItsPath)
 {
     SystemReportCapture reports;
     Run(R"(
@@ -238,10 +239,14 @@ TEST_F(SplineMoversInTheLevel, AnUnknownPathIsReportedAndTheMoverIsMadeWithoutOn
     ASSERT_NE(lost, nullptr);
     EXPECT_EQ(lost->GetPath(), nullptr);
     EXPECT_TRUE(mWorld->Contains(lost));
-    EXPECT_TRUE(SystemReportCapture::Contains("CreateWheeledVehicleSplineMover('Road')"));
+    // The wheeled-vehicle mover is made on its path too.
     const char* answer = nullptr;
     ASSERT_TRUE(mScript.GetContext().CallFunctionWithResult("ask", 's', &answer));
-    EXPECT_STREQ(answer, "nil");
+    EXPECT_STREQ(answer, "mover");
+    auto* wheeled = RttiCast<WheeledVehicleSplineMover>(
+        mWorld->FindObject(&WheeledVehicleSplineMover::StaticClassDescriptor, String("Road"), String(), false));
+    ASSERT_NE(wheeled, nullptr);
+    EXPECT_EQ(wheeled->GetPath(), Path("Road"));
 }
 
 } // namespace
