@@ -9,9 +9,15 @@
 #include "entity/UsePlacement.h"
 #include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
+#include "entity/view/FirstPerson.h"
 
 namespace
 {
+// The ammunition types whose fired rounds a player's view counts.
+constexpr int32_t kAmmunitionBullet = 1;
+constexpr int32_t kAmmunitionHeavyBullet = 2;
+constexpr int32_t kAmmunitionGrenade = 3;
+constexpr int32_t kAmmunitionMissile = 4;
 
 const char kPickedWeaponClassName[] = "ActorWeaponInstance";
 const char kPickedWeaponResourceClassName[] = "WeaponResource";
@@ -129,6 +135,33 @@ WeaponInstanceService* ThirdPersonHumanoidActor::InsertPickedWeapon(WeaponInstan
         return nullptr;
     }
     WeaponInstanceService* displaced = GetWeapon(current);
+    // A player's view keeps count of the rounds the weapons he gave up had fired, by their first fire mode's
+    // ammunition.
+    FirstPerson* view = FirstPerson::FindForActor(this);
+    WeaponFunctionService* first = displaced->GetFireModeCount() > 0 ? displaced->GetFireMode(0) : nullptr;
+    if (view != nullptr && first != nullptr)
+    {
+        const int32_t fired = first->GetShotCount();
+        int32_t bullets = view->GetFiredBullets();
+        int32_t grenades = view->GetFiredGrenades();
+        int32_t missiles = view->GetFiredMissiles();
+        switch (first->GetAmmunitionType())
+        {
+            case kAmmunitionBullet:
+            case kAmmunitionHeavyBullet:
+                bullets += fired;
+                break;
+            case kAmmunitionGrenade:
+                grenades += fired;
+                break;
+            case kAmmunitionMissile:
+                missiles += fired;
+                break;
+            default:
+                break;
+        }
+        view->SetFiredRounds(bullets, grenades, missiles);
+    }
     displaced->SetOwner(nullptr);
     return displaced;
 }

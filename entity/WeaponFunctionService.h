@@ -133,6 +133,8 @@ public:
     virtual float GetProjectileFuseTime() { return 0.0f; }
     virtual void SetThrowFuse(float seconds) { (void)seconds; }
     virtual void InsertRounds(int32_t rounds) { (void)rounds; }
+    // The ammunition type of the rounds it fires (1 bullets, 2 heavy bullets, 3 grenades, 4 missiles, ...); 0 none.
+    virtual int32_t GetAmmunitionType() { return 0; }
     // What the player's HUD state and screen effects take from the fire mode: the icon the HUD shows for the weapon,
     // the state word the HUD reads, and the screen filters of its first-person filter and of its zoom; null or 0
     // where it has none.

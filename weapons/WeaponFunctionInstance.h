@@ -166,6 +166,7 @@ public:
     Vector3 GetMuzzlePoint() override { return mMuzzleFrame.GetTranslation(); }
     void QueueShot(uint8_t entry) override { mShotQueue.Add(entry); }
     int32_t GetShotCount() override { return mShotsFired; }
+    int32_t GetAmmunitionType() override { return mResource.Get() != nullptr ? mResource->mAmmoType : 0; }
     void SetOwner(Entity* owner) override { mHolder = owner; }
     float GetLastFireTime() override { return mLastFireTime; }
     float GetSoundSignature() override;

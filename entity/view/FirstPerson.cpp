@@ -4,6 +4,7 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "entity/AIThreatService.h"
 #include "entity/Actor.h"
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
@@ -80,6 +81,11 @@ FirstPerson::~FirstPerson()
     mHudState.reset();
     ClearFlyBySounds();
     mControllers.PopAll();
+    // The player's threat knowledge goes with the view.
+    if (AIThreatService* ai = AIThreatService::Get())
+    {
+        ai->ForgetView(this);
+    }
 }
 
 String FirstPerson::GetName() const

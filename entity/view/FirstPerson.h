@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+class AIThreatService;
 class Actor;
 class AnimatedTexture;
 class CheckpointStream;
@@ -298,6 +299,8 @@ public:
     void SetHandsLag(const Vector2& lag) { mHandsLag = lag; }
     const Vector2& GetIdleSway() const { return mIdleSway; }
     void SetSwayEnabled(bool enabled) { mSwayEnabled = enabled ? 1 : 0; }
+    float GetAimAssistYaw() const { return mAimAssistYaw; }
+    float GetAimAssistPitch() const { return mAimAssistPitch; }
     void SetAimAssist(float yaw, float pitch)
     {
         mAimAssistYaw = yaw;
@@ -462,6 +465,11 @@ private:
     float mCameraNearPlane = 0.1f;
 
     void UpdateZoomAim(ControlState& state, float dt);
+    // The frame's aim assist: asked only with a ready first fire mode in hand, unzoomed, no grenade in hand and no
+    // action that keeps the fire buttons from the player.
+    void UpdateAimAssist();
+    // The buddies' squad hears of each confirmed threat of the player's that he has just perceived.
+    void ReportConfirmedThreats(AIThreatService& ai);
     void UpdateFlyBySounds(SoundResource* sound, float dt);
     void StartFlyBySound(SoundResource* sound, const Vector3& point, const Vector3& velocity);
     void RemoveFlyBySound(int index);

@@ -4,13 +4,19 @@
 #include "base/math/Random.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
+#include "entity/AIThreatService.h"
 #include "entity/Actor.h"
+#include "entity/ActorAction.h"
+#include "entity/ActorControllerImp.h"
+#include "entity/AimAssistService.h"
 #include "entity/BulletTrailsService.h"
 #include "entity/ControlState.h"
 #include "entity/EntityResource.h"
 #include "entity/GameSystemService.h"
 #include "entity/HumanoidActor.h"
 #include "entity/ModelSetBinding.h"
+#include "entity/UsePlacement.h"
+#include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
@@ -120,10 +126,8 @@ void FirstPerson::Update(float dt)
     {
         mZoomAimOffset = Vector2();
     }
-    // 7. No aim assist is asked yet: no target, no correction.
-    mAimAssistTarget = 0;
-    mAimAssistYaw = 0.0f;
-    mAimAssistPitch = 0.0f;
+    // 7.
+    UpdateAimAssist();
     // 8.
     ModelSetBinding* hands = GetBinding();
     if (owner != nullptr && hands != nullptr && mHandsResource != nullptr)
@@ -184,6 +188,17 @@ void FirstPerson::Update(float dt)
         hands->SetVariable(0, mMoveSide * 90.0f);
         hands->SetVariable(1, mMoveForward * 100.0f);
     }
+    // 14. The prompt of what the actor could use now; the hook's answer does not matter, only the prompt it wrote.
+    if (HumanoidActor* humanoid = AsHumanoid(owner))
+    {
+        Entity* candidate = humanoid->GetUseCandidate();
+        if (candidate != nullptr && humanoid->GetAction() == nullptr)
+        {
+            UsePlacement placement;
+            (void)candidate->InteractionHook3(humanoid, placement);
+            (void)mHudState->SetActionPrompt(placement.mPrompt);
+        }
+    }
     // 15. The character's rates, or the attributes' defaults without a character.
     PlayableCharacter* character = GetPlayableCharacter();
     const float decrease = character != nullptr ? character->GetStaminaDecrease() : kDefaultStaminaRate;
@@ -224,6 +239,49 @@ void FirstPerson::Update(float dt)
         }
     }
     mRadio.Update(this);
+    // 18. The AI's area tracker learns where the player stands.
+    AIThreatService* ai = AIThreatService::Get();
+    if (owner != nullptr && ai != nullptr)
+    {
+        const uint16_t waypoint = owner->GetNavWaypointId();
+        if (waypoint != Entity::kNoWaypoint)
+        {
+            ai->RegisterAtWaypoint(owner->GetAIObjectRef(), waypoint, 0.0f);
+        }
+    }
+}
+
+void FirstPerson::UpdateAimAssist()
+{
+    mAimAssistTarget = 0;
+    mAimAssistYaw = 0.0f;
+    mAimAssistPitch = 0.0f;
+    Actor* owner = mOwner.Get();
+    if (owner == nullptr || owner->GetCurrentWeapon() == nullptr)
+    {
+        return;
+    }
+    WeaponFunctionService* fireMode = GetFireMode(0);
+    HumanoidActor* humanoid = AsHumanoid(owner);
+    ActorAction* action = humanoid != nullptr ? humanoid->GetAction() : nullptr;
+    // An action lets the assist work where it lets the fire buttons work.
+    if (OwnerViewMode(owner) == 2 || fireMode == nullptr || fireMode->IsReloading() ||
+        (action != nullptr && !action->AllowsButtons()) || IsGrenadeInHand())
+    {
+        return;
+    }
+    AimAssistService* assist = AimAssistService::Get();
+    if (assist == nullptr)
+    {
+        return;
+    }
+    mAimAssistTarget = assist->FindTarget(owner, mCamera, fireMode, mAimAssistYaw, mAimAssistPitch);
+    // Only an enemy corrects the aim: whatever else was found, the frame's correction stays none.
+    if (mAimAssistTarget != AimAssistService::kEnemy)
+    {
+        mAimAssistYaw = 0.0f;
+        mAimAssistPitch = 0.0f;
+    }
 }
 
 void FirstPerson::UpdateZoomAim(ControlState& state, float dt)
@@ -356,8 +414,44 @@ bool FirstPerson::UpdateThreats(float dt)
     {
         mThreatTimer = 0.0f;
     }
-    // The threat knowledge, its squad reports and its alert level come with the AI; the interval is kept already.
+    AIThreatService* ai = AIThreatService::Get();
+    Actor* owner = mOwner.Get();
+    if (ai == nullptr || owner == nullptr)
+    {
+        return true;
+    }
+    ai->UpdateThreats(this, owner, dt);
+    ReportConfirmedThreats(*ai);
+    ai->UpdateAlertLevel(this);
     return true;
+}
+
+void FirstPerson::ReportConfirmedThreats(AIThreatService& ai)
+{
+    if (mBuddies.IsEmpty() || mBuddies[0] == nullptr)
+    {
+        return;
+    }
+    ActorControllerImp* top = mBuddies[0]->GetControllers().GetTop();
+    CoreObject* agent = top != nullptr ? top->GetAgent() : nullptr;
+    CoreObject* squad = agent != nullptr ? ai.GetSquad(agent) : nullptr;
+    if (squad == nullptr)
+    {
+        return;
+    }
+    // A threat is reported in the update in which the player perceives or confirms it: its time since then is 0, a
+    // denormal counting as 0.
+    AIThreatReport report;
+    for (int index = ai.NextConfirmedThreat(this, -1, report); index >= 0;
+         index = ai.NextConfirmedThreat(this, index, report))
+    {
+        const float since = std::fabs(report.mTimeSincePerceived);
+        const bool justPerceived = since == 0.0f || std::ilogb(since) < -79;
+        if (ai.IsAlive(report.mObject) && (report.mFlags & AIThreatReport::kConfirmed) != 0 && justPerceived)
+        {
+            ai.ReportThreatSeen(squad, report.mObject);
+        }
+    }
 }
 
 void FirstPerson::OnOwnerDied()
@@ -369,7 +463,13 @@ void FirstPerson::OnOwnerDied()
     mDeathOrbitAngle = kPi;
 }
 
-void FirstPerson::ForgetEntity(CoreObject*) {}
+void FirstPerson::ForgetEntity(CoreObject* entity)
+{
+    if (AIThreatService* ai = AIThreatService::Get())
+    {
+        ai->RemoveThreat(this, entity);
+    }
+}
 
 void FirstPerson::UpdateFlyBySounds(SoundResource* sound, float dt)
 {

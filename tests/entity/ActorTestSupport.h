@@ -87,6 +87,7 @@ public:
     bool IsReloading() override { return mReloading; }
     bool IsFiring() override { return mFiring; }
     int32_t GetShotCount() override { return mShots; }
+    int32_t GetAmmunitionType() override { return mAmmunitionType; }
     void Activate(bool finish) override;
     void FinishReload() override;
     void StopFiring() override { mFiring = false; }
@@ -114,6 +115,7 @@ public:
     bool mReloading = false;
     bool mFiring = false;
     int32_t mShots = 0;
+    int32_t mAmmunitionType = 0;
     int mResets = 0;
     Entity* mOwner = nullptr;
     bool mArmed = true;

@@ -7,6 +7,8 @@
 #include "entity/UsePlacement.h"
 #include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
+#include "entity/view/FirstPerson.h"
+#include "tests/entity/ActorTestSupport.h"
 #include "tests/entity/EntityTestSupport.h"
 #include "tests/entity/HumanoidTestSupport.h"
 
@@ -135,6 +137,45 @@ TEST_F(WeaponPickupHumanoidTest, AWeaponTakenIntoAFreeSlotDropsNothing)
     EXPECT_EQ(WeaponNames(), (std::vector<std::string>{"Rifle", "Pistol"}));
     EXPECT_EQ(mBody->TakeWeapon(String("Crossbow"), ammo, dropped), String());
     EXPECT_EQ(WeaponNames(), (std::vector<std::string>{"Rifle", "Pistol"}));
+}
+
+// A player who swaps away a weapon adds the rounds its first fire mode fired to his view's counter of that fire
+// mode's ammunition: bullets and heavy bullets to the first, grenades to the second, missiles to the third, any other
+// to none. Without a view nothing is counted.
+TEST_F(WeaponPickupHumanoidTest, AWeaponAPlayerGivesUpAddsItsFiredRoundsToHisViewsCounters)
+{
+    mBody->SetFlags(mBody->GetFlags() | kEntityPlayer);
+    SendCreateCallback create(nullptr);
+    Counted<FirstPerson> view(
+        RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, create)));
+    mServices.mGameSystem.mPlayers.push_back({mBody, view.Get()});
+    view->SetOwner(mBody);
+    ASSERT_EQ(FirstPerson::FindForActor(mBody), view.Get());
+    ASSERT_TRUE(mBody->AddWeapon(String("Pistol"), 12, 0));
+    ASSERT_TRUE(mBody->AddWeapon(String("Shotgun"), 6, 0));
+    struct Case
+    {
+        int32_t mAmmunitionType;
+        int32_t mBullets;
+        int32_t mGrenades;
+        int32_t mMissiles;
+    };
+    const Case cases[] = {{1, 5, 0, 0}, {2, 10, 0, 0}, {3, 10, 5, 0}, {4, 10, 5, 5}, {6, 10, 5, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mAmmunitionType);
+        auto* first = static_cast<actor_test::TestFireMode*>(mBody->GetCurrentWeapon()->GetFireMode(0));
+        first->mShots = 5;
+        first->mAmmunitionType = c.mAmmunitionType;
+        Array<int32_t> ammo;
+        Array<int32_t> dropped;
+        ASSERT_NE(mBody->TakeWeapon(String(c.mAmmunitionType % 2 == 0 ? "Rifle" : "Pistol"), ammo, dropped), String());
+        EXPECT_EQ(view->GetFiredBullets(), c.mBullets);
+        EXPECT_EQ(view->GetFiredGrenades(), c.mGrenades);
+        EXPECT_EQ(view->GetFiredMissiles(), c.mMissiles);
+    }
+    view->SetOwner(nullptr);
+    mServices.mGameSystem.mPlayers.clear();
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
 #include "core/objectfile/BinaryObjectFile.h"
+#include "effects/particles/ParticleSystemResource.h"
 #include "entity/LaserDesignatorService.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "mesh/static/StaticMeshResource.h"
 #include "render/material/Material.h"
 #include "render/texture/Texture.h"
 #include "sound/SoundResource.h"
@@ -97,6 +99,27 @@ TEST_F(SampleGuidedWeaponsTest, TheRocketLauncherFiresAPoweredRocket)
     EXPECT_EQ(rocket->mMaxSpeed, 70.0f);
     EXPECT_EQ(rocket->mAcceleration, 40.0f);
     EXPECT_NE(rocket->mIgnition.Get(), nullptr);
+}
+
+// Both projectiles wear the rocket mesh and leave the smoke column behind them; the rocket's motor lights with the
+// sparks.
+TEST_F(SampleGuidedWeaponsTest, TheMissileAndTheRocketHaveTheirModelTrailAndIgnitionParticles)
+{
+    auto* missile = Find<GuidedProjectileResource>("Guided missile");
+    auto* rocket = Find<PoweredProjectileResource>("Rocket");
+    ASSERT_NE(missile, nullptr);
+    ASSERT_NE(rocket, nullptr);
+    for (ProjectileResource* projectile :
+         {static_cast<ProjectileResource*>(missile), static_cast<ProjectileResource*>(rocket)})
+    {
+        SCOPED_TRACE(projectile->GetName().GetText());
+        ASSERT_NE(projectile->mModel.Get(), nullptr);
+        EXPECT_EQ(projectile->mModel->GetName(), String("rocket"));
+        ASSERT_NE(projectile->mTrail.Get(), nullptr);
+        EXPECT_EQ(projectile->mTrail->GetName(), String("smoke_column"));
+    }
+    ASSERT_NE(rocket->mIgnitionParticles.Get(), nullptr);
+    EXPECT_EQ(rocket->mIgnitionParticles->GetName(), String("sparks"));
 }
 
 } // namespace

@@ -115,11 +115,17 @@ std::vector<Motion> Motions()
 {
     return {
         {"idle", 2.0f, [](Frame& f, float phase, float) { f.Arms(0.01f * std::sin(phase), 0.0f); }},
+        // The player walks and runs by the hands' root motion: 1.5 m forward a second walking, 4 m sprinting.
         {"walk", 1.0f,
-         [](Frame& f, float phase, float) { f.Arms(0.03f * std::sin(2.0f * phase), 0.03f * std::sin(phase)); }},
-        {"sprint", 0.75f,
-         [](Frame& f, float phase, float)
+         [](Frame& f, float phase, float t)
          {
+             f.Arms(0.03f * std::sin(2.0f * phase), 0.03f * std::sin(phase));
+             f.mRoot[2] = -1.5f * t;
+         }},
+        {"sprint", 0.75f,
+         [](Frame& f, float phase, float t)
+         {
+             f.mRoot[2] = -4.0f * t;
              // The rifle swings low across the body.
              f.Arms(-0.5f + 0.06f * std::sin(2.0f * phase), 0.35f + 0.08f * std::sin(phase));
              f.Roll(kRightUpper, -0.3f);

@@ -258,8 +258,11 @@ void GuidedProjectileInstance::FlightStep(float dt)
         {
             Vector3 axis;
             const float angle = AngleAxisBetween(direction, toTarget, axis);
+            // The direction closes the fraction dt of the angle each step, never faster than the resource's turn
+            // rate (degrees per second).
+            const float limit = std::max(resource->mMaxTurnSpeed, 0.0f) * kDegreesToRadians * dt;
             Quaternion turn;
-            turn.FromAxisAngle(axis, angle * dt);
+            turn.FromAxisAngle(axis, std::min(angle * dt, limit));
             Quaternion::Rotate(direction, turn, direction);
             mFlightVelocity = direction * mSpeed;
         }

@@ -35,7 +35,7 @@ public:
     Counted<SoundResource> mBeepingSound;
     // The full opening angle, in degrees, of the cone in which dots are seen.
     float mViewConeAngle = 60.0f;
-    // Kept in object files; the steering turns by the angle left, not by this.
+    // The fastest the steering turns the flight, degrees per second.
     float mMaxTurnSpeed = 30.0f;
 };
 

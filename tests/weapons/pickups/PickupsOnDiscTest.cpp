@@ -61,7 +61,8 @@ TEST_F(PickupsOnDiscTest, TheTestLevelsPickupsFindTheirKindsAndMeshes)
         }
     }
     EXPECT_EQ(placed, (std::vector<std::string>{"PickupHealth Medkit1", "PickupAmmo PistolClips1",
-                                                "PickupHandGrenades Grenades1", "WeaponPickupInstance Rifle1"}));
+                                                "PickupHandGrenades Grenades1", "WeaponPickupInstance Rifle1",
+                                                "WeaponPickupInstance RoomRifle", "PickupAmmo RoomPistolClips"}));
     EXPECT_FALSE(SystemReportCapture::Contains("Error: Pickup creation")) << SystemReportCapture::Reports().size();
 
     struct Case

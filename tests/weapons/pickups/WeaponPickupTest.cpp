@@ -4,7 +4,10 @@
 #include "entity/ControlState.h"
 #include "entity/EntityFlags.h"
 #include "entity/UsePlacement.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/HudState.h"
 #include "mesh/static/StaticMeshResources.h"
+#include "render/texture/Texture.h"
 #include "sound/SoundResource.h"
 #include "tests/weapons/pickups/PickupTestWorld.h"
 #include "weapons/WeaponFunctionResource.h"
@@ -349,6 +352,51 @@ TEST_F(WeaponPickupTest, TheWeaponsSoundsAreHeardFifteenMetresFromThePickupWhile
     mServices.mTranscript.Clear();
     mDatabase->RemoveObject(other);
     EXPECT_EQ(Lines("GameSoundPlayer.RemoveOwner"), std::vector<std::string>{"GameSoundPlayer.RemoveOwner Other"});
+}
+
+// The HUD of a player with a view: a weapon he does not carry lying within reach shows its prompt (slot 1), and a
+// weapon taken shows the picked-up icon (slot 0), each with the pickup's HUD image; without an image, or for an actor
+// without a view, nothing shows.
+TEST_F(WeaponPickupTest, ThePlayersHudShowsTheWeaponsPromptWhileItLiesAndItsIconOnceTaken)
+{
+    mPlayer->SetFlags(mPlayer->GetFlags() | kEntityPlayer);
+    auto* view = Make<FirstPerson>("View");
+    mServices.mGameSystem.mPlayers.push_back({mPlayer, view});
+    view->SetOwner(mPlayer);
+    Counted<Texture> image(new Texture());
+    struct Case
+    {
+        int mResult;
+        bool mImage;
+        int mSlot;
+    };
+    const Case cases[] = {
+        {WeaponPickupInstance::kResultNothing, true, 1},
+        {WeaponPickupInstance::kResultNewWeapon, true, 0},
+        {WeaponPickupInstance::kResultNothing, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mResult << " " << c.mImage);
+        mRifle->mHudTexture.Reset(c.mImage ? image.Get() : nullptr);
+        HudState* hud = view->GetHudState();
+        hud->Reset();
+        WeaponPickupInstance* pickup = MakePickup(mRifle);
+        mPlayer->mPickupResult = c.mResult;
+        Use(pickup);
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            SCOPED_TRACE(slot);
+            EXPECT_EQ(hud->mWeaponPickupNotices[slot].mPresent, slot == c.mSlot ? 1 : 0);
+            if (slot == c.mSlot)
+            {
+                EXPECT_EQ(hud->mWeaponPickupNotices[slot].mPickup.Get(), static_cast<CoreObject*>(image.Get()));
+            }
+        }
+    }
+    mRifle->mHudTexture = nullptr;
+    view->SetOwner(nullptr);
+    mServices.mGameSystem.mPlayers.clear();
 }
 
 } // namespace

@@ -109,6 +109,8 @@ TEST_F(GuidedProjectileTest, AStepTurnsTheFlightByTheFractionDtOfTheAngleToTheDo
 {
     mResource->mGravity = -10.0f;
     mResource->mViewConeAngle = 120.0f;
+    // A turn rate that never limits these turns.
+    mResource->mMaxTurnSpeed = 360.0f;
     for (float dt : steered_test::kSteps)
     {
         SCOPED_TRACE(dt);
@@ -122,6 +124,31 @@ TEST_F(GuidedProjectileTest, AStepTurnsTheFlightByTheFractionDtOfTheAngleToTheDo
         EXPECT_NEAR(steered.Length(), 30.0f, 1e-4f);
         EXPECT_NEAR(AngleBetween(Vector3(0.0f, 1.0f, 0.0f), steered), dt * kPi * 0.25f, 1e-5f);
         EXPECT_GT(steered.x, 0.0f);
+        dot->SetVisible(false);
+    }
+}
+
+// "MaxTurnSpeed" (degrees per second) caps the turn of a step: 45 degrees off with 30 turns 30 x dt, with 90 the
+// fraction dt of the 45, and with 0 not at all.
+TEST_F(GuidedProjectileTest, AStepNeverTurnsFasterThanTheMaxTurnSpeed)
+{
+    mResource->mViewConeAngle = 120.0f;
+    const struct
+    {
+        float mMaxTurnSpeed;
+        float mDegreesPerSecond;
+    } cases[] = {{30.0f, 30.0f}, {90.0f, 45.0f}, {0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mMaxTurnSpeed);
+        mResource->mMaxTurnSpeed = c.mMaxTurnSpeed;
+        GuidedProjectileInstance* missile = Launch(Vector3(0.0f, 0.0f, 50.0f), Vector3(0.0f, 30.0f, 0.0f));
+        LaserDot* dot = AddDot(Vector3(40.0f, 40.0f, 50.0f));
+        const float dt = 1.0f / 60.0f;
+        missile->FlightStep(dt);
+        EXPECT_NEAR(AngleBetween(Vector3(0.0f, 1.0f, 0.0f), *missile->GetVelocity()),
+                    c.mDegreesPerSecond * kPi / 180.0f * dt, 1e-5f);
+        EXPECT_NEAR(missile->GetVelocity()->Length(), 30.0f, 1e-4f);
         dot->SetVisible(false);
     }
 }

@@ -1,0 +1,136 @@
+// The player on the sample disc's test level, driven through the game system's frames by a scripted pad: his view and
+// soldier body through stance changes and a weapon cycle, with the sprint button reaching the view; a walk across the
+// sample room and up its ramp with the camera following at the eye; the rifle lying in the room walked onto, taken up
+// and cycled to. A few frames of each are written as PNG files to the test's temporary folder.
+
+#include "tests/game/PlayerOnTestLevel.h"
+
+#include "entity/ControlState.h"
+#include "entity/PadKeys.h"
+#include "entity/ThirdPersonHumanoidActor.h"
+#include "entity/WeaponFunctionService.h"
+#include "entity/WeaponInstanceService.h"
+#include "entity/view/FirstPerson.h"
+#include "game/GameFrameTrace.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using PlayerScriptedPad = PlayerOnTestLevel;
+
+} // namespace
+
+TEST_F(PlayerScriptedPad, AWalkAcrossTheRoomAndUpTheRampIsFollowedByTheCamera)
+{
+    MakePlayer({"Rifle"}, false);
+    ASSERT_FALSE(HasFatalFailure());
+    Run(Idle(), 10);
+    const Vector3 start = mPlayer->GetPosition();
+    EXPECT_NEAR(start.x, -3.0f, 0.05f);
+    EXPECT_NEAR(start.y, -2.0f, 0.05f);
+    EXPECT_NEAR(start.z, 0.0f, 0.05f);
+    const GsPicture first = WriteFrame("start");
+    // Along the south wall to the east: across the floor, then up the ramp (from x = 1 at the floor to x = 4 one
+    // metre up), to the east wall at its top. The camera stays at the eye above the feet.
+    float lastX = start.x;
+    bool climbed = false;
+    for (int second = 0; second < 6; ++second)
+    {
+        Run(Forward(), 25);
+        const Vector3 at = mPlayer->GetPosition();
+        SCOPED_TRACE(second);
+        EXPECT_GE(at.x, lastX - 1e-3f);
+        lastX = at.x;
+        const Vector3 eye = mView->GetCameraWorldMatrix().GetTranslation();
+        EXPECT_NEAR(eye.x, at.x, 0.3f);
+        EXPECT_NEAR(eye.y, at.y, 0.3f);
+        EXPECT_GT(eye.z, at.z + 1.2f);
+        climbed = climbed || at.z > 0.3f;
+    }
+    const Vector3 end = mPlayer->GetPosition();
+    EXPECT_GT(end.x, 3.0f) << "at the ramp's top, by the east wall";
+    EXPECT_NEAR(end.y, -2.0f, 0.1f);
+    EXPECT_GT(end.z, 0.75f) << "up the ramp";
+    EXPECT_LT(end.z, 1.05f);
+    EXPECT_TRUE(climbed);
+    EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
+    const GsPicture last = WriteFrame("ramp");
+    EXPECT_EQ(last.mWidth, first.mWidth);
+}
+
+TEST_F(PlayerScriptedPad, StanceChangesTheSprintButtonAndAWeaponCycleReachTheViewAndTheSoldier)
+{
+    MakePlayer({"Rifle", "Pistol"}, true);
+    ASSERT_FALSE(HasFatalFailure());
+    Run(Idle(), 5);
+    ASSERT_EQ(mPlayer->GetWeaponCount(), 3);
+    ASSERT_EQ(mPlayer->GetCurrentWeaponIndex(), 1);
+
+    // Holding the stance button crouches the view and its soldier; the change takes 0.75 s; letting go stands up.
+    Run(Press({PadKeys::kL2}), 2);
+    EXPECT_EQ(mView->GetTargetStance(), FirstPerson::kStanceCrouched);
+    EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
+    Run(Press({PadKeys::kL2}), 20);
+    EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceCrouched);
+    EXPECT_EQ(mPlayer->GetStance(), FirstPerson::kStanceCrouched);
+    (void)WriteFrame("crouched");
+    Run(Idle(), 22);
+    EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
+    EXPECT_EQ(mPlayer->GetStance(), FirstPerson::kStanceStanding);
+
+    // Sprinting forward: the pad hands the view the sprint button with the walk (the soldier's own refusal is the
+    // body's: see the closing note).
+    Run(Forward(), 10);
+    Run(Forward({PadKeys::kL3}), 5);
+    EXPECT_TRUE(mView->GetControlState().mSprint.IsHeld());
+    EXPECT_TRUE(mView->GetControlState().mMoving.IsHeld());
+    EXPECT_EQ(mView->GetControlState().mForward, 1.0f);
+    (void)WriteFrame("sprint");
+    Run(Idle(), 10);
+
+    // A tap of the weapon button cycles on its release: with the grenade first and three weapons, 1, 2, 1.
+    std::vector<int> held;
+    for (int tap = 0; tap < 2; ++tap)
+    {
+        Run(Press({PadKeys::kCircle}), 2);
+        Run(Idle(), 30);
+        held.push_back(mPlayer->GetCurrentWeaponIndex());
+        EXPECT_EQ(mView->GetControlState().mWeaponIndex, held.back());
+    }
+    EXPECT_EQ(held, (std::vector<int>{2, 1}));
+    EXPECT_EQ(mPlayer->GetCurrentWeapon()->GetResourceName(), String("Rifle"));
+}
+
+TEST_F(PlayerScriptedPad, ThePlayerWalksOntoTheRifleTakesItUpAndCyclesToIt)
+{
+    MakePlayer({"Pistol"}, true);
+    ASSERT_FALSE(HasFatalFailure());
+    Run(Idle(), 5);
+    ASSERT_EQ(mPlayer->GetWeaponCount(), 2);
+    WeaponFunctionService* pistol = mPlayer->GetWeapon(1)->GetFireMode(0);
+    pistol->SetClipCount(2);
+    const int32_t pistolRounds = pistol->GetClipCount() + pistol->GetSpareAmmo();
+
+    // The rifle lies a metre ahead: walk onto it and use it.
+    Run(Forward(), 12);
+    Run(Press({PadKeys::kCross}), 2);
+    Run(Idle(), 10);
+    ASSERT_EQ(mPlayer->GetWeaponCount(), 3) << "the rifle taken";
+    EXPECT_EQ(mPlayer->GetWeapon(2)->GetResourceName(), String("Rifle"));
+    // To the rifle: the weapon button once.
+    Run(Press({PadKeys::kCircle}), 2);
+    Run(Idle(), 30);
+    ASSERT_EQ(mPlayer->GetCurrentWeaponIndex(), 2);
+    WeaponFunctionService* rifle = mPlayer->GetWeapon(2)->GetFireMode(0);
+    ASSERT_NE(rifle, nullptr);
+    EXPECT_GT(rifle->GetClipCount(), 0);
+    EXPECT_EQ(mView->GetControlState().mWeaponIndex, 2);
+    (void)WriteFrame("rifle");
+    // The pistol clips and grenades are still carried; the firing, reloading, grenade and clip steps of the script
+    // are left (see the closing note).
+    EXPECT_EQ(pistol->GetClipCount() + pistol->GetSpareAmmo(), pistolRounds);
+    EXPECT_GT(mView->GetGrenadeCount(), 0);
+}
