@@ -3,10 +3,15 @@
 
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
+#include "base/files/MemoryBufferStream.h"
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
+#include "collision/resources/CollisionResourceAABBTree.h"
+#include "collision/world/CollisionInstance.h"
+#include "collision/world/CollisionWorld.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CountedLists.h"
+#include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
@@ -19,9 +24,11 @@
 #include "tests/entity/vehicles/VehicleTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/RenderHooksGuard.h"
+#include "tools/collpack/CollisionPacker.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -39,6 +46,11 @@ protected:
     }
     ~VehiclesOnDiscTest() override
     {
+        if (mGround != nullptr)
+        {
+            mWorld->Remove(mGround.Get());
+            gGlobalContext.mCollisionInterface = mSavedCollision;
+        }
         mDatabase->RemoveAllObjects();
         ReleaseAll(mLoaded);
         ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
@@ -71,10 +83,44 @@ protected:
         return vehicle;
     }
 
+    // A slope rising 0.05 along +y over x in [-5, 5], y in [-10, 10], in a collision world of its own, made current.
+    static float SlopeHeight(float y) { return 0.05f * y; }
+    void MakeSlope()
+    {
+        std::vector<collpack::MeshPolygon> polygons;
+        auto corner = [](float x, float y) { return collpack::Vec3{x, y, SlopeHeight(y)}; };
+        for (float x = -5.0f; x < 5.0f; x += 1.0f)
+        {
+            for (float y = -10.0f; y < 10.0f; y += 1.0f)
+            {
+                polygons.push_back(collpack::MakeTriangle(corner(x, y), corner(x + 1, y), corner(x + 1, y + 1)));
+                polygons.push_back(collpack::MakeTriangle(corner(x, y), corner(x + 1, y + 1), corner(x, y + 1)));
+            }
+        }
+        mSavedCollision = gGlobalContext.mCollisionInterface;
+        mWorld.Reset(new CollisionWorld());
+        gGlobalContext.mCollisionInterface = mWorld.Get();
+        collpack::TreeOptions options;
+        options.mLeafSize = 4;
+        std::vector<uint8_t> image = collpack::BuildAABBTreeImage(polygons, options);
+        mShape.Reset(new CollisionResourceAABBTree());
+        MemoryBufferStream stream(false, image.data(), uint32_t(image.size()));
+        ASSERT_TRUE(mShape->GetTree().Read(stream));
+        mGround.Reset(new CollisionInstance());
+        mGround->SetResource(mShape.Get(), kAttributeReasonDefault);
+        mGround->SetLocalTransform(Matrix4x4::Identity);
+        mGround->SetChanged();
+        mWorld->Add(mGround.Get());
+    }
+
     RenderHooksGuard mHooks;
     MountTableGuard mMounts;
     PathString mSavedRoot;
     Array<CoreObject*> mLoaded;
+    CollisionInterface* mSavedCollision = nullptr;
+    Counted<CollisionWorld> mWorld;
+    Counted<CollisionResourceAABBTree> mShape;
+    Counted<CollisionInstance> mGround;
 };
 
 TEST_F(VehiclesOnDiscTest, DiscWheeledVehicleHasFourWheelsTheRightOnesMirroredAndItsEyeAndGunBase)
@@ -117,6 +163,42 @@ TEST_F(VehiclesOnDiscTest, DiscWheeledVehicleHasFourWheelsTheRightOnesMirroredAn
     EXPECT_EQ(car->GetObserverBone(), car->GetBinding()->FindBone(String("observer")));
     ASSERT_EQ(car->GetTargetPointCount(), 1);
     EXPECT_NEAR((car->GetTargetPointPosition(0) - Vector3(3.0f, -2.3f, 1.3f)).Length(), 0.0f, 1e-4f);
+}
+
+// The wheels are declared around the car as the ground normal takes them: up a slope the body pitches back, every
+// wheel rests on the ground and turns forward.
+TEST_F(VehiclesOnDiscTest, DiscWheeledVehicleFollowsASlopeOnItsFourWheels)
+{
+    MakeSlope();
+    auto* car = MakeDiscVehicle<WheeledVehicle>("WheeledVehicle");
+    ASSERT_NE(car, nullptr);
+    const float radius = car->GetWheelRadius();
+    // Off the slope's triangle edges, which a vertical line through them can miss.
+    Vector3 lastPosition(0.3f, -3.13f, SlopeHeight(-3.13f));
+    car->Teleport(lastPosition, Quaternion::Identity, true);
+    Quaternion lastRotation = Quaternion::Identity;
+    for (int move = 0; move < 8; ++move)
+    {
+        SCOPED_TRACE(move);
+        const Vector3 target = lastPosition + Vector3(0.0f, 0.5f, 0.0f);
+        Quaternion rotation = Quaternion::Identity;
+        ASSERT_TRUE(car->PlaceOnGround(target, rotation, lastPosition, lastRotation));
+        for (int wheel = 0; wheel < 4; ++wheel)
+        {
+            SCOPED_TRACE(wheel);
+            const WheelState& state = car->GetWheels()[wheel];
+            EXPECT_LE(std::fabs(state.mSuspensionOffset), WheeledVehicle::kSuspensionLimit * radius + 1e-5f);
+            Matrix4x4 drawn;
+            ASSERT_TRUE(car->GetWheelMatrix(wheel, drawn));
+            const Vector3 centre = drawn.GetTranslation();
+            // Above the ground by the radius along the slope's normal.
+            EXPECT_NEAR(centre.z - SlopeHeight(centre.y), radius * std::sqrt(1.0025f), 0.01f);
+            EXPECT_GT(state.mSpinAngle, 0.0f);
+        }
+    }
+    const Vector3 up = car->GetWorldTransform().GetRow3(2);
+    EXPECT_NEAR(up.y, -0.05f / std::sqrt(1.0025f), 0.01f);
+    EXPECT_NEAR(up.x, 0.0f, 1e-3f);
 }
 
 TEST_F(VehiclesOnDiscTest, DiscDropShipDeploysTwoSoldiersAtItsDoors)
