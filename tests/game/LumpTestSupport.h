@@ -48,11 +48,12 @@ protected:
     }
 
     // The scenery the level places ("weapons/destructibles", "weapons/scenery" with their meshes, and the soldier the
-    // crate's destruction shows), as the data build leaves it beside the lumps.
+    // crate's destruction shows) and its guards (the models of "entity/"), as the data build leaves them beside the
+    // lumps.
     void AddSampleScenery()
     {
         const std::filesystem::path cache = std::filesystem::path(DROVMARK_SAMPLE_MESHES) / ".." / "LocalCache.PS2";
-        for (const char* folder : {"weapons", "chars/soldier"})
+        for (const char* folder : {"weapons", "chars/soldier", "entity"})
         {
             ASSERT_TRUE(std::filesystem::is_directory(cache / folder)) << folder;
             for (const auto& entry : std::filesystem::recursive_directory_iterator(cache / folder))

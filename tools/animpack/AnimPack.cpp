@@ -1,12 +1,14 @@
 // animpack: packs the skeleton and the skeletal animations of a glTF 2.0 file into one object file.
 //
-//   animpack [--name NAME] [--loop ANIMATION]... [--bone-set NAME=BONES]... [--rotation-tolerance RADIANS]
-//            [--translation-tolerance UNITS] [--scale-tolerance UNITS] [--verbose] SOURCE.gltf OUTPUT.Core
+//   animpack [--name NAME] [--loop ANIMATION]... [--bone-set NAME=BONES]... [--helper NAME=BONE]...
+//            [--rotation-tolerance RADIANS] [--translation-tolerance UNITS] [--scale-tolerance UNITS] [--verbose]
+//            SOURCE.gltf OUTPUT.Core
 //
 // The file holds the skeleton NAME (default: the source's file name without extension), its bone map "NAME_bonemap"
 // and one skeletal animation per animation of the source, named as there; the animations named by --loop loop, the
-// others hold at their end; each --bone-set names a bone set and its bones, separated by blanks. --verbose prints each
-// animation's record sizes and largest errors.
+// others hold at their end; each --bone-set names a bone set and its bones, separated by blanks; each --helper gives
+// the skeleton an attachment point NAME at the joint of BONE. --verbose prints each animation's record sizes and
+// largest errors.
 
 #include "host/commandline/MessageSafeText.h"
 #include "host/commandline/OptionReader.h"
@@ -27,7 +29,7 @@ namespace
 {
 
 constexpr const char* kUsage = "animpack [--name NAME] [--loop ANIMATION]... [--bone-set NAME=BONES]... "
-                               "[--rotation-tolerance RADIANS] [--translation-tolerance UNITS] "
+                               "[--helper NAME=BONE]... [--rotation-tolerance RADIANS] [--translation-tolerance UNITS] "
                                "[--scale-tolerance UNITS] [--verbose] SOURCE.gltf OUTPUT.Core";
 // Tolerances are positive; a million units is past any scene's size.
 constexpr float kSmallestTolerance = 1e-9f;
@@ -73,6 +75,7 @@ int main(int argc, char** argv)
     reader.Text("--name", name)
         .Texts("--loop", options.mLooping)
         .Texts("--bone-set", options.mBoneSets)
+        .Texts("--helper", options.mHelpers)
         .Real("--rotation-tolerance", options.mTolerance.mRotation, kSmallestTolerance, kLargestTolerance)
         .Real("--translation-tolerance", options.mTolerance.mTranslation, kSmallestTolerance, kLargestTolerance)
         .Real("--scale-tolerance", options.mTolerance.mScale, kSmallestTolerance, kLargestTolerance)

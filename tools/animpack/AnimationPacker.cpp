@@ -26,6 +26,8 @@ constexpr uint32_t kVector3Size = CoreFileType::SizeWord(4, 12);
 constexpr uint32_t kEnumerationSize = CoreFileType::SizeWord(1, 4);
 constexpr uint32_t kStaticBoneWidth = 128;
 constexpr uint32_t kStaticBonesSize = CoreFileType::SizeWord(1, kStaticBoneWidth);
+constexpr uint32_t kHelperWidth = 72;
+constexpr uint32_t kHelpersSize = CoreFileType::SizeWord(1, kHelperWidth);
 
 constexpr uint32_t kSkeletonIndex = 1;
 constexpr uint32_t kBoneMapIndex = 2;
@@ -203,6 +205,23 @@ bool PackScene(const SkeletalScene& scene, const PackOptions& options, PackedSce
     packed.mSkeletonName = options.mSkeletonName;
     packed.mBoneSets = options.mBoneSets;
     packed.mBones = scene.mBones;
+    for (const std::string& helper : options.mHelpers)
+    {
+        const size_t split = helper.find('=');
+        const std::string name = split == std::string::npos ? std::string() : helper.substr(0, split);
+        const std::string bone = split == std::string::npos ? std::string() : helper.substr(split + 1);
+        int found = -1;
+        for (size_t b = 0; b < scene.mBones.size() && found < 0; ++b)
+        {
+            found = SameName(scene.mBones[b].mName, bone) ? static_cast<int>(b) : -1;
+        }
+        if (name.empty() || found < 0)
+        {
+            error = "the attachment point \"" + helper + "\" is not NAME=BONE of a bone of the scene";
+            return false;
+        }
+        packed.mHelpers.push_back(PackedHelper{name, found});
+    }
     for (size_t b = 0; b < scene.mBones.size(); ++b)
     {
         packed.mKinds.push_back(ChooseKind(scene, b, options.mTolerance));
@@ -233,6 +252,10 @@ void AddPackedScene(const PackedScene& packed, CoreFileWriter& writer)
     {
         skeletons.AddEntry("General.Bone Sets", kStringListCode, CoreFileType::kText);
     }
+    if (!packed.mHelpers.empty())
+    {
+        skeletons.AddEntry("General.Helpers", CoreFileType::kRecordArray, kHelpersSize);
+    }
     CoreFileWriter::Object& skeleton = skeletons.AddObject(kSkeletonIndex);
     skeleton.Set("General.Name", CoreFileValue::Text(packed.mSkeletonName));
     std::vector<CoreFileData> bones;
@@ -249,6 +272,23 @@ void AddPackedScene(const PackedScene& packed, CoreFileWriter& writer)
             sets += set + "\n";
         }
         skeleton.Set("General.Bone Sets", CoreFileValue::Text(sets));
+    }
+    // Each attachment point: its offset from the bone (none), the bone's index and its name.
+    if (!packed.mHelpers.empty())
+    {
+        std::vector<CoreFileData> helpers;
+        for (const PackedHelper& helper : packed.mHelpers)
+        {
+            CoreFileData data;
+            for (int i = 0; i < 16; ++i)
+            {
+                data.F32(i % 5 == 0 ? 1.0f : 0.0f);
+            }
+            data.U32(static_cast<uint32_t>(helper.mBone));
+            data.String(helper.mName);
+            helpers.push_back(data);
+        }
+        skeleton.Set("General.Helpers", CoreFileValue::Structs(helpers));
     }
     // One box per bone in the bone's space; a bone that moves no vertex gets an empty box (minimum above maximum).
     skeleton.OwnData().U32(static_cast<uint32_t>(packed.mBones.size()));

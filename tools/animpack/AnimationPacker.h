@@ -45,6 +45,15 @@ struct PackOptions
     std::vector<std::string> mLooping;
     // The skeleton's bone sets, each "NAME=BONE BONE ...", in order (bit i of a mask is set i).
     std::vector<std::string> mBoneSets;
+    // The skeleton's attachment points, each "NAME=BONE": a point at the bone's joint, turned as the bone is.
+    std::vector<std::string> mHelpers;
+};
+
+// An attachment point of the skeleton: its name and the index of its bone.
+struct PackedHelper
+{
+    std::string mName;
+    int mBone = 0;
 };
 
 struct PackedAnimation
@@ -63,10 +72,12 @@ struct PackedScene
     std::vector<SceneBone> mBones;
     std::vector<int> mKinds;
     std::vector<std::string> mBoneSets;
+    std::vector<PackedHelper> mHelpers;
     std::vector<PackedAnimation> mAnimations;
 };
 
-// False, with a reason, when an animation cannot be packed (no duration, keys no record can hold).
+// False, with a reason, when an animation cannot be packed (no duration, keys no record can hold) or an attachment
+// point is not "NAME=BONE" of a bone of the scene.
 bool PackScene(const SkeletalScene& scene, const PackOptions& options, PackedScene& packed, std::string& error);
 
 // The root bone's translation keys of one animation at the given times, with the linear root motion taken out as the
