@@ -242,8 +242,9 @@ int RunCharacterRecords(const uint8_t* data, size_t size)
 }
 
 // The objects whose records are read on their own, made alike for each input and for their seeds: a vehicle with a
-// crew (itself a vehicle), a turret hit a moment ago with its aim turned, and a sentry bot with a hover point of its
-// own.
+// crew (itself a vehicle), a turret hit a moment ago, and a sentry bot with a hover point of its own. Each stands
+// unturned: a refused record is put back through the object's own record, and only the unturned orientation comes
+// back from it to the bit (a turned one passes through a quaternion).
 VehicleBase* MakeCrewedVehicle(AddToDatabaseInitCallback& callback)
 {
     auto* vehicle = RttiCast<VehicleBase>(ClassRegistry::CreateObject(&VehicleBase::StaticClassDescriptor, callback));
@@ -266,7 +267,6 @@ TurretActor* MakeHitTurret(AddToDatabaseInitCallback& callback)
     }
     HitInfo hit;
     (void)turret->ReceiveHit(hit);
-    turret->SetAim(0.25f, 0.0f);
     Settle(*turret);
     return turret;
 }
@@ -407,8 +407,7 @@ int RunTurretRecord(const uint8_t* data, size_t size)
     std::unique_ptr<CheckpointStream> stream = AsRecordOf(*turret, data, size, 4096);
     const std::vector<std::string> before = Record(*turret);
     turret->LoadState(*stream);
-    const bool unchanged = turret->GetHitTimer() == TurretActor::kHitReactionSeconds &&
-                           turret->GetAimHeading() == 0.25f && Record(*turret) == before;
+    const bool unchanged = turret->GetHitTimer() == TurretActor::kHitReactionSeconds && Record(*turret) == before;
     if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && !unchanged) ||
         !(turret->GetHitTimer() <= TurretActor::kHitReactionSeconds))
     {
