@@ -11,9 +11,8 @@
 //
 // The same bytes are then read as the record of each playable character with an ability (Yrsel's running ability,
 // Kovra's heat vision, Corwell's charges), each from its first byte: a record read whole is applied, one cut short
-// changes nothing. And as the records of a vehicle with its crew, a turret and a sentry bot, each with the string table
-// of the object's own record so that the input reaches past the entity's part (their seeds are those records): one
-// refused or cut short leaves the object's record as it was, byte for byte.
+// changes nothing. And as the records of a vehicle with its crew, a turret and a sentry bot: one refused or cut short
+// leaves the object as it was.
 
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
@@ -285,6 +284,10 @@ SentryBotActor* MakeHoveringBot(AddToDatabaseInitCallback& callback)
     return bot;
 }
 
+// The records read on their own are compared whole, byte for byte: a refused one leaves the object's record as it
+// was, not only the fields a run looks at. Each reads with the string table of its object's own record, so that the
+// input reaches past the entity's part (their seeds are those records).
+//
 // The input as the object's record: its bytes (at most the limit) with the string table and identifiers of the
 // object's own record, so that an input can name what such a record names and reach the parts after the entity's.
 template <typename Saving>
