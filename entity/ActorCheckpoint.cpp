@@ -146,6 +146,10 @@ void Actor::SaveState(CheckpointStream& stream)
 
 void Actor::LoadState(CheckpointStream& stream)
 {
+    // The animated entity's part is applied as it is read; a spoilt rest puts it back, so the record is taken whole
+    // or not at all.
+    CheckpointStream before;
+    AnimatedEntity::SaveState(before);
     AnimatedEntity::LoadState(stream);
     if (stream.HasReadFailed())
     {
@@ -154,6 +158,7 @@ void Actor::LoadState(CheckpointStream& stream)
     ActorRecord record;
     if (!ReadRecord(stream, GetName(), record))
     {
+        AnimatedEntity::LoadState(before);
         return;
     }
 
@@ -176,6 +181,7 @@ void Actor::LoadState(CheckpointStream& stream)
     if (!SetWeaponState(record.mNames, record.mAmmunition))
     {
         giveBack();
+        AnimatedEntity::LoadState(before);
         (void)stream.FailRead("Corrupt save game, the weapons of actor '%s' do not fit their fire modes",
                               GetName().GetText());
         return;
@@ -183,6 +189,7 @@ void Actor::LoadState(CheckpointStream& stream)
     if (!mControllers.Load(stream))
     {
         giveBack();
+        AnimatedEntity::LoadState(before);
         return;
     }
     if (ObjectDatabase* database = ChangeableLevelDatabase())

@@ -447,6 +447,10 @@ void AnimatedEntity::SaveState(CheckpointStream& stream)
 
 void AnimatedEntity::LoadState(CheckpointStream& stream)
 {
+    // The entity's part is applied as it is read; a spoilt rest puts it back, so the record is taken whole or not at
+    // all.
+    CheckpointStream before;
+    Entity::SaveState(before);
     Entity::LoadState(stream);
     if (stream.HasReadFailed())
     {
@@ -463,11 +467,15 @@ void AnimatedEntity::LoadState(CheckpointStream& stream)
         !stream.ReadBytes(&bounds.mMin, 12) || !stream.ReadBytes(&bounds.mMax, 12) ||
         !stream.ReadBytes(&hitTestMode, 4) || !stream.ReadBytes(&count, 4))
     {
+        Entity::LoadState(before);
         return;
     }
-    if (count < 0)
+    // Each action is a 4-byte string reference: a count the bytes left cannot hold is refused before anything is
+    // made for it.
+    if (count < 0 || count > (stream.GetSize() - stream.GetReadPosition()) / 4)
     {
         (void)stream.FailRead("Corrupt save game, %s has %d animation actions", GetName().GetText(), count);
+        Entity::LoadState(before);
         return;
     }
     Array<String> actions;
@@ -476,6 +484,7 @@ void AnimatedEntity::LoadState(CheckpointStream& stream)
         String action;
         if (!stream.ReadString(action))
         {
+            Entity::LoadState(before);
             return;
         }
         actions.Add(action);

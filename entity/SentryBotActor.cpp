@@ -953,6 +953,10 @@ void SentryBotActor::SaveState(CheckpointStream& stream)
 
 void SentryBotActor::LoadState(CheckpointStream& stream)
 {
+    // The actor's part is applied as it is read; a spoilt rest puts it back, so the record is taken whole or not at
+    // all.
+    CheckpointStream before;
+    Actor::SaveState(before);
     Actor::LoadState(stream);
     if (stream.HasReadFailed())
     {
@@ -966,6 +970,7 @@ void SentryBotActor::LoadState(CheckpointStream& stream)
                       stream.ReadBytes(&velocity.z, 4) && stream.ReadBytes(&sinceFired, 4);
     if (!read || stream.HasReadFailed())
     {
+        Actor::LoadState(before);
         return;
     }
     // The speed limit holds after every update, so a saved velocity beyond it (with a float's slack) never came
@@ -977,6 +982,7 @@ void SentryBotActor::LoadState(CheckpointStream& stream)
         (void)stream.FailRead("Corrupt save game, sentry bot '%s' has a hover point, velocity or firing time out of "
                               "range",
                               GetName().GetText());
+        Actor::LoadState(before);
         return;
     }
     mHoverPoint = hover;

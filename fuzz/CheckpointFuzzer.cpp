@@ -57,9 +57,42 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
+
+// An object's record as it stands, the strings it names spelled out, so that two taken from one object compare
+// equal exactly when its state did not change between them.
+template <typename Saving>
+std::vector<std::string> Record(Saving& object)
+{
+    CheckpointStream stream;
+    object.SaveState(stream);
+    std::vector<std::string> record(
+        1, std::string(reinterpret_cast<const char*>(stream.GetBytes()), size_t(stream.GetSize())));
+    for (const String& text : stream.GetStrings())
+    {
+        record.emplace_back(text.GetText());
+    }
+    return record;
+}
+
+// Restores the object from its own record, so that it stands as any restore leaves an object: a restore starts its
+// entities at rest, and a refused record is put back through the object's own record, so only an object settled so
+// can be compared with itself after one.
+template <typename Saving>
+void Settle(Saving& object)
+{
+    CheckpointStream own;
+    object.SaveState(own);
+    object.LoadState(own);
+    if (own.HasReadFailed() || own.GetReadPosition() != own.GetSize())
+    {
+        std::fprintf(stderr, "An object's own record did not restore whole\n");
+        std::abort();
+    }
+}
 
 MemoryFileDevice* gDevice = nullptr;
 
@@ -138,49 +171,6 @@ int Quiet(const char*, const char*, int, int, int)
     return 0;
 }
 
-void Setup()
-{
-    CreateSystem();
-    gSystem->mReportToMessageBox = 1;
-    gSystem->mMessageFunction = Quiet;
-    gDevice = new MemoryFileDevice("cache:");
-    if (!FileSystem::Mount("cache:", gDevice, false))
-    {
-        std::abort();
-    }
-    ResourceLocator::GetGlobal().SetCacheRoot("cache:");
-    RegisterGameClasses();
-    ObjectReferenceTracker::Create();
-    std::string error;
-    if (!CheckpointLevel::WriteScripts(*gDevice, error))
-    {
-        std::fprintf(stderr, "The level's scripts: %s\n", error.c_str());
-        std::abort();
-    }
-    gGlobalContext.mDatabase = ClassRegistry::CreateObjectDatabase();
-    // A first level fills what lives as long as the program (names, class tables), so no input is charged with it.
-    CheckpointLevel warmUp(true, true, true, true);
-    // The player's first-person view joins the checkpoint's player-views section.
-    (void)warmUp.AddPlayerView();
-    AddPickups(warmUp);
-    AddObjectives(warmUp);
-    warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
-    (void)warmUp.GetApplication()->RestoreCheckpoint();
-    // CHECKPOINT_FUZZER_SEED=FILE writes the level's checkpoint there, the seed, and ends.
-    if (const char* seed = std::getenv("CHECKPOINT_FUZZER_SEED"))
-    {
-        const CheckpointStream* stream = warmUp.GetApplication()->GetCheckpointStream();
-        FILE* file = std::fopen(seed, "wb");
-        const bool written = file != nullptr && std::fwrite(stream->GetBytes(), 1, size_t(stream->GetSize()), file) ==
-                                                    size_t(stream->GetSize());
-        if (file != nullptr)
-        {
-            std::fclose(file);
-        }
-        std::_Exit(written ? 0 : 1);
-    }
-}
-
 int RunInput(const uint8_t* data, size_t size)
 {
     CheckpointLevel level(true, true, true, true);
@@ -234,34 +224,36 @@ int RunCharacterRecords(const uint8_t* data, size_t size)
     corwell->SetLaserCharges(7);
     CheckpointStream empty;
     std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 64 ? 64 : size));
-    const auto check = [&](const char* who, bool unchanged)
+    const auto check = [&](const char* who, auto& character, const std::vector<std::string>& before, bool unchanged)
     {
-        if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && !unchanged))
+        if (stream->GetReadPosition() > stream->GetSize() ||
+            (stream->HasReadFailed() && (!unchanged || Record(character) != before)))
         {
             std::fprintf(stderr, "%s's record was read past its end or applied in part\n", who);
             std::abort();
         }
         stream->StartReading();
     };
+    std::vector<std::string> before = Record(*yrsel);
     yrsel->LoadState(*stream);
-    check("Yrsel", yrsel->IsActive() && yrsel->GetTimeLeft() == 3.0f);
+    check("Yrsel", *yrsel, before, yrsel->IsActive() && yrsel->GetTimeLeft() == 3.0f);
+    before = Record(*kovra);
     kovra->LoadState(*stream);
-    check("Kovra", kovra->IsHeatVisionOn() && kovra->GetKnifeSound() == -1);
+    check("Kovra", *kovra, before, kovra->IsHeatVisionOn() && kovra->GetKnifeSound() == -1);
+    before = Record(*corwell);
     corwell->LoadState(*stream);
-    check("Corwell", corwell->GetLaserCharges() == 7);
+    check("Corwell", *corwell, before, corwell->GetLaserCharges() == 7);
     delete database;
     gGlobalContext.mDatabase = previous;
     return 0;
 }
 
-// A vehicle's record (the actor's, the crew byte, the crew's own record) read into a vehicle with a crew, itself a
-// vehicle: a record read whole is applied, and one refused keeps the crew, never reading past the stream.
-int RunVehicleRecord(const uint8_t* data, size_t size)
+// The objects whose records are read on their own, made alike for each input and for their seeds: a vehicle with a
+// crew (itself a vehicle), a turret hit a moment ago, and a sentry bot with a hover point of its own. Each stands
+// unturned: a refused record is put back through the object's own record, and only the unturned orientation comes
+// back from it to the bit (a turned one passes through a quaternion).
+VehicleBase* MakeCrewedVehicle(AddToDatabaseInitCallback& callback)
 {
-    ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
-    ObjectDatabase* previous = gGlobalContext.mDatabase;
-    gGlobalContext.mDatabase = database;
-    AddToDatabaseInitCallback callback(database);
     auto* vehicle = RttiCast<VehicleBase>(ClassRegistry::CreateObject(&VehicleBase::StaticClassDescriptor, callback));
     auto* crew = RttiCast<VehicleBase>(ClassRegistry::CreateObject(&VehicleBase::StaticClassDescriptor, callback));
     if (vehicle == nullptr || crew == nullptr)
@@ -269,26 +261,12 @@ int RunVehicleRecord(const uint8_t* data, size_t size)
         std::abort();
     }
     vehicle->SetCrew(crew);
-    CheckpointStream empty;
-    std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 4096 ? 4096 : size));
-    vehicle->LoadState(*stream);
-    if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && vehicle->GetCrew() != crew))
-    {
-        std::fprintf(stderr, "The vehicle's record was read past its end or dropped the crew when refused\n");
-        std::abort();
-    }
-    delete database;
-    gGlobalContext.mDatabase = previous;
-    return 0;
+    Settle(*vehicle);
+    return vehicle;
 }
 
-// A turret hit a moment ago, its aim turned, read from the input's first byte.
-int RunTurretRecord(const uint8_t* data, size_t size)
+TurretActor* MakeHitTurret(AddToDatabaseInitCallback& callback)
 {
-    ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
-    ObjectDatabase* previous = gGlobalContext.mDatabase;
-    gGlobalContext.mDatabase = database;
-    AddToDatabaseInitCallback callback(database);
     auto* turret = RttiCast<TurretActor>(ClassRegistry::CreateObject(&TurretActor::StaticClassDescriptor, callback));
     if (turret == nullptr)
     {
@@ -296,51 +274,177 @@ int RunTurretRecord(const uint8_t* data, size_t size)
     }
     HitInfo hit;
     (void)turret->ReceiveHit(hit);
-    turret->SetAim(0.25f, 0.0f);
-    CheckpointStream empty;
-    std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 512 ? 512 : size));
+    Settle(*turret);
+    return turret;
+}
+
+const Vector3 kHoverPoint(7.0f, 8.0f, 9.0f);
+
+SentryBotActor* MakeHoveringBot(AddToDatabaseInitCallback& callback)
+{
+    auto* bot = RttiCast<SentryBotActor>(ClassRegistry::CreateObject(&SentryBotActor::StaticClassDescriptor, callback));
+    if (bot == nullptr)
+    {
+        std::abort();
+    }
+    bot->SetHoverPoint(kHoverPoint);
+    Settle(*bot);
+    return bot;
+}
+
+// The records read on their own are compared whole, byte for byte: a refused one leaves the object's record as it
+// was, not only the fields a run looks at. Each reads with the string table of its object's own record, so that the
+// input reaches past the entity's part (their seeds are those records).
+//
+// The input as the object's record: its bytes (at most the limit) with the string table and identifiers of the
+// object's own record, so that an input can name what such a record names and reach the parts after the entity's.
+template <typename Saving>
+std::unique_ptr<CheckpointStream> AsRecordOf(Saving& object, const uint8_t* data, size_t size, size_t limit)
+{
+    CheckpointStream saved;
+    object.SaveState(saved);
+    return saved.CopyWithBytes(data, int(size > limit ? limit : size));
+}
+
+// A database of its own for each record, made current while the record is read.
+class RecordDatabase
+{
+public:
+    RecordDatabase() : mDatabase(ClassRegistry::CreateObjectDatabase()), mPrevious(gGlobalContext.mDatabase)
+    {
+        gGlobalContext.mDatabase = mDatabase;
+    }
+    ~RecordDatabase()
+    {
+        delete mDatabase;
+        gGlobalContext.mDatabase = mPrevious;
+    }
+    RecordDatabase(const RecordDatabase&) = delete;
+    RecordDatabase& operator=(const RecordDatabase&) = delete;
+
+    AddToDatabaseInitCallback& GetCallback() { return mCallback; }
+
+private:
+    ObjectDatabase* mDatabase;
+    ObjectDatabase* mPrevious;
+    AddToDatabaseInitCallback mCallback{mDatabase};
+};
+
+bool WriteSeed(const std::string& path, const CheckpointStream& stream)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr &&
+                         std::fwrite(stream.GetBytes(), 1, size_t(stream.GetSize()), file) == size_t(stream.GetSize());
+    if (file != nullptr)
+    {
+        std::fclose(file);
+    }
+    return written;
+}
+
+void Setup()
+{
+    CreateSystem();
+    gSystem->mReportToMessageBox = 1;
+    gSystem->mMessageFunction = Quiet;
+    gDevice = new MemoryFileDevice("cache:");
+    if (!FileSystem::Mount("cache:", gDevice, false))
+    {
+        std::abort();
+    }
+    ResourceLocator::GetGlobal().SetCacheRoot("cache:");
+    RegisterGameClasses();
+    ObjectReferenceTracker::Create();
+    std::string error;
+    if (!CheckpointLevel::WriteScripts(*gDevice, error))
+    {
+        std::fprintf(stderr, "The level's scripts: %s\n", error.c_str());
+        std::abort();
+    }
+    gGlobalContext.mDatabase = ClassRegistry::CreateObjectDatabase();
+    // A first level fills what lives as long as the program (names, class tables), so no input is charged with it.
+    CheckpointLevel warmUp(true, true, true, true);
+    // The player's first-person view joins the checkpoint's player-views section.
+    (void)warmUp.AddPlayerView();
+    AddPickups(warmUp);
+    AddObjectives(warmUp);
+    warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
+    (void)warmUp.GetApplication()->RestoreCheckpoint();
+    // CHECKPOINT_FUZZER_SEED=FILE writes the seeds and ends: the level's checkpoint there, and the records read on
+    // their own beside it (FILE-vehicle, FILE-turret, FILE-sentry-bot).
+    if (const char* seed = std::getenv("CHECKPOINT_FUZZER_SEED"))
+    {
+        bool written = WriteSeed(seed, *warmUp.GetApplication()->GetCheckpointStream());
+        RecordDatabase database;
+        CheckpointStream vehicle;
+        MakeCrewedVehicle(database.GetCallback())->SaveState(vehicle);
+        CheckpointStream turret;
+        MakeHitTurret(database.GetCallback())->SaveState(turret);
+        CheckpointStream bot;
+        MakeHoveringBot(database.GetCallback())->SaveState(bot);
+        written = WriteSeed(std::string(seed) + "-vehicle", vehicle) && written;
+        written = WriteSeed(std::string(seed) + "-turret", turret) && written;
+        written = WriteSeed(std::string(seed) + "-sentry-bot", bot) && written;
+        std::_Exit(written ? 0 : 1);
+    }
+}
+
+// A vehicle's record (the actor's, the crew byte, the crew's own record) read into a vehicle with a crew: a record
+// read whole is applied, and one refused changes nothing (the crew kept), never reading past the stream.
+int RunVehicleRecord(const uint8_t* data, size_t size)
+{
+    RecordDatabase database;
+    VehicleBase* vehicle = MakeCrewedVehicle(database.GetCallback());
+    CoreObject* crew = vehicle->GetCrew();
+    std::unique_ptr<CheckpointStream> stream = AsRecordOf(*vehicle, data, size, 4096);
+    const std::vector<std::string> before = Record(*vehicle);
+    vehicle->LoadState(*stream);
+    if (stream->GetReadPosition() > stream->GetSize() ||
+        (stream->HasReadFailed() && (vehicle->GetCrew() != crew || Record(*vehicle) != before)))
+    {
+        std::fprintf(stderr, "The vehicle's record was read past its end, or applied in part or dropped the crew when "
+                             "refused\n");
+        std::abort();
+    }
+    return 0;
+}
+
+// A turret's record (its hit timer, then the actor's): one refused changes nothing, and no timer read is longer
+// than a hit sets.
+int RunTurretRecord(const uint8_t* data, size_t size)
+{
+    RecordDatabase database;
+    TurretActor* turret = MakeHitTurret(database.GetCallback());
+    std::unique_ptr<CheckpointStream> stream = AsRecordOf(*turret, data, size, 4096);
+    const std::vector<std::string> before = Record(*turret);
     turret->LoadState(*stream);
-    const bool unchanged =
-        turret->GetHitTimer() == TurretActor::kHitReactionSeconds && turret->GetAimHeading() == 0.25f;
+    const bool unchanged = turret->GetHitTimer() == TurretActor::kHitReactionSeconds && Record(*turret) == before;
     if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && !unchanged) ||
         !(turret->GetHitTimer() <= TurretActor::kHitReactionSeconds))
     {
         std::fprintf(stderr, "The turret's record was read past its end, applied in part or out of range\n");
         std::abort();
     }
-    delete database;
-    gGlobalContext.mDatabase = previous;
     return 0;
 }
 
-// The same bytes as a sentry bot's record (the actor's, then its hover point, flight velocity and firing time): read
-// whole and in range it is applied, otherwise the bot keeps its hover point.
+// A sentry bot's record (the actor's, then its hover point, flight velocity and firing time): read whole and in range
+// it is applied, otherwise nothing changes.
 int RunSentryBotRecord(const uint8_t* data, size_t size)
 {
-    ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
-    ObjectDatabase* previous = gGlobalContext.mDatabase;
-    gGlobalContext.mDatabase = database;
-    AddToDatabaseInitCallback callback(database);
-    auto* bot = RttiCast<SentryBotActor>(ClassRegistry::CreateObject(&SentryBotActor::StaticClassDescriptor, callback));
-    if (bot == nullptr)
-    {
-        std::abort();
-    }
-    const Vector3 hover(7.0f, 8.0f, 9.0f);
-    bot->SetHoverPoint(hover);
-    CheckpointStream empty;
-    std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 4096 ? 4096 : size));
+    RecordDatabase database;
+    SentryBotActor* bot = MakeHoveringBot(database.GetCallback());
+    std::unique_ptr<CheckpointStream> stream = AsRecordOf(*bot, data, size, 4096);
+    const std::vector<std::string> before = Record(*bot);
     bot->LoadState(*stream);
     const Vector3 velocity = bot->GetFlightVelocity();
     if (stream->GetReadPosition() > stream->GetSize() ||
-        (stream->HasReadFailed() && !(bot->GetHoverPoint() == hover)) ||
+        (stream->HasReadFailed() && (!(bot->GetHoverPoint() == kHoverPoint) || Record(*bot) != before)) ||
         !(velocity.Length() <= bot->GetTuningValue() * 1.0001f))
     {
         std::fprintf(stderr, "The sentry bot's record was read past its end, applied in part or out of range\n");
         std::abort();
     }
-    delete database;
-    gGlobalContext.mDatabase = previous;
     return 0;
 }
 

@@ -526,6 +526,16 @@ void VehicleBase::SaveState(CheckpointStream& stream)
 
 void VehicleBase::LoadState(CheckpointStream& stream)
 {
+    // The actor's part is applied as it is read, and so is the crew's record after it; a spoilt rest puts both back,
+    // so the record is taken whole or not at all.
+    StateObject* crewState = mCrew != nullptr ? RttiCast<StateObject>(mCrew.Get()) : nullptr;
+    CheckpointStream before;
+    Actor::SaveState(before);
+    CheckpointStream crewBefore;
+    if (crewState != nullptr)
+    {
+        crewState->SaveState(crewBefore);
+    }
     Actor::LoadState(stream);
     if (stream.HasReadFailed())
     {
@@ -535,12 +545,14 @@ void VehicleBase::LoadState(CheckpointStream& stream)
     if (!stream.ReadBytes(&hasCrew, 1))
     {
         (void)stream.FailRead("Corrupt save game, the crew byte of vehicle '%s' is missing", GetName().GetText());
+        Actor::LoadState(before);
         return;
     }
     if (hasCrew > 1)
     {
         (void)stream.FailRead("Corrupt save game, vehicle '%s' has crew byte %u", GetName().GetText(),
                               static_cast<unsigned>(hasCrew));
+        Actor::LoadState(before);
         return;
     }
     if (hasCrew == 0)
@@ -548,13 +560,18 @@ void VehicleBase::LoadState(CheckpointStream& stream)
         mCrew = nullptr;
         return;
     }
-    StateObject* crewState = mCrew != nullptr ? RttiCast<StateObject>(mCrew.Get()) : nullptr;
     if (crewState == nullptr)
     {
         // The crew's record that follows has nobody to read it: the rest of the stream would be out of step.
         (void)stream.FailRead("Corrupt save game, vehicle '%s' has no crew to take the saved crew's state",
                               GetName().GetText());
+        Actor::LoadState(before);
         return;
     }
     crewState->LoadState(stream);
+    if (stream.HasReadFailed())
+    {
+        crewState->LoadState(crewBefore);
+        Actor::LoadState(before);
+    }
 }

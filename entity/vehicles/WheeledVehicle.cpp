@@ -205,6 +205,10 @@ void WheeledVehicle::SaveState(CheckpointStream& stream)
 
 void WheeledVehicle::LoadState(CheckpointStream& stream)
 {
+    // The vehicle's part (its crew's included) is applied as it is read; spoilt wheels put it back, so the record is
+    // taken whole or not at all.
+    CheckpointStream before;
+    VehicleBase::SaveState(before);
     VehicleBase::LoadState(stream);
     if (stream.HasReadFailed())
     {
@@ -215,6 +219,7 @@ void WheeledVehicle::LoadState(CheckpointStream& stream)
     {
         (void)stream.FailRead("Corrupt save game, vehicle '%s' has %d wheels, not the record's", GetName().GetText(),
                               mWheels.GetCount());
+        VehicleBase::LoadState(before);
         return;
     }
     Array<WheelState> wheels(mWheels);
@@ -224,6 +229,7 @@ void WheeledVehicle::LoadState(CheckpointStream& stream)
             !std::isfinite(wheel.mSpinAngle) || !std::isfinite(wheel.mSuspensionOffset))
         {
             (void)stream.FailRead("Corrupt save game, the wheels of vehicle '%s'", GetName().GetText());
+            VehicleBase::LoadState(before);
             return;
         }
     }

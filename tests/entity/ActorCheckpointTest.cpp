@@ -264,3 +264,49 @@ TEST_F(ActorCheckpoint, ASpoiltRecordIsRefusedAndAppliesNothing)
         EXPECT_EQ(loaded->GetControllers().GetTop(), controller);
     }
 }
+
+// The animated entity's part comes first and is applied as it is read: a record refused in the actor's part puts it
+// back, so the actor stays where it was.
+TEST_F(ActorCheckpoint, ARecordRefusedInTheActorsPartLeavesTheActorWhereItWas)
+{
+    Actor* source = MakeSettled("Source");
+    ASSERT_TRUE(source->AddWeapon(String("Pistol"), 0, 0));
+    (void)source->Teleport(Vector3(5.0f, 0.0f, 0.0f), Quaternion::Identity, true);
+    CheckpointStream saved;
+    source->SaveState(saved);
+    const size_t actorPart = ActorPart(*source).size();
+    const size_t basePart = size_t(saved.GetSize()) - actorPart;
+
+    struct Case
+    {
+        const char* mName;
+        size_t mKeep;
+        size_t mWeaponsAt;
+        uint32_t mWeapons;
+    };
+    const Case cases[] = {
+        {"cut in its health", basePart + 36, 0, 1},
+        {"cut before its controllers", size_t(saved.GetSize()) - 8, 0, 1},
+        {"more weapons than names", size_t(saved.GetSize()), basePart, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> bytes(saved.GetBytes(), saved.GetBytes() + saved.GetSize());
+        if (c.mWeaponsAt != 0)
+        {
+            std::memcpy(&bytes[c.mWeaponsAt], &c.mWeapons, 4);
+        }
+        bytes.resize(c.mKeep);
+        std::unique_ptr<CheckpointStream> spoilt = saved.CopyWithBytes(bytes.data(), int(bytes.size()));
+        Actor* loaded = MakeSettled(c.mName);
+        (void)loaded->Teleport(Vector3(0.0f, 3.0f, 0.0f), Quaternion::Identity, true);
+        const std::string members = Members(*loaded);
+
+        SystemReportCapture capture;
+        loaded->LoadState(*spoilt);
+        EXPECT_TRUE(spoilt->HasReadFailed());
+        EXPECT_EQ(loaded->GetPosition(), Vector3(0.0f, 3.0f, 0.0f));
+        EXPECT_EQ(Members(*loaded), members);
+    }
+}

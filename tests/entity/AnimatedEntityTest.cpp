@@ -11,11 +11,13 @@
 #include "entity/MsgTriggerEvent.h"
 #include "sound/SoundResource.h"
 #include "tests/entity/AnimatedTestSupport.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -356,6 +358,43 @@ TEST_F(AnimatedEntityTest, HitsAreTestedAgainstTheHitPartsInOrderOrNotAtAll)
     query.mStart = Vector3(10, -5, 1);
     query.mEnd = Vector3(10, 5, 1);
     EXPECT_FALSE(entity->IntersectRay(query));
+}
+
+// The entity's part comes first and is read whole; the animated part after it refused puts the entity's back.
+TEST_F(AnimatedEntityTest, ARecordRefusedInItsAnimatedPartLeavesTheEntityWhereItWas)
+{
+    mEntity->AddAnimationAction("Move");
+    (void)mEntity->Teleport(Vector3(5.0f, 0.0f, 0.0f), Quaternion::Identity, true);
+    struct Case
+    {
+        const char* mWhat;
+        int32_t mCount;
+        int mCut;
+    };
+    const Case cases[] = {
+        {"an action that is not there", 2, 0},
+        {"a negative action count", -1, 0},
+        {"an action count past the bytes", 0x7fffffff, 0},
+        {"cut in its bounds", 1, 24},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        CheckpointStream saved;
+        mEntity->SaveState(saved);
+        std::vector<uint8_t> bytes(saved.GetBytes(), saved.GetBytes() + saved.GetSize());
+        std::memcpy(&bytes[bytes.size() - 8], &c.mCount, 4);
+        bytes.resize(bytes.size() - size_t(c.mCut));
+        std::unique_ptr<CheckpointStream> spoilt = saved.CopyWithBytes(bytes.data(), int(bytes.size()));
+        AnimatedEntity* other = MakeAnimated(c.mWhat);
+        (void)other->Teleport(Vector3(0.0f, 3.0f, 0.0f), Quaternion::Identity, true);
+
+        SystemReportCapture reports;
+        other->LoadState(*spoilt);
+        EXPECT_TRUE(spoilt->HasReadFailed());
+        EXPECT_EQ(other->GetPosition(), Vector3(0.0f, 3.0f, 0.0f));
+        EXPECT_EQ(other->GetAnimationActions().GetCount(), 0);
+    }
 }
 
 } // namespace

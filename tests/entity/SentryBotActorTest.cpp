@@ -557,4 +557,27 @@ TEST_F(SentryBotTest, SettingsThatAreNoNumbersAreReplacedWithAReport)
     EXPECT_EQ(bot->GetHealth(), 500.0f);
 }
 
+// The actor's part comes first and is applied as it is read: a bot's part refused after it puts it back.
+TEST_F(SentryBotTest, ARecordRefusedInTheBotsPartLeavesTheBotWhereItWas)
+{
+    SentryBotActor* bot = MakeBot(Vector3(0.0f, 0.0f, 4.0f), "Saved");
+    bot->SetHoverPoint(Vector3(1.0f, 2.0f, 3.0f));
+    CheckpointStream saved;
+    bot->SaveState(saved);
+    std::vector<uint8_t> bytes(saved.GetBytes(), saved.GetBytes() + saved.GetSize());
+    // The flight velocity's x, beyond the speed limit.
+    const float fast = 11.0f;
+    std::memcpy(&bytes[bytes.size() - 16], &fast, 4);
+    for (size_t keep : {bytes.size(), bytes.size() - 4})
+    {
+        SCOPED_TRACE(keep == bytes.size() ? "too fast" : "cut short");
+        std::unique_ptr<CheckpointStream> spoilt = saved.CopyWithBytes(bytes.data(), int(keep));
+        SentryBotActor* target = MakeBot(Vector3(0.0f, 3.0f, 0.0f), "Target");
+        SystemReportCapture reports;
+        target->LoadState(*spoilt);
+        EXPECT_TRUE(spoilt->HasReadFailed());
+        EXPECT_EQ(target->GetPosition(), Vector3(0.0f, 3.0f, 0.0f));
+    }
+}
+
 } // namespace

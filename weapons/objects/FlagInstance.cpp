@@ -809,6 +809,12 @@ void FlagInstance::LoadState(CheckpointStream& stream)
     mHomeBase = base;
     if (base != nullptr)
     {
+        // A base holds one flag, and only that flag may name it: the base's destruction tells its own flag alone.
+        FlagInstance* held = base->GetHeldFlag();
+        if (held != nullptr && held != this && held->GetHomeBase() == base)
+        {
+            held->ForgetHomeBase();
+        }
         base->SetHeldFlag(this);
     }
     mReturnTimer = returnTimer;

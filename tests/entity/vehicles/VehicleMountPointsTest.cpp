@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -331,6 +333,58 @@ TEST_F(VehicleMountPointsTest, ACrewByteOtherThanZeroOrOneIsRefusedAsCorrupt)
     loaded->LoadState(*spoilt);
     EXPECT_TRUE(spoilt->HasReadFailed());
     EXPECT_EQ(loaded->GetCrew(), crew.Get());
+}
+
+// The actor's part comes first and is applied as it is read: a record refused after it, in the crew byte or in the
+// crew's own record, puts it back, so the vehicle stays where it was and keeps its crew as it was.
+TEST_F(VehicleMountPointsTest, ARecordRefusedAfterTheActorsPartLeavesTheVehicleAndItsCrewAsTheyWere)
+{
+    VehicleBase* saved = MakeVehicle(mVehicleResource.Get(), "Saved");
+    Counted<vehicle_test::Crew> savedCrew(new vehicle_test::Crew());
+    savedCrew->mWord = 0xC0FFEE;
+    saved->SetCrew(savedCrew.Get());
+    (void)saved->Teleport(Vector3(5.0f, 0.0f, 0.0f), Quaternion::Identity, true);
+    CheckpointStream stream;
+    saved->SaveState(stream);
+    // The record ends in the crew byte and the crew's word.
+    const size_t crewByteAt = size_t(stream.GetSize()) - 5;
+
+    struct Case
+    {
+        const char* mName;
+        size_t mKeep;
+        uint8_t mCrewByte;
+        bool mWithCrew;
+    };
+    const Case cases[] = {
+        {"no crew byte", crewByteAt, 1, true},
+        {"crew byte 7", crewByteAt + 5, 7, true},
+        {"the crew's record cut short", crewByteAt + 3, 1, true},
+        {"no crew to take the crew's record", crewByteAt + 5, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        std::vector<uint8_t> bytes(stream.GetBytes(), stream.GetBytes() + stream.GetSize());
+        bytes[crewByteAt] = c.mCrewByte;
+        bytes.resize(c.mKeep);
+        std::unique_ptr<CheckpointStream> spoilt = stream.CopyWithBytes(bytes.data(), int(bytes.size()));
+        Counted<vehicle_test::Crew> crew(new vehicle_test::Crew());
+        crew->mWord = 7;
+        VehicleBase* loaded = MakeVehicle(mVehicleResource.Get(), c.mName);
+        if (c.mWithCrew)
+        {
+            loaded->SetCrew(crew.Get());
+        }
+        (void)loaded->Teleport(Vector3(0.0f, 3.0f, 0.0f), Quaternion::Identity, true);
+
+        SystemReportCapture reports;
+        loaded->LoadState(*spoilt);
+        EXPECT_TRUE(spoilt->HasReadFailed());
+        EXPECT_EQ(loaded->GetPosition(), Vector3(0.0f, 3.0f, 0.0f));
+        EXPECT_EQ(loaded->GetCrew(), c.mWithCrew ? crew.Get() : nullptr);
+        EXPECT_EQ(crew->mWord, 7u);
+    }
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -163,6 +165,35 @@ TEST_F(WheeledVehicleTest, TheAIReferenceOfAWheeledVehicleClaimsWaypoints)
     auto* jeep = MakeVehicle<WheeledVehicle>(mWheeledResource.Get(), "Jeep");
     EXPECT_EQ(static_cast<VehicleAIObjectInterface*>(jeep->GetAIObjectRef().mInterface)->GetObjectKind(),
               VehicleAIObjectInterface::kKindClaimingVehicle);
+}
+
+// The vehicle's part comes first and is applied as it is read: wheels refused after it put it back.
+TEST_F(WheeledVehicleTest, RefusedWheelsLeaveTheVehicleWhereItWas)
+{
+    auto* saved = MakeVehicle<WheeledVehicle>(mWheeledResource.Get(), "Saved");
+    (void)saved->Teleport(Vector3(5.0f, 0.0f, 0.0f), Quaternion::Identity, true);
+    CheckpointStream stream;
+    saved->SaveState(stream);
+    std::vector<uint8_t> bytes(stream.GetBytes(), stream.GetBytes() + stream.GetSize());
+    // The last wheel's suspension is no number.
+    const uint32_t notANumber = 0x7FC00000u;
+    std::memcpy(&bytes[bytes.size() - 4], &notANumber, 4);
+    for (bool fewerWheels : {false, true})
+    {
+        SCOPED_TRACE(fewerWheels ? "a wheel count that differs" : "a wheel that is no number");
+        std::unique_ptr<CheckpointStream> spoilt = stream.CopyWithBytes(bytes.data(), int(bytes.size()));
+        auto* loaded = MakeVehicle<WheeledVehicle>(mWheeledResource.Get(), "Loaded");
+        if (fewerWheels)
+        {
+            loaded->GetWheels().RemoveAt(0);
+        }
+        (void)loaded->Teleport(Vector3(0.0f, 3.0f, 0.0f), Quaternion::Identity, true);
+
+        SystemReportCapture reports;
+        loaded->LoadState(*spoilt);
+        EXPECT_TRUE(spoilt->HasReadFailed());
+        EXPECT_EQ(loaded->GetPosition(), Vector3(0.0f, 3.0f, 0.0f));
+    }
 }
 
 } // namespace

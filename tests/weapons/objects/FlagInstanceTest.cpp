@@ -500,4 +500,29 @@ TEST_F(FlagTest, TheCheckpointRecordRoundTripsAndImpossibleStatesAreRefused)
     }
 }
 
+// A record that puts its flag in a base another flag holds (a spoilt checkpoint, or one restored in another order
+// than the flags were secured) leaves one flag naming the base: the one the base holds, which alone it tells when it
+// goes.
+TEST_F(FlagTest, ARestoredFlagTakingAnOccupiedBaseLeavesNoOtherFlagNamingIt)
+{
+    HomeBaseInstance* base = MakeBase("UcfHome", mUcfBaseResource, Vector3(20.0f, 0.0f, 0.0f));
+    FlagInstance* restored = MakeFlag("Restored", Vector3(0.0f, 0.0f, 0.0f));
+    FlagInstance* holder = MakeFlag("Holder", Vector3(4.0f, 0.0f, 0.0f));
+    restored->SetHomeBase(base);
+    CheckpointStream saved;
+    saved.RegisterObject(restored);
+    restored->SetHomeBase(nullptr);
+    restored->SetState(FlagState::Lying);
+    holder->SetHomeBase(base);
+    ASSERT_EQ(base->GetFlag(), holder);
+
+    saved.StartReading();
+    ASSERT_NE(saved.ReadObjectId(), nullptr);
+    restored->LoadState(saved);
+    ASSERT_FALSE(saved.HasReadFailed());
+    EXPECT_EQ(base->GetFlag(), restored);
+    EXPECT_EQ(restored->GetHomeBase(), base);
+    EXPECT_EQ(holder->GetHomeBase(), nullptr);
+}
+
 } // namespace
