@@ -125,11 +125,14 @@ void WeaponFunctionInstance::OnUpdate(MsgUpdate& message)
             mReady = 1;
         }
     }
-    // 3: the trigger arms a burst whenever an automatic fire mode is ready.
+    // 3: the trigger arms a burst whenever an automatic fire mode is ready. A mode stays ready until it fires, so
+    // re-arming a burst that is still waiting out its lock time would start the lock again at every update and the
+    // first round would never come.
     if (mFiring != 0)
     {
         mTriggerTime += dt;
-        if (!resource->mSingleShot && mReady != 0)
+        const bool lockPending = resource->mLockTime > 0.0f && mBurstRemaining >= 1;
+        if (!resource->mSingleShot && mReady != 0 && !lockPending)
         {
             mBurstRemaining = std::min(resource->mBurstLength, *mClipCounter);
             mBurstTimer = resource->mLockTime;

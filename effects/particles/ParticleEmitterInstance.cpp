@@ -119,10 +119,9 @@ void ParticleEmitterInstance::Reset()
 {
     mFlags = mSettings->mFlags;
     mTimer = -0.0f;
-    if (mSettings->mDuration.mValue != 0.0f)
-    {
-        mRemaining = mSettings->mDuration.Draw();
-    }
+    // A duration of 0 is no limit; it also lifts a stop delay left from StopEmitting, which would otherwise finish a
+    // restarted endless emitter again at its first update.
+    mRemaining = mSettings->mDuration.mValue != 0.0f ? mSettings->mDuration.Draw() : FLT_MAX;
     mAccumulator = float(mSettings->mNumberOfStartParticles);
     mPreviousPosition = Vector3(0.0f, 0.0f, 0.0f);
     mTimerState = kStart | kNotStarted;

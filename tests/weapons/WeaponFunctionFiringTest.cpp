@@ -664,6 +664,44 @@ TEST_F(WeaponFunctionTracedFiringTest, ProjectilesFlyStraightFirstAndCarryTheWea
     EXPECT_EQ(mStatistics.back()->mMessages, std::vector<std::string>{"MsgHasFiredWeapon 1"});
 }
 
+TEST_F(WeaponFunctionTracedFiringTest, AnAutomaticLockingModeFiresOnceItHasHeldItsLockForTheLockTime)
+{
+    mResource->mLockTime = 0.3f;
+    AddFloor();
+    for (float dt : kStepTimes)
+    {
+        SCOPED_TRACE(dt);
+        WeaponFunctionInstance* mode = MakeReady(200);
+        // Aimed at the floor 2 m ahead, with open sky above it: a target to hold.
+        mode->SetBulletOriginFrame(FrameAt(Vector3(0.0f, 0.0f, 2.0f), Vector3(0.0f, 1.0f, -1.0f)));
+        const std::vector<int> shots = HoldTrigger(mode, dt, 1.0f);
+        ASSERT_GE(shots.size(), 2u);
+        // Every round of a one-round burst waits out the lock from the update that armed it.
+        EXPECT_GE(float(shots.front()) * dt, 0.3f - 1e-5f);
+        EXPECT_LT(float(shots.front() - 1) * dt, 0.3f + 1e-5f);
+        for (size_t i = 1; i < shots.size(); ++i)
+        {
+            EXPECT_GE(float(shots[i] - shots[i - 1]) * dt, 0.3f - 1e-5f) << i;
+        }
+        EXPECT_TRUE(mode->IsFiring());
+        mode->SetTrigger(false, true);
+        BulletTrails::GetList()->mBullets.Clear(true);
+    }
+}
+
+TEST_F(WeaponFunctionTracedFiringTest, AnAutomaticLockingModeWithoutATargetLetsGoOfTheTrigger)
+{
+    mResource->mLockTime = 0.3f;
+    AddFloor();
+    WeaponFunctionInstance* mode = MakeReady(200);
+    // Aimed up at the open sky.
+    mode->SetBulletOriginFrame(FrameAt(Vector3(0.0f, 0.0f, 2.0f), Vector3(0.0f, 1.0f, 1.0f)));
+    const int32_t clip = mode->GetClip();
+    EXPECT_TRUE(HoldTrigger(mode, 0.02f, 1.0f).empty());
+    EXPECT_FALSE(mode->IsFiring());
+    EXPECT_EQ(mode->GetClip(), clip);
+}
+
 void IgnoreImpact(const ImpactInfo&, uint16_t, bool& passes, float& deflection)
 {
     passes = false;

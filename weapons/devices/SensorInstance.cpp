@@ -157,7 +157,10 @@ DROVMARK_DEFINE_CLASS(SensorInstance, Entity)
 
 SensorInstance::SensorInstance()
 {
-    mEntityFlags = (mEntityFlags & ~kEntityThingMask) | kEntityObject;
+    // Bullets find entities by their kind and faction bits, and an object has no kind: like the scenery that can be
+    // shot, a sensor is hostile to nobody, so that shooting it can set it off. No trigger mask holds that bit, so
+    // no sensor detects another.
+    mEntityFlags = (mEntityFlags & ~(kEntityThingMask | kEntityFactionMask)) | kEntityObject | kEntityFriend;
 }
 
 SensorInstance::~SensorInstance()

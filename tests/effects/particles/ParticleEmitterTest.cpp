@@ -80,6 +80,45 @@ TEST_F(ParticleEmitterTest, TheEmitterFinishesWhenItsTimeRunsOut)
     EXPECT_FALSE(ParticleEmitterInstance::IsAnyAlive(&Instance()));
 }
 
+TEST_F(ParticleEmitterTest, AnEndlessEmitterStartedAgainAfterAStopEmitsUntilStoppedAgain)
+{
+    struct Case
+    {
+        const char* name;
+        // The stop's delay, and the updates run between the stop and the new start.
+        float stopDelay;
+        int stoppedUpdates;
+    };
+    // Stopped until finished, as an effect that is made stopped and started later; and started again while a stop
+    // is still pending.
+    const Case cases[] = {{"finished", 0.0f, 2}, {"pending", 0.15f, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Duration 0: no limit.
+        Settings().mDuration = ParticleSysVar(0.0f, 0.0f);
+        Settings().mParticleRate = ParticleSysVar(100.0f, 0.0f);
+        MakeStates();
+        Emit(0.1f);
+        ParticleSystemResource::StopEmitting(mResource.Get(), &State(), c.stopDelay);
+        for (int i = 0; i < c.stoppedUpdates; ++i)
+        {
+            Emit(0.1f);
+        }
+        ParticleSystemResource::StartEmitting(mResource.Get(), &State());
+        const int before = State().mCount;
+        for (int i = 0; i < 5; ++i)
+        {
+            Emit(0.1f);
+            EXPECT_EQ(Instance().mTimerState, 0x32u) << i;
+        }
+        EXPECT_GE(State().mCount, before + 40);
+        ParticleSystemResource::StopEmitting(mResource.Get(), &State(), 0.0f);
+        Emit(0.1f);
+        EXPECT_FALSE(ParticleEmitterInstance::IsAnyAlive(&Instance()));
+    }
+}
+
 TEST_F(ParticleEmitterTest, OnlyWholeOwedParticlesAreMadeAndTheFractionCarriesOver)
 {
     struct Case

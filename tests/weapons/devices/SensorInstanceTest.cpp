@@ -8,9 +8,12 @@
 #include "entity/MsgTriggerEvent.h"
 #include "mesh/skinned/SimpleAnimatingSkinnedMeshInstance.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
+#include "render/texture/Texture.h"
 #include "tests/support/HostReportCapture.h"
 #include "tests/support/ScriptTestSupport.h"
 #include "tests/weapons/devices/SensorTestSupport.h"
+#include "weapons/damage/BulletTrails.h"
+#include "weapons/damage/HitQueue.h"
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 
@@ -519,6 +522,92 @@ TEST_F(SensorTest, AShotFindsTheSensorOnItsBoundingSphere)
     sphere.mKind = EntityHitQuery::kSphere;
     EXPECT_TRUE(sensor->IntersectRay(sphere));
     EXPECT_FALSE(sphere.mHit);
+}
+
+void IgnoreImpact(const ImpactInfo&, uint16_t, bool& passes, float& deflection)
+{
+    passes = false;
+    deflection = 0.0f;
+}
+
+// Bullets in flight through the sensor level, a wall across +x at 12 m behind the sensors.
+class SensorUnderFireTest : public SensorTest
+{
+protected:
+    SensorUnderFireTest()
+    {
+        BulletTrails::SetImpactFunction(&IgnoreImpact);
+        BulletTrails::CreateForLevel();
+        AddWall(12.0f);
+        mTexture.Reset(new Texture());
+        mLaser.Reset(new LaserSensorResource());
+        Fill(*mLaser);
+        mLaser->mBeamTexture.Reset(mTexture.Get());
+        mLaser->mHealth = 1.0f;
+        mResource->mHealth = 1.0f;
+    }
+    ~SensorUnderFireTest() override
+    {
+        HitQueue::Instance().ClearHitQueue();
+        BulletTrails::Destroy();
+        BulletTrails::SetImpactFunction(nullptr);
+        mLaser.Reset();
+        mTexture.Reset();
+    }
+
+    // One bullet of a fire mode along +x from (0, y, 0), flown until it hits; its hits delivered.
+    void Shoot(Entity* shooter, float y)
+    {
+        BulletLaunch launch;
+        launch.mOrigin = Vector3(0.0f, y, 0.0f);
+        launch.mDirection = Vector3::UnitX;
+        launch.mRange = 100.0f;
+        launch.mSpeed = 1000.0f;
+        launch.mDamage = 100.0f;
+        launch.mAmmoType = 1;
+        launch.mShooter.Reset(shooter);
+        BulletTrails::AddBullet(launch);
+        for (int update = 0; update < 10 && HitQueue::Instance().GetCount() == 0; ++update)
+        {
+            BulletTrails::UpdateAll(0.02f);
+        }
+        HitQueue::Instance().DeliverQueuedHits();
+    }
+
+    Counted<Texture> mTexture;
+    Counted<LaserSensorResource> mLaser;
+};
+
+TEST_F(SensorUnderFireTest, ABulletSetsOffAnArmedMineOrTripWireItHits)
+{
+    for (bool tripWire : {false, true})
+    {
+        SCOPED_TRACE(tripWire ? "trip wire" : "mine");
+        // Each on a line of fire of its own.
+        const float y = tripWire ? 5.0f : 0.0f;
+        SensorInstance* sensor = nullptr;
+        if (tripWire)
+        {
+            // Its beam runs from 6 m along the shot to the wall: it arms itself and measures the beam at its first
+            // update, and its bounds take the measured beam at the next.
+            sensor = Place<LaserSensorInstance>(*mLaser, Vector3(6.0f, y, 0.0f), FacingPlusX());
+            sensor->Update(0.02f);
+            sensor->Update(0.02f);
+        }
+        else
+        {
+            sensor = MakeArmed(Vector3(6.0f, y, 0.0f));
+        }
+        ASSERT_EQ(sensor->GetState(), SensorInstance::kArmed);
+        mManager->RebuildTree();
+        trace_test::TraceActor* shooter = MakeActor(Vector3(-3.0f, y, 0.0f));
+        mQueue->ClearReadyMessages();
+        Shoot(shooter, y);
+        EXPECT_EQ(sensor->GetState(), SensorInstance::kSetOff);
+        EXPECT_EQ(SensorMessages(), std::vector<CoreObject*>{shooter});
+        ASSERT_NE(sensor->GetExplosive(), nullptr);
+        EXPECT_TRUE(sensor->GetExplosive()->IsActive());
+    }
 }
 
 TEST_F(SensorTest, AStickyProjectileLaysItsSensorStuckToWhatItHit)
