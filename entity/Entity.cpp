@@ -111,9 +111,16 @@ void Entity::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
     }
 }
 
+void Entity::OnAddedToDatabase(ObjectDatabase* database)
+{
+    WorldNode::OnAddedToDatabase(database);
+    mLeftDatabase = false;
+}
+
 void Entity::OnRemovedFromDatabase(ObjectDatabase* database)
 {
     WorldNode::OnRemovedFromDatabase(database);
+    mLeftDatabase = true;
     mVehicle = nullptr;
     if (GameSystemService::Get() != nullptr && mSounds.GetCount() != 0)
     {
@@ -178,12 +185,10 @@ void Entity::OnTransformChanged()
             system->Update(mDrawable.get());
         }
     }
-    if (GameSystemService* game = GameSystemService::Get())
+    GameSystemService* game = GameSystemService::Get();
+    if (EntityManager* manager = game != nullptr && !mLeftDatabase ? game->GetEntityManager() : nullptr)
     {
-        if (EntityManager* manager = game->GetEntityManager())
-        {
-            manager->RefreshKdRecord(mKdRecord);
-        }
+        manager->RefreshKdRecord(mKdRecord);
     }
     OnMoved();
 }

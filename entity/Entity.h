@@ -65,6 +65,7 @@ public:
     // The attribute sweep, then the vehicle.
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
     // Lets go of the vehicle, the sounds (which play out detached), the mover and the drawable.
+    void OnAddedToDatabase(ObjectDatabase* database) override;
     void OnRemovedFromDatabase(ObjectDatabase* database) override;
     // The node's SetChanged, then OnTransformChanged and OnMoved.
     void SetChanged() override;
@@ -221,6 +222,9 @@ protected:
     Box mWorldBounds = Box::Empty;
     std::unique_ptr<DrawableEntity> mDrawable;
     EntityKdRecord mKdRecord;
+    // Set once the entity has left its database: what still holds it (a script, a checkpoint) may move it, but the
+    // removal sweep took it out of the manager's tree and nothing would take it out again.
+    bool mLeftDatabase = false;
     Array<int32_t> mSounds;
     Counted<CoreObject> mAIFaction;
     Counted<CoreObject> mVehicle;

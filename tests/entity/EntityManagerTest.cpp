@@ -497,6 +497,25 @@ TEST_F(EntityManagerTest, AnEntityThatNeverJoinedTheLevelLeavesNoRecordWhenItGoe
     EXPECT_TRUE(found.IsEmpty());
 }
 
+// A script may still hold an entity the level removed, and move it: the tree, which the removal sweep left, must not
+// take it back, or it would keep the record of an entity that goes later with no manager to tell.
+TEST_F(EntityManagerTest, AnEntityMovedAfterItLeftTheDatabaseStaysOutOfTheTree)
+{
+    mManager->RebuildTree();
+    Counted<ManagerProbe> held(Add("Held", Vector3(0, 0, 0)));
+    ASSERT_NE(held->GetKdRecord().GetNode(), nullptr);
+    mDatabase->RemoveObject(held.Get());
+    ASSERT_EQ(held->GetKdRecord().GetNode(), nullptr);
+    Place(held.Get(), Vector3(1, 0, 0));
+    EXPECT_EQ(held->GetKdRecord().GetNode(), nullptr);
+    EXPECT_EQ(mManager->GetTree().CountObjects(), 0);
+    // Back in a database it is filed again by its next move once its bounds were taken (as every frame does).
+    mDatabase->AddObject(held.Get());
+    ASSERT_TRUE(held->GetWorldBounds()->IsValid());
+    Place(held.Get(), Vector3(2, 0, 0));
+    EXPECT_NE(held->GetKdRecord().GetNode(), nullptr);
+}
+
 // Passes.
 
 TEST_F(EntityManagerTest, OneFrameCallsThePassesInOrder)

@@ -380,7 +380,7 @@ void FlagInstance::SetState(FlagState state)
     SetChanged();
 }
 
-void FlagInstance::SetHomeBase(HomeBaseInstance* base)
+void FlagInstance::TakeHomeBase(HomeBaseInstance* base)
 {
     if (mHomeBase != nullptr && mHomeBase != base && mHomeBase->GetHeldFlag() == this)
     {
@@ -391,11 +391,26 @@ void FlagInstance::SetHomeBase(HomeBaseInstance* base)
     {
         return;
     }
+    // A base holds one flag, and only that flag may name it: the base's destruction tells its own flag alone.
+    FlagInstance* held = base->GetHeldFlag();
+    if (held != nullptr && held != this && held->GetHomeBase() == base)
+    {
+        held->ForgetHomeBase();
+    }
+    base->SetHeldFlag(this);
+}
+
+void FlagInstance::SetHomeBase(HomeBaseInstance* base)
+{
+    TakeHomeBase(base);
+    if (base == nullptr)
+    {
+        return;
+    }
     const Matrix4x4 world = base->GetWorldTransform();
     (void)Teleport(world.GetTranslation(), OrientationOf(world), true);
     SetFactionBits(base->GetFaction());
     SetState(FlagState::InBase);
-    base->SetHeldFlag(this);
 }
 
 void FlagInstance::OnInit(MsgInit&)
@@ -802,21 +817,7 @@ void FlagInstance::LoadState(CheckpointStream& stream)
         return;
     }
     DestroyCarrier();
-    if (mHomeBase != nullptr && mHomeBase != base && mHomeBase->GetHeldFlag() == this)
-    {
-        mHomeBase->SetHeldFlag(nullptr);
-    }
-    mHomeBase = base;
-    if (base != nullptr)
-    {
-        // A base holds one flag, and only that flag may name it: the base's destruction tells its own flag alone.
-        FlagInstance* held = base->GetHeldFlag();
-        if (held != nullptr && held != this && held->GetHomeBase() == base)
-        {
-            held->ForgetHomeBase();
-        }
-        base->SetHeldFlag(this);
-    }
+    TakeHomeBase(base);
     mReturnTimer = returnTimer;
     mBasePointsTimer = pointsTimer;
     SetState(FlagState(state));

@@ -226,6 +226,8 @@ private:
     void RegisterSounds();
     StaticMeshResource* GetCurrentMesh() const;
     void DestroyCarrier();
+    // The base named and held, the old one let go of and the flag the new one held made to forget it.
+    void TakeHomeBase(HomeBaseInstance* base);
     void ForgetByAI();
     void SetResourceAttribute(FlagResource* resource) { mResource.Reset(resource); }
     FlagResource* GetResourceAttribute() const { return mResource.Get(); }

@@ -214,7 +214,7 @@ TEST_F(FlagTest, WhoMayGrabAFlagGoesByItsSideTheirBoxesAndTheFlagTheyCarry)
         FlagInstance* flag = MakeFlag("Flag", at);
         if (c.mInBase)
         {
-            ucfBase->SetHeldFlag(nullptr);
+            // The base takes this flag from the one it held before, which forgets it.
             flag->SetHomeBase(ucfBase);
         }
         ObjectiveSoldier* soldier = MakeSoldier("Soldier", c.mActor, at);
@@ -523,6 +523,19 @@ TEST_F(FlagTest, ARestoredFlagTakingAnOccupiedBaseLeavesNoOtherFlagNamingIt)
     EXPECT_EQ(base->GetFlag(), restored);
     EXPECT_EQ(restored->GetHomeBase(), base);
     EXPECT_EQ(holder->GetHomeBase(), nullptr);
+}
+
+TEST_F(FlagTest, ABaseGivenToASecondFlagLeavesTheFirstNamingNoBase)
+{
+    HomeBaseInstance* base = MakeBase("UcfHome", mUcfBaseResource, Vector3(20.0f, 0.0f, 0.0f));
+    FlagInstance* first = MakeFlag("First", Vector3(0.0f, 0.0f, 0.0f));
+    FlagInstance* second = MakeFlag("Second", Vector3(4.0f, 0.0f, 0.0f));
+    first->SetHomeBase(base);
+    second->SetHomeBase(base);
+    EXPECT_EQ(base->GetFlag(), second);
+    EXPECT_EQ(second->GetHomeBase(), base);
+    // The base's destruction tells only the flag it holds: the first must not keep naming it.
+    EXPECT_EQ(first->GetHomeBase(), nullptr);
 }
 
 } // namespace
