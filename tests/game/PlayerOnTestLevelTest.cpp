@@ -1,7 +1,8 @@
 // The player on the sample disc's test level, driven through the game system's frames by a scripted pad: his view and
-// soldier body through stance changes and a weapon cycle, with the sprint button reaching the view; a walk across the
-// sample room and up its ramp with the camera following at the eye; the rifle lying in the room walked onto, taken up
-// and cycled to. A few frames of each are written as PNG files to the test's temporary folder.
+// soldier body through stance changes, a sprint and a weapon cycle; a walk across the
+// sample room and up its ramp with the camera following at the eye; the rifle lying in the room walked onto, taken up,
+// cycled to, fired and reloaded, and a grenade thrown. A few frames of each are
+// written as PNG files to the test's temporary folder.
 
 #include "tests/game/PlayerOnTestLevel.h"
 
@@ -81,14 +82,24 @@ TEST_F(PlayerScriptedPad, StanceChangesTheSprintButtonAndAWeaponCycleReachTheVie
     EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
     EXPECT_EQ(mPlayer->GetStance(), FirstPerson::kStanceStanding);
 
-    // Sprinting forward: the pad hands the view the sprint button with the walk (the soldier's own refusal is the
-    // body's: see the closing note).
+    // Sprinting forward: the pad hands the view the sprint button with the walk, the soldier's walk maps to a speed
+    // (he walks aimed), and both the view and the soldier sprint; letting go of the button ends it.
     Run(Forward(), 10);
+    EXPECT_GT(mPlayer->GetMappedSpeed(), 0.0f);
+    EXPECT_TRUE(mPlayer->CanSprint());
+    EXPECT_EQ(mView->GetFlags() & 4u, 0u);
     Run(Forward({PadKeys::kL3}), 5);
     EXPECT_TRUE(mView->GetControlState().mSprint.IsHeld());
     EXPECT_TRUE(mView->GetControlState().mMoving.IsHeld());
     EXPECT_EQ(mView->GetControlState().mForward, 1.0f);
+    EXPECT_NE(mView->GetFlags() & 4u, 0u) << "the view sprints";
+    EXPECT_NE(mPlayer->GetAnimationState() & HumanoidActor::kStateSprinting, 0u) << "the soldier sprints";
+    EXPECT_GT(mView->GetSprintBlend(), 0.0f);
+    EXPECT_LT(mView->GetStamina(), 100.0f);
     (void)WriteFrame("sprint");
+    Run(Forward(), 2);
+    EXPECT_EQ(mView->GetFlags() & 4u, 0u);
+    EXPECT_EQ(mPlayer->GetAnimationState() & HumanoidActor::kStateSprinting, 0u);
     Run(Idle(), 10);
 
     // A tap of the weapon button cycles on its release: with the grenade first and three weapons, 1, 2, 1.
@@ -104,11 +115,12 @@ TEST_F(PlayerScriptedPad, StanceChangesTheSprintButtonAndAWeaponCycleReachTheVie
     EXPECT_EQ(mPlayer->GetCurrentWeapon()->GetResourceName(), String("Rifle"));
 }
 
-TEST_F(PlayerScriptedPad, ThePlayerWalksOntoTheRifleTakesItUpAndCyclesToIt)
+TEST_F(PlayerScriptedPad, ThePlayerTakesUpTheRifleFiresReloadsAndThrowsAGrenade)
 {
     MakePlayer({"Pistol"}, true);
     ASSERT_FALSE(HasFatalFailure());
-    Run(Idle(), 5);
+    // The hands draw the pistol first.
+    Run(Idle(), 30);
     ASSERT_EQ(mPlayer->GetWeaponCount(), 2);
     WeaponFunctionService* pistol = mPlayer->GetWeapon(1)->GetFireMode(0);
     pistol->SetClipCount(2);
@@ -120,17 +132,78 @@ TEST_F(PlayerScriptedPad, ThePlayerWalksOntoTheRifleTakesItUpAndCyclesToIt)
     Run(Idle(), 10);
     ASSERT_EQ(mPlayer->GetWeaponCount(), 3) << "the rifle taken";
     EXPECT_EQ(mPlayer->GetWeapon(2)->GetResourceName(), String("Rifle"));
-    // To the rifle: the weapon button once.
+    // To the rifle: the weapon button once. Taking it in hand stops firing until the hands have drawn it.
     Run(Press({PadKeys::kCircle}), 2);
     Run(Idle(), 30);
     ASSERT_EQ(mPlayer->GetCurrentWeaponIndex(), 2);
     WeaponFunctionService* rifle = mPlayer->GetWeapon(2)->GetFireMode(0);
     ASSERT_NE(rifle, nullptr);
-    EXPECT_GT(rifle->GetClipCount(), 0);
     EXPECT_EQ(mView->GetControlState().mWeaponIndex, 2);
+    EXPECT_TRUE(mView->IsFiringAllowed()) << "the rifle drawn";
     (void)WriteFrame("rifle");
-    // The pistol clips and grenades are still carried; the firing, reloading, grenade and clip steps of the script
-    // are left (see the closing note).
+
+    // Fire: the trigger held for half a second empties part of the clip.
+    rifle->SetClipCount(rifle->GetClipSize());
+    (void)rifle->AddSpareAmmo(rifle->GetClipSize());
+    const int32_t clip = rifle->GetClipCount();
+    const int32_t spare = rifle->GetSpareAmmo();
+    ASSERT_GT(spare, 0);
+    Run(Press({PadKeys::kR1}), 30);
+    (void)WriteFrame("fire");
+    Run(Idle(), 10);
+    const int32_t left = rifle->GetClipCount();
+    EXPECT_LT(left, clip) << "rounds left the rifle";
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(rifle->GetSpareAmmo(), spare);
+
+    // Reload: the hands play it through, and the clip is full again from the spare rounds.
+    Run(Press({PadKeys::kTriangle}), 2);
+    bool reloading = false;
+    mDrawLast = false;
+    for (int frame = 0; frame < 90 && (!reloading || rifle->IsReloading()); ++frame)
+    {
+        Run(Idle(), 1);
+        reloading = reloading || rifle->IsReloading();
+    }
+    EXPECT_TRUE(reloading);
+    EXPECT_FALSE(rifle->IsReloading());
+    EXPECT_EQ(rifle->GetClipCount(), rifle->GetClipSize());
+    EXPECT_LE(rifle->GetSpareAmmo(), spare);
+    mDrawLast = true;
+    Run(Idle(), 20);
+
+    // The pistol's clips are carried still. (The box of pistol clips 1.5 m further on is not taken when walked over:
+    // see the closing note.)
     EXPECT_EQ(pistol->GetClipCount() + pistol->GetSpareAmmo(), pistolRounds);
-    EXPECT_GT(mView->GetGrenadeCount(), 0);
+
+    // A grenade: raised on its button, thrown as it comes up, and the hands go back to the rifle, ready to fire.
+    const int grenades = mView->GetGrenadeCount();
+    ASSERT_GT(grenades, 0);
+    Run(Press({PadKeys::kL1}), 3);
+    EXPECT_TRUE(mView->IsGrenadeInHand());
+    mDrawLast = false;
+    bool cooked = false;
+    for (int frame = 0; frame < 60 && !cooked; ++frame)
+    {
+        Run(Press({PadKeys::kL1}), 1);
+        cooked = mView->GetGrenadeState() == 2;
+    }
+    EXPECT_TRUE(cooked) << "the pull's \"Start\" began the fuse";
+    Run(Idle(), 1);
+    bool back = false;
+    for (int frame = 0; frame < 240 && !back; ++frame)
+    {
+        Run(Idle(), 1);
+        back = mView->GetGrenadeState() == 6 && mPlayer->GetCurrentWeaponIndex() == 2;
+    }
+    EXPECT_TRUE(back) << "in grenade state " << mView->GetGrenadeState();
+    EXPECT_EQ(mView->GetGrenadesThrown(), 1);
+    EXPECT_EQ(mView->GetGrenadeCount(), grenades - 1);
+    mDrawLast = true;
+    Run(Idle(), 40);
+    EXPECT_TRUE(mView->IsFiringAllowed()) << "the rifle drawn again";
+    const int32_t full = rifle->GetClipCount();
+    Run(Press({PadKeys::kR1}), 10);
+    Run(Idle(), 5);
+    EXPECT_LT(rifle->GetClipCount(), full) << "the rifle fires after the grenade";
 }

@@ -189,6 +189,13 @@ std::vector<Motion> Motions()
              f.Pitch(kLeftUpper, 0.9f - 1.5f * std::sin(kPi * through));
              f.Pitch(kLeftHand, 0.4f * std::sin(kPi * through));
          }},
+        {"draw", 0.4f,
+         [](Frame& f, float, float t)
+         {
+             // A weapon just taken in hand comes up from low across the body; it is ready as the clip ends.
+             const float low = 1.0f - std::min(1.0f, t / 0.4f);
+             f.Arms(-0.6f * low * low, 0.2f * low);
+         }},
         {"climb", 1.0f,
          [](Frame& f, float phase, float)
          {
@@ -242,7 +249,7 @@ const char* const kHandsBoneNames[kHandsBones] = {
 
 const std::vector<std::string> kHandsAnimations = {"idle",         "walk",          "sprint",  "fire",
                                                    "reload_start", "reload_stop",   "grenade", "melee",
-                                                   "grenade_pull", "grenade_throw", "climb"};
+                                                   "grenade_pull", "grenade_throw", "climb",   "draw"};
 const std::vector<std::string> kHandsLoopingAnimations = {"idle", "walk", "sprint", "climb"};
 
 std::string MakeHandsFigure()

@@ -301,7 +301,9 @@ TEST_F(FirstPersonHandsOnDisc, EachActionTakesTheHandsIntoItsStateAndClearedBack
         }
         return false;
     };
-    EXPECT_EQ(stateName(), "Idle");
+    // The hands start by drawing their weapon, then rest.
+    EXPECT_EQ(stateName(), "Draw");
+    EXPECT_TRUE(runInto("Idle"));
     struct Case
     {
         std::vector<const char*> mActions;
@@ -316,6 +318,7 @@ TEST_F(FirstPersonHandsOnDisc, EachActionTakesTheHandsIntoItsStateAndClearedBack
         {{"Reload", "Stop Reload"}, "ReloadStop", "Idle"},
         {{"Grenade"}, "Grenade", "Idle"},
         {{"Close Combat Attack"}, "Melee", "Idle"},
+        {{"Grab"}, "Draw", "Idle"},
     };
     for (const Case& c : cases)
     {
@@ -349,7 +352,8 @@ TEST_F(FirstPersonHandsOnDisc, TheHandsAreDrawnOverTheSampleRoomAfterADepthClear
     ResourceLocator::GetGlobal().SetCacheRoot("scene:");
     SceneRunner scene;
     ASSERT_TRUE(scene.Load("scene", mDatabase));
-    Animate(0.5f);
+    // The hands draw their weapon (0.4 s), then rest half a second.
+    Animate(0.9f);
 
     // The scene drawn from the view's eye, then the hands as the game draws them after the world.
     const Vector3 eye = mView->GetCameraWorldMatrix().GetTranslation();
@@ -432,7 +436,8 @@ TEST_F(FirstPersonHandsOnDisc, TheViewsReloadRunsThroughTheHandsEventsAndTheHand
         }
         inserted = inserted || mView->GetReloadStage() == 2;
     }
-    const std::vector<std::string> expected = {"ReloadClip", "ReloadClipEnd", "Idle"};
+    // The hands draw the rifle first; the reload asked meanwhile waits for their rest.
+    const std::vector<std::string> expected = {"Draw", "Idle", "ReloadClip", "ReloadClipEnd", "Idle"};
     EXPECT_EQ(states, expected);
     EXPECT_TRUE(inserted) << "the clip reload's clip carries \"Insert Clip\"";
     EXPECT_FALSE(rifle->IsReloading());
