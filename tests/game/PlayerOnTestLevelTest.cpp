@@ -1,7 +1,8 @@
 // The player on the sample disc's test level, driven through the game system's frames by a scripted pad: his view and
 // soldier body through stance changes and a weapon cycle, with the sprint button reaching the view; a walk across the
 // sample room and up its ramp with the camera following at the eye; the rifle lying in the room walked onto, taken up
-// and cycled to. A few frames of each are written as PNG files to the test's temporary folder.
+// and cycled to. A few frames of each are written as PNG files to the test's temporary folder, each showing the view
+// drawn: the hands with their weapon over the cleared background.
 
 #include "tests/game/PlayerOnTestLevel.h"
 
@@ -33,6 +34,7 @@ TEST_F(PlayerScriptedPad, AWalkAcrossTheRoomAndUpTheRampIsFollowedByTheCamera)
     EXPECT_NEAR(start.y, -2.0f, 0.05f);
     EXPECT_NEAR(start.z, 0.0f, 0.05f);
     const GsPicture first = WriteFrame("start");
+    ExpectViewDrawn(first);
     // Along the south wall to the east: across the floor, then up the ramp (from x = 1 at the floor to x = 4 one
     // metre up), to the east wall at its top. The camera stays at the eye above the feet.
     float lastX = start.x;
@@ -59,6 +61,7 @@ TEST_F(PlayerScriptedPad, AWalkAcrossTheRoomAndUpTheRampIsFollowedByTheCamera)
     EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
     const GsPicture last = WriteFrame("ramp");
     EXPECT_EQ(last.mWidth, first.mWidth);
+    ExpectViewDrawn(last);
 }
 
 TEST_F(PlayerScriptedPad, StanceChangesTheSprintButtonAndAWeaponCycleReachTheViewAndTheSoldier)
@@ -76,7 +79,7 @@ TEST_F(PlayerScriptedPad, StanceChangesTheSprintButtonAndAWeaponCycleReachTheVie
     Run(Press({PadKeys::kL2}), 20);
     EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceCrouched);
     EXPECT_EQ(mPlayer->GetStance(), FirstPerson::kStanceCrouched);
-    (void)WriteFrame("crouched");
+    ExpectViewDrawn(WriteFrame("crouched"));
     Run(Idle(), 22);
     EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
     EXPECT_EQ(mPlayer->GetStance(), FirstPerson::kStanceStanding);
@@ -88,7 +91,7 @@ TEST_F(PlayerScriptedPad, StanceChangesTheSprintButtonAndAWeaponCycleReachTheVie
     EXPECT_TRUE(mView->GetControlState().mSprint.IsHeld());
     EXPECT_TRUE(mView->GetControlState().mMoving.IsHeld());
     EXPECT_EQ(mView->GetControlState().mForward, 1.0f);
-    (void)WriteFrame("sprint");
+    ExpectViewDrawn(WriteFrame("sprint"));
     Run(Idle(), 10);
 
     // A tap of the weapon button cycles on its release: with the grenade first and three weapons, 1, 2, 1.
@@ -128,7 +131,7 @@ TEST_F(PlayerScriptedPad, ThePlayerWalksOntoTheRifleTakesItUpAndCyclesToIt)
     ASSERT_NE(rifle, nullptr);
     EXPECT_GT(rifle->GetClipCount(), 0);
     EXPECT_EQ(mView->GetControlState().mWeaponIndex, 2);
-    (void)WriteFrame("rifle");
+    ExpectViewDrawn(WriteFrame("rifle"));
     // The pistol clips and grenades are still carried; the firing, reloading, grenade and clip steps of the script
     // are left (see the closing note).
     EXPECT_EQ(pistol->GetClipCount() + pistol->GetSpareAmmo(), pistolRounds);
