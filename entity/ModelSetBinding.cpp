@@ -723,7 +723,9 @@ bool ModelSetBinding::Draw(RenderView* view, const DrawRecord& record, uint32_t 
         return false;
     }
     DrawRecord copy = record;
+    // The meshes cull the bounds in the world, as the queued and streamed draws hand them over.
     copy.mBounds = mPoseBounds;
+    copy.mBounds.Transform(record.mWorldMatrix);
     SkinnedMeshResource::SetBoneMatrices(copy, mMainPose.GetMatrices());
     return mCurrentSet.Draw(view, copy, parts);
 }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -520,3 +521,54 @@ TEST_F(ModelSetBindingTest, TheHandlerPartAsksItsOwnerByTheGamesIdsAndOnlyWithAB
 }
 
 } // namespace
+
+namespace
+{
+
+// A skinned mesh that keeps the bounds it is asked to draw in.
+class BoundsRecordingMesh : public RegularSkinnedMeshResource
+{
+public:
+    void DrawRecord(RenderView*, ::DrawRecord& record) override { mDrawnBounds.push_back(record.mBounds); }
+    std::vector<Box> mDrawnBounds;
+};
+
+} // namespace
+
+TEST_F(ModelSetBindingTest, ADirectDrawHandsTheMeshThePoseBoundsInTheWorldAsAQueuedDrawDoes)
+{
+    // The meshes cull a record's bounds against the view in the world: bounds left in the model's own space cull a
+    // model drawn away from the origin (the first-person hands), or draw one that is out of sight.
+    // A box about each bone gives the pose a body to bound.
+    mSkeleton->SetBoxCount(mSkeleton->GetBoneCount());
+    for (int i = 0; i < mSkeleton->GetBoxCount(); ++i)
+    {
+        mSkeleton->GetBoxes()[i] = BoneBox{Vector3(-0.1f, -0.1f, -0.1f), Vector3(0.1f, 0.1f, 0.1f)};
+    }
+    Counted<BoundsRecordingMesh> mesh(new BoundsRecordingMesh());
+    mesh->SetSkeleton(mSkeleton.Get());
+    mResource->GetModelSets()[0].mModel.Reset(mesh.Get());
+    AnimatedEntity* entity = MakeAnimated("Ann");
+    ASSERT_NE(entity, nullptr);
+    entity->SetPlacement(Vector3(40.0f, -20.0f, 3.0f), Quaternion::Identity);
+    for (int phase : {0, 1, 3})
+    {
+        entity->UpdatePhase(phase, kStep);
+    }
+    DrawableEntity drawable(entity, DrawableRenderState::GetDefault());
+    Array<DrawRecord> queued;
+    entity->AddToRenderQueue(nullptr, queued, drawable);
+    ASSERT_EQ(queued.GetCount(), 1);
+    entity->Render(nullptr, drawable);
+    ASSERT_EQ(mesh->mDrawnBounds.size(), 1u);
+    const Box& drawn = mesh->mDrawnBounds[0];
+    EXPECT_GT(drawn.mMin.x, 39.0f);
+    EXPECT_LT(drawn.mMax.x, 41.0f);
+    const Box& expected = queued[0].mBounds;
+    for (const auto& [got, want] : {std::pair{drawn.mMin, expected.mMin}, std::pair{drawn.mMax, expected.mMax}})
+    {
+        EXPECT_FLOAT_EQ(got.x, want.x);
+        EXPECT_FLOAT_EQ(got.y, want.y);
+        EXPECT_FLOAT_EQ(got.z, want.z);
+    }
+}

@@ -290,6 +290,14 @@ double PlayerOnTestLevel::DrawnShare(const GsPicture& picture, float x0, float y
     return total != 0 ? double(drawn) / double(total) : 0.0;
 }
 
+void PlayerOnTestLevel::ExpectViewDrawn(const GsPicture& picture)
+{
+    ASSERT_FALSE(picture.mRgba.empty());
+    EXPECT_GT(DrawnShare(picture, 0.0f, 0.0f, 1.0f, 1.0f), 0.05) << "the frame is all one colour";
+    EXPECT_GT(DrawnShare(picture, 0.6f, 0.6f, 0.85f, 0.95f), 0.5) << "the hands and the weapon, lower right";
+    EXPECT_LT(DrawnShare(picture, 0.0f, 0.0f, 1.0f, 0.5f), 0.02) << "the background above the eye line";
+}
+
 double PlayerOnTestLevel::ChangedShare(const GsPicture& a, const GsPicture& b)
 {
     if (a.mRgba.size() != b.mRgba.size() || a.mRgba.empty())

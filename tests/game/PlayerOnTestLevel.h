@@ -40,6 +40,9 @@ protected:
     // The frame's pixels of the region (fractions of the width and height) that differ from the picture's first
     // pixel by more than the tolerance: what was drawn there over the cleared screen.
     static double DrawnShare(const GsPicture& picture, float x0, float y0, float x1, float y1);
+    // Expects the player's view drawn in the picture: not all one colour, the hands with their weapon over the lower
+    // right of the screen, and the cleared background above the eye line (the level draws nothing there).
+    static void ExpectViewDrawn(const GsPicture& picture);
     // The share of pixels that differ between two pictures of the same size.
     static double ChangedShare(const GsPicture& a, const GsPicture& b);
 

@@ -1,8 +1,8 @@
 // The player on the sample disc's test level, driven through the game system's frames by a scripted pad: his view and
-// soldier body through stance changes, a sprint and a weapon cycle; a walk across the
-// sample room and up its ramp with the camera following at the eye; the rifle lying in the room walked onto, taken up,
-// cycled to, fired and reloaded, and a grenade thrown. A few frames of each are
-// written as PNG files to the test's temporary folder.
+// soldier body through stance changes, a sprint and a weapon cycle; a walk across the sample room and up its ramp with
+// the camera following at the eye; the rifle lying in the room walked onto, taken up, cycled to, fired and reloaded,
+// and a grenade thrown. A few frames of each are written as PNG files to the test's temporary folder, each showing the
+// view drawn: the hands with their weapon over the cleared background.
 
 #include "tests/game/PlayerOnTestLevel.h"
 
@@ -34,6 +34,7 @@ TEST_F(PlayerScriptedPad, AWalkAcrossTheRoomAndUpTheRampIsFollowedByTheCamera)
     EXPECT_NEAR(start.y, -2.0f, 0.05f);
     EXPECT_NEAR(start.z, 0.0f, 0.05f);
     const GsPicture first = WriteFrame("start");
+    ExpectViewDrawn(first);
     // Along the south wall to the east: across the floor, then up the ramp (from x = 1 at the floor to x = 4 one
     // metre up), to the east wall at its top. The camera stays at the eye above the feet.
     float lastX = start.x;
@@ -60,6 +61,7 @@ TEST_F(PlayerScriptedPad, AWalkAcrossTheRoomAndUpTheRampIsFollowedByTheCamera)
     EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
     const GsPicture last = WriteFrame("ramp");
     EXPECT_EQ(last.mWidth, first.mWidth);
+    ExpectViewDrawn(last);
 }
 
 TEST_F(PlayerScriptedPad, StanceChangesTheSprintButtonAndAWeaponCycleReachTheViewAndTheSoldier)
@@ -77,7 +79,7 @@ TEST_F(PlayerScriptedPad, StanceChangesTheSprintButtonAndAWeaponCycleReachTheVie
     Run(Press({PadKeys::kL2}), 20);
     EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceCrouched);
     EXPECT_EQ(mPlayer->GetStance(), FirstPerson::kStanceCrouched);
-    (void)WriteFrame("crouched");
+    ExpectViewDrawn(WriteFrame("crouched"));
     Run(Idle(), 22);
     EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
     EXPECT_EQ(mPlayer->GetStance(), FirstPerson::kStanceStanding);
@@ -96,7 +98,7 @@ TEST_F(PlayerScriptedPad, StanceChangesTheSprintButtonAndAWeaponCycleReachTheVie
     EXPECT_NE(mPlayer->GetAnimationState() & HumanoidActor::kStateSprinting, 0u) << "the soldier sprints";
     EXPECT_GT(mView->GetSprintBlend(), 0.0f);
     EXPECT_LT(mView->GetStamina(), 100.0f);
-    (void)WriteFrame("sprint");
+    ExpectViewDrawn(WriteFrame("sprint"));
     Run(Forward(), 2);
     EXPECT_EQ(mView->GetFlags() & 4u, 0u);
     EXPECT_EQ(mPlayer->GetAnimationState() & HumanoidActor::kStateSprinting, 0u);
@@ -140,7 +142,7 @@ TEST_F(PlayerScriptedPad, ThePlayerTakesUpTheRifleFiresReloadsAndThrowsAGrenade)
     ASSERT_NE(rifle, nullptr);
     EXPECT_EQ(mView->GetControlState().mWeaponIndex, 2);
     EXPECT_TRUE(mView->IsFiringAllowed()) << "the rifle drawn";
-    (void)WriteFrame("rifle");
+    ExpectViewDrawn(WriteFrame("rifle"));
 
     // Fire: the trigger held for half a second empties part of the clip.
     rifle->SetClipCount(rifle->GetClipSize());
