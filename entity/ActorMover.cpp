@@ -154,7 +154,9 @@ void PushOut(Actor* actor, Vector3& delta, int32_t priority, int32_t mode)
     {
         box.Extend(*bounds);
     }
-    Array<Entity*> found;
+    // Every mover asks this every frame: the list keeps its buffer from one ask to the next (the query empties it
+    // first). Nothing below reaches another push-out while the list is walked.
+    static thread_local Array<Entity*> found;
     entities->QueryBox(box, found, kEntityActor, true);
     for (Entity* entity : found)
     {

@@ -835,13 +835,19 @@ void HumanoidActor::UpdatePhase(int phase, float dt)
 
 void HumanoidActor::UpdateFace(float dt)
 {
+    // Made once: every soldier sets these five every frame.
+    static const String kAngry("angry");
+    static const String kSad("sad");
+    static const String kFrown("frown");
+    static const String kFear("fear");
+    static const String kBlink("blink");
     if (IsAlive())
     {
         const float t = GameTime();
-        mFace.SetExpressionWeight(String("angry"), 0.5f + 0.5f * std::sin(2.3f * t));
-        mFace.SetExpressionWeight(String("sad"), 0.5f + 0.5f * std::sin(1.5f * t));
-        mFace.SetExpressionWeight(String("frown"), 0.5f + 0.5f * std::sin(1.9f * t));
-        mFace.SetExpressionWeight(String("fear"), 0.5f + 0.5f * std::sin(2.8f * t));
+        mFace.SetExpressionWeight(kAngry, 0.5f + 0.5f * std::sin(2.3f * t));
+        mFace.SetExpressionWeight(kSad, 0.5f + 0.5f * std::sin(1.5f * t));
+        mFace.SetExpressionWeight(kFrown, 0.5f + 0.5f * std::sin(1.9f * t));
+        mFace.SetExpressionWeight(kFear, 0.5f + 0.5f * std::sin(2.8f * t));
         mBlinkTimer -= dt;
         if (mBlinkTimer < -mBlinkDuration)
         {
@@ -862,13 +868,13 @@ void HumanoidActor::UpdateFace(float dt)
     }
     else
     {
-        mFace.SetExpressionWeight(String("angry"), 0.0f);
-        mFace.SetExpressionWeight(String("sad"), 0.0f);
-        mFace.SetExpressionWeight(String("frown"), 0.0f);
-        mFace.SetExpressionWeight(String("fear"), 1.0f);
+        mFace.SetExpressionWeight(kAngry, 0.0f);
+        mFace.SetExpressionWeight(kSad, 0.0f);
+        mFace.SetExpressionWeight(kFrown, 0.0f);
+        mFace.SetExpressionWeight(kFear, 1.0f);
         mBlinkWeight = 1.0f;
     }
-    mFace.SetExpressionWeight(String("blink"), mBlinkWeight);
+    mFace.SetExpressionWeight(kBlink, mBlinkWeight);
     ModelSetBinding* binding = GetBinding();
     mFace.Update(binding != nullptr ? &binding->GetMainPose() : nullptr, dt);
 }

@@ -236,6 +236,39 @@ int ClassifyDistance(float d)
     return d <= 0.0f ? 1 : 2;
 }
 
+namespace
+{
+// The clip both forms share: emit(point) for each point kept, in order; true when a point lies strictly on the kept
+// side.
+template <typename Emit>
+bool ClipPoints2DByLine(const Vector2* points, int count, const Vector2& normal, float offset, Emit emit)
+{
+    bool someInside = false;
+    Vector2 previous = points[count - 1];
+    float previousDistance = Vector2::Dot(normal, previous) + offset;
+    int previousClass = ClassifyDistance(previousDistance);
+    for (int i = 0; i < count; ++i)
+    {
+        Vector2 p = points[i];
+        float distance = Vector2::Dot(normal, p) + offset;
+        int pointClass = ClassifyDistance(distance);
+        if (pointClass != 4 && (previousClass | pointClass) == 3)
+        {
+            emit(previous + (p - previous) * (previousDistance / (previousDistance - distance)));
+        }
+        if (pointClass == 1 || pointClass == 4)
+        {
+            emit(p);
+            someInside = someInside || pointClass == 1;
+        }
+        previous = p;
+        previousDistance = distance;
+        previousClass = pointClass;
+    }
+    return someInside;
+}
+} // namespace
+
 void ClipPolygon2DByLine(const Array<Vector2>& polygon, const Vector2& normal, Array<Vector2>& destination,
                          float offset)
 {
@@ -246,32 +279,26 @@ void ClipPolygon2DByLine(const Array<Vector2>& polygon, const Vector2& normal, A
         return;
     }
     destination.Reserve(count);
-    bool someInside = false;
-    Vector2 previous = polygon[count - 1];
-    float previousDistance = Vector2::Dot(normal, previous) + offset;
-    int previousClass = ClassifyDistance(previousDistance);
-    for (int i = 0; i < count; ++i)
-    {
-        Vector2 p = polygon[i];
-        float distance = Vector2::Dot(normal, p) + offset;
-        int pointClass = ClassifyDistance(distance);
-        if (pointClass != 4 && (previousClass | pointClass) == 3)
-        {
-            destination.Add(previous + (p - previous) * (previousDistance / (previousDistance - distance)));
-        }
-        if (pointClass == 1 || pointClass == 4)
-        {
-            destination.Add(p);
-            someInside = someInside || pointClass == 1;
-        }
-        previous = p;
-        previousDistance = distance;
-        previousClass = pointClass;
-    }
+    const bool someInside =
+        ClipPoints2DByLine(polygon.GetData(), count, normal, offset, [&](const Vector2& p) { destination.Add(p); });
     if (!someInside || destination.GetCount() < 3)
     {
         destination.Clear(false);
     }
+}
+
+int ClipPolygon2DByLine(const Vector2* begin, const Vector2* end, const Vector2& normal, Vector2* destination,
+                        float offset)
+{
+    const int count = int(end - begin);
+    if (count <= 0)
+    {
+        return 0;
+    }
+    int kept = 0;
+    const bool someInside =
+        ClipPoints2DByLine(begin, count, normal, offset, [&](const Vector2& p) { destination[kept++] = p; });
+    return someInside && kept >= 3 ? kept : 0;
 }
 
 void FastSinCos(float& sine, float& cosine, float angle)

@@ -34,6 +34,10 @@ int ClassifyDistance(float d);
 // strictly on the kept side or fewer than three points remain.
 void ClipPolygon2DByLine(const Array<Vector2>& polygon, const Vector2& normal, Array<Vector2>& destination,
                          float offset);
+// The same clip of the range [begin, end) into a buffer of room for 2 (end - begin) points, which must not overlap it;
+// allocates nothing. The count of points kept, 0 where the other form empties its destination.
+int ClipPolygon2DByLine(const Vector2* begin, const Vector2* end, const Vector2& normal, Vector2* destination,
+                        float offset);
 
 // A coarse sine and cosine without tables or library calls: 1024 steps per turn, a quadratic per quarter turn,
 // errors below 0.034; exact at 0.

@@ -208,6 +208,38 @@ void aabbtree::DecodeChildren(const uint8_t* node, const Box& parent, Box& first
     }
 }
 
+namespace
+{
+// The planes every query meets again and again: a room has few distinct normals, and a box or sphere resting on one
+// decodes the same words every sub-step. Direct mapped on the packed word; an entry holds exactly what decoding and
+// MakeTangentBasis give, so a hit is the same bits as a fresh decode. One table per thread: queries run on any.
+struct DecodedPlane
+{
+    uint32_t mPacked = 0;
+    bool mValid = false;
+    Vector3 mNormal;
+    Vector3 mU;
+    Vector3 mV;
+};
+constexpr int kDecodedPlaneBits = 8;
+thread_local DecodedPlane tDecodedPlanes[1 << kDecodedPlaneBits];
+} // namespace
+
+void aabbtree::DecodePlane(uint32_t packed, Vector3& normal, Vector3& u, Vector3& v)
+{
+    DecodedPlane& entry = tDecodedPlanes[(packed * 2654435761u) >> (32 - kDecodedPlaneBits)];
+    if (!entry.mValid || entry.mPacked != packed)
+    {
+        entry.mPacked = packed;
+        entry.mNormal = AABBTree::DecodePackedNormal(packed);
+        MakeTangentBasis(entry.mNormal, entry.mU, entry.mV);
+        entry.mValid = true;
+    }
+    normal = entry.mNormal;
+    u = entry.mU;
+    v = entry.mV;
+}
+
 AABBTree::~AABBTree() = default;
 
 Vector3 AABBTree::DecodePackedNormal(uint32_t packed)

@@ -57,18 +57,21 @@ inline bool OwnsAxis(uint32_t link, int axis)
 // The boxes of both children of a node whose own box is parent.
 void DecodeChildren(const uint8_t* node, const Box& parent, Box& first, Box& second);
 
+// The unit normal of a packed word and MakeTangentBasis of it, remembered for the words met most recently.
+void DecodePlane(uint32_t packed, Vector3& normal, Vector3& u, Vector3& v);
+
 // One polygon record, decoded: its plane, the plane's tangent basis and its outline in that basis.
 class PolygonView
 {
 public:
-    // The header and the plane only: enough to turn most polygons away.
+    // The header, the plane and its basis only: enough to turn most polygons away.
     void Load(const uint32_t* record)
     {
         mRecord = record;
         uint32_t header = record[0];
         mCount = int(header & kVertexCountMask);
         mMaterial = uint16_t(header >> kMaterialShift);
-        mNormal = AABBTree::DecodePackedNormal(record[1]);
+        DecodePlane(record[1], mNormal, mU, mV);
         mDistance = std::bit_cast<float>(record[2]);
         mPrepared = false;
     }
@@ -80,7 +83,6 @@ public:
             return;
         }
         mPrepared = true;
-        MakeTangentBasis(mNormal, mU, mV);
         if (mCount > kInlineVertices)
         {
             mSpill.Resize(mCount);

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <span>
 
 namespace
 {
@@ -182,14 +183,18 @@ int AABBTree::QueryConvexVolume(const Vector4* planes, int planeCount, const Vec
     int count = 0;
     bool found = false;
     aabbtree::PolygonView polygon;
-    Array<Vector2> clipped;
-    Array<Vector2> spare;
+    // The outline as clipped so far and the clip's output take turns in these after each plane; both keep their
+    // buffers over the whole query, each with room for the two points per point a clip may emit.
+    Array<Vector2> buffers[2];
     auto visit = [&](const uint32_t* record, const Box&)
     {
         polygon.LoadPrepared(record);
         Vector4 plane = polygon.GetPlane();
-        clipped.Resize(polygon.GetCount());
-        for (int i = 0; i < polygon.GetCount(); ++i)
+        int clippedIn = 0;
+        buffers[clippedIn].Reserve(2 * polygon.GetCount());
+        Vector2* clipped = buffers[clippedIn].GetData();
+        int clippedCount = polygon.GetCount();
+        for (int i = 0; i < clippedCount; ++i)
         {
             clipped[i] = polygon.begin()[i];
         }
@@ -208,12 +213,17 @@ int AABBTree::QueryConvexVolume(const Vector4* planes, int planeCount, const Vec
             }
             Vector2 normal = polygon.Project(m);
             normal *= 1.0f / std::sqrt(normal.LengthSquared());
-            ClipPolygon2DByLine(clipped, normal, spare, -Vector2::Dot(normal, polygon.Project(x)));
-            if (spare.IsEmpty())
+            Array<Vector2>& spareBuffer = buffers[1 - clippedIn];
+            spareBuffer.Reserve(2 * clippedCount);
+            Vector2* spare = spareBuffer.GetData();
+            clippedCount = ClipPolygon2DByLine(clipped, clipped + clippedCount, normal, spare,
+                                               -Vector2::Dot(normal, polygon.Project(x)));
+            if (clippedCount == 0)
             {
                 return false;
             }
-            clipped.Assign(spare);
+            clippedIn = 1 - clippedIn;
+            clipped = spare;
         }
         if (!listing)
         {
@@ -225,12 +235,12 @@ int AABBTree::QueryConvexVolume(const Vector4* planes, int planeCount, const Vec
         for (int i = 0; i < pointCount; ++i)
         {
             float below = -(Vector3::Dot(n, points[i]) + polygon.mDistance);
-            if (below > depth && PointInConvexPolygon2D(clipped.begin(), clipped.end(), polygon.Project(points[i])))
+            if (below > depth && PointInConvexPolygon2D(clipped, clipped + clippedCount, polygon.Project(points[i])))
             {
                 depth = below;
             }
         }
-        for (const Vector2& q : clipped)
+        for (const Vector2& q : std::span<const Vector2>(clipped, size_t(clippedCount)))
         {
             Vector3 corner = polygon.Unproject(q);
             float exit = FLT_MAX;
@@ -246,7 +256,7 @@ int AABBTree::QueryConvexVolume(const Vector4* planes, int planeCount, const Vec
             }
             depth = exit > depth ? exit : depth;
         }
-        for (const Vector2& q : clipped)
+        for (const Vector2& q : std::span<const Vector2>(clipped, size_t(clippedCount)))
         {
             HitResultObject& hit = hits[count++];
             hit.mPoint = polygon.Unproject(q);

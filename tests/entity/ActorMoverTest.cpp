@@ -190,6 +190,27 @@ TEST_F(ActorMoverTest, PushOutSeparatesActorsByPriorityAndDistance)
     }
 }
 
+// Push-outs one after another share the neighbour list: each sees only the neighbours its own query finds.
+TEST_F(ActorMoverTest, APushOutNoLongerSeesANeighbourThatDiedSinceTheLastOne)
+{
+    Actor* actor = PlaceActor("Mover", Vector3(0.0f, 300.0f, 0.0f));
+    Actor* other = PlaceActor("Other", Vector3(1.0f, 300.0f, 0.0f));
+    for (Actor* a : {actor, other})
+    {
+        a->SetFlags(a->GetFlags() | kEntityActor);
+        a->SetCollisionRadius(0.5f);
+        a->SetPushPriority(1);
+    }
+    mManager->RebuildTree();
+    Vector3 delta(1.3f, 0.0f, 0.0f);
+    PushOut(actor, delta, 1, ActorMover::kSlide);
+    EXPECT_NEAR(delta.x, 2.0f, 1e-4f);
+    other->Kill();
+    delta = Vector3(1.3f, 0.0f, 0.0f);
+    PushOut(actor, delta, 1, ActorMover::kSlide);
+    EXPECT_NEAR(delta.x, 1.3f, 1e-4f);
+}
+
 TEST_F(ActorMoverTest, ARemotePlayersActorMovesFreelyAndIsAlwaysGrounded)
 {
     Actor* actor = PlaceActor("Remote", Vector3::Zero);

@@ -1,6 +1,7 @@
 #include "base/math/Polygon2D.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace
@@ -189,6 +190,49 @@ TEST(Polygon2D, ClipByLine)
         {
             EXPECT_EQ(out.GetCapacity(), 0);
         }
+    }
+}
+
+// The buffer form the tree's box queries use keeps exactly the points of the array form, whose destination is
+// emptied in the same cases; it writes nothing past the points it counts.
+TEST(Polygon2D, ClipByLineIntoABufferKeepsThePointsOfTheArrayForm)
+{
+    struct Case
+    {
+        std::initializer_list<Vector2> polygon;
+        Vector2 normal;
+        float offset;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {1, 0}, -1},
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 0}, -5},
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 0}, 5},
+        {{{1, 0}, {3, 0}, {3, 2}, {1, 2}}, {1, 0}, -1},
+        {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {1, 1}, -1},
+        {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {0.6f, 0.8f}, -1.3f},
+        // Points on the line are kept beside the crossings.
+        {{{1, -1}, {2, 0}, {1, 1}, {0, 0}}, {1, 0}, -1},
+        {{}, {1, 0}, 0},
+    };
+    const Vector2 kUnwritten(99, 99);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        Array<Vector2> polygon = MakeArray(c.polygon);
+        Array<Vector2> expected;
+        ClipPolygon2DByLine(polygon, c.normal, expected, c.offset);
+        Vector2 buffer[2 * 4 + 1];
+        for (Vector2& p : buffer)
+        {
+            p = kUnwritten;
+        }
+        const int kept = ClipPolygon2DByLine(polygon.begin(), polygon.end(), c.normal, buffer, c.offset);
+        ASSERT_EQ(kept, expected.GetCount());
+        for (int i = 0; i < kept; ++i)
+        {
+            EXPECT_EQ(std::memcmp(&buffer[i], &expected[i], sizeof(Vector2)), 0) << i;
+        }
+        EXPECT_EQ(buffer[2 * polygon.GetCount()], kUnwritten);
     }
 }
 
