@@ -294,7 +294,8 @@ void PlayerOnTestLevel::ExpectViewDrawn(const GsPicture& picture)
 {
     ASSERT_FALSE(picture.mRgba.empty());
     EXPECT_GT(DrawnShare(picture, 0.0f, 0.0f, 1.0f, 1.0f), 0.05) << "the frame is all one colour";
-    EXPECT_GT(DrawnShare(picture, 0.6f, 0.6f, 0.85f, 0.95f), 0.5) << "the hands and the weapon, lower right";
+    // A third at least: sprinting hands swing low out of the region, and a view that draws no hands leaves it empty.
+    EXPECT_GT(DrawnShare(picture, 0.6f, 0.6f, 0.85f, 0.95f), 0.3) << "the hands and the weapon, lower right";
     EXPECT_LT(DrawnShare(picture, 0.0f, 0.0f, 1.0f, 0.5f), 0.02) << "the background above the eye line";
 }
 
