@@ -146,8 +146,12 @@ void SoundResource::ReadBinary(CoreStreamReader& reader)
         mStreamed = true;
         return;
     }
-    // As above, for the data held in the block.
-    (void)mHwSound.ReadData(reader.GetBlockStream());
+    // As above, for the data held in the block. Nothing streams such a sound in, so its upload is queued here: without
+    // it the sample would stay in main memory and every start of the sound would play nothing.
+    if (mHwSound.ReadData(reader.GetBlockStream()))
+    {
+        RequestLoad();
+    }
 }
 
 CoreObject* SoundResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)

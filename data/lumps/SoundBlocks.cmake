@@ -1,7 +1,8 @@
 # Makes a lump's object file text from its source: each line "@sound FILE@" becomes the sound block of the sample
 # SOUNDS/FILE as a sound resource carries it in an object file ("own" lines): the file's size and bytes, no markers, its
 # length in samples and its sample rate (from the sample's header: the data size at byte 12 and the rate at byte 16,
-# little-endian, 28 samples in every 16 bytes of data after the 64-byte header).
+# little-endian, 28 samples in every 16 bytes of data after the 64-byte header). A text with samples and no flags of its
+# own gets "flags 1" (the objects carry their data).
 #   cmake -DSOURCE=Entity.Radio.txt -DSOUNDS=folder -DOUTPUT=text -P SoundBlocks.cmake
 function(le_word hex offset out)
     math(EXPR at "${offset} * 2")
@@ -38,4 +39,9 @@ foreach(marker ${markers})
     string(APPEND block "${bytes}own u32 0 u32 ${samples} u32 ${rate}\n")
     string(REPLACE "${marker}" "${block}" text "${text}")
 endforeach()
+# A sound resource reads the block it carries only when the file's flags say its objects carry their data (bit 0):
+# without it every sample above would be skipped and the sound would play nothing.
+if(markers AND NOT text MATCHES "(^|\n)flags ")
+    set(text "flags 1\n${text}")
+endif()
 file(WRITE ${OUTPUT} "${text}")
