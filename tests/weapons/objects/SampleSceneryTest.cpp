@@ -121,7 +121,8 @@ TEST_F(SampleSceneryTest, TheFlakGunFiresClustersOfRealBulletsFromItsTwoBarrels)
     SetRandomSeed(2024u);
     int bursts = 0;
     // The game's frames: the entity pass, then the fire modes' update.
-    const auto frame = [gun]() {
+    const auto frame = [gun]()
+    {
         gun->Update(kFrame);
         for (int i = 0; i < gun->GetBarrelCount(); ++i)
         {
