@@ -44,17 +44,9 @@ protected:
         std::string bytes;
         Build("effects", "particles", bytes);
         mDevice->SetFile("effects/particles.Core", bytes);
-        Build("weapons", "pickups", bytes);
-        mDevice->SetFile("weapons/pickups.Core", bytes);
+        AddSamplePickups();
         Build("weapons", "objectives", bytes);
         mDevice->SetFile("weapons/objectives.Core", bytes);
-        for (const char* mesh : {"HealthPickup", "AmmoPickup", "GrenadePickup", "RiflePickup"})
-        {
-            for (const char* extension : {".Core", ".smesh"})
-            {
-                CopyBuilt("/", std::string(mesh) + extension, "meshes/");
-            }
-        }
         // The objectives' meshes, which the data build packs beside the destructibles.
         for (const char* mesh : {"flag_neutral", "flag_ucf", "flag_ucf_carried", "flag_drk", "flag_drk_carried",
                                  "switch_neutral", "switch_ucf", "switch_drk"})
@@ -67,18 +59,6 @@ protected:
     }
     ~DominationGameTest() override { GamePlayInfoService::Install(mPreviousScoring); }
 
-    static void Build(const std::string& sourceFolder, const std::string& name, std::string& bytes)
-    {
-        const std::string folder = std::string(DROVMARK_TEST_DATA) + "/../../data/" + sourceFolder;
-        std::ifstream file(folder + "/" + name + ".txt");
-        ASSERT_TRUE(file.good()) << name;
-        std::stringstream text;
-        text << file.rdbuf();
-        CoreFileWriter writer;
-        std::string error;
-        ASSERT_TRUE(ParseCoreFileText(text.str(), writer, error, folder)) << error;
-        ASSERT_TRUE(writer.Build(bytes, error)) << error;
-    }
     void CopyBuilt(const std::string& below, const std::string& name, const std::string& to)
     {
         std::ifstream file(std::string(DROVMARK_SAMPLE_MESHES) + below + name, std::ios::binary);

@@ -11,6 +11,7 @@
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tools/corefile/CoreFileScript.h"
+#include "tools/corefile/CoreFileText.h"
 #include "tools/corefile/CoreFileWriter.h"
 
 #include <filesystem>
@@ -45,6 +46,39 @@ protected:
         ObjectReferenceTracker::Destroy();
         ClassRegistry::Destroy();
         gGlobalContext.Assign(mSavedContext);
+    }
+
+    // A sample object file's text source under data/ built into object-file bytes.
+    static void Build(const std::string& sourceFolder, const std::string& name, std::string& bytes)
+    {
+        const std::string folder = std::string(DROVMARK_TEST_DATA) + "/../../data/" + sourceFolder;
+        std::ifstream file(folder + "/" + name + ".txt");
+        ASSERT_TRUE(file.good()) << name;
+        std::stringstream text;
+        text << file.rdbuf();
+        CoreFileWriter writer;
+        std::string error;
+        ASSERT_TRUE(ParseCoreFileText(text.str(), writer, error, folder)) << error;
+        ASSERT_TRUE(writer.Build(bytes, error)) << error;
+    }
+
+    // The pickups' kinds the level's pickups name, and the meshes the data build packed for them.
+    void AddSamplePickups()
+    {
+        std::string bytes;
+        Build("weapons", "pickups", bytes);
+        mDevice->SetFile("weapons/pickups.Core", bytes);
+        for (const char* mesh : {"HealthPickup", "AmmoPickup", "GrenadePickup", "RiflePickup"})
+        {
+            for (const char* extension : {".Core", ".smesh"})
+            {
+                std::ifstream file(std::string(DROVMARK_SAMPLE_MESHES) + "/" + mesh + extension, std::ios::binary);
+                ASSERT_TRUE(file.good()) << mesh << extension;
+                std::stringstream packed;
+                packed << file.rdbuf();
+                mDevice->SetFile(std::string("meshes/") + mesh + extension, packed.str());
+            }
+        }
     }
 
     // The scenery the level places ("weapons/destructibles", "weapons/scenery" with their meshes, and the soldier the

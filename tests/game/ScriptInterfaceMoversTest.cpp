@@ -41,20 +41,7 @@ protected:
         std::string particles;
         Build("effects", "particles", particles);
         mDevice->SetFile("effects/particles.Core", particles);
-        std::string pickups;
-        Build("weapons", "pickups", pickups);
-        mDevice->SetFile("weapons/pickups.Core", pickups);
-        for (const char* mesh : {"HealthPickup", "AmmoPickup", "GrenadePickup", "RiflePickup"})
-        {
-            for (const char* extension : {".Core", ".smesh"})
-            {
-                std::ifstream file(std::string(DROVMARK_SAMPLE_MESHES) + "/" + mesh + extension, std::ios::binary);
-                EXPECT_TRUE(file.good()) << mesh << extension;
-                std::stringstream packed;
-                packed << file.rdbuf();
-                mDevice->SetFile(std::string("meshes/") + mesh + extension, packed.str());
-            }
-        }
+        AddSamplePickups();
         AddSampleScenery();
         mApplication.Reset(RttiCast<ScriptInterface>(CreateApplication()));
         SetApplication(mApplication.Get());
@@ -86,19 +73,6 @@ protected:
         mApplication->EndLevel();
         GameSystemService::Install(mPrevious);
         SetApplication(nullptr);
-    }
-
-    static void Build(const std::string& sourceFolder, const std::string& name, std::string& bytes)
-    {
-        const std::string folder = std::string(DROVMARK_TEST_DATA) + "/../../data/" + sourceFolder;
-        std::ifstream file(folder + "/" + name + ".txt");
-        ASSERT_TRUE(file.good()) << name;
-        std::stringstream text;
-        text << file.rdbuf();
-        CoreFileWriter writer;
-        std::string error;
-        ASSERT_TRUE(ParseCoreFileText(text.str(), writer, error, folder)) << error;
-        ASSERT_TRUE(writer.Build(bytes, error)) << error;
     }
 
     void Run(const char* source, const char* function)
