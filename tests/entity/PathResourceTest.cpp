@@ -2,6 +2,7 @@
 
 #include "base/containers/Counted.h"
 #include "base/files/FileSystem.h"
+#include "core/object/CountedLists.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "tests/entity/EntityTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
@@ -156,14 +157,7 @@ protected:
         mDevice = new MemoryFileDevice("mem:");
         EXPECT_TRUE(FileSystem::Mount("mem:", mDevice, false));
     }
-    ~PathResourceFile() override
-    {
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
-        mLoaded.Clear(false);
-    }
+    ~PathResourceFile() override { ReleaseAll(mLoaded); }
 
     PathResource* Load(const std::string& samples)
     {
