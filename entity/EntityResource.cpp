@@ -78,6 +78,23 @@ CoreObject* EntityResource::CreateInstance(ObjectDatabase* database, bool addToD
     return entity;
 }
 
+AnimatedEntity* EntityResource::CreateBoundInstance(ClassDescriptor* instanceClass, ObjectDatabase* database,
+                                                    bool addToDatabase)
+{
+    SendCreateCallback callback(database);
+    auto* entity = RttiCast<AnimatedEntity>(ClassRegistry::CreateObject(instanceClass, callback));
+    if (entity == nullptr)
+    {
+        return nullptr;
+    }
+    if (addToDatabase && database != nullptr)
+    {
+        database->AddObject(entity);
+    }
+    entity->SetResource(this);
+    return entity;
+}
+
 uint32_t EntityResource::GetMemorySize()
 {
     return static_cast<uint32_t>(sizeof(*this) + size_t(mModelSets.GetCapacity()) * sizeof(ModelSet) +

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class AnimatedEntity;
+class ClassDescriptor;
 class MsgInit;
 class ObjectDatabase;
 class SkinnedMeshResource;
@@ -59,6 +61,9 @@ public:
 protected:
     // Each model set without a skeleton takes its primary mesh's.
     void OnInit(MsgInit& message);
+    // The instance of a derived resource: made of the class through the registry with the database as creation
+    // callback, added to the database when asked, then bound to this resource; null when nothing was made.
+    AnimatedEntity* CreateBoundInstance(ClassDescriptor* instanceClass, ObjectDatabase* database, bool addToDatabase);
 
     Counted<SkinnedMeshResource> mBaseModel;
     Array<ModelSet> mModelSets;

@@ -36,16 +36,5 @@ CoreObject* HumanoidActorResource::CreateInstance(ObjectDatabase* database, bool
                     GetName().GetText(), kInstanceClass);
         return nullptr;
     }
-    SendCreateCallback callback(database);
-    auto* entity = RttiCast<AnimatedEntity>(ClassRegistry::CreateObject(instanceClass, callback));
-    if (entity == nullptr)
-    {
-        return nullptr;
-    }
-    if (addToDatabase && database != nullptr)
-    {
-        database->AddObject(entity);
-    }
-    entity->SetResource(this);
-    return entity;
+    return CreateBoundInstance(instanceClass, database, addToDatabase);
 }

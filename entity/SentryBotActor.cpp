@@ -185,18 +185,7 @@ CoreObject* SentryBotResource::CreateInstance(ObjectDatabase* database, bool add
                     GetName().GetText(), kInstanceClass);
         return nullptr;
     }
-    SendCreateCallback callback(database);
-    auto* bot = RttiCast<Actor>(ClassRegistry::CreateObject(instanceClass, callback));
-    if (bot == nullptr)
-    {
-        return nullptr;
-    }
-    if (addToDatabase && database != nullptr)
-    {
-        database->AddObject(bot);
-    }
-    bot->SetResource(this);
-    return bot;
+    return CreateBoundInstance(instanceClass, database, addToDatabase);
 }
 
 void SentryBotResource::CheckSettings()

@@ -372,16 +372,5 @@ EmplacedGunResource::~EmplacedGunResource() = default;
 
 CoreObject* EmplacedGunResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
 {
-    SendCreateCallback callback(database);
-    auto* gun = RttiCast<EmplacedGun>(ClassRegistry::CreateObject(&EmplacedGun::StaticClassDescriptor, callback));
-    if (gun == nullptr)
-    {
-        return nullptr;
-    }
-    if (addToDatabase && database != nullptr)
-    {
-        database->AddObject(gun);
-    }
-    gun->SetResource(this);
-    return gun;
+    return CreateBoundInstance(&EmplacedGun::StaticClassDescriptor, database, addToDatabase);
 }

@@ -499,16 +499,5 @@ TurretActorResource::~TurretActorResource() = default;
 
 CoreObject* TurretActorResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
 {
-    SendCreateCallback callback(database);
-    auto* turret = RttiCast<TurretActor>(ClassRegistry::CreateObject(&TurretActor::StaticClassDescriptor, callback));
-    if (turret == nullptr)
-    {
-        return nullptr;
-    }
-    if (addToDatabase && database != nullptr)
-    {
-        database->AddObject(turret);
-    }
-    turret->SetResource(this);
-    return turret;
+    return CreateBoundInstance(&TurretActor::StaticClassDescriptor, database, addToDatabase);
 }

@@ -89,16 +89,5 @@ CoreObject* VehicleBaseResource::CreateInstance(ObjectDatabase* database, bool a
                     GetClassDescriptor()->GetName().GetText(), GetName().GetText(), className);
         return nullptr;
     }
-    SendCreateCallback callback(database);
-    auto* entity = RttiCast<AnimatedEntity>(ClassRegistry::CreateObject(instanceClass, callback));
-    if (entity == nullptr)
-    {
-        return nullptr;
-    }
-    if (addToDatabase && database != nullptr)
-    {
-        database->AddObject(entity);
-    }
-    entity->SetResource(this);
-    return entity;
+    return CreateBoundInstance(instanceClass, database, addToDatabase);
 }
