@@ -19,6 +19,7 @@
 #include "game/ScriptInterface.h"
 #include "game/text/QJLocalizer.h"
 #include "host/system/HostOptions.h"
+#include "main/ProfileSession.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
 #include "weapons/WeaponLookup.h"
@@ -81,6 +82,14 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
     (void)game->SetMissionScript(String(options.mMission));
     game->SetGameType(kGameTypeSinglePlayer);
 
+    // Before the level, as the menus will: a profile that cannot be kept ends the run with nothing written.
+    bool profileFailed = false;
+    std::unique_ptr<ProfileSession> profile = ProfileSession::OpenForGame(application, options.mProfile, profileFailed);
+    if (profileFailed)
+    {
+        return false;
+    }
+
     ScriptInterface* scripts = RttiCast<ScriptInterface>(&application);
     for (int played = 0; played < options.mGames; ++played)
     {
@@ -98,6 +107,10 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
             StartupReport(text.GetText());
             application.EndLevel();
             return false;
+        }
+        if (profile != nullptr)
+        {
+            profile->BeginLevel(*game);
         }
         int frames = 0;
         bool over = false;
@@ -121,6 +134,11 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
         text += result;
         text += "\"";
         gSystem->Report(text.GetText(), kReportCategory);
+        if (profile != nullptr && !profile->EndLevel(*game, over))
+        {
+            application.EndLevel();
+            return false;
+        }
         application.EndLevel();
     }
     return true;

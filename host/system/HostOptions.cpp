@@ -136,6 +136,11 @@ bool ApplySeed(const char* text, std::string& why)
     return true;
 }
 
+bool ApplyProfile(const char* name, std::string& why)
+{
+    return ApplyName(name, sLevel.mProfile, why);
+}
+
 bool ApplyLanguage(const char* name, std::string& why)
 {
     for (int i = 0; i < kLanguageCount; ++i)
@@ -186,6 +191,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"-init_cmd", nullptr, nullptr},
     // Read by the game system's start-up: the local cache folder.
     {"-localcache", "FOLDER", nullptr},
+    {"--profile", "NAME", ApplyProfile},
 };
 
 void Warn(HostOptionWarning warn, const char* argument, const std::string& why)

@@ -16,6 +16,8 @@
 //   --frames=N         the most frames one game runs (1 or more; without it a game runs until its level ends)
 //   --games=N          the games played one after another (1 or more, default 1)
 //   --seed=N           the seed of the program's random numbers (0 to 4294967295; default the clock)
+//   --profile=NAME     the player's profile on the memory card in port 0, loaded or made before the level and saved
+//                      after it (a name as --level takes)
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
 // A host option's value may also be the next argument ("--disc PATH"), as the tools read theirs. Anything else that is
@@ -38,8 +40,8 @@ const char* HostGetDiscOption();
 // The file given with --wav=PATH; null when the option was not given.
 const char* HostGetWavOption();
 
-// The level to play and how: what --level, --mode, --mission, --frames, --games and --seed gave. The names point into
-// the argument list; null when not given.
+// The level to play and how: what --level, --mode, --mission, --frames, --games, --seed and --profile gave. The
+// names point into the argument list; null when not given.
 struct HostLevelOptions
 {
     const char* mLevel = nullptr;
@@ -49,6 +51,7 @@ struct HostLevelOptions
     int mGames = 1;
     bool mHasSeed = false;
     unsigned mSeed = 0;
+    const char* mProfile = nullptr;
 };
 const HostLevelOptions& HostGetLevelOptions();
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "base/containers/Counted.h"
+#include "base/containers/String.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class GamePlayInfo;
+class GameSystem;
+class MemoryCardInterface;
+class PlayerProfile;
+
+// The player's profile of a level played from the command line (--profile=NAME), kept on the memory card in port 0
+// through the memory-card interface as the menus keep it: before the level the card is listed and the profile of the
+// name is taken from the listing, or made on the card when the card has none; while the level runs the first player's
+// pad controller reads its bindings and options; at the level's end the level is recorded into it and it is saved.
+// Every card command is stepped once per frame of the card, and nothing else runs meanwhile.
+//
+// A save of the name that cannot be read (damaged or incomplete) is left as it is: the level is played without a
+// profile. A card that cannot be used, a profile that cannot be made and a save that fails end the run; each is
+// reported with what the card answered.
+class ProfileSession
+{
+public:
+    // One frame of the card: what passes between two steps of its command.
+    using CardFrame = std::function<void()>;
+
+    enum class Opened
+    {
+        kReady,          // the profile is loaded or made, and bound to its save on the card
+        kWithoutProfile, // its save on the card cannot be read: the level is played without a profile
+        kFailed,         // reported: the run cannot keep the profile
+    };
+
+    ProfileSession(MemoryCardInterface& cards, CardFrame frame);
+    ~ProfileSession();
+    ProfileSession(const ProfileSession&) = delete;
+    ProfileSession& operator=(const ProfileSession&) = delete;
+
+    // Lists the card, then takes the profile of the name from the listing or makes it on the card.
+    Opened Open(const String& name);
+    // Null unless Open answered kReady.
+    PlayerProfile* GetProfile() const { return mProfile.Get(); }
+
+    // Lends the profile to the first player of the game description, whose pad controller reads it.
+    void BeginLevel(GamePlayInfo& game);
+    // Records the level just played unless the game description did as the level finished (a level whose frames ran
+    // out is recorded here, not won), then saves. False when the save failed (reported).
+    bool EndLevel(GamePlayInfo& game, bool finished);
+    // Saves the profile over its save on the card; false when it failed (reported). True without a profile.
+    bool Save();
+
+    // The session of --profile=NAME in the running game, on the application's memory-card interface (its card
+    // devices mounted, which the menus mount otherwise), with the profile opened. Null without a name, and when the
+    // level is played without a profile; failed is set when the run cannot go on (reported).
+    static std::unique_ptr<ProfileSession> OpenForGame(GameSystem& application, const char* name, bool& failed);
+    // One frame of the card in the running game: the wait for the game clock's next tick, as the game's frame waits.
+    static void WaitForTheNextTick();
+
+private:
+    // Steps the command started until it ends; its result (GetProfileCmdResult), or -1 when it never ended.
+    int32_t RunCommand();
+    // The profile's save as the card device names it.
+    String SavePath() const;
+    // The host folder of the card in port 0, as reports name it.
+    static String CardFolder();
+
+    MemoryCardInterface& mCards;
+    CardFrame mFrame;
+    String mName;
+    Counted<PlayerProfile> mProfile;
+    // The levels the profile had played when the level began: a level the game description recorded adds one.
+    int32_t mLevelsPlayedBefore = 0;
+};
