@@ -108,9 +108,10 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
             application.EndLevel();
             return false;
         }
-        if (profile != nullptr)
+        if (profile != nullptr && !profile->BeginLevel(*game))
         {
-            profile->BeginLevel(*game);
+            application.EndLevel();
+            return false;
         }
         int frames = 0;
         bool over = false;

@@ -159,6 +159,7 @@ String ProfileSession::SavePath() const
 ProfileSession::Opened ProfileSession::Open(const String& name)
 {
     mProfile.Reset(nullptr);
+    mOnCard = false;
     mName = name;
     const String shown = PrintableText(name);
     if (name.GetLength() == 0 || name.GetLength() > ProfileRecordLayout::kNameLength)
@@ -170,7 +171,7 @@ ProfileSession::Opened ProfileSession::Open(const String& name)
 
     mCards.SetProfileFilter(kProfileKind);
     mCards.LoadProfilesCmd();
-    int32_t result = RunCommand();
+    const int32_t result = RunCommand();
     if (result != 1)
     {
         const int32_t status = mCards.GetMemCardStatus();
@@ -193,6 +194,7 @@ ProfileSession::Opened ProfileSession::Open(const String& name)
                 break;
             }
             mProfile = profile;
+            mOnCard = true;
             const PlayerProfileRecord& record = *mProfile->GetRecord();
             ReportUnder(kReportCategory,
                         "The profile \"%s\" was loaded from %s: %d levels played, %d won, %d shots, %d hits, %d kills",
@@ -203,50 +205,71 @@ ProfileSession::Opened ProfileSession::Open(const String& name)
         }
     }
 
-    // Not among the readable saves: made now. A save directory of the name that is there already is never written
-    // over; it is one the listing could not read.
-    profile->Initialize(name, kProfileKind);
-    mCards.CreateProfileCmd(profile.Get(), false);
-    result = RunCommand();
-    if (result == 1)
+    // Not among the readable saves. A save of the name that is there all the same is never written over: it is one
+    // the listing could not read, or another name's with the same id.
+    const String id = GetProfileFileId(name);
+    for (int32_t i = 0; i < mCards.GetNumProfiles(); ++i)
     {
-        mProfile = profile;
-        ReportUnder(kReportCategory, "The profile \"%s\" was made on the memory card as %s", shown.GetText(),
-                    SavePath().GetText());
-        return Opened::kReady;
-    }
-    if (result == -4)
-    {
-        for (int32_t i = 0; i < mCards.GetNumProfiles(); ++i)
+        if (GetProfileFileId(mCards.GetProfileName(i)) == id)
         {
-            if (GetProfileFileId(mCards.GetProfileName(i)) == GetProfileFileId(name))
-            {
-                ReportUnder(kReportCategory,
-                            "The profile \"%s\" cannot be used: its save %s belongs to the profile \"%s\", whose name "
-                            "has the same id; it is left as it is and the level is played without a profile",
-                            shown.GetText(), SavePath().GetText(), PrintableText(mCards.GetProfileName(i)).GetText());
-                return Opened::kWithoutProfile;
-            }
+            ReportUnder(kReportCategory,
+                        "The profile \"%s\" cannot be used: its save %s belongs to the profile \"%s\", whose name has "
+                        "the same id; it is left as it is and the level is played without a profile",
+                        shown.GetText(), SavePath().GetText(), PrintableText(mCards.GetProfileName(i)).GetText());
+            return Opened::kWithoutProfile;
         }
-        ReportUnder(kReportCategory,
-                    "The profile \"%s\" on the memory card is damaged: its save %s cannot be read (%d damaged saves "
-                    "on the card); it is left as it is and the level is played without a profile",
-                    shown.GetText(), SavePath().GetText(), mCards.GetDamagedCount());
-        return Opened::kWithoutProfile;
     }
+    for (int32_t i = 0; i < mCards.GetDamagedCount(); ++i)
+    {
+        if (mCards.GetDamagedFileId(i) == id)
+        {
+            ReportUnder(kReportCategory,
+                        "The profile \"%s\" on the memory card is damaged: its save %s cannot be read; it is left as "
+                        "it is and the level is played without a profile",
+                        shown.GetText(), SavePath().GetText());
+            return Opened::kWithoutProfile;
+        }
+    }
+    // Made on the card once the level has started, so that a level that cannot be played leaves the card as it was;
+    // a card without room for it fails now.
     const int32_t status = mCards.GetMemCardStatus();
-    ReportUnder(kReportCategory,
-                "The profile \"%s\" could not be made on the memory card in port 0 (%s; card: %s, status %d) in the "
-                "card folder \"%s\"",
-                shown.GetText(), ResultText(result), CardStatusText(status), status, CardFolder().GetText());
-    return Opened::kFailed;
+    if (status != 1)
+    {
+        ReportUnder(kReportCategory,
+                    "The profile \"%s\" cannot be made: the memory card in port 0 cannot take it (%s, status %d) in "
+                    "the card folder \"%s\"; nothing was written",
+                    shown.GetText(), CardStatusText(status), status, CardFolder().GetText());
+        return Opened::kFailed;
+    }
+    profile->Initialize(name, kProfileKind);
+    mProfile = profile;
+    mOnCard = false;
+    return Opened::kReady;
 }
 
-void ProfileSession::BeginLevel(GamePlayInfo& game)
+bool ProfileSession::BeginLevel(GamePlayInfo& game)
 {
     if (!mProfile)
     {
-        return;
+        return true;
+    }
+    if (!mOnCard)
+    {
+        mCards.CreateProfileCmd(mProfile.Get(), false);
+        const int32_t result = RunCommand();
+        if (result != 1)
+        {
+            const int32_t status = mCards.GetMemCardStatus();
+            ReportUnder(kReportCategory,
+                        "The profile \"%s\" could not be made on the memory card in port 0 as %s (%s; card: %s, "
+                        "status %d) in the card folder \"%s\"",
+                        PrintableText(mName).GetText(), SavePath().GetText(), ResultText(result),
+                        CardStatusText(status), status, CardFolder().GetText());
+            return false;
+        }
+        mOnCard = true;
+        ReportUnder(kReportCategory, "The profile \"%s\" was made on the memory card as %s",
+                    PrintableText(mName).GetText(), SavePath().GetText());
     }
     mLevelsPlayedBefore = mProfile->GetRecord()->GetInt(ProfileRecordLayout::kLevelsPlayed);
     PlayerEntry* entry = game.GetPlayer(0);
@@ -254,9 +277,10 @@ void ProfileSession::BeginLevel(GamePlayInfo& game)
     {
         ReportUnder(kReportCategory, "The level has no first player to play with the profile \"%s\"",
                     PrintableText(mName).GetText());
-        return;
+        return true;
     }
     entry->mProfile = mProfile;
+    return true;
 }
 
 bool ProfileSession::EndLevel(GamePlayInfo& game, bool finished)
@@ -299,9 +323,9 @@ bool ProfileSession::EndLevel(GamePlayInfo& game, bool finished)
 
 bool ProfileSession::Save()
 {
-    if (!mProfile)
+    if (!mProfile || !mOnCard)
     {
-        return true;
+        return mProfile == nullptr;
     }
     const String shown = PrintableText(mName);
     mCards.SaveProfileCmd(mProfile.Get());

@@ -14,13 +14,14 @@ class PlayerProfile;
 
 // The player's profile of a level played from the command line (--profile=NAME), kept on the memory card in port 0
 // through the memory-card interface as the menus keep it: before the level the card is listed and the profile of the
-// name is taken from the listing, or made on the card when the card has none; while the level runs the first player's
-// pad controller reads its bindings and options; at the level's end the level is recorded into it and it is saved.
-// Every card command is stepped once per frame of the card, and nothing else runs meanwhile.
+// name is taken from the listing; one the card does not have is made there as the level starts, so that a level that
+// cannot be played leaves the card as it was. While the level runs the first player's pad controller reads the
+// profile's bindings and options; at the level's end the level is recorded into it and it is saved. Every card
+// command is stepped once per frame of the card, and nothing else runs meanwhile.
 //
-// A save of the name that cannot be read (damaged or incomplete) is left as it is: the level is played without a
-// profile. A card that cannot be used, a profile that cannot be made and a save that fails end the run; each is
-// reported with what the card answered.
+// A save of the name that cannot be read (damaged or incomplete, or another name's with the same id) is left as it
+// is: the level is played without a profile. A card that cannot be used, a profile that cannot be made and a save
+// that fails end the run; each is reported with what the card answered.
 class ProfileSession
 {
 public:
@@ -29,7 +30,7 @@ public:
 
     enum class Opened
     {
-        kReady,          // the profile is loaded or made, and bound to its save on the card
+        kReady,          // the profile is loaded from the card, or new and made there by BeginLevel
         kWithoutProfile, // its save on the card cannot be read: the level is played without a profile
         kFailed,         // reported: the run cannot keep the profile
     };
@@ -44,13 +45,15 @@ public:
     // Null unless Open answered kReady.
     PlayerProfile* GetProfile() const { return mProfile.Get(); }
 
-    // Lends the profile to the first player of the game description, whose pad controller reads it.
-    void BeginLevel(GamePlayInfo& game);
+    // Makes a new profile's save on the card, then lends the profile to the first player of the game description,
+    // whose pad controller reads it. False when the save could not be made (reported).
+    [[nodiscard]] bool BeginLevel(GamePlayInfo& game);
     // Records the level just played unless the game description did as the level finished (a level whose frames ran
     // out is recorded here, not won), then saves. False when the save failed (reported).
-    bool EndLevel(GamePlayInfo& game, bool finished);
-    // Saves the profile over its save on the card; false when it failed (reported). True without a profile.
-    bool Save();
+    [[nodiscard]] bool EndLevel(GamePlayInfo& game, bool finished);
+    // Saves the profile over its save on the card; false when it failed (reported), or when a new profile was never
+    // made on the card. True without a profile.
+    [[nodiscard]] bool Save();
 
     // The session of --profile=NAME in the running game, on the application's memory-card interface (its card
     // devices mounted, which the menus mount otherwise), with the profile opened. Null without a name, and when the
@@ -71,6 +74,8 @@ private:
     CardFrame mFrame;
     String mName;
     Counted<PlayerProfile> mProfile;
+    // The profile has its save on the card (loaded from it, or made by BeginLevel).
+    bool mOnCard = false;
     // The levels the profile had played when the level began: a level the game description recorded adds one.
     int32_t mLevelsPlayedBefore = 0;
 };

@@ -586,6 +586,11 @@ const ProfileFile* MemoryCardInterface::ProfileAt(int32_t index) const
     return mProfiles[size_t(index)].get();
 }
 
+String MemoryCardInterface::GetDamagedFileId(int32_t index) const
+{
+    return index >= 0 && index < GetDamagedCount() ? mDamaged[size_t(index)]->GetFileId() : String();
+}
+
 String MemoryCardInterface::GetProfileName(int32_t index) const
 {
     const ProfileFile* profile = ProfileAt(index);

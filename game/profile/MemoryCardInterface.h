@@ -60,6 +60,8 @@ public:
 
     const String& GetDevice() const { return mDevice; }
     int32_t GetDamagedCount() const { return int32_t(mDamaged.size()); }
+    // The file id of a save the last listing found damaged or incomplete; the empty text outside the list.
+    String GetDamagedFileId(int32_t index) const;
     bool IsBusy() const { return !mCommands.IsEmpty(); }
 
 private:

@@ -79,9 +79,9 @@ protected:
 
     // The card folders at root, set up as the game's are (a new root has a formatted card in port 0); false when the
     // root could not be made.
-    bool UseCardFolders(const std::string& root)
+    bool UseCardFolders(const std::string& root, int capacity = HostFolderMemoryCards::kDefaultCapacity)
     {
-        mCards = std::make_unique<HostFolderMemoryCards>(root);
+        mCards = std::make_unique<HostFolderMemoryCards>(root, capacity);
         const bool made = mCards->SetUpRoot();
         HostSetMemoryCards(mCards.get());
         EXPECT_TRUE(FileSystem::Mount(String("mc00:"), new MemoryCardDevice(0, 0, PathString("mc00:")), false));
@@ -120,7 +120,10 @@ protected:
         GamePlayInfo game;
         game.SetNrOfPlayers(1);
         PlayerEntry* entry = game.GetPlayer(0);
-        session.BeginLevel(game);
+        if (!session.BeginLevel(game))
+        {
+            return false;
+        }
         EXPECT_EQ(entry->mProfile.Get(), session.GetProfile());
         ActorStatistics& statistics = *entry->mStatistics.Get();
         statistics.mBulletsFired = run.mShots;
@@ -169,12 +172,14 @@ TEST_F(ProfileSessionTest, AProfileMissingFromTheCardIsMadeThereWithItsIconsAndS
     ProfileSession session(cards, Poll());
     ASSERT_EQ(session.Open(String("Tester")), ProfileSession::Opened::kReady);
     ASSERT_NE(session.GetProfile(), nullptr);
-    EXPECT_TRUE(SystemReportCapture::Contains("The profile \"Tester\" was made on the memory card as "
-                                              "MC00:BEGQWT-6183026426F61"));
+    // Nothing is written before the level starts: a level that cannot be played leaves the card as it was.
     const std::string directory = HostPath(SaveDirectory("Tester"));
-    EXPECT_EQ(ReadHostFile(ProfileFilePath("Tester")).size(), 1380u);
+    EXPECT_FALSE(std::filesystem::exists(directory));
+    EXPECT_FALSE(SystemReportCapture::Contains("was made"));
 
     ASSERT_TRUE(PlayLevel(session, LevelRun{12, 5, 2, 31.5f, true}));
+    EXPECT_TRUE(SystemReportCapture::Contains("The profile \"Tester\" was made on the memory card as "
+                                              "MC00:BEGQWT-6183026426F61"));
     EXPECT_TRUE(SystemReportCapture::Contains("The profile \"Tester\" was saved to MC00:BEGQWT-6183026426F61: 1 "
                                               "levels played, 1 won, 12 shots, 5 hits, 2 kills, 31.50 s"));
     const std::string file = ReadHostFile(ProfileFilePath("Tester"));
@@ -239,7 +244,7 @@ TEST_F(ProfileSessionTest, ALevelTheGameRecordedAsItFinishedIsNotRecordedAgain)
     ASSERT_EQ(session.Open(String("Tester")), ProfileSession::Opened::kReady);
     GamePlayInfo game;
     game.SetNrOfPlayers(1);
-    session.BeginLevel(game);
+    ASSERT_TRUE(session.BeginLevel(game));
     // As the game description records the level of every player with a profile when it finishes.
     LevelResult result;
     result.mWon = true;
@@ -359,6 +364,20 @@ TEST_F(ProfileSessionTest, AnUnusableCardFolderFailsWithItsPathAndWritesNothing)
     EXPECT_EQ(ReadHostFile(blocker), "not a folder");
     EXPECT_EQ(ReadHostFile(mFolder + "/mc00"), "not a card");
     EXPECT_FALSE(std::filesystem::exists(mFolder + "/" + HostFolderMemoryCards::kIndexFileName));
+}
+
+TEST_F(ProfileSessionTest, ACardWithoutRoomForANewProfileFailsBeforeTheLevel)
+{
+    // Fewer free clusters than a save needs.
+    ASSERT_TRUE(
+        UseCardFolders(CardRoot(), (MemoryCardInterface::kSpaceNeeded - 30) * HostFolderMemoryCards::kClusterSize));
+    MemoryCardInterface cards;
+    ProfileSession session(cards, Poll());
+    EXPECT_EQ(session.Open(String("Tester")), ProfileSession::Opened::kFailed);
+    EXPECT_EQ(session.GetProfile(), nullptr);
+    EXPECT_TRUE(SystemReportCapture::Contains("The profile \"Tester\" cannot be made: the memory card in port 0 "
+                                              "cannot take it (the card has too little free space, status -3)"));
+    EXPECT_FALSE(std::filesystem::exists(HostPath(SaveDirectory("Tester"))));
 }
 
 } // namespace
