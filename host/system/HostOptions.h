@@ -16,8 +16,8 @@
 //   --frames=N         the most frames one game runs (1 or more; without it a game runs until its level ends)
 //   --games=N          the games played one after another (1 or more, default 1)
 //   --seed=N           the seed of the program's random numbers (0 to 4294967295; default the clock)
-//   --profile=NAME     the player's profile on the memory card in port 0, loaded or made before the level and saved
-//                      after it (a name as --level takes)
+//   --profile=NAME     the player's profile on the memory card in port 0: loaded before the level (a new one is
+//                      made as the level starts) and saved after it; a name as --level takes, of at most 24 characters
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
 // A host option's value may also be the next argument ("--disc PATH"), as the tools read theirs. Anything else that is
