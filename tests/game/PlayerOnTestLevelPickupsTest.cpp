@@ -2,21 +2,24 @@
 // scripted pad: the box of pistol clips in the player's corner of the room gives its rounds to his spare ammunition,
 // goes, and comes back after its respawn time; the level's medkit and hand grenades, laid in his way, are taken the
 // same way, the medkit coming back and the grenades gone for good. A reload takes its rounds from the spare ones, and
-// the rifle lying under the player tops them up from its own. The player takes each kind only because his switches
-// allow it, as a level script sets them.
+// the rifle lying under the player tops them up from its own. The player takes each kind only once its switch is on,
+// which a level script sets through the soldier's script methods.
 
 #include "tests/game/PlayerOnTestLevel.h"
 
 #include "core/object/ObjectDatabase.h"
+#include "core/script/CoreScript.h"
 #include "entity/PadKeys.h"
 #include "entity/ThirdPersonHumanoidActor.h"
 #include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
+#include "tests/support/ScriptTestSupport.h"
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/WeaponPickup.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -46,6 +49,16 @@ protected:
     {
         mApplication->GetClock().mTime = time;
         Run(Idle(), 2);
+    }
+    // The player's pickup switch, set as a level script sets it: through the soldier's script method.
+    void SwitchFromScript(const char* method, bool on)
+    {
+        CoreScript script;
+        const std::string source = std::string("function switch(on) player:") + method + "(on) end";
+        ASSERT_TRUE(LoadScriptSource(script.GetContext(), source));
+        script.SetGlobalObject(String("player"), mPlayer);
+        EXPECT_TRUE(script.GetContext().CallFunctionWithArgs("switch", "b", int(on)))
+            << method << ": " << script.GetContext().GetLastError().GetText();
     }
     void LayInTheWay(Pickup* pickup, float x)
     {
@@ -93,14 +106,14 @@ TEST_F(PickupsWalkedOver, TheBoxOfPistolClipsFillsTheSpareRoundsGoesAndComesBack
     ASSERT_LT(spare, pistol->GetSpareCapacity()) << "room for the clips";
 
     // Without the level script's switch the player walks through the box and leaves it.
-    mPlayer->SetUseAmmoPickups(false);
+    SwitchFromScript("SetUseAmmoPickups", false);
     EXPECT_GT(WalkUntilTaken(clips, 60), 0.0f);
     EXPECT_TRUE(clips->IsVisible());
     EXPECT_EQ(pistol->GetSpareAmmo(), spare);
 
     // With it, the walk back over the box takes it: its three clips go to the spare rounds, as far as they fit.
     Run(Idle(), 10);
-    mPlayer->SetUseAmmoPickups(true);
+    SwitchFromScript("SetUseAmmoPickups", true);
     const Vector3 start = mPlayer->GetPosition();
     (void)mPlayer->Teleport(Vector3(-3.0f, -2.0f, 0.0f), mPlayer->GetRotation(), true);
     Run(Idle(), 5);
@@ -129,8 +142,8 @@ TEST_F(PickupsWalkedOver, TheMedkitAndTheHandGrenadesInTheWayAreTakenTheSameWay)
 {
     MakePlayer({"Pistol"}, true);
     ASSERT_FALSE(HasFatalFailure());
-    mPlayer->SetUseHealthPickups(true);
-    mPlayer->SetUseHandGrenadePickups(true);
+    SwitchFromScript("SetUseHealthPickups", true);
+    SwitchFromScript("SetUseHandGrenadePickups", true);
     // The level's own, from beyond the room's north wall, laid on the player's way along the south wall.
     Counted<PickupHealth> medkit(Find<PickupHealth>("Medkit1"));
     Counted<PickupHandGrenades> grenades(Find<PickupHandGrenades>("Grenades1"));
