@@ -219,7 +219,7 @@ TEST_F(PickupsWalkedOver, TheRifleUnderfootTopsUpTheSpareRoundsAReloadTook)
     ASSERT_EQ(mPlayer->GetCurrentWeaponIndex(), 2);
     WeaponFunctionService* rifle = mPlayer->GetWeapon(2)->GetFireMode(0);
     ASSERT_NE(rifle, nullptr);
-    ASSERT_EQ(lying->GetResource() != nullptr, true) << "back at once";
+    ASSERT_NE(lying->GetResource(), nullptr) << "back at once";
     ASSERT_FALSE(lying->GetAmmo().IsEmpty());
     EXPECT_EQ(rifle->GetSpareAmmo(), rifle->GetSpareCapacity()) << "topped up from the rifle lying there";
 
