@@ -174,8 +174,8 @@ TEST_F(PlayerScriptedPad, ThePlayerTakesUpTheRifleFiresReloadsAndThrowsAGrenade)
     mDrawLast = true;
     Run(Idle(), 20);
 
-    // The pistol's clips are carried still. (The box of pistol clips 1.5 m further on is not taken when walked over:
-    // see the closing note.)
+    // The pistol's clips are carried still: the box of pistol clips lies 1.5 m further on (PickupsWalkedOver walks
+    // over it).
     EXPECT_EQ(pistol->GetClipCount() + pistol->GetSpareAmmo(), pistolRounds);
 
     // A grenade: raised on its button, thrown as it comes up, and the hands go back to the rifle, ready to fire.
