@@ -120,6 +120,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             EscapePercent(scripts->GetResultText(), result);
         }
         const char* end = over                                      ? "the level ended"
+                          : outcome == LevelHostIo::Outcome::Closed ? "its window was closed"
                           : outcome == LevelHostIo::Outcome::Failed ? "a picture was not written"
                                                                     : "the frames ran out";
         String text;
@@ -129,10 +130,10 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
         text += "\"";
         gSystem->Report(text.GetText(), kReportCategory);
         application.EndLevel();
-        // A picture that could not be written fails the run.
+        // A picture that could not be written fails the run; a closed window ends it.
         if (outcome != LevelHostIo::Outcome::Go)
         {
-            return false;
+            return outcome == LevelHostIo::Outcome::Closed;
         }
     }
     return true;

@@ -14,6 +14,8 @@ namespace
 {
 
 constexpr char kReportCategory[] = "GameStartup";
+// The display's picture as it is: the window's size follows it.
+constexpr int kWindowScale = 1;
 
 } // namespace
 
@@ -45,6 +47,18 @@ bool LevelHostIo::Open(const HostLevelOptions& options)
         HostSetPads(&mPads);
         mScripted = true;
     }
+    if (!HostIsHeadless())
+    {
+        if (!mWindow.Open("Drovmark", kWindowScale))
+        {
+            // The window said why.
+            ReportUnder(kReportCategory, "The level is not played: no window can show it");
+            Close();
+            return false;
+        }
+        GraphicsPath::Get().GetOutput().SetPresenter(&mWindow);
+        mWindowed = true;
+    }
     return true;
 }
 
@@ -61,6 +75,11 @@ LevelHostIo::Outcome LevelHostIo::AfterFrame(int frame)
     if (mOut != nullptr && frame % mEvery == 0 && !WritePicture(frame))
     {
         return Outcome::Failed;
+    }
+    if (mWindowed && !mWindow.PumpEvents())
+    {
+        ReportUnder(kReportCategory, "The window was closed after frame %d: the level ends", frame);
+        return Outcome::Closed;
     }
     return Outcome::Go;
 }
@@ -94,4 +113,10 @@ void LevelHostIo::Close()
         HostSetPads(nullptr);
         mScripted = false;
     }
+    if (mWindowed)
+    {
+        GraphicsPath::Get().GetOutput().SetPresenter(nullptr);
+        mWindowed = false;
+    }
+    mWindow.Close();
 }

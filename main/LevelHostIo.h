@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/gs/window/GsWindow.h"
 #include "host/pad/HostFakePad.h"
 #include "host/pad/HostPadScript.h"
 
@@ -7,8 +8,9 @@ struct HostLevelOptions;
 
 // The host's side of a level played from the start-up: what comes in (the pad of port 0 playing the --pad-script, one
 // reading a frame of the level; else the controller or the keyboard) and what goes out (with --out, the picture the
-// display shows after every --png-every-th frame as DIR/"frame_NNNNN.png"). The sound's WAV file beside the pictures is
-// the program entry's, which starts the sound before anything else. Main thread only; one level loop at a time.
+// display shows after every --png-every-th frame as DIR/"frame_NNNNN.png"; without --headless, the frames shown in a
+// window until it is closed). The sound's WAV file beside the pictures is the program entry's, which starts the sound
+// before anything else. Main thread only; one level loop at a time.
 class LevelHostIo
 {
 public:
@@ -21,7 +23,7 @@ public:
     LevelHostIo& operator=(const LevelHostIo&) = delete;
 
     // Before the start-up opens the pads, so that they open on the script's: reads the pad script whole and installs
-    // the pads that play it. False, every fault reported, when the level
+    // the pads that play it, and opens the window of a run that has one. False, every fault reported, when the level
     // cannot be played so; nothing is installed then.
     [[nodiscard]] bool Open(const HostLevelOptions& options);
 
@@ -32,13 +34,15 @@ public:
     {
         // The level goes on.
         Go,
+        // The window was closed: the level and the run end, cleanly.
+        Closed,
         // A picture could not be written (reported): the run fails.
         Failed,
     };
     // After the frame has ended.
     [[nodiscard]] Outcome AfterFrame(int frame);
 
-    // The pads back to the host's own; again harmless. After the start-up shut the pads.
+    // The pads back to the host's own and the window closed; again harmless. After the start-up shut the pads.
     void Close();
 
 private:
@@ -47,6 +51,8 @@ private:
     const char* mOut = nullptr;
     int mEvery = 1;
     bool mScripted = false;
+    bool mWindowed = false;
     HostPadScript mScript;
     HostFakePad mPads;
+    GsWindow mWindow;
 };
