@@ -19,6 +19,7 @@
 #include "game/ScriptInterface.h"
 #include "game/text/QJLocalizer.h"
 #include "host/system/HostOptions.h"
+#include "main/LevelHostIo.h"
 #include "main/ProfileSession.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
@@ -69,7 +70,7 @@ public:
 };
 
 // Plays the level of the host's options, game after game. False, reported, when a game cannot be played.
-bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
+bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHostIo& io)
 {
     GamePlayInfo* game = application.GetGamePlayInfo();
     if (game == nullptr)
@@ -115,12 +116,15 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
         }
         int frames = 0;
         bool over = false;
-        while (!over && (options.mFrames == 0 || frames < options.mFrames))
+        LevelHostIo::Outcome outcome = LevelHostIo::Outcome::Go;
+        while (!over && outcome == LevelHostIo::Outcome::Go && (options.mFrames == 0 || frames < options.mFrames))
         {
+            io.BeforeFrame(frames);
             application.RunQueuedMenus();
             application.BeginFrame();
             over = application.Update(kUpdateEverything);
             application.EndFrame();
+            outcome = io.AfterFrame(frames);
             ++frames;
         }
         // The result text is the scripts': printed whole, with what could upset the console escaped.
@@ -129,9 +133,13 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
         {
             EscapePercent(scripts->GetResultText(), result);
         }
+        const char* end = over                                      ? "the level ended"
+                          : outcome == LevelHostIo::Outcome::Closed ? "its window was closed"
+                          : outcome == LevelHostIo::Outcome::Failed ? "a picture was not written"
+                                                                    : "the frames ran out";
         String text;
-        text.Format("Game %d of the level \"%s\": %s after %d frames; result text \"", played + 1, options.mLevel,
-                    over ? "the level ended" : "the frames ran out", frames);
+        text.Format("Game %d of the level \"%s\": %s after %d frames; result text \"", played + 1, options.mLevel, end,
+                    frames);
         text += result;
         text += "\"";
         gSystem->Report(text.GetText(), kReportCategory);
@@ -141,6 +149,11 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
             return false;
         }
         application.EndLevel();
+        // A picture that could not be written fails the run; a closed window ends it.
+        if (outcome != LevelHostIo::Outcome::Go)
+        {
+            return outcome == LevelHostIo::Outcome::Closed;
+        }
     }
     return true;
 }
@@ -161,6 +174,12 @@ int GameStartup()
     {
         StartupReport("A level is played with its game-mode and mission scripts: --mode=NAME and --mission=NAME are "
                       "needed with --level");
+        return kExitStatusFailure;
+    }
+    // Before the pads open, and before anything is started that a faulty pad script would have started for nothing.
+    LevelHostIo io;
+    if (playLevel && !io.Open(options))
+    {
         return kExitStatusFailure;
     }
 
@@ -219,7 +238,7 @@ int GameStartup()
 
         if (playLevel)
         {
-            failed = !PlayLevel(*application, options);
+            failed = !PlayLevel(*application, options, io);
         }
     }
 

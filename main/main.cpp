@@ -11,6 +11,7 @@
 #include "host/poweroff/HostPowerOff.h"
 #include "host/spu2/HostSpu.h"
 #include "host/system/GuestMemory.h"
+#include "host/system/HostFolderNames.h"
 #include "host/system/HostHardware.h"
 #include "host/system/HostOptions.h"
 #include "host/system/HostReport.h"
@@ -20,6 +21,7 @@
 #include "main/GameStartup.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -53,6 +55,19 @@ int main(int argc, char** argv)
     }
     IopResetClients();
 
+    // The folder of a level's pictures, and of its sound when headless: made before the sound's file is opened in it.
+    const char* out = HostGetLevelOptions().mOut;
+    if (out != nullptr)
+    {
+        std::string why;
+        if (!HostMakeFolders(out, why))
+        {
+            ReportUnder("Startup", "The output folder \"%s\" cannot be made or written: %s",
+                        PrintableText(String(out)).GetText(), why.c_str());
+            HostExitProcess(kExitStatusFailure);
+        }
+    }
+
     // Its sound processor: heard in real time, written to a file when asked, otherwise mixed for nobody. An output that
     // cannot be opened is reported and the sound goes nowhere; the file is completed as the program ends.
     HostSpuSettings sound;
@@ -60,6 +75,11 @@ int main(int argc, char** argv)
     {
         sound.mOutput = HostSpuOutput::Wav;
         sound.mWavPath = wav;
+    }
+    else if (HostIsHeadless() && out != nullptr)
+    {
+        sound.mOutput = HostSpuOutput::Wav;
+        sound.mWavPath = std::string(out) + "/sound.wav";
     }
     else if (!HostIsHeadless())
     {

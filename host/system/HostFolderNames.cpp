@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +44,46 @@ bool HostRemoveTree(const std::string& path)
         return rmdir(path.c_str()) == 0 && ok;
     }
     return unlink(path.c_str()) == 0;
+}
+
+bool HostMakeFolders(const std::string& path, std::string& why)
+{
+    if (path.empty())
+    {
+        why = std::strerror(ENOENT);
+        return false;
+    }
+    // Each folder down the path, the last one included; those that are there already are passed over.
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1))
+    {
+        const std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos)
+        {
+            break;
+        }
+    }
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+    {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode))
+    {
+        why = "it is not a folder";
+        return false;
+    }
+    if (access(path.c_str(), W_OK | X_OK) != 0)
+    {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 int HostOpenRegularFile(const std::string& path, int flags, mode_t mode, bool& notRegular)

@@ -136,9 +136,49 @@ bool ApplySeed(const char* text, std::string& why)
     return true;
 }
 
+// A host path, taken as it is: it names the user's own file, which the program only reads or writes.
+bool ApplyPath(const char* path, const char*& to, const char* unchanged, std::string& why)
+{
+    if (*path == 0)
+    {
+        why = std::string("a path is needed; ") + unchanged;
+        return false;
+    }
+    to = path;
+    return true;
+}
+
+bool ApplyPadScript(const char* file, std::string& why)
+{
+    return ApplyPath(file, sLevel.mPadScript, "the pad is a controller", why);
+}
+
+bool ApplyOut(const char* folder, std::string& why)
+{
+    return ApplyPath(folder, sLevel.mOut, "no frames are written", why);
+}
+
+bool ApplyPngEvery(const char* text, std::string& why)
+{
+    unsigned long long value = 0;
+    if (!ParseCount(text, 1, kMostFramesOrGames, value))
+    {
+        why = "a count from 1 to 2147483647 is needed; every frame is written";
+        return false;
+    }
+    sLevel.mPngEvery = int(value);
+    return true;
+}
+
 bool ApplyProfile(const char* name, std::string& why)
 {
     return ApplyName(name, sLevel.mProfile, why);
+}
+
+bool ApplyCheckpointRoundTrip(const char*, std::string&)
+{
+    sLevel.mCheckpointRoundTrip = true;
+    return true;
 }
 
 bool ApplyLanguage(const char* name, std::string& why)
@@ -191,7 +231,12 @@ constexpr KnownOption kKnownOptions[] = {
     {"-init_cmd", nullptr, nullptr},
     // Read by the game system's start-up: the local cache folder.
     {"-localcache", "FOLDER", nullptr},
+    // How a level is played and what of it is kept.
+    {"--pad-script", "FILE", ApplyPadScript},
+    {"--out", "DIR", ApplyOut},
+    {"--png-every", "K", ApplyPngEvery},
     {"--profile", "NAME", ApplyProfile},
+    {"--checkpoint-roundtrip", nullptr, ApplyCheckpointRoundTrip},
 };
 
 void Warn(HostOptionWarning warn, const char* argument, const std::string& why)

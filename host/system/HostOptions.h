@@ -16,8 +16,15 @@
 //   --frames=N         the most frames one game runs (1 or more; without it a game runs until its level ends)
 //   --games=N          the games played one after another (1 or more, default 1)
 //   --seed=N           the seed of the program's random numbers (0 to 4294967295; default the clock)
+//   --pad-script=FILE  the pad of port 0 plays this script, one line a frame range (see host/pad/HostPadScript.h),
+//                      instead of a controller
+//   --out=DIR          a level's frames are written to DIR as PNG files, "frame_NNNNN.png" after the frame numbered
+//                      NNNNN (from 0); headless, its sound goes to DIR/sound.wav unless --wav names another file;
+//                      DIR is made when missing
+//   --png-every=K      with --out, only the frames whose number K divides are written (1 or more, default 1)
 //   --profile=NAME     the player's profile on the memory card in port 0: loaded before the level (a new one is
 //                      made as the level starts) and saved after it; a name as --level takes, of at most 24 characters
+//   --checkpoint-roundtrip  the level's checkpoint is taken, restored and taken again while it plays
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
 // A host option's value may also be the next argument ("--disc PATH"), as the tools read theirs. Anything else that is
@@ -40,8 +47,8 @@ const char* HostGetDiscOption();
 // The file given with --wav=PATH; null when the option was not given.
 const char* HostGetWavOption();
 
-// The level to play and how: what --level, --mode, --mission, --frames, --games, --seed and --profile gave. The
-// names point into the argument list; null when not given.
+// The level to play and how: what --level, --mode, --mission, --frames, --games, --seed, --pad-script, --out,
+// --png-every, --profile and --checkpoint-roundtrip gave. The names point into the argument list; null when not given.
 struct HostLevelOptions
 {
     const char* mLevel = nullptr;
@@ -51,7 +58,11 @@ struct HostLevelOptions
     int mGames = 1;
     bool mHasSeed = false;
     unsigned mSeed = 0;
+    const char* mPadScript = nullptr;
+    const char* mOut = nullptr;
+    int mPngEvery = 1;
     const char* mProfile = nullptr;
+    bool mCheckpointRoundTrip = false;
 };
 const HostLevelOptions& HostGetLevelOptions();
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -103,4 +104,33 @@ TEST_F(HostFolderNamesTest, OnlyRegularFilesOpenAndNothingElseBlocks)
             EXPECT_EQ(errno, ENOENT);
         }
     }
+}
+
+TEST_F(HostFolderNamesTest, MakeFoldersMakesTheMissingOnesOrSaysWhyNot)
+{
+    MakeFile("file");
+    struct Case
+    {
+        std::string mPath;
+        bool mMade;
+        std::string mWhy;
+    } const cases[] = {
+        {mRoot + "/one", true, ""},
+        // Again: the folder is there already.
+        {mRoot + "/one", true, ""},
+        {mRoot + "/two/three/four/", true, ""},
+        {mRoot + "/file", false, "it is not a folder"},
+        {mRoot + "/file/below", false, std::strerror(ENOTDIR)},
+        {"", false, std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mPath);
+        std::string why;
+        EXPECT_EQ(HostMakeFolders(c.mPath, why), c.mMade);
+        EXPECT_EQ(why, c.mWhy);
+    }
+    struct stat status;
+    ASSERT_EQ(stat((mRoot + "/two/three/four").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
 }

@@ -200,3 +200,51 @@ TEST_F(HostOptionsTest, TheLevelOptionsAreTakenWithTheirValuesChecked)
         EXPECT_FALSE(left.mHasSeed);
     }
 }
+
+TEST_F(HostOptionsTest, TheOptionsOfALevelsOutputAreTakenWithTheirValuesChecked)
+{
+    EXPECT_EQ(Take({"game", "--pad-script=walk one.pad", "--out", "frames/run 1", "--png-every=10", "--profile=Anna",
+                    "--checkpoint-roundtrip"}),
+              std::vector<std::string>{"game"});
+    EXPECT_TRUE(sWarnings.empty()) << sWarnings[0];
+    const HostLevelOptions& taken = HostGetLevelOptions();
+    EXPECT_STREQ(taken.mPadScript, "walk one.pad");
+    EXPECT_STREQ(taken.mOut, "frames/run 1");
+    EXPECT_EQ(taken.mPngEvery, 10);
+    EXPECT_STREQ(taken.mProfile, "Anna");
+    EXPECT_TRUE(taken.mCheckpointRoundTrip);
+    HostResetOptions();
+
+    const HostLevelOptions& none = HostGetLevelOptions();
+    EXPECT_EQ(none.mPadScript, nullptr);
+    EXPECT_EQ(none.mOut, nullptr);
+    EXPECT_EQ(none.mPngEvery, 1);
+    EXPECT_EQ(none.mProfile, nullptr);
+    EXPECT_FALSE(none.mCheckpointRoundTrip);
+
+    struct Case
+    {
+        const char* mArgument;
+        const char* mWarning;
+    } const refused[] = {
+        {"--pad-script=", "--pad-script=: a path is needed; the pad is a controller"},
+        {"--out=", "--out=: a path is needed; no frames are written"},
+        {"--png-every=0", "--png-every=0: a count from 1 to 2147483647 is needed; every frame is written"},
+        {"--png-every=x", "--png-every=x: a count from 1 to 2147483647 is needed; every frame is written"},
+        {"--profile=", "--profile=: a name is needed; ignored"},
+        {"--checkpoint-roundtrip=1", "--checkpoint-roundtrip=1: it takes no value; ignored"},
+        {"--pad-script", "--pad-script: a value is needed, written --pad-script=FILE or --pad-script FILE; ignored"},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.mArgument);
+        EXPECT_EQ(Take({"game", c.mArgument}), std::vector<std::string>{"game"});
+        EXPECT_EQ(sWarnings, std::vector<std::string>{c.mWarning});
+        const HostLevelOptions& left = HostGetLevelOptions();
+        EXPECT_EQ(left.mPadScript, nullptr);
+        EXPECT_EQ(left.mOut, nullptr);
+        EXPECT_EQ(left.mPngEvery, 1);
+        EXPECT_EQ(left.mProfile, nullptr);
+        EXPECT_FALSE(left.mCheckpointRoundTrip);
+    }
+}
