@@ -55,6 +55,9 @@ DROVMARK_DEFINE_CLASS(Actor, AnimatedEntity)
     DROVMARK_ATTRIBUTE_CATEGORY("AI");
     DROVMARK_FLOAT_ATTRIBUTE("Offensive capability", mOffensiveCapability, 0.5f);
     DROVMARK_FLOAT_ATTRIBUTE("Defensive capability", mDefensiveCapability, 0.5f);
+    // The class of a controller a level's record gives the actor it places, put on top of its default.
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_ATTRIBUTE(StringAttribute, "Controller", DROVMARK_MEMBER(mControllerClassName), String());
 
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
 
@@ -635,6 +638,31 @@ void Actor::OnInit(MsgInit& message)
     AnimatedEntity::OnInit(message);
     mTimeOfDeath = kNeverDied;
     mControllers.Init(this);
+    PushNamedController();
     mHealthStatic = mHealthStaticMax;
     mHealthDynamic = mHealthDynamicMax;
+}
+
+void Actor::PushNamedController()
+{
+    if (mControllerClassName.GetLength() == 0)
+    {
+        return;
+    }
+    ClassDescriptor* controllerClass = ClassRegistry::FindClass(mControllerClassName);
+    if (controllerClass == nullptr || !controllerClass->IsKindOf(&ActorControllerImp::StaticClassDescriptor))
+    {
+        ReportUnder("Entity", "Actor '%s': Controller '%s' is no controller class; the actor keeps its default",
+                    GetName().GetText(), mControllerClassName.GetText());
+        return;
+    }
+    // A second MsgInit finds the controller on the stack already.
+    for (int i = 0; i < mControllers.GetCount(); ++i)
+    {
+        if (mControllers.GetController(i)->GetClassDescriptor() == controllerClass)
+        {
+            return;
+        }
+    }
+    mControllers.Push(controllerClass);
 }

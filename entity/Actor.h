@@ -447,9 +447,12 @@ public:
     void LookAtTalkPartners(bool) {}
 
 protected:
-    // The animated entity's handling, then the time of death reset, the default controller pushed and both health
-    // parts full.
+    // The animated entity's handling, then the time of death reset, the default controller pushed (and on it the
+    // one the "Controller" attribute names) and both health parts full.
     void OnInit(MsgInit& message);
+    // Pushes a controller of the class mControllerClassName names, unless the stack holds one of it already; a name
+    // that is no controller class is reported and pushes nothing.
+    void PushNamedController();
     // The root translation of a phase rotated by the yaw into the gathered motion.
     void GatherRootTranslation(const Vector3& translation);
     // The entry of the weapon in the list, or -1.
@@ -510,4 +513,5 @@ protected:
     uint32_t mAnimationSignalsDone = 0;
     ActorStatisticsService* mStatistics = nullptr;
     float mTimeOfDeath = kNeverDied;
+    String mControllerClassName;
 };

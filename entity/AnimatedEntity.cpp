@@ -29,6 +29,9 @@ DROVMARK_DEFINE_CLASS(AnimatedEntity, Entity)
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("SkinnedMeshResource", SkinnedMeshResource, DROVMARK_MEMBER(mMeshAttribute));
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("AnimationStateManager", AnimationStateManager,
                                           DROVMARK_MEMBER(mStateMachineAttribute));
+    // The resource a level's record names for an entity it places; MsgInit binds it.
+    DROVMARK_ATTRIBUTE_CATEGORY("General");
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Resource", EntityResource, DROVMARK_MEMBER(mResource));
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
     DROVMARK_MESSAGE_HANDLER(MsgTriggerEvent, OnTriggerEvent);
     DROVMARK_NAMED_SCRIPT_METHOD("PlaySound", PlaySoundScript, "si", "");
@@ -556,6 +559,16 @@ void AnimatedEntity::OnTriggerEvent(MsgTriggerEvent& message)
 void AnimatedEntity::OnInit(MsgInit&)
 {
     mLocalBounds = Box::Unit;
+    // A resource that came with the level's record, not through the resource's CreateInstance, has no binding yet:
+    // it is bound here, before the placement, as CreateInstance binds before MsgInit. The record's order in the
+    // database decides whether the resource had its own MsgInit first, so its sets are given their skeletons here.
+    if (mResource.Get() != nullptr && GetBinding() == nullptr)
+    {
+        // Held apart from the handle that SetResource resets.
+        Counted<EntityResource> named = mResource;
+        named->LinkModelSkeletons();
+        SetResource(named.Get());
+    }
     InitPlacement();
     if (mResource.Get() != nullptr)
     {

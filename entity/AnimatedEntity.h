@@ -101,7 +101,8 @@ public:
     AnimationStateManager* GetStateMachineAttribute() const { return mStateMachineAttribute.Get(); }
 
 protected:
-    // The MsgInit handler: the unit box, the placement, then the hit parts or the private resource.
+    // The MsgInit handler: the unit box, the binding of a resource the level's record named ("General.Resource"), the
+    // placement, then the hit parts or, with neither resource, the private resource of the appearance attributes.
     void OnInit(MsgInit& message);
     // The MsgTriggerEvent handler: an event name the state machine declares as an expression becomes an action; the
     // message goes on to every child node.

@@ -35,6 +35,10 @@ public:
     // On an empty stack the owner's default: a pad controller for a FirstPerson view, a network controller for a
     // remote entity, a player-ghost controller for a player's actor, an AI controller for an AI actor, else none.
     void PushDefault(const String& className);
+    // Makes a controller of the class in the level's database for the owner and puts it on top, without taking over
+    // the state of the one it covers (as a new default does); a class that is no controller is reported, nothing
+    // pushed.
+    void Push(ClassDescriptor* controllerClass) { PushNew(controllerClass); }
     // Removes the top controller; the next one takes over its control state, and it leaves the level's database.
     void Pop();
     // Pops every controller while the level's database exists and is not being torn down.

@@ -180,6 +180,11 @@ bool EntityResource::AddModelSet(const ModelSet& source)
 void EntityResource::OnInit(MsgInit& message)
 {
     ApplyAttributes(message);
+    LinkModelSkeletons();
+}
+
+void EntityResource::LinkModelSkeletons()
+{
     for (ModelSet& set : mModelSets)
     {
         if (set.mSkeleton.Get() == nullptr && set.mModel.Get() != nullptr)

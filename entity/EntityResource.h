@@ -51,6 +51,9 @@ public:
     // Appends a copy of the source; with a base model the copy's primary mesh is the base model, and a different mesh
     // of the source becomes the copy's extra mesh. The copy's skeleton is the source mesh's.
     bool AddModelSet(const ModelSet& source);
+    // Each model set without a skeleton takes its primary mesh's. MsgInit does it; an entity that binds the resource
+    // before the resource's own MsgInit (one placed in a level, initialised in the database's order) does it first.
+    void LinkModelSkeletons();
 
     SkinnedMeshResource* GetBaseModel() const { return mBaseModel.Get(); }
     const Array<ModelSet>& GetModelSets() const { return mModelSets; }
@@ -59,7 +62,7 @@ public:
     const Array<SoundResource*>& GetSounds() const { return mSounds; }
 
 protected:
-    // Each model set without a skeleton takes its primary mesh's.
+    // The attributes, then LinkModelSkeletons.
     void OnInit(MsgInit& message);
     // The instance of a derived resource: made of the class through the registry with the database as creation
     // callback, added to the database when asked, then bound to this resource; null when nothing was made.

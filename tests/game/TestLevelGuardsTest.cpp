@@ -1,78 +1,34 @@
 // The guards the sample disc's test level places beside its path: the turret gunner, the emplaced gun and the sentry
-// bot, read from the disc's cache folder as the data build leaves it, with the models of "entity/" and
-// "chars/soldier/" beside the lumps.
+// bot, read from the disc's cache folder as the data build leaves it, each on the resource its record names (with the
+// models of "entity/" and "chars/soldier/" beside the lumps).
 
-#include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
-#include "core/objectfile/BinaryObjectFile.h"
+#include "effects/particles/ParticleSystemInstance.h"
+#include "effects/particles/ParticleSystemResource.h"
+#include "entity/EntityResource.h"
 #include "entity/ModelSetBinding.h"
 #include "entity/ObjectMover.h"
 #include "entity/SentryBotActor.h"
 #include "entity/vehicles/EmplacedGun.h"
 #include "entity/vehicles/TurretActor.h"
-#include "tests/game/LumpTestSupport.h"
+#include "sound/SoundInstance.h"
+#include "tests/game/TestLevelFromCache.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
 {
 
-class TestLevelGuardsTest : public LumpWorld
+class TestLevelGuardsTest : public TestLevelFromCache
 {
 protected:
-    // Everything the data build leaves in the disc's cache folder, on the world's "cache:".
-    TestLevelGuardsTest()
-    {
-        const std::filesystem::path cache = std::filesystem::path(DROVMARK_SAMPLE_MESHES) / ".." / "LocalCache.PS2";
-        EXPECT_TRUE(std::filesystem::is_directory(cache));
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
-        {
-            if (!entry.is_regular_file())
-            {
-                continue;
-            }
-            std::ifstream file(entry.path(), std::ios::binary);
-            std::stringstream bytes;
-            bytes << file.rdbuf();
-            mDevice->SetFile(std::filesystem::relative(entry.path(), cache).generic_string(), bytes.str());
-        }
-    }
-    ~TestLevelGuardsTest() override
-    {
-        mDatabase->RemoveAllObjects();
-        ReleaseAll(mLoaded);
-        ModelSetBinding::ClearBoneValueCache();
-    }
-
-    // The level read and each of its objects initialised, as the level's load does.
-    void LoadLevel()
-    {
-        ASSERT_TRUE(LoadBinaryFile(PathString("Lumps/Level.Test"), mDatabase, nullptr, &mLoaded, nullptr, nullptr));
-        for (CoreObject* object : mLoaded)
-        {
-            MsgInit init(nullptr, mDatabase);
-            object->SendMessage(init);
-        }
-    }
-
-    template <typename T>
-    T* Find(const char* name)
-    {
-        return RttiCast<T>(mDatabase->FindObject(&T::StaticClassDescriptor, String(name), String(), true));
-    }
-
     // How far the point is from the player's walk: the segment from "Path0" (-6, 0, 0) to "Path6" (12, 0, 0).
     static float DistanceFromThePath(const Vector3& point)
     {
         const float x = std::fmin(std::fmax(point.x, -6.0f), 12.0f);
         return (Vector3(point.x - x, point.y, point.z)).Length();
     }
-
-    Array<CoreObject*> mLoaded;
 };
 
 TEST_F(TestLevelGuardsTest, TheTurretTheEmplacedGunAndTheSentryBotStandBesideThePathOnTheirModels)
@@ -131,6 +87,57 @@ TEST_F(TestLevelGuardsTest, TheSentryBotWithoutAControllerHoldsItsPointBesideThe
         }
         ASSERT_LT((bot->GetPosition() - place).Length(), 0.25f) << "frame " << frame;
     }
+}
+
+TEST_F(TestLevelGuardsTest, EachGuardIsBoundToTheResourceItsRecordNames)
+{
+    LoadLevel();
+    struct Row
+    {
+        Actor* mActor;
+        const ClassDescriptor* mResourceClass;
+        const char* mResource;
+    };
+    const Row rows[] = {
+        {Find<TurretActor>("Guard turret"), &TurretActorResource::StaticClassDescriptor, "Turret"},
+        {Find<EmplacedGun>("Guard gun"), &EmplacedGunResource::StaticClassDescriptor, "EmplacedGun"},
+        {Find<SentryBotActor>("Guard sentry"), &SentryBotResource::StaticClassDescriptor, "SentryBot"},
+    };
+    for (const Row& row : rows)
+    {
+        ASSERT_NE(row.mActor, nullptr);
+        SCOPED_TRACE(row.mActor->GetName().GetText());
+        EntityResource* resource = row.mActor->GetResource();
+        ASSERT_NE(resource, nullptr);
+        EXPECT_EQ(resource->GetClassDescriptor(), row.mResourceClass);
+        EXPECT_TRUE(resource->GetName() == String(row.mResource));
+        // The binding is on the resource's own model set, not on a private one named after the guard.
+        ASSERT_NE(row.mActor->GetBinding(), nullptr);
+        EXPECT_TRUE(row.mActor->GetBinding()->GetCurrentSet().mName == String(row.mResource));
+    }
+}
+
+TEST_F(TestLevelGuardsTest, ThePlacedSentryBotHasTheSmokeSoundsAndSettingsOfItsResource)
+{
+    LoadLevel();
+    auto* bot = Find<SentryBotActor>("Guard sentry");
+    ASSERT_NE(bot, nullptr);
+    SentryBotResource* resource = bot->GetSentryBotResource();
+    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(resource->mDamageLevel1.Get(), nullptr);
+    ASSERT_NE(resource->mDamageLevel2.Get(), nullptr);
+    ASSERT_NE(bot->GetDamageLevel1Effect(), nullptr);
+    ASSERT_NE(bot->GetDamageLevel2Effect(), nullptr);
+    EXPECT_EQ(bot->GetDamageLevel1Effect()->GetResource(), resource->mDamageLevel1.Get());
+    EXPECT_EQ(bot->GetDamageLevel2Effect()->GetResource(), resource->mDamageLevel2.Get());
+    // The smoke rides on the bot.
+    EXPECT_EQ(bot->GetDamageLevel1Effect()->GetHierarchyParent(), bot);
+    ASSERT_NE(bot->GetEngineSound(), nullptr);
+    EXPECT_EQ(bot->GetEngineSound()->GetResourceAttribute(), resource->mEngineSound.Get());
+    EXPECT_NE(bot->GetAccelerateSound(), nullptr);
+    EXPECT_FLOAT_EQ(resource->mExplosionDamage, 60.0f);
+    EXPECT_TRUE(resource->mExplosionParticles != nullptr &&
+                resource->mExplosionParticles->GetName() == String("burst"));
 }
 
 } // namespace
