@@ -32,6 +32,7 @@
 #include "entity/PadKeys.h"
 #include "entity/SentryBotActor.h"
 #include "entity/ThirdPersonHumanoidActor.h"
+#include "entity/WeaponFunctionService.h"
 #include "entity/WeaponInstanceService.h"
 #include "entity/WeaponLookupService.h"
 #include "entity/view/FirstPerson.h"
@@ -41,6 +42,7 @@
 #include "game/ScriptInterface.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
+#include "host/pad/HostPadScript.h"
 #include "level/CheckPoint.h"
 #include "render/RasterizerStartup.h"
 #include "render/core/HwRenderer.h"
@@ -67,6 +69,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,7 +87,8 @@ public:
 SoloNetworkGame gSoloNetworkGame;
 
 // The application started as the start-up starts it on the sample disc, the level "Sample" begun with the scripts
-// named, and a floor under the level's three spaces (its top at z = 0, from x -5 to 5 and y -1 to 27).
+// named, and a floor under the level's three spaces and round them (its top at z = 0, from x -12 to 12 and y -12 to
+// 30).
 class SampleLevel : public testing::Test
 {
 protected:
@@ -186,7 +190,7 @@ protected:
 
         // Two triangles, packed as the collision tool packs a level's mesh.
         const collpack::Vec3 corners[] = {
-            {-5.0f, -1.0f, 0.0f}, {5.0f, -1.0f, 0.0f}, {5.0f, 27.0f, 0.0f}, {-5.0f, 27.0f, 0.0f}};
+            {-12.0f, -12.0f, 0.0f}, {12.0f, -12.0f, 0.0f}, {12.0f, 30.0f, 0.0f}, {-12.0f, 30.0f, 0.0f}};
         const std::vector<collpack::MeshPolygon> polygons = {
             collpack::MakeTriangle(corners[0], corners[1], corners[2]),
             collpack::MakeTriangle(corners[0], corners[2], corners[3])};
@@ -215,7 +219,7 @@ protected:
             pad.mNext = 0;
             mApplication->BeginFrame();
             mApplication->GetClock().mStepsThisFrame = 1;
-            (void)mApplication->Update(kUpdateSimulate);
+            (void)mApplication->Update(mDrawEveryFrame ? kUpdateEverything : kUpdateSimulate);
             mApplication->EndFrame();
             if (mApplication->IsLevelFinished())
             {
@@ -226,6 +230,42 @@ protected:
     }
 
     static PadReading Idle() { return ScriptedPad::Make(0.0f, 0.0f, 0.0f, 0.0f); }
+
+    // What the pad reads for a frame of a pad script: its sticks, and every button it holds fully down.
+    static PadReading Reading(const HostPadInput& input)
+    {
+        static constexpr struct
+        {
+            uint16_t mBit;
+            int mKey;
+        } kKeys[] = {{HostPadRight, PadKeys::kRight},
+                     {HostPadLeft, PadKeys::kLeft},
+                     {HostPadUp, PadKeys::kUp},
+                     {HostPadDown, PadKeys::kDown},
+                     {HostPadTriangle, PadKeys::kTriangle},
+                     {HostPadCircle, PadKeys::kCircle},
+                     {HostPadCross, PadKeys::kCross},
+                     {HostPadSquare, PadKeys::kSquare},
+                     {HostPadL1, PadKeys::kL1},
+                     {HostPadR1, PadKeys::kR1},
+                     {HostPadL2, PadKeys::kL2},
+                     {HostPadR2, PadKeys::kR2},
+                     {HostPadSelect, PadKeys::kSelect},
+                     {HostPadStart, PadKeys::kStart},
+                     {HostPadL3, PadKeys::kL3},
+                     {HostPadR3, PadKeys::kR3}};
+        std::vector<int> keys;
+        for (const auto& key : kKeys)
+        {
+            if ((input.mButtons & key.mBit) != 0)
+            {
+                keys.push_back(key.mKey);
+            }
+        }
+        auto axis = [](uint8_t value) { return std::clamp((float(value) - 128.0f) / 127.0f, -1.0f, 1.0f); };
+        return ScriptedPad::Make(axis(input.mLeftX), axis(input.mLeftY), axis(input.mRightX), axis(input.mRightY),
+                                 keys);
+    }
 
     // The player put down at the point of the level (x, y on the floor), facing +y.
     void PutPlayerAt(float x, float y)
@@ -260,6 +300,8 @@ protected:
     ThirdPersonHumanoidActor* mPlayer = nullptr;
     FirstPerson* mView = nullptr;
     bool mStarted = false;
+    // The frames drawn too, as the game draws each one.
+    bool mDrawEveryFrame = false;
 };
 
 TEST_F(SampleLevel, TheStoryModeMakesThePlayerAtTheSpawnPointWithHisViewAndWeapons)
@@ -294,7 +336,7 @@ TEST_F(SampleLevel, TheLevelHoldsItsGuardsBotSceneryPickupsTriggersAndCheckpoint
         const char* mName;
         Vector3 mPost;
     };
-    const Guard guards[] = {{"Guard1", Vector3(0.5f, 13.0f, 0.0f)},
+    const Guard guards[] = {{"Guard1", Vector3(-0.3f, 13.0f, 0.0f)},
                             {"Guard2", Vector3(3.0f, 14.5f, 0.0f)},
                             {"Guard3", Vector3(-3.0f, 23.0f, 0.0f)}};
     for (const Guard& guard : guards)
@@ -410,6 +452,60 @@ TEST_F(SampleLevel, AMissingGameModeScriptIsCountedAndTheLevelHasNoScriptToEndIt
     EXPECT_EQ(mApplication->GetGameModeScript(), nullptr);
     EXPECT_NE(mApplication->GetMissionScript(), nullptr);
     EXPECT_TRUE(mReports.Contains("1 Gameplay-mode script needed, 0 found..!"));
+}
+
+} // namespace
+namespace
+{
+
+// The disc's pad script for the level, replayed on the pad frame by frame, plays the player through the first half of
+// the way: out of the spawn and over the box of pistol clips (taken), a look round, a sprint and a crouch in the
+// doorway (where the subtitle's trigger goes up), six pistol shots and a reload, and a grenade thrown at the crate,
+// which it destroys while the player has run out of its reach.
+TEST_F(SampleLevel, ThePadScriptPlaysThePlayerFromTheSpawnToTheCratesDestruction)
+{
+    StartLevel();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(mPlayer, nullptr);
+    HostPadScript script;
+    std::vector<std::string> faults;
+    ASSERT_TRUE(script.Load(std::string(DROVMARK_TEST_DATA) + "/../../data/level/Sample.pad", faults))
+        << (faults.empty() ? std::string() : faults[0]);
+    auto* crate = Find<DestructibleObjectInstance>("SupplyCrate");
+    ASSERT_NE(crate, nullptr);
+    WeaponFunctionService* pistol = mPlayer->GetWeapon(1)->GetFireMode(0);
+    ASSERT_NE(pistol, nullptr);
+    const int32_t spareAtStart = pistol->GetSpareAmmo();
+    int frame = 0;
+    auto playTo = [&](int last)
+    {
+        for (; frame <= last; ++frame)
+        {
+            ASSERT_TRUE(Run(Reading(script.GetInput(frame)), 1)) << "the level ended at frame " << frame;
+        }
+    };
+
+    playTo(69);
+    EXPECT_GT(mPlayer->GetPosition().y, 3.5f) << "out of the spawn";
+    EXPECT_GT(pistol->GetSpareAmmo(), spareAtStart) << "the box of pistol clips walked over";
+    playTo(119);
+    EXPECT_GT(mPlayer->GetPosition().y, 7.0f) << "the sprint to the doorway";
+    EXPECT_NE(ResultText().find("M:Subtitle;"), std::string::npos);
+    playTo(145);
+    EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceCrouched);
+    playTo(235);
+    EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceStanding);
+    EXPECT_EQ(pistol->GetClipCount(), pistol->GetClipSize() - 6) << "six shots";
+    const int32_t spare = pistol->GetSpareAmmo();
+    playTo(289);
+    EXPECT_EQ(pistol->GetClipCount(), pistol->GetClipSize()) << "reloaded";
+    EXPECT_EQ(pistol->GetSpareAmmo(), spare - 6);
+    const int grenades = mView->GetGrenadeCount();
+    playTo(479);
+    EXPECT_EQ(mView->GetGrenadeCount(), grenades - 1) << "a grenade thrown";
+    EXPECT_TRUE(crate->IsDestructed());
+    EXPECT_EQ(mApplication->GetObjectiveState(1), ScriptInterface::kObjectiveSucceeded);
+    EXPECT_TRUE(mPlayer->IsAlive()) << "out of the blast's reach";
 }
 
 } // namespace
