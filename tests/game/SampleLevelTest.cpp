@@ -458,11 +458,12 @@ TEST_F(SampleLevel, AMissingGameModeScriptIsCountedAndTheLevelHasNoScriptToEndIt
 namespace
 {
 
-// The disc's pad script for the level, replayed on the pad frame by frame, plays the player through the first half of
-// the way: out of the spawn and over the box of pistol clips (taken), a look round, a sprint and a crouch in the
-// doorway (where the subtitle's trigger goes up), six pistol shots and a reload, and a grenade thrown at the crate,
-// which it destroys while the player has run out of its reach.
-TEST_F(SampleLevel, ThePadScriptPlaysThePlayerFromTheSpawnToTheCratesDestruction)
+// The disc's pad script for the level, replayed on the pad frame by frame, plays the player along the whole way: out
+// of the spawn and over the box of pistol clips (taken), a look round, a sprint and a crouch in the doorway (where the
+// subtitle's trigger goes up), six pistol shots and a reload, a grenade thrown at the crate, which it destroys while
+// the player has run out of its reach, then through the second room, across the checkpoint, over the rifle (taken)
+// and to the exit, which ends the level with both objectives done.
+TEST_F(SampleLevel, ThePadScriptPlaysThePlayerAlongTheWholeWayToTheExit)
 {
     StartLevel();
     ASSERT_FALSE(HasFatalFailure());
@@ -506,6 +507,17 @@ TEST_F(SampleLevel, ThePadScriptPlaysThePlayerFromTheSpawnToTheCratesDestruction
     EXPECT_TRUE(crate->IsDestructed());
     EXPECT_EQ(mApplication->GetObjectiveState(1), ScriptInterface::kObjectiveSucceeded);
     EXPECT_TRUE(mPlayer->IsAlive()) << "out of the blast's reach";
+
+    for (; frame < 800 && Run(Reading(script.GetInput(frame)), 1); ++frame)
+    {
+    }
+    EXPECT_TRUE(mApplication->IsLevelFinished()) << "the exit reached by frame 800";
+    EXPECT_TRUE(mPlayer->IsAlive());
+    EXPECT_TRUE(mPlayer->HasWeapon(String("Rifle"))) << "the rifle walked over";
+    EXPECT_EQ(mApplication->GetObjectiveState(0), ScriptInterface::kObjectiveSucceeded);
+    EXPECT_EQ(ResultText(), "M:OnIntro;M:OnLoad;G:OnLoad;M:OnInitialize;G:OnInitialize;M:OnCheckPoint:Start;"
+                            "G:OnUpdate;M:OnUpdate;M:Subtitle;M:Objective:DestroyCrate;"
+                            "M:OnCheckPoint:YardGate;M:Objective:ReachCheckpoint;M:Exit;G:OnFinish;M:OnFinish;");
 }
 
 } // namespace
