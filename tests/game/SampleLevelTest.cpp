@@ -507,6 +507,7 @@ TEST_F(SampleLevel, ThePadScriptPlaysThePlayerAlongTheWholeWayToTheExit)
     EXPECT_TRUE(crate->IsDestructed());
     EXPECT_EQ(mApplication->GetObjectiveState(1), ScriptInterface::kObjectiveSucceeded);
     EXPECT_TRUE(mPlayer->IsAlive()) << "out of the blast's reach";
+    EXPECT_FALSE(Find<ThirdPersonHumanoidActor>("Guard1")->IsAlive()) << "the first guard, down";
 
     for (; frame < 800 && Run(Reading(script.GetInput(frame)), 1); ++frame)
     {
