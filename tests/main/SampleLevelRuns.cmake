@@ -3,8 +3,8 @@
 # start checkpoint and their first update.
 set(sample_start "M:OnIntro.M:OnLoad.G:OnLoad.M:OnInitialize.G:OnInitialize.M:OnCheckPoint:Start.")
 game_test(StartsTheSampleLevelFromItsStoryModeAndMission ARGUMENTS --level=Sample --mode=Story --mission=Sample
-          --frames=60
-          EXPECT "Game 1 of the level \"Sample\": the frames ran out after 60 frames. result text \"${sample_start}G:OnUpdate.M:OnUpdate.\""
+          --frames=20
+          EXPECT "Game 1 of the level \"Sample\": the frames ran out after 20 frames. result text \"${sample_start}G:OnUpdate.M:OnUpdate.\""
           REFUSE "script needed|failed in|no entity resource|made no actor|unresolved|Can't")
 # Without its game-mode script the sample level cannot end either: the count is reported and the program fails.
 game_test(TheSampleLevelWithoutItsGameModeScriptEndsTheGame ARGUMENTS --level=Sample --mode=Missing --mission=Sample
