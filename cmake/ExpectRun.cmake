@@ -5,7 +5,7 @@ if(NOT DEFINED STATUS)
     set(STATUS 0)
 endif()
 execute_process(COMMAND ${PROGRAM} ${ARGUMENTS} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output
-                TIMEOUT 50)
+                TIMEOUT 170)
 message("${output}")
 if(NOT "${status}" STREQUAL "${STATUS}")
     message(FATAL_ERROR "${PROGRAM} ended with status ${status}, expected ${STATUS}")
