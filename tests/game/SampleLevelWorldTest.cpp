@@ -49,6 +49,7 @@
 #include "render/RasterizerStartup.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
+#include "sound/InterleavedSoundStream.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/RecordingPadServices.h"
 #include "tests/support/ServiceTranscript.h"
@@ -444,4 +445,19 @@ TEST_F(SampleLevelWorld, DISABLED_TheRoomsWallsShowInThePlayersViewFromTheStart)
     // The walls, the floor and the ceiling fill the view: nothing of the cleared black is left above the hands.
     EXPECT_GT(LitShare(picture, 0.0f, 0.0f, 1.0f, 0.5f), 0.98);
     EXPECT_GT(LitShare(picture, 0.0f, 0.5f, 0.5f, 1.0f), 0.98);
+}
+
+TEST_F(SampleLevelWorld, TheLevelsAmbienceReachesTheZonesManagerAtTheLevelsStart)
+{
+    ObjectDatabase* world = World();
+    auto* zones = static_cast<AmbientSoundZoneManager*>(
+        world->FindManagerOfClass(&AmbientSoundZoneManager::StaticClassDescriptor));
+    ASSERT_NE(zones, nullptr);
+    CoreObject* stream =
+        world->FindObject(&InterleavedSoundStream::StaticClassDescriptor, String("Ambient"), String(), true);
+    ASSERT_NE(stream, nullptr) << "the level's ambience";
+    // Looked up once the level's lumps are loaded, not when the empty world was made before them.
+    EXPECT_EQ(zones->GetStream(), stream);
+    ASSERT_EQ(zones->GetStream()->mChannelNames.GetCount(), 2);
+    EXPECT_STREQ(zones->GetStream()->mChannelNames[1].GetText(), "Hall");
 }
