@@ -429,11 +429,8 @@ TEST_F(SampleLevelWorld, ThePlayersViewFromTheStartReachesTheSecondRoomAndTheYar
     ASSERT_FALSE(picture.mRgba.empty());
 }
 
-// The room's static meshes reach the graphics synthesizer from the player's view (the zone walk queues them and their
-// batches are sent), but every vertex of their unlit textured pass arrives with the colour 0, 0, 0 (alpha 64), so the
-// frame shows them black; the same meshes drawn alone by the console mesh tests arrive with 128, 128, 128. Enabled
-// once the game's frame draws them in their colours.
-TEST_F(SampleLevelWorld, DISABLED_TheRoomsWallsShowInThePlayersViewFromTheStart)
+// The player's own body stands around his eye; drawn in his view, its head's faces would cover the room.
+TEST_F(SampleLevelWorld, TheRoomsWallsShowInThePlayersViewFromTheStart)
 {
     AddSpawnPoint(kStartName, 0.0f);
     ASSERT_FALSE(HasFatalFailure());
