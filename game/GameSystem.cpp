@@ -55,7 +55,6 @@
 #include "render/text/Typeface.h"
 #include "render/texture/Texture.h"
 #include "sound/HwSoundDevice.h"
-#include "sound/InterleavedSoundStream.h"
 #include "sound/ReverbZone.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundResource.h"
@@ -426,16 +425,8 @@ void GameSystem::Start()
         CameraManagerService::Install(mCameraManager);
     }
     mGameEffectManager = FindManager<GameEffectManager>(database);
+    // The level's ambience reaches it at the level's start, once the level's lumps are loaded.
     mAmbientSoundZoneManager = FindManager<AmbientSoundZoneManager>(database);
-    // The level's ambience, when it has one: a level without keeps the stream the manager held.
-    if (mAmbientSoundZoneManager != nullptr)
-    {
-        if (auto* ambient = RttiCast<InterleavedSoundStream>(database->FindObject(
-                &InterleavedSoundStream::StaticClassDescriptor, String("Ambient"), String(), true)))
-        {
-            mAmbientSoundZoneManager->Initialize(ambient);
-        }
-    }
     mSoundManager = FindManager<SoundManager>(database);
     mSoundPlayer->Initialize(database);
     mReverbZoneManager = FindManager<ReverbZoneManager>(database);

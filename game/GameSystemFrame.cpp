@@ -17,6 +17,7 @@
 #include "effects/game/GameEffect.h"
 #include "effects/game/MuzzleFlash.h"
 #include "effects/sky/SkyScene.h"
+#include "entity/Actor.h"
 #include "entity/ActorControllerImp.h"
 #include "entity/CameraManagerService.h"
 #include "entity/Entity.h"
@@ -590,7 +591,21 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool
     GameFrameTrace::Record("DrawSky");
     view.mView.DrawSky(world);
     GameFrameTrace::Record("DrawWorld");
-    view.mView.DrawWorld(world);
+    {
+        // The player's own body stands around his eye: drawn in his view it would cover it (its head's two-sided faces
+        // enclose the camera). It stays visible to everything else, the other players' views among them.
+        Actor* body = view.mFirstPerson != nullptr ? view.mFirstPerson->GetOwner() : nullptr;
+        const bool hidden = body != nullptr && body->IsVisible();
+        if (hidden)
+        {
+            body->SetVisible(false);
+        }
+        view.mView.DrawWorld(world);
+        if (hidden)
+        {
+            body->SetVisible(true);
+        }
+    }
     if (hooks.mNotificationsDrawView != nullptr)
     {
         hooks.mNotificationsDrawView();

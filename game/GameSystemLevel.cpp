@@ -36,6 +36,7 @@
 #include "render/RasterizerStartup.h"
 #include "render/core/HwRenderer.h"
 #include "sound/HwSoundDevice.h"
+#include "sound/InterleavedSoundStream.h"
 #include "sound/SoundManager.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponModelSetResource.h"
@@ -307,6 +308,15 @@ void GameSystem::StartLevel()
     if (mScriptMessageQueue)
     {
         mScriptMessageQueue->ClearReadyMessages();
+    }
+    // The level's ambience, when its lumps brought one: a level without keeps the stream the manager held.
+    if (mAmbientSoundZoneManager != nullptr)
+    {
+        if (auto* ambient = RttiCast<InterleavedSoundStream>(database->FindObject(
+                &InterleavedSoundStream::StaticClassDescriptor, String("Ambient"), String(), true)))
+        {
+            mAmbientSoundZoneManager->Initialize(ambient);
+        }
     }
     SetFading(nullptr);
 
