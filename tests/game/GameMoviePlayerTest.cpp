@@ -1,13 +1,23 @@
 #include "game/GameMoviePlayer.h"
 
 #include "base/files/FileSystem.h"
+#include "base/system/ScratchpadStack.h"
+#include "core/world/RendererFrameCounter.h"
 #include "game/ScriptInterface.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "host/gs/GraphicsPath.h"
+#include "host/system/HostSystem.h"
+#include "render/core/HwRenderer.h"
+#include "render/core/MicroprogramCache.h"
+#include "sound/movie/MoviePlayer.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace
@@ -44,5 +54,159 @@ TEST(GameMoviePlayer, TheDiscsMoviePlaysToItsEndAndAMissingOneFails)
     EXPECT_EQ(GameMoviePlayer::GetLastPictureCount(), 60) << "two seconds at 30 pictures a second";
     EXPECT_FALSE(GameMoviePlayer::Play(String("MOVIE/OUTRO"), String()));
     EXPECT_TRUE(SystemReportCapture::Contains("cannot open the movie \"cdrom0:MOVIE/OUTRO.pss\""));
+}
+
+// The renderer running headless on a 512 x 448 screen in virtual time, the disc mounted; put back afterwards.
+class GameMoviePlayerDrawTest : public testing::Test
+{
+protected:
+    GameMoviePlayerDrawTest()
+    {
+        mSavedFrameCounter = gRendererFrameCounter;
+        ScratchpadStack::Reset();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+    }
+    ~GameMoviePlayerDrawTest() override
+    {
+        HwRenderer* renderer = HwRenderer::Get();
+        if (renderer->IsInitialised())
+        {
+            renderer->Shutdown();
+        }
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        ScratchpadStack::Reset();
+        gRendererFrameCounter = mSavedFrameCounter;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
+        DisplaySettings settings;
+        settings.mWidth = 512;
+        settings.mHeight = 448;
+        settings.mColourBits = 32;
+        settings.mDepthBits = 24;
+        settings.mVideoMode = 1;
+        settings.mDisplayListSize = 256 * 1024;
+        settings.mMicroprogramBudget = 262144;
+        ASSERT_EQ(HwRenderer::Get()->Init(settings), 1);
+    }
+
+    // The disc movie's last picture, decoded by a player of its own (no renderer involved), in scan-line order.
+    static GsPicture DecodeLastPicture()
+    {
+        constexpr int kMacroblock = 16;
+        constexpr int kMacroblockBytes = 1024;
+        GsPicture picture;
+        std::unique_ptr<MoviePlayer> player(MoviePlayer::Create());
+        player->SetMode(1, 0, 0);
+        if (!player->Open(String("cdrom0:MOVIE/INTRO"), false))
+        {
+            return picture;
+        }
+        for (int update = 0; update < 1000 && player->IsPlaying(); ++update)
+        {
+            (void)player->Update(MovieFrameBuffer{}, false);
+        }
+        const MpegUploadPacket* packet = player->GetPicturePacket();
+        if (packet == nullptr)
+        {
+            return picture;
+        }
+        picture.mWidth = player->GetWidth();
+        picture.mHeight = player->GetHeight();
+        picture.mRgba.resize(size_t(picture.mWidth) * size_t(picture.mHeight) * 4);
+        for (int y = 0; y < picture.mHeight; ++y)
+        {
+            for (int x = 0; x < picture.mWidth; ++x)
+            {
+                const uint8_t* from = packet->mPixels +
+                                      size_t(x / kMacroblock) * size_t(packet->mRows) * kMacroblockBytes +
+                                      size_t(y) * kMacroblock * 4 + size_t(x % kMacroblock) * 4;
+                std::copy(from, from + 3, &picture.mRgba[(size_t(y) * size_t(picture.mWidth) + size_t(x)) * 4]);
+            }
+        }
+        return picture;
+    }
+
+    // Polls until the last frame is on show.
+    static void Settle()
+    {
+        for (int i = 0; i < 4000; ++i)
+        {
+            HostPoll();
+        }
+    }
+
+    MountTableGuard mMounts;
+    uint32_t mSavedFrameCounter = 0;
+};
+
+// Every picture of the movie is drawn over the whole screen: the shown frame after the movie holds its last picture,
+// each of the picture's pixels at its scaled place (within a small tolerance, or as a neighbour where the scaling
+// samples half a texel off), with nothing of the screen left black.
+TEST_F(GameMoviePlayerDrawTest, AMoviesPicturesAreDrawnOverTheWholeScreen)
+{
+    const GsPicture decoded = DecodeLastPicture();
+    ASSERT_EQ(decoded.mWidth, 256);
+    ASSERT_EQ(decoded.mHeight, 192);
+    ASSERT_TRUE(GameMoviePlayer::Play(String("MOVIE/INTRO"), String()));
+    EXPECT_EQ(GameMoviePlayer::GetLastPictureCount(), 60);
+    EXPECT_EQ(GameMoviePlayer::GetLastDrawnFrameCount(), 60);
+    Settle();
+    GsPicture shown;
+    ASSERT_TRUE(GraphicsPath::Get().GetOutput().Compose(shown));
+    ASSERT_GT(shown.mWidth, 0);
+    ASSERT_GT(shown.mHeight, 0);
+    constexpr int kTolerance = 6;
+    int mismatches = 0;
+    for (int y = 0; y < decoded.mHeight; ++y)
+    {
+        for (int x = 0; x < decoded.mWidth; ++x)
+        {
+            const int sx = (2 * x + 1) * shown.mWidth / (2 * decoded.mWidth);
+            const int sy = (2 * y + 1) * shown.mHeight / (2 * decoded.mHeight);
+            const uint8_t* a = &shown.mRgba[(size_t(sy) * size_t(shown.mWidth) + size_t(sx)) * 4];
+            bool found = false;
+            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, decoded.mHeight - 1) && !found; ++ny)
+            {
+                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, decoded.mWidth - 1) && !found; ++nx)
+                {
+                    const uint8_t* b = &decoded.mRgba[(size_t(ny) * size_t(decoded.mWidth) + size_t(nx)) * 4];
+                    found = std::abs(int(a[0]) - int(b[0])) <= kTolerance &&
+                            std::abs(int(a[1]) - int(b[1])) <= kTolerance &&
+                            std::abs(int(a[2]) - int(b[2])) <= kTolerance;
+                }
+            }
+            mismatches += found ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << decoded.mWidth * decoded.mHeight << " pixels";
+    // The picture reaches every edge of the screen.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{shown.mWidth - 1, 0}, std::pair{0, shown.mHeight - 1},
+                               std::pair{shown.mWidth - 1, shown.mHeight - 1}})
+    {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        const uint8_t* pixel = &shown.mRgba[(size_t(y) * size_t(shown.mWidth) + size_t(x)) * 4];
+        EXPECT_GT(int(pixel[0]) + int(pixel[1]) + int(pixel[2]), 0);
+    }
+    EXPECT_EQ(GraphicsPath::Get().GetGs().GetErrorCount(), 0u);
+    EXPECT_EQ(GraphicsPath::Get().GetDmac().GetErrorCount(), 0u);
+}
+
+// A script plays its movie from inside the frame: the frame is open again when the movie is over, so the caller's
+// frame cycle ends it as it would have.
+TEST_F(GameMoviePlayerDrawTest, AMoviePlayedInsideAFrameLeavesAFrameOpen)
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    ASSERT_NE(renderer->BeginFrame(), 0);
+    ASSERT_TRUE(GameMoviePlayer::Play(String("MOVIE/INTRO"), String()));
+    EXPECT_EQ(GameMoviePlayer::GetLastDrawnFrameCount(), 60);
+    EXPECT_TRUE(renderer->IsInFrame());
+    renderer->EndFrame();
 }
 } // namespace
