@@ -6,11 +6,15 @@
 #include "game/ScriptInterface.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
+#include "host/spu2/HostSpu.h"
+#include "host/spu2/SpuWavFile.h"
 #include "host/system/HostSystem.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "sound/movie/MoviePlayer.h"
+#include "tests/support/AudioAnalysis.h"
 #include "tests/support/GlobalStateGuards.h"
+#include "tests/support/IopTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -56,11 +61,12 @@ TEST(GameMoviePlayer, TheDiscsMoviePlaysToItsEndAndAMissingOneFails)
     EXPECT_TRUE(SystemReportCapture::Contains("cannot open the movie \"cdrom0:MOVIE/OUTRO.pss\""));
 }
 
-// The renderer running headless on a 512 x 448 screen in virtual time, the disc mounted; put back afterwards.
-class GameMoviePlayerDrawTest : public testing::Test
+// The renderer running headless on a 512 x 448 screen in virtual time once started, the disc mounted; put back
+// afterwards.
+class MovieScreen
 {
-protected:
-    GameMoviePlayerDrawTest()
+public:
+    MovieScreen()
     {
         mSavedFrameCounter = gRendererFrameCounter;
         ScratchpadStack::Reset();
@@ -68,7 +74,7 @@ protected:
         GraphicsPath::Get().Reset();
         HwRenderer::Create();
     }
-    ~GameMoviePlayerDrawTest() override
+    ~MovieScreen()
     {
         HwRenderer* renderer = HwRenderer::Get();
         if (renderer->IsInitialised())
@@ -81,8 +87,10 @@ protected:
         ScratchpadStack::Reset();
         gRendererFrameCounter = mSavedFrameCounter;
     }
+    MovieScreen(const MovieScreen&) = delete;
+    MovieScreen& operator=(const MovieScreen&) = delete;
 
-    void SetUp() override
+    static void Start()
     {
         ASSERT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
         DisplaySettings settings;
@@ -95,6 +103,16 @@ protected:
         settings.mMicroprogramBudget = 262144;
         ASSERT_EQ(HwRenderer::Get()->Init(settings), 1);
     }
+
+private:
+    MountTableGuard mMounts;
+    uint32_t mSavedFrameCounter = 0;
+};
+
+class GameMoviePlayerDrawTest : public testing::Test
+{
+protected:
+    void SetUp() override { MovieScreen::Start(); }
 
     // The disc movie's last picture, decoded by a player of its own (no renderer involved), in scan-line order.
     static GsPicture DecodeLastPicture()
@@ -142,8 +160,7 @@ protected:
         }
     }
 
-    MountTableGuard mMounts;
-    uint32_t mSavedFrameCounter = 0;
+    MovieScreen mScreen;
 };
 
 // Every picture of the movie is drawn over the whole screen: the shown frame after the movie holds its last picture,
@@ -208,5 +225,60 @@ TEST_F(GameMoviePlayerDrawTest, AMoviePlayedInsideAFrameLeavesAFrameOpen)
     EXPECT_EQ(GameMoviePlayer::GetLastDrawnFrameCount(), 60);
     EXPECT_TRUE(renderer->IsInFrame());
     renderer->EndFrame();
+}
+
+// The same with the I/O processor and its sound processor running, mixed in virtual time into a WAV file, core 1's
+// block input routed to the output as the sound driver module routes it.
+class GameMoviePlayerSoundTest : public IopTest
+{
+protected:
+    void SetUp() override
+    {
+        IopTest::SetUp();
+        mWavPath = testing::TempDir() + "game_movie_sound_" + std::to_string(getpid()) + ".wav";
+        HostSpuSettings settings;
+        settings.mOutput = HostSpuOutput::Wav;
+        settings.mWavPath = mWavPath;
+        ASSERT_TRUE(HostSpuStart(settings));
+        mKernel->SpuSetCore(1, IOP_SPU_CORE_MASTER_VOLUME_LEFT, 0x3FFF);
+        mKernel->SpuSetCore(1, IOP_SPU_CORE_MASTER_VOLUME_RIGHT, 0x3FFF);
+        mKernel->SpuSetCore(1, IOP_SPU_CORE_MIXER, IOP_SPU_MIX_INPUT_DRY_LEFT | IOP_SPU_MIX_INPUT_DRY_RIGHT);
+        MovieScreen::Start();
+    }
+    void TearDown() override
+    {
+        HostSpuStop();
+        std::remove(mWavPath.c_str());
+        IopTest::TearDown();
+    }
+
+    std::string mWavPath;
+    MovieScreen mScreen;
+};
+
+// The movie's 1 kHz tone plays while its pictures are shown, for as long as they are: measured at its frequency in
+// the first, the middle and the last quarter of the movie's two seconds, nothing at another pitch.
+TEST_F(GameMoviePlayerSoundTest, TheMoviesToneIsHeardWhileItsPicturesAreShown)
+{
+    const uint64_t start = HostSpuGetFramesMixed();
+    ASSERT_TRUE(GameMoviePlayer::Play(String("MOVIE/INTRO"), String()));
+    EXPECT_EQ(GameMoviePlayer::GetLastDrawnFrameCount(), 60);
+    const uint64_t end = HostSpuGetFramesMixed();
+    HostSpuStop();
+    EXPECT_GE(end - start, uint64_t(2 * 48000)) << "the movie's frames took at least its two seconds";
+    SpuWavData wav;
+    std::string error;
+    ASSERT_TRUE(SpuReadWav(mWavPath.c_str(), wav, error)) << error;
+    AudioChannel left{&wav.mSamples, wav.mChannels, 0};
+    for (const double at : {0.25, 1.0, 1.75})
+    {
+        SCOPED_TRACE(at);
+        const size_t first = size_t(start) + size_t(at * 48000.0);
+        const size_t count = 4800;
+        ASSERT_GE(left.GetFrames(), first + count);
+        const double tone = AudioToneAmplitude(left, first, count, 48000, 1000);
+        EXPECT_GT(tone, 1000.0);
+        EXPECT_LT(AudioToneAmplitude(left, first, count, 48000, 1500), tone / 20);
+    }
 }
 } // namespace
