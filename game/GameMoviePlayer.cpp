@@ -2,6 +2,7 @@
 
 #include "base/system/Report.h"
 #include "base/system/Timer.h"
+#include "game/GameSystem.h"
 #include "host/system/GuestMemory.h"
 #include "host/system/HostSystem.h"
 #include "render/core/DisplayListBuilder.h"
@@ -39,6 +40,8 @@ constexpr uint32_t kFieldsPerFrame = 2;
 // A field is due every 1/50 or 1/60 s: a second without one is a hang.
 constexpr uint64_t kLongestFieldWait = 1000 * kTicksPerMs;
 constexpr uint32_t kDmaAddressShift = 32;
+// The application's "Aspect" of a 4:3 display.
+constexpr int32_t kAspectFourThree = 0;
 
 int gLastPictures = 0;
 int gLastDrawn = 0;
@@ -89,10 +92,17 @@ bool MakePictureTarget(HwRenderer& renderer, int movieHeight, RenderTarget& pict
     return true;
 }
 
-// The last picture over the whole screen, texel for texel scaled, opaque.
-void DrawPicture(HwRenderer& renderer, const RenderTarget& picture, int width, int height)
+// The last picture over the screen's width, texel for texel scaled, opaque: over its whole height, or between an
+// eighth of it from the top and from the bottom (black above and below) when letterboxed.
+void DrawPicture(HwRenderer& renderer, const RenderTarget& picture, int width, int height, bool letterboxed)
 {
-    const IntRect screen = renderer.GetRenderTargetRect();
+    IntRect screen = renderer.GetRenderTargetRect();
+    if (letterboxed)
+    {
+        const int32_t bar = (screen.mY1 - screen.mY0) / 8;
+        screen.mY0 += bar;
+        screen.mY1 -= bar;
+    }
     BlitRequest request{};
     request.mRenderer = &renderer;
     request.mSource.mTarget = &picture;
@@ -170,6 +180,9 @@ bool GameMoviePlayer::Play(const String& movie, const String& subtitles)
     }
     HwRenderer* renderer = HwRenderer::Get();
     const bool running = renderer != nullptr && renderer->IsInitialised();
+    // The scripts' movies are anamorphic: a 4:3 display shows them letterboxed.
+    const GameSystem* application = GetApplication();
+    const bool letterboxed = application != nullptr && application->GetAspect() == kAspectFourThree;
     RenderTarget picture{};
     const bool drawn = running && MakePictureTarget(*renderer, player->GetHeight(), picture);
     if (running && !drawn)
@@ -205,7 +218,7 @@ bool GameMoviePlayer::Play(const String& movie, const String& subtitles)
         gLastPictures += player->Update(MovieFrameBuffer{picture.mGsBlock}, false) ? 1 : 0;
         if (player->GetPicturePacket() != nullptr)
         {
-            DrawPicture(*renderer, picture, player->GetWidth(), player->GetHeight());
+            DrawPicture(*renderer, picture, player->GetWidth(), player->GetHeight(), letterboxed);
             ++gLastDrawn;
         }
         renderer->EndFrame();

@@ -7,10 +7,12 @@
 //
 // While the renderer runs, each movie frame is a frame of its own: the screen black, the picture uploaded into the
 // depth buffer's memory (the renderer's frame buffer 2, free while nothing is drawn in 3D) and drawn from it over the
-// whole screen, then at least two fields waited for, so that the movie's 30 pictures a second take their time and its
-// sound plays through (in virtual time as in real time). A frame the caller had open is ended first, with what it
-// holds, and opened again afterwards, so the caller's frame cycle goes on as before. Without a renderer the pictures
-// are only decoded. The subtitle file is taken but not shown: the disc's movies have none. Main thread only.
+// whole screen (letterboxed, an eighth of its height black above and below, when the application's display is 4:3: the
+// scripts' movies are anamorphic), then at least two fields waited for, so that the movie's 30 pictures a second take
+// their time and its sound plays through (in virtual time as in real time). A frame the caller had open is ended first,
+// with what it holds, and opened again afterwards, so the caller's frame cycle goes on as before. Without a renderer
+// the pictures are only decoded. The subtitle file is taken but not shown: the disc's movies have none. Main thread
+// only.
 class GameMoviePlayer
 {
 public:

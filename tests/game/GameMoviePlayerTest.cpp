@@ -2,7 +2,11 @@
 
 #include "base/files/FileSystem.h"
 #include "base/system/ScratchpadStack.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/ObjectReferenceTracker.h"
 #include "core/world/RendererFrameCounter.h"
+#include "game/GameLibrary.h"
+#include "game/GameSystem.h"
 #include "game/ScriptInterface.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
@@ -213,6 +217,50 @@ TEST_F(GameMoviePlayerDrawTest, AMoviesPicturesAreDrawnOverTheWholeScreen)
     }
     EXPECT_EQ(GraphicsPath::Get().GetGs().GetErrorCount(), 0u);
     EXPECT_EQ(GraphicsPath::Get().GetDmac().GetErrorCount(), 0u);
+}
+
+// The scripts' movies are anamorphic: on the application's 4:3 display (its default aspect) the picture keeps an
+// eighth of the screen's height black above and below it, and fills the rows between.
+TEST_F(GameMoviePlayerDrawTest, OnAFourByThreeDisplayTheMovieIsLetterboxed)
+{
+    ClassRegistry::Destroy();
+    ObjectReferenceTracker::Reset();
+    RegisterGameClasses();
+    {
+        Counted<GameSystem> application(RttiCast<GameSystem>(CreateApplication()));
+        ASSERT_NE(application.Get(), nullptr);
+        ASSERT_EQ(application->GetAspect(), 0);
+        SetApplication(application.Get());
+        EXPECT_TRUE(GameMoviePlayer::Play(String("MOVIE/INTRO"), String()));
+        SetApplication(nullptr);
+    }
+    ObjectReferenceTracker::Destroy();
+    ClassRegistry::Destroy();
+    Settle();
+    GsPicture shown;
+    ASSERT_TRUE(GraphicsPath::Get().GetOutput().Compose(shown));
+    ASSERT_GT(shown.mHeight, 16);
+    auto rowBrightness = [&shown](int y)
+    {
+        int sum = 0;
+        for (int x = 0; x < shown.mWidth; ++x)
+        {
+            const uint8_t* pixel = &shown.mRgba[(size_t(y) * size_t(shown.mWidth) + size_t(x)) * 4];
+            sum += int(pixel[0]) + int(pixel[1]) + int(pixel[2]);
+        }
+        return sum;
+    };
+    const int bar = shown.mHeight / 8;
+    for (const int y : {0, bar - 2, shown.mHeight - bar + 1, shown.mHeight - 1})
+    {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(rowBrightness(y), 0) << "a black bar";
+    }
+    for (const int y : {bar + 2, shown.mHeight / 2, shown.mHeight - bar - 3})
+    {
+        SCOPED_TRACE(y);
+        EXPECT_GT(rowBrightness(y), shown.mWidth * 30) << "the picture";
+    }
 }
 
 // A script plays its movie from inside the frame: the frame is open again when the movie is over, so the caller's
