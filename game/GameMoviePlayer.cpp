@@ -208,7 +208,10 @@ bool GameMoviePlayer::Play(const String& movie, const String& subtitles)
         const uint32_t field = HwRenderer::GetFrameState().mFieldCounter;
         if (renderer->BeginFrame() == 0)
         {
+            // No frame to call the upload from: the picture is decoded and the sound fed all the same.
+            (void)MoviePlayer::SetDisplayHook(nullptr);
             gLastPictures += player->Update(MovieFrameBuffer{}, false) ? 1 : 0;
+            (void)MoviePlayer::SetDisplayHook(&CallUploadFromFrame);
             WaitForFields(field);
             continue;
         }
