@@ -194,6 +194,9 @@ public:
 
     // The clock and the frame.
     void InitTimer();
+    // The fields since the last frame were no game time (a modal movie played through them): the next frame steps
+    // from now, the game's time where it stands.
+    void SkipElapsedFields();
     void BeginFrame();
     // True when the level has finished and its end fade is done.
     bool Update(UpdateMask mask);

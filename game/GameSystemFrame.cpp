@@ -160,6 +160,11 @@ void GameSystem::InitTimer()
     gGlobalContext.mTime = 0.0f;
 }
 
+void GameSystem::SkipElapsedFields()
+{
+    mClock.mTick = ReadFieldTick();
+}
+
 void GameSystem::BeginFrame()
 {
     const bool first = mClock.mFrameCount == 1;

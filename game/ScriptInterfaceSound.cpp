@@ -160,11 +160,17 @@ void ScriptInterface::PlayMovie(const String& path)
         }
         return gMoviePlayFunction(movie, subtitles);
     };
-    if (!play(file))
+    bool played = play(file);
+    if (!played)
     {
         String second;
         second.Format("Anim_%s", file.GetText());
-        (void)play(second);
+        played = play(second);
+    }
+    // No game update runs while a movie plays: the frame after it steps from its end, not through it.
+    if (played)
+    {
+        SkipElapsedFields();
     }
 }
 

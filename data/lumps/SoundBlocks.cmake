@@ -1,8 +1,11 @@
 # Makes a lump's object file text from its source: each line "@sound FILE@" becomes the sound block of the sample
 # SOUNDS/FILE as a sound resource carries it in an object file ("own" lines): the file's size and bytes, no markers, its
 # length in samples and its sample rate (from the sample's header: the data size at byte 12 and the rate at byte 16,
-# little-endian, 28 samples in every 16 bytes of data after the 64-byte header). A text with samples and no flags of its
-# own gets "flags 1" (the objects carry their data).
+# little-endian, 28 samples in every 16 bytes of data after the 64-byte header). Each line "@stream FILE@" becomes the
+# block of a stream read from the disc: only the stream's 2048-byte header is carried (the sound driver reads the rest
+# from the file the resource names), with the length of one channel (the data size at byte 12 shared by the channels
+# at byte 22) and the rate at byte 16. A text with samples and no flags of its own gets "flags 1" (the objects carry
+# their data).
 #   cmake -DSOURCE=Entity.Radio.txt -DSOUNDS=folder -DOUTPUT=text -P SoundBlocks.cmake
 function(le_word hex offset out)
     math(EXPR at "${offset} * 2")
@@ -16,16 +19,27 @@ function(le_word hex offset out)
     set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
-file(READ ${SOURCE} text)
-string(REGEX MATCHALL "@sound [A-Za-z0-9_.]+@" markers "${text}")
-foreach(marker ${markers})
-    string(REGEX REPLACE "@sound ([A-Za-z0-9_.]+)@" "\\1" sound "${marker}")
-    file(READ ${SOUNDS}/${sound} hex HEX)
+# The block of FILE: the whole sample (limit 0), or a stream's first `limit` bytes, its header, whose length counts one
+# of the channels that share its data.
+function(sound_block file limit out)
+    if(limit GREATER 0)
+        file(READ ${file} hex LIMIT ${limit} HEX)
+    else()
+        file(READ ${file} hex HEX)
+    endif()
     string(LENGTH "${hex}" digits)
     math(EXPR size "${digits} / 2")
     le_word("${hex}" 12 data_size)
     le_word("${hex}" 16 rate)
-    math(EXPR samples "${data_size} / 16 * 28")
+    set(channels 1)
+    if(limit GREATER 0)
+        le_word("${hex}" 20 tracks_and_channels)
+        math(EXPR channels "(${tracks_and_channels} >> 16) & 0xFFFF")
+        if(channels LESS 1)
+            message(FATAL_ERROR "The stream ${file} names no channels")
+        endif()
+    endif()
+    math(EXPR samples "${data_size} / ${channels} / 16 * 28")
     set(block "own u32 ${size}\n")
     # Sixteen bytes a line.
     set(bytes "")
@@ -37,6 +51,20 @@ foreach(marker ${markers})
         math(EXPR at "${at} + 32")
     endwhile()
     string(APPEND block "${bytes}own u32 0 u32 ${samples} u32 ${rate}\n")
+    set(${out} "${block}" PARENT_SCOPE)
+endfunction()
+
+file(READ ${SOURCE} text)
+string(REGEX MATCHALL "@(sound|stream) [A-Za-z0-9_.]+@" markers "${text}")
+foreach(marker ${markers})
+    string(REGEX REPLACE "@(sound|stream) ([A-Za-z0-9_.]+)@" "\\1;\\2" parts "${marker}")
+    list(GET parts 0 kind)
+    list(GET parts 1 sound)
+    if(kind STREQUAL "stream")
+        sound_block(${SOUNDS}/${sound} 2048 block)
+    else()
+        sound_block(${SOUNDS}/${sound} 0 block)
+    endif()
     string(REPLACE "${marker}" "${block}" text "${text}")
 endforeach()
 # A sound resource reads the block it carries only when the file's flags say its objects carry their data (bit 0):

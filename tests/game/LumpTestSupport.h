@@ -48,11 +48,15 @@ protected:
         gGlobalContext.Assign(mSavedContext);
     }
 
-    // A sample object file's text source under data/ built into object-file bytes.
+    // A sample object file's text source under data/ built into object-file bytes. A source whose sound resources
+    // carry their samples is read as the data build made it, the samples in the place of its "@sound" and "@stream"
+    // lines (data/lumps/SoundBlocks.cmake).
     static void Build(const std::string& sourceFolder, const std::string& name, std::string& bytes)
     {
         const std::string folder = std::string(DROVMARK_TEST_DATA) + "/../../data/" + sourceFolder;
-        std::ifstream file(folder + "/" + name + ".txt");
+        std::ifstream sounded(std::string(DROVMARK_SOUNDED_TEXTS) + "/" + sourceFolder + "/" + name + ".txt");
+        std::ifstream source(folder + "/" + name + ".txt");
+        std::ifstream& file = sounded.good() ? sounded : source;
         ASSERT_TRUE(file.good()) << name;
         std::stringstream text;
         text << file.rdbuf();
