@@ -19,6 +19,7 @@
 #include "game/ScriptInterface.h"
 #include "game/text/QJLocalizer.h"
 #include "host/system/HostOptions.h"
+#include "main/CheckpointRoundTrip.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
 #include "weapons/WeaponLookup.h"
@@ -82,6 +83,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
     game->SetGameType(kGameTypeSinglePlayer);
 
     ScriptInterface* scripts = RttiCast<ScriptInterface>(&application);
+    bool roundTripsHeld = true;
     for (int played = 0; played < options.mGames; ++played)
     {
         if (scripts != nullptr)
@@ -99,6 +101,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
             application.EndLevel();
             return false;
         }
+        CheckpointRoundTrip roundTrip(application, options.mCheckpointRoundTrip);
         int frames = 0;
         bool over = false;
         while (!over && (options.mFrames == 0 || frames < options.mFrames))
@@ -108,7 +111,9 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
             over = application.Update(kUpdateEverything);
             application.EndFrame();
             ++frames;
+            roundTrip.AfterFrame(over);
         }
+        roundTripsHeld = roundTrip.Finish() && roundTripsHeld;
         // The result text is the scripts': printed whole, with what could upset the console escaped.
         String result;
         if (scripts != nullptr)
@@ -123,7 +128,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options)
         gSystem->Report(text.GetText(), kReportCategory);
         application.EndLevel();
     }
-    return true;
+    return roundTripsHeld;
 }
 
 } // namespace

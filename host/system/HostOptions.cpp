@@ -136,6 +136,12 @@ bool ApplySeed(const char* text, std::string& why)
     return true;
 }
 
+bool ApplyCheckpointRoundTrip(const char*, std::string&)
+{
+    sLevel.mCheckpointRoundTrip = true;
+    return true;
+}
+
 bool ApplyLanguage(const char* name, std::string& why)
 {
     for (int i = 0; i < kLanguageCount; ++i)
@@ -186,6 +192,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"-init_cmd", nullptr, nullptr},
     // Read by the game system's start-up: the local cache folder.
     {"-localcache", "FOLDER", nullptr},
+    {"--checkpoint-roundtrip", nullptr, ApplyCheckpointRoundTrip},
 };
 
 void Warn(HostOptionWarning warn, const char* argument, const std::string& why)

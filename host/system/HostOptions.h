@@ -16,6 +16,8 @@
 //   --frames=N         the most frames one game runs (1 or more; without it a game runs until its level ends)
 //   --games=N          the games played one after another (1 or more, default 1)
 //   --seed=N           the seed of the program's random numbers (0 to 4294967295; default the clock)
+//   --checkpoint-roundtrip  the level's checkpoint is restored twice within the running level and checked (see
+//                      main/CheckpointRoundTrip.h)
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
 // A host option's value may also be the next argument ("--disc PATH"), as the tools read theirs. Anything else that is
@@ -38,7 +40,8 @@ const char* HostGetDiscOption();
 // The file given with --wav=PATH; null when the option was not given.
 const char* HostGetWavOption();
 
-// The level to play and how: what --level, --mode, --mission, --frames, --games and --seed gave. The names point into
+// The level to play and how: what --level, --mode, --mission, --frames, --games, --seed and --checkpoint-roundtrip
+// gave. The names point into
 // the argument list; null when not given.
 struct HostLevelOptions
 {
@@ -49,6 +52,7 @@ struct HostLevelOptions
     int mGames = 1;
     bool mHasSeed = false;
     unsigned mSeed = 0;
+    bool mCheckpointRoundTrip = false;
 };
 const HostLevelOptions& HostGetLevelOptions();
 
