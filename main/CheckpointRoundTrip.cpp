@@ -81,7 +81,7 @@ void CheckpointRoundTrip::AfterFrame(bool over)
     ++mFramesSinceA;
     if (mFramesSinceA >= kFramesAfterCheckpoint || over)
     {
-        Run(mFramesSinceA, over);
+        Run(over ? " (the level ended)" : "");
     }
 }
 
@@ -123,11 +123,11 @@ bool CheckpointRoundTrip::RestoreAndTake(CheckpointStream& stream, const char* r
     return true;
 }
 
-void CheckpointRoundTrip::Run(int frames, bool over)
+void CheckpointRoundTrip::Run(const char* why)
 {
     mRun = true;
     String text;
-    text.Format("Restoring A after %d frames%s", frames, over ? " (the level ended)" : "");
+    text.Format("Restoring A after %d frames%s", mFramesSinceA, why);
     Report(text);
     CheckpointSnapshot b;
     CheckpointSnapshot c;
@@ -285,11 +285,14 @@ bool CheckpointRoundTrip::Finish()
     {
         return true;
     }
+    if (!mKept)
+    {
+        Report(String("Failed: the level took no checkpoint but its \"Start\" one, so no round trip ran"));
+        return false;
+    }
     if (!mRun)
     {
-        Report(String(mKept ? "Failed: the level ended before the round trip ran"
-                            : "Failed: the level took no checkpoint but its \"Start\" one, so no round trip ran"));
-        return false;
+        Run(" (the run's frames ran out)");
     }
     return !mFailed;
 }

@@ -20,7 +20,8 @@ class GameSystem;
 // the level's objects, as the round-trip tests' level does.
 //
 // It keeps the first checkpoint taken after the level's "Start" checkpoint (the one a CheckPoint area takes) as A, and
-// lets the level run kFramesAfterCheckpoint frames (or to the frame that ends it, when that comes first). Then it
+// lets the level run kFramesAfterCheckpoint frames (or to the frame that ends it, or to the run's last frame, when
+// that comes first). Then it
 // restores A through the game system's restore path and at once takes B at the same checkpoint, restores B and takes
 // C. It checks, reporting each check and, when one fails, what differs at which object and field: C holds B's bytes
 // and strings; the player's position, health, ammunition and current weapon, and every other actor's health, are in
@@ -41,8 +42,8 @@ public:
 
     // After each frame; over: the frame ended the level.
     void AfterFrame(bool over);
-    // After the level's last frame, before it ends: false when the round trip was asked for and failed or never ran
-    // (reported).
+    // After the level's last frame, before it ends: runs the round trip when the run's frames ran out first; false
+    // when the round trip was asked for and failed or never ran (reported).
     [[nodiscard]] bool Finish();
 
     bool HasRun() const { return mRun; }
@@ -51,7 +52,8 @@ public:
 private:
     void EnterEntityClasses();
     void Keep();
-    void Run(int frames, bool over);
+    // why: what ended the frames before kFramesAfterCheckpoint, for the report ("" when they ran).
+    void Run(const char* why);
     // Restores the stream into the level and takes the kept checkpoint again: the snapshot of what it wrote. False,
     // reported, when the restore is refused.
     bool RestoreAndTake(CheckpointStream& stream, const char* restored, const char* taken, CheckpointSnapshot& into);
