@@ -1,10 +1,15 @@
 #include "game/CheckpointComparison.h"
 
 #include "entity/HumanoidActor.h"
+#include "entity/PadKeys.h"
+#include "entity/ThirdPersonHumanoidActor.h"
+#include "entity/WeaponFunctionService.h"
+#include "entity/WeaponInstanceService.h"
 #include "game/ScriptInterface.h"
 #include "tests/game/CheckpointLevel.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/game/LumpTestSupport.h"
+#include "tests/game/PlayerOnTestLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -155,3 +160,91 @@ TEST_F(CheckpointComparisonTest, AnActorsValuesAreReadFromItsRecord)
 }
 
 } // namespace
+
+namespace
+{
+
+// The disc's test level with the soldier as the player, holding a pistol and a rifle: a checkpoint of his class.
+class CheckpointComparisonOnTheTestLevel : public PlayerOnTestLevel
+{
+protected:
+    CheckpointSnapshot TakeSnapshot()
+    {
+        mApplication->TakeCheckpoint(mApplication->GetDeadObject());
+        return CheckpointSnapshot::Take(*mApplication->GetCheckpointStream());
+    }
+    // The player's weapons as the comparison writes them: each name, then its numbers, spare and clip per fire mode.
+    std::string LiveAmmunition()
+    {
+        Array<String> names;
+        Array<Array<int32_t>> ammunition;
+        mPlayer->GetWeaponState(names, ammunition);
+        std::string text;
+        for (int i = 0; i < names.GetCount(); ++i)
+        {
+            text += (i == 0 ? "" : ", ") + std::string(names[i].GetText());
+            for (int j = 0; j < ammunition[i].GetCount(); ++j)
+            {
+                text += (j % 2 == 0 ? " " : "/") + std::to_string(ammunition[i][j]);
+            }
+        }
+        return text;
+    }
+};
+
+} // namespace
+
+// The values a round trip must give back are read from the player's record: his place, health, current weapon and
+// every weapon's rounds as they were when the checkpoint was taken. Restored after he fired, they come back, and the
+// checkpoint taken at once holds them again: the round trip of the headless driver, in the test.
+TEST_F(CheckpointComparisonOnTheTestLevel, ThePlayersWeaponsAndRoundsAreReadFromHisRecordAndComeBack)
+{
+    MakePlayer({"Pistol", "Rifle"}, false);
+    mApplication->AddCheckpointClass(mPlayer->GetClassDescriptor());
+    Run(Idle(), 30);
+    ASSERT_EQ(mPlayer->GetCurrentWeaponIndex(), 0);
+    WeaponFunctionService* pistol = mPlayer->GetWeapon(0)->GetFireMode(0);
+    ASSERT_NE(pistol, nullptr);
+    pistol->SetClipCount(pistol->GetClipSize());
+    const int32_t clip = pistol->GetClipCount();
+    const std::string ammunition = LiveAmmunition();
+    const Vector3 place = mPlayer->GetPosition();
+
+    const CheckpointSnapshot a = TakeSnapshot();
+    const CheckpointSnapshot::Record* inA = a.FindRecordOf(mPlayer);
+    ASSERT_NE(inA, nullptr);
+    ASSERT_TRUE(inA->mHasActorValues) << inA->mActorValuesError.GetText();
+    EXPECT_EQ(inA->mActorValues.mPosition, place);
+    EXPECT_EQ(inA->mActorValues.mHealth, mPlayer->GetHealth());
+    EXPECT_EQ(inA->mActorValues.mCurrentWeapon, 0);
+    EXPECT_STREQ(inA->mActorValues.mCurrentWeaponName.GetText(), "Pistol");
+    EXPECT_EQ(inA->mActorValues.mAmmunition.GetText(), ammunition);
+    EXPECT_NE(ammunition.find("Pistol"), std::string::npos);
+    EXPECT_NE(ammunition.find("Rifle"), std::string::npos);
+
+    // He fires and walks on; the restore gives the rounds back.
+    Run(Press({PadKeys::kR1}), 20);
+    Run(Forward(), 10);
+    ASSERT_LT(pistol->GetClipCount(), clip) << "rounds left the pistol";
+    ASSERT_NE(LiveAmmunition(), ammunition);
+    ASSERT_TRUE(mApplication->RestoreCheckpoint());
+    EXPECT_EQ(LiveAmmunition(), ammunition);
+    const CheckpointSnapshot b = TakeSnapshot();
+    const CheckpointSnapshot::Record* inB = b.FindRecordOf(mPlayer);
+    ASSERT_NE(inB, nullptr);
+    ASSERT_TRUE(inB->mHasActorValues) << inB->mActorValuesError.GetText();
+    EXPECT_EQ(inB->mActorValues.mPosition, place);
+    EXPECT_EQ(inB->mActorValues.mHealth, inA->mActorValues.mHealth);
+    EXPECT_EQ(inB->mActorValues.mCurrentWeapon, 0);
+    EXPECT_EQ(std::string(inB->mActorValues.mAmmunition.GetText()), ammunition);
+
+    // A and B differ only where a load resets a field (his mover's copy of his turn, its fall); C is B again.
+    Array<CheckpointDifference> differences;
+    CompareCheckpoints(a, b, differences);
+    for (const CheckpointDifference& difference : differences)
+    {
+        EXPECT_TRUE(difference.mAllowed) << difference.mText.GetText();
+    }
+    ASSERT_TRUE(mApplication->RestoreCheckpoint());
+    EXPECT_TRUE(AreCheckpointsEqual(b, TakeSnapshot()));
+}
