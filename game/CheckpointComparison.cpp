@@ -162,7 +162,8 @@ bool DecodeActor(const CheckpointSnapshot& snapshot, const CheckpointSnapshot::R
         at += moverRecord.GetSize();
     }
     uint32_t word = 0;
-    if (!ReadWord(snapshot, at + kAnimatedPartSize, word) || word > uint32_t(record.mEnd - at) / 4)
+    if (record.mEnd - at < kAnimatedPartSize + 4 || !ReadWord(snapshot, at + kAnimatedPartSize, word) ||
+        word > uint32_t(record.mEnd - at - kAnimatedPartSize - 4) / 4)
     {
         why = "its animation actions' count does not fit the record";
         return false;
@@ -170,8 +171,8 @@ bool DecodeActor(const CheckpointSnapshot& snapshot, const CheckpointSnapshot::R
     at += kAnimatedPartSize + 4 + int32_t(word) * 4;
     uint32_t weapons = 0;
     uint32_t names = 0;
-    if (!ReadWord(snapshot, at, weapons) || !ReadWord(snapshot, at + 4, names) || weapons != names ||
-        weapons > uint32_t(record.mEnd - at) / 8)
+    if (record.mEnd - at < 8 || !ReadWord(snapshot, at, weapons) || !ReadWord(snapshot, at + 4, names) ||
+        weapons != names || weapons > uint32_t(record.mEnd - at - 8) / 8)
     {
         why = "its weapon counts do not fit the record";
         return false;
@@ -191,7 +192,7 @@ bool DecodeActor(const CheckpointSnapshot& snapshot, const CheckpointSnapshot::R
     for (uint32_t i = 0; i < weapons; ++i)
     {
         uint32_t numbers = 0;
-        if (!ReadWord(snapshot, at, numbers) || numbers > uint32_t(record.mEnd - at) / 4)
+        if (record.mEnd - at < 4 || !ReadWord(snapshot, at, numbers) || numbers > uint32_t(record.mEnd - at - 4) / 4)
         {
             why.Format("the ammunition count of its weapon %u does not fit the record", i);
             return false;
@@ -416,10 +417,12 @@ void CompareCheckpoints(const CheckpointSnapshot& a, const CheckpointSnapshot& b
             const int32_t partStart =
                 EntityPartStart(*record) + (field->mPart == CheckpointField::kMoverPart ? kEntityPartSize : 0);
             difference.mStart = partStart + field->mOffset;
+            // A field of the list never reaches past its record (a mover's record may be shorter than its class's).
             difference.mEnd = partStart + field->mOffset + field->mSize;
-            if (difference.mEnd > size)
+            const int32_t limit = record->mEnd < size ? record->mEnd : size;
+            if (difference.mEnd > limit)
             {
-                difference.mEnd = size;
+                difference.mEnd = limit;
             }
         }
         else
