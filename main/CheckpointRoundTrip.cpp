@@ -65,6 +65,7 @@ void CheckpointRoundTrip::AfterFrame(bool over)
     {
         return;
     }
+    mOver = over;
     if (!mKept)
     {
         CoreObject* last = mApplication.GetLastCheckpoint();
@@ -292,7 +293,8 @@ bool CheckpointRoundTrip::Finish()
     }
     if (!mRun)
     {
-        Run(" (the run's frames ran out)");
+        // A checkpoint taken in the level's last frame, or frames that ran out.
+        Run(mOver ? " (the level ended)" : " (the run's frames ran out)");
     }
     return !mFailed;
 }

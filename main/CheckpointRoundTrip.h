@@ -73,6 +73,8 @@ private:
     // The player's actor when A was kept: the values checked in full are his.
     const CoreObject* mPlayer = nullptr;
     int mFramesSinceA = 0;
+    // The last frame ended the level.
+    bool mOver = false;
     bool mKept = false;
     bool mRun = false;
     bool mFailed = false;
