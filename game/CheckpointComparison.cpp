@@ -53,49 +53,42 @@ constexpr char kCleared[] = "the final teleport of a load clears the motion";
 constexpr char kPlaced[] = "the final teleport of a load puts the mover where its entity stands";
 constexpr char kFoundAgain[] = "the final teleport of a load marks the mover moved and finds its waypoint again";
 
-Array<CheckpointField> MakeFields()
-{
-    const ClassDescriptor* entity = &Entity::StaticClassDescriptor;
-    const ClassDescriptor* actorMover = &ActorMover::StaticClassDescriptor;
-    const ClassDescriptor* humanoidMover = &HumanoidActorMover::StaticClassDescriptor;
-    using F = CheckpointField;
-    const CheckpointField fields[] = {
-        {"alive", F::kEntityPart, entity, 0, 1, false, false, 0.0f, nullptr},
-        {"visible", F::kEntityPart, entity, 1, 1, false, false, 0.0f, nullptr},
-        {"rotation rows", F::kEntityPart, entity, 2, 36, true, false, 0.0f, nullptr},
-        {"translation", F::kEntityPart, entity, 38, 12, true, false, 0.0f, nullptr},
-        {"velocity", F::kEntityPart, entity, 50, 12, true, true, kAny, kCleared},
-        {"flags", F::kEntityPart, entity, 62, 4, false, false, 0.0f, nullptr},
-        {"mover class", F::kEntityPart, entity, kMoverClassOffset, 4, false, false, 0.0f, nullptr},
-        // An actor mover's teleport marks it moved and finds its waypoint again (the first field found is taken: the
-        // derived class's go before the base's).
-        {"mover's moved flag", F::kMoverPart, actorMover, 0, 1, false, true, kAny, kFoundAgain},
-        {"mover's waypoint", F::kMoverPart, actorMover, 1, 2, false, true, kAny, kFoundAgain},
-        {"mover's moved flag", F::kMoverPart, &ObjectMover::StaticClassDescriptor, 0, 1, false, false, 0.0f, nullptr},
-        {"mover's waypoint", F::kMoverPart, &ObjectMover::StaticClassDescriptor, 1, 2, false, false, 0.0f, nullptr},
-        {"mover's gravity", F::kMoverPart, actorMover, 3, 1, false, false, 0.0f, nullptr},
-        {"mover's maximum slope", F::kMoverPart, actorMover, 4, 4, true, false, 0.0f, nullptr},
-        {"mover's move mode", F::kMoverPart, actorMover, 8, 4, false, false, 0.0f, nullptr},
-        {"mover's position", F::kMoverPart, actorMover, 12, 12, true, true, kAny, kPlaced},
-        {"mover's rotation", F::kMoverPart, actorMover, 24, 16, true, true, kAny, kPlaced},
-        {"mover's yaw", F::kMoverPart, actorMover, 40, 4, true, true, kAny, kPlaced},
-        {"mover's velocity", F::kMoverPart, actorMover, 44, 12, true, true, kAny, kCleared},
-        {"mover's yaw rate", F::kMoverPart, actorMover, 56, 4, true, true, kAny, kCleared},
-        {"mover's vertical speed", F::kMoverPart, actorMover, 60, 4, true, true, kAny,
-         "the final teleport of a load clears the mover's motion and starts its fall at -0.1"},
-        {"mover's fall distance", F::kMoverPart, actorMover, 64, 4, true, true, kAny, kCleared},
-        {"mover's speed scale", F::kMoverPart, humanoidMover, 68, 4, true, false, 0.0f, nullptr},
-        {"mover's surface factor", F::kMoverPart, humanoidMover, 72, 4, true, false, 0.0f, nullptr},
-        {"mover's idle value", F::kMoverPart, humanoidMover, 76, 4, true, false, 0.0f, nullptr},
-        {"mover's step distance", F::kMoverPart, humanoidMover, 80, 4, true, false, 0.0f, nullptr},
-    };
-    Array<CheckpointField> list;
-    for (const CheckpointField& field : fields)
-    {
-        list.Add(field);
-    }
-    return list;
-}
+constexpr const ClassDescriptor* kEntity = &Entity::StaticClassDescriptor;
+constexpr const ClassDescriptor* kObjectMover = &ObjectMover::StaticClassDescriptor;
+constexpr const ClassDescriptor* kActorMover = &ActorMover::StaticClassDescriptor;
+constexpr const ClassDescriptor* kHumanoidMover = &HumanoidActorMover::StaticClassDescriptor;
+using F = CheckpointField;
+// Static, not on the engine's heap: the list lives as long as the program.
+const CheckpointField kFields[] = {
+    {"alive", F::kEntityPart, kEntity, 0, 1, false, false, 0.0f, nullptr},
+    {"visible", F::kEntityPart, kEntity, 1, 1, false, false, 0.0f, nullptr},
+    {"rotation rows", F::kEntityPart, kEntity, 2, 36, true, false, 0.0f, nullptr},
+    {"translation", F::kEntityPart, kEntity, 38, 12, true, false, 0.0f, nullptr},
+    {"velocity", F::kEntityPart, kEntity, 50, 12, true, true, kAny, kCleared},
+    {"flags", F::kEntityPart, kEntity, 62, 4, false, false, 0.0f, nullptr},
+    {"mover class", F::kEntityPart, kEntity, kMoverClassOffset, 4, false, false, 0.0f, nullptr},
+    // An actor mover's teleport marks it moved and finds its waypoint again (the first field found is taken: the
+    // derived class's go before the base's).
+    {"mover's moved flag", F::kMoverPart, kActorMover, 0, 1, false, true, kAny, kFoundAgain},
+    {"mover's waypoint", F::kMoverPart, kActorMover, 1, 2, false, true, kAny, kFoundAgain},
+    {"mover's moved flag", F::kMoverPart, kObjectMover, 0, 1, false, false, 0.0f, nullptr},
+    {"mover's waypoint", F::kMoverPart, kObjectMover, 1, 2, false, false, 0.0f, nullptr},
+    {"mover's gravity", F::kMoverPart, kActorMover, 3, 1, false, false, 0.0f, nullptr},
+    {"mover's maximum slope", F::kMoverPart, kActorMover, 4, 4, true, false, 0.0f, nullptr},
+    {"mover's move mode", F::kMoverPart, kActorMover, 8, 4, false, false, 0.0f, nullptr},
+    {"mover's position", F::kMoverPart, kActorMover, 12, 12, true, true, kAny, kPlaced},
+    {"mover's rotation", F::kMoverPart, kActorMover, 24, 16, true, true, kAny, kPlaced},
+    {"mover's yaw", F::kMoverPart, kActorMover, 40, 4, true, true, kAny, kPlaced},
+    {"mover's velocity", F::kMoverPart, kActorMover, 44, 12, true, true, kAny, kCleared},
+    {"mover's yaw rate", F::kMoverPart, kActorMover, 56, 4, true, true, kAny, kCleared},
+    {"mover's vertical speed", F::kMoverPart, kActorMover, 60, 4, true, true, kAny,
+     "the final teleport of a load clears the mover's motion and starts its fall at -0.1"},
+    {"mover's fall distance", F::kMoverPart, kActorMover, 64, 4, true, true, kAny, kCleared},
+    {"mover's speed scale", F::kMoverPart, kHumanoidMover, 68, 4, true, false, 0.0f, nullptr},
+    {"mover's surface factor", F::kMoverPart, kHumanoidMover, 72, 4, true, false, 0.0f, nullptr},
+    {"mover's idle value", F::kMoverPart, kHumanoidMover, 76, 4, true, false, 0.0f, nullptr},
+    {"mover's step distance", F::kMoverPart, kHumanoidMover, 80, 4, true, false, 0.0f, nullptr},
+};
 
 bool ReadWord(const CheckpointSnapshot& snapshot, int32_t at, uint32_t& word)
 {
@@ -368,10 +361,9 @@ const char* CheckpointSnapshot::FindSection(int32_t offset) const
     return name;
 }
 
-const Array<CheckpointField>& GetCheckpointFields()
+std::span<const CheckpointField> GetCheckpointFields()
 {
-    static const Array<CheckpointField> fields = MakeFields();
-    return fields;
+    return kFields;
 }
 
 const CheckpointField* FindCheckpointField(const CheckpointSnapshot& snapshot, const CheckpointSnapshot::Record& record,

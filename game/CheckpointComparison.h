@@ -6,6 +6,7 @@
 #include "core/object/CheckpointStream.h"
 
 #include <cstdint>
+#include <span>
 
 class ClassDescriptor;
 class CoreObject;
@@ -92,7 +93,7 @@ struct CheckpointField
     // Why a load resets it.
     const char* mWhy;
 };
-const Array<CheckpointField>& GetCheckpointFields();
+std::span<const CheckpointField> GetCheckpointFields();
 // The field of the list the byte of the record belongs to; null when none is named there.
 const CheckpointField* FindCheckpointField(const CheckpointSnapshot& snapshot, const CheckpointSnapshot::Record& record,
                                            int32_t offset);
