@@ -18,6 +18,8 @@
 #include "sound/MuteGroup.h"
 #include "sound/SoundResource.h"
 
+#include <cmath>
+
 DROVMARK_DEFINE_ABSTRACT_CLASS(Entity, WorldNode)
 {
     DROVMARK_BASE(StateObject);
@@ -34,6 +36,26 @@ DROVMARK_DEFINE_ABSTRACT_CLASS(Entity, WorldNode)
 
 namespace
 {
+
+// Rows of unit length at right angles to each other, within what a float rotation keeps after many products.
+bool IsRotation(const Matrix4x4& matrix)
+{
+    constexpr float kSlack = 1e-5f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const Vector3 row = matrix.GetRow3(i);
+        if (!(std::fabs(Vector3::Dot(row, row) - 1.0f) <= kSlack))
+        {
+            return false;
+        }
+        const Vector3 next = matrix.GetRow3((i + 1) % 3);
+        if (!(std::fabs(Vector3::Dot(row, next)) <= kSlack))
+        {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The game's sound player, when the game system exists and has one.
 GameSoundPlayerService* FindSoundPlayer()
@@ -577,6 +599,7 @@ void Entity::LoadState(CheckpointStream& stream)
 
     mAlive = alive != 0;
     SetVisible(visible != 0);
+    const Matrix4x4 read = transform;
     transform.Orthonormalise();
     mVelocity = velocity;
     mEntityFlags = flags;
@@ -593,6 +616,17 @@ void Entity::LoadState(CheckpointStream& stream)
     Quaternion rotation;
     rotation.FromMatrix4x4(transform);
     (void)Teleport(transform.GetTranslation(), rotation, true);
+    // The teleport builds the rows again from the quaternion, a few units in the last place away from the rows read:
+    // a record read back must give its own rows back, or a checkpoint taken at once after a restore would drift from
+    // the one restored. Rows that are no rotation (a spoilt record) keep the teleport's.
+    if (IsRotation(read))
+    {
+        for (int row = 0; row < 3; ++row)
+        {
+            mLocalTransform.SetRow3(row, read.GetRow3(row));
+        }
+        SetChanged();
+    }
 }
 
 bool Entity::SetDrawable(bool shown, const DrawableRenderState& state)

@@ -662,21 +662,27 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     const uint32_t none = 0;
     CheckpointStream& stream = *mCheckpointStream;
     const uint32_t spawnCount = uint32_t(mPendingSpawns.GetCount());
+    stream.MarkSection("pending spawns");
     stream.WriteBytes(&spawnCount, int(sizeof(spawnCount)));
     for (const PendingSpawn& spawn : mPendingSpawns)
     {
         stream.WriteObjectId(spawn.mEntity.Get());
     }
-    stream.WriteBytes(&none, 4); // toggle objects
-    stream.WriteBytes(&none, 4); // countdown timers
+    stream.MarkSection("toggle objects");
+    stream.WriteBytes(&none, 4);
+    stream.MarkSection("countdown timers");
+    stream.WriteBytes(&none, 4);
     if (GamePlayInfo* game = mGamePlayInfo.Get())
     {
+        stream.MarkSection("game");
         game->WriteCheckpoint(stream);
     }
     if (mEntityManager != nullptr)
     {
+        stream.MarkSection("entities");
         mEntityManager->SaveCheckpoint(stream);
     }
+    stream.MarkSection("triggers");
     if (mTriggerManager != nullptr)
     {
         mTriggerManager->SaveState(stream);
@@ -687,6 +693,7 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     }
     if (mGameEffectManager != nullptr)
     {
+        stream.MarkSection("game effects");
         mGameEffectManager->SaveCheckpoint(stream);
     }
     // The players' first-person views, in the order of the player entries.
@@ -700,18 +707,22 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
         }
     }
     const uint32_t viewCount = uint32_t(views.GetCount());
+    stream.MarkSection("player views");
     stream.WriteBytes(&viewCount, int(sizeof(viewCount)));
     for (FirstPerson* view : views)
     {
         stream.RegisterObject(view);
     }
-    stream.WriteBytes(&none, 4); // AI objects
+    stream.MarkSection("AI objects");
+    stream.WriteBytes(&none, 4);
     if (mGameModeScript != nullptr)
     {
+        stream.MarkSection("game-mode script's globals");
         mGameModeScript->SaveGlobals(stream);
     }
     if (mMissionScript != nullptr)
     {
+        stream.MarkSection("mission script's globals");
         mMissionScript->SaveGlobals(stream);
     }
     mCheckpointFlags[0] = 0;

@@ -19,6 +19,7 @@
 #include "game/ScriptInterface.h"
 #include "game/text/QJLocalizer.h"
 #include "host/system/HostOptions.h"
+#include "main/CheckpointRoundTrip.h"
 #include "main/LevelHostIo.h"
 #include "main/ProfileSession.h"
 #include "main/StartupTable.h"
@@ -92,6 +93,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
     }
 
     ScriptInterface* scripts = RttiCast<ScriptInterface>(&application);
+    bool roundTripsHeld = true;
     for (int played = 0; played < options.mGames; ++played)
     {
         if (scripts != nullptr)
@@ -114,6 +116,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             application.EndLevel();
             return false;
         }
+        CheckpointRoundTrip roundTrip(application, options.mCheckpointRoundTrip);
         int frames = 0;
         bool over = false;
         LevelHostIo::Outcome outcome = LevelHostIo::Outcome::Go;
@@ -126,7 +129,9 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             application.EndFrame();
             outcome = io.AfterFrame(frames);
             ++frames;
+            roundTrip.AfterFrame(over);
         }
+        roundTripsHeld = roundTrip.Finish() && roundTripsHeld;
         // The result text is the scripts': printed whole, with what could upset the console escaped.
         String result;
         if (scripts != nullptr)
@@ -152,10 +157,10 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
         // A picture that could not be written fails the run; a closed window ends it.
         if (outcome != LevelHostIo::Outcome::Go)
         {
-            return outcome == LevelHostIo::Outcome::Closed;
+            return outcome == LevelHostIo::Outcome::Closed && roundTripsHeld;
         }
     }
-    return true;
+    return roundTripsHeld;
 }
 
 } // namespace

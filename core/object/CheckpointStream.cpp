@@ -94,9 +94,25 @@ void CheckpointStream::RegisterObject(StateObject* object)
         WriteWord(kNoObject);
         return;
     }
-    WriteWord(EnterObject(whole, object));
+    RecordSpan span;
+    span.mObject = whole;
+    span.mStart = mSize;
+    span.mId = EnterObject(whole, object);
+    WriteWord(span.mId);
+    // Entered before the state is written, so that records written inside it follow it in the list.
+    const int index = mRecords.GetCount();
+    mRecords.Add(span);
     object->SaveState(*this);
+    mRecords[index].mEnd = mSize;
     mSaved.FindOrInsert(object, true);
+}
+
+void CheckpointStream::MarkSection(const char* name)
+{
+    SectionMark mark;
+    mark.mName = name;
+    mark.mStart = mSize;
+    mSections.Add(mark);
 }
 
 bool CheckpointStream::ContainsObject(const StateObject* object) const

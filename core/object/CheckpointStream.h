@@ -83,6 +83,26 @@ public:
     // place, as the restore's tests and fuzzing make one); nothing in it counts as saved.
     std::unique_ptr<CheckpointStream> CopyWithBytes(const void* bytes, int count) const;
 
+    // Where a record RegisterObject wrote lies in the bytes: from its identifier's first byte to the end of its
+    // state. A record written inside another's (a held object's) comes after its holder's in the list and lies within
+    // it. Kept for every stream, so that a comparison of two checkpoints can name the object a byte belongs to.
+    struct RecordSpan
+    {
+        CoreObject* mObject = nullptr; // not counted: it may have left the level since
+        uint32_t mId = kNoObject;
+        int32_t mStart = 0;
+        int32_t mEnd = 0;
+    };
+    const Array<RecordSpan>& GetRecords() const { return mRecords; }
+    // A section of the checkpoint begins at the next byte; the name must outlive the stream (a literal).
+    struct SectionMark
+    {
+        const char* mName = nullptr;
+        int32_t mStart = 0;
+    };
+    void MarkSection(const char* name);
+    const Array<SectionMark>& GetSections() const { return mSections; }
+
     const uint8_t* GetBytes() const { return mBytes; }
     int GetSize() const { return mSize; }
     const Array<String>& GetStrings() const { return mStrings; }
@@ -108,6 +128,8 @@ private:
     // The reading side of the two tables: the objects by identifier, less the first of the space.
     Array<CoreObject*> mStateObjects;
     Array<CoreObject*> mObjects;
+    Array<RecordSpan> mRecords;
+    Array<SectionMark> mSections;
     int32_t mReadPosition = 0;
     bool mReadFailed = false;
 };

@@ -24,7 +24,8 @@
 //   --png-every=K      with --out, only the frames whose number K divides are written (1 or more, default 1)
 //   --profile=NAME     the player's profile on the memory card in port 0: loaded before the level (a new one is
 //                      made as the level starts) and saved after it; a name as --level takes, of at most 24 characters
-//   --checkpoint-roundtrip  the level's checkpoint is taken, restored and taken again while it plays
+//   --checkpoint-roundtrip  the level's checkpoint is restored twice within the running level and checked (see
+//                      main/CheckpointRoundTrip.h)
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
 // A host option's value may also be the next argument ("--disc PATH"), as the tools read theirs. Anything else that is

@@ -163,6 +163,63 @@ TEST_F(EntityCheckpoint, LoadingRestoresThePlacementAndMoverButNotTheVelocity)
     EXPECT_EQ(CountMovers(), movers + 1);
 }
 
+// A record read back gives its own rotation rows back to the bit, however the entity is turned: the checkpoint taken
+// at once after a restore holds the transform restored, and so does every one after it. Rows that are no rotation
+// are made one.
+TEST_F(EntityCheckpoint, ARecordReadBackKeepsItsRotationRowsToTheBit)
+{
+    struct Case
+    {
+        const char* mName;
+        Vector3 mAxis;
+        float mAngle;
+    };
+    const Case cases[] = {
+        {"a turn about the up axis", Vector3(0.0f, 0.0f, 1.0f), 0.5f},
+        {"a slight tilt", Vector3(0.6f, -0.8f, 0.001f), 0.0014f},
+        {"a turn about a skew axis", Vector3(0.3f, 0.5f, 0.81240384f), 2.3f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        TestEntity* entity = MakeEntity(c.mName);
+        Quaternion turn;
+        turn.FromAxisAngle(c.mAxis, c.mAngle);
+        entity->Teleport(Vector3(1.5f, 3.25f, 2.0f), turn, true);
+        CheckpointStream first;
+        entity->SaveState(first);
+        for (int trip = 0; trip < 3; ++trip)
+        {
+            first.StartReading();
+            entity->LoadState(first);
+            ASSERT_FALSE(first.HasReadFailed());
+            CheckpointStream again;
+            entity->SaveState(again);
+            ASSERT_EQ(again.GetSize(), first.GetSize());
+            EXPECT_EQ(std::memcmp(again.GetBytes(), first.GetBytes(), size_t(first.GetSize())), 0) << "trip " << trip;
+        }
+    }
+
+    // Rows scaled by two are no rotation: the record's placement is taken, its rows made unit again.
+    TestEntity* scaled = MakeEntity("Scaled");
+    CheckpointStream stream;
+    const uint8_t flags[2] = {1, 1};
+    stream.WriteBytes(flags, 2);
+    Matrix4x4 transform = Matrix4x4::Identity;
+    transform.SetRow3(0, Vector3(2.0f, 0.0f, 0.0f));
+    transform.SetTranslation(Vector3(4.0f, 0.0f, 0.0f));
+    stream.WriteMatrix(transform);
+    const Vector3 velocity;
+    const uint32_t entityFlags = 0;
+    stream.WriteBytes(&velocity, 12);
+    stream.WriteBytes(&entityFlags, 4);
+    stream.WriteString(String());
+    scaled->LoadState(stream);
+    ASSERT_FALSE(stream.HasReadFailed());
+    EXPECT_EQ(scaled->GetPosition(), Vector3(4.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(scaled->GetLocalTransform().GetRow3(0).x, 1.0f, 1e-6f);
+}
+
 TEST_F(EntityCheckpoint, ARecordWithoutAMoverReleasesTheMoverHeld)
 {
     TestEntity* plain = MakeEntity("Plain");

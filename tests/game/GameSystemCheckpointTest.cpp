@@ -9,6 +9,7 @@
 #include "entity/EntityFlags.h"
 #include "entity/EntityManager.h"
 #include "entity/HumanoidActor.h"
+#include "game/CheckpointComparison.h"
 #include "game/GamePlayInfo.h"
 #include "game/ScriptInterface.h"
 #include "tests/game/CheckpointLevel.h"
@@ -85,6 +86,11 @@ protected:
         const CheckpointStream* stream = mApplication->GetCheckpointStream();
         return Bytes(stream->GetBytes(), stream->GetBytes() + stream->GetSize());
     }
+    CheckpointSnapshot TakeSnapshot()
+    {
+        mApplication->TakeCheckpoint(mCheckpoint.Get());
+        return CheckpointSnapshot::Take(*mApplication->GetCheckpointStream());
+    }
     std::string Globals() { return mLevel->DescribeGlobals(); }
     // The latecomer is held here so that the test can ask whether it left the level.
     void Play() { mLatecomer.Reset(mLevel->Play()); }
@@ -97,61 +103,19 @@ protected:
     Counted<GameTestEntity> mLatecomer;
 };
 
-// Where the level's checkpoint differs after a restore: the byte ranges of the fields a load resets. The soldiers'
-// records follow the three counts, the status and option, and the entity count (24 bytes); each is its identifier
-// (4), alive and visible (2), the transform (48), velocity (12), flags (4) and mover name (4), then its mover's record
-// (the ActorMover's 68 bytes for the second, the ObjectMover's 3 for the third).
-struct ResetField
+// The differences of b from a outside the fields a load resets (or beyond their tolerance), as the comparison names
+// them.
+std::vector<std::string> UnexpectedDifferences(const CheckpointSnapshot& a, const CheckpointSnapshot& b)
 {
-    const char* mName;
-    size_t mStart;
-    size_t mSize;
-};
-constexpr size_t kSoldierRecord = 4 + 2 + 48 + 12 + 4 + 4;
-constexpr size_t kSoldierStart[3] = {24, 24 + kSoldierRecord, 24 + 2 * kSoldierRecord + 68};
-const ResetField kResetFields[] = {
-    // The final teleport takes the rotation through a quaternion and builds the rows again, a few units in the last
-    // place away.
-    {"soldier 1's rotation rows", kSoldierStart[1] + 6, 36},
-    {"soldier 2's rotation rows", kSoldierStart[2] + 6, 36},
-    // The teleport clears the ActorMover's motion and starts its fall at -0.1.
-    {"soldier 1's mover's vertical speed", kSoldierStart[1] + kSoldierRecord + 60, 4},
-};
-
-// The bytes where the two checkpoints differ outside the fields a load resets; the floats of those fields stay close.
-std::vector<size_t> UnexpectedDifferences(const Bytes& a, const Bytes& b)
-{
-    std::vector<size_t> found;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    Array<CheckpointDifference> differences;
+    CompareCheckpoints(a, b, differences);
+    std::vector<std::string> found;
+    for (const CheckpointDifference& difference : differences)
     {
-        bool named = false;
-        for (const ResetField& field : kResetFields)
+        if (!difference.mAllowed)
         {
-            named = named || (i >= field.mStart && i < field.mStart + field.mSize);
+            found.push_back(difference.mText.GetText());
         }
-        if (a[i] != b[i] && !named)
-        {
-            found.push_back(i);
-        }
-    }
-    for (const ResetField& field : kResetFields)
-    {
-        for (size_t at = field.mStart; at + 4 <= field.mStart + field.mSize && at + 4 <= a.size(); at += 4)
-        {
-            float x = 0.0f;
-            float y = 0.0f;
-            std::memcpy(&x, &a[at], 4);
-            std::memcpy(&y, &b[at], 4);
-            EXPECT_NEAR(x, y, 0.11f) << field.mName;
-            if (field.mSize == 36)
-            {
-                EXPECT_NEAR(x, y, 1e-6f) << field.mName;
-            }
-        }
-    }
-    if (a.size() != b.size())
-    {
-        found.push_back(std::min(a.size(), b.size()));
     }
     return found;
 }
@@ -161,7 +125,7 @@ std::vector<size_t> UnexpectedDifferences(const Bytes& a, const Bytes& b)
 TEST_F(GameSystemCheckpointTest, ARestoredCheckpointIsTakenAgainAsItWas)
 {
     const std::string globalsA = Globals();
-    const Bytes a = Take();
+    const CheckpointSnapshot a = TakeSnapshot();
     Play();
     ASSERT_NE(Globals(), globalsA);
 
@@ -178,11 +142,11 @@ TEST_F(GameSystemCheckpointTest, ARestoredCheckpointIsTakenAgainAsItWas)
     // The entity that joined after the checkpoint is gone with the restore.
     EXPECT_FALSE(World()->Contains(mLatecomer.Get()));
 
-    const Bytes b = Take();
-    EXPECT_EQ(UnexpectedDifferences(a, b), std::vector<size_t>());
+    const CheckpointSnapshot b = TakeSnapshot();
+    EXPECT_EQ(UnexpectedDifferences(a, b), std::vector<std::string>());
     Play();
     ASSERT_TRUE(mApplication->RestoreCheckpoint());
-    EXPECT_EQ(UnexpectedDifferences(b, Take()), std::vector<size_t>());
+    EXPECT_EQ(UnexpectedDifferences(b, TakeSnapshot()), std::vector<std::string>());
 }
 
 // A humanoid's record (its stance after the actor's: health, aim, push priority and its controllers) comes back with

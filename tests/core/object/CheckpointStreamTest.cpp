@@ -43,6 +43,22 @@ public:
     int mSaves = 0;
 };
 
+// A state object whose record holds another's: its number, then the held object's record.
+class FxHolder : public FxStateful
+{
+public:
+    using FxStateful::FxStateful;
+
+    void SaveState(CheckpointStream& stream) override
+    {
+        stream.WriteBytes(&mValue, sizeof mValue);
+        stream.RegisterObject(mHeld);
+    }
+
+    int32_t mValue = 0;
+    StateObject* mHeld = nullptr;
+};
+
 void WriteWord(CheckpointStream& stream, uint32_t word)
 {
     stream.WriteBytes(&word, sizeof word);
@@ -114,6 +130,39 @@ TEST(CheckpointStream, ReadsBackWhatWasWrittenInOrder)
         }
         EXPECT_EQ(matrix[4 * r + 3], r == 3 ? 1.0f : 0.0f);
     }
+}
+
+// Each record RegisterObject writes is spanned from its identifier to its state's end, a held record inside its
+// holder's and after it in the list; a null record spans nothing; sections begin where they were marked.
+TEST(CheckpointStream, RecordsAreSpannedWithHeldOnesInsideTheirHolders)
+{
+    FxCounter held("Held");
+    FxHolder holder("Holder");
+    holder.mHeld = &held;
+    CheckpointStream stream;
+    stream.MarkSection("first");
+    WriteWord(stream, 7);
+    stream.MarkSection("second");
+    stream.RegisterObject(&holder);
+    stream.RegisterObject(nullptr);
+    ASSERT_EQ(stream.GetRecords().GetCount(), 2);
+    const CheckpointStream::RecordSpan& outer = stream.GetRecords()[0];
+    const CheckpointStream::RecordSpan& inner = stream.GetRecords()[1];
+    EXPECT_EQ(outer.mObject, &holder);
+    EXPECT_EQ(outer.mId, CheckpointStream::kFirstStateObjectId);
+    EXPECT_EQ(outer.mStart, 4);
+    // Its identifier, its number, then the held record: an identifier, a number and the partner's (null) identifier.
+    EXPECT_EQ(outer.mEnd, 4 + 4 + 4 + 4 + 4 + 4);
+    EXPECT_EQ(inner.mObject, &held);
+    EXPECT_EQ(inner.mId, CheckpointStream::kFirstStateObjectId + 1);
+    EXPECT_EQ(inner.mStart, 12);
+    EXPECT_EQ(inner.mEnd, outer.mEnd);
+    EXPECT_EQ(stream.GetSize(), outer.mEnd + 4);
+    ASSERT_EQ(stream.GetSections().GetCount(), 2);
+    EXPECT_STREQ(stream.GetSections()[0].mName, "first");
+    EXPECT_EQ(stream.GetSections()[0].mStart, 0);
+    EXPECT_STREQ(stream.GetSections()[1].mName, "second");
+    EXPECT_EQ(stream.GetSections()[1].mStart, 4);
 }
 
 TEST(CheckpointStream, OnlyObjectsWhoseStateWasWrittenAreContained)
