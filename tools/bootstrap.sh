@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets a fresh Debian machine up for Drovmark, builds it, then runs the game ("run") or the tests ("test").
-#   tools/bootstrap.sh run [game options]    build and run the game on its built-in sample disc
+#   tools/bootstrap.sh run [game options]    build and play the sample level of the built-in sample disc
 #   tools/bootstrap.sh test [ctest options]  build and run every test (also with no argument)
 # BUILD_DIR (default build) and DROVMARK_SANITIZE=ON select another build; DROVMARK_WERROR=ON makes every compiler
 # warning an error (CI does).
@@ -40,6 +40,12 @@ cmake -S . -B "$build" -G Ninja -DDROVMARK_SANITIZE="$sanitize" -DDROVMARK_WERRO
 cmake --build "$build" --parallel "$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 
 case "$mode" in
-    run) exec "$build/main/game" "$@" ;;
+    run)
+        # The sample level is played unless the options name another level.
+        level=(--level=Sample --mode=Story --mission=Sample)
+        for option in "$@"; do
+            case "$option" in --level | --level=*) level=() ;; esac
+        done
+        exec "$build/main/game" "${level[@]}" "$@" ;;
     test) cd "$build" && exec ctest --output-on-failure --parallel "$(nproc)" "$@" ;;
 esac
