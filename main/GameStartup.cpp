@@ -20,6 +20,7 @@
 #include "game/text/QJLocalizer.h"
 #include "host/system/HostOptions.h"
 #include "main/CheckpointRoundTrip.h"
+#include "main/LevelFrameObserver.h"
 #include "main/LevelHostIo.h"
 #include "main/ProfileSession.h"
 #include "main/StartupTable.h"
@@ -70,8 +71,17 @@ public:
     int GetGameLoopState() override { return kLoopStatePlaying; }
 };
 
+// The observer's mark of a frame's point, where there is one.
+void MarkFrame(LevelFrameObserver* observer, LevelFrameObserver::FramePoint point, int frame)
+{
+    if (observer != nullptr)
+    {
+        observer->Frame(point, frame);
+    }
+}
+
 // Plays the level of the host's options, game after game. False, reported, when a game cannot be played.
-bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHostIo& io)
+bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHostIo& io, LevelFrameObserver* observer)
 {
     GamePlayInfo* game = application.GetGamePlayInfo();
     if (game == nullptr)
@@ -101,6 +111,10 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             scripts->SetResultText(String());
         }
         application.InitTimer();
+        if (observer != nullptr)
+        {
+            observer->LevelStarting(played);
+        }
         application.StartLevel();
         // The level cannot end without its game-mode script, whose absence StartLevel has reported.
         if (application.GetGameModeScript() == nullptr || application.GetMissionScript() == nullptr)
@@ -117,19 +131,30 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             return false;
         }
         CheckpointRoundTrip roundTrip(application, options.mCheckpointRoundTrip);
+        if (observer != nullptr)
+        {
+            observer->LevelStarted(played);
+        }
         int frames = 0;
         bool over = false;
+        bool goOn = true;
         LevelHostIo::Outcome outcome = LevelHostIo::Outcome::Go;
-        while (!over && outcome == LevelHostIo::Outcome::Go && (options.mFrames == 0 || frames < options.mFrames))
+        while (!over && goOn && outcome == LevelHostIo::Outcome::Go &&
+               (options.mFrames == 0 || frames < options.mFrames))
         {
+            MarkFrame(observer, LevelFrameObserver::FramePoint::Start, frames);
             io.BeforeFrame(frames);
             application.RunQueuedMenus();
             application.BeginFrame();
+            MarkFrame(observer, LevelFrameObserver::FramePoint::Begun, frames);
             over = application.Update(kUpdateEverything);
+            MarkFrame(observer, LevelFrameObserver::FramePoint::Updated, frames);
             application.EndFrame();
+            MarkFrame(observer, LevelFrameObserver::FramePoint::Ended, frames);
             outcome = io.AfterFrame(frames);
             ++frames;
             roundTrip.AfterFrame(over);
+            goOn = observer == nullptr || observer->GoOn();
         }
         roundTripsHeld = roundTrip.Finish() && roundTripsHeld;
         // The result text is the scripts': printed whole, with what could upset the console escaped.
@@ -159,13 +184,17 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
         {
             return outcome == LevelHostIo::Outcome::Closed && roundTripsHeld;
         }
+        if (!goOn)
+        {
+            break;
+        }
     }
     return roundTripsHeld;
 }
 
 } // namespace
 
-int GameStartup()
+int GameStartup(LevelFrameObserver* observer)
 {
     const HostLevelOptions& options = HostGetLevelOptions();
     SetRandomSeed(options.mHasSeed ? options.mSeed : uint32_t(GetTimeMs()));
@@ -243,7 +272,7 @@ int GameStartup()
 
         if (playLevel)
         {
-            failed = !PlayLevel(*application, options, io);
+            failed = !PlayLevel(*application, options, io, observer);
         }
     }
 

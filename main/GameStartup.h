@@ -1,7 +1,10 @@
 #pragma once
 
+class LevelFrameObserver;
+
 // The game's start-up and main loop. Returns when the game ends, with the status the program exits with: 0 for a
-// normal end, kExitStatusFailure when the start-up cannot read its disc or its settings.
-[[nodiscard]] int GameStartup();
+// normal end, kExitStatusFailure when the start-up cannot read its disc or its settings. The observer, when there is
+// one, sees the level of the host's options played (main/LevelFrameObserver.h).
+[[nodiscard]] int GameStartup(LevelFrameObserver* observer = nullptr);
 
 constexpr int kExitStatusFailure = 1;
