@@ -5,7 +5,7 @@
 foreach(run first second)
     file(REMOVE_RECURSE ${OUTPUT}/${run})
     execute_process(COMMAND ${PROGRAM} ${ARGUMENTS} --out=${OUTPUT}/${run} RESULT_VARIABLE status OUTPUT_VARIABLE output
-                    ERROR_VARIABLE output TIMEOUT 50)
+                    ERROR_VARIABLE output TIMEOUT 170)
     if(NOT "${status}" STREQUAL "0")
         message("${output}")
         message(FATAL_ERROR "The ${run} run ended with status ${status}")

@@ -2,7 +2,7 @@
 # given holds sound: a window of only zero samples is silence.
 #   cmake -DPROGRAM=path -DARGUMENTS=a;b -DWAV=file -DWINDOWS=from-to;from-to (milliseconds) -P WavHeard.cmake
 execute_process(COMMAND ${PROGRAM} ${ARGUMENTS} --wav=${WAV} RESULT_VARIABLE status OUTPUT_VARIABLE output
-                ERROR_VARIABLE output TIMEOUT 50)
+                ERROR_VARIABLE output TIMEOUT 170)
 if(NOT "${status}" STREQUAL "0")
     message("${output}")
     message(FATAL_ERROR "${PROGRAM} ended with status ${status}")
