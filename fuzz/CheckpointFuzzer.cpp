@@ -311,14 +311,18 @@ SentryBotActor* MakeHoveringBot(AddToDatabaseInitCallback& callback)
 }
 
 // An AI humanoid crouching, with a humanoid mover and its AI controller, in the database made current.
-GameTestHumanoid* MakeCrouchingHumanoid(AddToDatabaseInitCallback& callback)
+GameTestHumanoid* MakeCrouchingHumanoid()
 {
     Counted<GameTestHumanoid> humanoid(new GameTestHumanoid());
     gGlobalContext.mDatabase->AddObject(humanoid.Get());
     (void)humanoid->SetName(String("Trooper"));
     humanoid->SetFlags(kEntityActor | kEntityAI | kEntityUCF);
-    humanoid->SetMover(
-        RttiCast<ObjectMover>(ClassRegistry::CreateObject(&HumanoidActorMover::StaticClassDescriptor, callback)));
+    // As the game gives a humanoid its mover: the mover's class and the humanoid's body size and push priority.
+    humanoid->EnsureMover();
+    if (RttiCast<HumanoidActorMover>(humanoid->GetMover()) == nullptr)
+    {
+        std::abort();
+    }
     humanoid->GetControllers().Init(humanoid.Get());
     humanoid->SetStaticHealthAttribute(100.0f);
     humanoid->SetDynamicHealthAttribute(20.0f);
@@ -502,7 +506,7 @@ void Setup()
         written = WriteSeed(std::string(seed) + "-turret", turret) && written;
         written = WriteSeed(std::string(seed) + "-sentry-bot", bot) && written;
         CheckpointStream humanoid;
-        MakeCrouchingHumanoid(database.GetCallback())->SaveState(humanoid);
+        MakeCrouchingHumanoid()->SaveState(humanoid);
         written = WriteSeed(std::string(seed) + "-humanoid", humanoid) && written;
         CheckpointStream wheeled;
         MakeWheeledVehicle(database.GetCallback())->SaveState(wheeled);
@@ -589,7 +593,7 @@ int RunSentryBotRecord(const uint8_t* data, size_t size)
 int RunHumanoidRecord(const uint8_t* data, size_t size)
 {
     RecordDatabase database;
-    GameTestHumanoid* humanoid = MakeCrouchingHumanoid(database.GetCallback());
+    GameTestHumanoid* humanoid = MakeCrouchingHumanoid();
     std::unique_ptr<CheckpointStream> stream = AsRecordOf(*humanoid, data, size, 4096);
     const std::vector<std::string> before = Record(*humanoid);
     humanoid->LoadState(*stream);
