@@ -1132,6 +1132,10 @@ void HumanoidActor::SaveState(CheckpointStream& stream)
 
 void HumanoidActor::LoadState(CheckpointStream& stream)
 {
+    // The actor's part is applied as it is read, and its reset stands the humanoid up; a spoilt stance record puts the
+    // whole humanoid back from its own, so the record is taken whole or not at all.
+    CheckpointStream before;
+    HumanoidActor::SaveState(before);
     Actor::LoadState(stream);
     if (stream.HasReadFailed())
     {
@@ -1144,12 +1148,14 @@ void HumanoidActor::LoadState(CheckpointStream& stream)
         !stream.ReadBytes(&drawn, sizeof drawn))
     {
         stream.FailRead("HumanoidActor '%s': the stance record is cut short", GetName().GetText());
+        HumanoidActor::LoadState(before);
         return;
     }
     auto valid = [](int32_t s) { return s == kStanceProne || s == kStanceCrouch || s == kStanceStand; };
     if (!valid(stance) || !valid(target))
     {
         stream.FailRead("HumanoidActor '%s': stances %d and %d are no stances", GetName().GetText(), stance, target);
+        HumanoidActor::LoadState(before);
         return;
     }
     // A record taken during a change has no timer left to finish it: it is finished here.

@@ -155,7 +155,7 @@ public:
     int OnAnimationEvent(CoreObject* sender, const String& text) override;
 
     // The humanoid's checkpoint record: the actor's, then the stance, the target stance and whether the held weapon
-    // is drawn.
+    // is drawn. A record refused anywhere changes nothing.
     void SaveState(CheckpointStream& stream) override;
     void LoadState(CheckpointStream& stream) override;
 

@@ -12,7 +12,9 @@
 // The same bytes are then read as the record of each playable character with an ability (Yrsel's running ability,
 // Kovra's heat vision, Corwell's charges), each from its first byte: a record read whole is applied, one cut short
 // changes nothing. And as the records of a vehicle with its crew, a turret and a sentry bot: one refused or cut short
-// leaves the object as it was.
+// leaves the object as it was. So are a humanoid's with its humanoid mover, a wheeled vehicle's (its vehicle's part,
+// then its wheels), and, while the level runs, the game's own records: a player's statistics, a script's sound (against
+// the level's sound player) and a script's ambient stream with its channel fades.
 //
 // Before the level, the same bytes are read as a spline mover's record (its path, tags and destination index), from a
 // stream that knows the mover's path and tag names: read whole it is applied and the mover runs on it, otherwise it
@@ -27,18 +29,27 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
+#include "entity/EntityFlags.h"
 #include "entity/HitInfo.h"
+#include "entity/HumanoidActorMover.h"
 #include "entity/ObjectOnSplineMover.h"
 #include "entity/PathInstance.h"
 #include "entity/PathResource.h"
 #include "entity/SentryBotActor.h"
 #include "entity/vehicles/TurretActor.h"
 #include "entity/vehicles/VehicleBase.h"
+#include "entity/vehicles/WheeledVehicle.h"
 #include "entity/view/Corwell.h"
 #include "entity/view/Kovra.h"
 #include "entity/view/Yrsel.h"
 #include "fuzz/FuzzHeapLeaks.h"
+#include "game/ActorStatistics.h"
 #include "game/GameLibrary.h"
+#include "game/sound/GameSoundPlayer.h"
+#include "game/sound/ScriptAmbientStream.h"
+#include "game/sound/ScriptSound.h"
+#include "sound/InterleavedSoundStream.h"
+#include "sound/SoundResource.h"
 #include "tests/game/CheckpointLevel.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/support/MemoryFileDevice.h"
@@ -171,6 +182,8 @@ int Quiet(const char*, const char*, int, int, int)
     return 0;
 }
 
+int RunSoundRecords(GameSoundPlayer& player, const uint8_t* data, size_t size);
+
 int RunInput(const uint8_t* data, size_t size)
 {
     CheckpointLevel level(true, true, true, true);
@@ -201,7 +214,12 @@ int RunInput(const uint8_t* data, size_t size)
         std::fprintf(stderr, "A refused restore removed an entity\n");
         std::abort();
     }
-    return 0;
+    GameSoundPlayer* player = application->GetGameSoundPlayer();
+    if (player == nullptr)
+    {
+        std::abort();
+    }
+    return RunSoundRecords(*player, data, size);
 }
 
 // Each character of its own in a database of its own, its state set apart from the defaults so that a change shows.
@@ -292,6 +310,107 @@ SentryBotActor* MakeHoveringBot(AddToDatabaseInitCallback& callback)
     return bot;
 }
 
+// An AI humanoid crouching, with a humanoid mover and its AI controller, in the database made current.
+GameTestHumanoid* MakeCrouchingHumanoid()
+{
+    Counted<GameTestHumanoid> humanoid(new GameTestHumanoid());
+    gGlobalContext.mDatabase->AddObject(humanoid.Get());
+    (void)humanoid->SetName(String("Trooper"));
+    humanoid->SetFlags(kEntityActor | kEntityAI | kEntityUCF);
+    // As the game gives a humanoid its mover: the mover's class and the humanoid's body size and push priority.
+    humanoid->EnsureMover();
+    if (RttiCast<HumanoidActorMover>(humanoid->GetMover()) == nullptr)
+    {
+        std::abort();
+    }
+    humanoid->GetControllers().Init(humanoid.Get());
+    humanoid->SetStaticHealthAttribute(100.0f);
+    humanoid->SetDynamicHealthAttribute(20.0f);
+    humanoid->SetStance(HumanoidActor::kStanceCrouch);
+    Settle(*humanoid);
+    return humanoid.Get();
+}
+
+// A wheeled vehicle with a crew and four wheels of its own spin and suspension (no model gives it wheels here).
+WheeledVehicle* MakeWheeledVehicle(AddToDatabaseInitCallback& callback)
+{
+    auto* vehicle =
+        RttiCast<WheeledVehicle>(ClassRegistry::CreateObject(&WheeledVehicle::StaticClassDescriptor, callback));
+    auto* crew = RttiCast<VehicleBase>(ClassRegistry::CreateObject(&VehicleBase::StaticClassDescriptor, callback));
+    if (vehicle == nullptr || crew == nullptr)
+    {
+        std::abort();
+    }
+    vehicle->SetCrew(crew);
+    for (int i = 0; i < 4; ++i)
+    {
+        WheelState wheel;
+        wheel.mBoneIndex = i;
+        wheel.mSpinAngle = 0.5f * float(i);
+        wheel.mSuspensionOffset = -0.125f * float(i);
+        vehicle->GetWheels().Add(wheel);
+    }
+    Settle(*vehicle);
+    return vehicle;
+}
+
+// A player's statistics with every counter its record holds set apart from the others.
+void MakeCountedStatistics(ActorStatistics& statistics)
+{
+    statistics.mDeaths = 1;
+    statistics.mKills = 2;
+    statistics.mBulletsFired = 3;
+    statistics.mProjectilesFired = 4;
+    statistics.mEnemyHits = 5;
+    statistics.mFriendlyHits = 6;
+    statistics.mHeadShots = 7;
+    statistics.mPoints = 8;
+}
+
+// A sound resource the level's sound player can make instances of, and a script's sound playing it.
+Counted<SoundResource> MakeSiren()
+{
+    SendCreateCallback callback(nullptr);
+    Counted<SoundResource> resource(
+        RttiCast<SoundResource>(ClassRegistry::CreateObject(&SoundResource::StaticClassDescriptor, callback)));
+    if (!resource)
+    {
+        std::abort();
+    }
+    (void)resource->SetName(String("Siren"));
+    resource->mHwSound.mLengthSamples = 22050;
+    resource->mHwSound.mSampleRate = 22050;
+    return resource;
+}
+
+Counted<ScriptSound> MakePlayingSound(GameSoundPlayer& player, SoundResource* resource)
+{
+    Counted<ScriptSound> sound(new ScriptSound());
+    sound->SetHandle(player.CreateInstance(nullptr, Matrix4x4::Identity, resource, 3, true));
+    player.StartInstance(sound->GetHandle());
+    return sound;
+}
+
+// An ambient stream of two channels with a fade running on one of them.
+Counted<InterleavedSoundStream> MakeTwoChannelStream()
+{
+    Counted<InterleavedSoundStream> stream(new InterleavedSoundStream());
+    for (const char* name : {"Wind", "Birds"})
+    {
+        stream->mChannelNames.Add(String(name));
+        stream->mResourceNames.Add(String(name));
+    }
+    return stream;
+}
+
+Counted<ScriptAmbientStream> MakeFadingAmbient(InterleavedSoundStream* stream)
+{
+    Counted<ScriptAmbientStream> ambient(new ScriptAmbientStream());
+    ambient->SetStream(stream);
+    ambient->FadeTo(String("Birds"), 0.5f, 2.0f);
+    return ambient;
+}
+
 // The records read on their own are compared whole, byte for byte: a refused one leaves the object's record as it
 // was, not only the fields a run looks at. Each reads with the string table of its object's own record, so that the
 // input reaches past the entity's part (their seeds are those records).
@@ -371,7 +490,8 @@ void Setup()
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the seeds and ends: the level's checkpoint there, and the records read on
-    // their own beside it (FILE-vehicle, FILE-turret, FILE-sentry-bot).
+    // their own beside it (FILE-vehicle, FILE-turret, FILE-sentry-bot, FILE-humanoid, FILE-wheeled-vehicle,
+    // FILE-statistics, FILE-script-sound, FILE-ambient-stream).
     if (const char* seed = std::getenv("CHECKPOINT_FUZZER_SEED"))
     {
         bool written = WriteSeed(seed, *warmUp.GetApplication()->GetCheckpointStream());
@@ -385,6 +505,26 @@ void Setup()
         written = WriteSeed(std::string(seed) + "-vehicle", vehicle) && written;
         written = WriteSeed(std::string(seed) + "-turret", turret) && written;
         written = WriteSeed(std::string(seed) + "-sentry-bot", bot) && written;
+        CheckpointStream humanoid;
+        MakeCrouchingHumanoid()->SaveState(humanoid);
+        written = WriteSeed(std::string(seed) + "-humanoid", humanoid) && written;
+        CheckpointStream wheeled;
+        MakeWheeledVehicle(database.GetCallback())->SaveState(wheeled);
+        written = WriteSeed(std::string(seed) + "-wheeled-vehicle", wheeled) && written;
+        ActorStatistics counted;
+        MakeCountedStatistics(counted);
+        CheckpointStream statistics;
+        counted.SaveState(statistics);
+        written = WriteSeed(std::string(seed) + "-statistics", statistics) && written;
+        GameSoundPlayer* player = warmUp.GetApplication()->GetGameSoundPlayer();
+        Counted<SoundResource> siren = MakeSiren();
+        CheckpointStream sound;
+        MakePlayingSound(*player, siren.Get())->SaveState(sound);
+        written = WriteSeed(std::string(seed) + "-script-sound", sound) && written;
+        Counted<InterleavedSoundStream> channels = MakeTwoChannelStream();
+        CheckpointStream ambient;
+        MakeFadingAmbient(channels.Get())->SaveState(ambient);
+        written = WriteSeed(std::string(seed) + "-ambient-stream", ambient) && written;
         std::_Exit(written ? 0 : 1);
     }
 }
@@ -448,6 +588,110 @@ int RunSentryBotRecord(const uint8_t* data, size_t size)
     return 0;
 }
 
+// A humanoid's record (the actor's with its mover's, then its stances and whether it draws its weapon): one refused
+// changes nothing, and one read whole leaves it in one of its stances.
+int RunHumanoidRecord(const uint8_t* data, size_t size)
+{
+    RecordDatabase database;
+    GameTestHumanoid* humanoid = MakeCrouchingHumanoid();
+    std::unique_ptr<CheckpointStream> stream = AsRecordOf(*humanoid, data, size, 4096);
+    const std::vector<std::string> before = Record(*humanoid);
+    humanoid->LoadState(*stream);
+    const int32_t stance = humanoid->GetStance();
+    if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && Record(*humanoid) != before) ||
+        (stance != HumanoidActor::kStanceProne && stance != HumanoidActor::kStanceCrouch &&
+         stance != HumanoidActor::kStanceStand))
+    {
+        std::fprintf(stderr, "The humanoid's record was read past its end, applied in part or left it in no stance\n");
+        std::abort();
+    }
+    return 0;
+}
+
+// A wheeled vehicle's record (the vehicle's, then the wheel count and each wheel's spin and suspension): one refused
+// changes nothing, and no wheel restored is other than a number.
+int RunWheeledVehicleRecord(const uint8_t* data, size_t size)
+{
+    RecordDatabase database;
+    WheeledVehicle* vehicle = MakeWheeledVehicle(database.GetCallback());
+    CoreObject* crew = vehicle->GetCrew();
+    std::unique_ptr<CheckpointStream> stream = AsRecordOf(*vehicle, data, size, 4096);
+    const std::vector<std::string> before = Record(*vehicle);
+    vehicle->LoadState(*stream);
+    bool numbers = vehicle->GetWheels().GetCount() == 4;
+    for (const WheelState& wheel : vehicle->GetWheels())
+    {
+        numbers = numbers && std::isfinite(wheel.mSpinAngle) && std::isfinite(wheel.mSuspensionOffset);
+    }
+    if (stream->GetReadPosition() > stream->GetSize() || !numbers ||
+        (stream->HasReadFailed() && (vehicle->GetCrew() != crew || Record(*vehicle) != before)))
+    {
+        std::fprintf(stderr, "The wheeled vehicle's record was read past its end, applied in part or gave wheels that "
+                             "are no numbers\n");
+        std::abort();
+    }
+    return 0;
+}
+
+// A player's statistics (eight counters): one cut short changes none of them.
+int RunStatisticsRecord(const uint8_t* data, size_t size)
+{
+    ActorStatistics statistics;
+    MakeCountedStatistics(statistics);
+    CheckpointStream empty;
+    std::unique_ptr<CheckpointStream> stream = empty.CopyWithBytes(data, int(size > 64 ? 64 : size));
+    const std::vector<std::string> before = Record(statistics);
+    statistics.LoadState(*stream);
+    if (stream->GetReadPosition() > stream->GetSize() || (stream->HasReadFailed() && Record(statistics) != before))
+    {
+        std::fprintf(stderr, "The statistics' record was read past its end or applied in part\n");
+        std::abort();
+    }
+    return 0;
+}
+
+// A script's sound (its resource, whether it played, whether it is positional, its group) read against the level's
+// sound player: one refused makes no instance; one read whole makes at most one, in a group the player has. Then an
+// ambient stream's record (the stream, each channel's fade): one refused leaves a new ambient without stream or fades,
+// one read whole holds a fade for each channel of its stream.
+int RunSoundRecords(GameSoundPlayer& player, const uint8_t* data, size_t size)
+{
+    Counted<SoundResource> siren = MakeSiren();
+    Counted<ScriptSound> playing = MakePlayingSound(player, siren.Get());
+    std::unique_ptr<CheckpointStream> stream = AsRecordOf(*playing, data, size, 64);
+    const int instances = player.GetInstanceCount();
+    Counted<ScriptSound> restored(new ScriptSound());
+    restored->LoadState(*stream);
+    const int handle = restored->GetHandle();
+    const int made = player.GetInstanceCount() - instances;
+    if (stream->GetReadPosition() > stream->GetSize() ||
+        (stream->HasReadFailed() && (handle != GameSoundPlayerService::kNoHandle || made != 0)) || made > 1 ||
+        (handle != GameSoundPlayerService::kNoHandle &&
+         (player.GetInstanceResource(handle) != siren.Get() || player.GetInstanceGroup(handle) < 0)))
+    {
+        std::fprintf(stderr, "The script sound's record was read past its end, applied in part or made an instance "
+                             "that is not the record's\n");
+        std::abort();
+    }
+
+    Counted<InterleavedSoundStream> channels = MakeTwoChannelStream();
+    Counted<ScriptAmbientStream> ambient = MakeFadingAmbient(channels.Get());
+    std::unique_ptr<CheckpointStream> record = AsRecordOf(*ambient, data, size, 64);
+    Counted<ScriptAmbientStream> untouched(new ScriptAmbientStream());
+    untouched->LoadState(*record);
+    InterleavedSoundStream* read = untouched->GetStream();
+    const int fades = untouched->GetFades().GetCount();
+    if (record->GetReadPosition() > record->GetSize() || (record->HasReadFailed() && (read != nullptr || fades != 0)) ||
+        (!record->HasReadFailed() && fades != (read != nullptr ? read->GetChannelCount() : 0)))
+    {
+        std::fprintf(stderr, "The ambient stream's record was read past its end, applied in part or holds fades that "
+                             "are not its channels'\n");
+        std::abort();
+    }
+    untouched->Update(0.1f);
+    return 0;
+}
+
 // A spline mover's record (path, tags, destination index) read from the input in place of its own, from a stream
 // that knows the mover's path and tag names: a record read whole is applied, any other leaves the mover as it was.
 int RunSplineMoverRecord(const uint8_t* data, size_t size)
@@ -507,6 +751,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         [&]
         {
             return RunInput(data, size) | RunCharacterRecords(data, size) | RunVehicleRecord(data, size) |
-                   RunTurretRecord(data, size) | RunSentryBotRecord(data, size);
+                   RunTurretRecord(data, size) | RunSentryBotRecord(data, size) | RunHumanoidRecord(data, size) |
+                   RunWheeledVehicleRecord(data, size) | RunStatisticsRecord(data, size);
         });
 }

@@ -206,9 +206,16 @@ void WheeledVehicle::SaveState(CheckpointStream& stream)
 void WheeledVehicle::LoadState(CheckpointStream& stream)
 {
     // The vehicle's part (its crew's included) is applied as it is read; spoilt wheels put it back, so the record is
-    // taken whole or not at all.
+    // taken whole or not at all. A record without a crew lets the crew go as it is read: the crew is given back first,
+    // or the put-back would find nobody to take the crew's record.
     CheckpointStream before;
     VehicleBase::SaveState(before);
+    const Counted<CoreObject> crew(GetCrew());
+    const auto putBack = [&]
+    {
+        SetCrew(crew.Get());
+        VehicleBase::LoadState(before);
+    };
     VehicleBase::LoadState(stream);
     if (stream.HasReadFailed())
     {
@@ -219,7 +226,7 @@ void WheeledVehicle::LoadState(CheckpointStream& stream)
     {
         (void)stream.FailRead("Corrupt save game, vehicle '%s' has %d wheels, not the record's", GetName().GetText(),
                               mWheels.GetCount());
-        VehicleBase::LoadState(before);
+        putBack();
         return;
     }
     Array<WheelState> wheels(mWheels);
@@ -229,7 +236,7 @@ void WheeledVehicle::LoadState(CheckpointStream& stream)
             !std::isfinite(wheel.mSpinAngle) || !std::isfinite(wheel.mSuspensionOffset))
         {
             (void)stream.FailRead("Corrupt save game, the wheels of vehicle '%s'", GetName().GetText());
-            VehicleBase::LoadState(before);
+            putBack();
             return;
         }
     }

@@ -363,13 +363,13 @@ TEST_F(HumanoidActorTest, TheCheckpointRecordKeepsTheStanceAndARecordMidChangeFi
     EXPECT_FALSE(loaded->IsHeldWeaponDrawn());
 }
 
-TEST_F(HumanoidActorTest, ACheckpointRecordCutShortOrWithABadStanceIsRefused)
+TEST_F(HumanoidActorTest, ACheckpointRecordCutShortOrWithABadStanceIsRefusedAndChangesNothing)
 {
     TestHumanoid* saved = MakeHumanoid("Saved");
+    (void)saved->Teleport(Vector3(5.0f, 0.0f, 0.0f), Quaternion::Identity, true);
     // The actor's record, then as much of the humanoid's nine bytes as the row keeps, or stances that are none. The
-    // actor's part is whole, so it is applied with the actor's reset (which stands the humanoid up); the humanoid's
-    // part then takes none of its values: not the crouch of the short rows, not the wrong stances, not the hidden
-    // weapon.
+    // actor's part is whole, but the record is refused, so the humanoid takes none of it: not the actor's place, not
+    // the stand of the actor's reset, not the crouch of the short rows, not the wrong stances, not the drawn weapon.
     const struct
     {
         int32_t mStances[2];
@@ -385,13 +385,15 @@ TEST_F(HumanoidActorTest, ACheckpointRecordCutShortOrWithABadStanceIsRefused)
         tail[8] = 1;
         stream.WriteBytes(tail, row.mBytes);
         TestHumanoid* loaded = MakeHumanoid("Loaded");
+        (void)loaded->Teleport(Vector3(0.0f, 3.0f, 0.0f), Quaternion::Identity, true);
         loaded->SetStance(HumanoidActor::kStanceProne);
         loaded->SetHeldWeaponDrawn(false);
         loaded->LoadState(stream);
         EXPECT_TRUE(stream.HasReadFailed());
-        EXPECT_EQ(loaded->GetStance(), HumanoidActor::kStanceStand);
-        EXPECT_EQ(loaded->GetTargetStance(), HumanoidActor::kStanceStand);
-        EXPECT_TRUE(loaded->IsHeldWeaponDrawn());
+        EXPECT_EQ(loaded->GetPosition(), Vector3(0.0f, 3.0f, 0.0f));
+        EXPECT_EQ(loaded->GetStance(), HumanoidActor::kStanceProne);
+        EXPECT_EQ(loaded->GetTargetStance(), HumanoidActor::kStanceProne);
+        EXPECT_FALSE(loaded->IsHeldWeaponDrawn());
     }
 }
 

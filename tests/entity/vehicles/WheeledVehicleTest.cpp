@@ -196,4 +196,28 @@ TEST_F(WheeledVehicleTest, RefusedWheelsLeaveTheVehicleWhereItWas)
     }
 }
 
+// A record without a crew lets the loaded vehicle's crew go as its vehicle part is read; spoilt wheels after it give
+// the crew back with the rest.
+TEST_F(WheeledVehicleTest, RefusedWheelsAfterARecordWithoutACrewKeepTheCrew)
+{
+    auto* saved = MakeVehicle<WheeledVehicle>(mWheeledResource.Get(), "Saved");
+    (void)saved->Teleport(Vector3(5.0f, 0.0f, 0.0f), Quaternion::Identity, true);
+    CheckpointStream stream;
+    saved->SaveState(stream);
+    std::vector<uint8_t> bytes(stream.GetBytes(), stream.GetBytes() + stream.GetSize());
+    const uint32_t notANumber = 0x7FC00000u;
+    std::memcpy(&bytes[bytes.size() - 4], &notANumber, 4);
+    std::unique_ptr<CheckpointStream> spoilt = stream.CopyWithBytes(bytes.data(), int(bytes.size()));
+
+    auto* loaded = MakeVehicle<WheeledVehicle>(mWheeledResource.Get(), "Loaded");
+    auto* crew = MakeVehicle<WheeledVehicle>(mWheeledResource.Get(), "Crew");
+    loaded->SetCrew(crew);
+    (void)loaded->Teleport(Vector3(0.0f, 3.0f, 0.0f), Quaternion::Identity, true);
+    SystemReportCapture reports;
+    loaded->LoadState(*spoilt);
+    EXPECT_TRUE(spoilt->HasReadFailed());
+    EXPECT_EQ(loaded->GetCrew(), crew);
+    EXPECT_EQ(loaded->GetPosition(), Vector3(0.0f, 3.0f, 0.0f));
+}
+
 } // namespace
