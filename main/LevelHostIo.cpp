@@ -6,8 +6,10 @@
 #include "host/system/HostOptions.h"
 #include "render/core/HwRenderer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -16,6 +18,9 @@ namespace
 constexpr char kReportCategory[] = "GameStartup";
 // The display's picture as it is: the window's size follows it.
 constexpr int kWindowScale = 1;
+// Drawing the player's view on the calling thread alone took nearly all of a frame's time. The pictures are the same
+// for any count; four keeps the program a fair neighbour on a machine that runs several at once.
+constexpr unsigned kRasterThreads = 4;
 
 } // namespace
 
@@ -26,6 +31,8 @@ LevelHostIo::~LevelHostIo()
 
 bool LevelHostIo::Open(const HostLevelOptions& options)
 {
+    GraphicsPath::Get().GetGs().SetThreadCount(
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kRasterThreads)));
     mOut = options.mOut;
     mEvery = options.mPngEvery >= 1 ? options.mPngEvery : 1;
     if (options.mPadScript != nullptr)

@@ -1,7 +1,11 @@
 # Runs the game twice, each time with its output in a folder of its own, and checks that both runs wrote the same
 # files byte for byte: the pictures named, and the sound.
 #   cmake -DPROGRAM=path -DARGUMENTS=a;b -DOUTPUT=folder -DPICTURES=frame_00000.png;... -P SameOutput.cmake
-# Every picture in PICTURES must be there, and nothing else named like a picture; the WAV must hold sound.
+# Every picture in PICTURES must be there, and nothing else named like a picture; the WAV must hold sound, and with
+# -DSAME_SOUND=OFF it is not compared.
+if(NOT DEFINED SAME_SOUND)
+    set(SAME_SOUND ON)
+endif()
 foreach(run first second)
     file(REMOVE_RECURSE ${OUTPUT}/${run})
     execute_process(COMMAND ${PROGRAM} ${ARGUMENTS} --out=${OUTPUT}/${run} RESULT_VARIABLE status OUTPUT_VARIABLE output
@@ -21,7 +25,11 @@ file(SIZE ${OUTPUT}/first/sound.wav size)
 if(size LESS 192044)
     message(FATAL_ERROR "The WAV file holds ${size} bytes, less than a second of sound")
 endif()
-foreach(name IN LISTS PICTURES ITEMS sound.wav)
+set(compared ${PICTURES})
+if(SAME_SOUND)
+    list(APPEND compared sound.wav)
+endif()
+foreach(name IN LISTS compared)
     file(SHA256 ${OUTPUT}/first/${name} first)
     file(SHA256 ${OUTPUT}/second/${name} second)
     if(NOT first STREQUAL second)
