@@ -210,6 +210,9 @@ private:
 
 // The most records one query of the posed model keeps; the nearest of them is the hit.
 constexpr int kMeshHits = 8;
+// A bone that no pattern chose, and the zone a hit on it counts for: the hit records' default.
+constexpr uint32_t kNoBoneValue = 0xFFFFFFFFu;
+constexpr int32_t kBodyZone = 3;
 
 } // namespace
 
@@ -1060,6 +1063,7 @@ bool ModelSetBinding::IntersectMesh(Entity& entity, EntityHitQuery& query) const
     int count = 0;
     Vector3 points[kMeshHits];
     Vector3 normals[kMeshHits];
+    int hitBones[kMeshHits];
     if (query.mKind == EntityHitQuery::kSegment)
     {
         HitResultLine hits[kMeshHits];
@@ -1068,6 +1072,7 @@ bool ModelSetBinding::IntersectMesh(Entity& entity, EntityHitQuery& query) const
         {
             points[i] = hits[i].mPoint;
             normals[i] = hits[i].mNormal;
+            hitBones[i] = hits[i].mPartIndex;
         }
     }
     else if (query.mKind == EntityHitQuery::kSphere)
@@ -1078,6 +1083,7 @@ bool ModelSetBinding::IntersectMesh(Entity& entity, EntityHitQuery& query) const
         {
             points[i] = hits[i].mPoint;
             normals[i] = hits[i].mNormal;
+            hitBones[i] = hits[i].mPartIndex;
         }
     }
     if (count <= 0)
@@ -1095,7 +1101,12 @@ bool ModelSetBinding::IntersectMesh(Entity& entity, EntityHitQuery& query) const
     query.mHit = true;
     query.mPoint = points[nearest];
     query.mNormal = normals[nearest];
-    query.mZone = -1;
+    // The bone's value is its hit zone (SetupHitZones); a bone no zone pattern chose counts as the body. A hit
+    // without a zone would read as one on the world behind the actor and do no damage.
+    const int bone = hitBones[nearest];
+    const Array<uint32_t>& zones = mCurrentSet.mBoneValues;
+    const bool hasZone = bone >= 0 && bone < zones.GetCount() && zones[bone] != kNoBoneValue;
+    query.mZone = hasZone ? static_cast<int32_t>(zones[bone]) : kBodyZone;
     query.mPart = -1;
     query.mDistance = (query.mPoint - query.mStart).Length();
     return true;

@@ -1,5 +1,5 @@
--- The sample level's mission. It makes the three Draskari guards at their posts (the disc's humanoid "Soldier", each
--- with a rifle; no AI drives them yet), gives the player two objectives, "reach the checkpoint" and "destroy the
+-- The sample level's mission. It makes the three guards the level places at their posts (the disc's humanoid
+-- "Soldier"; no AI drives them yet) Draskari and gives each a rifle, gives the player two objectives, "reach the checkpoint" and "destroy the
 -- crate", and starts the level's music. The trigger "Doorway" shows the player a subtitle; the checkpoint "YardGate"
 -- completes the first objective, the crate's destruction the second, and the trigger "Exit" finishes the level.
 -- Each callback and each of these events is traced into the result text ("OnUpdate" only the first time, so that the
@@ -8,7 +8,7 @@ TRUE = 1
 FALSE = nil
 
 gLevelDone = nil
-local guards = {{"Guard1", "GuardPost1"}, {"Guard2", "GuardPost2"}, {"Guard3", "GuardPost3"}}
+local guards = {"Guard1", "Guard2", "Guard3"}
 local updated = false
 local crateDestroyed = false
 
@@ -33,15 +33,15 @@ end
 function OnLoad()
     Trace("M:OnLoad;")
     gLocalizer:LoadStrings("Sample")
-    -- The guards' humanoid resource.
-    gGamePlayInfo:LoadLump("Soldier")
 end
 
 function OnInitialize()
     Trace("M:OnInitialize;")
     for i = 1, #guards do
-        local guard = gGameInterface:CreateActor(guards[i][1], "", "Soldier", "", "DRASKARI", "", guards[i][2])
+        -- A level's record cannot give an actor his side: the script does.
+        local guard = ceFindObject(guards[i])
         if guard ~= nil then
+            guard:SetFaction("DRASKARI")
             guard:AddWeapon("Rifle", 60, 0)
         end
     end

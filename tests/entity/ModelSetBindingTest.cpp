@@ -245,6 +245,53 @@ TEST_F(ModelSetBindingTest, MeshHitsAreTestedAgainstTheHitBonesAsThePosePlacesTh
     head.SetShape(nullptr);
 }
 
+TEST_F(ModelSetBindingTest, AMeshHitCarriesTheHitZoneOfItsBoneAndTheBodyZoneForABoneWithoutOne)
+{
+    // The head (bone 6) and the helmet (bone 7, 0.1 above it) carry boxes; only the head has a zone.
+    Counted<CollisionResourceBox> box(new CollisionResourceBox());
+    box->SetLocalBounds(Box(Vector3(-0.04f, -0.04f, -0.04f), Vector3(0.04f, 0.04f, 0.04f)));
+    Array<StaticBone>& bones = mSkeleton->GetBones();
+    for (int bone : {6, 7})
+    {
+        bones[bone].SetShape(box.Get());
+        bones[bone].mFlags |= StaticBone::kFlagHitBone;
+    }
+    ModelSetBinding::ClearBoneValueCache();
+    Array<String> patterns;
+    patterns.Add(String("Head_Bone"));
+    Array<uint32_t> values;
+    values.Add(4);
+    ASSERT_TRUE(mBinding->SetupBoneValues(patterns, values));
+    mEntity->SetPlacement(Vector3(0.0f, 0.0f, 1.0f), Quaternion::Identity);
+    Frame();
+    const Vector3 head = mBinding->GetBoneMatrix(6).GetTranslation() + Vector3(0.0f, 0.0f, 1.0f);
+    const Vector3 helmet = mBinding->GetBoneMatrix(7).GetTranslation() + Vector3(0.0f, 0.0f, 1.0f);
+    ASSERT_GT(helmet.z - head.z, 0.09f);
+    struct Case
+    {
+        const char* mName;
+        Vector3 mAt;
+        int mZone;
+    } cases[] = {
+        {"the head, whose pattern gives zone 4", head, 4},
+        {"the helmet, which no pattern chose", helmet, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        EntityHitQuery query;
+        query.mKind = EntityHitQuery::kSegment;
+        query.mStart = c.mAt + Vector3(0.0f, -5.0f, 0.0f);
+        query.mEnd = c.mAt + Vector3(0.0f, 5.0f, 0.0f);
+        ASSERT_TRUE(mEntity->IntersectRay(query));
+        EXPECT_EQ(query.mZone, c.mZone);
+    }
+    for (int bone : {6, 7})
+    {
+        bones[bone].SetShape(nullptr);
+    }
+}
+
 TEST_F(ModelSetBindingTest, SetsAreFoundByExactNameAndExtraSetsAreNotRepeated)
 {
     EXPECT_EQ(mBinding->IndexOfModelSet(String("Still")), 2);

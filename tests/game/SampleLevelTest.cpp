@@ -1,6 +1,6 @@
 // The sample disc's level "Sample" played by its story mode and its mission, headless through the game system's
 // frames: what the level holds once it has started (the player made by the mode's creation function at the spawn
-// point with his view, pistol and grenades; the three guards the mission makes at their posts on the disc's soldier;
+// point with his view, pistol and grenades; the three guards the level places at their posts on the disc's soldier;
 // the sentry bot, the crate, the window, the pickups, the triggers and the checkpoint), the mission's trace and
 // objectives as the player crosses the level, and a level whose game-mode script is missing. The level's world comes
 // from another text; here a floor of the fixture's own stands under the player's way.
@@ -20,6 +20,7 @@
 #include "core/object/ResourceLocator.h"
 #include "core/world/RendererFrameCounter.h"
 #include "entity/BulletTrailsService.h"
+#include "entity/DummyControllerImp.h"
 #include "entity/EntityFlags.h"
 #include "entity/EntityResource.h"
 #include "entity/ExplosionBlastService.h"
@@ -349,7 +350,8 @@ TEST_F(SampleLevel, TheLevelHoldsItsGuardsBotSceneryPickupsTriggersAndCheckpoint
         EXPECT_NE(soldier->GetBinding(), nullptr) << "his model set";
         EXPECT_EQ(soldier->GetFlags() & kEntityFactionMask, kEntityDraskari);
         EXPECT_EQ(soldier->GetFlags() & kEntityKindMask, 0u) << "neither a player nor driven by the AI";
-        EXPECT_TRUE(soldier->GetControllers().IsEmpty()) << "no controller: the input stays reset";
+        ASSERT_EQ(soldier->GetControllers().GetCount(), 1) << "the dummy controller his record names";
+        EXPECT_NE(RttiCast<DummyControllerImp>(soldier->GetControllers().GetTop()), nullptr);
         EXPECT_LT((soldier->GetPosition() - guard.mPost).Length(), 1e-3f);
         EXPECT_TRUE(soldier->IsAlive());
         EXPECT_TRUE(soldier->HasWeapon(String("Rifle")));
@@ -382,7 +384,7 @@ TEST_F(SampleLevel, TheLevelHoldsItsGuardsBotSceneryPickupsTriggersAndCheckpoint
         EXPECT_NE(Find<SpawnPoint>(name), nullptr);
     }
 
-    // Without a controller the guards and the bot hold their places while the level runs.
+    // With their dummy controllers the guards hold their places while the level runs, and so does the bot.
     const Vector3 botPlace = bot->GetPosition();
     Run(Idle(), 50);
     for (const Guard& guard : guards)

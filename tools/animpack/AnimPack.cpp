@@ -1,14 +1,15 @@
 // animpack: packs the skeleton and the skeletal animations of a glTF 2.0 file into one object file.
 //
 //   animpack [--name NAME] [--loop ANIMATION]... [--bone-set NAME=BONES]... [--helper NAME=BONE]...
-//            [--rotation-tolerance RADIANS] [--translation-tolerance UNITS] [--scale-tolerance UNITS] [--verbose]
-//            SOURCE.gltf OUTPUT.Core
+//            [--rotation-tolerance RADIANS] [--translation-tolerance UNITS] [--scale-tolerance UNITS] [--hit-shapes]
+//            [--verbose] SOURCE.gltf OUTPUT.Core
 //
 // The file holds the skeleton NAME (default: the source's file name without extension), its bone map "NAME_bonemap"
 // and one skeletal animation per animation of the source, named as there; the animations named by --loop loop, the
 // others hold at their end; each --bone-set names a bone set and its bones, separated by blanks; each --helper gives
-// the skeleton an attachment point NAME at the joint of BONE. --verbose prints each animation's record sizes and
-// largest errors.
+// the skeleton an attachment point NAME at the joint of BONE; --hit-shapes makes every bone with a box a hit bone
+// whose collision shape is that box (a `CollisionResourceBox` of the same file). --verbose prints each animation's
+// record sizes and largest errors.
 
 #include "host/commandline/MessageSafeText.h"
 #include "host/commandline/OptionReader.h"
@@ -30,7 +31,7 @@ namespace
 
 constexpr const char* kUsage = "animpack [--name NAME] [--loop ANIMATION]... [--bone-set NAME=BONES]... "
                                "[--helper NAME=BONE]... [--rotation-tolerance RADIANS] [--translation-tolerance UNITS] "
-                               "[--scale-tolerance UNITS] [--verbose] SOURCE.gltf OUTPUT.Core";
+                               "[--scale-tolerance UNITS] [--hit-shapes] [--verbose] SOURCE.gltf OUTPUT.Core";
 // Tolerances are positive; a million units is past any scene's size.
 constexpr float kSmallestTolerance = 1e-9f;
 constexpr float kLargestTolerance = 1e6f;
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
         .Real("--rotation-tolerance", options.mTolerance.mRotation, kSmallestTolerance, kLargestTolerance)
         .Real("--translation-tolerance", options.mTolerance.mTranslation, kSmallestTolerance, kLargestTolerance)
         .Real("--scale-tolerance", options.mTolerance.mScale, kSmallestTolerance, kLargestTolerance)
+        .Flag("--hit-shapes", options.mHitShapes)
         .Flag("--verbose", verbose);
     if (!reader.Read(argc, argv, 2, 2))
     {

@@ -28,6 +28,11 @@ constexpr uint32_t kStaticBoneWidth = 128;
 constexpr uint32_t kStaticBonesSize = CoreFileType::SizeWord(1, kStaticBoneWidth);
 constexpr uint32_t kHelperWidth = 72;
 constexpr uint32_t kHelpersSize = CoreFileType::SizeWord(1, kHelperWidth);
+constexpr uint32_t kUIntCode = CoreFileType::Code("UINT");
+constexpr uint32_t kU16Code = CoreFileType::Code("UNT2");
+constexpr uint32_t kBoxCode = CoreFileType::Code("BBOX");
+constexpr uint32_t kHalfSize = CoreFileType::SizeWord(2, 2);
+constexpr uint32_t kBoxSize = CoreFileType::SizeWord(4, 24);
 
 constexpr uint32_t kSkeletonIndex = 1;
 constexpr uint32_t kBoneMapIndex = 2;
@@ -153,7 +158,27 @@ bool PackAnimation(const SkeletalScene& scene, const std::vector<int>& kinds, co
     return true;
 }
 
-CoreFileData StaticBone(const PackedScene& packed, size_t b)
+bool IsHitBone(const PackedScene& packed, size_t b)
+{
+    return packed.mHitShapes && packed.mBones[b].mHasBox;
+}
+
+// The file index of each hit bone's shape (0 for the other bones): after the animations, in bone order.
+std::vector<uint32_t> HitShapeIndexes(const PackedScene& packed)
+{
+    std::vector<uint32_t> indexes(packed.mBones.size(), 0);
+    uint32_t next = kFirstAnimationIndex + static_cast<uint32_t>(packed.mAnimations.size());
+    for (size_t b = 0; b < packed.mBones.size(); ++b)
+    {
+        if (IsHitBone(packed, b))
+        {
+            indexes[b] = next++;
+        }
+    }
+    return indexes;
+}
+
+CoreFileData StaticBone(const PackedScene& packed, size_t b, uint32_t shapeIndex)
 {
     const SceneBone& bone = packed.mBones[b];
     CoreFileData data;
@@ -170,9 +195,10 @@ CoreFileData StaticBone(const PackedScene& packed, size_t b)
     data.F32(bone.mTranslation.x).F32(bone.mTranslation.y).F32(bone.mTranslation.z);
     data.F32(0.0f).F32(0.0f).F32(0.0f).U32(0);
     data.F32(bone.mRotation.x).F32(bone.mRotation.y).F32(bone.mRotation.z).F32(bone.mRotation.w);
-    data.Reference(CoreFileReference::None());
+    // The shape's name is left to the skeleton, which takes the shape's own after loading.
+    data.Reference(shapeIndex != 0 ? CoreFileReference::Local(shapeIndex) : CoreFileReference::None());
     data.String(std::string());
-    data.U32(static_cast<uint32_t>(packed.mKinds[b]));
+    data.U32(static_cast<uint32_t>(packed.mKinds[b]) | (shapeIndex != 0 ? kHitBoneFlag : 0u));
     return data;
 }
 
@@ -204,6 +230,7 @@ bool PackScene(const SkeletalScene& scene, const PackOptions& options, PackedSce
     packed = PackedScene{};
     packed.mSkeletonName = options.mSkeletonName;
     packed.mBoneSets = options.mBoneSets;
+    packed.mHitShapes = options.mHitShapes;
     packed.mBones = scene.mBones;
     for (const std::string& helper : options.mHelpers)
     {
@@ -243,8 +270,14 @@ std::string BoneMapName(const PackedScene& packed)
     return packed.mSkeletonName + "_bonemap";
 }
 
+std::string HitShapeName(const PackedScene& packed, const std::string& bone)
+{
+    return packed.mSkeletonName + " " + bone;
+}
+
 void AddPackedScene(const PackedScene& packed, CoreFileWriter& writer)
 {
+    const std::vector<uint32_t> shapeIndexes = HitShapeIndexes(packed);
     CoreFileWriter::Record& skeletons = writer.AddRecord("Skeleton");
     skeletons.AddEntry("General.Name", kStringCode, CoreFileType::kText);
     skeletons.AddEntry("General.Static Bones", CoreFileType::kRecordArray, kStaticBonesSize);
@@ -261,7 +294,7 @@ void AddPackedScene(const PackedScene& packed, CoreFileWriter& writer)
     std::vector<CoreFileData> bones;
     for (size_t b = 0; b < packed.mBones.size(); ++b)
     {
-        bones.push_back(StaticBone(packed, b));
+        bones.push_back(StaticBone(packed, b, shapeIndexes[b]));
     }
     skeleton.Set("General.Static Bones", CoreFileValue::Structs(bones));
     if (!packed.mBoneSets.empty())
@@ -341,6 +374,32 @@ void AddPackedScene(const PackedScene& packed, CoreFileWriter& writer)
         data.U32(static_cast<uint32_t>(animation.mTracks.size()));
         data.U32(static_cast<uint32_t>(records.size()));
         data.Bytes(records);
+    }
+
+    // Each hit bone's shape: its box, in the bone's space.
+    if (std::none_of(shapeIndexes.begin(), shapeIndexes.end(), [](uint32_t index) { return index != 0; }))
+    {
+        return;
+    }
+    CoreFileWriter::Record& shapes = writer.AddRecord("CollisionResourceBox");
+    shapes.AddEntry("General.Name", kStringCode, CoreFileType::kText);
+    shapes.AddEntry("General.LocalBounds", kBoxCode, kBoxSize);
+    shapes.AddEntry("General.CollisionGroup", kUIntCode, kWordSize);
+    shapes.AddEntry("General.MaterialType", kU16Code, kHalfSize);
+    for (size_t b = 0; b < packed.mBones.size(); ++b)
+    {
+        if (shapeIndexes[b] == 0)
+        {
+            continue;
+        }
+        const SceneBone& bone = packed.mBones[b];
+        CoreFileWriter::Object& shape = shapes.AddObject(shapeIndexes[b]);
+        shape.Set("General.Name", CoreFileValue::Text(HitShapeName(packed, bone.mName)));
+        shape.Set("General.LocalBounds",
+                  CoreFileValue::Floats({bone.mBoxMinimum.x, bone.mBoxMinimum.y, bone.mBoxMinimum.z, bone.mBoxMaximum.x,
+                                         bone.mBoxMaximum.y, bone.mBoxMaximum.z}));
+        shape.Set("General.CollisionGroup", CoreFileValue::Words({kHitShapeGroup}));
+        shape.Set("General.MaterialType", CoreFileValue::Halves({0}));
     }
 }
 

@@ -47,6 +47,9 @@ struct PackOptions
     std::vector<std::string> mBoneSets;
     // The skeleton's attachment points, each "NAME=BONE": a point at the bone's joint, turned as the bone is.
     std::vector<std::string> mHelpers;
+    // Every bone with a box becomes a hit bone whose shape is that box, so that shots and blasts find the figure's
+    // body parts; the shapes are in the bone-part collision group the posed model's line test asks for.
+    bool mHitShapes = false;
 };
 
 // An attachment point of the skeleton: its name and the index of its bone.
@@ -74,6 +77,7 @@ struct PackedScene
     std::vector<std::string> mBoneSets;
     std::vector<PackedHelper> mHelpers;
     std::vector<PackedAnimation> mAnimations;
+    bool mHitShapes = false;
 };
 
 // False, with a reason, when an animation cannot be packed (no duration, keys no record can hold) or an attachment
@@ -85,8 +89,15 @@ bool PackScene(const SkeletalScene& scene, const PackOptions& options, PackedSce
 std::vector<Vec3> RootTranslations(const SceneAnimation& animation, const SceneBone& root,
                                    const std::vector<float>& times, float tolerance, Vec3& totalDistance);
 
-// The records of the packed scene in the writer: the skeleton (file index 1), the bone map (2), the animations (3 on).
+// The records of the packed scene in the writer: the skeleton (file index 1), the bone map (2), the animations (3 on)
+// and, with hit shapes, one `CollisionResourceBox` per hit bone after the animations, in bone order.
 void AddPackedScene(const PackedScene& packed, CoreFileWriter& writer);
+
+// The flag of a hit bone and the collision group of its shape, as the skeleton and the posed model read them.
+constexpr uint32_t kHitBoneFlag = 0x8000;
+constexpr uint32_t kHitShapeGroup = 0x08000000;
+// The name the object file gives a hit bone's shape.
+std::string HitShapeName(const PackedScene& packed, const std::string& bone);
 
 // The names the object file gives the bone map and the animations.
 std::string BoneMapName(const PackedScene& packed);
