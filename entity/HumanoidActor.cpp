@@ -103,6 +103,8 @@ constexpr const char* kZoneNames[] = {"unknown",  "Torso(Left-Chest)", "Torso(Ri
 constexpr int kSpeechKind = 2;
 constexpr int kFootKind = 5;
 constexpr float kSoundAhead = 0.15f;
+// The model-set flag that says the set's animation drives the heading.
+constexpr int kAnimationDrivesHeadingFlag = 1;
 // The sounds of the resource play in this group.
 constexpr int kResourceSoundGroup = 2;
 // A fire mode that fired more recently than this is heard.
@@ -706,8 +708,12 @@ void HumanoidActor::Update(float dt)
         mMoveSpeed = 0.0f;
         mMoveDirection = 0.0f;
     }
-    // 7. The body turns; the aim keeps its direction in the world.
-    if (turn != 0.0f)
+    // 7. The body turns; the aim keeps its direction in the world. A binding whose animation drives the heading turns
+    // the body itself (a player's body takes the turn from his view's root motion), so turning here as well would
+    // turn it twice.
+    const ModelSetBinding* turning = GetBinding();
+    const bool animationTurns = turning != nullptr && turning->GetCurrentSet().mFlags[kAnimationDrivesHeadingFlag];
+    if (turn != 0.0f && !animationTurns)
     {
         Quaternion yaw;
         yaw.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), turn);
