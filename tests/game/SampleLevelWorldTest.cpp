@@ -67,6 +67,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace
@@ -131,6 +132,30 @@ double LitShare(const GsPicture& picture, float x0, float y0, float x1, float y1
         }
     }
     return total != 0 ? double(lit) / double(total) : 0.0;
+}
+
+// The mean red, green and blue of the region's pixels (fractions of the width and height).
+std::array<double, 3> MeanColour(const GsPicture& picture, float x0, float y0, float x1, float y1)
+{
+    std::array<double, 3> sum = {0.0, 0.0, 0.0};
+    size_t total = 0;
+    for (int y = int(y0 * float(picture.mHeight)); y < int(y1 * float(picture.mHeight)); ++y)
+    {
+        for (int x = int(x0 * float(picture.mWidth)); x < int(x1 * float(picture.mWidth)); ++x)
+        {
+            const uint8_t* pixel = &picture.mRgba[(size_t(y) * size_t(picture.mWidth) + size_t(x)) * 4];
+            for (size_t c = 0; c < 3; ++c)
+            {
+                sum[c] += pixel[c];
+            }
+            ++total;
+        }
+    }
+    for (double& channel : sum)
+    {
+        channel = total != 0 ? channel / double(total) : 0.0;
+    }
+    return sum;
 }
 
 class SampleLevelWorld : public testing::Test
@@ -288,13 +313,19 @@ protected:
         return nullptr;
     }
 
-    // Whether the last drawn view reached the zone: its room (or yard) mesh is in the visible set.
+    // Whether the last drawn view reached the zone: one of its room's (or the yard's) meshes is in the visible set.
     bool Reached(int zoneId) const
     {
         const Zone* zone = FindZone(zoneId);
-        DrawableObject* mesh =
-            zone != nullptr && zone->GetStaticMeshes().GetCount() > 0 ? zone->GetMeshDrawable(0) : nullptr;
-        return mesh != nullptr && mZones->GetVisibleSet().Contains(mesh);
+        for (int i = 0; zone != nullptr && i < zone->GetStaticMeshes().GetCount(); ++i)
+        {
+            DrawableObject* mesh = zone->GetMeshDrawable(i);
+            if (mesh != nullptr && mZones->GetVisibleSet().Contains(mesh))
+            {
+                return true;
+            }
+        }
+        return false;
     }
 
     TimeGuard mTime;
@@ -457,4 +488,25 @@ TEST_F(SampleLevelWorld, TheLevelsAmbienceReachesTheZonesManagerAtTheLevelsStart
     EXPECT_EQ(zones->GetStream(), stream);
     ASSERT_EQ(zones->GetStream()->mChannelNames.GetCount(), 2);
     EXPECT_STREQ(zones->GetStream()->mChannelNames[1].GetText(), "Hall");
+}
+
+// The rooms are lit by the level's lights: the warm omni hangs 4 m before the first room's north wall, which faces
+// the start. Drawn in its texture's own colours the wall is a dull brick; lit, it glows in the light's orange.
+TEST_F(SampleLevelWorld, TheWarmOmniLightsTheFirstRoomsNorthWallSeenFromTheStart)
+{
+    AddSpawnPoint(kStartName, 0.0f);
+    ASSERT_FALSE(HasFatalFailure());
+    MakePlayer(kStartName);
+    ASSERT_FALSE(HasFatalFailure());
+    Run(ScriptedPad::Make(0.0f, 0.0f, 0.0f, 0.0f), 10, true);
+    const GsPicture picture = WriteFrame("lit");
+    ASSERT_FALSE(picture.mRgba.empty());
+    // The wall on either side of the doorway, between the ceiling's edge and the floor's.
+    for (const float x0 : {0.0f, 0.7f})
+    {
+        const std::array<double, 3> wall = MeanColour(picture, x0, 0.32f, x0 + 0.3f, 0.7f);
+        SCOPED_TRACE(testing::Message() << "from " << x0 << ": " << wall[0] << " " << wall[1] << " " << wall[2]);
+        EXPECT_GT(wall[0], 100.0);
+        EXPECT_GT(wall[0], 2.5 * wall[2]);
+    }
 }

@@ -1,8 +1,8 @@
 // meshpack: static meshes (OBJ with its materials, glTF 2.0, ...) to console static mesh records, and skinned glTF 2.0
 // meshes to object files.
 //
-//   meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...] [--texture-location PREFIX]
-//            INPUT OUTPUT [INPUT OUTPUT ...]
+//   meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--lit] [--images FOLDER ...]
+//            [--texture-location PREFIX] INPUT OUTPUT [INPUT OUTPUT ...]
 //   meshpack --skinned --skeleton FILE NAME [--images FOLDER ...] [--texture-location PREFIX] INPUT.gltf OUTPUT.Core
 //   meshpack --lod D0,D1,... [--streamed] [options as above] INPUT0 INPUT1 ... OUTPUT.Core
 //
@@ -12,7 +12,8 @@
 // beside the input, then by its file name in each --images folder) gets one layer sampling it. The image is written
 // as "<stem>.ctx" beside the output, and the texture names it as PREFIX<stem> (PREFIX is where the disc keeps the
 // output, e.g. "meshes/"). Triangles that share edges are sent as strips unless --no-strips asks for every
-// triangle on its own.
+// triangle on its own. With --lit the static meshes and their layers are lit by the lights about them, through their
+// normals (a level's rooms under its lights); without it they show their textures' own colours.
 //
 // With --skinned the glTF file's skin becomes a console skinned mesh named after the output (each vertex moved by its
 // strongest bone) and, when the file has morph targets, a blend-shape mesh "<name>_shapes" that draws it when no
@@ -198,7 +199,7 @@ bool ConvertTextures(const std::vector<collpack::ImportedMaterial>& materials, c
 }
 
 constexpr const char* kUsage =
-    "meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--images FOLDER ...]\n"
+    "meshpack [--y-up] [--block BYTES] [--streamed] [--no-strips] [--lit] [--images FOLDER ...]\n"
     "                [--texture-location PREFIX] INPUT OUTPUT [INPUT OUTPUT ...]\n"
     "       meshpack --skinned --skeleton FILE NAME [--images FOLDER ...] [--texture-location PREFIX]\n"
     "                INPUT.gltf OUTPUT.Core\n"
@@ -397,6 +398,7 @@ int main(int argc, char** argv)
         .Flag("--y-up", yUp)
         .Flag("--streamed", streamed)
         .Flag("--no-strips", noStrips)
+        .Flag("--lit", packOptions.mLit)
         .Texts("--images", imageFolders)
         .Text("--texture-location", textureLocation)
         .Integer("--block", blockBytes, kMinBlockBytes, kMaxBlockBytes);

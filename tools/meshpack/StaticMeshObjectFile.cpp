@@ -40,9 +40,11 @@ uint32_t AddStaticMeshObjects(CoreFileWriter& writer, uint32_t lastIndex, const 
             references.insert(batch.mMaterialReference);
         }
     }
-    const uint32_t meshIndex = AddTexturedMaterials(writer, meshName, references, textureFiles,
-                                                    TexturedLayerLighting::Unlit, lastIndex, external) +
-                               1;
+    const uint32_t meshIndex =
+        AddTexturedMaterials(writer, meshName, references, textureFiles,
+                             mesh.mLit ? TexturedLayerLighting::Lit : TexturedLayerLighting::Unlit, lastIndex,
+                             external) +
+        1;
     CoreFileWriter::Record& meshes = writer.AddRecord("RegularStaticMeshResource");
     meshes.SetHasStreamLocations(streamed != nullptr);
     meshes.AddEntry("General.Name", Code("STR "), kText)

@@ -356,6 +356,8 @@ private:
 PackedStaticMesh PackStaticMesh(const std::vector<PackTriangle>& triangles, const PackOptions& options)
 {
     PackedStaticMesh mesh;
+    mesh.mLit = options.mLit;
+    mesh.mDirectionalLights = options.mLit;
     Quantiser quantiser;
     if (!triangles.empty())
     {

@@ -37,6 +37,9 @@ constexpr uint32_t kMaxPacketVertices = 60;
 struct PackOptions
 {
     bool mStrips = true;
+    // The mesh and its materials' layers are lit by the lights about it (by its normals), not drawn in their textures'
+    // own colours.
+    bool mLit = false;
 };
 
 // Batches come in ascending material order; material index m is written as object reference m + 1.

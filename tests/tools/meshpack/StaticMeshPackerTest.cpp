@@ -339,4 +339,23 @@ TEST(StaticMeshPackerTest, ALongStripGoesOnInTheNextPacketFromItsLastTwoVertices
     EXPECT_EQ(DrawnTriangles(strips), InputTriangles(strips, triangles));
 }
 
+// A lit mesh loads as one the lights about it reach through its normals; an unlit one keeps its textures' colours.
+TEST(StaticMeshPackerTest, ALitMeshLoadsLitWithDirectionalLights)
+{
+    for (const bool lit : {false, true})
+    {
+        SCOPED_TRACE(lit ? "lit" : "unlit");
+        PackOptions options;
+        options.mLit = lit;
+        const StaticMeshRecordBytes bytes =
+            WriteStaticMeshRecord(PackStaticMesh(MakeStrip(4), options), kBlockBytes, false);
+        ConsoleStaticMesh mesh;
+        ConsoleStaticMeshByteSource source(bytes.mRecord.data(), bytes.mRecord.size(), false);
+        ASSERT_TRUE(mesh.Read(source));
+        EXPECT_EQ(mesh.IsLit(), lit);
+        EXPECT_EQ(mesh.HasDirectionalLights(), lit);
+        EXPECT_FALSE(mesh.HasMaterialLightColors());
+    }
+}
+
 } // namespace
