@@ -472,7 +472,7 @@ TEST_F(SampleLevel, ThePadScriptPlaysThePlayerAlongTheWholeWayToTheExit)
     ASSERT_NE(mPlayer, nullptr);
     HostPadScript script;
     std::vector<std::string> faults;
-    ASSERT_TRUE(script.Load(std::string(DROVMARK_TEST_DATA) + "/level/SampleRoute.pad", faults))
+    ASSERT_TRUE(script.Load(std::string(DROVMARK_TEST_DATA) + "/../../data/level/Sample.pad", faults))
         << (faults.empty() ? std::string() : faults[0]);
     auto* crate = Find<DestructibleObjectInstance>("SupplyCrate");
     ASSERT_NE(crate, nullptr);

@@ -470,9 +470,10 @@ TEST_F(SampleLevelWorld, TheRoomsWallsShowInThePlayersViewFromTheStart)
     Run(ScriptedPad::Make(0.0f, 0.0f, 0.0f, 0.0f), 10, true);
     const GsPicture picture = WriteFrame("walls");
     ASSERT_FALSE(picture.mRgba.empty());
-    // The walls, the floor and the ceiling fill the view: nothing of the cleared black is left above the hands.
+    // The walls, the floor and the ceiling fill the view: nothing of the cleared black is left above the hands. Below,
+    // the lit floor's dark squares come close to black, so a few of its pixels read as unlit.
     EXPECT_GT(LitShare(picture, 0.0f, 0.0f, 1.0f, 0.5f), 0.98);
-    EXPECT_GT(LitShare(picture, 0.0f, 0.5f, 0.5f, 1.0f), 0.98);
+    EXPECT_GT(LitShare(picture, 0.0f, 0.5f, 0.5f, 1.0f), 0.95);
 }
 
 TEST_F(SampleLevelWorld, TheLevelsAmbienceReachesTheZonesManagerAtTheLevelsStart)
