@@ -15,6 +15,7 @@
 #include "game/GamePlayInfo.h"
 #include "game/GamePlayInfoObjectives.h"
 #include "game/GameSystem.h"
+#include "game/LumpLoader.h"
 #include "game/NetworkGameManagerService.h"
 #include "game/ScriptInterface.h"
 #include "game/text/QJLocalizer.h"
@@ -93,6 +94,17 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
     (void)game->SetModeScript(String(options.mMode));
     (void)game->SetMissionScript(String(options.mMission));
     game->SetGameType(kGameTypeSinglePlayer);
+
+    // A level the disc lacks would be played as an empty world that never ends; it is refused before anything is
+    // written to the card.
+    if (!LumpExists(String(kLumpCategoryLevel), String(options.mLevel)))
+    {
+        String text;
+        text.Format("The level \"%s\" is not on the disc: it has no lump \"%s.%s\"", options.mLevel, kLumpCategoryLevel,
+                    options.mLevel);
+        StartupReport(text.GetText());
+        return false;
+    }
 
     // Before the level, as the menus will: a profile that cannot be kept ends the run with nothing written.
     bool profileFailed = false;
