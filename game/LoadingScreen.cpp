@@ -384,4 +384,7 @@ void ResetLoadingScreen()
     state.mRangeEnd = 0.0f;
     state.mBarColour = kInitialBarColour;
     state.mPacket.reset();
+    state.mAspect = 0;
+    state.mVideoMode = 0;
+    state.mShowfloor = false;
 }

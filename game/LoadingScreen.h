@@ -69,5 +69,5 @@ void DrawLoadingBar();
 int32_t GetLoadingBarTarget();
 int32_t GetLoadingBarShown();
 Colour GetLoadingBarColour();
-// Both progress words and the colour as at start; for tests.
+// Both progress words, the colour and the display as at start; for tests.
 void ResetLoadingScreen();
