@@ -137,7 +137,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             application.EndLevel();
             return false;
         }
-        if (profile != nullptr && !profile->BeginLevel(*game))
+        if (profile != nullptr && !profile->BeginLevelInGame(application))
         {
             application.EndLevel();
             return false;

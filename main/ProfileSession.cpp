@@ -283,6 +283,20 @@ bool ProfileSession::BeginLevel(GamePlayInfo& game)
     return true;
 }
 
+bool ProfileSession::BeginLevelInGame(GameSystem& application)
+{
+    GamePlayInfo* game = application.GetGamePlayInfo();
+    if (game == nullptr)
+    {
+        return true;
+    }
+    // Unsigned: the field counter may wrap while the card works.
+    const uint32_t start = HwRenderer::GetFrameState().mFieldCounter / 2;
+    const bool begun = BeginLevel(*game);
+    application.GetClock().mTick += HwRenderer::GetFrameState().mFieldCounter / 2 - start;
+    return begun;
+}
+
 bool ProfileSession::EndLevel(GamePlayInfo& game, bool finished)
 {
     if (!mProfile)

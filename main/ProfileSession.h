@@ -48,6 +48,10 @@ public:
     // Makes a new profile's save on the card, then lends the profile to the first player of the game description,
     // whose pad controller reads it. False when the save could not be made (reported).
     [[nodiscard]] bool BeginLevel(GamePlayInfo& game);
+    // BeginLevel in the running game, on the application's game description. The card's frames are the front end's,
+    // not the level's: the game clock's first step is taken from where the level began, as it is without a profile,
+    // so that the same pad plays the same with and without one.
+    [[nodiscard]] bool BeginLevelInGame(GameSystem& application);
     // Records the level just played unless the game description did as the level finished (a level whose frames ran
     // out is recorded here, not won), then saves. False when the save failed (reported).
     [[nodiscard]] bool EndLevel(GamePlayInfo& game, bool finished);
