@@ -111,6 +111,34 @@ struct Motion
     std::function<void(Frame&, float phase, float t)> mPose;
 };
 
+constexpr float kDiagonal = 0.70710678f;
+
+// A walk whose root goes (x, z) metres a second in glTF's axes (+X the figure's right, -Z its forward). It lasts as
+// long as the forward walk, and a sprint as long as the forward sprint, so that the hands' direction blend keeps them
+// in step; the rifle leans a little the way they go.
+Motion Walk(const char* name, float x, float z)
+{
+    return {name, 1.0f,
+            [x, z](Frame& f, float phase, float t)
+            {
+                f.Arms(0.03f * std::sin(2.0f * phase), -0.04f * x + 0.03f * std::sin(phase));
+                f.mRoot[0] = x * t;
+                f.mRoot[2] = z * t;
+            }};
+}
+
+Motion Sprint(const char* name, float x, float z)
+{
+    return {name, 0.75f,
+            [x, z](Frame& f, float phase, float t)
+            {
+                f.mRoot[0] = x * t;
+                f.mRoot[2] = z * t;
+                f.Arms(-0.5f + 0.06f * std::sin(2.0f * phase), 0.35f - 0.03f * x + 0.08f * std::sin(phase));
+                f.Roll(kRightUpper, -0.3f);
+            }};
+}
+
 std::vector<Motion> Motions()
 {
     return {
@@ -130,6 +158,19 @@ std::vector<Motion> Motions()
              f.Arms(-0.5f + 0.06f * std::sin(2.0f * phase), 0.35f + 0.08f * std::sin(phase));
              f.Roll(kRightUpper, -0.3f);
          }},
+        // The walks back, to the sides and on the diagonals, and the sprints to the sides and forward on the
+        // diagonals (the view never sprints backward): the same strides, the root going that way.
+        Walk("walk_back", 0.0f, 1.2f),
+        Walk("walk_left", -1.3f, 0.0f),
+        Walk("walk_right", 1.3f, 0.0f),
+        Walk("walk_forward_left", -kDiagonal * 1.4f, -kDiagonal * 1.4f),
+        Walk("walk_forward_right", kDiagonal * 1.4f, -kDiagonal * 1.4f),
+        Walk("walk_back_left", -kDiagonal * 1.25f, kDiagonal * 1.25f),
+        Walk("walk_back_right", kDiagonal * 1.25f, kDiagonal * 1.25f),
+        Sprint("sprint_left", -3.0f, 0.0f),
+        Sprint("sprint_right", 3.0f, 0.0f),
+        Sprint("sprint_forward_left", -kDiagonal * 3.5f, -kDiagonal * 3.5f),
+        Sprint("sprint_forward_right", kDiagonal * 3.5f, -kDiagonal * 3.5f),
         {"fire", 0.25f,
          [](Frame& f, float, float t)
          {
@@ -247,10 +288,28 @@ const char* const kHandsBoneNames[kHandsBones] = {
     "rifle_muzzle_flash",
 };
 
-const std::vector<std::string> kHandsAnimations = {"idle",         "walk",          "sprint",  "fire",
-                                                   "reload_start", "reload_stop",   "grenade", "melee",
-                                                   "grenade_pull", "grenade_throw", "climb",   "draw"};
-const std::vector<std::string> kHandsLoopingAnimations = {"idle", "walk", "sprint", "climb"};
+const std::vector<std::string> kHandsAnimations = []
+{
+    std::vector<std::string> names;
+    for (const Motion& motion : Motions())
+    {
+        names.push_back(motion.mName);
+    }
+    return names;
+}();
+// Those that loop: the rest, the climb, and every walk and sprint.
+const std::vector<std::string> kHandsLoopingAnimations = []
+{
+    std::vector<std::string> names;
+    for (const std::string& name : kHandsAnimations)
+    {
+        if (name == "idle" || name == "climb" || name.rfind("walk", 0) == 0 || name.rfind("sprint", 0) == 0)
+        {
+            names.push_back(name);
+        }
+    }
+    return names;
+}();
 
 std::string MakeHandsFigure()
 {

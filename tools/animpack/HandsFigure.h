@@ -9,9 +9,12 @@
 // muzzle, and on the rifle the places the fire modes look up ("bullet_eject", "muzzle_flash", "case_eject" and the
 // rifle's prefixed "rifle_bullet_eject" and "rifle_muzzle_flash"). Each bone with a body has a box around it skinned to
 // it alone. In glTF's axes the eye stands 1.6 m above the root on +Y and looks along -Z (the engine's +Y once packed);
-// the arms reach forward below it. Animations keyed 24 times a second: "idle", "walk", "sprint", "fire",
-// "reload_start", "reload_stop", "grenade" and "melee". Its one material ("Cloth") samples the sample image "cloth.png"
-// (not in the file); the buffer is a base64 data URI.
+// the arms reach forward below it. Animations keyed 24 times a second: "idle", "walk", "sprint", the walks back, to
+// either side and on the four diagonals ("walk_back", "walk_left", "walk_right", "walk_forward_left",
+// "walk_forward_right", "walk_back_left", "walk_back_right"), the sprints to either side and forward on the diagonals
+// ("sprint_left", "sprint_right", "sprint_forward_left", "sprint_forward_right"), "fire", "reload_start",
+// "reload_stop", "grenade", "melee", "grenade_pull", "grenade_throw", "climb" and "draw". Its one material ("Cloth")
+// samples the sample image "cloth.png" (not in the file); the buffer is a base64 data URI.
 std::string MakeHandsFigure();
 
 constexpr int kHandsBones = 17;
