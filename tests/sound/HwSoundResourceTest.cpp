@@ -248,7 +248,9 @@ TEST_F(HwSoundResourceLoadTest, ASoundDestroyedWhileTheDriverUploadsItKeepsItsDa
     }
     EXPECT_GE(Heap::GetUsedMemory(), usedBefore + tone.size()) << "the data outlives the resource while the driver "
                                                                   "may read it";
-    // Memory given back would be handed out again and overwritten before the driver reads it.
+    // The driver goes on copying (memory given back is poisoned in the sanitizer build)...
+    Advance(2000);
+    // ...and memory given back would be handed out again and overwritten before the driver reads the rest.
     constexpr uint8_t kOther = 0xa5;
     std::vector<void*> reused;
     for (int i = 0; i < 16; ++i)
