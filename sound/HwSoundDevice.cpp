@@ -44,6 +44,12 @@ constexpr uint8_t kResLoadRequested = 2;
 constexpr uint8_t kResReady = 4;
 constexpr uint8_t kResError = 8;
 constexpr uint8_t kResFlagged = 16;
+// Freed by the program while the driver holds it: the record stays taken until the driver's release event, so that no
+// late event of the old load reaches a new owner of the handle.
+constexpr uint8_t kResReleasing = 32;
+// Transfer memory of loads the program gave up on while the driver may still be copying from it, at most this many at
+// once.
+constexpr uint32_t kHeldLoadData = 256;
 // Instance record flags.
 constexpr uint8_t kInstAllocated = 1;
 constexpr uint8_t kInstPlaying = 4;
@@ -116,6 +122,15 @@ struct DeviceState
     uint32_t mStartedCount = 0;
     uint16_t mDeferredStops[kInstanceCount] = {};
     uint32_t mDeferredStopCount = 0;
+    // The driver copies a sample from main memory piece by piece, between the program's frames: data of a load that
+    // was given up stays here until the driver has finished the load or released the resource.
+    struct HeldData
+    {
+        uint32_t mHandle = 0;
+        void* mData = nullptr;
+    };
+    HeldData mHeld[kHeldLoadData] = {};
+    uint32_t mHeldCount = 0;
     HwSoundDevice::CallObserver mObserver = nullptr;
 };
 
@@ -279,6 +294,29 @@ void ApplyInstanceEvent(const Event& event)
     }
 }
 
+// The driver can no longer read the data of the resource's loads: they go back to the heap.
+void ReleaseHeldData(uint32_t handle)
+{
+    DeviceState& state = State();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < state.mHeldCount; ++i)
+    {
+        if (state.mHeld[i].mHandle == handle)
+        {
+            Heap::Free(state.mHeld[i].mData);
+        }
+        else
+        {
+            state.mHeld[kept++] = state.mHeld[i];
+        }
+    }
+    for (uint32_t i = kept; i < state.mHeldCount; ++i)
+    {
+        state.mHeld[i] = DeviceState::HeldData();
+    }
+    state.mHeldCount = kept;
+}
+
 void ApplyResourceEvent(const Event& event)
 {
     DeviceState& state = State();
@@ -291,14 +329,19 @@ void ApplyResourceEvent(const Event& event)
     {
         case kResourceFlags:
             resource.mFlags |= uint8_t(event.value & 0xff);
+            if (event.value & (kResReady | kResError))
+            {
+                ReleaseHeldData(event.handle);
+            }
             break;
         case kResourceReleased:
-            resource.mFlags &= uint8_t(~kResReady);
+            resource.mFlags &= uint8_t(~(kResReady | kResReleasing));
             resource.mMemory = 0;
             if (resource.mFlags == 0)
             {
                 FreeResourceRecord(resource);
             }
+            ReleaseHeldData(event.handle);
             break;
         case kResourceMemory:
             resource.mMemory = event.value;
@@ -568,6 +611,10 @@ void HwSoundDevice::ResetState()
 {
     DeviceState& state = State();
     ClearTables();
+    for (uint32_t i = 0; i < state.mHeldCount; ++i)
+    {
+        Heap::Free(state.mHeld[i].mData);
+    }
     if (state.mTransfer)
     {
         Heap::Free(state.mTransfer);
@@ -867,6 +914,29 @@ bool HwSoundDevice::IsLoadFinished(uint32_t handle)
     return !(flags & kResLoadRequested) || (flags & (kResReady | kResError)) != 0;
 }
 
+void HwSoundDevice::FreeTransferMemoryAfterLoad(uint32_t handle, void* data)
+{
+    DeviceState& state = State();
+    if (!data)
+    {
+        return;
+    }
+    uint8_t flags = ValidResource(handle) ? state.mResources[handle].mFlags : 0;
+    bool driverMayRead =
+        (flags & kResReleasing) != 0 || ((flags & kResLoadRequested) != 0 && (flags & (kResReady | kResError)) == 0);
+    if (!driverMayRead)
+    {
+        Heap::Free(data);
+        return;
+    }
+    if (state.mHeldCount == kHeldLoadData)
+    {
+        ReportUnder(kCategory, "Too many cancelled loads under way: the data of sound %u is kept for good", handle);
+        return;
+    }
+    state.mHeld[state.mHeldCount++] = {handle, data};
+}
+
 bool HwSoundDevice::IsReady(uint32_t handle)
 {
     return ValidResource(handle) && (State().mResources[handle].mFlags & kResReady) != 0;
@@ -963,6 +1033,9 @@ void HwSoundDevice::FreeSound(uint32_t handle)
         {
             ReportUnder(kCategory, "No room in the batch to free sound %u: the driver keeps its memory", handle);
         }
+        // The driver may still finish the load before it reads the free; only its release event frees the record.
+        record.mFlags = uint8_t((record.mFlags & kResReady) | kResReleasing);
+        return;
     }
     record.mFlags &= kResReady;
     if (record.mFlags == 0)

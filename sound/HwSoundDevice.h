@@ -143,6 +143,9 @@ public:
     // Whether LoadSound would take the file for the resource (reported when not).
     bool IsLoadable(uint32_t handle, const void* fileData, uint32_t fileSize);
     bool IsLoadFinished(uint32_t handle) override;
+    // Gives the data of a load that was given up back to the heap once the driver can no longer read it: at once when
+    // no load of the resource is under way, else when the driver has finished the load or released the resource.
+    void FreeTransferMemoryAfterLoad(uint32_t handle, void* data);
     bool IsReady(uint32_t handle) override;
     uint32_t GetPlayCount(uint32_t handle) override;
     uint32_t GetMemorySize(uint32_t handle) override;

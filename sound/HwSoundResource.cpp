@@ -209,7 +209,18 @@ void HwSoundResource::CancelLoad()
 {
     if (mHasData && mLoadState != Idle)
     {
-        FreeData();
+        if (mLoadState == WaitsForDriver && mData)
+        {
+            // The driver copies the data piece by piece while the program runs on: the device keeps it until the
+            // driver is done with it.
+            GetSoundDevice().FreeTransferMemoryAfterLoad(mHandle, mData);
+            mData = nullptr;
+            mDataSize = 0;
+        }
+        else
+        {
+            FreeData();
+        }
         mLoadState = Idle;
     }
 }

@@ -58,7 +58,8 @@ public:
 
     // Advances the load state machine; true when nothing is left to do.
     [[nodiscard]] bool LoadStep(bool synchronous);
-    // When data was given and a load is under way: frees the data, state idle.
+    // When data was given and a load is under way: frees the data (once the driver can no longer read it, when it was
+    // handed to the driver), state idle.
     void CancelLoad();
     bool IsReady() const;
     uint32_t GetPlayCount() const;

@@ -79,6 +79,38 @@ TEST_F(HwSoundDeviceTest, ALoadedSampleStaysReservedAfterFreeSoundUntilTheModule
     EXPECT_EQ(device.CreateSampleResource(), 1u);
 }
 
+// The driver may finish a load in the frame the program frees its handle: the ready event of the old load must not find
+// a new sound under the same handle, marking it ready before its own data has reached the driver.
+TEST_F(HwSoundDeviceTest, AHandleFreedWhileItsLoadIsUnderWayIsNotReusedBeforeTheDriverReleasesIt)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    std::vector<uint8_t> file = Tone(2800);
+    void* first = device.AllocTransferMemory(uint32_t(file.size()), true);
+    void* second = device.AllocTransferMemory(uint32_t(file.size()), true);
+    ASSERT_TRUE(first && second);
+    std::memcpy(first, file.data(), file.size());
+    std::memcpy(second, file.data(), file.size());
+    uint32_t handle = device.CreateSampleResource();
+    ASSERT_TRUE(device.LoadSound(handle, first, uint32_t(file.size()), true, false));
+    device.Flush();
+    // The driver has the sample in sound memory; its ready event waits for the next frame.
+    Advance(5 * kFrameMicroseconds);
+    ASSERT_FALSE(device.IsLoadFinished(handle));
+    device.FreeSound(handle);
+    uint32_t next = device.CreateSampleResource();
+    EXPECT_NE(next, handle);
+    ASSERT_TRUE(device.LoadSound(next, second, uint32_t(file.size()), true, false));
+    device.Flush();
+    EXPECT_FALSE(device.IsLoadFinished(next)) << "the new load has only just been sent";
+    Frames(3);
+    EXPECT_TRUE(device.IsReady(next));
+    EXPECT_FALSE(device.IsReady(handle));
+    EXPECT_EQ(device.CreateSampleResource(), handle) << "the released handle is free again";
+    Heap::Free(first);
+    Heap::Free(second);
+}
+
 // A free that finds the batch half full sends nothing, and the driver keeps the sound's memory: that is said.
 TEST_F(HwSoundDeviceTest, AFreeThatDoesNotFitTheBatchIsReported)
 {

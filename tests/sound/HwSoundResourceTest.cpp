@@ -1,12 +1,15 @@
 #include "sound/HwSoundResource.h"
 
 #include "base/files/MemoryBufferStream.h"
+#include "host/spu2/HostSpu.h"
 #include "sound/HwSoundDevice.h"
 #include "tests/sound/SoundDeviceFixture.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -206,5 +209,66 @@ TEST_F(HwSoundResourceLoadTest, RemovingAQueuedResourceCancelsItsLoad)
     EXPECT_TRUE(IsNotQueued(&resource));
     EXPECT_EQ(resource.mData, nullptr);
     EXPECT_EQ(resource.mLoadState, HwSoundResource::Idle);
+}
+
+// The longest run of the byte in sound memory.
+size_t LongestRunInSoundMemory(uint8_t value)
+{
+    HostSpuAccess spu;
+    const uint8_t* memory = spu->GetMemory();
+    size_t longest = 0;
+    size_t run = 0;
+    for (uint32_t i = 0; i < SoundProcessor::kMemorySize; ++i)
+    {
+        run = memory[i] == value ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST_F(HwSoundResourceLoadTest, ASoundDestroyedWhileTheDriverUploadsItKeepsItsDataUntilTheDriverLetsGo)
+{
+    HwSoundDevice& device = GetSoundDevice();
+    ASSERT_TRUE(device.Initialize());
+    // Many pieces: the upload spans several of the driver's steps.
+    std::vector<uint8_t> tone = Tone(80000);
+    Block block;
+    block.Word(uint32_t(tone.size())).Bytes(tone).Word(0).Word(80000).Word(48000);
+    size_t usedBefore = Heap::GetUsedMemory();
+    {
+        HwSoundResource resource;
+        ASSERT_TRUE(Read(resource, block));
+        QueueLoad(&resource);
+        ASSERT_EQ(resource.mLoadState, HwSoundResource::WaitsForDriver);
+        device.Flush();
+        Advance(1000);
+        ASSERT_FALSE(device.IsLoadFinished(resource.mHandle)) << "the upload is still under way";
+        RemoveFromQueue(&resource);
+        EXPECT_EQ(resource.mData, nullptr) << "the resource lets go of its data";
+    }
+    EXPECT_GE(Heap::GetUsedMemory(), usedBefore + tone.size()) << "the data outlives the resource while the driver "
+                                                                  "may read it";
+    // The driver goes on copying (memory given back is poisoned in the sanitizer build)...
+    Advance(2000);
+    // ...and memory given back would be handed out again and overwritten before the driver reads the rest.
+    constexpr uint8_t kOther = 0xa5;
+    std::vector<void*> reused;
+    for (int i = 0; i < 16; ++i)
+    {
+        void* other = device.AllocTransferMemory(uint32_t(tone.size()), false);
+        ASSERT_NE(other, nullptr);
+        std::memset(other, kOther, tone.size());
+        reused.push_back(other);
+    }
+    // The loading screen reads the disc: the driver runs on before the next frame tells it of the free.
+    Advance(50000);
+    Frames(4);
+    EXPECT_LT(LongestRunInSoundMemory(kOther), size_t(64)) << "the driver uploaded bytes that were not the sound's";
+    for (void* other : reused)
+    {
+        Heap::Free(other);
+    }
+    EXPECT_LT(Heap::GetUsedMemory(), usedBefore + tone.size())
+        << "the data goes once the driver has released the sound";
 }
 } // namespace
