@@ -84,7 +84,7 @@ bool HwSoundInstance::Start(uint32_t startSample)
     {
         range = kMaxDeviation;
     }
-    float u = (RandomFloat() - 0.5f) * 2.0f;
+    float u = (SoundRandomFloat() - 0.5f) * 2.0f;
     mPitchVariation = u < 0.0f ? u * range + 1.0f : 1.0f / (1.0f - u * range);
     mLoop = mLoopMode == LoopAsResource ? mResource->mDefaultLooping : mLoopMode == LoopAlways;
     return true;

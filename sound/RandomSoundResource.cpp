@@ -150,7 +150,7 @@ HwSoundResource* RandomSoundResource::GetHwSound()
     {
         return &mHwSound;
     }
-    if (mDummyPercentage > 0.0f && RandomFloat() <= mDummyPercentage)
+    if (mDummyPercentage > 0.0f && SoundRandomFloat() <= mDummyPercentage)
     {
         return &mHwSound;
     }
@@ -180,7 +180,7 @@ HwSoundResource* RandomSoundResource::GetHwSound()
             }
         }
     }
-    int32_t choice = candidates[int(Random() % uint32_t(candidates.GetCount()))];
+    int32_t choice = candidates[int(SoundRandom() % uint32_t(candidates.GetCount()))];
     mLastPick = choice;
     ++mSamples[choice].mPickCount;
     ++mPicksSinceRotation;
@@ -250,7 +250,7 @@ void RandomSoundResource::SubmitStreamingRequest(StreamingRequest& request)
     }
     while (resident < target)
     {
-        int index = FindNonResident(mSoundResources, mSamples, Random() % other);
+        int index = FindNonResident(mSoundResources, mSamples, SoundRandom() % other);
         mSamples[index].mResident = true;
         ++resident;
         --other;
@@ -259,7 +259,7 @@ void RandomSoundResource::SubmitStreamingRequest(StreamingRequest& request)
     if (mNextSample < 0 && mPicksSinceRotation >= uint32_t(mAlternatingSamples) &&
         now - mLastRotationTime > kRotationInterval && other > 0)
     {
-        mNextSample = FindNonResident(mSoundResources, mSamples, Random() % other);
+        mNextSample = FindNonResident(mSoundResources, mSamples, SoundRandom() % other);
     }
     if (mNextSample >= 0 && mNextSample < count && mSoundResources[mNextSample] &&
         mSoundResources[mNextSample]->GetHwSound()->IsReady())

@@ -11,6 +11,7 @@ NoiseTable* gNoiseTable = nullptr;
 namespace
 {
 uint32_t gRandomState = 0;
+uint32_t gSoundRandomState = 0;
 
 uint32_t Step(uint32_t& state)
 {
@@ -57,6 +58,17 @@ float RandomFloat()
 void SetRandomSeed(uint32_t seed)
 {
     gRandomState = seed;
+    gSoundRandomState = seed;
+}
+
+uint32_t SoundRandom()
+{
+    return Step(gSoundRandomState) >> 16;
+}
+
+float SoundRandomFloat()
+{
+    return UnitFloat(Step(gSoundRandomState));
 }
 
 void RandomVector2(Vector2& destination, uint32_t& seed)

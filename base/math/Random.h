@@ -26,7 +26,14 @@ uint32_t Random();
 uint32_t RandomStep();
 // One step of the global generator: UnitFloat of the state before it.
 float RandomFloat();
+// Sets the global state, and the sound's state with it.
 void SetRandomSeed(uint32_t seed);
+
+// One step of the sound's generator, as Random and RandomFloat: the same step on a state of its own, which
+// SetRandomSeed sets with the global one. What is heard (a voice's pitch, a random sound's choice, where a loop is
+// joined) draws here, so that a sound that plays or not never moves the sequence gameplay draws from.
+uint32_t SoundRandom();
+float SoundRandomFloat();
 
 // The step s' = s * 1664525 + 1013904223 applied to a seed the caller keeps; components are 2 HalfFloat of the seed
 // before each step, in [-1, 1).

@@ -160,7 +160,7 @@ int GameSoundPlayer::CreateInstance(WorldNode* owner, const Matrix4x4& offset, S
         // A loop heard from the middle of its run, as if it had been playing all along.
         if (sound->IsLooping())
         {
-            instance->mPosition = RandomFloat() * float(data->mLengthSamples);
+            instance->mPosition = SoundRandomFloat() * float(data->mLengthSamples);
         }
     }
     instance->mHandle = mNextHandle;

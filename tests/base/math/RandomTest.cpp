@@ -26,6 +26,29 @@ TEST(Random, GlobalGeneratorFromZero)
     EXPECT_EQ(Random(), first);
 }
 
+// The sound's generator takes the global one's step and seed, on a state of its own: draws for what is heard leave the
+// global sequence where it was, and the other way round.
+TEST(Random, TheSoundsGeneratorStepsAStateOfItsOwn)
+{
+    SetRandomSeed(12345);
+    const uint32_t first = Random();
+    const uint32_t second = Random();
+    SetRandomSeed(12345);
+    EXPECT_EQ(SoundRandom(), first) << "seeded with the global state";
+    EXPECT_EQ(Random(), first) << "the sound's draw left the global sequence alone";
+    EXPECT_EQ(SoundRandom(), second);
+    EXPECT_EQ(Random(), second);
+
+    SetRandomSeed(0xFFFFFFFFu);
+    EXPECT_EQ(SoundRandomFloat(), 1.0f - 0x1p-23f);
+    for (int i = 0; i < 10; ++i)
+    {
+        (void)SoundRandomFloat();
+    }
+    EXPECT_EQ(RandomFloat(), 1.0f - 0x1p-23f);
+    SetRandomSeed(0);
+}
+
 TEST(Random, FloatsFromWords)
 {
     struct Case

@@ -168,7 +168,7 @@ TEST_F(GameSoundPlayerTest, ALoopResumesWhereItWouldHaveBeen)
     const int handle = Create(hum, 4, true);
     const float start = mPlayer.GetInstancePosition(handle);
     SetRandomSeed(77);
-    EXPECT_EQ(start, RandomFloat() * float(kRate));
+    EXPECT_EQ(start, SoundRandomFloat() * float(kRate));
     Update(0.1f);
     ASSERT_EQ(mPlayer.GetInstanceState(handle), GameSoundPlayer::kPlaying);
     EXPECT_EQ(mPlayer.GetInstanceSound(handle)->mVoice.mStartSample, uint32_t(start));
