@@ -22,8 +22,8 @@ String Describe(const CheckpointSnapshot::Record& record)
 
 } // namespace
 
-CheckpointRoundTrip::CheckpointRoundTrip(GameSystem& application, bool enabled)
-    : mApplication(application), mEnabled(enabled)
+CheckpointRoundTrip::CheckpointRoundTrip(GameSystem& application, bool enabled, int framesAfter)
+    : mApplication(application), mEnabled(enabled), mFramesAfter(framesAfter < 0 ? kFramesAfterCheckpoint : framesAfter)
 {
     if (!mEnabled)
     {
@@ -69,18 +69,18 @@ void CheckpointRoundTrip::AfterFrame(bool over)
     if (!mKept)
     {
         CoreObject* last = mApplication.GetLastCheckpoint();
-        if (last != nullptr && last != mStartCheckpoint.Get() && mApplication.GetCheckpointStream() != nullptr)
-        {
-            Keep();
-        }
-        else
+        if (last == nullptr || last == mStartCheckpoint.Get() || mApplication.GetCheckpointStream() == nullptr)
         {
             EnterEntityClasses();
+            return;
         }
-        return;
+        Keep();
     }
-    ++mFramesSinceA;
-    if (mFramesSinceA >= kFramesAfterCheckpoint || over)
+    else
+    {
+        ++mFramesSinceA;
+    }
+    if (mFramesSinceA >= mFramesAfter || over)
     {
         Run(over ? " (the level ended)" : "");
     }

@@ -20,8 +20,8 @@ class GameSystem;
 // the level's objects, as the round-trip tests' level does.
 //
 // It keeps the first checkpoint taken after the level's "Start" checkpoint (the one a CheckPoint area takes) as A, and
-// lets the level run kFramesAfterCheckpoint frames (or to the frame that ends it, or to the run's last frame, when
-// that comes first). Then it
+// lets the level run kFramesAfterCheckpoint frames, or the count the run gives (0: none, the round trip runs in the
+// frame that took A), or to the frame that ends it, or to the run's last frame, when that comes first. Then it
 // restores A through the game system's restore path and at once takes B at the same checkpoint, restores B and takes
 // C. It checks, reporting each check and, when one fails, what differs at which object and field: C holds B's bytes
 // and strings; the player's position, health, ammunition and current weapon, and every other actor's health, are in
@@ -34,7 +34,8 @@ class CheckpointRoundTrip
 public:
     static constexpr int kFramesAfterCheckpoint = 60;
 
-    CheckpointRoundTrip(GameSystem& application, bool enabled);
+    // framesAfter: the frames after A before the round trip; below 0, kFramesAfterCheckpoint.
+    CheckpointRoundTrip(GameSystem& application, bool enabled, int framesAfter = kFramesAfterCheckpoint);
     ~CheckpointRoundTrip();
 
     CheckpointRoundTrip(const CheckpointRoundTrip&) = delete;
@@ -52,7 +53,7 @@ public:
 private:
     void EnterEntityClasses();
     void Keep();
-    // why: what ended the frames before kFramesAfterCheckpoint, for the report ("" when they ran).
+    // why: what ended the frames before mFramesAfter, for the report ("" when they ran).
     void Run(const char* why);
     // Restores the stream into the level and takes the kept checkpoint again: the snapshot of what it wrote. False,
     // reported, when the restore is refused.
@@ -64,6 +65,7 @@ private:
 
     GameSystem& mApplication;
     const bool mEnabled;
+    const int mFramesAfter;
     // The level's "Start" checkpoint, taken when the level started; the one kept as A.
     Counted<CoreObject> mStartCheckpoint;
     Counted<CoreObject> mCheckpoint;

@@ -142,7 +142,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             application.EndLevel();
             return false;
         }
-        CheckpointRoundTrip roundTrip(application, options.mCheckpointRoundTrip);
+        CheckpointRoundTrip roundTrip(application, options.mCheckpointRoundTrip, options.mCheckpointRoundTripAfter);
         if (observer != nullptr)
         {
             observer->LevelStarted(played);

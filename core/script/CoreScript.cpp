@@ -180,7 +180,7 @@ void CoreScript::SaveGlobals(CheckpointStream& stream)
 bool CoreScript::LoadGlobals(const CheckpointStream& stream, int& position)
 {
     lua_State* state = mContext.GetLuaState();
-    return state != nullptr && LoadScriptGlobals(state, stream, position);
+    return state != nullptr && LoadScriptGlobals(state, stream, position, mSaveExclusions);
 }
 
 String CoreScript::GetScriptSource() const

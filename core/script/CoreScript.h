@@ -59,8 +59,9 @@ public:
     bool CopyGlobal(CoreScript* source, const String& name);
     // Writes the data globals into the checkpoint, leaving out the names of the exclusion list ("_VERSION").
     void SaveGlobals(CheckpointStream& stream);
-    // Sets the globals saved in the checkpoint at the position and moves it past them (LoadScriptGlobals). False,
-    // with a report, for a spoilt checkpoint; false without a Lua state.
+    // Sets the globals saved in the checkpoint at the position, clears the data globals it does not hold (but for the
+    // exclusion list's) and moves the position past them (LoadScriptGlobals). False, with a report, for a spoilt
+    // checkpoint; false without a Lua state.
     [[nodiscard]] bool LoadGlobals(const CheckpointStream& stream, int& position);
 
     ScriptContext& GetContext() { return mContext; }

@@ -492,6 +492,124 @@ struct LoadWalk
         }
     }
 };
+// Counts, for every plain table reachable from the globals, the entries that hold it. The walk goes into each table
+// once, so a table held in two places counts two however often it is reached.
+struct ShareWalk
+{
+    lua_State* mState;
+    int mCounts; // table -> number of entries holding it
+    bool mTooDeep = false;
+
+    void Walk(int table, int depth)
+    {
+        if (depth >= kMaxScriptTableDepth || !lua_checkstack(mState, 6))
+        {
+            mTooDeep = true;
+            return;
+        }
+        lua_pushnil(mState);
+        while (lua_next(mState, table) != 0)
+        {
+            int value = lua_gettop(mState);
+            if (lua_type(mState, value) == LUA_TTABLE && !IsScriptObjectTable(mState, value) &&
+                !IsScriptLibraryTable(mState, value))
+            {
+                lua_pushvalue(mState, value);
+                lua_rawget(mState, mCounts);
+                int count = lua_isnumber(mState, -1) ? static_cast<int>(lua_tonumber(mState, -1)) : 0;
+                lua_pop(mState, 1);
+                lua_pushvalue(mState, value);
+                lua_pushnumber(mState, count + 1);
+                lua_rawset(mState, mCounts);
+                if (count == 0)
+                {
+                    Walk(value, depth + 1);
+                }
+            }
+            lua_pop(mState, 1);
+        }
+    }
+};
+
+bool IsExcludedName(const Array<String>& exclusions, const String& name)
+{
+    for (const String& excluded : exclusions)
+    {
+        if (excluded == name)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Clears every global that the save would have written had it held a value when the checkpoint was taken, but that
+// the checkpoint read into the table at `read` does not hold: the script set it after the checkpoint (a nil global
+// writes nothing), so the restore takes it back to nil. A plain table held in more than one place stays: the save
+// writes such a table in the first place it meets only, so its absence elsewhere says nothing.
+void ClearGlobalsNotRead(lua_State* state, int read, const Array<String>& exclusions)
+{
+    if (!lua_checkstack(state, 8))
+    {
+        return;
+    }
+    lua_newtable(state);
+    int counts = lua_gettop(state);
+    ShareWalk walk{state, counts};
+    walk.Walk(LUA_GLOBALSINDEX, 0);
+    if (walk.mTooDeep)
+    {
+        ReportTooDeep("LoadGlobals");
+    }
+    lua_pushnil(state);
+    while (lua_next(state, LUA_GLOBALSINDEX) != 0)
+    {
+        int value = lua_gettop(state);
+        int key = value - 1;
+        int keyType = lua_type(state, key);
+        bool cleared = false;
+        if ((keyType == LUA_TNUMBER || keyType == LUA_TSTRING) &&
+            !IsExcludedName(exclusions, ScriptValueToString(state, key)))
+        {
+            lua_pushvalue(state, key);
+            lua_rawget(state, read);
+            bool held = !lua_isnil(state, -1);
+            lua_pop(state, 1);
+            switch (lua_type(state, value))
+            {
+                case LUA_TNUMBER:
+                case LUA_TSTRING:
+                case LUA_TBOOLEAN:
+                    cleared = !held;
+                    break;
+                case LUA_TTABLE:
+                    if (IsScriptObjectTable(state, value))
+                    {
+                        cleared = !held;
+                    }
+                    else if (!held && !IsScriptLibraryTable(state, value))
+                    {
+                        lua_pushvalue(state, value);
+                        lua_rawget(state, counts);
+                        cleared = lua_tonumber(state, -1) <= 1;
+                        lua_pop(state, 1);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (cleared)
+        {
+            // Clearing an existing entry keeps the walk over the globals going.
+            lua_pushvalue(state, key);
+            lua_pushnil(state);
+            lua_rawset(state, LUA_GLOBALSINDEX);
+        }
+        lua_pop(state, 1);
+    }
+    lua_settop(state, counts - 1);
+}
 } // namespace
 
 void RememberScriptLibraryTables(lua_State* state)
@@ -591,7 +709,7 @@ void SaveScriptGlobals(lua_State* state, CheckpointStream& stream, const Array<S
     }
 }
 
-bool LoadScriptGlobals(lua_State* state, const CheckpointStream& stream, int& position)
+bool LoadScriptGlobals(lua_State* state, const CheckpointStream& stream, int& position, const Array<String>& exclusions)
 {
     if (state == nullptr || !lua_checkstack(state, 8))
     {
@@ -614,6 +732,7 @@ bool LoadScriptGlobals(lua_State* state, const CheckpointStream& stream, int& po
         return false;
     }
     // Only globals read whole are set: a refused checkpoint leaves the script as it was.
+    ClearGlobalsNotRead(state, base + 1, exclusions);
     lua_pushnil(state);
     while (lua_next(state, base + 1) != 0)
     {

@@ -44,7 +44,11 @@ void SaveScriptGlobals(lua_State* state, CheckpointStream& stream, const Array<S
 // Reads globals written by SaveScriptGlobals from the checkpoint's bytes at the position, sets them, and moves the
 // position past them. Each table comes back as a new table (one held in two places was written in the first place
 // only), and an object that no longer exists comes back as nil: its global is cleared, its entry in a table left
-// out. Globals that the checkpoint does not hold are left as they are. A checkpoint that is cut short or holds a
-// code, string index or object identifier it cannot have is reported and refused whole: false, the globals and the
-// position unchanged.
-[[nodiscard]] bool LoadScriptGlobals(lua_State* state, const CheckpointStream& stream, int& position);
+// out. A global the save would write (a number, string, boolean, object table or plain table under a number or
+// string key whose text is not in the exclusions) that the checkpoint does not hold is cleared: it held nil when the
+// checkpoint was taken. Excluded names, functions, the libraries' tables and plain tables held in more than one
+// place (the save writes those once) are left as they are. A checkpoint that is cut short or holds a code, string
+// index or object identifier it cannot have is reported and refused whole: false, the globals and the position
+// unchanged.
+[[nodiscard]] bool LoadScriptGlobals(lua_State* state, const CheckpointStream& stream, int& position,
+                                     const Array<String>& exclusions = {});

@@ -181,6 +181,18 @@ bool ApplyCheckpointRoundTrip(const char*, std::string&)
     return true;
 }
 
+bool ApplyCheckpointRoundTripAfter(const char* text, std::string& why)
+{
+    unsigned long long value = 0;
+    if (!ParseCount(text, 0, kMostFramesOrGames, value))
+    {
+        why = "a count from 0 to 2147483647 is needed; the round trip keeps its own";
+        return false;
+    }
+    sLevel.mCheckpointRoundTripAfter = int(value);
+    return true;
+}
+
 bool ApplyLanguage(const char* name, std::string& why)
 {
     for (int i = 0; i < kLanguageCount; ++i)
@@ -237,6 +249,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"--png-every", "K", ApplyPngEvery},
     {"--profile", "NAME", ApplyProfile},
     {"--checkpoint-roundtrip", nullptr, ApplyCheckpointRoundTrip},
+    {"--checkpoint-roundtrip-after", "N", ApplyCheckpointRoundTripAfter},
 };
 
 void Warn(HostOptionWarning warn, const char* argument, const std::string& why)

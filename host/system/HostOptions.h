@@ -26,6 +26,8 @@
 //                      made as the level starts) and saved after it; a name as --level takes, of at most 24 characters
 //   --checkpoint-roundtrip  the level's checkpoint is restored twice within the running level and checked (see
 //                      main/CheckpointRoundTrip.h)
+//   --checkpoint-roundtrip-after=N  with --checkpoint-roundtrip, the frames the level runs after the kept checkpoint
+//                      before the round trip (0 or more: 0 restores it in the frame that took it; default 60)
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
 // A host option's value may also be the next argument ("--disc PATH"), as the tools read theirs. Anything else that is
@@ -64,6 +66,7 @@ struct HostLevelOptions
     int mPngEvery = 1;
     const char* mProfile = nullptr;
     bool mCheckpointRoundTrip = false;
+    int mCheckpointRoundTripAfter = -1; // --checkpoint-roundtrip-after; -1: the round trip's own count
 };
 const HostLevelOptions& HostGetLevelOptions();
 

@@ -149,6 +149,22 @@ TEST_F(GameSystemCheckpointTest, ARestoredCheckpointIsTakenAgainAsItWas)
     EXPECT_EQ(UnexpectedDifferences(b, TakeSnapshot()), std::vector<std::string>());
 }
 
+// A global one level script hands the other after the checkpoint (as the sample mission hands the game-mode script its
+// "gLevelDone" at the exit) held nil there when the checkpoint was taken: the restore takes it back to nil, and the
+// checkpoint taken again holds A's globals.
+TEST_F(GameSystemCheckpointTest, ARestoreClearsAGlobalHandedToAScriptAfterTheCheckpoint)
+{
+    const std::string globalsA = Globals();
+    const CheckpointSnapshot a = TakeSnapshot();
+    CoreScript* gameMode = mApplication->GetGameModeScript();
+    CoreScript* mission = mApplication->GetMissionScript();
+    ASSERT_TRUE(mission->CopyGlobal(gameMode, String("gKills")));
+
+    ASSERT_TRUE(mApplication->RestoreCheckpoint());
+    EXPECT_EQ(Globals(), globalsA);
+    EXPECT_EQ(UnexpectedDifferences(a, TakeSnapshot()), std::vector<std::string>());
+}
+
 // A humanoid's record (its stance after the actor's: health, aim, push priority and its controllers) comes back with
 // the rest.
 using GameSystemCheckpointHumanoid = LumpWorld;

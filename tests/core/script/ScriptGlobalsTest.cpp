@@ -334,20 +334,60 @@ TEST_F(ScriptGlobalsFixture, GlobalsSurviveACheckpointBooleansIncluded)
     Load(restored, R"(
         off = "before"
         doomed = "before"
+        -- A data global the checkpoint lacks held nil when it was taken.
         untouched = "before"
         function check()
             return table.concat({type(flag), tostring(flag), type(off), tostring(off), tostring(count), name,
                                  tostring(data.yes), type(data.no), tostring(data.no), tostring(data[2]),
                                  tostring(data.inner.deep), data.inner.obj:Echo("again"), tostring(doomed),
-                                 untouched}, " ")
+                                 tostring(untouched)}, " ")
         end
     )");
     int position = 4;
     ASSERT_TRUE(restored.LoadGlobals(stream, position));
     EXPECT_EQ(position, end);
     EXPECT_EQ(Text(restored, "check"),
-              "boolean true boolean false 3 hero true boolean false false true again! nil before");
+              "boolean true boolean false 3 hero true boolean false false true again! nil nil");
     EXPECT_EQ(lua_gettop(restored.GetContext().GetLuaState()), 0);
+}
+
+// A script restored from its own checkpoint: what it set after the checkpoint (a nil global writes nothing) goes back
+// to nil, whatever its type, while what the save never writes stays.
+TEST_F(ScriptGlobalsFixture, GlobalsSetAfterTheCheckpointAreClearedByItsRestore)
+{
+    CoreScript script;
+    Load(script, R"(
+        TRUE = 1
+        kept = "kept"
+        one = {n = 1}
+        two = one
+        function finish()
+            gLevelDone = TRUE
+            flag = false
+            name = "late"
+            late = {deep = {1}}
+            obj = probe
+            kept = "changed"
+            after = function() return "after" end
+            _VERSION = "mine"
+        end
+        function check()
+            return table.concat({tostring(gLevelDone), tostring(flag), tostring(name), tostring(late), tostring(obj),
+                                 kept, type(after), _VERSION, tostring(one.n), tostring(two.n), type(string),
+                                 type(probe)}, " ")
+        end
+    )");
+    CheckpointStream stream;
+    script.SaveGlobals(stream);
+    ASSERT_TRUE(script.GetContext().CallFunction("finish"));
+
+    int position = 0;
+    ASSERT_TRUE(script.LoadGlobals(stream, position));
+    EXPECT_EQ(position, stream.GetSize());
+    // "one" and "two" hold one table: the save wrote it in whichever place it met first, and the other global, which
+    // the checkpoint lacks, keeps its table.
+    EXPECT_EQ(Text(script, "check"), "nil nil nil nil nil kept function mine 1 1 table table");
+    EXPECT_EQ(lua_gettop(script.GetContext().GetLuaState()), 0);
 }
 
 TEST_F(ScriptGlobalsFixture, GlobalsReadBetweenRecordsReadThroughTheCursor)

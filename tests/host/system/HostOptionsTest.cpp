@@ -248,3 +248,34 @@ TEST_F(HostOptionsTest, TheOptionsOfALevelsOutputAreTakenWithTheirValuesChecked)
         EXPECT_FALSE(left.mCheckpointRoundTrip);
     }
 }
+
+TEST_F(HostOptionsTest, TheRoundTripsFramesAfterTheCheckpointAreACountFromZero)
+{
+    EXPECT_EQ(HostGetLevelOptions().mCheckpointRoundTripAfter, -1);
+    struct Case
+    {
+        const char* mArgument;
+        int mTaken;
+        const char* mWarning; // null: none
+    } const cases[] = {
+        {"--checkpoint-roundtrip-after=0", 0, nullptr},
+        {"--checkpoint-roundtrip-after=20", 20, nullptr},
+        {"--checkpoint-roundtrip-after=-1", -1,
+         "--checkpoint-roundtrip-after=-1: a count from 0 to 2147483647 is needed; the round trip keeps its own"},
+        {"--checkpoint-roundtrip-after=2147483648", -1,
+         "--checkpoint-roundtrip-after=2147483648: a count from 0 to 2147483647 is needed; the round trip keeps its "
+         "own"},
+        {"--checkpoint-roundtrip-after", -1,
+         "--checkpoint-roundtrip-after: a value is needed, written --checkpoint-roundtrip-after=N or "
+         "--checkpoint-roundtrip-after N; ignored"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mArgument);
+        HostResetOptions();
+        EXPECT_EQ(Take({"game", c.mArgument}), std::vector<std::string>{"game"});
+        EXPECT_EQ(sWarnings, c.mWarning ? std::vector<std::string>{c.mWarning} : std::vector<std::string>{});
+        EXPECT_EQ(HostGetLevelOptions().mCheckpointRoundTripAfter, c.mTaken);
+        EXPECT_FALSE(HostGetLevelOptions().mCheckpointRoundTrip);
+    }
+}
