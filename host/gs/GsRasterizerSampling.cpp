@@ -45,31 +45,38 @@ inline int32_t Wrap(int32_t c, uint32_t mode, int32_t size, int32_t lo, int32_t 
     }
 }
 
-template <bool kCt32>
+// A texture mode a sampler is made for, or any mode (the mode read from the texture pixel by pixel).
+inline constexpr uint32_t kAnyPsm = ~0u;
+
+template <uint32_t kPsm>
 inline uint32_t Fetch(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u, int32_t v)
 {
-    if constexpr (kCt32)
+    if constexpr (kPsm == kGsPsmCt32)
     {
         (void)tex;
         return FetchCt32(reinterpret_cast<const uint32_t*>(memory), lv, static_cast<uint32_t>(u),
                          static_cast<uint32_t>(v));
     }
-    else
+    else if constexpr (kPsm == kAnyPsm)
     {
         return GsFetchTexel(memory, tex, lv, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
     }
+    else
+    {
+        return GsFetchTexelAs<kPsm>(memory, tex, lv, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    }
 }
 
-template <bool kCt32, bool kRepeat>
+template <uint32_t kPsm, bool kRepeat>
 inline uint32_t SampleNearest(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u16,
                               int32_t v16)
 {
     int32_t u = Wrap<kRepeat>(u16 >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
     int32_t v = Wrap<kRepeat>(v16 >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
-    return Fetch<kCt32>(memory, tex, lv, u, v);
+    return Fetch<kPsm>(memory, tex, lv, u, v);
 }
 
-template <bool kCt32, bool kRepeat>
+template <uint32_t kPsm, bool kRepeat>
 inline uint32_t SampleBilinear(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u16,
                                int32_t v16)
 {
@@ -83,8 +90,8 @@ inline uint32_t SampleBilinear(const uint8_t* memory, const GsTextureSetup& tex,
     int32_t ub = Wrap<kRepeat>(u0 + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
     int32_t va = Wrap<kRepeat>(v0, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
     int32_t vb = Wrap<kRepeat>(v0 + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
-    return GsBilinearBlend(Fetch<kCt32>(memory, tex, lv, ua, va), Fetch<kCt32>(memory, tex, lv, ub, va),
-                           Fetch<kCt32>(memory, tex, lv, ua, vb), Fetch<kCt32>(memory, tex, lv, ub, vb), fu, fv);
+    return GsBilinearBlend(Fetch<kPsm>(memory, tex, lv, ua, va), Fetch<kPsm>(memory, tex, lv, ub, va),
+                           Fetch<kPsm>(memory, tex, lv, ua, vb), Fetch<kPsm>(memory, tex, lv, ub, vb), fu, fv);
 }
 
 // The bilinear blend in the widest form the context allows.
@@ -131,14 +138,59 @@ void SampleRowBilinearCt32(const SpanContext& c, const SpanAttrs& at, int count,
     BilinearForm(c)(c00, c10, c01, c11, fus, fvs, count, out);
 }
 
-template <bool kCt32, bool kBilinear, bool kPersp, bool kRepeat>
+// A nearest span of a texture in the 32-bit arrangement (32-bit, 24-bit, or the alpha byte as an 8-bit index) along
+// which V does not change: the row's address is found once, each texel's column from its U alone.
+template <uint32_t kPsm, bool kRepeat>
+void SampleRowNearest32(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
+{
+    const GsTextureSetup& tex = c.mState->mTexture;
+    const GsTextureLevel lv = tex.mLevels[level];
+    const GsPageOffsets& o = gGsPageOffsets;
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(c.mMemory);
+    constexpr uint32_t mask = kGsMemoryWords - 1;
+    const int32_t v16 = TexelFixed(at.mV) >> level;
+    const uint32_t v = static_cast<uint32_t>(Wrap<kRepeat>(v16 >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
+    const uint32_t row = lv.mBase + (v >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[v & 31];
+    int64_t u = at.mU;
+    for (int i = 0; i < count; ++i, u += at.mDu)
+    {
+        const int32_t u16 = TexelFixed(u) >> level;
+        const uint32_t a =
+            static_cast<uint32_t>(Wrap<kRepeat>(u16 >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
+        const uint32_t word = words[(row + (a >> 6) * 2048 + o.mCt32X[a & 63]) & mask];
+        if constexpr (kPsm == kGsPsmCt32)
+        {
+            out[i] = word;
+        }
+        else if constexpr (kPsm == kGsPsmT8H)
+        {
+            out[i] = tex.mClut[word >> 24];
+        }
+        else
+        {
+            const uint32_t colour = word & 0xFFFFFF;
+            const uint32_t alpha = (tex.mAem && colour == 0) ? 0 : tex.mTa0;
+            out[i] = colour | alpha << 24;
+        }
+    }
+}
+
+template <uint32_t kPsm, bool kBilinear, bool kPersp, bool kRepeat>
 void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
 {
-    if constexpr (kCt32 && kBilinear && !kPersp)
+    if constexpr (kPsm == kGsPsmCt32 && kBilinear && !kPersp)
     {
         if (at.mDv == 0)
         {
             SampleRowBilinearCt32<kRepeat>(c, at, count, level, out);
+            return;
+        }
+    }
+    if constexpr ((kPsm == kGsPsmCt32 || kPsm == kGsPsmCt24 || kPsm == kGsPsmT8H) && !kBilinear && !kPersp)
+    {
+        if (at.mDv == 0)
+        {
+            SampleRowNearest32<kPsm, kRepeat>(c, at, count, level, out);
             return;
         }
     }
@@ -182,10 +234,10 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
             int32_t ub = Wrap<kRepeat>((us >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
             int32_t va = Wrap<kRepeat>(vs >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
             int32_t vb = Wrap<kRepeat>((vs >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
-            c00[i] = Fetch<kCt32>(memory, tex, lv, ua, va);
-            c10[i] = Fetch<kCt32>(memory, tex, lv, ub, va);
-            c01[i] = Fetch<kCt32>(memory, tex, lv, ua, vb);
-            c11[i] = Fetch<kCt32>(memory, tex, lv, ub, vb);
+            c00[i] = Fetch<kPsm>(memory, tex, lv, ua, va);
+            c10[i] = Fetch<kPsm>(memory, tex, lv, ub, va);
+            c01[i] = Fetch<kPsm>(memory, tex, lv, ua, vb);
+            c11[i] = Fetch<kPsm>(memory, tex, lv, ub, vb);
         }
         BilinearForm(c)(c00, c10, c01, c11, fus, fvs, count, out);
     }
@@ -196,7 +248,7 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
             int32_t u16;
             int32_t v16;
             coordinates(i, u16, v16);
-            out[i] = SampleNearest<kCt32, kRepeat>(memory, tex, lv, u16 >> level, v16 >> level);
+            out[i] = SampleNearest<kPsm, kRepeat>(memory, tex, lv, u16 >> level, v16 >> level);
         }
     }
 }
@@ -216,17 +268,36 @@ void SampleSpanPerPixel(const SpanContext& c, const SpanAttrs& at, int count, ui
         const GsTextureLevel& lv = tex.mLevels[choice.mLevel];
         u16 >>= choice.mLevel;
         v16 >>= choice.mLevel;
-        out[i] = choice.mBilinear ? SampleBilinear<false, false>(c.mMemory, tex, lv, u16, v16)
-                                  : SampleNearest<false, false>(c.mMemory, tex, lv, u16, v16);
+        out[i] = choice.mBilinear ? SampleBilinear<kAnyPsm, false>(c.mMemory, tex, lv, u16, v16)
+                                  : SampleNearest<kAnyPsm, false>(c.mMemory, tex, lv, u16, v16);
     }
 }
 
 using SampleFunction = void (*)(const SpanContext&, const SpanAttrs&, int, uint32_t, uint32_t*);
 
+// The texture modes with samplers of their own, by the index SamplerFormat gives; any other mode is read pixel by
+// pixel through the general fetch, index 0.
+inline constexpr uint32_t kSamplerFormats[] = {kAnyPsm,    kGsPsmCt32,  kGsPsmCt24, kGsPsmT8H,
+                                               kGsPsmCt16, kGsPsmCt16S, kGsPsmT8,   kGsPsmT4};
+inline constexpr uint32_t kSamplerFormatCount = sizeof(kSamplerFormats) / sizeof(kSamplerFormats[0]);
+
+uint32_t SamplerFormat(uint32_t psm)
+{
+    for (uint32_t i = 1; i < kSamplerFormatCount; ++i)
+    {
+        if (kSamplerFormats[i] == psm)
+        {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// Index: the format's index times 8, then bilinear (1), perspective (2) and repeat in both directions (4).
 template <uint32_t kIndex>
 constexpr SampleFunction SamplerAt()
 {
-    return &SampleSpan<(kIndex & 1) != 0, (kIndex & 2) != 0, (kIndex & 4) != 0, (kIndex & 8) != 0>;
+    return &SampleSpan<kSamplerFormats[kIndex >> 3], (kIndex & 1) != 0, (kIndex & 2) != 0, (kIndex & 4) != 0>;
 }
 
 template <uint32_t... kIndices>
@@ -235,7 +306,7 @@ constexpr auto MakeSamplerTable(std::integer_sequence<uint32_t, kIndices...>)
     return std::array<SampleFunction, sizeof...(kIndices)>{SamplerAt<kIndices>()...};
 }
 
-const auto kSamplers = MakeSamplerTable(std::make_integer_sequence<uint32_t, 16>{});
+const auto kSamplers = MakeSamplerTable(std::make_integer_sequence<uint32_t, 8 * kSamplerFormatCount>{});
 } // namespace
 
 // S / Q and T / Q per pixel, four pixels per division in the vector form, with the same single-precision operations
@@ -334,8 +405,9 @@ void GsRaster::SampleTexels(const SpanContext& c, const SpanAttrs& at, int count
         (persp ? &SampleSpanPerPixel<true> : &SampleSpanPerPixel<false>)(c, at, count, 0, out);
         return;
     }
-    bool ct32 = st.mTexture.mPsm == kGsPsmCt32;
     bool repeat = st.mTexture.mWms == 0 && st.mTexture.mWmt == 0;
-    uint32_t index = (ct32 ? 1u : 0u) | (first.mBilinear ? 2u : 0u) | (persp ? 4u : 0u) | (repeat ? 8u : 0u);
+    // The scalar forms, which define the results, read every texel through the general fetch.
+    const uint32_t format = c.mVector ? SamplerFormat(st.mTexture.mPsm) : 0;
+    uint32_t index = format * 8 | (first.mBilinear ? 1u : 0u) | (persp ? 2u : 0u) | (repeat ? 4u : 0u);
     kSamplers[index](c, at, count, first.mLevel, out);
 }
