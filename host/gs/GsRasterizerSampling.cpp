@@ -138,40 +138,108 @@ void SampleRowBilinearCt32(const SpanContext& c, const SpanAttrs& at, int count,
     BilinearForm(c)(c00, c10, c01, c11, fus, fvs, count, out);
 }
 
-// A nearest span of a texture in the 32-bit arrangement (32-bit, 24-bit, or the alpha byte as an 8-bit index) along
-// which V does not change: the row's address is found once, each texel's column from its U alone.
-template <uint32_t kPsm, bool kRepeat>
-void SampleRowNearest32(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
+// A nearest span along which V does not change: the row's place in memory is found once, each texel's from its U
+// alone, with U's wrap mode (kWrapU, as GsWrapCoordinate takes it) fixed for the loop. The texel values are those
+// GsFetchTexelAs gives.
+template <uint32_t kPsm, uint32_t kWrapU>
+void SampleRowNearestIn(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
 {
     const GsTextureSetup& tex = c.mState->mTexture;
     const GsTextureLevel lv = tex.mLevels[level];
     const GsPageOffsets& o = gGsPageOffsets;
-    const uint32_t* words = reinterpret_cast<const uint32_t*>(c.mMemory);
-    constexpr uint32_t mask = kGsMemoryWords - 1;
     const int32_t v16 = TexelFixed(at.mV) >> level;
-    const uint32_t v = static_cast<uint32_t>(Wrap<kRepeat>(v16 >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
-    const uint32_t row = lv.mBase + (v >> 5) * lv.mPagesPerRow * 2048 + o.mCt32Y[v & 31];
+    const uint32_t v =
+        static_cast<uint32_t>(GsWrapCoordinate(v16 >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
+    // The mode's page height and width (in texels), page size (in the mode's units), the row of in-page offsets.
+    constexpr bool k32 = kPsm == kGsPsmCt32 || kPsm == kGsPsmCt24 || kPsm == kGsPsmT8H;
+    constexpr bool k16 = kPsm == kGsPsmCt16 || kPsm == kGsPsmCt16S;
+    constexpr uint32_t kRowShift = k32 ? 5 : (kPsm == kGsPsmT4 ? 7 : 6);
+    constexpr uint32_t kColumnShift = k32 || k16 ? 6 : 7;
+    constexpr uint32_t kPageUnits = k32 ? 2048 : (k16 ? 4096 : (kPsm == kGsPsmT8 ? 8192 : 16384));
+    constexpr uint32_t kUnitMask =
+        k32 ? kGsMemoryWords - 1
+            : (k16 ? kGsMemoryWords * 2 - 1 : (kPsm == kGsPsmT8 ? kGsMemoryBytes - 1 : kGsMemoryBytes * 2 - 1));
+    const uint16_t* offsets;
+    if constexpr (k32)
+    {
+        offsets = o.mCt32[v & 31];
+    }
+    else if constexpr (kPsm == kGsPsmCt16)
+    {
+        offsets = o.mCt16[v & 63];
+    }
+    else if constexpr (kPsm == kGsPsmCt16S)
+    {
+        offsets = o.mCt16S[v & 63];
+    }
+    else if constexpr (kPsm == kGsPsmT8)
+    {
+        offsets = o.mT8[v & 63];
+    }
+    else
+    {
+        offsets = o.mT4[v & 127];
+    }
+    constexpr uint32_t kColumnMask = (1u << kColumnShift) - 1;
+    const uint32_t row = lv.mBase + (v >> kRowShift) * lv.mPagesPerRow * kPageUnits;
     int64_t u = at.mU;
     for (int i = 0; i < count; ++i, u += at.mDu)
     {
         const int32_t u16 = TexelFixed(u) >> level;
         const uint32_t a =
-            static_cast<uint32_t>(Wrap<kRepeat>(u16 >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
-        const uint32_t word = words[(row + (a >> 6) * 2048 + o.mCt32X[a & 63]) & mask];
-        if constexpr (kPsm == kGsPsmCt32)
+            static_cast<uint32_t>(GsWrapCoordinate(u16 >> 16, kWrapU, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
+        const uint32_t address = (row + (a >> kColumnShift) * kPageUnits + offsets[a & kColumnMask]) & kUnitMask;
+        if constexpr (k32)
         {
-            out[i] = word;
+            const uint32_t word = reinterpret_cast<const uint32_t*>(c.mMemory)[address];
+            if constexpr (kPsm == kGsPsmCt32)
+            {
+                out[i] = word;
+            }
+            else if constexpr (kPsm == kGsPsmT8H)
+            {
+                out[i] = tex.mClut[word >> 24];
+            }
+            else
+            {
+                const uint32_t colour = word & 0xFFFFFF;
+                const uint32_t alpha = (tex.mAem && colour == 0) ? 0 : tex.mTa0;
+                out[i] = colour | alpha << 24;
+            }
         }
-        else if constexpr (kPsm == kGsPsmT8H)
+        else if constexpr (k16)
         {
-            out[i] = tex.mClut[word >> 24];
+            out[i] = GsExpand16(reinterpret_cast<const uint16_t*>(c.mMemory)[address], tex.mTa0, tex.mTa1, tex.mAem);
+        }
+        else if constexpr (kPsm == kGsPsmT8)
+        {
+            out[i] = tex.mClut[c.mMemory[address]];
         }
         else
         {
-            const uint32_t colour = word & 0xFFFFFF;
-            const uint32_t alpha = (tex.mAem && colour == 0) ? 0 : tex.mTa0;
-            out[i] = colour | alpha << 24;
+            const uint32_t byte = c.mMemory[address >> 1];
+            out[i] = tex.mClut[(address & 1) != 0 ? byte >> 4 : byte & 15];
         }
+    }
+}
+
+template <uint32_t kPsm>
+void SampleRowNearest(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
+{
+    switch (c.mState->mTexture.mWms)
+    {
+        case 0:
+            SampleRowNearestIn<kPsm, 0>(c, at, count, level, out);
+            break;
+        case 1:
+            SampleRowNearestIn<kPsm, 1>(c, at, count, level, out);
+            break;
+        case 2:
+            SampleRowNearestIn<kPsm, 2>(c, at, count, level, out);
+            break;
+        default:
+            SampleRowNearestIn<kPsm, 3>(c, at, count, level, out);
+            break;
     }
 }
 
@@ -186,11 +254,11 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
             return;
         }
     }
-    if constexpr ((kPsm == kGsPsmCt32 || kPsm == kGsPsmCt24 || kPsm == kGsPsmT8H) && !kBilinear && !kPersp)
+    if constexpr (kPsm != kAnyPsm && !kBilinear && !kPersp)
     {
         if (at.mDv == 0)
         {
-            SampleRowNearest32<kPsm, kRepeat>(c, at, count, level, out);
+            SampleRowNearest<kPsm>(c, at, count, level, out);
             return;
         }
     }
