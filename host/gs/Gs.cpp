@@ -618,15 +618,20 @@ void Gs::LoadClut(uint64_t tex0)
         ReportUnsupported(kGsTexclut, tex0);
         return;
     }
-    const GsPsmLayout& layout = *GsGetPsmLayout(kGsPsmCt32);
     uint32_t bp = static_cast<uint32_t>(cbp);
+    // The CLUT lies in the first page of a 32-bit image at block bp: its words are the page's offsets from bp, with
+    // memory wrapping round at its end as block numbers do.
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(mMemory);
+    const uint32_t base = bp * 64;
+    auto entry = [&](uint32_t x, uint32_t y)
+    { return words[(base + gGsPageOffsets.mCt32[y][x]) & (kGsMemoryWords - 1)]; };
     if (psm == kGsPsmT4)
     {
         mRasterizer->PrepareMemoryRead(bp, 1);
         uint32_t csa = Bits(tex0, 56, 5) & 15;
         for (uint32_t i = 0; i < 16; ++i)
         {
-            mClut[csa * 16 + i] = ReadPixel(mMemory, layout, bp, 1, i & 7, i >> 3);
+            mClut[csa * 16 + i] = entry(i & 7, i >> 3);
         }
     }
     else
@@ -637,7 +642,7 @@ void Gs::LoadClut(uint64_t tex0)
         {
             uint32_t x = (i & 7) + 8 * ((i >> 4) & 1);
             uint32_t y = 2 * (i >> 5) + ((i >> 3) & 1);
-            mClut[i] = ReadPixel(mMemory, layout, bp, 1, x, y);
+            mClut[i] = entry(x, y);
         }
     }
     mStateDirty = true;

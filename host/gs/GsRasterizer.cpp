@@ -295,6 +295,13 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices
         mFootprintTextured = textured;
     }
     Footprint& footprint = *mFootprint;
+    if (footprint.mExact && mSerial && mLastAloneBatch == mBatchSerial && mLastAloneGeneration == stateGeneration &&
+        mLastAloneTextured == textured && mHaveState && mStateGeneration == stateGeneration &&
+        QueueLikeLastAlone(kind, prim, spriteStq, vertices, vertexSerials, count, offsetX, offsetY, minX, minY, maxX,
+                           maxY, state))
+    {
+        return;
+    }
     bool alone = false;
     bool conflict = false;
     bool exactPath = false;
@@ -377,6 +384,16 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices
         if (alone)
         {
             mNextGroupPage = JoinScratchPages();
+            // Alone implies the exact judgement: the scratch pages are the set-up primitive's own.
+            mLastAloneBatch = mBatchSerial;
+            mLastAloneGeneration = stateGeneration;
+            mLastAloneTextured = textured;
+            mLastAloneTiles[0] = exact.mMinX / kTileWidth;
+            mLastAloneTiles[1] = exact.mMinY / kTileHeight;
+            mLastAloneTiles[2] = exact.mMaxX / kTileWidth;
+            mLastAloneTiles[3] = exact.mMaxY / kTileHeight;
+            mLastAloneTexturePages = mScratchTexturePages;
+            mLastAloneGroupPage = mNextGroupPage;
         }
         if (!exactPath)
         {
@@ -391,6 +408,42 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices
         RecordFootprint(footprint, state);
     }
     QueuePrimitive(kind, prim, spriteStq, vertices, vertexSerials, count, offsetX, offsetY, minX, minY, maxX, maxY);
+}
+
+bool GsRasterizer::QueueLikeLastAlone(uint32_t kind, uint32_t prim, bool spriteStq, const GsVertex* vertices,
+                                      const uint64_t* vertexSerials, uint32_t count, int32_t offsetX, int32_t offsetY,
+                                      int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, const GsDrawState& state)
+{
+    const QueuedPrimitive q{
+        static_cast<uint8_t>(kind),     spriteStq, static_cast<uint16_t>(prim), 0, static_cast<uint16_t>(offsetX),
+        static_cast<uint16_t>(offsetY), {}};
+    GsRasterVertex converted[3];
+    ConvertVertices(vertices, count, converted);
+    const GsRasterVertex* corners[3] = {&converted[0], &converted[1], &converted[count == 3 ? 2 : 1]};
+    GsRasterPrimitive p;
+    SetupPrimitive(q, corners, state, p);
+    if (p.mMinX > p.mMaxX || p.mMinY > p.mMaxY)
+    {
+        // It draws nothing, as the exact judgement would find.
+        mLastTilesBatch = 0;
+        return true;
+    }
+    // Every image mode's pages are whole tiles: tiles inside the last one's reach pages inside its pages.
+    if (p.mMinX / kTileWidth < mLastAloneTiles[0] || p.mMinY / kTileHeight < mLastAloneTiles[1] ||
+        p.mMaxX / kTileWidth > mLastAloneTiles[2] || p.mMaxY / kTileHeight > mLastAloneTiles[3])
+    {
+        return false;
+    }
+    PageSet sampled;
+    CollectSampledPages(p, state, sampled);
+    if ((sampled & ~mLastAloneTexturePages).any())
+    {
+        return false;
+    }
+    mLastTilesBatch = 0;
+    mNextGroupPage = mLastAloneGroupPage;
+    QueuePrimitive(kind, prim, spriteStq, vertices, vertexSerials, count, offsetX, offsetY, minX, minY, maxX, maxY);
+    return true;
 }
 
 void GsRasterizer::QueuePrimitive(uint32_t kind, uint32_t prim, bool spriteStq, const GsVertex* vertices,

@@ -136,8 +136,8 @@ struct GsRasterPaths
     bool mFusedSpan = true;
     // The SSE2 forms of the span arithmetic; off selects the scalar forms, which define the results.
     bool mVector = true;
-    // The pixel operations specialised for what most primitives draw into: a 32- or 24-bit frame without a write
-    // mask and a 32- or 24-bit depth buffer, with no alpha test that can fail.
+    // The pixel operations specialised for what most primitives draw into: a 32- or 24-bit frame (under any write
+    // mask) and a 32- or 24-bit depth buffer, with no alpha test that changes what is written.
     bool mCommonPixels = true;
     // The pool's threads draw the front of a long queue, and a batch that a primitive's hazards end, while the caller
     // goes on queuing behind it; off, a queue is drawn only when it is flushed or ended.
@@ -379,6 +379,14 @@ private:
     bool FootprintConflicts(const Footprint& footprint, const GsDrawState& state);
     void RecordFootprint(Footprint& footprint, const GsDrawState& state);
     bool CheckHazards(const GsRasterPrimitive& p, const GsDrawState& state, bool& alone);
+    // The pages a set-up primitive samples, as CheckHazards judges them: none for one that samples only its own pixels.
+    void CollectSampledPages(const GsRasterPrimitive& p, const GsDrawState& state, PageSet& pages) const;
+    // Queues a primitive of a serial queue as the last one drawn alone, when its own set-up shows that it reaches no
+    // page that one did not: its judgement would add nothing, and in a serial batch it is drawn in order among the
+    // primitives its pages meet, alone or not. False, with nothing queued, when it may reach other pages.
+    bool QueueLikeLastAlone(uint32_t kind, uint32_t prim, bool spriteStq, const GsVertex* vertices,
+                            const uint64_t* vertexSerials, uint32_t count, int32_t offsetX, int32_t offsetY,
+                            int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, const GsDrawState& state);
     bool CheckScratchHazards(const GsDrawState& state, bool overlapsItself, bool& alone);
     void RecordAccesses(const GsDrawState& state);
     // With p null, every texel the state's levels can reach.
@@ -449,6 +457,14 @@ private:
     uint64_t mLastTilesGeneration = 0;
     bool mLastTilesTextured = false;
     uint64_t mLastTilesBatch = 0;
+    // The last primitive judged alone from its own set-up: its batch (0: none), its state's generation and its
+    // texturing, the tiles of its pixel box, the pages it samples and the page of the group it joined.
+    uint64_t mLastAloneBatch = 0;
+    uint64_t mLastAloneGeneration = 0;
+    bool mLastAloneTextured = false;
+    int32_t mLastAloneTiles[4] = {};
+    PageSet mLastAloneTexturePages;
+    uint16_t mLastAloneGroupPage = 0xFFFF;
 
     // The strips a drawing thread (the caller's first) was given and nobody has begun: [next, end), strip s being
     // strip s % mStripsPerTile of tile mActiveTiles[s / mStripsPerTile], packed in one word so that its owner, from

@@ -49,7 +49,7 @@ void DrawBlendedDepthSpan(const SpanContext& c, int y, int x0, int x1, const Spa
     const uint32_t zKept = zMax == 0xFFFFFFu ? kAlphaByte : 0u;
     const bool zGreaterEqual = st.mZtst == 2;
     const bool frame24 = (st.mFpsm & 0xF) == 1;
-    const uint32_t kept = frame24 ? kAlphaByte : 0u;
+    const uint32_t kept = FrameKeptBits(st);
     const uint32_t fba = st.mFba ? 0x80000000u : 0u;
     const int count = x1 - x0 + 1;
 

@@ -297,12 +297,17 @@ bool GsRasterizer::CheckHazards(const GsRasterPrimitive& p, const GsDrawState& s
             CollectImagePages(st.mZbp, st.mFbw, st.mZpsm | 0x30, p.mMinX, p.mMinY, p.mMaxX, p.mMaxY, mScratchPages) ||
             overlapsItself;
     }
-    // A sprite that samples only the words it draws reads through its frame pages, which the checks below take in.
+    CollectSampledPages(p, st, mScratchTexturePages);
+    return CheckScratchHazards(st, overlapsItself, alone);
+}
+
+void GsRasterizer::CollectSampledPages(const GsRasterPrimitive& p, const GsDrawState& st, PageSet& pages) const
+{
+    // A sprite that samples only the words it draws reads through its frame pages, which the checks take in.
     if ((p.mPrim & kPrimTme) != 0 && !SamplesOnlyItsOwnPixels(p, st))
     {
-        CollectTexturePages(&p, st, mScratchTexturePages);
+        CollectTexturePages(&p, st, pages);
     }
-    return CheckScratchHazards(st, overlapsItself, alone);
 }
 
 bool GsRasterizer::CheckScratchHazards(const GsDrawState& st, bool overlapsItself, bool& alone)

@@ -249,10 +249,14 @@ uint32_t PixelFlags(const GsDrawState& st, const GsRasterPrimitive& p);
 using PixelFunction = void (*)(const SpanContext&, int, int, int, const SpanAttrs&, const uint32_t*);
 extern const std::array<PixelFunction, kSpanFlagCombinations> kPixelFunctions;
 
-// True when the state draws into a 32- or 24-bit frame without a write mask and (for the flags that touch depth) a
-// 32- or 24-bit depth buffer, with no alpha test that can fail: what kCommonPixelFunctions serve, with the bits
+// True when the state's alpha test can change what a pixel with these flags writes.
+bool AlphaTestChangesWrites(const GsDrawState& st, uint32_t flags);
+// True when the state draws into a 32- or 24-bit frame and (for the flags that touch depth) a 32- or 24-bit depth
+// buffer, with no alpha test that changes what is written: what kCommonPixelFunctions serve, with the bits
 // kPixelFunctions give.
 bool IsCommonPixelState(const GsDrawState& st, uint32_t flags);
+// The bits of a frame word a pixel write keeps: the write mask, and the alpha byte of a 24-bit frame.
+uint32_t FrameKeptBits(const GsDrawState& st);
 extern const std::array<PixelFunction, kSpanFlagCombinations> kCommonPixelFunctions;
 
 // True when a primitive with these flags under a common state is a flat rectangle FillRect can draw.

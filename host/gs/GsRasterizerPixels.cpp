@@ -132,8 +132,8 @@ inline void DrawCommonSpan(const CommonTarget& t, int x0, int count, const SpanA
     }
 }
 
-// kCommon: the state passes IsCommonPixelState, so the 16-bit frame and depth forms, the alpha test and the frame
-// mask drop out of the loops.
+// kCommon: the state passes IsCommonPixelState, so the 16-bit frame and depth forms and the alpha test drop out of the
+// loops.
 template <uint32_t kFlags, bool kCommon>
 void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at, const uint32_t* texels)
 {
@@ -206,7 +206,7 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
                                       zMax,
                                       st.mZtst == 2,
                                       st.mFba ? 0x80000000u : 0u,
-                                      frame24 ? 0xFF000000u : 0u};
+                                      FrameKeptBits(st)};
             const GsBlendParams blend{st.mBlendSourceAB, st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD,
                                       st.mBlendC,        st.mFix,         st.mColclamp,     frame24};
             DrawCommonSpan<kFlags>(target, x0, count, at, colours, scratch, blend, BlendForm(c));
@@ -216,9 +216,10 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
     }
 
     // Tests, per pixel: what is written where.
-    const bool alphaTest = !kCommon && st.mAte && st.mAtst != 1;
+    const bool alphaTest = !kCommon && AlphaTestChangesWrites(st, kFlags);
     const bool zGreaterEqual = st.mZtst == 2;
-    const uint32_t fbmsk = kCommon ? 0u : st.mFbmsk;
+    // A common state may still mask bits of its frame; here frame and depth share the span's page.
+    const uint32_t fbmsk = st.mFbmsk;
     uint32_t* frameAddress = scratch.mFrameAddress;
     uint32_t* zAddress = scratch.mZAddress;
     uint32_t* zValue = scratch.mZValue;
@@ -343,12 +344,23 @@ const std::array<PixelFunction, kSpanFlagCombinations> GsRaster::kPixelFunctions
 const std::array<PixelFunction, kSpanFlagCombinations> GsRaster::kCommonPixelFunctions =
     MakePixelTable<true>(std::make_integer_sequence<uint32_t, kSpanFlagCombinations>{});
 
+bool GsRaster::AlphaTestChangesWrites(const GsDrawState& st, uint32_t flags)
+{
+    // A failing pixel that still writes its frame (AFAIL FB_ONLY) loses only its depth write: without one, the test
+    // changes nothing (the full-screen passes fail every pixel this way on purpose, with depth masked).
+    return st.mAte && st.mAtst != 1 && !(st.mAfail == 1 && (flags & kSpanZWrite) == 0);
+}
+
 bool GsRaster::IsCommonPixelState(const GsDrawState& st, uint32_t flags)
 {
     const bool frame32Or24 = (st.mFpsm & 0xF) <= 1;
     const bool depth32Or24 = (flags & (kSpanZRead | kSpanZWrite)) == 0 || (st.mZpsm & 0xF) <= 1;
-    const bool alphaTest = st.mAte && st.mAtst != 1;
-    return frame32Or24 && depth32Or24 && !alphaTest && st.mFbmsk == 0;
+    return frame32Or24 && depth32Or24 && !AlphaTestChangesWrites(st, flags);
+}
+
+uint32_t GsRaster::FrameKeptBits(const GsDrawState& st)
+{
+    return st.mFbmsk | ((st.mFpsm & 0xF) == 1 ? 0xFF000000u : 0u);
 }
 
 uint32_t GsRaster::PixelFlags(const GsDrawState& st, const GsRasterPrimitive& p)
@@ -455,7 +467,7 @@ bool GsRaster::FillRect(uint8_t* memory, const GsDrawState& st, bool depth, uint
         FillPage(words + zPage * kPageWords, gGsPageOffsets.mZ32, zMax == 0xFFFFFFu ? kHighByte : 0u, zValue, tx0, ty0,
                  tx1, ty1);
     }
-    const uint32_t kept = (st.mFpsm & 0xF) == 1 ? kHighByte : 0u;
+    const uint32_t kept = FrameKeptBits(st);
     const uint32_t value = (colour | (st.mFba ? 0x80000000u : 0u)) & ~kept;
     FillPage(words + framePage * kPageWords, gGsPageOffsets.mCt32, kept, value, tx0, ty0, tx1, ty1);
     return true;

@@ -45,31 +45,38 @@ inline int32_t Wrap(int32_t c, uint32_t mode, int32_t size, int32_t lo, int32_t 
     }
 }
 
-template <bool kCt32>
+// A texture mode a sampler is made for, or any mode (the mode read from the texture pixel by pixel).
+inline constexpr uint32_t kAnyPsm = ~0u;
+
+template <uint32_t kPsm>
 inline uint32_t Fetch(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u, int32_t v)
 {
-    if constexpr (kCt32)
+    if constexpr (kPsm == kGsPsmCt32)
     {
         (void)tex;
         return FetchCt32(reinterpret_cast<const uint32_t*>(memory), lv, static_cast<uint32_t>(u),
                          static_cast<uint32_t>(v));
     }
-    else
+    else if constexpr (kPsm == kAnyPsm)
     {
         return GsFetchTexel(memory, tex, lv, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
     }
+    else
+    {
+        return GsFetchTexelAs<kPsm>(memory, tex, lv, static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    }
 }
 
-template <bool kCt32, bool kRepeat>
+template <uint32_t kPsm, bool kRepeat>
 inline uint32_t SampleNearest(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u16,
                               int32_t v16)
 {
     int32_t u = Wrap<kRepeat>(u16 >> 16, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
     int32_t v = Wrap<kRepeat>(v16 >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
-    return Fetch<kCt32>(memory, tex, lv, u, v);
+    return Fetch<kPsm>(memory, tex, lv, u, v);
 }
 
-template <bool kCt32, bool kRepeat>
+template <uint32_t kPsm, bool kRepeat>
 inline uint32_t SampleBilinear(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& lv, int32_t u16,
                                int32_t v16)
 {
@@ -83,8 +90,8 @@ inline uint32_t SampleBilinear(const uint8_t* memory, const GsTextureSetup& tex,
     int32_t ub = Wrap<kRepeat>(u0 + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
     int32_t va = Wrap<kRepeat>(v0, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
     int32_t vb = Wrap<kRepeat>(v0 + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
-    return GsBilinearBlend(Fetch<kCt32>(memory, tex, lv, ua, va), Fetch<kCt32>(memory, tex, lv, ub, va),
-                           Fetch<kCt32>(memory, tex, lv, ua, vb), Fetch<kCt32>(memory, tex, lv, ub, vb), fu, fv);
+    return GsBilinearBlend(Fetch<kPsm>(memory, tex, lv, ua, va), Fetch<kPsm>(memory, tex, lv, ub, va),
+                           Fetch<kPsm>(memory, tex, lv, ua, vb), Fetch<kPsm>(memory, tex, lv, ub, vb), fu, fv);
 }
 
 // The bilinear blend in the widest form the context allows.
@@ -131,14 +138,127 @@ void SampleRowBilinearCt32(const SpanContext& c, const SpanAttrs& at, int count,
     BilinearForm(c)(c00, c10, c01, c11, fus, fvs, count, out);
 }
 
-template <bool kCt32, bool kBilinear, bool kPersp, bool kRepeat>
+// A nearest span along which V does not change: the row's place in memory is found once, each texel's from its U
+// alone, with U's wrap mode (kWrapU, as GsWrapCoordinate takes it) fixed for the loop. The texel values are those
+// GsFetchTexelAs gives.
+template <uint32_t kPsm, uint32_t kWrapU>
+void SampleRowNearestIn(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
+{
+    const GsTextureSetup& tex = c.mState->mTexture;
+    const GsTextureLevel lv = tex.mLevels[level];
+    const GsPageOffsets& o = gGsPageOffsets;
+    const int32_t v16 = TexelFixed(at.mV) >> level;
+    const uint32_t v =
+        static_cast<uint32_t>(GsWrapCoordinate(v16 >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV)) & 2047;
+    // The mode's page height and width (in texels), page size (in the mode's units), the row of in-page offsets.
+    constexpr bool k32 = kPsm == kGsPsmCt32 || kPsm == kGsPsmCt24 || kPsm == kGsPsmT8H;
+    constexpr bool k16 = kPsm == kGsPsmCt16 || kPsm == kGsPsmCt16S;
+    constexpr uint32_t kRowShift = k32 ? 5 : (kPsm == kGsPsmT4 ? 7 : 6);
+    constexpr uint32_t kColumnShift = k32 || k16 ? 6 : 7;
+    constexpr uint32_t kPageUnits = k32 ? 2048 : (k16 ? 4096 : (kPsm == kGsPsmT8 ? 8192 : 16384));
+    constexpr uint32_t kUnitMask =
+        k32 ? kGsMemoryWords - 1
+            : (k16 ? kGsMemoryWords * 2 - 1 : (kPsm == kGsPsmT8 ? kGsMemoryBytes - 1 : kGsMemoryBytes * 2 - 1));
+    const uint16_t* offsets;
+    if constexpr (k32)
+    {
+        offsets = o.mCt32[v & 31];
+    }
+    else if constexpr (kPsm == kGsPsmCt16)
+    {
+        offsets = o.mCt16[v & 63];
+    }
+    else if constexpr (kPsm == kGsPsmCt16S)
+    {
+        offsets = o.mCt16S[v & 63];
+    }
+    else if constexpr (kPsm == kGsPsmT8)
+    {
+        offsets = o.mT8[v & 63];
+    }
+    else
+    {
+        offsets = o.mT4[v & 127];
+    }
+    constexpr uint32_t kColumnMask = (1u << kColumnShift) - 1;
+    const uint32_t row = lv.mBase + (v >> kRowShift) * lv.mPagesPerRow * kPageUnits;
+    int64_t u = at.mU;
+    for (int i = 0; i < count; ++i, u += at.mDu)
+    {
+        const int32_t u16 = TexelFixed(u) >> level;
+        const uint32_t a =
+            static_cast<uint32_t>(GsWrapCoordinate(u16 >> 16, kWrapU, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
+        const uint32_t address = (row + (a >> kColumnShift) * kPageUnits + offsets[a & kColumnMask]) & kUnitMask;
+        if constexpr (k32)
+        {
+            const uint32_t word = reinterpret_cast<const uint32_t*>(c.mMemory)[address];
+            if constexpr (kPsm == kGsPsmCt32)
+            {
+                out[i] = word;
+            }
+            else if constexpr (kPsm == kGsPsmT8H)
+            {
+                out[i] = tex.mClut[word >> 24];
+            }
+            else
+            {
+                const uint32_t colour = word & 0xFFFFFF;
+                const uint32_t alpha = (tex.mAem && colour == 0) ? 0 : tex.mTa0;
+                out[i] = colour | alpha << 24;
+            }
+        }
+        else if constexpr (k16)
+        {
+            out[i] = GsExpand16(reinterpret_cast<const uint16_t*>(c.mMemory)[address], tex.mTa0, tex.mTa1, tex.mAem);
+        }
+        else if constexpr (kPsm == kGsPsmT8)
+        {
+            out[i] = tex.mClut[c.mMemory[address]];
+        }
+        else
+        {
+            const uint32_t byte = c.mMemory[address >> 1];
+            out[i] = tex.mClut[(address & 1) != 0 ? byte >> 4 : byte & 15];
+        }
+    }
+}
+
+template <uint32_t kPsm>
+void SampleRowNearest(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
+{
+    switch (c.mState->mTexture.mWms)
+    {
+        case 0:
+            SampleRowNearestIn<kPsm, 0>(c, at, count, level, out);
+            break;
+        case 1:
+            SampleRowNearestIn<kPsm, 1>(c, at, count, level, out);
+            break;
+        case 2:
+            SampleRowNearestIn<kPsm, 2>(c, at, count, level, out);
+            break;
+        default:
+            SampleRowNearestIn<kPsm, 3>(c, at, count, level, out);
+            break;
+    }
+}
+
+template <uint32_t kPsm, bool kBilinear, bool kPersp, bool kRepeat>
 void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t level, uint32_t* out)
 {
-    if constexpr (kCt32 && kBilinear && !kPersp)
+    if constexpr (kPsm == kGsPsmCt32 && kBilinear && !kPersp)
     {
         if (at.mDv == 0)
         {
             SampleRowBilinearCt32<kRepeat>(c, at, count, level, out);
+            return;
+        }
+    }
+    if constexpr (kPsm != kAnyPsm && !kBilinear && !kPersp)
+    {
+        if (at.mDv == 0)
+        {
+            SampleRowNearest<kPsm>(c, at, count, level, out);
             return;
         }
     }
@@ -182,10 +302,10 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
             int32_t ub = Wrap<kRepeat>((us >> 16) + 1, tex.mWms, lv.mWidth, lv.mMinU, lv.mMaxU);
             int32_t va = Wrap<kRepeat>(vs >> 16, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
             int32_t vb = Wrap<kRepeat>((vs >> 16) + 1, tex.mWmt, lv.mHeight, lv.mMinV, lv.mMaxV);
-            c00[i] = Fetch<kCt32>(memory, tex, lv, ua, va);
-            c10[i] = Fetch<kCt32>(memory, tex, lv, ub, va);
-            c01[i] = Fetch<kCt32>(memory, tex, lv, ua, vb);
-            c11[i] = Fetch<kCt32>(memory, tex, lv, ub, vb);
+            c00[i] = Fetch<kPsm>(memory, tex, lv, ua, va);
+            c10[i] = Fetch<kPsm>(memory, tex, lv, ub, va);
+            c01[i] = Fetch<kPsm>(memory, tex, lv, ua, vb);
+            c11[i] = Fetch<kPsm>(memory, tex, lv, ub, vb);
         }
         BilinearForm(c)(c00, c10, c01, c11, fus, fvs, count, out);
     }
@@ -196,7 +316,7 @@ void SampleSpan(const SpanContext& c, const SpanAttrs& at, int count, uint32_t l
             int32_t u16;
             int32_t v16;
             coordinates(i, u16, v16);
-            out[i] = SampleNearest<kCt32, kRepeat>(memory, tex, lv, u16 >> level, v16 >> level);
+            out[i] = SampleNearest<kPsm, kRepeat>(memory, tex, lv, u16 >> level, v16 >> level);
         }
     }
 }
@@ -216,17 +336,36 @@ void SampleSpanPerPixel(const SpanContext& c, const SpanAttrs& at, int count, ui
         const GsTextureLevel& lv = tex.mLevels[choice.mLevel];
         u16 >>= choice.mLevel;
         v16 >>= choice.mLevel;
-        out[i] = choice.mBilinear ? SampleBilinear<false, false>(c.mMemory, tex, lv, u16, v16)
-                                  : SampleNearest<false, false>(c.mMemory, tex, lv, u16, v16);
+        out[i] = choice.mBilinear ? SampleBilinear<kAnyPsm, false>(c.mMemory, tex, lv, u16, v16)
+                                  : SampleNearest<kAnyPsm, false>(c.mMemory, tex, lv, u16, v16);
     }
 }
 
 using SampleFunction = void (*)(const SpanContext&, const SpanAttrs&, int, uint32_t, uint32_t*);
 
+// The texture modes with samplers of their own, by the index SamplerFormat gives; any other mode is read pixel by
+// pixel through the general fetch, index 0.
+inline constexpr uint32_t kSamplerFormats[] = {kAnyPsm,    kGsPsmCt32,  kGsPsmCt24, kGsPsmT8H,
+                                               kGsPsmCt16, kGsPsmCt16S, kGsPsmT8,   kGsPsmT4};
+inline constexpr uint32_t kSamplerFormatCount = sizeof(kSamplerFormats) / sizeof(kSamplerFormats[0]);
+
+uint32_t SamplerFormat(uint32_t psm)
+{
+    for (uint32_t i = 1; i < kSamplerFormatCount; ++i)
+    {
+        if (kSamplerFormats[i] == psm)
+        {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// Index: the format's index times 8, then bilinear (1), perspective (2) and repeat in both directions (4).
 template <uint32_t kIndex>
 constexpr SampleFunction SamplerAt()
 {
-    return &SampleSpan<(kIndex & 1) != 0, (kIndex & 2) != 0, (kIndex & 4) != 0, (kIndex & 8) != 0>;
+    return &SampleSpan<kSamplerFormats[kIndex >> 3], (kIndex & 1) != 0, (kIndex & 2) != 0, (kIndex & 4) != 0>;
 }
 
 template <uint32_t... kIndices>
@@ -235,7 +374,7 @@ constexpr auto MakeSamplerTable(std::integer_sequence<uint32_t, kIndices...>)
     return std::array<SampleFunction, sizeof...(kIndices)>{SamplerAt<kIndices>()...};
 }
 
-const auto kSamplers = MakeSamplerTable(std::make_integer_sequence<uint32_t, 16>{});
+const auto kSamplers = MakeSamplerTable(std::make_integer_sequence<uint32_t, 8 * kSamplerFormatCount>{});
 } // namespace
 
 // S / Q and T / Q per pixel, four pixels per division in the vector form, with the same single-precision operations
@@ -334,8 +473,9 @@ void GsRaster::SampleTexels(const SpanContext& c, const SpanAttrs& at, int count
         (persp ? &SampleSpanPerPixel<true> : &SampleSpanPerPixel<false>)(c, at, count, 0, out);
         return;
     }
-    bool ct32 = st.mTexture.mPsm == kGsPsmCt32;
     bool repeat = st.mTexture.mWms == 0 && st.mTexture.mWmt == 0;
-    uint32_t index = (ct32 ? 1u : 0u) | (first.mBilinear ? 2u : 0u) | (persp ? 4u : 0u) | (repeat ? 8u : 0u);
+    // The scalar forms, which define the results, read every texel through the general fetch.
+    const uint32_t format = c.mVector ? SamplerFormat(st.mTexture.mPsm) : 0;
+    uint32_t index = format * 8 | (first.mBilinear ? 1u : 0u) | (persp ? 2u : 0u) | (repeat ? 4u : 0u);
     kSamplers[index](c, at, count, first.mLevel, out);
 }

@@ -88,57 +88,87 @@ inline int32_t GsWrapCoordinate(int32_t c, uint32_t mode, int32_t size, int32_t 
     }
 }
 
-// The texel at wrapped integer coordinates (u, v) of a level, as 0xAABBGGRR.
-inline uint32_t GsFetchTexel(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& level, uint32_t u,
-                             uint32_t v)
+// The texel at wrapped integer coordinates (u, v) of a level, as 0xAABBGGRR, for a texture of storage mode kPsm
+// (tex.mPsm): a span's sampler takes the form of its texture's mode once, rather than pixel by pixel.
+template <uint32_t kPsm>
+inline uint32_t GsFetchTexelAs(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& level,
+                               uint32_t u, uint32_t v)
 {
     const GsPageOffsets& offsets = gGsPageOffsets;
     // Coordinates stay inside the hardware's 2048 range whatever the wrap registers hold.
     u &= 2047;
     v &= 2047;
-    switch (tex.mPsm)
+    if constexpr (kPsm == kGsPsmCt32 || kPsm == kGsPsmCt24 || kPsm == kGsPsmT8H)
     {
-        case kGsPsmCt32:
-        case kGsPsmCt24:
-        case kGsPsmT8H:
+        uint32_t page = (v >> 5) * level.mPagesPerRow + (u >> 6);
+        uint32_t address = (level.mBase + page * 2048 + offsets.mCt32[v & 31][u & 63]) & (kGsMemoryWords - 1);
+        uint32_t word = reinterpret_cast<const uint32_t*>(memory)[address];
+        if constexpr (kPsm == kGsPsmCt32)
         {
-            uint32_t page = (v >> 5) * level.mPagesPerRow + (u >> 6);
-            uint32_t address = (level.mBase + page * 2048 + offsets.mCt32[v & 31][u & 63]) & (kGsMemoryWords - 1);
-            uint32_t word = reinterpret_cast<const uint32_t*>(memory)[address];
-            if (tex.mPsm == kGsPsmCt32)
-            {
-                return word;
-            }
-            if (tex.mPsm == kGsPsmT8H)
-            {
-                return tex.mClut[word >> 24];
-            }
+            return word;
+        }
+        else if constexpr (kPsm == kGsPsmT8H)
+        {
+            return tex.mClut[word >> 24];
+        }
+        else
+        {
             word &= 0xFFFFFF;
             uint32_t a = (tex.mAem && word == 0) ? 0 : tex.mTa0;
             return word | a << 24;
         }
+    }
+    else if constexpr (kPsm == kGsPsmCt16 || kPsm == kGsPsmCt16S)
+    {
+        uint32_t page = (v >> 6) * level.mPagesPerRow + (u >> 6);
+        const uint16_t(*table)[64] = kPsm == kGsPsmCt16 ? offsets.mCt16 : offsets.mCt16S;
+        uint32_t address = (level.mBase + page * 4096 + table[v & 63][u & 63]) & (kGsMemoryWords * 2 - 1);
+        uint32_t half = reinterpret_cast<const uint16_t*>(memory)[address];
+        return GsExpand16(half, tex.mTa0, tex.mTa1, tex.mAem);
+    }
+    else if constexpr (kPsm == kGsPsmT8)
+    {
+        uint32_t page = (v >> 6) * level.mPagesPerRow + (u >> 7);
+        uint32_t address = (level.mBase + page * 8192 + offsets.mT8[v & 63][u & 127]) & (kGsMemoryBytes - 1);
+        return tex.mClut[memory[address]];
+    }
+    else if constexpr (kPsm == kGsPsmT4)
+    {
+        uint32_t page = (v >> 7) * level.mPagesPerRow + (u >> 7);
+        uint32_t address = (level.mBase + page * 16384 + offsets.mT4[v & 127][u & 127]) & (kGsMemoryBytes * 2 - 1);
+        uint32_t byte = memory[address >> 1];
+        return tex.mClut[(address & 1) != 0 ? byte >> 4 : byte & 15];
+    }
+    else
+    {
+        (void)memory;
+        (void)tex;
+        (void)level;
+        (void)offsets;
+        return 0;
+    }
+}
+
+// The same for whatever mode tex.mPsm holds.
+inline uint32_t GsFetchTexel(const uint8_t* memory, const GsTextureSetup& tex, const GsTextureLevel& level, uint32_t u,
+                             uint32_t v)
+{
+    switch (tex.mPsm)
+    {
+        case kGsPsmCt32:
+            return GsFetchTexelAs<kGsPsmCt32>(memory, tex, level, u, v);
+        case kGsPsmCt24:
+            return GsFetchTexelAs<kGsPsmCt24>(memory, tex, level, u, v);
+        case kGsPsmT8H:
+            return GsFetchTexelAs<kGsPsmT8H>(memory, tex, level, u, v);
         case kGsPsmCt16:
+            return GsFetchTexelAs<kGsPsmCt16>(memory, tex, level, u, v);
         case kGsPsmCt16S:
-        {
-            uint32_t page = (v >> 6) * level.mPagesPerRow + (u >> 6);
-            const uint16_t(*table)[64] = tex.mPsm == kGsPsmCt16 ? offsets.mCt16 : offsets.mCt16S;
-            uint32_t address = (level.mBase + page * 4096 + table[v & 63][u & 63]) & (kGsMemoryWords * 2 - 1);
-            uint32_t half = reinterpret_cast<const uint16_t*>(memory)[address];
-            return GsExpand16(half, tex.mTa0, tex.mTa1, tex.mAem);
-        }
+            return GsFetchTexelAs<kGsPsmCt16S>(memory, tex, level, u, v);
         case kGsPsmT8:
-        {
-            uint32_t page = (v >> 6) * level.mPagesPerRow + (u >> 7);
-            uint32_t address = (level.mBase + page * 8192 + offsets.mT8[v & 63][u & 127]) & (kGsMemoryBytes - 1);
-            return tex.mClut[memory[address]];
-        }
+            return GsFetchTexelAs<kGsPsmT8>(memory, tex, level, u, v);
         case kGsPsmT4:
-        {
-            uint32_t page = (v >> 7) * level.mPagesPerRow + (u >> 7);
-            uint32_t address = (level.mBase + page * 16384 + offsets.mT4[v & 127][u & 127]) & (kGsMemoryBytes * 2 - 1);
-            uint32_t byte = memory[address >> 1];
-            return tex.mClut[(address & 1) != 0 ? byte >> 4 : byte & 15];
-        }
+            return GsFetchTexelAs<kGsPsmT4>(memory, tex, level, u, v);
         default:
             return 0;
     }

@@ -694,6 +694,71 @@ TEST(GsRasterizer, DrawsThatSampleTheirOwnPagesDrawTheSameWithAnyThreadCount)
     }
 }
 
+// Byte moves through an 8-bit view of each page, as above, where the last sprites of each page read the rows of the
+// next page's view instead: they must join their page's primitives to the next page's, which another group would
+// otherwise draw side by side, from its start, before the reads. Sprites reading only what the one before them read
+// come in long runs first, under the page's state. Every thread count leaves what the primitives leave drawn one by
+// one in their order (flushed after each).
+TEST(GsRasterizer, DrawsAloneThatReachTheNextPageKeepItsOrder)
+{
+    constexpr uint32_t kPages = 12;
+    const auto draw = [&](int threads, bool flushEach)
+    {
+        Gs gs;
+        gs.SetThreadCount(threads);
+        uint8_t* memory = gs.GetMemoryForWriting();
+        uint32_t state = 777;
+        // The pages drawn, the one after them and the CLUT's page: each index reads a colour of its own.
+        for (uint32_t i = 0; i < (kPages + 2) * 8192; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            memory[i] = uint8_t(state >> 24);
+        }
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsTex1_1, 0);
+        gs.WriteRegister(kGsAlpha_1, 0 | 1 << 2 | 2 << 4 | 1 << 6 | 64ull << 32);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x40 | 0x100);
+        gs.WriteRegister(kGsRgbaq, Rgbaq(128, 128, 128, 128));
+        gs.WriteRegister(kGsClamp_1, 3 | 247ull << 4 | 8ull << 14);
+        for (uint32_t page = 0; page < kPages; ++page)
+        {
+            gs.WriteRegister(kGsFrame_1, Frame(page, 1, kGsPsmCt32, page % 3 == 0 ? 0x00FF0000u : 0u));
+            gs.WriteRegister(kGsScissor_1, Scissor(0, 63, 0, 31));
+            gs.WriteRegister(kGsTex0_1, Tex0(page * 32, 2, kGsPsmT8, 10, 10, true, 1, (kPages + 1) * 32, 1));
+            for (int band = 0; band < 64; ++band)
+            {
+                const int row = band % 16;
+                // The next page's view begins 64 texel rows down.
+                const int v = 8 + 64 * row + (band >= 56 && band % 2 == 1 ? 64 * 16 : 0);
+                for (int j = 0; j < 8; ++j)
+                {
+                    const int u = 72 + 16 * 16 * j;
+                    gs.WriteRegister(kGsUv, Uv(u, v));
+                    gs.WriteRegister(kGsXyz2, Xyz(8 * j * 16, 2 * row * 16, 0));
+                    gs.WriteRegister(kGsUv, Uv(u + 16 * 8, v + 32));
+                    gs.WriteRegister(kGsXyz2, Xyz(8 * (j + 1) * 16, (2 * row + 2) * 16, 0));
+                    if (flushEach)
+                    {
+                        gs.Flush();
+                    }
+                }
+            }
+        }
+        const uint8_t* drawn = gs.GetMemory();
+        return std::vector<uint8_t>(drawn, drawn + (kPages + 1) * 8192);
+    };
+    const std::vector<uint8_t> reference = draw(1, true);
+    for (int threads : {1, 4, 16})
+    {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        for (int round = 0; round < 3; ++round)
+        {
+            EXPECT_EQ(FirstDifference(draw(threads, false), reference), "");
+        }
+    }
+}
+
 // A frame drawn past its buffer width reaches the next rows' pages: tiles that share memory keep the order in which
 // primitives were drawn, whatever the thread count. With a buffer 64 pixels wide, pixel (64 + x, y) and pixel
 // (x, 32 + y) are the same word.
