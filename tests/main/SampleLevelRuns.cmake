@@ -41,16 +41,15 @@ add_test(NAME main.game.TheCheckpointRoundTripHoldsOnTheSampleLevel
                  -P ${PROJECT_SOURCE_DIR}/cmake/ExpectRun.cmake)
 set_tests_properties(main.game.TheCheckpointRoundTripHoldsOnTheSampleLevel PROPERTIES LABELS main TIMEOUT 600)
 
-# Two shorter runs of the route's start (out of the spawn, over the clips, the look round) write the same pictures byte
-# for byte. Their sound is not compared yet: on this level two runs of one build part about 2.6 s in, for a few
-# milliseconds of samples, while the test level's sound repeats itself.
-add_test(NAME main.game.TwoRunsOfTheSampleLevelWriteTheSamePictures
+# Two shorter runs of the route's start (out of the spawn, over the clips, the look round) write the same pictures and
+# sound byte for byte (the sounds the level releases while they load reach past 2.5 s).
+add_test(NAME main.game.TwoRunsOfTheSampleLevelWriteTheSamePicturesAndSound
          COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:game>
                  "-DARGUMENTS=--headless;--level=Sample;--mode=Story;--mission=Sample;--frames=75;--seed=1;--png-every=25;--pad-script=${sample_pad}"
-                 -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/sample-same-output -DSAME_SOUND=OFF
+                 -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/sample-same-output
                  "-DPICTURES=frame_00000.png;frame_00025.png;frame_00050.png"
                  -P ${PROJECT_SOURCE_DIR}/main/SameOutput.cmake)
-set_tests_properties(main.game.TwoRunsOfTheSampleLevelWriteTheSamePictures PROPERTIES LABELS main TIMEOUT 150)
+set_tests_properties(main.game.TwoRunsOfTheSampleLevelWriteTheSamePicturesAndSound PROPERTIES LABELS main TIMEOUT 150)
 
 # The card's work before the level is no game time: with a profile made on the card as the level starts, the test
 # level's first frames step as they do without one, and the level runs its whole course (the bridge's checkpoint and
