@@ -5,6 +5,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "entity/ControlState.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace
@@ -93,13 +94,31 @@ bool ReadRecord(CheckpointStream& stream, const String& actor, ActorRecord& reco
             counts.Add(value);
         }
     }
-    return stream.ReadBytes(&record.mCurrentWeapon, sizeof record.mCurrentWeapon) &&
-           stream.ReadBytes(record.mHealth, sizeof record.mHealth) &&
-           stream.ReadBytes(&record.mImmortal, sizeof record.mImmortal) &&
-           stream.ReadBytes(record.mAim, sizeof record.mAim) &&
-           stream.ReadBytes(record.mRanges, sizeof record.mRanges) &&
-           stream.ReadBytes(&record.mCollisionRadius, sizeof record.mCollisionRadius) &&
-           stream.ReadBytes(&record.mPushPriority, sizeof record.mPushPriority);
+    if (!stream.ReadBytes(&record.mCurrentWeapon, sizeof record.mCurrentWeapon) ||
+        !stream.ReadBytes(record.mHealth, sizeof record.mHealth) ||
+        !stream.ReadBytes(&record.mImmortal, sizeof record.mImmortal) ||
+        !stream.ReadBytes(record.mAim, sizeof record.mAim) ||
+        !stream.ReadBytes(record.mRanges, sizeof record.mRanges) ||
+        !stream.ReadBytes(&record.mCollisionRadius, sizeof record.mCollisionRadius) ||
+        !stream.ReadBytes(&record.mPushPriority, sizeof record.mPushPriority))
+    {
+        return false;
+    }
+    // A health, aim or radius that is not a number would spread into every hit, turn and push after the restore.
+    const float* groups[] = {record.mHealth, record.mAim, record.mRanges, &record.mCollisionRadius};
+    const int sizes[] = {4, 4, 4, 1};
+    for (int group = 0; group < 4; ++group)
+    {
+        for (int i = 0; i < sizes[group]; ++i)
+        {
+            if (!std::isfinite(groups[group][i]))
+            {
+                return stream.FailRead("Corrupt save game, actor '%s' has a health, aim or radius that is not a number",
+                                       actor.GetText());
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace

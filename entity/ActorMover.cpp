@@ -358,6 +358,19 @@ void ActorMover::LoadState(CheckpointStream& stream)
         stream.ReadBytes(&rotation, 16) && stream.ReadBytes(&yaw, 4) && stream.ReadBytes(&velocity, 12) &&
         stream.ReadBytes(&yawRate, 4) && stream.ReadBytes(&verticalSpeed, 4) && stream.ReadBytes(&fallDistance, 4))
     {
+        // A value that is not a number would spread through every move after the restore.
+        const float values[] = {maxSlope,   position.x, position.y, position.z,    rotation.x,
+                                rotation.y, rotation.z, rotation.w, yaw,           velocity.x,
+                                velocity.y, velocity.z, yawRate,    verticalSpeed, fallDistance};
+        for (float value : values)
+        {
+            if (!std::isfinite(value))
+            {
+                (void)stream.FailRead("Corrupt save game, the mover \"%s\" holds a value that is not a number",
+                                      GetName().GetText());
+                return;
+            }
+        }
         mMoved = moved;
         mNavWaypoint = waypoint;
         mGravity = gravity;

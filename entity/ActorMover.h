@@ -46,7 +46,7 @@ public:
 
     // The ObjectMover record, then gravity (1), maximum slope (4), mode (4), position (12), rotation (16), yaw (4),
     // velocity (12), yaw rate (4), vertical speed (4) and fall distance (4): 68 bytes in all. LoadState changes nothing
-    // unless the whole record was read.
+    // unless the whole record was read, and refuses a record holding a value that is not a finite number.
     void SaveState(CheckpointStream& stream) override;
     void LoadState(CheckpointStream& stream) override;
 

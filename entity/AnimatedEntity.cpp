@@ -473,6 +473,20 @@ void AnimatedEntity::LoadState(CheckpointStream& stream)
         Entity::LoadState(before);
         return;
     }
+    // Distances and bounds that are not numbers would spread into the level of detail and the visibility tests.
+    const float values[] = {nearest,       lod,           lodDistance,   bounds.mMin.x, bounds.mMin.y,
+                            bounds.mMin.z, bounds.mMax.x, bounds.mMax.y, bounds.mMax.z};
+    for (float value : values)
+    {
+        if (!std::isfinite(value))
+        {
+            (void)stream.FailRead("Corrupt save game, %s has a view distance, level of detail or bounds that is not a "
+                                  "number",
+                                  GetName().GetText());
+            Entity::LoadState(before);
+            return;
+        }
+    }
     // Each action is a 4-byte string reference: a count the bytes left cannot hold is refused before anything is
     // made for it.
     if (count < 0 || count > (stream.GetSize() - stream.GetReadPosition()) / 4)

@@ -57,6 +57,23 @@ bool IsRotation(const Matrix4x4& matrix)
     return true;
 }
 
+bool IsFinite(const Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool IsFinite(const Matrix4x4& matrix)
+{
+    for (int row = 0; row < 4; ++row)
+    {
+        if (!IsFinite(matrix.GetRow3(row)))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The game's sound player, when the game system exists and has one.
 GameSoundPlayerService* FindSoundPlayer()
 {
@@ -538,6 +555,12 @@ void Entity::LoadState(CheckpointStream& stream)
     if (!stream.ReadBytes(&alive, 1) || !stream.ReadBytes(&visible, 1) || !stream.ReadMatrix(transform) ||
         !stream.ReadBytes(&velocity, 12) || !stream.ReadBytes(&flags, 4) || !stream.ReadString(moverClass))
     {
+        return;
+    }
+    // A place or velocity that is not a number would spread to everything the entity touches after the restore.
+    if (!IsFinite(transform) || !IsFinite(velocity))
+    {
+        stream.FailRead("Corrupt save game, %s has a placement or velocity that is not a number", GetName().GetText());
         return;
     }
 

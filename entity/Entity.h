@@ -157,7 +157,8 @@ public:
     void InitPlacement();
     // The checkpoint record: alive, visible, transform, velocity, flags, the mover's class and the mover's record.
     // LoadState refuses a record it cannot take whole (a truncated one, a mover class that is unknown or not a
-    // mover) with a report, failing the stream and changing nothing.
+    // mover, a placement or velocity that is not a finite number) with a report, failing the stream and changing
+    // nothing.
     void SaveState(CheckpointStream& stream) override;
     void LoadState(CheckpointStream& stream) override;
     // Shows the entity through a drawable in the visibility system with the render state, or takes it out. False

@@ -423,19 +423,38 @@ void HumanoidActorMover::SaveState(CheckpointStream& stream)
 
 void HumanoidActorMover::LoadState(CheckpointStream& stream)
 {
+    // The actor mover's part is applied as it is read; a spoilt rest puts it back, so the record is taken whole or not
+    // at all.
+    CheckpointStream before;
+    ActorMover::SaveState(before);
     ActorMover::LoadState(stream);
+    if (stream.HasReadFailed())
+    {
+        return;
+    }
     float speedScale = 0.0f;
     float surfaceFactor = 0.0f;
     float idleValue = 0.0f;
     float stepDistance = 0.0f;
-    if (stream.ReadBytes(&speedScale, 4) && stream.ReadBytes(&surfaceFactor, 4) && stream.ReadBytes(&idleValue, 4) &&
-        stream.ReadBytes(&stepDistance, 4))
+    if (!stream.ReadBytes(&speedScale, 4) || !stream.ReadBytes(&surfaceFactor, 4) || !stream.ReadBytes(&idleValue, 4) ||
+        !stream.ReadBytes(&stepDistance, 4))
     {
-        mSpeedScale = speedScale;
-        mSurfaceFactor = surfaceFactor;
-        mIdleValue = idleValue;
-        mStepDistance = stepDistance;
+        ActorMover::LoadState(before);
+        return;
     }
+    // A speed or step that is not a number would spread into the body's every move and footstep.
+    if (!std::isfinite(speedScale) || !std::isfinite(surfaceFactor) || !std::isfinite(idleValue) ||
+        !std::isfinite(stepDistance))
+    {
+        (void)stream.FailRead("Corrupt save game, the humanoid mover \"%s\" holds a value that is not a number",
+                              GetName().GetText());
+        ActorMover::LoadState(before);
+        return;
+    }
+    mSpeedScale = speedScale;
+    mSurfaceFactor = surfaceFactor;
+    mIdleValue = idleValue;
+    mStepDistance = stepDistance;
     // What the body touched is found again by the next moves; the contacts' effects fade out where they were.
     for (int i = mSurfaceContacts.GetCount() - 1; i >= 0; --i)
     {

@@ -70,7 +70,8 @@ public:
     bool Move(Vector3& target, const Quaternion& rotation, float dt) override;
 
     // The actor mover's record, then the speed scale, the surface factor, the idle value and the step distance (4
-    // bytes each). Loading drops the surface contacts and the platform: the next moves find them again.
+    // bytes each). Loading drops the surface contacts and the platform: the next moves find them again. A record cut
+    // short or holding a value that is not a finite number is refused and changes nothing.
     void SaveState(CheckpointStream& stream) override;
     void LoadState(CheckpointStream& stream) override;
 

@@ -283,6 +283,9 @@ public:
 
     // The level life cycle.
     void StartLevel();
+    // The lumps of the level started last that are on the disc but could not be read, as "Category.Name", in load
+    // order; empty when every lump there was read whole.
+    const Array<String>& GetUnreadLumps() const { return mUnreadLumps; }
     void SetLevelFinished(bool finished);
     void EndLevel();
     void UpdateLevelScripts();
@@ -500,6 +503,7 @@ private:
     int32_t mNextSpawnPoint = 0;
     SkyScene* mSkyScene = nullptr;
     Array<LumpGroup> mLumpGroups;
+    Array<String> mUnreadLumps;
     Array<Counted<CoreObject>> mPrestreamObjects;
     DrovMarkScript* mGameModeScript = nullptr;
     DrovMarkScript* mMissionScript = nullptr;

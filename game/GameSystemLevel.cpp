@@ -184,6 +184,7 @@ void GameSystem::StartLevel()
     }
 
     SetLevelFinished(false);
+    mUnreadLumps.Clear(true);
     if (mEntityManager != nullptr)
     {
         mEntityManager->ClearTree();
@@ -248,8 +249,17 @@ void GameSystem::StartLevel()
         const LoadingBarRange range = GetLumpBarRange(before, sizes[i], total);
         before += sizes[i];
         Array<Counted<CoreObject>> objects;
-        LoadLumpObjects(lump.mCategory, String(lump.mName), false, first ? kLoadProgressFresh : kLoadProgressContinue,
-                        nullptr, &objects, nullptr, range.mStart, range.mEnd);
+        // A lump that is on the disc but cannot be read leaves the level without what it holds: the reader has said
+        // why, and the lump is kept for the caller, which must not play such a level as if it were whole.
+        if (!LoadLumpObjects(lump.mCategory, String(lump.mName), false,
+                             first ? kLoadProgressFresh : kLoadProgressContinue, nullptr, &objects, nullptr,
+                             range.mStart, range.mEnd))
+        {
+            String unread(lump.mCategory);
+            unread += ".";
+            unread += String(lump.mName);
+            mUnreadLumps.Add(unread);
+        }
         first = false;
         if (lump.mCategory == kLumpCategoryMenu)
         {

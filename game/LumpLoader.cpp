@@ -96,7 +96,7 @@ int32_t GetLumpSize(const String& category, const String& name)
     return FileSystem::GetFileSize(file);
 }
 
-void LoadLumpObjects(const String& category, const String& name, bool sendInit, int32_t progressMode,
+bool LoadLumpObjects(const String& category, const String& name, bool sendInit, int32_t progressMode,
                      ObjectIdentifierTable* lookup, Array<Counted<CoreObject>>* result, Array<CoreObject*>* extra,
                      float progressStart, float progressEnd)
 {
@@ -108,20 +108,20 @@ void LoadLumpObjects(const String& category, const String& name, bool sendInit, 
     ObjectDatabase* database = gGlobalContext.mDatabase;
     if (file.GetLength() == 0)
     {
-        return;
+        return false;
     }
     if (database == nullptr)
     {
         ReportUnder("Lumps", "No world to load the lump \"%s\" into", file.GetText());
-        return;
+        return false;
     }
 
     LoadProgress progress(String("Lump"));
     BeginLoadProgress(progress, progressMode, progressStart, progressEnd);
     Array<CoreObject*> loaded;
     // A missing or damaged file is reported by the reader, and loads nothing.
-    (void)ReadBinaryFile(file, database, lookup, &loaded, extra,
-                         progressMode != kLoadProgressNone ? &progress : nullptr);
+    const bool read =
+        ReadBinaryFile(file, database, lookup, &loaded, extra, progressMode != kLoadProgressNone ? &progress : nullptr);
     EndLoadProgress();
 
     // The reader hands every loaded object over with one reference, which the counted handles take.
@@ -143,4 +143,5 @@ void LoadLumpObjects(const String& category, const String& name, bool sendInit, 
     {
         *result = std::move(objects);
     }
+    return read;
 }

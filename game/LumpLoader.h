@@ -47,7 +47,7 @@ int32_t GetLumpSize(const String& category, const String& name);
 // file is read. With sendInit every new object gets MsgInit. `result`, when given, is emptied and then holds the
 // lump's new objects; `extra` receives the objects the file found already present through their identifiers, each
 // with one reference the caller releases. A missing or damaged lump loads nothing (the reader reports it) and leaves
-// `result` empty.
-void LoadLumpObjects(const String& category, const String& name, bool sendInit, int32_t progressMode,
+// `result` empty; the answer is false then (and for a refused name or no world), true when the lump was read whole.
+bool LoadLumpObjects(const String& category, const String& name, bool sendInit, int32_t progressMode,
                      ObjectIdentifierTable* lookup, Array<Counted<CoreObject>>* result, Array<CoreObject*>* extra,
                      float progressStart, float progressEnd);

@@ -137,6 +137,17 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             application.EndLevel();
             return false;
         }
+        // A damaged lump would leave the level without what it holds (its world, its players): it ends the run before
+        // anything is written to the card.
+        if (!application.GetUnreadLumps().IsEmpty())
+        {
+            String text;
+            text.Format("The level \"%s\" cannot be played: its lump \"%s\" could not be read", options.mLevel,
+                        application.GetUnreadLumps()[0].GetText());
+            StartupReport(text.GetText());
+            application.EndLevel();
+            return false;
+        }
         if (profile != nullptr && !profile->BeginLevelInGame(application))
         {
             application.EndLevel();

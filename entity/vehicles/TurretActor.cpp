@@ -482,7 +482,7 @@ void TurretActor::LoadState(CheckpointStream& stream)
         return;
     }
     // The timer only ever counts down from what a hit sets.
-    if (!(hitTimer <= kHitReactionSeconds))
+    if (!std::isfinite(hitTimer) || !(hitTimer <= kHitReactionSeconds))
     {
         (void)stream.FailRead("Corrupt save game, turret '%s' has a hit timer of %g", GetName().GetText(),
                               double(hitTimer));

@@ -8,6 +8,7 @@
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace
@@ -69,6 +70,13 @@ void FirstPerson::LoadState(CheckpointStream& stream)
                       stream.ReadBytes(&record.mFiredMissiles, 4);
     if (!read || stream.HasReadFailed())
     {
+        return;
+    }
+    // A stamina or sprint blend that is not a number would spread into the view's every step.
+    if (!std::isfinite(record.mStamina) || !std::isfinite(record.mSprintBlend))
+    {
+        (void)stream.FailRead("Corrupt save game, view '%s' has a stamina or sprint blend that is not a number",
+                              GetName().GetText());
         return;
     }
     if (!IsStance(record.mStance) || !IsStance(record.mTargetStance))

@@ -9,6 +9,8 @@
 #include "entity/view/FirstPerson.h"
 #include "sound/HwSoundDevice.h"
 
+#include <cmath>
+
 DROVMARK_DEFINE_CLASS(Yrsel, PlayableCharacter)
 {
     DROVMARK_CLASS_FLAGS(Yrsel::kClassFlags);
@@ -137,6 +139,12 @@ void Yrsel::LoadState(CheckpointStream& stream)
     float timer = 0.0f;
     if (!stream.ReadBytes(&active, 1) || !stream.ReadBytes(&timer, 4))
     {
+        return;
+    }
+    // A timer that is not a number would never run out.
+    if (!std::isfinite(timer))
+    {
+        (void)stream.FailRead("Corrupt save game, the ability timer of Yrsel is %g", double(timer));
         return;
     }
     if (mAbilityActive != 0)

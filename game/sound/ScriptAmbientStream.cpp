@@ -5,6 +5,7 @@
 #include "sound/InterleavedSoundStream.h"
 
 #include <algorithm>
+#include <cmath>
 
 DROVMARK_DEFINE_CLASS(ScriptAmbientStream, CoreObject)
 {
@@ -131,6 +132,13 @@ void ScriptAmbientStream::LoadState(CheckpointStream& stream)
             ChannelFade fade;
             if (!stream.ReadBytes(&fade.mTarget, 4) || !stream.ReadBytes(&fade.mRemaining, 4))
             {
+                return;
+            }
+            // A level or time that is not a number would reach the channel's volume at the next fade step.
+            if (!std::isfinite(fade.mTarget) || !std::isfinite(fade.mRemaining))
+            {
+                stream.FailRead("Corrupt save game, the ambient stream at byte %d fades channel %d to %g over %g s",
+                                start, i, double(fade.mTarget), double(fade.mRemaining));
                 return;
             }
             fades.Add(fade);

@@ -40,7 +40,8 @@ public:
     const Array<ChannelFade>& GetFades() const { return mFades; }
 
     void SaveState(CheckpointStream& stream) override;
-    // A record naming an object that is not a stream, or cut short, fails the stream and changes nothing.
+    // A record naming an object that is not a stream, cut short, or with a fade that is not a number fails the stream
+    // and changes nothing.
     void LoadState(CheckpointStream& stream) override;
 
 private:

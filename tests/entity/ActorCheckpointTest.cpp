@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -201,6 +202,7 @@ TEST_F(ActorCheckpoint, ASpoiltRecordIsRefusedAndAppliesNothing)
 
     using Edit = std::function<void(std::vector<uint8_t>&)>;
     auto put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); };
+    auto putFloat = [](std::vector<uint8_t>& bytes, size_t at, float value) { std::memcpy(&bytes[at], &value, 4); };
     struct Case
     {
         const char* mName;
@@ -227,6 +229,12 @@ TEST_F(ActorCheckpoint, ASpoiltRecordIsRefusedAndAppliesNothing)
              put32(b, b.size() - 8, 1);
              b.insert(b.end(), {1, 0, 0, 0});
          }},
+        // After the one weapon's 24 bytes and the current weapon: health at 28, immortal at 44, aim at 45, ranges at 61
+        // and the radius at 77.
+        {"a health that is not a number", [&](std::vector<uint8_t>& b) { putFloat(b, 32, std::nanf("")); }},
+        {"an aim that is not a number", [&](std::vector<uint8_t>& b) { putFloat(b, 45, std::nanf("")); }},
+        {"an infinite aim range", [&](std::vector<uint8_t>& b) { putFloat(b, 65, INFINITY); }},
+        {"a radius that is not a number", [&](std::vector<uint8_t>& b) { putFloat(b, 77, std::nanf("")); }},
         {"a record cut in its health", [&](std::vector<uint8_t>& b) { b.resize(36); }},
         {"a record cut before its controllers", [&](std::vector<uint8_t>& b) { b.resize(b.size() - 8); }},
         {"a record cut in its ammunition", [&](std::vector<uint8_t>& b) { b.resize(18); }},

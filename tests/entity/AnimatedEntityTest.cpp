@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -370,12 +371,19 @@ TEST_F(AnimatedEntityTest, ARecordRefusedInItsAnimatedPartLeavesTheEntityWhereIt
         const char* mWhat;
         int32_t mCount;
         int mCut;
+        // A value put in, counted back from the end (0 for none): the view distance is 48 bytes from it, the level of
+        // detail 44, its distance 40 and the bounds 36 to 12.
+        int mValueFromEnd = 0;
+        float mValue = 0.0f;
     };
     const Case cases[] = {
         {"an action that is not there", 2, 0},
         {"a negative action count", -1, 0},
         {"an action count past the bytes", 0x7fffffff, 0},
         {"cut in its bounds", 1, 24},
+        {"a view distance that is not a number", 1, 0, 48, std::nanf("")},
+        {"a level of detail that is not a number", 1, 0, 44, std::nanf("")},
+        {"an infinite bound", 1, 0, 20, -INFINITY},
     };
     for (const Case& c : cases)
     {
@@ -384,6 +392,10 @@ TEST_F(AnimatedEntityTest, ARecordRefusedInItsAnimatedPartLeavesTheEntityWhereIt
         mEntity->SaveState(saved);
         std::vector<uint8_t> bytes(saved.GetBytes(), saved.GetBytes() + saved.GetSize());
         std::memcpy(&bytes[bytes.size() - 8], &c.mCount, 4);
+        if (c.mValueFromEnd != 0)
+        {
+            std::memcpy(&bytes[bytes.size() - size_t(c.mValueFromEnd)], &c.mValue, 4);
+        }
         bytes.resize(bytes.size() - size_t(c.mCut));
         std::unique_ptr<CheckpointStream> spoilt = saved.CopyWithBytes(bytes.data(), int(bytes.size()));
         AnimatedEntity* other = MakeAnimated(c.mWhat);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -81,6 +82,20 @@ void WriteRecordStart(CheckpointStream& stream, const char* moverClass)
     const uint32_t flags = kEntityDraskari | kEntityObject;
     stream.WriteBytes(&flags, 4);
     stream.WriteString(String(moverClass));
+}
+
+// The same record with the placement and velocity given.
+void WriteRecordPlaced(CheckpointStream& stream, const Matrix4x4& transform, const Vector3& velocity)
+{
+    const uint8_t alive = 0;
+    const uint8_t visible = 0;
+    stream.WriteBytes(&alive, 1);
+    stream.WriteBytes(&visible, 1);
+    stream.WriteMatrix(transform);
+    stream.WriteBytes(&velocity, 12);
+    const uint32_t flags = kEntityDraskari | kEntityObject;
+    stream.WriteBytes(&flags, 4);
+    stream.WriteString(String("TestMover"));
 }
 
 void WriteMoverRecord(CheckpointStream& stream, uint32_t word)
@@ -277,6 +292,31 @@ TEST_F(EntityCheckpoint, SpoiltRecordsAreRefusedWithAReportAndChangeNothing)
              s.WriteBytes(bytes, sizeof(bytes));
          },
          "Corrupt save game"},
+        {"a place that is not a number",
+         [](CheckpointStream& s)
+         {
+             Matrix4x4 transform = Matrix4x4::Identity;
+             transform.SetTranslation(Vector3(1.0f, std::nanf(""), 1.0f));
+             WriteRecordPlaced(s, transform, Vector3::Zero);
+             WriteMoverRecord(s, 1);
+         },
+         "Settled has a placement or velocity that is not a number"},
+        {"a rotation row that is infinite",
+         [](CheckpointStream& s)
+         {
+             Matrix4x4 transform = Matrix4x4::Identity;
+             transform.SetRow3(1, Vector3(0.0f, INFINITY, 0.0f));
+             WriteRecordPlaced(s, transform, Vector3::Zero);
+             WriteMoverRecord(s, 1);
+         },
+         "Settled has a placement or velocity that is not a number"},
+        {"a velocity that is not a number",
+         [](CheckpointStream& s)
+         {
+             WriteRecordPlaced(s, Matrix4x4::Identity, Vector3(0.0f, 0.0f, std::nanf("")));
+             WriteMoverRecord(s, 1);
+         },
+         "Settled has a placement or velocity that is not a number"},
         {"the same record whole, taken",
          [](CheckpointStream& s)
          {

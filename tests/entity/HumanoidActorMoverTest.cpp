@@ -15,11 +15,13 @@
 #include "entity/PlayerMover.h"
 #include "tests/entity/HumanoidTestSupport.h"
 #include "tests/support/RecordingMoverServices.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -567,6 +569,66 @@ TEST_F(HumanoidActorMoverTest, TheCheckpointRecordAddsFourValuesAndLoadingDropsT
     EXPECT_TRUE(mover->GetSurfaceContacts().IsEmpty());
     EXPECT_EQ(mover->GetPlatform(), nullptr);
     EXPECT_EQ(mover->mPlatformPush, Vector3::Zero);
+}
+
+// Each value of the record that is not a finite number (the actor mover's part or the humanoid's own four) fails the
+// stream with a report and leaves the mover as it was, its actor mover's part included.
+TEST_F(HumanoidActorMoverTest, ACheckpointRecordHoldingAValueThatIsNoFiniteNumberIsRefusedAndChangesNothing)
+{
+    ScriptedHumanoidMover* mover = nullptr;
+    PlaceHumanoid(kEntityUCF, Vector3::Zero, mover);
+    mover->mSpeedScale = 0.25f;
+    mover->mStepDistance = 1.25f;
+    CheckpointStream saved;
+    mover->SaveState(saved);
+    ASSERT_EQ(saved.GetSize(), 68 + 16);
+
+    struct Row
+    {
+        const char* mName;
+        int mOffset;
+        float mValue;
+    };
+    const float nan = std::nanf("");
+    const Row rows[] = {
+        {"a NaN maximum slope", 4, nan},
+        {"a NaN position", 16, nan},
+        {"an infinite rotation", 24, INFINITY},
+        {"a NaN velocity", 44, nan},
+        {"a NaN fall distance", 64, nan},
+        {"a NaN speed scale", 68, nan},
+        {"an infinite surface factor", 72, -INFINITY},
+        {"a NaN idle value", 76, nan},
+        {"a NaN step distance", 80, nan},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mName);
+        std::vector<uint8_t> bytes(saved.GetBytes(), saved.GetBytes() + saved.GetSize());
+        std::memcpy(&bytes[size_t(row.mOffset)], &row.mValue, 4);
+        std::unique_ptr<CheckpointStream> spoilt = saved.CopyWithBytes(bytes.data(), int(bytes.size()));
+        spoilt->StartReading();
+        mover->mPosition = Vector3(1.0f, 2.0f, 3.0f);
+        mover->mSpeedScale = 0.5f;
+        CheckpointStream before;
+        mover->SaveState(before);
+        SystemReportCapture reports;
+        mover->LoadState(*spoilt);
+        EXPECT_TRUE(spoilt->HasReadFailed());
+        EXPECT_TRUE(SystemReportCapture::Contains("is not a number"));
+        CheckpointStream after;
+        mover->SaveState(after);
+        ASSERT_EQ(after.GetSize(), before.GetSize());
+        EXPECT_EQ(std::memcmp(after.GetBytes(), before.GetBytes(), size_t(after.GetSize())), 0);
+    }
+    // Cut short in the humanoid's part: the actor mover's part read before it is put back too.
+    std::unique_ptr<CheckpointStream> cut = saved.CopyWithBytes(saved.GetBytes(), saved.GetSize() - 4);
+    cut->StartReading();
+    mover->mPosition = Vector3(1.0f, 2.0f, 3.0f);
+    SystemReportCapture reports;
+    mover->LoadState(*cut);
+    EXPECT_TRUE(cut->HasReadFailed());
+    EXPECT_EQ(mover->mPosition, Vector3(1.0f, 2.0f, 3.0f));
 }
 
 } // namespace

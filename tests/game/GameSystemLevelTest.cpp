@@ -314,6 +314,44 @@ FadeResource* AddFade(const char* name, float duration, std::initializer_list<fl
     return fade.Get();
 }
 
+// A lump that is on the disc but cannot be read (cut short, or no object file) is kept as unread, so that the level is
+// not played as if it were whole; a lump that is missing is not, and the next start forgets the last one's.
+TEST_F(GameSystemLevelTest, ALevelLumpThatCannotBeReadIsKeptAsUnread)
+{
+    WriteScripts(TracingScript("G"), TracingScript("M"));
+    const char empty[] = "Core<1.77><PSX2>\0\0\0\0\x04\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF";
+    const std::string whole(empty, 32);
+    struct Row
+    {
+        const char* mName;
+        std::string mBytes;
+        bool mUnread;
+    };
+    const Row rows[] = {
+        {"cut in its string table", whole.substr(0, 22), true},
+        {"with a wrong magic", "Kore" + whole.substr(4), true},
+        {"whole", whole, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mName);
+        SetLump(kLumpCategoryLevel, "T", row.mBytes);
+        SystemReportCapture reports;
+        mApplication->StartLevel();
+        if (row.mUnread)
+        {
+            ASSERT_EQ(mApplication->GetUnreadLumps().GetCount(), 1);
+            EXPECT_STREQ(mApplication->GetUnreadLumps()[0].GetText(), "Level.T");
+            EXPECT_TRUE(SystemReportCapture::Contains("Error in object file 'cache:Lumps/Level.T.core'"));
+        }
+        else
+        {
+            EXPECT_TRUE(mApplication->GetUnreadLumps().IsEmpty());
+        }
+        mApplication->EndLevel();
+    }
+}
+
 } // namespace
 
 // Fader 0 drives the music, 1 the other groups, 2 speech; what a fade does not name (no entry, a null entry, no

@@ -89,7 +89,7 @@ TEST_F(LumpLoader, MissingAndDamagedLumpsLoadNothing)
         SCOPED_TRACE(name);
         SystemReportCapture::Clear();
         Array<Counted<CoreObject>> objects;
-        LoadLumpObjects(String("Entity"), String(name), true, 0, nullptr, &objects, nullptr, 0.0f, 0.0f);
+        EXPECT_FALSE(LoadLumpObjects(String("Entity"), String(name), true, 0, nullptr, &objects, nullptr, 0.0f, 0.0f));
         EXPECT_EQ(objects.GetCount(), 0);
         EXPECT_FALSE(SystemReportCapture::Reports().empty());
     }
@@ -101,7 +101,7 @@ TEST_F(LumpLoader, TheEmptyLevelLumpLoadsNoObjects)
     const char empty[] = "Core<1.77><PSX2>\0\0\0\0\x04\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF";
     SetLump("Level", "Test", std::string(empty, 32));
     Array<Counted<CoreObject>> objects;
-    LoadLumpObjects(String("Level"), String("Test"), false, 0, nullptr, &objects, nullptr, 0.0f, 0.0f);
+    EXPECT_TRUE(LoadLumpObjects(String("Level"), String("Test"), false, 0, nullptr, &objects, nullptr, 0.0f, 0.0f));
     EXPECT_EQ(objects.GetCount(), 0);
     EXPECT_TRUE(SystemReportCapture::Reports().empty());
 }

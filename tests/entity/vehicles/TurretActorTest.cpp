@@ -294,7 +294,7 @@ TEST_F(TurretWorld, CheckpointKeepsTheHitTimerAndRefusesOneOutOfRange)
         float mTimer;
         bool mTaken;
     };
-    for (const Case& c : {Case{0.05f, true}, Case{std::nanf(""), false}, Case{0.5f, false}})
+    for (const Case& c : {Case{0.05f, true}, Case{std::nanf(""), false}, Case{0.5f, false}, Case{-INFINITY, false}})
     {
         SCOPED_TRACE(c.mTimer);
         std::vector<uint8_t> bytes(stream.GetBytes(), stream.GetBytes() + stream.GetSize());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -147,9 +148,15 @@ TEST_F(FirstPersonCheckpoint, ACutOrCorruptRecordFailsTheStreamAndAppliesNothing
     {
         const char* mName;
         int mLength;
-        int mStanceWord; // -1 leaves the stance as saved
+        int mStanceWord;   // -1 leaves the stance as saved
+        int mFloatAt = -1; // the stamina is at 0 and the sprint blend at 4; -1 puts no value in
+        float mFloat = 0.0f;
     };
-    const Case cases[] = {{"cut in the fields", 10, -1}, {"cut in the controllers", 40, -1}, {"stance 3", -1, 3}};
+    const Case cases[] = {{"cut in the fields", 10, -1},
+                          {"cut in the controllers", 40, -1},
+                          {"stance 3", -1, 3},
+                          {"a stamina that is not a number", -1, -1, 0, std::nanf("")},
+                          {"an infinite sprint blend", -1, -1, 4, INFINITY}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
@@ -158,6 +165,10 @@ TEST_F(FirstPersonCheckpoint, ACutOrCorruptRecordFailsTheStreamAndAppliesNothing
         {
             const int32_t stance = c.mStanceWord;
             std::memcpy(spoilt.data() + 12, &stance, 4);
+        }
+        if (c.mFloatAt >= 0)
+        {
+            std::memcpy(spoilt.data() + c.mFloatAt, &c.mFloat, 4);
         }
         const int length = c.mLength >= 0 ? c.mLength : int(spoilt.size());
         std::unique_ptr<CheckpointStream> stream = saved.CopyWithBytes(spoilt.data(), length);

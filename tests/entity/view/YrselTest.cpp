@@ -6,8 +6,11 @@
 #include "entity/EntityFlags.h"
 #include "entity/view/FirstPerson.h"
 #include "tests/entity/view/ViewTestSupport.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -175,6 +178,26 @@ TEST_F(YrselAbility, ACheckpointRestoresARunningAbilityAfreshWithTheSavedTimeLef
     mYrsel->LoadState(off);
     EXPECT_FALSE(mYrsel->IsActive());
     EXPECT_TRUE(mServices.mAIManager.mDangerAreas.empty());
+}
+
+TEST_F(YrselAbility, ATimerThatIsNoFiniteNumberIsRefusedAndChangesNothing)
+{
+    mYrsel->Activate();
+    for (const float timer : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        SCOPED_TRACE(timer);
+        CheckpointStream stream;
+        const uint8_t active = 0;
+        stream.WriteBytes(&active, 1);
+        stream.WriteBytes(&timer, 4);
+        stream.StartReading();
+        SystemReportCapture reports;
+        mYrsel->LoadState(stream);
+        EXPECT_TRUE(stream.HasReadFailed());
+        EXPECT_TRUE(SystemReportCapture::Contains("Corrupt save game, the ability timer of Yrsel"));
+        EXPECT_TRUE(mYrsel->IsActive());
+        EXPECT_EQ(mYrsel->GetTimeLeft(), 4.0f);
+    }
 }
 
 TEST_F(YrselAbility, ATruncatedRecordChangesNothing)
