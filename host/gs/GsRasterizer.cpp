@@ -16,12 +16,14 @@
 
 #include "host/gs/GsRasterizerInternal.h"
 
+#include "host/system/HostReport.h"
 #include "host/system/HostZeroedPages.h"
 
 #include <algorithm>
 #include <bitset>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <type_traits>
 
 using namespace GsRaster;
@@ -119,7 +121,13 @@ uint64_t Nanoseconds(std::chrono::steady_clock::duration duration)
 }
 } // namespace
 
-GsRasterizer::Batch::Batch() : mStates(new GsDrawState[kMaxStates])
+void GsHostOutOfMemory(size_t size)
+{
+    HostReport("No memory for a block of %zu bytes", size);
+    std::abort();
+}
+
+GsRasterizer::Batch::Batch() : mStates(kMaxStates)
 {
     mQueued.reserve(1024);
     mVertices.reserve(1024);
@@ -160,11 +168,12 @@ void GsRasterizer::SetThreadCount(int count)
         mQuit.store(true, std::memory_order_release);
         mGeneration.fetch_add(1, std::memory_order_release);
         CallWorkers();
-        for (std::thread& worker : mWorkers)
+        for (pthread_t worker : mWorkers)
         {
-            worker.join();
+            pthread_join(worker, nullptr);
         }
         mWorkers.clear();
+        mWorkerStarts.clear();
         mQuit.store(false);
     }
     mCounts = GetCounts();
@@ -172,10 +181,28 @@ void GsRasterizer::SetThreadCount(int count)
     mShares = std::make_unique<StripShare[]>(static_cast<size_t>(count));
     // A worker starts from the generation current now: a flush that comes before the thread runs is still its.
     uint32_t generation = mGeneration.load();
+    // A std::thread would keep its start in the engine's heap.
+    mWorkerStarts.reserve(static_cast<size_t>(count));
     for (int i = 1; i < count; ++i)
     {
-        mWorkers.emplace_back([this, i, generation] { WorkerLoop(static_cast<uint32_t>(i), generation); });
+        mWorkerStarts.push_back(WorkerStart{this, static_cast<uint32_t>(i), generation});
+        pthread_t worker;
+        if (pthread_create(&worker, nullptr, &GsRasterizer::RunWorker, &mWorkerStarts.back()) != 0)
+        {
+            // Fewer threads draw the same pictures.
+            mWorkerStarts.pop_back();
+            break;
+        }
+        mWorkers.push_back(worker);
     }
+    mThreadCount = static_cast<int>(mWorkers.size()) + 1;
+}
+
+void* GsRasterizer::RunWorker(void* start)
+{
+    const WorkerStart& from = *static_cast<const WorkerStart*>(start);
+    from.mRasterizer->WorkerLoop(from.mThread, from.mSeen);
+    return nullptr;
 }
 
 void GsRasterizer::SetPaths(const GsRasterPaths& paths)
@@ -564,9 +591,9 @@ bool GsRasterizer::GroupSerialBatch(Batch& batch)
     // Each group's number by its root page, and each group's size.
     uint32_t groupOf[kGsPageCount];
     std::fill(std::begin(groupOf), std::end(groupOf), UINT32_MAX);
-    std::vector<uint32_t>& starts = batch.mGroupStarts;
+    GsHostVector<uint32_t>& starts = batch.mGroupStarts;
     starts.assign(1, 0);
-    std::vector<uint32_t>& order = batch.mGroupOrder;
+    GsHostVector<uint32_t>& order = batch.mGroupOrder;
     order.resize(queued);
     for (uint32_t index = 0; index < queued; ++index)
     {
@@ -595,8 +622,8 @@ bool GsRasterizer::GroupSerialBatch(Batch& batch)
         starts[group + 1] += starts[group];
     }
     // Each group's primitives in queue order, the groups one after the other.
-    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-    std::vector<uint32_t> byGroup(queued);
+    GsHostVector<uint32_t> next(starts.begin(), starts.end() - 1);
+    GsHostVector<uint32_t> byGroup(queued);
     for (uint32_t index = 0; index < queued; ++index)
     {
         byGroup[next[order[index]]++] = index;
@@ -861,7 +888,7 @@ void GsRasterizer::MergeChunks(Batch& batch)
     {
         for (const TileRun& run : batch.mChunks[c].mRuns)
         {
-            std::vector<TileSegment>& segments = batch.mTileSegments[run.mTile];
+            GsHostVector<TileSegment>& segments = batch.mTileSegments[run.mTile];
             if (segments.empty())
             {
                 batch.mActiveTiles.push_back(run.mTile);
@@ -1152,7 +1179,7 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
     int tx0 = static_cast<int>(tile % kTilesAcross) * kTileWidth;
     int ty0 = static_cast<int>(tile / kTilesAcross) * kTileHeight;
     int sy0 = ty0 + static_cast<int>(strip) * stripHeight;
-    const std::vector<TileSegment>& segments = batch.mTileSegments[tile];
+    const GsHostVector<TileSegment>& segments = batch.mTileSegments[tile];
     if (!segments.empty())
     {
         // A tile of a 32-bit frame is one whole page, whose lines the swizzled accesses reach in no order a

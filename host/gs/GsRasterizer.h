@@ -1,13 +1,14 @@
 #pragma once
 
 #include "host/gs/Gs.h"
+#include "host/gs/GsHostAllocator.h"
 #include "host/gs/GsTexture.h"
 
 #include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <memory>
-#include <thread>
+#include <pthread.h>
 #include <vector>
 
 // The state a primitive is drawn with, taken from the context-1 registers when the primitive is kicked.
@@ -261,8 +262,8 @@ private:
     {
         uint32_t mFirst = 0;
         uint32_t mEnd = 0;
-        std::vector<uint32_t> mIndexes;
-        std::vector<TileRun> mRuns;
+        GsHostVector<uint32_t> mIndexes;
+        GsHostVector<TileRun> mRuns;
     };
 
     // Where a tile's primitives lie: a run of one chunk.
@@ -275,11 +276,11 @@ private:
 
     // What a state can reach, whatever its primitives: the pages of its frame and depth buffer inside its scissor box
     // (frame pages first), and its texture's pages at every level it may sample.
-    struct Footprint
+    struct Footprint : GsHostAllocated
     {
         // The state's fields the pages depend on.
-        std::vector<uint32_t> mKey;
-        std::vector<uint16_t> mImagePages;
+        GsHostVector<uint32_t> mKey;
+        GsHostVector<uint16_t> mImagePages;
         size_t mFramePages = 0;
         PageSet mTexturePages;
         // Some primitive of the state could have to be drawn alone: its primitives are judged one by one.
@@ -290,23 +291,23 @@ private:
     };
 
     // A thread's working arrays for binning a chunk.
-    struct BinScratch
+    struct BinScratch : GsHostAllocated
     {
         uint32_t mCounts[kGsTileCount] = {};
         uint32_t mCosts[kGsTileCount] = {};
-        std::vector<uint32_t> mTouched;
-        std::vector<uint64_t> mEntries;
+        GsHostVector<uint32_t> mTouched;
+        GsHostVector<uint64_t> mEntries;
         // The chunk's vertices, each converted once for the primitives that share it.
-        std::vector<GsRasterVertex> mVertices;
+        GsHostVector<GsRasterVertex> mVertices;
     };
 
     // What a batch's drawing reads: filled by the caller while queued, read by the drawing threads once begun.
-    struct Batch
+    struct Batch : GsHostAllocated
     {
         Batch();
 
-        std::vector<QueuedPrimitive> mQueued;
-        std::vector<GsVertex> mVertices;
+        GsHostVector<QueuedPrimitive> mQueued;
+        GsHostVector<GsVertex> mVertices;
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
         ~Batch();
@@ -317,33 +318,33 @@ private:
         // own memory must not take the program's arena, where tens of megabytes in one piece may not be found.
         GsRasterPrimitive* mPrimitives = nullptr;
         uint32_t* mRows = nullptr;
-        std::unique_ptr<GsDrawState[]> mStates;
-        std::vector<Chunk> mChunks;
+        GsHostVector<GsDrawState> mStates;
+        GsHostVector<Chunk> mChunks;
         uint32_t mChunkCount = 0;
         uint32_t mChunkSize = 0;
         // The first thread given strips (1 when the caller goes on queuing).
         uint32_t mFirstThread = 0;
-        std::vector<TileSegment> mTileSegments[kGsTileCount];
+        GsHostVector<TileSegment> mTileSegments[kGsTileCount];
         // What a tile costs to draw, as far as its primitives' boxes tell: the pixels they cover in it, and a setup
         // cost for each.
         uint32_t mTileCosts[kGsTileCount] = {};
         // The queue's cost as estimated from its primitives' vertices while queued, and the box of their pixels.
         uint64_t mCost = 0;
         int32_t mBox[4] = {};
-        std::vector<uint32_t> mActiveTiles;
+        GsHostVector<uint32_t> mActiveTiles;
         uint32_t mStripsPerTile = 1;
         // The pages it draws into, and those and the pages it samples.
         PageSet mImagePages;
         PageSet mAllPages;
         // In a batch of primitives drawn alone, a page each primitive reaches (0xFFFF for one not judged by its own
         // pages): primitives whose pages join up through shared pages form one group.
-        std::vector<uint16_t> mGroupPages;
+        GsHostVector<uint16_t> mGroupPages;
         // A batch of primitives drawn alone, split into groups that share no page, is drawn group by group side by
         // side: group g is mGroupOrder[mGroupStarts[g]] up to mGroupOrder[mGroupStarts[g + 1]], in queue order. No
         // groups: the batch is drawn by tiles.
         uint32_t mGroupCount = 0;
-        std::vector<uint32_t> mGroupOrder;
-        std::vector<uint32_t> mGroupStarts;
+        GsHostVector<uint32_t> mGroupOrder;
+        GsHostVector<uint32_t> mGroupStarts;
     };
 
     // Splits a batch of primitives drawn alone into the groups that share no page; false when it makes one group.
@@ -393,7 +394,7 @@ private:
     void CollectTexturePages(const GsRasterPrimitive* p, const GsDrawState& state, PageSet& pages) const;
     // True when the box reaches some memory from two of its pages.
     bool CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, int32_t minX, int32_t minY, int32_t maxX,
-                           int32_t maxY, std::vector<uint16_t>& pages) const;
+                           int32_t maxY, GsHostVector<uint16_t>& pages) const;
     uint16_t MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint32_t psm);
     // Draws the queue; with wait false, a parallel queue is only begun, and the caller goes on.
     void Run(bool singleThread, bool wait);
@@ -434,17 +435,17 @@ private:
     uint16_t mPageGroups[kGsPageCount] = {};
     // The group page of the primitive being queued (0xFFFF unless it is drawn alone).
     uint16_t mNextGroupPage = 0xFFFF;
-    std::vector<uint64_t> mMappings;
-    std::vector<uint16_t> mScratchPages;
+    GsHostVector<uint64_t> mMappings;
+    GsHostVector<uint16_t> mScratchPages;
     PageSet mScratchTexturePages;
     size_t mScratchFramePages = 0;
     bool mSerial = false;
     // States' footprints, the most recent few; the one of the state and texturing last queued.
-    std::vector<std::unique_ptr<Footprint>> mFootprints;
+    GsHostVector<std::unique_ptr<Footprint>> mFootprints;
     Footprint* mFootprint = nullptr;
     bool mFootprintTextured = false;
     uint64_t mFootprintUses = 0;
-    std::vector<uint32_t> mScratchKey;
+    GsHostVector<uint32_t> mScratchKey;
     // Counts the batches queued: a footprint recorded in batch n is in its pages.
     uint64_t mBatchSerial = 1;
     // The serial numbers and queue positions of the vertices the last primitives used.
@@ -470,7 +471,7 @@ private:
     // strip s % mStripsPerTile of tile mActiveTiles[s / mStripsPerTile], packed in one word so that its owner, from
     // the front, and the others, from the back, take them with one compare-and-swap. Each on a cache line of its
     // own.
-    struct alignas(64) StripShare
+    struct alignas(64) StripShare : GsHostAllocated
     {
         std::atomic<uint64_t> mRange{0};
         // What the thread drew, written by it alone.
@@ -481,7 +482,16 @@ private:
     };
 
     int mThreadCount = 1;
-    std::vector<std::thread> mWorkers;
+    GsHostVector<pthread_t> mWorkers;
+    // What each worker starts from, alive until it is joined.
+    struct WorkerStart
+    {
+        GsRasterizer* mRasterizer;
+        uint32_t mThread;
+        uint32_t mSeen;
+    };
+    GsHostVector<WorkerStart> mWorkerStarts;
+    static void* RunWorker(void* start);
     std::unique_ptr<StripShare[]> mShares;
     // What idle workers watch: written once a batch.
     alignas(64) std::atomic<uint32_t> mGeneration{0};

@@ -75,7 +75,7 @@ uint16_t GsRasterizer::MappingId(uint32_t kind, uint32_t base, uint32_t bw, uint
 }
 
 bool GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t psm, int32_t minX, int32_t minY,
-                                     int32_t maxX, int32_t maxY, std::vector<uint16_t>& pages) const
+                                     int32_t maxX, int32_t maxY, GsHostVector<uint16_t>& pages) const
 {
     const GsPsmLayout* layout = GsGetPsmLayout(psm);
     if (layout == nullptr)
@@ -379,7 +379,7 @@ void GsRasterizer::RecordAccesses(const GsDrawState& st)
 
 GsRasterizer::Footprint& GsRasterizer::FindFootprint(const GsDrawState& st, bool textured)
 {
-    std::vector<uint32_t>& key = mScratchKey;
+    GsHostVector<uint32_t>& key = mScratchKey;
     key.clear();
     const bool zUsed = UsesDepth(st);
     key.insert(key.end(),
