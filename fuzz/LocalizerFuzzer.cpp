@@ -7,7 +7,7 @@
 #include "core/object/ClassRegistry.h"
 #include "fuzz/FuzzHeapLeaks.h"
 #include "game/GameLibrary.h"
-#include "game/GameSystem.h"
+#include "game/system/GameSystem.h"
 #include "game/text/QJLocalizer.h"
 #include "tests/support/MemoryFileDevice.h"
 

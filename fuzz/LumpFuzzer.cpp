@@ -13,9 +13,9 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
 #include "fuzz/FuzzHeapLeaks.h"
-#include "game/DrovMarkScript.h"
 #include "game/GameLibrary.h"
-#include "game/LumpLoader.h"
+#include "game/script/DrovMarkScript.h"
+#include "game/system/LumpLoader.h"
 #include "tests/support/MemoryFileDevice.h"
 
 #include <cstdint>

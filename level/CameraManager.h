@@ -3,7 +3,7 @@
 #include "base/containers/Array.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/ObjectManager.h"
-#include "entity/CameraManagerService.h"
+#include "entity/services/CameraManagerService.h"
 
 class Camera;
 class MsgMouse;

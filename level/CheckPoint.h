@@ -3,7 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
-#include "entity/CheckpointMembers.h"
+#include "entity/core/CheckpointMembers.h"
 #include "weapons/triggers/AreaTrigger.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassDescriptor.h"
 #include "core/object/ObjectManager.h"
-#include "entity/Entity.h"
-#include "entity/EntityManager.h"
-#include "game/GameSystem.h"
+#include "entity/core/Entity.h"
+#include "entity/core/EntityManager.h"
+#include "game/system/GameSystem.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/CoreObject.h"
-#include "game/CheckpointComparison.h"
+#include "game/system/CheckpointComparison.h"
 
 #include <memory>
 

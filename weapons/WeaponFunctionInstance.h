@@ -5,7 +5,7 @@
 #include "base/math/Matrix.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/WeaponFunctionService.h"
+#include "entity/services/WeaponFunctionService.h"
 #include "weapons/WeaponFunctionResource.h"
 
 #include <cstdint>

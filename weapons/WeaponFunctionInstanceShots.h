@@ -3,7 +3,7 @@
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
 #include "base/math/Vector.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "weapons/WeaponFunctionResource.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "weapons/WeaponFunctionInstance.h"
 
 #include "base/math/Random.h"
-#include "entity/Actor.h"
-#include "entity/EntityFlags.h"
+#include "entity/actor/Actor.h"
+#include "entity/core/EntityFlags.h"
 #include "weapons/WeaponFunctionInstanceShots.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/ShotTrace.h"

@@ -4,9 +4,9 @@
 #include "core/object/CountedLists.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/world/GameSoundPlayerService.h"
-#include "entity/EntityFlags.h"
-#include "entity/HumanoidActor.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/humanoid/HumanoidActor.h"
 #include "sound/SoundResource.h"
 
 #include <algorithm>

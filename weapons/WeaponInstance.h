@@ -7,7 +7,7 @@
 #include "base/math/Matrix.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/WeaponInstanceService.h"
+#include "entity/services/WeaponInstanceService.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponResource.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "entity/SpeedMapping.h"
-#include "entity/WeaponLookupService.h"
+#include "entity/humanoid/SpeedMapping.h"
+#include "entity/services/WeaponLookupService.h"
 
 // The weapons as the humanoids read them: for the pickup lists, weapon type codes by name from the type table (the
 // weapon-pickup resources come with the weapon pickups; until they are built no weapon is found for a name); for the

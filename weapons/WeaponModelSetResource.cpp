@@ -7,8 +7,8 @@
 #include "core/object/ListAttributes.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/streaming/StreamingRequest.h"
-#include "entity/ModelSet.h"
-#include "entity/WeaponInstanceService.h"
+#include "entity/animated/ModelSet.h"
+#include "entity/services/WeaponInstanceService.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "weapons/WeaponResource.h"
 

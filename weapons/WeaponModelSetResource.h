@@ -9,7 +9,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/FloatRange.h"
 #include "core/streaming/Resource.h"
-#include "entity/SpeedMapping.h"
+#include "entity/humanoid/SpeedMapping.h"
 
 #include <cstdint>
 

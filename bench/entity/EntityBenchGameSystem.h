@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/containers/String.h"
-#include "entity/GameSystemService.h"
+#include "entity/services/GameSystemService.h"
 
 #include <vector>
 

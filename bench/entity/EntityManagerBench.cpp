@@ -9,11 +9,11 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/world/WorldNode.h"
-#include "entity/CameraManagerService.h"
-#include "entity/Entity.h"
-#include "entity/EntityFlags.h"
 #include "entity/EntityLibrary.h"
-#include "entity/EntityManager.h"
+#include "entity/core/Entity.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/core/EntityManager.h"
+#include "entity/services/CameraManagerService.h"
 
 #include <benchmark/benchmark.h>
 

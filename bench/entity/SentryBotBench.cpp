@@ -18,12 +18,12 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
-#include "entity/ActorControllerImp.h"
-#include "entity/ControlState.h"
 #include "entity/EntityLibrary.h"
-#include "entity/EntityManager.h"
-#include "entity/ObjectMover.h"
-#include "entity/SentryBotActor.h"
+#include "entity/control/ActorControllerImp.h"
+#include "entity/control/ControlState.h"
+#include "entity/core/EntityManager.h"
+#include "entity/core/ObjectMover.h"
+#include "entity/sentry/SentryBotActor.h"
 
 #include <benchmark/benchmark.h>
 

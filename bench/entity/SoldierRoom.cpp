@@ -11,12 +11,12 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
-#include "entity/ActorMover.h"
 #include "entity/EntityLibrary.h"
-#include "entity/EntityManager.h"
-#include "entity/HumanoidActor.h"
-#include "entity/HumanoidActorResource.h"
-#include "entity/ObjectMoverManager.h"
+#include "entity/core/EntityManager.h"
+#include "entity/core/ObjectMoverManager.h"
+#include "entity/humanoid/HumanoidActor.h"
+#include "entity/humanoid/HumanoidActorResource.h"
+#include "entity/movers/ActorMover.h"
 #include "host/adapters/HostFolderDevice.h"
 
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "core/object/GlobalContext.h"
 #include "core/world/GameSoundPlayerService.h"
 #include "core/world/WorldNode.h"
-#include "entity/CameraManagerService.h"
+#include "entity/services/CameraManagerService.h"
 
 #include <chrono>
 #include <functional>

@@ -9,10 +9,10 @@
 
 #include "bench/entity/SoldierRoom.h"
 #include "core/object/ClassRegistry.h"
-#include "entity/EntityManager.h"
-#include "entity/HumanoidActor.h"
+#include "entity/core/EntityManager.h"
 #include "entity/face/ExpressionSet.h"
 #include "entity/face/FaceController.h"
+#include "entity/humanoid/HumanoidActor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/containers/String.h"
-#include "entity/GameSystemService.h"
+#include "entity/services/GameSystemService.h"
 
 // The game system as the weapons' benchmarks need it: the level's entity manager, an authoritative offline game,
 // nothing else (no sounds, scripts, triggers or players).

@@ -7,9 +7,9 @@
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/FloatRange.h"
-#include "entity/AIEmplacedWeapon.h"
-#include "entity/Actor.h"
-#include "entity/EntityResource.h"
+#include "entity/actor/Actor.h"
+#include "entity/animated/EntityResource.h"
+#include "entity/services/AIEmplacedWeapon.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 #include "base/containers/Counted.h"
 #include "base/math/Quaternion.h"
 #include "base/math/Vector.h"
-#include "entity/ActorAction.h"
-#include "entity/FloatInterpolator.h"
+#include "entity/actor/ActorAction.h"
+#include "entity/actor/FloatInterpolator.h"
 
 #include <cstdint>
 

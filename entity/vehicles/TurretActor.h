@@ -2,8 +2,8 @@
 
 #include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/AIObjectRef.h"
-#include "entity/Actor.h"
+#include "entity/actor/Actor.h"
+#include "entity/services/AIObjectRef.h"
 
 #include <cstdint>
 

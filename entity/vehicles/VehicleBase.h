@@ -5,8 +5,8 @@
 #include "base/containers/String.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/AIObjectRef.h"
-#include "entity/Actor.h"
+#include "entity/actor/Actor.h"
+#include "entity/services/AIObjectRef.h"
 #include "entity/vehicles/MountPoint.h"
 
 #include <cstdint>

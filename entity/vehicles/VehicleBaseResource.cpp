@@ -7,7 +7,7 @@
 #include "core/object/ListAttributes.h"
 #include "core/object/ObjectDatabase.h"
 #include "effects/game/RumbleResource.h"
-#include "entity/AnimatedEntity.h"
+#include "entity/animated/AnimatedEntity.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 
 DROVMARK_DEFINE_CLASS(VehicleBaseResource, EntityResource)

@@ -5,7 +5,7 @@
 #include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
 #include "effects/game/RumbleResource.h"
-#include "entity/EntityResource.h"
+#include "entity/animated/EntityResource.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "entity/vehicles/VehicleWeaponNodes.h"
 
-#include "entity/Actor.h"
-#include "entity/WeaponFunctionService.h"
-#include "entity/WeaponInstanceService.h"
+#include "entity/actor/Actor.h"
+#include "entity/services/WeaponFunctionService.h"
+#include "entity/services/WeaponInstanceService.h"
 
 #include <cmath>
 

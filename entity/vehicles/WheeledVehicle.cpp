@@ -8,8 +8,8 @@
 #include "core/object/MsgBase.h"
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/CollisionInterface.h"
-#include "entity/DrawableEntity.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/core/DrawableEntity.h"
 #include "mesh/static/StaticMeshResource.h"
 #include "render/DrawList.h"
 

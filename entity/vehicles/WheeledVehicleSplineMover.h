@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entity/ObjectOnSplineMover.h"
+#include "entity/paths/ObjectOnSplineMover.h"
 
 class WheeledVehicle;
 

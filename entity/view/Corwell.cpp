@@ -3,8 +3,8 @@
 #include "core/object/CheckpointStream.h"
 #include "core/object/MsgBase.h"
 #include "core/streaming/Resource.h"
-#include "entity/Actor.h"
-#include "entity/LaserDesignatorService.h"
+#include "entity/actor/Actor.h"
+#include "entity/services/LaserDesignatorService.h"
 #include "entity/view/FirstPerson.h"
 
 DROVMARK_DEFINE_CLASS(Corwell, PlayableCharacter)

@@ -5,12 +5,12 @@
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
-#include "entity/Actor.h"
-#include "entity/ControlState.h"
-#include "entity/HumanoidActor.h"
-#include "entity/ModelSetBinding.h"
-#include "entity/WeaponFunctionService.h"
-#include "entity/WeaponInstanceService.h"
+#include "entity/actor/Actor.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/control/ControlState.h"
+#include "entity/humanoid/HumanoidActor.h"
+#include "entity/services/WeaponFunctionService.h"
+#include "entity/services/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
 
 #include <algorithm>

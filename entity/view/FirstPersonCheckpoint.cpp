@@ -2,9 +2,9 @@
 // the hands' animations.
 
 #include "core/object/CheckpointStream.h"
-#include "entity/Actor.h"
-#include "entity/ControlState.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/actor/Actor.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/control/ControlState.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
 

@@ -4,7 +4,7 @@
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/CoreObject.h"
-#include "entity/HitInfo.h"
+#include "entity/core/HitInfo.h"
 #include "entity/view/HudState.h"
 
 #include <cstdint>

@@ -3,15 +3,15 @@
 // numbered conditions its state machine asks, its sounds, and whether the hands show the set the current weapon and
 // use want.
 
-#include "entity/Actor.h"
-#include "entity/ActorAction.h"
-#include "entity/CloseCombatAction.h"
-#include "entity/ControlState.h"
-#include "entity/HumanoidActor.h"
-#include "entity/MeleeStrikeAction.h"
-#include "entity/ModelSetBinding.h"
-#include "entity/WeaponFunctionService.h"
-#include "entity/WeaponInstanceService.h"
+#include "entity/actor/Actor.h"
+#include "entity/actor/ActorAction.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/control/ControlState.h"
+#include "entity/humanoid/CloseCombatAction.h"
+#include "entity/humanoid/HumanoidActor.h"
+#include "entity/humanoid/MeleeStrikeAction.h"
+#include "entity/services/WeaponFunctionService.h"
+#include "entity/services/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
 #include "sound/SoundResource.h"
 

@@ -1,7 +1,7 @@
 #include "entity/view/FirstPersonHandsRenderer.h"
 
 #include "effects/game/MuzzleFlash.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/ModelSetBinding.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "render/RenderPass.h"
 

@@ -4,10 +4,10 @@
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
 #include "core/object/GlobalContext.h"
-#include "entity/HumanoidActor.h"
-#include "entity/ModelSetBinding.h"
-#include "entity/SlideMovement.h"
-#include "entity/WeaponFunctionService.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/humanoid/HumanoidActor.h"
+#include "entity/movers/SlideMovement.h"
+#include "entity/services/WeaponFunctionService.h"
 #include "entity/view/FirstPerson.h"
 
 #include <algorithm>

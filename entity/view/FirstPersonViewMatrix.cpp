@@ -10,11 +10,11 @@
 #include "base/math/Random.h"
 #include "collision/world/CollisionWorld.h"
 #include "core/world/WorldNode.h"
-#include "entity/Actor.h"
-#include "entity/GameSystemService.h"
-#include "entity/HumanoidActor.h"
-#include "entity/ModelSetBinding.h"
-#include "entity/WeaponFunctionService.h"
+#include "entity/actor/Actor.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/humanoid/HumanoidActor.h"
+#include "entity/services/GameSystemService.h"
+#include "entity/services/WeaponFunctionService.h"
 #include "entity/view/FirstPerson.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "base/math/IntRect.h"
 #include "base/math/Vector.h"
 #include "core/object/CoreObject.h"
-#include "entity/HitInfo.h"
+#include "entity/core/HitInfo.h"
 
 #include <cstdint>
 

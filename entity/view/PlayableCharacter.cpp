@@ -1,8 +1,8 @@
 #include "entity/view/PlayableCharacter.h"
 
 #include "core/world/GameSoundPlayerService.h"
-#include "entity/Actor.h"
-#include "entity/GameSystemService.h"
+#include "entity/actor/Actor.h"
+#include "entity/services/GameSystemService.h"
 #include "entity/view/FirstPerson.h"
 #include "render/text/Font.h"
 #include "render/text/Typeface.h"

@@ -1,7 +1,7 @@
 #include "entity/view/PlayableCharacterNames.h"
 
 #include "base/containers/String.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 
 const char* const kPlayableCharacterNames[kPlayableCharacterNameCount] = {
     "Corwell", "Kovra", "Velnir", "Yrsel", "UCFonline", "DRKonline",

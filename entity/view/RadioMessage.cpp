@@ -4,7 +4,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/script/ScriptMessage.h"
 #include "core/world/GameSoundPlayerService.h"
-#include "entity/GameSystemService.h"
+#include "entity/services/GameSystemService.h"
 #include "sound/SoundResource.h"
 
 DROVMARK_DEFINE_CLASS(RadioMessage, Resource)

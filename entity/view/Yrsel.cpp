@@ -2,10 +2,10 @@
 
 #include "core/object/AttributeTypes.h"
 #include "core/object/CheckpointStream.h"
-#include "entity/AIDangerArea.h"
-#include "entity/AIManagerService.h"
-#include "entity/AIStimulus.h"
-#include "entity/Actor.h"
+#include "entity/actor/Actor.h"
+#include "entity/services/AIDangerArea.h"
+#include "entity/services/AIManagerService.h"
+#include "entity/services/AIStimulus.h"
 #include "entity/view/FirstPerson.h"
 #include "sound/HwSoundDevice.h"
 

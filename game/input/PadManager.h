@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/system/PadDevice.h"
-#include "entity/PadManagerService.h"
+#include "entity/services/PadManagerService.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "game/profile/ControllerBindings.h"
 
-#include "entity/PadKeys.h"
+#include "entity/control/PadKeys.h"
 
 #include <cstdlib>
 

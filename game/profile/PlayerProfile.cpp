@@ -1,10 +1,10 @@
 #include "game/profile/PlayerProfile.h"
 
 #include "base/containers/TextUtilities.h"
-#include "game/GameSystem.h"
 #include "game/profile/ControllerBindings.h"
 #include "game/profile/ProfileFile.h"
 #include "game/profile/ProfileStatistics.h"
+#include "game/system/GameSystem.h"
 #include "weapons/WeaponTypes.h"
 
 #include <algorithm>

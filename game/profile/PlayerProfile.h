@@ -3,7 +3,7 @@
 #include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
-#include "entity/PlayerProfileService.h"
+#include "entity/services/PlayerProfileService.h"
 #include "game/profile/PlayerProfileRecord.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "core/script/CoreScript.h"
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/WorldNode.h"
-#include "entity/GameSystemService.h"
+#include "entity/services/GameSystemService.h"
 #include "game/sound/ScriptAmbientStream.h"
 #include "game/sound/ScriptSound.h"
 #include "sound/HwSoundDevice.h"

@@ -1,7 +1,7 @@
 #include "game/sound/ScriptAmbientStream.h"
 
 #include "core/object/CheckpointStream.h"
-#include "game/GameSystem.h"
+#include "game/system/GameSystem.h"
 #include "sound/InterleavedSoundStream.h"
 
 #include <algorithm>

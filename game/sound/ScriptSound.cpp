@@ -1,8 +1,8 @@
 #include "game/sound/ScriptSound.h"
 
 #include "core/object/CheckpointStream.h"
-#include "game/GameSystem.h"
 #include "game/sound/GameSoundPlayer.h"
+#include "game/system/GameSystem.h"
 #include "sound/SoundResource.h"
 
 #include <cstdint>

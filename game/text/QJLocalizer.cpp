@@ -2,7 +2,7 @@
 
 #include "base/containers/TextUtilities.h"
 #include "core/object/ClassRegistry.h"
-#include "game/GameSystem.h"
+#include "game/system/GameSystem.h"
 
 DROVMARK_DEFINE_CLASS(QJLocalizer, CoreObject)
 {

@@ -3,7 +3,7 @@
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
-#include "entity/HitInfo.h"
+#include "entity/core/HitInfo.h"
 
 #include <algorithm>
 

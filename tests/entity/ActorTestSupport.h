@@ -6,9 +6,9 @@
 #include "base/math/Matrix.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
-#include "entity/Actor.h"
-#include "entity/WeaponFunctionService.h"
-#include "entity/WeaponInstanceService.h"
+#include "entity/actor/Actor.h"
+#include "entity/services/WeaponFunctionService.h"
+#include "entity/services/WeaponInstanceService.h"
 #include "tests/entity/EntityTestSupport.h"
 #include "tests/support/RecordingActorStatistics.h"
 

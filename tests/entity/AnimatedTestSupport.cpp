@@ -4,7 +4,7 @@
 #include "anim/skeletal/SkeletonAnimationInstance.h"
 #include "anim/statemachine/StateSwitch.h"
 #include "core/object/ClassRegistry.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/ModelSetBinding.h"
 
 DROVMARK_DEFINE_CLASS(RampAnimation, SkeletonBaseAnimationResource) {}
 

@@ -5,8 +5,8 @@
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateManager.h"
 #include "base/containers/Counted.h"
-#include "entity/AnimatedEntity.h"
-#include "entity/EntityResource.h"
+#include "entity/animated/AnimatedEntity.h"
+#include "entity/animated/EntityResource.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "tests/entity/EntityTestSupport.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/object/CoreObject.h"
-#include "entity/ActorControllerImp.h"
-#include "entity/ControlState.h"
+#include "entity/control/ActorControllerImp.h"
+#include "entity/control/ControlState.h"
 #include "tests/entity/EntityTestSupport.h"
 
 #include <string>

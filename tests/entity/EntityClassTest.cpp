@@ -1,7 +1,7 @@
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
 
 #include "core/object/ClassRegistry.h"
-#include "entity/DrawableEntity.h"
+#include "entity/core/DrawableEntity.h"
 #include "mesh/drawable/DrawableObject.h"
 #include "tests/entity/EntityTestSupport.h"
 

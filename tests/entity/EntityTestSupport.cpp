@@ -3,9 +3,9 @@
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectReferenceTracker.h"
-#include "entity/ActorControllerImp.h"
-#include "entity/ControlState.h"
 #include "entity/EntityLibrary.h"
+#include "entity/control/ActorControllerImp.h"
+#include "entity/control/ControlState.h"
 
 DROVMARK_DEFINE_CLASS(TestEntity, Entity) {}
 

@@ -4,8 +4,8 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
-#include "entity/Entity.h"
-#include "entity/ObjectMover.h"
+#include "entity/core/Entity.h"
+#include "entity/core/ObjectMover.h"
 #include "tests/support/RecordingServices.h"
 
 #include <gtest/gtest.h>

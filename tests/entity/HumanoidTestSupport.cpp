@@ -6,7 +6,7 @@
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/ModelSetBinding.h"
 
 namespace humanoid_test
 {

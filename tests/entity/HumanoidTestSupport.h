@@ -2,8 +2,8 @@
 
 #include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/ActorControllerImp.h"
-#include "entity/HumanoidActor.h"
+#include "entity/control/ActorControllerImp.h"
+#include "entity/humanoid/HumanoidActor.h"
 #include "tests/entity/ActorTestSupport.h"
 #include "tests/entity/AnimatedTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "effects/game/GameEffect.h"
-#include "game/ScriptInterface.h"
+#include "game/script/ScriptInterface.h"
 #include "weapons/devices/Explosive.h"
 #include "weapons/devices/LaserSensorInstance.h"
 #include "weapons/devices/ProximitySensorInstance.h"

@@ -2,8 +2,8 @@
 
 #include "base/math/Box.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/Entity.h"
-#include "entity/HumanoidActor.h"
+#include "entity/core/Entity.h"
+#include "entity/humanoid/HumanoidActor.h"
 #include "weapons/devices/Explosive.h"
 
 // The least an entity needs to be one, for the game system's tests of what happens to entities in a level.

@@ -3,7 +3,7 @@
 #include "base/containers/Counted.h"
 #include "base/system/PadReading.h"
 #include "core/object/GlobalContext.h"
-#include "game/ScriptInterface.h"
+#include "game/script/ScriptInterface.h"
 #include "host/gs/GsOutput.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/RecordingPadServices.h"

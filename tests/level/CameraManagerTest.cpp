@@ -5,8 +5,8 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
-#include "entity/Entity.h"
-#include "entity/EntityManager.h"
+#include "entity/core/Entity.h"
+#include "entity/core/EntityManager.h"
 #include "level/Camera.h"
 #include "level/LevelLibrary.h"
 

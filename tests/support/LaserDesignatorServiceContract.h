@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entity/LaserDesignatorService.h"
+#include "entity/services/LaserDesignatorService.h"
 
 #include <gtest/gtest.h>
 

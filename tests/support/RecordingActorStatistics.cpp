@@ -1,6 +1,6 @@
 #include "tests/support/RecordingActorStatistics.h"
 
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
 #include "tests/support/ServiceTranscript.h"
 
 DROVMARK_DEFINE_CLASS(RecordingActorStatistics, ActorStatisticsService)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/object/ClassRegistration.h"
-#include "entity/ActorStatisticsService.h"
-#include "entity/GameEventMessages.h"
+#include "entity/core/GameEventMessages.h"
+#include "entity/services/ActorStatisticsService.h"
 
 #include <string>
 #include <vector>

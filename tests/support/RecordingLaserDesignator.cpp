@@ -1,7 +1,7 @@
 #include "tests/support/RecordingLaserDesignator.h"
 
 #include "core/streaming/Resource.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "base/containers/Counted.h"
 #include "core/object/CoreObject.h"
-#include "entity/LaserDesignatorService.h"
+#include "entity/services/LaserDesignatorService.h"
 
 #include <map>
 #include <string>

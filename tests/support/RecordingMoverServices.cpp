@@ -1,6 +1,6 @@
 #include "tests/support/RecordingMoverServices.h"
 
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 
 namespace
 {

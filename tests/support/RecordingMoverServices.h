@@ -4,8 +4,8 @@
 #include "base/math/Vector.h"
 #include "core/object/CoreObject.h"
 #include "effects/particles/ParticleSystemResource.h"
-#include "entity/AINearestWaypointService.h"
-#include "entity/MaterialInfoService.h"
+#include "entity/services/AINearestWaypointService.h"
+#include "entity/services/MaterialInfoService.h"
 #include "sound/SoundResource.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "base/system/PadDevice.h"
 #include "base/system/PadReading.h"
-#include "entity/PadKeys.h"
-#include "entity/PadManagerService.h"
-#include "entity/PlayerProfileService.h"
+#include "entity/control/PadKeys.h"
+#include "entity/services/PadManagerService.h"
+#include "entity/services/PlayerProfileService.h"
 #include "tests/support/ServiceTranscript.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 #include "tests/support/RecordingServices.h"
 
 #include "core/world/WorldNode.h"
-#include "entity/AIObjectRef.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
+#include "entity/services/AIObjectRef.h"
 
 #include <cstdio>
 

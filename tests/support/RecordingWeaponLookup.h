@@ -2,7 +2,7 @@
 
 #include "base/containers/String.h"
 #include "core/object/CoreObject.h"
-#include "entity/WeaponLookupService.h"
+#include "entity/services/WeaponLookupService.h"
 
 #include <string>
 #include <utility>

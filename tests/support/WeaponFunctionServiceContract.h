@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entity/WeaponFunctionService.h"
+#include "entity/services/WeaponFunctionService.h"
 
 #include <gtest/gtest.h>
 

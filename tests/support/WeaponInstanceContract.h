@@ -3,8 +3,8 @@
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/ClassRegistry.h"
-#include "entity/WeaponFunctionService.h"
-#include "entity/WeaponInstanceService.h"
+#include "entity/services/WeaponFunctionService.h"
+#include "entity/services/WeaponInstanceService.h"
 
 #include <gtest/gtest.h>
 

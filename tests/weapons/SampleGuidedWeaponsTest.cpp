@@ -7,7 +7,7 @@
 #include "core/object/MsgBase.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "effects/particles/ParticleSystemResource.h"
-#include "entity/LaserDesignatorService.h"
+#include "entity/services/LaserDesignatorService.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "mesh/static/StaticMeshResource.h"
 #include "render/material/Material.h"

@@ -1,4 +1,4 @@
-#include "entity/SentryBotActor.h"
+#include "entity/sentry/SentryBotActor.h"
 
 #include "core/object/MsgBase.h"
 #include "effects/particles/ParticleEmitter.h"

@@ -7,7 +7,7 @@
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "core/streaming/StreamingRequest.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "render/material/Material.h"
 #include "sound/SoundResource.h"
 #include "tests/support/GlobalStateGuards.h"

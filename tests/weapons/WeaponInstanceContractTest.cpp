@@ -3,8 +3,8 @@
 
 #include "tests/support/WeaponInstanceContract.h"
 #include "core/object/CountedLists.h"
-#include "entity/EntityFlags.h"
-#include "entity/ThirdPersonHumanoidActor.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "tests/weapons/WeaponTestWorld.h"
 #include "weapons/WeaponFunctionResource.h"
 #include "weapons/WeaponInstance.h"

@@ -2,9 +2,9 @@
 
 #include "anim/skeletal/Skeleton.h"
 #include "core/object/CountedLists.h"
-#include "entity/EntityFlags.h"
-#include "entity/ModelSetBinding.h"
-#include "entity/ThirdPersonHumanoidActor.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "sound/SoundResource.h"
 #include "tests/weapons/WeaponTestWorld.h"
 #include "weapons/WeaponFunctionResource.h"

@@ -7,9 +7,9 @@
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "anim/statemachine/AnimationStateManager.h"
 #include "core/object/MsgBase.h"
-#include "entity/EntityResource.h"
-#include "entity/ModelSet.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/EntityResource.h"
+#include "entity/animated/ModelSet.h"
+#include "entity/animated/ModelSetBinding.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 
 namespace

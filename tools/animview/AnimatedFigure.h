@@ -2,7 +2,7 @@
 
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
-#include "entity/AnimationMsgHandler.h"
+#include "entity/animated/AnimationMsgHandler.h"
 
 #include <functional>
 #include <map>

@@ -4,7 +4,7 @@
 #include "base/containers/Counted.h"
 #include "base/math/Vector.h"
 #include "effects/post/PostProcessState.h"
-#include "game/GameView.h"
+#include "game/system/GameView.h"
 #include "lighting/LightingManager.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneManager.h"

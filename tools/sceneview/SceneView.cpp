@@ -21,7 +21,7 @@
 
 #include "base/files/AliasDevice.h"
 #include "core/object/ObjectDatabase.h"
-#include "game/GameFrame.h"
+#include "game/system/GameFrame.h"
 #include "host/commandline/OptionReader.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsOutput.h"

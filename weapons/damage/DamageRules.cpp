@@ -1,9 +1,9 @@
 #include "weapons/damage/DamageRules.h"
 
-#include "entity/Entity.h"
-#include "entity/EntityFlags.h"
-#include "entity/GameSystemService.h"
-#include "entity/HitInfo.h"
+#include "entity/core/Entity.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/core/HitInfo.h"
+#include "entity/services/GameSystemService.h"
 
 #include <cstdint>
 

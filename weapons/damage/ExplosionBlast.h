@@ -4,8 +4,8 @@
 #include "base/containers/Counted.h"
 #include "base/math/Vector.h"
 #include "collision/physics/PhysicsInstance.h"
-#include "entity/Entity.h"
-#include "entity/ExplosionBlastService.h"
+#include "entity/core/Entity.h"
+#include "entity/services/ExplosionBlastService.h"
 
 #include <cstdint>
 

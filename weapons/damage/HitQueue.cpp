@@ -1,10 +1,10 @@
 #include "weapons/damage/HitQueue.h"
 
 #include "base/system/Report.h"
-#include "entity/Actor.h"
-#include "entity/ActorStatisticsService.h"
-#include "entity/EntityFlags.h"
-#include "entity/GameEventMessages.h"
+#include "entity/actor/Actor.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/core/GameEventMessages.h"
+#include "entity/services/ActorStatisticsService.h"
 #include "weapons/damage/DamageRules.h"
 
 namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/containers/Array.h"
-#include "entity/HitInfo.h"
-#include "entity/HitQueueService.h"
+#include "entity/core/HitInfo.h"
+#include "entity/services/HitQueueService.h"
 
 class CoreObject;
 

@@ -6,7 +6,7 @@
 #include "core/world/GameSoundPlayerService.h"
 #include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemResource.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
 #include "mesh/decal/DecalInstance.h"
 #include "mesh/decal/DecalResource.h"
 #include "sound/MuteGroup.h"

@@ -5,7 +5,7 @@
 #include "base/containers/HashMap.h"
 #include "base/math/Matrix.h"
 #include "base/math/Vector.h"
-#include "entity/ImpactEffectsService.h"
+#include "entity/services/ImpactEffectsService.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entity/MaterialInfoService.h"
+#include "entity/services/MaterialInfoService.h"
 
 // The level's material infos as the humanoid movers ask for them: the infos the impact effects keep for the level
 // (ImpactEffects::PrepareLevel), found by material type, and their speed modifiers and faction resources. Start-up

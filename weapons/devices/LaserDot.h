@@ -3,7 +3,7 @@
 #include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
 #include "render/material/DrawableRenderState.h"
 #include "render/material/MaterialPrimitiveInfo.h"
 

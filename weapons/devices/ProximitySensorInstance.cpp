@@ -8,9 +8,9 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/streaming/StreamingRequest.h"
-#include "entity/EntityFlags.h"
-#include "entity/EntityManager.h"
-#include "entity/GameSystemService.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/core/EntityManager.h"
+#include "entity/services/GameSystemService.h"
 #include "weapons/devices/Explosive.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
 
 #include <cstdint>
 

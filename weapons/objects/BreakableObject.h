@@ -5,7 +5,7 @@
 #include "base/math/Matrix.h"
 #include "collision/world/CollisionTransformObject.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "base/containers/String.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/AIObjectRef.h"
+#include "entity/services/AIObjectRef.h"
 #include "weapons/objects/DestructibleObject.h"
 
 #include <cstdint>

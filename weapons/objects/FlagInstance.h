@@ -7,9 +7,9 @@
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
-#include "entity/AICollectableObject.h"
-#include "entity/ActorAction.h"
-#include "entity/Entity.h"
+#include "entity/actor/ActorAction.h"
+#include "entity/core/Entity.h"
+#include "entity/services/AICollectableObject.h"
 
 #include <cstdint>
 #include <memory>

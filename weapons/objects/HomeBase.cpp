@@ -5,7 +5,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "weapons/objects/FlagInstance.h"
 #include "weapons/objects/RelationFlagsAttribute.h"
 

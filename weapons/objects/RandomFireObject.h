@@ -6,7 +6,7 @@
 #include "base/math/Matrix.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
 
 #include <cstdint>
 

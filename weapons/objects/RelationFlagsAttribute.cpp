@@ -1,7 +1,7 @@
 #include "weapons/objects/RelationFlagsAttribute.h"
 
 #include "base/system/Report.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 
 bool RelationFlagsAttributeTraits::Parse(const String& text, uint32_t& value)
 {

@@ -6,9 +6,9 @@
 #include "core/world/GameSoundPlayerService.h"
 #include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemResource.h"
-#include "entity/Entity.h"
-#include "entity/EntityHitQuery.h"
-#include "entity/GameSystemService.h"
+#include "entity/core/Entity.h"
+#include "entity/core/EntityHitQuery.h"
+#include "entity/services/GameSystemService.h"
 #include "mesh/drawable/MeshResource.h"
 #include "render/DrawList.h"
 

@@ -3,8 +3,8 @@
 #include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/AICollectableObject.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
+#include "entity/services/AICollectableObject.h"
 
 #include <cstdint>
 

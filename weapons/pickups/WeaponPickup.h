@@ -3,8 +3,8 @@
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/AICollectableObject.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
+#include "entity/services/AICollectableObject.h"
 #include "weapons/pickups/PickupResource.h"
 
 #include <cstdint>

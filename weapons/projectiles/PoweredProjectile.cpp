@@ -8,8 +8,8 @@
 #include "core/world/GameSoundPlayerService.h"
 #include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemResource.h"
-#include "entity/EntityFlags.h"
-#include "entity/SlideMovement.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/movers/SlideMovement.h"
 #include "sound/SoundResource.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 #include "base/math/Matrix.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/AIObjectRef.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
+#include "entity/services/AIObjectRef.h"
 #include "weapons/damage/ShotTrace.h"
 
 #include <cstdint>

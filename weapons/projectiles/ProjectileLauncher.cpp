@@ -4,7 +4,7 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
-#include "entity/LaserDesignatorService.h"
+#include "entity/services/LaserDesignatorService.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
 #include "weapons/devices/LaserDesignator.h"

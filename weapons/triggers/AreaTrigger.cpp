@@ -3,8 +3,8 @@
 #include "base/math/Box.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
-#include "entity/Entity.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/Entity.h"
+#include "entity/core/EntityFlags.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/TriggerManager.h"
 

@@ -1,9 +1,9 @@
 #include "weapons/triggers/HurtAreaInstance.h"
 
 #include "base/containers/Array.h"
-#include "entity/Entity.h"
-#include "entity/GameSystemService.h"
-#include "entity/HitInfo.h"
+#include "entity/core/Entity.h"
+#include "entity/core/HitInfo.h"
+#include "entity/services/GameSystemService.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/HurtAreaResource.h"

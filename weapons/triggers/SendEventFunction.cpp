@@ -2,8 +2,8 @@
 
 #include "base/containers/Counted.h"
 #include "core/object/AttributeTypes.h"
-#include "entity/Entity.h"
-#include "entity/MsgTriggerEvent.h"
+#include "entity/core/Entity.h"
+#include "entity/core/MsgTriggerEvent.h"
 #include "weapons/triggers/Trigger.h"
 
 DROVMARK_DEFINE_CLASS(SendEventFunction, TriggeredFunction)

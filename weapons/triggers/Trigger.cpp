@@ -5,8 +5,8 @@
 #include "core/object/AttributeTypes.h"
 #include "core/object/CheckpointStream.h"
 #include "core/script/ScriptMessage.h"
-#include "entity/Entity.h"
-#include "entity/GameSystemService.h"
+#include "entity/core/Entity.h"
+#include "entity/services/GameSystemService.h"
 #include "weapons/triggers/TriggerManager.h"
 
 #include <algorithm>

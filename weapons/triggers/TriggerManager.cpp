@@ -2,9 +2,9 @@
 
 #include "core/object/CheckpointStream.h"
 #include "core/script/ScriptMessage.h"
-#include "entity/Entity.h"
-#include "entity/EntityManager.h"
-#include "entity/GameSystemService.h"
+#include "entity/core/Entity.h"
+#include "entity/core/EntityManager.h"
+#include "entity/services/GameSystemService.h"
 #include "weapons/triggers/TriggeredFunction.h"
 
 #include <utility>

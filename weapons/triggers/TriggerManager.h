@@ -2,7 +2,7 @@
 
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
-#include "entity/TriggerManagerService.h"
+#include "entity/services/TriggerManagerService.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
-#include "entity/AIMountedWeaponService.h"
+#include "entity/services/AIMountedWeaponService.h"
 #include "entity/vehicles/EmplacedGun.h"
 #include "tests/entity/HumanoidTestSupport.h"
 

@@ -4,10 +4,10 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/FloatRange.h"
 #include "core/object/MsgBase.h"
-#include "entity/AIStimulus.h"
-#include "entity/EntityHitQuery.h"
-#include "entity/HitInfo.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/core/EntityHitQuery.h"
+#include "entity/core/HitInfo.h"
+#include "entity/services/AIStimulus.h"
 #include "tests/entity/HumanoidTestSupport.h"
 
 #include <gtest/gtest.h>

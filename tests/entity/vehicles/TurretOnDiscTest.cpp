@@ -8,7 +8,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/ModelSetBinding.h"
 #include "entity/vehicles/EmplacedGun.h"
 #include "entity/vehicles/TurretActor.h"
 #include "host/adapters/HostFolderDevice.h"

@@ -2,9 +2,9 @@
 
 #include "core/object/GlobalContext.h"
 #include "effects/game/FunctionResource.h"
-#include "entity/AIStimulus.h"
-#include "entity/HitInfo.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/core/HitInfo.h"
+#include "entity/services/AIStimulus.h"
 #include "tests/entity/vehicles/VehicleTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 

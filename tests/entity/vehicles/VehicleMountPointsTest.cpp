@@ -1,6 +1,6 @@
 #include "core/object/CheckpointStream.h"
 #include "effects/game/FunctionResource.h"
-#include "entity/HumanoidActor.h"
+#include "entity/humanoid/HumanoidActor.h"
 #include "entity/vehicles/VehicleBase.h"
 #include "tests/entity/vehicles/VehicleTestSupport.h"
 #include "tests/support/SystemReportCapture.h"

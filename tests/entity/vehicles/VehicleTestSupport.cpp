@@ -5,8 +5,8 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "effects/game/FunctionResource.h"
-#include "entity/HumanoidActor.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/humanoid/HumanoidActor.h"
 
 namespace vehicle_test
 {

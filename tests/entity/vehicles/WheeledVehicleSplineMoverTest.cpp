@@ -1,8 +1,8 @@
 #include "entity/vehicles/WheeledVehicleSplineMover.h"
 
 #include "core/object/ClassRegistry.h"
-#include "entity/PathInstance.h"
-#include "entity/PathResource.h"
+#include "entity/paths/PathInstance.h"
+#include "entity/paths/PathResource.h"
 #include "entity/vehicles/WheeledVehicle.h"
 #include "tests/entity/vehicles/RoadWorld.h"
 

@@ -6,7 +6,7 @@
 #include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "entity/view/Velnir.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "sound/SoundResource.h"

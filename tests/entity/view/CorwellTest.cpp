@@ -5,8 +5,8 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/streaming/Resource.h"
-#include "entity/EntityFlags.h"
-#include "entity/LaserDesignatorService.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/services/LaserDesignatorService.h"
 #include "entity/view/FirstPerson.h"
 #include "tests/entity/view/ViewTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
 #include "core/streaming/StreamingRequest.h"
-#include "entity/ControlState.h"
+#include "entity/control/ControlState.h"
 #include "tests/entity/view/ViewHandsSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "entity/view/FirstPerson.h"
 
 #include "core/object/CheckpointStream.h"
-#include "entity/ControlState.h"
+#include "entity/control/ControlState.h"
 #include "tests/entity/view/ViewHandsSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "entity/view/FirstPerson.h"
 
-#include "entity/ControlState.h"
-#include "entity/ModelSet.h"
+#include "entity/animated/ModelSet.h"
+#include "entity/control/ControlState.h"
 #include "tests/entity/view/ViewHandsSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "base/math/Matrix.h"
 #include "core/object/GlobalContext.h"
-#include "entity/SlideMovement.h"
+#include "entity/movers/SlideMovement.h"
 #include "tests/entity/view/ViewHandsSupport.h"
 
 #include <gtest/gtest.h>

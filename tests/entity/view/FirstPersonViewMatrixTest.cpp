@@ -9,9 +9,9 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/world/WorldNode.h"
-#include "entity/EntityFlags.h"
-#include "entity/EntityResource.h"
-#include "entity/ModelSet.h"
+#include "entity/animated/EntityResource.h"
+#include "entity/animated/ModelSet.h"
+#include "entity/core/EntityFlags.h"
 #include "tests/entity/view/ViewTestSupport.h"
 
 #include <gtest/gtest.h>

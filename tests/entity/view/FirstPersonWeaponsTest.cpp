@@ -1,8 +1,8 @@
 #include "entity/view/FirstPerson.h"
 
 #include "core/object/ClassRegistry.h"
-#include "entity/ControlState.h"
-#include "entity/ModelSet.h"
+#include "entity/animated/ModelSet.h"
+#include "entity/control/ControlState.h"
 #include "render/texture/AnimatedTexture.h"
 #include "sound/SoundResource.h"
 #include "tests/entity/view/ViewHandsSupport.h"

@@ -4,7 +4,7 @@
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "entity/view/FirstPerson.h"
 #include "render/core/HwPalette.h"
 #include "render/core/HwTexture.h"

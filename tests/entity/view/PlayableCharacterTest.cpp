@@ -2,7 +2,7 @@
 
 #include "base/containers/String.h"
 #include "core/object/CheckpointStream.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "entity/view/PlayableCharacterNames.h"
 #include "entity/view/Velnir.h"
 #include "sound/SoundResource.h"

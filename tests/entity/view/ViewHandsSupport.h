@@ -2,9 +2,9 @@
 
 #include "anim/skeletal/Skeleton.h"
 #include "core/object/ClassRegistry.h"
-#include "entity/EntityResource.h"
-#include "entity/ModelSet.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/EntityResource.h"
+#include "entity/animated/ModelSet.h"
+#include "entity/animated/ModelSetBinding.h"
 #include "tests/entity/view/ViewTestSupport.h"
 
 // A player whose hands are its own model: one model set without a machine, whose flags (the animation drives the

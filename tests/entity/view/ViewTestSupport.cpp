@@ -3,7 +3,7 @@
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "entity/view/PlayableCharacterNames.h"
 
 #include <gtest/gtest.h>

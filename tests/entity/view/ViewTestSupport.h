@@ -1,7 +1,7 @@
 #pragma once
 
-#include "entity/Actor.h"
-#include "entity/HumanoidActor.h"
+#include "entity/actor/Actor.h"
+#include "entity/humanoid/HumanoidActor.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
 #include "tests/entity/ActorTestSupport.h"

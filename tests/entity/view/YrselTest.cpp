@@ -1,9 +1,9 @@
 #include "entity/view/Yrsel.h"
 
 #include "core/object/CheckpointStream.h"
-#include "entity/AIDangerArea.h"
-#include "entity/AIStimulus.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/services/AIDangerArea.h"
+#include "entity/services/AIStimulus.h"
 #include "entity/view/FirstPerson.h"
 #include "tests/entity/view/ViewTestSupport.h"
 #include "tests/support/SystemReportCapture.h"

@@ -1,6 +1,6 @@
 #include "game/input/PadManager.h"
 
-#include "game/GamePlayInfo.h"
+#include "game/description/GamePlayInfo.h"
 #include "tests/game/input/PadRig.h"
 #include "tests/support/RecordingPadServices.h"
 #include "tests/support/SystemReportCapture.h"

@@ -2,9 +2,9 @@
 
 #include "core/world/WorldNode.h"
 #include "effects/game/FunctionResource.h"
-#include "entity/JoystickControllerPlayerImp.h"
+#include "entity/control/JoystickControllerPlayerImp.h"
 #include "entity/view/FirstPerson.h"
-#include "game/GameSystem.h"
+#include "game/system/GameSystem.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/game/input/PadRig.h"
 #include "tests/support/RecordingRumbleManager.h"

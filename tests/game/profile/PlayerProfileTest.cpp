@@ -1,7 +1,7 @@
 #include "game/profile/PlayerProfile.h"
 
 #include "base/containers/Counted.h"
-#include "entity/PadKeys.h"
+#include "entity/control/PadKeys.h"
 #include "game/profile/ProfileFile.h"
 
 #include <gtest/gtest.h>

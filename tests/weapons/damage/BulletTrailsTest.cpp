@@ -4,7 +4,7 @@
 #include "collision/physics/PhysicsInstance.h"
 #include "collision/physics/PhysicsWorld.h"
 #include "core/object/MsgBase.h"
-#include "entity/ThirdPersonHumanoidActor.h"
+#include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "mesh/drawable/RenderView.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"

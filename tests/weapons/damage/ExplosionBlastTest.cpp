@@ -2,7 +2,7 @@
 
 #include "collision/physics/PhysicsInstance.h"
 #include "collision/physics/PhysicsWorld.h"
-#include "entity/ModelSetBinding.h"
+#include "entity/animated/ModelSetBinding.h"
 #include "tests/support/HostReportCapture.h"
 #include "tests/weapons/damage/TraceTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "weapons/damage/MaterialInfoLookup.h"
 
 #include "collision/resources/CollisionResourceBox.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "tests/weapons/damage/ImpactTestWorld.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/SystemReportCapture.h"

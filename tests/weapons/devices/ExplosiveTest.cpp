@@ -7,7 +7,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "effects/game/GameEffect.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
 #include "sound/SoundResource.h"
 #include "tests/support/Held.h"
 #include "tests/support/HostReportCapture.h"

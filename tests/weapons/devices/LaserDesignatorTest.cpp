@@ -2,8 +2,8 @@
 
 #include "core/object/MsgBase.h"
 #include "effects/trails/SimpleLaserBeam.h"
-#include "entity/EntityFlags.h"
-#include "entity/LaserDesignatorService.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/services/LaserDesignatorService.h"
 #include "render/material/Material.h"
 #include "render/texture/Texture.h"
 #include "tests/support/LaserDesignatorServiceContract.h"

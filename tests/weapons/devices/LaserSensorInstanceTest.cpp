@@ -2,7 +2,7 @@
 
 #include "core/object/CheckpointStream.h"
 #include "effects/trails/SimpleLaserBeam.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "render/texture/Texture.h"
 #include "tests/support/HostReportCapture.h"
 #include "tests/weapons/devices/SensorTestSupport.h"

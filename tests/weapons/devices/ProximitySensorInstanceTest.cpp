@@ -1,6 +1,6 @@
 #include "weapons/devices/ProximitySensorInstance.h"
 
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "tests/support/HostReportCapture.h"
 #include "tests/weapons/devices/SensorTestSupport.h"
 

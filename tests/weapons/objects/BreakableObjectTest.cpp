@@ -3,7 +3,7 @@
 #include "core/object/ClassDescriptor.h"
 #include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemResource.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "sound/SoundResource.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/objects/SceneryTestSupport.h"

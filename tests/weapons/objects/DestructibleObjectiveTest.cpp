@@ -1,7 +1,7 @@
 #include "weapons/objects/DestructibleObjective.h"
 
-#include "entity/AIStimulus.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/services/AIStimulus.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/objects/SceneryTestSupport.h"
 #include "weapons/objects/NetworkObjectiveManagerService.h"

@@ -3,7 +3,7 @@
 #include "core/object/AttributeRecord.h"
 #include "core/object/CheckpointStream.h"
 #include "core/script/CoreScript.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "mesh/static/StaticMeshResources.h"
 #include "sound/SoundResource.h"
 #include "tests/support/RecordingActorStatistics.h"

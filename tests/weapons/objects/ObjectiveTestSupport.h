@@ -2,9 +2,9 @@
 
 #include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
-#include "entity/Actor.h"
-#include "entity/EntityFlags.h"
-#include "entity/HumanoidActor.h"
+#include "entity/actor/Actor.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/humanoid/HumanoidActor.h"
 #include "weapons/objects/GamePlayInfoService.h"
 #include "weapons/objects/QJLocalizerService.h"
 

@@ -3,7 +3,7 @@
 #include "base/math/Quaternion.h"
 #include "base/math/Random.h"
 #include "core/script/CoreScript.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "tests/support/ScriptTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/FireModeTestSupport.h"

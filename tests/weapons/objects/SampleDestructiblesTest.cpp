@@ -7,7 +7,7 @@
 #include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
-#include "entity/DrawableEntity.h"
+#include "entity/core/DrawableEntity.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "mesh/skinned/SimpleAnimatingSkinnedMeshInstance.h"
 #include "mesh/skinned/SkinnedMeshResource.h"

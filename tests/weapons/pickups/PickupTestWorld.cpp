@@ -1,7 +1,7 @@
 #include "tests/weapons/pickups/PickupTestWorld.h"
 
 #include "core/object/ObjectReferenceTracker.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "weapons/WeaponsLibrary.h"
 
 DROVMARK_DEFINE_CLASS(CollectingActor, Actor) {}

@@ -7,7 +7,7 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
-#include "entity/Actor.h"
+#include "entity/actor/Actor.h"
 #include "tests/support/RecordingServices.h"
 #include "weapons/triggers/TriggerManager.h"
 

@@ -5,7 +5,7 @@
 #include "anim/skeletal/Skeleton.h"
 #include "base/math/Box.h"
 #include "core/streaming/StreamingManager.h"
-#include "entity/ControlState.h"
+#include "entity/control/ControlState.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "tests/weapons/pickups/PickupTestWorld.h"
 #include "weapons/WeaponModelSetResource.h"

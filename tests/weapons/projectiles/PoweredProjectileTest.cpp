@@ -1,7 +1,7 @@
 #include "weapons/projectiles/PoweredProjectile.h"
 
 #include "core/object/MsgBase.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "sound/SoundResource.h"
 #include "tests/weapons/projectiles/SteeredProjectileWorld.h"
 

@@ -2,9 +2,9 @@
 
 #include "base/math/Quaternion.h"
 #include "core/object/MsgBase.h"
-#include "entity/AIStimulus.h"
-#include "entity/ExplosionBlastService.h"
-#include "entity/HitInfo.h"
+#include "entity/core/HitInfo.h"
+#include "entity/services/AIStimulus.h"
+#include "entity/services/ExplosionBlastService.h"
 #include "sound/SoundResource.h"
 #include "tests/support/HostReportCapture.h"
 #include "tests/weapons/damage/TraceTestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entity/ExplosionBlastService.h"
+#include "entity/services/ExplosionBlastService.h"
 #include "tests/weapons/damage/TraceTestSupport.h"
 #include "weapons/projectiles/ProjectileInstance.h"
 

@@ -1,6 +1,6 @@
 #include "weapons/triggers/AreaTrigger.h"
 
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 
 #include "tests/weapons/triggers/TriggerFixture.h"
 #include <cmath>

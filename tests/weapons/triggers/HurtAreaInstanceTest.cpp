@@ -1,6 +1,6 @@
 #include "weapons/triggers/HurtAreaInstance.h"
 
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "weapons/damage/HitQueue.h"
 #include "weapons/triggers/HurtAreaResource.h"
 

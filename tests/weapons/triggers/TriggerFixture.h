@@ -8,7 +8,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/script/ScriptMessage.h"
-#include "entity/Entity.h"
+#include "entity/core/Entity.h"
 #include "tests/support/RecordingServices.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/Trigger.h"

@@ -1,7 +1,7 @@
 #include "weapons/triggers/TriggerManager.h"
 
 #include "core/object/CheckpointStream.h"
-#include "entity/EntityFlags.h"
+#include "entity/core/EntityFlags.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/triggers/TriggerFixture.h"
 

@@ -2,8 +2,8 @@
 
 #include "base/math/Random.h"
 #include "core/object/CheckpointStream.h"
-#include "entity/EntityFlags.h"
-#include "entity/MsgTriggerEvent.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/core/MsgTriggerEvent.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/triggers/TriggerFixture.h"
 #include "weapons/triggers/SendEventFunction.h"

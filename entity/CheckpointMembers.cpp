@@ -1,5 +1,0 @@
-#include "entity/CheckpointMembers.h"
-
-DROVMARK_DEFINE_TYPE_RECORD(CheckpointMembers, true) {}
-
-CheckpointMembers::~CheckpointMembers() = default;

@@ -1,3 +1,0 @@
-#include "entity/MsgTriggerEvent.h"
-
-DROVMARK_DEFINE_CLASS(MsgTriggerEvent, MsgBase) {}

@@ -1,3 +1,0 @@
-#include "entity/WeaponFunctionService.h"
-
-DROVMARK_DEFINE_ABSTRACT_CLASS(WeaponFunctionService, CoreObject) {}

@@ -1,0 +1,3 @@
+#include "entity/core/MsgTriggerEvent.h"
+
+DROVMARK_DEFINE_CLASS(MsgTriggerEvent, MsgBase) {}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/world/InstalledService.h"
+#include "entity/services/AIObjectRef.h"
+
+#include <cstdint>
+
+class Actor;
+class CoreObject;
+
+// One threat record of a player's threat knowledge as the player's view reads it: the threat, the flag word and how
+// long since the player last perceived it (seconds; 0 in the update that perceived or confirmed it).
+struct AIThreatReport
+{
+    static constexpr uint32_t kValid = 0x100;
+    static constexpr uint32_t kConfirmed = 0x800;
+
+    AIObjectRef mObject;
+    uint32_t mFlags = 0;
+    float mTimeSincePerceived = 1000.0f;
+};
+
+// The AI's threat knowledge of the local players, as their views keep it up to date: the AI keeps one knowledge per
+// view (its four threat records, perceived through the player's actor), squads take reports of threats seen, and the
+// terrain's area tracker learns where the player stands. ai/ implements it and the start-up table installs it; while
+// none is, a player knows of no threat and the views skip every step of it. Main thread only.
+class AIThreatService : public InstalledService<AIThreatService>
+{
+public:
+    virtual ~AIThreatService() = default;
+
+    // One perception and threat step of the view's knowledge, through its owner, made on first use.
+    virtual void UpdateThreats(CoreObject* view, Actor* owner, float dt) = 0;
+    // The alert state from the view's records after the update.
+    virtual void UpdateAlertLevel(CoreObject* view) = 0;
+    // The index of the view's next record after `previous` (-1 for the first) that is valid and whose confirmation
+    // has reached 1.0, with the record written; -1 when there is none.
+    virtual int NextConfirmedThreat(CoreObject* view, int previous, AIThreatReport& report) = 0;
+    // The view's record of the entity is dropped.
+    virtual void RemoveThreat(CoreObject* view, CoreObject* entity) = 0;
+    // The view is gone: its knowledge with it.
+    virtual void ForgetView(CoreObject* view) = 0;
+    virtual bool IsAlive(const AIObjectRef& object) = 0;
+    // The squad of the agent, null when it has none.
+    virtual CoreObject* GetSquad(CoreObject* agent) = 0;
+    // Kind 1 (threat seen) with no sender: every member confirms the threat.
+    virtual void ReportThreatSeen(CoreObject* squad, const AIObjectRef& threat) = 0;
+    // The object stands at the waypoint.
+    virtual void RegisterAtWaypoint(const AIObjectRef& object, uint16_t waypoint, float value) = 0;
+
+protected:
+    AIThreatService() = default;
+};

@@ -1,0 +1,241 @@
+#include "entity/control/AIControllerImp.h"
+
+#include "base/containers/Counted.h"
+#include "core/object/CheckpointStream.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "entity/actor/ActorAction.h"
+#include "entity/humanoid/ThirdPersonHumanoidActor.h"
+#include "tests/entity/HumanoidTestSupport.h"
+#include "tests/support/SystemReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+// An action whose input gates a test sets; it names weapon 2 to hold.
+class InputGates : public ActorAction
+{
+public:
+    bool Update(float) override { return true; }
+    bool AllowsFiring(int) override { return mButtons; }
+    bool AllowsControl() override { return mControl; }
+    bool AllowsMoveStick() override { return mMovement; }
+    bool AllowsButtons() override { return mButtons; }
+    bool AllowsWeaponSelect() override { return mReload; }
+    bool AllowsStanceChange() override { return mStance; }
+    bool AllowsTurning() override { return mLooking; }
+    int GetWantedWeaponIndex() override { return 2; }
+    void End() override {}
+
+    bool mControl = true;
+    bool mMovement = true;
+    bool mButtons = true;
+    bool mReload = true;
+    bool mStance = true;
+    bool mLooking = true;
+};
+
+// What an AI body prepares: a soldier crouching, moving and turning with every button down.
+ControlState BodyState()
+{
+    ControlState state;
+    state.mWantedStance = ControlState::kStanceCrouched;
+    state.mMoving = ButtonPair{1, 1};
+    state.mForward = 0.75f;
+    state.mTurn = 0.5f;
+    state.mTurnToHeading = 1;
+    state.mTargetHeading = 1.25f;
+    for (ButtonPair* pair : {&state.mPrimaryFire, &state.mSecondaryFire, &state.mGrenadeThrow, &state.mSpecialItem,
+                             &state.mReload, &state.mSecondaryReload})
+    {
+        *pair = ButtonPair{1, 1};
+    }
+    state.mWeaponIndex = 0;
+    return state;
+}
+
+class AIControllerTest : public HumanoidWorld
+{
+protected:
+    AIControllerTest() { mController = MakeController(); }
+
+    Counted<AIControllerImp> MakeController()
+    {
+        SendCreateInitCallback callback(mDatabase);
+        return Counted<AIControllerImp>(
+            RttiCast<AIControllerImp>(ClassRegistry::CreateObject(&AIControllerImp::StaticClassDescriptor, callback)));
+    }
+
+    // A soldier of exactly the class the AI drives, running an action whose gates the test sets.
+    InputGates* MakeSoldier()
+    {
+        SendCreateCallback create(mDatabase);
+        auto* soldier = RttiCast<ThirdPersonHumanoidActor>(
+            ClassRegistry::CreateObject(&ThirdPersonHumanoidActor::StaticClassDescriptor, create));
+        EXPECT_NE(soldier, nullptr);
+        MsgInit init(nullptr, mDatabase);
+        soldier->SendMessage(init);
+        mDatabase->AddObject(soldier);
+        auto action = std::make_unique<InputGates>();
+        InputGates* gates = action.get();
+        soldier->SetAction(std::move(action));
+        mController->SetControlled(soldier);
+        return gates;
+    }
+
+    Counted<AIControllerImp> mController;
+};
+
+} // namespace
+
+TEST_F(AIControllerTest, AnActionThatRefusesFiringClearsTheFireButtonsEveryUpdateWhileMovementStays)
+{
+    InputGates* gates = MakeSoldier();
+    gates->mButtons = false;
+    for (int update = 0; update < 3; ++update)
+    {
+        SCOPED_TRACE(update);
+        mController->TakeBodyState(BodyState());
+        const ControlState& state = mController->GetConstControlState();
+        for (const ButtonPair* pair :
+             {&state.mPrimaryFire, &state.mSecondaryFire, &state.mGrenadeThrow, &state.mSpecialItem})
+        {
+            EXPECT_EQ(pair->mDown, 0);
+            EXPECT_EQ(pair->mWasDown, 0);
+        }
+        EXPECT_TRUE(state.mReload.IsHeld());
+        EXPECT_TRUE(state.mMoving.IsHeld());
+        EXPECT_EQ(state.mForward, 0.75f);
+        EXPECT_EQ(state.mTurn, 0.5f);
+        EXPECT_EQ(state.mWantedStance, ControlState::kStanceCrouched);
+        EXPECT_EQ(state.mWeaponIndex, 2);
+    }
+}
+
+TEST_F(AIControllerTest, EachRefusedGateClearsTheInputsItGuards)
+{
+    InputGates* gates = MakeSoldier();
+    mController->GetControlState().mWantedStance = ControlState::kStanceProne;
+    gates->mReload = false;
+    gates->mMovement = false;
+    gates->mLooking = false;
+    gates->mStance = false;
+    mController->TakeBodyState(BodyState());
+    const ControlState& state = mController->GetConstControlState();
+    EXPECT_TRUE(state.mPrimaryFire.IsHeld());
+    EXPECT_EQ(state.mReload.mDown + state.mReload.mWasDown, 0);
+    EXPECT_EQ(state.mSecondaryReload.mDown + state.mSecondaryReload.mWasDown, 0);
+    EXPECT_EQ(state.mMoving.mDown + state.mMoving.mWasDown, 0);
+    EXPECT_EQ(state.mForward, 0.75f);
+    EXPECT_EQ(state.mTurn, 0.0f);
+    EXPECT_EQ(state.mTurnToHeading, 0);
+    EXPECT_EQ(state.mTargetHeading, 0.0f);
+    // The stance of before the body's state.
+    EXPECT_EQ(state.mWantedStance, ControlState::kStanceProne);
+}
+
+TEST_F(AIControllerTest, AnActionThatRefusesControlLeavesAResetStateWithTheOldStanceAndItsWeapon)
+{
+    InputGates* gates = MakeSoldier();
+    mController->GetControlState().mWantedStance = ControlState::kStanceProne;
+    gates->mControl = false;
+    mController->TakeBodyState(BodyState());
+    ControlState expected;
+    expected.mWantedStance = ControlState::kStanceProne;
+    expected.mWeaponIndex = 2;
+    const ControlState& state = mController->GetConstControlState();
+    EXPECT_EQ(std::memcmp(&state.mPrimaryFire, &expected.mPrimaryFire, sizeof(ButtonPair)), 0);
+    EXPECT_EQ(state.mMoving.mDown, 0);
+    EXPECT_EQ(state.mForward, 0.0f);
+    EXPECT_EQ(state.mTurn, 0.0f);
+    EXPECT_EQ(state.mPosture, expected.mPosture);
+    EXPECT_EQ(state.mWantedStance, ControlState::kStanceProne);
+    EXPECT_EQ(state.mWeaponIndex, 2);
+}
+
+TEST_F(AIControllerTest, OnlyAThirdPersonHumanoidsActionGatesTheBodysState)
+{
+    humanoid_test::TestHumanoid* other = MakeHumanoid("Other");
+    auto action = std::make_unique<InputGates>();
+    action->mControl = false;
+    other->SetAction(std::move(action));
+    mController->SetControlled(other);
+    mController->TakeBodyState(BodyState());
+    EXPECT_TRUE(mController->GetConstControlState().mPrimaryFire.IsHeld());
+    EXPECT_EQ(mController->GetConstControlState().mWeaponIndex, 0);
+}
+
+TEST_F(AIControllerTest, WithoutAnAgentTheUpdateKeepsTheStateAndATemplateMakesNone)
+{
+    MakeSoldier();
+    EXPECT_EQ(mController->Configure(ActorControllerImp::kKindAI, 0, String("Guard")), nullptr);
+    EXPECT_EQ(mController->GetAgent(), nullptr);
+    mController->GetControlState().mForward = 0.5f;
+    MsgUpdate update;
+    update.mDelta = 0.1f;
+    mController->SendMessage(update);
+    EXPECT_EQ(mController->GetConstControlState().mForward, 0.5f);
+    // A death resets it.
+    mController->OnOwnerDied();
+    EXPECT_EQ(mController->GetConstControlState().mForward, 0.0f);
+}
+
+TEST_F(AIControllerTest, TakingOverKeepsThePreviousStateWithTheActorsWeapon)
+{
+    humanoid_test::TestHumanoid* soldier = MakeHumanoid("Soldier");
+    MakeWeaponResource("Rifle", {actor_test::FireModeSpec{}});
+    MakeWeaponResource("Pistol", {actor_test::FireModeSpec{}});
+    ASSERT_TRUE(soldier->AddWeapon(String("Rifle"), 0, 0));
+    ASSERT_TRUE(soldier->AddWeapon(String("Pistol"), 0, 0));
+    soldier->SelectWeapon(1);
+    mController->SetControlled(soldier);
+    ControlState previous = BodyState();
+    previous.mWeaponIndex = 0;
+    mController->TakeOver(previous);
+    EXPECT_EQ(mController->GetConstControlState().mForward, 0.75f);
+    EXPECT_EQ(mController->GetConstControlState().mWeaponIndex, 1);
+}
+
+TEST_F(AIControllerTest, ASoldierWithoutAnAgentSavesAndLoadsTheFlagByteZero)
+{
+    MakeSoldier();
+    (void)mController->Configure(ActorControllerImp::kKindAI, 4, String("Guard"));
+    mController->GetControlState().mForward = 0.5f;
+    CheckpointStream stream;
+    mController->SaveState(stream);
+    // Kind (2 bytes), index (4), the name's string index (4), then the flag.
+    ASSERT_EQ(stream.GetSize(), 11);
+    EXPECT_EQ(stream.GetBytes()[10], 0);
+
+    Counted<AIControllerImp> loaded = MakeController();
+    loaded->LoadState(stream);
+    EXPECT_FALSE(stream.HasReadFailed());
+    EXPECT_EQ(stream.GetReadPosition(), 11);
+    EXPECT_EQ(loaded->GetAgent(), nullptr);
+    EXPECT_EQ(loaded->GetKind(), ActorControllerImp::kKindAI);
+    EXPECT_EQ(loaded->GetIndex(), 4);
+    EXPECT_STREQ(loaded->GetConfiguredName().GetText(), "Guard");
+
+    // A record that holds an agent cannot be passed over while no agent can read it.
+    std::unique_ptr<CheckpointStream> withAgent;
+    {
+        uint8_t bytes[11];
+        std::memcpy(bytes, stream.GetBytes(), sizeof bytes);
+        bytes[10] = 1;
+        withAgent = stream.CopyWithBytes(bytes, sizeof bytes);
+    }
+    SystemReportCapture capture;
+    loaded->CheckState(*withAgent);
+    EXPECT_TRUE(withAgent->HasReadFailed());
+    EXPECT_TRUE(SystemReportCapture::Contains("Corrupt save game"));
+    withAgent->StartReading();
+    loaded->LoadState(*withAgent);
+    EXPECT_TRUE(withAgent->HasReadFailed());
+    EXPECT_EQ(loaded->GetAgent(), nullptr);
+}
