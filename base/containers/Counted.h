@@ -12,9 +12,11 @@
 // takes the first). AdoptCounted takes over a reference the caller already holds and so adds none; Detach gives the
 // reference up to a caller that keeps counting by hand.
 //
-// Bare AddRef and Release stay only where the counting is itself the protocol (an object's own Release of its last
-// reference, reference attributes written by the loader): those places say so beside the call. Main thread only, as
-// the objects' counts are.
+// Bare AddRef and Release stay only where the counting is itself the protocol (this handle, the loader's reference
+// fix-ups and reference attributes, the lists of core/object/CountedLists.h): those places say so beside the call.
+// Main thread only, as the objects' counts are.
+//
+// The four bare calls below are the handle's own: every other holder counts through it.
 template <typename T>
 class Counted
 {
@@ -138,4 +140,13 @@ template <typename T>
 Counted<T> MakeCounted(T* object)
 {
     return Counted<T>(object);
+}
+
+// Points a bare slot that holds a reference (one the object loader writes by address, so it cannot be a handle) at
+// another object, in the handle's order: the new object gains its reference before the old one loses its own.
+template <typename T>
+void ResetCounted(T*& slot, std::type_identity_t<T>* object)
+{
+    Counted<T> old = AdoptCounted(slot);
+    slot = Counted<T>(object).Detach();
 }

@@ -1,9 +1,11 @@
 #include "core/object/ClassDescriptor.h"
 
+#include "base/containers/Counted.h"
 #include "base/containers/HashBytes.h"
 #include "base/system/Heap.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/CoreObject.h"
+#include "core/object/CountedLists.h"
 #include "core/object/MessageOrderTable.h"
 #include "core/object/SerializableObject.h"
 
@@ -175,11 +177,7 @@ void SerializableClassDescriptor::ResetRegistration()
 
 void SerializableClassDescriptor::ReleaseAttributes()
 {
-    for (AttributeRecord* record : mAttributes)
-    {
-        record->Release();
-    }
-    mAttributes.Clear(false);
+    ReleaseAll(mAttributes);
 }
 
 void SerializableClassDescriptor::SetParent(ClassDescriptor* parent, int32_t offset)
@@ -188,12 +186,7 @@ void SerializableClassDescriptor::SetParent(ClassDescriptor* parent, int32_t off
     if (parent != this && parent->IsKindOf(&SerializableObject::StaticClassDescriptor))
     {
         const auto* serializable = static_cast<const SerializableClassDescriptor*>(parent);
-        ReleaseAttributes();
-        mAttributes.Assign(serializable->mAttributes);
-        for (AttributeRecord* record : mAttributes)
-        {
-            record->AddRef();
-        }
+        AssignCounted(mAttributes, serializable->mAttributes);
     }
 }
 
@@ -214,8 +207,7 @@ void SerializableClassDescriptor::AddAttribute(AttributeRecord* record)
             high = middle;
         }
     }
-    record->AddRef();
-    mAttributes.Insert(low, record);
+    mAttributes.Insert(low, MakeCounted(record).Detach());
 }
 
 void SerializableClassDescriptor::AddFloatAttribute(int32_t location, const char* name, float defaultValue)
@@ -288,11 +280,8 @@ int SerializableClassDescriptor::SetAttributeDefault(const char* qualifiedName, 
     if (record->GetHolderCount() >= 2)
     {
         // Shared with the parent: this class changes a copy of its own.
-        AttributeRecord* copy = record->Clone();
-        copy->AddRef();
-        mAttributes[index] = copy;
-        record->Release();
-        record = copy;
+        record = record->Clone();
+        ResetCounted(mAttributes[index], record);
     }
     record->SetDefaultValue(value);
     return index;

@@ -212,8 +212,8 @@ protected:
 
     uint32_t mClassFlags = 0;
     // Each record holds a reference per class that lists it (a subclass shares its parent's until it changes a
-    // default), counted by hand: the holder count is how a class tells a shared record, and descriptors live in static
-    // storage, whose destruction at exit must not release records.
+    // default), counted by hand through CountedLists.h: the holder count is how a class tells a shared record, and
+    // descriptors live in static storage, whose destruction at exit must not release records.
     Array<AttributeRecord*> mAttributes;
     int32_t mExtraBlockSize = -1; // not computed yet
 

@@ -178,7 +178,8 @@ CoreObject* ClassRegistry::CreateObject(ClassDescriptor* descriptor, ObjectCreat
     {
         return nullptr;
     }
-    // A reference taken and dropped inside the callback must not destroy the object.
+    // A reference taken and dropped inside the callback must not destroy the object. Counted bare, and dropped below
+    // without a release: the object leaves with none, as every new object does, which no handle could give back.
     object->AddRef();
     callback.OnCreated(object);
     --object->mReferenceWord;
@@ -204,7 +205,7 @@ CoreObject* ClassRegistry::CreateObjectByName(const String& name, ObjectCreation
     {
         return nullptr;
     }
-    // As in CreateObject: the callback's messages may take and drop a reference.
+    // As in CreateObject: the callback's messages may take and drop a reference, and the object leaves with none.
     object->AddRef();
     callback.OnCreated(object);
     --object->mReferenceWord;

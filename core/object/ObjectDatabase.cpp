@@ -2,6 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
+#include "core/object/CountedLists.h"
 #include "core/object/MessageOrderTable.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectReferenceTracker.h"
@@ -121,10 +122,7 @@ ObjectDatabase::~ObjectDatabase()
     }
     mClassManagerLists.Clear();
     Array<ObjectManager*> managers(std::move(mManagers));
-    for (ObjectManager* manager : managers)
-    {
-        manager->Release();
-    }
+    ReleaseCounted(managers);
     mClearing = false;
     ClearDispatchCache();
     mClassManagers.Clear();
@@ -166,8 +164,7 @@ bool ObjectDatabase::AddManager(ObjectManager* manager)
 {
     manager->GetClassDescriptor()->EnsureRegistered();
     manager->GetManagedClass()->EnsureRegistered();
-    manager->AddRef();
-    mManagers.Add(manager);
+    AddCounted(mManagers, manager);
     ResolveClassManager(manager->GetManagedClass());
     return true;
 }

@@ -157,8 +157,8 @@ private:
     int32_t mBatchDepth = 0;
     Array<PendingObject> mPendingAdditions;
     Array<PendingObject> mPendingRemovals;
-    // Each holds a reference, taken by AddManager and given back when the database clears, by hand: the list goes out
-    // as a plain list (GetManagers, the iterators' copies).
+    // Each holds a reference, taken by AddManager and given back when the database clears: bare pointers counted
+    // through CountedLists.h, as the list goes out as a plain list (GetManagers, the iterators' copies).
     Array<ObjectManager*> mManagers;
     // Keyed by the class descriptor's name hash.
     HashMap<uint32_t, ObjectManager*, HashKeyFunction<&ObjectDatabase::KeyHash>> mClassManagers;

@@ -1,5 +1,7 @@
 #include "core/object/ObjectManager.h"
 
+#include "base/containers/Counted.h"
+#include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectReferenceTracker.h"
 
@@ -85,10 +87,7 @@ ObjectManager::~ObjectManager()
     Array<ObjectManagerBucket> buckets(std::move(mBuckets));
     for (ObjectManagerBucket& bucket : buckets)
     {
-        for (CoreObject* object : bucket.mObjects)
-        {
-            object->Release();
-        }
+        ReleaseCounted(bucket.mObjects);
     }
     mListeners.Clear(false);
 }
@@ -144,8 +143,7 @@ void ObjectManager::AddObject(CoreObject* object)
         bucket.mClassHash = hash;
         mBuckets.Insert(position, bucket);
     }
-    mBuckets[position].mObjects.Add(object);
-    object->AddRef();
+    AddCounted(mBuckets[position].mObjects, object);
     ++mChangeCount;
     TellListeners(object, 0);
 }
@@ -171,6 +169,8 @@ bool ObjectManager::RemoveObject(CoreObject* object)
     {
         return false;
     }
+    // Held here until the manager is done with its buckets: the release may destroy the object.
+    Counted<CoreObject> removed = AdoptCounted(object);
     Array<CoreObject*>& objects = bucket->mObjects;
     objects[slot] = objects.GetLast();
     objects.SetCount(objects.GetCount() - 1);
@@ -183,7 +183,6 @@ bool ObjectManager::RemoveObject(CoreObject* object)
         }
     }
     ++mChangeCount;
-    object->Release();
     return true;
 }
 
@@ -193,10 +192,7 @@ void ObjectManager::RemoveAllObjects()
     {
         // Emptied before the releases: an object destroyed by its release must not find itself still listed.
         Array<CoreObject*> objects(std::move(mBuckets[i].mObjects));
-        for (CoreObject* object : objects)
-        {
-            object->Release();
-        }
+        ReleaseCounted(objects);
     }
 }
 

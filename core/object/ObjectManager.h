@@ -12,8 +12,8 @@ class ObjectDatabase;
 struct ObjectManagerBucket
 {
     uint32_t mClassHash = 0; // the class descriptor's name hash
-    // Each entry holds a reference, taken by AddObject and given back by RemoveObject by hand: that counting is the
-    // manager's own protocol, and the lists go out as plain lists to the walkers and the database's merge.
+    // Each entry holds a reference, taken by AddObject and given back by RemoveObject: bare pointers counted through
+    // CountedLists.h, as the lists go out as plain lists to the walkers and the database's merge.
     Array<CoreObject*> mObjects;
 };
 

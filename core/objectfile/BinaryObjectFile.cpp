@@ -1,7 +1,9 @@
 #include "core/objectfile/BinaryObjectFile.h"
 
+#include "base/containers/Counted.h"
 #include "base/files/File.h"
 #include "core/object/CoreObject.h"
+#include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
@@ -47,13 +49,13 @@ void PrefetchObjectAhead(const Array<CoreObject*>& objects, int index)
     }
 }
 
-void ReleaseAll(Array<CoreObject*>& objects, int from)
+// Last first, each taken out of the list before its reference goes.
+void ReleaseFrom(Array<CoreObject*>& objects, int from)
 {
     for (int i = objects.GetCount() - 1; i >= from; --i)
     {
-        CoreObject* object = objects[i];
+        Counted<CoreObject> released = AdoptCounted(objects[i]);
         objects.RemoveAt(i);
-        object->Release();
     }
 }
 
@@ -107,8 +109,8 @@ void TakeBack(ObjectDatabase* database, ObjectIdentifierTable* identifiers, Arra
             }
         }
     }
-    ReleaseAll(linked, 0);
-    ReleaseAll(created, 0);
+    ReleaseFrom(linked, 0);
+    ReleaseFrom(created, 0);
 }
 
 } // namespace
@@ -191,10 +193,10 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
         reader->ForgetIdentifiers();
         reader.reset();
         fixups.Clear();
-        ReleaseAll(created, 0);
+        ReleaseFrom(created, 0);
         if (existing != nullptr)
         {
-            ReleaseAll(*existing, existingStart);
+            ReleaseFrom(*existing, existingStart);
         }
         FilesBeingRead().RemoveAt(FilesBeingRead().GetCount() - 1);
         file.Close();
@@ -220,7 +222,7 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
         TakeBack(database, identifiers, created, linked);
         if (existing != nullptr)
         {
-            ReleaseAll(*existing, existingStart);
+            ReleaseFrom(*existing, existingStart);
         }
         file.Close();
         return false;
@@ -247,19 +249,17 @@ bool ReadBinaryFile(const String& path, ObjectDatabase* database, ObjectIdentifi
             linked.Clear(false);
             for (CoreObject* object : created)
             {
-                object->AddRef();
-                loaded->Add(object);
+                AddCounted(*loaded, object);
             }
             for (const Counted<CoreObject>& object : postLoad.mObjects)
             {
-                object->AddRef();
-                loaded->Add(object.Get());
+                AddCounted(*loaded, object.Get());
             }
         }
     }
 
-    ReleaseAll(linked, 0);
-    ReleaseAll(created, 0);
+    ReleaseFrom(linked, 0);
+    ReleaseFrom(created, 0);
     file.Close();
     return true;
 }

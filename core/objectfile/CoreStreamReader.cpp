@@ -6,6 +6,7 @@
 #include "base/system/Heap.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/objectfile/AttributeConversion.h"
@@ -451,8 +452,7 @@ bool CoreStreamReader::TakeExistingObject(const RecordHeader& header, const Obje
     CoreObject* object = *existing;
     if (mExisting != nullptr)
     {
-        object->AddRef();
-        mExisting->Add(object);
+        AddCounted(*mExisting, object);
     }
     if (!SkipFileBytes(entry.mDataSize))
     {
@@ -477,6 +477,8 @@ CoreObject* CoreStreamReader::CreateObject(const RecordHeader& header, int objec
 bool CoreStreamReader::AdoptObject(const RecordHeader& header, const ObjectEntry& entry, CoreObject* object,
                                    RecordConversionProgram& program)
 {
+    // Bare by the loader's rule: each object it makes comes with one reference, which the created list carries to the
+    // load, and the load gives back or hands on to its caller.
     object->AddRef();
     if (mCreated != nullptr)
     {

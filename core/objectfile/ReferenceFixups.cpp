@@ -124,6 +124,8 @@ void ReferenceFixups::Store(CoreObject* owner, const ClassDescriptor* referenced
         *destination = target;
         return;
     }
+    // Counted bare: the destination is a bare slot (or a handle's one pointer) that its owner reads as holding a
+    // reference, and the fix-up is what takes it.
     CoreObject* old = static_cast<CoreObject*>(*destination);
     if (old == target)
     {
@@ -208,6 +210,7 @@ bool ReferenceFixups::Resolve(ObjectDatabase* database, ObjectIdentifierTable* i
                     }
                     else
                     {
+                        // The load hands each object out with a reference; nobody asked for this one.
                         object->Release();
                     }
                 }

@@ -1,6 +1,7 @@
 #include "core/streaming/Resource.h"
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -140,10 +141,8 @@ CoreObject* ResourceManager::LoadObject(ObjectDatabase* database, ClassDescripto
     temporary->RemoveAllObjects();
     temporary.reset();
     gGlobalContext = saved;
-    for (CoreObject* object : loaded)
-    {
-        object->Release();
-    }
+    // The loader's references on what it loaded.
+    ReleaseCounted(loaded);
     return result;
 }
 
