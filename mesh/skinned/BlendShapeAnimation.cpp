@@ -1,6 +1,7 @@
 #include "mesh/skinned/BlendShapeAnimation.h"
 
 #include "base/containers/TextUtilities.h"
+#include "core/object/CountedLists.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,14 +96,7 @@ DROVMARK_DEFINE_CLASS(BlendShapeAnimationResource, AnimationResource)
 
 BlendShapeAnimationResource::~BlendShapeAnimationResource()
 {
-    for (BlendShapeAnimator* channel : mChannels)
-    {
-        if (channel != nullptr)
-        {
-            channel->Release();
-        }
-    }
-    mChannels.Clear(false);
+    ReleaseAll(mChannels);
 }
 
 uint32_t BlendShapeAnimationResource::GetMemorySize()
@@ -117,11 +111,7 @@ AnimationInstance* BlendShapeAnimationResource::CreateInstance(const AnimationSt
 
 void BlendShapeAnimationResource::AddChannel(BlendShapeAnimator* channel)
 {
-    if (channel != nullptr)
-    {
-        channel->AddRef();
-    }
-    mChannels.Add(channel);
+    AddCounted(mChannels, channel);
 }
 
 void BlendShapeAnimationResource::Evaluate(float* weights, float t) const

@@ -84,7 +84,7 @@ public:
 private:
     float mDuration = 1.0f;
     // Bare pointers that hold counted references: a reference-list attribute writes the list by offset and takes the
-    // references, so the resource counts them by hand.
+    // references, so the resource counts them through CountedLists.h.
     Array<BlendShapeAnimator*> mChannels;
 };
 

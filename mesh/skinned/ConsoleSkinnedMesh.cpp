@@ -1,5 +1,6 @@
 #include "mesh/skinned/ConsoleSkinnedMesh.h"
 
+#include "base/containers/Counted.h"
 #include "base/system/Report.h"
 #include "core/streaming/Resource.h"
 #include "host/system/GuestMemory.h"
@@ -187,10 +188,7 @@ void AppendSkinnedElementUploads(DisplayListBuilder& builder, const SkinnedBatch
 
 SkinnedBatch::~SkinnedBatch()
 {
-    if (mMaterial != nullptr)
-    {
-        mMaterial->Release();
-    }
+    ResetCounted(mMaterial, nullptr);
 }
 
 void SkinnedBatch::ClearTables()

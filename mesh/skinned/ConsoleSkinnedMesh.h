@@ -65,7 +65,7 @@ struct SkinnedBatch
     uint16_t mElementCount = 0;
     uint32_t mValue = 0;
     // A bare pointer that holds a counted reference: the object reader stores it by address once the file is read and
-    // takes the reference, so the batch and its mesh's reference replacement count it by hand.
+    // takes the reference, so the batch and its mesh's reference replacement point it elsewhere through ResetCounted.
     Material* mMaterial = nullptr;
     // Guest addresses once relocated, offsets into their blocks before.
     uint32_t* mChainAddresses = nullptr;

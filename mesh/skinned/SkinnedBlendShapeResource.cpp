@@ -6,6 +6,7 @@
 #include "base/files/Stream.h"
 #include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/streaming/StreamingRequest.h"
@@ -93,14 +94,7 @@ DROVMARK_DEFINE_CLASS(SkinnedBlendShapeResource, SkinnedMeshResource)
 SkinnedBlendShapeResource::~SkinnedBlendShapeResource()
 {
     ClearGeometry();
-    for (Material* material : mMaterials)
-    {
-        if (material != nullptr)
-        {
-            material->Release();
-        }
-    }
-    mMaterials.Clear(false);
+    ReleaseAll(mMaterials);
 }
 
 uint32_t SkinnedBlendShapeResource::GetMemorySize()
@@ -117,11 +111,7 @@ float SkinnedBlendShapeResource::DecodeNormalComponent(float packed)
 
 void SkinnedBlendShapeResource::AddMaterial(Material* material)
 {
-    if (material != nullptr)
-    {
-        material->AddRef();
-    }
-    mMaterials.Add(material);
+    AddCounted(mMaterials, material);
 }
 
 void SkinnedBlendShapeResource::CollectMaterials(Array<Material*>& materials)
@@ -156,16 +146,7 @@ void SkinnedBlendShapeResource::ReplaceReferences(CoreObject* oldObject, CoreObj
             primitive.ReplaceReferences(oldObject, newObject);
         }
     }
-    Material* replacement = newObject != nullptr ? RttiCast<Material>(newObject) : nullptr;
-    for (Material*& material : mMaterials)
-    {
-        if (material == nullptr || static_cast<CoreObject*>(material) != oldObject)
-        {
-            continue;
-        }
-        Counted<Material> old = AdoptCounted(material);
-        material = Counted<Material>(replacement).Detach();
-    }
+    ReplaceCountedEntries(mMaterials, oldObject, newObject != nullptr ? RttiCast<Material>(newObject) : nullptr);
 }
 
 void SkinnedBlendShapeResource::CollectReferences(Array<CoreObject*>& objects)
@@ -308,15 +289,8 @@ void SkinnedBlendShapeResource::ReadBinary(CoreStreamReader& reader)
         reader.Fail("A blend-shape mesh's material table runs past its data");
         return;
     }
-    for (Material* material : mMaterials)
-    {
-        if (material != nullptr)
-        {
-            material->Release();
-        }
-    }
     // The references are stored once the whole file is read: the table must not move after this.
-    mMaterials.Clear(false);
+    ReleaseAll(mMaterials);
     mMaterials.Resize(int(materialCount));
     for (Material*& material : mMaterials)
     {

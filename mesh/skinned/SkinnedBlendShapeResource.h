@@ -141,7 +141,7 @@ private:
     CoreStreamReader* mObjectReader = nullptr;
     Array<Part> mParts;
     // Bare pointers that hold counted references: the object reader stores the table's entries by address once the
-    // whole file is read, taking their references, so the resource counts them by hand.
+    // whole file is read, taking their references, so the resource counts them through CountedLists.h.
     Array<Material*> mMaterials;
     Array<Shape> mShapes;
     Box mBounds = Box::Empty;

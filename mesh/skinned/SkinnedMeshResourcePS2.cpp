@@ -87,9 +87,7 @@ void SkinnedMeshResourcePS2::ReplaceReferences(CoreObject* oldObject, CoreObject
         {
             continue;
         }
-        Material* replacement = newObject != nullptr ? RttiCast<Material>(newObject) : nullptr;
-        Counted<Material> old = AdoptCounted(batch->mMaterial);
-        batch->mMaterial = Counted<Material>(replacement).Detach();
+        ResetCounted(batch->mMaterial, newObject != nullptr ? RttiCast<Material>(newObject) : nullptr);
     }
 }
 

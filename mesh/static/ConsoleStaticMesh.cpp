@@ -1,5 +1,6 @@
 #include "mesh/static/ConsoleStaticMesh.h"
 
+#include "base/containers/Counted.h"
 #include "base/system/Report.h"
 #include "core/streaming/Resource.h"
 #include "core/streaming/StreamingManager.h"
@@ -41,10 +42,7 @@ bool IsValidPacketChain(const uint8_t* block, uint32_t size, uint32_t offset)
 
 StaticMeshBatch::~StaticMeshBatch()
 {
-    if (mMaterial != nullptr)
-    {
-        mMaterial->Release();
-    }
+    ResetCounted(mMaterial, nullptr);
 }
 
 ConsoleStaticMesh::ConsoleStaticMesh() : ConsoleMeshRecord("mesh", "packet", kBatchRecordBytes) {}

@@ -47,7 +47,7 @@ struct StaticMeshBatch
     static constexpr uint8_t kKeyByteExtraFlag = 0x10;
 
     // A bare pointer that holds a counted reference: the object reader stores it by address once the file is read and
-    // takes the reference, so the batch and its mesh's reference replacement count it by hand.
+    // takes the reference, so the batch and its mesh's reference replacement point it elsewhere through ResetCounted.
     Material* mMaterial = nullptr;
     uint32_t mWord = 0;
     uint16_t mPacketCount = 0;

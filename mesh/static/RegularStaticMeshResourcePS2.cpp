@@ -57,9 +57,7 @@ void RegularStaticMeshResourcePS2::ReplaceReferences(CoreObject* oldObject, Core
         {
             continue;
         }
-        // The old material goes after the new one gains its reference.
-        Counted<Material> old = AdoptCounted(batch->mMaterial);
-        batch->mMaterial = Counted<Material>(newObject != nullptr ? RttiCast<Material>(newObject) : nullptr).Detach();
+        ResetCounted(batch->mMaterial, newObject != nullptr ? RttiCast<Material>(newObject) : nullptr);
     }
 }
 

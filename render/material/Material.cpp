@@ -1,5 +1,6 @@
 #include "render/material/Material.h"
 
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
 #include "base/system/Report.h"
@@ -92,12 +93,12 @@ Material::Layer::Layer(const Layer& other)
     : CoreStruct(other), mSpareFlag(other.mSpareFlag), mState(other.mState),
       mAnimatedTransform(other.mAnimatedTransform), mTextureName(other.mTextureName)
 {
-    AssignTexture(mTexture, other.mTexture);
+    ResetCounted(mTexture, other.mTexture);
 }
 
 Material::Layer& Material::Layer::operator=(const Layer& other)
 {
-    AssignTexture(mTexture, other.mTexture);
+    ResetCounted(mTexture, other.mTexture);
     mSpareFlag = other.mSpareFlag;
     mTextureName = other.mTextureName;
     mState = other.mState;
@@ -107,12 +108,12 @@ Material::Layer& Material::Layer::operator=(const Layer& other)
 
 Material::Layer::~Layer()
 {
-    AssignTexture(mTexture, nullptr);
+    ResetCounted(mTexture, nullptr);
 }
 
 void Material::Layer::Reset()
 {
-    AssignTexture(mTexture, nullptr);
+    ResetCounted(mTexture, nullptr);
     mSpareFlag = 0;
     mTextureName = String();
     mState = HwLayer();
@@ -196,11 +197,11 @@ void Material::Layer::SetTexture(Texture* texture)
     mState.mTextured = 0;
     if (texture == nullptr)
     {
-        AssignTexture(mTexture, nullptr);
+        ResetCounted(mTexture, nullptr);
         mTextureName = String();
         return;
     }
-    AssignTexture(mTexture, texture);
+    ResetCounted(mTexture, texture);
     mTextureName = texture->GetName();
     if (HwRenderer::Get() != nullptr)
     {
@@ -235,7 +236,7 @@ void Material::Layer::ResolveTexture(ObjectDatabase* database)
             // The pass draws untextured.
             return;
         }
-        AssignTexture(mTexture, static_cast<Texture*>(found));
+        ResetCounted(mTexture, static_cast<Texture*>(found));
     }
     if (mState.mTexture == nullptr)
     {

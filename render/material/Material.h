@@ -95,6 +95,8 @@ public:
 
     private:
         String mTextureName;
+        // A bare pointer that holds a counted reference: the object reader stores it by address, so it is pointed
+        // elsewhere through ResetCounted.
         Texture* mTexture = nullptr;
     };
 

@@ -1,5 +1,6 @@
 #include "render/material/MaterialPrimitiveInfo.h"
 
+#include "base/containers/Counted.h"
 #include "base/files/Stream.h"
 #include "base/system/Report.h"
 #include "core/objectfile/CoreStreamReader.h"
@@ -342,15 +343,7 @@ void MaterialPrimitiveInfo::SubmitStreamingRequest(StreamingRequest& request)
 
 void MaterialPrimitiveInfo::SetMaterial(Material* material)
 {
-    if (material != nullptr)
-    {
-        material->AddRef();
-    }
-    if (mMaterial != nullptr)
-    {
-        mMaterial->Release();
-    }
-    mMaterial = material;
+    ResetCounted(mMaterial, material);
 }
 
 void MaterialPrimitiveInfo::SetRange(int32_t first, int32_t count)

@@ -51,6 +51,8 @@ private:
     void ReleaseArrays();
 
 public:
+    // A bare pointer that holds a counted reference: the object reader stores it by address, so SetMaterial points it
+    // elsewhere through ResetCounted.
     Material* mMaterial = nullptr;
     VertexArray* mVertexArray = nullptr;
     IndexArray* mIndexArray = nullptr;

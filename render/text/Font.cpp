@@ -1,5 +1,6 @@
 #include "render/text/Font.h"
 
+#include "base/containers/Counted.h"
 #include "base/files/File.h"
 #include "base/files/FileSystem.h"
 #include "base/files/IniFile.h"
@@ -514,8 +515,7 @@ Font* Font::GetDefaultFont(ObjectDatabase* database)
             database->FindObject(&Font::StaticClassDescriptor, String(kDefaultFontName), String(), true);
         if (found != nullptr)
         {
-            found->AddRef();
-            return static_cast<Font*>(found);
+            return MakeCounted(static_cast<Font*>(found)).Detach();
         }
     }
     SendCreateCallback callback(database);
@@ -530,6 +530,5 @@ Font* Font::GetDefaultFont(ObjectDatabase* database)
     {
         database->AddObject(font);
     }
-    font->AddRef();
-    return font;
+    return MakeCounted(font).Detach();
 }

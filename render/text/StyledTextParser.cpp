@@ -361,8 +361,8 @@ void StyledTextParser::FlushText()
     float width = Font::GetTextWidth(CurrentGlyphs(), mPending, true);
     if (style != nullptr)
     {
-        EmitRun(style->mColour, Vector2(0.0f, 0.0f), mPending, style->mFont, style->mShadowColour, style->mShadowOffset,
-                width);
+        EmitRun(style->mColour, Vector2(0.0f, 0.0f), mPending, style->GetFont(), style->mShadowColour,
+                style->mShadowOffset, width);
     }
     mPending = String();
     mBreak = String();
@@ -398,7 +398,7 @@ void StyledTextParser::FlushLine()
     TextLine& line = LastLine();
     float width = 0.0f;
     TypefaceStyle* style = GetCurrentStyle();
-    float tallest = LineHeightOf(style != nullptr ? style->mFont : nullptr);
+    float tallest = LineHeightOf(style != nullptr ? style->GetFont() : nullptr);
     for (const TextRun& run : line.mRuns)
     {
         width += run.mWidth;

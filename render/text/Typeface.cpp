@@ -1,6 +1,7 @@
 #include "render/text/Typeface.h"
 
 #include "core/object/AttributeTypes.h"
+#include "core/object/CountedLists.h"
 #include "render/text/Font.h"
 
 DROVMARK_DEFINE_CLASS(TypefaceStyle, Resource)
@@ -23,40 +24,17 @@ DROVMARK_DEFINE_CLASS(Typeface, Resource)
     DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Styles", TypefaceStyle, DROVMARK_MEMBER(mStyles));
 }
 
-TypefaceStyle::~TypefaceStyle()
-{
-    if (mImageMap != nullptr)
-    {
-        mImageMap->Release();
-    }
-    if (mFont != nullptr)
-    {
-        mFont->Release();
-    }
-}
+// Out of line, where Font is complete.
+TypefaceStyle::~TypefaceStyle() = default;
 
 void TypefaceStyle::SetFont(Font* font)
 {
-    if (font != nullptr)
-    {
-        font->AddRef();
-    }
-    if (mFont != nullptr)
-    {
-        mFont->Release();
-    }
-    mFont = font;
+    mFont.Reset(font);
 }
 
 Typeface::~Typeface()
 {
-    for (TypefaceStyle* style : mStyles)
-    {
-        if (style != nullptr)
-        {
-            style->Release();
-        }
-    }
+    ReleaseCounted(mStyles);
 }
 
 TypefaceStyle* Typeface::FindStyle(const Typeface* typeface, const String& name)
@@ -77,9 +55,5 @@ TypefaceStyle* Typeface::FindStyle(const Typeface* typeface, const String& name)
 
 void Typeface::AddStyle(TypefaceStyle* style)
 {
-    if (style != nullptr)
-    {
-        style->AddRef();
-    }
-    mStyles.Add(style);
+    AddCounted(mStyles, style);
 }

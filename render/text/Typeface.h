@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/image/Colour.h"
 #include "base/math/Vector.h"
@@ -30,11 +31,12 @@ public:
 
     // Takes a reference on the new font and gives up the old one.
     void SetFont(Font* font);
-    Font* GetFont() const { return mFont; }
-    Font* GetImageMap() const { return mImageMap; }
+    Font* GetFont() const { return mFont.Get(); }
+    Font* GetImageMap() const { return mImageMap.Get(); }
 
-    Font* mFont = nullptr;
-    Font* mImageMap = nullptr;
+    // Written in place by their attributes; the image map is given back before the font, as it always was.
+    Counted<Font> mFont;
+    Counted<Font> mImageMap;
     Vector2 mImageMapOffset = Vector2(0.0f, 0.0f);
     Colour mColour = Colour(0xFFFFFFFFu);
     Vector2 mShadowOffset = Vector2(0.0f, 0.0f);
@@ -62,5 +64,7 @@ public:
     void AddStyle(TypefaceStyle* style);
     const Array<TypefaceStyle*>& GetStyles() const { return mStyles; }
 
+    // Bare pointers that hold counted references: the reference-list attribute writes the list by offset, so it and
+    // this class count them through CountedLists.h.
     Array<TypefaceStyle*> mStyles;
 };

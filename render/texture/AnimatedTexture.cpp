@@ -1,5 +1,6 @@
 #include "render/texture/AnimatedTexture.h"
 
+#include "base/containers/Counted.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
@@ -43,24 +44,24 @@ DROVMARK_DEFINE_CLASS(AnimatedTexture, Texture)
 
 AnimatedTexture::TextureInfo::TextureInfo(const TextureInfo& other) : CoreStruct(other), mDuration(other.mDuration)
 {
-    AssignTexture(mTexture, other.mTexture);
+    ResetCounted(mTexture, other.mTexture);
 }
 
 AnimatedTexture::TextureInfo& AnimatedTexture::TextureInfo::operator=(const TextureInfo& other)
 {
-    AssignTexture(mTexture, other.mTexture);
+    ResetCounted(mTexture, other.mTexture);
     mDuration = other.mDuration;
     return *this;
 }
 
 AnimatedTexture::TextureInfo::~TextureInfo()
 {
-    AssignTexture(mTexture, nullptr);
+    ResetCounted(mTexture, nullptr);
 }
 
 void AnimatedTexture::TextureInfo::ReadBinary(CoreStreamReader& reader)
 {
-    AssignTexture(mTexture, nullptr);
+    ResetCounted(mTexture, nullptr);
     // The reference is stored (and counted) once the whole file is read.
     reader.ReadObjectReference(reinterpret_cast<void**>(&mTexture), &Texture::StaticClassDescriptor, nullptr, true);
     uint32_t bits = 0;
@@ -94,7 +95,7 @@ bool AnimatedTexture::TextureInfo::operator==(const TextureInfo& other) const
 
 void AnimatedTexture::TextureInfo::SetTexture(Texture* texture)
 {
-    AssignTexture(mTexture, texture);
+    ResetCounted(mTexture, texture);
 }
 
 // AnimatedTexture.

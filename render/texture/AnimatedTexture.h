@@ -50,6 +50,8 @@ public:
         float mDuration = 0.0f;
 
     private:
+        // A bare pointer that holds a counted reference: the object reader stores it by address, so it is pointed
+        // elsewhere through ResetCounted.
         Texture* mTexture = nullptr;
     };
 

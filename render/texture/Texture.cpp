@@ -479,16 +479,3 @@ void MakeCheckerTexture(Texture* texture, Colour colourA, Colour colourB)
     (void)checker->SetLevelData(0, kLevelWritten | kLevelConverted);
     texture->SetHwTexture(checker);
 }
-
-void AssignTexture(Texture*& slot, Texture* texture)
-{
-    if (texture != nullptr)
-    {
-        texture->AddRef();
-    }
-    if (slot != nullptr)
-    {
-        slot->Release();
-    }
-    slot = texture;
-}

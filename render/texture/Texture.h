@@ -133,9 +133,6 @@ private:
     int32_t mMaximumSize = 2048;
 };
 
-// Points a counted slot at another texture (or none): the new one gains its reference before the old one loses its own.
-void AssignTexture(Texture*& slot, Texture* texture);
-
 // An 8 x 8 RGBA_8888 checkerboard, colour B where x + y is odd and A where even (the default material's texture).
 void MakeCheckerTexture(Texture* texture, Colour colourA, Colour colourB);
 // The checker's even colour for a texture object's identity: opaque, blue the low byte of (a >> 8) x a, green the
