@@ -4,6 +4,7 @@
 #include "anim/statemachine/AnimationStateContext.h"
 #include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
 #include "core/objectfile/CoreStreamReader.h"
@@ -77,18 +78,6 @@ float LengthOf(const SkeletonBaseAnimationResource* animation, const AnimationSt
 {
     ChildNesting nesting;
     return animation != nullptr && nesting.Enter(animation) ? animation->GetLengthFor(owner) : 0.0f;
-}
-
-void ReleaseAnimations(Array<SkeletonBaseAnimationResource*>& animations)
-{
-    for (SkeletonBaseAnimationResource* animation : animations)
-    {
-        if (animation != nullptr)
-        {
-            animation->Release();
-        }
-    }
-    animations.Clear(false);
 }
 
 // Drops every record without an animation, from the last to the first; an emptied array frees its storage.
@@ -626,7 +615,7 @@ DROVMARK_DEFINE_CLASS(CompositeSkeletonAnimationResource, SkeletonBaseAnimationR
 
 CompositeSkeletonAnimationResource::~CompositeSkeletonAnimationResource()
 {
-    ReleaseAnimations(mAnimations);
+    ReleaseAll(mAnimations);
 }
 
 uint32_t CompositeSkeletonAnimationResource::GetMemorySize()

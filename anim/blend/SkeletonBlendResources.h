@@ -244,7 +244,8 @@ public:
 
     Array<AnimationInfo> mAnimationInfo;
     int32_t mBaseAnimationIndex = 0;
-    // Counted by the reference list attribute that writes it; the destructor gives the references back by hand.
+    // Counted by the reference list attribute that writes it; the destructor gives the references back through
+    // CountedLists.h.
     Array<SkeletonBaseAnimationResource*> mAnimations;
 };
 

@@ -3,6 +3,7 @@
 #include "base/system/Report.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/CoreObject.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ListAttributes.h"
 #include "core/objectfile/CoreStreamReader.h"
 #include "core/world/WorldNode.h"
@@ -175,13 +176,7 @@ void FloatAttributeAnimationResource::Apply(CoreObject* target, float time)
 
 MultiAnimationResource::~MultiAnimationResource()
 {
-    for (ObjectAnimationResource* animation : mAnimations)
-    {
-        if (animation != nullptr)
-        {
-            animation->Release();
-        }
-    }
+    ReleaseCounted(mAnimations);
 }
 
 uint32_t MultiAnimationResource::GetMemorySize()

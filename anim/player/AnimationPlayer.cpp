@@ -223,7 +223,7 @@ SkeletonAnimationInstance* FindTagged(const AnimationPlayerNode* node, const voi
     }
     if (node->mKind == AnimationPlayerNode::kLeaf)
     {
-        return node->mTag == id ? node->mInstance : nullptr;
+        return node->mTag == id ? node->mInstance.Get() : nullptr;
     }
     if (SkeletonAnimationInstance* found = FindTagged(node->mSecond, id))
     {
@@ -318,15 +318,12 @@ float EvaluateBlendCurve(int32_t curve, float p)
 
 AnimationPlayerNode::~AnimationPlayerNode()
 {
+    // The children go first; the instance's reference follows with the members.
     delete mFirst;
     delete mSecond;
-    if (mInstance != nullptr)
-    {
-        mInstance->Release();
-    }
 }
 
-AnimationPlayerNode* AnimationPlayerNode::MakeLeaf(SkeletonAnimationInstance* instance, const void* tag)
+AnimationPlayerNode* AnimationPlayerNode::MakeLeaf(const Counted<SkeletonAnimationInstance>& instance, const void* tag)
 {
     auto* leaf = new AnimationPlayerNode;
     leaf->mInstance = instance;
@@ -511,20 +508,18 @@ void AnimationPlayer::Execute(const AnimationCommand& command)
     }
 }
 
-SkeletonAnimationInstance* AnimationPlayer::CreateInstance(const AnimationCommand& command, bool play)
+Counted<SkeletonAnimationInstance> AnimationPlayer::CreateInstance(const AnimationCommand& command, bool play)
 {
     const AnimationStartRecord& record = command.mStart;
-    AnimationInstance* created = record.mAnimation->CreateInstance(command.mOwner);
-    if (created == nullptr)
+    Counted<AnimationInstance> created(record.mAnimation->CreateInstance(command.mOwner));
+    if (!created)
     {
         return nullptr;
     }
-    created->AddRef();
-    auto* instance = RttiCast<SkeletonAnimationInstance>(created);
-    if (instance == nullptr)
+    Counted<SkeletonAnimationInstance> instance(RttiCast<SkeletonAnimationInstance>(created.Get()));
+    if (!instance)
     {
         ReportUnder(kReportCategory, "The animation player plays skeletal animations only; a start was dropped");
-        created->Release();
         return nullptr;
     }
     instance->SetLoopMode(record.mAnimation->GetLoopMode() == kLoopModeOn ? kLoopModeOn : kLoopModeHold);
@@ -566,10 +561,10 @@ void AnimationPlayer::StartCommand(const AnimationCommand& command)
         }
         return;
     }
-    SkeletonAnimationInstance* instance = CreateInstance(command, false);
-    if (instance != nullptr)
+    Counted<SkeletonAnimationInstance> instance = CreateInstance(command, false);
+    if (instance)
     {
-        Play(command, instance);
+        Play(command, std::move(instance));
     }
 }
 
@@ -579,8 +574,8 @@ void AnimationPlayer::StartNow(const AnimationCommand& command)
     {
         return;
     }
-    SkeletonAnimationInstance* instance = CreateInstance(command, true);
-    if (instance == nullptr)
+    Counted<SkeletonAnimationInstance> instance = CreateInstance(command, true);
+    if (!instance)
     {
         return;
     }
@@ -588,7 +583,7 @@ void AnimationPlayer::StartNow(const AnimationCommand& command)
     {
         AnimationCommand unsynchronised = command;
         unsynchronised.mStart.mAtBlendStart = false;
-        Play(unsynchronised, instance);
+        Play(unsynchronised, std::move(instance));
         return;
     }
     // Without a tree a layered start plays as the base: there is nothing to lay it over, and dropping it would lose it.
@@ -596,20 +591,20 @@ void AnimationPlayer::StartNow(const AnimationCommand& command)
     mRoot = AnimationPlayerNode::MakeLeaf(instance, command.mStart.mTargetState);
 }
 
-void AnimationPlayer::Play(const AnimationCommand& command, SkeletonAnimationInstance* instance)
+void AnimationPlayer::Play(const AnimationCommand& command, Counted<SkeletonAnimationInstance> instance)
 {
     if (command.mStart.mConcurrent)
     {
-        PlayOnLayer(command, instance);
+        PlayOnLayer(command, std::move(instance));
         StopById(command.mStart.mPreviousState, command.mStart.mBlendTime);
     }
     else
     {
-        PlayOnBase(command, instance);
+        PlayOnBase(command, std::move(instance));
     }
 }
 
-void AnimationPlayer::PlayOnBase(const AnimationCommand& command, SkeletonAnimationInstance* instance)
+void AnimationPlayer::PlayOnBase(const AnimationCommand& command, Counted<SkeletonAnimationInstance> instance)
 {
     const AnimationStartRecord& record = command.mStart;
     AnimationPlayerNode* leaf = AnimationPlayerNode::MakeLeaf(instance, record.mTargetState);
@@ -649,7 +644,7 @@ void AnimationPlayer::PlayOnBase(const AnimationCommand& command, SkeletonAnimat
     *base = fade;
 }
 
-void AnimationPlayer::PlayOnLayer(const AnimationCommand& command, SkeletonAnimationInstance* instance)
+void AnimationPlayer::PlayOnLayer(const AnimationCommand& command, Counted<SkeletonAnimationInstance> instance)
 {
     const AnimationStartRecord& record = command.mStart;
     if (mRoot == nullptr)
@@ -689,7 +684,8 @@ void AnimationPlayer::PlayOnLayer(const AnimationCommand& command, SkeletonAnima
     if (newest->mInstance != nullptr && newest->mInstance->GetResource() == instance->GetResource())
     {
         newest->mTag = record.mTargetState;
-        instance->Release();
+        // Not played: the reference goes now, before the caller stops what the start replaces.
+        instance = nullptr;
         return;
     }
     if (record.mAtBlendStart && newest->mInstance != nullptr)
@@ -747,7 +743,7 @@ SkeletonAnimationInstance* AnimationPlayer::ReverseFade(const void* id, bool lay
         std::swap(candidate->mFirst, candidate->mSecond);
         candidate->mFadeTime = fade;
         candidate->mSettled = false;
-        return tagged->mInstance;
+        return tagged->mInstance.Get();
     };
     if (!layered)
     {

@@ -2,6 +2,7 @@
 
 #include "anim/statemachine/AnimationMessages.h"
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/math/Quaternion.h"
 #include "base/math/Vector.h"
@@ -81,15 +82,15 @@ struct AnimationPlayerNode
     // Destroys both children and releases the instance.
     ~AnimationPlayerNode();
 
-    static AnimationPlayerNode* MakeLeaf(SkeletonAnimationInstance* instance, const void* tag);
+    static AnimationPlayerNode* MakeLeaf(const Counted<SkeletonAnimationInstance>& instance, const void* tag);
     // Settled at once, at progress 1, when the fade time is too short to run.
     static AnimationPlayerNode* MakeCrossFade(AnimationPlayerNode* outgoing, AnimationPlayerNode* incoming, float fade);
     // The newest leaf below: second children followed to the end.
     AnimationPlayerNode* NewestLeaf();
     bool IsLayer() const { return mKind == kOverrideLayer || mKind == kAdditiveLayer; }
 
-    SkeletonAnimationInstance* mInstance = nullptr; // counted; leaves only
-    const void* mTag = nullptr;                     // leaves only
+    Counted<SkeletonAnimationInstance> mInstance; // leaves only
+    const void* mTag = nullptr;                   // leaves only
     AnimationPlayerNode* mFirst = nullptr;
     AnimationPlayerNode* mSecond = nullptr;
     Vector3 mRootMotion;
@@ -148,10 +149,11 @@ private:
     void Execute(const AnimationCommand& command);
     void StartCommand(const AnimationCommand& command);
     void StartNow(const AnimationCommand& command);
-    SkeletonAnimationInstance* CreateInstance(const AnimationCommand& command, bool play);
-    void Play(const AnimationCommand& command, SkeletonAnimationInstance* instance);
-    void PlayOnBase(const AnimationCommand& command, SkeletonAnimationInstance* instance);
-    void PlayOnLayer(const AnimationCommand& command, SkeletonAnimationInstance* instance);
+    Counted<SkeletonAnimationInstance> CreateInstance(const AnimationCommand& command, bool play);
+    // The instance is played with the caller's reference; one that is not played is given back on return.
+    void Play(const AnimationCommand& command, Counted<SkeletonAnimationInstance> instance);
+    void PlayOnBase(const AnimationCommand& command, Counted<SkeletonAnimationInstance> instance);
+    void PlayOnLayer(const AnimationCommand& command, Counted<SkeletonAnimationInstance> instance);
     void StopById(const void* id, float fade);
     SkeletonAnimationInstance* ReverseFade(const void* id, bool layered, float fade);
 

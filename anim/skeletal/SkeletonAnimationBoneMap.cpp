@@ -1,6 +1,7 @@
 #include "anim/skeletal/SkeletonAnimationBoneMap.h"
 
 #include "anim/skeletal/Skeleton.h"
+#include "base/containers/Counted.h"
 #include "base/system/Heap.h"
 #include "base/system/Report.h"
 #include "core/object/ListAttributes.h"
@@ -31,7 +32,7 @@ void SkeletonAnimationBoneMap::ClearCache()
     for (auto& entry : mCache)
     {
         Heap::Free(entry.GetValue().mPairs);
-        entry.GetKey().mSkeleton->Release();
+        Counted<Skeleton> released = AdoptCounted(entry.GetKey().mSkeleton);
     }
     mCache.Clear();
     // Back to two empty slots: a new table rather than a shrink, which the table does not offer.
@@ -100,7 +101,8 @@ const uint8_t* SkeletonAnimationBoneMap::GetBoneMap(Skeleton* skeleton, uint32_t
         return cached->mPairs;
     }
     CachedList list = BuildList(skeleton, exclusionMask, channelMask);
-    skeleton->AddRef();
+    // The entry's key takes a reference of its own.
+    key.mSkeleton = MakeCounted(skeleton).Detach();
     mCache.Insert(key, list);
     return list.mPairs;
 }

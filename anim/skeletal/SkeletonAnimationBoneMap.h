@@ -50,6 +50,8 @@ public:
 private:
     struct CacheKey
     {
+        // A bare pointer that holds the entry's counted reference: the key stays plain bytes for hashing, and the
+        // entry's size is what the map reports as its memory.
         Skeleton* mSkeleton;
         uint32_t mExclusionMask;
         uint32_t mChannelMask;

@@ -1,6 +1,7 @@
 #include "anim/statemachine/AnimationCollectionResource.h"
 
 #include "anim/statemachine/AnimationResource.h"
+#include "core/object/CountedLists.h"
 
 DROVMARK_DEFINE_CLASS(AnimationCollectionResource, Resource)
 {
@@ -11,13 +12,7 @@ DROVMARK_DEFINE_CLASS(AnimationCollectionResource, Resource)
 
 AnimationCollectionResource::~AnimationCollectionResource()
 {
-    for (AnimationResource* animation : mAnimations)
-    {
-        if (animation != nullptr)
-        {
-            animation->Release();
-        }
-    }
+    ReleaseCounted(mAnimations);
 }
 
 uint32_t AnimationCollectionResource::GetMemorySize()

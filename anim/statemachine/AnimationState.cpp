@@ -5,6 +5,7 @@
 #include "anim/statemachine/AnimationStateInstance.h"
 #include "anim/statemachine/AnimationStateInterface.h"
 #include "anim/statemachine/AnimationStateManager.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
 
@@ -40,13 +41,7 @@ bool IsLooping(const AnimationResource* animation)
 AnimationState::~AnimationState()
 {
     mSwitches.Clear(false);
-    for (AnimationState* state : mSubstates)
-    {
-        if (state != nullptr)
-        {
-            state->Release();
-        }
-    }
+    ReleaseCounted(mSubstates);
     SetAnimation(nullptr);
 }
 

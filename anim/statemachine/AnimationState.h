@@ -73,6 +73,7 @@ private:
     String mEnterMessage;
     String mLeaveMessage;
     String mAbortMessage;
-    // Counted by the reference list attribute that writes it; the destructor gives the references back by hand.
+    // Counted by the reference list attribute that writes it; the destructor gives the references back through
+    // CountedLists.h.
     Array<AnimationState*> mSubstates;
 };

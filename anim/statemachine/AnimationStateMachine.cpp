@@ -13,12 +13,9 @@ AnimationStateMachine::~AnimationStateMachine()
 
 void AnimationStateMachine::ReleaseTracks()
 {
-    // Emptied first: a track's destructor must not find itself still listed.
-    Array<AnimationStateInstance*> tracks = std::move(mTracks);
-    for (AnimationStateInstance* track : tracks)
-    {
-        track->Release();
-    }
+    // Emptied first: a track's destructor must not find itself still listed. The local list gives the references
+    // back first to last.
+    Array<Counted<AnimationStateInstance>> tracks = std::move(mTracks);
 }
 
 void AnimationStateMachine::SetVariable(int index, float value)

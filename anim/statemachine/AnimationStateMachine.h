@@ -2,6 +2,7 @@
 
 #include "anim/statemachine/AnimationStateInstance.h"
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 
 // One owner's run of an animation state machine: the root track, the concurrent tracks that start switches of the
 // root's state began beside it (counted), and one float per variable name of the manager, in the same order. Made by
@@ -19,7 +20,7 @@ public:
     float GetVariable(int index) const override;
     int GetVariableCount() const { return mVariables.GetCount(); }
     int GetTrackCount() const { return mTracks.GetCount(); }
-    AnimationStateInstance* GetTrack(int index) const { return mTracks[index]; }
+    AnimationStateInstance* GetTrack(int index) const { return mTracks[index].Get(); }
 
 private:
     friend class AnimationStateManager;
@@ -27,6 +28,6 @@ private:
     // Gives back every concurrent track.
     void ReleaseTracks();
 
-    Array<AnimationStateInstance*> mTracks;
+    Array<Counted<AnimationStateInstance>> mTracks;
     Array<float> mVariables;
 };

@@ -8,6 +8,7 @@
 #include "anim/statemachine/AnimationStateInterface.h"
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "base/system/Report.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
 
@@ -77,6 +78,17 @@ struct CarryOver
     float mTime = 0.0f;
     AnimationState* mState = nullptr;
 };
+
+// Ends the track at index k unless the owner's handlers moved it. It leaves the list before its reference goes: its
+// destructor must not find itself still listed.
+void RemoveTrack(Array<Counted<AnimationStateInstance>>& tracks, int k, const AnimationStateInstance* track)
+{
+    if (k < tracks.GetCount() && tracks[k] == track)
+    {
+        Counted<AnimationStateInstance> ended = std::move(tracks[k]);
+        tracks.RemoveAt(k);
+    }
+}
 } // namespace
 
 // Out of line, where the held classes are complete.
@@ -89,14 +101,7 @@ AnimationStateManager::~AnimationStateManager()
     mVariableNames.Clear(false);
     mAllAnims = nullptr;
     mHeldSlots.Clear(false);
-    for (AnimationState* state : mStates)
-    {
-        if (state != nullptr)
-        {
-            state->Release();
-        }
-    }
-    mStates.Clear(false);
+    ReleaseAll(mStates);
     mDefaultState = nullptr;
     mTextEvents.Clear(false);
     mSoundEvents.Clear(false);
@@ -137,11 +142,7 @@ void AnimationStateManager::SetDefaultState(AnimationState* state)
 
 void AnimationStateManager::AddState(AnimationState* state)
 {
-    if (state != nullptr)
-    {
-        state->AddRef();
-    }
-    mStates.Add(state);
+    AddCounted(mStates, state);
 }
 
 void AnimationStateManager::OnInit(MsgInit&)
@@ -423,10 +424,10 @@ void AnimationStateManager::RootTransition(AnimationStateMachine* machine, int s
     // others stop.
     const Array<StateSwitch>& targetSwitches = target->GetSwitches();
     Array<CarryOver> carried;
-    Array<AnimationStateInstance*>& tracks = machine->mTracks;
+    Array<Counted<AnimationStateInstance>>& tracks = machine->mTracks;
     for (int k = tracks.GetCount() - 1; k >= 0; --k)
     {
-        AnimationStateInstance* track = tracks[k];
+        AnimationStateInstance* track = tracks[k].Get();
         if (track->mSwitchIndex == AnimationStateInstance::kNoSwitch)
         {
             continue;
@@ -485,11 +486,7 @@ void AnimationStateManager::RootTransition(AnimationStateMachine* machine, int s
                 abort.mText = track->mCurrentState->GetAbortMessage();
                 owner->AbortAnimState(abort);
             }
-            if (k < tracks.GetCount() && tracks[k] == track)
-            {
-                tracks.RemoveAt(k);
-                track->Release();
-            }
+            RemoveTrack(tracks, k, track);
         }
     }
     machine->ReleaseTracks();
@@ -536,8 +533,7 @@ void AnimationStateManager::RootTransition(AnimationStateMachine* machine, int s
         AnimationStateInstance* track = new AnimationStateInstance(owner, this);
         track->SetState(record.mSwitch.GetTarget(), false, record.mTime);
         track->mSwitchIndex = record.mSwitchIndex;
-        track->AddRef();
-        tracks.Add(track);
+        tracks.Add(MakeCounted(track));
         owner->StartAnimation(restart);
     }
 }
@@ -558,8 +554,8 @@ void AnimationStateManager::StartTracks(AnimationStateMachine* machine, float t0
         return;
     }
     offset = ClampOffset(offset, t1 - t0);
-    Array<AnimationStateInstance*>& tracks = machine->mTracks;
-    for (AnimationStateInstance* track : tracks)
+    Array<Counted<AnimationStateInstance>>& tracks = machine->mTracks;
+    for (const Counted<AnimationStateInstance>& track : tracks)
     {
         if (track->mSwitchIndex == index)
         {
@@ -589,7 +585,7 @@ void AnimationStateManager::StartTracks(AnimationStateMachine* machine, float t0
     // An equal priority replaces the newest track; with no track there is none to replace, and a new one starts.
     if (entry.mPriority == newestPriority && !tracks.IsEmpty())
     {
-        AnimationStateInstance* newest = tracks.GetLast();
+        AnimationStateInstance* newest = tracks.GetLast().Get();
         MsgStopAnimation stop(this, nullptr);
         stop.mState = newest->mCurrentState;
         stop.mDelay = consumed + offset;
@@ -609,8 +605,7 @@ void AnimationStateManager::StartTracks(AnimationStateMachine* machine, float t0
         AnimationStateInstance* track = new AnimationStateInstance(owner, this);
         track->SetState(target, true, 0.0f);
         track->mSwitchIndex = index;
-        track->AddRef();
-        tracks.Add(track);
+        tracks.Add(MakeCounted(track));
     }
     owner->StartAnimation(start);
 }
@@ -619,22 +614,18 @@ void AnimationStateManager::UpdateTracks(AnimationStateMachine* machine, float t
 {
     float step = t1 - t0;
     AnimationStateInterface* owner = machine->mInterface;
-    Array<AnimationStateInstance*>& tracks = machine->mTracks;
+    Array<Counted<AnimationStateInstance>>& tracks = machine->mTracks;
     // Ends the track at k, with its state's leave text.
     auto endTrack = [&](int k)
     {
-        AnimationStateInstance* track = tracks[k];
+        AnimationStateInstance* track = tracks[k].Get();
         if (track->mCurrentState != nullptr && track->mCurrentState->GetLeaveMessage().GetLength() > 0)
         {
             MsgLeaveAnimState leave(this, nullptr);
             leave.mText = track->mCurrentState->GetLeaveMessage();
             owner->LeaveAnimState(leave);
         }
-        if (k < tracks.GetCount() && tracks[k] == track)
-        {
-            tracks.RemoveAt(k);
-            track->Release();
-        }
+        RemoveTrack(tracks, k, track);
     };
     for (int k = tracks.GetCount() - 1; k >= 0; --k)
     {
@@ -642,7 +633,7 @@ void AnimationStateManager::UpdateTracks(AnimationStateMachine* machine, float t
         {
             continue;
         }
-        AnimationStateInstance* track = tracks[k];
+        AnimationStateInstance* track = tracks[k].Get();
         AnimationState* state = track->mCurrentState;
         if (state == nullptr)
         {
@@ -706,7 +697,7 @@ void AnimationStateManager::UpdateTracks(AnimationStateMachine* machine, float t
         AnimationState* next = entry.GetTarget();
         if (next == nullptr ||
             std::any_of(tracks.begin(), tracks.end(),
-                        [next](const AnimationStateInstance* other) { return other->mCurrentState == next; }))
+                        [next](const Counted<AnimationStateInstance>& other) { return other->mCurrentState == next; }))
         {
             continue;
         }

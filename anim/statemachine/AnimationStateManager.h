@@ -97,7 +97,7 @@ private:
     Array<ExternalAnimationEvent> mTextEvents;
     Counted<AnimationState> mDefaultState;
     // Counted by the reference list attribute that writes it (and by AddState); the destructor gives the references
-    // back by hand.
+    // back through CountedLists.h.
     Array<AnimationState*> mStates;
     bool mDo3DSound = false;
     Array<int32_t> mHeldSlots;

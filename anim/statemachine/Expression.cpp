@@ -407,19 +407,6 @@ int32_t Expression::EncodeLiteral(float value)
 
 // SharedExpression.
 
-void SharedExpression::Reset(Expression* expression)
-{
-    if (expression != nullptr)
-    {
-        expression->AddRef();
-    }
-    if (mExpression != nullptr)
-    {
-        mExpression->Release();
-    }
-    mExpression = expression;
-}
-
 void SharedExpression::SetSource(const String& text)
 {
     if (text.GetLength() == 0)

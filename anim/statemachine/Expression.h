@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 
 #include <cstdint>
@@ -141,27 +142,20 @@ class SharedExpression
 {
 public:
     SharedExpression() = default;
-    explicit SharedExpression(Expression* expression) { Reset(expression); }
-    SharedExpression(const SharedExpression& other) { Reset(other.mExpression); }
-    SharedExpression& operator=(const SharedExpression& other)
-    {
-        Reset(other.mExpression);
-        return *this;
-    }
-    ~SharedExpression() { Reset(nullptr); }
+    explicit SharedExpression(Expression* expression) : mExpression(expression) {}
 
     // Holds the new expression (taking a reference first, so that resetting to the held one is harmless) and gives
     // the old one back.
-    void Reset(Expression* expression);
+    void Reset(Expression* expression) { mExpression.Reset(expression); }
     // A new expression compiled lazily from the text; none for an empty text.
     void SetSource(const String& text);
 
-    Expression* Get() const { return mExpression; }
-    Expression* operator->() const { return mExpression; }
-    explicit operator bool() const { return mExpression != nullptr; }
+    Expression* Get() const { return mExpression.Get(); }
+    Expression* operator->() const { return mExpression.Get(); }
+    explicit operator bool() const { return static_cast<bool>(mExpression); }
     // Both none, or both held and equal expressions.
     bool operator==(const SharedExpression& other) const;
 
 private:
-    Expression* mExpression = nullptr;
+    Counted<Expression> mExpression;
 };
