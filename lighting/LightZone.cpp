@@ -1,6 +1,7 @@
 #include "lighting/LightZone.h"
 
 #include "core/object/AttributeTypes.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/MsgBase.h"
 #include "core/objectfile/CoreStreamReader.h"
@@ -178,30 +179,15 @@ void LightZone::AddShape(const LightZoneShapeOBB& shape)
 
 void LightZone::ReleaseLights()
 {
-    for (LightingObject* light : mLights)
-    {
-        if (light != nullptr)
-        {
-            light->Release();
-        }
-    }
-    mLights.Clear(false);
+    ReleaseAll(mLights);
 }
 
 void LightZone::SetLights(const Array<LightingObject*>& lights, int reason)
 {
     if (&lights != &mLights)
     {
-        // Take the new references first: the new list may share lights with the old one.
-        for (LightingObject* light : lights)
-        {
-            if (light != nullptr)
-            {
-                light->AddRef();
-            }
-        }
-        ReleaseLights();
-        mLights.Assign(lights);
+        // The new list may share lights with the old one.
+        AssignCounted(mLights, lights);
     }
     if (reason != 0)
     {

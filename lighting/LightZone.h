@@ -105,7 +105,7 @@ private:
     Array<LightZoneShapeOBB> mShapes;
     Box mZoneBox = Box::Empty;
     // Bare pointers that hold counted references: the reference-list attribute writes the list by offset before it
-    // hands it to SetLights, so SetLights and ReleaseLights count them by hand.
+    // hands it to SetLights, so SetLights and ReleaseLights count them through CountedLists.h.
     Array<LightingObject*> mLights;
     Array<KdTreeObject*> mHits;
 };

@@ -4,6 +4,7 @@
 #include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/CountedLists.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/ReferenceAttributes.h"
 #include "core/streaming/StreamingManager.h"
@@ -66,13 +67,7 @@ DROVMARK_DEFINE_CLASS(RandomSoundResource, SoundResource)
 
 RandomSoundResource::~RandomSoundResource()
 {
-    for (SoundResource* sample : mSoundResources)
-    {
-        if (sample)
-        {
-            sample->Release();
-        }
-    }
+    ReleaseCounted(mSoundResources);
 }
 
 void RandomSoundResource::SetDummyPercentage(const float& value)

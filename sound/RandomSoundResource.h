@@ -69,7 +69,8 @@ public:
     int32_t mAlternatingSamples = kDefaultAlternatingSamples;
     float mDummyPercentage = 0.0f;
     Array<String> mResourceNames;
-    // Counted by the reference list attribute that writes it; the destructor gives the references back by hand.
+    // Counted by the reference list attribute that writes it; the destructor gives the references back through
+    // CountedLists.h.
     Array<SoundResource*> mSoundResources;
     bool mAvoidSampleRepeat = true;
     bool mTableReady = false;

@@ -1,6 +1,7 @@
 #include "weapons/WeaponFunctionResource.h"
 
 #include "core/object/AttributeTypes.h"
+#include "core/object/CountedLists.h"
 #include "core/streaming/StreamingRequest.h"
 #include "effects/game/MuzzleFlash.h"
 #include "effects/particles/ParticleSystemResource.h"
@@ -152,8 +153,7 @@ void AppendSound(Array<SoundResource*>& sounds, const Counted<SoundResource>& so
 {
     if (sound)
     {
-        sound->AddRef();
-        sounds.Add(sound.Get());
+        AddCounted(sounds, sound.Get());
     }
 }
 

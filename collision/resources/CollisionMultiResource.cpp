@@ -1,6 +1,7 @@
 #include "collision/resources/CollisionMultiResource.h"
 
 #include "collision/world/CollisionInstance.h"
+#include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
 #include "core/streaming/StreamingRequest.h"
 
@@ -65,19 +66,12 @@ using NearestSweep = NearestHit<HitResultSweptObject, &HitResultSweptObject::mPo
 
 CollisionMultiResource::~CollisionMultiResource()
 {
-    for (CollisionResource* resource : mResources)
-    {
-        if (resource != nullptr)
-        {
-            resource->Release();
-        }
-    }
+    ReleaseCounted(mResources);
 }
 
 void CollisionMultiResource::AddResource(CollisionResource* resource)
 {
-    resource->AddRef();
-    mResources.Add(resource);
+    AddCounted(mResources, resource);
 }
 
 void CollisionMultiResource::OnInit(MsgInit& message)

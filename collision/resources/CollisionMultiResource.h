@@ -62,6 +62,6 @@ private:
     bool Nearest(const Vector3& start, HitResultSweptObject* hit, const CollisionFilter& filter, Ask&& ask);
 
     // Counted by the reference list attribute that writes it (and by AddResource); the destructor gives the
-    // references back by hand.
+    // references back through CountedLists.h.
     Array<CollisionResource*> mResources;
 };

@@ -41,20 +41,7 @@ void EntityResource::ReplaceReferences(CoreObject* oldObject, CoreObject* newObj
     {
         mBaseModel.Reset(newObject != nullptr ? RttiCast<SkinnedMeshResource>(newObject) : nullptr);
     }
-    SoundResource* newSound = newObject != nullptr ? RttiCast<SoundResource>(newObject) : nullptr;
-    for (SoundResource*& sound : mSounds)
-    {
-        if (sound != nullptr && static_cast<CoreObject*>(sound) == oldObject)
-        {
-            // The list counts by hand (the loader writes it): the new entry gains its reference first.
-            if (newSound != nullptr)
-            {
-                newSound->AddRef();
-            }
-            sound->Release();
-            sound = newSound;
-        }
-    }
+    ReplaceCountedEntries(mSounds, oldObject, newObject != nullptr ? RttiCast<SoundResource>(newObject) : nullptr);
     for (ModelSet& set : mModelSets)
     {
         set.ReplaceReferences(oldObject, newObject);

@@ -71,6 +71,7 @@ protected:
     Counted<SkinnedMeshResource> mBaseModel;
     Array<ModelSet> mModelSets;
     Array<SimplifiedHitModelPart> mHitModel;
-    // Counted by the reference list attribute that writes it (and by hand here); the destructor gives them back.
+    // Bare pointers that hold counted references: the reference-list attribute writes the list by offset, so it and
+    // this class count them through CountedLists.h; the destructor gives them back.
     Array<SoundResource*> mSounds;
 };

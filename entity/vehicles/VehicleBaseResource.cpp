@@ -41,11 +41,7 @@ void VehicleBaseResource::SetRumbleResource(RumbleResource* rumble)
 
 void VehicleBaseResource::AddAttachedObject(Resource* resource)
 {
-    if (resource != nullptr)
-    {
-        resource->AddRef();
-    }
-    mAttachedObjects.Add(resource);
+    AddCounted(mAttachedObjects, resource);
 }
 
 void VehicleBaseResource::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
@@ -64,19 +60,7 @@ void VehicleBaseResource::ReplaceReferences(CoreObject* oldObject, CoreObject* n
     {
         mRumble.Reset(newObject != nullptr ? RttiCast<RumbleResource>(newObject) : nullptr);
     }
-    for (Resource*& entry : mAttachedObjects)
-    {
-        if (entry != nullptr && static_cast<CoreObject*>(entry) == oldObject)
-        {
-            // The list counts by hand (the loader writes it): the new entry gains its reference first.
-            if (newResource != nullptr)
-            {
-                newResource->AddRef();
-            }
-            entry->Release();
-            entry = newResource;
-        }
-    }
+    ReplaceCountedEntries(mAttachedObjects, oldObject, newResource);
 }
 
 CoreObject* VehicleBaseResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)

@@ -54,7 +54,8 @@ public:
     float mAuralStimulus = 1.0f;
 
 protected:
-    // Counted by the reference list attribute that writes it (and by hand here); the destructor gives them back.
+    // Bare pointers that hold counted references: the reference-list attribute writes the list by offset, so it and
+    // this class count them through CountedLists.h; the destructor gives them back.
     Array<Resource*> mAttachedObjects;
     Array<String> mMountPointDeclares;
     Counted<Resource> mDestroyedObject;

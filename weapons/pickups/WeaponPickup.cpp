@@ -3,6 +3,7 @@
 #include "base/math/Matrix.h"
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -248,8 +249,9 @@ void WeaponPickupInstance::RegisterWeaponSounds()
             const float distance = sound->GetMaxDist();
             player->RegisterOwnerSound(this, sound, kCombatSoundGroup,
                                        distance > 0.0f ? kSoundDistance / distance : 1.0f);
-            sound->Release();
         }
+        // The list's references, taken by CollectSounds.
+        ReleaseCounted(sounds);
     }
 }
 

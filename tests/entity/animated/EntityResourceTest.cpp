@@ -15,6 +15,7 @@
 #include "entity/animated/AnimationMsgHandler.h"
 #include "entity/animated/ModelSet.h"
 #include "entity/animated/SimplifiedHitModelPart.h"
+#include "entity/vehicles/VehicleBaseResource.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "render/DrawList.h"
 #include "sound/SoundResource.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <fstream>
 #include <sstream>
@@ -379,6 +381,47 @@ TEST_F(EntityResourceTest, ReplacingAReferenceReachesTheBaseModelTheSoundsAndThe
     EXPECT_EQ(CountOf(mShout), shout + 1);
     resource->ReplaceReferences(mWalker, nullptr);
     EXPECT_EQ(resource->GetModelSets()[0].mAnimationManager.Get(), nullptr);
+}
+
+// The sounds (every entity resource's list) and a vehicle's attached objects hold one reference per entry, a repeated
+// entry and a null one included: a replacement moves each entry's reference to the new object, and the resource's end
+// gives every one back exactly once.
+TEST_F(EntityResourceTest, EveryListEntryHoldsOneReferenceUntilTheResourceGoes)
+{
+    CoreObject* watched[] = {mStep, mShout, mBox, mWalker};
+    int base[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        base[i] = CountOf(watched[i]);
+    }
+    // The references held beyond the ones before the resource, for step, shout, box and walker.
+    auto expectHeld = [&](const char* stage, const std::array<int, 4>& held)
+    {
+        SCOPED_TRACE(stage);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(CountOf(watched[i]) - base[i], held[i]) << watched[i]->GetName().GetText();
+        }
+    };
+
+    Counted<VehicleBaseResource> resource(new VehicleBaseResource());
+    ASSERT_TRUE(resource->SetAttributeText("General.Sounds", String("Step\nStep\nShout\n")));
+    ASSERT_TRUE(resource->SetAttributeText("General.AttachedObjects", String("Box\nBox\n")));
+    resource->AddAttachedObject(mWalker);
+    resource->AddAttachedObject(nullptr);
+    expectHeld("listed", {2, 1, 2, 1});
+
+    resource->ReplaceReferences(mStep, mShout);
+    resource->ReplaceReferences(mBox, mWalker);
+    ASSERT_EQ(resource->GetSounds().GetCount(), 3);
+    EXPECT_EQ(resource->GetSounds()[1], mShout);
+    ASSERT_EQ(resource->GetAttachedObjects().GetCount(), 4);
+    EXPECT_EQ(resource->GetAttachedObjects()[1], mWalker);
+    EXPECT_EQ(resource->GetAttachedObjects()[3], nullptr);
+    expectHeld("replaced", {0, 3, 0, 3});
+
+    resource = nullptr;
+    expectHeld("destroyed", {0, 0, 0, 0});
 }
 
 namespace
