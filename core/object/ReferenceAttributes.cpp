@@ -22,8 +22,8 @@ void ReferenceAttribute::AppendPathName(CoreObject* object, String& text)
     text += name;
 }
 
-// The counted references' only bare counting: the records write bare slots and lists by offset (or a handle's one
-// pointer in place), and count for them as the handle would.
+// Bare by design: the records write bare slots and lists by offset (or a handle's one pointer in place), and count for
+// them as the handle would.
 void ReferenceAttribute::AddReferenceTo(CoreObject* object)
 {
     if (object != nullptr)
