@@ -410,6 +410,7 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices
         RecordAccesses(state);
         if (alone)
         {
+            ++mCounts.mAlonePrimitives;
             mNextGroupPage = JoinScratchPages();
             // Alone implies the exact judgement: the scratch pages are the set-up primitive's own.
             mLastAloneBatch = mBatchSerial;
@@ -469,6 +470,7 @@ bool GsRasterizer::QueueLikeLastAlone(uint32_t kind, uint32_t prim, bool spriteS
     }
     mLastTilesBatch = 0;
     mNextGroupPage = mLastAloneGroupPage;
+    ++mCounts.mAlonePrimitives;
     QueuePrimitive(kind, prim, spriteStq, vertices, vertexSerials, count, offsetX, offsetY, minX, minY, maxX, maxY);
     return true;
 }

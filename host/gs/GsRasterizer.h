@@ -169,8 +169,9 @@ struct GsRasterCounts
     uint64_t mBlendedDepthSpans = 0;
     // Batches the pool's threads began while the caller went on queuing.
     uint64_t mOverlappedBatches = 0;
-    // Primitives queued.
+    // Primitives queued, and those of them queued to be drawn alone (by one thread, in their order).
     uint64_t mPrimitives = 0;
+    uint64_t mAlonePrimitives = 0;
     // Time the pool's threads spent setting up, binning and drawing, summed over the threads; and the time the
     // caller spent waiting for the pool (helping it draw, or idle), which is time it did not spend feeding.
     uint64_t mPoolBusyNanoseconds = 0;

@@ -117,11 +117,12 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive* primitive, const
         const GsRasterPrimitive& p = *primitive;
         if (p.mKind == kKindSprite)
         {
-            // The corners of the sprite's pixel box.
+            // The sample points of the sprite's corner pixels: each pixel samples at its own corner, so the box's
+            // far edge is never sampled (taking it would reach the next texel, and at a page's edge the next page).
             for (int i = 0; i < 4; ++i)
             {
-                double x = (i & 1) ? p.mMaxX + 1 : p.mMinX;
-                double y = (i & 2) ? p.mMaxY + 1 : p.mMinY;
+                double x = (i & 1) ? p.mMaxX : p.mMinX;
+                double y = (i & 2) ? p.mMaxY : p.mMinY;
                 double u = p.mPlane[kGsAttrU][0] + p.mPlane[kGsAttrU][1] * x;
                 double v = p.mPlane[kGsAttrV][0] + p.mPlane[kGsAttrV][2] * y;
                 minU = i == 0 ? u : std::min(minU, u);

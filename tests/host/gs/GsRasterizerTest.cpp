@@ -605,6 +605,52 @@ TEST(GsRasterizer, TextureReadsWaitForEarlierWritesToTheirPages)
     }
 }
 
+// A sprite reaches the texels its pixels sample, and each samples at its own corner: the box's far edge is not one of
+// them. A sprite drawn into page 128 that samples the page before it up to that page's edge is drawn tile by tile;
+// one whose last pixels sample into page 128 reads what it draws and is drawn alone.
+TEST(GsRasterizer, SpritesReachTheTexelsTheirPixelsSampleNotTheirFarEdge)
+{
+    struct Case
+    {
+        const char* mName;
+        // TEX0's TW and TH: a texture of two pages across or down from page 127.
+        uint32_t mTw;
+        uint32_t mTh;
+        // The texel coordinates at the sprite's far corner; its near one is (0, 0).
+        int mU;
+        int mV;
+        uint64_t mAlone;
+    };
+    const Case cases[] = {
+        {"across, up to the page's edge", 7, 5, 64, 32, 0},
+        {"across, into the next page", 7, 5, 66, 32, 1},
+        {"down, up to the page's edge", 6, 6, 64, 32, 0},
+        {"down, into the next page", 6, 6, 64, 34, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Gs gs;
+        gs.SetThreadCount(4);
+        gs.WriteRegister(kGsFrame_1, Frame(128, 1, kGsPsmCt32));
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 63, 0, 31));
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsTex0_1, Tex0(127 * 32, 1, kGsPsmCt32, c.mTw, c.mTh, true, 1));
+        gs.WriteRegister(kGsTex1_1, 0);
+        gs.WriteRegister(kGsClamp_1, 1 | 1 << 2);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x100);
+        gs.ResetRasterCounts();
+        gs.WriteRegister(kGsUv, Uv(0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsUv, Uv(c.mU * 16, c.mV * 16));
+        gs.WriteRegister(kGsXyz2, Xyz(64 * 16, 32 * 16, 0));
+        const GsRasterCounts counts = gs.GetRasterCounts();
+        EXPECT_EQ(counts.mPrimitives, 1u);
+        EXPECT_EQ(counts.mAlonePrimitives, c.mAlone);
+    }
+}
+
 // Primitives that sample the memory they draw into are drawn one by one in their order; those that share no page
 // with each other may be drawn side by side, and a sprite that samples only its own pixels (texel for pixel, nearest)
 // by tiles. Blended by a fixed factor, every pixel depends on the order of what was drawn over it, so each thread
