@@ -393,6 +393,9 @@ private:
     void RecordAccesses(const GsDrawState& state);
     // With p null, every texel the state's levels can reach.
     void CollectTexturePages(const GsRasterPrimitive* p, const GsDrawState& state, PageSet& pages) const;
+    // The pages the state's levels reach from level-0 coordinates in [minU, maxU] x [minV, maxV] (whole: any).
+    void CollectTexelBoxPages(const GsDrawState& state, double minU, double maxU, double minV, double maxV, bool whole,
+                              PageSet& pages) const;
     // True when the box reaches some memory from two of its pages.
     bool CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, int32_t minX, int32_t minY, int32_t maxX,
                            int32_t maxY, GsHostVector<uint16_t>& pages) const;
@@ -467,6 +470,9 @@ private:
     int32_t mLastAloneTiles[4] = {};
     PageSet mLastAloneTexturePages;
     uint16_t mLastAloneGroupPage = 0xFFFF;
+    // A box of level-0 texel coordinates whose pages lie in mLastAloneTexturePages (minU, maxU, minV, maxV).
+    bool mLastAloneBoxValid = false;
+    double mLastAloneBox[4] = {};
 
     // The strips a drawing thread (the caller's first) was given and nobody has begun: [next, end), strip s being
     // strip s % mStripsPerTile of tile mActiveTiles[s / mStripsPerTile], packed in one word so that its owner, from

@@ -100,18 +100,12 @@ bool GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t ps
 
 void GsRasterizer::CollectTexturePages(const GsRasterPrimitive* primitive, const GsDrawState& st, PageSet& pages) const
 {
-    const GsTextureSetup& tex = st.mTexture;
-    const GsPsmLayout* layout = GsGetPsmLayout(tex.mPsm);
-    if (layout == nullptr)
-    {
-        return;
-    }
     // The texel rectangle the primitive can reach at level 0, from its coordinates at the vertices (perspective
     // interpolation stays between them when Q keeps its sign), then widened for filtering.
     double minU = 0, maxU = 0, minV = 0, maxV = 0;
     bool whole = primitive == nullptr;
-    int32_t width = tex.mLevels[0].mWidth;
-    int32_t height = tex.mLevels[0].mHeight;
+    int32_t width = st.mTexture.mLevels[0].mWidth;
+    int32_t height = st.mTexture.mLevels[0].mHeight;
     if (primitive != nullptr && (primitive->mKind == kKindTriangle || primitive->mKind == kKindSprite))
     {
         const GsRasterPrimitive& p = *primitive;
@@ -182,6 +176,18 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive* primitive, const
     else
     {
         whole = true;
+    }
+    CollectTexelBoxPages(st, minU, maxU, minV, maxV, whole, pages);
+}
+
+void GsRasterizer::CollectTexelBoxPages(const GsDrawState& st, double minU, double maxU, double minV, double maxV,
+                                        bool whole, PageSet& pages) const
+{
+    const GsTextureSetup& tex = st.mTexture;
+    const GsPsmLayout* layout = GsGetPsmLayout(tex.mPsm);
+    if (layout == nullptr)
+    {
+        return;
     }
     if (!(std::fabs(minU) < 1e6 && std::fabs(maxU) < 1e6 && std::fabs(minV) < 1e6 && std::fabs(maxV) < 1e6))
     {
