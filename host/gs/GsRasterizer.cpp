@@ -877,6 +877,8 @@ void GsRasterizer::PrepareChunk(Batch& batch, uint32_t chunkIndex, BinScratch& s
     // Each primitive's tiles, in primitive order; then sorted by tile, keeping that order within a tile.
     scratch.mEntries.clear();
     scratch.mTouched.clear();
+    // A line's box holds many tiles it does not cross.
+    const bool lineTiles = mPaths.mLineTiles;
     // A primitive's vertices are among the last queued when it was: the chunk's lie in one short run.
     uint32_t firstVertex = UINT32_MAX;
     uint32_t lastVertex = 0;
@@ -912,6 +914,12 @@ void GsRasterizer::PrepareChunk(Batch& batch, uint32_t chunkIndex, BinScratch& s
             int height = std::min(maxY, ty * kTileHeight + kTileHeight - 1) - std::max(minY, ty * kTileHeight) + 1;
             for (int tx = minX / kTileWidth; tx <= maxX / kTileWidth; ++tx)
             {
+                if (lineTiles && p.mKind == kKindLine &&
+                    !LineMayReach(p, tx * kTileWidth, ty * kTileHeight, tx * kTileWidth + kTileWidth - 1,
+                                  ty * kTileHeight + kTileHeight - 1))
+                {
+                    continue;
+                }
                 uint32_t tile = static_cast<uint32_t>(ty * kTilesAcross + tx);
                 if (scratch.mCounts[tile] == 0)
                 {

@@ -154,6 +154,8 @@ struct GsRasterPaths
     // The AVX2 forms of the fused span and of the span arithmetic, eight pixels at a time, where the processor's
     // feature bits show AVX2; off, or without it, the SSE2 forms. Only with mVector.
     bool mWide = true;
+    // Lines are binned to the tiles they cross; off, to every tile of their box.
+    bool mLineTiles = true;
 };
 
 // What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and

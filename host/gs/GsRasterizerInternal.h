@@ -360,6 +360,10 @@ inline bool UsesDepth(const GsDrawState& st)
     return st.mZte && (st.mZtst >= 2 || !st.mZmsk);
 }
 
+// False when no pixel of the line lies in the rectangle (inclusive): its pixels, as DrawInRect finds them, keep to a
+// band round the line's equation.
+bool LineMayReach(const GsRasterPrimitive& p, int x0, int y0, int x1, int y1);
+
 // Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.
 DrawCounts DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0, int cx1,
                       int cy1, DrawPaths paths);

@@ -605,6 +605,58 @@ TEST(GsRasterizer, TextureReadsWaitForEarlierWritesToTheirPages)
     }
 }
 
+// Lines binned only to the tiles they cross draw what they draw binned to every tile of their box: long and short,
+// shallow and steep, either way round, at any sub-pixel place, Gouraud and blended over what was drawn before, on one
+// thread and on several.
+TEST(GsRasterizer, LinesBinnedToTheTilesTheyCrossDrawWhatTheirBoxesDraw)
+{
+    const auto draw = [](bool lineTiles, int threads)
+    {
+        Gs gs;
+        gs.SetThreadCount(threads);
+        GsRasterPaths paths;
+        paths.mLineTiles = lineTiles;
+        gs.SetRasterPaths(paths);
+        SceneRandom random(99);
+        gs.WriteRegister(kGsFrame_1, Frame(0, 8, kGsPsmCt32));
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 511, 0, 255));
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        // (Cs - Cd) As + Cd: each pixel shows the order of the lines over it.
+        gs.WriteRegister(kGsAlpha_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+        gs.ResetRasterCounts();
+        for (int line = 0; line < 400; ++line)
+        {
+            const bool gouraud = random.Chance(50);
+            gs.WriteRegister(kGsPrim, kGsPrimLine | (gouraud ? 0x08 : 0) | (random.Chance(50) ? 0x40 : 0));
+            const int length = random.Chance(30) ? 600 : 60;
+            const int x0 = random.Between(-100, 600);
+            const int y0 = random.Between(-100, 350);
+            for (int end = 0; end < 2; ++end)
+            {
+                gs.WriteRegister(kGsRgbaq,
+                                 Rgbaq(random.Below(256), random.Below(256), random.Below(256), random.Below(256)));
+                const int x = end == 0 ? x0 : x0 + random.Between(-length, length);
+                const int y = end == 0 ? y0 : y0 + random.Between(-length, length);
+                gs.WriteRegister(kGsXyz2, Xyz(std::max(x * 16 + random.Between(0, 15), 0),
+                                              std::max(y * 16 + random.Between(0, 15), 0), 0));
+            }
+        }
+        SceneResult result;
+        result.mCounts = gs.GetRasterCounts();
+        result.mMemory.assign(gs.GetMemory(), gs.GetMemory() + 64 * 8192);
+        return result;
+    };
+    const SceneResult reference = draw(false, 1);
+    for (int threads : {1, 4})
+    {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const SceneResult binned = draw(true, threads);
+        EXPECT_EQ(FirstDifference(binned.mMemory, reference.mMemory), "");
+        EXPECT_EQ(binned.mCounts.mPrimitives, reference.mCounts.mPrimitives);
+    }
+}
+
 // A sprite reaches the texels its pixels sample, and each samples at its own corner: the box's far edge is not one of
 // them. A sprite drawn into page 128 that samples the page before it up to that page's edge is drawn tile by tile;
 // one whose last pixels sample into page 128 reads what it draws and is drawn alone.
