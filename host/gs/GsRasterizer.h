@@ -283,6 +283,7 @@ private:
     {
         // The state's fields the pages depend on.
         GsHostVector<uint32_t> mKey;
+        uint64_t mHash = 0;
         GsHostVector<uint16_t> mImagePages;
         size_t mFramePages = 0;
         PageSet mTexturePages;

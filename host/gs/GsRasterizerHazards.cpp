@@ -14,8 +14,9 @@ using namespace GsRaster;
 namespace
 {
 constexpr uint16_t kMixedMapping = 0xFFFF;
-// States' footprints kept for the states that come back (a mesh's layers, frame after frame).
-constexpr size_t kFootprintCache = 64;
+// States' footprints kept for the states that come back (a mesh's layers, frame after frame; the screen effect's
+// pass over each of a frame's pages).
+constexpr size_t kFootprintCache = 512;
 // How far past its coordinate range nearest sampling may read, in texels of the level.
 constexpr double kNearestSlack = 0.125;
 // Region-repeat coordinate runs up to this long are mapped texel by texel to find the texels they reach.
@@ -407,9 +408,15 @@ GsRasterizer::Footprint& GsRasterizer::FindFootprint(const GsDrawState& st, bool
         }
     }
     ++mFootprintUses;
+    // FNV-1a over the key's words: the keys are compared whole only where their hashes agree.
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t word : key)
+    {
+        hash = (hash ^ word) * 1099511628211ull;
+    }
     for (const std::unique_ptr<Footprint>& footprint : mFootprints)
     {
-        if (footprint->mKey == key)
+        if (footprint->mHash == hash && footprint->mKey == key)
         {
             footprint->mLastUse = mFootprintUses;
             return *footprint;
@@ -426,6 +433,7 @@ GsRasterizer::Footprint& GsRasterizer::FindFootprint(const GsDrawState& st, bool
     }
     Footprint& f = *slot;
     f.mKey = key;
+    f.mHash = hash;
     f.mLastUse = mFootprintUses;
     f.mBatch = 0;
     // Every pixel a primitive of the state can draw lies in its scissor box.
