@@ -728,8 +728,14 @@ void GsRasterizer::RunGroups()
 GsRaster::DrawCounts GsRasterizer::RunGroup(const Batch& batch, uint32_t group)
 {
     // As a serial batch is drawn: primitive by primitive, each over its tiles in order.
-    const DrawPaths paths{
-        false, false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth, mPaths.mWide};
+    const DrawPaths paths{false,
+                          false,
+                          mPaths.mVector,
+                          mPaths.mCommonPixels,
+                          mPaths.mFillSprites,
+                          mPaths.mBlendedDepth,
+                          mPaths.mWide,
+                          mPaths.mPassThrough};
     DrawCounts counts{};
     for (uint32_t k = batch.mGroupStarts[group]; k < batch.mGroupStarts[group + 1]; ++k)
     {
@@ -991,9 +997,14 @@ void GsRasterizer::Run(bool singleThread, bool wait)
     {
         // Primitive by primitive, each over its tiles in order: the order the hardware would follow for accesses that
         // cross tiles.
-        const DrawPaths paths{
-            false,       false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth,
-            mPaths.mWide};
+        const DrawPaths paths{false,
+                              false,
+                              mPaths.mVector,
+                              mPaths.mCommonPixels,
+                              mPaths.mFillSprites,
+                              mPaths.mBlendedDepth,
+                              mPaths.mWide,
+                              mPaths.mPassThrough};
         for (uint32_t index = 0; index < queued; ++index)
         {
             GsRasterPrimitive& p = queue.mPrimitives[index];
@@ -1275,7 +1286,7 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
     }
     // A parallel batch holds no primitive whose texture shares a page with what it draws.
     const DrawPaths paths{mPaths.mFusedSpan,   mPaths.mFusedDepth,   mPaths.mVector, mPaths.mCommonPixels,
-                          mPaths.mFillSprites, mPaths.mBlendedDepth, mPaths.mWide};
+                          mPaths.mFillSprites, mPaths.mBlendedDepth, mPaths.mWide,   mPaths.mPassThrough};
     DrawCounts counts{};
     for (const TileSegment& segment : segments)
     {

@@ -156,6 +156,10 @@ struct GsRasterPaths
     bool mWide = true;
     // Lines are binned to the tiles they cross; off, to every tile of their box.
     bool mLineTiles = true;
+    // The colour steps that leave a pixel's colour as it is are skipped: DECAL with the texture's alpha and no fog
+    // gives the texel, a blend of A = B and D = Cs the source. The post-process passes copy texels so. Only with
+    // mVector.
+    bool mPassThrough = true;
 };
 
 // What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and

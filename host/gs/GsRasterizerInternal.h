@@ -130,6 +130,8 @@ struct SpanContext
     bool mVector;
     // The AVX2 forms instead of the SSE2 ones: only with mVector, on a host that has AVX2.
     bool mWide;
+    // The colour steps that change nothing are skipped (GsRasterPaths::mPassThrough), only with mVector.
+    bool mPassThrough;
 };
 
 // The largest depth value a depth buffer mode holds.
@@ -343,6 +345,8 @@ struct DrawPaths
     bool mBlendedDepth;
     // The AVX2 forms where the host has them, with mVector.
     bool mWide;
+    // The colour steps that change nothing are skipped, with mVector.
+    bool mPassThrough;
 };
 
 struct DrawCounts

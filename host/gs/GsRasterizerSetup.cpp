@@ -497,7 +497,8 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
                         static_cast<float>(st.mTexture.mLevels[0].mHeight),
                         &scratch,
                         paths.mVector,
-                        paths.mVector && paths.mWide && GsHostHasAvx2()};
+                        paths.mVector && paths.mWide && GsHostHasAvx2(),
+                        paths.mVector && paths.mPassThrough};
     uint32_t flags = PixelFlags(st, p);
     const bool common = paths.mCommon && IsCommonPixelState(st, flags);
     PixelFunction pixels = (common ? kCommonPixelFunctions : kPixelFunctions)[flags];
