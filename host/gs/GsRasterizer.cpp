@@ -61,6 +61,15 @@ constexpr uint32_t kSpinsPerClockRead = 64;
 // primitives: the pool's wake-up costs more than a few small primitives.
 constexpr size_t kMinGroupedPrimitives = 64;
 constexpr uint16_t kNoGroup = 0xFFFF;
+// The paths a tile's drawing takes; without fused, none of the fused span's, which reads a texture that may share a
+// page with what it draws.
+DrawPaths ChooseDrawPaths(const GsRasterPaths& paths, bool fused)
+{
+    return DrawPaths{fused && paths.mFusedSpan, fused && paths.mFusedDepth, paths.mVector, paths.mCommonPixels,
+                     paths.mFillSprites,        paths.mBlendedDepth,        paths.mWide,   paths.mPassThrough,
+                     paths.mTexelForPixel};
+}
+
 // How far inside a texture page's edges the box of coordinates a sprite is judged by lies, in texels.
 constexpr double kPageInset = 0.25;
 
@@ -728,14 +737,7 @@ void GsRasterizer::RunGroups()
 GsRaster::DrawCounts GsRasterizer::RunGroup(const Batch& batch, uint32_t group)
 {
     // As a serial batch is drawn: primitive by primitive, each over its tiles in order.
-    const DrawPaths paths{false,
-                          false,
-                          mPaths.mVector,
-                          mPaths.mCommonPixels,
-                          mPaths.mFillSprites,
-                          mPaths.mBlendedDepth,
-                          mPaths.mWide,
-                          mPaths.mPassThrough};
+    const DrawPaths paths = ChooseDrawPaths(mPaths, false);
     DrawCounts counts{};
     for (uint32_t k = batch.mGroupStarts[group]; k < batch.mGroupStarts[group + 1]; ++k)
     {
@@ -997,14 +999,7 @@ void GsRasterizer::Run(bool singleThread, bool wait)
     {
         // Primitive by primitive, each over its tiles in order: the order the hardware would follow for accesses that
         // cross tiles.
-        const DrawPaths paths{false,
-                              false,
-                              mPaths.mVector,
-                              mPaths.mCommonPixels,
-                              mPaths.mFillSprites,
-                              mPaths.mBlendedDepth,
-                              mPaths.mWide,
-                              mPaths.mPassThrough};
+        const DrawPaths paths = ChooseDrawPaths(mPaths, false);
         for (uint32_t index = 0; index < queued; ++index)
         {
             GsRasterPrimitive& p = queue.mPrimitives[index];
@@ -1285,8 +1280,7 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
         }
     }
     // A parallel batch holds no primitive whose texture shares a page with what it draws.
-    const DrawPaths paths{mPaths.mFusedSpan,   mPaths.mFusedDepth,   mPaths.mVector, mPaths.mCommonPixels,
-                          mPaths.mFillSprites, mPaths.mBlendedDepth, mPaths.mWide,   mPaths.mPassThrough};
+    const DrawPaths paths = ChooseDrawPaths(mPaths, true);
     DrawCounts counts{};
     for (const TileSegment& segment : segments)
     {

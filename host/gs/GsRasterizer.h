@@ -160,6 +160,9 @@ struct GsRasterPaths
     // gives the texel, a blend of A = B and D = Cs the source. The post-process passes copy texels so. Only with
     // mVector.
     bool mPassThrough = true;
+    // A nearest span that reads one texel a pixel, along a row that no wrap moves, reads its texels page column by
+    // page column without finding each coordinate. Only with mVector.
+    bool mTexelForPixel = true;
 };
 
 // What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and

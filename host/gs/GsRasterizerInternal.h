@@ -132,6 +132,8 @@ struct SpanContext
     bool mWide;
     // The colour steps that change nothing are skipped (GsRasterPaths::mPassThrough), only with mVector.
     bool mPassThrough;
+    // Texel-for-pixel runs are read page column by page column (GsRasterPaths::mTexelForPixel), only with mVector.
+    bool mTexelForPixel;
 };
 
 // The largest depth value a depth buffer mode holds.
@@ -347,6 +349,8 @@ struct DrawPaths
     bool mWide;
     // The colour steps that change nothing are skipped, with mVector.
     bool mPassThrough;
+    // Texel-for-pixel runs are read page column by page column, with mVector.
+    bool mTexelForPixel;
 };
 
 struct DrawCounts

@@ -498,7 +498,8 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
                         &scratch,
                         paths.mVector,
                         paths.mVector && paths.mWide && GsHostHasAvx2(),
-                        paths.mVector && paths.mPassThrough};
+                        paths.mVector && paths.mPassThrough,
+                        paths.mVector && paths.mTexelForPixel};
     uint32_t flags = PixelFlags(st, p);
     const bool common = paths.mCommon && IsCommonPixelState(st, flags);
     PixelFunction pixels = (common ? kCommonPixelFunctions : kPixelFunctions)[flags];

@@ -608,8 +608,9 @@ TEST(GsRasterizer, TextureReadsWaitForEarlierWritesToTheirPages)
 // The post-process passes' copies, on random memory under random states of their kind: texel-for-pixel nearest
 // sprites in DECAL with the texture's alpha (or MODULATE), blends of A = B and D = Cs (or any other), over 32-, 24- and
 // 16-bit frames with write masks, alpha tests and the destination alpha test's FBA, from 32-, 24-, 16- and 8-bit
-// textures and the alpha byte through a palette. Skipping the steps that change nothing leaves the bits of the
-// scalar general path, on one thread and on several.
+// textures and the alpha byte through a palette, repeated or clamped, inside the texture or over its edge. Skipping
+// the steps that change nothing and reading the texels page column by page column, each alone or both, leave the
+// bits of the scalar general path, on one thread and on several.
 TEST(GsRasterizer, CopiesThatSkipTheStepsThatChangeNothingDrawWhatTheGeneralPathDraws)
 {
     const auto draw = [](uint32_t seed, const GsRasterPaths& paths, int threads)
@@ -647,19 +648,23 @@ TEST(GsRasterizer, CopiesThatSkipTheStepsThatChangeNothingDrawWhatTheGeneralPath
             const bool decal = random.Chance(75);
             gs.WriteRegister(
                 kGsTex0_1, Tex0(texturePage * 32, 4, textureMode, 8, 8, random.Chance(80), decal ? 1 : 0, 500 * 32, 1));
-            gs.WriteRegister(kGsClamp_1, random.Chance(50) ? 0 : 1 | 1 << 2);
+            // Repeat, clamp, or region clamp round the texels the sprites read.
+            const uint64_t clamps[] = {0, 1 | 1 << 2,
+                                       2 | 2 << 2 | uint64_t(random.Below(32)) << 4 |
+                                           uint64_t(224 + random.Below(32)) << 14 | 0ull << 24 | 255ull << 34};
+            gs.WriteRegister(kGsClamp_1, clamps[random.Below(3)]);
             gs.WriteRegister(kGsScissor_1, Scissor(0, 255, 0, 255));
             gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | (random.Chance(80) ? 0x40 : 0) |
                                           (random.Chance(10) ? 0x20 : 0) | 0x100);
             gs.WriteRegister(kGsRgbaq,
                              Rgbaq(random.Below(256), random.Below(256), random.Below(256), random.Below(256)));
-            // Strips and columns of texel-for-pixel sprites, each pixel's sample at its texel's centre, and now and
-            // then one a texel aside.
+            // Strips and columns of texel-for-pixel sprites, each pixel's sample at its texel's centre, reading the
+            // texels a few columns aside, or some way along so that the last ones run over the texture's edge.
             const int width = random.Chance(50) ? 8 : 32;
-            const int shift = random.Chance(20) ? 16 : 0;
+            const int aside = random.Chance(30) ? random.Between(200, 260) : random.Between(-width, width);
             for (int x = 0; x < 256; x += 2 * width)
             {
-                const int u = x * 16 + 8 + shift;
+                const int u = std::max(x + width + aside, 0) * 16 + 8;
                 gs.WriteRegister(kGsUv, Uv(u, 8));
                 gs.WriteRegister(kGsXyz2, Xyz((x + width) * 16, 0, 0));
                 gs.WriteRegister(kGsUv, Uv(u + width * 16, 256 * 16 + 8));
@@ -669,13 +674,16 @@ TEST(GsRasterizer, CopiesThatSkipTheStepsThatChangeNothingDrawWhatTheGeneralPath
         const uint8_t* drawn = gs.GetMemory();
         return std::vector<uint8_t>(drawn, drawn + 256 * 8192);
     };
-    GsRasterPaths without;
-    without.mPassThrough = false;
+    GsRasterPaths withoutPassThrough;
+    withoutPassThrough.mPassThrough = false;
+    GsRasterPaths withoutTexelForPixel;
+    withoutTexelForPixel.mTexelForPixel = false;
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u})
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::vector<uint8_t> reference = draw(seed, GsRasterPaths{false, false, false}, 1);
-        EXPECT_EQ(FirstDifference(draw(seed, without, 1), reference), "");
+        EXPECT_EQ(FirstDifference(draw(seed, withoutPassThrough, 1), reference), "");
+        EXPECT_EQ(FirstDifference(draw(seed, withoutTexelForPixel, 1), reference), "");
         EXPECT_EQ(FirstDifference(draw(seed, GsRasterPaths{}, 1), reference), "");
         EXPECT_EQ(FirstDifference(draw(seed, GsRasterPaths{}, 4), reference), "");
     }
