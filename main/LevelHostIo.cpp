@@ -18,9 +18,20 @@ namespace
 constexpr char kReportCategory[] = "GameStartup";
 // The display's picture as it is: the window's size follows it.
 constexpr int kWindowScale = 1;
-// Drawing the player's view on the calling thread alone took nearly all of a frame's time. The pictures are the same
-// for any count; four keeps the program a fair neighbour on a machine that runs several at once.
-constexpr unsigned kRasterThreads = 4;
+// The pictures are the same for any count. In a window the GS draws on every core; headless, where a machine runs
+// several levels at once (the tests), at most four keep the program a fair neighbour.
+constexpr unsigned kHeadlessRasterThreads = 4;
+
+// The GS's thread count: --gs-threads when given, else the default above.
+int RasterThreads()
+{
+    if (const int given = HostGetGsThreadsOption(); given > 0)
+    {
+        return given;
+    }
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    return static_cast<int>(HostIsHeadless() ? std::min(cores, kHeadlessRasterThreads) : cores);
+}
 
 } // namespace
 
@@ -31,8 +42,7 @@ LevelHostIo::~LevelHostIo()
 
 bool LevelHostIo::Open(const HostLevelOptions& options)
 {
-    GraphicsPath::Get().GetGs().SetThreadCount(
-        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kRasterThreads)));
+    GraphicsPath::Get().GetGs().SetThreadCount(RasterThreads());
     mOut = options.mOut;
     mEvery = options.mPngEvery >= 1 ? options.mPngEvery : 1;
     if (options.mPadScript != nullptr)

@@ -8,20 +8,21 @@
 // its lumps and the pad script is there, else the test level ("Test", its own scripts, tests/data/pad/test-level.pad),
 // which the output says. A level that ends before N frames (600 by default) were timed is started again, as the game
 // plays one game after another. Each frame is timed from before its pad line to the end of the graphics path on T
-// threads (16 by default): the frame begun (its wait for the field), the update (the simulation with entities, the
-// player, weapons, blasts, triggers, particles and effects, then the views: light assignment, the display-list build,
-// post-processing), the frame's end (the list sent, the sound) and the graphics path (the waits for the vertical
-// blanks, then the GS's flush of what it queued, as the display would before showing the frame). Each game's first
-// frame, which waits for the level's preload, is the end of the level's start and is not counted among the frames.
-// Printed: the median and 99th percentile of each stage and of the whole frame in milliseconds, the busy shares of
-// the feeding thread and of the rasterizer threads, and the level's start: from the program's start to the level's
-// start, the level's start (its lumps loaded, its objects made), and its first frame.
+// GS threads (every core by default), which the game is given as its --gs-threads: the frame begun (its wait for the
+// field), the update (the simulation with entities, the player, weapons, blasts, triggers, particles and effects, then
+// the views: light assignment, the display-list build, post-processing), the frame's end (the list sent, the sound) and
+// the graphics path (the waits for the vertical blanks, then the GS's flush of what it queued, as the display would
+// before showing the frame). Each game's first frame, which waits for the level's preload, is the end of the level's
+// start and is not counted among the frames. Printed: the median and 99th percentile of each stage and of the whole
+// frame in milliseconds, the GS threads the game drew on, the busy shares of the feeding thread and of the rasterizer
+// threads, and the level's start: from the program's start to the level's start, the level's start (its lumps loaded,
+// its objects made), and its first frame.
 //
 // Every run is a process of its own, since the game's start-up is made once a process: the program runs itself for
-// the level on T threads and then, for figures of the same run, on one thread and the sample scene's benchmark
-// (bench_scene) for as many frames; --no-compare runs the level alone.
+// the level on T threads and then, for figures of the same run, on 4 threads and on one, and the sample scene's
+// benchmark (bench_scene) on T threads for as many frames; --no-compare runs the level alone.
 //
-// Exit status 0 when every run played its frames, 1 otherwise.
+// Exit status 0 when every run played its frames on the threads it asked for, 1 otherwise.
 
 #include "host/gs/GraphicsPath.h"
 #include "host/gs/GsRasterizer.h"
@@ -41,6 +42,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -50,6 +52,9 @@ using Clock = std::chrono::steady_clock;
 constexpr double kPercentile = 0.99;
 // The level's games are played again until the frames are timed; a level that keeps ending at once stops the run.
 constexpr int kMostGames = 1000;
+// The most GS threads the game takes; the figures of the same run are also taken on these counts.
+constexpr unsigned kMostThreads = 64;
+constexpr int kCompareThreads[] = {4, 1};
 
 enum Stage
 {
@@ -110,8 +115,8 @@ LevelChoice DefaultLevel(bool& fellBack)
 class LevelTimer : public LevelFrameObserver
 {
 public:
-    LevelTimer(Clock::time_point programStart, int frames, int threads, std::string results)
-        : mProgramStart(programStart), mFrames(frames), mThreads(threads), mResults(std::move(results))
+    LevelTimer(Clock::time_point programStart, int frames, std::string results)
+        : mProgramStart(programStart), mFrames(frames), mResults(std::move(results))
     {
     }
 
@@ -169,6 +174,7 @@ public:
             << (renderer != nullptr ? renderer->GetSettings().mHeight : 0) << "\n";
         out << "frames " << mTimes[kStageFrame].size() << "\n";
         out << "games " << mGames << "\n";
+        out << "workers " << mWorkers << "\n";
         for (int stage = 0; stage < kStageCount; ++stage)
         {
             std::vector<double> sorted = mTimes[stage];
@@ -182,7 +188,7 @@ public:
         const double wall = double(mWallNanoseconds);
         out << "feeding " << (wall > 0.0 ? 100.0 * (wall - double(mCallerWaitNanoseconds)) / wall : 0.0) << "\n";
         out << "rasterizers "
-            << (wall > 0.0 && mThreads > 1 ? 100.0 * double(mPoolBusyNanoseconds) / (wall * double(mThreads - 1)) : 0.0)
+            << (wall > 0.0 && mWorkers > 1 ? 100.0 * double(mPoolBusyNanoseconds) / (wall * double(mWorkers - 1)) : 0.0)
             << "\n";
         const double timed = double(std::max<size_t>(mTimes[kStageFrame].size(), 1));
         out << "primitives " << double(mPrimitives) / timed << "\n";
@@ -219,6 +225,8 @@ private:
         mTimes[kStageGraphicsPath].push_back(Milliseconds(shown - mMarks[3]));
         mTimes[kStageFrame].push_back(Milliseconds(shown - mMarks[0]));
         const GsRasterCounts counts = GraphicsPath::Get().GetGs().GetRasterCounts();
+        // The threads the frame was drawn on, as the game's start-up set them.
+        mWorkers = GraphicsPath::Get().GetGs().GetThreadCount();
         mWallNanoseconds += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(shown - mMarks[0]).count());
         mCallerWaitNanoseconds += counts.mCallerWaitNanoseconds - mCountsAtStart.mCallerWaitNanoseconds;
         mPoolBusyNanoseconds += counts.mPoolBusyNanoseconds - mCountsAtStart.mPoolBusyNanoseconds;
@@ -233,9 +241,9 @@ private:
 
     Clock::time_point mProgramStart;
     int mFrames;
-    int mThreads;
     std::string mResults;
     int mGames = 0;
+    int mWorkers = 0;
     Clock::time_point mLevelStarting;
     Clock::time_point mLevelStarted;
     Clock::time_point mFirstFrameShown;
@@ -260,16 +268,16 @@ int RunLevel(Clock::time_point programStart, const LevelChoice& level, int frame
                                           "--mission=" + level.mMission,
                                           "--pad-script=" + level.mPadScript,
                                           "--seed=" + std::to_string(seed),
-                                          "--games=" + std::to_string(kMostGames)};
+                                          "--games=" + std::to_string(kMostGames),
+                                          "--gs-threads=" + std::to_string(threads)};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
     {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    GraphicsPath::Get().GetGs().SetThreadCount(threads);
     // The program's end is the system's exit, which leaves no frame to unwind: the timer is never destroyed.
-    static LevelTimer timer(programStart, frames, threads, results);
+    static LevelTimer timer(programStart, frames, results);
     return RunGameProgram(int(argv.size() - 1), argv.data(), reinterpret_cast<uintptr_t>(__builtin_return_address(0)),
                           &timer);
 }
@@ -326,6 +334,7 @@ struct Figures
     std::string mSize;
     int mFrames = 0;
     int mGames = 0;
+    int mWorkers = 0;
     double mMedian[kStageCount] = {};
     double mP99[kStageCount] = {};
     double mStartup = 0.0;
@@ -359,6 +368,10 @@ bool ReadFigures(const std::string& path, Figures& figures)
         else if (key == "games")
         {
             fields >> figures.mGames;
+        }
+        else if (key == "workers")
+        {
+            fields >> figures.mWorkers;
         }
         else if (key.rfind("stage", 0) == 0 && key.size() == 6 && key[5] >= '0' && key[5] < '0' + kStageCount)
         {
@@ -426,7 +439,7 @@ int main(int argc, char** argv)
 {
     const Clock::time_point programStart = Clock::now();
     int frames = 600;
-    int threads = 16;
+    int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
     unsigned seed = 1;
     bool compare = true;
     bool fellBack = false;
@@ -481,9 +494,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (frames <= 0 || threads <= 0 || seed == 0)
+    if (frames <= 0 || threads <= 0 || threads > int(kMostThreads) || seed == 0)
     {
-        std::fprintf(stderr, "bench_level: --frames, --threads and --seed must be positive whole numbers\n");
+        std::fprintf(stderr, "bench_level: --frames and --seed must be positive whole numbers, --threads one from 1 to "
+                             "64\n");
         return 1;
     }
     if (!results.empty())
@@ -514,6 +528,17 @@ int main(int argc, char** argv)
                            level.mMission, "--pad-script", level.mPadScript, "--results", path},
                           logs);
     };
+    // A run whose game drew on other than the threads it was asked for measures something else.
+    const auto drewOnAsked = [](const Figures& run, int asked)
+    {
+        if (run.mWorkers == asked)
+        {
+            return true;
+        }
+        std::fprintf(stderr, "bench_level: %d GS threads were asked for, and the level was drawn on %d\n", asked,
+                     run.mWorkers);
+        return false;
+    };
     int status = 0;
     Figures figures;
     const std::string mainFigures = std::string(folder) + "/level.txt";
@@ -526,36 +551,42 @@ int main(int argc, char** argv)
     }
     else
     {
-        std::printf("%d frames at %s on %d GS threads (%d games)\n", figures.mFrames, figures.mSize.c_str(), threads,
-                    figures.mGames);
+        std::printf("%d frames at %s on %d GS threads (%d games)\n", figures.mFrames, figures.mSize.c_str(),
+                    figures.mWorkers, figures.mGames);
         for (int stage = 0; stage < kStageCount; ++stage)
         {
             std::printf("%-40s median %7.3f ms   p99 %7.3f ms\n", kStageNames[stage], figures.mMedian[stage],
                         figures.mP99[stage]);
         }
         std::printf("busy shares: feeding thread %5.1f%%   rasterizer threads %5.1f%% (of %d)\n", figures.mFeeding,
-                    figures.mRasterizers, threads > 1 ? threads - 1 : 0);
+                    figures.mRasterizers, figures.mWorkers > 1 ? figures.mWorkers - 1 : 0);
         std::printf("the GS's work: %.0f primitives and %.0f spans a frame\n", figures.mPrimitives, figures.mSpans);
         std::printf("level start: program start to level start %.1f ms, level start %.1f ms, first frame %.1f ms, "
                     "program start to first frame %.1f ms\n",
                     figures.mStartup, figures.mLevelStart, figures.mFirstFrame,
                     figures.mStartup + figures.mLevelStart + figures.mFirstFrame);
+        status = drewOnAsked(figures, threads) ? 0 : 1;
     }
     if (status == 0 && compare)
     {
-        Figures single;
-        const std::string singleFigures = std::string(folder) + "/single.txt";
-        if (threads != 1 && levelRun(1, singleFigures) && ReadFigures(singleFigures, single))
+        for (int fewer : kCompareThreads)
         {
-            std::printf("same run, the level on 1 GS thread: whole frame median %.3f ms, p99 %.3f ms (x%.2f and x%.2f "
-                        "of %d threads)\n",
-                        single.mMedian[kStageFrame], single.mP99[kStageFrame],
-                        single.mMedian[kStageFrame] / figures.mMedian[kStageFrame],
-                        single.mP99[kStageFrame] / figures.mP99[kStageFrame], threads);
-        }
-        else if (threads != 1)
-        {
-            status = 1;
+            Figures other;
+            const std::string otherFigures = std::string(folder) + "/fewer.txt";
+            if (fewer == threads)
+            {
+                continue;
+            }
+            if (!levelRun(fewer, otherFigures) || !ReadFigures(otherFigures, other) || !drewOnAsked(other, fewer))
+            {
+                status = 1;
+                continue;
+            }
+            std::printf("same run, the level on %d GS thread%s: whole frame median %.3f ms, p99 %.3f ms (x%.2f and "
+                        "x%.2f of %d threads)\n",
+                        fewer, fewer == 1 ? "" : "s", other.mMedian[kStageFrame], other.mP99[kStageFrame],
+                        other.mMedian[kStageFrame] / figures.mMedian[kStageFrame],
+                        other.mP99[kStageFrame] / figures.mP99[kStageFrame], threads);
         }
         const std::string sceneOutput = std::string(folder) + "/scene.txt";
         double sceneMedian = 0.0;
@@ -574,7 +605,7 @@ int main(int argc, char** argv)
             status = 1;
         }
     }
-    for (const char* name : {"level.txt", "single.txt", "scene.txt", "log.txt"})
+    for (const char* name : {"level.txt", "fewer.txt", "scene.txt", "log.txt"})
     {
         (void)std::remove((std::string(folder) + "/" + name).c_str());
     }

@@ -11,7 +11,7 @@
 // of the time it spent other than waiting for the GS's rasterizer threads, and the rasterizer threads' (set-up,
 // binning and drawing, over the pool's threads).
 //
-// Exit status 0 when the scene loaded and every frame ran, 1 otherwise.
+// Exit status 0 when the scene loaded and every frame ran on the GS threads asked for, 1 otherwise.
 
 #include "core/object/ObjectDatabase.h"
 #include "host/gs/GraphicsPath.h"
@@ -57,7 +57,7 @@ double At(const std::vector<double>& sorted, double share)
     return sorted[index];
 }
 
-int Run(int frames, int threads, ObjectDatabase* database)
+int Run(int frames, ObjectDatabase* database)
 {
     DisplaySettings settings = SceneDisplaySettings(kWidth, kHeight);
     HwRenderer* renderer = HwRenderer::Create();
@@ -110,7 +110,9 @@ int Run(int frames, int threads, ObjectDatabase* database)
     {
         return status;
     }
-    std::printf("%d frames at %dx%d\n", frames, kWidth, kHeight);
+    // The threads the GS drew on, which may be fewer than were asked for when the system made fewer.
+    const int threads = gs.GetThreadCount();
+    std::printf("%d frames at %dx%d on %d GS threads\n", frames, kWidth, kHeight, threads);
     for (int stage = 0; stage < kStageCount; ++stage)
     {
         std::vector<double>& sorted = times[stage];
@@ -157,6 +159,12 @@ int main(int argc, char** argv)
     }
     HostSetTimeMode(HostTimeMode::Virtual);
     GraphicsPath::Get().GetGs().SetThreadCount(threads);
+    if (const int got = GraphicsPath::Get().GetGs().GetThreadCount(); got != threads)
+    {
+        // Figures of other threads than were asked for would be read as theirs.
+        std::fprintf(stderr, "bench_scene: %d GS threads were asked for, and the GS has %d\n", threads, got);
+        return 1;
+    }
     return RunWithScene("bench_scene", DROVMARK_SCENE_DIR,
-                        [&](ObjectDatabase* database) { return Run(frames, threads, database); });
+                        [&](ObjectDatabase* database) { return Run(frames, database); });
 }

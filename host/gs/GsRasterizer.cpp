@@ -14,6 +14,7 @@
 // chunk. The pages a state's footprint gives hold every page its primitives reach, so judging by them keeps apart at
 // least what judging each primitive would.
 
+#include "host/gs/GsMemoryLayout.h"
 #include "host/gs/GsRasterizerInternal.h"
 
 #include "host/system/HostReport.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <bitset>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <type_traits>
@@ -59,6 +61,17 @@ constexpr uint32_t kSpinsPerClockRead = 64;
 // primitives: the pool's wake-up costs more than a few small primitives.
 constexpr size_t kMinGroupedPrimitives = 64;
 constexpr uint16_t kNoGroup = 0xFFFF;
+// The paths a tile's drawing takes; without fused, none of the fused span's, which reads a texture that may share a
+// page with what it draws.
+DrawPaths ChooseDrawPaths(const GsRasterPaths& paths, bool fused)
+{
+    return DrawPaths{fused && paths.mFusedSpan, fused && paths.mFusedDepth, paths.mVector, paths.mCommonPixels,
+                     paths.mFillSprites,        paths.mBlendedDepth,        paths.mWide,   paths.mPassThrough,
+                     paths.mTexelForPixel};
+}
+
+// How far inside a texture page's edges the box of coordinates a sprite is judged by lies, in texels.
+constexpr double kPageInset = 0.25;
 
 inline void CpuRelax()
 {
@@ -410,6 +423,7 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices
         RecordAccesses(state);
         if (alone)
         {
+            ++mCounts.mAlonePrimitives;
             mNextGroupPage = JoinScratchPages();
             // Alone implies the exact judgement: the scratch pages are the set-up primitive's own.
             mLastAloneBatch = mBatchSerial;
@@ -421,6 +435,7 @@ void GsRasterizer::Submit(uint32_t kind, uint32_t prim, const GsVertex* vertices
             mLastAloneTiles[3] = exact.mMaxY / kTileHeight;
             mLastAloneTexturePages = mScratchTexturePages;
             mLastAloneGroupPage = mNextGroupPage;
+            mLastAloneBoxValid = false;
         }
         if (!exactPath)
         {
@@ -441,6 +456,70 @@ bool GsRasterizer::QueueLikeLastAlone(uint32_t kind, uint32_t prim, bool spriteS
                                       const uint64_t* vertexSerials, uint32_t count, int32_t offsetX, int32_t offsetY,
                                       int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, const GsDrawState& state)
 {
+    // Every image mode's pages are whole tiles: tiles inside the last one's reach pages inside its pages.
+    const auto insideLastTiles = [this](int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+    {
+        return x0 / kTileWidth >= mLastAloneTiles[0] && y0 / kTileHeight >= mLastAloneTiles[1] &&
+               x1 / kTileWidth <= mLastAloneTiles[2] && y1 / kTileHeight <= mLastAloneTiles[3];
+    };
+    const auto queueAsLast = [&]
+    {
+        mLastTilesBatch = 0;
+        mNextGroupPage = mLastAloneGroupPage;
+        ++mCounts.mAlonePrimitives;
+        QueuePrimitive(kind, prim, spriteStq, vertices, vertexSerials, count, offsetX, offsetY, minX, minY, maxX, maxY);
+        return true;
+    };
+    PageSet sampled;
+    // A sprite of U and V draws no pixel outside the box round its vertices and samples no texel outside the box
+    // round their coordinates: when the pages of both lie inside the last one's, its own set-up would find no more.
+    // The screen effect's passes queue thousands of such sprites a frame, each judged here without its set-up.
+    if (kind == kKindSprite && !spriteStq && insideLastTiles(minX, minY, maxX, maxY))
+    {
+        if ((prim & kPrimTme) == 0)
+        {
+            return queueAsLast();
+        }
+        // A box of coordinates whose pages lie in the last one's: a sprite's box inside it reaches no other page. It
+        // is the texture page round the first sprite's box that fits, so that a pass's sprites over one page need
+        // no pages found but the first's.
+        const double box[4] = {
+            std::min(vertices[0].mU, vertices[1].mU) / 16.0, std::max(vertices[0].mU, vertices[1].mU) / 16.0,
+            std::min(vertices[0].mV, vertices[1].mV) / 16.0, std::max(vertices[0].mV, vertices[1].mV) / 16.0};
+        const auto inside = [&box](const double* outer)
+        { return box[0] >= outer[0] && box[1] <= outer[1] && box[2] >= outer[2] && box[3] <= outer[3]; };
+        if (mLastAloneBoxValid && inside(mLastAloneBox))
+        {
+            return queueAsLast();
+        }
+        if (const GsPsmLayout* layout = GsGetPsmLayout(state.mTexture.mPsm); layout != nullptr)
+        {
+            // Inset past the nearest sampler's slack, so that its edges reach no next page.
+            const double width = layout->mPageWidth;
+            const double height = layout->mPageHeight;
+            const double page[4] = {std::floor(box[0] / width) * width + kPageInset,
+                                    (std::floor(box[1] / width) + 1.0) * width - kPageInset,
+                                    std::floor(box[2] / height) * height + kPageInset,
+                                    (std::floor(box[3] / height) + 1.0) * height - kPageInset};
+            if (inside(page))
+            {
+                CollectTexelBoxPages(state, page[0], page[1], page[2], page[3], false, sampled);
+                if ((sampled & ~mLastAloneTexturePages).none())
+                {
+                    std::copy(page, page + 4, mLastAloneBox);
+                    mLastAloneBoxValid = true;
+                    return queueAsLast();
+                }
+                sampled.reset();
+            }
+        }
+        CollectTexelBoxPages(state, box[0], box[1], box[2], box[3], false, sampled);
+        if ((sampled & ~mLastAloneTexturePages).none())
+        {
+            return queueAsLast();
+        }
+        sampled.reset();
+    }
     const QueuedPrimitive q{
         static_cast<uint8_t>(kind),     spriteStq, static_cast<uint16_t>(prim), 0, static_cast<uint16_t>(offsetX),
         static_cast<uint16_t>(offsetY), {}};
@@ -455,22 +534,16 @@ bool GsRasterizer::QueueLikeLastAlone(uint32_t kind, uint32_t prim, bool spriteS
         mLastTilesBatch = 0;
         return true;
     }
-    // Every image mode's pages are whole tiles: tiles inside the last one's reach pages inside its pages.
-    if (p.mMinX / kTileWidth < mLastAloneTiles[0] || p.mMinY / kTileHeight < mLastAloneTiles[1] ||
-        p.mMaxX / kTileWidth > mLastAloneTiles[2] || p.mMaxY / kTileHeight > mLastAloneTiles[3])
+    if (!insideLastTiles(p.mMinX, p.mMinY, p.mMaxX, p.mMaxY))
     {
         return false;
     }
-    PageSet sampled;
     CollectSampledPages(p, state, sampled);
     if ((sampled & ~mLastAloneTexturePages).any())
     {
         return false;
     }
-    mLastTilesBatch = 0;
-    mNextGroupPage = mLastAloneGroupPage;
-    QueuePrimitive(kind, prim, spriteStq, vertices, vertexSerials, count, offsetX, offsetY, minX, minY, maxX, maxY);
-    return true;
+    return queueAsLast();
 }
 
 void GsRasterizer::QueuePrimitive(uint32_t kind, uint32_t prim, bool spriteStq, const GsVertex* vertices,
@@ -664,8 +737,7 @@ void GsRasterizer::RunGroups()
 GsRaster::DrawCounts GsRasterizer::RunGroup(const Batch& batch, uint32_t group)
 {
     // As a serial batch is drawn: primitive by primitive, each over its tiles in order.
-    const DrawPaths paths{
-        false, false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth, mPaths.mWide};
+    const DrawPaths paths = ChooseDrawPaths(mPaths, false);
     DrawCounts counts{};
     for (uint32_t k = batch.mGroupStarts[group]; k < batch.mGroupStarts[group + 1]; ++k)
     {
@@ -813,6 +885,8 @@ void GsRasterizer::PrepareChunk(Batch& batch, uint32_t chunkIndex, BinScratch& s
     // Each primitive's tiles, in primitive order; then sorted by tile, keeping that order within a tile.
     scratch.mEntries.clear();
     scratch.mTouched.clear();
+    // A line's box holds many tiles it does not cross.
+    const bool lineTiles = mPaths.mLineTiles;
     // A primitive's vertices are among the last queued when it was: the chunk's lie in one short run.
     uint32_t firstVertex = UINT32_MAX;
     uint32_t lastVertex = 0;
@@ -848,6 +922,12 @@ void GsRasterizer::PrepareChunk(Batch& batch, uint32_t chunkIndex, BinScratch& s
             int height = std::min(maxY, ty * kTileHeight + kTileHeight - 1) - std::max(minY, ty * kTileHeight) + 1;
             for (int tx = minX / kTileWidth; tx <= maxX / kTileWidth; ++tx)
             {
+                if (lineTiles && p.mKind == kKindLine &&
+                    !LineMayReach(p, tx * kTileWidth, ty * kTileHeight, tx * kTileWidth + kTileWidth - 1,
+                                  ty * kTileHeight + kTileHeight - 1))
+                {
+                    continue;
+                }
                 uint32_t tile = static_cast<uint32_t>(ty * kTilesAcross + tx);
                 if (scratch.mCounts[tile] == 0)
                 {
@@ -919,9 +999,7 @@ void GsRasterizer::Run(bool singleThread, bool wait)
     {
         // Primitive by primitive, each over its tiles in order: the order the hardware would follow for accesses that
         // cross tiles.
-        const DrawPaths paths{
-            false,       false, mPaths.mVector, mPaths.mCommonPixels, mPaths.mFillSprites, mPaths.mBlendedDepth,
-            mPaths.mWide};
+        const DrawPaths paths = ChooseDrawPaths(mPaths, false);
         for (uint32_t index = 0; index < queued; ++index)
         {
             GsRasterPrimitive& p = queue.mPrimitives[index];
@@ -1202,8 +1280,7 @@ GsRaster::DrawCounts GsRasterizer::RunTile(const Batch& batch, uint32_t tile, ui
         }
     }
     // A parallel batch holds no primitive whose texture shares a page with what it draws.
-    const DrawPaths paths{mPaths.mFusedSpan,   mPaths.mFusedDepth,   mPaths.mVector, mPaths.mCommonPixels,
-                          mPaths.mFillSprites, mPaths.mBlendedDepth, mPaths.mWide};
+    const DrawPaths paths = ChooseDrawPaths(mPaths, true);
     DrawCounts counts{};
     for (const TileSegment& segment : segments)
     {

@@ -154,6 +154,15 @@ struct GsRasterPaths
     // The AVX2 forms of the fused span and of the span arithmetic, eight pixels at a time, where the processor's
     // feature bits show AVX2; off, or without it, the SSE2 forms. Only with mVector.
     bool mWide = true;
+    // Lines are binned to the tiles they cross; off, to every tile of their box.
+    bool mLineTiles = true;
+    // The colour steps that leave a pixel's colour as it is are skipped: DECAL with the texture's alpha and no fog
+    // gives the texel, a blend of A = B and D = Cs the source. The post-process passes copy texels so. Only with
+    // mVector.
+    bool mPassThrough = true;
+    // A nearest span that reads one texel a pixel, along a row that no wrap moves, reads its texels page column by
+    // page column without finding each coordinate. Only with mVector.
+    bool mTexelForPixel = true;
 };
 
 // What the rasterizer drew since it was made or its counts were reset: spans in all, those the fused span drew, and
@@ -169,8 +178,9 @@ struct GsRasterCounts
     uint64_t mBlendedDepthSpans = 0;
     // Batches the pool's threads began while the caller went on queuing.
     uint64_t mOverlappedBatches = 0;
-    // Primitives queued.
+    // Primitives queued, and those of them queued to be drawn alone (by one thread, in their order).
     uint64_t mPrimitives = 0;
+    uint64_t mAlonePrimitives = 0;
     // Time the pool's threads spent setting up, binning and drawing, summed over the threads; and the time the
     // caller spent waiting for the pool (helping it draw, or idle), which is time it did not spend feeding.
     uint64_t mPoolBusyNanoseconds = 0;
@@ -280,6 +290,7 @@ private:
     {
         // The state's fields the pages depend on.
         GsHostVector<uint32_t> mKey;
+        uint64_t mHash = 0;
         GsHostVector<uint16_t> mImagePages;
         size_t mFramePages = 0;
         PageSet mTexturePages;
@@ -392,6 +403,9 @@ private:
     void RecordAccesses(const GsDrawState& state);
     // With p null, every texel the state's levels can reach.
     void CollectTexturePages(const GsRasterPrimitive* p, const GsDrawState& state, PageSet& pages) const;
+    // The pages the state's levels reach from level-0 coordinates in [minU, maxU] x [minV, maxV] (whole: any).
+    void CollectTexelBoxPages(const GsDrawState& state, double minU, double maxU, double minV, double maxV, bool whole,
+                              PageSet& pages) const;
     // True when the box reaches some memory from two of its pages.
     bool CollectImagePages(uint32_t base, uint32_t bw, uint32_t psm, int32_t minX, int32_t minY, int32_t maxX,
                            int32_t maxY, GsHostVector<uint16_t>& pages) const;
@@ -466,6 +480,9 @@ private:
     int32_t mLastAloneTiles[4] = {};
     PageSet mLastAloneTexturePages;
     uint16_t mLastAloneGroupPage = 0xFFFF;
+    // A box of level-0 texel coordinates whose pages lie in mLastAloneTexturePages (minU, maxU, minV, maxV).
+    bool mLastAloneBoxValid = false;
+    double mLastAloneBox[4] = {};
 
     // The strips a drawing thread (the caller's first) was given and nobody has begun: [next, end), strip s being
     // strip s % mStripsPerTile of tile mActiveTiles[s / mStripsPerTile], packed in one word so that its owner, from

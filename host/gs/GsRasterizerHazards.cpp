@@ -14,8 +14,9 @@ using namespace GsRaster;
 namespace
 {
 constexpr uint16_t kMixedMapping = 0xFFFF;
-// States' footprints kept for the states that come back (a mesh's layers, frame after frame).
-constexpr size_t kFootprintCache = 64;
+// States' footprints kept for the states that come back (a mesh's layers, frame after frame; the screen effect's
+// pass over each of a frame's pages).
+constexpr size_t kFootprintCache = 512;
 // How far past its coordinate range nearest sampling may read, in texels of the level.
 constexpr double kNearestSlack = 0.125;
 // Region-repeat coordinate runs up to this long are mapped texel by texel to find the texels they reach.
@@ -100,28 +101,23 @@ bool GsRasterizer::CollectImagePages(uint32_t basePage, uint32_t bw, uint32_t ps
 
 void GsRasterizer::CollectTexturePages(const GsRasterPrimitive* primitive, const GsDrawState& st, PageSet& pages) const
 {
-    const GsTextureSetup& tex = st.mTexture;
-    const GsPsmLayout* layout = GsGetPsmLayout(tex.mPsm);
-    if (layout == nullptr)
-    {
-        return;
-    }
     // The texel rectangle the primitive can reach at level 0, from its coordinates at the vertices (perspective
     // interpolation stays between them when Q keeps its sign), then widened for filtering.
     double minU = 0, maxU = 0, minV = 0, maxV = 0;
     bool whole = primitive == nullptr;
-    int32_t width = tex.mLevels[0].mWidth;
-    int32_t height = tex.mLevels[0].mHeight;
+    int32_t width = st.mTexture.mLevels[0].mWidth;
+    int32_t height = st.mTexture.mLevels[0].mHeight;
     if (primitive != nullptr && (primitive->mKind == kKindTriangle || primitive->mKind == kKindSprite))
     {
         const GsRasterPrimitive& p = *primitive;
         if (p.mKind == kKindSprite)
         {
-            // The corners of the sprite's pixel box.
+            // The sample points of the sprite's corner pixels: each pixel samples at its own corner, so the box's
+            // far edge is never sampled (taking it would reach the next texel, and at a page's edge the next page).
             for (int i = 0; i < 4; ++i)
             {
-                double x = (i & 1) ? p.mMaxX + 1 : p.mMinX;
-                double y = (i & 2) ? p.mMaxY + 1 : p.mMinY;
+                double x = (i & 1) ? p.mMaxX : p.mMinX;
+                double y = (i & 2) ? p.mMaxY : p.mMinY;
                 double u = p.mPlane[kGsAttrU][0] + p.mPlane[kGsAttrU][1] * x;
                 double v = p.mPlane[kGsAttrV][0] + p.mPlane[kGsAttrV][2] * y;
                 minU = i == 0 ? u : std::min(minU, u);
@@ -181,6 +177,18 @@ void GsRasterizer::CollectTexturePages(const GsRasterPrimitive* primitive, const
     else
     {
         whole = true;
+    }
+    CollectTexelBoxPages(st, minU, maxU, minV, maxV, whole, pages);
+}
+
+void GsRasterizer::CollectTexelBoxPages(const GsDrawState& st, double minU, double maxU, double minV, double maxV,
+                                        bool whole, PageSet& pages) const
+{
+    const GsTextureSetup& tex = st.mTexture;
+    const GsPsmLayout* layout = GsGetPsmLayout(tex.mPsm);
+    if (layout == nullptr)
+    {
+        return;
     }
     if (!(std::fabs(minU) < 1e6 && std::fabs(maxU) < 1e6 && std::fabs(minV) < 1e6 && std::fabs(maxV) < 1e6))
     {
@@ -400,9 +408,15 @@ GsRasterizer::Footprint& GsRasterizer::FindFootprint(const GsDrawState& st, bool
         }
     }
     ++mFootprintUses;
+    // FNV-1a over the key's words: the keys are compared whole only where their hashes agree.
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t word : key)
+    {
+        hash = (hash ^ word) * 1099511628211ull;
+    }
     for (const std::unique_ptr<Footprint>& footprint : mFootprints)
     {
-        if (footprint->mKey == key)
+        if (footprint->mHash == hash && footprint->mKey == key)
         {
             footprint->mLastUse = mFootprintUses;
             return *footprint;
@@ -419,6 +433,7 @@ GsRasterizer::Footprint& GsRasterizer::FindFootprint(const GsDrawState& st, bool
     }
     Footprint& f = *slot;
     f.mKey = key;
+    f.mHash = hash;
     f.mLastUse = mFootprintUses;
     f.mBatch = 0;
     // Every pixel a primitive of the state can draw lies in its scissor box.

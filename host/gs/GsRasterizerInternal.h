@@ -130,6 +130,10 @@ struct SpanContext
     bool mVector;
     // The AVX2 forms instead of the SSE2 ones: only with mVector, on a host that has AVX2.
     bool mWide;
+    // The colour steps that change nothing are skipped (GsRasterPaths::mPassThrough), only with mVector.
+    bool mPassThrough;
+    // Texel-for-pixel runs are read page column by page column (GsRasterPaths::mTexelForPixel), only with mVector.
+    bool mTexelForPixel;
 };
 
 // The largest depth value a depth buffer mode holds.
@@ -343,6 +347,10 @@ struct DrawPaths
     bool mBlendedDepth;
     // The AVX2 forms where the host has them, with mVector.
     bool mWide;
+    // The colour steps that change nothing are skipped, with mVector.
+    bool mPassThrough;
+    // Texel-for-pixel runs are read page column by page column, with mVector.
+    bool mTexelForPixel;
 };
 
 struct DrawCounts
@@ -359,6 +367,10 @@ inline bool UsesDepth(const GsDrawState& st)
 {
     return st.mZte && (st.mZtst >= 2 || !st.mZmsk);
 }
+
+// False when no pixel of the line lies in the rectangle (inclusive): its pixels, as DrawInRect finds them, keep to a
+// band round the line's equation.
+bool LineMayReach(const GsRasterPrimitive& p, int x0, int y0, int x1, int y1);
 
 // Draws the part of a primitive inside the clip rectangle (inclusive), which lies inside one tile.
 DrawCounts DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0, int cx1,

@@ -53,6 +53,18 @@ inline auto CombineForm(const SpanContext& c)
     return c.mWide ? GsCombineSpanAvx2 : (c.mVector ? GsCombineSpan : GsCombineSpanScalar);
 }
 
+// DECAL with the texture's alpha and no fog: the texture function gives each texel as it is.
+bool CombineGivesTexels(const GsDrawState& st, uint32_t flags)
+{
+    return (flags & (kSpanTex | kSpanFog)) == kSpanTex && st.mTfx == 1 && st.mTcc;
+}
+
+// A - B = 0 and D = Cs: the blend gives each source colour as it is, whatever C, the clamp and the destination hold.
+bool BlendGivesSource(const GsBlendParams& blend)
+{
+    return blend.mSourceAB == 0 && blend.mDestAB == 0 && blend.mSourceD == 1 && blend.mDestD == 0;
+}
+
 // Where a common span's pixels go: a 32- or 24-bit frame and depth buffer on different pages of memory.
 struct CommonTarget
 {
@@ -124,7 +136,10 @@ inline void DrawCommonSpan(const CommonTarget& t, int x0, int count, const SpanA
         const int blended = std::min((passed + 3) & ~3, kMaxSpan);
         std::fill(source + passed, source + blended, 0u);
         std::fill(dest + passed, dest + blended, 0u);
-        blendSpan(blend, source, dest, blended, source);
+        if (blendSpan != nullptr)
+        {
+            blendSpan(blend, source, dest, blended, source);
+        }
         for (int k = 0; k < passed; ++k)
         {
             words[frameAddress[k]] = (dest[k] & t.mKept) | ((source[k] | t.mAlpha) & ~t.mKept);
@@ -179,7 +194,11 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
         std::fill_n(vertex, count, SpanColour(at));
     }
     const uint32_t* colours = vertex;
-    if constexpr ((kFlags & (kSpanTex | kSpanFog)) != 0)
+    if (c.mPassThrough && CombineGivesTexels(st, kFlags))
+    {
+        colours = texels;
+    }
+    else if constexpr ((kFlags & (kSpanTex | kSpanFog)) != 0)
     {
         if constexpr ((kFlags & kSpanFog) != 0)
         {
@@ -209,7 +228,8 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
                                       FrameKeptBits(st)};
             const GsBlendParams blend{st.mBlendSourceAB, st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD,
                                       st.mBlendC,        st.mFix,         st.mColclamp,     frame24};
-            DrawCommonSpan<kFlags>(target, x0, count, at, colours, scratch, blend, BlendForm(c));
+            DrawCommonSpan<kFlags>(target, x0, count, at, colours, scratch, blend,
+                                   c.mPassThrough && BlendGivesSource(blend) ? nullptr : BlendForm(c));
             return;
         }
         // Frame and depth share the span's page: every read must come before the first write, as below.
@@ -275,8 +295,11 @@ void DrawPixels(const SpanContext& c, int y, int x0, int x1, const SpanAttrs& at
     {
         GsBlendParams blend{st.mBlendSourceAB, st.mBlendDestAB, st.mBlendSourceD, st.mBlendDestD,
                             st.mBlendC,        st.mFix,         st.mColclamp,     frame24};
-        BlendForm(c)(blend, colours, dest, count, source);
-        colours = source;
+        if (!c.mPassThrough || !BlendGivesSource(blend))
+        {
+            BlendForm(c)(blend, colours, dest, count, source);
+            colours = source;
+        }
     }
 
     const uint32_t fba = st.mFba ? 0x80000000u : 0u;

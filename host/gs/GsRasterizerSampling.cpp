@@ -19,6 +19,14 @@ using namespace GsRaster;
 
 namespace
 {
+// A linear attribute in 16.16 stays inside the texel limits over a span when both of its ends do.
+bool SpanInsideTexelLimits(int64_t start, int64_t step, int count)
+{
+    constexpr int64_t limit = static_cast<int64_t>(kTexelLimit) << 16;
+    int64_t last = start + static_cast<int64_t>(count - 1) * step;
+    return start >= -limit && start <= limit && last >= -limit && last <= limit;
+}
+
 // ---- Texel fetch and filtering
 
 inline uint32_t FetchCt32(const uint32_t* words, const GsTextureLevel& lv, uint32_t u, uint32_t v)
@@ -182,44 +190,74 @@ void SampleRowNearestIn(const SpanContext& c, const SpanAttrs& at, int count, ui
     }
     constexpr uint32_t kColumnMask = (1u << kColumnShift) - 1;
     const uint32_t row = lv.mBase + (v >> kRowShift) * lv.mPagesPerRow * kPageUnits;
+    // The texel at a unit's address in the mode's arrangement, as GsFetchTexelAs gives it.
+    const auto texel = [&](uint32_t address) -> uint32_t
+    {
+        if constexpr (k32)
+        {
+            const uint32_t word = reinterpret_cast<const uint32_t*>(c.mMemory)[address];
+            if constexpr (kPsm == kGsPsmCt32)
+            {
+                return word;
+            }
+            else if constexpr (kPsm == kGsPsmT8H)
+            {
+                return tex.mClut[word >> 24];
+            }
+            else
+            {
+                const uint32_t colour = word & 0xFFFFFF;
+                const uint32_t alpha = (tex.mAem && colour == 0) ? 0 : tex.mTa0;
+                return colour | alpha << 24;
+            }
+        }
+        else if constexpr (k16)
+        {
+            return GsExpand16(reinterpret_cast<const uint16_t*>(c.mMemory)[address], tex.mTa0, tex.mTa1, tex.mAem);
+        }
+        else if constexpr (kPsm == kGsPsmT8)
+        {
+            return tex.mClut[c.mMemory[address]];
+        }
+        else
+        {
+            const uint32_t byte = c.mMemory[address >> 1];
+            return tex.mClut[(address & 1) != 0 ? byte >> 4 : byte & 15];
+        }
+    };
+    if (c.mTexelForPixel && at.mDu == int64_t{1} << (16 + level) && SpanInsideTexelLimits(at.mU, at.mDu, count))
+    {
+        // One texel a pixel, every coordinate the first plus the pixel's place: where no wrap moves any of them,
+        // the run is read page column by page column, its texels' offsets in a row of the table.
+        const int32_t first = static_cast<int32_t>(at.mU >> (16 + level));
+        const int32_t last = first + count - 1;
+        const bool unwrapped =
+            kWrapU == 2 ? first >= lv.mMinU && last <= lv.mMaxU : kWrapU != 3 && first >= 0 && last < lv.mWidth;
+        if (unwrapped && last <= 2047)
+        {
+            for (int i = 0; i < count;)
+            {
+                const uint32_t a = static_cast<uint32_t>(first + i);
+                const uint32_t start = a & kColumnMask;
+                const int run = std::min(count - i, static_cast<int>(kColumnMask + 1 - start));
+                const uint32_t base = row + (a >> kColumnShift) * kPageUnits;
+                const uint16_t* columns = offsets + start;
+                for (int k = 0; k < run; ++k)
+                {
+                    out[i + k] = texel((base + columns[k]) & kUnitMask);
+                }
+                i += run;
+            }
+            return;
+        }
+    }
     int64_t u = at.mU;
     for (int i = 0; i < count; ++i, u += at.mDu)
     {
         const int32_t u16 = TexelFixed(u) >> level;
         const uint32_t a =
             static_cast<uint32_t>(GsWrapCoordinate(u16 >> 16, kWrapU, lv.mWidth, lv.mMinU, lv.mMaxU)) & 2047;
-        const uint32_t address = (row + (a >> kColumnShift) * kPageUnits + offsets[a & kColumnMask]) & kUnitMask;
-        if constexpr (k32)
-        {
-            const uint32_t word = reinterpret_cast<const uint32_t*>(c.mMemory)[address];
-            if constexpr (kPsm == kGsPsmCt32)
-            {
-                out[i] = word;
-            }
-            else if constexpr (kPsm == kGsPsmT8H)
-            {
-                out[i] = tex.mClut[word >> 24];
-            }
-            else
-            {
-                const uint32_t colour = word & 0xFFFFFF;
-                const uint32_t alpha = (tex.mAem && colour == 0) ? 0 : tex.mTa0;
-                out[i] = colour | alpha << 24;
-            }
-        }
-        else if constexpr (k16)
-        {
-            out[i] = GsExpand16(reinterpret_cast<const uint16_t*>(c.mMemory)[address], tex.mTa0, tex.mTa1, tex.mAem);
-        }
-        else if constexpr (kPsm == kGsPsmT8)
-        {
-            out[i] = tex.mClut[c.mMemory[address]];
-        }
-        else
-        {
-            const uint32_t byte = c.mMemory[address >> 1];
-            out[i] = tex.mClut[(address & 1) != 0 ? byte >> 4 : byte & 15];
-        }
+        out[i] = texel((row + (a >> kColumnShift) * kPageUnits + offsets[a & kColumnMask]) & kUnitMask);
     }
 }
 
@@ -416,17 +454,6 @@ void GsRaster::PerspectiveCoordinates(const SpanContext& c, const SpanAttrs& at,
         SpanCoordinates<true>(c, at, i, us[i], vs[i]);
     }
 }
-
-namespace
-{
-// A linear attribute in 16.16 stays inside the texel limits over a span when both of its ends do.
-bool SpanInsideTexelLimits(int64_t start, int64_t step, int count)
-{
-    constexpr int64_t limit = static_cast<int64_t>(kTexelLimit) << 16;
-    int64_t last = start + static_cast<int64_t>(count - 1) * step;
-    return start >= -limit && start <= limit && last >= -limit && last <= limit;
-}
-} // namespace
 
 // U and V per pixel. Inside the texel limits no value is clamped, and every value, each a 32-bit one, is the first
 // plus a whole number of steps: 32-bit sums that wrap give them exactly, four pixels per addition in the vector

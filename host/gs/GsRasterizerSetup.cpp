@@ -446,6 +446,41 @@ void GsRasterizer::SetupLine(GsRasterPrimitive& p, const GsRasterVertex* v, bool
     p.mMaxY = static_cast<int32_t>(FloorDiv(maxY, 16) + 1);
 }
 
+bool GsRaster::LineMayReach(const GsRasterPrimitive& p, int x0, int y0, int x1, int y1)
+{
+    const int64_t ax0 = p.mLine[0];
+    const int64_t ay0 = p.mLine[1];
+    const int64_t ax1 = p.mLine[2];
+    const int64_t ay1 = p.mLine[3];
+    const bool xMajor = std::llabs(ax1 - ax0) >= std::llabs(ay1 - ay0);
+    const int64_t a0 = xMajor ? ax0 : ay0;
+    const int64_t a1 = xMajor ? ax1 : ay1;
+    const int64_t b0 = xMajor ? ay0 : ax0;
+    const int64_t b1 = xMajor ? ay1 : ax1;
+    if (a1 <= a0)
+    {
+        return true;
+    }
+    // The steps along the major axis inside the rectangle, and the minor coordinates at the first and last: the minor
+    // coordinate is linear in the step, so those two bound it (a pixel more either side covers the rounding).
+    const int64_t first = std::max<int64_t>(CeilDiv(a0, 16), xMajor ? x0 : y0);
+    const int64_t last = std::min<int64_t>(CeilDiv(a1, 16) - 1, xMajor ? x1 : y1);
+    if (first > last)
+    {
+        return false;
+    }
+    const auto minor = [&](int64_t m)
+    {
+        const double t = static_cast<double>(m * 16 - a0) / static_cast<double>(a1 - a0);
+        return std::floor((static_cast<double>(b0) + t * static_cast<double>(b1 - b0)) / 16.0 + 0.5);
+    };
+    const double n0 = minor(first);
+    const double n1 = minor(last);
+    const double lo = std::min(n0, n1) - 1.0;
+    const double hi = std::max(n0, n1) + 1.0;
+    return hi >= static_cast<double>(xMajor ? y0 : x0) && lo <= static_cast<double>(xMajor ? y1 : x1);
+}
+
 DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const GsRasterPrimitive& p, int cx0, int cy0,
                                 int cx1, int cy1, DrawPaths paths)
 {
@@ -462,7 +497,9 @@ DrawCounts GsRaster::DrawInRect(uint8_t* memory, const GsDrawState& st, const Gs
                         static_cast<float>(st.mTexture.mLevels[0].mHeight),
                         &scratch,
                         paths.mVector,
-                        paths.mVector && paths.mWide && GsHostHasAvx2()};
+                        paths.mVector && paths.mWide && GsHostHasAvx2(),
+                        paths.mVector && paths.mPassThrough,
+                        paths.mVector && paths.mTexelForPixel};
     uint32_t flags = PixelFlags(st, p);
     const bool common = paths.mCommon && IsCommonPixelState(st, flags);
     PixelFunction pixels = (common ? kCommonPixelFunctions : kPixelFunctions)[flags];

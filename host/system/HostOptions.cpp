@@ -13,6 +13,8 @@ bool sHeadless = false;
 const char* sDiscFolder = nullptr;
 const char* sWavFile = nullptr;
 HostLevelOptions sLevel;
+// 0: not given.
+int sGsThreads = 0;
 
 // In the console's numbering of its language setting.
 const char* const kLanguageNames[] = {"japanese", "english", "french", "spanish",
@@ -193,6 +195,21 @@ bool ApplyCheckpointRoundTripAfter(const char* text, std::string& why)
     return true;
 }
 
+// The rasterizer's pool has at most this many threads.
+constexpr unsigned long long kMostGsThreads = 64;
+
+bool ApplyGsThreads(const char* text, std::string& why)
+{
+    unsigned long long value = 0;
+    if (!ParseCount(text, 1, kMostGsThreads, value))
+    {
+        why = "a count from 1 to 64 is needed; the GS draws on its usual threads";
+        return false;
+    }
+    sGsThreads = int(value);
+    return true;
+}
+
 bool ApplyLanguage(const char* name, std::string& why)
 {
     for (int i = 0; i < kLanguageCount; ++i)
@@ -233,6 +250,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"--language", "NAME", ApplyLanguage},
     {"--disc", "FOLDER", ApplyDisc},
     {"--wav", "FILE", ApplyWav},
+    {"--gs-threads", "N", ApplyGsThreads},
     {"--level", "NAME", ApplyLevel},
     {"--mode", "NAME", ApplyMode},
     {"--mission", "NAME", ApplyMission},
@@ -347,6 +365,11 @@ const char* HostGetWavOption()
     return sWavFile;
 }
 
+int HostGetGsThreadsOption()
+{
+    return sGsThreads;
+}
+
 const HostLevelOptions& HostGetLevelOptions()
 {
     return sLevel;
@@ -358,4 +381,5 @@ void HostResetOptions()
     sHeadless = false;
     sDiscFolder = nullptr;
     sWavFile = nullptr;
+    sGsThreads = 0;
 }

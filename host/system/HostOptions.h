@@ -10,6 +10,7 @@
 //                      or portuguese, in any case
 //   --disc=PATH        the host folder that stands for the disc in the drive (see host/cdvd/HostCdvd.h)
 //   --wav=PATH         the sound is written to this WAV file instead of played (see host/spu2/HostSpu.h)
+//   --gs-threads=N     the GS draws on N threads (1 to 64; default every core in a window, at most 4 headless)
 //   --level=NAME       a level played headless from the game's start-up, with the game-mode script of --mode=NAME
 //                      and the mission script of --mission=NAME (both needed with it); names of letters, digits,
 //                      '_', '.' and '-'
@@ -50,6 +51,9 @@ const char* HostGetDiscOption();
 // The file given with --wav=PATH; null when the option was not given.
 const char* HostGetWavOption();
 
+// The thread count given with --gs-threads=N; 0 when the option was not given.
+int HostGetGsThreadsOption();
+
 // The level to play and how: what --level, --mode, --mission, --frames, --games, --seed, --pad-script, --out,
 // --png-every, --profile and --checkpoint-roundtrip gave. The names point into the argument list; null when not given.
 struct HostLevelOptions
@@ -70,6 +74,6 @@ struct HostLevelOptions
 };
 const HostLevelOptions& HostGetLevelOptions();
 
-// Forgets --headless, --disc, --wav and the level options (a language taken stays in HostConsoleSettings): the starting
-// state, for tests, whose argument lists do not live as long as the process.
+// Forgets --headless, --disc, --wav, --gs-threads and the level options (a language taken stays in
+// HostConsoleSettings): the starting state, for tests, whose argument lists do not live as long as the process.
 void HostResetOptions();

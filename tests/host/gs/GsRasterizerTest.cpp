@@ -605,6 +605,188 @@ TEST(GsRasterizer, TextureReadsWaitForEarlierWritesToTheirPages)
     }
 }
 
+// The post-process passes' copies, on random memory under random states of their kind: texel-for-pixel nearest
+// sprites in DECAL with the texture's alpha (or MODULATE), blends of A = B and D = Cs (or any other), over 32-, 24- and
+// 16-bit frames with write masks, alpha tests and the destination alpha test's FBA, from 32-, 24-, 16- and 8-bit
+// textures and the alpha byte through a palette, repeated or clamped, inside the texture or over its edge. Skipping
+// the steps that change nothing and reading the texels page column by page column, each alone or both, leave the
+// bits of the scalar general path, on one thread and on several.
+TEST(GsRasterizer, CopiesThatSkipTheStepsThatChangeNothingDrawWhatTheGeneralPathDraws)
+{
+    const auto draw = [](uint32_t seed, const GsRasterPaths& paths, int threads)
+    {
+        Gs gs;
+        gs.SetThreadCount(threads);
+        gs.SetRasterPaths(paths);
+        SceneRandom random(seed);
+        auto word = [&random] { return random.Next(); };
+        FillWithRandomWords(gs, word);
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsTex1_1, 1);
+        gs.WriteRegister(kGsTexa, 0x8000000000 | random.Below(256));
+        for (int pass = 0; pass < 24; ++pass)
+        {
+            const uint32_t frameModes[] = {kGsPsmCt32, kGsPsmCt24, kGsPsmCt16, kGsPsmCt16S};
+            const uint32_t textureModes[] = {kGsPsmCt32, kGsPsmCt24, kGsPsmCt16, kGsPsmT8, kGsPsmT8H};
+            const uint32_t frameMode = frameModes[random.Below(4)];
+            const uint32_t textureMode = textureModes[random.Below(5)];
+            // Frame and texture on pages of their own, or the texture the frame itself.
+            const uint32_t framePage = 32 * random.Below(4);
+            const uint32_t texturePage = random.Chance(30) ? framePage : 160 + 32 * random.Below(4);
+            gs.WriteRegister(kGsFrame_1, Frame(framePage, 4, frameMode, random.Chance(40) ? random.Next() : 0));
+            gs.WriteRegister(kGsZbuf_1, 400 | 1ull << 32);
+            gs.WriteRegister(
+                kGsTest_1,
+                (random.Chance(50) ? 1 | random.Below(8) << 1 | random.Below(256) << 4 | random.Below(4) << 12 : 0) |
+                    (random.Chance(30) ? 1 << 14 | random.Below(2) << 15 : 0) | 0x30000);
+            const uint64_t c = random.Below(3);
+            const uint64_t ab = random.Below(3);
+            const uint64_t alpha = random.Chance(75) ? (ab | ab << 2 | c << 4) : (random.Next() & 0xFF);
+            gs.WriteRegister(kGsAlpha_1, alpha | static_cast<uint64_t>(random.Below(256)) << 32);
+            gs.WriteRegister(kGsColclamp, random.Below(2));
+            gs.WriteRegister(kGsFba_1, random.Chance(20) ? 1 : 0);
+            const bool decal = random.Chance(75);
+            gs.WriteRegister(
+                kGsTex0_1, Tex0(texturePage * 32, 4, textureMode, 8, 8, random.Chance(80), decal ? 1 : 0, 500 * 32, 1));
+            // Repeat, clamp, or region clamp round the texels the sprites read.
+            const uint64_t clamps[] = {0, 1 | 1 << 2,
+                                       2 | 2 << 2 | uint64_t(random.Below(32)) << 4 |
+                                           uint64_t(224 + random.Below(32)) << 14 | 0ull << 24 | 255ull << 34};
+            gs.WriteRegister(kGsClamp_1, clamps[random.Below(3)]);
+            gs.WriteRegister(kGsScissor_1, Scissor(0, 255, 0, 255));
+            gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | (random.Chance(80) ? 0x40 : 0) |
+                                          (random.Chance(10) ? 0x20 : 0) | 0x100);
+            gs.WriteRegister(kGsRgbaq,
+                             Rgbaq(random.Below(256), random.Below(256), random.Below(256), random.Below(256)));
+            // Strips and columns of texel-for-pixel sprites, each pixel's sample at its texel's centre, reading the
+            // texels a few columns aside, or some way along so that the last ones run over the texture's edge.
+            const int width = random.Chance(50) ? 8 : 32;
+            const int aside = random.Chance(30) ? random.Between(200, 260) : random.Between(-width, width);
+            for (int x = 0; x < 256; x += 2 * width)
+            {
+                const int u = std::max(x + width + aside, 0) * 16 + 8;
+                gs.WriteRegister(kGsUv, Uv(u, 8));
+                gs.WriteRegister(kGsXyz2, Xyz((x + width) * 16, 0, 0));
+                gs.WriteRegister(kGsUv, Uv(u + width * 16, 256 * 16 + 8));
+                gs.WriteRegister(kGsXyz2, Xyz((x + 2 * width) * 16, 256 * 16, 0));
+            }
+        }
+        const uint8_t* drawn = gs.GetMemory();
+        return std::vector<uint8_t>(drawn, drawn + 256 * 8192);
+    };
+    GsRasterPaths withoutPassThrough;
+    withoutPassThrough.mPassThrough = false;
+    GsRasterPaths withoutTexelForPixel;
+    withoutTexelForPixel.mTexelForPixel = false;
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u})
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::vector<uint8_t> reference = draw(seed, GsRasterPaths{false, false, false}, 1);
+        EXPECT_EQ(FirstDifference(draw(seed, withoutPassThrough, 1), reference), "");
+        EXPECT_EQ(FirstDifference(draw(seed, withoutTexelForPixel, 1), reference), "");
+        EXPECT_EQ(FirstDifference(draw(seed, GsRasterPaths{}, 1), reference), "");
+        EXPECT_EQ(FirstDifference(draw(seed, GsRasterPaths{}, 4), reference), "");
+    }
+}
+
+// Lines binned only to the tiles they cross draw what they draw binned to every tile of their box: long and short,
+// shallow and steep, either way round, at any sub-pixel place, Gouraud and blended over what was drawn before, on one
+// thread and on several.
+TEST(GsRasterizer, LinesBinnedToTheTilesTheyCrossDrawWhatTheirBoxesDraw)
+{
+    const auto draw = [](bool lineTiles, int threads)
+    {
+        Gs gs;
+        gs.SetThreadCount(threads);
+        GsRasterPaths paths;
+        paths.mLineTiles = lineTiles;
+        gs.SetRasterPaths(paths);
+        SceneRandom random(99);
+        gs.WriteRegister(kGsFrame_1, Frame(0, 8, kGsPsmCt32));
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 511, 0, 255));
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        // (Cs - Cd) As + Cd: each pixel shows the order of the lines over it.
+        gs.WriteRegister(kGsAlpha_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+        gs.ResetRasterCounts();
+        for (int line = 0; line < 400; ++line)
+        {
+            const bool gouraud = random.Chance(50);
+            gs.WriteRegister(kGsPrim, kGsPrimLine | (gouraud ? 0x08 : 0) | (random.Chance(50) ? 0x40 : 0));
+            const int length = random.Chance(30) ? 600 : 60;
+            const int x0 = random.Between(-100, 600);
+            const int y0 = random.Between(-100, 350);
+            for (int end = 0; end < 2; ++end)
+            {
+                gs.WriteRegister(kGsRgbaq,
+                                 Rgbaq(random.Below(256), random.Below(256), random.Below(256), random.Below(256)));
+                const int x = end == 0 ? x0 : x0 + random.Between(-length, length);
+                const int y = end == 0 ? y0 : y0 + random.Between(-length, length);
+                gs.WriteRegister(kGsXyz2, Xyz(std::max(x * 16 + random.Between(0, 15), 0),
+                                              std::max(y * 16 + random.Between(0, 15), 0), 0));
+            }
+        }
+        SceneResult result;
+        result.mCounts = gs.GetRasterCounts();
+        result.mMemory.assign(gs.GetMemory(), gs.GetMemory() + 64 * 8192);
+        return result;
+    };
+    const SceneResult reference = draw(false, 1);
+    for (int threads : {1, 4})
+    {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const SceneResult binned = draw(true, threads);
+        EXPECT_EQ(FirstDifference(binned.mMemory, reference.mMemory), "");
+        EXPECT_EQ(binned.mCounts.mPrimitives, reference.mCounts.mPrimitives);
+    }
+}
+
+// A sprite reaches the texels its pixels sample, and each samples at its own corner: the box's far edge is not one of
+// them. A sprite drawn into page 128 that samples the page before it up to that page's edge is drawn tile by tile;
+// one whose last pixels sample into page 128 reads what it draws and is drawn alone.
+TEST(GsRasterizer, SpritesReachTheTexelsTheirPixelsSampleNotTheirFarEdge)
+{
+    struct Case
+    {
+        const char* mName;
+        // TEX0's TW and TH: a texture of two pages across or down from page 127.
+        uint32_t mTw;
+        uint32_t mTh;
+        // The texel coordinates at the sprite's far corner; its near one is (0, 0).
+        int mU;
+        int mV;
+        uint64_t mAlone;
+    };
+    const Case cases[] = {
+        {"across, up to the page's edge", 7, 5, 64, 32, 0},
+        {"across, into the next page", 7, 5, 66, 32, 1},
+        {"down, up to the page's edge", 6, 6, 64, 32, 0},
+        {"down, into the next page", 6, 6, 64, 34, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Gs gs;
+        gs.SetThreadCount(4);
+        gs.WriteRegister(kGsFrame_1, Frame(128, 1, kGsPsmCt32));
+        gs.WriteRegister(kGsTest_1, 0);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 63, 0, 31));
+        gs.WriteRegister(kGsXyoffset_1, 0);
+        gs.WriteRegister(kGsTex0_1, Tex0(127 * 32, 1, kGsPsmCt32, c.mTw, c.mTh, true, 1));
+        gs.WriteRegister(kGsTex1_1, 0);
+        gs.WriteRegister(kGsClamp_1, 1 | 1 << 2);
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | 0x100);
+        gs.ResetRasterCounts();
+        gs.WriteRegister(kGsUv, Uv(0, 0));
+        gs.WriteRegister(kGsXyz2, Xyz(0, 0, 0));
+        gs.WriteRegister(kGsUv, Uv(c.mU * 16, c.mV * 16));
+        gs.WriteRegister(kGsXyz2, Xyz(64 * 16, 32 * 16, 0));
+        const GsRasterCounts counts = gs.GetRasterCounts();
+        EXPECT_EQ(counts.mPrimitives, 1u);
+        EXPECT_EQ(counts.mAlonePrimitives, c.mAlone);
+    }
+}
+
 // Primitives that sample the memory they draw into are drawn one by one in their order; those that share no page
 // with each other may be drawn side by side, and a sprite that samples only its own pixels (texel for pixel, nearest)
 // by tiles. Blended by a fixed factor, every pixel depends on the order of what was drawn over it, so each thread

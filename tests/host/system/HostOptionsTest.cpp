@@ -279,3 +279,28 @@ TEST_F(HostOptionsTest, TheRoundTripsFramesAfterTheCheckpointAreACountFromZero)
         EXPECT_FALSE(HostGetLevelOptions().mCheckpointRoundTrip);
     }
 }
+
+TEST_F(HostOptionsTest, TheGsThreadsAreACountUpToThePoolsMost)
+{
+    EXPECT_EQ(HostGetGsThreadsOption(), 0);
+    struct Case
+    {
+        const char* mArgument;
+        int mTaken;
+        const char* mWarning; // null: none
+    } const cases[] = {
+        {"--gs-threads=1", 1, nullptr},
+        {"--gs-threads=64", 64, nullptr},
+        {"--gs-threads=0", 0, "--gs-threads=0: a count from 1 to 64 is needed; the GS draws on its usual threads"},
+        {"--gs-threads=65", 0, "--gs-threads=65: a count from 1 to 64 is needed; the GS draws on its usual threads"},
+        {"--gs-threads=4x", 0, "--gs-threads=4x: a count from 1 to 64 is needed; the GS draws on its usual threads"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mArgument);
+        HostResetOptions();
+        EXPECT_EQ(Take({"game", c.mArgument}), std::vector<std::string>{"game"});
+        EXPECT_EQ(sWarnings, c.mWarning ? std::vector<std::string>{c.mWarning} : std::vector<std::string>{});
+        EXPECT_EQ(HostGetGsThreadsOption(), c.mTaken);
+    }
+}
