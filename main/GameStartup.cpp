@@ -10,6 +10,7 @@
 #include "base/system/Report.h"
 #include "base/system/Timer.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/script/CoreScript.h"
 #include "core/world/GameSoundPlayerService.h"
 #include "entity/services/LaserDesignatorService.h"
 #include "game/description/GamePlayInfo.h"
@@ -136,6 +137,26 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             StartupReport(text.GetText());
             application.EndLevel();
             return false;
+        }
+        // A refused chunk leaves its script object without a script: every call into it fails, so the level could
+        // never end (the refusal was reported with its reason).
+        const struct
+        {
+            CoreScript* mScript;
+            const char* mKind;
+        } levelScripts[] = {{application.GetGameModeScript(), "game-mode"},
+                            {application.GetMissionScript(), "mission"}};
+        for (const auto& script : levelScripts)
+        {
+            if (!script.mScript->GetContext().IsValid())
+            {
+                String text;
+                text.Format("The level \"%s\" cannot be played: its %s script \"%s\" holds no script that can run",
+                            options.mLevel, script.mKind, script.mScript->GetName().GetText());
+                StartupReport(text.GetText());
+                application.EndLevel();
+                return false;
+            }
         }
         // A damaged lump would leave the level without what it holds (its world, its players): it ends the run before
         // anything is written to the card.
