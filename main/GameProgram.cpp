@@ -25,19 +25,15 @@
 #include <cstdlib>
 #include <string>
 
-namespace
-{
-// The arguments may hold anything, so they are printed made safe.
-void WarnAboutOption(const char* argument, const std::string& why)
-{
-    ReportUnder("Startup", "Warning: option \"%s\": %s", PrintableText(String(argument)).GetText(), why.c_str());
-}
-} // namespace
-
 int RunGameProgram(int argc, char** argv, uintptr_t backtraceEnd, LevelFrameObserver* observer)
 {
-    // The host's own options stand in for the console's settings; the game never sees them.
-    argc = HostTakeOptions(argc, argv, WarnAboutOption);
+    // The host's own options stand in for the console's settings; the game never sees them. A mistyped one ends the
+    // program before anything starts: taken as something else, it could play for ever.
+    int optionsStatus = 0;
+    if (!HostTakeOptions(argc, argv, optionsStatus))
+    {
+        return optionsStatus;
+    }
     // Headless runs are reproducible: their time passes only where the program waits.
     HostSetTimeMode(HostIsHeadless() ? HostTimeMode::Virtual : HostTimeMode::Real);
 

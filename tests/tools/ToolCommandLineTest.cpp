@@ -335,6 +335,7 @@ TEST(ToolPrograms, ReadTheirOptionsOneWay)
         COLLPACK_PROGRAM,
         CTX_PROGRAM,
         FONTGEN_PROGRAM,
+        GRASSPACK_PROGRAM,
         GSDEMO_PROGRAM,
         MAKE_ARCHIVE_PROGRAM,
         MAKE_BONE_CHAIN_PROGRAM,
