@@ -22,6 +22,7 @@
 #include "host/usb/HostUsbSdl.h"
 #include "main/GameStartup.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -39,10 +40,14 @@ int RunGameProgram(int argc, char** argv, uintptr_t backtraceEnd, LevelFrameObse
 
     // The link to the I/O processor: here it is started, with the console's own modules resident, the USB driver's
     // library and the power-off services among them. Switching the console off (SIGTERM here) ends the program
-    // cleanly once the power-off module has shut the devices down.
+    // once the power-off module has shut the devices down.
     HostUsbRegisterModule();
     HostPowerOffRegisterModules(HostPowerOffScript{});
     HostPowerOffHandleSignals();
+    // Once the console has switched off, the level ends as for Ctrl-C (the level loop looks), the outputs are
+    // completed and the status tells of the signal.
+    HostPowerOffSetHandler([] { HostRequestEnd(SIGTERM); });
+    HostHandleInterruptSignal();
     IopStart(HostPtr);
     // With a window, the keyboard and mouse are plugged into the USB driver.
     if (!HostIsHeadless() && !HostUsbStartSdlFeed())

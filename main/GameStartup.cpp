@@ -21,6 +21,7 @@
 #include "game/system/NetworkGameManagerService.h"
 #include "game/text/QJLocalizer.h"
 #include "host/system/HostOptions.h"
+#include "host/system/HostSystem.h"
 #include "main/CheckpointRoundTrip.h"
 #include "main/LevelFrameObserver.h"
 #include "main/LevelHostIo.h"
@@ -35,6 +36,8 @@
 #include "weapons/damage/MaterialInfoLookup.h"
 #include "weapons/devices/LaserDesignator.h"
 #include "weapons/projectiles/ProjectileLauncher.h"
+
+#include <csignal>
 
 namespace
 {
@@ -183,7 +186,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
         bool over = false;
         bool goOn = true;
         LevelHostIo::Outcome outcome = LevelHostIo::Outcome::Go;
-        while (!over && goOn && outcome == LevelHostIo::Outcome::Go &&
+        while (!over && goOn && outcome == LevelHostIo::Outcome::Go && HostEndRequested() == 0 &&
                (options.mFrames == 0 || frames < options.mFrames))
         {
             MarkFrame(observer, LevelFrameObserver::FramePoint::Start, frames);
@@ -207,9 +210,12 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
         {
             EscapePercent(scripts->GetResultText(), result);
         }
+        const int signal = HostEndRequested();
         const char* end = over                                      ? "the level ended"
                           : outcome == LevelHostIo::Outcome::Closed ? "its window was closed"
                           : outcome == LevelHostIo::Outcome::Failed ? "a picture was not written"
+                          : signal == SIGINT                        ? "the program was interrupted (SIGINT)"
+                          : signal == SIGTERM                       ? "the console was switched off (SIGTERM)"
                                                                     : "the frames ran out";
         String text;
         text.Format("Game %d of the level \"%s\": %s after %d frames; result text \"", played + 1, options.mLevel, end,
@@ -228,7 +234,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
         {
             return outcome == LevelHostIo::Outcome::Closed && roundTripsHeld;
         }
-        if (!goOn)
+        if (!goOn || signal != 0)
         {
             break;
         }
@@ -343,5 +349,10 @@ int GameStartup(LevelFrameObserver* observer)
     }
     StopRasterizer();
     FileSystem::UnmountAll();
+    // An end asked from outside is told in the status, as the shell tells of a program its signal ended.
+    if (const int signal = HostEndRequested())
+    {
+        return kExitStatusSignalBase + signal;
+    }
     return failed ? kExitStatusFailure : 0;
 }
