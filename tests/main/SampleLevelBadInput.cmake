@@ -141,12 +141,12 @@ set(bad_save_id BEGQWT-6183026426F61)
 game_test(TheFirstSampleRunWithAProfileMakesAndSavesIt ARGUMENTS ${bad_level} --profile=Tester
           FIXTURES bad-input-homes
           EXPECT "The profile \"Tester\" was made on the memory card as MC00:${bad_save_id}"
-                 "The profile \"Tester\" was saved to MC00:${bad_save_id}: 1 levels played, 0 won")
+                 "The profile \"Tester\" was saved to MC00:${bad_save_id}: 1 level played, 0 won")
 set_tests_properties(main.game.TheFirstSampleRunWithAProfileMakesAndSavesIt PROPERTIES
                      FIXTURES_SETUP bad-input-first-run ENVIRONMENT "XDG_DATA_HOME=${bad_homes}/twice")
 game_test(ASecondSampleRunLoadsTheProfileAndAddsToIt ARGUMENTS ${bad_level} --profile=Tester
           FIXTURES "bad-input-homes;bad-input-first-run"
-          EXPECT "The profile \"Tester\" was loaded from MC00:${bad_save_id}: 1 levels played, 0 won"
+          EXPECT "The profile \"Tester\" was loaded from MC00:${bad_save_id}: 1 level played, 0 won"
                  "The profile \"Tester\" was saved to MC00:${bad_save_id}: 2 levels played, 0 won"
           REFUSE "was made|damaged")
 set_tests_properties(main.game.ASecondSampleRunLoadsTheProfileAndAddsToIt PROPERTIES
