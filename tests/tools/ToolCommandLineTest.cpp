@@ -337,6 +337,7 @@ TEST(ToolPrograms, ReadTheirOptionsOneWay)
         FONTGEN_PROGRAM,
         GRASSPACK_PROGRAM,
         GSDEMO_PROGRAM,
+        IOPSEAL_PROGRAM,
         MAKE_ARCHIVE_PROGRAM,
         MAKE_BONE_CHAIN_PROGRAM,
         MAKE_CORE_FILE_PROGRAM,
