@@ -148,6 +148,8 @@ function(drovmark_iop_module name file)
     target_compile_options(${name} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti> -fasynchronous-unwind-tables)
     target_link_options(${name} PRIVATE LINKER:--no-undefined LINKER:-Bsymbolic LINKER:--exclude-libs,ALL)
+    # The host's loader refuses a module without its seal (host/iop/IopModuleSeal.h): a damaged one is never run.
+    add_custom_command(TARGET ${name} POST_BUILD COMMAND iopseal $<TARGET_FILE:${name}> VERBATIM)
 endfunction()
 
 # A folder that is one I/O processor module: its sources (all but the entry) are compiled once, as the module is,

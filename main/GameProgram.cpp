@@ -22,31 +22,32 @@
 #include "host/usb/HostUsbSdl.h"
 #include "main/GameStartup.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
-namespace
-{
-// The arguments may hold anything, so they are printed made safe.
-void WarnAboutOption(const char* argument, const std::string& why)
-{
-    ReportUnder("Startup", "Warning: option \"%s\": %s", PrintableText(String(argument)).GetText(), why.c_str());
-}
-} // namespace
-
 int RunGameProgram(int argc, char** argv, uintptr_t backtraceEnd, LevelFrameObserver* observer)
 {
-    // The host's own options stand in for the console's settings; the game never sees them.
-    argc = HostTakeOptions(argc, argv, WarnAboutOption);
+    // The host's own options stand in for the console's settings; the game never sees them. A mistyped one ends the
+    // program before anything starts: taken as something else, it could play for ever.
+    int optionsStatus = 0;
+    if (!HostTakeOptions(argc, argv, optionsStatus))
+    {
+        return optionsStatus;
+    }
     // Headless runs are reproducible: their time passes only where the program waits.
     HostSetTimeMode(HostIsHeadless() ? HostTimeMode::Virtual : HostTimeMode::Real);
 
     // The link to the I/O processor: here it is started, with the console's own modules resident, the USB driver's
     // library and the power-off services among them. Switching the console off (SIGTERM here) ends the program
-    // cleanly once the power-off module has shut the devices down.
+    // once the power-off module has shut the devices down.
     HostUsbRegisterModule();
     HostPowerOffRegisterModules(HostPowerOffScript{});
     HostPowerOffHandleSignals();
+    // Once the console has switched off, the level ends as for Ctrl-C (the level loop looks), the outputs are
+    // completed and the status tells of the signal.
+    HostPowerOffSetHandler([] { HostRequestEnd(SIGTERM); });
+    HostHandleInterruptSignal();
     IopStart(HostPtr);
     // With a window, the keyboard and mouse are plugged into the USB driver.
     if (!HostIsHeadless() && !HostUsbStartSdlFeed())

@@ -10,6 +10,7 @@
 #include "base/system/Report.h"
 #include "base/system/Timer.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/script/CoreScript.h"
 #include "core/world/GameSoundPlayerService.h"
 #include "entity/services/LaserDesignatorService.h"
 #include "game/description/GamePlayInfo.h"
@@ -20,6 +21,7 @@
 #include "game/system/NetworkGameManagerService.h"
 #include "game/text/QJLocalizer.h"
 #include "host/system/HostOptions.h"
+#include "host/system/HostSystem.h"
 #include "main/CheckpointRoundTrip.h"
 #include "main/LevelFrameObserver.h"
 #include "main/LevelHostIo.h"
@@ -34,6 +36,8 @@
 #include "weapons/damage/MaterialInfoLookup.h"
 #include "weapons/devices/LaserDesignator.h"
 #include "weapons/projectiles/ProjectileLauncher.h"
+
+#include <csignal>
 
 namespace
 {
@@ -137,6 +141,26 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             application.EndLevel();
             return false;
         }
+        // A refused chunk leaves its script object without a script: every call into it fails, so the level could
+        // never end (the refusal was reported with its reason).
+        const struct
+        {
+            CoreScript* mScript;
+            const char* mKind;
+        } levelScripts[] = {{application.GetGameModeScript(), "game-mode"},
+                            {application.GetMissionScript(), "mission"}};
+        for (const auto& script : levelScripts)
+        {
+            if (!script.mScript->GetContext().IsValid())
+            {
+                String text;
+                text.Format("The level \"%s\" cannot be played: its %s script \"%s\" holds no script that can run",
+                            options.mLevel, script.mKind, script.mScript->GetName().GetText());
+                StartupReport(text.GetText());
+                application.EndLevel();
+                return false;
+            }
+        }
         // A damaged lump would leave the level without what it holds (its world, its players): it ends the run before
         // anything is written to the card.
         if (!application.GetUnreadLumps().IsEmpty())
@@ -162,7 +186,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
         bool over = false;
         bool goOn = true;
         LevelHostIo::Outcome outcome = LevelHostIo::Outcome::Go;
-        while (!over && goOn && outcome == LevelHostIo::Outcome::Go &&
+        while (!over && goOn && outcome == LevelHostIo::Outcome::Go && HostEndRequested() == 0 &&
                (options.mFrames == 0 || frames < options.mFrames))
         {
             MarkFrame(observer, LevelFrameObserver::FramePoint::Start, frames);
@@ -186,9 +210,12 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
         {
             EscapePercent(scripts->GetResultText(), result);
         }
+        const int signal = HostEndRequested();
         const char* end = over                                      ? "the level ended"
                           : outcome == LevelHostIo::Outcome::Closed ? "its window was closed"
                           : outcome == LevelHostIo::Outcome::Failed ? "a picture was not written"
+                          : signal == SIGINT                        ? "the program was interrupted (SIGINT)"
+                          : signal == SIGTERM                       ? "the console was switched off (SIGTERM)"
                                                                     : "the frames ran out";
         String text;
         text.Format("Game %d of the level \"%s\": %s after %d frames; result text \"", played + 1, options.mLevel, end,
@@ -207,7 +234,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
         {
             return outcome == LevelHostIo::Outcome::Closed && roundTripsHeld;
         }
-        if (!goOn)
+        if (!goOn || signal != 0)
         {
             break;
         }
@@ -322,5 +349,10 @@ int GameStartup(LevelFrameObserver* observer)
     }
     StopRasterizer();
     FileSystem::UnmountAll();
+    // An end asked from outside is told in the status, as the shell tells of a program its signal ended.
+    if (const int signal = HostEndRequested())
+    {
+        return kExitStatusSignalBase + signal;
+    }
     return failed ? kExitStatusFailure : 0;
 }

@@ -65,6 +65,30 @@ const char* ResultText(int32_t result)
             return "the card refused it or failed";
     }
 }
+
+// "N levels played, N won, N shots, N hits, N kills", each count with its noun in the number it takes.
+String ProfileTotals(const PlayerProfileRecord& record)
+{
+    const struct
+    {
+        int mField;
+        const char* mOne;
+        const char* mMany;
+    } counts[] = {{ProfileRecordLayout::kLevelsPlayed, "level played", "levels played"},
+                  {ProfileRecordLayout::kLevelsWon, "won", "won"},
+                  {ProfileRecordLayout::kShots, "shot", "shots"},
+                  {ProfileRecordLayout::kHits, "hit", "hits"},
+                  {ProfileRecordLayout::kKills, "kill", "kills"}};
+    String totals;
+    for (const auto& count : counts)
+    {
+        const int value = record.GetInt(count.mField);
+        String part;
+        part.Format("%s%d %s", totals.GetLength() == 0 ? "" : ", ", value, value == 1 ? count.mOne : count.mMany);
+        totals += part;
+    }
+    return totals;
+}
 } // namespace
 
 ProfileSession::ProfileSession(MemoryCardInterface& cards, CardFrame frame) : mCards(cards), mFrame(std::move(frame)) {}
@@ -195,12 +219,8 @@ ProfileSession::Opened ProfileSession::Open(const String& name)
             }
             mProfile = profile;
             mOnCard = true;
-            const PlayerProfileRecord& record = *mProfile->GetRecord();
-            ReportUnder(kReportCategory,
-                        "The profile \"%s\" was loaded from %s: %d levels played, %d won, %d shots, %d hits, %d kills",
-                        shown.GetText(), SavePath().GetText(), record.GetInt(ProfileRecordLayout::kLevelsPlayed),
-                        record.GetInt(ProfileRecordLayout::kLevelsWon), record.GetInt(ProfileRecordLayout::kShots),
-                        record.GetInt(ProfileRecordLayout::kHits), record.GetInt(ProfileRecordLayout::kKills));
+            ReportUnder(kReportCategory, "The profile \"%s\" was loaded from %s: %s", shown.GetText(),
+                        SavePath().GetText(), ProfileTotals(*mProfile->GetRecord()).GetText());
             return Opened::kReady;
         }
     }
@@ -353,13 +373,8 @@ bool ProfileSession::Save()
                     CardFolder().GetText());
         return false;
     }
-    const PlayerProfileRecord& record = *mProfile->GetRecord();
-    ReportUnder(kReportCategory,
-                "The profile \"%s\" was saved to %s: %d levels played, %d won, %d shots, %d hits, %d kills, %.2f s of "
-                "campaign time",
-                shown.GetText(), SavePath().GetText(), record.GetInt(ProfileRecordLayout::kLevelsPlayed),
-                record.GetInt(ProfileRecordLayout::kLevelsWon), record.GetInt(ProfileRecordLayout::kShots),
-                record.GetInt(ProfileRecordLayout::kHits), record.GetInt(ProfileRecordLayout::kKills),
-                double(record.GetFloat(ProfileRecordLayout::kCampaignTime)));
+    ReportUnder(kReportCategory, "The profile \"%s\" was saved to %s: %s, %.2f s of campaign time", shown.GetText(),
+                SavePath().GetText(), ProfileTotals(*mProfile->GetRecord()).GetText(),
+                double(mProfile->GetRecord()->GetFloat(ProfileRecordLayout::kCampaignTime)));
     return true;
 }

@@ -8,6 +8,7 @@
 #   no-user-settings/   an archive without DrovMarkUserSettings.ini
 #   american/           the sample disc with the start-up configuration of an American edition
 #   bad-settings/       an archive whose DrovmarkPS2.ini holds a NUL byte, so it is no text file
+#   odd-settings/       an archive whose DrovmarkPS2.ini holds values of the wrong kind and lines no reader takes
 # Made afresh each time, so that a run never finds what an earlier one left.
 file(REMOVE_RECURSE ${OUTPUT})
 
@@ -55,3 +56,8 @@ make_archive_disc(no-user-settings ${sources}/main-only)
 execute_process(COMMAND printf "[Paths]\\000\\n" OUTPUT_FILE ${sources}/bad/DrovmarkPS2.ini)
 file(COPY ${SOURCES}/DrovMarkUserSettings.ini DESTINATION ${sources}/bad)
 make_archive_disc(bad-settings ${sources}/bad)
+file(MAKE_DIRECTORY ${sources}/odd)
+file(WRITE ${sources}/odd/DrovmarkPS2.ini "[Input Devices]\nMouse = maybe\nno equals sign\n[Audio\n[Audio]\n"
+                                          "Master Volume = 2\n")
+file(COPY ${SOURCES}/DrovMarkUserSettings.ini DESTINATION ${sources}/odd)
+make_archive_disc(odd-settings ${sources}/odd)

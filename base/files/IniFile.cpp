@@ -2,8 +2,11 @@
 
 #include "base/containers/Characters.h"
 #include "base/containers/TextUtilities.h"
+#include "base/system/Report.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 
 namespace
 {
@@ -275,9 +278,134 @@ bool IniFile::GetValue(const String& key)
         rest.Trim();
         rest.Unquote();
         UnescapePercent(rest, mValue);
+        mValueLine = cursor.GetCurrent();
         return true;
     }
     return false;
+}
+
+void IniFile::ReportRefusedValue(const String& key, const char* wanted, const String& kept) const
+{
+    ReportUnder("Settings", "%s, line %d: the value \"%s\" of \"%s\" is not %s; %s is kept", mFileName.GetText(),
+                mValueLine + 1, PrintableText(mValue).GetText(), key.GetText(), wanted, kept.GetText());
+}
+
+bool IniFile::ReadSetting(const String& key, float& value, float min, float max)
+{
+    if (!GetValue(key))
+    {
+        return false;
+    }
+    const char* text = mValue.GetText();
+    char* end = nullptr;
+    errno = 0;
+    const double read = mValue.GetLength() == 0 || IsBlank(text[0]) ? 0.0 : std::strtod(text, &end);
+    // Hexadecimal, infinities and not-a-number are no settings a player writes: only plain decimals are taken.
+    bool plain = end != nullptr && *end == 0;
+    for (const char* c = text; plain && *c != 0; ++c)
+    {
+        plain = (*c >= '0' && *c <= '9') || *c == '.' || *c == '-' || *c == '+' || *c == 'e' || *c == 'E';
+    }
+    if (!plain || errno == ERANGE || !(read >= min && read <= max))
+    {
+        String wanted;
+        wanted.Format("a number from %g to %g", double(min), double(max));
+        String kept;
+        kept.Format("%g", double(value));
+        ReportRefusedValue(key, wanted.GetText(), kept);
+        return false;
+    }
+    value = float(read);
+    return true;
+}
+
+bool IniFile::ReadSetting(const String& key, int& value, int min, int max)
+{
+    if (!GetValue(key))
+    {
+        return false;
+    }
+    const char* text = mValue.GetText();
+    char* end = nullptr;
+    errno = 0;
+    const long long read = mValue.GetLength() == 0 || IsBlank(text[0]) ? 0 : std::strtoll(text, &end, 10);
+    if (end == nullptr || end == text || *end != 0 || errno == ERANGE || read < min || read > max)
+    {
+        String wanted;
+        wanted.Format("a whole number from %d to %d", min, max);
+        String kept;
+        kept.Format("%d", value);
+        ReportRefusedValue(key, wanted.GetText(), kept);
+        return false;
+    }
+    value = int(read);
+    return true;
+}
+
+bool IniFile::ReadSetting(const String& key, bool& value)
+{
+    if (!GetValue(key))
+    {
+        return false;
+    }
+    const char* const words[][2] = {{"true", "false"}, {"yes", "no"}, {"1", "0"}};
+    for (const auto& pair : words)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            if (mValue.EqualsNoCase(pair[i]))
+            {
+                value = i == 0;
+                return true;
+            }
+        }
+    }
+    ReportRefusedValue(key, "true or false", String(value ? "true" : "false"));
+    return false;
+}
+
+int IniFile::ReportMalformedLines() const
+{
+    int count = 0;
+    for (int i = 0; i < mLines.GetCount(); ++i)
+    {
+        const String line = mLines[i].GetTrimmed();
+        const char* text = line.GetText();
+        const char* why = nullptr;
+        for (int c = 0; c < line.GetLength() && why == nullptr; ++c)
+        {
+            const auto byte = static_cast<unsigned char>(text[c]);
+            if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+            {
+                why = "it holds bytes that are no text";
+            }
+        }
+        if (why == nullptr && line.GetLength() > 0 && text[0] != ';' && text[0] != '#')
+        {
+            if (text[0] == '[')
+            {
+                why = line.Find(']') < 0 ? "the section's name is not closed with ']'" : nullptr;
+            }
+            else if (line.Find('=') < 0)
+            {
+                why = "it is no section, setting (\"key = value\") or comment";
+            }
+        }
+        if (why == nullptr)
+        {
+            continue;
+        }
+        if (++count <= kMaxLineReports)
+        {
+            ReportUnder("Settings", "%s, line %d: \"%s\" is passed over: %s", mFileName.GetText(), i + 1,
+                        PrintableText(line).GetText(), why);
+        }
+    }
+    if (count > kMaxLineReports)
+    {
+        ReportUnder("Settings", "%s: %d more lines are passed over", mFileName.GetText(), count - kMaxLineReports);
+    }
+    return count;
 }
 
 bool IniFile::GetKeys(Array<String>& keys)

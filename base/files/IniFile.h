@@ -49,6 +49,19 @@ public:
     float GetFloat(const String& key, float defaultValue, bool writeBack);
     String GetString(const String& key, const String& defaultValue, bool writeBack);
 
+    // A setting of a type and a range, for settings the game acts on: value becomes the key's value when that is one of
+    // the kind (a decimal number in [min, max]; for a flag true, false, yes, no, 1 or 0, in any case). A value that is
+    // not is reported once, with the file, the line, the value and the value kept, and value is left as it was; a
+    // missing key leaves it too. True when the value was taken.
+    bool ReadSetting(const String& key, float& value, float min, float max);
+    bool ReadSetting(const String& key, int& value, int min, int max);
+    bool ReadSetting(const String& key, bool& value);
+    // Reports the lines that are no section header, value line, comment or blank (a line without '=', an unclosed
+    // "[Section", bytes that are no text), each with the file and the line, at most kMaxLineReports of them and then
+    // their count; the lines stay as they are. The count of such lines.
+    int ReportMalformedLines() const;
+    static constexpr int kMaxLineReports = 5;
+
     // A null comment keeps the comment a line has.
     void SetBool(const String& key, bool value, const char* comment = nullptr);
     void SetInt(const String& key, int value, const char* comment = nullptr);
@@ -67,11 +80,15 @@ public:
 
 private:
     bool SetFormattedValue(const String& key, const char* comment, const String& value);
+    // The report of a value ReadSetting refuses: what was wanted and the value kept.
+    void ReportRefusedValue(const String& key, const char* wanted, const String& kept) const;
     // The section's lines after its header, passing over empty and comment lines.
     TextLineCursor GetSectionBody() const;
 
     TextLineCursor mSection;
     String mValue;
+    // The index of the line GetValue found the value on.
+    int mValueLine = -1;
     int mTabWidth = 8;
     int mKeyColumn = 32;
     int mCommentColumn = 64;

@@ -28,7 +28,10 @@ constexpr int kOpClose = 3;
 // The card's media type and the size of its pages.
 constexpr int kMediaType = 4;
 constexpr int kSectorSize = 1024;
+// A listing starts with room for this many entries and doubles it while the card fills it, up to the most entries an
+// 8 MB card's pages can hold: the whole card is listed, never a part of it taken for all.
 constexpr int kListEntries = 256;
+constexpr int kMostListEntries = 8192;
 
 const char* const kModules[] = {"sio2man", "padman", "mcman", "mcserv"};
 
@@ -713,18 +716,33 @@ void MemoryCardDevice::ListDirectory(const PathString& pattern, Array<FileInfo>*
     }
     native.ReplaceAll("*.*", '*');
     WaitForPending();
-    auto* table = static_cast<HostCardEntry*>(Heap::AllocateAligned(kListEntries * sizeof(HostCardEntry), 64));
-    if (!table)
+    HostCardEntry* table = nullptr;
+    int room = kListEntries;
+    int count = 0;
+    for (;;)
     {
-        return;
+        table = static_cast<HostCardEntry*>(Heap::AllocateAligned(size_t(room) * sizeof(HostCardEntry), 64));
+        if (!table)
+        {
+            return;
+        }
+        count = RunCommand(HostGetMemoryCards().GetDirectory(mPort, mSlot, native.GetText(), room, table));
+        if (count < room || room >= kMostListEntries)
+        {
+            break;
+        }
+        Heap::Free(table);
+        room *= 2;
     }
-    int count = RunCommand(HostGetMemoryCards().GetDirectory(mPort, mSlot, native.GetText(), kListEntries, table));
-    if (count >= kListEntries)
+    if (count >= room)
     {
-        ReportUnder("MemoryCardDevice", "Listing of %s stopped at %d entries", pattern.GetText(), kListEntries);
+        ReportUnder("MemoryCardDevice",
+                    "The card holds more than %d entries in %s, more than a card can: only %d are "
+                    "listed",
+                    room, pattern.GetText(), room);
     }
     PathString directory = PathString::GetDirectory(pattern);
-    for (int i = 0; i < count && i < kListEntries; ++i)
+    for (int i = 0; i < count && i < room; ++i)
     {
         const HostCardEntry& entry = table[i];
         String name = EntryName(entry);

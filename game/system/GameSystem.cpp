@@ -116,6 +116,8 @@ bool LoadSettings(IniFile& settings, const char* path)
     {
         text.Format("Read the settings file %s (%d lines)", path, settings.GetLines().GetCount());
         Report(text.GetText());
+        // A line the file's reader passes over is told once, so that a mistyped setting is not silently lost.
+        (void)settings.ReportMalformedLines();
         return true;
     }
     if (!FileSystem::FileExists(PathString(path)))
@@ -349,8 +351,10 @@ void GameSystem::InitInputDevices()
 {
     if (mMainSettings->SetSection(String("Input Devices"), true))
     {
-        mUseMouse = mMainSettings->GetBool(String("Mouse"), true, false);
-        mUseKeyboard = mMainSettings->GetBool(String("Keyboard"), true, false);
+        mUseMouse = true;
+        mUseKeyboard = true;
+        (void)mMainSettings->ReadSetting(String("Mouse"), mUseMouse);
+        (void)mMainSettings->ReadSetting(String("Keyboard"), mUseKeyboard);
     }
     PadManager& pads = PadManager::GetInstance();
     pads.Initialize(mUseMouse, mUseKeyboard);
@@ -410,7 +414,7 @@ void GameSystem::Start()
     float masterVolume = 1.0f;
     if (mMainSettings->SetSection(String("Audio"), true))
     {
-        masterVolume = mMainSettings->GetFloat(String("Master Volume"), 1.0f, false);
+        (void)mMainSettings->ReadSetting(String("Master Volume"), masterVolume, 0.0f, 1.0f);
     }
     if (SoundManager* sounds = RttiCast<SoundManager>(database->GetClassManager(&SoundResource::StaticClassDescriptor)))
     {

@@ -229,6 +229,17 @@ OptionReader& OptionReader::Custom(const std::string& name,
     return Add(name, std::move(read));
 }
 
+OptionReader& OptionReader::PassOn(const std::string& name, bool takesValue)
+{
+    mOptions.push_back({name, takesValue ? 1 : 0,
+                        [this, name](const std::vector<std::string>& values, std::string&)
+                        {
+                            mPassedOn.push_back(values.empty() ? name : name + "=" + values[0]);
+                            return true;
+                        }});
+    return *this;
+}
+
 const OptionReader::Option* OptionReader::Find(std::string_view name) const
 {
     for (const Option& option : mOptions)
@@ -256,6 +267,7 @@ int OptionReader::Refuse(const std::string& message) const
 bool OptionReader::Read(int argc, char** argv, size_t minPositional, size_t maxPositional)
 {
     mPositional.clear();
+    mPassedOn.clear();
     mExitStatus = 0;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i)

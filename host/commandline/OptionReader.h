@@ -48,11 +48,16 @@ public:
     OptionReader& Pair(const std::string& name, std::string& first, std::string& second);
     // A value read by the caller: false, with the reason in why, refuses it.
     OptionReader& Custom(const std::string& name, std::function<bool(const std::string& value, std::string& why)> read);
+    // An option that another reader of the same command line reads later (the game's own, from its command line):
+    // known here, its value checked for presence only, and kept in PassedOn() as written: "name", or "name=VALUE"
+    // (also when the value was the next argument).
+    OptionReader& PassOn(const std::string& name, bool takesValue);
 
     // Reads the arguments after argv[0]. True when the program goes on, with between minPositional and maxPositional
     // positional arguments; false when it ends now, with ExitStatus() (the usage or the message already printed).
     [[nodiscard]] bool Read(int argc, char** argv, size_t minPositional = 0, size_t maxPositional = 0);
     const std::vector<std::string>& Positional() const { return mPositional; }
+    const std::vector<std::string>& PassedOn() const { return mPassedOn; }
     int ExitStatus() const { return mExitStatus; }
 
     // A refusal found after reading (options that exclude each other): "program: message" and the usage on standard
@@ -77,5 +82,6 @@ private:
     std::string mUsage;
     std::vector<Option> mOptions;
     std::vector<std::string> mPositional;
+    std::vector<std::string> mPassedOn;
     int mExitStatus = 0;
 };

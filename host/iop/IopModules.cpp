@@ -1,4 +1,5 @@
 #include "host/iop/IopInternal.h"
+#include "host/iop/IopModuleSeal.h"
 #include "host/system/HostSystem.h"
 
 #include <dlfcn.h>
@@ -406,8 +407,17 @@ int IopLoadModuleFromMemory(IopAddr address, uint32_t size, uint32_t argLength, 
         IopConsolePrintf("IOP: module at 0x%08x (%u bytes) refused: not a module of this host\n", address, size);
         return IOP_ERROR_ILLEGAL_OBJECT;
     }
+    // What the shared object's loader cannot check, the seal does: a damaged image would be mapped and run.
+    size_t imageSize = 0;
+    if (!IopModuleCheckSeal(bytes, size, imageSize))
+    {
+        IopConsolePrintf("IOP: module at 0x%08x (%u bytes) refused: its seal does not match its bytes (damaged, or "
+                         "not sealed by the build)\n",
+                         address, size);
+        return IOP_ERROR_ILLEGAL_OBJECT;
+    }
     int file = -1;
-    void* handle = OpenFromMemory(bytes, size, address, file);
+    void* handle = OpenFromMemory(bytes, uint32_t(imageSize), address, file);
     if (!handle)
     {
         return IOP_ERROR_ILLEGAL_OBJECT;

@@ -311,62 +311,108 @@ private:
 
 } // namespace
 
-bool HostPadScript::Parse(std::string_view name, std::string_view text, std::vector<std::string>& faults)
+namespace
 {
-    mLines.clear();
-    std::vector<Line> lines;
-    // The last line whose frames were read, and its number (0 before the first): the next line's frames follow its.
-    Line previous;
-    int previousNumber = 0;
-    bool failed = false;
-    int number = 0;
-    size_t at = 0;
-    while (at < text.size())
+// Reads a script one line at a time, keeping only the lines taken: a file of any length costs no more than its lines.
+class ScriptReader
+{
+public:
+    ScriptReader(std::string_view name, std::vector<std::string>& faults) : mName(name), mFaults(faults) {}
+
+    // The next line, without its newline; tooLong when it ran past kMaxLineLength (raw is then its start). False once
+    // the reading stops: too many lines or faults, where reading on would only fill memory.
+    bool Take(std::string_view raw, bool tooLong)
     {
-        const size_t newline = text.find('\n', at);
-        const size_t end = newline == std::string_view::npos ? text.size() : newline;
-        std::string_view raw = text.substr(at, end - at);
-        at = end + 1;
-        ++number;
-        LineParser parser(name, number, faults);
-        if (raw.size() > kMaxLineLength)
+        ++mNumber;
+        LineParser parser(mName, mNumber, mFaults);
+        if (mNumber > int(HostPadScript::kMaxLines))
         {
-            parser.Fault("the line is longer than " + std::to_string(kMaxLineLength) + " characters");
-            failed = true;
-            continue;
+            parser.Fault("the script is longer than " + std::to_string(HostPadScript::kMaxLines) +
+                         " lines; the rest is not read");
+            mFailed = true;
+            return false;
+        }
+        if (tooLong || raw.size() > HostPadScript::kMaxLineLength)
+        {
+            parser.Fault("the line is longer than " + std::to_string(HostPadScript::kMaxLineLength) + " characters");
+            return MarkFailed();
         }
         const std::vector<std::string_view> items = SplitItems(raw.substr(0, raw.find('#')));
         if (items.empty())
         {
-            continue;
+            return true;
         }
-        Line line;
+        HostPadScript::Line line;
         if (!parser.ParseFrames(items[0], line))
         {
-            failed = true;
-            continue;
+            return MarkFailed();
         }
-        if (previousNumber != 0 && line.mFirst <= previous.mLast)
+        if (mPreviousNumber != 0 && line.mFirst <= mPrevious.mLast)
         {
-            const std::string theirs = "the line " + std::to_string(previousNumber) + "'s frames " +
-                                       FramesText(previous.mFirst, previous.mLast);
+            const std::string theirs = "the line " + std::to_string(mPreviousNumber) + "'s frames " +
+                                       FramesText(mPrevious.mFirst, mPrevious.mLast);
             parser.Fault("the frames " + Quote(items[0]) +
-                         (line.mFirst < previous.mFirst ? " come before " : " overlap ") + theirs);
+                         (line.mFirst < mPrevious.mFirst ? " come before " : " overlap ") + theirs);
         }
         for (size_t i = 1; i < items.size(); ++i)
         {
             parser.ParseItem(items[i], line);
         }
-        failed = failed || parser.Failed();
-        lines.push_back(line);
-        previous = line;
-        previousNumber = number;
+        mLines.push_back(line);
+        mPrevious = line;
+        mPreviousNumber = mNumber;
+        return !parser.Failed() || MarkFailed();
     }
-    if (failed)
+
+    bool HasFailed() const { return mFailed; }
+    std::vector<HostPadScript::Line>& GetLines() { return mLines; }
+
+private:
+    // Marks the script as failed; false once the faults are too many to read on.
+    bool MarkFailed()
+    {
+        mFailed = true;
+        if (mFaults.size() - mFaultsBefore < HostPadScript::kMaxFaults)
+        {
+            return true;
+        }
+        LineParser(mName, mNumber, mFaults).Fault("too many faults; the rest is not read");
+        return false;
+    }
+
+    std::string_view mName;
+    std::vector<std::string>& mFaults;
+    const size_t mFaultsBefore = mFaults.size();
+    std::vector<HostPadScript::Line> mLines;
+    // The last line whose frames were read, and its number (0 before the first): the next line's frames follow its.
+    HostPadScript::Line mPrevious;
+    int mPreviousNumber = 0;
+    int mNumber = 0;
+    bool mFailed = false;
+};
+} // namespace
+
+bool HostPadScript::Parse(std::string_view name, std::string_view text, std::vector<std::string>& faults)
+{
+    mLines.clear();
+    ScriptReader reader(name, faults);
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const size_t newline = text.find('\n', at);
+        const size_t end = newline == std::string_view::npos ? text.size() : newline;
+        const std::string_view raw = text.substr(at, end - at);
+        at = end + 1;
+        if (!reader.Take(raw, false))
+        {
+            break;
+        }
+    }
+    if (reader.HasFailed())
     {
         return false;
     }
-    mLines = std::move(lines);
+    mLines = std::move(reader.GetLines());
     return true;
 }
 
@@ -388,9 +434,13 @@ bool HostPadScript::Load(const std::string& path, std::vector<std::string>& faul
     {
         return unreadable(notRegular ? "it is not a regular file" : std::strerror(errno));
     }
-    std::string text;
+    ScriptReader reader(path, faults);
+    // The line being read: at most one byte past the longest line is kept, the rest of a longer one skipped.
+    std::string line;
+    bool tooLong = false;
+    bool goOn = true;
     char buffer[4096];
-    for (;;)
+    while (goOn)
     {
         const ssize_t got = read(descriptor, buffer, sizeof(buffer));
         if (got < 0 && errno == EINTR)
@@ -405,12 +455,40 @@ bool HostPadScript::Load(const std::string& path, std::vector<std::string>& faul
         }
         if (got == 0)
         {
+            if (!line.empty() || tooLong)
+            {
+                (void)reader.Take(line, tooLong);
+            }
             break;
         }
-        text.append(buffer, size_t(got));
+        std::string_view chunk(buffer, size_t(got));
+        while (goOn && !chunk.empty())
+        {
+            const size_t newline = chunk.find('\n');
+            const std::string_view part = chunk.substr(0, newline);
+            if (!tooLong)
+            {
+                const size_t room = kMaxLineLength + 1 - line.size();
+                line.append(part.substr(0, room));
+                tooLong = part.size() > room;
+            }
+            if (newline == std::string_view::npos)
+            {
+                break;
+            }
+            goOn = reader.Take(line, tooLong);
+            line.clear();
+            tooLong = false;
+            chunk.remove_prefix(newline + 1);
+        }
     }
     close(descriptor);
-    return Parse(path, text, faults);
+    if (reader.HasFailed())
+    {
+        return false;
+    }
+    mLines = std::move(reader.GetLines());
+    return true;
 }
 
 HostPadInput HostPadScript::GetInput(int frame) const

@@ -10,7 +10,8 @@ class HostFakePad;
 
 // A pad script: what the controller on port 0 shows on each frame of a level, for runs that play a level without a
 // player at the controls. The host's own format, not the game's: a text read whole before the level starts, then
-// replayed through a HostFakePad one frame at a time by whoever counts the level's frames (main thread).
+// replayed through a HostFakePad one frame at a time by whoever counts the level's frames (main thread). A file is
+// read a line at a time, so that its length costs nothing but the lines it holds.
 //
 //     # a comment runs to the end of the line; blank lines are ignored
 //     FRAMES ITEM...
@@ -28,6 +29,10 @@ class HostPadScript
 public:
     // Longer lines are refused rather than cut: a cut line would hold another line's items.
     static constexpr size_t kMaxLineLength = 1024;
+    // A script is read line by line up to these (a line a frame is over half an hour of play at 50 Hz): a longer one,
+    // or one with more faults, is refused with the line where the reading stopped.
+    static constexpr size_t kMaxLines = 100000;
+    static constexpr size_t kMaxFaults = 20;
     // The last frame a line may name: the level's frames are counted in an int.
     static constexpr long long kLastFrame = 2147483647;
 

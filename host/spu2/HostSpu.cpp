@@ -234,6 +234,23 @@ const void* ReadIop(uint32_t address, uint32_t size)
 {
     return IopMemoryPointer(address, size);
 }
+// However the process ends (HostExitProcess), the WAV file gets its header's sizes: what was mixed is kept, nothing
+// more is mixed. Another thread may hold the lock as the process ends; waiting for it could hang the end.
+void CompleteWavAtExit()
+{
+    State& s = S();
+    std::unique_lock<std::mutex> lock(s.mLock, std::try_to_lock);
+    if (!lock.owns_lock())
+    {
+        HostReport("Sound: the WAV output is left incomplete: the sound processor was in use as the program ended");
+        return;
+    }
+    if (!s.mWav.Close() && !s.mWavFailed)
+    {
+        s.mWavFailed = true;
+        HostReport("Sound: the WAV output could not be completed");
+    }
+}
 } // namespace
 
 bool HostSpuStart(const HostSpuSettings& settings)
@@ -256,6 +273,11 @@ bool HostSpuStart(const HostSpuSettings& settings)
             {
                 HostReport("Sound: cannot write the WAV output \"%s\": %s", settings.mWavPath.c_str(), error.c_str());
                 return false;
+            }
+            if (!HostAddExitHook(CompleteWavAtExit))
+            {
+                HostReport("Sound: no room among the exit hooks; an end of the program other than its own exit "
+                           "leaves the WAV output incomplete");
             }
         }
     }

@@ -3,227 +3,82 @@
 #include "host/commandline/OptionReader.h"
 #include "host/system/HostConsoleSettings.h"
 
-#include <cstring>
+#include <deque>
 #include <strings.h>
 
 namespace
 {
-bool sHeadless = false;
-// Point into the argument list, which lives as long as the process.
-const char* sDiscFolder = nullptr;
-const char* sWavFile = nullptr;
-HostLevelOptions sLevel;
-// 0: not given.
-int sGsThreads = 0;
+// What the options gave: the host's own read into this, then made current as a whole once every option was taken.
+struct TakenOptions
+{
+    bool mHeadless = false;
+    // Point into sTexts.
+    const char* mDiscFolder = nullptr;
+    const char* mWavFile = nullptr;
+    int mLanguage = -1; // -1: not given
+    int mGsThreads = 0; // 0: not given
+    HostLevelOptions mLevel;
+};
+TakenOptions sTaken;
+// The values of the options that give text, as the reader hands them over; empty where not given.
+struct TakenTexts
+{
+    std::string mDisc, mWav, mLevel, mMode, mMission, mPadScript, mOut, mProfile;
+};
+TakenTexts sTexts;
+// The game's own options as the game reads them ("-localcache=NAME" also where its value was the next argument);
+// argv points into these once they were taken.
+std::deque<std::string> sPassedOn;
 
 // In the console's numbering of its language setting.
 const char* const kLanguageNames[] = {"japanese", "english", "french", "spanish",
                                       "german",   "italian", "dutch",  "portuguese"};
 constexpr int kLanguageCount = int(sizeof(kLanguageNames) / sizeof(kLanguageNames[0]));
 
-bool ApplyHeadless(const char*, std::string&)
-{
-    sHeadless = true;
-    return true;
-}
+constexpr int kMostFramesOrGames = 2147483647;
+// The rasterizer's pool has at most this many threads.
+constexpr int kMostGsThreads = 64;
 
-bool ApplyDisc(const char* folder, std::string& why)
-{
-    if (*folder == 0)
-    {
-        why = "a folder is needed; the disc is unchanged";
-        return false;
-    }
-    sDiscFolder = folder;
-    return true;
-}
-
-bool ApplyWav(const char* file, std::string& why)
-{
-    if (*file == 0)
-    {
-        why = "a file is needed; the sound is played";
-        return false;
-    }
-    sWavFile = file;
-    return true;
-}
+constexpr char kUsage[] =
+    "game [--headless] [--disc=FOLDER] [--language=NAME] [--wav=FILE] [--gs-threads=N]\n"
+    "       [--level=NAME --mode=NAME --mission=NAME] [--frames=N] [--games=N] [--seed=N] [--pad-script=FILE]\n"
+    "       [--out=DIR] [--png-every=K] [--profile=NAME] [--checkpoint-roundtrip] [--checkpoint-roundtrip-after=N]\n"
+    "       [-init_cmd] [-localcache=NAME]\n"
+    "a value may also be the next argument (--disc FOLDER); host/system/HostOptions.h and the README say what each "
+    "option does";
 
 // A name the game turns into a file name: refused unless it is made of letters, digits, '_', '.' and '-'.
-bool ApplyName(const char* name, const char*& to, std::string& why)
+bool IsPlainName(const std::string& name, std::string& why)
 {
-    if (*name == 0)
+    if (name.empty())
     {
-        why = "a name is needed; ignored";
+        why = "a name is needed";
         return false;
     }
-    for (const char* c = name; *c != 0; ++c)
+    for (char c : name)
     {
-        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-                           *c == '_' || *c == '.' || *c == '-';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '.' || c == '-';
         if (!plain)
         {
-            why = "only letters, digits, '_', '.' and '-' are taken; ignored";
+            why = "only letters, digits, '_', '.' and '-' are taken";
             return false;
         }
     }
-    to = name;
     return true;
 }
 
-// A decimal count from minimum to maximum, read as every program reads its numbers.
-bool ParseCount(const char* text, unsigned long long minimum, unsigned long long maximum, unsigned long long& value)
-{
-    long long parsed = 0;
-    std::string why;
-    if (!ParseInteger(text, static_cast<long long>(minimum), static_cast<long long>(maximum), parsed, why))
-    {
-        return false;
-    }
-    value = static_cast<unsigned long long>(parsed);
-    return true;
-}
-
-bool ApplyLevel(const char* name, std::string& why)
-{
-    return ApplyName(name, sLevel.mLevel, why);
-}
-
-bool ApplyMode(const char* name, std::string& why)
-{
-    return ApplyName(name, sLevel.mMode, why);
-}
-
-bool ApplyMission(const char* name, std::string& why)
-{
-    return ApplyName(name, sLevel.mMission, why);
-}
-
-constexpr unsigned long long kMostFramesOrGames = 2147483647;
-
-bool ApplyFrames(const char* text, std::string& why)
-{
-    unsigned long long value = 0;
-    if (!ParseCount(text, 1, kMostFramesOrGames, value))
-    {
-        why = "a count from 1 to 2147483647 is needed; a game runs until its level ends";
-        return false;
-    }
-    sLevel.mFrames = int(value);
-    return true;
-}
-
-bool ApplyGames(const char* text, std::string& why)
-{
-    unsigned long long value = 0;
-    if (!ParseCount(text, 1, kMostFramesOrGames, value))
-    {
-        why = "a count from 1 to 2147483647 is needed; one game is played";
-        return false;
-    }
-    sLevel.mGames = int(value);
-    return true;
-}
-
-bool ApplySeed(const char* text, std::string& why)
-{
-    unsigned long long value = 0;
-    if (!ParseCount(text, 0, 4294967295ull, value))
-    {
-        why = "a number from 0 to 4294967295 is needed; the clock seeds the random numbers";
-        return false;
-    }
-    sLevel.mHasSeed = true;
-    sLevel.mSeed = unsigned(value);
-    return true;
-}
-
-// A host path, taken as it is: it names the user's own file, which the program only reads or writes.
-bool ApplyPath(const char* path, const char*& to, const char* unchanged, std::string& why)
-{
-    if (*path == 0)
-    {
-        why = std::string("a path is needed; ") + unchanged;
-        return false;
-    }
-    to = path;
-    return true;
-}
-
-bool ApplyPadScript(const char* file, std::string& why)
-{
-    return ApplyPath(file, sLevel.mPadScript, "the pad is a controller", why);
-}
-
-bool ApplyOut(const char* folder, std::string& why)
-{
-    return ApplyPath(folder, sLevel.mOut, "no frames are written", why);
-}
-
-bool ApplyPngEvery(const char* text, std::string& why)
-{
-    unsigned long long value = 0;
-    if (!ParseCount(text, 1, kMostFramesOrGames, value))
-    {
-        why = "a count from 1 to 2147483647 is needed; every frame is written";
-        return false;
-    }
-    sLevel.mPngEvery = int(value);
-    return true;
-}
-
-bool ApplyProfile(const char* name, std::string& why)
-{
-    return ApplyName(name, sLevel.mProfile, why);
-}
-
-bool ApplyCheckpointRoundTrip(const char*, std::string&)
-{
-    sLevel.mCheckpointRoundTrip = true;
-    return true;
-}
-
-bool ApplyCheckpointRoundTripAfter(const char* text, std::string& why)
-{
-    unsigned long long value = 0;
-    if (!ParseCount(text, 0, kMostFramesOrGames, value))
-    {
-        why = "a count from 0 to 2147483647 is needed; the round trip keeps its own";
-        return false;
-    }
-    sLevel.mCheckpointRoundTripAfter = int(value);
-    return true;
-}
-
-// The rasterizer's pool has at most this many threads.
-constexpr unsigned long long kMostGsThreads = 64;
-
-bool ApplyGsThreads(const char* text, std::string& why)
-{
-    unsigned long long value = 0;
-    if (!ParseCount(text, 1, kMostGsThreads, value))
-    {
-        why = "a count from 1 to 64 is needed; the GS draws on its usual threads";
-        return false;
-    }
-    sGsThreads = int(value);
-    return true;
-}
-
-bool ApplyLanguage(const char* name, std::string& why)
+bool FindLanguage(const std::string& name, int& language, std::string& why)
 {
     for (int i = 0; i < kLanguageCount; ++i)
     {
-        if (strcasecmp(name, kLanguageNames[i]) == 0)
+        if (strcasecmp(name.c_str(), kLanguageNames[i]) == 0)
         {
-            HostSetLanguageSetting(i);
+            language = i;
             return true;
         }
     }
-    int setting = HostGetLanguageSetting();
-    why = "unknown language; the language stays ";
-    why += setting >= 0 && setting < kLanguageCount ? kLanguageNames[setting] : "as it was";
-    why += " (the languages:";
+    why = "unknown language (the languages:";
     for (int i = 0; i < kLanguageCount; ++i)
     {
         why += i == 0 ? " " : ", ";
@@ -232,154 +87,131 @@ bool ApplyLanguage(const char* name, std::string& why)
     why += ")";
     return false;
 }
-
-struct KnownOption
-{
-    const char* mName;
-    // What the value stands for, for an option written name=VALUE; null for one written as the name alone.
-    const char* mValue;
-    // Applies a host option's value, or says why it is refused. Null for the game's options, which stay in the
-    // argument list.
-    bool (*mApply)(const char* value, std::string& why);
-};
-
-// Every option the program knows. A later subsystem that reads an option from the game's command line adds it here,
-// so that it is not warned about.
-constexpr KnownOption kKnownOptions[] = {
-    {"--headless", nullptr, ApplyHeadless},
-    {"--language", "NAME", ApplyLanguage},
-    {"--disc", "FOLDER", ApplyDisc},
-    {"--wav", "FILE", ApplyWav},
-    {"--gs-threads", "N", ApplyGsThreads},
-    {"--level", "NAME", ApplyLevel},
-    {"--mode", "NAME", ApplyMode},
-    {"--mission", "NAME", ApplyMission},
-    {"--frames", "N", ApplyFrames},
-    {"--games", "N", ApplyGames},
-    {"--seed", "N", ApplySeed},
-    // Read by the game's start-up, which takes it off its command line and does nothing else with it.
-    {"-init_cmd", nullptr, nullptr},
-    // Read by the game system's start-up: the local cache folder.
-    {"-localcache", "FOLDER", nullptr},
-    // How a level is played and what of it is kept.
-    {"--pad-script", "FILE", ApplyPadScript},
-    {"--out", "DIR", ApplyOut},
-    {"--png-every", "K", ApplyPngEvery},
-    {"--profile", "NAME", ApplyProfile},
-    {"--checkpoint-roundtrip", nullptr, ApplyCheckpointRoundTrip},
-    {"--checkpoint-roundtrip-after", "N", ApplyCheckpointRoundTripAfter},
-};
-
-void Warn(HostOptionWarning warn, const char* argument, const std::string& why)
-{
-    if (warn)
-    {
-        warn(argument, why);
-    }
-}
-
-// True when the argument is a host option: applied, or warned about when written wrongly; either way it is taken. A
-// host option's value is written after '=' or as the next argument (next, null after the last), which is then taken
-// too (tookNext), as every tool reads its options (host/commandline/OptionReader.h); a next argument that is itself
-// an option is not taken as a value.
-bool TakeOption(const char* argument, const char* next, bool& tookNext, HostOptionWarning warn)
-{
-    tookNext = false;
-    if (argument[0] != '-' && argument[0] != '/')
-    {
-        return false;
-    }
-    const char* equals = std::strchr(argument, '=');
-    size_t nameLength = equals ? size_t(equals - argument) : std::strlen(argument);
-    for (const KnownOption& option : kKnownOptions)
-    {
-        if (std::strlen(option.mName) != nameLength || std::strncmp(argument, option.mName, nameLength) != 0)
-        {
-            continue;
-        }
-        const char* value = equals ? equals + 1 : nullptr;
-        if (option.mValue != nullptr && value == nullptr && option.mApply != nullptr && next != nullptr &&
-            next[0] != '-')
-        {
-            value = next;
-            tookNext = true;
-        }
-        if ((option.mValue != nullptr) != (value != nullptr))
-        {
-            Warn(warn, argument,
-                 option.mValue
-                     ? std::string("a value is needed, written ") + option.mName + "=" + option.mValue +
-                           (option.mApply ? std::string(" or ") + option.mName + " " + option.mValue : "") + "; ignored"
-                     : "it takes no value; ignored");
-            return option.mApply != nullptr;
-        }
-        if (!option.mApply)
-        {
-            return false;
-        }
-        std::string why;
-        if (!option.mApply(value, why))
-        {
-            Warn(warn, argument, why);
-        }
-        return true;
-    }
-    Warn(warn, argument, "unknown option; ignored");
-    return false;
-}
 } // namespace
 
-int HostTakeOptions(int argc, char** argv, HostOptionWarning warn)
+bool HostTakeOptions(int& argc, char** argv, int& exitStatus)
 {
+    exitStatus = 0;
     if (argc < 1 || !argv)
     {
-        return argc;
+        return true;
     }
-    int kept = 1;
-    for (int i = 1; i < argc; ++i)
+    TakenOptions taken;
+    TakenTexts texts;
+    long long seed = -1;
+    auto name = [](std::string& to)
     {
-        bool tookNext = false;
-        if (argv[i] && TakeOption(argv[i], i + 1 < argc ? argv[i + 1] : nullptr, tookNext, warn))
+        return [&to](const std::string& value, std::string& why)
         {
-            i += tookNext ? 1 : 0;
-            continue;
-        }
-        argv[kept++] = argv[i];
+            if (!IsPlainName(value, why))
+            {
+                return false;
+            }
+            to = value;
+            return true;
+        };
+    };
+    auto path = [](std::string& to, const char* what)
+    {
+        return [&to, what](const std::string& value, std::string& why)
+        {
+            if (value.empty())
+            {
+                why = std::string("a ") + what + " is needed";
+                return false;
+            }
+            to = value;
+            return true;
+        };
+    };
+    OptionReader reader("game", kUsage);
+    reader.Flag("--headless", taken.mHeadless)
+        .Custom("--language", [&taken](const std::string& value, std::string& why)
+                { return FindLanguage(value, taken.mLanguage, why); })
+        .Custom("--disc", path(texts.mDisc, "folder"))
+        .Custom("--wav", path(texts.mWav, "file"))
+        .Integer("--gs-threads", taken.mGsThreads, 1, kMostGsThreads)
+        .Custom("--level", name(texts.mLevel))
+        .Custom("--mode", name(texts.mMode))
+        .Custom("--mission", name(texts.mMission))
+        .Integer("--frames", taken.mLevel.mFrames, 1, kMostFramesOrGames)
+        .Integer("--games", taken.mLevel.mGames, 1, kMostFramesOrGames)
+        .Integer("--seed", seed, 0, 4294967295ll)
+        .Custom("--pad-script", path(texts.mPadScript, "path"))
+        .Custom("--out", path(texts.mOut, "path"))
+        .Integer("--png-every", taken.mLevel.mPngEvery, 1, kMostFramesOrGames)
+        .Custom("--profile", name(texts.mProfile))
+        .Flag("--checkpoint-roundtrip", taken.mLevel.mCheckpointRoundTrip)
+        .Integer("--checkpoint-roundtrip-after", taken.mLevel.mCheckpointRoundTripAfter, 0, kMostFramesOrGames)
+        // The game's start-up takes it off its command line and does nothing else with it.
+        .PassOn("-init_cmd", false)
+        // The game system's start-up reads the folder of its local cache from it.
+        .PassOn("-localcache", true);
+    if (!reader.Read(argc, argv))
+    {
+        exitStatus = reader.ExitStatus();
+        return false;
     }
-    argv[kept] = nullptr;
-    return kept;
+    sTexts = texts;
+    const struct
+    {
+        const std::string& mText;
+        const char*& mTo;
+    } values[] = {{sTexts.mDisc, taken.mDiscFolder},        {sTexts.mWav, taken.mWavFile},
+                  {sTexts.mLevel, taken.mLevel.mLevel},     {sTexts.mMode, taken.mLevel.mMode},
+                  {sTexts.mMission, taken.mLevel.mMission}, {sTexts.mPadScript, taken.mLevel.mPadScript},
+                  {sTexts.mOut, taken.mLevel.mOut},         {sTexts.mProfile, taken.mLevel.mProfile}};
+    for (const auto& value : values)
+    {
+        value.mTo = value.mText.empty() ? nullptr : value.mText.c_str();
+    }
+    if (seed >= 0)
+    {
+        taken.mLevel.mHasSeed = true;
+        taken.mLevel.mSeed = unsigned(seed);
+    }
+    sTaken = taken;
+    if (taken.mLanguage >= 0)
+    {
+        HostSetLanguageSetting(taken.mLanguage);
+    }
+    sPassedOn.assign(reader.PassedOn().begin(), reader.PassedOn().end());
+    argc = 1;
+    for (std::string& option : sPassedOn)
+    {
+        argv[argc++] = option.data();
+    }
+    argv[argc] = nullptr;
+    return true;
 }
 
 bool HostIsHeadless()
 {
-    return sHeadless;
+    return sTaken.mHeadless;
 }
 
 const char* HostGetDiscOption()
 {
-    return sDiscFolder;
+    return sTaken.mDiscFolder;
 }
 
 const char* HostGetWavOption()
 {
-    return sWavFile;
+    return sTaken.mWavFile;
 }
 
 int HostGetGsThreadsOption()
 {
-    return sGsThreads;
+    return sTaken.mGsThreads;
 }
 
 const HostLevelOptions& HostGetLevelOptions()
 {
-    return sLevel;
+    return sTaken.mLevel;
 }
 
 void HostResetOptions()
 {
-    sLevel = HostLevelOptions();
-    sHeadless = false;
-    sDiscFolder = nullptr;
-    sWavFile = nullptr;
-    sGsThreads = 0;
+    sTaken = TakenOptions();
+    sTexts = TakenTexts();
 }

@@ -10,7 +10,6 @@
 //                      or portuguese, in any case
 //   --disc=PATH        the host folder that stands for the disc in the drive (see host/cdvd/HostCdvd.h)
 //   --wav=PATH         the sound is written to this WAV file instead of played (see host/spu2/HostSpu.h)
-//   --gs-threads=N     the GS draws on N threads (1 to 64; default every core in a window, at most 4 headless)
 //   --level=NAME       a level played headless from the game's start-up, with the game-mode script of --mode=NAME
 //                      and the mission script of --mission=NAME (both needed with it); names of letters, digits,
 //                      '_', '.' and '-'
@@ -31,16 +30,14 @@
 //                      before the round trip (0 or more: 0 restores it in the frame that took it; default 60)
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
-// A host option's value may also be the next argument ("--disc PATH"), as the tools read theirs. Anything else that is
-// written as an option (it begins with '-' or '/') is unknown: the game ignores it, and it is warned about, as is a
-// known option written wrongly (a value missing or not wanted) or a value refused.
+// They are read as every tool reads its options (host/commandline/OptionReader.h): a value may also be the next
+// argument ("--disc PATH"), "--help" prints the usage and ends the program with status 0, and an unknown option, a
+// value refused or a word that is no option ends it with status 2, the reason and the usage.
 
-// Told of each argument warned about: the argument as given (not made printable: it may hold anything) and why.
-using HostOptionWarning = void (*)(const char* argument, const std::string& why);
-
-// Applies the host's options found and removes them from argv (as main receives it, null after the last), warning
-// through warn (which may be null); returns the new argument count.
-[[nodiscard]] int HostTakeOptions(int argc, char** argv, HostOptionWarning warn);
+// Reads the options: applies the host's, takes them out of argv (as main receives it, null after the last) and leaves
+// the game's in it for the game's own reading, argc updated. False when the program ends now, with exitStatus (0 after
+// --help); nothing is applied then.
+[[nodiscard]] bool HostTakeOptions(int& argc, char** argv, int& exitStatus);
 
 // True once --headless was taken.
 bool HostIsHeadless();
@@ -55,7 +52,8 @@ const char* HostGetWavOption();
 int HostGetGsThreadsOption();
 
 // The level to play and how: what --level, --mode, --mission, --frames, --games, --seed, --pad-script, --out,
-// --png-every, --profile and --checkpoint-roundtrip gave. The names point into the argument list; null when not given.
+// --png-every, --profile and --checkpoint-roundtrip gave. The names live until the options are taken again or reset;
+// null when not given.
 struct HostLevelOptions
 {
     const char* mLevel = nullptr;
@@ -75,5 +73,5 @@ struct HostLevelOptions
 const HostLevelOptions& HostGetLevelOptions();
 
 // Forgets --headless, --disc, --wav, --gs-threads and the level options (a language taken stays in
-// HostConsoleSettings): the starting state, for tests, whose argument lists do not live as long as the process.
+// HostConsoleSettings): the starting state, for tests.
 void HostResetOptions();

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -144,9 +146,74 @@ int HostGetPollHookCount()
     return count;
 }
 
+namespace
+{
+HostExitHook gExitHooks[kHostExitHookCount];
+std::atomic<int> gExitHookCount{0};
+std::atomic<bool> gExiting{false};
+volatile std::sig_atomic_t gEndSignal = 0;
+
+void OnInterruptSignal(int signal)
+{
+    if (gEndSignal == signal)
+    {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    gEndSignal = signal;
+}
+} // namespace
+
+bool HostAddExitHook(HostExitHook hook)
+{
+    const int count = gExitHookCount.load();
+    if (hook == nullptr || count >= kHostExitHookCount)
+    {
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        if (gExitHooks[i] == hook)
+        {
+            return true;
+        }
+    }
+    gExitHooks[count] = hook;
+    gExitHookCount.store(count + 1);
+    return true;
+}
+
 void HostExitProcess(int code)
 {
+    // A second end (a hook that fails, another thread) runs no hook again.
+    if (!gExiting.exchange(true))
+    {
+        for (int i = gExitHookCount.load() - 1; i >= 0; --i)
+        {
+            gExitHooks[i]();
+        }
+    }
+    std::fflush(nullptr);
     std::_Exit(code);
+}
+
+void HostHandleInterruptSignal()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnInterruptSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void HostRequestEnd(int signal)
+{
+    gEndSignal = signal;
+}
+
+int HostEndRequested()
+{
+    return gEndSignal;
 }
 
 void HostSetTimeMode(HostTimeMode mode)

@@ -25,8 +25,28 @@ void HostRemovePollHook(HostPollHook hook, void* context);
 int HostGetPollHookCount();
 constexpr int kHostPollHookCount = 16;
 
-// Ends the process with the given status, without running anything further.
+// Ends the process with the given status: runs the exit hooks (below) once, then nothing further (no exit functions
+// or static destructors, since it may be called from any thread or inside a subsystem that is half torn down).
 [[noreturn]] void HostExitProcess(int code);
+
+// What must still be done however the process ends: an output file completed (the WAV file's header), so that no end
+// leaves one half-written. Run by HostExitProcess, last added first; a hook must not wait for a lock another thread
+// may hold, and it ends nothing itself. The program's normal exit runs its own clean-up instead (std::atexit). False
+// for a full table (kHostExitHookCount) or a null hook.
+using HostExitHook = void (*)();
+[[nodiscard]] bool HostAddExitHook(HostExitHook hook);
+constexpr int kHostExitHookCount = 8;
+
+// The end of the program asked from outside: SIGINT (Ctrl-C) here, SIGTERM through the power-off services, which tell
+// it with HostRequestEnd once the console has switched off. The signal's handler only marks it; the game looks at each
+// frame's end, ends its level and exits with 128 + the signal's number, the shell's convention for an interrupted
+// program. A second SIGINT while the first is still unanswered ends the process at once, for a program stuck where
+// nobody looks. Called before SDL starts, which then leaves the signal alone (it takes only a signal nobody handles).
+void HostHandleInterruptSignal();
+// Marks the end as asked by the signal (main thread or a signal handler).
+void HostRequestEnd(int signal);
+// The signal whose end was asked, 0 while none was.
+int HostEndRequested();
 
 // The main processor's cycle counter: 32 bits at the processor clock of 294912 cycles per millisecond, wrapping about
 // every 14.5 seconds, exactly as on the console, so that the software extending it to 64 bits is exercised.

@@ -35,7 +35,9 @@ protected:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        (void)HostTakeOptions(int(mArguments.size()), argv.data(), nullptr);
+        int argc = int(mArguments.size());
+        int status = 0;
+        EXPECT_TRUE(HostTakeOptions(argc, argv.data(), status));
         return HostGetLevelOptions();
     }
 

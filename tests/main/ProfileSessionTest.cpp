@@ -181,7 +181,7 @@ TEST_F(ProfileSessionTest, AProfileMissingFromTheCardIsMadeThereWithItsIconsAndS
     EXPECT_TRUE(SystemReportCapture::Contains("The profile \"Tester\" was made on the memory card as "
                                               "MC00:BEGQWT-6183026426F61"));
     EXPECT_TRUE(SystemReportCapture::Contains("The profile \"Tester\" was saved to MC00:BEGQWT-6183026426F61: 1 "
-                                              "levels played, 1 won, 12 shots, 5 hits, 2 kills, 31.50 s"));
+                                              "level played, 1 won, 12 shots, 5 hits, 2 kills, 31.50 s"));
     const std::string file = ReadHostFile(ProfileFilePath("Tester"));
     ASSERT_EQ(file.size(), 1380u);
     EXPECT_EQ(file.substr(0, 12), std::string("DVM_PP__\x02\x01\x00\x00", 12));
@@ -219,7 +219,7 @@ TEST_F(ProfileSessionTest, ASecondRunLoadsTheProfileAndAddsToIt)
     ProfileSession second(cards, Poll());
     ASSERT_EQ(second.Open(String("Tester")), ProfileSession::Opened::kReady);
     EXPECT_TRUE(SystemReportCapture::Contains("The profile \"Tester\" was loaded from MC00:BEGQWT-6183026426F61: 1 "
-                                              "levels played, 1 won, 12 shots, 5 hits, 2 kills"));
+                                              "level played, 1 won, 12 shots, 5 hits, 2 kills"));
     EXPECT_FALSE(SystemReportCapture::Contains("was made"));
     EXPECT_EQ(second.GetProfile()->GetRecord()->GetInt(kShots), 12);
     // Its frames ran out before the level finished: played, not won.

@@ -12,6 +12,8 @@
 #       magic/   the lump's header begins "Kore" instead of "Core"
 #       play/    the lump without its last 1000 bytes: cut in the records of what is played (the level's world comes
 #                first and is whole)
+#       script/  the level lump whole, but the story mode's lump "GameMode.Story" with its compiled chunk's version
+#                byte made 0, so that the script library refuses the chunk
 #   cmake -DMODE=profile -DSAVE=file -DHOW=cut|digest -DKEEP=file -P SampleLevelBadInput.cmake
 #     spoils the profile file SAVE (1380 bytes: header, record, digest) in place, cut to its first 700 bytes or with its
 #     16-byte digest made zero, and keeps a copy of the spoilt file as KEEP.
@@ -36,13 +38,23 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(MODE STREQUAL "discs")
         # Made afresh each time, so that a run never finds what an earlier one left.
         file(REMOVE_RECURSE ${OUTPUT})
-        foreach(name cut magic play)
+        foreach(name cut magic play script)
             set(staging ${OUTPUT}/staging-${name})
             file(MAKE_DIRECTORY ${staging})
             file(COPY ${STAGING}/ DESTINATION ${staging})
             set(lump ${staging}/LocalCache.PS2/Lumps/Level.Sample.core)
             file(SIZE ${lump} size)
-            if(name STREQUAL "cut")
+            if(name STREQUAL "script")
+                set(lump ${staging}/LocalCache.PS2/Lumps/GameMode.Story.core)
+                file(READ ${lump} hex HEX)
+                # The chunk's signature, ESC "Lua"; its version byte follows.
+                string(FIND "${hex}" "1b4c7561" at)
+                if(at LESS 0)
+                    message(FATAL_ERROR "${lump} holds no compiled chunk")
+                endif()
+                math(EXPR version "${at} / 2 + 4")
+                put_bytes(${lump} ${version} 1 /dev/zero)
+            elseif(name STREQUAL "cut")
                 keep_first(${lump} 1000)
             elseif(name STREQUAL "magic")
                 file(WRITE ${OUTPUT}/kore "Kore")
@@ -115,18 +127,26 @@ game_test(ASampleLevelLumpCutInItsPlayPartEndsTheRunAndWritesNoProfile
 set_tests_properties(main.game.ASampleLevelLumpCutInItsPlayPartEndsTheRunAndWritesNoProfile PROPERTIES
                      ENVIRONMENT "XDG_DATA_HOME=${bad_homes}/unplayable")
 
+# A game-mode script whose chunk is refused leaves the level nothing that could end it: the run ends with the
+# refusal and the reason, status 1, before anything is played.
+game_test(ASampleGameModeScriptWhoseChunkIsRefusedEndsTheRun ARGUMENTS --disc=${bad_discs}/script ${bad_level}
+          STATUS 1 FIXTURES bad-sample-discs
+          EXPECT "The compiled chunk of the script \"[^\"]*\" is refused: the script chunk's header does not match"
+                 "The level \"Sample\" cannot be played: its game-mode script \"[^\"]*\" holds no script that can run"
+          REFUSE "Game 1")
+
 # A second run with the profile of the first loads it and adds its level to it; the frames run out, so the level
 # counts as played, not won.
 set(bad_save_id BEGQWT-6183026426F61)
 game_test(TheFirstSampleRunWithAProfileMakesAndSavesIt ARGUMENTS ${bad_level} --profile=Tester
           FIXTURES bad-input-homes
           EXPECT "The profile \"Tester\" was made on the memory card as MC00:${bad_save_id}"
-                 "The profile \"Tester\" was saved to MC00:${bad_save_id}: 1 levels played, 0 won")
+                 "The profile \"Tester\" was saved to MC00:${bad_save_id}: 1 level played, 0 won")
 set_tests_properties(main.game.TheFirstSampleRunWithAProfileMakesAndSavesIt PROPERTIES
                      FIXTURES_SETUP bad-input-first-run ENVIRONMENT "XDG_DATA_HOME=${bad_homes}/twice")
 game_test(ASecondSampleRunLoadsTheProfileAndAddsToIt ARGUMENTS ${bad_level} --profile=Tester
           FIXTURES "bad-input-homes;bad-input-first-run"
-          EXPECT "The profile \"Tester\" was loaded from MC00:${bad_save_id}: 1 levels played, 0 won"
+          EXPECT "The profile \"Tester\" was loaded from MC00:${bad_save_id}: 1 level played, 0 won"
                  "The profile \"Tester\" was saved to MC00:${bad_save_id}: 2 levels played, 0 won"
           REFUSE "was made|damaged")
 set_tests_properties(main.game.ASecondSampleRunLoadsTheProfileAndAddsToIt PROPERTIES

@@ -24,7 +24,7 @@ set_tests_properties(main.game.SampleHomesStartEmpty PROPERTIES LABELS main FIXT
 add_test(NAME main.game.PlaysTheSampleLevelToItsExitFromItsPadScript
          COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:game>
                  "-DARGUMENTS=${sample_route};--frames=900;--profile=Sampler" -DSTATUS=0 -DRUN_TIMEOUT=580
-                 "-DEXPECT=Game 1 of the level \"Sample\": the level ended after [0-9]+ frames. result text \"${sample_start}G:OnUpdate.M:OnUpdate.${sample_end}G:OnFinish.M:OnFinish.\";The profile \"Sampler\" was made on the memory card;The profile \"Sampler\" was saved to MC00:BEGQWT-61830[0-9A-F]+: 1 levels played, 1 won, [1-9][0-9]* shots"
+                 "-DEXPECT=Game 1 of the level \"Sample\": the level ended after [0-9]+ frames. result text \"${sample_start}G:OnUpdate.M:OnUpdate.${sample_end}G:OnFinish.M:OnFinish.\";The profile \"Sampler\" was made on the memory card;The profile \"Sampler\" was saved to MC00:BEGQWT-61830[0-9A-F]+: 1 level played, 1 won, [1-9][0-9]* shots"
                  "-DREFUSE=failed|script needed|no entity resource|made no actor|unresolved|Can't"
                  -P ${PROJECT_SOURCE_DIR}/cmake/ExpectRun.cmake)
 set_tests_properties(main.game.PlaysTheSampleLevelToItsExitFromItsPadScript PROPERTIES
@@ -58,7 +58,7 @@ game_test(AProfileMadeAsTheLevelStartsLeavesTheLevelsFramesAsTheyAre
           ARGUMENTS --level=Test --mode=Test --mission=Test --frames=200 --seed=1 --profile=Paced
           EXPECT "The profile \"Paced\" was made on the memory card"
                  "Game 1 of the level \"Test\": the level ended after 50 frames. result text \"[^\"]*M:OnCheckPoint:Bridge.[^\"]*M:Trigger_Up:Bridge.[^\"]*M:Trigger_Up:Embers.[^\"]*G:OnFinish.M:OnFinish.\""
-                 "The profile \"Paced\" was saved to MC00:BEGQWT-61830[0-9A-F]+: 1 levels played, 1 won"
+                 "The profile \"Paced\" was saved to MC00:BEGQWT-61830[0-9A-F]+: 1 level played, 1 won"
           REFUSE "failed|Can't")
 set_tests_properties(main.game.AProfileMadeAsTheLevelStartsLeavesTheLevelsFramesAsTheyAre PROPERTIES
                      FIXTURES_REQUIRED sample-homes ENVIRONMENT "XDG_DATA_HOME=${sample_homes}/paced")

@@ -92,8 +92,14 @@ ChildRun RunChild(const std::vector<std::string>& arguments, const ChildOptions&
 
     const auto deadline = start + std::chrono::duration<double>(options.mTimeLimitSeconds);
     char buffer[4096];
+    bool signalPending = options.mSignal != 0 && options.mSignalWhen;
     for (;;)
     {
+        if (signalPending && options.mSignalWhen(run.mOutput))
+        {
+            kill(child, options.mSignal);
+            signalPending = false;
+        }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
@@ -103,7 +109,7 @@ ChildRun RunChild(const std::vector<std::string>& arguments, const ChildOptions&
             break;
         }
         pollfd readable = {fds[0], POLLIN, 0};
-        const int ready = poll(&readable, 1, int(std::min<long long>(left, 1000)));
+        const int ready = poll(&readable, 1, int(std::min<long long>(left, signalPending ? 50 : 1000)));
         if (ready < 0 && errno != EINTR)
         {
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct ChildOptions
     // The child's address space, when not 0: a program that would allocate more fails instead of taking the machine's
     // memory. Not applied in sanitizer builds, whose shadow memory needs far more address space.
     size_t mMemoryLimitBytes = 0;
+    // A signal sent to the child alone, once, as soon as mSignalWhen answers true for its output so far (asked after
+    // each read and every 50 ms): a test of how a program ends when it is told to.
+    int mSignal = 0;
+    std::function<bool(const std::string& output)> mSignalWhen;
 };
 
 ChildRun RunChild(const std::vector<std::string>& arguments, const ChildOptions& options = {});

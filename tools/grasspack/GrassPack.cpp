@@ -3,6 +3,8 @@
 // (after the text of SCENE.txt when given, whose last object is the grass) and, when asked, as a seed for the grass
 // fuzzer (seen from the field's centre, 20 units, the view volume tested).
 
+#include "host/commandline/MessageSafeText.h"
+#include "host/commandline/OptionReader.h"
 #include "tools/grasspack/GrassPacker.h"
 
 #include <cstdio>
@@ -13,39 +15,20 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-    {
-        std::fprintf(stderr, "usage: grasspack PLACEMENTS [--base SCENE.txt] [--scene OUT.txt] [--fuzz OUT.bin]\n");
-        return 2;
-    }
     std::string scenePath;
     std::string fuzzPath;
     std::string basePath;
-    for (int i = 2; i + 1 < argc; i += 2)
+    OptionReader reader("grasspack", "grasspack PLACEMENTS [--base SCENE.txt] [--scene OUT.txt] [--fuzz OUT.bin]");
+    reader.Text("--scene", scenePath).Text("--base", basePath).Text("--fuzz", fuzzPath);
+    if (!reader.Read(argc, argv, 1, 1))
     {
-        const std::string option = argv[i];
-        if (option == "--scene")
-        {
-            scenePath = argv[i + 1];
-        }
-        else if (option == "--base")
-        {
-            basePath = argv[i + 1];
-        }
-        else if (option == "--fuzz")
-        {
-            fuzzPath = argv[i + 1];
-        }
-        else
-        {
-            std::fprintf(stderr, "grasspack: unknown option %s\n", option.c_str());
-            return 2;
-        }
+        return reader.ExitStatus();
     }
-    std::ifstream input(argv[1]);
+    const std::string placementsPath = reader.Positional()[0];
+    std::ifstream input(placementsPath);
     if (!input)
     {
-        std::fprintf(stderr, "grasspack: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "grasspack: cannot read %s\n", MessageSafeText(placementsPath).c_str());
         return 1;
     }
     const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
@@ -54,7 +37,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!ReadPlacements(text, placements, error) || !PackGrass(placements, packed, error))
     {
-        std::fprintf(stderr, "grasspack: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "grasspack: %s: %s\n", MessageSafeText(placementsPath).c_str(), error.c_str());
         return 1;
     }
     std::string scene;
@@ -63,7 +46,7 @@ int main(int argc, char** argv)
         std::ifstream base(basePath);
         if (!base)
         {
-            std::fprintf(stderr, "grasspack: cannot read %s\n", basePath.c_str());
+            std::fprintf(stderr, "grasspack: cannot read %s\n", MessageSafeText(basePath).c_str());
             return 1;
         }
         scene.assign((std::istreambuf_iterator<char>(base)), std::istreambuf_iterator<char>());
@@ -83,7 +66,7 @@ int main(int argc, char** argv)
         out << scene;
         if (!out)
         {
-            std::fprintf(stderr, "grasspack: cannot write %s\n", scenePath.c_str());
+            std::fprintf(stderr, "grasspack: cannot write %s\n", MessageSafeText(scenePath).c_str());
             return 1;
         }
     }
@@ -94,6 +77,11 @@ int main(int argc, char** argv)
         const std::vector<uint8_t> seed = FormatFuzzInput(packed, eye, 20.0f, true);
         std::ofstream out(fuzzPath, std::ios::binary);
         out.write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+        if (!out)
+        {
+            std::fprintf(stderr, "grasspack: cannot write %s\n", MessageSafeText(fuzzPath).c_str());
+            return 1;
+        }
     }
     std::fprintf(stderr, "grasspack: %zu instances, %zu nodes\n", placements.size(), packed.mNodes.size() / 2);
     return 0;

@@ -5,6 +5,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
 namespace
 {
 // Border around the picture, in picture pixels.
@@ -26,6 +30,18 @@ bool GsWindow::Open(const char* title, int scale)
         return false;
     }
     mVideo = true;
+    // Without a display SDL falls back on its offscreen driver, whose window nobody sees: the program would run unseen
+    // until killed. It is taken only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && std::strcmp(driver, "offscreen") == 0 &&
+        (asked == nullptr || strcasecmp(asked, "offscreen") != 0))
+    {
+        HostReport("GS window: there is no display to open a window on (SDL found only its offscreen driver); run "
+                   "headless, or under a virtual display (xvfb-run)");
+        Close();
+        return false;
+    }
     mWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, (640 + 2 * kBorder) * mScale,
                                (448 + 2 * kBorder) * mScale, 0);
     if (mWindow != nullptr)

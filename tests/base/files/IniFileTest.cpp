@@ -2,6 +2,7 @@
 
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/MemoryFileDevice.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -333,4 +334,112 @@ TEST_F(IniFileTest, LoadAndSaveFailures)
     ini.SetSection("S", false);
     EXPECT_FALSE(ini.Save("ro:s.ini"));
     EXPECT_EQ(ini.GetLastError(), "Access Denied");
+}
+
+// A setting the game acts on is taken only as a value of its kind in its range; any other is told once, with the file,
+// the line and the value kept, and changes nothing.
+TEST_F(IniFileTest, ASettingOutsideItsTypeOrRangeIsReportedAndTheValueKept)
+{
+    SystemReportCapture reports;
+    struct Case
+    {
+        const char* mValue;
+        bool mTaken;
+        float mFloat; // what the volume is after the read, from 0.5
+    };
+    const Case volumes[] = {
+        {"0.25", true, 0.25f},   {"1", true, 1.0f},
+        {"0", true, 0.0f},       {"1e-1", true, 0.1f},
+        {"abc", false, 0.5f},    {"nan", false, 0.5f},
+        {"inf", false, 0.5f},    {"2", false, 0.5f},
+        {"-0.1", false, 0.5f},   {"1e309", false, 0.5f},
+        {"0x1p-1", false, 0.5f}, {"", false, 0.5f},
+        {"0.5x", false, 0.5f},   {"99999999999", false, 0.5f},
+    };
+    for (const Case& c : volumes)
+    {
+        SCOPED_TRACE(c.mValue);
+        SystemReportCapture::Clear();
+        Load(std::string("[S]\nMaster Volume = ") + c.mValue + "\n");
+        float volume = 0.5f;
+        EXPECT_EQ(mIni.ReadSetting("Master Volume", volume, 0.0f, 1.0f), c.mTaken);
+        EXPECT_FLOAT_EQ(volume, c.mFloat);
+        if (c.mTaken)
+        {
+            EXPECT_TRUE(SystemReportCapture::Reports().empty());
+        }
+        else
+        {
+            ASSERT_EQ(SystemReportCapture::Reports().size(), 1u);
+            EXPECT_NE(SystemReportCapture::Reports()[0].find(std::string("mem:s.ini, line 2: the value \"") + c.mValue +
+                                                             "\" of \"Master Volume\" is not a number from 0 to 1; "
+                                                             "0.5 is kept"),
+                      std::string::npos)
+                << SystemReportCapture::Reports()[0];
+        }
+    }
+
+    const struct
+    {
+        const char* mValue;
+        bool mTaken;
+        bool mFlag; // from false
+    } flags[] = {{"True", true, true},    {"no", true, false}, {"1", true, true},
+                 {"maybe", false, false}, {"2", false, false}, {"", false, false}};
+    for (const auto& c : flags)
+    {
+        SCOPED_TRACE(c.mValue);
+        SystemReportCapture::Clear();
+        Load(std::string("[S]\nInvert Look = ") + c.mValue + "\n");
+        bool flag = false;
+        EXPECT_EQ(mIni.ReadSetting("Invert Look", flag), c.mTaken);
+        EXPECT_EQ(flag, c.mFlag);
+        EXPECT_EQ(SystemReportCapture::Reports().size(), c.mTaken ? 0u : 1u);
+    }
+
+    for (const char* value : {"99999999999", "-99999999999", "12abc", "5 5", "1.5"})
+    {
+        SCOPED_TRACE(value);
+        Load(std::string("[S]\nScreen Offset X = ") + value + "\n");
+        int offset = 3;
+        EXPECT_FALSE(mIni.ReadSetting("Screen Offset X", offset, -100, 100));
+        EXPECT_EQ(offset, 3);
+    }
+    // A missing key keeps the value, and says nothing.
+    SystemReportCapture::Clear();
+    Load("[S]\n");
+    float volume = 0.5f;
+    EXPECT_FALSE(mIni.ReadSetting("Master Volume", volume, 0.0f, 1.0f));
+    EXPECT_TRUE(SystemReportCapture::Reports().empty());
+}
+
+TEST_F(IniFileTest, LinesTheReaderPassesOverAreReportedWithTheirFileAndLine)
+{
+    SystemReportCapture reports;
+    Load("; a comment\n[S]\nKey = 1\n\n# another\nno equals sign\n[Unclosed\nbinary \x01\x02\n", nullptr);
+    EXPECT_EQ(mIni.ReportMalformedLines(), 3);
+    const std::vector<std::string> expected = {
+        "mem:s.ini, line 6: \"no equals sign\" is passed over: it is no section, setting (\"key = value\") or comment",
+        "mem:s.ini, line 7: \"[Unclosed\" is passed over: the section's name is not closed with ']'",
+        "mem:s.ini, line 8: \"binary %01%02\" is passed over: it holds bytes that are no text",
+    };
+    ASSERT_EQ(SystemReportCapture::Reports().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_NE(SystemReportCapture::Reports()[i].find(expected[i]), std::string::npos)
+            << SystemReportCapture::Reports()[i];
+    }
+
+    // Many such lines are told in a few reports, not in one a line.
+    std::string many = "[S]\n";
+    for (int i = 0; i < 100; ++i)
+    {
+        many += "word\n";
+    }
+    SystemReportCapture::Clear();
+    Load(many, nullptr);
+    EXPECT_EQ(mIni.ReportMalformedLines(), 100);
+    ASSERT_EQ(SystemReportCapture::Reports().size(), size_t(IniFile::kMaxLineReports + 1));
+    EXPECT_NE(SystemReportCapture::Reports().back().find("mem:s.ini: 95 more lines are passed over"),
+              std::string::npos);
 }

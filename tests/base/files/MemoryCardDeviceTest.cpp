@@ -466,6 +466,21 @@ TEST_F(MemoryCardDeviceTest, ListDirectoryWithWildcards)
     EXPECT_EQ(none.GetCount(), 0);
 }
 
+// A card with more entries than a first listing has room for is listed whole: a save past the first 256 is found.
+TEST_F(MemoryCardDeviceTest, ACardOfManyEntriesIsListedWhole)
+{
+    constexpr int kEntries = 300;
+    // Made in the card's host folder: through the card's commands each would take its time on the card.
+    for (int i = 0; i < kEntries; ++i)
+    {
+        ASSERT_EQ(mkdir((CardFolder() + "/D" + std::to_string(i)).c_str(), 0777), 0) << i;
+    }
+    Array<FileInfo> directories;
+    FileSystem::ListDirectory("mc00:*", nullptr, &directories);
+    EXPECT_EQ(directories.GetCount(), kEntries);
+    EXPECT_EQ(Paths(directories).count("mc00:D299"), 1u);
+}
+
 TEST_F(MemoryCardDeviceTest, CreationDateSurvivesRewrites)
 {
     mCards->SetNow(1600000000);

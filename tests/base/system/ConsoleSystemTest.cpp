@@ -353,16 +353,15 @@ TEST_F(ConsoleSystemTest, SystemLanguageFromTheConsoleSetting)
 
 TEST_F(ConsoleSystemTest, SystemLanguageFromTheHostOption)
 {
-    char program[] = "game", french[] = "--language=french", map[] = "-init_cmd", klingon[] = "--language=klingon";
-    char* argv[] = {program, french, map, klingon, nullptr};
-    static std::string warned;
-    warned.clear();
-    int argc = HostTakeOptions(4, argv, [](const char* argument, const std::string&) { warned += argument; });
+    char program[] = "game", french[] = "--language=french", map[] = "-init_cmd";
+    char* argv[] = {program, french, map, nullptr};
+    int argc = 3;
+    int status = -1;
+    ASSERT_TRUE(HostTakeOptions(argc, argv, status));
     ASSERT_EQ(argc, 2);
     EXPECT_STREQ(argv[1], "-init_cmd");
     EXPECT_EQ(argv[2], nullptr);
     EXPECT_EQ(gSystem->GetSystemLanguage(), 4);
-    EXPECT_EQ(warned, "--language=klingon");
 }
 
 TEST_F(ConsoleSystemTest, ExecuteOnHostRunsNothing)

@@ -4,6 +4,7 @@
 #include "base/system/Heap.h"
 #include "base/system/IopModule.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "host/iop/IopModuleSeal.h"
 #include "host/iop/IopRpc.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/TestModuleProtocol.h"
@@ -226,6 +227,30 @@ TEST_F(IopModuleTest, AMissingOrBrokenModuleFileFailsWithAReport)
         << mReports.Reports()[0];
     EXPECT_NE(mReports.Reports()[1].find("The module 'empty' has no bytes"), std::string::npos)
         << mReports.Reports()[1];
+}
+
+// A flipped byte anywhere in a module (its code, its data, its seal) is refused before the module is mapped: mapped
+// and run, a damaged module would crash the program.
+TEST_F(IopModuleTest, AModuleWithAnyByteFlippedIsRefusedBeforeItRuns)
+{
+    const size_t size = mModule.size();
+    for (size_t at : {size_t(64), size / 3, size / 2, size - 20, size - 1})
+    {
+        SCOPED_TRACE(at);
+        std::string damaged = mModule;
+        damaged[at] = char(damaged[at] ^ 0x5A);
+        ASSERT_TRUE(mFolder.WriteFile("bin/damaged.irx", damaged));
+        Console().clear();
+        EXPECT_LT(IopModule::Load("test", "damaged", 0, nullptr), 0);
+        EXPECT_NE(Console().find("refused: its seal does not match its bytes"), std::string::npos) << Console();
+        EXPECT_EQ(IopModule::GetCount(), 0);
+    }
+    // Without its seal a module is refused as well: what the build did not seal may be anything.
+    ASSERT_TRUE(mFolder.WriteFile("bin/unsealed.irx", mModule.substr(0, size - kIopModuleSealSize)));
+    Console().clear();
+    EXPECT_LT(IopModule::Load("test", "unsealed", 0, nullptr), 0);
+    EXPECT_NE(Console().find("refused: its seal does not match"), std::string::npos) << Console();
+    EXPECT_EQ(IopQueryTotalFreeMemory(), kIopMemorySize - kIopReservedMemory);
 }
 
 TEST_F(IopModuleTest, TheArgumentBlockReachesTheEntry)

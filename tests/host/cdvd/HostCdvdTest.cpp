@@ -97,7 +97,10 @@ TEST(HostCdvdFolderTest, TheDiscFolderIsChosenBySettingThenOptionThenBuild)
     char disc[] = "--disc=/srv/drovmark//";
     char other[] = "-init_cmd";
     char* argv[] = {program, disc, other, nullptr};
-    EXPECT_EQ(HostTakeOptions(3, argv, nullptr), 2);
+    int argc = 3;
+    int status = -1;
+    EXPECT_TRUE(HostTakeOptions(argc, argv, status));
+    EXPECT_EQ(argc, 2);
     EXPECT_STREQ(argv[1], "-init_cmd");
     EXPECT_EQ(HostCdvdGetDiscFolder(), "/srv/drovmark");
     HostCdvdSetDiscFolder("/tmp/elsewhere/");

@@ -214,6 +214,63 @@ TEST(HostPadScriptTest, AFileThatCannotBeReadIsNamedWithTheHostsError)
     EXPECT_EQ(script.GetInput(3).mPressure[HostPadPressureCross], 9);
 }
 
+// A file is read a line at a time: a huge one costs no memory beyond its lines, and where the reading stops is named.
+TEST(HostPadScriptTest, AHugeFileIsReadLineByLineAndRefusedAtTheLineThatStopsIt)
+{
+    const std::string folder = testing::TempDir() + "HostPadScriptTest";
+    mkdir(folder.c_str(), 0777);
+    const std::string path = folder + "/huge.pad";
+    const std::string manyLines = []
+    {
+        std::string text;
+        for (size_t i = 0; i <= HostPadScript::kMaxLines; ++i)
+        {
+            text += std::to_string(i) + "\n";
+        }
+        return text;
+    }();
+    struct Case
+    {
+        const char* mName;
+        std::string mText;
+        std::vector<std::string> mFaults;
+    } const cases[] = {
+        // One comment line of 20 MB, then a good line: the long line is refused whole, and the reading goes on.
+        {"one long comment",
+         "#" + std::string(20 << 20, 'x') + "\n5 cross\n",
+         {path + ":1: the line is longer than 1024 characters"}},
+        // The longest line taken, at the end of the file without its newline.
+        {"the longest line", "0 cross\n1 " + std::string(1022, ' '), {}},
+        {"a line too many",
+         manyLines,
+         {path + ":" + std::to_string(HostPadScript::kMaxLines + 1) + ": the script is longer than " +
+          std::to_string(HostPadScript::kMaxLines) + " lines; the rest is not read"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.mText;
+        HostPadScript script;
+        std::vector<std::string> faults;
+        EXPECT_EQ(script.Load(path, faults), c.mFaults.empty());
+        EXPECT_EQ(faults, c.mFaults);
+    }
+    // Faults past the limit are not collected: the reading stops with one line that says so.
+    std::string faulty;
+    for (int i = 0; i < 1000; ++i)
+    {
+        faulty += "x\n";
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << faulty;
+    HostPadScript script;
+    std::vector<std::string> faults;
+    EXPECT_FALSE(script.Load(path, faults));
+    ASSERT_EQ(faults.size(), HostPadScript::kMaxFaults + 1);
+    EXPECT_EQ(faults.back(),
+              path + ":" + std::to_string(HostPadScript::kMaxFaults) + ": too many faults; the rest is not read");
+    std::remove(path.c_str());
+}
+
 // The script replayed one frame at a time into the pads, as the game's pad device reads them.
 class HostPadScriptDeviceTest : public testing::Test
 {

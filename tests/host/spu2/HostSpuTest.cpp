@@ -239,6 +239,32 @@ TEST_F(HostSpuTest, TheWavOutputHoldsTheMixAt48kHzStereoAndIsTheSameEveryRun)
     EXPECT_EQ(bytes[0], bytes[1]);
 }
 
+// The process's end through the host (a switch-off, a time-out, the heap run out) runs no exit functions, yet the WAV
+// file is completed with what was mixed.
+TEST_F(HostSpuTest, TheWavOutputIsCompletedWhenTheHostEndsTheProcess)
+{
+    HostTemporaryFolder folder;
+    const std::string path = folder.GetPath() + "/ended.wav";
+    EXPECT_EXIT(
+        {
+            if (!HostSpuStart(WavSettings(path)))
+            {
+                std::_Exit(1);
+            }
+            PlayTone();
+            RunMilliseconds(200);
+            HostExitProcess(3);
+        },
+        testing::ExitedWithCode(3), "");
+    SpuWavData wav;
+    std::string error;
+    ASSERT_TRUE(SpuReadWav(path.c_str(), wav, error)) << error;
+    // Mixed up to the last slice the clock reached: nothing is mixed as the process ends.
+    EXPECT_NEAR(double(wav.GetFrames()), 48.0 * 201, 48 * 2);
+    AudioChannel left{&wav.mSamples, 2, 0};
+    EXPECT_NEAR(AudioToneAmplitude(left, wav.GetFrames() - 4800, 4800, 48000, 1000), 7 * 4096, 7 * 4096 * 0.1);
+}
+
 TEST_F(HostSpuTest, TheMixDoesNotDependOnHowOftenTheClockIsLookedAt)
 {
     // The same scene, its time passing in steps of a millisecond or of a 64th of one: the same bytes.

@@ -19,14 +19,10 @@ protected:
         HostSetLanguageSetting(mLanguage);
     }
 
-    static void Record(const char* argument, const std::string& why) { sWarnings.push_back(argument + (": " + why)); }
-
-    // Takes the options out of the arguments (the program's name first) and gives back what is left.
+    // Takes the options out of the arguments (the program's name first) and gives back what is left; on a refusal
+    // nothing, with mStatus and mMessage (what went to standard error, or to standard output for --help) set.
     std::vector<std::string> Take(std::vector<std::string> arguments)
     {
-        sWarnings.clear();
-        // The level options point into the arguments, as into the program's own, which live as long as it: they are
-        // kept until the next call.
         mArguments = std::move(arguments);
         std::vector<char*> argv;
         for (std::string& argument : mArguments)
@@ -34,28 +30,26 @@ protected:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        int argc = HostTakeOptions(int(mArguments.size()), argv.data(), Record);
+        int argc = int(mArguments.size());
+        mStatus = -1;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool goOn = HostTakeOptions(argc, argv.data(), mStatus);
+        const std::string out = testing::internal::GetCapturedStdout();
+        mMessage = testing::internal::GetCapturedStderr() + out;
+        if (!goOn)
+        {
+            return {};
+        }
         EXPECT_EQ(argv[size_t(argc)], nullptr);
-        // The disc folder points into the arguments, which go with this call.
-        if (const char* disc = HostGetDiscOption())
-        {
-            mDisc = disc;
-        }
-        if (const char* wav = HostGetWavOption())
-        {
-            mWav = wav;
-        }
         return std::vector<std::string>(argv.begin(), argv.begin() + argc);
     }
 
     int mLanguage = HostGetLanguageSetting();
     std::vector<std::string> mArguments;
-    std::string mDisc;
-    std::string mWav;
-    static std::vector<std::string> sWarnings;
+    int mStatus = -1;
+    std::string mMessage;
 };
-
-std::vector<std::string> HostOptionsTest::sWarnings;
 
 constexpr int kJapanese = 0;
 constexpr int kEnglish = 1;
@@ -66,35 +60,25 @@ constexpr int kPortuguese = 7;
 
 TEST_F(HostOptionsTest, HostOptionsAreAppliedAndTakenOutAndTheGamesAreLeft)
 {
-    std::vector<std::string> left = Take({"game", "--headless", "-init_cmd", "x", "--disc=/srv/disc",
-                                          "-localcache=Mine", "--language=french", "--wav=/tmp/sound.wav"});
-    EXPECT_EQ(left, (std::vector<std::string>{"game", "-init_cmd", "x", "-localcache=Mine"}));
-    EXPECT_TRUE(sWarnings.empty());
+    std::vector<std::string> left = Take({"game", "--headless", "-init_cmd", "--disc=/srv/disc", "-localcache=Mine",
+                                          "--language=french", "--wav=/tmp/sound.wav"});
+    EXPECT_EQ(left, (std::vector<std::string>{"game", "-init_cmd", "-localcache=Mine"}));
+    EXPECT_EQ(mMessage, "");
     EXPECT_TRUE(HostIsHeadless());
-    EXPECT_EQ(mDisc, "/srv/disc");
-    EXPECT_EQ(mWav, "/tmp/sound.wav");
+    EXPECT_STREQ(HostGetDiscOption(), "/srv/disc");
+    EXPECT_STREQ(HostGetWavOption(), "/tmp/sound.wav");
     EXPECT_EQ(HostGetLanguageSetting(), kFrench);
 }
 
-// A host option's value may be the next argument, as the tools take theirs; an option after it is no value.
+// A value may be the next argument, as the tools take theirs; the game's own option is handed on as it reads it.
 TEST_F(HostOptionsTest, AValueMayBeTheNextArgument)
 {
-    std::vector<std::string> left =
-        Take({"game", "--disc", "/srv/disc", "-init_cmd", "--language", "french", "--wav", "/tmp/sound.wav", "x"});
-    EXPECT_EQ(left, (std::vector<std::string>{"game", "-init_cmd", "x"}));
-    EXPECT_TRUE(sWarnings.empty());
-    EXPECT_EQ(mDisc, "/srv/disc");
-    EXPECT_EQ(mWav, "/tmp/sound.wav");
+    std::vector<std::string> left = Take({"game", "--disc", "/srv/disc", "-init_cmd", "--language", "french", "--wav",
+                                          "/tmp/sound.wav", "-localcache", "Mine"});
+    EXPECT_EQ(left, (std::vector<std::string>{"game", "-init_cmd", "-localcache=Mine"}));
+    EXPECT_STREQ(HostGetDiscOption(), "/srv/disc");
+    EXPECT_STREQ(HostGetWavOption(), "/tmp/sound.wav");
     EXPECT_EQ(HostGetLanguageSetting(), kFrench);
-
-    mDisc.clear();
-    HostResetOptions();
-    left = Take({"game", "--disc", "--headless"});
-    EXPECT_EQ(left, std::vector<std::string>{"game"});
-    EXPECT_EQ(sWarnings, std::vector<std::string>{"--disc: a value is needed, written --disc=FOLDER or --disc FOLDER; "
-                                                  "ignored"});
-    EXPECT_TRUE(HostIsHeadless());
-    EXPECT_EQ(HostGetDiscOption(), nullptr);
 }
 
 TEST_F(HostOptionsTest, TheLanguageIsTakenInAnyCase)
@@ -115,64 +99,118 @@ TEST_F(HostOptionsTest, TheLanguageIsTakenInAnyCase)
         SCOPED_TRACE(c.mArgument);
         HostSetLanguageSetting(-1);
         EXPECT_EQ(Take({"game", c.mArgument}), std::vector<std::string>{"game"});
-        EXPECT_TRUE(sWarnings.empty());
         EXPECT_EQ(HostGetLanguageSetting(), c.mSetting);
     }
 }
 
-TEST_F(HostOptionsTest, WhatIsNotKnownOrWrittenWronglyIsWarnedAbout)
+// A mistyped option would leave the run to do something else (--frames=6OO plays for ever): the program ends with
+// status 2, the reason and the usage, and nothing of the arguments is applied, not even what came before.
+TEST_F(HostOptionsTest, WhatIsNotKnownOrWrittenWronglyEndsTheProgram)
 {
     struct Case
     {
         std::vector<std::string> mArguments;
-        std::vector<std::string> mLeft;
-        const char* mWarning;
+        const char* mReason;
     };
     const Case cases[] = {
-        {{"game", "-bogus"}, {"game", "-bogus"}, "-bogus: unknown option; ignored"},
-        {{"game", "--headles"}, {"game", "--headles"}, "--headles: unknown option; ignored"},
-        {{"game", "/map"}, {"game", "/map"}, "/map: unknown option; ignored"},
+        {{"-bogus"}, "game: unknown option \"-bogus\""},
+        {{"--bogus"}, "game: unknown option \"--bogus\""},
+        {{"-x"}, "game: unknown option \"-x\""},
+        {{"--headles"}, "game: unknown option \"--headles\""},
         // Names are compared exactly, as the game finds its options.
-        {{"game", "--Headless"}, {"game", "--Headless"}, "--Headless: unknown option; ignored"},
-        {{"game", "-INIT_CMD"}, {"game", "-INIT_CMD"}, "-INIT_CMD: unknown option; ignored"},
-        {{"game", "--language=klingon"},
-         {"game"},
-         "--language=klingon: unknown language; the language stays french (the languages: japanese, english, french, "
-         "spanish, german, italian, dutch, portuguese)"},
-        {{"game", "--language"},
-         {"game"},
-         "--language: a value is needed, written --language=NAME or --language NAME; ignored"},
-        {{"game", "--disc"}, {"game"}, "--disc: a value is needed, written --disc=FOLDER or --disc FOLDER; ignored"},
-        {{"game", "--disc="}, {"game"}, "--disc=: a folder is needed; the disc is unchanged"},
-        {{"game", "--wav="}, {"game"}, "--wav=: a file is needed; the sound is played"},
-        {{"game", "--headless=yes"}, {"game"}, "--headless=yes: it takes no value; ignored"},
-        {{"game", "-init_cmd=1"}, {"game", "-init_cmd=1"}, "-init_cmd=1: it takes no value; ignored"},
-        {{"game", "-localcache"},
-         {"game", "-localcache"},
-         "-localcache: a value is needed, written -localcache=FOLDER; ignored"},
+        {{"--Headless"}, "game: unknown option \"--Headless\""},
+        {{"-INIT_CMD"}, "game: unknown option \"-INIT_CMD\""},
+        {{"-bad\tname"}, "game: unknown option \"-bad\\x09name\""},
+        {{"/map"}, "game: unexpected argument \"/map\""},
+        {{"extra"}, "game: unexpected argument \"extra\""},
+        {{"-"}, "game: unexpected argument \"-\""},
+        {{"--language=klingon"},
+         "game: --language \"klingon\": unknown language (the languages: japanese, english, "
+         "french, spanish, german, italian, dutch, portuguese)"},
+        {{"--language"}, "game: --language needs a value"},
+        {{"--disc"}, "game: --disc needs a value"},
+        {{"--disc="}, "game: --disc \"\": a folder is needed"},
+        {{"--wav="}, "game: --wav \"\": a file is needed"},
+        {{"--headless=yes"}, "game: --headless takes no value"},
+        {{"-init_cmd=1"}, "game: -init_cmd takes no value"},
+        {{"-localcache"}, "game: -localcache needs a value"},
+        {{"--level=../etc/passwd"},
+         "game: --level \"../etc/passwd\": only letters, digits, '_', '.' and '-' are taken"},
+        {{"--level=a/b"}, "game: --level \"a/b\": only letters, digits"},
+        {{"--level=a\x01"
+          "b"},
+         "game: --level \"a\\x01b\": only letters, digits"},
+        {{"--mode=a\\b"}, "game: --mode \"a\\b\": only letters"},
+        {{"--mission="}, "game: --mission \"\": a name is needed"},
+        {{"--profile="}, "game: --profile \"\": a name is needed"},
+        {{"--pad-script="}, "game: --pad-script \"\": a path is needed"},
+        {{"--out="}, "game: --out \"\": a path is needed"},
+        {{"--checkpoint-roundtrip=1"}, "game: --checkpoint-roundtrip takes no value"},
+        // The language comes before the mistake and is not taken either.
+        {{"--language=japanese", "--headless", "--frames=6OO"}, "game: --frames \"6OO\": not a whole number"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mArguments.back());
         HostSetLanguageSetting(kFrench);
-        EXPECT_EQ(Take(c.mArguments), c.mLeft);
-        EXPECT_EQ(sWarnings, std::vector<std::string>{c.mWarning});
+        std::vector<std::string> arguments{"game"};
+        arguments.insert(arguments.end(), c.mArguments.begin(), c.mArguments.end());
+        EXPECT_EQ(Take(arguments), std::vector<std::string>{});
+        EXPECT_EQ(mStatus, 2);
+        EXPECT_EQ(mMessage.rfind(c.mReason, 0), 0u) << mMessage;
+        EXPECT_NE(mMessage.find("\nusage: game [--headless]"), std::string::npos) << mMessage;
         EXPECT_FALSE(HostIsHeadless());
         EXPECT_EQ(HostGetDiscOption(), nullptr);
         EXPECT_EQ(HostGetLanguageSetting(), kFrench);
     }
-    // Words that are no options are the game's, the empty one too; nothing is said about them.
-    EXPECT_EQ(Take({"game", "x", "", "a b"}), (std::vector<std::string>{"game", "x", "", "a b"}));
-    EXPECT_TRUE(sWarnings.empty());
 }
 
-// The level options are taken with their values checked: a refused one is warned about and changes nothing.
-TEST_F(HostOptionsTest, TheLevelOptionsAreTakenWithTheirValuesChecked)
+// Every count is read whole, in base 10 and in its range: nothing wraps, nothing is taken from a prefix.
+TEST_F(HostOptionsTest, CountsOutsideTheirRangeOrWrittenWronglyEndTheProgram)
+{
+    const char* const options[] = {"--frames", "--games", "--seed", "--png-every", "--checkpoint-roundtrip-after"};
+    const char* const values[] = {"-1", "99999999999", "abc", "12abc", "", "0x10", "1e3", " 5", "5 "};
+    for (const char* option : options)
+    {
+        for (const char* value : values)
+        {
+            const std::string argument = std::string(option) + "=" + value;
+            SCOPED_TRACE(argument);
+            EXPECT_EQ(Take({"game", argument}), std::vector<std::string>{});
+            EXPECT_EQ(mStatus, 2);
+            EXPECT_EQ(mMessage.rfind(std::string("game: ") + option + " \"", 0), 0u) << mMessage;
+        }
+    }
+    // 0 is refused where at least one is needed.
+    for (const char* argument : {"--frames=0", "--games=0", "--png-every=0", "--seed=4294967296"})
+    {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(Take({"game", argument}), std::vector<std::string>{});
+        EXPECT_EQ(mStatus, 2);
+    }
+    const HostLevelOptions& left = HostGetLevelOptions();
+    EXPECT_EQ(left.mFrames, 0);
+    EXPECT_EQ(left.mGames, 1);
+    EXPECT_FALSE(left.mHasSeed);
+    EXPECT_EQ(left.mPngEvery, 1);
+    EXPECT_EQ(left.mCheckpointRoundTripAfter, -1);
+}
+
+TEST_F(HostOptionsTest, HelpPrintsTheUsageAndEndsWell)
+{
+    EXPECT_EQ(Take({"game", "--headless", "--help"}), std::vector<std::string>{});
+    EXPECT_EQ(mStatus, 0);
+    EXPECT_EQ(mMessage.rfind("usage: game [--headless]", 0), 0u) << mMessage;
+    EXPECT_FALSE(HostIsHeadless());
+}
+
+TEST_F(HostOptionsTest, TheLevelOptionsAreTakenWithTheirValues)
 {
     EXPECT_EQ(Take({"game", "--level=12.Town", "--mode=Test", "--mission=Test_1-a", "--frames=500", "--games=2",
-                    "--seed=4294967295"}),
+                    "--seed=4294967295", "--pad-script=walk one.pad", "--out", "frames/run 1", "--png-every=10",
+                    "--profile=Anna", "--checkpoint-roundtrip", "--checkpoint-roundtrip-after=0"}),
               std::vector<std::string>{"game"});
-    EXPECT_TRUE(sWarnings.empty());
+    EXPECT_EQ(mMessage, "");
     const HostLevelOptions& taken = HostGetLevelOptions();
     EXPECT_STREQ(taken.mLevel, "12.Town");
     EXPECT_STREQ(taken.mMode, "Test");
@@ -181,103 +219,24 @@ TEST_F(HostOptionsTest, TheLevelOptionsAreTakenWithTheirValuesChecked)
     EXPECT_EQ(taken.mGames, 2);
     EXPECT_TRUE(taken.mHasSeed);
     EXPECT_EQ(taken.mSeed, 4294967295u);
-    HostResetOptions();
-
-    const char* const refused[] = {
-        "--level=../x", "--level=a/b", "--mode=a\\b",       "--mission=", "--frames=0",          "--frames=-1",
-        "--frames=1x",  "--games=0",   "--seed=4294967296", "--seed=-1",  "--frames=99999999999"};
-    for (const char* argument : refused)
-    {
-        SCOPED_TRACE(argument);
-        EXPECT_EQ(Take({"game", argument}), std::vector<std::string>{"game"});
-        EXPECT_EQ(sWarnings.size(), 1u);
-        const HostLevelOptions& left = HostGetLevelOptions();
-        EXPECT_EQ(left.mLevel, nullptr);
-        EXPECT_EQ(left.mMode, nullptr);
-        EXPECT_EQ(left.mMission, nullptr);
-        EXPECT_EQ(left.mFrames, 0);
-        EXPECT_EQ(left.mGames, 1);
-        EXPECT_FALSE(left.mHasSeed);
-    }
-}
-
-TEST_F(HostOptionsTest, TheOptionsOfALevelsOutputAreTakenWithTheirValuesChecked)
-{
-    EXPECT_EQ(Take({"game", "--pad-script=walk one.pad", "--out", "frames/run 1", "--png-every=10", "--profile=Anna",
-                    "--checkpoint-roundtrip"}),
-              std::vector<std::string>{"game"});
-    EXPECT_TRUE(sWarnings.empty()) << sWarnings[0];
-    const HostLevelOptions& taken = HostGetLevelOptions();
     EXPECT_STREQ(taken.mPadScript, "walk one.pad");
     EXPECT_STREQ(taken.mOut, "frames/run 1");
     EXPECT_EQ(taken.mPngEvery, 10);
     EXPECT_STREQ(taken.mProfile, "Anna");
     EXPECT_TRUE(taken.mCheckpointRoundTrip);
+    EXPECT_EQ(taken.mCheckpointRoundTripAfter, 0);
     HostResetOptions();
 
     const HostLevelOptions& none = HostGetLevelOptions();
+    EXPECT_EQ(none.mLevel, nullptr);
     EXPECT_EQ(none.mPadScript, nullptr);
     EXPECT_EQ(none.mOut, nullptr);
+    EXPECT_EQ(none.mFrames, 0);
+    EXPECT_EQ(none.mGames, 1);
     EXPECT_EQ(none.mPngEvery, 1);
     EXPECT_EQ(none.mProfile, nullptr);
     EXPECT_FALSE(none.mCheckpointRoundTrip);
-
-    struct Case
-    {
-        const char* mArgument;
-        const char* mWarning;
-    } const refused[] = {
-        {"--pad-script=", "--pad-script=: a path is needed; the pad is a controller"},
-        {"--out=", "--out=: a path is needed; no frames are written"},
-        {"--png-every=0", "--png-every=0: a count from 1 to 2147483647 is needed; every frame is written"},
-        {"--png-every=x", "--png-every=x: a count from 1 to 2147483647 is needed; every frame is written"},
-        {"--profile=", "--profile=: a name is needed; ignored"},
-        {"--checkpoint-roundtrip=1", "--checkpoint-roundtrip=1: it takes no value; ignored"},
-        {"--pad-script", "--pad-script: a value is needed, written --pad-script=FILE or --pad-script FILE; ignored"},
-    };
-    for (const Case& c : refused)
-    {
-        SCOPED_TRACE(c.mArgument);
-        EXPECT_EQ(Take({"game", c.mArgument}), std::vector<std::string>{"game"});
-        EXPECT_EQ(sWarnings, std::vector<std::string>{c.mWarning});
-        const HostLevelOptions& left = HostGetLevelOptions();
-        EXPECT_EQ(left.mPadScript, nullptr);
-        EXPECT_EQ(left.mOut, nullptr);
-        EXPECT_EQ(left.mPngEvery, 1);
-        EXPECT_EQ(left.mProfile, nullptr);
-        EXPECT_FALSE(left.mCheckpointRoundTrip);
-    }
-}
-
-TEST_F(HostOptionsTest, TheRoundTripsFramesAfterTheCheckpointAreACountFromZero)
-{
-    EXPECT_EQ(HostGetLevelOptions().mCheckpointRoundTripAfter, -1);
-    struct Case
-    {
-        const char* mArgument;
-        int mTaken;
-        const char* mWarning; // null: none
-    } const cases[] = {
-        {"--checkpoint-roundtrip-after=0", 0, nullptr},
-        {"--checkpoint-roundtrip-after=20", 20, nullptr},
-        {"--checkpoint-roundtrip-after=-1", -1,
-         "--checkpoint-roundtrip-after=-1: a count from 0 to 2147483647 is needed; the round trip keeps its own"},
-        {"--checkpoint-roundtrip-after=2147483648", -1,
-         "--checkpoint-roundtrip-after=2147483648: a count from 0 to 2147483647 is needed; the round trip keeps its "
-         "own"},
-        {"--checkpoint-roundtrip-after", -1,
-         "--checkpoint-roundtrip-after: a value is needed, written --checkpoint-roundtrip-after=N or "
-         "--checkpoint-roundtrip-after N; ignored"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.mArgument);
-        HostResetOptions();
-        EXPECT_EQ(Take({"game", c.mArgument}), std::vector<std::string>{"game"});
-        EXPECT_EQ(sWarnings, c.mWarning ? std::vector<std::string>{c.mWarning} : std::vector<std::string>{});
-        EXPECT_EQ(HostGetLevelOptions().mCheckpointRoundTripAfter, c.mTaken);
-        EXPECT_FALSE(HostGetLevelOptions().mCheckpointRoundTrip);
-    }
+    EXPECT_EQ(none.mCheckpointRoundTripAfter, -1);
 }
 
 TEST_F(HostOptionsTest, TheGsThreadsAreACountUpToThePoolsMost)
@@ -286,21 +245,26 @@ TEST_F(HostOptionsTest, TheGsThreadsAreACountUpToThePoolsMost)
     struct Case
     {
         const char* mArgument;
-        int mTaken;
-        const char* mWarning; // null: none
+        int mTaken; // -1: refused
     } const cases[] = {
-        {"--gs-threads=1", 1, nullptr},
-        {"--gs-threads=64", 64, nullptr},
-        {"--gs-threads=0", 0, "--gs-threads=0: a count from 1 to 64 is needed; the GS draws on its usual threads"},
-        {"--gs-threads=65", 0, "--gs-threads=65: a count from 1 to 64 is needed; the GS draws on its usual threads"},
-        {"--gs-threads=4x", 0, "--gs-threads=4x: a count from 1 to 64 is needed; the GS draws on its usual threads"},
+        {"--gs-threads=1", 1},   {"--gs-threads=64", 64}, {"--gs-threads=0", -1},
+        {"--gs-threads=65", -1}, {"--gs-threads=4x", -1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mArgument);
         HostResetOptions();
-        EXPECT_EQ(Take({"game", c.mArgument}), std::vector<std::string>{"game"});
-        EXPECT_EQ(sWarnings, c.mWarning ? std::vector<std::string>{c.mWarning} : std::vector<std::string>{});
-        EXPECT_EQ(HostGetGsThreadsOption(), c.mTaken);
+        if (c.mTaken < 0)
+        {
+            EXPECT_EQ(Take({"game", c.mArgument}), std::vector<std::string>{});
+            EXPECT_EQ(mStatus, 2);
+            EXPECT_EQ(mMessage.rfind("game: --gs-threads \"", 0), 0u) << mMessage;
+            EXPECT_EQ(HostGetGsThreadsOption(), 0);
+        }
+        else
+        {
+            EXPECT_EQ(Take({"game", c.mArgument}), std::vector<std::string>{"game"});
+            EXPECT_EQ(HostGetGsThreadsOption(), c.mTaken);
+        }
     }
 }

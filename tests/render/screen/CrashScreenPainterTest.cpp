@@ -54,7 +54,12 @@ protected:
         char name[] = "test";
         char headless[] = "--headless";
         char* argv[] = {name, headless, nullptr};
-        (void)HostTakeOptions(2, argv, nullptr);
+        int argc = 2;
+        int status = 0;
+        if (!HostTakeOptions(argc, argv, status))
+        {
+            std::_Exit(2);
+        }
         if (chdir(mFolder.c_str()) != 0)
         {
             std::_Exit(2);
