@@ -1,0 +1,8 @@
+#include "ai/AILibrary.h"
+
+#include "weapons/WeaponsLibrary.h"
+
+void RegisterAI()
+{
+    RegisterWeapons();
+}
