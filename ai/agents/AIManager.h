@@ -1,0 +1,127 @@
+#pragma once
+
+#include "ai/agents/AIRandom.h"
+#include "ai/agents/AITimeSlicedList.h"
+#include "base/containers/Array.h"
+#include "base/containers/Counted.h"
+#include "base/containers/String.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/CoreObject.h"
+#include "entity/services/AIObjectRef.h"
+
+#include <cstdint>
+
+class AIAgent;
+class AIFaction;
+class AIGoal;
+class AISignalManager;
+class Entity;
+class MsgInit;
+
+// The one object that owns the AI of a level. It keeps the individuals and the squads in two time-sliced lists and
+// lets them think in turn (individuals once per 0.2 s, squads once per 0.5 s, spread over the steps), owns the AI's
+// random generator, answers lookups by name, forwards the requests to forget an object or an entity to every agent and
+// tells the mission script when an agent has carried out a scripted command.
+//
+// The game system makes one per level by class name (the game's own subclass), publishes it as the current manager
+// (SetCurrent, which every AI class reads through Get), sends it MsgInit and calls ResetClocks, then UpdateWorld once
+// per simulation step with the game time; it goes with the level, squads first, then the individuals. The operations
+// that need the game's own object classes (references of world objects, script events) are the subclass's. Single
+// threaded: steps, scripts and entity callbacks all run on the main thread; agents join and leave between steps.
+class AIManager : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(AIManager)
+
+public:
+    static constexpr float kIndividualPeriod = 0.2f;
+    static constexpr float kSquadPeriod = 0.5f;
+    static constexpr float kBodyPeriod = 0.033333335f;
+    static constexpr float kStimulusPeriod = 0.2f;
+
+    AIManager();
+    ~AIManager() override;
+
+    // UpdateWorld, then a body cycle over the individuals. The game's frame calls UpdateWorld alone; each actor's AI
+    // controller updates its individual's body every frame.
+    virtual void Update(float time);
+    // The per-step update: the squads think, then the individuals.
+    virtual void UpdateWorld(float time);
+    // The AI reference of the named world object; null when nothing has the name.
+    virtual AIObjectRef GetObjectRefByName(const String& name) = 0;
+    // The AI reference of a game object; null for none.
+    virtual AIObjectRef GetObjectRefOf(CoreObject* object) = 0;
+    // Only for a reference that names an object: every agent of both lists forgets it.
+    virtual void ForgetObject(const AIObjectRef& object);
+    virtual void OnIndividualDisabled(AIAgent* agent);
+    virtual void OnIndividualEnabled(AIAgent* agent);
+    virtual CoreObject* GetHelperB();
+    virtual CoreObject* GetHelperA();
+    // Delivers the named event for the agent to the mission script.
+    virtual void SendScriptEvent(AIAgent* agent, const String& event) = 0;
+    // The goal's class name followed by "Complete", for the agent.
+    virtual void OnCommandComplete(AIAgent* agent, AIGoal* goal);
+
+    // The manager every AI class reads; null between levels. The game system sets it.
+    static AIManager* Get() { return sCurrent; }
+    static void SetCurrent(AIManager* manager) { sCurrent = manager; }
+
+    // Level start: the generator starts again from 0; the level's signal manager and factions are found, and the
+    // default faction ("Default", short name "DEF") is made.
+    void OnInit(MsgInit& message);
+    // The game time and both lists' clocks to the time, cursors to 0; the stimuli update at the first UpdateWorld.
+    void ResetClocks(float time);
+
+    // One draw of the AI generator (AIRandom::Float).
+    float Random(const char* site) { return mRandom.Float(site); }
+    AIRandom& GetRandom() { return mRandom; }
+    float GetGameTime() const { return mGameTime; }
+    bool IsNight() const { return mNight; }
+
+    // Inserted at the front of their list, with a counted reference (null adds nothing).
+    void AddAgent(AIAgent* agent);
+    void AddSquad(AIAgent* squad);
+    // Tells every agent of both lists, then takes the agent out of the individuals. Not listed: nothing.
+    void RemoveAgent(AIAgent* agent);
+    // Every agent of both lists learns that the agent goes.
+    void DropAgent(AIAgent* agent);
+    void RemoveSquad(AIAgent* squad);
+    // The last entry first, until the list is empty.
+    void RemoveAllAgents();
+    void RemoveAllSquads();
+    // The first agent whose name equals the text exactly, or null.
+    AIAgent* FindIndividual(const String& name) const;
+    AIAgent* FindSquad(const String& name) const;
+    // Every agent of both lists forgets the entity, which leaves the world.
+    void ForgetEntity(Entity* entity);
+    void NotifyCommandComplete(AIAgent* agent, AIGoal* goal) { OnCommandComplete(agent, goal); }
+    // The first faction of the level whose name equals the text ignoring case, or null. The default faction is not
+    // among them unless the level holds it too.
+    AIFaction* FindFaction(const String& name) const;
+    // What objects without a faction of their own answer; null before level start.
+    AIFaction* GetDefaultFaction() const { return mDefaultFaction.Get(); }
+    // The level's, or null when its database has none.
+    AISignalManager* GetSignalManager() const { return mSignalManager; }
+
+    const AITimeSlicedList& GetAgents() const { return mAgents; }
+    const AITimeSlicedList& GetSquads() const { return mSquads; }
+    float GetLastStimulusUpdate() const { return mLastStimulusUpdate; }
+
+    // The script methods.
+    CoreObject* ScriptFindIndividual(const String& name);
+    CoreObject* ScriptFindSquad(const String& name);
+
+private:
+    static AIAgent* FindIn(const AITimeSlicedList& list, const String& name);
+    inline static AIManager* sCurrent = nullptr;
+
+    // Not counted: the level's database owns it and outlives the manager.
+    AISignalManager* mSignalManager = nullptr;
+    float mLastStimulusUpdate = 0.0f;
+    AITimeSlicedList mAgents;
+    AITimeSlicedList mSquads;
+    Array<Counted<AIFaction>> mFactions;
+    Counted<AIFaction> mDefaultFaction;
+    AIRandom mRandom;
+    float mGameTime = 0.0f;
+    bool mNight = false;
+};
