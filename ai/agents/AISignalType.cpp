@@ -1,8 +1,7 @@
 #include "ai/agents/AISignalType.h"
 
+#include "ai/agents/AIEnumNames.h"
 #include "core/object/AttributeTypes.h"
-
-#include <iterator>
 
 namespace
 {
@@ -12,25 +11,12 @@ const char* const kGestureDirections[] = {"NONE", "NSWE", "POINT"};
 // Any letter case; other text is refused.
 bool GestureDirectionFromText(const String& text, int32_t& value)
 {
-    for (int32_t i = 0; i < static_cast<int32_t>(std::size(kGestureDirections)); ++i)
-    {
-        if (text.EqualsNoCase(kGestureDirections[i]))
-        {
-            value = i;
-            return true;
-        }
-    }
-    return false;
+    return AIEnumFromText(kGestureDirections, text, value);
 }
 
 bool GestureDirectionToText(int32_t value, String& text)
 {
-    if (value < 0 || value >= static_cast<int32_t>(std::size(kGestureDirections)))
-    {
-        return false;
-    }
-    text = String(kGestureDirections[value]);
-    return true;
+    return AIEnumToText(kGestureDirections, value, text);
 }
 
 } // namespace
