@@ -10,6 +10,7 @@
 #include "ai/agents/AISignalType.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "core/object/ClassRegistry.h"
+#include "entity/services/AIDangerArea.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ namespace
 // In registration order, ended by null; the classes still to come take their places in the same order.
 ClassDescriptor* const kAIClasses[] = {
     &AIManager::StaticClassDescriptor,
+    &AIDangerArea::StaticClassDescriptor,
     &AIFaction::StaticClassDescriptor,
     &AIAgent::StaticClassDescriptor,
     &AIBehaviourResource::StaticClassDescriptor,

@@ -5,14 +5,18 @@
 #include "ai/agents/AISignalManager.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "entity/services/AIDangerArea.h"
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(AIManager, CoreObject)
 {
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
     DROVMARK_NAMED_SCRIPT_METHOD("FindIndividual", ScriptFindIndividual, "s", "o");
     DROVMARK_NAMED_SCRIPT_METHOD("FindSquad", ScriptFindSquad, "s", "o");
+    DROVMARK_NAMED_SCRIPT_METHOD("CreateDangerArea", ScriptCreateDangerArea, "s", "o");
+    DROVMARK_NAMED_SCRIPT_METHOD("RemoveDangerArea", ScriptRemoveDangerArea, "o{AIDangerArea}", "");
 }
 
 AIManager::AIManager() = default;
@@ -22,11 +26,16 @@ AIManager::~AIManager()
     // Squads first: removing a squad also removes its members.
     RemoveAllSquads();
     RemoveAllAgents();
+    mDangerAreas.Clear(false);
     mDefaultFaction = nullptr;
     mFactions.Clear(false);
     if (sCurrent == this)
     {
         sCurrent = nullptr;
+    }
+    if (AIManagerService::Get() == this)
+    {
+        (void)AIManagerService::Install(nullptr);
     }
 }
 
@@ -36,6 +45,7 @@ void AIManager::OnInit(MsgInit& message)
     ObjectDatabase* database = message.mTargetDatabase;
     mSignalManager = nullptr;
     mFactions.Clear(false);
+    mDangerAreas.Clear(false);
     if (database != nullptr)
     {
         mSignalManager =
@@ -58,6 +68,16 @@ void AIManager::OnInit(MsgInit& message)
             if (auto* faction = RttiCast<AIFaction>(object))
             {
                 mFactions.Add(Counted<AIFaction>(faction));
+            }
+        }
+        Array<CoreObject*> areas;
+        database->FindAllObjectsOfClass(&AIDangerArea::StaticClassDescriptor, areas);
+        mDangerAreas.Reserve(areas.GetCount() > kDangerAreaRoom ? areas.GetCount() : kDangerAreaRoom);
+        for (CoreObject* object : areas)
+        {
+            if (auto* area = RttiCast<AIDangerArea>(object))
+            {
+                mDangerAreas.Add(Counted<AIDangerArea>(area));
             }
         }
     }
@@ -86,6 +106,19 @@ void AIManager::UpdateWorld(float time)
     {
         mLastStimulusUpdate = mGameTime;
     }
+    for (int32_t i = 0; i < mDangerAreas.GetCount();)
+    {
+        const AIDangerArea& area = *mDangerAreas[i];
+        if (area.mExpiryTime != AIDangerArea::kNeverExpires && area.mExpiryTime < mGameTime - area.mCreationTime)
+        {
+            // The last area moves into the gap, which is looked at again.
+            RemoveDangerAreaAt(i);
+        }
+        else
+        {
+            ++i;
+        }
+    }
 }
 
 void AIManager::ForgetObject(const AIObjectRef& object)
@@ -93,6 +126,17 @@ void AIManager::ForgetObject(const AIObjectRef& object)
     if (!object.IsValid())
     {
         return;
+    }
+    for (int32_t i = 0; i < mDangerAreas.GetCount();)
+    {
+        if (mDangerAreas[i]->mSource == object)
+        {
+            RemoveDangerAreaAt(i);
+        }
+        else
+        {
+            ++i;
+        }
     }
     if (mSignalManager != nullptr)
     {
@@ -229,7 +273,7 @@ void AIManager::ForgetEntity(Entity* entity)
     }
 }
 
-AIFaction* AIManager::FindFaction(const String& name) const
+AIFaction* AIManager::FindFaction(const String& name)
 {
     for (const Counted<AIFaction>& faction : mFactions)
     {
@@ -239,6 +283,119 @@ AIFaction* AIManager::FindFaction(const String& name) const
         }
     }
     return nullptr;
+}
+
+void AIManager::OnObjectFactionChanged(const AIObjectRef& object)
+{
+    // The individuals' threats and the squads re-file the object once they exist; nothing else keeps factions.
+    (void)object;
+}
+
+void AIManager::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
+{
+    CoreObject::ReplaceReferences(oldObject, newObject);
+}
+
+AIStimulus* AIManager::PostStimulusKind1(const Vector3& position, const Vector3& velocity, const AIObjectRef& source,
+                                         int32_t first, int32_t second, uint8_t flags, float lifetime, float strength,
+                                         float weight)
+{
+    (void)position;
+    (void)velocity;
+    (void)source;
+    (void)first;
+    (void)second;
+    (void)flags;
+    (void)lifetime;
+    (void)strength;
+    (void)weight;
+    return nullptr;
+}
+
+AIStimulus* AIManager::PostStimulusKind2(const Vector3& position, const AIObjectRef& source, int32_t first,
+                                         int32_t second, uint8_t flags, float lifetime, float radius, float inner,
+                                         float outer)
+{
+    (void)position;
+    (void)source;
+    (void)first;
+    (void)second;
+    (void)flags;
+    (void)lifetime;
+    (void)radius;
+    (void)inner;
+    (void)outer;
+    return nullptr;
+}
+
+void AIManager::CreateDangerArea(const Vector3& position, float radius, float expiry)
+{
+    if (AIDangerArea* area = CreateDangerArea(String()))
+    {
+        area->mPosition = position;
+        area->mRadius = radius;
+        area->mExpiryTime = expiry;
+    }
+}
+
+AIDangerArea* AIManager::AddDangerArea(const String& name)
+{
+    AIDangerArea* area = CreateDangerArea(name);
+    if (area != nullptr)
+    {
+        area->mPosition = Vector3();
+        area->mRadius = 0.0f;
+    }
+    return area;
+}
+
+AIDangerArea* AIManager::CreateDangerArea(const String& name)
+{
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    SendCreateCallback created(database);
+    auto* area = RttiCast<AIDangerArea>(ClassRegistry::CreateObject(&AIDangerArea::StaticClassDescriptor, created));
+    if (area == nullptr)
+    {
+        return nullptr;
+    }
+    mDangerAreas.Add(Counted<AIDangerArea>(area));
+    area->mCreationTime = mGameTime;
+    (void)area->SetName(name);
+    return area;
+}
+
+void AIManager::RemoveDangerArea(AIDangerArea* area)
+{
+    for (int32_t i = 0; i < mDangerAreas.GetCount(); ++i)
+    {
+        if (mDangerAreas[i].Get() == area)
+        {
+            RemoveDangerAreaAt(i);
+            return;
+        }
+    }
+}
+
+void AIManager::RemoveDangerAreaAt(int32_t index)
+{
+    // Held until the list is whole again: its release may be the area's last.
+    const Counted<AIDangerArea> removed = mDangerAreas[index];
+    const int32_t last = mDangerAreas.GetCount() - 1;
+    if (index != last)
+    {
+        mDangerAreas[index] = mDangerAreas[last];
+    }
+    mDangerAreas.RemoveAt(last);
+}
+
+CoreObject* AIManager::ScriptCreateDangerArea(const String& name)
+{
+    return CreateDangerArea(name);
+}
+
+void AIManager::ScriptRemoveDangerArea(AIDangerArea* area)
+{
+    RemoveDangerArea(area);
 }
 
 CoreObject* AIManager::ScriptFindIndividual(const String& name)

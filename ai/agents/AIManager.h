@@ -2,16 +2,19 @@
 
 #include "ai/agents/AIRandom.h"
 #include "ai/agents/AITimeSlicedList.h"
+#include "ai/squads/perception/AIFaction.h"
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
+#include "entity/services/AIManagerService.h"
 #include "entity/services/AIObjectRef.h"
 
 #include <cstdint>
 
 class AIAgent;
+class AIDangerArea;
 class AIFaction;
 class AIGoal;
 class AISignalManager;
@@ -28,7 +31,11 @@ class MsgInit;
 // per simulation step with the game time; it goes with the level, squads first, then the individuals. The operations
 // that need the game's own object classes (references of world objects, script events) are the subclass's. Single
 // threaded: steps, scripts and entity callbacks all run on the main thread; agents join and leave between steps.
-class AIManager : public CoreObject
+//
+// It is the entities' AIManagerService while it is the level's: the faction lookups, the danger areas that charges,
+// projectiles and vehicles place, and the objects leaving the world. The stimulus pool, the near misses, the faction
+// fan-out and the directed squads answer as no AI would until the individuals and squads come.
+class AIManager : public CoreObject, public AIManagerService
 {
     DROVMARK_DECLARE_CLASS(AIManager)
 
@@ -37,6 +44,8 @@ public:
     static constexpr float kSquadPeriod = 0.5f;
     static constexpr float kBodyPeriod = 0.033333335f;
     static constexpr float kStimulusPeriod = 0.2f;
+    // Danger areas the list has room for from level start.
+    static constexpr int32_t kDangerAreaRoom = 50;
 
     AIManager();
     ~AIManager() override;
@@ -96,21 +105,47 @@ public:
     void NotifyCommandComplete(AIAgent* agent, AIGoal* goal) { OnCommandComplete(agent, goal); }
     // The first faction of the level whose name equals the text ignoring case, or null. The default faction is not
     // among them unless the level holds it too.
-    AIFaction* FindFaction(const String& name) const;
+    AIFaction* FindFaction(const String& name) override;
     // What objects without a faction of their own answer; null before level start.
     AIFaction* GetDefaultFaction() const { return mDefaultFaction.Get(); }
     // The level's, or null when its database has none.
     AISignalManager* GetSignalManager() const { return mSignalManager; }
+    // A new danger area of that name at the end of the list, stamped with the game time; its maker places it. Null
+    // only when its class is not registered.
+    AIDangerArea* CreateDangerArea(const String& name);
+    // Takes the area out of the list (the last area takes its place) and releases it; nothing when it is not listed.
+    void RemoveDangerArea(AIDangerArea* area) override;
+    const Array<Counted<AIDangerArea>>& GetDangerAreas() const { return mDangerAreas; }
 
     const AITimeSlicedList& GetAgents() const { return mAgents; }
     const AITimeSlicedList& GetSquads() const { return mSquads; }
     float GetLastStimulusUpdate() const { return mLastStimulusUpdate; }
 
+    // The rest of AIManagerService.
+    void OnObjectFactionChanged(const AIObjectRef& object) override;
+    void RemoveObject(const AIObjectRef& object) override { ForgetObject(object); }
+    // The attributes' references, as every object's.
+    void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
+    // The pool is not kept yet: none is handed out.
+    AIStimulus* PostStimulusKind1(const Vector3& position, const Vector3& velocity, const AIObjectRef& source,
+                                  int32_t first, int32_t second, uint8_t flags, float lifetime, float strength,
+                                  float weight) override;
+    AIStimulus* PostStimulusKind2(const Vector3& position, const AIObjectRef& source, int32_t first, int32_t second,
+                                  uint8_t flags, float lifetime, float radius, float inner, float outer) override;
+    // An unnamed area at the position, of the radius, expiring after the time.
+    void CreateDangerArea(const Vector3& position, float radius, float expiry) override;
+    // A named one at the origin with radius 0, for its maker to place.
+    AIDangerArea* AddDangerArea(const String& name) override;
+
     // The script methods.
     CoreObject* ScriptFindIndividual(const String& name);
     CoreObject* ScriptFindSquad(const String& name);
+    CoreObject* ScriptCreateDangerArea(const String& name);
+    void ScriptRemoveDangerArea(AIDangerArea* area);
 
 private:
+    // Removes the area at the index: the last one takes its place.
+    void RemoveDangerAreaAt(int32_t index);
     static AIAgent* FindIn(const AITimeSlicedList& list, const String& name);
     inline static AIManager* sCurrent = nullptr;
 
@@ -121,6 +156,7 @@ private:
     AITimeSlicedList mSquads;
     Array<Counted<AIFaction>> mFactions;
     Counted<AIFaction> mDefaultFaction;
+    Array<Counted<AIDangerArea>> mDangerAreas;
     AIRandom mRandom;
     float mGameTime = 0.0f;
     bool mNight = false;

@@ -501,6 +501,7 @@ private:
     Counted<ScriptMessageQueue> mScriptMessageQueue;
     // The level's AI manager (the game's AIManagerZor), made at level start and the current one while it lives.
     Counted<AIManager> mAIManager;
+    AIManagerService* mPreviousAIService = nullptr;
     CollisionWorld* mCollisionWorld = nullptr; // held by the world database
     std::unique_ptr<IniFile> mMainSettings;
     std::unique_ptr<IniFile> mUserSettings;

@@ -185,6 +185,8 @@ void GameSystem::StartLevelAI(ObjectDatabase* database)
         return;
     }
     AIManager::SetCurrent(mAIManager.Get());
+    // The entities reach the level's AI through it; what was installed before comes back with the level's end.
+    mPreviousAIService = AIManagerService::Install(mAIManager.Get());
     MsgInit init(nullptr, database);
     (void)mAIManager->SendMessage(init);
     mAIManager->ResetClocks(GetTime());
@@ -200,6 +202,11 @@ void GameSystem::ReleaseLevelAI()
     {
         AIManager::SetCurrent(nullptr);
     }
+    if (AIManagerService::Get() == mAIManager.Get())
+    {
+        (void)AIManagerService::Install(mPreviousAIService);
+    }
+    mPreviousAIService = nullptr;
     // Its destructor removes the squads, then the individuals.
     mAIManager = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "entity/services/AIDangerArea.h"
 #include "tests/ai/AITestAgents.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +232,75 @@ TEST_F(LevelStartFixture, TheSignalManagerIsTheLevels)
     StartLevel();
     EXPECT_NE(signals, nullptr);
     EXPECT_EQ(mManager->GetSignalManager(), signals);
+}
+
+namespace
+{
+
+std::vector<std::string> AreaNames(const AIManager& manager)
+{
+    std::vector<std::string> names;
+    for (const Counted<AIDangerArea>& area : manager.GetDangerAreas())
+    {
+        names.push_back(area->GetName().GetText());
+    }
+    return names;
+}
+
+} // namespace
+
+// An expired area's place is taken by the last one, and the walk looks at that place again.
+TEST_F(LevelStartFixture, ExpiredDangerAreasMakeRoomFromTheEnd)
+{
+    StartLevel();
+    mManager->ResetClocks(10.0f);
+    for (const char* name : {"A", "B", "C", "D"})
+    {
+        mManager->CreateDangerArea(String(name))->mExpiryTime = std::string(name) == "B" ? 1.0f : -1.0f;
+    }
+    EXPECT_EQ(mManager->GetDangerAreas()[0]->mCreationTime, 10.0f);
+    mManager->UpdateWorld(12.0f);
+    EXPECT_EQ(AreaNames(*mManager), (std::vector<std::string>{"A", "D", "C"}));
+}
+
+// An area goes at the first step at which more than its expiry time has passed since its creation; -1 never expires.
+TEST_F(LevelStartFixture, DangerAreasExpireAfterTheirTime)
+{
+    struct Case
+    {
+        float mExpiry;
+        float mStep;
+        bool mStays;
+    };
+    const Case cases[] = {
+        {5.0f, 15.0f, true}, {5.0f, 15.1f, false}, {0.0f, 10.0f, true}, {0.0f, 10.05f, false}, {-1.0f, 1000.0f, true},
+    };
+    StartLevel();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "expiry " << c.mExpiry << " at " << c.mStep);
+        mManager->ResetClocks(10.0f);
+        AIDangerArea* area = mManager->CreateDangerArea(String("area"));
+        area->mExpiryTime = c.mExpiry;
+        mManager->UpdateWorld(c.mStep);
+        EXPECT_EQ(mManager->GetDangerAreas().GetCount(), c.mStays ? 1 : 0);
+        mManager->RemoveDangerArea(area);
+        EXPECT_EQ(mManager->GetDangerAreas().GetCount(), 0);
+    }
+}
+
+// The level's placed areas are listed at its start; forgetting an object removes the areas it stands for.
+TEST_F(LevelStartFixture, PlacedAreasAreListedAndForgottenWithTheirSource)
+{
+    Make<AIDangerArea>("Minefield");
+    StartLevel();
+    EXPECT_EQ(AreaNames(*mManager), (std::vector<std::string>{"Minefield"}));
+    static AnyObject anything;
+    const AIObjectRef grenade(&anything, mManager.Get());
+    mManager->CreateDangerArea(String("Grenade"))->mSource = grenade;
+    mManager->ForgetObject(grenade);
+    EXPECT_EQ(AreaNames(*mManager), (std::vector<std::string>{"Minefield"}));
+    AIDangerArea* stranger = nullptr;
+    mManager->RemoveDangerArea(stranger);
+    EXPECT_EQ(mManager->GetDangerAreas().GetCount(), 1);
 }

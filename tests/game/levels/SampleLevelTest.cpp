@@ -228,8 +228,8 @@ TEST_F(SampleLevel, TheMissionTracesItsCallbacksAndObjectivesInOrderToTheLevelsE
                             "M:OnCheckPoint:YardGate;M:Objective:ReachCheckpoint;M:Exit;G:OnFinish;M:OnFinish;");
 }
 
-// The level runs the game's AI manager: made at its start, current while it plays, at the game time of its last step,
-// and gone with the level.
+// The level runs the game's AI manager: made at its start, current (and the entities' AI service) while it plays, at
+// the game time of its last step, and gone with the level.
 TEST_F(SampleLevel, TheLevelRunsTheGamesAIManager)
 {
     StartLevel();
@@ -237,12 +237,14 @@ TEST_F(SampleLevel, TheLevelRunsTheGamesAIManager)
     AIManager* ai = mApplication->GetAIManager();
     ASSERT_NE(RttiCast<AIManagerZor>(ai), nullptr);
     EXPECT_EQ(AIManager::Get(), ai);
+    EXPECT_EQ(AIManagerService::Get(), ai);
     ASSERT_TRUE(Run(Idle(), 10));
     EXPECT_EQ(ai->GetGameTime(), mApplication->GetTime());
     EXPECT_GT(ai->GetGameTime(), 0.0f);
     mApplication->EndLevel();
     EXPECT_EQ(mApplication->GetAIManager(), nullptr);
     EXPECT_EQ(AIManager::Get(), nullptr);
+    EXPECT_NE(AIManagerService::Get(), ai);
 }
 
 TEST_F(SampleLevel, AMissingGameModeScriptIsCountedAndTheLevelHasNoScriptToEndIt)
