@@ -3,6 +3,7 @@
 #include "ai/agents/AIGoal.h"
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
+#include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
 #include "core/object/StateObject.h"
@@ -26,6 +27,16 @@ class AIAgent : public CoreObject, public StateObject
 public:
     AIAgent() = default;
     ~AIAgent() override;
+
+    // An agent is known by its own name (the individual's or the squad's), which the manager's lookups compare.
+    String GetName() const override { return mName; }
+    bool SetName(const String& name) override
+    {
+        mName = name;
+        return true;
+    }
+    bool HasOwnName() const override { return true; }
+    const String& GetOwnName() const { return mName; }
 
     // The think: nothing while asleep, else goal selection, then one step of the current goal's plan.
     virtual void Update(const AITimeSlice& slice);
@@ -61,6 +72,7 @@ public:
     void CommunicateThreats(AIAgent* agent);
 
 protected:
+    String mName;
     Array<Counted<AIGoal>> mGoals;
     // One of mGoals, or null.
     AIGoal* mCurrentGoal = nullptr;

@@ -244,7 +244,7 @@ AIAgent* AIManager::FindIn(const AITimeSlicedList& list, const String& name)
 {
     for (int32_t i = 0; i < list.GetCount(); ++i)
     {
-        if (list[i]->GetName() == name)
+        if (list[i]->GetOwnName() == name)
         {
             return list[i];
         }

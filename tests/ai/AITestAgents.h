@@ -23,15 +23,7 @@ class ScriptedAgent : public AIAgent
 
 public:
     ScriptedAgent() = default;
-    ScriptedAgent(const char* name, std::vector<std::string>* trace) : mName(name), mTrace(trace) {}
-
-    String GetName() const override { return mName; }
-    bool SetName(const String& name) override
-    {
-        mName = name;
-        return true;
-    }
-    bool HasOwnName() const override { return true; }
+    ScriptedAgent(const char* name, std::vector<std::string>* trace) : mTrace(trace) { mName = String(name); }
 
     void Update(const AITimeSlice& slice) override;
     void UpdateBody(const AITimeSlice& slice) override;
@@ -54,7 +46,7 @@ public:
         }
     }
 
-    String mName;
+    using AIAgent::mName;
     std::vector<std::string>* mTrace = nullptr;
     bool mSleeping = false;
     bool mGoingToSleep = false;
