@@ -5,6 +5,7 @@
 #include "ai/agents/AIBehaviourResource.h"
 #include "ai/agents/AIContextResource.h"
 #include "ai/agents/AIGoal.h"
+#include "ai/agents/AIGoalCommandActivated.h"
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/agents/AISignalType.h"
@@ -24,6 +25,8 @@ ClassDescriptor* const kAIClasses[] = {
     &AIBehaviourResource::StaticClassDescriptor,
     &AIContextResource::StaticClassDescriptor,
     &AIGoal::StaticClassDescriptor,
+    &AIGoalCommandActivated::StaticClassDescriptor,
+    &AIGoalCustom::StaticClassDescriptor,
     &AIAction::StaticClassDescriptor,
     // The radio lines: the manager (a manager class, so each level's database has one) and its types.
     &AISignalManager::StaticClassDescriptor,

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class AIAgent;
-class AICommand;
+struct AICommand;
 struct AITimeSlice;
 
 // Something an agent can want: each think every goal of the agent computes its priority (Evaluate), the agent keeps or
