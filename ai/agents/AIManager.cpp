@@ -43,6 +43,7 @@ void AIManager::OnInit(MsgInit& message)
 {
     mRandom.SetState(0);
     ObjectDatabase* database = message.mTargetDatabase;
+    mStimuli.Setup();
     mSignalManager = nullptr;
     mFactions.Clear(false);
     mDangerAreas.Clear(false);
@@ -105,6 +106,7 @@ void AIManager::UpdateWorld(float time)
     if (mLastStimulusUpdate + kStimulusPeriod <= mGameTime)
     {
         mLastStimulusUpdate = mGameTime;
+        mStimuli.Update(kStimulusPeriod, kStimulusPeriod, mGameTime);
     }
     for (int32_t i = 0; i < mDangerAreas.GetCount();)
     {
@@ -127,6 +129,7 @@ void AIManager::ForgetObject(const AIObjectRef& object)
     {
         return;
     }
+    mStimuli.RemoveStimuliOf(object);
     for (int32_t i = 0; i < mDangerAreas.GetCount();)
     {
         if (mDangerAreas[i]->mSource == object)
@@ -300,32 +303,14 @@ AIStimulus* AIManager::PostStimulusKind1(const Vector3& position, const Vector3&
                                          int32_t first, int32_t second, uint8_t flags, float lifetime, float strength,
                                          float weight)
 {
-    (void)position;
-    (void)velocity;
-    (void)source;
-    (void)first;
-    (void)second;
-    (void)flags;
-    (void)lifetime;
-    (void)strength;
-    (void)weight;
-    return nullptr;
+    return mStimuli.PostSight(position, velocity, source, first, second, flags, lifetime, strength, weight, mGameTime);
 }
 
 AIStimulus* AIManager::PostStimulusKind2(const Vector3& position, const AIObjectRef& source, int32_t first,
                                          int32_t second, uint8_t flags, float lifetime, float radius, float inner,
                                          float outer)
 {
-    (void)position;
-    (void)source;
-    (void)first;
-    (void)second;
-    (void)flags;
-    (void)lifetime;
-    (void)radius;
-    (void)inner;
-    (void)outer;
-    return nullptr;
+    return mStimuli.PostSound(position, source, first, second, flags, lifetime, radius, inner, outer, mGameTime);
 }
 
 void AIManager::CreateDangerArea(const Vector3& position, float radius, float expiry)

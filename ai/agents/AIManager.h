@@ -3,6 +3,7 @@
 #include "ai/agents/AIRandom.h"
 #include "ai/agents/AITimeSlicedList.h"
 #include "ai/squads/perception/AIFaction.h"
+#include "ai/squads/perception/AIStimulusManager.h"
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
@@ -33,7 +34,7 @@ class MsgInit;
 // threaded: steps, scripts and entity callbacks all run on the main thread; agents join and leave between steps.
 //
 // It is the entities' AIManagerService while it is the level's: the faction lookups, the danger areas that charges,
-// projectiles and vehicles place, and the objects leaving the world. The stimulus pool, the near misses, the faction
+// projectiles and vehicles place, the stimulus pool, and the objects leaving the world. The near misses, the faction
 // fan-out and the directed squads answer as no AI would until the individuals and squads come.
 class AIManager : public CoreObject, public AIManagerService
 {
@@ -120,13 +121,15 @@ public:
     const AITimeSlicedList& GetAgents() const { return mAgents; }
     const AITimeSlicedList& GetSquads() const { return mSquads; }
     float GetLastStimulusUpdate() const { return mLastStimulusUpdate; }
+    AIStimulusManager& GetStimuli() { return mStimuli; }
 
     // The rest of AIManagerService.
     void OnObjectFactionChanged(const AIObjectRef& object) override;
     void RemoveObject(const AIObjectRef& object) override { ForgetObject(object); }
     // The attributes' references, as every object's.
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;
-    // The pool is not kept yet: none is handed out.
+    // A sight or a sound of the pool (AIStimulusManager::PostSight, PostSound), stamped with the game time; null when
+    // the pool is exhausted. The sound's radius is its loudness.
     AIStimulus* PostStimulusKind1(const Vector3& position, const Vector3& velocity, const AIObjectRef& source,
                                   int32_t first, int32_t second, uint8_t flags, float lifetime, float strength,
                                   float weight) override;
@@ -151,6 +154,7 @@ private:
 
     // Not counted: the level's database owns it and outlives the manager.
     AISignalManager* mSignalManager = nullptr;
+    AIStimulusManager mStimuli;
     float mLastStimulusUpdate = 0.0f;
     AITimeSlicedList mAgents;
     AITimeSlicedList mSquads;

@@ -2,12 +2,15 @@
 // 200 individuals (thinking every 0.2 s) and 20 squads (every 0.5 s), whose think is the base agent's with no goals
 // plus a counter. In the same run a bare loop makes the same agents' think calls, the same number per step, round the
 // lists; "manager_us_per_step" and "bare_us_per_step" are the two per step and "ratio" the first over the second.
-// "FindIndividual" looks names up among 200 individuals, each of them in turn (items are lookups).
+// "FindIndividual" looks names up among 200 individuals, each of them in turn (items are lookups). "StimulusUpdate" is
+// one update of a full pool of 100 live stimuli, half of them without end and half counting down (refilled as they
+// go, outside the timing).
 
 #include "ai/AILibrary.h"
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AITimeSlice.h"
+#include "ai/squads/perception/AIStimulusManager.h"
 #include "base/containers/Counted.h"
 
 #include <benchmark/benchmark.h>
@@ -162,5 +165,25 @@ void BM_FindIndividual(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FindIndividual);
+
+void BM_StimulusUpdate(benchmark::State& state)
+{
+    AIStimulusManager pool;
+    float now = 0.0f;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = pool.GetLiveCount(); i < AIStimulusManager::kPoolSize; ++i)
+        {
+            (void)pool.PostSound(Vector3(), AIObjectRef(), 4, 4, 0, (i % 2) != 0 ? -1.0f : 1.0f, 0.5f, 6.0f, 15.0f,
+                                 now);
+        }
+        state.ResumeTiming();
+        now += AIManager::kStimulusPeriod;
+        pool.Update(AIManager::kStimulusPeriod, AIManager::kStimulusPeriod, now);
+        benchmark::DoNotOptimize(pool.GetLive());
+    }
+}
+BENCHMARK(BM_StimulusUpdate);
 
 } // namespace
