@@ -1,6 +1,9 @@
 #include "tests/ai/AITestAgents.h"
 
+#include "ai/AILibrary.h"
 #include "ai/agents/AITimeSlice.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
 
 #include <cstdio>
 
@@ -158,4 +161,24 @@ void RecordingAIManagerBase::SendScriptEvent(AIAgent* agent, const String& event
         mTrace->push_back(std::string("event ") + event.GetText() + " " +
                           (agent != nullptr ? agent->GetName().GetText() : "none"));
     }
+}
+
+AILevelDatabase::AILevelDatabase() : mSaved(gGlobalContext)
+{
+    RegisterAI();
+    mDatabase = ClassRegistry::CreateObjectDatabase();
+    gGlobalContext.mDatabase = mDatabase;
+}
+
+AILevelDatabase::~AILevelDatabase()
+{
+    delete mDatabase;
+    gGlobalContext.mDatabase = nullptr;
+    gGlobalContext.Assign(mSaved);
+}
+
+void AILevelDatabase::StartLevel(AIManager& manager)
+{
+    MsgInit message(nullptr, mDatabase);
+    manager.OnInit(message);
 }

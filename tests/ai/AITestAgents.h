@@ -5,6 +5,8 @@
 #include "ai/agents/AIGoal.h"
 #include "ai/agents/AIManager.h"
 #include "base/containers/String.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
 
 #include <cstdint>
 #include <deque>
@@ -111,4 +113,32 @@ public:
     void SendScriptEvent(AIAgent* agent, const String& event) override;
 
     std::vector<std::string>* mTrace = nullptr;
+};
+
+// A level's object database, current while it lives, with the AI's classes registered: objects are made in it by
+// name, and a manager starts its level on it. Whoever holds a manager lets it go before this goes.
+class AILevelDatabase
+{
+public:
+    AILevelDatabase();
+    ~AILevelDatabase();
+
+    AILevelDatabase(const AILevelDatabase&) = delete;
+    AILevelDatabase& operator=(const AILevelDatabase&) = delete;
+
+    template <typename T>
+    T* Make(const char* name)
+    {
+        AddToDatabaseCallback callback(mDatabase);
+        T* object = RttiCast<T>(ClassRegistry::CreateObject(&T::StaticClassDescriptor, callback));
+        (void)object->SetName(String(name));
+        return object;
+    }
+    // The manager's MsgInit for this database.
+    void StartLevel(AIManager& manager);
+    ObjectDatabase* Get() const { return mDatabase; }
+
+private:
+    GlobalContext mSaved;
+    ObjectDatabase* mDatabase = nullptr;
 };

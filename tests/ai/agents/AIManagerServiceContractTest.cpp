@@ -15,36 +15,16 @@ namespace
 // The real manager at the start of a level whose database holds the factions made so far.
 struct RealMaker
 {
-    RealMaker() : mSaved(gGlobalContext)
-    {
-        RegisterAI();
-        mDatabase = ClassRegistry::CreateObjectDatabase();
-        gGlobalContext.mDatabase = mDatabase;
-        StartLevel();
-    }
-    ~RealMaker()
-    {
-        mManager = nullptr;
-        delete mDatabase;
-        gGlobalContext.Assign(mSaved);
-    }
+    RealMaker() { mLevel.StartLevel(*mManager); }
     AIManagerService& Service() { return *mManager; }
     CoreObject* AddFaction(const char* name)
     {
-        AddToDatabaseCallback callback(mDatabase);
-        auto* faction = RttiCast<AIFaction>(ClassRegistry::CreateObject(&AIFaction::StaticClassDescriptor, callback));
-        (void)faction->SetName(String(name));
-        StartLevel();
+        AIFaction* faction = mLevel.Make<AIFaction>(name);
+        mLevel.StartLevel(*mManager);
         return faction;
     }
-    void StartLevel()
-    {
-        MsgInit message(nullptr, mDatabase);
-        mManager->OnInit(message);
-    }
 
-    GlobalContext mSaved;
-    ObjectDatabase* mDatabase = nullptr;
+    AILevelDatabase mLevel;
     Counted<RecordingAIManagerBase> mManager{new RecordingAIManagerBase()};
 };
 

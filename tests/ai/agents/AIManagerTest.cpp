@@ -163,35 +163,14 @@ namespace
 // A level's database with the AI's classes registered, as the manager finds it at level start.
 struct LevelStartFixture : testing::Test
 {
-    LevelStartFixture() : mSaved(gGlobalContext)
-    {
-        RegisterAI();
-        mDatabase = ClassRegistry::CreateObjectDatabase();
-        gGlobalContext.mDatabase = mDatabase;
-    }
-    ~LevelStartFixture() override
-    {
-        mManager = nullptr;
-        delete mDatabase;
-        gGlobalContext.mDatabase = nullptr;
-        gGlobalContext.Assign(mSaved);
-    }
     template <typename T>
     T* Make(const char* name)
     {
-        AddToDatabaseCallback callback(mDatabase);
-        T* object = RttiCast<T>(ClassRegistry::CreateObject(&T::StaticClassDescriptor, callback));
-        (void)object->SetName(String(name));
-        return object;
+        return mLevel.Make<T>(name);
     }
-    void StartLevel()
-    {
-        MsgInit message(nullptr, mDatabase);
-        mManager->OnInit(message);
-    }
+    void StartLevel() { mLevel.StartLevel(*mManager); }
 
-    GlobalContext mSaved;
-    ObjectDatabase* mDatabase = nullptr;
+    AILevelDatabase mLevel;
     Counted<RecordingAIManagerBase> mManager{new RecordingAIManagerBase()};
 };
 
@@ -228,7 +207,7 @@ TEST_F(LevelStartFixture, HostilityIsOneWay)
 TEST_F(LevelStartFixture, TheSignalManagerIsTheLevels)
 {
     auto* signals =
-        static_cast<AISignalManager*>(mDatabase->GetManagerOfClass(&AISignalManager::StaticClassDescriptor));
+        static_cast<AISignalManager*>(mLevel.Get()->GetManagerOfClass(&AISignalManager::StaticClassDescriptor));
     StartLevel();
     EXPECT_NE(signals, nullptr);
     EXPECT_EQ(mManager->GetSignalManager(), signals);

@@ -16,25 +16,14 @@ namespace
 
 struct ManagerZorFixture : testing::Test
 {
-    ManagerZorFixture() : mSaved(gGlobalContext)
+    ManagerZorFixture()
     {
-        RegisterAI();
-        mDatabase = ClassRegistry::CreateObjectDatabase();
-        gGlobalContext.mDatabase = mDatabase;
         mServices.mGameSystem.mScriptMessageQueue = mQueue.Get();
-        SendCreateCallback created(mDatabase);
+        SendCreateCallback created(mLevel.Get());
         mManager.Reset(RttiCast<AIManagerZor>(ClassRegistry::CreateObjectByName(String("AIManagerZor"), created)));
     }
-    ~ManagerZorFixture() override
-    {
-        mManager = nullptr;
-        mQueue = nullptr;
-        delete mDatabase;
-        gGlobalContext.Assign(mSaved);
-    }
 
-    GlobalContext mSaved;
-    ObjectDatabase* mDatabase = nullptr;
+    AILevelDatabase mLevel;
     RecordingServices mServices;
     Counted<ScriptMessageQueue> mQueue{new ScriptMessageQueue()};
     Counted<AIManagerZor> mManager;
