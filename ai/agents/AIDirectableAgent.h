@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class CheckpointStream;
+
 // The agent that takes orders: its command queue, whose first command is the current one, and its standing orders.
 // A single order replaces the queue; orders given inside a sequence line up, and a sequence lasts until the agent
 // next thinks (or EndCommandSequence). An order from a lower issuer than the current command's is ignored, so a
@@ -49,6 +51,12 @@ public:
     void ClearCommands();
     void StartSequence(int32_t band);
     bool IsStealthEngageAllowed() const { return mStealth != kStealthy; }
+
+    // The queue and the standing orders in their checkpoint form. Loading reads the whole record first and applies
+    // nothing when the stream fails (a count beyond a command's 15 objects or the queue's limit, an id of the wrong
+    // kind: "Corrupt save game"); a loaded queue's current command is started again at the next think.
+    void SaveCommands(CheckpointStream& stream) const;
+    bool LoadCommands(CheckpointStream& stream);
 
     const Array<AICommand>& GetCommands() const { return mQueue; }
     const AICommand* GetCurrentCommand() const { return mQueue.IsEmpty() ? nullptr : &mQueue[0]; }

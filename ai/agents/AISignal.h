@@ -7,6 +7,7 @@
 
 class AIAgent;
 class AISignalType;
+class CheckpointStream;
 
 // One radio line: its type, when it was made (again when it is said), who says it and up to two objects it is about.
 // A plain record, copied by value; a signal without type is ignored everywhere, and its getters answer fixed values.
@@ -33,6 +34,11 @@ struct AISignal
     bool RefersTo(const AIObjectRef& object) const { return mAbout1 == object || mAbout2 == object; }
     // Nulls the references that are the object.
     void Forget(const AIObjectRef& object);
+
+    // The checkpoint form: type and sender as object ids, the time, the two references. Load refuses a type that is
+    // no signal type and a sender that is no agent (the stream fails "Corrupt save game") and then changes nothing.
+    void Save(CheckpointStream& stream) const;
+    bool Load(CheckpointStream& stream);
 
     AISignalType* mType = nullptr;
     float mTime = kNever;
