@@ -26,6 +26,7 @@ AIManager::~AIManager()
     // Squads first: removing a squad also removes its members.
     RemoveAllSquads();
     RemoveAllAgents();
+    mHandedOut.Clear(false);
     mDangerAreas.Clear(false);
     mDefaultFaction = nullptr;
     mFactions.Clear(false);
@@ -46,6 +47,7 @@ void AIManager::OnInit(MsgInit& message)
     mStimuli.Setup();
     mSignalManager = nullptr;
     mFactions.Clear(false);
+    mHandedOut.Clear(false);
     mDangerAreas.Clear(false);
     if (database != nullptr)
     {
@@ -132,7 +134,8 @@ void AIManager::ForgetObject(const AIObjectRef& object)
     mStimuli.RemoveStimuliOf(object);
     for (int32_t i = 0; i < mDangerAreas.GetCount();)
     {
-        if (mDangerAreas[i]->mSource == object)
+        AIDangerArea* area = mDangerAreas[i].Get();
+        if (area->mSource == object && !IsHandedOut(area))
         {
             RemoveDangerAreaAt(i);
         }
@@ -330,6 +333,7 @@ AIDangerArea* AIManager::AddDangerArea(const String& name)
     {
         area->mPosition = Vector3();
         area->mRadius = 0.0f;
+        mHandedOut.Add(area);
     }
     return area;
 }
@@ -361,8 +365,28 @@ void AIManager::RemoveDangerArea(AIDangerArea* area)
     }
 }
 
+bool AIManager::IsHandedOut(const AIDangerArea* area) const
+{
+    for (const AIDangerArea* held : mHandedOut)
+    {
+        if (held == area)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void AIManager::RemoveDangerAreaAt(int32_t index)
 {
+    for (int32_t i = 0; i < mHandedOut.GetCount(); ++i)
+    {
+        if (mHandedOut[i] == mDangerAreas[index].Get())
+        {
+            mHandedOut.RemoveAt(i);
+            break;
+        }
+    }
     // Held until the list is whole again: its release may be the area's last.
     const Counted<AIDangerArea> removed = mDangerAreas[index];
     const int32_t last = mDangerAreas.GetCount() - 1;

@@ -137,7 +137,8 @@ public:
                                   uint8_t flags, float lifetime, float radius, float inner, float outer) override;
     // An unnamed area at the position, of the radius, expiring after the time.
     void CreateDangerArea(const Vector3& position, float radius, float expiry) override;
-    // A named one at the origin with radius 0, for its maker to place.
+    // A named one at the origin with radius 0, for its maker to place. The maker holds it until it hands it back, so
+    // forgetting its source does not take it away.
     AIDangerArea* AddDangerArea(const String& name) override;
 
     // The script methods.
@@ -149,6 +150,7 @@ public:
 private:
     // Removes the area at the index: the last one takes its place.
     void RemoveDangerAreaAt(int32_t index);
+    bool IsHandedOut(const AIDangerArea* area) const;
     static AIAgent* FindIn(const AITimeSlicedList& list, const String& name);
     inline static AIManager* sCurrent = nullptr;
 
@@ -161,6 +163,8 @@ private:
     Array<Counted<AIFaction>> mFactions;
     Counted<AIFaction> mDefaultFaction;
     Array<Counted<AIDangerArea>> mDangerAreas;
+    // The areas of mDangerAreas that AddDangerArea handed to a maker that keeps its pointer.
+    Array<AIDangerArea*> mHandedOut;
     AIRandom mRandom;
     float mGameTime = 0.0f;
     bool mNight = false;

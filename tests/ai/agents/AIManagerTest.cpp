@@ -282,4 +282,11 @@ TEST_F(LevelStartFixture, PlacedAreasAreListedAndForgottenWithTheirSource)
     AIDangerArea* stranger = nullptr;
     mManager->RemoveDangerArea(stranger);
     EXPECT_EQ(mManager->GetDangerAreas().GetCount(), 1);
+    // An area handed to a maker stays while the maker holds it, whatever becomes of its source.
+    AIDangerArea* wake = mManager->AddDangerArea(String("Wake"));
+    wake->mSource = grenade;
+    mManager->ForgetObject(grenade);
+    EXPECT_EQ(AreaNames(*mManager), (std::vector<std::string>{"Minefield", "Wake"}));
+    mManager->RemoveDangerArea(wake);
+    EXPECT_EQ(AreaNames(*mManager), (std::vector<std::string>{"Minefield"}));
 }
