@@ -1,10 +1,10 @@
 #include "level/LevelLibrary.h"
 
+#include "ai/AILibrary.h"
 #include "core/object/ClassRegistry.h"
 #include "level/Camera.h"
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
-#include "weapons/WeaponsLibrary.h"
 
 namespace
 {
@@ -23,6 +23,6 @@ ClassDescriptor* const kLevelClasses[] = {
 
 void RegisterLevel()
 {
-    RegisterWeapons();
+    RegisterAI();
     ClassRegistry::RegisterClasses(kLevelClasses);
 }

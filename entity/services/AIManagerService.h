@@ -6,7 +6,7 @@
 
 class CoreObject;
 class String;
-struct AIDangerArea;
+class AIDangerArea;
 struct AIObjectRef;
 struct AIStimulus;
 struct Vector3;

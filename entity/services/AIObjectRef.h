@@ -20,6 +20,12 @@ struct AIObjectRef
         mObject = object;
     }
     bool IsValid() const;
+
+    // The same reference: the same interface and the same object.
+    friend bool operator==(const AIObjectRef& a, const AIObjectRef& b)
+    {
+        return a.mInterface == b.mInterface && a.mObject == b.mObject;
+    }
 };
 
 // The AI's view of one kind of object; the AI folder and the entity classes implement it (usually one static

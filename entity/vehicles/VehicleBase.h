@@ -13,7 +13,7 @@
 
 class HumanoidActor;
 class VehicleBaseResource;
-struct AIDangerArea;
+class AIDangerArea;
 struct AIStimulus;
 
 // How the AI sees a vehicle: as one that claims the waypoints under it (object kind 4) or as any other (kind 6). One

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct AIDangerArea;
+class AIDangerArea;
 struct AIStimulus;
 
 // The character whose ability makes the player known to the AI for a while: once activated, for four seconds a

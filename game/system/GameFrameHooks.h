@@ -1,11 +1,8 @@
 #pragma once
 
-class MsgUpdate;
-
 // The steps of the game system's frame whose owners sit above the game system (the online game: notifications, voice,
-// the replicated actor table, the lobby's state machine) or are not built yet (the AI manager): each is a function the
-// start-up table installs; the headless driver's shims answer them. A null one skips its step, as a missing manager
-// does. Main thread only.
+// the replicated actor table, the lobby's state machine): each is a function the start-up table installs; the headless
+// driver's shims answer them. A null one skips its step, as a missing manager does. Main thread only.
 struct GameFrameHooks
 {
     // InGameNotifications::Update and VoiceChat::Update, with the game time, when at least one step is due.
@@ -13,8 +10,6 @@ struct GameFrameHooks
     void (*mVoiceUpdate)(float time) = nullptr;
     // NetworkActorTable::WriteLocalStates, after the object movers.
     void (*mWriteLocalStates)() = nullptr;
-    // AIManager::UpdateWorld with the frame's message and the game time, the last step of the simulation.
-    void (*mAIUpdateWorld)(const MsgUpdate& message, float time) = nullptr;
     // Over each player's view: InGameNotifications::DrawView, UpdateNotices (dt), and with the present bit
     // DrawNotices and OnlineGameLoop::DrawHud (dt).
     void (*mNotificationsDrawView)() = nullptr;

@@ -585,6 +585,7 @@ void GameSystem::Reset()
     {
         mWorldDatabase->RemoveAllObjects();
     }
+    ReleaseLevelAI();
 
     mSoundManager = nullptr;
     // These three would otherwise point into the world database deleted below until the next Start.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/agents/AIManager.h"
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
 #include "base/containers/HashMap.h"
@@ -283,6 +284,14 @@ public:
 
     // The level life cycle.
     void StartLevel();
+    // The class the level's AI manager is made of.
+    static constexpr const char* kAIManagerClass = "AIManagerZor";
+    // Makes the level's AI manager by class name and makes it current: MsgInit for the level's database, then its
+    // clocks at the game time. Without the class the level plays without AI.
+    void StartLevelAI(ObjectDatabase* database);
+    // The AI manager goes with the level: no longer current, then released.
+    void ReleaseLevelAI();
+    AIManager* GetAIManager() const { return mAIManager.Get(); }
     // The lumps of the level started last that are on the disc but could not be read, as "Category.Name", in load
     // order; empty when every lump there was read whole.
     const Array<String>& GetUnreadLumps() const { return mUnreadLumps; }
@@ -490,6 +499,9 @@ private:
     std::unique_ptr<RumbleManager> mRumbleManager; // the world's rumble effects, installed while the world exists
     Counted<CoreObject> mMemoryCardInterface;
     Counted<ScriptMessageQueue> mScriptMessageQueue;
+    // The level's AI manager (the game's AIManagerZor), made at level start and the current one while it lives.
+    Counted<AIManager> mAIManager;
+    AIManagerService* mPreviousAIService = nullptr;
     CollisionWorld* mCollisionWorld = nullptr; // held by the world database
     std::unique_ptr<IniFile> mMainSettings;
     std::unique_ptr<IniFile> mUserSettings;

@@ -1,5 +1,6 @@
 #include "game/system/GameSystem.h"
 
+#include "ai/agents/AIManager.h"
 #include "base/files/FileModuleClient.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/DmaWait.h"
@@ -361,10 +362,10 @@ bool GameSystem::Update(UpdateMask mask)
         GameFrameTrace::Record("DeliverQueuedHits");
         HitQueue::Instance().DeliverQueuedHits();
         // 15.
-        if (hooks.mAIUpdateWorld != nullptr)
+        if (AIManager* ai = AIManager::Get())
         {
             GameFrameTrace::Record("AIManager::UpdateWorld");
-            hooks.mAIUpdateWorld(message, time);
+            ai->UpdateWorld(time);
         }
     }
 

@@ -170,7 +170,45 @@ void GameSystem::PublishGlobals(DrovMarkScript* script)
     objects.mMemoryCardInterface = mMemoryCardInterface.Get();
     objects.mMessageQueue = mScriptMessageQueue.Get();
     objects.mLocalizer = mLocalizer.Get();
+    objects.mAIManager = mAIManager.Get();
     PublishScriptGlobals(script, objects);
+}
+
+void GameSystem::StartLevelAI(ObjectDatabase* database)
+{
+    ReleaseLevelAI();
+    SendCreateCallback created(database);
+    mAIManager.Reset(RttiCast<AIManager>(ClassRegistry::CreateObjectByName(String(kAIManagerClass), created)));
+    if (!mAIManager)
+    {
+        // The registry has said which class it lacks; the level plays without AI.
+        return;
+    }
+    AIManager::SetCurrent(mAIManager.Get());
+    // The entities reach the level's AI through it; what was installed before comes back with the level's end.
+    mPreviousAIService = AIManagerService::Install(mAIManager.Get());
+    MsgInit init(nullptr, database);
+    (void)mAIManager->SendMessage(init);
+    mAIManager->ResetClocks(GetTime());
+}
+
+void GameSystem::ReleaseLevelAI()
+{
+    if (!mAIManager)
+    {
+        return;
+    }
+    if (AIManager::Get() == mAIManager.Get())
+    {
+        AIManager::SetCurrent(nullptr);
+    }
+    if (AIManagerService::Get() == mAIManager.Get())
+    {
+        (void)AIManagerService::Install(mPreviousAIService);
+    }
+    mPreviousAIService = nullptr;
+    // Its destructor removes the squads, then the individuals.
+    mAIManager = nullptr;
 }
 
 void GameSystem::StartLevel()
@@ -301,6 +339,8 @@ void GameSystem::StartLevel()
     {
         GetSoundDevice().SetReverb(0, 0, 0, 0.0f);
     }
+
+    StartLevelAI(database);
 
     mSpawnPoints.Clear(true);
     {

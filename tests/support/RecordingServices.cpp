@@ -34,8 +34,15 @@ void RecordingGameSystem::AddUseButtonActor(Entity* actor)
 CoreObject* RecordingAIManager::FindFaction(const String& name)
 {
     mTranscript.Add(std::string("AIManager.FindFaction ") + name.GetText());
-    auto found = mFactions.find(name.GetText());
-    return found != mFactions.end() ? found->second : nullptr;
+    // Ignoring letter case, as the AI's factions are found.
+    for (const auto& [factionName, faction] : mFactions)
+    {
+        if (name.EqualsNoCase(factionName.c_str()))
+        {
+            return faction;
+        }
+    }
+    return nullptr;
 }
 
 void RecordingAIManager::OnObjectFactionChanged(const AIObjectRef& object)
@@ -101,16 +108,18 @@ AIStimulus* RecordingAIManager::PostStimulusKind2(const Vector3& position, const
 AIDangerArea* RecordingAIManager::AddDangerArea(const String& name)
 {
     mTranscript.Add(std::string("AIManager.AddDangerArea ") + name.GetText());
-    mDangerAreas.push_back(std::make_unique<AIDangerArea>());
+    mDangerAreas.push_back(Counted<AIDangerArea>(new AIDangerArea()));
     mDangerAreas.back()->mName = name;
-    return mDangerAreas.back().get();
+    // At the origin with radius 0, as the service promises.
+    mDangerAreas.back()->mRadius = 0.0f;
+    return mDangerAreas.back().Get();
 }
 
 void RecordingAIManager::RemoveDangerArea(AIDangerArea* area)
 {
     for (auto it = mDangerAreas.begin(); it != mDangerAreas.end(); ++it)
     {
-        if (it->get() == area)
+        if (it->Get() == area)
         {
             mTranscript.Add("AIManager.RemoveDangerArea");
             mDangerAreas.erase(it);

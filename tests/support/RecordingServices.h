@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "entity/services/AIDangerArea.h"
 #include "entity/services/AIManagerService.h"
@@ -127,8 +128,8 @@ public:
     void RemoveDangerArea(AIDangerArea* area) override;
     void ResetDirectedSquad(CoreObject* agent) override;
 
-    std::vector<std::unique_ptr<AIDangerArea>> mDangerAreas;
-    // The factions by name; a name not listed has none.
+    std::vector<Counted<AIDangerArea>> mDangerAreas;
+    // The factions by name (found ignoring case); a name not listed has none.
     std::map<std::string, CoreObject*> mFactions;
     // The stimulus pool.
     std::array<AIStimulus, 8> mStimuli{};

@@ -64,7 +64,7 @@ TEST_F(YrselAbility, ActivatingPostsAStimulusAndADangerAreaAtTheActor)
     EXPECT_EQ(stimulus->mOuterRadius, 60.0f);
     ASSERT_EQ(mServices.mAIManager.mDangerAreas.size(), 1u);
     const AIDangerArea* area = mYrsel->GetDangerArea();
-    ASSERT_EQ(area, mServices.mAIManager.mDangerAreas[0].get());
+    ASSERT_EQ(area, mServices.mAIManager.mDangerAreas[0].Get());
     EXPECT_EQ(area->mName.GetLength(), 0);
     EXPECT_EQ(area->mPosition, Vector3(3.0f, 4.0f, 0.5f));
     EXPECT_EQ(area->mRadius, 10.0f);

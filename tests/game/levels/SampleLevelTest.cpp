@@ -7,6 +7,7 @@
 
 #include "tests/game/levels/SampleLevelFixture.h"
 
+#include "ai/bodies/game/AIManagerZor.h"
 #include "base/files/FileSystem.h"
 #include "base/files/MemoryBufferStream.h"
 #include "base/math/Random.h"
@@ -225,6 +226,25 @@ TEST_F(SampleLevel, TheMissionTracesItsCallbacksAndObjectivesInOrderToTheLevelsE
     EXPECT_EQ(ResultText(), "M:OnIntro;M:OnLoad;G:OnLoad;M:OnInitialize;G:OnInitialize;M:OnCheckPoint:Start;"
                             "G:OnUpdate;M:OnUpdate;M:Subtitle;M:Objective:DestroyCrate;"
                             "M:OnCheckPoint:YardGate;M:Objective:ReachCheckpoint;M:Exit;G:OnFinish;M:OnFinish;");
+}
+
+// The level runs the game's AI manager: made at its start, current (and the entities' AI service) while it plays, at
+// the game time of its last step, and gone with the level.
+TEST_F(SampleLevel, TheLevelRunsTheGamesAIManager)
+{
+    StartLevel();
+    ASSERT_FALSE(HasFatalFailure());
+    AIManager* ai = mApplication->GetAIManager();
+    ASSERT_NE(RttiCast<AIManagerZor>(ai), nullptr);
+    EXPECT_EQ(AIManager::Get(), ai);
+    EXPECT_EQ(AIManagerService::Get(), ai);
+    ASSERT_TRUE(Run(Idle(), 10));
+    EXPECT_EQ(ai->GetGameTime(), mApplication->GetTime());
+    EXPECT_GT(ai->GetGameTime(), 0.0f);
+    mApplication->EndLevel();
+    EXPECT_EQ(mApplication->GetAIManager(), nullptr);
+    EXPECT_EQ(AIManager::Get(), nullptr);
+    EXPECT_NE(AIManagerService::Get(), ai);
 }
 
 TEST_F(SampleLevel, AMissingGameModeScriptIsCountedAndTheLevelHasNoScriptToEndIt)

@@ -1,5 +1,6 @@
 #include "game/system/GameSystem.h"
 
+#include "ai/bodies/game/AIManagerZor.h"
 #include "base/system/ScratchpadStack.h"
 #include "collision/physics/PhysicsWorld.h"
 #include "collision/resources/CollisionResourceBox.h"
@@ -59,6 +60,17 @@
 
 namespace
 {
+
+// The level's AI manager, telling its world update.
+class FrameAIManager : public AIManagerZor
+{
+public:
+    void UpdateWorld(float time) override
+    {
+        GameFrameTrace::Record("manager UpdateWorld");
+        AIManagerZor::UpdateWorld(time);
+    }
+};
 // An entity that names each pass it is run by in the frame's transcript, between the frame's own steps.
 class FrameEntity : public GameTestEntity
 {
@@ -411,8 +423,10 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     hooks.mNotificationsUpdate = [](float) { GameFrameTrace::Record("hook notifications"); };
     hooks.mVoiceUpdate = [](float) { GameFrameTrace::Record("hook voice"); };
     hooks.mWriteLocalStates = []() { GameFrameTrace::Record("hook local states"); };
-    hooks.mAIUpdateWorld = [](const MsgUpdate&, float) { GameFrameTrace::Record("hook AI"); };
     SetGameFrameHooks(hooks);
+    // The level's AI manager: the frame's last simulation step is its world update.
+    Counted<FrameAIManager> ai(new FrameAIManager());
+    AIManager::SetCurrent(ai.Get());
     // A game effect whose sound starts at once: it sounds in the game effects' step.
     Counted<GameEffectResource> effect(new GameEffectResource());
     Counted<SoundResource> sound(new SoundResource());
@@ -490,6 +504,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
     BeginFrameAfter(1);
     EXPECT_FALSE(mSystem->Update(kUpdateEverything));
     mSystem->EndFrame();
+    AIManager::SetCurrent(nullptr);
     ImpactEffects::Instance().Reset();
     GameSoundPlayerService::Install(previousPlayer);
     ASSERT_NE(flash->GetLight(), nullptr);
@@ -547,7 +562,7 @@ TEST_F(GameSystemFrameTest, AFullFrameRunsItsStepsInTheirOrder)
         "triggered function Update",
         "DeliverQueuedHits",
         "AIManager::UpdateWorld",
-        "hook AI",
+        "manager UpdateWorld",
         "GameEffects::Update",
         "game effect sound",
         "FirstPerson::UpdatePhase 3",

@@ -1,0 +1,42 @@
+#include "ai/agents/AIClasses.h"
+
+#include "ai/agents/AIAction.h"
+#include "ai/agents/AIAgent.h"
+#include "ai/agents/AIBehaviourResource.h"
+#include "ai/agents/AIContextResource.h"
+#include "ai/agents/AIGoal.h"
+#include "ai/agents/AIGoalCommandActivated.h"
+#include "ai/agents/AIManager.h"
+#include "ai/agents/AISignalManager.h"
+#include "ai/agents/AISignalType.h"
+#include "ai/squads/perception/AIFaction.h"
+#include "core/object/ClassRegistry.h"
+#include "entity/services/AIDangerArea.h"
+
+namespace
+{
+
+// In registration order, ended by null; the classes still to come take their places in the same order.
+ClassDescriptor* const kAIClasses[] = {
+    &AIManager::StaticClassDescriptor,
+    &AIDangerArea::StaticClassDescriptor,
+    &AIFaction::StaticClassDescriptor,
+    &AIAgent::StaticClassDescriptor,
+    &AIBehaviourResource::StaticClassDescriptor,
+    &AIContextResource::StaticClassDescriptor,
+    &AIGoal::StaticClassDescriptor,
+    &AIGoalCommandActivated::StaticClassDescriptor,
+    &AIGoalCustom::StaticClassDescriptor,
+    &AIAction::StaticClassDescriptor,
+    // The radio lines: the manager (a manager class, so each level's database has one) and its types.
+    &AISignalManager::StaticClassDescriptor,
+    &AISignalType::StaticClassDescriptor,
+    nullptr,
+};
+
+} // namespace
+
+void RegisterAIClasses()
+{
+    ClassRegistry::RegisterClasses(kAIClasses);
+}

@@ -1,0 +1,59 @@
+#include "ai/bodies/game/AIManagerZor.h"
+
+#include "ai/agents/AIAgent.h"
+#include "core/script/ScriptMessage.h"
+#include "entity/core/Entity.h"
+#include "entity/core/EntityManager.h"
+#include "entity/services/GameSystemService.h"
+
+DROVMARK_DEFINE_CLASS(AIManagerZor, AIManager)
+{
+    DROVMARK_ATTRIBUTE_CATEGORY("Player Feedback");
+    DROVMARK_FLOAT_ATTRIBUTE("Buddy Range", mBuddyRange, 20.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Burst Time Out", mBurstTimeOut, 5.0f);
+    DROVMARK_FLOAT_ATTRIBUTE("Burst Great Score", mBurstGreatScore, 0.6f);
+    DROVMARK_FLOAT_ATTRIBUTE("Burst Good Score", mBurstGoodScore, 0.6f);
+    DROVMARK_FLOAT_ATTRIBUTE("Burst Okay Score", mBurstOkayScore, 0.2f);
+    DROVMARK_FLOAT_ATTRIBUTE("Burst Poor Score", mBurstPoorScore, 0.05f);
+    DROVMARK_FLOAT_ATTRIBUTE("Spree Time Out", mSpreeTimeOut, 3.0f);
+    DROVMARK_INT_ATTRIBUTE("Small Spree Size", mSmallSpreeSize, 3);
+    DROVMARK_INT_ATTRIBUTE("Big Spree Size", mBigSpreeSize, 5);
+    DROVMARK_ATTRIBUTE_CATEGORY("Hint Feedback");
+    DROVMARK_FLOAT_ATTRIBUTE("Behind Threat", mBehindThreat, 0.5f);
+    DROVMARK_FLOAT_ATTRIBUTE("Behind Difference", mBehindDifference, 0.2f);
+    DROVMARK_FLOAT_ATTRIBUTE("Idle Time Out", mIdleTimeOut, 20.0f);
+    DROVMARK_ATTRIBUTE_CATEGORY("Buddy Feedback");
+    DROVMARK_FLOAT_ATTRIBUTE("Buddy FOV Factor", mBuddyFovFactor, 0.3f);
+    DROVMARK_FLOAT_ATTRIBUTE("Low Health", mLowHealth, 0.4f);
+    DROVMARK_FLOAT_ATTRIBUTE("Med Health", mMedHealth, 0.8f);
+}
+
+AIManagerZor::AIManagerZor() = default;
+
+AIManagerZor::~AIManagerZor() = default;
+
+AIObjectRef AIManagerZor::GetObjectRefByName(const String& name)
+{
+    GameSystemService* game = GameSystemService::Get();
+    EntityManager* entities = game != nullptr ? game->GetEntityManager() : nullptr;
+    if (entities == nullptr)
+    {
+        return AIObjectRef();
+    }
+    return GetObjectRefOf(entities->FindObject(name, String()));
+}
+
+AIObjectRef AIManagerZor::GetObjectRefOf(CoreObject* object)
+{
+    auto* entity = RttiCast<Entity>(object);
+    return entity != nullptr ? entity->GetAIObjectRef() : AIObjectRef();
+}
+
+void AIManagerZor::SendScriptEvent(AIAgent* agent, const String& event)
+{
+    GameSystemService* game = GameSystemService::Get();
+    if (ScriptMessageQueue* queue = game != nullptr ? game->GetScriptMessageQueue() : nullptr)
+    {
+        queue->PostMessage(event, this, agent, String());
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ai/agents/AIManager.h"
+#include "core/object/ClassRegistration.h"
+
+#include <cstdint>
+
+// The game's AI manager, the one the level start makes by class name: it answers the engine AI's questions about
+// world objects from the game's entities, and posts the engine's script events to the game's script message queue,
+// with the agent as the message's object. The player-feedback settings are designers' attributes read from the
+// level's files. Main thread only.
+class AIManagerZor : public AIManager
+{
+    DROVMARK_DECLARE_CLASS(AIManagerZor)
+
+public:
+    AIManagerZor();
+    ~AIManagerZor() override;
+
+    // The AI reference of the entity of that name in the entity manager; null when there is none.
+    AIObjectRef GetObjectRefByName(const String& name) override;
+    // The entity's own AI reference; null for anything else.
+    AIObjectRef GetObjectRefOf(CoreObject* object) override;
+    void SendScriptEvent(AIAgent* agent, const String& event) override;
+
+    // "Player Feedback".
+    float mBuddyRange = 20.0f;
+    float mBurstTimeOut = 5.0f;
+    float mBurstGreatScore = 0.6f;
+    float mBurstGoodScore = 0.6f;
+    float mBurstOkayScore = 0.2f;
+    float mBurstPoorScore = 0.05f;
+    float mSpreeTimeOut = 3.0f;
+    int32_t mSmallSpreeSize = 3;
+    int32_t mBigSpreeSize = 5;
+    // "Hint Feedback".
+    float mBehindThreat = 0.5f;
+    float mBehindDifference = 0.2f;
+    float mIdleTimeOut = 20.0f;
+    // "Buddy Feedback".
+    float mBuddyFovFactor = 0.3f;
+    float mLowHealth = 0.4f;
+    float mMedHealth = 0.8f;
+};

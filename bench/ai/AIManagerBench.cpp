@@ -1,0 +1,189 @@
+// The AI manager's own cost. One iteration of "UpdateWorld" is one second of a level at 60 Hz: 60 world updates with
+// 200 individuals (thinking every 0.2 s) and 20 squads (every 0.5 s), whose think is the base agent's with no goals
+// plus a counter. In the same run a bare loop makes the same agents' think calls, the same number per step, round the
+// lists; "manager_us_per_step" and "bare_us_per_step" are the two per step and "ratio" the first over the second.
+// "FindIndividual" looks names up among 200 individuals, each of them in turn (items are lookups). "StimulusUpdate" is
+// one update of a full pool of 100 live stimuli, half of them without end and half counting down (refilled as they
+// go, outside the timing).
+
+#include "ai/AILibrary.h"
+#include "ai/agents/AIAgent.h"
+#include "ai/agents/AIManager.h"
+#include "ai/agents/AITimeSlice.h"
+#include "ai/squads/perception/AIStimulusManager.h"
+#include "base/containers/Counted.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kIndividuals = 200;
+constexpr int kSquads = 20;
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int kStepsPerIteration = 60;
+
+class BenchAgent : public AIAgent
+{
+public:
+    explicit BenchAgent(const String& name) { mName = name; }
+    void Update(const AITimeSlice& slice) override
+    {
+        ++mThinks;
+        AIAgent::Update(slice);
+    }
+    void ForgetObject(const AIObjectRef&) override {}
+    void OnAgentRemoved(AIAgent*) override {}
+    void ForgetEntity(Entity*) override {}
+    void OnIndividualDisabled(const AIObjectRef&) override {}
+    bool IsGoingToSleep() override { return false; }
+    bool IsSleeping() override { return false; }
+    void WakeUp() override {}
+    void CommunicateThreatsTo(AIAgent*) override {}
+    void CommunicateThreatTo(AIAgent*, AIThreat*) override {}
+    void ReceiveThreat(AIThreat*) override {}
+
+    using AIAgent::mName;
+    int64_t mThinks = 0;
+};
+
+class BenchManager : public AIManager
+{
+public:
+    AIObjectRef GetObjectRefByName(const String&) override { return AIObjectRef(); }
+    AIObjectRef GetObjectRefOf(CoreObject*) override { return AIObjectRef(); }
+    void SendScriptEvent(AIAgent*, const String&) override {}
+};
+
+struct Level
+{
+    Level()
+    {
+        RegisterAI();
+        for (int i = 0; i < kIndividuals; ++i)
+        {
+            individuals.emplace_back(new BenchAgent(String(("soldier" + std::to_string(i)).c_str())));
+            manager->AddAgent(individuals.back().Get());
+        }
+        for (int i = 0; i < kSquads; ++i)
+        {
+            squads.emplace_back(new BenchAgent(String(("squad" + std::to_string(i)).c_str())));
+            manager->AddSquad(squads.back().Get());
+        }
+        manager->ResetClocks(0.0f);
+    }
+
+    Counted<BenchManager> manager{new BenchManager()};
+    std::vector<Counted<BenchAgent>> individuals;
+    std::vector<Counted<BenchAgent>> squads;
+};
+
+// The same agents' thinks, as many per step as the slices make, round the list; the fraction carries over.
+struct BareLoop
+{
+    void Step(std::vector<Counted<BenchAgent>>& agents, float perStep, float now, float period)
+    {
+        owed += perStep;
+        const AITimeSlice slice{now, period};
+        while (owed >= 1.0f)
+        {
+            agents[next]->Update(slice);
+            next = (next + 1) % agents.size();
+            owed -= 1.0f;
+        }
+    }
+
+    float owed = 0.0f;
+    size_t next = 0;
+};
+
+void BM_UpdateWorld(benchmark::State& state)
+{
+    Level level;
+    BareLoop bareIndividuals;
+    BareLoop bareSquads;
+    const float individualsPerStep = kIndividuals * kStep / AIManager::kIndividualPeriod;
+    const float squadsPerStep = kSquads * kStep / AIManager::kSquadPeriod;
+    float now = 0.0f;
+    Clock::duration managerTime{};
+    Clock::duration bareTime{};
+    int64_t steps = 0;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kStepsPerIteration; ++i)
+        {
+            now += kStep;
+            level.manager->UpdateWorld(now);
+        }
+        const Clock::time_point middle = Clock::now();
+        for (int i = 0; i < kStepsPerIteration; ++i)
+        {
+            bareSquads.Step(level.squads, squadsPerStep, now, AIManager::kSquadPeriod);
+            bareIndividuals.Step(level.individuals, individualsPerStep, now, AIManager::kIndividualPeriod);
+        }
+        const Clock::time_point end = Clock::now();
+        managerTime += middle - start;
+        bareTime += end - middle;
+        steps += kStepsPerIteration;
+    }
+    int64_t thinks = 0;
+    for (const Counted<BenchAgent>& agent : level.individuals)
+    {
+        thinks += agent->mThinks;
+    }
+    benchmark::DoNotOptimize(thinks);
+    const double managerUs = std::chrono::duration<double, std::micro>(managerTime).count() / double(steps);
+    const double bareUs = std::chrono::duration<double, std::micro>(bareTime).count() / double(steps);
+    state.counters["manager_us_per_step"] = managerUs;
+    state.counters["bare_us_per_step"] = bareUs;
+    state.counters["ratio"] = bareUs > 0.0 ? managerUs / bareUs : 0.0;
+}
+BENCHMARK(BM_UpdateWorld)->Unit(benchmark::kMicrosecond);
+
+void BM_FindIndividual(benchmark::State& state)
+{
+    Level level;
+    std::vector<String> names;
+    for (const Counted<BenchAgent>& agent : level.individuals)
+    {
+        names.push_back(agent->mName);
+    }
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(level.manager->FindIndividual(names[next]));
+        next = (next + 1) % names.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindIndividual);
+
+void BM_StimulusUpdate(benchmark::State& state)
+{
+    AIStimulusManager pool;
+    float now = 0.0f;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = pool.GetLiveCount(); i < AIStimulusManager::kPoolSize; ++i)
+        {
+            (void)pool.PostSound(Vector3(), AIObjectRef(), 4, 4, 0, (i % 2) != 0 ? -1.0f : 1.0f, 0.5f, 6.0f, 15.0f,
+                                 now);
+        }
+        state.ResumeTiming();
+        now += AIManager::kStimulusPeriod;
+        pool.Update(AIManager::kStimulusPeriod, AIManager::kStimulusPeriod, now);
+        benchmark::DoNotOptimize(pool.GetLive());
+    }
+}
+BENCHMARK(BM_StimulusUpdate);
+
+} // namespace

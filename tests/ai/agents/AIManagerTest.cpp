@@ -1,0 +1,292 @@
+#include "ai/agents/AIManager.h"
+
+#include "ai/AILibrary.h"
+#include "ai/agents/AISignalManager.h"
+#include "ai/squads/perception/AIFaction.h"
+#include "base/containers/Counted.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "entity/services/AIDangerArea.h"
+#include "tests/ai/AITestAgents.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// An object the AI can name: any reference through it is valid.
+class AnyObject : public AIObjectInterface
+{
+public:
+    bool IsValid(CoreObject* object) const override { return object != nullptr; }
+};
+
+struct ManagerFixture : testing::Test
+{
+    ScriptedAgent* AddIndividual(const char* name)
+    {
+        auto* agent = new ScriptedAgent(name, &mTrace);
+        mManager->AddAgent(agent);
+        return agent;
+    }
+    ScriptedAgent* AddSquad(const char* name)
+    {
+        auto* squad = new ScriptedAgent(name, &mTrace);
+        mManager->AddSquad(squad);
+        return squad;
+    }
+
+    std::vector<std::string> mTrace;
+    Counted<RecordingAIManagerBase> mManager{new RecordingAIManagerBase(&mTrace)};
+};
+
+using Lines = std::vector<std::string>;
+
+} // namespace
+
+// Individuals are found by their exact name, squads in their own list.
+TEST_F(ManagerFixture, LookupsByNameAreExact)
+{
+    AIAgent* sergeant = AddIndividual("Sergeant");
+    AIAgent* alpha = AddSquad("Alpha");
+    EXPECT_EQ(mManager->FindIndividual(String("Sergeant")), sergeant);
+    EXPECT_EQ(mManager->FindIndividual(String("sergeant")), nullptr);
+    EXPECT_EQ(mManager->FindIndividual(String("Alpha")), nullptr);
+    EXPECT_EQ(mManager->FindSquad(String("Alpha")), alpha);
+    EXPECT_EQ(mManager->ScriptFindSquad(String("Bravo")), nullptr);
+}
+
+// A step lets the squads think before the individuals, each list on its own period; the stimuli are due at the
+// first step after the clocks were reset and then every 0.2 s.
+TEST_F(ManagerFixture, AStepRunsSquadsThenIndividuals)
+{
+    AddIndividual("a");
+    AddSquad("s");
+    mManager->ResetClocks(10.0f);
+    mManager->UpdateWorld(10.0f);
+    EXPECT_EQ(mTrace, (Lines{"think s 10.0000", "think a 10.0000"}));
+    EXPECT_EQ(mManager->GetLastStimulusUpdate(), 10.0f);
+    mTrace.clear();
+    mManager->UpdateWorld(10.1f);
+    EXPECT_TRUE(mTrace.empty());
+    EXPECT_EQ(mManager->GetLastStimulusUpdate(), 10.0f);
+    mManager->UpdateWorld(10.2f);
+    EXPECT_EQ(mTrace, (Lines{"think a 10.2000"}));
+    EXPECT_EQ(mManager->GetLastStimulusUpdate(), 10.2f);
+    EXPECT_EQ(mManager->GetGameTime(), 10.2f);
+}
+
+// The full update adds a body cycle at 30 Hz over the individuals, not the squads.
+TEST_F(ManagerFixture, UpdateAlsoRunsTheBodies)
+{
+    ScriptedAgent* a = AddIndividual("a");
+    ScriptedAgent* s = AddSquad("s");
+    mManager->ResetClocks(0.0f);
+    float now = 0.0f;
+    for (int i = 0; i < 30; ++i)
+    {
+        now += 1.0f / 30.0f;
+        mManager->Update(now);
+    }
+    EXPECT_EQ(a->mBodyUpdates, 30);
+    EXPECT_EQ(s->mBodyUpdates, 0);
+}
+
+// Removing an agent tells every agent of both lists, the removed one too; a second removal does nothing.
+TEST_F(ManagerFixture, RemovingAnAgentTellsEveryAgent)
+{
+    AddIndividual("a");
+    ScriptedAgent* b = AddIndividual("b");
+    AddSquad("s");
+    const Counted<ScriptedAgent> held(b);
+    mManager->RemoveAgent(b);
+    EXPECT_EQ(mTrace, (Lines{"agent-removed b b", "agent-removed a b", "agent-removed s b"}));
+    mTrace.clear();
+    mManager->RemoveAgent(b);
+    EXPECT_TRUE(mTrace.empty());
+    EXPECT_EQ(mManager->FindIndividual(String("b")), nullptr);
+}
+
+// The manager goes with the level: squads first, then the individuals, each list from its last entry.
+TEST_F(ManagerFixture, TeardownRemovesSquadsFirst)
+{
+    AddIndividual("a");
+    AddIndividual("b");
+    AddSquad("s");
+    mTrace.clear();
+    mManager = nullptr;
+    EXPECT_EQ(mTrace, (Lines{"agent-removed b s", "agent-removed a s", "agent-removed s s", "agent-removed b a",
+                             "agent-removed a a", "agent-removed b b"}));
+}
+
+// Forgetting reaches every agent for a reference that names an object, and nobody for one that does not.
+TEST_F(ManagerFixture, ForgettingNeedsAValidReference)
+{
+    AddIndividual("a");
+    AddSquad("s");
+    static AnyObject anything;
+    mManager->ForgetObject(AIObjectRef(&anything, nullptr));
+    mManager->ForgetObject(AIObjectRef());
+    EXPECT_TRUE(mTrace.empty());
+    mManager->ForgetObject(AIObjectRef(&anything, mManager.Get()));
+    mManager->ForgetEntity(nullptr);
+    EXPECT_EQ(mTrace, (Lines{"forget-object a", "forget-object s", "forget-entity a", "forget-entity s"}));
+}
+
+// A completed scripted command reaches the mission script as the goal's class name followed by "Complete".
+TEST_F(ManagerFixture, CommandCompletionNamesTheGoalClass)
+{
+    ScriptedAgent* a = AddIndividual("a");
+    const Counted<ScriptedGoal> goal(new ScriptedGoal("patrol"));
+    mManager->NotifyCommandComplete(a, goal.Get());
+    EXPECT_EQ(mTrace, (Lines{"event ScriptedGoalComplete a"}));
+}
+
+// Level start restarts the AI generator at 0, whatever was drawn before.
+TEST_F(ManagerFixture, LevelStartResetsTheGenerator)
+{
+    (void)mManager->Random("before");
+    EXPECT_NE(mManager->GetRandom().GetState(), 0u);
+    MsgInit init;
+    mManager->OnInit(init);
+    EXPECT_EQ(mManager->Random("first"), 0.0f);
+}
+
+namespace
+{
+
+// A level's database with the AI's classes registered, as the manager finds it at level start.
+struct LevelStartFixture : testing::Test
+{
+    template <typename T>
+    T* Make(const char* name)
+    {
+        return mLevel.Make<T>(name);
+    }
+    void StartLevel() { mLevel.StartLevel(*mManager); }
+
+    AILevelDatabase mLevel;
+    Counted<RecordingAIManagerBase> mManager{new RecordingAIManagerBase()};
+};
+
+} // namespace
+
+// Factions are found ignoring letter case; the default faction is made at level start and is not among them.
+TEST_F(LevelStartFixture, FactionsAreFoundIgnoringCase)
+{
+    AIFaction* blue = Make<AIFaction>("Blue");
+    AIFaction* red = Make<AIFaction>("Red");
+    StartLevel();
+    EXPECT_EQ(mManager->FindFaction(String("blue")), blue);
+    EXPECT_EQ(mManager->FindFaction(String("RED")), red);
+    EXPECT_EQ(mManager->FindFaction(String("Green")), nullptr);
+    ASSERT_NE(mManager->GetDefaultFaction(), nullptr);
+    EXPECT_EQ(mManager->GetDefaultFaction()->GetName(), String("Default"));
+    EXPECT_EQ(mManager->GetDefaultFaction()->mShortName, String("DEF"));
+    EXPECT_EQ(mManager->FindFaction(String("Default")), nullptr);
+}
+
+// Hostility is one way: a faction attacks only those it lists.
+TEST_F(LevelStartFixture, HostilityIsOneWay)
+{
+    AIFaction* blue = Make<AIFaction>("Blue");
+    AIFaction* red = Make<AIFaction>("Red");
+    blue->mEnemies.Add(red);
+    EXPECT_TRUE(blue->IsEnemy(red));
+    EXPECT_FALSE(red->IsEnemy(blue));
+    EXPECT_FALSE(blue->IsEnemy(blue));
+    EXPECT_FALSE(blue->IsEnemy(nullptr));
+}
+
+// The level's signal manager is the one of its database.
+TEST_F(LevelStartFixture, TheSignalManagerIsTheLevels)
+{
+    auto* signals =
+        static_cast<AISignalManager*>(mLevel.Get()->GetManagerOfClass(&AISignalManager::StaticClassDescriptor));
+    StartLevel();
+    EXPECT_NE(signals, nullptr);
+    EXPECT_EQ(mManager->GetSignalManager(), signals);
+}
+
+namespace
+{
+
+std::vector<std::string> AreaNames(const AIManager& manager)
+{
+    std::vector<std::string> names;
+    for (const Counted<AIDangerArea>& area : manager.GetDangerAreas())
+    {
+        names.push_back(area->GetName().GetText());
+    }
+    return names;
+}
+
+} // namespace
+
+// An expired area's place is taken by the last one, and the walk looks at that place again.
+TEST_F(LevelStartFixture, ExpiredDangerAreasMakeRoomFromTheEnd)
+{
+    StartLevel();
+    mManager->ResetClocks(10.0f);
+    for (const char* name : {"A", "B", "C", "D"})
+    {
+        mManager->CreateDangerArea(String(name))->mExpiryTime = std::string(name) == "B" ? 1.0f : -1.0f;
+    }
+    EXPECT_EQ(mManager->GetDangerAreas()[0]->mCreationTime, 10.0f);
+    mManager->UpdateWorld(12.0f);
+    EXPECT_EQ(AreaNames(*mManager), (std::vector<std::string>{"A", "D", "C"}));
+}
+
+// An area goes at the first step at which more than its expiry time has passed since its creation; -1 never expires.
+TEST_F(LevelStartFixture, DangerAreasExpireAfterTheirTime)
+{
+    struct Case
+    {
+        float mExpiry;
+        float mStep;
+        bool mStays;
+    };
+    const Case cases[] = {
+        {5.0f, 15.0f, true}, {5.0f, 15.1f, false}, {0.0f, 10.0f, true}, {0.0f, 10.05f, false}, {-1.0f, 1000.0f, true},
+    };
+    StartLevel();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "expiry " << c.mExpiry << " at " << c.mStep);
+        mManager->ResetClocks(10.0f);
+        AIDangerArea* area = mManager->CreateDangerArea(String("area"));
+        area->mExpiryTime = c.mExpiry;
+        mManager->UpdateWorld(c.mStep);
+        EXPECT_EQ(mManager->GetDangerAreas().GetCount(), c.mStays ? 1 : 0);
+        mManager->RemoveDangerArea(area);
+        EXPECT_EQ(mManager->GetDangerAreas().GetCount(), 0);
+    }
+}
+
+// The level's placed areas are listed at its start; forgetting an object removes the areas it stands for.
+TEST_F(LevelStartFixture, PlacedAreasAreListedAndForgottenWithTheirSource)
+{
+    Make<AIDangerArea>("Minefield");
+    StartLevel();
+    EXPECT_EQ(AreaNames(*mManager), (std::vector<std::string>{"Minefield"}));
+    static AnyObject anything;
+    const AIObjectRef grenade(&anything, mManager.Get());
+    mManager->CreateDangerArea(String("Grenade"))->mSource = grenade;
+    mManager->ForgetObject(grenade);
+    EXPECT_EQ(AreaNames(*mManager), (std::vector<std::string>{"Minefield"}));
+    AIDangerArea* stranger = nullptr;
+    mManager->RemoveDangerArea(stranger);
+    EXPECT_EQ(mManager->GetDangerAreas().GetCount(), 1);
+    // An area handed to a maker stays while the maker holds it, whatever becomes of its source.
+    AIDangerArea* wake = mManager->AddDangerArea(String("Wake"));
+    wake->mSource = grenade;
+    mManager->ForgetObject(grenade);
+    EXPECT_EQ(AreaNames(*mManager), (std::vector<std::string>{"Minefield", "Wake"}));
+    mManager->RemoveDangerArea(wake);
+    EXPECT_EQ(AreaNames(*mManager), (std::vector<std::string>{"Minefield"}));
+}

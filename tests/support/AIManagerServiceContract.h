@@ -1,0 +1,84 @@
+#pragma once
+
+#include "base/containers/String.h"
+#include "entity/services/AIDangerArea.h"
+#include "entity/services/AIManagerService.h"
+#include "entity/services/AIStimulus.h"
+
+#include <gtest/gtest.h>
+
+class CoreObject;
+
+// What every AI manager behind AIManagerService does alike, the recording fake of the entity tests and the real
+// manager of ai/: the named danger areas that their makers place and hand back, and the factions found by name
+// ignoring case, the stimuli handed out of the pool. A maker type M gives the implementation under test:
+//
+//     AIManagerService& M::Service();
+//     CoreObject* M::AddFaction(const char* name);  // a faction the service then finds
+//
+// and keeps what it makes alive while it lives. Each test binary instantiates the suite with its maker.
+template <typename Maker>
+class AIManagerServiceContract : public testing::Test
+{
+protected:
+    Maker mMaker;
+};
+
+TYPED_TEST_SUITE_P(AIManagerServiceContract);
+
+TYPED_TEST_P(AIManagerServiceContract, ANamedDangerAreaStartsAtTheOriginForItsMakerToPlace)
+{
+    AIManagerService& service = this->mMaker.Service();
+    AIDangerArea* area = service.AddDangerArea(String("Wake"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->mName, String("Wake"));
+    EXPECT_EQ(area->mRadius, 0.0f);
+    EXPECT_EQ(area->mPosition.x, 0.0f);
+    EXPECT_FALSE(area->mSource.IsValid());
+    AIDangerArea* other = service.AddDangerArea(String());
+    EXPECT_NE(other, area);
+    service.RemoveDangerArea(area);
+    service.RemoveDangerArea(other);
+    // An area handed back twice, or none, is no one's.
+    service.RemoveDangerArea(nullptr);
+}
+
+TYPED_TEST_P(AIManagerServiceContract, FactionsAreFoundByNameIgnoringCase)
+{
+    CoreObject* blue = this->mMaker.AddFaction("Blue");
+    ASSERT_NE(blue, nullptr);
+    AIManagerService& service = this->mMaker.Service();
+    EXPECT_EQ(service.FindFaction(String("Blue")), blue);
+    EXPECT_EQ(service.FindFaction(String("BLUE")), blue);
+    EXPECT_EQ(service.FindFaction(String("Red")), nullptr);
+    EXPECT_EQ(service.FindFaction(String()), nullptr);
+}
+
+TYPED_TEST_P(AIManagerServiceContract, PostedStimuliAreRecordsInUseOfTheirKind)
+{
+    AIManagerService& service = this->mMaker.Service();
+    const Vector3 where(1.0f, 2.0f, 3.0f);
+    AIStimulus* sight = service.PostStimulusKind1(where, Vector3(0.0f, 1.0f, 0.0f), AIObjectRef(), 0, 0,
+                                                  AIStimulus::kFlagSecond, -1.0f, 1.0f, 1.0f);
+    AIStimulus* sound =
+        service.PostStimulusKind2(where, AIObjectRef(), 4, 4, AIStimulus::kFlagGunfire, 2.0f, 3.0f, 5.0f, 100.0f);
+    ASSERT_NE(sight, nullptr);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_NE(sight, sound);
+    EXPECT_EQ(sight->mKind, 1);
+    EXPECT_TRUE(sight->mInUse);
+    EXPECT_EQ(sight->mPosition.z, 3.0f);
+    EXPECT_EQ(sight->mVelocity.y, 1.0f);
+    EXPECT_EQ(sight->mFlags, AIStimulus::kFlagSecond);
+    EXPECT_EQ(sight->mLifetime, -1.0f);
+    EXPECT_EQ(sound->mKind, 2);
+    EXPECT_EQ(sound->mInnerRadius, 5.0f);
+    EXPECT_EQ(sound->mOuterRadius, 100.0f);
+    EXPECT_EQ(sound->mLifetime, 2.0f);
+    // Given back by its poster.
+    sight->mInUse = false;
+    sound->mInUse = false;
+}
+
+REGISTER_TYPED_TEST_SUITE_P(AIManagerServiceContract, ANamedDangerAreaStartsAtTheOriginForItsMakerToPlace,
+                            FactionsAreFoundByNameIgnoringCase, PostedStimuliAreRecordsInUseOfTheirKind);
