@@ -280,7 +280,12 @@ void ConsoleSystem::OnRendererShutdown() {}
 
 int ConsoleSystem::Update()
 {
-    return 1;
+    ++mUpdates;
+    if (mFrameLimit > 0 && mUpdates >= mFrameLimit)
+    {
+        StopRunning();
+    }
+    return IsRunning() ? 1 : 0;
 }
 
 void ConsoleSystem::Wait(int milliseconds)

@@ -60,6 +60,16 @@ public:
     virtual void OnRendererShutdown() = 0;
     // 1: keep running.
     virtual int Update() = 0;
+    // False once the host wants the program to end (its window was closed, the driver's frame limit was reached):
+    // every modal loop (the menus') then ends at its next frame.
+    bool IsRunning() const { return mRunning != 0; }
+    void StopRunning() { mRunning = 0; }
+    // The number of Update calls from now on at whose last the system stops running; 0 for no limit.
+    void SetFrameLimit(int frames)
+    {
+        mFrameLimit = frames;
+        mUpdates = 0;
+    }
     virtual void Wait(int milliseconds) = 0;
     virtual size_t GetFreeMemory() = 0;
 
@@ -68,6 +78,9 @@ public:
     int32_t mReportToMessageBox = 1;
     String mCommandLine;
     uint8_t mActive = 1;
+    uint8_t mRunning = 1;
+    int mFrameLimit = 0;
+    int mUpdates = 0;
 };
 
 class ConsoleSystem : public SystemInterface
@@ -90,6 +103,7 @@ public:
     void SetArguments(int argc, char** argv) override;
     void Exit(int code) override;
     void OnRendererShutdown() override;
+    // Counts the call against the frame limit: 0, and no longer running, from the limit's last call on.
     int Update() override;
     // Busy-waits on the start-up timer, delivering pending events meanwhile.
     void Wait(int milliseconds) override;

@@ -458,6 +458,10 @@ void GameSystem::RunQueuedMenus()
         {
             continue;
         }
+        if (hooks.mCanRunMenu != nullptr && !hooks.mCanRunMenu(request.mMenuSet))
+        {
+            break;
+        }
         // The level's sounds wait, where they were, while the set runs.
         SuspendedSounds suspended;
         SuspendSounds(suspended, kSuspendAll);

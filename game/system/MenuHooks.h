@@ -10,6 +10,9 @@ struct MenuHooks
     // Runs a menu set modally for a player entry and returns when its script reports it finished (the player, the
     // set, the request's argument as its listener, fade in, fade out).
     void (*mRunMenu)(int player, int menuSet, int argument, bool fadeIn, bool fadeOut) = nullptr;
+    // Whether the set can run (the disc has its script): one that cannot is not run, and costs the level nothing, not
+    // even a pause of its sounds.
+    bool (*mCanRunMenu)(int menuSet) = nullptr;
 };
 
 // The player's HUD, which the menus' library draws over each first-person view: created and released with the

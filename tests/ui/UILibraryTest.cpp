@@ -2,6 +2,7 @@
 
 #include "base/containers/String.h"
 #include "core/object/ClassRegistry.h"
+#include "game/system/MenuHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,17 @@ namespace
 TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
 {
     RegisterUI();
-    for (const char* name : {"PhysicsWorld", "EntityManager", "GameSystem", "MenuDrawObject"})
+    for (const char* name :
+         {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuDrawObject", "MenuImage", "MenuRectangle"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
     }
+    // The game system's queued menus run through the menus' hook.
+    EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
     Array<const char*> unbuilt;
     GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 19);
+    EXPECT_EQ(unbuilt.GetCount(), 16);
     for (const char* name : unbuilt)
     {
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;

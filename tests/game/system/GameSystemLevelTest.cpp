@@ -244,6 +244,12 @@ void RecordMenuRun(int player, int menuSet, int argument, bool fadeIn, bool fade
     }
 }
 
+// The disc has every set but 7.
+bool CanRunMenu(int menuSet)
+{
+    return menuSet != 7;
+}
+
 } // namespace
 
 // The queue runs through the menus' hook: the first request of an entry with a pad, with both fades; requests of
@@ -262,8 +268,10 @@ TEST_F(GameSystemLevelTest, QueuedMenusRunTheFirstRequestOfAnEntryWithAPad)
         {{-1, 1}, {{0, 3, 11}, {1, 4, 12}, {1, 2, 2}}, "1:2:12:in:out;", 0},
         {{-1}, {{0, 3, 11}, {-7, 1, 1}, {4, 1, 1}}, "", 0},
         {{0}, {{0, 5, 1}}, "0:5:1:in:out;", 1},
+        // A set the disc lacks is not run, and the queue is emptied all the same.
+        {{0, 1}, {{0, 7, 1}, {1, 3, 2}}, "", 0},
     };
-    const MenuHooks before = SetMenuHooks(MenuHooks{&RecordMenuRun});
+    const MenuHooks before = SetMenuHooks(MenuHooks{&RecordMenuRun, &CanRunMenu});
     GamePlayInfo* game = mApplication->GetGamePlayInfo();
     for (const Case& test : cases)
     {
