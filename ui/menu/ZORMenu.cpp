@@ -259,17 +259,7 @@ bool ZORMenu::RunFrame()
     }
     gGlobalContext.mTime = float(double(mClock.mTime) * 0.001);
     (void)CallScript(mCurrentPage.mName + "Update");
-    if (mListener != nullptr)
-    {
-        mListener->OnBeforeFrame(mUpdateMask);
-    }
-    UpdateFrame();
-    DrawFrame();
-    if (mListener != nullptr)
-    {
-        mListener->OnAfterFrame(mUpdateMask);
-    }
-    PresentFrame();
+    ListenedFrame(false);
     bool finished = false;
     if (mScript != nullptr && mScript->GetContext().HasFunction("IsFinished"))
     {
@@ -288,6 +278,25 @@ bool ZORMenu::RunFrame()
     }
     mState = kStateIdle;
     return !HostRunning() || mScriptFailed || finished;
+}
+
+void ZORMenu::ListenedFrame(bool readPad)
+{
+    if (mListener != nullptr)
+    {
+        mListener->OnBeforeFrame(mUpdateMask);
+    }
+    UpdateFrame();
+    if (readPad)
+    {
+        ReadPad();
+    }
+    DrawFrame();
+    if (mListener != nullptr)
+    {
+        mListener->OnAfterFrame(mUpdateMask);
+    }
+    PresentFrame();
 }
 
 void ZORMenu::UpdateFrame()
@@ -614,24 +623,13 @@ void ZORMenu::Transition(const Array<MenuDrawObject*>& entering, const Array<Men
     for (bool done = false; !done;)
     {
         AdvanceClock();
-        if (mListener != nullptr)
-        {
-            mListener->OnBeforeFrame(mUpdateMask);
-        }
-        UpdateFrame();
-        ReadPad();
-        DrawFrame();
-        if (mListener != nullptr)
-        {
-            mListener->OnAfterFrame(mUpdateMask);
-        }
+        ListenedFrame(true);
         // A host that stops running ends the transition too, so that the set's next frame can end it.
         done = !HostRunning() ||
                (std::all_of(entering.begin(), entering.end(),
                             [](MenuDrawObject* widget) { return widget->mAppearManually || widget->HasAppeared(); }) &&
                 std::all_of(leaving.begin(), leaving.end(),
                             [](MenuDrawObject* widget) { return widget->HasDisappeared(); }));
-        PresentFrame();
     }
 }
 
@@ -672,17 +670,7 @@ void ZORMenu::Fade(int state, float direction)
     while (direction > 0.0f ? mBrightness < 1.0f : mBrightness > 0.0f)
     {
         AdvanceClock();
-        if (mListener != nullptr)
-        {
-            mListener->OnBeforeFrame(mUpdateMask);
-        }
-        UpdateFrame();
-        DrawFrame();
-        if (mListener != nullptr)
-        {
-            mListener->OnAfterFrame(mUpdateMask);
-        }
-        PresentFrame();
+        ListenedFrame(false);
         elapsedMs += std::max(mClock.mDelta, 0);
         mBrightness = float(std::clamp(start + double(direction) * double(elapsedMs) * 0.001 * kFadeRate, 0.0, 1.0));
         if (!HostRunning())

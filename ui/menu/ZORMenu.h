@@ -151,6 +151,9 @@ public:
 
 private:
     void AdvanceClock();
+    // One frame's steps between the listener's two callbacks, then its presentation; the page transitions read the
+    // pad after the update.
+    void ListenedFrame(bool readPad);
     // The new widget in the menu's database; null when the class cannot be made.
     template <typename Widget>
     Widget* CreateWidget();

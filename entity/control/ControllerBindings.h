@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// The pad key codes by name and the 18-entry binding table of the controller functions, as a player profile stores
-// it: the default layout, the left-handed mirror and the inverted look. Key names compare without regard to case.
+// The pad key codes by name and the 18-entry binding table of the controller functions (PadKeys::Action), as a player
+// profile stores it: the default layout, the left-handed mirror, the inverted look and unbinding. Key names compare
+// without regard to case. The pad controllers and the menus read the keys through PadKeys.
 namespace ControllerBindings
 {
 constexpr int kCount = 18;
@@ -26,4 +27,8 @@ bool IsLeftHanded(const int32_t bindings[kCount]);
 void SetLeftHanded(int32_t bindings[kCount], bool leftHanded);
 // The pitch binding (2) becomes negative when inverting, positive otherwise.
 void SetInvertLook(int32_t bindings[kCount], bool invert);
+// Every binding of exactly that code becomes unbound.
+void Unbind(int32_t bindings[kCount], int32_t code);
+// "Walk", "Strafe", ... "Start" by index; the empty text for any other index.
+String FunctionName(int index);
 } // namespace ControllerBindings

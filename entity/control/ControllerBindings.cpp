@@ -1,7 +1,8 @@
-#include "game/profile/ControllerBindings.h"
+#include "entity/control/ControllerBindings.h"
 
 #include "entity/control/PadKeys.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -118,7 +119,32 @@ void SetLeftHanded(int32_t bindings[kCount], bool leftHanded)
 
 void SetInvertLook(int32_t bindings[kCount], bool invert)
 {
-    int32_t magnitude = std::abs(bindings[2]);
+    // A stored table may hold any value: the most negative one has no positive counterpart, and it is no key anyway.
+    if (bindings[2] == INT32_MIN)
+    {
+        return;
+    }
+    const int32_t magnitude = std::abs(bindings[2]);
     bindings[2] = invert ? -magnitude : magnitude;
+}
+
+void Unbind(int32_t bindings[kCount], int32_t code)
+{
+    for (int i = 0; i < kCount; ++i)
+    {
+        if (bindings[i] == code)
+        {
+            bindings[i] = kNoKey;
+        }
+    }
+}
+
+String FunctionName(int index)
+{
+    static const char* const kNames[kCount] = {
+        "Walk",        "Strafe",        "Pitch",    "Turn",         "AllowLook",    "Sprint",
+        "PrimaryFire", "SecondaryFire", "Action",   "SelectWeapon", "GrenadeThrow", "SpecialItem",
+        "Reload",      "StanceChange",  "ZoomMode", "Zoom",         "Select",       "Start"};
+    return index >= 0 && index < kCount ? String(kNames[index]) : String();
 }
 } // namespace ControllerBindings
