@@ -280,11 +280,6 @@ void ConsoleSystem::OnRendererShutdown() {}
 
 int ConsoleSystem::Update()
 {
-    ++mUpdates;
-    if (mFrameLimit > 0 && mUpdates >= mFrameLimit)
-    {
-        StopRunning();
-    }
     return IsRunning() ? 1 : 0;
 }
 

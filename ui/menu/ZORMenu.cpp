@@ -377,10 +377,10 @@ void ZORMenu::PresentFrame()
 
 void ZORMenu::PumpSystem()
 {
-    // The system's frame: the host counts it against its frame limit and may stop running.
+    // The host counts the menu's frames against its frame limit, and may stop running then.
     if (gSystem != nullptr)
     {
-        (void)gSystem->Update();
+        gSystem->CountFrame();
     }
 }
 
