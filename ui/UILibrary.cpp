@@ -6,6 +6,7 @@
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
 #include "game/system/MenuHooks.h"
+#include "ui/menu/MenuSelection.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/widgets/MenuDrawObject.h"
 #include "ui/widgets/MenuImage.h"
@@ -15,14 +16,11 @@ namespace
 {
 
 // The menu classes in their order, those built so far, ended by null; the others (GetUnbuiltMenuClasses) take their
-// places as they are built: MenuSelection after the manager; MenuText, MenuControllerOption, MenuAttributeEdit and
+// places as they are built: MenuText, MenuControllerOption, MenuAttributeEdit and
 // MenuAttributeSlider before the image; MenuListBox between the image and the rectangle; the rest after it.
 ClassDescriptor* const kMenuClasses[] = {
-    &ZORMenu::StaticClassDescriptor,
-    &MenuDrawObject::StaticClassDescriptor,
-    &MenuImage::StaticClassDescriptor,
-    &MenuRectangle::StaticClassDescriptor,
-    nullptr,
+    &ZORMenu::StaticClassDescriptor,   &MenuSelection::StaticClassDescriptor, &MenuDrawObject::StaticClassDescriptor,
+    &MenuImage::StaticClassDescriptor, &MenuRectangle::StaticClassDescriptor, nullptr,
 };
 
 // The game system's queued menus: the set runs for the request's player, who is the menus' player meanwhile. The
@@ -74,11 +72,10 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name :
-         {"MenuSelection", "MenuText", "MenuControllerOption", "MenuAttributeEdit", "MenuAttributeSlider",
-          "MenuListBox", "MenuCenterScreen", "MenuHeaderFooter", "MenuTextField", "MenuMapSelect",
-          "MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect", "MenuControllerConfig",
-          "MenuControllerDrawer", "MenuChatControl"})
+    for (const char* name : {"MenuText", "MenuControllerOption", "MenuAttributeEdit", "MenuAttributeSlider",
+                             "MenuListBox", "MenuCenterScreen", "MenuHeaderFooter", "MenuTextField", "MenuMapSelect",
+                             "MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
+                             "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
     {
         out.Add(name);
     }

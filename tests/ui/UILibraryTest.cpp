@@ -14,8 +14,8 @@ namespace
 TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
 {
     RegisterUI();
-    for (const char* name :
-         {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuDrawObject", "MenuImage", "MenuRectangle"})
+    for (const char* name : {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection",
+                             "MenuDrawObject", "MenuImage", "MenuRectangle"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
@@ -24,7 +24,7 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
     Array<const char*> unbuilt;
     GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 16);
+    EXPECT_EQ(unbuilt.GetCount(), 15);
     for (const char* name : unbuilt)
     {
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;

@@ -21,6 +21,7 @@
 #include "render/screen/Draw2D.h"
 #include "render/texture/Texture.h"
 #include "sound/UsbKeyboard.h"
+#include "ui/menu/MenuSelection.h"
 #include "ui/screen/MenuScreen.h"
 #include "ui/widgets/MenuDrawObject.h"
 #include "ui/widgets/MenuImage.h"
@@ -121,6 +122,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(SetSelectionIndent, "i", "");
     DROVMARK_NAMED_SCRIPT_METHOD("SetBurn", SetStyleBurn, "b", "");
     DROVMARK_SCRIPT_METHOD(SetAdjust, "i", "");
+    DROVMARK_SCRIPT_METHOD(CreateSelection, "", "o");
     DROVMARK_SCRIPT_METHOD(AddImage, "iiiiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddRectangle, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
@@ -523,6 +525,13 @@ MenuImage* ZORMenu::AddImage(int sx, int sy, int w, int h, int x, int y, const S
     return image;
 }
 
+MenuSelection* ZORMenu::CreateSelection()
+{
+    Counted<MenuSelection> selection(new MenuSelection);
+    mSelections.Add(selection);
+    return selection.Get();
+}
+
 MenuRectangle* ZORMenu::AddRectangle(int x, int y, int w, int h)
 {
     MenuRectangle* rectangle = CreateWidget<MenuRectangle>();
@@ -715,6 +724,7 @@ void ZORMenu::End()
     mStyle = MenuWidgetStyle();
     mCurrentPage.mWidgets.Clear(false);
     mPages.clear();
+    mSelections.Clear(false);
     mScript = nullptr;
     mBurnTexture = nullptr;
     if (mDatabase != nullptr)

@@ -21,6 +21,7 @@ class KeyboardDevice;
 class MenuDrawObject;
 class MenuImage;
 class MenuRectangle;
+class MenuSelection;
 class ObjectDatabase;
 class Texture;
 
@@ -105,6 +106,11 @@ public:
     // Widget factories: the new widget is set up with the style and appended to the style's target page.
     MenuImage* AddImage(int sx, int sy, int w, int h, int x, int y, const String& texture);
     MenuRectangle* AddRectangle(int x, int y, int w, int h);
+    // A new selection list, the manager's until the set ends.
+    MenuSelection* CreateSelection();
+    // The selection's move sound; the sounds themselves come with the menu's sounds, until then only the requests are
+    // counted.
+    void PlayMoveSound() { ++mMoveSoundRequests; }
 
     void InitPage(const String& name);
     // Exact, case-sensitive; null when absent.
@@ -127,6 +133,8 @@ public:
 
     MenuPage mCurrentPage;
     std::vector<std::unique_ptr<MenuPage>> mPages;
+    Array<Counted<MenuSelection>> mSelections;
+    int mMoveSoundRequests = 0;
     float mBrightness = 1.0f;
     float mBurnSpeed = 1.0f;
     float mBurnIntensity = 1.0f;

@@ -407,6 +407,17 @@ void MenuDrawObject::DrawBackgrounds()
     }
 }
 
+void MenuDrawObject::DrawSelectionFrame(const MenuRectF& rect) const
+{
+    if (mSelection == nullptr || !mSelection->mFrameVisible)
+    {
+        return;
+    }
+    Colour colour = mSelection->mFrameColour;
+    colour.SetAlpha(Colour::SaturateByte(float(colour.GetAlpha()) * std::pow(mVisibility, 6.0f)));
+    DrawFrameShape(rect, mSelection->mFrameKind, colour);
+}
+
 void MenuDrawObject::DrawFrameShape(const MenuRectF& rect, int kind, const Colour& colour) const
 {
     if (kind != 0 && kind != 1)

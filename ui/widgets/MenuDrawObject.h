@@ -8,11 +8,11 @@
 #include "render/text/Typeface.h"
 #include "render/texture/Texture.h"
 #include "ui/screen/ScreenRectangle.h"
+#include "ui/widgets/MenuSelectionFrame.h"
 #include "ui/widgets/MenuWidgetStyle.h"
 
 #include <memory>
 
-class MenuSelection;
 class TimedModifier;
 
 // The base of every widget of the script-driven menus: a layout rectangle and a separately animated display
@@ -111,12 +111,16 @@ public:
     // is inactive.
     Colour GetDrawColour() const;
     void DrawBackgrounds();
+    // The selection list's frame around the rectangle, fading with the widget's visibility to the sixth power; nothing
+    // outside a selection list or when the list hides its frame.
+    void DrawSelectionFrame(const MenuRectF& rect) const;
     // Kind 1 a filled quad around the rectangle, kind 0 four bars 4 units away; any other kind nothing.
     void DrawFrameShape(const MenuRectF& rect, int kind, const Colour& colour) const;
     void AddModifier(TimedModifier* modifier, int kind);
 
     Array<RunningModifier> mModifiers;
-    MenuSelection* mSelection = nullptr;
+    // The selection list the widget was added to, whose frame style it draws.
+    MenuSelectionFrame* mSelection = nullptr;
     int mSelectIndent = 0;
     bool mHasHiddenRect = false;
     bool mAppearManually = false;

@@ -368,6 +368,57 @@ function IsFinished() return true end
     menu->End();
 }
 
+// A page's selection from its script: down skips the disabled item, cross opens the chosen item's page, and the
+// widgets of the page left disappear during the switch.
+TEST_F(ZORMenuTest, AScriptsSelectionMovesAndOpensItsSubMenu)
+{
+    WriteSet(R"(
+function OnInit() menu = ceFindObject("ZORMenu") menu:SwitchToMenu("Main", false) end
+function MainInit()
+  selection = menu:CreateSelection()
+  a = menu:AddRectangle(0, 0, 10, 10)
+  b = menu:AddRectangle(0, 20, 10, 10)
+  c = menu:AddRectangle(0, 40, 10, 10)
+  b:SetEnabled(false)
+  selection:AddItem(a)
+  selection:AddItem(b)
+  selection:AddSubMenu(c, "Other")
+end
+function MainUpdate()
+  selection:Update(2, 3)
+  if menu:IsPressed(8) then selection:Activate() end
+end
+function OtherEntry() reached = selection:GetSelectionIndex() end
+function IsFinished() return reached == 2 end
+)");
+    // The opening switch's transition reads eight frames; then down, nothing, cross.
+    mPad.mReadings.assign(8, PadReading{});
+    mPad.mReadings.push_back(ScriptedPad::Holding({3}));
+    mPad.mReadings.push_back(PadReading{});
+    mPad.mReadings.push_back(ScriptedPad::Holding({6}));
+    FixedFrameTime listener(20);
+    Counted<ZORMenu> menu(new ZORMenu);
+    ASSERT_TRUE(menu->Begin(&listener, String("T")));
+    int frames = 0;
+    while (!menu->RunFrame() && frames < 20)
+    {
+        ++frames;
+    }
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(std::string(menu->mCurrentPage.mName.GetText()), "Other");
+    EXPECT_EQ(menu->mMoveSoundRequests, 1);
+    ASSERT_EQ(menu->mHistory.GetCount(), 1);
+    EXPECT_EQ(std::string(menu->mHistory[0].GetText()), "Main");
+    // The page left: its widgets faded out while the switch ran, and the new page shows none.
+    EXPECT_TRUE(menu->GetShownWidgets().IsEmpty());
+    const MenuPage* main = menu->FindPage(String("Main"));
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->mWidgets.GetCount(), 3);
+    EXPECT_EQ(main->mWidgets[0]->mVisibility, 0.0f);
+    EXPECT_TRUE(main->mWidgets[2]->mSelected);
+    menu->End();
+}
+
 TEST(ZORMenuSetNames, SetsAreNamedByNumber)
 {
     const char* const names[] = {"Intro",   "FrontEnd", "Online",      "PauseOnline",       "Status",
