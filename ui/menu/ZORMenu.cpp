@@ -108,6 +108,8 @@ int gMenuPlayerIndex = 0;
 
 DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
 {
+    // In the order of the whole table; the methods of the dialog boxes, sounds, streams, movies, backgrounds and of
+    // the widgets not built yet take their places as they come.
     DROVMARK_SCRIPT_METHOD(SetBurnSpeed, "f", "");
     DROVMARK_SCRIPT_METHOD(SetBurnIntensity, "f", "");
     DROVMARK_SCRIPT_METHOD(SwitchToMenu, "sb", "");
@@ -117,12 +119,17 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(GetTime, "", "f");
     DROVMARK_SCRIPT_METHOD(IsKeyPressed, "", "b");
     DROVMARK_SCRIPT_METHOD(GetPressedKey, "", "s");
+    DROVMARK_SCRIPT_METHOD(FindTypeface, "s", "o");
+    DROVMARK_NAMED_SCRIPT_METHOD("CreateTypeface", FindTypeface, "s", "o");
+    DROVMARK_SCRIPT_METHOD(CreateSelection, "", "o");
+    DROVMARK_SCRIPT_METHOD(SetCurrentPlayerIndex, "i", "");
+    DROVMARK_SCRIPT_METHOD(SetTextFormat, "o{Typeface}ii", "");
+    DROVMARK_SCRIPT_METHOD(SetTypeface, "o{Typeface}", "");
     DROVMARK_NAMED_SCRIPT_METHOD("SetColor", SetStyleColor, "s", "");
     DROVMARK_SCRIPT_METHOD(SetSelectSize, "i", "");
     DROVMARK_SCRIPT_METHOD(SetSelectionIndent, "i", "");
     DROVMARK_NAMED_SCRIPT_METHOD("SetBurn", SetStyleBurn, "b", "");
     DROVMARK_SCRIPT_METHOD(SetAdjust, "i", "");
-    DROVMARK_SCRIPT_METHOD(CreateSelection, "", "o");
     DROVMARK_SCRIPT_METHOD(AddImage, "iiiiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddRectangle, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
@@ -523,6 +530,31 @@ MenuImage* ZORMenu::AddImage(int sx, int sy, int w, int h, int x, int y, const S
     image->SetupWidget(x, y, w, h, mStyle);
     AppendToTargetPage(image);
     return image;
+}
+
+Typeface* ZORMenu::FindTypeface(const String& name)
+{
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    return database != nullptr
+               ? RttiCast<Typeface>(database->FindObject(&Typeface::StaticClassDescriptor, name, String(), true))
+               : nullptr;
+}
+
+void ZORMenu::SetCurrentPlayerIndex(int index)
+{
+    gMenuPlayerIndex = index;
+}
+
+void ZORMenu::SetTextFormat(Typeface* typeface, int horizontal, int vertical)
+{
+    mStyle.mTypeface = Counted<Typeface>(typeface);
+    mStyle.mHorizontalAlign = horizontal;
+    mStyle.mVerticalAlign = vertical;
+}
+
+void ZORMenu::SetTypeface(Typeface* typeface)
+{
+    mStyle.mTypeface = Counted<Typeface>(typeface);
 }
 
 MenuSelection* ZORMenu::CreateSelection()

@@ -24,6 +24,7 @@ class MenuRectangle;
 class MenuSelection;
 class ObjectDatabase;
 class Texture;
+class Typeface;
 
 // The caller's callbacks around a menu set's run; each may change the frame's update mask.
 class MenuListener
@@ -106,6 +107,13 @@ public:
     // Widget factories: the new widget is set up with the style and appended to the style's target page.
     MenuImage* AddImage(int sx, int sy, int w, int h, int x, int y, const String& texture);
     MenuRectangle* AddRectangle(int x, int y, int w, int h);
+    // The typeface of that name in the menu's database, or null.
+    Typeface* FindTypeface(const String& name);
+    // The local player whose profile and statistics the menus show (kept after the set).
+    void SetCurrentPlayerIndex(int index);
+    // The style's typeface (null clears it) and alignments.
+    void SetTextFormat(Typeface* typeface, int horizontal, int vertical);
+    void SetTypeface(Typeface* typeface);
     // A new selection list, the manager's until the set ends.
     MenuSelection* CreateSelection();
     // The selection's move sound; the sounds themselves come with the menu's sounds, until then only the requests are

@@ -4,6 +4,7 @@
 #include "base/system/PadDevice.h"
 #include "core/script/CoreScript.h"
 #include "game/system/LumpLoader.h"
+#include "render/text/Typeface.h"
 #include "sound/UsbKeyboard.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
@@ -11,6 +12,8 @@
 #include "ui/widgets/MenuDrawObject.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -417,6 +420,115 @@ function IsFinished() return reached == 2 end
     EXPECT_EQ(main->mWidgets[0]->mVisibility, 0.0f);
     EXPECT_TRUE(main->mWidgets[2]->mSelected);
     menu->End();
+}
+
+// The style's typeface comes from the set's database by name; an unknown name gives none, which clears it.
+TEST_F(ZORMenuTest, TheStylesTypefaceAndAlignmentsAreTheScripts)
+{
+    WriteSet("function IsFinished() return true end");
+    Counted<ZORMenu> menu(new ZORMenu);
+    ASSERT_TRUE(menu->Begin(nullptr, String("T")));
+    Counted<Typeface> typeface(new Typeface);
+    typeface->SetName(String("Body"));
+    gGlobalContext.mDatabase->AddObject(typeface.Get());
+    EXPECT_EQ(menu->FindTypeface(String("Body")), typeface.Get());
+    menu->SetTextFormat(menu->FindTypeface(String("Body")), 1, -1);
+    EXPECT_EQ(menu->mStyle.mTypeface.Get(), typeface.Get());
+    EXPECT_EQ(menu->mStyle.mHorizontalAlign, 1);
+    EXPECT_EQ(menu->mStyle.mVerticalAlign, -1);
+    menu->SetTypeface(menu->FindTypeface(String("Nothing")));
+    EXPECT_EQ(menu->mStyle.mTypeface.Get(), nullptr);
+    EXPECT_EQ(menu->mStyle.mHorizontalAlign, 1);
+    gGlobalContext.mDatabase->RemoveObject(typeface.Get());
+    menu->End();
+}
+
+// The script methods of the manager with their signatures; those of the parts not built yet (dialog boxes, sounds,
+// streams, movies, backgrounds, the other widgets) are named and not registered. The class keeps its methods sorted
+// by name for the lookup, so the order they were registered in leaves no trace to compare.
+TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
+{
+    struct Method
+    {
+        const char* mName;
+        const char* mArguments;
+        const char* mResult;
+        bool mBuilt;
+    };
+    const Method table[] = {
+        {"SetBackgroundMovie", "s", "", false},
+        {"SetBackgroundFromCurrent", "s", "", false},
+        {"SetBurnSpeed", "f", "", true},
+        {"SetBurnIntensity", "f", "", true},
+        {"SwitchToMenu", "sb", "", true},
+        {"ReturnToPreviousMenu", "", "", true},
+        {"IsPressed", "i", "b", true},
+        {"IsAnyButtonPressed", "", "b", true},
+        {"GetTime", "", "f", true},
+        {"IsKeyPressed", "", "b", true},
+        {"GetPressedKey", "", "s", true},
+        {"BeginDialogBoxScope", "", "", false},
+        {"EndDialogBoxScope", "", "", false},
+        {"DialogBox", "sss", "i", false},
+        {"DialogBoxOnTimer", "ssf", "", false},
+        {"DialogBoxOnHold", "sss", "", false},
+        {"ChangeCurrentDialogBox", "sss", "", false},
+        {"FindTypeface", "s", "o", true},
+        {"CreateTypeface", "s", "o", true},
+        {"CreateSelection", "", "o", true},
+        {"PlayMovie", "s", "", false},
+        {"SetCurrentPlayerIndex", "i", "", true},
+        {"SetMoveSound", "s", "", false},
+        {"PlaySound", "s", "", false},
+        {"StartStream", "sb", "", false},
+        {"StopStream", "", "", false},
+        {"FadeStreamTo", "sbf", "", false},
+        {"SetTextFormat", "o{Typeface}ii", "", true},
+        {"SetTypeface", "o{Typeface}", "", true},
+        {"SetColor", "s", "", true},
+        {"SetSelectSize", "i", "", true},
+        {"SetSelectionIndent", "i", "", true},
+        {"SetBurn", "b", "", true},
+        {"SetAdjust", "i", "", true},
+        {"AddText", "iiiis", "o", false},
+        {"AddControllerOption", "iiiis", "o", false},
+        {"AddAttributeEdit", "iiiioss", "o", false},
+        {"AddAttributeSlider", "iiiiffoss", "o", false},
+        {"AddImage", "iiiiiis", "o", true},
+        {"AddListBox", "iiii", "o", false},
+        {"AddRectangle", "iiii", "o", true},
+        {"AddCenterScreen", "iiiis", "o", false},
+        {"AddHeaderFooter", "so{Typeface}", "o", false},
+        {"AddTextField", "iiiis", "o", false},
+        {"AddMapSelect", "iiii", "o", false},
+        {"AddCharacterSelect", "o{MenuListBox}", "o", false},
+        {"AddControllerConfig", "", "o", false},
+        {"AddChatControl", "iiiib", "o", false},
+        {"EscapeText", "s", "s", true},
+    };
+    ASSERT_EQ(std::size(table), 49u);
+    std::vector<std::string> expected;
+    for (const Method& method : table)
+    {
+        if (method.mBuilt)
+        {
+            expected.push_back(std::string(method.mName) + "(" + method.mArguments + ")" + method.mResult);
+        }
+    }
+    std::vector<std::string> registered;
+    const Array<ScriptMethodRecord>& methods = ZORMenu::StaticClassDescriptor.GetScriptMethods();
+    for (const ScriptMethodRecord& record : methods)
+    {
+        if (std::any_of(std::begin(table), std::end(table),
+                        [&](const Method& method) { return std::string(method.mName) == record.mName; }))
+        {
+            registered.push_back(std::string(record.mName) + "(" + record.mArgumentSignature + ")" +
+                                 record.mResultSignature);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(registered.begin(), registered.end());
+    EXPECT_EQ(registered, expected);
 }
 
 TEST(ZORMenuSetNames, SetsAreNamedByNumber)
