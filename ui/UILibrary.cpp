@@ -11,16 +11,22 @@
 #include "ui/widgets/MenuDrawObject.h"
 #include "ui/widgets/MenuImage.h"
 #include "ui/widgets/MenuRectangle.h"
+#include "ui/widgets/MenuText.h"
 
 namespace
 {
 
 // The menu classes in their order, those built so far, ended by null; the others (GetUnbuiltMenuClasses) take their
-// places as they are built: MenuText, MenuControllerOption, MenuAttributeEdit and
-// MenuAttributeSlider before the image; MenuListBox between the image and the rectangle; the rest after it.
+// places as they are built: MenuControllerOption, MenuAttributeEdit and MenuAttributeSlider between the text and the
+// image; MenuListBox between the image and the rectangle; the rest after it.
 ClassDescriptor* const kMenuClasses[] = {
-    &ZORMenu::StaticClassDescriptor,   &MenuSelection::StaticClassDescriptor, &MenuDrawObject::StaticClassDescriptor,
-    &MenuImage::StaticClassDescriptor, &MenuRectangle::StaticClassDescriptor, nullptr,
+    &ZORMenu::StaticClassDescriptor,
+    &MenuSelection::StaticClassDescriptor,
+    &MenuDrawObject::StaticClassDescriptor,
+    &MenuText::StaticClassDescriptor,
+    &MenuImage::StaticClassDescriptor,
+    &MenuRectangle::StaticClassDescriptor,
+    nullptr,
 };
 
 // The game system's queued menus: the set runs for the request's player, who is the menus' player meanwhile. The
@@ -72,8 +78,8 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name : {"MenuText", "MenuControllerOption", "MenuAttributeEdit", "MenuAttributeSlider",
-                             "MenuListBox", "MenuCenterScreen", "MenuHeaderFooter", "MenuTextField", "MenuMapSelect",
+    for (const char* name : {"MenuControllerOption", "MenuAttributeEdit", "MenuAttributeSlider", "MenuListBox",
+                             "MenuCenterScreen", "MenuHeaderFooter", "MenuTextField", "MenuMapSelect",
                              "MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
                              "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
     {

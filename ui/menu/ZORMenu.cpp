@@ -26,6 +26,7 @@
 #include "ui/widgets/MenuDrawObject.h"
 #include "ui/widgets/MenuImage.h"
 #include "ui/widgets/MenuRectangle.h"
+#include "ui/widgets/MenuText.h"
 
 #include <algorithm>
 #include <utility>
@@ -130,6 +131,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(SetSelectionIndent, "i", "");
     DROVMARK_NAMED_SCRIPT_METHOD("SetBurn", SetStyleBurn, "b", "");
     DROVMARK_SCRIPT_METHOD(SetAdjust, "i", "");
+    DROVMARK_SCRIPT_METHOD(AddText, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddImage, "iiiiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddRectangle, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
@@ -164,6 +166,7 @@ bool ZORMenu::Begin(MenuListener* listener, const String& name)
     gGlobalContext.mStreamingManager = mSavedContext.mStreamingManager;
     mWidgetContext.mShown = &mCurrentPage.mWidgets;
     mWidgetContext.mPadState = &mPadState;
+    mWidgetContext.mParser = &mTextParser;
     mWidgetContext.mTime = 0;
     mWidgetContext.mElapsed = 0;
     mPreviousWidgetContext = SetMenuWidgetContext(&mWidgetContext);
@@ -562,6 +565,19 @@ MenuSelection* ZORMenu::CreateSelection()
     Counted<MenuSelection> selection(new MenuSelection);
     mSelections.Add(selection);
     return selection.Get();
+}
+
+MenuText* ZORMenu::AddText(int x, int y, int w, int h, const String& text)
+{
+    MenuText* widget = CreateWidget<MenuText>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(x, y, w, h, mStyle);
+    widget->SetText(text);
+    AppendToTargetPage(widget);
+    return widget;
 }
 
 MenuRectangle* ZORMenu::AddRectangle(int x, int y, int w, int h)

@@ -8,6 +8,7 @@
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
 #include "core/world/GameClock.h"
+#include "render/text/StyledTextParser.h"
 #include "ui/widgets/MenuPage.h"
 #include "ui/widgets/MenuWidgetContext.h"
 #include "ui/widgets/MenuWidgetStyle.h"
@@ -22,6 +23,7 @@ class MenuDrawObject;
 class MenuImage;
 class MenuRectangle;
 class MenuSelection;
+class MenuText;
 class ObjectDatabase;
 class Texture;
 class Typeface;
@@ -107,6 +109,7 @@ public:
     // Widget factories: the new widget is set up with the style and appended to the style's target page.
     MenuImage* AddImage(int sx, int sy, int w, int h, int x, int y, const String& texture);
     MenuRectangle* AddRectangle(int x, int y, int w, int h);
+    MenuText* AddText(int x, int y, int w, int h, const String& text);
     // The typeface of that name in the menu's database, or null.
     Typeface* FindTypeface(const String& name);
     // The local player whose profile and statistics the menus show (kept after the set).
@@ -179,6 +182,8 @@ private:
     void Fade(int state, float direction);
 
     std::unique_ptr<ObjectDatabase> mDatabase;
+    // The one parser of the set's texts.
+    StyledTextParser mTextParser;
     Array<Counted<CoreObject>> mBorrowed;
     MenuWidgetContext mWidgetContext;
     MenuWidgetContext* mPreviousWidgetContext = nullptr;

@@ -7,6 +7,7 @@
 #include "render/core/HwRenderer.h"
 #include "render/core/HwTexture.h"
 #include "render/screen/Draw2D.h"
+#include "render/text/StyledText.h"
 #include "ui/screen/MenuScreen.h"
 #include "ui/widgets/MenuWidgetContext.h"
 #include "ui/widgets/TimedModifier.h"
@@ -364,6 +365,29 @@ Colour MenuDrawObject::GetDrawColour() const
                   channel(mColour.GetGreen(), tint(mInactiveColour.GetGreen())),
                   channel(mColour.GetBlue(), tint(mInactiveColour.GetBlue())),
                   channel(std::clamp(alpha, 0, 255), tint(mInactiveColour.GetAlpha())));
+}
+
+Colour MenuDrawObject::ApplyTextState(StyledText& text, Colour modulate, const String& style) const
+{
+    text.SetTypeface(mTypeface.Get());
+    (void)text.SetStyle(style.GetLength() > 0 ? style
+                        : !mEnabled           ? String("disabled")
+                        : mSelected           ? String("selected")
+                                              : String("normal"));
+    text.SetParser(GetMenuWidgetContext().mParser);
+    Colour colour = mColour;
+    colour.SetAlpha(Colour::SaturateByte(float(mColour.GetAlpha()) * mVisibility));
+    return ModulateColour(colour, modulate);
+}
+
+void MenuDrawObject::DrawStyledTextInRect(StyledText& text, Colour modulate, const String& style,
+                                          const MenuRectF& rect) const
+{
+    const Colour colour = ApplyTextState(text, modulate, style);
+    if (colour.GetAlpha() != 0)
+    {
+        text.DrawInRect(TextRect{rect.mLeft, rect.mTop, rect.mRight, rect.mBottom}, colour, MenuTextScale, 1.0f);
+    }
 }
 
 void MenuDrawObject::DrawBackgrounds()

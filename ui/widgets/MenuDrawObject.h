@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class StyledText;
 class TimedModifier;
 
 // The base of every widget of the script-driven menus: a layout rectangle and a separately animated display
@@ -110,6 +111,12 @@ public:
     // The colour of solid shapes: the widget's colour at its visibility, tinted by the inactive colour as the widget
     // is inactive.
     Colour GetDrawColour() const;
+    // Gives the styled text the widget's typeface, the style name (else "disabled", "selected" or "normal" by state)
+    // and the menus' parser; answers the widget colour at its visibility, modulated by the colour given.
+    Colour ApplyTextState(StyledText& text, Colour modulate, const String& style) const;
+    // The same, then the text drawn in the rectangle (screen coordinates) at the menus' text scale, unless it is
+    // fully transparent.
+    void DrawStyledTextInRect(StyledText& text, Colour modulate, const String& style, const MenuRectF& rect) const;
     void DrawBackgrounds();
     // The selection list's frame around the rectangle, fading with the widget's visibility to the sixth power; nothing
     // outside a selection list or when the list hides its frame.

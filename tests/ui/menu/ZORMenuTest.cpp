@@ -10,6 +10,7 @@
 #include "tests/support/GlobalStateGuards.h"
 #include "ui/UILibrary.h"
 #include "ui/widgets/MenuDrawObject.h"
+#include "ui/widgets/MenuText.h"
 
 #include <gtest/gtest.h>
 
@@ -345,7 +346,10 @@ function MainInit()
   menu:SetBurn(false)
   box = menu:AddRectangle(10, 20, 100, 50)
   image = menu:AddImage(0, 0, 16, 16, 0, 0, "Nowhere")
+  label = menu:AddText(10, 80, 100, 20, "$$5")
+  labelText = label:GetText()
 end
+function GetLabel() return labelText end
 function IsFinished() return true end
 )");
     FixedFrameTime listener(20);
@@ -353,8 +357,13 @@ function IsFinished() return true end
     ASSERT_TRUE(menu->Begin(&listener, String("T")));
     // 0.15 s at 20 ms a frame: the eighth transition frame finds the rectangle appeared.
     EXPECT_EQ(listener.mBrightness.size(), 8u);
-    ASSERT_EQ(menu->GetShownWidgets().GetCount(), 1);
+    ASSERT_EQ(menu->GetShownWidgets().GetCount(), 2);
     MenuDrawObject* box = menu->GetShownWidgets()[0];
+    // A text keeps what the script gave it, references unexpanded.
+    const char* label = nullptr;
+    EXPECT_TRUE(menu->mScript->GetContext().CallFunctionWithResult("GetLabel", 's', &label));
+    EXPECT_STREQ(label, "$$5");
+    EXPECT_NE(RttiCast<MenuText>(menu->GetShownWidgets()[1]), nullptr);
     EXPECT_EQ(box->mVisibility, 1.0f);
     EXPECT_EQ(box->GetLeft(), 10.0f);
     EXPECT_EQ(box->GetBottom(), 70.0f);
@@ -490,7 +499,7 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"SetSelectionIndent", "i", "", true},
         {"SetBurn", "b", "", true},
         {"SetAdjust", "i", "", true},
-        {"AddText", "iiiis", "o", false},
+        {"AddText", "iiiis", "o", true},
         {"AddControllerOption", "iiiis", "o", false},
         {"AddAttributeEdit", "iiiioss", "o", false},
         {"AddAttributeSlider", "iiiiffoss", "o", false},
@@ -507,6 +516,8 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"EscapeText", "s", "s", true},
     };
     ASSERT_EQ(std::size(table), 49u);
+    // A class registers its members when it is first needed.
+    ZORMenu::EnsureClassRegistered();
     std::vector<std::string> expected;
     for (const Method& method : table)
     {
