@@ -2,8 +2,10 @@
 
 #include "entity/control/PadKeys.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -45,6 +47,13 @@ constexpr KeyName kKeyNames[] = {
     {-2, "Invalid"},
 };
 
+// The names of the control lists of dialog boxes.
+constexpr KeyName kMenuListNames[] = {
+    {0, "JOY_RIGHT"},          {1, "JOY_LEFT"},          {2, "JOY_UP"},       {3, "JOY_DOWN"},
+    {4, "JOY_TRIANGLE"},       {5, "JOY_CIRCLE"},        {6, "JOY_CROSS"},    {7, "JOY_SQUARE"},
+    {12, "JOY_DSHOCK_SELECT"}, {13, "JOY_DSHOCK_START"}, {200, "JOY_SELECT"}, {201, "JOY_CANCEL"},
+};
+
 // The pad controllers read the same table: one list of defaults for both.
 static_assert(ControllerBindings::kCount == PadKeys::kActionCount);
 } // namespace
@@ -73,6 +82,23 @@ int32_t KeyNameToCode(const String& name)
         }
     }
     return kInvalidKey;
+}
+
+int32_t MenuListKeyToCode(const String& name)
+{
+    std::string upper(name.GetText(), size_t(name.GetLength()));
+    for (char& c : upper)
+    {
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (const KeyName& key : kMenuListNames)
+    {
+        if (upper == key.mName)
+        {
+            return key.mCode;
+        }
+    }
+    return kNoKey;
 }
 
 int32_t Mirror(int32_t code)

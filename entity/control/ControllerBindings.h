@@ -17,6 +17,9 @@ constexpr int32_t kInvalidKey = -2;
 String KeyCodeToName(int32_t code);
 // The code of a key name; kInvalidKey for an unknown name.
 int32_t KeyNameToCode(const String& name);
+// The code of a key name of a dialog's control list ("JOY_SELECT", "JOY_CROSS", ...): the name in upper case compared
+// exactly (no blanks removed); kNoKey for any other name.
+int32_t MenuListKeyToCode(const String& name);
 // The other side's counterpart of a code (L1 and R1, the two sticks' axes, ...); other codes stay.
 int32_t Mirror(int32_t code);
 

@@ -38,6 +38,23 @@ TEST(ControllerBindingsTest, KeysAreNamedByTheTable)
     EXPECT_EQ(ControllerBindings::FunctionName(18).GetLength(), 0);
 }
 
+// The control lists of dialog boxes name keys in capitals, compared after the name is made upper case.
+TEST(ControllerBindingsTest, ControlListNamesAreReadInCapitals)
+{
+    struct Case
+    {
+        const char* mName;
+        int32_t mCode;
+    };
+    const Case names[] = {{"JOY_SELECT", 200}, {"joy_cancel", 201}, {"Joy_Cross", 6}, {"JOY_DSHOCK_START", 13},
+                          {"JOY_L1", -1},      {" JOY_UP", -1},     {"", -1},         {"Cross", -1}};
+    for (const Case& test : names)
+    {
+        SCOPED_TRACE(test.mName);
+        EXPECT_EQ(ControllerBindings::MenuListKeyToCode(String(test.mName)), test.mCode);
+    }
+}
+
 TEST(ControllerBindingsTest, TheLeftHandedMirrorSwapsTheSidesOnce)
 {
     std::vector<int32_t> bindings = Defaults();
