@@ -249,6 +249,8 @@ int GameStartup(LevelFrameObserver* observer)
     const HostLevelOptions& options = HostGetLevelOptions();
     SetRandomSeed(options.mHasSeed ? options.mSeed : uint32_t(GetTimeMs()));
 
+    // A modal menu's frames count against the frame limit too: a set that never finishes ends with it.
+    gSystem->SetFrameLimit(options.mFrames);
     // The option is taken off a copy of the command line and otherwise ignored.
     String commandLine = gSystem->GetCommandLine();
     commandLine.HasOption("-init_cmd", true);

@@ -1,5 +1,7 @@
 #include "main/LevelHostIo.h"
 
+#include "base/system/ConsoleSystem.h"
+
 #include "base/containers/TextUtilities.h"
 #include "base/system/Report.h"
 #include "host/gs/GraphicsPath.h"
@@ -96,6 +98,10 @@ LevelHostIo::Outcome LevelHostIo::AfterFrame(int frame)
     if (mWindowed && !mWindow.PumpEvents())
     {
         ReportUnder(kReportCategory, "The window was closed after frame %d: the level ends", frame);
+        if (gSystem != nullptr)
+        {
+            gSystem->StopRunning();
+        }
         return Outcome::Closed;
     }
     return Outcome::Go;

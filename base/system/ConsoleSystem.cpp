@@ -280,7 +280,7 @@ void ConsoleSystem::OnRendererShutdown() {}
 
 int ConsoleSystem::Update()
 {
-    return 1;
+    return IsRunning() ? 1 : 0;
 }
 
 void ConsoleSystem::Wait(int milliseconds)

@@ -60,6 +60,25 @@ public:
     virtual void OnRendererShutdown() = 0;
     // 1: keep running.
     virtual int Update() = 0;
+    // False once the host wants the program to end (its window was closed, the driver's frame limit was reached):
+    // every modal loop (the menus') then ends at its next frame.
+    bool IsRunning() const { return mRunning != 0; }
+    void StopRunning() { mRunning = 0; }
+    // The number of frames (CountFrame calls) from now on at whose last the system stops running; 0 for no limit.
+    void SetFrameLimit(int frames)
+    {
+        mFrameLimit = frames;
+        mFrames = 0;
+    }
+    // A frame of a loop that runs inside the program's own (a modal menu's): counted against the frame limit.
+    void CountFrame()
+    {
+        ++mFrames;
+        if (mFrameLimit > 0 && mFrames >= mFrameLimit)
+        {
+            StopRunning();
+        }
+    }
     virtual void Wait(int milliseconds) = 0;
     virtual size_t GetFreeMemory() = 0;
 
@@ -68,6 +87,9 @@ public:
     int32_t mReportToMessageBox = 1;
     String mCommandLine;
     uint8_t mActive = 1;
+    uint8_t mRunning = 1;
+    int mFrameLimit = 0;
+    int mFrames = 0;
 };
 
 class ConsoleSystem : public SystemInterface
@@ -90,6 +112,7 @@ public:
     void SetArguments(int argc, char** argv) override;
     void Exit(int code) override;
     void OnRendererShutdown() override;
+    // 0 once the system no longer runs.
     int Update() override;
     // Busy-waits on the start-up timer, delivering pending events meanwhile.
     void Wait(int milliseconds) override;

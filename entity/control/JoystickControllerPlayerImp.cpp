@@ -288,7 +288,7 @@ bool JoystickControllerPlayerImp::IsDown(const PadReading& reading, int action) 
 
 float JoystickControllerPlayerImp::Value(const PadReading& reading, int action) const
 {
-    return mProfile != nullptr ? ReadKey(reading, mProfile->GetBinding(action)) : 0.0f;
+    return mProfile != nullptr ? GetKeyValue(reading, mProfile->GetBinding(action)) : 0.0f;
 }
 
 float JoystickControllerPlayerImp::Slew(float current, float target, float dt)
@@ -645,7 +645,7 @@ void JoystickControllerAIActorImp::OnActorUpdate(MsgUpdate& message)
     state.mSecondaryFire.Write(!state.mPrimaryFire.IsHeld() && IsDown(reading, kSecondaryFire));
     state.mAuxButton.Write(IsDown(reading, kSpecialItem));
     // 4.
-    state.mTurn = Clamp1(ReadKey(reading, -kLeftX));
+    state.mTurn = Clamp1(GetKeyValue(reading, -kLeftX));
     state.mYawInput = Clamp1(Value(reading, kTurn));
     state.mPitchInput = Clamp1(-Value(reading, kPitch));
     state.mAbsoluteAim = 0;
@@ -659,7 +659,7 @@ void JoystickControllerAIActorImp::OnActorUpdate(MsgUpdate& message)
         return;
     }
     mSmoothedStrafe = 0.0f;
-    const float walk = ReadKey(reading, -kLeftY);
+    const float walk = GetKeyValue(reading, -kLeftY);
     mSmoothedWalk = Slew(mSmoothedWalk, walk, dt);
     if (std::fabs(walk) >= kNegligible)
     {

@@ -1,5 +1,6 @@
 #include "entity/control/PadKeys.h"
 
+#include "base/system/ApplicationVersion.h"
 #include "base/system/PadReading.h"
 
 #include <cmath>
@@ -31,41 +32,52 @@ float Pressure(const PadReading& reading, int index)
     return float(reading.mPressure[index]) / 255.0f;
 }
 
+// Buttons 0 to 11 have a pressure, select, start, L3 and R3 are on or off.
+float Button(const PadReading& reading, int button)
+{
+    return button <= kR2 ? Pressure(reading, button) : float(reading.mDigital[button - kSelect]) / 255.0f;
+}
+
 } // namespace
 
-float ReadKey(const PadReading& reading, int32_t key)
+float GetKeyValue(const PadReading& reading, int32_t key)
 {
-    if (key >= kRight && key <= kR2)
+    if (key == kUnbound || key == kInvalid)
     {
-        // The buttons with a pressure are the reading's pressure values, in key order.
-        return Pressure(reading, key);
-    }
-    if (key >= kSelect && key <= kR3)
-    {
-        return float(reading.mDigital[key - kSelect]) / 255.0f;
+        return 0.0f;
     }
     // Widened first: a stored binding may be any 32-bit value, the most negative among them.
-    const int64_t axis = key < 0 ? -int64_t(key) : int64_t(key);
+    const int64_t code = key < 0 ? -int64_t(key) : int64_t(key);
     const float sign = key < 0 ? -1.0f : 1.0f;
-    if (axis >= kLeftX && axis <= kRightX)
+    if (code == kConfirm || code == kCancel)
     {
-        return sign * Shaped(reading.mStick[kStickOfAxis[axis - kLeftX]]);
+        // Europe and America confirm with cross; the other regions with triangle, and cancel with the other one.
+        const bool crossConfirms = gApplicationVersion.mRegion == 1 || gApplicationVersion.mRegion == 2;
+        return Button(reading, (code == kConfirm) == crossConfirms ? kCross : kTriangle);
     }
-    if (axis == kRightMinusLeft)
+    if (code <= kR3)
+    {
+        // Buttons are never negated.
+        return Button(reading, int(code));
+    }
+    if (code >= kLeftX && code <= kRightX)
+    {
+        return sign * Shaped(reading.mStick[kStickOfAxis[code - kLeftX]]);
+    }
+    if (code == kRightMinusLeft)
     {
         return sign * Shaped(Pressure(reading, kRight) - Pressure(reading, kLeft));
     }
-    if (axis == kUpMinusDown)
+    if (code == kUpMinusDown)
     {
         return sign * Shaped(Pressure(reading, kUp) - Pressure(reading, kDown));
     }
-    // The menu keys are read by the menus, not through a binding; any other code is no key.
     return 0.0f;
 }
 
 bool IsKeyDown(const PadReading& reading, int32_t key)
 {
-    return ReadKey(reading, key) > kDownThreshold;
+    return GetKeyValue(reading, key) > kDownThreshold;
 }
 
 } // namespace PadKeys

@@ -13,6 +13,7 @@ namespace PadKeys
 {
 
 constexpr int32_t kUnbound = -1;
+constexpr int32_t kInvalid = -2;
 constexpr int32_t kRight = 0;
 constexpr int32_t kLeft = 1;
 constexpr int32_t kUp = 2;
@@ -65,7 +66,9 @@ enum Action : int32_t
 // The binding each action has until a profile changes it.
 extern const int32_t kDefaultBindings[kActionCount];
 
-float ReadKey(const PadReading& reading, int32_t key);
+// The key's value in the reading: a button's pressure / 255 (never negated), a menu key's button by the region (cross
+// confirms in regions 1 and 2, triangle elsewhere), an axis shaped as above; 0 for every other code.
+float GetKeyValue(const PadReading& reading, int32_t key);
 bool IsKeyDown(const PadReading& reading, int32_t key);
 
 } // namespace PadKeys

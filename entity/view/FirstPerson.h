@@ -162,6 +162,9 @@ public:
     ControlState& GetControlState();
     ControllerStack& GetControllers() { return mControllers; }
     HudState* GetHudState() const { return mHudState.get(); }
+    // The player's HUD the menus' library made for this view (not counted); null without one.
+    CoreObject* GetPlayerHud() const { return mPlayerHud; }
+    void SetPlayerHud(CoreObject* hud) { mPlayerHud = hud; }
     // What the view keeps for its display; made with the view, deleted first by its destructor.
     FirstPersonDisplayState* GetDisplayState() const { return mDisplayState.get(); }
     // The AI body through which the AI treats the player like any humanoid ("AIBodyHumanoidZor", made with the view

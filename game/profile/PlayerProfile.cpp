@@ -1,7 +1,7 @@
 #include "game/profile/PlayerProfile.h"
 
 #include "base/containers/TextUtilities.h"
-#include "game/profile/ControllerBindings.h"
+#include "entity/control/ControllerBindings.h"
 #include "game/profile/ProfileFile.h"
 #include "game/profile/ProfileStatistics.h"
 #include "game/system/GameSystem.h"

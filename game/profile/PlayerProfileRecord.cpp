@@ -1,6 +1,6 @@
 #include "game/profile/PlayerProfileRecord.h"
 
-#include "game/profile/ControllerBindings.h"
+#include "entity/control/ControllerBindings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -436,6 +436,10 @@ public:
     bool GetUseKeyboard() const { return mUseKeyboard; }
     const ScreenOffset& GetScreenOffset(int videoMode) const { return mScreenOffsets[videoMode == 1 ? 1 : 0]; }
     const Array<MenuRequest>& GetMenuRequests() const { return mMenuRequests; }
+    // The objects of the lumps the running level preloaded for its menus, by lump name.
+    const Array<LumpGroup>& GetLumpGroups() const { return mLumpGroups; }
+    // Publishes the game's objects into the script's globals, a level's or a menu set's (GameSystemLevel.cpp).
+    void PublishGlobals(DrovMarkScript* script);
 
 private:
     // The first part of a checkpoint's pruning: every entity the checkpoint does not keep as a member leaves the level
@@ -452,8 +456,6 @@ private:
     void UpdatePostProcess(const MsgUpdate& message);
     // The dialogs' typefaces and textures from the system lump (GameSystem.cpp).
     void LoadSystemLump();
-    // Publishes the game's objects into the script's globals (GameSystemLevel.cpp).
-    void PublishGlobals(DrovMarkScript* script);
     // The script functions work on the application's own lists.
     friend class ScriptInterface;
 

@@ -34,6 +34,7 @@
 #include "game/system/GameFrameHooks.h"
 #include "game/system/GameFrameTrace.h"
 #include "game/system/LoadingScreen.h"
+#include "game/system/MenuHooks.h"
 #include "host/system/HostSystem.h"
 #include "level/Camera.h"
 #include "level/CameraManager.h"
@@ -645,6 +646,11 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool
         }
     }
     GameFrameTrace::Record("PlayerHud::Draw");
+    if (const PlayerHudHooks& hud = GetPlayerHudHooks();
+        hud.mDraw != nullptr && view.mFirstPerson != nullptr && view.mFirstPerson->GetPlayerHud() != nullptr)
+    {
+        hud.mDraw(view.mFirstPerson->GetPlayerHud(), message.mDelta);
+    }
     GameFrameTrace::Record("DrawSubtitles");
     DrawSubtitles(view.mViewport);
 }

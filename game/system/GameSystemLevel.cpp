@@ -22,11 +22,13 @@
 #include "entity/core/EntityManager.h"
 #include "entity/view/FirstPerson.h"
 #include "game/description/GamePlayInfo.h"
+#include "game/description/PlayerEntry.h"
 #include "game/script/DrovMarkScript.h"
 #include "game/system/DeadObject.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LoadingScreen.h"
 #include "game/system/LumpLoader.h"
+#include "game/system/MenuHooks.h"
 #include "game/system/NetworkGameManagerService.h"
 #include "game/system/SpawnPointSelection.h"
 #include "game/text/QJLocalizer.h"
@@ -58,6 +60,8 @@ const Vector3 kLevelGravity(0.0f, 0.0f, -14.715f);
 constexpr int64_t kMemoryLeftOver = 0x400000;
 constexpr int64_t kMinimumResourcePool = 0x100000;
 constexpr int64_t kSoundPoolBytes = 1835008;
+// The end-game menu set, before which the mission hears "OnOutro".
+constexpr int32_t kEndGameMenuSet = 5;
 
 // The level's two scripts: calls into them are made by name, and only when the script defines the function.
 bool Defines(DrovMarkScript* script, const char* function)
@@ -477,9 +481,43 @@ void GameSystem::QueueMenu(int player, int menuSet, int argument)
 
 void GameSystem::RunQueuedMenus()
 {
-    // A request names a player entry by its index: one outside the entries, or for an entry without a pad, is dropped
-    // with the others when the list is emptied. The menus run here once the menu system exists.
-    mMenuRequests.Clear(false);
+    // Only the first request of a player entry with a pad runs; the others are dropped with it when the list is
+    // emptied. Without the menus' library (the tools, most tests) nothing runs. The list is taken first: a menu's
+    // script may queue the next request while its set runs.
+    Array<MenuRequest> requests(std::move(mMenuRequests));
+    const MenuHooks& hooks = GetMenuHooks();
+    GamePlayInfo* info = mGamePlayInfo.Get();
+    if (hooks.mRunMenu == nullptr || info == nullptr)
+    {
+        return;
+    }
+    for (const MenuRequest& request : requests)
+    {
+        const PlayerEntry* entry = info->GetPlayer(request.mPlayer);
+        if (entry == nullptr || entry->mJoystick == -1)
+        {
+            continue;
+        }
+        if (hooks.mCanRunMenu != nullptr && !hooks.mCanRunMenu(request.mMenuSet))
+        {
+            break;
+        }
+        // The level's sounds wait, where they were, while the set runs.
+        SuspendedSounds suspended;
+        SuspendSounds(suspended, kSuspendAll);
+        if (request.mMenuSet == kEndGameMenuSet && info->GetGameStatus() == 1)
+        {
+            Call(mMissionScript, "OnOutro");
+        }
+        hooks.mRunMenu(request.mPlayer, request.mMenuSet, request.mArgument, true, true);
+        // A game that ends from the menu leaves its sounds stopped.
+        if (!info->GetAbortGame() && !(request.mMenuSet == kEndGameMenuSet && info->GetEndGameOption() != 0))
+        {
+            PreStream(0.0f, 0.0f);
+            ResumeSounds(suspended, kSuspendAll, 1.0f);
+        }
+        break;
+    }
 }
 
 void GameSystem::SetFading(CoreObject* fade)

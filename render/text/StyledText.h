@@ -85,6 +85,8 @@ public:
 
     const TextLayout& GetLayout();
     bool IsDirty() const { return mDirty != 0; }
+    // The next draw or layout query formats the text again (its typeface's fonts or the texts it refers to changed).
+    void Invalidate() { mDirty = 1; }
 
     // Draws a layout from the rectangle's top; alignment uses its left and right edges. Nothing is clipped.
     static void Render(const TextLayout& layout, const TextRect& rect, Colour colour, float scale, float xScale);

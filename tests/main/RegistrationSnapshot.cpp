@@ -4,6 +4,7 @@
 #include "core/object/ClassDescriptor.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/RuntimeTypeInfoObject.h"
+#include "game/system/MenuHooks.h"
 #include "host/crash/HostCrash.h"
 #include "mesh/decal/DecalInstance.h"
 #include "mesh/drawable/DrawableRegistry.h"
@@ -54,6 +55,8 @@ std::vector<std::string> TakeRegistrationSnapshot()
     const DecalInstance::LightColourHook decalLight = DecalInstance::SetLightColourHook(nullptr);
     DecalInstance::SetLightColourHook(decalLight);
     lines.push_back("hook decal light colour " + Address(decalLight));
+    lines.push_back("hook run menu " + Address(GetMenuHooks().mRunMenu));
+    lines.push_back("hook can run menu " + Address(GetMenuHooks().mCanRunMenu));
     lines.push_back("hook crash text " + Address(gCrashTextHook));
     lines.push_back("hook crash painter begin " + Address(gCrashScreenPainter.mBegin));
     lines.push_back("hook crash painter end " + Address(gCrashScreenPainter.mEnd));

@@ -16,6 +16,7 @@
 #include "sound/SoundLibrary.h"
 #include "tests/main/RegistrationSnapshot.h"
 #include "tools/sceneview/SceneRunner.h"
+#include "ui/UILibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,11 @@ TEST(RegistrationTest, RegisteringAgainChangesNothing)
          {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
           RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
           RegisterEntity}},
+        {"ui",
+         RegisterUI,
+         {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
+          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
+          RegisterEntity, RegisterGameClasses}},
         {"the game's table", RunStartupTable, {}},
     };
     for (const Library& library : libraries)

@@ -16,7 +16,6 @@
 #include "effects/rain/Rain.h"
 #include "effects/sky/SkyScene.h"
 #include "entity/EntityLibrary.h"
-#include "game/GameLibrary.h"
 #include "lighting/DynamicOmniLight.h"
 #include "lighting/Light.h"
 #include "lighting/LightingLibrary.h"
@@ -27,6 +26,7 @@
 #include "sound/SoundLibrary.h"
 #include "tools/sceneview/SceneCaption.h"
 #include "tools/sceneview/SceneRoom.h"
+#include "ui/UILibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +70,7 @@ void SceneRunner::RegisterClasses()
     RegisterLighting();
     RegisterSound();
     RegisterEntity();
-    RegisterGameClasses();
+    RegisterUI();
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
 }

@@ -1,5 +1,6 @@
 #include "entity/control/JoystickControllerPlayerImp.h"
 
+#include "base/system/ApplicationVersion.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "entity/control/PadKeys.h"
@@ -83,15 +84,62 @@ TEST(PadKeys, BindingsReadOnlyKnownKeys)
         {99, 0.0f},
         {106, 0.0f},
         {-5, 0.0f},
-        {kConfirm, 0.0f},
+        {-kCross, 1.0f},
+        {-kStart, 1.0f},
+        {kInvalid, 0.0f},
         {1 << 30, 0.0f},
         {-2147483647 - 1, 0.0f},
     };
     for (const Case& c : cases)
     {
-        EXPECT_FLOAT_EQ(ReadKey(reading, c.mKey), c.mValue) << c.mKey;
+        EXPECT_FLOAT_EQ(GetKeyValue(reading, c.mKey), c.mValue) << c.mKey;
         EXPECT_EQ(IsKeyDown(reading, c.mKey), c.mValue > 0.1f) << c.mKey;
     }
+}
+
+// A button is down above a tenth of its pressure; the sticks are cubed with a dead zone of 0.02.
+TEST(PadKeys, ValuesAreShapedAndDownAboveATenth)
+{
+    struct Case
+    {
+        uint8_t mPressure;
+        float mStick;
+        int32_t mKey;
+        float mValue;
+        bool mDown;
+    };
+    const Case cases[] = {
+        {25, 0.0f, kL1, 25.0f / 255.0f, false}, {26, 0.0f, kL1, 26.0f / 255.0f, true}, {0, 0.25f, kLeftX, 0.0f, false},
+        {0, 0.3f, kLeftX, 0.027f, false},       {0, -1.0f, -kLeftY, 1.0f, true},       {0, -1.0f, kLeftY, -1.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mKey);
+        PadReading reading = {};
+        reading.mPressure[kL1] = c.mPressure;
+        reading.mStick[0] = c.mStick;
+        reading.mStick[1] = c.mStick;
+        EXPECT_NEAR(GetKeyValue(reading, c.mKey), c.mValue, 1e-6f);
+        EXPECT_EQ(IsKeyDown(reading, c.mKey), c.mDown);
+    }
+}
+
+// Confirm reads cross and cancel triangle in Europe and America; elsewhere the other way round.
+TEST(PadKeys, TheMenuKeysFollowTheRegion)
+{
+    const int32_t region = gApplicationVersion.mRegion;
+    PadReading reading = {};
+    reading.mPressure[kCross] = 255;
+    for (int32_t test : {0, 1, 2, 3})
+    {
+        SCOPED_TRACE(test);
+        gApplicationVersion.mRegion = test;
+        const bool crossConfirms = test == 1 || test == 2;
+        EXPECT_EQ(IsKeyDown(reading, kConfirm), crossConfirms);
+        EXPECT_EQ(IsKeyDown(reading, kCancel), !crossConfirms);
+        EXPECT_EQ(IsKeyDown(reading, -kConfirm), crossConfirms);
+    }
+    gApplicationVersion.mRegion = region;
 }
 
 TEST_F(PadControllerTest, AllowLookDecidesWhetherTheSticksMoveOrPitch)

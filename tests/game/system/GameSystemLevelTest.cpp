@@ -10,6 +10,7 @@
 #include "game/script/DrovMarkScript.h"
 #include "game/script/ScriptInterface.h"
 #include "game/system/LumpLoader.h"
+#include "game/system/MenuHooks.h"
 #include "game/system/NetworkGameManagerService.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/game/LumpTestSupport.h"
@@ -18,6 +19,7 @@
 #include "weapons/WeaponModelSetResource.h"
 #include "weapons/WeaponResource.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -224,6 +226,72 @@ TEST_F(GameSystemLevelTest, QueuedMenusKeepOneRequestPerPlayer)
     mApplication->QueueMenu(-7, 1, 1);
     mApplication->RunQueuedMenus();
     EXPECT_EQ(mApplication->GetMenuRequests().GetCount(), 0);
+}
+
+namespace
+{
+
+std::string gMenuRuns;
+
+void RecordMenuRun(int player, int menuSet, int argument, bool fadeIn, bool fadeOut)
+{
+    gMenuRuns += std::to_string(player) + ":" + std::to_string(menuSet) + ":" + std::to_string(argument) +
+                 (fadeIn ? ":in" : "") + (fadeOut ? ":out" : "") + ";";
+    // What a set's script may do: queue the next request, which waits for the next frame.
+    if (menuSet == 5)
+    {
+        GetApplication()->QueueMenu(player, 6, 0);
+    }
+}
+
+// The disc has every set but 7.
+bool CanRunMenu(int menuSet)
+{
+    return menuSet != 7;
+}
+
+} // namespace
+
+// The queue runs through the menus' hook: the first request of an entry with a pad, with both fades; requests of
+// entries without a pad or outside the entries are dropped with the others; a request queued while a set runs waits.
+TEST_F(GameSystemLevelTest, QueuedMenusRunTheFirstRequestOfAnEntryWithAPad)
+{
+    struct Case
+    {
+        std::vector<int32_t> mJoysticks;
+        std::vector<std::array<int32_t, 3>> mRequests;
+        const char* mRuns;
+        int32_t mLeft;
+    };
+    const Case cases[] = {
+        {{0}, {{0, 3, 11}}, "0:3:11:in:out;", 0},
+        {{-1, 1}, {{0, 3, 11}, {1, 4, 12}, {1, 2, 2}}, "1:2:12:in:out;", 0},
+        {{-1}, {{0, 3, 11}, {-7, 1, 1}, {4, 1, 1}}, "", 0},
+        {{0}, {{0, 5, 1}}, "0:5:1:in:out;", 1},
+        // A set the disc lacks is not run, and the queue is emptied all the same.
+        {{0, 1}, {{0, 7, 1}, {1, 3, 2}}, "", 0},
+    };
+    const MenuHooks before = SetMenuHooks(MenuHooks{&RecordMenuRun, &CanRunMenu});
+    GamePlayInfo* game = mApplication->GetGamePlayInfo();
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mRuns);
+        gMenuRuns.clear();
+        game->SetNrOfPlayers(int32_t(test.mJoysticks.size()));
+        for (size_t index = 0; index < test.mJoysticks.size(); ++index)
+        {
+            game->SetPlayerJoystick(int32_t(index), test.mJoysticks[index]);
+        }
+        for (const auto& [player, set, argument] : test.mRequests)
+        {
+            mApplication->QueueMenu(player, set, argument);
+        }
+        mApplication->RunQueuedMenus();
+        EXPECT_EQ(gMenuRuns, test.mRuns);
+        EXPECT_EQ(mApplication->GetMenuRequests().GetCount(), test.mLeft);
+        mApplication->RunQueuedMenus();
+    }
+    (void)SetMenuHooks(before);
 }
 
 // The loading screen's background: the number a level file name begins with, else the whole name.

@@ -1,8 +1,11 @@
-#include "game/profile/ControllerBindings.h"
+#include "entity/control/ControllerBindings.h"
 
 #include "entity/control/PadKeys.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -44,6 +47,13 @@ constexpr KeyName kKeyNames[] = {
     {-2, "Invalid"},
 };
 
+// The names of the control lists of dialog boxes.
+constexpr KeyName kMenuListNames[] = {
+    {0, "JOY_RIGHT"},          {1, "JOY_LEFT"},          {2, "JOY_UP"},       {3, "JOY_DOWN"},
+    {4, "JOY_TRIANGLE"},       {5, "JOY_CIRCLE"},        {6, "JOY_CROSS"},    {7, "JOY_SQUARE"},
+    {12, "JOY_DSHOCK_SELECT"}, {13, "JOY_DSHOCK_START"}, {200, "JOY_SELECT"}, {201, "JOY_CANCEL"},
+};
+
 // The pad controllers read the same table: one list of defaults for both.
 static_assert(ControllerBindings::kCount == PadKeys::kActionCount);
 } // namespace
@@ -72,6 +82,23 @@ int32_t KeyNameToCode(const String& name)
         }
     }
     return kInvalidKey;
+}
+
+int32_t MenuListKeyToCode(const String& name)
+{
+    std::string upper(name.GetText(), size_t(name.GetLength()));
+    for (char& c : upper)
+    {
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (const KeyName& key : kMenuListNames)
+    {
+        if (upper == key.mName)
+        {
+            return key.mCode;
+        }
+    }
+    return kNoKey;
 }
 
 int32_t Mirror(int32_t code)
@@ -118,7 +145,32 @@ void SetLeftHanded(int32_t bindings[kCount], bool leftHanded)
 
 void SetInvertLook(int32_t bindings[kCount], bool invert)
 {
-    int32_t magnitude = std::abs(bindings[2]);
+    // A stored table may hold any value: the most negative one has no positive counterpart, and it is no key anyway.
+    if (bindings[2] == INT32_MIN)
+    {
+        return;
+    }
+    const int32_t magnitude = std::abs(bindings[2]);
     bindings[2] = invert ? -magnitude : magnitude;
+}
+
+void Unbind(int32_t bindings[kCount], int32_t code)
+{
+    for (int i = 0; i < kCount; ++i)
+    {
+        if (bindings[i] == code)
+        {
+            bindings[i] = kNoKey;
+        }
+    }
+}
+
+String FunctionName(int index)
+{
+    static const char* const kNames[kCount] = {
+        "Walk",        "Strafe",        "Pitch",    "Turn",         "AllowLook",    "Sprint",
+        "PrimaryFire", "SecondaryFire", "Action",   "SelectWeapon", "GrenadeThrow", "SpecialItem",
+        "Reload",      "StanceChange",  "ZoomMode", "Zoom",         "Select",       "Start"};
+    return index >= 0 && index < kCount ? String(kNames[index]) : String();
 }
 } // namespace ControllerBindings

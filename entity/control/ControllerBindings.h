@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// The pad key codes by name and the 18-entry binding table of the controller functions, as a player profile stores
-// it: the default layout, the left-handed mirror and the inverted look. Key names compare without regard to case.
+// The pad key codes by name and the 18-entry binding table of the controller functions (PadKeys::Action), as a player
+// profile stores it: the default layout, the left-handed mirror, the inverted look and unbinding. Key names compare
+// without regard to case. The pad controllers and the menus read the keys through PadKeys.
 namespace ControllerBindings
 {
 constexpr int kCount = 18;
@@ -16,6 +17,9 @@ constexpr int32_t kInvalidKey = -2;
 String KeyCodeToName(int32_t code);
 // The code of a key name; kInvalidKey for an unknown name.
 int32_t KeyNameToCode(const String& name);
+// The code of a key name of a dialog's control list ("JOY_SELECT", "JOY_CROSS", ...): the name in upper case compared
+// exactly (no blanks removed); kNoKey for any other name.
+int32_t MenuListKeyToCode(const String& name);
 // The other side's counterpart of a code (L1 and R1, the two sticks' axes, ...); other codes stay.
 int32_t Mirror(int32_t code);
 
@@ -26,4 +30,8 @@ bool IsLeftHanded(const int32_t bindings[kCount]);
 void SetLeftHanded(int32_t bindings[kCount], bool leftHanded);
 // The pitch binding (2) becomes negative when inverting, positive otherwise.
 void SetInvertLook(int32_t bindings[kCount], bool invert);
+// Every binding of exactly that code becomes unbound.
+void Unbind(int32_t bindings[kCount], int32_t code);
+// "Walk", "Strafe", ... "Start" by index; the empty text for any other index.
+String FunctionName(int index);
 } // namespace ControllerBindings

@@ -1,0 +1,34 @@
+#include "ui/UILibrary.h"
+
+#include "base/containers/String.h"
+#include "core/object/ClassRegistry.h"
+#include "game/system/MenuHooks.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The menus' registration stands on the game's, so a program that registers it alone makes the game's objects by name
+// as well as its own; the menu classes not built yet are named and none is registered.
+TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
+{
+    RegisterUI();
+    for (const char* name : {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection",
+                             "MenuDrawObject", "MenuText", "MenuImage", "MenuRectangle"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
+    }
+    // The game system's queued menus run through the menus' hook.
+    EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
+    Array<const char*> unbuilt;
+    GetUnbuiltMenuClasses(unbuilt);
+    EXPECT_EQ(unbuilt.GetCount(), 14);
+    for (const char* name : unbuilt)
+    {
+        EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "ui/UILibrary.h"
+
+#include "base/system/Report.h"
+#include "core/object/ClassRegistry.h"
+#include "game/GameLibrary.h"
+#include "game/system/GameSystem.h"
+#include "game/system/LumpLoader.h"
+#include "game/system/MenuHooks.h"
+#include "ui/menu/MenuSelection.h"
+#include "ui/menu/ZORMenu.h"
+#include "ui/widgets/MenuDrawObject.h"
+#include "ui/widgets/MenuImage.h"
+#include "ui/widgets/MenuRectangle.h"
+#include "ui/widgets/MenuText.h"
+
+namespace
+{
+
+// The menu classes in their order, those built so far, ended by null; the others (GetUnbuiltMenuClasses) take their
+// places as they are built: MenuControllerOption, MenuAttributeEdit and MenuAttributeSlider between the text and the
+// image; MenuListBox between the image and the rectangle; the rest after it.
+ClassDescriptor* const kMenuClasses[] = {
+    &ZORMenu::StaticClassDescriptor,
+    &MenuSelection::StaticClassDescriptor,
+    &MenuDrawObject::StaticClassDescriptor,
+    &MenuText::StaticClassDescriptor,
+    &MenuImage::StaticClassDescriptor,
+    &MenuRectangle::StaticClassDescriptor,
+    nullptr,
+};
+
+// The game system's queued menus: the set runs for the request's player, who is the menus' player meanwhile. The
+// request's argument names no listener object here, so the set runs without one.
+void RunQueuedMenu(int player, int menuSet, int /*argument*/, bool fadeIn, bool fadeOut)
+{
+    gMenuPlayerIndex = player;
+    RunMenu(menuSet, nullptr, fadeIn, fadeOut);
+    gMenuPlayerIndex = 0;
+}
+
+// A set the disc lacks is said once, however often it is asked for (a pad gone for long asks for the pause menu every
+// frame).
+bool CanRunQueuedMenu(int menuSet)
+{
+    String name = GetMenuSetName(menuSet);
+    if (IsShowfloor())
+    {
+        name += "Showfloor";
+    }
+    if (name.GetLength() > 0 && LumpExists(String(kLumpCategoryMenuScript), name))
+    {
+        return true;
+    }
+    static uint32_t said = 0;
+    const uint32_t bit = menuSet >= 0 && menuSet < 32 ? 1u << menuSet : 0u;
+    if (bit == 0 || (said & bit) == 0)
+    {
+        said |= bit;
+        ReportUnder("Menu", "The menu set %d (\"%s\") is not on the disc: it has no lump \"%s.%s\"", menuSet,
+                    name.GetText(), kLumpCategoryMenuScript, name.GetText());
+    }
+    return false;
+}
+
+} // namespace
+
+void RegisterUI()
+{
+    // The game's registration comes first, with everything beneath it: the menu classes follow the game's in the
+    // registry. A class registered again keeps its entry.
+    RegisterGameClasses();
+    ClassRegistry::RegisterClasses(kMenuClasses);
+    MenuHooks hooks = GetMenuHooks();
+    hooks.mRunMenu = &RunQueuedMenu;
+    hooks.mCanRunMenu = &CanRunQueuedMenu;
+    (void)SetMenuHooks(hooks);
+}
+
+void GetUnbuiltMenuClasses(Array<const char*>& out)
+{
+    for (const char* name : {"MenuControllerOption", "MenuAttributeEdit", "MenuAttributeSlider", "MenuListBox",
+                             "MenuCenterScreen", "MenuHeaderFooter", "MenuTextField", "MenuMapSelect",
+                             "MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
+                             "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
+    {
+        out.Add(name);
+    }
+}

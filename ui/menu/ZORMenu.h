@@ -1,0 +1,204 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/Counted.h"
+#include "base/containers/String.h"
+#include "base/system/PadReading.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/CoreObject.h"
+#include "core/object/GlobalContext.h"
+#include "core/world/GameClock.h"
+#include "render/text/StyledTextParser.h"
+#include "ui/widgets/MenuPage.h"
+#include "ui/widgets/MenuWidgetContext.h"
+#include "ui/widgets/MenuWidgetStyle.h"
+
+#include <memory>
+#include <vector>
+
+class ControllerDevice;
+class CoreScript;
+class KeyboardDevice;
+class MenuDrawObject;
+class MenuImage;
+class MenuRectangle;
+class MenuSelection;
+class MenuText;
+class ObjectDatabase;
+class Texture;
+class Typeface;
+
+// The caller's callbacks around a menu set's run; each may change the frame's update mask.
+class MenuListener
+{
+public:
+    virtual ~MenuListener() = default;
+    virtual void OnMenuBegin(int& /*updateMask*/, Array<Counted<CoreObject>>& /*loadedObjects*/) {}
+    virtual void OnMenuInitialized(int& /*updateMask*/, Array<Counted<CoreObject>>& /*loadedObjects*/) {}
+    virtual void OnMenuEnd(int& /*updateMask*/) {}
+    virtual void OnBeforeFrame(int& /*updateMask*/) {}
+    virtual void OnAfterFrame(int& /*updateMask*/) {}
+
+    // Written by the menu before the first callback.
+    CoreScript* mScript = nullptr;
+};
+
+// The menu manager: runs one menu set modally, a "MenuScript" lump (the set's Lua script) and a "Menu" lump (its
+// textures, typefaces and other objects) in an object database of its own behind the saved world context. Each frame
+// it reads pad 0 and the USB keyboard into twelve menu keys, calls the current page's script update, updates and draws
+// the shown widgets (those with the burn flag first), darkens the picture by its brightness and presents the frame.
+// The script defines "OnInit" and "IsFinished" and, per page, the page's name followed by "Init", "Entry" and
+// "Update". Main thread only; one set runs at a time (Current).
+class ZORMenu : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(ZORMenu)
+
+public:
+    // The menu key slots: left, right, up, down, select (confirm), cancel, start, the pad's select button, cross,
+    // square, circle, triangle.
+    static constexpr int kKeySlots = 12;
+    // Bits of the update mask: begin the renderer's frame, clear when there is no background, close and send the
+    // display list, flip and stamp the frame time.
+    static constexpr int kUpdateBegin = 1;
+    static constexpr int kUpdateClear = 2;
+    static constexpr int kUpdateEnd = 4;
+    static constexpr int kUpdateFlip = 8;
+    // The states other parts look at: 2 while a frame runs.
+    static constexpr int kStateIdle = 0;
+    static constexpr int kStateFadingIn = 1;
+    static constexpr int kStateRunning = 2;
+    static constexpr int kStateFadingOut = 3;
+
+    // The manager whose set runs; null between sets.
+    static ZORMenu* Current;
+
+    ZORMenu();
+    ~ZORMenu() override;
+
+    // False, after a report, when the set cannot run (its script lump holds no script); End is then still due.
+    [[nodiscard]] bool Begin(MenuListener* listener, const String& name);
+    // One frame; true when the set is finished (or the host no longer runs).
+    bool RunFrame();
+    void End();
+    void UpdateFrame();
+    void DrawFrame();
+    // The shown widgets in list order, those with the burn flag first.
+    void DrawWidgets();
+    void PresentFrame();
+    void ReadPad();
+    void ReadKeyboard();
+
+    // Script methods.
+    bool IsPressed(int slot) const;
+    bool IsHeld(int slot) const;
+    void ClearPressedKeys();
+    bool IsAnyButtonPressed() const;
+    float GetTime() const;
+    bool IsKeyPressed() const { return mTypedText.GetLength() > 0; }
+    String GetPressedKey() const { return mTypedText; }
+    void SwitchToMenu(const String& name, bool keepHistory);
+    void ReturnToPreviousMenu();
+    void SetBurnSpeed(float speed) { mBurnSpeed = speed; }
+    void SetBurnIntensity(float intensity) { mBurnIntensity = intensity; }
+    void SetStyleColor(const String& text);
+    void SetSelectSize(int size) { mStyle.mSelectSize = size; }
+    void SetSelectionIndent(int indent) { mStyle.mSelectIndent = indent; }
+    void SetStyleBurn(bool burn) { mStyle.mBurn = burn; }
+    void SetAdjust(int adjust) { mStyle.mAdjust = adjust; }
+    String EscapeText(const String& text);
+    // Widget factories: the new widget is set up with the style and appended to the style's target page.
+    MenuImage* AddImage(int sx, int sy, int w, int h, int x, int y, const String& texture);
+    MenuRectangle* AddRectangle(int x, int y, int w, int h);
+    MenuText* AddText(int x, int y, int w, int h, const String& text);
+    // The typeface of that name in the menu's database, or null.
+    Typeface* FindTypeface(const String& name);
+    // The local player whose profile and statistics the menus show (kept after the set).
+    void SetCurrentPlayerIndex(int index);
+    // The style's typeface (null clears it) and alignments.
+    void SetTextFormat(Typeface* typeface, int horizontal, int vertical);
+    void SetTypeface(Typeface* typeface);
+    // A new selection list, the manager's until the set ends.
+    MenuSelection* CreateSelection();
+    // The selection's move sound; the sounds themselves come with the menu's sounds, until then only the requests are
+    // counted.
+    void PlayMoveSound() { ++mMoveSoundRequests; }
+
+    void InitPage(const String& name);
+    // Exact, case-sensitive; null when absent.
+    MenuPage* FindPage(const String& name);
+    void InvalidateLayouts(float seconds);
+    // Ascending draw order.
+    void SortShownWidgets();
+    void FadeIn();
+    void FadeOut();
+    // Calls the script's function when it defines it; an error is reported and ends the set at its next frame.
+    bool CallScript(const String& function);
+    Array<MenuDrawObject*>& GetShownWidgets() { return mCurrentPage.mWidgets; }
+
+    // The devices the menus read; by default pad 0 and the keyboard of the pad manager. Null puts the default back.
+    static void SetInputDevices(ControllerDevice* pad, KeyboardDevice* keyboard);
+    // Off by default: the keyboard's debug keys (usage 22 switches the debug text, '*' replaces the typed text by
+    // "<"), which would otherwise fire while a player types a name.
+    static bool sDebugKeys;
+    static bool sDebugText;
+
+    MenuPage mCurrentPage;
+    std::vector<std::unique_ptr<MenuPage>> mPages;
+    Array<Counted<MenuSelection>> mSelections;
+    int mMoveSoundRequests = 0;
+    float mBrightness = 1.0f;
+    float mBurnSpeed = 1.0f;
+    float mBurnIntensity = 1.0f;
+    MenuListener* mListener = nullptr;
+    String mTypedText;
+    int mLastKeyCode = 0;
+    bool mKeyboardPressed[kKeySlots] = {};
+    bool mPadPressed[kKeySlots] = {};
+    bool mPadHeld[kKeySlots] = {};
+    bool mKeyConsumed[kKeySlots] = {};
+    CoreObject* mInputFocus = nullptr;
+    PadReading mPadState = {};
+    Texture* mBurnTexture = nullptr;
+    Array<String> mHistory;
+    GameClock mClock;
+    CoreScript* mScript = nullptr;
+    GlobalContext mSavedContext;
+    MenuWidgetStyle mStyle;
+    int mState = kStateIdle;
+    int mUpdateMask = kUpdateBegin | kUpdateClear | kUpdateEnd | kUpdateFlip;
+    bool mInputEnabled = true;
+
+private:
+    void AdvanceClock();
+    // One frame's steps between the listener's two callbacks, then its presentation; the page transitions read the
+    // pad after the update.
+    void ListenedFrame(bool readPad);
+    // The new widget in the menu's database; null when the class cannot be made.
+    template <typename Widget>
+    Widget* CreateWidget();
+    void AppendToTargetPage(MenuDrawObject* widget);
+    static void PumpSystem();
+    void Transition(const Array<MenuDrawObject*>& entering, const Array<MenuDrawObject*>& leaving);
+    void Fade(int state, float direction);
+
+    std::unique_ptr<ObjectDatabase> mDatabase;
+    // The one parser of the set's texts.
+    StyledTextParser mTextParser;
+    Array<Counted<CoreObject>> mBorrowed;
+    MenuWidgetContext mWidgetContext;
+    MenuWidgetContext* mPreviousWidgetContext = nullptr;
+    bool mBegun = false;
+    bool mScriptFailed = false;
+    bool mReportedNoIsFinished = false;
+};
+
+// Runs a menu set by number (0 "Intro", 1 "FrontEnd", 2 "Online", 3 "PauseOnline", 4 "Status", 5 "EndGame", 6
+// "TestMenu", 7 "IngameLobby", 8 "InGameNetworkError"; "Showfloor" appended in the trade-show edition) and returns when
+// it is finished.
+void RunMenu(int set, MenuListener* listener, bool fadeIn, bool fadeOut);
+void RunMenuSet(const String& name, MenuListener* listener, bool fadeIn, bool fadeOut);
+// The set's name by number; empty for any other number.
+String GetMenuSetName(int set);
+
+// The local player the running menu is for; 0 outside the queued menus.
+extern int gMenuPlayerIndex;
