@@ -303,7 +303,15 @@ int ClipPolygon2DByLine(const Vector2* begin, const Vector2* end, const Vector2&
 
 void FastSinCos(float& sine, float& cosine, float angle)
 {
-    int32_t v = int32_t(angle * 162.97466f);
+    // Only the step within the turn counts, so the steps are taken modulo a whole number of turns before the
+    // conversion, which would be undefined for a value outside the integers; the remainder keeps the truncated step's
+    // low bits. A value that is not a number, or infinite, stands for angle 0.
+    float steps = std::fmod(angle * 162.97466f, 1024.0f);
+    if (!std::isfinite(steps))
+    {
+        steps = 0.0f;
+    }
+    int32_t v = int32_t(steps);
     int quarter = (v >> 8) & 3;
     float f = float(v & 255) / 256.0f - 0.5f;
     float c = 0.71256757f - 0.8502703f * (f * f);

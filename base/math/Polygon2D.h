@@ -40,5 +40,5 @@ int ClipPolygon2DByLine(const Vector2* begin, const Vector2* end, const Vector2&
                         float offset);
 
 // A coarse sine and cosine without tables or library calls: 1024 steps per turn, a quadratic per quarter turn,
-// errors below 0.034; exact at 0.
+// errors below 0.034; exact at 0. Any float is taken: one that is not a number or infinite gives the answer for 0.
 void FastSinCos(float& sine, float& cosine, float angle);

@@ -189,7 +189,8 @@ bool CheckpointStream::ReadString(String& destination)
     if (index >= uint32_t(mStrings.GetCount()))
     {
         mReadPosition = start;
-        return FailRead("Corrupt save game, String does not exist! (index %d at byte %d)", int32_t(index), start);
+        // The sentence is the system's own; where it happened goes on a line of its own.
+        return FailRead("Corrupt save game, String does not exist!\nString index %d at byte %d", int32_t(index), start);
     }
     destination = mStrings[int(index)];
     return true;
@@ -218,7 +219,7 @@ CoreObject* CheckpointStream::ReadObjectId()
     if (object == nullptr)
     {
         mReadPosition = start;
-        FailRead("Corrupt save game, ObjectID does not exist! (0x%08x at byte %d)", id, start);
+        FailRead("Corrupt save game, ObjectID does not exist!\nObjectID 0x%08x at byte %d", id, start);
         return nullptr;
     }
     // The tables hold no references: an object destroyed since it was written must not be handed out.

@@ -1,5 +1,6 @@
 #include "effects/game/Fade.h"
 
+#include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CountedLists.h"
@@ -10,12 +11,13 @@
 #include "effects/post/PostProcessState.h"
 
 #include <algorithm>
+#include <cmath>
 
 DROVMARK_DEFINE_CLASS(FadeResource, Resource)
 {
     DROVMARK_CLASS_FLAGS(kClassFlags);
     DROVMARK_ATTRIBUTE_CATEGORY("Settings");
-    DROVMARK_FLOAT_ATTRIBUTE("Duration", mDuration, 1.0f);
+    DROVMARK_ATTRIBUTE(FloatAttribute, "Duration", DROVMARK_MEMBER_SETTER(mDuration, SetDuration), 1.0f);
     DROVMARK_RESOURCE_REFERENCE_LIST_ATTRIBUTE("Faders", FunctionResource, DROVMARK_MEMBER(mFaders));
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("FilterFader", FunctionResource, DROVMARK_MEMBER(mFilterFader));
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Filter", PostProcessPreset, DROVMARK_MEMBER(mFilter));
@@ -26,6 +28,17 @@ FadeResource::FadeResource() = default;
 FadeResource::~FadeResource()
 {
     ReleaseAll(mFaders);
+}
+
+void FadeResource::SetDuration(const float& duration, int)
+{
+    if (!std::isfinite(duration))
+    {
+        ReportUnder("Fade", "%s: a Duration that is not a finite number (%g) is refused; the fade lasts %g seconds",
+                    GetName().GetText(), double(duration), double(mDuration));
+        return;
+    }
+    mDuration = duration;
 }
 
 uint32_t FadeResource::GetMemorySize()

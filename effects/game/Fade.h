@@ -43,6 +43,10 @@ public:
     // The filter's blend at the time; 0 without a filter fader.
     float EvaluateFilterFader(float time) const;
 
+    // The "Duration" attribute's setter: a duration that is not a finite number would never end the fade (nor the
+    // level behind it), so it is refused with a report and the fade keeps the one it had.
+    void SetDuration(const float& duration, int reason);
+
     float mDuration = 1.0f;
     // Counted by hand (CountedLists.h): the loader writes the list.
     Array<FunctionResource*> mFaders;

@@ -71,7 +71,10 @@ public:
     template <ParticleSysVar ParticleEmitterSettings::*Pair>
     void SetPairValue(const float& value, int)
     {
-        (mSettings.*Pair).mValue = value;
+        if (AcceptParticleValue(value))
+        {
+            (mSettings.*Pair).mValue = value;
+        }
     }
     template <ParticleSysVar ParticleEmitterSettings::*Pair>
     float GetPairVariance() const
@@ -81,7 +84,10 @@ public:
     template <ParticleSysVar ParticleEmitterSettings::*Pair>
     void SetPairVariance(const float& value, int)
     {
-        (mSettings.*Pair).mVariance = value;
+        if (AcceptParticleValue(value))
+        {
+            (mSettings.*Pair).mVariance = value;
+        }
     }
     template <float ParticleEmitterSettings::*Field>
     float GetFloat() const
@@ -91,7 +97,10 @@ public:
     template <float ParticleEmitterSettings::*Field>
     void SetFloat(const float& value, int)
     {
-        mSettings.*Field = value;
+        if (AcceptParticleValue(value))
+        {
+            mSettings.*Field = value;
+        }
     }
     int32_t GetEmitAxis() const { return mSettings.mEmitAxis; }
     void SetEmitAxis(const int32_t& axis, int) { mSettings.mEmitAxis = axis; }

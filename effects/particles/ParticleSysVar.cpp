@@ -2,7 +2,10 @@
 
 #include "base/math/Random.h"
 #include "base/math/Vector.h"
+#include "base/system/Report.h"
 #include "core/objectfile/CoreStreamReader.h"
+
+#include <cmath>
 
 DROVMARK_DEFINE_TYPE_RECORD(ParticleSysVar, false)
 {
@@ -11,16 +14,31 @@ DROVMARK_DEFINE_TYPE_RECORD(ParticleSysVar, false)
 
 ParticleSysVar::~ParticleSysVar() = default;
 
+bool AcceptParticleValue(float value)
+{
+    if (std::isfinite(value))
+    {
+        return true;
+    }
+    ReportUnder("Particles", "A particle setting that is not a finite number (%g) is refused", double(value));
+    return false;
+}
+
 void ParticleSysVar::ReadBinary(CoreStreamReader& reader)
 {
-    mValue = reader.ReadAlignedFloat();
-    mVariance = reader.ReadAlignedFloat();
+    const float value = reader.ReadAlignedFloat();
+    const float variance = reader.ReadAlignedFloat();
+    if (AcceptParticleValue(value) && AcceptParticleValue(variance))
+    {
+        mValue = value;
+        mVariance = variance;
+    }
 }
 
 bool ParticleSysVar::FromText(const String& text)
 {
     Vector2 pair;
-    if (!pair.FromString(text))
+    if (!pair.FromString(text) || !AcceptParticleValue(pair.x) || !AcceptParticleValue(pair.y))
     {
         return false;
     }

@@ -19,8 +19,9 @@ public:
     ParticleSysVar(float value, float variance) : mValue(value), mVariance(variance) {}
     ~ParticleSysVar() override;
 
+    // A pair of which either float is not a finite number is refused: the pair keeps what it had.
     void ReadBinary(CoreStreamReader& reader) override;
-    // The text form of a two-float vector, value first.
+    // The text form of a two-float vector, value first; refused likewise.
     bool FromText(const String& text) override;
     bool ToText(String& text) const override;
 
@@ -35,6 +36,10 @@ public:
     float mValue = 0.0f;
     float mVariance = 0.0f;
 };
+
+// Whether a particle setting read from a file may be kept. One that is not a finite number (a randomised angle or
+// speed of that kind would never end or never be drawn) is refused with a report, and the setting keeps what it had.
+bool AcceptParticleValue(float value);
 
 // The pair as one embedded attribute (type code 0x434F52C5).
 using ParticleSysVarAttribute = StructureAttribute<ParticleSysVar, ParticleSysVar::kFileWidth>;

@@ -163,21 +163,69 @@ public:
     int32_t GetLighting() const { return mSettings.mLighting; }
     void SetLighting(const int32_t& value, int) { mSettings.mLighting = value; }
     float GetLifeValue() const { return mSettings.mLife.mValue; }
-    void SetLifeValue(const float& value, int) { mSettings.mLife.mValue = value; }
+    void SetLifeValue(const float& value, int)
+    {
+        if (AcceptParticleValue(value))
+        {
+            mSettings.mLife.mValue = value;
+        }
+    }
     float GetLifeVar() const { return mSettings.mLife.mVariance; }
-    void SetLifeVar(const float& value, int) { mSettings.mLife.mVariance = value; }
+    void SetLifeVar(const float& value, int)
+    {
+        if (AcceptParticleValue(value))
+        {
+            mSettings.mLife.mVariance = value;
+        }
+    }
     float GetVelocityValue() const { return mSettings.mVelocity.mValue; }
-    void SetVelocityValue(const float& value, int) { mSettings.mVelocity.mValue = value; }
+    void SetVelocityValue(const float& value, int)
+    {
+        if (AcceptParticleValue(value))
+        {
+            mSettings.mVelocity.mValue = value;
+        }
+    }
     float GetVelocityVar() const { return mSettings.mVelocity.mVariance; }
-    void SetVelocityVar(const float& value, int) { mSettings.mVelocity.mVariance = value; }
+    void SetVelocityVar(const float& value, int)
+    {
+        if (AcceptParticleValue(value))
+        {
+            mSettings.mVelocity.mVariance = value;
+        }
+    }
     float GetAngleValue() const { return mSettings.mRotation2D.mValue; }
-    void SetAngleValue(const float& value, int) { mSettings.mRotation2D.mValue = value; }
+    void SetAngleValue(const float& value, int)
+    {
+        if (AcceptParticleValue(value))
+        {
+            mSettings.mRotation2D.mValue = value;
+        }
+    }
     float GetAngleVar() const { return mSettings.mRotation2D.mVariance; }
-    void SetAngleVar(const float& value, int) { mSettings.mRotation2D.mVariance = value; }
+    void SetAngleVar(const float& value, int)
+    {
+        if (AcceptParticleValue(value))
+        {
+            mSettings.mRotation2D.mVariance = value;
+        }
+    }
     float GetSizeValue() const { return mSettings.mSize.mValue; }
-    void SetSizeValue(const float& value, int) { mSettings.mSize.mValue = value; }
+    void SetSizeValue(const float& value, int)
+    {
+        if (AcceptParticleValue(value))
+        {
+            mSettings.mSize.mValue = value;
+        }
+    }
     float GetSizeVar() const { return mSettings.mSize.mVariance; }
-    void SetSizeVar(const float& value, int) { mSettings.mSize.mVariance = value; }
+    void SetSizeVar(const float& value, int)
+    {
+        if (AcceptParticleValue(value))
+        {
+            mSettings.mSize.mVariance = value;
+        }
+    }
     Colour GetColorValue() const { return mSettings.mColorValue; }
     void SetColorValue(const Colour& value, int) { mSettings.mColorValue = value; }
 

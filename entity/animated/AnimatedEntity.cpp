@@ -192,6 +192,7 @@ bool AnimatedEntity::IntersectHitParts(EntityHitQuery& query)
         const Vector3 start = toPart.TransformPoint(toModel.TransformPoint(query.mStart));
         Vector3 point;
         Vector3 normal;
+        uint16_t surface = 0;
         bool hit = false;
         if (query.mKind == EntityHitQuery::kSegment)
         {
@@ -200,6 +201,7 @@ bool AnimatedEntity::IntersectHitParts(EntityHitQuery& query)
             hit = shape->QueryLine(Segment(start, end), &result, 1, gDefaultCollisionFilter) > 0;
             point = result.mPoint;
             normal = result.mNormal;
+            surface = result.mMaterial;
         }
         else
         {
@@ -216,6 +218,7 @@ bool AnimatedEntity::IntersectHitParts(EntityHitQuery& query)
             hit = shape->QueryEllipsoid(ellipsoid, &result, 1, gDefaultCollisionFilter) > 0;
             point = result.mPoint;
             normal = result.mNormal;
+            surface = result.mMaterial;
         }
         if (!hit)
         {
@@ -227,6 +230,8 @@ bool AnimatedEntity::IntersectHitParts(EntityHitQuery& query)
         query.mNormal = world.TransformDirection(placement.TransformDirection(normal));
         query.mZone = part.mZone;
         query.mPart = i;
+        // The part's shape is a resource, not an object in the world: the hit names its surface only.
+        query.mSurface = surface;
         query.mDistance = (query.mPoint - query.mStart).Length();
         return true;
     }

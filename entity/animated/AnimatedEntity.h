@@ -52,7 +52,7 @@ public:
     Box* GetLocalBounds() override { return &mLocalBounds; }
     void Precache(StreamingRequest* request) override;
     // Tests a hit query (EntityHitQuery.h) by the hit-test mode; fills the hit in world space.
-    virtual bool IntersectRay(EntityHitQuery& query);
+    bool IntersectRay(EntityHitQuery& query) override;
     float GetTuningValue() override { return 0.0f; }
     void UpdatePhase(int phase, float dt) override;
     void LateUpdate(float) override {}

@@ -192,22 +192,6 @@ void CollectParts(SkinnedMeshResource* mesh, Array<SkinnedMeshResource*>& parts)
     parts.Add(mesh);
 }
 
-// The posed model as the collision code asks it: the hit bones' shapes, placed by the pose and the entity.
-class PosedModel : public CollisionSkinnedObject
-{
-public:
-    PosedModel(Entity& entity, const Pose& pose) : mEntity(entity), mPose(pose) {}
-
-    Matrix4x4 GetWorldTransform() override { return mEntity.GetWorldTransform(); }
-    Matrix4x4 GetInverseWorldTransform() override { return mEntity.GetInverseWorldTransform(); }
-    const Pose* GetPose() override { return &mPose; }
-    const Skeleton* GetSkeleton() override { return mPose.GetSkeleton(); }
-
-private:
-    Entity& mEntity;
-    const Pose& mPose;
-};
-
 // The most records one query of the posed model keeps; the nearest of them is the hit.
 constexpr int kMeshHits = 8;
 // A bone that no pattern chose, and the zone a hit on it counts for: the hit records' default.
@@ -215,6 +199,26 @@ constexpr uint32_t kNoBoneValue = 0xFFFFFFFFu;
 constexpr int32_t kBodyZone = 3;
 
 } // namespace
+
+// The posed model as the collision code asks it: the hit bones' shapes, placed by the pose and the entity. A hit names
+// it as its collision object, so that the bone's space can be found after the test.
+class ModelSetBinding::PosedModel : public CollisionSkinnedObject
+{
+public:
+    PosedModel(Entity& entity, const Pose& pose) : mEntity(&entity), mPose(pose) {}
+
+    // The entity that owns the binding; the same one at every test.
+    void SetEntity(Entity& entity) { mEntity = &entity; }
+
+    Matrix4x4 GetWorldTransform() override { return mEntity->GetWorldTransform(); }
+    Matrix4x4 GetInverseWorldTransform() override { return mEntity->GetInverseWorldTransform(); }
+    const Pose* GetPose() override { return &mPose; }
+    const Skeleton* GetSkeleton() override { return mPose.GetSkeleton(); }
+
+private:
+    Entity* mEntity;
+    const Pose& mPose;
+};
 
 ModelSetBinding::ModelSetBinding(AnimationMsgHandler* owner) : mOwner(owner)
 {
@@ -1058,12 +1062,18 @@ bool ModelSetBinding::IntersectMesh(Entity& entity, EntityHitQuery& query) const
         return false;
     }
     // The bones' shapes answer a filter of the bone-part group.
-    PosedModel model(entity, mMainPose);
+    if (mPosedModel == nullptr)
+    {
+        mPosedModel = std::make_unique<PosedModel>(entity, mMainPose);
+    }
+    PosedModel& model = *mPosedModel;
+    model.SetEntity(entity);
     const CollisionFilter bones(CollisionSkinnedObject::kDefaultPartGroup);
     int count = 0;
     Vector3 points[kMeshHits];
     Vector3 normals[kMeshHits];
     int hitBones[kMeshHits];
+    uint16_t surfaces[kMeshHits];
     if (query.mKind == EntityHitQuery::kSegment)
     {
         HitResultLine hits[kMeshHits];
@@ -1073,6 +1083,7 @@ bool ModelSetBinding::IntersectMesh(Entity& entity, EntityHitQuery& query) const
             points[i] = hits[i].mPoint;
             normals[i] = hits[i].mNormal;
             hitBones[i] = hits[i].mPartIndex;
+            surfaces[i] = hits[i].mMaterial;
         }
     }
     else if (query.mKind == EntityHitQuery::kSphere)
@@ -1084,6 +1095,7 @@ bool ModelSetBinding::IntersectMesh(Entity& entity, EntityHitQuery& query) const
             points[i] = hits[i].mPoint;
             normals[i] = hits[i].mNormal;
             hitBones[i] = hits[i].mPartIndex;
+            surfaces[i] = hits[i].mMaterial;
         }
     }
     if (count <= 0)
@@ -1108,6 +1120,9 @@ bool ModelSetBinding::IntersectMesh(Entity& entity, EntityHitQuery& query) const
     const bool hasZone = bone >= 0 && bone < zones.GetCount() && zones[bone] != kNoBoneValue;
     query.mZone = hasZone ? static_cast<int32_t>(zones[bone]) : kBodyZone;
     query.mPart = -1;
+    query.mSurface = surfaces[nearest];
+    query.mCollisionObject = &model;
+    query.mBone = bone == BaseHitResult::kNoPart ? -1 : bone;
     query.mDistance = (query.mPoint - query.mStart).Length();
     return true;
 }

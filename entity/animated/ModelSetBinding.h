@@ -137,7 +137,8 @@ public:
     bool GetAnimationMotion(const String& animationName, float& length, Vector3& displacement,
                             const String& modelSetName, float time);
     // Tests the query (a segment or a sphere) against the hit bones' shapes of the current model in the current pose,
-    // placed by the entity; the nearest hit fills the query in world space.
+    // placed by the entity; the nearest hit fills the query in world space, naming the binding's posed model as its
+    // collision object (it lives as long as the binding) and the bone hit.
     bool IntersectMesh(Entity& entity, EntityHitQuery& query) const;
 
     // The animation operations of the owner's message handler.
@@ -188,6 +189,8 @@ public:
     uint32_t GetListedBone(int index) const { return mBoneList[index]; }
 
 private:
+    class PosedModel;
+
     // The fatal report of a model set the resource lacks, with the sets it has; ends the program with a failure.
     [[noreturn]] void ReportMissingModelSet(const String& name) const;
     void ComputeSharedParts();
@@ -206,6 +209,8 @@ private:
     // The manager the state machine instance was made from.
     AnimationStateManager* mStateMachineManager = nullptr;
     Pose mMainPose;
+    // The main pose as the collision code asks it; made at the first mesh hit test.
+    mutable std::unique_ptr<PosedModel> mPosedModel;
     bool mPlayerAdvanced = false;
     bool mPlayerAdvanced2 = false;
     bool mVariablesChanged = false;

@@ -260,6 +260,11 @@ void Entity::Kill()
     mAlive = false;
 }
 
+bool Entity::IntersectRay(EntityHitQuery&)
+{
+    return false;
+}
+
 void Entity::PlaySound(SoundResource* resource)
 {
     GameSoundPlayerService* player = FindSoundPlayer();

@@ -18,6 +18,7 @@
 class ActorAction;
 class CheckpointStream;
 class DrawableEntity;
+struct EntityHitQuery;
 class HitInfo;
 class MsgInit;
 class ObjectDatabase;
@@ -97,6 +98,9 @@ public:
     // Only a forced hit has an effect here: it kills; the answer is whether the entity was alive.
     virtual bool ReceiveHit(const HitInfo& hit);
     virtual void Kill();
+    // Tests a hit query (EntityHitQuery.h) against the entity's own shape and fills the hit in world space; an entity
+    // without a shape of its own is never hit.
+    virtual bool IntersectRay(EntityHitQuery& query);
     // Starts the resource's sound at the centre of the entity's bounds, following the entity.
     virtual void PlaySound(SoundResource* resource);
     // Stops every sound of the entity from the resource.

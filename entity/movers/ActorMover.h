@@ -13,8 +13,9 @@ class CoreObject;
 // Moves an actor by the root motion its animation gathered: each update takes the motion, resolves it against the
 // other actors (push-out) and the collision world in one of four modes, places the actor and derives its velocity
 // and turn rate. Modes: 1 slides an ellipsoid (players), 2 snaps to the ground below (AI soldiers), 3 moves freely
-// and counts as grounded (remote players), 4 moves freely in the air (sentry bots). The actor is a plain pointer:
-// the mover manager clears it when the actor leaves. Main thread only.
+// and counts as grounded (remote players), 4 moves freely in the air (sentry bots). The actor is a plain pointer: an
+// actor holds the mover it is attached to, and lets go of it (AttachTo null) when it leaves its database and when it
+// is destroyed. Main thread only.
 class ActorMover : public ObjectMover
 {
     DROVMARK_DECLARE_CLASS(ActorMover)

@@ -828,6 +828,7 @@ bool SentryBotActor::IntersectRay(EntityHitQuery& query)
     query.mNormal = -along;
     query.mZone = kZone;
     query.mPart = -1;
+    query.mSurface = mMaterialType;
     query.mDistance = (point - query.mStart).Length();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "entity/services/AIStimulus.h"
 #include "entity/services/AIWaypointClaimsService.h"
 #include "entity/services/GameSystemService.h"
+#include "entity/services/ImpactEffectsService.h"
 #include "entity/vehicles/ScriptMethodCall.h"
 #include "entity/vehicles/VehicleBaseResource.h"
 #include "entity/vehicles/VehicleWeaponNodes.h"
@@ -389,8 +390,15 @@ bool VehicleBase::IsRemovable()
 
 void VehicleBase::ReleaseDestroyedObject()
 {
-    // The decals placed on the debris are the debris's to take away when it leaves the level; the vehicle keeps its
-    // reference so that its removal still waits for the debris.
+    // The decals shot into the debris go with the vehicle; the vehicle keeps its reference, so that its removal still
+    // waits for the debris.
+    if (Entity* debris = mDestroyedObject.Get())
+    {
+        if (ImpactEffectsService* impacts = ImpactEffectsService::Get())
+        {
+            impacts->RemoveDecalsOf(debris);
+        }
+    }
 }
 
 void VehicleBase::OnRemovedFromDatabase(ObjectDatabase* database)

@@ -210,7 +210,7 @@ protected:
     // Both stimuli given back after the duration (0: at once) and forgotten.
     void ExpireStimuli(float duration);
     void ReleaseLineUps();
-    // The decals on the debris go (through the debris, which the decal lists hold by its own).
+    // The decals shot into the debris go; the debris itself stays held.
     void ReleaseDestroyedObject();
     // Gives the previously attached entity up and holds the object at the mount point.
     void SetAttached(MountPoint& mountPoint, CoreObject* object);

@@ -549,6 +549,22 @@ void GameSystem::Reset()
     mMenuRequests.Clear(false);
     mLumpGroups.Clear(false);
 
+    // The entries outlive the world, which takes their actors and views: a player at a pad keeps its entry for the
+    // next game, a bot is made afresh by it.
+    if (GamePlayInfo* game = mGamePlayInfo.Get())
+    {
+        for (int32_t index = game->GetNrOfPlayers() - 1; index >= 0; --index)
+        {
+            if (game->GetPlayer(index)->mJoystick >= 0)
+            {
+                game->SetPlayerActor(index, nullptr, nullptr);
+            }
+            else
+            {
+                game->RemovePlayer(index);
+            }
+        }
+    }
     mCurrentViewActor = nullptr;
 
     mEntityManager = nullptr;

@@ -10,7 +10,9 @@
 #include "entity/core/EntityFlags.h"
 #include "entity/core/EntityManager.h"
 #include "entity/view/FirstPerson.h"
+#include "game/description/ActorStatistics.h"
 #include "game/description/GamePlayInfo.h"
+#include "game/description/PlayerEntry.h"
 #include "game/script/DrovMarkScript.h"
 #include "game/system/GameSystem.h"
 #include "weapons/triggers/TriggerManager.h"
@@ -58,13 +60,15 @@ bool ReadEmptySection(CheckpointStream& stream, const char* section)
     return count == 0 || stream.FailRead("Corrupt save game, %u %s where the level has none", count, section);
 }
 
-// A section of registered records: the count, then each object's identifier and its state. Each object must be one of
-// the kind with a state part, and must still exist: its record cannot be passed over otherwise.
+// A section of registered records: the count, then each object's identifier and its state, and after each what
+// readAfter(object) reads (nothing unless given). Each object must be one of the kind with a state part, and must still
+// exist: its record cannot be passed over otherwise. A record takes at least leastRecordBytes.
+template <typename ReadAfter>
 bool LoadRegisteredObjects(CheckpointStream& stream, const ClassDescriptor& kind, const char* section,
-                           HashMap<const CoreObject*, bool>& loaded)
+                           HashMap<const CoreObject*, bool>& loaded, int leastRecordBytes, ReadAfter&& readAfter)
 {
     int count = 0;
-    if (!ReadCount(stream, 4, section, count))
+    if (!ReadCount(stream, leastRecordBytes, section, count))
     {
         return false;
     }
@@ -88,8 +92,42 @@ bool LoadRegisteredObjects(CheckpointStream& stream, const ClassDescriptor& kind
             return false;
         }
         loaded.FindOrInsert(object, true);
+        readAfter(object);
+        if (stream.HasReadFailed())
+        {
+            return false;
+        }
     }
     return true;
+}
+
+bool LoadRegisteredObjects(CheckpointStream& stream, const ClassDescriptor& kind, const char* section,
+                           HashMap<const CoreObject*, bool>& loaded)
+{
+    return LoadRegisteredObjects(stream, kind, section, loaded, 4, [](CoreObject*) {});
+}
+
+// The player views' records, each followed by the statistics of the player whose view it is; a view no entry holds any
+// more has its statistics passed over.
+bool LoadPlayerViews(CheckpointStream& stream, GamePlayInfo* game, HashMap<const CoreObject*, bool>& loaded)
+{
+    return LoadRegisteredObjects(
+        stream, FirstPerson::StaticClassDescriptor, "player views", loaded, ActorStatistics::kRecordSize,
+        [&](CoreObject* object)
+        {
+            const FirstPerson* view = RttiCast<FirstPerson>(object);
+            const PlayerEntry* entry =
+                game != nullptr ? game->GetPlayer(game->GetPlayerIndexOfFirstPerson(view)) : nullptr;
+            if (ActorStatistics* statistics = entry != nullptr ? entry->mStatistics.Get() : nullptr)
+            {
+                statistics->LoadState(stream);
+            }
+            else
+            {
+                uint8_t skipped[ActorStatistics::kRecordSize];
+                (void)stream.ReadBytes(skipped, ActorStatistics::kRecordSize);
+            }
+        });
 }
 
 bool LoadScriptGlobals(CheckpointStream& stream, DrovMarkScript* script)
@@ -217,8 +255,7 @@ bool GameSystem::RestoreCheckpoint(CheckpointStream& stream)
                 }
             }
         }
-        if (!LoadRegisteredObjects(stream, FirstPerson::StaticClassDescriptor, "player views", loaded) ||
-            !ReadEmptySection(stream, "AI objects"))
+        if (!LoadPlayerViews(stream, mGamePlayInfo.Get(), loaded) || !ReadEmptySection(stream, "AI objects"))
         {
             return false;
         }

@@ -21,6 +21,7 @@
 #include "entity/core/Entity.h"
 #include "entity/core/EntityManager.h"
 #include "entity/view/FirstPerson.h"
+#include "game/description/ActorStatistics.h"
 #include "game/description/GamePlayInfo.h"
 #include "game/description/PlayerEntry.h"
 #include "game/script/DrovMarkScript.h"
@@ -784,22 +785,32 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
         stream.MarkSection("game effects");
         mGameEffectManager->SaveCheckpoint(stream);
     }
-    // The players' first-person views, in the order of the player entries.
-    Array<FirstPerson*> views;
-    for (int i = 0; i < GetPlayerCount(); ++i)
+    // The players' first-person views, in the order of the player entries, each followed by the player's statistics:
+    // the shots, hits and kills since the start come back with a restore.
+    Array<const PlayerEntry*> viewed;
+    for (int i = 0; mGamePlayInfo.Get() != nullptr && i < mGamePlayInfo->GetNrOfPlayers(); ++i)
     {
-        CoreObject* view = GetPlayerEntry(i).mView;
-        if (auto* firstPerson = view != nullptr ? RttiCast<FirstPerson>(view) : nullptr)
+        const PlayerEntry* entry = mGamePlayInfo->GetPlayer(i);
+        if (entry->mView.Get() != nullptr)
         {
-            views.Add(firstPerson);
+            viewed.Add(entry);
         }
     }
-    const uint32_t viewCount = uint32_t(views.GetCount());
+    const uint32_t viewCount = uint32_t(viewed.GetCount());
     stream.MarkSection("player views");
     stream.WriteBytes(&viewCount, int(sizeof(viewCount)));
-    for (FirstPerson* view : views)
+    for (const PlayerEntry* entry : viewed)
     {
-        stream.RegisterObject(view);
+        stream.RegisterObject(entry->mView.Get());
+        if (ActorStatistics* statistics = entry->mStatistics.Get())
+        {
+            statistics->SaveState(stream);
+        }
+        else
+        {
+            const uint8_t none[ActorStatistics::kRecordSize] = {};
+            stream.WriteBytes(none, ActorStatistics::kRecordSize);
+        }
     }
     stream.MarkSection("AI objects");
     stream.WriteBytes(&none, 4);

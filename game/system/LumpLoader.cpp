@@ -24,10 +24,11 @@ namespace
 constexpr char kLumpFolder[] = "cache:Lumps/";
 constexpr char kLumpExtension[] = ".core";
 
+// The host's paths take '/', '\\' and ':' as separators: a part of a file name holding one could name a file
+// outside the lumps folder.
 bool IsLumpNameCharacter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '-';
+    return c != '/' && c != '\\' && c != ':';
 }
 
 // The lump's file without the extension, or the empty path when the category or the name is refused.
@@ -60,10 +61,6 @@ PathString BuildLumpFile(const String& category, const String& name)
 
 bool IsValidLumpName(const String& name)
 {
-    if (name.GetLength() == 0)
-    {
-        return false;
-    }
     const char* text = name.GetText();
     for (int i = 0; i < name.GetLength(); ++i)
     {

@@ -15,8 +15,9 @@ class CoreObject;
 // "cache:Lumps/". This builds their file names, tests and measures the files, and loads one into the current world's
 // object database with the loading bar running (LoadingScreen.h).
 //
-// Names come from scripts, menus and the lobby, that is from outside: a name becomes part of a file name only when
-// it is made of letters, digits, '_', '.', '-' and the '/' that joins two parts (it becomes '.'). Any other name is
+// Names come from scripts, menus and the lobby, that is from outside. Every '/' of a name becomes '.', so that a name
+// stays one file name within the lumps folder ("Team deathmatch" and an empty name are names like any other); a
+// category, or a name, holding a character the host's paths take as a separator ('/' in a category, '\\' or ':') is
 // refused with a report before a path is built, and the lump counts as missing. Main thread only.
 
 // The lump categories.
@@ -30,7 +31,7 @@ extern const char* const kLumpCategoryLevel;
 extern const char* const kLumpCategoryGameMode;
 extern const char* const kLumpCategoryMission;
 
-// Whether a category or a lump name may become part of a lump's file name (see above); an empty name may not.
+// Whether a category or a lump name (its '/' replaced) may become part of a lump's file name (see above).
 bool IsValidLumpName(const String& name);
 
 // "cache:Lumps/" + category + "." + name, every '/' of the name made '.', without the extension; the empty path,

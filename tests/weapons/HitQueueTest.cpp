@@ -6,6 +6,8 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "entity/actor/Actor.h"
 #include "entity/core/EntityFlags.h"
+#include "entity/vehicles/VehicleBase.h"
+#include "entity/vehicles/VehicleBaseResource.h"
 #include "tests/support/RecordingActorStatistics.h"
 #include "tests/support/RecordingServices.h"
 #include "tests/support/SystemReportCapture.h"
@@ -49,9 +51,22 @@ public:
     bool mAnswerHits = false;
 };
 
+// A vehicle whose chassis halves every hit, of the resource it is given.
+class ChassisVehicle : public VehicleBase
+{
+    DROVMARK_DECLARE_CLASS(ChassisVehicle)
+
+public:
+    EntityResource* GetResource() override { return mTestResource.Get(); }
+    float GetDamageMultiplier(int) override { return 0.5f; }
+
+    Counted<VehicleBaseResource> mTestResource;
+};
+
 } // namespace
 
 DROVMARK_DEFINE_CLASS(LoggingActor, Actor) {}
+DROVMARK_DEFINE_CLASS(ChassisVehicle, VehicleBase) {}
 
 namespace
 {
@@ -65,6 +80,7 @@ protected:
         ObjectReferenceTracker::Reset();
         RegisterWeapons();
         ClassRegistry::RegisterClass(&LoggingActor::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&ChassisVehicle::StaticClassDescriptor);
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
     }
@@ -196,6 +212,53 @@ TEST_F(HitQueueTest, TheFinalAmountIsWhatDeliveryWouldGive)
     EXPECT_FLOAT_EQ(queue.GetFinalAmount(Hit(player, soldier, 0.1f)), 100.0f);
     EXPECT_FLOAT_EQ(queue.GetFinalAmount(Hit(player, nullptr, 0.1f)), 0.1f);
     EXPECT_EQ(HitQueue::Instance().GetCount(), 0);
+}
+
+TEST_F(HitQueueTest, AnArmouredVehicleTakesTheArmourAmountInPlaceOfTheAmount)
+{
+    struct Case
+    {
+        const char* mName;
+        bool mVehicle;
+        bool mResource;
+        bool mArmoured;
+        int32_t mKind;
+        float mFinal;
+    };
+    // A hit of 100 with an armour amount of 40; the chassis halves it.
+    const Case cases[] = {
+        {"armoured vehicle, impact", true, true, true, HitInfo::kKindImpact, 20.0f},
+        {"armoured vehicle, blast", true, true, true, HitInfo::kKindBlast, 20.0f},
+        {"unarmoured vehicle", true, true, false, HitInfo::kKindImpact, 50.0f},
+        {"vehicle without a resource", true, false, false, HitInfo::kKindImpact, 50.0f},
+        {"actor", false, false, false, HitInfo::kKindImpact, 100.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Entity* victim = nullptr;
+        if (c.mVehicle)
+        {
+            AddToDatabaseInitCallback callback(mDatabase);
+            auto* vehicle =
+                RttiCast<ChassisVehicle>(ClassRegistry::CreateObject(&ChassisVehicle::StaticClassDescriptor, callback));
+            ASSERT_NE(vehicle, nullptr);
+            if (c.mResource)
+            {
+                vehicle->mTestResource.Reset(new VehicleBaseResource());
+                vehicle->mTestResource->mIsArmored = c.mArmoured;
+            }
+            victim = vehicle;
+        }
+        else
+        {
+            victim = MakeActor("Soldier", kEntityDraskari);
+        }
+        HitInfo hit = Hit(nullptr, victim, 100.0f);
+        hit.mArmourAmount = 40.0f;
+        hit.mKind = c.mKind;
+        EXPECT_FLOAT_EQ(ComputeHitDamage(hit), c.mFinal);
+    }
 }
 
 TEST_F(HitQueueTest, AKillWithoutAttackerIsTheVictimsSuicide)

@@ -4,6 +4,8 @@
 #include "entity/core/EntityFlags.h"
 #include "entity/core/HitInfo.h"
 #include "entity/services/GameSystemService.h"
+#include "entity/vehicles/VehicleBase.h"
+#include "entity/vehicles/VehicleBaseResource.h"
 
 #include <cstdint>
 
@@ -133,5 +135,15 @@ float GetZoneDamageFactor(Entity* attacker, Entity* victim, int zone)
 
 float ComputeHitDamage(const HitInfo& hit)
 {
-    return hit.mAmount * GetZoneDamageFactor(hit.mAttacker.Get(), hit.mVictim.Get(), hit.mZone);
+    Entity* victim = hit.mVictim.Get();
+    float base = hit.mAmount;
+    if (auto* vehicle = RttiCast<VehicleBase>(victim))
+    {
+        const VehicleBaseResource* resource = vehicle->GetVehicleResource();
+        if (resource != nullptr && resource->mIsArmored)
+        {
+            base = hit.mArmourAmount;
+        }
+    }
+    return base * GetZoneDamageFactor(hit.mAttacker.Get(), victim, hit.mZone);
 }

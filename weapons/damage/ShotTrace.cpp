@@ -9,13 +9,11 @@
 #include "collision/world/CollisionWorld.h"
 #include "core/world/CollisionInterface.h"
 #include "core/world/WorldNode.h"
-#include "entity/animated/AnimatedEntity.h"
 #include "entity/core/Entity.h"
 #include "entity/core/EntityHitQuery.h"
 #include "entity/core/EntityManager.h"
 #include "entity/services/GameSystemService.h"
 #include "render/screen/Draw2D.h"
-#include "weapons/devices/SensorInstance.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -199,21 +197,12 @@ void ShotTrace::Trace(Entity* ignore, uint32_t entityMask, bool checkWorld)
             {
                 continue;
             }
-            // Only animated entities and sensors have ray tests of their own; the others are never hit by a shot.
             Entity* entity = candidate.mEntity;
             EntityHitQuery query;
             query.mKind = EntityHitQuery::kSegment;
             query.mStart = mStart;
             query.mEnd = end;
-            bool answered = false;
-            if (auto* body = RttiCast<AnimatedEntity>(entity))
-            {
-                answered = body->IntersectRay(query);
-            }
-            else if (auto* sensor = RttiCast<SensorInstance>(entity))
-            {
-                answered = sensor->IntersectRay(query);
-            }
+            const bool answered = entity->IntersectRay(query);
             if (!answered || !query.mHit || !(query.mDistance < best))
             {
                 continue;
@@ -227,10 +216,9 @@ void ShotTrace::Trace(Entity* ignore, uint32_t entityMask, bool checkWorld)
             mLocalHitNormal = RotateIntoFrame(world, mHitNormal);
             mHitNode = entity;
             mHitZone = query.mZone;
-            // The entities' ray tests name no surface and no collision object.
-            mSurfaceId = kNoSurface;
-            mCollisionObject = nullptr;
-            mBoneIndex = kNoBone;
+            mSurfaceId = query.mSurface;
+            mCollisionObject = query.mCollisionObject;
+            mBoneIndex = query.mBone;
             mLength = (mHitPoint - mStart).Length();
             best = query.mDistance;
         }

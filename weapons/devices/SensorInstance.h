@@ -123,7 +123,7 @@ public:
     void TriggerOn(bool on);
 
     // The segment test the shots ask of entities: a hit on the sensor's bounding sphere; none when spent.
-    bool IntersectRay(EntityHitQuery& query);
+    bool IntersectRay(EntityHitQuery& query) override;
 
     // Entity.
     void ReplaceReferences(CoreObject* oldObject, CoreObject* newObject) override;

@@ -47,7 +47,7 @@ public:
     // The chosen shape's local bounds, or the unit box.
     virtual Box GetCollisionBox();
     // The ray or sphere test of a shot or blast against the current shape (SceneryObject.h).
-    bool IntersectRay(EntityHitQuery& query);
+    bool IntersectRay(EntityHitQuery& query) override;
 
     // The attribute setters: a live change (reason 2) refreshes the collision data.
     void SetParticleOrientation(const Matrix4x4& orientation, int reason);

@@ -127,7 +127,7 @@ public:
     virtual Box GetCollisionBox();
     // The ray or sphere test of a shot or blast against the current shape (SceneryObject.h); false without a
     // resource.
-    bool IntersectRay(EntityHitQuery& query);
+    bool IntersectRay(EntityHitQuery& query) override;
 
     ParticleSystemInstance* GetParticles() const { return mParticles.Get(); }
     GameEffectInstance* GetGameEffect() const { return mGameEffect.Get(); }

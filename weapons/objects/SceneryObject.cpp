@@ -91,6 +91,7 @@ bool IntersectSceneryShape(CollisionTransformObject& part, EntityHitQuery& query
     const CollisionFilter filter(kBlocksProjectilesGroup);
     Vector3 point;
     Vector3 normal;
+    uint16_t surface = 0;
     if (query.mKind == EntityHitQuery::kSegment)
     {
         HitResultLine hit;
@@ -100,6 +101,7 @@ bool IntersectSceneryShape(CollisionTransformObject& part, EntityHitQuery& query
         }
         point = hit.mPoint;
         normal = hit.mNormal;
+        surface = hit.mMaterial;
     }
     else if (query.mKind == EntityHitQuery::kSphere)
     {
@@ -110,6 +112,7 @@ bool IntersectSceneryShape(CollisionTransformObject& part, EntityHitQuery& query
         }
         point = hit.mPoint;
         normal = hit.mNormal;
+        surface = hit.mMaterial;
     }
     else
     {
@@ -121,6 +124,9 @@ bool IntersectSceneryShape(CollisionTransformObject& part, EntityHitQuery& query
     query.mDistance = (point - query.mStart).Length();
     query.mZone = 0;
     query.mPart = -1;
+    query.mSurface = surface;
+    query.mCollisionObject = &part;
+    query.mBone = -1;
     return true;
 }
 

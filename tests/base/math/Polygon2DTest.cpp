@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -254,4 +255,39 @@ TEST(Polygon2D, FastSinCos)
         EXPECT_NEAR(s, std::sin(angle), 0.034) << angle;
         EXPECT_NEAR(c, std::cos(angle), 0.034) << angle;
     }
+}
+
+TEST(Polygon2D, FastSinCosTakesAnyFloat)
+{
+    // Beyond about 1.3e7 the steps no longer fit the integer conversion; not-a-number and the infinities stand for 0.
+    struct Case
+    {
+        float mAngle;
+        bool mLikeZero;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{nan, true},      {-nan, true},   {inf, true},    {-inf, true},
+                          {1.4e7f, false},  {-3e9f, false}, {1e30f, false}, {-3.4e38f, false},
+                          {3.4e38f, false}, {1e-40f, true}, {-1e-40f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mAngle);
+        float s = 9, co = 9;
+        FastSinCos(s, co, c.mAngle);
+        EXPECT_TRUE(std::isfinite(s) && std::isfinite(co));
+        EXPECT_LE(std::fabs(s), 1.04f);
+        EXPECT_LE(std::fabs(co), 1.04f);
+        if (c.mLikeZero)
+        {
+            EXPECT_EQ(s, 0.0f);
+            EXPECT_EQ(co, 1.0f);
+        }
+    }
+    // Within the integers the answer is the one of the same step a whole number of turns nearer 0.
+    float s1 = 0, c1 = 0, s2 = 0, c2 = 0;
+    FastSinCos(s1, c1, 1024.0f * 3000.0f / 162.97466f + 1.0f);
+    FastSinCos(s2, c2, 1.0f);
+    EXPECT_NEAR(s1, s2, 0.03f);
+    EXPECT_NEAR(c1, c2, 0.03f);
 }

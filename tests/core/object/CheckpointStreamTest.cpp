@@ -201,16 +201,22 @@ TEST(CheckpointStream, SpoiltReadsAreReportedAndChangeNothing)
         uint32_t mWord;
         Read mRead;
         const char* mReport;
+        // For the two sentences of the system's own: the report exactly, up to the byte its second line names.
+        const char* mExact;
     };
     const Case cases[] = {
-        {"a word from three bytes", 3, 0, Read::Bytes, "Corrupt save game"},
-        {"a string from three bytes", 3, 0, Read::Text, "Corrupt save game"},
-        {"a string index past the table", 4, 1, Read::Text, "Corrupt save game, String does not exist!"},
-        {"a negative string index", 4, 0xffffffffu, Read::Text, "Corrupt save game, String does not exist!"},
-        {"a transform from 44 bytes", 44, 0, Read::Transform, "Corrupt save game"},
-        {"an object from two bytes", 2, 0, Read::Object, "Corrupt save game"},
-        {"an object past the table", 4, 2, Read::Object, "Corrupt save game, ObjectID does not exist!"},
-        {"a state object id of another stream", 4, 0x80000001u, Read::Object, "ObjectID does not exist!"},
+        {"a word from three bytes", 3, 0, Read::Bytes, "Corrupt save game", nullptr},
+        {"a string from three bytes", 3, 0, Read::Text, "Corrupt save game", nullptr},
+        {"a string index past the table", 4, 1, Read::Text, "",
+         "Corrupt save game, String does not exist!\nString index 1 at byte "},
+        {"a negative string index", 4, 0xffffffffu, Read::Text, "",
+         "Corrupt save game, String does not exist!\nString index -1 at byte "},
+        {"a transform from 44 bytes", 44, 0, Read::Transform, "Corrupt save game", nullptr},
+        {"an object from two bytes", 2, 0, Read::Object, "Corrupt save game", nullptr},
+        {"an object past the table", 4, 2, Read::Object, "",
+         "Corrupt save game, ObjectID does not exist!\nObjectID 0x00000002 at byte "},
+        {"a state object id of another stream", 4, 0x80000001u, Read::Object, "",
+         "Corrupt save game, ObjectID does not exist!\nObjectID 0x80000001 at byte "},
     };
     FxItem known("Known");
     for (const Case& c : cases)
@@ -251,6 +257,10 @@ TEST(CheckpointStream, SpoiltReadsAreReportedAndChangeNothing)
         EXPECT_TRUE(Matrix4x4::Equals(matrix, SomeTransform()));
         ASSERT_EQ(capture.Reports().size(), 1u);
         EXPECT_TRUE(SystemReportCapture::Contains(c.mReport)) << capture.Reports()[0];
+        if (c.mExact != nullptr)
+        {
+            EXPECT_EQ(capture.Reports()[0], std::string("(Checkpoint) ") + c.mExact + std::to_string(start));
+        }
 
         // The stream stays failed: later reads, even ones that would fit, read nothing and report nothing more.
         uint8_t byte = 0x33;

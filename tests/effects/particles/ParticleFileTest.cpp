@@ -3,7 +3,9 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
+#include "effects/particles/ParticleEmitter.h"
 #include "effects/particles/ParticleModifierCollision.h"
+#include "effects/particles/ParticleModifierRotation2D.h"
 #include "effects/particles/ParticleModifierSize.h"
 #include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemManager.h"
@@ -120,6 +122,45 @@ TEST_F(ParticleFileTest, ResourcesFromAFileTakeTheDeclaredDefaultsAndTheirStored
     // The cycle through smoke is cut: sparks runs as a tree of two systems.
     StateChain chain(sparks);
     EXPECT_EQ(chain.Length(), 2);
+}
+
+// Settings that are not finite numbers (a randomised angle of that kind reached the sine and cosine) are refused as
+// they are read, each with a report; the settings keep their defaults and the system runs.
+TEST_F(ParticleFileTest, SettingsThatAreNotFiniteNumbersAreRefusedAsTheyAreRead)
+{
+    ASSERT_TRUE(Load("NonFinite.txt"));
+    auto* emitter = Find<ParticleEmitter>("fountain");
+    auto* spin = Find<ParticleModifierRotation2D>("spin");
+    auto* system = Find<ParticleSystemResource>("fountain");
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_NE(spin, nullptr);
+    ASSERT_NE(system, nullptr);
+    struct Case
+    {
+        const char* mName;
+        float mKept;
+        float mDefault;
+    };
+    const Case cases[] = {
+        {"off-plane variance", emitter->GetSettings().mOffPlane.mVariance, 15.0f},
+        {"off-axis variance", emitter->GetSettings().mOffAxis.mVariance, 15.0f},
+        {"rotation velocity's variance", spin->mRotationVelocity.mVariance, ParticleSysVar().mVariance},
+        {"rotation velocity's value, refused with its pair", spin->mRotationVelocity.mValue, ParticleSysVar().mValue},
+        {"life variance", system->GetLifeVar(), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(c.mKept, c.mDefault);
+    }
+    EXPECT_EQ(emitter->GetSettings().mParticleRate.mValue, 40.0f);
+    size_t refused = 0;
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        refused += report.find("is not a finite number") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(refused, 4u);
+    EXPECT_FALSE(system->IsFaulty());
 }
 
 TEST_F(ParticleFileTest, AnInstanceOfAFileResourceRunsAndStaysWithinItsCapacity)

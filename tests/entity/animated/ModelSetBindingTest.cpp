@@ -1,5 +1,6 @@
 #include "entity/animated/ModelSetBinding.h"
 
+#include "anim/skeletal/CollisionSkinnedObject.h"
 #include "anim/statemachine/AnimationMessages.h"
 #include "anim/statemachine/AnimationState.h"
 #include "anim/statemachine/AnimationStateMachine.h"
@@ -250,6 +251,7 @@ TEST_F(ModelSetBindingTest, AMeshHitCarriesTheHitZoneOfItsBoneAndTheBodyZoneForA
     // The head (bone 6) and the helmet (bone 7, 0.1 above it) carry boxes; only the head has a zone.
     Counted<CollisionResourceBox> box(new CollisionResourceBox());
     box->SetLocalBounds(Box(Vector3(-0.04f, -0.04f, -0.04f), Vector3(0.04f, 0.04f, 0.04f)));
+    box->SetMaterialType(12);
     Array<StaticBone>& bones = mSkeleton->GetBones();
     for (int bone : {6, 7})
     {
@@ -272,10 +274,12 @@ TEST_F(ModelSetBindingTest, AMeshHitCarriesTheHitZoneOfItsBoneAndTheBodyZoneForA
         const char* mName;
         Vector3 mAt;
         int mZone;
+        int mBone;
     } cases[] = {
-        {"the head, whose pattern gives zone 4", head, 4},
-        {"the helmet, which no pattern chose", helmet, 3},
+        {"the head, whose pattern gives zone 4", head, 4, 6},
+        {"the helmet, which no pattern chose", helmet, 3, 7},
     };
+    CollisionInterface* posed = nullptr;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
@@ -285,6 +289,14 @@ TEST_F(ModelSetBindingTest, AMeshHitCarriesTheHitZoneOfItsBoneAndTheBodyZoneForA
         query.mEnd = c.mAt + Vector3(0.0f, 5.0f, 0.0f);
         ASSERT_TRUE(mEntity->IntersectRay(query));
         EXPECT_EQ(query.mZone, c.mZone);
+        // The hit names the bone's surface, the bone, and a posed model that outlives the test and reads the pose.
+        EXPECT_EQ(query.mSurface, 12);
+        EXPECT_EQ(query.mBone, c.mBone);
+        auto* skinned = RttiCast<CollisionSkinnedObject>(query.mCollisionObject);
+        ASSERT_NE(skinned, nullptr);
+        EXPECT_EQ(skinned->GetPose(), &mBinding->GetMainPose());
+        EXPECT_TRUE(posed == nullptr || posed == query.mCollisionObject);
+        posed = query.mCollisionObject;
     }
     for (int bone : {6, 7})
     {

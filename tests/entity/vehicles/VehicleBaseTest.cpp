@@ -102,6 +102,29 @@ TEST_F(VehicleBaseTest, RemovalWaitsForTheDebris)
     EXPECT_TRUE(vehicle->IsRemovable());
 }
 
+// When the vehicle leaves the level the decals shot into its debris go with it, though the debris stays.
+TEST_F(VehicleBaseTest, LeavingTheLevelRemovesTheDecalsOfTheDebris)
+{
+    Counted<vehicle_test::DebrisResource> debris(new vehicle_test::DebrisResource());
+    mVehicleResource->SetDestroyedObjectResource(debris.Get());
+    for (bool destroyed : {true, false})
+    {
+        SCOPED_TRACE(destroyed);
+        VehicleBase* vehicle = MakeVehicle(mVehicleResource.Get(), destroyed ? "Truck" : "Jeep");
+        Counted<VehicleBase> held(vehicle);
+        if (destroyed)
+        {
+            vehicle->Destruct();
+            ASSERT_NE(vehicle->GetDestroyedObject(), nullptr);
+            (void)vehicle->GetDestroyedObject()->SetName(String("Wreck"));
+        }
+        mServices.mTranscript.Clear();
+        mDatabase->RemoveObject(vehicle);
+        EXPECT_EQ(mServices.mTranscript.LinesStartingWith("ImpactEffects.RemoveDecalsOf Wreck").size(),
+                  destroyed ? 1u : 0u);
+    }
+}
+
 TEST_F(VehicleBaseTest, AKillingHitKillsAndDisownsWhatRidesOnTheVehicle)
 {
     mVehicleResource->mClearAttached = false;

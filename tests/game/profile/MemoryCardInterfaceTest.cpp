@@ -173,6 +173,8 @@ TEST_F(MemoryCardInterfaceTest, ASaveNeverOverwritesTheProfileOfAnotherNameWithT
     EXPECT_EQ(cards.GetProfileCmdResult(), 1);
 }
 
+// A save whose bytes are wrong (header or digest) is damaged: -2. So is one cut short anywhere: what a short read
+// leaves never matches the header or the digest. The file is closed again and nothing of it reaches the record.
 TEST_F(MemoryCardInterfaceTest, DamagedSavesLoadWithMinusTwoAndLeaveTheFileClosed)
 {
     const struct
@@ -184,6 +186,9 @@ TEST_F(MemoryCardInterfaceTest, DamagedSavesLoadWithMinusTwoAndLeaveTheFileClose
     } cases[] = {{"version 257", 257, -1, 1380},
                  {"a changed record byte", 258, 700, 1380},
                  {"a changed digest byte", 258, 1370, 1380},
+                 {"empty", 258, -1, 0},
+                 {"cut inside the header", 258, -1, 6},
+                 {"cut after the header", 258, -1, 12},
                  {"cut inside the record", 258, -1, 600},
                  {"cut inside the digest", 258, -1, 1370}};
     for (const auto& c : cases)
@@ -226,6 +231,7 @@ TEST_F(MemoryCardInterfaceTest, DamagedSavesLoadWithMinusTwoAndLeaveTheFileClose
         // Nothing of the damaged file reached the record.
         EXPECT_EQ(profile->GetRecord()->GetInt(kKills), 3) << c.mWhat;
 
+        // The listing loads each save and puts a damaged one aside.
         MemoryCardInterface cards;
         cards.SetProfileFilter(1);
         cards.LoadProfilesCmd();

@@ -3,9 +3,12 @@
 #include "collision/world/CollisionWorld.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassDescriptor.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
+#include "entity/actor/Actor.h"
 #include "entity/core/EntityManager.h"
 #include "game/description/GamePlayInfo.h"
+#include "game/description/PlayerEntry.h"
 #include "game/profile/MemoryCardInterface.h"
 #include "game/script/ScriptInterface.h"
 #include "game/system/DeadObject.h"
@@ -245,6 +248,43 @@ TEST_F(GameSystemTest, TheGameDescriptionOutlivesTheWorld)
     EXPECT_EQ(mApplication->GetGamePlayInfo(), game);
     ASSERT_TRUE(mApplication->ReadUserSettings());
     EXPECT_EQ(mApplication->GetGamePlayInfo(), game);
+}
+
+// The entries outlive the world but its actors do not: between games a player at a pad keeps its entry without actor
+// and view, and a bot's entry goes (the next game makes its bots afresh), last to first.
+TEST_F(GameSystemTest, ResetKeepsThePadPlayersWithoutTheirActorsAndRemovesTheBots)
+{
+    for (int game = 0; game < 2; ++game)
+    {
+        SCOPED_TRACE(game);
+        mApplication->Start();
+        ASSERT_TRUE(mApplication->ReadUserSettings());
+        GamePlayInfo* info = mApplication->GetGamePlayInfo();
+        info->SetNrOfPlayers(0);
+        struct Entry
+        {
+            const char* mControl;
+            int32_t mJoystick;
+        };
+        const Entry entries[] = {{"AI", -1}, {"Human", 0}, {"AI", -1}, {"Human", 1}, {"AI", -1}};
+        for (const Entry& e : entries)
+        {
+            AddToDatabaseInitCallback callback(mApplication->GetWorldDatabase());
+            auto* actor = RttiCast<Actor>(ClassRegistry::CreateObject(&Actor::StaticClassDescriptor, callback));
+            ASSERT_NE(actor, nullptr);
+            (void)info->AddPlayer(String("Character"), String("UCF"), String(e.mControl), actor, nullptr, e.mJoystick);
+        }
+        mApplication->Reset();
+        ASSERT_EQ(info->GetNrOfPlayers(), 2);
+        for (int32_t index = 0; index < 2; ++index)
+        {
+            const PlayerEntry* entry = info->GetPlayer(index);
+            EXPECT_EQ(entry->mControlType, String("Human"));
+            EXPECT_EQ(entry->mActor.Get(), nullptr);
+            EXPECT_EQ(entry->mView.Get(), nullptr);
+        }
+        EXPECT_EQ(info->GetPlayer(0)->mJoystick + info->GetPlayer(1)->mJoystick, 1);
+    }
 }
 
 // The scripts' memory-card interface is made with the game description and, like it, lives through every Reset.

@@ -2,6 +2,9 @@
 
 #include "core/object/CheckpointStream.h"
 #include "entity/view/FirstPerson.h"
+#include "game/description/ActorStatistics.h"
+#include "game/description/GamePlayInfo.h"
+#include "game/description/PlayerEntry.h"
 #include "game/script/ScriptInterface.h"
 #include "tests/game/CheckpointLevel.h"
 #include "tests/game/LumpTestSupport.h"
@@ -35,20 +38,37 @@ protected:
 };
 
 // The player's view is written into the checkpoint's player-views section and read back by the restore: the stance
-// pair, stamina and counters it had come back over what the player did since.
+// pair, stamina and counters it had come back over what the player did since, and so do the player's statistics.
 TEST_F(GameSystemViewCheckpointTest, ARestoreBringsThePlayersViewBack)
 {
+    ActorStatistics* statistics = mApplication->GetGamePlayInfo()->GetPlayer(0)->mStatistics.Get();
+    ASSERT_NE(statistics, nullptr);
+    int32_t* counters[] = {&statistics->mDeaths,           &statistics->mKills,     &statistics->mBulletsFired,
+                           &statistics->mProjectilesFired, &statistics->mEnemyHits, &statistics->mFriendlyHits,
+                           &statistics->mHeadShots,        &statistics->mPoints};
+    for (int i = 0; i < 8; ++i)
+    {
+        *counters[i] = 10 + i;
+    }
     mApplication->TakeCheckpoint(mApplication->GetDeadObject());
     const CheckpointStream* stream = mApplication->GetCheckpointStream();
     ASSERT_TRUE(stream->ContainsObject(mView));
     mView->SetStamina(5.0f);
     mView->SetStance(FirstPerson::kStanceProne);
     mView->SetGrenadesThrown(9);
+    for (int32_t* counter : counters)
+    {
+        *counter = 99;
+    }
     ASSERT_TRUE(mApplication->RestoreCheckpoint());
     EXPECT_EQ(mView->GetStamina(), 60.0f);
     EXPECT_EQ(mView->GetStance(), FirstPerson::kStanceCrouched);
     EXPECT_EQ(mView->GetTargetStance(), FirstPerson::kStanceCrouched);
     EXPECT_EQ(mView->GetGrenadesThrown(), 3);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(*counters[i], 10 + i) << "counter " << i;
+    }
 }
 
 // A view record holding a stance that is none refuses the whole restore with the stream's report.

@@ -21,6 +21,10 @@ TEST(LumpPath, NamesBecomeFilesUnderTheCacheLumpsFolder)
         {"GameMode", "Test", "cache:Lumps/GameMode.Test"},
         {"Entity", "Crate_01-b", "cache:Lumps/Entity.Crate_01-b"},
         {"Background", "Load.12", "cache:Lumps/Background.Load.12"},
+        {"GameMode", "Team deathmatch", "cache:Lumps/GameMode.Team deathmatch"},
+        {"Level", "", "cache:Lumps/Level."},
+        {"Level", "../up", "cache:Lumps/Level....up"},
+        {"Menu", "\xC3\xA9t\xC3\xA9 x\n", "cache:Lumps/Menu.\xC3\xA9t\xC3\xA9 x\n"},
     };
     for (const auto& c : cases)
     {
@@ -30,12 +34,12 @@ TEST(LumpPath, NamesBecomeFilesUnderTheCacheLumpsFolder)
     EXPECT_TRUE(SystemReportCapture::Reports().empty());
 }
 
-// Names reach file paths from scripts, menus and the lobby: anything that could leave the lump folder, name a device
-// or another folder, is refused with a report before a path is made.
+// Names reach file paths from scripts, menus and the lobby: a character the host's paths take as a separator, which
+// could leave the lump folder or name a device, is refused with a report before a path is made.
 TEST(LumpPath, NamesThatCouldLeaveTheLumpFolderAreRefused)
 {
     SystemReportCapture reports;
-    const char* const names[] = {"..\\Level.x", "a\\b", "cdrom0:SYSTEM", "a b", "", "x\n", "\xC3\xA9t\xC3\xA9"};
+    const char* const names[] = {"..\\Level.x", "a\\b", "cdrom0:SYSTEM", "x:", "\\"};
     for (const char* name : names)
     {
         SCOPED_TRACE(name);
@@ -46,6 +50,7 @@ TEST(LumpPath, NamesThatCouldLeaveTheLumpFolderAreRefused)
         EXPECT_FALSE(LumpExists(String("Level"), String(name)));
     }
     EXPECT_STREQ(GetLumpPath(String("../Level"), String("Town")).GetText(), "");
+    EXPECT_STREQ(GetLumpPath(String("Level\\x"), String("Town")).GetText(), "");
 }
 
 class LumpLoader : public LumpWorld
@@ -94,6 +99,17 @@ TEST_F(LumpLoader, MissingAndDamagedLumpsLoadNothing)
         EXPECT_FALSE(SystemReportCapture::Reports().empty());
     }
     EXPECT_EQ(mDatabase->FindFirstObjectOfClass(&DrovMarkScript::StaticClassDescriptor), nullptr);
+}
+
+TEST_F(LumpLoader, ALumpWhoseNameHoldsASpaceLoads)
+{
+    SetLump("GameMode", "Team deathmatch", ScriptLump(1, "function IsFinished() return 1 end"));
+    EXPECT_TRUE(LumpExists(String("GameMode"), String("Team deathmatch")));
+    Array<Counted<CoreObject>> objects;
+    EXPECT_TRUE(LoadLumpObjects(String("GameMode"), String("Team deathmatch"), false, 0, nullptr, &objects, nullptr,
+                                0.0f, 0.0f));
+    ASSERT_EQ(objects.GetCount(), 1);
+    EXPECT_NE(RttiCast<DrovMarkScript>(objects[0].Get()), nullptr);
 }
 
 TEST_F(LumpLoader, TheEmptyLevelLumpLoadsNoObjects)

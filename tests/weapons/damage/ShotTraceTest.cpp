@@ -53,6 +53,39 @@ TEST_F(ShotTraceTest, TheSmallerRayDistanceWinsEvenWhenTheOtherBoxIsEnteredFirst
     EXPECT_EQ(second->mRayTests, 1);
 }
 
+TEST_F(ShotTraceTest, AnEntityHitTakesTheSurfaceCollisionObjectAndBoneOfTheRayTest)
+{
+    // A collision object the actor names; not skinned, so the bone space is the local space.
+    CollisionInstance* shape = AddBox(Box(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f)), Vector3(0, 50, 0), 3);
+    struct Case
+    {
+        const char* mName;
+        int32_t mSurface;
+        CollisionInterface* mObject;
+        int32_t mBone;
+    };
+    const Case cases[] = {
+        {"surface only", 9, nullptr, -1},
+        {"surface, object and bone", 12, shape, 4},
+        {"nothing named", -1, nullptr, -1},
+    };
+    TraceActor* actor = MakeActor(Vector3(5.0f, 0.0f, 0.0f));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        actor->mSurface = c.mSurface;
+        actor->mCollisionObject = c.mObject;
+        actor->mBone = c.mBone;
+        ShotTrace trace = AlongX();
+        trace.Trace(nullptr, kActors, false);
+        ASSERT_TRUE(trace.IsEntityHit());
+        EXPECT_EQ(trace.mSurfaceId, c.mSurface);
+        EXPECT_EQ(trace.mCollisionObject, c.mObject);
+        EXPECT_EQ(trace.mBoneIndex, c.mBone);
+        EXPECT_EQ(trace.mBoneHitPoint.x, trace.mLocalHitPoint.x);
+    }
+}
+
 TEST_F(ShotTraceTest, ABoxBeyondTheBestHitIsNotAsked)
 {
     TraceActor* nearActor = MakeActor(Vector3(5.0f, 0.0f, 0.0f));

@@ -56,12 +56,19 @@ public:
         query.mPoint = query.mStart + direction * distance;
         query.mNormal = -direction;
         query.mZone = mZone;
+        query.mSurface = mSurface;
+        query.mCollisionObject = mCollisionObject;
+        query.mBone = mBone;
         return true;
     }
 
     void SetLocalBoundsForTest(const Box& bounds) { mLocalBounds = bounds; }
 
     int32_t mZone = 2;
+    // What the ray test names with its hit.
+    int32_t mSurface = -1;
+    CollisionInterface* mCollisionObject = nullptr;
+    int32_t mBone = -1;
     float mDepth = 0.0f;
     int mRayTests = 0;
 };

@@ -198,14 +198,19 @@ TEST_F(BreakableObjectTest, TheBrokenShapeTakesOverAndBulletsPassWhereThePaneWas
 TEST_F(BreakableObjectTest, ABulletTracedThroughTheWorldBreaksTheWindow)
 {
     BreakableObject* window = MakeWindow(1.0f, true, Vector3(0.0f, 5.0f, 0.0f));
+    mManager->RebuildTree();
     ShotTrace trace;
     trace.Set(Vector3(0.0f, 0.0f, 1.0f), Vector3(0.0f, 1.0f, 0.0f), 20.0f);
     trace.Trace(nullptr, 0x7F0F, true);
+    // The window's own ray test answers: an entity hit on its pane, with the pane's surface and shape.
     ASSERT_EQ(trace.mHitNode, window);
-    HitInfo hit = Hit(1, 25.0f);
-    hit.mVictim.Reset(window);
-    HitQueue::Instance().QueueHit(hit);
-    HitQueue::Instance().DeliverQueuedHits();
+    EXPECT_EQ(trace.mHitZone, 0);
+    EXPECT_EQ(trace.mCollisionObject, static_cast<CollisionInterface*>(window));
+    EXPECT_NEAR(trace.mHitPoint.y, 4.95f, 1e-4f);
+
+    const scenery_test::BulletShot shot = scenery_test::FireBullet(Vector3(0.0f, 0.0f, 1.0f), Vector3::UnitY, 25.0f);
+    EXPECT_EQ(shot.mHitsQueued, 1);
+    EXPECT_EQ(shot.mHitObject, window);
     EXPECT_TRUE(window->IsBroken());
 }
 

@@ -120,6 +120,17 @@ TEST_F(DestructibleObjectTest, TheAmmunitionTypeDecidesWhetherAHitDamages)
     }
 }
 
+TEST_F(DestructibleObjectTest, ABulletStrikesTheObjectItselfAndDamagesIt)
+{
+    GiveShapes();
+    mResource->mHealth = 100.0f;
+    DestructibleObjectInstance* object = MakeObject(Vector3(0.0f, 5.0f, 0.0f));
+    const scenery_test::BulletShot shot = scenery_test::FireBullet(Vector3(), Vector3::UnitY, 25.0f);
+    EXPECT_EQ(shot.mHitsQueued, 1);
+    EXPECT_EQ(shot.mHitObject, object);
+    EXPECT_EQ(object->GetHealth(), 75.0f);
+}
+
 TEST_F(DestructibleObjectTest, EachDamageAttributeSwitchesOnlyItsOwnKinds)
 {
     struct Case

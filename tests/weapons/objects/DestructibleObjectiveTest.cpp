@@ -125,6 +125,19 @@ TEST_F(DestructibleObjectiveTest, OnlyEnemiesOfTheObjectivesFactionDamageIt)
     EXPECT_EQ(mServices.mAIManager.mFactions.size(), 0u);
 }
 
+TEST_F(DestructibleObjectiveTest, AnEnemysBulletStrikesTheObjectiveAndDamagesIt)
+{
+    mResource->mNormalCollision.Reset(
+        MakeShape(Box(Vector3(-1.0f, -1.0f, -1.0f), Vector3(1.0f, 1.0f, 1.0f)), 0x08000000u, "Intact"));
+    DestructibleObjectiveInstance* objective = MakeObjective(kEntityUCF);
+    Entity* enemy = MakeAttacker(kEntityDraskari);
+    const scenery_test::BulletShot shot =
+        scenery_test::FireBullet(Vector3(1.0f, -5.0f, 3.0f), Vector3::UnitY, 30.0f, enemy);
+    EXPECT_EQ(shot.mHitsQueued, 1);
+    EXPECT_EQ(shot.mHitObject, objective);
+    EXPECT_EQ(objective->GetHealth(), 70.0f);
+}
+
 TEST_F(DestructibleObjectiveTest, AHitWithoutAttackerDamagesAnyObjectiveThatAllowsItsKind)
 {
     for (uint32_t faction : {kEntityUCF, kEntityDraskari, kEntityFriend})

@@ -166,20 +166,16 @@ TEST_F(SampleDestructiblesTest, ABulletBreaksTheWindowButNeverTheOneWithoutAHull
         placement.SetTranslation(Vector3(10.0f * float(i), 5.0f, 0.0f));
         windows[i]->SetLocalTransform(placement);
         windows[i]->SetChanged();
-        ShotTrace trace;
-        trace.Set(Vector3(10.0f * float(i), 0.0f, 1.2f), Vector3(0.0f, 1.0f, 0.0f), 20.0f);
-        trace.Trace(nullptr, 0x7F0F, true);
+        const scenery_test::BulletShot shot =
+            scenery_test::FireBullet(Vector3(10.0f * float(i), 0.0f, 1.2f), Vector3::UnitY, 25.0f);
         if (i == 1)
         {
-            EXPECT_EQ(trace.mHitNode, nullptr) << "nothing of the window without a hull is in the way";
+            EXPECT_FALSE(shot.mImpact) << "nothing of the window without a hull is in the way";
             EXPECT_FALSE(windows[i]->IsBroken());
             continue;
         }
-        ASSERT_EQ(trace.mHitNode, windows[i]);
-        HitInfo bullet = Hit(1, 25.0f);
-        bullet.mVictim.Reset(windows[i]);
-        HitQueue::Instance().QueueHit(bullet);
-        HitQueue::Instance().DeliverQueuedHits();
+        EXPECT_EQ(shot.mHitObject, windows[i]);
+        EXPECT_EQ(shot.mHitsQueued, 1);
         EXPECT_TRUE(windows[i]->IsBroken());
         EXPECT_EQ(windows[i]->GetCurrentMesh(), windows[i]->mBrokenMesh.Get());
         EXPECT_NE(windows[i]->GetParticles(), nullptr);

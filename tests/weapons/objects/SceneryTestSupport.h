@@ -17,12 +17,15 @@
 #include "entity/core/EntityHitQuery.h"
 #include "entity/core/EntityManager.h"
 #include "entity/core/HitInfo.h"
+#include "entity/services/GameSystemService.h"
 #include "mesh/static/StaticMeshResources.h"
 #include "tests/support/Held.h"
 #include "tests/support/RecordingServices.h"
 #include "weapons/WeaponsLibrary.h"
+#include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/ExplosionBlast.h"
 #include "weapons/damage/HitQueue.h"
+#include "weapons/damage/ImpactEffects.h"
 #include "weapons/damage/ShotTrace.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +36,61 @@
 
 namespace scenery_test
 {
+
+// What a bullet fired through the bullet trails struck: the impact's object and material, and the hits it queued.
+struct BulletShot
+{
+    bool mImpact = false;
+    WorldNode* mHitObject = nullptr;
+    uint16_t mMaterial = 0;
+    int mHitsQueued = 0;
+};
+
+inline BulletShot& LastShot()
+{
+    static BulletShot shot;
+    return shot;
+}
+
+inline void RecordShotImpact(const ImpactInfo& impact, uint16_t material, bool& passes, float&)
+{
+    LastShot().mImpact = true;
+    LastShot().mHitObject = impact.mHitObject;
+    LastShot().mMaterial = material;
+    passes = false;
+}
+
+// Fires one bullet of the damage from the point along the unit direction as a weapon does (through the bullet trails,
+// with the bullets' entity mask) for the shooter, then delivers the hits it queued.
+inline BulletShot FireBullet(const Vector3& from, const Vector3& direction, float damage, Entity* shooter = nullptr)
+{
+    LastShot() = BulletShot();
+    // The entity manager's queries see what its last rebuild filed, as after a frame.
+    if (GameSystemService* game = GameSystemService::Get(); game != nullptr && game->GetEntityManager() != nullptr)
+    {
+        game->GetEntityManager()->RebuildTree();
+    }
+    BulletTrails::SetImpactFunction(&RecordShotImpact);
+    BulletTrails::CreateForLevel();
+    BulletLaunch launch;
+    launch.mOrigin = from;
+    launch.mDirection = direction;
+    launch.mRange = 50.0f;
+    launch.mSpeed = 1000.0f;
+    launch.mDamage = damage;
+    launch.mAmmoType = 1;
+    launch.mShooter.Reset(shooter);
+    BulletTrails::AddBullet(launch);
+    for (int n = 0; n < 10; ++n)
+    {
+        BulletTrails::UpdateAll(0.1f);
+    }
+    LastShot().mHitsQueued = HitQueue::Instance().GetCount();
+    HitQueue::Instance().DeliverQueuedHits();
+    BulletTrails::Destroy();
+    BulletTrails::SetImpactFunction(nullptr);
+    return LastShot();
+}
 
 inline bool SameBox(const Box& a, const Box& b)
 {
