@@ -34,6 +34,7 @@
 #include "weapons/projectiles/TargetedProjectile.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/AreaTrigger.h"
+#include "weapons/triggers/BoxArea.h"
 #include "weapons/triggers/HurtAreaInstance.h"
 #include "weapons/triggers/HurtAreaResource.h"
 #include "weapons/triggers/ParticleEventFunction.h"
@@ -82,6 +83,7 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &LaserDesignatorInstance::StaticClassDescriptor,
     &HurtAreaResource::StaticClassDescriptor,
     &HurtAreaInstance::StaticClassDescriptor,
+    &BoxArea::StaticClassDescriptor,
     &SphereArea::StaticClassDescriptor,
     &PickupResource::StaticClassDescriptor,
     &HealthPickupResource::StaticClassDescriptor,
