@@ -1,9 +1,18 @@
 #include "level/LevelLibrary.h"
 
 #include "core/object/ClassRegistry.h"
+#include "level/ActionButtonTrigger.h"
 #include "level/Camera.h"
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
+#include "level/CountdownTimer.h"
+#include "level/DebugPassthroughTrigger.h"
+#include "level/LaserChargePickupResource.h"
+#include "level/MultiTrigger.h"
+#include "level/ObjectMoveFunction.h"
+#include "level/PickupLaserCharge.h"
+#include "level/ScriptCallFunction.h"
+#include "level/ToggleObject.h"
 #include "weapons/WeaponsLibrary.h"
 
 namespace
@@ -16,6 +25,16 @@ ClassDescriptor* const kLevelClasses[] = {
     &Camera::StaticClassDescriptor,
     // The level's checkpoints (their sphere areas are the weapons').
     &CheckPoint::StaticClassDescriptor,
+    // The level objects.
+    &CountdownTimer::StaticClassDescriptor,
+    &MultiTrigger::StaticClassDescriptor,
+    &DebugPassthroughTrigger::StaticClassDescriptor,
+    &ScriptCallFunction::StaticClassDescriptor,
+    &ObjectMoveFunction::StaticClassDescriptor,
+    &ToggleObject::StaticClassDescriptor,
+    &ActionButtonTrigger::StaticClassDescriptor,
+    &LaserChargePickupResource::StaticClassDescriptor,
+    &PickupLaserCharge::StaticClassDescriptor,
     nullptr,
 };
 

@@ -42,6 +42,7 @@
 #include "game/text/QJLocalizer.h"
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
+#include "level/CountdownTimer.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/Zone.h"
 #include "lighting/zones/ZoneDistanceTable.h"
@@ -528,6 +529,8 @@ void GameSystem::Reset()
     mCheckpointFlags[0] = mCheckpointFlags[1] = mCheckpointFlags[2] = 0;
     mCheckpointStream.reset();
     mTriggerManager.reset();
+    // The timers' list keeps them alive past the level's database: it goes with the level.
+    CountdownTimer::ClearAll();
     HitQueue::Instance().ClearHitQueue();
     BulletTrails::Destroy();
     ClearExplosionBlasts();
@@ -780,6 +783,14 @@ float GameSystem::GetTime()
 EntityManager* GameSystem::GetEntityManager()
 {
     return mEntityManager;
+}
+
+void GameSystem::AddUseButtonActor(Entity* actor)
+{
+    if (mTriggerManager != nullptr)
+    {
+        mTriggerManager->AddActionButtonPress(actor);
+    }
 }
 
 ObjectMoverManager* GameSystem::GetObjectMoverManager()

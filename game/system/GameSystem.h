@@ -364,6 +364,8 @@ public:
     bool IsCheckpointClass(CoreObject* object) override;
     void ForgetParkedEntity(Entity* entity) override;
     EntityManager* GetEntityManager() override;
+    // The press joins the trigger manager's press list of this update.
+    void AddUseButtonActor(Entity* actor) override;
     GameSoundPlayerService* GetSoundPlayer() override;
     GameSoundPlayer* GetGameSoundPlayer() const { return mSoundPlayer.get(); }
     TriggerManagerService* GetTriggerManager() override;

@@ -36,6 +36,7 @@
 #include "host/system/HostSystem.h"
 #include "level/Camera.h"
 #include "level/CameraManager.h"
+#include "level/CountdownTimer.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/GeometryObject.h"
 #include "render/core/HwRenderer.h"
@@ -250,6 +251,7 @@ bool GameSystem::Update(UpdateMask mask)
         }
         // 6.
         GameFrameTrace::Record("CountdownTimer::UpdateAll");
+        CountdownTimer::UpdateAll(dt);
         // 7.
         GameFrameTrace::Record("UpdateLevelScripts");
         UpdateLevelScripts();
