@@ -62,6 +62,8 @@
 #include "level/ActionButtonTrigger.h"
 #include "level/CheckPoint.h"
 #include "level/CountdownTimer.h"
+#include "level/CutScene.h"
+#include "level/CutSceneInterface.h"
 #include "level/DebugPassthroughTrigger.h"
 #include "level/LaserChargePickupResource.h"
 #include "level/MultiTrigger.h"
@@ -127,8 +129,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&PlayerProfile::StaticClassDescriptor, "PlayerProfile", false},
     {&ActorStatistics::StaticClassDescriptor, "ActorStatistics", false},
     {&FactionStatistics::StaticClassDescriptor, "FactionStatistics", false},
-    {nullptr, "CutScene", false},
-    {nullptr, "CutSceneInterface", false},
+    {&CutScene::StaticClassDescriptor, "CutScene", false},
+    {&CutSceneInterface::StaticClassDescriptor, "CutSceneInterface", false},
     {&EntityManager::StaticClassDescriptor, "EntityManager", true},
     {&GameEffectManager::StaticClassDescriptor, "GameEffectManager", true},
     {&ObjectMoverManager::StaticClassDescriptor, "ObjectMoverManager", true},

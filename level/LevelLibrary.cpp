@@ -6,6 +6,8 @@
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
 #include "level/CountdownTimer.h"
+#include "level/CutScene.h"
+#include "level/CutSceneInterface.h"
 #include "level/DebugPassthroughTrigger.h"
 #include "level/LaserChargePickupResource.h"
 #include "level/MultiTrigger.h"
@@ -27,6 +29,8 @@ ClassDescriptor* const kLevelClasses[] = {
     &CheckPoint::StaticClassDescriptor,
     // The level objects.
     &CountdownTimer::StaticClassDescriptor,
+    &CutScene::StaticClassDescriptor,
+    &CutSceneInterface::StaticClassDescriptor,
     &MultiTrigger::StaticClassDescriptor,
     &DebugPassthroughTrigger::StaticClassDescriptor,
     &ScriptCallFunction::StaticClassDescriptor,

@@ -43,6 +43,7 @@
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
 #include "level/CountdownTimer.h"
+#include "level/CutSceneInterface.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/Zone.h"
 #include "lighting/zones/ZoneDistanceTable.h"
@@ -509,6 +510,15 @@ bool GameSystem::ReadUserSettings()
         database->AddObject(dead.Get());
     }
     mDeadObject = dead;
+    if (!mCutSceneInterface)
+    {
+        mCutSceneInterface.Reset(RttiCast<CutSceneInterface>(
+            ClassRegistry::CreateObject(&CutSceneInterface::StaticClassDescriptor, createInit)));
+        if (mCutSceneInterface && database != nullptr)
+        {
+            database->AddObject(mCutSceneInterface.Get());
+        }
+    }
     return true;
 }
 
@@ -529,8 +539,12 @@ void GameSystem::Reset()
     mCheckpointFlags[0] = mCheckpointFlags[1] = mCheckpointFlags[2] = 0;
     mCheckpointStream.reset();
     mTriggerManager.reset();
-    // The timers' list keeps them alive past the level's database: it goes with the level.
+    // The timers' list and the cut scene playing would outlive the level's database: they go with the level.
     CountdownTimer::ClearAll();
+    if (mCutSceneInterface)
+    {
+        mCutSceneInterface->ClearLevel();
+    }
     HitQueue::Instance().ClearHitQueue();
     BulletTrails::Destroy();
     ClearExplosionBlasts();

@@ -37,6 +37,7 @@
 #include "level/Camera.h"
 #include "level/CameraManager.h"
 #include "level/CountdownTimer.h"
+#include "level/CutSceneInterface.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/GeometryObject.h"
 #include "render/core/HwRenderer.h"
@@ -243,6 +244,10 @@ bool GameSystem::Update(UpdateMask mask)
         }
         // 4.
         GameFrameTrace::Record("CutSceneInterface::Update");
+        if (mCutSceneInterface)
+        {
+            mCutSceneInterface->Update(message);
+        }
         // 5. The delivered messages are released by the queue's own update.
         if (scriptMessages != nullptr)
         {
