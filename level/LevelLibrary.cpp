@@ -7,7 +7,9 @@
 #include "level/CheckPoint.h"
 #include "level/CountdownTimer.h"
 #include "level/CutScene.h"
+#include "level/CutSceneCamera.h"
 #include "level/CutSceneInterface.h"
+#include "level/CutSceneManager.h"
 #include "level/DebugPassthroughTrigger.h"
 #include "level/LaserChargePickupResource.h"
 #include "level/MultiTrigger.h"
@@ -20,11 +22,13 @@
 namespace
 {
 
-// The camera registration's classes in its order, the manager first (the free-flying, orthographic, third-person,
-// orbit and cut-scene cameras follow Camera as they are built), ended by null.
+// The camera registration's classes in its order, the manager first (the orthographic, orbit, free-flying and
+// third-person cameras go between Camera and the cut-scene camera as they are built), ended by null.
 ClassDescriptor* const kLevelClasses[] = {
     &CameraManager::StaticClassDescriptor,
     &Camera::StaticClassDescriptor,
+    &CutSceneCamera::StaticClassDescriptor,
+    &CutSceneManager::StaticClassDescriptor,
     // The level's checkpoints (their sphere areas are the weapons').
     &CheckPoint::StaticClassDescriptor,
     // The level objects.
