@@ -42,6 +42,7 @@
 #include "weapons/triggers/SphereArea.h"
 #include "weapons/triggers/Trigger.h"
 #include "weapons/triggers/TriggeredFunction.h"
+#include "weapons/triggers/UseArea.h"
 
 namespace
 {
@@ -85,6 +86,7 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &HurtAreaInstance::StaticClassDescriptor,
     &BoxArea::StaticClassDescriptor,
     &SphereArea::StaticClassDescriptor,
+    &UseArea::StaticClassDescriptor,
     &PickupResource::StaticClassDescriptor,
     &HealthPickupResource::StaticClassDescriptor,
     &AmmoPickupResource::StaticClassDescriptor,
