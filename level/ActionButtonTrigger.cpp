@@ -190,9 +190,18 @@ void ActionButtonTrigger::ScheduleNextCheck()
         return;
     }
     const Vector3 position = GetObjectPosition();
+    const Sphere reach(position, mTriggerDistance);
     Array<Entity*> nearby;
+    // Somebody already in reach makes the wait 0 whoever else is about: the small query answers it without the wide
+    // one, which would only add entities to a minimum that cannot go below 0.
+    TriggerManager::QueryEntitiesForTrigger(reach, nearby, mTriggeredBy, true);
+    if (nearby.GetCount() != 0 && AreaTrigger::ArrivalTime(reach, nearby) <= 0.0f)
+    {
+        mCheckTimer = 0.0f;
+        return;
+    }
     TriggerManager::QueryEntitiesForTrigger(Sphere(position, kEstimateRadius), nearby, mTriggeredBy, true);
-    mCheckTimer = AreaTrigger::ArrivalTime(Sphere(position, mTriggerDistance), nearby);
+    mCheckTimer = AreaTrigger::ArrivalTime(reach, nearby);
 }
 
 void ActionButtonTrigger::ScheduleForEntities(float& timer, const Array<Entity*>& entities)
