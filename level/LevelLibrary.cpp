@@ -2,6 +2,10 @@
 
 #include "core/object/ClassRegistry.h"
 #include "level/ActionButtonTrigger.h"
+#include "level/CamFirstPerson.h"
+#include "level/CamOrbit.h"
+#include "level/CamOrtho.h"
+#include "level/CamThirdPerson.h"
 #include "level/Camera.h"
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
@@ -22,11 +26,14 @@
 namespace
 {
 
-// The camera registration's classes in its order, the manager first (the orthographic, orbit, free-flying and
-// third-person cameras go between Camera and the cut-scene camera as they are built), ended by null.
+// The camera registration's classes in its order, the manager first, ended by null.
 ClassDescriptor* const kLevelClasses[] = {
     &CameraManager::StaticClassDescriptor,
     &Camera::StaticClassDescriptor,
+    &CamOrtho::StaticClassDescriptor,
+    &CamOrbit::StaticClassDescriptor,
+    &CamFirstPerson::StaticClassDescriptor,
+    &CamThirdPerson::StaticClassDescriptor,
     &CutSceneCamera::StaticClassDescriptor,
     &CutSceneManager::StaticClassDescriptor,
     // The level's checkpoints (their sphere areas are the weapons').
