@@ -10,6 +10,7 @@
 
 #include "base/math/Box.h"
 #include "base/math/Random.h"
+#include "bench/weapons/WeaponsBenchGameSystem.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
@@ -53,32 +54,6 @@ double ThreadCpuMicroseconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e6 + double(now.tv_nsec) * 1e-3;
 }
-
-// The game system as the level objects need it here: the entity manager, nothing else.
-class BenchGameSystem : public GameSystemService
-{
-public:
-    float GetTime() override { return 0.0f; }
-    bool IsInCheckpoint(CoreObject*) override { return false; }
-    bool IsCheckpointClass(CoreObject*) override { return false; }
-    void ForgetParkedEntity(Entity*) override {}
-    EntityManager* GetEntityManager() override { return mEntityManager; }
-    GameSoundPlayerService* GetSoundPlayer() override { return nullptr; }
-    TriggerManagerService* GetTriggerManager() override { return nullptr; }
-    CoreScript* GetGameModeScript() override { return nullptr; }
-    CoreScript* GetMissionScript() override { return nullptr; }
-    CoreObject* GetDeadObject() override { return nullptr; }
-    ScriptMessageQueue* GetScriptMessageQueue() override { return nullptr; }
-    int GetPlayerCount() override { return 0; }
-    GamePlayerEntry GetPlayerEntry(int) override { return {}; }
-    String GetPlayerName(int) override { return String(); }
-    void QueueMenu(int, int, int) override {}
-    bool IsAuthoritative() override { return true; }
-    int GetGameDifficulty() override { return 0; }
-    float GetEffectsVolume() override { return 1.0f; }
-
-    EntityManager* mEntityManager = nullptr;
-};
 
 class BenchActor : public Actor
 {
@@ -246,7 +221,7 @@ private:
     }
 
     GlobalContext mSaved;
-    BenchGameSystem mGame;
+    WeaponsBenchGameSystem mGame;
     GameSystemService* mPreviousGame = nullptr;
     ObjectDatabase* mDatabase = nullptr;
     EntityManager* mEntities = nullptr;
