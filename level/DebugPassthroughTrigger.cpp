@@ -13,9 +13,10 @@ void DebugPassthroughTrigger::OnTriggered(Entity*, Trigger*, int)
     mCheckTimer = 0.0f;
 }
 
-void DebugPassthroughTrigger::ScheduleForEntities(float& timer, const Array<Entity*>&)
+void DebugPassthroughTrigger::ScheduleForEntities(float&, const Array<Entity*>&)
 {
-    timer = kNeverDue;
+    // Entities cannot change the input; the timer is left alone, so that an entity joining the level during a delay
+    // does not stall it.
 }
 
 void DebugPassthroughTrigger::SaveState(CheckpointStream& stream)

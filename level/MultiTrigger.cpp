@@ -129,7 +129,12 @@ void MultiTrigger::ScheduleNextCheck()
 
 void MultiTrigger::ScheduleForEntities(float& timer, const Array<Entity*>&)
 {
-    timer = mCheckNow ? 0.0f : kNeverDue;
+    // Entities cannot change the inputs: only a pending notification brings the look forward. Raising the timer
+    // instead would stall a pre-trigger delay or a reset delay whenever an entity joined the level during it.
+    if (mCheckNow)
+    {
+        timer = 0.0f;
+    }
 }
 
 void MultiTrigger::SaveState(CheckpointStream& stream)

@@ -9,9 +9,9 @@
 // input, at the input's index, and every edge an input fires flips that input's state, whatever the edge, and asks
 // the state machine to look at the combination at its next update. Between notifications it never looks. "And"
 // needs every state on, "Or" one, "AndNot" the first on and every other off; with no inputs it never holds.
-// Its checkpoint record is the trigger's, then the last combination (1 byte), the number of states (4) and each
-// state (1); a record whose count is not that of the inputs, or that runs past the stream, is refused. Registered as
-// "MultiTrigger". Main thread only.
+// Entities joining the level never delay it (their estimate only lowers the timer). Its checkpoint record is the
+// trigger's, then the last combination (1 byte), the number of states (4) and each state (1); a record whose count is
+// not that of the inputs, or that runs past the stream, is refused. Registered as "MultiTrigger". Main thread only.
 class MultiTrigger : public Trigger
 {
     DROVMARK_DECLARE_CLASS(MultiTrigger)

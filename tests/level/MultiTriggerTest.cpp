@@ -81,6 +81,30 @@ TEST_F(MultiTriggerTest, AndNotFallsWhenTheSecondRisesUnderTheFirst)
     EXPECT_EQ(CountMessages("Trigger_Down"), 1);
 }
 
+TEST_F(MultiTriggerTest, AnEntityJoiningDuringTheDelayDoesNotStallIt)
+{
+    Trigger* a = MakeInput("A");
+    auto* multi = Make<MultiTrigger>("Delayed");
+    multi->mOperation = MultiTrigger::kOr;
+    multi->mPreTriggerDelayBase = 1.0f;
+    multi->mInputTriggers.Add(a);
+    Init(multi);
+    auto* pass = Make<DebugPassthroughTrigger>("Pass");
+    pass->mPreTriggerDelayBase = 1.0f;
+    pass->mInputTriggers.Add(a);
+    Init(pass);
+    a->Fire(nullptr, Trigger::kLevelUp);
+    Run(1, 0.1f);
+    ASSERT_EQ(multi->GetState(), Trigger::kPreTrigger);
+    ASSERT_EQ(pass->GetState(), Trigger::kPreTrigger);
+    // Joined in the middle of the delay.
+    mManager->AddNewEntity(MakeEntity("Newcomer", 0x1, Vector3(0.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(mManager->HasNewEntities());
+    Run(12, 0.1f);
+    EXPECT_EQ(multi->GetState(), Trigger::kTriggered);
+    EXPECT_EQ(pass->GetState(), Trigger::kTriggered);
+}
+
 TEST_F(MultiTriggerTest, ANotificationFromAStrangerChangesNothing)
 {
     Trigger* a = MakeInput("A");
