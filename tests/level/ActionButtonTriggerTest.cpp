@@ -5,7 +5,10 @@
 #include "entity/core/EntityManager.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
+#include "level/ToggleObject.h"
+#include "mesh/skinned/SkinnedMeshResource.h"
 #include "tests/level/LevelObjectFixture.h"
+#include "weapons/triggers/SendEventFunction.h"
 
 #include <cfloat>
 #include <cmath>
@@ -30,6 +33,16 @@ public:
     Vector3 mLook = Vector3(1.0f, 0.0f, 0.0f);
 };
 DROVMARK_DEFINE_CLASS(LookingActor, Actor) {}
+
+// A skinned model with a box and nothing to draw: the lever's.
+class LeverMesh : public SkinnedMeshResource
+{
+public:
+    uint32_t GetMemorySize() override { return sizeof(*this); }
+    const Box* GetLocalBounds() override { return &mBox; }
+    void DrawRecord(RenderView*, ::DrawRecord&) override {}
+    Box mBox = Box(Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f));
+};
 
 class ActionButtonTriggerTest : public LevelObjectFixture
 {
@@ -188,6 +201,29 @@ TEST_F(ActionButtonTriggerTest, APressWhileTheTriggerSleepsIsLost)
     Run(1, 0.1f);
     EXPECT_EQ(button->GetInstigator(), corwell);
     EXPECT_EQ(button->GetState(), Trigger::kPreTrigger);
+}
+
+// A wall switch: a press at the lever sets off the trigger, whose send-event function tells the lever "toggle".
+TEST_F(ActionButtonTriggerTest, APressAtTheSwitchTogglesTheLever)
+{
+    auto* lever = Make<ToggleObject>("Lever");
+    Counted<LeverMesh> mesh(new LeverMesh());
+    lever->SetResource(mesh.Get(), 0);
+    Init(lever);
+    ActionButtonTrigger* button = MakeButton(lever);
+    auto* send = Make<SendEventFunction>("ToggleLever");
+    send->mEventName = "toggle";
+    send->mSendEventToInstigator = false;
+    send->mReceivers.Add(lever);
+    send->mInputTriggers.Add(button);
+    Init(send);
+    LookingActor* corwell = MakeActor("Corwell", kEntityPlayer | kEntityCorwell, 1.2f, true);
+    mEntities->RebuildTree();
+    Run(1, 0.1f);
+    EXPECT_EQ(lever->GetToggleState(), ToggleObject::kRest);
+    mManager->AddActionButtonPress(corwell);
+    Run(2, 0.1f);
+    EXPECT_EQ(lever->GetToggleState(), ToggleObject::kUp);
 }
 
 } // namespace
