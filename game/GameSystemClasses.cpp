@@ -59,7 +59,18 @@
 #include "game/system/GameSystem.h"
 #include "game/text/Localizer.h"
 #include "game/text/QJLocalizer.h"
+#include "level/ActionButtonTrigger.h"
 #include "level/CheckPoint.h"
+#include "level/CountdownTimer.h"
+#include "level/CutScene.h"
+#include "level/CutSceneInterface.h"
+#include "level/DebugPassthroughTrigger.h"
+#include "level/LaserChargePickupResource.h"
+#include "level/MultiTrigger.h"
+#include "level/ObjectMoveFunction.h"
+#include "level/PickupLaserCharge.h"
+#include "level/ScriptCallFunction.h"
+#include "level/ToggleObject.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
@@ -91,6 +102,7 @@
 #include "weapons/projectiles/ProjectileResource.h"
 #include "weapons/projectiles/TargetedProjectile.h"
 #include "weapons/triggers/AreaTrigger.h"
+#include "weapons/triggers/BoxArea.h"
 #include "weapons/triggers/HurtAreaInstance.h"
 #include "weapons/triggers/HurtAreaResource.h"
 #include "weapons/triggers/ParticleEventFunction.h"
@@ -117,15 +129,15 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&PlayerProfile::StaticClassDescriptor, "PlayerProfile", false},
     {&ActorStatistics::StaticClassDescriptor, "ActorStatistics", false},
     {&FactionStatistics::StaticClassDescriptor, "FactionStatistics", false},
-    {nullptr, "CutScene", false},
-    {nullptr, "CutSceneInterface", false},
+    {&CutScene::StaticClassDescriptor, "CutScene", false},
+    {&CutSceneInterface::StaticClassDescriptor, "CutSceneInterface", false},
     {&EntityManager::StaticClassDescriptor, "EntityManager", true},
     {&GameEffectManager::StaticClassDescriptor, "GameEffectManager", true},
     {&ObjectMoverManager::StaticClassDescriptor, "ObjectMoverManager", true},
     {&AmbientSoundZoneManager::StaticClassDescriptor, "AmbientSoundZoneManager", true},
     {&AmbientSoundZone::StaticClassDescriptor, "AmbientSoundZone", false},
     {&RadioMessage::StaticClassDescriptor, "RadioMessage", false},
-    {nullptr, "CountdownTimer", false},
+    {&CountdownTimer::StaticClassDescriptor, "CountdownTimer", false},
     {&PathResource::StaticClassDescriptor, "PathResource", false},
     {&PathInstance::StaticClassDescriptor, "PathInstance", false},
     {&FacialExpressionResource::StaticClassDescriptor, "FacialExpressionResource", false},
@@ -170,7 +182,7 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&ObjectOnSplineMover::StaticClassDescriptor, "ObjectOnSplineMover", false},
     {&WheeledVehicleSplineMover::StaticClassDescriptor, "WheeledVehicleSplineMover", false},
     {nullptr, "RemoteHumanoidActorMover", false},
-    {nullptr, "ToggleObject", false},
+    {&ToggleObject::StaticClassDescriptor, "ToggleObject", false},
     {&BreakableObject::StaticClassDescriptor, "BreakableObject", false},
     {&DestructibleObjectInstance::StaticClassDescriptor, "DestructibleObjectInstance", false},
     {&DestructibleObjectResource::StaticClassDescriptor, "DestructibleObjectResource", false},
@@ -209,15 +221,15 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&PhysicsObjectInstance::StaticClassDescriptor, "PhysicsObjectInstance", false},
     {&RandomFireObjectResource::StaticClassDescriptor, "RandomFireObjectResource", false},
     {&RandomFireObjectInstance::StaticClassDescriptor, "RandomFireObjectInstance", false},
-    {nullptr, "BoxArea", false},
+    {&BoxArea::StaticClassDescriptor, "BoxArea", false},
     {&SphereArea::StaticClassDescriptor, "SphereArea", false},
-    {nullptr, "DebugPassthroughTrigger", false},
+    {&DebugPassthroughTrigger::StaticClassDescriptor, "DebugPassthroughTrigger", false},
     {&AreaTrigger::StaticClassDescriptor, "AreaTrigger", false},
-    {nullptr, "MultiTrigger", false},
-    {nullptr, "ActionButtonTrigger", false},
-    {nullptr, "ObjectMoveFunction", false},
+    {&MultiTrigger::StaticClassDescriptor, "MultiTrigger", false},
+    {&ActionButtonTrigger::StaticClassDescriptor, "ActionButtonTrigger", false},
+    {&ObjectMoveFunction::StaticClassDescriptor, "ObjectMoveFunction", false},
     {&SendEventFunction::StaticClassDescriptor, "SendEventFunction", false},
-    {nullptr, "ScriptCallFunction", false},
+    {&ScriptCallFunction::StaticClassDescriptor, "ScriptCallFunction", false},
     {&ParticleEventFunction::StaticClassDescriptor, "ParticleEventFunction", false},
     {&BulletTrails::StaticClassDescriptor, "BulletTrails", false},
     {&WeaponModelSetResource::StaticClassDescriptor, "WeaponModelSetResource", false},
@@ -246,13 +258,13 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&LaserSensorResource::StaticClassDescriptor, "LaserSensorResource", false},
     {&PickupAmmo::StaticClassDescriptor, "PickupAmmo", false},
     {&PickupHealth::StaticClassDescriptor, "PickupHealth", false},
-    {nullptr, "PickupLaserCharge", false},
+    {&PickupLaserCharge::StaticClassDescriptor, "PickupLaserCharge", false},
     {&PickupHandGrenades::StaticClassDescriptor, "PickupHandGrenades", false},
     {&WeaponPickupInstance::StaticClassDescriptor, "WeaponPickupInstance", false},
     {&AmmoPickupResource::StaticClassDescriptor, "AmmoPickupResource", false},
     {&HealthPickupResource::StaticClassDescriptor, "HealthPickupResource", false},
     {&HandGrenadePickupResource::StaticClassDescriptor, "HandGrenadePickupResource", false},
-    {nullptr, "LaserChargePickupResource", false},
+    {&LaserChargePickupResource::StaticClassDescriptor, "LaserChargePickupResource", false},
     {&WeaponPickupResource::StaticClassDescriptor, "WeaponPickupResource", false},
     {&ZorMaterialInfoResource::StaticClassDescriptor, "ZorMaterialInfoResource", false},
     {&MuzzleFlashInstance::StaticClassDescriptor, "MuzzleFlashInstance", false},

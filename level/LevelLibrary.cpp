@@ -2,20 +2,54 @@
 
 #include "ai/AILibrary.h"
 #include "core/object/ClassRegistry.h"
+#include "level/ActionButtonTrigger.h"
+#include "level/CamFirstPerson.h"
+#include "level/CamOrbit.h"
+#include "level/CamOrtho.h"
+#include "level/CamThirdPerson.h"
 #include "level/Camera.h"
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
+#include "level/CountdownTimer.h"
+#include "level/CutScene.h"
+#include "level/CutSceneCamera.h"
+#include "level/CutSceneInterface.h"
+#include "level/CutSceneManager.h"
+#include "level/DebugPassthroughTrigger.h"
+#include "level/LaserChargePickupResource.h"
+#include "level/MultiTrigger.h"
+#include "level/ObjectMoveFunction.h"
+#include "level/PickupLaserCharge.h"
+#include "level/ScriptCallFunction.h"
+#include "level/ToggleObject.h"
 
 namespace
 {
 
-// The camera registration's classes in its order, the manager first (the free-flying, orthographic, third-person,
-// orbit and cut-scene cameras follow Camera as they are built), ended by null.
+// The camera registration's classes in its order, the manager first, ended by null.
 ClassDescriptor* const kLevelClasses[] = {
     &CameraManager::StaticClassDescriptor,
     &Camera::StaticClassDescriptor,
+    &CamOrtho::StaticClassDescriptor,
+    &CamOrbit::StaticClassDescriptor,
+    &CamFirstPerson::StaticClassDescriptor,
+    &CamThirdPerson::StaticClassDescriptor,
+    &CutSceneCamera::StaticClassDescriptor,
+    &CutSceneManager::StaticClassDescriptor,
     // The level's checkpoints (their sphere areas are the weapons').
     &CheckPoint::StaticClassDescriptor,
+    // The level objects.
+    &CountdownTimer::StaticClassDescriptor,
+    &CutScene::StaticClassDescriptor,
+    &CutSceneInterface::StaticClassDescriptor,
+    &MultiTrigger::StaticClassDescriptor,
+    &DebugPassthroughTrigger::StaticClassDescriptor,
+    &ScriptCallFunction::StaticClassDescriptor,
+    &ObjectMoveFunction::StaticClassDescriptor,
+    &ToggleObject::StaticClassDescriptor,
+    &ActionButtonTrigger::StaticClassDescriptor,
+    &LaserChargePickupResource::StaticClassDescriptor,
+    &PickupLaserCharge::StaticClassDescriptor,
     nullptr,
 };
 

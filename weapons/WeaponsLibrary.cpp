@@ -34,6 +34,7 @@
 #include "weapons/projectiles/TargetedProjectile.h"
 #include "weapons/triggers/Area.h"
 #include "weapons/triggers/AreaTrigger.h"
+#include "weapons/triggers/BoxArea.h"
 #include "weapons/triggers/HurtAreaInstance.h"
 #include "weapons/triggers/HurtAreaResource.h"
 #include "weapons/triggers/ParticleEventFunction.h"
@@ -41,6 +42,7 @@
 #include "weapons/triggers/SphereArea.h"
 #include "weapons/triggers/Trigger.h"
 #include "weapons/triggers/TriggeredFunction.h"
+#include "weapons/triggers/UseArea.h"
 
 namespace
 {
@@ -82,7 +84,9 @@ ClassDescriptor* const kWeaponsClasses[] = {
     &LaserDesignatorInstance::StaticClassDescriptor,
     &HurtAreaResource::StaticClassDescriptor,
     &HurtAreaInstance::StaticClassDescriptor,
+    &BoxArea::StaticClassDescriptor,
     &SphereArea::StaticClassDescriptor,
+    &UseArea::StaticClassDescriptor,
     &PickupResource::StaticClassDescriptor,
     &HealthPickupResource::StaticClassDescriptor,
     &AmmoPickupResource::StaticClassDescriptor,

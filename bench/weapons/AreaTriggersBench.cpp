@@ -49,7 +49,7 @@ class BenchSphereArea : public Area
 
 public:
     void GetBoundingSphere(Sphere& sphere) override { sphere = mSphere; }
-    Entity* FindEntityInside(int32_t mask) override
+    Entity* FindFirstEntity(int32_t mask) override
     {
         TriggerManager::QueryEntitiesForTrigger(mSphere, mFound, uint32_t(mask), true);
         return mFound.GetCount() != 0 ? mFound[0] : nullptr;

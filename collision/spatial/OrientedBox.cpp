@@ -148,6 +148,19 @@ void OrientedBox::GetCorners(const OrientedBox& box, Vector3 corners[8])
     }
 }
 
+bool OrientedBox::Contains(const OrientedBox& box, const Vector3& point)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const float d = Vector3::Dot(point, box.mAxes[i]) - Vector3::Dot(box.mCentre, box.mAxes[i]);
+        if (!(-box.mHalfExtents[i] < d && d < box.mHalfExtents[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool OrientedBox::Overlaps(const OrientedBox& a, const OrientedBox& b)
 {
     Frame frame(a, b);

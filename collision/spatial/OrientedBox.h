@@ -25,6 +25,8 @@ struct OrientedBox
     // Corner k takes +e_i a_i where bit i of k is set, else -e_i a_i: corner 0 is all minus, corner 7 all plus.
     static void GetCorners(const OrientedBox& box, Vector3 corners[8]);
     static bool Overlaps(const OrientedBox& a, const OrientedBox& b);
+    // Strictly inside on every axis: a point on a face is outside, and nothing is inside an axis of zero extent.
+    static bool Contains(const OrientedBox& box, const Vector3& point);
     // With a contact (when the boxes overlap or touch): the normal points from a towards b, the depth is the smallest
     // penetration over the separating-axis candidates, and the point lies where the deepest features meet. False
     // when they are apart; the outputs then hold nothing useful.

@@ -121,7 +121,10 @@ bool PathResource::FindSamples(float t, int& previous, int& next, float& fractio
     fraction = 0.0f;
     if (previous < next)
     {
-        fraction = (t - mSamples[previous].mTime) * (1.0f / (mSamples[next].mTime - mSamples[previous].mTime));
+        // A quotient, not a product with the reciprocal: the reciprocal of a tiny span overflows and 0 times it is no
+        // number. Times so far apart that their difference overflows give no number either: such a fraction is 0.
+        const float f = (t - mSamples[previous].mTime) / (mSamples[next].mTime - mSamples[previous].mTime);
+        fraction = f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
     }
     return true;
 }
@@ -146,5 +149,11 @@ void PathResource::Sample(float t, Vector3& position, Quaternion& rotation) cons
     }
     const PathElement& b = mSamples[next];
     rotation.Slerp(a.mRotation, b.mRotation, fraction, 0.0f);
+    // Rotations far from unit length can take the blend's angle outside its range: the nearer sample's then holds.
+    if (!std::isfinite(rotation.x) || !std::isfinite(rotation.y) || !std::isfinite(rotation.z) ||
+        !std::isfinite(rotation.w))
+    {
+        rotation = fraction < 0.5f ? a.mRotation : b.mRotation;
+    }
     position = a.mPosition * (1.0f - fraction) + b.mPosition * fraction;
 }

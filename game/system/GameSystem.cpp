@@ -42,6 +42,8 @@
 #include "game/text/QJLocalizer.h"
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
+#include "level/CountdownTimer.h"
+#include "level/CutSceneInterface.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/Zone.h"
 #include "lighting/zones/ZoneDistanceTable.h"
@@ -512,6 +514,15 @@ bool GameSystem::ReadUserSettings()
         database->AddObject(dead.Get());
     }
     mDeadObject = dead;
+    if (!mCutSceneInterface)
+    {
+        mCutSceneInterface.Reset(RttiCast<CutSceneInterface>(
+            ClassRegistry::CreateObject(&CutSceneInterface::StaticClassDescriptor, createInit)));
+        if (mCutSceneInterface && database != nullptr)
+        {
+            database->AddObject(mCutSceneInterface.Get());
+        }
+    }
     return true;
 }
 
@@ -532,6 +543,12 @@ void GameSystem::Reset()
     mCheckpointFlags[0] = mCheckpointFlags[1] = mCheckpointFlags[2] = 0;
     mCheckpointStream.reset();
     mTriggerManager.reset();
+    // The timers' list and the cut scene playing would outlive the level's database: they go with the level.
+    CountdownTimer::ClearAll();
+    if (mCutSceneInterface)
+    {
+        mCutSceneInterface->ClearLevel();
+    }
     HitQueue::Instance().ClearHitQueue();
     BulletTrails::Destroy();
     ClearExplosionBlasts();
@@ -801,6 +818,14 @@ float GameSystem::GetTime()
 EntityManager* GameSystem::GetEntityManager()
 {
     return mEntityManager;
+}
+
+void GameSystem::AddUseButtonActor(Entity* actor)
+{
+    if (mTriggerManager != nullptr)
+    {
+        mTriggerManager->AddActionButtonPress(actor);
+    }
 }
 
 ObjectMoverManager* GameSystem::GetObjectMoverManager()

@@ -17,6 +17,7 @@
 class CheckpointStream;
 class ClassDescriptor;
 class CollisionWorld;
+class CutSceneInterface;
 class DeadObject;
 class DrovMarkScript;
 class GamePlayInfo;
@@ -373,6 +374,8 @@ public:
     bool IsCheckpointClass(CoreObject* object) override;
     void ForgetParkedEntity(Entity* entity) override;
     EntityManager* GetEntityManager() override;
+    // The press joins the trigger manager's press list of this update.
+    void AddUseButtonActor(Entity* actor) override;
     GameSoundPlayerService* GetSoundPlayer() override;
     GameSoundPlayer* GetGameSoundPlayer() const { return mSoundPlayer.get(); }
     TriggerManagerService* GetTriggerManager() override;
@@ -425,6 +428,7 @@ public:
     RenderZoneManager* GetRenderZoneManager() const { return mRenderZoneManager; }
     CollisionWorld* GetCollisionWorld() const { return mCollisionWorld; }
     DeadObject* GetDeadObjectInstance() const { return mDeadObject.Get(); }
+    CutSceneInterface* GetCutSceneInterface() const { return mCutSceneInterface.Get(); }
     TypefaceStyle* GetDefaultTextStyle() const { return mDefaultTextStyle.Get(); }
     Typeface* GetDialogTypeface() const { return mDialogTypeface.Get(); }
     Typeface* GetSubtitleTypeface() const { return mSubtitleTypeface.Get(); }
@@ -483,7 +487,8 @@ private:
     int32_t mMaximumStepsPerFrame = kMaximumStepsPerFrame;
     // Created once by ReadUserSettings; outlives every Reset.
     Counted<GamePlayInfo> mGamePlayInfo;
-    Counted<CoreObject> mCutSceneInterface;
+    // Created by ReadUserSettings and kept for the program's run; the level's reset makes it forget its cut scene.
+    Counted<CutSceneInterface> mCutSceneInterface;
     // Looked up in the world database by Start; not counted.
     EntityManager* mEntityManager = nullptr;
     GameEffectManager* mGameEffectManager = nullptr;

@@ -15,6 +15,8 @@
 #include "game/description/PlayerEntry.h"
 #include "game/script/DrovMarkScript.h"
 #include "game/system/GameSystem.h"
+#include "level/CountdownTimer.h"
+#include "level/ToggleObject.h"
 #include "weapons/triggers/TriggerManager.h"
 
 namespace
@@ -223,7 +225,8 @@ bool GameSystem::RestoreCheckpoint(CheckpointStream& stream)
         }
         mPendingSpawns = std::move(spawns);
 
-        if (!ReadEmptySection(stream, "toggle objects") || !ReadEmptySection(stream, "countdown timers"))
+        if (!LoadRegisteredObjects(stream, ToggleObject::StaticClassDescriptor, "toggle objects", loaded) ||
+            !LoadRegisteredObjects(stream, CountdownTimer::StaticClassDescriptor, "countdown timers", loaded))
         {
             return false;
         }

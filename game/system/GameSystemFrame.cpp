@@ -38,6 +38,8 @@
 #include "host/system/HostSystem.h"
 #include "level/Camera.h"
 #include "level/CameraManager.h"
+#include "level/CountdownTimer.h"
+#include "level/CutSceneInterface.h"
 #include "lighting/LightingManager.h"
 #include "mesh/drawable/GeometryObject.h"
 #include "render/core/HwRenderer.h"
@@ -244,6 +246,10 @@ bool GameSystem::Update(UpdateMask mask)
         }
         // 4.
         GameFrameTrace::Record("CutSceneInterface::Update");
+        if (mCutSceneInterface)
+        {
+            mCutSceneInterface->Update(message);
+        }
         // 5. The delivered messages are released by the queue's own update.
         if (scriptMessages != nullptr)
         {
@@ -252,6 +258,7 @@ bool GameSystem::Update(UpdateMask mask)
         }
         // 6.
         GameFrameTrace::Record("CountdownTimer::UpdateAll");
+        CountdownTimer::UpdateAll(dt);
         // 7.
         GameFrameTrace::Record("UpdateLevelScripts");
         UpdateLevelScripts();

@@ -33,6 +33,8 @@
 #include "game/system/NetworkGameManagerService.h"
 #include "game/system/SpawnPointSelection.h"
 #include "game/text/QJLocalizer.h"
+#include "level/CountdownTimer.h"
+#include "level/ToggleObject.h"
 #include "lighting/zones/Zone.h"
 #include "lighting/zones/ZoneDistanceTable.h"
 #include "lighting/zones/ZoneManager.h"
@@ -746,8 +748,8 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
         mEntityManager->RemoveFinished(true, false);
     }
 
-    // The toggle objects, countdown timers and AI objects have no classes in the level yet: their sections are what
-    // their owners write with nothing registered, a count of 0.
+    // The AI objects have no classes in the level yet: their section is what its owner writes with nothing
+    // registered, a count of 0.
     const uint32_t none = 0;
     CheckpointStream& stream = *mCheckpointStream;
     const uint32_t spawnCount = uint32_t(mPendingSpawns.GetCount());
@@ -758,9 +760,9 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
         stream.WriteObjectId(spawn.mEntity.Get());
     }
     stream.MarkSection("toggle objects");
-    stream.WriteBytes(&none, 4);
+    ToggleObject::SaveAll(stream);
     stream.MarkSection("countdown timers");
-    stream.WriteBytes(&none, 4);
+    CountdownTimer::SaveAll(stream);
     if (GamePlayInfo* game = mGamePlayInfo.Get())
     {
         stream.MarkSection("game");

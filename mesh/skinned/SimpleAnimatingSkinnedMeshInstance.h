@@ -29,6 +29,8 @@ public:
     void SetAnimation(SkeletonBaseAnimationResource* animation);
     // An animation is playing (neither stopped nor held at its end).
     bool IsAnimating() const;
+    // The instance being played, held at its end or not; null after SetAnimation (null).
+    SkeletonAnimationInstance* GetAnimationInstance() const { return mAnimation.Get(); }
     void SetDefaultAnimation(SkeletonBaseAnimationResource* const& animation, int reason);
     SkeletonBaseAnimationResource* GetDefaultAnimation() const { return mDefaultAnimation.Get(); }
     void SetShapeAnimation(BlendShapeAnimationResource* const& animation, int reason);

@@ -49,7 +49,7 @@ class ListArea : public Area
 
 public:
     void GetBoundingSphere(Sphere& sphere) override { sphere = Sphere(Vector3(0.0f, 0.0f, 0.0f), 2.0f); }
-    Entity* FindEntityInside(int32_t mask) override
+    Entity* FindFirstEntity(int32_t mask) override
     {
         for (Entity* entity : mInside)
         {

@@ -363,7 +363,7 @@ bool DominationSwitchInstance::EvaluateInput()
         return false;
     }
     Array<Entity*> inside;
-    area->FindEntitiesInside(int32_t(mMask), inside);
+    area->FindEntities(inside, int32_t(mMask));
     uint32_t found = 0;
     for (int i = inside.GetCount() - 1; i >= 0; --i)
     {

@@ -52,7 +52,7 @@ DROVMARK_DEFINE_CLASS(FlagResource, Resource)
     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("WinSound", SoundResource, DROVMARK_MEMBER(mDraskariWinSound));
 }
 
-DROVMARK_DEFINE_CLASS(FlagInstance, Entity)
+DROVMARK_DEFINE_CLASS(FlagInstance, UseArea)
 {
     DROVMARK_CLASS_FLAGS(kClassFlags);
     DROVMARK_ATTRIBUTE_CATEGORY("General");
@@ -772,7 +772,7 @@ void FlagInstance::GetCollectableBounds(Box& bounds)
 
 void FlagInstance::SaveState(CheckpointStream& stream)
 {
-    Entity::SaveState(stream);
+    UseArea::SaveState(stream);
     // A carry is not restored: a carried flag is saved lying where it is.
     const int32_t state = int32_t(mState == FlagState::Carried ? FlagState::Lying : mState);
     stream.WriteBytes(&state, 4);
@@ -783,12 +783,12 @@ void FlagInstance::SaveState(CheckpointStream& stream)
 
 void FlagInstance::LoadState(CheckpointStream& stream)
 {
-    // The entity's part is applied as it is read; a spoilt rest puts it back, so the record is taken whole or not at
-    // all.
+    // The use area's part (with the entity's) is applied as it is read; a spoilt rest puts it back, so the record is
+    // taken whole or not at all.
     CheckpointStream before;
-    Entity::SaveState(before);
+    UseArea::SaveState(before);
     before.StartReading();
-    Entity::LoadState(stream);
+    UseArea::LoadState(stream);
     if (stream.HasReadFailed())
     {
         return;
@@ -813,7 +813,7 @@ void FlagInstance::LoadState(CheckpointStream& stream)
             (void)stream.FailRead("Corrupt save game, the flag \"%s\" (byte %d) has state %d", GetName().GetText(),
                                   position, state);
         }
-        Entity::LoadState(before);
+        UseArea::LoadState(before);
         return;
     }
     DestroyCarrier();

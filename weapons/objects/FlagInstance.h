@@ -10,6 +10,7 @@
 #include "entity/actor/ActorAction.h"
 #include "entity/core/Entity.h"
 #include "entity/services/AICollectableObject.h"
+#include "weapons/triggers/UseArea.h"
 
 #include <cstdint>
 #include <memory>
@@ -122,12 +123,13 @@ private:
 // Faction bits: 0 after construction, neutral (0x400, ENEMY: anyone not FRIEND may grab it) from MsgInit on, the
 // carrier's while carried and the base's while secured. Shows the resource's mesh for its side (the carried one
 // while a carry runs); without resource or mesh it draws nothing and its local bounds are the unit box. The actor's
-// use search sees it through the entity's use word (bit 1). Checkpoint record: the entity's, then the state (i32,
+// use search sees it through the entity's use word (bit 1). Checkpoint record: the use area's (the entity's, then its
+// 37 bytes), then the state (i32,
 // a carried flag is saved as lying: no carry is restored), the return and base-points timers (f32, finite, at least
 // 0) and the base it sits in (an object identifier, none unless in a base); a record outside these ranges is
-// refused as corrupt and changes nothing. Registered as "FlagInstance" (parent "Entity", with the AI's collectable
+// refused as corrupt and changes nothing. Registered as "FlagInstance" (parent "UseArea", with the AI's collectable
 // part). Main thread only.
-class FlagInstance : public Entity, public AICollectableObject
+class FlagInstance : public UseArea, public AICollectableObject
 {
     DROVMARK_DECLARE_CLASS(FlagInstance)
 

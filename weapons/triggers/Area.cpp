@@ -2,9 +2,23 @@
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(Area, WorldNode) {}
 
-void Area::FindEntitiesInside(int32_t mask, Array<Entity*>& out)
+Area::~Area() = default;
+
+String Area::GetName() const
 {
-    if (Entity* inside = FindEntityInside(mask))
+    return mName.GetLength() != 0 ? mName : WorldNode::GetName();
+}
+
+bool Area::SetName(const String& name)
+{
+    mName = name;
+    return true;
+}
+
+void Area::FindEntities(Array<Entity*>& out, int32_t mask)
+{
+    out.Clear(true);
+    if (Entity* inside = FindFirstEntity(mask))
     {
         out.Add(inside);
     }

@@ -43,7 +43,7 @@ bool AreaTrigger::EvaluateInput()
     Entity* inside = nullptr;
     if (mEnabled && mArea)
     {
-        inside = mArea->FindEntityInside(int32_t(mMask));
+        inside = mArea->FindFirstEntity(int32_t(mMask));
     }
     mInstigator = inside;
     return inside != nullptr;

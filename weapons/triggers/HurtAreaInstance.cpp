@@ -59,7 +59,7 @@ bool HurtAreaInstance::EvaluateInput()
         return false;
     }
     Array<Entity*> occupants;
-    area->FindEntitiesInside(int32_t(mMask), occupants);
+    area->FindEntities(occupants, int32_t(mMask));
     if (occupants.IsEmpty())
     {
         return false;

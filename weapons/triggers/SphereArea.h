@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/containers/Array.h"
-#include "base/containers/String.h"
 #include "weapons/triggers/Area.h"
 
 #include <cstdint>
@@ -9,8 +8,8 @@
 // A sphere placed in the level for area triggers to watch (a pickup's own trigger, a checkpoint): centred on the
 // node's origin, its radius half the length of the node's z axis, so that a node of unit scale is a ball of radius
 // 0.5 and it follows the node's scale along z alone. It is worked out afresh at every question and finds the living
-// entities of the kinds asked for whose boxes meet it (the trigger manager's sphere query). Named on its own: its
-// name, or its class's while it has none. Registered as "SphereArea" (parent "Area"). Main thread only.
+// entities of the kinds asked for whose boxes meet it (the trigger manager's sphere query). Registered as "SphereArea"
+// (parent "Area"). Main thread only.
 class SphereArea : public Area
 {
     DROVMARK_DECLARE_CLASS(SphereArea)
@@ -19,14 +18,7 @@ public:
     SphereArea() = default;
     ~SphereArea() override;
 
-    String GetName() const override;
-    bool SetName(const String& name) override;
-    bool HasOwnName() const override { return true; }
-
     void GetBoundingSphere(Sphere& sphere) override;
-    Entity* FindEntityInside(int32_t mask) override;
-    void FindEntitiesInside(int32_t mask, Array<Entity*>& out) override;
-
-private:
-    String mName;
+    Entity* FindFirstEntity(int32_t mask) override;
+    void FindEntities(Array<Entity*>& out, int32_t mask) override;
 };

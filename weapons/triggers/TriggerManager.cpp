@@ -106,6 +106,14 @@ void TriggerManager::AddNewEntity(Entity* entity)
     }
 }
 
+void TriggerManager::AddActionButtonPress(Entity* entity)
+{
+    if (entity != nullptr)
+    {
+        mPresses.Add(Counted<Entity>(entity));
+    }
+}
+
 void TriggerManager::CollectNewEntities(Array<Entity*>& out, uint32_t mask, bool aliveOnly) const
 {
     for (const Counted<Entity>& entity : mNewEntities)
@@ -169,6 +177,7 @@ void TriggerManager::Update(float dt)
     {
         function->Update(dt);
     }
+    mPresses.Clear(false);
     mNewEntities.Clear(false);
 }
 
@@ -184,19 +193,22 @@ void TriggerManager::ReplaceReference(CoreObject* oldObject, CoreObject* newObje
         function->ReplaceReferences(oldObject, newObject);
     }
     Entity* replacement = RttiCast<Entity>(newObject);
-    for (int i = mNewEntities.GetCount() - 1; i >= 0; --i)
+    for (Array<Counted<Entity>>* list : {&mNewEntities, &mPresses})
     {
-        if (static_cast<CoreObject*>(mNewEntities[i].Get()) != oldObject)
+        for (int i = list->GetCount() - 1; i >= 0; --i)
         {
-            continue;
-        }
-        if (replacement != nullptr)
-        {
-            mNewEntities[i].Reset(replacement);
-        }
-        else
-        {
-            mNewEntities.RemoveAt(i);
+            if (static_cast<CoreObject*>((*list)[i].Get()) != oldObject)
+            {
+                continue;
+            }
+            if (replacement != nullptr)
+            {
+                (*list)[i].Reset(replacement);
+            }
+            else
+            {
+                list->RemoveAt(i);
+            }
         }
     }
 }

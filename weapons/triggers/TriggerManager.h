@@ -15,8 +15,9 @@ struct Sphere;
 // The level's triggered functions and the entities that joined the level since the last update. Once per simulation
 // step every function is updated in the order of its next due time; the functions are those in the level's object
 // database (they register and unregister themselves). The list of new entities lets area triggers notice at once an
-// entity that appeared between two looks. One manager exists at a time: the game system makes it at its start and
-// deletes it with the game state. Main thread only.
+// entity that appeared between two looks; the list of action-button presses lets action-button triggers see who
+// pressed it in this update. Both lists hold their entities counted and are emptied after every update. One manager
+// exists at a time: the game system makes it at its start and deletes it with the game state. Main thread only.
 class TriggerManager : public TriggerManagerService
 {
 public:
@@ -38,11 +39,14 @@ public:
     // Appends the new entities whose flag word shares a bit with the mask (and, with aliveOnly, that are alive).
     void CollectNewEntities(Array<Entity*>& out, uint32_t mask, bool aliveOnly) const;
     bool HasNewEntities() const { return mNewEntities.GetCount() != 0; }
+    // Appends an entity whose action button went down in this update, in the order of the presses.
+    void AddActionButtonPress(Entity* entity);
+    const Array<Counted<Entity>>& GetPressList() const { return mPresses; }
     // The running game's entity manager answers both (nothing without one); the output is emptied first.
     static void QueryEntities(const ConvexVolume& volume, Array<Entity*>& out, uint32_t mask, bool aliveOnly);
     static void QueryEntitiesForTrigger(const Sphere& sphere, Array<Entity*>& out, uint32_t mask, bool aliveOnly);
 
-    // Updates a snapshot of the functions sorted by due time, then forgets the new entities.
+    // Updates a snapshot of the functions sorted by due time, then forgets the presses and the new entities.
     void Update(float dt);
     // Only for a triggered function or an entity: every function replaces its references, and the new entities too.
     void ReplaceReference(CoreObject* oldObject, CoreObject* newObject) override;
@@ -66,4 +70,5 @@ private:
 
     Array<Counted<TriggeredFunction>> mFunctions;
     Array<Counted<Entity>> mNewEntities;
+    Array<Counted<Entity>> mPresses;
 };

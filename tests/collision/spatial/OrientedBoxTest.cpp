@@ -308,3 +308,32 @@ TEST(OrientedBox, TextRoundTrip)
     EXPECT_EQ(back.mAxes[0], Vector3::UnitX);
     EXPECT_EQ(back.mCentre, Vector3(1, 2, 3));
 }
+
+TEST(OrientedBox, ContainsIsStrictOnBothSidesOfEveryAxis)
+{
+    // Turned a quarter about z: the box's first axis is world y.
+    OrientedBox box;
+    box.mAxes[0] = Vector3(0.0f, 1.0f, 0.0f);
+    box.mAxes[1] = Vector3(-1.0f, 0.0f, 0.0f);
+    box.mAxes[2] = Vector3(0.0f, 0.0f, 1.0f);
+    box.mCentre = Vector3(10.0f, 0.0f, 0.0f);
+    box.mHalfExtents = Vector3(2.0f, 1.0f, 3.0f);
+    struct Case
+    {
+        Vector3 mPoint;
+        bool mInside;
+    };
+    const Case cases[] = {
+        {Vector3(10.0f, 0.0f, 0.0f), true},   {Vector3(10.0f, 1.99f, 0.0f), true},  {Vector3(10.0f, 2.0f, 0.0f), false},
+        {Vector3(10.0f, -2.0f, 0.0f), false}, {Vector3(10.99f, 0.0f, 2.99f), true}, {Vector3(11.0f, 0.0f, 0.0f), false},
+        {Vector3(10.0f, 0.0f, -3.0f), false}, {Vector3(11.5f, 0.0f, 0.0f), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mPoint.x << " " << c.mPoint.y << " " << c.mPoint.z);
+        EXPECT_EQ(OrientedBox::Contains(box, c.mPoint), c.mInside);
+    }
+    // An axis of no extent holds nothing, not even its own centre.
+    box.mHalfExtents = Vector3(2.0f, 0.0f, 3.0f);
+    EXPECT_FALSE(OrientedBox::Contains(box, box.mCentre));
+}

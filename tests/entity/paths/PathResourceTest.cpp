@@ -208,3 +208,51 @@ TEST_F(PathResourceFile, AFileWhoseTimesGoBackIsReportedWhenItIsLoaded)
 }
 
 } // namespace
+
+namespace
+{
+
+// Times a tiny span apart, times whose difference overflows, and rotations far from unit length: every answer stays
+// a number.
+TEST(PathResource, ExtremeSamplesStillAnswerNumbers)
+{
+    const float tiny = 5.257952e-41f;
+    const Quaternion big(1e20f, 1e20f, 1e20f, 1e20f);
+    const Quaternion other(-1e20f, 1e20f, 1e20f, 1e20f);
+    struct Case
+    {
+        const char* mName;
+        PathElement mFirst;
+        PathElement mSecond;
+        float mTime;
+    };
+    const Case cases[] = {
+        {"a denormal span", PathElement(0.0f, Vector3(), Quaternion::Identity),
+         PathElement(tiny, Vector3(1.0f, 0.0f, 0.0f), Quaternion::Identity), 0.0f},
+        {"an overflowing span", PathElement(-3e38f, Vector3(), Quaternion::Identity),
+         PathElement(3e38f, Vector3(2.0f, 0.0f, 0.0f), Quaternion::Identity), 1e38f},
+        {"rotations far from unit length", PathElement(0.0f, Vector3(), big), PathElement(2.0f, Vector3(), other),
+         0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Counted<PathResource> path = MakePath({c.mFirst, c.mSecond});
+        ASSERT_EQ(path->GetUsableCount(), 2);
+        Vector3 position;
+        Quaternion rotation;
+        path->Sample(c.mTime, position, rotation);
+        for (float value : {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w})
+        {
+            EXPECT_TRUE(std::isfinite(value));
+        }
+        int previous = 0;
+        int next = 0;
+        float fraction = -1.0f;
+        ASSERT_TRUE(path->FindSamples(c.mTime, previous, next, fraction));
+        EXPECT_GE(fraction, 0.0f);
+        EXPECT_LE(fraction, 1.0f);
+    }
+}
+
+} // namespace

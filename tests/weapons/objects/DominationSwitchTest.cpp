@@ -24,7 +24,7 @@ class DominationTestArea : public SphereTestArea
     DROVMARK_DECLARE_CLASS(DominationTestArea)
 
 public:
-    void FindEntitiesInside(int32_t mask, Array<Entity*>& out) override
+    void FindEntities(Array<Entity*>& out, int32_t mask) override
     {
         for (Entity* entity : mCandidates)
         {

@@ -467,7 +467,15 @@ TEST_F(FlagTest, TheCheckpointRecordRoundTripsAndImpossibleStatesAreRefused)
     EXPECT_EQ(base->GetFlag(), flag);
     EXPECT_EQ(flag->GetBasePointsTimer(), 2.0f);
 
-    // The state word, then the two timers, follow the entity's record; the state is the third field from the end
+    // The use area's record (the entity's, then its 37 bytes) comes first, then the flag's 16.
+    CheckpointStream useArea;
+    flag->UseArea::SaveState(useArea);
+    CheckpointStream entity;
+    flag->Entity::SaveState(entity);
+    EXPECT_EQ(useArea.GetSize(), entity.GetSize() + UseArea::kStateRecordSize);
+    EXPECT_EQ(saved.GetSize(), 4 + useArea.GetSize() + 16);
+
+    // The state word, then the two timers, follow the use area's record; the state is the third field from the end
     // before the base's identifier.
     const int stateAt = saved.GetSize() - 16;
     struct Case

@@ -16,7 +16,7 @@ class CrowdTestArea : public SphereTestArea
     DROVMARK_DECLARE_CLASS(CrowdTestArea)
 
 public:
-    void FindEntitiesInside(int32_t mask, Array<Entity*>& out) override
+    void FindEntities(Array<Entity*>& out, int32_t mask) override
     {
         for (Entity* entity : mCandidates)
         {

@@ -93,7 +93,7 @@ class SphereTestArea : public Area
 public:
     ~SphereTestArea() override { ++sDestroyed; }
     void GetBoundingSphere(Sphere& sphere) override { sphere = mSphere; }
-    Entity* FindEntityInside(int32_t mask) override
+    Entity* FindFirstEntity(int32_t mask) override
     {
         for (Entity* entity : mCandidates)
         {
