@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -43,7 +44,10 @@ protected:
 
     std::string Script(const char* text)
     {
-        const std::string path = testing::TempDir() + "LevelHostIoTest.pad";
+        // One file per test and process: CTest runs this fixture's tests side by side.
+        const std::string path = testing::TempDir() + "LevelHostIoTest." +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
+                                 std::to_string(getpid()) + ".pad";
         std::ofstream(path) << text;
         return path;
     }
