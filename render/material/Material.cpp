@@ -562,8 +562,9 @@ Material* Material::GetDefaultMaterial(ObjectDatabase* database)
     }
     material->SetName(String(kDefaultMaterialName));
     texture->SetName(String(kDefaultTextureName));
-    // The checker's colour follows the texture object's identity: its address.
-    MakeCheckerTexture(texture, CheckerColourOf(uint32_t(reinterpret_cast<uintptr_t>(texture))), kCheckerOddColour);
+    // The checker's colour follows the texture object's identity: its creation serial, which unlike its address is
+    // the same on every run.
+    MakeCheckerTexture(texture, CheckerColourOf(uint32_t(texture->GetCreationSerial())), kCheckerOddColour);
     ObjectReferenceTracker::SetFile(texture, String(kDefaultTextureLocation));
 
     Layer layer;
