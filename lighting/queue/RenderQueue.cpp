@@ -100,7 +100,7 @@ int BasicRenderQueue::GetQueuedCount() const
 
 // Negative when a sorts before b, positive when after, 0 when neither. Records of one owner where either has no
 // drawable compare as neither.
-int BasicRenderQueue::CompareGroups(const GroupKey& a, const GroupKey& b)
+inline int BasicRenderQueue::CompareGroups(const GroupKey& a, const GroupKey& b)
 {
     if (a.mBatch != b.mBatch)
     {

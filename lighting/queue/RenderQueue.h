@@ -76,7 +76,8 @@ private:
 
     void SortGrouped(const Array<DrawRecord>& bucket);
     void DrawInOrder(Array<DrawRecord>& bucket, RenderView* context);
-    static int CompareGroups(const GroupKey& a, const GroupKey& b);
+    // Inline: the partition loop calls it for each record of each range, where a call cost more than the comparing.
+    static inline int CompareGroups(const GroupKey& a, const GroupKey& b);
 
     // Sort buffers, kept between frames.
     Array<uint32_t> mOrder;
