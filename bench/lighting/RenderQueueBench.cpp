@@ -4,11 +4,14 @@
 
 #include "lighting/queue/RenderQueue.h"
 #include "mesh/drawable/DrawableObjectResource.h"
+#include "render/texture/Texture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <deque>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -60,7 +63,10 @@ struct Scene
     {
         std::mt19937 random(2026);
         std::uniform_real_distribution<float> place(-200.0f, 200.0f);
-        alignas(16) static char textures[kTextures][16];
+        for (int i = 0; i < kTextures; ++i)
+        {
+            mTextures.emplace_back(new Texture());
+        }
         for (int i = 0; i < kOwners; ++i)
         {
             uint32_t order = random() % RenderQueue::kOrderCount;
@@ -74,7 +80,7 @@ struct Scene
             drawable.mBounds = Box(centre - Vector3(1, 1, 1), centre + Vector3(1, 1, 1));
             drawable.mState.SetSortOrder(int32_t(random() % RenderQueue::kOrderCount));
             drawable.mState.SetSortMode(random() % 5 < 3 ? 0 : int32_t(1 + random() % 2));
-            drawable.mState.mTextures[0] = reinterpret_cast<Texture*>(textures[random() % kTextures]);
+            drawable.mState.mTextures[0] = mTextures[random() % kTextures].get();
             if (random() % 5 < 3)
             {
                 drawable.mOwner = &mOwners[random() % kOwners];
@@ -83,6 +89,8 @@ struct Scene
         mView.mDepthAxis = Vector3(0, 1, 0);
     }
 
+    // Owned by the scene alone: nothing takes a reference on them.
+    std::vector<std::unique_ptr<Texture>> mTextures;
     std::deque<SilentOwner> mOwners;
     std::deque<SilentDrawable> mDrawables;
     RenderView mView;

@@ -3,6 +3,7 @@
 #include "base/system/Assert.h"
 #include "mesh/drawable/DrawableObjectResource.h"
 #include "render/DrawList.h"
+#include "render/texture/Texture.h"
 
 #include <cstring>
 #include <utility>
@@ -14,6 +15,8 @@ namespace
 constexpr uint32_t kPivotMultiplier = 1664525u;
 constexpr uint32_t kPivotIncrement = 1013904223u;
 constexpr int kPivotShift = 8;
+// The group key of a missing owner or texture: below every creation serial, so ownerless records sort first.
+constexpr uint64_t kNoSerial = 0;
 
 uint32_t RenderStateWord(const DrawRecord& record, const DrawableObject* added)
 {
@@ -97,7 +100,7 @@ int BasicRenderQueue::GetQueuedCount() const
 
 // Negative when a sorts before b, positive when after, 0 when neither. Records of one owner where either has no
 // drawable compare as neither.
-int BasicRenderQueue::CompareGroups(const GroupKey& a, const GroupKey& b)
+inline int BasicRenderQueue::CompareGroups(const GroupKey& a, const GroupKey& b)
 {
     if (a.mBatch != b.mBatch)
     {
@@ -128,14 +131,15 @@ void BasicRenderQueue::SortGrouped(const Array<DrawRecord>& bucket)
         const DrawRecord& record = bucket[i];
         GroupKey& key = mGroupKeys[i];
         key = GroupKey{};
-        key.mBatch = reinterpret_cast<uintptr_t>(record.mResource);
+        key.mBatch = record.mResource != nullptr ? record.mResource->GetCreationSerial() : kNoSerial;
         key.mHasDrawable = record.mDrawable != nullptr;
         if (key.mHasDrawable)
         {
             const DrawableRenderState* state = record.mDrawable->GetRenderState();
             for (int slot = 0; slot < DrawableRenderState::kTextureSlots; ++slot)
             {
-                key.mTextures[slot] = reinterpret_cast<uintptr_t>(state->mTextures[slot]);
+                const Texture* texture = state->mTextures[slot];
+                key.mTextures[slot] = texture != nullptr ? texture->GetCreationSerial() : kNoSerial;
             }
         }
     }

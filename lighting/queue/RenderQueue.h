@@ -17,8 +17,9 @@
 // drawables whose sort mode asks for it. Records without a batch owner are drawn one by one with their own scissor
 // and clip flags. After End the renderer's scissor is its whole viewport and every clip plane is on.
 //
-// Grouping compares owner and texture addresses, so the order of unrelated groups may differ between runs; only the
-// grouping itself is fixed. Main thread only.
+// Groups are ordered by the creation serials of their owner and textures, never by addresses, so that one scene
+// draws in one order on every run and whatever the allocator did; records that tie keep an order that follows only
+// the order they were added in. Main thread only.
 class RenderQueue
 {
 public:
@@ -67,14 +68,16 @@ protected:
 private:
     struct GroupKey
     {
-        uintptr_t mBatch;
+        // Creation serials (DrawableObjectResource, Texture), 0 for none.
+        uint64_t mBatch;
         bool mHasDrawable;
-        uintptr_t mTextures[DrawableRenderState::kTextureSlots];
+        uint64_t mTextures[DrawableRenderState::kTextureSlots];
     };
 
     void SortGrouped(const Array<DrawRecord>& bucket);
     void DrawInOrder(Array<DrawRecord>& bucket, RenderView* context);
-    static int CompareGroups(const GroupKey& a, const GroupKey& b);
+    // Inline: the partition loop calls it for each record of each range, where a call cost more than the comparing.
+    static inline int CompareGroups(const GroupKey& a, const GroupKey& b);
 
     // Sort buffers, kept between frames.
     Array<uint32_t> mOrder;

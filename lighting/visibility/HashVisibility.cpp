@@ -23,12 +23,18 @@ HashVisibility::~HashVisibility() = default;
 
 void HashVisibility::Add(DrawableObject* drawable)
 {
-    mObjects.FindOrInsert(drawable, 0);
+    if (mObjects.Insert(drawable, 0) != nullptr)
+    {
+        mAdded.Add(drawable);
+    }
 }
 
 void HashVisibility::Remove(DrawableObject* drawable)
 {
-    mObjects.Remove(drawable);
+    if (mObjects.Remove(drawable))
+    {
+        mAdded.RemoveAt(mAdded.Find(drawable));
+    }
 }
 
 void HashVisibility::Update(DrawableObject*) {}
@@ -36,17 +42,15 @@ void HashVisibility::Update(DrawableObject*) {}
 void HashVisibility::Draw(RenderView& view, RenderQueue& queue)
 {
     queue.Begin(view);
-    for (auto& entry : mObjects)
+    for (DrawableObject* drawable : mAdded)
     {
-        DrawableObject* drawable = entry.GetKey();
         if (drawable->IsVisible())
         {
             LightDrawable(view, drawable);
         }
     }
-    for (auto& entry : mObjects)
+    for (DrawableObject* drawable : mAdded)
     {
-        DrawableObject* drawable = entry.GetKey();
         if (!IsShown(view, drawable))
         {
             continue;
@@ -71,9 +75,8 @@ void HashVisibility::PrepareOutput(Array<DrawableObject*>& out) const
 void HashVisibility::QueryVolume(const ConvexVolume& volume, Array<DrawableObject*>& out)
 {
     PrepareOutput(out);
-    for (auto& entry : mObjects)
+    for (DrawableObject* drawable : mAdded)
     {
-        DrawableObject* drawable = entry.GetKey();
         if (volume.ClassifyBox(GetDrawableBounds(drawable), kAllPlanes) != VolumeOutside)
         {
             out.Add(drawable);
@@ -84,9 +87,8 @@ void HashVisibility::QueryVolume(const ConvexVolume& volume, Array<DrawableObjec
 void HashVisibility::QuerySphere(const Sphere& sphere, Array<DrawableObject*>& out)
 {
     PrepareOutput(out);
-    for (auto& entry : mObjects)
+    for (DrawableObject* drawable : mAdded)
     {
-        DrawableObject* drawable = entry.GetKey();
         if (Sphere::IntersectsBox(sphere, GetDrawableBounds(drawable)))
         {
             out.Add(drawable);
@@ -97,9 +99,8 @@ void HashVisibility::QuerySphere(const Sphere& sphere, Array<DrawableObject*>& o
 void HashVisibility::QueryBox(const Box& box, Array<DrawableObject*>& out)
 {
     PrepareOutput(out);
-    for (auto& entry : mObjects)
+    for (DrawableObject* drawable : mAdded)
     {
-        DrawableObject* drawable = entry.GetKey();
         if (BoxesTouch(box, GetDrawableBounds(drawable)))
         {
             out.Add(drawable);
@@ -109,9 +110,8 @@ void HashVisibility::QueryBox(const Box& box, Array<DrawableObject*>& out)
 
 void HashVisibility::QueryBoxCallback(const Box& box, Callback callback, void* context)
 {
-    for (auto& entry : mObjects)
+    for (DrawableObject* drawable : mAdded)
     {
-        DrawableObject* drawable = entry.GetKey();
         if (BoxesTouch(box, GetDrawableBounds(drawable)))
         {
             callback(context, drawable);

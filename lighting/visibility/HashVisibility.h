@@ -6,8 +6,10 @@
 #include <cstdint>
 
 // The visibility system of a scene small enough to test everything: its drawables in a hash set keyed by address,
-// every draw and every query walking all of them. A drawable wholly inside the view volume is queued without clip
-// planes, one crossing it with all of them. Moves need no work; loading needs no batching.
+// every draw and every query walking all of them in the order they were added (never the set's own order, which
+// follows the addresses), so one scene draws alike whatever the allocator did. A drawable wholly inside the view
+// volume is queued without clip planes, one crossing it with all of them. Moves need no work; loading needs no
+// batching; a removal walks the list.
 class HashVisibility : public VisibilitySystem
 {
 public:
@@ -38,4 +40,6 @@ private:
 
     // A set: the values are unused.
     HashMap<DrawableObject*, uint8_t> mObjects;
+    // The same drawables in the order they were added.
+    Array<DrawableObject*> mAdded;
 };

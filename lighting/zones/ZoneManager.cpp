@@ -82,6 +82,7 @@ void ZoneManager::ReleaseAll()
     mOccluders.Clear(false);
     mZones.Clear(false);
     mVisibleSet.Clear();
+    mVisibleOrder.Clear(false);
 }
 
 void ZoneManager::CollectPortals(ObjectDatabase& database)
@@ -202,7 +203,7 @@ void ZoneManager::Remove(DrawableObject* drawable)
             zone->mObjects.RemoveAt(at);
         }
     }
-    mVisibleSet.Remove(drawable);
+    RemoveVisible(drawable);
 }
 
 void ZoneManager::FindZonesAt(const Vector3& point, Array<Zone*>& out)
@@ -246,8 +247,9 @@ void ZoneManager::UpdateOccluderVolumes(const ConvexVolume& view, const Vector3&
 
 void ZoneManager::ResetVisibleSet()
 {
-    // The block keeps its size: a view sees about as many drawables as the one before it.
+    // The blocks keep their size: a view sees about as many drawables as the one before it.
     mVisibleSet.Clear();
+    mVisibleOrder.Clear(true);
 }
 
 void ZoneManager::Draw(RenderView& view, RenderQueue& queue)
@@ -280,14 +282,14 @@ void ZoneManager::Draw(RenderView& view, RenderQueue& queue)
             AddVisible(volume, drawable);
         }
     }
-    for (const auto& entry : mVisibleSet)
+    for (DrawableObject* drawable : mVisibleOrder)
     {
-        LightDrawable(view, entry.GetKey());
+        LightDrawable(view, drawable);
     }
     queue.Begin(view);
-    for (const auto& entry : mVisibleSet)
+    for (DrawableObject* drawable : mVisibleOrder)
     {
-        queue.Add(entry.GetKey(), nullptr, entry.GetValue());
+        queue.Add(drawable, nullptr, *mVisibleSet.Find(drawable));
     }
     queue.End(view);
     mCurrentView = nullptr;
@@ -499,7 +501,7 @@ void ZoneManager::AddVisible(const ConvexVolume& volume, DrawableObject* object)
     {
         if (!object->IsInVisibleRange(volume.mOrigin))
         {
-            mVisibleSet.Remove(object);
+            RemoveVisible(object);
         }
         else if (*flags != kInside && volume.ClassifyBox(box, kAllPlanes) == VolumeInside)
         {
@@ -513,6 +515,15 @@ void ZoneManager::AddVisible(const ConvexVolume& volume, DrawableObject* object)
         return;
     }
     mVisibleSet.Insert(object, side == VolumeInside ? kInside : kCrossing);
+    mVisibleOrder.Add(object);
+}
+
+void ZoneManager::RemoveVisible(DrawableObject* object)
+{
+    if (mVisibleSet.Remove(object))
+    {
+        mVisibleOrder.RemoveAt(mVisibleOrder.Find(object));
+    }
 }
 
 void ZoneManager::QueryVolume(const ConvexVolume& volume, Array<DrawableObject*>& out)
@@ -530,12 +541,7 @@ void ZoneManager::QueryVolume(const ConvexVolume& volume, Array<DrawableObject*>
     {
         VisitZone(volume, zone, kDepthBudget, 0.0f);
     }
-    out.Clear(true);
-    out.Reserve(mVisibleSet.GetCount());
-    for (const auto& entry : mVisibleSet)
-    {
-        out.Add(entry.GetKey());
-    }
+    out.Assign(mVisibleOrder);
 }
 
 void ZoneManager::QuerySphere(const Sphere& sphere, Array<DrawableObject*>& out)

@@ -20,7 +20,8 @@ class Zone;
 // that faces the eye, lies in the current volume and is not hidden behind an occluder narrows the volume to what is
 // seen through it and leads into the zone behind it. The walk never crosses a portal it is already inside and stops
 // 19 zones deep, so cycles of portals end. Everything reached enters the visible set once, with clip flags 63 while
-// it crosses a plane of a volume it was seen through and 0 once one holds it wholly; the set is then lit and queued.
+// it crosses a plane of a volume it was seen through and 0 once one holds it wholly; the set is then lit and queued
+// in the order the walk reached its drawables, never in the set's own order, which follows their addresses.
 // Drawables that are not static meshes of a zone stay in the base kd-tree. A level without zones is drawn from the
 // base tree with occluder culling. Portals and occluders whose polygon is unusable (fewer than three points, no area,
 // not planar) are left out at the rebuild with a report. Main thread only; a query must not run inside a Draw.
@@ -84,6 +85,7 @@ private:
     void VisitPortals(const ConvexVolume& volume, Zone* zone, bool front, int depth, float& nearCarry);
     bool IsHiddenByOccluder(const Array<Vector3>& points) const;
     void AddVisible(const ConvexVolume& volume, DrawableObject* object);
+    void RemoveVisible(DrawableObject* object);
     void ResetVisibleSet();
     void RefreshZoneObjects(Zone* zone);
     void ReleaseAll();
@@ -98,6 +100,8 @@ private:
     Array<ConvexVolume> mOccluderVolumes;
     RenderView* mCurrentView = nullptr;
     HashMap<DrawableObject*, uint32_t> mVisibleSet;
+    // The visible set's drawables in the order they entered it.
+    Array<DrawableObject*> mVisibleOrder;
     OccluderBspTree mOccluderBsp;
     KdTree mZoneTree;
     Array<KdTreeObject*> mZoneHits;

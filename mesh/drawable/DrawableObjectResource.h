@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/CreationSerial.h"
 #include "base/containers/RttiNode.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
@@ -33,7 +34,12 @@ public:
 
     DrawableRenderState& GetResourceRenderState() { return mRenderState; }
     const DrawableRenderState& GetResourceRenderState() const { return mRenderState; }
+    // When the resource was made: the render queue orders batch owners by it.
+    uint64_t GetCreationSerial() const { return mCreationSerial.Get(); }
 
 protected:
     DrawableRenderState mRenderState;
+
+private:
+    CreationSerial<DrawableObjectResource> mCreationSerial;
 };

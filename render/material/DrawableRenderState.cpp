@@ -5,7 +5,6 @@
 #include "render/texture/Texture.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace
 {
@@ -68,23 +67,16 @@ void DrawableRenderState::SetTextures(Texture* const* textures, int count, Drawa
     count = std::max(count, 0);
     std::copy(textures, textures + count, list);
 
-    // Repeats sit side by side once sorted by address; each is replaced by the last entry.
-    std::sort(list, list + count, std::less<Texture*>());
-    for (int i = count - 1; i > 0; --i)
-    {
-        if (list[i] == list[i - 1])
-        {
-            list[i] = list[count - 1];
-            --count;
-        }
-    }
+    // Creation serials, not addresses, break ties of size: the slots, and with them the render queue's groups, must
+    // not depend on where the allocator put the textures. Distinct textures never tie, so repeats end side by side.
     std::sort(list, list + count,
               [size](Texture* a, Texture* b)
               {
                   uint32_t sizeA = size(a);
                   uint32_t sizeB = size(b);
-                  return sizeA != sizeB ? sizeA > sizeB : std::greater<Texture*>()(a, b);
+                  return sizeA != sizeB ? sizeA > sizeB : a->GetCreationSerial() > b->GetCreationSerial();
               });
+    count = int(std::unique(list, list + count) - list);
     for (int slot = 0; slot < kTextureSlots; ++slot)
     {
         state.mTextures[slot] = slot < count ? list[slot] : nullptr;

@@ -49,8 +49,8 @@ struct DrawableRenderState
     bool SetBit(uint32_t bit, bool on);
 
     // The texture slots from a list of textures (nulls are not expected; repeats are): at most four distinct ones,
-    // the largest in graphics memory first, of two the same size the one at the higher address first; null after
-    // them. The list itself is not changed.
+    // the largest in graphics memory first, of two the same size the one made later (the higher creation serial)
+    // first; null after them. The list itself is not changed.
     using TextureSizeFunction = uint32_t (*)(const Texture* texture);
     static void SetTextures(Texture* const* textures, int count, DrawableRenderState& state);
     static void SetTextures(Texture* const* textures, int count, DrawableRenderState& state, TextureSizeFunction size);

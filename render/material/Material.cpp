@@ -1,6 +1,7 @@
 #include "render/material/Material.h"
 
 #include "base/containers/Counted.h"
+#include "base/containers/HashBytes.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
 #include "base/system/Report.h"
@@ -563,8 +564,10 @@ Material* Material::GetDefaultMaterial(ObjectDatabase* database)
     }
     material->SetName(String(kDefaultMaterialName));
     texture->SetName(String(kDefaultTextureName));
-    // The checker's colour follows the texture object's identity: its address.
-    MakeCheckerTexture(texture, CheckerColourOf(uint32_t(reinterpret_cast<uintptr_t>(texture))), kCheckerOddColour);
+    // The checker's colour follows the texture object's identity: its creation serial, which unlike its address is
+    // the same on every run, hashed so that the small serials spread over every colour instead of all being dark.
+    const uint64_t serial = texture->GetCreationSerial();
+    MakeCheckerTexture(texture, CheckerColourOf(HashBytes(&serial, int(sizeof(serial)), 0)), kCheckerOddColour);
     ObjectReferenceTracker::SetFile(texture, String(kDefaultTextureLocation));
 
     Layer layer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/CreationSerial.h"
 #include "base/containers/String.h"
 #include "base/image/Colour.h"
 #include "core/object/ClassRegistration.h"
@@ -98,6 +99,8 @@ public:
     int32_t GetMipL() const { return mMipL; }
     void SetMipL(int32_t mipL) { mMipL = mipL; }
     uint8_t* GetBlock() const { return mBlock; }
+    // When the texture was made: what orders textures wherever the order must not follow their addresses.
+    uint64_t GetCreationSerial() const { return mCreationSerial.Get(); }
 
 private:
     void GiveBlockBack(uint32_t delayFrames);
@@ -117,6 +120,7 @@ private:
     bool mOwnsBlock = false;
     TexturePiece mPalettePiece = {};
     Array<TexturePiece> mPieces;
+    CreationSerial<Texture> mCreationSerial;
 };
 
 // The per-level manager of textures; it carries the maximum texture size that the ".ctx" reader applies.

@@ -1,11 +1,15 @@
 #include "lighting/queue/RenderQueue.h"
 
+#include "render/texture/Texture.h"
 #include "tests/lighting/queue/QueueTestSupport.h"
+#include "tests/support/Held.h"
+#include "tests/support/PlacedObjects.h"
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -202,9 +206,10 @@ TEST_F(RenderQueueTest, GroupedBucketDrawsOwnerlessFirstThenOneBatchPerOwner)
 
 TEST_F(RenderQueueTest, GroupedDrawablesWithTheSameTexturesDrawTogether)
 {
-    // Never read: only their addresses order the groups, lowest first.
-    alignas(16) static char textures[3][16];
-    auto texture = [](int i) { return reinterpret_cast<Texture*>(textures[i]); };
+    // Made in index order: that order orders the groups, earliest first.
+    Held<Texture> textures[] = {Held<Texture>(new Texture()), Held<Texture>(new Texture()),
+                                Held<Texture>(new Texture())};
+    auto texture = [&textures](int i) { return textures[i].Get(); };
     const struct
     {
         const char* name;
@@ -355,7 +360,8 @@ TEST_F(RenderQueueTest, RandomGroupedBucketsFormOneBatchPerOwner)
     {
         owners.emplace_back("O" + std::to_string(i), &mLog);
     }
-    alignas(16) static char textures[4][16];
+    Held<Texture> textures[] = {Held<Texture>(new Texture()), Held<Texture>(new Texture()),
+                                Held<Texture>(new Texture()), Held<Texture>(new Texture())};
     for (int round = 0; round < 5; ++round)
     {
         SCOPED_TRACE(round);
@@ -367,7 +373,7 @@ TEST_F(RenderQueueTest, RandomGroupedBucketsFormOneBatchPerOwner)
         {
             LoggedDrawable& drawable = mDrawables.emplace_back("d" + std::to_string(i), &mLog);
             uint32_t pick = random() % (kOwners + 1);
-            drawable.mState.mTextures[0] = reinterpret_cast<Texture*>(textures[random() % 4]);
+            drawable.mState.mTextures[0] = textures[random() % 4].Get();
             if (pick == kOwners)
             {
                 ++ownerless;
@@ -395,6 +401,44 @@ TEST_F(RenderQueueTest, RandomGroupedBucketsFormOneBatchPerOwner)
         }
         EXPECT_EQ(batched, perOwner);
     }
+}
+
+// One scene built twice, its batch owners and textures made in the same order both times but lying in memory in
+// opposite orders: it draws in one order, so what decides the order of the groups is the scene and not the allocator.
+TEST_F(RenderQueueTest, TheSameSceneDrawsInOneOrderWhereverItsOwnersAndTexturesLie)
+{
+    constexpr int kOwners = 6;
+    constexpr int kTextures = 5;
+    constexpr int kItems = 120;
+    auto draw = [this](bool highestFirst)
+    {
+        PlacedObjects<LoggedBatchOwner> ownerBlocks(kOwners, highestFirst);
+        PlacedObjects<Texture> textureBlocks(kTextures, highestFirst);
+        std::vector<std::unique_ptr<LoggedBatchOwner>> owners;
+        std::vector<Held<Texture>> textures;
+        for (int i = 0; i < kOwners; ++i)
+        {
+            owners.emplace_back(ownerBlocks.Make("O" + std::to_string(i), &mLog));
+        }
+        for (int i = 0; i < kTextures; ++i)
+        {
+            textures.emplace_back(textureBlocks.Make());
+        }
+        mLog.clear();
+        mDrawables.clear();
+        std::mt19937 random(4242);
+        for (int i = 0; i < kItems; ++i)
+        {
+            LoggedDrawable& drawable = mDrawables.emplace_back("d" + std::to_string(i), &mLog);
+            drawable.mState.mTextures[0] = textures[random() % kTextures].Get();
+            const uint32_t pick = random() % (kOwners + 1);
+            drawable.mOwner = pick < kOwners ? owners[pick].get() : nullptr;
+        }
+        SortedRenderQueue queue;
+        return DrawAll(queue, mDrawables);
+    };
+    const std::string lowestFirst = draw(false);
+    EXPECT_EQ(draw(true), lowestFirst);
 }
 
 // Random centres around the eye: each depth-sorted bucket comes out ordered by the signed squared distance (negated

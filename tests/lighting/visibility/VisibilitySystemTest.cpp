@@ -7,10 +7,12 @@
 #include "lighting/visibility/KdTreeVisibility.h"
 #include "mesh/drawable/DrawableRegistry.h"
 #include "tests/lighting/visibility/VisibilityTestSupport.h"
+#include "tests/support/PlacedObjects.h"
 
 #include <deque>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -157,6 +159,42 @@ TEST_F(VisibilitySystemTest, WithoutAViewVolumeEveryShownDrawableIsQueuedClipped
 
         std::set<std::string> added(queue.mCalls.begin() + 1, queue.mCalls.end() - 1);
         EXPECT_EQ(added, (std::set<std::string>{"x0/63", "x20/63"}));
+    }
+}
+
+// The same drawables made in the same order twice, lying in memory in opposite orders the second time: each system
+// queues them, and answers a query with them, in one order both times.
+TEST_F(VisibilitySystemTest, TheSameDrawablesComeInOneOrderWhereverTheyLie)
+{
+    constexpr int kDrawables = 12;
+    const Box everything(Vector3(-100, -100, -100), Vector3(100, 100, 100));
+    for (const System& kind : kSystems)
+    {
+        SCOPED_TRACE(kind.name);
+        std::vector<std::string> seen[2];
+        for (bool highestFirst : {false, true})
+        {
+            PlacedObjects<LoggedDrawable> blocks(kDrawables, highestFirst);
+            std::vector<std::unique_ptr<LoggedDrawable>> drawables;
+            std::unique_ptr<VisibilitySystem> system = kind.make();
+            for (int i = 0; i < kDrawables; ++i)
+            {
+                const Vector3 at(float(i % 4), float(i / 4), 0);
+                drawables.emplace_back(blocks.Make("d" + std::to_string(i), &mLog, CubeAt(at)));
+                system->Add(drawables.back().get());
+            }
+            RenderView view;
+            RecordingQueue queue;
+            system->Draw(view, queue);
+            Array<DrawableObject*> found;
+            system->QueryBox(everything, found);
+            seen[highestFirst] = queue.mCalls;
+            for (DrawableObject* drawable : found)
+            {
+                seen[highestFirst].push_back(static_cast<LoggedDrawable*>(drawable)->mName);
+            }
+        }
+        EXPECT_EQ(seen[1], seen[0]);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/ZoneDistanceTable.h"
 #include "tests/lighting/zones/ZoneTestSupport.h"
+#include "tests/support/PlacedObjects.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <cmath>
@@ -27,10 +28,13 @@ public:
     {
         mFlags[static_cast<ZoneMesh*>(drawable)->mLabel] = clipFlags;
         mCalls.push_back("add");
+        mOrder.push_back(static_cast<ZoneMesh*>(drawable)->mLabel);
     }
 
     std::vector<std::string> mCalls;
     std::map<std::string, uint32_t> mFlags;
+    // The labels in the order they were added.
+    Labels mOrder;
 };
 
 // Draws the view of an eye looking along +y.
@@ -320,6 +324,43 @@ TEST(ZoneManager, ALevelWithoutZonesDrawsTheBaseTreeWithOccluderCulling)
     {
         manager.Remove(mesh);
     }
+}
+
+// One room of a dozen meshes built twice, the meshes made in the same order both times but lying in memory in
+// opposite orders the second time: the walk queues them, and a volume query answers them, in one order both times.
+TEST(ZoneManager, TheSameLevelComesInOneOrderWhereverItsMeshesLie)
+{
+    constexpr int kMeshes = 12;
+    Labels seen[2];
+    for (bool highestFirst : {false, true})
+    {
+        PlacedObjects<ZoneMesh> blocks(kMeshes, highestFirst);
+        ZoneLevel level;
+        std::vector<ZoneMesh*> meshes;
+        for (int i = 0; i < kMeshes; ++i)
+        {
+            const float x = float(i % 4) * 2.0f - 3.0f;
+            const float y = 4.0f + float(i / 4) * 2.0f;
+            const Box box(Vector3(x - 0.5f, y - 0.5f, 0), Vector3(x + 0.5f, y + 0.5f, 1));
+            meshes.push_back(level.Hold(blocks.Make("m" + std::to_string(i), box)));
+        }
+        meshes.push_back(level.AddMesh("room", Box(Vector3(-5, 0, 0), Vector3(5, 10, 5))));
+        level.AddZone(1, meshes);
+        ZoneManager manager;
+        manager.Rebuild(level.mDatabase);
+        ConvexVolume volume;
+        LabelQueue queue;
+        DrawAlongY(manager, Vector3(0, 1, 1.5f), 1, queue, volume);
+        Array<DrawableObject*> found;
+        manager.QueryVolume(volume, found);
+        seen[highestFirst] = queue.mOrder;
+        for (DrawableObject* drawable : found)
+        {
+            seen[highestFirst].push_back(static_cast<ZoneMesh*>(drawable)->mLabel);
+        }
+        EXPECT_EQ(queue.mOrder.size(), size_t(kMeshes + 1));
+    }
+    EXPECT_EQ(seen[1], seen[0]);
 }
 
 TEST(ZoneManager, AViewWithoutAFarPlaneDrawsNothing)

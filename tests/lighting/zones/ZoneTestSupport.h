@@ -103,7 +103,7 @@ public:
 
     ZoneMesh* AddMesh(const std::string& name, const Box& bounds) { return Hold(new ZoneMesh(name, bounds)); }
 
-    Zone* AddZone(int id, std::initializer_list<ZoneMesh*> meshes)
+    Zone* AddZone(int id, const std::vector<ZoneMesh*>& meshes)
     {
         Zone* zone = Hold(new Zone());
         zone->mZoneId = id;

@@ -5,35 +5,56 @@
 #include "render/material/Material.h"
 #include "render/texture/Texture.h"
 #include "tests/support/Held.h"
+#include "tests/support/PlacedObjects.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
 namespace
 {
-// Stand-ins for textures: distinct addresses in ascending order, never read; their graphics-memory sizes come from a
-// table of the test's.
-alignas(16) char gTextureBytes[8];
-uint32_t gSizes[8];
+constexpr int kTextures = 8;
+// The fixture's textures and their graphics-memory sizes, from a table of the test's.
+Texture* gTextures[kTextures];
+uint32_t gSizes[kTextures];
 
 Texture* T(int i)
 {
-    return reinterpret_cast<Texture*>(&gTextureBytes[i]);
+    return gTextures[i];
 }
 
 uint32_t SizeOf(const Texture* texture)
 {
-    return gSizes[reinterpret_cast<const char*>(texture) - gTextureBytes];
+    return gSizes[std::find(std::begin(gTextures), std::end(gTextures), texture) - std::begin(gTextures)];
 }
 
 std::vector<Texture*> Slots(const DrawableRenderState& state)
 {
     return std::vector<Texture*>(state.mTextures, state.mTextures + DrawableRenderState::kTextureSlots);
 }
+
+// Textures made in index order that lie in memory highest address first, so that a slot order that followed their
+// addresses would show; never drawn.
+class DrawableTextureList : public ::testing::Test
+{
+protected:
+    DrawableTextureList()
+    {
+        for (int i = 0; i < kTextures; ++i)
+        {
+            gTextures[i] = mHeld.emplace_back(mBlocks.Make()).Get();
+        }
+    }
+    ~DrawableTextureList() override { std::fill(std::begin(gTextures), std::end(gTextures), nullptr); }
+
+    PlacedObjects<Texture> mBlocks{kTextures, true};
+    std::vector<Held<Texture>> mHeld;
+};
 } // namespace
 
-TEST(DrawableTextureList, KeepsFourDistinctTexturesLargestFirst)
+TEST_F(DrawableTextureList, KeepsFourDistinctTexturesLargestFirst)
 {
     struct Case
     {
@@ -46,7 +67,7 @@ TEST(DrawableTextureList, KeepsFourDistinctTexturesLargestFirst)
         {"five distinct: the smallest is dropped", {100, 500, 300, 200, 400}, {0, 1, 2, 3, 4}, {1, 4, 2, 3}},
         {"one texture three times takes one slot", {64}, {0, 0, 0}, {0, -1, -1, -1}},
         {"repeats among others", {10, 20, 30}, {2, 0, 2, 1, 0}, {2, 1, 0, -1}},
-        {"equal sizes: the higher address first", {50, 50, 50}, {0, 2, 1}, {2, 1, 0, -1}},
+        {"equal sizes: the one made later first, wherever it lies", {50, 50, 50}, {0, 2, 1}, {2, 1, 0, -1}},
         {"{B, A, B} of equal size", {7, 7}, {1, 0, 1}, {1, 0, -1, -1}},
         {"empty", {}, {}, {-1, -1, -1, -1}},
         {"six distinct", {6, 5, 4, 3, 2, 1}, {5, 4, 3, 2, 1, 0}, {0, 1, 2, 3}},
@@ -77,7 +98,7 @@ TEST(DrawableTextureList, KeepsFourDistinctTexturesLargestFirst)
     }
 }
 
-TEST(DrawableTextureList, LongListsAreHandledWhole)
+TEST_F(DrawableTextureList, LongListsAreHandledWhole)
 {
     // More entries than fit the small copy on the stack: every texture eight times over.
     std::fill(std::begin(gSizes), std::end(gSizes), 0);
