@@ -2,10 +2,10 @@
 
 #include "collision/physics/PhysicsLibrary.h"
 #include "entity/EntityLibrary.h"
-#include "game/GameLibrary.h"
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
+#include "online/OnlineLibrary.h"
 #include "sound/SoundLibrary.h"
 
 void RunStartupTable()
@@ -17,5 +17,5 @@ void RunStartupTable()
     RegisterLighting();
     RegisterSound();
     RegisterEntity();
-    RegisterGameClasses();
+    RegisterOnline();
 }

@@ -1,0 +1,14 @@
+#include "online/OnlineLibrary.h"
+
+#include "game/GameLibrary.h"
+
+void RegisterOnline()
+{
+    static bool sRegistered = false;
+    if (sRegistered)
+    {
+        return;
+    }
+    sRegistered = true;
+    RegisterGameClasses();
+}
