@@ -1,0 +1,249 @@
+#include "tests/support/RecordingTalvexSession.h"
+
+#include <string>
+#include <utility>
+
+RecordingTalvexSession::RecordingTalvexSession() : mPrevious(TalvexSetSessionLibrary(this)) {}
+
+RecordingTalvexSession::~RecordingTalvexSession()
+{
+    TalvexSetSessionLibrary(mPrevious);
+}
+
+void RecordingTalvexSession::Script(const std::string& entry, std::vector<int32_t> results)
+{
+    mResults[entry].insert(mResults[entry].end(), results.begin(), results.end());
+}
+
+std::vector<std::string> RecordingTalvexSession::TakeCalls()
+{
+    return std::exchange(mCalls, {});
+}
+
+int32_t RecordingTalvexSession::Answer(const std::string& entry, std::string line) const
+{
+    mCalls.push_back(line.empty() ? entry : entry + " " + line);
+    std::deque<int32_t>& results = mResults[entry];
+    if (results.empty())
+    {
+        return kTalvexOk;
+    }
+    const int32_t result = results.front();
+    results.pop_front();
+    return result;
+}
+
+void RecordingTalvexSession::ClientJoins(int32_t clientId)
+{
+    mEvents.push_back(
+        [this, clientId]
+        {
+            if (mConnect.mClientJoined)
+            {
+                mConnect.mClientJoined(0, clientId, mConnect.mUser);
+            }
+            if (mJoin.mWorldCallback)
+            {
+                const TalvexMembershipRecord record{0, 0, clientId};
+                mJoin.mWorldCallback(&record, mJoin.mUser);
+            }
+        });
+}
+
+void RecordingTalvexSession::ClientLeaves(int32_t clientId)
+{
+    mEvents.push_back(
+        [this, clientId]
+        {
+            if (mConnect.mClientLeft)
+            {
+                mConnect.mClientLeft(0, clientId, mConnect.mUser);
+            }
+            if (mJoin.mWorldCallback)
+            {
+                const TalvexMembershipRecord record{1, 0, clientId};
+                mJoin.mWorldCallback(&record, mJoin.mUser);
+            }
+        });
+}
+
+void RecordingTalvexSession::HostChanges(int32_t newHost)
+{
+    mEvents.push_back(
+        [this, newHost]
+        {
+            mHostId = newHost;
+            if (mJoin.mHostCallback)
+            {
+                mJoin.mHostCallback(newHost, mJoin.mUser);
+            }
+        });
+}
+
+void RecordingTalvexSession::AnswerSample(int32_t error, int32_t milliseconds)
+{
+    mEvents.push_back(
+        [this, error, milliseconds]
+        {
+            if (mSamples.empty())
+            {
+                return;
+            }
+            const Sample sample = mSamples.front();
+            mSamples.pop_front();
+            sample.mCallback(error, milliseconds, sample.mUser);
+        });
+}
+
+void RecordingTalvexSession::Deliver(int32_t sender, std::vector<uint8_t> bytes, int32_t handlerId)
+{
+    mEvents.push_back(
+        [this, sender, bytes, handlerId]
+        {
+            if (handlerId < 1 || handlerId > static_cast<int32_t>(mHandlers.size()))
+            {
+                return;
+            }
+            const Handler& handler = mHandlers[static_cast<size_t>(handlerId - 1)];
+            mConsumed.push_back(
+                handler.mCallback(sender, bytes.data(), static_cast<int32_t>(bytes.size()), handler.mUser));
+        });
+}
+
+int32_t RecordingTalvexSession::SetMemoryCallbacks(TalvexAllocFunction alloc, TalvexFreeFunction free)
+{
+    return Answer("SetMemoryCallbacks", alloc && free ? "" : "null");
+}
+
+int32_t RecordingTalvexSession::Initialize(const TalvexSessionInitParams* params)
+{
+    if (params)
+    {
+        mInit = *params;
+    }
+    return Answer("Initialize", params && params->mWorkArea && params->mTextCallback ? "" : "incomplete");
+}
+
+int32_t RecordingTalvexSession::Close()
+{
+    return Answer("Close", "");
+}
+
+int32_t RecordingTalvexSession::GetStatistics(TalvexSessionStatistics* statistics)
+{
+    if (statistics)
+    {
+        *statistics = TalvexSessionStatistics{};
+        statistics->mSize = sizeof *statistics;
+    }
+    return Answer("GetStatistics", "");
+}
+
+int32_t RecordingTalvexSession::Configure(int32_t sendBufferBytes, int32_t receiveBufferBytes)
+{
+    return Answer("Configure", std::to_string(sendBufferBytes) + " " + std::to_string(receiveBufferBytes));
+}
+
+int32_t RecordingTalvexSession::Connect(const TalvexSessionConnectParams* params, int32_t* connection)
+{
+    mConnect = *params;
+    *connection = 0;
+    return Answer("Connect", std::string(params->mServer.mHost) + ":" + std::to_string(params->mServer.mPort) +
+                                 " world " + std::to_string(params->mServer.mWorldId) + " limit " +
+                                 std::to_string(params->mClientLimit));
+}
+
+int32_t RecordingTalvexSession::GetConnectionState(int32_t connection, int32_t* state) const
+{
+    *state = mConnectionState;
+    return Answer("GetConnectionState", std::to_string(connection));
+}
+
+int32_t RecordingTalvexSession::SetNetworkParams(int32_t connection, int32_t sendIntervalMs, int32_t receiveIntervalMs)
+{
+    return Answer("SetNetworkParams", std::to_string(connection) + " " + std::to_string(sendIntervalMs) + " " +
+                                          std::to_string(receiveIntervalMs));
+}
+
+int32_t RecordingTalvexSession::JoinWorld(const TalvexSessionJoinParams* params)
+{
+    mJoin = *params;
+    return Answer("JoinWorld", std::to_string(params->mConnection) + " \"" + params->mWorldName + "\" objects " +
+                                   std::to_string(params->mObjectLimit) + " mode " + std::to_string(params->mMode));
+}
+
+int32_t RecordingTalvexSession::GetLocalClientId(int32_t connection, int32_t* clientId) const
+{
+    *clientId = mLocalId;
+    return Answer("GetLocalClientId", std::to_string(connection));
+}
+
+int32_t RecordingTalvexSession::GetHostClientId(int32_t connection, int32_t* clientId) const
+{
+    *clientId = mHostId;
+    return Answer("GetHostClientId", std::to_string(connection));
+}
+
+int32_t RecordingTalvexSession::LeaveWorld(int32_t connection)
+{
+    return Answer("LeaveWorld", std::to_string(connection));
+}
+
+int32_t RecordingTalvexSession::Disconnect(int32_t connection)
+{
+    return Answer("Disconnect", std::to_string(connection));
+}
+
+int32_t RecordingTalvexSession::Update(bool full)
+{
+    const int32_t result = Answer(full ? "Update" : "UpdateReduced", "");
+    std::vector<std::function<void()>> events = std::exchange(mEvents, {});
+    for (const std::function<void()>& event : events)
+    {
+        event();
+    }
+    return result;
+}
+
+int32_t RecordingTalvexSession::MeasureLatency(int32_t connection, int32_t client, TalvexLatencyCallback callback,
+                                               void* user)
+{
+    const int32_t result = Answer("MeasureLatency", std::to_string(connection) + " " + std::to_string(client));
+    if (result == kTalvexOk)
+    {
+        mSamples.push_back(Sample{callback, user});
+    }
+    return result;
+}
+
+int32_t RecordingTalvexSession::GetClockMs(uint32_t* milliseconds)
+{
+    *milliseconds = mClockMs;
+    return Answer("GetClockMs", "");
+}
+
+int32_t RecordingTalvexSession::IsReady() const
+{
+    return Answer("IsReady", "");
+}
+
+int32_t RecordingTalvexSession::SetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId)
+{
+    const int32_t result = Answer("SetMessageHandler", "");
+    if (result == kTalvexOk)
+    {
+        mHandlers.push_back(Handler{callback, user});
+        *handlerId = static_cast<int32_t>(mHandlers.size());
+    }
+    return result;
+}
+
+int32_t RecordingTalvexSession::SendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId,
+                                            int32_t size, const void* bytes)
+{
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    mSent.emplace_back(p, p + size);
+    return Answer("SendMessage", std::to_string(type) + " " + std::to_string(connection) + " " +
+                                     std::to_string(target) + " " + std::to_string(handlerId) + " " +
+                                     std::to_string(size));
+}
