@@ -80,6 +80,18 @@ public:
     void NoteError(int32_t code);
     int32_t AverageServerLatencyMs() const;
 
+    // The console's network stack and interface. StartNetworkStack gives 1 when the stack is up, 1000 when the
+    // adaptor driver is not resident after its load, 6 when any other step fails (what loaded before stays loaded).
+    int32_t StartNetworkStack(const char* configurationName, const char* device);
+    // True when the configuration was refused or the interface did not come up.
+    bool ApplyNetworkConfiguration(const void* configuration);
+    bool Close();
+    // The interface's state word, 6 when the status cannot be read.
+    int32_t GetInterfaceState();
+    bool IsSessionActive();
+    // The name servers' dotted texts ("0.0.0.0" for none); true when there was at least one.
+    bool GetLocalAddresses(String& first, String& second);
+
     // Application messages.
     bool SendToClient(uint8_t type, int32_t target, MessageStream& stream);
     bool SendToAll(uint8_t type, MessageStream& stream);
