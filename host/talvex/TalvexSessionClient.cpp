@@ -282,11 +282,44 @@ void TalvexSessionClient::Flush(Connection& c)
     c.mOutbox.erase(c.mOutbox.begin(), c.mOutbox.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 
+bool TalvexSessionClient::Hold(Connection& c, const TalvexFrame& frame)
+{
+    if (c.mHeldBytes + frame.mPayload.size() > kMaxHeldBytes)
+    {
+        Lose(c, "too much arrived while the world's callbacks were held");
+        return false;
+    }
+    c.mHeld.push_back(frame);
+    c.mHeldBytes += frame.mPayload.size();
+    return true;
+}
+
 void TalvexSessionClient::Lose(Connection& c, const char* why)
 {
     if (c.mState == kTalvexConnectionNone)
     {
         return;
+    }
+    // The samples waiting for an answer get none: each is answered with the error, so that none waits for ever.
+    std::map<uint32_t, PendingSample> samples;
+    for (auto it = mSamples.begin(); it != mSamples.end();)
+    {
+        if (it->second.mConnection == &c)
+        {
+            samples.insert(*it);
+            it = mSamples.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    for (const auto& [token, sample] : samples)
+    {
+        if (sample.mCallback)
+        {
+            sample.mCallback(kTalvexNotStarted, 0, sample.mUser);
+        }
     }
     Text("Talvex: connection to %s:%d lost: %s", c.mParams.mServer.mHost, c.mParams.mServer.mPort, why);
     c.mState = kTalvexConnectionNone;
@@ -447,13 +480,7 @@ void TalvexSessionClient::Handle(Connection& c, const TalvexFrame& frame, bool f
         case TalvexKindMessage:
             if (!full)
             {
-                if (c.mHeldBytes + n > kMaxHeldBytes)
-                {
-                    Lose(c, "too much arrived while the world's callbacks were held");
-                    return;
-                }
-                c.mHeld.push_back(frame);
-                c.mHeldBytes += n;
+                Hold(c, frame);
                 return;
             }
             if (!HandleWorldFrame(c, frame))
@@ -662,10 +689,9 @@ void TalvexSessionClient::OnProbe(Connection& c, const TalvexFrame& frame, bool 
 
 void TalvexSessionClient::FailSamplesOf(Connection& c, int32_t target)
 {
-    (void)c;
     for (auto it = mSamples.begin(); it != mSamples.end();)
     {
-        if (it->second.mTarget == target)
+        if (it->second.mTarget == target && it->second.mConnection == &c)
         {
             const PendingSample sample = it->second;
             it = mSamples.erase(it);
@@ -740,10 +766,9 @@ int32_t TalvexSessionClient::JoinWorld(const TalvexSessionJoinParams* params)
                 {
                     Handle(*c, frame, false);
                 }
-                else
+                else if (!Hold(*c, frame))
                 {
-                    c->mHeld.push_back(frame);
-                    c->mHeldBytes += frame.mPayload.size();
+                    break;
                 }
                 continue;
             }
@@ -858,6 +883,8 @@ int32_t TalvexSessionClient::Disconnect(int32_t connection)
         Flush(*c);
         close(c->mFd);
     }
+    // Its samples are forgotten unanswered: their caller gave the connection up.
+    std::erase_if(mSamples, [c](const auto& entry) { return entry.second.mConnection == c; });
     mConnections[connection].reset();
     return kTalvexOk;
 }
@@ -880,7 +907,7 @@ int32_t TalvexSessionClient::MeasureLatency(int32_t connection, int32_t client, 
         return kTalvexBadArgument;
     }
     const uint32_t token = mNextToken++ | kSampleTokenBit;
-    mSamples[token] = PendingSample{NowNs(), client, callback, user};
+    mSamples[token] = PendingSample{NowNs(), client, callback, user, c};
     std::vector<uint8_t> payload;
     if (toServer)
     {

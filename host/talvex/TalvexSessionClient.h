@@ -64,6 +64,7 @@ private:
         int32_t mTarget = 0;
         TalvexLatencyCallback mCallback = nullptr;
         void* mUser = nullptr;
+        const Connection* mConnection = nullptr;
     };
 
     Connection* Find(int32_t connection) const;
@@ -75,6 +76,8 @@ private:
     void OnPong(Connection& c, const TalvexFrame& frame);
     void OnProbe(Connection& c, const TalvexFrame& frame, bool reply);
     void FailSamplesOf(Connection& c, int32_t target);
+    // Keeps a world's frame for the next full update; false (the connection lost) past the bound.
+    bool Hold(Connection& c, const TalvexFrame& frame);
     void Lose(Connection& c, const char* why);
     void Text(const char* format, ...) __attribute__((format(printf, 2, 3)));
     uint64_t NowNs() const;

@@ -35,33 +35,28 @@ int32_t RecordingTalvexSession::Answer(const std::string& entry, std::string lin
 
 void RecordingTalvexSession::ClientJoins(int32_t clientId)
 {
-    mEvents.push_back(
-        [this, clientId]
-        {
-            if (mConnect.mClientJoined)
-            {
-                mConnect.mClientJoined(0, clientId, mConnect.mUser);
-            }
-            if (mJoin.mWorldCallback)
-            {
-                const TalvexMembershipRecord record{0, 0, clientId};
-                mJoin.mWorldCallback(&record, mJoin.mUser);
-            }
-        });
+    Membership(clientId, true);
 }
 
 void RecordingTalvexSession::ClientLeaves(int32_t clientId)
 {
+    Membership(clientId, false);
+}
+
+// As the component tells a change of membership: the connection's callback first, then the world's.
+void RecordingTalvexSession::Membership(int32_t clientId, bool joined)
+{
     mEvents.push_back(
-        [this, clientId]
+        [this, clientId, joined]
         {
-            if (mConnect.mClientLeft)
+            const TalvexClientCallback callback = joined ? mConnect.mClientJoined : mConnect.mClientLeft;
+            if (callback)
             {
-                mConnect.mClientLeft(0, clientId, mConnect.mUser);
+                callback(0, clientId, mConnect.mUser);
             }
             if (mJoin.mWorldCallback)
             {
-                const TalvexMembershipRecord record{1, 0, clientId};
+                const TalvexMembershipRecord record{joined ? 0 : 1, 0, clientId};
                 mJoin.mWorldCallback(&record, mJoin.mUser);
             }
         });

@@ -65,6 +65,7 @@ public:
 
 private:
     int32_t Answer(const std::string& entry, std::string line) const;
+    void Membership(int32_t clientId, bool joined);
 
     TalvexSessionLibrary* mPrevious;
     mutable std::vector<std::string> mCalls;

@@ -1,5 +1,7 @@
 #include "host/talvex/TalvexSessionClient.h"
 
+#include "host/talvex/wire/TalvexMessages.h"
+
 #include "tests/support/TalvexServerRig.h"
 
 #include <gtest/gtest.h>
@@ -367,4 +369,37 @@ TEST(TalvexSessionClient, ALostServerEndsTheConnectionAndTheUpdateSaysSo)
     }
     ASSERT_TRUE(UpdateUntil({&a}, [&] { return a.State() == kTalvexConnectionNone; }));
     EXPECT_EQ(a.mClient.Update(true), kTalvexNotStarted);
+}
+
+TEST(TalvexSessionClient, ASampleWaitingWhenTheConnectionIsLostIsAnsweredWithAnError)
+{
+    // A server that greets and then goes away before it answers anything else.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    Console a;
+    ASSERT_EQ(a.Connect(ntohs(address.sin_port)), kTalvexOk);
+    const int server = accept(listener, nullptr, nullptr);
+    ASSERT_GE(server, 0);
+    std::vector<uint8_t> payload;
+    EncodeWelcome(payload, WireWelcome{});
+    std::vector<uint8_t> frame;
+    AppendFrame(frame, TalvexKindWelcome, 0, payload.data(), payload.size());
+    ASSERT_EQ(send(server, frame.data(), frame.size(), 0), static_cast<ssize_t>(frame.size()));
+    ASSERT_TRUE(UpdateUntil({&a}, [&] { return a.State() == kTalvexConnectionConnected; }));
+
+    std::vector<int32_t> errors;
+    auto record = [](int32_t error, int32_t, void* user)
+    { static_cast<std::vector<int32_t>*>(user)->push_back(error); };
+    ASSERT_EQ(a.mClient.MeasureLatency(a.mConnection, kTalvexServerLatencyTarget, record, &errors), kTalvexOk);
+    close(server);
+    ASSERT_TRUE(UpdateUntil({&a}, [&] { return !errors.empty(); }));
+    EXPECT_EQ(errors, (std::vector<int32_t>{kTalvexNotStarted}));
+    EXPECT_EQ(a.State(), kTalvexConnectionNone);
+    close(listener);
 }

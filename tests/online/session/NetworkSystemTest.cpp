@@ -250,6 +250,10 @@ TEST(NetworkSystem, TheErrorRunGrowsOnFailuresAndShrinksOnGoodUpdates)
 
 TEST(NetworkSystem, LatencyIsSampledOverTheClientsThenTheServer)
 {
+    if (kOnlineAlternateBuild)
+    {
+        GTEST_SKIP() << "the alternate build samples on every update: its row is below";
+    }
     InWorld world;
     world.mSession.ClientJoins(3);
     world.mSession.ClientJoins(5);
@@ -289,6 +293,10 @@ TEST(NetworkSystem, LatencyIsSampledOverTheClientsThenTheServer)
 
 TEST(NetworkSystem, ARefusedOrFailedSampleMovesNothingOn)
 {
+    if (kOnlineAlternateBuild)
+    {
+        GTEST_SKIP() << "the alternate build samples on every update: its row is below";
+    }
     InWorld world;
     world.mSession.ClientJoins(3);
     world.mSystem.Update(1.0f);
@@ -358,6 +366,10 @@ TEST(NetworkSystem, AClientLeavingTakesItsLatencyRecordInEveryOrder)
 
 TEST(NetworkSystem, AClientLeavingWhileNextToBeSampledRestartsTheCycle)
 {
+    if (kOnlineAlternateBuild)
+    {
+        GTEST_SKIP() << "the alternate build samples on every update: its row is below";
+    }
     InWorld world;
     world.mSession.ClientJoins(3);
     world.mSession.ClientJoins(5);

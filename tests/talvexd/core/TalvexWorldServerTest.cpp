@@ -14,6 +14,15 @@ std::vector<uint8_t> MessageTo(int32_t target, size_t size)
     EncodeSendMessage(payload, WireSendMessage{target, 1, 64, std::vector<uint8_t>(size, 0xAB)});
     return payload;
 }
+// Greets both and has them join, in that order; what the first heard of the second is taken.
+void JoinBoth(WorldServerPeer& a, WorldServerPeer& b)
+{
+    a.Hello();
+    b.Hello();
+    a.JoinWorld();
+    b.JoinWorld();
+    a.Take();
+}
 } // namespace
 
 TEST(TalvexWorldServer, NothingButAHelloIsTakenBeforeTheHello)
@@ -107,11 +116,7 @@ TEST(TalvexWorldServer, BadFramesAreRefusedCountedAndUnseenByTheOthers)
 {
     WorldServerRig rig;
     WorldServerPeer a(rig), b(rig);
-    a.Hello();
-    b.Hello();
-    a.JoinWorld();
-    b.JoinWorld();
-    a.Take();
+    JoinBoth(a, b);
     std::vector<uint8_t> badPadding = MessageTo(kTalvexToAll, 4);
     badPadding[7] = 1;
     const struct
@@ -172,11 +177,7 @@ TEST(TalvexWorldServer, AFrameOverTheLimitDropsTheConnectionWithAReport)
 {
     WorldServerRig rig;
     WorldServerPeer a(rig), b(rig);
-    a.Hello();
-    b.Hello();
-    a.JoinWorld();
-    b.JoinWorld();
-    a.Take();
+    JoinBoth(a, b);
     const uint32_t length = kMaxFrameBytes + 1;
     b.SendRaw({uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24), 4, 0, 0, 0});
     EXPECT_TRUE(rig.mServer.ShouldDrop(b.Connection()));
@@ -262,11 +263,7 @@ TEST(TalvexWorldServer, AProbeOfAnotherMemberIsRelayedThereAndItsAnswerBack)
 {
     WorldServerRig rig;
     WorldServerPeer a(rig), b(rig);
-    a.Hello();
-    b.Hello();
-    a.JoinWorld();
-    b.JoinWorld();
-    a.Take();
+    JoinBoth(a, b);
     std::vector<uint8_t> probe;
     EncodeProbe(probe, WireProbe{41, 1});
     a.Send(TalvexKindProbe, probe);
