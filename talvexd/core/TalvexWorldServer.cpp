@@ -13,6 +13,7 @@ struct TalvexWorldServer::Connection
     bool mDrop = false;
     World* mWorld = nullptr;
     uint32_t mClientId = kTalvexNoClient;
+    uint32_t mObjectLimit = 0; // 0: none
 };
 
 struct TalvexWorldServer::World
@@ -24,6 +25,22 @@ struct TalvexWorldServer::World
     uint32_t mHost = kTalvexNoClient;
     // In the order they joined.
     std::vector<Connection*> mMembers;
+    std::vector<uint32_t> mClassSizes;
+    struct Object
+    {
+        uint32_t mCreator = 0;
+        int32_t mOwner = kTalvexNoOwner;
+        WireCreateObject mBody;
+    };
+    // By handle, and the handles in the order the objects were made (a new member hears of them in that order).
+    std::map<uint32_t, Object> mObjects;
+    std::vector<uint32_t> mOrder;
+
+    void Forget(uint32_t handle)
+    {
+        mObjects.erase(handle);
+        mOrder.erase(std::find(mOrder.begin(), mOrder.end(), handle));
+    }
 };
 
 namespace
@@ -203,6 +220,14 @@ void TalvexWorldServer::Dispatch(Connection& c, const TalvexFrame& frame)
         case TalvexKindProbeAnswer:
             OnProbe(c, frame, TalvexKindProbeReply);
             return;
+        case TalvexKindCreateObject:
+            OnCreateObject(c, frame);
+            return;
+        case TalvexKindDestroyObject:
+        case TalvexKindRequestOwnership:
+        case TalvexKindReleaseOwnership:
+            OnObjectRequest(c, frame);
+            return;
         default:
             Refuse(c, frame.mKind, TalvexRefusedUnknownKind, nullptr);
             return;
@@ -279,6 +304,10 @@ void TalvexWorldServer::OnJoinWorld(Connection& c, const TalvexFrame& frame)
         std::copy(std::begin(join.mName), std::end(join.mName), made->mName);
         made->mClassTable = std::move(table);
         made->mClientLimit = join.mClientLimit == 0 ? kTalvexMaxClients : join.mClientLimit;
+        for (const WireClass& cls : join.mClasses)
+        {
+            made->mClassSizes.push_back(cls.mRecordSize);
+        }
         world = made.get();
         mWorlds[join.mWorldId] = std::move(made);
     }
@@ -298,6 +327,7 @@ void TalvexWorldServer::OnJoinWorld(Connection& c, const TalvexFrame& frame)
     }
     c.mWorld = world;
     c.mClientId = id;
+    c.mObjectLimit = join.mObjectLimit;
     world->mMembers.push_back(&c);
     if (world->mHost == kTalvexNoClient)
     {
@@ -312,15 +342,150 @@ void TalvexWorldServer::OnJoinWorld(Connection& c, const TalvexFrame& frame)
     Report("connection " + std::to_string(c.mId) + " joined world " + std::to_string(world->mId) + " as client " +
            std::to_string(id));
 
+    for (uint32_t handle : world->mOrder)
+    {
+        const World::Object& object = world->mObjects[handle];
+        std::vector<uint8_t> created;
+        EncodeObjectCreated(created, WireObjectCreated{object.mCreator, object.mOwner, object.mBody});
+        Send(c, TalvexKindObjectCreated, created);
+    }
     std::vector<uint8_t> joined;
     EncodeClientId(joined, WireClientId{id});
-    for (Connection* member : world->mMembers)
+    SendToOthers(*world, &c, TalvexKindMemberJoined, joined);
+}
+
+void TalvexWorldServer::SendToOthers(World& world, const Connection* except, uint16_t kind,
+                                     const std::vector<uint8_t>& payload)
+{
+    for (Connection* member : world.mMembers)
     {
-        if (member != &c)
+        if (member != except)
         {
-            Send(*member, TalvexKindMemberJoined, joined);
+            Send(*member, kind, payload);
         }
     }
+}
+
+void TalvexWorldServer::OnCreateObject(Connection& c, const TalvexFrame& frame)
+{
+    WireCreateObject create;
+    if (const char* reason = DecodeCreateObject(frame.mPayload.data(), frame.mPayload.size(), create))
+    {
+        Refuse(c, frame.mKind, TalvexRefusedMalformed, reason);
+        return;
+    }
+    World* world = c.mWorld;
+    if (!world)
+    {
+        Refuse(c, frame.mKind, TalvexRefusedNotInWorld, nullptr);
+        return;
+    }
+    if (TalvexHandleClient(create.mHandle) != c.mClientId)
+    {
+        Refuse(c, frame.mKind, TalvexRefusedNotYours, "the handle is of another client's numbering");
+        return;
+    }
+    if (create.mClass >= world->mClassSizes.size())
+    {
+        Refuse(c, frame.mKind, TalvexRefusedMalformed, "class not in the world's table");
+        return;
+    }
+    if (create.mRecord.size() != world->mClassSizes[create.mClass])
+    {
+        Refuse(c, frame.mKind, TalvexRefusedMalformed, "record size differs from its class");
+        return;
+    }
+    if (world->mObjects.count(create.mHandle))
+    {
+        Refuse(c, frame.mKind, TalvexRefusedMalformed, "handle in use");
+        return;
+    }
+    if (c.mObjectLimit > 0)
+    {
+        uint32_t made = 0;
+        for (const auto& entry : world->mObjects)
+        {
+            made += entry.second.mCreator == c.mClientId;
+        }
+        if (made >= c.mObjectLimit)
+        {
+            Refuse(c, frame.mKind, TalvexRefusedObjectLimit, nullptr);
+            return;
+        }
+    }
+    World::Object object;
+    object.mCreator = c.mClientId;
+    object.mOwner = create.mOwnership == 1 ? static_cast<int32_t>(c.mClientId) : kTalvexNoOwner;
+    object.mBody = std::move(create);
+    const uint32_t handle = object.mBody.mHandle;
+    std::vector<uint8_t> created;
+    EncodeObjectCreated(created, WireObjectCreated{object.mCreator, object.mOwner, object.mBody});
+    world->mObjects[handle] = std::move(object);
+    world->mOrder.push_back(handle);
+    SendToOthers(*world, &c, TalvexKindObjectCreated, created);
+}
+
+void TalvexWorldServer::OnObjectRequest(Connection& c, const TalvexFrame& frame)
+{
+    WireHandle request;
+    if (const char* reason = DecodeHandle(frame.mPayload.data(), frame.mPayload.size(), request))
+    {
+        Refuse(c, frame.mKind, TalvexRefusedMalformed, reason);
+        return;
+    }
+    World* world = c.mWorld;
+    if (!world)
+    {
+        Refuse(c, frame.mKind, TalvexRefusedNotInWorld, nullptr);
+        return;
+    }
+    auto found = world->mObjects.find(request.mHandle);
+    if (found == world->mObjects.end())
+    {
+        Refuse(c, frame.mKind, TalvexRefusedNoSuchObject, nullptr);
+        return;
+    }
+    World::Object& object = found->second;
+    const int32_t sender = static_cast<int32_t>(c.mClientId);
+    std::vector<uint8_t> payload;
+    if (frame.mKind == TalvexKindDestroyObject)
+    {
+        const bool allowed =
+            object.mOwner == sender ||
+            (object.mOwner == kTalvexNoOwner && (object.mCreator == c.mClientId || world->mHost == c.mClientId));
+        if (!allowed)
+        {
+            Refuse(c, frame.mKind, TalvexRefusedNotYours,
+                   "neither its owner nor, for one without an owner, its creator or the host");
+            return;
+        }
+        world->Forget(request.mHandle);
+        EncodeHandle(payload, request);
+        SendToOthers(*world, &c, TalvexKindObjectDestroyed, payload);
+        return;
+    }
+    if (frame.mKind == TalvexKindRequestOwnership)
+    {
+        if (object.mOwner == kTalvexNoOwner)
+        {
+            object.mOwner = sender;
+            EncodeOwnerChanged(payload, WireOwnerChanged{request.mHandle, sender});
+            SendToOthers(*world, nullptr, TalvexKindOwnerChanged, payload);
+            return;
+        }
+        // Taken already (perhaps by the asker): the asker hears who has it, and nothing changes.
+        EncodeOwnerChanged(payload, WireOwnerChanged{request.mHandle, object.mOwner});
+        Send(c, TalvexKindOwnerChanged, payload);
+        return;
+    }
+    if (object.mOwner != sender)
+    {
+        Refuse(c, frame.mKind, TalvexRefusedNotYours, "not its owner");
+        return;
+    }
+    object.mOwner = kTalvexNoOwner;
+    EncodeOwnerChanged(payload, WireOwnerChanged{request.mHandle, kTalvexNoOwner});
+    SendToOthers(*world, nullptr, TalvexKindOwnerChanged, payload);
 }
 
 void TalvexWorldServer::OnSendMessage(Connection& c, const TalvexFrame& frame)
@@ -429,12 +594,22 @@ void TalvexWorldServer::Leave(Connection& c)
         mWorlds.erase(world->mId);
         return;
     }
+    // Its objects of kind 2 go with it, told first.
+    const std::vector<uint32_t> order = world->mOrder;
+    for (uint32_t handle : order)
+    {
+        const World::Object& object = world->mObjects[handle];
+        if (object.mCreator == leaver && object.mBody.mKind == 2)
+        {
+            world->Forget(handle);
+            std::vector<uint8_t> destroyed;
+            EncodeHandle(destroyed, WireHandle{handle});
+            SendToOthers(*world, nullptr, TalvexKindObjectDestroyed, destroyed);
+        }
+    }
     std::vector<uint8_t> left;
     EncodeClientId(left, WireClientId{leaver});
-    for (Connection* member : world->mMembers)
-    {
-        Send(*member, TalvexKindMemberLeft, left);
-    }
+    SendToOthers(*world, nullptr, TalvexKindMemberLeft, left);
     if (world->mHost == leaver)
     {
         uint32_t lowest = kTalvexNoClient;
@@ -445,9 +620,18 @@ void TalvexWorldServer::Leave(Connection& c)
         world->mHost = lowest;
         std::vector<uint8_t> changed;
         EncodeHostChanged(changed, WireHostChanged{leaver, lowest});
-        for (Connection* member : world->mMembers)
+        SendToOthers(*world, nullptr, TalvexKindHostChanged, changed);
+    }
+    // What it owned is nobody's now; the host hears it after it knows it hosts, and may adopt it.
+    for (uint32_t handle : world->mOrder)
+    {
+        World::Object& object = world->mObjects[handle];
+        if (object.mOwner == static_cast<int32_t>(leaver))
         {
-            Send(*member, TalvexKindHostChanged, changed);
+            object.mOwner = kTalvexNoOwner;
+            std::vector<uint8_t> orphaned;
+            EncodeOwnerChanged(orphaned, WireOwnerChanged{handle, kTalvexNoOwner});
+            SendToOthers(*world, nullptr, TalvexKindOwnerChanged, orphaned);
         }
     }
 }

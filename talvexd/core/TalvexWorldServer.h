@@ -22,6 +22,13 @@
 // lowest id left). A world admits a client only when the server's configuration opens it by id. The first member's
 // class table is the world's; a join with any other table is refused.
 //
+// Objects: a member creates one under a handle of its own numbering (its client id in the high half), of a class of
+// the world's table with a record of exactly the class's size, within its object limit; the others are told, and so
+// is every later member. An object's owner, or for one without an owner its creator or the host, may destroy it.
+// Ownership goes to the first who asks while nobody owns the object; a request for an owned object is answered with
+// its owner, to the asker alone. When a member leaves, the others hear of it in this order: its objects of kind 2
+// destroyed, its departure, the new host if it hosted, then every object it owned without an owner.
+//
 // Single-threaded: one caller at a time.
 
 struct TalvexWorldServerOptions
@@ -68,6 +75,9 @@ private:
     void OnSendMessage(Connection& c, const TalvexFrame& frame);
     void OnPing(Connection& c, const TalvexFrame& frame);
     void OnProbe(Connection& c, const TalvexFrame& frame, uint16_t relayKind);
+    void OnCreateObject(Connection& c, const TalvexFrame& frame);
+    void OnObjectRequest(Connection& c, const TalvexFrame& frame);
+    void SendToOthers(World& world, const Connection* except, uint16_t kind, const std::vector<uint8_t>& payload);
     Connection* FindMember(const World& world, uint32_t clientId) const;
     void Leave(Connection& c);
     void Report(const std::string& text) const;

@@ -172,6 +172,20 @@ const char* TalvexKindName(uint16_t kind)
             return "ProbeRelay";
         case TalvexKindProbeReply:
             return "ProbeReply";
+        case TalvexKindCreateObject:
+            return "CreateObject";
+        case TalvexKindDestroyObject:
+            return "DestroyObject";
+        case TalvexKindRequestOwnership:
+            return "RequestOwnership";
+        case TalvexKindReleaseOwnership:
+            return "ReleaseOwnership";
+        case TalvexKindObjectCreated:
+            return "ObjectCreated";
+        case TalvexKindObjectDestroyed:
+            return "ObjectDestroyed";
+        case TalvexKindOwnerChanged:
+            return "OwnerChanged";
         case TalvexKindWelcome:
             return "Welcome";
         case TalvexKindJoinAnswer:
@@ -215,6 +229,12 @@ const char* TalvexRefusalName(uint16_t reason)
             return "class table differs";
         case TalvexRefusedAlreadyInWorld:
             return "already in a world";
+        case TalvexRefusedNotYours:
+            return "not the sender's";
+        case TalvexRefusedNoSuchObject:
+            return "no such object";
+        case TalvexRefusedObjectLimit:
+            return "object limit reached";
         default:
             return "unknown reason";
     }
@@ -486,4 +506,153 @@ const char* DecodeProbe(const uint8_t* bytes, size_t size, WireProbe& record)
         return reason;
     }
     return CheckClientId(record.mClientId);
+}
+
+namespace
+{
+void EncodeObjectBody(WireWriter& w, const WireCreateObject& o)
+{
+    w.U32(o.mHandle);
+    w.U32(o.mClass);
+    w.U8(o.mOwnership);
+    w.U8(o.mKind);
+    w.U16(0);
+    w.Text(o.mName, kTalvexObjectNameBytes);
+    w.U32(static_cast<uint32_t>(o.mRecord.size()));
+    w.Bytes(o.mRecord.data(), o.mRecord.size());
+}
+
+const char* DecodeObjectBody(WireReader& r, WireCreateObject& o)
+{
+    o.mHandle = r.U32();
+    o.mClass = r.U32();
+    o.mOwnership = r.U8();
+    o.mKind = r.U8();
+    const uint16_t zero = r.U16();
+    r.Text(o.mName, kTalvexObjectNameBytes);
+    const uint32_t size = r.U32();
+    if (r.Failed())
+    {
+        return "truncated or its name without NUL";
+    }
+    if (zero != 0)
+    {
+        return "padding not zero";
+    }
+    if ((o.mHandle & 0xFFFFu) == 0 || TalvexHandleClient(o.mHandle) >= kTalvexMaxClients)
+    {
+        return "handle out of range";
+    }
+    if (o.mClass >= static_cast<uint32_t>(kTalvexMaxClasses))
+    {
+        return "class out of range";
+    }
+    if (o.mOwnership != 1 && o.mOwnership != 2)
+    {
+        return "unknown ownership mode";
+    }
+    if (o.mKind < 2 || o.mKind > 4)
+    {
+        return "unknown object kind";
+    }
+    if (size == 0 || size > kTalvexMaxRecordBytes || size != r.Left())
+    {
+        return "record size differs from the bytes";
+    }
+    const uint8_t* record = r.Take(size);
+    o.mRecord.assign(record, record + size);
+    return nullptr;
+}
+
+const char* CheckHandle(uint32_t handle)
+{
+    return (handle & 0xFFFFu) == 0 || TalvexHandleClient(handle) >= kTalvexMaxClients ? "handle out of range" : nullptr;
+}
+} // namespace
+
+void EncodeCreateObject(std::vector<uint8_t>& out, const WireCreateObject& record)
+{
+    WireWriter w(out);
+    EncodeObjectBody(w, record);
+}
+
+const char* DecodeCreateObject(const uint8_t* bytes, size_t size, WireCreateObject& record)
+{
+    WireReader r(bytes, size);
+    if (const char* reason = DecodeObjectBody(r, record))
+    {
+        return reason;
+    }
+    return Finish(r);
+}
+
+void EncodeObjectCreated(std::vector<uint8_t>& out, const WireObjectCreated& record)
+{
+    WireWriter w(out);
+    w.U32(record.mCreator);
+    w.I32(record.mOwner);
+    EncodeObjectBody(w, record.mObject);
+}
+
+const char* DecodeObjectCreated(const uint8_t* bytes, size_t size, WireObjectCreated& record)
+{
+    WireReader r(bytes, size);
+    record.mCreator = r.U32();
+    record.mOwner = r.I32();
+    if (r.Failed())
+    {
+        return "wrong size";
+    }
+    if (const char* reason = CheckClientId(record.mCreator))
+    {
+        return reason;
+    }
+    if (record.mOwner != kTalvexNoOwner && (record.mOwner < 0 || record.mOwner >= kTalvexMaxClients))
+    {
+        return "owner out of range";
+    }
+    if (const char* reason = DecodeObjectBody(r, record.mObject))
+    {
+        return reason;
+    }
+    return Finish(r);
+}
+
+void EncodeHandle(std::vector<uint8_t>& out, const WireHandle& record)
+{
+    WireWriter(out).U32(record.mHandle);
+}
+
+const char* DecodeHandle(const uint8_t* bytes, size_t size, WireHandle& record)
+{
+    WireReader r(bytes, size);
+    record.mHandle = r.U32();
+    if (const char* reason = Finish(r))
+    {
+        return reason;
+    }
+    return CheckHandle(record.mHandle);
+}
+
+void EncodeOwnerChanged(std::vector<uint8_t>& out, const WireOwnerChanged& record)
+{
+    WireWriter w(out);
+    w.U32(record.mHandle);
+    w.I32(record.mOwner);
+}
+
+const char* DecodeOwnerChanged(const uint8_t* bytes, size_t size, WireOwnerChanged& record)
+{
+    WireReader r(bytes, size);
+    record.mHandle = r.U32();
+    record.mOwner = r.I32();
+    if (const char* reason = Finish(r))
+    {
+        return reason;
+    }
+    if (record.mOwner != kTalvexNoOwner && (record.mOwner < 0 || record.mOwner >= kTalvexMaxClients))
+    {
+        return "owner out of range";
+    }
+    return CheckHandle(record.mHandle);
 }

@@ -19,6 +19,10 @@ enum TalvexKind : uint16_t
     TalvexKindPing = 5,
     TalvexKindProbe = 6,       // a latency sample of another member: relayed to it
     TalvexKindProbeAnswer = 7, // that member's answer: relayed back
+    TalvexKindCreateObject = 8,
+    TalvexKindDestroyObject = 9,
+    TalvexKindRequestOwnership = 10,
+    TalvexKindReleaseOwnership = 11,
 
     // Server to client.
     TalvexKindWelcome = 64,
@@ -31,6 +35,9 @@ enum TalvexKind : uint16_t
     TalvexKindRefused = 71,
     TalvexKindProbeRelay = 72,
     TalvexKindProbeReply = 73,
+    TalvexKindObjectCreated = 74,
+    TalvexKindObjectDestroyed = 75,
+    TalvexKindOwnerChanged = 76,
 };
 
 // The kind's name for reports ("unknown" for a number no kind has).
@@ -45,6 +52,13 @@ constexpr int kTalvexClassNameBytes = 32;
 constexpr int kTalvexMaxClasses = 32;
 constexpr int kTalvexMaxClassFields = 64;
 constexpr uint32_t kTalvexMaxRecordBytes = 4096;
+constexpr int kTalvexObjectNameBytes = 16;
+constexpr int32_t kTalvexNoOwner = -1;
+// Object handles: the creator's client id in the high half, its own sequence number from 1 in the low half.
+constexpr uint32_t TalvexHandleClient(uint32_t handle)
+{
+    return handle >> 16;
+}
 
 // Why the server refused a frame (the Refused record) or a join (the join answer's status).
 enum TalvexRefusal : uint16_t
@@ -58,6 +72,9 @@ enum TalvexRefusal : uint16_t
     TalvexRefusedWorldFull = 7,
     TalvexRefusedClassTable = 8,
     TalvexRefusedAlreadyInWorld = 9,
+    TalvexRefusedNotYours = 10, // a handle of another client's numbering, or an object the sender may not change
+    TalvexRefusedNoSuchObject = 11,
+    TalvexRefusedObjectLimit = 12,
 };
 
 const char* TalvexRefusalName(uint16_t reason);
@@ -159,6 +176,37 @@ struct WireProbe
     uint32_t mClientId = 0;
 };
 
+// A new object: its handle, its class (the index in the world's class table), who owns it (1: the creator, 2: nobody),
+// its kind (2 goes with its creator, 3 and 4 outlive it), its name and its whole record.
+struct WireCreateObject
+{
+    uint32_t mHandle = 0;
+    uint32_t mClass = 0;
+    uint8_t mOwnership = 1;
+    uint8_t mKind = 2;
+    char mName[kTalvexObjectNameBytes] = {};
+    std::vector<uint8_t> mRecord;
+};
+
+// An object as the server tells it: the create, with its creator and its owner now.
+struct WireObjectCreated
+{
+    uint32_t mCreator = 0;
+    int32_t mOwner = kTalvexNoOwner;
+    WireCreateObject mObject;
+};
+
+struct WireHandle
+{
+    uint32_t mHandle = 0;
+};
+
+struct WireOwnerChanged
+{
+    uint32_t mHandle = 0;
+    int32_t mOwner = kTalvexNoOwner;
+};
+
 struct WireRefused
 {
     uint16_t mKind = 0;
@@ -177,6 +225,10 @@ void EncodePing(std::vector<uint8_t>& out, const WirePing& record);
 void EncodePong(std::vector<uint8_t>& out, const WirePong& record);
 void EncodeRefused(std::vector<uint8_t>& out, const WireRefused& record);
 void EncodeProbe(std::vector<uint8_t>& out, const WireProbe& record);
+void EncodeCreateObject(std::vector<uint8_t>& out, const WireCreateObject& record);
+void EncodeObjectCreated(std::vector<uint8_t>& out, const WireObjectCreated& record);
+void EncodeHandle(std::vector<uint8_t>& out, const WireHandle& record);
+void EncodeOwnerChanged(std::vector<uint8_t>& out, const WireOwnerChanged& record);
 // The class table alone, as a join carries it: two joins agree on their classes when these bytes are equal.
 void EncodeClassTable(std::vector<uint8_t>& out, const std::vector<WireClass>& classes);
 
@@ -192,3 +244,7 @@ const char* DecodePing(const uint8_t* bytes, size_t size, WirePing& record);
 const char* DecodePong(const uint8_t* bytes, size_t size, WirePong& record);
 const char* DecodeRefused(const uint8_t* bytes, size_t size, WireRefused& record);
 const char* DecodeProbe(const uint8_t* bytes, size_t size, WireProbe& record);
+const char* DecodeCreateObject(const uint8_t* bytes, size_t size, WireCreateObject& record);
+const char* DecodeObjectCreated(const uint8_t* bytes, size_t size, WireObjectCreated& record);
+const char* DecodeHandle(const uint8_t* bytes, size_t size, WireHandle& record);
+const char* DecodeOwnerChanged(const uint8_t* bytes, size_t size, WireOwnerChanged& record);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -140,9 +141,36 @@ public:
                            ? line + " bad"
                            : line + " " + TalvexKindName(refused.mKind) + ": " + TalvexRefusalName(refused.mReason);
             }
+            case TalvexKindObjectCreated:
+            {
+                WireObjectCreated created;
+                return DecodeObjectCreated(p, n, created)
+                           ? line + " bad"
+                           : line + " " + Hex(created.mObject.mHandle) + " by " + std::to_string(created.mCreator) +
+                                 " owner " + std::to_string(created.mOwner);
+            }
+            case TalvexKindObjectDestroyed:
+            {
+                WireHandle handle;
+                return DecodeHandle(p, n, handle) ? line + " bad" : line + " " + Hex(handle.mHandle);
+            }
+            case TalvexKindOwnerChanged:
+            {
+                WireOwnerChanged changed;
+                return DecodeOwnerChanged(p, n, changed)
+                           ? line + " bad"
+                           : line + " " + Hex(changed.mHandle) + " owner " + std::to_string(changed.mOwner);
+            }
             default:
                 return line;
         }
+    }
+
+    static std::string Hex(uint32_t value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%05x", value);
+        return text;
     }
 
 private:

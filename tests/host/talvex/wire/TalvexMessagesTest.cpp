@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -107,19 +109,82 @@ TEST(TalvexMessages, BadJoinsAreRefusedWithTheirReason)
 
 TEST(TalvexMessages, EveryTruncationOrExtensionOfARecordIsRefused)
 {
-    std::vector<std::pair<const char*, std::vector<uint8_t>>> records;
-    std::vector<uint8_t> bytes = Encoded(OneJoin());
-    records.emplace_back("JoinWorld", bytes);
-    bytes.clear();
-    EncodeJoinAnswer(bytes, WireJoinAnswer{0, 1, 0, 5, {0}});
-    records.emplace_back("JoinAnswer", bytes);
-    bytes.clear();
-    EncodeHostChanged(bytes, WireHostChanged{0, 1});
-    records.emplace_back("HostChanged", bytes);
-    bytes.clear();
-    EncodePong(bytes, WirePong{1, 2});
-    records.emplace_back("Pong", bytes);
-    for (const auto& [name, record] : records)
+    using Decoder = std::function<const char*(const std::vector<uint8_t>&)>;
+    std::vector<std::tuple<const char*, std::vector<uint8_t>, Decoder>> records;
+    auto add = [&](const char* name, auto encode, auto decode)
+    {
+        std::vector<uint8_t> bytes;
+        encode(bytes);
+        records.emplace_back(name, bytes, decode);
+    };
+    add(
+        "JoinWorld", [](auto& out) { EncodeJoinWorld(out, OneJoin()); },
+        [](const auto& b)
+        {
+            WireJoinWorld r;
+            return DecodeJoinWorld(b.data(), b.size(), r);
+        });
+    add(
+        "JoinAnswer",
+        [](auto& out) {
+            EncodeJoinAnswer(out, WireJoinAnswer{0, 1, 0, 5, {0}});
+        },
+        [](const auto& b)
+        {
+            WireJoinAnswer r;
+            return DecodeJoinAnswer(b.data(), b.size(), r);
+        });
+    add(
+        "HostChanged",
+        [](auto& out) {
+            EncodeHostChanged(out, WireHostChanged{0, 1});
+        },
+        [](const auto& b)
+        {
+            WireHostChanged r;
+            return DecodeHostChanged(b.data(), b.size(), r);
+        });
+    add(
+        "Pong",
+        [](auto& out) {
+            EncodePong(out, WirePong{1, 2});
+        },
+        [](const auto& b)
+        {
+            WirePong r;
+            return DecodePong(b.data(), b.size(), r);
+        });
+    WireCreateObject object;
+    object.mHandle = 0x10001;
+    object.mRecord.assign(12, 1);
+    add(
+        "CreateObject", [&](auto& out) { EncodeCreateObject(out, object); },
+        [](const auto& b)
+        {
+            WireCreateObject r;
+            return DecodeCreateObject(b.data(), b.size(), r);
+        });
+    add(
+        "ObjectCreated",
+        [&](auto& out) {
+            EncodeObjectCreated(out, WireObjectCreated{1, -1, object});
+        },
+        [](const auto& b)
+        {
+            WireObjectCreated r;
+            return DecodeObjectCreated(b.data(), b.size(), r);
+        });
+    add(
+        "OwnerChanged",
+        [](auto& out) {
+            EncodeOwnerChanged(out, WireOwnerChanged{0x10001, -1});
+        },
+        [](const auto& b)
+        {
+            WireOwnerChanged r;
+            return DecodeOwnerChanged(b.data(), b.size(), r);
+        });
+    for (const auto& [name, record, decode] : records)
     {
         SCOPED_TRACE(name);
         for (size_t size = 0; size <= record.size() + 1; ++size)
@@ -127,30 +192,44 @@ TEST(TalvexMessages, EveryTruncationOrExtensionOfARecordIsRefused)
             std::vector<uint8_t> cut(record.begin(),
                                      record.begin() + static_cast<std::ptrdiff_t>(std::min(size, record.size())));
             cut.resize(size, 0);
-            const char* reason = nullptr;
-            if (std::string(name) == "JoinWorld")
-            {
-                WireJoinWorld r;
-                reason = DecodeJoinWorld(cut.data(), cut.size(), r);
-            }
-            else if (std::string(name) == "JoinAnswer")
-            {
-                WireJoinAnswer r;
-                reason = DecodeJoinAnswer(cut.data(), cut.size(), r);
-            }
-            else if (std::string(name) == "HostChanged")
-            {
-                WireHostChanged r;
-                reason = DecodeHostChanged(cut.data(), cut.size(), r);
-            }
-            else
-            {
-                WirePong r;
-                reason = DecodePong(cut.data(), cut.size(), r);
-            }
-            EXPECT_EQ(reason == nullptr, size == record.size()) << size;
+            EXPECT_EQ(decode(cut) == nullptr, size == record.size()) << size;
         }
     }
+}
+
+TEST(TalvexMessages, ObjectRecordsKeepTheirFieldsInRange)
+{
+    const struct
+    {
+        const char* mName;
+        void (*mChange)(WireCreateObject&);
+        const char* mReason;
+    } cases[] = {
+        {"sequence 0", [](WireCreateObject& o) { o.mHandle = 0x10000; }, "handle out of range"},
+        {"client 256", [](WireCreateObject& o) { o.mHandle = 0x1000001; }, "handle out of range"},
+        {"ownership 3", [](WireCreateObject& o) { o.mOwnership = 3; }, "unknown ownership mode"},
+        {"kind 1", [](WireCreateObject& o) { o.mKind = 1; }, "unknown object kind"},
+        {"class 32", [](WireCreateObject& o) { o.mClass = 32; }, "class out of range"},
+        {"record over 4096", [](WireCreateObject& o) { o.mRecord.assign(4097, 0); },
+         "record size differs from the bytes"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        WireCreateObject object;
+        object.mHandle = 0x10001;
+        object.mRecord.assign(4, 0);
+        c.mChange(object);
+        std::vector<uint8_t> bytes;
+        EncodeCreateObject(bytes, object);
+        WireCreateObject read;
+        const char* reason = DecodeCreateObject(bytes.data(), bytes.size(), read);
+        EXPECT_STREQ(reason ? reason : "accepted", c.mReason);
+    }
+    std::vector<uint8_t> bytes;
+    EncodeOwnerChanged(bytes, WireOwnerChanged{0x10001, 256});
+    WireOwnerChanged changed;
+    EXPECT_STREQ(DecodeOwnerChanged(bytes.data(), bytes.size(), changed), "owner out of range");
 }
 
 TEST(TalvexMessages, MessageTargetsAndSendersAreInRange)
