@@ -153,3 +153,57 @@ int32_t TalvexSessionSendMessage(uint8_t type, int32_t connection, int32_t targe
 {
     return TalvexGetSessionLibrary().SendMessage(type, connection, target, handlerId, size, bytes);
 }
+
+int32_t TalvexSessionBeginClassDefinition()
+{
+    return TalvexGetSessionLibrary().BeginClassDefinition();
+}
+
+int32_t TalvexSessionAddClassField(int32_t* fieldId, int32_t offset, int32_t size, int32_t type, int32_t count,
+                                   const TalvexFieldPolicy* policy)
+{
+    return TalvexGetSessionLibrary().AddClassField(fieldId, offset, size, type, count, policy);
+}
+
+int32_t TalvexSessionRegisterClass(int32_t* classId, const char* name, int32_t recordSize)
+{
+    return TalvexGetSessionLibrary().RegisterClass(classId, name, recordSize);
+}
+
+int32_t TalvexSessionSetClassCallbacks(int32_t classId, TalvexObjectCreatedCallback created,
+                                       TalvexObjectChangedCallback changed, TalvexObjectDestroyedCallback destroyed)
+{
+    return TalvexGetSessionLibrary().SetClassCallbacks(classId, created, changed, destroyed);
+}
+
+int32_t TalvexSessionCreateObject(int32_t* handle, int32_t ownership, int32_t kind, int32_t zero1, int32_t zero2,
+                                  int32_t intervalMs, int32_t one, const void* record, const char* name,
+                                  int32_t classId)
+{
+    // The fixed words have no meaning here but must be what the callers pass.
+    if (zero1 != 0 || zero2 != 0 || one != 1)
+    {
+        return kTalvexBadArgument;
+    }
+    return TalvexGetSessionLibrary().CreateObject(handle, ownership, kind, intervalMs, record, name, classId);
+}
+
+int32_t TalvexSessionGetObjectInfo(int32_t handle, TalvexObjectInfo** info)
+{
+    return TalvexGetSessionLibrary().GetObjectInfo(handle, info);
+}
+
+int32_t TalvexSessionDestroyObject(int32_t handle)
+{
+    return TalvexGetSessionLibrary().DestroyObject(handle);
+}
+
+int32_t TalvexSessionRequestOwnership(int32_t handle)
+{
+    return TalvexGetSessionLibrary().RequestOwnership(handle);
+}
+
+int32_t TalvexSessionReleaseOwnership(int32_t handle)
+{
+    return TalvexGetSessionLibrary().ReleaseOwnership(handle);
+}

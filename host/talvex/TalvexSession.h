@@ -141,6 +141,43 @@ struct TalvexSessionStatistics
 };
 static_assert(sizeof(TalvexSessionStatistics) == 24);
 
+// A replicated field's update policy: interval, mode (0 never compared, 1 first value differs, 2 beyond the
+// parameter, 5 the owner's callback decides), the parameter and the flag byte.
+struct TalvexFieldPolicy
+{
+    int32_t mIntervalMs;
+    int32_t mMode;
+    float mParam;
+    uint8_t mFlag;
+};
+
+// An object as the component keeps it: word 2 its owner (-1 none), word 8 its record (the class's size, the
+// component's memory, valid until the world is left), then a pointer the program may set.
+struct TalvexObjectInfo
+{
+    int32_t mHandle;
+    int32_t mClassId;
+    int32_t mOwner;
+    int32_t mCreator;
+    int32_t mKind;
+    int32_t mReserved[3];
+    void* mRecord;
+    void* mUser;
+};
+static_assert(offsetof(TalvexObjectInfo, mOwner) == 8);
+static_assert(offsetof(TalvexObjectInfo, mRecord) == 32);
+static_assert(offsetof(TalvexObjectInfo, mUser) == 40);
+
+// A class's callbacks: an object came into being here, a field changed (-2: the owner changed, the client then the
+// new owner or -1), an object went away. Their results are the program's; the component passes them over.
+using TalvexObjectCreatedCallback = int32_t (*)(int32_t client, int32_t handle);
+using TalvexObjectChangedCallback = int32_t (*)(int32_t client, int32_t handle, int32_t field);
+using TalvexObjectDestroyedCallback = int32_t (*)(int32_t client, int32_t handle);
+
+constexpr int32_t kTalvexOwnerChangedField = -2;
+constexpr int32_t kTalvexOwnedByCreator = 1;
+constexpr int32_t kTalvexOwnedByNobody = 2;
+
 int32_t TalvexSessionSetMemoryCallbacks(TalvexAllocFunction alloc, TalvexFreeFunction free);
 int32_t TalvexSessionGetDefaultInitParams(TalvexSessionInitParams* params);
 int32_t TalvexSessionInitialize(const TalvexSessionInitParams* params);
@@ -167,3 +204,19 @@ int32_t TalvexSessionIsReady();
 int32_t TalvexSessionSetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId);
 int32_t TalvexSessionSendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId, int32_t size,
                                  const void* bytes);
+
+int32_t TalvexSessionBeginClassDefinition();
+int32_t TalvexSessionAddClassField(int32_t* fieldId, int32_t offset, int32_t size, int32_t type, int32_t count,
+                                   const TalvexFieldPolicy* policy);
+int32_t TalvexSessionRegisterClass(int32_t* classId, const char* name, int32_t recordSize);
+int32_t TalvexSessionSetClassCallbacks(int32_t classId, TalvexObjectCreatedCallback created,
+                                       TalvexObjectChangedCallback changed, TalvexObjectDestroyedCallback destroyed);
+// Ownership 1 (the creator owns it) or 2 (nobody does), the kind (2 goes with its creator, 3 and 4 outlive it), the
+// record copied (the class's size), the name (15 characters kept). The handle and the object exist at once.
+int32_t TalvexSessionCreateObject(int32_t* handle, int32_t ownership, int32_t kind, int32_t zero1, int32_t zero2,
+                                  int32_t intervalMs, int32_t one, const void* record, const char* name,
+                                  int32_t classId);
+int32_t TalvexSessionGetObjectInfo(int32_t handle, TalvexObjectInfo** info);
+int32_t TalvexSessionDestroyObject(int32_t handle);
+int32_t TalvexSessionRequestOwnership(int32_t handle);
+int32_t TalvexSessionReleaseOwnership(int32_t handle);

@@ -125,6 +125,11 @@ int32_t TalvexSessionClient::Close()
     }
     mHandlers.clear();
     mSamples.clear();
+    mObjects.clear();
+    mGone.clear();
+    mClasses.clear();
+    mDefining.clear();
+    mDefiningOpen = false;
     const bool was = mInitialized;
     mInitialized = false;
     mInit = TalvexSessionInitParams{};
@@ -478,6 +483,9 @@ void TalvexSessionClient::Handle(Connection& c, const TalvexFrame& frame, bool f
         case TalvexKindMemberLeft:
         case TalvexKindHostChanged:
         case TalvexKindMessage:
+        case TalvexKindObjectCreated:
+        case TalvexKindObjectDestroyed:
+        case TalvexKindOwnerChanged:
             if (!full)
             {
                 Hold(c, frame);
@@ -606,10 +614,321 @@ bool TalvexSessionClient::HandleWorldFrame(Connection& c, const TalvexFrame& fra
             return true;
         }
         default:
+            if (HandleObjectFrame(c, frame, reason))
+            {
+                return true;
+            }
             break;
     }
     Text("Talvex: dropped a %s of the server: %s", TalvexKindName(frame.mKind), reason ? reason : "unexpected");
     return false;
+}
+
+TalvexSessionClient::Connection* TalvexSessionClient::WorldConnection() const
+{
+    for (const auto& slot : mConnections)
+    {
+        if (slot && slot->mInWorld)
+        {
+            return slot.get();
+        }
+    }
+    return nullptr;
+}
+
+bool TalvexSessionClient::HandleObjectFrame(Connection& c, const TalvexFrame& frame, const char*& reason)
+{
+    const uint8_t* p = frame.mPayload.data();
+    const size_t n = frame.mPayload.size();
+    if (!c.mInWorld)
+    {
+        return true;
+    }
+    if (frame.mKind == TalvexKindObjectCreated)
+    {
+        WireObjectCreated created;
+        if ((reason = DecodeObjectCreated(p, n, created)) != nullptr)
+        {
+            return false;
+        }
+        const WireCreateObject& body = created.mObject;
+        const int32_t handle = static_cast<int32_t>(body.mHandle);
+        if (body.mClass >= mClasses.size() || body.mRecord.size() != mClasses[body.mClass].mRecordSize)
+        {
+            reason = "an object of no class of this table";
+            return false;
+        }
+        if (mObjects.count(handle) || TalvexHandleClient(body.mHandle) != created.mCreator)
+        {
+            reason = "an object under a handle in use or of another numbering";
+            return false;
+        }
+        auto object = std::make_unique<Object>();
+        object->mRecord = body.mRecord;
+        object->mInfo.mHandle = handle;
+        object->mInfo.mClassId = static_cast<int32_t>(body.mClass);
+        object->mInfo.mOwner = created.mOwner;
+        object->mInfo.mCreator = static_cast<int32_t>(created.mCreator);
+        object->mInfo.mKind = body.mKind;
+        object->mInfo.mRecord = object->mRecord.data();
+        mObjects[handle] = std::move(object);
+        const ClassDefinition& cls = mClasses[body.mClass];
+        if (cls.mCreated)
+        {
+            cls.mCreated(static_cast<int32_t>(created.mCreator), handle);
+        }
+        return true;
+    }
+    if (frame.mKind == TalvexKindObjectDestroyed)
+    {
+        WireHandle destroyed;
+        if ((reason = DecodeHandle(p, n, destroyed)) != nullptr)
+        {
+            return false;
+        }
+        auto found = mObjects.find(static_cast<int32_t>(destroyed.mHandle));
+        if (found == mObjects.end())
+        {
+            reason = "no such object";
+            return false;
+        }
+        // The callback may still look the object up; it goes afterwards.
+        const TalvexObjectInfo info = found->second->mInfo;
+        const ClassDefinition& cls = mClasses[static_cast<size_t>(info.mClassId)];
+        if (cls.mDestroyed)
+        {
+            cls.mDestroyed(info.mCreator, info.mHandle);
+        }
+        found = mObjects.find(info.mHandle);
+        if (found != mObjects.end())
+        {
+            mGone.push_back(std::move(found->second));
+            mObjects.erase(found);
+        }
+        return true;
+    }
+    if (frame.mKind == TalvexKindOwnerChanged)
+    {
+        WireOwnerChanged changed;
+        if ((reason = DecodeOwnerChanged(p, n, changed)) != nullptr)
+        {
+            return false;
+        }
+        auto found = mObjects.find(static_cast<int32_t>(changed.mHandle));
+        if (found == mObjects.end())
+        {
+            reason = "no such object";
+            return false;
+        }
+        found->second->mInfo.mOwner = changed.mOwner;
+        const ClassDefinition& cls = mClasses[static_cast<size_t>(found->second->mInfo.mClassId)];
+        if (cls.mChanged)
+        {
+            cls.mChanged(changed.mOwner, static_cast<int32_t>(changed.mHandle), kTalvexOwnerChangedField);
+        }
+        return true;
+    }
+    return false;
+}
+
+int32_t TalvexSessionClient::BeginClassDefinition()
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    mDefining.clear();
+    mDefiningOpen = true;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::AddClassField(int32_t* fieldId, int32_t offset, int32_t size, int32_t type, int32_t count,
+                                           const TalvexFieldPolicy* policy)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!mDefiningOpen || offset < 0 || count <= 0 || count > 0xFFFF || type < 0 || type > 255 ||
+        TalvexFieldTypeBytes(static_cast<uint8_t>(type)) != static_cast<uint32_t>(size) ||
+        mDefining.size() >= static_cast<size_t>(kTalvexMaxClassFields))
+    {
+        return kTalvexBadArgument;
+    }
+    WireClassField field;
+    field.mOffset = static_cast<uint32_t>(offset);
+    field.mElementSize = static_cast<uint32_t>(size);
+    field.mType = static_cast<uint8_t>(type);
+    field.mCount = static_cast<uint16_t>(count);
+    if (policy)
+    {
+        field.mIntervalMs = static_cast<uint32_t>(std::max(0, policy->mIntervalMs));
+        field.mMode = static_cast<uint8_t>(policy->mMode);
+        field.mParam = policy->mParam;
+        field.mFlag = policy->mFlag;
+    }
+    if (field.mMode != 0 && field.mMode != 1 && field.mMode != 2 && field.mMode != 5)
+    {
+        return kTalvexBadArgument;
+    }
+    if (fieldId)
+    {
+        *fieldId = static_cast<int32_t>(mDefining.size());
+    }
+    mDefining.push_back(field);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::RegisterClass(int32_t* classId, const char* name, int32_t recordSize)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!classId || !name || name[0] == '\0' || std::strlen(name) >= static_cast<size_t>(kTalvexClassNameBytes) ||
+        recordSize <= 0 || static_cast<uint32_t>(recordSize) > kTalvexMaxRecordBytes || !mDefiningOpen ||
+        mClasses.size() >= static_cast<size_t>(kTalvexMaxClasses))
+    {
+        return kTalvexBadArgument;
+    }
+    for (const WireClassField& field : mDefining)
+    {
+        if (uint64_t(field.mOffset) + uint64_t(field.mElementSize) * field.mCount > uint64_t(recordSize))
+        {
+            return kTalvexBadArgument;
+        }
+    }
+    ClassDefinition cls;
+    cls.mName = name;
+    cls.mRecordSize = static_cast<uint32_t>(recordSize);
+    cls.mFields = std::move(mDefining);
+    mDefining.clear();
+    mDefiningOpen = false;
+    mClasses.push_back(std::move(cls));
+    *classId = static_cast<int32_t>(mClasses.size() - 1);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::SetClassCallbacks(int32_t classId, TalvexObjectCreatedCallback created,
+                                               TalvexObjectChangedCallback changed,
+                                               TalvexObjectDestroyedCallback destroyed)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (classId < 0 || static_cast<size_t>(classId) >= mClasses.size())
+    {
+        return kTalvexBadArgument;
+    }
+    mClasses[static_cast<size_t>(classId)].mCreated = created;
+    mClasses[static_cast<size_t>(classId)].mChanged = changed;
+    mClasses[static_cast<size_t>(classId)].mDestroyed = destroyed;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::CreateObject(int32_t* handle, int32_t ownership, int32_t kind, int32_t, const void* record,
+                                          const char* name, int32_t classId)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!handle)
+    {
+        return kTalvexBadArgument;
+    }
+    // Once the request is looked at, a refusal leaves no valid handle behind.
+    *handle = -1;
+    Connection* c = WorldConnection();
+    if (!c || !record || classId < 0 || static_cast<size_t>(classId) >= mClasses.size() ||
+        (ownership != kTalvexOwnedByCreator && ownership != kTalvexOwnedByNobody) || kind < 2 || kind > 4 ||
+        mNextSequence > 0xFFFF)
+    {
+        return kTalvexBadArgument;
+    }
+    const ClassDefinition& cls = mClasses[static_cast<size_t>(classId)];
+    WireCreateObject create;
+    create.mHandle = static_cast<uint32_t>(c->mLocalId) << 16 | mNextSequence;
+    create.mClass = static_cast<uint32_t>(classId);
+    create.mOwnership = static_cast<uint8_t>(ownership);
+    create.mKind = static_cast<uint8_t>(kind);
+    std::strncpy(create.mName, name ? name : "", kTalvexObjectNameBytes - 1);
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    create.mRecord.assign(bytes, bytes + cls.mRecordSize);
+    ++mNextSequence;
+
+    auto object = std::make_unique<Object>();
+    object->mRecord = create.mRecord;
+    object->mInfo.mHandle = static_cast<int32_t>(create.mHandle);
+    object->mInfo.mClassId = classId;
+    object->mInfo.mOwner = ownership == kTalvexOwnedByCreator ? c->mLocalId : kTalvexNoOwner;
+    object->mInfo.mCreator = c->mLocalId;
+    object->mInfo.mKind = kind;
+    object->mInfo.mRecord = object->mRecord.data();
+    *handle = object->mInfo.mHandle;
+    mObjects[*handle] = std::move(object);
+    std::vector<uint8_t> payload;
+    EncodeCreateObject(payload, create);
+    Queue(*c, TalvexKindCreateObject, payload);
+    Flush(*c);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::GetObjectInfo(int32_t handle, TalvexObjectInfo** info)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    auto found = mObjects.find(handle);
+    if (!info || found == mObjects.end())
+    {
+        return kTalvexBadArgument;
+    }
+    *info = &found->second->mInfo;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::SendObjectRequest(uint16_t kind, int32_t handle)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    Connection* c = WorldConnection();
+    if (!c || !mObjects.count(handle))
+    {
+        return kTalvexBadArgument;
+    }
+    std::vector<uint8_t> payload;
+    EncodeHandle(payload, WireHandle{static_cast<uint32_t>(handle)});
+    Queue(*c, kind, payload);
+    Flush(*c);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::DestroyObject(int32_t handle)
+{
+    const int32_t result = SendObjectRequest(TalvexKindDestroyObject, handle);
+    if (result == kTalvexOk)
+    {
+        // Gone here at once; the others hear of it from the server.
+        auto found = mObjects.find(handle);
+        mGone.push_back(std::move(found->second));
+        mObjects.erase(found);
+    }
+    return result;
+}
+
+int32_t TalvexSessionClient::RequestOwnership(int32_t handle)
+{
+    return SendObjectRequest(TalvexKindRequestOwnership, handle);
+}
+
+int32_t TalvexSessionClient::ReleaseOwnership(int32_t handle)
+{
+    return SendObjectRequest(TalvexKindReleaseOwnership, handle);
 }
 
 void TalvexSessionClient::OnPong(Connection& c, const TalvexFrame& frame)
@@ -728,6 +1047,14 @@ int32_t TalvexSessionClient::JoinWorld(const TalvexSessionJoinParams* params)
     join.mName[kTalvexWorldNameCharacters] = '\0';
     join.mObjectLimit = static_cast<uint32_t>(params->mObjectLimit);
     join.mClientLimit = static_cast<uint32_t>(std::clamp(c->mParams.mClientLimit, 0, 256));
+    for (const ClassDefinition& cls : mClasses)
+    {
+        WireClass wire;
+        std::strncpy(wire.mName, cls.mName.c_str(), kTalvexClassNameBytes - 1);
+        wire.mRecordSize = cls.mRecordSize;
+        wire.mFields = cls.mFields;
+        join.mClasses.push_back(wire);
+    }
     std::vector<uint8_t> payload;
     EncodeJoinWorld(payload, join);
     Queue(*c, TalvexKindJoinWorld, payload);
@@ -790,6 +1117,7 @@ int32_t TalvexSessionClient::JoinWorld(const TalvexSessionJoinParams* params)
             }
             c->mInWorld = true;
             c->mJoin = *params;
+            mNextSequence = 1;
             c->mLocalId = static_cast<int32_t>(answer.mClientId);
             c->mHostId = static_cast<int32_t>(answer.mHostId);
             c->mMembers.clear();
@@ -864,6 +1192,8 @@ int32_t TalvexSessionClient::LeaveWorld(int32_t connection)
     c->mHostId = kTalvexNoHost;
     c->mHeld.clear();
     c->mHeldBytes = 0;
+    mObjects.clear();
+    mGone.clear();
     return kTalvexOk;
 }
 

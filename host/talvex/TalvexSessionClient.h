@@ -3,11 +3,13 @@
 #include "host/talvex/TalvexSession.h"
 #include "host/talvex/TalvexSessionLibrary.h"
 #include "host/talvex/wire/TalvexFrame.h"
+#include "host/talvex/wire/TalvexMessages.h"
 
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // One session component's state: its start-up record, up to four connections to game-world servers, the message
@@ -49,6 +51,19 @@ public:
     int32_t SendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId, int32_t size,
                         const void* bytes) override;
 
+    int32_t BeginClassDefinition() override;
+    int32_t AddClassField(int32_t* fieldId, int32_t offset, int32_t size, int32_t type, int32_t count,
+                          const TalvexFieldPolicy* policy) override;
+    int32_t RegisterClass(int32_t* classId, const char* name, int32_t recordSize) override;
+    int32_t SetClassCallbacks(int32_t classId, TalvexObjectCreatedCallback created, TalvexObjectChangedCallback changed,
+                              TalvexObjectDestroyedCallback destroyed) override;
+    int32_t CreateObject(int32_t* handle, int32_t ownership, int32_t kind, int32_t intervalMs, const void* record,
+                         const char* name, int32_t classId) override;
+    int32_t GetObjectInfo(int32_t handle, TalvexObjectInfo** info) override;
+    int32_t DestroyObject(int32_t handle) override;
+    int32_t RequestOwnership(int32_t handle) override;
+    int32_t ReleaseOwnership(int32_t handle) override;
+
     // The time the join waits for the server's answer before it fails.
     void SetJoinTimeoutMs(int milliseconds) { mJoinTimeoutMs = milliseconds; }
     // Frames of a connection that failed their checks, for tests.
@@ -67,7 +82,26 @@ private:
         const Connection* mConnection = nullptr;
     };
 
+    struct ClassDefinition
+    {
+        std::string mName;
+        uint32_t mRecordSize = 0;
+        std::vector<WireClassField> mFields;
+        TalvexObjectCreatedCallback mCreated = nullptr;
+        TalvexObjectChangedCallback mChanged = nullptr;
+        TalvexObjectDestroyedCallback mDestroyed = nullptr;
+    };
+    struct Object
+    {
+        TalvexObjectInfo mInfo{};
+        std::vector<uint8_t> mRecord;
+    };
+
     Connection* Find(int32_t connection) const;
+    // The connection in a world, which the objects belong to; null when none.
+    Connection* WorldConnection() const;
+    bool HandleObjectFrame(Connection& c, const TalvexFrame& frame, const char*& reason);
+    int32_t SendObjectRequest(uint16_t kind, int32_t handle);
     int32_t Pump(Connection& c, int waitMs);
     void Flush(Connection& c);
     void Queue(Connection& c, uint16_t kind, const std::vector<uint8_t>& payload);
@@ -98,4 +132,11 @@ private:
     int mJoinTimeoutMs = 5000;
     uint64_t mDroppedFrames = 0;
     uint32_t mLastClock = 0;
+    std::vector<WireClassField> mDefining;
+    bool mDefiningOpen = false;
+    std::vector<ClassDefinition> mClasses;
+    std::map<int32_t, std::unique_ptr<Object>> mObjects;
+    // Destroyed objects keep their records until the world is left: a program may still read one it was told of.
+    std::vector<std::unique_ptr<Object>> mGone;
+    uint32_t mNextSequence = 1;
 };

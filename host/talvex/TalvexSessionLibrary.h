@@ -30,6 +30,18 @@ public:
     virtual int32_t SetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId) = 0;
     virtual int32_t SendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId, int32_t size,
                                 const void* bytes) = 0;
+    virtual int32_t BeginClassDefinition() = 0;
+    virtual int32_t AddClassField(int32_t* fieldId, int32_t offset, int32_t size, int32_t type, int32_t count,
+                                  const TalvexFieldPolicy* policy) = 0;
+    virtual int32_t RegisterClass(int32_t* classId, const char* name, int32_t recordSize) = 0;
+    virtual int32_t SetClassCallbacks(int32_t classId, TalvexObjectCreatedCallback created,
+                                      TalvexObjectChangedCallback changed, TalvexObjectDestroyedCallback destroyed) = 0;
+    virtual int32_t CreateObject(int32_t* handle, int32_t ownership, int32_t kind, int32_t intervalMs,
+                                 const void* record, const char* name, int32_t classId) = 0;
+    virtual int32_t GetObjectInfo(int32_t handle, TalvexObjectInfo** info) = 0;
+    virtual int32_t DestroyObject(int32_t handle) = 0;
+    virtual int32_t RequestOwnership(int32_t handle) = 0;
+    virtual int32_t ReleaseOwnership(int32_t handle) = 0;
 };
 
 // Installs the library the entries use (null: the default client) and returns the one installed before.

@@ -242,3 +242,175 @@ int32_t RecordingTalvexSession::SendMessage(uint8_t type, int32_t connection, in
                                      std::to_string(target) + " " + std::to_string(handlerId) + " " +
                                      std::to_string(size));
 }
+
+int32_t RecordingTalvexSession::BeginClassDefinition()
+{
+    return Answer("BeginClassDefinition", "");
+}
+
+int32_t RecordingTalvexSession::AddClassField(int32_t* fieldId, int32_t offset, int32_t size, int32_t type,
+                                              int32_t count, const TalvexFieldPolicy* policy)
+{
+    const int32_t result =
+        Answer("AddClassField", std::to_string(offset) + " " + std::to_string(size) + " " + std::to_string(type) + " " +
+                                    std::to_string(count) + (policy ? " mode " + std::to_string(policy->mMode) : ""));
+    if (result == kTalvexOk && fieldId)
+    {
+        *fieldId = mClasses.empty() ? 0 : mClasses.back().mFields;
+    }
+    return result;
+}
+
+int32_t RecordingTalvexSession::RegisterClass(int32_t* classId, const char* name, int32_t recordSize)
+{
+    const int32_t result = Answer("RegisterClass", std::string(name) + " " + std::to_string(recordSize));
+    if (result == kTalvexOk)
+    {
+        ClassRecord cls;
+        cls.mName = name;
+        cls.mRecordSize = recordSize;
+        mClasses.push_back(cls);
+        *classId = static_cast<int32_t>(mClasses.size() - 1);
+    }
+    return result;
+}
+
+int32_t RecordingTalvexSession::SetClassCallbacks(int32_t classId, TalvexObjectCreatedCallback created,
+                                                  TalvexObjectChangedCallback changed,
+                                                  TalvexObjectDestroyedCallback destroyed)
+{
+    const int32_t result = Answer("SetClassCallbacks", std::to_string(classId));
+    if (result != kTalvexOk)
+    {
+        return result;
+    }
+    if (classId < 0 || classId >= static_cast<int32_t>(mClasses.size()))
+    {
+        return kTalvexBadArgument;
+    }
+    mClasses[static_cast<size_t>(classId)].mCreated = created;
+    mClasses[static_cast<size_t>(classId)].mChanged = changed;
+    mClasses[static_cast<size_t>(classId)].mDestroyed = destroyed;
+    return kTalvexOk;
+}
+
+int32_t RecordingTalvexSession::CreateObject(int32_t* handle, int32_t ownership, int32_t kind, int32_t intervalMs,
+                                             const void* record, const char* name, int32_t classId)
+{
+    *handle = -1;
+    const int32_t result =
+        Answer("CreateObject", std::to_string(ownership) + " " + std::to_string(kind) + " " +
+                                   std::to_string(intervalMs) + " \"" + name + "\" class " + std::to_string(classId));
+    if (result != kTalvexOk)
+    {
+        return result;
+    }
+    if (classId < 0 || classId >= static_cast<int32_t>(mClasses.size()))
+    {
+        return kTalvexBadArgument;
+    }
+    auto object = std::make_unique<ObjectRecord>();
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    object->mRecord.assign(bytes, bytes + mClasses[static_cast<size_t>(classId)].mRecordSize);
+    object->mInfo.mHandle = (mLocalId << 16) | mNextHandle++;
+    object->mInfo.mClassId = classId;
+    object->mInfo.mOwner = ownership == kTalvexOwnedByCreator ? mLocalId : -1;
+    object->mInfo.mCreator = mLocalId;
+    object->mInfo.mKind = kind;
+    object->mInfo.mRecord = object->mRecord.data();
+    *handle = object->mInfo.mHandle;
+    mObjects[*handle] = std::move(object);
+    return kTalvexOk;
+}
+
+int32_t RecordingTalvexSession::GetObjectInfo(int32_t handle, TalvexObjectInfo** info)
+{
+    auto found = mObjects.find(handle);
+    if (found == mObjects.end())
+    {
+        return kTalvexBadArgument;
+    }
+    *info = &found->second->mInfo;
+    return kTalvexOk;
+}
+
+int32_t RecordingTalvexSession::DestroyObject(int32_t handle)
+{
+    const int32_t result = Answer("DestroyObject", std::to_string(handle));
+    if (result == kTalvexOk)
+    {
+        mObjects.erase(handle);
+    }
+    return result;
+}
+
+int32_t RecordingTalvexSession::RequestOwnership(int32_t handle)
+{
+    return Answer("RequestOwnership", std::to_string(handle));
+}
+
+int32_t RecordingTalvexSession::ReleaseOwnership(int32_t handle)
+{
+    return Answer("ReleaseOwnership", std::to_string(handle));
+}
+
+void RecordingTalvexSession::ObjectArrives(int32_t classId, int32_t handle, int32_t owner, std::vector<uint8_t> record)
+{
+    mEvents.push_back(
+        [this, classId, handle, owner, record]
+        {
+            auto object = std::make_unique<ObjectRecord>();
+            object->mRecord = record;
+            object->mInfo.mHandle = handle;
+            object->mInfo.mClassId = classId;
+            object->mInfo.mOwner = owner;
+            object->mInfo.mCreator = handle >> 16;
+            object->mInfo.mRecord = object->mRecord.data();
+            mObjects[handle] = std::move(object);
+            if (mClasses[static_cast<size_t>(classId)].mCreated)
+            {
+                mClasses[static_cast<size_t>(classId)].mCreated(handle >> 16, handle);
+            }
+        });
+}
+
+void RecordingTalvexSession::ObjectChanges(int32_t handle, int32_t client, int32_t field, int32_t newOwner)
+{
+    mEvents.push_back(
+        [this, handle, client, field, newOwner]
+        {
+            auto found = mObjects.find(handle);
+            if (found == mObjects.end())
+            {
+                return;
+            }
+            if (field == kTalvexOwnerChangedField)
+            {
+                found->second->mInfo.mOwner = newOwner;
+            }
+            const ClassRecord& cls = mClasses[static_cast<size_t>(found->second->mInfo.mClassId)];
+            if (cls.mChanged)
+            {
+                cls.mChanged(client, handle, field);
+            }
+        });
+}
+
+void RecordingTalvexSession::ObjectGoes(int32_t handle)
+{
+    mEvents.push_back(
+        [this, handle]
+        {
+            auto found = mObjects.find(handle);
+            if (found == mObjects.end())
+            {
+                return;
+            }
+            const ClassRecord& cls = mClasses[static_cast<size_t>(found->second->mInfo.mClassId)];
+            if (cls.mDestroyed)
+            {
+                cls.mDestroyed(found->second->mInfo.mCreator, handle);
+            }
+            mObjects.erase(handle);
+        });
+}

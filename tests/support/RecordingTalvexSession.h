@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,43 @@ public:
     int32_t SetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId) override;
     int32_t SendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId, int32_t size,
                         const void* bytes) override;
+
+    int32_t BeginClassDefinition() override;
+    int32_t AddClassField(int32_t* fieldId, int32_t offset, int32_t size, int32_t type, int32_t count,
+                          const TalvexFieldPolicy* policy) override;
+    int32_t RegisterClass(int32_t* classId, const char* name, int32_t recordSize) override;
+    int32_t SetClassCallbacks(int32_t classId, TalvexObjectCreatedCallback created, TalvexObjectChangedCallback changed,
+                              TalvexObjectDestroyedCallback destroyed) override;
+    int32_t CreateObject(int32_t* handle, int32_t ownership, int32_t kind, int32_t intervalMs, const void* record,
+                         const char* name, int32_t classId) override;
+    int32_t GetObjectInfo(int32_t handle, TalvexObjectInfo** info) override;
+    int32_t DestroyObject(int32_t handle) override;
+    int32_t RequestOwnership(int32_t handle) override;
+    int32_t ReleaseOwnership(int32_t handle) override;
+
+    // An object another console made, told inside the next update through its class's created callback.
+    void ObjectArrives(int32_t classId, int32_t handle, int32_t owner, std::vector<uint8_t> record);
+    // A change of owner (field -2) or of another field, told through the class's changed callback.
+    void ObjectChanges(int32_t handle, int32_t client, int32_t field, int32_t newOwner);
+    void ObjectGoes(int32_t handle);
+
+    struct ClassRecord
+    {
+        std::string mName;
+        int32_t mRecordSize = 0;
+        int32_t mFields = 0;
+        TalvexObjectCreatedCallback mCreated = nullptr;
+        TalvexObjectChangedCallback mChanged = nullptr;
+        TalvexObjectDestroyedCallback mDestroyed = nullptr;
+    };
+    std::vector<ClassRecord> mClasses;
+    struct ObjectRecord
+    {
+        TalvexObjectInfo mInfo{};
+        std::vector<uint8_t> mRecord;
+    };
+    std::map<int32_t, std::unique_ptr<ObjectRecord>> mObjects;
+    int32_t mNextHandle = 1;
 
 private:
     int32_t Answer(const std::string& entry, std::string line) const;
