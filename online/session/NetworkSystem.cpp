@@ -99,11 +99,28 @@ void LatencyStats::Add(int32_t sample)
     ++mCount;
 }
 
-NetworkSystem::NetworkSystem() = default;
+namespace
+{
+NetworkSystem* gInstance = nullptr;
+} // namespace
+
+NetworkSystem::NetworkSystem()
+{
+    gInstance = this;
+}
 
 NetworkSystem::~NetworkSystem()
 {
+    if (gInstance == this)
+    {
+        gInstance = nullptr;
+    }
     TalvexSessionClose();
+}
+
+NetworkSystem* NetworkSystem::GetInstance()
+{
+    return gInstance;
 }
 
 void NetworkSystem::Reset()

@@ -71,6 +71,9 @@ public:
     virtual void OnClientLeftWorld(int32_t clientId) = 0;
     virtual void RemoveClient(int32_t clientId);
 
+    // The program's one network system while it exists (the locks compare owners with its client id); null otherwise.
+    static NetworkSystem* GetInstance();
+
     bool ReadSettings(IniFile& settings);
     bool StartSessionComponent();
     int32_t Connect(const NetworkWorldSettings* settings, const SessionConnectParams* params);
