@@ -112,6 +112,23 @@ struct Console
     Lines TakeLog() { return std::exchange(mLog, {}); }
 };
 
+// A loopback listener that accepts and answers nothing by itself; its socket (the port in the argument), -1 on failure.
+int SilentListener(uint16_t& port)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 4) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 // Runs every console's full update until the condition holds, at most 3 s.
 bool UpdateUntil(std::vector<Console*> consoles, const std::function<bool()>& done)
 {
@@ -329,17 +346,12 @@ TEST(TalvexSessionClient, TheWorldClockIsTheServersOnEveryConsoleAndNeverRunsBac
 TEST(TalvexSessionClient, AJoinThatIsNotAnsweredFailsWithinItsTime)
 {
     // A listener that accepts and then says nothing.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    uint16_t port = 0;
+    const int listener = SilentListener(port);
+    ASSERT_GE(listener, 0);
     Console a;
     a.mClient.SetJoinTimeoutMs(200);
-    ASSERT_EQ(a.Connect(ntohs(address.sin_port)), kTalvexOk);
+    ASSERT_EQ(a.Connect(port), kTalvexOk);
     EXPECT_EQ(a.State(), kTalvexConnectionConnecting);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(a.Join(), kTalvexNotStarted);
@@ -374,16 +386,11 @@ TEST(TalvexSessionClient, ALostServerEndsTheConnectionAndTheUpdateSaysSo)
 TEST(TalvexSessionClient, ASampleWaitingWhenTheConnectionIsLostIsAnsweredWithAnError)
 {
     // A server that greets and then goes away before it answers anything else.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    uint16_t port = 0;
+    const int listener = SilentListener(port);
+    ASSERT_GE(listener, 0);
     Console a;
-    ASSERT_EQ(a.Connect(ntohs(address.sin_port)), kTalvexOk);
+    ASSERT_EQ(a.Connect(port), kTalvexOk);
     const int server = accept(listener, nullptr, nullptr);
     ASSERT_GE(server, 0);
     std::vector<uint8_t> payload;

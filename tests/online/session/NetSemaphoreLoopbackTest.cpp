@@ -4,6 +4,8 @@
 #include "online/session/NetworkSystem.h"
 #include "tests/support/TalvexServerRig.h"
 
+#include "tests/online/session/QuietNetworkSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,16 +15,6 @@
 
 namespace
 {
-class LockNetworkSystem : public NetworkSystem
-{
-public:
-    bool RegisterReplicatedClasses() override { return true; }
-    void OnComponentText(const char*, bool) override {}
-    void OnMessage(int32_t, MessageStream&) override {}
-    void OnClientJoinedWorld(int32_t) override {}
-    void OnClientLeftWorld(int32_t) override {}
-};
-
 // One console of the world: its own session component and its lock 0. Several share this process, so each acts
 // with its component installed, its lock in the table and its client id in the network system.
 struct LockConsole
@@ -92,7 +84,7 @@ public:
         NetSemaphore::ResetClass();
     }
 
-    LockNetworkSystem mSystem;
+    QuietNetworkSystem mSystem;
 };
 } // namespace
 

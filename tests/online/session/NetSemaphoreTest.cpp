@@ -3,6 +3,8 @@
 #include "online/session/NetworkSystem.h"
 #include "tests/support/RecordingTalvexSession.h"
 
+#include "tests/online/session/QuietNetworkSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,21 +14,11 @@ using Lines = std::vector<std::string>;
 
 namespace
 {
-class LockNetworkSystem : public NetworkSystem
-{
-public:
-    bool RegisterReplicatedClasses() override { return true; }
-    void OnComponentText(const char*, bool) override {}
-    void OnMessage(int32_t, MessageStream&) override {}
-    void OnClientJoinedWorld(int32_t) override {}
-    void OnClientLeftWorld(int32_t) override {}
-};
-
 // This console (client 1) with the lock class registered and the three locks of the voice chat in the table.
 struct LockWorld
 {
     RecordingTalvexSession mSession;
-    LockNetworkSystem mSystem;
+    QuietNetworkSystem mSystem;
     NetSemaphore mLocks[3];
 
     LockWorld()
@@ -185,7 +177,7 @@ TEST(NetSemaphore, ADestroyedLockIsResetAndCanBeBoundAgain)
 TEST(NetSemaphore, DroppingAnOwnedLockReleasesItFirst)
 {
     RecordingTalvexSession session;
-    LockNetworkSystem system;
+    QuietNetworkSystem system;
     system.mLocalClientId = 1;
     NetSemaphore::ResetClass();
     ASSERT_TRUE(NetSemaphore::RegisterClass(NetFieldPolicy{}));

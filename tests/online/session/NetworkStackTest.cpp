@@ -14,6 +14,8 @@
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/RecordingTalvexSession.h"
 
+#include "tests/online/session/QuietNetworkSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,16 +23,6 @@
 
 namespace
 {
-class StackNetworkSystem : public NetworkSystem
-{
-public:
-    bool RegisterReplicatedClasses() override { return true; }
-    void OnComponentText(const char*, bool) override {}
-    void OnMessage(int32_t, MessageStream&) override {}
-    void OnClientJoinedWorld(int32_t) override {}
-    void OnClientLeftWorld(int32_t) override {}
-};
-
 // The I/O processor with the console's own modules resident and the sample disc in the drive; with the binaries
 // device mounted, the disc's modules (Norvane) load as the game loads them.
 class NetworkStack : public testing::Test
@@ -68,7 +60,7 @@ protected:
     TimeGuard mTime;
     MountTableGuard mMounts;
     RecordingTalvexSession mSession;
-    StackNetworkSystem mSystem;
+    QuietNetworkSystem mSystem;
 };
 } // namespace
 
@@ -164,7 +156,7 @@ TEST(NetworkAddresses, TheNameServersComeAsDottedTexts)
         script.mNameServerCount = c.mCount;
         HostNetReset(script);
         RecordingTalvexSession session;
-        StackNetworkSystem system;
+        QuietNetworkSystem system;
         String first = "x", second = "y";
         EXPECT_EQ(system.GetLocalAddresses(first, second), c.mResult);
         EXPECT_STREQ(first.GetText(), c.mFirst);
