@@ -26,6 +26,8 @@ struct TalvexWorldServer::World
     // In the order they joined.
     std::vector<Connection*> mMembers;
     std::vector<uint32_t> mClassSizes;
+    // Each class's fields: offset and size in the record.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> mClassFields;
     struct Object
     {
         uint32_t mCreator = 0;
@@ -223,6 +225,9 @@ void TalvexWorldServer::Dispatch(Connection& c, const TalvexFrame& frame)
         case TalvexKindCreateObject:
             OnCreateObject(c, frame);
             return;
+        case TalvexKindFieldUpdate:
+            OnFieldUpdate(c, frame);
+            return;
         case TalvexKindDestroyObject:
         case TalvexKindRequestOwnership:
         case TalvexKindReleaseOwnership:
@@ -307,6 +312,12 @@ void TalvexWorldServer::OnJoinWorld(Connection& c, const TalvexFrame& frame)
         for (const WireClass& cls : join.mClasses)
         {
             made->mClassSizes.push_back(cls.mRecordSize);
+            std::vector<std::pair<uint32_t, uint32_t>> fields;
+            for (const WireClassField& field : cls.mFields)
+            {
+                fields.emplace_back(field.mOffset, field.mElementSize * field.mCount);
+            }
+            made->mClassFields.push_back(std::move(fields));
         }
         world = made.get();
         mWorlds[join.mWorldId] = std::move(made);
@@ -634,4 +645,55 @@ void TalvexWorldServer::Leave(Connection& c)
             SendToOthers(*world, nullptr, TalvexKindOwnerChanged, orphaned);
         }
     }
+}
+
+void TalvexWorldServer::OnFieldUpdate(Connection& c, const TalvexFrame& frame)
+{
+    WireFieldUpdate update;
+    if (const char* reason = DecodeFieldUpdate(frame.mPayload.data(), frame.mPayload.size(), update, false))
+    {
+        Refuse(c, frame.mKind, TalvexRefusedMalformed, reason);
+        return;
+    }
+    World* world = c.mWorld;
+    if (!world)
+    {
+        Refuse(c, frame.mKind, TalvexRefusedNotInWorld, nullptr);
+        return;
+    }
+    auto found = world->mObjects.find(update.mHandle);
+    if (found == world->mObjects.end())
+    {
+        Refuse(c, frame.mKind, TalvexRefusedNoSuchObject, nullptr);
+        return;
+    }
+    World::Object& object = found->second;
+    if (object.mOwner != static_cast<int32_t>(c.mClientId))
+    {
+        Refuse(c, frame.mKind, TalvexRefusedNotYours, "not its owner");
+        return;
+    }
+    const auto& fields = world->mClassFields[object.mBody.mClass];
+    uint32_t offset = 0;
+    uint32_t size = static_cast<uint32_t>(object.mBody.mRecord.size());
+    if (update.mField != kTalvexWholeRecord)
+    {
+        if (update.mField >= fields.size())
+        {
+            Refuse(c, frame.mKind, TalvexRefusedMalformed, "no such field in its class");
+            return;
+        }
+        offset = fields[update.mField].first;
+        size = fields[update.mField].second;
+    }
+    if (update.mBytes.size() != size)
+    {
+        Refuse(c, frame.mKind, TalvexRefusedMalformed, "value size differs from its field");
+        return;
+    }
+    std::copy(update.mBytes.begin(), update.mBytes.end(), object.mBody.mRecord.begin() + offset);
+    update.mSender = c.mClientId;
+    std::vector<uint8_t> payload;
+    EncodeFieldUpdate(payload, update, true);
+    SendToOthers(*world, &c, TalvexKindFieldChanged, payload);
 }

@@ -26,8 +26,10 @@
 // the world's table with a record of exactly the class's size, within its object limit; the others are told, and so
 // is every later member. An object's owner, or for one without an owner its creator or the host, may destroy it.
 // Ownership goes to the first who asks while nobody owns the object; a request for an owned object is answered with
-// its owner, to the asker alone. When a member leaves, the others hear of it in this order: its objects of kind 2
-// destroyed, its departure, the new host if it hosted, then every object it owned without an owner.
+// its owner, to the asker alone. Only the owner updates an object: a field of its class at its exact size, or the
+// whole record; the others get the new value with the sender. When a member leaves, the others hear of it in this
+// order: its objects of kind 2 destroyed, its departure, the new host if it hosted, then every object it owned without
+// an owner.
 //
 // Single-threaded: one caller at a time.
 
@@ -77,6 +79,7 @@ private:
     void OnProbe(Connection& c, const TalvexFrame& frame, uint16_t relayKind);
     void OnCreateObject(Connection& c, const TalvexFrame& frame);
     void OnObjectRequest(Connection& c, const TalvexFrame& frame);
+    void OnFieldUpdate(Connection& c, const TalvexFrame& frame);
     void SendToOthers(World& world, const Connection* except, uint16_t kind, const std::vector<uint8_t>& payload);
     Connection* FindMember(const World& world, uint32_t clientId) const;
     void Leave(Connection& c);

@@ -180,6 +180,10 @@ const char* TalvexKindName(uint16_t kind)
             return "RequestOwnership";
         case TalvexKindReleaseOwnership:
             return "ReleaseOwnership";
+        case TalvexKindFieldUpdate:
+            return "FieldUpdate";
+        case TalvexKindFieldChanged:
+            return "FieldChanged";
         case TalvexKindObjectCreated:
             return "ObjectCreated";
         case TalvexKindObjectDestroyed:
@@ -655,4 +659,60 @@ const char* DecodeOwnerChanged(const uint8_t* bytes, size_t size, WireOwnerChang
         return "owner out of range";
     }
     return CheckHandle(record.mHandle);
+}
+
+void EncodeFieldUpdate(std::vector<uint8_t>& out, const WireFieldUpdate& record, bool withSender)
+{
+    WireWriter w(out);
+    if (withSender)
+    {
+        w.U32(record.mSender);
+    }
+    w.U32(record.mHandle);
+    w.U16(record.mField);
+    w.U8(record.mFlags);
+    w.U8(0);
+    w.U32(static_cast<uint32_t>(record.mBytes.size()));
+    w.Bytes(record.mBytes.data(), record.mBytes.size());
+}
+
+const char* DecodeFieldUpdate(const uint8_t* bytes, size_t size, WireFieldUpdate& record, bool withSender)
+{
+    WireReader r(bytes, size);
+    record.mSender = withSender ? r.U32() : 0;
+    record.mHandle = r.U32();
+    record.mField = r.U16();
+    record.mFlags = r.U8();
+    const uint8_t zero = r.U8();
+    const uint32_t count = r.U32();
+    if (r.Failed())
+    {
+        return "wrong size";
+    }
+    if (zero != 0)
+    {
+        return "padding not zero";
+    }
+    if (withSender)
+    {
+        if (const char* reason = CheckClientId(record.mSender))
+        {
+            return reason;
+        }
+    }
+    if (const char* reason = CheckHandle(record.mHandle))
+    {
+        return reason;
+    }
+    if (record.mField != kTalvexWholeRecord && record.mField >= kTalvexMaxClassFields)
+    {
+        return "field out of range";
+    }
+    if (count == 0 || count > kTalvexMaxRecordBytes || count != r.Left())
+    {
+        return "value size differs from the bytes";
+    }
+    const uint8_t* value = r.Take(count);
+    record.mBytes.assign(value, value + count);
+    return Finish(r);
 }

@@ -23,6 +23,7 @@ enum TalvexKind : uint16_t
     TalvexKindDestroyObject = 9,
     TalvexKindRequestOwnership = 10,
     TalvexKindReleaseOwnership = 11,
+    TalvexKindFieldUpdate = 12,
 
     // Server to client.
     TalvexKindWelcome = 64,
@@ -38,6 +39,7 @@ enum TalvexKind : uint16_t
     TalvexKindObjectCreated = 74,
     TalvexKindObjectDestroyed = 75,
     TalvexKindOwnerChanged = 76,
+    TalvexKindFieldChanged = 77,
 };
 
 // The kind's name for reports ("unknown" for a number no kind has).
@@ -54,6 +56,8 @@ constexpr int kTalvexMaxClassFields = 64;
 constexpr uint32_t kTalvexMaxRecordBytes = 4096;
 constexpr int kTalvexObjectNameBytes = 16;
 constexpr int32_t kTalvexNoOwner = -1;
+// The field number of an update that carries the whole record.
+constexpr uint16_t kTalvexWholeRecord = 0xFFFF;
 // Object handles: the creator's client id in the high half, its own sequence number from 1 in the low half.
 constexpr uint32_t TalvexHandleClient(uint32_t handle)
 {
@@ -207,6 +211,17 @@ struct WireOwnerChanged
     int32_t mOwner = kTalvexNoOwner;
 };
 
+// A field's new value from its object's owner (or the whole record), with the flag bytes of what goes with it; the
+// sender as the server relays it.
+struct WireFieldUpdate
+{
+    uint32_t mSender = 0;
+    uint32_t mHandle = 0;
+    uint16_t mField = 0;
+    uint8_t mFlags = 0;
+    std::vector<uint8_t> mBytes;
+};
+
 struct WireRefused
 {
     uint16_t mKind = 0;
@@ -229,6 +244,8 @@ void EncodeCreateObject(std::vector<uint8_t>& out, const WireCreateObject& recor
 void EncodeObjectCreated(std::vector<uint8_t>& out, const WireObjectCreated& record);
 void EncodeHandle(std::vector<uint8_t>& out, const WireHandle& record);
 void EncodeOwnerChanged(std::vector<uint8_t>& out, const WireOwnerChanged& record);
+// The update as a client sends it (no sender) and as the server relays it (with the sender first).
+void EncodeFieldUpdate(std::vector<uint8_t>& out, const WireFieldUpdate& record, bool withSender);
 // The class table alone, as a join carries it: two joins agree on their classes when these bytes are equal.
 void EncodeClassTable(std::vector<uint8_t>& out, const std::vector<WireClass>& classes);
 
@@ -248,3 +265,4 @@ const char* DecodeCreateObject(const uint8_t* bytes, size_t size, WireCreateObje
 const char* DecodeObjectCreated(const uint8_t* bytes, size_t size, WireObjectCreated& record);
 const char* DecodeHandle(const uint8_t* bytes, size_t size, WireHandle& record);
 const char* DecodeOwnerChanged(const uint8_t* bytes, size_t size, WireOwnerChanged& record);
+const char* DecodeFieldUpdate(const uint8_t* bytes, size_t size, WireFieldUpdate& record, bool withSender);

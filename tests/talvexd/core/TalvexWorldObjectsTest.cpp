@@ -182,3 +182,53 @@ TEST(TalvexWorldObjects, ADepartureIsToldInItsOrder)
     b.Send(TalvexKindRequestOwnership, Handle(0x00002));
     EXPECT_EQ(b.Transcript(), (Lines{"OwnerChanged 00002 owner 1"}));
 }
+
+TEST(TalvexWorldObjects, OnlyTheOwnerUpdatesAFieldOfItsClassAtItsSize)
+{
+    ObjectWorld world;
+    WorldServerPeer& a = world.Add();
+    WorldServerPeer& b = world.Add();
+    world.TakeAll();
+    a.Send(TalvexKindCreateObject, Create(0x00001, 1, 1, 2, 16));
+    world.TakeAll();
+    auto update = [](uint32_t handle, uint16_t field, size_t size)
+    {
+        std::vector<uint8_t> payload;
+        EncodeFieldUpdate(payload, WireFieldUpdate{0, handle, field, 4, std::vector<uint8_t>(size, 9)}, false);
+        return payload;
+    };
+    a.Send(TalvexKindFieldUpdate, update(0x00001, 0, 4));
+    std::vector<TalvexFrame> frames = b.Take();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].mKind, TalvexKindFieldChanged);
+    WireFieldUpdate relayed;
+    ASSERT_EQ(DecodeFieldUpdate(frames[0].mPayload.data(), frames[0].mPayload.size(), relayed, true), nullptr);
+    EXPECT_EQ(relayed.mSender, 0u);
+    EXPECT_EQ(relayed.mField, 0);
+    EXPECT_EQ(relayed.mFlags, 4);
+    a.Send(TalvexKindFieldUpdate, update(0x00001, kTalvexWholeRecord, 16));
+    EXPECT_EQ(b.Take().size(), 1u);
+
+    const struct
+    {
+        const char* mName;
+        WorldServerPeer* mSender;
+        std::vector<uint8_t> mPayload;
+        const char* mRefusal;
+    } cases[] = {
+        {"from a member that does not own it", &b, update(0x00001, 0, 4), "Refused FieldUpdate: not the sender's"},
+        {"a field its class lacks", &a, update(0x00001, 1, 4), "Refused FieldUpdate: malformed"},
+        {"a value of another size", &a, update(0x00001, 0, 8), "Refused FieldUpdate: malformed"},
+        {"a whole record of another size", &a, update(0x00001, kTalvexWholeRecord, 12),
+         "Refused FieldUpdate: malformed"},
+        {"an object nobody made", &a, update(0x00007, 0, 4), "Refused FieldUpdate: no such object"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        c.mSender->Send(TalvexKindFieldUpdate, c.mPayload);
+        EXPECT_EQ(c.mSender->Transcript(), (Lines{c.mRefusal}));
+        WorldServerPeer& other = c.mSender == &a ? b : a;
+        EXPECT_EQ(other.Transcript(), Lines{});
+    }
+}
