@@ -207,3 +207,18 @@ int32_t TalvexSessionReleaseOwnership(int32_t handle)
 {
     return TalvexGetSessionLibrary().ReleaseOwnership(handle);
 }
+
+int32_t TalvexSessionMarkFieldDirty(int32_t handle, int32_t field)
+{
+    return TalvexGetSessionLibrary().MarkFieldDirty(handle, field);
+}
+
+int32_t TalvexSessionFlushObject(int32_t handle)
+{
+    return TalvexGetSessionLibrary().FlushObject(handle);
+}
+
+int32_t TalvexSessionSetObjectScope(int32_t scope, int32_t handle)
+{
+    return TalvexGetSessionLibrary().SetObjectScope(scope, handle);
+}

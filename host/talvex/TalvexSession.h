@@ -175,6 +175,7 @@ using TalvexObjectChangedCallback = int32_t (*)(int32_t client, int32_t handle, 
 using TalvexObjectDestroyedCallback = int32_t (*)(int32_t client, int32_t handle);
 
 constexpr int32_t kTalvexOwnerChangedField = -2;
+constexpr int32_t kTalvexWholeRecordField = -1;
 constexpr int32_t kTalvexOwnedByCreator = 1;
 constexpr int32_t kTalvexOwnedByNobody = 2;
 
@@ -220,3 +221,8 @@ int32_t TalvexSessionGetObjectInfo(int32_t handle, TalvexObjectInfo** info);
 int32_t TalvexSessionDestroyObject(int32_t handle);
 int32_t TalvexSessionRequestOwnership(int32_t handle);
 int32_t TalvexSessionReleaseOwnership(int32_t handle);
+// The owner's writes: a field to go out with the next update, everything dirty now, the whole record now (scope -1:
+// to every member; the others are told field -1).
+int32_t TalvexSessionMarkFieldDirty(int32_t handle, int32_t field);
+int32_t TalvexSessionFlushObject(int32_t handle);
+int32_t TalvexSessionSetObjectScope(int32_t scope, int32_t handle);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -417,6 +418,16 @@ int32_t TalvexSessionClient::Update(bool full)
             }
             Handle(c, frame, full);
         }
+        if (full && c.mInWorld)
+        {
+            for (auto& entry : mObjects)
+            {
+                if (entry.second->mInfo.mOwner == c.mLocalId)
+                {
+                    SendFields(c, *entry.second, true);
+                }
+            }
+        }
         if (c.mState == kTalvexConnectionConnected && NowNs() - c.mLastClockSampleNs > kClockSampleIntervalNs)
         {
             const uint32_t token = mNextToken++ & ~kSampleTokenBit;
@@ -486,6 +497,7 @@ void TalvexSessionClient::Handle(Connection& c, const TalvexFrame& frame, bool f
         case TalvexKindObjectCreated:
         case TalvexKindObjectDestroyed:
         case TalvexKindOwnerChanged:
+        case TalvexKindFieldChanged:
             if (!full)
             {
                 Hold(c, frame);
@@ -671,6 +683,7 @@ bool TalvexSessionClient::HandleObjectFrame(Connection& c, const TalvexFrame& fr
         object->mInfo.mCreator = static_cast<int32_t>(created.mCreator);
         object->mInfo.mKind = body.mKind;
         object->mInfo.mRecord = object->mRecord.data();
+        TrackFields(*object);
         mObjects[handle] = std::move(object);
         const ClassDefinition& cls = mClasses[body.mClass];
         if (cls.mCreated)
@@ -704,6 +717,46 @@ bool TalvexSessionClient::HandleObjectFrame(Connection& c, const TalvexFrame& fr
         {
             mGone.push_back(std::move(found->second));
             mObjects.erase(found);
+        }
+        return true;
+    }
+    if (frame.mKind == TalvexKindFieldChanged)
+    {
+        WireFieldUpdate update;
+        if ((reason = DecodeFieldUpdate(p, n, update, true)) != nullptr)
+        {
+            return false;
+        }
+        auto found = mObjects.find(static_cast<int32_t>(update.mHandle));
+        if (found == mObjects.end())
+        {
+            reason = "no such object";
+            return false;
+        }
+        Object& object = *found->second;
+        const ClassDefinition& cls = mClasses[static_cast<size_t>(object.mInfo.mClassId)];
+        size_t offset = 0;
+        size_t size = object.mRecord.size();
+        if (update.mField != kTalvexWholeRecord)
+        {
+            if (update.mField >= cls.mFields.size())
+            {
+                reason = "no such field";
+                return false;
+            }
+            offset = cls.mFields[update.mField].mOffset;
+            size = size_t(cls.mFields[update.mField].mElementSize) * cls.mFields[update.mField].mCount;
+        }
+        if (update.mBytes.size() != size)
+        {
+            reason = "a value of another size than its field";
+            return false;
+        }
+        std::copy(update.mBytes.begin(), update.mBytes.end(), object.mRecord.begin() + static_cast<ptrdiff_t>(offset));
+        if (cls.mChanged)
+        {
+            cls.mChanged(static_cast<int32_t>(update.mSender), static_cast<int32_t>(update.mHandle),
+                         update.mField == kTalvexWholeRecord ? kTalvexWholeRecordField : update.mField);
         }
         return true;
     }
@@ -867,6 +920,7 @@ int32_t TalvexSessionClient::CreateObject(int32_t* handle, int32_t ownership, in
     object->mInfo.mKind = kind;
     object->mInfo.mRecord = object->mRecord.data();
     *handle = object->mInfo.mHandle;
+    TrackFields(*object);
     mObjects[*handle] = std::move(object);
     std::vector<uint8_t> payload;
     EncodeCreateObject(payload, create);
@@ -1325,6 +1379,179 @@ int32_t TalvexSessionClient::SendMessage(uint8_t type, int32_t connection, int32
     std::vector<uint8_t> payload;
     EncodeSendMessage(payload, message);
     Queue(*c, TalvexKindSendMessage, payload);
+    Flush(*c);
+    return kTalvexOk;
+}
+
+namespace
+{
+// The first element of a field as a number, for the dead band of mode 2.
+double FirstValue(uint8_t type, const uint8_t* p)
+{
+    switch (type)
+    {
+        case 0:
+            return static_cast<int8_t>(p[0]);
+        case 3:
+        {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        case 4:
+        {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        default:
+        {
+            float v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+    }
+}
+
+// Whether a field moved far enough since it was last sent to go out, by its mode: 1 its first element differs, 2 its
+// first value (for three floats, the point) moved beyond the parameter. Mode 0 waits to be marked dirty.
+bool Moved(const WireClassField& field, const uint8_t* now, const uint8_t* sent)
+{
+    if (field.mMode == 1)
+    {
+        return std::memcmp(now, sent, field.mElementSize) != 0;
+    }
+    if (field.mMode == 2)
+    {
+        if (field.mType == 13)
+        {
+            float a[3], b[3];
+            std::memcpy(a, now, 12);
+            std::memcpy(b, sent, 12);
+            double squared = 0.0;
+            for (int i = 0; i < 3; ++i)
+            {
+                squared += double(a[i] - b[i]) * double(a[i] - b[i]);
+            }
+            return squared > double(field.mParam) * double(field.mParam);
+        }
+        return std::fabs(FirstValue(field.mType, now) - FirstValue(field.mType, sent)) > field.mParam;
+    }
+    return false;
+}
+} // namespace
+
+void TalvexSessionClient::TrackFields(Object& object)
+{
+    const ClassDefinition& cls = mClasses[static_cast<size_t>(object.mInfo.mClassId)];
+    object.mLastSent = object.mRecord;
+    object.mFieldSentNs.assign(cls.mFields.size(), NowNs());
+    object.mDirty.assign(cls.mFields.size(), 0);
+}
+
+void TalvexSessionClient::SendFields(Connection& c, Object& object, bool withPolicies)
+{
+    const ClassDefinition& cls = mClasses[static_cast<size_t>(object.mInfo.mClassId)];
+    const uint64_t now = NowNs();
+    std::vector<uint16_t> going;
+    uint8_t flags = 0;
+    for (size_t i = 0; i < cls.mFields.size(); ++i)
+    {
+        const WireClassField& field = cls.mFields[i];
+        bool send = object.mDirty[i] != 0;
+        if (!send && withPolicies && field.mMode != 0 &&
+            now - object.mFieldSentNs[i] >= uint64_t(field.mIntervalMs) * 1000000u)
+        {
+            send = Moved(field, object.mRecord.data() + field.mOffset, object.mLastSent.data() + field.mOffset);
+        }
+        if (send)
+        {
+            going.push_back(static_cast<uint16_t>(i));
+            flags = static_cast<uint8_t>(flags | field.mFlag);
+        }
+    }
+    for (uint16_t i : going)
+    {
+        const WireClassField& field = cls.mFields[i];
+        const size_t size = size_t(field.mElementSize) * field.mCount;
+        WireFieldUpdate update;
+        update.mHandle = static_cast<uint32_t>(object.mInfo.mHandle);
+        update.mField = i;
+        update.mFlags = flags;
+        update.mBytes.assign(object.mRecord.begin() + field.mOffset, object.mRecord.begin() + field.mOffset + size);
+        std::copy(update.mBytes.begin(), update.mBytes.end(), object.mLastSent.begin() + field.mOffset);
+        object.mFieldSentNs[i] = now;
+        object.mDirty[i] = 0;
+        std::vector<uint8_t> payload;
+        EncodeFieldUpdate(payload, update, false);
+        Queue(c, TalvexKindFieldUpdate, payload);
+    }
+}
+
+TalvexSessionClient::Object* TalvexSessionClient::OwnedObject(int32_t handle) const
+{
+    const Connection* c = WorldConnection();
+    auto found = mObjects.find(handle);
+    if (!c || found == mObjects.end() || found->second->mInfo.mOwner != c->mLocalId)
+    {
+        return nullptr;
+    }
+    return found->second.get();
+}
+
+int32_t TalvexSessionClient::MarkFieldDirty(int32_t handle, int32_t field)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    Object* object = OwnedObject(handle);
+    if (!object || field < 0 || static_cast<size_t>(field) >= object->mDirty.size())
+    {
+        return kTalvexBadArgument;
+    }
+    object->mDirty[static_cast<size_t>(field)] = 1;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::FlushObject(int32_t handle)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    Object* object = OwnedObject(handle);
+    Connection* c = WorldConnection();
+    if (!object || !c)
+    {
+        return kTalvexBadArgument;
+    }
+    SendFields(*c, *object, false);
+    Flush(*c);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::SetObjectScope(int32_t scope, int32_t handle)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    Object* object = OwnedObject(handle);
+    Connection* c = WorldConnection();
+    if (!object || !c || scope != -1)
+    {
+        return kTalvexBadArgument;
+    }
+    WireFieldUpdate update;
+    update.mHandle = static_cast<uint32_t>(handle);
+    update.mField = kTalvexWholeRecord;
+    update.mBytes = object->mRecord;
+    object->mLastSent = object->mRecord;
+    std::fill(object->mDirty.begin(), object->mDirty.end(), uint8_t(0));
+    std::vector<uint8_t> payload;
+    EncodeFieldUpdate(payload, update, false);
+    Queue(*c, TalvexKindFieldUpdate, payload);
     Flush(*c);
     return kTalvexOk;
 }

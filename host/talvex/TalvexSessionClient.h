@@ -63,6 +63,9 @@ public:
     int32_t DestroyObject(int32_t handle) override;
     int32_t RequestOwnership(int32_t handle) override;
     int32_t ReleaseOwnership(int32_t handle) override;
+    int32_t MarkFieldDirty(int32_t handle, int32_t field) override;
+    int32_t FlushObject(int32_t handle) override;
+    int32_t SetObjectScope(int32_t scope, int32_t handle) override;
 
     // The time the join waits for the server's answer before it fails.
     void SetJoinTimeoutMs(int milliseconds) { mJoinTimeoutMs = milliseconds; }
@@ -95,6 +98,10 @@ private:
     {
         TalvexObjectInfo mInfo{};
         std::vector<uint8_t> mRecord;
+        // What the owner last sent of each field, when, and whether it is to go out regardless.
+        std::vector<uint8_t> mLastSent;
+        std::vector<uint64_t> mFieldSentNs;
+        std::vector<uint8_t> mDirty;
     };
 
     Connection* Find(int32_t connection) const;
@@ -102,6 +109,11 @@ private:
     Connection* WorldConnection() const;
     bool HandleObjectFrame(Connection& c, const TalvexFrame& frame, const char*& reason);
     int32_t SendObjectRequest(uint16_t kind, int32_t handle);
+    Object* OwnedObject(int32_t handle) const;
+    // Sends the owned object's fields that are dirty or, with the policies, whose interval has passed and whose value
+    // moved as its mode says.
+    void SendFields(Connection& c, Object& object, bool withPolicies);
+    void TrackFields(Object& object);
     int32_t Pump(Connection& c, int waitMs);
     void Flush(Connection& c);
     void Queue(Connection& c, uint16_t kind, const std::vector<uint8_t>& payload);

@@ -42,6 +42,9 @@ public:
     virtual int32_t DestroyObject(int32_t handle) = 0;
     virtual int32_t RequestOwnership(int32_t handle) = 0;
     virtual int32_t ReleaseOwnership(int32_t handle) = 0;
+    virtual int32_t MarkFieldDirty(int32_t handle, int32_t field) = 0;
+    virtual int32_t FlushObject(int32_t handle) = 0;
+    virtual int32_t SetObjectScope(int32_t scope, int32_t handle) = 0;
 };
 
 // Installs the library the entries use (null: the default client) and returns the one installed before.

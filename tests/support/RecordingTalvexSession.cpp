@@ -414,3 +414,18 @@ void RecordingTalvexSession::ObjectGoes(int32_t handle)
             mObjects.erase(handle);
         });
 }
+
+int32_t RecordingTalvexSession::MarkFieldDirty(int32_t handle, int32_t field)
+{
+    return Answer("MarkFieldDirty", std::to_string(handle) + " " + std::to_string(field));
+}
+
+int32_t RecordingTalvexSession::FlushObject(int32_t handle)
+{
+    return Answer("FlushObject", std::to_string(handle));
+}
+
+int32_t RecordingTalvexSession::SetObjectScope(int32_t scope, int32_t handle)
+{
+    return Answer("SetObjectScope", std::to_string(scope) + " " + std::to_string(handle));
+}

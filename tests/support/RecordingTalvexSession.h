@@ -76,6 +76,9 @@ public:
     int32_t DestroyObject(int32_t handle) override;
     int32_t RequestOwnership(int32_t handle) override;
     int32_t ReleaseOwnership(int32_t handle) override;
+    int32_t MarkFieldDirty(int32_t handle, int32_t field) override;
+    int32_t FlushObject(int32_t handle) override;
+    int32_t SetObjectScope(int32_t scope, int32_t handle) override;
 
     // An object another console made, told inside the next update through its class's created callback.
     void ObjectArrives(int32_t classId, int32_t handle, int32_t owner, std::vector<uint8_t> record);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,4 +168,119 @@ TEST(TalvexSessionObjects, ATransientObjectGoesWithItsCreatorAndStaysReadableInT
     EXPECT_EQ(a.mClient.GetObjectInfo(transient, &info), kTalvexBadArgument);
     ASSERT_EQ(a.mClient.GetObjectInfo(lasting, &info), kTalvexOk);
     EXPECT_EQ(info->mOwner, -1);
+}
+
+namespace
+{
+// A record of the policy test class: a counter sent only when marked dirty, a float with a dead band of 0.5, a
+// number sent whenever it differs; the flag bytes 1, 2 and 4.
+struct PolicyRecord
+{
+    int32_t mDirtyOnly;
+    float mDeadBand;
+    int32_t mDiffers;
+};
+
+struct PolicyConsole
+{
+    TalvexSessionClient mClient;
+    int32_t mConnection = -1;
+    int32_t mClass = -1;
+
+    explicit PolicyConsole(uint16_t port)
+    {
+        TalvexSessionInitParams init{};
+        mClient.Initialize(&init);
+        mClient.BeginClassDefinition();
+        const TalvexFieldPolicy policies[3] = {{0, 0, 0.0f, 1}, {0, 2, 0.5f, 2}, {0, 1, 0.0f, 4}};
+        const int32_t offsets[3] = {0, 4, 8};
+        const int32_t types[3] = {4, 6, 4};
+        for (int i = 0; i < 3; ++i)
+        {
+            int32_t field = -1;
+            EXPECT_EQ(mClient.AddClassField(&field, offsets[i], 4, types[i], 1, &policies[i]), kTalvexOk);
+            EXPECT_EQ(field, i);
+        }
+        EXPECT_EQ(mClient.RegisterClass(&mClass, "PolicyTest", sizeof(PolicyRecord)), kTalvexOk);
+        EXPECT_EQ(mClient.SetClassCallbacks(mClass, nullptr, OnChanged, nullptr), kTalvexOk);
+        TalvexSessionConnectParams params{};
+        params.mServer.mAddressKind = 3;
+        std::strcpy(params.mServer.mHost, "127.0.0.1");
+        params.mServer.mPort = port;
+        params.mServer.mWorldId = 7;
+        EXPECT_EQ(mClient.Connect(&params, &mConnection), kTalvexOk);
+        TalvexSessionJoinParams join{};
+        join.mConnection = mConnection;
+        EXPECT_EQ(mClient.JoinWorld(&join), kTalvexOk);
+    }
+};
+
+// Runs both consoles' updates until the log holds the lines expected (at most 3 s), then 50 ms more, so that a line
+// that should not come has its chance to show.
+void UpdatePolicy(std::vector<PolicyConsole*> consoles, size_t lines)
+{
+    auto run = [&](std::chrono::milliseconds time, bool untilEnough)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end && !(untilEnough && gLog.size() >= lines))
+        {
+            for (PolicyConsole* console : consoles)
+            {
+                console->mClient.Update(true);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    run(std::chrono::milliseconds(3000), true);
+    run(std::chrono::milliseconds(50), false);
+}
+} // namespace
+
+TEST(TalvexSessionObjects, TheOwnersFieldsGoOutByTheirPolicies)
+{
+    TalvexServerRig server;
+    ASSERT_TRUE(server.Started());
+    gLog.clear();
+    PolicyConsole a(server.Port()), b(server.Port());
+    PolicyRecord initial{0, 0.0f, 0};
+    int32_t handle = 0;
+    ASSERT_EQ(a.mClient.CreateObject(&handle, kTalvexOwnedByCreator, 2, 0, &initial, "", a.mClass), kTalvexOk);
+    TalvexObjectInfo* info = nullptr;
+    ASSERT_EQ(a.mClient.GetObjectInfo(handle, &info), kTalvexOk);
+    auto* record = static_cast<PolicyRecord*>(info->mRecord);
+    UpdatePolicy({&a, &b}, 0);
+
+    const struct
+    {
+        const char* mName;
+        std::function<void()> mWrite;
+        Lines mTold;
+    } steps[] = {
+        {"a mode-0 field written, not marked", [&] { record->mDirtyOnly = 5; }, {}},
+        {"then marked dirty", [&] { a.mClient.MarkFieldDirty(handle, 0); }, {"changed 1 field 0 client 0"}},
+        {"within the dead band", [&] { record->mDeadBand = 0.3f; }, {}},
+        {"beyond it", [&] { record->mDeadBand = 0.9f; }, {"changed 1 field 1 client 0"}},
+        {"a mode-1 field that differs", [&] { record->mDiffers = 2; }, {"changed 1 field 2 client 0"}},
+        {"flushed at once",
+         [&] { record->mDirtyOnly = 6, a.mClient.MarkFieldDirty(handle, 0), a.mClient.FlushObject(handle); },
+         {"changed 1 field 0 client 0"}},
+        {"the whole record", [&] { a.mClient.SetObjectScope(-1, handle); }, {"changed 1 field -1 client 0"}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.mName);
+        gLog.clear();
+        step.mWrite();
+        UpdatePolicy({&a, &b}, step.mTold.size());
+        EXPECT_EQ(gLog, step.mTold);
+    }
+    TalvexObjectInfo* seen = nullptr;
+    ASSERT_EQ(b.mClient.GetObjectInfo(handle, &seen), kTalvexOk);
+    const auto* copy = static_cast<const PolicyRecord*>(seen->mRecord);
+    EXPECT_EQ(copy->mDirtyOnly, 6);
+    EXPECT_EQ(copy->mDeadBand, 0.9f);
+    EXPECT_EQ(copy->mDiffers, 2);
+    // Only the owner writes.
+    EXPECT_EQ(b.mClient.MarkFieldDirty(handle, 0), kTalvexBadArgument);
+    EXPECT_EQ(b.mClient.SetObjectScope(-1, handle), kTalvexBadArgument);
 }
