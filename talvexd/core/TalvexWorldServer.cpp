@@ -16,6 +16,13 @@ struct TalvexWorldServer::Connection
     uint32_t mObjectLimit = 0; // 0: none
 };
 
+struct TalvexWorldServer::WorldObject
+{
+    uint32_t mCreator = 0;
+    int32_t mOwner = kTalvexNoOwner;
+    WireCreateObject mBody;
+};
+
 struct TalvexWorldServer::World
 {
     uint32_t mId = 0;
@@ -28,12 +35,7 @@ struct TalvexWorldServer::World
     std::vector<uint32_t> mClassSizes;
     // Each class's fields: offset and size in the record.
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> mClassFields;
-    struct Object
-    {
-        uint32_t mCreator = 0;
-        int32_t mOwner = kTalvexNoOwner;
-        WireCreateObject mBody;
-    };
+    using Object = WorldObject;
     // By handle, and the handles in the order the objects were made (a new member hears of them in that order).
     std::map<uint32_t, Object> mObjects;
     std::vector<uint32_t> mOrder;
@@ -436,6 +438,22 @@ void TalvexWorldServer::OnCreateObject(Connection& c, const TalvexFrame& frame)
     SendToOthers(*world, &c, TalvexKindObjectCreated, created);
 }
 
+TalvexWorldServer::WorldObject* TalvexWorldServer::FindObject(Connection& c, uint16_t kind, uint32_t handle)
+{
+    if (!c.mWorld)
+    {
+        Refuse(c, kind, TalvexRefusedNotInWorld, nullptr);
+        return nullptr;
+    }
+    auto found = c.mWorld->mObjects.find(handle);
+    if (found == c.mWorld->mObjects.end())
+    {
+        Refuse(c, kind, TalvexRefusedNoSuchObject, nullptr);
+        return nullptr;
+    }
+    return &found->second;
+}
+
 void TalvexWorldServer::OnObjectRequest(Connection& c, const TalvexFrame& frame)
 {
     WireHandle request;
@@ -444,19 +462,13 @@ void TalvexWorldServer::OnObjectRequest(Connection& c, const TalvexFrame& frame)
         Refuse(c, frame.mKind, TalvexRefusedMalformed, reason);
         return;
     }
+    World::Object* found = FindObject(c, frame.mKind, request.mHandle);
+    if (!found)
+    {
+        return;
+    }
     World* world = c.mWorld;
-    if (!world)
-    {
-        Refuse(c, frame.mKind, TalvexRefusedNotInWorld, nullptr);
-        return;
-    }
-    auto found = world->mObjects.find(request.mHandle);
-    if (found == world->mObjects.end())
-    {
-        Refuse(c, frame.mKind, TalvexRefusedNoSuchObject, nullptr);
-        return;
-    }
-    World::Object& object = found->second;
+    World::Object& object = *found;
     const int32_t sender = static_cast<int32_t>(c.mClientId);
     std::vector<uint8_t> payload;
     if (frame.mKind == TalvexKindDestroyObject)
@@ -655,19 +667,13 @@ void TalvexWorldServer::OnFieldUpdate(Connection& c, const TalvexFrame& frame)
         Refuse(c, frame.mKind, TalvexRefusedMalformed, reason);
         return;
     }
+    World::Object* found = FindObject(c, frame.mKind, update.mHandle);
+    if (!found)
+    {
+        return;
+    }
     World* world = c.mWorld;
-    if (!world)
-    {
-        Refuse(c, frame.mKind, TalvexRefusedNotInWorld, nullptr);
-        return;
-    }
-    auto found = world->mObjects.find(update.mHandle);
-    if (found == world->mObjects.end())
-    {
-        Refuse(c, frame.mKind, TalvexRefusedNoSuchObject, nullptr);
-        return;
-    }
-    World::Object& object = found->second;
+    World::Object& object = *found;
     if (object.mOwner != static_cast<int32_t>(c.mClientId))
     {
         Refuse(c, frame.mKind, TalvexRefusedNotYours, "not its owner");

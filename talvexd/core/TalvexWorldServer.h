@@ -68,6 +68,7 @@ public:
 private:
     struct Connection;
     struct World;
+    struct WorldObject;
 
     void Dispatch(Connection& c, const TalvexFrame& frame);
     void Refuse(Connection& c, uint16_t kind, uint16_t reason, const char* detail);
@@ -80,6 +81,8 @@ private:
     void OnCreateObject(Connection& c, const TalvexFrame& frame);
     void OnObjectRequest(Connection& c, const TalvexFrame& frame);
     void OnFieldUpdate(Connection& c, const TalvexFrame& frame);
+    // The object of the handle in the sender's world; null, with the frame refused, when there is none.
+    WorldObject* FindObject(Connection& c, uint16_t kind, uint32_t handle);
     void SendToOthers(World& world, const Connection* except, uint16_t kind, const std::vector<uint8_t>& payload);
     Connection* FindMember(const World& world, uint32_t clientId) const;
     void Leave(Connection& c);

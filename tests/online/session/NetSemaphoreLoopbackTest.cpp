@@ -110,8 +110,14 @@ TEST(NetSemaphoreLoopback, TwoConsolesAskForLockZeroAtOnceAndExactlyOneOwnsIt)
     LockConsole& winner = b.mLock.IsOwned() ? b : c;
     LockConsole& loser = b.mLock.IsOwned() ? c : b;
     world.As(winner, [&] { EXPECT_TRUE(winner.mLock.Release()); });
-    ASSERT_TRUE(world.UpdateUntil({&host, &b, &c}, [&] { return loser.mLock.mOwner == -1; }));
-    world.As(loser, [&] { EXPECT_TRUE(loser.mLock.Acquire()); });
+    // The loser's request may still be on its way and reach the server after the release: then it gets the lock at
+    // once; otherwise the lock is free and it asks again.
+    ASSERT_TRUE(world.UpdateUntil({&host, &b, &c}, [&] { return loser.mLock.mOwner != winner.mClientId; }));
+    if (!loser.mLock.IsOwned())
+    {
+        EXPECT_EQ(loser.mLock.mOwner, -1);
+        world.As(loser, [&] { EXPECT_TRUE(loser.mLock.Acquire()); });
+    }
     ASSERT_TRUE(world.UpdateUntil({&host, &b, &c}, [&] { return loser.mLock.IsOwned(); }));
     EXPECT_FALSE(winner.mLock.IsOwned());
     EXPECT_EQ(host.mLock.mOwner, loser.mClientId);
