@@ -5,6 +5,7 @@
 #include "lighting/LightingLibrary.h"
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
+#include "online/OnlineLibrary.h"
 #include "sound/SoundLibrary.h"
 #include "ui/UILibrary.h"
 
@@ -17,5 +18,5 @@ void RunStartupTable()
     RegisterLighting();
     RegisterSound();
     RegisterEntity();
-    RegisterUI();
+    RegisterOnline();
 }

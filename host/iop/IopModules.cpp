@@ -45,6 +45,7 @@ const struct
     {"INET_PPPoE_driver", "pppoe"},
     {"NET_configuration", "netcnf"},
     {"eznetcnf", ""},
+    {"eznetctl_inet", "eznetctl"},
     {"IOP_MSIF_rpc_interface", "msifrpc"},
     {"Libnet", "libnetb"},
     {"lgAud", "lgaud"},

@@ -12,6 +12,7 @@
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
 #include "mesh/skinned/SkinnedMeshLibrary.h"
+#include "online/OnlineLibrary.h"
 #include "render/RenderLibrary.h"
 #include "sound/SoundLibrary.h"
 #include "tests/main/RegistrationSnapshot.h"
@@ -200,6 +201,11 @@ TEST(RegistrationTest, RegisteringAgainChangesNothing)
          {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
           RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
           RegisterEntity, RegisterGameClasses}},
+        {"online",
+         RegisterOnline,
+         {RegisterCore, RegisterCollision, RegisterCollisionPhysics, RegisterAnim, RegisterRender, RegisterMesh,
+          RegisterMeshSkinned, RegisterMeshCollision, RegisterMeshLinked, RegisterLighting, RegisterSound,
+          RegisterEntity, RegisterGameClasses, RegisterUI}},
         {"the game's table", RunStartupTable, {}},
     };
     for (const Library& library : libraries)

@@ -1,0 +1,1557 @@
+#include "host/talvex/TalvexSessionClient.h"
+
+#include "host/talvex/wire/TalvexMessages.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+// What a reduced update holds for the next full update, at most; a connection past it is lost rather than let grow.
+constexpr size_t kMaxHeldBytes = 16u << 20;
+// A connection's clock is sampled again after this long.
+constexpr uint64_t kClockSampleIntervalNs = 1000000000ull;
+// A latency sample's token has this bit set; the clock's own pings have it clear.
+constexpr uint32_t kSampleTokenBit = 0x80000000u;
+} // namespace
+
+struct TalvexSessionClient::Connection
+{
+    int mFd = -1;
+    int32_t mState = kTalvexConnectionNone;
+    FrameReader mReader;
+    std::vector<uint8_t> mOutbox;
+    TalvexSessionConnectParams mParams{};
+    int32_t mSendIntervalMs = 0;
+    int32_t mReceiveIntervalMs = 0;
+
+    bool mInWorld = false;
+    bool mJoining = false;
+    TalvexSessionJoinParams mJoin{};
+    int32_t mLocalId = kTalvexNoHost;
+    int32_t mHostId = kTalvexNoHost;
+    std::vector<int32_t> mMembers;
+
+    // Frames a reduced update keeps for the next full one, and their bytes.
+    std::deque<TalvexFrame> mHeld;
+    size_t mHeldBytes = 0;
+
+    // The world clock: the server's milliseconds minus the local ones, from the sample of the smallest round trip.
+    bool mClockKnown = false;
+    int64_t mClockOffsetMs = 0;
+    uint64_t mBestRoundTripNs = UINT64_MAX;
+    uint64_t mLastClockSampleNs = 0;
+    std::map<uint32_t, uint64_t> mClockPings;
+};
+
+TalvexSessionClient::TalvexSessionClient() = default;
+
+TalvexSessionClient::~TalvexSessionClient()
+{
+    Close();
+}
+
+TalvexSessionClient& TalvexSessionClient::Default()
+{
+    static TalvexSessionClient sClient;
+    return sClient;
+}
+
+uint64_t TalvexSessionClient::NowNs() const
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+void TalvexSessionClient::Text(const char* format, ...)
+{
+    if (!mInit.mTextCallback)
+    {
+        return;
+    }
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    const TalvexTextRecord record{text, 1};
+    mInit.mTextCallback(&record, mInit.mUser);
+}
+
+int32_t TalvexSessionClient::SetMemoryCallbacks(TalvexAllocFunction alloc, TalvexFreeFunction free)
+{
+    if (!alloc || !free)
+    {
+        return kTalvexBadArgument;
+    }
+    mAlloc = alloc;
+    mFree = free;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::Initialize(const TalvexSessionInitParams* params)
+{
+    if (!params)
+    {
+        return kTalvexBadArgument;
+    }
+    if (mInitialized)
+    {
+        return kTalvexLockFailed;
+    }
+    mInit = *params;
+    mInitialized = true;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::Close()
+{
+    for (int32_t i = 0; i < kTalvexMaxConnections; ++i)
+    {
+        Disconnect(i);
+    }
+    mHandlers.clear();
+    mSamples.clear();
+    mObjects.clear();
+    mGone.clear();
+    mClasses.clear();
+    mDefining.clear();
+    mDefiningOpen = false;
+    const bool was = mInitialized;
+    mInitialized = false;
+    mInit = TalvexSessionInitParams{};
+    return was ? kTalvexOk : kTalvexNotStarted;
+}
+
+int32_t TalvexSessionClient::GetStatistics(TalvexSessionStatistics* statistics)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!statistics)
+    {
+        return kTalvexBadArgument;
+    }
+    *statistics = TalvexSessionStatistics{};
+    statistics->mSize = sizeof(TalvexSessionStatistics);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::Configure(int32_t sendBufferBytes, int32_t receiveBufferBytes)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    return sendBufferBytes > 0 && receiveBufferBytes > 0 ? kTalvexOk : kTalvexBadArgument;
+}
+
+int32_t TalvexSessionClient::IsReady() const
+{
+    return mInitialized ? kTalvexOk : kTalvexNotStarted;
+}
+
+TalvexSessionClient::Connection* TalvexSessionClient::Find(int32_t connection) const
+{
+    if (connection < 0 || connection >= kTalvexMaxConnections)
+    {
+        return nullptr;
+    }
+    return mConnections[connection].get();
+}
+
+size_t TalvexSessionClient::HeldBytes(int32_t connection) const
+{
+    const Connection* c = Find(connection);
+    return c ? c->mHeldBytes : 0;
+}
+
+int32_t TalvexSessionClient::Connect(const TalvexSessionConnectParams* params, int32_t* connection)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!params || !connection)
+    {
+        return kTalvexBadArgument;
+    }
+    if (params->mServer.mAddressKind != 3 ||
+        std::memchr(params->mServer.mHost, 0, sizeof params->mServer.mHost) == nullptr || params->mServer.mPort <= 0 ||
+        params->mServer.mPort > 65535)
+    {
+        return kTalvexBadArgument;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(params->mServer.mPort));
+    if (inet_pton(AF_INET, params->mServer.mHost, &address.sin_addr) != 1)
+    {
+        return kTalvexBadArgument;
+    }
+    int32_t slot = 0;
+    while (slot < kTalvexMaxConnections && mConnections[slot])
+    {
+        ++slot;
+    }
+    if (slot == kTalvexMaxConnections)
+    {
+        return kTalvexLockFailed;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+    {
+        return kTalvexNotStarted;
+    }
+    const int yes = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
+    {
+        close(fd);
+        return kTalvexNotStarted;
+    }
+    auto c = std::make_unique<Connection>();
+    c->mFd = fd;
+    c->mState = kTalvexConnectionConnecting;
+    c->mParams = *params;
+    std::vector<uint8_t> hello;
+    EncodeHello(hello, WireHello{});
+    Queue(*c, TalvexKindHello, hello);
+    mConnections[slot] = std::move(c);
+    *connection = slot;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::GetConnectionState(int32_t connection, int32_t* state) const
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!state || connection < 0 || connection >= kTalvexMaxConnections)
+    {
+        return kTalvexBadArgument;
+    }
+    const Connection* c = Find(connection);
+    *state = c ? c->mState : kTalvexConnectionNone;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::SetNetworkParams(int32_t connection, int32_t sendIntervalMs, int32_t receiveIntervalMs)
+{
+    Connection* c = Find(connection);
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!c || sendIntervalMs < 0 || receiveIntervalMs < 0)
+    {
+        return kTalvexBadArgument;
+    }
+    c->mSendIntervalMs = sendIntervalMs;
+    c->mReceiveIntervalMs = receiveIntervalMs;
+    return kTalvexOk;
+}
+
+void TalvexSessionClient::Queue(Connection& c, uint16_t kind, const std::vector<uint8_t>& payload)
+{
+    AppendFrame(c.mOutbox, kind, 0, payload.data(), payload.size());
+}
+
+void TalvexSessionClient::Flush(Connection& c)
+{
+    size_t sent = 0;
+    while (sent < c.mOutbox.size())
+    {
+        const ssize_t put = send(c.mFd, c.mOutbox.data() + sent, c.mOutbox.size() - sent, MSG_NOSIGNAL);
+        if (put <= 0)
+        {
+            break;
+        }
+        sent += static_cast<size_t>(put);
+    }
+    c.mOutbox.erase(c.mOutbox.begin(), c.mOutbox.begin() + static_cast<std::ptrdiff_t>(sent));
+}
+
+bool TalvexSessionClient::Hold(Connection& c, const TalvexFrame& frame)
+{
+    if (c.mHeldBytes + frame.mPayload.size() > kMaxHeldBytes)
+    {
+        Lose(c, "too much arrived while the world's callbacks were held");
+        return false;
+    }
+    c.mHeld.push_back(frame);
+    c.mHeldBytes += frame.mPayload.size();
+    return true;
+}
+
+void TalvexSessionClient::Lose(Connection& c, const char* why)
+{
+    if (c.mState == kTalvexConnectionNone)
+    {
+        return;
+    }
+    // The samples waiting for an answer get none: each is answered with the error, so that none waits for ever.
+    std::map<uint32_t, PendingSample> samples;
+    for (auto it = mSamples.begin(); it != mSamples.end();)
+    {
+        if (it->second.mConnection == &c)
+        {
+            samples.insert(*it);
+            it = mSamples.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    for (const auto& [token, sample] : samples)
+    {
+        if (sample.mCallback)
+        {
+            sample.mCallback(kTalvexNotStarted, 0, sample.mUser);
+        }
+    }
+    Text("Talvex: connection to %s:%d lost: %s", c.mParams.mServer.mHost, c.mParams.mServer.mPort, why);
+    c.mState = kTalvexConnectionNone;
+    c.mInWorld = false;
+    if (c.mFd >= 0)
+    {
+        close(c.mFd);
+        c.mFd = -1;
+    }
+}
+
+// Sends what is queued, then reads what arrived, waiting at most waitMs for the first bytes. The frames read are
+// handed on by the caller; this returns 0, or kTalvexNotStarted when the connection is (or was just) lost.
+int32_t TalvexSessionClient::Pump(Connection& c, int waitMs)
+{
+    if (c.mState == kTalvexConnectionNone)
+    {
+        return kTalvexNotStarted;
+    }
+    Flush(c);
+    pollfd fd{c.mFd, static_cast<short>(POLLIN | (c.mOutbox.empty() ? 0 : POLLOUT)), 0};
+    if (poll(&fd, 1, waitMs) <= 0)
+    {
+        return kTalvexOk;
+    }
+    if (fd.revents & POLLOUT)
+    {
+        Flush(c);
+    }
+    if (fd.revents & (POLLIN | POLLHUP | POLLERR))
+    {
+        uint8_t buffer[65536];
+        for (int round = 0; round < 16; ++round)
+        {
+            const ssize_t got = recv(c.mFd, buffer, sizeof buffer, 0);
+            if (got > 0)
+            {
+                c.mReader.Append(buffer, static_cast<size_t>(got));
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            {
+                break;
+            }
+            Lose(c, got == 0 ? "the server closed it" : std::strerror(errno));
+            return kTalvexNotStarted;
+        }
+    }
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::Update(bool full)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    int32_t result = kTalvexOk;
+    for (auto& slot : mConnections)
+    {
+        if (!slot)
+        {
+            continue;
+        }
+        Connection& c = *slot;
+        if (full)
+        {
+            while (!c.mHeld.empty())
+            {
+                TalvexFrame frame = std::move(c.mHeld.front());
+                c.mHeld.pop_front();
+                c.mHeldBytes -= frame.mPayload.size();
+                Handle(c, frame, true);
+            }
+        }
+        const bool wasUp = c.mState != kTalvexConnectionNone;
+        const int32_t pumped = Pump(c, 0);
+        TalvexFrame frame;
+        for (;;)
+        {
+            const FrameReadResult read = c.mReader.Next(frame);
+            if (read == FrameReadResult::NeedMore)
+            {
+                break;
+            }
+            if (read == FrameReadResult::TooLong)
+            {
+                Lose(c, "the server sent a frame over the limit");
+                break;
+            }
+            Handle(c, frame, full);
+        }
+        if (full && c.mInWorld)
+        {
+            for (auto& entry : mObjects)
+            {
+                if (entry.second->mInfo.mOwner == c.mLocalId)
+                {
+                    SendFields(c, *entry.second, true);
+                }
+            }
+        }
+        if (c.mState == kTalvexConnectionConnected && NowNs() - c.mLastClockSampleNs > kClockSampleIntervalNs)
+        {
+            const uint32_t token = mNextToken++ & ~kSampleTokenBit;
+            c.mClockPings[token] = NowNs();
+            c.mLastClockSampleNs = NowNs();
+            std::vector<uint8_t> ping;
+            EncodePing(ping, WirePing{token});
+            Queue(c, TalvexKindPing, ping);
+        }
+        if (c.mState != kTalvexConnectionNone)
+        {
+            Flush(c);
+        }
+        if (pumped != kTalvexOk && wasUp)
+        {
+            result = pumped;
+        }
+        else if (c.mState == kTalvexConnectionNone && result == kTalvexOk)
+        {
+            result = kTalvexNotStarted;
+        }
+    }
+    return result;
+}
+
+void TalvexSessionClient::Handle(Connection& c, const TalvexFrame& frame, bool full)
+{
+    const uint8_t* p = frame.mPayload.data();
+    const size_t n = frame.mPayload.size();
+    switch (frame.mKind)
+    {
+        case TalvexKindWelcome:
+        {
+            WireWelcome welcome;
+            if (const char* reason = DecodeWelcome(p, n, welcome))
+            {
+                ++mDroppedFrames;
+                Text("Talvex: dropped a Welcome of the server: %s", reason);
+                return;
+            }
+            c.mState = kTalvexConnectionConnected;
+            return;
+        }
+        case TalvexKindPong:
+            OnPong(c, frame);
+            return;
+        case TalvexKindProbeRelay:
+            OnProbe(c, frame, false);
+            return;
+        case TalvexKindProbeReply:
+            OnProbe(c, frame, true);
+            return;
+        case TalvexKindRefused:
+        {
+            WireRefused refused;
+            if (DecodeRefused(p, n, refused) == nullptr)
+            {
+                Text("Talvex: the server refused %s: %s", TalvexKindName(refused.mKind),
+                     TalvexRefusalName(refused.mReason));
+            }
+            return;
+        }
+        case TalvexKindMemberJoined:
+        case TalvexKindMemberLeft:
+        case TalvexKindHostChanged:
+        case TalvexKindMessage:
+        case TalvexKindObjectCreated:
+        case TalvexKindObjectDestroyed:
+        case TalvexKindOwnerChanged:
+        case TalvexKindFieldChanged:
+            if (!full)
+            {
+                Hold(c, frame);
+                return;
+            }
+            if (!HandleWorldFrame(c, frame))
+            {
+                ++mDroppedFrames;
+            }
+            return;
+        default:
+            ++mDroppedFrames;
+            Text("Talvex: dropped a frame of the unknown kind %u", frame.mKind);
+            return;
+    }
+}
+
+bool TalvexSessionClient::HandleWorldFrame(Connection& c, const TalvexFrame& frame)
+{
+    const uint8_t* p = frame.mPayload.data();
+    const size_t n = frame.mPayload.size();
+    const char* reason = nullptr;
+    int32_t index = 0;
+    while (index < kTalvexMaxConnections && mConnections[index].get() != &c)
+    {
+        ++index;
+    }
+    switch (frame.mKind)
+    {
+        case TalvexKindMemberJoined:
+        case TalvexKindMemberLeft:
+        {
+            WireClientId id;
+            if ((reason = DecodeClientId(p, n, id)) != nullptr)
+            {
+                break;
+            }
+            if (!c.mInWorld)
+            {
+                return true;
+            }
+            const int32_t client = static_cast<int32_t>(id.mClientId);
+            auto found = std::find(c.mMembers.begin(), c.mMembers.end(), client);
+            const bool joined = frame.mKind == TalvexKindMemberJoined;
+            if (joined == (found != c.mMembers.end()) || client == c.mLocalId)
+            {
+                reason = joined ? "a member joined twice" : "a member left that was not in the world";
+                break;
+            }
+            if (joined)
+            {
+                c.mMembers.push_back(client);
+                if (c.mParams.mClientJoined)
+                {
+                    c.mParams.mClientJoined(index, client, c.mParams.mUser);
+                }
+            }
+            else
+            {
+                c.mMembers.erase(found);
+                FailSamplesOf(c, client);
+                if (c.mParams.mClientLeft)
+                {
+                    c.mParams.mClientLeft(index, client, c.mParams.mUser);
+                }
+            }
+            if (c.mJoin.mWorldCallback)
+            {
+                const TalvexMembershipRecord record{joined ? 0 : 1, 0, client};
+                c.mJoin.mWorldCallback(&record, c.mJoin.mUser);
+            }
+            return true;
+        }
+        case TalvexKindHostChanged:
+        {
+            WireHostChanged changed;
+            if ((reason = DecodeHostChanged(p, n, changed)) != nullptr)
+            {
+                break;
+            }
+            if (!c.mInWorld)
+            {
+                return true;
+            }
+            c.mHostId = static_cast<int32_t>(changed.mNewHost);
+            if (c.mJoin.mHostCallback)
+            {
+                c.mJoin.mHostCallback(c.mHostId, c.mJoin.mUser);
+            }
+            return true;
+        }
+        case TalvexKindMessage:
+        {
+            WireMessage message;
+            if ((reason = DecodeMessage(p, n, message)) != nullptr)
+            {
+                break;
+            }
+            if (!c.mInWorld)
+            {
+                return true;
+            }
+            if (message.mHandler == 0 || message.mHandler > mHandlers.size())
+            {
+                reason = "a message for no handler";
+                break;
+            }
+            const Handler handler = mHandlers[message.mHandler - 1];
+            const int32_t size = static_cast<int32_t>(message.mBytes.size());
+            int32_t at = 0;
+            // The handler says how much it took; the rest is offered again, as the next message in the bytes.
+            while (at < size)
+            {
+                const int32_t taken = handler.mCallback(static_cast<int32_t>(message.mSender),
+                                                        message.mBytes.data() + at, size - at, handler.mUser);
+                if (taken <= 0 || taken > size - at)
+                {
+                    break;
+                }
+                at += taken;
+            }
+            if (size == 0)
+            {
+                handler.mCallback(static_cast<int32_t>(message.mSender), message.mBytes.data(), 0, handler.mUser);
+            }
+            return true;
+        }
+        default:
+            if (HandleObjectFrame(c, frame, reason))
+            {
+                return true;
+            }
+            break;
+    }
+    Text("Talvex: dropped a %s of the server: %s", TalvexKindName(frame.mKind), reason ? reason : "unexpected");
+    return false;
+}
+
+TalvexSessionClient::Connection* TalvexSessionClient::WorldConnection() const
+{
+    for (const auto& slot : mConnections)
+    {
+        if (slot && slot->mInWorld)
+        {
+            return slot.get();
+        }
+    }
+    return nullptr;
+}
+
+bool TalvexSessionClient::HandleObjectFrame(Connection& c, const TalvexFrame& frame, const char*& reason)
+{
+    const uint8_t* p = frame.mPayload.data();
+    const size_t n = frame.mPayload.size();
+    if (!c.mInWorld)
+    {
+        return true;
+    }
+    if (frame.mKind == TalvexKindObjectCreated)
+    {
+        WireObjectCreated created;
+        if ((reason = DecodeObjectCreated(p, n, created)) != nullptr)
+        {
+            return false;
+        }
+        const WireCreateObject& body = created.mObject;
+        const int32_t handle = static_cast<int32_t>(body.mHandle);
+        if (body.mClass >= mClasses.size() || body.mRecord.size() != mClasses[body.mClass].mRecordSize)
+        {
+            reason = "an object of no class of this table";
+            return false;
+        }
+        if (mObjects.count(handle) || TalvexHandleClient(body.mHandle) != created.mCreator)
+        {
+            reason = "an object under a handle in use or of another numbering";
+            return false;
+        }
+        auto object = std::make_unique<Object>();
+        object->mRecord = body.mRecord;
+        object->mInfo.mHandle = handle;
+        object->mInfo.mClassId = static_cast<int32_t>(body.mClass);
+        object->mInfo.mOwner = created.mOwner;
+        object->mInfo.mCreator = static_cast<int32_t>(created.mCreator);
+        object->mInfo.mKind = body.mKind;
+        object->mInfo.mRecord = object->mRecord.data();
+        TrackFields(*object);
+        mObjects[handle] = std::move(object);
+        const ClassDefinition& cls = mClasses[body.mClass];
+        if (cls.mCreated)
+        {
+            cls.mCreated(static_cast<int32_t>(created.mCreator), handle);
+        }
+        return true;
+    }
+    if (frame.mKind == TalvexKindObjectDestroyed)
+    {
+        WireHandle destroyed;
+        if ((reason = DecodeHandle(p, n, destroyed)) != nullptr)
+        {
+            return false;
+        }
+        auto found = mObjects.find(static_cast<int32_t>(destroyed.mHandle));
+        if (found == mObjects.end())
+        {
+            reason = "no such object";
+            return false;
+        }
+        // The callback may still look the object up; it goes afterwards.
+        const TalvexObjectInfo info = found->second->mInfo;
+        const ClassDefinition& cls = mClasses[static_cast<size_t>(info.mClassId)];
+        if (cls.mDestroyed)
+        {
+            cls.mDestroyed(info.mCreator, info.mHandle);
+        }
+        found = mObjects.find(info.mHandle);
+        if (found != mObjects.end())
+        {
+            mGone.push_back(std::move(found->second));
+            mObjects.erase(found);
+        }
+        return true;
+    }
+    if (frame.mKind == TalvexKindFieldChanged)
+    {
+        WireFieldUpdate update;
+        if ((reason = DecodeFieldUpdate(p, n, update, true)) != nullptr)
+        {
+            return false;
+        }
+        auto found = mObjects.find(static_cast<int32_t>(update.mHandle));
+        if (found == mObjects.end())
+        {
+            reason = "no such object";
+            return false;
+        }
+        Object& object = *found->second;
+        const ClassDefinition& cls = mClasses[static_cast<size_t>(object.mInfo.mClassId)];
+        size_t offset = 0;
+        size_t size = object.mRecord.size();
+        if (update.mField != kTalvexWholeRecord)
+        {
+            if (update.mField >= cls.mFields.size())
+            {
+                reason = "no such field";
+                return false;
+            }
+            offset = cls.mFields[update.mField].mOffset;
+            size = size_t(cls.mFields[update.mField].mElementSize) * cls.mFields[update.mField].mCount;
+        }
+        if (update.mBytes.size() != size)
+        {
+            reason = "a value of another size than its field";
+            return false;
+        }
+        std::copy(update.mBytes.begin(), update.mBytes.end(), object.mRecord.begin() + static_cast<ptrdiff_t>(offset));
+        if (cls.mChanged)
+        {
+            cls.mChanged(static_cast<int32_t>(update.mSender), static_cast<int32_t>(update.mHandle),
+                         update.mField == kTalvexWholeRecord ? kTalvexWholeRecordField : update.mField);
+        }
+        return true;
+    }
+    if (frame.mKind == TalvexKindOwnerChanged)
+    {
+        WireOwnerChanged changed;
+        if ((reason = DecodeOwnerChanged(p, n, changed)) != nullptr)
+        {
+            return false;
+        }
+        auto found = mObjects.find(static_cast<int32_t>(changed.mHandle));
+        if (found == mObjects.end())
+        {
+            reason = "no such object";
+            return false;
+        }
+        found->second->mInfo.mOwner = changed.mOwner;
+        const ClassDefinition& cls = mClasses[static_cast<size_t>(found->second->mInfo.mClassId)];
+        if (cls.mChanged)
+        {
+            cls.mChanged(changed.mOwner, static_cast<int32_t>(changed.mHandle), kTalvexOwnerChangedField);
+        }
+        return true;
+    }
+    return false;
+}
+
+int32_t TalvexSessionClient::BeginClassDefinition()
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    mDefining.clear();
+    mDefiningOpen = true;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::AddClassField(int32_t* fieldId, int32_t offset, int32_t size, int32_t type, int32_t count,
+                                           const TalvexFieldPolicy* policy)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!mDefiningOpen || offset < 0 || count <= 0 || count > 0xFFFF || type < 0 || type > 255 ||
+        TalvexFieldTypeBytes(static_cast<uint8_t>(type)) != static_cast<uint32_t>(size) ||
+        mDefining.size() >= static_cast<size_t>(kTalvexMaxClassFields))
+    {
+        return kTalvexBadArgument;
+    }
+    WireClassField field;
+    field.mOffset = static_cast<uint32_t>(offset);
+    field.mElementSize = static_cast<uint32_t>(size);
+    field.mType = static_cast<uint8_t>(type);
+    field.mCount = static_cast<uint16_t>(count);
+    if (policy)
+    {
+        field.mIntervalMs = static_cast<uint32_t>(std::max(0, policy->mIntervalMs));
+        field.mMode = static_cast<uint8_t>(policy->mMode);
+        field.mParam = policy->mParam;
+        field.mFlag = policy->mFlag;
+    }
+    if (field.mMode != 0 && field.mMode != 1 && field.mMode != 2 && field.mMode != 5)
+    {
+        return kTalvexBadArgument;
+    }
+    if (fieldId)
+    {
+        *fieldId = static_cast<int32_t>(mDefining.size());
+    }
+    mDefining.push_back(field);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::RegisterClass(int32_t* classId, const char* name, int32_t recordSize)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!classId || !name || name[0] == '\0' || std::strlen(name) >= static_cast<size_t>(kTalvexClassNameBytes) ||
+        recordSize <= 0 || static_cast<uint32_t>(recordSize) > kTalvexMaxRecordBytes || !mDefiningOpen ||
+        mClasses.size() >= static_cast<size_t>(kTalvexMaxClasses))
+    {
+        return kTalvexBadArgument;
+    }
+    for (const WireClassField& field : mDefining)
+    {
+        if (uint64_t(field.mOffset) + uint64_t(field.mElementSize) * field.mCount > uint64_t(recordSize))
+        {
+            return kTalvexBadArgument;
+        }
+    }
+    ClassDefinition cls;
+    cls.mName = name;
+    cls.mRecordSize = static_cast<uint32_t>(recordSize);
+    cls.mFields = std::move(mDefining);
+    mDefining.clear();
+    mDefiningOpen = false;
+    mClasses.push_back(std::move(cls));
+    *classId = static_cast<int32_t>(mClasses.size() - 1);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::SetClassCallbacks(int32_t classId, TalvexObjectCreatedCallback created,
+                                               TalvexObjectChangedCallback changed,
+                                               TalvexObjectDestroyedCallback destroyed)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (classId < 0 || static_cast<size_t>(classId) >= mClasses.size())
+    {
+        return kTalvexBadArgument;
+    }
+    mClasses[static_cast<size_t>(classId)].mCreated = created;
+    mClasses[static_cast<size_t>(classId)].mChanged = changed;
+    mClasses[static_cast<size_t>(classId)].mDestroyed = destroyed;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::CreateObject(int32_t* handle, int32_t ownership, int32_t kind, int32_t, const void* record,
+                                          const char* name, int32_t classId)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!handle)
+    {
+        return kTalvexBadArgument;
+    }
+    // Once the request is looked at, a refusal leaves no valid handle behind.
+    *handle = -1;
+    Connection* c = WorldConnection();
+    if (!c || !record || classId < 0 || static_cast<size_t>(classId) >= mClasses.size() ||
+        (ownership != kTalvexOwnedByCreator && ownership != kTalvexOwnedByNobody) || kind < 2 || kind > 4 ||
+        mNextSequence > 0xFFFF)
+    {
+        return kTalvexBadArgument;
+    }
+    const ClassDefinition& cls = mClasses[static_cast<size_t>(classId)];
+    WireCreateObject create;
+    create.mHandle = static_cast<uint32_t>(c->mLocalId) << 16 | mNextSequence;
+    create.mClass = static_cast<uint32_t>(classId);
+    create.mOwnership = static_cast<uint8_t>(ownership);
+    create.mKind = static_cast<uint8_t>(kind);
+    std::strncpy(create.mName, name ? name : "", kTalvexObjectNameBytes - 1);
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    create.mRecord.assign(bytes, bytes + cls.mRecordSize);
+    ++mNextSequence;
+
+    auto object = std::make_unique<Object>();
+    object->mRecord = create.mRecord;
+    object->mInfo.mHandle = static_cast<int32_t>(create.mHandle);
+    object->mInfo.mClassId = classId;
+    object->mInfo.mOwner = ownership == kTalvexOwnedByCreator ? c->mLocalId : kTalvexNoOwner;
+    object->mInfo.mCreator = c->mLocalId;
+    object->mInfo.mKind = kind;
+    object->mInfo.mRecord = object->mRecord.data();
+    *handle = object->mInfo.mHandle;
+    TrackFields(*object);
+    mObjects[*handle] = std::move(object);
+    std::vector<uint8_t> payload;
+    EncodeCreateObject(payload, create);
+    Queue(*c, TalvexKindCreateObject, payload);
+    Flush(*c);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::GetObjectInfo(int32_t handle, TalvexObjectInfo** info)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    auto found = mObjects.find(handle);
+    if (!info || found == mObjects.end())
+    {
+        return kTalvexBadArgument;
+    }
+    *info = &found->second->mInfo;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::SendObjectRequest(uint16_t kind, int32_t handle)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    Connection* c = WorldConnection();
+    if (!c || !mObjects.count(handle))
+    {
+        return kTalvexBadArgument;
+    }
+    std::vector<uint8_t> payload;
+    EncodeHandle(payload, WireHandle{static_cast<uint32_t>(handle)});
+    Queue(*c, kind, payload);
+    Flush(*c);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::DestroyObject(int32_t handle)
+{
+    const int32_t result = SendObjectRequest(TalvexKindDestroyObject, handle);
+    if (result == kTalvexOk)
+    {
+        // Gone here at once; the others hear of it from the server.
+        auto found = mObjects.find(handle);
+        mGone.push_back(std::move(found->second));
+        mObjects.erase(found);
+    }
+    return result;
+}
+
+int32_t TalvexSessionClient::RequestOwnership(int32_t handle)
+{
+    return SendObjectRequest(TalvexKindRequestOwnership, handle);
+}
+
+int32_t TalvexSessionClient::ReleaseOwnership(int32_t handle)
+{
+    return SendObjectRequest(TalvexKindReleaseOwnership, handle);
+}
+
+void TalvexSessionClient::OnPong(Connection& c, const TalvexFrame& frame)
+{
+    WirePong pong;
+    if (const char* reason = DecodePong(frame.mPayload.data(), frame.mPayload.size(), pong))
+    {
+        ++mDroppedFrames;
+        Text("Talvex: dropped a Pong of the server: %s", reason);
+        return;
+    }
+    const uint64_t now = NowNs();
+    uint64_t sent = 0;
+    if (pong.mToken & kSampleTokenBit)
+    {
+        auto found = mSamples.find(pong.mToken);
+        if (found == mSamples.end() || found->second.mTarget != kTalvexServerLatencyTarget)
+        {
+            return;
+        }
+        PendingSample sample = found->second;
+        mSamples.erase(found);
+        sent = sample.mSentNs;
+        if (sample.mCallback)
+        {
+            sample.mCallback(kTalvexOk, static_cast<int32_t>((now - sent) / 1000000u), sample.mUser);
+        }
+    }
+    else
+    {
+        auto found = c.mClockPings.find(pong.mToken);
+        if (found == c.mClockPings.end())
+        {
+            return;
+        }
+        sent = found->second;
+        c.mClockPings.erase(found);
+    }
+    const uint64_t roundTrip = now - sent;
+    if (roundTrip <= c.mBestRoundTripNs)
+    {
+        c.mBestRoundTripNs = roundTrip;
+        const int64_t localMs = static_cast<int64_t>((sent + roundTrip / 2) / 1000000u);
+        c.mClockOffsetMs = static_cast<int64_t>(pong.mClockMs) - localMs;
+        c.mClockKnown = true;
+    }
+}
+
+void TalvexSessionClient::OnProbe(Connection& c, const TalvexFrame& frame, bool reply)
+{
+    WireProbe probe;
+    if (const char* reason = DecodeProbe(frame.mPayload.data(), frame.mPayload.size(), probe))
+    {
+        ++mDroppedFrames;
+        Text("Talvex: dropped a %s of the server: %s", TalvexKindName(frame.mKind), reason);
+        return;
+    }
+    if (!reply)
+    {
+        std::vector<uint8_t> answer;
+        EncodeProbe(answer, WireProbe{probe.mToken, probe.mClientId});
+        Queue(c, TalvexKindProbeAnswer, answer);
+        return;
+    }
+    auto found = mSamples.find(probe.mToken);
+    if (found == mSamples.end() || found->second.mTarget != static_cast<int32_t>(probe.mClientId))
+    {
+        return;
+    }
+    const PendingSample sample = found->second;
+    mSamples.erase(found);
+    if (sample.mCallback)
+    {
+        sample.mCallback(kTalvexOk, static_cast<int32_t>((NowNs() - sample.mSentNs) / 1000000u), sample.mUser);
+    }
+}
+
+void TalvexSessionClient::FailSamplesOf(Connection& c, int32_t target)
+{
+    for (auto it = mSamples.begin(); it != mSamples.end();)
+    {
+        if (it->second.mTarget == target && it->second.mConnection == &c)
+        {
+            const PendingSample sample = it->second;
+            it = mSamples.erase(it);
+            if (sample.mCallback)
+            {
+                sample.mCallback(kTalvexBadArgument, 0, sample.mUser);
+            }
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+int32_t TalvexSessionClient::JoinWorld(const TalvexSessionJoinParams* params)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    Connection* c = params ? Find(params->mConnection) : nullptr;
+    if (!c || params->mObjectLimit < 0)
+    {
+        return kTalvexBadArgument;
+    }
+    if (c->mInWorld || c->mJoining || c->mState == kTalvexConnectionNone)
+    {
+        return kTalvexLockFailed;
+    }
+    WireJoinWorld join;
+    join.mWorldId = static_cast<uint32_t>(c->mParams.mServer.mWorldId);
+    std::memcpy(join.mName, params->mWorldName, kTalvexWorldNameCharacters);
+    join.mName[kTalvexWorldNameCharacters] = '\0';
+    join.mObjectLimit = static_cast<uint32_t>(params->mObjectLimit);
+    join.mClientLimit = static_cast<uint32_t>(std::clamp(c->mParams.mClientLimit, 0, 256));
+    for (const ClassDefinition& cls : mClasses)
+    {
+        WireClass wire;
+        std::strncpy(wire.mName, cls.mName.c_str(), kTalvexClassNameBytes - 1);
+        wire.mRecordSize = cls.mRecordSize;
+        wire.mFields = cls.mFields;
+        join.mClasses.push_back(wire);
+    }
+    std::vector<uint8_t> payload;
+    EncodeJoinWorld(payload, join);
+    Queue(*c, TalvexKindJoinWorld, payload);
+
+    // The answer is waited for here, at most mJoinTimeoutMs, so that the ids can be read at once. Frames of other
+    // kinds that come first are kept for the next update.
+    c->mJoining = true;
+    const uint64_t end = NowNs() + static_cast<uint64_t>(mJoinTimeoutMs) * 1000000u;
+    int32_t result = kTalvexNotStarted;
+    while (c->mState != kTalvexConnectionNone)
+    {
+        const uint64_t now = NowNs();
+        if (now >= end)
+        {
+            Text("Talvex: the world %u did not answer the join within %d ms", join.mWorldId, mJoinTimeoutMs);
+            break;
+        }
+        Pump(*c, static_cast<int>(std::max<uint64_t>(1, (end - now) / 1000000u)));
+        TalvexFrame frame;
+        bool answered = false;
+        for (;;)
+        {
+            const FrameReadResult read = c->mReader.Next(frame);
+            if (read == FrameReadResult::NeedMore)
+            {
+                break;
+            }
+            if (read == FrameReadResult::TooLong)
+            {
+                Lose(*c, "the server sent a frame over the limit");
+                break;
+            }
+            if (frame.mKind != TalvexKindJoinAnswer || answered)
+            {
+                if (frame.mKind == TalvexKindWelcome || frame.mKind == TalvexKindPong)
+                {
+                    Handle(*c, frame, false);
+                }
+                else if (!Hold(*c, frame))
+                {
+                    break;
+                }
+                continue;
+            }
+            answered = true;
+            WireJoinAnswer answer;
+            if (const char* reason = DecodeJoinAnswer(frame.mPayload.data(), frame.mPayload.size(), answer))
+            {
+                ++mDroppedFrames;
+                Text("Talvex: dropped a JoinAnswer of the server: %s", reason);
+                result = kTalvexBadArgument;
+                continue;
+            }
+            if (answer.mStatus != 0)
+            {
+                Text("Talvex: the server refused the join of world %u: %s", join.mWorldId,
+                     TalvexRefusalName(answer.mStatus));
+                result = kTalvexBadArgument;
+                continue;
+            }
+            c->mInWorld = true;
+            c->mJoin = *params;
+            mNextSequence = 1;
+            c->mLocalId = static_cast<int32_t>(answer.mClientId);
+            c->mHostId = static_cast<int32_t>(answer.mHostId);
+            c->mMembers.clear();
+            // The members already there are told through the callbacks of the next update, as later ones are.
+            for (uint8_t member : answer.mMembers)
+            {
+                TalvexFrame joined;
+                joined.mKind = TalvexKindMemberJoined;
+                EncodeClientId(joined.mPayload, WireClientId{member});
+                c->mHeld.push_front(joined);
+                c->mHeldBytes += joined.mPayload.size();
+            }
+            // Pushed to the front one by one: put them back in join order ahead of what followed.
+            std::reverse(c->mHeld.begin(), c->mHeld.begin() + static_cast<std::ptrdiff_t>(answer.mMembers.size()));
+            result = kTalvexOk;
+        }
+        if (answered)
+        {
+            break;
+        }
+    }
+    c->mJoining = false;
+    return result;
+}
+
+int32_t TalvexSessionClient::GetLocalClientId(int32_t connection, int32_t* clientId) const
+{
+    const Connection* c = Find(connection);
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!c || !clientId || !c->mInWorld)
+    {
+        return kTalvexBadArgument;
+    }
+    *clientId = c->mLocalId;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::GetHostClientId(int32_t connection, int32_t* clientId) const
+{
+    const Connection* c = Find(connection);
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!c || !clientId)
+    {
+        return kTalvexBadArgument;
+    }
+    *clientId = c->mInWorld ? c->mHostId : kTalvexNoHost;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::LeaveWorld(int32_t connection)
+{
+    Connection* c = Find(connection);
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!c || !c->mInWorld)
+    {
+        return kTalvexBadArgument;
+    }
+    Queue(*c, TalvexKindLeaveWorld, {});
+    Flush(*c);
+    c->mInWorld = false;
+    c->mMembers.clear();
+    c->mLocalId = kTalvexNoHost;
+    c->mHostId = kTalvexNoHost;
+    c->mHeld.clear();
+    c->mHeldBytes = 0;
+    mObjects.clear();
+    mGone.clear();
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::Disconnect(int32_t connection)
+{
+    Connection* c = Find(connection);
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!c)
+    {
+        return kTalvexBadArgument;
+    }
+    if (c->mFd >= 0)
+    {
+        Flush(*c);
+        close(c->mFd);
+    }
+    // Its samples are forgotten unanswered: their caller gave the connection up.
+    std::erase_if(mSamples, [c](const auto& entry) { return entry.second.mConnection == c; });
+    mConnections[connection].reset();
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::MeasureLatency(int32_t connection, int32_t client, TalvexLatencyCallback callback,
+                                            void* user)
+{
+    Connection* c = Find(connection);
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!c || c->mState != kTalvexConnectionConnected)
+    {
+        return kTalvexBadArgument;
+    }
+    const bool toServer = client == kTalvexServerLatencyTarget;
+    if (!toServer && (!c->mInWorld || std::find(c->mMembers.begin(), c->mMembers.end(), client) == c->mMembers.end()))
+    {
+        return kTalvexBadArgument;
+    }
+    const uint32_t token = mNextToken++ | kSampleTokenBit;
+    mSamples[token] = PendingSample{NowNs(), client, callback, user, c};
+    std::vector<uint8_t> payload;
+    if (toServer)
+    {
+        EncodePing(payload, WirePing{token});
+        Queue(*c, TalvexKindPing, payload);
+    }
+    else
+    {
+        EncodeProbe(payload, WireProbe{token, static_cast<uint32_t>(client)});
+        Queue(*c, TalvexKindProbe, payload);
+    }
+    Flush(*c);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::GetClockMs(uint32_t* milliseconds)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!milliseconds)
+    {
+        return kTalvexBadArgument;
+    }
+    const Connection* clock = nullptr;
+    for (const auto& slot : mConnections)
+    {
+        if (slot && slot->mClockKnown)
+        {
+            clock = slot.get();
+            break;
+        }
+    }
+    if (!clock)
+    {
+        return kTalvexNotStarted;
+    }
+    const int64_t now = static_cast<int64_t>(NowNs() / 1000000u) + clock->mClockOffsetMs;
+    // A better sample may move the estimate back by a little: the clock holds instead of running backwards.
+    const uint32_t value = static_cast<uint32_t>(now);
+    if (static_cast<int32_t>(value - mLastClock) > 0 || mLastClock == 0)
+    {
+        mLastClock = value;
+    }
+    *milliseconds = mLastClock;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::SetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!callback || !handlerId || mHandlers.size() >= 0xFFFF)
+    {
+        return kTalvexBadArgument;
+    }
+    mHandlers.push_back(Handler{callback, user});
+    *handlerId = static_cast<int32_t>(mHandlers.size());
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::SendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId,
+                                         int32_t size, const void* bytes)
+{
+    Connection* c = Find(connection);
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!c || !c->mInWorld || handlerId <= 0 || handlerId > 0xFFFF || size < 0 || (size > 0 && !bytes) ||
+        (target != kTalvexToAll && (target < 0 || target >= kTalvexMaxClients)) ||
+        static_cast<uint32_t>(size) > kMaxFramePayloadBytes - 8)
+    {
+        return kTalvexBadArgument;
+    }
+    WireSendMessage message;
+    message.mTarget = target;
+    message.mHandler = static_cast<uint16_t>(handlerId);
+    message.mType = type;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    message.mBytes.assign(p, p + size);
+    std::vector<uint8_t> payload;
+    EncodeSendMessage(payload, message);
+    Queue(*c, TalvexKindSendMessage, payload);
+    Flush(*c);
+    return kTalvexOk;
+}
+
+namespace
+{
+// The first element of a field as a number, for the dead band of mode 2.
+double FirstValue(uint8_t type, const uint8_t* p)
+{
+    switch (type)
+    {
+        case 0:
+            return static_cast<int8_t>(p[0]);
+        case 3:
+        {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        case 4:
+        {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        default:
+        {
+            float v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+    }
+}
+
+// Whether a field moved far enough since it was last sent to go out, by its mode: 1 its first element differs, 2 its
+// first value (for three floats, the point) moved beyond the parameter. Mode 0 waits to be marked dirty.
+bool Moved(const WireClassField& field, const uint8_t* now, const uint8_t* sent)
+{
+    if (field.mMode == 1)
+    {
+        return std::memcmp(now, sent, field.mElementSize) != 0;
+    }
+    if (field.mMode == 2)
+    {
+        if (field.mType == 13)
+        {
+            float a[3], b[3];
+            std::memcpy(a, now, 12);
+            std::memcpy(b, sent, 12);
+            double squared = 0.0;
+            for (int i = 0; i < 3; ++i)
+            {
+                squared += double(a[i] - b[i]) * double(a[i] - b[i]);
+            }
+            return squared > double(field.mParam) * double(field.mParam);
+        }
+        return std::fabs(FirstValue(field.mType, now) - FirstValue(field.mType, sent)) > field.mParam;
+    }
+    return false;
+}
+} // namespace
+
+void TalvexSessionClient::TrackFields(Object& object)
+{
+    const ClassDefinition& cls = mClasses[static_cast<size_t>(object.mInfo.mClassId)];
+    object.mLastSent = object.mRecord;
+    object.mFieldSentNs.assign(cls.mFields.size(), NowNs());
+    object.mDirty.assign(cls.mFields.size(), 0);
+}
+
+void TalvexSessionClient::SendFields(Connection& c, Object& object, bool withPolicies)
+{
+    const ClassDefinition& cls = mClasses[static_cast<size_t>(object.mInfo.mClassId)];
+    const uint64_t now = NowNs();
+    std::vector<uint16_t> going;
+    uint8_t flags = 0;
+    for (size_t i = 0; i < cls.mFields.size(); ++i)
+    {
+        const WireClassField& field = cls.mFields[i];
+        bool send = object.mDirty[i] != 0;
+        if (!send && withPolicies && field.mMode != 0 &&
+            now - object.mFieldSentNs[i] >= uint64_t(field.mIntervalMs) * 1000000u)
+        {
+            send = Moved(field, object.mRecord.data() + field.mOffset, object.mLastSent.data() + field.mOffset);
+        }
+        if (send)
+        {
+            going.push_back(static_cast<uint16_t>(i));
+            flags = static_cast<uint8_t>(flags | field.mFlag);
+        }
+    }
+    for (uint16_t i : going)
+    {
+        const WireClassField& field = cls.mFields[i];
+        const size_t size = size_t(field.mElementSize) * field.mCount;
+        WireFieldUpdate update;
+        update.mHandle = static_cast<uint32_t>(object.mInfo.mHandle);
+        update.mField = i;
+        update.mFlags = flags;
+        update.mBytes.assign(object.mRecord.begin() + field.mOffset, object.mRecord.begin() + field.mOffset + size);
+        std::copy(update.mBytes.begin(), update.mBytes.end(), object.mLastSent.begin() + field.mOffset);
+        object.mFieldSentNs[i] = now;
+        object.mDirty[i] = 0;
+        std::vector<uint8_t> payload;
+        EncodeFieldUpdate(payload, update, false);
+        Queue(c, TalvexKindFieldUpdate, payload);
+    }
+}
+
+TalvexSessionClient::Object* TalvexSessionClient::OwnedObject(int32_t handle) const
+{
+    const Connection* c = WorldConnection();
+    auto found = mObjects.find(handle);
+    if (!c || found == mObjects.end() || found->second->mInfo.mOwner != c->mLocalId)
+    {
+        return nullptr;
+    }
+    return found->second.get();
+}
+
+int32_t TalvexSessionClient::MarkFieldDirty(int32_t handle, int32_t field)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    Object* object = OwnedObject(handle);
+    if (!object || field < 0 || static_cast<size_t>(field) >= object->mDirty.size())
+    {
+        return kTalvexBadArgument;
+    }
+    object->mDirty[static_cast<size_t>(field)] = 1;
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::FlushObject(int32_t handle)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    Object* object = OwnedObject(handle);
+    Connection* c = WorldConnection();
+    if (!object || !c)
+    {
+        return kTalvexBadArgument;
+    }
+    SendFields(*c, *object, false);
+    Flush(*c);
+    return kTalvexOk;
+}
+
+int32_t TalvexSessionClient::SetObjectScope(int32_t scope, int32_t handle)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    Object* object = OwnedObject(handle);
+    Connection* c = WorldConnection();
+    if (!object || !c || scope != -1)
+    {
+        return kTalvexBadArgument;
+    }
+    WireFieldUpdate update;
+    update.mHandle = static_cast<uint32_t>(handle);
+    update.mField = kTalvexWholeRecord;
+    update.mBytes = object->mRecord;
+    object->mLastSent = object->mRecord;
+    std::fill(object->mDirty.begin(), object->mDirty.end(), uint8_t(0));
+    std::vector<uint8_t> payload;
+    EncodeFieldUpdate(payload, update, false);
+    Queue(*c, TalvexKindFieldUpdate, payload);
+    Flush(*c);
+    return kTalvexOk;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "talvexd/core/TalvexWorldServer.h"
+
+#include <string>
+
+// The server's configuration file: one setting a line, '#' to the end of a line is a comment, blank lines are passed
+// over. "world ID" opens the game world of that id (a decimal number below 2^32) to clients without a ticket.
+// Anything else is an error that names the file, the line and what was wrong; nothing of a bad file is applied.
+bool ReadTalvexConfig(const std::string& path, TalvexWorldServerOptions& options, std::string& error);
+bool ParseTalvexConfig(const std::string& text, const std::string& name, TalvexWorldServerOptions& options,
+                       std::string& error);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "talvexd/core/TalvexServer.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+// talvexd's core on a free loopback port, its loop on a thread of its own for the rig's life, as the tests of the
+// server and of the client library start it. The server's reports are dropped unless a list is given to keep them in
+// (read it only once the rig is gone: the server's thread writes it). A test program that uses it links talvexd_core.
+class TalvexServerRig
+{
+public:
+    explicit TalvexServerRig(std::set<uint32_t> openWorlds = {7}, std::vector<std::string>* reports = nullptr)
+    {
+        TalvexServerOptions options;
+        options.mWorld.mOpenWorlds = std::move(openWorlds);
+        options.mWorld.mReport = [reports](const std::string& text)
+        {
+            if (reports)
+            {
+                reports->push_back(text);
+            }
+        };
+        mServer = std::make_unique<TalvexServer>(options);
+        mStarted = mServer->Start();
+        if (mStarted)
+        {
+            mThread = std::thread([this] { mServer->Run(); });
+        }
+    }
+    ~TalvexServerRig()
+    {
+        if (mStarted)
+        {
+            mServer->Stop();
+            mThread.join();
+        }
+    }
+    TalvexServerRig(const TalvexServerRig&) = delete;
+    TalvexServerRig& operator=(const TalvexServerRig&) = delete;
+
+    bool Started() const { return mStarted; }
+    uint16_t Port() const { return mServer->Port(); }
+
+private:
+    std::unique_ptr<TalvexServer> mServer;
+    bool mStarted = false;
+    std::thread mThread;
+};
