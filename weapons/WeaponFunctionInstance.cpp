@@ -138,9 +138,13 @@ void WeaponFunctionInstance::CreateEffects()
             mMuzzleFlash->SetResource(resource->mMuzzleFlash.Get());
             MsgInit init(nullptr, database);
             mMuzzleFlash->SendMessage(init);
-            if (IsPlayerOfLevel(mHolder) && resource->mMuzzleFlashFirstPerson)
+            if (IsPlayerOfLevel(mHolder))
             {
-                mMuzzleFlash->SetResource(resource->mMuzzleFlashFirstPerson.Get());
+                mMuzzleFlash->SetMeshesHidden(true);
+                if (resource->mMuzzleFlashFirstPerson)
+                {
+                    mMuzzleFlash->SetResource(resource->mMuzzleFlashFirstPerson.Get());
+                }
             }
         }
     }
@@ -460,6 +464,10 @@ void WeaponFunctionInstance::Reset()
         {
             effect->StopEmitting(0.0f);
         }
+    }
+    if (mMuzzleFlash != nullptr)
+    {
+        mMuzzleFlash->ClearFlashState();
     }
     if (FireModeLaunchService* launcher = FireModeLaunchService::Get())
     {

@@ -238,6 +238,19 @@ void MuzzleFlashInstance::Fire()
     mActive = true;
 }
 
+void MuzzleFlashInstance::ClearFlashState()
+{
+    mMeshIndex = 0;
+    mActive = false;
+    mLightPhase = kOff;
+    // An off phase is never updated again: a light left shining now would stay so until the next shot.
+    if (mLight != nullptr)
+    {
+        mLight->mDiffuse = Colour(kBlack);
+        mLight->SetVisible(false);
+    }
+}
+
 void MuzzleFlashInstance::OnUpdate(MsgUpdate& message)
 {
     if (mLightPhase == kOff || mLight == nullptr || mCurrentFlash == nullptr)
@@ -291,7 +304,7 @@ const Box* MuzzleFlashInstance::GetLocalBounds()
     return &kDefaultBox;
 }
 
-void MuzzleFlashInstance::DrawNextMesh(RenderView* view, const Matrix4x4& world, const Box& bounds)
+void MuzzleFlashInstance::DrawNextMesh(RenderView* view, const Matrix4x4& world, const Box& bounds, bool shown)
 {
     if (!mActive || mCurrentFlash == nullptr)
     {
@@ -306,7 +319,7 @@ void MuzzleFlashInstance::DrawNextMesh(RenderView* view, const Matrix4x4& world,
         return;
     }
     StaticMeshResource* mesh = mCurrentFlash->mMeshes[mMeshIndex];
-    if (!mMeshesHidden && mesh != nullptr)
+    if (shown && mesh != nullptr)
     {
         DrawRecord record;
         record.mWorldMatrix = world;
@@ -324,7 +337,7 @@ void MuzzleFlashInstance::DrawNextMesh(RenderView* view, const Matrix4x4& world,
 void MuzzleFlashInstance::Draw(RenderView* view)
 {
     GeometryObject::Draw(view);
-    DrawNextMesh(view, GetWorldTransform(), *GetWorldBounds());
+    DrawNextMesh(view, GetWorldTransform(), *GetWorldBounds(), !mMeshesHidden);
 }
 
 void MuzzleFlashInstance::DrawAt(RenderView* view, const Matrix4x4& world)
@@ -335,7 +348,7 @@ void MuzzleFlashInstance::DrawAt(RenderView* view, const Matrix4x4& world)
     }
     Box bounds = *GetLocalBounds();
     bounds.Transform(world);
-    DrawNextMesh(view, world, bounds);
+    DrawNextMesh(view, world, bounds, true);
 }
 
 void MuzzleFlashInstance::Prefetch(StreamingRequest* request)

@@ -84,7 +84,11 @@ public:
 
     void SetResource(MuzzleFlashResource* resource);
     void SetAttachTransform(const Matrix4x4& transform);
+    // A player's weapon hides its meshes from the world's draw: the first-person hands draw them (DrawAt).
     void SetMeshesHidden(bool hidden) { mMeshesHidden = hidden; }
+    bool AreMeshesHidden() const { return mMeshesHidden; }
+    // Back to no flash: the mesh sequence ended and the light off (hidden, as at the end of its decay).
+    void ClearFlashState();
     // One shot: the meshes start again; the light starts its attack unless it is still burning.
     void Fire();
     void OnInit(MsgInit& message);
@@ -93,7 +97,8 @@ public:
     const Box* GetLocalBounds() override;
     void Draw(RenderView* view) override;
     // The next mesh of an active flash at the matrix instead of the node's place (the first-person hands draw their
-    // weapon's flash so, with their own projection); nothing while the flash is not active.
+    // weapon's flash so, with their own projection, also when its meshes are hidden from the world); nothing while the
+    // flash is not active.
     void DrawAt(RenderView* view, const Matrix4x4& world);
     void Prefetch(StreamingRequest* request) override;
     const DrawableRenderState* GetRenderState() const override;
@@ -109,8 +114,9 @@ public:
     MuzzleFlashResource* GetCurrentFlash() const { return mCurrentFlash.Get(); }
 
 private:
-    // The next mesh of the sequence at the matrix with the world bounds, ending the sequence after the last one.
-    void DrawNextMesh(RenderView* view, const Matrix4x4& world, const Box& bounds);
+    // The next mesh of the sequence at the matrix with the world bounds (drawn only when shown), ending the sequence
+    // after the last one.
+    void DrawNextMesh(RenderView* view, const Matrix4x4& world, const Box& bounds, bool shown);
 
     int32_t mMeshIndex = 0;
     bool mActive = false;

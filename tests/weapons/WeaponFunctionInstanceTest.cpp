@@ -1,6 +1,7 @@
 #include "weapons/WeaponFunctionInstance.h"
 
 #include "effects/game/MuzzleFlash.h"
+#include "lighting/DynamicOmniLight.h"
 #include "tests/support/WeaponFunctionServiceContract.h"
 #include "tests/weapons/FireModeTestSupport.h"
 
@@ -256,6 +257,67 @@ TEST_F(WeaponFunctionInstanceTest, ReplacingTheResourceAndLeavingTheDatabase)
     mDatabase->RemoveObject(mode);
     EXPECT_EQ(mode->GetMuzzleFlash(), nullptr);
     EXPECT_FALSE(mDatabase->Contains(flashInstance.Get()));
+}
+
+// A holder with an entry in the player table gets a first-person flash: its meshes hidden from the world (the hands
+// draw them) and, when the fire mode names one, the first-person look.
+TEST_F(WeaponFunctionInstanceTest, APlayersFlashIsFirstPersonWithItsOwnLookWhenOneIsNamed)
+{
+    struct Case
+    {
+        const char* mName;
+        bool mPlayer;
+        bool mFirstPersonLook;
+        bool mHidden;
+        bool mFirstPersonShown;
+    };
+    const Case cases[] = {
+        {"player with a first-person look", true, true, true, true},
+        {"player without one", true, false, true, false},
+        {"other holder", false, true, false, false},
+    };
+    Counted<MuzzleFlashResource> flash(new MuzzleFlashResource());
+    Counted<MuzzleFlashResource> firstPerson(new MuzzleFlashResource());
+    mResource->mMuzzleFlash = flash;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mResource->mMuzzleFlashFirstPerson = c.mFirstPersonLook ? firstPerson : Counted<MuzzleFlashResource>();
+        mServices.mGameSystem.mPlayers.clear();
+        if (c.mPlayer)
+        {
+            mServices.mGameSystem.mPlayers.push_back({mHolder, nullptr});
+        }
+        WeaponFunctionInstance* mode = MakeLoaded(5, 0);
+        MuzzleFlashInstance* instance = mode->GetMuzzleFlash();
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->AreMeshesHidden(), c.mHidden);
+        instance->Fire();
+        EXPECT_EQ(instance->GetCurrentFlash(), c.mFirstPersonShown ? firstPerson.Get() : flash.Get());
+    }
+    mServices.mGameSystem.mPlayers.clear();
+}
+
+// Reset ends a flash in progress: no mesh sequence and the light off and hidden, so the next shot starts it afresh.
+TEST_F(WeaponFunctionInstanceTest, ResetEndsTheMuzzleFlashInProgress)
+{
+    Counted<MuzzleFlashResource> flash(new MuzzleFlashResource());
+    mResource->mMuzzleFlash = flash;
+    WeaponFunctionInstance* mode = MakeLoaded(5, 0);
+    MuzzleFlashInstance* instance = mode->GetMuzzleFlash();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->GetLight(), nullptr);
+    instance->Fire();
+    ASSERT_TRUE(instance->IsActive());
+    ASSERT_EQ(instance->GetLightPhase(), MuzzleFlashInstance::kAttack);
+    mode->Reset();
+    EXPECT_FALSE(instance->IsActive());
+    EXPECT_EQ(instance->GetMeshIndex(), 0);
+    EXPECT_EQ(instance->GetLightPhase(), MuzzleFlashInstance::kOff);
+    EXPECT_FALSE(instance->GetLight()->IsVisible());
+    instance->Fire();
+    EXPECT_EQ(instance->GetLightPhase(), MuzzleFlashInstance::kAttack);
+    EXPECT_TRUE(instance->GetLight()->IsVisible());
 }
 
 TEST_F(WeaponFunctionInstanceTest, MuzzleFlashFrameAndCaseEjectSetTheirStateBits)

@@ -18,6 +18,10 @@
 #include "entity/services/AIManagerService.h"
 #include "entity/services/AIObjectRef.h"
 #include "entity/services/AIStimulus.h"
+#include "entity/services/GameSystemService.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/PlayableCharacter.h"
+#include "entity/view/PlayableCharacterNames.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/RenderView.h"
 #include "render/DrawList.h"
@@ -54,6 +58,25 @@ constexpr const char* kFireModeClass = "WeaponFunctionResource";
 constexpr const char* kTracerMaterialAttribute = "Tracers.Material";
 
 BulletTrailList* gList = nullptr;
+
+// While the owner of the local player's view plays Kovra with her heat vision on, tracers are seen through it: her
+// draw material; null otherwise.
+Material* LocalHeatVisionMaterial()
+{
+    GameSystemService* game = GameSystemService::Get();
+    if (game == nullptr || game->GetPlayerCount() == 0)
+    {
+        return nullptr;
+    }
+    CoreObject* viewObject = game->GetPlayerEntry(0).mView;
+    auto* view = viewObject != nullptr ? RttiCast<FirstPerson>(viewObject) : nullptr;
+    if (view == nullptr || view->GetOwnerCharacterId() != kCharacterKovra)
+    {
+        return nullptr;
+    }
+    PlayableCharacter* kovra = view->GetPlayableCharacter();
+    return kovra != nullptr && kovra->IsHeatVisionOn() ? kovra->GetHeatVisionMaterial() : nullptr;
+}
 
 void ApplyBulletImpactEffects(const ImpactInfo& impact, uint16_t materialType, bool& passes, float& deflection)
 {
@@ -739,12 +762,14 @@ void BulletTrails::Draw(RenderView* view)
         return;
     }
     mDrawnVertices = WriteTracerStrips(*view);
-    if (mDrawnVertices > 0 && mPrimitive->mMaterial != nullptr)
+    Material* heat = LocalHeatVisionMaterial();
+    Material* material = heat != nullptr ? heat : mPrimitive->mMaterial;
+    if (mDrawnVertices > 0 && material != nullptr)
     {
         DrawList::SetWorldMatrixScaled(Matrix4x4::Identity);
         mPrimitive->SetRange(0, mDrawnVertices);
         const LightingRecord unlit;
-        (void)mPrimitive->mMaterial->Draw(*mPrimitive, kEnclosingBox, nullptr, &unlit);
+        (void)material->Draw(*mPrimitive, kEnclosingBox, nullptr, &unlit);
     }
     mBounds = Box(Vector3(), Vector3());
 }

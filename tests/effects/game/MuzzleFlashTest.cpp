@@ -126,6 +126,10 @@ TEST_F(MuzzleFlashTest, APlayersWeaponDrawsNoMeshesButItsLightStillFlashes)
     ASSERT_NE(instance->GetLight(), nullptr);
     EXPECT_TRUE(instance->GetLight()->IsVisible());
     EXPECT_EQ(instance->GetLight()->GetRange(), 3.0f);
+    // The first-person hands draw the player's flash themselves.
+    instance->Fire();
+    instance->DrawAt(&mView, Matrix4x4::Identity);
+    EXPECT_EQ(mDrawn, (std::vector<int>{0}));
 }
 
 TEST(MuzzleFlashBlend, StopsOneStepShortOfTheTargetAtTheEnd)

@@ -3,8 +3,11 @@
 #include "base/math/Random.h"
 #include "collision/physics/PhysicsInstance.h"
 #include "collision/physics/PhysicsWorld.h"
+#include "core/object/AttributeRecord.h"
 #include "core/object/MsgBase.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/Kovra.h"
 #include "mesh/drawable/RenderView.h"
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
@@ -48,10 +51,13 @@ void RecordImpact(const ImpactInfo& impact, uint16_t material, bool& passes, flo
 int gDrawCalls = 0;
 int gDrawnCount = 0;
 int gDrawnType = 0;
+const Material* gDrawnMaterial = nullptr;
 
-int RecordDraw(Material&, const MaterialPrimitiveInfo& primitive, const Box&, const void*, const LightingRecord*)
+int RecordDraw(Material& material, const MaterialPrimitiveInfo& primitive, const Box&, const void*,
+               const LightingRecord*)
 {
     ++gDrawCalls;
+    gDrawnMaterial = &material;
     gDrawnCount = primitive.GetVertexCount();
     gDrawnType = primitive.mPrimitiveType;
     return 0;
@@ -685,3 +691,60 @@ TEST_F(BulletTrailsTest, OutsideALevelBulletsAreNotTaken)
 }
 
 } // namespace
+
+// The strips take Kovra's heat-vision material only while the local player plays her and her heat vision is on; a
+// Corwell player keeps the level's Kovra too, and her flag does not change his tracers.
+TEST_F(BulletTrailsTest, TracersAreDrawnWithTheHeatVisionMaterialWhileTheLocalPlayerSeesThroughIt)
+{
+    struct Case
+    {
+        const char* mPlayer;
+        bool mHeatVisionOn;
+        bool mHeatMaterial;
+    };
+    const Case cases[] = {
+        {"Kovra_player", true, true},
+        {"Kovra_player", false, false},
+        {"Corwell_player", true, false},
+    };
+    AddToDatabaseInitCallback initCallback(mDatabase);
+    auto* kovra = RttiCast<Kovra>(ClassRegistry::CreateObject(&Kovra::StaticClassDescriptor, initCallback));
+    ASSERT_NE(kovra, nullptr);
+    Counted<Material> heat(new Material());
+    CoreObject* heatObject = heat.Get();
+    kovra->FindAttribute("HeatVision.Draw material")->SetValue(kovra, &heatObject, kAttributeReasonChange);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mPlayer) + (c.mHeatVisionOn ? " heat vision on" : " heat vision off"));
+        BulletTrails::Destroy();
+        BulletTrails::CreateForLevel();
+        BulletTrails* drawable = EnableTracers();
+        mServices.mGameSystem.mPlayers.clear();
+        AddToDatabaseCallback callback(mDatabase);
+        Held<ThirdPersonHumanoidActor> player(RttiCast<ThirdPersonHumanoidActor>(
+            ClassRegistry::CreateObject(&ThirdPersonHumanoidActor::StaticClassDescriptor, callback)));
+        player->SetName(String(c.mPlayer));
+        kovra->SetHeatVisionOn(c.mHeatVisionOn);
+        auto* view = RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback));
+        mServices.mGameSystem.mPlayers.push_back({player.Get(), view});
+        view->SetOwner(player.Get());
+        MsgInit init(nullptr, mDatabase);
+        view->SendMessage(init);
+
+        BulletLaunch launch = Launch(Vector3(), Vector3::UnitX, 1000.0f, 100.0f);
+        launch.mIsTracer = true;
+        launch.mTracerStart = launch.mOrigin;
+        launch.mTracerScale = 0.2f;
+        BulletTrails::AddBullet(launch);
+        BulletTrails::UpdateAll(0.1f);
+        RenderView renderView;
+        renderView.mDepthAxis = Vector3::UnitZ;
+        gDrawnMaterial = nullptr;
+        drawable->Draw(&renderView);
+        EXPECT_EQ(gDrawCalls, 1);
+        EXPECT_EQ(gDrawnMaterial, c.mHeatMaterial ? heat.Get() : mMaterial.Get());
+        mServices.mGameSystem.mPlayers.clear();
+        view->SetOwner(nullptr);
+        mDatabase->RemoveObject(view);
+    }
+}
