@@ -330,8 +330,10 @@ public:
     // fifth tried when all are that close.
     String FindNextFreeSpawnPoint(bool ucf, bool draskari);
     const Array<SpawnPoint*>& GetSpawnPoints() const { return mSpawnPoints; }
+    // The world database's EntityResource or WeaponResource of the name is kept loaded for the level, once.
     void CacheActor(const String& name);
     void CacheWeapon(const String& name);
+    const Array<Counted<CoreObject>>& GetCachedResources() const { return mCachedResources; }
     void TakeCheckpoint(CoreObject* checkpoint) override;
     // Reads a checkpoint of this level back into the running level: its sections in the order TakeCheckpoint wrote
     // them, each registered object's record through its LoadState, the game effects' records into the instances the
@@ -449,6 +451,7 @@ private:
     // The first part of a checkpoint's pruning: every entity the checkpoint does not keep as a member leaves the level
     // when it reports itself removable, or when it is an AI entity hostile to the UCF.
     void PruneForCheckpoint(CoreObject* checkpoint);
+    void CacheResourceNamed(ClassDescriptor* resourceClass, const String& name);
     // The frame's parts (GameSystemFrame.cpp).
     void DrawScene();
     GameViewWorld GetViewWorld() const;

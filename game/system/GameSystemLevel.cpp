@@ -45,6 +45,7 @@
 #include "sound/SoundManager.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponModelSetResource.h"
+#include "weapons/WeaponResource.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/ImpactEffects.h"
 #include "weapons/triggers/TriggerManager.h"
@@ -699,13 +700,13 @@ String GameSystem::FindNextFreeSpawnPoint(bool ucf, bool draskari)
     return point != nullptr ? point->GetName() : String();
 }
 
-void GameSystem::CacheActor(const String& name)
+void GameSystem::CacheResourceNamed(ClassDescriptor* resourceClass, const String& name)
 {
     if (mWorldDatabase == nullptr)
     {
         return;
     }
-    CoreObject* resource = mWorldDatabase->FindObject(&EntityResource::StaticClassDescriptor, name, String(), false);
+    CoreObject* resource = mWorldDatabase->FindObject(resourceClass, name, String(), false);
     if (resource == nullptr)
     {
         return;
@@ -720,9 +721,14 @@ void GameSystem::CacheActor(const String& name)
     mCachedResources.Add(Counted<CoreObject>(resource));
 }
 
-void GameSystem::CacheWeapon(const String&)
+void GameSystem::CacheActor(const String& name)
 {
-    // Weapon resources join here with the weapons.
+    CacheResourceNamed(&EntityResource::StaticClassDescriptor, name);
+}
+
+void GameSystem::CacheWeapon(const String& name)
+{
+    CacheResourceNamed(&WeaponResource::StaticClassDescriptor, name);
 }
 
 void GameSystem::TakeCheckpoint(CoreObject* checkpoint)

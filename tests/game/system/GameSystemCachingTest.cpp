@@ -1,9 +1,11 @@
 #include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/streaming/StreamingRequest.h"
+#include "entity/animated/EntityResource.h"
 #include "game/script/ScriptInterface.h"
 #include "lighting/zones/Portal.h"
 #include "lighting/zones/Zone.h"
@@ -12,6 +14,7 @@
 #include "mesh/drawable/DrawableObject.h"
 #include "render/material/DrawableRenderState.h"
 #include "tests/game/PlayersTestSupport.h"
+#include "weapons/WeaponResource.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +237,56 @@ TEST_F(ZoneCachingTest, OutsideEveryZoneOrWithoutTheZoneListDrawablesRankByTheir
         Cache(c.mEye, 200.0f, 80.0f, c.mWithTable ? &mTable : nullptr);
         EXPECT_EQ(mAsked["free"], std::vector<uint32_t>{32775 - 1}) << "10 m of 80";
         EXPECT_EQ(mAsked.count("empty"), 0u);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The script's caching calls keep the world database's resource of the name and kind, each once; a name of the other
+// kind, or of nothing, keeps nothing.
+TEST_F(CachingTest, ActorsAndWeaponsAreCachedOnceByNameAndKind)
+{
+    StartGame("");
+    ObjectDatabase* world = mApplication->GetWorldDatabase();
+    ASSERT_NE(world, nullptr);
+    AddToDatabaseCallback callback(world);
+    auto* grunt =
+        RttiCast<EntityResource>(ClassRegistry::CreateObject(&EntityResource::StaticClassDescriptor, callback));
+    grunt->SetName(String("Grunt"));
+    auto* rifle =
+        RttiCast<WeaponResource>(ClassRegistry::CreateObject(&WeaponResource::StaticClassDescriptor, callback));
+    rifle->SetName(String("Rifle"));
+    struct Case
+    {
+        bool mWeapon;
+        const char* mName;
+        std::vector<CoreObject*> mCached;
+    };
+    const Case cases[] = {
+        {false, "Grunt", {grunt}},         {false, "Grunt", {grunt}},       {true, "Rifle", {grunt, rifle}},
+        {true, "Rifle", {grunt, rifle}},   {true, "Grunt", {grunt, rifle}}, {false, "Rifle", {grunt, rifle}},
+        {true, "Missing", {grunt, rifle}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mWeapon ? "weapon " : "actor ") + c.mName);
+        if (c.mWeapon)
+        {
+            mApplication->CacheWeapon(String(c.mName));
+        }
+        else
+        {
+            mApplication->CacheActor(String(c.mName));
+        }
+        std::vector<CoreObject*> cached;
+        for (const Counted<CoreObject>& resource : mApplication->GetCachedResources())
+        {
+            cached.push_back(resource.Get());
+        }
+        EXPECT_EQ(cached, c.mCached);
     }
 }
 
