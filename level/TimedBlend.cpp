@@ -15,7 +15,9 @@ float BlendClock::Fraction() const
 {
     // Also catches a NaN duration, which would otherwise carry into the actor's transform.
     if (!(mDuration > 0.0f))
+    {
         return 1.0f;
+    }
     return std::clamp(mElapsed / mDuration, 0.0f, 1.0f);
 }
 
@@ -23,14 +25,6 @@ void BlendClock::Advance(float seconds)
 {
     mActive = mElapsed < mDuration;
     mElapsed = std::min(mElapsed + seconds, mDuration);
-}
-
-void FloatBlend::Start(float from, float to, float seconds)
-{
-    mFrom = from;
-    mTo = to;
-    mValue = from;
-    Restart(seconds);
 }
 
 float FloatBlend::Step(float seconds)
@@ -44,24 +38,24 @@ float AngleBlend::Step(float seconds)
 {
     float difference = mTo - mFrom;
     if (difference > kHalfTurn)
+    {
         difference -= kFullTurn;
+    }
     else if (difference < -kHalfTurn)
+    {
         difference += kFullTurn;
+    }
     mValue = mFrom + Fraction() * difference;
     if (mValue > kFullTurn)
+    {
         mValue -= kFullTurn;
+    }
     else if (mValue < 0.0f)
+    {
         mValue += kFullTurn;
+    }
     Advance(seconds);
     return mValue;
-}
-
-void Vector3Blend::Start(const Vector3& from, const Vector3& to, float seconds)
-{
-    mFrom = from;
-    mTo = to;
-    mValue = from;
-    Restart(seconds);
 }
 
 const Vector3& Vector3Blend::Step(float seconds)
@@ -70,14 +64,6 @@ const Vector3& Vector3Blend::Step(float seconds)
     mValue = mFrom + (mTo - mFrom) * t;
     Advance(seconds);
     return mValue;
-}
-
-void TransformBlend::Start(const Matrix4x4& from, const Matrix4x4& to, float seconds)
-{
-    mFrom = from;
-    mTo = to;
-    mValue = from;
-    Restart(seconds);
 }
 
 const Matrix4x4& TransformBlend::Step(float seconds)

@@ -28,16 +28,29 @@ struct BlendClock
     void Advance(float seconds);
 };
 
-class FloatBlend : public BlendClock
+// From, to and the current value; Start restarts the clock at elapsed 0 with the value at `from`.
+template <typename Value>
+class ValueBlend : public BlendClock
 {
 public:
-    void Start(float from, float to, float seconds);
+    void Start(const Value& from, const Value& to, float seconds)
+    {
+        mFrom = from;
+        mTo = to;
+        mValue = from;
+        Restart(seconds);
+    }
+
+    Value mFrom{};
+    Value mTo{};
+    Value mValue{};
+};
+
+class FloatBlend : public ValueBlend<float>
+{
+public:
     // One step; returns the value of the elapsed time before the step's seconds.
     float Step(float seconds);
-
-    float mFrom = 0.0f;
-    float mTo = 0.0f;
-    float mValue = 0.0f;
 };
 
 // A heading blend in radians that turns the shorter way round; its value stays in [0, 2pi].
@@ -47,25 +60,15 @@ public:
     float Step(float seconds);
 };
 
-class Vector3Blend : public BlendClock
+class Vector3Blend : public ValueBlend<Vector3>
 {
 public:
-    void Start(const Vector3& from, const Vector3& to, float seconds);
     const Vector3& Step(float seconds);
-
-    Vector3 mFrom;
-    Vector3 mTo;
-    Vector3 mValue;
 };
 
 // Rotations by spherical interpolation, translations linearly; t is taken after the step's seconds are added.
-class TransformBlend : public BlendClock
+class TransformBlend : public ValueBlend<Matrix4x4>
 {
 public:
-    void Start(const Matrix4x4& from, const Matrix4x4& to, float seconds);
     const Matrix4x4& Step(float seconds);
-
-    Matrix4x4 mFrom = Matrix4x4::Zero;
-    Matrix4x4 mTo = Matrix4x4::Zero;
-    Matrix4x4 mValue = Matrix4x4::Zero;
 };
