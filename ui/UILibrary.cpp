@@ -8,6 +8,8 @@
 #include "game/system/MenuHooks.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/menu/ZORMenu.h"
+#include "ui/text/GameStyledTextParser.h"
+#include "ui/widgets/MenuCenterScreen.h"
 #include "ui/widgets/MenuDrawObject.h"
 #include "ui/widgets/MenuImage.h"
 #include "ui/widgets/MenuRectangle.h"
@@ -20,13 +22,10 @@ namespace
 // places as they are built: MenuControllerOption, MenuAttributeEdit and MenuAttributeSlider between the text and the
 // image; MenuListBox between the image and the rectangle; the rest after it.
 ClassDescriptor* const kMenuClasses[] = {
-    &ZORMenu::StaticClassDescriptor,
-    &MenuSelection::StaticClassDescriptor,
-    &MenuDrawObject::StaticClassDescriptor,
-    &MenuText::StaticClassDescriptor,
-    &MenuImage::StaticClassDescriptor,
-    &MenuRectangle::StaticClassDescriptor,
-    nullptr,
+    &ZORMenu::StaticClassDescriptor,          &MenuSelection::StaticClassDescriptor,
+    &MenuDrawObject::StaticClassDescriptor,   &MenuText::StaticClassDescriptor,
+    &MenuImage::StaticClassDescriptor,        &MenuRectangle::StaticClassDescriptor,
+    &MenuCenterScreen::StaticClassDescriptor, nullptr,
 };
 
 // The game system's queued menus: the set runs for the request's player, who is the menus' player meanwhile. The
@@ -74,14 +73,18 @@ void RegisterUI()
     hooks.mRunMenu = &RunQueuedMenu;
     hooks.mCanRunMenu = &CanRunQueuedMenu;
     (void)SetMenuHooks(hooks);
+    GameStyledTextParser::PlayerSource source;
+    source.mProfile = &GetCurrentPlayerProfile;
+    source.mStatistics = &GetCurrentPlayerStatistics;
+    (void)GameStyledTextParser::SetPlayerSource(source);
 }
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name : {"MenuControllerOption", "MenuAttributeEdit", "MenuAttributeSlider", "MenuListBox",
-                             "MenuCenterScreen", "MenuHeaderFooter", "MenuTextField", "MenuMapSelect",
-                             "MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
-                             "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
+    for (const char* name :
+         {"MenuControllerOption", "MenuAttributeEdit", "MenuAttributeSlider", "MenuListBox", "MenuHeaderFooter",
+          "MenuTextField", "MenuMapSelect", "MenuCharacterSelectResource", "MenuCharacterSelectModel",
+          "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
     {
         out.Add(name);
     }

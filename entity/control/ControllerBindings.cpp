@@ -173,4 +173,18 @@ String FunctionName(int index)
         "Reload",      "StanceChange",  "ZoomMode", "Zoom",         "Select",       "Start"};
     return index >= 0 && index < kCount ? String(kNames[index]) : String();
 }
+bool KeyBinding::EqualsName(const String& text) const
+{
+    const String name = GetName();
+    return name.GetLength() == text.GetLength() && name.EqualsNoCase(text);
+}
+
+void GetEntries(KeyBinding table[kCount], KeyBinding* entries[kCount])
+{
+    for (int i = 0; i < kCount; ++i)
+    {
+        entries[i] = &table[i];
+    }
+}
+
 } // namespace ControllerBindings

@@ -34,4 +34,22 @@ void SetInvertLook(int32_t bindings[kCount], bool invert);
 void Unbind(int32_t bindings[kCount], int32_t code);
 // "Walk", "Strafe", ... "Start" by index; the empty text for any other index.
 String FunctionName(int index);
+
+// One entry of a binding table: a key code, set and read by code or by name.
+struct KeyBinding
+{
+    int32_t mCode = kNoKey;
+
+    void Set(int32_t code) { mCode = code; }
+    // An unknown name gives kInvalidKey.
+    void SetName(const String& name) { mCode = KeyNameToCode(name); }
+    String GetName() const { return KeyCodeToName(mCode); }
+    // The key's name against a text, without regard to case.
+    bool EqualsName(const String& text) const;
+    void Mirror() { mCode = ControllerBindings::Mirror(mCode); }
+};
+static_assert(sizeof(KeyBinding) == sizeof(int32_t), "a binding table is its codes");
+
+// The addresses of the table's entries in index order, to change them one by one.
+void GetEntries(KeyBinding table[kCount], KeyBinding* entries[kCount]);
 } // namespace ControllerBindings

@@ -441,6 +441,7 @@ public:
     bool GetUseMouse() const { return mUseMouse; }
     bool GetUseKeyboard() const { return mUseKeyboard; }
     const ScreenOffset& GetScreenOffset(int videoMode) const { return mScreenOffsets[videoMode == 1 ? 1 : 0]; }
+    void SetScreenOffset(int videoMode, const ScreenOffset& offset) { mScreenOffsets[videoMode == 1 ? 1 : 0] = offset; }
     const Array<MenuRequest>& GetMenuRequests() const { return mMenuRequests; }
     // The objects of the lumps the running level preloaded for its menus, by lump name.
     const Array<LumpGroup>& GetLumpGroups() const { return mLumpGroups; }

@@ -28,6 +28,8 @@ Colour ModulateColour(Colour a, Colour b)
 }
 
 StyledText::~StyledText() = default;
+StyledText::StyledText(const StyledText& other) = default;
+StyledText& StyledText::operator=(const StyledText& other) = default;
 
 void StyledText::SetTypeface(Typeface* typeface)
 {

@@ -69,8 +69,6 @@ class StyledText
 {
 public:
     StyledText() = default;
-    StyledText(const StyledText&) = delete;
-    StyledText& operator=(const StyledText&) = delete;
     virtual ~StyledText();
 
     virtual void Draw(Colour colour, float x, float y, float scale, float xScale);
@@ -92,6 +90,11 @@ public:
     static void Render(const TextLayout& layout, const TextRect& rect, Colour colour, float scale, float xScale);
     // Where a line starts: the rectangle's left edge, or centred or right-aligned at its drawn width.
     static float LineLeft(const TextLine& line, const TextRect& rect, float xScale);
+
+protected:
+    // For derived texts that copy themselves: the text, style, typeface, width, parser and layout.
+    StyledText(const StyledText& other);
+    StyledText& operator=(const StyledText& other);
 
 private:
     uint8_t mDirty = 0;

@@ -149,7 +149,6 @@ bool StyledTextParser::ParseTag()
     {
         return false;
     }
-    name.MakeLower();
     Array<AttributePair> attributes;
     for (;;)
     {
@@ -173,7 +172,8 @@ bool StyledTextParser::ParseTag()
         pair.mValue.Trim(kBlanks);
         attributes.Add(pair);
     }
-    if (name == String(kLineTag))
+    // Styles and <line> go without regard to case; derived parsers see the name as written, as their tags do not.
+    if (name.GetLength() == String(kLineTag).GetLength() && name.EqualsNoCase(String(kLineTag)))
     {
         return HandleLineTag(attributes, closing);
     }

@@ -10,6 +10,8 @@
 #include "core/script/CoreScript.h"
 #include "core/streaming/StreamingManager.h"
 #include "entity/control/PadKeys.h"
+#include "game/description/GamePlayInfo.h"
+#include "game/description/PlayerEntry.h"
 #include "game/input/PadManager.h"
 #include "game/script/DrovMarkScript.h"
 #include "game/system/GameSystem.h"
@@ -23,6 +25,8 @@
 #include "sound/UsbKeyboard.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/screen/MenuScreen.h"
+#include "ui/text/GameStyledTextParser.h"
+#include "ui/widgets/MenuCenterScreen.h"
 #include "ui/widgets/MenuDrawObject.h"
 #include "ui/widgets/MenuImage.h"
 #include "ui/widgets/MenuRectangle.h"
@@ -107,6 +111,30 @@ bool ZORMenu::sDebugKeys = false;
 bool ZORMenu::sDebugText = false;
 int gMenuPlayerIndex = 0;
 
+namespace
+{
+
+const PlayerEntry* CurrentPlayerEntry()
+{
+    const GameSystem* application = GetApplication();
+    const GamePlayInfo* info = application != nullptr ? application->GetGamePlayInfo() : nullptr;
+    return info != nullptr ? info->GetPlayer(gMenuPlayerIndex) : nullptr;
+}
+
+} // namespace
+
+PlayerProfile* GetCurrentPlayerProfile()
+{
+    const PlayerEntry* entry = CurrentPlayerEntry();
+    return entry != nullptr ? entry->mProfile.Get() : nullptr;
+}
+
+ActorStatistics* GetCurrentPlayerStatistics()
+{
+    const PlayerEntry* entry = CurrentPlayerEntry();
+    return entry != nullptr ? entry->mStatistics.Get() : nullptr;
+}
+
 DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
 {
     // In the order of the whole table; the methods of the dialog boxes, sounds, streams, movies, backgrounds and of
@@ -134,6 +162,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(AddText, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddImage, "iiiiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddRectangle, "iiii", "o");
+    DROVMARK_SCRIPT_METHOD(AddCenterScreen, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
 }
 
@@ -166,7 +195,8 @@ bool ZORMenu::Begin(MenuListener* listener, const String& name)
     gGlobalContext.mStreamingManager = mSavedContext.mStreamingManager;
     mWidgetContext.mShown = &mCurrentPage.mWidgets;
     mWidgetContext.mPadState = &mPadState;
-    mWidgetContext.mParser = &mTextParser;
+    mWidgetContext.mParser = &GetGameStyledTextParser();
+    mWidgetContext.mInputFocus = &mInputFocus;
     mWidgetContext.mTime = 0;
     mWidgetContext.mElapsed = 0;
     mPreviousWidgetContext = SetMenuWidgetContext(&mWidgetContext);
@@ -405,6 +435,11 @@ void ZORMenu::ReadPad()
         return;
     }
     mPadState = reading;
+    // The centring widget gives the focus back on a reading that the keys below then read too.
+    if (MenuCenterScreen* centring = RttiCast<MenuCenterScreen>(mInputFocus))
+    {
+        (void)centring->HandlePad(mPadState);
+    }
     if (!mInputEnabled || mInputFocus != nullptr)
     {
         std::fill(std::begin(mPadPressed), std::end(mPadPressed), false);
@@ -567,16 +602,28 @@ MenuSelection* ZORMenu::CreateSelection()
     return selection.Get();
 }
 
-MenuText* ZORMenu::AddText(int x, int y, int w, int h, const String& text)
+void ZORMenu::PlaceText(MenuText* widget, int x, int y, int w, int h, const String& text)
 {
-    MenuText* widget = CreateWidget<MenuText>();
     if (widget == nullptr)
     {
-        return nullptr;
+        return;
     }
     widget->SetupWidget(x, y, w, h, mStyle);
     widget->SetText(text);
     AppendToTargetPage(widget);
+}
+
+MenuText* ZORMenu::AddText(int x, int y, int w, int h, const String& text)
+{
+    MenuText* widget = CreateWidget<MenuText>();
+    PlaceText(widget, x, y, w, h, text);
+    return widget;
+}
+
+MenuCenterScreen* ZORMenu::AddCenterScreen(int x, int y, int w, int h, const String& text)
+{
+    MenuCenterScreen* widget = CreateWidget<MenuCenterScreen>();
+    PlaceText(widget, x, y, w, h, text);
     return widget;
 }
 

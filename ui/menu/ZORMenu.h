@@ -8,7 +8,6 @@
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
 #include "core/world/GameClock.h"
-#include "render/text/StyledTextParser.h"
 #include "ui/widgets/MenuPage.h"
 #include "ui/widgets/MenuWidgetContext.h"
 #include "ui/widgets/MenuWidgetStyle.h"
@@ -21,6 +20,7 @@ class CoreScript;
 class KeyboardDevice;
 class MenuDrawObject;
 class MenuImage;
+class MenuCenterScreen;
 class MenuRectangle;
 class MenuSelection;
 class MenuText;
@@ -109,6 +109,7 @@ public:
     // Widget factories: the new widget is set up with the style and appended to the style's target page.
     MenuImage* AddImage(int sx, int sy, int w, int h, int x, int y, const String& texture);
     MenuRectangle* AddRectangle(int x, int y, int w, int h);
+    MenuCenterScreen* AddCenterScreen(int x, int y, int w, int h, const String& text);
     MenuText* AddText(int x, int y, int w, int h, const String& text);
     // The typeface of that name in the menu's database, or null.
     Typeface* FindTypeface(const String& name);
@@ -177,13 +178,13 @@ private:
     template <typename Widget>
     Widget* CreateWidget();
     void AppendToTargetPage(MenuDrawObject* widget);
+    // Sets a new text widget up in the current style with its text and appends it; null stays null.
+    void PlaceText(MenuText* widget, int x, int y, int w, int h, const String& text);
     static void PumpSystem();
     void Transition(const Array<MenuDrawObject*>& entering, const Array<MenuDrawObject*>& leaving);
     void Fade(int state, float direction);
 
     std::unique_ptr<ObjectDatabase> mDatabase;
-    // The one parser of the set's texts.
-    StyledTextParser mTextParser;
     Array<Counted<CoreObject>> mBorrowed;
     MenuWidgetContext mWidgetContext;
     MenuWidgetContext* mPreviousWidgetContext = nullptr;
@@ -202,3 +203,9 @@ String GetMenuSetName(int set);
 
 // The local player the running menu is for; 0 outside the queued menus.
 extern int gMenuPlayerIndex;
+
+class ActorStatistics;
+class PlayerProfile;
+// That player's profile and statistics in the game description; null when there is none.
+PlayerProfile* GetCurrentPlayerProfile();
+ActorStatistics* GetCurrentPlayerStatistics();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CoreObject;
 class MenuDrawObject;
 struct PadReading;
 class StyledTextParser;
@@ -20,6 +21,8 @@ struct MenuWidgetContext
     const PadReading* mPadState = nullptr;
     // The one markup parser of the menus' texts; without it texts are not laid out.
     StyledTextParser* mParser = nullptr;
+    // The manager's input focus, which a widget that takes the pad for itself sets and clears.
+    CoreObject** mInputFocus = nullptr;
 };
 
 // The installed context, an empty one when none is.

@@ -87,4 +87,32 @@ TEST(ControllerBindingsTest, InvertLookAndUnbindChangeOnlyTheirEntries)
     EXPECT_EQ(bindings[PadKeys::kPitch], INT32_MIN);
 }
 
+TEST(ControllerBindingsTest, AKeyBindingIsSetAndNamedByItsKey)
+{
+    using ControllerBindings::KeyBinding;
+    KeyBinding binding;
+    EXPECT_EQ(binding.mCode, ControllerBindings::kNoKey);
+    binding.SetName(String("TRC-CONFIRM"));
+    EXPECT_EQ(binding.mCode, 200);
+    binding.SetName(String("nothing"));
+    EXPECT_EQ(binding.mCode, ControllerBindings::kInvalidKey);
+    binding.Set(8);
+    EXPECT_TRUE(binding.EqualsName(binding.GetName()));
+    binding.Mirror();
+    EXPECT_EQ(binding.mCode, 9);
+    EXPECT_FALSE(binding.EqualsName(String("")));
+    EXPECT_TRUE(binding.EqualsName(String("r1")));
+    EXPECT_FALSE(binding.EqualsName(String("R")));
+    // A code without a name has the empty one.
+    binding.Set(104);
+    EXPECT_EQ(binding.GetName().GetLength(), 0);
+
+    KeyBinding table[ControllerBindings::kCount];
+    KeyBinding* entries[ControllerBindings::kCount] = {};
+    ControllerBindings::GetEntries(table, entries);
+    entries[5]->Set(14);
+    EXPECT_EQ(table[5].mCode, 14);
+    EXPECT_EQ(entries[17], &table[17]);
+}
+
 } // namespace

@@ -506,7 +506,7 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"AddImage", "iiiiiis", "o", true},
         {"AddListBox", "iiii", "o", false},
         {"AddRectangle", "iiii", "o", true},
-        {"AddCenterScreen", "iiiis", "o", false},
+        {"AddCenterScreen", "iiiis", "o", true},
         {"AddHeaderFooter", "so{Typeface}", "o", false},
         {"AddTextField", "iiiis", "o", false},
         {"AddMapSelect", "iiii", "o", false},
