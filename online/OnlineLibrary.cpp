@@ -1,6 +1,18 @@
 #include "online/OnlineLibrary.h"
 
+#include "core/object/ClassRegistry.h"
+#include "online/records/PersistentScriptGlobals.h"
 #include "ui/UILibrary.h"
+
+namespace
+{
+
+ClassDescriptor* const kOnlineClasses[] = {
+    &PersistentScriptGlobals::StaticClassDescriptor,
+    nullptr,
+};
+
+} // namespace
 
 void RegisterOnline()
 {
@@ -11,4 +23,5 @@ void RegisterOnline()
     }
     sRegistered = true;
     RegisterUI();
+    ClassRegistry::RegisterClasses(kOnlineClasses);
 }

@@ -22,11 +22,11 @@
 #include "mesh/collision/MeshCollisionLibrary.h"
 #include "mesh/linked/LinkedMeshLibrary.h"
 #include "mesh/static/SkyBox.h"
+#include "online/OnlineLibrary.h"
 #include "render/RenderPass.h"
 #include "sound/SoundLibrary.h"
 #include "tools/sceneview/SceneCaption.h"
 #include "tools/sceneview/SceneRoom.h"
-#include "ui/UILibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +70,7 @@ void SceneRunner::RegisterClasses()
     RegisterLighting();
     RegisterSound();
     RegisterEntity();
-    RegisterUI();
+    RegisterOnline();
     ClassRegistry::RegisterClass(&SceneRoom::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&SceneCaption::StaticClassDescriptor);
 }
