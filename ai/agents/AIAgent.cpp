@@ -1,6 +1,7 @@
 #include "ai/agents/AIAgent.h"
 
 #include "ai/agents/AITimeSlice.h"
+#include "entity/services/AIObjectRef.h"
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(AIAgent, CoreObject)
 {
@@ -135,4 +136,9 @@ bool AIAgent::ScriptIsSleeping()
 void AIAgent::CommunicateThreats(AIAgent* agent)
 {
     CommunicateThreatsTo(agent);
+}
+
+AIObjectRef AIAgent::GetOwnObject() const
+{
+    return AIObjectRef();
 }

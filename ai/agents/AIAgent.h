@@ -54,6 +54,13 @@ public:
     virtual void CommunicateThreatsTo(AIAgent* agent) = 0;
     virtual void CommunicateThreatTo(AIAgent* agent, AIThreat* threat) = 0;
     virtual void ReceiveThreat(AIThreat* threat) = 0;
+    // The object an individual drives, as the AI sees it; squads and the base drive none (a default reference).
+    virtual AIObjectRef GetOwnObject() const;
+    // A bullet passed close to the individual's object; the base counts nothing.
+    virtual void CountNearMiss() {}
+    // The object changed faction: an individual re-files it among its threats, a squad among its members; the base
+    // keeps nothing to re-file.
+    virtual void OnObjectFactionChanged(const AIObjectRef& object) { (void)object; }
 
     // Appends the goal (null adds nothing).
     void AddGoal(AIGoal* goal);

@@ -279,6 +279,12 @@ void AIManager::ForgetEntity(Entity* entity)
     }
 }
 
+bool AIManager::IsHostileTo(const CoreObject* faction, const CoreObject* other)
+{
+    const AIFaction* mine = RttiCast<const AIFaction>(faction);
+    return mine != nullptr && mine->IsEnemy(RttiCast<const AIFaction>(other));
+}
+
 AIFaction* AIManager::FindFaction(const String& name)
 {
     for (const Counted<AIFaction>& faction : mFactions)
@@ -293,8 +299,18 @@ AIFaction* AIManager::FindFaction(const String& name)
 
 void AIManager::OnObjectFactionChanged(const AIObjectRef& object)
 {
-    // The individuals' threats and the squads re-file the object once they exist; nothing else keeps factions.
-    (void)object;
+    if (object.Answers().GetKind(object.mObject) == 0)
+    {
+        return;
+    }
+    for (int32_t i = 0; i < mAgents.GetCount(); ++i)
+    {
+        mAgents[i]->OnObjectFactionChanged(object);
+    }
+    for (int32_t i = 0; i < mSquads.GetCount(); ++i)
+    {
+        mSquads[i]->OnObjectFactionChanged(object);
+    }
 }
 
 void AIManager::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
@@ -314,6 +330,41 @@ AIStimulus* AIManager::PostStimulusKind2(const Vector3& position, const AIObject
                                          float outer)
 {
     return mStimuli.PostSound(position, source, first, second, flags, lifetime, radius, inner, outer, mGameTime);
+}
+
+void AIManager::CountNearMisses(const AIObjectRef& shooter, const Vector3& start, const Vector3& end, float radius)
+{
+    // The same test as AIObjectRef::IsEnemyOf, with the shooter's side read once and the cheap distance test first:
+    // the bullet trails call this for every segment of every frame.
+    const AIFaction* shooterFaction = RttiCast<const AIFaction>(shooter.Answers().GetFaction(shooter.mObject));
+    if (shooterFaction == nullptr)
+    {
+        return;
+    }
+    const Vector3 along = end - start;
+    const float lengthSquared = along.LengthSquared();
+    const float radiusSquared = radius * radius;
+    for (int32_t i = 0; i < mAgents.GetCount(); ++i)
+    {
+        AIAgent* agent = mAgents[i];
+        const AIObjectRef target = agent->GetOwnObject();
+        if (target == shooter)
+        {
+            continue;
+        }
+        const AIObjectInterface& answers = target.Answers();
+        const Vector3 position = answers.GetPosition(target.mObject);
+        float t = lengthSquared > 0.0f ? Vector3::Dot(position - start, along) / lengthSquared : 0.0f;
+        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        if ((position - (start + along * t)).LengthSquared() > radiusSquared)
+        {
+            continue;
+        }
+        if (shooterFaction->IsEnemy(RttiCast<const AIFaction>(answers.GetFaction(target.mObject))))
+        {
+            agent->CountNearMiss();
+        }
+    }
 }
 
 void AIManager::CreateDangerArea(const Vector3& position, float radius, float expiry)

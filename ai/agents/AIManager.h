@@ -108,7 +108,9 @@ public:
     // among them unless the level holds it too.
     AIFaction* FindFaction(const String& name) override;
     // What objects without a faction of their own answer; null before level start.
-    AIFaction* GetDefaultFaction() const { return mDefaultFaction.Get(); }
+    AIFaction* GetDefaultFaction() const override { return mDefaultFaction.Get(); }
+    // Factions are told apart by class: another object is no faction and hostile to nothing.
+    bool IsHostileTo(const CoreObject* faction, const CoreObject* other) override;
     // The level's, or null when its database has none.
     AISignalManager* GetSignalManager() const { return mSignalManager; }
     // A new danger area of that name at the end of the list, stamped with the game time; its maker places it. Null
@@ -137,6 +139,8 @@ public:
                                   uint8_t flags, float lifetime, float radius, float inner, float outer) override;
     // An unnamed area at the position, of the radius, expiring after the time.
     void CreateDangerArea(const Vector3& position, float radius, float expiry) override;
+    // Every individual hostile to the shooter within the radius of the closest point of the segment counts a near miss.
+    void CountNearMisses(const AIObjectRef& shooter, const Vector3& start, const Vector3& end, float radius) override;
     // A named one at the origin with radius 0, for its maker to place. The maker holds it until it hands it back, so
     // forgetting its source does not take it away.
     AIDangerArea* AddDangerArea(const String& name) override;

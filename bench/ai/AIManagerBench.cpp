@@ -10,6 +10,7 @@
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AITimeSlice.h"
+#include "ai/squads/perception/AIFaction.h"
 #include "ai/squads/perception/AIStimulusManager.h"
 #include "base/containers/Counted.h"
 
@@ -49,9 +50,29 @@ public:
     void CommunicateThreatsTo(AIAgent*) override {}
     void CommunicateThreatTo(AIAgent*, AIThreat*) override {}
     void ReceiveThreat(AIThreat*) override {}
+    AIObjectRef GetOwnObject() const override { return mOwnObject; }
+    void CountNearMiss() override { ++mNearMisses; }
 
     using AIAgent::mName;
     int64_t mThinks = 0;
+    AIObjectRef mOwnObject;
+    int64_t mNearMisses = 0;
+};
+
+// An object of a faction at a position, as the near-miss pass reads it.
+class Placed : public CoreObject
+{
+public:
+    Vector3 mAt;
+    AIFaction* mFaction = nullptr;
+};
+
+class PlacedInterface : public AIObjectInterface
+{
+public:
+    bool IsValid(CoreObject* object) const override { return object != nullptr; }
+    CoreObject* GetFaction(CoreObject* object) const override { return static_cast<Placed*>(object)->mFaction; }
+    Vector3 GetPosition(CoreObject* object) const override { return static_cast<Placed*>(object)->mAt; }
 };
 
 class BenchManager : public AIManager
@@ -185,5 +206,45 @@ void BM_StimulusUpdate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StimulusUpdate);
+
+// One frame's near-miss pass: 32 individuals of one faction, 500 bullet segments of a shooter hostile to them.
+void BM_CountNearMisses(benchmark::State& state)
+{
+    RegisterAI();
+    constexpr int kTargets = 32;
+    constexpr int kSegments = 500;
+    Counted<BenchManager> manager(new BenchManager());
+    AIManagerService* previous = AIManagerService::Install(manager.Get());
+    Counted<AIFaction> blue(new AIFaction());
+    Counted<AIFaction> red(new AIFaction());
+    blue->mEnemies.Add(red.Get());
+    PlacedInterface placed;
+    std::vector<Counted<Placed>> objects;
+    std::vector<Counted<BenchAgent>> targets;
+    for (int i = 0; i < kTargets; ++i)
+    {
+        objects.emplace_back(new Placed());
+        objects.back()->mAt = Vector3(static_cast<float>(i % 8) * 6.0f, static_cast<float>(i / 8) * 6.0f, 0.0f);
+        objects.back()->mFaction = red.Get();
+        targets.emplace_back(new BenchAgent(String(("soldier" + std::to_string(i)).c_str())));
+        targets.back()->mOwnObject = AIObjectRef(&placed, objects.back().Get());
+        manager->AddAgent(targets.back().Get());
+    }
+    Counted<Placed> shooterObject(new Placed());
+    shooterObject->mFaction = blue.Get();
+    const AIObjectRef shooter(&placed, shooterObject.Get());
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kSegments; ++i)
+        {
+            const float y = static_cast<float>(i % 50);
+            manager->CountNearMisses(shooter, Vector3(-10.0f, y, 1.0f), Vector3(60.0f, y + 3.0f, 1.0f), 5.0f);
+        }
+    }
+    benchmark::DoNotOptimize(targets.front()->mNearMisses);
+    AIManagerService::Install(previous);
+    manager->RemoveAllAgents();
+}
+BENCHMARK(BM_CountNearMisses)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -71,6 +71,8 @@ class SentryBotAIObject : public AIObjectInterface
 {
 public:
     bool IsValid(CoreObject* object) const override { return RttiCast<SentryBotActor>(object) != nullptr; }
+    int GetKind(CoreObject*) const override { return 6; }
+    bool IsVisibleFromWaypoint(CoreObject*, uint16_t) const override { return true; }
 };
 
 SentryBotAIObject gSentryBotAIObject;

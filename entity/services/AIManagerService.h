@@ -21,6 +21,16 @@ public:
 
     // The AI faction of that name, null when there is none. The caller takes its own reference.
     virtual CoreObject* FindFaction(const String& name) = 0;
+    // The faction of objects that name none, null where the AI keeps no factions.
+    virtual CoreObject* GetDefaultFaction() const { return nullptr; }
+    // Whether the first faction counts the second as an enemy (the relation need not be mutual). False where the AI
+    // keeps no factions.
+    virtual bool IsHostileTo(const CoreObject* faction, const CoreObject* other)
+    {
+        (void)faction;
+        (void)other;
+        return false;
+    }
     // Re-files the object among the faction lists (only for a valid reference).
     virtual void OnObjectFactionChanged(const AIObjectRef& object) = 0;
     // Forgets an AI object that leaves the world.

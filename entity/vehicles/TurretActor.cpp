@@ -85,6 +85,7 @@ public:
         return instance;
     }
     bool IsValid(CoreObject* object) const override { return RttiCast<TurretActor>(object) != nullptr; }
+    int GetKind(CoreObject*) const override { return 5; }
 };
 
 GameSoundPlayerService* SoundPlayer()

@@ -26,7 +26,9 @@ public:
 
     explicit VehicleAIObjectInterface(int kind) : mKind(kind) {}
     bool IsValid(CoreObject* object) const override;
-    int GetObjectKind() const { return mKind; }
+    int GetKind(CoreObject*) const override { return mKind; }
+    // A vehicle is seen from every waypoint.
+    bool IsVisibleFromWaypoint(CoreObject*, uint16_t) const override { return true; }
 
     static VehicleAIObjectInterface* ForKind(int kind);
 

@@ -39,6 +39,9 @@ public:
     void CommunicateThreatsTo(AIAgent*) override {}
     void CommunicateThreatTo(AIAgent*, AIThreat*) override {}
     void ReceiveThreat(AIThreat*) override {}
+    AIObjectRef GetOwnObject() const override { return mOwnObject; }
+    void CountNearMiss() override { ++mNearMisses; }
+    void OnObjectFactionChanged(const AIObjectRef&) override { Log(std::string("refile ") + mName.GetText()); }
 
     void Log(const std::string& line)
     {
@@ -56,6 +59,8 @@ public:
     int32_t mThinks = 0;
     int32_t mBodyUpdates = 0;
     float mLastThinkTime = -1.0f;
+    AIObjectRef mOwnObject;
+    int32_t mNearMisses = 0;
 };
 
 // A goal whose priority is set by the test (mScripted), with its hooks traced.

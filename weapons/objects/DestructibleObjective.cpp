@@ -219,55 +219,10 @@ CoreObject* ObjectiveAIInterface::GetFaction(CoreObject* object) const
     return objective != nullptr ? objective->GetAIFaction() : nullptr;
 }
 
-CoreObject* ObjectiveAIInterface::GetSquad(CoreObject*) const
-{
-    return nullptr;
-}
-
 float ObjectiveAIInterface::GetHealth(CoreObject* object) const
 {
     DestructibleObjectiveInstance* objective = AsObjective(object);
     return objective != nullptr && objective->GetState() != DestructionState::Destructed ? 1.0f : 0.0f;
-}
-
-float ObjectiveAIInterface::GetHealthFraction(CoreObject*) const
-{
-    return 0.0f;
-}
-
-bool ObjectiveAIInterface::KnowsOf(CoreObject*, const AIObjectRef&) const
-{
-    return false;
-}
-
-bool ObjectiveAIInterface::HasConfirmed(CoreObject*, const AIObjectRef&) const
-{
-    return false;
-}
-
-bool ObjectiveAIInterface::IsPerceiving(CoreObject*, const AIObjectRef&) const
-{
-    return false;
-}
-
-bool ObjectiveAIInterface::IsVisibleFromWaypoint(CoreObject*, uint16_t) const
-{
-    return false;
-}
-
-bool ObjectiveAIInterface::IsSurprised(CoreObject*) const
-{
-    return false;
-}
-
-float ObjectiveAIInterface::GetSurprise(CoreObject*) const
-{
-    return 0.0f;
-}
-
-bool ObjectiveAIInterface::IsFiring(CoreObject*) const
-{
-    return false;
 }
 
 int32_t ObjectiveAIInterface::GetTargetPointCount(CoreObject*) const
@@ -295,29 +250,9 @@ float ObjectiveAIInterface::GetClearanceRadius(CoreObject*, int32_t) const
     return 0.5f;
 }
 
-float ObjectiveAIInterface::GetUnnamedFloat17(CoreObject*) const
-{
-    return 0.0f;
-}
-
-float ObjectiveAIInterface::GetWeaponRange(CoreObject*) const
-{
-    return 0.0f;
-}
-
-float ObjectiveAIInterface::GetOffensiveCapability(CoreObject*) const
-{
-    return 0.0f;
-}
-
 float ObjectiveAIInterface::GetDefensiveCapability(CoreObject*) const
 {
     return 0.5f;
-}
-
-bool ObjectiveAIInterface::IsPlayer(CoreObject*) const
-{
-    return false;
 }
 
 Vector3 ObjectiveAIInterface::GetPosition(CoreObject* object) const
@@ -336,11 +271,6 @@ float ObjectiveAIInterface::GetHeading(CoreObject* object) const
 {
     DestructibleObjectiveInstance* objective = AsObjective(object);
     return objective != nullptr ? objective->GetYaw() : 0.0f;
-}
-
-float ObjectiveAIInterface::GetUnnamedFloat25(CoreObject*) const
-{
-    return 0.0f;
 }
 
 Vector3 ObjectiveAIInterface::GetVelocity(CoreObject* object) const
@@ -369,11 +299,6 @@ float ObjectiveAIInterface::GetRadius(CoreObject* object) const
 Vector3 ObjectiveAIInterface::GetViewPosition(CoreObject* object) const
 {
     return GetPosition(object);
-}
-
-Vector3 ObjectiveAIInterface::GetViewDirection(CoreObject*) const
-{
-    return Vector3(0.0f, 1.0f, 0.0f);
 }
 
 String ObjectiveAIInterface::GetName(CoreObject*) const

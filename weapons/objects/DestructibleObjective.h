@@ -100,8 +100,8 @@ protected:
 
 // How the AI sees a destructible objective: kind 7, standing (health 1) until destroyed (0), one target point at its
 // position raised by its height (at most 1.5), looking along +Y, named "Objective". One static instance; every
-// objective's AI reference names it. The answers follow the AI's query order; the object is always a
-// DestructibleObjectiveInstance.
+// objective's AI reference names it. The answers follow the AI's query order, the neutral ones left to the base; the
+// object is always a DestructibleObjectiveInstance.
 class ObjectiveAIInterface : public AIObjectInterface
 {
 public:
@@ -112,44 +112,29 @@ public:
 
     bool IsValid(CoreObject* object) const override;
 
-    int32_t GetKind(CoreObject* object) const;
+    int32_t GetKind(CoreObject* object) const override;
     // The objective's AI faction; null without one.
-    CoreObject* GetFaction(CoreObject* object) const;
-    CoreObject* GetSquad(CoreObject* object) const;
-    float GetHealth(CoreObject* object) const;
-    float GetHealthFraction(CoreObject* object) const;
-    bool KnowsOf(CoreObject* object, const AIObjectRef& other) const;
-    bool HasConfirmed(CoreObject* object, const AIObjectRef& other) const;
-    bool IsPerceiving(CoreObject* object, const AIObjectRef& other) const;
-    bool IsVisibleFromWaypoint(CoreObject* object, uint16_t waypoint) const;
-    bool IsSurprised(CoreObject* object) const;
-    float GetSurprise(CoreObject* object) const;
-    bool IsFiring(CoreObject* object) const;
-    int32_t GetTargetPointCount(CoreObject* object) const;
-    Vector3 GetTargetPoint(CoreObject* object, int32_t index) const;
-    int32_t GetPointCount(CoreObject* object, int32_t pointSet) const;
-    Vector3 GetPoint(CoreObject* object, int32_t pointSet, int32_t index) const;
-    float GetClearanceRadius(CoreObject* object, int32_t mode) const;
-    float GetUnnamedFloat17(CoreObject* object) const;
-    float GetWeaponRange(CoreObject* object) const;
-    float GetOffensiveCapability(CoreObject* object) const;
-    float GetDefensiveCapability(CoreObject* object) const;
-    bool IsPlayer(CoreObject* object) const;
-    Vector3 GetPosition(CoreObject* object) const;
-    uint16_t GetWaypoint(CoreObject* object) const;
-    float GetHeading(CoreObject* object) const;
-    float GetUnnamedFloat25(CoreObject* object) const;
-    Vector3 GetVelocity(CoreObject* object) const;
-    float GetSpeed(CoreObject* object) const;
-    float GetHeight(CoreObject* object) const;
-    float GetRadius(CoreObject* object) const;
-    Vector3 GetViewPosition(CoreObject* object) const;
-    Vector3 GetViewDirection(CoreObject* object) const;
-    String GetName(CoreObject* object) const;
-    Entity* GetEntity(CoreObject* object) const;
+    CoreObject* GetFaction(CoreObject* object) const override;
+    float GetHealth(CoreObject* object) const override;
+    int32_t GetTargetPointCount(CoreObject* object) const override;
+    Vector3 GetTargetPoint(CoreObject* object, int32_t index) const override;
+    int32_t GetPointCount(CoreObject* object, int32_t pointSet) const override;
+    Vector3 GetPoint(CoreObject* object, int32_t pointSet, int32_t index) const override;
+    float GetClearanceRadius(CoreObject* object, int32_t mode) const override;
+    float GetDefensiveCapability(CoreObject* object) const override;
+    Vector3 GetPosition(CoreObject* object) const override;
+    uint16_t GetWaypoint(CoreObject* object) const override;
+    float GetHeading(CoreObject* object) const override;
+    Vector3 GetVelocity(CoreObject* object) const override;
+    float GetSpeed(CoreObject* object) const override;
+    float GetHeight(CoreObject* object) const override;
+    float GetRadius(CoreObject* object) const override;
+    Vector3 GetViewPosition(CoreObject* object) const override;
+    String GetName(CoreObject* object) const override;
+    Entity* GetEntity(CoreObject* object) const override;
     String GetExtraText(CoreObject* object) const;
     // "Objective Health %d" with the health as an integer.
-    String GetDebugText(CoreObject* object) const;
+    String GetDebugText(CoreObject* object) const override;
 
 private:
     ObjectiveAIInterface() = default;

@@ -21,6 +21,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -43,13 +44,78 @@ constexpr const char* kBreakableClass = "BreakableObject";
 
 ProjectileInstance::StickySensorPlacer gStickySensorPlacer = nullptr;
 
+// How the AI sees a flying projectile ("Grenade", kind 3): present while it has not gone off, everybody's danger
+// (the "Enemy" faction), known to all and seen from no waypoint, as it stands at none.
 class ProjectileAIObject : public AIObjectInterface
 {
 public:
-    bool IsValid(CoreObject* object) const override
+    bool IsValid(CoreObject* object) const override { return Present(object) != nullptr; }
+
+    int GetKind(CoreObject*) const override { return 3; }
+    CoreObject* GetFaction(CoreObject* object) const override
+    {
+        AIManagerService* manager = AIManagerService::Get();
+        CoreObject* enemy = manager != nullptr ? manager->FindFaction(String("Enemy")) : nullptr;
+        return enemy != nullptr ? enemy : AIObjectInterface::GetFaction(object);
+    }
+    float GetHealth(CoreObject* object) const override { return Present(object) != nullptr ? 1.0f : 0.0f; }
+    bool KnowsOf(CoreObject*, const AIObjectRef&) const override { return true; }
+    bool HasConfirmed(CoreObject*, const AIObjectRef&) const override { return true; }
+    bool IsPerceiving(CoreObject*, const AIObjectRef&) const override { return true; }
+    int GetTargetPointCount(CoreObject*) const override { return 1; }
+    Vector3 GetTargetPoint(CoreObject* object, int) const override
+    {
+        return GetPosition(object) + Vector3(0.0f, 0.0f, kSensorLift);
+    }
+    int GetPointCount(CoreObject*, int) const override { return 1; }
+    Vector3 GetPoint(CoreObject* object, int, int) const override { return GetPosition(object); }
+    float GetClearanceRadius(CoreObject*, int) const override { return 0.3f; }
+    float GetWeaponRange(CoreObject*) const override { return 5.0f; }
+    float GetOffensiveCapability(CoreObject*) const override { return 1.0f; }
+    float GetDefensiveCapability(CoreObject*) const override { return 1.0f; }
+    Vector3 GetPosition(CoreObject* object) const override
+    {
+        ProjectileInstance* projectile = Present(object);
+        return projectile != nullptr ? projectile->GetPosition() : Vector3();
+    }
+    float GetHeading(CoreObject* object) const override
+    {
+        ProjectileInstance* projectile = Present(object);
+        if (projectile == nullptr)
+        {
+            return 0.0f;
+        }
+        const Vector3* velocity = projectile->GetVelocity();
+        float heading = std::atan2(-velocity->x, velocity->y);
+        return heading < 0.0f ? heading + 2.0f * std::numbers::pi_v<float> : heading;
+    }
+    Vector3 GetVelocity(CoreObject* object) const override
+    {
+        ProjectileInstance* projectile = Present(object);
+        return projectile != nullptr ? *projectile->GetVelocity() : Vector3();
+    }
+    float GetSpeed(CoreObject* object) const override { return GetVelocity(object).Length(); }
+    float GetHeight(CoreObject*) const override { return 0.1f; }
+    float GetRadius(CoreObject*) const override { return 0.1f; }
+    Vector3 GetViewPosition(CoreObject* object) const override { return GetPosition(object); }
+    String GetName(CoreObject*) const override { return String("Grenade"); }
+    Entity* GetEntity(CoreObject* object) const override { return Present(object); }
+    String GetDebugText(CoreObject* object) const override
+    {
+        ProjectileInstance* projectile = RttiCast<ProjectileInstance>(object);
+        String text;
+        if (projectile != nullptr)
+        {
+            text.Format("%ds", static_cast<int>(projectile->GetFuseTimer()));
+        }
+        return text;
+    }
+
+private:
+    static ProjectileInstance* Present(CoreObject* object)
     {
         auto* projectile = RttiCast<ProjectileInstance>(object);
-        return projectile != nullptr && projectile->GetHealth() > 0.0f;
+        return projectile != nullptr && projectile->GetHealth() > 0.0f ? projectile : nullptr;
     }
 };
 

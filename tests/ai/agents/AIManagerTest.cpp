@@ -124,6 +124,31 @@ TEST_F(ManagerFixture, TeardownRemovesSquadsFirst)
                              "agent-removed a a", "agent-removed b b"}));
 }
 
+// A change of faction reaches every individual in list order, then every squad, but only for a reference that names an
+// object.
+TEST_F(ManagerFixture, AFactionChangeReachesEveryAgent)
+{
+    struct Soldier : AIObjectInterface
+    {
+        bool IsValid(CoreObject*) const override { return true; }
+        int GetKind(CoreObject*) const override { return 2; }
+    } soldier;
+    AddIndividual("Ann");
+    AddSquad("Alpha");
+    AddIndividual("Bob");
+    mManager->OnObjectFactionChanged(AIObjectRef());
+    EXPECT_EQ(mTrace, Lines{});
+    mManager->OnObjectFactionChanged(AIObjectRef(&soldier, nullptr));
+    Lines expected;
+    for (int32_t i = 0; i < mManager->GetAgents().GetCount(); ++i)
+    {
+        expected.push_back(std::string("refile ") + mManager->GetAgents()[i]->GetOwnName().GetText());
+    }
+    expected.push_back("refile Alpha");
+    EXPECT_EQ(expected.size(), 3u);
+    EXPECT_EQ(mTrace, expected);
+}
+
 // Forgetting reaches every agent for a reference that names an object, and nobody for one that does not.
 TEST_F(ManagerFixture, ForgettingNeedsAValidReference)
 {
@@ -201,6 +226,120 @@ TEST_F(LevelStartFixture, HostilityIsOneWay)
     EXPECT_FALSE(red->IsEnemy(blue));
     EXPECT_FALSE(blue->IsEnemy(blue));
     EXPECT_FALSE(blue->IsEnemy(nullptr));
+}
+
+namespace
+{
+
+// Members of a faction the test names; the default one when it names none.
+// An object the test places.
+class PlacedObject : public CoreObject
+{
+public:
+    Vector3 mAt;
+};
+
+class Member : public AIObjectInterface
+{
+public:
+    bool IsValid(CoreObject* object) const override { return object != nullptr; }
+    CoreObject* GetFaction(CoreObject* object) const override
+    {
+        return mFaction != nullptr ? mFaction : AIObjectInterface::GetFaction(object);
+    }
+    AIFaction* mFaction = nullptr;
+};
+
+} // namespace
+
+// References are enemies as their factions are, one way; never of themselves, even in a faction hostile to itself;
+// objects without a faction of their own are in the default one.
+TEST_F(LevelStartFixture, ReferencesAreEnemiesAsTheirFactions)
+{
+    AIFaction* blue = Make<AIFaction>("Blue");
+    AIFaction* red = Make<AIFaction>("Red");
+    blue->mEnemies.Add(red);
+    red->mEnemies.Add(red);
+    StartLevel();
+    AIManagerService* previous = AIManagerService::Install(mManager.Get());
+    Member blueSide;
+    blueSide.mFaction = blue;
+    Member redSide;
+    redSide.mFaction = red;
+    Member neutral;
+    Counted<CoreObject> a(new CoreObject());
+    Counted<CoreObject> b(new CoreObject());
+    AIObjectRef soldier(&blueSide, a.Get());
+    AIObjectRef raider(&redSide, b.Get());
+    AIObjectRef otherRaider(&redSide, a.Get());
+    AIObjectRef civilian(&neutral, b.Get());
+    EXPECT_EQ(neutral.GetFaction(b.Get()), mManager->GetDefaultFaction());
+    EXPECT_TRUE(soldier.IsEnemyOf(raider));
+    EXPECT_FALSE(raider.IsEnemyOf(soldier));
+    EXPECT_TRUE(raider.IsEnemyOf(otherRaider));
+    EXPECT_FALSE(raider.IsEnemyOf(raider));
+    EXPECT_FALSE(soldier.IsEnemyOf(civilian));
+    EXPECT_FALSE(mManager->IsHostileTo(a.Get(), red)); // an object that is no faction
+    AIManagerService::Install(previous);
+}
+
+// A bullet along the X axis from the origin to (10, 0, 0) with radius 5 counts a near miss for each hostile individual
+// whose position is within 5 of the segment, ends included.
+TEST_F(LevelStartFixture, NearMissesCountHostileIndividualsCloseToTheSegment)
+{
+    AIFaction* blue = Make<AIFaction>("Blue");
+    AIFaction* red = Make<AIFaction>("Red");
+    blue->mEnemies.Add(red);
+    StartLevel();
+    AIManagerService* previous = AIManagerService::Install(mManager.Get());
+    struct Placed : Member
+    {
+        Vector3 GetPosition(CoreObject* object) const override { return static_cast<const PlacedObject*>(object)->mAt; }
+    };
+    Placed blueSide;
+    blueSide.mFaction = blue;
+    Placed redSide;
+    redSide.mFaction = red;
+    Counted<PlacedObject> shooterObject(new PlacedObject());
+    const AIObjectRef shooter(&blueSide, shooterObject.Get());
+    struct Case
+    {
+        const char* mName;
+        Vector3 mAt;
+        bool mHostile;
+        int32_t mNearMisses;
+    };
+    const Case cases[] = {
+        {"beside the middle", Vector3(5.0f, 4.0f, 0.0f), true, 1},
+        {"exactly the radius above", Vector3(5.0f, 0.0f, 5.0f), true, 1},
+        {"beyond the radius", Vector3(5.0f, 5.01f, 0.0f), true, 0},
+        {"behind the start", Vector3(-4.0f, 3.0f, 0.0f), true, 1},
+        {"too far behind the start", Vector3(-4.0f, 3.1f, 0.0f), true, 0},
+        {"past the end", Vector3(14.9f, 0.0f, 0.0f), true, 1},
+        {"a friend on the line", Vector3(5.0f, 0.0f, 0.0f), false, 0},
+    };
+    std::vector<Counted<PlacedObject>> objects;
+    std::vector<ScriptedAgent*> agents;
+    for (const Case& c : cases)
+    {
+        objects.emplace_back(new PlacedObject());
+        objects.back()->mAt = c.mAt;
+        auto* agent = new ScriptedAgent(c.mName, nullptr);
+        agent->mOwnObject = AIObjectRef(c.mHostile ? &redSide : &blueSide, objects.back().Get());
+        mManager->AddAgent(agent);
+        agents.push_back(agent);
+    }
+    mManager->CountNearMisses(shooter, Vector3(0.0f, 0.0f, 0.0f), Vector3(10.0f, 0.0f, 0.0f), 5.0f);
+    for (size_t i = 0; i < agents.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].mName);
+        EXPECT_EQ(agents[i]->mNearMisses, cases[i].mNearMisses);
+    }
+    // A segment of no length is its start point.
+    mManager->CountNearMisses(shooter, Vector3(5.0f, 0.0f, 0.0f), Vector3(5.0f, 0.0f, 0.0f), 4.5f);
+    EXPECT_EQ(agents[0]->mNearMisses, 2);
+    EXPECT_EQ(agents[1]->mNearMisses, 1);
+    AIManagerService::Install(previous);
 }
 
 // The level's signal manager is the one of its database.

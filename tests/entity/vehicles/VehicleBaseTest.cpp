@@ -60,8 +60,7 @@ TEST_F(VehicleBaseTest, InitialisationStartsTheRumbleAndTakesTheVehicleCollision
     EXPECT_NE(vehicle->GetRumbleHandle(), -1);
     EXPECT_EQ(mServices.mTranscript.LinesStartingWith("RumbleManager.StartRumble").size(), 1u);
     EXPECT_EQ(vehicle->GetPushPriority(), VehicleBase::kVehicleCollisionClass);
-    EXPECT_EQ(static_cast<VehicleAIObjectInterface*>(vehicle->GetAIObjectRef().mInterface)->GetObjectKind(),
-              VehicleAIObjectInterface::kKindVehicle);
+    EXPECT_EQ(vehicle->GetAIObjectRef().Answers().GetKind(vehicle), VehicleAIObjectInterface::kKindVehicle);
     EXPECT_TRUE(vehicle->GetAIObjectRef().IsValid());
 }
 

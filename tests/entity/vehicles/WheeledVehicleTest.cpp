@@ -163,8 +163,7 @@ TEST_F(WheeledVehicleTest, TheWheelsRoundTripThroughACheckpointAndACountThatDiff
 TEST_F(WheeledVehicleTest, TheAIReferenceOfAWheeledVehicleClaimsWaypoints)
 {
     auto* jeep = MakeVehicle<WheeledVehicle>(mWheeledResource.Get(), "Jeep");
-    EXPECT_EQ(static_cast<VehicleAIObjectInterface*>(jeep->GetAIObjectRef().mInterface)->GetObjectKind(),
-              VehicleAIObjectInterface::kKindClaimingVehicle);
+    EXPECT_EQ(jeep->GetAIObjectRef().Answers().GetKind(jeep), VehicleAIObjectInterface::kKindClaimingVehicle);
 }
 
 // The vehicle's part comes first and is applied as it is read: wheels refused after it put it back.

@@ -14,6 +14,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -621,3 +622,34 @@ TEST_F(ProjectileTest, AStickyProjectileLaysItsSensorOnAWallButExplodesOnAnActor
 }
 
 } // namespace
+
+// The AI sees a flying grenade as kind 3 at its position, heading along its horizontal flight; once it has gone off
+// it is absent: health 0, at the origin, no entity, but still kind 3.
+TEST_F(ProjectileTest, TheAISeesAGrenadeUntilItGoesOff)
+{
+    Bouncy();
+    mResource->mFuseTimer = 2.7f;
+    ProjectileInstance* projectile = Launch(Vector3(1.0f, 2.0f, 3.0f), Vector3(10.0f, 0.0f, 0.0f));
+    AIObjectRef ref = projectile->GetAIObjectRef();
+    ASSERT_TRUE(ref.IsValid());
+    AIObjectInterface& grenade = ref.Answers();
+    EXPECT_EQ(grenade.GetKind(ref.mObject), 3);
+    EXPECT_TRUE(ref.IsAlive());
+    EXPECT_EQ(grenade.GetPosition(ref.mObject), Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(grenade.GetTargetPoint(ref.mObject, 0), Vector3(1.0f, 2.0f, 3.02f));
+    EXPECT_FLOAT_EQ(grenade.GetHeading(ref.mObject), 1.5f * std::numbers::pi_v<float>); // along +X
+    EXPECT_FLOAT_EQ(grenade.GetSpeed(ref.mObject), 10.0f);
+    EXPECT_EQ(grenade.GetWaypoint(ref.mObject), 65535);
+    EXPECT_FALSE(grenade.IsVisibleFromWaypoint(ref.mObject, 4));
+    EXPECT_TRUE(grenade.KnowsOf(ref.mObject, AIObjectRef()));
+    EXPECT_EQ(grenade.GetName(ref.mObject), String("Grenade"));
+    EXPECT_EQ(grenade.GetEntity(ref.mObject), projectile);
+    EXPECT_EQ(grenade.GetDebugText(ref.mObject), String("2s"));
+
+    Fly(projectile, 0.05f, 200);
+    EXPECT_FALSE(ref.IsValid());
+    EXPECT_EQ(grenade.GetKind(ref.mObject), 3);
+    EXPECT_EQ(grenade.GetHealth(ref.mObject), 0.0f);
+    EXPECT_EQ(grenade.GetPosition(ref.mObject), Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(grenade.GetEntity(ref.mObject), nullptr);
+}
