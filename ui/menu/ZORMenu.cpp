@@ -535,7 +535,12 @@ template <typename Widget>
 Widget* ZORMenu::CreateWidget()
 {
     SendCreateCallback create(gGlobalContext.mDatabase);
-    return RttiCast<Widget>(ClassRegistry::CreateObject(&Widget::StaticClassDescriptor, create));
+    Widget* widget = RttiCast<Widget>(ClassRegistry::CreateObject(&Widget::StaticClassDescriptor, create));
+    if (widget != nullptr)
+    {
+        mMadeWidgets.Add(Counted<MenuDrawObject>(widget));
+    }
+    return widget;
 }
 
 void ZORMenu::AppendToTargetPage(MenuDrawObject* widget)
@@ -820,6 +825,7 @@ void ZORMenu::End()
     mCurrentPage.mWidgets.Clear(false);
     mPages.clear();
     mSelections.Clear(false);
+    mMadeWidgets.Clear(false);
     mScript = nullptr;
     mBurnTexture = nullptr;
     if (mDatabase != nullptr)

@@ -146,6 +146,8 @@ public:
     MenuPage mCurrentPage;
     std::vector<std::unique_ptr<MenuPage>> mPages;
     Array<Counted<MenuSelection>> mSelections;
+    // Every widget the set made: its pages list them by pointer, and creating one puts it in no database.
+    Array<Counted<MenuDrawObject>> mMadeWidgets;
     int mMoveSoundRequests = 0;
     float mBrightness = 1.0f;
     float mBurnSpeed = 1.0f;
