@@ -708,11 +708,12 @@ TEST_F(BulletTrailsTest, TracersAreDrawnWithTheHeatVisionMaterialWhileTheLocalPl
         {"Corwell_player", true, false},
     };
     AddToDatabaseInitCallback initCallback(mDatabase);
-    auto* kovra = RttiCast<Kovra>(ClassRegistry::CreateObject(&Kovra::StaticClassDescriptor, initCallback));
-    ASSERT_NE(kovra, nullptr);
+    // Held here: each case's view takes the playable characters and lets them go when it is removed.
+    Counted<Kovra> kovra(RttiCast<Kovra>(ClassRegistry::CreateObject(&Kovra::StaticClassDescriptor, initCallback)));
+    ASSERT_NE(kovra.Get(), nullptr);
     Counted<Material> heat(new Material());
     CoreObject* heatObject = heat.Get();
-    kovra->FindAttribute("HeatVision.Draw material")->SetValue(kovra, &heatObject, kAttributeReasonChange);
+    kovra->FindAttribute("HeatVision.Draw material")->SetValue(kovra.Get(), &heatObject, kAttributeReasonChange);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.mPlayer) + (c.mHeatVisionOn ? " heat vision on" : " heat vision off"));
