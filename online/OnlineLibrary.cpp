@@ -14,14 +14,10 @@ ClassDescriptor* const kOnlineClasses[] = {
 
 } // namespace
 
+// No latch of its own: a class registered again keeps its entry, and a registry emptied since (as tests do) is filled
+// again.
 void RegisterOnline()
 {
-    static bool sRegistered = false;
-    if (sRegistered)
-    {
-        return;
-    }
-    sRegistered = true;
     RegisterUI();
     ClassRegistry::RegisterClasses(kOnlineClasses);
 }
