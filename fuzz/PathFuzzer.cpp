@@ -8,10 +8,12 @@
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/objectfile/BinaryObjectFile.h"
+#include "entity/EntityLibrary.h"
 #include "entity/paths/PathResource.h"
 #include "fuzz/FuzzHeapLeaks.h"
 #include "tests/support/MemoryFileDevice.h"
@@ -46,7 +48,7 @@ void Setup()
     {
         std::abort();
     }
-    ClassRegistry::RegisterClass(&PathResource::StaticClassDescriptor);
+    RegisterEntity();
     ObjectReferenceTracker::Create();
 }
 
@@ -148,10 +150,7 @@ int RunInput(const uint8_t* data, size_t size)
             }
         }
     }
-    for (CoreObject* object : loaded)
-    {
-        object->Release();
-    }
+    ReleaseAll(loaded);
     gGlobalContext.mDatabase = nullptr;
     delete database;
     return 0;

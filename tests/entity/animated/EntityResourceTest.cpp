@@ -6,6 +6,7 @@
 #include "base/files/FileSystem.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "core/object/AttributeRecord.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -444,10 +445,7 @@ protected:
     }
     void TearDown() override
     {
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
+        ReleaseAll(mLoaded);
         mDatabase.RemoveAllObjects();
         ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
         gGlobalContext.mDatabase = mSavedDatabase;
@@ -580,11 +578,7 @@ TEST_F(EntityResourceFileTest, RefusesSpoiltRecordsWithAReport)
     EXPECT_TRUE(SystemReportCapture::Contains("is not of class CollisionResource"));
     ASSERT_NE(Find(), nullptr);
     EXPECT_EQ(Find()->GetHitModel()[0].mShape.Get(), nullptr);
-    for (CoreObject* object : mLoaded)
-    {
-        object->Release();
-    }
-    mLoaded.Clear(false);
+    ReleaseAll(mLoaded);
     mDatabase.RemoveAllObjects();
 
     SystemReportCapture::Clear();
