@@ -16,8 +16,9 @@
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #else
-#define ASAN_POISON_MEMORY_REGION(address, size) static_cast<void>(0)
-#define ASAN_UNPOISON_MEMORY_REGION(address, size) static_cast<void>(0)
+// Unevaluated, so that a plain build pays nothing yet still counts the arguments as used.
+#define ASAN_POISON_MEMORY_REGION(address, size) static_cast<void>(sizeof((address), (size)))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) static_cast<void>(sizeof((address), (size)))
 #endif
 
 namespace

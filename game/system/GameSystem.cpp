@@ -655,7 +655,7 @@ Font* GameSystem::GetDefaultFont()
 {
     if (!mDefaultFont && gGlobalContext.mDatabase != nullptr)
     {
-        mDefaultFont.Reset(Font::GetDefaultFont(gGlobalContext.mDatabase));
+        mDefaultFont = Font::GetDefaultFont(gGlobalContext.mDatabase);
     }
     return mDefaultFont.Get();
 }

@@ -507,7 +507,7 @@ float Font::GetTextWidth(const FontGlyphs& glyphs, const String& text, bool kern
     return GetTextWidth(glyphs, text.GetText(), kerning);
 }
 
-Font* Font::GetDefaultFont(ObjectDatabase* database)
+Counted<Font> Font::GetDefaultFont(ObjectDatabase* database)
 {
     if (database != nullptr)
     {
@@ -515,7 +515,7 @@ Font* Font::GetDefaultFont(ObjectDatabase* database)
             database->FindObject(&Font::StaticClassDescriptor, String(kDefaultFontName), String(), true);
         if (found != nullptr)
         {
-            return MakeCounted(static_cast<Font*>(found)).Detach();
+            return MakeCounted(static_cast<Font*>(found));
         }
     }
     SendCreateCallback callback(database);
@@ -530,5 +530,5 @@ Font* Font::GetDefaultFont(ObjectDatabase* database)
     {
         database->AddObject(font);
     }
-    return MakeCounted(font).Detach();
+    return MakeCounted(font);
 }

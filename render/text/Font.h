@@ -97,8 +97,8 @@ public:
     // Width in pixels of text measured from its start (tabs to multiples of 32 pixels).
     static float GetTextWidth(const FontGlyphs& glyphs, const String& text, bool kerning);
     static float GetTextWidth(const FontGlyphs& glyphs, const char* text, bool kerning);
-    // The database's "DefaultFont", made from the built-in font when absent. One counted reference for the caller.
-    static Font* GetDefaultFont(ObjectDatabase* database);
+    // The database's "DefaultFont", made from the built-in font when absent.
+    static Counted<Font> GetDefaultFont(ObjectDatabase* database);
 
     // Draws one line at (x, y) pixels from the viewport's top-left corner, with glyph sprites height pixels high.
     static void DrawText(const char* text, const FontGlyphs& glyphs, Colour colour, bool kerning, float x, float y,

@@ -15,6 +15,7 @@
 #include "game/system/NetworkGameManagerService.h"
 #include "game/system/SettingTypes.h"
 #include "render/core/HwRenderer.h"
+#include "render/text/Font.h"
 #include "render/text/Typeface.h"
 #include "render/texture/Texture.h"
 #include "tests/game/LumpTestSupport.h"
@@ -94,6 +95,20 @@ TEST_F(GameSystemTest, ANewApplicationObjectHasTheSettingsDefaults)
     // The display settings keep their defaults until the rasterizer starts.
     EXPECT_EQ(mApplication->GetDisplaySettings()->mWidth, 640);
     EXPECT_EQ(mApplication->GetDisplaySettings()->mHeight, 480);
+}
+
+// The application holds one reference to the default font however often it is asked, and gives it back when it
+// goes.
+TEST_F(GameSystemTest, TheDefaultFontIsHeldOnceAndGivenBack)
+{
+    Counted<Font> observer = Font::GetDefaultFont(gGlobalContext.mDatabase);
+    ASSERT_NE(observer.Get(), nullptr);
+    const int32_t before = observer->GetReferenceCount();
+    EXPECT_EQ(mApplication->GetDefaultFont(), observer.Get());
+    EXPECT_EQ(mApplication->GetDefaultFont(), observer.Get());
+    EXPECT_EQ(observer->GetReferenceCount(), before + 1);
+    mApplication.Reset();
+    EXPECT_EQ(observer->GetReferenceCount(), before);
 }
 
 // The video mode and aspect are set by name; their setters keep the video mode's name and the menus' text scales,

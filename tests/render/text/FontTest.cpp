@@ -335,14 +335,14 @@ TEST_F(FontTest, DefaultFontIsMadeOncePerDatabase)
     RegisterRender();
     ObjectDatabase* database = new ObjectDatabase();
     gGlobalContext.mDatabase = database;
-    Font* first = Font::GetDefaultFont(database);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetName(), String("DefaultFont"));
-    EXPECT_EQ(first->GetGlyphs().mLineHeight, 14.0f);
-    Font* second = Font::GetDefaultFont(database);
-    EXPECT_EQ(first, second);
-    second->Release();
-    first->Release();
+    {
+        Counted<Font> first = Font::GetDefaultFont(database);
+        ASSERT_NE(first.Get(), nullptr);
+        EXPECT_EQ(first->GetName(), String("DefaultFont"));
+        EXPECT_EQ(first->GetGlyphs().mLineHeight, 14.0f);
+        Counted<Font> second = Font::GetDefaultFont(database);
+        EXPECT_EQ(first.Get(), second.Get());
+    }
     gGlobalContext.mDatabase = nullptr;
     database->RemoveAllObjects();
     delete database;
