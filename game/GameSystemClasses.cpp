@@ -71,6 +71,8 @@
 #include "level/PickupLaserCharge.h"
 #include "level/ScriptCallFunction.h"
 #include "level/ToggleObject.h"
+#include "level/VaultAreaInstance.h"
+#include "level/VaultAreaResource.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
@@ -202,8 +204,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "RopeResource", false},
     {nullptr, "PlayAnimAreaInstance", false},
     {nullptr, "PlayAnimAreaResource", false},
-    {nullptr, "VaultAreaInstance", false},
-    {nullptr, "VaultAreaResource", false},
+    {&VaultAreaInstance::StaticClassDescriptor, "VaultAreaInstance", false},
+    {&VaultAreaResource::StaticClassDescriptor, "VaultAreaResource", false},
     {nullptr, "CrawlAreaInstance", false},
     {nullptr, "CrawlAreaResource", false},
     {nullptr, "PeekAreaInstance", false},

@@ -22,6 +22,8 @@
 #include "level/PickupLaserCharge.h"
 #include "level/ScriptCallFunction.h"
 #include "level/ToggleObject.h"
+#include "level/VaultAreaInstance.h"
+#include "level/VaultAreaResource.h"
 
 namespace
 {
@@ -50,6 +52,9 @@ ClassDescriptor* const kLevelClasses[] = {
     &ActionButtonTrigger::StaticClassDescriptor,
     &LaserChargePickupResource::StaticClassDescriptor,
     &PickupLaserCharge::StaticClassDescriptor,
+    // The use areas and climbables.
+    &VaultAreaResource::StaticClassDescriptor,
+    &VaultAreaInstance::StaticClassDescriptor,
     nullptr,
 };
 

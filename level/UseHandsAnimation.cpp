@@ -1,0 +1,59 @@
+#include "level/UseHandsAnimation.h"
+
+#include "anim/statemachine/AnimationResource.h"
+#include "anim/statemachine/AnimationState.h"
+#include "anim/statemachine/AnimationStateManager.h"
+#include "base/containers/String.h"
+#include "entity/animated/ModelSetBinding.h"
+#include "entity/view/FirstPerson.h"
+
+namespace
+{
+
+class BindingAnswers : public UseHandsAnimation
+{
+public:
+    bool MeasureState(FirstPerson& view, const String& state, float& length, Vector3& displacement) override
+    {
+        ModelSetBinding* hands = view.GetBinding();
+        AnimationStateManager* manager = hands != nullptr ? hands->GetCurrentSet().mAnimationManager.Get() : nullptr;
+        if (manager == nullptr)
+        {
+            return false;
+        }
+        for (AnimationState* candidate : manager->GetStates())
+        {
+            if (candidate == nullptr || candidate->GetName() != state)
+            {
+                continue;
+            }
+            AnimationResource* animation = candidate->GetAnimation();
+            length = animation != nullptr ? animation->GetLength() : 0.0f;
+            displacement = Vector3::Zero;
+            float measured = 0.0f;
+            Vector3 travel;
+            if (animation != nullptr &&
+                hands->GetAnimationMotion(animation->GetName(), measured, travel, String(), -1.0f))
+            {
+                displacement = travel;
+            }
+            return true;
+        }
+        return false;
+    }
+};
+
+BindingAnswers gBindingAnswers;
+UseHandsAnimation* gInstalled = nullptr;
+
+} // namespace
+
+UseHandsAnimation& UseHandsAnimation::Get()
+{
+    return gInstalled != nullptr ? *gInstalled : gBindingAnswers;
+}
+
+void UseHandsAnimation::Install(UseHandsAnimation* answers)
+{
+    gInstalled = answers;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "base/math/Vector.h"
+
+class FirstPerson;
+class String;
+
+// What the use actions ask of a player's first-person hands animation. The hands' own answers come from the view's
+// model-set binding; a test installs a scripted one in their place (tests only: the program never installs one).
+// Main thread only.
+class UseHandsAnimation
+{
+public:
+    virtual ~UseHandsAnimation() = default;
+
+    // The length in seconds of the hands' animation state of that name in the current model set, and how far it moves
+    // the motion bone ("center_of_world_bone") from its first to its last frame (zero without that bone); false when
+    // the hands have no state of that name.
+    virtual bool MeasureState(FirstPerson& view, const String& state, float& length, Vector3& displacement) = 0;
+
+    // The installed answers, else the hands' own.
+    static UseHandsAnimation& Get();
+    // Null goes back to the hands' own.
+    static void Install(UseHandsAnimation* answers);
+};
