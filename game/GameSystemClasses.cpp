@@ -62,6 +62,8 @@
 #include "level/ActionButtonTrigger.h"
 #include "level/CheckPoint.h"
 #include "level/CountdownTimer.h"
+#include "level/CrawlAreaInstance.h"
+#include "level/CrawlAreaResource.h"
 #include "level/CutScene.h"
 #include "level/CutSceneInterface.h"
 #include "level/DebugPassthroughTrigger.h"
@@ -206,8 +208,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {nullptr, "PlayAnimAreaResource", false},
     {&VaultAreaInstance::StaticClassDescriptor, "VaultAreaInstance", false},
     {&VaultAreaResource::StaticClassDescriptor, "VaultAreaResource", false},
-    {nullptr, "CrawlAreaInstance", false},
-    {nullptr, "CrawlAreaResource", false},
+    {&CrawlAreaInstance::StaticClassDescriptor, "CrawlAreaInstance", false},
+    {&CrawlAreaResource::StaticClassDescriptor, "CrawlAreaResource", false},
     {nullptr, "PeekAreaInstance", false},
     {nullptr, "PeekAreaResource", false},
     {nullptr, "DismountAreaInstance", false},

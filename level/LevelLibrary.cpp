@@ -11,6 +11,8 @@
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
 #include "level/CountdownTimer.h"
+#include "level/CrawlAreaInstance.h"
+#include "level/CrawlAreaResource.h"
 #include "level/CutScene.h"
 #include "level/CutSceneCamera.h"
 #include "level/CutSceneInterface.h"
@@ -55,6 +57,8 @@ ClassDescriptor* const kLevelClasses[] = {
     // The use areas and climbables.
     &VaultAreaResource::StaticClassDescriptor,
     &VaultAreaInstance::StaticClassDescriptor,
+    &CrawlAreaResource::StaticClassDescriptor,
+    &CrawlAreaInstance::StaticClassDescriptor,
     nullptr,
 };
 

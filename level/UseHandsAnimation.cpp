@@ -2,8 +2,10 @@
 
 #include "anim/statemachine/AnimationResource.h"
 #include "anim/statemachine/AnimationState.h"
+#include "anim/statemachine/AnimationStateMachine.h"
 #include "anim/statemachine/AnimationStateManager.h"
 #include "base/containers/String.h"
+#include "entity/actor/Actor.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/view/FirstPerson.h"
 
@@ -40,6 +42,21 @@ public:
             return true;
         }
         return false;
+    }
+
+    String GetCurrentStateName(FirstPerson& view) override
+    {
+        ModelSetBinding* hands = view.GetBinding();
+        AnimationStateMachine* machine = hands != nullptr ? hands->GetStateMachine() : nullptr;
+        AnimationState* state = machine != nullptr ? machine->GetCurrentState() : nullptr;
+        return state != nullptr ? state->GetName() : String();
+    }
+
+    bool HasModelSet(Actor& actor, const String& name, bool mustBeLoaded) override
+    {
+        FirstPerson* view = FirstPerson::FindForActor(&actor);
+        ModelSetBinding* binding = view != nullptr ? view->GetBinding() : actor.GetBinding();
+        return binding != nullptr && binding->HasModelSet(name, mustBeLoaded);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/math/Vector.h"
 
+class Actor;
 class FirstPerson;
 class String;
 
@@ -17,6 +18,11 @@ public:
     // the motion bone ("center_of_world_bone") from its first to its last frame (zero without that bone); false when
     // the hands have no state of that name.
     virtual bool MeasureState(FirstPerson& view, const String& state, float& length, Vector3& displacement) = 0;
+    // The name of the hands' current animation state; empty without one.
+    virtual String GetCurrentStateName(FirstPerson& view) = 0;
+    // Whether the model sets of the actor's hands (its view's binding, else its own) include one of that name, and
+    // when asked, whether its parts are loaded.
+    virtual bool HasModelSet(Actor& actor, const String& name, bool mustBeLoaded) = 0;
 
     // The installed answers, else the hands' own.
     static UseHandsAnimation& Get();

@@ -10,13 +10,12 @@
 #include "level/VaultAreaInstance.h"
 #include "level/VaultAreaResource.h"
 #include "tests/level/LevelObjectFixture.h"
+#include "tests/level/ScriptedHands.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <memory>
-#include <string>
 
 namespace
 {
@@ -28,33 +27,11 @@ Quaternion AboutVertical(float heading)
     return Quaternion(0.0f, 0.0f, std::sin(heading * 0.5f), std::cos(heading * 0.5f));
 }
 
-// The hands' states by name with their lengths and motion-bone travel, as a test scripts them.
-class ScriptedHands : public UseHandsAnimation
-{
-public:
-    bool MeasureState(FirstPerson&, const String& state, float& length, Vector3& displacement) override
-    {
-        const auto found = mStates.find(state.GetText());
-        if (found == mStates.end())
-        {
-            return false;
-        }
-        length = found->second.first;
-        displacement = found->second.second;
-        return true;
-    }
-
-    std::map<std::string, std::pair<float, Vector3>> mStates;
-};
-
 // A wall 2 m wide, 0.5 m thick and 1 m high at the origin, facing +Y: entry A lies on its +Y side (the user faces -Y,
 // heading pi), entry B on its -Y side (heading 0).
 class VaultAreaTest : public LevelObjectFixture
 {
 protected:
-    VaultAreaTest() { UseHandsAnimation::Install(&mHands); }
-    ~VaultAreaTest() override { UseHandsAnimation::Install(nullptr); }
-
     VaultAreaInstance* MakeWall(bool oneWay = false, VaultAreaResource* resource = nullptr)
     {
         auto* wall = Make<VaultAreaInstance>("Wall");
