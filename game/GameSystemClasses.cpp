@@ -67,6 +67,8 @@
 #include "level/CutScene.h"
 #include "level/CutSceneInterface.h"
 #include "level/DebugPassthroughTrigger.h"
+#include "level/Ladder.h"
+#include "level/LadderResource.h"
 #include "level/LaserChargePickupResource.h"
 #include "level/MultiTrigger.h"
 #include "level/ObjectMoveFunction.h"
@@ -200,8 +202,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&GameEffectResource::StaticClassDescriptor, "GameEffectResource", false},
     {&GameEffectInstance::StaticClassDescriptor, "GameEffectInstance", false},
     {&DeadObject::StaticClassDescriptor, "DeadObject", false},
-    {nullptr, "Ladder", false},
-    {nullptr, "LadderResource", false},
+    {&Ladder::StaticClassDescriptor, "Ladder", false},
+    {&LadderResource::StaticClassDescriptor, "LadderResource", false},
     {nullptr, "Rope", false},
     {nullptr, "RopeResource", false},
     {nullptr, "PlayAnimAreaInstance", false},

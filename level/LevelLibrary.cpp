@@ -18,6 +18,8 @@
 #include "level/CutSceneInterface.h"
 #include "level/CutSceneManager.h"
 #include "level/DebugPassthroughTrigger.h"
+#include "level/Ladder.h"
+#include "level/LadderResource.h"
 #include "level/LaserChargePickupResource.h"
 #include "level/MultiTrigger.h"
 #include "level/ObjectMoveFunction.h"
@@ -59,6 +61,8 @@ ClassDescriptor* const kLevelClasses[] = {
     &VaultAreaInstance::StaticClassDescriptor,
     &CrawlAreaResource::StaticClassDescriptor,
     &CrawlAreaInstance::StaticClassDescriptor,
+    &LadderResource::StaticClassDescriptor,
+    &Ladder::StaticClassDescriptor,
     nullptr,
 };
 

@@ -6,7 +6,9 @@
 #include "anim/statemachine/AnimationStateManager.h"
 #include "base/containers/String.h"
 #include "entity/actor/Actor.h"
+#include "entity/animated/ModelSet.h"
 #include "entity/animated/ModelSetBinding.h"
+#include "entity/core/EntityFlags.h"
 #include "entity/view/FirstPerson.h"
 
 namespace
@@ -73,4 +75,24 @@ UseHandsAnimation& UseHandsAnimation::Get()
 void UseHandsAnimation::Install(UseHandsAnimation* answers)
 {
     gInstalled = answers;
+}
+
+bool FindUseHandsAnimation(Actor& actor, int kind, String& name, int& weaponIndex)
+{
+    name = String();
+    weaponIndex = -1;
+    // The Part falls back to the actor's own binding without a view; the climbs then drive a view that is not there,
+    // so an actor without one finds nothing.
+    if ((actor.GetFlags() & kEntityPlayer) == 0 || FirstPerson::FindForActor(&actor) == nullptr)
+    {
+        return false;
+    }
+    const String wanted = LookupKindName(kind) + String("Hands");
+    if (!UseHandsAnimation::Get().HasModelSet(actor, wanted, false))
+    {
+        return false;
+    }
+    name = wanted;
+    weaponIndex = actor.GetCurrentWeaponIndex();
+    return true;
 }

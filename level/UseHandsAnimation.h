@@ -29,3 +29,8 @@ public:
     // Null goes back to the hands' own.
     static void Install(UseHandsAnimation* answers);
 };
+
+// The hands' model set of a player's use kind (1 "Ladder.", 2 "Rope.", 3 "Peek.", 4 "Crawl.") followed by "Hands",
+// with the actor's current weapon index; false (empty name, index -1) for an actor that is not a player, one without
+// a first-person view (a remote player: the climbs drive the view), or hands without that set, loaded or not.
+bool FindUseHandsAnimation(Actor& actor, int kind, String& name, int& weaponIndex);
