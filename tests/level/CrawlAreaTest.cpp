@@ -47,7 +47,7 @@ DROVMARK_DEFINE_CLASS(CrawlTestWeapon, WeaponInstanceService) {}
 namespace
 {
 
-constexpr uint32_t kKovraFlags = kEntityPlayer | kEntityLocalPlayer | (2u << 4);
+constexpr uint32_t kKovraFlags = kEntityPlayer | kEntityLocalPlayer | kEntityKovra;
 
 // A passage 4 m long (along Y), 1 m wide and 0.5 m high at the origin.
 class CrawlAreaTest : public LevelObjectFixture
@@ -118,9 +118,9 @@ TEST_F(CrawlAreaTest, OnlyKovraCrouchedOrStandingInsideFindsItUsableFacingAnyWay
         {"Kovra prone", kKovraFlags, HumanoidActor::kStanceProne, Vector3(0.0f, 1.0f, 0.0f), 0.0f, false},
         {"Kovra outside", kKovraFlags, HumanoidActor::kStanceStand, Vector3(0.0f, 2.5f, 0.0f), 0.0f, false},
         {"Kovra on the face", kKovraFlags, HumanoidActor::kStanceStand, Vector3(0.5f, 0.0f, 0.0f), 0.0f, false},
-        {"Corwell", kEntityPlayer | kEntityLocalPlayer | (1u << 4), HumanoidActor::kStanceStand,
+        {"Corwell", kEntityPlayer | kEntityLocalPlayer | kEntityCorwell, HumanoidActor::kStanceStand,
          Vector3(0.0f, 1.0f, 0.0f), 0.0f, false},
-        {"Velnir", kEntityPlayer | kEntityLocalPlayer | (3u << 4), HumanoidActor::kStanceStand,
+        {"Velnir", kEntityPlayer | kEntityLocalPlayer | kEntityVelnir, HumanoidActor::kStanceStand,
          Vector3(0.0f, 1.0f, 0.0f), 0.0f, false},
         {"no character", kEntityPlayer | kEntityLocalPlayer, HumanoidActor::kStanceStand, Vector3(0.0f, 1.0f, 0.0f),
          0.0f, false},
@@ -184,7 +184,7 @@ TEST_F(CrawlAreaTest, WithoutACrawlWeaponTheLoadedCrawlHandsSetDecides)
     EXPECT_EQ(name, "Crawl.Hands");
     EXPECT_EQ(weapon, 0);
     // Not this machine's player: nothing is found.
-    user->SetFlags(kEntityPlayer | (2u << 4));
+    user->SetFlags(kEntityPlayer | kEntityKovra);
     EXPECT_FALSE(CrawlAreaInstance::FindCrawlState(*user, CrawlAreaInstance::kCrawlKind, name, weapon));
     EXPECT_EQ(weapon, -1);
     EXPECT_EQ(name, "");
@@ -199,7 +199,7 @@ TEST_F(CrawlAreaTest, OnlyAFreshPressOfAKovraPlayerStarts)
     ControlState fresh = Press(true);
     EXPECT_EQ(passage->InteractionHook5(user, 0x40, fresh), nullptr);
     EXPECT_EQ(passage->InteractionHook5(user, 0, fresh), nullptr);
-    user->SetFlags(kEntityLocalPlayer | (2u << 4));
+    user->SetFlags(kEntityLocalPlayer | kEntityKovra);
     EXPECT_EQ(passage->InteractionHook5(user, 0x100, fresh), nullptr) << "not a player";
     user->SetFlags(kKovraFlags);
     std::unique_ptr<ActorAction> action(passage->InteractionHook5(user, 0x100, fresh));
