@@ -1,5 +1,6 @@
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/control/ControlState.h"
+#include "entity/control/DummyControllerImp.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/humanoid/HumanoidActor.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
@@ -218,6 +219,8 @@ TEST_F(CrawlAreaTest, ExitEndsInTheSecondUpdateAfterTheHandsLeaveTheCrawlStates)
     user->SetStance(HumanoidActor::kStanceCrouch);
     Arm(user, {{16, "D_Pistol"}, {6, "Rifle"}}, 1);
     FirstPerson* view = GiveView(user);
+    user->GetControllers().Push(&DummyControllerImp::StaticClassDescriptor);
+    ASSERT_NE(user->GetControllers().GetTop(), nullptr);
     ControlState fresh = Press(true);
     std::unique_ptr<ActorAction> action(passage->InteractionHook5(user, 0x100, fresh));
     ASSERT_NE(action, nullptr);
@@ -251,6 +254,7 @@ TEST_F(CrawlAreaTest, ExitEndsInTheSecondUpdateAfterTheHandsLeaveTheCrawlStates)
     mHands.mCurrentState = "Idle";
     EXPECT_TRUE(action->Update(dt)) << "the update that finds the hands outside";
     user->CurrentControlState().mForward = 1.0f;
+    user->CurrentControlState().mWeaponIndex = 1;
     EXPECT_TRUE(action->Update(dt)) << "the update between";
     EXPECT_EQ(user->CurrentControlState().mForward, 0.0f);
     EXPECT_EQ(user->CurrentControlState().mWeaponIndex, 0);

@@ -2,6 +2,7 @@
 #include "core/object/CheckpointStream.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/control/ControlState.h"
+#include "entity/control/DummyControllerImp.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/humanoid/HumanoidActor.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
@@ -133,6 +134,19 @@ TEST_F(LadderTest, PlayersStandingInFrontFacingTheLadderWithinFortyFiveDegreesMa
         Forget(user);
         ladder->Remove();
     }
+}
+
+TEST_F(LadderTest, SprintingClimberIsRefusedUntilItStopsSprinting)
+{
+    Ladder* ladder = MakeLadder();
+    HumanoidActor* user = MakeClimber(PlayerOf(kEntityCorwell), Vector3(0.0f, 0.5f, 0.0f), kHalfTurn);
+    user->GetControllers().Push(&DummyControllerImp::StaticClassDescriptor);
+    ASSERT_NE(user->GetControllers().GetTop(), nullptr);
+    user->CurrentControlState().mSprint.mDown = 1;
+    EXPECT_FALSE(ladder->InteractionHook4(user, 0x10));
+    user->CurrentControlState().mSprint.mDown = 0;
+    EXPECT_TRUE(ladder->InteractionHook4(user, 0x10));
+    Forget(user);
 }
 
 // Behind a ladder whose top is mounted from the back only the top box counts, facing yaw; behind an ordinary one the
