@@ -73,6 +73,8 @@
 #include "level/MultiTrigger.h"
 #include "level/ObjectMoveFunction.h"
 #include "level/PickupLaserCharge.h"
+#include "level/Rope.h"
+#include "level/RopeResource.h"
 #include "level/ScriptCallFunction.h"
 #include "level/ToggleObject.h"
 #include "level/VaultAreaInstance.h"
@@ -204,8 +206,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&DeadObject::StaticClassDescriptor, "DeadObject", false},
     {&Ladder::StaticClassDescriptor, "Ladder", false},
     {&LadderResource::StaticClassDescriptor, "LadderResource", false},
-    {nullptr, "Rope", false},
-    {nullptr, "RopeResource", false},
+    {&Rope::StaticClassDescriptor, "Rope", false},
+    {&RopeResource::StaticClassDescriptor, "RopeResource", false},
     {nullptr, "PlayAnimAreaInstance", false},
     {nullptr, "PlayAnimAreaResource", false},
     {&VaultAreaInstance::StaticClassDescriptor, "VaultAreaInstance", false},

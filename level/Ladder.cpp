@@ -15,17 +15,6 @@
 
 #include <cmath>
 
-namespace
-{
-
-float WrapHeading(float heading)
-{
-    heading = std::fmod(heading, kFullTurn);
-    return heading < 0.0f ? heading + kFullTurn : heading;
-}
-
-} // namespace
-
 DROVMARK_DEFINE_CLASS(Ladder, Entity)
 {
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
@@ -83,11 +72,16 @@ const Box* Ladder::GetLocalBounds()
 
 void Ladder::UpdateRadius()
 {
+    MeasureUseBox(mBodyUseBox, mHeight, mRadius);
+}
+
+void Ladder::MeasureUseBox(const OrientedBox& box, float& height, float& radius)
+{
     Box world;
-    (void)BoundingBox::FromOrientedBox(world, mBodyUseBox);
-    const Vector3 size = world.mMax - world.mMin;
-    mHeight = size.z;
-    mRadius = std::sqrt(size.x * 0.5f * size.x * 0.5f + size.y * 0.5f * size.y * 0.5f);
+    (void)BoundingBox::FromOrientedBox(world, box);
+    const Vector3 half = (world.mMax - world.mMin) * 0.5f;
+    height = half.z * 2.0f;
+    radius = std::sqrt(half.x * half.x + half.y * half.y);
 }
 
 bool Ladder::InteractionHook3(Entity* user, UsePlacement& placement)

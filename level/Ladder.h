@@ -61,6 +61,8 @@ public:
 
     // The height and radius the spatial queries use, from the body use box's world box.
     void UpdateRadius();
+    // The z extent and the horizontal half diagonal of a use box's world box, as the climbables' height and radius.
+    static void MeasureUseBox(const OrientedBox& box, float& height, float& radius);
 
     const OrientedBox& GetBodyUseBox() const { return mBodyUseBox; }
     const OrientedBox& GetTopUseBox() const { return mTopUseBox; }

@@ -24,6 +24,8 @@
 #include "level/MultiTrigger.h"
 #include "level/ObjectMoveFunction.h"
 #include "level/PickupLaserCharge.h"
+#include "level/Rope.h"
+#include "level/RopeResource.h"
 #include "level/ScriptCallFunction.h"
 #include "level/ToggleObject.h"
 #include "level/VaultAreaInstance.h"
@@ -63,6 +65,8 @@ ClassDescriptor* const kLevelClasses[] = {
     &CrawlAreaInstance::StaticClassDescriptor,
     &LadderResource::StaticClassDescriptor,
     &Ladder::StaticClassDescriptor,
+    &RopeResource::StaticClassDescriptor,
+    &Rope::StaticClassDescriptor,
     nullptr,
 };
 
