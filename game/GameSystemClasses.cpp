@@ -62,15 +62,23 @@
 #include "level/ActionButtonTrigger.h"
 #include "level/CheckPoint.h"
 #include "level/CountdownTimer.h"
+#include "level/CrawlAreaInstance.h"
+#include "level/CrawlAreaResource.h"
 #include "level/CutScene.h"
 #include "level/CutSceneInterface.h"
 #include "level/DebugPassthroughTrigger.h"
+#include "level/Ladder.h"
+#include "level/LadderResource.h"
 #include "level/LaserChargePickupResource.h"
 #include "level/MultiTrigger.h"
 #include "level/ObjectMoveFunction.h"
 #include "level/PickupLaserCharge.h"
+#include "level/Rope.h"
+#include "level/RopeResource.h"
 #include "level/ScriptCallFunction.h"
 #include "level/ToggleObject.h"
+#include "level/VaultAreaInstance.h"
+#include "level/VaultAreaResource.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
@@ -196,16 +204,16 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&GameEffectResource::StaticClassDescriptor, "GameEffectResource", false},
     {&GameEffectInstance::StaticClassDescriptor, "GameEffectInstance", false},
     {&DeadObject::StaticClassDescriptor, "DeadObject", false},
-    {nullptr, "Ladder", false},
-    {nullptr, "LadderResource", false},
-    {nullptr, "Rope", false},
-    {nullptr, "RopeResource", false},
+    {&Ladder::StaticClassDescriptor, "Ladder", false},
+    {&LadderResource::StaticClassDescriptor, "LadderResource", false},
+    {&Rope::StaticClassDescriptor, "Rope", false},
+    {&RopeResource::StaticClassDescriptor, "RopeResource", false},
     {nullptr, "PlayAnimAreaInstance", false},
     {nullptr, "PlayAnimAreaResource", false},
-    {nullptr, "VaultAreaInstance", false},
-    {nullptr, "VaultAreaResource", false},
-    {nullptr, "CrawlAreaInstance", false},
-    {nullptr, "CrawlAreaResource", false},
+    {&VaultAreaInstance::StaticClassDescriptor, "VaultAreaInstance", false},
+    {&VaultAreaResource::StaticClassDescriptor, "VaultAreaResource", false},
+    {&CrawlAreaInstance::StaticClassDescriptor, "CrawlAreaInstance", false},
+    {&CrawlAreaResource::StaticClassDescriptor, "CrawlAreaResource", false},
     {nullptr, "PeekAreaInstance", false},
     {nullptr, "PeekAreaResource", false},
     {nullptr, "DismountAreaInstance", false},

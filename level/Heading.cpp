@@ -30,3 +30,14 @@ float HeadingGap(float a, float b)
     }
     return difference;
 }
+
+float WrapHeading(float heading)
+{
+    heading = std::fmod(heading, kFullTurn);
+    if (heading < 0.0f)
+    {
+        heading += kFullTurn;
+    }
+    // A float just below 0 wraps to exactly 2pi, which is outside the range.
+    return heading >= kFullTurn ? heading - kFullTurn : heading;
+}

@@ -14,3 +14,5 @@ inline constexpr float kFullTurn = 6.28318530717959f;
 float HeadingOfDirection(const Vector3& direction);
 // The absolute difference of two headings taken the short way round, in [0, pi].
 float HeadingGap(float a, float b);
+// The heading brought into [0, 2pi).
+float WrapHeading(float heading);

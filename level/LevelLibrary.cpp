@@ -11,17 +11,25 @@
 #include "level/CameraManager.h"
 #include "level/CheckPoint.h"
 #include "level/CountdownTimer.h"
+#include "level/CrawlAreaInstance.h"
+#include "level/CrawlAreaResource.h"
 #include "level/CutScene.h"
 #include "level/CutSceneCamera.h"
 #include "level/CutSceneInterface.h"
 #include "level/CutSceneManager.h"
 #include "level/DebugPassthroughTrigger.h"
+#include "level/Ladder.h"
+#include "level/LadderResource.h"
 #include "level/LaserChargePickupResource.h"
 #include "level/MultiTrigger.h"
 #include "level/ObjectMoveFunction.h"
 #include "level/PickupLaserCharge.h"
+#include "level/Rope.h"
+#include "level/RopeResource.h"
 #include "level/ScriptCallFunction.h"
 #include "level/ToggleObject.h"
+#include "level/VaultAreaInstance.h"
+#include "level/VaultAreaResource.h"
 
 namespace
 {
@@ -50,6 +58,15 @@ ClassDescriptor* const kLevelClasses[] = {
     &ActionButtonTrigger::StaticClassDescriptor,
     &LaserChargePickupResource::StaticClassDescriptor,
     &PickupLaserCharge::StaticClassDescriptor,
+    // The use areas and climbables.
+    &VaultAreaResource::StaticClassDescriptor,
+    &VaultAreaInstance::StaticClassDescriptor,
+    &CrawlAreaResource::StaticClassDescriptor,
+    &CrawlAreaInstance::StaticClassDescriptor,
+    &LadderResource::StaticClassDescriptor,
+    &Ladder::StaticClassDescriptor,
+    &RopeResource::StaticClassDescriptor,
+    &Rope::StaticClassDescriptor,
     nullptr,
 };
 

@@ -202,6 +202,8 @@ public:
     int32_t GetStance() const { return mStance; }
     int32_t GetTargetStance() const { return mTargetStance; }
     float GetStanceTimer() const { return mStanceTimer; }
+    // The control state of the top controller, else the shared default one (reset).
+    ControlState& CurrentControlState();
     bool IsMounted() const { return mMounted; }
     float GetStandHeight() const { return mStandHeight; }
     float GetCrouchHeight() const { return mCrouchHeight; }
@@ -251,8 +253,6 @@ protected:
     // The actor's handling, then the face's expression set, the hit reaction, the resource's sounds and the first
     // blink.
     void OnInit(MsgInit& message);
-    // The control state of the top controller, else the shared default one (reset).
-    ControlState& CurrentControlState();
     // The humanoid's own sounds start again in group 2.
     void StartResourceSounds();
     // Both stimuli go back to the pool.

@@ -145,7 +145,7 @@ bool HumanoidActor::UseEntity(Entity* entity)
     {
         return false;
     }
-    Teleport(placement.mPosition, placement.mRotation, true);
+    Teleport(placement.GetPosition(), placement.GetRotation(), true);
     ControlState control;
     control.mUseButton.mDown = 1;
     control.mUseButton.mWasDown = 0;

@@ -525,10 +525,9 @@ bool ThirdPersonHumanoidActor::InteractionHook3(Entity* user, UsePlacement& plac
     const Box* bounds = GetLocalBounds();
     const float depth = bounds != nullptr && bounds->IsValid() ? bounds->mMax.y : mRadius;
     const Vector3 forward = GetLocalTransform().GetRow3(1);
-    placement.mPosition = position + forward * (depth + user->GetRadius());
     Quaternion turn;
     turn.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), kPi);
-    placement.mRotation = Quaternion::Multiply(turn, GetRotation());
+    placement.SetPlace(position + forward * (depth + user->GetRadius()), Quaternion::Multiply(turn, GetRotation()));
     return true;
 }
 

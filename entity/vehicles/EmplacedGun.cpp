@@ -179,23 +179,23 @@ void EmplacedGun::UpdateMountFrame()
     mUseBox = Box(nodePosition + kUseBoxLow, nodePosition + kUseBoxHigh);
 }
 
-EmplacedGunUseInfo EmplacedGun::DescribeUse(Actor*)
+UsePlacement EmplacedGun::DescribeUse(Actor*)
 {
     UpdateMountFrame();
     const Matrix4x4 world = GetWorldTransform();
-    EmplacedGunUseInfo info;
+    UsePlacement info;
     const Vector3 centre = (mUseBox.mMin + mUseBox.mMax) * 0.5f;
+    OrientedBox& box = info.mUseBox;
     for (int row = 0; row < 3; ++row)
     {
-        info.mRows[row] = world.GetRow3(row);
+        box.mAxes[row] = world.GetRow3(row);
     }
-    info.mCentre =
-        world.GetTranslation() + info.mRows[0] * centre.x + info.mRows[1] * centre.y + info.mRows[2] * centre.z;
-    info.mHalfExtents = (mUseBox.mMax - mUseBox.mMin) * 0.5f;
-    info.mKind = 1;
+    box.mCentre = world.GetTranslation() + box.mAxes[0] * centre.x + box.mAxes[1] * centre.y + box.mAxes[2] * centre.z;
+    box.mHalfExtents = (mUseBox.mMax - mUseBox.mMin) * 0.5f;
+    info.mPrompt = kUsePrompt;
     info.mRequiredHeading = mMountHeading;
     info.mHeadingTolerance = kHeadingTolerance;
-    info.mStanceMask = kStandingMask;
+    info.mUseCode = kStandingMask;
     return info;
 }
 
@@ -214,14 +214,14 @@ bool EmplacedGun::CanBeUsedBy(Actor* user)
     {
         return false;
     }
-    const EmplacedGunUseInfo info = DescribeUse(user);
+    const UsePlacement info = DescribeUse(user);
     // A soldier of the AI is placed by its own skills: only its model is asked for.
     if (user->FindAIAgent() != nullptr)
     {
         return CanMount(user);
     }
     const int32_t stance = humanoid != nullptr ? humanoid->GetStance() : 0;
-    if ((stance & info.mStanceMask) == 0)
+    if ((stance & info.mUseCode) == 0)
     {
         return false;
     }
@@ -229,15 +229,9 @@ bool EmplacedGun::CanBeUsedBy(Actor* user)
     {
         return false;
     }
-    const Vector3 offset = user->GetPosition() - info.mCentre;
-    const float extents[3] = {info.mHalfExtents.x, info.mHalfExtents.y, info.mHalfExtents.z};
-    for (int axis = 0; axis < 3; ++axis)
+    if (!OrientedBox::Contains(info.mUseBox, user->GetPosition()))
     {
-        const float along = Vector3::Dot(offset, info.mRows[axis]);
-        if (!(-extents[axis] < along && along < extents[axis]))
-        {
-            return false;
-        }
+        return false;
     }
     return CanMount(user);
 }
@@ -275,10 +269,7 @@ bool EmplacedGun::InteractionHook3(Entity* user, UsePlacement& placement)
     {
         return false;
     }
-    const EmplacedGunUseInfo info = DescribeUse(actor);
-    placement.mPosition = info.mCentre;
-    placement.mRotation =
-        Quaternion(0.0f, 0.0f, std::sin(info.mRequiredHeading * 0.5f), std::cos(info.mRequiredHeading * 0.5f));
+    placement = DescribeUse(actor);
     return true;
 }
 
@@ -363,9 +354,9 @@ bool EmplacedGun::CanBeUsedByAgent(CoreObject* agent)
     {
         return false;
     }
-    const EmplacedGunUseInfo info = DescribeUse(actor);
+    const UsePlacement info = DescribeUse(actor);
     auto* humanoid = RttiCast<HumanoidActor>(actor);
-    return humanoid != nullptr && (humanoid->GetStance() & info.mStanceMask) != 0;
+    return humanoid != nullptr && (humanoid->GetStance() & info.mUseCode) != 0;
 }
 
 EmplacedGunResource::~EmplacedGunResource() = default;

@@ -9,26 +9,13 @@
 #include "core/object/FloatRange.h"
 #include "entity/actor/Actor.h"
 #include "entity/animated/EntityResource.h"
+#include "entity/humanoid/UsePlacement.h"
 #include "entity/services/AIEmplacedWeapon.h"
 
 #include <cstdint>
 
 class MsgInit;
 struct ControlState;
-
-// Where and how a user mans an emplaced gun, as the gun describes it: kind 1, the use volume (an oriented box: the
-// rows of the gun's world rotation, a centre and half extents), the heading the user must face within the tolerance
-// (plus or minus 60 degrees) and the stances the user may stand in (standing only).
-struct EmplacedGunUseInfo
-{
-    int32_t mKind = 1;
-    Vector3 mRows[3] = {Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f)};
-    Vector3 mCentre;
-    Vector3 mHalfExtents;
-    float mRequiredHeading = 0.0f;
-    float mHeadingTolerance = 0.0f;
-    int32_t mStanceMask = 0;
-};
 
 // A gun fixed in a level that a humanoid, player or soldier, walks up to, mans, turns within its heading range, fires
 // and leaves. An actor for its weapon list, health and controllers, it never moves (no mover), does no per-frame work
@@ -57,6 +44,7 @@ public:
     static constexpr int32_t kUseManned = 2;
     static constexpr int32_t kUseLeaving = 3;
     // pi / 3: how far from the mount heading a user may face.
+    static constexpr int32_t kUsePrompt = 1;
     static constexpr float kHeadingTolerance = 1.0471977f;
     static constexpr int32_t kStandingMask = 4;
     static constexpr const char* kMountNodeName = "Mount_Point";
@@ -92,7 +80,9 @@ public:
     // Finds the mount frame, its heading and the use box again: from the "Mount_Point" node of a resident model, else
     // the gun's own transform with a box around its origin.
     void UpdateMountFrame();
-    EmplacedGunUseInfo DescribeUse(Actor* user);
+    // Where and how a user mans the gun: prompt 1, the use volume (the rows of the gun's world rotation about the
+    // box's centre), the mount heading within plus or minus 60 degrees, standing only.
+    UsePlacement DescribeUse(Actor* user);
     bool CanBeUsedBy(Actor* user);
     // The user's model (a player's first-person hands) carries the animations of the gun's current weapon.
     bool CanMount(Actor* user);

@@ -521,13 +521,14 @@ bool FlagInstance::InteractionHook3(Entity* user, UsePlacement& placement)
     {
         return false;
     }
-    // The host's use description keeps the code and the place: the user is used from the middle of the flag's box,
-    // turned as the flag is (the approach is open in every direction).
+    // The use volume is the flag's box turned as the flag is; the approach is open in every direction.
     const Box* local = GetLocalBounds();
     placement.mPrompt = kUseCode;
+    placement.mRequiredHeading = UsePlacement::kAnyHeading;
+    placement.mHeadingTolerance = UsePlacement::kAnyHeading;
     placement.mUseCode = kUseCode;
-    placement.mPosition = GetWorldTransform().TransformPoint((local->mMin + local->mMax) * 0.5f);
-    placement.mRotation = GetRotation();
+    placement.SetPlace(GetWorldTransform().TransformPoint((local->mMin + local->mMax) * 0.5f), GetRotation(),
+                       (local->mMax - local->mMin) * 0.5f);
     return true;
 }
 

@@ -527,9 +527,11 @@ bool WeaponPickupInstance::InteractionHook3(Entity* user, UsePlacement& placemen
     }
     const Box* box = GetWorldBounds();
     placement.mPrompt = UsePlacement::kNoPrompt;
-    placement.mWords[0] = 0;
-    placement.mPosition = box != nullptr && box->mMin.x <= box->mMax.x ? (box->mMin + box->mMax) * 0.5f : GetPosition();
-    placement.mRotation = Quaternion::Identity;
+    placement.mRequiredHeading = 0.0f;
+    placement.mHeadingTolerance = UsePlacement::kAnyHeading;
+    const bool boxed = box != nullptr && box->mMin.x <= box->mMax.x;
+    placement.SetPlace(boxed ? (box->mMin + box->mMax) * 0.5f : GetPosition(), Quaternion::Identity,
+                       boxed ? (box->mMax - box->mMin) * 0.5f : Vector3::Zero);
     return true;
 }
 

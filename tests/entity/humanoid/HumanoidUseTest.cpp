@@ -35,7 +35,7 @@ public:
     {
         mPromptSeen = placement.mPrompt;
         mUseCodeSeen = placement.mUseCode;
-        placement.mPosition = mPlaceAt;
+        placement.mUseBox.mCentre = mPlaceAt;
         return mPlaces;
     }
     bool InteractionHook4(Entity*, int kind) override
@@ -290,10 +290,10 @@ TEST_F(HumanoidUseTest, AHumanoidPlacesItsUserInFrontAndIsNeverUsedByScript)
         if (c.mPlaced)
         {
             // In front (along the body's forward axis), turned round to face it.
-            EXPECT_GT(placement.mPosition.y, 0.0f);
-            EXPECT_NEAR(placement.mPosition.x, 0.0f, 1e-5f);
+            EXPECT_GT(placement.GetPosition().y, 0.0f);
+            EXPECT_NEAR(placement.GetPosition().x, 0.0f, 1e-5f);
             Vector3 userForward;
-            Quaternion::Rotate(userForward, placement.mRotation, Vector3(0.0f, 1.0f, 0.0f));
+            Quaternion::Rotate(userForward, placement.GetRotation(), Vector3(0.0f, 1.0f, 0.0f));
             EXPECT_NEAR(userForward.y, -1.0f, 1e-5f);
         }
         // No script use: the humanoid refuses every user.

@@ -75,6 +75,26 @@ TEST_F(EmplacedGunUse, StandingUserInTheBoxWithinSixtyDegreesOfTheMountHeadingMa
     }
 }
 
+// The gun fills the one use record: prompt 1, the mount heading within 60 degrees, standing, and the use box turned
+// as the gun with its centre where the user is placed by a scripted use.
+TEST_F(EmplacedGunUse, PlacementIsTheUseBoxTurnedAsTheGunAndTheMountHeading)
+{
+    EmplacedGun* gun = MakeGun("Gun");
+    (void)gun->Teleport(Vector3(4.0f, 5.0f, 0.0f), AboutVertical(0.5f), true);
+    humanoid_test::TestHumanoid* user = MakeUser("User", Vector3(4.0f, 5.0f, 0.0f), 0.0f);
+    UsePlacement placement;
+    ASSERT_TRUE(gun->InteractionHook3(user, placement));
+    EXPECT_EQ(placement.mPrompt, EmplacedGun::kUsePrompt);
+    EXPECT_NEAR(placement.mRequiredHeading, 0.5f, 1e-6f);
+    EXPECT_EQ(placement.mHeadingTolerance, EmplacedGun::kHeadingTolerance);
+    EXPECT_EQ(placement.mUseCode, 4);
+    // The box of (-1, -1, -0.1) to (1, 1, 1) about the gun's origin.
+    EXPECT_NEAR((placement.GetPosition() - Vector3(4.0f, 5.0f, 0.45f)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((placement.mUseBox.mHalfExtents - Vector3(1.0f, 1.0f, 0.55f)).Length(), 0.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(Quaternion::Dot(placement.GetRotation(), AboutVertical(0.5f))), 1.0f, 1e-5f);
+    EXPECT_TRUE(OrientedBox::Contains(placement.mUseBox, user->GetPosition()));
+}
+
 TEST_F(EmplacedGunUse, SoldierOfTheAIIsAskedOnlyForItsModel)
 {
     EmplacedGun* gun = MakeGun("Gun");

@@ -35,8 +35,7 @@ int Debris::sMade = 0;
 bool DismountAreaInstance::InteractionHook3(Entity* user, UsePlacement& placement)
 {
     mUsers.push_back(user);
-    placement.mPosition = mStart;
-    placement.mRotation = Quaternion::Identity;
+    placement.SetPlace(mStart, Quaternion::Identity);
     return true;
 }
 

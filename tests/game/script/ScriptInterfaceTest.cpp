@@ -139,7 +139,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
     std::set<std::string> missing(unbuilt.begin(), unbuilt.end());
     EXPECT_EQ(missing.count("ScriptInterface"), 0u);
     EXPECT_EQ(missing.count("FactionStatistics"), 0u);
-    EXPECT_EQ(missing.count("Ladder"), 1u);
+    EXPECT_EQ(missing.count("PeekAreaInstance"), 1u);
     for (const char* name :
          {"GameSystem", "ScriptInterface", "GamePlayInfo", "EntityManager", "DeadObject", "DrovMarkScript",
           "ObjectMover", "ObjectMoverManager", "ActorMover", "HumanoidActorMover", "PlayerMover"})
@@ -152,7 +152,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 142);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 150);
 }
 } // namespace
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "base/math/Vector.h"
+
+class Actor;
+class FirstPerson;
+class String;
+
+// What the use actions ask of a player's first-person hands animation. The hands' own answers come from the view's
+// model-set binding; a test installs a scripted one in their place (tests only: the program never installs one).
+// Main thread only.
+class UseHandsAnimation
+{
+public:
+    virtual ~UseHandsAnimation() = default;
+
+    // The length in seconds of the hands' animation state of that name in the current model set, and how far it moves
+    // the motion bone ("center_of_world_bone") from its first to its last frame (zero without that bone); false when
+    // the hands have no state of that name.
+    virtual bool MeasureState(FirstPerson& view, const String& state, float& length, Vector3& displacement) = 0;
+    // The name of the hands' current animation state; empty without one.
+    virtual String GetCurrentStateName(FirstPerson& view) = 0;
+    // Whether the model sets of the actor's hands (its view's binding, else its own) include one of that name, and
+    // when asked, whether its parts are loaded.
+    virtual bool HasModelSet(Actor& actor, const String& name, bool mustBeLoaded) = 0;
+
+    // The installed answers, else the hands' own.
+    static UseHandsAnimation& Get();
+    // Null goes back to the hands' own.
+    static void Install(UseHandsAnimation* answers);
+};
+
+// The hands' model set of a player's use kind (1 "Ladder.", 2 "Rope.", 3 "Peek.", 4 "Crawl.") followed by "Hands",
+// with the actor's current weapon index; false (empty name, index -1) for an actor that is not a player, one without
+// a first-person view (a remote player: the climbs drive the view), or hands without that set, loaded or not.
+bool FindUseHandsAnimation(Actor& actor, int kind, String& name, int& weaponIndex);
