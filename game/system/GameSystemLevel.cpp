@@ -1,3 +1,4 @@
+#include "anim/statemachine/AnimationStateMachine.h"
 #include "base/containers/HashBytes.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/Report.h"
@@ -18,6 +19,7 @@
 #include "effects/sky/SkyScene.h"
 #include "entity/animated/AnimatedEntity.h"
 #include "entity/animated/EntityResource.h"
+#include "entity/animated/ModelSetBinding.h"
 #include "entity/core/Entity.h"
 #include "entity/core/EntityManager.h"
 #include "entity/view/FirstPerson.h"
@@ -26,6 +28,7 @@
 #include "game/description/PlayerEntry.h"
 #include "game/script/DrovMarkScript.h"
 #include "game/system/DeadObject.h"
+#include "game/system/GameFrameHooks.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LoadingScreen.h"
 #include "game/system/LumpLoader.h"
@@ -666,11 +669,35 @@ void GameSystem::RemoveSpawnedObject(Entity* entity)
 
 void GameSystem::ActivateSpawnedObjects()
 {
+    const GameFrameHooks& hooks = GetGameFrameHooks();
     for (int i = mPendingSpawns.GetCount() - 1; i >= 0; --i)
     {
-        if (Entity* entity = mPendingSpawns[i].mEntity.Get(); entity != nullptr && mEntityManager != nullptr)
+        if (hooks.mNetworkStateUpdate != nullptr)
         {
-            mEntityManager->SetUpdated(entity, true);
+            hooks.mNetworkStateUpdate();
+        }
+        if (hooks.mNotificationsIdleUpdate != nullptr)
+        {
+            hooks.mNotificationsIdleUpdate();
+        }
+        // A spawn waits, not updated, until its animations are in memory; it then starts them from the beginning.
+        if (auto* animated = RttiCast<AnimatedEntity>(mPendingSpawns[i].mEntity.Get()))
+        {
+            if (!animated->IsAnimationResident())
+            {
+                continue;
+            }
+            if (ModelSetBinding* binding = animated->GetBinding(); binding != nullptr)
+            {
+                if (AnimationStateMachine* machine = binding->GetStateMachine())
+                {
+                    machine->SetTime(0.0f);
+                }
+            }
+            if (mEntityManager != nullptr)
+            {
+                mEntityManager->SetUpdated(animated, true);
+            }
         }
         mPendingSpawns.RemoveAt(i);
     }
