@@ -523,8 +523,8 @@ private:
     std::unique_ptr<IniFile> mMainSettings;
     std::unique_ptr<IniFile> mUserSettings;
     Counted<CoreObject> mLocalizer;
-    // The level's resources and sounds take their memory from these; made at the first level, they stay until the
-    // streaming manager goes, since the resources of a level still hold their blocks while the next one loads.
+    // The level's resources and sounds take their memory from these: made at the level's start for the game
+    // system's own streaming manager, and deleted with it by Reset.
     std::unique_ptr<BlockPool> mResourcePool;
     std::unique_ptr<SoundPool> mSoundPool;
     Array<PendingSpawn> mPendingSpawns;

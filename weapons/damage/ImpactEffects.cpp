@@ -295,11 +295,26 @@ Matrix4x4 ImpactEffects::ImpactFrame(const Vector3& point, const Vector3& normal
     return frame;
 }
 
+namespace
+{
+
+// The object's bone matrices as its pose holds them now; false, and an empty source, when it has none.
+bool ReadBones(const WorldNode* object, DecalBoneSource& bones)
+{
+    auto* skinned = object != nullptr ? RttiCast<CollisionSkinnedObject>(const_cast<WorldNode*>(object)) : nullptr;
+    const Pose* pose = skinned != nullptr ? skinned->GetPose() : nullptr;
+    const bool posed = pose != nullptr && pose->GetMatrices() != nullptr;
+    bones.mBoneMatrices = posed ? pose->GetMatrices() : nullptr;
+    bones.mBoneCount = posed ? pose->GetMatrixCount() : 0;
+    return posed;
+}
+
+} // namespace
+
 const DecalBoneSource* ImpactEffects::FindAttachBones(const WorldNode* object)
 {
-    auto* skinned = RttiCast<CollisionSkinnedObject>(const_cast<WorldNode*>(object));
-    const Pose* pose = skinned != nullptr ? skinned->GetPose() : nullptr;
-    if (pose == nullptr || pose->GetMatrices() == nullptr)
+    DecalBoneSource bones;
+    if (!ReadBones(object, bones))
     {
         return nullptr;
     }
@@ -307,32 +322,22 @@ const DecalBoneSource* ImpactEffects::FindAttachBones(const WorldNode* object)
     {
         if (entry.mObject == object)
         {
-            entry.mSource->mBoneMatrices = pose->GetMatrices();
-            entry.mSource->mBoneCount = pose->GetMatrixCount();
+            *entry.mSource = bones;
             return entry.mSource.get();
         }
     }
     AttachBones& entry = mAttachBones.emplace_back();
     entry.mObject = object;
-    entry.mSource = std::make_unique<DecalBoneSource>();
-    entry.mSource->mBoneMatrices = pose->GetMatrices();
-    entry.mSource->mBoneCount = pose->GetMatrixCount();
+    entry.mSource = std::make_unique<DecalBoneSource>(bones);
     return entry.mSource.get();
 }
 
 void ImpactEffects::RefreshAttachBones()
 {
-    // A pose may move its matrices when its skeleton changes.
+    // A pose may move its matrices when its skeleton changes; an object that went keeps its source empty.
     for (AttachBones& entry : mAttachBones)
     {
-        if (entry.mObject == nullptr)
-        {
-            continue;
-        }
-        auto* skinned = RttiCast<CollisionSkinnedObject>(const_cast<WorldNode*>(entry.mObject));
-        const Pose* pose = skinned != nullptr ? skinned->GetPose() : nullptr;
-        entry.mSource->mBoneMatrices = pose != nullptr ? pose->GetMatrices() : nullptr;
-        entry.mSource->mBoneCount = pose != nullptr && pose->GetMatrices() != nullptr ? pose->GetMatrixCount() : 0;
+        (void)ReadBones(entry.mObject, *entry.mSource);
     }
 }
 
@@ -464,8 +469,7 @@ void ImpactEffects::RemoveDecalsOfObject(const WorldNode* object)
         if (entry.mObject == object)
         {
             entry.mObject = nullptr;
-            entry.mSource->mBoneMatrices = nullptr;
-            entry.mSource->mBoneCount = 0;
+            (void)ReadBones(nullptr, *entry.mSource);
         }
     }
 }
