@@ -1,5 +1,6 @@
 #include "game/system/GameSystem.h"
 
+#include "base/system/Timer.h"
 #include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
@@ -367,6 +368,35 @@ TEST_F(GameSystemLevelTest, EachLevelGivesTheResourcesAndTheSoundsPoolsOfTheirOw
         }
         mApplication->SetLevelFinished(true);
         mApplication->EndLevel();
+    }
+}
+
+TEST_F(GameSystemLevelTest, TheKeepAliveRunsTheNetworkIdleUpdateAtMostOnceASecond)
+{
+    class IdleCounting : public StateNetworkGameManager
+    {
+    public:
+        IdleCounting() : StateNetworkGameManager(0) {}
+        void IdleUpdate() override { ++mIdleUpdates; }
+        int mIdleUpdates = 0;
+    };
+    IdleCounting network;
+    const auto later = [](uint64_t ms) { gTickCounter.mTicks += ms * kTicksPerMs; };
+    GameSystem::NetworkKeepAlive(0);
+    const struct
+    {
+        uint64_t mAfterMs;
+        int mFlag;
+        int mIdleUpdates; // so far
+    } kCalls[] = {
+        {0, 1, 0}, {500, 1, 0}, {600, 1, 1}, {10, 1, 1}, {1000, 0, 1}, {900, 1, 1}, {200, 1, 2},
+    };
+    for (const auto& call : kCalls)
+    {
+        SCOPED_TRACE(testing::Message() << "+" << call.mAfterMs << " ms, flag " << call.mFlag);
+        later(call.mAfterMs);
+        GameSystem::NetworkKeepAlive(call.mFlag);
+        EXPECT_EQ(network.mIdleUpdates, call.mIdleUpdates);
     }
 }
 
