@@ -10,6 +10,7 @@
 #include "core/object/MsgBase.h"
 #include "effects/game/MuzzleFlash.h"
 #include "effects/particles/ParticleSystemInstance.h"
+#include "effects/trails/SimpleLaserBeam.h"
 #include "entity/actor/Actor.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/core/GameEventMessages.h"
@@ -24,6 +25,9 @@ using namespace fire_mode_shots;
 
 namespace
 {
+
+// The lock beam is drawn this thick and opaque.
+constexpr float kLockBeamRadius = 0.01f;
 
 void ReportMissingLauncher(bool& reported, const char* what)
 {
@@ -143,7 +147,6 @@ void WeaponFunctionInstance::OnUpdate(MsgUpdate& message)
         mReady = 1;
     }
     // 4: lock-on.
-    FireModeLaunchService* launcher = FireModeLaunchService::Get();
     bool beamOn = false;
     if (resource->mLockTime > 0.0f)
     {
@@ -154,9 +157,10 @@ void WeaponFunctionInstance::OnUpdate(MsgUpdate& message)
             Vector3 sky;
             const Matrix4x4 frame = ComputeShotFrame();
             locked = FindArtilleryTarget(frame, target, sky) == 0;
-            if (locked && launcher != nullptr && resource->mLockBeamTexture)
+            if (locked && mLockBeam && resource->mLockBeamTexture)
             {
-                launcher->SetLockBeam(this, true, GetMuzzlePoint(), target, resource->mLockBeamTexture.Get());
+                mLockBeam->SetBeam(true, GetMuzzlePoint(), target, resource->mLockBeamTexture.Get(), kLockBeamRadius,
+                                   0.0f);
                 beamOn = true;
             }
         }
@@ -167,9 +171,9 @@ void WeaponFunctionInstance::OnUpdate(MsgUpdate& message)
             mBurstTimer = -1.0f;
         }
     }
-    if (!beamOn && launcher != nullptr && resource->mLockBeamTexture)
+    if (!beamOn)
     {
-        launcher->SetLockBeam(this, false, Vector3(), Vector3(), nullptr);
+        SetLockBeamOff();
     }
     // 5: bursts.
     if (resource->mRateOfFire > 0.0f)
@@ -215,6 +219,7 @@ void WeaponFunctionInstance::OnUpdate(MsgUpdate& message)
         mSpread = Vector2();
     }
     // 9: the laser designator.
+    FireModeLaunchService* launcher = FireModeLaunchService::Get();
     if (resource->mLaserDesignator && launcher != nullptr)
     {
         launcher->UpdateDesignator(this, mHolder, mBulletOriginFrame.GetTranslation(), GetMuzzlePoint(),

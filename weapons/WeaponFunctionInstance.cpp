@@ -7,6 +7,7 @@
 #include "effects/game/MuzzleFlash.h"
 #include "effects/particles/ParticleSystemInstance.h"
 #include "effects/post/PostProcessPreset.h"
+#include "effects/trails/SimpleLaserBeam.h"
 #include "entity/actor/Actor.h"
 #include "entity/core/Entity.h"
 #include "entity/core/EntityFlags.h"
@@ -118,6 +119,20 @@ void WeaponFunctionInstance::OnInit(MsgInit& message)
     ResetSpread();
     CreateEffects();
     mFireCooldown = GetFireInterval();
+    if (mResource && mResource->mLockBeamTexture && !mLockBeam)
+    {
+        AddToDatabaseInitCallback callback(message.mTargetDatabase);
+        CoreObject* beam = ClassRegistry::CreateObject(&SimpleLaserBeam::StaticClassDescriptor, callback);
+        mLockBeam.Reset(beam != nullptr ? RttiCast<SimpleLaserBeam>(beam) : nullptr);
+    }
+}
+
+void WeaponFunctionInstance::SetLockBeamOff()
+{
+    if (SimpleLaserBeam* beam = mLockBeam.Get())
+    {
+        beam->SetBeam(false, Vector3::Zero, Vector3::Zero, nullptr, 0.0f, 0.0f);
+    }
 }
 
 void WeaponFunctionInstance::CreateEffects()
@@ -485,6 +500,7 @@ void WeaponFunctionInstance::RemoveEffects()
     RemoveAndRelease(database, mFlameInstance);
     RemoveAndRelease(database, mFiringSmokeInstance);
     RemoveAndRelease(database, mCaseEjectInstance);
+    RemoveAndRelease(database, mLockBeam);
 }
 
 void WeaponFunctionInstance::OnRemovedFromDatabase(ObjectDatabase* database)

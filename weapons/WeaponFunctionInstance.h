@@ -16,6 +16,7 @@ class MsgUpdate;
 class MuzzleFlashInstance;
 class ObjectDatabase;
 class ParticleSystemInstance;
+class SimpleLaserBeam;
 struct StreamingRequest;
 
 // The shot kinds, by the fire mode's ammunition type: what one shot launches.
@@ -213,6 +214,8 @@ public:
     ParticleSystemInstance* GetCaseEjectInstance() const { return mCaseEjectInstance.Get(); }
     ParticleSystemInstance* GetFiringSmokeInstance() const { return mFiringSmokeInstance.Get(); }
     ParticleSystemInstance* GetBarrelSmokeInstance() const { return mBarrelSmokeInstance.Get(); }
+    // The beam drawn from the muzzle to a locked target; made at MsgInit when the resource names its texture.
+    SimpleLaserBeam* GetLockBeam() const { return mLockBeam.Get(); }
 
 private:
     // The holder's entity flag word, 0 without a holder.
@@ -264,6 +267,7 @@ private:
     Counted<ParticleSystemInstance> mCaseEjectInstance;
     Counted<ParticleSystemInstance> mFiringSmokeInstance;
     Counted<MuzzleFlashInstance> mMuzzleFlash;
+    Counted<SimpleLaserBeam> mLockBeam;
     int32_t mOwnClip = 0;
     int32_t mOwnPool = 0;
 };

@@ -7,7 +7,6 @@
 
 class Entity;
 class Resource;
-class Texture;
 class WeaponFunctionInstance;
 
 // One projectile or artillery shell a fire mode launches: the projectile resource, its owner, the weapon type it
@@ -26,8 +25,8 @@ struct ProjectileLaunch
     float mFuseOverride = -1.0f;
 };
 
-// What fire modes launch beyond bullets, as the fire modes call it: projectiles and artillery shells, the laser
-// designator a fire mode fires its missiles through, and the lock beam drawn to a locked target. The projectile and
+// What fire modes launch beyond bullets, as the fire modes call it: projectiles and artillery shells, and the laser
+// designator a fire mode fires its missiles through. The projectile and
 // designator classes implement it once they exist and the start-up table installs it; until one is installed a fire
 // mode that would launch something reports it once and launches nothing (it uses no round). Main thread only.
 class FireModeLaunchService : public InstalledService<FireModeLaunchService>
@@ -46,9 +45,6 @@ public:
     virtual void StopDesignator(WeaponFunctionInstance* fireMode) = 0;
     // Seconds of designation left; 0 when the fire mode has no designator.
     virtual float GetDesignationTimeLeft(WeaponFunctionInstance* fireMode) = 0;
-    // The fire mode's lock beam from the muzzle to the target, or off (points zero, no texture).
-    virtual void SetLockBeam(WeaponFunctionInstance* fireMode, bool on, const Vector3& from, const Vector3& to,
-                             Texture* texture) = 0;
     // The fire mode leaves the level: whatever the service keeps for it goes.
     virtual void ForgetFireMode(WeaponFunctionInstance* fireMode) = 0;
 

@@ -78,6 +78,8 @@ public:
     // The first real provider of a class stays; a null provider registers the class with the default provider.
     void SetClassProvider(const ClassDescriptor* cls, StreamingClient* provider, uint32_t reserve);
     int GetClassCount() const { return mTables.mClasses.GetCount(); }
+    // The class's index in GetClass, -1 when it is not registered.
+    int FindClass(const ClassDescriptor* cls) const { return mTables.mGraph.FindClass(cls); }
     const StreamClass& GetClass(int index) const { return mTables.mClasses[index]; }
     // Called with 1 for every resource that graph building examines: a long level load keeps the network alive
     // through it, which is why the game system knows it as the keep-alive callback.

@@ -1,5 +1,7 @@
 #include "entity/humanoid/HitReactionController.h"
 
+#include "anim/skeletal/Pose.h"
+#include "anim/skeletal/Skeleton.h"
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
 #include "entity/animated/ModelSetBinding.h"
@@ -28,6 +30,28 @@ Vector3 TurnAboutVertical(const Vector3& v, float angle)
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     return Vector3(v.x * c - v.y * s, v.x * s + v.y * c, v.z);
+}
+
+// The root bone's transform when it is a full one (rotation, translation and scale), as the animation left it.
+const PoseRotTransRecord* RootTransformOf(const ModelSetBinding* binding)
+{
+    if (binding == nullptr)
+    {
+        return nullptr;
+    }
+    const Pose& pose = binding->GetMainPose();
+    const Skeleton* skeleton = pose.GetSkeleton();
+    if (skeleton == nullptr || skeleton->GetBoneCount() == 0 || skeleton->GetKind(0) != kBoneFull)
+    {
+        return nullptr;
+    }
+    return pose.GetRootRecord();
+}
+
+bool HasFallChoice(const ModelSetBinding& binding)
+{
+    const Array<int32_t>& slots = binding.GetVariableSlots();
+    return HitReactionController::kFallVariable < slots.GetCount() && slots[HitReactionController::kFallVariable] >= 0;
 }
 
 } // namespace
@@ -120,13 +144,26 @@ void HitReactionController::Update(float dt)
 
 void HitReactionController::OnFatalHit(const HitInfo& hit)
 {
-    // The body falls from where it stands now, no longer held by its mover.
-    const Vector3 position = mActor->GetPosition();
-    const Quaternion rotation = mActor->GetRotation();
+    // The body falls from where the animation has carried it, no longer held by its mover.
+    ModelSetBinding* binding = mActor->GetBinding();
+    Vector3 position = mActor->GetPosition();
+    Quaternion rotation = mActor->GetRotation();
+    if (const PoseRotTransRecord* root = RootTransformOf(binding))
+    {
+        Matrix3x3 turn;
+        root->mRotation.ToMatrix3x3(turn);
+        Matrix4x4 local;
+        local.FromMatrix3x3(turn);
+        local.SetRow3(3, root->mTranslation);
+        const Matrix4x4 carried = Matrix4x4::Multiply(local, mActor->GetLocalTransform());
+        position = carried.GetTranslation();
+        rotation.FromMatrix4x4(carried);
+    }
     mActor->ReleaseMover();
     mActor->Teleport(position, rotation, true);
 
-    if (mActor->GetBinding() != nullptr)
+    // A state machine without the fall variable cannot play the fall the search would choose.
+    if (binding != nullptr && HasFallChoice(*binding))
     {
         const Matrix4x4& world = mActor->GetLocalTransform();
         const Vector3 rightAxis = world.GetRow3(0);

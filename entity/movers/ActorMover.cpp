@@ -30,6 +30,10 @@ constexpr float kSnapSkin = 0.01f;
 constexpr float kTanSixtyDegrees = 1.7320508f;
 constexpr int kFlightSweepKind = 2;
 
+// The least lift of a ground probe is settled by the first snap of the run, whatever the later callers' steps; a
+// negative value means no snap has happened yet.
+float gSnapLiftFloor = -1.0f;
+
 bool IsZero(const Vector3& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
@@ -91,9 +95,12 @@ Vector3 SnapToGround(Actor* actor, const Vector3& delta, Array<CoreObject*>& con
     {
         return Vector3::Zero;
     }
-    // The ground may rise at 60 degrees over the horizontal step, and at least by the caller's own step.
-    const float liftFloor = highStep ? 0.2f : 0.01f;
-    const float lift = std::max(liftFloor, std::sqrt(delta.x * delta.x + delta.y * delta.y) * kTanSixtyDegrees);
+    if (gSnapLiftFloor < 0.0f)
+    {
+        gSnapLiftFloor = highStep ? 0.2f : 0.01f;
+    }
+    // The ground may rise at 60 degrees over the horizontal step, and at least by the first snapper's step.
+    const float lift = std::max(gSnapLiftFloor, std::sqrt(delta.x * delta.x + delta.y * delta.y) * kTanSixtyDegrees);
     const Vector3 position = actor->GetPosition();
     const Vector3 probe(position.x + delta.x, position.y + delta.y, position.z);
     grounded = true;
@@ -196,6 +203,11 @@ Vector3 ResolveMove(Actor* actor, const Vector3& delta, int32_t mode, Array<Core
         default:
             return Vector3::Zero;
     }
+}
+
+void ResetSnapLiftFloor()
+{
+    gSnapLiftFloor = -1.0f;
 }
 
 ActorMover::~ActorMover() = default;

@@ -76,3 +76,7 @@ void PushOut(Actor* actor, Vector3& delta, int32_t priority, int32_t mode);
 // ground; hit objects go into contacts.
 Vector3 ResolveMove(Actor* actor, const Vector3& delta, int32_t mode, Array<CoreObject*>& contacts, float dt,
                     float maxSlope, bool pushBodies, bool highStep, bool& grounded);
+
+// Forgets the lift floor of the ground snap, which the next snap settles again from its caller's step: for runs that
+// must not depend on which snap came first (tests).
+void ResetSnapLiftFloor();

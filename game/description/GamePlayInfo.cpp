@@ -236,8 +236,19 @@ bool GamePlayInfo::SetMissionScript(const String& name)
 
 void GamePlayInfo::SetEndGameOption(int32_t option)
 {
-    // The players' checkpoint streams belong to the player entries, which have none yet.
     mEndGameOption = option;
+    for (PlayerEntry& entry : mPlayers)
+    {
+        if (option == kEndGameKeepPending)
+        {
+            entry.mCheckpointStream = std::move(entry.mPendingCheckpointStream);
+        }
+        else if (option == kEndGameDropCheckpoints)
+        {
+            entry.mCheckpointStream.reset();
+            entry.mPendingCheckpointStream.reset();
+        }
+    }
 }
 
 String GamePlayInfo::GetGameModeName()

@@ -54,6 +54,10 @@ constexpr int32_t kGameTypeSinglePlayer = 0;
 constexpr int32_t kGameTypeHosted = 2;
 constexpr int32_t kGameTypeJoined = 3;
 
+// End-game options: what happens to the players' checkpoint streams.
+constexpr int32_t kEndGameDropCheckpoints = 1; // both streams of every player are deleted
+constexpr int32_t kEndGameKeepPending = 2;     // the second stream takes the first one's place
+
 // Limit flags.
 constexpr uint32_t kLimitTime = 1;
 constexpr uint32_t kLimitKills = 2;

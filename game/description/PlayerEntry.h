@@ -3,6 +3,7 @@
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/math/ViewFrustum.h"
+#include "core/object/CheckpointStream.h"
 #include "entity/actor/Actor.h"
 #include "entity/view/FirstPerson.h"
 #include "game/description/ActorStatistics.h"
@@ -14,9 +15,10 @@
 // One player of the game description: who the player is (name, playable character, faction, control type, pad port),
 // the game-mode script function that makes its actor, and what belongs to it for the whole game (statistics,
 // profile, net id) or while it is viewed at this console (the first-person view with its camera and view frustum).
-// The entry holds references on its profile, actor, view, camera and statistics and owns its view frustum; entries
-// move, never copy. The HUD comes with the HUD library and the post-process state of a viewed player lives beside
-// its drawing in the application object (GameSystem::PlayerView), made while the entry has a view.
+// The entry holds references on its profile, actor, view, camera and statistics and owns its view frustum and its two
+// checkpoint streams; entries move, never copy. The HUD comes with the HUD library and the post-process state of a
+// viewed player lives beside its drawing in the application object (GameSystem::PlayerView), made while the entry has a
+// view.
 struct PlayerEntry
 {
     PlayerEntry();
@@ -40,4 +42,7 @@ struct PlayerEntry
     int32_t mNetId = -1;
     String mSpawnPoint;
     int32_t mSpawnCount = 0;
+    // The player's checkpoint stream, and a second one that the end-game option may put in its place.
+    std::unique_ptr<CheckpointStream> mCheckpointStream;
+    std::unique_ptr<CheckpointStream> mPendingCheckpointStream;
 };

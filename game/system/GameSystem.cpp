@@ -19,6 +19,8 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
 #include "core/script/ScriptMessage.h"
+#include "core/streaming/BlockPool.h"
+#include "core/streaming/SoundPool.h"
 #include "core/streaming/StreamingManager.h"
 #include "effects/game/AmbientSoundZone.h"
 #include "effects/game/GameEffect.h"
@@ -643,6 +645,8 @@ void GameSystem::Reset()
     }
     if (mStreamingManager != nullptr)
     {
+        mResourcePool.reset();
+        mSoundPool.reset();
         if (gGlobalContext.mStreamingManager == mStreamingManager.get())
         {
             gGlobalContext.mStreamingManager = nullptr;

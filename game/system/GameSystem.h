@@ -53,7 +53,8 @@ class Camera;
 class CameraManager;
 class GameEffectManager;
 class ObjectMoverManager;
-class PoolAllocator;
+class BlockPool;
+class SoundPool;
 class RumbleManager;
 class SkyScene;
 class WeaponPickupInstance;
@@ -369,6 +370,11 @@ public:
     // The loading screen's background for a level file name: "Load.12" for "12.Town", "Load.Town" for "Town".
     static String GetBackgroundName(const String& levelFile);
     int64_t GetResourcePoolBytesGiven() const { return mResourcePoolBytes; }
+    BlockPool* GetResourcePool() const { return mResourcePool.get(); }
+    SoundPool* GetSoundPool() const { return mSoundPool.get(); }
+    // The streaming manager's callback during long loads: with a non-zero flag it runs the network game manager's
+    // idle update, at most once a second; with 0 it starts the second anew.
+    static void NetworkKeepAlive(int flag);
 
     // GameSystemService.
     float GetTime() override;
@@ -517,8 +523,10 @@ private:
     std::unique_ptr<IniFile> mMainSettings;
     std::unique_ptr<IniFile> mUserSettings;
     Counted<CoreObject> mLocalizer;
-    PoolAllocator* mResourcePool = nullptr; // the pools, once the pool allocator exists
-    PoolAllocator* mSoundPool = nullptr;
+    // The level's resources and sounds take their memory from these: made at the level's start for the game
+    // system's own streaming manager, and deleted with it by Reset.
+    std::unique_ptr<BlockPool> mResourcePool;
+    std::unique_ptr<SoundPool> mSoundPool;
     Array<PendingSpawn> mPendingSpawns;
     Array<Counted<CoreObject>> mCachedResources;
     HashMap<uint32_t, Counted<CoreObject>> mLipSyncSet{2};

@@ -1,6 +1,8 @@
+#include "anim/statemachine/AnimationStateMachine.h"
 #include "base/containers/HashBytes.h"
 #include "base/system/ConsoleSystem.h"
 #include "base/system/Report.h"
+#include "base/system/Timer.h"
 #include "collision/physics/PhysicsWorld.h"
 #include "collision/world/CollisionWorld.h"
 #include "core/object/CheckpointStream.h"
@@ -11,6 +13,8 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/StateObject.h"
 #include "core/script/ScriptMessage.h"
+#include "core/streaming/BlockPool.h"
+#include "core/streaming/SoundPool.h"
 #include "core/streaming/StreamingManager.h"
 #include "effects/game/AmbientSoundZone.h"
 #include "effects/game/Fade.h"
@@ -18,6 +22,7 @@
 #include "effects/sky/SkyScene.h"
 #include "entity/animated/AnimatedEntity.h"
 #include "entity/animated/EntityResource.h"
+#include "entity/animated/ModelSetBinding.h"
 #include "entity/core/Entity.h"
 #include "entity/core/EntityManager.h"
 #include "entity/view/FirstPerson.h"
@@ -26,6 +31,7 @@
 #include "game/description/PlayerEntry.h"
 #include "game/script/DrovMarkScript.h"
 #include "game/system/DeadObject.h"
+#include "game/system/GameFrameHooks.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LoadingScreen.h"
 #include "game/system/LumpLoader.h"
@@ -43,6 +49,7 @@
 #include "sound/HwSoundDevice.h"
 #include "sound/InterleavedSoundStream.h"
 #include "sound/SoundManager.h"
+#include "sound/SoundResource.h"
 #include "weapons/SpawnPoint.h"
 #include "weapons/WeaponModelSetResource.h"
 #include "weapons/WeaponResource.h"
@@ -50,6 +57,8 @@
 #include "weapons/damage/ImpactEffects.h"
 #include "weapons/triggers/TriggerManager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -64,6 +73,11 @@ const Vector3 kLevelGravity(0.0f, 0.0f, -14.715f);
 constexpr int64_t kMemoryLeftOver = 0x400000;
 constexpr int64_t kMinimumResourcePool = 0x100000;
 constexpr int64_t kSoundPoolBytes = 1835008;
+constexpr uint32_t kResourcePoolReserve = 0x20000;
+constexpr int64_t kHostHeapMargin = int64_t(64) << 20;
+constexpr uint64_t kKeepAliveIntervalMs = 1000;
+// When the keep-alive callback's second began.
+uint64_t gKeepAliveStart = 0;
 // The end-game menu set, before which the mission hears "OnOutro".
 constexpr int32_t kEndGameMenuSet = 5;
 
@@ -616,6 +630,25 @@ bool GameSystem::IsFadingDone() const
     return fade == nullptr || fade->IsFinished();
 }
 
+void GameSystem::NetworkKeepAlive(int flag)
+{
+    const uint64_t now = GetTimeMs();
+    if (flag == 0)
+    {
+        gKeepAliveStart = now;
+        return;
+    }
+    if (now - gKeepAliveStart < kKeepAliveIntervalMs)
+    {
+        return;
+    }
+    gKeepAliveStart = now;
+    if (NetworkGameManagerService* network = NetworkGameManagerService::Get())
+    {
+        network->IdleUpdate();
+    }
+}
+
 void GameSystem::CreateResourcePools()
 {
     StreamingManager* streaming = gGlobalContext.mStreamingManager;
@@ -623,11 +656,31 @@ void GameSystem::CreateResourcePools()
     {
         return;
     }
+    streaming->SetKeepAliveCallback(&NetworkKeepAlive);
+    NetworkKeepAlive(0);
     streaming->SetDatabase(mWorldDatabase.get());
-    const int64_t freeBytes = gSystem != nullptr ? int64_t(gSystem->GetFreeMemory()) : 0;
-    // The pools themselves are made once the pool allocator exists; the sizes are what they will be given.
-    mResourcePoolBytes = GetResourcePoolBytes(freeBytes);
-    mSoundPoolBytes = kSoundPoolBytes;
+    // The pools go with the game system's own streaming manager (Reset deletes them together); a manager someone
+    // else made keeps its own providers, which would otherwise outlive the pools they name.
+    if (streaming != mStreamingManager.get())
+    {
+        return;
+    }
+    if (mResourcePool == nullptr)
+    {
+        // The guest heap also gives each host thread's allocator whole 32 MB segments as the level runs: two of them
+        // stay out of the pool's reach, besides the 4 MB the pool leaves.
+        const int64_t heapFree = gSystem != nullptr ? int64_t(gSystem->GetFreeMemory()) : 0;
+        const int64_t freeBytes = std::max<int64_t>(heapFree - kHostHeapMargin, 0);
+        mResourcePoolBytes = std::min<int64_t>(GetResourcePoolBytes(freeBytes), UINT32_MAX);
+        mSoundPoolBytes = kSoundPoolBytes;
+        mResourcePool = std::make_unique<BlockPool>();
+        mResourcePool->Initialize(uint32_t(mResourcePoolBytes));
+        mSoundPool = std::make_unique<SoundPool>();
+        mSoundPool->Initialize(uint32_t(mSoundPoolBytes));
+    }
+    // Each takes its class from the default heap.
+    streaming->SetClassProvider(&Resource::StaticClassDescriptor, mResourcePool.get(), kResourcePoolReserve);
+    streaming->SetClassProvider(&SoundResource::StaticClassDescriptor, mSoundPool.get(), 0);
 }
 
 void GameSystem::AddSpawnedObject(CoreObject* object)
@@ -666,11 +719,35 @@ void GameSystem::RemoveSpawnedObject(Entity* entity)
 
 void GameSystem::ActivateSpawnedObjects()
 {
+    const GameFrameHooks& hooks = GetGameFrameHooks();
     for (int i = mPendingSpawns.GetCount() - 1; i >= 0; --i)
     {
-        if (Entity* entity = mPendingSpawns[i].mEntity.Get(); entity != nullptr && mEntityManager != nullptr)
+        if (hooks.mNetworkStateUpdate != nullptr)
         {
-            mEntityManager->SetUpdated(entity, true);
+            hooks.mNetworkStateUpdate();
+        }
+        if (hooks.mNotificationsIdleUpdate != nullptr)
+        {
+            hooks.mNotificationsIdleUpdate();
+        }
+        // A spawn waits, not updated, until its animations are in memory; it then starts them from the beginning.
+        if (auto* animated = RttiCast<AnimatedEntity>(mPendingSpawns[i].mEntity.Get()))
+        {
+            if (!animated->IsAnimationResident())
+            {
+                continue;
+            }
+            if (ModelSetBinding* binding = animated->GetBinding(); binding != nullptr)
+            {
+                if (AnimationStateMachine* machine = binding->GetStateMachine())
+                {
+                    machine->SetTime(0.0f);
+                }
+            }
+            if (mEntityManager != nullptr)
+            {
+                mEntityManager->SetUpdated(animated, true);
+            }
         }
         mPendingSpawns.RemoveAt(i);
     }

@@ -19,6 +19,8 @@ public:
     virtual bool IsHost() = 0;
     // The online game loop's state.
     virtual int GetGameLoopState() = 0;
+    // Keeps the online game's connections alive while a long load holds the frame; nothing for a game played alone.
+    virtual void IdleUpdate() {}
 
 protected:
     NetworkGameManagerService() = default;

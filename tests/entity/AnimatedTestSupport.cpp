@@ -42,7 +42,7 @@ AnimationInstance* RampAnimation::CreateInstance(const AnimationStateContext*)
 }
 
 Counted<Skeleton> MakeTestSkeleton(const char* name, std::initializer_list<const char*> bones,
-                                   std::initializer_list<const char*> boneSets)
+                                   std::initializer_list<const char*> boneSets, uint32_t rootKind)
 {
     Counted<Skeleton> skeleton(new Skeleton());
     (void)skeleton->SetName(String(name));
@@ -52,7 +52,7 @@ Counted<Skeleton> MakeTestSkeleton(const char* name, std::initializer_list<const
         StaticBone bone;
         bone.mName = boneName;
         bone.mParentName = index == 0 ? "" : (index == 1 ? *bones.begin() : *(bones.begin() + 1));
-        bone.mFlags = index < 2 ? 2 : 1;
+        bone.mFlags = index == 0 ? rootKind : (index == 1 ? 2 : 1);
         bone.mRestTranslation = Vector3(0.0f, 0.0f, 0.1f * float(index));
         skeleton->GetBones().Add(bone);
         ++index;

@@ -26,9 +26,9 @@ public:
 };
 
 // A skeleton built in memory: bone 0 the root, bone 1 (translated by the ramp) its child, the other bones children of
-// bone 1; bones 0 and 1 carry translations, the others rotations only.
+// bone 1; bones 0 and 1 carry translations, the others rotations only. The root's channel kind can be another.
 Counted<Skeleton> MakeTestSkeleton(const char* name, std::initializer_list<const char*> bones,
-                                   std::initializer_list<const char*> boneSets);
+                                   std::initializer_list<const char*> boneSets, uint32_t rootKind = 2);
 
 // The entity world with an animated model: a skeleton of named bones (with bone sets), a skinned mesh on it, a state
 // machine "Soldierly" (an "Idle" state playing a ramp, a "Moving" one entered while the action "Move" is set), and a

@@ -41,7 +41,7 @@ HumanoidWorld::~HumanoidWorld()
     gGlobalContext.mCollisionInterface = mCollisionSaved.mCollisionInterface;
 }
 
-humanoid_test::TestHumanoid* HumanoidWorld::MakeHumanoid(const char* name, bool withResource)
+humanoid_test::TestHumanoid* HumanoidWorld::MakeHumanoid(const char* name, bool withResource, EntityResource* resource)
 {
     SendCreateCallback create(mDatabase);
     auto* humanoid = RttiCast<humanoid_test::TestHumanoid>(
@@ -52,7 +52,7 @@ humanoid_test::TestHumanoid* HumanoidWorld::MakeHumanoid(const char* name, bool 
     }
     if (withResource)
     {
-        humanoid->SetResource(mHumanResource.Get());
+        humanoid->SetResource(resource != nullptr ? resource : mHumanResource.Get());
     }
     (void)humanoid->SetName(String(name));
     MsgInit init(nullptr, mDatabase);

@@ -78,8 +78,10 @@ protected:
     HumanoidWorld();
     ~HumanoidWorld() override;
 
-    // A new humanoid of the resource (none for a bare one), named, initialised and in the database.
-    humanoid_test::TestHumanoid* MakeHumanoid(const char* name, bool withResource = true);
+    // A new humanoid of the resource ("Human" unless another is given; none for a bare one), named, initialised and
+    // in the database.
+    humanoid_test::TestHumanoid* MakeHumanoid(const char* name, bool withResource = true,
+                                              EntityResource* resource = nullptr);
     // A weapon resource of the name in the current database, with fire modes of the specs.
     actor_test::WeaponResource* MakeWeaponResource(const char* name, std::vector<actor_test::FireModeSpec> modes);
     static ControlState& Control(HumanoidActor& humanoid);

@@ -5,6 +5,8 @@
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
 #include "effects/particles/ParticleSystemResource.h"
+#include "effects/trails/SimpleLaserBeam.h"
+#include "render/texture/Texture.h"
 #include "tests/support/Held.h"
 #include "tests/weapons/FireModeTestSupport.h"
 #include "tests/weapons/damage/TraceTestSupport.h"
@@ -457,15 +459,10 @@ public:
     }
     void StopDesignator(WeaponFunctionInstance*) override {}
     float GetDesignationTimeLeft(WeaponFunctionInstance*) override { return 0.0f; }
-    void SetLockBeam(WeaponFunctionInstance*, bool on, const Vector3&, const Vector3&, Texture*) override
-    {
-        mBeamOn = on;
-    }
     void ForgetFireMode(WeaponFunctionInstance*) override {}
 
     std::vector<ProjectileLaunch> mLaunches;
     int mDesignatorShots = 0;
-    bool mBeamOn = false;
 
 private:
     FireModeLaunchService* mPrevious;
@@ -700,6 +697,58 @@ TEST_F(WeaponFunctionTracedFiringTest, AnAutomaticLockingModeWithoutATargetLetsG
     EXPECT_TRUE(HoldTrigger(mode, 0.02f, 1.0f).empty());
     EXPECT_FALSE(mode->IsFiring());
     EXPECT_EQ(mode->GetClip(), clip);
+}
+
+TEST_F(WeaponFunctionTracedFiringTest, TheLockBeamShinesFromTheMuzzleToTheLockedTargetWhileTheLockHolds)
+{
+    Counted<Texture> texture(new Texture());
+    mResource->mLockTime = 0.3f;
+    mResource->mLockBeamTexture = texture;
+    AddFloor();
+    WeaponFunctionInstance* mode = MakeReady(200);
+    SimpleLaserBeam* beam = mode->GetLockBeam();
+    ASSERT_NE(beam, nullptr);
+    EXPECT_FALSE(beam->IsBeamVisible());
+    const struct
+    {
+        const char* mAim;
+        Vector3 mForward;
+        bool mTrigger;
+        bool mShown;
+    } kRows[] = {
+        {"the floor ahead", Vector3(0.0f, 1.0f, -1.0f), true, true},
+        {"the open sky", Vector3(0.0f, 1.0f, 1.0f), true, false},
+        {"the floor, trigger let go", Vector3(0.0f, 1.0f, -1.0f), false, false},
+    };
+    for (const auto& row : kRows)
+    {
+        SCOPED_TRACE(row.mAim);
+        mode->SetBulletOriginFrame(FrameAt(Vector3(0.0f, 0.0f, 2.0f), row.mForward));
+        mode->SetTrigger(row.mTrigger, true);
+        Step(mode, 0.02f);
+        EXPECT_EQ(beam->IsBeamVisible(), row.mShown);
+        if (row.mShown)
+        {
+            EXPECT_EQ(beam->GetTexture(), texture.Get());
+            EXPECT_FLOAT_EQ(beam->GetRadius(), 0.01f);
+            EXPECT_FLOAT_EQ(beam->GetFade(), 0.0f);
+            EXPECT_FLOAT_EQ(beam->GetStart().x, mode->GetMuzzlePoint().x);
+            EXPECT_FLOAT_EQ(beam->GetStart().y, mode->GetMuzzlePoint().y);
+            EXPECT_FLOAT_EQ(beam->GetStart().z, mode->GetMuzzlePoint().z);
+            // On the floor, about where the shot frame meets it.
+            EXPECT_NEAR(beam->GetEnd().z, 0.0f, 0.05f);
+            EXPECT_GT(beam->GetEnd().y, 1.0f);
+        }
+        else
+        {
+            EXPECT_EQ(beam->GetTexture(), nullptr);
+        }
+    }
+    // The beam goes with its fire mode.
+    Counted<SimpleLaserBeam> held(beam);
+    ASSERT_TRUE(gGlobalContext.mDatabase->Contains(held.Get()));
+    gGlobalContext.mDatabase->RemoveObject(mode);
+    EXPECT_FALSE(gGlobalContext.mDatabase->Contains(held.Get()));
 }
 
 void IgnoreImpact(const ImpactInfo&, uint16_t, bool& passes, float& deflection)

@@ -1,5 +1,7 @@
 #include "weapons/damage/ImpactEffects.h"
 
+#include "anim/skeletal/CollisionSkinnedObject.h"
+#include "anim/skeletal/Pose.h"
 #include "collision/world/CollisionResource.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
@@ -263,9 +265,18 @@ void ImpactEffects::SpawnImpactEffects(ZorMaterialInfoResource* material, const 
             entry.mInstance = Counted<DecalInstance>(instance);
             decals->Add(entry);
         }
-        // No skinned object here tells its bone matrices to the decals: a decal on an attach object is placed in the
-        // hit object's space, where it stays put instead of following the bone.
-        instance->AddDecal(impact.mHitObject, impact.mDecalPoint, impact.mDecalNormal, nullptr, -1, 0.0f);
+        // A decal on a skinned attach object sits in its bone's space and follows the bone as the pose moves it.
+        const DecalBoneSource* bones =
+            impact.mAttachObject != nullptr ? FindAttachBones(impact.mAttachObject) : nullptr;
+        if (bones != nullptr)
+        {
+            instance->AddDecal(impact.mHitObject, impact.mAttachedDecalPoint, impact.mAttachedDecalNormal, bones,
+                               impact.mBone, 0.0f);
+        }
+        else
+        {
+            instance->AddDecal(impact.mHitObject, impact.mDecalPoint, impact.mDecalNormal, nullptr, -1, 0.0f);
+        }
     }
 }
 
@@ -284,9 +295,56 @@ Matrix4x4 ImpactEffects::ImpactFrame(const Vector3& point, const Vector3& normal
     return frame;
 }
 
+namespace
+{
+
+// The object's bone matrices as its pose holds them now; false, and an empty source, when it has none.
+bool ReadBones(const WorldNode* object, DecalBoneSource& bones)
+{
+    auto* skinned = object != nullptr ? RttiCast<CollisionSkinnedObject>(const_cast<WorldNode*>(object)) : nullptr;
+    const Pose* pose = skinned != nullptr ? skinned->GetPose() : nullptr;
+    const bool posed = pose != nullptr && pose->GetMatrices() != nullptr;
+    bones.mBoneMatrices = posed ? pose->GetMatrices() : nullptr;
+    bones.mBoneCount = posed ? pose->GetMatrixCount() : 0;
+    return posed;
+}
+
+} // namespace
+
+const DecalBoneSource* ImpactEffects::FindAttachBones(const WorldNode* object)
+{
+    DecalBoneSource bones;
+    if (!ReadBones(object, bones))
+    {
+        return nullptr;
+    }
+    for (AttachBones& entry : mAttachBones)
+    {
+        if (entry.mObject == object)
+        {
+            *entry.mSource = bones;
+            return entry.mSource.get();
+        }
+    }
+    AttachBones& entry = mAttachBones.emplace_back();
+    entry.mObject = object;
+    entry.mSource = std::make_unique<DecalBoneSource>(bones);
+    return entry.mSource.get();
+}
+
+void ImpactEffects::RefreshAttachBones()
+{
+    // A pose may move its matrices when its skeleton changes; an object that went keeps its source empty.
+    for (AttachBones& entry : mAttachBones)
+    {
+        (void)ReadBones(entry.mObject, *entry.mSource);
+    }
+}
+
 void ImpactEffects::Update()
 {
     DropFinishedSounds();
+    RefreshAttachBones();
     // Taken out of the list first: what spawning a system makes the level ask for waits for the next frame.
     Array<ParticleRequest> requests(std::move(mRequests));
     for (const ParticleRequest& request : requests)
@@ -406,6 +464,14 @@ void ImpactEffects::RemoveDecalsOfObject(const WorldNode* object)
             }
         }
     }
+    for (AttachBones& entry : mAttachBones)
+    {
+        if (entry.mObject == object)
+        {
+            entry.mObject = nullptr;
+            (void)ReadBones(nullptr, *entry.mSource);
+        }
+    }
 }
 
 void ImpactEffects::PrecacheAll(StreamingRequest* request)
@@ -449,6 +515,7 @@ void ImpactEffects::ClearDecals()
         }
     }
     Renew(mDecals);
+    mAttachBones.clear();
 }
 
 void ImpactEffects::ClearParticles()

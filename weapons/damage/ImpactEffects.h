@@ -8,8 +8,11 @@
 #include "entity/services/ImpactEffectsService.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CoreObject;
+struct DecalBoneSource;
 class DecalInstance;
 class Entity;
 class ObjectDatabase;
@@ -150,6 +153,17 @@ private:
         Vector3 mNormal;
     };
 
+    // The bone matrices of a skinned attach object as its decals read them. The record stays where it is until the
+    // level ends, since the decal groups on it point at it; an object that goes leaves it empty.
+    struct AttachBones
+    {
+        const WorldNode* mObject = nullptr;
+        std::unique_ptr<DecalBoneSource> mSource;
+    };
+
+    // The bones of the attach object, kept up to date with its pose; null when it is not skinned or not posed.
+    const DecalBoneSource* FindAttachBones(const WorldNode* object);
+    void RefreshAttachBones();
     void SpawnParticles(const ParticleRequest& request);
     void DropFinishedParticles();
     void DropFinishedSounds();
@@ -163,4 +177,5 @@ private:
     HashMap<ZorMaterialInfoResource*, Array<AmmoDecal>> mDecals;
     HashMap<ParticleSystemResource*, ParticleSpawner> mSpawners;
     Array<ParticleRequest> mRequests;
+    std::vector<AttachBones> mAttachBones;
 };

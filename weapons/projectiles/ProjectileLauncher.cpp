@@ -126,8 +126,6 @@ float ProjectileLauncher::GetDesignationTimeLeft(WeaponFunctionInstance* fireMod
     return designator != nullptr ? designator->GetRemainingTime() : 0.0f;
 }
 
-void ProjectileLauncher::SetLockBeam(WeaponFunctionInstance*, bool, const Vector3&, const Vector3&, Texture*) {}
-
 void ProjectileLauncher::ForgetFireMode(WeaponFunctionInstance* fireMode)
 {
     const auto found = mDesignators.find(fireMode);

@@ -24,8 +24,6 @@ public:
                           const Vector3& muzzle, const Vector3& forward, float dt) override;
     void StopDesignator(WeaponFunctionInstance* fireMode) override;
     float GetDesignationTimeLeft(WeaponFunctionInstance* fireMode) override;
-    void SetLockBeam(WeaponFunctionInstance* fireMode, bool on, const Vector3& from, const Vector3& to,
-                     Texture* texture) override;
     void ForgetFireMode(WeaponFunctionInstance* fireMode) override;
 
     // The fire mode's designator, null before it first fired.

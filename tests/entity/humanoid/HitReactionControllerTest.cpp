@@ -1,11 +1,16 @@
 #include "entity/humanoid/HitReactionController.h"
 
+#include "anim/skeletal/Pose.h"
+#include "collision/world/CollisionWorld.h"
+#include "entity/animated/ModelSetBinding.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/core/HitInfo.h"
 #include "entity/humanoid/HumanoidActor.h"
 #include "tests/entity/HumanoidTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -14,6 +19,40 @@ using humanoid_test::TestHumanoid;
 
 class HitReactionControllerTest : public HumanoidWorld
 {
+protected:
+    // A resource of the test skeleton with its root of the channel kind, animated by the machine.
+    EntityResource* MakeResource(const char* name, uint32_t rootKind, AnimationStateManager* machine)
+    {
+        Counted<Skeleton> skeleton =
+            MakeTestSkeleton(name, {"center_of_world_bone", "Pelvis", "Head_Bone"}, {}, rootKind);
+        Counted<SkinnedMeshResource> mesh(new RegularSkinnedMeshResource());
+        mesh->SetSkeleton(skeleton.Get());
+        Counted<EntityResource> resource(new EntityResource());
+        (void)resource->SetName(String(name));
+        resource->GetModelSets().Add(MakeSet(name, mesh.Get(), machine));
+        mKept.Add(skeleton);
+        mKeptMeshes.Add(mesh);
+        mKeptResources.Add(resource);
+        return resource.Get();
+    }
+
+    Array<Counted<Skeleton>> mKept;
+    Array<Counted<SkinnedMeshResource>> mKeptMeshes;
+    Array<Counted<EntityResource>> mKeptResources;
+};
+
+// A collision world that counts the ellipsoid sweeps asked of it.
+class SweepCountingWorld : public CollisionWorld
+{
+public:
+    bool SweepEllipsoid(const Vector3& start, const Vector3& end, const Matrix3x3& axes, HitResultSweptObject* hit,
+                        const CollisionFilter& filter) override
+    {
+        ++mSweeps;
+        return CollisionWorld::SweepEllipsoid(start, end, axes, hit, filter);
+    }
+
+    int mSweeps = 0;
 };
 
 // The body faces +y, its right is +x: a shot travelling along -y came from the front.
@@ -126,6 +165,70 @@ TEST_F(HitReactionControllerTest, AWallOnTheRightTurnsTheFallToTheNextFreeDirect
     hit.mDirection = Vector3(1.0f, 0.0f, 0.0f);
     humanoid->GetHitReaction()->OnFatalHit(hit);
     EXPECT_FLOAT_EQ(Variable(*humanoid, HitReactionController::kFallVariable), 2.0f);
+}
+
+TEST_F(HitReactionControllerTest, TheBodyFallsFromWhereAFullRootTransformCarriedIt)
+{
+    // The body stands at (1, 2, 0) turned a quarter to the left; the root's record moves it 0.5 along its own x.
+    const float half = 0.70710677f;
+    const Quaternion quarterLeft(0.0f, 0.0f, half, half);
+    const struct
+    {
+        uint32_t mRootKind;
+        Vector3 mPosition;
+        Quaternion mRotation;
+    } kRows[] = {
+        {3, Vector3(1.0f, 2.5f, 0.0f), Quaternion(0.0f, 0.0f, 1.0f, 0.0f)},
+        {2, Vector3(1.0f, 2.0f, 0.0f), quarterLeft},
+    };
+    for (const auto& row : kRows)
+    {
+        SCOPED_TRACE(testing::Message() << "root kind " << row.mRootKind);
+        EntityResource* resource =
+            MakeResource(row.mRootKind == 3 ? "FullRoot" : "MovingRoot", row.mRootKind, mHumanMachine.Get());
+        TestHumanoid* humanoid = MakeHumanoid("Falling", true, resource);
+        humanoid->SetPlacement(Vector3(1.0f, 2.0f, 0.0f), quarterLeft);
+        PoseRotTransRecord* root = humanoid->GetBinding()->GetMainPose().GetRootRecord();
+        ASSERT_NE(root, nullptr);
+        root->mTranslation = Vector3(0.5f, 0.0f, 0.0f);
+        root->mRotation = quarterLeft;
+        HitInfo hit;
+        hit.mZone = HumanoidActor::kZoneBelly;
+        hit.mDirection = kFromTheFront;
+        humanoid->GetHitReaction()->OnFatalHit(hit);
+        const Vector3 at = humanoid->GetPosition();
+        EXPECT_NEAR(at.x, row.mPosition.x, 1e-4f);
+        EXPECT_NEAR(at.y, row.mPosition.y, 1e-4f);
+        EXPECT_NEAR(at.z, row.mPosition.z, 1e-4f);
+        // The same turn either way round.
+        EXPECT_NEAR(std::fabs(Quaternion::Dot(humanoid->GetRotation(), row.mRotation)), 1.0f, 1e-4f);
+        EXPECT_EQ(humanoid->GetMover(), nullptr);
+    }
+}
+
+TEST_F(HitReactionControllerTest, WithoutAFallVariableTheFallIsNotSearched)
+{
+    Counted<AnimationStateManager> noFall = MakeMachine("Fallless", {"Move Heading", "Speed"});
+    EntityResource* fallless = MakeResource("Fallless", 2, noFall.Get());
+    const struct
+    {
+        bool mFallVariable;
+        bool mSearched;
+    } kRows[] = {{true, true}, {false, false}};
+    for (const auto& row : kRows)
+    {
+        SCOPED_TRACE(row.mFallVariable);
+        Counted<SweepCountingWorld> world(new SweepCountingWorld());
+        gGlobalContext.mCollisionInterface = world.Get();
+        TestHumanoid* humanoid = MakeHumanoid("Falling", true, row.mFallVariable ? nullptr : fallless);
+        HitInfo hit;
+        hit.mZone = HumanoidActor::kZoneBelly;
+        hit.mDirection = kFromTheFront;
+        humanoid->GetHitReaction()->OnFatalHit(hit);
+        EXPECT_EQ(world->mSweeps > 0, row.mSearched);
+        EXPECT_EQ(humanoid->GetAnimationState() & 0x30u, 0x30u);
+        gGlobalContext.mCollisionInterface = mCollisionSaved.mCollisionInterface;
+    }
 }
 
 } // namespace

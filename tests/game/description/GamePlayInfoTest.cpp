@@ -3,6 +3,7 @@
 #include "core/object/CheckpointStream.h"
 #include "core/script/CoreScript.h"
 #include "game/description/FactionStatistics.h"
+#include "game/description/PlayerEntry.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/RecordingServices.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -223,6 +225,47 @@ TEST(GamePlayInfo, LevelIndexesAreAskedOfTheMissionScript)
     services.mGameSystem.mMissionScript = &mission;
     EXPECT_TRUE(info.GetLevelIndexes(out[0], out[1], out[2], out[3], out[4], out[5]));
     EXPECT_EQ(std::vector<int32_t>(out, out + 6), (std::vector<int32_t>{12, 3, 4, 7, 3, 4}));
+}
+
+TEST(GamePlayInfo, TheEndGameOptionPromotesOrDeletesEveryPlayersCheckpointStreams)
+{
+    const struct
+    {
+        int32_t mOption;
+        bool mFirstKept;  // the first stream stays in its place
+        bool mPromoted;   // the second stream took the first one's place
+        bool mSecondKept; // the second stream stays in its place
+    } kRows[] = {
+        {0, true, false, true},
+        {1, false, false, false},
+        {2, false, true, false},
+        {3, true, false, true},
+    };
+    for (const auto& row : kRows)
+    {
+        SCOPED_TRACE(row.mOption);
+        GamePlayInfo info;
+        info.SetNrOfPlayers(2);
+        CheckpointStream* first[2];
+        CheckpointStream* second[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            PlayerEntry* entry = info.GetPlayer(i);
+            entry->mCheckpointStream = std::make_unique<CheckpointStream>();
+            entry->mPendingCheckpointStream = std::make_unique<CheckpointStream>();
+            first[i] = entry->mCheckpointStream.get();
+            second[i] = entry->mPendingCheckpointStream.get();
+        }
+        info.SetEndGameOption(row.mOption);
+        EXPECT_EQ(info.GetEndGameOption(), row.mOption);
+        for (int i = 0; i < 2; ++i)
+        {
+            const PlayerEntry* entry = info.GetPlayer(i);
+            CheckpointStream* expectedFirst = row.mFirstKept ? first[i] : (row.mPromoted ? second[i] : nullptr);
+            EXPECT_EQ(entry->mCheckpointStream.get(), expectedFirst);
+            EXPECT_EQ(entry->mPendingCheckpointStream.get(), row.mSecondKept ? second[i] : nullptr);
+        }
+    }
 }
 
 TEST(GamePlayInfo, CheckpointHoldsTheStatusThenTheEndGameOption)

@@ -1,3 +1,8 @@
+#include "anim/skeletal/Skeleton.h"
+#include "anim/statemachine/AnimationResource.h"
+#include "anim/statemachine/AnimationState.h"
+#include "anim/statemachine/AnimationStateMachine.h"
+#include "anim/statemachine/AnimationStateManager.h"
 #include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/GlobalContext.h"
@@ -5,12 +10,15 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/streaming/StreamingRequest.h"
 #include "effects/sky/SkyScene.h"
+#include "entity/animated/EntityResource.h"
+#include "entity/animated/ModelSetBinding.h"
 #include "entity/core/EntityManager.h"
 #include "entity/view/FirstPerson.h"
 #include "game/script/ScriptInterface.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/visibility/VisibilitySystem.h"
 #include "mesh/drawable/DrawableObject.h"
+#include "mesh/skinned/SkinnedMeshResource.h"
 #include "render/material/DrawableRenderState.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/game/PlayersTestSupport.h"
@@ -77,8 +85,10 @@ public:
         ++mAsked.mCount;
         mAsked.mImportance = request->mImportance;
     }
+    bool IsAnimationResident() override { return mResident; }
 
     Asked mAsked;
+    bool mResident = true;
 };
 
 DROVMARK_DEFINE_CLASS(CachingHumanoid, GameTestHumanoid) {}
@@ -223,6 +233,56 @@ TEST_F(CachingStepsTest, AnEntityWaitingToSpawnIsCachedUntilItIsActivated)
     EXPECT_TRUE(IsUpdated(soldier.Get()));
     ASSERT_TRUE(Pass());
     EXPECT_EQ(soldier->mAsked.mCount, 1) << "an activated entity no longer waits";
+}
+
+TEST_F(CachingStepsTest, ASpawnWaitsForItsAnimationsAndThenStartsThemFromTheBeginning)
+{
+    // A one-bone model whose state machine idles in a state of its own.
+    Counted<Skeleton> skeleton(new Skeleton());
+    StaticBone bone;
+    bone.mName = "root";
+    bone.mFlags = 2;
+    skeleton->GetBones().Add(bone);
+    ASSERT_TRUE(skeleton->BuildBoneTables());
+    Counted<SkinnedMeshResource> mesh(new RegularSkinnedMeshResource());
+    mesh->SetSkeleton(skeleton.Get());
+    Counted<AnimationStateManager> machine(new AnimationStateManager());
+    machine->Initialise();
+    Counted<AnimationState> idle(new AnimationState());
+    idle->SetName(String("Idle"));
+    machine->AddState(idle.Get());
+    machine->SetDefaultState(idle.Get());
+    Counted<EntityResource> resource(new EntityResource());
+    ModelSet set;
+    set.mName = "Spawned";
+    set.mModel.Reset(mesh.Get());
+    set.mSkeleton.Reset(skeleton.Get());
+    set.mAnimationManager.Reset(machine.Get());
+    resource->GetModelSets().Add(set);
+
+    Counted<CachingHumanoid> soldier(new CachingHumanoid());
+    soldier->SetResource(resource.Get());
+    ASSERT_NE(soldier->GetBinding(), nullptr);
+    AnimationStateMachine* state = soldier->GetBinding()->GetStateMachine();
+    ASSERT_NE(state, nullptr);
+    soldier->mResident = false;
+    mApplication->AddSpawnedObject(soldier.Get());
+    state->SetTime(5.0f);
+
+    for (bool resident : {false, true})
+    {
+        SCOPED_TRACE(resident);
+        soldier->mResident = resident;
+        mApplication->ActivateSpawnedObjects();
+        EXPECT_EQ(IsUpdated(soldier.Get()), resident);
+        EXPECT_FLOAT_EQ(state->GetTime(), resident ? 0.0f : 5.0f);
+    }
+    // Activated once: it no longer waits.
+    state->SetTime(5.0f);
+    mApplication->ActivateSpawnedObjects();
+    EXPECT_FLOAT_EQ(state->GetTime(), 5.0f);
+    mApplication->GetWorldDatabase()->RemoveObject(soldier.Get());
+    idle->SetSwitches(Array<StateSwitch>());
 }
 
 TEST_F(CachingStepsTest, TheSkyIsCachedFromTheSkyCameraPlacedForThePlayersCamera)

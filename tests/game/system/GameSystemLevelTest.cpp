@@ -1,8 +1,12 @@
 #include "game/system/GameSystem.h"
 
+#include "base/system/Timer.h"
 #include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
+#include "core/streaming/BlockPool.h"
+#include "core/streaming/SoundPool.h"
+#include "core/streaming/StreamingManager.h"
 #include "effects/game/Fade.h"
 #include "effects/game/FunctionResource.h"
 #include "entity/core/EntityManager.h"
@@ -12,6 +16,7 @@
 #include "game/system/LumpLoader.h"
 #include "game/system/MenuHooks.h"
 #include "game/system/NetworkGameManagerService.h"
+#include "sound/SoundResource.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tools/corefile/CoreFileText.h"
@@ -327,6 +332,72 @@ TEST_F(GameSystemLevelTest, EndingALevelRebuildsTheWorldForTheNext)
     mApplication->StartLevel();
     EXPECT_FALSE(mApplication->IsLevelFinished());
     EXPECT_EQ(Trace(), "M:OnIntro;M:OnLoad;G:OnLoad;M:OnInitialize;G:OnInitialize;");
+}
+
+TEST_F(GameSystemLevelTest, EachLevelGivesTheResourcesAndTheSoundsPoolsOfTheirOwn)
+{
+    WriteScripts(TracingScript("G"), TracingScript("M"));
+    for (int level = 0; level < 2; ++level)
+    {
+        SCOPED_TRACE(level);
+        mApplication->StartLevel();
+        StreamingManager* streaming = gGlobalContext.mStreamingManager;
+        ASSERT_NE(streaming, nullptr);
+        BlockPool* resources = mApplication->GetResourcePool();
+        SoundPool* sounds = mApplication->GetSoundPool();
+        ASSERT_NE(resources, nullptr);
+        ASSERT_NE(sounds, nullptr);
+        EXPECT_GT(resources->GetPoolSize(), 0u);
+        EXPECT_LE(int64_t(resources->GetPoolSize()), mApplication->GetResourcePoolBytesGiven() + BlockPool::kBlockSize);
+        EXPECT_EQ(sounds->GetPoolSize(), 1835008u);
+        const struct
+        {
+            ClassDescriptor* mClass;
+            StreamingClient* mProvider;
+            uint32_t mReserve;
+        } kClasses[] = {
+            {&Resource::StaticClassDescriptor, resources, 0x20000},
+            {&SoundResource::StaticClassDescriptor, sounds, 0},
+        };
+        for (const auto& c : kClasses)
+        {
+            const int index = streaming->FindClass(c.mClass);
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(streaming->GetClass(index).mProvider, c.mProvider);
+            EXPECT_EQ(streaming->GetClass(index).mReserveBytes, c.mReserve);
+        }
+        mApplication->SetLevelFinished(true);
+        mApplication->EndLevel();
+    }
+}
+
+TEST_F(GameSystemLevelTest, TheKeepAliveRunsTheNetworkIdleUpdateAtMostOnceASecond)
+{
+    class IdleCounting : public StateNetworkGameManager
+    {
+    public:
+        IdleCounting() : StateNetworkGameManager(0) {}
+        void IdleUpdate() override { ++mIdleUpdates; }
+        int mIdleUpdates = 0;
+    };
+    IdleCounting network;
+    const auto later = [](uint64_t ms) { gTickCounter.mTicks += ms * kTicksPerMs; };
+    GameSystem::NetworkKeepAlive(0);
+    const struct
+    {
+        uint64_t mAfterMs;
+        int mFlag;
+        int mIdleUpdates; // so far
+    } kCalls[] = {
+        {0, 1, 0}, {500, 1, 0}, {600, 1, 1}, {10, 1, 1}, {1000, 0, 1}, {900, 1, 1}, {200, 1, 2},
+    };
+    for (const auto& call : kCalls)
+    {
+        SCOPED_TRACE(testing::Message() << "+" << call.mAfterMs << " ms, flag " << call.mFlag);
+        later(call.mAfterMs);
+        GameSystem::NetworkKeepAlive(call.mFlag);
+        EXPECT_EQ(network.mIdleUpdates, call.mIdleUpdates);
+    }
 }
 
 // A checkpoint tells the mission script its name; from the second checkpoint of a level on, the entities that are

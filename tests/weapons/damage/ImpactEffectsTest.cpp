@@ -1,6 +1,10 @@
 #include "weapons/damage/ImpactEffects.h"
 
+#include "anim/skeletal/CollisionSkinnedObject.h"
+#include "anim/skeletal/Pose.h"
+#include "anim/skeletal/Skeleton.h"
 #include "collision/resources/CollisionResourceBox.h"
+#include "core/object/ClassRegistry.h"
 #include "core/world/WorldNode.h"
 #include "effects/particles/ParticleBurstQueue.h"
 #include "effects/particles/ParticleSystemInstance.h"
@@ -8,7 +12,27 @@
 #include "tests/weapons/damage/ImpactTestWorld.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
+
+// A skinned object whose pose has its bone matrices, as a skinned mesh instance's has once it is drawn.
+class ImpactPosedNode : public WorldNode, public CollisionSkinnedObject
+{
+    DROVMARK_DECLARE_CLASS(ImpactPosedNode)
+
+public:
+    Matrix4x4 GetWorldTransform() override { return WorldNode::GetWorldTransform(); }
+    Matrix4x4 GetInverseWorldTransform() override { return WorldNode::GetInverseWorldTransform(); }
+    const Pose* GetPose() override { return &mPose; }
+    const Skeleton* GetSkeleton() override { return mPose.GetSkeleton(); }
+
+    Pose mPose;
+};
+
+DROVMARK_DEFINE_CLASS(ImpactPosedNode, WorldNode)
+{
+    DROVMARK_BASE(CollisionSkinnedObject);
+}
 
 namespace
 {
@@ -259,6 +283,82 @@ TEST_F(ImpactEffectsTest, OneDecalInstancePerMaterialAndAmmunitionTypeHoldsTheir
     EXPECT_EQ(bullets->GetBatchCount(), 1);
     EXPECT_EQ(grenades->GetBatchCount(), 1);
     EXPECT_EQ(Effects().GetDecalInstance(five, 1)->GetBatchCount(), 0);
+}
+
+TEST_F(ImpactEffectsTest, ADecalOnASkinnedAttachObjectSitsOnTheBoneTheHitNames)
+{
+    ClassRegistry::RegisterClass(&ImpactPosedNode::StaticClassDescriptor);
+    Counted<Skeleton> skeleton(new Skeleton());
+    for (const char* name : {"root", "arm"})
+    {
+        StaticBone bone;
+        bone.mName = name;
+        bone.mParentName = std::string(name) == "arm" ? "root" : "";
+        bone.mFlags = 2;
+        skeleton->GetBones().Add(bone);
+    }
+    ASSERT_TRUE(skeleton->BuildBoneTables());
+    AddCollision({4});
+    MakeInfo(4)->GetAmmo().AddEntry(1, nullptr, nullptr, MakeDecal());
+    Effects().PrepareLevel(mDatabase);
+    ImpactPosedNode* body = Create<ImpactPosedNode>();
+    body->mPose.SetSkeleton(skeleton.Get(), false);
+    body->mPose.Reset();
+    body->mPose.SetState(Pose::kStateEvaluated);
+    body->mPose.ComputeBoneMatrices(false);
+    ASSERT_NE(body->mPose.GetMatrices(), nullptr);
+    WorldNode* plain = MakeNode();
+
+    const Vector3 attachedPoint(0.1f, 0.2f, 0.3f);
+    const struct
+    {
+        const char* mWhat;
+        WorldNode* mAttach;
+        bool mOnTheBone;
+    } kRows[] = {
+        {"a posed skinned object", body, true},
+        {"an object without bones", plain, false},
+        {"no attach object", nullptr, false},
+    };
+    for (const auto& row : kRows)
+    {
+        SCOPED_TRACE(row.mWhat);
+        WorldNode* hit = row.mAttach != nullptr ? row.mAttach : plain;
+        ImpactInfo impact(1, hit, Vector3(1.0f, 2.0f, 3.0f), Vector3(0.0f, 0.0f, 1.0f), Vector3(0.5f, 0.0f, 0.0f),
+                          Vector3(0.0f, 1.0f, 0.0f), true, false, row.mAttach, 1, attachedPoint,
+                          Vector3(1.0f, 0.0f, 0.0f));
+        Effects().ApplyImpact(impact, 4);
+        DecalInstance* decals = Effects().GetDecalInstance(Effects().FindByType(4), 1);
+        ASSERT_NE(decals, nullptr);
+        ASSERT_EQ(decals->GetBatchCount(), 1);
+        const DecalBatch& batch = decals->GetBatch(0);
+        EXPECT_EQ(batch.mTarget, hit);
+        ASSERT_EQ(batch.mEntries.GetCount(), 1);
+        const DecalEntry& entry = batch.mEntries[0];
+        if (row.mOnTheBone)
+        {
+            ASSERT_NE(batch.mBoneSource, nullptr);
+            EXPECT_EQ(batch.mBoneSource->mBoneMatrices, body->mPose.GetMatrices());
+            EXPECT_EQ(batch.mBoneSource->mBoneCount, 2);
+            EXPECT_EQ(entry.mBone, 1);
+            EXPECT_EQ(entry.mPosition, attachedPoint);
+        }
+        else
+        {
+            EXPECT_EQ(batch.mBoneSource, nullptr);
+            EXPECT_EQ(entry.mBone, DecalEntry::kNoBone);
+            EXPECT_EQ(entry.mPosition, Vector3(0.5f, 0.0f, 0.0f));
+        }
+        // The object goes: its decals go, and nothing reads its bones any more.
+        const DecalBoneSource* bones = batch.mBoneSource;
+        Effects().RemoveDecalsOfObject(hit);
+        EXPECT_EQ(decals->GetBatchCount(), 0);
+        if (bones != nullptr)
+        {
+            EXPECT_EQ(bones->mBoneMatrices, nullptr);
+            EXPECT_EQ(bones->mBoneCount, 0);
+        }
+    }
 }
 
 TEST_F(ImpactEffectsTest, ASingleShotResourceSharesOneInstanceWhileOthersGetOnePerImpact)
