@@ -155,7 +155,7 @@ void AddEnumerationAttribute(SerializableClassDescriptor& descriptor, const char
 {
     descriptor.AddAttribute(new EnumerationAttribute(
         ClassDescriptor::GetCurrentCategory(), name, Storage::template Location<C, int32_t>(), typeCode, defaultValue,
-        &table, Storage::template GetGetter<C, int32_t>(), Storage::template GetSetter<C, int32_t>()));
+        table, Storage::template GetGetter<C, int32_t>(), Storage::template GetSetter<C, int32_t>()));
 }
 
 template <typename C, typename Storage>

@@ -224,10 +224,10 @@ EnumerationAttribute::EnumerationAttribute(const char* category, const char* nam
 }
 
 EnumerationAttribute::EnumerationAttribute(const char* category, const char* name, int32_t location, uint32_t typeCode,
-                                           int32_t defaultValue, const EnumNameTable* table, Getter getter,
+                                           int32_t defaultValue, const EnumNameTable& table, Getter getter,
                                            Setter setter)
     : ValueAttribute<int32_t>(category, name, location, defaultValue, getter, setter), mTypeCode(typeCode),
-      mParse(nullptr), mPrint(nullptr), mTable(table)
+      mParse(nullptr), mPrint(nullptr), mTable(&table)
 {
 }
 

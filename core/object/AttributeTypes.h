@@ -450,7 +450,7 @@ public:
                          Setter setter = nullptr);
     // The table outlives every record of it (tables are static).
     EnumerationAttribute(const char* category, const char* name, int32_t location, uint32_t typeCode,
-                         int32_t defaultValue, const EnumNameTable* table, Getter getter = nullptr,
+                         int32_t defaultValue, const EnumNameTable& table, Getter getter = nullptr,
                          Setter setter = nullptr);
 
     const EnumNameTable* GetNameTable() const { return mTable; }

@@ -11,8 +11,8 @@
 namespace
 {
 constexpr EnumName kDistributions[] = {{-1, "Invalid"}, {0, "Auto"}, {16, "Team"}};
-constexpr EnumName kRankings[] = {{-1, "Invalid"},         {0, "Newbies"},   {32, "NCOs"}, {64, "Squad commanders"},
-                                  {96, "Junior COs"},      {128, "COs"},     {160, "Generals"}, {192, "Any"}};
+constexpr EnumName kRankings[] = {{-1, "Invalid"},    {0, "Newbies"}, {32, "NCOs"},      {64, "Squad commanders"},
+                                  {96, "Junior COs"}, {128, "COs"},   {160, "Generals"}, {192, "Any"}};
 constexpr EnumName kPasswordModes[] = {{-1, "Invalid"}, {64, "Enabled"}, {0, "Disabled"}};
 constexpr EnumName kJoinLocks[] = {{-1, "Invalid"}, {128, "Enabled"}, {0, "Disabled"}};
 constexpr EnumName kGamePhases[] = {{-1, "Invalid"}, {0, "Pre game"}, {16, "In game"}, {32, "Post game"}};
@@ -52,28 +52,22 @@ struct PackedOption
 };
 
 constexpr PackedOption kPackedOptions[] = {
-    {&DrovmarkGameSettings::mBotDifficulty, 0, 0, 0x06},
-    {&DrovmarkGameSettings::mTimeLimit, 0, 0, 0x38},
-    {&DrovmarkGameSettings::mSpawnLimit, 0, 1, 0x07},
-    {&DrovmarkGameSettings::mFriendlyFire, 0, 1, 0x08},
-    {&DrovmarkGameSettings::mPlayerDistribution, 0, 1, 0x10},
-    {&DrovmarkGameSettings::mPlayerRanking, 0, 1, 0xE0},
-    {&DrovmarkGameSettings::mKillLimit, 0, 2, 0x03},
-    {&DrovmarkGameSettings::mAttackers, 0, 2, 0x0C},
-    {&DrovmarkGameSettings::mPointsLimit, 0, 2, 0x30},
-    {&DrovmarkGameSettings::mPasswordMode, 0, 2, 0x40},
-    {&DrovmarkGameSettings::mJoinLock, 0, 2, 0x80},
-    {&DrovmarkGameSettings::mBots, 1, 3, 0x0F},
+    {&DrovmarkGameSettings::mBotDifficulty, 0, 0, 0x06},      {&DrovmarkGameSettings::mTimeLimit, 0, 0, 0x38},
+    {&DrovmarkGameSettings::mSpawnLimit, 0, 1, 0x07},         {&DrovmarkGameSettings::mFriendlyFire, 0, 1, 0x08},
+    {&DrovmarkGameSettings::mPlayerDistribution, 0, 1, 0x10}, {&DrovmarkGameSettings::mPlayerRanking, 0, 1, 0xE0},
+    {&DrovmarkGameSettings::mKillLimit, 0, 2, 0x03},          {&DrovmarkGameSettings::mAttackers, 0, 2, 0x0C},
+    {&DrovmarkGameSettings::mPointsLimit, 0, 2, 0x30},        {&DrovmarkGameSettings::mPasswordMode, 0, 2, 0x40},
+    {&DrovmarkGameSettings::mJoinLock, 0, 2, 0x80},           {&DrovmarkGameSettings::mBots, 1, 3, 0x0F},
     {&DrovmarkGameSettings::mGameState, 1, 3, 0x30},
 };
 
 // The option members of the settings text, in the text's field order.
 constexpr int32_t DrovmarkGameSettings::*kTextOptions[kSettingsOptionCount] = {
-    &DrovmarkGameSettings::mGameMode,     &DrovmarkGameSettings::mTimeLimit,
-    &DrovmarkGameSettings::mSpawnLimit,   &DrovmarkGameSettings::mKillLimit,
-    &DrovmarkGameSettings::mPointsLimit,  &DrovmarkGameSettings::mBotDifficulty,
-    &DrovmarkGameSettings::mPasswordMode, &DrovmarkGameSettings::mJoinLock,
-    &DrovmarkGameSettings::mFriendlyFire, &DrovmarkGameSettings::mPlayerDistribution,
+    &DrovmarkGameSettings::mGameMode,      &DrovmarkGameSettings::mTimeLimit,
+    &DrovmarkGameSettings::mSpawnLimit,    &DrovmarkGameSettings::mKillLimit,
+    &DrovmarkGameSettings::mPointsLimit,   &DrovmarkGameSettings::mBotDifficulty,
+    &DrovmarkGameSettings::mPasswordMode,  &DrovmarkGameSettings::mJoinLock,
+    &DrovmarkGameSettings::mFriendlyFire,  &DrovmarkGameSettings::mPlayerDistribution,
     &DrovmarkGameSettings::mPlayerRanking,
 };
 } // namespace
@@ -104,8 +98,7 @@ DROVMARK_DEFINE_CLASS(DrovmarkGameSettings, GameSettings)
                                   kFriendlyFireNames);
     DROVMARK_ENUM_TABLE_ATTRIBUTE("Player distribution", DROVMARK_MEMBER(mPlayerDistribution), "EDAT", 0,
                                   kPlayerDistributionNames);
-    DROVMARK_ENUM_TABLE_ATTRIBUTE("Player ranking", DROVMARK_MEMBER(mPlayerRanking), "ERAN", 192,
-                                  kPlayerRankingNames);
+    DROVMARK_ENUM_TABLE_ATTRIBUTE("Player ranking", DROVMARK_MEMBER(mPlayerRanking), "ERAN", 192, kPlayerRankingNames);
     DROVMARK_ENUM_TABLE_ATTRIBUTE("Kill limit", DROVMARK_MEMBER(mKillLimit), kKillLimitTypeCode, 1, kKillLimitNames);
     DROVMARK_ENUM_TABLE_ATTRIBUTE("Attackers", DROVMARK_MEMBER(mAttackers), kAttackersTypeCode, 8, kAttackersNames);
     DROVMARK_ENUM_TABLE_ATTRIBUTE("Points limit", DROVMARK_MEMBER(mPointsLimit), kPointsLimitTypeCode, 0,

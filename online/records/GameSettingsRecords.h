@@ -61,8 +61,7 @@ static_assert(LobbyGameRecord::kMinPlayersOffset + 4 == LobbyGameRecord::kMaxPla
 static_assert(LobbyGameRecord::kMaxPlayersOffset + 4 == LobbyGameRecord::kLevelOffset);
 static_assert(LobbyGameRecord::kLevelOffset + 4 == LobbyGameRecord::kGameNameOffset);
 static_assert(LobbyGameRecord::kGameNameOffset + LobbyGameRecord::kGameNameSize == LobbyGameRecord::kPasswordOffset);
-static_assert(LobbyGameRecord::kPasswordOffset + LobbyGameRecord::kPasswordSize ==
-              LobbyGameRecord::kUnusedTextOffset);
+static_assert(LobbyGameRecord::kPasswordOffset + LobbyGameRecord::kPasswordSize == LobbyGameRecord::kUnusedTextOffset);
 static_assert(LobbyGameRecord::kUnusedTextOffset + LobbyGameRecord::kUnusedTextSize ==
               LobbyGameRecord::kSkillLevelOffset);
 static_assert(LobbyGameRecord::kSkillLevelOffset + 4 == LobbyGameRecord::kRulesOffset);

@@ -243,7 +243,8 @@ void OnlinePlayerStats::StopPlayTimer()
         ++mGamesPlayed;
         // The clock is a 32-bit millisecond count: the difference is taken modulo 2^32, so a wrap in between still
         // gives the time played.
-        const int32_t played = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(mPlayTimerStart));
+        const int32_t played =
+            static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(mPlayTimerStart));
         mTotalTime += played / 1000;
     }
 }
@@ -362,8 +363,8 @@ void OnlinePlayerStats::ShowLivesRemaining()
         InGameNotificationsService* notifications = InGameNotificationsService::Get();
         if (game->IsLocalControlled(index) && (game->GetLimitFlags() & kLimitSpawns) != 0 && notifications != nullptr)
         {
-            const String text = InsertNumber(ExpandLocalizedText(String("$Online.LivesRemaining$")),
-                                             game->GetSpawnLimit() - mDeaths);
+            const String text =
+                InsertNumber(ExpandLocalizedText(String("$Online.LivesRemaining$")), game->GetSpawnLimit() - mDeaths);
             notifications->AddNotice(text.GetText(), 0.2f, 6.0f, 0.2f);
         }
         return;
