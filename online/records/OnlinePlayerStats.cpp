@@ -286,11 +286,8 @@ String OnlinePlayerStats::GetTotalTime()
 
 void OnlinePlayerStats::RequestScoreOwnership()
 {
-    // The score replicator comes with the score replication; nothing is bound before it.
-    if (mScoreObject == -1)
-    {
-        return;
-    }
+    // The score replication binds a replicator to the player (mScoreObject not -1); until one is bound there is no
+    // record to rewrite.
 }
 
 void OnlinePlayerStats::OnKill(MsgHasKilledEntity& message)
