@@ -2,7 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "online/records/DrovmarkGameSettings.h"
-#include "online/records/GameSettings.h"
+#include "online/session/GameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
 #include "online/records/PersistentScriptGlobals.h"
 #include "ui/UILibrary.h"

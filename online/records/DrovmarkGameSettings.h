@@ -2,7 +2,7 @@
 
 #include "base/containers/String.h"
 #include "core/object/EnumNameTable.h"
-#include "online/records/GameSettings.h"
+#include "online/session/GameSettings.h"
 #include "online/records/SettingsText.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "online/records/GameSettingsRecords.h"
+#include "online/session/GameSettingsRecords.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "online/records/GameSettings.h"
+#include "online/session/GameSettings.h"
 
 #include "base/containers/Counted.h"
 #include "base/files/IniFile.h"

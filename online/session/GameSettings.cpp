@@ -1,4 +1,4 @@
-#include "online/records/GameSettings.h"
+#include "online/session/GameSettings.h"
 
 #include "base/files/IniFile.h"
 
@@ -98,6 +98,11 @@ void GameSettings::SetWorldServer(const String& host, int32_t port, int32_t worl
     mConnection.SetWord(WorldConnectionBlock::kPortOffset, port);
     mConnection.SetWord(WorldConnectionBlock::kWorldIdOffset, worldId);
     mConnection.SetWord(WorldConnectionBlock::kAddressKindOffset, WorldConnectionBlock::kAddressKindServer);
+}
+
+String GameSettings::GetWorldServerHost() const
+{
+    return ReadRecordText(mConnection.mBytes, WorldConnectionBlock::kHostOffset, WorldConnectionBlock::kHostSize);
 }
 
 String GameSettings::GameNameOfListing(const String& listedName)

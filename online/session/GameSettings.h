@@ -3,7 +3,7 @@
 #include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
-#include "online/records/GameSettingsRecords.h"
+#include "online/session/GameSettingsRecords.h"
 
 #include <cstdint>
 
@@ -97,6 +97,9 @@ public:
     // The game world's server: at most 15 characters of the host are kept. Its world id is the connection's own,
     // apart from the lobby's world id.
     void SetWorldServer(const String& host, int32_t port, int32_t worldId);
+    String GetWorldServerHost() const;
+    int32_t GetWorldServerPort() const { return mConnection.GetWord(WorldConnectionBlock::kPortOffset); }
+    int32_t GetWorldServerId() const { return mConnection.GetWord(WorldConnectionBlock::kWorldIdOffset); }
 
     // The game's name as the lobby lists it: the text before the first '~' (the whole text without one).
     static String GameNameOfListing(const String& listedName);
