@@ -153,13 +153,19 @@ void DrovmarkGameSettings::DecodeGameRecord()
     }
     mPing = static_cast<uint16_t>((words[0] >> 24) | (words[1] & 0xFFu) << 8);
     mTime = static_cast<uint16_t>(words[1] >> 8);
+    // A record read back for the name it already holds (a host's own, each update) keeps the text it has.
+    const char* field = reinterpret_cast<const char*>(mGameRecord.mBytes + LobbyGameRecord::kGameNameOffset);
+    const size_t length = strnlen(field, LobbyGameRecord::kGameNameSize - 1);
+    const bool same =
+        length == static_cast<size_t>(mName.GetLength()) && std::memcmp(field, mName.GetText(), length) == 0;
+    const String name = same ? mName : String(field, static_cast<int>(length));
     if constexpr (kOnlineAlternateBuild)
     {
-        mName = GameSettings::GetGameName();
+        mName = name;
     }
     else
     {
-        SetGameName(GameSettings::GetGameName());
+        SetGameName(name);
     }
     mBuddies = false;
     mGameMode = static_cast<int32_t>(LowByte(GetRules()));

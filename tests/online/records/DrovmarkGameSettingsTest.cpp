@@ -195,6 +195,11 @@ TEST(DrovmarkGameSettingsTest, TheEscapedNameShowsAsTyped)
     ASSERT_TRUE(settings->SetAttributeText("Name", String("Other")));
     EXPECT_STREQ(settings->GetGameName().GetText(), "Other");
     EXPECT_STREQ(settings->GetEscapedGameName().GetText(), "a&lt;b&amp;c$$d<br>\r\ne&gt;&quot;f");
+
+    // A decode of the record that holds the same name still escapes it afresh.
+    settings->FillGameRecord();
+    settings->DecodeGameRecord();
+    EXPECT_STREQ(settings->GetEscapedGameName().GetText(), "Other");
 }
 
 TEST(DrovmarkGameSettingsTest, OptionTextsFollowTheirTables)
