@@ -1,6 +1,9 @@
 #include "online/OnlineLibrary.h"
 
 #include "core/object/ClassRegistry.h"
+#include "online/records/DrovmarkGameSettings.h"
+#include "online/session/GameSettings.h"
+#include "online/records/OnlinePlayerStats.h"
 #include "online/records/PersistentScriptGlobals.h"
 #include "ui/UILibrary.h"
 
@@ -9,6 +12,9 @@ namespace
 
 ClassDescriptor* const kOnlineClasses[] = {
     &PersistentScriptGlobals::StaticClassDescriptor,
+    &GameSettings::StaticClassDescriptor,
+    &DrovmarkGameSettings::StaticClassDescriptor,
+    &OnlinePlayerStats::StaticClassDescriptor,
     nullptr,
 };
 

@@ -1,3 +1,5 @@
+#include "online/OnlineLibrary.h"
+#include "online/records/DrovmarkGameSettings.h"
 #include "online/records/PersistentScriptGlobals.h"
 #include "online/records/SettingsText.h"
 
@@ -33,6 +35,24 @@ void BM_SettingsTextRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SettingsTextRoundTrip);
+
+// A game's options packed into the lobby record as the host sends it and unpacked as a joining console reads it.
+void BM_GameRecordRoundTrip(benchmark::State& state)
+{
+    RegisterOnline();
+    Counted<DrovmarkGameSettings> settings(new DrovmarkGameSettings());
+    settings->ApplyDefaults(kAttributeReasonDefault);
+    settings->SetGameName(String("Benchmark game"));
+    settings->mGameMode = 4;
+    for (auto _ : state)
+    {
+        settings->FillGameRecord();
+        settings->DecodeGameRecord();
+        benchmark::DoNotOptimize(settings->mPlayerRanking);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GameRecordRoundTrip);
 
 std::vector<std::string> MakeNames()
 {

@@ -150,6 +150,15 @@ void AddEnumerationAttribute(SerializableClassDescriptor& descriptor, const char
 }
 
 template <typename C, typename Storage>
+void AddEnumerationAttribute(SerializableClassDescriptor& descriptor, const char* name, Storage, uint32_t typeCode,
+                             int32_t defaultValue, const EnumNameTable& table)
+{
+    descriptor.AddAttribute(new EnumerationAttribute(
+        ClassDescriptor::GetCurrentCategory(), name, Storage::template Location<C, int32_t>(), typeCode, defaultValue,
+        table, Storage::template GetGetter<C, int32_t>(), Storage::template GetSetter<C, int32_t>()));
+}
+
+template <typename C, typename Storage>
 void AddBitFlagAttribute(SerializableClassDescriptor& descriptor, const char* name, Storage, uint32_t mask,
                          uint32_t defaultWord, BitFlagAttribute::ParseFunction parse,
                          BitFlagAttribute::PrintFunction print)

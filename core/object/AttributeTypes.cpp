@@ -223,6 +223,14 @@ EnumerationAttribute::EnumerationAttribute(const char* category, const char* nam
 {
 }
 
+EnumerationAttribute::EnumerationAttribute(const char* category, const char* name, int32_t location, uint32_t typeCode,
+                                           int32_t defaultValue, const EnumNameTable& table, Getter getter,
+                                           Setter setter)
+    : ValueAttribute<int32_t>(category, name, location, defaultValue, getter, setter), mTypeCode(typeCode),
+      mParse(nullptr), mPrint(nullptr), mTable(&table)
+{
+}
+
 AttributeRecord* EnumerationAttribute::Clone() const
 {
     return new EnumerationAttribute(*this);
@@ -240,11 +248,19 @@ uint32_t EnumerationAttribute::GetBinaryForm() const
 
 bool EnumerationAttribute::ParseValue(const String& text, int32_t& value) const
 {
+    if (mTable != nullptr)
+    {
+        return mTable->FromText(text, value);
+    }
     return mParse != nullptr && mParse(text, value);
 }
 
 bool EnumerationAttribute::PrintValue(const int32_t& value, String& text) const
 {
+    if (mTable != nullptr)
+    {
+        return mTable->ToText(value, text);
+    }
     if (mPrint == nullptr)
     {
         text.Clear();

@@ -9,6 +9,7 @@
 #include "base/math/Vector.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/CoreStruct.h"
+#include "core/object/EnumNameTable.h"
 #include "core/object/FloatRange.h"
 
 #include <concepts>
@@ -433,8 +434,10 @@ template <typename V, uint32_t FileWidth>
 using StructureAttribute = TypedAttribute<StructureAttributeTraits<V, FileWidth>>;
 
 // An enumeration: a 32-bit value whose text is one of the names of a list owned by the class that declares the
-// enumeration, converted by that class's pair of functions. The value lives in an int32_t member (or behind
-// accessors). Object files store the enumerations as four bytes, except LAYO, EWPT and EAMT, stored as their names.
+// enumeration, converted through the list's name table (EnumNameTable.h) or by that class's pair of functions. The
+// value lives in an int32_t member (or behind accessors). Object files store the enumerations as four bytes, except
+// LAYO, EWPT and EAMT, stored as their names. Two enumerations may share a type code and still have tables of their
+// own.
 class EnumerationAttribute final : public ValueAttribute<int32_t>
 {
 public:
@@ -445,6 +448,12 @@ public:
     EnumerationAttribute(const char* category, const char* name, int32_t location, uint32_t typeCode,
                          int32_t defaultValue, ParseFunction parse, PrintFunction print, Getter getter = nullptr,
                          Setter setter = nullptr);
+    // The table outlives every record of it (tables are static).
+    EnumerationAttribute(const char* category, const char* name, int32_t location, uint32_t typeCode,
+                         int32_t defaultValue, const EnumNameTable& table, Getter getter = nullptr,
+                         Setter setter = nullptr);
+
+    const EnumNameTable* GetNameTable() const { return mTable; }
 
     AttributeRecord* Clone() const override;
     uint32_t GetTypeCode() const override { return mTypeCode; }
@@ -459,6 +468,7 @@ private:
     uint32_t mTypeCode;
     ParseFunction mParse;
     PrintFunction mPrint;
+    const EnumNameTable* mTable = nullptr;
 };
 
 // A bit flag: the second BOOL type. The value seen from outside is whether the bits of a mask are set in a 32-bit

@@ -144,6 +144,7 @@ private:
 //     DROVMARK_BIT_FLAG_ATTRIBUTE("Visible", DROVMARK_MEMBER(mFlags), 0x1, 0x1);
 //     DROVMARK_BIT_FLAG_TEXT_ATTRIBUTE("Mode", DROVMARK_MEMBER(mFlags), 0x30, 0x0, ParseMode, PrintMode);
 //     DROVMARK_ENUM_ATTRIBUTE("SortMode", DROVMARK_MEMBER(mSortMode), "SRTM", 0, ParseSortMode, PrintSortMode);
+//     DROVMARK_ENUM_TABLE_ATTRIBUTE("PingFilter", DROVMARK_MEMBER(mPingFilter), "EPGF", 1, kPingFilterTable);
 //     DROVMARK_OBJECT_REFERENCE_ATTRIBUTE("Target", WorldNode, DROVMARK_MEMBER(mTarget));
 //     DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Font", Font, DROVMARK_MEMBER(mFont));
 //     DROVMARK_OBJECT_REFERENCE_LIST_ATTRIBUTE("Event Receivers", CoreObject, DROVMARK_MEMBER(mReceivers));
@@ -179,6 +180,8 @@ private:
     AddValueAttribute<ThisClass, Type>(descriptor, Name, Storage, Default)
 #define DROVMARK_ENUM_ATTRIBUTE(Name, Storage, TypeCode, Default, Parse, Print)                                        \
     AddEnumerationAttribute<ThisClass>(descriptor, Name, Storage, MakeTypeCode(TypeCode), Default, Parse, Print)
+#define DROVMARK_ENUM_TABLE_ATTRIBUTE(Name, Storage, TypeCode, Default, Table)                                         \
+    AddEnumerationAttribute<ThisClass>(descriptor, Name, Storage, MakeTypeCode(TypeCode), Default, Table)
 #define DROVMARK_BIT_FLAG_ATTRIBUTE(Name, Storage, Mask, DefaultWord)                                                  \
     AddBitFlagAttribute<ThisClass>(descriptor, Name, Storage, Mask, DefaultWord, nullptr, nullptr)
 #define DROVMARK_BIT_FLAG_TEXT_ATTRIBUTE(Name, Storage, Mask, DefaultWord, Parse, Print)                               \

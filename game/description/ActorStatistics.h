@@ -47,6 +47,9 @@ public:
     void AddTimePlayed(float seconds) override { mTimePlayed += seconds; }
     void AddDistance(float metres) override { mDistance += metres; }
 
+    // The player's name, given by the game description whenever it names the player; nothing here.
+    virtual void SetPlayerName(const String& /*name*/) {}
+
     // StateObject: the eight counters; a record cut short changes nothing.
     void SaveState(CheckpointStream& stream) override;
     void LoadState(CheckpointStream& stream) override;
@@ -65,14 +68,17 @@ public:
     int32_t mHeadShots = 0;
     int32_t mPoints = 0;
 
-private:
-    void OnInit(MsgInit& message);
-    void OnHasFiredWeapon(MsgHasFiredWeapon& message);
-    void OnHasHitEntity(MsgHasHitEntity& message);
+protected:
+    // The handlers of the game events, which a derived class runs before its own.
     void OnHasKilledEntity(MsgHasKilledEntity& message);
     void OnWasKilled(MsgWasKilled& message);
     void OnDomination(MsgDomination& message);
     void OnFlag(MsgFlag& message);
+
+private:
+    void OnInit(MsgInit& message);
+    void OnHasFiredWeapon(MsgHasFiredWeapon& message);
+    void OnHasHitEntity(MsgHasHitEntity& message);
     // Points won for the owner's faction (a switch or a flag): 5 for the player and its faction.
     void AddObjectivePoints();
     // The faction statistics of the owner's faction, or null.

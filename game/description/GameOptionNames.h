@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/String.h"
+#include "core/object/EnumNameTable.h"
 
 #include <cstdint>
 
@@ -23,17 +24,68 @@ constexpr char kKillLimitTypeCode[] = "EKIL";
 constexpr char kAttackersTypeCode[] = "EATT";
 constexpr char kPointsLimitTypeCode[] = "EPOI";
 
-bool ParseBotDifficulty(const String& text, int32_t& value);
-bool BotDifficultyToText(int32_t value, String& text);
-bool ParseTimeLimit(const String& text, int32_t& value);
-bool TimeLimitToText(int32_t value, String& text);
-bool ParseSpawnLimit(const String& text, int32_t& value);
-bool SpawnLimitToText(int32_t value, String& text);
-bool ParseFriendlyFire(const String& text, int32_t& value);
-bool FriendlyFireToText(int32_t value, String& text);
-bool ParseKillLimit(const String& text, int32_t& value);
-bool KillLimitToText(int32_t value, String& text);
-bool ParseAttackers(const String& text, int32_t& value);
-bool AttackersToText(int32_t value, String& text);
-bool ParsePointsLimit(const String& text, int32_t& value);
-bool PointsLimitToText(int32_t value, String& text);
+// The tables, for the attributes of the options.
+extern const EnumNameTable kBotDifficultyNames;
+extern const EnumNameTable kTimeLimitNames;
+extern const EnumNameTable kSpawnLimitNames;
+extern const EnumNameTable kFriendlyFireNames;
+extern const EnumNameTable kKillLimitNames;
+extern const EnumNameTable kAttackersNames;
+extern const EnumNameTable kPointsLimitNames;
+
+inline bool ParseBotDifficulty(const String& text, int32_t& value)
+{
+    return kBotDifficultyNames.FromText(text, value);
+}
+inline bool BotDifficultyToText(int32_t value, String& text)
+{
+    return kBotDifficultyNames.ToText(value, text);
+}
+inline bool ParseTimeLimit(const String& text, int32_t& value)
+{
+    return kTimeLimitNames.FromText(text, value);
+}
+inline bool TimeLimitToText(int32_t value, String& text)
+{
+    return kTimeLimitNames.ToText(value, text);
+}
+inline bool ParseSpawnLimit(const String& text, int32_t& value)
+{
+    return kSpawnLimitNames.FromText(text, value);
+}
+inline bool SpawnLimitToText(int32_t value, String& text)
+{
+    return kSpawnLimitNames.ToText(value, text);
+}
+inline bool ParseFriendlyFire(const String& text, int32_t& value)
+{
+    return kFriendlyFireNames.FromText(text, value);
+}
+inline bool FriendlyFireToText(int32_t value, String& text)
+{
+    return kFriendlyFireNames.ToText(value, text);
+}
+inline bool ParseKillLimit(const String& text, int32_t& value)
+{
+    return kKillLimitNames.FromText(text, value);
+}
+inline bool KillLimitToText(int32_t value, String& text)
+{
+    return kKillLimitNames.ToText(value, text);
+}
+inline bool ParseAttackers(const String& text, int32_t& value)
+{
+    return kAttackersNames.FromText(text, value);
+}
+inline bool AttackersToText(int32_t value, String& text)
+{
+    return kAttackersNames.ToText(value, text);
+}
+inline bool ParsePointsLimit(const String& text, int32_t& value)
+{
+    return kPointsLimitNames.FromText(text, value);
+}
+inline bool PointsLimitToText(int32_t value, String& text)
+{
+    return kPointsLimitNames.ToText(value, text);
+}

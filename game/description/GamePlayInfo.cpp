@@ -96,21 +96,13 @@ DROVMARK_DEFINE_CLASS(GamePlayInfo, CoreObject)
     DROVMARK_SCRIPT_METHOD(GetBestPlayer, "", "i");
     DROVMARK_SCRIPT_METHOD(GetBestTeam, "", "s");
     DROVMARK_ATTRIBUTE_CATEGORY("Battlefields");
-    DROVMARK_ENUM_ATTRIBUTE("Kill limit", DROVMARK_MEMBER(mKillLimit), kKillLimitTypeCode, 3, ParseKillLimit,
-                            KillLimitToText);
-    DROVMARK_ENUM_ATTRIBUTE("Time limit", DROVMARK_MEMBER(mTimeLimit), kTimeLimitTypeCode, 40, ParseTimeLimit,
-                            TimeLimitToText);
+    DROVMARK_ENUM_TABLE_ATTRIBUTE("Kill limit", DROVMARK_MEMBER(mKillLimit), kKillLimitTypeCode, 3, kKillLimitNames);
+    DROVMARK_ENUM_TABLE_ATTRIBUTE("Time limit", DROVMARK_MEMBER(mTimeLimit), kTimeLimitTypeCode, 40, kTimeLimitNames);
 }
 
 namespace
 {
-struct GameModeName
-{
-    int32_t mMode;
-    const char* mName;
-};
-
-constexpr GameModeName kGameModeNames[] = {
+constexpr EnumName kGameModes[] = {
     {kGameModeInvalid, "Invalid"},       {kGameModeStory, "Story"},
     {kGameModeDeathmatch, "Deathmatch"}, {kGameModeTeamDeathmatch, "Team deathmatch"},
     {kGameModeAssault, "Assault"},       {kGameModeDefendAndDestroy, "Defend and destroy"},
@@ -144,30 +136,20 @@ bool LumpRequestLess(const LumpRequest& a, const LumpRequest& b)
 }
 } // namespace
 
+constinit const EnumNameTable kGameModeNames(kGameModes);
+
 bool GameModeToString(int32_t mode, String& text)
 {
-    text.Clear();
-    for (const GameModeName& entry : kGameModeNames)
-    {
-        if (entry.mMode == mode)
-        {
-            text = entry.mName;
-            break;
-        }
-    }
+    (void)kGameModeNames.ToText(mode, text);
     return true;
 }
 
 bool GameModeFromString(const String& text, int32_t& mode)
 {
-    mode = kGameModeStory;
-    for (const GameModeName& entry : kGameModeNames)
+    // Unlike the options, an unknown mode is a story game; only the invalid entry's own name gives -1.
+    if (!kGameModeNames.FromText(text, mode) && !text.EqualsNoCase(kGameModeNames.GetEntry(0).mName))
     {
-        if (text.EqualsNoCase(entry.mName))
-        {
-            mode = entry.mMode;
-            break;
-        }
+        mode = kGameModeStory;
     }
     return true;
 }

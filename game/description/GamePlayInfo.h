@@ -64,6 +64,11 @@ constexpr uint32_t kLimitKills = 2;
 constexpr uint32_t kLimitPoints = 4;
 constexpr uint32_t kLimitSpawns = 16;
 
+// The names of the game modes, {-1, "Invalid"} first; attributes of game modes ("EGMD") convert through the two
+// functions below, which never fail.
+extern const EnumNameTable kGameModeNames;
+constexpr char kGameModeTypeCode[] = "EGMD";
+
 // The game mode's name, or the empty text for a value outside the table; always true.
 bool GameModeToString(int32_t mode, String& text);
 // The first mode whose name equals the text ignoring case, else 0 ("Story"); always true.

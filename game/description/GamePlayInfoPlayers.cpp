@@ -468,6 +468,10 @@ void GamePlayInfo::SetPlayerName(int32_t index, const String& name)
     {
         (void)entry->mActor->SetName(name);
     }
+    if (entry->mStatistics.Get() != nullptr)
+    {
+        entry->mStatistics->SetPlayerName(name);
+    }
 }
 
 int32_t GamePlayInfo::GetPlayerIndexOfActor(const Actor* actor) const

@@ -2,9 +2,26 @@
 
 #include "core/object/ClassRegistry.h"
 
+namespace
+{
+// Online play registers its own statistics of a player; without it (offline tools, tests) the plain ones serve.
+ClassDescriptor* StatisticsClass()
+{
+    ActorStatistics::EnsureClassRegistered();
+    ClassDescriptor* online = ClassRegistry::FindClass(String("OnlinePlayerStats"));
+    if (online != nullptr && online->IsKindOf(&ActorStatistics::StaticClassDescriptor))
+    {
+        return online;
+    }
+    return &ActorStatistics::StaticClassDescriptor;
+}
+} // namespace
+
 PlayerEntry::PlayerEntry()
 {
     SendCreateCallback callback(nullptr);
-    mStatistics.Reset(
-        static_cast<ActorStatistics*>(ClassRegistry::CreateObject(&ActorStatistics::StaticClassDescriptor, callback)));
+    CoreObject* statistics = ClassRegistry::CreateObject(StatisticsClass(), callback);
+    mStatistics.Reset(statistics != nullptr
+                          ? static_cast<ActorStatistics*>(statistics->Cast(&ActorStatistics::StaticRttiNode))
+                          : nullptr);
 }

@@ -4,6 +4,8 @@
 #include "core/object/ClassRegistry.h"
 #include "game/system/GameSystem.h"
 
+#include <cstring>
+
 DROVMARK_DEFINE_CLASS(QJLocalizer, CoreObject)
 {
     DROVMARK_SCRIPT_METHOD(SetLanguageName, "s", "");
@@ -139,6 +141,12 @@ String ExpandLocalizedText(const String& text)
 
 String EscapeMenuText(const String& text)
 {
+    // Most texts (names, numbers) hold nothing to escape: they are given back as they are, without a copy.
+    if (std::strpbrk(text.GetText(), "&<>\"\r\n$") == nullptr &&
+        static_cast<int>(std::strlen(text.GetText())) == text.GetLength())
+    {
+        return text;
+    }
     String escaped;
     EscapeMarkup(text, escaped);
     escaped.ReplaceAll(String("$"), String("$$"));

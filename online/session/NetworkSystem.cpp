@@ -104,7 +104,7 @@ namespace
 NetworkSystem* gInstance = nullptr;
 } // namespace
 
-NetworkSystem::NetworkSystem()
+NetworkSystem::NetworkSystem() : mGameSettings(new GameSettings())
 {
     gInstance = this;
 }
@@ -261,16 +261,14 @@ void NetworkSystem::OnWorldMembership(int32_t event, int32_t clientId)
 
 bool NetworkSystem::ReadSettings(IniFile& settings)
 {
-    mGameSettings = NetworkWorldSettings{};
+    mGameSettings.Reset(new GameSettings());
     if (!settings.SetSection("MultiPlayer", true))
     {
         return false;
     }
-    const String host = settings.GetString("ServerIP", "", false);
-    mGameSettings.mServerHost = host.GetLength() > 15 ? String(host.GetText(), 15) : host;
-    mGameSettings.mPort = settings.GetInt("Port", 0, false);
-    mGameSettings.mWorldId = settings.GetInt("WorldID", 0, false);
-    mGameSettings.mMaxPlayers = settings.GetInt("MaxClients", 0, false);
+    mGameSettings->SetWorldServer(settings.GetString("ServerIP", "", false), settings.GetInt("Port", 0, false),
+                                  settings.GetInt("WorldID", 0, false));
+    mGameSettings->SetMaxPlayers(settings.GetInt("MaxClients", 0, false));
     mMaxObjectsPerClient = settings.GetInt("MaxObjectsPerClient", 0, false);
     mUpdateFrequency = static_cast<float>(settings.GetInt("UpdateFrequency", 0, false));
     mErrorCountThreshold = settings.GetInt("ErrorCountThreshold", 0, false);
@@ -305,11 +303,11 @@ bool NetworkSystem::StartSessionComponent()
     return ok;
 }
 
-int32_t NetworkSystem::Connect(const NetworkWorldSettings* settings, const SessionConnectParams* params)
+int32_t NetworkSystem::Connect(GameSettings* settings, const SessionConnectParams* params)
 {
-    if (settings && settings != &mGameSettings)
+    if (settings != nullptr)
     {
-        mGameSettings = *settings;
+        mGameSettings.Reset(settings);
     }
     TalvexSessionConnectParams connect{};
     if (const int32_t error = TalvexSessionGetDefaultConnectParams(&connect))
@@ -318,10 +316,11 @@ int32_t NetworkSystem::Connect(const NetworkWorldSettings* settings, const Sessi
         return error;
     }
     connect.mServer.mAddressKind = 3;
-    std::strncpy(connect.mServer.mHost, mGameSettings.mServerHost.GetText(), sizeof connect.mServer.mHost - 1);
-    connect.mServer.mPort = mGameSettings.mPort;
-    connect.mServer.mWorldId = mGameSettings.mWorldId;
-    connect.mClientLimit = mGameSettings.mMaxPlayers;
+    std::strncpy(connect.mServer.mHost, mGameSettings->GetWorldServerHost().GetText(),
+                 sizeof connect.mServer.mHost - 1);
+    connect.mServer.mPort = mGameSettings->GetWorldServerPort();
+    connect.mServer.mWorldId = mGameSettings->GetWorldServerId();
+    connect.mClientLimit = mGameSettings->GetMaxPlayers();
     connect.mClientJoined = &::OnClientJoined;
     connect.mClientLeft = &::OnClientLeft;
     connect.mThirdCallback = &OnThird;

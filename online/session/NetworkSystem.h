@@ -1,8 +1,10 @@
 #pragma once
 
 #include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "online/session/DelayedAction.h"
+#include "online/session/GameSettings.h"
 #include "online/session/MessageStream.h"
 
 #include <cstdint>
@@ -20,16 +22,6 @@ struct LatencyStats
     int32_t mCount = 0;
 
     void Add(int32_t sample);
-};
-
-// The game world's server and the player limit, as the "MultiPlayer" settings give them: the part of the game
-// settings record that the network system hands to the session component when it connects.
-struct NetworkWorldSettings
-{
-    String mServerHost; // at most 15 characters are kept
-    int32_t mPort = 0;
-    int32_t mWorldId = 0;
-    int32_t mMaxPlayers = 0;
 };
 
 // The session loop's connect parameters: 21 words of which 1, 2, 4 to 10 go to the component as they are; words 11
@@ -76,7 +68,9 @@ public:
 
     bool ReadSettings(IniFile& settings);
     bool StartSessionComponent();
-    int32_t Connect(const NetworkWorldSettings* settings, const SessionConnectParams* params);
+    // Takes the given game's settings as its own (when one is given) and hands their world connection block and
+    // player limit to the component.
+    int32_t Connect(GameSettings* settings, const SessionConnectParams* params);
     int32_t PollConnect(int32_t* state);
     bool JoinWorld(const char* worldName);
     float GetSessionTimeSeconds();
@@ -125,7 +119,8 @@ public:
     bool mLatencyPending = false;
     LatencyStats mServerLatency;
     DelayedActionQueue mDelayedActions;
-    NetworkWorldSettings mGameSettings;
+    // The game whose world this console joins: from the "MultiPlayer" settings until a game is given.
+    Counted<GameSettings> mGameSettings;
     int32_t mFullUpdate = 1;
     int32_t mErrorRun = 0;
     int32_t mErrorCountThreshold = 0;

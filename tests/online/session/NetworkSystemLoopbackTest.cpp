@@ -52,10 +52,8 @@ TEST(NetworkSystemLoopback, JoinsAWorldHostsItAndHearsTheOtherMember)
     ASSERT_TRUE(server.Started());
     LoggingNetworkSystem system;
     ASSERT_TRUE(system.StartSessionComponent());
-    system.mGameSettings.mServerHost = "127.0.0.1";
-    system.mGameSettings.mPort = server.Port();
-    system.mGameSettings.mWorldId = 1;
-    system.mGameSettings.mMaxPlayers = 8;
+    system.mGameSettings->SetWorldServer(String("127.0.0.1"), server.Port(), 1);
+    system.mGameSettings->SetMaxPlayers(8);
     system.mUpdateFrequency = 20.0f;
     ASSERT_EQ(system.Connect(nullptr, nullptr), 0);
     int32_t state = kTalvexConnectionConnecting;

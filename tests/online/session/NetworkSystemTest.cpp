@@ -112,10 +112,10 @@ TEST(NetworkSystem, TheMultiPlayerSettingsAreReadWithZeroForWhatIsMissing)
         LoadSettings(settings, c.mText);
         const int lines = settings.GetLines().GetCount();
         EXPECT_EQ(system.ReadSettings(settings), c.mRead);
-        EXPECT_STREQ(system.mGameSettings.mServerHost.GetText(), c.mHost);
-        EXPECT_EQ(system.mGameSettings.mPort, c.mPort);
-        EXPECT_EQ(system.mGameSettings.mWorldId, c.mWorld);
-        EXPECT_EQ(system.mGameSettings.mMaxPlayers, c.mClients);
+        EXPECT_STREQ(system.mGameSettings->GetWorldServerHost().GetText(), c.mHost);
+        EXPECT_EQ(system.mGameSettings->GetWorldServerPort(), c.mPort);
+        EXPECT_EQ(system.mGameSettings->GetWorldServerId(), c.mWorld);
+        EXPECT_EQ(system.mGameSettings->GetMaxPlayers(), c.mClients);
         EXPECT_EQ(system.mMaxObjectsPerClient, c.mObjects);
         EXPECT_EQ(system.mErrorCountThreshold, c.mThreshold);
         EXPECT_EQ(system.mUpdateFrequency, c.mFrequency);
@@ -147,11 +147,10 @@ TEST(NetworkSystem, ConnectingHandsTheWorldServerAndTheVoiceWordsOn)
 {
     RecordingTalvexSession session;
     TestNetworkSystem system;
-    NetworkWorldSettings world;
-    world.mServerHost = "127.0.0.1";
-    world.mPort = 3658;
-    world.mWorldId = 1;
-    world.mMaxPlayers = 8;
+    Counted<GameSettings> world(new GameSettings());
+    world->SetWorldServer(String("127.0.0.1"), 3658, 1);
+    world->SetMaxPlayers(8);
+    world->SetWorldId(77); // the lobby's id, not the connection's
     SessionConnectParams params;
     for (int i = 0; i < 21; ++i)
     {
@@ -160,7 +159,8 @@ TEST(NetworkSystem, ConnectingHandsTheWorldServerAndTheVoiceWordsOn)
     int capture = 0, playback = 0;
     params.mCaptureCallback = &capture;
     params.mPlaybackCallback = &playback;
-    EXPECT_EQ(system.Connect(&world, &params), 0);
+    EXPECT_EQ(system.Connect(world.Get(), &params), 0);
+    EXPECT_EQ(system.mGameSettings.Get(), world.Get()) << "the game given is the system's own";
     EXPECT_EQ(session.TakeCalls(), (Lines{"Connect 127.0.0.1:3658 world 1 limit 8"}));
     EXPECT_EQ(system.mConnection, 0);
     EXPECT_EQ(session.mConnect.mServer.mAddressKind, 3);
