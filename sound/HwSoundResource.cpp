@@ -305,6 +305,12 @@ bool HwSoundResource::SetData(void* data, uint32_t size)
     {
         return false;
     }
+    if (mData != nullptr && mData != data)
+    {
+        // The data not yet loaded would be lost: it goes back first (once the driver can no longer read it).
+        CancelLoad();
+        (void)FreeData();
+    }
     mData = data;
     mDataSize = size;
     mHasData = true;

@@ -126,11 +126,13 @@ float AnimatedEntity::GetDrawDistance()
     return binding != nullptr ? binding->GetDrawDistance() : 0.0f;
 }
 
-void AnimatedEntity::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity&)
+void AnimatedEntity::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
     if (ModelSetBinding* binding = GetBinding())
     {
-        binding->QueueForDrawing(view, records, GetWorldTransform(), ModelSet::kPartPrimary | ModelSet::kPartExtra, 0);
+        // The lights the view's visibility pass gave the entity's drawable light its model.
+        binding->QueueForDrawing(view, records, GetWorldTransform(), ModelSet::kPartPrimary | ModelSet::kPartExtra,
+                                 &drawable.GetLightInfo(), 0);
     }
 }
 
@@ -145,6 +147,7 @@ void AnimatedEntity::Render(RenderView* view, DrawableEntity& drawable)
     record.mDrawable = &drawable;
     record.mWorldMatrix = GetWorldTransform();
     record.mBounds = Box::Empty;
+    record.mLightInfo = &drawable.GetLightInfo();
     record.mClipFlags = DrawRecord::kAllClipPlanes;
     (void)binding->Draw(view, record, ModelSet::kPartPrimary | ModelSet::kPartExtra);
 }
@@ -276,6 +279,16 @@ void AnimatedEntity::UpdatePhase(int phase, float dt)
 void AnimatedEntity::OnMoved()
 {
     const Box* bounds = GetWorldBounds();
+    // Empty bounds (no model yet) have no extent: their inverted corners would give a height of minus infinity, which
+    // the aim and the AI carry on into their points.
+    const bool empty =
+        !(bounds->mMin.x <= bounds->mMax.x && bounds->mMin.y <= bounds->mMax.y && bounds->mMin.z <= bounds->mMax.z);
+    if (empty)
+    {
+        mHeight = 0.0f;
+        mRadius = 0.0f;
+        return;
+    }
     mHeight = bounds->mMax.z - bounds->mMin.z;
     const float dx = bounds->mMax.x - bounds->mMin.x;
     const float dy = bounds->mMax.y - bounds->mMin.y;

@@ -304,12 +304,13 @@ float ModelSet::GetDrawDistance() const
 }
 
 void ModelSet::QueueForDrawing(RenderView* view, Array<DrawRecord>& records, const Matrix4x4& world, const Box& bounds,
-                               uint32_t parts, const void* boneMatrices, uint32_t extra) const
+                               uint32_t parts, LightingRecord* lightInfo, const void* boneMatrices,
+                               uint32_t extra) const
 {
     int first = records.GetCount();
     if ((parts & kPartPrimary) != 0 && mModel.Get() != nullptr)
     {
-        mModel->AddToDrawList(view, world, bounds, records, nullptr, boneMatrices);
+        mModel->AddToDrawList(view, world, bounds, records, lightInfo, boneMatrices);
     }
     if ((parts & kPartExtra) != 0)
     {
@@ -317,7 +318,7 @@ void ModelSet::QueueForDrawing(RenderView* view, Array<DrawRecord>& records, con
         {
             if (mesh.Get() != nullptr)
             {
-                mesh->AddToDrawList(view, world, bounds, records, nullptr, boneMatrices);
+                mesh->AddToDrawList(view, world, bounds, records, lightInfo, boneMatrices);
             }
         }
     }

@@ -16,6 +16,7 @@ class Resource;
 class Skeleton;
 class SkinnedMeshResource;
 struct DrawRecord;
+struct LightingRecord;
 struct RenderView;
 struct StreamingRequest;
 
@@ -66,10 +67,11 @@ public:
     // The largest visible distance of the meshes after the view's distance scale, or -1 (no limit) when one of them
     // has none.
     float GetDrawDistance() const;
-    // Appends the records of the chosen parts to the view's list; every record it adds carries the set's skeleton.
-    // The extra word is always 0 here (the records keep no further word).
+    // Appends the records of the chosen parts to the view's list, lit by the drawable's lighting record (null: unlit);
+    // every record it adds carries the set's skeleton. The extra word is always 0 here (the records keep no further
+    // word).
     void QueueForDrawing(RenderView* view, Array<DrawRecord>& records, const Matrix4x4& world, const Box& bounds,
-                         uint32_t parts, const void* boneMatrices, uint32_t extra) const;
+                         uint32_t parts, LightingRecord* lightInfo, const void* boneMatrices, uint32_t extra) const;
     // Draws the chosen parts with the set's skeleton swapped in; nothing until the set is resident. True when it drew.
     bool Draw(RenderView* view, DrawRecord& record, uint32_t parts) const;
     // The mode flags: 1 and 3 give (false, false, true, true), 2 (false, true, true, true), 4 (not flag, true, true,

@@ -712,7 +712,7 @@ float ModelSetBinding::GetDrawDistance() const
 }
 
 void ModelSetBinding::QueueForDrawing(RenderView* view, Array<DrawRecord>& records, const Matrix4x4& world,
-                                      uint32_t parts, uint32_t extra)
+                                      uint32_t parts, LightingRecord* lightInfo, uint32_t extra)
 {
     if (!CanDraw())
     {
@@ -720,7 +720,7 @@ void ModelSetBinding::QueueForDrawing(RenderView* view, Array<DrawRecord>& recor
     }
     Box bounds = mPoseBounds;
     bounds.Transform(world);
-    mCurrentSet.QueueForDrawing(view, records, world, bounds, parts, mMainPose.GetMatrices(), extra);
+    mCurrentSet.QueueForDrawing(view, records, world, bounds, parts, lightInfo, mMainPose.GetMatrices(), extra);
 }
 
 bool ModelSetBinding::Draw(RenderView* view, const DrawRecord& record, uint32_t parts)

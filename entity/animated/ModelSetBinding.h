@@ -103,8 +103,9 @@ public:
 
     // Drawing and streaming of the current set (and the extra sets) in the current pose.
     float GetDrawDistance() const;
+    // The records are lit by the drawable's lighting record (null: unlit).
     void QueueForDrawing(RenderView* view, Array<DrawRecord>& records, const Matrix4x4& world, uint32_t parts,
-                         uint32_t extra);
+                         LightingRecord* lightInfo, uint32_t extra);
     bool Draw(RenderView* view, const DrawRecord& record, uint32_t parts);
     void SubmitToStreaming(StreamingRequest* request, const Matrix4x4& world);
     // Copies the current model's sort order, sort mode, prelit and shadow bits to the entity's drawable.

@@ -21,6 +21,7 @@
 #include "entity/actor/Actor.h"
 #include "entity/control/ActorControllerImp.h"
 #include "entity/control/JoystickControllerPlayerImp.h"
+#include "entity/core/DrawableEntity.h"
 #include "entity/core/Entity.h"
 #include "entity/core/EntityManager.h"
 #include "entity/core/ObjectMoverManager.h"
@@ -618,6 +619,12 @@ void GameSystem::DrawPlayerView(const MsgUpdate& message, PlayerView& view, bool
         if (hidden)
         {
             body->SetVisible(true);
+            // Hidden, the body was passed over when the world's drawables took their lights; the hands are lit by its
+            // lighting record, so it takes this view's lights all the same.
+            if (world.mLighting != nullptr && body->GetDrawable() != nullptr)
+            {
+                world.mLighting->LightDrawable(body->GetDrawable());
+            }
         }
     }
     if (hooks.mNotificationsDrawView != nullptr)

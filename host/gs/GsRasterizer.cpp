@@ -1113,8 +1113,10 @@ bool GsRasterizer::Prepare(uint32_t thread, uint32_t generation)
                 batch.mStripsPerTile *= 2;
             }
             const uint32_t strips = tiles * batch.mStripsPerTile;
-            ShareStrips(batch.mFirstThread, static_cast<uint32_t>(mThreadCount));
+            // Counted before they are shared: a thread still looking for work from the last batch may take one of
+            // them at once, and its count must not reach 0 while the rest are undrawn.
             mStripsLeft.fetch_add(strips, std::memory_order_relaxed);
+            ShareStrips(batch.mFirstThread, static_cast<uint32_t>(mThreadCount));
             mReady.store(generation, std::memory_order_release);
             mReady.notify_all();
             if (mStripsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)

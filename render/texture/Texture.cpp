@@ -390,7 +390,7 @@ void Texture::ReadBinary(CoreStreamReader& reader)
     Resource::ReadBinary(reader);
     if ((reader.GetFlags() & kStreamData) == 0)
     {
-        if (!mTextureFile.GetLength() == 0)
+        if (mTextureFile.GetLength() != 0)
         {
             mState = kLoaded;
             (void)LoadFromFile();

@@ -1,6 +1,7 @@
 #include "sound/HwSoundResource.h"
 
 #include "base/files/MemoryBufferStream.h"
+#include "base/system/Heap.h"
 #include "host/spu2/HostSpu.h"
 #include "sound/HwSoundDevice.h"
 #include "tests/sound/SoundDeviceFixture.h"
@@ -79,6 +80,23 @@ TEST_F(HwSoundResourceTest, ABlockGivesTheDataTheMarkersTheLengthAndTheRate)
     EXPECT_EQ(resource.mSampleRate, 11025u);
     // Before the device is up, loading has nothing to do and the resource stays silent.
     EXPECT_TRUE(resource.LoadStep(false));
+}
+
+// Data given to a resource whose earlier data is not yet loaded takes its place, and the earlier block goes back.
+TEST_F(HwSoundResourceTest, NewDataGivesBackTheDataNotYetLoaded)
+{
+    constexpr uint32_t kBytes = 64 * 1024;
+    const size_t usedBefore = Heap::GetUsedMemory();
+    {
+        HwSoundResource resource;
+        ASSERT_TRUE(resource.SetData(Heap::Allocate(kBytes), kBytes));
+        void* second = Heap::Allocate(kBytes);
+        ASSERT_TRUE(resource.SetData(second, kBytes));
+        EXPECT_EQ(resource.mData, second);
+        EXPECT_EQ(resource.mDataSize, kBytes);
+        EXPECT_EQ(resource.mLoadState, HwSoundResource::NeedsHandle);
+    }
+    EXPECT_LT(Heap::GetUsedMemory(), usedBefore + kBytes) << "the first block was lost";
 }
 
 TEST_F(HwSoundResourceTest, AnEmptyBlockReadsNothingAfterItsSize)

@@ -12,6 +12,7 @@
 #include "core/script/ScriptMessage.h"
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/GameSoundPlayerService.h"
+#include "entity/core/DrawableEntity.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/core/EntityHitQuery.h"
 #include "entity/core/HitInfo.h"
@@ -505,7 +506,7 @@ float SensorInstance::GetDrawDistance()
     return distance * DrawList::GetDistanceScale();
 }
 
-void SensorInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity&)
+void SensorInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
     SensorResource* resource = mResource.Get();
     if (mState == kSpent || mAnimation != nullptr || resource == nullptr || resource->mModel == nullptr)
@@ -514,7 +515,7 @@ void SensorInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& recor
     }
     const Box* bounds = GetWorldBounds();
     resource->mModel->AddToDrawList(view, GetWorldTransform(), bounds != nullptr ? *bounds : Box::Empty, records,
-                                    nullptr, nullptr);
+                                    &drawable.GetLightInfo(), nullptr);
 }
 
 void SensorInstance::Precache(StreamingRequest* request)

@@ -287,15 +287,16 @@ void BreakableObject::Render(RenderView* view, DrawableEntity& drawable)
     record.mDrawable = &drawable;
     record.mWorldMatrix = GetWorldTransform();
     record.mBounds = *GetWorldBounds();
+    record.mLightInfo = &drawable.GetLightInfo();
     record.mClipFlags = DrawRecord::kAllClipPlanes;
     mesh->DrawRecord(view, record);
 }
 
-void BreakableObject::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity&)
+void BreakableObject::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
     if (StaticMeshResource* mesh = GetCurrentMesh())
     {
-        mesh->AddToDrawList(view, GetWorldTransform(), *GetWorldBounds(), records, nullptr, nullptr);
+        mesh->AddToDrawList(view, GetWorldTransform(), *GetWorldBounds(), records, &drawable.GetLightInfo(), nullptr);
     }
 }
 

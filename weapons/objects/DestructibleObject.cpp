@@ -600,18 +600,20 @@ void DestructibleObjectInstance::Render(RenderView* view, DrawableEntity& drawab
     record.mDrawable = &drawable;
     record.mWorldMatrix = GetWorldTransform();
     record.mBounds = *GetWorldBounds();
+    record.mLightInfo = &drawable.GetLightInfo();
     record.mClipFlags = DrawRecord::kAllClipPlanes;
     mesh->DrawRecord(view, record);
 }
 
-void DestructibleObjectInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity&)
+void DestructibleObjectInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records,
+                                                  DrawableEntity& drawable)
 {
     StaticMeshResource* mesh = GetDrawnMesh();
     if (mesh == nullptr)
     {
         return;
     }
-    mesh->AddToDrawList(view, GetWorldTransform(), *GetWorldBounds(), records, nullptr, nullptr);
+    mesh->AddToDrawList(view, GetWorldTransform(), *GetWorldBounds(), records, &drawable.GetLightInfo(), nullptr);
 }
 
 const Box* DestructibleObjectInstance::GetLocalBounds()

@@ -144,7 +144,7 @@ void DominationSwitchDrawable::AddToDrawList(RenderView* view, Array<DrawRecord>
     }
     Box bounds;
     GetBounds(bounds);
-    mesh->AddToDrawList(view, area->GetWorldTransform(), bounds, records, nullptr, nullptr);
+    mesh->AddToDrawList(view, area->GetWorldTransform(), bounds, records, &GetLightInfo(), nullptr);
 }
 
 void DominationSwitchDrawable::Prefetch(StreamingRequest* request)

@@ -731,7 +731,7 @@ float FlagInstance::GetDrawDistance()
     return distance * DrawList::GetDistanceScale();
 }
 
-void FlagInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity&)
+void FlagInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
     StaticMeshResource* mesh = GetCurrentMesh();
     if (mesh == nullptr)
@@ -739,7 +739,8 @@ void FlagInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records
         return;
     }
     const Box* bounds = GetWorldBounds();
-    mesh->AddToDrawList(view, GetWorldTransform(), bounds != nullptr ? *bounds : Box::Empty, records, nullptr, nullptr);
+    mesh->AddToDrawList(view, GetWorldTransform(), bounds != nullptr ? *bounds : Box::Empty, records,
+                        &drawable.GetLightInfo(), nullptr);
 }
 
 const Box* FlagInstance::GetLocalBounds()

@@ -445,7 +445,7 @@ float Pickup::GetDrawDistance()
     return distance * DrawList::GetDistanceScale();
 }
 
-void Pickup::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity&)
+void Pickup::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
     StaticMeshResource* mesh = mMesh.Get();
     if (mesh == nullptr || !IsVisible() || !mAlive)
@@ -453,7 +453,8 @@ void Pickup::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, Draw
         return;
     }
     const Box* bounds = GetWorldBounds();
-    mesh->AddToDrawList(view, GetWorldTransform(), bounds != nullptr ? *bounds : Box::Empty, records, nullptr, nullptr);
+    mesh->AddToDrawList(view, GetWorldTransform(), bounds != nullptr ? *bounds : Box::Empty, records,
+                        &drawable.GetLightInfo(), nullptr);
 }
 
 const Box* Pickup::GetLocalBounds()

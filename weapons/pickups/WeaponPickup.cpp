@@ -12,6 +12,7 @@
 #include "core/world/GameSoundPlayerService.h"
 #include "entity/actor/Actor.h"
 #include "entity/control/ControlState.h"
+#include "entity/core/DrawableEntity.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "entity/humanoid/UsePlacement.h"
@@ -587,7 +588,7 @@ float WeaponPickupInstance::GetDrawDistance()
     return distance * DrawList::GetDistanceScale();
 }
 
-void WeaponPickupInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity&)
+void WeaponPickupInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
     StaticMeshResource* mesh = GetMesh();
     if (mesh == nullptr || !IsVisible())
@@ -595,7 +596,8 @@ void WeaponPickupInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>&
         return;
     }
     const Box* bounds = GetWorldBounds();
-    mesh->AddToDrawList(view, GetWorldTransform(), bounds != nullptr ? *bounds : Box::Empty, records, nullptr, nullptr);
+    mesh->AddToDrawList(view, GetWorldTransform(), bounds != nullptr ? *bounds : Box::Empty, records,
+                        &drawable.GetLightInfo(), nullptr);
 }
 
 const Box* WeaponPickupInstance::GetLocalBounds()

@@ -8,6 +8,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/world/GameSoundPlayerService.h"
 #include "effects/particles/ParticleSystemInstance.h"
+#include "entity/core/DrawableEntity.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/core/HitInfo.h"
 #include "entity/services/AIManagerService.h"
@@ -658,7 +659,7 @@ float ProjectileInstance::GetDrawDistance()
     return resource != nullptr && resource->mModel ? -1.0f : 0.0f;
 }
 
-void ProjectileInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity&)
+void ProjectileInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& records, DrawableEntity& drawable)
 {
     ProjectileResource* resource = mResource.Get();
     if (resource == nullptr || !resource->mModel)
@@ -667,7 +668,7 @@ void ProjectileInstance::AddToRenderQueue(RenderView* view, Array<DrawRecord>& r
     }
     const Box* bounds = GetWorldBounds();
     resource->mModel->AddToDrawList(view, GetWorldTransform(), bounds != nullptr ? *bounds : gDefaultBounds, records,
-                                    nullptr, nullptr);
+                                    &drawable.GetLightInfo(), nullptr);
 }
 
 const Box* ProjectileInstance::GetLocalBounds()

@@ -56,6 +56,10 @@ TEST_F(AnimatedEntityTest, ANewEntityHasEmptyBoundsAndNoBindingUntilItHasAResour
     bare->UpdatePhase(3, 0.1f);
     bare->SetResource(nullptr);
     EXPECT_EQ(bare->GetResource(), nullptr);
+    // Moved with its bounds still empty, it has no extent: no height of minus infinity for the aim to carry on.
+    bare->SetChanged();
+    EXPECT_EQ(bare->GetHeight(), 0.0f);
+    EXPECT_EQ(bare->GetRadius(), 0.0f);
 
     // A resource binds it: the first model set, an LOD distance of 200.
     ASSERT_NE(mEntity, nullptr);

@@ -175,7 +175,7 @@ TEST_F(ModelSetBindingTest, AMissingModelSetStopsTheProgramWithAFailureAndTheSet
         testing::HasSubstr("AnimationManager not found for ModelSet 'Crawl' - the ModelSet probably doesn't exist !"));
 }
 
-TEST_F(ModelSetBindingTest, TheEntityQueuesItsModelInItsPoseAndTheHandlerPartIsTheWholeEntity)
+TEST_F(ModelSetBindingTest, TheEntityQueuesItsModelInItsPoseLitByItsDrawableAndTheHandlerPartIsTheWholeEntity)
 {
     Frame();
     mEntity->SetPlacement(Vector3(5.0f, 0.0f, 0.0f), Quaternion::Identity);
@@ -189,6 +189,8 @@ TEST_F(ModelSetBindingTest, TheEntityQueuesItsModelInItsPoseAndTheHandlerPartIsT
     EXPECT_EQ(SkinnedMeshResource::GetBoneMatrices(records[0]), mBinding->GetMainPose().GetMatrices());
     EXPECT_EQ(SkinnedMeshResource::GetRecordSkeleton(records[0]), mSkeleton.Get());
     EXPECT_FLOAT_EQ(records[0].mWorldMatrix.GetTranslation().x, 5.0f);
+    // The lights the view gave the entity's drawable; without them the model draws black.
+    EXPECT_EQ(records[0].mLightInfo, &drawable.GetLightInfo());
 
     EXPECT_EQ(mBinding->GetOwnerObject(), static_cast<CoreObject*>(mEntity));
     EXPECT_EQ(RttiCast<AnimatedEntity>(static_cast<AnimationMsgHandler*>(mEntity)), mEntity);
@@ -588,13 +590,18 @@ namespace
 class BoundsRecordingMesh : public RegularSkinnedMeshResource
 {
 public:
-    void DrawRecord(RenderView*, ::DrawRecord& record) override { mDrawnBounds.push_back(record.mBounds); }
+    void DrawRecord(RenderView*, ::DrawRecord& record) override
+    {
+        mDrawnBounds.push_back(record.mBounds);
+        mDrawnLights.push_back(record.mLightInfo);
+    }
     std::vector<Box> mDrawnBounds;
+    std::vector<const LightingRecord*> mDrawnLights;
 };
 
 } // namespace
 
-TEST_F(ModelSetBindingTest, ADirectDrawHandsTheMeshThePoseBoundsInTheWorldAsAQueuedDrawDoes)
+TEST_F(ModelSetBindingTest, ADirectDrawHandsTheMeshThePoseBoundsAndLightsInTheWorldAsAQueuedDrawDoes)
 {
     // The meshes cull a record's bounds against the view in the world: bounds left in the model's own space cull a
     // model drawn away from the origin (the first-person hands), or draw one that is out of sight.
@@ -620,6 +627,9 @@ TEST_F(ModelSetBindingTest, ADirectDrawHandsTheMeshThePoseBoundsInTheWorldAsAQue
     ASSERT_EQ(queued.GetCount(), 1);
     entity->Render(nullptr, drawable);
     ASSERT_EQ(mesh->mDrawnBounds.size(), 1u);
+    // Both draws are lit by the drawable's lighting record.
+    EXPECT_EQ(mesh->mDrawnLights[0], &drawable.GetLightInfo());
+    EXPECT_EQ(queued[0].mLightInfo, &drawable.GetLightInfo());
     const Box& drawn = mesh->mDrawnBounds[0];
     EXPECT_GT(drawn.mMin.x, 39.0f);
     EXPECT_LT(drawn.mMax.x, 41.0f);

@@ -24,6 +24,7 @@
 #include "effects/rain/Rain.h"
 #include "effects/sky/SkyScene.h"
 #include "entity/animated/ModelSetBinding.h"
+#include "entity/core/DrawableEntity.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "entity/services/BulletTrailsService.h"
 #include "entity/services/ExplosionBlastService.h"
@@ -374,7 +375,7 @@ TEST_F(SampleLevelWorld, TheLevelLoadsItsWholeWorldWithoutAMissingClassOrResourc
     EXPECT_NEAR(FindZone(3)->mBounds.mMax.y, 26.0f, 1e-4f);
     Array<CoreObject*> found;
     world->FindAllObjectsOfClass(&Light::StaticClassDescriptor, found);
-    EXPECT_EQ(found.GetCount(), 2) << "the omni and the spot";
+    EXPECT_EQ(found.GetCount(), 3) << "the two omnis and the spot";
     world->FindAllObjectsOfClass(&FlickerLight::StaticClassDescriptor, found);
     EXPECT_EQ(found.GetCount(), 1) << "the flickering light";
     world->FindAllObjectsOfClass(&ParticleSystemInstance::StaticClassDescriptor, found);
@@ -510,4 +511,28 @@ TEST_F(SampleLevelWorld, TheWarmOmniLightsTheFirstRoomsNorthWallSeenFromTheStart
         EXPECT_GT(wall[0], 100.0);
         EXPECT_GT(wall[0], 2.5 * wall[2]);
     }
+}
+
+// The hands and the weapon are drawn with the lighting record of the player's body, which his own view does not draw:
+// the body still takes the view's lights, or the hands draw black. Facing the warm omni from the start, its record is
+// orange.
+TEST_F(SampleLevelWorld, ThePlayersBodyTakesTheLightsOfHisOwnViewForHisHands)
+{
+    AddSpawnPoint(kStartName, 0.0f);
+    ASSERT_FALSE(HasFatalFailure());
+    MakePlayer(kStartName);
+    ASSERT_FALSE(HasFatalFailure());
+    Run(ScriptedPad::Make(0.0f, 0.0f, 0.0f, 0.0f), 10, true);
+    ASSERT_NE(mPlayer->GetDrawable(), nullptr);
+    EXPECT_TRUE(mPlayer->IsVisible()) << "hidden only while his view draws the world";
+    const LightingRecord& lights = mPlayer->GetDrawable()->GetLightInfo();
+    int red = 0;
+    int blue = 0;
+    for (const uint32_t side : lights.mAmbient)
+    {
+        red = std::max(red, int(Colour(side).GetRed()));
+        blue = std::max(blue, int(Colour(side).GetBlue()));
+    }
+    EXPECT_GT(red, 40);
+    EXPECT_GT(red, blue);
 }

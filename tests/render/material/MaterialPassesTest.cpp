@@ -340,6 +340,31 @@ TEST_F(MaterialPassesTest, NoActiveLayerDrawsNothing)
     }
 }
 
+// Material::Draw goes through the layered draw, whose composition culls by the layers' summary: a single blended layer
+// with cull mode 1 or 2 draws one side only.
+TEST_F(MaterialPassesTest, ASingleBlendedLayerCullsTheSideItsModeNames)
+{
+    const struct
+    {
+        int32_t mCull;
+        VuModuleId mModule;
+        int mCount;
+    } cases[] = {{0, VuModuleId::CullCw, 0}, {1, VuModuleId::CullCw, 1}, {2, VuModuleId::CullCcw, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mCull);
+        Held<Material> material(new Material());
+        material->InsertLayer(0, MakeLayer(kBlendAlphaBlend, c.mCull));
+        material->UpdateLayerSummary();
+        ModuleList list;
+        bool closing = false;
+        const LightingRecord lights;
+        ASSERT_EQ(material->ComposeProgram(0x1, list, closing, false, true, false, 6, lights, nullptr, 0), 1);
+        EXPECT_EQ(CountModules(list, VuModuleId::CullCw) + CountModules(list, VuModuleId::CullCcw), c.mCount);
+        EXPECT_EQ(CountModules(list, c.mModule), c.mCount);
+    }
+}
+
 TEST_F(MaterialPassesTest, TheClosingPassFollowsTheLastPlainWriteLayer)
 {
     struct Case

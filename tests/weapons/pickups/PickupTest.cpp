@@ -1,5 +1,6 @@
 #include "weapons/pickups/Pickup.h"
 #include "core/object/CheckpointStream.h"
+#include "entity/core/DrawableEntity.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/core/EntityManager.h"
 #include "entity/core/MsgTriggerEvent.h"
@@ -331,6 +332,24 @@ TEST_F(PickupTest, TheTriggerSphereReachesAQuarterMetreBeyondHalfTheMeshDiagonal
     (void)pickup->Teleport(Vector3(0.0f, 0.0f, 0.0f), Quaternion::Identity, true);
     pickup->GetAreaTrigger()->GetArea()->GetBoundingSphere(sphere);
     EXPECT_EQ(sphere.mCentre, Vector3(0.0f, 0.0f, 0.0f));
+}
+
+// The view's visibility pass fills the pickup's drawable record with the lights that reach it; its mesh is drawn with
+// them, not black.
+TEST_F(PickupTest, ItsMeshIsQueuedWithTheLightsOfItsDrawable)
+{
+    auto* mesh = Make<RegularStaticMeshResource>("Box");
+    mesh->mBounds = Box(Vector3(-0.5f, -0.5f, 0.0f), Vector3(0.5f, 0.5f, 1.0f));
+    HealthPickupResource* resource = MakeHealthResource(25.0f, -1.0f);
+    resource->mMesh.Reset(mesh);
+    auto* pickup = Make<PickupHealth>("Medkit1");
+    pickup->SetResource(resource);
+    Init(pickup);
+    DrawableEntity drawable(pickup, DrawableRenderState::GetDefault());
+    Array<DrawRecord> records;
+    pickup->AddToRenderQueue(nullptr, records, drawable);
+    ASSERT_EQ(records.GetCount(), 1);
+    EXPECT_EQ(records[0].mLightInfo, &drawable.GetLightInfo());
 }
 
 TEST_F(PickupTest, WalkingIntoTheSphereCollectsThroughTheLevelsTriggers)
