@@ -14,9 +14,9 @@ class MsgUpdate;
 // nothing) and ask whether one plays; a new one replaces the one playing without its end steps. While
 // "DisablePlayerController" holds, Play freezes every player's actor under a no-input controller (kind 1), and a
 // local player's first-person view with it (the view walks its actor); at the end the kind-1 controller of every
-// player's actor and view is removed whoever gave it. The game system advances it once per
-// simulated frame. The cut scene playing is held counted and let go at the level's reset, so that a level that ends
-// mid-scene leaves nothing to follow. Registered as "CutSceneInterface". Main thread only.
+// player's actor and view is removed whoever gave it. The game system advances it once per simulated frame. The cut
+// scene playing is held counted and let go at the level's reset, so that a level that ends mid-scene leaves nothing
+// to follow. Registered as "CutSceneInterface". Main thread only.
 class CutSceneInterface : public CoreObject
 {
     DROVMARK_DECLARE_CLASS(CutSceneInterface)
