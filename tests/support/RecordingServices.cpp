@@ -55,28 +55,6 @@ void RecordingAIManager::RemoveObject(const AIObjectRef& object)
     mTranscript.Add("AIManager.RemoveObject " + ServiceTranscript::Name(object.mObject));
 }
 
-bool RecordingOrderedObject::Reserve(CoreObject* agent)
-{
-    const bool refused = mHolder != nullptr && mHolder != agent;
-    mTranscript.Add("AIOrderedObject.Reserve " + ServiceTranscript::Name(agent) + (refused ? ", refused" : ""));
-    if (!refused)
-    {
-        mHolder = agent;
-    }
-    return !refused;
-}
-
-CoreObject* RecordingOrderedObject::Release(CoreObject* agent)
-{
-    mTranscript.Add("AIOrderedObject.Release " + ServiceTranscript::Name(agent));
-    CoreObject* previous = mHolder;
-    if (mHolder == agent)
-    {
-        mHolder = nullptr;
-    }
-    return previous;
-}
-
 void RecordingAIManager::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject)
 {
     mTranscript.Add("AIManager.ReplaceReferences " + Pair(oldObject, newObject));
@@ -356,4 +334,26 @@ RecordingServices::~RecordingServices()
     AIManagerService::Install(mPreviousAIManager);
     GameSystemService::Install(mPreviousGameSystem);
     GameSoundPlayerService::Install(mPreviousSoundPlayer);
+}
+
+bool RecordingOrderedObject::Reserve(CoreObject* agent)
+{
+    const bool refused = mHolder != nullptr && mHolder != agent;
+    mTranscript.Add("AIOrderedObject.Reserve " + ServiceTranscript::Name(agent) + (refused ? ", refused" : ""));
+    if (!refused)
+    {
+        mHolder = agent;
+    }
+    return !refused;
+}
+
+CoreObject* RecordingOrderedObject::Release(CoreObject* agent)
+{
+    mTranscript.Add("AIOrderedObject.Release " + ServiceTranscript::Name(agent));
+    CoreObject* previous = mHolder;
+    if (mHolder == agent)
+    {
+        mHolder = nullptr;
+    }
+    return previous;
 }
